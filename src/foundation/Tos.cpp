@@ -1,0 +1,338 @@
+// Construction and destruction of the services object, the program's folders, temporary file
+// names, freeing of objects and the relay of progress.
+#include "foundation/Tos.h"
+
+#include "foundation/Tutil.h"
+#include "foundation/r_base.h"
+#include "platform/base/DelphiMath.h"
+#include "platform/base/Utf8.h"
+#include "platform/sys/Clock.h"
+#include "platform/sys/FileIO.h"
+#include "platform/sys/Folders.h"
+#include "platform/sys/Paths.h"
+#include "platform/sys/System.h"
+#include "platform/sys/WindowMessages.h"
+
+#include <cerrno>
+#include <chrono>
+#include <stdexcept>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv {
+
+namespace {
+
+TscreenMetricsSource metricsSource = nullptr;
+
+// new = round(old + (target - old) x percent / 100) per channel, capped at 255.
+TColor fade(TColor c, TColor target, double percent) {
+    TColor r = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int a = (c >> shift) & 0xFF;
+        const int b = (target >> shift) & 0xFF;
+        int v = plat::round32(a + (b - a) * percent / 100.0);
+        v = v > 255 ? 255 : (v < 0 ? 0 : v);
+        r |= v << shift;
+    }
+    return r;
+}
+
+void deleteIfThere(const std::string& path) { ::unlink(path.c_str()); }
+
+void makeFolder(const std::string& folder) {
+    std::string p = folder;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    for (std::size_t i = 1; i <= p.size(); ++i)
+        if (i == p.size() || p[i] == '/')
+            ::mkdir(p.substr(0, i).c_str(), 0755);
+}
+
+std::string withSlash(std::string s) {
+    if (!s.empty() && s.back() != '/')
+        s += '/';
+    return s;
+}
+
+} // namespace
+
+void setScreenMetricsSource(TscreenMetricsSource source) { metricsSource = source; }
+
+TscreenMetrics screenMetrics() { return metricsSource ? metricsSource() : TscreenMetrics{}; }
+
+// ---- TscreenInfo2 ----
+
+TscreenInfo2::TscreenInfo2() { refresh(); }
+
+void TscreenInfo2::refresh() {
+    const TscreenMetrics m = screenMetrics();
+    pixwidth = m.pixwidth;
+    pixheight = m.pixheight;
+    mmwidth = m.mmwidth;
+    mmheight = m.mmheight;
+    // A display that reports no physical size (virtual displays, some projectors) is taken at
+    // its DPI.
+    ppmm = mmwidth > 0 ? pixwidth / mmwidth : (m.dpi > 0 ? m.dpi : 96) / 25.4;
+}
+
+void TscreenInfo2::doRefresh(TObject* /*sender*/) { refresh(); }
+
+int32_t TscreenInfo2::px(double mm) const {
+    const int32_t r = plat::round32(mm * ppmm * magnify);
+    return (r == 0 && mm > 0) ? 1 : r;
+}
+
+// ---- Tos ----
+
+Tos::Tos(double magnify) {
+    // 1. TqvObject part: logging on, empty id (member initialisers).
+    // 2. The application's message hook is installed by the window layer.
+    appTitle = "Quorvane";
+    {
+        const auto now = std::chrono::system_clock::now().time_since_epoch().count();
+        plat::TDelphiRandom rnd(static_cast<uint32_t>(now) ^ static_cast<uint32_t>(::getpid()));
+        sessionID = static_cast<uint32_t>(rnd.nextInt(9999999));
+    }
+    wm_quorvane = plat::registerWindowMessage("wm_quorvane");
+    dlgColour = fade(0xEAC8AC, 0xFFFFFF, 70);
+    fffontMagnification = 1;
+    userFontMagnification = 1;
+    oldmagnification = 1;
+    fontTypeFactor = 1;
+    fontTypeTopFactor = 0.25;
+    maxPercent = 100;
+    fOptions = std::make_unique<TStringList>();
+
+    const plat::Folders& f = plat::folders();
+    setBaseDir(f.programDir);
+    std::string name = f.programFile.substr(f.programFile.rfind('/') + 1);
+    if (name.size() > 4 && plat::sameTextAscii(name.substr(name.size() - 4), ".exe"))
+        name.resize(name.size() - 4);
+    for (char& c : name)
+        if (c == ' ')
+            c = '_';
+    fapp = name;
+    ftempdir = fbasedir;
+    fsettings = std::make_unique<TStringList>();
+    setconfig(fbasedir);
+    setAppDir(f.localData);
+    CommonAppDir = fappdir;
+    epsgDir = fappdir + "epsg/";
+    documents = f.documents;
+    thousandseparator = GetLocaleChar(LocaleInfo::ThousandSeparator, ",");
+    decimalseparator = GetLocaleChar(LocaleInfo::DecimalSeparator, ".");
+    // The date manager, the monitor list and the random source join here as their subsystems
+    // arrive.
+    fcorrect = 1 / magnify;
+    fRawPpmm = screenMetrics().dpi / 25.4 * fcorrect;
+    fppmm = fRawPpmm;
+    // No Windows version applies: the table's "anything else" gives 90 and no x64 flag.
+    fwinID = 90;
+    f64 = false;
+    useOEM = true;
+    procnames = std::make_unique<TStringList>();
+    WindowsUserName = plat::userName();
+    basecolour = 0xC40000;
+    baseColourHigh = 0xFFFFFF;
+    selColour = 0x80503C;
+    if (!util)
+        util = new Tutil();
+    if (auto& hook = serviceHooks().createTrig)
+        hook();
+    fscreenInfo = std::make_unique<TscreenInfo2>();
+    if (auto& hook = serviceHooks().createBlend)
+        hook();
+}
+
+Tos::~Tos() {
+    log("destroying Tos");
+    if (!discardchanges) {
+        if (fsettings && fsettings->count() > 0) {
+            fsettings->sort();
+            if (!fsettings->saveToFile(fconfig + fapp + ".settings"))
+                log("could not save " + fconfig + fapp + ".settings");
+        }
+        if (flingua) {
+            flingua->sort();
+            if (!flinguafile.empty() && !flingua->saveToFile(flinguafile))
+                log("could not save " + flinguafile);
+            unassign(flingua);
+        }
+    }
+    unassign(fscreenInfo);
+    unassign(fsettings);
+    if (auto& hook = serviceHooks().freeBlend)
+        hook();
+    unassign(fOptions);
+    unassign(util);
+    if (auto& hook = serviceHooks().freeTrig)
+        hook();
+    log("destroyed Tos");
+    procOb = nullptr;
+    procnames.reset();
+    if (os == this)
+        os = nullptr;
+}
+
+void Tos::setBaseDir(std::string value) {
+    value = withSlash(std::move(value));
+    fbasedir = value;
+    // Parent: up to and including the "/" before the last component; the root is its own parent.
+    std::size_t i = value.size() >= 2 ? value.size() - 2 : 0;
+    while (i > 0 && value[i] != '/')
+        --i;
+    parentdir = i == 0 ? value.substr(0, 1) : value.substr(0, i + 1);
+    if (parentdir != "/")
+        parentdir = withSlash(parentdir);
+    addonDir = parentdir + "add-ons/";
+    resourcedir = plat::isDirectory(fbasedir + "resources") ? fbasedir + "resources/" : fbasedir;
+}
+
+void Tos::setAppDir(std::string value) {
+    fappdir = withSlash(std::move(value));
+    makeFolder(fappdir);
+}
+
+void Tos::setTempDir(std::string value) {
+    if (!ftempdir.empty())
+        deleteIfThere(ftempdir + "log.txt");
+    ftempdir = std::move(value);
+    makeFolder(ftempdir);
+    const std::string logFile = withSlash(ftempdir) + "log.txt";
+    deleteIfThere(logFile);
+    // One line that tells which program owns the folder.
+    (void)plat::writeFileAtomic(logFile, plat::folders().programFile + "\n");
+}
+
+void Tos::setconfig(std::string value) {
+    if (value == fconfig)
+        return;
+    if (!fconfig.empty())
+        deleteIfThere(fconfig + "log.txt");
+    value = withSlash(std::move(value));
+    fconfig = value;
+    fsettings->clear();
+    const std::string list = fconfig + fapp + ".settings";
+    if (plat::isRegularFile(list))
+        fsettings->loadFromFile(list);
+    makeFolder(fconfig);
+    deleteIfThere(fconfig + "log.txt");
+}
+
+std::string Tos::getTempDir() {
+    if (ftempfiledir.empty())
+        ftempfiledir = plat::privateTempRoot() + fapp + "/";
+    plat::ensurePrivateDir(ftempfiledir);
+    return ftempfiledir;
+}
+
+std::string Tos::tempfilename(std::string ext) {
+    const std::string dir = getTempDir();
+    if (ext.empty())
+        ext = "tmp";
+    for (uint32_t n = 1;; ++n) {
+        const std::string name =
+            dir + std::to_string(sessionID) + "-" + std::to_string(n) + "." + ext;
+        const int fd = plat::createExclusive(name);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST)
+            throw std::runtime_error("cannot create a temporary file in " + dir);
+    }
+}
+
+std::string Tos::autofilename(const std::string& dir, const std::string& prefix, std::string ext) {
+    makeFolder(dir);
+    if (ext.empty())
+        ext = "tmp";
+    for (uint32_t n = 1;; ++n) {
+        const std::string name = prefix.empty()
+                                     ? dir + std::to_string(n) + "." + ext
+                                     : dir + prefix + "-" + std::to_string(n) + "." + ext;
+        if (!plat::pathExists(name))
+            return name;
+    }
+}
+
+std::string Tos::autofilename(const std::string& dir, const std::string& ext) {
+    return autofilename(dir, "", ext);
+}
+
+void Tos::clearTempDir() { clearDirectory(getTempDir(), false); }
+
+void Tos::initDirectories(const std::string& progName, bool inMyDocuments, bool underQuorvane) {
+    const std::string base = plat::folders().localData;
+    commonDataDir = base + "common data/";
+    epsgDir = commonDataDir + "epsg/";
+    std::string working;
+    if (inMyDocuments) {
+        if (underQuorvane) {
+            working = documents + "Quorvane/" + progName + "/";
+            commonDataDir = documents + "Quorvane/common data/";
+        } else {
+            working = documents + progName + "/";
+            commonDataDir = working + "common data/";
+        }
+        epsgDir = commonDataDir + "epsg/";
+    } else {
+        makeFolder(base + WindowsUserName + "/");
+        working = base + WindowsUserName + "/" + progName + "/";
+    }
+    makeFolder(working);
+    makeFolder(commonDataDir);
+    makeFolder(epsgDir);
+    setconfig(working);
+    CommonAppDir = working;
+    setAppDir(working);
+    makeFolder(working + "log/");
+    makeFolder(working + "log/archive/");
+    // The program log is created on fconfig + "log/" here once the log subsystem is running.
+}
+
+void Tos::setdesignWidth(int32_t value) {
+    fauto = value > 0 ? screenMetrics().pixwidth / 1920.0 : 0;
+}
+
+void Tos::UseWindowsfontScaling() { fauto = -(screenMetrics().dpi / 96.0); }
+
+std::string Tos::GetLocaleChar(LocaleInfo what, const std::string& fallback) const {
+    const std::string& v = what == LocaleInfo::DecimalSeparator ? plat::localeDecimalSeparator()
+                                                                 : plat::localeThousandSeparator();
+    return v.empty() ? fallback : v;
+}
+
+void Tos::doPercent(TObject* sender) {
+    if (supressPercent || !onPercent.assigned())
+        return;
+    // Controls relay through the services object's own percent; they arrive with the window
+    // layer. Every other sender is a TqvObject.
+    auto* ob = dynamic_cast<TqvObject*>(sender);
+    if (!ob)
+        return;
+    const int32_t value = plat::round32((maxPercent - minPercent) * ob->percent() / 100.0) +
+                          minPercent;
+    ob->setpercent(value);
+    onPercent(ob);
+    if (ob->onPercent.assigned())
+        ob->onPercent(ob);
+}
+
+void Tos::reportUnassignFailure(const std::string& className, const std::string& qualified,
+                                const std::string& unitName, bool showerror,
+                                const std::string& context) {
+    try {
+        const std::string ctx = context.empty() ? "" : "context: " + context + "\r";
+        if (showerror)
+            r_base::winYo(ctx + "unassign: " + className + " \r" + qualified + "  " + unitName +
+                          " previous: " + lastUnassign);
+        log(ctx + "unassign: " + className + " |" + qualified + "  |previous: " + lastUnassign);
+    } catch (...) {
+        log("unassign error A: freeing |" + context);
+    }
+}
+
+} // namespace qv

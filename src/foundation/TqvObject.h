@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/base/Delegate.h"
+#include "platform/base/TObject.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+using plat::TNotifyEvent;
+using plat::TObject;
+
+// An object that can own entries of the services object's procedure stack. getProc asks each
+// entry's owner for the text that follows its procedure name.
+class TerrorContext {
+public:
+    virtual ~TerrorContext() = default;
+    [[nodiscard]] virtual std::string procSuffix() const = 0;
+
+protected:
+    TerrorContext() = default;
+    TerrorContext(const TerrorContext&) = default;
+    TerrorContext& operator=(const TerrorContext&) = default;
+};
+
+// Base class of the program's non-visual objects: a progress percent mapped into a start-finish
+// sub-range, the last error or step mark, the current procedure on the services object's stack,
+// and log lines of the unit name, class name and text joined by points.
+class TqvObject : public TObject, public TerrorContext {
+public:
+    QV_CLASS_NAMES(TqvObject, "r_base")
+
+    TqvObject();
+    explicit TqvObject(std::string aid);
+    TqvObject(const TqvObject&) = delete;
+    TqvObject& operator=(const TqvObject&) = delete;
+    // Removes this object's entries from the procedure stack, so no report reads a freed object.
+    ~TqvObject() override;
+
+    int32_t fpercent = 0;
+    std::string ferr;
+    std::string fprocname;
+    TNotifyEvent onPercent;
+    int32_t startPc = 0;
+    int32_t finishPC = 0; // 0 counts as 100
+    std::string id;
+    std::string key;
+    bool logging = true;
+    bool extraLogging = false;
+
+    [[nodiscard]] int32_t percent() const { return fpercent; }
+    [[nodiscard]] const std::string& procname() const { return fprocname; }
+
+    void setpercent(int32_t value);
+    void seterr(const std::string& value);
+    void setproc(const std::string& value);
+    void log(const std::string& s) const;
+    void logEx(const std::string& s) const;
+
+    [[nodiscard]] std::string procSuffix() const override { return " [[" + ferr + "]"; }
+};
+
+} // namespace qv

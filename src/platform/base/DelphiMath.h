@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace qv::plat {
+
+// Rounding to the nearest integer with halves to the even neighbour (2.5 -> 2, 127.5 -> 128),
+// the rule the program uses wherever it rounds. Relies on the default rounding mode.
+[[nodiscard]] inline double roundEven(double v) { return std::nearbyint(v); }
+[[nodiscard]] int32_t round32(double v);
+[[nodiscard]] int64_t round64(double v);
+// Truncation toward zero and the fraction that goes with it (frac(-1.25) = -0.25).
+[[nodiscard]] inline double truncd(double v) { return std::trunc(v); }
+[[nodiscard]] int32_t trunc32(double v);
+[[nodiscard]] inline double frac(double v) { return v - std::trunc(v); }
+
+// The linear congruential generator of the class library: seed = seed * 134775813 + 1 modulo
+// 2^32, a real value is seed / 2^32 and an integer below n is (seed * n) >> 32.
+class TDelphiRandom {
+public:
+    explicit TDelphiRandom(uint32_t seed = 0) : seed_(seed) {}
+    void setSeed(uint32_t s) { seed_ = s; }
+    [[nodiscard]] uint32_t seed() const { return seed_; }
+    double nextReal() {
+        step();
+        return static_cast<double>(seed_) / 4294967296.0;
+    }
+    // An integer in 0 .. n-1; 0 when n is 0 or less.
+    int32_t nextInt(int32_t n) {
+        step();
+        if (n <= 0)
+            return 0;
+        return static_cast<int32_t>((static_cast<uint64_t>(seed_) * static_cast<uint64_t>(n)) >>
+                                    32);
+    }
+
+private:
+    void step() { seed_ = seed_ * 134775813u + 1u; }
+    uint32_t seed_;
+};
+
+} // namespace qv::plat

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the CI configuration (sanitizers on), checks formatting and runs
+# every test. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/install-deps
+
+jobs=$(nproc)
+
+# Formatting of our C++ sources.
+mapfile -t cxx < <(git ls-files -- '*.cpp' '*.h' 2>/dev/null || find src tests bench tools -name '*.cpp' -o -name '*.h')
+if [ ${#cxx[@]} -gt 0 ]; then
+  if ! clang-format-14 --dry-run --Werror "${cxx[@]}"; then
+    echo "test.sh: formatting differs from .clang-format (run: clang-format-14 -i <files>)" >&2
+    exit 1
+  fi
+fi
+
+cmake --preset ci >/dev/null
+cmake --build --preset ci -j "$jobs"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --preset ci -j "$jobs"
