@@ -15,8 +15,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <stdexcept>
 #include <fcntl.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,15 +39,8 @@ TColor fade(TColor c, TColor target, double percent) {
     return r;
 }
 
-void deleteIfThere(const std::string& path) { ::unlink(path.c_str()); }
-
-void makeFolder(const std::string& folder) {
-    std::string p = folder;
-    while (p.size() > 1 && p.back() == '/')
-        p.pop_back();
-    for (std::size_t i = 1; i <= p.size(); ++i)
-        if (i == p.size() || p[i] == '/')
-            ::mkdir(p.substr(0, i).c_str(), 0755);
+void deleteIfThere(const std::string& path) {
+    ::unlink(path.c_str());
 }
 
 std::string withSlash(std::string s) {
@@ -58,13 +51,19 @@ std::string withSlash(std::string s) {
 
 } // namespace
 
-void setScreenMetricsSource(TscreenMetricsSource source) { metricsSource = source; }
+void setScreenMetricsSource(TscreenMetricsSource source) {
+    metricsSource = source;
+}
 
-TscreenMetrics screenMetrics() { return metricsSource ? metricsSource() : TscreenMetrics{}; }
+TscreenMetrics screenMetrics() {
+    return metricsSource ? metricsSource() : TscreenMetrics{};
+}
 
 // ---- TscreenInfo2 ----
 
-TscreenInfo2::TscreenInfo2() { refresh(); }
+TscreenInfo2::TscreenInfo2() {
+    refresh();
+}
 
 void TscreenInfo2::refresh() {
     const TscreenMetrics m = screenMetrics();
@@ -77,7 +76,9 @@ void TscreenInfo2::refresh() {
     ppmm = mmwidth > 0 ? pixwidth / mmwidth : (m.dpi > 0 ? m.dpi : 96) / 25.4;
 }
 
-void TscreenInfo2::doRefresh(TObject* /*sender*/) { refresh(); }
+void TscreenInfo2::doRefresh(TObject* /*sender*/) {
+    refresh();
+}
 
 int32_t TscreenInfo2::px(double mm) const {
     const int32_t r = plat::round32(mm * ppmm * magnify);
@@ -192,14 +193,14 @@ void Tos::setBaseDir(std::string value) {
 
 void Tos::setAppDir(std::string value) {
     fappdir = withSlash(std::move(value));
-    makeFolder(fappdir);
+    MakeDirectory(fappdir);
 }
 
 void Tos::setTempDir(std::string value) {
     if (!ftempdir.empty())
         deleteIfThere(ftempdir + "log.txt");
     ftempdir = std::move(value);
-    makeFolder(ftempdir);
+    MakeDirectory(ftempdir);
     const std::string logFile = withSlash(ftempdir) + "log.txt";
     deleteIfThere(logFile);
     // One line that tells which program owns the folder.
@@ -217,7 +218,7 @@ void Tos::setconfig(std::string value) {
     const std::string list = fconfig + fapp + ".settings";
     if (plat::isRegularFile(list))
         fsettings->loadFromFile(list);
-    makeFolder(fconfig);
+    MakeDirectory(fconfig);
     deleteIfThere(fconfig + "log.txt");
 }
 
@@ -246,7 +247,7 @@ std::string Tos::tempfilename(std::string ext) {
 }
 
 std::string Tos::autofilename(const std::string& dir, const std::string& prefix, std::string ext) {
-    makeFolder(dir);
+    MakeDirectory(dir);
     if (ext.empty())
         ext = "tmp";
     for (uint32_t n = 1;; ++n) {
@@ -262,7 +263,9 @@ std::string Tos::autofilename(const std::string& dir, const std::string& ext) {
     return autofilename(dir, "", ext);
 }
 
-void Tos::clearTempDir() { clearDirectory(getTempDir(), false); }
+void Tos::clearTempDir() {
+    clearDirectory(getTempDir(), false);
+}
 
 void Tos::initDirectories(const std::string& progName, bool inMyDocuments, bool underQuorvane) {
     const std::string base = plat::folders().localData;
@@ -279,17 +282,17 @@ void Tos::initDirectories(const std::string& progName, bool inMyDocuments, bool 
         }
         epsgDir = commonDataDir + "epsg/";
     } else {
-        makeFolder(base + WindowsUserName + "/");
+        MakeDirectory(base + WindowsUserName + "/");
         working = base + WindowsUserName + "/" + progName + "/";
     }
-    makeFolder(working);
-    makeFolder(commonDataDir);
-    makeFolder(epsgDir);
+    MakeDirectory(working);
+    MakeDirectory(commonDataDir);
+    MakeDirectory(epsgDir);
     setconfig(working);
     CommonAppDir = working;
     setAppDir(working);
-    makeFolder(working + "log/");
-    makeFolder(working + "log/archive/");
+    MakeDirectory(working + "log/");
+    MakeDirectory(working + "log/archive/");
     // The program log is created on fconfig + "log/" here once the log subsystem is running.
 }
 
@@ -297,11 +300,13 @@ void Tos::setdesignWidth(int32_t value) {
     fauto = value > 0 ? screenMetrics().pixwidth / 1920.0 : 0;
 }
 
-void Tos::UseWindowsfontScaling() { fauto = -(screenMetrics().dpi / 96.0); }
+void Tos::UseWindowsfontScaling() {
+    fauto = -(screenMetrics().dpi / 96.0);
+}
 
 std::string Tos::GetLocaleChar(LocaleInfo what, const std::string& fallback) const {
     const std::string& v = what == LocaleInfo::DecimalSeparator ? plat::localeDecimalSeparator()
-                                                                 : plat::localeThousandSeparator();
+                                                                : plat::localeThousandSeparator();
     return v.empty() ? fallback : v;
 }
 
@@ -313,8 +318,8 @@ void Tos::doPercent(TObject* sender) {
     auto* ob = dynamic_cast<TqvObject*>(sender);
     if (!ob)
         return;
-    const int32_t value = plat::round32((maxPercent - minPercent) * ob->percent() / 100.0) +
-                          minPercent;
+    const int32_t value =
+        plat::round32((maxPercent - minPercent) * ob->percent() / 100.0) + minPercent;
     ob->setpercent(value);
     onPercent(ob);
     if (ob->onPercent.assigned())

@@ -12,6 +12,9 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include <cstdlib>
+#include <cxxabi.h>
+
 namespace qv {
 
 using plat::TStringList;
@@ -236,6 +239,7 @@ private:
                                const std::string& unitName, bool showerror,
                                const std::string& context);
     template <class T> static std::string classNameOf(const T* ob);
+    static std::string qualifiedName(const char* mangled);
 };
 
 // ---- template members ----
@@ -244,7 +248,15 @@ template <class T> std::string Tos::classNameOf(const T* ob) {
     if constexpr (std::is_base_of_v<TObject, T>)
         return ob->ClassName();
     else
-        return typeid(T).name();
+        return qualifiedName(typeid(T).name());
+}
+
+inline std::string Tos::qualifiedName(const char* mangled) {
+    int status = 0;
+    char* d = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string r = (status == 0 && d) ? d : mangled;
+    std::free(d);
+    return r;
 }
 
 template <class T> bool Tos::unassign(T*& ob, bool showerror, const std::string& context) {
@@ -257,6 +269,7 @@ template <class T> bool Tos::unassign(T*& ob, bool showerror, const std::string&
     try {
         className = classNameOf(ob);
         step = "casting to object " + className;
+        const std::string qualified = qualifiedName(typeid(*ob).name());
         if constexpr (std::is_base_of_v<TObject, T>)
             unitName = ob->UnitName();
         if constexpr (std::is_same_v<T, TStringList>) {
@@ -268,7 +281,7 @@ template <class T> bool Tos::unassign(T*& ob, bool showerror, const std::string&
             lastUnassign = className + " ";
         } catch (...) {
             result = false;
-            reportUnassignFailure(className, typeid(T).name(), unitName, showerror, context);
+            reportUnassignFailure(className, qualified, unitName, showerror, context);
         }
     } catch (...) {
         result = false;

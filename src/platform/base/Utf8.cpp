@@ -8,7 +8,9 @@ constexpr char32_t kReplacement = 0xFFFD;
 inline unsigned char byteAt(std::string_view s, std::size_t i) {
     return static_cast<unsigned char>(s[i]);
 }
-inline bool isCont(unsigned char c) { return (c & 0xC0) == 0x80; }
+inline bool isCont(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // Length of a well-formed sequence starting at i, 0 when malformed.
 std::size_t seqLen(std::string_view s, std::size_t i) {
@@ -30,7 +32,7 @@ std::size_t seqLen(std::string_view s, std::size_t i) {
         return 0;
     if (i + n > s.size())
         return 0;
-    char32_t cp = c & (0xFF >> (n + 1));
+    char32_t cp = static_cast<char32_t>(c & (0xFFu >> (n + 1)));
     for (std::size_t k = 1; k < n; ++k) {
         const unsigned char d = byteAt(s, i + k);
         if (!isCont(d))
@@ -60,7 +62,7 @@ char32_t decodeAt(std::string_view s, std::size_t& pos) {
         return kReplacement;
     }
     const unsigned char c = byteAt(s, pos);
-    char32_t cp = n == 1 ? c : (c & (0xFF >> (n + 1)));
+    char32_t cp = n == 1 ? c : static_cast<char32_t>(c & (0xFFu >> (n + 1)));
     for (std::size_t k = 1; k < n; ++k)
         cp = (cp << 6) | (byteAt(s, pos + k) & 0x3F);
     pos += n;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
+#include "platform/sys/Report.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv::test {
+
+// A services object on a temporary home folder, with the log and message boxes recorded.
+class FoundationFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = std::make_unique<TestHome>();
+        plat::setLogSink([this](const std::string& l) { logLines.push_back(l); });
+        plat::setReportSink(
+            [this](plat::ReportKind, const std::string& t) { reports.push_back(t); });
+        os = new Tos();
+    }
+    void TearDown() override {
+        r_base::finalization();
+        plat::setLogSink(nullptr);
+        plat::setReportSink(nullptr);
+        home.reset();
+    }
+    [[nodiscard]] bool logged(const std::string& part) const {
+        for (const auto& l : logLines)
+            if (l.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    std::unique_ptr<TestHome> home;
+    std::vector<std::string> logLines;
+    std::vector<std::string> reports;
+};
+
+} // namespace qv::test

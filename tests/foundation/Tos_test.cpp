@@ -1,0 +1,201 @@
+#include "FoundationFixture.h"
+
+#include "foundation/Tutil.h"
+#include "platform/sys/FileIO.h"
+#include "platform/sys/Folders.h"
+#include "platform/sys/Paths.h"
+
+#include <sys/stat.h>
+
+namespace qv::test {
+namespace {
+
+using TosTest = FoundationFixture;
+
+TEST_F(TosTest, ConstructorSetsFoldersAndSingletons) {
+    const plat::Folders& f = plat::folders();
+    EXPECT_EQ(os->fbasedir, f.programDir);
+    EXPECT_EQ(os->fconfig, os->fbasedir); // until the main block sets the configuration folder
+    EXPECT_EQ(os->ftempdir, os->fbasedir);
+    EXPECT_EQ(os->fappdir, f.localData);
+    EXPECT_EQ(os->CommonAppDir, os->fappdir);
+    EXPECT_EQ(os->epsgDir, os->fappdir + "epsg/");
+    EXPECT_EQ(os->documents, home->path() + "Documents/");
+    EXPECT_TRUE(plat::isDirectory(os->fappdir));
+    EXPECT_EQ(os->fapp, "qv_foundation_tests");
+    EXPECT_LT(os->sessionID, 9999999u);
+    EXPECT_NE(util, nullptr);
+    EXPECT_TRUE(os->useOEM);
+    EXPECT_EQ(dlgColour, 0xF9EEE6); // red 230, green 238, blue 249
+    EXPECT_EQ(appTitle, "Quorvane");
+    EXPECT_GE(wm_quorvane, 0xC000u);
+    EXPECT_DOUBLE_EQ(os->fRawPpmm, 96 / 25.4);
+}
+
+TEST_F(TosTest, BaseDirGivesParentAddOnsAndResources) {
+    struct Row {
+        std::string dir, parent, addon;
+    } rows[] = {{"/", "/", "/add-ons/"},
+                {"/opt/qv/bin", "/opt/qv/", "/opt/qv/add-ons/"},
+                {"/opt/", "/", "/add-ons/"}};
+    for (const Row& r : rows) {
+        os->setBaseDir(r.dir);
+        EXPECT_EQ(os->parentdir, r.parent) << r.dir;
+        EXPECT_EQ(os->addonDir, r.addon) << r.dir;
+        EXPECT_EQ(os->resourcedir, os->fbasedir);
+    }
+    home->writeFile("prog/resources/x.ttf", "");
+    os->setBaseDir(home->path() + "prog");
+    EXPECT_EQ(os->resourcedir, home->path() + "prog/resources/");
+}
+
+TEST_F(TosTest, SetconfigLoadsSettingsListAndClearsLogFiles) {
+    const std::string cfg = plat::folders().config;
+    home->writeFile(".config/quorvane/" + os->fapp + ".settings", "b=2\na=1\n");
+    home->writeFile(".config/quorvane/log.txt", "old log");
+    os->setconfig(cfg.substr(0, cfg.size() - 1)); // the trailing "/" is added
+    EXPECT_EQ(os->fconfig, cfg);
+    EXPECT_EQ(os->fsettings->count(), 2);
+    EXPECT_FALSE(plat::pathExists(cfg + "log.txt"));
+    // The same folder again changes nothing: the list is not reloaded.
+    os->fsettings->add("c=3");
+    os->setconfig(cfg);
+    EXPECT_EQ(os->fsettings->count(), 3);
+}
+
+TEST_F(TosTest, DestructorSavesTheSettingsListSortedUnlessDiscarded) {
+    const std::string cfg = plat::folders().config;
+    os->setconfig(cfg);
+    os->fsettings->add("zeta=1");
+    os->fsettings->add("alpha=2");
+    const std::string file = cfg + os->fapp + ".settings";
+    r_base::finalization();
+    EXPECT_EQ(plat::readWholeFile(file), "alpha=2\nzeta=1\n");
+    EXPECT_EQ(util, nullptr);
+
+    os = new Tos();
+    os->setconfig(cfg);
+    os->fsettings->add("new=3");
+    os->discardchanges = true;
+    r_base::finalization();
+    EXPECT_EQ(plat::readWholeFile(file), "alpha=2\nzeta=1\n");
+    os = new Tos();
+}
+
+TEST_F(TosTest, TemporaryNamesAreReservedInAPrivateFolder) {
+    const std::string dir = os->getTempDir();
+    EXPECT_EQ(dir, plat::folders().tempRoot + os->fapp + "/");
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    os->sessionID = 4711;
+    home->writeFile("tmp/" + os->fapp + "/4711-1.tmp", "");
+    home->writeFile("tmp/" + os->fapp + "/4711-2.tmp", "");
+    const std::string a = os->tempfilename();
+    EXPECT_EQ(a, dir + "4711-3.tmp");
+    EXPECT_TRUE(plat::isRegularFile(a)); // reserved, so the next caller gets another name
+    EXPECT_EQ(os->tempfilename(), dir + "4711-4.tmp");
+    EXPECT_EQ(os->tempfilename("png"), dir + "4711-1.png");
+    os->clearTempDir();
+    EXPECT_FALSE(plat::pathExists(a));
+    EXPECT_TRUE(plat::isDirectory(dir));
+}
+
+TEST_F(TosTest, AutoFileNamesCountFromOne) {
+    const std::string dir = home->path() + "auto/";
+    EXPECT_EQ(os->autofilename(dir, "map", "png"), dir + "map-1.png");
+    home->writeFile("auto/map-1.png", "");
+    EXPECT_EQ(os->autofilename(dir, "map", "png"), dir + "map-2.png");
+    EXPECT_EQ(os->autofilename(dir, ""), dir + "1.tmp");
+}
+
+TEST_F(TosTest, InitDirectoriesLaysOutAWorkingFolder) {
+    os->initDirectories("Mapper", true, true);
+    const std::string docs = home->path() + "Documents/";
+    EXPECT_EQ(os->fconfig, docs + "Quorvane/Mapper/");
+    EXPECT_EQ(os->fappdir, os->fconfig);
+    EXPECT_EQ(os->commonDataDir, docs + "Quorvane/common data/");
+    EXPECT_EQ(os->epsgDir, docs + "Quorvane/common data/epsg/");
+    EXPECT_TRUE(plat::isDirectory(os->fconfig + "log/archive/"));
+
+    os->initDirectories("Mapper", false);
+    EXPECT_EQ(os->fconfig, plat::folders().localData + os->WindowsUserName + "/Mapper/");
+    EXPECT_EQ(os->commonDataDir, plat::folders().localData + "common data/");
+}
+
+struct Progress : TqvObject {
+    QV_CLASS_NAMES(Progress, "test")
+};
+
+struct Listener : TObject {
+    std::vector<TObject*> senders;
+    void on(TObject* s) { senders.push_back(s); }
+};
+
+TEST_F(TosTest, DoPercentMapsIntoTheRangeWithHalvesToEven) {
+    Listener l;
+    os->onPercent = TNotifyEvent(&l, &Listener::on);
+    struct Row {
+        int32_t min, max, percent, expected;
+    } rows[] = {{20, 60, 50, 40}, {0, 5, 50, 2}, {0, 7, 50, 4}, {0, 100, 33, 33}};
+    for (const Row& r : rows) {
+        os->minPercent = r.min;
+        os->maxPercent = r.max;
+        Progress p;
+        p.onPercent = TNotifyEvent(&l, &Listener::on); // keeps the object's own relay quiet
+        p.fpercent = r.percent;
+        l.senders.clear();
+        os->doPercent(&p);
+        EXPECT_EQ(p.percent(), r.expected) << r.min << ".." << r.max << " at " << r.percent;
+        ASSERT_FALSE(l.senders.empty());
+        EXPECT_EQ(l.senders.back(), &p);
+    }
+    os->supressPercent = true;
+    Progress q;
+    q.fpercent = 50;
+    os->doPercent(&q);
+    EXPECT_EQ(q.percent(), 50);
+}
+
+// Not a TObject: only a class whose destructor is declared noexcept(false) can fail to free.
+struct Faulty {
+    ~Faulty() noexcept(false) { throw std::runtime_error("cannot free"); }
+};
+
+struct Plain : TObject {
+    QV_CLASS_NAMES(Plain, "test")
+    bool* freed = nullptr;
+    ~Plain() override { *freed = true; }
+};
+
+TEST_F(TosTest, UnassignFreesClearsAndNeverThrows) {
+    Plain* nothing = nullptr;
+    logLines.clear();
+    EXPECT_TRUE(os->unassign(nothing));
+    EXPECT_TRUE(logLines.empty());
+
+    bool freed = false;
+    auto* p = new Plain;
+    p->freed = &freed;
+    EXPECT_TRUE(os->unassign(p));
+    EXPECT_EQ(p, nullptr);
+    EXPECT_TRUE(freed);
+    EXPECT_EQ(lastUnassign, "Plain ");
+
+    auto* f = new Faulty;
+    EXPECT_FALSE(os->unassign(f, true, "closing"));
+    EXPECT_EQ(f, nullptr);
+    EXPECT_TRUE(
+        logged("r_base.Tos.context: closing\runassign: qv::test::(anonymous namespace)::Faulty |"));
+    EXPECT_TRUE(logged("previous: Plain "));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].rfind("context: closing\runassign: qv::test::(anonymous", 0), 0u);
+
+    auto* g = new Faulty;
+    EXPECT_FALSE(os->unassign(g, false));
+    EXPECT_EQ(reports.size(), 1u); // no box without showerror
+}
+
+} // namespace
+} // namespace qv::test

@@ -1,0 +1,126 @@
+#include "FoundationFixture.h"
+
+namespace qv::test {
+namespace {
+
+using TqvObjectTest = FoundationFixture;
+
+struct Tworker : TqvObject {
+    QV_CLASS_NAMES(Tworker, "r_work")
+};
+
+// Stands in for an owner-drawn control, whose error text is bracketed the other way round.
+struct Tpanel : TObject, TerrorContext {
+    QV_CLASS_NAMES(Tpanel, "r_panel")
+    std::string ferr;
+    [[nodiscard]] std::string procSuffix() const override { return " [" + ferr + "]]"; }
+};
+
+TEST_F(TqvObjectTest, PercentIsMappedIntoTheSubRange) {
+    struct Row {
+        int32_t start, finish, value, expected;
+    } rows[] = {
+        {20, 60, 50, 40}, {0, 100, 50, 50}, {0, 0, 50, 50}, {0, 50, 25, 12}, {0, 50, 75, 38}};
+    for (const Row& r : rows) {
+        Tworker w;
+        w.startPc = r.start;
+        w.finishPC = r.finish;
+        w.setpercent(r.value);
+        EXPECT_EQ(w.percent(), r.expected) << r.start << ".." << r.finish << " " << r.value;
+    }
+}
+
+struct Listener : TObject {
+    std::vector<TObject*> senders;
+    void on(TObject* s) { senders.push_back(s); }
+};
+
+TEST_F(TqvObjectTest, WithoutHandlerThePercentDrivesTheServicesObject) {
+    Listener l;
+    os->onPercent = TNotifyEvent(&l, &Listener::on);
+    Tworker w;
+    w.startPc = 20;
+    w.finishPC = 60;
+    w.setpercent(50);
+    EXPECT_EQ(os->percent(), 40);
+    ASSERT_EQ(l.senders.size(), 1u);
+    EXPECT_EQ(l.senders[0], os);
+
+    Tworker own;
+    own.onPercent = TNotifyEvent(&l, &Listener::on);
+    own.setpercent(70);
+    EXPECT_EQ(os->percent(), 40); // the handler took it
+    EXPECT_EQ(l.senders.back(), &own);
+}
+
+TEST_F(TqvObjectTest, ErrorsAreQualifiedOnlyOutsideAProcedure) {
+    Tworker w;
+    w.seterr("a");
+    EXPECT_EQ(w.ferr, "r_work.Tworker.a");
+    EXPECT_EQ(os->err, "r_work.Tworker.a");
+    w.setproc("run");
+    EXPECT_EQ(w.procname(), "Tworker.run");
+    EXPECT_EQ(os->err, ""); // pushing clears the last error
+    w.seterr("a");
+    EXPECT_EQ(w.ferr, "a");
+    w.setproc("");
+    EXPECT_EQ(w.ferr, "");
+    EXPECT_EQ(os->getProc(), "");
+}
+
+TEST_F(TqvObjectTest, GetProcJoinsTheStackWithItsBrackets) {
+    Tpanel c;
+    os->procOb = &c;
+    os->setproc("r_panel.Tpanel.P");
+    Tworker d;
+    d.setproc("Q");
+    d.seterr("b");
+    EXPECT_EQ(os->getProc(), "r_panel.Tpanel.P []]:Tworker.Q [[b]");
+    d.setproc("");
+    EXPECT_EQ(os->getProc(), "r_panel.Tpanel.P []]");
+}
+
+TEST_F(TqvObjectTest, ErrorOfALowerObjectUnwindsTheStack) {
+    Tworker a;
+    Tworker b;
+    a.setproc("x");
+    b.setproc("y");
+    b.setproc("");
+    a.seterr("c");
+    EXPECT_EQ(os->getProc(), "");
+    EXPECT_EQ(os->procOb, nullptr);
+
+    a.setproc("x");
+    b.setproc("y");
+    a.seterr("d"); // b's entry goes, a's stays
+    EXPECT_EQ(os->getProc(), "Tworker.x [[d]");
+}
+
+TEST_F(TqvObjectTest, AFreedObjectLeavesTheStack) {
+    Tworker keeper;
+    keeper.setproc("outer");
+    {
+        Tworker gone;
+        gone.setproc("inner");
+        gone.seterr("half way");
+    }
+    EXPECT_EQ(os->getProc(), "Tworker.outer [[]");
+    EXPECT_EQ(os->procOb, &keeper);
+}
+
+TEST_F(TqvObjectTest, LogLinesCarryUnitAndClass) {
+    Tworker w;
+    w.log("started");
+    EXPECT_TRUE(logged("r_work.Tworker.started"));
+    w.logEx("detail");
+    EXPECT_FALSE(logged("detail"));
+    w.extraLogging = true;
+    w.logEx("detail");
+    EXPECT_TRUE(logged("r_work.Tworker.detail"));
+    w.logging = false;
+    w.log("quiet");
+    EXPECT_FALSE(logged("quiet"));
+}
+
+} // namespace
+} // namespace qv::test

@@ -1,0 +1,169 @@
+#include "platform/base/CodePage.h"
+#include "platform/base/Delegate.h"
+#include "platform/base/DelphiMath.h"
+#include "platform/base/Geometry.h"
+#include "platform/base/TObject.h"
+#include "platform/base/Utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+
+namespace qv::plat {
+namespace {
+
+TEST(Utf8, CountsAndCutsByCodePoint) {
+    const std::string s = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x97\xBA"; // a é € 🗺
+    EXPECT_EQ(cpLength(s), 4u);
+    EXPECT_EQ(cpSubstr(s, 1, 2), "\xC3\xA9\xE2\x82\xAC");
+    EXPECT_EQ(cpSubstr(s, 3), "\xF0\x9F\x97\xBA");
+    EXPECT_EQ(cpSubstr(s, 9), "");
+    EXPECT_EQ(fromUtf16(toUtf16(s)), s);
+    EXPECT_EQ(toUtf16(s).size(), 5u); // the map needs a surrogate pair
+}
+
+TEST(Utf8, MalformedBytesCountOnceAndNeverStall) {
+    const std::string bad = "x\xC3(\xFF\xE2\x82";
+    EXPECT_FALSE(isValidUtf8(bad));
+    EXPECT_EQ(cpLength(bad), 6u);
+    EXPECT_FALSE(isValidUtf8("\xED\xA0\x80")); // an encoded surrogate
+    EXPECT_FALSE(isValidUtf8("\xC0\xAF"));     // overlong "/"
+    EXPECT_TRUE(isValidUtf8(""));
+}
+
+TEST(Utf8, FoldsOnlyAsciiLetters) {
+    EXPECT_EQ(asciiLower("ROADS.DRA \xC3\x89"), "roads.dra \xC3\x89");
+    EXPECT_TRUE(sameTextAscii("Settings", "sETTINGS"));
+    EXPECT_FALSE(sameTextAscii("\xC3\xA9", "\xC3\x89")); // é and É differ outside ASCII
+    EXPECT_LT(compareTextAscii("abc", "ABD"), 0);
+    EXPECT_GT(compareTextAscii("abcd", "ABC"), 0);
+}
+
+TEST(CodePage, MapsBothPagesBothWays) {
+    struct Row {
+        const char* name;
+        CodePage cp;
+        std::string bytes;
+        std::string utf8;
+    } rows[] = {
+        {"euro in 1252", CodePage::Cp1252, "\x80", "\xE2\x82\xAC"},
+        {"pound in 1252", CodePage::Cp1252, "\xA3", "\xC2\xA3"},
+        {"undefined 0x81 in 1252", CodePage::Cp1252, "\x81", "\xC2\x81"},
+        {"pound in 850", CodePage::Cp850, "\x9C", "\xC2\xA3"},
+        {"box drawing in 850", CodePage::Cp850, "\xC4", "\xE2\x94\x80"},
+        {"e acute in 850", CodePage::Cp850, "\x82", "\xC3\xA9"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(toUtf8(r.bytes, r.cp), r.utf8);
+        EXPECT_EQ(fromUtf8(r.utf8, r.cp), r.bytes);
+    }
+    // Every byte of both pages survives the round trip.
+    for (CodePage cp : {CodePage::Cp1252, CodePage::Cp850}) {
+        std::string all;
+        for (int b = 1; b < 256; ++b)
+            all.push_back(static_cast<char>(b));
+        EXPECT_EQ(fromUtf8(toUtf8(all, cp), cp), all);
+    }
+    EXPECT_FALSE(fromUtf8("\xE2\x82\xAC", CodePage::Cp850).has_value());
+    EXPECT_EQ(fromUtf8Lossy("a\xE2\x82\xAC", CodePage::Cp850), "a?");
+}
+
+TEST(CodePage, EightBitFilesPreferUtf8ThenWindows1252) {
+    EXPECT_EQ(decode8bit("caf\xC3\xA9"), "caf\xC3\xA9");
+    EXPECT_EQ(decode8bit("caf\xE9"), "caf\xC3\xA9");
+    EXPECT_EQ(encode8bit("caf\xC3\xA9"), "caf\xE9");
+    // A character outside Windows-1252 keeps the whole text in UTF-8.
+    EXPECT_EQ(encode8bit("caf\xC3\xA9 \xE2\x86\x92"), "caf\xC3\xA9 \xE2\x86\x92");
+}
+
+TEST(DelphiMath, RoundsHalfToEvenAndTruncatesTowardZero) {
+    struct Row {
+        double v;
+        int32_t round;
+        int32_t trunc;
+    } rows[] = {{2.5, 2, 2},
+                {3.5, 4, 3},
+                {127.5, 128, 127},
+                {-2.5, -2, -2},
+                {-1.75, -2, -1},
+                {0.49, 0, 0},
+                {-0.5, 0, 0},
+                {1e12, INT32_MAX, INT32_MAX},
+                {-1e12, INT32_MIN, INT32_MIN}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.v);
+        EXPECT_EQ(round32(r.v), r.round);
+        EXPECT_EQ(trunc32(r.v), r.trunc);
+    }
+    EXPECT_DOUBLE_EQ(frac(-1.25), -0.25);
+    EXPECT_EQ(round32(std::nan("")), 0);
+}
+
+TEST(DelphiMath, RandomMatchesAnIndependentModel) {
+    // The generator's sequence for seed 12345 from a Python model of the same recurrence.
+    FILE* p = ::popen("python3 -c \"s=12345\nfor i in range(5):\n s=(s*134775813+1)%2**32\n "
+                      "print(s, (s*1000)>>32)\"",
+                      "r");
+    ASSERT_NE(p, nullptr);
+    TDelphiRandom rnd(12345);
+    unsigned long seed = 0;
+    long value = 0;
+    int rows = 0;
+    while (std::fscanf(p, "%lu %ld", &seed, &value) == 2) {
+        TDelphiRandom copy(rnd.seed());
+        EXPECT_EQ(copy.nextInt(1000), value);
+        (void)rnd.nextReal();
+        EXPECT_EQ(rnd.seed(), seed);
+        EXPECT_DOUBLE_EQ(TDelphiRandom(rnd.seed()).seed() / 4294967296.0,
+                         static_cast<double>(seed) / 4294967296.0);
+        ++rows;
+    }
+    EXPECT_EQ(::pclose(p), 0);
+    EXPECT_EQ(rows, 5);
+}
+
+TEST(Rect, ExcludesRightAndBottomEdges) {
+    const TRect r = Rect(0, 0, 10, 5);
+    EXPECT_TRUE(r.contains({9, 4}));
+    EXPECT_FALSE(r.contains({10, 4}));
+    EXPECT_FALSE(r.contains({9, 5}));
+    EXPECT_EQ(r.width() * r.height(), 50);
+    EXPECT_TRUE(TRect::intersect(r, Rect(10, 0, 20, 5)).isEmpty()); // touching shares no pixel
+    EXPECT_EQ(TRect::intersect(r, Rect(5, 2, 20, 20)), Rect(5, 2, 10, 5));
+    EXPECT_EQ(TRect::unite(TRect{}, r), r);
+}
+
+struct Counter : TObject {
+    int hits = 0;
+    TObject* last = nullptr;
+    void onEvent(TObject* s) {
+        ++hits;
+        last = s;
+    }
+    void other(TObject*) {}
+};
+
+TEST(Delegate, ComparesByObjectAndMethodAndRaisesOnlyWhenSet) {
+    Counter a;
+    Counter b;
+    TNotifyEvent e1(&a, &Counter::onEvent);
+    TNotifyEvent e2(&a, &Counter::onEvent);
+    TNotifyEvent e3(&b, &Counter::onEvent);
+    TNotifyEvent e4(&a, &Counter::other);
+    EXPECT_TRUE(e1 == e2);
+    EXPECT_FALSE(e1 == e3);
+    EXPECT_FALSE(e1 == e4);
+    e1.raise(&b);
+    EXPECT_EQ(a.hits, 1);
+    EXPECT_EQ(a.last, &b);
+    TNotifyEvent none;
+    EXPECT_FALSE(none.assigned());
+    none.raise(&a); // nothing happens
+    EXPECT_TRUE(none == TNotifyEvent(nullptr));
+}
+
+} // namespace
+} // namespace qv::plat

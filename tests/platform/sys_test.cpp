@@ -1,0 +1,176 @@
+#include "platform/sys/Clock.h"
+#include "platform/sys/FileIO.h"
+#include "platform/sys/Folders.h"
+#include "platform/sys/Paths.h"
+#include "platform/sys/Report.h"
+#include "platform/sys/TStringList.h"
+#include "platform/sys/WindowMessages.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv::plat {
+namespace {
+
+TEST(Clock, VirtualTicksWrapAndIntervalsSurviveTheWrap) {
+    VirtualClock vc(0xFFFFFF00u);
+    setClock(&vc);
+    const uint32_t start = tickCount();
+    vc.advance(0x200);
+    EXPECT_EQ(tickCount(), 0x100u);
+    EXPECT_EQ(ticksSince(start), 0x200u);
+    setClock(nullptr);
+    const uint32_t a = tickCount();
+    RealClock().sleep(5);
+    EXPECT_GE(ticksSince(a), 4u);
+}
+
+TEST(Folders, AllLiveUnderQuorvaneHome) {
+    test::TestHome home;
+    const Folders& f = folders();
+    for (const std::string* p : {&f.config, &f.documents, &f.myMaps, &f.localData, &f.commonData,
+                                 &f.logDir, &f.tempRoot}) {
+        EXPECT_EQ(p->rfind(home.path(), 0), 0u) << *p;
+        EXPECT_EQ(p->back(), '/');
+    }
+    EXPECT_EQ(f.myMaps, f.documents + "Quorvane/My Maps/");
+    EXPECT_EQ(f.commonData, f.localData + "common data/");
+    const std::string& tmp = privateTempRoot();
+    struct stat st {};
+    ASSERT_EQ(::stat(tmp.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(Folders, PrivateFolderIsMadePrivateAndAForeignOneRefused) {
+    test::TestHome home;
+    const std::string open = home.path() + "open";
+    ASSERT_EQ(::mkdir(open.c_str(), 0777), 0);
+    ::chmod(open.c_str(), 0777);
+    ensurePrivateDir(open);
+    struct stat st {};
+    ASSERT_EQ(::stat(open.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    const std::string link = home.path() + "link";
+    ASSERT_EQ(::symlink(open.c_str(), link.c_str()), 0);
+    EXPECT_THROW(ensurePrivateDir(link), std::runtime_error);
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "changing a folder's owner needs root";
+    const std::string foreign = home.path() + "foreign";
+    ASSERT_EQ(::mkdir(foreign.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    EXPECT_THROW(ensurePrivateDir(foreign), std::runtime_error);
+}
+
+TEST(Paths, ResolvesStoredPathsIgnoringCaseAndSeparators) {
+    test::TestHome home;
+    const std::string file = home.writeFile("Maps/Roads/ROADS.DRA", "x");
+    const std::string base = home.path();
+    EXPECT_EQ(resolveIgnoringCase(base + "maps/roads/roads.dra"), file);
+    EXPECT_EQ(resolveIgnoringCase(base + "Maps/Roads/ROADS.DRA"), file);
+    EXPECT_EQ(resolveIgnoringCase(base + "maps/nothere/roads.dra"), "");
+    EXPECT_EQ(resolveStoredPath(base + "maps\\roads\\Roads.dra", base), file);
+    EXPECT_EQ(resolveStoredPath("no\\such\\file.dra", base), "no/such/file.dra");
+    // An absolute Windows path is tried by its file name beside the storing file.
+    EXPECT_EQ(resolveStoredPath("C:\\Users\\me\\roads.dra", base + "Maps/Roads/"), file);
+    EXPECT_EQ(resolveStoredPath("C:\\Users\\me\\gone.dra", base), "C:/Users/me/gone.dra");
+    EXPECT_TRUE(isWindowsAbsolute("\\\\server\\share\\a.dra"));
+    EXPECT_FALSE(isWindowsAbsolute("/home/a.dra"));
+}
+
+TEST(FileIO, AtomicWriteReplacesOnlyWhenComplete) {
+    test::TestHome home;
+    const std::string dir = home.path() + "locked/";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    const std::string target = dir + "a.txt";
+    ASSERT_TRUE(writeFileAtomic(target, "first"));
+    EXPECT_EQ(readWholeFile(target), "first");
+    ASSERT_TRUE(writeFileAtomic(target, "second"));
+    EXPECT_EQ(readWholeFile(target), "second");
+
+    // A folder that refuses new files: the write fails, says why, and the old file stays.
+    std::string error;
+    const std::string missing = home.path() + "nofolder/a.txt";
+    EXPECT_FALSE(writeFileAtomic(missing, "x", &error));
+    EXPECT_NE(error.find("nofolder"), std::string::npos);
+    EXPECT_FALSE(readWholeFile(missing).has_value());
+    EXPECT_FALSE(readWholeFile(dir).has_value()); // a folder is not a file
+
+    const std::string excl = dir + "excl";
+    const int fd = createExclusive(excl);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_LT(createExclusive(excl), 0);
+}
+
+TEST(TStringList, SortedListsNamesValuesAndText) {
+    TStringList l;
+    l.setSorted(true);
+    l.add("beta");
+    l.add("Alpha");
+    l.add("gamma");
+    EXPECT_EQ(l.add("ALPHA"), 1); // equal lines go after the ones present
+    EXPECT_EQ(l.indexOf("alpha"), 0);
+    l.duplicates = TStringList::Duplicates::Ignore;
+    EXPECT_EQ(l.add("Beta"), 2);
+    EXPECT_EQ(l.count(), 4);
+
+    TStringList kv;
+    kv.setText("a=1\r\nB=two\rc\n\nlast");
+    ASSERT_EQ(kv.count(), 5);
+    EXPECT_EQ(kv.values("b"), "two");
+    EXPECT_EQ(kv.strings(3), "");
+    kv.setValue("A", "9");
+    kv.setValue("B", "");
+    EXPECT_EQ(kv.text("\n"), "A=9\nc\n\nlast\n"); // the line takes the given spelling
+
+    int changes = 0;
+    struct Counter : TObject {
+        int* n = nullptr;
+        void on(TObject*) { ++*n; }
+    } counter;
+    counter.n = &changes;
+    kv.onChange = TNotifyEvent(&counter, &Counter::on);
+    kv.setText("x\ny");
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(TStringList, FilesAreEightBitText) {
+    test::TestHome home;
+    const std::string f = home.path() + "list.txt";
+    TStringList l;
+    l.add("caf\xC3\xA9");
+    ASSERT_TRUE(l.saveToFile(f));
+    EXPECT_EQ(readWholeFile(f), "caf\xE9\n");
+    TStringList back;
+    ASSERT_TRUE(back.loadFromFile(f));
+    EXPECT_EQ(back.strings(0), "caf\xC3\xA9");
+    EXPECT_FALSE(back.loadFromFile(home.path() + "missing.txt"));
+}
+
+TEST(Report, SinkRecordsAndDefaultLogs) {
+    std::vector<std::string> seen;
+    setReportSink([&](ReportKind, const std::string& t) { seen.push_back(t); });
+    report(ReportKind::Error, "disk full");
+    setReportSink(nullptr);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], "disk full");
+    report(ReportKind::Warning, "unique warning 7731");
+    const auto lines = recentLogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "warning: unique warning 7731");
+}
+
+TEST(WindowMessages, RegisteredIdsAreStablePerName) {
+    const uint32_t a = registerWindowMessage("wm_test_a");
+    EXPECT_GE(a, 0xC000u);
+    EXPECT_EQ(registerWindowMessage("WM_TEST_A"), a);
+    EXPECT_NE(registerWindowMessage("wm_test_b"), a);
+}
+
+} // namespace
+} // namespace qv::plat
