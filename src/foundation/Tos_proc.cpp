@@ -44,9 +44,8 @@ void Tos::forgetProcOwner(const TObject* ob) {
                 procnames->remove(i);
     }
     if (procOb == ob)
-        procOb = procnames && procnames->count() > 0
-                     ? procnames->objects(procnames->count() - 1)
-                     : nullptr;
+        procOb = procnames && procnames->count() > 0 ? procnames->objects(procnames->count() - 1)
+                                                     : nullptr;
 }
 
 } // namespace qv

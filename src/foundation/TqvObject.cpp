@@ -20,8 +20,8 @@ void TqvObject::setpercent(int32_t value) {
     if (finishPC == 0)
         finishPC = 100;
     if (startPc > 0 || finishPC < 100)
-        fpercent = plat::round32(static_cast<double>(fpercent) / 100.0 * (finishPC - startPc) +
-                                 startPc);
+        fpercent =
+            plat::round32(static_cast<double>(fpercent) / 100.0 * (finishPC - startPc) + startPc);
     if (onPercent.assigned())
         onPercent(this);
     else if (os && os != this)

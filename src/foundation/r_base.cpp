@@ -35,9 +35,13 @@ void log(const std::string& text) {
         plat::logLine(text);
 }
 
-void yo(const std::string& text) { plat::report(plat::ReportKind::Info, text); }
+void yo(const std::string& text) {
+    plat::report(plat::ReportKind::Info, text);
+}
 
-void winYo(const std::string& text) { plat::report(plat::ReportKind::Error, text); }
+void winYo(const std::string& text) {
+    plat::report(plat::ReportKind::Error, text);
+}
 
 void finalization() {
     if (os)

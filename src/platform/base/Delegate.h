@@ -15,7 +15,7 @@ template <class R, class... A> class Delegate<R(A...)> {
     struct Probe {
         void member();
     };
-    static constexpr std::size_t kStore = sizeof(void (Probe::*)());
+    static constexpr std::size_t kStore = sizeof(void(Probe::*)());
 
     void* obj_ = nullptr;
     R (*thunk_)(void*, const unsigned char*, A...) = nullptr;

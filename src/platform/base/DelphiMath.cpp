@@ -19,8 +19,14 @@ template <class T> T clampTo(double v) {
 } // namespace
 
 // Out-of-range values saturate instead of being undefined.
-int32_t round32(double v) { return clampTo<int32_t>(std::nearbyint(v)); }
-int64_t round64(double v) { return clampTo<int64_t>(std::nearbyint(v)); }
-int32_t trunc32(double v) { return clampTo<int32_t>(std::trunc(v)); }
+int32_t round32(double v) {
+    return clampTo<int32_t>(std::nearbyint(v));
+}
+int64_t round64(double v) {
+    return clampTo<int64_t>(std::nearbyint(v));
+}
+int32_t trunc32(double v) {
+    return clampTo<int32_t>(std::trunc(v));
+}
 
 } // namespace qv::plat

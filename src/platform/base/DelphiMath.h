@@ -7,13 +7,19 @@ namespace qv::plat {
 
 // Rounding to the nearest integer with halves to the even neighbour (2.5 -> 2, 127.5 -> 128),
 // the rule the program uses wherever it rounds. Relies on the default rounding mode.
-[[nodiscard]] inline double roundEven(double v) { return std::nearbyint(v); }
+[[nodiscard]] inline double roundEven(double v) {
+    return std::nearbyint(v);
+}
 [[nodiscard]] int32_t round32(double v);
 [[nodiscard]] int64_t round64(double v);
 // Truncation toward zero and the fraction that goes with it (frac(-1.25) = -0.25).
-[[nodiscard]] inline double truncd(double v) { return std::trunc(v); }
+[[nodiscard]] inline double truncd(double v) {
+    return std::trunc(v);
+}
 [[nodiscard]] int32_t trunc32(double v);
-[[nodiscard]] inline double frac(double v) { return v - std::trunc(v); }
+[[nodiscard]] inline double frac(double v) {
+    return v - std::trunc(v);
+}
 
 // The linear congruential generator of the class library: seed = seed * 134775813 + 1 modulo
 // 2^32, a real value is seed / 2^32 and an integer below n is (seed * n) >> 32.

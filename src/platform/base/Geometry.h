@@ -55,7 +55,11 @@ struct TRect {
     friend bool operator==(const TRect&, const TRect&) = default;
 };
 
-inline TRect Rect(int32_t l, int32_t t, int32_t r, int32_t b) { return {l, t, r, b}; }
-inline TRect Bounds(int32_t l, int32_t t, int32_t w, int32_t h) { return {l, t, l + w, t + h}; }
+inline TRect Rect(int32_t l, int32_t t, int32_t r, int32_t b) {
+    return {l, t, r, b};
+}
+inline TRect Bounds(int32_t l, int32_t t, int32_t w, int32_t h) {
+    return {l, t, l + w, t + h};
+}
 
 } // namespace qv::plat

@@ -22,5 +22,9 @@ public:
 
 // Declares ClassName() and UnitName() for a class in one line.
 #define QV_CLASS_NAMES(cls, unit)                                                                  \
-    [[nodiscard]] std::string ClassName() const override { return #cls; }                         \
-    [[nodiscard]] std::string UnitName() const override { return unit; }
+    [[nodiscard]] std::string ClassName() const override {                                         \
+        return #cls;                                                                               \
+    }                                                                                              \
+    [[nodiscard]] std::string UnitName() const override {                                          \
+        return unit;                                                                               \
+    }

@@ -11,7 +11,9 @@ uint32_t RealClock::tickCount() const {
     return static_cast<uint32_t>(static_cast<uint64_t>(ms));
 }
 
-void RealClock::sleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void RealClock::sleep(uint32_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 namespace {
 RealClock& realClock() {
@@ -21,7 +23,11 @@ RealClock& realClock() {
 Clock* current = nullptr;
 } // namespace
 
-Clock& clock() { return current ? *current : realClock(); }
-void setClock(Clock* c) { current = c; }
+Clock& clock() {
+    return current ? *current : realClock();
+}
+void setClock(Clock* c) {
+    current = c;
+}
 
 } // namespace qv::plat

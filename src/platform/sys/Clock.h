@@ -36,8 +36,12 @@ private:
 // The clock in force for the process (the real clock unless a test installs another).
 Clock& clock();
 void setClock(Clock* c); // nullptr restores the real clock
-[[nodiscard]] inline uint32_t tickCount() { return clock().tickCount(); }
+[[nodiscard]] inline uint32_t tickCount() {
+    return clock().tickCount();
+}
 // Milliseconds from `start` to now, correct across the wrap of the 32-bit counter.
-[[nodiscard]] inline uint32_t ticksSince(uint32_t start) { return tickCount() - start; }
+[[nodiscard]] inline uint32_t ticksSince(uint32_t start) {
+    return tickCount() - start;
+}
 
 } // namespace qv::plat

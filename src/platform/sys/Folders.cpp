@@ -58,7 +58,8 @@ Folders compute() {
         home.pop_back();
     f.home = withSlash(home);
 
-    const std::string cfg = sandboxed ? home + "/.config" : envOr("XDG_CONFIG_HOME", home + "/.config");
+    const std::string cfg =
+        sandboxed ? home + "/.config" : envOr("XDG_CONFIG_HOME", home + "/.config");
     const std::string data =
         sandboxed ? home + "/.local/share" : envOr("XDG_DATA_HOME", home + "/.local/share");
     const std::string state =

@@ -11,7 +11,7 @@ namespace qv::plat {
 
 [[nodiscard]] std::string toSlashes(std::string_view path);
 [[nodiscard]] bool isWindowsAbsolute(std::string_view path); // "C:\..", "C:/..", "\\server.."
-[[nodiscard]] bool pathExists(const std::string& path);     // file or folder, links followed
+[[nodiscard]] bool pathExists(const std::string& path);      // file or folder, links followed
 [[nodiscard]] bool isDirectory(const std::string& path);
 [[nodiscard]] bool isRegularFile(const std::string& path);
 

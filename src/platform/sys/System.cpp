@@ -49,7 +49,11 @@ const Separators& separators() {
 }
 } // namespace
 
-const std::string& localeDecimalSeparator() { return separators().decimal; }
-const std::string& localeThousandSeparator() { return separators().thousand; }
+const std::string& localeDecimalSeparator() {
+    return separators().decimal;
+}
+const std::string& localeThousandSeparator() {
+    return separators().thousand;
+}
 
 } // namespace qv::plat
