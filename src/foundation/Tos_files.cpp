@@ -96,7 +96,7 @@ bool copyAtomic(const std::string& source, const std::string& target) {
     std::string temp = folderPart(target);
     if (temp == target)
         temp.clear();
-    temp += "." + namePart(target) + ".XXXXXX";
+    temp.append(".").append(namePart(target)).append(".XXXXXX");
     TfdCloser out{::mkostemp(temp.data(), O_CLOEXEC)};
     if (out.fd < 0)
         return false;

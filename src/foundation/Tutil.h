@@ -124,6 +124,10 @@ public:
     int32_t addSorted(Txyvalues& a, double x, double u); // ascending, duplicates refused
     // Screen points kept ascending by x; no duplicate test before the end.
     int32_t addSorted(Tpoints& a, int32_t x, int32_t y) const;
+    // The order flag comes before the value; these catch calls that swap them, which would
+    // otherwise compile through the implicit conversions between bool and numbers.
+    int32_t addSorted(Tdlist& a, double value, bool lowestFirst) const = delete;
+    int32_t addSorted(TiList& a, int32_t value, bool lowestFirst) const = delete;
 
     // --- inList: true when some element matches (linear search from the start).
     [[nodiscard]] bool inList(const TiList& a, int32_t value) const;
