@@ -2,6 +2,7 @@
 // QUORVANE_HOME) and, for now, answers --version and --help.
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "foundation/r_log.h"
 #include "geometry/Ttrig.h"
 #include "platform/sys/Folders.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
         qv::os = new qv::Tos();
         qv::os->setconfig(qv::plat::folders().config);
         qv::r_base::finalization();
+        qv::r_log::finalization();
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quorvane: %s\n", e.what());

@@ -2,8 +2,11 @@
 // names, freeing of objects and the relay of progress.
 #include "foundation/Tos.h"
 
+#include "foundation/Trandom.h"
 #include "foundation/Tutil.h"
 #include "foundation/r_base.h"
+#include "foundation/r_date.h"
+#include "foundation/r_log.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/base/Utf8.h"
 #include "platform/sys/Clock.h"
@@ -124,8 +127,10 @@ Tos::Tos(double magnify) {
     documents = f.documents;
     thousandseparator = GetLocaleChar(LocaleInfo::ThousandSeparator, ",");
     decimalseparator = GetLocaleChar(LocaleInfo::DecimalSeparator, ".");
-    // The date manager, the monitor list and the random source join here as their subsystems
-    // arrive.
+    if (!dateman)
+        dateman = new TdateMan();
+    // The monitor list joins here as its subsystem arrives.
+    random = std::make_unique<Trandom>();
     fcorrect = 1 / magnify;
     fRawPpmm = screenMetrics().dpi / 25.4 * fcorrect;
     fppmm = fRawPpmm;
@@ -163,6 +168,7 @@ Tos::~Tos() {
         }
     }
     unassign(fscreenInfo);
+    unassign(random);
     unassign(fsettings);
     if (auto& hook = serviceHooks().freeBlend)
         hook();
@@ -171,6 +177,14 @@ Tos::~Tos() {
     if (auto& hook = serviceHooks().freeTrig)
         hook();
     log("destroyed Tos");
+    // The program log goes last so that it holds every line above; freeing it leaves the run's
+    // copy as "log.txt" of its folder. This object logs no more after it.
+    if (r_log::log) {
+        Tlog* dying = r_log::log;
+        r_log::log = nullptr;
+        delete dying;
+        logging = false;
+    }
     procOb = nullptr;
     procnames.reset();
     if (os == this)
@@ -293,7 +307,11 @@ void Tos::initDirectories(const std::string& progName, bool inMyDocuments, bool 
     setAppDir(working);
     MakeDirectory(working + "log/");
     MakeDirectory(working + "log/archive/");
-    // The program log is created on fconfig + "log/" here once the log subsystem is running.
+    if (!r_log::log) {
+        r_log::log = new Tlog(fconfig + "log/");
+        r_log::log->setUserDir(fconfig + "log/archive/");
+        r_log::log->saveEachTime = true;
+    }
 }
 
 void Tos::setdesignWidth(int32_t value) {

@@ -1,7 +1,14 @@
 #include "foundation/r_base.h"
 
+#include "foundation/TQVini.h"
 #include "foundation/Tos.h"
+#include "foundation/r_date.h"
+#include "foundation/r_log.h"
+#include "platform/sys/Folders.h"
 #include "platform/sys/Report.h"
+
+#include <cerrno>
+#include <cstring>
 
 namespace qv {
 
@@ -20,6 +27,8 @@ double uiMagnify = 1.0;
 std::string logdir;
 std::string lastUnassign;
 std::string appcapstr;
+TQVini* fsettings = nullptr;
+plat::TNotifyEvent onChangedChanged;
 
 TserviceHooks& serviceHooks() {
     static TserviceHooks hooks;
@@ -28,11 +37,25 @@ TserviceHooks& serviceHooks() {
 
 namespace r_base {
 
-// The program log proper (one file per run) takes these lines once it is running; until then
-// they go to the platform's log sink.
+// Lines go to the program log once it is running; until then (and after it has been freed at
+// shutdown) they go to the platform's log sink.
 void log(const std::string& text) {
-    if (logging)
+    if (!logging)
+        return;
+    if (r_log::log)
+        r_log::log->log(text);
+    else
         plat::logLine(text);
+}
+
+std::string LastErrorMessage() {
+    const int code = errno;
+    char buffer[256];
+    // The GNU form returns the text, which may or may not be in the buffer.
+    std::string text = ::strerror_r(code, buffer, sizeof buffer);
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= ' ' || text.back() == '.'))
+        text.pop_back();
+    return text;
 }
 
 void yo(const std::string& text) {
@@ -43,14 +66,53 @@ void winYo(const std::string& text) {
     plat::report(plat::ReportKind::Error, text);
 }
 
+void initSettings(const std::string& fileName) {
+    if (!fsettings)
+        fsettings = new TQVini(fileName);
+}
+
+TQVini& settings() {
+    if (!fsettings) {
+        const plat::Folders& f = plat::folders();
+        std::string name = f.programFile.substr(f.programFile.find_last_of('/') + 1);
+        if (const auto dot = name.rfind('.'); dot != std::string::npos)
+            name.resize(dot);
+        fsettings = new TQVini((os ? os->fappdir : f.localData) + name + ".ini");
+    }
+    return *fsettings;
+}
+
+namespace {
+void setChangedFlag(const std::string& flag) {
+    if (!fsettings)
+        return;
+    if (fsettings->readString("settings", "changed", "no") == flag)
+        return;
+    fsettings->writestring("settings", "changed", flag);
+    onChangedChanged.raise(fsettings);
+}
+} // namespace
+
+void setChanged() {
+    setChangedFlag("yes");
+}
+
+void clearChanged() {
+    setChangedFlag("no");
+}
+
 void finalization() {
     if (os)
         log("finalization");
-    // The global settings file is freed (and saved when changed) here once it exists.
+    // The settings file saves itself when it holds changes.
+    delete fsettings;
+    fsettings = nullptr;
+    onChangedChanged.clear();
     if (os)
         log("finalization2");
     delete os;
     os = nullptr;
+    r_date::finalization();
     logdir.clear();
     appcapstr.clear();
     lastUnassign.clear();
@@ -58,5 +120,9 @@ void finalization() {
 }
 
 } // namespace r_base
+
+void Tos::setChanged(TObject* /*sender*/) {
+    r_base::setChanged();
+}
 
 } // namespace qv

@@ -11,6 +11,7 @@ namespace qv {
 
 class Tos;
 class Tutil;
+class TQVini;
 
 // Unit-level globals of the foundation. Singletons are created and freed by the services object
 // in its stated order, never by static initialisation.
@@ -29,6 +30,13 @@ extern double uiMagnify;
 extern std::string logdir;
 extern std::string lastUnassign;
 extern std::string appcapstr;
+// The program's main settings file ("settings.ini" of the configuration folder); nullptr until
+// r_base::initSettings or r_base::settings creates it, freed (and saved when changed) by
+// r_base::finalization. Not to be confused with the services object's member `fsettings`, the
+// ".settings" string list.
+extern TQVini* fsettings;
+// Raised with the settings file as sender each time the project-changed flag flips.
+extern plat::TNotifyEvent onChangedChanged;
 
 // Singletons that live in subsystems above the foundation (the trigonometry object of the geometry
 // engine, the blend object of the bitmap toolkit) are created and freed through these hooks, which
@@ -44,9 +52,22 @@ TserviceHooks& serviceHooks();
 namespace r_base {
 // Appends a line to the program log.
 void log(const std::string& text);
+// The system's text for the calling thread's last error (errno), without trailing blanks,
+// control characters and full stops.
+[[nodiscard]] std::string LastErrorMessage();
 // The program's modal message boxes; library code reports through the platform's report sink.
 void yo(const std::string& text);
 void winYo(const std::string& text);
+// Opens the global settings file on `fileName` unless it is open already.
+void initSettings(const std::string& fileName);
+// The global settings file; when none is open yet, it is opened on the application data folder
+// plus the program's name and ".ini".
+TQVini& settings();
+// The persistent project-changed flag, [settings] "changed" of the global settings file ("yes" or
+// "no"). Each writes and raises onChangedChanged only when the flag really changes; both do
+// nothing while no settings file is open.
+void setChanged();
+void clearChanged();
 // Start and end of the unit: finalization frees the services object and clears the strings.
 void finalization();
 } // namespace r_base

@@ -1,0 +1,605 @@
+#include "foundation/TQVini.h"
+
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/Utf8.h"
+#include "platform/sys/FileIO.h"
+#include "platform/sys/Paths.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace qv {
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr std::string_view kRootToken = "<root>";
+constexpr std::string_view kRootParentToken = "<root parent>";
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
+}
+
+// Everything up to and including the last "/" or "\"; empty for a name without a folder.
+std::string folderOf(const std::string& path) {
+    const std::size_t i = path.find_last_of("/\\");
+    return i == std::string::npos ? std::string() : path.substr(0, i + 1);
+}
+
+std::string withSlash(std::string s) {
+    if (!s.empty() && s.back() != '/' && s.back() != '\\')
+        s += '/';
+    return s;
+}
+
+// The header text without its first and its last character (a whole UTF-8 character).
+std::string sectionName(const std::string& header) {
+    if (header.size() < 2)
+        return {};
+    std::size_t end = header.size() - 1;
+    while (end > 1 && (static_cast<unsigned char>(header[end]) & 0xC0) == 0x80)
+        --end;
+    return header.substr(1, end - 1);
+}
+
+// The key of a line: the text before its first "=", empty for a line without one.
+std::string keyOf(const std::string& line) {
+    const std::size_t eq = line.find('=');
+    return eq == std::string::npos ? std::string() : line.substr(0, eq);
+}
+
+std::string valueOf(const std::string& line) {
+    const std::size_t eq = line.find('=');
+    return eq == std::string::npos ? std::string() : line.substr(eq + 1);
+}
+
+// Makes `backup` a copy of `target` that outlives the replacement of `target`: a second link to
+// the same file where the file system allows it (the atomic rename gives `target` a new file),
+// else a byte copy.
+bool keepBackup(const std::string& target, const std::string& backup, std::string& error) {
+    ::unlink(backup.c_str());
+    if (::link(target.c_str(), backup.c_str()) == 0)
+        return true;
+    const auto bytes = plat::readWholeFile(target);
+    if (!bytes) {
+        error = "cannot read " + target + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    return plat::writeFileAtomic(backup, *bytes, &error);
+}
+
+} // namespace
+
+// ---- construction ----
+
+TQVini::TQVini() = default;
+
+TQVini::TQVini(const std::string& fileName, bool readOnly) {
+    readFile(fileName, readOnly);
+}
+
+TQVini::TQVini(const std::vector<uint8_t>& stream) {
+    std::string_view bytes(reinterpret_cast<const char*>(stream.data()), stream.size());
+    if (startsWith(bytes, kBom))
+        bytes.remove_prefix(kBom.size());
+    TStringList list;
+    list.setText(plat::decode8bit(bytes));
+    loadfromList(&list);
+}
+
+TQVini::TQVini(const TStringList& list) {
+    loadfromList(&list);
+}
+
+std::unique_ptr<TQVini> TQVini::createEmpty() {
+    return std::unique_ptr<TQVini>(new TQVini());
+}
+
+TQVini::~TQVini() {
+    try {
+        if (changed)
+            save();
+    } catch (...) {
+        // Nothing may leave a destructor; the failure has no one left to tell but the log.
+        try {
+            r_base::log("TQVini could not save " + fname + " when freed");
+        } catch (...) {
+        }
+    }
+    for (Tsection& s : sec)
+        s.lines->onChange.clear();
+}
+
+void TQVini::readFile(const std::string& fileName, bool readOnly) {
+    decplaces = 8;
+    setname(fileName);
+    sec.clear();
+    const auto data = plat::readWholeFile(fileName);
+    if (!data)
+        return;
+    std::string_view bytes = *data;
+    if (startsWith(bytes, kBom))
+        bytes.remove_prefix(kBom.size());
+    if (bytes.empty() || bytes.front() != '[') {
+        valid = false;
+        return;
+    }
+    autoUpdate = false;
+    if (readOnly)
+        fname.clear();
+    valid = false;
+    const std::string text = plat::decode8bit(bytes);
+    // Lines are added inside one group that ends without a report: reading is no change.
+    ++updating_;
+    std::string line;
+    for (const char c : text) {
+        if (c == '\r')
+            continue;
+        if (c == '\n') {
+            parseLine(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    parseLine(line);
+    --updating_;
+}
+
+void TQVini::parseLine(const std::string& line) {
+    if (line.empty())
+        return;
+    if (line.front() == '[') {
+        addSection(sectionName(line), sec.size());
+        valid = true;
+        return;
+    }
+    // Lines before the first section have no place.
+    if (!sec.empty())
+        sec.back().lines->add(line);
+}
+
+void TQVini::loadfromList(const TStringList* list) {
+    beginUpdate();
+    for (Tsection& s : sec)
+        s.lines->onChange.clear();
+    sec.clear();
+    if (list) {
+        for (int i = 0; i < list->count(); ++i) {
+            const std::string& line = (*list)[i];
+            if (line.empty())
+                continue;
+            if (line.front() == '[')
+                addSection(sectionName(line), sec.size());
+            else if (!sec.empty())
+                sec.back().lines->add(line);
+        }
+    }
+    --updating_;
+}
+
+void TQVini::setname(const std::string& fileName) {
+    fname = fileName;
+    fdir = folderOf(fileName);
+    fparentDir.clear();
+    if (fdir.empty())
+        return;
+    const std::string d = fdir.substr(0, fdir.size() - 1);
+    // A root folder ("/", or "c:\" in a stored Windows name) has no parent.
+    if (d.empty() || d.back() == ':' || d.back() == '/' || d.back() == '\\')
+        return;
+    fparentDir = folderOf(d);
+}
+
+void TQVini::assign(const TQVini& other) {
+    if (&other == this)
+        return;
+    beginUpdate();
+    while (!sec.empty())
+        EraseSection(static_cast<int32_t>(sec.size()) - 1);
+    for (const Tsection& s : other.sec) {
+        Tsection& mine = addSection(s.name, sec.size());
+        for (int i = 0; i < s.lines->count(); ++i)
+            mine.lines->add((*s.lines)[i]);
+    }
+    endUpdate();
+}
+
+// ---- sections ----
+
+TQVini::Tsection& TQVini::addSection(const std::string& name, std::size_t at) {
+    Tsection s{name, std::make_unique<TStringList>()};
+    s.lines->onChange = plat::TNotifyEvent(this, &TQVini::dochange);
+    auto it = sec.insert(sec.begin() + static_cast<std::ptrdiff_t>(at), std::move(s));
+    dochange(nullptr);
+    return *it;
+}
+
+int TQVini::findSection(const std::string& name) const {
+    for (std::size_t i = 0; i < sec.size(); ++i)
+        if (Tos::StrEqual(sec[i].name, name))
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool TQVini::sectionExists(const std::string& name) const {
+    return findSection(name) >= 0;
+}
+
+bool TQVini::valueExists(const std::string& section, const std::string& key) const {
+    const TStringList* lines = getSection(section);
+    if (!lines)
+        return false;
+    for (int i = 0; i < lines->count(); ++i) {
+        const std::string& line = (*lines)[i];
+        if (Tos::StrEqual(keyOf(line), key))
+            return true;
+    }
+    return false;
+}
+
+int32_t TQVini::valueCount(const std::string& section) const {
+    const TStringList* lines = getSection(section);
+    return lines ? lines->count() : 0;
+}
+
+void TQVini::ReadSections(TStringList& list) const {
+    list.clear();
+    for (const Tsection& s : sec)
+        list.add(s.name);
+}
+
+void TQVini::ReadSection(const std::string& section, TStringList& list) const {
+    const TStringList* lines = getSection(section);
+    if (!lines)
+        return;
+    list.clear();
+    for (int i = 0; i < lines->count(); ++i)
+        list.add(keyOf((*lines)[i]));
+}
+
+TStringList* TQVini::ReadSection(const std::string& section) const {
+    return getSection(section);
+}
+
+void TQVini::ReadSectionValues(const std::string& section, TStringList& list) const {
+    list.clear();
+    const TStringList* lines = getSection(section);
+    if (!lines)
+        return;
+    for (int i = 0; i < lines->count(); ++i)
+        list.add(valueOf((*lines)[i]));
+}
+
+void TQVini::ReadSectionWithValues(const std::string& section, TStringList& list) const {
+    const TStringList* lines = getSection(section);
+    if (!lines)
+        return;
+    list.clear();
+    for (int i = 0; i < lines->count(); ++i)
+        list.add((*lines)[i]);
+}
+
+TStringList* TQVini::getSection(const std::string& name) const {
+    const int i = findSection(name);
+    return i < 0 ? nullptr : sec[static_cast<std::size_t>(i)].lines.get();
+}
+
+TStringList* TQVini::getSection(int32_t index) const {
+    if (index < 0 || index >= sectionCount())
+        return nullptr;
+    return sec[static_cast<std::size_t>(index)].lines.get();
+}
+
+TStringList* TQVini::getOrCreateSection(const std::string& name) {
+    if (TStringList* lines = getSection(name))
+        return lines;
+    return addSection(name, sec.size()).lines.get();
+}
+
+void TQVini::WriteSection(const std::string& section, const TStringList* list) {
+    beginUpdate();
+    TStringList* lines = getOrCreateSection(section);
+    lines->clear();
+    if (list)
+        for (int i = 0; i < list->count(); ++i)
+            lines->add((*list)[i]);
+    endUpdate();
+}
+
+void TQVini::insertSection(int32_t index, const std::string& name) {
+    if (index < 0 || index > sectionCount())
+        throw std::out_of_range("TQVini.insertSection: index " + std::to_string(index) +
+                                " outside 0.." + std::to_string(sectionCount()));
+    addSection(name, static_cast<std::size_t>(index));
+}
+
+void TQVini::EraseSection(int32_t index) {
+    if (index < 0 || index >= sectionCount())
+        return;
+    const auto at = sec.begin() + index;
+    at->lines->onChange.clear();
+    sec.erase(at);
+    dochange(nullptr);
+}
+
+void TQVini::EraseSection(const std::string& name) {
+    const int i = findSection(name);
+    if (i >= 0)
+        EraseSection(i);
+}
+
+void TQVini::EraseAll() {
+    if (sec.empty())
+        return;
+    beginUpdate();
+    while (!sec.empty())
+        EraseSection(static_cast<int32_t>(sec.size()) - 1);
+    endUpdate();
+}
+
+void TQVini::ClearSection(const std::string& name) {
+    TStringList* lines = getSection(name);
+    if (!lines)
+        return;
+    beginUpdate();
+    lines->clear();
+    endUpdate();
+}
+
+// ---- values ----
+
+std::string TQVini::readString(const std::string& section, const std::string& key,
+                               const std::string& def) const {
+    const TStringList* lines = getSection(section);
+    if (!lines)
+        return def;
+    return Tos::ReadS(lines, key, def);
+}
+
+std::string TQVini::readOrCreateString(const std::string& section, const std::string& key,
+                                       const std::string& def) {
+    if (!sectionExists(section)) {
+        writestring(section, key, def);
+        return def;
+    }
+    return readString(section, key, def);
+}
+
+void TQVini::writestring(const std::string& section, const std::string& key,
+                         const std::string& value) {
+    beginUpdate();
+    TStringList* lines = getOrCreateSection(section);
+    const int i = Tos::IndexOfKey(lines, key);
+    std::string line = key + "=" + value;
+    if (i >= 0)
+        lines->setString(i, std::move(line));
+    else
+        lines->add(std::move(line));
+    endUpdate();
+}
+
+void TQVini::writestring(const std::string& section, const std::string& key, bool clearBlanks,
+                         const std::string& value) {
+    if (clearBlanks && value.empty())
+        EraseValue(section, key);
+    else
+        writestring(section, key, value);
+}
+
+void TQVini::writestring(const std::string& section, const std::string& keyAndValue) {
+    std::string rest = keyAndValue;
+    const std::string key = Tos::GetnextEx(rest, '=', true);
+    writestring(section, key, Tos::Trim(rest));
+}
+
+void TQVini::EraseValue(const std::string& section, const std::string& key) {
+    TStringList* lines = getSection(section);
+    if (!lines)
+        return;
+    const int i = Tos::IndexOfKey(lines, key);
+    if (i >= 0)
+        lines->remove(i);
+}
+
+int32_t TQVini::readInteger(const std::string& section, const std::string& key, int32_t def) const {
+    return Tos::StrToInt(readString(section, key, std::to_string(def)));
+}
+
+int32_t TQVini::readOrCreateInteger(const std::string& section, const std::string& key,
+                                    int32_t def) {
+    return Tos::StrToInt(readOrCreateString(section, key, std::to_string(def)));
+}
+
+void TQVini::writeInteger(const std::string& section, const std::string& key, int32_t value) {
+    writestring(section, key, std::to_string(value));
+}
+
+uint32_t TQVini::readCardinal(const std::string& section, const std::string& key,
+                              uint32_t def) const {
+    return Tos::ReadC(getSection(section), key, def);
+}
+
+void TQVini::writeCardinal(const std::string& section, const std::string& key, uint32_t value) {
+    writestring(section, key, Tos::CardinalToStr(value));
+}
+
+double TQVini::readFloat(const std::string& section, const std::string& key, double def) const {
+    return readFloatUK(section, key, def);
+}
+
+double TQVini::readFloatUK(const std::string& section, const std::string& key, double def) const {
+    return Tos::StrToDoubleUK(readString(section, key, Tos::DoubleToStrUK(decplaces, def)));
+}
+
+void TQVini::writeFloat(const std::string& section, const std::string& key, double value) {
+    writeFloatUK(section, key, value);
+}
+
+void TQVini::writeFloatUK(const std::string& section, const std::string& key, double value) {
+    writestring(section, key, Tos::DoubleToStrUK(decplaces, value));
+}
+
+TColor TQVini::RGBstr(const std::string& text) {
+    return Tos::strToRGB(text);
+}
+
+TColor TQVini::readRGB(const std::string& section, const std::string& key, TColor def) const {
+    const TStringList* lines = getSection(section);
+    // A missing key is three empty fields, each taking its byte of the default.
+    if (Tos::IndexOfKey(lines, key) < 0)
+        return def & 0xFFFFFF;
+    return Tos::readRGB(lines, key, def);
+}
+
+void TQVini::writeRGB(const std::string& section, const std::string& key, TColor colour) {
+    writestring(section, key,
+                std::to_string(colour & 0xFF) + "," + std::to_string((colour >> 8) & 0xFF) + "," +
+                    std::to_string((colour >> 16) & 0xFF));
+}
+
+int64_t TQVini::readBinaryStream(const std::string& section, const std::string& key,
+                                 std::vector<uint8_t>& stream) const {
+    Tos::memFromHex(stream, readString(section, key, ""));
+    return static_cast<int64_t>(stream.size());
+}
+
+void TQVini::writeBinaryStream(const std::string& section, const std::string& key,
+                               const std::vector<uint8_t>& stream) {
+    writestring(section, key, Tos::hexFromMem(stream));
+}
+
+// ---- paths ----
+
+std::string TQVini::detoken(const std::string& path) const {
+    if (startsWith(path, kRootToken))
+        return fdir + plat::toSlashes(std::string_view(path).substr(kRootToken.size()));
+    if (startsWith(path, kRootParentToken))
+        return fparentDir + plat::toSlashes(std::string_view(path).substr(kRootParentToken.size()));
+    return path;
+}
+
+std::string TQVini::enTokenWith(const std::string& dir, const std::string& path) const {
+    const std::string p = plat::toSlashes(path);
+    if (!dir.empty() && startsWith(p, dir))
+        return std::string(kRootToken) + p.substr(dir.size());
+    if (!fparentDir.empty() && startsWith(p, fparentDir))
+        return std::string(kRootParentToken) + p.substr(fparentDir.size());
+    return p;
+}
+
+std::string TQVini::enToken(const std::string& path) const {
+    return enTokenWith(fdir, path);
+}
+
+std::string TQVini::readFilename(const std::string& section, const std::string& key,
+                                 const std::string& def) const {
+    const std::string path = detoken(readString(section, key, def));
+    return path.empty() ? path : plat::resolveStoredPath(path, fdir);
+}
+
+void TQVini::writeFilename(const std::string& section, const std::string& key,
+                           const std::string& path) {
+    writestring(section, key, enToken(path));
+}
+
+void TQVini::writeFilename(const std::string& root, const std::string& section,
+                           const std::string& key, const std::string& path) {
+    writestring(section, key, enTokenWith(withSlash(plat::toSlashes(root)), path));
+}
+
+std::string TQVini::wd(const std::string& term) const {
+    return readString("words", term, term);
+}
+
+// ---- saving ----
+
+void TQVini::dochange(TObject* /*sender*/) {
+    if (updating_ > 0)
+        return;
+    if (autoUpdate) {
+        // A change that could not be saved stays pending.
+        if (!save())
+            changed = true;
+    } else {
+        changed = true;
+    }
+}
+
+void TQVini::endUpdate() {
+    if (--updating_ == 0)
+        dochange(nullptr);
+}
+
+bool TQVini::save() {
+    if (fname.empty())
+        return false;
+    if (!saveAs(fname))
+        return false;
+    changed = false;
+    return true;
+}
+
+bool TQVini::saveAs(const std::string& fileName) {
+    if (!autoUpdate)
+        r_base::log("TQVini save as " + fileName + " " + std::to_string(sec.size()));
+    std::string text;
+    for (const Tsection& s : sec) {
+        if (s.lines->empty())
+            continue;
+        text += "[" + s.name + "]\r\n";
+        for (int i = 0; i < s.lines->count(); ++i) {
+            const std::string& line = (*s.lines)[i];
+            if (!line.empty())
+                text += line + "\r\n";
+        }
+        text += "\r\n";
+    }
+    std::string error;
+    // The previous file stays as fileName + "_old" while the new one is written; the new text
+    // goes to a temporary file beside the target and replaces it in one rename, so the target is
+    // never missing or half written.
+    const std::string backup = fileName + "_old";
+    const bool hadFile = plat::isRegularFile(fileName);
+    if (hadFile && !keepBackup(fileName, backup, error))
+        r_base::log("TQVini could not keep " + backup + ": " + error);
+    // Windows-1252 when every character fits, else UTF-8; also UTF-8 when the Windows-1252 bytes
+    // would themselves read as different UTF-8 text ("Ã©"), so that every text reads back as
+    // written.
+    std::string bytes = plat::encode8bit(text);
+    if (bytes != text && plat::isValidUtf8(bytes))
+        bytes = text;
+    const bool ok = plat::writeFileAtomic(fileName, bytes, &error);
+    if (hadFile)
+        ::unlink(backup.c_str());
+    if (!ok) {
+        r_base::log("TQVini could not save " + fileName + ": " + error);
+        return false;
+    }
+    if (!autoUpdate)
+        r_base::log("finished saving");
+    return true;
+}
+
+void TQVini::saveToList(TStringList& list) const {
+    for (const Tsection& s : sec) {
+        if (s.lines->empty())
+            continue;
+        list.add("[" + s.name + "]");
+        for (int i = 0; i < s.lines->count(); ++i)
+            list.add((*s.lines)[i]);
+        list.add("");
+    }
+}
+
+std::string TQVini::asText() const {
+    TStringList list;
+    saveToList(list);
+    return list.text("\r\n");
+}
+
+} // namespace qv
