@@ -5,6 +5,12 @@ set(QV_WARNINGS
   -Wnon-virtual-dtor -Woverloaded-virtual -Wold-style-cast -Wnull-dereference
   -Wimplicit-fallthrough)
 
+# GCC 12 reports std::string concatenations as overlapping copies once inlining is aggressive
+# (-O2 and above); the reports are false, so that one check is off for GCC 12.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND QV_WARNINGS -Wno-restrict)
+endif()
+
 function(qv_apply_warnings target)
   target_compile_options(${target} PRIVATE ${QV_WARNINGS})
   if(QV_WERROR)

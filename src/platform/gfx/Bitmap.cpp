@@ -1,0 +1,190 @@
+#include "platform/gfx/Bitmap.h"
+
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace qv::plat::gfx {
+
+int bitsPerPixel(PixelFormat f) {
+    switch (f) {
+    case PixelFormat::Mono1:
+        return 1;
+    case PixelFormat::Pal8:
+        return 8;
+    case PixelFormat::Bgr24:
+        return 24;
+    case PixelFormat::Bgrx32:
+    case PixelFormat::Bgra32:
+        return 32;
+    }
+    return 24;
+}
+
+std::size_t strideFor(int32_t width, PixelFormat f) {
+    if (width <= 0)
+        return 0;
+    const uint64_t bitsPerRow =
+        static_cast<uint64_t>(width) * static_cast<uint64_t>(bitsPerPixel(f));
+    return static_cast<std::size_t>(((bitsPerRow + 31) / 32) * 4);
+}
+
+Bitmap::Bitmap(int32_t width, int32_t height, PixelFormat format) {
+    resize(width, height, format);
+}
+
+void Bitmap::resize(int32_t width, int32_t height, PixelFormat format) {
+    if (width < 0 || height < 0)
+        throw std::invalid_argument("negative bitmap size");
+    const std::size_t stride = strideFor(width, format);
+    const uint64_t total = static_cast<uint64_t>(stride) * static_cast<uint64_t>(height);
+    // Refuse sizes that cannot be addressed (about 4 GiB is far beyond any bitmap we draw).
+    if (height > 0 && total / static_cast<uint64_t>(height) != stride)
+        throw std::length_error("bitmap too large");
+    if (total > (uint64_t{1} << 32))
+        throw std::length_error("bitmap too large");
+    width_ = width;
+    height_ = height;
+    format_ = format;
+    stride_ = stride;
+    bits_.assign(static_cast<std::size_t>(total), 0);
+    palette_.clear();
+    if (format == PixelFormat::Mono1) {
+        palette_ = {RGBQuad{0, 0, 0, 0}, RGBQuad{255, 255, 255, 0}};
+    } else if (format == PixelFormat::Pal8) {
+        palette_.resize(256);
+        for (int i = 0; i < 256; ++i) {
+            const auto v = static_cast<uint8_t>(i);
+            palette_[static_cast<std::size_t>(i)] = RGBQuad{v, v, v, 0};
+        }
+    }
+}
+
+void Bitmap::fillBytes(uint8_t value) {
+    std::memset(bits_.data(), value, bits_.size());
+}
+
+uint8_t* Bitmap::scanLine(int32_t y) {
+    return bits_.data() + static_cast<std::size_t>(height_ - 1 - y) * stride_;
+}
+
+const uint8_t* Bitmap::scanLine(int32_t y) const {
+    return bits_.data() + static_cast<std::size_t>(height_ - 1 - y) * stride_;
+}
+
+uint32_t Bitmap::rawPixel(int32_t x, int32_t y) const {
+    const uint8_t* row = scanLine(y);
+    const auto ux = static_cast<std::size_t>(x);
+    switch (format_) {
+    case PixelFormat::Mono1:
+        return (row[ux >> 3] >> (7 - (ux & 7))) & 1u;
+    case PixelFormat::Pal8:
+        return row[ux];
+    case PixelFormat::Bgr24: {
+        const uint8_t* p = row + ux * 3;
+        return p[2] | (uint32_t{p[1]} << 8) | (uint32_t{p[0]} << 16);
+    }
+    case PixelFormat::Bgrx32: {
+        const uint8_t* p = row + ux * 4;
+        return p[2] | (uint32_t{p[1]} << 8) | (uint32_t{p[0]} << 16);
+    }
+    case PixelFormat::Bgra32: {
+        const uint8_t* p = row + ux * 4;
+        return p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+    }
+    }
+    return 0;
+}
+
+void Bitmap::setRawPixel(int32_t x, int32_t y, uint32_t v) {
+    uint8_t* row = scanLine(y);
+    const auto ux = static_cast<std::size_t>(x);
+    switch (format_) {
+    case PixelFormat::Mono1: {
+        const auto mask = static_cast<uint8_t>(0x80u >> (ux & 7));
+        if (v & 1u)
+            row[ux >> 3] = static_cast<uint8_t>(row[ux >> 3] | mask);
+        else
+            row[ux >> 3] = static_cast<uint8_t>(row[ux >> 3] & ~mask);
+        return;
+    }
+    case PixelFormat::Pal8:
+        row[ux] = static_cast<uint8_t>(v);
+        return;
+    case PixelFormat::Bgr24: {
+        uint8_t* p = row + ux * 3;
+        p[0] = static_cast<uint8_t>(v >> 16);
+        p[1] = static_cast<uint8_t>(v >> 8);
+        p[2] = static_cast<uint8_t>(v);
+        return;
+    }
+    case PixelFormat::Bgrx32: {
+        uint8_t* p = row + ux * 4;
+        p[0] = static_cast<uint8_t>(v >> 16);
+        p[1] = static_cast<uint8_t>(v >> 8);
+        p[2] = static_cast<uint8_t>(v);
+        p[3] = 0;
+        return;
+    }
+    case PixelFormat::Bgra32: {
+        uint8_t* p = row + ux * 4;
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+        p[2] = static_cast<uint8_t>(v >> 16);
+        p[3] = static_cast<uint8_t>(v >> 24);
+        return;
+    }
+    }
+}
+
+int Bitmap::nearestIndex(int32_t colour) const {
+    int best = 0;
+    int bestDist = std::numeric_limits<int>::max();
+    for (std::size_t i = 0; i < palette_.size(); ++i) {
+        const RGBQuad& q = palette_[i];
+        const int dr = q.r - getR(colour);
+        const int dg = q.g - getG(colour);
+        const int db = q.b - getB(colour);
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < bestDist) {
+            bestDist = d;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+int32_t Bitmap::pixel(int32_t x, int32_t y) const {
+    if (!inside(x, y))
+        return -1;
+    const uint32_t raw = rawPixel(x, y);
+    if (format_ == PixelFormat::Mono1 || format_ == PixelFormat::Pal8) {
+        const RGBQuad& q = palette_.at(raw);
+        return RGB(q.r, q.g, q.b);
+    }
+    if (format_ == PixelFormat::Bgra32)
+        return RGB(static_cast<int>((raw >> 16) & 0xFF), static_cast<int>((raw >> 8) & 0xFF),
+                   static_cast<int>(raw & 0xFF));
+    return static_cast<int32_t>(raw);
+}
+
+void Bitmap::setPixel(int32_t x, int32_t y, int32_t colour) {
+    if (!inside(x, y))
+        return;
+    switch (format_) {
+    case PixelFormat::Mono1:
+    case PixelFormat::Pal8:
+        setRawPixel(x, y, static_cast<uint32_t>(nearestIndex(colour)));
+        return;
+    case PixelFormat::Bgra32:
+        setRawPixel(x, y,
+                    0xFF000000u | (uint32_t{getR(colour)} << 16) | (uint32_t{getG(colour)} << 8) |
+                        getB(colour));
+        return;
+    default:
+        setRawPixel(x, y, static_cast<uint32_t>(colour & 0xFFFFFF));
+        return;
+    }
+}
+
+} // namespace qv::plat::gfx

@@ -1,0 +1,820 @@
+#include "platform/gfx/Raster_p.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace qv::plat::gfx::raster {
+
+int32_t clamp32(int64_t v) {
+    if (v < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    if (v > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(v);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Polygons
+
+namespace {
+
+// Sutherland-Hodgman against one side of a box; the edges it adds lie on the box border, so
+// winding numbers inside the box are kept.
+template <class Inside, class Cut>
+void clipSide(const std::vector<PointD>& in, std::vector<PointD>& out, Inside inside, Cut cut) {
+    out.clear();
+    const std::size_t n = in.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const PointD& cur = in[i];
+        const PointD& prev = in[(i + n - 1) % n];
+        const bool ci = inside(cur);
+        const bool pi = inside(prev);
+        if (ci) {
+            if (!pi)
+                out.push_back(cut(prev, cur));
+            out.push_back(cur);
+        } else if (pi) {
+            out.push_back(cut(prev, cur));
+        }
+    }
+}
+
+std::vector<PointD> clipToBox(const std::vector<PointD>& poly, double l, double t, double r,
+                              double b) {
+    std::vector<PointD> a = poly;
+    std::vector<PointD> c;
+    auto atX = [](const PointD& p, const PointD& q, double x) {
+        const double f = (x - p.x) / (q.x - p.x);
+        return PointD{x, p.y + (q.y - p.y) * f};
+    };
+    auto atY = [](const PointD& p, const PointD& q, double y) {
+        const double f = (y - p.y) / (q.y - p.y);
+        return PointD{p.x + (q.x - p.x) * f, y};
+    };
+    clipSide(
+        a, c, [&](const PointD& p) { return p.x >= l; },
+        [&](const PointD& p, const PointD& q) { return atX(p, q, l); });
+    clipSide(
+        c, a, [&](const PointD& p) { return p.x <= r; },
+        [&](const PointD& p, const PointD& q) { return atX(p, q, r); });
+    clipSide(
+        a, c, [&](const PointD& p) { return p.y >= t; },
+        [&](const PointD& p, const PointD& q) { return atY(p, q, t); });
+    clipSide(
+        c, a, [&](const PointD& p) { return p.y <= b; },
+        [&](const PointD& p, const PointD& q) { return atY(p, q, b); });
+    return a;
+}
+
+int64_t toFix(double v) {
+    if (!(v == v))
+        return 0;
+    const double s = std::nearbyint(v * 16.0);
+    const double lim = kSafeCoord * 64.0;
+    return static_cast<int64_t>(std::clamp(s, -lim, lim));
+}
+
+// An edge walked row by row: at each row, x = ceil(n / d) in pixels with the remainder
+// rem = n - x d in (-d, 0]; a row step adds q d + s to n (0 <= s < d).
+struct Edge {
+    int64_t x0, y0, x1, y1;
+    int32_t rowFirst, rowLast;
+    int32_t dir;
+    int64_t x, rem, d, q, s;
+};
+
+struct Crossing {
+    int32_t x;
+    int32_t dir;
+};
+
+} // namespace
+
+void addPolygonD(FixPolys& out, const std::vector<PointD>& poly, const TRect& box) {
+    if (poly.size() < 2)
+        return;
+    bool far = false;
+    for (const PointD& p : poly) {
+        if (!(std::fabs(p.x) < kSafeCoord) || !(std::fabs(p.y) < kSafeCoord)) {
+            far = true;
+            break;
+        }
+    }
+    if (!far) {
+        for (const PointD& p : poly)
+            out.pts.push_back({toFix(p.x), toFix(p.y)});
+        out.counts.push_back(static_cast<int32_t>(poly.size()));
+        return;
+    }
+    std::vector<PointD> clean;
+    clean.reserve(poly.size());
+    for (const PointD& p : poly) {
+        if (p.x == p.x && p.y == p.y)
+            clean.push_back(p);
+    }
+    const double g = 8.0;
+    const double l = std::clamp(static_cast<double>(box.left) - g, -kSafeCoord, kSafeCoord);
+    const double t = std::clamp(static_cast<double>(box.top) - g, -kSafeCoord, kSafeCoord);
+    const double r = std::clamp(static_cast<double>(box.right) + g, -kSafeCoord, kSafeCoord);
+    const double b = std::clamp(static_cast<double>(box.bottom) + g, -kSafeCoord, kSafeCoord);
+    const std::vector<PointD> cut = clipToBox(clean, l, t, r, b);
+    if (cut.size() < 2)
+        return;
+    for (const PointD& p : cut)
+        out.pts.push_back({toFix(p.x), toFix(p.y)});
+    out.counts.push_back(static_cast<int32_t>(cut.size()));
+}
+
+void addPolygonsD(FixPolys& out, const std::vector<std::vector<PointD>>& polys, const TRect& box) {
+    for (const auto& p : polys)
+        addPolygonD(out, p, box);
+}
+
+void scanPolygons(const FixPolys& polys, int fillMode, const TRect& box, SpanList& out) {
+    if (box.isEmpty())
+        return;
+    thread_local std::vector<Edge> edges;
+    thread_local std::vector<std::size_t> active;
+    thread_local std::vector<Crossing> xs;
+    edges.clear();
+    active.clear();
+    std::size_t base = 0;
+    for (int32_t count : polys.counts) {
+        const auto n = static_cast<std::size_t>(count);
+        for (std::size_t i = 0; i < n; ++i) {
+            const FixPt& a = polys.pts[base + i];
+            const FixPt& b = polys.pts[base + (i + 1) % n];
+            if (a.y == b.y)
+                continue;
+            Edge e{};
+            if (a.y < b.y) {
+                e = Edge{a.x, a.y, b.x, b.y, 0, 0, 1, 0, 0, 0, 0, 0};
+            } else {
+                e = Edge{b.x, b.y, a.x, a.y, 0, 0, -1, 0, 0, 0, 0, 0};
+            }
+            // Rows whose lattice line 16 * row lies in [y0, y1).
+            const int64_t first = ceilDiv(e.y0, 16);
+            const int64_t last = ceilDiv(e.y1, 16) - 1;
+            if (first > last || last < box.top || first >= box.bottom)
+                continue;
+            e.rowFirst = static_cast<int32_t>(std::max<int64_t>(first, box.top));
+            e.rowLast = static_cast<int32_t>(std::min<int64_t>(last, box.bottom - 1));
+            const int64_t ddy = e.y1 - e.y0;
+            e.d = 16 * ddy;
+            const int64_t num =
+                e.x0 * ddy + (static_cast<int64_t>(e.rowFirst) * 16 - e.y0) * (e.x1 - e.x0);
+            e.x = ceilDiv(num, e.d);
+            e.rem = num - e.x * e.d;
+            e.q = floorDiv(16 * (e.x1 - e.x0), e.d);
+            e.s = 16 * (e.x1 - e.x0) - e.q * e.d;
+            edges.push_back(e);
+        }
+        base += n;
+    }
+    if (edges.empty())
+        return;
+    std::sort(edges.begin(), edges.end(),
+              [](const Edge& a, const Edge& b) { return a.rowFirst < b.rowFirst; });
+    int32_t rowEnd = edges.front().rowLast;
+    for (const Edge& e : edges)
+        rowEnd = std::max(rowEnd, e.rowLast);
+    const int64_t xLo = static_cast<int64_t>(box.left) - 1;
+    const int64_t xHi = static_cast<int64_t>(box.right) + 1;
+    std::size_t next = 0;
+    for (int32_t y = edges.front().rowFirst; y <= rowEnd; ++y) {
+        while (next < edges.size() && edges[next].rowFirst <= y)
+            active.push_back(next++);
+        std::size_t keep = 0;
+        xs.clear();
+        for (std::size_t idx : active) {
+            Edge& e = edges[idx];
+            if (e.rowLast < y)
+                continue;
+            active[keep++] = idx;
+            xs.push_back({static_cast<int32_t>(std::clamp(e.x, xLo, xHi)), e.dir});
+            e.x += e.q;
+            e.rem += e.s;
+            if (e.rem > 0) {
+                ++e.x;
+                e.rem -= e.d;
+            }
+        }
+        active.resize(keep);
+        if (xs.size() < 2) {
+            if (active.empty() && next >= edges.size())
+                break;
+            continue;
+        }
+        std::sort(xs.begin(), xs.end(),
+                  [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+        auto emit = [&](int32_t a, int32_t b) {
+            if (a >= b)
+                return;
+            if (!out.empty() && out.back().y == y && out.back().x1 >= a) {
+                out.back().x1 = std::max(out.back().x1, b);
+                return;
+            }
+            out.push_back({y, a, b});
+        };
+        if (fillMode == 2) { // WINDING
+            int32_t w = 0;
+            int32_t start = 0;
+            for (const Crossing& c : xs) {
+                const int32_t before = w;
+                w += c.dir;
+                if (before == 0 && w != 0)
+                    start = c.x;
+                else if (before != 0 && w == 0)
+                    emit(start, c.x);
+            }
+        } else {
+            for (std::size_t i = 0; i + 1 < xs.size(); i += 2)
+                emit(xs[i].x, xs[i + 1].x);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Span lists
+
+SpanList subtract(const SpanList& a, const SpanList& b) {
+    SpanList out;
+    out.reserve(a.size());
+    std::size_t j = 0;
+    for (const Span& s : a) {
+        while (j < b.size() && (b[j].y < s.y || (b[j].y == s.y && b[j].x1 <= s.x0)))
+            ++j;
+        int32_t x = s.x0;
+        std::size_t k = j;
+        while (k < b.size() && b[k].y == s.y && b[k].x0 < s.x1) {
+            if (b[k].x0 > x)
+                out.push_back({s.y, x, b[k].x0});
+            x = std::max(x, b[k].x1);
+            ++k;
+        }
+        if (x < s.x1)
+            out.push_back({s.y, x, s.x1});
+    }
+    return out;
+}
+
+SpanList spansFromRects(const std::vector<TRect>& rects) {
+    SpanList out;
+    std::size_t i = 0;
+    while (i < rects.size()) {
+        std::size_t j = i;
+        while (j < rects.size() && rects[j].top == rects[i].top)
+            ++j;
+        for (int32_t y = rects[i].top; y < rects[i].bottom; ++y) {
+            for (std::size_t k = i; k < j; ++k)
+                out.push_back({y, rects[k].left, rects[k].right});
+        }
+        i = j;
+    }
+    return out;
+}
+
+std::vector<TRect> rectsFromSpans(const SpanList& spans) {
+    std::vector<TRect> out;
+    std::size_t bandStart = 0; // index in out of the last band
+    std::size_t bandSize = 0;
+    std::size_t i = 0;
+    while (i < spans.size()) {
+        std::size_t j = i;
+        while (j < spans.size() && spans[j].y == spans[i].y)
+            ++j;
+        const int32_t y = spans[i].y;
+        bool same = bandSize == j - i && bandSize > 0 && out[bandStart].bottom == y;
+        for (std::size_t k = 0; same && k < bandSize; ++k) {
+            same = out[bandStart + k].left == spans[i + k].x0 &&
+                   out[bandStart + k].right == spans[i + k].x1;
+        }
+        if (same) {
+            for (std::size_t k = 0; k < bandSize; ++k)
+                out[bandStart + k].bottom = y + 1;
+        } else {
+            bandStart = out.size();
+            bandSize = j - i;
+            for (std::size_t k = i; k < j; ++k)
+                out.push_back({spans[k].x0, y, spans[k].x1, y + 1});
+        }
+        i = j;
+    }
+    return out;
+}
+
+void offsetSpans(SpanList& s, int32_t dx, int32_t dy) {
+    for (Span& sp : s) {
+        sp.y += dy;
+        sp.x0 += dx;
+        sp.x1 += dx;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Row shapes
+
+RowShape rectShape(int32_t l, int32_t t, int32_t r, int32_t b) {
+    RowShape s;
+    s.top = t;
+    s.xl.assign(static_cast<std::size_t>(b - t), l);
+    s.xr.assign(static_cast<std::size_t>(b - t), r - 1);
+    return s;
+}
+
+namespace {
+
+// The ellipse of a box is drawn through the centres of its extreme pixels. In doubled units
+// around the centre (X = 2 (x - cx), Y = 2 (y - cy), half-axes A = r - 1 - l and B = b - 1 - t),
+// a pixel belongs to the shape when the curve passes less than half a pixel beyond it along its
+// row (|X| - 1 < A sqrt(1 - Y^2 / B^2)) or along its column (|Y| - 1 < B sqrt(1 - X^2 / A^2)):
+// the curve rounded to the nearest pixel both where it runs flat and where it runs steep, with
+// exact halves left out. The middle row(s) and column(s) always reach the box's sides, so thin
+// shapes touch all four sides. The answer is the largest |X| (with the parity of A) in row Y.
+int64_t ellipseHalf(int64_t aa, int64_t bb, int64_t yy) {
+    if (yy < 0)
+        yy = -yy;
+    if (yy <= 1)
+        return aa;
+    const i128 a2 = static_cast<i128>(aa) * aa;
+    const i128 b2 = static_cast<i128>(bb) * bb;
+    const i128 y2 = static_cast<i128>(yy) * yy;
+    const i128 ym = static_cast<i128>(yy - 1) * (yy - 1);
+    // Along the row: (X - 1)^2 B^2 < A^2 (B^2 - Y^2).
+    auto rowOk = [&](int64_t x) {
+        if (x <= 1)
+            return true;
+        return static_cast<i128>(x - 1) * (x - 1) * b2 < a2 * (b2 - y2);
+    };
+    // Along the column: X^2 B^2 < A^2 (B^2 - (|Y| - 1)^2).
+    auto colOk = [&](int64_t x) { return static_cast<i128>(x) * x * b2 < a2 * (b2 - ym); };
+    auto ok = [&](int64_t x) { return rowOk(x) || colOk(x); };
+    const double fa = static_cast<double>(aa), fb = static_cast<double>(bb);
+    const double fy = static_cast<double>(yy);
+    double est =
+        fb > 0 ? fa * std::sqrt(std::max(0.0, 1.0 - (fy - 1) * (fy - 1) / (fb * fb))) : 0.0;
+    est = std::clamp(est + 2.0, 0.0, fa);
+    auto x = static_cast<int64_t>(est);
+    if ((x - aa) % 2 != 0)
+        --x;
+    while (x > 1 && !ok(x))
+        x -= 2;
+    while (x + 2 <= aa && ok(x + 2))
+        x += 2;
+    if (x < 0)
+        x = aa % 2 != 0 ? 1 : 0;
+    return x;
+}
+
+} // namespace
+
+RowShape ellipseShape(int32_t l, int32_t t, int32_t r, int32_t b) {
+    RowShape s;
+    s.top = t;
+    const int64_t aa = static_cast<int64_t>(r) - 1 - l;
+    const int64_t bb = static_cast<int64_t>(b) - 1 - t;
+    const int64_t sumX = static_cast<int64_t>(l) + r - 1;
+    const auto rows = static_cast<std::size_t>(b - t);
+    s.xl.resize(rows);
+    s.xr.resize(rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+        const int64_t yy = 2 * static_cast<int64_t>(i) - bb;
+        const int64_t x = ellipseHalf(aa, bb, yy);
+        s.xl[i] = static_cast<int32_t>((sumX - x) / 2);
+        s.xr[i] = static_cast<int32_t>((sumX + x) / 2);
+    }
+    return s;
+}
+
+RowShape roundRectShape(int32_t l, int32_t t, int32_t r, int32_t b, int32_t ew, int32_t eh) {
+    ew = std::min(std::abs(ew), r - l);
+    eh = std::min(std::abs(eh), b - t);
+    RowShape s = rectShape(l, t, r, b);
+    if (ew < 2 || eh < 2)
+        return s;
+    const RowShape corner = ellipseShape(0, 0, ew, eh);
+    const int32_t h = b - t;
+    const int32_t half = eh / 2;
+    for (int32_t i = 0; i < h; ++i) {
+        int32_t off = 0;
+        if (i < half)
+            off = corner.xl[static_cast<std::size_t>(i)];
+        else if (h - 1 - i < half)
+            off = corner.xl[static_cast<std::size_t>(eh - 1 - (h - 1 - i))];
+        s.xl[static_cast<std::size_t>(i)] = l + off;
+        s.xr[static_cast<std::size_t>(i)] = r - 1 - off;
+    }
+    return s;
+}
+
+void shapeAll(const RowShape& s, SpanList& out) {
+    for (int32_t i = 0; i < s.rows(); ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        out.push_back({s.top + i, s.xl[k], s.xr[k] + 1});
+    }
+}
+
+namespace {
+
+// The outline part of row i: [l0, l1] on the left and [r0, r1] on the right (may overlap);
+// interior between them.
+struct RowParts {
+    int32_t l1; // last pixel of the left part
+    int32_t r0; // first pixel of the right part
+};
+
+RowParts rowParts(const RowShape& s, int32_t i) {
+    const auto k = static_cast<std::size_t>(i);
+    const int32_t xl = s.xl[k];
+    const int32_t xr = s.xr[k];
+    if (i == 0 || i == s.rows() - 1)
+        return {xr, xl};
+    const int32_t ul = s.xl[k - 1];
+    const int32_t ur = s.xr[k - 1];
+    const int32_t dl = s.xl[k + 1];
+    const int32_t dr = s.xr[k + 1];
+    return {std::max(xl, std::max(ul, dl) - 1), std::min(xr, std::min(ur, dr) + 1)};
+}
+
+} // namespace
+
+void shapeOutline(const RowShape& s, SpanList& out) {
+    for (int32_t i = 0; i < s.rows(); ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const RowParts p = rowParts(s, i);
+        const int32_t y = s.top + i;
+        if (p.l1 + 1 >= p.r0) {
+            out.push_back({y, s.xl[k], s.xr[k] + 1});
+        } else {
+            out.push_back({y, s.xl[k], p.l1 + 1});
+            out.push_back({y, p.r0, s.xr[k] + 1});
+        }
+    }
+}
+
+void shapeInterior(const RowShape& s, SpanList& out) {
+    for (int32_t i = 1; i + 1 < s.rows(); ++i) {
+        const RowParts p = rowParts(s, i);
+        if (p.l1 + 1 < p.r0)
+            out.push_back({s.top + i, p.l1 + 1, p.r0});
+    }
+}
+
+void shapeNoPenFill(const RowShape& s, SpanList& out) {
+    for (int32_t i = 0; i + 1 < s.rows(); ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (s.xl[k] < s.xr[k])
+            out.push_back({s.top + i, s.xl[k], s.xr[k]});
+    }
+}
+
+std::vector<TPoint> shapeChain(const RowShape& s) {
+    std::vector<TPoint> c;
+    const int32_t n = s.rows();
+    if (n == 0)
+        return c;
+    auto xl = [&](int32_t i) { return s.xl[static_cast<std::size_t>(i)]; };
+    auto xr = [&](int32_t i) { return s.xr[static_cast<std::size_t>(i)]; };
+    const int32_t t = s.top;
+    for (int32_t x = xl(0); x <= xr(0); ++x)
+        c.push_back({x, t});
+    // Right side, going down.
+    for (int32_t i = 1; i < n; ++i) {
+        const int32_t prev = xr(i - 1);
+        const int32_t cur = xr(i);
+        if (cur > prev) {
+            for (int32_t x = prev + 1; x <= cur; ++x)
+                c.push_back({x, t + i});
+        } else {
+            for (int32_t x = prev - 1; x > cur; --x)
+                c.push_back({x, t + i - 1});
+            c.push_back({cur, t + i});
+        }
+    }
+    // Bottom row, going left.
+    for (int32_t x = xr(n - 1) - 1; x >= xl(n - 1); --x)
+        c.push_back({x, t + n - 1});
+    // Left side, going up.
+    for (int32_t i = n - 2; i >= 0; --i) {
+        const int32_t prev = xl(i + 1);
+        const int32_t cur = xl(i);
+        if (cur < prev) {
+            for (int32_t x = prev - 1; x >= cur; --x)
+                c.push_back({x, t + i});
+        } else {
+            for (int32_t x = prev + 1; x < cur; ++x)
+                c.push_back({x, t + i + 1});
+            c.push_back({cur, t + i});
+        }
+    }
+    // The walk ends on the first pixel again.
+    if (c.size() > 1 && c.back() == c.front())
+        c.pop_back();
+    return c;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clip
+
+Clip::Clip(std::vector<TRect> rects) : rects_(std::move(rects)) {
+    for (const TRect& r : rects_)
+        box_ = TRect::unite(box_, r);
+}
+
+int32_t Clip::band(int32_t y) const {
+    // First rectangle whose bottom is below y.
+    auto it = std::upper_bound(rects_.begin(), rects_.end(), y,
+                               [](int32_t v, const TRect& r) { return v < r.bottom; });
+    if (it == rects_.end() || it->top > y)
+        return -1;
+    return static_cast<int32_t>(it - rects_.begin());
+}
+
+bool Clip::contains(int32_t x, int32_t y) const {
+    bool in = false;
+    pieces(y, x, x + 1, [&](int32_t, int32_t) { in = true; });
+    return in;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paint
+
+uint32_t rawColour(const Bitmap& target, int32_t colour) {
+    switch (target.format()) {
+    case PixelFormat::Mono1:
+    case PixelFormat::Pal8:
+        return static_cast<uint32_t>(target.nearestIndex(colour));
+    default:
+        return static_cast<uint32_t>(colour) & 0xFFFFFFu;
+    }
+}
+
+Paint solidPaint(const Bitmap& target, int32_t colour, int rop) {
+    Paint p;
+    p.rop = rop;
+    p.solid = true;
+    p.value = rawColour(target, colour);
+    return p;
+}
+
+bool brushPaint(const Bitmap& target, const Brush& brush, int32_t textColour, int32_t bkColour,
+                int bkMode, TPoint origin, int rop, Paint& p) {
+    p = Paint{};
+    p.rop = rop;
+    switch (brush.style) {
+    case BS_SOLID:
+        p.value = rawColour(target, brush.colour);
+        return true;
+    case BS_HATCHED: {
+        p.solid = false;
+        p.pw = 8;
+        p.ph = 8;
+        p.pat.resize(64);
+        p.on.resize(64);
+        const uint32_t fore = rawColour(target, brush.colour);
+        const uint32_t back = rawColour(target, bkColour);
+        const bool opaque = bkMode != 1; // TRANSPARENT
+        for (int y = 0; y < 8; ++y) {
+            const uint8_t bits = hatchRow(brush.hatch, y);
+            for (int x = 0; x < 8; ++x) {
+                const bool set = (bits >> (7 - x)) & 1;
+                const auto k = static_cast<std::size_t>(y * 8 + x);
+                p.pat[k] = set ? fore : back;
+                p.on[k] = (set || opaque) ? 1 : 0;
+            }
+        }
+        break;
+    }
+    case BS_PATTERN:
+    case BS_DIBPATTERN:
+    case BS_DIBPATTERNPT: {
+        if (!brush.pattern || brush.pattern->empty())
+            return false;
+        const Bitmap& src = *brush.pattern;
+        p.solid = false;
+        p.pw = src.width();
+        p.ph = src.height();
+        const auto count = static_cast<std::size_t>(p.pw) * static_cast<std::size_t>(p.ph);
+        p.pat.resize(count);
+        p.on.assign(count, 1);
+        const bool monoSrc = src.format() == PixelFormat::Mono1;
+        const bool monoDst = target.format() == PixelFormat::Mono1;
+        const uint32_t text = rawColour(target, textColour);
+        const uint32_t back = rawColour(target, bkColour);
+        for (int32_t y = 0; y < p.ph; ++y) {
+            for (int32_t x = 0; x < p.pw; ++x) {
+                const auto k = static_cast<std::size_t>(y) * static_cast<std::size_t>(p.pw) +
+                               static_cast<std::size_t>(x);
+                if (monoSrc) {
+                    const uint32_t bit = src.rawPixel(x, y);
+                    p.pat[k] = monoDst ? bit : (bit ? back : text);
+                } else {
+                    p.pat[k] = rawColour(target, src.pixel(x, y));
+                }
+            }
+        }
+        break;
+    }
+    default:
+        return false;
+    }
+    p.ox = origin.x;
+    p.oy = origin.y;
+    return true;
+}
+
+namespace {
+
+inline uint32_t rop2(int op, uint32_t pen, uint32_t dst) {
+    switch (op) {
+    case 13: // R2_COPYPEN
+        return pen;
+    case 7: // R2_XORPEN
+        return pen ^ dst;
+    case 6: // R2_NOT
+        return ~dst;
+    case 11: // R2_NOP
+        return dst;
+    default: {
+        const auto t = static_cast<uint32_t>(op - 1);
+        uint32_t r = 0;
+        if (t & 8u)
+            r |= pen & dst;
+        if (t & 4u)
+            r |= pen & ~dst;
+        if (t & 2u)
+            r |= ~pen & dst;
+        if (t & 1u)
+            r |= ~pen & ~dst;
+        return r;
+    }
+    }
+}
+
+inline int32_t wrap(int64_t v, int32_t m) {
+    int64_t r = v % m;
+    if (r < 0)
+        r += m;
+    return static_cast<int32_t>(r);
+}
+
+void runMono(uint8_t* row, int32_t x0, int32_t x1, const Paint& p, const uint32_t* pat,
+             const uint8_t* on, int32_t px) {
+    for (int32_t x = x0; x < x1; ++x) {
+        uint32_t src = p.value;
+        if (pat) {
+            const int32_t k = px;
+            px = px + 1 == p.pw ? 0 : px + 1;
+            if (!on[k])
+                continue;
+            src = pat[k];
+        }
+        const auto ux = static_cast<std::size_t>(x);
+        const auto mask = static_cast<uint8_t>(0x80u >> (ux & 7));
+        const uint32_t d = (row[ux >> 3] & mask) ? 1u : 0u;
+        const uint32_t v = rop2(p.rop, src, d) & 1u;
+        row[ux >> 3] = static_cast<uint8_t>(v ? (row[ux >> 3] | mask) : (row[ux >> 3] & ~mask));
+    }
+}
+
+void runPal8(uint8_t* row, int32_t x0, int32_t x1, const Paint& p, const uint32_t* pat,
+             const uint8_t* on, int32_t px) {
+    for (int32_t x = x0; x < x1; ++x) {
+        uint32_t src = p.value;
+        if (pat) {
+            const int32_t k = px;
+            px = px + 1 == p.pw ? 0 : px + 1;
+            if (!on[k])
+                continue;
+            src = pat[k];
+        }
+        uint8_t& d = row[static_cast<std::size_t>(x)];
+        d = static_cast<uint8_t>(rop2(p.rop, src, d));
+    }
+}
+
+template <int Bytes, bool Alpha>
+void runRgb(uint8_t* row, int32_t x0, int32_t x1, const Paint& p, const uint32_t* pat,
+            const uint8_t* on, int32_t px) {
+    for (int32_t x = x0; x < x1; ++x) {
+        uint32_t src = p.value;
+        if (pat) {
+            const int32_t k = px;
+            px = px + 1 == p.pw ? 0 : px + 1;
+            if (!on[k])
+                continue;
+            src = pat[k];
+        }
+        uint8_t* q = row + static_cast<std::size_t>(x) * Bytes;
+        const uint32_t d = q[2] | (uint32_t{q[1]} << 8) | (uint32_t{q[0]} << 16);
+        const uint32_t v = rop2(p.rop, src, d);
+        q[0] = static_cast<uint8_t>(v >> 16);
+        q[1] = static_cast<uint8_t>(v >> 8);
+        q[2] = static_cast<uint8_t>(v);
+        if constexpr (Bytes == 4)
+            q[3] = Alpha ? 0xFF : 0;
+    }
+}
+
+void copyRun(Bitmap& bm, uint8_t* row, int32_t x0, int32_t x1, uint32_t v) {
+    switch (bm.format()) {
+    case PixelFormat::Pal8:
+        std::fill(row + x0, row + x1, static_cast<uint8_t>(v));
+        return;
+    case PixelFormat::Bgr24: {
+        const auto b = static_cast<uint8_t>(v >> 16);
+        const auto g = static_cast<uint8_t>(v >> 8);
+        const auto r = static_cast<uint8_t>(v);
+        uint8_t* q = row + static_cast<std::size_t>(x0) * 3;
+        for (int32_t x = x0; x < x1; ++x, q += 3) {
+            q[0] = b;
+            q[1] = g;
+            q[2] = r;
+        }
+        return;
+    }
+    case PixelFormat::Bgrx32:
+    case PixelFormat::Bgra32: {
+        const uint8_t a = bm.format() == PixelFormat::Bgra32 ? 0xFF : 0;
+        uint8_t* q = row + static_cast<std::size_t>(x0) * 4;
+        for (int32_t x = x0; x < x1; ++x, q += 4) {
+            q[0] = static_cast<uint8_t>(v >> 16);
+            q[1] = static_cast<uint8_t>(v >> 8);
+            q[2] = static_cast<uint8_t>(v);
+            q[3] = a;
+        }
+        return;
+    }
+    case PixelFormat::Mono1: {
+        for (int32_t x = x0; x < x1;) {
+            const auto ux = static_cast<std::size_t>(x);
+            if ((ux & 7) == 0 && x + 8 <= x1) {
+                row[ux >> 3] = v ? 0xFF : 0x00;
+                x += 8;
+                continue;
+            }
+            const auto mask = static_cast<uint8_t>(0x80u >> (ux & 7));
+            row[ux >> 3] = static_cast<uint8_t>(v ? (row[ux >> 3] | mask) : (row[ux >> 3] & ~mask));
+            ++x;
+        }
+        return;
+    }
+    }
+}
+
+void paintRun(Bitmap& bm, int32_t y, int32_t x0, int32_t x1, const Paint& p) {
+    if (p.rop == 11) // R2_NOP
+        return;
+    uint8_t* row = bm.scanLine(y);
+    if (p.solid && p.rop == 13) {
+        copyRun(bm, row, x0, x1, p.value);
+        return;
+    }
+    const uint32_t* pat = nullptr;
+    const uint8_t* on = nullptr;
+    int32_t px = 0;
+    if (!p.solid) {
+        const int32_t py = wrap(static_cast<int64_t>(y) - p.oy, p.ph);
+        const auto off = static_cast<std::size_t>(py) * static_cast<std::size_t>(p.pw);
+        pat = p.pat.data() + off;
+        on = p.on.data() + off;
+        px = wrap(static_cast<int64_t>(x0) - p.ox, p.pw);
+    }
+    switch (bm.format()) {
+    case PixelFormat::Mono1:
+        runMono(row, x0, x1, p, pat, on, px);
+        return;
+    case PixelFormat::Pal8:
+        runPal8(row, x0, x1, p, pat, on, px);
+        return;
+    case PixelFormat::Bgr24:
+        runRgb<3, false>(row, x0, x1, p, pat, on, px);
+        return;
+    case PixelFormat::Bgrx32:
+        runRgb<4, false>(row, x0, x1, p, pat, on, px);
+        return;
+    case PixelFormat::Bgra32:
+        runRgb<4, true>(row, x0, x1, p, pat, on, px);
+        return;
+    }
+}
+
+} // namespace
+
+void paintSpan(Bitmap& bm, const Clip& clip, int32_t y, int32_t x0, int32_t x1, const Paint& p) {
+    clip.pieces(y, x0, x1, [&](int32_t a, int32_t b) { paintRun(bm, y, a, b, p); });
+}
+
+void paintSpans(Bitmap& bm, const Clip& clip, const SpanList& spans, const Paint& p) {
+    for (const Span& s : spans)
+        paintSpan(bm, clip, s.y, s.x0, s.x1, p);
+}
+
+void plot(Bitmap& bm, const Clip& clip, int32_t x, int32_t y, const Paint& p) {
+    if (x == std::numeric_limits<int32_t>::max())
+        return;
+    paintSpan(bm, clip, y, x, x + 1, p);
+}
+
+} // namespace qv::plat::gfx::raster

@@ -1,0 +1,318 @@
+#include "platform/gfx/Region.h"
+
+#include "platform/gfx/GfxTypes.h"
+#include "platform/gfx/Raster_p.h"
+
+#include <pixman.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace qv::plat::gfx {
+
+struct Region::Impl {
+    pixman_region32_t r;
+    Impl() { pixman_region32_init(&r); }
+    Impl(const Impl& o) {
+        pixman_region32_init(&r);
+        pixman_region32_copy(&r, &o.r);
+    }
+    Impl& operator=(const Impl&) = delete;
+    ~Impl() { pixman_region32_fini(&r); }
+};
+
+namespace {
+
+TRect normal(int32_t l, int32_t t, int32_t r, int32_t b) {
+    return {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+}
+
+void setFromRects(pixman_region32_t* dst, const std::vector<TRect>& rects) {
+    std::vector<pixman_box32_t> boxes;
+    boxes.reserve(rects.size());
+    for (const TRect& rc : rects) {
+        const TRect n = normal(rc.left, rc.top, rc.right, rc.bottom);
+        if (!n.isEmpty())
+            boxes.push_back({n.left, n.top, n.right, n.bottom});
+    }
+    pixman_region32_fini(dst);
+    if (!pixman_region32_init_rects(dst, boxes.data(), static_cast<int>(boxes.size())))
+        pixman_region32_init(dst);
+}
+
+int typeOf(const pixman_region32_t* r) {
+    const int n = pixman_region32_n_rects(r);
+    return n == 0 ? NULLREGION : (n == 1 ? SIMPLEREGION : COMPLEXREGION);
+}
+
+// The box a polygon may be scanned in: its bounds, within the safe coordinate range.
+TRect scanBox(const std::vector<TPoint>& pts) {
+    if (pts.empty())
+        return {};
+    int64_t l = pts[0].x, t = pts[0].y, r = pts[0].x, b = pts[0].y;
+    for (const TPoint& p : pts) {
+        l = std::min<int64_t>(l, p.x);
+        t = std::min<int64_t>(t, p.y);
+        r = std::max<int64_t>(r, p.x);
+        b = std::max<int64_t>(b, p.y);
+    }
+    const auto lim = static_cast<int64_t>(raster::kSafeCoord) / 2;
+    return {static_cast<int32_t>(std::clamp(l, -lim, lim)),
+            static_cast<int32_t>(std::clamp(t, -lim, lim)),
+            static_cast<int32_t>(std::clamp(r + 1, -lim, lim)),
+            static_cast<int32_t>(std::clamp(b + 1, -lim, lim))};
+}
+
+Region fromSpans(const raster::SpanList& spans) {
+    return Region::fromRects(raster::rectsFromSpans(spans));
+}
+
+} // namespace
+
+Region::Region() : d_(std::make_unique<Impl>()) {}
+
+Region::Region(int32_t left, int32_t top, int32_t right, int32_t bottom) : Region() {
+    setRect(left, top, right, bottom);
+}
+
+Region::Region(const TRect& r) : Region(r.left, r.top, r.right, r.bottom) {}
+
+Region::Region(const Region& other) : d_(std::make_unique<Impl>(*other.d_)) {}
+
+Region::Region(Region&& other) noexcept : d_(std::make_unique<Impl>()) {
+    std::swap(d_, other.d_);
+}
+
+Region& Region::operator=(const Region& other) {
+    if (this != &other) {
+        if (!d_)
+            d_ = std::make_unique<Impl>();
+        pixman_region32_copy(&d_->r, &other.d_->r);
+    }
+    return *this;
+}
+
+Region& Region::operator=(Region&& other) noexcept {
+    std::swap(d_, other.d_);
+    return *this;
+}
+
+Region::~Region() = default;
+
+void Region::setRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    if (!d_)
+        d_ = std::make_unique<Impl>();
+    const TRect n = normal(left, top, right, bottom);
+    pixman_region32_fini(&d_->r);
+    if (n.isEmpty())
+        pixman_region32_init(&d_->r);
+    else
+        pixman_region32_init_rect(&d_->r, n.left, n.top, static_cast<unsigned>(n.width()),
+                                  static_cast<unsigned>(n.height()));
+}
+
+Region Region::polygon(const std::vector<TPoint>& pts, int fillMode) {
+    return polyPolygon(pts, {static_cast<int32_t>(pts.size())}, fillMode);
+}
+
+Region Region::polyPolygon(const std::vector<TPoint>& pts, const std::vector<int32_t>& counts,
+                           int fillMode) {
+    raster::FixPolys polys;
+    std::size_t used = 0;
+    for (int32_t c : counts) {
+        if (c < 0 || used + static_cast<std::size_t>(c) > pts.size())
+            return Region();
+        if (c >= 3) {
+            std::vector<PointD> poly;
+            poly.reserve(static_cast<std::size_t>(c));
+            for (std::size_t i = used; i < used + static_cast<std::size_t>(c); ++i)
+                poly.push_back({static_cast<double>(pts[i].x), static_cast<double>(pts[i].y)});
+            raster::addPolygonD(polys, poly, scanBox(pts));
+        }
+        used += static_cast<std::size_t>(c);
+    }
+    raster::SpanList spans;
+    raster::scanPolygons(polys, fillMode, scanBox(pts), spans);
+    return fromSpans(spans);
+}
+
+namespace {
+
+Region shapeRegion(int32_t left, int32_t top, int32_t right, int32_t bottom, bool round, int32_t ew,
+                   int32_t eh, bool ellipse) {
+    const TRect n = normal(left, top, right, bottom);
+    if (n.width() < 2 || n.height() < 2)
+        return Region();
+    if (n.width() > raster::kMaxShapeSide || n.height() > raster::kMaxShapeSide) {
+        // Too large for the exact row walk: the region of the inscribed polygon.
+        const double cx = (static_cast<double>(n.left) + n.right - 1) / 2.0;
+        const double cy = (static_cast<double>(n.top) + n.bottom - 1) / 2.0;
+        const double ax = (static_cast<double>(n.width()) - 1) / 2.0;
+        const double ay = (static_cast<double>(n.height()) - 1) / 2.0;
+        std::vector<TPoint> pts;
+        const int steps = 1024;
+        for (int i = 0; i < steps; ++i) {
+            const double a = 2.0 * std::numbers::pi * i / steps;
+            pts.push_back({static_cast<int32_t>(std::nearbyint(cx + ax * std::cos(a))),
+                           static_cast<int32_t>(std::nearbyint(cy - ay * std::sin(a)))});
+        }
+        return Region::polygon(pts, WINDING);
+    }
+    raster::RowShape s;
+    if (ellipse)
+        s = raster::ellipseShape(n.left, n.top, n.right, n.bottom);
+    else if (round)
+        s = raster::roundRectShape(n.left, n.top, n.right, n.bottom, ew, eh);
+    else
+        s = raster::rectShape(n.left, n.top, n.right, n.bottom);
+    raster::SpanList spans;
+    raster::shapeNoPenFill(s, spans);
+    return fromSpans(spans);
+}
+
+} // namespace
+
+Region Region::ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    return shapeRegion(left, top, right, bottom, false, 0, 0, true);
+}
+
+Region Region::roundRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                         int32_t ellipseWidth, int32_t ellipseHeight) {
+    return shapeRegion(left, top, right, bottom, true, ellipseWidth, ellipseHeight, false);
+}
+
+Region Region::fromRects(const std::vector<TRect>& rects, const XFORM* xform) {
+    Region out;
+    if (!xform || *xform == XFORM{}) {
+        setFromRects(&out.d_->r, rects);
+        return out;
+    }
+    const Affine m = Affine::fromXform(*xform);
+    if (m.isTranslation() && m.dx == std::nearbyint(m.dx) && m.dy == std::nearbyint(m.dy)) {
+        setFromRects(&out.d_->r, rects);
+        out.offset(static_cast<int32_t>(m.dx), static_cast<int32_t>(m.dy));
+        return out;
+    }
+    raster::FixPolys polys;
+    TRect box;
+    std::vector<std::vector<PointD>> quads;
+    for (const TRect& rc : rects) {
+        if (rc.isEmpty())
+            continue;
+        std::vector<PointD> q = {m.apply(rc.left, rc.top), m.apply(rc.right, rc.top),
+                                 m.apply(rc.right, rc.bottom), m.apply(rc.left, rc.bottom)};
+        for (const PointD& p : q) {
+            const auto x = static_cast<int32_t>(std::clamp(std::floor(p.x), -1e7, 1e7));
+            const auto y = static_cast<int32_t>(std::clamp(std::floor(p.y), -1e7, 1e7));
+            box = TRect::unite(box, {x, y, x + 2, y + 2});
+        }
+        quads.push_back(std::move(q));
+    }
+    // Each quadrilateral keeps its own orientation; all share the sign of the determinant, so
+    // WINDING gives their union.
+    raster::addPolygonsD(polys, quads, box);
+    raster::SpanList spans;
+    raster::scanPolygons(polys, WINDING, box, spans);
+    return fromSpans(spans);
+}
+
+std::vector<TRect> Region::rects() const {
+    int n = 0;
+    const pixman_box32_t* b = pixman_region32_rectangles(&d_->r, &n);
+    std::vector<TRect> out;
+    out.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        out.push_back({b[i].x1, b[i].y1, b[i].x2, b[i].y2});
+    return out;
+}
+
+int Region::type() const {
+    return typeOf(&d_->r);
+}
+
+TRect Region::bounds() const {
+    if (!pixman_region32_not_empty(&d_->r))
+        return {};
+    const pixman_box32_t* e = pixman_region32_extents(&d_->r);
+    return {e->x1, e->y1, e->x2, e->y2};
+}
+
+int Region::box(TRect& out) const {
+    out = bounds();
+    return type();
+}
+
+bool Region::empty() const {
+    return !pixman_region32_not_empty(&d_->r);
+}
+
+bool Region::contains(int32_t x, int32_t y) const {
+    return pixman_region32_contains_point(&d_->r, x, y, nullptr) != 0;
+}
+
+bool Region::intersects(const TRect& r) const {
+    const TRect n = normal(r.left, r.top, r.right, r.bottom);
+    if (n.isEmpty())
+        return false;
+    pixman_box32_t b{n.left, n.top, n.right, n.bottom};
+    return pixman_region32_contains_rectangle(&d_->r, &b) != PIXMAN_REGION_OUT;
+}
+
+int Region::offset(int32_t dx, int32_t dy) {
+    pixman_region32_translate(&d_->r, dx, dy);
+    return type();
+}
+
+int Region::combine(const Region& a, const Region& b, int mode) {
+    pixman_region32_t tmp;
+    pixman_region32_init(&tmp);
+    bool ok = true;
+    switch (mode) {
+    case RGN_AND:
+        ok = pixman_region32_intersect(&tmp, &a.d_->r, &b.d_->r);
+        break;
+    case RGN_OR:
+        ok = pixman_region32_union(&tmp, &a.d_->r, &b.d_->r);
+        break;
+    case RGN_DIFF:
+        ok = pixman_region32_subtract(&tmp, &a.d_->r, &b.d_->r);
+        break;
+    case RGN_XOR: {
+        pixman_region32_t ab, ba;
+        pixman_region32_init(&ab);
+        pixman_region32_init(&ba);
+        ok = pixman_region32_subtract(&ab, &a.d_->r, &b.d_->r) &&
+             pixman_region32_subtract(&ba, &b.d_->r, &a.d_->r) &&
+             pixman_region32_union(&tmp, &ab, &ba);
+        pixman_region32_fini(&ab);
+        pixman_region32_fini(&ba);
+        break;
+    }
+    case RGN_COPY:
+        ok = pixman_region32_copy(&tmp, &a.d_->r);
+        break;
+    default:
+        ok = false;
+        break;
+    }
+    if (!ok) {
+        pixman_region32_fini(&tmp);
+        return RGN_ERROR;
+    }
+    pixman_region32_copy(&d_->r, &tmp);
+    pixman_region32_fini(&tmp);
+    return type();
+}
+
+int Region::combine(const Region& a, int mode) {
+    if (mode != RGN_COPY)
+        return RGN_ERROR;
+    return combine(a, a, RGN_COPY);
+}
+
+bool operator==(const Region& a, const Region& b) {
+    return pixman_region32_equal(&a.d_->r, &b.d_->r) != 0;
+}
+
+} // namespace qv::plat::gfx

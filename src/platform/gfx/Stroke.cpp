@@ -1,0 +1,285 @@
+#include "platform/gfx/Stroke_p.h"
+
+#include "platform/gfx/GdiConst.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace qv::plat::gfx::stroke {
+
+namespace {
+
+double len(PointD a, PointD b) {
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+double area(const std::vector<PointD>& p) {
+    double s = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const PointD& a = p[i];
+        const PointD& b = p[(i + 1) % p.size()];
+        s += a.x * b.y - b.x * a.y;
+    }
+    return s / 2;
+}
+
+void emit(std::vector<std::vector<PointD>>& out, std::vector<PointD> poly) {
+    const double a = area(poly);
+    if (!(std::fabs(a) > 1e-12))
+        return;
+    if (a < 0)
+        std::reverse(poly.begin(), poly.end());
+    out.push_back(std::move(poly));
+}
+
+void disc(std::vector<std::vector<PointD>>& out, PointD c, double r, double tol) {
+    if (!(r > 0))
+        return;
+    int n = 8;
+    if (tol < r) {
+        const double step = 2.0 * std::acos(1.0 - tol / r);
+        n = static_cast<int>(std::ceil(2.0 * std::numbers::pi / step));
+    }
+    n = std::clamp(n, 8, 720);
+    std::vector<PointD> poly;
+    poly.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * std::numbers::pi * i / n;
+        poly.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+    }
+    emit(out, std::move(poly));
+}
+
+std::vector<PointD> cleaned(const Path::Figure& f) {
+    std::vector<PointD> p;
+    p.reserve(f.pts.size());
+    for (const PointD& q : f.pts) {
+        if (!(q.x == q.x && q.y == q.y))
+            continue;
+        if (p.empty() || p.back().x != q.x || p.back().y != q.y)
+            p.push_back(q);
+    }
+    if (f.closed && p.size() > 1 && p.front() == p.back())
+        p.pop_back();
+    return p;
+}
+
+} // namespace
+
+namespace {
+
+// Liang-Barsky: the parameter range [u0, u1] of segment a-b inside the box.
+bool clipSegment(PointD a, PointD b, const Box& bx, double& u0, double& u1) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    u0 = 0;
+    u1 = 1;
+    const double ps[4] = {-dx, dx, -dy, dy};
+    const double qs[4] = {a.x - bx.l, bx.r - a.x, a.y - bx.t, bx.b - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (ps[i] == 0) {
+            if (qs[i] < 0)
+                return false;
+            continue;
+        }
+        const double r = qs[i] / ps[i];
+        if (ps[i] < 0)
+            u0 = std::max(u0, r);
+        else
+            u1 = std::min(u1, r);
+    }
+    return u0 <= u1;
+}
+
+// Where the walk stands in the pattern: entry k (dashes at even entries) with `left` to go.
+struct Phase {
+    const std::vector<double>& pattern;
+    double total;
+    std::size_t k = 0;
+    double left = 0;
+    [[nodiscard]] bool on() const { return k % 2 == 0; }
+    void next() {
+        k = (k + 1) % pattern.size();
+        left = std::max(0.0, pattern[k]);
+    }
+    // Moves on by d without drawing; whole periods change nothing.
+    void advance(double d) {
+        d = std::fmod(d, total);
+        for (std::size_t guard = 0; d > 0 && guard <= 2 * pattern.size(); ++guard) {
+            if (d < left) {
+                left -= d;
+                return;
+            }
+            d -= left;
+            next();
+        }
+    }
+};
+
+} // namespace
+
+std::vector<Path::Figure> dash(const std::vector<Path::Figure>& figs,
+                               const std::vector<double>& pattern, const Box* visible) {
+    double total = 0;
+    for (double d : pattern)
+        total += std::max(0.0, d);
+    if (pattern.empty() || !(total > 0))
+        return figs;
+    // Enough for any stroke that can be seen; stops runaway work on absurd patterns.
+    constexpr std::size_t kMaxDashes = std::size_t{1} << 22;
+    std::vector<Path::Figure> out;
+    auto finish = [&](Path::Figure& cur, PointD dir) {
+        if (cur.pts.size() == 2 && cur.pts[0] == cur.pts[1]) {
+            // A zero-length dash keeps its direction for square caps.
+            cur.pts[1] = {cur.pts[0].x + dir.x * 1e-7, cur.pts[0].y + dir.y * 1e-7};
+        }
+        if (cur.pts.size() >= 2)
+            out.push_back(std::move(cur));
+        cur = {};
+    };
+    for (const Path::Figure& f : figs) {
+        std::vector<PointD> p = cleaned(f);
+        if (p.size() < 2)
+            continue;
+        if (f.closed)
+            p.push_back(p.front());
+        Phase ph{pattern, total, 0, std::max(0.0, pattern[0])};
+        Path::Figure cur;
+        cur.pts.push_back(p[0]);
+        PointD dir{1, 0};
+        for (std::size_t i = 0; i + 1 < p.size() && out.size() < kMaxDashes; ++i) {
+            const PointD a = p[i];
+            const PointD b = p[i + 1];
+            const double segLen = len(a, b);
+            dir = {(b.x - a.x) / segLen, (b.y - a.y) / segLen};
+            double u0 = 0, u1 = 1;
+            if (visible && !clipSegment(a, b, *visible, u0, u1)) {
+                // Out of sight: keep the phase, restart any dash at the far end.
+                if (ph.on())
+                    finish(cur, dir);
+                ph.advance(segLen);
+                if (ph.on())
+                    cur.pts.assign(1, b);
+                continue;
+            }
+            const double t0 = u0 * segLen, t1 = u1 * segLen;
+            if (t0 > 0) {
+                if (ph.on())
+                    finish(cur, dir);
+                ph.advance(t0);
+                if (ph.on())
+                    cur.pts.assign(1, PointD{a.x + dir.x * t0, a.y + dir.y * t0});
+            }
+            double pos = t0;
+            while (t1 - pos > ph.left && out.size() < kMaxDashes) {
+                pos += ph.left;
+                const PointD q{a.x + dir.x * pos, a.y + dir.y * pos};
+                if (ph.on()) {
+                    cur.pts.push_back(q);
+                    finish(cur, dir);
+                } else {
+                    cur.pts.assign(1, q);
+                }
+                ph.next();
+            }
+            ph.left -= t1 - pos;
+            if (t1 < segLen) {
+                if (ph.on()) {
+                    cur.pts.push_back({a.x + dir.x * t1, a.y + dir.y * t1});
+                    finish(cur, dir);
+                }
+                ph.advance(segLen - t1);
+                if (ph.on())
+                    cur.pts.assign(1, b);
+            } else if (ph.on()) {
+                cur.pts.push_back(b);
+            }
+        }
+        if (ph.on())
+            finish(cur, dir);
+    }
+    return out;
+}
+
+void widen(const std::vector<Path::Figure>& figs, const Style& style, double tolerance,
+           std::vector<std::vector<PointD>>& out) {
+    const double h = style.width / 2.0;
+    if (!(h > 0))
+        return;
+    const double tol = tolerance > 0 ? tolerance : 0.1;
+    for (const Path::Figure& f : figs) {
+        const std::vector<PointD> p = cleaned(f);
+        if (p.empty())
+            continue;
+        if (p.size() == 1) {
+            if (style.endCap == PS_ENDCAP_ROUND)
+                disc(out, p[0], h, tol);
+            else if (style.endCap == PS_ENDCAP_SQUARE)
+                emit(out, {{p[0].x - h, p[0].y - h},
+                           {p[0].x + h, p[0].y - h},
+                           {p[0].x + h, p[0].y + h},
+                           {p[0].x - h, p[0].y + h}});
+            continue;
+        }
+        const bool closed = f.closed && p.size() > 2;
+        const std::size_t nseg = closed ? p.size() : p.size() - 1;
+        for (std::size_t i = 0; i < nseg; ++i) {
+            PointD a = p[i];
+            PointD b = p[(i + 1) % p.size()];
+            const double l = len(a, b);
+            const double ux = (b.x - a.x) / l, uy = (b.y - a.y) / l;
+            const double nx = -uy * h, ny = ux * h;
+            if (!closed && style.endCap == PS_ENDCAP_SQUARE) {
+                if (i == 0)
+                    a = {a.x - ux * h, a.y - uy * h};
+                if (i + 1 == nseg)
+                    b = {b.x + ux * h, b.y + uy * h};
+            }
+            emit(out, {{a.x + nx, a.y + ny},
+                       {b.x + nx, b.y + ny},
+                       {b.x - nx, b.y - ny},
+                       {a.x - nx, a.y - ny}});
+        }
+        // Joins at inner vertices (all vertices of a closed figure).
+        const std::size_t first = closed ? 0 : 1;
+        const std::size_t last = closed ? p.size() : p.size() - 1;
+        for (std::size_t i = first; i < last; ++i) {
+            const PointD v = p[i];
+            const PointD a = p[(i + p.size() - 1) % p.size()];
+            const PointD b = p[(i + 1) % p.size()];
+            const double l1 = len(a, v), l2 = len(v, b);
+            const double d1x = (v.x - a.x) / l1, d1y = (v.y - a.y) / l1;
+            const double d2x = (b.x - v.x) / l2, d2y = (b.y - v.y) / l2;
+            const double cross = d1x * d2y - d1y * d2x;
+            const double dot = d1x * d2x + d1y * d2y;
+            if (style.join == PS_JOIN_ROUND) {
+                if (std::fabs(cross) > 1e-12 || dot < 0)
+                    disc(out, v, h, tol);
+                continue;
+            }
+            if (std::fabs(cross) <= 1e-12)
+                continue; // straight on, or a full turn where the segment ends meet flat
+            const double s = cross > 0 ? -1.0 : 1.0;
+            const PointD n1{-d1y * h * s, d1x * h * s};
+            const PointD n2{-d2y * h * s, d2x * h * s};
+            const PointD A{v.x + n1.x, v.y + n1.y};
+            const PointD B{v.x + n2.x, v.y + n2.y};
+            // Miter length over width is 1 / cos(turn / 2).
+            const double cosHalf = std::sqrt(std::max(0.0, (1.0 + dot) / 2.0));
+            if (style.join == PS_JOIN_MITER && cosHalf > 0 && 1.0 / cosHalf <= style.miterLimit) {
+                const double mx = n1.x + n2.x, my = n1.y + n2.y;
+                const double m2 = mx * mx + my * my;
+                const double k = 2.0 * h * h / m2;
+                emit(out, {v, A, {v.x + mx * k, v.y + my * k}, B});
+            } else {
+                emit(out, {v, A, B});
+            }
+        }
+        if (!closed && style.endCap == PS_ENDCAP_ROUND) {
+            disc(out, p.front(), h, tol);
+            disc(out, p.back(), h, tol);
+        }
+    }
+}
+
+} // namespace qv::plat::gfx::stroke

@@ -1,0 +1,42 @@
+#pragma once
+
+// Geometric pens: polylines turned into polygons whose WINDING fill is the stroke.
+//
+// Each segment becomes a rectangle of the pen width around it; joins add a disc (round), a
+// triangle over the outer corner (bevel) or the miter quadrilateral (miter, when the miter
+// length over the width stays within the limit, else a bevel); open ends get a disc (round),
+// a half-square extension (square) or nothing (flat). Every piece is given the same
+// orientation, so the non-zero winding rule fills their union exactly once.
+
+#include "platform/gfx/Path.h"
+
+#include <vector>
+
+namespace qv::plat::gfx::stroke {
+
+struct Style {
+    double width = 1.0;
+    int endCap = 0; // PS_ENDCAP_*
+    int join = 0;   // PS_JOIN_*
+    double miterLimit = 10.0;
+    // Dash, gap, dash, ... lengths; empty for a solid pen.
+    std::vector<double> dashes;
+};
+
+// A box of interest; dashes wholly outside it are skipped (the pattern keeps its phase).
+struct Box {
+    double l = 0, t = 0, r = 0, b = 0;
+};
+
+// Splits figures into their dashes (the pattern starts afresh at each figure). With a visible
+// box, only the parts of the figures inside it are dashed: the cut ends must lie far enough
+// outside the area that is drawn (the caller widens the box by the pen width).
+[[nodiscard]] std::vector<Path::Figure> dash(const std::vector<Path::Figure>& figs,
+                                             const std::vector<double>& pattern,
+                                             const Box* visible = nullptr);
+
+// The stroke outline pieces; tolerance bounds the chord error of discs.
+void widen(const std::vector<Path::Figure>& figs, const Style& style, double tolerance,
+           std::vector<std::vector<PointD>>& out);
+
+} // namespace qv::plat::gfx::stroke

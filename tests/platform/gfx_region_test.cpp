@@ -1,0 +1,232 @@
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/DC.h"
+#include "platform/gfx/Region.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qv::plat::gfx {
+namespace {
+
+using Rects = std::vector<TRect>;
+
+// The pixels a region holds, as rows of '#' over [0, w) x [0, h).
+std::string art(const Region& r, int32_t w, int32_t h) {
+    std::string s;
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x)
+            s += r.contains(x, y) ? '#' : '.';
+        s += '\n';
+    }
+    return s;
+}
+
+// The pixels a DC paints, in the same form.
+template <class Draw> std::string painted(int32_t w, int32_t h, Draw draw) {
+    Bitmap bm(w, h, PixelFormat::Bgr24);
+    bm.fillBytes(0xFF);
+    DC dc(&bm);
+    dc.selectPen(stockPen(NULL_PEN));
+    dc.selectBrush(stockBrush(BLACK_BRUSH));
+    draw(dc);
+    std::string s;
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x)
+            s += bm.pixel(x, y) == 0 ? '#' : '.';
+        s += '\n';
+    }
+    return s;
+}
+
+// Banded: sorted by top, bands with equal top and bottom, sorted by left within a band, no
+// touching rectangles within a band, and no two touching bands with the same spans.
+void expectBanded(const Rects& rs) {
+    for (std::size_t i = 0; i < rs.size(); ++i) {
+        EXPECT_FALSE(rs[i].isEmpty());
+        if (i == 0)
+            continue;
+        const TRect& a = rs[i - 1];
+        const TRect& b = rs[i];
+        if (a.top == b.top) {
+            EXPECT_EQ(a.bottom, b.bottom);
+            EXPECT_LT(a.right, b.left);
+        } else {
+            EXPECT_GE(b.top, a.bottom);
+        }
+    }
+}
+
+TEST(GfxRegion, RectanglesComeBackBandedTopToBottomLeftToRight) {
+    // Given in an awkward order with overlaps.
+    const Region r = Region::fromRects({{6, 4, 9, 8}, {0, 0, 4, 3}, {2, 2, 7, 5}, {8, 0, 9, 1}});
+    const Rects got = r.rects();
+    expectBanded(got);
+    EXPECT_EQ(got, (Rects{{0, 0, 4, 1},
+                          {8, 0, 9, 1},
+                          {0, 1, 4, 2},
+                          {0, 2, 7, 3},
+                          {2, 3, 7, 4},
+                          {2, 4, 9, 5},
+                          {6, 5, 9, 8}}));
+    EXPECT_EQ(r.type(), COMPLEXREGION);
+    TRect box;
+    EXPECT_EQ(r.box(box), COMPLEXREGION);
+    EXPECT_EQ(box, (TRect{0, 0, 9, 8}));
+    // Equal pixel sets give equal data, whatever way they were built.
+    EXPECT_TRUE(r == Region::fromRects(got));
+}
+
+TEST(GfxRegion, RectangleCornersInAnyOrderAndEmptyRegions) {
+    EXPECT_EQ(Region(5, 7, 1, 2).rects(), (Rects{{1, 2, 5, 7}}));
+    EXPECT_EQ(Region(1, 2, 5, 7).type(), SIMPLEREGION);
+    const Region empty(3, 3, 3, 9);
+    EXPECT_EQ(empty.type(), NULLREGION);
+    TRect box{1, 1, 1, 1};
+    EXPECT_EQ(empty.box(box), NULLREGION);
+    EXPECT_EQ(box, TRect{});
+    EXPECT_TRUE(empty == Region());
+}
+
+TEST(GfxRegion, CombineModes) {
+    const Region a(0, 0, 4, 4);
+    const Region b(2, 2, 6, 6);
+    struct Row {
+        const char* name;
+        int mode;
+        int type;
+        Rects rects;
+    };
+    const Row table[] = {
+        {"and", RGN_AND, SIMPLEREGION, {{2, 2, 4, 4}}},
+        {"or", RGN_OR, COMPLEXREGION, {{0, 0, 4, 2}, {0, 2, 6, 4}, {2, 4, 6, 6}}},
+        {"diff", RGN_DIFF, COMPLEXREGION, {{0, 0, 4, 2}, {0, 2, 2, 4}}},
+        {"xor", RGN_XOR, COMPLEXREGION, {{0, 0, 4, 2}, {0, 2, 2, 4}, {4, 2, 6, 4}, {2, 4, 6, 6}}},
+        {"copy", RGN_COPY, SIMPLEREGION, {{0, 0, 4, 4}}},
+    };
+    for (const Row& r : table) {
+        SCOPED_TRACE(r.name);
+        Region out(50, 50, 60, 60);
+        EXPECT_EQ(out.combine(a, b, r.mode), r.type);
+        EXPECT_EQ(out.rects(), r.rects);
+    }
+    Region out(1, 1, 2, 2);
+    EXPECT_EQ(out.combine(a, Region(9, 9, 10, 10), RGN_AND), NULLREGION);
+    EXPECT_EQ(out.combine(a, b, 0), RGN_ERROR);
+    EXPECT_EQ(out.type(), NULLREGION); // unchanged by the refused call
+    // The result may be one of the operands.
+    Region c = a;
+    EXPECT_EQ(c.combine(c, b, RGN_DIFF), COMPLEXREGION);
+    EXPECT_FALSE(c.contains(3, 3));
+}
+
+TEST(GfxRegion, PointsRectanglesOffsetsAndEquality) {
+    Region r = Region::fromRects({{0, 0, 2, 2}, {5, 5, 8, 6}});
+    EXPECT_TRUE(r.contains(1, 1));
+    EXPECT_FALSE(r.contains(2, 1)); // right edge out
+    EXPECT_FALSE(r.contains(1, 2)); // bottom edge out
+    EXPECT_TRUE(r.intersects({1, 1, 3, 3}));
+    EXPECT_TRUE(r.intersects({7, 9, 6, 5})); // corners in any order
+    EXPECT_FALSE(r.intersects({2, 2, 5, 5}));
+    EXPECT_EQ(r.offset(10, -5), COMPLEXREGION);
+    EXPECT_TRUE(r.contains(11, -4));
+    EXPECT_TRUE(r.contains(17, 0));
+    EXPECT_FALSE(r == Region::fromRects({{0, 0, 2, 2}, {5, 5, 8, 6}}));
+    r.offset(-10, 5);
+    EXPECT_TRUE(r == Region::fromRects({{5, 5, 8, 6}, {0, 0, 2, 2}}));
+}
+
+TEST(GfxRegion, PolygonRegionIsThePolygonFill) {
+    struct Row {
+        const char* name;
+        std::vector<TPoint> pts;
+        int mode;
+    };
+    const Row table[] = {
+        {"triangle", {{1, 1}, {17, 4}, {6, 14}}, ALTERNATE},
+        {"concave", {{0, 0}, {18, 0}, {18, 14}, {9, 5}, {0, 14}}, ALTERNATE},
+        {"star alternate", {{10, 0}, {16, 18}, {1, 7}, {19, 7}, {4, 18}}, ALTERNATE},
+        {"star winding", {{10, 0}, {16, 18}, {1, 7}, {19, 7}, {4, 18}}, WINDING},
+        {"reversed winding", {{4, 18}, {19, 7}, {1, 7}, {16, 18}, {10, 0}}, WINDING},
+    };
+    for (const Row& r : table) {
+        SCOPED_TRACE(r.name);
+        const Region rgn = Region::polygon(r.pts, r.mode);
+        expectBanded(rgn.rects());
+        const std::string fill = painted(20, 20, [&](DC& dc) {
+            dc.setPolyFillMode(r.mode);
+            dc.polygon(r.pts);
+        });
+        EXPECT_EQ(art(rgn, 20, 20), fill);
+        EXPECT_NE(fill.find('#'), std::string::npos);
+    }
+    // Both fill modes of the star differ exactly in the twice-wound middle.
+    const std::vector<TPoint> star = table[2].pts;
+    Region middle;
+    middle.combine(Region::polygon(star, WINDING), Region::polygon(star, ALTERNATE), RGN_DIFF);
+    EXPECT_TRUE(middle.contains(10, 10));
+    EXPECT_FALSE(middle.contains(10, 2));
+}
+
+TEST(GfxRegion, PolyPolygonRegionCountsEachRingWithTheFillMode) {
+    // A square ring as two nested squares wound the same way: ALTERNATE leaves the hole,
+    // WINDING fills it.
+    const std::vector<TPoint> pts{{0, 0}, {10, 0}, {10, 10}, {0, 10},
+                                  {3, 3}, {7, 3},  {7, 7},   {3, 7}};
+    const Region alt = Region::polyPolygon(pts, {4, 4}, ALTERNATE);
+    const Region wind = Region::polyPolygon(pts, {4, 4}, WINDING);
+    EXPECT_FALSE(alt.contains(5, 5));
+    EXPECT_TRUE(wind.contains(5, 5));
+    EXPECT_EQ(alt.rects(), (Rects{{0, 0, 10, 3}, {0, 3, 3, 7}, {7, 3, 10, 7}, {0, 7, 10, 10}}));
+    EXPECT_EQ(wind.rects(), (Rects{{0, 0, 10, 10}}));
+    const std::string fill = painted(12, 12, [&](DC& dc) {
+        const int32_t counts[] = {4, 4};
+        dc.polyPolygon(pts, counts);
+    });
+    EXPECT_EQ(art(alt, 12, 12), fill);
+    // Counts that run past the points make no region.
+    EXPECT_TRUE(Region::polyPolygon(pts, {4, 5}, ALTERNATE).empty());
+}
+
+TEST(GfxRegion, EllipticAndRoundRegionsAreTheirPenlessFills) {
+    const std::string ellipse = painted(14, 10, [](DC& dc) { dc.ellipse(1, 1, 13, 10); });
+    EXPECT_EQ(art(Region::ellipse(1, 1, 13, 10), 14, 10), ellipse);
+    EXPECT_EQ(art(Region::ellipse(13, 10, 1, 1), 14, 10), ellipse);
+    const std::string round = painted(14, 10, [](DC& dc) { dc.roundRect(0, 0, 14, 10, 8, 6); });
+    EXPECT_EQ(art(Region::roundRect(0, 0, 14, 10, 8, 6), 14, 10), round);
+    EXPECT_EQ(art(Region::ellipse(0, 0, 6, 4), 7, 5), std::string(".###...\n"
+                                                                  "#####..\n"
+                                                                  "#####..\n"
+                                                                  ".......\n"
+                                                                  ".......\n"));
+}
+
+TEST(GfxRegion, FillAndPaintThroughTheDc) {
+    const Region r = Region::fromRects({{1, 1, 3, 3}, {4, 0, 5, 4}});
+    Bitmap bm(6, 5, PixelFormat::Pal8);
+    bm.fillBytes(0xFF);
+    DC dc(&bm);
+    dc.setWindowOrg(1, 0); // regions given to FillRgn are logical
+    dc.fillRgn(r, stockBrush(BLACK_BRUSH));
+    EXPECT_EQ(bm.rawPixel(0, 1), 0u);
+    EXPECT_EQ(bm.rawPixel(3, 3), 0u);
+    EXPECT_EQ(bm.rawPixel(2, 1), 255u);
+    // PaintRgn takes the selected brush and the ROP2.
+    dc.setROP2(R2_NOT);
+    dc.paintRgn(r);
+    EXPECT_EQ(bm.rawPixel(0, 1), 255u);
+    EXPECT_EQ(bm.rawPixel(3, 3), 255u);
+}
+
+TEST(GfxRegion, TransformedRectanglesFromRegionData) {
+    // A quarter turn about the origin: (x, y) -> (-y, x).
+    const XFORM turn{0, 1, -1, 0, 0, 0};
+    const Region r = Region::fromRects({{0, 0, 3, 1}}, &turn);
+    EXPECT_EQ(r.rects(), (Rects{{-1, 0, 0, 3}}));
+    const XFORM shift{1, 0, 0, 1, 2, 3};
+    EXPECT_EQ(Region::fromRects({{0, 0, 3, 1}}, &shift).rects(), (Rects{{2, 3, 5, 4}}));
+}
+
+} // namespace
+} // namespace qv::plat::gfx
