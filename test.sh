@@ -20,6 +20,10 @@ fi
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 
+# Peers come from Debian (/usr/bin first, ahead of any other python3); outputs a person may look at
+# (rendered PNGs) go under the build folder.
+export PATH="/usr/bin:$PATH"
+export QV_BUILD_DIR="$PWD/build/ci"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --preset ci -j "$jobs"

@@ -38,9 +38,8 @@ function(qv_test_folder name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} qv_testsupport GTest::gtest GTest::gmock)
   qv_apply_warnings(${name})
-  # Peers (python3 with Debian's modules, ImageMagick, GDAL, ...) are Debian's: /usr/bin comes first
-  # so that another python3 earlier on the PATH does not shadow them.
+  # ctest passes only one ENVIRONMENT entry through test discovery; test.sh exports the rest
+  # (QV_BUILD_DIR, and /usr/bin first on PATH so that Debian's python3 and its modules are the peers).
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT
-    "QV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;QV_BUILD_DIR=${PROJECT_BINARY_DIR};PATH=/usr/bin:$ENV{PATH}")
+    PROPERTIES ENVIRONMENT "QV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
 endfunction()

@@ -1,0 +1,110 @@
+// Our dBase files as two programs no one here wrote read them: Python's dbfread and GDAL's
+// ogrinfo.
+#include "DbfTestSupport.h"
+
+#include "storage/Tcolumns.h"
+
+namespace qv::test {
+namespace {
+
+class DbfPeersTest : public DbfFixture {
+protected:
+    // A table made from a column list, with three rows of text beyond ASCII, numbers, yes/no
+    // values and dates, and one blank row.
+    std::string makeSample(const std::string& name, bool supressOEM) {
+        Tcolumns list;
+        list.Add(1, "Name");
+        list.Add(3, "Count");
+        list.Add(6, "Area");
+        list.Add(5, "Flag");
+        list.Add(9, "When");
+        TdbfMake make;
+        make.add(list);
+        const std::string file = path(name);
+        EXPECT_TRUE(make.save(file));
+        Tdbf t;
+        t.supressOEM = supressOEM;
+        t.setfname(file);
+        const char* names[] = {"Café", "Straße", "£ sign"};
+        for (int r = 0; r < 3; ++r) {
+            const int32_t row = t.addrow();
+            EXPECT_TRUE(t.setStringValue(0, row, names[r]));
+            EXPECT_TRUE(t.setIntegerValue(1, row, -42 * r));
+            EXPECT_TRUE(t.setDoubleValue(2, row, 1234.5 + r));
+            EXPECT_TRUE(t.setBooleanValue(3, row, r % 2 == 0));
+            EXPECT_TRUE(t.setDateValue(4, row, 2023, 7, 7 + r));
+        }
+        t.addrow();
+        return file;
+    }
+
+    // What dbfread sees: the fields, then one line per record.
+    static std::string dbfread(const std::string& file, const std::string& encoding) {
+        const std::string script =
+            "import sys\n"
+            "from dbfread import DBF\n"
+            "kw = {'encoding': sys.argv[2]} if sys.argv[2] else {}\n"
+            "t = DBF(sys.argv[1], **kw)\n"
+            "print(';'.join('%s %s %d %d' % (f.name, f.type, f.length, f.decimal_count) "
+            "for f in t.fields))\n"
+            "for r in t:\n"
+            "    print('|'.join(repr(v) for v in r.values()))\n";
+        writeBytes(file + ".py", script);
+        int status = 0;
+        const std::string out = runCommand(
+            "/usr/bin/python3 '" + file + ".py' '" + file + "' '" + encoding + "'", status);
+        EXPECT_EQ(status, 0) << out;
+        return out;
+    }
+};
+
+const char* const kDbfreadRecords = "NAME C 40 0;COUNT N 10 0;AREA N 16 2;FLAG L 1 0;WHEN D 8 0\n"
+                                    "'Café'|0|1234.5|True|datetime.date(2023, 7, 7)\n"
+                                    "'Straße'|-42|1235.5|False|datetime.date(2023, 7, 8)\n"
+                                    "'£ sign'|-84|1236.5|True|datetime.date(2023, 7, 9)\n"
+                                    "''|None|None|None|None\n";
+
+TEST_F(DbfPeersTest, DbfreadReadsOemTables) {
+    const std::string file = makeSample("oem.dbf", false);
+    EXPECT_EQ(dbfread(file, ""), kDbfreadRecords);
+    EXPECT_EQ(dbfread(file, "cp850"), kDbfreadRecords);
+}
+
+TEST_F(DbfPeersTest, DbfreadReadsAnsiTables) {
+    const std::string file = makeSample("ansi.dbf", true);
+    EXPECT_EQ(dbfread(file, ""), kDbfreadRecords);
+}
+
+TEST_F(DbfPeersTest, DbfreadReadsRebuiltTables) {
+    const std::string file = makeSample("rebuilt.dbf", false);
+    Tdbf t;
+    t.setfname(file);
+    ASSERT_TRUE(t.InsertColumn(1, 1, 12, 0, "Größe"));
+    ASSERT_TRUE(t.setStringValue(1, 0, "groß"));
+    ASSERT_TRUE(t.DeleteColumns({2, 5}));
+    ASSERT_TRUE(t.swapColumns(0, 1));
+    EXPECT_EQ(dbfread(file, ""), "GRößE C 12 0;NAME C 40 0;AREA N 16 2;FLAG L 1 0\n"
+                                 "'groß'|'Café'|1234.5|True\n"
+                                 "''|'Straße'|1235.5|False\n"
+                                 "''|'£ sign'|1236.5|True\n"
+                                 "''|''|None|None\n");
+}
+
+TEST_F(DbfPeersTest, OgrinfoReadsFieldsAndValues) {
+    const std::string file = makeSample("gdal.dbf", false);
+    int status = 0;
+    const std::string out = runCommand("ogrinfo -al -ro '" + file + "' 2>&1", status);
+    ASSERT_EQ(status, 0) << out;
+    const char* expected[] = {
+        "NAME: String (40.0)",      "COUNT: Integer64 (10.0)", "AREA: Real (16.2)",
+        "FLAG: String (1.0)",       "WHEN: Date (10.0)",       "Feature Count: 4",
+        "NAME (String) = Café",     "NAME (String) = Straße",  "NAME (String) = £ sign",
+        "COUNT (Integer64) = -84",  "AREA (Real) = 1235.50",   "FLAG (String) = Y",
+        "WHEN (Date) = 2023/07/09",
+    };
+    for (const char* line : expected)
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+}
+
+} // namespace
+} // namespace qv::test

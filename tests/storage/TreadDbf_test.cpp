@@ -1,0 +1,96 @@
+#include "DbfTestSupport.h"
+
+#include "storage/TreadDbf.h"
+
+namespace qv::test {
+namespace {
+
+class TreadDbfTest : public DbfFixture {};
+
+TEST_F(TreadDbfTest, ReadsRowsWhileTheFileIsOpenElsewhere) {
+    const std::string file = makeLetters("r.dbf", 5);
+    {
+        Tdbf t;
+        t.setfname(file);
+        t.setStringValue(1, 1, "Main Road");
+        t.setStringValue(1, 4, "main road");
+        t.setStringValue(1, 3, "MAIN ROAD");
+    }
+    flagRow(file, 3, '*');
+    const std::string before = readBytes(file);
+    Tdbf holder;
+    holder.readonly = true;
+    holder.setfname(file);
+
+    TreadDbf r;
+    r.setfname(file);
+    EXPECT_EQ(r.getcols(), 3);
+    EXPECT_EQ(r.records(), 5);
+    EXPECT_EQ(r.ColumnName(1), "B");
+    EXPECT_EQ(r.ColumnFromName("c"), 2);
+    ASSERT_TRUE(r.gotorow(2));
+    EXPECT_EQ(r.currentRow(), 2);
+    plat::TStringList row;
+    r.getRow(row);
+    EXPECT_EQ(row.text("|"), "a2|b2|c2|");
+    EXPECT_EQ(r.GoToNextRow(), 3);
+    r.getRow(row);
+    EXPECT_EQ(row.text("|"), "a3|MAIN ROAD|c3|");
+    EXPECT_EQ(r.getString(0, -3), "a3");
+    EXPECT_FALSE(r.gotorow(5));
+
+    TiList found;
+    EXPECT_TRUE(r.findRowsFromValue(1, "MAIN road", found));
+    EXPECT_EQ(found, (TiList{1, 4}));
+    EXPECT_EQ(r.findRowFromValue(1, "main road"), 1);
+    EXPECT_FALSE(r.findRowsFromValue(1, "nothing", found));
+    EXPECT_TRUE(found.empty());
+    EXPECT_FALSE(r.validRow(3));
+    EXPECT_TRUE(r.validRow(4));
+    EXPECT_EQ(r.currentRow(), 4);
+    EXPECT_EQ(readBytes(file), before);
+}
+
+TEST_F(TreadDbfTest, ValuesComeBackAsStored) {
+    const std::string file = makeTable(
+        "v.dbf", {{"NAME", "C", 12, 0}, {"WHEN", "D", 8, 0}, {"N", "N", 6, 2}, {"I", "N", 4, 0}});
+    {
+        Tdbf t;
+        t.setfname(file);
+        t.addrow();
+        t.addrow();
+        t.setStringValue(0, 0, "Straße £");
+        t.setStringValue(1, 0, "20230707");
+    }
+    TreadDbf r;
+    r.setfname(file);
+    EXPECT_EQ(r.getString(0, 0), "Straße £");
+    EXPECT_EQ(r.getString(1, 0), "20230707");
+    EXPECT_EQ(r.getString(2, 1), "0.00");
+    EXPECT_EQ(r.getString(3, 1), "0");
+    EXPECT_EQ(r.getString(3, 2), "");
+    EXPECT_EQ(r.getString(4, 0), "");
+    EXPECT_EQ(r.ColumnType(2), 6u);
+    EXPECT_EQ(r.ColumnDecPlaces(2), 2);
+    EXPECT_EQ(r.ColumnWidth(0), 12);
+}
+
+TEST_F(TreadDbfTest, DamagedOrMissingFilesGiveNoRows) {
+    TreadDbf r;
+    r.setfname(path("missing.dbf"));
+    EXPECT_EQ(r.rs, nullptr);
+    EXPECT_EQ(r.getcols(), 0);
+    std::string bytes = readBytes(makeLetters("d.dbf", 2));
+    bytes[10] = 0;
+    bytes[11] = 0;
+    writeBytes(path("d.dbf"), bytes);
+    r.setfname(path("d.dbf"));
+    EXPECT_EQ(r.records(), 0);
+    EXPECT_EQ(r.getcols(), 0);
+    EXPECT_FALSE(r.gotorow(0));
+    EXPECT_EQ(r.getString(0, 0), "");
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+} // namespace
+} // namespace qv::test
