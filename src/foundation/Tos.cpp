@@ -4,6 +4,7 @@
 
 #include "foundation/Trandom.h"
 #include "foundation/Tutil.h"
+#include "foundation/r_Font.h"
 #include "foundation/r_base.h"
 #include "foundation/r_date.h"
 #include "foundation/r_log.h"
@@ -147,6 +148,9 @@ Tos::Tos(double magnify) {
         util = new Tutil();
     if (auto& hook = serviceHooks().createTrig)
         hook();
+    if (!fontman)
+        fontman = new TfontMan();
+    fdeffontname = fontman->SansSerif();
     fscreenInfo = std::make_unique<TscreenInfo2>();
     if (auto& hook = serviceHooks().createBlend)
         hook();
@@ -176,6 +180,7 @@ Tos::~Tos() {
     unassign(util);
     if (auto& hook = serviceHooks().freeTrig)
         hook();
+    unassign(fontman);
     log("destroyed Tos");
     // The program log goes last so that it holds every line above; freeing it leaves the run's
     // copy as "log.txt" of its folder. This object logs no more after it.

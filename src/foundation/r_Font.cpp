@@ -1,0 +1,7 @@
+#include "foundation/r_Font.h"
+
+namespace qv {
+
+TfontMan* fontman = nullptr;
+
+} // namespace qv
