@@ -1,0 +1,196 @@
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Brush.h"
+#include "platform/gfx/DC.h"
+#include "platform/gfx/Region.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Application_p.h"
+#include "platform/ui/Colors.h"
+#include "platform/ui/ControlCanvas_p.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/WinControl.h"
+
+#include <algorithm>
+
+namespace qv::plat::ui {
+
+// Marking for painting. A window with WS_CLIPCHILDREN keeps its children out of its painting, so
+// only it is marked; any other window paints over its children, so the children under the
+// rectangle are marked too and paint after it.
+void Application::invalidateRect(TWinControl* control, const TRect* rect, bool erase) {
+    const TRect client = control->clientRect();
+    const TRect r = rect ? TRect::intersect(*rect, client) : client;
+    if (r.isEmpty())
+        return;
+    if (!control->update_)
+        control->update_ = std::make_unique<gfx::Region>();
+    control->update_->combine(*control->update_, gfx::Region(r), gfx::RGN_OR);
+    if (erase)
+        control->erase_ = true;
+    if (control->params().style & WS_CLIPCHILDREN)
+        return;
+    for (TWinControl* child : control->windows_) {
+        if (!child->visible())
+            continue;
+        const TRect b = child->boundsRect();
+        TRect hit = TRect::intersect(b, r);
+        if (hit.isEmpty())
+            continue;
+        const TRect f = child->ncFrame();
+        hit.offset(-(b.left + f.left), -(b.top + f.top));
+        invalidateRect(child, &hit, erase);
+    }
+}
+
+void Application::invalidateTree(TWinControl* control) {
+    invalidateRect(control, nullptr, true);
+    for (TWinControl* child : control->windows_)
+        if (child->visible())
+            invalidateTree(child);
+}
+
+void Application::invalidateGraphic(TControl* control) {
+    if (auto* w = dynamic_cast<TWinControl*>(control)) {
+        invalidateRect(w, nullptr, !(w->controlStyle() & csOpaque));
+        return;
+    }
+    if (!control->parent())
+        return;
+    const TRect r = control->boundsRect();
+    invalidateRect(control->parent(), &r, !(control->controlStyle() & csOpaque));
+}
+
+void Application::updateWindow(TWinControl* control) {
+    if (control->showing() && control->updatePending()) {
+        const uint32_t paints = control->paints_;
+        const HWND h = control->handle();
+        sendMessage(h, WM_PAINT);
+        if (findControl(h) == control && control->paints_ == paints)
+            control->update_.reset();
+    }
+    flushPresents();
+}
+
+namespace {
+
+void fillEdge(gfx::DC& dc, const TRect& r, int32_t colour) {
+    if (!r.isEmpty())
+        dc.fillRect(r, gfx::Brush::solid(colorToRGB(colour)));
+}
+
+// Draws the frame of a window whose frame is ours (WS_BORDER, WS_EX_CLIENTEDGE) into the backing
+// store, clipped to what is visible of the window outside its client area.
+void drawFrame(TWinControl* control, gfx::Bitmap& store) {
+    const TRect f = control->ncFrame();
+    if (f.left == 0 && f.top == 0 && f.right == 0 && f.bottom == 0)
+        return;
+    gfx::Region clip = visibleRegion(control, true);
+    const TPoint o = backingOrigin(control);
+    const TRect client = control->clientRect();
+    clip.combine(clip, gfx::Region(Bounds(o.x, o.y, client.width(), client.height())),
+                 gfx::RGN_DIFF);
+    if (clip.empty())
+        return;
+    gfx::DC dc(&store);
+    dc.selectClipRgn(&clip);
+    // Window coordinates in the backing store.
+    TRect w = Bounds(o.x - f.left, o.y - f.top, control->width(), control->height());
+    const TCreateParams p = control->params();
+    if (p.style & WS_BORDER) {
+        fillEdge(dc, {w.left, w.top, w.right, w.top + 1}, clWindowFrame);
+        fillEdge(dc, {w.left, w.bottom - 1, w.right, w.bottom}, clWindowFrame);
+        fillEdge(dc, {w.left, w.top, w.left + 1, w.bottom}, clWindowFrame);
+        fillEdge(dc, {w.right - 1, w.top, w.right, w.bottom}, clWindowFrame);
+        w.inflate(-1, -1);
+    }
+    if (p.exStyle & WS_EX_CLIENTEDGE) {
+        // A sunken edge: shadow above and left, light below and right, twice.
+        const int32_t outer[2][2] = {{clBtnShadow, clBtnHighlight}, {cl3DDkShadow, cl3DLight}};
+        for (const auto& pair : outer) {
+            fillEdge(dc, {w.left, w.top, w.right, w.top + 1}, pair[0]);
+            fillEdge(dc, {w.left, w.top, w.left + 1, w.bottom}, pair[0]);
+            fillEdge(dc, {w.left, w.bottom - 1, w.right, w.bottom}, pair[1]);
+            fillEdge(dc, {w.right - 1, w.top, w.right, w.bottom}, pair[1]);
+            w.inflate(-1, -1);
+        }
+    }
+}
+
+} // namespace
+
+void Application::beginPaint(TWinControl* control, PaintStruct& ps) {
+    ++control->paints_;
+    gfx::Region update = control->update_ ? *control->update_ : gfx::Region();
+    const bool erase = control->erase_;
+    control->update_.reset();
+    control->erase_ = false;
+    ps.rcPaint = update.bounds();
+    TWinControl* top = topLevelOf(control);
+    if (!top || !top->backing_ || !control->showing()) {
+        ps.hdc = nullptr;
+        return;
+    }
+    const TPoint o = backingOrigin(control);
+    update.offset(o.x, o.y);
+    gfx::Region clip = visibleRegion(control);
+    clip.combine(clip, update, gfx::RGN_AND);
+    if (!top->wmDecorated() || control != top)
+        drawFrame(control, *top->backing_);
+    ps.owned = std::make_unique<gfx::DC>(top->backing_.get());
+    ps.hdc = ps.owned.get();
+    gfx::DeviceCaps caps;
+    caps.logPixelsX = caps.logPixelsY = screen_->pixelsPerInch();
+    ps.hdc->setDeviceCaps(caps);
+    ps.hdc->setViewportOrg(o.x, o.y);
+    ps.hdc->selectClipRgn(&clip);
+    gfx::Region shown = visibleRegion(control, true);
+    top->present_->combine(*top->present_, shown, gfx::RGN_OR);
+    if (erase)
+        ps.fErase =
+            sendMessage(control->handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(ps.hdc)) == 0;
+}
+
+void Application::endPaint(TWinControl*, PaintStruct& ps) {
+    ps.hdc = nullptr;
+    ps.owned.reset();
+}
+
+void Application::flushPresents() {
+    releaseCanvases();
+    for (TWinControl* top : d_->topLevels) {
+        if (!top->nativeShown_ || !top->backing_ || !top->present_ || top->present_->empty())
+            continue;
+        gfx::Region r = *top->present_;
+        r.combine(r, gfx::Region(0, 0, top->backing_->width(), top->backing_->height()),
+                  gfx::RGN_AND);
+        *top->present_ = gfx::Region();
+        const std::vector<TRect> rects = r.rects();
+        if (!rects.empty())
+            backend_.present(top->native_, *top->backing_, rects);
+    }
+}
+
+// ---- control canvases drawing outside paint
+
+void Application::canvasUsed(TControlCanvas* canvas) {
+    d_->usedCanvases.push_back(canvas);
+}
+
+void Application::canvasGone(TControlCanvas* canvas) {
+    auto& v = d_->usedCanvases;
+    v.erase(std::remove(v.begin(), v.end(), canvas), v.end());
+}
+
+void Application::releaseCanvases() {
+    if (d_->usedCanvases.empty())
+        return;
+    std::vector<TControlCanvas*> list;
+    list.swap(d_->usedCanvases);
+    for (TControlCanvas* c : list) {
+        if (c->painting())
+            d_->usedCanvases.push_back(c);
+        else
+            c->release();
+    }
+}
+
+} // namespace qv::plat::ui

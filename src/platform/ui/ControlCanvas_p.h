@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/DC.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace qv::plat::gfx {
+class Region;
+}
+
+namespace qv::plat::ui {
+
+class TControl;
+class TWinControl;
+
+// The canvas of a graphic or custom control.
+//
+// Inside paint it draws on the paint DC (clipped to what must be painted). Outside paint it draws
+// on a DC of its own over the form's backing store, with the origin at the control's client area
+// and the clip at what is visible of the control; that DC is put back to its first state after
+// every message the application handles (as if a new DC were taken each time), and what it drew
+// is presented when the loop is next idle.
+class TControlCanvas {
+public:
+    explicit TControlCanvas(TControl& control);
+    ~TControlCanvas();
+    TControlCanvas(const TControlCanvas&) = delete;
+    TControlCanvas& operator=(const TControlCanvas&) = delete;
+
+    [[nodiscard]] gfx::Canvas& canvas();
+    void beginPaint(gfx::DC& dc);
+    void endPaint();
+    [[nodiscard]] bool painting() const { return !paintStack_.empty(); }
+    // Presents what the own DC may have drawn and puts the DC back to its first state.
+    void release();
+
+private:
+    void applyGeometry();
+
+    TControl& control_;
+    gfx::Canvas canvas_;
+    std::unique_ptr<gfx::DC> dc_;
+    uint64_t stamp_ = 0;
+    bool used_ = false;
+    std::vector<gfx::DC*> paintStack_;
+};
+
+// ---- geometry shared by the painting code
+// The top-level windowed control a control lies on (itself for a top-level one); null when the
+// chain of parents does not end in a top-level window.
+[[nodiscard]] TWinControl* topLevelOf(const TControl* control);
+// The screen position of the backing store's top-left pixel of a top-level control.
+[[nodiscard]] TPoint nativeOrigin(const TWinControl* top);
+// The client area's top-left pixel in backing-store coordinates.
+[[nodiscard]] TPoint backingOrigin(const TControl* control);
+// What is visible of the control's client area (or of its whole window when `window`), in
+// backing-store coordinates: clipped by its parents, without the windowed siblings above it and,
+// for windows with WS_CLIPCHILDREN, without its windowed children. Empty when it is not showing.
+[[nodiscard]] gfx::Region visibleRegion(const TControl* control, bool window = false);
+// The window rectangle (frame included) in the parent's client coordinates (top-level: screen).
+[[nodiscard]] TRect windowRect(const TControl* control);
+
+} // namespace qv::plat::ui

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "platform/ui/WinControl.h"
+
+#include <cstdint>
+
+namespace qv::plat::ui {
+
+class TMonitor;
+
+enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum class TFormStyle { fsNormal, fsStayOnTop };
+enum class TPosition {
+    poDesigned,
+    poDefault,
+    poDefaultPosOnly,
+    poDefaultSizeOnly,
+    poScreenCenter,
+    poDesktopCenter,
+    poMainFormCenter,
+    poOwnerFormCenter
+};
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+
+using TCloseEvent = Delegate<void(TObject* sender, TCloseAction& action)>;
+using TCloseQueryEvent = Delegate<void(TObject* sender, bool& canClose)>;
+
+// The class library's form: a top-level window with a border style, a place in the z-order
+// (stay-on-top forms above the others), a focused control, key preview, and modal showing.
+//
+// The bounds include the frame; with a border style other than bsNone the window manager draws
+// the frame around the native window, which covers the client area only.
+//
+// showModal disables the other windows, shows the form and runs a message loop until
+// modalResult becomes non-zero (close() sets mrCancel), then hides the form and answers the
+// result. Modal loops nest; timers and the message hook keep running inside them.
+class TCustomForm : public TCustomControl {
+public:
+    QV_CLASS_NAMES(TCustomForm, "Forms")
+
+    explicit TCustomForm(TComponent* owner);
+    ~TCustomForm() override;
+
+    [[nodiscard]] TFormBorderStyle borderStyle() const { return borderStyle_; }
+    void setBorderStyle(TFormBorderStyle style);
+    [[nodiscard]] TFormStyle formStyle() const { return formStyle_; }
+    void setFormStyle(TFormStyle style);
+    [[nodiscard]] TPosition position() const { return position_; }
+    void setPosition(TPosition position) { position_ = position; }
+    // Key messages for the form's controls reach the form's key events first.
+    bool keyPreview = false;
+
+    [[nodiscard]] int32_t modalResult() const { return modalResult_; }
+    void setModalResult(int32_t result) { modalResult_ = result; }
+    [[nodiscard]] bool modal() const { return modal_; }
+    // Throws std::logic_error when the form is already visible, disabled or modal.
+    int32_t showModal();
+    // A modal form: modalResult := mrCancel. Otherwise onCloseQuery and onClose decide whether
+    // the form is hidden, freed (later, through release) or left as it is.
+    void close();
+    // Frees the form once the messages in the queue for it have been handled.
+    void release();
+    // Asks onCloseQuery; true when the form may close.
+    [[nodiscard]] virtual bool closeQuery();
+
+    // The control with the focus within the form (null: the form itself).
+    [[nodiscard]] TWinControl* activeControl() const { return activeControl_; }
+    void setActiveControl(TWinControl* control);
+    // Whether the form is the active window.
+    [[nodiscard]] bool active() const { return active_; }
+
+    // The monitor that holds most of the form.
+    [[nodiscard]] const TMonitor& monitor() const;
+    // Moves the form inside the work area of the monitor (the form's own when null).
+    void makeFullyVisible(const TMonitor* monitor = nullptr);
+
+    void setVisible(bool visible) override;
+    void setFocus() override;
+    void wndProc(TMessage& message) override;
+    [[nodiscard]] TRect ncFrame() const override;
+    [[nodiscard]] bool wmDecorated() const override;
+
+    TNotifyEvent onShow;
+    TNotifyEvent onHide;
+    TNotifyEvent onActivate;
+    TNotifyEvent onDeactivate;
+    TCloseEvent onClose;
+    TCloseQueryEvent onCloseQuery;
+
+protected:
+    void createParams(TCreateParams& params) const override;
+    virtual void doClose(TCloseAction& action);
+    virtual void activate();
+    virtual void deactivate();
+
+private:
+    friend class Application;
+    friend class TWinControl;
+
+    void applyPosition();
+    void closeModal();
+    // The control with the focus moves (onExit and onEnter); the window focus follows when
+    // the form is active.
+    void focusControl(TWinControl* control);
+
+    TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
+    TFormStyle formStyle_ = TFormStyle::fsNormal;
+    TPosition position_ = TPosition::poDesigned;
+    int32_t modalResult_ = mrNone;
+    bool modal_ = false;
+    bool active_ = false;
+    bool released_ = false;
+    bool activateOnShow_ = true;
+    TWinControl* activeControl_ = nullptr;
+};
+
+class TForm : public TCustomForm {
+public:
+    QV_CLASS_NAMES(TForm, "Forms")
+    explicit TForm(TComponent* owner) : TCustomForm(owner) {}
+};
+
+// The form a control lies on (null when it lies on none).
+[[nodiscard]] TCustomForm* getParentForm(const TControl* control);
+
+} // namespace qv::plat::ui

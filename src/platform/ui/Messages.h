@@ -1,0 +1,281 @@
+#pragma once
+
+#include "platform/base/Geometry.h"
+
+#include <cstdint>
+
+namespace qv::plat::ui {
+
+// Window messages keep the numbers and the packing of the system the program's design comes
+// from, so that code which reads wParam and lParam, compares message numbers or registers its
+// own messages reads as designed.
+//
+// Handles are opaque numbers handed out by the application; a handle is never reused while the
+// process runs, so a message or a stored handle of a destroyed window can never reach another
+// window.
+using HWND = uintptr_t;
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
+using LRESULT = intptr_t;
+
+// A queued message as the message loop takes it from the queue (the classic MSG).
+struct TMsg {
+    HWND hwnd = 0;
+    uint32_t message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    // Tick count when the message was queued.
+    uint32_t time = 0;
+    // Pointer position (screen) when the message was queued.
+    TPoint pt;
+};
+
+// A message as a window procedure receives it (the class library's TMessage).
+struct TMessage {
+    uint32_t msg = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    LRESULT result = 0;
+};
+
+// ---- packing helpers
+[[nodiscard]] constexpr uint16_t loWord(uintptr_t v) {
+    return static_cast<uint16_t>(v & 0xFFFF);
+}
+[[nodiscard]] constexpr uint16_t hiWord(uintptr_t v) {
+    return static_cast<uint16_t>((v >> 16) & 0xFFFF);
+}
+// The signed low and high words, as positions and wheel deltas are read.
+[[nodiscard]] constexpr int16_t loWordSigned(uintptr_t v) {
+    return static_cast<int16_t>(loWord(v));
+}
+[[nodiscard]] constexpr int16_t hiWordSigned(uintptr_t v) {
+    return static_cast<int16_t>(hiWord(v));
+}
+[[nodiscard]] constexpr LPARAM makeLParam(int32_t lo, int32_t hi) {
+    const uint32_t v = (static_cast<uint32_t>(lo) & 0xFFFFu) | (static_cast<uint32_t>(hi) << 16);
+    return static_cast<LPARAM>(static_cast<int32_t>(v));
+}
+[[nodiscard]] constexpr WPARAM makeWParam(int32_t lo, int32_t hi) {
+    const uint32_t v = (static_cast<uint32_t>(lo) & 0xFFFFu) | (static_cast<uint32_t>(hi) << 16);
+    return static_cast<WPARAM>(v);
+}
+// The point packed in lParam (client coordinates for mouse messages, screen for the wheel).
+[[nodiscard]] constexpr TPoint pointFromLParam(LPARAM l) {
+    const auto u = static_cast<uintptr_t>(l);
+    return {loWordSigned(u), hiWordSigned(u)};
+}
+[[nodiscard]] constexpr LPARAM pointToLParam(TPoint p) {
+    return makeLParam(p.x, p.y);
+}
+
+// ---- window messages
+inline constexpr uint32_t WM_NULL = 0x0000;
+inline constexpr uint32_t WM_CREATE = 0x0001;
+inline constexpr uint32_t WM_DESTROY = 0x0002;
+inline constexpr uint32_t WM_MOVE = 0x0003;
+inline constexpr uint32_t WM_SIZE = 0x0005;
+inline constexpr uint32_t WM_ACTIVATE = 0x0006;
+inline constexpr uint32_t WM_SETFOCUS = 0x0007;
+inline constexpr uint32_t WM_KILLFOCUS = 0x0008;
+inline constexpr uint32_t WM_ENABLE = 0x000A;
+inline constexpr uint32_t WM_SETTEXT = 0x000C;
+inline constexpr uint32_t WM_PAINT = 0x000F;
+inline constexpr uint32_t WM_CLOSE = 0x0010;
+inline constexpr uint32_t WM_QUIT = 0x0012;
+inline constexpr uint32_t WM_ERASEBKGND = 0x0014;
+inline constexpr uint32_t WM_SHOWWINDOW = 0x0018;
+inline constexpr uint32_t WM_ACTIVATEAPP = 0x001C;
+inline constexpr uint32_t WM_FONTCHANGE = 0x001D;
+inline constexpr uint32_t WM_CANCELMODE = 0x001F;
+inline constexpr uint32_t WM_SETCURSOR = 0x0020;
+inline constexpr uint32_t WM_MOUSEACTIVATE = 0x0021;
+inline constexpr uint32_t WM_COPYDATA = 0x004A;
+inline constexpr uint32_t WM_CONTEXTMENU = 0x007B;
+inline constexpr uint32_t WM_DISPLAYCHANGE = 0x007E;
+inline constexpr uint32_t WM_NCHITTEST = 0x0084;
+inline constexpr uint32_t WM_NCPAINT = 0x0085;
+inline constexpr uint32_t WM_KEYFIRST = 0x0100;
+inline constexpr uint32_t WM_KEYDOWN = 0x0100;
+inline constexpr uint32_t WM_KEYUP = 0x0101;
+inline constexpr uint32_t WM_CHAR = 0x0102;
+inline constexpr uint32_t WM_SYSKEYDOWN = 0x0104;
+inline constexpr uint32_t WM_SYSKEYUP = 0x0105;
+inline constexpr uint32_t WM_SYSCHAR = 0x0106;
+inline constexpr uint32_t WM_KEYLAST = 0x0109;
+inline constexpr uint32_t WM_COMMAND = 0x0111;
+inline constexpr uint32_t WM_SYSCOMMAND = 0x0112;
+inline constexpr uint32_t WM_TIMER = 0x0113;
+inline constexpr uint32_t WM_MOUSEFIRST = 0x0200;
+inline constexpr uint32_t WM_MOUSEMOVE = 0x0200;
+inline constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
+inline constexpr uint32_t WM_LBUTTONUP = 0x0202;
+inline constexpr uint32_t WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
+inline constexpr uint32_t WM_RBUTTONUP = 0x0205;
+inline constexpr uint32_t WM_RBUTTONDBLCLK = 0x0206;
+inline constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
+inline constexpr uint32_t WM_MBUTTONUP = 0x0208;
+inline constexpr uint32_t WM_MBUTTONDBLCLK = 0x0209;
+inline constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
+inline constexpr uint32_t WM_MOUSELAST = 0x020A;
+inline constexpr uint32_t WM_SIZING = 0x0214;
+inline constexpr uint32_t WM_CAPTURECHANGED = 0x0215;
+inline constexpr uint32_t WM_MOVING = 0x0216;
+inline constexpr uint32_t WM_MOUSELEAVE = 0x02A3;
+inline constexpr uint32_t WM_USER = 0x0400;
+inline constexpr uint32_t WM_APP = 0x8000;
+// Registered messages (registerWindowMessage in platform/sys/WindowMessages.h) start here.
+inline constexpr uint32_t WM_REGISTERED_FIRST = 0xC000;
+
+// WM_SYSCOMMAND codes.
+inline constexpr WPARAM SC_SIZE = 0xF000;
+inline constexpr WPARAM SC_MOVE = 0xF010;
+inline constexpr WPARAM SC_MINIMIZE = 0xF020;
+inline constexpr WPARAM SC_MAXIMIZE = 0xF030;
+inline constexpr WPARAM SC_CLOSE = 0xF060;
+inline constexpr WPARAM SC_RESTORE = 0xF120;
+
+// WM_ACTIVATE states.
+inline constexpr WPARAM WA_INACTIVE = 0;
+inline constexpr WPARAM WA_ACTIVE = 1;
+inline constexpr WPARAM WA_CLICKACTIVE = 2;
+
+// WM_SIZE types.
+inline constexpr WPARAM SIZE_RESTORED = 0;
+inline constexpr WPARAM SIZE_MINIMIZED = 1;
+inline constexpr WPARAM SIZE_MAXIMIZED = 2;
+
+// Messages of the class library's own (component messages), sent between controls.
+inline constexpr uint32_t CM_BASE = 0xB000;
+inline constexpr uint32_t CM_ACTIVATE = CM_BASE + 0;
+inline constexpr uint32_t CM_DEACTIVATE = CM_BASE + 1;
+inline constexpr uint32_t CM_ENABLEDCHANGED = CM_BASE + 12;
+inline constexpr uint32_t CM_COLORCHANGED = CM_BASE + 13;
+inline constexpr uint32_t CM_FONTCHANGED = CM_BASE + 14;
+inline constexpr uint32_t CM_CURSORCHANGED = CM_BASE + 15;
+inline constexpr uint32_t CM_TEXTCHANGED = CM_BASE + 18;
+inline constexpr uint32_t CM_MOUSEENTER = CM_BASE + 19;
+inline constexpr uint32_t CM_MOUSELEAVE = CM_BASE + 20;
+inline constexpr uint32_t CM_VISIBLECHANGED = CM_BASE + 11;
+inline constexpr uint32_t CM_ENTER = CM_BASE + 26;
+inline constexpr uint32_t CM_EXIT = CM_BASE + 27;
+inline constexpr uint32_t CM_RELEASE = CM_BASE + 33;
+// lParam: THintInfo*; a result other than 0 suppresses the hint.
+inline constexpr uint32_t CM_HINTSHOW = CM_BASE + 48;
+
+// ---- mouse key flags (wParam of mouse messages)
+inline constexpr WPARAM MK_LBUTTON = 0x0001;
+inline constexpr WPARAM MK_RBUTTON = 0x0002;
+inline constexpr WPARAM MK_SHIFT = 0x0004;
+inline constexpr WPARAM MK_CONTROL = 0x0008;
+inline constexpr WPARAM MK_MBUTTON = 0x0010;
+
+// One notch of the wheel.
+inline constexpr int32_t WHEEL_DELTA = 120;
+
+// ---- virtual key codes (letters and digits are their upper-case ASCII codes)
+inline constexpr uint16_t VK_LBUTTON = 0x01;
+inline constexpr uint16_t VK_RBUTTON = 0x02;
+inline constexpr uint16_t VK_CANCEL = 0x03;
+inline constexpr uint16_t VK_MBUTTON = 0x04;
+inline constexpr uint16_t VK_BACK = 0x08;
+inline constexpr uint16_t VK_TAB = 0x09;
+inline constexpr uint16_t VK_CLEAR = 0x0C;
+inline constexpr uint16_t VK_RETURN = 0x0D;
+inline constexpr uint16_t VK_SHIFT = 0x10;
+inline constexpr uint16_t VK_CONTROL = 0x11;
+inline constexpr uint16_t VK_MENU = 0x12;
+inline constexpr uint16_t VK_PAUSE = 0x13;
+inline constexpr uint16_t VK_CAPITAL = 0x14;
+inline constexpr uint16_t VK_ESCAPE = 0x1B;
+inline constexpr uint16_t VK_SPACE = 0x20;
+inline constexpr uint16_t VK_PRIOR = 0x21;
+inline constexpr uint16_t VK_NEXT = 0x22;
+inline constexpr uint16_t VK_END = 0x23;
+inline constexpr uint16_t VK_HOME = 0x24;
+inline constexpr uint16_t VK_LEFT = 0x25;
+inline constexpr uint16_t VK_UP = 0x26;
+inline constexpr uint16_t VK_RIGHT = 0x27;
+inline constexpr uint16_t VK_DOWN = 0x28;
+inline constexpr uint16_t VK_SNAPSHOT = 0x2C;
+inline constexpr uint16_t VK_INSERT = 0x2D;
+inline constexpr uint16_t VK_DELETE = 0x2E;
+inline constexpr uint16_t VK_HELP = 0x2F;
+inline constexpr uint16_t VK_LWIN = 0x5B;
+inline constexpr uint16_t VK_RWIN = 0x5C;
+inline constexpr uint16_t VK_APPS = 0x5D;
+inline constexpr uint16_t VK_NUMPAD0 = 0x60;
+inline constexpr uint16_t VK_NUMPAD9 = 0x69;
+inline constexpr uint16_t VK_MULTIPLY = 0x6A;
+inline constexpr uint16_t VK_ADD = 0x6B;
+inline constexpr uint16_t VK_SEPARATOR = 0x6C;
+inline constexpr uint16_t VK_SUBTRACT = 0x6D;
+inline constexpr uint16_t VK_DECIMAL = 0x6E;
+inline constexpr uint16_t VK_DIVIDE = 0x6F;
+inline constexpr uint16_t VK_F1 = 0x70;
+inline constexpr uint16_t VK_F2 = 0x71;
+inline constexpr uint16_t VK_F3 = 0x72;
+inline constexpr uint16_t VK_F4 = 0x73;
+inline constexpr uint16_t VK_F5 = 0x74;
+inline constexpr uint16_t VK_F6 = 0x75;
+inline constexpr uint16_t VK_F7 = 0x76;
+inline constexpr uint16_t VK_F8 = 0x77;
+inline constexpr uint16_t VK_F9 = 0x78;
+inline constexpr uint16_t VK_F10 = 0x79;
+inline constexpr uint16_t VK_F11 = 0x7A;
+inline constexpr uint16_t VK_F12 = 0x7B;
+inline constexpr uint16_t VK_F24 = 0x87;
+inline constexpr uint16_t VK_NUMLOCK = 0x90;
+inline constexpr uint16_t VK_SCROLL = 0x91;
+inline constexpr uint16_t VK_LSHIFT = 0xA0;
+inline constexpr uint16_t VK_RSHIFT = 0xA1;
+inline constexpr uint16_t VK_LCONTROL = 0xA2;
+inline constexpr uint16_t VK_RCONTROL = 0xA3;
+inline constexpr uint16_t VK_LMENU = 0xA4;
+inline constexpr uint16_t VK_RMENU = 0xA5;
+inline constexpr uint16_t VK_OEM_1 = 0xBA;
+inline constexpr uint16_t VK_OEM_PLUS = 0xBB;
+inline constexpr uint16_t VK_OEM_COMMA = 0xBC;
+inline constexpr uint16_t VK_OEM_MINUS = 0xBD;
+inline constexpr uint16_t VK_OEM_PERIOD = 0xBE;
+inline constexpr uint16_t VK_OEM_2 = 0xBF;
+inline constexpr uint16_t VK_OEM_3 = 0xC0;
+inline constexpr uint16_t VK_OEM_4 = 0xDB;
+inline constexpr uint16_t VK_OEM_5 = 0xDC;
+inline constexpr uint16_t VK_OEM_6 = 0xDD;
+inline constexpr uint16_t VK_OEM_7 = 0xDE;
+
+// ---- the class library's input vocabulary
+// A shift state as a bit set in the order shift, alt, ctrl, left, right, middle, double (the
+// memory form of the class library's set).
+using TShiftState = uint8_t;
+inline constexpr TShiftState ssShift = 1;
+inline constexpr TShiftState ssAlt = 2;
+inline constexpr TShiftState ssCtrl = 4;
+inline constexpr TShiftState ssLeft = 8;
+inline constexpr TShiftState ssRight = 16;
+inline constexpr TShiftState ssMiddle = 32;
+inline constexpr TShiftState ssDouble = 64;
+
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+
+// Modal results.
+inline constexpr int32_t mrNone = 0;
+inline constexpr int32_t mrOk = 1;
+inline constexpr int32_t mrCancel = 2;
+inline constexpr int32_t mrAbort = 3;
+inline constexpr int32_t mrRetry = 4;
+inline constexpr int32_t mrIgnore = 5;
+inline constexpr int32_t mrYes = 6;
+inline constexpr int32_t mrNo = 7;
+inline constexpr int32_t mrClose = 8;
+
+// Timing of the pointing device as the system reports it by default.
+inline constexpr uint32_t kDoubleClickTime = 500; // ms
+inline constexpr int32_t kDoubleClickWidth = 4;   // pixels, the box centred on the first click
+inline constexpr int32_t kDoubleClickHeight = 4;
+// Shortest timer interval; shorter intervals are raised to it.
+inline constexpr uint32_t USER_TIMER_MINIMUM = 10;
+
+} // namespace qv::plat::ui

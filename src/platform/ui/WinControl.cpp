@@ -1,0 +1,613 @@
+#include "platform/ui/WinControl.h"
+
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Brush.h"
+#include "platform/gfx/DC.h"
+#include "platform/gfx/Region.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Colors.h"
+#include "platform/ui/ControlCanvas_p.h"
+#include "platform/ui/Form.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace qv::plat::ui {
+
+namespace {
+
+TShiftState keyDataToShiftState(LPARAM keyData) {
+    TShiftState s = 0;
+    auto& app = application();
+    if (app.getKeyState(VK_SHIFT) < 0)
+        s |= ssShift;
+    if (app.getKeyState(VK_CONTROL) < 0)
+        s |= ssCtrl;
+    if (static_cast<uintptr_t>(keyData) & (uintptr_t{1} << 29))
+        s |= ssAlt;
+    return s;
+}
+
+} // namespace
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) {
+    handle_ = application().registerWindow(this);
+}
+
+TWinControl::~TWinControl() {
+    markDestroying();
+    // Controls placed on this one go with it, the topmost first.
+    while (!windows_.empty())
+        delete windows_.back();
+    while (!graphics_.empty())
+        delete graphics_.back();
+    if (hasApplication())
+        application().windowDestroyed(this);
+    handle_ = 0;
+}
+
+int TWinControl::controlCount() const {
+    return static_cast<int>(graphics_.size() + windows_.size());
+}
+
+TControl* TWinControl::controls(int index) const {
+    if (index < 0 || index >= controlCount())
+        throw std::out_of_range("TWinControl::controls: index out of range");
+    const auto i = static_cast<std::size_t>(index);
+    if (i < graphics_.size())
+        return graphics_[i];
+    return windows_[i - graphics_.size()];
+}
+
+bool TWinControl::containsControl(const TControl* control) const {
+    for (const TControl* c = control; c; c = c->parent())
+        if (c == this)
+            return true;
+    return false;
+}
+
+TControl* TWinControl::controlAtPos(TPoint p, bool allowDisabled, bool allowWinControls) const {
+    auto hit = [&](const TControl* c) {
+        return c->visible() && (allowDisabled || c->enabled()) && c->boundsRect().contains(p);
+    };
+    if (allowWinControls)
+        for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
+            if (hit(*it))
+                return *it;
+    for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it)
+        if (hit(*it))
+            return *it;
+    return nullptr;
+}
+
+void TWinControl::insertChild(TControl* control) {
+    if (auto* w = dynamic_cast<TWinControl*>(control)) {
+        if (w->native_) {
+            // A top-level window becomes a child: its native window goes.
+            auto& app = application();
+            app.topLevelShown(w, false);
+            app.backend().destroyWindow(w->native_);
+            w->native_ = 0;
+            w->nativeShown_ = false;
+            w->backing_.reset();
+            w->present_.reset();
+        }
+        windows_.push_back(w);
+    } else {
+        graphics_.push_back(control);
+    }
+    control->parent_ = this;
+    auto& app = application();
+    app.geometryChanged();
+    if (control->visible())
+        control->invalidate();
+}
+
+void TWinControl::removeChild(TControl* control) {
+    auto& g = graphics_;
+    auto& w = windows_;
+    if (auto it = std::find(g.begin(), g.end(), control); it != g.end())
+        g.erase(it);
+    else if (auto wit = std::find(w.begin(), w.end(), control); wit != w.end())
+        w.erase(wit);
+    else
+        return;
+    if (hasApplication()) {
+        auto& app = application();
+        if (!control->destroying())
+            app.controlRemoved(control);
+        app.geometryChanged();
+        if (control->visible() && !destroying()) {
+            const TRect r = control->boundsRect();
+            app.invalidateRect(this, &r, true);
+        }
+    }
+    control->parent_ = nullptr;
+}
+
+bool TWinControl::updatePending() const {
+    return update_ && !update_->empty();
+}
+
+// ---- focus
+
+bool TWinControl::canFocus() const {
+    const TCustomForm* form = getParentForm(this);
+    if (!form)
+        return showing() && enabled();
+    if (!form->visible() || !form->enabled())
+        return false;
+    for (const TControl* c = this; c && c != form; c = c->parent())
+        if (!c->visible() || !c->enabled())
+            return false;
+    return true;
+}
+
+bool TWinControl::focused() const {
+    return hasApplication() && application().getFocus() == handle_;
+}
+
+void TWinControl::setFocus() {
+    if (TCustomForm* form = getParentForm(this)) {
+        form->focusControl(this);
+        return;
+    }
+    if (!canFocus())
+        throw std::logic_error("Cannot focus a disabled or invisible window");
+    application().setFocus(handle_);
+}
+
+void TWinControl::doEnter() {
+    onEnter.raise(this);
+}
+
+void TWinControl::doExit() {
+    onExit.raise(this);
+}
+
+// ---- geometry
+
+TCreateParams TWinControl::params() const {
+    TCreateParams p;
+    createParams(p);
+    return p;
+}
+
+void TWinControl::createParams(TCreateParams& p) const {
+    p.style = parent() ? (WS_CHILD | WS_CLIPSIBLINGS) : WS_POPUP;
+    if (controlStyle() & csAcceptsControls)
+        p.style |= WS_CLIPCHILDREN;
+    if (controlStyle() & csDoubleClicks)
+        p.windowClassStyle |= CS_DBLCLKS;
+}
+
+TRect TWinControl::ncFrame() const {
+    const TCreateParams p = params();
+    int32_t b = 0;
+    if (p.style & WS_BORDER)
+        b += 1;
+    if (p.exStyle & WS_EX_CLIENTEDGE)
+        b += 2;
+    return {b, b, b, b};
+}
+
+TRect TWinControl::clientRect() const {
+    const TRect f = ncFrame();
+    return {0, 0, std::max(0, width() - f.left - f.right),
+            std::max(0, height() - f.top - f.bottom)};
+}
+
+TPoint TWinControl::clientOrigin() const {
+    const TRect f = ncFrame();
+    TPoint o{left() + f.left, top() + f.top};
+    if (parent()) {
+        const TPoint p = parent()->clientOrigin();
+        o.x += p.x;
+        o.y += p.y;
+    }
+    return o;
+}
+
+bool TWinControl::showing() const {
+    if (!visible())
+        return false;
+    if (!parent())
+        return nativeShown_;
+    return parent()->showing();
+}
+
+void TWinControl::syncNative() {
+    if (!native_)
+        return;
+    auto& app = application();
+    const TPoint o = nativeOrigin(this);
+    const TRect client = clientRect();
+    const TRect nr =
+        wmDecorated() ? Bounds(o.x, o.y, client.width(), client.height()) : boundsRect();
+    app.backend().setWindowRect(native_, nr);
+    if (!backing_ || backing_->width() != nr.width() || backing_->height() != nr.height()) {
+        if (!backing_)
+            backing_ = std::make_unique<gfx::Bitmap>();
+        backing_->resize(std::max(nr.width(), 0), std::max(nr.height(), 0),
+                         gfx::PixelFormat::Bgrx32);
+        present_ = std::make_unique<gfx::Region>();
+        app.geometryChanged();
+        app.invalidateRect(this, nullptr, true);
+    }
+}
+
+void TWinControl::ensureNative() {
+    if (native_)
+        return;
+    auto& app = application();
+    const TCreateParams p = params();
+    NativeWindowParams np;
+    const TPoint o = nativeOrigin(this);
+    const TRect client = clientRect();
+    np.rect = wmDecorated() ? Bounds(o.x, o.y, client.width(), client.height()) : boundsRect();
+    np.title = nativeTitle();
+    np.popup = !wmDecorated();
+    np.topmost = (p.exStyle & WS_EX_TOPMOST) != 0;
+    np.toolWindow = (p.exStyle & WS_EX_TOOLWINDOW) != 0;
+    np.resizable = (p.style & WS_THICKFRAME) != 0;
+    native_ = app.backend().createWindow(np);
+    backing_ = std::make_unique<gfx::Bitmap>(
+        std::max(np.rect.width(), 0), std::max(np.rect.height(), 0), gfx::PixelFormat::Bgrx32);
+    present_ = std::make_unique<gfx::Region>();
+    app.geometryChanged();
+    nativeCreated();
+}
+
+void TWinControl::recreateNative() {
+    if (!native_)
+        return;
+    auto& app = application();
+    const bool shown = nativeShown_;
+    if (shown)
+        app.backend().showWindow(native_, false, false);
+    app.backend().destroyWindow(native_);
+    native_ = 0;
+    nativeShown_ = false;
+    backing_.reset();
+    present_.reset();
+    app.geometryChanged();
+    if (!shown)
+        return;
+    ensureNative();
+    syncNative();
+    nativeShown_ = true;
+    app.invalidateTree(this);
+    app.backend().showWindow(native_, true, false);
+    app.raiseTopLevel(this);
+}
+
+void TWinControl::boundsChanged(const TRect& oldBounds) {
+    auto& app = application();
+    app.geometryChanged();
+    const bool sized = oldBounds.width() != width() || oldBounds.height() != height();
+    const bool moved = oldBounds.left != left() || oldBounds.top != top();
+    if (!parent()) {
+        syncNative();
+    } else if (visible()) {
+        app.invalidateRect(parent(), &oldBounds, true);
+        app.invalidateTree(this);
+    }
+    if (sized) {
+        const TRect c = clientRect();
+        app.sendMessage(handle_, WM_SIZE, SIZE_RESTORED, makeLParam(c.width(), c.height()));
+    }
+    if (moved)
+        app.sendMessage(handle_, WM_MOVE, 0, makeLParam(left(), top()));
+}
+
+void TWinControl::showWindow(bool activate) {
+    if (auto* form = dynamic_cast<TCustomForm*>(this)) {
+        form->activateOnShow_ = activate;
+        try {
+            setVisible(true);
+        } catch (...) {
+            form->activateOnShow_ = true;
+            throw;
+        }
+        form->activateOnShow_ = true;
+        if (activate && !form->active())
+            application().activateForm(form, false);
+        return;
+    }
+    setVisible(true);
+}
+
+void TWinControl::setVisible(bool visible) {
+    auto& app = application();
+    if (!parent()) {
+        if (visible == this->visible() && visible == nativeShown_)
+            return;
+        initVisible(visible);
+        if (visible) {
+            ensureNative();
+            syncNative();
+            nativeShown_ = true;
+            app.geometryChanged();
+            app.invalidateTree(this);
+            app.backend().showWindow(native_, true, false);
+            app.topLevelShown(this, true);
+        } else if (nativeShown_) {
+            nativeShown_ = false;
+            app.geometryChanged();
+            app.backend().showWindow(native_, false, false);
+            app.topLevelShown(this, false);
+        }
+        perform(CM_VISIBLECHANGED, visible ? 1 : 0);
+        return;
+    }
+    if (visible == this->visible())
+        return;
+    TControl::setVisible(visible);
+    if (visible)
+        app.invalidateTree(this);
+    else
+        app.controlRemoved(this);
+}
+
+void TWinControl::setEnabled(bool enabled) {
+    if (enabled == this->enabled())
+        return;
+    TControl::setEnabled(enabled);
+    if (!enabled && hasApplication())
+        application().controlRemoved(this);
+}
+
+void TWinControl::invalidate() {
+    if (hasApplication())
+        application().invalidateRect(this, nullptr, !(controlStyle() & csOpaque));
+}
+
+void TWinControl::update() {
+    if (hasApplication())
+        application().updateWindow(this);
+}
+
+void TWinControl::bringToFront() {
+    auto& app = application();
+    if (!parent()) {
+        app.raiseTopLevel(this);
+        return;
+    }
+    auto& list = parent()->windows_;
+    auto it = std::find(list.begin(), list.end(), this);
+    if (it == list.end())
+        return;
+    list.erase(it);
+    list.push_back(this);
+    app.geometryChanged();
+    app.invalidateTree(this);
+}
+
+void TWinControl::sendToBack() {
+    if (!parent())
+        return;
+    auto& app = application();
+    auto& list = parent()->windows_;
+    auto it = std::find(list.begin(), list.end(), this);
+    if (it == list.end())
+        return;
+    list.erase(it);
+    list.insert(list.begin(), this);
+    app.geometryChanged();
+    const TRect r = boundsRect();
+    app.invalidateRect(parent(), &r, true);
+}
+
+void TWinControl::textChanged() {
+    if (native_)
+        application().backend().setWindowTitle(native_, nativeTitle());
+}
+
+// ---- messages
+
+bool TWinControl::isControlMouseMsg(TMessage& m) {
+    auto& app = application();
+    TControl* target = nullptr;
+    if (app.getCapture() == handle_) {
+        TControl* cc = app.captureControl();
+        if (cc && cc != this && cc->parent() == this)
+            target = cc;
+    } else {
+        target = controlAtPos(pointFromLParam(m.lParam), false);
+    }
+    if (!target)
+        return false;
+    const TPoint p = pointFromLParam(m.lParam);
+    m.result = target->perform(m.msg, m.wParam,
+                               pointToLParam({p.x - target->left(), p.y - target->top()}));
+    return true;
+}
+
+bool TWinControl::doKeyDown(TMessage& m) {
+    TCustomForm* form = getParentForm(this);
+    if (form && form != this && form->keyPreview && form->doKeyDown(m))
+        return true;
+    if (controlStyle() & csNoStdEvents)
+        return false;
+    auto key = static_cast<uint16_t>(m.wParam);
+    keyDown(key, keyDataToShiftState(m.lParam));
+    if (key == 0)
+        return true;
+    m.wParam = key;
+    return false;
+}
+
+bool TWinControl::doKeyUp(TMessage& m) {
+    TCustomForm* form = getParentForm(this);
+    if (form && form != this && form->keyPreview && form->doKeyUp(m))
+        return true;
+    if (controlStyle() & csNoStdEvents)
+        return false;
+    auto key = static_cast<uint16_t>(m.wParam);
+    keyUp(key, keyDataToShiftState(m.lParam));
+    if (key == 0)
+        return true;
+    m.wParam = key;
+    return false;
+}
+
+bool TWinControl::doKeyPress(TMessage& m) {
+    TCustomForm* form = getParentForm(this);
+    if (form && form != this && form->keyPreview && form->doKeyPress(m))
+        return true;
+    if (controlStyle() & csNoStdEvents)
+        return false;
+    auto key = static_cast<char32_t>(m.wParam);
+    keyPress(key);
+    if (key == 0)
+        return true;
+    m.wParam = key;
+    return false;
+}
+
+void TWinControl::keyDown(uint16_t& key, TShiftState shift) {
+    onKeyDown.raise(this, key, shift);
+}
+
+void TWinControl::keyUp(uint16_t& key, TShiftState shift) {
+    onKeyUp.raise(this, key, shift);
+}
+
+void TWinControl::keyPress(char32_t& key) {
+    onKeyPress.raise(this, key);
+}
+
+void TWinControl::wndProc(TMessage& m) {
+    switch (m.msg) {
+    case WM_PAINT:
+        paintHandler(m);
+        return;
+    case WM_ERASEBKGND:
+        if (m.wParam)
+            eraseBackground(*reinterpret_cast<gfx::DC*>(m.wParam));
+        m.result = 1;
+        return;
+    case WM_SIZE:
+        resize();
+        return;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (doKeyDown(m))
+            return;
+        break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        if (doKeyUp(m))
+            return;
+        break;
+    case WM_CHAR:
+    case WM_SYSCHAR:
+        if (doKeyPress(m))
+            return;
+        break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        return;
+    default:
+        if (m.msg >= WM_MOUSEFIRST && m.msg <= WM_MOUSELAST && m.msg != WM_MOUSEWHEEL &&
+            isControlMouseMsg(m))
+            return;
+        break;
+    }
+    TControl::wndProc(m);
+}
+
+void TWinControl::defaultHandler(TMessage& m) {
+    switch (m.msg) {
+    case WM_MOUSEWHEEL:
+        // Passed up the parent chain, as the default window procedure does.
+        if (parent())
+            m.result = application().sendMessage(parent()->handle(), m.msg, m.wParam, m.lParam);
+        return;
+    case WM_SYSCOMMAND:
+        if ((m.wParam & 0xFFF0) == SC_CLOSE)
+            m.result = application().sendMessage(handle_, WM_CLOSE);
+        return;
+    default:
+        return;
+    }
+}
+
+// ---- painting
+
+void TWinControl::paintHandler(TMessage& m) {
+    auto& app = application();
+    PaintStruct ps;
+    gfx::DC* dc = reinterpret_cast<gfx::DC*>(m.wParam);
+    const bool own = dc == nullptr;
+    if (own) {
+        app.beginPaint(this, ps);
+        dc = ps.hdc;
+        if (!dc) {
+            app.endPaint(this, ps);
+            return;
+        }
+    }
+    try {
+        bool paintSelf = true;
+        const int saved = dc->saveDC();
+        for (TControl* g : graphics_)
+            if (g->visible() && (g->controlStyle() & csOpaque) &&
+                dc->excludeClipRect(g->left(), g->top(), g->left() + g->width(),
+                                    g->top() + g->height()) == gfx::NULLREGION) {
+                paintSelf = false;
+                break;
+            }
+        if (paintSelf)
+            paintWindow(*dc);
+        dc->restoreDC(saved);
+        paintControls(*dc);
+    } catch (...) {
+        if (own)
+            app.endPaint(this, ps);
+        throw;
+    }
+    if (own)
+        app.endPaint(this, ps);
+}
+
+void TWinControl::paintWindow(gfx::DC&) {}
+
+void TWinControl::paintControls(gfx::DC& dc) {
+    TRect clip;
+    dc.getClipBox(clip);
+    // A copy: painting may change the list.
+    const std::vector<TControl*> list = graphics_;
+    for (TControl* g : list) {
+        if (std::find(graphics_.begin(), graphics_.end(), g) == graphics_.end())
+            continue;
+        if (!g->visible() || TRect::intersect(g->boundsRect(), clip).isEmpty())
+            continue;
+        const int saved = dc.saveDC();
+        dc.offsetViewportOrg(g->left(), g->top());
+        if (dc.intersectClipRect(0, 0, g->width(), g->height()) != gfx::NULLREGION)
+            g->perform(WM_PAINT, reinterpret_cast<WPARAM>(&dc));
+        dc.restoreDC(saved);
+    }
+}
+
+void TWinControl::eraseBackground(gfx::DC& dc) {
+    dc.fillRect(clientRect(), gfx::Brush::solid(colorToRGB(color())));
+}
+
+// ---- TCustomControl
+
+TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner) {}
+
+void TCustomControl::paintWindow(gfx::DC& dc) {
+    beginCanvasPaint(dc);
+    try {
+        paint();
+    } catch (...) {
+        endCanvasPaint();
+        throw;
+    }
+    endCanvasPaint();
+}
+
+} // namespace qv::plat::ui

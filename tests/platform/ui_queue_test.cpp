@@ -1,0 +1,202 @@
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/sys/WindowMessages.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qv::plat::ui {
+namespace {
+
+// Every message the hook sees; the hook swallows one message number when asked.
+struct HookLog {
+    std::vector<TMsg> msgs;
+    uint32_t swallow = 0;
+    void hook(TMsg& m, bool& handled) {
+        msgs.push_back(m);
+        if (m.message == swallow)
+            handled = true;
+    }
+    [[nodiscard]] std::vector<uint32_t> ids(uint32_t first = 0, uint32_t last = 0xFFFFFFFF) const {
+        std::vector<uint32_t> out;
+        for (const TMsg& m : msgs)
+            if (m.message >= first && m.message <= last)
+                out.push_back(m.message);
+        return out;
+    }
+};
+
+// A windowed control that records every message its window procedure gets.
+struct Recorder : TCustomControl {
+    std::vector<uint32_t>& log;
+    Recorder(TComponent* owner, std::vector<uint32_t>& l) : TCustomControl(owner), log(l) {}
+    void wndProc(TMessage& m) override {
+        log.push_back(m.msg);
+        TCustomControl::wndProc(m);
+    }
+};
+
+struct UiQueue : ::testing::Test {
+    backend::HeadlessBackend hb;
+    Application app{hb};
+    TForm form{nullptr};
+    HookLog hook;
+
+    void SetUp() override {
+        form.setBorderStyle(TFormBorderStyle::bsNone);
+        form.setBounds(0, 0, 200, 100);
+        form.show();
+        app.processMessages();
+        app.onMessage = {&hook, &HookLog::hook};
+    }
+};
+
+TEST_F(UiQueue, TakesPostedThenInputThenPaintThenTimer) {
+    ASSERT_TRUE(app.setTimer(form.handle(), 7, 50));
+    hb.clock().advance(60);
+    form.invalidate();
+    hb.mouseMove(20, 20);
+    hb.keyDown(VK_F1);
+    // Posted after the input, yet taken before it, in the order posted.
+    app.postMessage(form.handle(), WM_USER + 1);
+    app.postMessage(form.handle(), WM_USER + 2);
+    app.processMessages();
+    EXPECT_EQ(hook.ids(), (std::vector<uint32_t>{WM_USER + 1, WM_USER + 2, WM_MOUSEMOVE, WM_KEYDOWN,
+                                                 WM_PAINT, WM_TIMER}));
+    EXPECT_EQ(hook.msgs.back().wParam, 7u);
+    EXPECT_EQ(hook.msgs.back().hwnd, form.handle());
+}
+
+TEST_F(UiQueue, HookSeesQueuedMessagesOnly) {
+    std::vector<uint32_t> got;
+    auto* r = new Recorder(&form, got);
+    r->setParent(&form);
+    app.processMessages();
+    hook.msgs.clear();
+    got.clear();
+
+    app.sendMessage(r->handle(), WM_USER + 2);
+    r->perform(WM_USER + 3);
+    r->setBounds(0, 0, 50, 40); // WM_SIZE is sent
+    app.postMessage(r->handle(), WM_USER + 4);
+    hook.swallow = WM_USER + 5;
+    app.postMessage(r->handle(), WM_USER + 5);
+    app.processMessages();
+
+    EXPECT_EQ(hook.ids(WM_USER, WM_USER + 100), (std::vector<uint32_t>{WM_USER + 4, WM_USER + 5}));
+    EXPECT_EQ(hook.ids(WM_SIZE, WM_SIZE), std::vector<uint32_t>{});
+    // The window procedure got the sent ones and the queued one the hook let through.
+    std::vector<uint32_t> user;
+    for (uint32_t m : got)
+        if (m >= WM_USER && m <= WM_USER + 100)
+            user.push_back(m);
+    EXPECT_EQ(user, (std::vector<uint32_t>{WM_USER + 2, WM_USER + 3, WM_USER + 4}));
+    EXPECT_NE(std::find(got.begin(), got.end(), WM_SIZE), got.end());
+}
+
+TEST_F(UiQueue, RegisteredMessagesTravelTheQueue) {
+    const uint32_t id = registerWindowMessage("wm_quorvane_queue_test");
+    ASSERT_GE(id, WM_REGISTERED_FIRST);
+    // A message for the thread (no window) reaches the hook and nothing else.
+    EXPECT_TRUE(app.postMessage(0, id, 3, 4));
+    app.processMessages();
+    ASSERT_EQ(hook.ids(id, id).size(), 1u);
+    EXPECT_EQ(hook.msgs.front().hwnd, 0u);
+    EXPECT_EQ(hook.msgs.front().lParam, 4);
+}
+
+TEST_F(UiQueue, MessagesForADestroyedWindowAreDropped) {
+    std::vector<uint32_t> got;
+    auto* r = new Recorder(&form, got);
+    r->setParent(&form);
+    r->setBounds(0, 0, 50, 50);
+    app.processMessages();
+    const HWND h = r->handle();
+    app.postMessage(h, WM_USER + 1);
+    hb.mouseMove(10, 10);
+    ASSERT_TRUE(app.setTimer(h, 1, 10));
+    hook.msgs.clear();
+    delete r;
+    EXPECT_FALSE(app.isWindow(h));
+    EXPECT_FALSE(app.postMessage(h, WM_USER + 2));
+    EXPECT_FALSE(app.setTimer(h, 2, 10));
+    hb.advance(100);
+    for (const TMsg& m : hook.msgs)
+        EXPECT_NE(m.hwnd, h) << "message " << m.message;
+}
+
+TEST_F(UiQueue, PeekAndRemoveByFilter) {
+    app.postMessage(form.handle(), WM_USER + 1);
+    hb.mouseMove(5, 5);
+    hb.mouseMove(6, 6);
+    hb.keyDown('A');
+    app.postMessage(form.handle(), WM_USER + 2);
+
+    TMsg m;
+    // Looking leaves the message where it is.
+    ASSERT_TRUE(app.peekMessage(m, 0, WM_KEYDOWN, WM_KEYDOWN, false));
+    EXPECT_EQ(m.wParam, WPARAM{'A'});
+    EXPECT_EQ(app.removeMessages([](const TMsg& x) { return x.message == WM_MOUSEMOVE; }), 2);
+    // Taking a message out of the queue passes no hook.
+    ASSERT_TRUE(app.peekMessage(m, form.handle(), WM_USER + 2, WM_USER + 2, true));
+    ASSERT_TRUE(app.peekMessage(
+        m, [](const TMsg& x) { return x.message == WM_USER + 1; }, true));
+    EXPECT_FALSE(app.peekMessage(
+        m, [](const TMsg& x) { return x.message == WM_MOUSEMOVE; }, false));
+    app.processMessages();
+    EXPECT_EQ(hook.ids(WM_KEYFIRST, WM_USER + 100), std::vector<uint32_t>{WM_KEYDOWN});
+}
+
+TEST_F(UiQueue, PostFromAnotherThreadEndsTheWait) {
+    hb.setStallGrace(10000);
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        app.postMessage(form.handle(), WM_APP + 1);
+    });
+    while (hook.ids(WM_APP + 1, WM_APP + 1).empty())
+        app.handleMessage();
+    worker.join();
+    EXPECT_EQ(hook.ids(WM_APP, WM_APP + 10), std::vector<uint32_t>{WM_APP + 1});
+}
+
+TEST_F(UiQueue, ExceptionsFromHandlersGoToTheExceptionEventAndTheLoopGoesOn) {
+    struct Caught {
+        std::vector<std::string> what;
+        std::vector<TObject*> senders;
+        void on(TObject* sender, const std::exception& e) {
+            what.push_back(e.what());
+            senders.push_back(sender);
+        }
+    } caught;
+    app.onException = {&caught, &Caught::on};
+    struct Throwing {
+        void click(TObject*) { throw std::runtime_error("click failed"); }
+        void quiet(TObject*) { throw EAbort(); }
+    } throwing;
+    auto* c = new TCustomControl(&form);
+    c->setParent(&form);
+    c->setBounds(0, 0, 50, 50);
+    c->onClick = {&throwing, &Throwing::click};
+    hb.click(10, 10);
+    app.postMessage(form.handle(), WM_USER + 1);
+    app.processMessages();
+    ASSERT_EQ(caught.what, std::vector<std::string>{"click failed"});
+    EXPECT_EQ(caught.senders[0], c);
+    // The message after the failing one was still handled.
+    EXPECT_EQ(hook.ids(WM_USER + 1, WM_USER + 1).size(), 1u);
+    // A silent exception ends the handler and says nothing.
+    c->onClick = {&throwing, &Throwing::quiet};
+    hb.click(10, 10);
+    app.processMessages();
+    EXPECT_EQ(caught.what.size(), 1u);
+}
+
+} // namespace
+} // namespace qv::plat::ui
