@@ -3,6 +3,7 @@
 #include "foundation/Tos.h"
 
 #include "foundation/Trandom.h"
+#include "foundation/Tunits.h"
 #include "foundation/Tutil.h"
 #include "foundation/r_Font.h"
 #include "foundation/r_base.h"
@@ -146,6 +147,8 @@ Tos::Tos(double magnify) {
     selColour = 0x80503C;
     if (!util)
         util = new Tutil();
+    if (!units)
+        units = new Tunits();
     if (auto& hook = serviceHooks().createTrig)
         hook();
     if (!fontman)
@@ -181,6 +184,7 @@ Tos::~Tos() {
     if (auto& hook = serviceHooks().freeTrig)
         hook();
     unassign(fontman);
+    unassign(units);
     log("destroyed Tos");
     // The program log goes last so that it holds every line above; freeing it leaves the run's
     // copy as "log.txt" of its folder. This object logs no more after it.

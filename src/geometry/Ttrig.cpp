@@ -1,5 +1,6 @@
 #include "geometry/Ttrig.h"
 
+#include "foundation/Tunits.h"
 #include "foundation/r_base.h"
 
 #include <algorithm>
@@ -18,29 +19,6 @@ constexpr double twoPi = 2.0 * std::numbers::pi;
 // Angles within this many turns are normalised by repeated addition or subtraction, which keeps
 // the exact results at the range ends; beyond it fmod brings them near first so the loops end.
 constexpr double fewTurns = 8.0 * twoPi;
-
-// Stands in for the neat numbers of the units object (option 2) until that object exists: the
-// smallest of 1e-6, 1.25e-6, 2.5e-6, 5e-6, 1e-5, ... (1, 1.25, 2.5 and 5 in every decade) not
-// below the number, cut to seven decimal places. NaN stays NaN; a number above every double of
-// the series (an infinity) is returned as it is.
-double neatNumber2(double number) {
-    if (std::isnan(number))
-        return number;
-    constexpr double steps[] = {1.0, 1.25, 2.5, 5.0};
-    for (int decade = -6; decade <= std::numeric_limits<double>::max_exponent10; ++decade) {
-        const double scale = std::pow(10.0, decade);
-        for (double step : steps) {
-            const double v = step * scale;
-            if (v >= number) {
-                if (v >= 1.0)
-                    return v; // no decimals beyond the seventh to cut
-                // The small nudge keeps 1e-6 * 1e7 = 9.999... from being cut to 9.
-                return std::trunc(v * 1e7 + 1e-6) / 1e7;
-            }
-        }
-    }
-    return number;
-}
 
 // Sign of (xb - xa)(py - ya) - (px - xa)(yb - ya): +1 when the point lies left of a->b.
 int orientation(double px, double py, double xa, double ya, double xb, double yb) {
@@ -382,7 +360,7 @@ void Ttrig::getCut(double x1, double y1, double x2, double y2, double u_, double
 }
 
 double Ttrig::DefaultSnap(double x1, double y1, double x2, double y2) const {
-    return neatNumber2(greatest(x2 - x1, y2 - y1) / 100000);
+    return Tunits::NeatNumber(greatest(x2 - x1, y2 - y1) / 100000, 2);
 }
 
 // --- Sides of a line and triangles ---
