@@ -16,6 +16,7 @@
 namespace qv {
 
 class Tcolumns;
+class Tnotes;
 
 // One SQLite database file as the program sees it: opening with the program's pragmas, running
 // statements with bound values and blobs, nested transactions, stepping through results and
@@ -338,12 +339,103 @@ public:
     bool writeSetting(const std::string& key, const std::string& value);
     [[nodiscard]] std::string readSetting(const std::string& key, const std::string& def);
 
+    // ---- Copying tables between databases and CSV export (TliteDB_copy.cpp).
+    //
+    // Another database file is reached by attaching it under the schema name "newdb" (its path
+    // bound) when both files have the same text encoding and no transaction is open; otherwise
+    // through a second connection, reading its rows and inserting them here with bound values.
+    // The results are the same. A table name "schema.'table'" names a table of an attached file.
+    //
+    // Tables are replaced safely: the copy is made under a temporary name ("x-" and the name),
+    // and the old table is dropped and the copy renamed in the same transaction, only when
+    // every copy worked; otherwise everything is rolled back and the old tables stay.
+
+    // Writes the table's rows (those of the clause; only the listed row ids when the list is not
+    // empty) as CSV: a header of the column names, then one line per row, blob columns left out,
+    // texts quoted, numbers bare with "."; fields that hold a comma, a double quote or a line
+    // break are quoted with inner quotes doubled; every line ends with CR LF. A query that
+    // cannot be prepared gives an empty file. True when the file was written.
+    bool SaveAsCSV(const std::string& filename, const std::string& table,
+                   const std::string& wherestr, const TiList& rowIdList);
+    // An empty table of the same structure (only the wanted columns, in their order, when a
+    // list is given) in place of any table of the new name; false when the source has no
+    // creation statement, when the names are the same table, or when the creation failed.
+    bool copyTableStructure(const std::string& source, const std::string& newname);
+    bool copyTableStructure(const std::string& source, const std::string& newname,
+                            const plat::TStringList& columnswanted);
+    // The structure and the rows of the clause, in one transaction.
+    bool copyTable(const std::string& source, const std::string& newname);
+    bool copyTable(const std::string& source, const std::string& newname,
+                   const std::string& wherestr);
+    bool copyTable(const std::string& source, const std::string& newname,
+                   const std::string& wherestr, const plat::TStringList& columnswanted);
+    bool docopyTable(const std::string& source, const std::string& newname,
+                     const std::string& wherestr, const plat::TStringList* columnswanted,
+                     bool addToList);
+    // Copies the listed tables of another file here, replacing local tables of the same names
+    // (A-Z without case); the copies take the other file's names.
+    bool ImportTables(const std::string& filename, const plat::TStringList& tablelist);
+    // Makes this database hold exactly the tables of another file.
+    bool Replace(const std::string& filename);
+    // Copies one table of another file under the local name (under the other file's name when
+    // the two differ only in letter case).
+    bool ImportTable(const std::string& localTable, const std::string& filename,
+                     const std::string& table, const std::string& wherestr = "",
+                     const plat::TStringList* columnswanted = nullptr);
+    // Copies a local table into another file under the name `table`, replacing a table of that
+    // name there.
+    bool ExportTable(const std::string& localTable, const std::string& filename,
+                     const std::string& table);
+    bool ExportTable(const std::string& localTable, const std::string& filename,
+                     const std::string& table, const std::string& wherestr);
+    bool ExportTable(const std::string& localTable, const plat::TStringList* columnswanted,
+                     const std::string& filename, const std::string& table,
+                     const std::string& wherestr);
+    // Appends the rows of the clause of another table, of this file (an empty file name or this
+    // object's own) or of another; the tables must have the same columns in the same order.
+    bool AppendRecords(const std::string& localTable, const std::string& table,
+                       const std::string& wherestr);
+    bool AppendRecords(const std::string& localTable, const std::string& filename,
+                       const std::string& table, const std::string& wherestr);
+    // Appends the rows of another file's table whose key (column `indexcol`, among the keys of
+    // the clause) is not here yet, compared without case of A-Z; with
+    // `overwriteExistingOfSameName` the rows of keys that are here replace the local ones. Keys
+    // are bound values. True when rows were appended.
+    bool AppendRecords(const std::string& localTable, const std::string& filename,
+                       const std::string& table, const std::string& indexcol,
+                       const std::string& wherestr, bool overwriteExistingOfSameName);
+    // Merges the rows of the clause of another file's table into the local table: columns
+    // missing here are added first, then each row updates the local rows of the same key values
+    // (all `indexcols`) or is added; primary keys are never copied. False unless both tables
+    // exist and every write worked.
+    bool mergeTables(const std::string& localTable, const std::string& filename,
+                     const std::string& table, const plat::TStringList& indexcols,
+                     const std::string& wherestr = "");
+    // False when the new name is empty or already a table, or when the rename failed.
+    bool renameTable(const std::string& oldname, const std::string& newname);
+    // Runs `select` (values bound) on `from` and inserts every row it gives here with
+    // `insertHead` ("INSERT INTO ... (columns)") followed by one bound value per result column,
+    // each value as `from` holds it. The rows copied, or -1 after a report.
+    int64_t copyRowsFrom(TliteDB& from, const std::string& select, const TsqlParams& params,
+                         const std::string& insertHead);
+
+    // ---- Notes columns (TliteDB_notes.cpp).
+    // Loads the notes column of the first matching row into the notes object; a column of fewer
+    // than 2000 bytes holds no notes (false, the object unchanged).
+    bool getColumnNotes(const std::string& table, const std::string& column,
+                        const std::string& wherestr, Tnotes& notes);
+    // Compacts the notes object's database and writes its file into the column of the matching
+    // rows; nothing when the object has no database open.
+    bool setColumnNotes(const std::string& table, const std::string& column,
+                        const std::string& wherestr, Tnotes& notes);
+
 private:
     struct TstmtCloser {
         void operator()(sqlite3_stmt* stmt) const;
     };
     using TstmtPtr = std::unique_ptr<sqlite3_stmt, TstmtCloser>;
     struct Trebuild;
+    struct Tcopy; // the table copies between databases (TliteDB_copy.cpp)
 
     // Reports a statement failure: message text and statement text.
     void RaiseError(const std::string& text, const std::string& statement);
