@@ -1,12 +1,15 @@
 #pragma once
 
+#include "foundation/Thitrec.h"
 #include "foundation/TqvObject.h"
 #include "foundation/r_types.h"
-#include "geometry/Thitrec.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace qv {
+
+class TpolyIntersect;
 
 // The polyline and polygon toolbox (global `lineman`): questions about lines (Txyvalues),
 // polygons and sets of lines (TpolyXyValues) and screen point lists (Tpoints).
@@ -33,12 +36,16 @@ public:
     // The distance the distance operations start from and return for empty input.
     static constexpr double noDistance = 2147483647.0;
 
-    // The hit record is a member. The companions `polyIntersect` (polyline intersector) and
-    // `curve` (smooth-curve builder), and the unit-wide `clipper` that the first toolbox creates,
-    // are not part of the engine yet: construction completes without them, as it does when
-    // creating one of them fails.
+    // The hit record is a member; the polyline intersector `polyIntersect` is created here (a
+    // failure is shown in the message window and construction completes without it). The
+    // smooth-curve builder `curve` and the unit-wide `clipper` that the first toolbox creates are
+    // not part of the engine yet.
     TlineMan();
     ~TlineMan() override;
+
+    // The toolbox's polyline intersector; the polygon hit test and the round-ended buffers use
+    // it. Freed first by the destructor.
+    std::unique_ptr<TpolyIntersect> polyIntersect;
 
     // Centre of the last hit-test query.
     double lastx = 0;
@@ -221,6 +228,42 @@ public:
     // Inserts (x, y) itself into the first part it lies on within snap, after the segment's
     // first vertex; false, changing nothing, when it lies on no part or on an existing vertex.
     bool insertVertex(double x, double y, double snap, TpolyXyValues& xy);
+
+    // ---------------------------------------------------------------------------------------
+    // Hit tests: whether a query shape touches one object's geometry, described in hit().
+    //
+    // Object type codes: 1 point (its first part's first point), 2 line and 20 text (first part
+    // only), 6 and 101 polygon (all rings, the outer first); any other code never hits. minx ..
+    // maxy is the object's box; when maxx equals minx the box pre-test is skipped. Each test
+    // clears hit() first (hittype 0) and leaves its query's centre in lastx, lasty; on a hit,
+    // hit().obType is the code and hit().xy a copy of the geometry. hit().x, y, u, vertex and
+    // loop are only written on a hit: after a miss they hold earlier values. Hit types: 2 on a
+    // segment, plus 4 at a vertex, 8 the first, 16 the last; 36 a point object; 1 through a
+    // polygon's interior; 0 for box, polygon and line queries that hit a line.
+
+    // The point on one line within snap: hit().hittype, x, y (the closest point, or the vertex),
+    // u, vertex, allhits and closest. Switches snaptocorners on and leaves it on.
+    bool PointHit(const Txyvalues& xy, double x, double y, double snap);
+    // The point within snap of an object; the box pre-test always runs, with both the object's
+    // box and the point grown by snap. For a polygon the first ring within snap wins, else the
+    // interior decides.
+    bool PointHit(const TpolyXyValues& xy, int32_t obtype, double minx, double miny, double maxx,
+                  double maxy, double x, double y, double snap);
+    // The same with a circle of the given radius (the box pre-test grows only the point).
+    bool CircleHit(const TpolyXyValues& xy, int32_t obtype, double minx, double miny, double maxx,
+                   double maxy, double x, double y, double radius);
+    // A box, lower-left (x1, y1) and upper-right (x2, y2): a line is hit when its first point is
+    // in the box or a segment meets it; a polygon also when it holds the corner (x1, y1).
+    bool BoxHit(const TpolyXyValues& xy, int32_t obtype, double minx, double miny, double maxx,
+                double maxy, double x1, double y1, double x2, double y2);
+    // A polygon: a line is hit when its first point lies inside the query polygon or it crosses
+    // the query polygon; a polygon object also when it holds the query's first point.
+    bool PolyHit(const TpolyXyValues& xy, int32_t obtype, double minx, double miny, double maxx,
+                 double maxy, const TpolyXyValues& poly);
+    // A line, crossing or (with snap) coming within snap; for a polygon also a line starting
+    // inside it. Knows the codes 1, 2, 20 and 6 only, and never sets hittype.
+    bool LineHit(const TpolyXyValues& xy, int32_t obtype, double minx, double miny, double maxx,
+                 double maxy, const Txyvalues& linexy, double snap);
 
     // ---------------------------------------------------------------------------------------
     // Lengths.
@@ -440,16 +483,40 @@ public:
     void snapOrdinates(TpolyXyValues& xy, double snap) const;
 
     // ---------------------------------------------------------------------------------------
-    // Ring nesting.
+    // Polygon repair, ring nesting and stitching.
 
+    // Repairs a polygon given as rings: closes them, drops rings without area (fewer than three
+    // points, or an area below `trig->equality` times the longer side of their box), nests each
+    // ring in the smallest larger ring that holds its first vertex, turns rings of even depth
+    // clockwise and of odd depth anticlockwise, and orders the list as outer rings, largest
+    // first, each followed by its holes. An island in a hole is an outer ring of its own.
+    void CheckPolygon(TpolyXyValues& xy);
     // Replaces polys by polygons built from the rings: each ring without a parent or with
     // children (every ring when saveInnerIslands) becomes a clockwise outer ring followed by its
     // direct children as anticlockwise holes. A ring's parent is the smallest larger ring that
-    // holds a point of its boundary.
+    // holds a point of its boundary. A failure is logged and polys keeps what was built.
     void ParentPolys(const TpolyXyValues& xy, TpolyPolyXYvalues& polys, bool saveInnerIslands);
     void ParentPolys(const TpolyXyValues& xy, TpolyPolyXYvalues& polys);
+    // Joins lines whose ends meet (both coordinates strictly within snap) into longer lines, in
+    // place, and closes those that come back to their start. A join is made only where exactly
+    // one other line meets an end, so junctions of three or more stay apart. The list keeps its
+    // non-empty lines in order; a list of fewer than two lines is left as it is.
+    void StitchLines(TpolyXyValues& lines, double snap);
+    // snap = trig->equality.
+    void StitchLines(TpolyXyValues& lines);
+    // Never joins at a point within snap of the box's edge lines.
+    void StitchLines(TpolyXyValues& lines, double minx, double miny, double maxx, double maxy,
+                     double snap);
+    // Joins only at points within snap of the vertical line at x.
+    void StitchLinesOnXedge(TpolyXyValues& lines, double x, double snap);
+    // Joins only at points within snap of the horizontal line at y.
+    void StitchLinesOnYedge(TpolyXyValues& lines, double y, double snap);
 
 private:
+    // The stitching of every StitchLines form; option 0 plain, 1 box, 2 x edge (x in minx), 3 y
+    // edge (y in miny).
+    void doStitchLines(TpolyXyValues& lines, int32_t option, double minx, double miny, double maxx,
+                       double maxy, double snap);
     // The fraction of a position on segment pos after the vertex snapping of the point-on-line
     // tests.
     [[nodiscard]] double snapFraction(double x, double y, double snap, const Txyvalues& xy,

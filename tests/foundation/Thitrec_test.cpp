@@ -1,4 +1,4 @@
-#include "geometry/Thitrec.h"
+#include "foundation/Thitrec.h"
 
 #include <gtest/gtest.h>
 

@@ -7,12 +7,9 @@
 
 namespace qv {
 
-// One result of a hit test: which object, part and vertex, where, and what kind of hit.
-//
-// The record belongs with the foundation's hit list (ThitList), which does not exist yet; it is
-// kept here, complete with its fields and its clear, assign and isSame operations, because the
-// polyline toolbox owns one and its point tests fill it. When the hit list arrives the record
-// moves next to it unchanged.
+// One result of a hit test: which object, part and vertex, where, and what kind of hit. Hit lists
+// (ThitList) hold them; the polyline toolbox owns one that its point tests fill. A new record is
+// all zeros.
 //
 // Hit type bits: 1 inside a ring or polygon, 2 on a segment within the snap distance, 4 at a
 // vertex, 8 the first vertex, 16 the last vertex, 32 a one-point line within snap, 36 a point

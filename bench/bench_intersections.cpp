@@ -1,0 +1,211 @@
+// Crossings of two polylines: the polyline intersector's line-against-line form against
+// GEOSIntersection of the same two line strings, on random walks of 1 000, 10 000 and 100 000
+// vertices.
+//
+// GEOSIntersection of two line strings answers the same question as ours: the points where the
+// two lines cross (GEOSNode would also node each line against itself, which is more work than
+// ours does). The GEOS geometries are built once, outside the timing, as our lines are; each
+// call builds its own result (our crossing lists, GEOS's multipoint). Ours is also timed with
+// its spatial index switched off, where every segment of one line meets every segment of the
+// other, up to 10 000 vertices. After the runs a table gives each method's time per call and its
+// ratio to ours.
+
+#include "foundation/Tutil.h"
+#include "foundation/r_base.h"
+#include "geometry/TlineMan.h"
+#include "geometry/TpolyIntersect.h"
+#include "geometry/Ttrig.h"
+
+#include <benchmark/benchmark.h>
+#include <geos_c.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qv::TlineMan;
+using qv::TpolyIntersect;
+using qv::Txyvalues;
+
+class TrandomSource {
+public:
+    explicit TrandomSource(uint64_t seed) : gen_(seed) {}
+    double next(double lo, double hi) {
+        return lo + (hi - lo) * static_cast<double>(gen_() >> 11) * 0x1.0p-53;
+    }
+
+private:
+    std::mt19937_64 gen_;
+};
+
+// n vertices, unit steps in random directions from near the origin.
+Txyvalues randomWalk(TrandomSource& rnd, size_t n) {
+    Txyvalues walk;
+    walk.reserve(n);
+    walk.push_back({rnd.next(-1, 1), rnd.next(-1, 1)});
+    for (size_t k = 1; k < n; ++k) {
+        const double angle = rnd.next(0, 2 * std::numbers::pi);
+        walk.push_back({walk.back().x + std::cos(angle), walk.back().y + std::sin(angle)});
+    }
+    return walk;
+}
+
+struct TgeosData {
+    GEOSContextHandle_t h = GEOS_init_r();
+    std::vector<GEOSGeometry*> lines;
+    TgeosData() = default;
+    TgeosData(const TgeosData&) = delete;
+    TgeosData& operator=(const TgeosData&) = delete;
+    ~TgeosData() {
+        for (GEOSGeometry* g : lines)
+            GEOSGeom_destroy_r(h, g);
+        GEOS_finish_r(h);
+    }
+    GEOSGeometry* line(const Txyvalues& xy) {
+        GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, static_cast<unsigned>(xy.size()), 2);
+        for (size_t i = 0; i < xy.size(); ++i)
+            GEOSCoordSeq_setXY_r(h, seq, static_cast<unsigned>(i), xy[i].x, xy[i].y);
+        return lines.emplace_back(GEOSGeom_createLineString_r(h, seq));
+    }
+};
+
+TgeosData& geos() {
+    static TgeosData data;
+    return data;
+}
+
+// Two walks of one size in both forms.
+struct Tcase {
+    Txyvalues a;
+    Txyvalues b;
+    GEOSGeometry* ga = nullptr;
+    GEOSGeometry* gb = nullptr;
+};
+
+Tcase& caseFor(size_t n) {
+    TgeosData& g = geos(); // made first, so that it outlives the cases
+    static std::map<size_t, std::unique_ptr<Tcase>> cases;
+    std::unique_ptr<Tcase>& c = cases[n];
+    if (!c) {
+        c = std::make_unique<Tcase>();
+        TrandomSource rnd(n);
+        c->a = randomWalk(rnd, n);
+        c->b = randomWalk(rnd, n);
+        c->ga = g.line(c->a);
+        c->gb = g.line(c->b);
+    }
+    return *c;
+}
+
+enum class Tmethod { ours, unindexed, geos };
+
+void run(benchmark::State& state, Tmethod method) {
+    const auto n = static_cast<size_t>(state.range(0));
+    Tcase& c = caseFor(n);
+    TlineMan lm;
+    TpolyIntersect& pi = *lm.polyIntersect;
+    pi.useIndex = method != Tmethod::unindexed;
+    const GEOSContextHandle_t h = geos().h;
+    size_t crossings = 0;
+    for (auto _ : state) {
+        if (method == Tmethod::geos) {
+            GEOSGeometry* cut = GEOSIntersection_r(h, c.ga, c.gb);
+            crossings = static_cast<size_t>(GEOSGetNumGeometries_r(h, cut));
+            GEOSGeom_destroy_r(h, cut);
+        } else {
+            pi.intersects(c.a, c.b);
+            crossings = pi.results.size();
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["crossings"] = static_cast<double>(crossings);
+}
+
+const char* methodName(Tmethod m) {
+    switch (m) {
+    case Tmethod::ours:
+        return "ours";
+    case Tmethod::unindexed:
+        return "ours_unindexed";
+    case Tmethod::geos:
+        return "GEOSIntersection";
+    }
+    return "";
+}
+
+void registerAll() {
+    for (const Tmethod m : {Tmethod::ours, Tmethod::unindexed, Tmethod::geos}) {
+        auto* b = benchmark::RegisterBenchmark((std::string("walks/") + methodName(m)).c_str(),
+                                               [m](benchmark::State& s) { run(s, m); });
+        b->Arg(1000)->Arg(10000);
+        if (m != Tmethod::unindexed)
+            b->Arg(100000);
+        b->Unit(benchmark::kMillisecond);
+    }
+}
+
+// The console output, then a table of each method's time per call and its ratio to ours (above
+// 1: slower than ours).
+class TratioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& reports) override {
+        ConsoleReporter::ReportRuns(reports);
+        for (const Run& r : reports) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred)
+                continue;
+            // name: walks/method/n
+            const std::string name = r.benchmark_name();
+            const size_t a = name.find('/');
+            const size_t b = name.rfind('/');
+            const std::string n = name.substr(b + 1);
+            times_[n][name.substr(a + 1, b - a - 1)] = r.GetAdjustedRealTime();
+            if (std::find(order_.begin(), order_.end(), n) == order_.end())
+                order_.push_back(n);
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-10s %12s %16s %14s %14s %14s\n", "vertices", "ours ms", "unindexed ms",
+                    "unindexed/ours", "GEOS ms", "GEOS/ours");
+        for (const std::string& n : order_) {
+            std::map<std::string, double>& t = times_[n];
+            const double ours = t["ours"];
+            const double plain = t["ours_unindexed"];
+            const double g = t["GEOSIntersection"];
+            std::printf("%-10s %12.3f %16.3f %14.2f %14.3f %14.2f\n", n.c_str(), ours, plain,
+                        ours > 0 ? plain / ours : 0.0, g, ours > 0 ? g / ours : 0.0);
+        }
+    }
+
+private:
+    std::map<std::string, std::map<std::string, double>> times_;
+    std::vector<std::string> order_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qv::trig = new qv::Ttrig();
+    qv::util = new qv::Tutil();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    registerAll();
+    TratioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    delete qv::util;
+    qv::util = nullptr;
+    delete qv::trig;
+    qv::trig = nullptr;
+    return 0;
+}

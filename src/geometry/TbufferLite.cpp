@@ -1,0 +1,747 @@
+#include "geometry/TbufferLite.h"
+
+#include "foundation/r_base.h"
+#include "geometry/TboxTree.h"
+#include "geometry/TlineMan.h"
+#include "geometry/Ttrig.h"
+#include "platform/base/DelphiMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <numbers>
+#include <sstream>
+#include <utility>
+
+namespace qv {
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+constexpr double halfPi = pi / 2;
+constexpr double twoPi = 2 * pi;
+
+// The segments of a set of source lines in a box tree, for the question whether a point lies
+// closer than some distance to any of them. Only segments whose box meets the square of that
+// half-size round the point can be closer, so the answer is the same as trying every segment.
+class TsourceIndex {
+public:
+    explicit TsourceIndex(const TpolyXyValues& source) : source_(source) {
+        std::vector<boxrec> boxes;
+        for (size_t k = 0; k < source.size(); ++k) {
+            const Txyvalues& xy = source[k];
+            for (size_t i = 0; i + 1 < xy.size(); ++i) {
+                boxes.push_back(
+                    makeBox(std::min(xy[i].x, xy[i + 1].x), std::min(xy[i].y, xy[i + 1].y),
+                            std::max(xy[i].x, xy[i + 1].x), std::max(xy[i].y, xy[i + 1].y)));
+                segments_.emplace_back(k, i);
+            }
+        }
+        tree_ = TboxTree(boxes);
+    }
+
+    // Whether closer(x, y, segment start, segment end, d) holds for some segment; never for a
+    // distance that is not above 0.
+    template <class Closer> bool closerThan(double x, double y, double d, Closer closer) const {
+        if (!(d > 0))
+            return false;
+        tree_.query(makeBox(x - d, y - d, x + d, y + d), found_);
+        for (const int32_t s : found_) {
+            const auto [k, i] = segments_[static_cast<size_t>(s)];
+            const Txyvalues& xy = source_[k];
+            if (closer(x, y, xy[i], xy[i + 1], d))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    const TpolyXyValues& source_;
+    std::vector<std::pair<size_t, size_t>> segments_;
+    TboxTree tree_;
+    mutable std::vector<int32_t> found_;
+};
+
+xyrec offsetPoint(const xyrec& p, double v, double bearing) {
+    return {p.x + v * std::sin(bearing + halfPi), p.y + v * std::cos(bearing + halfPi)};
+}
+
+// The box a link can meet another link in: a straight link's extent widened by the positions'
+// tolerance along it, an arc's extent over its sweep; both grown a little for rounding.
+boxrec linkBox(const Tlink& l, double radius, double equality) {
+    const double rounding =
+        1e-9 * radius + 1e-12 * std::max({std::fabs(l.x1), std::fabs(l.y1), 1.0});
+    if (l.curve == 0) {
+        const double grow = (equality + 1e-9) * std::fabs(l.g2) + rounding;
+        return makeBox(std::min(l.x1, l.x2) - grow, std::min(l.y1, l.y2) - grow,
+                       std::max(l.x1, l.x2) + grow, std::max(l.y1, l.y2) + grow);
+    }
+    const double lo = std::min(l.g1, l.g2);
+    const double hi = std::max(l.g1, l.g2);
+    if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi - lo < twoPi))
+        return makeBox(l.x1 - radius - rounding, l.y1 - radius - rounding, l.x1 + radius + rounding,
+                       l.y1 + radius + rounding);
+    double minx = std::min(std::sin(l.g1), std::sin(l.g2));
+    double maxx = std::max(std::sin(l.g1), std::sin(l.g2));
+    double miny = std::min(std::cos(l.g1), std::cos(l.g2));
+    double maxy = std::max(std::cos(l.g1), std::cos(l.g2));
+    // The bearings at which the circle reaches its top, right, bottom and left, wherever they
+    // fall inside the sweep.
+    for (int32_t k = static_cast<int32_t>(std::floor(lo / halfPi)); k * halfPi <= hi; ++k) {
+        if (k * halfPi < lo)
+            continue;
+        switch (((k % 4) + 4) % 4) {
+        case 0:
+            maxy = 1;
+            break;
+        case 1:
+            maxx = 1;
+            break;
+        case 2:
+            miny = -1;
+            break;
+        default:
+            minx = -1;
+            break;
+        }
+    }
+    return makeBox(l.x1 + radius * minx - rounding, l.y1 + radius * miny - rounding,
+                   l.x1 + radius * maxx + rounding, l.y1 + radius * maxy + rounding);
+}
+
+std::string numberText(double value) {
+    std::ostringstream s;
+    s.precision(15);
+    s << value;
+    return s.str();
+}
+
+} // namespace
+
+TbufferLite::TbufferLite(TlineMan& lm) : lm_(lm) {}
+
+TbufferLite::TbufferLite() : TbufferLite(*lineman) {}
+
+TbufferLite::~TbufferLite() = default;
+
+// --- Building the chain ---
+
+bool TbufferLite::externalcorner(const xyrec& vertex, double p, double g) {
+    const double t = trig->inPi(g - p);
+    if (t / v >= 0)
+        return false; // the corner turns towards the offset side
+    addArc(vertex, p, g);
+    return true;
+}
+
+void TbufferLite::addArc(const xyrec& vertex, double p, double g) {
+    Tlink arc;
+    arc.x1 = vertex.x;
+    arc.y1 = vertex.y;
+    if (v > 0) {
+        arc.g1 = trig->in2pi(p + halfPi);
+        arc.g2 = g + halfPi;
+        while (arc.g2 > arc.g1)
+            arc.g2 -= twoPi;
+        arc.curve = 2;
+    } else {
+        arc.g1 = trig->in2pi(p - halfPi);
+        arc.g2 = g - halfPi;
+        while (arc.g2 < arc.g1)
+            arc.g2 += twoPi;
+        arc.curve = 1;
+    }
+    q.push_back(arc);
+}
+
+void TbufferLite::loadLoop(const Txyvalues& xy, bool closed) {
+    if (xy.size() < 2)
+        return;
+    double p = 0;
+    double firstBearing = 0;
+    for (size_t n = 0; n + 1 < xy.size(); ++n) {
+        const xyrec& a = xy[n];
+        const xyrec& b = xy[n + 1];
+        const double g = trig->in2pi(trig->arcTan(b.x - a.x, b.y - a.y));
+        const xyrec start = offsetPoint(a, v, g);
+        if (n > 0 && !externalcorner(a, p, g) && q.back().g1 != g) {
+            // At a corner towards the offset side the connector runs backwards.
+            Tlink c;
+            c.x1 = q.back().x2;
+            c.y1 = q.back().y2;
+            c.x2 = start.x;
+            c.y2 = start.y;
+            c.g1 = trig->in2pi(trig->arcTan(c.x2 - c.x1, c.y2 - c.y1));
+            c.g2 = trig->getdistance(c.x1, c.y1, c.x2, c.y2);
+            q.push_back(c);
+        }
+        Tlink s;
+        s.flags = n == 0 ? 1 : 0;
+        s.x1 = start.x;
+        s.y1 = start.y;
+        const xyrec end = offsetPoint(b, v, g);
+        s.x2 = end.x;
+        s.y2 = end.y;
+        s.g1 = g;
+        s.g2 = trig->getdistance(a.x, a.y, b.x, b.y);
+        q.push_back(s);
+        if (n == 0)
+            firstBearing = g;
+        p = g;
+    }
+    if (closed) {
+        externalcorner(xy[0], p, firstBearing);
+    } else {
+        // A link of no length carries the offset of the last vertex.
+        const xyrec end = offsetPoint(xy.back(), v, p);
+        Tlink e;
+        e.x1 = e.x2 = end.x;
+        e.y1 = e.y2 = end.y;
+        e.g1 = p;
+        e.g2 = 0;
+        q.push_back(e);
+    }
+    q.back().flags = 2;
+}
+
+// --- Finding the crossings ---
+
+void TbufferLite::addcut(double position) {
+    if (position > 0 && position < static_cast<double>(q.size()))
+        u.push_back({position, {}, false});
+}
+
+void TbufferLite::addcut(double position, const xyrec& point) {
+    if (position > 0 && position < static_cast<double>(q.size()))
+        u.push_back({position, point, true});
+}
+
+double TbufferLite::curvecut(double x, double y, const Tlink& arc) const {
+    double b = trig->arcTan(x - arc.x1, y - arc.y1);
+    if (arc.curve == 1) {
+        while (b < arc.g1)
+            b += twoPi;
+        while (b >= arc.g1 + twoPi)
+            b -= twoPi;
+    } else {
+        while (b > arc.g1)
+            b -= twoPi;
+        while (b <= arc.g1 - twoPi)
+            b += twoPi;
+    }
+    const double f = (b - arc.g1) / (arc.g2 - arc.g1);
+    return f >= 0 && f <= 1 ? f : -1;
+}
+
+void TbufferLite::lineline(size_t i, size_t j) {
+    const Tlink& li = q[i];
+    const Tlink& lj = q[j];
+    const double a = li.x2 - li.x1;
+    const double b = li.y2 - li.y1;
+    const double c = lj.x2 - lj.x1;
+    const double d = lj.y2 - lj.y1;
+    const double e = li.x1 - lj.x1;
+    const double f = li.y1 - lj.y1;
+    const double den = d * a - c * b;
+    if (den == 0)
+        return; // parallel
+    const double ui = (c * f - d * e) / den;
+    const double uj = (a * f - b * e) / den;
+    const double eps = trig->equality;
+    if (ui >= -eps && ui <= 1 + eps && uj >= -eps && uj <= 1 + eps) {
+        const xyrec point{li.x1 + a * ui, li.y1 + b * ui};
+        addcut(static_cast<double>(i) + ui, point);
+        addcut(static_cast<double>(j) + uj, point);
+    }
+}
+
+void TbufferLite::linecurve(size_t line, size_t arc) {
+    const Tlink& l = q[line];
+    const Tlink& c = q[arc];
+    const double radius = std::fabs(v);
+    int32_t step = 1;
+    double shown = 0;
+    try {
+        double f = 0, fx = 0, fy = 0;
+        const double d = lm_.DistanceToInfiniteLine(c.x1, c.y1, l.x1, l.y1, l.x2, l.y2, f, fx, fy);
+        shown = d;
+        if (d >= radius)
+            return;
+        step = 2;
+        const double h = std::sqrt(v * v - d * d);
+        const double s = trig->getdistance(l.x1, l.y1, fx, fy);
+        const double length = l.g2;
+        shown = length;
+        if (length == 0)
+            return;
+        step = 3;
+        const auto tryFraction = [&](double t) {
+            if (!(t >= 0 && t <= 1))
+                return;
+            const double x = l.x1 + (l.x2 - l.x1) * t;
+            const double y = l.y1 + (l.y2 - l.y1) * t;
+            const double af = curvecut(x, y, c);
+            if (af >= 0) {
+                addcut(static_cast<double>(line) + t, {x, y});
+                addcut(static_cast<double>(arc) + af, {x, y});
+            }
+        };
+        if (f > 0)
+            tryFraction((s - h) / length);
+        step = 4;
+        tryFraction(f >= 0 ? (s + h) / length : (h - s) / length);
+    } catch (const std::exception&) {
+        r_base::yo("bufferLite a" + std::to_string(step) + "\r" + numberText(shown));
+    }
+}
+
+void TbufferLite::curvecurve(size_t i, size_t j) {
+    const Tlink& a = q[i];
+    const Tlink& b = q[j];
+    const double radius = std::fabs(v);
+    const double d = trig->getdistance(a.x1, a.y1, b.x1, b.y1);
+    if (!(d > 0 && d < 2 * radius))
+        return;
+    const double mx = (a.x1 + b.x1) / 2;
+    const double my = (a.y1 + b.y1) / 2;
+    const double h = std::sqrt(v * v - (d / 2) * (d / 2));
+    const double nx = -(b.y1 - a.y1) / d;
+    const double ny = (b.x1 - a.x1) / d;
+    for (const double side : {1.0, -1.0}) {
+        const double x = mx + side * h * nx;
+        const double y = my + side * h * ny;
+        const double fa = curvecut(x, y, a);
+        if (fa < 0)
+            continue;
+        const double fb = curvecut(x, y, b);
+        if (fb < 0)
+            continue;
+        addcut(static_cast<double>(i) + fa, {x, y});
+        addcut(static_cast<double>(j) + fb, {x, y});
+    }
+}
+
+// Every pair of links that are not neighbours is tried; a box tree of the links narrows each
+// link's partners to those whose boxes meet its own, which are the only ones that can cross it.
+bool TbufferLite::selfcuts() {
+    u.clear();
+    const size_t count = q.size();
+    const double radius = std::fabs(v);
+    std::vector<boxrec> boxes(count);
+    for (size_t i = 0; i < count; ++i)
+        boxes[i] = linkBox(q[i], radius, trig->equality);
+    const TboxTree tree(boxes);
+    std::vector<int32_t> partners;
+    std::string kind;
+    try {
+        for (size_t i = 0; i < count; ++i) {
+            // Each further source line starts a piece of its own, the last one too.
+            if (i > 0 && q[i].flags == 1)
+                addcut(static_cast<double>(i));
+            tree.query(boxes[i], partners);
+            for (const int32_t p : partners) {
+                const size_t j = static_cast<size_t>(p);
+                if (j < i + 2)
+                    continue;
+                const bool straightI = q[i].curve == 0;
+                const bool straightJ = q[j].curve == 0;
+                if (straightI && straightJ) {
+                    kind = "lineline";
+                    lineline(i, j);
+                } else if (straightI || straightJ) {
+                    kind = "linecurve";
+                    linecurve(straightI ? i : j, straightI ? j : i);
+                } else {
+                    kind = "curvecurve";
+                    curvecurve(i, j);
+                }
+            }
+        }
+    } catch (const std::exception&) {
+        r_base::yo(kind);
+    }
+    std::sort(u.begin(), u.end(), [](const Tcut& a, const Tcut& b) { return a.pos < b.pos; });
+    return !u.empty();
+}
+
+// --- Extracting pieces ---
+
+xyrec TbufferLite::getxy(double position) const {
+    const double whole = std::trunc(position);
+    const double f = position - whole;
+    const Tlink& l = q[static_cast<size_t>(whole)];
+    if (l.curve == 0)
+        return {l.x1 + (l.x2 - l.x1) * f, l.y1 + (l.y2 - l.y1) * f};
+    const double g = l.g1 + f * (l.g2 - l.g1);
+    const double r = std::fabs(v);
+    return {l.x1 + r * std::sin(g), l.y1 + r * std::cos(g)};
+}
+
+namespace {
+void addPoint(Txyvalues& xy, const xyrec& p) {
+    if (xy.empty() || !(xy.back() == p))
+        xy.push_back(p);
+}
+} // namespace
+
+void TbufferLite::docurve(size_t link, double fa, double fb, bool withStart, bool withEnd,
+                          Txyvalues& xy) const {
+    const Tlink& arc = q[link];
+    const double sweep = arc.g2 - arc.g1;
+    const double delta = sweep * (fb - fa);
+    // Caps are drawn in steps of 9 degrees, 20 to the half circle; corners about every 15.
+    const bool cap = std::find(caps_.begin(), caps_.end(), link) != caps_.end();
+    const double steps = std::nearbyint(std::fabs(delta) / (cap ? pi / 20 : pi / 12));
+    const int32_t n = std::isfinite(steps) && steps > 2 ? static_cast<int32_t>(steps) : 2;
+    const double start = arc.g1 + fa * sweep;
+    const double r = std::fabs(v);
+    for (int32_t k = withStart ? 0 : 1; k <= (withEnd ? n : n - 1); ++k) {
+        const double g = start + k * delta / n;
+        addPoint(xy, {arc.x1 + r * std::sin(g), arc.y1 + r * std::cos(g)});
+    }
+}
+
+// Where the piece begins or ends at a self-crossing, the crossing point itself stands for the
+// position, so the two pieces that meet there share it exactly; the arc points next to it start
+// or stop one step inside.
+void TbufferLite::getextract(const Tcut& from, const Tcut& to, Txyvalues& xy) {
+    xy.clear();
+    try {
+        step_ = "a";
+        const double u1 = from.pos;
+        const double u2 = to.pos;
+        const xyrec start = from.atCrossing ? from.point : getxy(u1);
+        const double k1 = std::trunc(u1);
+        const Tlink& first = q[static_cast<size_t>(k1)];
+        addPoint(xy, start);
+        if (u2 < k1 + 1) {
+            if (first.curve != 0)
+                docurve(static_cast<size_t>(k1), u1 - k1, u2 - k1, false, false, xy);
+            addPoint(xy, to.atCrossing ? to.point : getxy(u2));
+            if (xy.size() == 2)
+                xy.insert(xy.begin() + 1, {(xy[0].x + xy[1].x) / 2, (xy[0].y + xy[1].y) / 2});
+            return;
+        }
+        step_ = "b";
+        if (first.curve != 0)
+            docurve(static_cast<size_t>(k1), u1 - k1, 1, false, true, xy);
+        const double k2 = std::trunc(u2);
+        for (size_t k = static_cast<size_t>(k1) + 1; static_cast<double>(k) < k2; ++k) {
+            const Tlink& l = q[k];
+            if (l.curve != 0) {
+                docurve(k, 0, 1, true, true, xy);
+            } else {
+                addPoint(xy, {l.x1, l.y1});
+                addPoint(xy, {l.x2, l.y2});
+            }
+        }
+        if (u2 == static_cast<double>(q.size()))
+            return;
+        step_ = "c";
+        const Tlink& last = q[static_cast<size_t>(k2)];
+        const double f2 = u2 - k2;
+        if (f2 == 0 && last.flags == 1)
+            return; // the next source line starts here
+        if (last.curve != 0)
+            docurve(static_cast<size_t>(k2), 0, f2, true, false, xy);
+        else
+            addPoint(xy, {last.x1, last.y1});
+        addPoint(xy, to.atCrossing ? to.point : getxy(u2));
+    } catch (const std::exception&) {
+        showStep();
+    }
+}
+
+// --- Cutting and filtering ---
+
+// The point that decides whether a piece lies at the full distance from the source. On a straight
+// link it is the middle of the piece's first segment. On an arc the first segment is a chord,
+// whose middle lies inside the circle by up to a hundredth of the radius and would fail every
+// arc piece; the point halfway along the piece's part of the arc lies on the circle itself.
+xyrec TbufferLite::testPoint(double from, double to, const Txyvalues& piece) const {
+    const double k = std::trunc(from);
+    if (q[static_cast<size_t>(k)].curve == 0)
+        return {(piece[0].x + piece[1].x) / 2, (piece[0].y + piece[1].y) / 2};
+    return getxy((from + std::min(to, k + 1)) / 2);
+}
+
+void TbufferLite::makecut(const TpolyXyValues& source) {
+    const double smallest = v * v / 100;
+    const double count = static_cast<double>(q.size());
+    if (q.empty()) {
+        u.clear();
+        return;
+    }
+    if (selfcuts()) {
+        const TsourceIndex near(source);
+        const double full = std::fabs(v) * 0.9999999;
+        const auto closer = [&](double x, double y, const xyrec& a, const xyrec& b, double d) {
+            double f = 0, xc = 0, yc = 0;
+            return lm_.DistanceTo(x, y, a.x, a.y, b.x, b.y, f, xc, yc) < d;
+        };
+        Txyvalues piece;
+        const Tcut chainStart{0, {}, false};
+        const Tcut chainEnd{count, {}, false};
+        for (size_t i = 0; i <= u.size(); ++i) {
+            const Tcut& from = i > 0 ? u[i - 1] : chainStart;
+            const Tcut& to = i < u.size() ? u[i] : chainEnd;
+            getextract(from, to, piece);
+            try {
+                if (piece.size() < 2)
+                    continue;
+                if (lm_.closed(piece) && std::fabs(lm_.area(piece)) < smallest)
+                    continue;
+                if (purge) {
+                    const xyrec t = testPoint(from.pos, to.pos, piece);
+                    if (near.closerThan(t.x, t.y, full, closer))
+                        continue;
+                }
+                results.push_back(piece);
+            } catch (const std::exception&) {
+                // The piece is dropped.
+            }
+        }
+    } else {
+        Txyvalues piece;
+        getextract({0, {}, false}, {count, {}, false}, piece);
+        results.push_back(std::move(piece));
+    }
+    q.clear();
+    u.clear();
+}
+
+// --- Runs ---
+
+void TbufferLite::showStep() const {
+    r_base::yo(step_);
+}
+
+void TbufferLite::run(const Txyvalues& xy, double distance, bool closed) {
+    step_ = "xa";
+    v = distance;
+    q.clear();
+    results.clear();
+    step_ = "xb";
+    loadLoop(xy, closed);
+    step_ = "xc";
+    makecut(TpolyXyValues{xy});
+    step_ = "xd";
+    if (!closed)
+        return;
+    step_ = "xf";
+    // The chain of a ring ends where it began; a last piece that ends at neither end of the
+    // first piece is closed onto the first piece's start.
+    if (results.size() > 1) {
+        Txyvalues& last = results.back();
+        const Txyvalues& first = results.front();
+        if (!lm_.equal(last.back(), first.front()) && !lm_.equal(last.back(), first.back()))
+            last.push_back(first.front());
+    }
+}
+
+void TbufferLite::execute(const Txyvalues& xy, double distance, bool closed) {
+    try {
+        run(xy, distance, closed);
+    } catch (const std::exception&) {
+        showStep();
+    }
+    q.clear();
+    u.clear();
+}
+
+void TbufferLite::execute(const Tpoints& xy, double distance, bool closed) {
+    Txyvalues line;
+    line.reserve(xy.size());
+    for (const TPoint& p : xy)
+        line.push_back({static_cast<double>(p.x), static_cast<double>(p.y)});
+    execute(line, distance, closed);
+    resultsi.clear();
+    for (const Txyvalues& piece : results) {
+        Tpoints pts;
+        for (const xyrec& p : piece) {
+            const TPoint t{plat::round32(p.x), plat::round32(p.y)};
+            if (pts.empty() || !(pts.back() == t))
+                pts.push_back(t);
+        }
+        if (pts.size() > 1)
+            resultsi.push_back(std::move(pts));
+    }
+}
+
+void TbufferLite::execute(const TpolyXyValues& xy, double distance) {
+    if (xy.size() == 1 && xy[0].size() == 1) {
+        execute(xy[0][0].x, xy[0][0].y, distance);
+        return;
+    }
+    std::vector<char> closed(xy.size());
+    for (size_t k = 0; k < xy.size(); ++k)
+        closed[k] = lm_.closed(xy[k]) ? 1 : 0;
+    cutLines(xy, closed, distance);
+}
+
+void TbufferLite::cutLines(const TpolyXyValues& xy, const std::vector<char>& closed,
+                           double distance) {
+    try {
+        v = distance;
+        q.clear();
+        results.clear();
+        for (size_t k = 0; k < xy.size(); ++k)
+            loadLoop(xy[k], closed[k] != 0);
+        makecut(xy);
+    } catch (const std::exception&) {
+        showStep();
+    }
+    q.clear();
+    u.clear();
+}
+
+void TbufferLite::execute(double x, double y, double distance) {
+    v = distance;
+    Txyvalues ring;
+    ring.reserve(101);
+    for (int32_t k = 0; k <= 100; ++k)
+        ring.push_back(
+            {x + distance * std::sin(k * pi / 50), y + distance * std::cos(k * pi / 50)});
+    results = {std::move(ring)};
+}
+
+void TbufferLite::executeClosed(const Txyvalues& xy, double distance) {
+    if (xy.size() <= 3)
+        return;
+    try {
+        step_ = "aa";
+        execute(xy, distance, true);
+        step_ = "bb " + std::to_string(results.size());
+        // Pieces that run closer to the ring than the distance are the far sides of its
+        // offsets; the test keeps v's sign, so an inward (negative) run deletes nothing.
+        const TpolyXyValues ring{xy};
+        const TsourceIndex near(ring);
+        const auto closer = [](double x, double y, const xyrec& a, const xyrec& b, double d) {
+            return trig->DistanceLessThan(x, y, a.x, a.y, b.x, b.y, d);
+        };
+        for (size_t k = results.size(); k-- > 0;) {
+            double x = 0, y = 0;
+            lm_.LineMidPoint(x, y, results[k]);
+            if (near.closerThan(x, y, 0.95 * distance, closer))
+                results.erase(results.begin() + static_cast<std::ptrdiff_t>(k));
+        }
+        lm_.StitchLines(results);
+    } catch (const std::exception&) {
+        showStep();
+        results.clear();
+    }
+}
+
+void TbufferLite::executeTorus(const Txyvalues& xy, double distance) {
+    execute(xy, distance, true);
+    TpolyXyValues kept = std::move(results);
+    execute(xy, -distance, true);
+    results.insert(results.end(), std::make_move_iterator(kept.begin()),
+                   std::make_move_iterator(kept.end()));
+}
+
+void TbufferLite::ExecuteRoundEnded(const Txyvalues& xy, double distance) {
+    ExecuteRoundEnded(xy, distance, true);
+}
+
+// The outline of a round-ended buffer is the offset chain of the line run out and back as one
+// ring: the right-hand offset, a half circle round the last vertex, the offset of the reversed
+// line (the left-hand side) and a half circle round the first vertex. The crossing search then
+// cuts the offsets and the caps wherever any of them meet, so where the line comes back near
+// itself, or near its own ends, every piece lies wholly inside or wholly outside the buffer when
+// the distance filter tests it, and the outline gets its holes.
+void TbufferLite::ExecuteRoundEnded(const Txyvalues& xy, double distance, bool checkForClosed) {
+    if (xy.size() == 1) {
+        v = distance;
+        Txyvalues ring;
+        for (int32_t k = 0; k <= 40; ++k)
+            ring.push_back({xy[0].x + distance * std::sin(k * pi / 20),
+                            xy[0].y + distance * std::cos(k * pi / 20)});
+        results = {std::move(ring)};
+        return;
+    }
+    if (xy.size() < 2) {
+        results.clear();
+        return;
+    }
+    const Txyvalues back(xy.rbegin(), xy.rend());
+    if (checkForClosed && lm_.closed(xy)) {
+        // The two offset rings, cut against each other.
+        cutLines({back, xy}, {1, 1}, distance);
+        lm_.StitchLines(results);
+        return;
+    }
+    try {
+        step_ = "xa";
+        v = distance;
+        q.clear();
+        results.clear();
+        step_ = "xb";
+        const auto bearing = [](const xyrec& a, const xyrec& b) {
+            return trig->in2pi(trig->arcTan(b.x - a.x, b.y - a.y));
+        };
+        const size_t n = xy.size();
+        const auto side = [&](const Txyvalues& line) {
+            const size_t first = q.size();
+            loadLoop(line, false);
+            q.pop_back(); // the end link: the cap takes its place
+            q[first].flags = first == 0 ? 1 : 0;
+            // Half a turn round the end from this side's offset to the other's.
+            const double p = bearing(line[n - 2], line[n - 1]);
+            const xyrec& end = line[n - 1];
+            addArc(end, p, p + pi);
+            Tlink& cap = q.back();
+            cap.g2 = cap.g1 + (distance > 0 ? -pi : pi);
+            caps_.push_back(q.size() - 1);
+        };
+        side(xy);
+        side(back);
+        q.back().flags = 2;
+        step_ = "xc";
+        makecut(TpolyXyValues{xy});
+        step_ = "xd";
+        lm_.StitchLines(results);
+        // A ring that needed no joining is closed here: its ends were computed apart.
+        if (results.size() == 1)
+            lm_.closeLoop(results[0]);
+    } catch (const std::exception&) {
+        showStep();
+    }
+    q.clear();
+    u.clear();
+    caps_.clear();
+}
+
+void TbufferLite::ExecuteRightLine(const Txyvalues& xy, double distance) {
+    execute(xy, distance, false);
+    lm_.StitchLines(results);
+}
+
+void TbufferLite::ExecuteLeftLine(const Txyvalues& xy, double distance) {
+    ExecuteRightLine(Txyvalues(xy.rbegin(), xy.rend()), distance);
+}
+
+void TbufferLite::ExecuteRightArea(const Txyvalues& xy, double distance) {
+    const size_t n = xy.size();
+    if (n < 2) {
+        results.clear();
+        return;
+    }
+    const double startBearing = trig->arcTan(xy[1].x - xy[0].x, xy[1].y - xy[0].y);
+    const double endBearing = trig->arcTan(xy[n - 1].x - xy[n - 2].x, xy[n - 1].y - xy[n - 2].y);
+    execute(xy, distance, false);
+    // Back along the line from the offset of its last vertex to the offset of its first.
+    Txyvalues back;
+    back.reserve(n + 2);
+    back.push_back(offsetPoint(xy[n - 1], distance, endBearing));
+    back.insert(back.end(), xy.rbegin(), xy.rend());
+    back.push_back(offsetPoint(xy[0], distance, startBearing));
+    results.push_back(std::move(back));
+    lm_.StitchLines(results);
+}
+
+void TbufferLite::ExecuteLeftArea(const Txyvalues& xy, double distance) {
+    ExecuteRightArea(Txyvalues(xy.rbegin(), xy.rend()), distance);
+}
+
+} // namespace qv
