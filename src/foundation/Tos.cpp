@@ -2,6 +2,8 @@
 // names, freeing of objects and the relay of progress.
 #include "foundation/Tos.h"
 
+#include "foundation/TQVcontrol.h"
+#include "foundation/TmyMonitors.h"
 #include "foundation/Trandom.h"
 #include "foundation/Tunits.h"
 #include "foundation/Tutil.h"
@@ -94,7 +96,8 @@ int32_t TscreenInfo2::px(double mm) const {
 
 Tos::Tos(double magnify) {
     // 1. TqvObject part: logging on, empty id (member initialisers).
-    // 2. The application's message hook is installed by the window layer.
+    // 2. The message hook joins the application in force (attachApplication joins later).
+    installHook();
     appTitle = "Quorvane";
     {
         const auto now = std::chrono::system_clock::now().time_since_epoch().count();
@@ -131,10 +134,10 @@ Tos::Tos(double magnify) {
     decimalseparator = GetLocaleChar(LocaleInfo::DecimalSeparator, ".");
     if (!dateman)
         dateman = new TdateMan();
-    // The monitor list joins here as its subsystem arrives.
-    random = std::make_unique<Trandom>();
     fcorrect = 1 / magnify;
-    fRawPpmm = screenMetrics().dpi / 25.4 * fcorrect;
+    monitors = std::make_unique<TmyMonitors>();
+    random = std::make_unique<Trandom>();
+    fRawPpmm = screenDPI() / 25.4 * fcorrect;
     fppmm = fRawPpmm;
     // No Windows version applies: the table's "anything else" gives 90 and no x64 flag.
     fwinID = 90;
@@ -154,13 +157,18 @@ Tos::Tos(double magnify) {
     if (!fontman)
         fontman = new TfontMan();
     fdeffontname = fontman->SansSerif();
+    setfontname("");
     fscreenInfo = std::make_unique<TscreenInfo2>();
+    monitors->onChange = {fscreenInfo.get(), &TscreenInfo2::doRefresh};
+    installCursors();
     if (auto& hook = serviceHooks().createBlend)
         hook();
+    installHints();
 }
 
 Tos::~Tos() {
     log("destroying Tos");
+    detachApplication();
     if (!discardchanges) {
         if (fsettings && fsettings->count() > 0) {
             fsettings->sort();
@@ -174,7 +182,10 @@ Tos::~Tos() {
             unassign(flingua);
         }
     }
+    if (monitors)
+        monitors->onChange.clear();
     unassign(fscreenInfo);
+    unassign(monitors);
     unassign(random);
     unassign(fsettings);
     if (auto& hook = serviceHooks().freeBlend)
@@ -340,8 +351,17 @@ std::string Tos::GetLocaleChar(LocaleInfo what, const std::string& fallback) con
 void Tos::doPercent(TObject* sender) {
     if (supressPercent || !onPercent.assigned())
         return;
-    // Controls relay through the services object's own percent; they arrive with the window
-    // layer. Every other sender is a TqvObject.
+    if (auto* c = dynamic_cast<TQVcontrol*>(sender)) {
+        // A control relays through the services object's own percent.
+        const int32_t value =
+            plat::round32((maxPercent - minPercent) * c->percent() / 100.0) + minPercent;
+        setpercent(value);
+        onPercent(this);
+        if (c->onPercent.assigned())
+            c->onPercent(this);
+        return;
+    }
+    // Every other sender is a TqvObject.
     auto* ob = dynamic_cast<TqvObject*>(sender);
     if (!ob)
         return;

@@ -5,6 +5,8 @@
 #include "foundation/r_types.h"
 #include "platform/base/Geometry.h"
 #include "platform/sys/TStringList.h"
+#include "platform/ui/HintWindow.h"
+#include "platform/ui/Messages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +25,21 @@ namespace qv {
 using plat::TStringList;
 
 class Trandom; // random sequences (Trandom.h)
+// ==== Shell services and icon files (Tos_shell.cpp, Tos_assoc.cpp) ====
+namespace plat::gfx {
+class Bitmap;
+}
+namespace plat::ui {
+class TWinControl;
+}
+// ==== end shell services and icon files ====
+// ==== Window layer (TDelayedEvent.h, TmyMonitors.h) ====
+class TDelayedEvent;
+class TmyMonitors;
+namespace plat::ui {
+class Application;
+}
+// ==== end window layer ====
 
 // The physical screen as the display reports it.
 class TscreenInfo2 {
@@ -432,7 +449,260 @@ public:
     std::string UnzipGZ(const std::string& gzipFile, const std::string& ext);
     // ==== end zip and gzip extraction ====
 
+    // ==== Shell, process and system services (Tos_shell.cpp) ====
+    // Programs are started with posix_spawn and an argument vector, never through a shell. A
+    // parameter text is split as a command line is: blanks separate arguments, double quotes
+    // group blanks into one and are removed, and "" inside quotes stands for one double quote.
+    // A program path may come in double quotes; a name without "/" is looked up on PATH.
+
+    // Starts the program and waits for it to end. While it runs, the application's pending
+    // messages are handled (other events of the program run: callers must expect re-entry), until
+    // the child ends or the application is terminating. False when the program could not be
+    // started, else true; `exitCode` is the child's exit status, 128 + the signal number when a
+    // signal ended it, or -1 when the wait ended (the application terminating) before the child.
+    bool ExecAndWait(const std::string& ExecuteFile, const std::string& ParamString);
+    bool ExecAndWait(const std::string& ExecuteFile, const std::string& ParamString,
+                     int32_t& exitCode);
+    // Starts an executable file with the command line, or hands any other file to the desktop
+    // as ViewFile does; does not wait. A program cannot be started hidden here: `hidden` is for
+    // the callers' record only.
+    void Launch(const std::string& exeName, const std::string& commandLine, bool hidden);
+    // Starts the program's own executable again with the command line, then asks the application
+    // to terminate.
+    void ReStart(const std::string& commandLine);
+    // Loads the library, calls its exported DllRegisterServer and unloads it; true when the export
+    // exists and answers 0.
+    [[nodiscard]] bool RegisterOCX(const std::string& dllpath);
+    // The program's folders by the shell's special-folder codes: 5 the documents folder, 28 the
+    // per-user data folder, 35 the data folder shared by the program's instances; each ends with
+    // "/". Empty for every other code: the system has no such folder.
+    [[nodiscard]] std::string LocationOf(int32_t code) const;
+    // Shortcuts are desktop entries: MakeShortcut writes one that starts `target` with the
+    // parameters (split as above) in the target's folder; false when it could not be written.
+    // GetShortcutTarget gives the program (Exec) or address (URL) of a desktop entry, or the target
+    // of a symbolic link as an absolute path; empty when the file holds neither.
+    [[nodiscard]] std::string GetShortcutTarget(const std::string& LinkFileName) const;
+    bool MakeShortcut(const std::string& LinkFileName, const std::string& target,
+                      const std::string& params) const;
+    // The bitmap in BMP file form; `mem` is replaced.
+    static void SaveBitmap(const plat::gfx::Bitmap& bm, std::vector<uint8_t>& mem);
+    // The file-type code of a blob of `size` bytes at `pt`, by its first bytes: FF D8 5 (JPEG),
+    // "BM" 3, "%PDF" 33, "PNG" from the second byte 140, "QVNOTE" 156, "QVBLOB" the file type of
+    // the name stored in the record (a 32-bit count N at offset 6, N UTF-16 code units from
+    // offset 10), anything else 5. No blob, or fewer than 6 bytes, gives 0 (unknown). A "QVBLOB"
+    // whose name would run past the blob is no such record (5). The second form also gives the
+    // stored name (empty for every other blob).
+    [[nodiscard]] int32_t blobFormat(const void* pt, std::size_t size) const;
+    [[nodiscard]] int32_t blobFormat(const void* pt, std::size_t size, std::string& name) const;
+    // Same size and same bytes.
+    [[nodiscard]] static bool BlobsEqual(const std::vector<uint8_t>& msOne,
+                                         const std::vector<uint8_t>& msTwo);
+    // The first `size` bytes of both blocks are equal (true for size 0).
+    [[nodiscard]] static bool isEqual(const void* a, const void* b, std::size_t size);
+    // Rescales the child controls of `win`, from the last to the first and recursively, after
+    // the interface magnification changed from `oldmagnification` to `fffontMagnification`.
+    void RescaleControl(plat::ui::TWinControl& win);
+    // Resize-handle hit test of a point against a box, with `snap` pixels of slack: bits 1 top,
+    // 2 left, 4 bottom, 8 right, + 512 inside the box itself; 0 away from it. `cursor` is the
+    // matching sizing cursor, the move cursor for exactly 512, else 0.
+    [[nodiscard]] static int32_t hitbox(const TRect& box, int32_t x, int32_t y, int32_t snap,
+                                        int32_t& cursor);
+    [[nodiscard]] static int32_t hitbox(const TRect& box, int32_t x, int32_t y, int32_t snap);
+    // The work area of the first monitor; with useAllMonitors the smallest rectangle holding the
+    // work areas of all monitors. Without an application: the screen the foundation reads.
+    [[nodiscard]] TRect workarea() const;
+    // Plays program sound `choice` from the resource folder, unless `nosounds`.
+    void sound(int32_t choice);
+    // Opens a web page, or a local page given as a "file:" address, with the desktop's handler.
+    // Only http, https and file addresses are opened; a local page must pass ViewFile's test of a
+    // document. Refusals are logged.
+    void gotoWeb(const std::string& base, const std::string& page);
+    void gotoWeb(const std::string& url);
+    void setTopic(const std::string& value);
+    // No service manager of the Windows kind exists here: false, the list untouched.
+    bool windowsServices(TStringList& list);
+    // Physical memory and the part in use, in megabytes (truncated).
+    void MemoryStatus(int32_t& totalMb, int32_t& usedMb) const;
+
+    // The step that hands a document or address to the desktop, or starts a program without
+    // waiting: the argument vector of the program to start ({"xdg-open", target} for documents).
+    // True when it started. Tests install a recorder so that nothing is really opened.
+    using TshellRunner = std::function<bool(const std::vector<std::string>& argv)>;
+    static void setShellRunner(TshellRunner runner); // empty restores the real one
+    // ==== end shell, process and system services ====
+
+    // ==== File associations, file viewing and icon files (Tos_assoc.cpp) ====
+    // The program's file types are registered with the desktop for this user, under the XDG data
+    // folder: a shared-mime-info package "mime/packages/QV_<ext>.xml" defines the type
+    // "application/x-quorvane-<ext in lower case>" with its description, its glob "*.<ext>" and
+    // its icon, drawn in "icons/hicolor/<n>x<n>/mimetypes/"; a desktop entry
+    // "applications/quorvane-files.desktop" opens the types the program opens.
+
+    // Registers the type's icon, and when the icon changed also its description and extension.
+    // The icon file may be an icon (ICO) or any image the program reads. True when anything was
+    // written; false when the icon was already the same, or the icon or the folders could not be
+    // used (logged).
+    bool AssociateIcon(int32_t code, const std::string& iconFile, const std::string& description);
+    // The desktop entry that opens files of the types with `program` (their open command); true
+    // when it was written, false when it was already so or could not be written.
+    bool AssociateOpenCommand(const std::vector<int32_t>& codes, const std::string& program);
+    // Tells the desktop that the associations changed: rebuilds this user's MIME database and
+    // desktop-entry cache.
+    void RefreshAssociations();
+    // The full path of the program the desktop opens files of that extension with (a name with
+    // a "." stands for its extension); empty when there is none.
+    [[nodiscard]] std::string GetAssociation(const std::string& name) const;
+    // Shows a file with the desktop's handler. A name containing ".qvlink" is a link file whose
+    // text (trailing codes up to 32 dropped) is an http or https address, opened as such (the
+    // result is then false), or the name of the file to show, relative to the link's folder.
+    // Only documents and http(s) addresses are opened: a missing file, a folder, anything
+    // executable, a desktop entry or a script is refused and logged. Images give false, other
+    // documents true when the handler started. Parameters and `hidden` cannot be passed to the
+    // desktop's handler and are not used.
+    bool ViewFile(const std::string& name);
+    bool ViewFile(const std::string& name, const std::string& parameters);
+    bool ViewFile(const std::string& name, const std::string& parameters, bool hidden);
+    // ==== end file associations, file viewing and icon files ====
+
+    // ==== Message hook, key states and deferred events (Tos_hook.cpp) ====
+    // The constructor joins the application in force; a services object made before the
+    // application joins it through attachApplication, which the program's start-up calls. Joining
+    // installs MsgHandler as the application's message hook, TQVhintWindow as its hint window
+    // class with doShowHint as its show-hint event, enters the program's cursors (unless
+    // `suppressCursors`), reads the screen metrics from the primary monitor and measures the DPI
+    // and the monitors again. Nothing happens without an application or when already joined.
+    void attachApplication();
+    // Puts back the hook, the hint window class and the show-hint event (the destructor calls it).
+    void detachApplication();
+    [[nodiscard]] bool attachedApplication() const { return hookApp_ != nullptr; }
+
+    // The message hook: every message the loop takes from the queue passes here first. It feeds
+    // the input channel of the program's controls (TQVcontrol.h) and raises onMouseActivity
+    // (moves, left and right presses) and onMouseMoving (moves; lastMsg then holds the whole
+    // message) with the control of the message's window as sender (nullptr for a window that is
+    // no control), and onMouseWheel, onArrowKey (arrowCode holds the key) and onWmQuorvane with
+    // the services object as sender. Arrow keys and keypad plus and minus outside edit boxes are
+    // handled here and not dispatched.
+    void MsgHandler(plat::ui::TMsg& msg, bool& handled);
+    // The application's show-hint event: the hint is worked out again every 50 ms.
+    void doShowHint(std::string& hintStr, bool& canShow, plat::ui::THintInfo& hintInfo);
+
+    // The last message the hook saw (every message); lastMsg only while onMouseMoving is set.
+    plat::ui::TMsg lastMsg;
+    uint32_t lastWindowsMessage = 0;
+    uint32_t lastwparam = 0;
+    intptr_t lastLparam = 0;
+    // The window of the last mouse message: the pointer moving from one window to another, and
+    // the target of key events for the program's controls.
+    plat::ui::HWND priorWin = 0;
+    // The last wheel turn: pointer (screen), window under it, direction.
+    TPoint wheelPos;
+    plat::ui::HWND wheelWin = 0;
+    bool wheelPositive = false;
+    // The control of wheelWin, looked up by its handle so that a freed control is never given.
+    [[nodiscard]] plat::ui::TWinControl* wheelCtrl() const;
+    // The hint window class in force before TQVhintWindow was installed.
+    plat::ui::THintWindowClass hintclass = nullptr;
+    // The window whose WM_USER messages are keep-alives that ClearNull may drop (the wait
+    // window sets it; 0: none).
+    plat::ui::HWND keepAliveWin = 0;
+
+    // The abort flag that long work polls: set by Escape (down now, or pressed since the last
+    // query) and kept until setabort(false).
+    [[nodiscard]] bool getabort();
+    // True sets the flag; false sets it to whether Escape is down now.
+    void setabort(bool value);
+    // Down now (asynchronous key state); false without an application.
+    [[nodiscard]] bool isMouseButtonDown() const;
+    [[nodiscard]] bool isShiftKeyDown() const;
+    [[nodiscard]] bool isControlKeyDown() const;
+    [[nodiscard]] bool isAltKeyDown() const;
+    // The focused control is an edit or memo box, or derives from one.
+    [[nodiscard]] bool isEditActive() const;
+    // True when more than 200 ms passed since the previous call; every call stores the tick.
+    [[nodiscard]] bool checkmenu();
+    // Removes one pending message that may go unseen: the first queued mouse move, or the first
+    // keep-alive of keepAliveWin. Keys, buttons, paints, timers and other posted messages stay.
+    void ClearNull();
+    // Waits for the window's next left-button release and removes it from the queue; returns at
+    // once when the button is not down and no release is queued, or the window is gone.
+    void absorbMouseUp(plat::ui::HWND win);
+    // Client coordinates of the window to the screen (unchanged for a handle that is no window).
+    void toScreen(plat::ui::HWND win, int32_t& x, int32_t& y) const;
+    // Waits the milliseconds without handling any message.
+    void delay(uint32_t milliseconds);
+    // A deferred event: `event` runs once, `milliseconds` from now, from the message loop (modal
+    // loops included), with `sender` (nullptr: the deferred event itself) as its sender; the
+    // deferred event then frees itself. The result may be restarted until then, never kept.
+    TDelayedEvent* delay(int32_t milliseconds, TNotifyEvent event);
+    TDelayedEvent* delay(int32_t milliseconds, TNotifyEvent event, const std::string& logHint);
+    TDelayedEvent* delay(int32_t milliseconds, TNotifyEvent event, TObject* sender);
+    TDelayedEvent* delay(int32_t milliseconds, TNotifyEvent event, TObject* sender,
+                         const std::string& logHint);
+    // ==== end message hook, key states and deferred events ====
+
+    // ==== Screen and interface scaling (Tos_dpi.cpp, TmyMonitors.h) ====
+    // M = fontMagnification, C = screenCorrection, U = uiMagnify, F = userFontMagnification,
+    // A = fauto. Rounding is half to even, truncation toward zero.
+    std::unique_ptr<TmyMonitors> monitors;
+    // Non-zero: the DPI is taken as 96, magnification and correction as 1.
+    uint32_t forceDpi = 0;
+
+    // Screen pixels per true millimetre: fppmm / C.
+    [[nodiscard]] double screenPPMM() const;
+    [[nodiscard]] double getppmm() const { return screenPPMM(); }
+    // The DPI in use / C; the primary monitor's DPI (at least 96) is measured on the first call
+    // and sets the stored magnification to DPI / 96.
+    [[nodiscard]] double screenDPI();
+    [[nodiscard]] double getdpi() { return screenDPI(); }
+    [[nodiscard]] double RawScreenPpmm() const { return fRawPpmm; }
+    [[nodiscard]] double screenCorrection() const { return fcorrect; }
+    // The stored magnification times the current monitor's font magnifier.
+    [[nodiscard]] double fontMagnification() const;
+    [[nodiscard]] double ffontMagnification() const { return fontMagnification(); }
+    void setMagnify(double value) { fffontMagnification = value; }
+    // Design pixels (96 DPI, 100 %) to screen pixels: M x pixels / C x U x F (x |A| when A != 0).
+    [[nodiscard]] double gpd(double pixels) const;
+    [[nodiscard]] int32_t gp(double pixels) const;
+    [[nodiscard]] int32_t growPixels(int32_t pixels) const { return gp(pixels); }
+    // The reverse of the DPI and magnification part only: Round(pixels / M x C / U).
+    [[nodiscard]] int32_t shrinkPixels(int32_t pixels) const;
+    // Millimetres to screen pixels; a positive length never gives 0.
+    [[nodiscard]] int32_t pixels(double mms) const;
+    // Point sizes: Trunc(M x (fonttypefactor x height) / C x U x F).
+    [[nodiscard]] int32_t fontsize(double fonttypefactor, double height) const;
+    // With the interface font's factor (5 % more for "Lato" and "Tahoma").
+    [[nodiscard]] int32_t fontsize(double height) const;
+    // The standard interface size: fontsize(8), at least 5.
+    [[nodiscard]] int32_t fontsize() const;
+    // fontsize(height) with the interface font `name` for the call.
+    [[nodiscard]] int32_t fontsize(const std::string& name, double height);
+    // Trunc(M x height / C x U x F (x |A| when A != 0)), without the font's factor.
+    [[nodiscard]] int32_t ArialFontSize(double height) const;
+    // The interface font: an empty or unknown name becomes the default font, resolved through
+    // the font registry, else the desktop's menu font; then the font is measured.
+    [[nodiscard]] const std::string& fontname() const { return ffontname; }
+    void setfontname(const std::string& name);
+    [[nodiscard]] const std::string& defFontName() const { return fdeffontname; }
+    // The status text; setting it raises onStatus.
+    [[nodiscard]] const std::string& status() const { return fstatusStr; }
+    void setstatus(const std::string& text);
+    // ==== end screen and interface scaling ====
+
 private:
+    // ==== Window layer: what joining the application changed ====
+    void installHook();
+    void installCursors();
+    void installHints();
+    void mouseStep(const plat::ui::TMsg& msg);
+    void wheelStep(const plat::ui::TMsg& msg);
+    void keyStep(const plat::ui::TMsg& msg, bool down);
+    void sizeStep(const plat::ui::TMsg& msg);
+    void comboStep(const plat::ui::TMsg& msg, bool& handled);
+    plat::ui::Application* hookApp_ = nullptr;
+    bool hintsInstalled_ = false;
+    // ==== end window layer ====
+
     void reportUnassignFailure(const std::string& className, const std::string& qualified,
                                const std::string& unitName, bool showerror,
                                const std::string& context);
@@ -447,6 +717,15 @@ namespace r_base {
 [[nodiscard]] std::string reversequotes(std::string_view text);
 } // namespace r_base
 // ==== end word lookup: unit-level quote helpers ====
+
+// ==== Icon files: unit-level routine (Tos_assoc.cpp) ====
+namespace r_base {
+// Writes the bitmap file (BMP) as an icon file of one image of its size, pixels of `maskColour`
+// transparent. Raises EFOpenError when the bitmap cannot be read, std::runtime_error when it
+// cannot be an icon (larger than 256 pixels) or the icon file cannot be written.
+void makeicon(const std::string& bitmapFile, const std::string& iconFile, TColor maskColour);
+} // namespace r_base
+// ==== end icon files: unit-level routine ====
 
 // ---- template members ----
 

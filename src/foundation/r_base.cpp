@@ -62,8 +62,9 @@ void yo(const std::string& text) {
     plat::report(plat::ReportKind::Info, text);
 }
 
+// The system's own box carries a question mark; the message box sink shows it for questions.
 void winYo(const std::string& text) {
-    plat::report(plat::ReportKind::Error, text);
+    plat::report(plat::ReportKind::Question, text);
 }
 
 void initSettings(const std::string& fileName) {

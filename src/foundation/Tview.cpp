@@ -1,0 +1,527 @@
+#include "foundation/Tview.h"
+
+#include "foundation/TlongTime.h"
+#include "foundation/Tos.h"
+#include "foundation/Tunits.h"
+#include "foundation/r_base.h"
+#include "platform/base/DelphiMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace qv {
+
+namespace {
+
+constexpr double kDegToRad = std::numbers::pi / 180;
+constexpr double kMinScale = 0.001;
+
+// The geometry engine's bearing and sine-cosine rules (Ttrig.arcTan and Ttrig.sinCos), which the
+// foundation cannot call: arcTan(dx, dy) is the bearing from +y towards +x in -pi < a <= pi, with
+// an adjacent of exactly 0 giving +pi/2 (opposite >= 0) or -pi/2.
+double arcTan(double opposite, double adjacent) {
+    if (adjacent == 0)
+        return opposite >= 0 ? std::numbers::pi / 2 : -std::numbers::pi / 2;
+    const double a = std::atan2(opposite, adjacent);
+    return a == -std::numbers::pi ? std::numbers::pi : a;
+}
+
+void sinCos(double angle, double& sinA, double& cosA) {
+    const long double a = angle;
+    sinA = static_cast<double>(std::sin(a));
+    cosA = static_cast<double>(std::cos(a));
+}
+
+// Moves (x, y) to the same distance from (cx, cy) at its bearing plus `turn` radians.
+void turnAbout(double cx, double cy, double turn, double& x, double& y) {
+    const double dx = x - cx;
+    const double dy = y - cy;
+    const double r = std::sqrt(dx * dx + dy * dy);
+    double s = 0;
+    double c = 0;
+    sinCos(arcTan(dx, dy) + turn, s, c);
+    x = cx + r * s;
+    y = cy + r * c;
+}
+
+// The screen's pixels per millimetre; without a services object the default screen's.
+double screenPpmm() {
+    if (os)
+        return os->getppmm();
+    return screenMetrics().dpi / 25.4;
+}
+
+int32_t clamp32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+} // namespace
+
+Tview::Tview() {
+    fppmm = screenPpmm();
+    fIsScreen = true;
+    snapPixels = 3;
+    setscale(10000);
+    magnify = 1;
+    units = qv::units;
+}
+
+Tview::~Tview() {
+    clear();
+}
+
+int32_t Tview::getwid() const {
+    return clamp32(static_cast<int64_t>(box.right) - box.left);
+}
+
+int32_t Tview::gethei() const {
+    return clamp32(static_cast<int64_t>(box.bottom) - box.top);
+}
+
+TlongTime& Tview::getLongTime() {
+    if (!fLongTime)
+        fLongTime = std::make_unique<TlongTime>();
+    return *fLongTime;
+}
+
+void Tview::clear() {
+    views.clear();
+    xyValues.clear();
+    extent = boxrec{};
+    magnify = 1;
+    if (os)
+        os->unassign(fLongTime);
+    else
+        fLongTime.reset();
+}
+
+void Tview::setscale(double value) {
+    fscale = value;
+    if (!(fscale >= kMinScale)) // NaN included
+        fscale = kMinScale;
+    if (neatScale)
+        fscale = Tunits::NeatScale(fscale);
+    fmp = fscale / (fppmm * 1000);
+    mpy = 0;
+    fsnap = snapPixels * fmp;
+    if (onScale.assigned()) {
+        recordView();
+        onScale(this);
+    }
+}
+
+void Tview::setmp(double value) {
+    fmp = value;
+    setscale(value * 1000 * fppmm);
+}
+
+void Tview::setppmm(double value) {
+    fppmm = value;
+    fIsScreen = value == screenPpmm();
+    setscale(fscale);
+}
+
+double Tview::leftx() const {
+    return centrex - (width() / 2.0) * fmp;
+}
+
+double Tview::rightx() const {
+    return centrex + (width() / 2.0) * fmp;
+}
+
+double Tview::topy() const {
+    return centrey + (height() / 2.0) * mpY();
+}
+
+double Tview::bottomy() const {
+    return centrey - (height() / 2.0) * mpY();
+}
+
+void Tview::rotateXY(double& x, double& y) const {
+    if (rotation != 0)
+        turnAbout(centrex, centrey, -rotation * kDegToRad, x, y);
+}
+
+void Tview::screenXYd(double x, double y, double& xd, double& yd) const {
+    if (rotation != 0)
+        turnAbout(centrex, centrey, rotation * kDegToRad, x, y);
+    xd = (x - leftx()) / fmp + box.left;
+    yd = (topy() - y) / mpY() + box.top;
+}
+
+void Tview::screenXYd(const Txyvalues& world, Txyvalues& screen) const {
+    screen.resize(world.size());
+    for (std::size_t i = 0; i < world.size(); ++i)
+        screenXYd(world[i].x, world[i].y, screen[i].x, screen[i].y);
+}
+
+void Tview::screenXY(double x, double y, int32_t& xi, int32_t& yi) const {
+    double xd = 0;
+    double yd = 0;
+    screenXYd(x, y, xd, yd);
+    // round32 saturates, so a point far outside the view cannot wrap around to the other side.
+    xi = plat::round32(xd);
+    yi = plat::round32(yd);
+}
+
+void Tview::worldXY(double& x, double& y, double xi, double yi) const {
+    x = leftx() + (xi - box.left) * fmp;
+    y = topy() - (yi - box.top) * mpY();
+    rotateXY(x, y);
+}
+
+void Tview::startBox(const TPoint& p) {
+    xyBox = TRect{p.x, p.y, p.x, p.y};
+}
+
+void Tview::growBox(const TPoint& p) {
+    xyBox.left = std::min(xyBox.left, p.x);
+    xyBox.top = std::min(xyBox.top, p.y);
+    xyBox.right = std::max(xyBox.right, p.x);
+    xyBox.bottom = std::max(xyBox.bottom, p.y);
+}
+
+void Tview::finishBox() {
+    rawXYbox = xyBox;
+    xyBox.left = std::max(xyBox.left, box.left);
+    xyBox.top = std::max(xyBox.top, box.top);
+    xyBox.right = std::min(xyBox.right, box.right);
+    xyBox.bottom = std::min(xyBox.bottom, box.bottom);
+}
+
+bool Tview::screenXY(const Txyvalues& xy, Tpoints& a) {
+    a.resize(xy.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < xy.size(); ++i) {
+        TPoint& p = a[k];
+        screenXY(xy[i].x, xy[i].y, p.x, p.y);
+        if (i > 0 && p == a[k - 1])
+            continue;
+        if (i == 0)
+            startBox(p);
+        else
+            growBox(p);
+        ++k;
+    }
+    a.resize(k);
+    finishBox();
+    return k > 1;
+}
+
+template <class Ring>
+void Tview::ringsToScreen(std::size_t rings, Ring ring, Tpoints& a, TiList& polys, int32_t& aCnt,
+                          int32_t& pCnt) {
+    std::size_t k = 0; // points kept
+    std::size_t r = 0; // rings kept
+    std::size_t s = 0; // first point of the current ring in a
+    for (std::size_t i = 0; i < rings; ++i) {
+        const Txyvalues& v = ring(i);
+        // A hole of fewer than 4 vertices cannot enclose anything once drawn.
+        if (i > 0 && v.size() < 4)
+            continue;
+        for (const xyrec& q : v) {
+            TPoint& p = a[k];
+            screenXY(q.x, q.y, p.x, p.y);
+            // The previous kept point may belong to the ring before: a ring that starts on the
+            // pixel where the last one ended loses that repeated point.
+            if (k > 0 && p == a[k - 1])
+                continue;
+            if (k == 0)
+                startBox(p);
+            else
+                growBox(p);
+            ++k;
+        }
+        if (v.empty())
+            continue;
+        const std::size_t kept = k - s;
+        if (i > 0 && kept < 4) {
+            k = s;
+        } else {
+            polys[r] = static_cast<int32_t>(kept);
+            ++r;
+        }
+        s = k;
+    }
+    aCnt = static_cast<int32_t>(k);
+    pCnt = static_cast<int32_t>(r);
+    finishBox();
+}
+
+namespace {
+
+std::size_t totalVertices(const TpolyXyValues& xy) {
+    std::size_t n = 0;
+    for (const Txyvalues& r : xy)
+        n += r.size();
+    return n;
+}
+
+std::size_t totalVertices(const TPpolyXYvalues& xy) {
+    std::size_t n = 0;
+    for (const Txyvalues* r : xy)
+        n += r ? r->size() : 0;
+    return n;
+}
+
+const Txyvalues kNoRing;
+
+} // namespace
+
+bool Tview::screenXY(const TpolyXyValues& xy, Tpoints& a, TiList& polys) {
+    a.resize(totalVertices(xy));
+    polys.resize(xy.size());
+    int32_t aCnt = 0;
+    int32_t pCnt = 0;
+    ringsToScreen(
+        xy.size(), [&xy](std::size_t i) -> const Txyvalues& { return xy[i]; }, a, polys, aCnt,
+        pCnt);
+    a.resize(static_cast<std::size_t>(aCnt));
+    polys.resize(static_cast<std::size_t>(pCnt));
+    return pCnt > 0;
+}
+
+bool Tview::screenXY(const TPpolyXYvalues& xy, Tpoints& a, TiList& polys) {
+    a.resize(totalVertices(xy));
+    polys.resize(xy.size());
+    int32_t aCnt = 0;
+    int32_t pCnt = 0;
+    ringsToScreen(
+        xy.size(), [&xy](std::size_t i) -> const Txyvalues& { return xy[i] ? *xy[i] : kNoRing; }, a,
+        polys, aCnt, pCnt);
+    a.resize(static_cast<std::size_t>(aCnt));
+    polys.resize(static_cast<std::size_t>(pCnt));
+    return pCnt > 0;
+}
+
+bool Tview::screenXY(const TpolyXyValues& xy, Tpoints& a, TiList& polys, int32_t& aCnt,
+                     int32_t& pCnt) {
+    const std::size_t n = totalVertices(xy);
+    if (a.size() < n)
+        a.resize(n);
+    if (polys.size() < xy.size())
+        polys.resize(xy.size());
+    ringsToScreen(
+        xy.size(), [&xy](std::size_t i) -> const Txyvalues& { return xy[i]; }, a, polys, aCnt,
+        pCnt);
+    return pCnt > 0;
+}
+
+bool Tview::screenXY(const TpolyXyValues& xy, int32_t& xi, int32_t& yi) const {
+    if (xy.empty() || xy[0].empty())
+        return false;
+    screenXY(xy[0][0].x, xy[0][0].y, xi, yi);
+    return true;
+}
+
+bool Tview::InView(double x, double y, int32_t marginPx) const {
+    int32_t xi = 0;
+    int32_t yi = 0;
+    screenXY(x, y, xi, yi);
+    const int64_t m = marginPx;
+    return xi >= box.left - m && xi < box.right + m && yi >= box.top - m && yi < box.bottom + m;
+}
+
+bool Tview::needsClip(double x1, double y1, double x2, double y2, int32_t marginPx) const {
+    if (rotation == 0) {
+        const double c = marginPx * fmp;
+        return !(x1 >= leftx() - c && y1 >= bottomy() - c && x2 <= rightx() + c &&
+                 y2 <= topy() + c);
+    }
+    return !(InView(x1, y1, marginPx) && InView(x1, y2, marginPx) && InView(x2, y2, marginPx) &&
+             InView(x2, y1, marginPx));
+}
+
+void Tview::bounds(double& x1, double& y1, double& x2, double& y2) const {
+    if (rotation == 0) {
+        x1 = leftx();
+        y1 = bottomy();
+        x2 = rightx();
+        y2 = topy();
+        return;
+    }
+    const double cx[4] = {static_cast<double>(box.left), static_cast<double>(box.right),
+                          static_cast<double>(box.right), static_cast<double>(box.left)};
+    const double cy[4] = {static_cast<double>(box.top), static_cast<double>(box.top),
+                          static_cast<double>(box.bottom), static_cast<double>(box.bottom)};
+    for (int i = 0; i < 4; ++i) {
+        double x = 0;
+        double y = 0;
+        worldXY(x, y, cx[i], cy[i]);
+        if (i == 0) {
+            x1 = x2 = x;
+            y1 = y2 = y;
+        } else {
+            x1 = std::min(x1, x);
+            x2 = std::max(x2, x);
+            y1 = std::min(y1, y);
+            y2 = std::max(y2, y);
+        }
+    }
+}
+
+void Tview::RotatedExtent(double& x1, double& y1, double& x2, double& y2) const {
+    x1 = x2 = centrex;
+    y1 = y2 = centrey;
+    const double l = leftx();
+    const double r = rightx();
+    const double t = topy();
+    const double b = bottomy();
+    const double cx[4] = {l, r, r, l};
+    const double cy[4] = {t, t, b, b};
+    for (int i = 0; i < 4; ++i) {
+        double x = cx[i];
+        double y = cy[i];
+        rotateXY(x, y);
+        x1 = std::min(x1, x);
+        x2 = std::max(x2, x);
+        y1 = std::min(y1, y);
+        y2 = std::max(y2, y);
+    }
+}
+
+bool Tview::reallyMoved() const {
+    return std::llabs(static_cast<int64_t>(cursorx) - downx) > 3 ||
+           std::llabs(static_cast<int64_t>(cursory) - downy) > 3;
+}
+
+void Tview::recordView() {
+    if (!recordViews)
+        return;
+    const xyzrec v{centrex, centrey, fmp};
+    if (!views.empty() && views.back() == v)
+        return;
+    views.push_back(v);
+}
+
+void Tview::GoToPriorView() {
+    if (!recordViews || views.size() < 2)
+        return;
+    const xyzrec v = views[views.size() - 2];
+    centrex = v.x;
+    centrey = v.y;
+    views.resize(views.size() - 2);
+    setmp(v.z);
+}
+
+void Tview::ZoomToExtent() {
+    const double h = height();
+    const double w = width();
+    // An empty box has no scale that fits anything.
+    if (!(extent.left < extent.right && extent.bottom < extent.top) || w <= 0 || h <= 0)
+        return;
+    centrex = (extent.left + extent.right) / 2;
+    centrey = (extent.bottom + extent.top) / 2;
+    rotation = 0;
+    setmp(std::max((extent.top - extent.bottom) / h, (extent.right - extent.left) / w));
+}
+
+void Tview::ZoomToExtentPlus(double marginFactor) {
+    const double h = height();
+    const double w = width();
+    if (!(extent.left < extent.right && extent.bottom < extent.top) || w <= 0 || h <= 0)
+        return;
+    centrex = (extent.left + extent.right) / 2;
+    centrey = (extent.bottom + extent.top) / 2;
+    double d = 0;
+    if (rotation == 0) {
+        d = std::max((extent.top - extent.bottom) / h, (extent.right - extent.left) / w);
+    } else {
+        const double dx = extent.right - extent.left;
+        const double dy = extent.top - extent.bottom;
+        const double radius = std::sqrt(dx * dx + dy * dy) / 2;
+        const double alpha = arcTan(dx, dy);
+        const double rho = rotation * kDegToRad;
+        const double bearings[4] = {alpha + rho, (std::numbers::pi - alpha) + rho,
+                                    (alpha + std::numbers::pi) + rho, rho - alpha};
+        double minx = 0;
+        double maxx = 0;
+        double miny = 0;
+        double maxy = 0;
+        for (int i = 0; i < 4; ++i) {
+            double s = 0;
+            double c = 0;
+            sinCos(bearings[i], s, c);
+            const double x = centrex + radius * s;
+            const double y = centrey + radius * c;
+            if (i == 0) {
+                minx = maxx = x;
+                miny = maxy = y;
+            } else {
+                minx = std::min(minx, x);
+                maxx = std::max(maxx, x);
+                miny = std::min(miny, y);
+                maxy = std::max(maxy, y);
+            }
+        }
+        d = std::max((maxy - miny) / h, (maxx - minx) / w);
+    }
+    setscale(Tunits::NeatScale(d * fppmm * 1000 * marginFactor));
+}
+
+void Tview::saveView(ViewRec& v) const {
+    v.centrex = centrex;
+    v.centrey = centrey;
+    v.rotation = rotation;
+    v.scale = fscale;
+    v.ppmm = fppmm;
+    v.box = box;
+    v.canvas = canvas;
+}
+
+void Tview::restoreView(const ViewRec& v) {
+    box = v.box;
+    setppmm(v.ppmm);
+    rotation = v.rotation;
+    centrex = v.centrex;
+    centrey = v.centrey;
+    setscale(v.scale);
+    canvas = v.canvas;
+}
+
+bool Tview::equalView(const ViewRec& v) const {
+    return centrex == v.centrex && centrey == v.centrey && rotation == v.rotation &&
+           fscale == v.scale && box == v.box;
+}
+
+namespace {
+bool usable(double v) {
+    return v > 0 && std::isfinite(v);
+}
+} // namespace
+
+void Tview::assign(const Tview& source) {
+    if (&source == this)
+        return;
+    canvas = source.canvas;
+    fppmm = usable(source.fppmm) ? source.fppmm : screenPpmm();
+    fmp = usable(source.fmp) ? source.fmp : source.fscale / (fppmm * 1000);
+    fscale = usable(source.fscale) ? source.fscale : fmp * 1000 * fppmm;
+    // Derived from what was copied, so that they describe this view and not the one before.
+    fIsScreen = fppmm == screenPpmm();
+    fsnap = snapPixels * fmp;
+    centrex = source.centrex;
+    centrey = source.centrey;
+    worldx = source.worldx;
+    worldy = source.worldy;
+    cursorx = source.cursorx;
+    cursory = source.cursory;
+    box = source.box;
+    rotation = source.rotation;
+    crop = source.crop;
+    tag = source.tag;
+    mpy = source.mpy;
+    extent = source.extent;
+    xyValues = source.xyValues;
+    if (source.fLongTime)
+        getLongTime().assign(source.fLongTime.get());
+    else if (os)
+        os->unassign(fLongTime);
+    else
+        fLongTime.reset();
+}
+
+} // namespace qv

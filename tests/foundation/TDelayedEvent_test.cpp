@@ -1,0 +1,112 @@
+#include "UiFixture.h"
+
+#include "foundation/TDelayedEvent.h"
+
+#include <stdexcept>
+
+namespace qv::test {
+namespace {
+
+using namespace plat::ui;
+
+struct Calls {
+    std::vector<TObject*> senders;
+    std::vector<bool> fromDelayed;
+    bool activeDuring = true;
+    void on(TObject* s) {
+        senders.push_back(s);
+        fromDelayed.push_back(dynamic_cast<TDelayedEvent*>(s) != nullptr);
+        activeDuring = delayActive;
+    }
+    void fail(TObject*) { throw std::runtime_error("handler failed"); }
+};
+
+using DelayedEvents = UiFixture;
+
+TEST_F(DelayedEvents, CallTheirHandlerOnceWithTheirSenderAndFreeThemselves) {
+    Calls calls;
+    os->delay(100, {&calls, &Calls::on});
+    EXPECT_TRUE(calls.senders.empty()); // returns at once
+    EXPECT_TRUE(delayActive);
+    hb->advance(99);
+    EXPECT_TRUE(calls.senders.empty());
+    hb->advance(1);
+    ASSERT_EQ(calls.senders.size(), 1u);
+    EXPECT_TRUE(calls.fromDelayed[0]); // no sender: the deferred event itself
+    EXPECT_FALSE(calls.activeDuring);
+    EXPECT_FALSE(app->nextTimerDue().has_value()); // its timer is gone with it
+    hb->advance(1000);
+    EXPECT_EQ(calls.senders.size(), 1u);
+
+    // A given sender is passed; the log hint goes into the log lines.
+    TForm sender(nullptr);
+    os->delay(50, {&calls, &Calls::on}, &sender, "second half");
+    hb->advance(50);
+    ASSERT_EQ(calls.senders.size(), 2u);
+    EXPECT_EQ(calls.senders[1], &sender);
+    EXPECT_FALSE(calls.fromDelayed[1]);
+    EXPECT_TRUE(logged("TdelayedEvent create"));
+    EXPECT_TRUE(logged("TdelayedEvent trigger event TForm key=second half"));
+    EXPECT_TRUE(logged("TdelayedEvent event over"));
+
+    os->delay(10, {&calls, &Calls::on}, "hint only");
+    os->delay(10, {&calls, &Calls::on}, static_cast<TObject*>(&sender));
+    hb->advance(10);
+    EXPECT_EQ(calls.senders.size(), 4u);
+    EXPECT_TRUE(logged("TdelayedEvent trigger event key=hint only"));
+    EXPECT_FALSE(app->nextTimerDue().has_value());
+}
+
+TEST_F(DelayedEvents, FireInsideAModalLoop) {
+    struct Closer {
+        TForm* form = nullptr;
+        std::vector<TObject*> senders;
+        void on(TObject* s) {
+            senders.push_back(s);
+            form->setModalResult(mrOk);
+        }
+    } closer;
+    TForm dialog(nullptr);
+    closer.form = &dialog;
+    os->delay(200, {&closer, &Closer::on}, &dialog);
+    EXPECT_EQ(dialog.showModal(), mrOk);
+    ASSERT_EQ(closer.senders.size(), 1u);
+    EXPECT_EQ(closer.senders[0], &dialog);
+    EXPECT_FALSE(app->nextTimerDue().has_value());
+}
+
+TEST_F(DelayedEvents, FlagClearsWhenTheFirstOfTwoFires) {
+    Calls calls;
+    os->delay(100, {&calls, &Calls::on});
+    os->delay(300, {&calls, &Calls::on});
+    hb->advance(100);
+    EXPECT_EQ(calls.senders.size(), 1u);
+    EXPECT_FALSE(delayActive); // while the second is still pending
+    hb->advance(200);
+    EXPECT_EQ(calls.senders.size(), 2u);
+}
+
+TEST_F(DelayedEvents, RestartStartsTheIntervalOver) {
+    Calls calls;
+    TDelayedEvent* d = os->delay(100, {&calls, &Calls::on});
+    hb->advance(60);
+    d->restart();
+    hb->advance(60);
+    EXPECT_TRUE(calls.senders.empty());
+    hb->advance(40);
+    EXPECT_EQ(calls.senders.size(), 1u);
+}
+
+TEST_F(DelayedEvents, AFailingHandlerIsLoggedAndTheEventStillGoes) {
+    Calls calls;
+    os->delay(20, {&calls, &Calls::fail}, "k1");
+    os->delay(30, {&calls, &Calls::on});
+    hb->advance(30);
+    EXPECT_TRUE(logged("TdelayedEvent failed no sender key=k1"));
+    EXPECT_EQ(calls.senders.size(), 1u); // the loop went on
+    EXPECT_FALSE(app->nextTimerDue().has_value());
+    EXPECT_TRUE(reports.empty());
+}
+
+} // namespace
+} // namespace qv::test
