@@ -355,8 +355,7 @@ void TControl::sendToBack() {
     auto it = std::find(list.begin(), list.end(), this);
     if (it == list.end())
         return;
-    list.erase(it);
-    list.insert(list.begin(), this);
+    std::rotate(list.begin(), it, it + 1); // to the front, the others keep their order
     if (hasApplication())
         application().geometryChanged();
     invalidate();

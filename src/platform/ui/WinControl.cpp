@@ -391,8 +391,7 @@ void TWinControl::sendToBack() {
     auto it = std::find(list.begin(), list.end(), this);
     if (it == list.end())
         return;
-    list.erase(it);
-    list.insert(list.begin(), this);
+    std::rotate(list.begin(), it, it + 1); // to the front, the others keep their order
     app.geometryChanged();
     const TRect r = boundsRect();
     app.invalidateRect(parent(), &r, true);
