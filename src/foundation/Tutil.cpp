@@ -1,5 +1,8 @@
 #include "foundation/Tutil.h"
 
+#include "foundation/Tos.h"
+#include "foundation/r_colour.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -395,6 +398,75 @@ void Tutil::swap(int32_t& a, int32_t& b) const {
 }
 void Tutil::swap(double& a, double& b) const {
     std::swap(a, b);
+}
+
+// --- colours
+
+int32_t Tutil::colourCodeFromName(std::string_view name) const {
+    return r_colour::colourCodeFromName(name);
+}
+
+std::string Tutil::colourNameFromCode(int32_t code) const {
+    return r_colour::colourNameFromCode(code);
+}
+
+TColor Tutil::colourFromCode(int32_t code) const {
+    return r_colour::colourFromCode(code);
+}
+
+std::string Tutil::colourNameFromRGB(TColor colour) const {
+    return r_colour::colourNameFromRGB(colour);
+}
+
+bool Tutil::colourFromName(std::string_view text, TColor& colour, int32_t& tint) const {
+    tint = 100;
+    if (text == "none") {
+        colour = -1;
+        return true;
+    }
+    const std::size_t colon = text.find(':');
+    if (colon != std::string_view::npos) {
+        tint = Tos::StrToInt(text.substr(colon + 1));
+        text = text.substr(0, colon);
+    }
+    int32_t unused = 100;
+    colour = r_colour::readColourText(text, false, unused);
+    return true;
+}
+
+TColor Tutil::colourFromName(std::string_view text) const {
+    TColor colour = -1;
+    int32_t tint = 100;
+    colourFromName(text, colour, tint);
+    return tint < 100 ? r_colour::FadeColour(0xFFFFFF, colour, tint) : colour;
+}
+
+int32_t Tutil::colourCodeFromRGB(TColor colour) const {
+    for (int32_t code = 2023; code >= 2001; --code)
+        if (r_colour::colourFromCode(code) == colour)
+            return code;
+    return 2004;
+}
+
+TColor Tutil::colourFromCMYK(double cyan, double magenta, double yellow, double black, uint8_t& red,
+                             uint8_t& green, uint8_t& blue) const {
+    const auto channel = [black](double ink) -> uint8_t {
+        const double v = std::nearbyint(255 * (1 - ink / 100) * (1 - black / 100));
+        if (!(v > 0)) // NaN included
+            return 0;
+        return v >= 255 ? uint8_t{255} : static_cast<uint8_t>(v);
+    };
+    red = channel(cyan);
+    green = channel(magenta);
+    blue = channel(yellow);
+    return red | (green << 8) | (blue << 16);
+}
+
+TColor Tutil::colourFromCMYK(double cyan, double magenta, double yellow, double black) const {
+    uint8_t r = 0;
+    uint8_t g = 0;
+    uint8_t b = 0;
+    return colourFromCMYK(cyan, magenta, yellow, black, r, g, b);
 }
 
 } // namespace qv

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace qv {
@@ -198,6 +199,26 @@ public:
         if (tutil_detail::exists(list, a) && tutil_detail::exists(list, b))
             std::swap(list[static_cast<std::size_t>(a)], list[static_cast<std::size_t>(b)]);
     }
+
+    // --- colours: the named colours and colour texts of r_colour (r_colour.h).
+    [[nodiscard]] int32_t colourCodeFromName(std::string_view name) const;
+    [[nodiscard]] std::string colourNameFromCode(int32_t code) const;
+    [[nodiscard]] TColor colourFromCode(int32_t code) const;
+    [[nodiscard]] std::string colourNameFromRGB(TColor colour) const;
+    // Always true. "none" gives the colour -1 and the tint 100; otherwise the tint is the integer
+    // after the first ":" (100 without one) and the colour is the text before it read as r_colour
+    // reads it, but without a fourth-field intensity and without fading.
+    bool colourFromName(std::string_view text, TColor& colour, int32_t& tint) const;
+    // The colour of the above, faded from white by the tint when the tint is below 100.
+    [[nodiscard]] TColor colourFromName(std::string_view text) const;
+    // The last code whose colour equals it; 2004 ("light gray") when none does.
+    [[nodiscard]] int32_t colourCodeFromRGB(TColor colour) const;
+    // Each channel round(255 x (1 - ink / 100) x (1 - black / 100)), inks in percent; a channel
+    // that inks outside 0..100 would take beyond 0..255 is kept at the nearer end.
+    TColor colourFromCMYK(double cyan, double magenta, double yellow, double black, uint8_t& red,
+                          uint8_t& green, uint8_t& blue) const;
+    [[nodiscard]] TColor colourFromCMYK(double cyan, double magenta, double yellow,
+                                        double black) const;
 };
 
 } // namespace qv

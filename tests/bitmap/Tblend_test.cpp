@@ -1,0 +1,493 @@
+#include "bitmap/Tblend.h"
+
+#include "bitmap/DrawTestSupport.h"
+#include "bitmap/Tbm24.h"
+#include "bitmap/TcanvasBitmap.h"
+#include "platform/gfx/Brush.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/DC.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace qv::test {
+namespace {
+
+using namespace plat::gfx;
+
+constexpr TColor red = 0x0000FF;
+constexpr TColor white = 0xFFFFFF;
+
+const std::map<TColor, char> legend{{white, '.'},          {red, 'r'},
+                                    {0x000000, '#'},       {rgb(0, 0, 255), 'b'},
+                                    {rgb(0, 255, 0), 'g'}, {rgb(255, 127, 127), 'p'}};
+
+Bitmap filled(int32_t w, int32_t h, TColor c) {
+    Bitmap b(w, h, PixelFormat::Bgr24);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            b.setPixel(x, y, c);
+    return b;
+}
+
+// A Mono1 bitmap of rows of '#' (black, 0) and '.' (white, 1).
+Bitmap mono(std::initializer_list<const char*> rows) {
+    const auto h = static_cast<int32_t>(rows.size());
+    const auto w = static_cast<int32_t>(std::string(*rows.begin()).size());
+    Bitmap b(w, h, PixelFormat::Mono1);
+    int32_t y = 0;
+    for (const char* r : rows) {
+        for (int32_t x = 0; x < w; ++x)
+            b.setPixel(x, y, r[x] == '.' ? white : 0x000000);
+        ++y;
+    }
+    return b;
+}
+
+class TblendTest : public ::testing::Test {
+protected:
+    void SetUp() override { sheet.fill(white); }
+    [[nodiscard]] std::string row(int32_t y) const { return rowText(sheet.bitmap(), y, legend); }
+    [[nodiscard]] TColor at(int32_t x, int32_t y) const { return sheet.bitmap().pixel(x, y); }
+    Tblend blend;
+    TcanvasBitmap sheet{10, 4};
+};
+
+// ---- blends
+
+TEST(TblendAlpha, PercentGivesTheConstantAlpha) {
+    struct Row {
+        double percent;
+        int alpha;
+    } rows[] = {{50, 128}, {150, 255}, {-50, 128}, {0, 0}, {100, 255}, {-150, 255}, {10, 26}};
+    for (const Row& r : rows)
+        EXPECT_EQ(Tblend::percentAlpha(r.percent), r.alpha) << r.percent;
+}
+
+TEST_F(TblendTest, PercentBlendAtFiftyUsesAlpha128) {
+    TcanvasBitmap source(10, 4);
+    source.fill(white);
+    sheet.fill(0x000000);
+    EXPECT_TRUE(blend.PercentBlend(sheet.dc(), 0, 0, 10, 4, source.dc(), 0, 0, 10, 4, 50));
+    EXPECT_EQ(at(3, 2), rgb(128, 128, 128));
+    // Black over white at 50 gives 127: the alpha is 128, not 127.5.
+    source.fill(0x000000);
+    sheet.fill(white);
+    EXPECT_TRUE(blend.PercentBlend(sheet.canvas(), source.canvas(), 10, 4, 50));
+    EXPECT_EQ(at(3, 2), rgb(127, 127, 127));
+    sheet.fill(white);
+    EXPECT_TRUE(blend.PercentBlend(sheet.dc(), 0, 0, 10, 4, source.dc(), 0, 0, 10, 4, 150));
+    EXPECT_EQ(at(3, 2), 0x000000);
+}
+
+TEST_F(TblendTest, BlendOfABitmapOrABoxStaysInPlace) {
+    const Bitmap r = filled(3, 2, red);
+    EXPECT_TRUE(blend.PercentBlend(sheet.canvas(), r, 2, 1, 100));
+    EXPECT_EQ(row(1), "..rrr.....");
+    EXPECT_EQ(row(3), "..........");
+    EXPECT_TRUE(blend.PercentBlend(sheet.canvas(), r, 7, 0, 2, 1, 100));
+    EXPECT_EQ(row(0), ".......rr.");
+    TcanvasBitmap source(10, 4);
+    source.fill(rgb(0, 255, 0));
+    EXPECT_TRUE(blend.PercentBlend(sheet.canvas(), source.canvas(), TRect{0, 3, 4, 4}, 100));
+    EXPECT_EQ(row(3), "gggg......");
+}
+
+TEST_F(TblendTest, NoWidthOrHeightDoesNothingAndFails) {
+    TcanvasBitmap source(10, 4);
+    source.fill(0x000000);
+    EXPECT_EQ(blend.AlphaBlend(sheet.dc(), 0, 0, 10, 0, source.dc(), 0, 0, 10, 4, BLENDFUNCTION{}),
+              0);
+    EXPECT_FALSE(blend.PercentBlend(sheet.dc(), 0, 0, 0, 4, source.dc(), 0, 0, 10, 4, 100));
+    EXPECT_FALSE(blend.BitBlt(sheet.dc(), 0, 0, 10, 0, source.dc(), 0, 0, SRCCOPY));
+    EXPECT_FALSE(
+        blend.StretchBlt(sheet.dc(), 0, 0, 0, 4, source.dc(), 0, 0, 10, 4, SRCCOPY, HALFTONE));
+    EXPECT_FALSE(blend.MaskBlt(sheet.dc(), 0, 0, 10, 0, source.dc(), 0, 0, nullptr, 0, 0, SRCCOPY));
+    EXPECT_EQ(countColour(sheet.bitmap(), white), 40);
+}
+
+TEST_F(TblendTest, WithoutBlendingBlendsFailAndDrawNothing) {
+    const WithoutGdiBlending off;
+    Tblend cut;
+    TcanvasBitmap source(10, 4);
+    source.fill(0x000000);
+    EXPECT_FALSE(cut.PercentBlend(sheet.canvas(), source.canvas(), 10, 4, 100));
+    EXPECT_EQ(cut.Blend32(sheet.dc(), 0, 0, 10, 4, source.dc(), 0, 0, 10, 4), 0);
+    cut.Tint(sheet.canvas(), TRect{0, 0, 10, 4}, red, 100);
+    EXPECT_EQ(countColour(sheet.bitmap(), white), 40);
+}
+
+// ---- strips
+
+TEST(TblendStrips, StripsCoverAtMostMaxsizePixels) {
+    Tblend b;
+    // 10,000 x 5,000 goes as two strips of 5,000 columns.
+    EXPECT_EQ(b.stripWidth(5000), 5000);
+    EXPECT_EQ(b.stripWidth(30000000), 1); // at least one column
+    b.maxsize = 25;
+    EXPECT_EQ(b.stripWidth(5), 5);
+}
+
+TEST(TblendStrips, StrippedTransfersGiveTheSamePixels) {
+    // A source with a different colour in every column.
+    TcanvasBitmap source(20, 5);
+    for (int32_t x = 0; x < 20; ++x)
+        for (int32_t y = 0; y < 5; ++y)
+            source.bitmap().setPixel(x, y, rgb(x * 12, y * 40, 255 - x * 12));
+    const auto run = [&](uint32_t maxsize, auto transfer) {
+        Tblend b;
+        b.maxsize = maxsize;
+        auto target = std::make_unique<TcanvasBitmap>(12, 5);
+        target->fill(rgb(0, 90, 0));
+        EXPECT_TRUE(transfer(b, *target));
+        return target;
+    };
+    const auto copy = [&](Tblend& b, TcanvasBitmap& t) {
+        return b.BitBlt(t.dc(), 1, 0, 10, 5, source.dc(), 3, 0, SRCCOPY);
+    };
+    const auto shrink = [&](Tblend& b, TcanvasBitmap& t) {
+        return b.StretchBlt(t.dc(), 0, 0, 10, 5, source.dc(), 0, 0, 20, 5, SRCCOPY, COLORONCOLOR);
+    };
+    const auto fade = [&](Tblend& b, TcanvasBitmap& t) {
+        return b.PercentBlend(t.dc(), 0, 0, 10, 5, source.dc(), 0, 0, 20, 5, 40);
+    };
+    const auto masked = [&](Tblend& b, TcanvasBitmap& t) {
+        const Bitmap m =
+            mono({"#.#.#.#.#.#.", "............", "############", "#.#.#.#.#.#.", "..#....#...."});
+        return b.MaskBlt(t.dc(), 0, 0, 10, 5, source.dc(), 2, 0, &m, 1, 0, 0xCCAA0029);
+    };
+    // Strips of 2 columns (10 / 5) against one piece.
+    EXPECT_EQ(differing(run(10, copy)->bitmap(), run(1000, copy)->bitmap()), 0);
+    EXPECT_EQ(differing(run(10, shrink)->bitmap(), run(1000, shrink)->bitmap()), 0);
+    EXPECT_EQ(differing(run(10, fade)->bitmap(), run(1000, fade)->bitmap()), 0);
+    EXPECT_EQ(differing(run(10, masked)->bitmap(), run(1000, masked)->bitmap()), 0);
+    // The copy landed where it was sent.
+    const auto copied = run(10, copy);
+    EXPECT_EQ(copied->bitmap().pixel(1, 2), source.bitmap().pixel(3, 2));
+    EXPECT_EQ(copied->bitmap().pixel(10, 2), source.bitmap().pixel(12, 2));
+    EXPECT_EQ(copied->bitmap().pixel(11, 2), rgb(0, 90, 0));
+}
+
+TEST_F(TblendTest, CopiesAndParallelograms) {
+    TcanvasBitmap source(4, 4);
+    source.fill(red);
+    EXPECT_TRUE(blend.CopyRect(sheet.dc(), source.dc(), TRect{1, 1, 3, 3}, 0, 0));
+    EXPECT_EQ(row(1), ".rr.......");
+    EXPECT_FALSE(
+        blend.PlgBlt(sheet.dc(), Tpoints{{5, 0}, {9, 0}}, source.dc(), 0, 0, 4, 4, nullptr, 0, 0));
+    EXPECT_TRUE(blend.PlgBlt(sheet.dc(), Tpoints{{5, 0}, {9, 0}, {5, 4}}, source.dc(), 0, 0, 4, 4,
+                             nullptr, 0, 0));
+    EXPECT_EQ(row(2), ".rr..rrrr.");
+}
+
+TEST_F(TblendTest, Blend32UsesThePixelsOwnAlpha) {
+    TcanvasBitmap source(2, 1, PixelFormat::Bgra32);
+    source.bitmap().setRawPixel(0, 0, 0xFF0000FFu); // opaque blue (premultiplied)
+    source.bitmap().setRawPixel(1, 0, 0x00000000u); // transparent
+    EXPECT_EQ(blend.Blend32(sheet.dc(), 0, 0, 2, 1, source.dc(), 0, 0, 2, 1), 1);
+    EXPECT_EQ(at(0, 0), rgb(0, 0, 255));
+    EXPECT_EQ(at(1, 0), white);
+}
+
+// ---- tints
+
+TEST_F(TblendTest, GreyTintTurnsTheBoxGreyAndLighter) {
+    struct Row {
+        const char* name;
+        TRect box;
+        double percent;
+        TColor grey;
+    } rows[] = {
+        {"percent 0", {0, 0, 2, 1}, 0, rgb(85, 85, 85)},
+        {"percent 100", {0, 0, 2, 1}, 100, white},
+        {"percent 50", {0, 0, 2, 1}, 50, rgb(170, 170, 170)},
+        {"corners swapped", {2, 1, 0, 0}, 0, rgb(85, 85, 85)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        sheet.fill(red);
+        blend.Tint(sheet.canvas(), r.box, -1, r.percent);
+        EXPECT_EQ(at(0, 0), r.grey);
+        EXPECT_EQ(at(1, 0), r.grey);
+        // The right and bottom edges lie outside the box.
+        EXPECT_EQ(at(2, 0), red);
+        EXPECT_EQ(at(0, 1), red);
+    }
+    sheet.fill(red);
+    blend.Tint(sheet.canvas(), TRect{3, 0, 3, 4}, -1, 0);
+    blend.Tint(sheet.canvas(), TRect{0, 2, 10, 2}, rgb(0, 255, 0), 100);
+    EXPECT_EQ(countColour(sheet.bitmap(), red), 40);
+}
+
+TEST_F(TblendTest, ColourTintBlendsTheColourOverTheBox) {
+    blend.Tint(sheet.canvas(), TRect{1, 1, 4, 3}, red, 50);
+    EXPECT_EQ(row(0), "..........");
+    EXPECT_EQ(row(1), ".ppp......");
+    EXPECT_EQ(row(2), ".ppp......");
+    EXPECT_EQ(row(3), "..........");
+}
+
+TEST_F(TblendTest, MaskedTintKeepsTheCanvasWhereTheMaskIsWhite) {
+    const Bitmap m = mono({"#####.....", "#####.....", "..........", "##########"});
+    blend.Tint(sheet.canvas(), TRect{0, 0, 10, 3}, red, 100, &m, false);
+    EXPECT_EQ(row(0), "rrrrr.....");
+    EXPECT_EQ(row(2), "..........");
+    EXPECT_EQ(row(3), ".........."); // outside the box
+    sheet.fill(white);
+    blend.Tint(sheet.canvas(), TRect{0, 0, 10, 3}, red, 50, &m, true);
+    EXPECT_EQ(row(0), ".....ppppp");
+    EXPECT_EQ(row(2), "pppppppppp");
+    // The mask origin moves the mask under the box: its white half now lies under the box.
+    sheet.fill(white);
+    blend.Tint(sheet.canvas(), TRect{0, 0, 5, 2}, red, 100, &m, false, TPoint{5, 0});
+    EXPECT_EQ(row(0), "..........");
+    // The whole-area form copies where the mask is white.
+    sheet.fill(white);
+    blend.Tint(sheet.canvas(), 10, 2, red, 100, &m);
+    EXPECT_EQ(row(0), ".....rrrrr");
+    EXPECT_EQ(row(2), "..........");
+    sheet.fill(white);
+    blend.Tint(sheet.canvas(), 10, 2, red, 50, &m, true);
+    EXPECT_EQ(row(1), "ppppp.....");
+}
+
+TEST(TblendPolygonTint, FillsInsideThePolygonWithAnOptionalEdge) {
+    Tblend blend;
+    TcanvasBitmap sheet(30, 30);
+    const Tpoints square{{5, 5}, {25, 5}, {25, 25}, {5, 25}, {5, 5}};
+    const TRect all{0, 0, 30, 30};
+    const auto at = [&](int32_t x, int32_t y) { return sheet.bitmap().pixel(x, y); };
+
+    sheet.fill(white);
+    blend.Tint(sheet.canvas(), all, Tpoints{{5, 5}, {25, 5}, {25, 25}}, TiList{3}, red, 100);
+    EXPECT_EQ(countColour(sheet.bitmap(), white), 900);
+
+    blend.Tint(sheet.canvas(), all, square, TiList{5}, red, 100);
+    EXPECT_EQ(at(15, 15), red);
+    EXPECT_EQ(at(6, 6), red);
+    EXPECT_EQ(at(3, 15), white);
+    EXPECT_EQ(at(27, 15), white);
+
+    // An edge band of width 4 in blue: 2 pixels of it lie inside the polygon.
+    sheet.fill(white);
+    blend.Tint(sheet.canvas(), all, square, TiList{5}, red, rgb(0, 0, 255), 4, false, 100);
+    EXPECT_EQ(at(6, 15), rgb(0, 0, 255));
+    EXPECT_EQ(at(15, 15), red);
+    EXPECT_EQ(at(3, 15), white);
+    EXPECT_EQ(blend.customBM, nullptr);
+
+    // Graded: the edge colour on the ring, fading into the fill colour.
+    sheet.fill(white);
+    blend.Tint(sheet.canvas(), all, square, TiList{5}, red, rgb(0, 0, 255), 8, true, 100);
+    EXPECT_EQ(at(5, 15), rgb(0, 0, 255));
+    EXPECT_EQ(at(15, 15), red);
+    const TColor between = at(7, 15);
+    EXPECT_NE(between, rgb(0, 0, 255));
+    EXPECT_NE(between, red);
+    EXPECT_EQ(at(3, 15), white);
+
+    // At half strength over white.
+    sheet.fill(white);
+    blend.Tint(sheet.canvas(), all, square, TiList{5}, red, rgb(0, 0, 255), 4, false, 50);
+    EXPECT_EQ(at(6, 15), rgb(127, 127, 255));
+    EXPECT_EQ(at(15, 15), rgb(255, 127, 127));
+}
+
+TEST_F(TblendTest, MonoAsColourPaintsWhereTheMonoIsBlack) {
+    const Bitmap m = mono({"##........", "..##......", "....##....", "......##.."});
+    blend.MonoAsColour(sheet.canvas(), TRect{0, 0, 5, 4}, red, m);
+    EXPECT_EQ(row(0), "rr........");
+    EXPECT_EQ(row(2), "....r.....");
+    EXPECT_EQ(row(3), "..........");
+}
+
+TEST_F(TblendTest, TextureDarkensByTheGreyLevel) {
+    Bitmap grey(3, 1, PixelFormat::Pal8);
+    grey.scanLine(0)[0] = 128;
+    grey.scanLine(0)[1] = 0;
+    grey.scanLine(0)[2] = 255;
+    Tbm24 raw;
+    raw.setsize(4, 1);
+    raw.fillWhite();
+    blend.Texture(raw, grey, 0x000000, 100, 1, 0, 3, 1);
+    TColor c = 0;
+    raw.getPixel(0, 0, c);
+    EXPECT_EQ(c, white);
+    raw.getPixel(1, 0, c);
+    EXPECT_EQ(c, rgb(128, 128, 128)); // 255 - 255 x 128 / 256 = 127.5, to the even 128
+    raw.getPixel(2, 0, c);
+    EXPECT_EQ(c, white); // level 0 leaves the pixel
+    raw.getPixel(3, 0, c);
+    EXPECT_EQ(c, rgb(1, 1, 1));
+
+    blend.Texture(sheet.canvas(), grey, 0x000000, 50, 4, 1, 2, 1);
+    EXPECT_EQ(at(4, 1), rgb(191, 191, 191));
+    EXPECT_EQ(at(5, 1), white);
+    EXPECT_EQ(at(6, 1), white); // beyond the width
+}
+
+// ---- masks
+
+TEST_F(TblendTest, MaskedDrawingLeavesOutTheMaskedColour) {
+    Bitmap picture = filled(5, 2, white);
+    picture.setPixel(1, 0, red);
+    picture.setPixel(2, 1, rgb(0, 0, 255));
+    Bitmap m;
+    Tblend::ColourToMono(picture, m, white);
+    EXPECT_EQ(m.format(), PixelFormat::Mono1);
+    EXPECT_EQ(rowText(m, 0, legend), ".#...");
+
+    sheet.fill(rgb(0, 255, 0));
+    EXPECT_TRUE(blend.WhiteMaskDraw(sheet.canvas(), TRect{0, 0, 5, 2}, picture));
+    EXPECT_EQ(row(0), "grgggggggg");
+    EXPECT_EQ(row(1), "ggbggggggg");
+
+    // Twice the size: the mask is stretched with the picture.
+    sheet.fill(rgb(0, 255, 0));
+    EXPECT_TRUE(blend.ColourMaskDraw(sheet.canvas(), TRect{0, 0, 10, 4}, picture, white));
+    EXPECT_EQ(row(0), "ggrrgggggg");
+    EXPECT_EQ(row(3), "ggggbbgggg");
+
+    // A mask that is not monochrome is refused.
+    EXPECT_FALSE(blend.MaskDraw(sheet.canvas(), TRect{0, 0, 5, 2}, picture, picture));
+
+    // Through the brush: source AND brush.
+    sheet.fill(rgb(0, 255, 0));
+    sheet.canvas().brush().setColor(rgb(0x0F, 0x0F, 0x0F));
+    blend.WhiteMaskDraw(sheet.canvas(), TRect{0, 0, 5, 2}, picture, true);
+    EXPECT_EQ(at(1, 0), rgb(0x0F, 0, 0));
+    EXPECT_EQ(at(0, 0), rgb(0, 255, 0));
+}
+
+TEST_F(TblendTest, MaskedBlendCombinesInThreeSteps) {
+    TcanvasBitmap source(10, 4);
+    source.fill(red);
+    const Bitmap m = mono({".....#####", ".....#####", ".....#####", ".....#####"});
+    EXPECT_TRUE(
+        blend.PercentBlend(sheet.canvas(), source.canvas(), TRect{0, 0, 10, 4}, 100, 0, 0, &m));
+    EXPECT_EQ(row(0), "rrrrr.....");
+    sheet.fill(white);
+    EXPECT_TRUE(blend.PercentBlend(sheet.canvas(), source.canvas(), TRect{0, 0, 10, 4}, 50, 0, 0,
+                                   &m, true));
+    EXPECT_EQ(row(1), ".....ppppp");
+    // Grey: red is nearest to grey 85 of the grey palette.
+    sheet.fill(white);
+    EXPECT_TRUE(blend.PercentBlend(sheet.canvas(), source.canvas(), TRect{0, 0, 10, 4}, 100, 0, 0,
+                                   &m, false, true));
+    EXPECT_EQ(at(0, 0), rgb(85, 85, 85));
+    EXPECT_EQ(at(9, 0), white);
+    // Without a mask, grey over the box.
+    sheet.fill(white);
+    EXPECT_TRUE(blend.PercentBlend(sheet.canvas(), source.canvas(), TRect{0, 0, 2, 1}, 100, 0, 0,
+                                   nullptr, false, true));
+    EXPECT_EQ(row(0), "??........");
+    EXPECT_EQ(at(0, 0), rgb(85, 85, 85));
+    // Beyond a small mask everything counts as black: the target stays.
+    const Bitmap small = mono({"..", ".."});
+    sheet.fill(white);
+    EXPECT_TRUE(blend.PercentBlend(sheet.canvas(), filled(10, 4, red), 0, 0, 10, 4, 100, &small));
+    EXPECT_EQ(row(0), "rr........");
+    EXPECT_EQ(row(2), "..........");
+}
+
+TEST(TblendFeather, FeatheredEdgeStaysInsideAndFadesInwards) {
+    Tblend blend;
+    TcanvasBitmap sheet(40, 40);
+    sheet.fill(white);
+    const Tpoints square{{5, 5}, {35, 5}, {35, 35}, {5, 35}, {5, 5}};
+    blend.FeatherEdge(sheet.canvas(), 40, 40, square, TiList{5}, red, 4, 40, 4);
+    const auto g = [&](int32_t x) { return (sheet.bitmap().pixel(x, 20) >> 8) & 0xFF; };
+    EXPECT_EQ(sheet.bitmap().pixel(3, 20), white);
+    EXPECT_EQ(sheet.bitmap().pixel(37, 20), white);
+    EXPECT_EQ(sheet.bitmap().pixel(20, 20), white);
+    EXPECT_LT(g(5), 255);
+    EXPECT_LT(g(5), g(7));
+    EXPECT_LE(g(7), g(8));
+
+    // One step, no ring counts: a band of the colour blended at the percent.
+    sheet.fill(white);
+    blend.FeatherEdge(sheet.canvas(), 40, 40, square, TiList{}, red, 2, 100, 0);
+    EXPECT_EQ(sheet.bitmap().pixel(6, 20), red);
+    EXPECT_EQ(sheet.bitmap().pixel(4, 20), white);
+    EXPECT_EQ(sheet.bitmap().pixel(20, 20), white);
+}
+
+TEST(TblendFeather, MaskPolygonBlendsTheDrawingInsideOnly) {
+    Tblend blend;
+    TcanvasBitmap sheet(20, 20);
+    struct Painter {
+        void paint(Canvas& cv) {
+            ++calls;
+            cv.brush().setColor(red);
+            cv.fillRect(TRect{0, 0, 20, 20});
+        }
+        int calls = 0;
+    } painter;
+    const Tpoints square{{5, 5}, {15, 5}, {15, 15}, {5, 15}};
+    for (const double percent : {100.0, 50.0}) {
+        sheet.fill(white);
+        blend.MaskPolygon(sheet.canvas(), 20, 20, square, TiList{4}, percent,
+                          {&painter, &Painter::paint});
+        // The canvas goes back over the drawing at 100 - percent: alpha 128 of white over red.
+        EXPECT_EQ(sheet.bitmap().pixel(10, 10), percent == 100 ? red : rgb(255, 128, 128));
+        EXPECT_EQ(sheet.bitmap().pixel(2, 10), white);
+        EXPECT_EQ(sheet.bitmap().pixel(17, 17), white);
+    }
+    EXPECT_EQ(painter.calls, 2);
+}
+
+TEST(TblendFeather, TranslucentDrawingOnACopy) {
+    Tblend blend;
+    TcanvasBitmap sheet(8, 8);
+    sheet.fill(white);
+    struct Painter {
+        void paint(Canvas& cv) {
+            cv.brush().setColor(red);
+            cv.fillRect(TRect{2, 2, 6, 6});
+        }
+    } painter;
+    EXPECT_TRUE(blend.PercentBlend(sheet.canvas(), 8, 8, 50, {&painter, &Painter::paint}));
+    EXPECT_EQ(sheet.bitmap().pixel(3, 3), rgb(255, 127, 127));
+    EXPECT_EQ(sheet.bitmap().pixel(0, 0), white);
+}
+
+// ---- palettes and regions
+
+TEST(TblendPalettes, GreyAndTintRamps) {
+    const auto grey = Tblend::graypalette();
+    ASSERT_EQ(grey.size(), 256u);
+    EXPECT_EQ(grey[0], (RGBQuad{0, 0, 0, 0}));
+    EXPECT_EQ(grey[200], (RGBQuad{200, 200, 200, 0}));
+    const auto tint = Tblend::tintPalette(0, 0, 128);
+    ASSERT_EQ(tint.size(), 256u);
+    EXPECT_EQ(tint[0], (RGBQuad{128, 0, 0, 0})); // blue 128
+    EXPECT_EQ(tint[255], (RGBQuad{255, 255, 255, 0}));
+    // 128 / 255 x 127 + 128 = 191.75.
+    EXPECT_EQ(tint[128], (RGBQuad{192, 128, 128, 0}));
+}
+
+TEST(TblendRegions, MaskToRgnGivesTheRunsOfSetBits) {
+    Bitmap bits(8, 3, PixelFormat::Mono1);
+    bits.scanLine(1)[0] = 0xE7; // 1110 0111
+    auto rgn = Tblend::MaskToRgn(bits, false);
+    ASSERT_TRUE(rgn.has_value());
+    EXPECT_EQ(rgn->rects(), (std::vector<TRect>{{0, 1, 3, 2}, {5, 1, 8, 2}}));
+    rgn = Tblend::MaskToRgn(bits, true);
+    ASSERT_TRUE(rgn.has_value());
+    EXPECT_EQ(rgn->rects(), (std::vector<TRect>{{0, 1, 4, 3}, {5, 1, 9, 3}}));
+    EXPECT_FALSE(Tblend::MaskToRgn(Bitmap(8, 3, PixelFormat::Mono1), false).has_value());
+    // The white pixels of a drawn mask.
+    const Bitmap m = mono({"........", "###..###", "...##..."});
+    rgn = Tblend::MaskToRgn(m, false);
+    ASSERT_TRUE(rgn.has_value());
+    EXPECT_TRUE(rgn->contains(4, 0));
+    EXPECT_TRUE(rgn->contains(3, 1));
+    EXPECT_FALSE(rgn->contains(2, 1));
+    EXPECT_FALSE(rgn->contains(3, 2));
+    EXPECT_FALSE(Tblend::MaskToRgn(filled(2, 2, white), false).has_value());
+}
+
+} // namespace
+} // namespace qv::test
