@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/r_types.h"
+#include "platform/base/Delegate.h"
 #include "platform/base/TObject.h"
 
 #include <cstdint>
@@ -92,6 +93,41 @@ public:
     // One-sided buffer areas: the offset closed back along the line.
     void ExecuteRightArea(const Txyvalues& xy, double distance);
     void ExecuteLeftArea(const Txyvalues& xy, double distance);
+
+    // --- Simple offsets (TbufferLite_simple.cpp): one pass, each segment moved sideways, outer
+    // corners bevelled with a straight join, inner corners cut back to where consecutive offset
+    // segments cross; no arcs and no search for self-crossings. They set `util->allowduplicates`
+    // to false (a point equal to the last one added is not added again) and leave it so, and
+    // give exactly one output line.
+
+    // results = the offset of xy at |distance|, right of it for distance >= 0 and left for
+    // distance < 0, running in the direction of xy.
+    void executeSimpleRightLine(const Txyvalues& xy, double distance);
+    // results = one closed ring: that offset and the line itself.
+    void executeSimpleRightArea(const Txyvalues& xy, double distance);
+    // resultsi = one closed outline round the line in whole points, flat across both ends. An
+    // empty or one-point line gives an empty outline.
+    void executeSimpleLine(const Tpoints& xy, double distance);
+
+    // --- Symbols along a line: onSymbol is raised at the first vertex and then every step along
+    // the line's length, across vertices. A step that is not above 0 places nothing.
+
+    // Raised once per symbol position, with this object as sender.
+    plat::TNotifyEvent onSymbol;
+    // The position of the symbol being reported.
+    double pendingx = 0;
+    double pendingy = 0;
+    // The direction of the current segment measured from +x, `trig->arcTan`(dy, dx): not a
+    // bearing.
+    double pendingRot = 0;
+    // The symbols reported before this one in the current run.
+    int32_t pendingcnt = 0;
+
+    void symbolLine(const Txyvalues& xy, double step);
+    void symbolLine(const Tpoints& xy, double step);
+    // The symbols of one segment, the first remnant along it; remnant receives the distance still
+    // to go into the next segment.
+    void doLine(double x1, double y1, double x2, double y2, double step, double& remnant);
 
 private:
     // Appends the offset chain of one source line to q.

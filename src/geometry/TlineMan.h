@@ -6,10 +6,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace qv {
 
 class TpolyIntersect;
+class Tsinuous;
+class Tview;
+namespace plat::gfx {
+class Canvas;
+} // namespace plat::gfx
 
 // The polyline and polygon toolbox (global `lineman`): questions about lines (Txyvalues),
 // polygons and sets of lines (TpolyXyValues) and screen point lists (Tpoints).
@@ -36,16 +43,20 @@ public:
     // The distance the distance operations start from and return for empty input.
     static constexpr double noDistance = 2147483647.0;
 
-    // The hit record is a member; the polyline intersector `polyIntersect` is created here (a
-    // failure is shown in the message window and construction completes without it). The
-    // smooth-curve builder `curve` and the unit-wide `clipper` that the first toolbox creates are
-    // not part of the engine yet.
+    // The hit record is a member; the polyline intersector `polyIntersect` and the smooth-curve
+    // builder `curve` are created here, and so is the unit-wide `clipper` when none exists yet.
+    // A failure is shown in the message window with the step mark reached ("b2" the intersector,
+    // "b3" the curve and the clipper); the companions after it are not made and construction
+    // completes. The toolbox does not own `clipper` and never frees it.
     TlineMan();
     ~TlineMan() override;
 
-    // The toolbox's polyline intersector; the polygon hit test and the round-ended buffers use
-    // it. Freed first by the destructor.
+    // The toolbox's polyline intersector; the polygon hit test, the loop splitting and the
+    // round-ended buffers use it. Freed first by the destructor.
     std::unique_ptr<TpolyIntersect> polyIntersect;
+    // The shared smooth-curve builder (text outlines, style renderers). Freed after the
+    // intersector.
+    std::unique_ptr<Tsinuous> curve;
 
     // Centre of the last hit-test query.
     double lastx = 0;
@@ -511,6 +522,147 @@ public:
     void StitchLinesOnXedge(TpolyXyValues& lines, double x, double snap);
     // Joins only at points within snap of the horizontal line at y.
     void StitchLinesOnYedge(TpolyXyValues& lines, double y, double snap);
+
+    // ---------------------------------------------------------------------------------------
+    // Partitioning a region along chains (TlineMan_manifold.cpp). An open chain is placed by the
+    // middle of its first segment and cuts the first piece that holds that point in two when its
+    // ends lie on the piece's rings; an end that overshoots the piece is brought back to the
+    // piece's boundary first, and a chain touching the region's boundary at an inner vertex is
+    // taken as the parts on either side. A chain that cuts nothing leaves the pieces as they were.
+
+    // The region is the box ring (x1, y1), (x1, y2), (x2, y2), (x2, y1), (x1, y1).
+    void MakeManifold(double x1, double y1, double x2, double y2, const TpolyXyValues& chains,
+                      TpolyPolyXYvalues& results);
+    // The region is the ring of ellipseSteps + 1 points at the angles k * 360 / ellipseSteps
+    // degrees, (centrex + xRadius sin a, centreY + yRadius cos a), the last repeating the first.
+    // Fewer than one step gives no polygon.
+    void MakeManifold(double centrex, double centreY, double xRadius, double yRadius,
+                      int32_t ellipseSteps, const TpolyXyValues& chains,
+                      TpolyPolyXYvalues& results);
+    // Closed chains become rings; the loops are then sorted into polygons by nesting
+    // (ParentPolys with saveInnerIslands), so a closed chain inside the region is both a hole of
+    // the polygon around it and a polygon of its own. No chains give no polygon at all.
+    void MakeManifold(const Txyvalues& edge, const TpolyXyValues& chains,
+                      TpolyPolyXYvalues& results);
+    // A polygon with holes. results starts as the polygon itself, which is what no chains give.
+    // The pieces a cut produces (TCutPoly) replace the piece it cut. After the open chains, each
+    // closed chain (largest first) becomes a hole of the first piece that holds its first point
+    // and a polygon of its own, taking that piece's holes that lie inside it.
+    void MakeManifold(const TpolyXyValues& poly, const TpolyXyValues& chains,
+                      TpolyPolyXYvalues& results);
+
+    // ---------------------------------------------------------------------------------------
+    // Comparing shapes: overlap, identity, shared edges and joins (TlineMan_compare.cpp).
+
+    // How line or ring a lies relative to ring b: 0 apart, 1 a inside b, 2 crossing or partly
+    // inside, 3 b inside a (a closed). Segment midpoints of a decide inside or outside; a crossing
+    // strictly inside two segments makes 2. The box pre-test is skipped while assumeBounds is set.
+    int32_t Overlap(const Txyvalues& a, const Txyvalues& b);
+    // Against each part of b: the first part's answer, replaced by 2 when a later part gives 2.
+    // 0 for a b without parts.
+    int32_t Overlap(const Txyvalues& a, const TpolyXyValues& b);
+    // Each part of a against the whole of b, combined the same way; 0 for an a without parts.
+    int32_t Overlap(const TpolyXyValues& a, const TpolyXyValues& b);
+    // The same points in the same order: a's first point is looked up exactly in b; an open line
+    // must start there, a closed ring may start anywhere (the walk through b wraps from its last
+    // point to its point 1) but must run the same way.
+    [[nodiscard]] bool identical(const Txyvalues& a, const Txyvalues& b) const;
+    // Same number of parts; each part of a identical to the first part of b holding its first
+    // point exactly.
+    [[nodiscard]] bool identical(const TpolyXyValues& a, const TpolyXyValues& b) const;
+    // The edges a and b share in opposite directions: linksA gets their segment indices on a,
+    // linksB the matching ones on b, pair by pair. Each point of a is matched to the first point
+    // of b within trig->equality, so an edge ending at the repeated first point of a closed b is
+    // found only through its other occurrence. With checkBounds, boxes (grown by equality) that
+    // do not meet answer false at once.
+    bool Adjacent(const Txyvalues& a, const Txyvalues& b, TiList& linksA, TiList& linksB,
+                  bool checkBounds) const;
+    [[nodiscard]] bool Adjacent(const Txyvalues& a, const Txyvalues& b) const;
+    // Every part of a against every part of b; the pairs are (part, segment).
+    bool Adjacent(const TpolyXyValues& a, const TpolyXyValues& b, Tpoints& linksA, Tpoints& linksB,
+                  bool checkBounds) const;
+    // Some segment of a part of a runs between the same two points as a segment of a part of b,
+    // the other way.
+    [[nodiscard]] bool Adjacent(const TpolyXyValues& a, const TpolyXyValues& b) const;
+    // Segments that retrace an earlier segment backwards: both indices go to links (earlier
+    // first) and the later segment's points are set exactly to the earlier one's.
+    bool SelfAdjacent(Txyvalues& xy, TiList& links) const;
+    // One list per part; true when any part has a retraced segment.
+    bool SelfAdjacent(TpolyXyValues& xy, std::vector<TiList>& links) const;
+    // Merges ring b into ring a by dropping their shared edges and stitching what is left; a
+    // emptied when every segment of it is shared. False, a unchanged, without a shared edge.
+    bool Join(Txyvalues& a, const Txyvalues& b, bool checkbounds);
+    // Joins the parts of b into the parts of a; parts of b that join nothing are added. With
+    // allowseparated the answer is always true.
+    bool Join(TpolyXyValues& a, const TpolyXyValues& b, bool checkbounds, bool allowseparated);
+    // Cuts a at its retraced segments and stitches the pieces into xy; false, xy untouched, when
+    // nothing is retraced.
+    bool SelfJoin(const Txyvalues& a, TpolyXyValues& xy);
+    // Every part, the retraced ones as their pieces; false with xy empty when none is retraced.
+    bool SelfJoin(const TpolyXyValues& a, TpolyXyValues& xy);
+
+    // ---------------------------------------------------------------------------------------
+    // Self cuts, loop splitting and ring orientation (TlineMan_selfcut.cpp).
+
+    // The line crosses itself (adjacent segments, and the two around a closed ring's closing
+    // point, excluded).
+    bool selfCuts(const Txyvalues& xy);
+    // The straight chord between two vertices would cross the line outside the stretch it spans.
+    bool selfCuts(const Txyvalues& xy, int32_t vertex1, int32_t vertex2);
+    // The chord test inside ring loop, or another ring crosses that ring's segment from vertex1
+    // (a vertex1 below 0 names its last segment).
+    bool selfCuts(const TpolyXyValues& xy, int32_t loop, int32_t vertex1, int32_t vertex2);
+    // Some ring crosses itself or two rings cross.
+    bool selfCuts(const TpolyXyValues& xy);
+    // The positions of the line's self-crossings, ascending (repeats kept); a position is kept
+    // only when it lies strictly inside the line.
+    bool selfcuts(const Txyvalues& xy, Tdlist& u);
+    // Per ring, the positions where it crosses other rings.
+    bool selfcuts(const TpolyXyValues& xy, TpolyDlist& u);
+    // Inserts a vertex at each position (taken in ascending order).
+    void applySelfCuts(Txyvalues& xy, Tdlist u) const;
+    // Splits a self-crossing line into closed loops; pxy[0] is what remains of the path. True
+    // when a loop was cut off.
+    bool splitIntoLoops(const Txyvalues& xy, TpolyXyValues& pxy);
+    // The first ring clockwise, the others anticlockwise.
+    void CheckClockwise(TpolyXyValues& xy);
+    // The largest ring first, then oriented as CheckClockwise.
+    void CheckClockwiseAndOrder(TpolyXyValues& xy);
+
+    // ---------------------------------------------------------------------------------------
+    // Sliver test, polygon axes and squaring (TlineMan_sliver.cpp). Directions are bearings.
+
+    // A closed ring of fewer than 10 points that folds back: one turn beyond 178 degrees, or two
+    // beyond 175.
+    [[nodiscard]] bool isSliver(const Txyvalues& xy) const;
+    // The length-weighted mean side direction, each side brought within a quarter turn around
+    // the first side's bearing. A ring without length answers the first side's bearing, fewer
+    // than two points 0.
+    [[nodiscard]] double findPolyAxis(const Txyvalues& xy) const;
+    // The axis of findPolyAxis or the one across it, whichever the points spread along further.
+    [[nodiscard]] double findLongPolyAxis(const Txyvalues& xy) const;
+    // Turns every corner of every ring into a right angle to the mean side direction of all rings
+    // and drops the points between sides. Rings without length are left as they are.
+    void MakeSquare(TpolyXyValues& xy);
+
+    // ---------------------------------------------------------------------------------------
+    // Text outlines and text bounds (TlineMan_text.cpp).
+
+    // Leaves the outline of value in the canvas's path: TextHeight is the capital height in
+    // pixels, a the anchor (and line) in screen points, worldxy the same line in world
+    // coordinates. hJustify 0 centres on the anchor, 1 starts there, 2 ends there; 1000 and above
+    // lay the text along the line. vJustify 0 centres the capitals on the anchor, 100..499 stand
+    // them on it raised by (vJustify - 100) % of the height, 500..899 hang them from it lowered by
+    // (vJustify - 500) %. maxgap is the letter spacing in percent of the height.
+    void GetTextPath(plat::gfx::Canvas& canvas, const std::string& fontname, const Tpoints& a,
+                     int32_t TextHeight, int32_t hJustify, int32_t vJustify, double rotation,
+                     const std::string& value, Tview& view, double maxgap,
+                     const Txyvalues& worldxy);
+    // The world box of the label anchored at xy[0] with TextHeight in world units; false, the box
+    // untouched, for an empty xy, a height not above 0 or a text without outline.
+    bool GetTextBounds(const std::string& fontname, double TextHeight, int32_t hJustify,
+                       int32_t vJustify, double rotation, const std::string& value, double maxgap,
+                       const Txyvalues& xy, double& x1, double& y1, double& x2, double& y2);
 
 private:
     // The stitching of every StitchLines form; option 0 plain, 1 box, 2 x edge (x in minx), 3 y

@@ -1,5 +1,10 @@
 #include "geometry/TtriangleTrans.h"
 
+#include "platform/gfx/GdiConst.h"
+#include "platform/gfx/Region.h"
+
+#include <vector>
+
 namespace qv {
 
 void TtriangleTrans::initSource(double x1, double y1, double x2, double y2, double x3, double y3) {
@@ -55,6 +60,28 @@ double TtriangleTrans::getV(double inx, double iny, double v1, double v2, double
 
 double TtriangleTrans::getV(double v1, double v2, double v3) const {
     return v1 + (v2 - v1) * u2 + (v3 - v1) * u3;
+}
+
+void TtriangleTrans::pixelTri(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3,
+                              int32_t y3, const TRect& viewBox, const TNotifyEvent& onPixel) {
+    if (!onPixel.assigned())
+        return;
+    initSource(x1, y1, x2, y2, x3, y3);
+    using plat::gfx::Region;
+    Region pixels = Region::polygon({{x1, y1}, {x2, y2}, {x3, y3}, {x1, y1}}, plat::gfx::WINDING);
+    pixels.combine(pixels, Region(viewBox), plat::gfx::RGN_AND);
+    if (pixels.empty())
+        return;
+    // The rectangles are read out first: the handler may use this object (or walk another
+    // triangle) while the walk goes on.
+    const std::vector<TRect> rects = pixels.rects();
+    for (const TRect& r : rects)
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            for (int32_t x = r.left; x < r.right; ++x) {
+                pendingY = y;
+                pendingX = x;
+                onPixel(this);
+            }
 }
 
 } // namespace qv

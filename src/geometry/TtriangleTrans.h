@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/TqvObject.h"
+#include "foundation/r_types.h"
 
 #include <cstdint>
 
@@ -11,8 +12,10 @@ namespace qv {
 // same (u2, u3) in a destination triangle. The source triangle must not be degenerate (three
 // points on one line or two equal points): its decomposition then gives infinities or NaN.
 //
-// Walking the pixels of a triangle clipped to a view box, which reports each pixel through
-// (pendingX, pendingY) to an event, waits for the platform's polygon regions.
+// The pixel walk reports the pixels of a triangle clipped to a view box one by one through
+// (pendingX, pendingY). Its pixels are those the polygon fill paints (pixel centres inside, left
+// and top edges in, right and bottom edges out), so two triangles that share an edge visit each
+// pixel along it once between them.
 class TtriangleTrans : public TqvObject {
 public:
     QV_CLASS_NAMES(TtriangleTrans, "r_Geom")
@@ -52,6 +55,12 @@ public:
     // current u2 and u3.
     [[nodiscard]] double getV(double inx, double iny, double v1, double v2, double v3);
     [[nodiscard]] double getV(double v1, double v2, double v3) const;
+    // Makes the pixel triangle the source triangle, then raises onPixel (with this object as
+    // sender) for each of its pixels inside viewBox, rectangle by rectangle of the region the
+    // pixels form, each row from top to bottom and left to right; pendingX and pendingY hold the
+    // pixel during the call. Nothing happens when onPixel is not set.
+    void pixelTri(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3,
+                  const TRect& viewBox, const TNotifyEvent& onPixel);
 };
 
 } // namespace qv

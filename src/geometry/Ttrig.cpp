@@ -2,6 +2,7 @@
 
 #include "foundation/Tunits.h"
 #include "foundation/r_base.h"
+#include "geometry/r_Geom.h"
 
 #include <algorithm>
 #include <cmath>
@@ -443,7 +444,9 @@ void registerGeometryServices() {
         if (!trig)
             trig = new Ttrig();
     };
+    // The geometry engine ends with the services object: its unit-wide objects go before trig.
     serviceHooks().freeTrig = [] {
+        r_Geom::finalization();
         delete trig;
         trig = nullptr;
     };

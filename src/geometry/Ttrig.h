@@ -172,7 +172,8 @@ private:
     double saved_;
 };
 
-// Fills the services object's hooks so that it creates and frees `trig`.
+// Fills the services object's hooks so that it creates and frees `trig`. Freeing also ends the
+// geometry engine first (r_Geom::finalization: `clipper`, then `lineman`).
 void registerGeometryServices();
 
 } // namespace qv

@@ -1,6 +1,13 @@
 #include "geometry/TtriangleTrans.h"
 
+#include "platform/gfx/GdiConst.h"
+#include "platform/gfx/Region.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <utility>
 
 namespace qv {
 namespace {
@@ -68,6 +75,107 @@ TEST(TtriangleTrans, DecomposesAlongTheEdges) {
     tt.getU(4 * 2 + 1 * -1, 2 * 2 + 5 * -1);
     EXPECT_NEAR(tt.u2, 2, 1e-12);
     EXPECT_NEAR(tt.u3, -1, 1e-12);
+}
+
+// Counts the pixels the walk reports.
+struct PixelLog {
+    std::map<std::pair<int32_t, int32_t>, int> seen;
+    int calls = 0;
+    TObject* lastSender = nullptr;
+    void onPixel(TObject* sender) {
+        const auto* tt = dynamic_cast<TtriangleTrans*>(sender);
+        ASSERT_NE(tt, nullptr);
+        lastSender = sender;
+        ++calls;
+        ++seen[{tt->pendingX, tt->pendingY}];
+    }
+};
+
+struct IntTri {
+    int32_t x1, y1, x2, y2, x3, y3;
+};
+
+// Two triangles that share an edge (the quadrilateral p1 p2 p3 p4 cut along p1-p3) report every
+// pixel of the quadrilateral inside the view once between them, and nothing outside the view.
+TEST(TtriangleTrans, PixelWalkOfTwoTrianglesSharingAnEdgeVisitsEachPixelOnce) {
+    struct Quad {
+        const char* name;
+        TPoint p[4];
+        TRect view;
+    } const quads[] = {
+        {"square cut on its diagonal", {{2, 2}, {30, 2}, {30, 30}, {2, 30}}, {0, 0, 40, 40}},
+        {"steep and shallow edges, clipped", {{5, 1}, {37, 9}, {21, 44}, {-6, 23}}, {3, 6, 29, 35}},
+        {"thin sliver pair", {{0, 0}, {50, 3}, {51, 5}, {1, 2}}, {-10, -10, 100, 100}},
+        {"view inside the shape", {{-20, -20}, {60, -15}, {55, 70}, {-25, 50}}, {10, 10, 17, 19}},
+    };
+    for (const Quad& r : quads) {
+        SCOPED_TRACE(r.name);
+        const TPoint* p = r.p;
+        TtriangleTrans tt;
+        PixelLog log;
+        const TNotifyEvent ev(&log, &PixelLog::onPixel);
+        tt.pixelTri(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, r.view, ev);
+        EXPECT_EQ(log.lastSender, &tt);
+        // The last walk's triangle is the source triangle.
+        EXPECT_EQ(tt.sx2, p[1].x);
+        EXPECT_EQ(tt.sy3, p[2].y);
+        tt.pixelTri(p[2].x, p[2].y, p[3].x, p[3].y, p[0].x, p[0].y, r.view, ev);
+        EXPECT_EQ(tt.sx1, p[2].x);
+
+        plat::gfx::Region whole =
+            plat::gfx::Region::polygon({p[0], p[1], p[2], p[3]}, plat::gfx::WINDING);
+        whole.combine(whole, plat::gfx::Region(r.view), plat::gfx::RGN_AND);
+        int expected = 0;
+        for (const TRect& rc : whole.rects())
+            expected += rc.width() * rc.height();
+        ASSERT_GT(expected, 0);
+        EXPECT_EQ(log.calls, expected);
+        EXPECT_EQ(static_cast<int>(log.seen.size()), expected);
+        for (const auto& [px, n] : log.seen) {
+            EXPECT_EQ(n, 1) << px.first << "," << px.second;
+            EXPECT_TRUE(r.view.contains({px.first, px.second})) << px.first << "," << px.second;
+            EXPECT_TRUE(whole.contains(px.first, px.second)) << px.first << "," << px.second;
+        }
+    }
+}
+
+TEST(TtriangleTrans, PixelWalkOutsideTheViewOrWithoutHandlerCallsNothing) {
+    TtriangleTrans tt;
+    PixelLog log;
+    tt.pixelTri(0, 0, 10, 0, 0, 10, TRect{20, 20, 40, 40}, TNotifyEvent(&log, &PixelLog::onPixel));
+    EXPECT_EQ(log.calls, 0);
+    // An empty view holds no pixel.
+    tt.pixelTri(0, 0, 10, 0, 0, 10, TRect{2, 2, 2, 9}, TNotifyEvent(&log, &PixelLog::onPixel));
+    EXPECT_EQ(log.calls, 0);
+    // A view that only touches the triangle's right and bottom ends holds none of its pixels.
+    tt.pixelTri(0, 0, 10, 0, 10, 10, TRect{10, 0, 20, 10}, TNotifyEvent(&log, &PixelLog::onPixel));
+    EXPECT_EQ(log.calls, 0);
+
+    tt.initSource(1, 2, 3, 4, 5, 7);
+    tt.pixelTri(0, 0, 10, 0, 0, 10, TRect{0, 0, 40, 40}, TNotifyEvent());
+    EXPECT_EQ(tt.sx1, 1); // nothing happened
+}
+
+// The handler maps each pixel into another triangle through the source triangle the walk set.
+TEST(TtriangleTrans, PixelWalkDrivesTheMapping) {
+    struct Mapper {
+        int outside = 0;
+        int calls = 0;
+        void onPixel(TObject* sender) {
+            auto* tt = static_cast<TtriangleTrans*>(sender);
+            double x = 0;
+            double y = 0;
+            // The destination is the source doubled about the origin.
+            tt->transform(tt->pendingX, tt->pendingY, x, y, 0, 0, 40, 0, 0, 40);
+            ++calls;
+            if (std::fabs(x - 2 * tt->pendingX) > 1e-9 || std::fabs(y - 2 * tt->pendingY) > 1e-9)
+                ++outside;
+        }
+    } m;
+    TtriangleTrans tt;
+    tt.pixelTri(0, 0, 20, 0, 0, 20, TRect{0, 0, 100, 100}, TNotifyEvent(&m, &Mapper::onPixel));
+    EXPECT_GT(m.calls, 150);
+    EXPECT_EQ(m.outside, 0);
 }
 
 } // namespace

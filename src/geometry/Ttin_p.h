@@ -1,0 +1,239 @@
+#pragma once
+
+// Private helpers of the triangulated network: edge keys, the circle test of an insertion, the
+// set of earlier nodes for the proximity test, the walk to a point's cavity and the grid of
+// triangle ids the queries read.
+
+#include "geometry/Ttin.h"
+#include "geometry/Ttrig.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace qv {
+
+namespace tin_p {
+
+// The same key for (a, b) and (b, a).
+[[nodiscard]] inline uint64_t edgeKey(uint32_t a, uint32_t b) {
+    if (a > b)
+        std::swap(a, b);
+    return (static_cast<uint64_t>(a) << 32) | b;
+}
+
+// Whether the triangle's circumcircle holds the point strictly: the box of the circle first.
+[[nodiscard]] inline bool inCircle(const TriRec& r, double x, double y) {
+    if (std::fabs(x - r.Cx) >= r.Cradius || std::fabs(y - r.Cy) >= r.Cradius)
+        return false;
+    return trig->getdistance(x, y, r.Cx, r.Cy) < r.Cradius;
+}
+
+// The nodes met so far: exact positions, and with a proximity a hash of cells of that size, so
+// that "on an earlier node" and "closer than the proximity to one" cost a few probes.
+class TnodeHash {
+public:
+    void init(double proximity) {
+        prox_ = proximity > 0 && std::isfinite(proximity) ? proximity : 0;
+    }
+    [[nodiscard]] bool near(const Txyvalues& xy, double x, double y, double proximity) const {
+        if (exact_.count(posKey(x, y)) != 0)
+            return true;
+        if (prox_ <= 0 || proximity <= 0)
+            return false;
+        const int64_t cx = cell(x);
+        const int64_t cy = cell(y);
+        for (int64_t i = -1; i <= 1; ++i)
+            for (int64_t j = -1; j <= 1; ++j) {
+                const auto it = cells_.find(cellKey(cx + i, cy + j));
+                if (it == cells_.end())
+                    continue;
+                for (const uint32_t n : it->second) {
+                    double d = prox_;
+                    if (trig->DistanceLessThan(xy[n].x, xy[n].y, x, y, d))
+                        return true;
+                }
+            }
+        return false;
+    }
+    void add(const Txyvalues& xy, uint32_t k) {
+        exact_.insert(posKey(xy[k].x, xy[k].y));
+        if (prox_ > 0)
+            cells_[cellKey(cell(xy[k].x), cell(xy[k].y))].push_back(k);
+    }
+
+private:
+    struct TposHash {
+        size_t operator()(const std::pair<double, double>& p) const {
+            return std::hash<double>()(p.first) * 31 + std::hash<double>()(p.second);
+        }
+    };
+    // -0 and +0 are one position.
+    static std::pair<double, double> posKey(double x, double y) { return {x + 0.0, y + 0.0}; }
+    [[nodiscard]] int64_t cell(double v) const {
+        const double c = std::floor(v / prox_);
+        if (!(c > -1e15))
+            return -1000000000000000;
+        if (!(c < 1e15))
+            return 1000000000000000;
+        return static_cast<int64_t>(c);
+    }
+    static uint64_t cellKey(int64_t cx, int64_t cy) {
+        return static_cast<uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(cy);
+    }
+    double prox_ = 0;
+    std::unordered_set<std::pair<double, double>, TposHash> exact_;
+    std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
+};
+
+// Twice the signed area of (p, q, r): positive for an anticlockwise turn.
+[[nodiscard]] inline double cross(const xyrec& p, const xyrec& q, double rx, double ry) {
+    return (q.x - p.x) * (ry - p.y) - (q.y - p.y) * (rx - p.x);
+}
+
+// Finds the triangles whose circumcircles hold (x, y), in triangle order: walks from a triangle
+// made near the point (State::startFor) towards it across the edge it lies beyond, then spreads
+// from the triangle that holds it to neighbours whose circles hold it. In a Delaunay network those
+// triangles form one connected cavity around the point, so this finds what testing every
+// triangle finds. False when the walk cannot finish (a flat triangle, the outside reached, too
+// many steps): the caller then tests every triangle.
+template <class State>
+bool collectByWalk(const std::vector<TriRec>& tri, const Txyvalues& xy, double x, double y,
+                   State& st, std::vector<int32_t>& out) {
+    int32_t cur = st.startFor(x, y);
+    if (cur < 0 || static_cast<size_t>(cur) >= tri.size())
+        return false;
+    bool found = false;
+    for (size_t steps = 0; steps <= tri.size() + 3 && !found; ++steps) {
+        const TriRec& r = tri[static_cast<size_t>(cur)];
+        const uint32_t c[3] = {r.a, r.b, r.c};
+        const double o = cross(xy[r.a], xy[r.b], xy[r.c].x, xy[r.c].y);
+        if (o == 0 || !std::isfinite(o))
+            return false;
+        int32_t next = -1;
+        bool outside = false;
+        for (int e = 0; e < 3 && !outside; ++e) {
+            const uint32_t p = c[e];
+            const uint32_t q = c[(e + 1) % 3];
+            const double side = cross(xy[p], xy[q], x, y);
+            if ((o > 0 && side < 0) || (o < 0 && side > 0)) {
+                outside = true;
+                next = st.across(edgeKey(p, q), cur);
+            }
+        }
+        if (!outside)
+            found = true;
+        else if (next < 0)
+            return false;
+        else
+            cur = next;
+    }
+    if (!found || !inCircle(tri[static_cast<size_t>(cur)], x, y))
+        return false;
+
+    if (st.visited.size() < tri.size())
+        st.visited.resize(tri.size(), 0);
+    if (++st.stamp == 0) {
+        std::fill(st.visited.begin(), st.visited.end(), 0);
+        st.stamp = 1;
+    }
+    out.clear();
+    out.push_back(cur);
+    st.visited[static_cast<size_t>(cur)] = st.stamp;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const TriRec& r = tri[static_cast<size_t>(out[i])];
+        for (const uint64_t k : {edgeKey(r.a, r.b), edgeKey(r.b, r.c), edgeKey(r.c, r.a)}) {
+            const int32_t n = st.across(k, out[i]);
+            if (n < 0 || st.visited[static_cast<size_t>(n)] == st.stamp)
+                continue;
+            st.visited[static_cast<size_t>(n)] = st.stamp;
+            if (inCircle(tri[static_cast<size_t>(n)], x, y))
+                out.push_back(n);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return true;
+}
+
+} // namespace tin_p
+
+// Triangle ids by grid cell, each cell's list in triangle order: every triangle whose box holds
+// a point is listed in the point's cell, so the first one there that passes a test is the first
+// in the whole list.
+struct Ttriangles::TtriGrid {
+    bool valid = false;
+    double x0 = 0;
+    double y0 = 0;
+    double x1 = 0;
+    double y1 = 0;
+    double cw = 1;
+    double ch = 1;
+    int32_t nx = 0;
+    int32_t ny = 0;
+    std::vector<int32_t> start; // nx * ny + 1 offsets into ids
+    std::vector<int32_t> ids;
+
+    [[nodiscard]] int32_t cellX(double x) const {
+        return std::clamp(static_cast<int32_t>(std::floor((x - x0) / cw)), 0, nx - 1);
+    }
+    [[nodiscard]] int32_t cellY(double y) const {
+        return std::clamp(static_cast<int32_t>(std::floor((y - y0) / ch)), 0, ny - 1);
+    }
+
+    void build(const std::vector<TriRec>& tri) {
+        valid = true;
+        nx = ny = 0;
+        start.clear();
+        ids.clear();
+        if (tri.empty())
+            return;
+        x0 = y0 = HUGE_VAL;
+        x1 = y1 = -HUGE_VAL;
+        for (const TriRec& r : tri) {
+            x0 = std::min(x0, r.x1);
+            y0 = std::min(y0, r.y1);
+            x1 = std::max(x1, r.x2);
+            y1 = std::max(y1, r.y2);
+        }
+        if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+            return; // no grid: the queries test every triangle
+        const double w = x1 - x0;
+        const double h = y1 - y0;
+        const double cells = std::max(1.0, static_cast<double>(tri.size()) / 2);
+        double side = std::sqrt(w * h / cells);
+        if (!(side > 0))
+            side = std::max(w, h) / cells;
+        if (!(side > 0))
+            side = 1;
+        nx = static_cast<int32_t>(std::clamp(std::ceil(w / side), 1.0, 4096.0));
+        ny = static_cast<int32_t>(std::clamp(std::ceil(h / side), 1.0, 4096.0));
+        cw = w > 0 ? w / nx : 1;
+        ch = h > 0 ? h / ny : 1;
+        const auto ncell = static_cast<size_t>(nx) * static_cast<size_t>(ny);
+        std::vector<int32_t> counts(ncell + 1, 0);
+        const auto forCells = [this](const TriRec& r, auto&& f) {
+            const int32_t ax = cellX(r.x1);
+            const int32_t bx = cellX(r.x2);
+            const int32_t ay = cellY(r.y1);
+            const int32_t by = cellY(r.y2);
+            for (int32_t j = ay; j <= by; ++j)
+                for (int32_t i = ax; i <= bx; ++i)
+                    f(static_cast<size_t>(j) * static_cast<size_t>(nx) + static_cast<size_t>(i));
+        };
+        for (const TriRec& r : tri)
+            forCells(r, [&counts](size_t c) { ++counts[c + 1]; });
+        for (size_t c = 0; c < ncell; ++c)
+            counts[c + 1] += counts[c];
+        start = counts;
+        ids.resize(static_cast<size_t>(counts[ncell]));
+        for (size_t t = 0; t < tri.size(); ++t)
+            forCells(tri[t], [&](size_t c) {
+                ids[static_cast<size_t>(counts[c]++)] = static_cast<int32_t>(t);
+            });
+    }
+};
+
+} // namespace qv

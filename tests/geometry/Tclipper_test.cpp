@@ -1,0 +1,530 @@
+#include "geometry/Tclipper.h"
+
+#include "foundation/Tview.h"
+#include "geometry/TlinesIntersect.h"
+
+#include "GeosPeer.h"
+#include "LineManTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace qv {
+namespace {
+
+using testing_geos::TgeosPeer;
+using testing_lm::LineManTest;
+
+constexpr int32_t point = 1;
+constexpr int32_t line = 2;
+constexpr int32_t polygon = 6;
+constexpr int32_t text = 20;
+
+const Txyvalues boxRing{{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};
+
+Txyvalues square(double x1, double y1, double x2, double y2) {
+    return {{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}, {x1, y1}};
+}
+
+Txyvalues reversed(Txyvalues r) {
+    std::reverse(r.begin(), r.end());
+    return r;
+}
+
+class ClipperTest : public LineManTest {
+protected:
+    Tclipper c{lm};
+    TgeosPeer geos;
+
+    // results holds exactly these lines, each point within 1e-9.
+    void expectLines(const TpolyXyValues& want) {
+        ASSERT_EQ(c.results.size(), want.size());
+        for (size_t k = 0; k < want.size(); ++k) {
+            ASSERT_EQ(c.results[k].size(), 1u);
+            const Txyvalues& got = c.results[k][0];
+            ASSERT_EQ(got.size(), want[k].size()) << k;
+            for (size_t i = 0; i < got.size(); ++i) {
+                EXPECT_NEAR(got[i].x, want[k][i].x, 1e-9) << k << " " << i;
+                EXPECT_NEAR(got[i].y, want[k][i].y, 1e-9) << k << " " << i;
+            }
+        }
+    }
+
+    double areaOf(const TpolyPolyXYvalues& polys) {
+        double a = 0;
+        for (const TpolyXyValues& p : polys)
+            a += lm.area(p);
+        return a;
+    }
+    // Every piece is valid for GEOS and together they are GEOS's intersection of a and b. The
+    // segment calculator takes a crossing within 1e-4 of a vertex (in distance or along the
+    // segment) at the vertex, so the areas may differ by slivers that thin.
+    void expectIntersection(const TpolyPolyXYvalues& pieces, const TpolyXyValues& a,
+                            const TpolyXyValues& b) {
+        for (const TpolyXyValues& p : pieces)
+            EXPECT_EQ(geos.invalidReason(geos.read(testing_geos::polygonWkt(p)).get()), "")
+                << testing_geos::polygonWkt(p);
+        const auto ga = geos.read(testing_geos::polygonWkt(a));
+        const auto gb = geos.read(testing_geos::polygonWkt(b));
+        const auto want = geos.own(GEOSIntersection_r(geos.h(), ga.get(), gb.get()));
+        ASSERT_NE(want, nullptr);
+        const double area = geos.area(want.get());
+        if (pieces.empty()) {
+            EXPECT_NEAR(area, 0, 1e-9);
+            return;
+        }
+        const auto got = geos.read(testing_geos::multiPolygonWkt(pieces));
+        EXPECT_NEAR(geos.symDifferenceArea(got.get(), want.get()), 0, 1e-3 * (1 + area));
+    }
+};
+
+TEST_F(ClipperTest, ALineAcrossTheBoxIsCutAtAQuarterAndThreeQuarters) {
+    const Txyvalues across{{-5, 5}, {15, 5}};
+    Tdlist u{99};
+    ASSERT_TRUE(c.findCuts(across, boxRing, u));
+    EXPECT_EQ(u, (Tdlist{0.25, 0.75}));
+    EXPECT_EQ(c.clipToBox(0, 0, 10, 10, {across}, line), Tclipper::clipCut);
+    expectLines({{{0, 5}, {10, 5}}});
+}
+
+TEST_F(ClipperTest, FindCutsListsEachLineAndLeavesASingleLinesListAloneWhenNothingCrosses) {
+    TpolyDlist lists;
+    ASSERT_TRUE(c.findCuts({{{-5, 5}, {5, 5}}, {{20, 20}, {30, 30}}, {{5, -5}, {5, 5}, {5, 15}}},
+                           boxRing, lists));
+    EXPECT_EQ(lists, (TpolyDlist{{0.5}, {}, {0.5, 1.5}}));
+    EXPECT_FALSE(c.outside);
+    Tdlist u{7};
+    EXPECT_FALSE(c.findCuts(Txyvalues{{2, 2}, {3, 3}}, boxRing, u));
+    EXPECT_EQ(u, Tdlist{7});
+    EXPECT_FALSE(c.findCuts(Txyvalues{{20, 2}, {30, 3}}, boxRing, u));
+    EXPECT_TRUE(c.outside);
+}
+
+TEST_F(ClipperTest, ACollinearOverlapIsNoCrossing) {
+    Tdlist u;
+    EXPECT_FALSE(c.findCuts(Txyvalues{{2, 0}, {8, 0}}, boxRing, u));
+    EXPECT_FALSE(c.findCuts(Txyvalues{{2, 10}, {8, 10}}, boxRing, u));
+    // Along the bottom side, then up and out through the top: the vertex (8, 0) touches the
+    // bottom side from the upward segment and the top is crossed; the stretch along the side adds
+    // nothing.
+    ASSERT_TRUE(c.findCuts(Txyvalues{{2, 0}, {8, 0}, {8, 20}}, boxRing, u));
+    EXPECT_EQ(u, (Tdlist{1, 1.5}));
+}
+
+TEST_F(ClipperTest, WholeObjectsAreJudgedWithoutCutting) {
+    const TpolyXyValues twoRings{square(0, 0, 10, 10), reversed(square(4, 4, 6, 6))};
+    struct Row {
+        const char* name;
+        TpolyXyValues area;
+        TpolyXyValues object;
+        int32_t type;
+        int32_t want;
+    } const rows[] = {
+        {"line inside", {boxRing}, {{{2, 2}, {8, 3}}}, line, Tclipper::clipUnchanged},
+        {"line beside", {boxRing}, {{{12, 2}, {18, 3}}}, line, Tclipper::clipOutside},
+        {"line round the box",
+         {boxRing},
+         {{{-1, -1}, {-1, 11}, {11, 11}}},
+         line,
+         Tclipper::clipOutside},
+        {"point inside", {boxRing}, {{{3, 3}}}, point, Tclipper::clipUnchanged},
+        {"text outside", {boxRing}, {{{3, 30}, {3, 3}}}, text, Tclipper::clipOutside},
+        {"point in a hole", twoRings, {{{5, 5}}}, point, Tclipper::clipOutside},
+        {"text in the polygon", twoRings, {{{1, 5}}}, text, Tclipper::clipUnchanged},
+        {"polygon inside", {boxRing}, {square(1, 1, 2, 2)}, polygon, Tclipper::clipUnchanged},
+        {"multipoint", twoRings, {{{1, 1}, {2, 2}}}, 10, Tclipper::clipNoAnswer},
+        {"line in a hole", twoRings, {{{4.5, 5}, {5.5, 5}}}, line, Tclipper::clipOutside},
+        {"line round a polygon",
+         twoRings,
+         {{{-1, -1}, {-1, 11}, {11, 11}, {11, -1}}},
+         line,
+         Tclipper::clipOutside},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        c.results = {{{{1, 1}}}};
+        EXPECT_EQ(c.clipToPolygon(r.area, r.object, r.type), r.want);
+        EXPECT_TRUE(c.results.empty());
+    }
+}
+
+TEST_F(ClipperTest, APolygonAroundTheBoxGivesTheBoxWithTheHolesInsideIt) {
+    const TpolyXyValues big{square(-10, -10, 20, 20), reversed(square(2, 2, 3, 3)),
+                            reversed(square(15, 15, 16, 16))};
+    ASSERT_EQ(c.clipToBox(0, 0, 10, 10, big, polygon), Tclipper::clipAreaInside);
+    EXPECT_EQ(c.results, (TpolyPolyXYvalues{{boxRing, big[1]}}));
+    // The same polygon as the clipping area of a polygon object around it: results stay empty.
+    EXPECT_EQ(c.clipToPolygon(big, {square(-20, -20, 30, 30)}, polygon), Tclipper::clipAreaInside);
+    EXPECT_TRUE(c.results.empty());
+}
+
+TEST_F(ClipperTest, ARingInAHoleOfThePolygonIsOutsideIt) {
+    const TpolyXyValues donut{square(-10, -10, 20, 20), reversed(square(-5, -5, 15, 15))};
+    EXPECT_EQ(c.clipToBox(0, 0, 10, 10, donut, polygon), Tclipper::clipOutside);
+    EXPECT_TRUE(c.results.empty());
+}
+
+TEST_F(ClipperTest, APolygonOverOneSideKeepsThePartInside) {
+    const TpolyXyValues object{square(5, 2, 15, 8)};
+    ASSERT_EQ(c.clipToBox(0, 0, 10, 10, object, polygon), Tclipper::clipCut);
+    ASSERT_EQ(c.results.size(), 1u);
+    EXPECT_EQ(areaOf(c.results), 30);
+    expectIntersection(c.results, object, {boxRing});
+}
+
+TEST_F(ClipperTest, ACrossingTakenAtAVertexJustOutsideStillCutsAtTheBoxEdge) {
+    // The right side runs 5e-5 outside the box: the crossings of the top and bottom sides are
+    // taken at their ends, which lie off the box by more than the equality tolerance.
+    const TpolyXyValues object{square(5, 2, 10.00005, 8)};
+    ASSERT_EQ(c.clipToBox(0, 0, 10, 10, object, polygon), Tclipper::clipCut);
+    ASSERT_EQ(c.results.size(), 1u);
+    EXPECT_NEAR(areaOf(c.results), 30, 1e-9);
+    ASSERT_EQ(c.clipToBox(0, 0, 10, 10, {{{5, 8}, {10.00005, 8}, {10.00005, 9}}}, line),
+              Tclipper::clipCut);
+    expectLines({{{5, 8}, {10, 8}}});
+}
+
+TEST_F(ClipperTest, AnIslandOfTheObjectBecomesAHoleOfThePartHoldingIt) {
+    const TpolyXyValues object{square(5, 2, 15, 8), reversed(square(6, 3, 7, 4))};
+    ASSERT_EQ(c.clipToBox(0, 0, 10, 10, object, polygon), Tclipper::clipCut);
+    ASSERT_EQ(c.results.size(), 1u);
+    EXPECT_EQ(c.results[0].size(), 2u);
+    EXPECT_EQ(areaOf(c.results), 29);
+    expectIntersection(c.results, object, {boxRing});
+}
+
+TEST_F(ClipperTest, APolygonAroundAHoleOfTheAreaLosesTheHole) {
+    const TpolyXyValues area{square(0, 0, 10, 10), reversed(square(4, 4, 6, 6))};
+    const TpolyXyValues object{square(3, 3, 7, 7)};
+    ASSERT_EQ(c.clipToPolygon(area, object, polygon), Tclipper::clipCut);
+    EXPECT_EQ(areaOf(c.results), 12);
+    expectIntersection(c.results, object, area);
+    // With a hole of its own as well, still wholly inside.
+    const TpolyXyValues holed{square(1, 1, 3, 3), reversed(square(1.5, 1.5, 2, 2))};
+    ASSERT_EQ(c.clipToPolygon(area, holed, polygon), Tclipper::clipCut);
+    EXPECT_EQ(areaOf(c.results), 3.75);
+    expectIntersection(c.results, holed, area);
+}
+
+TEST_F(ClipperTest, ALineCrossingTheAreaTwiceLeavesTheMiddleOrTheEnds) {
+    const TpolyXyValues area{square(0, 0, 10, 10), reversed(square(4, 4, 6, 6))};
+    ASSERT_EQ(c.clipToPolygon(area, {{{-5, 5}, {15, 5}}}, line), Tclipper::clipCut);
+    expectLines({{{0, 5}, {4, 5}}, {{6, 5}, {10, 5}}});
+}
+
+TEST_F(ClipperTest, CutLineGivesEveryPieceInOrder) {
+    const Txyvalues track{{0, 5}, {20, 5}};
+    const Txyvalues cutter{{5, 0}, {5, 10}, {15, 10}, {15, 0}};
+    ASSERT_EQ(c.cutLine(track, cutter), Tclipper::clipCut);
+    expectLines({{{0, 5}, {5, 5}}, {{5, 5}, {15, 5}}, {{15, 5}, {20, 5}}});
+    EXPECT_EQ(c.cutLine(track, {{0, 6}, {20, 6}}), Tclipper::clipOutside);
+    EXPECT_TRUE(c.results.empty());
+}
+
+TEST_F(ClipperTest, CutPolygonWithAStraightCutterGivesTwoPieces) {
+    const TpolyXyValues sq{boxRing};
+    ASSERT_EQ(c.cutPolygon(sq, {{5, -3}, {5, 13}}), Tclipper::clipCut);
+    ASSERT_EQ(c.results.size(), 2u);
+    EXPECT_EQ(lm.area(c.results[0]), 50);
+    EXPECT_EQ(lm.area(c.results[1]), 50);
+    // Across a polygon with a hole: the piece in the hole is left out.
+    const TpolyXyValues holed{square(0, 0, 10, 10), reversed(square(4, 4, 6, 6))};
+    ASSERT_EQ(c.cutPolygon(holed, {{5, -3}, {5, 13}}), Tclipper::clipCut);
+    EXPECT_EQ(areaOf(c.results), 96);
+    for (const TpolyXyValues& p : c.results)
+        EXPECT_EQ(geos.invalidReason(geos.read(testing_geos::polygonWkt(p)).get()), "");
+}
+
+TEST_F(ClipperTest, CutPolygonWithARingInsideGivesTheHoleAndTheIslandRunningOpposite) {
+    for (const Txyvalues& ring : {square(2, 2, 4, 4), reversed(square(2, 2, 4, 4))}) {
+        ASSERT_EQ(c.cutPolygon({boxRing}, ring), Tclipper::clipCut);
+        ASSERT_EQ(c.results.size(), 2u);
+        ASSERT_EQ(c.results[0].size(), 2u);
+        EXPECT_EQ(c.results[0][0], boxRing);
+        EXPECT_EQ(lm.area(c.results[0][1]), -4);
+        ASSERT_EQ(c.results[1].size(), 1u);
+        EXPECT_EQ(c.results[1][0], reversed(c.results[0][1]));
+        EXPECT_EQ(lm.area(c.results[1][0]), 4);
+    }
+}
+
+TEST_F(ClipperTest, CutPolygonWithAnOpenCutterInsideCutsNothing) {
+    EXPECT_EQ(c.cutPolygon({boxRing}, {{2, 2}, {4, 4}, {2, 6}}), Tclipper::clipCutterInside);
+    EXPECT_TRUE(c.results.empty());
+    EXPECT_EQ(c.cutPolygon({boxRing}, {{20, 2}, {24, 4}}), Tclipper::clipOutside);
+}
+
+// A view of 200 x 100 pixels at one metre per pixel, centred on (1000, 500), turned 30 degrees.
+class ClipperViewTest : public ClipperTest {
+protected:
+    void SetUp() override {
+        ClipperTest::SetUp();
+        view.setppmm(4);
+        view.setmp(1);
+        view.box = TRect{0, 0, 200, 100};
+        view.centrex = 1000;
+        view.centrey = 500;
+        view.rotation = 30;
+    }
+    xyrec corner(double px, double py) const {
+        xyrec p;
+        view.worldXY(p.x, p.y, px, py);
+        return p;
+    }
+    Tview view;
+};
+
+TEST_F(ClipperViewTest, ARotatedViewClipsToItsExactRectangle) {
+    const TpolyXyValues big{square(0, 0, 2000, 1000)};
+    ASSERT_EQ(c.clip(view, big, polygon), Tclipper::clipAreaInside);
+    ASSERT_EQ(c.results.size(), 1u);
+    ASSERT_EQ(c.results[0].size(), 1u);
+    const Txyvalues ring = c.results[0][0];
+    ASSERT_EQ(ring.size(), 5u);
+    const xyrec want[] = {corner(0, 0), corner(0, 100), corner(200, 100), corner(200, 0)};
+    for (const xyrec& w : want) {
+        const bool found = std::any_of(ring.begin(), ring.end(), [&](const xyrec& p) {
+            return std::fabs(p.x - w.x) < 1e-9 && std::fabs(p.y - w.y) < 1e-9;
+        });
+        EXPECT_TRUE(found) << w.x << " " << w.y;
+    }
+    // Brought back to world coordinates the ring runs clockwise again.
+    EXPECT_NEAR(lm.area(ring), 200 * 100, 1e-6);
+
+    // A polygon over one edge keeps only what lies on the screen.
+    const TpolyXyValues over{square(900, 400, 1100, 600)};
+    ASSERT_EQ(c.clip(view, over, polygon), Tclipper::clipCut);
+    expectIntersection(c.results, over, {ring});
+    for (const TpolyXyValues& p : c.results)
+        EXPECT_GT(lm.area(p[0]), 0);
+}
+
+TEST_F(ClipperViewTest, ACornerOfTheBoundingBoxIsOutsideTheRotatedView) {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    view.bounds(x1, y1, x2, y2);
+    // Just inside the bounding box's lower-left corner, far from the turned rectangle.
+    const TpolyXyValues nearCorner{{{x1 + 1, y1 + 1}, {x1 + 2, y1 + 1}}};
+    EXPECT_EQ(c.clip(view, nearCorner, line), Tclipper::clipOutside);
+    EXPECT_EQ(c.clip(view, {{{x1 + 1, y1 + 1}}}, point), Tclipper::clipOutside);
+    EXPECT_EQ(c.clip(view, {{{1000, 500}}}, point), Tclipper::clipUnchanged);
+    // A line through the centre comes back cut at the rectangle's edges, in world units.
+    ASSERT_EQ(c.clip(view, {{{x1, 500}, {x2, 500}}}, line), Tclipper::clipCut);
+    ASSERT_EQ(c.results.size(), 1u);
+    const Txyvalues& piece = c.results[0][0];
+    for (const xyrec& p : {piece.front(), piece.back()}) {
+        double sx = 0, sy = 0;
+        view.screenXYd(p.x, p.y, sx, sy);
+        EXPECT_TRUE(std::fabs(sx) < 1e-9 || std::fabs(sx - 200) < 1e-9 || std::fabs(sy) < 1e-9 ||
+                    std::fabs(sy - 100) < 1e-9)
+            << sx << " " << sy;
+    }
+}
+
+TEST_F(ClipperViewTest, AnUnturnedViewClipsToItsBoxGrownByTheMargin) {
+    view.rotation = 0;
+    const TpolyXyValues across{{{0, 500}, {2000, 500}}};
+    ASSERT_EQ(c.clip(view, across, line, 10), Tclipper::clipCut);
+    expectLines({{{890, 500}, {1110, 500}}});
+    ASSERT_EQ(c.clip(view, across, line), Tclipper::clipCut);
+    expectLines({{{900, 500}, {1100, 500}}});
+}
+
+TEST_F(ClipperTest, ClippedStarPolygonsAreGeosIntersections) {
+    testing_lm::TrandomSource rnd(20261212);
+    const TpolyXyValues holedArea{testing_lm::starRing(rnd, 50, 50, 30, 45, 30, true),
+                                  testing_lm::starRing(rnd, 50, 50, 6, 12, 9, false)};
+    const Txyvalues starArea = testing_lm::starRing(rnd, 50, 50, 20, 35, 17, true);
+    for (int k = 0; k < 60; ++k) {
+        SCOPED_TRACE(k);
+        const double cx = rnd.next(20, 80);
+        const double cy = rnd.next(20, 80);
+        const TpolyXyValues object{testing_lm::starRing(rnd, cx, cy, 8, 25, 24, true),
+                                   testing_lm::starRing(rnd, cx, cy, 2, 5, 7, false)};
+        const int32_t toBox = c.clipToBox(30, 35, 70, 60, object, polygon);
+        TpolyPolyXYvalues pieces = c.results;
+        if (toBox == Tclipper::clipUnchanged)
+            pieces = {object};
+        expectIntersection(pieces, object, {square(30, 35, 70, 60)});
+
+        const int32_t toLoop = c.clipToLoop(starArea, object, polygon);
+        pieces = c.results;
+        if (toLoop == Tclipper::clipUnchanged)
+            pieces = {object};
+        expectIntersection(pieces, object, {starArea});
+
+        const int32_t toArea = c.clipToPolygon(holedArea, object, polygon);
+        ASSERT_NE(toArea, Tclipper::clipNoAnswer);
+        pieces = c.results;
+        if (toArea == Tclipper::clipUnchanged)
+            pieces = {object};
+        if (toArea == Tclipper::clipAreaInside)
+            pieces = {holedArea};
+        expectIntersection(pieces, object, holedArea);
+    }
+}
+
+TEST_F(ClipperTest, CutsRightAcrossAPolygonWithAHoleGiveValidPiecesCoveringIt) {
+    testing_lm::TrandomSource rnd(7);
+    const TpolyXyValues area{testing_lm::starRing(rnd, 50, 50, 30, 45, 30, true),
+                             testing_lm::starRing(rnd, 50, 50, 6, 12, 9, false)};
+    const auto whole = geos.read(testing_geos::polygonWkt(area));
+    const double total = geos.area(whole.get());
+    for (int k = 0; k < 30; ++k) {
+        SCOPED_TRACE(k);
+        // From beyond the left of the polygon to beyond its right, some through the hole.
+        Txyvalues cutter{{-5, rnd.next(20, 80)}};
+        for (double x = 20; x <= 105; x += 17)
+            cutter.push_back({x, rnd.next(35, 65)});
+        ASSERT_EQ(c.cutPolygon(area, cutter), Tclipper::clipCut);
+        EXPECT_GE(c.results.size(), 2u);
+        double sum = 0;
+        for (const TpolyXyValues& p : c.results) {
+            const auto g = geos.read(testing_geos::polygonWkt(p));
+            EXPECT_EQ(geos.invalidReason(g.get()), "") << testing_geos::polygonWkt(p);
+            sum += geos.area(g.get());
+        }
+        const auto united = geos.own(
+            GEOSUnaryUnion_r(geos.h(), geos.read(testing_geos::multiPolygonWkt(c.results)).get()));
+        EXPECT_NEAR(sum, total, 1e-9 * total);
+        EXPECT_NEAR(geos.symDifferenceArea(united.get(), whole.get()), 0, 1e-9 * total);
+    }
+}
+
+// Objects on whole coordinates meet the clipping area at vertices and along edges.
+TEST_F(ClipperTest, ObjectsTouchingTheAreaAtVerticesAndEdgesGiveValidIntersections) {
+    const TpolyXyValues box{square(30, 30, 70, 70)};
+    const TpolyXyValues holed{square(20, 20, 80, 80), reversed(square(40, 40, 60, 60))};
+    struct Row {
+        const char* name;
+        const TpolyXyValues* area;
+        Txyvalues object;
+    } const rows[] = {
+        {"a vertex on the box edge, touching from inside",
+         &box,
+         {{30, 55},
+          {32, 44},
+          {22, 42},
+          {15, 48},
+          {-1, 41},
+          {0, 56},
+          {2, 61},
+          {2, 73},
+          {9, 81},
+          {18, 66},
+          {25, 65},
+          {35, 62},
+          {30, 55}}},
+        {"a vertex on the top edge, touching from inside",
+         &box,
+         {{62, 78},
+          {57, 72},
+          {50, 62},
+          {46, 70},
+          {35, 68},
+          {28, 77},
+          {27, 83},
+          {42, 91},
+          {44, 100},
+          {54, 100},
+          {56, 86},
+          {59, 85},
+          {62, 78}}},
+        {"an edge along the hole's edge",
+         &holed,
+         {{49, 43},
+          {41, 36},
+          {33, 36},
+          {26, 34},
+          {19, 43},
+          {9, 45},
+          {9, 57},
+          {18, 62},
+          {17, 74},
+          {28, 73},
+          {33, 60},
+          {49, 60},
+          {49, 43}}},
+        {"a vertex on the hole, touching from outside",
+         &holed,
+         {{66, 59},
+          {60, 57},
+          {61, 44},
+          {48, 53},
+          {35, 47},
+          {32, 59},
+          {43, 64},
+          {44, 68},
+          {47, 82},
+          {56, 82},
+          {59, 70},
+          {70, 70},
+          {66, 59}}},
+        {"a piece whose middle height runs along an edge",
+         &holed,
+         {{106, 74},
+          {102, 64},
+          {88, 71},
+          {78, 60},
+          {77, 70},
+          {65, 70},
+          {72, 82},
+          {67, 93},
+          {84, 96},
+          {92, 97},
+          {95, 87},
+          {105, 83},
+          {106, 74}}},
+        {"pieces on both sides of the hole",
+         &holed,
+         {{66, 50},
+          {56, 49},
+          {48, 43},
+          {40, 45},
+          {34, 45},
+          {23, 54},
+          {31, 59},
+          {31, 68},
+          {42, 74},
+          {48, 75},
+          {55, 64},
+          {55, 58},
+          {66, 50}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const TpolyXyValues object{r.object};
+        ASSERT_EQ(c.clipToPolygon(*r.area, object, polygon), Tclipper::clipCut);
+        expectIntersection(c.results, object, *r.area);
+    }
+}
+
+TEST_F(ClipperTest, CuttersThroughAHoleCornerOrEndingInsideGiveValidPolygons) {
+    const TpolyXyValues holed{square(20, 20, 80, 80), reversed(square(40, 40, 60, 60))};
+    struct Row {
+        const char* name;
+        Txyvalues cutter;
+        size_t pieces;
+    } const rows[] = {
+        {"through a corner of the hole",
+         {{10, 31}, {25, 35}, {40, 40}, {55, 10}, {70, 78}, {85, 85}, {95, 34}},
+         3},
+        // Only the stretch from the outer ring to the hole reaches both: it cuts nothing apart.
+        {"from outside to the hole, ending inside", {{10, 50}, {45, 50}, {70, 50}}, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_EQ(c.cutPolygon(holed, r.cutter), Tclipper::clipCut);
+        EXPECT_EQ(c.results.size(), r.pieces);
+        EXPECT_EQ(areaOf(c.results), 3200);
+        for (const TpolyXyValues& p : c.results)
+            EXPECT_EQ(geos.invalidReason(geos.read(testing_geos::polygonWkt(p)).get()), "")
+                << testing_geos::polygonWkt(p);
+    }
+}
+
+} // namespace
+} // namespace qv
