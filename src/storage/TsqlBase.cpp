@@ -139,29 +139,9 @@ TsqlBase::~TsqlBase() {
 
 // ---- column type words ----
 
+// The generic types are the program's, shared by every table format.
 int32_t TsqlBase::genericType(int32_t ftType) {
-    switch (ftType) {
-    case 2:
-    case 3:
-    case 4:
-    case 7:
-    case 52:
-        return 3;
-    case 6:
-    case 26:
-    case 27:
-    case 28:
-        return 6;
-    case 15:
-    case 17:
-    case 29:
-    case 54:
-    case 61:
-    case 67:
-        return 15;
-    default:
-        return 1;
-    }
+    return Tos::genericType(ftType);
 }
 
 std::string TsqlBase::TypeName(int32_t ftType) {
