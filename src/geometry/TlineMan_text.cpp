@@ -8,6 +8,7 @@
 #include "foundation/Ttrans.h"
 #include "foundation/Tview.h"
 #include "geometry/TlineMan.h"
+#include "geometry/Tsinuous.h"
 #include "geometry/Ttrig.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/base/Utf8.h"
@@ -19,7 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace qv {
@@ -39,12 +42,67 @@ int32_t verticalOffset(int32_t TextHeight, int32_t vJustify) {
     return 0;
 }
 
+// Each character goes to its own point of the curve (set through the line in world coordinates):
+// its middle lies at the fraction of the curve's length reached by the characters before it and
+// the gaps between them, and it is turned to the curve's direction there. The gap and the letter
+// spacing are world lengths, so the text keeps its shape at every scale.
+void layAlongCurve(Tsinuous& curve, gfx::Canvas& canvas, int32_t TextHeight, int32_t hJustify,
+                   int32_t dy, const std::string& value, Tview& view, double maxgap, int32_t w,
+                   Ttrans& trans) {
+    gfx::DC* dc = canvas.handle();
+    const double fmp = view.mp();
+    const double length = curve.totalLength();
+    std::vector<std::string> characters;
+    std::vector<int32_t> widths;
+    for (std::size_t pos = 0; pos < value.size();) {
+        const std::size_t from = pos;
+        (void)plat::decodeAt(value, pos);
+        characters.push_back(value.substr(from, pos - from));
+        widths.push_back(canvas.textWidth(characters.back()));
+    }
+    const double inked = w * fmp;
+    const double side = (hJustify - 1000) / 100.0;
+    double gap = 0;
+    double start = side * (length - inked) / 2;
+    if (characters.size() >= 2) {
+        const auto gaps = static_cast<double>(characters.size() - 1);
+        gap = (length - inked) / gaps;
+        const double spacing = maxgap / 100 * TextHeight * fmp;
+        if (spacing >= gap) {
+            // Spread over the whole curve.
+            start = 0;
+        } else {
+            // The spare length left by the letters and their gaps places the text, so that 1200
+            // ends it at the line's end.
+            gap = spacing;
+            start = side * (length - inked - gaps * gap) / 2;
+        }
+    }
+
+    dc->beginPath();
+    double before = 0;
+    for (std::size_t k = 0; k < characters.size(); ++k) {
+        const double offset = before * fmp + static_cast<double>(k) * gap;
+        const double f = (start + offset + widths[k] / 2.0 * fmp) / length;
+        double x = 0, y = 0;
+        curve.getXY(x, y, f);
+        int32_t xi = 0, yi = 0;
+        view.screenXY(x, y, xi, yi);
+        // The curve's direction is measured with y negated, which is the screen's own angle.
+        trans.move(canvas, xi, yi, curve.getDirection(f));
+        gfx::textOut(*dc, -widths[k] / 2, dy, characters[k]);
+        trans.clear();
+        before += widths[k];
+    }
+    dc->endPath();
+}
+
 } // namespace
 
 void TlineMan::GetTextPath(gfx::Canvas& canvas, const std::string& fontname, const Tpoints& a,
                            int32_t TextHeight, int32_t hJustify, int32_t vJustify, double rotation,
-                           const std::string& value, Tview& /*view*/, double maxgap,
-                           const Txyvalues& /*worldxy*/) {
+                           const std::string& value, Tview& view, double maxgap,
+                           const Txyvalues& worldxy) {
     gfx::DC* dc = canvas.handle();
     if (!dc || a.empty())
         return;
@@ -68,12 +126,21 @@ void TlineMan::GetTextPath(gfx::Canvas& canvas, const std::string& fontname, con
     const int32_t w = canvas.textWidth(value);
     const int32_t dy = verticalOffset(TextHeight, vJustify);
 
-    // Text laid along a line goes straight along its first segment, spaced to fill it. Letter by
-    // letter placement along the smooth curve through the line waits for the toolbox's curve
-    // builder.
     Ttrans trans;
-    trans.move(canvas, a[0].x, a[0].y, rotation);
     dc->setTextAlign(gfx::TA_BASELINE | gfx::TA_LEFT);
+    if (hJustify >= 1000 && a.size() >= 2 && worldxy.size() >= 2 && curve && view.mp() > 0) {
+        curve->setXY(worldxy);
+        const double length = curve->totalLength();
+        // A line of one repeated point has no length to lay the letters along; it takes the
+        // straight layout below.
+        if (length > 0 && std::isfinite(length)) {
+            layAlongCurve(*curve, canvas, TextHeight, hJustify, dy, value, view, maxgap, w, trans);
+            return;
+        }
+    }
+
+    // Straight from the anchor; along a line, straight along its first segment, spaced to fill it.
+    trans.move(canvas, a[0].x, a[0].y, rotation);
     dc->setBkMode(gfx::TRANSPARENT);
     int32_t dx = 0;
     if (hJustify == 0)

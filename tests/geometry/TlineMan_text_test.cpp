@@ -7,6 +7,7 @@
 #include "LineManTestSupport.h"
 
 #include "foundation/Tview.h"
+#include "geometry/Tsinuous.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <numbers>
 #include <string>
@@ -149,15 +151,17 @@ TEST_F(TextBoundsTest, RotationTurnsTheLabelClockwiseOnScreen) {
     EXPECT_LT(turned.y2, ay);
 }
 
-TEST_F(TextBoundsTest, TextAlongALineFillsItsFirstSegment) {
+TEST_F(TextBoundsTest, TextAlongALineFillsItWithinTheLetterSpacing) {
     struct Row {
         const char* name;
         double length;
+        double maxgap;
     };
-    // Wider than the text (positive spacing) and narrower (negative spacing).
-    for (const Row& r : {Row{"long line", 600}, Row{"short line", 150}}) {
+    // Wider than the text (positive gaps, within the letter spacing) and narrower (negative gaps,
+    // which any letter spacing allows).
+    for (const Row& r : {Row{"long line", 600, 500}, Row{"short line", 150, 0}}) {
         const Txyvalues line = {{ax, ay}, {ax + r.length, ay}};
-        const Box b = bounds(1000, 100, "HHH", 0, 0, line);
+        const Box b = bounds(1000, 100, "HHH", r.maxgap, 0, line);
         EXPECT_GT(b.x1, ax) << r.name;
         EXPECT_LT(b.x1, ax + 0.2 * height) << r.name;
         EXPECT_LT(b.x2, ax + r.length + 1) << r.name;
@@ -166,9 +170,152 @@ TEST_F(TextBoundsTest, TextAlongALineFillsItsFirstSegment) {
         EXPECT_NEAR(b.x1 - ax, ax + r.length - b.x2, 2) << r.name;
     }
     // A line running north turns the text with it.
-    const Box up = bounds(1000, 100, "HHH", 0, 0, {{ax, ay}, {ax, ay + 600}});
+    const Box up = bounds(1000, 100, "HHH", 500, 0, {{ax, ay}, {ax, ay + 600}});
     EXPECT_NEAR(up.y2, ay + 600, 0.2 * height);
     EXPECT_LT(up.x2, ax + 1);
+}
+
+TEST_F(TextBoundsTest, TextAlongALineWithLetterSpacingKeepsTheStraightLayout) {
+    // A line long enough that the letter spacing, not the line, sets the gaps.
+    constexpr double length = 800;
+    const Txyvalues line = {{ax, ay}, {ax + length, ay}};
+    const Box straight = bounds(1, 100, "HHH", 30);
+    const Box start = bounds(1000, 100, "HHH", 30, 0, line);
+    EXPECT_NEAR(start.x1, straight.x1, 1);
+    EXPECT_NEAR(start.x2, straight.x2, 1);
+    EXPECT_NEAR(start.y1, straight.y1, 1);
+    EXPECT_NEAR(start.y2, straight.y2, 1);
+    // 1200 ends the text, gaps included, at the line's end: the right side bearing of the last
+    // letter mirrors the left one of the first.
+    const Box end = bounds(1200, 100, "HHH", 30, 0, line);
+    EXPECT_NEAR(end.x2 - end.x1, straight.x2 - straight.x1, 1);
+    EXPECT_NEAR(ax + length - end.x2, start.x1 - ax, 1.5);
+    const Box centred = bounds(1100, 100, "HHH", 30, 0, line);
+    EXPECT_NEAR((centred.x1 + centred.x2) / 2, ax + length / 2, 1.5);
+    // One character has no gap and still follows the code.
+    const Box one = bounds(1100, 100, "H", 30, 0, line);
+    EXPECT_NEAR((one.x1 + one.x2) / 2, ax + length / 2, 1.5);
+}
+
+TEST_F(TextBoundsTest, TextAlongALineKeepsItsShapeAtEveryScale) {
+    // Half the text height on a line half as long: every length relative to the anchor halves,
+    // the gaps from the letter spacing included.
+    const Txyvalues line = {{ax, ay}, {ax + 800, ay}};
+    const Txyvalues half = {{ax, ay}, {ax + 400, ay}};
+    for (const int32_t code : {1000, 1100, 1200}) {
+        const Box big = bounds(code, 100, "HHH", 30, 0, line);
+        Box small;
+        ASSERT_TRUE(lm.GetTextBounds("Arial", height / 2, code, 100, 0, "HHH", 30, half, small.x1,
+                                     small.y1, small.x2, small.y2));
+        EXPECT_NEAR(small.x1 - ax, (big.x1 - ax) / 2, 1) << code;
+        EXPECT_NEAR(small.x2 - ax, (big.x2 - ax) / 2, 1) << code;
+        EXPECT_NEAR(small.y2 - ay, (big.y2 - ay) / 2, 1) << code;
+    }
+}
+
+// Letters laid along an arc, each an "I": in the face used a plain rectangle whose long sides
+// stand across the direction of travel.
+TEST_F(LineManTest, TextAlongAnArcFollowsTheCurve) {
+    constexpr int32_t textHeight = 60;
+    constexpr double radius = 300;
+    Txyvalues arc;
+    for (int i = 0; i <= 8; ++i) {
+        const double t = (160.0 - 140.0 * i / 8) * std::numbers::pi / 180;
+        arc.push_back({radius * std::cos(t), radius * std::sin(t)});
+    }
+    // One metre per pixel with world (0, 0) on pixel (0, 0); screen y runs down.
+    Tview view;
+    view.setmp(1);
+    Tpoints a;
+    for (const xyrec& p : arc) {
+        int32_t xi = 0, yi = 0;
+        view.screenXY(p.x, p.y, xi, yi);
+        a.push_back({xi, yi});
+    }
+    plat::gfx::Bitmap bm(100, 100, plat::gfx::PixelFormat::Bgr24);
+    plat::gfx::DC dc(&bm);
+    plat::gfx::Canvas cv(&dc);
+    // A letter spacing wider than any gap spreads the letters over the whole arc.
+    lm.GetTextPath(cv, "Arial", a, textHeight, 1000, 100, 0, "IIIII", view, 1000, arc);
+    std::vector<TPoint> pts;
+    std::vector<uint8_t> types;
+    ASSERT_GT(dc.getPath(pts, types), 0);
+
+    // The curve as drawn, on the screen.
+    Txyvalues samples;
+    ASSERT_TRUE(lm.curve->GetXY(samples, 1));
+    for (xyrec& p : samples) {
+        double x = 0, y = 0;
+        view.screenXYd(p.x, p.y, x, y);
+        p = {x, y};
+    }
+
+    std::vector<std::vector<TPoint>> letters;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        if ((types[i] & ~plat::gfx::PT_CLOSEFIGURE) == plat::gfx::PT_MOVETO)
+            letters.emplace_back();
+        ASSERT_FALSE(letters.empty());
+        letters.back().push_back(pts[i]);
+    }
+    ASSERT_EQ(letters.size(), 5u);
+    const double capital = capitalRatio() * textHeight;
+    double lastAlong = -1;
+    for (std::size_t k = 0; k < letters.size(); ++k) {
+        // The vertices' mean (a closing point repeated would only shift it a little) finds the
+        // nearest part of the curve and the axis of the stem.
+        double cx = 0, cy = 0;
+        for (const TPoint& p : letters[k])
+            cx += p.x, cy += p.y;
+        cx /= static_cast<double>(letters[k].size());
+        cy /= static_cast<double>(letters[k].size());
+        // The long axis from the second moments of the vertices.
+        double sxx = 0, syy = 0, sxy = 0;
+        for (const TPoint& p : letters[k]) {
+            sxx += (p.x - cx) * (p.x - cx);
+            syy += (p.y - cy) * (p.y - cy);
+            sxy += (p.x - cx) * (p.y - cy);
+        }
+        const double stem = 0.5 * std::atan2(2 * sxy, sxx - syy);
+
+        // The nearest sample of the curve and the direction of travel there.
+        std::size_t near = 0;
+        for (std::size_t i = 1; i < samples.size(); ++i)
+            if (std::hypot(samples[i].x - cx, samples[i].y - cy) <
+                std::hypot(samples[near].x - cx, samples[near].y - cy))
+                near = i;
+        const std::size_t i0 = near == 0 ? 0 : near - 1;
+        const std::size_t i1 = std::min(near + 1, samples.size() - 1);
+        const double travel =
+            std::atan2(samples[i1].y - samples[i0].y, samples[i1].x - samples[i0].x);
+        // The letter stands on the curve: its middle half a capital away on the upper side
+        // (the left of travel on the screen), which is also the nearest distance to the curve.
+        // Its middle from the extremes across and along the curve, measured from that sample.
+        const double upx = std::sin(travel), upy = -std::cos(travel);
+        double lowRise = 1e9, highRise = -1e9, lowAlong = 1e9, highAlong = -1e9;
+        for (const TPoint& p : letters[k]) {
+            const double dx = p.x - samples[near].x, dy = p.y - samples[near].y;
+            lowRise = std::min(lowRise, dx * upx + dy * upy);
+            highRise = std::max(highRise, dx * upx + dy * upy);
+            lowAlong = std::min(lowAlong, dx * std::cos(travel) + dy * std::sin(travel));
+            highAlong = std::max(highAlong, dx * std::cos(travel) + dy * std::sin(travel));
+        }
+        // The letter stands on the curve (the upper side is the left of travel on the screen)
+        // and is centred on it along the way.
+        EXPECT_NEAR(lowRise, 0, 2) << "letter " << k;
+        EXPECT_NEAR(highRise, capital, 2) << "letter " << k;
+        EXPECT_NEAR((lowAlong + highAlong) / 2, 0, 2) << "letter " << k;
+        // The stem stands across the direction of travel.
+        EXPECT_NEAR(std::cos(stem - travel), 0, 0.03) << "letter " << k;
+        // The letters run in order along the curve.
+        EXPECT_GT(static_cast<double>(near), lastAlong) << "letter " << k;
+        lastAlong = static_cast<double>(near);
+    }
+    // Spread over the whole arc: the first and last letters sit near its ends, a letter's half
+    // width in from them.
+    EXPECT_LT(std::hypot(letters.front()[0].x - a.front().x, letters.front()[0].y - a.front().y),
+              textHeight);
+    EXPECT_LT(std::hypot(letters.back()[0].x - a.back().x, letters.back()[0].y - a.back().y),
+              textHeight);
 }
 
 TEST_F(TextBoundsTest, NothingToMeasure) {
