@@ -6,6 +6,7 @@
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
+#include "geometry/TtriangleTrans.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
@@ -16,6 +17,7 @@
 #include "raster/r_BitBase.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -69,6 +71,22 @@ bool monoBit(const Bitmap& bm, int32_t x, int32_t y) {
 
 bool sameSize(const Bitmap& a, const Bitmap& b) {
     return a.width() == b.width() && a.height() == b.height();
+}
+
+// Row y (counted from the top) from the storage start (the bottom scan line), or the scan line
+// when there is none.
+uint8_t* rowAt(Bitmap& bm, uint8_t* storage, std::ptrdiff_t rowLength, int32_t y) {
+    if (storage == nullptr)
+        return bm.scanLine(y);
+    const std::ptrdiff_t fromBottom = std::ptrdiff_t{bm.height()} - 1 - y;
+    return static_cast<uint8_t*>(Tos::GetOffset(storage, fromBottom * rowLength));
+}
+const uint8_t* rowAt(const Bitmap& bm, const uint8_t* storage, std::ptrdiff_t rowLength,
+                     int32_t y) {
+    if (storage == nullptr)
+        return bm.scanLine(y);
+    const std::ptrdiff_t fromBottom = std::ptrdiff_t{bm.height()} - 1 - y;
+    return static_cast<const uint8_t*>(Tos::GetOffset(storage, fromBottom * rowLength));
 }
 
 // Steps a segment without its end point: fn(x, y, t) with t the fraction along the segment.
@@ -127,11 +145,16 @@ TBitOps::~TBitOps() = default;
 // ---- single pixels
 
 bool TBitOps::getPixel(const Bitmap& bm, int32_t x, int32_t y, uint8_t& r, uint8_t& g, uint8_t& b) {
+    return getPixel(bm, nullptr, 0, x, y, r, g, b);
+}
+
+bool TBitOps::getPixel(const Bitmap& bm, const uint8_t* storage, std::ptrdiff_t rowLength,
+                       int32_t x, int32_t y, uint8_t& r, uint8_t& g, uint8_t& b) {
     if (!is24(bm) || !bm.inside(x, y)) {
         r = g = b = 0;
         return false;
     }
-    const uint8_t* p = at24(bm.scanLine(y), x);
+    const uint8_t* p = at24(rowAt(bm, storage, rowLength, y), x);
     b = p[0];
     g = p[1];
     r = p[2];
@@ -139,6 +162,11 @@ bool TBitOps::getPixel(const Bitmap& bm, int32_t x, int32_t y, uint8_t& r, uint8
 }
 
 void TBitOps::getPixelD(const Bitmap& bm, double x, double y, uint8_t& r, uint8_t& g, uint8_t& b) {
+    getPixelD(bm, nullptr, 0, x, y, r, g, b);
+}
+
+void TBitOps::getPixelD(const Bitmap& bm, const uint8_t* storage, std::ptrdiff_t rowLength,
+                        double x, double y, uint8_t& r, uint8_t& g, uint8_t& b) {
     const double tx = std::trunc(x);
     const double ty = std::trunc(y);
     const double fx = x - tx;
@@ -152,8 +180,8 @@ void TBitOps::getPixelD(const Bitmap& bm, double x, double y, uint8_t& r, uint8_
             if (!is24(bm) || px < 0 || py < 0 || px >= bm.width() || py >= bm.height())
                 continue;
             const double w = (i != 0 ? fx : 1 - fx) * (j != 0 ? fy : 1 - fy);
-            const uint8_t* p =
-                at24(bm.scanLine(static_cast<int32_t>(py)), static_cast<int32_t>(px));
+            const uint8_t* p = at24(rowAt(bm, storage, rowLength, static_cast<int32_t>(py)),
+                                    static_cast<int32_t>(px));
             for (int c = 0; c < 3; ++c)
                 sum[c] += p[c] * w;
             weight += w;
@@ -171,9 +199,14 @@ void TBitOps::getPixelD(const Bitmap& bm, double x, double y, uint8_t& r, uint8_
 }
 
 void TBitOps::setPixel(Bitmap& bm, int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b) {
+    setPixel(bm, nullptr, 0, x, y, r, g, b);
+}
+
+void TBitOps::setPixel(Bitmap& bm, uint8_t* storage, std::ptrdiff_t rowLength, int32_t x, int32_t y,
+                       uint8_t r, uint8_t g, uint8_t b) {
     if (!is24(bm) || !bm.inside(x, y))
         return;
-    uint8_t* p = at24(bm.scanLine(y), x);
+    uint8_t* p = at24(rowAt(bm, storage, rowLength, y), x);
     p[0] = b;
     p[1] = g;
     p[2] = r;
@@ -181,6 +214,11 @@ void TBitOps::setPixel(Bitmap& bm, int32_t x, int32_t y, uint8_t r, uint8_t g, u
 
 void TBitOps::setPixel(Bitmap& bm, int32_t x, int32_t y, TColor colour) {
     setPixel(bm, x, y, getR(colour), getG(colour), getB(colour));
+}
+
+void TBitOps::setPixel(Bitmap& bm, uint8_t* storage, std::ptrdiff_t rowLength, int32_t x, int32_t y,
+                       TColor colour) {
+    setPixel(bm, storage, rowLength, x, y, getR(colour), getG(colour), getB(colour));
 }
 
 void TBitOps::setPixel(Bitmap& bm, int32_t x, int32_t y, const uint8_t* bgr) {
@@ -199,6 +237,24 @@ bool TBitOps::getPixelMono(const Bitmap& bm, int32_t x, int32_t y) {
 
 uint8_t TBitOps::getPixel8(const Bitmap& bm, int32_t x, int32_t y) {
     return bm.scanLine(y)[x];
+}
+
+void TBitOps::setPixelMono(Bitmap& bm, uint8_t* storage, std::ptrdiff_t rowLength, int32_t x,
+                           int32_t y, bool white) {
+    uint8_t& byte = rowAt(bm, storage, rowLength, y)[x >> 3];
+    const auto bit = static_cast<uint8_t>(0x80 >> (x & 7));
+    byte = white ? static_cast<uint8_t>(byte | bit) : static_cast<uint8_t>(byte & ~bit);
+}
+
+bool TBitOps::getPixelMono(const Bitmap& bm, const uint8_t* storage, std::ptrdiff_t rowLength,
+                           int32_t x, int32_t y) {
+    // The leftmost pixel of a byte is its bit 7.
+    return Tos::bitset(rowAt(bm, storage, rowLength, y)[x >> 3], 7 - (x & 7));
+}
+
+uint8_t TBitOps::getPixel8(const Bitmap& bm, const uint8_t* storage, std::ptrdiff_t rowLength,
+                           int32_t x, int32_t y) {
+    return rowAt(bm, storage, rowLength, y)[x];
 }
 
 uint8_t TBitOps::incrementPixel(Bitmap& bm, int32_t x, int32_t y, uint8_t max) {
@@ -221,9 +277,14 @@ uint8_t TBitOps::decrementPixel(Bitmap& bm, int32_t x, int32_t y, uint8_t min) {
 
 void TBitOps::fadePixel(Bitmap& bm, int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b,
                         double percent) {
+    fadePixel(bm, nullptr, 0, x, y, r, g, b, percent);
+}
+
+void TBitOps::fadePixel(Bitmap& bm, uint8_t* storage, std::ptrdiff_t rowLength, int32_t x,
+                        int32_t y, uint8_t r, uint8_t g, uint8_t b, double percent) {
     if (!is24(bm) || !bm.inside(x, y))
         return;
-    uint8_t* p = at24(bm.scanLine(y), x);
+    uint8_t* p = at24(rowAt(bm, storage, rowLength, y), x);
     pendingB = p[0];
     pendingG = p[1];
     pendingR = p[2];
@@ -245,11 +306,23 @@ void TBitOps::fadePixel(Bitmap& bm, int32_t x, int32_t y, uint8_t r, uint8_t g, 
 
 void TBitOps::DrawLine(Bitmap& bm, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t r,
                        uint8_t g, uint8_t b, double opacity) {
+    DrawLine(bm, nullptr, 0, x1, y1, x2, y2, r, g, b, opacity);
+}
+
+void TBitOps::DrawLine(Bitmap& bm, uint8_t* storage, std::ptrdiff_t rowLength, int32_t x1,
+                       int32_t y1, int32_t x2, int32_t y2, TColor colour, double opacity) {
+    DrawLine(bm, storage, rowLength, x1, y1, x2, y2, getR(colour), getG(colour), getB(colour),
+             opacity);
+}
+
+void TBitOps::DrawLine(Bitmap& bm, uint8_t* storage, std::ptrdiff_t rowLength, int32_t x1,
+                       int32_t y1, int32_t x2, int32_t y2, uint8_t r, uint8_t g, uint8_t b,
+                       double opacity) {
     auto put = [&](int32_t x, int32_t y) {
         if (opacity == 100)
-            setPixel(bm, x, y, r, g, b);
+            setPixel(bm, storage, rowLength, x, y, r, g, b);
         else
-            fadePixel(bm, x, y, r, g, b, opacity);
+            fadePixel(bm, storage, rowLength, x, y, r, g, b, opacity);
     };
     stepSegment(x1, y1, x2, y2, [&](int32_t x, int32_t y, double) { put(x, y); });
     put(x2, y2);
@@ -786,6 +859,86 @@ std::unique_ptr<Bitmap> TBitOps::shrink(const Bitmap& bm, int32_t height) {
         }
     }
     return out;
+}
+
+// ---- warps
+
+void TBitOps::bittri(Bitmap& target, int32_t x1, int32_t y1, double sx1, double sy1, int32_t x2,
+                     int32_t y2, double sx2, double sy2, int32_t x3, int32_t y3, double sx3,
+                     double sy3, const Bitmap& source, const std::optional<TRect>& viewBox) {
+    if (!is24(target) || !is24(source))
+        return;
+    // A view box larger than the target must not lead the walk outside it.
+    const TRect whole{0, 0, target.width(), target.height()};
+    const TRect clip = viewBox ? TRect::intersect(*viewBox, whole) : whole;
+    if (clip.right <= clip.left || clip.bottom <= clip.top)
+        return;
+    if (!tt)
+        tt = std::make_unique<TtriangleTrans>();
+    triTarget_ = &target;
+    triSource_ = &source;
+    const double s[6] = {sx1, sy1, sx2, sy2, sx3, sy3};
+    std::copy(std::begin(s), std::end(s), std::begin(triS_));
+    tt->pixelTri(x1, y1, x2, y2, x3, y3, clip, plat::TNotifyEvent(this, &TBitOps::doTriPixel));
+    triTarget_ = nullptr;
+    triSource_ = nullptr;
+}
+
+void TBitOps::doTriPixel(plat::TObject*) {
+    const int32_t x = tt->pendingX;
+    const int32_t y = tt->pendingY;
+    double fx = 0;
+    double fy = 0;
+    tt->transform(x, y, fx, fy, triS_[0], triS_[1], triS_[2], triS_[3], triS_[4], triS_[5]);
+    // A degenerate target triangle gives no finite position; far positions are left before
+    // rounding so that they cannot overflow.
+    if (!std::isfinite(fx) || !std::isfinite(fy) || fx < -1 || fy < -1 ||
+        fx > triSource_->width() || fy > triSource_->height())
+        return;
+    const int32_t sx = plat::round32(fx);
+    const int32_t sy = plat::round32(fy);
+    if (!triSource_->inside(sx, sy))
+        return;
+    uint8_t* d = at24(triTarget_->scanLine(y), x);
+    const uint8_t* p = at24(triSource_->scanLine(sy), sx);
+    std::copy(p, p + 3, d);
+    if (onSetPixel) {
+        pendingx = x;
+        pendingy = y;
+        onSetPixel(this);
+    }
+}
+
+void TBitOps::bitquad(Canvas& canvas, TPoint p1, TPoint p2, TPoint p3, TPoint p4,
+                      TcanvasBitmap& source) {
+    bitquad(canvas, p1, p2, p3, p4, TRect{0, 0, source.width(), source.height()}, source, true,
+            true);
+}
+
+void TBitOps::bitquad(Canvas& canvas, TPoint p1, TPoint p2, TPoint p3, TPoint p4,
+                      const TRect& sourceRect, TcanvasBitmap& source, bool firstHalf,
+                      bool secondHalf) {
+    DC* dc = canvas.handle();
+    if (dc == nullptr)
+        return;
+    // One parallelogram blit (corners: upper-left, upper-right, lower-left) clipped to the
+    // triangle a, b, c: the path of the triangle, cut to its bounding box.
+    auto half = [&](const std::array<TPoint, 3>& plg, TPoint a, TPoint b, TPoint c) {
+        const TPoint tri[3] = {a, b, c};
+        dc->beginPath();
+        dc->polygon(tri);
+        dc->endPath();
+        dc->selectClipPath(RGN_COPY);
+        dc->intersectClipRect(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}),
+                              std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}));
+        dc->plgBlt(plg, &source.dc(), sourceRect.left, sourceRect.top, sourceRect.width(),
+                   sourceRect.height(), nullptr, 0, 0);
+        dc->selectClipRgn(nullptr);
+    };
+    if (firstHalf)
+        half({p1, p2, p4}, p1, p2, p4);
+    if (secondHalf)
+        half({TPoint{p2.x + p4.x - p3.x, p2.y + p4.y - p3.y}, p2, p4}, p2, p3, p4);
 }
 
 // ---- highlight and views

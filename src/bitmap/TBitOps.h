@@ -5,6 +5,7 @@
 #include "platform/base/Delegate.h"
 #include "platform/base/Geometry.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,10 +14,12 @@ namespace qv {
 
 namespace plat::gfx {
 class Bitmap;
+class Canvas;
 class Region;
 } // namespace plat::gfx
 
 class TcanvasBitmap;
+class TtriangleTrans;
 class Tview;
 
 // Pixel operations straight on the scan lines of 24-bit (Bgr24), 8-bit (Pal8) and 1-bit (Mono1)
@@ -31,6 +34,10 @@ class Tview;
 // Blending, written blend(old, new, x), is round(old + (new - old) x x) per byte (halves to
 // even), capped at 255. Reads outside a 24-bit bitmap answer black and false; writes outside are
 // ignored. The 1-bit and 8-bit accessors check nothing and are for positions known to be inside.
+//
+// The forms that take a storage start and a row length address row y (counted from the top) at
+// storage + (height - 1 - y) x rowLength: storage is the bitmap's bottom scan line (bits() with
+// stride() for a platform bitmap). A null storage start (where allowed) uses the scan lines.
 class TBitOps : public TqvObject {
 public:
     QV_CLASS_NAMES(TBitOps, "r_raster")
@@ -61,6 +68,9 @@ public:
     uint8_t pendingR = 0;
     bool pendingWhite = false;
 
+    // The triangle transform of bittri, made on its first use.
+    std::unique_ptr<TtriangleTrans> tt;
+
     // ---- single pixels (24-bit unless said)
     static bool getPixel(const plat::gfx::Bitmap& bm, int32_t x, int32_t y, uint8_t& r, uint8_t& g,
                          uint8_t& b);
@@ -68,6 +78,16 @@ public:
     // the weights of those inside renormalised; white when none is inside.
     static void getPixelD(const plat::gfx::Bitmap& bm, double x, double y, uint8_t& r, uint8_t& g,
                           uint8_t& b);
+    static bool getPixel(const plat::gfx::Bitmap& bm, const uint8_t* storage,
+                         std::ptrdiff_t rowLength, int32_t x, int32_t y, uint8_t& r, uint8_t& g,
+                         uint8_t& b);
+    static void getPixelD(const plat::gfx::Bitmap& bm, const uint8_t* storage,
+                          std::ptrdiff_t rowLength, double x, double y, uint8_t& r, uint8_t& g,
+                          uint8_t& b);
+    static void setPixel(plat::gfx::Bitmap& bm, uint8_t* storage, std::ptrdiff_t rowLength,
+                         int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b);
+    static void setPixel(plat::gfx::Bitmap& bm, uint8_t* storage, std::ptrdiff_t rowLength,
+                         int32_t x, int32_t y, TColor colour);
     static void setPixel(plat::gfx::Bitmap& bm, int32_t x, int32_t y, uint8_t r, uint8_t g,
                          uint8_t b);
     static void setPixel(plat::gfx::Bitmap& bm, int32_t x, int32_t y, TColor colour);
@@ -77,6 +97,12 @@ public:
     static void setPixelMono(plat::gfx::Bitmap& bm, int32_t x, int32_t y, bool white);
     static bool getPixelMono(const plat::gfx::Bitmap& bm, int32_t x, int32_t y);
     static uint8_t getPixel8(const plat::gfx::Bitmap& bm, int32_t x, int32_t y);
+    static void setPixelMono(plat::gfx::Bitmap& bm, uint8_t* storage, std::ptrdiff_t rowLength,
+                             int32_t x, int32_t y, bool white);
+    static bool getPixelMono(const plat::gfx::Bitmap& bm, const uint8_t* storage,
+                             std::ptrdiff_t rowLength, int32_t x, int32_t y);
+    static uint8_t getPixel8(const plat::gfx::Bitmap& bm, const uint8_t* storage,
+                             std::ptrdiff_t rowLength, int32_t x, int32_t y);
     // 8-bit: 0 outside; otherwise the byte rises (falls) by one while below max (above min).
     static uint8_t incrementPixel(plat::gfx::Bitmap& bm, int32_t x, int32_t y, uint8_t max);
     static uint8_t decrementPixel(plat::gfx::Bitmap& bm, int32_t x, int32_t y, uint8_t min);
@@ -84,6 +110,8 @@ public:
     // or less afterwards leaves the pixel).
     void fadePixel(plat::gfx::Bitmap& bm, int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b,
                    double percent);
+    void fadePixel(plat::gfx::Bitmap& bm, uint8_t* storage, std::ptrdiff_t rowLength, int32_t x,
+                   int32_t y, uint8_t r, uint8_t g, uint8_t b, double percent);
 
     // ---- lines
     // One segment, both ends drawn; opacity 100 writes, others blend through fadePixel.
@@ -91,6 +119,11 @@ public:
                   uint8_t g, uint8_t b, double opacity);
     void DrawLine(plat::gfx::Bitmap& bm, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                   TColor colour, double opacity);
+    void DrawLine(plat::gfx::Bitmap& bm, uint8_t* storage, std::ptrdiff_t rowLength, int32_t x1,
+                  int32_t y1, int32_t x2, int32_t y2, uint8_t r, uint8_t g, uint8_t b,
+                  double opacity);
+    void DrawLine(plat::gfx::Bitmap& bm, uint8_t* storage, std::ptrdiff_t rowLength, int32_t x1,
+                  int32_t y1, int32_t x2, int32_t y2, TColor colour, double opacity);
     // A polyline in the colour, each pixel offered to onCheckPixel (pendingOK false skips it).
     void DrawLine(plat::gfx::Bitmap& bm, const Tpoints& points, TColor colour);
     void tintLine(plat::gfx::Bitmap& bm, const Tpoints& points, uint8_t r, uint8_t g, uint8_t b,
@@ -154,6 +187,25 @@ public:
     [[nodiscard]] static std::unique_ptr<plat::gfx::Bitmap> shrink(const plat::gfx::Bitmap& bm,
                                                                    int32_t height);
 
+    // ---- warps
+    // Triangle warp: every pixel of the target triangle (x1, y1), (x2, y2), (x3, y3) inside the
+    // view box (else the whole target) and inside the target takes the source pixel at the
+    // rounded image of its position under the affine map that sends each target corner to its
+    // source position (s1, s2, s3); positions outside the source are left. onSetPixel, when set,
+    // hears of each pixel copied. Triangles sharing an edge paint each pixel along it once.
+    void bittri(plat::gfx::Bitmap& target, int32_t x1, int32_t y1, double sx1, double sy1,
+                int32_t x2, int32_t y2, double sx2, double sy2, int32_t x3, int32_t y3, double sx3,
+                double sy3, const plat::gfx::Bitmap& source,
+                const std::optional<TRect>& viewBox = std::nullopt);
+    // The source rectangle onto the quadrilateral p1 .. p4 (p1 the image of its top-left corner,
+    // then clockwise) as two parallelogram blits, each clipped to its triangle: the first half
+    // covers p1, p2, p4, the second p2, p3, p4. The canvas's clip region is removed afterwards.
+    static void bitquad(plat::gfx::Canvas& canvas, TPoint p1, TPoint p2, TPoint p3, TPoint p4,
+                        TcanvasBitmap& source);
+    static void bitquad(plat::gfx::Canvas& canvas, TPoint p1, TPoint p2, TPoint p3, TPoint p4,
+                        const TRect& sourceRect, TcanvasBitmap& source, bool firstHalf,
+                        bool secondHalf);
+
     // ---- highlight and views
     // Object types 1 and 20 (point, text), 2 (line), 6 (polygon); others draw nothing.
     void highLightObject(TcanvasBitmap& bm, int32_t objectType, const Tpoints& points,
@@ -162,6 +214,13 @@ public:
     // pixel, into the view's canvas; drawn receives the target rectangle (empty when nothing).
     static void RenderBitmap(Tview& view, TcanvasBitmap& bm, double leftx, double bottomy,
                              double mp, double percent, TRect& drawn);
+
+private:
+    // The warp in progress: the pixel walk of tt reports to doTriPixel.
+    plat::gfx::Bitmap* triTarget_ = nullptr;
+    const plat::gfx::Bitmap* triSource_ = nullptr;
+    double triS_[6] = {};
+    void doTriPixel(plat::TObject* sender);
 };
 
 // The unit's end: frees the raster manager (r_BitBase::bitman).

@@ -5,10 +5,16 @@
 #include "foundation/Tview.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/DC.h"
+#include "platform/gfx/GdiConst.h"
+#include "platform/gfx/ImageCodec.h"
+#include "platform/gfx/Region.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +24,7 @@ namespace {
 using plat::gfx::Bitmap;
 using plat::gfx::PixelFormat;
 using test::countColour;
+using test::differing;
 using test::rgb;
 
 constexpr TColor white = 0xFFFFFF;
@@ -316,6 +323,279 @@ TEST_F(TBitOpsDraw, HighlightOfAPolygonHatchesInside) {
     EXPECT_EQ(bm.pixel(22, 20), yellow); // r 2
     EXPECT_EQ(bm.pixel(23, 20), white);  // r 3 untouched
     EXPECT_EQ(bm.pixel(5, 5), white);
+}
+
+// ---- storage start and row length
+
+// A bottom-up pixel store wider than the bitmap's own rows: the row length, not the bitmap's
+// stride, must lead from the storage start to a row.
+TEST(TBitOps, StorageFormsAddressRowsUpFromTheStart) {
+    constexpr std::ptrdiff_t rowLength = 64;
+    Bitmap shape(5, 4, PixelFormat::Bgr24);
+    std::vector<uint8_t> store(static_cast<std::size_t>(rowLength * 4), 0);
+    uint8_t* start = store.data();
+    TBitOps::setPixel(shape, start, rowLength, 2, 0, 10, 20, 30); // row 0 is the top: last stored
+    EXPECT_EQ(store[3 * rowLength + 6], 30);                      // blue
+    EXPECT_EQ(store[3 * rowLength + 8], 10);                      // red
+    TBitOps::setPixel(shape, start, rowLength, 4, 3, rgb(1, 2, 3));
+    EXPECT_EQ(store[12], 3);
+    uint8_t r = 0, g = 0, b = 0;
+    EXPECT_TRUE(TBitOps::getPixel(shape, start, rowLength, 2, 0, r, g, b));
+    EXPECT_EQ(rgb(r, g, b), rgb(10, 20, 30));
+    EXPECT_FALSE(TBitOps::getPixel(shape, start, rowLength, 5, 0, r, g, b));
+    EXPECT_EQ(rgb(r, g, b), black);
+    TBitOps::setPixel(shape, start, rowLength, -1, 0, 255, 255, 255); // ignored
+    TBitOps::getPixelD(shape, start, rowLength, 2.5, 0, r, g, b);     // half the pixel, half black
+    EXPECT_EQ(rgb(r, g, b), rgb(5, 10, 15));
+
+    TBitOps ops;
+    ops.fadePixel(shape, start, rowLength, 2, 0, 110, 120, 130, 50);
+    EXPECT_EQ(store[3 * rowLength + 8], 60);
+    ops.DrawLine(shape, start, rowLength, 0, 1, 4, 1, white, 100);
+    for (std::ptrdiff_t i = 0; i < 15; ++i)
+        EXPECT_EQ(store[static_cast<std::size_t>(2 * rowLength + i)], 255) << i;
+
+    // Mono and 8-bit forms by the same rule; the leftmost pixel is bit 7.
+    Bitmap monoShape(12, 3, PixelFormat::Mono1);
+    std::vector<uint8_t> bits(static_cast<std::size_t>(rowLength * 3), 0);
+    TBitOps::setPixelMono(monoShape, bits.data(), rowLength, 9, 0, true);
+    EXPECT_EQ(bits[2 * rowLength + 1], 0x40);
+    EXPECT_TRUE(TBitOps::getPixelMono(monoShape, bits.data(), rowLength, 9, 0));
+    EXPECT_FALSE(TBitOps::getPixelMono(monoShape, bits.data(), rowLength, 8, 0));
+    TBitOps::setPixelMono(monoShape, bits.data(), rowLength, 9, 0, false);
+    EXPECT_EQ(bits[2 * rowLength + 1], 0);
+    Bitmap byteShape(4, 3, PixelFormat::Pal8);
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(rowLength * 3), 0);
+    bytes[rowLength + 3] = 77;
+    EXPECT_EQ(TBitOps::getPixel8(byteShape, bytes.data(), rowLength, 3, 1), 77);
+}
+
+TEST(TBitOps, StorageFormsOfABitmapMatchItsScanLines) {
+    Bitmap bm = filled(7, 5, white);
+    TBitOps ops;
+    ops.DrawLine(bm, bm.bits(), static_cast<std::ptrdiff_t>(bm.stride()), 0, 0, 6, 4, red, 100);
+    Bitmap byLines = filled(7, 5, white);
+    ops.DrawLine(byLines, 0, 0, 6, 4, red, 100);
+    EXPECT_EQ(differing(bm, byLines), 0);
+    EXPECT_EQ(bm.pixel(6, 4), red);
+}
+
+// ---- warps
+
+// A picture in which every pixel differs from its neighbours.
+Bitmap pattern(int32_t w, int32_t h) {
+    Bitmap bm(w, h, PixelFormat::Bgr24);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            bm.setPixel(x, y, rgb(x * 9 % 256, y * 13 % 256, (x * 7 + y * 5) % 256));
+    return bm;
+}
+
+// Counts the pixels bittri reports.
+struct HitCounter : plat::TObject {
+    TBitOps* ops = nullptr;
+    std::vector<int32_t> hits;
+    int32_t w = 0;
+    void onPixel(plat::TObject* sender) {
+        EXPECT_EQ(sender, ops);
+        ++hits[static_cast<std::size_t>(ops->pendingy * w + ops->pendingx)];
+    }
+    void attach(TBitOps& o, int32_t width, int32_t height) {
+        ops = &o;
+        w = width;
+        hits.assign(static_cast<std::size_t>(width * height), 0);
+        o.onSetPixel = plat::TNotifyEvent(this, &HitCounter::onPixel);
+    }
+};
+
+TEST(TBitOps, BittriIdentityReproducesTheSourceAndMirrorFlips) {
+    const Bitmap src = pattern(20, 15);
+    Bitmap target = filled(20, 15, black);
+    TBitOps ops;
+    HitCounter counter;
+    counter.attach(ops, 20, 15);
+    ops.bittri(target, 0, 0, 0, 0, 20, 0, 20, 0, 20, 15, 20, 15, src);
+    ops.bittri(target, 0, 0, 0, 0, 20, 15, 20, 15, 0, 15, 0, 15, src);
+    EXPECT_EQ(differing(target, src), 0);
+    EXPECT_EQ(*std::min_element(counter.hits.begin(), counter.hits.end()), 1);
+    EXPECT_EQ(*std::max_element(counter.hits.begin(), counter.hits.end()), 1);
+
+    // Corner (0, 0) to source (19, 0) and (20, 0) to (-1, 0): x turns into 19 - x.
+    Bitmap mirrored = filled(20, 15, black);
+    ops.bittri(mirrored, 0, 0, 19, 0, 20, 0, -1, 0, 20, 15, -1, 15, src);
+    ops.bittri(mirrored, 0, 0, 19, 0, 20, 15, -1, 15, 0, 15, 19, 15, src);
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < 15; ++y)
+        for (int32_t x = 0; x < 20; ++x)
+            wrong += mirrored.pixel(x, y) != src.pixel(19 - x, y);
+    EXPECT_EQ(wrong, 0);
+
+    // Shifted 5 to the right in the source: the last 5 columns map outside it and stay.
+    Bitmap shifted = filled(20, 15, black);
+    ops.bittri(shifted, 0, 0, 5, 0, 20, 0, 25, 0, 0, 15, 5, 15, src);
+    ops.bittri(shifted, 20, 0, 25, 0, 20, 15, 25, 15, 0, 15, 5, 15, src);
+    EXPECT_EQ(shifted.pixel(14, 7), src.pixel(19, 7));
+    EXPECT_EQ(shifted.pixel(15, 7), black);
+    EXPECT_EQ(countColour(shifted, black), 5 * 15);
+}
+
+TEST(TBitOps, BittriKeepsToTargetAndViewBox) {
+    struct Case {
+        const char* name;
+        TPoint a, b, c;
+        std::optional<TRect> viewBox;
+        int32_t painted;
+    };
+    const Case cases[] = {
+        {.name = "left of the target",
+         .a = {-40, 0},
+         .b = {-10, 0},
+         .c = {-10, 10},
+         .viewBox = std::nullopt,
+         .painted = 0},
+        {.name = "below the target",
+         .a = {0, 30},
+         .b = {20, 30},
+         .c = {20, 50},
+         .viewBox = std::nullopt,
+         .painted = 0},
+        {.name = "view box elsewhere",
+         .a = {0, 0},
+         .b = {10, 0},
+         .c = {0, 10},
+         .viewBox = TRect{12, 12, 20, 20},
+         .painted = 0},
+        {.name = "view box larger than the target",
+         .a = {-30, -30},
+         .b = {90, -30},
+         .c = {-30, 90},
+         .viewBox = TRect{-100, -100, 100, 100},
+         .painted = 20 * 20},
+        {.name = "view box cuts",
+         .a = {0, 0},
+         .b = {20, 0},
+         .c = {20, 20},
+         .viewBox = TRect{15, 0, 18, 2},
+         .painted = 3 * 2},
+    };
+    const Bitmap src = filled(20, 20, red);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bitmap target = filled(20, 20, white);
+        TBitOps ops;
+        HitCounter counter;
+        counter.attach(ops, 20, 20); // a pixel reported outside the target trips the vector
+        ops.bittri(target, c.a.x, c.a.y, 0, 0, c.b.x, c.b.y, 0, 0, c.c.x, c.c.y, 0, 0, src,
+                   c.viewBox);
+        EXPECT_EQ(countColour(target, red), c.painted);
+        EXPECT_EQ(std::count(counter.hits.begin(), counter.hits.end(), 1), c.painted);
+    }
+}
+
+TEST(TBitOps, QuadSplitIntoTwoTrianglesCoversEachPixelOnce) {
+    const Bitmap src = filled(8, 8, red);
+    Bitmap target = filled(40, 40, white);
+    TBitOps ops;
+    HitCounter counter;
+    counter.attach(ops, 40, 40);
+    const std::vector<TPoint> quad{{3, 2}, {33, 6}, {29, 37}, {1, 27}};
+    // Source corners on pixel centres so that no pixel of the quad maps outside the source.
+    ops.bittri(target, 3, 2, 0, 0, 33, 6, 7, 0, 1, 27, 0, 7, src);
+    ops.bittri(target, 33, 6, 7, 0, 29, 37, 7, 7, 1, 27, 0, 7, src);
+    const plat::gfx::Region whole = plat::gfx::Region::polygon(quad, plat::gfx::WINDING);
+    int32_t inQuad = 0;
+    for (const TRect& r : whole.rects())
+        inQuad += r.width() * r.height();
+    EXPECT_EQ(*std::max_element(counter.hits.begin(), counter.hits.end()), 1);
+    EXPECT_EQ(std::count(counter.hits.begin(), counter.hits.end(), 1), inQuad);
+    EXPECT_EQ(countColour(target, red), inQuad);
+}
+
+class TBitOpsQuad : public test::FoundationFixture {};
+
+std::unique_ptr<TcanvasBitmap> patternCanvas(int32_t w, int32_t h) {
+    auto cbm = std::make_unique<TcanvasBitmap>(w, h);
+    const Bitmap p = pattern(w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            cbm->bitmap().setPixel(x, y, p.pixel(x, y));
+    return cbm;
+}
+
+TEST_F(TBitOpsQuad, BitquadOfTheRectangleItselfCopiesAndDropsTheClip) {
+    const auto src = patternCanvas(16, 12);
+    TcanvasBitmap target(16, 12);
+    target.fill(black);
+    TBitOps::bitquad(target.canvas(), {0, 0}, {16, 0}, {16, 12}, {0, 12}, *src);
+    EXPECT_EQ(differing(target.bitmap(), src->bitmap()), 0);
+    plat::gfx::Region clip;
+    EXPECT_EQ(target.dc().getClipRgn(clip), 0);
+}
+
+TEST_F(TBitOpsQuad, BitquadHalvesMeetAlongTheDiagonal) {
+    const auto src = std::make_unique<TcanvasBitmap>(10, 10);
+    src->fill(red);
+    const TPoint p1{2, 2}, p2{30, 4}, p3{26, 30}, p4{4, 26};
+    TcanvasBitmap first(34, 34), second(34, 34), both(34, 34);
+    for (TcanvasBitmap* t : {&first, &second, &both})
+        t->fill(white);
+    TBitOps::bitquad(first.canvas(), p1, p2, p3, p4, TRect{0, 0, 10, 10}, *src, true, false);
+    TBitOps::bitquad(second.canvas(), p1, p2, p3, p4, TRect{0, 0, 10, 10}, *src, false, true);
+    TBitOps::bitquad(both.canvas(), p1, p2, p3, p4, *src);
+    const int32_t a = countColour(first.bitmap(), red);
+    const int32_t b = countColour(second.bitmap(), red);
+    EXPECT_GT(a, 0);
+    EXPECT_GT(b, 0);
+    EXPECT_EQ(countColour(both.bitmap(), red), a + b); // no pixel drawn by both halves
+    EXPECT_EQ(first.bitmap().pixel(25, 27), white);    // beyond the diagonal p2 .. p4
+    EXPECT_EQ(second.bitmap().pixel(5, 5), white);
+    EXPECT_EQ(both.bitmap().pixel(33, 33), white);
+}
+
+// A sheet to look at: the source, its mirror by bittri, a rotated copy by two bittri triangles
+// and a skewed copy by bitquad.
+TEST_F(TBitOpsQuad, WarpSheet) {
+    constexpr int32_t n = 64;
+    const auto src = std::make_unique<TcanvasBitmap>(n, n);
+    Bitmap& s = src->bitmap();
+    for (int32_t y = 0; y < n; ++y)
+        for (int32_t x = 0; x < n; ++x) {
+            const bool check = ((x / 8) + (y / 8)) % 2 == 0;
+            s.setPixel(x, y, check ? rgb(x * 4, 40, 255 - y * 4) : rgb(250, 240, 200));
+        }
+    for (int32_t i = 0; i < n; ++i)
+        s.setPixel(i, i < 32 ? 2 : 3, black); // a mark that shows the turn
+    TcanvasBitmap sheet(4 * (n + 16), n + 40);
+    sheet.fill(white);
+    Bitmap& out = sheet.bitmap();
+    for (int32_t y = 0; y < n; ++y)
+        for (int32_t x = 0; x < n; ++x)
+            out.setPixel(8 + x, 20 + y, s.pixel(x, y));
+    TBitOps ops;
+    int32_t ox = 8 + n + 16;
+    ops.bittri(out, ox, 20, n - 1, 0, ox + n, 20, -1, 0, ox + n, 20 + n, -1, n, s);
+    ops.bittri(out, ox, 20, n - 1, 0, ox + n, 20 + n, -1, n, ox, 20 + n, n - 1, n, s);
+    ox += n + 16;
+    const double c = n / 2.0;
+    const TPoint centre{ox + n / 2, 20 + n / 2};
+    // A quarter turn clockwise: target (dx, dy) about the centre shows source (dy, -dx).
+    auto src_of = [&](int32_t tx, int32_t ty, double& sx, double& sy) {
+        sx = c + (ty - centre.y);
+        sy = c - (tx - centre.x);
+    };
+    double a1, b1, a2, b2, a3, b3, a4, b4;
+    src_of(ox, 20, a1, b1);
+    src_of(ox + n, 20, a2, b2);
+    src_of(ox + n, 20 + n, a3, b3);
+    src_of(ox, 20 + n, a4, b4);
+    ops.bittri(out, ox, 20, a1, b1, ox + n, 20, a2, b2, ox + n, 20 + n, a3, b3, s);
+    ops.bittri(out, ox, 20, a1, b1, ox + n, 20 + n, a3, b3, ox, 20 + n, a4, b4, s);
+    ox += n + 16;
+    TBitOps::bitquad(sheet.canvas(), {ox + 10, 10}, {ox + n, 22}, {ox + n - 6, 20 + n + 12},
+                     {ox, 20 + n}, *src);
+    const std::string path = test::outputFolder() + "/bitops_warps.png";
+    EXPECT_TRUE(plat::gfx::saveImage(path, out, plat::gfx::ImageFormat::Png));
+    EXPECT_EQ(out.pixel(8 + n + 16 + 10, 22), s.pixel(n - 1 - 10, 2));
 }
 
 // ---- views
