@@ -1,5 +1,6 @@
 #include "bitmap/TbmTriangle2.h"
 
+#include "DrawTestSupport.h"
 #include "bitmap/Tbm24.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/ImageCodec.h"
@@ -130,8 +131,8 @@ TEST(TbmTriangle2, PixelsGoToTheCallback) {
     EXPECT_EQ(counter.n, 8);
 }
 
-// A sheet to look at: the picture warped onto a slanted quadrilateral. It is written beside the
-// test program as warp_sheet.png.
+// A sheet to look at: the picture warped onto a slanted quadrilateral, written as
+// $QV_BUILD_DIR/test-output/warp_sheet.png.
 TEST(TbmTriangle2, WarpSheet) {
     Bitmap src(64, 48, PixelFormat::Bgr24);
     for (int32_t y = 0; y < 48; ++y)
@@ -145,7 +146,8 @@ TEST(TbmTriangle2, WarpSheet) {
     t.Draw(dst, 30, 20, 170, 40, 150, 130, 10, 110);
     EXPECT_NE(dst.pixel(90, 75), plat::gfx::RGB(230, 230, 230));
     EXPECT_EQ(dst.pixel(0, 0), plat::gfx::RGB(230, 230, 230));
-    EXPECT_TRUE(plat::gfx::saveImage("warp_sheet.png", dst, plat::gfx::ImageFormat::Png));
+    EXPECT_TRUE(plat::gfx::saveImage(test::outputFolder() + "/warp_sheet.png", dst,
+                                     plat::gfx::ImageFormat::Png));
 }
 
 } // namespace
