@@ -50,8 +50,8 @@ Txyvalues randomPoints(uint64_t seed, int n, double size) {
     return xy;
 }
 
-// The insertion exactly as written, testing every triangle and keeping the edge list by
-// erasing, with the same mended faults: a point on or too near an earlier node is left out,
+// A plain insertion without any index, testing every triangle and keeping the edge list by
+// erasing, with the same rules for bad points: a point on or too near an earlier node is left out,
 // and so is a point whose cavity outline has not exactly (triangles + 2) edges.
 struct TplainTin {
     Txyvalues xy;
