@@ -17,6 +17,10 @@ if [ ${#cxx[@]} -gt 0 ]; then
   fi
 fi
 
+# The compiler cache hits across clones of the tree: paths are hashed relative to the source root and
+# the build folder is left out of the hash.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 
