@@ -115,9 +115,12 @@ void nextField(std::string_view& text, std::string& r) {
 
 } // namespace
 
-TxmlLite::TxmlLite()
+TxmlLite::TxmlLite() : TxmlLite(defaultBufsize) {}
+
+TxmlLite::TxmlLite(uint32_t loadBytes)
     : att(std::make_unique<plat::TStringList>()), levels(std::make_unique<plat::TStringList>()),
-      buf(std::make_unique<uint8_t[]>(defaultBufsize)) {}
+      buf(std::make_unique_for_overwrite<uint8_t[]>(std::max<uint32_t>(loadBytes, 1))),
+      bufsize(std::max<uint32_t>(loadBytes, 1)) {}
 
 TxmlLite::~TxmlLite() = default;
 
@@ -140,6 +143,7 @@ void TxmlLite::getbuf() {
     }
     cnt = 0;
     size = 0;
+    ltKnown = false;
     if (!mem)
         return;
     const int64_t got = mem->directread(filepos, buf.get(), bufsize);
@@ -353,9 +357,13 @@ bool TxmlLite::readNext(std::string& s) {
         if (lastchar == 0) {
             // Bulk intake up to the next "<" or ">".
             const uint8_t* p = buf.get() + cnt;
-            const std::size_t avail = size - cnt;
-            const auto* lt = static_cast<const uint8_t*>(std::memchr(p, '<', avail));
-            const std::size_t upto = lt ? static_cast<std::size_t>(lt - p) : avail;
+            if (!ltKnown || ltAt < cnt) {
+                const auto* lt = static_cast<const uint8_t*>(std::memchr(p, '<', size - cnt));
+                ltAt = lt ? static_cast<uint32_t>(lt - buf.get()) : size;
+                ltKnown = true;
+            }
+            const bool lt = ltAt < size;
+            const std::size_t upto = ltAt - cnt;
             const auto* gt = static_cast<const uint8_t*>(std::memchr(p, '>', upto));
             if (gt) {
                 const auto n = static_cast<std::size_t>(gt - p);

@@ -54,6 +54,8 @@ public:
     static constexpr int32_t maxLevels = 10000;
 
     TxmlLite();
+    // A reader whose loads are `loadBytes` long (at least 1).
+    explicit TxmlLite(uint32_t loadBytes);
     ~TxmlLite() override;
     TxmlLite(const TxmlLite&) = delete;
     TxmlLite& operator=(const TxmlLite&) = delete;
@@ -140,7 +142,12 @@ private:
     uint32_t size = 0;
 
     int64_t fileSize = 0;
-    int64_t filepos = 0;       // file offset of the next load
+    int64_t filepos = 0; // file offset of the next load
+    // Where the next "<" of the load is (`size` when it holds none), found once per "<" rather
+    // than once per item: text of many ">" and no "<" would otherwise be searched to the end of
+    // the load after every ">". Valid while ltKnown and not behind `cnt`.
+    uint32_t ltAt = 0;
+    bool ltKnown = false;
     int32_t extraLevels = 0;   // open levels beyond maxLevels, counted only
     bool afterCdata = false;   // the previous item was a CDATA section
     bool pendingCdata = false; // "<![CDATA[" was taken; the next item is its content

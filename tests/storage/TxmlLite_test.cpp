@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -575,6 +577,77 @@ TEST_F(TxmlLiteTest, OverlongItemsRaise) {
     xml.maxItemBytes = 5000;
     xml.setname(write("long.xml", docs[0]));
     EXPECT_EQ(itemsOf(xml), V({"0:", "1:<a>", ("2:" + std::string(5000, 'x')).c_str(), "3:</a>"}));
+}
+
+// Reading time on legal but unusual documents grows in step with their size: the document of
+// 8 times the size may take at most 3 times the linear share. The reader loads the whole
+// document at once, so that work repeated per item over the rest of a load shows.
+TEST_F(TxmlLiteTest, ReadingTimeGrowsLinearlyOnUnusualDocuments) {
+    const auto repeat = [](const std::string& piece, std::size_t bytes) {
+        std::string r;
+        r.reserve(bytes + piece.size());
+        while (r.size() < bytes)
+            r += piece;
+        return r;
+    };
+    struct Shape {
+        const char* name;
+        std::size_t bytes; // of the smaller document
+        std::function<std::string(std::size_t)> make;
+    };
+    const Shape shapes[] = {
+        {.name = "text of many > and no <",
+         .bytes = 1 << 20,
+         .make = [&](std::size_t n) { return "<r>" + repeat("abcdefg>", n); }},
+        {.name = "a long attribute value",
+         .bytes = 1 << 19,
+         .make = [&](std::size_t n) { return "<r k=\"" + repeat("ab cd ", n) + "\" j=\"1\"/>"; }},
+        {.name = "many attributes",
+         .bytes = 1 << 18,
+         .make = [&](std::size_t n) { return "<r" + repeat(" ab=\"c d\"", n) + "/>"; }},
+        {.name = "deep nesting",
+         .bytes = 1 << 18,
+         .make =
+             [&](std::size_t n) {
+                 const std::string open = repeat("<a k=\"v\">", n / 2);
+                 return open + "x" + repeat("</a>", open.size() / 9 * 4);
+             }},
+    };
+    // The seconds to read a document, or the time at which reading gave up on passing `limit`.
+    const auto readingTime = [](const std::string& file, std::size_t bytes, double limit) {
+        double best = 1e9;
+        for (int run = 0; run < 2; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            const auto elapsed = [&] {
+                return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                    .count();
+            };
+            TxmlLite xml(static_cast<uint32_t>(bytes + 1));
+            xml.setname(file);
+            std::string s;
+            int64_t items = 0;
+            std::size_t atts = 0;
+            while (xml.readNext(s)) {
+                if (++items % 1024 == 0 && elapsed() > limit)
+                    break;
+                if (xml.xmlType() == 1 || xml.xmlType() == 4) {
+                    atts += static_cast<std::size_t>(xml.getatt().count());
+                    atts += xml.getAttValue("j").size();
+                }
+            }
+            EXPECT_GT(items + static_cast<int64_t>(atts), 1);
+            best = std::min(best, elapsed());
+        }
+        return best;
+    };
+    for (const Shape& shape : shapes) {
+        std::string doc = shape.make(shape.bytes);
+        const double small = readingTime(write("small.xml", doc), doc.size(), 1e9);
+        const double limit = 24 * std::max(small, 1e-3);
+        doc = shape.make(8 * shape.bytes);
+        const double large = readingTime(write("large.xml", doc), doc.size(), limit);
+        EXPECT_LT(large, limit) << shape.name << ": " << small << " s, then " << large << " s";
+    }
 }
 
 } // namespace
