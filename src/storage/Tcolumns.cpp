@@ -396,7 +396,7 @@ std::string Tcolumns::columnDef(int32_t index) const {
     std::string out;
     appendCommaItem(out, "name=" + c->name);
     if (c->fttype != 1)
-        appendCommaItem(out, "type=" + Tos::dataTypeStr(static_cast<int32_t>(c->fttype)));
+        appendCommaItem(out, "type=" + typeWord(c->fttype));
     if (c->decplaces != 2)
         appendCommaItem(out, "decplaces=" + std::to_string(c->decplaces));
     if (c->default_ != typeDefault(*c))
@@ -451,7 +451,20 @@ uint32_t Tcolumns::typeFromWord(std::string_view word) {
     for (int32_t code = 1; code < 256; ++code)
         if (Tos::dataTypeStr(code) == word)
             return static_cast<uint32_t>(code);
+    // A code in decimal, as typeWord writes a type whose name an earlier code also has.
+    if (word.find_first_not_of("0123456789") == std::string_view::npos && word.size() <= 3) {
+        const int32_t code = Tos::StrToInt(std::string(word));
+        if (code > 0 && code < 256 && !Tos::dataTypeStr(code).empty())
+            return static_cast<uint32_t>(code);
+    }
     return 1;
+}
+
+std::string Tcolumns::typeWord(uint32_t type) {
+    const std::string name = Tos::dataTypeStr(static_cast<int32_t>(type));
+    if (name.empty() || typeFromWord(name) == type)
+        return name;
+    return std::to_string(type);
 }
 
 } // namespace qv

@@ -143,8 +143,12 @@ public:
 
 private:
     // The type code that a type word of a definition reads back as: the code whose name it is
-    // ("filename" 54, "filepath" 69, the first code for names that two codes share), else 1.
+    // ("filename" 54, "filepath" 69, the first code for names that two codes share), a named
+    // code written in decimal, else 1.
     [[nodiscard]] static uint32_t typeFromWord(std::string_view word);
+    // The type word a definition stores: the type's name, or its code in decimal when the name
+    // reads back as another code (67 shares "coordinates" with 61, 24 "string" with 1).
+    [[nodiscard]] static std::string typeWord(uint32_t type);
     Tcolumn* makeColumn();
     void freeColumn(Tcolumn* column) const;
 };

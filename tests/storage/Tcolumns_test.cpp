@@ -69,29 +69,39 @@ TEST_F(TcolumnsTest, EveryItemOfADefinitionRoundTrips) {
 }
 
 TEST_F(TcolumnsTest, EveryTypeNameReadsBackToItsOwnCode) {
-    // Two codes share a name in the type list; such a name reads back as its first code.
-    std::map<std::string, uint32_t> firstCode;
-    for (int32_t code = 1; code < 256; ++code) {
-        const std::string name = Tos::dataTypeStr(code);
-        if (!name.empty() && !firstCode.count(name))
-            firstCode[name] = static_cast<uint32_t>(code);
-    }
-    ASSERT_GE(firstCode.size(), 25u);
+    // Through a settings file, as the program stores a schema.
+    const std::string file = home->path() + "types.ini";
+    TQVini ini(file);
     int checked = 0;
-    for (int32_t code = 1; code < 256; ++code) {
+    for (int32_t code = 2; code < 256; ++code) {
         const std::string name = Tos::dataTypeStr(code);
         if (name.empty())
             continue;
         Tcolumns list;
         list.Add(static_cast<uint32_t>(code), "X");
+        list.saveToIni(ini);
         Tcolumns back;
-        roundTrip(list, back);
-        EXPECT_EQ(back.getitem(0)->fttype, firstCode[name]) << "code " << code << " " << name;
+        back.loadFromIni(ini);
+        ASSERT_EQ(back.getcount(), 1) << "code " << code;
+        EXPECT_EQ(back.getitem(0)->fttype, static_cast<uint32_t>(code))
+            << "code " << code << " " << name << ": " << ini.readString("columns", "0", "");
         ++checked;
     }
-    EXPECT_EQ(firstCode["filename"], 54u);
-    EXPECT_EQ(firstCode["filepath"], 69u);
-    EXPECT_GE(checked, 30);
+    EXPECT_GE(checked, 29);
+    // Codes that own their name keep writing it; the second holder of a shared name cannot.
+    struct Row {
+        uint32_t code;
+        const char* line;
+    };
+    for (const Row& r : {Row{61, "name=X,type=coordinates"}, Row{54, "name=X,type=filename"},
+                         Row{69, "name=X,type=filepath"}, Row{21, "name=X,type=coordinate"}}) {
+        Tcolumns list;
+        list.Add(r.code, "X")->width = 80;
+        EXPECT_EQ(list.columnDef(0), r.line) << r.code;
+    }
+    Tcolumns list;
+    list.Add(67, "X")->width = 80;
+    EXPECT_EQ(list.columnDef(0).find("coordinates"), std::string::npos);
 }
 
 TEST_F(TcolumnsTest, WidthsSurviveTheRoundTrip) {
