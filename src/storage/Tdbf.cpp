@@ -531,8 +531,10 @@ int32_t Tdbf::addrowWithData(std::string_view record) {
     if (!writeAt(at, bytes.data(), recordsize))
         return -1;
     ++actualrows;
-    ++numOfRecords;
-    writeCount(numOfRecords);
+    // The header counts every record present, so that other programs see the new row also in
+    // a file whose header claimed fewer rows than it holds.
+    numOfRecords = actualrows;
+    writeCount(actualrows);
     fpos = at;
     return actualrows - 1;
 }
@@ -545,7 +547,7 @@ bool Tdbf::insertRow(int32_t row) {
     if (!insertblockGap(at, recordsize) || !writeAt(at, blank.data(), recordsize))
         return false;
     ++actualrows;
-    ++numOfRecords;
+    numOfRecords = actualrows;
     writeCount(actualrows);
     fpos = at;
     return true;
@@ -565,15 +567,13 @@ bool Tdbf::insertRowAsCopy(int32_t row) {
 bool Tdbf::deleteRow(int32_t row) {
     if (!rowInTable(row) || !writable())
         return false;
-    const bool valid = validRow(row);
     const int64_t at = rowAddress(row);
     if (!deleteblock(at, recordsize))
         return false;
+    // Deleted-flag rows are records too: the count stays that of the records present.
     --actualrows;
-    if (valid)
-        --numOfRecords;
-    numOfRecords = std::min(numOfRecords, actualrows);
-    writeCount(numOfRecords);
+    numOfRecords = actualrows;
+    writeCount(actualrows);
     fpos = at;
     return true;
 }

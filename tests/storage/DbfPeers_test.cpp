@@ -106,5 +106,57 @@ TEST_F(DbfPeersTest, OgrinfoReadsFieldsAndValues) {
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 }
 
+TEST_F(DbfPeersTest, RowChangesCountEveryRecordWhereTheHeaderClaimedFewer) {
+    // Other programs write files whose header counts fewer records than the file holds; GDAL
+    // believes the header, so the count written after a change must be the records present.
+    const std::string file = makeLetters("short.dbf", 10);
+    std::string bytes = readBytes(file);
+    bytes[4] = 4;
+    writeBytes(file, bytes);
+    const auto ogr = [&] {
+        int status = 0;
+        const std::string out = runCommand("ogrinfo -al -ro '" + file + "' 2>&1", status);
+        EXPECT_EQ(status, 0) << out;
+        return out;
+    };
+    EXPECT_NE(ogr().find("Feature Count: 4"), std::string::npos);
+    {
+        Tdbf t;
+        t.setfname(file);
+        ASSERT_EQ(t.records(), 10);
+        const int32_t row = t.addrow();
+        ASSERT_EQ(row, 10);
+        ASSERT_TRUE(t.setStringValue(0, row, "added"));
+    }
+    EXPECT_EQ(u32(readBytes(file), 4), 11u);
+    std::string out = ogr();
+    EXPECT_NE(out.find("Feature Count: 11"), std::string::npos) << out;
+    EXPECT_NE(out.find("A (String) = added"), std::string::npos) << out;
+
+    // Inserting and deleting rows of such a file count every record as well.
+    bytes = readBytes(file);
+    bytes[4] = 3;
+    writeBytes(file, bytes);
+    {
+        Tdbf t;
+        t.setfname(file);
+        ASSERT_TRUE(t.insertRow(0));
+        EXPECT_EQ(u32(readBytes(file), 4), 12u);
+    }
+    bytes = readBytes(file);
+    bytes[4] = 2;
+    writeBytes(file, bytes);
+    {
+        Tdbf t;
+        t.setfname(file);
+        ASSERT_TRUE(t.deleteRow(0));
+        EXPECT_EQ(t.numOfRecords, 11);
+    }
+    EXPECT_EQ(u32(readBytes(file), 4), 11u);
+    out = ogr();
+    EXPECT_NE(out.find("Feature Count: 11"), std::string::npos) << out;
+    EXPECT_NE(out.find("A (String) = added"), std::string::npos) << out;
+}
+
 } // namespace
 } // namespace qv::test
