@@ -10,6 +10,7 @@
 #include "storage/EInOutError.h"
 #include "storage/Tdbf.h"
 #include "storage/TdbfMake.h"
+#include "storage/csvText_p.h"
 #include "storage/dbfFormat_p.h"
 
 #include <algorithm>
@@ -137,22 +138,6 @@ void writeText(const std::string& target, const std::string& text) {
     std::string error;
     if (!plat::writeFileAtomic(target, plat::encode8bit(text), &error))
         throw EInOutError(error);
-}
-
-// A value of a comma-separated line: as it stands, or quoted (inner quotes doubled) when it holds
-// a comma, a double quote or a line break, so that it cannot split its line.
-void appendCsvValue(std::string& line, const std::string& value) {
-    if (value.find_first_of(",\"\r\n") == std::string::npos) {
-        line += value;
-        return;
-    }
-    line += '"';
-    for (char c : value) {
-        if (c == '"')
-            line += '"';
-        line += c;
-    }
-    line += '"';
 }
 
 // The bytes in a field of `width`: cut at the end or padded with spaces on the right.
@@ -662,7 +647,7 @@ bool Tdbf::saveAsCSV(const std::string& target, bool header, const TiList& rows)
         for (int32_t i = 0; i < getcols(); ++i) {
             if (i)
                 line += ',';
-            appendCsvValue(line, ColumnName(i));
+            csv_detail::appendField(line, ColumnName(i), false);
         }
         text += line + "\r\n";
     }
@@ -680,7 +665,7 @@ bool Tdbf::saveAsCSV(const std::string& target, bool header, const TiList& rows)
         for (int32_t i = 0; i < getcols(); ++i) {
             if (i)
                 line += ',';
-            appendCsvValue(line, getString(i, r));
+            csv_detail::appendField(line, getString(i, r), false);
         }
         text += line + "\r\n";
     }
@@ -711,7 +696,7 @@ bool Tdbf::listValues(const std::string& keyFile, int32_t keyField, const std::s
         for (std::size_t k = 0; k < fields.size(); ++k) {
             if (k)
                 line += ',';
-            appendCsvValue(line, getString(fields[k], row));
+            csv_detail::appendField(line, getString(fields[k], row), false);
         }
         text += line + "\r\n";
     };

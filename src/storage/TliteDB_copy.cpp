@@ -5,6 +5,7 @@
 #include "storage/TliteDB.h"
 #include "storage/TliteRead.h"
 #include "storage/TsqlBase.h"
+#include "storage/csvText_p.h"
 #include "storage/r_sqlite_p.h"
 
 #include <algorithm>
@@ -37,20 +38,6 @@ std::string join(const std::vector<std::string>& parts, const std::string& separ
     for (std::size_t i = 0; i < parts.size(); ++i)
         s += (i > 0 ? separator : "") + parts[i];
     return s;
-}
-
-// A CSV field: quoted (inner quotes doubled) when asked or when it holds a comma, a double
-// quote or a line break.
-std::string csvField(const std::string& text, bool quote) {
-    if (!quote && text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string s = "\"";
-    for (char c : text) {
-        if (c == '"')
-            s += '"';
-        s += c;
-    }
-    return s + "\"";
 }
 
 bool isInternalTable(const std::string& name) {
@@ -253,7 +240,7 @@ bool TliteDB::SaveAsCSV(const std::string& filename, const std::string& table,
         for (int32_t i = 1; i < n; ++i) {
             generic[static_cast<std::size_t>(i)] = TsqlBase::genericType(ColumnType(stmt.get(), i));
             if (generic[static_cast<std::size_t>(i)] != 15)
-                fields.push_back(csvField(ColumnName(stmt.get(), i), true));
+                fields.push_back(csv_detail::field(ColumnName(stmt.get(), i), true));
         }
         lines.add(join(fields, ","));
         while (stepBounded(stmt.get()) == SQLITE_ROW) {
@@ -266,7 +253,7 @@ bool TliteDB::SaveAsCSV(const std::string& filename, const std::string& table,
                     continue;
                 // Numbers as the library renders them ("." whatever the locale); texts always
                 // quoted; a NULL number stays an empty field.
-                fields.push_back(csvField(getstr(stmt.get(), i), g == 1));
+                fields.push_back(csv_detail::field(getstr(stmt.get(), i), g == 1));
             }
             lines.add(join(fields, ","));
         }

@@ -8,6 +8,7 @@
 #include "storage/TliteDB.h"
 #include "storage/Tnotes.h"
 #include "storage/TsqlBase.h"
+#include "storage/csvText_p.h"
 #include "storage/r_sqlite_p.h"
 
 #include <algorithm>
@@ -141,20 +142,6 @@ TsqlValue cellValue(int32_t ftType, const std::string& text) {
     default:
         return text;
     }
-}
-
-// A CSV field: quoted (inner quotes doubled) when asked or when it holds a comma, a double
-// quote or a line break.
-std::string csvField(const std::string& text, bool quote) {
-    if (!quote && text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string s = "\"";
-    for (char c : text) {
-        if (c == '"')
-            s += '"';
-        s += c;
-    }
-    return s + "\"";
 }
 
 } // namespace
@@ -975,7 +962,7 @@ bool TliteRead::SaveAsCSV(const std::string& filename, const std::string& wheres
         if (columnsWanted != nullptr && columnsWanted->indexOf(fcols[i]) < 0)
             continue;
         cols.push_back(i);
-        header.push_back(csvField(fcols[i], true));
+        header.push_back(csv_detail::field(fcols[i], true));
     }
     plat::TStringList lines;
     lines.add(join(header, ","));
@@ -987,7 +974,7 @@ bool TliteRead::SaveAsCSV(const std::string& filename, const std::string& wheres
                 TLiteColumn* c = getItem(i);
                 const int32_t generic = TsqlBase::genericType(c->ftType);
                 if (generic == 1) {
-                    fields.push_back(csvField(c->gets(), true));
+                    fields.push_back(csv_detail::field(c->gets(), true));
                     continue;
                 }
                 // Numbers as stored, with "." whatever the locale; a NULL stays empty and a
@@ -1007,7 +994,7 @@ bool TliteRead::SaveAsCSV(const std::string& filename, const std::string& wheres
                                 : db->getstr(stmt, c->startIndex);
                     break;
                 default:
-                    field = csvField(db->getstr(stmt, c->startIndex), false);
+                    field = csv_detail::field(db->getstr(stmt, c->startIndex), false);
                     break;
                 }
                 fields.push_back(field);

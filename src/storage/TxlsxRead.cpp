@@ -4,6 +4,7 @@
 #include "foundation/Streams.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "platform/base/Utf8.h"
 #include "platform/sys/TStringList.h"
 #include "storage/Tcolumns.h"
 #include "storage/Tdbf.h"
@@ -11,6 +12,7 @@
 #include "storage/TliteDB.h"
 #include "storage/TsqlBase.h"
 #include "storage/TxmlLite.h"
+#include "storage/csvText_p.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +22,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -54,14 +57,63 @@ int32_t columnIndex(std::string_view ref) {
     return i == 0 ? 0 : static_cast<int32_t>(n - 1);
 }
 
-// A text item with the blanks the reader trimmed off its end (its leading blanks are never
-// taken), so that runs of rich text join as written.
-std::string textWithTrailingBlanks(const TxmlLite& xml, const std::string& s) {
-    const std::string& raw = xml.lastItem();
-    std::size_t keep = raw.size();
-    while (keep > 0 && static_cast<unsigned char>(raw[keep - 1]) <= 32)
-        --keep;
-    return s + raw.substr(keep);
+// Text with its character references decoded: the five named entities of XML and numeric
+// references in decimal ("&#10;") and hexadecimal ("&#xA;"). A reference that names no
+// character stays as written.
+std::string decodeEntities(std::string_view text) {
+    static constexpr std::pair<std::string_view, char> kNamed[] = {
+        {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}, {"&lt;", '<'}, {"&gt;", '>'}};
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t amp = text.find('&', i);
+        if (amp == std::string_view::npos) {
+            out.append(text.substr(i));
+            break;
+        }
+        out.append(text.substr(i, amp - i));
+        i = amp;
+        const std::string_view rest = text.substr(amp);
+        std::size_t used = 0;
+        if (rest.size() > 2 && rest[1] == '#') {
+            const bool hex = rest[2] == 'x' || rest[2] == 'X';
+            std::size_t k = hex ? 3 : 2;
+            uint32_t code = 0;
+            const std::size_t first = k;
+            for (; k < rest.size() && k < first + 8; ++k) {
+                const char c = rest[k];
+                int digit = -1;
+                if (c >= '0' && c <= '9')
+                    digit = c - '0';
+                else if (hex && c >= 'a' && c <= 'f')
+                    digit = c - 'a' + 10;
+                else if (hex && c >= 'A' && c <= 'F')
+                    digit = c - 'A' + 10;
+                if (digit < 0)
+                    break;
+                code = code * (hex ? 16u : 10u) + static_cast<uint32_t>(digit);
+            }
+            if (k > first && k < rest.size() && rest[k] == ';' && code <= 0x10FFFF &&
+                (code < 0xD800 || code > 0xDFFF) && code != 0) {
+                plat::appendUtf8(out, static_cast<char32_t>(code));
+                used = k + 1;
+            }
+        } else {
+            for (const auto& [ref, ch] : kNamed)
+                if (rest.starts_with(ref)) {
+                    out += ch;
+                    used = ref.size();
+                    break;
+                }
+        }
+        if (used == 0) {
+            out += '&';
+            used = 1;
+        }
+        i += used;
+    }
+    return out;
 }
 
 // A relationship target as a path inside the package, relative to its root; empty when it is
@@ -110,8 +162,9 @@ std::map<std::string, Trelation> workbookRelations(const std::string& folder) {
         std::string s;
         while (xml.readNext(s)) {
             if ((xml.xmlType() == 1 || xml.xmlType() == 4) && isTag(xml, "Relationship"))
-                r[xml.getAttValue("Id")] = {xml.getAttValue("Type"),
-                                            resolveTarget("xl/", xml.getAttValue("Target"))};
+                r[xml.getAttValue("Id")] = {
+                    xml.getAttValue("Type"),
+                    resolveTarget("xl/", decodeEntities(xml.getAttValue("Target")))};
         }
     } catch (const std::exception& e) {
         r_base::log("TxlsxRead: " + file + ": " + e.what());
@@ -161,7 +214,7 @@ bool listSheets(const std::string& folder, std::vector<std::string>& names,
             while (xml.readNext(s)) {
                 if ((xml.xmlType() != 1 && xml.xmlType() != 4) || !isTag(xml, "sheet"))
                     continue;
-                names.push_back(Tos::Trim(Tos::ReadS(&xml.getatt(), "name", "")));
+                names.push_back(decodeEntities(Tos::Trim(Tos::ReadS(&xml.getatt(), "name", ""))));
                 const auto rel = rels.find(sheetRelationId(xml));
                 parts.push_back(rel != rels.end() && !rel->second.part.empty()
                                     ? rel->second.part
@@ -274,17 +327,19 @@ public:
 
     void read(const std::string& file) {
         TxmlLite xml;
+        xml.keepRawText = true;
         xml.setname(file);
         std::string s;
         while (xml.readNext(s)) {
             const int32_t kind = xml.xmlType();
-            if (kind == 0)
-                continue;
-            if (kind == 2) {
-                if (inValue)
+            if (kind == 0 || kind == 2) {
+                // Texts keep their blanks, tabs and line breaks as written.
+                if (inValue) {
                     value += s;
-                else if (inInlineText && phonetic == 0)
-                    inlineText += textWithTrailingBlanks(xml, s);
+                    valueText += xml.rawText();
+                } else if (inInlineText && phonetic == 0) {
+                    inlineText += xml.rawText();
+                }
                 continue;
             }
             const std::string_view tag = localName(xml.tag());
@@ -313,6 +368,7 @@ public:
             } else if (kind == 1 && tag == "v") {
                 inValue = true;
                 value.clear();
+                valueText.clear();
             } else if (kind == 1 && tag == "is") {
                 inInline = true;
                 inlineText.clear();
@@ -420,12 +476,12 @@ private:
             const int32_t index = Tos::StrToInt(value);
             if (index >= 0 && index < strings.count())
                 value = strings[index];
-            setSlot(Tos::decodeFromHTML(value), true);
+            setSlot(decodeEntities(value), true);
             break;
         }
         case TcellKind::formulaText:
         case TcellKind::inlineText:
-            setSlot(Tos::decodeFromHTML(value), true);
+            setSlot(decodeEntities(valueText), true);
             break;
         case TcellKind::plain:
             if (decidesType(cellCol) ? cellType == kBoolean : typed[c] && types[c] == kBoolean) {
@@ -441,9 +497,8 @@ private:
     void takeInline() {
         if (cellCol < 0)
             return;
-        std::string text = Tos::Trim(inlineText);
-        if (!text.empty())
-            setSlot(Tos::decodeFromHTML(text), true);
+        if (!inlineText.empty())
+            setSlot(decodeEntities(inlineText), true);
     }
 
     void endRow() {
@@ -564,7 +619,8 @@ private:
     TcellKind cellKind = TcellKind::plain;
     int32_t cellType = kInteger;
     bool inValue = false;
-    std::string value;
+    std::string value;     // the value's text items, trimmed: numbers and indexes
+    std::string valueText; // the value as written: texts
     bool inInline = false;
     bool inInlineText = false;
     int32_t phonetic = 0;
@@ -624,6 +680,7 @@ void TxlsxRead::readSharedStrings(const std::string& file) {
     // One string per item "si": the texts of its runs joined, phonetic runs left out.
     try {
         TxmlLite xml;
+        xml.keepRawText = true;
         xml.setname(file);
         std::string s;
         std::string text;
@@ -632,11 +689,10 @@ void TxlsxRead::readSharedStrings(const std::string& file) {
         int32_t phonetic = 0;
         while (xml.readNext(s)) {
             const int32_t kind = xml.xmlType();
-            if (kind == 0)
-                continue;
-            if (kind == 2) {
+            if (kind == 0 || kind == 2) {
+                // Every run's text as written: its blanks at either end, tabs and line breaks.
                 if (inItem && inText && phonetic == 0)
-                    text += textWithTrailingBlanks(xml, s);
+                    text += xml.rawText();
                 continue;
             }
             const std::string_view tag = localName(xml.tag());
@@ -648,7 +704,7 @@ void TxlsxRead::readSharedStrings(const std::string& file) {
                     text.clear();
                     phonetic = 0;
                 } else if (inItem) {
-                    strings->add(Tos::Trim(text));
+                    strings->add(text);
                     inItem = false;
                 }
             } else if (tag == "t") {
@@ -768,8 +824,11 @@ bool TxlsxRead::saveToCsv(const std::string& filename, const TiList& rowList) {
     const int32_t n = fcolumns->count();
     plat::TStringList lines;
     std::string line;
-    for (int32_t c = 0; c < n; ++c)
-        line += (c > 0 ? ",\"" : "\"") + fcolumns->getName(c) + "\"";
+    for (int32_t c = 0; c < n; ++c) {
+        if (c > 0)
+            line += ',';
+        csv_detail::appendField(line, fcolumns->getName(c), true);
+    }
     lines.add(line);
     if (db && n > 0) {
         sqlite3_stmt* stmt = db->start("SELECT * FROM `data` ORDER BY ROWID");
@@ -780,11 +839,10 @@ bool TxlsxRead::saveToCsv(const std::string& filename, const TiList& rowList) {
             for (int32_t c = 0; c < n; ++c) {
                 if (c > 0)
                     line += ',';
-                const std::string text = db->getstr(stmt, c);
-                if (fcolumns->getitem(c)->datatype() == kString)
-                    line += "\"" + text + "\"";
-                else
-                    line += text;
+                // Texts are quoted in every column, numbers are not; an empty cell stays empty.
+                const bool text = fcolumns->getitem(c)->datatype() == kString ||
+                                  sqlite3_column_type(stmt, c) == SQLITE_TEXT;
+                csv_detail::appendField(line, db->getstr(stmt, c), text);
             }
             lines.add(line);
         }

@@ -180,7 +180,11 @@ void TxmlLite::checkItemSize(const std::string& s) const {
                         std::to_string(filepos - static_cast<int64_t>(size) + cnt));
 }
 
-void TxmlLite::appendBytes(std::string& s, const uint8_t* p, std::size_t n) const {
+void TxmlLite::appendBytes(std::string& s, const uint8_t* p, std::size_t n) {
+    if (keepRawText) {
+        raw.append(reinterpret_cast<const char*>(p), n);
+        checkItemSize(raw);
+    }
     // While nothing is gathered, blanks and line breaks are not taken.
     while (s.empty() && n > 0 && (*p == ' ' || isBreak(*p))) {
         ++p;
@@ -276,6 +280,8 @@ bool TxmlLite::skipDeclaration() {
 bool TxmlLite::readCdata(std::string& s) {
     // Runs to "]]>" in the raw bytes; the content takes the intake rules of text.
     s = "<![CDATA[";
+    if (keepRawText)
+        raw = s;
     int b1 = 0;
     int b2 = 0;
     for (;;) {
@@ -300,6 +306,8 @@ bool TxmlLite::readCdata(std::string& s) {
             continue;
         ++cnt;
         s.push_back('>');
+        if (keepRawText)
+            raw.push_back('>');
         if (b1 == ']' && b2 == ']')
             return true;
         b2 = b1;
@@ -339,6 +347,8 @@ bool TxmlLite::atEnd(std::string& s) {
 
 bool TxmlLite::readNext(std::string& s) {
     s.clear();
+    raw.clear();
+    rawOut.clear();
     att->clear();
     fcdata = false;
     if (pendingCdata) {
@@ -369,6 +379,8 @@ bool TxmlLite::readNext(std::string& s) {
                 const auto n = static_cast<std::size_t>(gt - p);
                 appendBytes(s, p, n);
                 s.push_back('>');
+                if (keepRawText)
+                    raw.push_back('>');
                 cnt += static_cast<uint32_t>(n + 1);
                 break;
             }
@@ -379,8 +391,11 @@ bool TxmlLite::readNext(std::string& s) {
         }
         // One character under the intake rules.
         auto ch = static_cast<uint8_t>(take());
-        if (ch == '\t')
+        if (ch == '\t') {
+            if (keepRawText && lastchar == 0)
+                raw.push_back('\t');
             continue;
+        }
         if (ch == '<') {
             const int next = fileSize > 1 ? peekAt(0) : -1;
             if (next == '!') {
@@ -408,7 +423,13 @@ bool TxmlLite::readNext(std::string& s) {
         }
         if (lastchar != 0) {
             s.assign(1, lastchar);
+            if (keepRawText)
+                raw.assign(1, lastchar);
             lastchar = 0;
+        }
+        if (keepRawText) {
+            raw.push_back(static_cast<char>(ch));
+            checkItemSize(raw);
         }
         if (ch == '\r') {
             if (s.empty())
@@ -434,6 +455,10 @@ void TxmlLite::classify(std::string& s, bool cdataItem) {
         fxmlType = kText;
         s = s.substr(9, s.size() - 12);
         decodeUtf8InPlace(s);
+        if (keepRawText && raw.size() >= 12) {
+            rawOut = raw.substr(9, raw.size() - 12);
+            decodeUtf8InPlace(rawOut);
+        }
         lastType = fxmlType;
         return;
     }
@@ -467,6 +492,10 @@ void TxmlLite::classify(std::string& s, bool cdataItem) {
     } else {
         fxmlType = kText;
         decodeUtf8InPlace(s);
+    }
+    if (keepRawText && (fxmlType == 0 || fxmlType == kText)) {
+        rawOut = std::move(raw);
+        decodeUtf8InPlace(rawOut);
     }
     lastType = fxmlType;
 }

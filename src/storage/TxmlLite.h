@@ -62,6 +62,10 @@ public:
 
     // The longest item the reader builds; a longer one raises EXmlError.
     std::size_t maxItemBytes = std::size_t{256} * 1024 * 1024;
+    // When set, each item's characters are also kept exactly as the file has them (leading
+    // blanks, tabs and line breaks included) for rawText. Off by default: the item rules above
+    // are what the formats are written against.
+    bool keepRawText = false;
 
     // Opens the file and loads its first buffer. A file that cannot be opened raises the stream's
     // error (EFOpenError).
@@ -105,6 +109,10 @@ public:
     [[nodiscard]] bool cdata() const { return fcdata; }
     // The current item's raw text, before trimming.
     [[nodiscard]] const std::string& lastItem() const { return last; }
+    // With keepRawText: the characters of the current text or empty item exactly as written,
+    // decoded as UTF-8 (a CDATA section without its markers; comments left out). Empty for
+    // other kinds and without keepRawText.
+    [[nodiscard]] const std::string& rawText() const { return rawOut; }
 
 private:
     enum class Markup { Skipped, Cdata, CdataNext, End };
@@ -116,7 +124,7 @@ private:
     int take();
     void checkItemSize(const std::string& s) const;
     // Appends bytes of one item under the intake rules for tabs, line breaks and blanks.
-    void appendBytes(std::string& s, const uint8_t* p, std::size_t n) const;
+    void appendBytes(std::string& s, const uint8_t* p, std::size_t n);
     // After "<!": skips a comment or declaration, or reads a CDATA section into `s`.
     Markup readMarkup(std::string& s);
     bool readCdata(std::string& s);
@@ -148,6 +156,8 @@ private:
     // the load after every ">". Valid while ltKnown and not behind `cnt`.
     uint32_t ltAt = 0;
     bool ltKnown = false;
+    std::string raw;           // with keepRawText: the bytes of the item being read, as written
+    std::string rawOut;        // rawText of the current item
     int32_t extraLevels = 0;   // open levels beyond maxLevels, counted only
     bool afterCdata = false;   // the previous item was a CDATA section
     bool pendingCdata = false; // "<![CDATA[" was taken; the next item is its content

@@ -347,15 +347,16 @@ TEST_F(TxlsxReadTest, ChangingCellsAndSaving) {
 
     const std::string csv = home->path() + "out.csv";
     ASSERT_TRUE(x.saveToCsv(csv));
+    // Texts are quoted whatever their column's type: the yes/no texts and the formula's text.
     EXPECT_EQ(os->ReadTextFile(csv), "\"id\",\"label\",\"flag\",\"ratio\"\r\n"
-                                     "1,\"it's new\",yes,0.5\r\n"
-                                     "2,\"plain bold\",no,0.333333333333333\r\n"
+                                     "1,\"it's new\",\"yes\",0.5\r\n"
+                                     "2,\"plain bold\",\"no\",0.333333333333333\r\n"
                                      "3,\"\",,-4\r\n"
-                                     "fx,\"x & y\",,\r\n");
+                                     "\"fx\",\"x & y\",,\r\n");
     ASSERT_TRUE(x.saveToCsv(csv, {3, 1}));
     EXPECT_EQ(os->ReadTextFile(csv), "\"id\",\"label\",\"flag\",\"ratio\"\r\n"
-                                     "2,\"plain bold\",no,0.333333333333333\r\n"
-                                     "fx,\"x & y\",,\r\n");
+                                     "2,\"plain bold\",\"no\",0.333333333333333\r\n"
+                                     "\"fx\",\"x & y\",,\r\n");
 
     const std::string dbf = home->path() + "out.dbf";
     ASSERT_TRUE(x.saveToDbf(dbf, {0, 2}));
@@ -433,6 +434,150 @@ TEST_F(TxlsxReadTest, RefreshFollowsTheWorkbookOnDisk) {
     EXPECT_EQ(x.sheet(), "People");
     EXPECT_EQ(x.getItem(0, 0), "Ann");
     EXPECT_FALSE(x.OriginalChanged());
+}
+
+// Workbooks whose texts hold what the item rules of the XML reader drop: blanks at the ends of
+// rich-text runs, line breaks and tabs, character references, and names with "&".
+const char* const kTextScript = R"PY(
+import sys, os, zipfile
+import openpyxl, xlsxwriter
+
+folder = sys.argv[1]
+w = xlsxwriter.Workbook(os.path.join(folder, "texts.xlsx"))
+s = w.add_worksheet("Odd & Ends")
+bold = w.add_format({"bold": True})
+s.write_row(0, 0, ["id", "note", "amount", "big"])
+s.write_row(1, 0, [1, "plain", 2.5, 12345678901])
+s.write(2, 0, 'N/A, see "note"')
+s.write_rich_string(2, 1, "plain ", bold, "bold", " tail")
+s.write(2, 2, 12345678.125)
+s.write(2, 3, -7)
+s.write(3, 0, 3)
+s.write_string(3, 1, "line one\nline two\ttabbed")
+s.write(3, 2, -1 / 3)
+s.write_row(4, 0, [4, "REFERENCES", 7, 0])
+w.close()
+
+# The same book with one string written as character references, as other writers do.
+src = os.path.join(folder, "texts.xlsx")
+os.rename(src, src + ".tmp")
+zin = zipfile.ZipFile(src + ".tmp")
+zout = zipfile.ZipFile(src, "w", zipfile.ZIP_DEFLATED)
+for item in zin.infolist():
+    data = zin.read(item.filename)
+    if item.filename == "xl/sharedStrings.xml":
+        data = data.replace(b"REFERENCES", b"a&#10;b&#x9;c&#38;d&amp;e&#xE9;")
+    zout.writestr(item.filename, data)
+zout.close()
+
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "A & B"
+ws.append(["h", "g"])
+ws.append([1, "line one\nline two\ttabbed  "])
+ws.append([" lead", 2])
+wb.save(os.path.join(folder, "inline.xlsx"))
+)PY";
+
+class TxlsxTextsTest : public FoundationFixture {
+protected:
+    void SetUp() override {
+        FoundationFixture::SetUp();
+        folder = home->path() + "texts/";
+        os->MakeDirectory(folder);
+        std::ofstream(folder + "make.py", std::ios::binary) << kTextScript;
+        ASSERT_EQ(run("/usr/bin/python3 '" + folder + "make.py' '" + folder + "'"), "");
+    }
+    void TearDown() override {
+        r_sqlite::finalization();
+        FoundationFixture::TearDown();
+    }
+
+    // What the command prints (standard error included); the exit status must be 0.
+    static std::string run(const std::string& cmd) {
+        std::string out;
+        FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
+        EXPECT_NE(p, nullptr);
+        if (!p)
+            return out;
+        char b[4096];
+        for (std::size_t n; (n = std::fread(b, 1, sizeof b, p)) > 0;)
+            out.append(b, n);
+        EXPECT_EQ(::pclose(p), 0) << cmd << "\n" << out;
+        return out;
+    }
+
+    // The rows of a CSV file as Python's csv module reads them.
+    std::vector<std::vector<std::string>> pythonCsv(const std::string& file) {
+        const std::string script = folder + "readcsv.py";
+        std::ofstream(script, std::ios::binary)
+            << "import csv, sys\n"
+               "data = open(sys.argv[1], 'rb').read()\n"
+               "try:\n"
+               "    text = data.decode('utf-8')\n"
+               "except UnicodeDecodeError:\n"
+               "    text = data.decode('cp1252')\n"
+               "import io\n"
+               "for row in csv.reader(io.StringIO(text, newline='')):\n"
+               "    sys.stdout.write('\\x1f'.join(row) + '\\x1e')\n";
+        std::vector<std::vector<std::string>> rows;
+        const std::string out = run("/usr/bin/python3 '" + script + "' '" + file + "'");
+        for (const std::string& line : split(out, '\x1e'))
+            if (!line.empty())
+                rows.push_back(split(line, '\x1f'));
+        return rows;
+    }
+
+    std::string folder;
+};
+
+TEST_F(TxlsxTextsTest, TextsKeepBlanksLineBreaksTabsAndReferences) {
+    TxlsxRead x(folder + "texts.xlsx");
+    ASSERT_EQ(x.sheets().count(), 1);
+    EXPECT_EQ(x.sheets()[0], "Odd & Ends");
+    x.setSheet("Odd & Ends");
+    EXPECT_EQ(x.sheet(), "Odd & Ends");
+    ASSERT_EQ(x.records(), 4);
+    EXPECT_EQ(x.getItem(1, 1), "plain bold tail");
+    EXPECT_EQ(x.getItem(1, 2), "line one\nline two\ttabbed");
+    EXPECT_EQ(x.getItem(1, 3), "a\nb\tc&d&e\xC3\xA9");
+    EXPECT_EQ(x.getItem(0, 1), "N/A, see \"note\"");
+
+    TxlsxRead in(folder + "inline.xlsx");
+    EXPECT_EQ(in.sheets()[0], "A & B");
+    in.setSheet("A & B");
+    EXPECT_EQ(in.getItem(1, 0), "line one\nline two\ttabbed  ");
+    EXPECT_EQ(in.getItem(0, 1), " lead");
+    plat::TStringList names;
+    r_ExcelLite::getSheets(folder + "inline.xlsx", names);
+    EXPECT_EQ(names.text("|"), "A & B|");
+}
+
+TEST_F(TxlsxTextsTest, CsvReadsBackIntoTheSameFields) {
+    for (const char* book : {"texts.xlsx", "inline.xlsx"}) {
+        TxlsxRead x(folder + book);
+        x.setSheet(x.sheets()[0]);
+        const std::string csv = folder + "out.csv";
+        ASSERT_TRUE(x.saveToCsv(csv));
+        std::vector<std::vector<std::string>> want;
+        want.emplace_back();
+        for (int32_t c = 0; c < x.columns().count(); ++c)
+            want.back().push_back(x.columns().getName(c));
+        for (int32_t r = 0; r < x.records(); ++r) {
+            want.emplace_back();
+            for (int32_t c = 0; c < x.columns().count(); ++c)
+                want.back().push_back(x.getItem(c, r));
+        }
+        EXPECT_EQ(pythonCsv(csv), want) << book;
+    }
+    // Texts are quoted in every column, numbers are not.
+    TxlsxRead x(folder + "texts.xlsx");
+    x.setSheet("Odd & Ends");
+    const std::string csv = folder + "rows.csv";
+    ASSERT_TRUE(x.saveToCsv(csv, {1}));
+    EXPECT_EQ(os->ReadTextFile(csv), "\"id\",\"note\",\"amount\",\"big\"\r\n"
+                                     "\"N/A, see \"\"note\"\"\",\"plain bold tail\",12345678.125,"
+                                     "-7\r\n");
 }
 
 } // namespace

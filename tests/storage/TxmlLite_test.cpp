@@ -579,6 +579,32 @@ TEST_F(TxmlLiteTest, OverlongItemsRaise) {
     EXPECT_EQ(itemsOf(xml), V({"0:", "1:<a>", ("2:" + std::string(5000, 'x')).c_str(), "3:</a>"}));
 }
 
+TEST_F(TxmlLiteTest, RawTextKeepsWhatTheItemRulesDrop) {
+    // Kind, trimmed item and raw text of every text or empty item; the items themselves are the
+    // same with and without raw text.
+    const std::string doc = "<r><t>  lead\ttab\r\nline </t><t> </t><t/>"
+                            "<t>a<!-- c -->b > c</t><t><![CDATA[ x\ty\n]]></t></r>";
+    TxmlLite plain;
+    plain.setname(write("raw.xml", doc));
+    const std::vector<std::string> without = itemsOf(plain);
+    TxmlLite xml;
+    xml.keepRawText = true;
+    xml.setname(write("raw.xml", doc));
+    std::vector<std::string> with;
+    std::vector<std::string> raws;
+    std::string s;
+    while (xml.readNext(s)) {
+        with.push_back(std::to_string(xml.xmlType()) + ":" + s);
+        if (xml.xmlType() == 0 || xml.xmlType() == 2)
+            raws.push_back(std::to_string(xml.xmlType()) + ":" + xml.rawText());
+        else
+            EXPECT_EQ(xml.rawText(), "") << s;
+    }
+    EXPECT_EQ(with, without);
+    EXPECT_EQ(raws, V({"0:", "0:", "2:  lead\ttab\r\nline ", "0: ", "0:", "2:ab >", "2: c",
+                       "2: x\ty\n"}));
+}
+
 // Reading time on legal but unusual documents grows in step with their size: the document of
 // 8 times the size may take at most 3 times the linear share. The reader loads the whole
 // document at once, so that work repeated per item over the rest of a load shows.
