@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -627,6 +628,96 @@ private:
     std::string inlineText;
 };
 
+// One dBase field of a sheet being saved, sized by the values it must hold.
+struct TdbfField {
+    char letter = 'C';
+    int32_t width = 0;
+    int32_t decimals = 0;
+
+    bool anyText = false;
+    bool anyReal = false;
+    std::size_t textChars = 0;
+    std::size_t integerDigits = 1; // of the longest whole part, sign included
+    int32_t realDecimals = 0;
+
+    // The fewest decimals (up to 15) that give the value back as its 15 significant digits do.
+    static int32_t decimalsOf(double v) {
+        char shortest[40];
+        std::snprintf(shortest, sizeof shortest, "%.15g", v);
+        const double target = std::strtod(shortest, nullptr);
+        for (int32_t d = 0; d < 15; ++d)
+            if (std::strtod(Tos::DoubleToStrUK(d, v).c_str(), nullptr) == target)
+                return d;
+        return 15;
+    }
+
+    static std::size_t wholeDigits(double v) {
+        const std::string t = Tos::DoubleToStrUK(0, std::trunc(v));
+        return t.size() + (v < 0 && t.front() != '-' ? 1 : 0);
+    }
+
+    void measure(TliteDB& db, sqlite3_stmt* stmt, int32_t c) {
+        switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_INTEGER:
+            integerDigits = std::max(integerDigits, db.getstr(stmt, c).size());
+            break;
+        case SQLITE_FLOAT: {
+            const double v = db.getdouble(stmt, c);
+            if (!std::isfinite(v))
+                break;
+            anyReal = true;
+            realDecimals = std::max(realDecimals, decimalsOf(v));
+            integerDigits = std::max(integerDigits, wholeDigits(v));
+            break;
+        }
+        case SQLITE_NULL:
+            break;
+        default:
+            anyText = true;
+            textChars = std::max(textChars, plat::cpLength(db.getstr(stmt, c)));
+            break;
+        }
+    }
+
+    // The field for a column of the sheet's type.
+    void settle(uint32_t type) {
+        if (type == 5) {
+            letter = 'L';
+            width = 1;
+            return;
+        }
+        if (type == 1 || anyText) {
+            // A number column that holds texts keeps them as texts; numbers read the same.
+            const std::size_t numbers =
+                integerDigits + (realDecimals > 0 ? 1 + static_cast<std::size_t>(realDecimals) : 0);
+            letter = 'C';
+            width = static_cast<int32_t>(
+                std::clamp<std::size_t>(std::max({textChars, type == 1 ? 40 : numbers}), 1, 254));
+            return;
+        }
+        letter = 'N';
+        decimals = anyReal ? realDecimals : 0;
+        const std::size_t needed =
+            integerDigits + (decimals > 0 ? 1 + static_cast<std::size_t>(decimals) : 0);
+        width = static_cast<int32_t>(std::clamp<std::size_t>(needed, 10, 254));
+    }
+
+    // The value's text for the field: numbers right-aligned with the field's decimals.
+    [[nodiscard]] std::string fieldText(TliteDB& db, sqlite3_stmt* stmt, int32_t c) const {
+        const int kind = sqlite3_column_type(stmt, c);
+        if (kind == SQLITE_NULL)
+            return {};
+        if (letter != 'N')
+            return db.getstr(stmt, c);
+        std::string t = kind == SQLITE_INTEGER && decimals == 0
+                            ? db.getstr(stmt, c)
+                            : Tos::DoubleToStrUK(decimals, db.getdouble(stmt, c));
+        if (t.size() < static_cast<std::size_t>(width))
+            t.insert(0, static_cast<std::size_t>(width) - t.size(), ' ');
+        return t;
+    }
+};
+
 } // namespace
 
 TxlsxRead::TxlsxRead(const std::string& filename)
@@ -854,8 +945,27 @@ bool TxlsxRead::saveToCsv(const std::string& filename, const TiList& rowList) {
 bool TxlsxRead::saveToDbf(const std::string& filename, const TiList& rowList) {
     TiList wanted = rowList;
     std::sort(wanted.begin(), wanted.end());
+    const auto rowWanted = [&](int32_t row) {
+        return wanted.empty() || std::binary_search(wanted.begin(), wanted.end(), row);
+    };
+    const int32_t n = fcolumns->count();
+    // The fields are sized from the values: a sheet's number column holds whatever the cells
+    // hold, and a field too narrow, or without the decimals, would lose them.
+    std::vector<TdbfField> fields(static_cast<std::size_t>(n));
+    if (db && n > 0) {
+        sqlite3_stmt* stmt = db->start("SELECT * FROM `data` ORDER BY ROWID");
+        for (int32_t row = 0; stmt && db->getnext(stmt); ++row)
+            if (rowWanted(row))
+                for (int32_t c = 0; c < n; ++c)
+                    fields[static_cast<std::size_t>(c)].measure(*db, stmt, c);
+        db->finish(stmt);
+    }
     TdbfMake make;
-    make.add(*fcolumns);
+    for (int32_t c = 0; c < n; ++c) {
+        TdbfField& f = fields[static_cast<std::size_t>(c)];
+        f.settle(fcolumns->getitem(c)->datatype());
+        make.add(fcolumns->getName(c), std::string(1, f.letter), f.width, f.decimals);
+    }
     if (!make.save(filename))
         return false;
     Tdbf table;
@@ -863,21 +973,22 @@ bool TxlsxRead::saveToDbf(const std::string& filename, const TiList& rowList) {
     if (!table.writable())
         return false;
     bool ok = true;
-    const int32_t n = std::min(fcolumns->count(), table.getcols());
-    if (db && n > 0) {
+    const int32_t cols = std::min(n, table.getcols());
+    if (db && cols > 0) {
         sqlite3_stmt* stmt = db->start("SELECT * FROM `data` ORDER BY ROWID");
         for (int32_t row = 0; stmt && db->getnext(stmt); ++row) {
-            if (!wanted.empty() && !std::binary_search(wanted.begin(), wanted.end(), row))
+            if (!rowWanted(row))
                 continue;
             const int32_t record = table.addrow();
             if (record < 0) {
                 ok = false;
                 break;
             }
-            for (int32_t c = 0; c < n; ++c) {
-                const std::string text = db->getstr(stmt, c);
-                if (!text.empty())
-                    (void)table.setStringValue(c, record, text);
+            for (int32_t c = 0; c < cols; ++c) {
+                const std::string text =
+                    fields[static_cast<std::size_t>(c)].fieldText(*db, stmt, c);
+                if (!text.empty() && !table.setStringValue(c, record, text))
+                    ok = false;
             }
         }
         db->finish(stmt);

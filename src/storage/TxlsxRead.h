@@ -73,10 +73,14 @@ public:
     bool setItem(int32_t col, int32_t row, const std::string& value);
 
     // The names, then one line per row (only the rows of a non-empty `rowList`, in table order);
-    // texts of string columns in double quotes. False when the file could not be written.
+    // texts in double quotes (inner ones doubled) in every column, numbers bare, empty cells
+    // empty. False when the file could not be written.
     [[nodiscard]] bool saveToCsv(const std::string& filename, const TiList& rowList = {});
-    // A dBase file of the schema with the rows (only those of a non-empty `rowList`). False when
-    // the file could not be made.
+    // A dBase file of the schema with the rows (only those of a non-empty `rowList`), its fields
+    // sized by the values they hold: a number column takes the decimals and the width its
+    // numbers need (at least 10 wide), a number column that holds texts becomes a text field,
+    // and text fields are as wide as their longest value, at least 40 and at most 254. False
+    // when the file could not be made or a value could not be written.
     [[nodiscard]] bool saveToDbf(const std::string& filename, const TiList& rowList = {});
 
     [[nodiscard]] const plat::TStringList& sheets() const { return *fsheets; }

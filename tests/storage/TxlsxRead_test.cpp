@@ -580,5 +580,31 @@ TEST_F(TxlsxTextsTest, CsvReadsBackIntoTheSameFields) {
                                      "-7\r\n");
 }
 
+TEST_F(TxlsxTextsTest, DbfFieldsHoldTheSheetsNumbersAndTexts) {
+    TxlsxRead x(folder + "texts.xlsx");
+    x.setSheet("Odd & Ends");
+    const std::string dbf = folder + "out.dbf";
+    ASSERT_TRUE(x.saveToDbf(dbf));
+    const std::string script = folder + "dbf.py";
+    std::ofstream(script, std::ios::binary)
+        << "import sys\n"
+           "from dbfread import DBF\n"
+           "t = DBF(sys.argv[1])\n"
+           "print(';'.join('%s %s %d %d' % (f.name, f.type, f.length, f.decimal_count) "
+           "for f in t.fields))\n"
+           "for r in t:\n"
+           "    print('|'.join(repr(v) for v in r.values()))\n";
+    EXPECT_EQ(run("/usr/bin/python3 '" + script + "' '" + dbf + "'"),
+              "ID C 15 0;NOTE C 40 0;AMOUNT N 24 15;BIG N 11 0\n"
+              "'1'|'plain'|2.5|12345678901\n"
+              "'N/A, see \"note\"'|'plain bold tail'|12345678.125|-7\n"
+              "'3'|'line one\\nline two\\ttabbed'|-0.333333333333333|None\n"
+              "'4'|'a\\nb\\tc&d&e\xC3\xA9'|7.0|0\n");
+    const std::string out = run("ogrinfo -al -ro '" + dbf + "'");
+    for (const char* line : {"AMOUNT: Real (24.15)", "BIG: Integer64 (11.0)",
+                             "AMOUNT (Real) = 12345678.125", "BIG (Integer64) = 12345678901"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+}
+
 } // namespace
 } // namespace qv::test
