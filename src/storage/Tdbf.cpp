@@ -65,6 +65,8 @@ void Tdbf::setfname(const std::string& name) {
     recordsize = 0;
     headersize = 0;
     ldid = 0;
+    cpgCoding = false;
+    textUtf8 = false;
     fileReadOnly = false;
     reported = false;
     if (name.empty() || !os->FileExists(name) || os->getfilesize(name) == 0)
@@ -86,15 +88,21 @@ void Tdbf::setfname(const std::string& name) {
 }
 
 void Tdbf::readheader() {
+    std::string cpgProblem;
+    const std::optional<dd::Tcoding> cpg = dd::readCpg(fname, cpgProblem);
+    if (!cpgProblem.empty())
+        problem(cpgProblem);
     const dd::Theader h = dd::readHeader(
         [this](int64_t offset, void* buffer, int64_t count) -> int64_t {
             return readAt(offset, buffer, count) ? count : 0;
         },
-        fsize);
+        fsize, cpg);
     for (const std::string& p : h.problems)
         problem(p);
     ldid = h.ldid;
-    textCp = dd::textCodePage(ldid, os->useOEM && !supressOEM);
+    cpgCoding = cpg.has_value();
+    textUtf8 = cpg && cpg->utf8;
+    textCp = cpg ? cpg->cp : dd::textCodePage(ldid, os->useOEM && !supressOEM);
     if (h.damaged) {
         // Nothing of such a file is understood well enough to change it.
         fileReadOnly = true;
@@ -272,8 +280,16 @@ std::string Tdbf::fieldBytes(int32_t field, int32_t row) {
     return raw;
 }
 
-plat::CodePage Tdbf::codePageOf(int32_t field) const {
-    return ColumnType(field) == 1 ? textCp : plat::CodePage::Cp1252;
+dd::Tcoding Tdbf::codingOf(int32_t field) const {
+    if (ColumnType(field) != 1)
+        return {plat::CodePage::Cp1252, false};
+    return {textCp, textUtf8};
+}
+
+dd::Tcoding Tdbf::nameCoding() const {
+    if (cpgCoding)
+        return {textCp, textUtf8};
+    return {dd::nameCodePage(ldid), false};
 }
 
 std::string Tdbf::dateDisplay(const std::string& digits) const {
@@ -302,7 +318,7 @@ std::string Tdbf::displayText(int32_t field, std::string_view raw, bool forRow) 
             return {};
         }
     }
-    std::string text = dd::decodeText(t, codePageOf(field));
+    std::string text = dd::decodeText(t, codingOf(field));
     if (type == 9 && text.size() == 8 && !wantRawDate)
         return dateDisplay(text);
     if (type == 5 && forRow)
@@ -406,7 +422,7 @@ std::string Tdbf::DateAsDBFstring(int32_t year, int32_t month, int32_t day) {
 
 bool Tdbf::writeField(int32_t field, int32_t row, std::string bytes) {
     const auto width = static_cast<std::size_t>(ColumnWidth(field));
-    bytes.resize(width, ' ');
+    bytes = dd::fitField(std::move(bytes), width, codingOf(field));
     const int64_t start = rowAddress(row);
     fpos = start;
     return writeAt(start + position[static_cast<std::size_t>(field)], bytes.data(),
@@ -418,7 +434,7 @@ bool Tdbf::setStringValue(int32_t field, int32_t row, const std::string& text) {
         return false;
     const uint32_t type = ColumnType(field);
     const char letter = letters[static_cast<std::size_t>(field)];
-    std::string bytes = dd::encodeText(text, codePageOf(field));
+    std::string bytes = dd::encodeText(text, codingOf(field));
     if (type == 9 || type == 11)
         bytes = dd::storedDate(bytes);
     std::string why;
@@ -435,7 +451,7 @@ bool Tdbf::setStringValue(int32_t field, int32_t row, const std::string& text) {
                 " characters");
         return false;
     }
-    if (type == 1 && ldid == 0 && !dd::isAscii(bytes)) {
+    if (type == 1 && ldid == 0 && !cpgCoding && !dd::isAscii(bytes)) {
         const uint8_t mark = dd::ldidOf(textCp);
         if (!writeAt(dd::kLdidOffset, &mark, 1))
             return false;

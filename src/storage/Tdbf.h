@@ -14,6 +14,10 @@
 
 namespace qv {
 
+namespace dbf_detail {
+struct Tcoding;
+}
+
 // One dBase table file, read and edited in place: the fields as a column schema, values as text
 // or typed, rows appended, inserted, copied, deleted and swapped, and (Tdbf_fields.cpp) fields
 // swapped, moved, deleted, inserted, renamed and changed, extracts and text exports. Every change
@@ -23,10 +27,12 @@ namespace qv {
 // the file size, not the header's count. Reads go through a buffer of whole records, so reading
 // field after field costs no system call per field.
 //
-// Text values are CP850 (OEM) text when the file's language driver says so, Windows-1252 when it
-// names that page, and otherwise CP850 while Tos::useOEM is on and supressOEM is off; the first
-// text beyond ASCII written into a file without a language driver sets it, so that other programs
-// decode the file. Field names use CP850 unless the language driver names Windows-1252.
+// Text values and field names are in the coding that a ".cpg" file beside the table names (UTF-8,
+// Windows-1252 or CP850), as other programs write and read them. Without one, text values are
+// CP850 (OEM) text when the file's language driver says so, Windows-1252 when it names that page,
+// and otherwise CP850 while Tos::useOEM is on and supressOEM is off; the first text beyond ASCII
+// written into a file without a language driver sets it, so that other programs decode the file.
+// Field names then use CP850 unless the language driver names Windows-1252.
 //
 // A table opens read-only when the caller sets `readonly`, when the file is not writable by this
 // process, or when its header is damaged; then nothing is ever written, and every change answers
@@ -211,7 +217,8 @@ private:
     [[nodiscard]] std::string fieldBytes(int32_t field, int32_t row);
     [[nodiscard]] std::string displayText(int32_t field, std::string_view raw, bool forRow);
     [[nodiscard]] std::string dateDisplay(const std::string& digits) const;
-    [[nodiscard]] plat::CodePage codePageOf(int32_t field) const;
+    [[nodiscard]] dbf_detail::Tcoding codingOf(int32_t field) const;
+    [[nodiscard]] dbf_detail::Tcoding nameCoding() const;
     bool writeField(int32_t field, int32_t row, std::string bytes);
     bool writeNumber(int32_t field, int32_t row, const std::string& digits);
     [[nodiscard]] std::string todayDigits() const;
@@ -240,6 +247,8 @@ private:
     bool reported = false;
     uint8_t ldid = 0;
     plat::CodePage textCp = plat::CodePage::Cp850;
+    bool textUtf8 = false;     // texts and names are UTF-8 (the ".cpg" says so)
+    bool cpgCoding = false;    // a ".cpg" decides the coding; no language driver is written
     std::vector<char> letters; // the type letter of each field as the file has it
     std::vector<uint8_t> cache;
     int64_t cacheStart = 0;

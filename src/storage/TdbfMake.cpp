@@ -147,6 +147,12 @@ bool TdbfMake::save(const std::string& target) {
         return false;
     }
 
+    // A ".cpg" already beside the target names the coding other programs will read it in.
+    std::string cpgProblem;
+    if (const std::optional<dd::Tcoding> cpg = dd::readCpg(target, cpgProblem)) {
+        codePage = cpg->cp;
+        utf8 = cpg->utf8;
+    }
     const std::size_t n = defs.size();
     std::string bytes(32 + 32 * n + 1, '\0');
     auto* h = reinterpret_cast<uint8_t*>(bytes.data());
@@ -164,7 +170,8 @@ bool TdbfMake::save(const std::string& target) {
     for (std::size_t i = 0; i < n; ++i) {
         const Tdef& def = defs[i];
         std::string name = dd::uniqueFieldName(
-            dd::fieldNameBytes(allowLowerCase ? def.name : plat::asciiUpper(def.name), codePage),
+            dd::fieldNameBytes(allowLowerCase ? def.name : plat::asciiUpper(def.name),
+                               dd::Tcoding{codePage, utf8}),
             taken, static_cast<int32_t>(i));
         beyondAscii = beyondAscii || !dd::isAscii(name);
         taken.push_back(name);
@@ -178,7 +185,7 @@ bool TdbfMake::save(const std::string& target) {
     h[32 + 32 * n] = 0x0D;
     dd::putU16(h + 8, static_cast<uint32_t>(32 * n + 33));
     dd::putU16(h + 10, record);
-    if (beyondAscii)
+    if (beyondAscii && !utf8)
         h[dd::kLdidOffset] = dd::ldidOf(codePage);
     reclength = static_cast<uint16_t>(record);
 

@@ -45,8 +45,11 @@ public:
     uint16_t reclength = 0;
     bool allowLowerCase = false;
     // The code page of the names in the file; a name beyond ASCII sets the language driver to
-    // it. The table class sets Windows-1252 when it rebuilds a file that declares that page.
+    // it. The table class sets the coding of a file it rebuilds; a ".cpg" file already beside the
+    // target decides it (save sets these two fields from it).
     plat::CodePage codePage = plat::CodePage::Cp850;
+    // Names are UTF-8 (the table's ".cpg" says so); no language driver is set then.
+    bool utf8 = false;
 
     // Adds a field and returns its number (0 for the first). Widths are kept within 1 to 254
     // (a clipped width is reported); decimals are kept only for "N" fields, within 0 to 15 and

@@ -140,10 +140,12 @@ void writeText(const std::string& target, const std::string& text) {
         throw EInOutError(error);
 }
 
-// The bytes in a field of `width`: cut at the end or padded with spaces on the right.
-std::string fitted(std::string bytes, std::size_t width) {
-    bytes.resize(width, ' ');
-    return bytes;
+// A table written from another in that table's coding gets its ".cpg" too, so that other
+// programs read both alike. A failure to copy is logged.
+void copyCpg(const std::string& from, const std::string& target) {
+    const std::string cpg = dd::cpgFileOf(from);
+    if (!cpg.empty() && target != from)
+        (void)os->copyfile(cpg, dd::cpgNameFor(target));
 }
 
 } // namespace
@@ -190,7 +192,9 @@ bool Tdbf::writeTable(const std::string& target, const std::vector<TfieldPlan>& 
         return false;
     }
     TdbfMake make;
-    make.codePage = dd::nameCodePage(ldid);
+    const dd::Tcoding names = nameCoding();
+    make.codePage = names.cp;
+    make.utf8 = names.utf8;
     for (const TfieldPlan& p : plans)
         make.add(p.name, p.letter, p.width, p.decimals);
     if (!make.save(out.name()))
@@ -238,7 +242,9 @@ bool Tdbf::writeTable(const std::string& target, const std::vector<TfieldPlan>& 
                 bytes = std::string(w, '*');
                 overflow = true;
             }
-            std::memcpy(record.data() + at[j], fitted(bytes, w).data(), w);
+            const dd::Tcoding coding =
+                p.from >= 0 ? codingOf(p.from) : dd::Tcoding{plat::CodePage::Cp1252, false};
+            std::memcpy(record.data() + at[j], dd::fitField(bytes, w, coding).data(), w);
         }
         batch += record;
         ++written;
@@ -257,6 +263,8 @@ bool Tdbf::writeTable(const std::string& target, const std::vector<TfieldPlan>& 
         problem(out.error() + "; the file stays as it was", true);
         return false;
     }
+    if (cpgCoding)
+        copyCpg(fname, target);
     return true;
 }
 
@@ -409,7 +417,7 @@ bool Tdbf::AddColumn(uint32_t type, int32_t width, int32_t decimals, const std::
 bool Tdbf::renameColumn(int32_t field, const std::string& name) {
     if (!writable() || !validField(field))
         return false;
-    const plat::CodePage cp = dd::nameCodePage(ldid);
+    const dd::Tcoding cp = nameCoding();
     std::vector<std::string> others;
     for (int32_t i = 0; i < getcols(); ++i)
         if (i != field)
@@ -621,6 +629,8 @@ bool Tdbf::makeExtractFromRowNumbers(const std::string& target, const TiList& ro
         problem(out.error(), true);
         return false;
     }
+    if (cpgCoding)
+        copyCpg(fname, target);
     return true;
 }
 

@@ -29,18 +29,23 @@ void TreadDbf::setfname(const std::string& name) {
     if (name.empty() || !os->FileExists(name) || os->getfilesize(name) == 0)
         return;
     rs = std::make_unique<Treadstream>(name);
+    std::string cpgProblem;
+    const std::optional<dd::Tcoding> cpg = dd::readCpg(name, cpgProblem);
     const dd::Theader h =
         dd::readHeader([this](int64_t offset, void* buffer,
                               int64_t count) { return rs->directread(offset, buffer, count); },
-                       rs->size());
-    if (!h.problems.empty()) {
+                       rs->size(), cpg);
+    if (!h.problems.empty() || !cpgProblem.empty()) {
         std::string text = name + ":";
+        if (!cpgProblem.empty())
+            text += " " + cpgProblem + ";";
         for (const std::string& p : h.problems)
             text += " " + p + ";";
         r_base::log("r_dbf.TreadDbf." + text);
         plat::report(plat::ReportKind::Warning, text);
     }
-    textCp = dd::textCodePage(h.ldid, os->useOEM);
+    textCp = cpg ? cpg->cp : dd::textCodePage(h.ldid, os->useOEM);
+    textUtf8 = cpg && cpg->utf8;
     if (h.damaged)
         return;
     headersize = static_cast<uint16_t>(h.headersize);
@@ -148,7 +153,8 @@ std::string TreadDbf::valueText(int32_t field, std::string_view raw) const {
             return {};
         }
     }
-    return dd::decodeText(t, type == 1 ? textCp : plat::CodePage::Cp1252);
+    return dd::decodeText(t, type == 1 ? dd::Tcoding{textCp, textUtf8}
+                                       : dd::Tcoding{plat::CodePage::Cp1252, false});
 }
 
 std::string TreadDbf::getString(int32_t field, int32_t row) {

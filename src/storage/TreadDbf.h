@@ -18,7 +18,8 @@ class Treadstream;
 
 // Reads a dBase table file through a buffered read-only stream, never opening it for writing.
 // The layout, the fields' column types and the header checks are those of Tdbf; text values are
-// decoded as Tdbf decodes them with the OEM conversion of Tos::useOEM, and dates come back as
+// decoded as Tdbf decodes them (in the coding of a ".cpg" beside the table, else with the OEM
+// conversion of Tos::useOEM), and dates come back as
 // stored.
 class TreadDbf : public plat::TObject {
 public:
@@ -74,6 +75,7 @@ private:
     [[nodiscard]] std::string valueText(int32_t field, std::string_view raw) const;
 
     plat::CodePage textCp = plat::CodePage::Cp850;
+    bool textUtf8 = false;     // the ".cpg" beside the table names UTF-8
     std::vector<char> letters; // the type letter of each field as the file has it
 };
 

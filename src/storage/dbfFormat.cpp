@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <fstream>
 #include <limits>
+#include <unistd.h>
 
 namespace qv::dbf_detail {
 
@@ -37,7 +39,7 @@ uint32_t getU32(const uint8_t* p) {
     return getU16(p) | (getU16(p + 2) << 16);
 }
 
-Theader readHeader(const TreadAt& read, int64_t size) {
+Theader readHeader(const TreadAt& read, int64_t size, const std::optional<Tcoding>& names) {
     Theader h;
     uint8_t head[32] = {};
     if (size < 32 || read(0, head, 32) != 32) {
@@ -69,7 +71,7 @@ Theader readHeader(const TreadAt& read, int64_t size) {
         h.problems.push_back("the field descriptors cannot be read");
         return h;
     }
-    const plat::CodePage cp = nameCodePage(h.ldid);
+    const Tcoding cp = names ? *names : Tcoding{nameCodePage(h.ldid), false};
     int32_t offset = 1;
     for (int32_t i = 0; i < slots; ++i) {
         const uint8_t* d = desc.data() + static_cast<std::size_t>(i) * 32;
@@ -143,6 +145,111 @@ std::string encodeText(std::string_view utf8, plat::CodePage cp) {
     return plat::fromUtf8Lossy(utf8, cp);
 }
 
+namespace {
+
+// Where a cut at `width` keeps UTF-8 characters whole: before the lead byte of one that would not
+// fit.
+std::size_t utf8Cut(std::string_view bytes, std::size_t width) {
+    if (bytes.size() <= width)
+        return bytes.size();
+    std::size_t cut = width;
+    while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
+
+} // namespace
+
+std::optional<Tcoding> parseCpg(std::string_view text) {
+    std::string t(trimBytes(text));
+    // A byte-order mark that some writers put first.
+    if (t.starts_with("\xEF\xBB\xBF"))
+        t = std::string(trimBytes(std::string_view(t).substr(3)));
+    t = plat::asciiUpper(t);
+    if (t == "UTF-8" || t == "UTF8" || t == "65001")
+        return Tcoding{plat::CodePage::Cp1252, true};
+    if (t == "1252" || t == "ANSI 1252" || t == "CP1252" || t == "WINDOWS-1252" || t == "ANSI" ||
+        t == "88591" || t == "ISO-8859-1" || t == "ISO 8859-1" || t == "ISO88591" || t == "LATIN1")
+        return Tcoding{plat::CodePage::Cp1252, false};
+    if (t == "850" || t == "CP850" || t == "OEM" || t == "OEM 850" || t == "IBM850")
+        return Tcoding{plat::CodePage::Cp850, false};
+    return std::nullopt;
+}
+
+std::string cpgNameFor(const std::string& tableName) {
+    const std::size_t slash = tableName.rfind('/');
+    const std::size_t dot = tableName.rfind('.');
+    const bool hasExtension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExtension ? tableName.substr(0, dot) : tableName) + ".cpg";
+}
+
+std::string cpgFileOf(const std::string& tableName) {
+    const std::string lower = cpgNameFor(tableName);
+    const std::string base = lower.substr(0, lower.size() - 4);
+    for (const char* ext : {".cpg", ".CPG", ".Cpg"}) {
+        const std::string name = base + ext;
+        if (::access(name.c_str(), F_OK) == 0)
+            return name;
+    }
+    return {};
+}
+
+std::optional<Tcoding> readCpg(const std::string& tableName, std::string& problem) {
+    problem.clear();
+    const std::string file = cpgFileOf(tableName);
+    if (file.empty())
+        return std::nullopt;
+    // The file holds one short word; only its head is read.
+    std::ifstream in(file, std::ios::binary);
+    char head[64];
+    in.read(head, sizeof head);
+    if (!in && !in.eof()) {
+        problem = "the code page file " + file + " cannot be read";
+        return std::nullopt;
+    }
+    const std::string_view text(head, static_cast<std::size_t>(in.gcount()));
+    std::optional<Tcoding> c = parseCpg(text);
+    if (!c)
+        problem = "the code page file " + file + " names \"" +
+                  std::string(trimBytes(text.substr(0, text.find_first_of("\r\n")))) +
+                  "\", which is not known here; the table's own mark decides";
+    return c;
+}
+
+std::string decodeText(std::string_view bytes, const Tcoding& c) {
+    if (!c.utf8)
+        return decodeText(bytes, c.cp);
+    if (isAscii(bytes))
+        return std::string(bytes);
+    if (plat::isValidUtf8(bytes))
+        return std::string(bytes);
+    // A character cut short at the end, then the rest as UTF-8 when it is.
+    std::size_t end = bytes.size();
+    std::size_t back = 0;
+    while (end > 0 && back < 4 && (static_cast<unsigned char>(bytes[end - 1]) & 0xC0) == 0x80) {
+        --end;
+        ++back;
+    }
+    if (end > 0 && static_cast<unsigned char>(bytes[end - 1]) >= 0xC0 &&
+        plat::isValidUtf8(bytes.substr(0, end - 1)))
+        return std::string(bytes.substr(0, end - 1));
+    return plat::toUtf8(bytes, plat::CodePage::Cp1252);
+}
+
+std::string encodeText(std::string_view utf8, const Tcoding& c) {
+    if (c.utf8)
+        return std::string(utf8);
+    return encodeText(utf8, c.cp);
+}
+
+std::string fitField(std::string bytes, std::size_t width, const Tcoding& c) {
+    if (bytes.size() > width)
+        bytes.resize(c.utf8 ? utf8Cut(bytes, width) : width);
+    bytes.resize(width, ' ');
+    return bytes;
+}
+
 std::string_view trimBytes(std::string_view bytes) {
     std::size_t b = 0;
     std::size_t e = bytes.size();
@@ -167,6 +274,16 @@ std::string fieldNameBytes(std::string_view utf8, plat::CodePage cp) {
     std::string bytes = encodeText(utf8, cp);
     if (bytes.size() > static_cast<std::size_t>(kMaxNameBytes))
         bytes.resize(kMaxNameBytes);
+    while (!bytes.empty() && bytes.back() == ' ')
+        bytes.pop_back();
+    return bytes;
+}
+
+std::string fieldNameBytes(std::string_view utf8, const Tcoding& c) {
+    if (!c.utf8)
+        return fieldNameBytes(utf8, c.cp);
+    std::string bytes(utf8);
+    bytes.resize(utf8Cut(bytes, static_cast<std::size_t>(kMaxNameBytes)));
     while (!bytes.empty() && bytes.back() == ' ')
         bytes.pop_back();
     return bytes;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,14 +47,36 @@ struct Theader {
     std::vector<std::string> problems;
 };
 
+// How a table's bytes read as text: one of the two code pages, or UTF-8. Only a ".cpg" file
+// beside the table names UTF-8 (other programs write one with every table they make); the
+// language driver names a code page.
+struct Tcoding {
+    plat::CodePage cp = plat::CodePage::Cp850;
+    bool utf8 = false;
+};
+
 // Reads `count` bytes at `offset` into `buffer`; the number delivered.
 using TreadAt = std::function<int64_t(int64_t offset, void* buffer, int64_t count)>;
 
 // Reads and checks the header of a file of `size` bytes. A header length below 33 or beyond the
 // file, a record length of 0, or a file too short for a header give a damaged header; fields
 // whose bytes lie beyond the record length are dropped (clipped). Either is described in
-// `problems`.
-[[nodiscard]] Theader readHeader(const TreadAt& read, int64_t size);
+// `problems`. Field names are decoded in `names`, else in the page of the language driver.
+[[nodiscard]] Theader readHeader(const TreadAt& read, int64_t size,
+                                 const std::optional<Tcoding>& names = std::nullopt);
+
+// The coding that the text of a ".cpg" file names: UTF-8 ("UTF-8", "UTF8", "65001"),
+// Windows-1252 ("1252", "ANSI 1252", "CP1252", "Windows-1252", "ANSI", and ISO-8859-1 as
+// "88591", of which it is a superset) or CP850 ("850", "CP850", "OEM"); letter case and blanks
+// around do not count. Nothing for any other text.
+[[nodiscard]] std::optional<Tcoding> parseCpg(std::string_view text);
+// The name of the ".cpg" file for a table: the table's name with its extension replaced.
+[[nodiscard]] std::string cpgNameFor(const std::string& tableName);
+// The ".cpg" file beside a table (".cpg", ".CPG" or ".Cpg"); empty when there is none.
+[[nodiscard]] std::string cpgFileOf(const std::string& tableName);
+// The coding the ".cpg" beside the table names. `problem` gets a ".cpg" that names no coding
+// this program knows (the language driver then decides).
+[[nodiscard]] std::optional<Tcoding> readCpg(const std::string& tableName, std::string& problem);
 
 // The code page of field names: Windows-1252 when the language driver says so, else CP850.
 [[nodiscard]] plat::CodePage nameCodePage(uint8_t ldid);
@@ -65,6 +88,14 @@ using TreadAt = std::function<int64_t(int64_t offset, void* buffer, int64_t coun
 [[nodiscard]] std::string decodeText(std::string_view bytes, plat::CodePage cp);
 // Characters without a place in the code page become "?".
 [[nodiscard]] std::string encodeText(std::string_view utf8, plat::CodePage cp);
+// In UTF-8, bytes that are not UTF-8 (a file written in another coding than its ".cpg" says) read
+// as Windows-1252, after a character cut short at the end (by a writer that cut at the width)
+// is dropped.
+[[nodiscard]] std::string decodeText(std::string_view bytes, const Tcoding& c);
+[[nodiscard]] std::string encodeText(std::string_view utf8, const Tcoding& c);
+// The bytes cut to `width` (in UTF-8 before a character that would not fit whole), then padded
+// with spaces to it.
+[[nodiscard]] std::string fitField(std::string bytes, std::size_t width, const Tcoding& c);
 
 // Without bytes 0 to 32 at either end.
 [[nodiscard]] std::string_view trimBytes(std::string_view bytes);
@@ -74,6 +105,8 @@ using TreadAt = std::function<int64_t(int64_t offset, void* buffer, int64_t coun
 [[nodiscard]] std::string cleanFieldName(std::string_view utf8, bool allowLowerCase);
 // The 8-bit form of a cleaned name: encoded, cut to 11 bytes, trailing blanks removed.
 [[nodiscard]] std::string fieldNameBytes(std::string_view utf8, plat::CodePage cp);
+// The same in a coding (in UTF-8 cut before a character that would not fit whole).
+[[nodiscard]] std::string fieldNameBytes(std::string_view utf8, const Tcoding& c);
 // `bytes`, or when it is empty or equal (A-Z folded) to one of `taken`, the shortest change
 // with a tail "_1", "_2", ... that fits 11 bytes and is free. An empty name becomes FIELDn with
 // n = fieldNumber + 1 first.

@@ -3,6 +3,7 @@
 #include "DbfTestSupport.h"
 
 #include "storage/Tcolumns.h"
+#include "storage/TreadDbf.h"
 
 namespace qv::test {
 namespace {
@@ -156,6 +157,138 @@ TEST_F(DbfPeersTest, RowChangesCountEveryRecordWhereTheHeaderClaimedFewer) {
     out = ogr();
     EXPECT_NE(out.find("Feature Count: 11"), std::string::npos) << out;
     EXPECT_NE(out.find("A (String) = added"), std::string::npos) << out;
+}
+
+// Irish and Welsh place names: "ú" fits Windows-1252 and CP850, the soft hyphen both pages too,
+// "Ŵ" and "ŷ" neither.
+const char* const kPlaces[] = {"Caf\xC3\xA9", "D\xC3\xBAn Laoghaire",
+                               "Llanfair\xC2\xADpwllgwyngyll", "\xC5\xB4 \xC5\xB7"};
+
+TEST_F(DbfPeersTest, UtfEightCodePageFileDecidesReadingAndWriting) {
+    // GDAL makes the table and its ".cpg"; a field name beyond ASCII is written in UTF-8 too.
+    const std::string csv = path("places.csv");
+    std::string text = "id,Enw_Lle\n";
+    for (int i = 0; i < 4; ++i)
+        text += std::to_string(i) + ",\"" + kPlaces[i] + "\"\n";
+    writeBytes(csv, text);
+    const std::string dbf = path("places.dbf");
+    int status = 0;
+    std::string out =
+        runCommand("ogr2ogr -f 'ESRI Shapefile' -lco ENCODING=UTF-8 '" + dbf + "' '" + csv +
+                       "' -sql \"SELECT id, Enw_Lle AS "
+                       "\\\"Ardal_\xC5\xB5\\\" FROM places\" 2>&1",
+                   status);
+    ASSERT_EQ(status, 0) << out;
+    ASSERT_EQ(readBytes(path("places.cpg")).substr(0, 5), "UTF-8");
+    const auto ogr = [&] {
+        int st = 0;
+        const std::string o = runCommand("ogrinfo -al -ro '" + dbf + "' 2>&1", st);
+        EXPECT_EQ(st, 0) << o;
+        return o;
+    };
+    {
+        Tdbf t;
+        t.setfname(dbf);
+        ASSERT_EQ(t.records(), 4);
+        EXPECT_EQ(t.ColumnName(1), "Ardal_\xC5\xB5");
+        for (int32_t r = 0; r < 4; ++r)
+            EXPECT_EQ(t.getString(1, r), kPlaces[r]);
+        ASSERT_TRUE(t.setStringValue(1, 0, "\xC5\xB4 \xC5\xB7 D\xC3\xBAn"));
+        const int32_t row = t.addrow();
+        ASSERT_TRUE(t.setStringValue(1, row, kPlaces[2]));
+        // Changing the layout keeps the coding of values and names.
+        ASSERT_TRUE(t.InsertColumn(0, 1, 10, 0, "Sir_G\xC3\xA2r"));
+        // A value cut at the width keeps its characters whole: five of two bytes fit in ten.
+        ASSERT_TRUE(t.setStringValue(0, 1, "\xC5\xB5\xC5\xB5\xC5\xB5\xC5\xB5\xC5\xB5\xC5\xB5"));
+        EXPECT_EQ(t.getString(0, 1), "\xC5\xB5\xC5\xB5\xC5\xB5\xC5\xB5\xC5\xB5");
+    }
+    // The rebuild writes names in capitals (A-Z), as the table writer always does.
+    out = ogr();
+    for (const std::string& line :
+         {std::string("ARDAL_\xC5\xB5 (String) = \xC5\xB4 \xC5\xB7 D\xC3\xBAn"),
+          std::string("ARDAL_\xC5\xB5 (String) = ") + kPlaces[1],
+          std::string("ARDAL_\xC5\xB5 (String) = ") + kPlaces[3],
+          std::string("ARDAL_\xC5\xB5 (String) = ") + kPlaces[2],
+          std::string("SIR_G\xC3\xA2R (String) = \xC5\xB5\xC5\xB5\xC5\xB5\xC5\xB5\xC5\xB5"),
+          std::string("Feature Count: 5")})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
+
+    // An extract is written in the table's coding and gets its ".cpg".
+    const std::string part = path("part.dbf");
+    {
+        Tdbf t;
+        t.setfname(dbf);
+        ASSERT_TRUE(t.makeExtractFromRowNumbers(part, {3}));
+    }
+    EXPECT_EQ(readBytes(path("part.cpg")), readBytes(path("places.cpg")));
+    out = runCommand("ogrinfo -al -ro '" + part + "' 2>&1", status);
+    EXPECT_NE(out.find(std::string("ARDAL_\xC5\xB5 (String) = ") + kPlaces[3]), std::string::npos)
+        << out;
+
+    // A new table made beside the ".cpg" takes its coding for names and values alike.
+    TdbfMake make;
+    make.allowLowerCase = true;
+    make.add("Ardal_\xC5\xB5", "C", 30, 0);
+    ASSERT_TRUE(make.save(dbf));
+    {
+        Tdbf t;
+        t.setfname(dbf);
+        ASSERT_EQ(t.addrow(), 0);
+        ASSERT_TRUE(t.setStringValue(0, 0, kPlaces[3]));
+    }
+    out = ogr();
+    EXPECT_NE(out.find(std::string("Ardal_\xC5\xB5 (String) = ") + kPlaces[3]), std::string::npos)
+        << out;
+}
+
+TEST_F(DbfPeersTest, CodePageFilesNameTheWindowsPages) {
+    struct Row {
+        const char* name;
+        const char* cpg;
+        const char* bytes; // "Dún Laoghaire" as the file must hold it
+        bool ogrReadsIt;   // whether GDAL knows the word
+    };
+    const Row rows[] = {
+        {.name = "UTF-8", .cpg = "UTF-8", .bytes = "D\xC3\xBAn", .ogrReadsIt = true},
+        {.name = "UTF8 with a line break",
+         .cpg = "UTF8\r\n",
+         .bytes = "D\xC3\xBAn",
+         .ogrReadsIt = true},
+        {.name = "65001", .cpg = "65001", .bytes = "D\xC3\xBAn", .ogrReadsIt = true},
+        {.name = "1252", .cpg = "1252", .bytes = "D\xFAn", .ogrReadsIt = true},
+        {.name = "ANSI 1252", .cpg = "ANSI 1252", .bytes = "D\xFAn", .ogrReadsIt = false},
+        {.name = "CP1252", .cpg = "cp1252", .bytes = "D\xFAn", .ogrReadsIt = false},
+        {.name = "850", .cpg = "850", .bytes = "D\xA3n", .ogrReadsIt = true},
+        {.name = "OEM", .cpg = "OEM", .bytes = "D\xA3n", .ogrReadsIt = false},
+    };
+    for (const Row& r : rows) {
+        // A file whose language driver names the other page: the ".cpg" decides.
+        const std::string dbf = makeTable("cp.dbf", {{"NAME", "C", 20, 0}});
+        std::string head = readBytes(dbf);
+        head[29] = static_cast<char>(std::string_view(r.bytes) == "D\xA3n" ? 0x57 : 0x02);
+        writeBytes(dbf, head);
+        writeBytes(path("cp.cpg"), r.cpg);
+        {
+            Tdbf t;
+            t.setfname(dbf);
+            ASSERT_EQ(t.addrow(), 0) << r.name;
+            ASSERT_TRUE(t.setStringValue(0, 0, "D\xC3\xBAn Laoghaire")) << r.name;
+            EXPECT_EQ(t.getString(0, 0), "D\xC3\xBAn Laoghaire") << r.name;
+        }
+        const std::string b = readBytes(dbf);
+        EXPECT_EQ(b.substr(b.size() - 20, std::string_view(r.bytes).size()), r.bytes) << r.name;
+        TreadDbf reader;
+        reader.setfname(dbf);
+        EXPECT_EQ(reader.getString(0, 0), "D\xC3\xBAn Laoghaire") << r.name;
+        if (r.ogrReadsIt) {
+            int status = 0;
+            const std::string out = runCommand("ogrinfo -al -ro '" + dbf + "' 2>&1", status);
+            EXPECT_NE(out.find("NAME (String) = D\xC3\xBAn Laoghaire"), std::string::npos)
+                << r.name << "\n"
+                << out;
+        }
+    }
 }
 
 } // namespace
