@@ -5,6 +5,8 @@
 #include "storage/Tcolumns.h"
 #include "storage/TreadDbf.h"
 
+#include <algorithm>
+
 namespace qv::test {
 namespace {
 
@@ -243,32 +245,42 @@ TEST_F(DbfPeersTest, UtfEightCodePageFileDecidesReadingAndWriting) {
 }
 
 TEST_F(DbfPeersTest, CodePageFilesNameTheWindowsPages) {
+    constexpr char kOem = 0x02;
+    constexpr char kAnsi = 0x57;
     struct Row {
         const char* name;
         const char* cpg;
-        const char* bytes; // "Dún Laoghaire" as the file must hold it
+        char ldid;         // the language driver, naming another page than the ".cpg"
+        const char* bytes; // "Dún" as the file must hold it
         bool ogrReadsIt;   // whether GDAL knows the word
     };
     const Row rows[] = {
-        {.name = "UTF-8", .cpg = "UTF-8", .bytes = "D\xC3\xBAn", .ogrReadsIt = true},
+        {.name = "UTF-8", .cpg = "UTF-8", .ldid = kOem, .bytes = "D\xC3\xBAn", .ogrReadsIt = true},
         {.name = "UTF8 with a line break",
          .cpg = "UTF8\r\n",
+         .ldid = kAnsi,
          .bytes = "D\xC3\xBAn",
          .ogrReadsIt = true},
-        {.name = "65001", .cpg = "65001", .bytes = "D\xC3\xBAn", .ogrReadsIt = true},
-        {.name = "1252", .cpg = "1252", .bytes = "D\xFAn", .ogrReadsIt = true},
-        {.name = "ANSI 1252", .cpg = "ANSI 1252", .bytes = "D\xFAn", .ogrReadsIt = false},
-        {.name = "CP1252", .cpg = "cp1252", .bytes = "D\xFAn", .ogrReadsIt = false},
-        {.name = "850", .cpg = "850", .bytes = "D\xA3n", .ogrReadsIt = true},
-        {.name = "OEM", .cpg = "OEM", .bytes = "D\xA3n", .ogrReadsIt = false},
+        {.name = "65001", .cpg = "65001", .ldid = kOem, .bytes = "D\xC3\xBAn", .ogrReadsIt = true},
+        {.name = "1252", .cpg = "1252", .ldid = kOem, .bytes = "D\xFAn", .ogrReadsIt = true},
+        {.name = "ANSI 1252",
+         .cpg = "ANSI 1252",
+         .ldid = kOem,
+         .bytes = "D\xFAn",
+         .ogrReadsIt = false},
+        {.name = "CP1252", .cpg = "cp1252", .ldid = kOem, .bytes = "D\xFAn", .ogrReadsIt = false},
+        {.name = "850", .cpg = "850", .ldid = kAnsi, .bytes = "D\xA3n", .ogrReadsIt = true},
+        {.name = "OEM", .cpg = "OEM", .ldid = kAnsi, .bytes = "D\xA3n", .ogrReadsIt = false},
+        // A page this program has no table of: reported, and the language driver decides.
+        {.name = "1250", .cpg = "1250", .ldid = kAnsi, .bytes = "D\xFAn", .ogrReadsIt = false},
     };
     for (const Row& r : rows) {
-        // A file whose language driver names the other page: the ".cpg" decides.
         const std::string dbf = makeTable("cp.dbf", {{"NAME", "C", 20, 0}});
         std::string head = readBytes(dbf);
-        head[29] = static_cast<char>(std::string_view(r.bytes) == "D\xA3n" ? 0x57 : 0x02);
+        head[29] = r.ldid;
         writeBytes(dbf, head);
         writeBytes(path("cp.cpg"), r.cpg);
+        reports.clear();
         {
             Tdbf t;
             t.setfname(dbf);
@@ -276,6 +288,10 @@ TEST_F(DbfPeersTest, CodePageFilesNameTheWindowsPages) {
             ASSERT_TRUE(t.setStringValue(0, 0, "D\xC3\xBAn Laoghaire")) << r.name;
             EXPECT_EQ(t.getString(0, 0), "D\xC3\xBAn Laoghaire") << r.name;
         }
+        const bool reported = std::any_of(reports.begin(), reports.end(), [](const std::string& t) {
+            return t.find("\"1250\"") != std::string::npos;
+        });
+        EXPECT_EQ(reported, std::string_view(r.cpg) == "1250") << r.name;
         const std::string b = readBytes(dbf);
         EXPECT_EQ(b.substr(b.size() - 20, std::string_view(r.bytes).size()), r.bytes) << r.name;
         TreadDbf reader;
