@@ -4,7 +4,9 @@
 #include "foundation/Streams.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "platform/base/CodePage.h"
 #include "platform/base/Utf8.h"
+#include "platform/sys/FileIO.h"
 #include "platform/sys/TStringList.h"
 #include "storage/Tcolumns.h"
 #include "storage/Tdbf.h"
@@ -13,6 +15,7 @@
 #include "storage/TsqlBase.h"
 #include "storage/TxmlLite.h"
 #include "storage/csvText_p.h"
+#include "storage/dbfFormat_p.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -636,7 +639,9 @@ struct TdbfField {
 
     bool anyText = false;
     bool anyReal = false;
+    bool beyondPages = false; // a text that neither 8-bit code page holds
     std::size_t textChars = 0;
+    std::size_t textBytes = 0;     // in UTF-8
     std::size_t integerDigits = 1; // of the longest whole part, sign included
     int32_t realDecimals = 0;
 
@@ -672,15 +677,26 @@ struct TdbfField {
         }
         case SQLITE_NULL:
             break;
-        default:
+        default: {
             anyText = true;
-            textChars = std::max(textChars, plat::cpLength(db.getstr(stmt, c)));
+            const std::string text = db.getstr(stmt, c);
+            textChars = std::max(textChars, plat::cpLength(text));
+            textBytes = std::max(textBytes, text.size());
+            beyondPages = beyondPages || !fitsCodePages(text);
             break;
+        }
         }
     }
 
-    // The field for a column of the sheet's type.
-    void settle(uint32_t type) {
+    // Whether both 8-bit code pages of dBase files hold the text.
+    static bool fitsCodePages(const std::string& text) {
+        return plat::fromUtf8(text, plat::CodePage::Cp850).has_value() &&
+               plat::fromUtf8(text, plat::CodePage::Cp1252).has_value();
+    }
+
+    // The field for a column of the sheet's type, its texts measured in bytes of UTF-8 or in
+    // characters of a code page.
+    void settle(uint32_t type, bool utf8) {
         if (type == 5) {
             letter = 'L';
             width = 1;
@@ -691,8 +707,8 @@ struct TdbfField {
             const std::size_t numbers =
                 integerDigits + (realDecimals > 0 ? 1 + static_cast<std::size_t>(realDecimals) : 0);
             letter = 'C';
-            width = static_cast<int32_t>(
-                std::clamp<std::size_t>(std::max({textChars, type == 1 ? 40 : numbers}), 1, 254));
+            width = static_cast<int32_t>(std::clamp<std::size_t>(
+                std::max({utf8 ? textBytes : textChars, type == 1 ? 40 : numbers}), 1, 254));
             return;
         }
         letter = 'N';
@@ -960,14 +976,40 @@ bool TxlsxRead::saveToDbf(const std::string& filename, const TiList& rowList) {
                     fields[static_cast<std::size_t>(c)].measure(*db, stmt, c);
         db->finish(stmt);
     }
+    // Texts that no 8-bit code page holds (a Welsh "Ŵ") make a UTF-8 table with a ".cpg" that
+    // says so, as other programs write them; a ".cpg" already there otherwise keeps its coding.
+    bool utf8 = false;
+    for (int32_t c = 0; c < n; ++c)
+        utf8 = utf8 || fields[static_cast<std::size_t>(c)].beyondPages ||
+               !TdbfField::fitsCodePages(fcolumns->getName(c));
+    std::string cpgProblem;
+    const std::optional<dbf_detail::Tcoding> cpg = dbf_detail::readCpg(filename, cpgProblem);
+    const std::string cpgName = dbf_detail::cpgNameFor(filename);
+    const std::optional<std::string> oldCpg =
+        utf8 && os->FileExists(cpgName) ? plat::readWholeFile(cpgName) : std::nullopt;
+    if (utf8 && !(cpg && cpg->utf8)) {
+        std::string error;
+        if (!plat::writeFileAtomic(cpgName, "UTF-8", &error)) {
+            log("the code page file cannot be written: " + error);
+            return false;
+        }
+    }
     TdbfMake make;
     for (int32_t c = 0; c < n; ++c) {
         TdbfField& f = fields[static_cast<std::size_t>(c)];
-        f.settle(fcolumns->getitem(c)->datatype());
+        f.settle(fcolumns->getitem(c)->datatype(), utf8 || (cpg && cpg->utf8));
         make.add(fcolumns->getName(c), std::string(1, f.letter), f.width, f.decimals);
     }
-    if (!make.save(filename))
+    if (!make.save(filename)) {
+        // The table stays as it was, and so does the code page file that describes it.
+        if (utf8 && !(cpg && cpg->utf8)) {
+            if (oldCpg)
+                (void)plat::writeFileAtomic(cpgName, *oldCpg);
+            else
+                os->deletefile(cpgName);
+        }
         return false;
+    }
     Tdbf table;
     table.setfname(filename);
     if (!table.writable())

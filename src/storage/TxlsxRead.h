@@ -79,8 +79,10 @@ public:
     // A dBase file of the schema with the rows (only those of a non-empty `rowList`), its fields
     // sized by the values they hold: a number column takes the decimals and the width its
     // numbers need (at least 10 wide), a number column that holds texts becomes a text field,
-    // and text fields are as wide as their longest value, at least 40 and at most 254. False
-    // when the file could not be made or a value could not be written.
+    // and text fields are as wide as their longest value, at least 40 and at most 254. Texts
+    // that neither 8-bit code page holds make a UTF-8 table with a ".cpg" file saying so; a
+    // ".cpg" already beside the file otherwise decides the coding. False when the file could not
+    // be made or a value could not be written.
     [[nodiscard]] bool saveToDbf(const std::string& filename, const TiList& rowList = {});
 
     [[nodiscard]] const plat::TStringList& sheets() const { return *fsheets; }

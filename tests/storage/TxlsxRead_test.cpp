@@ -2,6 +2,7 @@
 
 #include "foundation/FoundationFixture.h"
 #include "foundation/Streams.h"
+#include "foundation/Tos.h"
 #include "platform/sys/TStringList.h"
 #include "storage/Tcolumns.h"
 #include "storage/Tdbf.h"
@@ -476,6 +477,7 @@ ws.title = "A & B"
 ws.append(["h", "g"])
 ws.append([1, "line one\nline two\ttabbed  "])
 ws.append([" lead", 2])
+ws.append(["\u0174 \u0177", 3])
 wb.save(os.path.join(folder, "inline.xlsx"))
 )PY";
 
@@ -604,6 +606,33 @@ TEST_F(TxlsxTextsTest, DbfFieldsHoldTheSheetsNumbersAndTexts) {
     for (const char* line : {"AMOUNT: Real (24.15)", "BIG: Integer64 (11.0)",
                              "AMOUNT (Real) = 12345678.125", "BIG (Integer64) = 12345678901"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+}
+
+TEST_F(TxlsxTextsTest, DbfOfTextsBeyondTheCodePagesIsUtfEight) {
+    // "Ŵ ŷ" fits neither 8-bit page: the table is UTF-8 and says so in a ".cpg".
+    TxlsxRead x(folder + "inline.xlsx");
+    x.setSheet("A & B");
+    const std::string dbf = folder + "welsh.dbf";
+    ASSERT_TRUE(x.saveToDbf(dbf));
+    std::ifstream cpg(folder + "welsh.cpg");
+    std::string word;
+    cpg >> word;
+    EXPECT_EQ(word, "UTF-8");
+    Tdbf table;
+    table.setfname(dbf);
+    ASSERT_EQ(table.records(), x.records());
+    // Values read back trimmed: a dBase field pads its text with blanks.
+    for (int32_t r = 0; r < x.records(); ++r)
+        for (int32_t c = 0; c < x.columns().count(); ++c)
+            EXPECT_EQ(table.getString(c, r), Tos::Trim(x.getItem(c, r))) << c << " " << r;
+    const std::string out = run("ogrinfo -al -ro '" + dbf + "'");
+    EXPECT_NE(out.find("H (String) = \xC5\xB4 \xC5\xB7"), std::string::npos) << out;
+
+    // Texts that fit the code pages make a table without a ".cpg".
+    TxlsxRead plain(folder + "texts.xlsx");
+    plain.setSheet("Odd & Ends");
+    ASSERT_TRUE(plain.saveToDbf(folder + "plain.dbf"));
+    EXPECT_FALSE(os->FileExists(folder + "plain.cpg"));
 }
 
 } // namespace
