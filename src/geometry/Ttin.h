@@ -94,10 +94,10 @@ struct edgeRec {
 // (Bowyer-Watson) inside a large start triangle or a given start rectangle, or the regular
 // triangulation of a grid of points, with the edges, the outer boundary and the queries on them.
 //
-// Insertion finds the cavity of a new point by walking from the last triangle made to the one
-// that holds the point and spreading to neighbours whose circles hold it, through a map from
-// each edge to its two triangles; the cavity is then handled in triangle order, so the network
-// is the one a scan over every triangle would make. Queries look up the triangles whose boxes
+// Insertion finds the cavity of a new point by walking from a triangle of a nearby earlier point
+// to the one that holds the point and spreading to neighbours whose circles hold it, through the
+// triangles' neighbour links; the cavity is then handled in triangle order, so the network is the
+// one a scan over every triangle would make. Queries look up the triangles whose boxes
 // meet a grid cell, in triangle order, so "the first triangle that holds the point" keeps its
 // meaning.
 class Ttriangles : public plat::TObject {
@@ -220,6 +220,7 @@ private:
     struct TtriGrid;
 
     bool insertNode(uint32_t k, TinsertState& st);
+    void linkFan(uint32_t k, TinsertState& st);
     void collectByScan(double x, double y, std::vector<int32_t>& found) const;
     void buildEdgesAndPerimeter(std::string& mark);
     void walkPerimeter(std::string& mark);

@@ -98,8 +98,10 @@ private:
 // made near the point (State::startFor) towards it across the edge it lies beyond, then spreads
 // from the triangle that holds it to neighbours whose circles hold it. In a Delaunay network those
 // triangles form one connected cavity around the point, so this finds what testing every
-// triangle finds. False when the walk cannot finish (a flat triangle, the outside reached, too
-// many steps): the caller then tests every triangle.
+// triangle finds. The State keeps each triangle's neighbour across each of its edges (nb; edge 0
+// runs a-b, 1 b-c, 2 c-a; -1 at the outside) and marks the cavity in `taken` with the current
+// stamp. False when the walk cannot finish (a flat triangle, the outside reached, too many
+// steps): the caller then tests every triangle.
 template <class State>
 bool collectByWalk(const std::vector<TriRec>& tri, const Txyvalues& xy, double x, double y,
                    State& st, std::vector<int32_t>& out) {
@@ -116,12 +118,10 @@ bool collectByWalk(const std::vector<TriRec>& tri, const Txyvalues& xy, double x
         int32_t next = -1;
         bool outside = false;
         for (int e = 0; e < 3 && !outside; ++e) {
-            const uint32_t p = c[e];
-            const uint32_t q = c[(e + 1) % 3];
-            const double side = cross(xy[p], xy[q], x, y);
+            const double side = cross(xy[c[e]], xy[c[(e + 1) % 3]], x, y);
             if ((o > 0 && side < 0) || (o < 0 && side > 0)) {
                 outside = true;
-                next = st.across(edgeKey(p, q), cur);
+                next = st.nb[static_cast<size_t>(cur)][static_cast<size_t>(e)];
             }
         }
         if (!outside)
@@ -134,24 +134,28 @@ bool collectByWalk(const std::vector<TriRec>& tri, const Txyvalues& xy, double x
     if (!found || !inCircle(tri[static_cast<size_t>(cur)], x, y))
         return false;
 
-    if (st.visited.size() < tri.size())
+    if (st.visited.size() < tri.size()) {
         st.visited.resize(tri.size(), 0);
+        st.taken.resize(tri.size(), 0);
+    }
     if (++st.stamp == 0) {
         std::fill(st.visited.begin(), st.visited.end(), 0);
+        std::fill(st.taken.begin(), st.taken.end(), 0);
         st.stamp = 1;
     }
     out.clear();
     out.push_back(cur);
     st.visited[static_cast<size_t>(cur)] = st.stamp;
+    st.taken[static_cast<size_t>(cur)] = st.stamp;
     for (size_t i = 0; i < out.size(); ++i) {
-        const TriRec& r = tri[static_cast<size_t>(out[i])];
-        for (const uint64_t k : {edgeKey(r.a, r.b), edgeKey(r.b, r.c), edgeKey(r.c, r.a)}) {
-            const int32_t n = st.across(k, out[i]);
+        for (const int32_t n : st.nb[static_cast<size_t>(out[i])]) {
             if (n < 0 || st.visited[static_cast<size_t>(n)] == st.stamp)
                 continue;
             st.visited[static_cast<size_t>(n)] = st.stamp;
-            if (inCircle(tri[static_cast<size_t>(n)], x, y))
+            if (inCircle(tri[static_cast<size_t>(n)], x, y)) {
+                st.taken[static_cast<size_t>(n)] = st.stamp;
                 out.push_back(n);
+            }
         }
     }
     std::sort(out.begin(), out.end());

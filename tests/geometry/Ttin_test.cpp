@@ -13,6 +13,8 @@
 
 #include <array>
 #include <cmath>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -160,6 +162,22 @@ std::vector<Ttriple> trianglesOf(const Ttriangles& tin) {
 
 class TtinTest : public LineManTest {};
 
+// The processor time of the best of three runs: other work on the machine slows a run down but
+// never speeds it up.
+double bestSeconds(const std::function<void()>& run) {
+    double best = HUGE_VAL;
+    for (int i = 0; i < 3; ++i) {
+        timespec a{};
+        timespec b{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+        run();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+        best = std::min(best, static_cast<double>(b.tv_sec - a.tv_sec) +
+                                  static_cast<double>(b.tv_nsec - a.tv_nsec) * 1e-9);
+    }
+    return best;
+}
+
 // --- Builds -----------------------------------------------------------------------------------
 
 TEST_F(TtinTest, SquareGivesTwoClockwiseTrianglesAndASharedDiagonal) {
@@ -291,6 +309,10 @@ TEST_F(TtinTest, SameNetworkAsThePlainInsertion) {
     Txyvalues rounded = randomPoints(8, 400, 30);
     for (xyrec& p : rounded)
         p = {std::nearbyint(p.x), std::nearbyint(p.y)}; // many cocircular quadruples
+    Txyvalues clustered{{-1e5, 0}, {1e5, 3}, {2, 1e5}};
+    for (const xyrec& p : randomPoints(9, 600, 10))
+        clustered.push_back(p);
+    clustered.push_back({-5, -1e5});
     const Trow rows[] = {
         {.name = "random 30", .pts = randomPoints(1, 30, 100), .minProximity = 0},
         {.name = "random 1000", .pts = randomPoints(2, 1000, 1000), .minProximity = 0},
@@ -298,6 +320,7 @@ TEST_F(TtinTest, SameNetworkAsThePlainInsertion) {
         {.name = "repeated points", .pts = withRepeats, .minProximity = 0},
         {.name = "integer lattice", .pts = rounded, .minProximity = 0},
         {.name = "grid 7x5", .pts = gridPoints(7, 5), .minProximity = 0},
+        {.name = "cluster with far outliers", .pts = clustered, .minProximity = 0},
     };
     for (const Trow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -310,6 +333,36 @@ TEST_F(TtinTest, SameNetworkAsThePlainInsertion) {
         EXPECT_EQ(trianglesOf(tin), want);
         EXPECT_GT(tin.count(), 0);
     }
+}
+
+// Sixteen times the points cost about sixteen times as much, not the 60 times that a
+// location step crossing the network, or falling back to a scan, costs. The points sit in a
+// small cluster with four far outliers, so that a coarse grid over their box cannot stand in for
+// a good start.
+TEST_F(TtinTest, BuildGrowsAboutLinearly) {
+    const auto clustered = [](uint64_t seed, int n) {
+        Txyvalues xy{{-1e6, -1e6}, {1e6, -1e6}, {1e6, 1e6}, {-1e6, 1e6}};
+        for (const xyrec& p : randomPoints(seed, n - 4, 100))
+            xy.push_back(p);
+        return xy;
+    };
+    struct Trow {
+        int points;
+        double seconds;
+    };
+    Trow rows[] = {{.points = 2000, .seconds = 0}, {.points = 32000, .seconds = 0}};
+    for (Trow& row : rows) {
+        const Txyvalues pts = clustered(static_cast<uint64_t>(row.points), row.points);
+        int32_t triangles = 0;
+        row.seconds = bestSeconds([&] {
+            Ttriangles tin;
+            tin.setXY(pts);
+            triangles = tin.count();
+        });
+        EXPECT_GT(triangles, row.points * 199 / 100) << row.points;
+    }
+    EXPECT_LT(rows[1].seconds / rows[0].seconds, 30)
+        << rows[0].seconds << " s for 2 000 points, " << rows[1].seconds << " s for 32 000";
 }
 
 // The written network misses only triangles whose circles reach the start corners: all it
