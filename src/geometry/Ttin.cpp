@@ -322,19 +322,44 @@ const std::unordered_map<uint64_t, int32_t>& Ttriangles::edgeIndex() {
     return edgeIndex_;
 }
 
-const std::vector<TiList>& Ttriangles::junctionIndex() {
-    if (!junctionValid_) {
-        junction_.assign(fxy.size(), {});
-        for (size_t i = 0; i < edge.size(); ++i) {
-            const edgeRec& e = edge[i];
-            if (e.a < junction_.size())
-                junction_[e.a].push_back(static_cast<int32_t>(i));
-            if (e.b < junction_.size() && e.b != e.a)
-                junction_[e.b].push_back(static_cast<int32_t>(i));
-        }
-        junctionValid_ = true;
+void Ttriangles::buildJunctionIndex() {
+    if (junctionValid_)
+        return;
+    const size_t nodes = fxy.size();
+    junctionStart_.assign(nodes + 1, 0);
+    for (const edgeRec& e : edge) {
+        if (e.a < nodes)
+            ++junctionStart_[e.a + 1];
+        if (e.b < nodes && e.b != e.a)
+            ++junctionStart_[e.b + 1];
     }
-    return junction_;
+    for (size_t i = 0; i < nodes; ++i)
+        junctionStart_[i + 1] += junctionStart_[i];
+    junction_.resize(static_cast<size_t>(junctionStart_[nodes]));
+    std::vector<int32_t> fill(junctionStart_.begin(), junctionStart_.end() - 1);
+    for (size_t i = 0; i < edge.size(); ++i) {
+        const edgeRec& e = edge[i];
+        if (e.a < nodes)
+            junction_[static_cast<size_t>(fill[e.a]++)] = static_cast<int32_t>(i);
+        if (e.b < nodes && e.b != e.a)
+            junction_[static_cast<size_t>(fill[e.b]++)] = static_cast<int32_t>(i);
+    }
+    junctionValid_ = true;
+}
+
+int32_t Ttriangles::junctionEdge(uint32_t from, uint32_t to, bool& goingforward) {
+    buildJunctionIndex();
+    if (from >= fxy.size())
+        return -1;
+    for (int32_t k = junctionStart_[from]; k < junctionStart_[from + 1]; ++k) {
+        const int32_t i = junction_[static_cast<size_t>(k)];
+        const edgeRec& e = edge[static_cast<size_t>(i)];
+        if ((e.a == from && e.b == to) || (e.a == to && e.b == from)) {
+            goingforward = e.a == from;
+            return i;
+        }
+    }
+    return -1;
 }
 
 void Ttriangles::edgesChanged() {
@@ -344,12 +369,12 @@ void Ttriangles::edgesChanged() {
 
 TiList Ttriangles::getJunction(int32_t index) {
     TiList out;
-    const auto& j = junctionIndex();
-    if (index < 0 || static_cast<size_t>(index) >= j.size())
+    buildJunctionIndex();
+    if (index < 0 || static_cast<size_t>(index) >= fxy.size())
         return out;
     const auto node = static_cast<uint32_t>(index);
-    for (const int32_t e : j[static_cast<size_t>(index)]) {
-        const edgeRec& r = edge[static_cast<size_t>(e)];
+    for (int32_t k = junctionStart_[node]; k < junctionStart_[node + 1]; ++k) {
+        const edgeRec& r = edge[static_cast<size_t>(junction_[static_cast<size_t>(k)])];
         out.push_back(static_cast<int32_t>(r.a == node ? r.b : r.a));
     }
     return out;
@@ -730,16 +755,24 @@ void Ttriangles::setXY(const Txyvalues& points) {
     }
 }
 
+// Each undirected edge is listed once, where a triangle in order first has it, running as that
+// triangle lists it; it has flags 3 when a later triangle lists it the other way round. The
+// listings are grouped by their lower node and matched within each group, which gives what
+// adding every triangle's edges in turn gives.
 void Ttriangles::buildEdgesAndPerimeter(std::string& mark) {
     edge.clear();
     edgesChanged();
-    edgeIndexValid_ = true; // empty list, empty index: appends keep it valid
-    edgeIndex_.clear();
     mark = "g";
     const size_t nt = tri.size();
+    const size_t nodes = fxy.size();
+    bool cornersKnown = true;
     for (size_t i = 0; i < nt; ++i) {
         reportPercent(50 + static_cast<double>(i) / static_cast<double>(nt) * 50);
         TriRec& r = tri[i];
+        if (r.a >= nodes || r.b >= nodes || r.c >= nodes) {
+            cornersKnown = false;
+            continue;
+        }
         if (checkClockwise) {
             const xyrec& pa = fxy[r.a];
             const xyrec& pb = fxy[r.b];
@@ -747,11 +780,56 @@ void Ttriangles::buildEdgesAndPerimeter(std::string& mark) {
             if (!trig->rightOfLine(pc.x, pc.y, pa.x, pa.y, pb.x, pb.y))
                 std::swap(r.b, r.c);
         }
-        addedge(r.a, r.b, true);
-        addedge(r.b, r.c, true);
-        addedge(r.c, r.a, true);
     }
     trianglesChanged();
+    const auto ends = [this](size_t o) {
+        const TriRec& r = tri[o / 3];
+        const uint32_t c[3] = {r.a, r.b, r.c};
+        return std::pair<uint32_t, uint32_t>{c[o % 3], c[(o % 3 + 1) % 3]};
+    };
+    if (!cornersKnown) {
+        // A corner that is no node: the edges one by one, as added by hand.
+        for (size_t o = 0; o < nt * 3; ++o)
+            addedge(ends(o).first, ends(o).second, true);
+    } else {
+        std::vector<uint32_t> start(nodes + 1, 0);
+        for (size_t o = 0; o < nt * 3; ++o) {
+            const auto [p, q] = ends(o);
+            ++start[std::min(p, q) + 1];
+        }
+        for (size_t i = 0; i < nodes; ++i)
+            start[i + 1] += start[i];
+        // Per group: (other node, listing), sorted, so that the listings of one edge follow
+        // each other with the first listing first.
+        std::vector<std::pair<uint32_t, uint32_t>> group(nt * 3);
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (size_t o = 0; o < nt * 3; ++o) {
+            const auto [p, q] = ends(o);
+            group[fill[std::min(p, q)]++] = {std::max(p, q), static_cast<uint32_t>(o)};
+        }
+        // 0: a later listing; 1: a first listing; 3: a first listing met the other way round.
+        std::vector<uint8_t> flagOf(nt * 3, 0);
+        for (size_t g = 0; g < nodes; ++g) {
+            const auto b = group.begin() + start[g];
+            const auto e = group.begin() + start[g + 1];
+            std::sort(b, e);
+            for (auto it = b; it != e;) {
+                auto run = it + 1;
+                const uint32_t firstA = ends(it->second).first;
+                flagOf[it->second] = 1;
+                for (; run != e && run->first == it->first; ++run)
+                    if (ends(run->second).first != firstA)
+                        flagOf[it->second] = 3;
+                it = run;
+            }
+        }
+        edge.reserve(nt * 3 / 2 + 2);
+        for (size_t o = 0; o < nt * 3; ++o)
+            if (flagOf[o] != 0) {
+                const auto [p, q] = ends(o);
+                edge.push_back(edgeRec{p, q, 0, flagOf[o]});
+            }
+    }
     perimeter.clear();
     perimeterI.clear();
     mark = "h";
@@ -796,7 +874,7 @@ void Ttriangles::walkPerimeter(std::string& mark) {
         mark = "i5";
         const auto nextAt = (at + 1 == ring.end()) ? ring.begin() : at + 1;
         const int32_t next = *nextAt;
-        k = findEdge(static_cast<uint32_t>(current), static_cast<uint32_t>(next), forward);
+        k = junctionEdge(static_cast<uint32_t>(current), static_cast<uint32_t>(next), forward);
         mark = "i6";
         previous = current;
         mark = "i7 " + std::to_string(next);

@@ -228,15 +228,19 @@ private:
     void trianglesChanged();
     void edgesChanged();
     const std::unordered_map<uint64_t, int32_t>& edgeIndex();
-    const std::vector<TiList>& junctionIndex();
+    void buildJunctionIndex();
+    // The edge between node `from` and node `to` through the junction index; -1 if none.
+    int32_t junctionEdge(uint32_t from, uint32_t to, bool& goingforward);
     const TtriGrid& triGrid();
     template <class Test> int32_t firstTriangle(double x, double y, Test test);
 
     // Edge key -> index of its first listing; built on demand.
     std::unordered_map<uint64_t, int32_t> edgeIndex_;
     bool edgeIndexValid_ = false;
-    // Node -> indexes of the edges that end at it, in edge order; built on demand.
-    std::vector<TiList> junction_;
+    // Node -> indexes of the edges that end at it, in edge order: node i's run from
+    // junctionStart_[i] to junctionStart_[i + 1] in junction_; built on demand.
+    std::vector<int32_t> junctionStart_;
+    std::vector<int32_t> junction_;
     bool junctionValid_ = false;
     std::unique_ptr<TtriGrid> grid_;
 };

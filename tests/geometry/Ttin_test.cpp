@@ -332,6 +332,18 @@ TEST_F(TtinTest, SameNetworkAsThePlainInsertion) {
         tin.setXY(row.pts);
         EXPECT_EQ(trianglesOf(tin), want);
         EXPECT_GT(tin.count(), 0);
+        // The edges are those of adding every triangle's edges in turn.
+        Ttriangles byHand;
+        for (const Ttriple& t : want)
+            for (int e = 0; e < 3; ++e)
+                byHand.addedge(t[static_cast<size_t>(e)], t[static_cast<size_t>((e + 1) % 3)],
+                               true);
+        ASSERT_EQ(tin.edgeCount(), byHand.edgeCount());
+        for (int32_t i = 0; i < tin.edgeCount(); ++i) {
+            const edgeRec a = tin.getEdgeRec(i);
+            const edgeRec b = byHand.getEdgeRec(i);
+            ASSERT_EQ((Ttriple{a.a, a.b, a.flags}), (Ttriple{b.a, b.b, b.flags})) << "edge " << i;
+        }
     }
 }
 
