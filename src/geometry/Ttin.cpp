@@ -287,6 +287,7 @@ void Ttriangles::addedge(uint32_t k, uint32_t q, bool allowduplicates) {
         if (edgeIndexValid_)
             edgeIndex_.emplace(edgeKey(k, q), static_cast<int32_t>(edge.size() - 1));
         junctionValid_ = false;
+        edgeTree_.reset();
         return;
     }
     if (allowduplicates) {
@@ -365,6 +366,8 @@ int32_t Ttriangles::junctionEdge(uint32_t from, uint32_t to, bool& goingforward)
 void Ttriangles::edgesChanged() {
     edgeIndexValid_ = false;
     junctionValid_ = false;
+    nodeTree_.reset();
+    edgeTree_.reset();
 }
 
 TiList Ttriangles::getJunction(int32_t index) {

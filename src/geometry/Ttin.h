@@ -17,6 +17,9 @@ class TlinesIntersect;
 namespace plat {
 class TStringList;
 }
+namespace tin_p {
+class TnearTree;
+}
 
 // One free-standing triangle with a value at each corner: its circumcircle, whether it holds a
 // point, the corner values blended at a point, and the mapping of a point into another triangle.
@@ -192,7 +195,9 @@ public:
     [[nodiscard]] int32_t InOrOnTriangle(double x, double y, bool checkClockwise);
     [[nodiscard]] bool PointInTriangle(int32_t index, double x, double y) const;
     void centroid(int32_t index, double& x, double& y);
-    // The first of the nearest nodes; 0 for no node.
+    // The first of the nearest nodes; 0 for no node. Nodes and edges are searched through trees
+    // built on first need, so a change of a node's position by hand must go with clear() or a
+    // new build.
     [[nodiscard]] int32_t closestNode(double x, double y) const;
     // The first of the nearest edges with the nearest point on it; sets u. 0 for no edge.
     int32_t closestEdge(double x, double y, double& xc, double& yc);
@@ -243,6 +248,14 @@ private:
     std::vector<int32_t> junction_;
     bool junctionValid_ = false;
     std::unique_ptr<TtriGrid> grid_;
+    // Trees of the nodes and of the edges' boxes for the nearest searches; built on demand and
+    // dropped when the nodes or the edges change through the network's own operations.
+    const tin_p::TnearTree& nodeTree() const;
+    const tin_p::TnearTree& edgeTree() const;
+    mutable std::unique_ptr<tin_p::TnearTree> nodeTree_;
+    mutable std::unique_ptr<tin_p::TnearTree> edgeTree_;
+    mutable size_t nodeTreeSize_ = 0;
+    mutable size_t edgeTreeSize_ = 0;
 };
 
 } // namespace qv

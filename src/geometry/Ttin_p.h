@@ -162,6 +162,121 @@ bool collectByWalk(const std::vector<TriRec>& tri, const Txyvalues& xy, double x
     return true;
 }
 
+// A static tree of boxes for nearest searches: median splits across the wider side of the box
+// centres down to leaves of a few boxes, each tree node with the box of what lies below it. A
+// search goes to the nearer child first and passes by any node whose box lies farther than the
+// best distance found, so it reads a few leaves wherever the point lies, far outside included.
+// Boxes with a coordinate that is not finite are left out: nothing can be nearest through them.
+class TnearTree {
+public:
+    struct Tbox {
+        double x0, y0, x1, y1;
+    };
+    void build(std::vector<Tbox> boxes) {
+        boxes_ = std::move(boxes);
+        ids_.clear();
+        nodes_.clear();
+        for (size_t i = 0; i < boxes_.size(); ++i) {
+            const Tbox& b = boxes_[i];
+            if (std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) &&
+                std::isfinite(b.y1))
+                ids_.push_back(static_cast<uint32_t>(i));
+        }
+        if (!ids_.empty()) {
+            nodes_.resize(1);
+            make(0, 0, ids_.size());
+        }
+    }
+    // The item with the least distance (dist(i)) below `limit`, the lowest index of equally near
+    // ones; -1 if none.
+    template <class Dist>
+    [[nodiscard]] int32_t nearest(double x, double y, double limit, Dist dist) const {
+        int32_t best = -1;
+        double bestD = limit;
+        if (nodes_.empty())
+            return best;
+        stack_.clear();
+        stack_.push_back(0);
+        while (!stack_.empty()) {
+            const Tnode& n = nodes_[stack_.back()];
+            stack_.pop_back();
+            if (far(n.box, x, y, bestD))
+                continue;
+            if (n.left == 0) {
+                for (size_t k = n.lo; k < n.hi; ++k) {
+                    const uint32_t i = ids_[k];
+                    if (far(boxes_[i], x, y, bestD))
+                        continue;
+                    const double d = dist(i);
+                    if (d < bestD || (d == bestD && best >= 0 && static_cast<int32_t>(i) < best)) {
+                        bestD = d;
+                        best = static_cast<int32_t>(i);
+                    }
+                }
+                continue;
+            }
+            // The nearer child goes on top.
+            const uint32_t a = n.left;
+            const uint32_t b = n.left + 1;
+            const bool aFirst = gap(nodes_[a].box, x, y) <= gap(nodes_[b].box, x, y);
+            stack_.push_back(aFirst ? b : a);
+            stack_.push_back(aFirst ? a : b);
+        }
+        return best;
+    }
+
+private:
+    struct Tnode {
+        Tbox box;
+        size_t lo, hi;
+        uint32_t left; // 0 for a leaf; the right child follows the left one
+    };
+    static constexpr size_t leafSize = 8;
+
+    // The distance from the point to the box, or a little less: rounding must never pass by a
+    // box that holds an item at the best distance.
+    static double gap(const Tbox& b, double x, double y) {
+        const double dx = x < b.x0 ? b.x0 - x : (x > b.x1 ? x - b.x1 : 0);
+        const double dy = y < b.y0 ? b.y0 - y : (y > b.y1 ? y - b.y1 : 0);
+        return std::sqrt(dx * dx + dy * dy) * (1 - 1e-12);
+    }
+    static bool far(const Tbox& b, double x, double y, double bestD) {
+        return gap(b, x, y) > bestD;
+    }
+
+    void make(size_t slot, size_t lo, size_t hi) {
+        Tbox box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (size_t k = lo; k < hi; ++k) {
+            const Tbox& b = boxes_[ids_[k]];
+            box = {std::min(box.x0, b.x0), std::min(box.y0, b.y0), std::max(box.x1, b.x1),
+                   std::max(box.y1, b.y1)};
+        }
+        nodes_[slot] = {box, lo, hi, 0};
+        if (hi - lo <= leafSize)
+            return;
+        const bool alongX = box.x1 - box.x0 >= box.y1 - box.y0;
+        const size_t mid = lo + (hi - lo) / 2;
+        const auto centre = [this, alongX](uint32_t i) {
+            const Tbox& b = boxes_[i];
+            return alongX ? b.x0 + b.x1 : b.y0 + b.y1;
+        };
+        std::nth_element(ids_.begin() + static_cast<std::ptrdiff_t>(lo),
+                         ids_.begin() + static_cast<std::ptrdiff_t>(mid),
+                         ids_.begin() + static_cast<std::ptrdiff_t>(hi),
+                         [&centre](uint32_t i, uint32_t j) { return centre(i) < centre(j); });
+        const size_t left = nodes_.size();
+        nodes_.resize(left + 2);
+        nodes_[slot].left = static_cast<uint32_t>(left);
+        make(left, lo, mid);
+        make(left + 1, mid, hi);
+    }
+
+    std::vector<Tbox> boxes_;
+    std::vector<uint32_t> ids_;
+    std::vector<Tnode> nodes_;
+    mutable std::vector<uint32_t> stack_;
+};
+
 } // namespace tin_p
 
 // Triangle ids by grid cell, each cell's list in triangle order: every triangle whose box holds

@@ -115,35 +115,58 @@ void Ttriangles::centroid(int32_t index, double& x, double& y) {
     y = li->y0();
 }
 
+const tin_p::TnearTree& Ttriangles::nodeTree() const {
+    if (!nodeTree_ || nodeTreeSize_ != fxy.size()) {
+        std::vector<tin_p::TnearTree::Tbox> boxes(fxy.size());
+        for (size_t i = 0; i < fxy.size(); ++i)
+            boxes[i] = {fxy[i].x, fxy[i].y, fxy[i].x, fxy[i].y};
+        nodeTree_ = std::make_unique<tin_p::TnearTree>();
+        nodeTree_->build(std::move(boxes));
+        nodeTreeSize_ = fxy.size();
+    }
+    return *nodeTree_;
+}
+
+const tin_p::TnearTree& Ttriangles::edgeTree() const {
+    if (!edgeTree_ || edgeTreeSize_ != edge.size()) {
+        std::vector<tin_p::TnearTree::Tbox> boxes(edge.size());
+        for (size_t i = 0; i < edge.size(); ++i) {
+            const xyrec& a = fxy[edge[i].a];
+            const xyrec& b = fxy[edge[i].b];
+            boxes[i] = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+                        std::max(a.y, b.y)};
+        }
+        edgeTree_ = std::make_unique<tin_p::TnearTree>();
+        edgeTree_->build(std::move(boxes));
+        edgeTreeSize_ = edge.size();
+    }
+    return *edgeTree_;
+}
+
+// The nearest node through the tree: the least distance below 2147483647 and, of equally near
+// nodes, the first, as a scan in order that keeps only strictly nearer ones finds.
 int32_t Ttriangles::closestNode(double x, double y) const {
-    double d = 2147483647.0;
-    int32_t best = 0;
-    for (size_t i = 0; i < fxy.size(); ++i)
-        if (trig->DistanceLessThan(x, y, fxy[i].x, fxy[i].y, d))
-            best = static_cast<int32_t>(i);
-    return best;
+    const int32_t best = nodeTree().nearest(x, y, 2147483647.0, [&](uint32_t i) {
+        return trig->getdistance(x, y, fxy[i].x, fxy[i].y);
+    });
+    return best < 0 ? 0 : best;
 }
 
 int32_t Ttriangles::closestEdge(double x, double y, double& xc, double& yc) {
-    double d = 2147483647.0;
-    int32_t best = 0;
-    for (size_t i = 0; i < edge.size(); ++i) {
+    const auto distance = [&](uint32_t i, double& uu, double& cx, double& cy) {
         const xyrec& a = fxy[edge[i].a];
         const xyrec& b = fxy[edge[i].b];
-        if (!trig->ExtentsIntersect(x - d, y - d, x + d, y + d, a.x, a.y, b.x, b.y))
-            continue;
+        return lineman->DistanceTo(x, y, a.x, a.y, b.x, b.y, uu, cx, cy);
+    };
+    const int32_t best = edgeTree().nearest(x, y, 2147483647.0, [&](uint32_t i) {
         double uu = 0;
         double cx = 0;
         double cy = 0;
-        const double dist = lineman->DistanceTo(x, y, a.x, a.y, b.x, b.y, uu, cx, cy);
-        if (dist < d) {
-            d = dist;
-            best = static_cast<int32_t>(i);
-            xc = cx;
-            yc = cy;
-            u = uu;
-        }
-    }
+        return distance(i, uu, cx, cy);
+    });
+    if (best < 0)
+        return 0;
+    (void)distance(static_cast<uint32_t>(best), u, xc, yc);
     return best;
 }
 

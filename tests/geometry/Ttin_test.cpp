@@ -656,6 +656,79 @@ TEST_F(TtinTest, NearestNodeEdgeAndNodes) {
     EXPECT_EQ(empty.closestNode(1, 1), 0);
 }
 
+// The nearest node and edge are those of a scan in order (the first of equally near ones wins),
+// for points inside, beside and far outside the network, on nodes and on edges; and a query
+// costs about the same in a network sixteen times as large.
+TEST_F(TtinTest, NearestNodeAndEdgeMatchAScanAndDoNotGrowWithTheNetwork) {
+    Txyvalues pts = gridPoints(12, 9); // equally near nodes and edges everywhere
+    for (const xyrec& p : randomPoints(51, 300, 11))
+        pts.push_back(p);
+    Ttriangles tin;
+    tin.setXY(pts);
+    const auto scanNode = [&tin](double x, double y) {
+        double d = 2147483647.0;
+        int32_t best = 0;
+        for (size_t i = 0; i < tin.xy().size(); ++i)
+            if (trig->DistanceLessThan(x, y, tin.xy()[i].x, tin.xy()[i].y, d))
+                best = static_cast<int32_t>(i);
+        return best;
+    };
+    const auto scanEdge = [&tin](double x, double y, double& xc, double& yc, double& u) {
+        double d = 2147483647.0;
+        int32_t best = 0;
+        for (int32_t i = 0; i < tin.edgeCount(); ++i) {
+            double x1, y1, x2, y2, uu, cx, cy;
+            tin.getEdge(i, x1, y1, x2, y2);
+            const double dist = lineman->DistanceTo(x, y, x1, y1, x2, y2, uu, cx, cy);
+            if (dist < d) {
+                d = dist, best = i, xc = cx, yc = cy, u = uu;
+            }
+        }
+        return best;
+    };
+    TrandomSource rnd(52);
+    for (int q = 0; q < 3000; ++q) {
+        double x = rnd.next(-30, 40), y = rnd.next(-30, 40);
+        if (q % 4 == 1) { // on a node
+            x = pts[static_cast<size_t>(q) % pts.size()].x;
+            y = pts[static_cast<size_t>(q) % pts.size()].y;
+        } else if (q % 4 == 2) { // half way along the grid lines, or far away
+            x = std::floor(x) + 0.5;
+            y = std::floor(y);
+        } else if (q % 4 == 3) {
+            x *= 1e6;
+        }
+        ASSERT_EQ(tin.closestNode(x, y), scanNode(x, y)) << x << "," << y;
+        double xc = 0, yc = 0, wantXc = 0, wantYc = 0, wantU = 0;
+        ASSERT_EQ(tin.closestEdge(x, y, xc, yc), scanEdge(x, y, wantXc, wantYc, wantU))
+            << x << "," << y;
+        EXPECT_EQ(xc, wantXc);
+        EXPECT_EQ(yc, wantYc);
+        EXPECT_EQ(tin.u, wantU);
+    }
+
+    struct Trow {
+        int points;
+        double seconds;
+    };
+    Trow rows[] = {{.points = 2000, .seconds = 0}, {.points = 32000, .seconds = 0}};
+    for (Trow& row : rows) {
+        Ttriangles big;
+        big.setXY(randomPoints(53, row.points, 1000));
+        const Txyvalues outside = randomPoints(54, 2000, 1000);
+        row.seconds = bestSeconds([&] {
+            int64_t sum = 0;
+            for (const xyrec& p : outside) {
+                double xc, yc;
+                sum += big.closestNode(p.x + 1200, p.y) + big.closestEdge(p.x, p.y - 1300, xc, yc);
+            }
+            EXPECT_GT(sum, 0);
+        });
+    }
+    EXPECT_LT(rows[1].seconds / rows[0].seconds, 4)
+        << rows[0].seconds << " s for 2 000 points, " << rows[1].seconds << " s for 32 000";
+}
+
 TEST_F(TtinTest, InvalidateOutsideAPolygon) {
     Ttriangles tin;
     tin.setXY(randomPoints(31, 60, 100));
