@@ -14,7 +14,6 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
-#include <unordered_set>
 
 namespace qv {
 
@@ -559,7 +558,7 @@ bool Ttriangles::insertNode(uint32_t k, TinsertState& st) {
 
     // A point on an earlier node, or too near one, would give flat or needle triangles: it is
     // left out before anything changes.
-    const bool near = st.earlier.near(fxy, x, y, minProximity);
+    const bool near = st.earlier.near(fxy, k, minProximity);
     st.earlier.add(fxy, k);
     if (near)
         return false;
@@ -729,6 +728,7 @@ void Ttriangles::setXY(const Txyvalues& points) {
             st.lastTri = 1;
             for (uint32_t c = 0; c < 4; ++c)
                 st.earlier.add(fxy, c);
+            st.earlier.markRepeats(fxy, fxy.size());
             insertAll(4);
         } else {
             mark = "d";
@@ -742,6 +742,7 @@ void Ttriangles::setXY(const Txyvalues& points) {
                 addTri(nn, nn + 1, nn + 2);
                 st.relink(tri, fxy.size());
                 st.buildTree(fxy, 0, n);
+                st.earlier.markRepeats(fxy, n);
                 insertAll(0);
                 mark = "e";
                 mark = "f";

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace qv {
@@ -32,18 +31,42 @@ namespace tin_p {
     return trig->getdistance(x, y, r.Cx, r.Cy) < r.Cradius;
 }
 
-// The nodes met so far: exact positions, and with a proximity a hash of cells of that size, so
-// that "on an earlier node" and "closer than the proximity to one" cost a few probes.
+// The nodes met so far, for the test of a new node against the earlier ones: the nodes that
+// repeat an earlier node's exact position are marked before the first insertion, by sorting the
+// positions once; with a proximity, a hash of cells of that size holds the nodes met so far, so
+// that "closer than the proximity to one" costs a few probes.
 class TnodeHash {
 public:
     void init(double proximity) {
         prox_ = proximity > 0 && std::isfinite(proximity) ? proximity : 0;
     }
-    [[nodiscard]] bool near(const Txyvalues& xy, double x, double y, double proximity) const {
-        if (exact_.count(posKey(x, y)) != 0)
+    // Marks each of the first `count` nodes whose position (x and y equal, -0 and +0 alike) an
+    // earlier node has. A NaN coordinate equals nothing.
+    void markRepeats(const Txyvalues& xy, size_t count) {
+        repeat_.assign(count, 0);
+        std::vector<uint32_t> order;
+        order.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+            if (!std::isnan(xy[i].x) && !std::isnan(xy[i].y))
+                order.push_back(static_cast<uint32_t>(i));
+        std::sort(order.begin(), order.end(), [&xy](uint32_t i, uint32_t j) {
+            if (xy[i].x != xy[j].x)
+                return xy[i].x < xy[j].x;
+            if (xy[i].y != xy[j].y)
+                return xy[i].y < xy[j].y;
+            return i < j;
+        });
+        for (size_t k = 1; k < order.size(); ++k)
+            if (xy[order[k]].x == xy[order[k - 1]].x && xy[order[k]].y == xy[order[k - 1]].y)
+                repeat_[order[k]] = 1;
+    }
+    [[nodiscard]] bool near(const Txyvalues& xy, uint32_t k, double proximity) const {
+        if (k < repeat_.size() && repeat_[k] != 0)
             return true;
         if (prox_ <= 0 || proximity <= 0)
             return false;
+        const double x = xy[k].x;
+        const double y = xy[k].y;
         const int64_t cx = cell(x);
         const int64_t cy = cell(y);
         for (int64_t i = -1; i <= 1; ++i)
@@ -60,19 +83,11 @@ public:
         return false;
     }
     void add(const Txyvalues& xy, uint32_t k) {
-        exact_.insert(posKey(xy[k].x, xy[k].y));
         if (prox_ > 0)
             cells_[cellKey(cell(xy[k].x), cell(xy[k].y))].push_back(k);
     }
 
 private:
-    struct TposHash {
-        size_t operator()(const std::pair<double, double>& p) const {
-            return std::hash<double>()(p.first) * 31 + std::hash<double>()(p.second);
-        }
-    };
-    // -0 and +0 are one position.
-    static std::pair<double, double> posKey(double x, double y) { return {x + 0.0, y + 0.0}; }
     [[nodiscard]] int64_t cell(double v) const {
         const double c = std::floor(v / prox_);
         if (!(c > -1e15))
@@ -85,7 +100,7 @@ private:
         return static_cast<uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(cy);
     }
     double prox_ = 0;
-    std::unordered_set<std::pair<double, double>, TposHash> exact_;
+    std::vector<uint8_t> repeat_;
     std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
 };
 
