@@ -747,12 +747,32 @@ void Ttriangles::setXY(const Txyvalues& points) {
                 mark = "e";
                 mark = "f";
                 fxy.resize(n);
-                std::erase_if(
-                    tri, [nn](const TriRec& r) { return r.a >= nn || r.b >= nn || r.c >= nn; });
+                // The triangles on a start corner go; the neighbour links follow the others to
+                // their new places.
+                std::vector<int32_t> moved(tri.size(), -1);
+                size_t kept = 0;
+                for (size_t i = 0; i < tri.size(); ++i) {
+                    const TriRec& r = tri[i];
+                    if (r.a >= nn || r.b >= nn || r.c >= nn)
+                        continue;
+                    moved[i] = static_cast<int32_t>(kept);
+                    tri[kept] = r;
+                    if (st.nb.size() == moved.size())
+                        st.nb[kept] = st.nb[i];
+                    ++kept;
+                }
+                tri.resize(kept);
+                if (st.nb.size() == moved.size()) {
+                    st.nb.resize(kept);
+                    for (auto& links : st.nb)
+                        for (int32_t& l : links)
+                            l = l < 0 ? -1 : moved[static_cast<size_t>(l)];
+                }
             }
         }
         trianglesChanged();
-        buildEdgesAndPerimeter(mark);
+        const bool linked = st.walkable && st.nb.size() == tri.size();
+        buildEdgesAndPerimeter(mark, linked ? &st.nb : nullptr);
     } catch (const std::exception&) {
         r_base::yo("Ttriangles: " + mark);
         clear();
@@ -763,13 +783,17 @@ void Ttriangles::setXY(const Txyvalues& points) {
 // triangle lists it; it has flags 3 when a later triangle lists it the other way round. The
 // listings are grouped by their lower node and matched within each group, which gives what
 // adding every triangle's edges in turn gives.
-void Ttriangles::buildEdgesAndPerimeter(std::string& mark) {
+void Ttriangles::buildEdgesAndPerimeter(std::string& mark,
+                                        const std::vector<std::array<int32_t, 3>>* links) {
     edge.clear();
     edgesChanged();
     mark = "g";
     const size_t nt = tri.size();
     const size_t nodes = fxy.size();
     bool cornersKnown = true;
+    // Which triangles had their second and third corners swapped: their edge e is the one the
+    // insertion's links call 2 - e.
+    std::vector<uint8_t> swapped(links ? nt : 0, 0);
     for (size_t i = 0; i < nt; ++i) {
         reportPercent(50 + static_cast<double>(i) / static_cast<double>(nt) * 50);
         TriRec& r = tri[i];
@@ -781,8 +805,11 @@ void Ttriangles::buildEdgesAndPerimeter(std::string& mark) {
             const xyrec& pa = fxy[r.a];
             const xyrec& pb = fxy[r.b];
             const xyrec& pc = fxy[r.c];
-            if (!trig->rightOfLine(pc.x, pc.y, pa.x, pa.y, pb.x, pb.y))
+            if (!trig->rightOfLine(pc.x, pc.y, pa.x, pa.y, pb.x, pb.y)) {
                 std::swap(r.b, r.c);
+                if (links)
+                    swapped[i] = 1;
+            }
         }
     }
     trianglesChanged();
@@ -791,7 +818,32 @@ void Ttriangles::buildEdgesAndPerimeter(std::string& mark) {
         const uint32_t c[3] = {r.a, r.b, r.c};
         return std::pair<uint32_t, uint32_t>{c[o % 3], c[(o % 3 + 1) % 3]};
     };
-    if (!cornersKnown) {
+    if (cornersKnown && links) {
+        // With the insertion's links each edge has at most one other triangle: the edge is
+        // listed by the lower of the two, and is shared the other way round when the other
+        // triangle runs from q to p.
+        size_t count = 0;
+        const auto across = [&](size_t i, size_t e) { return (*links)[i][swapped[i] ? 2 - e : e]; };
+        for (size_t i = 0; i < nt; ++i)
+            for (size_t e = 0; e < 3; ++e)
+                if (across(i, e) < 0 || static_cast<size_t>(across(i, e)) > i)
+                    ++count;
+        edge.reserve(count);
+        for (size_t i = 0; i < nt; ++i)
+            for (size_t e = 0; e < 3; ++e) {
+                const int32_t j = across(i, e);
+                if (j >= 0 && static_cast<size_t>(j) < i)
+                    continue;
+                const auto [p, q] = ends(i * 3 + e);
+                uint8_t flags = 1;
+                if (j >= 0) {
+                    const TriRec& o = tri[static_cast<size_t>(j)];
+                    if ((o.a == q && o.b == p) || (o.b == q && o.c == p) || (o.c == q && o.a == p))
+                        flags = 3;
+                }
+                edge.push_back(edgeRec{p, q, 0, flags});
+            }
+    } else if (!cornersKnown) {
         // A corner that is no node: the edges one by one, as added by hand.
         for (size_t o = 0; o < nt * 3; ++o)
             addedge(ends(o).first, ends(o).second, true);
@@ -827,7 +879,8 @@ void Ttriangles::buildEdgesAndPerimeter(std::string& mark) {
                 it = run;
             }
         }
-        edge.reserve(nt * 3 / 2 + 2);
+        edge.reserve(static_cast<size_t>(
+            std::count_if(flagOf.begin(), flagOf.end(), [](uint8_t f) { return f != 0; })));
         for (size_t o = 0; o < nt * 3; ++o)
             if (flagOf[o] != 0) {
                 const auto [p, q] = ends(o);

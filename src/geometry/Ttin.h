@@ -4,6 +4,7 @@
 #include "platform/base/Delegate.h"
 #include "platform/base/TObject.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -227,7 +228,9 @@ private:
     bool insertNode(uint32_t k, TinsertState& st);
     void linkFan(uint32_t k, TinsertState& st);
     void collectByScan(double x, double y, std::vector<int32_t>& found) const;
-    void buildEdgesAndPerimeter(std::string& mark);
+    // links: the triangles' neighbours from the insertion when they still describe the network.
+    void buildEdgesAndPerimeter(std::string& mark,
+                                const std::vector<std::array<int32_t, 3>>* links);
     void walkPerimeter(std::string& mark);
     void reportPercent(double percent) const;
     void trianglesChanged();

@@ -162,6 +162,20 @@ std::vector<Ttriple> trianglesOf(const Ttriangles& tin) {
 
 class TtinTest : public LineManTest {};
 
+// The network's edges are those of adding every triangle's edges in turn.
+void expectEdgesAddedInTurn(const Ttriangles& tin) {
+    Ttriangles byHand;
+    for (const Ttriple& t : trianglesOf(tin))
+        for (size_t e = 0; e < 3; ++e)
+            byHand.addedge(t[e], t[(e + 1) % 3], true);
+    ASSERT_EQ(tin.edgeCount(), byHand.edgeCount());
+    for (int32_t i = 0; i < tin.edgeCount(); ++i) {
+        const edgeRec a = tin.getEdgeRec(i);
+        const edgeRec b = byHand.getEdgeRec(i);
+        ASSERT_EQ((Ttriple{a.a, a.b, a.flags}), (Ttriple{b.a, b.b, b.flags})) << "edge " << i;
+    }
+}
+
 // The processor time of the best of three runs: other work on the machine slows a run down but
 // never speeds it up.
 double bestSeconds(const std::function<void()>& run) {
@@ -261,6 +275,10 @@ TEST_F(TtinTest, StartRectangle) {
         EXPECT_NE(r.a, 6u);
         EXPECT_NE(r.b, 6u);
     }
+    expectEdgesAddedInTurn(tin);
+    tin.setXY(randomPoints(12, 200, 10));
+    EXPECT_GT(tin.count(), 390);
+    expectEdgesAddedInTurn(tin);
 }
 
 TEST_F(TtinTest, PointsOnOrNearEarlierNodesAreLeftOut) {
@@ -332,18 +350,7 @@ TEST_F(TtinTest, SameNetworkAsThePlainInsertion) {
         tin.setXY(row.pts);
         EXPECT_EQ(trianglesOf(tin), want);
         EXPECT_GT(tin.count(), 0);
-        // The edges are those of adding every triangle's edges in turn.
-        Ttriangles byHand;
-        for (const Ttriple& t : want)
-            for (int e = 0; e < 3; ++e)
-                byHand.addedge(t[static_cast<size_t>(e)], t[static_cast<size_t>((e + 1) % 3)],
-                               true);
-        ASSERT_EQ(tin.edgeCount(), byHand.edgeCount());
-        for (int32_t i = 0; i < tin.edgeCount(); ++i) {
-            const edgeRec a = tin.getEdgeRec(i);
-            const edgeRec b = byHand.getEdgeRec(i);
-            ASSERT_EQ((Ttriple{a.a, a.b, a.flags}), (Ttriple{b.a, b.b, b.flags})) << "edge " << i;
-        }
+        expectEdgesAddedInTurn(tin);
     }
 }
 
