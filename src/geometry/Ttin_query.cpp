@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace qv {
 
@@ -131,6 +132,10 @@ const tin_p::TnearTree& Ttriangles::edgeTree() const {
     if (!edgeTree_ || edgeTreeSize_ != edge.size()) {
         std::vector<tin_p::TnearTree::Tbox> boxes(edge.size());
         for (size_t i = 0; i < edge.size(); ++i) {
+            if (edge[i].a >= fxy.size() || edge[i].b >= fxy.size()) {
+                boxes[i] = {NAN, NAN, NAN, NAN}; // names no node: left out of the tree
+                continue;
+            }
             const xyrec& a = fxy[edge[i].a];
             const xyrec& b = fxy[edge[i].b];
             boxes[i] = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
