@@ -320,6 +320,7 @@ TEST_F(TtinTest, SameNetworkAsThePlainInsertion) {
         const char* name;
         Txyvalues pts;
         double minProximity;
+        bool flat = false; // no triangle can be made
     };
     Txyvalues withRepeats = randomPoints(7, 300, 100);
     for (int i = 0; i < 30; ++i)
@@ -331,6 +332,9 @@ TEST_F(TtinTest, SameNetworkAsThePlainInsertion) {
     for (const xyrec& p : randomPoints(9, 600, 10))
         clustered.push_back(p);
     clustered.push_back({-5, -1e5});
+    Txyvalues withNaN = randomPoints(10, 300, 100);
+    for (int i = 0; i < 300; i += 30)
+        withNaN[static_cast<size_t>(i)] = i % 60 ? xyrec{NAN, 5} : xyrec{5, NAN};
     const Trow rows[] = {
         {.name = "random 30", .pts = randomPoints(1, 30, 100), .minProximity = 0},
         {.name = "random 1000", .pts = randomPoints(2, 1000, 1000), .minProximity = 0},
@@ -339,6 +343,19 @@ TEST_F(TtinTest, SameNetworkAsThePlainInsertion) {
         {.name = "integer lattice", .pts = rounded, .minProximity = 0},
         {.name = "grid 7x5", .pts = gridPoints(7, 5), .minProximity = 0},
         {.name = "cluster with far outliers", .pts = clustered, .minProximity = 0},
+        {.name = "points that are not numbers", .pts = withNaN, .minProximity = 0},
+        {.name = "on one line",
+         .pts = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {5, 5}, {4, 4}},
+         .minProximity = 0,
+         .flat = true},
+        {.name = "all on one spot",
+         .pts = {{2, 3}, {2, 3}, {2, 3}, {2, 3}},
+         .minProximity = 0,
+         .flat = true},
+        {.name = "an infinite point",
+         .pts = {{0, 0}, {10, 0}, {0, 10}, {INFINITY, 5}, {4, 4}},
+         .minProximity = 0,
+         .flat = true},
     };
     for (const Trow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -349,7 +366,7 @@ TEST_F(TtinTest, SameNetworkAsThePlainInsertion) {
         tin.minProximity = row.minProximity;
         tin.setXY(row.pts);
         EXPECT_EQ(trianglesOf(tin), want);
-        EXPECT_GT(tin.count(), 0);
+        EXPECT_EQ(tin.count() == 0, row.flat);
         expectEdgesAddedInTurn(tin);
     }
 }
