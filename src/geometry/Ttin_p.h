@@ -1,8 +1,8 @@
 #pragma once
 
 // Private helpers of the triangulated network: edge keys, the circle test of an insertion, the
-// set of earlier nodes for the proximity test, the walk to a point's cavity and the grid of
-// triangle ids the queries read.
+// earlier nodes for the repeat and proximity tests, the walk to a point's cavity, the tree for
+// the nearest node and edge, and the grid of triangle ids the queries read.
 
 #include "geometry/Ttin.h"
 #include "geometry/Ttrig.h"
