@@ -771,6 +771,84 @@ TEST_F(TtinTest, InvalidateOutsideAPolygon) {
     }
 }
 
+// Removing what lies outside a polygon keeps exactly the triangles and edges that removing the
+// outside edges one by one from the last keeps, with a polygon whose rings run along network
+// edges, cut across them and hold a hole; and eight times the edges and ring vertices cost about
+// eight times as much.
+TEST_F(TtinTest, InvalidateOutsideMatchesEdgeByEdgeRemoval) {
+    const auto network = [](int n) {
+        Txyvalues pts = gridPoints(10, 10);
+        for (xyrec& p : pts)
+            p = {p.x * 10, p.y * 10};
+        for (const xyrec& p : randomPoints(61, n, 90))
+            pts.push_back({p.x + 0.5, p.y + 0.5});
+        return pts;
+    };
+    const auto polygon = [](int n) {
+        Txyvalues outer{{0, 0}, {0, 90}, {50, 90}, {50, 40}, {90, 40}}; // along grid nodes
+        for (int i = 1; i < n; ++i)                                     // then a wavy cut
+            outer.push_back({90 - 90.0 * i / n, 20 + 10 * std::sin(i * 0.7)});
+        outer.push_back(outer.front());
+        const Txyvalues hole{{20, 50}, {30, 50}, {30, 60}, {20, 60}, {20, 50}};
+        return TpolyXyValues{outer, hole};
+    };
+    const auto byEdge = [](Ttriangles& tin, const TpolyXyValues& poly) {
+        for (int32_t i = tin.edgeCount() - 1; i >= 0; --i) {
+            double x1, y1, x2, y2;
+            tin.getEdge(i, x1, y1, x2, y2);
+            bool along = false;
+            for (const Txyvalues& ring : poly) {
+                const auto at = [&ring](double x, double y) {
+                    for (size_t k = 0; k < ring.size(); ++k)
+                        if (ring[k].x == x && ring[k].y == y)
+                            return static_cast<int64_t>(k);
+                    return int64_t{-1};
+                };
+                const int64_t a = at(x1, y1), b = at(x2, y2);
+                const int64_t d = a > b ? a - b : b - a;
+                along = along || (a >= 0 && b >= 0 &&
+                                  (d == 1 || d == static_cast<int64_t>(ring.size()) - 2));
+            }
+            if (!along && !lineman->inPolygon((x1 + x2) / 2, (y1 + y2) / 2, poly))
+                tin.invalidateEdge(i);
+        }
+    };
+    Ttriangles tin;
+    tin.setXY(network(400));
+    Ttriangles want;
+    want.setXY(network(400));
+    const TpolyXyValues poly = polygon(60);
+    tin.invalidateEdgesOutside(poly);
+    byEdge(want, poly);
+    EXPECT_LT(tin.count(), want.count() + 1);
+    EXPECT_GT(tin.count(), 100);
+    EXPECT_EQ(trianglesOf(tin), trianglesOf(want));
+    ASSERT_EQ(tin.edgeCount(), want.edgeCount());
+    for (int32_t i = 0; i < tin.edgeCount(); ++i) {
+        const edgeRec a = tin.getEdgeRec(i);
+        const edgeRec b = want.getEdgeRec(i);
+        ASSERT_EQ((Ttriple{a.a, a.b, a.flags}), (Ttriple{b.a, b.b, b.flags})) << "edge " << i;
+    }
+
+    struct Trow {
+        int points;
+        double seconds;
+    };
+    Trow rows[] = {{.points = 1000, .seconds = 0}, {.points = 8000, .seconds = 0}};
+    for (Trow& row : rows) {
+        Ttriangles big;
+        const Txyvalues pts = network(row.points);
+        const TpolyXyValues cut = polygon(row.points);
+        row.seconds = bestSeconds([&] {
+            big.setXY(pts);
+            big.invalidateEdgesOutside(cut);
+        });
+        EXPECT_GT(big.count(), row.points / 2);
+    }
+    EXPECT_LT(rows[1].seconds / rows[0].seconds, 20)
+        << rows[0].seconds << " s for 1 000 points, " << rows[1].seconds << " s for 8 000";
+}
+
 TEST_F(TtinTest, SingleTriangle) {
     Ttriangle t;
     t.xa = 0, t.ya = 0, t.xb = 1, t.yb = std::sqrt(3.0), t.xc = 2, t.yc = 0;
