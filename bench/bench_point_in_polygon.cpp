@@ -1,5 +1,7 @@
 // Point in ring and point in polygon of the polyline toolbox against GEOS (GEOSContains, and
 // GEOSPreparedContains on a prepared geometry), on the same rings and the same query points.
+// "ours" is the plain toolbox test; "indexed" asks a TloopIndex or TpolygonIndex built once per
+// ring, the counterpart of GEOS's prepared geometry.
 //
 // Rings of 10, 1 000 and 100 000 vertices; the polygon adds a hole with a tenth as many vertices.
 // The 1 000 000 query points are spread over the rings' box; each iteration tests the next batch
@@ -9,6 +11,7 @@
 // table gives each method's time per query and its ratio to ours.
 
 #include "geometry/TlineMan.h"
+#include "geometry/TloopIndex.h"
 #include "geometry/Ttrig.h"
 
 #include <benchmark/benchmark.h>
@@ -129,6 +132,8 @@ struct Tcase {
     GEOSGeometry* polygon = nullptr; // with its hole
     const GEOSPreparedGeometry* preparedRing = nullptr;
     const GEOSPreparedGeometry* preparedPolygon = nullptr;
+    qv::TloopIndex indexedRing;
+    qv::TpolygonIndex indexedPolygon;
 };
 
 Tcase& caseFor(size_t n) {
@@ -145,11 +150,13 @@ Tcase& caseFor(size_t n) {
         c->polygon = g.shapes.emplace_back(g.polygon(c->poly));
         c->preparedRing = g.prepared.emplace_back(GEOSPrepare_r(g.h, c->ring));
         c->preparedPolygon = g.prepared.emplace_back(GEOSPrepare_r(g.h, c->polygon));
+        c->indexedRing = qv::TloopIndex(c->poly[0]);
+        c->indexedPolygon = qv::TpolygonIndex(c->poly);
     }
     return *c;
 }
 
-enum class Tmethod { ours, contains, prepared };
+enum class Tmethod { ours, indexed, contains, prepared };
 
 // Each iteration tests the next batch of query points; the counter "query" is the time per
 // query.
@@ -160,7 +167,8 @@ void run(benchmark::State& state, bool withHole, Tmethod method) {
                              ? std::clamp<size_t>(100000 / n, 1, 10000)
                              : std::clamp<size_t>(10000000 / n, 100, 100000);
     const std::vector<xyrec>& pts = queries();
-    const std::vector<GEOSGeometry*>* gpts = method == Tmethod::ours ? nullptr : &geosQueries();
+    const bool geosMethod = method == Tmethod::contains || method == Tmethod::prepared;
+    const std::vector<GEOSGeometry*>* gpts = geosMethod ? &geosQueries() : nullptr;
     const GEOSContextHandle_t h = geos().h;
     TlineMan lm;
     size_t next = 0;
@@ -172,6 +180,10 @@ void run(benchmark::State& state, bool withHole, Tmethod method) {
             case Tmethod::ours:
                 in = withHole ? lm.inPolygon(pts[next].x, pts[next].y, c.poly)
                               : lm.inLoop(pts[next].x, pts[next].y, c.poly[0]);
+                break;
+            case Tmethod::indexed:
+                in = withHole ? c.indexedPolygon.inPolygon(pts[next].x, pts[next].y)
+                              : c.indexedRing.inLoop(pts[next].x, pts[next].y);
                 break;
             case Tmethod::contains:
                 in = GEOSContains_r(h, withHole ? c.polygon : c.ring, (*gpts)[next]) == 1;
@@ -195,6 +207,8 @@ const char* methodName(Tmethod m) {
     switch (m) {
     case Tmethod::ours:
         return "ours";
+    case Tmethod::indexed:
+        return "indexed";
     case Tmethod::contains:
         return "GEOSContains";
     case Tmethod::prepared:
@@ -205,7 +219,8 @@ const char* methodName(Tmethod m) {
 
 void registerAll() {
     for (const bool withHole : {false, true})
-        for (const Tmethod m : {Tmethod::ours, Tmethod::contains, Tmethod::prepared}) {
+        for (const Tmethod m :
+             {Tmethod::ours, Tmethod::indexed, Tmethod::contains, Tmethod::prepared}) {
             const std::string name = std::string(withHole ? "polygon/" : "ring/") + methodName(m);
             benchmark::RegisterBenchmark(
                 name.c_str(), [withHole, m](benchmark::State& s) { run(s, withHole, m); })
@@ -240,16 +255,18 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-16s %14s %14s %14s %14s %14s\n", "case", "ours ns/query", "Contains ns",
-                    "Contains/ours", "Prepared ns", "Prepared/ours");
+        std::printf("\n%-16s %14s %14s %14s %14s %14s %16s\n", "case", "ours ns/query",
+                    "indexed ns", "Contains/ours", "Prepared ns", "Prepared/ours",
+                    "Prepared/indexed");
         for (const std::string& key : order_) {
             std::map<std::string, double>& t = times_[key];
             const double ours = t["ours"];
+            const double indexed = t["indexed"];
             const double contains = t["GEOSContains"];
             const double prepared = t["GEOSPreparedContains"];
-            std::printf("%-16s %14.1f %14.1f %14.2f %14.1f %14.2f\n", key.c_str(), ours, contains,
-                        ours > 0 ? contains / ours : 0.0, prepared,
-                        ours > 0 ? prepared / ours : 0.0);
+            std::printf("%-16s %14.1f %14.1f %14.2f %14.1f %14.2f %16.2f\n", key.c_str(), ours,
+                        indexed, ours > 0 ? contains / ours : 0.0, prepared,
+                        ours > 0 ? prepared / ours : 0.0, indexed > 0 ? prepared / indexed : 0.0);
         }
     }
 

@@ -1,6 +1,6 @@
 // The triangulated network against GEOSDelaunayTriangulation on the same points: building from
-// 1 000, 10 000 and 100 000 uniform random points, and 1e6 point-location and weight queries
-// on a network of about 100 000 triangles against GEOS finding the triangle of each point
+// 1 000, 10 000, 100 000 and 1 000 000 uniform random points, and 1e6 point-location and weight
+// queries on a network of about 100 000 triangles against GEOS finding the triangle of each point
 // (an STR tree of its triangles, each candidate tested by GEOSContains).
 // GEOS gets its multi-point built beforehand.
 
@@ -167,7 +167,7 @@ void BM_query_geos(benchmark::State& state) {
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-    for (const int n : {1000, 10000, 100000})
+    for (const int n : {1000, 10000, 100000, 1000000})
         b->Arg(n);
     b->ArgName("points")->Unit(benchmark::kMillisecond);
 }

@@ -30,7 +30,10 @@ constexpr int32_t hitSinglePoint = 32;
 
 // A ray from the point towards increasing y; inside when it crosses the ring an odd number of
 // times. A segment takes part when x lies in its x-range with the smaller end included and the
-// larger excluded, so a vertex the ring passes through in x is counted once.
+// larger excluded, so a vertex the ring passes through in x is counted once. A point on the
+// boundary is outside; that includes the vertices the half-open ranges leave out, where the ring
+// turns back at its largest x or at the top of a vertical spike: no segment's crossing sees
+// them, so they are looked at on their own.
 bool TlineMan::inLoop(double x, double y, const Txyvalues& xy) const {
     const double eq = trig->equality;
     bool inside = false;
@@ -40,12 +43,15 @@ bool TlineMan::inLoop(double x, double y, const Txyvalues& xy) const {
         const double xj = xy[i + 1].x;
         const double yj = xy[i + 1].y;
         if (xi == xj) {
-            if (x == xi && std::min(yi, yj) <= y && y < std::max(yi, yj))
+            if (x == xi && std::min(yi, yj) <= y && y <= std::max(yi, yj))
                 return false;
             continue;
         }
-        if (!inHalfOpen(x, xi, xj))
+        if (!inHalfOpen(x, xi, xj)) {
+            if (x == std::max(xi, xj) && !(std::fabs((xi > xj ? yi : yj) - y) > eq))
+                return false; // on the larger-x end
             continue;
+        }
         const double h = yi + (yj - yi) * ((x - xi) / (xj - xi));
         if (h - y > eq)
             inside = !inside;

@@ -14,7 +14,6 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
-#include <unordered_set>
 
 namespace qv {
 
@@ -287,6 +286,7 @@ void Ttriangles::addedge(uint32_t k, uint32_t q, bool allowduplicates) {
         if (edgeIndexValid_)
             edgeIndex_.emplace(edgeKey(k, q), static_cast<int32_t>(edge.size() - 1));
         junctionValid_ = false;
+        edgeTree_.reset();
         return;
     }
     if (allowduplicates) {
@@ -322,34 +322,61 @@ const std::unordered_map<uint64_t, int32_t>& Ttriangles::edgeIndex() {
     return edgeIndex_;
 }
 
-const std::vector<TiList>& Ttriangles::junctionIndex() {
-    if (!junctionValid_) {
-        junction_.assign(fxy.size(), {});
-        for (size_t i = 0; i < edge.size(); ++i) {
-            const edgeRec& e = edge[i];
-            if (e.a < junction_.size())
-                junction_[e.a].push_back(static_cast<int32_t>(i));
-            if (e.b < junction_.size() && e.b != e.a)
-                junction_[e.b].push_back(static_cast<int32_t>(i));
-        }
-        junctionValid_ = true;
+void Ttriangles::buildJunctionIndex() {
+    if (junctionValid_)
+        return;
+    const size_t nodes = fxy.size();
+    junctionStart_.assign(nodes + 1, 0);
+    for (const edgeRec& e : edge) {
+        if (e.a < nodes)
+            ++junctionStart_[e.a + 1];
+        if (e.b < nodes && e.b != e.a)
+            ++junctionStart_[e.b + 1];
     }
-    return junction_;
+    for (size_t i = 0; i < nodes; ++i)
+        junctionStart_[i + 1] += junctionStart_[i];
+    junction_.resize(static_cast<size_t>(junctionStart_[nodes]));
+    std::vector<int32_t> fill(junctionStart_.begin(), junctionStart_.end() - 1);
+    for (size_t i = 0; i < edge.size(); ++i) {
+        const edgeRec& e = edge[i];
+        if (e.a < nodes)
+            junction_[static_cast<size_t>(fill[e.a]++)] = static_cast<int32_t>(i);
+        if (e.b < nodes && e.b != e.a)
+            junction_[static_cast<size_t>(fill[e.b]++)] = static_cast<int32_t>(i);
+    }
+    junctionValid_ = true;
+}
+
+int32_t Ttriangles::junctionEdge(uint32_t from, uint32_t to, bool& goingforward) {
+    buildJunctionIndex();
+    if (from >= fxy.size())
+        return -1;
+    for (int32_t k = junctionStart_[from]; k < junctionStart_[from + 1]; ++k) {
+        const int32_t i = junction_[static_cast<size_t>(k)];
+        const edgeRec& e = edge[static_cast<size_t>(i)];
+        if ((e.a == from && e.b == to) || (e.a == to && e.b == from)) {
+            goingforward = e.a == from;
+            return i;
+        }
+    }
+    return -1;
 }
 
 void Ttriangles::edgesChanged() {
     edgeIndexValid_ = false;
     junctionValid_ = false;
+    nodeTree_.reset();
+    edgeTree_.reset();
 }
 
 TiList Ttriangles::getJunction(int32_t index) {
     TiList out;
-    const auto& j = junctionIndex();
-    if (index < 0 || static_cast<size_t>(index) >= j.size())
+    buildJunctionIndex();
+    if (index < 0 || static_cast<size_t>(index) >= fxy.size())
         return out;
     const auto node = static_cast<uint32_t>(index);
-    for (const int32_t e : j[static_cast<size_t>(index)]) {
-        const edgeRec& r = edge[static_cast<size_t>(e)];
+    for (int32_t k = junctionStart_[node]; k < junctionStart_[node + 1]; ++k) {
+        const edgeRec& r = edge[static_cast<size_t>(junction_[static_cast<size_t>(k)])];
         out.push_back(static_cast<int32_t>(r.a == node ? r.b : r.a));
     }
     return out;
@@ -382,85 +409,140 @@ void Ttriangles::reportPercent(double percent) const {
 // ---------------------------------------------------------------------------------------------
 // Building
 
-// Insertion state: the triangles on each edge (key -> up to two triangle indexes), the
-// triangle to start the next walk from, and the earlier nodes for the proximity test.
+// Insertion state.
+//
+// Vocabulary: `nb` holds, per triangle slot, the neighbour across each of its edges (edge 0 runs
+// a-b, 1 b-c, 2 c-a; -1 at the outside), and `nodeTri`, per node, a triangle that has the node as
+// a corner (-1 for none). Both describe the network exactly while `walkable` holds; once an
+// insertion leaves a network that is not a manifold (a point outside a start rectangle can),
+// every later point is placed by testing every triangle.
+//
+// A walk starts near its point through a k-d tree over the points to insert, built before the
+// first insertion with median splits across the wider side: each tree node remembers the last
+// point inserted below it, and a new point starts from a triangle of the point remembered by the
+// lowest of its own leaf's ancestors that has one. That point is near in any spread of the
+// points, clustered ones included, so a walk takes a few steps and a build grows as n log n.
 struct Ttriangles::TinsertState {
-    std::unordered_map<uint64_t, std::array<int32_t, 2>> edgeTris;
-    int32_t lastTri = 0;
-    // False once the map no longer describes a manifold network; every later point then falls
-    // back to testing every triangle.
+    std::vector<std::array<int32_t, 3>> nb;
+    std::vector<int32_t> nodeTri;
     bool walkable = true;
+    int32_t lastTri = 0;
     std::vector<uint32_t> visited;
+    std::vector<uint32_t> taken;
     uint32_t stamp = 0;
-    // A coarse grid of the last triangle made in each cell, so that a walk starts near its
-    // point: a walk from the last triangle alone crosses half the network for random input.
-    std::vector<int32_t> hint;
-    double hx0 = 0;
-    double hy0 = 0;
-    double hcw = 1;
-    double hch = 1;
-    int32_t hn = 0;
-
-    void initHints(double x0, double y0, double x1, double y1, size_t points) {
-        hn = static_cast<int32_t>(
-            std::clamp(std::sqrt(static_cast<double>(points) / 4), 1.0, 1024.0));
-        hx0 = x0;
-        hy0 = y0;
-        hcw = x1 > x0 ? (x1 - x0) / hn : 1;
-        hch = y1 > y0 ? (y1 - y0) / hn : 1;
-        hint.assign(static_cast<size_t>(hn) * static_cast<size_t>(hn), -1);
-    }
-    [[nodiscard]] size_t hintCell(double x, double y) const {
-        const double fx = std::floor((x - hx0) / hcw);
-        const double fy = std::floor((y - hy0) / hch);
-        const auto clampCell = [this](double f) {
-            return static_cast<size_t>(f > 0 ? (f < hn - 1 ? f : hn - 1) : 0);
-        };
-        return clampCell(fy) * static_cast<size_t>(hn) + clampCell(fx);
-    }
-    [[nodiscard]] int32_t startFor(double x, double y) const {
-        if (hint.empty() || !std::isfinite(x) || !std::isfinite(y))
-            return lastTri;
-        const int32_t h = hint[hintCell(x, y)];
-        return h >= 0 ? h : lastTri;
-    }
-    void remember(double x, double y, int32_t id) {
-        lastTri = id;
-        if (!hint.empty() && std::isfinite(x) && std::isfinite(y))
-            hint[hintCell(x, y)] = id;
-    }
     tin_p::TnodeHash earlier;
 
-    void link(const TriRec& r, int32_t id) {
-        for (const uint64_t k : {edgeKey(r.a, r.b), edgeKey(r.b, r.c), edgeKey(r.c, r.a)}) {
-            auto& slot = edgeTris.try_emplace(k, std::array<int32_t, 2>{-1, -1}).first->second;
-            if (slot[0] < 0)
-                slot[0] = id;
-            else if (slot[1] < 0)
-                slot[1] = id;
-            else
+    // The k-d tree: node `first` + i is point i; leafOf[i] its leaf, `recent` the last node
+    // inserted below each of the 2 * size tree slots (slot 1 the root, slot size + leaf a leaf).
+    uint32_t first = 0;
+    size_t size = 0;
+    std::vector<uint32_t> leafOf;
+    std::vector<int32_t> recent;
+    uint32_t current = 0;
+
+    // One edge of a cavity's outline, as its triangle lists it, with the triangle beyond it.
+    struct Tside {
+        uint32_t a;
+        uint32_t b;
+        int32_t outside;
+    };
+    std::vector<int32_t> cavity;
+    std::vector<Tside> outline;
+    std::vector<std::array<uint32_t, 3>> fan;
+
+    void buildTree(const Txyvalues& xy, uint32_t from, size_t n) {
+        first = from;
+        size = 1;
+        while (size < n)
+            size *= 2;
+        recent.assign(2 * size, -1);
+        std::vector<uint32_t> order(n);
+        for (size_t i = 0; i < n; ++i)
+            order[i] = static_cast<uint32_t>(i);
+        // NaN sorts as +infinity, so that the comparison stays a strict weak order.
+        const auto key = [&xy, from](uint32_t i, bool alongX) {
+            const double v = alongX ? xy[from + i].x : xy[from + i].y;
+            return std::isnan(v) ? HUGE_VAL : v;
+        };
+        split(order, 0, size, n, key);
+        leafOf.assign(n, 0);
+        for (size_t p = 0; p < n; ++p)
+            leafOf[order[p]] = static_cast<uint32_t>(p);
+    }
+    template <class Key>
+    static void split(std::vector<uint32_t>& order, size_t lo, size_t hi, size_t n, Key& key) {
+        const size_t end = std::min(hi, n);
+        if (end <= lo + 1)
+            return;
+        double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+        for (size_t p = lo; p < end; ++p) {
+            x0 = std::min(x0, key(order[p], true));
+            x1 = std::max(x1, key(order[p], true));
+            y0 = std::min(y0, key(order[p], false));
+            y1 = std::max(y1, key(order[p], false));
+        }
+        const bool alongX = !(y1 - y0 > x1 - x0);
+        const size_t mid = lo + (hi - lo) / 2;
+        if (mid < end) {
+            const auto b = order.begin();
+            std::nth_element(
+                b + static_cast<std::ptrdiff_t>(lo), b + static_cast<std::ptrdiff_t>(mid),
+                b + static_cast<std::ptrdiff_t>(end),
+                [&key, alongX](uint32_t i, uint32_t j) { return key(i, alongX) < key(j, alongX); });
+            split(order, mid, hi, n, key);
+        }
+        split(order, lo, mid, n, key);
+    }
+    [[nodiscard]] int32_t startFor(double, double) const {
+        if (current >= first && current - first < leafOf.size()) {
+            for (size_t v = (size + leafOf[current - first]) / 2; v >= 1; v /= 2) {
+                const int32_t node = recent[v];
+                if (node >= 0 && nodeTri[static_cast<size_t>(node)] >= 0)
+                    return nodeTri[static_cast<size_t>(node)];
+            }
+        }
+        return lastTri;
+    }
+    void remember(uint32_t k, int32_t id) {
+        lastTri = id;
+        if (k >= first && k - first < leafOf.size())
+            for (size_t v = size + leafOf[k - first]; v >= 1; v /= 2)
+                recent[v] = static_cast<int32_t>(k);
+    }
+
+    // Links every triangle to its neighbours from scratch: after the start triangles, and after
+    // a point placed by testing every triangle.
+    void relink(const std::vector<TriRec>& tri, size_t nodes) {
+        nb.assign(tri.size(), {-1, -1, -1});
+        nodeTri.assign(nodes, -1);
+        std::vector<std::pair<uint64_t, uint32_t>> sides;
+        sides.reserve(tri.size() * 3);
+        for (size_t t = 0; t < tri.size(); ++t) {
+            const TriRec& r = tri[t];
+            const uint32_t c[3] = {r.a, r.b, r.c};
+            for (uint32_t e = 0; e < 3; ++e) {
+                sides.emplace_back(edgeKey(c[e], c[(e + 1) % 3]), static_cast<uint32_t>(t * 3 + e));
+                if (c[e] < nodes)
+                    nodeTri[c[e]] = static_cast<int32_t>(t);
+            }
+        }
+        std::sort(sides.begin(), sides.end());
+        for (size_t i = 0; i < sides.size();) {
+            size_t j = i + 1;
+            while (j < sides.size() && sides[j].first == sides[i].first)
+                ++j;
+            if (j - i > 2) {
                 walkable = false;
+                return;
+            }
+            if (j - i == 2) {
+                const uint32_t s = sides[i].second;
+                const uint32_t q = sides[i + 1].second;
+                nb[s / 3][s % 3] = static_cast<int32_t>(q / 3);
+                nb[q / 3][q % 3] = static_cast<int32_t>(s / 3);
+            }
+            i = j;
         }
-    }
-    void unlink(const TriRec& r, int32_t id) {
-        for (const uint64_t k : {edgeKey(r.a, r.b), edgeKey(r.b, r.c), edgeKey(r.c, r.a)}) {
-            const auto it = edgeTris.find(k);
-            if (it == edgeTris.end())
-                continue;
-            auto& slot = it->second;
-            if (slot[0] == id)
-                slot[0] = -1;
-            else if (slot[1] == id)
-                slot[1] = -1;
-            if (slot[0] < 0 && slot[1] < 0)
-                edgeTris.erase(it);
-        }
-    }
-    [[nodiscard]] int32_t across(uint64_t key, int32_t from) const {
-        const auto it = edgeTris.find(key);
-        if (it == edgeTris.end())
-            return -1;
-        return it->second[0] == from ? it->second[1] : it->second[0];
     }
 };
 
@@ -476,36 +558,50 @@ bool Ttriangles::insertNode(uint32_t k, TinsertState& st) {
 
     // A point on an earlier node, or too near one, would give flat or needle triangles: it is
     // left out before anything changes.
-    const bool near = st.earlier.near(fxy, x, y, minProximity);
+    const bool near = st.earlier.near(fxy, k, minProximity);
     st.earlier.add(fxy, k);
     if (near)
         return false;
 
-    std::vector<int32_t> cavity;
+    std::vector<int32_t>& cavity = st.cavity;
+    std::vector<TinsertState::Tside>& outline = st.outline;
+    cavity.clear();
+    outline.clear();
+    st.current = k;
     bool walked = false;
     if (st.walkable)
         walked = tin_p::collectByWalk(tri, fxy, x, y, st, cavity);
-    if (!walked) {
+    if (walked) {
+        // The cavity's outline: the edges of its triangles that have no cavity triangle beyond
+        // them, in triangle order and a-b, b-c, c-a within a triangle.
+        for (const int32_t c : cavity) {
+            const TriRec& r = tri[static_cast<size_t>(c)];
+            const uint32_t corner[3] = {r.a, r.b, r.c};
+            for (size_t e = 0; e < 3; ++e) {
+                const int32_t n = st.nb[static_cast<size_t>(c)][e];
+                if (n < 0 || st.taken[static_cast<size_t>(n)] != st.stamp)
+                    outline.push_back({corner[e], corner[(e + 1) % 3], n});
+            }
+        }
+    } else {
         cavity.clear();
         collectByScan(x, y, cavity);
-    }
-
-    // The cavity's outline: edges of the collected triangles met once, in the order met.
-    std::vector<edgeRec> outline;
-    const auto toggle = [&outline](uint32_t p, uint32_t q) {
-        for (size_t i = 0; i < outline.size(); ++i)
-            if ((outline[i].a == p && outline[i].b == q) ||
-                (outline[i].a == q && outline[i].b == p)) {
-                outline.erase(outline.begin() + static_cast<std::ptrdiff_t>(i));
-                return;
-            }
-        outline.push_back(edgeRec{p, q, 0, 1});
-    };
-    for (const int32_t c : cavity) {
-        const TriRec& r = tri[static_cast<size_t>(c)];
-        toggle(r.a, r.b);
-        toggle(r.b, r.c);
-        toggle(r.c, r.a);
+        // The same outline by toggling each edge: one met twice lies inside the cavity.
+        const auto toggle = [&outline](uint32_t p, uint32_t q) {
+            for (size_t i = 0; i < outline.size(); ++i)
+                if ((outline[i].a == p && outline[i].b == q) ||
+                    (outline[i].a == q && outline[i].b == p)) {
+                    outline.erase(outline.begin() + static_cast<std::ptrdiff_t>(i));
+                    return;
+                }
+            outline.push_back({p, q, -1});
+        };
+        for (const int32_t c : cavity) {
+            const TriRec& r = tri[static_cast<size_t>(c)];
+            toggle(r.a, r.b);
+            toggle(r.b, r.c);
+            toggle(r.c, r.a);
+        }
     }
     // A star-shaped cavity of m triangles has m + 2 outline edges; anything else (no triangle
     // at all, or a cavity broken by rounding) cannot be filled, and the point is left out.
@@ -516,8 +612,6 @@ bool Ttriangles::insertNode(uint32_t k, TinsertState& st) {
         return false;
     }
 
-    for (const int32_t c : cavity)
-        st.unlink(tri[static_cast<size_t>(c)], c);
     cavity.push_back(static_cast<int32_t>(tri.size()));
     cavity.push_back(static_cast<int32_t>(tri.size() + 1));
     tri.resize(tri.size() + 2);
@@ -528,10 +622,53 @@ bool Ttriangles::insertNode(uint32_t k, TinsertState& st) {
         r.b = outline[j].a;
         r.c = k;
         updateCircumcircle(slot);
-        st.link(r, slot);
     }
-    st.remember(x, y, cavity.back());
+    if (walked)
+        linkFan(k, st);
+    else if (st.walkable)
+        st.relink(tri, fxy.size());
+    st.remember(k, cavity.back());
     return true;
+}
+
+// Links the triangles just made round node k: each to the triangle beyond its outline edge
+// (which now points back at it), and to its two neighbours in the fan through the outline
+// corners they share.
+void Ttriangles::linkFan(uint32_t k, TinsertState& st) {
+    const std::vector<int32_t>& cavity = st.cavity;
+    st.nb.resize(tri.size(), {-1, -1, -1});
+    auto& fan = st.fan;
+    fan.clear();
+    for (size_t j = 0; j < cavity.size(); ++j) {
+        const auto slot = static_cast<size_t>(cavity[j]);
+        const TinsertState::Tside& side = st.outline[j];
+        st.nb[slot][0] = side.outside;
+        if (side.outside >= 0) {
+            const TriRec& o = tri[static_cast<size_t>(side.outside)];
+            const uint32_t c[3] = {o.a, o.b, o.c};
+            for (size_t e = 0; e < 3; ++e)
+                if (edgeKey(c[e], c[(e + 1) % 3]) == edgeKey(side.a, side.b))
+                    st.nb[static_cast<size_t>(side.outside)][e] = static_cast<int32_t>(slot);
+        }
+        // The triangle (side.b, side.a, k): edge 1 runs from side.a to k, edge 2 from k to side.b.
+        fan.push_back({side.a, static_cast<uint32_t>(slot), 1});
+        fan.push_back({side.b, static_cast<uint32_t>(slot), 2});
+        st.nodeTri[side.a] = static_cast<int32_t>(slot);
+        st.nodeTri[side.b] = static_cast<int32_t>(slot);
+    }
+    st.nodeTri[k] = cavity.back();
+    std::sort(fan.begin(), fan.end());
+    for (size_t i = 0; i < fan.size(); i += 2) {
+        // Each outline corner belongs to two outline edges; a corner met more often means a
+        // pinched cavity, which these links cannot describe.
+        if (i + 1 >= fan.size() || fan[i + 1][0] != fan[i][0] ||
+            (i + 2 < fan.size() && fan[i + 2][0] == fan[i][0])) {
+            st.walkable = false;
+            return;
+        }
+        st.nb[fan[i][1]][fan[i][2]] = static_cast<int32_t>(fan[i + 1][1]);
+        st.nb[fan[i + 1][1]][fan[i + 1][2]] = static_cast<int32_t>(fan[i][1]);
+    }
 }
 
 void Ttriangles::setXY(const Txyvalues& points) {
@@ -559,8 +696,9 @@ void Ttriangles::setXY(const Txyvalues& points) {
 
         TinsertState st;
         st.earlier.init(minProximity);
-        if (n > 0)
-            st.initHints(minx, miny, maxx, maxy, n);
+        // Each point adds two triangles: room for all of them moves none of them later.
+        tri.reserve(2 * n + 4);
+        st.nb.reserve(2 * n + 4);
         const auto insertAll = [&](uint32_t first) {
             for (size_t i = 0; i < n; ++i) {
                 reportPercent(static_cast<double>(i) / static_cast<double>(n) * 50);
@@ -585,11 +723,12 @@ void Ttriangles::setXY(const Txyvalues& points) {
             fxy.insert(fxy.end(), points.begin(), points.end());
             addTri(0, 1, 2);
             addTri(0, 2, 3);
-            st.link(tri[0], 0);
-            st.link(tri[1], 1);
+            st.relink(tri, fxy.size());
+            st.buildTree(fxy, 4, n);
             st.lastTri = 1;
             for (uint32_t c = 0; c < 4; ++c)
                 st.earlier.add(fxy, c);
+            st.earlier.markRepeats(fxy, fxy.size());
             insertAll(4);
         } else {
             mark = "d";
@@ -601,45 +740,153 @@ void Ttriangles::setXY(const Txyvalues& points) {
                 fxy.push_back({maxx + 1.05 * w, miny - h / 20});
                 const auto nn = static_cast<uint32_t>(n);
                 addTri(nn, nn + 1, nn + 2);
-                st.link(tri[0], 0);
+                st.relink(tri, fxy.size());
+                st.buildTree(fxy, 0, n);
+                st.earlier.markRepeats(fxy, n);
                 insertAll(0);
                 mark = "e";
                 mark = "f";
                 fxy.resize(n);
-                std::erase_if(
-                    tri, [nn](const TriRec& r) { return r.a >= nn || r.b >= nn || r.c >= nn; });
+                // The triangles on a start corner go; the neighbour links follow the others to
+                // their new places.
+                std::vector<int32_t> moved(tri.size(), -1);
+                size_t kept = 0;
+                for (size_t i = 0; i < tri.size(); ++i) {
+                    const TriRec& r = tri[i];
+                    if (r.a >= nn || r.b >= nn || r.c >= nn)
+                        continue;
+                    moved[i] = static_cast<int32_t>(kept);
+                    tri[kept] = r;
+                    if (st.nb.size() == moved.size())
+                        st.nb[kept] = st.nb[i];
+                    ++kept;
+                }
+                tri.resize(kept);
+                if (st.nb.size() == moved.size()) {
+                    st.nb.resize(kept);
+                    for (auto& links : st.nb)
+                        for (int32_t& l : links)
+                            l = l < 0 ? -1 : moved[static_cast<size_t>(l)];
+                }
             }
         }
         trianglesChanged();
-        buildEdgesAndPerimeter(mark);
+        const bool linked = st.walkable && st.nb.size() == tri.size();
+        buildEdgesAndPerimeter(mark, linked ? &st.nb : nullptr);
     } catch (const std::exception&) {
         r_base::yo("Ttriangles: " + mark);
         clear();
     }
 }
 
-void Ttriangles::buildEdgesAndPerimeter(std::string& mark) {
+// Each undirected edge is listed once, where a triangle in order first has it, running as that
+// triangle lists it; it has flags 3 when a later triangle lists it the other way round. The
+// listings are grouped by their lower node and matched within each group, which gives what
+// adding every triangle's edges in turn gives.
+void Ttriangles::buildEdgesAndPerimeter(std::string& mark,
+                                        const std::vector<std::array<int32_t, 3>>* links) {
     edge.clear();
     edgesChanged();
-    edgeIndexValid_ = true; // empty list, empty index: appends keep it valid
-    edgeIndex_.clear();
     mark = "g";
     const size_t nt = tri.size();
+    const size_t nodes = fxy.size();
+    bool cornersKnown = true;
+    // Which triangles had their second and third corners swapped: their edge e is the one the
+    // insertion's links call 2 - e.
+    std::vector<uint8_t> swapped(links ? nt : 0, 0);
     for (size_t i = 0; i < nt; ++i) {
         reportPercent(50 + static_cast<double>(i) / static_cast<double>(nt) * 50);
         TriRec& r = tri[i];
+        if (r.a >= nodes || r.b >= nodes || r.c >= nodes) {
+            cornersKnown = false;
+            continue;
+        }
         if (checkClockwise) {
             const xyrec& pa = fxy[r.a];
             const xyrec& pb = fxy[r.b];
             const xyrec& pc = fxy[r.c];
-            if (!trig->rightOfLine(pc.x, pc.y, pa.x, pa.y, pb.x, pb.y))
+            if (!trig->rightOfLine(pc.x, pc.y, pa.x, pa.y, pb.x, pb.y)) {
                 std::swap(r.b, r.c);
+                if (links)
+                    swapped[i] = 1;
+            }
         }
-        addedge(r.a, r.b, true);
-        addedge(r.b, r.c, true);
-        addedge(r.c, r.a, true);
     }
     trianglesChanged();
+    const auto ends = [this](size_t o) {
+        const TriRec& r = tri[o / 3];
+        const uint32_t c[3] = {r.a, r.b, r.c};
+        return std::pair<uint32_t, uint32_t>{c[o % 3], c[(o % 3 + 1) % 3]};
+    };
+    if (cornersKnown && links) {
+        // With the insertion's links each edge has at most one other triangle: the edge is
+        // listed by the lower of the two, and is shared the other way round when the other
+        // triangle runs from q to p.
+        size_t count = 0;
+        const auto across = [&](size_t i, size_t e) { return (*links)[i][swapped[i] ? 2 - e : e]; };
+        for (size_t i = 0; i < nt; ++i)
+            for (size_t e = 0; e < 3; ++e)
+                if (across(i, e) < 0 || static_cast<size_t>(across(i, e)) > i)
+                    ++count;
+        edge.reserve(count);
+        for (size_t i = 0; i < nt; ++i)
+            for (size_t e = 0; e < 3; ++e) {
+                const int32_t j = across(i, e);
+                if (j >= 0 && static_cast<size_t>(j) < i)
+                    continue;
+                const auto [p, q] = ends(i * 3 + e);
+                uint8_t flags = 1;
+                if (j >= 0) {
+                    const TriRec& o = tri[static_cast<size_t>(j)];
+                    if ((o.a == q && o.b == p) || (o.b == q && o.c == p) || (o.c == q && o.a == p))
+                        flags = 3;
+                }
+                edge.push_back(edgeRec{p, q, 0, flags});
+            }
+    } else if (!cornersKnown) {
+        // A corner that is no node: the edges one by one, as added by hand.
+        for (size_t o = 0; o < nt * 3; ++o)
+            addedge(ends(o).first, ends(o).second, true);
+    } else {
+        std::vector<uint32_t> start(nodes + 1, 0);
+        for (size_t o = 0; o < nt * 3; ++o) {
+            const auto [p, q] = ends(o);
+            ++start[std::min(p, q) + 1];
+        }
+        for (size_t i = 0; i < nodes; ++i)
+            start[i + 1] += start[i];
+        // Per group: (other node, listing), sorted, so that the listings of one edge follow
+        // each other with the first listing first.
+        std::vector<std::pair<uint32_t, uint32_t>> group(nt * 3);
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (size_t o = 0; o < nt * 3; ++o) {
+            const auto [p, q] = ends(o);
+            group[fill[std::min(p, q)]++] = {std::max(p, q), static_cast<uint32_t>(o)};
+        }
+        // 0: a later listing; 1: a first listing; 3: a first listing met the other way round.
+        std::vector<uint8_t> flagOf(nt * 3, 0);
+        for (size_t g = 0; g < nodes; ++g) {
+            const auto b = group.begin() + start[g];
+            const auto e = group.begin() + start[g + 1];
+            std::sort(b, e);
+            for (auto it = b; it != e;) {
+                auto run = it + 1;
+                const uint32_t firstA = ends(it->second).first;
+                flagOf[it->second] = 1;
+                for (; run != e && run->first == it->first; ++run)
+                    if (ends(run->second).first != firstA)
+                        flagOf[it->second] = 3;
+                it = run;
+            }
+        }
+        edge.reserve(static_cast<size_t>(
+            std::count_if(flagOf.begin(), flagOf.end(), [](uint8_t f) { return f != 0; })));
+        for (size_t o = 0; o < nt * 3; ++o)
+            if (flagOf[o] != 0) {
+                const auto [p, q] = ends(o);
+                edge.push_back(edgeRec{p, q, 0, flagOf[o]});
+            }
+    }
     perimeter.clear();
     perimeterI.clear();
     mark = "h";
@@ -684,7 +931,7 @@ void Ttriangles::walkPerimeter(std::string& mark) {
         mark = "i5";
         const auto nextAt = (at + 1 == ring.end()) ? ring.begin() : at + 1;
         const int32_t next = *nextAt;
-        k = findEdge(static_cast<uint32_t>(current), static_cast<uint32_t>(next), forward);
+        k = junctionEdge(static_cast<uint32_t>(current), static_cast<uint32_t>(next), forward);
         mark = "i6";
         previous = current;
         mark = "i7 " + std::to_string(next);

@@ -4,6 +4,7 @@
 #include "platform/base/Delegate.h"
 #include "platform/base/TObject.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +17,9 @@ class TQVini;
 class TlinesIntersect;
 namespace plat {
 class TStringList;
+}
+namespace tin_p {
+class TnearTree;
 }
 
 // One free-standing triangle with a value at each corner: its circumcircle, whether it holds a
@@ -94,10 +98,10 @@ struct edgeRec {
 // (Bowyer-Watson) inside a large start triangle or a given start rectangle, or the regular
 // triangulation of a grid of points, with the edges, the outer boundary and the queries on them.
 //
-// Insertion finds the cavity of a new point by walking from the last triangle made to the one
-// that holds the point and spreading to neighbours whose circles hold it, through a map from
-// each edge to its two triangles; the cavity is then handled in triangle order, so the network
-// is the one a scan over every triangle would make. Queries look up the triangles whose boxes
+// Insertion finds the cavity of a new point by walking from a triangle of a nearby earlier point
+// to the one that holds the point and spreading to neighbours whose circles hold it, through the
+// triangles' neighbour links; the cavity is then handled in triangle order, so the network is the
+// one a scan over every triangle would make. Queries look up the triangles whose boxes
 // meet a grid cell, in triangle order, so "the first triangle that holds the point" keeps its
 // meaning.
 class Ttriangles : public plat::TObject {
@@ -192,7 +196,9 @@ public:
     [[nodiscard]] int32_t InOrOnTriangle(double x, double y, bool checkClockwise);
     [[nodiscard]] bool PointInTriangle(int32_t index, double x, double y) const;
     void centroid(int32_t index, double& x, double& y);
-    // The first of the nearest nodes; 0 for no node.
+    // The first of the nearest nodes; 0 for no node. Nodes and edges are searched through trees
+    // built on first need, so a change of a node's position by hand must go with clear() or a
+    // new build.
     [[nodiscard]] int32_t closestNode(double x, double y) const;
     // The first of the nearest edges with the nearest point on it; sets u. 0 for no edge.
     int32_t closestEdge(double x, double y, double& xc, double& yc);
@@ -220,24 +226,39 @@ private:
     struct TtriGrid;
 
     bool insertNode(uint32_t k, TinsertState& st);
+    void linkFan(uint32_t k, TinsertState& st);
     void collectByScan(double x, double y, std::vector<int32_t>& found) const;
-    void buildEdgesAndPerimeter(std::string& mark);
+    // links: the triangles' neighbours from the insertion when they still describe the network.
+    void buildEdgesAndPerimeter(std::string& mark,
+                                const std::vector<std::array<int32_t, 3>>* links);
     void walkPerimeter(std::string& mark);
     void reportPercent(double percent) const;
     void trianglesChanged();
     void edgesChanged();
     const std::unordered_map<uint64_t, int32_t>& edgeIndex();
-    const std::vector<TiList>& junctionIndex();
+    void buildJunctionIndex();
+    // The edge between node `from` and node `to` through the junction index; -1 if none.
+    int32_t junctionEdge(uint32_t from, uint32_t to, bool& goingforward);
     const TtriGrid& triGrid();
     template <class Test> int32_t firstTriangle(double x, double y, Test test);
 
     // Edge key -> index of its first listing; built on demand.
     std::unordered_map<uint64_t, int32_t> edgeIndex_;
     bool edgeIndexValid_ = false;
-    // Node -> indexes of the edges that end at it, in edge order; built on demand.
-    std::vector<TiList> junction_;
+    // Node -> indexes of the edges that end at it, in edge order: node i's run from
+    // junctionStart_[i] to junctionStart_[i + 1] in junction_; built on demand.
+    std::vector<int32_t> junctionStart_;
+    std::vector<int32_t> junction_;
     bool junctionValid_ = false;
     std::unique_ptr<TtriGrid> grid_;
+    // Trees of the nodes and of the edges' boxes for the nearest searches; built on demand and
+    // dropped when the nodes or the edges change through the network's own operations.
+    const tin_p::TnearTree& nodeTree() const;
+    const tin_p::TnearTree& edgeTree() const;
+    mutable std::unique_ptr<tin_p::TnearTree> nodeTree_;
+    mutable std::unique_ptr<tin_p::TnearTree> edgeTree_;
+    mutable size_t nodeTreeSize_ = 0;
+    mutable size_t edgeTreeSize_ = 0;
 };
 
 } // namespace qv

@@ -1,8 +1,8 @@
 #pragma once
 
 // Private helpers of the triangulated network: edge keys, the circle test of an insertion, the
-// set of earlier nodes for the proximity test, the walk to a point's cavity and the grid of
-// triangle ids the queries read.
+// earlier nodes for the repeat and proximity tests, the walk to a point's cavity, the tree for
+// the nearest node and edge, and the grid of triangle ids the queries read.
 
 #include "geometry/Ttin.h"
 #include "geometry/Ttrig.h"
@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace qv {
@@ -32,18 +31,42 @@ namespace tin_p {
     return trig->getdistance(x, y, r.Cx, r.Cy) < r.Cradius;
 }
 
-// The nodes met so far: exact positions, and with a proximity a hash of cells of that size, so
-// that "on an earlier node" and "closer than the proximity to one" cost a few probes.
+// The nodes met so far, for the test of a new node against the earlier ones: the nodes that
+// repeat an earlier node's exact position are marked before the first insertion, by sorting the
+// positions once; with a proximity, a hash of cells of that size holds the nodes met so far, so
+// that "closer than the proximity to one" costs a few probes.
 class TnodeHash {
 public:
     void init(double proximity) {
         prox_ = proximity > 0 && std::isfinite(proximity) ? proximity : 0;
     }
-    [[nodiscard]] bool near(const Txyvalues& xy, double x, double y, double proximity) const {
-        if (exact_.count(posKey(x, y)) != 0)
+    // Marks each of the first `count` nodes whose position (x and y equal, -0 and +0 alike) an
+    // earlier node has. A NaN coordinate equals nothing.
+    void markRepeats(const Txyvalues& xy, size_t count) {
+        repeat_.assign(count, 0);
+        std::vector<uint32_t> order;
+        order.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+            if (!std::isnan(xy[i].x) && !std::isnan(xy[i].y))
+                order.push_back(static_cast<uint32_t>(i));
+        std::sort(order.begin(), order.end(), [&xy](uint32_t i, uint32_t j) {
+            if (xy[i].x != xy[j].x)
+                return xy[i].x < xy[j].x;
+            if (xy[i].y != xy[j].y)
+                return xy[i].y < xy[j].y;
+            return i < j;
+        });
+        for (size_t k = 1; k < order.size(); ++k)
+            if (xy[order[k]].x == xy[order[k - 1]].x && xy[order[k]].y == xy[order[k - 1]].y)
+                repeat_[order[k]] = 1;
+    }
+    [[nodiscard]] bool near(const Txyvalues& xy, uint32_t k, double proximity) const {
+        if (k < repeat_.size() && repeat_[k] != 0)
             return true;
         if (prox_ <= 0 || proximity <= 0)
             return false;
+        const double x = xy[k].x;
+        const double y = xy[k].y;
         const int64_t cx = cell(x);
         const int64_t cy = cell(y);
         for (int64_t i = -1; i <= 1; ++i)
@@ -60,19 +83,11 @@ public:
         return false;
     }
     void add(const Txyvalues& xy, uint32_t k) {
-        exact_.insert(posKey(xy[k].x, xy[k].y));
         if (prox_ > 0)
             cells_[cellKey(cell(xy[k].x), cell(xy[k].y))].push_back(k);
     }
 
 private:
-    struct TposHash {
-        size_t operator()(const std::pair<double, double>& p) const {
-            return std::hash<double>()(p.first) * 31 + std::hash<double>()(p.second);
-        }
-    };
-    // -0 and +0 are one position.
-    static std::pair<double, double> posKey(double x, double y) { return {x + 0.0, y + 0.0}; }
     [[nodiscard]] int64_t cell(double v) const {
         const double c = std::floor(v / prox_);
         if (!(c > -1e15))
@@ -85,7 +100,7 @@ private:
         return static_cast<uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(cy);
     }
     double prox_ = 0;
-    std::unordered_set<std::pair<double, double>, TposHash> exact_;
+    std::vector<uint8_t> repeat_;
     std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
 };
 
@@ -98,8 +113,10 @@ private:
 // made near the point (State::startFor) towards it across the edge it lies beyond, then spreads
 // from the triangle that holds it to neighbours whose circles hold it. In a Delaunay network those
 // triangles form one connected cavity around the point, so this finds what testing every
-// triangle finds. False when the walk cannot finish (a flat triangle, the outside reached, too
-// many steps): the caller then tests every triangle.
+// triangle finds. The State keeps each triangle's neighbour across each of its edges (nb; edge 0
+// runs a-b, 1 b-c, 2 c-a; -1 at the outside) and marks the cavity in `taken` with the current
+// stamp. False when the walk cannot finish (a flat triangle, the outside reached, too many
+// steps): the caller then tests every triangle.
 template <class State>
 bool collectByWalk(const std::vector<TriRec>& tri, const Txyvalues& xy, double x, double y,
                    State& st, std::vector<int32_t>& out) {
@@ -116,12 +133,10 @@ bool collectByWalk(const std::vector<TriRec>& tri, const Txyvalues& xy, double x
         int32_t next = -1;
         bool outside = false;
         for (int e = 0; e < 3 && !outside; ++e) {
-            const uint32_t p = c[e];
-            const uint32_t q = c[(e + 1) % 3];
-            const double side = cross(xy[p], xy[q], x, y);
+            const double side = cross(xy[c[e]], xy[c[(e + 1) % 3]], x, y);
             if ((o > 0 && side < 0) || (o < 0 && side > 0)) {
                 outside = true;
-                next = st.across(edgeKey(p, q), cur);
+                next = st.nb[static_cast<size_t>(cur)][static_cast<size_t>(e)];
             }
         }
         if (!outside)
@@ -134,29 +149,148 @@ bool collectByWalk(const std::vector<TriRec>& tri, const Txyvalues& xy, double x
     if (!found || !inCircle(tri[static_cast<size_t>(cur)], x, y))
         return false;
 
-    if (st.visited.size() < tri.size())
+    if (st.visited.size() < tri.size()) {
         st.visited.resize(tri.size(), 0);
+        st.taken.resize(tri.size(), 0);
+    }
     if (++st.stamp == 0) {
         std::fill(st.visited.begin(), st.visited.end(), 0);
+        std::fill(st.taken.begin(), st.taken.end(), 0);
         st.stamp = 1;
     }
     out.clear();
     out.push_back(cur);
     st.visited[static_cast<size_t>(cur)] = st.stamp;
+    st.taken[static_cast<size_t>(cur)] = st.stamp;
     for (size_t i = 0; i < out.size(); ++i) {
-        const TriRec& r = tri[static_cast<size_t>(out[i])];
-        for (const uint64_t k : {edgeKey(r.a, r.b), edgeKey(r.b, r.c), edgeKey(r.c, r.a)}) {
-            const int32_t n = st.across(k, out[i]);
+        for (const int32_t n : st.nb[static_cast<size_t>(out[i])]) {
             if (n < 0 || st.visited[static_cast<size_t>(n)] == st.stamp)
                 continue;
             st.visited[static_cast<size_t>(n)] = st.stamp;
-            if (inCircle(tri[static_cast<size_t>(n)], x, y))
+            if (inCircle(tri[static_cast<size_t>(n)], x, y)) {
+                st.taken[static_cast<size_t>(n)] = st.stamp;
                 out.push_back(n);
+            }
         }
     }
     std::sort(out.begin(), out.end());
     return true;
 }
+
+// A static tree of boxes for nearest searches: median splits across the wider side of the box
+// centres down to leaves of a few boxes, each tree node with the box of what lies below it. A
+// search goes to the nearer child first and passes by any node whose box lies farther than the
+// best distance found, so it reads a few leaves wherever the point lies, far outside included.
+// Boxes with a coordinate that is not finite are left out: nothing can be nearest through them.
+class TnearTree {
+public:
+    struct Tbox {
+        double x0, y0, x1, y1;
+    };
+    void build(std::vector<Tbox> boxes) {
+        boxes_ = std::move(boxes);
+        ids_.clear();
+        nodes_.clear();
+        for (size_t i = 0; i < boxes_.size(); ++i) {
+            const Tbox& b = boxes_[i];
+            if (std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) &&
+                std::isfinite(b.y1))
+                ids_.push_back(static_cast<uint32_t>(i));
+        }
+        if (!ids_.empty()) {
+            nodes_.resize(1);
+            make(0, 0, ids_.size());
+        }
+    }
+    // The item with the least distance (dist(i)) below `limit`, the lowest index of equally near
+    // ones; -1 if none.
+    template <class Dist>
+    [[nodiscard]] int32_t nearest(double x, double y, double limit, Dist dist) const {
+        int32_t best = -1;
+        double bestD = limit;
+        if (nodes_.empty())
+            return best;
+        stack_.clear();
+        stack_.push_back(0);
+        while (!stack_.empty()) {
+            const Tnode& n = nodes_[stack_.back()];
+            stack_.pop_back();
+            if (far(n.box, x, y, bestD))
+                continue;
+            if (n.left == 0) {
+                for (size_t k = n.lo; k < n.hi; ++k) {
+                    const uint32_t i = ids_[k];
+                    if (far(boxes_[i], x, y, bestD))
+                        continue;
+                    const double d = dist(i);
+                    if (d < bestD || (d == bestD && best >= 0 && static_cast<int32_t>(i) < best)) {
+                        bestD = d;
+                        best = static_cast<int32_t>(i);
+                    }
+                }
+                continue;
+            }
+            // The nearer child goes on top.
+            const uint32_t a = n.left;
+            const uint32_t b = n.left + 1;
+            const bool aFirst = gap(nodes_[a].box, x, y) <= gap(nodes_[b].box, x, y);
+            stack_.push_back(aFirst ? b : a);
+            stack_.push_back(aFirst ? a : b);
+        }
+        return best;
+    }
+
+private:
+    struct Tnode {
+        Tbox box;
+        size_t lo, hi;
+        uint32_t left; // 0 for a leaf; the right child follows the left one
+    };
+    static constexpr size_t leafSize = 8;
+
+    // The distance from the point to the box, or a little less: rounding must never pass by a
+    // box that holds an item at the best distance.
+    static double gap(const Tbox& b, double x, double y) {
+        const double dx = x < b.x0 ? b.x0 - x : (x > b.x1 ? x - b.x1 : 0);
+        const double dy = y < b.y0 ? b.y0 - y : (y > b.y1 ? y - b.y1 : 0);
+        return std::sqrt(dx * dx + dy * dy) * (1 - 1e-12);
+    }
+    static bool far(const Tbox& b, double x, double y, double bestD) {
+        return gap(b, x, y) > bestD;
+    }
+
+    void make(size_t slot, size_t lo, size_t hi) {
+        Tbox box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (size_t k = lo; k < hi; ++k) {
+            const Tbox& b = boxes_[ids_[k]];
+            box = {std::min(box.x0, b.x0), std::min(box.y0, b.y0), std::max(box.x1, b.x1),
+                   std::max(box.y1, b.y1)};
+        }
+        nodes_[slot] = {box, lo, hi, 0};
+        if (hi - lo <= leafSize)
+            return;
+        const bool alongX = box.x1 - box.x0 >= box.y1 - box.y0;
+        const size_t mid = lo + (hi - lo) / 2;
+        const auto centre = [this, alongX](uint32_t i) {
+            const Tbox& b = boxes_[i];
+            return alongX ? b.x0 + b.x1 : b.y0 + b.y1;
+        };
+        std::nth_element(ids_.begin() + static_cast<std::ptrdiff_t>(lo),
+                         ids_.begin() + static_cast<std::ptrdiff_t>(mid),
+                         ids_.begin() + static_cast<std::ptrdiff_t>(hi),
+                         [&centre](uint32_t i, uint32_t j) { return centre(i) < centre(j); });
+        const size_t left = nodes_.size();
+        nodes_.resize(left + 2);
+        nodes_[slot].left = static_cast<uint32_t>(left);
+        make(left, lo, mid);
+        make(left + 1, mid, hi);
+    }
+
+    std::vector<Tbox> boxes_;
+    std::vector<uint32_t> ids_;
+    std::vector<Tnode> nodes_;
+    mutable std::vector<uint32_t> stack_;
+};
 
 } // namespace tin_p
 

@@ -2,11 +2,16 @@
 
 #include "geometry/TlineMan.h"
 #include "geometry/TlinesIntersect.h"
+#include "geometry/TloopIndex.h"
 #include "geometry/Ttin_p.h"
 #include "geometry/Ttrig.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace qv {
 
@@ -115,35 +120,62 @@ void Ttriangles::centroid(int32_t index, double& x, double& y) {
     y = li->y0();
 }
 
+const tin_p::TnearTree& Ttriangles::nodeTree() const {
+    if (!nodeTree_ || nodeTreeSize_ != fxy.size()) {
+        std::vector<tin_p::TnearTree::Tbox> boxes(fxy.size());
+        for (size_t i = 0; i < fxy.size(); ++i)
+            boxes[i] = {fxy[i].x, fxy[i].y, fxy[i].x, fxy[i].y};
+        nodeTree_ = std::make_unique<tin_p::TnearTree>();
+        nodeTree_->build(std::move(boxes));
+        nodeTreeSize_ = fxy.size();
+    }
+    return *nodeTree_;
+}
+
+const tin_p::TnearTree& Ttriangles::edgeTree() const {
+    if (!edgeTree_ || edgeTreeSize_ != edge.size()) {
+        std::vector<tin_p::TnearTree::Tbox> boxes(edge.size());
+        for (size_t i = 0; i < edge.size(); ++i) {
+            if (edge[i].a >= fxy.size() || edge[i].b >= fxy.size()) {
+                boxes[i] = {NAN, NAN, NAN, NAN}; // names no node: left out of the tree
+                continue;
+            }
+            const xyrec& a = fxy[edge[i].a];
+            const xyrec& b = fxy[edge[i].b];
+            boxes[i] = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+                        std::max(a.y, b.y)};
+        }
+        edgeTree_ = std::make_unique<tin_p::TnearTree>();
+        edgeTree_->build(std::move(boxes));
+        edgeTreeSize_ = edge.size();
+    }
+    return *edgeTree_;
+}
+
+// The nearest node through the tree: the least distance below 2147483647 and, of equally near
+// nodes, the first, as a scan in order that keeps only strictly nearer ones finds.
 int32_t Ttriangles::closestNode(double x, double y) const {
-    double d = 2147483647.0;
-    int32_t best = 0;
-    for (size_t i = 0; i < fxy.size(); ++i)
-        if (trig->DistanceLessThan(x, y, fxy[i].x, fxy[i].y, d))
-            best = static_cast<int32_t>(i);
-    return best;
+    const int32_t best = nodeTree().nearest(x, y, 2147483647.0, [&](uint32_t i) {
+        return trig->getdistance(x, y, fxy[i].x, fxy[i].y);
+    });
+    return best < 0 ? 0 : best;
 }
 
 int32_t Ttriangles::closestEdge(double x, double y, double& xc, double& yc) {
-    double d = 2147483647.0;
-    int32_t best = 0;
-    for (size_t i = 0; i < edge.size(); ++i) {
+    const auto distance = [&](uint32_t i, double& uu, double& cx, double& cy) {
         const xyrec& a = fxy[edge[i].a];
         const xyrec& b = fxy[edge[i].b];
-        if (!trig->ExtentsIntersect(x - d, y - d, x + d, y + d, a.x, a.y, b.x, b.y))
-            continue;
+        return lineman->DistanceTo(x, y, a.x, a.y, b.x, b.y, uu, cx, cy);
+    };
+    const int32_t best = edgeTree().nearest(x, y, 2147483647.0, [&](uint32_t i) {
         double uu = 0;
         double cx = 0;
         double cy = 0;
-        const double dist = lineman->DistanceTo(x, y, a.x, a.y, b.x, b.y, uu, cx, cy);
-        if (dist < d) {
-            d = dist;
-            best = static_cast<int32_t>(i);
-            xc = cx;
-            yc = cy;
-            u = uu;
-        }
-    }
+        return distance(i, uu, cx, cy);
+    });
+    if (best < 0)
+        return 0;
+    (void)distance(static_cast<uint32_t>(best), u, xc, yc);
     return best;
 }
 
@@ -301,33 +333,59 @@ void Ttriangles::invalidateEdge(int32_t index) {
     edgesChanged();
 }
 
+// Each edge's fate depends on its own ends alone, so the edges are judged first and then removed
+// together with the triangles that have a removed edge as a side, both lists keeping their order:
+// what removing them one by one from the last gives. A ring vertex is found by exact position,
+// its first occurrence in the ring, and the midpoints are tested against the polygon prepared once.
 void Ttriangles::invalidateEdgesOutside(const TpolyXyValues& polygon) {
-    const auto along = [&polygon](const xyrec& a, const xyrec& b) {
-        for (const Txyvalues& ring : polygon) {
-            const auto at = [&ring](const xyrec& p) {
-                for (size_t i = 0; i < ring.size(); ++i)
-                    if (ring[i].x == p.x && ring[i].y == p.y)
-                        return static_cast<int64_t>(i);
-                return int64_t{-1};
-            };
-            const int64_t ia = at(a);
-            const int64_t ib = at(b);
-            if (ia < 0 || ib < 0)
+    struct TposHash {
+        size_t operator()(const std::pair<double, double>& p) const {
+            return std::hash<double>()(p.first) * 31 + std::hash<double>()(p.second);
+        }
+    };
+    std::vector<std::unordered_map<std::pair<double, double>, int64_t, TposHash>> firstAt(
+        polygon.size());
+    for (size_t r = 0; r < polygon.size(); ++r)
+        for (size_t i = 0; i < polygon[r].size(); ++i)
+            firstAt[r].try_emplace({polygon[r][i].x, polygon[r][i].y}, static_cast<int64_t>(i));
+    const auto along = [&](const xyrec& a, const xyrec& b) {
+        for (size_t r = 0; r < polygon.size(); ++r) {
+            const auto ia = firstAt[r].find({a.x, a.y});
+            const auto ib = firstAt[r].find({b.x, b.y});
+            if (ia == firstAt[r].end() || ib == firstAt[r].end())
                 continue;
-            const int64_t diff = ia > ib ? ia - ib : ib - ia;
-            if (diff == 1 || diff == static_cast<int64_t>(ring.size()) - 2)
+            const int64_t diff =
+                ia->second > ib->second ? ia->second - ib->second : ib->second - ia->second;
+            if (diff == 1 || diff == static_cast<int64_t>(polygon[r].size()) - 2)
                 return true;
         }
         return false;
     };
-    for (int32_t i = edgeCount() - 1; i >= 0; --i) {
-        const xyrec a = fxy[edge[static_cast<size_t>(i)].a];
-        const xyrec b = fxy[edge[static_cast<size_t>(i)].b];
-        if (along(a, b))
+    const TpolygonIndex inside(polygon);
+    std::vector<uint8_t> gone(edge.size(), 0);
+    std::unordered_set<uint64_t> goneKeys;
+    for (size_t i = 0; i < edge.size(); ++i) {
+        const xyrec a = fxy[edge[i].a];
+        const xyrec b = fxy[edge[i].b];
+        if (along(a, b) || inside.inPolygon((a.x + b.x) / 2, (a.y + b.y) / 2))
             continue;
-        if (!lineman->inPolygon((a.x + b.x) / 2, (a.y + b.y) / 2, polygon))
-            invalidateEdge(i);
+        gone[i] = 1;
+        goneKeys.insert(tin_p::edgeKey(edge[i].a, edge[i].b));
     }
+    if (goneKeys.empty())
+        return;
+    std::erase_if(tri, [&goneKeys](const TriRec& r) {
+        return goneKeys.count(tin_p::edgeKey(r.a, r.b)) != 0 ||
+               goneKeys.count(tin_p::edgeKey(r.b, r.c)) != 0 ||
+               goneKeys.count(tin_p::edgeKey(r.c, r.a)) != 0;
+    });
+    size_t kept = 0;
+    for (size_t i = 0; i < edge.size(); ++i)
+        if (!gone[i])
+            edge[kept++] = edge[i];
+    edge.resize(kept);
+    trianglesChanged();
+    edgesChanged();
 }
 
 } // namespace qv

@@ -76,6 +76,45 @@ TEST_F(LineManTest, PolygonsWithHoles) {
     EXPECT_EQ(lm.inPolygon(50, 5, set), -1);
 }
 
+// A ring with a notch cut in from its left side: the notch's tip is a vertex where the ring
+// turns back at its largest x, so neither of its segments takes part in the crossing count there.
+const Txyvalues notched{{0, 0}, {0, 10}, {15, 15}, {0, 20}, {0, 30}, {30, 30}, {30, 0}, {0, 0}};
+// A ring with a spike of zero width standing up from its bottom edge.
+const Txyvalues spiked{{0, 0}, {0, 30}, {30, 30}, {30, 0}, {20, 0}, {20, 15}, {20, 0}, {0, 0}};
+
+TEST_F(LineManTest, VerticesWhereTheRingTurnsBackLieOnTheBoundary) {
+    struct Row {
+        const char* name;
+        const Txyvalues* ring;
+        double x, y;
+        bool want;
+    } rows[] = {
+        {"tip of the notch", &notched, 15, 15, false},
+        {"within the tolerance of the tip", &notched, 15, 15 + 1e-7, false},
+        {"just right of the tip", &notched, 15.001, 15, true},
+        {"in the notch", &notched, 5, 15, false},
+        {"inside beside the notch", &notched, 20, 15, true},
+        {"tip of the spike", &spiked, 20, 15, false},
+        {"on the spike", &spiked, 20, 7, false},
+        {"above the spike", &spiked, 20, 16, true},
+        {"beside the spike", &spiked, 21, 15, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(lm.inLoop(r.x, r.y, *r.ring), r.want);
+    }
+}
+
+// Two parts that touch at the notch's tip are two outer rings, not an outer ring and its hole.
+TEST_F(LineManTest, PartTouchingATurnBackVertexIsNotNestedInIt) {
+    const Txyvalues wedge{{15, 15}, {3, 14}, {3, 16}, {15, 15}}; // in the notch, area 12
+    TpolyXyValues rings{wedge, notched};
+    lm.CheckPolygon(rings);
+    ASSERT_EQ(rings.size(), 2u);
+    EXPECT_DOUBLE_EQ(lm.area(rings[0]), 825);
+    EXPECT_DOUBLE_EQ(lm.area(rings[1]), 12); // clockwise: an outer ring of its own
+}
+
 TEST_F(LineManTest, WhichLoopHoldsThePoint) {
     // The rings in any order and any direction: an odd count is inside.
     EXPECT_TRUE(lm.inLoops(5, 5, TpolyXyValues{hole1, outer}));

@@ -13,6 +13,8 @@
 
 #include <array>
 #include <cmath>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -160,6 +162,36 @@ std::vector<Ttriple> trianglesOf(const Ttriangles& tin) {
 
 class TtinTest : public LineManTest {};
 
+// The network's edges are those of adding every triangle's edges in turn.
+void expectEdgesAddedInTurn(const Ttriangles& tin) {
+    Ttriangles byHand;
+    for (const Ttriple& t : trianglesOf(tin))
+        for (size_t e = 0; e < 3; ++e)
+            byHand.addedge(t[e], t[(e + 1) % 3], true);
+    ASSERT_EQ(tin.edgeCount(), byHand.edgeCount());
+    for (int32_t i = 0; i < tin.edgeCount(); ++i) {
+        const edgeRec a = tin.getEdgeRec(i);
+        const edgeRec b = byHand.getEdgeRec(i);
+        ASSERT_EQ((Ttriple{a.a, a.b, a.flags}), (Ttriple{b.a, b.b, b.flags})) << "edge " << i;
+    }
+}
+
+// The processor time of the best of three runs: other work on the machine slows a run down but
+// never speeds it up.
+double bestSeconds(const std::function<void()>& run) {
+    double best = HUGE_VAL;
+    for (int i = 0; i < 3; ++i) {
+        timespec a{};
+        timespec b{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+        run();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+        best = std::min(best, static_cast<double>(b.tv_sec - a.tv_sec) +
+                                  static_cast<double>(b.tv_nsec - a.tv_nsec) * 1e-9);
+    }
+    return best;
+}
+
 // --- Builds -----------------------------------------------------------------------------------
 
 TEST_F(TtinTest, SquareGivesTwoClockwiseTrianglesAndASharedDiagonal) {
@@ -243,6 +275,10 @@ TEST_F(TtinTest, StartRectangle) {
         EXPECT_NE(r.a, 6u);
         EXPECT_NE(r.b, 6u);
     }
+    expectEdgesAddedInTurn(tin);
+    tin.setXY(randomPoints(12, 200, 10));
+    EXPECT_GT(tin.count(), 390);
+    expectEdgesAddedInTurn(tin);
 }
 
 TEST_F(TtinTest, PointsOnOrNearEarlierNodesAreLeftOut) {
@@ -284,6 +320,7 @@ TEST_F(TtinTest, SameNetworkAsThePlainInsertion) {
         const char* name;
         Txyvalues pts;
         double minProximity;
+        bool flat = false; // no triangle can be made
     };
     Txyvalues withRepeats = randomPoints(7, 300, 100);
     for (int i = 0; i < 30; ++i)
@@ -291,6 +328,13 @@ TEST_F(TtinTest, SameNetworkAsThePlainInsertion) {
     Txyvalues rounded = randomPoints(8, 400, 30);
     for (xyrec& p : rounded)
         p = {std::nearbyint(p.x), std::nearbyint(p.y)}; // many cocircular quadruples
+    Txyvalues clustered{{-1e5, 0}, {1e5, 3}, {2, 1e5}};
+    for (const xyrec& p : randomPoints(9, 600, 10))
+        clustered.push_back(p);
+    clustered.push_back({-5, -1e5});
+    Txyvalues withNaN = randomPoints(10, 300, 100);
+    for (int i = 0; i < 300; i += 30)
+        withNaN[static_cast<size_t>(i)] = i % 60 ? xyrec{NAN, 5} : xyrec{5, NAN};
     const Trow rows[] = {
         {.name = "random 30", .pts = randomPoints(1, 30, 100), .minProximity = 0},
         {.name = "random 1000", .pts = randomPoints(2, 1000, 1000), .minProximity = 0},
@@ -298,6 +342,20 @@ TEST_F(TtinTest, SameNetworkAsThePlainInsertion) {
         {.name = "repeated points", .pts = withRepeats, .minProximity = 0},
         {.name = "integer lattice", .pts = rounded, .minProximity = 0},
         {.name = "grid 7x5", .pts = gridPoints(7, 5), .minProximity = 0},
+        {.name = "cluster with far outliers", .pts = clustered, .minProximity = 0},
+        {.name = "points that are not numbers", .pts = withNaN, .minProximity = 0},
+        {.name = "on one line",
+         .pts = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {5, 5}, {4, 4}},
+         .minProximity = 0,
+         .flat = true},
+        {.name = "all on one spot",
+         .pts = {{2, 3}, {2, 3}, {2, 3}, {2, 3}},
+         .minProximity = 0,
+         .flat = true},
+        {.name = "an infinite point",
+         .pts = {{0, 0}, {10, 0}, {0, 10}, {INFINITY, 5}, {4, 4}},
+         .minProximity = 0,
+         .flat = true},
     };
     for (const Trow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -308,8 +366,39 @@ TEST_F(TtinTest, SameNetworkAsThePlainInsertion) {
         tin.minProximity = row.minProximity;
         tin.setXY(row.pts);
         EXPECT_EQ(trianglesOf(tin), want);
-        EXPECT_GT(tin.count(), 0);
+        EXPECT_EQ(tin.count() == 0, row.flat);
+        expectEdgesAddedInTurn(tin);
     }
+}
+
+// Sixteen times the points cost about sixteen times as much, not the 60 times that a
+// location step crossing the network, or falling back to a scan, costs. The points sit in a
+// small cluster with four far outliers, so that a coarse grid over their box cannot stand in for
+// a good start.
+TEST_F(TtinTest, BuildGrowsAboutLinearly) {
+    const auto clustered = [](uint64_t seed, int n) {
+        Txyvalues xy{{-1e6, -1e6}, {1e6, -1e6}, {1e6, 1e6}, {-1e6, 1e6}};
+        for (const xyrec& p : randomPoints(seed, n - 4, 100))
+            xy.push_back(p);
+        return xy;
+    };
+    struct Trow {
+        int points;
+        double seconds;
+    };
+    Trow rows[] = {{.points = 2000, .seconds = 0}, {.points = 32000, .seconds = 0}};
+    for (Trow& row : rows) {
+        const Txyvalues pts = clustered(static_cast<uint64_t>(row.points), row.points);
+        int32_t triangles = 0;
+        row.seconds = bestSeconds([&] {
+            Ttriangles tin;
+            tin.setXY(pts);
+            triangles = tin.count();
+        });
+        EXPECT_GT(triangles, row.points * 199 / 100) << row.points;
+    }
+    EXPECT_LT(rows[1].seconds / rows[0].seconds, 30)
+        << rows[0].seconds << " s for 2 000 points, " << rows[1].seconds << " s for 32 000";
 }
 
 // The written network misses only triangles whose circles reach the start corners: all it
@@ -591,6 +680,79 @@ TEST_F(TtinTest, NearestNodeEdgeAndNodes) {
     EXPECT_EQ(empty.closestNode(1, 1), 0);
 }
 
+// The nearest node and edge are those of a scan in order (the first of equally near ones wins),
+// for points inside, beside and far outside the network, on nodes and on edges; and a query
+// costs about the same in a network sixteen times as large.
+TEST_F(TtinTest, NearestNodeAndEdgeMatchAScanAndDoNotGrowWithTheNetwork) {
+    Txyvalues pts = gridPoints(12, 9); // equally near nodes and edges everywhere
+    for (const xyrec& p : randomPoints(51, 300, 11))
+        pts.push_back(p);
+    Ttriangles tin;
+    tin.setXY(pts);
+    const auto scanNode = [&tin](double x, double y) {
+        double d = 2147483647.0;
+        int32_t best = 0;
+        for (size_t i = 0; i < tin.xy().size(); ++i)
+            if (trig->DistanceLessThan(x, y, tin.xy()[i].x, tin.xy()[i].y, d))
+                best = static_cast<int32_t>(i);
+        return best;
+    };
+    const auto scanEdge = [&tin](double x, double y, double& xc, double& yc, double& u) {
+        double d = 2147483647.0;
+        int32_t best = 0;
+        for (int32_t i = 0; i < tin.edgeCount(); ++i) {
+            double x1, y1, x2, y2, uu, cx, cy;
+            tin.getEdge(i, x1, y1, x2, y2);
+            const double dist = lineman->DistanceTo(x, y, x1, y1, x2, y2, uu, cx, cy);
+            if (dist < d) {
+                d = dist, best = i, xc = cx, yc = cy, u = uu;
+            }
+        }
+        return best;
+    };
+    TrandomSource rnd(52);
+    for (int q = 0; q < 3000; ++q) {
+        double x = rnd.next(-30, 40), y = rnd.next(-30, 40);
+        if (q % 4 == 1) { // on a node
+            x = pts[static_cast<size_t>(q) % pts.size()].x;
+            y = pts[static_cast<size_t>(q) % pts.size()].y;
+        } else if (q % 4 == 2) { // half way along the grid lines, or far away
+            x = std::floor(x) + 0.5;
+            y = std::floor(y);
+        } else if (q % 4 == 3) {
+            x *= 1e6;
+        }
+        ASSERT_EQ(tin.closestNode(x, y), scanNode(x, y)) << x << "," << y;
+        double xc = 0, yc = 0, wantXc = 0, wantYc = 0, wantU = 0;
+        ASSERT_EQ(tin.closestEdge(x, y, xc, yc), scanEdge(x, y, wantXc, wantYc, wantU))
+            << x << "," << y;
+        EXPECT_EQ(xc, wantXc);
+        EXPECT_EQ(yc, wantYc);
+        EXPECT_EQ(tin.u, wantU);
+    }
+
+    struct Trow {
+        int points;
+        double seconds;
+    };
+    Trow rows[] = {{.points = 2000, .seconds = 0}, {.points = 32000, .seconds = 0}};
+    for (Trow& row : rows) {
+        Ttriangles big;
+        big.setXY(randomPoints(53, row.points, 1000));
+        const Txyvalues outside = randomPoints(54, 2000, 1000);
+        row.seconds = bestSeconds([&] {
+            int64_t sum = 0;
+            for (const xyrec& p : outside) {
+                double xc, yc;
+                sum += big.closestNode(p.x + 1200, p.y) + big.closestEdge(p.x, p.y - 1300, xc, yc);
+            }
+            EXPECT_GT(sum, 0);
+        });
+    }
+    EXPECT_LT(rows[1].seconds / rows[0].seconds, 4)
+        << rows[0].seconds << " s for 2 000 points, " << rows[1].seconds << " s for 32 000";
+}
+
 TEST_F(TtinTest, InvalidateOutsideAPolygon) {
     Ttriangles tin;
     tin.setXY(randomPoints(31, 60, 100));
@@ -607,6 +769,84 @@ TEST_F(TtinTest, InvalidateOutsideAPolygon) {
         tin.getEdge(i, x1, y1, x2, y2);
         EXPECT_LE((x1 + x2) / 2, 50);
     }
+}
+
+// Removing what lies outside a polygon keeps exactly the triangles and edges that removing the
+// outside edges one by one from the last keeps, with a polygon whose rings run along network
+// edges, cut across them and hold a hole; and eight times the edges and ring vertices cost about
+// eight times as much.
+TEST_F(TtinTest, InvalidateOutsideMatchesEdgeByEdgeRemoval) {
+    const auto network = [](int n) {
+        Txyvalues pts = gridPoints(10, 10);
+        for (xyrec& p : pts)
+            p = {p.x * 10, p.y * 10};
+        for (const xyrec& p : randomPoints(61, n, 90))
+            pts.push_back({p.x + 0.5, p.y + 0.5});
+        return pts;
+    };
+    const auto polygon = [](int n) {
+        Txyvalues outer{{0, 0}, {0, 90}, {50, 90}, {50, 40}, {90, 40}}; // along grid nodes
+        for (int i = 1; i < n; ++i)                                     // then a wavy cut
+            outer.push_back({90 - 90.0 * i / n, 20 + 10 * std::sin(i * 0.7)});
+        outer.push_back(outer.front());
+        const Txyvalues hole{{20, 50}, {30, 50}, {30, 60}, {20, 60}, {20, 50}};
+        return TpolyXyValues{outer, hole};
+    };
+    const auto byEdge = [](Ttriangles& tin, const TpolyXyValues& poly) {
+        for (int32_t i = tin.edgeCount() - 1; i >= 0; --i) {
+            double x1, y1, x2, y2;
+            tin.getEdge(i, x1, y1, x2, y2);
+            bool along = false;
+            for (const Txyvalues& ring : poly) {
+                const auto at = [&ring](double x, double y) {
+                    for (size_t k = 0; k < ring.size(); ++k)
+                        if (ring[k].x == x && ring[k].y == y)
+                            return static_cast<int64_t>(k);
+                    return int64_t{-1};
+                };
+                const int64_t a = at(x1, y1), b = at(x2, y2);
+                const int64_t d = a > b ? a - b : b - a;
+                along = along || (a >= 0 && b >= 0 &&
+                                  (d == 1 || d == static_cast<int64_t>(ring.size()) - 2));
+            }
+            if (!along && !lineman->inPolygon((x1 + x2) / 2, (y1 + y2) / 2, poly))
+                tin.invalidateEdge(i);
+        }
+    };
+    Ttriangles tin;
+    tin.setXY(network(400));
+    Ttriangles want;
+    want.setXY(network(400));
+    const TpolyXyValues poly = polygon(60);
+    tin.invalidateEdgesOutside(poly);
+    byEdge(want, poly);
+    EXPECT_LT(tin.count(), want.count() + 1);
+    EXPECT_GT(tin.count(), 100);
+    EXPECT_EQ(trianglesOf(tin), trianglesOf(want));
+    ASSERT_EQ(tin.edgeCount(), want.edgeCount());
+    for (int32_t i = 0; i < tin.edgeCount(); ++i) {
+        const edgeRec a = tin.getEdgeRec(i);
+        const edgeRec b = want.getEdgeRec(i);
+        ASSERT_EQ((Ttriple{a.a, a.b, a.flags}), (Ttriple{b.a, b.b, b.flags})) << "edge " << i;
+    }
+
+    struct Trow {
+        int points;
+        double seconds;
+    };
+    Trow rows[] = {{.points = 1000, .seconds = 0}, {.points = 8000, .seconds = 0}};
+    for (Trow& row : rows) {
+        Ttriangles big;
+        const Txyvalues pts = network(row.points);
+        const TpolyXyValues cut = polygon(row.points);
+        row.seconds = bestSeconds([&] {
+            big.setXY(pts);
+            big.invalidateEdgesOutside(cut);
+        });
+        EXPECT_GT(big.count(), row.points / 2);
+    }
+    EXPECT_LT(rows[1].seconds / rows[0].seconds, 20)
+        << rows[0].seconds << " s for 1 000 points, " << rows[1].seconds << " s for 8 000";
 }
 
 TEST_F(TtinTest, SingleTriangle) {
