@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the CI configuration (sanitizers on), checks formatting and runs
-# every test. Exits non-zero on any failure.
+# every test. Exits non-zero on any failure. Prints the time of each step at the end.
 set -euo pipefail
 cd "$(dirname "$0")"
 
+steps=()
+step_start=$SECONDS
+step_done() {
+  steps+=("$1 $((SECONDS - step_start)) s")
+  step_start=$SECONDS
+}
+report_times() {
+  [ ${#steps[@]} -gt 0 ] && echo "test.sh times: ${steps[*]}"
+}
+trap report_times EXIT
+
 scripts/install-deps
+step_done install
 
 jobs=$(nproc)
 
@@ -16,6 +28,7 @@ if [ ${#cxx[@]} -gt 0 ]; then
     exit 1
   fi
 fi
+step_done format
 
 # The compiler cache hits across clones of the tree: paths are hashed relative to the source root and
 # the build folder is left out of the hash.
@@ -23,6 +36,7 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
+step_done build
 
 # Peers come from Debian (/usr/bin first, ahead of any other python3); outputs a person may look at
 # (rendered PNGs) go under the build folder.
@@ -31,3 +45,4 @@ export QV_BUILD_DIR="$PWD/build/ci"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --preset ci -j "$jobs"
+step_done tests

@@ -38,8 +38,25 @@ function(qv_test_folder name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} qv_testsupport GTest::gtest GTest::gmock)
   qv_apply_warnings(${name})
-  # ctest passes only one ENVIRONMENT entry through test discovery; test.sh exports the rest
-  # (QV_BUILD_DIR, and /usr/bin first on PATH so that Debian's python3 and its modules are the peers).
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+  separate_arguments(test_flags UNIX_COMMAND "${QV_TEST_FLAGS}")
+  target_compile_options(${name} PRIVATE ${test_flags})
+  # test.sh exports the rest of the environment (QV_BUILD_DIR, and /usr/bin first on PATH so that
+  # Debian's python3 and its modules are the peers).
+  set(data "QV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+  if(QV_TEST_SHARDS)
+    # A few processes per program, each running its share of the cases: starting a sanitized
+    # test program costs more than most of its cases, so one process per case would spend most
+    # of the run starting programs.
+    list(LENGTH sources files)
+    math(EXPR shards "(${files} + 1) / 2")
+    math(EXPR last "${shards} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME "${name}.shard${i}" COMMAND ${name} --gtest_brief=1)
+      set_tests_properties("${name}.shard${i}" PROPERTIES ENVIRONMENT
+        "${data};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+    endforeach()
+  else()
+    # ctest passes only one ENVIRONMENT entry through test discovery.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${data}")
+  endif()
 endfunction()

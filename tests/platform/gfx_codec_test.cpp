@@ -205,88 +205,114 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // Encoding: ImageMagick reads back the sizes and pixels we wrote.
 
-TEST_F(ImageCodecTest, ImageMagickReadsWhatWeEncode) {
-    // A grey Pal8 bitmap with smooth content, which JPEG stores as grey.
-    Bitmap greyRamp(29, 17, PixelFormat::Pal8);
-    for (int32_t y = 0; y < 17; ++y)
-        for (int32_t x = 0; x < 29; ++x)
-            greyRamp.setRawPixel(x, y, static_cast<uint32_t>(6 * x + 5 * y));
+struct EncodeCase {
+    const char* name;
+    const Bitmap* bm;
+    ImageFormat codec;
+    // identify properties after "%w %h ", and what they must say after "29 17 "
+    const char* property;
+    const char* expected;
+    // Per channel: JPEG loses detail at quality 90 (the pattern has steep ramps); GIF
+    // rounds more than 256 colours to the 6 x 6 x 6 cube.
+    int tolerance;
+};
+
+const char* const kPngHeader = "%[png:IHDR.bit-depth-orig] %[png:IHDR.color-type-orig]";
+
+// The bitmaps every encoding case saves, and the check that ImageMagick reads them back. One test
+// per family keeps each test short.
+class ImageCodecEncodeTest : public ImageCodecTest {
+protected:
+    ImageCodecEncodeTest() {
+        // A grey Pal8 bitmap with smooth content, which JPEG stores as grey.
+        for (int32_t y = 0; y < 17; ++y)
+            for (int32_t x = 0; x < 29; ++x)
+                greyRamp.setRawPixel(x, y, static_cast<uint32_t>(6 * x + 5 * y));
+    }
+
+    Bitmap greyRamp{29, 17, PixelFormat::Pal8};
     const Bitmap mono = pattern(29, 17, PixelFormat::Mono1);
     const Bitmap pal8 = pattern(29, 17, PixelFormat::Pal8);
     const Bitmap bgr24 = pattern(29, 17, PixelFormat::Bgr24);
     const Bitmap bgrx32 = pattern(29, 17, PixelFormat::Bgrx32);
     const Bitmap bgra32 = pattern(29, 17, PixelFormat::Bgra32);
-    struct Case {
-        const char* name;
-        const Bitmap* bm;
-        ImageFormat codec;
-        // identify properties after "%w %h ", and what they must say after "29 17 "
-        const char* property;
-        const char* expected;
-        // Per channel: JPEG loses detail at quality 90 (the pattern has steep ramps); GIF
-        // rounds more than 256 colours to the 6 x 6 x 6 cube.
-        int tolerance;
-    };
-    const char* pngHeader = "%[png:IHDR.bit-depth-orig] %[png:IHDR.color-type-orig]";
-    const Case cases[] = {
-        {"mono.png", &mono, ImageFormat::Png, pngHeader, "1 0", 0},
-        {"pal8.png", &pal8, ImageFormat::Png, pngHeader, "8 3", 0},
-        {"bgr24.png", &bgr24, ImageFormat::Png, pngHeader, "8 2", 0},
-        {"bgrx32.png", &bgrx32, ImageFormat::Png, pngHeader, "8 2", 0},
-        {"bgra32.png", &bgra32, ImageFormat::Png, pngHeader, "8 6", 0},
-        {"bgr24.jpg", &bgr24, ImageFormat::Jpeg, "%Q %[jpeg:sampling-factor] %[interlace]",
-         "90 2x2,1x1,1x1 None", 16},
-        {"greyramp.jpg", &greyRamp, ImageFormat::Jpeg, "%Q %[colorspace]", "90 Gray", 2},
-        {"bgra32.jpg", &bgra32, ImageFormat::Jpeg, "%Q", "90", 16},
+
+    void imageMagickReads(std::initializer_list<EncodeCase> cases) {
+        for (const EncodeCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            const Bitmap& bm = *c.bm;
+            const std::string file = path(c.name);
+            std::string err;
+            ASSERT_TRUE(saveImage(file, bm, c.codec, &err)) << err;
+            EXPECT_EQ(
+                run("identify -format '%w %h " + std::string(c.property) + "' " + quoted(file)).out,
+                std::string("29 17 ") + c.expected);
+
+            // What we meant to store: formats without alpha get it composited over white.
+            const bool hasAlpha = bm.format() == PixelFormat::Bgra32;
+            const bool keepsAlpha =
+                hasAlpha && (c.codec == ImageFormat::Png || c.codec == ImageFormat::Tiff);
+            std::string expected = ourPixels(bm, keepsAlpha);
+            if (hasAlpha && !keepsAlpha)
+                for (int32_t y = 0; y < bm.height(); ++y)
+                    for (int32_t x = 0; x < bm.width(); ++x)
+                        for (std::size_t ch = 0; ch < 3; ++ch) {
+                            const std::size_t i = 3 * static_cast<std::size_t>(y * bm.width() + x);
+                            expected[i + ch] = static_cast<char>(
+                                overWhite(static_cast<uint8_t>(expected[i + ch]),
+                                          static_cast<uint8_t>(bm.rawPixel(x, y) >> 24)));
+                        }
+            const int channels = keepsAlpha ? 4 : 3;
+            const Diff d = diff(imPixels(file, keepsAlpha), expected, channels, c.tolerance);
+            EXPECT_EQ(d.pixelsOver, 0) << "largest channel difference " << d.maxChannel;
+
+            // ImageMagick's own comparison against the pixels given as raw data.
+            if (c.tolerance == 0) {
+                const std::string raw = path(std::string(c.name) + ".raw");
+                ASSERT_TRUE(writeFileAtomic(raw, expected));
+                const std::string rawSpec = std::string(keepsAlpha ? "rgba:" : "rgb:") + raw;
+                const Shell cmp = run("compare -metric AE " + quoted(file) +
+                                      " -size 29x17 -depth 8 " + quoted(rawSpec) + " null: 2>&1");
+                EXPECT_EQ(cmp.out, "0");
+            }
+        }
+    }
+};
+
+TEST_F(ImageCodecEncodeTest, ImageMagickReadsWhatWeEncodePng) {
+    imageMagickReads({
+        {"mono.png", &mono, ImageFormat::Png, kPngHeader, "1 0", 0},
+        {"pal8.png", &pal8, ImageFormat::Png, kPngHeader, "8 3", 0},
+        {"bgr24.png", &bgr24, ImageFormat::Png, kPngHeader, "8 2", 0},
+        {"bgrx32.png", &bgrx32, ImageFormat::Png, kPngHeader, "8 2", 0},
+        {"bgra32.png", &bgra32, ImageFormat::Png, kPngHeader, "8 6", 0},
+    });
+}
+
+TEST_F(ImageCodecEncodeTest, ImageMagickReadsWhatWeEncodeTiff) {
+    imageMagickReads({
         {"mono.tif", &mono, ImageFormat::Tiff, "%z %C %[tiff:photometric]", "1 LZW min-is-black",
          0},
         {"pal8.tif", &pal8, ImageFormat::Tiff, "%z %C %[tiff:photometric]", "8 LZW palette", 0},
         {"bgr24.tif", &bgr24, ImageFormat::Tiff, "%z %C %[tiff:photometric]", "8 LZW RGB", 0},
         {"bgra32.tif", &bgra32, ImageFormat::Tiff, "%C %[tiff:alpha]", "LZW unassociated", 0},
+    });
+}
+
+TEST_F(ImageCodecEncodeTest, ImageMagickReadsWhatWeEncodeJpegGifAndBmp) {
+    imageMagickReads({
+        {"bgr24.jpg", &bgr24, ImageFormat::Jpeg, "%Q %[jpeg:sampling-factor] %[interlace]",
+         "90 2x2,1x1,1x1 None", 16},
+        {"greyramp.jpg", &greyRamp, ImageFormat::Jpeg, "%Q %[colorspace]", "90 Gray", 2},
+        {"bgra32.jpg", &bgra32, ImageFormat::Jpeg, "%Q", "90", 16},
         {"mono.gif", &mono, ImageFormat::Gif, "%m %k", "GIF 2", 0},
         {"pal8.gif", &pal8, ImageFormat::Gif, "%m %r", "GIF PseudoClass sRGB ", 0},
         {"bgr24.gif", &bgr24, ImageFormat::Gif, "%m", "GIF", 25},
         {"bgr24.bmp", &bgr24, ImageFormat::Bmp, "%m %z", "BMP3 8", 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Bitmap& bm = *c.bm;
-        const std::string file = path(c.name);
-        std::string err;
-        ASSERT_TRUE(saveImage(file, bm, c.codec, &err)) << err;
-        EXPECT_EQ(
-            run("identify -format '%w %h " + std::string(c.property) + "' " + quoted(file)).out,
-            std::string("29 17 ") + c.expected);
+    });
+}
 
-        // What we meant to store: formats without alpha get it composited over white.
-        const bool hasAlpha = bm.format() == PixelFormat::Bgra32;
-        const bool keepsAlpha =
-            hasAlpha && (c.codec == ImageFormat::Png || c.codec == ImageFormat::Tiff);
-        std::string expected = ourPixels(bm, keepsAlpha);
-        if (hasAlpha && !keepsAlpha)
-            for (int32_t y = 0; y < bm.height(); ++y)
-                for (int32_t x = 0; x < bm.width(); ++x)
-                    for (std::size_t ch = 0; ch < 3; ++ch) {
-                        const std::size_t i = 3 * static_cast<std::size_t>(y * bm.width() + x);
-                        expected[i + ch] = static_cast<char>(
-                            overWhite(static_cast<uint8_t>(expected[i + ch]),
-                                      static_cast<uint8_t>(bm.rawPixel(x, y) >> 24)));
-                    }
-        const int channels = keepsAlpha ? 4 : 3;
-        const Diff d = diff(imPixels(file, keepsAlpha), expected, channels, c.tolerance);
-        EXPECT_EQ(d.pixelsOver, 0) << "largest channel difference " << d.maxChannel;
-
-        // ImageMagick's own comparison against the pixels given as raw data.
-        if (c.tolerance == 0) {
-            const std::string raw = path(std::string(c.name) + ".raw");
-            ASSERT_TRUE(writeFileAtomic(raw, expected));
-            const std::string rawSpec = std::string(keepsAlpha ? "rgba:" : "rgb:") + raw;
-            const Shell cmp = run("compare -metric AE " + quoted(file) + " -size 29x17 -depth 8 " +
-                                  quoted(rawSpec) + " null: 2>&1");
-            EXPECT_EQ(cmp.out, "0");
-        }
-    }
-
+TEST_F(ImageCodecEncodeTest, ImageMagickReadsOurTwoColourPalettes) {
     // A Mono1 bitmap with other colours than black, white keeps them (PNG and TIFF palettes,
     // TIFF white-is-zero).
     Bitmap redBlue = mono;
@@ -384,81 +410,104 @@ TEST_F(ImageCodecTest, SaveIsAtomicAndReportsFailure) {
 // ---------------------------------------------------------------------------------------------
 // Decoding what ImageMagick writes.
 
-TEST_F(ImageCodecTest, DecodesWhatImageMagickWrites) {
-    struct Case {
-        const char* name; // file name; its extension picks ImageMagick's writer
-        const std::string* source;
-        const char* options;
-        const char* prefix;
-        PixelFormat target;
-        const char* imOptions; // how ImageMagick reads the file for the reference pixels
-        int tolerance;
-    };
-    const std::string& colour = kColour;
-    const std::string& alpha = kAlpha;
-    const char* onWhite = "-background white -alpha remove -alpha off";
-    const Case cases[] = {
-        {"rgb.png", &colour, "", "PNG24:", PixelFormat::Bgr24, "", 0},
-        {"rgba.png", &alpha, "", "PNG32:", PixelFormat::Bgra32, "", 0},
-        {"rgba-on-white.png", &alpha, "", "PNG32:", PixelFormat::Bgr24, onWhite, 1},
-        {"palette.png", &colour, "", "PNG8:", PixelFormat::Bgr24, "", 0},
-        {"grey8.png", &colour, "-colorspace gray -define png:color-type=0", "", PixelFormat::Bgr24,
+// Decoding: each file ImageMagick writes decodes to the pixels ImageMagick itself reads from it,
+// from the file and from memory alike. One test per family keeps each test short.
+struct DecodeCase {
+    const char* name; // file name; its extension picks ImageMagick's writer
+    const std::string* source;
+    const char* options;
+    const char* prefix;
+    PixelFormat target;
+    const char* imOptions; // how ImageMagick reads the file for the reference pixels
+    int tolerance;
+};
+
+const char* const kOnWhite = "-background white -alpha remove -alpha off";
+
+class ImageCodecDecodeTest : public ImageCodecTest {
+protected:
+    void decodesAsImageMagickReads(std::initializer_list<DecodeCase> cases) {
+        for (const DecodeCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string file = make(c.name, *c.source, c.options, c.prefix);
+            Bitmap bm;
+            std::string err;
+            ASSERT_TRUE(loadImage(file, bm, c.target, &err)) << err;
+            ASSERT_EQ(bm.width(), 37);
+            ASSERT_EQ(bm.height(), 23);
+            EXPECT_EQ(bm.format(), c.target);
+            const bool withAlpha = c.target == PixelFormat::Bgra32;
+            const Diff d = diff(ourPixels(bm, withAlpha), imPixels(file, withAlpha, c.imOptions),
+                                withAlpha ? 4 : 3, c.tolerance);
+            EXPECT_EQ(d.pixelsOver, 0) << "largest channel difference " << d.maxChannel;
+
+            // The same bytes decode the same from memory.
+            Bitmap fromMemory;
+            ASSERT_TRUE(decodeImage(slurp(file), fromMemory, c.target, &err)) << err;
+            EXPECT_TRUE(samePixels(fromMemory, bm));
+        }
+    }
+};
+
+TEST_F(ImageCodecDecodeTest, DecodesWhatImageMagickWritesPng) {
+    decodesAsImageMagickReads({
+        {"rgb.png", &kColour, "", "PNG24:", PixelFormat::Bgr24, "", 0},
+        {"rgba.png", &kAlpha, "", "PNG32:", PixelFormat::Bgra32, "", 0},
+        {"rgba-on-white.png", &kAlpha, "", "PNG32:", PixelFormat::Bgr24, kOnWhite, 1},
+        {"palette.png", &kColour, "", "PNG8:", PixelFormat::Bgr24, "", 0},
+        {"grey8.png", &kColour, "-colorspace gray -define png:color-type=0", "", PixelFormat::Bgr24,
          "", 0},
-        {"grey4.png", &colour, "-colorspace gray -depth 4 -define png:bit-depth=4", "",
+        {"grey4.png", &kColour, "-colorspace gray -depth 4 -define png:bit-depth=4", "",
          PixelFormat::Bgr24, "", 0},
-        {"grey1.png", &colour, "-type bilevel", "", PixelFormat::Bgr24, "", 0},
-        {"rgb16.png", &colour, "-depth 16", "PNG48:", PixelFormat::Bgr24, "", 0},
+        {"grey1.png", &kColour, "-type bilevel", "", PixelFormat::Bgr24, "", 0},
+        {"rgb16.png", &kColour, "-depth 16", "PNG48:", PixelFormat::Bgr24, "", 0},
         // ImageMagick rounds some 16-bit alpha values up (62556 / 257 = 243.4 gives 244).
-        {"rgba16.png", &alpha, "-depth 16", "PNG64:", PixelFormat::Bgra32, "", 1},
-        {"interlaced.png", &colour, "-interlace PNG", "PNG24:", PixelFormat::Bgr24, "", 0},
-        {"baseline.jpg", &colour, "-quality 85", "", PixelFormat::Bgr24, "", 1},
-        {"progressive.jpg", &colour, "-quality 85 -interlace JPEG", "", PixelFormat::Bgr24, "", 1},
-        {"grey.jpg", &colour, "-colorspace gray", "", PixelFormat::Bgr24, "", 1},
-        {"cmyk.jpg", &colour, "-colorspace cmyk -quality 95", "", PixelFormat::Bgr24, "", 1},
-        {"strips.tif", &colour, "-compress lzw -define tiff:rows-per-strip=5", "",
+        {"rgba16.png", &kAlpha, "-depth 16", "PNG64:", PixelFormat::Bgra32, "", 1},
+        {"interlaced.png", &kColour, "-interlace PNG", "PNG24:", PixelFormat::Bgr24, "", 0},
+    });
+}
+
+TEST_F(ImageCodecDecodeTest, DecodesWhatImageMagickWritesJpeg) {
+    decodesAsImageMagickReads({
+        {"baseline.jpg", &kColour, "-quality 85", "", PixelFormat::Bgr24, "", 1},
+        {"progressive.jpg", &kColour, "-quality 85 -interlace JPEG", "", PixelFormat::Bgr24, "", 1},
+        {"grey.jpg", &kColour, "-colorspace gray", "", PixelFormat::Bgr24, "", 1},
+        {"cmyk.jpg", &kColour, "-colorspace cmyk -quality 95", "", PixelFormat::Bgr24, "", 1},
+    });
+}
+
+TEST_F(ImageCodecDecodeTest, DecodesWhatImageMagickWritesTiff) {
+    decodesAsImageMagickReads({
+        {"strips.tif", &kColour, "-compress lzw -define tiff:rows-per-strip=5", "",
          PixelFormat::Bgr24, "", 0},
-        {"tiles.tif", &colour, "-compress lzw -define tiff:tile-geometry=16x16", "",
+        {"tiles.tif", &kColour, "-compress lzw -define tiff:tile-geometry=16x16", "",
          PixelFormat::Bgr24, "", 0},
-        {"bilevel.tif", &colour, "-type bilevel -depth 1 -compress group4", "", PixelFormat::Mono1,
+        {"bilevel.tif", &kColour, "-type bilevel -depth 1 -compress group4", "", PixelFormat::Mono1,
          "", 0},
-        {"bilevel-tiles.tif", &colour, "-type bilevel -depth 1 -define tiff:tile-geometry=16x16",
+        {"bilevel-tiles.tif", &kColour, "-type bilevel -depth 1 -define tiff:tile-geometry=16x16",
          "", PixelFormat::Mono1, "", 0},
         // ImageMagick rounds some 16-bit colour-map values down (1414 / 257 = 5.502 gives 5).
-        {"palette.tif", &colour, "-type palette -compress lzw", "", PixelFormat::Pal8, "", 1},
-        {"rgba.tif", &alpha, "-compress lzw", "", PixelFormat::Bgra32, "", 0},
-        {"rgb16.tif", &colour, "-depth 16", "", PixelFormat::Bgr24, "", 0},
-        {"planes.tif", &colour, "-interlace plane -compress lzw", "", PixelFormat::Bgr24, "", 0},
-        {"planes-tiles.tif", &colour, "-interlace plane -define tiff:tile-geometry=16x16", "",
+        {"palette.tif", &kColour, "-type palette -compress lzw", "", PixelFormat::Pal8, "", 1},
+        {"rgba.tif", &kAlpha, "-compress lzw", "", PixelFormat::Bgra32, "", 0},
+        {"rgb16.tif", &kColour, "-depth 16", "", PixelFormat::Bgr24, "", 0},
+        {"planes.tif", &kColour, "-interlace plane -compress lzw", "", PixelFormat::Bgr24, "", 0},
+        {"planes-tiles.tif", &kColour, "-interlace plane -define tiff:tile-geometry=16x16", "",
          PixelFormat::Bgr24, "", 0},
-        {"cmyk-tiles.tif", &colour, "-colorspace cmyk -define tiff:tile-geometry=16x16", "",
+        {"cmyk-tiles.tif", &kColour, "-colorspace cmyk -define tiff:tile-geometry=16x16", "",
          PixelFormat::Bgr24, "", 1},
-        {"cmyk-strips.tif", &colour, "-colorspace cmyk -compress lzw", "", PixelFormat::Bgr24, "",
+        {"cmyk-strips.tif", &kColour, "-colorspace cmyk -compress lzw", "", PixelFormat::Bgr24, "",
          1},
-        {"jpeg.tif", &colour, "-compress jpeg -quality 85", "", PixelFormat::Bgr24, "", 1},
-        {"picture.gif", &colour, "", "", PixelFormat::Bgr24, "", 0},
-        {"interlaced.gif", &colour, "-interlace GIF", "", PixelFormat::Bgr24, "", 0},
-        {"transparent.gif", &alpha, "", "", PixelFormat::Bgr24, onWhite, 0},
-        {"picture.bmp", &colour, "-type truecolor", "BMP3:", PixelFormat::Bgr24, "", 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string file = make(c.name, *c.source, c.options, c.prefix);
-        Bitmap bm;
-        std::string err;
-        ASSERT_TRUE(loadImage(file, bm, c.target, &err)) << err;
-        ASSERT_EQ(bm.width(), 37);
-        ASSERT_EQ(bm.height(), 23);
-        EXPECT_EQ(bm.format(), c.target);
-        const bool withAlpha = c.target == PixelFormat::Bgra32;
-        const Diff d = diff(ourPixels(bm, withAlpha), imPixels(file, withAlpha, c.imOptions),
-                            withAlpha ? 4 : 3, c.tolerance);
-        EXPECT_EQ(d.pixelsOver, 0) << "largest channel difference " << d.maxChannel;
+        {"jpeg.tif", &kColour, "-compress jpeg -quality 85", "", PixelFormat::Bgr24, "", 1},
+    });
+}
 
-        // The same bytes decode the same from memory.
-        Bitmap fromMemory;
-        ASSERT_TRUE(decodeImage(slurp(file), fromMemory, c.target, &err)) << err;
-        EXPECT_TRUE(samePixels(fromMemory, bm));
-    }
+TEST_F(ImageCodecDecodeTest, DecodesWhatImageMagickWritesGifAndBmp) {
+    decodesAsImageMagickReads({
+        {"picture.gif", &kColour, "", "", PixelFormat::Bgr24, "", 0},
+        {"interlaced.gif", &kColour, "-interlace GIF", "", PixelFormat::Bgr24, "", 0},
+        {"transparent.gif", &kAlpha, "", "", PixelFormat::Bgr24, kOnWhite, 0},
+        {"picture.bmp", &kColour, "-type truecolor", "BMP3:", PixelFormat::Bgr24, "", 0},
+    });
 }
 
 TEST_F(ImageCodecTest, Mono1IsALuminanceThreshold) {
