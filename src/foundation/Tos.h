@@ -4,9 +4,8 @@
 #include "foundation/r_base.h"
 #include "foundation/r_types.h"
 #include "platform/base/Geometry.h"
+#include "platform/base/Messages.h"
 #include "platform/sys/TStringList.h"
-#include "platform/ui/HintWindow.h"
-#include "platform/ui/Messages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +37,14 @@ class TDelayedEvent;
 class TmyMonitors;
 namespace plat::ui {
 class Application;
-}
+class TComponent;
+class THintWindow;
+class TTimer;
+struct THintInfo;
+// The hint window class as the window layer declares it (HintWindow.h), named here so that the
+// services object does not pull the window layer into every source.
+using THintWindowClass = std::unique_ptr<THintWindow> (*)(TComponent* owner);
+} // namespace plat::ui
 // ==== end window layer ====
 
 // The physical screen as the display reports it.
