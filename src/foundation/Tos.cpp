@@ -348,13 +348,19 @@ std::string Tos::GetLocaleChar(LocaleInfo what, const std::string& fallback) con
     return v.empty() ? fallback : v;
 }
 
+int32_t Tos::mappedPercent(int32_t percent) const {
+    // The product is taken in integers; the minimum is added before rounding, so that a half
+    // falls on the sum (21 + 2.5 gives 24 with halves to even, not 21 + 2).
+    const int64_t product = static_cast<int64_t>(maxPercent - minPercent) * percent;
+    return plat::round32(static_cast<double>(product) / 100.0 + minPercent);
+}
+
 void Tos::doPercent(TObject* sender) {
     if (supressPercent || !onPercent.assigned())
         return;
     if (auto* c = dynamic_cast<TQVcontrol*>(sender)) {
         // A control relays through the services object's own percent.
-        const int32_t value =
-            plat::round32((maxPercent - minPercent) * c->percent() / 100.0) + minPercent;
+        const int32_t value = mappedPercent(c->percent());
         setpercent(value);
         onPercent(this);
         if (c->onPercent.assigned())
@@ -365,8 +371,7 @@ void Tos::doPercent(TObject* sender) {
     auto* ob = dynamic_cast<TqvObject*>(sender);
     if (!ob)
         return;
-    const int32_t value =
-        plat::round32((maxPercent - minPercent) * ob->percent() / 100.0) + minPercent;
+    const int32_t value = mappedPercent(ob->percent());
     ob->setpercent(value);
     onPercent(ob);
     if (ob->onPercent.assigned())

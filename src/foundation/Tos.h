@@ -178,6 +178,8 @@ public:
 
     // Progress relay.
     void doPercent(TObject* sender);
+    // A percent of the sender mapped into minPercent..maxPercent.
+    [[nodiscard]] int32_t mappedPercent(int32_t percent) const;
 
     // Freeing. Frees the object, clears the variable, never throws; false when the destructor
     // failed (possible only for classes whose destructor is declared noexcept(false)).

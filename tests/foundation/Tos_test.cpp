@@ -138,7 +138,14 @@ TEST_F(TosTest, DoPercentMapsIntoTheRangeWithHalvesToEven) {
     os->onPercent = TNotifyEvent(&l, &Listener::on);
     struct Row {
         int32_t min, max, percent, expected;
-    } rows[] = {{20, 60, 50, 40}, {0, 5, 50, 2}, {0, 7, 50, 4}, {0, 100, 33, 33}};
+    } rows[] = {{20, 60, 50, 40},
+                {0, 5, 50, 2},
+                {0, 7, 50, 4},
+                {0, 100, 33, 33},
+                // An odd minimum: the half falls on the sum, not on the product (23.5 -> 24).
+                {21, 26, 50, 24},
+                {1, 6, 50, 4},
+                {3, 8, 50, 6}};
     for (const Row& r : rows) {
         os->minPercent = r.min;
         os->maxPercent = r.max;
