@@ -413,7 +413,8 @@ void Tos::unassignLater(std::function<void()> freeIt, int32_t delay) {
     auto entry = std::make_unique<TdelayedFree>();
     entry->freeIt = std::move(freeIt);
     entry->timer = std::make_unique<plat::ui::TTimer>(nullptr);
-    entry->timer->setInterval(static_cast<uint32_t>(std::max<int32_t>(delay, 0)));
+    // An interval of 0 would stop the timer for good: the shortest wait is one tick.
+    entry->timer->setInterval(static_cast<uint32_t>(std::max<int32_t>(delay, 1)));
     entry->timer->setOnTimer({this, &Tos::doUnassignTimer});
     delayedFrees_.push_back(std::move(entry));
 }

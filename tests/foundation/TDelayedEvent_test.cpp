@@ -128,6 +128,17 @@ TEST_F(DelayedEvents, UnassignWithADelayFreesWhenItsTimerFires) {
     EXPECT_EQ(lastUnassign, "TTimer "); // the timer goes last, through unassign too
     EXPECT_FALSE(app->nextTimerDue().has_value());
 
+    // No delay at all (or a negative one) still frees at the next timer tick.
+    for (const int32_t delay : {0, -5}) {
+        bool soon = false;
+        auto* z = new Watched;
+        z->freed = &soon;
+        EXPECT_TRUE(os->unassign(z, delay));
+        EXPECT_FALSE(soon);
+        hb->advance(USER_TIMER_MINIMUM);
+        EXPECT_TRUE(soon) << delay;
+    }
+
     // Still waiting when the services object goes: freed with it, nothing leaks.
     bool late = false;
     auto* v = new Watched;
