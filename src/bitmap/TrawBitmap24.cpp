@@ -7,6 +7,8 @@
 #include "platform/gfx/BlitCore.h"
 #include "platform/gfx/DC.h"
 #include "platform/sys/FileIO.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Clipboard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -244,9 +246,20 @@ bool TrawBitmap24::savetofile(const std::string& filename) {
 }
 
 bool TrawBitmap24::saveToClipboard() {
-    // The clipboard (a device-independent bitmap of the info header and the pixels) comes with
-    // the window layer; until then nothing is copied.
-    return false;
+    // The application's clipboard takes a copy of the pixels; without an application (no window
+    // layer running) there is no clipboard.
+    if (fImageSize <= 0 || !plat::ui::hasApplication())
+        return false;
+    try {
+        const plat::gfx::Bitmap* section = getBitmap();
+        if (section == nullptr)
+            return false;
+        plat::ui::clipboard().assign(*section);
+        return true;
+    } catch (const std::exception& e) {
+        r_base::log(std::string("TrawBitmap24.saveToClipboard: ") + e.what());
+        return false;
+    }
 }
 
 // ---- pixels

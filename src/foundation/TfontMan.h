@@ -18,6 +18,9 @@ namespace plat::gfx {
 class Bitmap;
 class DC;
 } // namespace plat::gfx
+namespace plat::ui {
+class TControl;
+} // namespace plat::ui
 
 // The cached measurements of one font, per point of font size on the reference canvas.
 class TfontRec : public plat::TObject {
@@ -200,14 +203,44 @@ public:
     TRect TextExtent(Canvas& canvas, int32_t x, int32_t y, const std::string& s, double rotation,
                      TRect& box);
 
-    // ---- captions beside a box. Each is drawn with the background mode of `opaque`. The forms
-    // that take a control (its bounds, and black or grey by its enabled state), CaptionLT and
-    // the strip invalidation beside a control (refreshL, refreshR, InvalidateL, InvalidateR)
-    // come with the control layer.
+    // ---- captions beside a box. Each is drawn with the background mode of `opaque`.
     void CaptionL(Canvas& canvas, const TRect& box, const std::string& caption, TColor colour = -1);
     void CaptionR(Canvas& canvas, const TRect& box, const std::string& caption);
     void CaptionT(Canvas& canvas, const TRect& box, const std::string& caption);
     void CaptionB(Canvas& canvas, const TRect& box, const std::string& caption);
+
+    // ---- captions beside a control, on its bounds, drawn only for an assigned, visible control
+    // (CaptionR with a colour: for any assigned one). Black while the control (for CaptionL also
+    // its parent) is enabled, grey (192, 192, 192) while not; CaptionB keeps the font colour of
+    // an enabled control. The font colour is black again afterwards where the control was
+    // disabled, and always after CaptionL and the coloured CaptionR.
+    void CaptionL(Canvas& canvas, const plat::ui::TControl* c, const std::string& caption);
+    // The box moved down by yoffset.
+    void CaptionL(Canvas& canvas, int32_t yoffset, const plat::ui::TControl* c,
+                  const std::string& caption);
+    void CaptionL(Canvas& canvas, const plat::ui::TControl* c, const std::string& caption,
+                  TColor colour);
+    void CaptionR(Canvas& canvas, const plat::ui::TControl* c, const std::string& caption);
+    void CaptionR(Canvas& canvas, const plat::ui::TControl* c, const std::string& caption,
+                  TColor colour);
+    void CaptionT(Canvas& canvas, const plat::ui::TControl* c, const std::string& caption);
+    void CaptionT(Canvas& canvas, const plat::ui::TControl* c, const std::string& caption,
+                  TColor colour);
+    void CaptionB(Canvas& canvas, const plat::ui::TControl* c, const std::string& caption);
+    // Right-aligned left of the control, centred on its first 2 x font size pixels, with a second
+    // line below (when not empty) at the same x; `colour` while enabled, else grey.
+    void CaptionLT(Canvas& canvas, const plat::ui::TControl* c, const std::string& caption,
+                   const std::string& caption2 = "", TColor colour = 0);
+
+    // ---- the strips beside a control, invalidated without erasing so that their captions are
+    // drawn again. refreshL/R: in window `win` (a handle), from x = 0 to the control's left, or
+    // from its right to its right + 500, over its height; nothing for an invisible control.
+    // InvalidateL/R: in the control's parent, from the parent's left edge to the control's left,
+    // or from its right to the parent's width, over the control's height.
+    static void refreshL(uintptr_t win, const plat::ui::TControl* c);
+    static void refreshR(uintptr_t win, const plat::ui::TControl* c);
+    static void InvalidateL(const plat::ui::TControl* c);
+    static void InvalidateR(const plat::ui::TControl* c);
 
     // ---- text at an angle and along arcs (TfontMan_arc.cpp). Angles in radians, clockwise on
     // the screen; on a circle, direction 0 points up from the centre.

@@ -58,8 +58,14 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// Angles above half a turn come down by whole turns; negative angles stay as they are.
+// Angles above half a turn come down by whole turns; negative angles stay as they are. Within a
+// few turns whole turns are subtracted one by one; a larger angle (a damaged label's 1e17 or
+// 1e300, where subtracting a turn changes nothing) is first brought below one turn with fmod, so
+// the reduction always ends. Callers refuse non-finite angles before.
 double reduced(double angle) {
+    constexpr double fewTurns = 8 * 2 * kPi;
+    if (angle > fewTurns)
+        angle = std::fmod(angle, 2 * kPi);
     while (angle > kPi)
         angle -= 2 * kPi;
     return angle;
@@ -80,6 +86,8 @@ TPoint circlePoint(int32_t cx, int32_t cy, double r, double a) {
 
 void TfontMan::AngleText(Canvas& canvas, int32_t cx, int32_t cy, int32_t hjustify, int32_t vjustify,
                          double angle, double gapPercent, const std::string& s) {
+    if (!std::isfinite(angle))
+        return; // no direction to draw in
     DC& dc = dcOf(canvas);
     dc.setTextAlign(TA_CENTER | TA_BASELINE);
     dc.setBkMode(TRANSPARENT);
@@ -117,7 +125,7 @@ void TfontMan::Arctext3(Canvas& canvas, int32_t cx, int32_t cy, double radius, d
                         double gap, double maxAngularExtent, const std::string& s, bool invert) {
     DC& dc = dcOf(canvas);
     const std::vector<std::string> chars = r_Font_p::characters(s);
-    if (chars.empty() || !(radius > 0))
+    if (chars.empty() || !(radius > 0) || !std::isfinite(angle))
         return;
     std::vector<KerningPair> pairs;
     getKerningPairs(dc, pairs);
@@ -198,7 +206,7 @@ void TfontMan::Arctext(Canvas& canvas, int32_t cx, int32_t cy, double radius, do
     DC& dc = dcOf(canvas);
     const std::vector<std::string> chars = r_Font_p::characters(s);
     const std::vector<std::string> prefixChars = r_Font_p::characters(prefix);
-    if ((chars.empty() && prefixChars.empty()) || !(radius > 0))
+    if ((chars.empty() && prefixChars.empty()) || !(radius > 0) || !std::isfinite(angle))
         return;
     const int32_t g = plat::round32(canvas.font().size() * gap);
     double length = canvas.textWidth(s) + (static_cast<double>(chars.size()) - 1) * g;
@@ -233,7 +241,7 @@ void TfontMan::Arctext(Canvas& canvas, int32_t cx, int32_t cy, double radius, do
                        const std::vector<double>& gaps, const std::string& s, bool invert) {
     DC& dc = dcOf(canvas);
     const std::vector<std::string> chars = r_Font_p::characters(s);
-    if (chars.empty() || !(radius > 0))
+    if (chars.empty() || !(radius > 0) || !std::isfinite(angle))
         return;
     // The gap after the i-th character; a list shorter than the text leaves the rest at 0.
     const double size = canvas.font().size();

@@ -9,6 +9,8 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Font.h"
+#include "platform/ui/WinApi.h"
+#include "platform/ui/WinControl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -467,6 +469,144 @@ void TfontMan::CaptionT(Canvas& canvas, const TRect& box, const std::string& cap
 void TfontMan::CaptionB(Canvas& canvas, const TRect& box, const std::string& caption) {
     align(canvas, TA_LEFT | TA_TOP);
     TopTextOut(canvas, box.left, box.bottom + plat::round32(VisualFontHeight(canvas) / 2), caption);
+}
+
+// ---- captions beside a control
+
+namespace {
+
+constexpr TColor kBlack = 0x000000;
+constexpr TColor kGrey = 0xC0C0C0;
+
+bool shown(const plat::ui::TControl* c) {
+    return c != nullptr && c->visible();
+}
+
+} // namespace
+
+void TfontMan::CaptionL(Canvas& canvas, const plat::ui::TControl* c, const std::string& caption) {
+    CaptionL(canvas, 0, c, caption);
+}
+
+void TfontMan::CaptionL(Canvas& canvas, int32_t yoffset, const plat::ui::TControl* c,
+                        const std::string& caption) {
+    if (!shown(c))
+        return;
+    const bool enabled = c->enabled() && (c->parent() == nullptr || c->parent()->enabled());
+    canvas.font().setColor(enabled ? kBlack : kGrey);
+    TRect box = c->boundsRect();
+    box.offset(0, yoffset);
+    CaptionL(canvas, box, caption);
+    canvas.font().setColor(kBlack);
+}
+
+void TfontMan::CaptionL(Canvas& canvas, const plat::ui::TControl* c, const std::string& caption,
+                        TColor colour) {
+    if (!shown(c))
+        return;
+    canvas.font().setColor(colour);
+    CaptionL(canvas, c->boundsRect(), caption);
+    canvas.font().setColor(kBlack);
+}
+
+void TfontMan::CaptionR(Canvas& canvas, const plat::ui::TControl* c, const std::string& caption) {
+    if (!shown(c))
+        return;
+    canvas.font().setColor(c->enabled() ? kBlack : kGrey);
+    CaptionR(canvas, c->boundsRect(), caption);
+    if (!c->enabled())
+        canvas.font().setColor(kBlack);
+}
+
+void TfontMan::CaptionR(Canvas& canvas, const plat::ui::TControl* c, const std::string& caption,
+                        TColor colour) {
+    canvas.font().setColor(colour);
+    if (c != nullptr)
+        CaptionR(canvas, c->boundsRect(), caption);
+    canvas.font().setColor(kBlack);
+}
+
+void TfontMan::CaptionT(Canvas& canvas, const plat::ui::TControl* c, const std::string& caption) {
+    if (!shown(c))
+        return;
+    canvas.font().setColor(c->enabled() ? kBlack : kGrey);
+    CaptionT(canvas, c->boundsRect(), caption);
+    if (!c->enabled())
+        canvas.font().setColor(kBlack);
+}
+
+void TfontMan::CaptionT(Canvas& canvas, const plat::ui::TControl* c, const std::string& caption,
+                        TColor colour) {
+    if (!shown(c))
+        return;
+    canvas.font().setColor(colour);
+    CaptionT(canvas, c->boundsRect(), caption);
+    if (!c->enabled())
+        canvas.font().setColor(kBlack);
+}
+
+void TfontMan::CaptionB(Canvas& canvas, const plat::ui::TControl* c, const std::string& caption) {
+    if (!shown(c))
+        return;
+    if (!c->enabled())
+        canvas.font().setColor(kGrey);
+    CaptionB(canvas, c->boundsRect(), caption);
+    if (!c->enabled())
+        canvas.font().setColor(kBlack);
+}
+
+void TfontMan::CaptionLT(Canvas& canvas, const plat::ui::TControl* c, const std::string& caption,
+                         const std::string& caption2, TColor colour) {
+    if (!shown(c))
+        return;
+    canvas.font().setColor(c->enabled() ? colour : kGrey);
+    align(canvas, TA_RIGHT);
+    const int32_t size = canvas.font().size();
+    const int32_t x = c->left() - size / 2;
+    VCentredText(canvas, x, c->top(), c->top() + 2 * size, caption);
+    if (!caption2.empty())
+        TopTextOut(canvas, x, c->top() + 2 * size, caption2);
+    align(canvas, TA_LEFT | TA_TOP);
+    if (!c->enabled())
+        canvas.font().setColor(kBlack);
+}
+
+// ---- strips beside a control
+
+namespace {
+
+void invalidateStrip(plat::ui::HWND win, const TRect& strip) {
+    if (win != 0 && !strip.isEmpty())
+        plat::ui::invalidateRect(win, &strip, false);
+}
+
+} // namespace
+
+void TfontMan::refreshL(uintptr_t win, const plat::ui::TControl* c) {
+    if (!shown(c))
+        return;
+    invalidateStrip(win, {0, c->top(), c->left(), c->top() + c->height()});
+}
+
+void TfontMan::refreshR(uintptr_t win, const plat::ui::TControl* c) {
+    if (!shown(c))
+        return;
+    const int32_t right = c->left() + c->width();
+    invalidateStrip(win, {right, c->top(), right + 500, c->top() + c->height()});
+}
+
+void TfontMan::InvalidateL(const plat::ui::TControl* c) {
+    if (c == nullptr || c->parent() == nullptr)
+        return;
+    invalidateStrip(c->parent()->handle(), {0, c->top(), c->left(), c->top() + c->height()});
+}
+
+void TfontMan::InvalidateR(const plat::ui::TControl* c) {
+    if (c == nullptr || c->parent() == nullptr)
+        return;
+    const int32_t right = c->left() + c->width();
+    invalidateStrip(c->parent()->handle(),
+                    {right, c->top(), c->parent()->width(), c->top() + c->height()});
 }
 
 } // namespace qv

@@ -13,13 +13,18 @@
 #include "foundation/r_log.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/base/Utf8.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/Font.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/FileIO.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/System.h"
 #include "platform/sys/WindowMessages.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Timer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -92,7 +97,22 @@ int32_t TscreenInfo2::px(double mm) const {
     return (r == 0 && mm > 0) ? 1 : r;
 }
 
+int32_t TscreenInfo2::fontSize(const std::string& fontname, double mm) const {
+    const double factor = fontman ? fontman->fontfactor(fontname) : 1.0;
+    return px(mm * factor * 1.05);
+}
+
+int32_t TscreenInfo2::fontSize(const plat::gfx::Canvas& canvas, double mm) const {
+    return fontSize(canvas.font().name(), mm);
+}
+
 // ---- Tos ----
+
+// One object waiting for its timer: the timer and the step that frees the object.
+struct Tos::TdelayedFree {
+    std::unique_ptr<plat::ui::TTimer> timer;
+    std::function<void()> freeIt;
+};
 
 Tos::Tos(double magnify) {
     // 1. TqvObject part: logging on, empty id (member initialisers).
@@ -169,6 +189,13 @@ Tos::Tos(double magnify) {
 Tos::~Tos() {
     log("destroying Tos");
     detachApplication();
+    // Objects whose delayed free has not come yet are freed now, their timers with them.
+    while (!delayedFrees_.empty()) {
+        std::unique_ptr<TdelayedFree> entry = std::move(delayedFrees_.back());
+        delayedFrees_.pop_back();
+        entry->timer.reset();
+        entry->freeIt();
+    }
     if (!discardchanges) {
         if (fsettings && fsettings->count() > 0) {
             fsettings->sort();
@@ -348,13 +375,19 @@ std::string Tos::GetLocaleChar(LocaleInfo what, const std::string& fallback) con
     return v.empty() ? fallback : v;
 }
 
+int32_t Tos::mappedPercent(int32_t percent) const {
+    // The product is taken in integers; the minimum is added before rounding, so that a half
+    // falls on the sum (21 + 2.5 gives 24 with halves to even, not 21 + 2).
+    const int64_t product = static_cast<int64_t>(maxPercent - minPercent) * percent;
+    return plat::round32(static_cast<double>(product) / 100.0 + minPercent);
+}
+
 void Tos::doPercent(TObject* sender) {
     if (supressPercent || !onPercent.assigned())
         return;
     if (auto* c = dynamic_cast<TQVcontrol*>(sender)) {
         // A control relays through the services object's own percent.
-        const int32_t value =
-            plat::round32((maxPercent - minPercent) * c->percent() / 100.0) + minPercent;
+        const int32_t value = mappedPercent(c->percent());
         setpercent(value);
         onPercent(this);
         if (c->onPercent.assigned())
@@ -365,12 +398,90 @@ void Tos::doPercent(TObject* sender) {
     auto* ob = dynamic_cast<TqvObject*>(sender);
     if (!ob)
         return;
-    const int32_t value =
-        plat::round32((maxPercent - minPercent) * ob->percent() / 100.0) + minPercent;
+    const int32_t value = mappedPercent(ob->percent());
     ob->setpercent(value);
     onPercent(ob);
     if (ob->onPercent.assigned())
         ob->onPercent(ob);
+}
+
+void Tos::unassignLater(std::function<void()> freeIt, int32_t delay) {
+    if (!plat::ui::hasApplication()) {
+        freeIt(); // no timer could ever fire
+        return;
+    }
+    auto entry = std::make_unique<TdelayedFree>();
+    entry->freeIt = std::move(freeIt);
+    entry->timer = std::make_unique<plat::ui::TTimer>(nullptr);
+    // An interval of 0 would stop the timer for good: the shortest wait is one tick.
+    entry->timer->setInterval(static_cast<uint32_t>(std::max<int32_t>(delay, 1)));
+    entry->timer->setOnTimer({this, &Tos::doUnassignTimer});
+    delayedFrees_.push_back(std::move(entry));
+}
+
+void Tos::doUnassignTimer(TObject* sender) {
+    const auto it = std::find_if(
+        delayedFrees_.begin(), delayedFrees_.end(),
+        [&](const std::unique_ptr<TdelayedFree>& e) { return e->timer.get() == sender; });
+    if (it == delayedFrees_.end())
+        return;
+    std::unique_ptr<TdelayedFree> entry = std::move(*it);
+    delayedFrees_.erase(it);
+    entry->timer->setEnabled(false);
+    entry->freeIt();
+    // The timer goes last; nothing of it is touched after its handler returns.
+    plat::ui::TTimer* timer = entry->timer.release();
+    unassign(timer);
+}
+
+void Tos::unassignTimer(plat::ui::TTimer*& timer) {
+    try {
+        if (timer != nullptr) {
+            timer->setEnabled(false);
+            unassign(timer);
+        }
+    } catch (...) {
+        log("unassignTimer: the timer could not be stopped");
+    }
+    timer = nullptr;
+}
+
+std::string Tos::userFontDir() {
+    // The XDG data folder holds the program's own folder "quorvane/" and the user's "fonts/".
+    std::string home = plat::folders().localData;
+    const std::string own = "quorvane/";
+    if (home.size() >= own.size() && home.compare(home.size() - own.size(), own.size(), own) == 0)
+        home.resize(home.size() - own.size());
+    return home + "fonts/";
+}
+
+bool Tos::loadFont(const std::string& name, const std::string& filename) {
+    try {
+        const std::string folder = userFontDir();
+        const std::string target = folder + ExtractFileName(filename);
+        if (FileExists(target))
+            return false; // installed before
+        if (!FileExists(filename)) {
+            log("loadFont " + name + ": no file " + filename);
+            return false;
+        }
+        if (!MakeDirectory(folder) || !copyfile(filename, target)) {
+            log("loadFont " + name + ": could not copy " + filename + " to " + folder);
+            return false;
+        }
+        if (plat::gfx::addFontResourceEx(target, plat::gfx::FR_PRIVATE) <= 0) {
+            log("loadFont " + name + ": " + target + " holds no font");
+            deletefile(target);
+            return false;
+        }
+        log("loadFont " + name + ": installed " + target);
+        return true;
+    } catch (const std::exception& e) {
+        log("loadFont " + name + ": " + e.what());
+    } catch (...) {
+        log("loadFont " + name + ": failed");
+    }
+    return false;
 }
 
 void Tos::reportUnassignFailure(const std::string& className, const std::string& qualified,

@@ -4,12 +4,12 @@
 #include "foundation/r_base.h"
 #include "foundation/r_types.h"
 #include "platform/base/Geometry.h"
+#include "platform/base/Messages.h"
 #include "platform/sys/TStringList.h"
-#include "platform/ui/HintWindow.h"
-#include "platform/ui/Messages.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,7 +28,8 @@ class Trandom; // random sequences (Trandom.h)
 // ==== Shell services and icon files (Tos_shell.cpp, Tos_assoc.cpp) ====
 namespace plat::gfx {
 class Bitmap;
-}
+class Canvas;
+} // namespace plat::gfx
 namespace plat::ui {
 class TWinControl;
 }
@@ -38,7 +39,14 @@ class TDelayedEvent;
 class TmyMonitors;
 namespace plat::ui {
 class Application;
-}
+class TComponent;
+class THintWindow;
+class TTimer;
+struct THintInfo;
+// The hint window class as the window layer declares it (HintWindow.h), named here so that the
+// services object does not pull the window layer into every source.
+using THintWindowClass = std::unique_ptr<THintWindow> (*)(TComponent* owner);
+} // namespace plat::ui
 // ==== end window layer ====
 
 // The physical screen as the display reports it.
@@ -56,6 +64,11 @@ public:
     void doRefresh(TObject* sender);
     // round(mm x ppmm x magnify); a positive length never gives 0 pixels.
     [[nodiscard]] int32_t px(double mm) const;
+    // The pixels of a text whose capitals are `mm` high in the font: px(mm x the font registry's
+    // factor of the font x 1.05) (factor 1 without a font registry). The canvas form takes the
+    // canvas font's name.
+    [[nodiscard]] int32_t fontSize(const std::string& fontname, double mm) const;
+    [[nodiscard]] int32_t fontSize(const plat::gfx::Canvas& canvas, double mm) const;
 };
 
 // The screen size the foundation reads; the window layer installs the real one.
@@ -172,6 +185,8 @@ public:
 
     // Progress relay.
     void doPercent(TObject* sender);
+    // A percent of the sender mapped into minPercent..maxPercent.
+    [[nodiscard]] int32_t mappedPercent(int32_t percent) const;
 
     // Freeing. Frees the object, clears the variable, never throws; false when the destructor
     // failed (possible only for classes whose destructor is declared noexcept(false)).
@@ -182,6 +197,22 @@ public:
     }
     template <class T>
     bool unassign(std::unique_ptr<T>& ob, bool showerror = true, const std::string& context = "");
+    // Clears the variable at once and frees the object through unassign when a one-shot timer of
+    // `delay` milliseconds fires (a handler may thus free the object that raised it). Without an
+    // application no timer can fire and the object is freed at once; objects still waiting when
+    // the services object is destroyed are freed then.
+    template <class T> bool unassign(T*& ob, int32_t delay);
+    // Disables the timer, frees it through unassign and clears the variable; nothing is thrown
+    // and the variable is cleared whatever happens.
+    void unassignTimer(plat::ui::TTimer*& timer);
+
+    // Installs one font file for the user: unless a file of that name is already in the user's
+    // fonts folder ($XDG_DATA_HOME/fonts/), the file is copied there and its faces are made usable
+    // by this process at once. `name` names the font in the log. True when the font was
+    // installed now; failures are logged and swallowed.
+    bool loadFont(const std::string& name, const std::string& filename);
+    // The user's fonts folder, ending with "/".
+    [[nodiscard]] static std::string userFontDir();
 
     // The procedure stack and error context.
     void setproc(const std::string& value);
@@ -392,6 +423,11 @@ public:
     // Numbers first in ascending order (rewritten), then the other items in their order or,
     // with `alphabetical`, sorted ignoring case.
     void numberSort(TStringList& list, bool alphabetical) const;
+    // The path shortened to fit `width` pixels in the canvas's font: whole leading folders give
+    // way to ".../" one by one, the file name always stays (it may still be too wide). Empty for
+    // an empty path.
+    [[nodiscard]] static std::string shortenedFilename(const plat::gfx::Canvas& canvas,
+                                                       int32_t width, const std::string& path);
     // ==== end numbers, yes/no values and key-value lists ====
 
     // ==== Tool codes, data-type names and random sequences (Tos_codes.cpp, Trandom.h) ====
@@ -413,6 +449,15 @@ public:
     [[nodiscard]] std::string fileDescription(int32_t code);
     [[nodiscard]] static int32_t FileClass(int32_t code); // 0 to 6
     [[nodiscard]] static std::string fileclassName(int32_t fileClass);
+    // The desktop's icon for files with the extension of the code (by extension alone, no file is
+    // read): this user's and the system's MIME databases give the type, the icon themes (hicolor,
+    // then Adwaita) its picture, else the generic document icon; 32 x 32 pixels, 16 x 16 when
+    // small. A Bgra32 bitmap the caller owns; nullptr when no icon could be found or read.
+    [[nodiscard]] std::unique_ptr<plat::gfx::Bitmap> getIcon(int32_t code, bool small) const;
+    // A new 32 x 32 Bgr24 bitmap filled with pure red (colour value 255) on which the program
+    // cursor of that number is drawn at the top left in its own size. Only the program's own
+    // cursors have pictures here; for other numbers the bitmap stays plain red.
+    [[nodiscard]] static std::unique_ptr<plat::gfx::Bitmap> CursorToBitmap(int32_t cursor);
     // ==== end file-type codes ====
 
     // ==== Settings file and stored path tokens (r_base.cpp, Tos_tokens.cpp) ====
@@ -703,6 +748,12 @@ private:
     bool hintsInstalled_ = false;
     // ==== end window layer ====
 
+    // Frees waiting for their timer (unassign with a delay).
+    struct TdelayedFree;
+    std::vector<std::unique_ptr<TdelayedFree>> delayedFrees_;
+    void unassignLater(std::function<void()> freeIt, int32_t delay);
+    void doUnassignTimer(TObject* sender);
+
     void reportUnassignFailure(const std::string& className, const std::string& qualified,
                                const std::string& unitName, bool showerror,
                                const std::string& context);
@@ -780,6 +831,14 @@ template <class T>
 bool Tos::unassign(std::unique_ptr<T>& ob, bool showerror, const std::string& context) {
     T* raw = ob.release();
     return unassign(raw, showerror, context);
+}
+
+template <class T> bool Tos::unassign(T*& ob, int32_t delay) {
+    T* held = ob;
+    ob = nullptr;
+    if (held != nullptr)
+        unassignLater([this, held]() mutable { unassign(held); }, delay);
+    return true;
 }
 
 } // namespace qv

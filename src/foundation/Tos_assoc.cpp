@@ -343,6 +343,62 @@ void Tos::RefreshAssociations() {
         ::utimensat(AT_FDCWD, theme.c_str(), nullptr, 0);
 }
 
+namespace {
+
+// The generic icon the MIME databases name for a type ("generic-icons" files), empty when none.
+std::string genericIconOf(const std::string& mime, const std::vector<std::string>& dirs) {
+    for (const std::string& dir : dirs) {
+        const std::optional<std::string> text = plat::readWholeFile(dir + "mime/generic-icons");
+        if (!text)
+            continue;
+        const std::string key = mime + ":";
+        std::size_t pos = 0;
+        while (pos < text->size()) {
+            std::size_t end = text->find('\n', pos);
+            if (end == std::string::npos)
+                end = text->size();
+            if (text->compare(pos, key.size(), key) == 0)
+                return text->substr(pos + key.size(), end - pos - key.size());
+            pos = end + 1;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::unique_ptr<plat::gfx::Bitmap> Tos::getIcon(int32_t code, bool small) const {
+    std::vector<std::string> dirs{dataHome()};
+    for (const std::string& d : dataDirs())
+        dirs.push_back(d);
+    // The names to look for, most specific first (the icon theme rules for MIME types).
+    std::vector<std::string> names;
+    const std::string ext = getEXT(code);
+    const std::string mime =
+        ext.empty() || ext == "*" ? std::string() : mimeTypeForExtension(plat::asciiLower(ext));
+    if (!mime.empty()) {
+        names.push_back(iconNameOf(mime));
+        const std::string generic = genericIconOf(mime, dirs);
+        if (!generic.empty())
+            names.push_back(generic);
+        names.push_back(mime.substr(0, mime.find('/')) + "-x-generic");
+    }
+    names.emplace_back("text-x-generic");
+    const std::string n = small ? "16" : "32";
+    for (const std::string& name : names)
+        for (const char* theme : {"hicolor", "Adwaita"})
+            for (const std::string& dir : dirs) {
+                const std::string file =
+                    dir + "icons/" + theme + "/" + n + "x" + n + "/mimetypes/" + name + ".png";
+                if (!FileExists(file))
+                    continue;
+                auto bm = std::make_unique<plat::gfx::Bitmap>();
+                if (plat::gfx::loadImage(file, *bm, plat::gfx::PixelFormat::Bgra32))
+                    return bm;
+            }
+    return nullptr;
+}
+
 std::string Tos::GetAssociation(const std::string& name) const {
     const std::string ext = name.find('.') != std::string::npos ? ExtractFileExt(name) : name;
     if (ext.empty())

@@ -8,6 +8,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -327,6 +328,38 @@ bool toolCursorImage(const std::string& resource, plat::gfx::Bitmap& image, TPoi
     image = s.render();
     hotSpot = hot;
     return true;
+}
+
+std::unique_ptr<plat::gfx::Bitmap> Tos::CursorToBitmap(int32_t cursor) {
+    auto bm = std::make_unique<plat::gfx::Bitmap>(32, 32, plat::gfx::PixelFormat::Bgr24);
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 32; ++x)
+            bm->setPixel(x, y, 0x0000FF);
+    for (const TtoolCursor& e : toolCursorTable()) {
+        if (e.index != cursor)
+            continue;
+        plat::gfx::Bitmap image;
+        TPoint hot;
+        if (!toolCursorImage(e.resource, image, hot))
+            break;
+        // The cursor's straight alpha over the red ground.
+        for (int32_t y = 0; y < std::min(32, image.height()); ++y)
+            for (int32_t x = 0; x < std::min(32, image.width()); ++x) {
+                const uint32_t v = image.rawPixel(x, y);
+                const uint32_t a = v >> 24;
+                if (a == 0)
+                    continue;
+                auto mix = [a](uint32_t c, uint32_t ground) {
+                    return (c * a + ground * (255 - a) + 127) / 255;
+                };
+                const uint32_t r = mix((v >> 16) & 0xFF, 0xFF);
+                const uint32_t g = mix((v >> 8) & 0xFF, 0);
+                const uint32_t b = mix(v & 0xFF, 0);
+                bm->setPixel(x, y, static_cast<int32_t>(r | (g << 8) | (b << 16)));
+            }
+        break;
+    }
+    return bm;
 }
 
 void Tos::installCursors() {

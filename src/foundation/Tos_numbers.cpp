@@ -8,6 +8,7 @@
 
 #include "platform/base/DelphiMath.h"
 #include "platform/base/Utf8.h"
+#include "platform/gfx/Canvas.h"
 
 #include <algorithm>
 #include <array>
@@ -562,6 +563,52 @@ void Tos::numberSort(TStringList& list, bool alphabetical) const {
     list.clear();
     for (std::string& s : items)
         list.add(std::move(s));
+}
+
+} // namespace qv
+
+namespace qv {
+
+namespace {
+
+// Drops the first folder of `dir` (a folder path ending with "/") in favour of ".../": "/a/b/c/"
+// becomes "/.../b/c/", then "/.../c/", then "/.../"; "a/b/" becomes ".../b/", then "".
+void cutFirstDirectory(std::string& dir) {
+    const bool root = !dir.empty() && dir.front() == '/';
+    if (root)
+        dir.erase(0, 1);
+    if (dir.compare(0, 4, ".../") == 0)
+        dir.erase(0, 4);
+    const std::size_t slash = dir.find('/');
+    if (slash != std::string::npos)
+        dir = ".../" + dir.substr(slash + 1);
+    else
+        dir.clear();
+    if (root)
+        dir.insert(0, "/");
+}
+
+} // namespace
+
+std::string Tos::shortenedFilename(const plat::gfx::Canvas& canvas, int32_t width,
+                                   const std::string& path) {
+    if (path.empty())
+        return {};
+    const std::size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string result = path;
+    // Each turn drops a folder, so the loop ends after as many turns as the path has folders.
+    while (!dir.empty() && canvas.textWidth(result) > width) {
+        if (dir == "/.../")
+            dir = ".../";
+        else if (dir == ".../")
+            dir.clear();
+        else
+            cutFirstDirectory(dir);
+        result = dir + name;
+    }
+    return result;
 }
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #include "foundation/Tview.h"
 
+#include "foundation/Angles.h"
 #include "foundation/TlongTime.h"
 #include "foundation/Tos.h"
 #include "foundation/Tunits.h"
@@ -18,21 +19,8 @@ namespace {
 constexpr double kDegToRad = std::numbers::pi / 180;
 constexpr double kMinScale = 0.001;
 
-// The geometry engine's bearing and sine-cosine rules (Ttrig.arcTan and Ttrig.sinCos), which the
-// foundation cannot call: arcTan(dx, dy) is the bearing from +y towards +x in -pi < a <= pi, with
-// an adjacent of exactly 0 giving +pi/2 (opposite >= 0) or -pi/2.
-double arcTan(double opposite, double adjacent) {
-    if (adjacent == 0)
-        return opposite >= 0 ? std::numbers::pi / 2 : -std::numbers::pi / 2;
-    const double a = std::atan2(opposite, adjacent);
-    return a == -std::numbers::pi ? std::numbers::pi : a;
-}
-
-void sinCos(double angle, double& sinA, double& cosA) {
-    const long double a = angle;
-    sinA = static_cast<double>(std::sin(a));
-    cosA = static_cast<double>(std::cos(a));
-}
+using angles::arcTan;
+using angles::sinCos;
 
 // Moves (x, y) to the same distance from (cx, cy) at its bearing plus `turn` radians.
 void turnAbout(double cx, double cy, double turn, double& x, double& y) {

@@ -2,8 +2,8 @@
 
 #include "foundation/r_types.h"
 #include "platform/base/Delegate.h"
+#include "platform/base/Messages.h"
 #include "platform/base/TObject.h"
-#include "platform/ui/Messages.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "foundation/TqvObject.h"
 #include "platform/base/Delegate.h"
-#include "platform/ui/Messages.h"
+#include "platform/base/Messages.h"
 
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 #include "geometry/Ttrig.h"
 
+#include "foundation/Angles.h"
 #include "foundation/Tunits.h"
 #include "foundation/r_base.h"
 #include "geometry/r_Geom.h"
@@ -38,17 +39,11 @@ Ttrig::Ttrig() : defEquality(0.000001), equality(0.000001) {}
 // --- Angles ---
 
 double Ttrig::arcTan(double opposite, double adjacent) const {
-    if (adjacent == 0)
-        return opposite >= 0 ? pi / 2 : -pi / 2;
-    const double a = std::atan2(opposite, adjacent);
-    // atan2 gives -pi for a negative zero opposite; the range is -pi < a <= pi.
-    return a == -pi ? pi : a;
+    return angles::arcTan(opposite, adjacent);
 }
 
 void Ttrig::sinCos(double angle, double& sinA, double& cosA) const {
-    const long double a = angle;
-    sinA = static_cast<double>(std::sin(a));
-    cosA = static_cast<double>(std::cos(a));
+    angles::sinCos(angle, sinA, cosA);
 }
 
 long double Ttrig::ArcCos(long double X) const {

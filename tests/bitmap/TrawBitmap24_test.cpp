@@ -1,9 +1,11 @@
 #include "bitmap/TrawBitmap24.h"
 
 #include "foundation/FoundationFixture.h"
+#include "foundation/UiFixture.h"
 #include "platform/gfx/BlitCore.h"
 #include "platform/gfx/DC.h"
 #include "platform/sys/FileIO.h"
+#include "platform/ui/Clipboard.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -663,7 +665,33 @@ TEST_F(RawBitmapResources, LoadsFromTheResourcesFolder) {
     EXPECT_EQ(bm.fwidth, 0);
     ASSERT_TRUE(bm.loadFromResource("pic"));
     EXPECT_EQ(bytesOf(bm), bytes);
-    EXPECT_FALSE(bm.saveToClipboard()); // no clipboard before the window layer
+    EXPECT_FALSE(bm.saveToClipboard()); // no application, so no clipboard
+}
+
+using RawBitmapClipboard = test::UiFixture;
+
+TEST_F(RawBitmapClipboard, SaveToClipboardPutsTheImageThere) {
+    TrawBitmap24 empty;
+    EXPECT_FALSE(empty.saveToClipboard()); // nothing to copy
+    EXPECT_FALSE(app->clipboard().hasFormat(plat::ui::CF_DIB));
+
+    TrawBitmap24 bm;
+    paint(bm, 5, 3);
+    ASSERT_TRUE(bm.saveToClipboard());
+    plat::gfx::Bitmap out;
+    ASSERT_TRUE(app->clipboard().getBitmap(out));
+    ASSERT_EQ(out.width(), 5);
+    ASSERT_EQ(out.height(), 3);
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 5; ++x) {
+            const Tbgr p = px(bm, x, y);
+            EXPECT_EQ(out.pixel(x, y), p.r | (p.g << 8) | (p.b << 16)) << x << "," << y;
+        }
+    // The clipboard holds a copy: later changes to the bitmap do not reach it.
+    bm.setPixel(0, 0, Tbgr{1, 2, 3});
+    plat::gfx::Bitmap again;
+    ASSERT_TRUE(app->clipboard().getBitmap(again));
+    EXPECT_EQ(again.pixel(0, 0), out.pixel(0, 0));
 }
 
 } // namespace

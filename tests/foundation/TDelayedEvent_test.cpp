@@ -1,6 +1,7 @@
 #include "UiFixture.h"
 
 #include "foundation/TDelayedEvent.h"
+#include "platform/ui/Timer.h"
 
 #include <stdexcept>
 
@@ -106,6 +107,62 @@ TEST_F(DelayedEvents, AFailingHandlerIsLoggedAndTheEventStillGoes) {
     EXPECT_EQ(calls.senders.size(), 1u); // the loop went on
     EXPECT_FALSE(app->nextTimerDue().has_value());
     EXPECT_TRUE(reports.empty());
+}
+
+// An object that tells when it is freed, and a handler that frees it from inside its own event.
+struct Watched : TObject {
+    bool* freed = nullptr;
+    ~Watched() override { *freed = true; }
+};
+
+TEST_F(DelayedEvents, UnassignWithADelayFreesWhenItsTimerFires) {
+    bool freed = false;
+    auto* w = new Watched;
+    w->freed = &freed;
+    EXPECT_TRUE(os->unassign(w, 100));
+    EXPECT_EQ(w, nullptr); // cleared at once
+    hb->advance(99);
+    EXPECT_FALSE(freed);
+    hb->advance(1);
+    EXPECT_TRUE(freed);
+    EXPECT_EQ(lastUnassign, "TTimer "); // the timer goes last, through unassign too
+    EXPECT_FALSE(app->nextTimerDue().has_value());
+
+    // No delay at all (or a negative one) still frees at the next timer tick.
+    for (const int32_t delay : {0, -5}) {
+        bool soon = false;
+        auto* z = new Watched;
+        z->freed = &soon;
+        EXPECT_TRUE(os->unassign(z, delay));
+        EXPECT_FALSE(soon);
+        hb->advance(USER_TIMER_MINIMUM);
+        EXPECT_TRUE(soon) << delay;
+    }
+
+    // Still waiting when the services object goes: freed with it, nothing leaks.
+    bool late = false;
+    auto* v = new Watched;
+    v->freed = &late;
+    EXPECT_TRUE(os->unassign(v, 10000));
+    r_base::finalization();
+    EXPECT_TRUE(late);
+}
+
+TEST_F(DelayedEvents, UnassignTimerStopsAndFreesTheTimer) {
+    Calls calls;
+    auto* timer = new TTimer(nullptr);
+    timer->setInterval(10);
+    timer->setOnTimer({&calls, &Calls::on});
+    ASSERT_TRUE(app->nextTimerDue().has_value());
+    os->unassignTimer(timer);
+    EXPECT_EQ(timer, nullptr);
+    EXPECT_EQ(lastUnassign, "TTimer ");
+    EXPECT_FALSE(app->nextTimerDue().has_value());
+    hb->advance(100);
+    EXPECT_TRUE(calls.senders.empty());
+    TTimer* none = nullptr;
+    os->unassignTimer(none); // nothing to do
+    EXPECT_EQ(none, nullptr);
 }
 
 } // namespace

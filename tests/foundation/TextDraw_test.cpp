@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <set>
 #include <string>
@@ -575,6 +576,52 @@ TEST_F(TextDraw, ArcTextStandsUprightOnBothHalves) {
     fm.Arctext3(s.cv, 150, 150, 100, kPi / 2, 0.1, 0, "ARC", false);
     EXPECT_EQ(s.pixels(), fiveHalves);
     EXPECT_GT(s.ink().left, 150 + 100 - v);
+}
+
+TEST_F(TextDraw, ArcTextTakesHugeAnglesByWholeTurnsAndDrawsNothingForNonFiniteOnes) {
+    // A damaged label angle must neither freeze drawing nor scribble: a huge angle is drawn at
+    // its direction within one turn, a non-finite one not at all. Every arc layout is asked.
+    using Draw = std::function<void(Canvas&, double)>;
+    const struct {
+        const char* name;
+        Draw draw;
+    } layouts[] = {
+        {"Arctext3",
+         [&](Canvas& c, double a) { fm.Arctext3(c, 150, 150, 100, a, 0.1, 0, "ARC", false); }},
+        {"prefix",
+         [&](Canvas& c, double a) { fm.Arctext(c, 150, 150, 100, a, 0.1, "ARC", "", "", false); }},
+        {"gaps",
+         [&](Canvas& c, double a) {
+             fm.Arctext(c, 150, 150, 100, a, {0.1, 0.1}, "ARC", false);
+         }},
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double angle;
+        bool drawn;
+    } angles[] = {{1e17, true}, {1e300, true}, {-1e300, true},
+                  {inf, false}, {-inf, false}, {std::nan(""), false}};
+    for (const auto& layout : layouts)
+        for (const auto& row : angles) {
+            SCOPED_TRACE(std::string(layout.name) + " at " + std::to_string(row.angle));
+            Sheet s(300, 300, 18);
+            layout.draw(s.cv, row.angle);
+            if (!row.drawn) {
+                EXPECT_TRUE(s.ink().isEmpty());
+                continue;
+            }
+            const std::vector<int32_t> huge = s.pixels();
+            EXPECT_FALSE(s.ink().isEmpty());
+            if (row.angle < 0)
+                continue; // negative angles are drawn as they are
+            // The same picture as the angle less whole turns of 2 pi, brought to -pi..pi.
+            double rest = std::fmod(row.angle, 2 * kPi);
+            if (rest > kPi)
+                rest -= 2 * kPi;
+            s.clear();
+            layout.draw(s.cv, rest);
+            EXPECT_EQ(s.pixels(), huge);
+        }
 }
 
 TEST_F(TextDraw, ArcTextSpacesTakeTheWidthOfAHash) {

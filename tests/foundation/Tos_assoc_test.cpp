@@ -7,6 +7,7 @@
 #include "platform/gfx/ImageCodec.h"
 #include "platform/sys/FileIO.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -182,6 +183,52 @@ TEST_F(AssocTest, AssociateIconRegistersTheTypeOnceAndTheDatabaseTakesIt) {
     EXPECT_TRUE(contains(read(data + "mime/generic-icons") + read(data + "mime/icons"),
                          "application/x-quorvane-dra:application-x-quorvane-dra"))
         << read(data + "mime/icons");
+}
+
+TEST_F(AssocTest, GetIconGivesTheDesktopsPictureOfTheType) {
+    // A type this user registered: its own picture, the red field of the icon file.
+    const std::string ico = home->path() + "red.ico";
+    r_base::makeicon(bitmapFile("red.bmp", 32, 32), ico, kMagenta);
+    ASSERT_TRUE(os->AssociateIcon(1, ico, "Quorvane drawing file"));
+    os->RefreshAssociations();
+    std::unique_ptr<plat::gfx::Bitmap> own = os->getIcon(1, false);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->width(), 32);
+    EXPECT_EQ(own->height(), 32);
+    EXPECT_EQ(own->rawPixel(16, 16), 0xFFFF0000u); // opaque red (A, R, G, B)
+    EXPECT_EQ(own->rawPixel(0, 0) >> 24, 0u);      // the mask colour is transparent
+
+    // A type of the system's database, large and small, read from the icon theme as the desktop
+    // would (the theme's own file for the type's icon name, read by ImageMagick).
+    const int32_t pdf = os->getFileType("x.pdf");
+    std::unique_ptr<plat::gfx::Bitmap> large = os->getIcon(pdf, false);
+    std::unique_ptr<plat::gfx::Bitmap> small = os->getIcon(pdf, true);
+    ASSERT_NE(large, nullptr);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(large->width(), 32);
+    EXPECT_EQ(small->width(), 16);
+    // The PDF type's generic icon in the theme, its alpha read by ImageMagick.
+    const std::string theme = "/usr/share/icons/Adwaita/32x32/mimetypes/";
+    int status = 0;
+    const std::string alpha = runPeer(
+        "convert '" + theme + "x-office-document.png' -alpha extract -depth 8 gray:-", status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(alpha.size(), 32u * 32u);
+    int differ = 0;
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 32; ++x)
+            differ += static_cast<uint8_t>(alpha[static_cast<std::size_t>(y * 32 + x)]) !=
+                      large->rawPixel(x, y) >> 24;
+    EXPECT_EQ(differ, 0);
+
+    // No extension of its own: the generic document picture.
+    std::unique_ptr<plat::gfx::Bitmap> none = os->getIcon(0, false);
+    ASSERT_NE(none, nullptr);
+    plat::gfx::Bitmap generic;
+    ASSERT_TRUE(plat::gfx::loadImage(theme + "text-x-generic.png", generic,
+                                     plat::gfx::PixelFormat::Bgra32));
+    EXPECT_EQ(none->sizeBytes(), generic.sizeBytes());
+    EXPECT_TRUE(std::equal(generic.bits(), generic.bits() + generic.sizeBytes(), none->bits()));
 }
 
 TEST_F(AssocTest, AssociateIconKeepsTheExtensionsCapitals) {

@@ -1,6 +1,11 @@
 #include "FoundationFixture.h"
 
+#include "foundation/ToolCursors.h"
 #include "foundation/Tutil.h"
+#include "foundation/r_Font.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/DC.h"
 #include "platform/sys/FileIO.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/Paths.h"
@@ -138,7 +143,14 @@ TEST_F(TosTest, DoPercentMapsIntoTheRangeWithHalvesToEven) {
     os->onPercent = TNotifyEvent(&l, &Listener::on);
     struct Row {
         int32_t min, max, percent, expected;
-    } rows[] = {{20, 60, 50, 40}, {0, 5, 50, 2}, {0, 7, 50, 4}, {0, 100, 33, 33}};
+    } rows[] = {{20, 60, 50, 40},
+                {0, 5, 50, 2},
+                {0, 7, 50, 4},
+                {0, 100, 33, 33},
+                // An odd minimum: the half falls on the sum, not on the product (23.5 -> 24).
+                {21, 26, 50, 24},
+                {1, 6, 50, 4},
+                {3, 8, 50, 6}};
     for (const Row& r : rows) {
         os->minPercent = r.min;
         os->maxPercent = r.max;
@@ -195,6 +207,121 @@ TEST_F(TosTest, UnassignFreesClearsAndNeverThrows) {
     auto* g = new Faulty;
     EXPECT_FALSE(os->unassign(g, false));
     EXPECT_EQ(reports.size(), 1u); // no box without showerror
+}
+
+TEST_F(TosTest, UnassignWithADelayFreesAtOnceWithoutAnApplication) {
+    // No message loop could ever fire the timer: the object must not be kept for ever.
+    bool freed = false;
+    auto* p = new Plain;
+    p->freed = &freed;
+    EXPECT_TRUE(os->unassign(p, 500));
+    EXPECT_EQ(p, nullptr);
+    EXPECT_TRUE(freed);
+}
+
+TEST_F(TosTest, ScreenFontSizeScalesByTheFontsFactor) {
+    // The default screen: 1920 pixels over 508 mm. Arial is the registry's unit font.
+    ASSERT_NE(fontman, nullptr);
+    TscreenInfo2& info = *os->fscreenInfo;
+    const struct {
+        double mm, magnify;
+        int32_t expected;
+    } rows[] = {{10, 1, 40}, {10, 2, 79}, {0.01, 1, 1}, {0, 1, 0}, {4, 1, 16}};
+    for (const auto& r : rows) {
+        info.magnify = r.magnify;
+        EXPECT_EQ(info.fontSize("Arial", r.mm), r.expected) << r.mm << " mm x" << r.magnify;
+    }
+    info.magnify = 1;
+    // A font whose capitals are smaller at the same size needs more pixels, and the canvas form
+    // takes the canvas font.
+    plat::gfx::Bitmap bm(1, 1, plat::gfx::PixelFormat::Bgr24);
+    plat::gfx::DC dc(&bm);
+    plat::gfx::Canvas cv(&dc);
+    cv.font().setName("Courier New");
+    const double factor = fontman->fontfactor("Courier New");
+    ASSERT_GT(factor, 1.0);
+    EXPECT_EQ(info.fontSize(cv, 10), info.px(10 * factor * 1.05));
+    EXPECT_GT(info.fontSize(cv, 10), info.fontSize("Arial", 10));
+}
+
+TEST_F(TosTest, ShortenedFilenameGivesUpLeadingFoldersUntilItFits) {
+    plat::gfx::Bitmap bm(1, 1, plat::gfx::PixelFormat::Bgr24);
+    plat::gfx::DC dc(&bm);
+    plat::gfx::Canvas cv(&dc);
+    cv.font().setName("Arial");
+    cv.font().setSize(10);
+    EXPECT_EQ(Tos::shortenedFilename(cv, 1000, ""), "");
+    // Each step of the shortening, widest first; a width that holds a step exactly gives it.
+    const std::string steps[] = {"/home/user/maps/roads.shp",
+                                 "/.../user/maps/roads.shp",
+                                 "/.../maps/roads.shp",
+                                 "/.../roads.shp",
+                                 ".../roads.shp",
+                                 "roads.shp"};
+    for (const std::string& step : steps) {
+        const int32_t w = cv.textWidth(step);
+        EXPECT_EQ(Tos::shortenedFilename(cv, w, steps[0]), step) << w;
+        EXPECT_LE(cv.textWidth(Tos::shortenedFilename(cv, w, steps[0])), w);
+    }
+    // The file name itself always stays, even when it is too wide; a relative path loses its
+    // folders the same way.
+    EXPECT_EQ(Tos::shortenedFilename(cv, 1, steps[0]), "roads.shp");
+    EXPECT_EQ(Tos::shortenedFilename(cv, 1, "roads.shp"), "roads.shp");
+    EXPECT_EQ(Tos::shortenedFilename(cv, cv.textWidth(".../beta/c.txt"), "alpha/beta/c.txt"),
+              ".../beta/c.txt");
+    EXPECT_EQ(Tos::shortenedFilename(cv, 1, "alpha/beta/c.txt"), "c.txt");
+}
+
+TEST_F(TosTest, CursorToBitmapDrawsTheProgramsCursorOnRed) {
+    const TtoolCursor& pan = toolCursorTable()[0];
+    ASSERT_EQ(pan.index, 1);
+    plat::gfx::Bitmap image;
+    TPoint hot;
+    ASSERT_TRUE(toolCursorImage(pan.resource, image, hot));
+    std::unique_ptr<plat::gfx::Bitmap> bm = Tos::CursorToBitmap(pan.index);
+    ASSERT_NE(bm, nullptr);
+    EXPECT_EQ(bm->width(), 32);
+    EXPECT_EQ(bm->height(), 32);
+    EXPECT_EQ(bm->format(), plat::gfx::PixelFormat::Bgr24);
+    int red = 0;
+    int inked = 0;
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 32; ++x) {
+            const uint32_t v = image.rawPixel(x, y);
+            if (v >> 24 == 0) {
+                red += bm->pixel(x, y) == 0x0000FF;
+                EXPECT_EQ(bm->pixel(x, y), 0x0000FF) << x << "," << y;
+            } else if (v >> 24 == 0xFF) {
+                ++inked;
+                const int32_t rgb =
+                    static_cast<int32_t>(((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16));
+                EXPECT_EQ(bm->pixel(x, y), rgb) << x << "," << y;
+            }
+        }
+    EXPECT_GT(red, 0);
+    EXPECT_GT(inked, 0);
+    // A number without a picture of the program's: plain red.
+    std::unique_ptr<plat::gfx::Bitmap> none = Tos::CursorToBitmap(999);
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 32; ++x)
+            ASSERT_EQ(none->pixel(x, y), 0x0000FF);
+}
+
+TEST_F(TosTest, LoadFontInstallsAFontFileOnce) {
+    const std::string source = "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf";
+    const std::string target = Tos::userFontDir() + "OpenSans-Regular.ttf";
+    ASSERT_EQ(target.rfind(home->path(), 0), 0u); // inside the test's home, never the user's
+    EXPECT_TRUE(os->loadFont("Open Sans (TrueType)", source));
+    EXPECT_EQ(plat::readWholeFile(target), plat::readWholeFile(source));
+    // Installed already: nothing is done.
+    EXPECT_FALSE(os->loadFont("Open Sans (TrueType)", source));
+
+    // A missing file and a file that holds no font: nothing is left behind, and it is logged.
+    EXPECT_FALSE(os->loadFont("Gone", home->path() + "gone.ttf"));
+    const std::string fake = home->writeFile("fake.ttf", "not a font");
+    EXPECT_FALSE(os->loadFont("Fake", fake));
+    EXPECT_FALSE(plat::pathExists(Tos::userFontDir() + "fake.ttf"));
+    EXPECT_TRUE(logged("loadFont Fake"));
 }
 
 } // namespace

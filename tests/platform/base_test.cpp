@@ -103,22 +103,23 @@ TEST(DelphiMath, RoundsHalfToEvenAndTruncatesTowardZero) {
 }
 
 TEST(DelphiMath, RandomMatchesAnIndependentModel) {
-    // The generator's sequence for seed 12345 from a Python model of the same recurrence.
+    // The generator's sequence for seed 12345 from a Python model of the same recurrence: the
+    // seed, the integer below 1000 drawn from it and the real number drawn from it.
     FILE* p = ::popen("python3 -c \"s=12345\nfor i in range(5):\n s=(s*134775813+1)%2**32\n "
-                      "print(s, (s*1000)>>32)\"",
+                      "print(s, (s*1000)>>32, '%.17g' % (s/2**32))\"",
                       "r");
     ASSERT_NE(p, nullptr);
     TDelphiRandom rnd(12345);
     unsigned long seed = 0;
     long value = 0;
+    double real = -1;
     int rows = 0;
-    while (std::fscanf(p, "%lu %ld", &seed, &value) == 2) {
+    while (std::fscanf(p, "%lu %ld %lf", &seed, &value, &real) == 3) {
         TDelphiRandom copy(rnd.seed());
         EXPECT_EQ(copy.nextInt(1000), value);
-        (void)rnd.nextReal();
+        // seed / 2^32 is exact in a double, so the model's value must match to the last bit.
+        EXPECT_EQ(rnd.nextReal(), real) << "draw " << rows;
         EXPECT_EQ(rnd.seed(), seed);
-        EXPECT_DOUBLE_EQ(TDelphiRandom(rnd.seed()).seed() / 4294967296.0,
-                         static_cast<double>(seed) / 4294967296.0);
         ++rows;
     }
     EXPECT_EQ(::pclose(p), 0);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -743,6 +744,69 @@ TEST(GfxFontTest, KerningPairsCloseAVAndTo) {
         EXPECT_TRUE(std::none_of(p100.begin(), p100.end(),
                                  [](const KerningPair& k) { return k.amount == 0; }));
     }
+}
+
+TEST(GfxFontTest, KerningPairsSurviveAKernTableThatIsCutShort) {
+    // Open Sans keeps 18 694 pairs in one kern subtable, more than its 16-bit length can hold;
+    // every Latin pair must still come through, with its amount. fontTools reads the whole table
+    // and gives the pairs of the same characters (Windows-1252 and Latin Extended-A, those the
+    // font has), in design units.
+    const char* script = R"(
+from fontTools.ttLib import TTFont
+import logging
+logging.disable(logging.WARNING)
+f = TTFont('/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf')
+cmap = f.getBestCmap()
+cps = set()
+for b in list(range(0x20, 0x7F)) + list(range(0xA0, 0x100)) + list(range(0x80, 0xA0)):
+    try:
+        cps.add(ord(bytes([b]).decode('cp1252')))
+    except UnicodeDecodeError:
+        pass
+cps |= set(range(0x100, 0x180))
+cps = sorted(c for c in cps if c in cmap and not 0x80 <= c < 0xA0)
+table = {}
+for sub in f['kern'].kernTables:
+    table.update(sub.kernTable)
+print(f['head'].unitsPerEm)
+for a in cps:
+    for b in cps:
+        v = table.get((cmap[a], cmap[b]), 0)
+        if v:
+            print(a, b, v)
+)";
+    FILE* p = ::popen(("/usr/bin/python3 -c \"" + std::string(script) + "\"").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    int unitsPerEm = 0;
+    ASSERT_EQ(std::fscanf(p, "%d", &unitsPerEm), 1);
+    std::vector<KerningPair> expected;
+    unsigned a = 0;
+    unsigned b = 0;
+    int v = 0;
+    while (std::fscanf(p, "%u %u %d", &a, &b, &v) == 3)
+        expected.push_back({a, b, v});
+    ASSERT_EQ(::pclose(p), 0);
+    ASSERT_GT(expected.size(), 4000u);
+
+    // An em of unitsPerEm pixels: the amounts come out in design units.
+    Surface s(10, 10);
+    const HFONT font = makeFont("Open Sans", -unitsPerEm);
+    ASSERT_EQ(font->faceName(), "Open Sans");
+    selectFont(s.dc, font);
+    std::vector<KerningPair> pairs;
+    getKerningPairs(s.dc, pairs);
+    EXPECT_EQ(pairs.size(), expected.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < std::min(pairs.size(), expected.size()); ++i)
+        if (pairs[i].first != expected[i].first || pairs[i].second != expected[i].second ||
+            pairs[i].amount != expected[i].amount) {
+            if (differ++ < 5)
+                ADD_FAILURE() << "pair " << i << ": " << pairs[i].first << " " << pairs[i].second
+                              << " " << pairs[i].amount << " where fontTools gives "
+                              << expected[i].first << " " << expected[i].second << " "
+                              << expected[i].amount;
+        }
+    EXPECT_EQ(differ, 0u);
 }
 
 TEST(GfxFontTest, UnicodeRangesCoverLatin1) {

@@ -1,8 +1,8 @@
 #include "platform/backend/x11/X11Backend.h"
+#include "platform/base/Messages.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
-#include "platform/ui/Messages.h"
 #include "platform/ui/Panel.h"
 
 #include "platform/x11_test_support.h"

@@ -9,6 +9,9 @@
 #include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
+#include <cstddef>
+#include <unordered_map>
+#include <vector>
 
 // Kerning pairs of a face, in design units.
 //
@@ -17,6 +20,12 @@
 // cheaply. Those are found by shaping: with every other feature that moves or joins glyphs
 // switched off, the change the kern feature makes to a glyph's advance when another follows
 // it is the pair's amount.
+//
+// A kern table is not always whole: a subtable of more than 10 920 pairs does not fit its 16-bit
+// length, which then wraps, and FreeType reads only the pairs within the stored length (Open
+// Sans loses a part of its Latin pairs so). Such a table is read here in full, its pairs bounded
+// by the bytes the table holds. A face whose GPOS kern feature gives more pairs than its kern
+// table takes the GPOS pairs.
 
 namespace qv::plat::gfx::font {
 
@@ -50,6 +59,77 @@ bool hasKernTable(FT_Face ft) {
     FT_ULong len = 0;
     return FT_Load_Sfnt_Table(ft, TTAG_kern, 0, nullptr, &len) == 0 && len > 0 &&
            FT_HAS_KERNING(ft);
+}
+
+// The kern table's bytes (empty when the face has none).
+std::vector<FT_Byte> kernTableBytes(FT_Face ft) {
+    FT_ULong len = 0;
+    if (FT_Load_Sfnt_Table(ft, TTAG_kern, 0, nullptr, &len) != 0 || len < 4)
+        return {};
+    std::vector<FT_Byte> t(len);
+    if (FT_Load_Sfnt_Table(ft, TTAG_kern, 0, t.data(), &len) != 0)
+        return {};
+    return t;
+}
+
+// True when a horizontal format-0 subtable claims more pairs than its stored length holds.
+bool kernTableCutShort(const std::vector<FT_Byte>& t) {
+    const auto u16 = [&](std::size_t at) -> uint32_t {
+        return at + 2 <= t.size() ? (uint32_t{t[at]} << 8) | t[at + 1] : 0;
+    };
+    if (t.size() < 4 || u16(0) != 0)
+        return false; // none, or the Apple layout with 32-bit lengths
+    const uint32_t tables = u16(2);
+    std::size_t at = 4;
+    for (uint32_t i = 0; i < tables && at + 14 <= t.size(); ++i) {
+        const uint32_t length = u16(at + 2);
+        const uint32_t coverage = u16(at + 4);
+        const uint64_t pairs = u16(at + 6);
+        if ((coverage >> 8) == 0 && 14 + 6 * pairs > length)
+            return true;
+        if (length < 6)
+            break;
+        at += length;
+    }
+    return false;
+}
+
+// The pairs of the horizontal format-0 subtables, each subtable taken as long as its pair count
+// says and the table's bytes allow (its stored length is not trusted); amounts of the same pair in
+// several subtables add up.
+void kernTableFullPairs(const Face& face, const std::vector<FT_Byte>& t,
+                        const std::vector<uint32_t>& cps, std::vector<KerningPair>& out) {
+    const auto u16 = [&](std::size_t at) -> uint32_t {
+        return at + 2 <= t.size() ? (uint32_t{t[at]} << 8) | t[at + 1] : 0;
+    };
+    std::unordered_map<uint32_t, int32_t> amounts; // left glyph << 16 | right glyph
+    const uint32_t tables = u16(2);
+    std::size_t at = 4;
+    for (uint32_t i = 0; i < tables && at + 14 <= t.size(); ++i) {
+        const uint32_t length = u16(at + 2);
+        const uint32_t coverage = u16(at + 4);
+        const std::size_t declared = u16(at + 6);
+        const std::size_t room = (t.size() - (at + 14)) / 6;
+        const std::size_t pairs = std::min(declared, room);
+        // Horizontal (bit 0), kerning values (not minimums, bit 1), not cross-stream (bit 2).
+        if ((coverage >> 8) == 0 && (coverage & 0x7) == 0x1) {
+            for (std::size_t k = 0; k < pairs; ++k) {
+                const std::size_t p = at + 14 + 6 * k;
+                const uint32_t key = (u16(p) << 16) | u16(p + 2);
+                amounts[key] += static_cast<int16_t>(static_cast<uint16_t>(u16(p + 4)));
+            }
+        }
+        at += std::max<std::size_t>(std::max<std::size_t>(length, 6), 14 + 6 * declared);
+    }
+    std::vector<uint32_t> glyphs;
+    for (uint32_t c : cps)
+        glyphs.push_back(face.glyphIndex(c));
+    for (std::size_t a = 0; a < cps.size(); ++a)
+        for (std::size_t b = 0; b < cps.size(); ++b) {
+            const auto it = amounts.find((glyphs[a] << 16) | glyphs[b]);
+            if (it != amounts.end() && it->second != 0)
+                out.push_back({cps[a], cps[b], it->second});
+        }
 }
 
 void kernTablePairs(Face& face, const std::vector<uint32_t>& cps, std::vector<KerningPair>& out) {
@@ -88,6 +168,21 @@ void gposPairs(Face& face, const std::vector<uint32_t>& cps, std::vector<Kerning
     hb.blob = hb_blob_create_from_file(face.file.c_str());
     hb.face = hb_face_create(hb.blob, static_cast<unsigned>(face.index));
     if (!hb_ot_layout_has_positioning(hb.face))
+        return;
+    // Without a GPOS kern feature the shaper falls back to the kern table and splits each amount
+    // over both glyphs of the pair, which the advances below cannot tell apart.
+    std::vector<hb_tag_t> tags(64);
+    bool kernFeature = false;
+    for (unsigned start = 0;; start += static_cast<unsigned>(tags.size())) {
+        unsigned count = static_cast<unsigned>(tags.size());
+        const unsigned total = hb_ot_layout_table_get_feature_tags(hb.face, HB_OT_TAG_GPOS, start,
+                                                                   &count, tags.data());
+        for (unsigned k = 0; k < count; ++k)
+            kernFeature = kernFeature || tags[k] == HB_TAG('k', 'e', 'r', 'n');
+        if (count == 0 || start + count >= total)
+            break;
+    }
+    if (!kernFeature)
         return;
     hb.font = hb_font_create(hb.face);
     hb_font_set_scale(hb.font, face.unitsPerEm, face.unitsPerEm);
@@ -156,10 +251,19 @@ const std::vector<KerningPair>& Face::kerningDesign() {
         return *kerning_;
     std::vector<KerningPair> pairs;
     const std::vector<uint32_t> cps = kerningCharacters(*this);
-    if (hasKernTable(ft))
-        kernTablePairs(*this, cps, pairs);
-    else
+    if (hasKernTable(ft)) {
+        const std::vector<FT_Byte> table = kernTableBytes(ft);
+        if (kernTableCutShort(table))
+            kernTableFullPairs(*this, table, cps, pairs);
+        else
+            kernTablePairs(*this, cps, pairs);
+        std::vector<KerningPair> shaped;
+        gposPairs(*this, cps, shaped);
+        if (shaped.size() > pairs.size())
+            pairs = std::move(shaped);
+    } else {
         gposPairs(*this, cps, pairs);
+    }
     std::sort(pairs.begin(), pairs.end(), [](const KerningPair& a, const KerningPair& b) {
         return a.first != b.first ? a.first < b.first : a.second < b.second;
     });

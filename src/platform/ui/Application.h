@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/base/Delegate.h"
+#include "platform/base/Messages.h"
 #include "platform/ui/Backend.h"
 #include "platform/ui/Component.h"
 #include "platform/ui/HintWindow.h"
-#include "platform/ui/Messages.h"
 
 #include <cstdint>
 #include <exception>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/base/Messages.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Messages.h"
 
 #include <array>
 #include <cstdint>

@@ -2,9 +2,9 @@
 
 #include "platform/base/Delegate.h"
 #include "platform/base/Geometry.h"
+#include "platform/base/Messages.h"
 #include "platform/ui/Component.h"
 #include "platform/ui/Cursors.h"
-#include "platform/ui/Messages.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/base/Geometry.h"
-#include "platform/ui/Messages.h"
+#include "platform/base/Messages.h"
 
 #include <optional>
 #include <string>

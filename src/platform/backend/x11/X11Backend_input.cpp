@@ -1,7 +1,7 @@
 #include "platform/backend/x11/X11Backend.h"
+#include "platform/base/Messages.h"
 #include "platform/base/Utf8.h"
 #include "platform/sys/Report.h"
-#include "platform/ui/Messages.h"
 
 #include "platform/backend/x11/X11Backend_p.h"
 

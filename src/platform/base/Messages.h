@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// Plain data of the window layer (message records, numbers, packing, key codes), kept below it so
+// that the program's core can carry and compare messages without seeing windows. The names stay
+// in the window layer's namespace, where every user of them looks for them.
 namespace qv::plat::ui {
 
 // Window messages keep the numbers and the packing of the system the program's design comes
