@@ -534,6 +534,9 @@ public:
     // piece's boundary first, and a chain touching the region's boundary at an inner vertex is
     // taken as the parts on either side. A chain that cuts nothing leaves the pieces as they were.
 
+    // The piece a chain cuts is found through an index of the pieces' boxes instead of by trying
+    // every piece in turn; the results are the same either way.
+    bool manifoldIndex = true;
     // The region is the box ring (x1, y1), (x1, y2), (x2, y2), (x2, y1), (x1, y1).
     void MakeManifold(double x1, double y1, double x2, double y2, const TpolyXyValues& chains,
                       TpolyPolyXYvalues& results);
