@@ -176,8 +176,8 @@ bool Tsinuous::GetXY(Txyvalues& curve, double maxstep) {
     }
     // The segment of each sample is the one the fractional getXY finds by walking down from the
     // last vertex: the last vertex whose fraction is not beyond u. The least fraction from each
-    // vertex on (a NaN counting as beyond every u) rises with the index, so a binary search over
-    // it answers the same vertex without the walk.
+    // vertex on (a NaN counting as beyond every u) rises with the index, and the samples rise in
+    // u, so that vertex is found by one walk up the vertices for all the samples.
     const std::size_t n = fxy.size();
     Tdlist below(n);
     double least = std::numeric_limits<double>::infinity();
@@ -186,6 +186,7 @@ bool Tsinuous::GetXY(Txyvalues& curve, double maxstep) {
             least = control[i];
         below[i] = least;
     }
+    std::size_t at = 0;
     for (int32_t k = 0; k <= m; ++k) {
         xyrec& p = curve[static_cast<std::size_t>(k)];
         const double u = static_cast<double>(k) / static_cast<double>(m);
@@ -193,11 +194,9 @@ bool Tsinuous::GetXY(Txyvalues& curve, double maxstep) {
             getXY(p.x, p.y, u);
             continue;
         }
-        const auto after = std::upper_bound(below.begin(), below.end(), u);
-        std::size_t i =
-            after == below.begin() ? 0 : static_cast<std::size_t>(after - below.begin()) - 1;
-        if (i > n - 2)
-            i = n - 2;
+        while (at + 1 < n && below[at + 1] <= u)
+            ++at;
+        const std::size_t i = std::min(at, n - 2);
         const double span = control[i + 1] - control[i];
         localU = span > 0 ? (u - control[i]) / span : 0;
         controlIndex = static_cast<int32_t>(i);
