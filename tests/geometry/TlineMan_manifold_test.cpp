@@ -255,7 +255,7 @@ TEST_F(ManifoldTest, PlacingManyChainsGrowsNearLinearly) {
                     EXPECT_EQ(results.size(), n + 1);
                 });
             },
-            1500);
+            600);
     }
 }
 

@@ -369,7 +369,7 @@ TEST_F(PolyIntersectTest, SelfCutsGrowNearLinearlyInTheCrossings) {
                 ASSERT_TRUE(pi().selfCuts(line, pieces));
             });
         },
-        6000);
+        4000);
 }
 
 // A random walk of unit steps, which crosses itself and another walk many times.

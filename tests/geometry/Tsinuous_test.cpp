@@ -411,7 +411,7 @@ TEST_F(SinuousTest, SamplingGrowsNearLinearly) {
                 ASSERT_TRUE(c.GetXY(samples, step));
             });
         },
-        2000);
+        40000);
 }
 
 TEST_F(SinuousTest, ScreenPointsBuildTheSameCurve) {
