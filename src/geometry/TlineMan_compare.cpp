@@ -70,12 +70,13 @@ std::vector<bool> marks(const TiList& list, size_t n) {
 // a point through a grid. Both give the same answers.
 constexpr size_t gridFromPairs = 4096;
 
-// Points found by position. The grid's cells are twice the tolerance e wide, so a point within
-// `reach` cells' width less an eighth of the query point (in x and in y) lies in the query's
-// cell or one of the `reach` cells around it on every side. Points too far out for their cell to
-// be computed exactly enough (beyond 2^49 cells), and points that are not finite, are left out:
-// they match no query point that the grid answers. A query point beyond 2^48 cells, or a
-// tolerance that is not a positive number, is not answered, and the caller compares every pair.
+// Points found by position. The grid's cells are twice the tolerance e wide, and within 2^49
+// cells of the origin a point's cell is computed to better than an eighth of a cell, so a point
+// within (reach - 1/4) cells of the query point, in x and in y, lies in the query's cell or in
+// one of the `reach` cells on each side of it: reach 1 covers e, reach 2 covers 3e. Points
+// farther out and points that are not finite are left out; they match no query point that the
+// grid answers. A query point beyond 2^48 cells, or a tolerance that is not a positive number,
+// is not answered, and the caller compares every pair.
 class TnearPoints {
 public:
     TnearPoints(double e, int reach) : reach_(reach) {
