@@ -481,13 +481,17 @@ public:
     bool removeShortSegments(Txyvalues& xy, double minlength) const;
     // Removes inner vertices that turn by less than minangle degrees, pass after pass.
     void straighten(Txyvalues& xy, double minangle) const;
+    // The most points resample and resampleWithoutloss make: a gap far below the line's length
+    // would otherwise ask for a line of billions of points (and as many bytes times sixteen).
+    static constexpr int32_t maxResamplePoints = 1 << 24;
     // Replaces the line by steps + 1 evenly spaced points, steps being length / maxgap rounded
     // half to even and raised to minsteps. False, changing nothing, for a maxgap not above 0, a
-    // line without length, no steps, or more steps than a 32-bit count holds.
-    bool resample(Txyvalues& xy, double maxgap, int32_t minsteps) const;
-    bool resample(Txyvalues& xy, double maxgap) const;
+    // line without length, no steps, or more than maxResamplePoints points.
+    [[nodiscard]] bool resample(Txyvalues& xy, double maxgap, int32_t minsteps) const;
+    [[nodiscard]] bool resample(Txyvalues& xy, double maxgap) const;
     void resample(Tpoints& xy, double maxgap) const;
-    // Adds points to segments longer than maxgap, keeping every vertex.
+    // Adds points to segments longer than maxgap, keeping every vertex; a line that would grow
+    // past maxResamplePoints is left as it was.
     void resampleWithoutloss(Txyvalues& xy, double maxgap) const;
     // Cuts every coordinate's fraction towards zero to a multiple of snap; a snap not above 0
     // changes nothing.
@@ -530,6 +534,9 @@ public:
     // piece's boundary first, and a chain touching the region's boundary at an inner vertex is
     // taken as the parts on either side. A chain that cuts nothing leaves the pieces as they were.
 
+    // The piece a chain cuts is found through an index of the pieces' boxes instead of by trying
+    // every piece in turn; the results are the same either way.
+    bool manifoldIndex = true;
     // The region is the box ring (x1, y1), (x1, y2), (x2, y2), (x2, y1), (x1, y1).
     void MakeManifold(double x1, double y1, double x2, double y2, const TpolyXyValues& chains,
                       TpolyPolyXYvalues& results);

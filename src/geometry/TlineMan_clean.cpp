@@ -233,7 +233,7 @@ bool TlineMan::resample(Txyvalues& xy, double maxgap, int32_t minsteps) const {
     double steps = plat::roundEven(total / maxgap);
     if (steps < minsteps)
         steps = minsteps;
-    if (!(steps >= 1) || steps >= std::numeric_limits<int32_t>::max())
+    if (!(steps >= 1) || steps + 1 > maxResamplePoints)
         return false;
     const auto count = static_cast<size_t>(steps);
     const double step = total / steps;
@@ -275,7 +275,7 @@ void TlineMan::resampleWithoutloss(Txyvalues& xy, double maxgap) const {
     if (!(maxgap > 0))
         return;
     const size_t n = xy.size();
-    // The points that will be inserted; a line that would outgrow a 32-bit count is left alone.
+    // The points that will be inserted; a line that would grow past the bound is left alone.
     std::vector<double> inserted(n > 0 ? n - 1 : 0, 0.0);
     double total = static_cast<double>(n);
     for (size_t i = 0; i + 1 < n; ++i) {
@@ -284,7 +284,7 @@ void TlineMan::resampleWithoutloss(Txyvalues& xy, double maxgap) const {
             inserted[i] = std::trunc(len / maxgap);
         total += inserted[i];
     }
-    if (!(total < std::numeric_limits<int32_t>::max()))
+    if (!(total <= maxResamplePoints || total <= static_cast<double>(n)))
         return;
     Txyvalues out;
     out.reserve(static_cast<size_t>(total));

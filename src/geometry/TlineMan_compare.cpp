@@ -5,6 +5,7 @@
 // another ring, the other way round: neighbouring polygons of one winding share their common
 // boundary like this. A retraced edge is the same within one line.
 
+#include "geometry/TboxTree.h"
 #include "geometry/TlineMan.h"
 #include "geometry/TlineMan_p.h"
 #include "geometry/Ttrig.h"
@@ -13,6 +14,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -20,10 +24,6 @@ namespace qv {
 using lineman_p::toIndex;
 
 namespace {
-
-bool contains(const TiList& list, int32_t value) {
-    return std::find(list.begin(), list.end(), value) != list.end();
-}
 
 bool exactlyEqual(const xyrec& a, const xyrec& b) {
     return a.x == b.x && a.y == b.y;
@@ -57,12 +57,149 @@ bool grownBoxesMeet(double ax1, double ay1, double ax2, double ay2, double bx1, 
                                 by2 + e);
 }
 
+// Which of n entries a list of indexes names (indexes outside 0 .. n - 1 name none).
+std::vector<bool> marks(const TiList& list, size_t n) {
+    std::vector<bool> marked(n, false);
+    for (const int32_t i : list)
+        if (i >= 0 && static_cast<size_t>(i) < n)
+            marked[static_cast<size_t>(i)] = true;
+    return marked;
+}
+
+// Below this many point pairs the searches compare every pair; above it they find the points near
+// a point through a grid. Both give the same answers.
+constexpr size_t gridFromPairs = 4096;
+
+// Points found by position. The grid's cells are twice the tolerance e wide, and within 2^49
+// cells of the origin a point's cell is computed to better than an eighth of a cell, so a point
+// within (reach - 1/4) cells of the query point, in x and in y, lies in the query's cell or in
+// one of the `reach` cells on each side of it: reach 1 covers e, reach 2 covers 3e. Points
+// farther out and points that are not finite are left out; they match no query point that the
+// grid answers. A query point beyond 2^48 cells, or a tolerance that is not a positive number,
+// is not answered, and the caller compares every pair.
+class TnearPoints {
+public:
+    TnearPoints(double e, int reach) : reach_(reach) {
+        if (e > 0 && std::isfinite(e) && std::isfinite(2 * e))
+            width_ = 2 * e;
+    }
+
+    void add(const xyrec& p, int32_t id) {
+        int64_t cx = 0;
+        int64_t cy = 0;
+        if (cell(p, gridLimit, cx, cy))
+            cells_.push_back({cx, cy, id});
+    }
+
+    // Sorts the cells; call once after the last add and before the first near.
+    void build() {
+        std::sort(cells_.begin(), cells_.end(), [](const entry& a, const entry& b) {
+            return a.cx != b.cx ? a.cx < b.cx : a.cy != b.cy ? a.cy < b.cy : a.id < b.id;
+        });
+    }
+
+    // Calls f(id) for the points near p, cell by cell, the ids of one cell ascending; f returns
+    // false to leave that cell. False when p cannot be answered.
+    template <typename F> bool near(const xyrec& p, F&& f) const {
+        int64_t cx = 0;
+        int64_t cy = 0;
+        if (!cell(p, queryLimit, cx, cy))
+            return false;
+        for (int64_t dx = -reach_; dx <= reach_; ++dx) {
+            for (int64_t dy = -reach_; dy <= reach_; ++dy) {
+                const entry key{cx + dx, cy + dy, 0};
+                auto it = std::lower_bound(cells_.begin(), cells_.end(), key,
+                                           [](const entry& a, const entry& b) {
+                                               return a.cx != b.cx ? a.cx < b.cx : a.cy < b.cy;
+                                           });
+                for (; it != cells_.end() && it->cx == key.cx && it->cy == key.cy; ++it)
+                    if (!f(it->id))
+                        break;
+            }
+        }
+        return true;
+    }
+
+private:
+    struct entry {
+        int64_t cx;
+        int64_t cy;
+        int32_t id;
+    };
+    static constexpr double gridLimit = 0x1p49;
+    static constexpr double queryLimit = 0x1p48;
+
+    bool cell(const xyrec& p, double limit, int64_t& cx, int64_t& cy) const {
+        if (!(width_ > 0))
+            return false;
+        const double fx = std::floor(p.x / width_);
+        const double fy = std::floor(p.y / width_);
+        if (!(std::fabs(fx) < limit && std::fabs(fy) < limit))
+            return false;
+        cx = static_cast<int64_t>(fx);
+        cy = static_cast<int64_t>(fy);
+        return true;
+    }
+
+    double width_ = 0;
+    int64_t reach_;
+    std::vector<entry> cells_;
+};
+
+// The boxes of the parts of a polygon in a tree, each grown by twice the tolerance: the parts
+// whose box, grown by the tolerance, can meet a line's box grown by the same. Parts of fewer than
+// two points have no segment and meet nothing.
+class TpartBoxes {
+public:
+    TpartBoxes(const TlineMan& lm, const TpolyXyValues& parts) : count_(parts.size()) {
+        const double e = trig->equality;
+        // A negative tolerance shrinks the boxes; a wider box would then not be a safe filter.
+        if (!(e >= 0)) {
+            everyPart_ = true;
+            return;
+        }
+        std::vector<boxrec> boxes(parts.size(), makeBox(nan, nan, nan, nan));
+        for (size_t j = 0; j < parts.size(); ++j)
+            if (parts[j].size() >= 2)
+                boxes[j] = grownBox(lm, parts[j], 2 * e);
+        tree_ = TboxTree(boxes);
+    }
+
+    // Replaces out by the parts whose boxes can meet xy's, ascending.
+    void meeting(const TlineMan& lm, const Txyvalues& xy, std::vector<int32_t>& out) const {
+        out.clear();
+        if (everyPart_) {
+            for (size_t j = 0; j < count_; ++j)
+                out.push_back(toIndex(j));
+            return;
+        }
+        if (xy.size() < 2)
+            return;
+        tree_.query(grownBox(lm, xy, 2 * trig->equality), out);
+        std::sort(out.begin(), out.end());
+    }
+
+private:
+    static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+    static boxrec grownBox(const TlineMan& lm, const Txyvalues& xy, double by) {
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        lm.bounds(x1, y1, x2, y2, xy);
+        return makeBox(x1 - by, y1 - by, x2 + by, y2 + by);
+    }
+
+    size_t count_;
+    bool everyPart_ = false;
+    TboxTree tree_;
+};
+
 // The runs of consecutive segments not in links, each as a line from the first point of its
 // first segment to the second point of its last, in line order.
 void unsharedRuns(const Txyvalues& xy, const TiList& links, TpolyXyValues& pieces) {
     Txyvalues piece;
+    const std::vector<bool> shared = marks(links, xy.size());
     for (size_t s = 0; s + 1 < xy.size(); ++s) {
-        if (contains(links, toIndex(s))) {
+        if (shared[s]) {
             if (piece.size() >= 2)
                 pieces.push_back(std::move(piece));
             piece.clear();
@@ -201,14 +338,37 @@ bool TlineMan::Adjacent(const Txyvalues& a, const Txyvalues& b, TiList& linksA, 
             return false;
     }
     const double e = trig->equality;
+    const auto matches = [&](const xyrec& p, size_t j) {
+        return std::fabs(b[j].x - p.x) <= e && std::fabs(b[j].y - p.y) <= e;
+    };
+    std::optional<TnearPoints> grid;
+    if (a.size() * b.size() > gridFromPairs) {
+        grid.emplace(e, 1);
+        for (size_t j = 0; j < b.size(); ++j)
+            grid->add(b[j], toIndex(j));
+        grid->build();
+    }
     // m[i]: the first point of b matching point i of a, -1 for none.
     TiList m(a.size(), -1);
     for (size_t i = 0; i < a.size(); ++i) {
         const xyrec& p = a[i];
         if (checkBounds && !trig->inBox(p.x, p.y, bx1, by1, bx2, by2))
             continue;
+        int32_t first = -1;
+        const bool answered = grid && grid->near(p, [&](int32_t j) {
+            if (first >= 0 && j >= first)
+                return false;
+            if (!matches(p, static_cast<size_t>(j)))
+                return true;
+            first = j;
+            return false;
+        });
+        if (answered) {
+            m[i] = first;
+            continue;
+        }
         for (size_t j = 0; j < b.size(); ++j) {
-            if (std::fabs(b[j].x - p.x) <= e && std::fabs(b[j].y - p.y) <= e) {
+            if (matches(p, j)) {
                 m[i] = toIndex(j);
                 break;
             }
@@ -239,8 +399,14 @@ bool TlineMan::Adjacent(const TpolyXyValues& a, const TpolyXyValues& b, Tpoints&
             return false;
     }
     TiList la, lb;
+    // Only parts whose boxes meet can share an edge: the parts of b that can are found through
+    // their boxes.
+    const TpartBoxes boxesB(*this, b);
+    std::vector<int32_t> candidates;
     for (size_t i = 0; i < a.size(); ++i) {
-        for (size_t j = 0; j < b.size(); ++j) {
+        boxesB.meeting(*this, a[i], candidates);
+        for (const int32_t jj : candidates) {
+            const auto j = static_cast<size_t>(jj);
             if (!Adjacent(a[i], b[j], la, lb, true))
                 continue;
             for (size_t k = 0; k < la.size(); ++k) {
@@ -252,37 +418,110 @@ bool TlineMan::Adjacent(const TpolyXyValues& a, const TpolyXyValues& b, Tpoints&
     return !linksA.empty();
 }
 
+// Only whether such a segment exists is answered, so the order of the search is free: the
+// segment ends of b are found near each point of a.
 bool TlineMan::Adjacent(const TpolyXyValues& a, const TpolyXyValues& b) const {
-    for (const Txyvalues& pa : a)
+    const auto plain = [&](const xyrec& p, const xyrec& q) {
         for (const Txyvalues& pb : b)
+            for (size_t i = 0; i + 1 < pb.size(); ++i)
+                if (equal(p, pb[i + 1]) && equal(q, pb[i]))
+                    return true;
+        return false;
+    };
+    size_t pointsA = 0;
+    size_t pointsB = 0;
+    for (const Txyvalues& pa : a)
+        pointsA += pa.size();
+    for (const Txyvalues& pb : b)
+        pointsB += pb.size();
+    if (pointsA * pointsB <= gridFromPairs) {
+        for (const Txyvalues& pa : a)
             for (size_t k = 0; k + 1 < pa.size(); ++k)
-                for (size_t i = 0; i + 1 < pb.size(); ++i)
-                    if (equal(pa[k], pb[i + 1]) && equal(pa[k + 1], pb[i]))
-                        return true;
+                if (plain(pa[k], pa[k + 1]))
+                    return true;
+        return false;
+    }
+    // The id of the second point of a segment of b: its point index, after those of the parts
+    // before it.
+    TnearPoints grid(trig->equality, 1);
+    std::vector<std::pair<size_t, size_t>> where;
+    where.reserve(pointsB);
+    for (size_t j = 0; j < b.size(); ++j) {
+        for (size_t t = 1; t < b[j].size(); ++t) {
+            grid.add(b[j][t], static_cast<int32_t>(where.size()));
+            where.emplace_back(j, t);
+        }
+    }
+    grid.build();
+    for (const Txyvalues& pa : a) {
+        for (size_t k = 0; k + 1 < pa.size(); ++k) {
+            bool found = false;
+            const bool answered = grid.near(pa[k], [&](int32_t point) {
+                const auto [j, t] = where[static_cast<size_t>(point)];
+                if (!found)
+                    found = equal(pa[k], b[j][t]) && equal(pa[k + 1], b[j][t - 1]);
+                return !found;
+            });
+            if (!answered)
+                found = plain(pa[k], pa[k + 1]);
+            if (found)
+                return true;
+        }
+    }
     return false;
 }
 
+// Each segment i takes the last later segment j that retraces it. On long lines the segments j
+// are found through the grid of their second points, placed where the points were given: a point
+// moves by at most the tolerance each time a segment it ends is linked, and that happens at most
+// twice, so a match lies within three tolerances of its grid place, which a reach of two cells
+// covers.
 bool TlineMan::SelfAdjacent(Txyvalues& xy, TiList& links) const {
     links.clear();
     const auto n = static_cast<int64_t>(xy.size());
+    if (n < 4)
+        return false;
+    std::vector<bool> linked(xy.size(), false);
+    const auto retraces = [&](size_t i, size_t j) {
+        return !linked[j] && equal(xy[i], xy[j + 1]) && equal(xy[i + 1], xy[j]);
+    };
+    std::optional<TnearPoints> grid;
+    if (xy.size() * xy.size() > gridFromPairs) {
+        grid.emplace(trig->equality, 2);
+        for (size_t t = 3; t < xy.size(); ++t)
+            grid->add(xy[t], toIndex(t));
+        grid->build();
+    }
     for (int64_t i = 0; i <= n - 3; ++i) {
-        if (contains(links, static_cast<int32_t>(i)))
-            continue;
         const auto si = static_cast<size_t>(i);
-        for (int64_t j = n - 2; j >= i + 2; --j) {
-            if (contains(links, static_cast<int32_t>(j)))
-                continue;
-            const auto sj = static_cast<size_t>(j);
-            if (equal(xy[si], xy[sj + 1]) && equal(xy[si + 1], xy[sj])) {
-                // The retracing segment takes the earlier one's points exactly, so that later
-                // joins meet without a gap.
-                xy[sj + 1] = xy[si];
-                xy[sj] = xy[si + 1];
-                links.push_back(static_cast<int32_t>(i));
-                links.push_back(static_cast<int32_t>(j));
-                break;
+        if (linked[si])
+            continue;
+        int64_t found = -1;
+        const bool answered = grid && grid->near(xy[si], [&](int32_t t) {
+            const int64_t j = t - 1;
+            if (j > found && j >= i + 2 && j <= n - 2 && retraces(si, static_cast<size_t>(j)))
+                found = j;
+            return true;
+        });
+        if (!answered) {
+            for (int64_t j = n - 2; j >= i + 2; --j) {
+                if (retraces(si, static_cast<size_t>(j))) {
+                    found = j;
+                    break;
+                }
             }
         }
+        if (found < 0)
+            continue;
+        const auto sj = static_cast<size_t>(found);
+        // The retracing segment takes the earlier one's points exactly, so that later joins meet
+        // without a gap.
+        xy[sj + 1] = xy[si];
+        xy[sj] = xy[si + 1];
+        linked[si] = true;
+        linked[sj] = true;
+        links.push_back(static_cast<int32_t>(i));
+        links.push_back(static_cast<int32_t>(found));
     }
     return !links.empty();
 }
@@ -338,13 +577,27 @@ bool TlineMan::Join(TpolyXyValues& a, const TpolyXyValues& b, bool checkbounds,
     }
     bool result = false;
     std::vector<bool> joined(b.size(), false);
+    // A ring join with its bounds check joins only parts whose boxes meet. A join changes the
+    // part, so the parts of b that can meet it are found again after each one.
+    const TpartBoxes boxesB(*this, b);
+    std::vector<int32_t> candidates;
     for (Txyvalues& part : a) {
-        for (size_t j = 0; j < b.size(); ++j) {
-            if (joined[j])
-                continue;
-            if (Join(part, b[j], true)) {
-                joined[j] = true;
-                result = true;
+        size_t from = 0;
+        bool again = true;
+        while (again && part.size() >= 2) {
+            again = false;
+            boxesB.meeting(*this, part, candidates);
+            for (const int32_t jj : candidates) {
+                const auto j = static_cast<size_t>(jj);
+                if (j < from || joined[j])
+                    continue;
+                if (Join(part, b[j], true)) {
+                    joined[j] = true;
+                    result = true;
+                    from = j + 1;
+                    again = true;
+                    break;
+                }
             }
         }
     }
@@ -364,8 +617,9 @@ bool TlineMan::SelfJoin(const Txyvalues& a, TpolyXyValues& xy) {
     // A point that starts a retraced segment closes the open piece; the point after it starts
     // the next one. One-point pieces are no lines and are dropped.
     Txyvalues piece;
+    const std::vector<bool> starts = marks(links, line.size());
     for (size_t p = 0; p < line.size(); ++p) {
-        if (contains(links, toIndex(p))) {
+        if (starts[p]) {
             if (!piece.empty()) {
                 piece.push_back(line[p]);
                 if (piece.size() >= 2)

@@ -140,13 +140,21 @@ struct cutrec {
     bool takesPart = false;
 };
 
-// Vocabulary: piece 0 starts as the whole line and is cut from its far end backwards, each cut
-// handing the part after it to the highest piece not yet filled. A cut shortens the segment it
-// falls on, so the earlier positions on that segment are rescaled to the shortened segment.
-// Positions are taken in ascending order; the line's ends and a repeat of the position before
-// are no cuts.
+// Vocabulary: a cut at position p lies on segment trunc(p) at the fraction p - trunc(p); a
+// fraction of 0 cuts at the vertex itself. Positions are taken in ascending order; the line's
+// ends, positions off the line and a repeat of the position before are no cuts. The pieces run
+// in line order and meet at their cuts: piece 0 from the start to the first cut, then one piece
+// per cut.
+//
+// Cutting piece 0 from its far end backwards, as the cuts are described, shortens the segment a
+// cut falls on, and every earlier position on that segment has to be rescaled to the shortened
+// segment: position p on the shortened segment is position p on the whole segment, so each cut
+// point is taken from the line as given and the line is walked once, whatever the number of cuts
+// on one segment.
 bool splitAtCuts(const TlineMan& lm, const Txyvalues& a, TpolyXyValues& b, std::vector<cutrec> cuts,
                  bool atPoints) {
+    // A position that is not a number is no cut, and would leave the order of the rest undefined.
+    std::erase_if(cuts, [](const cutrec& c) { return std::isnan(c.pos); });
     std::stable_sort(cuts.begin(), cuts.end(),
                      [](const cutrec& l, const cutrec& r) { return l.pos < r.pos; });
     const double last = static_cast<double>(a.size()) - 1;
@@ -159,30 +167,38 @@ bool splitAtCuts(const TlineMan& lm, const Txyvalues& a, TpolyXyValues& b, std::
             ++pieces;
     }
     b.clear();
-    b.resize(pieces);
-    b[0] = a;
-    size_t slot = pieces;
-    for (size_t k = cuts.size(); k-- > 0;) {
-        if (!cuts[k].takesPart)
-            continue;
-        const double whole = std::trunc(cuts[k].pos);
-        const double fraction = cuts[k].pos - whole;
-        --slot;
-        if (!lm.splitChain(b[0], b[slot], static_cast<int32_t>(whole), fraction))
-            continue;
-        if (atPoints) {
-            b[0].back() = cuts[k].point;
-            b[slot].front() = cuts[k].point;
-        }
-        if (fraction > 0) {
-            for (size_t j = 0; j < k; ++j)
-                if (std::trunc(cuts[j].pos) == whole)
-                    cuts[j].pos = whole + (cuts[j].pos - whole) / fraction;
-        }
+    if (pieces == 1) {
+        b.push_back(a);
+        lm.eliminateDuplicates(b[0]);
+        return false;
     }
+    b.resize(pieces);
+    size_t slot = 0;
+    // The first vertex of the line not yet given to a piece.
+    size_t next = 0;
+    for (const cutrec& c : cuts) {
+        if (!c.takesPart)
+            continue;
+        const double whole = std::trunc(c.pos);
+        const double fraction = c.pos - whole;
+        const auto v = static_cast<size_t>(whole);
+        Txyvalues& piece = b[slot];
+        for (; next <= v; ++next)
+            piece.push_back(a[next]);
+        xyrec at = pointAt(a, v, fraction);
+        if (fraction > 0)
+            piece.push_back(at);
+        if (atPoints) {
+            at = c.point;
+            piece.back() = at;
+        }
+        b[++slot].push_back(at);
+    }
+    for (; next < a.size(); ++next)
+        b[slot].push_back(a[next]);
     for (Txyvalues& piece : b)
         lm.eliminateDuplicates(piece);
-    return pieces > 1;
+    return true;
 }
 
 } // namespace

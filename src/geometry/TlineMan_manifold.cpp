@@ -7,14 +7,17 @@
 // region's boundary between its ends cuts as the parts on either side of the touch.
 
 #include "geometry/TCutLoop.h"
+#include "geometry/TboxTree.h"
 #include "geometry/TlineMan.h"
 #include "geometry/Ttrig.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <numbers>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -89,6 +92,136 @@ TpolyXyValues splitAtTouches(TlineMan& lm, const TpolyXyValues& chains,
     return out;
 }
 
+// The pieces made so far, found by a point. A piece holds a point only inside its outer ring,
+// and a point outside the box of a closed ring (grown by the tolerance and a little more for
+// rounding) is outside the ring: the upward ray from it crosses the ring an even number of times
+// or not at all. Chains cut pieces as they go and a packed tree cannot change, so the boxes sit
+// in trees of doubling size, a full tree being rebuilt into the next larger one as in a binary
+// counter, and a piece that changes is given a new version that makes its old entries stale.
+// Pieces whose outer ring is not closed or has a coordinate that is not a number are asked every
+// time.
+class TpieceIndex {
+public:
+    // Piece `id` has this outer ring now; an empty ring leaves it out (it holds no point).
+    void set(size_t id, const Txyvalues& ring) {
+        if (id >= version_.size()) {
+            version_.resize(id + 1, 0);
+            always_.resize(id + 1, false);
+            hasRing_.resize(id + 1, false);
+        }
+        const uint32_t v = ++version_[id];
+        always_[id] = false;
+        hasRing_[id] = !ring.empty();
+        if (ring.empty())
+            return;
+        boxrec box{};
+        if (!boxOf(ring, box)) {
+            always_[id] = true;
+            alwaysIds_.push_back(id);
+            return;
+        }
+        std::vector<entry> carry{{id, v, box}};
+        for (size_t k = 0;; ++k) {
+            if (k == trees_.size())
+                trees_.emplace_back();
+            tree& t = trees_[k];
+            if (t.entries.empty()) {
+                t.entries = std::move(carry);
+                std::vector<boxrec> boxes;
+                boxes.reserve(t.entries.size());
+                for (const entry& e : t.entries)
+                    boxes.push_back(e.box);
+                t.index = TboxTree(boxes);
+                return;
+            }
+            for (const entry& e : t.entries)
+                if (live(e))
+                    carry.push_back(e);
+            t.entries.clear();
+            t.index = TboxTree();
+        }
+    }
+
+    void remove(size_t id) {
+        if (id < version_.size()) {
+            ++version_[id];
+            always_[id] = false;
+            hasRing_[id] = false;
+        }
+    }
+
+    // Replaces out by the pieces that may hold (x, y), ascending; by every piece that has a
+    // ring when the boxes are not to be used.
+    void holding(double x, double y, std::vector<size_t>& out, bool useBoxes) {
+        out.clear();
+        if (!useBoxes) {
+            for (size_t id = 0; id < version_.size(); ++id)
+                if (hasRing_[id])
+                    out.push_back(id);
+            return;
+        }
+        const boxrec at = makeBox(x, y, x, y);
+        for (const tree& t : trees_) {
+            if (t.entries.empty())
+                continue;
+            t.index.query(at, hits_);
+            for (const int32_t h : hits_) {
+                const entry& e = t.entries[static_cast<size_t>(h)];
+                if (live(e))
+                    out.push_back(e.id);
+            }
+        }
+        std::erase_if(alwaysIds_, [this](size_t id) { return !always_[id]; });
+        out.insert(out.end(), alwaysIds_.begin(), alwaysIds_.end());
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+
+private:
+    struct entry {
+        size_t id;
+        uint32_t version;
+        boxrec box;
+    };
+    struct tree {
+        std::vector<entry> entries;
+        TboxTree index;
+    };
+
+    [[nodiscard]] bool live(const entry& e) const { return version_[e.id] == e.version; }
+
+    // The grown box of a closed ring; false for one that is not closed or not a number.
+    static bool boxOf(const Txyvalues& ring, boxrec& box) {
+        const xyrec& f = ring.front();
+        const xyrec& l = ring.back();
+        if (!(f.x == l.x && f.y == l.y))
+            return false;
+        double x1 = f.x, y1 = f.y, x2 = f.x, y2 = f.y;
+        for (const xyrec& p : ring) {
+            if (std::isnan(p.x) || std::isnan(p.y))
+                return false;
+            x1 = std::min(x1, p.x);
+            y1 = std::min(y1, p.y);
+            x2 = std::max(x2, p.x);
+            y2 = std::max(y2, p.y);
+        }
+        const double margin =
+            std::fabs(trig->equality) +
+            (std::fabs(x1) + std::fabs(x2) + std::fabs(y1) + std::fabs(y2)) * 0x1p-40;
+        if (std::isnan(margin))
+            return false;
+        box = makeBox(x1 - margin, y1 - margin, x2 + margin, y2 + margin);
+        return true;
+    }
+
+    std::vector<tree> trees_;
+    std::vector<uint32_t> version_;
+    std::vector<bool> always_;
+    std::vector<bool> hasRing_;
+    std::vector<size_t> alwaysIds_;
+    std::vector<int32_t> hits_;
+};
+
 // The closed ring turned to run clockwise (area >= 0) or anticlockwise.
 Txyvalues oriented(TlineMan& lm, const Txyvalues& ring, bool clockwise) {
     Txyvalues r = ring;
@@ -155,6 +288,10 @@ void TlineMan::MakeManifold(const Txyvalues& edge, const TpolyXyValues& chains,
     try {
         seterr("a");
         TpolyXyValues loops{edge};
+        // The loops are found by the placing points through their boxes, in loop order.
+        TpieceIndex index;
+        index.set(0, edge);
+        std::vector<size_t> candidates;
         TCutLoop cutter(*this);
         std::vector<const Txyvalues*> rings;
         const TpolyXyValues cuts = splitAtTouches(*this, chains, loops);
@@ -169,13 +306,16 @@ void TlineMan::MakeManifold(const Txyvalues& edge, const TpolyXyValues& chains,
             if (chain.size() < 2)
                 continue;
             const xyrec mid = placingPoint(chain);
-            for (size_t k = 0; k < loops.size(); ++k) {
+            index.holding(mid.x, mid.y, candidates, manifoldIndex);
+            for (const size_t k : candidates) {
                 if (!inLoop(mid.x, mid.y, loops[k]))
                     continue;
                 // A chain that does not cut its loop leaves it as it was.
                 if (cutter.cut(loops[k], trimToRings(*this, chain, {loops[k]}))) {
                     loops[k] = cutter.a;
+                    index.set(k, loops[k]);
                     loops.push_back(cutter.b);
+                    index.set(loops.size() - 1, loops.back());
                 }
                 break;
             }
@@ -198,7 +338,22 @@ void TlineMan::MakeManifold(const TpolyXyValues& poly, const TpolyXyValues& chai
     if (chains.empty())
         return;
     setproc("MakeManifold (polys)");
+    // The polygons in the order of the results: a polygon that is cut leaves its place empty and
+    // its pieces go to the end. They are found by the placing points through the boxes of their
+    // outer rings.
+    std::vector<std::optional<TpolyXyValues>> slots;
+    slots.emplace_back(std::move(results[0]));
+    results.clear();
+    const auto collect = [&] {
+        for (std::optional<TpolyXyValues>& slot : slots)
+            if (slot)
+                results.push_back(std::move(*slot));
+        slots.clear();
+    };
     try {
+        TpieceIndex index;
+        index.set(0, poly.empty() ? Txyvalues{} : poly[0]);
+        std::vector<size_t> candidates;
         TCutPoly cutter(*this);
         std::vector<std::pair<double, const Txyvalues*>> rings;
         const TpolyXyValues cuts = splitAtTouches(*this, chains, poly);
@@ -211,23 +366,30 @@ void TlineMan::MakeManifold(const TpolyXyValues& poly, const TpolyXyValues& chai
             if (chain.size() < 2)
                 continue;
             const xyrec mid = placingPoint(chain);
-            for (size_t k = 0; k < results.size(); ++k) {
-                if (!inPolygon(mid.x, mid.y, results[k]))
+            index.holding(mid.x, mid.y, candidates, manifoldIndex);
+            for (const size_t k : candidates) {
+                TpolyXyValues& host = *slots[k];
+                if (!inPolygon(mid.x, mid.y, host))
                     continue;
-                if (cutter.cut(results[k], trimToRings(*this, chain, results[k]))) {
-                    results.erase(results.begin() + static_cast<std::ptrdiff_t>(k));
-                    for (TpolyXyValues& piece : cutter.results)
-                        results.push_back(std::move(piece));
+                if (cutter.cut(host, trimToRings(*this, chain, host))) {
+                    slots[k].reset();
+                    index.remove(k);
+                    for (TpolyXyValues& piece : cutter.results) {
+                        index.set(slots.size(), piece.empty() ? Txyvalues{} : piece[0]);
+                        slots.emplace_back(std::move(piece));
+                    }
                 }
                 break;
             }
         }
+        collect();
         // Closed chains after the cuts, largest first, so that nested rings nest.
         std::stable_sort(rings.begin(), rings.end(),
                          [](const auto& p, const auto& q) { return p.first > q.first; });
         for (const auto& [size, ring] : rings)
             addRing(*this, results, *ring);
     } catch (const std::exception&) {
+        collect();
         log("MakeManifold (polys) error: " + ferr);
     }
     setproc("");

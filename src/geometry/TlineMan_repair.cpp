@@ -39,9 +39,11 @@ struct looprec {
 // of least |area|, the lower index among equals; -1 when there is none.
 //
 // A ring can only hold a point that lies within its x-range and below its top (the ray of the
-// point-in-ring test runs towards increasing y), so a box tree over the rings narrows each search
-// to those; the remaining candidates are tried from the smallest area up, which gives the same
-// parent as trying every ring in turn and keeping the smallest that holds the point.
+// point-in-ring test runs towards increasing y), and a parent's box must meet the ring's own box,
+// so a box tree over the rings, asked for the boxes that meet the ring's box, narrows each search
+// to those; asking for the ray instead would list every ring stacked above the point. The
+// remaining candidates are tried from the smallest area up, which gives the same parent as trying
+// every ring in turn and keeping the smallest that holds the point.
 void findParents(const TlineMan& lm, const TpolyXyValues& rings, std::vector<looprec>& loops,
                  const Txyvalues& testPoint, const std::vector<char>& hasTestPoint) {
     std::vector<boxrec> boxes(loops.size());
@@ -55,11 +57,13 @@ void findParents(const TlineMan& lm, const TpolyXyValues& rings, std::vector<loo
             continue;
         looprec& ra = loops[a];
         const xyrec& p = testPoint[a];
-        tree.query(makeBox(p.x, p.y, p.x, std::numeric_limits<double>::infinity()), found);
+        tree.query(boxes[a], found);
         candidates.clear();
         for (const int32_t b : found) {
             const looprec& rb = loops[static_cast<size_t>(b)];
-            if (static_cast<size_t>(b) == a || !(std::fabs(ra.area) < std::fabs(rb.area)) ||
+            const bool underRay = rb.minx <= p.x && p.x <= rb.maxx && p.y <= rb.maxy;
+            if (static_cast<size_t>(b) == a || !underRay ||
+                !(std::fabs(ra.area) < std::fabs(rb.area)) ||
                 !trig->BoxesIntersect(ra.minx, ra.miny, ra.maxx, ra.maxy, rb.minx, rb.miny, rb.maxx,
                                       rb.maxy))
                 continue;

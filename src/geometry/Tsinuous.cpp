@@ -2,6 +2,7 @@
 
 #include "geometry/Ttrig.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -166,9 +167,40 @@ bool Tsinuous::GetXY(Txyvalues& curve, double maxstep) {
         return false;
     const auto m = static_cast<int32_t>(q) + 1;
     curve.assign(static_cast<std::size_t>(m) + 1, xyrec{});
+    if (fxy.size() == 2 || control.size() != fxy.size()) {
+        for (int32_t k = 0; k <= m; ++k) {
+            xyrec& p = curve[static_cast<std::size_t>(k)];
+            getXY(p.x, p.y, static_cast<double>(k) / static_cast<double>(m));
+        }
+        return true;
+    }
+    // The segment of each sample is the one the fractional getXY finds by walking down from the
+    // last vertex: the last vertex whose fraction is not beyond u. The least fraction from each
+    // vertex on (a NaN counting as beyond every u) rises with the index, and the samples rise in
+    // u, so that vertex is found by one walk up the vertices for all the samples.
+    const std::size_t n = fxy.size();
+    Tdlist below(n);
+    double least = std::numeric_limits<double>::infinity();
+    for (std::size_t i = n; i-- > 0;) {
+        if (control[i] < least)
+            least = control[i];
+        below[i] = least;
+    }
+    std::size_t at = 0;
     for (int32_t k = 0; k <= m; ++k) {
         xyrec& p = curve[static_cast<std::size_t>(k)];
-        getXY(p.x, p.y, static_cast<double>(k) / static_cast<double>(m));
+        const double u = static_cast<double>(k) / static_cast<double>(m);
+        if (u == 1) {
+            getXY(p.x, p.y, u);
+            continue;
+        }
+        while (at + 1 < n && below[at + 1] <= u)
+            ++at;
+        const std::size_t i = std::min(at, n - 2);
+        const double span = control[i + 1] - control[i];
+        localU = span > 0 ? (u - control[i]) / span : 0;
+        controlIndex = static_cast<int32_t>(i);
+        getXY(p.x, p.y, localU, controlIndex);
     }
     return true;
 }

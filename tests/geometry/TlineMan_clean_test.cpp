@@ -128,6 +128,39 @@ TEST_F(LineManTest, ResampleRoundsTheStepCountHalfToEven) {
     EXPECT_EQ(pts, (Tpoints{{0, 0}, {3, 0}, {7, 0}, {10, 0}}));
 }
 
+// A tiny gap must not make a line of hundreds of millions of points: past the bound the call
+// refuses and the line stays as it was.
+TEST_F(LineManTest, ResampleRefusesMorePointsThanALineMayHold) {
+    const double limit = TlineMan::maxResamplePoints;
+    const Txyvalues line{{0, 0}, {10, 0}};
+    struct Row {
+        const char* name;
+        double maxgap;
+        int32_t minsteps;
+        bool want;
+    } rows[] = {
+        {"one point past the bound", 10 / limit, 0, false},
+        {"far past it", 1e-7, 0, false},
+        {"minsteps past it", 3, static_cast<int32_t>(limit), false},
+        {"well inside it", 10.0 / 1000, 0, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Txyvalues xy = line;
+        EXPECT_EQ(lm.resample(xy, r.maxgap, r.minsteps), r.want);
+        if (!r.want)
+            EXPECT_EQ(xy, line);
+        else
+            EXPECT_EQ(xy.size(), 1001u);
+    }
+    Tpoints pts{{0, 0}, {10, 0}};
+    lm.resample(pts, 1e-7);
+    EXPECT_EQ(pts, (Tpoints{{0, 0}, {10, 0}}));
+    Txyvalues xy = line;
+    lm.resampleWithoutloss(xy, 1e-7);
+    EXPECT_EQ(xy, line);
+}
+
 TEST_F(LineManTest, ResampleWithoutLossKeepsEveryVertex) {
     Txyvalues xy{{0, 0}, {10, 0}};
     lm.resampleWithoutloss(xy, 4); // 2.5 gaps: two points inserted

@@ -2,12 +2,15 @@
 // spatial relations and unions.
 
 #include "GeosPeer.h"
+#include "GrowthTiming.h"
 #include "LineManTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -277,6 +280,270 @@ TEST_F(AdjacentJoinTest, RetracedSegmentsAreFoundSnappedAndCutOut) {
     EXPECT_EQ(out[0], square(50, 50, 1));
     EXPECT_FALSE(lm.SelfJoin(TpolyXyValues{square(50, 50, 1)}, out));
     EXPECT_TRUE(out.empty());
+}
+
+// --- The searches over shared and retraced edges against the plain comparison of every pair.
+
+// The first point of b within the tolerance of each point of a, by walking b: the plain form of
+// the shared-edge search, as a reference.
+bool plainAdjacent(const TlineMan& lm, const Txyvalues& a, const Txyvalues& b, TiList& la,
+                   TiList& lb, bool checkBounds) {
+    la.clear();
+    lb.clear();
+    if (a.size() < 2 || b.size() < 2)
+        return false;
+    double bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;
+    lm.bounds(bx1, by1, bx2, by2, b);
+    const double e = trig->equality;
+    if (checkBounds) {
+        double ax1 = 0, ay1 = 0, ax2 = 0, ay2 = 0;
+        lm.bounds(ax1, ay1, ax2, ay2, a);
+        if (!trig->BoxesIntersect(ax1 - e, ay1 - e, ax2 + e, ay2 + e, bx1 - e, by1 - e, bx2 + e,
+                                  by2 + e))
+            return false;
+    }
+    TiList m(a.size(), -1);
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (checkBounds && !trig->inBox(a[i].x, a[i].y, bx1, by1, bx2, by2))
+            continue;
+        for (size_t j = 0; j < b.size() && m[i] < 0; ++j)
+            if (std::fabs(b[j].x - a[i].x) <= e && std::fabs(b[j].y - a[i].y) <= e)
+                m[i] = static_cast<int32_t>(j);
+    }
+    for (size_t i = 0; i + 1 < a.size(); ++i) {
+        if (m[i] > 0 && m[i + 1] == m[i] - 1) {
+            la.push_back(static_cast<int32_t>(i));
+            lb.push_back(m[i] - 1);
+        }
+    }
+    return !la.empty();
+}
+
+bool plainAdjacent(const TlineMan& lm, const TpolyXyValues& a, const TpolyXyValues& b) {
+    for (const Txyvalues& pa : a)
+        for (const Txyvalues& pb : b)
+            for (size_t k = 0; k + 1 < pa.size(); ++k)
+                for (size_t i = 0; i + 1 < pb.size(); ++i)
+                    if (lm.equal(pa[k], pb[i + 1]) && lm.equal(pa[k + 1], pb[i]))
+                        return true;
+    return false;
+}
+
+bool plainSelfAdjacent(const TlineMan& lm, Txyvalues& xy, TiList& links) {
+    links.clear();
+    const auto in = [&](int64_t v) {
+        return std::find(links.begin(), links.end(), static_cast<int32_t>(v)) != links.end();
+    };
+    const auto n = static_cast<int64_t>(xy.size());
+    for (int64_t i = 0; i <= n - 3; ++i) {
+        if (in(i))
+            continue;
+        const auto si = static_cast<size_t>(i);
+        for (int64_t j = n - 2; j >= i + 2; --j) {
+            const auto sj = static_cast<size_t>(j);
+            if (!in(j) && lm.equal(xy[si], xy[sj + 1]) && lm.equal(xy[si + 1], xy[sj])) {
+                xy[sj + 1] = xy[si];
+                xy[sj] = xy[si + 1];
+                links.push_back(static_cast<int32_t>(i));
+                links.push_back(static_cast<int32_t>(j));
+                break;
+            }
+        }
+    }
+    return !links.empty();
+}
+
+// A walk over a small lattice, so that it comes back along its own segments and along those of
+// other walks, each point moved off its lattice place by up to a third of the tolerance (or, now
+// and then, by twice it, which no longer matches).
+Txyvalues latticeWalk(TrandomSource& rnd, size_t n, double step) {
+    const double e = trig->equality;
+    Txyvalues walk;
+    int x = 0;
+    int y = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const double r = rnd.next();
+        if (r < 0.25)
+            x = std::min(x + 1, 6);
+        else if (r < 0.5)
+            x = std::max(x - 1, 0);
+        else if (r < 0.75)
+            y = std::min(y + 1, 6);
+        else
+            y = std::max(y - 1, 0);
+        const double off = rnd.next() < 0.05 ? 2 * e : e / 3;
+        walk.push_back({x * step + rnd.next(-off, off), y * step + rnd.next(-off, off)});
+    }
+    return walk;
+}
+
+TEST_F(AdjacentJoinTest, EdgeSearchesAgreeWithComparingEveryPair) {
+    TrandomSource rnd(104);
+    for (int trial = 0; trial < 24; ++trial) {
+        // Short walks take the plain comparison inside the toolbox, long ones its grid, which has
+        // to place points right billions of cells out as well.
+        const size_t n = trial % 3 == 0 ? 12 : 300;
+        const double step = trial % 4 == 3 ? 1e3 : 1;
+        const double shift = trial % 6 == 5 ? 1e3 : 0;
+        SCOPED_TRACE(testing::Message() << "trial " << trial);
+        Txyvalues a = latticeWalk(rnd, n, step);
+        Txyvalues b = latticeWalk(rnd, n, step);
+        for (xyrec& p : b)
+            p.x += shift;
+        for (const bool checkBounds : {false, true}) {
+            TiList la, lb, wa, wb;
+            const bool got = lm.Adjacent(a, b, la, lb, checkBounds);
+            EXPECT_EQ(got, plainAdjacent(lm, a, b, wa, wb, checkBounds));
+            EXPECT_EQ(la, wa);
+            EXPECT_EQ(lb, wb);
+        }
+        const TpolyXyValues pa = {a, latticeWalk(rnd, n / 2, step)};
+        const TpolyXyValues pb = {latticeWalk(rnd, n / 3, step), b};
+        EXPECT_EQ(lm.Adjacent(pa, pb), plainAdjacent(lm, pa, pb));
+        // Walks shifted half a lattice step share no edge: the whole search comes up empty.
+        TpolyXyValues apart = pb;
+        for (Txyvalues& part : apart)
+            for (xyrec& p : part)
+                p.y += step / 2;
+        EXPECT_FALSE(lm.Adjacent(pa, apart));
+
+        Tpoints qa, qb;
+        Tpoints wantA, wantB;
+        lm.Adjacent(pa, pb, qa, qb, true);
+        for (size_t i = 0; i < pa.size(); ++i) {
+            for (size_t j = 0; j < pb.size(); ++j) {
+                TiList la, lb;
+                if (!plainAdjacent(lm, pa[i], pb[j], la, lb, true))
+                    continue;
+                for (size_t k = 0; k < la.size(); ++k) {
+                    wantA.push_back({static_cast<int32_t>(i), la[k]});
+                    wantB.push_back({static_cast<int32_t>(j), lb[k]});
+                }
+            }
+        }
+        EXPECT_EQ(qa, wantA);
+        EXPECT_EQ(qb, wantB);
+
+        Txyvalues self = a;
+        Txyvalues want = a;
+        TiList links, wantLinks;
+        EXPECT_EQ(lm.SelfAdjacent(self, links), plainSelfAdjacent(lm, want, wantLinks));
+        EXPECT_EQ(links, wantLinks);
+        EXPECT_EQ(self, want);
+    }
+}
+
+// Rows of unit squares, those of b beside those of a in a checkerboard: every part of a joins
+// the parts of b beside it, in the order of the plain walk over every pair.
+TEST_F(AdjacentJoinTest, PolygonJoinAgreesWithTryingEveryPair) {
+    TrandomSource rnd(105);
+    for (int trial = 0; trial < 6; ++trial) {
+        SCOPED_TRACE(testing::Message() << "trial " << trial);
+        TpolyXyValues a;
+        TpolyXyValues b;
+        for (int y = 0; y < 6; ++y) {
+            for (int x = 0; x < 12; ++x) {
+                Txyvalues sq = startedAt(square(x, y, 1), static_cast<size_t>(rnd.next() * 4));
+                if (rnd.next() < 0.3)
+                    continue;
+                ((x + y) % 2 == 0 ? a : b).push_back(std::move(sq));
+            }
+        }
+        std::shuffle(b.begin(), b.end(), std::mt19937(static_cast<unsigned>(trial)));
+        TpolyXyValues want = a;
+        bool wantResult = false;
+        std::vector<bool> joined(b.size(), false);
+        for (Txyvalues& part : want) {
+            for (size_t j = 0; j < b.size(); ++j) {
+                if (!joined[j] && lm.Join(part, b[j], true)) {
+                    joined[j] = true;
+                    wantResult = true;
+                }
+            }
+        }
+        std::erase_if(want, [](const Txyvalues& part) { return part.empty(); });
+        for (size_t j = 0; j < b.size(); ++j)
+            if (!joined[j])
+                want.push_back(b[j]);
+        TpolyXyValues got = a;
+        EXPECT_EQ(lm.Join(got, b, true, false), wantResult);
+        EXPECT_EQ(got, want);
+    }
+}
+
+// Shared and retraced edges of long rings and of many parts are found in n log n, not by
+// comparing every pair.
+TEST_F(AdjacentJoinTest, EdgeSearchesGrowNearLinearly) {
+    // Two rings either side of one long wavy boundary of n points.
+    const auto neighbours = [](size_t n, Txyvalues& below, Txyvalues& above) {
+        Txyvalues edge;
+        for (size_t i = 0; i < n; ++i)
+            edge.push_back({static_cast<double>(i), (i % 3 == 0) ? 0.5 : 0.0});
+        const auto w = static_cast<double>(n);
+        below = {{0, -10}};
+        below.insert(below.end(), edge.begin(), edge.end());
+        below.push_back({w, -10});
+        below.push_back({0, -10});
+        above = {{w, 10}};
+        above.insert(above.end(), edge.rbegin(), edge.rend());
+        above.push_back({0, 10});
+        above.push_back({w, 10});
+    };
+    {
+        SCOPED_TRACE("shared boundary");
+        testing_growth::expectNLogNGrowth(
+            [&](size_t n) {
+                Txyvalues below, above;
+                neighbours(n, below, above);
+                return std::function<void()>([this, below, above] {
+                    TiList la, lb;
+                    EXPECT_TRUE(lm.Adjacent(below, above, la, lb, true));
+                    EXPECT_FALSE(lm.Adjacent(TpolyXyValues{below}, TpolyXyValues{below}));
+                    Txyvalues joined = below;
+                    EXPECT_TRUE(lm.Join(joined, above, true));
+                });
+            },
+            1500);
+    }
+    {
+        SCOPED_TRACE("out and back");
+        testing_growth::expectNLogNGrowth(
+            [&](size_t n) {
+                Txyvalues line;
+                for (size_t i = 0; i < n; ++i)
+                    line.push_back({static_cast<double>(i), (i % 2 == 0) ? 0.0 : 1.0});
+                for (size_t i = n; i-- > 0;)
+                    line.push_back({static_cast<double>(i), (i % 2 == 0) ? 0.0 : 1.0});
+                return std::function<void()>([this, line] {
+                    Txyvalues copy = line;
+                    TiList links;
+                    EXPECT_TRUE(lm.SelfAdjacent(copy, links));
+                    TpolyXyValues pieces;
+                    EXPECT_TRUE(lm.SelfJoin(line, pieces));
+                });
+            },
+            1000);
+    }
+    {
+        SCOPED_TRACE("many parts");
+        testing_growth::expectNLogNGrowth(
+            [&](size_t n) {
+                TpolyXyValues a;
+                TpolyXyValues b;
+                for (size_t i = 0; i < n; ++i) {
+                    const double x = 2 * static_cast<double>(i);
+                    a.push_back(square(x, 0, 1));
+                    b.push_back(square(x + 1, 0, 1));
+                }
+                return std::function<void()>([this, a, b] {
+                    Tpoints la, lb;
+                    EXPECT_TRUE(lm.Adjacent(a, b, la, lb, true));
+                    TpolyXyValues joined = a;
+                    EXPECT_TRUE(lm.Join(joined, b, true, false));
+                });
+            },
+            300);
+    }
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 // Closing, cutting, extracting, joining and transforming lines.
 
+#include "GrowthTiming.h"
 #include "LineManTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -125,6 +129,116 @@ TEST_F(LineManTest, SplitChainAtManyPositions) {
     EXPECT_EQ(b[1].front(), (xyrec{2.5, 0.001}));
     EXPECT_EQ(b[1].back(), (xyrec{5, -0.001}));
     EXPECT_EQ(b[2].front(), (xyrec{5, -0.001}));
+}
+
+// The cuts made one by one from the far end, each earlier position on the segment just cut
+// rescaled to what is left of it: the plain form of the multi-position cut, as a reference.
+TpolyXyValues cutOneByOne(const TlineMan& lm, const Txyvalues& a, Txyzvalues cuts, bool atPoints) {
+    std::stable_sort(cuts.begin(), cuts.end(),
+                     [](const xyzrec& l, const xyzrec& r) { return l.z < r.z; });
+    const double last = static_cast<double>(a.size()) - 1;
+    std::vector<bool> takes(cuts.size());
+    size_t pieces = 1;
+    for (size_t k = 0; k < cuts.size(); ++k) {
+        const double p = cuts[k].z;
+        takes[k] = p > 0 && p < last && (k == 0 || p != cuts[k - 1].z);
+        if (takes[k])
+            ++pieces;
+    }
+    TpolyXyValues b(pieces);
+    b[0] = a;
+    size_t slot = pieces;
+    for (size_t k = cuts.size(); k-- > 0;) {
+        if (!takes[k])
+            continue;
+        const double whole = std::trunc(cuts[k].z);
+        const double fraction = cuts[k].z - whole;
+        --slot;
+        if (!lm.splitChain(b[0], b[slot], static_cast<int32_t>(whole), fraction))
+            continue;
+        if (atPoints) {
+            b[0].back() = {cuts[k].x, cuts[k].y};
+            b[slot].front() = {cuts[k].x, cuts[k].y};
+        }
+        for (size_t j = 0; j < k && fraction > 0; ++j)
+            if (std::trunc(cuts[j].z) == whole)
+                cuts[j].z = whole + (cuts[j].z - whole) / fraction;
+    }
+    for (Txyvalues& piece : b)
+        lm.eliminateDuplicates(piece);
+    return b;
+}
+
+// Random lines cut at random positions, many of them on one segment, at vertices, at the ends
+// and repeated: the pieces are those of the one-by-one cuts (to rounding of the cut points by
+// positions; exactly at given points).
+TEST_F(LineManTest, SplitChainAgreesWithCuttingOneByOne) {
+    testing_lm::TrandomSource rnd(311);
+    for (int trial = 0; trial < 200; ++trial) {
+        Txyvalues line;
+        const int n = 2 + static_cast<int>(rnd.next() * 12);
+        for (int i = 0; i < n; ++i)
+            line.push_back({rnd.next(-1000, 1000), rnd.next(-1000, 1000)});
+        Txyzvalues cuts;
+        const int count = static_cast<int>(rnd.next() * 40);
+        for (int c = 0; c < count; ++c) {
+            const double kind = rnd.next();
+            double pos = rnd.next(0, n - 1);
+            if (kind < 0.1)
+                pos = std::round(pos); // a vertex or an end
+            else if (kind < 0.5)
+                pos = std::trunc(pos) + rnd.next(); // crowd the segment
+            if (kind > 0.9 && !cuts.empty())
+                pos = cuts.back().z; // a repeat
+            cuts.push_back({rnd.next(-1000, 1000), rnd.next(-1000, 1000), pos});
+        }
+        Tdlist positions;
+        for (const xyzrec& c : cuts)
+            positions.push_back(c.z);
+        for (const bool atPoints : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "trial " << trial << (atPoints ? " at points" : ""));
+            const TpolyXyValues want = cutOneByOne(lm, line, cuts, atPoints);
+            TpolyXyValues got;
+            const bool cut =
+                atPoints ? lm.splitchain(line, got, cuts) : lm.splitchain(line, got, positions);
+            EXPECT_EQ(cut, want.size() > 1);
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t k = 0; k < got.size(); ++k) {
+                ASSERT_EQ(got[k].size(), want[k].size()) << "piece " << k;
+                for (size_t i = 0; i < got[k].size(); ++i) {
+                    if (atPoints) {
+                        EXPECT_EQ(got[k][i], want[k][i]) << "piece " << k << " point " << i;
+                    } else {
+                        EXPECT_NEAR(got[k][i].x, want[k][i].x, 1e-9) << "piece " << k;
+                        EXPECT_NEAR(got[k][i].y, want[k][i].y, 1e-9) << "piece " << k;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Many cuts, spread over the line or crowded on one segment, cost n log n, not cuts squared.
+TEST_F(LineManTest, SplitChainGrowsNearLinearlyInTheCuts) {
+    for (const bool crowded : {false, true}) {
+        SCOPED_TRACE(crowded ? "on one segment" : "spread");
+        testing_growth::expectNLogNGrowth(
+            [this, crowded](size_t n) {
+                Txyvalues line;
+                const size_t vertices = crowded ? 2 : n + 1;
+                for (size_t i = 0; i < vertices; ++i)
+                    line.push_back({static_cast<double>(i), static_cast<double>(i % 2)});
+                Tdlist u;
+                for (size_t k = 1; k < n; ++k)
+                    u.push_back(static_cast<double>(k) / static_cast<double>(n) *
+                                static_cast<double>(vertices - 1));
+                return std::function<void()>([this, line, u] {
+                    TpolyXyValues pieces;
+                    EXPECT_TRUE(lm.splitchain(line, pieces, u));
+                });
+            },
+            4000);
+    }
 }
 
 TEST_F(LineManTest, PrePendJoinsWithoutRepeats) {

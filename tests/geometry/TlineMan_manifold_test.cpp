@@ -2,12 +2,15 @@
 // are valid polygons that do not overlap and together cover the region.
 
 #include "GeosPeer.h"
+#include "GrowthTiming.h"
 #include "LineManTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@ namespace {
 
 using testing_geos::TgeosPeer;
 using testing_lm::LineManTest;
+using testing_lm::TrandomSource;
 
 class ManifoldTest : public LineManTest {
 protected:
@@ -173,6 +177,86 @@ TEST_F(ManifoldTest, NestedClosedChainsNestWhateverTheirOrder) {
     TpolyPolyXYvalues results;
     lm.MakeManifold(square, {inner, outer}, results);
     expectPartition(results, square, 3);
+}
+
+// Chains across the box (0, 0)-(100, 100): bent lines from beyond its left side to beyond its
+// right one (which may cross each other), lines that start inside it, lines outside, and small
+// closed rings.
+TpolyXyValues randomChains(TrandomSource& rnd, size_t n) {
+    TpolyXyValues chains;
+    for (size_t k = 0; k < n; ++k) {
+        const double kind = rnd.next();
+        if (kind < 0.1) {
+            const double x = rnd.next(5, 90);
+            const double y = rnd.next(5, 90);
+            chains.push_back({{x, y}, {x, y + 3}, {x + 3, y + 3}, {x + 3, y}, {x, y}});
+        } else if (kind < 0.2) {
+            chains.push_back({{rnd.next(120, 150), rnd.next(0, 100)}, {rnd.next(110, 150), 50}});
+        } else {
+            const double start = kind < 0.3 ? rnd.next(10, 90) : -5;
+            Txyvalues chain{{start, rnd.next(0, 100)}};
+            for (double x = start + 20; x < 105; x += 20)
+                chain.push_back({x, rnd.next(0, 100)});
+            chain.push_back({105, rnd.next(0, 100)});
+            chains.push_back(std::move(chain));
+        }
+    }
+    return chains;
+}
+
+// The index over the pieces only spares the trying of pieces that cannot hold a chain's placing
+// point: the pieces, their rings and their order are those of trying every piece.
+TEST_F(ManifoldTest, IndexedPlacingMatchesTryingEveryPiece) {
+    TrandomSource rnd(116);
+    const TpolyXyValues withHole{{{0, 0}, {0, 100}, {100, 100}, {100, 0}, {0, 0}},
+                                 {{40, 40}, {60, 40}, {60, 60}, {40, 60}, {40, 40}}};
+    for (int trial = 0; trial < 12; ++trial) {
+        SCOPED_TRACE(testing::Message() << "trial " << trial);
+        const TpolyXyValues chains = randomChains(rnd, 3 + static_cast<size_t>(trial) * 3);
+        TpolyPolyXYvalues plain;
+        TpolyPolyXYvalues indexed;
+        lm.manifoldIndex = false;
+        lm.MakeManifold(0, 0, 100, 100, chains, plain);
+        lm.manifoldIndex = true;
+        lm.MakeManifold(0, 0, 100, 100, chains, indexed);
+        EXPECT_GT(plain.size(), 1u);
+        EXPECT_EQ(indexed, plain);
+
+        lm.manifoldIndex = false;
+        lm.MakeManifold(withHole, chains, plain);
+        lm.manifoldIndex = true;
+        lm.MakeManifold(withHole, chains, indexed);
+        EXPECT_GT(plain.size(), 1u);
+        EXPECT_EQ(indexed, plain);
+    }
+}
+
+// A box cut into n strips by n chains, given in a shuffled order, grows as n log n: each chain
+// finds the strip it cuts without trying the others.
+TEST_F(ManifoldTest, PlacingManyChainsGrowsNearLinearly) {
+    for (const bool polygonForm : {false, true}) {
+        SCOPED_TRACE(polygonForm ? "polygon form" : "ring form");
+        testing_growth::expectNLogNGrowth(
+            [this, polygonForm](size_t n) {
+                const double step = 1000.0 / static_cast<double>(n + 1);
+                TpolyXyValues chains;
+                for (size_t k = 1; k <= n; ++k) {
+                    const double y = step * static_cast<double>(k);
+                    chains.push_back({{-1, y}, {1001, y + step / 3}});
+                }
+                std::shuffle(chains.begin(), chains.end(), std::mt19937(7));
+                return std::function<void()>([this, chains, n, polygonForm] {
+                    const Txyvalues box{{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}, {0, 0}};
+                    TpolyPolyXYvalues results;
+                    if (polygonForm)
+                        lm.MakeManifold(TpolyXyValues{box}, chains, results);
+                    else
+                        lm.MakeManifold(box, chains, results);
+                    EXPECT_EQ(results.size(), n + 1);
+                });
+            },
+            600);
+    }
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // The polyline intersector: crossings of segments and lines with lines and polygon rings, the
 // end tests, the recording of crossings, breaking and inserting, and self cuts.
 
+#include "GrowthTiming.h"
 #include "LineManTestSupport.h"
 
 #include "geometry/TpolyIntersect.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -329,6 +331,45 @@ TEST_F(PolyIntersectTest, SelfCuts) {
 
     EXPECT_FALSE(pi().selfCuts(Txyvalues{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}));
     EXPECT_FALSE(pi().selfCuts(Txyvalues{{0, 0}, {1, 0}, {0, 0}}));
+}
+
+// A line that runs back and forth across a square k times (k odd, so that it ends on the right)
+// and then down and up across it k times, from the right: k * k crossings, k of them on each
+// long segment, and none on the short turns.
+Txyvalues weave(size_t k) {
+    Txyvalues line;
+    const auto side = static_cast<double>(k + 1);
+    for (size_t i = 1; i <= k; ++i) {
+        const auto at = static_cast<double>(i);
+        line.push_back({i % 2 ? 0 : side, at});
+        line.push_back({i % 2 ? side : 0, at});
+    }
+    for (size_t i = k; i >= 1; --i) {
+        const auto at = static_cast<double>(i) + 0.5;
+        const bool down = (k - i) % 2 == 0;
+        line.push_back({at, down ? side - 0.5 : 0.5});
+        line.push_back({at, down ? 0.5 : side - 0.5});
+    }
+    return line;
+}
+
+// Breaking a line at hundreds of thousands of its own crossings grows with the crossings, not
+// with their square.
+TEST_F(PolyIntersectTest, SelfCutsGrowNearLinearlyInTheCrossings) {
+    TpolyXyValues lines;
+    ASSERT_TRUE(pi().selfCuts(weave(5), lines));
+    // Each crossing is listed on both segments that meet there.
+    EXPECT_EQ(lines.size(), 2u * 25 + 1);
+    testing_growth::expectNLogNGrowth(
+        [this](size_t crossings) {
+            const auto k = static_cast<size_t>(std::sqrt(static_cast<double>(crossings))) | 1;
+            const Txyvalues line = weave(k);
+            return std::function<void()>([this, line] {
+                TpolyXyValues pieces;
+                ASSERT_TRUE(pi().selfCuts(line, pieces));
+            });
+        },
+        4000);
 }
 
 // A random walk of unit steps, which crosses itself and another walk many times.

@@ -3,6 +3,8 @@
 
 #include "geometry/Tsinuous.h"
 
+#include "GrowthTiming.h"
+
 #include "foundation/Tutil.h"
 #include "foundation/r_base.h"
 #include "geometry/Ttrig.h"
@@ -11,8 +13,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -355,6 +359,59 @@ TEST_F(SinuousTest, RepeatedAndCoincidentVertices) {
     EXPECT_EQ(c.totalLength(), 0);
     ASSERT_TRUE(c.GetXY(samples, 1));
     EXPECT_EQ(samples, (Txyvalues{{5, 6}}));
+}
+
+// Sampling finds each sample's segment without walking the fractions: the samples are the points
+// the fractional getXY gives, to the bit, on random lines with repeated vertices, and the state
+// left behind is that of the last sample.
+TEST_F(SinuousTest, SamplingAgreesWithEvaluationByFraction) {
+    std::mt19937_64 gen(23);
+    std::uniform_real_distribution<double> coord(-500, 500);
+    for (int trial = 0; trial < 20; ++trial) {
+        Txyvalues line;
+        const size_t n = 3 + static_cast<size_t>(gen() % 300);
+        for (size_t i = 0; i < n; ++i) {
+            if (i > 0 && gen() % 5 == 0)
+                line.push_back(line.back());
+            else
+                line.push_back({coord(gen), coord(gen)});
+        }
+        if (trial % 4 == 0)
+            line.push_back(line.front());
+        c.setXY(line);
+        const double step = c.totalLength() / static_cast<double>(1 + gen() % 2000);
+        Txyvalues samples;
+        ASSERT_TRUE(c.GetXY(samples, step));
+        const double localU = c.localU;
+        const int32_t controlIndex = c.controlIndex;
+        const size_t m = samples.size() - 1;
+        for (size_t k = 0; k <= m; ++k) {
+            double x = 0;
+            double y = 0;
+            c.getXY(x, y, static_cast<double>(k) / static_cast<double>(m));
+            ASSERT_EQ(samples[k].x, x) << "trial " << trial << " sample " << k;
+            ASSERT_EQ(samples[k].y, y) << "trial " << trial << " sample " << k;
+        }
+        EXPECT_EQ(localU, c.localU);
+        EXPECT_EQ(controlIndex, c.controlIndex);
+    }
+}
+
+// Sampling a long line grows as n log n, not as vertices times samples.
+TEST_F(SinuousTest, SamplingGrowsNearLinearly) {
+    testing_growth::expectNLogNGrowth(
+        [this](size_t n) {
+            Txyvalues line;
+            for (size_t i = 0; i < n; ++i)
+                line.push_back({static_cast<double>(i), (i % 2 == 0) ? 0.0 : 0.5});
+            c.setXY(line);
+            const double step = c.totalLength() / static_cast<double>(n);
+            return std::function<void()>([this, step] {
+                Txyvalues samples;
+                ASSERT_TRUE(c.GetXY(samples, step));
+            });
+        },
+        40000);
 }
 
 TEST_F(SinuousTest, ScreenPointsBuildTheSameCurve) {
