@@ -563,9 +563,11 @@ bool TQVini::saveAs(const std::string& fileName) {
     // The previous file stays as fileName + "_old" while the new one is written; the new text
     // goes to a temporary file beside the target and replaces it in one rename, so the target is
     // never missing or half written.
-    const std::string backup = fileName + "_old";
-    const bool hadFile = plat::isRegularFile(fileName);
-    if (hadFile && !keepBackup(fileName, backup, error))
+    // Through a link the backup is made of the file the link names, beside that file.
+    const std::string real = plat::resolveSaveTarget(fileName).value_or(fileName);
+    const std::string backup = real + "_old";
+    const bool hadFile = plat::isRegularFile(real);
+    if (hadFile && !keepBackup(real, backup, error))
         r_base::log("TQVini could not keep " + backup + ": " + error);
     // Windows-1252 when every character fits, else UTF-8; also UTF-8 when the Windows-1252 bytes
     // would themselves read as different UTF-8 text ("Ã©"), so that every text reads back as

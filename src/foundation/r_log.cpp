@@ -1,7 +1,6 @@
 // The program log: in-memory and appending logs, the per-run log file and its clean-up.
 #include "foundation/r_log.h"
 
-#include "foundation/Streams_p.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "foundation/r_fileBase.h"
@@ -65,13 +64,13 @@ bool writeAll(int fd, const std::string& bytes) {
 // reader never meets half a log. No sync to disk: a log that saves after every line must stay
 // cheap.
 void replaceFile(const std::string& name, const std::string& bytes) {
-    std::string temp;
-    const int fd = streams_detail::createBeside(name, temp);
-    if (fd < 0)
+    plat::AtomicFile file;
+    if (!file.open(name))
         return;
-    const bool written = writeAll(fd, bytes);
-    if (::close(fd) != 0 || !written || ::rename(temp.c_str(), name.c_str()) != 0)
-        ::unlink(temp.c_str());
+    if (!writeAll(file.fd(), bytes))
+        file.discard();
+    else
+        (void)file.commit(false);
 }
 
 int openForAppend(const std::string& name) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -421,14 +422,12 @@ TEST_F(TQViniTest, SaveKeepsNoBackupOnceTheNewFileIsWritten) {
 
 TEST_F(TQViniTest, FailedSaveLeavesTheFileAndKeepsChanged) {
     // Failures that hold also for a process that may write anywhere: the target is a folder; the
-    // folder is missing; the target's name leaves no room for a temporary name beside it.
-    const std::string longName = std::string(246, 'n') + ".ini";
+    // folder is missing.
     struct Row {
         const char* name;
         std::string target;
         std::string before; // bytes there before, or "<missing>"
     };
-    home->writeFile(longName, "[a]\r\nk=1\r\n\r\n");
     home->writeFile("folder.ini/inside", "x");
     const Row rows[] = {
         {.name = "target is a folder",
@@ -437,9 +436,6 @@ TEST_F(TQViniTest, FailedSaveLeavesTheFileAndKeepsChanged) {
         {.name = "folder missing",
          .target = home->path() + "no such folder/x.ini",
          .before = "<missing>"},
-        {.name = "no room for a temporary name",
-         .target = home->path() + longName,
-         .before = "[a]\r\nk=1\r\n\r\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -456,6 +452,37 @@ TEST_F(TQViniTest, FailedSaveLeavesTheFileAndKeepsChanged) {
         ini.reset();
         EXPECT_EQ(bytesOf(row.target), row.before);
     }
+}
+
+TEST_F(TQViniTest, SavesThroughALinkAndUnderTheLongestName) {
+    const std::string real = fixture("[a]\r\nk=1\r\n\r\n", "real.ini");
+    const std::string link = home->path() + "link.ini";
+    ASSERT_EQ(::symlink("real.ini", link.c_str()), 0);
+    struct Row {
+        const char* name;
+        std::string opened; // the name the object reads and saves
+        std::string file;   // the file that must hold the new text
+    };
+    const Row rows[] = {
+        {.name = "through a link", .opened = link, .file = real},
+        {.name = "a name of 251 bytes",
+         .opened = fixture("[a]\r\nk=1\r\n\r\n", std::string(247, 'n') + ".ini"),
+         .file = home->path() + std::string(247, 'n') + ".ini"},
+        {.name = "a name of 255 bytes",
+         .opened = fixture("[a]\r\nk=1\r\n\r\n", std::string(251, 'n') + ".ini"),
+         .file = home->path() + std::string(251, 'n') + ".ini"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TQVini ini(row.opened);
+        ini.writeInteger("a", "k", 2);
+        EXPECT_TRUE(ini.save());
+        EXPECT_EQ(bytesOf(row.file), "[a]\r\nk=2\r\n\r\n");
+        EXPECT_FALSE(plat::pathExists(row.file + "_old"));
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 // ---- paths ----
