@@ -6,6 +6,7 @@
 #include "platform/sys/FileIO.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/Paths.h"
+#include "support/AsUser.h"
 
 #include <gtest/gtest.h>
 
@@ -454,6 +455,52 @@ TEST_F(TQViniTest, FailedSaveLeavesTheFileAndKeepsChanged) {
     }
 }
 
+// Whether one of the reports says that `path` cannot be read.
+bool reportedAbout(const std::vector<std::string>& reports, const std::string& path) {
+    for (const std::string& r : reports)
+        if (r.find(path) != std::string::npos && r.find("cannot be read") != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST_F(TQViniTest, AFileThatCannotBeReadIsReportedAndNeverSavedOver) {
+    // Root reads every file, so the case only shows for an ordinary user.
+    const std::string before = "[a]\r\nk=1\r\nkeep=this\r\n\r\n";
+    const std::string path = fixture(before, "locked.ini");
+    const std::string elsewhere = home->path() + "elsewhere.ini";
+    test::giveTreeToUnprivileged(home->path());
+    ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+    const std::string failure = test::runUnprivileged([&]() -> std::string {
+        for (const bool readOnly : {false, true}) {
+            auto ini = std::make_unique<TQVini>(path, readOnly);
+            if (ini->readError.empty() || ini->valid || ini->sectionCount() != 0)
+                return "the file was taken as missing or empty";
+            if (ini->fname != path)
+                return "the object lost its file name";
+            if (!reportedAbout(reports, path))
+                return "the unreadable file was not reported";
+            ini->writeInteger("a", "k", 2);
+            if (ini->save() || ini->saveAs(path))
+                return "a save went over the unreadable file";
+            if (!ini->changed)
+                return "the unsaved change was forgotten";
+            ini.reset(); // freeing tries to save once more
+            reports.clear();
+        }
+        // The same object still saves under another name.
+        TQVini ini(path);
+        ini.writeInteger("a", "k", 3);
+        if (!ini.saveAs(elsewhere))
+            return "a save under another name failed";
+        return {};
+    });
+    EXPECT_EQ(failure, "");
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    EXPECT_EQ(bytesOf(path), before);
+    EXPECT_FALSE(plat::pathExists(path + "_old"));
+    EXPECT_EQ(bytesOf(elsewhere), "[a]\r\nk=3\r\n\r\n");
+}
+
 TEST_F(TQViniTest, SavesThroughALinkAndUnderTheLongestName) {
     const std::string real = fixture("[a]\r\nk=1\r\n\r\n", "real.ini");
     const std::string link = home->path() + "link.ini";
@@ -614,6 +661,31 @@ TEST_F(GlobalSettingsTest, UnchangedSettingsAreNotWrittenAtTheEnd) {
     EXPECT_EQ(r_base::settings().readString("preferences", "unit", ""), "m");
     r_base::finalization();
     EXPECT_EQ(bytesOf(path), bytes);
+}
+
+TEST_F(GlobalSettingsTest, AnUnreadableSettingsFileLetsTheProgramRunAndSurvivesIt) {
+    const std::string before = "[settings]\r\nchanged=no\r\nmonitor=left\r\n\r\n";
+    const std::string path = fixture(before, "settings.ini");
+    test::giveTreeToUnprivileged(home->path());
+    ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+    const std::string failure = test::runUnprivileged([&]() -> std::string {
+        // What the main window does with it: open, read with defaults, change, save, end.
+        r_base::initSettings(path);
+        TQVini& ini = r_base::settings();
+        if (ini.readString("settings", "monitor", "default") != "default")
+            return "a value came from nowhere";
+        if (!reportedAbout(reports, path))
+            return "the unreadable file was not reported";
+        r_base::setChanged();
+        ini.writeInteger("preferences", "side panel width", 300);
+        if (ini.save())
+            return "the save went over the unreadable file";
+        r_base::finalization();
+        return {};
+    });
+    EXPECT_EQ(failure, "");
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    EXPECT_EQ(bytesOf(path), before);
 }
 
 TEST_F(GlobalSettingsTest, FirstUseOpensTheProgramsOwnFile) {
