@@ -250,8 +250,9 @@ void Tos::setAppDir(std::string value) {
 }
 
 void Tos::setTempDir(std::string value) {
+    // The file inside the old folder, also when that was given without its "/".
     if (!ftempdir.empty())
-        deleteIfThere(ftempdir + "log.txt");
+        deleteIfThere(withSlash(ftempdir) + "log.txt");
     ftempdir = std::move(value);
     MakeDirectory(ftempdir);
     const std::string logFile = withSlash(ftempdir) + "log.txt";

@@ -119,6 +119,19 @@ TEST_F(TosTest, UnreadableSettingsListAndWordListAreReportedAndKept) {
     EXPECT_EQ(plat::readWholeFile(words), "general.Map=\"Karte\"\n");
 }
 
+TEST_F(TosTest, SetTempDirMovesTheOwnerNoteAndLeavesSiblingsAlone) {
+    const std::string first = home->path() + "inst1"; // given without a trailing "/"
+    const std::string second = home->path() + "inst2/";
+    const std::string sibling = home->writeFile("inst1log.txt", "someone else's file");
+    os->setTempDir(first);
+    EXPECT_EQ(os->ftempdir, first);
+    EXPECT_EQ(plat::readWholeFile(first + "/log.txt"), plat::folders().programFile + "\n");
+    os->setTempDir(second);
+    EXPECT_FALSE(plat::pathExists(first + "/log.txt"));
+    EXPECT_EQ(plat::readWholeFile(second + "log.txt"), plat::folders().programFile + "\n");
+    EXPECT_EQ(plat::readWholeFile(sibling), "someone else's file");
+}
+
 TEST_F(TosTest, TemporaryNamesAreReservedInAPrivateFolder) {
     const std::string dir = os->getTempDir();
     EXPECT_EQ(dir, plat::folders().tempRoot + os->fapp + "/");
