@@ -22,6 +22,7 @@ namespace qv {
 namespace r_log {
 Tlog* log = nullptr;
 std::string logname = "log";
+std::string loggingdir;
 } // namespace r_log
 
 namespace {
@@ -244,6 +245,7 @@ void finalization() {
     log = nullptr;
     delete dying;
     logname = "log";
+    loggingdir.clear();
 }
 
 } // namespace r_log
