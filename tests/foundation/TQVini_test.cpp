@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -379,6 +380,52 @@ TEST_F(TQViniTest, StreamsAndListsParseWithoutAFileName) {
     list.add("k=v");
     const TQVini fromList(list);
     EXPECT_EQ(fromList.asText(), "[s]\r\nk=v\r\n\r\n");
+}
+
+TEST_F(TQViniTest, DamagedFilesNeverStopTheReader) {
+    // Every byte value, a line of 4 MB, numbers far out of range, broken hex and colours, bare
+    // headers: every read gives a value, and a save and a second read agree.
+    std::string binary;
+    for (int round = 0; round < 4; ++round)
+        for (int b = 0; b < 256; ++b)
+            binary += static_cast<char>(b);
+    const std::string text = "[\n[]\n[\xFF\n[s]\n=\n===\nbin=" + binary +
+                             "\nhuge=" + std::string(4 << 20, '7') +
+                             "\nint=99999999999999999999\nneg=-2147483649\nhex=$FFFFFFFFF\n"
+                             "f=1e999\nf2=-1e400\nf3=nan\nf4=1e-400\nf5=..\n"
+                             "rgb=999999999999,-5,abc,7\nrgb2=,,\nstream=0A1\nstream2=\xC3\xA9ZZ\n"
+                             "path=<root parent><root parent>\n" +
+                             std::string("\x00[x]\x00=\x00\n", 8);
+    const std::string path = fixture(text, "damaged.ini");
+    TQVini ini(path);
+    EXPECT_TRUE(ini.valid);
+    TStringList names;
+    ini.ReadSections(names);
+    for (int i = 0; i < names.count(); ++i) {
+        TStringList keys;
+        ini.ReadSection(names[i], keys);
+        keys.add("missing");
+        for (int k = 0; k < keys.count(); ++k) {
+            SCOPED_TRACE(names[i] + "/" + keys[k].substr(0, 20));
+            (void)ini.readString(names[i], keys[k], "d");
+            const double f = ini.readFloat(names[i], keys[k], 1.5);
+            EXPECT_FALSE(std::isnan(f));
+            (void)ini.readInteger(names[i], keys[k], 3);
+            (void)ini.readCardinal(names[i], keys[k], 4);
+            (void)ini.readRGB(names[i], keys[k], 0x123456);
+            std::vector<uint8_t> bytes;
+            EXPECT_GE(ini.readBinaryStream(names[i], keys[k], bytes), 0);
+            (void)ini.readFilename(names[i], keys[k], "x");
+        }
+    }
+    EXPECT_EQ(ini.readInteger("s", "int", 3), 0);
+    EXPECT_EQ(ini.readInteger("s", "neg", 3), 0);
+    EXPECT_EQ(ini.readInteger("s", "huge", 3), 0);
+    EXPECT_EQ(ini.readString("s", "huge", "").size(), std::size_t{4} << 20);
+    ini.writeInteger("s", "new", 1);
+    ASSERT_TRUE(ini.save());
+    TQVini again(path);
+    EXPECT_EQ(again.asText(), ini.asText());
 }
 
 // ---- changes and saving ----
