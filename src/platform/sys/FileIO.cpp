@@ -145,6 +145,10 @@ AtomicFile::~AtomicFile() {
 
 bool AtomicFile::open(const std::string& target) {
     discard();
+    if (target.empty()) {
+        errno = ENOENT;
+        return false;
+    }
     std::optional<std::string> resolved = resolveSaveTarget(target);
     if (!resolved)
         return false;
