@@ -235,8 +235,15 @@ void init() {
     }
     // The configuration folder keeps the copy of the last finished run as "log.txt".
     const std::string config = os ? os->fconfig : plat::folders().config;
-    delete log;
+    std::unique_ptr<Tlog> earlier(log);
     log = new Tlog(config);
+    // The lines of a log made on first use (the start before this) go into the run's file
+    // after its creation line, so that they stay with the run.
+    if (earlier && earlier->list) {
+        for (int i = 0; i < earlier->list->count(); ++i)
+            log->list->add((*earlier->list)[i]);
+    }
+    earlier.reset();
     log->setName(dir + log->userName + " " + log->startTime + ".txt");
 }
 

@@ -66,7 +66,8 @@ extern std::string loggingdir;
 
 // Sets up the program log: deletes the user's per-run files older than 10 days from the log
 // folder, creates the log on the configuration folder and makes it append to a new per-run file
-// named from the user name and the start time.
+// named from the user name and the start time. The lines of a log that r_base::log made on first
+// use follow the creation line in that file.
 void init();
 // The end of the unit: frees the program log when it is still there and resets the globals
 // (logname, loggingdir).

@@ -287,6 +287,21 @@ TEST_F(LogTest, FirstLineWithoutAProgramLogMakesOneThatSavesEachLine) {
     EXPECT_EQ(read(plat::folders().programDir + "log.txt").find("first words"), std::string::npos);
 }
 
+TEST_F(LogTest, StartUpLinesStayWithTheRunOnceInitAppends) {
+    const std::string cfg = home->path() + "config/";
+    os->setconfig(cfg);
+    r_base::log("early line");
+    ASSERT_NE(r_log::log, nullptr);
+    r_log::init();
+    const std::string runFile = r_log::log->fname;
+    const std::string run = read(runFile);
+    EXPECT_EQ(run.rfind(creationLine(*r_log::log) + "\n", 0), 0u) << run;
+    EXPECT_NE(run.find(" early line\n"), std::string::npos) << run;
+    // The end of the run leaves the whole of it, start-up included, in the configuration folder.
+    r_base::finalization();
+    EXPECT_NE(read(cfg + "log.txt").find(" early line\n"), std::string::npos);
+}
+
 TEST_F(LogTest, InitDirectoriesStartsAnInMemoryLogInTheWorkingFolder) {
     os->initDirectories("Mapper", true, true);
     ASSERT_NE(r_log::log, nullptr);
