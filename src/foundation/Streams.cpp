@@ -1,10 +1,10 @@
 // Buffered file reader and writer, and the stream over borrowed memory.
 #include "foundation/Streams.h"
 
-#include "foundation/Streams_p.h"
 #include "foundation/r_base.h"
 #include "foundation/r_fileBase.h"
 #include "foundation/r_fileBase_p.h"
+#include "platform/sys/FileIO.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -22,26 +22,6 @@ std::string errnoText() {
 }
 
 } // namespace
-
-int streams_detail::createBeside(const std::string& target, std::string& tempName) {
-    const std::size_t slash = target.rfind('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    std::string tmpl = target.substr(0, nameStart) + "." + target.substr(nameStart) + ".XXXXXX";
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    // The file keeps the permissions of the one it replaces, else the usual ones less the umask.
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        (void)::fchmod(fd, st.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        (void)::fchmod(fd, 0666 & ~mask);
-    }
-    tempName = tmpl;
-    return fd;
-}
 
 // ---- Treadstream ----
 
@@ -171,12 +151,13 @@ TwriteStream::TwriteStream(const std::string& name) : target(name) {
         fail("cannot create " + name + ": the file is read-only");
         return;
     }
-    const int fd = streams_detail::createBeside(name, tempName);
-    if (fd < 0) {
+    out = std::make_unique<plat::AtomicFile>();
+    if (!out->open(name)) {
         fail("cannot create " + name + ": " + errnoText());
+        out.reset();
         return;
     }
-    f = static_cast<int32_t>(fd);
+    f = static_cast<int32_t>(out->fd());
 }
 
 TwriteStream::~TwriteStream() {
@@ -243,37 +224,21 @@ bool TwriteStream::close() {
         discard();
         return false;
     }
-    const int fd = f;
     f = -1;
-    if (::fsync(fd) != 0) {
-        fail("cannot write " + target + ": " + errnoText());
-        ::close(fd);
-        discard();
-        return false;
-    }
-    if (::close(fd) != 0) {
-        fail("cannot close " + target + ": " + errnoText());
-        discard();
-        return false;
-    }
-    if (::rename(tempName.c_str(), target.c_str()) != 0) {
+    if (!out->commit()) {
         fail("cannot replace " + target + ": " + errnoText());
         discard();
         return false;
     }
-    tempName.clear();
+    out.reset();
     pt.reset();
     return true;
 }
 
 // Drops the temporary file; the target stays as it was.
 void TwriteStream::discard() {
-    if (f >= 0)
-        ::close(f);
     f = -1;
-    if (!tempName.empty())
-        ::unlink(tempName.c_str());
-    tempName.clear();
+    out.reset();
     pt.reset();
 }
 

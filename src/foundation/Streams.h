@@ -9,6 +9,10 @@
 
 namespace qv {
 
+namespace plat {
+class AtomicFile;
+}
+
 // A file that cannot be opened.
 class EFOpenError : public std::runtime_error {
 public:
@@ -124,7 +128,7 @@ private:
     void discard();
 
     std::string target;
-    std::string tempName;
+    std::unique_ptr<plat::AtomicFile> out; // the new file until close() renames it
     int32_t f = -1;
     std::unique_ptr<uint8_t[]> pt;
     uint32_t bufsize = defaultBufsize;

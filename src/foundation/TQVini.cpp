@@ -6,6 +6,7 @@
 #include "platform/base/Utf8.h"
 #include "platform/sys/FileIO.h"
 #include "platform/sys/Paths.h"
+#include "platform/sys/Report.h"
 
 #include <cerrno>
 #include <cstring>
@@ -118,9 +119,22 @@ void TQVini::readFile(const std::string& fileName, bool readOnly) {
     decplaces = 8;
     setname(fileName);
     sec.clear();
-    const auto data = plat::readWholeFile(fileName);
-    if (!data)
+    readError.clear();
+    unreadName_.clear();
+    int error = 0;
+    const auto data = plat::readWholeFile(fileName, error);
+    if (!data) {
+        if (!plat::isMissingFileError(error)) {
+            readError = std::strerror(error);
+            unreadName_ = fileName;
+            const std::string text = "The settings file " + fileName + " cannot be read (" +
+                                     readError +
+                                     "). It is kept as it is, and changes to it are not saved.";
+            r_base::log("TQVini: " + text);
+            plat::report(plat::ReportKind::Warning, text);
+        }
         return;
+    }
     std::string_view bytes = *data;
     if (startsWith(bytes, kBom))
         bytes.remove_prefix(kBom.size());
@@ -545,6 +559,11 @@ bool TQVini::save() {
 }
 
 bool TQVini::saveAs(const std::string& fileName) {
+    if (!unreadName_.empty() && fileName == unreadName_) {
+        r_base::log("TQVini could not save " + fileName + ": the file there could not be read (" +
+                    readError + "), so it is kept as it is");
+        return false;
+    }
     if (!autoUpdate)
         r_base::log("TQVini save as " + fileName + " " + std::to_string(sec.size()));
     std::string text;
@@ -563,9 +582,11 @@ bool TQVini::saveAs(const std::string& fileName) {
     // The previous file stays as fileName + "_old" while the new one is written; the new text
     // goes to a temporary file beside the target and replaces it in one rename, so the target is
     // never missing or half written.
-    const std::string backup = fileName + "_old";
-    const bool hadFile = plat::isRegularFile(fileName);
-    if (hadFile && !keepBackup(fileName, backup, error))
+    // Through a link the backup is made of the file the link names, beside that file.
+    const std::string real = plat::resolveSaveTarget(fileName).value_or(fileName);
+    const std::string backup = real + "_old";
+    const bool hadFile = plat::isRegularFile(real);
+    if (hadFile && !keepBackup(real, backup, error))
         r_base::log("TQVini could not keep " + backup + ": " + error);
     // Windows-1252 when every character fits, else UTF-8; also UTF-8 when the Windows-1252 bytes
     // would themselves read as different UTF-8 text ("Ã©"), so that every text reads back as

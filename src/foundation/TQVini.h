@@ -49,10 +49,15 @@ public:
     bool valid = false;     // the file opened was in settings form
     bool autoUpdate = false;
     int32_t decplaces = 8; // decimals of the reals written
+    // Why the file opened is there but could not be read (no permission, an I/O error, a folder
+    // of that name); empty when it was read or is not there. Such a file is reported and never
+    // saved over: the object keeps its name, but a save to that name refuses, so that what the
+    // file holds is not replaced by the few lines written since.
+    std::string readError;
 
     // Opens `fileName` (a missing file gives an empty object that keeps the name, so that a
-    // later save creates it). Read-only: the name is cleared after a successful read, so the
-    // object never writes.
+    // later save creates it; one that cannot be read sets readError). Read-only: the name is
+    // cleared after a successful read, so the object never writes.
     explicit TQVini(const std::string& fileName, bool readOnly = false);
     // The lines of a memory stream (a leading byte-order mark is skipped; lines end at CR LF,
     // LF or CR), parsed as loadfromList does. No file name.
@@ -195,6 +200,7 @@ private:
 
     std::vector<Tsection> sec;
     int updating_ = 0;
+    std::string unreadName_; // the file that could not be read
 };
 
 } // namespace qv

@@ -19,6 +19,7 @@
 #include "platform/sys/FileIO.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/Paths.h"
+#include "platform/sys/Report.h"
 #include "platform/sys/System.h"
 #include "platform/sys/WindowMessages.h"
 #include "platform/ui/Application.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -49,6 +51,15 @@ TColor fade(TColor c, TColor target, double percent) {
         r |= v << shift;
     }
     return r;
+}
+
+// Tells the user that a file of the program's own is there but cannot be read, and so will not be
+// saved over.
+void reportUnreadable(const std::string& path, int error) {
+    const std::string text = "The file " + path + " cannot be read (" + std::strerror(error) +
+                             "). It is kept as it is, and what changes in it now is not saved.";
+    r_base::log(text);
+    plat::report(plat::ReportKind::Warning, text);
 }
 
 void deleteIfThere(const std::string& path) {
@@ -197,14 +208,22 @@ Tos::~Tos() {
         entry->freeIt();
     }
     if (!discardchanges) {
+        // A file that was there but could not be read holds what this run never saw: writing
+        // the few lines of this run over it would lose it.
         if (fsettings && fsettings->count() > 0) {
-            fsettings->sort();
-            if (!fsettings->saveToFile(fconfig + fapp + ".settings"))
-                log("could not save " + fconfig + fapp + ".settings");
+            if (fsettingsUnreadable) {
+                log("not saved over the unreadable " + fconfig + fapp + ".settings");
+            } else {
+                fsettings->sort();
+                if (!fsettings->saveToFile(fconfig + fapp + ".settings"))
+                    log("could not save " + fconfig + fapp + ".settings");
+            }
         }
         if (flingua) {
             flingua->sort();
-            if (!flinguafile.empty() && !flingua->saveToFile(flinguafile))
+            if (flinguaUnreadable)
+                log("not saved over the unreadable " + flinguafile);
+            else if (!flinguafile.empty() && !flingua->saveToFile(flinguafile))
                 log("could not save " + flinguafile);
             unassign(flingua);
         }
@@ -258,8 +277,9 @@ void Tos::setAppDir(std::string value) {
 }
 
 void Tos::setTempDir(std::string value) {
+    // The file inside the old folder, also when that was given without its "/".
     if (!ftempdir.empty())
-        deleteIfThere(ftempdir + "log.txt");
+        deleteIfThere(withSlash(ftempdir) + "log.txt");
     ftempdir = std::move(value);
     MakeDirectory(ftempdir);
     const std::string logFile = withSlash(ftempdir) + "log.txt";
@@ -276,9 +296,13 @@ void Tos::setconfig(std::string value) {
     value = withSlash(std::move(value));
     fconfig = value;
     fsettings->clear();
+    fsettingsUnreadable = false;
     const std::string list = fconfig + fapp + ".settings";
-    if (plat::isRegularFile(list))
-        fsettings->loadFromFile(list);
+    int error = 0;
+    if (!fsettings->loadFromFile(list, &error) && !plat::isMissingFileError(error)) {
+        fsettingsUnreadable = true;
+        reportUnreadable(list, error);
+    }
     MakeDirectory(fconfig);
     deleteIfThere(fconfig + "log.txt");
 }

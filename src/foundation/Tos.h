@@ -113,9 +113,13 @@ public:
     std::string fapp;
     std::string flinguafile;
     std::unique_ptr<TStringList> flingua;
+    // The word list file is there but could not be read: it is never saved over.
+    bool flinguaUnreadable = false;
     std::string fbasedir;
     std::string fappdir;
     std::unique_ptr<TStringList> fsettings;
+    // The ".settings" file of fconfig is there but could not be read: it is never saved over.
+    bool fsettingsUnreadable = false;
     std::unique_ptr<TStringList> fOptions;
     TNotifyEvent onLingua, onStatus, onHelpTopic, onRunScript;
     TNotifyEvent onMouseWheel, onMouseMoving, onMouseActivity, onArrowKey, onWmQuorvane;
@@ -292,7 +296,8 @@ public:
     // the word list `flingua` (which collects every term asked for), else the term itself.
     std::string wd(const std::string& group, const std::string& term);
     std::string wd(const std::string& term);
-    // Replaces the word list by the one in `filename` (empty when the file does not exist).
+    // Replaces the word list by the one in `filename` (empty when the file does not exist). A
+    // file that is there but cannot be read is reported and never saved over.
     void setLanguage(const std::string& filename);
     // True when the user's locale is that of the United Kingdom.
     [[nodiscard]] bool isUK() const;

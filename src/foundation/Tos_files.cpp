@@ -84,8 +84,9 @@ struct TfdCloser {
 };
 
 // Copies `source` to a new file beside `target` and renames it over the target only when the
-// copy is complete, so that a failure never leaves a partial target. The copy keeps the source's
-// permissions and times, as copying a file does on the desktop.
+// copy is complete, so that a failure never leaves a partial target. A target that is a link has
+// the file it names replaced. The copy keeps the source's permissions and times, as copying a
+// file does on the desktop.
 bool copyAtomic(const std::string& source, const std::string& target) {
     TfdCloser in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
     if (in.fd < 0)
@@ -93,38 +94,24 @@ bool copyAtomic(const std::string& source, const std::string& target) {
     struct stat st {};
     if (::fstat(in.fd, &st) != 0 || S_ISDIR(st.st_mode))
         return false;
-    std::string temp = folderPart(target);
-    if (temp == target)
-        temp.clear();
-    temp.append(".").append(namePart(target)).append(".XXXXXX");
-    TfdCloser out{::mkostemp(temp.data(), O_CLOEXEC)};
-    if (out.fd < 0)
+    plat::AtomicFile out;
+    if (!out.open(target))
         return false;
     std::vector<char> buffer(1 << 20);
-    bool ok = true;
     for (;;) {
         const ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            ok = false;
-        if (n <= 0)
+            return false;
+        if (n == 0)
             break;
-        if (!r_fileBase::FileWrite(out.fd, buffer.data(), n)) {
-            ok = false;
-            break;
-        }
+        if (!r_fileBase::FileWrite(out.fd(), buffer.data(), n))
+            return false;
     }
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ok = ok && ::fchmod(out.fd, st.st_mode & 0777) == 0 && ::futimens(out.fd, times) == 0 &&
-         ::fsync(out.fd) == 0;
-    const int fd = out.fd;
-    out.fd = -1;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
+    return ::fchmod(out.fd(), st.st_mode & 0777) == 0 && ::futimens(out.fd(), times) == 0 &&
+           out.commit();
 }
 
 // Two decimals, halves away from zero, of value / divisor, computed exactly in integers. Stands

@@ -6,13 +6,16 @@
 // separators and quotes can be searched byte-wise because UTF-8 never uses bytes below 128
 // inside a multi-byte sequence.
 #include "foundation/Tos.h"
+#include "foundation/r_base.h"
 
 #include "platform/base/CodePage.h"
 #include "platform/base/Utf8.h"
 #include "platform/sys/FileIO.h"
+#include "platform/sys/Report.h"
 
 #include <array>
 #include <bitset>
+#include <cstring>
 #include <cwctype>
 #include <langinfo.h>
 #include <locale.h>
@@ -135,7 +138,20 @@ std::string Tos::wd(const std::string& term) {
 void Tos::setLanguage(const std::string& filename) {
     unassign(flingua);
     flingua = std::make_unique<TStringList>();
-    if (const auto data = plat::readWholeFile(filename)) {
+    flinguaUnreadable = false;
+    int error = 0;
+    const auto data = plat::readWholeFile(filename, error);
+    if (!data && !plat::isMissingFileError(error)) {
+        // The list that is there stays as it is: saving the terms of this run over it would
+        // lose every translation in it.
+        flinguaUnreadable = true;
+        const std::string text = "The word list " + filename + " cannot be read (" +
+                                 std::strerror(error) +
+                                 "). It is kept as it is, and the words met now are not saved.";
+        r_base::log(text);
+        plat::report(plat::ReportKind::Warning, text);
+    }
+    if (data) {
         std::string_view v = *data;
         // A byte-order mark selects the encoding; without one the file is 8-bit text.
         if (v.size() >= 2 && (v.substr(0, 2) == "\xFF\xFE" || v.substr(0, 2) == "\xFE\xFF")) {

@@ -8,7 +8,6 @@
 // declares for it; the declared sizes together must fit in the free space of the folder.
 #include "foundation/Tzip.h"
 
-#include "foundation/Streams_p.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "foundation/r_fileBase.h"
@@ -387,35 +386,24 @@ private:
 class TtempOutput {
 public:
     explicit TtempOutput(const std::string& target) : target_(target) {
-        fd_ = Tfd(streams_detail::createBeside(target, temp_));
-        if (fd_.get() < 0)
+        if (!file_.open(target))
             throw EZipError("cannot create " + target + ": " + errnoText());
-    }
-    ~TtempOutput() {
-        if (!temp_.empty()) {
-            fd_.close();
-            ::unlink(temp_.c_str());
-        }
     }
     TtempOutput(const TtempOutput&) = delete;
     TtempOutput& operator=(const TtempOutput&) = delete;
 
     void write(const std::string& bytes) {
-        if (!writeAll(fd_.get(), bytes.data(), bytes.size()))
+        if (!writeAll(file_.fd(), bytes.data(), bytes.size()))
             throw EZipError("cannot write " + target_ + ": " + errnoText());
     }
     void commit() {
-        if (::fsync(fd_.get()) != 0 || !fd_.close())
+        if (!file_.commit())
             throw EZipError("cannot write " + target_ + ": " + errnoText());
-        if (::rename(temp_.c_str(), target_.c_str()) != 0)
-            throw EZipError("cannot replace " + target_ + ": " + errnoText());
-        temp_.clear();
     }
 
 private:
     std::string target_;
-    std::string temp_;
-    Tfd fd_;
+    plat::AtomicFile file_;
 };
 
 struct TinflateStream {
@@ -501,8 +489,14 @@ void Tzip::zipList(const plat::TStringList& files, const std::string& target) {
             throw EZipError(error);
         return;
     }
+    // The archive library writes beside the file it opens and renames over it; it opens the
+    // short-named file that replaces the target, so that a link keeps pointing at the archive and
+    // a long name leaves room for its temporary name.
+    plat::AtomicFile out;
+    if (!out.open(target))
+        throw EZipError("cannot write " + target + ": " + errnoText());
     int code = 0;
-    TzipHandle archive{zip_open(target.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code)};
+    TzipHandle archive{zip_open(out.tempName().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code)};
     if (!archive.z)
         throw EZipError("cannot write " + target + ": " + zipErrorText(code));
     for (const Tentry& e : entries) {
@@ -521,10 +515,11 @@ void Tzip::zipList(const plat::TStringList& files, const std::string& target) {
                                      0) != 0)
             throw EZipError("cannot zip " + e.file + ": " + zip_strerror(archive.z));
     }
-    // The archive is written under a temporary name and renamed over the target here.
     if (zip_close(archive.z) != 0)
         throw EZipError("cannot write " + target + ": " + zip_strerror(archive.z));
     archive.z = nullptr;
+    if (!out.commit())
+        throw EZipError("cannot replace " + target + ": " + errnoText());
 }
 
 bool Tzip::unzip(const std::string& zipFile, const std::string& folder) {

@@ -1,14 +1,17 @@
 #include "foundation/r_base.h"
 
 #include "foundation/TQVini.h"
+#include "foundation/TdateMan.h"
 #include "foundation/Tos.h"
 #include "foundation/r_date.h"
+#include "foundation/r_fileBase_p.h"
 #include "foundation/r_log.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/Report.h"
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace qv {
 
@@ -27,6 +30,7 @@ double uiMagnify = 1.0;
 std::string logdir;
 std::string lastUnassign;
 std::string appcapstr;
+int32_t instanceID = 0;
 TQVini* fsettings = nullptr;
 plat::TNotifyEvent onChangedChanged;
 
@@ -37,15 +41,52 @@ TserviceHooks& serviceHooks() {
 
 namespace r_base {
 
-// Lines go to the program log once it is running; until then (and after it has been freed at
-// shutdown) they go to the platform's log sink.
+namespace {
+
+// The configuration folder of the services object; the platform's while the services object
+// still has its program folder there (before the main block sets it): a log must not land
+// beside the program.
+std::string configFolder() {
+    if (os && !os->fconfig.empty() && os->fconfig != os->fbasedir)
+        return os->fconfig;
+    return plat::folders().config;
+}
+
+// The first line of a log made on first use: the program file and when it was built.
+std::string compiledLine() {
+    const std::string& program = plat::folders().programFile;
+    struct stat st {};
+    std::string built = "?";
+    if (::stat(program.c_str(), &st) == 0) {
+        const double dt = r_fileBase::detail::unixToDateTime(static_cast<int64_t>(st.st_mtime));
+        built = dateman ? dateman->LongDateTimestrDT(dt) : r_log::timestamp(st.st_mtime);
+    }
+    return program + "  compiled:" + built;
+}
+
+} // namespace
+
 void log(const std::string& text) {
-    if (!logging)
+    // A sink that hands platform lines on to this log must not bring a line back here.
+    static thread_local bool inside = false;
+    if (!logging || inside)
         return;
+    inside = true;
+    struct Leave {
+        ~Leave() { inside = false; }
+    } leave;
+    if (!r_log::log && os) {
+        std::string folder = r_log::loggingdir.empty() ? configFolder() : r_log::loggingdir;
+        if (instanceID > 0)
+            folder = configFolder() + "instance " + std::to_string(instanceID) + "/";
+        auto* made = new Tlog(folder);
+        made->saveEachTime = true;
+        r_log::log = made;
+        made->log(compiledLine());
+    }
     if (r_log::log)
         r_log::log->log(text);
-    else
-        plat::logLine(text);
+    plat::logLine(text);
 }
 
 std::string LastErrorMessage() {

@@ -30,6 +30,9 @@ extern double uiMagnify;
 extern std::string logdir;
 extern std::string lastUnassign;
 extern std::string appcapstr;
+// The instance number of the running main window; 0 until it is known. A program log made on
+// first use by r_base::log lives in the configuration folder's "instance <n>/" when it is above 0.
+extern int32_t instanceID;
 // The program's main settings file ("settings.ini" of the configuration folder); nullptr until
 // r_base::initSettings or r_base::settings creates it, freed (and saved when changed) by
 // r_base::finalization. Not to be confused with the services object's member `fsettings`, the
@@ -50,7 +53,12 @@ struct TserviceHooks {
 TserviceHooks& serviceHooks();
 
 namespace r_base {
-// Appends a line to the program log.
+// Appends a line to the program log. While there is no program log and the services object
+// exists, a log is made first: in r_log::loggingdir when that is set, else in the configuration
+// folder (its "instance <n>/" subfolder when instanceID is above 0); it keeps its lines in memory,
+// saves them to "log.txt" there after every line, and starts with the program file and the time
+// it was built. Without a services object (library code and tests that have no folders) the line
+// goes to the platform's log sink only. Every line also goes to that sink, where tests read it.
 void log(const std::string& text);
 // The system's text for the calling thread's last error (errno), without trailing blanks,
 // control characters and full stops.

@@ -1,7 +1,6 @@
 // The program log: in-memory and appending logs, the per-run log file and its clean-up.
 #include "foundation/r_log.h"
 
-#include "foundation/Streams_p.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "foundation/r_fileBase.h"
@@ -23,6 +22,7 @@ namespace qv {
 namespace r_log {
 Tlog* log = nullptr;
 std::string logname = "log";
+std::string loggingdir;
 } // namespace r_log
 
 namespace {
@@ -65,13 +65,13 @@ bool writeAll(int fd, const std::string& bytes) {
 // reader never meets half a log. No sync to disk: a log that saves after every line must stay
 // cheap.
 void replaceFile(const std::string& name, const std::string& bytes) {
-    std::string temp;
-    const int fd = streams_detail::createBeside(name, temp);
-    if (fd < 0)
+    plat::AtomicFile file;
+    if (!file.open(name))
         return;
-    const bool written = writeAll(fd, bytes);
-    if (::close(fd) != 0 || !written || ::rename(temp.c_str(), name.c_str()) != 0)
-        ::unlink(temp.c_str());
+    if (!writeAll(file.fd(), bytes))
+        file.discard();
+    else
+        (void)file.commit(false);
 }
 
 int openForAppend(const std::string& name) {
@@ -235,8 +235,15 @@ void init() {
     }
     // The configuration folder keeps the copy of the last finished run as "log.txt".
     const std::string config = os ? os->fconfig : plat::folders().config;
-    delete log;
+    std::unique_ptr<Tlog> earlier(log);
     log = new Tlog(config);
+    // The lines of a log made on first use (the start before this) go into the run's file
+    // after its creation line, so that they stay with the run.
+    if (earlier && earlier->list) {
+        for (int i = 0; i < earlier->list->count(); ++i)
+            log->list->add((*earlier->list)[i]);
+    }
+    earlier.reset();
     log->setName(dir + log->userName + " " + log->startTime + ".txt");
 }
 
@@ -245,6 +252,7 @@ void finalization() {
     log = nullptr;
     delete dying;
     logname = "log";
+    loggingdir.clear();
 }
 
 } // namespace r_log

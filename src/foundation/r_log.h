@@ -61,12 +61,16 @@ namespace r_log {
 extern Tlog* log;
 // Base name of the log file in a log's folder ("log" gives "log.txt").
 extern std::string logname;
+// A folder that r_base::log prefers for the log it makes on first use; empty at start.
+extern std::string loggingdir;
 
 // Sets up the program log: deletes the user's per-run files older than 10 days from the log
 // folder, creates the log on the configuration folder and makes it append to a new per-run file
-// named from the user name and the start time.
+// named from the user name and the start time. The lines of a log that r_base::log made on first
+// use follow the creation line in that file.
 void init();
-// The end of the unit: frees the program log when it is still there and resets the globals.
+// The end of the unit: frees the program log when it is still there and resets the globals
+// (logname, loggingdir).
 void finalization();
 
 // Local time as "2023-07-07 09-05-30" (the form of log stamps and per-run file names).

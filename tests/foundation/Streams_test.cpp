@@ -237,6 +237,34 @@ TEST_F(StreamsTest, WriterRewritesAHeaderAfterTheBody) {
     EXPECT_EQ(read(path), "ABCDbody-body-body!");
 }
 
+TEST_F(StreamsTest, WriterReplacesTheFileALinkNamesAndTakesTheLongestName) {
+    const std::string real = file("real.bin", "old");
+    const std::string link = home->path() + "link.bin";
+    ASSERT_EQ(::symlink("real.bin", link.c_str()), 0);
+    const std::string longName = home->path() + std::string(251, 'n') + ".bin";
+    struct Row {
+        const char* name;
+        std::string opened;
+        std::string file;
+    };
+    const Row rows[] = {
+        {.name = "through a link", .opened = link, .file = real},
+        {.name = "a name of 255 bytes", .opened = longName, .file = longName},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TwriteStream w(row.opened);
+        w.write("new", 3);
+        ASSERT_TRUE(w.close()) << w.error();
+        EXPECT_EQ(read(row.file), "new");
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    for (const std::string& n : entries(home->path()))
+        EXPECT_NE(n.rfind(".qv-", 0), 0u) << "temporary file left: " << n;
+}
+
 TEST_F(StreamsTest, WriterFailuresAreStickyAndLeaveTheOldFile) {
     struct Row {
         const char* name;
@@ -274,7 +302,7 @@ TEST_F(StreamsTest, WriterFailuresAreStickyAndLeaveTheOldFile) {
         EXPECT_EQ(read(r.target), r.after) << r.name;
     }
     for (const std::string& n : entries(home->path()))
-        EXPECT_EQ(n.find(".bin."), std::string::npos) << "temporary file left: " << n;
+        EXPECT_NE(n.rfind(".qv-", 0), 0u) << "temporary file left: " << n;
 
     const std::string ro = file("ro.bin", "keep");
     ASSERT_EQ(::chmod(ro.c_str(), 0444), 0);
@@ -310,7 +338,7 @@ TEST_F(StreamsTest, WriterFailingToWriteReportsItAndKeepsTheOldFile) {
     EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
     EXPECT_EQ(read(path), "previous");
     for (const std::string& n : entries(home->path()))
-        EXPECT_EQ(n.find(".limited.bin."), std::string::npos) << "temporary file left: " << n;
+        EXPECT_NE(n.rfind(".qv-", 0), 0u) << "temporary file left: " << n;
 }
 
 // ---- TPtrStream ----

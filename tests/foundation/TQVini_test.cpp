@@ -6,11 +6,14 @@
 #include "platform/sys/FileIO.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/Paths.h"
+#include "support/AsUser.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -379,6 +382,52 @@ TEST_F(TQViniTest, StreamsAndListsParseWithoutAFileName) {
     EXPECT_EQ(fromList.asText(), "[s]\r\nk=v\r\n\r\n");
 }
 
+TEST_F(TQViniTest, DamagedFilesNeverStopTheReader) {
+    // Every byte value, a line of 4 MB, numbers far out of range, broken hex and colours, bare
+    // headers: every read gives a value, and a save and a second read agree.
+    std::string binary;
+    for (int round = 0; round < 4; ++round)
+        for (int b = 0; b < 256; ++b)
+            binary += static_cast<char>(b);
+    const std::string text = "[\n[]\n[\xFF\n[s]\n=\n===\nbin=" + binary +
+                             "\nhuge=" + std::string(4 << 20, '7') +
+                             "\nint=99999999999999999999\nneg=-2147483649\nhex=$FFFFFFFFF\n"
+                             "f=1e999\nf2=-1e400\nf3=nan\nf4=1e-400\nf5=..\n"
+                             "rgb=999999999999,-5,abc,7\nrgb2=,,\nstream=0A1\nstream2=\xC3\xA9ZZ\n"
+                             "path=<root parent><root parent>\n" +
+                             std::string("\x00[x]\x00=\x00\n", 8);
+    const std::string path = fixture(text, "damaged.ini");
+    TQVini ini(path);
+    EXPECT_TRUE(ini.valid);
+    TStringList names;
+    ini.ReadSections(names);
+    for (int i = 0; i < names.count(); ++i) {
+        TStringList keys;
+        ini.ReadSection(names[i], keys);
+        keys.add("missing");
+        for (int k = 0; k < keys.count(); ++k) {
+            SCOPED_TRACE(names[i] + "/" + keys[k].substr(0, 20));
+            (void)ini.readString(names[i], keys[k], "d");
+            const double f = ini.readFloat(names[i], keys[k], 1.5);
+            EXPECT_FALSE(std::isnan(f));
+            (void)ini.readInteger(names[i], keys[k], 3);
+            (void)ini.readCardinal(names[i], keys[k], 4);
+            (void)ini.readRGB(names[i], keys[k], 0x123456);
+            std::vector<uint8_t> bytes;
+            EXPECT_GE(ini.readBinaryStream(names[i], keys[k], bytes), 0);
+            (void)ini.readFilename(names[i], keys[k], "x");
+        }
+    }
+    EXPECT_EQ(ini.readInteger("s", "int", 3), 0);
+    EXPECT_EQ(ini.readInteger("s", "neg", 3), 0);
+    EXPECT_EQ(ini.readInteger("s", "huge", 3), 0);
+    EXPECT_EQ(ini.readString("s", "huge", "").size(), std::size_t{4} << 20);
+    ini.writeInteger("s", "new", 1);
+    ASSERT_TRUE(ini.save());
+    TQVini again(path);
+    EXPECT_EQ(again.asText(), ini.asText());
+}
+
 // ---- changes and saving ----
 
 TEST_F(TQViniTest, EveryChangeIsTrackedAndAutoUpdateSavesAtOnce) {
@@ -421,14 +470,12 @@ TEST_F(TQViniTest, SaveKeepsNoBackupOnceTheNewFileIsWritten) {
 
 TEST_F(TQViniTest, FailedSaveLeavesTheFileAndKeepsChanged) {
     // Failures that hold also for a process that may write anywhere: the target is a folder; the
-    // folder is missing; the target's name leaves no room for a temporary name beside it.
-    const std::string longName = std::string(246, 'n') + ".ini";
+    // folder is missing.
     struct Row {
         const char* name;
         std::string target;
         std::string before; // bytes there before, or "<missing>"
     };
-    home->writeFile(longName, "[a]\r\nk=1\r\n\r\n");
     home->writeFile("folder.ini/inside", "x");
     const Row rows[] = {
         {.name = "target is a folder",
@@ -437,9 +484,6 @@ TEST_F(TQViniTest, FailedSaveLeavesTheFileAndKeepsChanged) {
         {.name = "folder missing",
          .target = home->path() + "no such folder/x.ini",
          .before = "<missing>"},
-        {.name = "no room for a temporary name",
-         .target = home->path() + longName,
-         .before = "[a]\r\nk=1\r\n\r\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -456,6 +500,83 @@ TEST_F(TQViniTest, FailedSaveLeavesTheFileAndKeepsChanged) {
         ini.reset();
         EXPECT_EQ(bytesOf(row.target), row.before);
     }
+}
+
+// Whether one of the reports says that `path` cannot be read.
+bool reportedAbout(const std::vector<std::string>& reports, const std::string& path) {
+    for (const std::string& r : reports)
+        if (r.find(path) != std::string::npos && r.find("cannot be read") != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST_F(TQViniTest, AFileThatCannotBeReadIsReportedAndNeverSavedOver) {
+    // Root reads every file, so the case only shows for an ordinary user.
+    const std::string before = "[a]\r\nk=1\r\nkeep=this\r\n\r\n";
+    const std::string path = fixture(before, "locked.ini");
+    const std::string elsewhere = home->path() + "elsewhere.ini";
+    test::giveTreeToUnprivileged(home->path());
+    ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+    const std::string failure = test::runUnprivileged([&]() -> std::string {
+        for (const bool readOnly : {false, true}) {
+            auto ini = std::make_unique<TQVini>(path, readOnly);
+            if (ini->readError.empty() || ini->valid || ini->sectionCount() != 0)
+                return "the file was taken as missing or empty";
+            if (ini->fname != path)
+                return "the object lost its file name";
+            if (!reportedAbout(reports, path))
+                return "the unreadable file was not reported";
+            ini->writeInteger("a", "k", 2);
+            if (ini->save() || ini->saveAs(path))
+                return "a save went over the unreadable file";
+            if (!ini->changed)
+                return "the unsaved change was forgotten";
+            ini.reset(); // freeing tries to save once more
+            reports.clear();
+        }
+        // The same object still saves under another name.
+        TQVini ini(path);
+        ini.writeInteger("a", "k", 3);
+        if (!ini.saveAs(elsewhere))
+            return "a save under another name failed";
+        return {};
+    });
+    EXPECT_EQ(failure, "");
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    EXPECT_EQ(bytesOf(path), before);
+    EXPECT_FALSE(plat::pathExists(path + "_old"));
+    EXPECT_EQ(bytesOf(elsewhere), "[a]\r\nk=3\r\n\r\n");
+}
+
+TEST_F(TQViniTest, SavesThroughALinkAndUnderTheLongestName) {
+    const std::string real = fixture("[a]\r\nk=1\r\n\r\n", "real.ini");
+    const std::string link = home->path() + "link.ini";
+    ASSERT_EQ(::symlink("real.ini", link.c_str()), 0);
+    struct Row {
+        const char* name;
+        std::string opened; // the name the object reads and saves
+        std::string file;   // the file that must hold the new text
+    };
+    const Row rows[] = {
+        {.name = "through a link", .opened = link, .file = real},
+        {.name = "a name of 251 bytes",
+         .opened = fixture("[a]\r\nk=1\r\n\r\n", std::string(247, 'n') + ".ini"),
+         .file = home->path() + std::string(247, 'n') + ".ini"},
+        {.name = "a name of 255 bytes",
+         .opened = fixture("[a]\r\nk=1\r\n\r\n", std::string(251, 'n') + ".ini"),
+         .file = home->path() + std::string(251, 'n') + ".ini"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TQVini ini(row.opened);
+        ini.writeInteger("a", "k", 2);
+        EXPECT_TRUE(ini.save());
+        EXPECT_EQ(bytesOf(row.file), "[a]\r\nk=2\r\n\r\n");
+        EXPECT_FALSE(plat::pathExists(row.file + "_old"));
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 // ---- paths ----
@@ -587,6 +708,31 @@ TEST_F(GlobalSettingsTest, UnchangedSettingsAreNotWrittenAtTheEnd) {
     EXPECT_EQ(r_base::settings().readString("preferences", "unit", ""), "m");
     r_base::finalization();
     EXPECT_EQ(bytesOf(path), bytes);
+}
+
+TEST_F(GlobalSettingsTest, AnUnreadableSettingsFileLetsTheProgramRunAndSurvivesIt) {
+    const std::string before = "[settings]\r\nchanged=no\r\nmonitor=left\r\n\r\n";
+    const std::string path = fixture(before, "settings.ini");
+    test::giveTreeToUnprivileged(home->path());
+    ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+    const std::string failure = test::runUnprivileged([&]() -> std::string {
+        // What the main window does with it: open, read with defaults, change, save, end.
+        r_base::initSettings(path);
+        TQVini& ini = r_base::settings();
+        if (ini.readString("settings", "monitor", "default") != "default")
+            return "a value came from nowhere";
+        if (!reportedAbout(reports, path))
+            return "the unreadable file was not reported";
+        r_base::setChanged();
+        ini.writeInteger("preferences", "side panel width", 300);
+        if (ini.save())
+            return "the save went over the unreadable file";
+        r_base::finalization();
+        return {};
+    });
+    EXPECT_EQ(failure, "");
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    EXPECT_EQ(bytesOf(path), before);
 }
 
 TEST_F(GlobalSettingsTest, FirstUseOpensTheProgramsOwnFile) {

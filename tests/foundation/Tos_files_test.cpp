@@ -370,6 +370,23 @@ TEST_F(TosFilesTest, DeleteAndCopyFiles) {
     EXPECT_TRUE(plat::isDirectory(home->path() + "c"));
 }
 
+TEST_F(TosFilesTest, CopyReplacesTheFileALinkNamesAndTakesTheLongestName) {
+    const std::string src = file("l/src.bin", "copied");
+    const std::string real = file("l/real.bin", "old");
+    const std::string link = home->path() + "l/link.bin";
+    ASSERT_EQ(::symlink("real.bin", link.c_str()), 0);
+    const std::string longName = home->path() + "l/" + std::string(251, 'n') + ".bin";
+    EXPECT_TRUE(os->copyfile(src, link));
+    EXPECT_EQ(plat::readWholeFile(real), "copied");
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(os->copyfile(src, longName));
+    EXPECT_EQ(plat::readWholeFile(longName), "copied");
+    EXPECT_EQ(entriesOf(home->path() + "l"),
+              sorted({"link.bin", std::string(251, 'n') + ".bin", "real.bin", "src.bin"}));
+}
+
 TEST_F(TosFilesTest, CopyDirectoryCopiesFilesThenSubfolders) {
     const std::string src = folder("tree");
     file("tree/a.txt", "A");

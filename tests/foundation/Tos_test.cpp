@@ -9,6 +9,7 @@
 #include "platform/sys/FileIO.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/Paths.h"
+#include "support/AsUser.h"
 
 #include <sys/stat.h>
 
@@ -85,6 +86,55 @@ TEST_F(TosTest, DestructorSavesTheSettingsListSortedUnlessDiscarded) {
     r_base::finalization();
     EXPECT_EQ(plat::readWholeFile(file), "alpha=2\nzeta=1\n");
     os = new Tos();
+}
+
+TEST_F(TosTest, UnreadableSettingsListAndWordListAreReportedAndKept) {
+    // Root reads every file, so the case only shows for an ordinary user.
+    const std::string cfg = plat::folders().config;
+    const std::string list =
+        home->writeFile(".config/quorvane/" + os->fapp + ".settings", "a=1\nb=2\n");
+    const std::string words = home->writeFile("words.QVlingua", "general.Map=\"Karte\"\n");
+    test::giveTreeToUnprivileged(home->path());
+    ASSERT_EQ(::chmod(list.c_str(), 0200), 0);
+    ASSERT_EQ(::chmod(words.c_str(), 0200), 0);
+    const std::string failure = test::runUnprivileged([&]() -> std::string {
+        const auto reported = [&](const std::string& path) {
+            for (const std::string& r : reports)
+                if (r.find(path) != std::string::npos)
+                    return true;
+            return false;
+        };
+        os->setconfig(cfg);
+        if (!os->fsettingsUnreadable || !reported(list))
+            return "the unreadable settings list was taken as missing";
+        os->fsettings->add("new=3");
+        os->setLanguage(words);
+        if (!os->flinguaUnreadable || !reported(words))
+            return "the unreadable word list was taken as missing";
+        if (os->flinguafile != words)
+            return "the word list lost its file name";
+        (void)os->wd("general", "Map");
+        r_base::finalization(); // the services object saves its lists here
+        return {};
+    });
+    EXPECT_EQ(failure, "");
+    ASSERT_EQ(::chmod(list.c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(words.c_str(), 0600), 0);
+    EXPECT_EQ(plat::readWholeFile(list), "a=1\nb=2\n");
+    EXPECT_EQ(plat::readWholeFile(words), "general.Map=\"Karte\"\n");
+}
+
+TEST_F(TosTest, SetTempDirMovesTheOwnerNoteAndLeavesSiblingsAlone) {
+    const std::string first = home->path() + "inst1"; // given without a trailing "/"
+    const std::string second = home->path() + "inst2/";
+    const std::string sibling = home->writeFile("inst1log.txt", "someone else's file");
+    os->setTempDir(first);
+    EXPECT_EQ(os->ftempdir, first);
+    EXPECT_EQ(plat::readWholeFile(first + "/log.txt"), plat::folders().programFile + "\n");
+    os->setTempDir(second);
+    EXPECT_FALSE(plat::pathExists(first + "/log.txt"));
+    EXPECT_EQ(plat::readWholeFile(second + "log.txt"), plat::folders().programFile + "\n");
+    EXPECT_EQ(plat::readWholeFile(sibling), "someone else's file");
 }
 
 TEST_F(TosTest, TemporaryNamesAreReservedInAPrivateFolder) {

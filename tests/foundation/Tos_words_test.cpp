@@ -59,6 +59,34 @@ TEST_F(TosWordsTest, WordListFilesMayBeUtf16) {
     EXPECT_EQ(os->flinguafile, home->path() + "missing.QVlingua");
 }
 
+TEST_F(TosWordsTest, DamagedWordListsNeverStopTheLookup) {
+    std::string binary;
+    for (int b = 0; b < 256; ++b)
+        binary += static_cast<char>(b);
+    struct Row {
+        const char* name;
+        std::string bytes;
+    };
+    const Row rows[] = {
+        {.name = "every byte value", .bytes = binary + "\ngeneral.Map=\"Karte\"\n" + binary},
+        {.name = "UTF-16 of an odd length with a lone surrogate",
+         .bytes = std::string("\xFF\xFE\x00\xD8=\x00\"\x00x", 9)},
+        {.name = "UTF-16 big-endian mark alone", .bytes = "\xFE\xFF"},
+        {.name = "a line of 4 MB", .bytes = "general.Map=\"" + std::string(4 << 20, 'k') + "\""},
+        {.name = "bare quotes and signs", .bytes = "=\n\"\n==\"\n\"=\"\ngeneral.Map=\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string file = home->writeFile("damaged.QVlingua", row.bytes);
+        os->setLanguage(file);
+        ASSERT_NE(os->flingua, nullptr);
+        EXPECT_FALSE(os->flinguaUnreadable);
+        (void)os->wd("general", "Map");
+        EXPECT_EQ(os->wd("general", "Unheard of"), "Unheard of");
+        EXPECT_EQ(os->wd("", ""), "");
+    }
+}
+
 TEST_F(TosWordsTest, HookAnswersWithQuotesRestored) {
     struct Hook {
         std::string group, term;

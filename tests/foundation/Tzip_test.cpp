@@ -133,6 +133,24 @@ TEST_F(TzipTest, TemporaryCopiesKeepTheOriginalNames) {
     EXPECT_FALSE(os->FileList(os->getTempDir(), "*", left)) << left.text();
 }
 
+TEST_F(TzipTest, ArchiveReplacesTheFileALinkNamesAndTakesTheLongestName) {
+    const std::string c = file("src/c.txt", "c");
+    const std::string real = file("out/real.zip", "an older archive");
+    const std::string link = home->path() + "out/link.zip";
+    ASSERT_EQ(::symlink("real.zip", link.c_str()), 0);
+    const std::string longName = std::string(251, 'n') + ".zip";
+    Tzip z;
+    z.zipFile(c, link);
+    EXPECT_EQ(listing(real), "c.txt|8|0|c\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    z.zipFile(c, home->path() + "out/" + longName);
+    EXPECT_EQ(listing(home->path() + "out/" + longName), "c.txt|8|0|c\n");
+    EXPECT_EQ(entries(home->path() + "out"),
+              (std::vector<std::string>{"link.zip", longName, "real.zip"}));
+}
+
 TEST_F(TzipTest, ZippingFailuresRaiseAndKeepTheOldArchive) {
     const std::string target = file("keep.zip", "old archive");
     Tzip z;

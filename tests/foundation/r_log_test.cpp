@@ -184,15 +184,15 @@ TEST_F(LogTest, InitPurgesOldRunsAndAppendsToANewPerRunFile) {
     EXPECT_EQ(log.fname, runFile);
     EXPECT_EQ(read(runFile), creationLine(log) + "\n");
 
-    // Every line of the program now goes to the per-run file, none to the platform sink.
-    const std::size_t sinkLines = logLines.size();
+    // Every line of the program now goes to the per-run file (and to the platform sink, where
+    // tests read it); with logging off nothing goes anywhere.
     clock.advance(42);
     r_base::log("through r_base");
     os->log("from the services object");
     logging = false;
     r_base::log("not written");
     logging = true;
-    EXPECT_EQ(logLines.size(), sinkLines);
+    EXPECT_FALSE(logged("not written"));
     const std::string run = read(runFile);
     EXPECT_NE(run.find("\n42 through r_base\n"), std::string::npos);
     EXPECT_NE(run.find("\n42 r_base.Tos.from the services object\n"), std::string::npos);
@@ -211,6 +211,95 @@ TEST_F(LogTest, InitPurgesOldRunsAndAppendsToANewPerRunFile) {
     // Later lines fall back to the platform sink.
     r_base::log("after the end");
     EXPECT_TRUE(logged("after the end"));
+}
+
+TEST_F(LogTest, FirstLineWithoutAProgramLogMakesOneThatSavesEachLine) {
+    const std::string cfg = home->path() + "config/";
+    const std::string preferred = home->path() + "preferred/";
+    struct Row {
+        const char* name;
+        bool configSet;      // the main block has set the configuration folder
+        std::string logging; // r_log::loggingdir
+        int32_t instance;
+        std::string folder; // where "log.txt" must be
+    };
+    const Row rows[] = {
+        // Never beside the program: the platform's configuration folder stands in.
+        {.name = "configuration folder not set yet",
+         .configSet = false,
+         .logging = "",
+         .instance = 0,
+         .folder = plat::folders().config},
+        {.name = "configuration folder",
+         .configSet = true,
+         .logging = "",
+         .instance = 0,
+         .folder = cfg},
+        {.name = "preferred folder",
+         .configSet = true,
+         .logging = preferred,
+         .instance = 0,
+         .folder = preferred},
+        {.name = "instance folder",
+         .configSet = true,
+         .logging = preferred,
+         .instance = 2,
+         .folder = cfg + "instance 2/"},
+    };
+    const std::string program = plat::folders().programFile;
+    struct stat st {};
+    ASSERT_EQ(::stat(program.c_str(), &st), 0);
+    struct tm built {};
+    ASSERT_NE(::localtime_r(&st.st_mtime, &built), nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.configSet)
+            os->setconfig(cfg);
+        else
+            ASSERT_EQ(os->fconfig, os->fbasedir);
+        r_log::loggingdir = row.logging;
+        instanceID = row.instance;
+        ASSERT_EQ(r_log::log, nullptr);
+        clock.advance(7);
+        r_base::log("first words");
+        ASSERT_NE(r_log::log, nullptr);
+        EXPECT_EQ(r_log::log->logdir, row.folder);
+        EXPECT_TRUE(r_log::log->saveEachTime);
+        EXPECT_EQ(r_log::log->fname, "");
+        // On disk at once: the creation line, the program and its build time, the line.
+        plat::TStringList lines;
+        lines.setText(read(row.folder + "log.txt"));
+        ASSERT_EQ(lines.count(), 3);
+        EXPECT_EQ(lines[0], creationLine(*r_log::log));
+        const std::string compiled = "0 " + program + "  compiled:";
+        EXPECT_EQ(lines[1].substr(0, compiled.size()), compiled);
+        EXPECT_NE(lines[1].find(std::to_string(built.tm_year + 1900), compiled.size()),
+                  std::string::npos)
+            << lines[1];
+        EXPECT_EQ(lines[2], "0 first words");
+        clock.advance(5);
+        r_base::log("second");
+        EXPECT_NE(read(row.folder + "log.txt").find("\n5 second\n"), std::string::npos);
+        EXPECT_TRUE(logged("second"));
+        r_log::finalization();
+        instanceID = 0;
+    }
+    EXPECT_EQ(read(plat::folders().programDir + "log.txt").find("first words"), std::string::npos);
+}
+
+TEST_F(LogTest, StartUpLinesStayWithTheRunOnceInitAppends) {
+    const std::string cfg = home->path() + "config/";
+    os->setconfig(cfg);
+    r_base::log("early line");
+    ASSERT_NE(r_log::log, nullptr);
+    r_log::init();
+    const std::string runFile = r_log::log->fname;
+    const std::string run = read(runFile);
+    EXPECT_EQ(run.rfind(creationLine(*r_log::log) + "\n", 0), 0u) << run;
+    EXPECT_NE(run.find(" early line\n"), std::string::npos) << run;
+    // The end of the run leaves the whole of it, start-up included, in the configuration folder.
+    r_base::finalization();
+    EXPECT_NE(read(cfg + "log.txt").find(" early line\n"), std::string::npos);
 }
 
 TEST_F(LogTest, InitDirectoriesStartsAnInMemoryLogInTheWorkingFolder) {

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +108,132 @@ TEST(FileIO, AtomicWriteReplacesOnlyWhenComplete) {
     ASSERT_GE(fd, 0);
     ::close(fd);
     EXPECT_LT(createExclusive(excl), 0);
+}
+
+// Names in `dir` that a save left behind under a temporary name.
+std::vector<std::string> leftovers(const std::string& dir) {
+    std::vector<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().rfind(".qv-", 0) == 0)
+            found.push_back(e.path().string());
+    return found;
+}
+
+TEST(FileIO, AtomicWriteReplacesTheFileALinkNamesAndKeepsTheLink) {
+    test::TestHome home;
+    const std::string a = home.path() + "a/";
+    const std::string b = home.path() + "b/";
+    ASSERT_EQ(::mkdir(a.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(b.c_str(), 0755), 0);
+    struct Row {
+        const char* name;
+        std::string link;               // the name saved to
+        std::vector<std::string> chain; // link texts, from `link` on
+        std::string real;               // the file that must change
+        bool realExists;
+    };
+    const Row rows[] = {
+        {.name = "link beside its file",
+         .link = a + "same.ini",
+         .chain = {"same-real.ini"},
+         .real = a + "same-real.ini",
+         .realExists = true},
+        {.name = "relative link into another folder",
+         .link = a + "rel.ini",
+         .chain = {"../b/rel-real.ini"},
+         .real = b + "rel-real.ini",
+         .realExists = true},
+        {.name = "absolute link",
+         .link = a + "abs.ini",
+         .chain = {b + "abs-real.ini"},
+         .real = b + "abs-real.ini",
+         .realExists = true},
+        {.name = "chain of two links",
+         .link = a + "chain.ini",
+         .chain = {"chain2.ini", "../b/chain-real.ini"},
+         .real = b + "chain-real.ini",
+         .realExists = true},
+        {.name = "link to a missing file",
+         .link = a + "dangling.ini",
+         .chain = {"../b/new.ini"},
+         .real = b + "new.ini",
+         .realExists = false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.realExists) {
+            ASSERT_TRUE(writeFileAtomic(row.real, "old"));
+            ASSERT_EQ(::chmod(row.real.c_str(), 0640), 0);
+        }
+        // Each link of the chain lives in the folder of the name before it.
+        std::string at = row.link;
+        for (const std::string& text : row.chain) {
+            ASSERT_EQ(::symlink(text.c_str(), at.c_str()), 0);
+            at = text.front() == '/' ? text : at.substr(0, at.rfind('/') + 1) + text;
+        }
+        std::string error;
+        ASSERT_TRUE(writeFileAtomic(row.link, "new", &error)) << error;
+        struct stat st {};
+        ASSERT_EQ(::lstat(row.link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a plain file";
+        EXPECT_EQ(readWholeFile(row.real), "new");
+        EXPECT_EQ(readWholeFile(row.link), "new");
+        ASSERT_EQ(::stat(row.real.c_str(), &st), 0);
+        if (row.realExists) {
+            EXPECT_EQ(st.st_mode & 0777, 0640u);
+        }
+    }
+    EXPECT_EQ(leftovers(a), std::vector<std::string>{});
+    EXPECT_EQ(leftovers(b), std::vector<std::string>{});
+
+    // A cycle of links cannot be saved through; the links stay.
+    ASSERT_EQ(::symlink("loop2", (a + "loop1").c_str()), 0);
+    ASSERT_EQ(::symlink("loop1", (a + "loop2").c_str()), 0);
+    std::string error;
+    EXPECT_FALSE(writeFileAtomic(a + "loop1", "x", &error));
+    EXPECT_NE(error.find("loop1"), std::string::npos) << error;
+    struct stat st {};
+    ASSERT_EQ(::lstat((a + "loop1").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(leftovers(a), std::vector<std::string>{});
+}
+
+TEST(FileIO, AtomicWriteSavesNamesAsLongAsTheFolderAllows) {
+    test::TestHome home;
+    for (const std::size_t length : {std::size_t{240}, std::size_t{250}, std::size_t{255}}) {
+        SCOPED_TRACE(length);
+        const std::string path = home.path() + std::string(length - 4, 'n') + ".ini";
+        ASSERT_TRUE(writeFileAtomic(path, "first"));
+        std::string error;
+        ASSERT_TRUE(writeFileAtomic(path, "second", &error)) << error;
+        EXPECT_EQ(readWholeFile(path), "second");
+    }
+    EXPECT_EQ(leftovers(home.path()), std::vector<std::string>{});
+}
+
+TEST(FileIO, ReadingTellsAMissingFileFromOneThatCannotBeRead) {
+    test::TestHome home;
+    const std::string file = home.writeFile("here.txt", "x");
+    int error = -1;
+    EXPECT_EQ(readWholeFile(file, error), "x");
+    EXPECT_EQ(error, 0);
+    struct Row {
+        const char* name;
+        std::string path;
+        bool missing;
+    };
+    const Row rows[] = {
+        {.name = "no such file", .path = home.path() + "gone.txt", .missing = true},
+        {.name = "no such folder", .path = home.path() + "gone/x.txt", .missing = true},
+        {.name = "a file used as a folder", .path = file + "/x.txt", .missing = true},
+        {.name = "a folder", .path = home.path(), .missing = false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(readWholeFile(row.path, error).has_value());
+        EXPECT_NE(error, 0);
+        EXPECT_EQ(isMissingFileError(error), row.missing);
+    }
 }
 
 TEST(TStringList, SortedListsNamesValuesAndText) {

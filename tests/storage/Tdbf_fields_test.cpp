@@ -2,6 +2,7 @@
 
 #include "foundation/r_date.h"
 #include "storage/EInOutError.h"
+#include "support/AsUser.h"
 
 #include <algorithm>
 #include <dirent.h>
@@ -283,21 +284,34 @@ TEST_F(TdbfFieldsTest, AmendingWithTheSameLayoutRenamesInPlace) {
 }
 
 TEST_F(TdbfFieldsTest, AFailedReplacementKeepsTheFileAndSaysSo) {
-    // The new file's header cannot be written under a temporary name beside a file whose own
-    // name is this long.
-    const std::string file = makeLetters(std::string(240, 'x') + ".dbf", 2);
+    // The new file cannot be made beside the table: its folder takes no new files from an
+    // ordinary user (root writes anywhere, so the checks run as one), while the table itself
+    // may still be changed in place.
+    const std::string folder = path("locked");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string file = makeLetters("locked/letters.dbf", 2);
     const std::string before = readBytes(file);
-    Tdbf t;
-    t.setfname(file);
-    reports.clear();
-    EXPECT_FALSE(t.InsertColumn(0, 3, 0, 0, "N"));
-    EXPECT_FALSE(t.DeleteColumn(0));
-    EXPECT_FALSE(t.AmendColumn(0, 3, 0, 0, "N"));
-    EXPECT_EQ(readBytes(file), before);
-    EXPECT_EQ(reports.size(), 3u);
-    EXPECT_EQ(dump(t), "a0,b0,c0|a1,b1,c1");
-    ASSERT_TRUE(t.setStringValue(0, 0, "still"));
-    EXPECT_EQ(t.getString(0, 0), "still");
+    ASSERT_EQ(::chmod(home->path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    const std::string failure = test::runUnprivileged([&]() -> std::string {
+        Tdbf t;
+        t.setfname(file);
+        reports.clear();
+        if (t.InsertColumn(0, 3, 0, 0, "N") || t.DeleteColumn(0) || t.AmendColumn(0, 3, 0, 0, "N"))
+            return "a replacement went through";
+        if (readBytes(file) != before)
+            return "the file changed";
+        if (reports.size() != 3u)
+            return std::to_string(reports.size()) + " reports instead of 3";
+        if (dump(t) != "a0,b0,c0|a1,b1,c1")
+            return "the rows read " + dump(t);
+        if (!t.setStringValue(0, 0, "still") || t.getString(0, 0) != "still")
+            return "the table no longer takes changes";
+        return {};
+    });
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(failure, "");
 }
 
 TEST_F(TdbfFieldsTest, TablesChangedSideBySideLeaveNoWorkFiles) {

@@ -212,8 +212,11 @@ std::string TStringList::commaText() const {
     return r;
 }
 
-bool TStringList::loadFromFile(const std::string& path) {
-    auto data = readWholeFile(path);
+bool TStringList::loadFromFile(const std::string& path, int* error) {
+    int why = 0;
+    auto data = readWholeFile(path, why);
+    if (error)
+        *error = why;
     if (!data)
         return false;
     std::string_view v = *data;

@@ -61,7 +61,9 @@ public:
     void setText(std::string_view t);
     [[nodiscard]] std::string commaText() const;
 
-    bool loadFromFile(const std::string& path);
+    // False when the file cannot be read; `error` (when given) then gets the errno, which tells
+    // a missing file (isMissingFileError) from one that is there but unreadable.
+    bool loadFromFile(const std::string& path, int* error = nullptr);
     [[nodiscard]] bool saveToFile(const std::string& path, std::string_view lineBreak = "\n") const;
 
     [[nodiscard]] int compare(std::string_view a, std::string_view b) const;

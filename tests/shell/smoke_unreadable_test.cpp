@@ -1,0 +1,146 @@
+// The built program under Xvfb, started by an ordinary user whose settings file cannot be read:
+// it says so, starts all the same, and leaves the file as it was.
+#include "platform/x11_test_support.h"
+#include "support/AsUser.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <grp.h>
+#include <signal.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#ifndef QV_QUORVANE_EXE
+#error "QV_QUORVANE_EXE must name the built quorvane program"
+#endif
+
+extern char** environ;
+
+namespace qv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The program run by the user that permission tests run as (root's privileges dropped), with
+// HOME in the test's home and its error output in a file. The program is killed if the test
+// ends first.
+class UnprivilegedProgram {
+public:
+    UnprivilegedProgram(const std::string& home, const std::string& stderrFile) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("HOME=", 0) != 0)
+                env.emplace_back(*e);
+        env.push_back("HOME=" + home);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string exe = QV_QUORVANE_EXE;
+        char* argv[] = {exe.data(), nullptr};
+        pid_ = ::fork();
+        if (pid_ != 0)
+            return;
+        const int err = ::open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (err < 0 || null < 0 || ::dup2(err, 2) < 0 || ::dup2(null, 1) < 0)
+            ::_exit(125);
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 ||
+                                 ::setuid(kUnprivilegedId) != 0))
+            ::_exit(126);
+        ::execve(exe.c_str(), argv, envp.data());
+        ::_exit(127);
+    }
+    ~UnprivilegedProgram() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    UnprivilegedProgram(const UnprivilegedProgram&) = delete;
+    UnprivilegedProgram& operator=(const UnprivilegedProgram&) = delete;
+
+    [[nodiscard]] bool started() const { return pid_ > 0; }
+    // The exit status once the program ended by itself within the time; -1 otherwise.
+    int waitExit(x11::Ms timeout) {
+        const int status = x11::detail::reap(pid_, static_cast<int>(timeout.count()));
+        pid_ = -1;
+        return status;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Waits until some row of the screen holds a run of at least `length` pixels of `colour`;
+// returns the middle of the first such run, or x -1.
+plat::TPoint waitForColour(const std::string& display, int32_t colour, int32_t length,
+                           x11::Ms timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const plat::gfx::Bitmap shot = x11::screenshot(display);
+        for (int32_t y = 0; y < shot.height(); ++y) {
+            int32_t run = 0;
+            for (int32_t x = 0; x < shot.width(); ++x) {
+                run = shot.pixel(x, y) == colour ? run + 1 : 0;
+                if (run >= length)
+                    return {x - run / 2, y};
+            }
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return {-1, -1};
+}
+
+constexpr int32_t kReportBox = plat::gfx::RGB(0, 0, 128);
+constexpr int32_t kMapSelected = plat::gfx::RGB(128, 0, 0);
+
+TEST(QuorvaneSmokeSettings, AnUnreadableSettingsFileIsReportedAndKept) {
+    TestHome home;
+    const std::string before =
+        "[settings]\r\nchanged=no\r\n\r\n[preferences]\r\nmaximized=no\r\n\r\n";
+    const std::string settings = home.writeFile(".config/quorvane/settings.ini", before);
+    giveTreeToUnprivileged(home.path());
+    ASSERT_EQ(::chmod(settings.c_str(), 0200), 0);
+    x11::Xvfb xvfb("1024x768x24");
+    ASSERT_TRUE(xvfb.running());
+    const std::string errors = home.path() + "stderr.txt";
+    UnprivilegedProgram program(home.path(), errors);
+    ASSERT_TRUE(program.started());
+
+    // The report comes first; a right click closes it and the start goes on.
+    const plat::TPoint box = waitForColour(xvfb.display(), kReportBox, 100, 20s);
+    ASSERT_GE(box.x, 0) << "no report was seen: " << readFile(errors);
+    (void)x11::screenshot(xvfb.display(), "quorvane_unreadable_settings.png");
+    ASSERT_TRUE(x11::xdotool({"mousemove", std::to_string(box.x), std::to_string(box.y)}));
+    ASSERT_TRUE(x11::xdotool({"click", "3"}));
+
+    // The main window, with its defaults (maximised: the file's "no" was never read).
+    const plat::TPoint map = waitForColour(xvfb.display(), kMapSelected, 10, 20s);
+    ASSERT_GE(map.x, 0) << "the main window was not seen: " << readFile(errors);
+    ASSERT_TRUE(x11::xdotool({"mousemove", "1016", std::to_string(map.y)}));
+    ASSERT_TRUE(x11::xdotool({"click", "1"}));
+    EXPECT_EQ(program.waitExit(15s), 0) << readFile(errors);
+
+    ASSERT_EQ(::chmod(settings.c_str(), 0600), 0);
+    EXPECT_EQ(readFile(settings), before);
+}
+
+} // namespace
+} // namespace qv::test
