@@ -30,32 +30,24 @@ namespace {
 constexpr std::size_t kBatchBytes = 1024 * 1024;
 
 // A new file beside its target under a unique name, which takes the target's name only when
-// commit succeeds; otherwise it is removed and the target stays as it was.
+// commit succeeds; otherwise it is removed and the target stays as it was. A target reached through
+// a link is replaced where the link points.
 class TnewFile {
 public:
     explicit TnewFile(std::string target) : target_(std::move(target)) {
-        const std::size_t slash = target_.rfind('/');
-        const std::string dir = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
-        const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-        temp_ = dir + "." + name + ".XXXXXX";
-        const int fd = ::mkostemp(temp_.data(), O_CLOEXEC);
-        if (fd < 0) {
+        if (!file_.open(target_))
             error_ = "cannot create a file beside " + target_ + ": " + r_base::LastErrorMessage();
-            temp_.clear();
-            return;
-        }
-        ::close(fd);
     }
     ~TnewFile() {
         if (handle_ >= 0)
             os->FileClose(handle_);
-        if (!temp_.empty() && !committed_)
-            ::unlink(temp_.c_str());
+        if (!committed_)
+            file_.discard();
     }
     TnewFile(const TnewFile&) = delete;
     TnewFile& operator=(const TnewFile&) = delete;
 
-    [[nodiscard]] const std::string& name() const { return temp_; }
+    [[nodiscard]] const std::string& name() const { return file_.tempName(); }
     [[nodiscard]] const std::string& error() const { return error_; }
     [[nodiscard]] bool failed() const { return !error_.empty(); }
 
@@ -63,7 +55,7 @@ public:
     bool open() {
         if (failed())
             return false;
-        if (!os->fileamend(handle_, temp_))
+        if (!os->fileamend(handle_, file_.tempName()))
             return fail("cannot open");
         end_ = os->filesize(handle_);
         return true;
@@ -88,18 +80,12 @@ public:
         if (failed())
             return false;
         if (handle_ >= 0) {
-            const bool synced = ::fsync(handle_) == 0;
             const bool closed = os->FileClose(handle_);
             handle_ = -1;
-            if (!synced || !closed)
+            if (!closed)
                 return fail("cannot complete");
         }
-        struct stat st {};
-        if (::stat(target_.c_str(), &st) == 0)
-            (void)::chmod(temp_.c_str(), st.st_mode & 07777);
-        else
-            (void)::chmod(temp_.c_str(), 0666 & ~currentUmask());
-        if (::rename(temp_.c_str(), target_.c_str()) != 0)
+        if (!file_.commit())
             return fail("cannot replace");
         committed_ = true;
         return true;
@@ -111,14 +97,9 @@ private:
             error_ = what + " " + target_ + " (" + r_base::LastErrorMessage() + ")";
         return false;
     }
-    static mode_t currentUmask() {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        return mask;
-    }
 
+    plat::AtomicFile file_;
     std::string target_;
-    std::string temp_;
     std::string error_;
     int32_t handle_ = -1;
     int64_t end_ = 0;

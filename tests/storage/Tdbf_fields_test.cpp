@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace qv::test {
 namespace {
@@ -312,6 +313,32 @@ TEST_F(TdbfFieldsTest, AFailedReplacementKeepsTheFileAndSaysSo) {
     });
     ::chmod(folder.c_str(), 0755);
     EXPECT_EQ(failure, "");
+}
+
+TEST_F(TdbfFieldsTest, ReplacementsFollowLinksAndTakeLongNames) {
+    // A table opened through a link is rebuilt where the link points; the link stays a link.
+    ASSERT_EQ(::mkdir(path("real").c_str(), 0755), 0);
+    const std::string real = makeLetters("real/letters.dbf", 2);
+    const std::string link = path("letters.dbf");
+    ASSERT_EQ(::symlink("real/letters.dbf", link.c_str()), 0);
+    Tdbf t;
+    t.setfname(link);
+    ASSERT_TRUE(t.InsertColumn(0, 1, 3, 0, "X"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    Tdbf viaReal;
+    viaReal.setfname(real);
+    EXPECT_EQ(names(viaReal), "X,A,B,C");
+
+    // A name near the file system's limit of 255 bytes still leaves room for the work file.
+    const std::string longName = std::string(251, 'n') + ".dbf";
+    const std::string file = makeLetters(longName, 2);
+    Tdbf l;
+    l.setfname(file);
+    ASSERT_TRUE(l.DeleteColumn(0));
+    EXPECT_EQ(names(l), "B,C");
+    EXPECT_EQ(dump(l), "b0,c0|b1,c1");
 }
 
 TEST_F(TdbfFieldsTest, TablesChangedSideBySideLeaveNoWorkFiles) {
