@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,76 @@ TEST(GfxRegion, PointsRectanglesOffsetsAndEquality) {
     EXPECT_FALSE(r == Region::fromRects({{0, 0, 2, 2}, {5, 5, 8, 6}}));
     r.offset(-10, 5);
     EXPECT_TRUE(r == Region::fromRects({{5, 5, 8, 6}, {0, 0, 2, 2}}));
+}
+
+// Rectangles wider or higher than 2^31 (a clip that lets everything through) are held clamped to
+// the region's coordinate range instead of wrapping round to nothing; offsets past the range
+// clamp too.
+TEST(GfxRegion, HugeRectanglesClampInsteadOfWrapping) {
+    constexpr int32_t lo = INT32_MIN, hi = INT32_MAX;
+    struct Case {
+        const char* name;
+        TRect rect;
+        TPoint inside, outside;
+    };
+    const Case cases[] = {
+        {.name = "everything", .rect = {lo, lo, hi, hi}, .inside = {0, 0}, .outside = {}},
+        {.name = "everything, corners swapped",
+         .rect = {hi, hi, lo, lo},
+         .inside = {-5, 7},
+         .outside = {}},
+        {.name = "wide band",
+         .rect = {-2000000000, 3, 2000000000, 9},
+         .inside = {1900000, 8},
+         .outside = {0, 9}},
+        {.name = "tall column",
+         .rect = {-1, lo, 1, hi},
+         .inside = {-1, -123456789},
+         .outside = {1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Region r(c.rect);
+        EXPECT_EQ(r.type(), SIMPLEREGION);
+        EXPECT_TRUE(r.contains(c.inside.x, c.inside.y));
+        if (c.outside.x != 0 || c.outside.y != 0) {
+            EXPECT_FALSE(r.contains(c.outside.x, c.outside.y));
+        }
+        const TRect b = r.bounds();
+        EXPECT_GT(b.width(), 0);
+        EXPECT_GT(b.height(), 0);
+        EXPECT_TRUE(r.intersects({0, 5, 1, 6}));
+        // Cut down to a small box it is that box (or its part inside the band).
+        Region cut;
+        cut.combine(r, Region(-3, 4, 3, 6), RGN_AND);
+        EXPECT_FALSE(cut.empty());
+        Region set;
+        set.setRect(c.rect.left, c.rect.top, c.rect.right, c.rect.bottom);
+        EXPECT_TRUE(set == r);
+        EXPECT_TRUE(Region::fromRects({c.rect}) == r);
+    }
+    // A clip of everything on a DC lets a fill through.
+    Bitmap bm(3, 2, PixelFormat::Bgr24);
+    bm.fillBytes(0xFF);
+    DC dc(&bm);
+    const Region all(lo, lo, hi, hi);
+    dc.selectClipRgn(&all);
+    dc.intersectClipRect(lo, lo, hi, hi);
+    EXPECT_TRUE(dc.patBlt(0, 0, 3, 2, BLACKNESS));
+    EXPECT_EQ(bm.pixel(2, 1), 0);
+    // Offsets that would leave the range stop at its edge rather than wrap.
+    Region far(0, 0, 1000000000, 10);
+    EXPECT_EQ(far.offset(1000000000, 0), SIMPLEREGION);
+    EXPECT_EQ(far.bounds().left, 1000000000);
+    EXPECT_GT(far.bounds().width(), 0);
+    EXPECT_TRUE(far.contains(1073000000, 5));
+    Region back(-10, 0, 0, 10);
+    back.offset(lo + 2, 0);
+    EXPECT_TRUE(back.empty() || back.bounds().right < 0);
+    Region both(-2000000000, 0, 2000000000, 1);
+    both.offset(1000000000, 0);
+    EXPECT_TRUE(both.contains(1000000000, 0));
+    EXPECT_FALSE(both.contains(-1000000000, 0));
 }
 
 TEST(GfxRegion, PolygonRegionIsThePolygonFill) {
