@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -258,6 +260,46 @@ TEST(GfxRegion, PolyPolygonRegionCountsEachRingWithTheFillMode) {
     EXPECT_EQ(art(alt, 12, 12), fill);
     // Counts that run past the points make no region.
     EXPECT_TRUE(Region::polyPolygon(pts, {4, 5}, ALTERNATE).empty());
+}
+
+// The WINDING fill of pieces that are each convex and all turn the same way (as a wide pen's
+// outline pieces are) is the union of the pieces' own fills, however they overlap; pieces that
+// turn both ways cancel where they overlap.
+TEST(GfxRegion, WindingOfConvexPiecesIsTheirUnion) {
+    std::mt19937 rng(20240611u);
+    const auto coord = [&](int32_t lo, int32_t hi) {
+        return lo + static_cast<int32_t>(rng() % static_cast<uint32_t>(hi - lo));
+    };
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        const bool turnRight = rng() % 2 == 0;
+        std::vector<TPoint> pts;
+        std::vector<int32_t> counts;
+        Region expected;
+        const int pieces = 1 + static_cast<int>(rng() % 12);
+        for (int k = 0; k < pieces; ++k) {
+            // A triangle or a parallelogram on whole coordinates: convex by construction (a zero
+            // cross product gives a flat piece that covers nothing).
+            const TPoint a{coord(-6, 40), coord(-6, 30)};
+            const TPoint u{coord(-12, 13), coord(-12, 13)};
+            const TPoint v{coord(-12, 13), coord(-12, 13)};
+            std::vector<TPoint> piece{a, {a.x + u.x, a.y + u.y}};
+            if (rng() % 2 == 0)
+                piece.push_back({a.x + u.x + v.x, a.y + u.y + v.y});
+            piece.push_back({a.x + v.x, a.y + v.y});
+            const int64_t cross = int64_t{u.x} * v.y - int64_t{u.y} * v.x;
+            if ((cross > 0) != turnRight)
+                std::reverse(piece.begin(), piece.end());
+            expected.combine(expected, Region::polygon(piece, ALTERNATE), RGN_OR);
+            pts.insert(pts.end(), piece.begin(), piece.end());
+            counts.push_back(static_cast<int32_t>(piece.size()));
+        }
+        EXPECT_TRUE(Region::polyPolygon(pts, counts, WINDING) == expected);
+    }
+    // One square each way round: WINDING leaves nothing where they overlap.
+    const std::vector<TPoint> both{{0, 0}, {8, 0}, {8, 8},  {0, 8},
+                                   {4, 0}, {4, 8}, {12, 8}, {12, 0}};
+    EXPECT_EQ(art(Region::polyPolygon(both, {4, 4}, WINDING), 12, 1), "####....####\n");
 }
 
 TEST(GfxRegion, EllipticAndRoundRegionsAreTheirPenlessFills) {
