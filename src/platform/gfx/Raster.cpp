@@ -69,10 +69,20 @@ std::vector<PointD> clipToBox(const std::vector<PointD>& poly, double l, double 
     return a;
 }
 
+// v * 16 rounded half to even (as nearbyint does in the default rounding mode), within the safe
+// range. Below 2^51 in size, adding and taking away 1.5 x 2^52 rounds to a whole number in the
+// same way without a call into the maths library (IEEE arithmetic: the compiler may not fold it).
 int64_t toFix(double v) {
     if (!(v == v))
         return 0;
-    const double s = std::nearbyint(v * 16.0);
+    const double t = v * 16.0;
+    constexpr double magic = 6755399441055744.0; // 1.5 x 2^52
+    double s = 0;
+    if (std::fabs(t) < 2251799813685248.0) { // 2^51
+        s = (t + magic) - magic;
+    } else {
+        s = std::nearbyint(t);
+    }
     const double lim = kSafeCoord * 64.0;
     return static_cast<int64_t>(std::clamp(s, -lim, lim));
 }
@@ -1130,6 +1140,26 @@ void paintSpan(Bitmap& bm, const Clip& clip, int32_t y, int32_t x0, int32_t x1, 
 void paintSpans(Bitmap& bm, const Clip& clip, const SpanList& spans, const Paint& p) {
     if (clip.rects().size() == 1) { // one rectangle: no band to look up per span
         const TRect& r = clip.rects().front();
+        const PixelFormat f = bm.format();
+        if (p.solid && p.rop == 13 && (f == PixelFormat::Bgrx32 || f == PixelFormat::Bgra32)) {
+            // The common case of a plain colour on a 32-bit surface, without a call per span.
+            const std::array<uint8_t, 4> px{static_cast<uint8_t>(p.value >> 16),
+                                            static_cast<uint8_t>(p.value >> 8),
+                                            static_cast<uint8_t>(p.value),
+                                            f == PixelFormat::Bgra32 ? uint8_t{0xFF} : uint8_t{0}};
+            uint32_t word = 0;
+            std::memcpy(&word, px.data(), 4);
+            for (const Span& s : spans) {
+                if (s.y < r.top || s.y >= r.bottom)
+                    continue;
+                const int32_t a = std::max(s.x0, r.left);
+                const int32_t b = std::min(s.x1, r.right);
+                uint8_t* q = bm.scanLine(s.y) + static_cast<std::size_t>(a) * 4;
+                for (int32_t x = a; x < b; ++x, q += 4)
+                    std::memcpy(q, &word, 4);
+            }
+            return;
+        }
         for (const Span& s : spans) {
             if (s.y < r.top || s.y >= r.bottom)
                 continue;
