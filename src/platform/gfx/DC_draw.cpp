@@ -538,7 +538,9 @@ void DCAccess::strokeFigures(DC& dc, const std::vector<Path::Figure>& logical) {
     if (pen.isNull() || !dc.canDraw())
         return;
     if (pen.isGeometric()) {
-        SpanList spans;
+        // Kept from call to call: a stroke gives a span or two per row.
+        thread_local SpanList spans;
+        spans.clear();
         geometricSpans(dc, logical, spans);
         paint(dc, spans, penPaint(dc));
         return;
@@ -568,7 +570,9 @@ void DCAccess::fillAndStroke(DC& dc, const std::vector<Path::Figure>& logical, i
     }
     const Pen& pen = dc.s_.pen;
     if (pen.isGeometric() && !pen.isNull()) {
-        SpanList penSpans;
+        // Kept from call to call: a stroke gives a span or two per row.
+        thread_local SpanList penSpans;
+        penSpans.clear();
         if (std::all_of(logical.begin(), logical.end(),
                         [](const Path::Figure& f) { return f.closed; })) {
             geometricSpans(dc, logical, penSpans);
@@ -1093,14 +1097,21 @@ bool DC::polygon(std::span<const TPoint> pts) {
 }
 
 bool DC::polyPolygon(std::span<const TPoint> pts, std::span<const int32_t> counts) {
-    std::vector<Path::Figure> figs;
+    // Kept from call to call (with the figures' point memory): maps draw many small polygons.
+    thread_local std::vector<Path::Figure> figs;
     std::size_t used = 0;
     if (counts.empty())
         return false;
-    for (int32_t c : counts) {
+    figs.resize(counts.size());
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        const int32_t c = counts[k];
         if (c < 2 || used + static_cast<std::size_t>(c) > pts.size())
             return false;
-        figs.push_back({toD(pts.subspan(used, static_cast<std::size_t>(c))), true});
+        Path::Figure& f = figs[k];
+        f.pts.clear();
+        for (const TPoint& p : pts.subspan(used, static_cast<std::size_t>(c)))
+            f.pts.push_back(pd(p));
+        f.closed = true;
         used += static_cast<std::size_t>(c);
     }
     if (recording()) {

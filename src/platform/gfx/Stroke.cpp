@@ -61,8 +61,8 @@ void disc(PieceSink& out, PointD c, double r, double tol) {
     emit(out, poly.data(), poly.size());
 }
 
-std::vector<PointD> cleaned(const Path::Figure& f) {
-    std::vector<PointD> p;
+void cleanedInto(const Path::Figure& f, std::vector<PointD>& p) {
+    p.clear();
     p.reserve(f.pts.size());
     for (const PointD& q : f.pts) {
         if (!(q.x == q.x && q.y == q.y))
@@ -72,6 +72,11 @@ std::vector<PointD> cleaned(const Path::Figure& f) {
     }
     if (f.closed && p.size() > 1 && p.front() == p.back())
         p.pop_back();
+}
+
+std::vector<PointD> cleaned(const Path::Figure& f) {
+    std::vector<PointD> p;
+    cleanedInto(f, p);
     return p;
 }
 
@@ -236,8 +241,9 @@ void widen(const std::vector<Path::Figure>& figs, const Style& style, double tol
     if (!(h > 0))
         return;
     const double tol = tolerance > 0 ? tolerance : 0.1;
+    thread_local std::vector<PointD> p;
     for (const Path::Figure& f : figs) {
-        const std::vector<PointD> p = cleaned(f);
+        cleanedInto(f, p);
         if (p.empty())
             continue;
         if (p.size() == 1) {
