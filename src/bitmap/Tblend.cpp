@@ -9,6 +9,7 @@
 #include "platform/gfx/DC.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -56,12 +57,50 @@ template <class Call> bool Tblend::eachStrip(int32_t w, int32_t h, Call call) co
 
 namespace {
 
-// trunc(o x sw / w): the source column of target column o of a stretching transfer.
-int32_t sourceColumn(int32_t o, int32_t sw, int32_t w) {
-    return static_cast<int32_t>(int64_t{o} * sw / w);
+// Keeps a device context's clip region and puts it back at the end of the scope.
+class SavedClip {
+public:
+    explicit SavedClip(DC& dc) : dc_(dc), had_(dc.getClipRgn(clip_) == 1) {}
+    ~SavedClip() { dc_.selectClipRgn(had_ ? &clip_ : nullptr); }
+    SavedClip(const SavedClip&) = delete;
+    SavedClip& operator=(const SavedClip&) = delete;
+    // The saved clip narrowed to a logical rectangle.
+    void narrowTo(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+        dc_.selectClipRgn(had_ ? &clip_ : nullptr);
+        dc_.intersectClipRect(left, top, right, bottom);
+    }
+
+private:
+    DC& dc_;
+    Region clip_;
+    bool had_;
+};
+
+int32_t clamp32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 } // namespace
+
+template <class Call>
+bool Tblend::eachClippedStrip(DC& target, int32_t x, int32_t y, int32_t w, int32_t h,
+                              Call call) const {
+    if (w == 0 || h == 0)
+        return false;
+    if (w < 0 || stripWidth(std::abs(h)) >= w) // one piece
+        return call();
+    SavedClip saved(target);
+    // The clip bounds the columns only; it reaches one row and column past the transfer, which
+    // writes nothing there, so that a map that turns an axis round loses no edge pixel.
+    const int32_t top = clamp32(std::min<int64_t>(y, int64_t{y} + h) - 1);
+    const int32_t bottom = clamp32(std::max<int64_t>(y, int64_t{y} + h) + 1);
+    return eachStrip(w, h, [&](int32_t o, int32_t strip) {
+        const int64_t left = o == 0 ? int64_t{x} - 1 : int64_t{x} + o;
+        const int64_t right = o + strip >= w ? int64_t{x} + w + 1 : int64_t{x} + o + strip;
+        saved.narrowTo(clamp32(left), top, clamp32(right), bottom);
+        return call();
+    });
+}
 
 // ---- blends
 
@@ -72,12 +111,8 @@ int32_t Tblend::AlphaBlend(DC& target, int32_t x, int32_t y, int32_t w, int32_t 
         return 0;
     int32_t result = 0;
     try {
-        eachStrip(w, h, [&](int32_t o, int32_t strip) {
-            const int32_t s0 = sourceColumn(o, sw, w);
-            const int32_t s1 = sourceColumn(o + strip, sw, w);
-            result = target.alphaBlend(x + o, y, strip, h, &source, sx + s0, sy, s1 - s0, sh, blend)
-                         ? 1
-                         : 0;
+        eachClippedStrip(target, x, y, w, h, [&]() {
+            result = target.alphaBlend(x, y, w, h, &source, sx, sy, sw, sh, blend) ? 1 : 0;
             return result != 0;
         });
     } catch (const std::exception&) {
@@ -252,10 +287,8 @@ bool Tblend::StretchBlt(DC& target, int32_t x, int32_t y, int32_t w, int32_t h, 
     target.setStretchBltMode(stretchMode);
     if (stretchMode == HALFTONE)
         target.setBrushOrg(0, 0);
-    return eachStrip(w, h, [&](int32_t o, int32_t strip) {
-        const int32_t s0 = sourceColumn(o, sw, w);
-        const int32_t s1 = sourceColumn(o + strip, sw, w);
-        return target.stretchBlt(x + o, y, strip, h, &source, sx + s0, sy, s1 - s0, sh, rop);
+    return eachClippedStrip(target, x, y, w, h, [&]() {
+        return target.stretchBlt(x, y, w, h, &source, sx, sy, sw, sh, rop);
     });
 }
 

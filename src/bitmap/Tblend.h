@@ -116,8 +116,9 @@ public:
     void StretchBlt(plat::gfx::DC& target, int32_t x, int32_t y, int32_t w, int32_t h,
                     const plat::gfx::DC& source, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
                     uint32_t rop);
-    // Sets the stretch mode (with HALFTONE also the brush origin (0, 0)); the source columns of a
-    // strip at offset o of width s are trunc(o x sw / w) to trunc((o + s) x sw / w).
+    // Sets the stretch mode (with HALFTONE also the brush origin (0, 0)). Each strip writes its
+    // own target columns with the pixels the whole transfer gives them, so strips meet without a
+    // seam whatever the ratio.
     bool StretchBlt(plat::gfx::DC& target, int32_t x, int32_t y, int32_t w, int32_t h,
                     const plat::gfx::DC& source, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
                     uint32_t rop, int stretchMode);
@@ -215,6 +216,12 @@ private:
 
     // Runs call(offset, stripColumns) over the strips of a w x h transfer while it succeeds.
     template <class Call> bool eachStrip(int32_t w, int32_t h, Call call) const;
+    // The strips of a stretching transfer to the target rectangle (x, y, w, h): call() makes the
+    // whole transfer each time, with the target's clip narrowed to the strip's columns, so that
+    // every pixel comes from the mapping of the whole rectangle.
+    template <class Call>
+    bool eachClippedStrip(plat::gfx::DC& target, int32_t x, int32_t y, int32_t w, int32_t h,
+                          Call call) const;
     // temp AND mask, target AND NOT mask, then target OR temp: temp's top-left box-sized area put
     // onto the target box where the mask is white (black with invert).
     bool maskCombine(plat::gfx::DC& target, const TRect& box, const plat::gfx::Bitmap& mask,

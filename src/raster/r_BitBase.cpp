@@ -6,6 +6,7 @@
 #include "platform/gfx/ImageCodec.h"
 #include "platform/sys/FileIO.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -91,20 +92,33 @@ bool imageSize(const std::string& filename, int32_t& width, int32_t& height) {
     return true;
 }
 
+// A line that holds one finite number and nothing else but blanks (a leading '+' allowed). A
+// decimal comma or any other text makes it no number, rather than the number before it.
+bool wholeNumber(std::string_view line, double& out) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!line.empty() && blank(line.front()))
+        line.remove_prefix(1);
+    while (!line.empty() && blank(line.back()))
+        line.remove_suffix(1);
+    if (line.size() > 1 && line.front() == '+' && line[1] != '-')
+        line.remove_prefix(1);
+    double d = 0;
+    const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), d);
+    if (ec != std::errc{} || end != line.data() + line.size() || !std::isfinite(d))
+        return false;
+    out = d;
+    return true;
+}
+
 // The six numbers of a world file; false unless all six are there.
 bool readWorldFile(const std::string& name, double (&v)[6]) {
     const std::optional<std::string> text = plat::readWholeFile(name);
     if (!text || text->size() > 4096)
         return false;
     std::istringstream in(*text);
-    in.imbue(std::locale::classic());
     for (double& d : v) {
         std::string line;
-        if (!std::getline(in, line))
-            return false;
-        std::istringstream ls(line);
-        ls.imbue(std::locale::classic());
-        if (!(ls >> d) || !std::isfinite(d))
+        if (!std::getline(in, line) || !wholeNumber(line, d))
             return false;
     }
     return true;

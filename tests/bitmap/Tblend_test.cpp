@@ -170,6 +170,87 @@ TEST(TblendStrips, StrippedTransfersGiveTheSamePixels) {
     EXPECT_EQ(copied->bitmap().pixel(11, 2), rgb(0, 90, 0));
 }
 
+// Stretching strips take their pixels from the mapping of the whole transfer, so that strips meet
+// seamlessly at ratios that do not divide evenly (97 to 40 columns and back), shrinking and
+// enlarging, in every stretch mode and for the stretching blend.
+TEST(TblendStrips, StretchedStripsMeetAtOddRatios) {
+    TcanvasBitmap source(97, 6);
+    for (int32_t x = 0; x < 97; ++x)
+        for (int32_t y = 0; y < 6; ++y)
+            source.bitmap().setPixel(x, y, rgb((x * 37) % 256, (x * 11 + y * 50) % 256, 255 - x));
+    TcanvasBitmap small(40, 6);
+    for (int32_t x = 0; x < 40; ++x)
+        for (int32_t y = 0; y < 6; ++y)
+            small.bitmap().setPixel(x, y, rgb((x * 53) % 256, y * 40, (x * 7) % 256));
+    struct Case {
+        const char* name;
+        int32_t w;        // target columns (from x = 1)
+        int32_t sw;       // source columns
+        int mode;         // stretch mode, or -1 for PercentBlend at 35
+        uint32_t maxsize; // strips of maxsize / 6 columns
+    };
+    const Case cases[] = {
+        {.name = "97 to 40 halftone", .w = 40, .sw = 97, .mode = HALFTONE, .maxsize = 42},
+        {.name = "97 to 40 colour on colour",
+         .w = 40,
+         .sw = 97,
+         .mode = COLORONCOLOR,
+         .maxsize = 42},
+        {.name = "97 to 40 black on white", .w = 40, .sw = 97, .mode = BLACKONWHITE, .maxsize = 18},
+        {.name = "40 to 97 colour on colour",
+         .w = 97,
+         .sw = 40,
+         .mode = COLORONCOLOR,
+         .maxsize = 42},
+        {.name = "40 to 97 halftone", .w = 97, .sw = 40, .mode = HALFTONE, .maxsize = 66},
+        {.name = "97 to 40 blend", .w = 40, .sw = 97, .mode = -1, .maxsize = 42},
+        {.name = "40 to 97 blend", .w = 97, .sw = 40, .mode = -1, .maxsize = 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TcanvasBitmap& from = c.sw == 97 ? source : small;
+        const auto run = [&](uint32_t maxsize) {
+            Tblend b;
+            b.maxsize = maxsize;
+            auto target = std::make_unique<TcanvasBitmap>(99, 6);
+            target->fill(rgb(0, 90, 0));
+            const bool ok = c.mode < 0 ? b.PercentBlend(target->dc(), 1, 0, c.w, 6, from.dc(), 0, 0,
+                                                        c.sw, 6, 35)
+                                       : b.StretchBlt(target->dc(), 1, 0, c.w, 6, from.dc(), 0, 0,
+                                                      c.sw, 6, SRCCOPY, c.mode);
+            EXPECT_TRUE(ok);
+            return target;
+        };
+        const auto onePass = run(1000000);
+        EXPECT_EQ(differing(run(c.maxsize)->bitmap(), onePass->bitmap()), 0);
+        // One column at a time too, and a clip on the target still holds.
+        EXPECT_EQ(differing(run(6)->bitmap(), onePass->bitmap()), 0);
+        EXPECT_EQ(onePass->bitmap().pixel(0, 3), rgb(0, 90, 0));
+        EXPECT_EQ(onePass->bitmap().pixel(c.w + 1, 3), rgb(0, 90, 0));
+        EXPECT_NE(onePass->bitmap().pixel(c.w, 3), rgb(0, 90, 0));
+    }
+    // A clip selected on the target is kept, and the strips stay inside it.
+    Tblend b;
+    b.maxsize = 42;
+    TcanvasBitmap target(99, 6);
+    target.fill(rgb(0, 90, 0));
+    target.dc().intersectClipRect(10, 0, 30, 6);
+    EXPECT_TRUE(
+        b.StretchBlt(target.dc(), 1, 0, 40, 6, source.dc(), 0, 0, 97, 6, SRCCOPY, HALFTONE));
+    TcanvasBitmap whole(99, 6);
+    whole.fill(rgb(0, 90, 0));
+    Tblend one;
+    EXPECT_TRUE(
+        one.StretchBlt(whole.dc(), 1, 0, 40, 6, source.dc(), 0, 0, 97, 6, SRCCOPY, HALFTONE));
+    for (int32_t x = 0; x < 99; ++x)
+        EXPECT_EQ(target.bitmap().pixel(x, 2),
+                  x >= 10 && x < 30 ? whole.bitmap().pixel(x, 2) : rgb(0, 90, 0))
+            << x;
+    TRect box;
+    target.dc().getClipBox(box);
+    EXPECT_EQ(box, (TRect{10, 0, 30, 6}));
+}
+
 TEST_F(TblendTest, CopiesAndParallelograms) {
     TcanvasBitmap source(4, 4);
     source.fill(red);

@@ -512,10 +512,10 @@ TEST(BlitStretch, NegativeExtentsMirror) {
         std::vector<int32_t> expected;
     };
     const Row rows[] = {
-        {"target negative", 4, -4, 0, 4, COLORONCOLOR, {d, c, b, a}},
-        {"source negative", 0, 4, 4, -4, COLORONCOLOR, {d, c, b, a}},
-        {"both negative", 4, -4, 4, -4, COLORONCOLOR, {a, b, c, d}},
-        {"shrinking mirrors the plain result", 3, -3, 0, 4, COLORONCOLOR, {d, c, a}},
+        {"target negative", 3, -4, 0, 4, COLORONCOLOR, {d, c, b, a}},
+        {"source negative", 0, 4, 3, -4, COLORONCOLOR, {d, c, b, a}},
+        {"both negative", 3, -4, 3, -4, COLORONCOLOR, {a, b, c, d}},
+        {"shrinking mirrors the plain result", 2, -3, 0, 4, COLORONCOLOR, {d, c, a}},
     };
     for (const Row& r : rows) {
         Bitmap dst(static_cast<int32_t>(r.expected.size()), 1, PixelFormat::Bgr24);
@@ -531,10 +531,77 @@ TEST(BlitStretch, NegativeExtentsMirror) {
         Bitmap mirrored(5, 4, PixelFormat::Bgr24);
         ASSERT_TRUE(blit::stretchBlt(plain, 0, 0, 5, 4, &big, 0, 0, 9, 7, SRCCOPY, withMode(mode)));
         ASSERT_TRUE(
-            blit::stretchBlt(mirrored, 5, 4, -5, -4, &big, 0, 0, 9, 7, SRCCOPY, withMode(mode)));
+            blit::stretchBlt(mirrored, 4, 3, -5, -4, &big, 0, 0, 9, 7, SRCCOPY, withMode(mode)));
         for (int32_t y = 0; y < 4; ++y)
             for (int32_t x = 0; x < 5; ++x)
                 EXPECT_EQ(mirrored.pixel(4 - x, 3 - y), plain.pixel(x, y)) << "mode " << mode;
+    }
+}
+
+// A negative extent w covers the pixels x + w + 1 .. x, the pixel at x itself included, in the
+// target as in the source and the mask: a mirrored picture lands exactly where the plain one
+// would.
+TEST(BlitNegative, ExtentsCoverFromXPlusWPlusOneToX) {
+    const int32_t a = kRed, b = kGreen, c = kBlue, d = kWhite, m = kMagenta;
+    const Bitmap src = make(PixelFormat::Bgr24, 4, 1, {a, b, c, d});
+    Bitmap mask(4, 1, PixelFormat::Mono1);
+    mask.setRawPixel(0, 0, 1);
+    mask.setRawPixel(2, 0, 1);
+    enum class Op { Stretch, Bit, Pat, Mask };
+    struct Row {
+        const char* name;
+        Op op;
+        int32_t x, w, xs, ws, xm;
+        std::vector<int32_t> expected; // a 5-pixel black row afterwards
+    };
+    const Row rows[] = {
+        {"stretch, target negative", Op::Stretch, 4, -4, 0, 4, 0, {kBlack, d, c, b, a}},
+        {"stretch, source negative", Op::Stretch, 1, 4, 3, -4, 0, {kBlack, d, c, b, a}},
+        {"stretch, both negative", Op::Stretch, 4, -4, 3, -4, 0, {kBlack, a, b, c, d}},
+        {"stretch, target negative, enlarging", Op::Stretch, 4, -4, 0, 2, 0, {kBlack, b, b, a, a}},
+        {"stretch, source negative, shrinking",
+         Op::Stretch,
+         0,
+         2,
+         3,
+         -4,
+         0,
+         {d, b, kBlack, kBlack, kBlack}},
+        {"bitblt, negative width", Op::Bit, 3, -2, 3, 0, 0, {kBlack, kBlack, c, d, kBlack}},
+        {"patblt, negative width", Op::Pat, 2, -3, 0, 0, 0, {m, m, m, kBlack, kBlack}},
+        {"maskblt, negative width", Op::Mask, 4, -3, 3, 0, 3, {kBlack, kBlack, b, kBlack, d}},
+    };
+    BlitContext ctx;
+    ctx.brush = BlitBrush::solid(m);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Bitmap dst = filled(PixelFormat::Bgr24, 5, 1, kBlack);
+        switch (r.op) {
+        case Op::Stretch:
+            ASSERT_TRUE(
+                blit::stretchBlt(dst, r.x, 0, r.w, 1, &src, r.xs, 0, r.ws, 1, SRCCOPY, ctx));
+            break;
+        case Op::Bit:
+            ASSERT_TRUE(blit::bitBlt(dst, r.x, 0, r.w, 1, &src, r.xs, 0, SRCCOPY, ctx));
+            break;
+        case Op::Pat:
+            ASSERT_TRUE(blit::bitBlt(dst, r.x, 0, r.w, 1, nullptr, 0, 0, PATCOPY, ctx));
+            break;
+        case Op::Mask: // the source where the mask is 0 (mask pixels 1..3: 0, 1, 0)
+            ASSERT_TRUE(
+                blit::maskBlt(dst, r.x, 0, r.w, 1, &src, r.xs, 0, &mask, r.xm, 0, 0xCCAA0029, ctx));
+            break;
+        }
+        EXPECT_EQ(pixels(dst), r.expected);
+    }
+
+    // A 2 x 2 target at (1, 1) with extent (-2, -2) is filled whole, turned half a turn.
+    const Bitmap square = make(PixelFormat::Bgr24, 2, 2, {a, b, c, d});
+    for (int mode : {COLORONCOLOR, HALFTONE}) {
+        Bitmap dst = filled(PixelFormat::Bgr24, 2, 2, kBlack);
+        ASSERT_TRUE(
+            blit::stretchBlt(dst, 1, 1, -2, -2, &square, 0, 0, 2, 2, SRCCOPY, withMode(mode)));
+        EXPECT_EQ(pixels(dst), (std::vector<int32_t>{d, c, b, a})) << "mode " << mode;
     }
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -888,6 +890,70 @@ TEST_F(ImageCodecTest, AbsurdSizesProbeButDoNotDecode) {
     // The PNG has no pixel data for the rows the rectangle needs.
     EXPECT_FALSE(decodeImageRect(png, Rect(0, 0, 10, 10), corner, PixelFormat::Bgr24, &err));
     EXPECT_FALSE(err.empty());
+}
+
+// A tiny PNG whose header claims rows billions of pixels wide is refused from its header, for the
+// whole image and for a small rectangle alike, before the decoder takes memory for such rows. The
+// decode runs in a child process that reports how far its peak resident memory grew.
+TEST_F(ImageCodecTest, HugeRowsAreRefusedBeforeTheirMemoryIsTaken) {
+    struct Case {
+        const char* name;
+        uint32_t width;
+        bool whole; // else the rectangle (0, 0, 10, 1)
+        const char* says;
+    };
+    const Case cases[] = {
+        {.name = "whole, 2^31 - 1 wide", .width = 0x7FFFFFFF, .whole = true, .says = "too large"},
+        {.name = "corner, 2^31 - 1 wide", .width = 0x7FFFFFFF, .whole = false, .says = "too wide"},
+        {.name = "corner, 10^8 wide", .width = 100000000, .whole = false, .says = "too wide"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ihdr;
+        putBe32(ihdr, c.width);
+        putBe32(ihdr, 1);
+        ihdr += std::string("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA
+        const std::string png =
+            std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) +
+            pngChunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) +
+            pngChunk("IEND", "");
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(fds[0]);
+            rusage before{};
+            ::getrusage(RUSAGE_SELF, &before);
+            Bitmap bm;
+            std::string err;
+            const bool ok =
+                c.whole ? decodeImage(png, bm, PixelFormat::Bgr24, &err)
+                        : decodeImageRect(png, Rect(0, 0, 10, 1), bm, PixelFormat::Bgr24, &err);
+            rusage after{};
+            ::getrusage(RUSAGE_SELF, &after);
+            const std::string report = std::string(ok ? "decoded" : "refused") + " " +
+                                       std::to_string(after.ru_maxrss - before.ru_maxrss) + " " +
+                                       err;
+            const ssize_t n = ::write(fds[1], report.data(), report.size());
+            ::_exit(n == static_cast<ssize_t>(report.size()) ? 0 : 1);
+        }
+        ::close(fds[1]);
+        std::string report;
+        char buf[512];
+        for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+            report.append(buf, static_cast<std::size_t>(n));
+        ::close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        SCOPED_TRACE(report);
+        ASSERT_EQ(report.rfind("refused ", 0), 0u);
+        // ru_maxrss is in kilobytes: the child's peak grew by less than 32 MB (a row of the
+        // smallest claimed width takes 400 MB).
+        EXPECT_LT(std::stol(report.substr(8)), 32 * 1024);
+        EXPECT_NE(report.find(c.says), std::string::npos);
+    }
 }
 
 TEST_F(ImageCodecTest, DamagedFilesGiveAnError) {

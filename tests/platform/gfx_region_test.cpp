@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -137,6 +140,76 @@ TEST(GfxRegion, PointsRectanglesOffsetsAndEquality) {
     EXPECT_TRUE(r == Region::fromRects({{5, 5, 8, 6}, {0, 0, 2, 2}}));
 }
 
+// Rectangles wider or higher than 2^31 (a clip that lets everything through) are held clamped to
+// the region's coordinate range instead of wrapping round to nothing; offsets past the range
+// clamp too.
+TEST(GfxRegion, HugeRectanglesClampInsteadOfWrapping) {
+    constexpr int32_t lo = INT32_MIN, hi = INT32_MAX;
+    struct Case {
+        const char* name;
+        TRect rect;
+        TPoint inside, outside;
+    };
+    const Case cases[] = {
+        {.name = "everything", .rect = {lo, lo, hi, hi}, .inside = {0, 0}, .outside = {}},
+        {.name = "everything, corners swapped",
+         .rect = {hi, hi, lo, lo},
+         .inside = {-5, 7},
+         .outside = {}},
+        {.name = "wide band",
+         .rect = {-2000000000, 3, 2000000000, 9},
+         .inside = {1900000, 8},
+         .outside = {0, 9}},
+        {.name = "tall column",
+         .rect = {-1, lo, 1, hi},
+         .inside = {-1, -123456789},
+         .outside = {1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Region r(c.rect);
+        EXPECT_EQ(r.type(), SIMPLEREGION);
+        EXPECT_TRUE(r.contains(c.inside.x, c.inside.y));
+        if (c.outside.x != 0 || c.outside.y != 0) {
+            EXPECT_FALSE(r.contains(c.outside.x, c.outside.y));
+        }
+        const TRect b = r.bounds();
+        EXPECT_GT(b.width(), 0);
+        EXPECT_GT(b.height(), 0);
+        EXPECT_TRUE(r.intersects({0, 5, 1, 6}));
+        // Cut down to a small box it is that box (or its part inside the band).
+        Region cut;
+        cut.combine(r, Region(-3, 4, 3, 6), RGN_AND);
+        EXPECT_FALSE(cut.empty());
+        Region set;
+        set.setRect(c.rect.left, c.rect.top, c.rect.right, c.rect.bottom);
+        EXPECT_TRUE(set == r);
+        EXPECT_TRUE(Region::fromRects({c.rect}) == r);
+    }
+    // A clip of everything on a DC lets a fill through.
+    Bitmap bm(3, 2, PixelFormat::Bgr24);
+    bm.fillBytes(0xFF);
+    DC dc(&bm);
+    const Region all(lo, lo, hi, hi);
+    dc.selectClipRgn(&all);
+    dc.intersectClipRect(lo, lo, hi, hi);
+    EXPECT_TRUE(dc.patBlt(0, 0, 3, 2, BLACKNESS));
+    EXPECT_EQ(bm.pixel(2, 1), 0);
+    // Offsets that would leave the range stop at its edge rather than wrap.
+    Region far(0, 0, 1000000000, 10);
+    EXPECT_EQ(far.offset(1000000000, 0), SIMPLEREGION);
+    EXPECT_EQ(far.bounds().left, 1000000000);
+    EXPECT_GT(far.bounds().width(), 0);
+    EXPECT_TRUE(far.contains(1073000000, 5));
+    Region back(-10, 0, 0, 10);
+    back.offset(lo + 2, 0);
+    EXPECT_TRUE(back.empty() || back.bounds().right < 0);
+    Region both(-2000000000, 0, 2000000000, 1);
+    both.offset(1000000000, 0);
+    EXPECT_TRUE(both.contains(1000000000, 0));
+    EXPECT_FALSE(both.contains(-1000000000, 0));
+}
+
 TEST(GfxRegion, PolygonRegionIsThePolygonFill) {
     struct Row {
         const char* name;
@@ -187,6 +260,46 @@ TEST(GfxRegion, PolyPolygonRegionCountsEachRingWithTheFillMode) {
     EXPECT_EQ(art(alt, 12, 12), fill);
     // Counts that run past the points make no region.
     EXPECT_TRUE(Region::polyPolygon(pts, {4, 5}, ALTERNATE).empty());
+}
+
+// The WINDING fill of pieces that are each convex and all turn the same way (as a wide pen's
+// outline pieces are) is the union of the pieces' own fills, however they overlap; pieces that
+// turn both ways cancel where they overlap.
+TEST(GfxRegion, WindingOfConvexPiecesIsTheirUnion) {
+    std::mt19937 rng(20240611u);
+    const auto coord = [&](int32_t lo, int32_t hi) {
+        return lo + static_cast<int32_t>(rng() % static_cast<uint32_t>(hi - lo));
+    };
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        const bool turnRight = rng() % 2 == 0;
+        std::vector<TPoint> pts;
+        std::vector<int32_t> counts;
+        Region expected;
+        const int pieces = 1 + static_cast<int>(rng() % 12);
+        for (int k = 0; k < pieces; ++k) {
+            // A triangle or a parallelogram on whole coordinates: convex by construction (a zero
+            // cross product gives a flat piece that covers nothing).
+            const TPoint a{coord(-6, 40), coord(-6, 30)};
+            const TPoint u{coord(-12, 13), coord(-12, 13)};
+            const TPoint v{coord(-12, 13), coord(-12, 13)};
+            std::vector<TPoint> piece{a, {a.x + u.x, a.y + u.y}};
+            if (rng() % 2 == 0)
+                piece.push_back({a.x + u.x + v.x, a.y + u.y + v.y});
+            piece.push_back({a.x + v.x, a.y + v.y});
+            const int64_t cross = int64_t{u.x} * v.y - int64_t{u.y} * v.x;
+            if ((cross > 0) != turnRight)
+                std::reverse(piece.begin(), piece.end());
+            expected.combine(expected, Region::polygon(piece, ALTERNATE), RGN_OR);
+            pts.insert(pts.end(), piece.begin(), piece.end());
+            counts.push_back(static_cast<int32_t>(piece.size()));
+        }
+        EXPECT_TRUE(Region::polyPolygon(pts, counts, WINDING) == expected);
+    }
+    // One square each way round: WINDING leaves nothing where they overlap.
+    const std::vector<TPoint> both{{0, 0}, {8, 0}, {8, 8},  {0, 8},
+                                   {4, 0}, {4, 8}, {12, 8}, {12, 0}};
+    EXPECT_EQ(art(Region::polyPolygon(both, {4, 4}, WINDING), 12, 1), "####....####\n");
 }
 
 TEST(GfxRegion, EllipticAndRoundRegionsAreTheirPenlessFills) {

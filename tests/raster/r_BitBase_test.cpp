@@ -135,5 +135,43 @@ TEST_F(RBitBase, RotatedWorldFileIsNotACalibration) {
     EXPECT_DOUBLE_EQ(y1, 16);
 }
 
+// A value that is not wholly a number (a decimal comma, trailing text) makes the file unreadable,
+// instead of being read up to the first character that does not fit.
+TEST_F(RBitBase, WorldFileValuesMustBeWholeNumbers) {
+    const std::string dir = home->path();
+    ASSERT_EQ(run("convert -size 4x4 xc:blue " + dir + "n.png"), "");
+    struct Case {
+        const char* name;
+        const char* text;
+        bool readable;
+    };
+    const Case cases[] = {
+        {.name = "plain", .text = "2.5\n0\n0\n-2.5\n10\n20\n", .readable = true},
+        {.name = "spaces, CRLF and exponent",
+         .text = "  2.5  \r\n0\r\n0\r\n-25e-1\r\n+10\r\n20",
+         .readable = true},
+        {.name = "decimal comma", .text = "2,5\n0\n0\n-2,5\n10\n20\n", .readable = false},
+        {.name = "comma in a corner", .text = "2.5\n0\n0\n-2.5\n10,75\n20\n", .readable = false},
+        {.name = "trailing text", .text = "2.5m\n0\n0\n-2.5\n10\n20\n", .readable = false},
+        {.name = "two numbers on a line", .text = "2.5 3\n0\n0\n-2.5\n10\n20\n", .readable = false},
+        {.name = "empty line", .text = "2.5\n\n0\n-2.5\n10\n20\n", .readable = false},
+        {.name = "infinite", .text = "inf\n0\n0\n-2.5\n10\n20\n", .readable = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        home->writeFile("n.pgw", c.text);
+        double x1 = -1, y1 = -1, x2 = -1, y2 = -1, mp = -1;
+        EXPECT_EQ(r_BitBase::getCalibration(dir + "n.png", x1, y1, x2, y2, mp), c.readable);
+        if (c.readable) {
+            EXPECT_DOUBLE_EQ(mp, 2.5);
+            EXPECT_DOUBLE_EQ(x1, 10);
+            EXPECT_DOUBLE_EQ(y1, 10);
+        } else {
+            EXPECT_EQ(mp, -1);
+            EXPECT_EQ(x1, -1);
+        }
+    }
+}
+
 } // namespace
 } // namespace qv

@@ -410,8 +410,8 @@ bool maskBlt(Bitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Bitm
                      rop3Byte(rop4),
                      static_cast<uint8_t>((rop4 >> 24) & 0xFF),
                      mask,
-                     w < 0 ? int64_t{xm} + w : int64_t{xm},
-                     h < 0 ? int64_t{ym} + h : int64_t{ym},
+                     w < 0 ? int64_t{xm} + w + 1 : int64_t{xm},
+                     h < 0 ? int64_t{ym} + h + 1 : int64_t{ym},
                      COLORONCOLOR,
                      ctx};
     return runRop(job);

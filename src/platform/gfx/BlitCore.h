@@ -17,9 +17,9 @@ class Bitmap;
 // coordinates and its clip region to device rectangles, then calls these.
 //
 // Rules every function here keeps:
-// - Rectangles are given as origin and signed extent (x, y, w, h). The pixels covered are those
-//   between the edges x and x + w (right and bottom edge out), whatever the sign: (5, 0, -3, 1)
-//   covers columns 2, 3 and 4. When the signs of a source and target extent differ, that axis is
+// - Rectangles are given as origin and signed extent (x, y, w, h). A positive extent covers
+//   x .. x + w - 1; a negative one covers x + w + 1 .. x, as GDI normalises it: (5, 0, -3, 1)
+//   covers columns 3, 4 and 5. When the signs of a source and target extent differ, that axis is
 //   mirrored: the result is the exact mirror image of the unmirrored transfer.
 // - Only target pixels inside the bitmap and inside the clip are written. Target pixels whose
 //   source sample lies outside the source bitmap are left as they are.
@@ -167,8 +167,8 @@ namespace blit {
 
 // BitBlt: source pixel (xs + i, ys + j) with the ROP3 onto target pixel (x + i, y + j). The source
 // may be null when the ROP does not read it, and may be the target itself (overlapping areas
-// are read before they are written). A negative extent covers x + w .. x - 1 in the target and
-// xs + w .. xs - 1 in the source, without mirroring.
+// are read before they are written). A negative extent covers x + w + 1 .. x in the target and
+// xs + w + 1 .. xs in the source, without mirroring.
 bool bitBlt(Bitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Bitmap* src, int32_t xs,
             int32_t ys, uint32_t rop, const BlitContext& ctx);
 

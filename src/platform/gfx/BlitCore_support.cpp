@@ -326,9 +326,11 @@ Axis makeAxis(int64_t x, int64_t w, int64_t xs, int64_t ws) {
     Axis a;
     const bool flipDst = w < 0;
     const bool flipSrc = ws < 0;
-    a.dst0 = flipDst ? x + w : x;
+    // A negative extent covers x + w + 1 .. x: the pixel at the origin is the first one of
+    // the mirrored run.
+    a.dst0 = flipDst ? x + w + 1 : x;
     a.W = flipDst ? -w : w;
-    a.src0 = flipSrc ? xs + ws : xs;
+    a.src0 = flipSrc ? xs + ws + 1 : xs;
     a.S = flipSrc ? -ws : ws;
     a.mirror = flipDst != flipSrc;
     return a;

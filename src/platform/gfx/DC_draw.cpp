@@ -1,6 +1,7 @@
 #include "platform/gfx/DC_p.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <unordered_set>
@@ -409,8 +410,58 @@ void DCAccess::scanDevice(const DC& dc, const std::vector<std::vector<PointD>>& 
     raster::scanPolygons(polys, mode, box, out);
 }
 
+namespace {
+
+// Pen pieces mapped to device coordinates, kept as polygons.
+class DeviceVectors final : public stroke::PieceSink {
+public:
+    DeviceVectors(const Affine& m, std::vector<std::vector<PointD>>& out) : m_(m), out_(out) {}
+    void piece(const PointD* pts, std::size_t n) override {
+        std::vector<PointD>& d = out_.emplace_back();
+        d.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            d.push_back(m_.apply(pts[i]));
+    }
+
+private:
+    Affine m_;
+    std::vector<std::vector<PointD>>& out_;
+};
+
+// Pen pieces mapped to device coordinates and put straight into the scan converter's form.
+class DeviceFixed final : public stroke::PieceSink {
+public:
+    DeviceFixed(const Affine& m, raster::FixPolys& out, const TRect& box)
+        : m_(m), out_(out), box_(box) {}
+    void piece(const PointD* pts, std::size_t n) override {
+        std::array<PointD, 8> small;
+        thread_local std::vector<PointD> large;
+        PointD* d = small.data();
+        if (n > small.size()) {
+            large.resize(n);
+            d = large.data();
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            d[i] = m_.apply(pts[i]);
+        raster::addPolygonD(out_, d, n, box_);
+    }
+
+private:
+    Affine m_;
+    raster::FixPolys& out_;
+    const TRect& box_;
+};
+
+} // namespace
+
 void DCAccess::penPieces(const DC& dc, const std::vector<Path::Figure>& logical,
                          std::vector<std::vector<PointD>>& device, bool onlyVisible) {
+    DeviceVectors sink(dc.toDevice(), device);
+    penPieces(dc, logical, sink, onlyVisible);
+}
+
+void DCAccess::penPieces(const DC& dc, const std::vector<Path::Figure>& logical,
+                         stroke::PieceSink& out, bool onlyVisible) {
     const Pen& pen = dc.s_.pen;
     stroke::Style style;
     const double w = std::max<double>(1.0, pen.width);
@@ -443,10 +494,9 @@ void DCAccess::penPieces(const DC& dc, const std::vector<Path::Figure>& logical,
         break;
     }
     const double tol = kDiscTolerance / dc.deviceScale();
-    const std::size_t first = device.size();
     const Affine m = dc.toDevice();
     if (style.dashes.empty()) {
-        stroke::widen(logical, style, tol, device);
+        stroke::widen(logical, style, tol, out);
     } else {
         // Dash only what can be seen: the visible box in logical units, widened by the pen.
         stroke::Box box;
@@ -467,19 +517,20 @@ void DCAccess::penPieces(const DC& dc, const std::vector<Path::Figure>& logical,
             box = {box.l - margin, box.t - margin, box.r + margin, box.b + margin};
             visible = &box;
         }
-        stroke::widen(stroke::dash(logical, style.dashes, visible), style, tol, device);
-    }
-    for (std::size_t i = first; i < device.size(); ++i) {
-        for (PointD& p : device[i])
-            p = m.apply(p);
+        stroke::widen(stroke::dash(logical, style.dashes, visible), style, tol, out);
     }
 }
 
 void DCAccess::geometricSpans(const DC& dc, const std::vector<Path::Figure>& logical,
                               SpanList& out) {
-    std::vector<std::vector<PointD>> pieces;
-    penPieces(dc, logical, pieces, true);
-    scanDevice(dc, pieces, WINDING, out);
+    const TRect& box = dc.clip().box();
+    if (box.isEmpty())
+        return;
+    thread_local raster::FixPolys polys;
+    polys.clear();
+    DeviceFixed sink(dc.toDevice(), polys, box);
+    penPieces(dc, logical, sink, true);
+    raster::scanPolygons(polys, WINDING, box, out);
 }
 
 void DCAccess::strokeFigures(DC& dc, const std::vector<Path::Figure>& logical) {
@@ -487,7 +538,9 @@ void DCAccess::strokeFigures(DC& dc, const std::vector<Path::Figure>& logical) {
     if (pen.isNull() || !dc.canDraw())
         return;
     if (pen.isGeometric()) {
-        SpanList spans;
+        // Kept from call to call: a stroke gives a span or two per row.
+        thread_local SpanList spans;
+        spans.clear();
         geometricSpans(dc, logical, spans);
         paint(dc, spans, penPaint(dc));
         return;
@@ -501,27 +554,36 @@ void DCAccess::strokeFigures(DC& dc, const std::vector<Path::Figure>& logical) {
 void DCAccess::fillAndStroke(DC& dc, const std::vector<Path::Figure>& logical, int mode) {
     if (!dc.canDraw())
         return;
-    const Affine m = dc.toDevice();
-    std::vector<std::vector<PointD>> device;
-    device.reserve(logical.size());
-    for (const Path::Figure& f : logical) {
-        std::vector<PointD> d;
-        d.reserve(f.pts.size());
-        for (const PointD& p : f.pts)
-            d.push_back(m.apply(p));
-        device.push_back(std::move(d));
-    }
     SpanList fill;
-    if (!dc.s_.brush.isNull())
+    if (!dc.s_.brush.isNull()) {
+        const Affine m = dc.toDevice();
+        std::vector<std::vector<PointD>> device;
+        device.reserve(logical.size());
+        for (const Path::Figure& f : logical) {
+            std::vector<PointD> d;
+            d.reserve(f.pts.size());
+            for (const PointD& p : f.pts)
+                d.push_back(m.apply(p));
+            device.push_back(std::move(d));
+        }
         scanDevice(dc, device, mode, fill);
+    }
     const Pen& pen = dc.s_.pen;
     if (pen.isGeometric() && !pen.isNull()) {
-        std::vector<Path::Figure> closed = logical;
-        for (Path::Figure& f : closed)
-            f.closed = true;
-        SpanList penSpans;
-        geometricSpans(dc, closed, penSpans);
-        paintBrush(dc, raster::subtract(fill, penSpans), dc.s_.brush, dc.s_.rop2);
+        // Kept from call to call: a stroke gives a span or two per row.
+        thread_local SpanList penSpans;
+        penSpans.clear();
+        if (std::all_of(logical.begin(), logical.end(),
+                        [](const Path::Figure& f) { return f.closed; })) {
+            geometricSpans(dc, logical, penSpans);
+        } else {
+            std::vector<Path::Figure> closed = logical;
+            for (Path::Figure& f : closed)
+                f.closed = true;
+            geometricSpans(dc, closed, penSpans);
+        }
+        if (!fill.empty())
+            paintBrush(dc, raster::subtract(fill, penSpans), dc.s_.brush, dc.s_.rop2);
         paint(dc, penSpans, penPaint(dc));
         return;
     }
@@ -1035,14 +1097,21 @@ bool DC::polygon(std::span<const TPoint> pts) {
 }
 
 bool DC::polyPolygon(std::span<const TPoint> pts, std::span<const int32_t> counts) {
-    std::vector<Path::Figure> figs;
+    // Kept from call to call (with the figures' point memory): maps draw many small polygons.
+    thread_local std::vector<Path::Figure> figs;
     std::size_t used = 0;
     if (counts.empty())
         return false;
-    for (int32_t c : counts) {
+    figs.resize(counts.size());
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        const int32_t c = counts[k];
         if (c < 2 || used + static_cast<std::size_t>(c) > pts.size())
             return false;
-        figs.push_back({toD(pts.subspan(used, static_cast<std::size_t>(c))), true});
+        Path::Figure& f = figs[k];
+        f.pts.clear();
+        for (const TPoint& p : pts.subspan(used, static_cast<std::size_t>(c)))
+            f.pts.push_back(pd(p));
+        f.closed = true;
         used += static_cast<std::size_t>(c);
     }
     if (recording()) {

@@ -76,6 +76,9 @@ struct DCAccess {
     // cannot be seen.
     static void penPieces(const DC& dc, const std::vector<Path::Figure>& logical,
                           std::vector<std::vector<PointD>>& device, bool onlyVisible);
+    // The same pieces in logical coordinates, handed to a sink one by one.
+    static void penPieces(const DC& dc, const std::vector<Path::Figure>& logical,
+                          stroke::PieceSink& out, bool onlyVisible);
     // The pixels of the selected geometric pen along logical figures.
     static void geometricSpans(const DC& dc, const std::vector<Path::Figure>& logical,
                                raster::SpanList& out);

@@ -100,6 +100,18 @@ enum class RowLayout { Indexed, Rgba };
 // The grey palette of 2^bits levels spread over 0..255.
 [[nodiscard]] std::vector<Rgba> greyPalette(int bits);
 
+// Most bytes of full-width rows a decoder keeps while it decodes (libpng keeps a few of its own
+// beside ours): a rectangle of an image whose rows are wider than this is refused before any row
+// memory is taken.
+inline constexpr uint64_t kMaxDecoderRowBytes = uint64_t{256} << 20;
+
+// Whether `rowBytes` per row fit for a decoder that works on a few rows and also holds `held`
+// rows (interlaced images).
+[[nodiscard]] inline bool decoderRowsFit(uint64_t rowBytes, uint64_t held) {
+    return rowBytes <= kMaxDecoderRowBytes &&
+           (held == 0 || rowBytes * held <= uint64_t{4} * kMaxDecodePixels);
+}
+
 // Receives decoded pixels, keeps those inside the rectangle and converts them to the target.
 class PixelSink {
 public:

@@ -91,7 +91,8 @@ struct PngHeader {
 };
 
 // Reads the chunks before the image data and sets the transforms that give one palette index
-// per byte (palette and plain grey images) or R, G, B, A bytes (everything else).
+// per byte (palette and plain grey images) or R, G, B, A bytes (everything else). libpng takes
+// no row memory yet: that comes with pngRowsSetUp, once the size has been checked.
 bool pngStart(png_structp png, png_infop info, PngHeader& h) {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -122,8 +123,16 @@ bool pngStart(png_structp png, png_infop info, PngHeader& h) {
             png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     }
     h.passes = png_set_interlace_handling(png);
+    h.rowBytes = static_cast<std::size_t>(h.width) * (h.indexed ? 1 : 4);
+    return true;
+}
+
+// Lets libpng take its row buffers (several rows of the full image width).
+bool pngRowsSetUp(png_structp png, png_infop info, std::size_t& rowBytes) {
+    if (setjmp(png_jmpbuf(png)))
+        return false;
     png_read_update_info(png, info);
-    h.rowBytes = png_get_rowbytes(png, info);
+    rowBytes = png_get_rowbytes(png, info);
     return true;
 }
 
@@ -237,7 +246,7 @@ bool decodePng(ImageSource& src, const TRect* rect, PixelFormat target, Bitmap& 
     }
     png_set_read_fn(hd.png, &io, pngRead);
     // Our own size checks apply to what is decoded, so that a rectangle of a very wide image
-    // can be read.
+    // can be read. They run on the header, before libpng takes any memory for rows.
     png_set_user_limits(hd.png, 0x7FFFFFFF, 0x7FFFFFFF);
     PngHeader h;
     if (!pngStart(hd.png, hd.info, h)) {
@@ -262,16 +271,27 @@ bool decodePng(ImageSource& src, const TRect* rect, PixelFormat target, Bitmap& 
             for (int i = 0; i < nTrans && i < count && i < 256; ++i)
                 palette[static_cast<std::size_t>(i)].a = alpha[i];
     }
-    const std::size_t expected = static_cast<std::size_t>(h.width) * (h.indexed ? 1 : 4);
-    if (h.rowBytes != expected) {
-        error = "unexpected row size";
-        return false;
-    }
     PixelSink sink;
     if (!sink.begin(h.width, h.height, rect, target,
                     h.indexed ? RowLayout::Indexed : RowLayout::Rgba, std::move(palette), error))
         return false;
     const TRect r = sink.rect();
+    // Rows are decoded at the image's full width whatever the rectangle; an interlaced image
+    // also keeps the rectangle's rows until its last pass.
+    const uint64_t heldRows = h.passes > 1 ? static_cast<uint64_t>(r.height()) : 0;
+    if (!decoderRowsFit(h.rowBytes, heldRows)) {
+        error = "image rows of " + std::to_string(h.width) + " pixels are too wide to decode";
+        return false;
+    }
+    std::size_t rowBytes = 0;
+    if (!pngRowsSetUp(hd.png, hd.info, rowBytes)) {
+        error = io.message;
+        return false;
+    }
+    if (rowBytes != h.rowBytes) {
+        error = "unexpected row size";
+        return false;
+    }
     std::vector<uint8_t> row(h.passes == 1 ? h.rowBytes : 0);
     std::vector<uint8_t> held;
     if (h.passes > 1)

@@ -1,7 +1,9 @@
 #include "platform/gfx/Raster_p.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace qv::plat::gfx::raster {
@@ -67,49 +69,72 @@ std::vector<PointD> clipToBox(const std::vector<PointD>& poly, double l, double 
     return a;
 }
 
+// v * 16 rounded half to even (as nearbyint does in the default rounding mode), within the safe
+// range. Below 2^51 in size, adding and taking away 1.5 x 2^52 rounds to a whole number in the
+// same way without a call into the maths library (IEEE arithmetic: the compiler may not fold it).
 int64_t toFix(double v) {
     if (!(v == v))
         return 0;
-    const double s = std::nearbyint(v * 16.0);
+    const double t = v * 16.0;
+    constexpr double magic = 6755399441055744.0; // 1.5 x 2^52
+    double s = 0;
+    if (std::fabs(t) < 2251799813685248.0) { // 2^51
+        s = (t + magic) - magic;
+    } else {
+        s = std::nearbyint(t);
+    }
     const double lim = kSafeCoord * 64.0;
     return static_cast<int64_t>(std::clamp(s, -lim, lim));
+}
+
+// floor(a / b) for b > 0. Integer division of 64-bit values is slow, and every edge needs two;
+// when both values are exact in a double, the quotient of doubles is within one or two of the
+// answer and a check of the products makes it exact.
+int64_t floorQuot(int64_t a, int64_t b) {
+    constexpr int64_t lim = int64_t{1} << 52;
+    if (a <= -lim || a >= lim || b >= lim)
+        return floorDiv(a, b);
+    auto q = static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
+    while (q * b > a)
+        --q;
+    while ((q + 1) * b <= a)
+        ++q;
+    return q;
 }
 
 // An edge walked row by row: at each row, x = ceil(n / d) in pixels with the remainder
 // rem = n - x d in (-d, 0]; a row step adds q d + s to n (0 <= s < d).
 struct Edge {
-    int64_t x0, y0, x1, y1;
-    int32_t rowFirst, rowLast;
-    int32_t dir;
     int64_t x, rem, d, q, s;
-};
-
-struct Crossing {
-    int32_t x;
+    int32_t rowFirst, rowLast;
     int32_t dir;
 };
 
 } // namespace
 
 void addPolygonD(FixPolys& out, const std::vector<PointD>& poly, const TRect& box) {
-    if (poly.size() < 2)
+    addPolygonD(out, poly.data(), poly.size(), box);
+}
+
+void addPolygonD(FixPolys& out, const PointD* poly, std::size_t n, const TRect& box) {
+    if (n < 2)
         return;
+    const std::size_t had = out.pts.size();
     bool far = false;
-    for (const PointD& p : poly) {
-        if (!(std::fabs(p.x) < kSafeCoord) || !(std::fabs(p.y) < kSafeCoord)) {
-            far = true;
-            break;
-        }
+    for (std::size_t i = 0; i < n && !far; ++i) {
+        const PointD& p = poly[i];
+        far = !(std::fabs(p.x) < kSafeCoord) || !(std::fabs(p.y) < kSafeCoord);
+        out.pts.push_back({toFix(p.x), toFix(p.y)});
     }
     if (!far) {
-        for (const PointD& p : poly)
-            out.pts.push_back({toFix(p.x), toFix(p.y)});
-        out.counts.push_back(static_cast<int32_t>(poly.size()));
+        out.counts.push_back(static_cast<int32_t>(n));
         return;
     }
+    out.pts.resize(had);
     std::vector<PointD> clean;
-    clean.reserve(poly.size());
-    for (const PointD& p : poly) {
+    clean.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const PointD& p = poly[i];
         if (p.x == p.x && p.y == p.y)
             clean.push_back(p);
     }
@@ -131,107 +156,413 @@ void addPolygonsD(FixPolys& out, const std::vector<std::vector<PointD>>& polys, 
         addPolygonD(out, p, box);
 }
 
+namespace {
+
+// Sets up an edge from p0 to p1 (p0.y < p1.y) for the rows of box it crosses; false when it
+// crosses none.
+bool makeEdge(const FixPt& p0, const FixPt& p1, int32_t dir, const TRect& box, Edge& e) {
+    // Rows whose lattice line 16 * row lies in [y0, y1).
+    const int64_t first = ceilDiv(p0.y, 16);
+    const int64_t last = ceilDiv(p1.y, 16) - 1;
+    if (first > last || last < box.top || first >= box.bottom)
+        return false;
+    e.dir = dir;
+    e.rowFirst = static_cast<int32_t>(std::max<int64_t>(first, box.top));
+    e.rowLast = static_cast<int32_t>(std::min<int64_t>(last, box.bottom - 1));
+    const int64_t ddy = p1.y - p0.y;
+    e.d = 16 * ddy;
+    const int64_t num = p0.x * ddy + (static_cast<int64_t>(e.rowFirst) * 16 - p0.y) * (p1.x - p0.x);
+    const int64_t dx = p1.x - p0.x;
+    constexpr int64_t lim = int64_t{1} << 52;
+    if (num > -lim && num < lim && dx > -lim && dx < lim && e.d < lim) {
+        // One division for both quotients (see floorQuot).
+        const double inv = 1.0 / static_cast<double>(ddy);
+        auto x = static_cast<int64_t>(static_cast<double>(num) * inv / 16.0);
+        while (x * e.d < num)
+            ++x;
+        while ((x - 1) * e.d >= num)
+            --x;
+        auto q = static_cast<int64_t>(static_cast<double>(dx) * inv);
+        while (q * ddy > dx)
+            --q;
+        while ((q + 1) * ddy <= dx)
+            ++q;
+        e.x = x;
+        e.q = q;
+    } else {
+        e.x = -floorQuot(-num, e.d);
+        e.q = floorQuot(dx, ddy);
+    }
+    e.rem = num - e.x * e.d;
+    e.s = 16 * dx - e.q * e.d;
+    return true;
+}
+
+// One row down. Without a branch: whether the remainder carries changes from row to row in no
+// pattern a predictor could follow.
+void stepEdge(Edge& e) {
+    e.rem += e.s;
+    const int64_t carry = e.rem > 0 ? 1 : 0;
+    e.x += e.q + carry;
+    e.rem -= carry * e.d;
+}
+
+enum class Piece { Convex, Empty, Other };
+
+// Whether a polygon is convex (all turns one way, once round), and which way it turns (the sign
+// of its area). A polygon whose points all lie on one line covers no pixel. T holds the products
+// of coordinates exactly (int64_t for coordinates below 2^26 in size, else i128).
+template <class T> Piece classify(const FixPt* p, std::size_t n, int& sign) {
+    T area2 = 0;
+    bool left = false, right = false;
+    int yTurns = 0;
+    int firstDy = 0, lastDy = 0;
+    T firstX = 0, firstY = 0, prevX = 0, prevY = 0;
+    bool havePrev = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const FixPt& a = p[i];
+        const FixPt& b = p[i + 1 == n ? 0 : i + 1];
+        area2 += T{a.x} * b.y - T{b.x} * a.y;
+        const T ex = T{b.x} - a.x, ey = T{b.y} - a.y;
+        if (ex == 0 && ey == 0)
+            continue;
+        if (havePrev) {
+            const T cr = prevX * ey - prevY * ex;
+            if (cr > 0)
+                left = true;
+            else if (cr < 0)
+                right = true;
+            else if (prevX * ex + prevY * ey < 0)
+                return Piece::Other; // turns straight back
+        } else {
+            firstX = ex;
+            firstY = ey;
+        }
+        prevX = ex;
+        prevY = ey;
+        havePrev = true;
+        const int dy = ey > 0 ? 1 : (ey < 0 ? -1 : 0);
+        if (dy != 0) {
+            if (firstDy == 0)
+                firstDy = dy;
+            else if (dy != lastDy)
+                ++yTurns;
+            lastDy = dy;
+        }
+    }
+    if (!havePrev)
+        return Piece::Empty;
+    const T cr = prevX * firstY - prevY * firstX;
+    if (cr > 0)
+        left = true;
+    else if (cr < 0)
+        right = true;
+    else if (prevX * firstX + prevY * firstY < 0)
+        return Piece::Other;
+    if (lastDy != 0 && lastDy != firstDy)
+        ++yTurns;
+    if (left && right)
+        return Piece::Other;
+    if (!left && !right)
+        return area2 == 0 ? Piece::Empty : Piece::Other;
+    if (area2 == 0 || yTurns > 2)
+        return Piece::Other;
+    sign = area2 > 0 ? 1 : -1;
+    return Piece::Convex;
+}
+
+// WINDING fill of polygons that are each convex and all turn the same way (the pieces of a
+// widened stroke): every pixel is covered once by each piece that holds it and never with the
+// opposite sign, so the fill is the union of each piece's own spans. Each row of a convex piece
+// crosses none or two of its edges, so its spans come from walking its two sides; the spans
+// are then merged row by row. Gives the same spans as the general scan, or false (and nothing)
+// when the polygons are not of this kind.
+bool scanConvexUnion(const FixPolys& polys, const TRect& box, SpanList& out) {
+    if (int64_t{box.right} - box.left > (int64_t{1} << 30))
+        return false;
+    thread_local std::vector<Span> raw;
+    thread_local std::vector<Span> sorted;
+    thread_local std::vector<uint32_t> rowStart;
+    thread_local std::vector<Edge> down, up;
+    raw.clear();
+    const int64_t xLo = static_cast<int64_t>(box.left) - 1;
+    const int64_t xHi = static_cast<int64_t>(box.right) + 1;
+    int32_t rowBegin = std::numeric_limits<int32_t>::max();
+    int32_t rowEnd = std::numeric_limits<int32_t>::min();
+    int64_t colBegin = std::numeric_limits<int64_t>::max();
+    int64_t colEnd = std::numeric_limits<int64_t>::min();
+    // Small pieces (the usual case) are classified in 64-bit arithmetic: the area of a polygon
+    // of up to 2^10 points below 2^26 in size stays below 2^63.
+    constexpr int64_t small = int64_t{1} << 26;
+    int sign = 0;
+    std::size_t base = 0;
+    for (int32_t count : polys.counts) {
+        const auto n = static_cast<std::size_t>(count);
+        const FixPt* p = &polys.pts[base];
+        base += n;
+        bool fits = n <= 1024;
+        for (std::size_t i = 0; i < n; ++i)
+            fits = fits && p[i].x > -small && p[i].x < small && p[i].y > -small && p[i].y < small;
+        int s = 0;
+        const Piece k = fits ? classify<int64_t>(p, n, s) : classify<i128>(p, n, s);
+        if (k == Piece::Other || (k == Piece::Convex && sign != 0 && s != sign))
+            return false;
+        if (k == Piece::Empty)
+            continue;
+        sign = s;
+        down.clear();
+        up.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            const FixPt& a = p[i];
+            const FixPt& b = p[i + 1 == n ? 0 : i + 1];
+            if (a.y == b.y)
+                continue;
+            // Built where it is kept: a copy through the stack stalls on store forwarding.
+            std::vector<Edge>& side = a.y < b.y ? down : up;
+            Edge& e = side.emplace_back();
+            if (!(a.y < b.y ? makeEdge(a, b, 1, box, e) : makeEdge(b, a, -1, box, e)))
+                side.pop_back();
+        }
+        if (down.empty() && up.empty())
+            continue;
+        // Each side's edges in order of rows; on a convex piece they follow one another.
+        // (An insertion sort: a side has a few edges, mostly in order already.)
+        for (std::vector<Edge>* side : {&down, &up}) {
+            std::vector<Edge>& v = *side;
+            for (std::size_t i = 1; i < v.size(); ++i)
+                for (std::size_t j = i; j > 0 && v[j - 1].rowFirst > v[j].rowFirst; --j)
+                    std::swap(v[j - 1], v[j]);
+        }
+        if (down.empty() || up.empty())
+            return false;
+        const int32_t first = std::min(down.front().rowFirst, up.front().rowFirst);
+        int32_t y = first;
+        const int32_t last = std::max(down.back().rowLast, up.back().rowLast);
+        std::size_t di = 0, ui = 0;
+        for (; y <= last; ++y) {
+            while (di < down.size() && down[di].rowLast < y)
+                ++di;
+            while (ui < up.size() && up[ui].rowLast < y)
+                ++ui;
+            const bool dIn = di < down.size() && down[di].rowFirst <= y;
+            const bool uIn = ui < up.size() && up[ui].rowFirst <= y;
+            if (dIn != uIn)
+                return false; // not two crossings: leave it to the general scan
+            if (!dIn)
+                continue;
+            // Each edge is walked from its own first row on, one row at a time.
+            if ((down[di].rowFirst != y &&
+                 (di == 0 ? y == first : down[di - 1].rowLast + 1 == y)) ||
+                (up[ui].rowFirst != y && (ui == 0 ? y == first : up[ui - 1].rowLast + 1 == y)))
+                return false;
+            const int64_t xa = std::clamp(down[di].x, xLo, xHi);
+            const int64_t xb = std::clamp(up[ui].x, xLo, xHi);
+            stepEdge(down[di]);
+            stepEdge(up[ui]);
+            if (xa == xb)
+                continue;
+            raw.push_back({y, static_cast<int32_t>(std::min(xa, xb)),
+                           static_cast<int32_t>(std::max(xa, xb))});
+            rowBegin = std::min(rowBegin, y);
+            rowEnd = std::max(rowEnd, y);
+            colBegin = std::min(colBegin, std::min(xa, xb));
+            colEnd = std::max(colEnd, std::max(xa, xb));
+        }
+    }
+    if (raw.empty())
+        return true;
+    const auto rows = static_cast<std::size_t>(int64_t{rowEnd} - rowBegin + 1);
+    const auto words = static_cast<std::size_t>((colEnd - colBegin + 63) / 64);
+    if (rows * words <= (std::size_t{1} << 16)) {
+        // A small area: the union as one bit per pixel, read back as runs.
+        thread_local std::vector<uint64_t> bits;
+        bits.assign(rows * words, 0);
+        for (const Span& sp : raw) {
+            uint64_t* row = &bits[static_cast<std::size_t>(sp.y - rowBegin) * words];
+            const int64_t end = sp.x1 - colBegin;
+            for (int64_t at = sp.x0 - colBegin; at < end;) {
+                const int64_t off = at & 63;
+                const int64_t n = std::min<int64_t>(64 - off, end - at);
+                const uint64_t ones = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+                row[static_cast<std::size_t>(at >> 6)] |= ones << off;
+                at += n;
+            }
+        }
+        for (std::size_t r = 0; r < rows; ++r) {
+            const auto y = static_cast<int32_t>(rowBegin + static_cast<int64_t>(r));
+            const uint64_t* row = &bits[r * words];
+            bool open = false;
+            int64_t start = 0;
+            const auto put = [&](int64_t a, int64_t b) {
+                const Span sp{y, static_cast<int32_t>(colBegin + a),
+                              static_cast<int32_t>(colBegin + b)};
+                if (!out.empty() && out.back().y == y && out.back().x1 >= sp.x0)
+                    out.back().x1 = std::max(out.back().x1, sp.x1);
+                else
+                    out.push_back(sp);
+            };
+            for (std::size_t w = 0; w < words; ++w) {
+                const uint64_t v = row[w];
+                const auto at0 = static_cast<int64_t>(w * 64);
+                int pos = 0;
+                while (pos < 64) {
+                    const uint64_t look = open ? ~v >> pos : v >> pos;
+                    if (look == 0)
+                        break;
+                    pos += __builtin_ctzll(look);
+                    if (open)
+                        put(start, at0 + pos);
+                    else
+                        start = at0 + pos;
+                    open = !open;
+                }
+            }
+            if (open)
+                put(start, static_cast<int64_t>(words * 64));
+        }
+        return true;
+    }
+    // Spans by row (a counting sort), then by x within a row, merged where they touch.
+    rowStart.assign(rows + 1, 0);
+    for (const Span& sp : raw)
+        ++rowStart[static_cast<std::size_t>(sp.y - rowBegin) + 1];
+    for (std::size_t r = 0; r < rows; ++r)
+        rowStart[r + 1] += rowStart[r];
+    sorted.resize(raw.size());
+    for (const Span& sp : raw)
+        sorted[rowStart[static_cast<std::size_t>(sp.y - rowBegin)]++] = sp;
+    std::size_t from = 0;
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::size_t to = rowStart[r];
+        for (std::size_t i = from + 1; i < to; ++i) {
+            const Span sp = sorted[i];
+            std::size_t j = i;
+            for (; j > from && sorted[j - 1].x0 > sp.x0; --j)
+                sorted[j] = sorted[j - 1];
+            sorted[j] = sp;
+        }
+        for (std::size_t i = from; i < to; ++i) {
+            const Span& sp = sorted[i];
+            if (!out.empty() && out.back().y == sp.y && out.back().x1 >= sp.x0)
+                out.back().x1 = std::max(out.back().x1, sp.x1);
+            else
+                out.push_back(sp);
+        }
+        from = to;
+    }
+    return true;
+}
+
+} // namespace
+
+// The scan keeps the edges that cross the current row in order of x. Edges move little from one
+// row to the next, so an insertion sort restores the order in about one pass; the crossings are
+// then read off in order. Crossings at equal x may come in any order: the spans they give are
+// merged where they touch, so the result does not depend on it.
 void scanPolygons(const FixPolys& polys, int fillMode, const TRect& box, SpanList& out) {
     if (box.isEmpty())
         return;
+    if (fillMode == 2) { // WINDING
+        const std::size_t had = out.size();
+        if (scanConvexUnion(polys, box, out))
+            return;
+        out.resize(had);
+    }
     thread_local std::vector<Edge> edges;
-    thread_local std::vector<std::size_t> active;
-    thread_local std::vector<Crossing> xs;
+    thread_local std::vector<uint64_t> order;
+    thread_local std::vector<uint32_t> active;
     edges.clear();
+    order.clear();
     active.clear();
+    int32_t rowBegin = std::numeric_limits<int32_t>::max();
+    int32_t rowEnd = std::numeric_limits<int32_t>::min();
     std::size_t base = 0;
     for (int32_t count : polys.counts) {
         const auto n = static_cast<std::size_t>(count);
         for (std::size_t i = 0; i < n; ++i) {
             const FixPt& a = polys.pts[base + i];
-            const FixPt& b = polys.pts[base + (i + 1) % n];
+            const FixPt& b = polys.pts[base + (i + 1 == n ? 0 : i + 1)];
             if (a.y == b.y)
                 continue;
-            Edge e{};
-            if (a.y < b.y) {
-                e = Edge{a.x, a.y, b.x, b.y, 0, 0, 1, 0, 0, 0, 0, 0};
-            } else {
-                e = Edge{b.x, b.y, a.x, a.y, 0, 0, -1, 0, 0, 0, 0, 0};
-            }
-            // Rows whose lattice line 16 * row lies in [y0, y1).
-            const int64_t first = ceilDiv(e.y0, 16);
-            const int64_t last = ceilDiv(e.y1, 16) - 1;
-            if (first > last || last < box.top || first >= box.bottom)
+            const bool down = a.y < b.y;
+            // Built where it is kept: a copy through the stack stalls on store forwarding.
+            Edge& e = edges.emplace_back();
+            if (!makeEdge(down ? a : b, down ? b : a, down ? 1 : -1, box, e)) {
+                edges.pop_back();
                 continue;
-            e.rowFirst = static_cast<int32_t>(std::max<int64_t>(first, box.top));
-            e.rowLast = static_cast<int32_t>(std::min<int64_t>(last, box.bottom - 1));
-            const int64_t ddy = e.y1 - e.y0;
-            e.d = 16 * ddy;
-            const int64_t num =
-                e.x0 * ddy + (static_cast<int64_t>(e.rowFirst) * 16 - e.y0) * (e.x1 - e.x0);
-            e.x = ceilDiv(num, e.d);
-            e.rem = num - e.x * e.d;
-            e.q = floorDiv(16 * (e.x1 - e.x0), e.d);
-            e.s = 16 * (e.x1 - e.x0) - e.q * e.d;
-            edges.push_back(e);
+            }
+            rowBegin = std::min(rowBegin, e.rowFirst);
+            rowEnd = std::max(rowEnd, e.rowLast);
         }
         base += n;
     }
     if (edges.empty())
         return;
-    std::sort(edges.begin(), edges.end(),
-              [](const Edge& a, const Edge& b) { return a.rowFirst < b.rowFirst; });
-    int32_t rowEnd = edges.front().rowLast;
-    for (const Edge& e : edges)
-        rowEnd = std::max(rowEnd, e.rowLast);
+    // Edges by first row: the row offset in the high half of a key, the index in the low half.
+    order.reserve(edges.size());
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        order.push_back(
+            (static_cast<uint64_t>(static_cast<uint32_t>(edges[i].rowFirst - rowBegin)) << 32) |
+            static_cast<uint32_t>(i));
+    std::sort(order.begin(), order.end());
     const int64_t xLo = static_cast<int64_t>(box.left) - 1;
     const int64_t xHi = static_cast<int64_t>(box.right) + 1;
+    const bool winding = fillMode == 2; // WINDING
     std::size_t next = 0;
-    for (int32_t y = edges.front().rowFirst; y <= rowEnd; ++y) {
-        while (next < edges.size() && edges[next].rowFirst <= y)
-            active.push_back(next++);
+    for (int32_t y = rowBegin; y <= rowEnd; ++y) {
+        // Drop the edges that ended above this row, keeping the order of the others.
         std::size_t keep = 0;
-        xs.clear();
-        for (std::size_t idx : active) {
-            Edge& e = edges[idx];
-            if (e.rowLast < y)
-                continue;
-            active[keep++] = idx;
-            xs.push_back({static_cast<int32_t>(std::clamp(e.x, xLo, xHi)), e.dir});
-            e.x += e.q;
-            e.rem += e.s;
-            if (e.rem > 0) {
-                ++e.x;
-                e.rem -= e.d;
-            }
-        }
+        for (const uint32_t idx : active)
+            if (edges[idx].rowLast >= y)
+                active[keep++] = idx;
         active.resize(keep);
-        if (xs.size() < 2) {
-            if (active.empty() && next >= edges.size())
+        if (active.empty()) {
+            if (next >= order.size())
                 break;
-            continue;
+            y = std::max(y, edges[static_cast<uint32_t>(order[next])].rowFirst);
         }
-        std::sort(xs.begin(), xs.end(),
-                  [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
-        auto emit = [&](int32_t a, int32_t b) {
-            if (a >= b)
-                return;
-            if (!out.empty() && out.back().y == y && out.back().x1 >= a) {
-                out.back().x1 = std::max(out.back().x1, b);
-                return;
-            }
-            out.push_back({y, a, b});
-        };
-        if (fillMode == 2) { // WINDING
-            int32_t w = 0;
-            int32_t start = 0;
-            for (const Crossing& c : xs) {
-                const int32_t before = w;
-                w += c.dir;
-                if (before == 0 && w != 0)
-                    start = c.x;
-                else if (before != 0 && w == 0)
-                    emit(start, c.x);
-            }
-        } else {
-            for (std::size_t i = 0; i + 1 < xs.size(); i += 2)
-                emit(xs[i].x, xs[i + 1].x);
+        while (next < order.size() && edges[static_cast<uint32_t>(order[next])].rowFirst <= y)
+            active.push_back(static_cast<uint32_t>(order[next++]));
+        // Insertion sort by x.
+        for (std::size_t i = 1; i < active.size(); ++i) {
+            const uint32_t idx = active[i];
+            const int64_t x = edges[idx].x;
+            std::size_t j = i;
+            for (; j > 0 && edges[active[j - 1]].x > x; --j)
+                active[j] = active[j - 1];
+            active[j] = idx;
         }
+        if (active.size() >= 2) {
+            auto emit = [&](int32_t a, int32_t b) {
+                if (a >= b)
+                    return;
+                if (!out.empty() && out.back().y == y && out.back().x1 >= a) {
+                    out.back().x1 = std::max(out.back().x1, b);
+                    return;
+                }
+                out.push_back({y, a, b});
+            };
+            if (winding) {
+                int32_t w = 0;
+                int32_t start = 0;
+                for (const uint32_t idx : active) {
+                    const Edge& e = edges[idx];
+                    const auto cx = static_cast<int32_t>(std::clamp(e.x, xLo, xHi));
+                    const int32_t before = w;
+                    w += e.dir;
+                    if (before == 0 && w != 0)
+                        start = cx;
+                    else if (before != 0 && w == 0)
+                        emit(start, cx);
+                }
+            } else {
+                for (std::size_t i = 0; i + 1 < active.size(); i += 2)
+                    emit(static_cast<int32_t>(std::clamp(edges[active[i]].x, xLo, xHi)),
+                         static_cast<int32_t>(std::clamp(edges[active[i + 1]].x, xLo, xHi)));
+            }
+        }
+        for (const uint32_t idx : active)
+            stepEdge(edges[idx]);
     }
 }
 
@@ -737,13 +1068,13 @@ void copyRun(Bitmap& bm, uint8_t* row, int32_t x0, int32_t x1, uint32_t v) {
     case PixelFormat::Bgrx32:
     case PixelFormat::Bgra32: {
         const uint8_t a = bm.format() == PixelFormat::Bgra32 ? 0xFF : 0;
+        const std::array<uint8_t, 4> px{static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+                                        static_cast<uint8_t>(v), a};
+        uint32_t word = 0;
+        std::memcpy(&word, px.data(), 4);
         uint8_t* q = row + static_cast<std::size_t>(x0) * 4;
-        for (int32_t x = x0; x < x1; ++x, q += 4) {
-            q[0] = static_cast<uint8_t>(v >> 16);
-            q[1] = static_cast<uint8_t>(v >> 8);
-            q[2] = static_cast<uint8_t>(v);
-            q[3] = a;
-        }
+        for (int32_t x = x0; x < x1; ++x, q += 4)
+            std::memcpy(q, &word, 4);
         return;
     }
     case PixelFormat::Mono1: {
@@ -807,6 +1138,38 @@ void paintSpan(Bitmap& bm, const Clip& clip, int32_t y, int32_t x0, int32_t x1, 
 }
 
 void paintSpans(Bitmap& bm, const Clip& clip, const SpanList& spans, const Paint& p) {
+    if (clip.rects().size() == 1) { // one rectangle: no band to look up per span
+        const TRect& r = clip.rects().front();
+        const PixelFormat f = bm.format();
+        if (p.solid && p.rop == 13 && (f == PixelFormat::Bgrx32 || f == PixelFormat::Bgra32)) {
+            // The common case of a plain colour on a 32-bit surface, without a call per span.
+            const std::array<uint8_t, 4> px{static_cast<uint8_t>(p.value >> 16),
+                                            static_cast<uint8_t>(p.value >> 8),
+                                            static_cast<uint8_t>(p.value),
+                                            f == PixelFormat::Bgra32 ? uint8_t{0xFF} : uint8_t{0}};
+            uint32_t word = 0;
+            std::memcpy(&word, px.data(), 4);
+            for (const Span& s : spans) {
+                if (s.y < r.top || s.y >= r.bottom)
+                    continue;
+                const int32_t a = std::max(s.x0, r.left);
+                const int32_t b = std::min(s.x1, r.right);
+                uint8_t* q = bm.scanLine(s.y) + static_cast<std::size_t>(a) * 4;
+                for (int32_t x = a; x < b; ++x, q += 4)
+                    std::memcpy(q, &word, 4);
+            }
+            return;
+        }
+        for (const Span& s : spans) {
+            if (s.y < r.top || s.y >= r.bottom)
+                continue;
+            const int32_t a = std::max(s.x0, r.left);
+            const int32_t b = std::min(s.x1, r.right);
+            if (a < b)
+                paintRun(bm, s.y, a, b, p);
+        }
+        return;
+    }
     for (const Span& s : spans)
         paintSpan(bm, clip, s.y, s.x0, s.x1, p);
 }

@@ -68,6 +68,7 @@ inline constexpr double kSafeCoord = 16777216.0;
 // even. Polygons far outside `box` are cut to a guard box first (fill rules are kept inside it).
 void addPolygonsD(FixPolys& out, const std::vector<std::vector<PointD>>& polys, const TRect& box);
 void addPolygonD(FixPolys& out, const std::vector<PointD>& poly, const TRect& box);
+void addPolygonD(FixPolys& out, const PointD* poly, std::size_t n, const TRect& box);
 
 // Scan converts the polygons with ALTERNATE or WINDING, rows limited to box (columns clamped
 // just outside it). The spans are appended to out.

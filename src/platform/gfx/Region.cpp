@@ -24,8 +24,18 @@ struct Region::Impl {
 
 namespace {
 
+// Region coordinates stay within +-(2^30 - 1), so that every width, height and offset of a
+// rectangle fits in 32 bits: a rectangle reaching further (a clip that lets everything through)
+// is cut at the edge of the range rather than wrapping round.
+constexpr int64_t kCoordLimit = (int64_t{1} << 30) - 1;
+
+int32_t inRange(int64_t v) {
+    return static_cast<int32_t>(std::clamp(v, -kCoordLimit, kCoordLimit));
+}
+
 TRect normal(int32_t l, int32_t t, int32_t r, int32_t b) {
-    return {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+    return {inRange(std::min(l, r)), inRange(std::min(t, b)), inRange(std::max(l, r)),
+            inRange(std::max(t, b))};
 }
 
 void setFromRects(pixman_region32_t* dst, const std::vector<TRect>& rects) {
@@ -260,7 +270,20 @@ bool Region::intersects(const TRect& r) const {
 }
 
 int Region::offset(int32_t dx, int32_t dy) {
-    pixman_region32_translate(&d_->r, dx, dy);
+    if (empty())
+        return NULLREGION;
+    const TRect b = bounds();
+    if (int64_t{b.left} + dx >= -kCoordLimit && int64_t{b.right} + dx <= kCoordLimit &&
+        int64_t{b.top} + dy >= -kCoordLimit && int64_t{b.bottom} + dy <= kCoordLimit) {
+        pixman_region32_translate(&d_->r, dx, dy);
+        return type();
+    }
+    // Past the edge of the range: the rectangles are moved in 64 bits and cut there.
+    std::vector<TRect> moved;
+    for (const TRect& rc : rects())
+        moved.push_back({inRange(int64_t{rc.left} + dx), inRange(int64_t{rc.top} + dy),
+                         inRange(int64_t{rc.right} + dx), inRange(int64_t{rc.bottom} + dy)});
+    setFromRects(&d_->r, moved);
     return type();
 }
 

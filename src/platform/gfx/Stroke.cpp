@@ -3,7 +3,9 @@
 #include "platform/gfx/GdiConst.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 
 namespace qv::plat::gfx::stroke {
@@ -14,26 +16,34 @@ double len(PointD a, PointD b) {
     return std::hypot(b.x - a.x, b.y - a.y);
 }
 
-double area(const std::vector<PointD>& p) {
+double area(const PointD* p, std::size_t n) {
     double s = 0;
-    for (std::size_t i = 0; i < p.size(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         const PointD& a = p[i];
-        const PointD& b = p[(i + 1) % p.size()];
+        const PointD& b = p[i + 1 == n ? 0 : i + 1];
         s += a.x * b.y - b.x * a.y;
     }
     return s / 2;
 }
 
-void emit(std::vector<std::vector<PointD>>& out, std::vector<PointD> poly) {
-    const double a = area(poly);
+// Hands a piece on in the positive orientation; pieces without area are dropped. p is turned
+// round in place when needed.
+void emit(PieceSink& out, PointD* p, std::size_t n) {
+    const double a = area(p, n);
     if (!(std::fabs(a) > 1e-12))
         return;
     if (a < 0)
-        std::reverse(poly.begin(), poly.end());
-    out.push_back(std::move(poly));
+        std::reverse(p, p + n);
+    out.piece(p, n);
 }
 
-void disc(std::vector<std::vector<PointD>>& out, PointD c, double r, double tol) {
+void emit(PieceSink& out, std::initializer_list<PointD> pts) {
+    std::array<PointD, 4> buf{};
+    std::copy(pts.begin(), pts.end(), buf.begin());
+    emit(out, buf.data(), pts.size());
+}
+
+void disc(PieceSink& out, PointD c, double r, double tol) {
     if (!(r > 0))
         return;
     int n = 8;
@@ -42,17 +52,17 @@ void disc(std::vector<std::vector<PointD>>& out, PointD c, double r, double tol)
         n = static_cast<int>(std::ceil(2.0 * std::numbers::pi / step));
     }
     n = std::clamp(n, 8, 720);
-    std::vector<PointD> poly;
-    poly.reserve(static_cast<std::size_t>(n));
+    thread_local std::vector<PointD> poly;
+    poly.clear();
     for (int i = 0; i < n; ++i) {
         const double a = 2.0 * std::numbers::pi * i / n;
         poly.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
     }
-    emit(out, std::move(poly));
+    emit(out, poly.data(), poly.size());
 }
 
-std::vector<PointD> cleaned(const Path::Figure& f) {
-    std::vector<PointD> p;
+void cleanedInto(const Path::Figure& f, std::vector<PointD>& p) {
+    p.clear();
     p.reserve(f.pts.size());
     for (const PointD& q : f.pts) {
         if (!(q.x == q.x && q.y == q.y))
@@ -62,6 +72,11 @@ std::vector<PointD> cleaned(const Path::Figure& f) {
     }
     if (f.closed && p.size() > 1 && p.front() == p.back())
         p.pop_back();
+}
+
+std::vector<PointD> cleaned(const Path::Figure& f) {
+    std::vector<PointD> p;
+    cleanedInto(f, p);
     return p;
 }
 
@@ -201,14 +216,34 @@ std::vector<Path::Figure> dash(const std::vector<Path::Figure>& figs,
     return out;
 }
 
+namespace {
+
+class VectorSink final : public PieceSink {
+public:
+    explicit VectorSink(std::vector<std::vector<PointD>>& out) : out_(out) {}
+    void piece(const PointD* pts, std::size_t n) override { out_.emplace_back(pts, pts + n); }
+
+private:
+    std::vector<std::vector<PointD>>& out_;
+};
+
+} // namespace
+
 void widen(const std::vector<Path::Figure>& figs, const Style& style, double tolerance,
            std::vector<std::vector<PointD>>& out) {
+    VectorSink sink(out);
+    widen(figs, style, tolerance, sink);
+}
+
+void widen(const std::vector<Path::Figure>& figs, const Style& style, double tolerance,
+           PieceSink& out) {
     const double h = style.width / 2.0;
     if (!(h > 0))
         return;
     const double tol = tolerance > 0 ? tolerance : 0.1;
+    thread_local std::vector<PointD> p;
     for (const Path::Figure& f : figs) {
-        const std::vector<PointD> p = cleaned(f);
+        cleanedInto(f, p);
         if (p.empty())
             continue;
         if (p.size() == 1) {
@@ -223,11 +258,15 @@ void widen(const std::vector<Path::Figure>& figs, const Style& style, double tol
         }
         const bool closed = f.closed && p.size() > 2;
         const std::size_t nseg = closed ? p.size() : p.size() - 1;
+        // Each segment's direction, also used by the joins at its ends.
+        thread_local std::vector<PointD> dirs;
+        dirs.clear();
         for (std::size_t i = 0; i < nseg; ++i) {
             PointD a = p[i];
-            PointD b = p[(i + 1) % p.size()];
+            PointD b = p[i + 1 == p.size() ? 0 : i + 1];
             const double l = len(a, b);
             const double ux = (b.x - a.x) / l, uy = (b.y - a.y) / l;
+            dirs.push_back({ux, uy});
             const double nx = -uy * h, ny = ux * h;
             if (!closed && style.endCap == PS_ENDCAP_SQUARE) {
                 if (i == 0)
@@ -245,11 +284,10 @@ void widen(const std::vector<Path::Figure>& figs, const Style& style, double tol
         const std::size_t last = closed ? p.size() : p.size() - 1;
         for (std::size_t i = first; i < last; ++i) {
             const PointD v = p[i];
-            const PointD a = p[(i + p.size() - 1) % p.size()];
-            const PointD b = p[(i + 1) % p.size()];
-            const double l1 = len(a, v), l2 = len(v, b);
-            const double d1x = (v.x - a.x) / l1, d1y = (v.y - a.y) / l1;
-            const double d2x = (b.x - v.x) / l2, d2y = (b.y - v.y) / l2;
+            const PointD& d1 = dirs[i == 0 ? p.size() - 1 : i - 1];
+            const PointD& d2 = dirs[i];
+            const double d1x = d1.x, d1y = d1.y;
+            const double d2x = d2.x, d2y = d2.y;
             const double cross = d1x * d2y - d1y * d2x;
             const double dot = d1x * d2x + d1y * d2y;
             if (style.join == PS_JOIN_ROUND) {

@@ -10,6 +10,7 @@
 
 #include "platform/gfx/Path.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace qv::plat::gfx::stroke {
@@ -35,7 +36,17 @@ struct Box {
                                              const std::vector<double>& pattern,
                                              const Box* visible = nullptr);
 
+// Receives the outline pieces one at a time, each turning the positive way (positive area).
+// The points are valid during the call only.
+class PieceSink {
+public:
+    virtual ~PieceSink() = default;
+    virtual void piece(const PointD* pts, std::size_t n) = 0;
+};
+
 // The stroke outline pieces; tolerance bounds the chord error of discs.
+void widen(const std::vector<Path::Figure>& figs, const Style& style, double tolerance,
+           PieceSink& out);
 void widen(const std::vector<Path::Figure>& figs, const Style& style, double tolerance,
            std::vector<std::vector<PointD>>& out);
 
