@@ -110,7 +110,8 @@ public:
     void executeSimpleLine(const Tpoints& xy, double distance);
 
     // --- Symbols along a line: onSymbol is raised at the first vertex and then every step along
-    // the line's length, across vertices. A step that is not above 0 places nothing.
+    // the line's length, across vertices. A step that is not above 0 places nothing; one that
+    // would place more than maxSymbols places nothing and is reported.
 
     // Raised once per symbol position, with this object as sender.
     plat::TNotifyEvent onSymbol;
@@ -122,6 +123,8 @@ public:
     double pendingRot = 0;
     // The symbols reported before this one in the current run.
     int32_t pendingcnt = 0;
+    // The most symbols one run places; a line that would need more is refused.
+    static constexpr int32_t maxSymbols = 1000000;
 
     void symbolLine(const Txyvalues& xy, double step);
     void symbolLine(const Tpoints& xy, double step);
@@ -130,6 +133,7 @@ public:
     void doLine(double x1, double y1, double x2, double y2, double step, double& remnant);
 
 private:
+    template <class Points> void placeSymbols(const Points& xy, double step);
     // Appends the offset chain of one source line to q.
     void loadLoop(const Txyvalues& xy, bool closed);
     // Adds an arc at a corner that turns away from the offset side; true when one was added.
