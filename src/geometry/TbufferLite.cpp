@@ -62,8 +62,30 @@ private:
     mutable std::vector<int32_t> found_;
 };
 
+// Corners that turn by less than this (in radians) towards the offset side are mitred.
+constexpr double shallowTurn = pi / 12;
+
 xyrec offsetPoint(const xyrec& p, double v, double bearing) {
     return {p.x + v * std::sin(bearing + halfPi), p.y + v * std::cos(bearing + halfPi)};
+}
+
+// Where the straight link l and the segment from s to e meet, when that lies on both.
+bool innerMeet(const Tlink& l, const xyrec& s, const xyrec& e, xyrec& meet) {
+    const double a = l.x2 - l.x1;
+    const double b = l.y2 - l.y1;
+    const double c = e.x - s.x;
+    const double d = e.y - s.y;
+    const double den = d * a - c * b;
+    if (den == 0)
+        return false;
+    const double ex = l.x1 - s.x;
+    const double fy = l.y1 - s.y;
+    const double ul = (c * fy - d * ex) / den;
+    const double us = (a * fy - b * ex) / den;
+    if (!(ul >= 0 && ul <= 1 && us >= 0 && us <= 1))
+        return false;
+    meet = {l.x1 + a * ul, l.y1 + b * ul};
+    return true;
 }
 
 // The box a link can meet another link in: a straight link's extent widened by the positions'
@@ -163,8 +185,25 @@ void TbufferLite::loadLoop(const Txyvalues& xy, bool closed) {
         const xyrec& a = xy[n];
         const xyrec& b = xy[n + 1];
         const double g = trig->in2pi(trig->arcTan(b.x - a.x, b.y - a.y));
-        const xyrec start = offsetPoint(a, v, g);
+        xyrec start = offsetPoint(a, v, g);
+        const xyrec end = offsetPoint(b, v, g);
         if (n > 0 && !externalcorner(a, p, g) && q.back().g1 != g) {
+            // A shallow corner towards the offset side: the two offsets cross at so small an angle
+            // that their crossing, and any other link passing near it, could not be placed
+            // consistently. Both are cut back to where they meet, which is where the search for
+            // crossings would have cut them, and the small triangle is never built.
+            xyrec meet;
+            if (std::fabs(trig->inPi(g - p)) < shallowTurn &&
+                innerMeet(q.back(), start, end, meet)) {
+                Tlink& last = q.back();
+                last.x2 = meet.x;
+                last.y2 = meet.y;
+                last.g2 = trig->getdistance(last.x1, last.y1, meet.x, meet.y);
+                start = meet;
+            }
+        }
+        if (n > 0 && !(q.back().x2 == start.x && q.back().y2 == start.y) && q.back().curve == 0 &&
+            q.back().g1 != g) {
             // At a corner towards the offset side the connector runs backwards.
             Tlink c;
             c.x1 = q.back().x2;
@@ -179,11 +218,11 @@ void TbufferLite::loadLoop(const Txyvalues& xy, bool closed) {
         s.flags = n == 0 ? 1 : 0;
         s.x1 = start.x;
         s.y1 = start.y;
-        const xyrec end = offsetPoint(b, v, g);
         s.x2 = end.x;
         s.y2 = end.y;
         s.g1 = g;
-        s.g2 = trig->getdistance(a.x, a.y, b.x, b.y);
+        s.g2 = start == offsetPoint(a, v, g) ? trig->getdistance(a.x, a.y, b.x, b.y)
+                                             : trig->getdistance(start.x, start.y, end.x, end.y);
         q.push_back(s);
         if (n == 0)
             firstBearing = g;
@@ -377,12 +416,22 @@ xyrec TbufferLite::getxy(double position) const {
     return {l.x1 + r * std::sin(g), l.y1 + r * std::cos(g)};
 }
 
-namespace {
-void addPoint(Txyvalues& xy, const xyrec& p) {
-    if (xy.empty() || !(xy.back() == p))
+// Adds p unless it repeats the last point. The end of one link and the start of the next are
+// computed in different ways (an offset point, a point on an arc) and can differ in the last
+// bits; such a near repeat replaces the last point rather than adding a step of no length whose
+// direction is noise, which would fold the outline back on itself.
+void TbufferLite::addPoint(Txyvalues& xy, const xyrec& p) const {
+    if (xy.empty()) {
+        xy.push_back(p);
+        return;
+    }
+    xyrec& last = xy.back();
+    const double near = 1e-12 * (std::fabs(v) + std::fabs(p.x) + std::fabs(p.y));
+    if (std::fabs(last.x - p.x) <= near && std::fabs(last.y - p.y) <= near)
+        last = p;
+    else
         xy.push_back(p);
 }
-} // namespace
 
 void TbufferLite::docurve(size_t link, double fa, double fb, bool withStart, bool withEnd,
                           Txyvalues& xy) const {
@@ -474,7 +523,16 @@ void TbufferLite::makecut(const TpolyXyValues& source) {
     }
     if (selfcuts()) {
         const TsourceIndex near(source);
-        const double full = std::fabs(v) * 0.9999999;
+        // A piece inside the buffer lies closer than |v| to the source by at least its distance
+        // from the nearest crossing times the sine of the crossing angle. In dense input three
+        // links can cross within a few millionths of each other, and the short pieces between
+        // those crossings are inside by less than a millionth of v: the margin is therefore
+        // only what rounding can move a point that lies exactly at |v|.
+        double magnitude = 0;
+        for (const Txyvalues& line : source)
+            for (const xyrec& p : line)
+                magnitude = std::max({magnitude, std::fabs(p.x), std::fabs(p.y)});
+        const double full = std::fabs(v) * (1 - 1e-9) - 1e-14 * magnitude;
         const auto closer = [&](double x, double y, const xyrec& a, const xyrec& b, double d) {
             double f = 0, xc = 0, yc = 0;
             return lm_.DistanceTo(x, y, a.x, a.y, b.x, b.y, f, xc, yc) < d;

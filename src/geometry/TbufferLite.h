@@ -160,6 +160,7 @@ private:
     // The piece of the chain between two cuts.
     void getextract(const Tcut& from, const Tcut& to, Txyvalues& xy);
     [[nodiscard]] xyrec getxy(double position) const;
+    void addPoint(Txyvalues& xy, const xyrec& p) const;
     // The points of an arc from fraction fa to fb, about every 15 degrees, with or without the
     // points at fa and fb.
     void docurve(size_t link, double fa, double fb, bool withStart, bool withEnd,
