@@ -21,23 +21,43 @@ constexpr double pi = std::numbers::pi;
 constexpr double halfPi = pi / 2;
 constexpr double twoPi = 2 * pi;
 
+// Consecutive links or source segments taken together in one entry of a box tree.
+constexpr size_t linkRun = 8;
+
+bool boxesMeet(const boxrec& a, const boxrec& b) {
+    return a.left <= b.right && a.right >= b.left && a.bottom <= b.top && a.top >= b.bottom;
+}
+
+boxrec unionBox(const boxrec& a, const boxrec& b) {
+    return makeBox(std::min(a.left, b.left), std::min(a.bottom, b.bottom),
+                   std::max(a.right, b.right), std::max(a.top, b.top));
+}
+
 // The segments of a set of source lines in a box tree, for the question whether a point lies
 // closer than some distance to any of them. Only segments whose box meets the square of that
 // half-size round the point can be closer, so the answer is the same as trying every segment.
+// The tree holds runs of consecutive segments of a line, and the segments of the runs it finds
+// are tried by their own boxes.
 class TsourceIndex {
 public:
     explicit TsourceIndex(const TpolyXyValues& source) : source_(source) {
-        std::vector<boxrec> boxes;
+        std::vector<boxrec> runBoxes;
         for (size_t k = 0; k < source.size(); ++k) {
             const Txyvalues& xy = source[k];
             for (size_t i = 0; i + 1 < xy.size(); ++i) {
-                boxes.push_back(
+                const boxrec box =
                     makeBox(std::min(xy[i].x, xy[i + 1].x), std::min(xy[i].y, xy[i + 1].y),
-                            std::max(xy[i].x, xy[i + 1].x), std::max(xy[i].y, xy[i + 1].y)));
-                segments_.emplace_back(k, i);
+                            std::max(xy[i].x, xy[i + 1].x), std::max(xy[i].y, xy[i + 1].y));
+                if (i % linkRun == 0) {
+                    runs_.push_back({k, i, i + 1});
+                    runBoxes.push_back(box);
+                } else {
+                    ++runs_.back().end;
+                    runBoxes.back() = unionBox(runBoxes.back(), box);
+                }
             }
         }
-        tree_ = TboxTree(boxes);
+        tree_ = TboxTree(runBoxes);
     }
 
     // Whether closer(x, y, segment start, segment end, d) holds for some segment; never for a
@@ -45,19 +65,33 @@ public:
     template <class Closer> bool closerThan(double x, double y, double d, Closer closer) const {
         if (!(d > 0))
             return false;
-        tree_.query(makeBox(x - d, y - d, x + d, y + d), found_);
-        for (const int32_t s : found_) {
-            const auto [k, i] = segments_[static_cast<size_t>(s)];
-            const Txyvalues& xy = source_[k];
-            if (closer(x, y, xy[i], xy[i + 1], d))
-                return true;
+        const boxrec square = makeBox(x - d, y - d, x + d, y + d);
+        tree_.query(square, found_);
+        for (const int32_t r : found_) {
+            const Trun& run = runs_[static_cast<size_t>(r)];
+            const Txyvalues& xy = source_[run.line];
+            for (size_t i = run.begin; i < run.end; ++i) {
+                const xyrec& a = xy[i];
+                const xyrec& b = xy[i + 1];
+                if (std::max(a.x, b.x) < square.left || std::min(a.x, b.x) > square.right ||
+                    std::max(a.y, b.y) < square.bottom || std::min(a.y, b.y) > square.top)
+                    continue;
+                if (closer(x, y, a, b, d))
+                    return true;
+            }
         }
         return false;
     }
 
 private:
+    // The segments begin .. end - 1 of one line.
+    struct Trun {
+        size_t line = 0;
+        size_t begin = 0;
+        size_t end = 0;
+    };
     const TpolyXyValues& source_;
-    std::vector<std::pair<size_t, size_t>> segments_;
+    std::vector<Trun> runs_;
     TboxTree tree_;
     mutable std::vector<int32_t> found_;
 };
@@ -360,8 +394,11 @@ void TbufferLite::curvecurve(size_t i, size_t j) {
     }
 }
 
-// Every pair of links that are not neighbours is tried; a box tree of the links narrows each
-// link's partners to those whose boxes meet its own, which are the only ones that can cross it.
+// Every pair of links that are not neighbours is tried whose boxes meet, which are the only ones
+// that can cross. Consecutive links lie close together, so they are taken in runs of linkRun: a
+// box tree of the runs finds the runs that meet each run, and within two such runs the links'
+// own boxes are compared directly. The tree is then a linkRun-th of the size and is asked a
+// linkRun-th as often.
 bool TbufferLite::selfcuts() {
     u.clear();
     const size_t count = q.size();
@@ -369,37 +406,61 @@ bool TbufferLite::selfcuts() {
     std::vector<boxrec> boxes(count);
     for (size_t i = 0; i < count; ++i)
         boxes[i] = linkBox(q[i], radius, trig->equality);
-    const TboxTree tree(boxes);
+    const size_t runs = (count + linkRun - 1) / linkRun;
+    std::vector<boxrec> runBoxes(runs);
+    for (size_t r = 0; r < runs; ++r) {
+        boxrec& box = runBoxes[r];
+        box = boxes[r * linkRun];
+        for (size_t i = r * linkRun + 1; i < std::min(count, (r + 1) * linkRun); ++i)
+            box = unionBox(box, boxes[i]);
+    }
+    const TboxTree tree(runBoxes);
     std::vector<int32_t> partners;
-    std::string kind;
+    const char* kind = "";
     try {
-        for (size_t i = 0; i < count; ++i) {
+        for (size_t i = 1; i < count; ++i)
             // Each further source line starts a piece of its own, the last one too.
-            if (i > 0 && q[i].flags == 1)
+            if (q[i].flags == 1)
                 addcut(static_cast<double>(i));
-            tree.query(boxes[i], partners);
+        for (size_t r = 0; r < runs; ++r) {
+            tree.query(runBoxes[r], partners);
             for (const int32_t p : partners) {
-                const size_t j = static_cast<size_t>(p);
-                if (j < i + 2)
+                const size_t s = static_cast<size_t>(p);
+                if (s < r)
                     continue;
-                const bool straightI = q[i].curve == 0;
-                const bool straightJ = q[j].curve == 0;
-                if (straightI && straightJ) {
-                    kind = "lineline";
-                    lineline(i, j);
-                } else if (straightI || straightJ) {
-                    kind = "linecurve";
-                    linecurve(straightI ? i : j, straightI ? j : i);
-                } else {
-                    kind = "curvecurve";
-                    curvecurve(i, j);
+                for (size_t i = r * linkRun; i < std::min(count, (r + 1) * linkRun); ++i) {
+                    for (size_t j = std::max(s * linkRun, i + 2);
+                         j < std::min(count, (s + 1) * linkRun); ++j) {
+                        if (!boxesMeet(boxes[i], boxes[j]))
+                            continue;
+                        const bool straightI = q[i].curve == 0;
+                        const bool straightJ = q[j].curve == 0;
+                        if (straightI && straightJ) {
+                            kind = "lineline";
+                            lineline(i, j);
+                        } else if (straightI || straightJ) {
+                            kind = "linecurve";
+                            linecurve(straightI ? i : j, straightI ? j : i);
+                        } else {
+                            kind = "curvecurve";
+                            curvecurve(i, j);
+                        }
+                    }
                 }
             }
         }
     } catch (const std::exception&) {
         r_base::yo(kind);
     }
-    std::sort(u.begin(), u.end(), [](const Tcut& a, const Tcut& b) { return a.pos < b.pos; });
+    // Cuts at the same position are ordered by their points, so the pieces do not depend on the
+    // order in which the pairs were tried.
+    std::sort(u.begin(), u.end(), [](const Tcut& a, const Tcut& b) {
+        if (a.pos != b.pos)
+            return a.pos < b.pos;
+        if (a.point.x != b.point.x)
+            return a.point.x < b.point.x;
+        return a.point.y < b.point.y;
+    });
     return !u.empty();
 }
 
