@@ -219,8 +219,11 @@ void TbufferLite::loadLoop(const Txyvalues& xy, bool closed) {
         const xyrec& a = xy[n];
         const xyrec& b = xy[n + 1];
         const double g = trig->in2pi(trig->arcTan(b.x - a.x, b.y - a.y));
-        xyrec start = offsetPoint(a, v, g);
-        const xyrec end = offsetPoint(b, v, g);
+        const double ox = v * std::sin(g + halfPi);
+        const double oy = v * std::cos(g + halfPi);
+        xyrec start{a.x + ox, a.y + oy};
+        const xyrec end{b.x + ox, b.y + oy};
+        bool trimmed = false;
         if (n > 0 && !externalcorner(a, p, g) && q.back().g1 != g) {
             // A shallow corner towards the offset side: the two offsets cross at so small an angle
             // that their crossing, and any other link passing near it, could not be placed
@@ -234,6 +237,7 @@ void TbufferLite::loadLoop(const Txyvalues& xy, bool closed) {
                 last.y2 = meet.y;
                 last.g2 = trig->getdistance(last.x1, last.y1, meet.x, meet.y);
                 start = meet;
+                trimmed = true;
             }
         }
         if (n > 0 && !(q.back().x2 == start.x && q.back().y2 == start.y) && q.back().curve == 0 &&
@@ -255,8 +259,8 @@ void TbufferLite::loadLoop(const Txyvalues& xy, bool closed) {
         s.x2 = end.x;
         s.y2 = end.y;
         s.g1 = g;
-        s.g2 = start == offsetPoint(a, v, g) ? trig->getdistance(a.x, a.y, b.x, b.y)
-                                             : trig->getdistance(start.x, start.y, end.x, end.y);
+        s.g2 = trimmed ? trig->getdistance(start.x, start.y, end.x, end.y)
+                       : trig->getdistance(a.x, a.y, b.x, b.y);
         q.push_back(s);
         if (n == 0)
             firstBearing = g;
