@@ -509,8 +509,23 @@ void TbufferLite::docurve(size_t link, double fa, double fb, bool withStart, boo
     const int32_t n = std::isfinite(steps) && steps > 2 ? static_cast<int32_t>(steps) : 2;
     const double start = arc.g1 + fa * sweep;
     const double r = std::fabs(v);
-    for (int32_t k = withStart ? 0 : 1; k <= (withEnd ? n : n - 1); ++k) {
-        const double g = start + k * delta / n;
+    // The points in between are turned on from the one before by the step's rotation, which
+    // spares a sine and a cosine each; the last one is worked out afresh so that it meets the
+    // next link exactly.
+    const double step = delta / n;
+    const double cosStep = std::cos(step);
+    const double sinStep = std::sin(step);
+    const int32_t first = withStart ? 0 : 1;
+    double sg = std::sin(start + first * step);
+    double cg = std::cos(start + first * step);
+    for (int32_t k = first; k < n; ++k) {
+        addPoint(xy, {arc.x1 + r * sg, arc.y1 + r * cg});
+        const double turned = sg * cosStep + cg * sinStep;
+        cg = cg * cosStep - sg * sinStep;
+        sg = turned;
+    }
+    if (withEnd) {
+        const double g = start + delta;
         addPoint(xy, {arc.x1 + r * std::sin(g), arc.y1 + r * std::cos(g)});
     }
 }
