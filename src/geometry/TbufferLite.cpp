@@ -228,9 +228,10 @@ void TbufferLite::loadLoop(const Txyvalues& xy, bool closed) {
             // A shallow corner towards the offset side: the two offsets cross at so small an angle
             // that their crossing, and any other link passing near it, could not be placed
             // consistently. Both are cut back to where they meet, which is where the search for
-            // crossings would have cut them, and the small triangle is never built.
+            // crossings would have cut them, and the small triangle is never built. Without the
+            // distance filter every piece of the raw chain is wanted, triangles included.
             xyrec meet;
-            if (std::fabs(trig->inPi(g - p)) < shallowTurn &&
+            if (purge && std::fabs(trig->inPi(g - p)) < shallowTurn &&
                 innerMeet(q.back(), start, end, meet)) {
                 Tlink& last = q.back();
                 last.x2 = meet.x;
