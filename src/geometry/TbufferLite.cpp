@@ -97,7 +97,7 @@ private:
 };
 
 // Corners that turn by less than this (in radians) towards the offset side are mitred.
-constexpr double shallowTurn = pi / 12;
+constexpr double shallowTurn = pi / 4;
 
 xyrec offsetPoint(const xyrec& p, double v, double bearing) {
     return {p.x + v * std::sin(bearing + halfPi), p.y + v * std::cos(bearing + halfPi)};
