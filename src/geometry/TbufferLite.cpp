@@ -225,11 +225,14 @@ void TbufferLite::loadLoop(const Txyvalues& xy, bool closed) {
         const xyrec end{b.x + ox, b.y + oy};
         bool trimmed = false;
         if (n > 0 && !externalcorner(a, p, g) && q.back().g1 != g) {
-            // A shallow corner towards the offset side: the two offsets cross at so small an angle
-            // that their crossing, and any other link passing near it, could not be placed
-            // consistently. Both are cut back to where they meet, which is where the search for
-            // crossings would have cut them, and the small triangle is never built. Without the
-            // distance filter every piece of the raw chain is wanted, triangles included.
+            // A corner towards the offset side that turns by less than shallowTurn, where the two
+            // offsets meet on both: they are cut back to where they meet, which is where the
+            // search for crossings would have cut them, and the small triangle that would be
+            // dropped is never built. At a very shallow turn the two offsets cross at so small an
+            // angle that their crossing, and any other link passing near it, could not be placed
+            // consistently; at any turn it spares the search and the filter a crossing and a
+            // piece. Without the distance filter every piece of the raw chain is wanted,
+            // triangles included.
             xyrec meet;
             if (purge && std::fabs(trig->inPi(g - p)) < shallowTurn &&
                 innerMeet(q.back(), start, end, meet)) {

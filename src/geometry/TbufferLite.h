@@ -40,11 +40,13 @@ using Tlinkarray = std::vector<Tlink>;
 // (sin g, cos g). A positive v offsets to the right of a line's direction, a negative v to the
 // left: on a clockwise ring +v goes inward. The raw offset chain of a line is a list of links
 // (Tlink): the offset of every segment, an arc round every vertex where the line turns away from
-// the offset side, and a straight connector at every vertex where it turns towards it. The
-// connectors run backwards, so the chain crosses itself wherever the offset is too close to the
-// line; the chain is cut at all its self-crossings (positions: link index + fraction along the
-// link, for an arc the fraction of its sweep) and, with `purge`, only the pieces that lie at the
-// full distance from the source are kept. Arcs are drawn about every 15 degrees.
+// the offset side, and a straight connector at every vertex where it turns towards it (with
+// `purge`, two offsets that meet at a corner turning by less than 45 degrees are cut back to
+// their meeting point instead). The connectors run backwards, so the chain crosses itself wherever
+// the offset is too close to the line; the chain is cut at all its self-crossings (positions: link
+// index + fraction along the link, for an arc the fraction of its sweep) and, with `purge`, only
+// the pieces that lie at the full distance from the source are kept. Arcs are drawn about every 15
+// degrees.
 //
 // The pieces land in `results`. Source lines of fewer than two points add nothing to a chain.
 class TbufferLite : public plat::TObject {
