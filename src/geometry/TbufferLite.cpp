@@ -21,23 +21,43 @@ constexpr double pi = std::numbers::pi;
 constexpr double halfPi = pi / 2;
 constexpr double twoPi = 2 * pi;
 
+// Consecutive links or source segments taken together in one entry of a box tree.
+constexpr size_t linkRun = 8;
+
+bool boxesMeet(const boxrec& a, const boxrec& b) {
+    return a.left <= b.right && a.right >= b.left && a.bottom <= b.top && a.top >= b.bottom;
+}
+
+boxrec unionBox(const boxrec& a, const boxrec& b) {
+    return makeBox(std::min(a.left, b.left), std::min(a.bottom, b.bottom),
+                   std::max(a.right, b.right), std::max(a.top, b.top));
+}
+
 // The segments of a set of source lines in a box tree, for the question whether a point lies
 // closer than some distance to any of them. Only segments whose box meets the square of that
 // half-size round the point can be closer, so the answer is the same as trying every segment.
+// The tree holds runs of consecutive segments of a line, and the segments of the runs it finds
+// are tried by their own boxes.
 class TsourceIndex {
 public:
     explicit TsourceIndex(const TpolyXyValues& source) : source_(source) {
-        std::vector<boxrec> boxes;
+        std::vector<boxrec> runBoxes;
         for (size_t k = 0; k < source.size(); ++k) {
             const Txyvalues& xy = source[k];
             for (size_t i = 0; i + 1 < xy.size(); ++i) {
-                boxes.push_back(
+                const boxrec box =
                     makeBox(std::min(xy[i].x, xy[i + 1].x), std::min(xy[i].y, xy[i + 1].y),
-                            std::max(xy[i].x, xy[i + 1].x), std::max(xy[i].y, xy[i + 1].y)));
-                segments_.emplace_back(k, i);
+                            std::max(xy[i].x, xy[i + 1].x), std::max(xy[i].y, xy[i + 1].y));
+                if (i % linkRun == 0) {
+                    runs_.push_back({k, i, i + 1});
+                    runBoxes.push_back(box);
+                } else {
+                    ++runs_.back().end;
+                    runBoxes.back() = unionBox(runBoxes.back(), box);
+                }
             }
         }
-        tree_ = TboxTree(boxes);
+        tree_ = TboxTree(runBoxes);
     }
 
     // Whether closer(x, y, segment start, segment end, d) holds for some segment; never for a
@@ -45,25 +65,61 @@ public:
     template <class Closer> bool closerThan(double x, double y, double d, Closer closer) const {
         if (!(d > 0))
             return false;
-        tree_.query(makeBox(x - d, y - d, x + d, y + d), found_);
-        for (const int32_t s : found_) {
-            const auto [k, i] = segments_[static_cast<size_t>(s)];
-            const Txyvalues& xy = source_[k];
-            if (closer(x, y, xy[i], xy[i + 1], d))
-                return true;
+        const boxrec square = makeBox(x - d, y - d, x + d, y + d);
+        tree_.query(square, found_);
+        for (const int32_t r : found_) {
+            const Trun& run = runs_[static_cast<size_t>(r)];
+            const Txyvalues& xy = source_[run.line];
+            for (size_t i = run.begin; i < run.end; ++i) {
+                const xyrec& a = xy[i];
+                const xyrec& b = xy[i + 1];
+                if (std::max(a.x, b.x) < square.left || std::min(a.x, b.x) > square.right ||
+                    std::max(a.y, b.y) < square.bottom || std::min(a.y, b.y) > square.top)
+                    continue;
+                if (closer(x, y, a, b, d))
+                    return true;
+            }
         }
         return false;
     }
 
 private:
+    // The segments begin .. end - 1 of one line.
+    struct Trun {
+        size_t line = 0;
+        size_t begin = 0;
+        size_t end = 0;
+    };
     const TpolyXyValues& source_;
-    std::vector<std::pair<size_t, size_t>> segments_;
+    std::vector<Trun> runs_;
     TboxTree tree_;
     mutable std::vector<int32_t> found_;
 };
 
+// Corners that turn by less than this (in radians) towards the offset side are mitred.
+constexpr double shallowTurn = pi / 4;
+
 xyrec offsetPoint(const xyrec& p, double v, double bearing) {
     return {p.x + v * std::sin(bearing + halfPi), p.y + v * std::cos(bearing + halfPi)};
+}
+
+// Where the straight link l and the segment from s to e meet, when that lies on both.
+bool innerMeet(const Tlink& l, const xyrec& s, const xyrec& e, xyrec& meet) {
+    const double a = l.x2 - l.x1;
+    const double b = l.y2 - l.y1;
+    const double c = e.x - s.x;
+    const double d = e.y - s.y;
+    const double den = d * a - c * b;
+    if (den == 0)
+        return false;
+    const double ex = l.x1 - s.x;
+    const double fy = l.y1 - s.y;
+    const double ul = (c * fy - d * ex) / den;
+    const double us = (a * fy - b * ex) / den;
+    if (!(ul >= 0 && ul <= 1 && us >= 0 && us <= 1))
+        return false;
+    meet = {l.x1 + a * ul, l.y1 + b * ul};
+    return true;
 }
 
 // The box a link can meet another link in: a straight link's extent widened by the positions'
@@ -163,8 +219,33 @@ void TbufferLite::loadLoop(const Txyvalues& xy, bool closed) {
         const xyrec& a = xy[n];
         const xyrec& b = xy[n + 1];
         const double g = trig->in2pi(trig->arcTan(b.x - a.x, b.y - a.y));
-        const xyrec start = offsetPoint(a, v, g);
+        const double ox = v * std::sin(g + halfPi);
+        const double oy = v * std::cos(g + halfPi);
+        xyrec start{a.x + ox, a.y + oy};
+        const xyrec end{b.x + ox, b.y + oy};
+        bool trimmed = false;
         if (n > 0 && !externalcorner(a, p, g) && q.back().g1 != g) {
+            // A corner towards the offset side that turns by less than shallowTurn, where the two
+            // offsets meet on both: they are cut back to where they meet, which is where the
+            // search for crossings would have cut them, and the small triangle that would be
+            // dropped is never built. At a very shallow turn the two offsets cross at so small an
+            // angle that their crossing, and any other link passing near it, could not be placed
+            // consistently; at any turn it spares the search and the filter a crossing and a
+            // piece. Without the distance filter every piece of the raw chain is wanted,
+            // triangles included.
+            xyrec meet;
+            if (purge && std::fabs(trig->inPi(g - p)) < shallowTurn &&
+                innerMeet(q.back(), start, end, meet)) {
+                Tlink& last = q.back();
+                last.x2 = meet.x;
+                last.y2 = meet.y;
+                last.g2 = trig->getdistance(last.x1, last.y1, meet.x, meet.y);
+                start = meet;
+                trimmed = true;
+            }
+        }
+        if (n > 0 && !(q.back().x2 == start.x && q.back().y2 == start.y) && q.back().curve == 0 &&
+            q.back().g1 != g) {
             // At a corner towards the offset side the connector runs backwards.
             Tlink c;
             c.x1 = q.back().x2;
@@ -179,11 +260,11 @@ void TbufferLite::loadLoop(const Txyvalues& xy, bool closed) {
         s.flags = n == 0 ? 1 : 0;
         s.x1 = start.x;
         s.y1 = start.y;
-        const xyrec end = offsetPoint(b, v, g);
         s.x2 = end.x;
         s.y2 = end.y;
         s.g1 = g;
-        s.g2 = trig->getdistance(a.x, a.y, b.x, b.y);
+        s.g2 = trimmed ? trig->getdistance(start.x, start.y, end.x, end.y)
+                       : trig->getdistance(a.x, a.y, b.x, b.y);
         q.push_back(s);
         if (n == 0)
             firstBearing = g;
@@ -321,8 +402,11 @@ void TbufferLite::curvecurve(size_t i, size_t j) {
     }
 }
 
-// Every pair of links that are not neighbours is tried; a box tree of the links narrows each
-// link's partners to those whose boxes meet its own, which are the only ones that can cross it.
+// Every pair of links that are not neighbours is tried whose boxes meet, which are the only ones
+// that can cross. Consecutive links lie close together, so they are taken in runs of linkRun: a
+// box tree of the runs finds the runs that meet each run, and within two such runs the links'
+// own boxes are compared directly. The tree is then a linkRun-th of the size and is asked a
+// linkRun-th as often.
 bool TbufferLite::selfcuts() {
     u.clear();
     const size_t count = q.size();
@@ -330,37 +414,61 @@ bool TbufferLite::selfcuts() {
     std::vector<boxrec> boxes(count);
     for (size_t i = 0; i < count; ++i)
         boxes[i] = linkBox(q[i], radius, trig->equality);
-    const TboxTree tree(boxes);
+    const size_t runs = (count + linkRun - 1) / linkRun;
+    std::vector<boxrec> runBoxes(runs);
+    for (size_t r = 0; r < runs; ++r) {
+        boxrec& box = runBoxes[r];
+        box = boxes[r * linkRun];
+        for (size_t i = r * linkRun + 1; i < std::min(count, (r + 1) * linkRun); ++i)
+            box = unionBox(box, boxes[i]);
+    }
+    const TboxTree tree(runBoxes);
     std::vector<int32_t> partners;
-    std::string kind;
+    const char* kind = "";
     try {
-        for (size_t i = 0; i < count; ++i) {
+        for (size_t i = 1; i < count; ++i)
             // Each further source line starts a piece of its own, the last one too.
-            if (i > 0 && q[i].flags == 1)
+            if (q[i].flags == 1)
                 addcut(static_cast<double>(i));
-            tree.query(boxes[i], partners);
+        for (size_t r = 0; r < runs; ++r) {
+            tree.query(runBoxes[r], partners);
             for (const int32_t p : partners) {
-                const size_t j = static_cast<size_t>(p);
-                if (j < i + 2)
+                const size_t s = static_cast<size_t>(p);
+                if (s < r)
                     continue;
-                const bool straightI = q[i].curve == 0;
-                const bool straightJ = q[j].curve == 0;
-                if (straightI && straightJ) {
-                    kind = "lineline";
-                    lineline(i, j);
-                } else if (straightI || straightJ) {
-                    kind = "linecurve";
-                    linecurve(straightI ? i : j, straightI ? j : i);
-                } else {
-                    kind = "curvecurve";
-                    curvecurve(i, j);
+                for (size_t i = r * linkRun; i < std::min(count, (r + 1) * linkRun); ++i) {
+                    for (size_t j = std::max(s * linkRun, i + 2);
+                         j < std::min(count, (s + 1) * linkRun); ++j) {
+                        if (!boxesMeet(boxes[i], boxes[j]))
+                            continue;
+                        const bool straightI = q[i].curve == 0;
+                        const bool straightJ = q[j].curve == 0;
+                        if (straightI && straightJ) {
+                            kind = "lineline";
+                            lineline(i, j);
+                        } else if (straightI || straightJ) {
+                            kind = "linecurve";
+                            linecurve(straightI ? i : j, straightI ? j : i);
+                        } else {
+                            kind = "curvecurve";
+                            curvecurve(i, j);
+                        }
+                    }
                 }
             }
         }
     } catch (const std::exception&) {
         r_base::yo(kind);
     }
-    std::sort(u.begin(), u.end(), [](const Tcut& a, const Tcut& b) { return a.pos < b.pos; });
+    // Cuts at the same position are ordered by their points, so the pieces do not depend on the
+    // order in which the pairs were tried.
+    std::sort(u.begin(), u.end(), [](const Tcut& a, const Tcut& b) {
+        if (a.pos != b.pos)
+            return a.pos < b.pos;
+        if (a.point.x != b.point.x)
+            return a.point.x < b.point.x;
+        return a.point.y < b.point.y;
+    });
     return !u.empty();
 }
 
@@ -377,12 +485,22 @@ xyrec TbufferLite::getxy(double position) const {
     return {l.x1 + r * std::sin(g), l.y1 + r * std::cos(g)};
 }
 
-namespace {
-void addPoint(Txyvalues& xy, const xyrec& p) {
-    if (xy.empty() || !(xy.back() == p))
+// Adds p unless it repeats the last point. The end of one link and the start of the next are
+// computed in different ways (an offset point, a point on an arc) and can differ in the last
+// bits; such a near repeat replaces the last point rather than adding a step of no length whose
+// direction is noise, which would fold the outline back on itself.
+void TbufferLite::addPoint(Txyvalues& xy, const xyrec& p) const {
+    if (xy.empty()) {
+        xy.push_back(p);
+        return;
+    }
+    xyrec& last = xy.back();
+    const double near = 1e-12 * (std::fabs(v) + std::fabs(p.x) + std::fabs(p.y));
+    if (std::fabs(last.x - p.x) <= near && std::fabs(last.y - p.y) <= near)
+        last = p;
+    else
         xy.push_back(p);
 }
-} // namespace
 
 void TbufferLite::docurve(size_t link, double fa, double fb, bool withStart, bool withEnd,
                           Txyvalues& xy) const {
@@ -395,8 +513,23 @@ void TbufferLite::docurve(size_t link, double fa, double fb, bool withStart, boo
     const int32_t n = std::isfinite(steps) && steps > 2 ? static_cast<int32_t>(steps) : 2;
     const double start = arc.g1 + fa * sweep;
     const double r = std::fabs(v);
-    for (int32_t k = withStart ? 0 : 1; k <= (withEnd ? n : n - 1); ++k) {
-        const double g = start + k * delta / n;
+    // The points in between are turned on from the one before by the step's rotation, which
+    // spares a sine and a cosine each; the last one is worked out afresh so that it meets the
+    // next link exactly.
+    const double step = delta / n;
+    const double cosStep = std::cos(step);
+    const double sinStep = std::sin(step);
+    const int32_t first = withStart ? 0 : 1;
+    double sg = std::sin(start + first * step);
+    double cg = std::cos(start + first * step);
+    for (int32_t k = first; k < n; ++k) {
+        addPoint(xy, {arc.x1 + r * sg, arc.y1 + r * cg});
+        const double turned = sg * cosStep + cg * sinStep;
+        cg = cg * cosStep - sg * sinStep;
+        sg = turned;
+    }
+    if (withEnd) {
+        const double g = start + delta;
         addPoint(xy, {arc.x1 + r * std::sin(g), arc.y1 + r * std::cos(g)});
     }
 }
@@ -474,7 +607,16 @@ void TbufferLite::makecut(const TpolyXyValues& source) {
     }
     if (selfcuts()) {
         const TsourceIndex near(source);
-        const double full = std::fabs(v) * 0.9999999;
+        // A piece inside the buffer lies closer than |v| to the source by at least its distance
+        // from the nearest crossing times the sine of the crossing angle. In dense input three
+        // links can cross within a few millionths of each other, and the short pieces between
+        // those crossings are inside by less than a millionth of v: the margin is therefore
+        // only what rounding can move a point that lies exactly at |v|.
+        double magnitude = 0;
+        for (const Txyvalues& line : source)
+            for (const xyrec& p : line)
+                magnitude = std::max({magnitude, std::fabs(p.x), std::fabs(p.y)});
+        const double full = std::fabs(v) * (1 - 1e-9) - 1e-14 * magnitude;
         const auto closer = [&](double x, double y, const xyrec& a, const xyrec& b, double d) {
             double f = 0, xc = 0, yc = 0;
             return lm_.DistanceTo(x, y, a.x, a.y, b.x, b.y, f, xc, yc) < d;

@@ -40,11 +40,13 @@ using Tlinkarray = std::vector<Tlink>;
 // (sin g, cos g). A positive v offsets to the right of a line's direction, a negative v to the
 // left: on a clockwise ring +v goes inward. The raw offset chain of a line is a list of links
 // (Tlink): the offset of every segment, an arc round every vertex where the line turns away from
-// the offset side, and a straight connector at every vertex where it turns towards it. The
-// connectors run backwards, so the chain crosses itself wherever the offset is too close to the
-// line; the chain is cut at all its self-crossings (positions: link index + fraction along the
-// link, for an arc the fraction of its sweep) and, with `purge`, only the pieces that lie at the
-// full distance from the source are kept. Arcs are drawn about every 15 degrees.
+// the offset side, and a straight connector at every vertex where it turns towards it (with
+// `purge`, two offsets that meet at a corner turning by less than 45 degrees are cut back to
+// their meeting point instead). The connectors run backwards, so the chain crosses itself wherever
+// the offset is too close to the line; the chain is cut at all its self-crossings (positions: link
+// index + fraction along the link, for an arc the fraction of its sweep) and, with `purge`, only
+// the pieces that lie at the full distance from the source are kept. Arcs are drawn about every 15
+// degrees.
 //
 // The pieces land in `results`. Source lines of fewer than two points add nothing to a chain.
 class TbufferLite : public plat::TObject {
@@ -110,7 +112,8 @@ public:
     void executeSimpleLine(const Tpoints& xy, double distance);
 
     // --- Symbols along a line: onSymbol is raised at the first vertex and then every step along
-    // the line's length, across vertices. A step that is not above 0 places nothing.
+    // the line's length, across vertices. A step that is not above 0 places nothing; one that
+    // would place more than maxSymbols places nothing and is reported.
 
     // Raised once per symbol position, with this object as sender.
     plat::TNotifyEvent onSymbol;
@@ -122,6 +125,8 @@ public:
     double pendingRot = 0;
     // The symbols reported before this one in the current run.
     int32_t pendingcnt = 0;
+    // The most symbols one run places; a line that would need more is refused.
+    static constexpr int32_t maxSymbols = 1000000;
 
     void symbolLine(const Txyvalues& xy, double step);
     void symbolLine(const Tpoints& xy, double step);
@@ -130,6 +135,7 @@ public:
     void doLine(double x1, double y1, double x2, double y2, double step, double& remnant);
 
 private:
+    template <class Points> void placeSymbols(const Points& xy, double step);
     // Appends the offset chain of one source line to q.
     void loadLoop(const Txyvalues& xy, bool closed);
     // Adds an arc at a corner that turns away from the offset side; true when one was added.
@@ -156,6 +162,7 @@ private:
     // The piece of the chain between two cuts.
     void getextract(const Tcut& from, const Tcut& to, Txyvalues& xy);
     [[nodiscard]] xyrec getxy(double position) const;
+    void addPoint(Txyvalues& xy, const xyrec& p) const;
     // The points of an arc from fraction fa to fb, about every 15 degrees, with or without the
     // points at fa and fb.
     void docurve(size_t link, double fa, double fb, bool withStart, bool withEnd,

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace qv {
 
@@ -144,22 +145,45 @@ void TbufferLite::executeSimpleLine(const Tpoints& xy, double distance) {
         out.push_back({plat::round32(p.x), plat::round32(p.y)});
 }
 
-void TbufferLite::symbolLine(const Txyvalues& xy, double step) {
+namespace {
+
+// The symbols a line of this length takes at this step, as a double so that a tiny step cannot
+// overflow the count.
+double symbolsAlong(double length, double step) {
+    return step > 0 ? std::floor(length / step) + 1 : 0;
+}
+
+} // namespace
+
+// A step so small against the line that it would place more than maxSymbols symbols is damaged
+// (a unit mix-up or a corrupt style): it is refused with a message, and nothing is placed.
+template <class Points> void TbufferLite::placeSymbols(const Points& xy, double step) {
     pendingcnt = 0;
+    double length = 0;
+    for (size_t i = 0; i + 1 < xy.size(); ++i)
+        length += trig->getdistance(xy[i].x, xy[i].y, xy[i + 1].x, xy[i + 1].y);
+    if (!(symbolsAlong(length, step) <= maxSymbols)) {
+        if (step > 0)
+            r_base::yo("Symbol step " + std::to_string(step) + " is too small for a line " +
+                       std::to_string(length) + " long");
+        return;
+    }
     double remnant = 0;
     for (size_t i = 0; i + 1 < xy.size(); ++i)
         doLine(xy[i].x, xy[i].y, xy[i + 1].x, xy[i + 1].y, step, remnant);
+}
+
+void TbufferLite::symbolLine(const Txyvalues& xy, double step) {
+    placeSymbols(xy, step);
 }
 
 void TbufferLite::symbolLine(const Tpoints& xy, double step) {
-    pendingcnt = 0;
-    double remnant = 0;
-    for (size_t i = 0; i + 1 < xy.size(); ++i)
-        doLine(xy[i].x, xy[i].y, xy[i + 1].x, xy[i + 1].y, step, remnant);
+    placeSymbols(xy, step);
 }
 
 // A step that is not above 0 would never leave the segment, and one too small to move w on (a
-// long segment far from the origin) would not either: both end the segment's symbols.
+// long segment far from the origin) would not either: both end the segment's symbols. The count
+// never passes maxSymbols: a segment called on its own with a tiny step stops there.
 void TbufferLite::doLine(double x1, double y1, double x2, double y2, double step, double& remnant) {
     if (!(step > 0))
         return;
@@ -167,6 +191,10 @@ void TbufferLite::doLine(double x1, double y1, double x2, double y2, double step
     pendingRot = trig->arcTan(y2 - y1, x2 - x1);
     double w = remnant;
     while (w < d) {
+        if (pendingcnt >= maxSymbols) {
+            w = d;
+            break;
+        }
         pendingx = x1 + (x2 - x1) * w / d;
         pendingy = y1 + (y2 - y1) * w / d;
         onSymbol.raise(this);

@@ -14,7 +14,9 @@
 #include "GeosPeer.h"
 #include "LineManTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace qv {
@@ -78,6 +80,21 @@ protected:
         }
         return xy;
     }
+    // A smooth track: each step turns by a little more or less than the last, within maxTurn
+    // degrees, and each vertex is moved at random by up to jitter, as a GPS records it.
+    static Txyvalues smoothTrack(TrandomSource& rnd, int n, double step, double maxTurn,
+                                 double jitter) {
+        Txyvalues xy{{rnd.next(-1e5, 1e5) + 4e5, rnd.next(-1e5, 1e5) + 2e5}};
+        double bearing = rnd.next(0, 2 * pi);
+        double turn = 0;
+        for (int k = 1; k < n; ++k) {
+            turn = std::clamp(turn + rnd.next(-0.1, 0.1) * maxTurn, -maxTurn, maxTurn);
+            bearing += turn * pi / 180;
+            xy.push_back({xy.back().x + step * std::sin(bearing) + rnd.next(-jitter, jitter),
+                          xy.back().y + step * std::cos(bearing) + rnd.next(-jitter, jitter)});
+        }
+        return xy;
+    }
 };
 
 // Star rings of every shape, anticlockwise so that a positive distance goes outward, buffered
@@ -134,6 +151,98 @@ TEST_F(BufferGeosTest, OffsetLinesMatchOffsetCurveWithTheSignFlipped) {
             ASSERT_NE(theirs, nullptr);
             EXPECT_LE(geos.hausdorff(ours.get(), theirs.get()), 0.05 * v) << "side " << side;
             expectAtDistance(buf.results, line, v);
+        }
+    }
+}
+
+// Smooth dense tracks, as a GPS or a digitised river gives them: a vertex every few units and a
+// turn that changes only a little from one vertex to the next, so the track winds, comes back near
+// itself and, at the larger distances, bends tighter than the distance. Every piece of the outline
+// must still close into a ring, and together the rings cover what GEOS's buffer covers.
+TEST_F(BufferGeosTest, DenseTracksGiveClosedRingsMatchingBufferWithStyle) {
+    // Each track comes from its own seed; in the first four, three offsets cross within a hair
+    // of each other somewhere, which leaves short pieces that are inside the buffer by less than
+    // a millionth of the distance.
+    struct Case {
+        const char* name;
+        uint64_t seed;
+        int vertices;
+        double step;
+        double maxTurn;
+        double jitter;
+        double v;
+    };
+    const Case cases[] = {
+        {"1 500 jittered vertices at 45", 55, 1500, 4, 1, 2, 45},
+        {"1 000 gently turning vertices at 48", 22, 1000, 1.3, 0.6, 0.4, 48},
+        {"1 500 close vertices at 9", 43, 1500, 0.25, 6, 0.05, 9},
+        {"700 vertices at 55", 9, 700, 4.4, 3, 0.45, 55},
+        {"5 000 vertices at 25", 1, 5000, 1.5, 6, 0.2, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrandomSource track(c.seed);
+        const Txyvalues line = smoothTrack(track, c.vertices, c.step, c.maxTurn, c.jitter);
+        buf.ExecuteRoundEnded(line, c.v);
+        ASSERT_FALSE(buf.results.empty());
+        expectAtDistance(buf.results, line, c.v);
+        expectSameArea(areaOf(buf.results).get(),
+                       geosBuffer(testing_geos::lineWkt(line), c.v, GEOSBUF_CAP_ROUND).get(), c.v);
+    }
+}
+
+// A loop of 577 closely spaced vertices that comes back past its start: one outline with one hole.
+TEST_F(BufferGeosTest, DenseLoopIsOneOutlineWithOneHole) {
+    Txyvalues line;
+    for (int k = 0; k < 577; ++k) {
+        const double a = 2.2 * pi * k / 576;
+        line.push_back({300 * std::sin(a) + 0.05 * k, 300 * std::cos(a)});
+    }
+    buf.ExecuteRoundEnded(line, 50);
+    ASSERT_EQ(buf.results.size(), 2u);
+    expectAtDistance(buf.results, line, 50);
+    expectSameArea(areaOf(buf.results).get(),
+                   geosBuffer(testing_geos::lineWkt(line), 50, GEOSBUF_CAP_ROUND).get(), 50);
+}
+
+// Dense rings whose waves bend tighter than the distance, outward and inward, and the two offset
+// rings of the round-ended form.
+TEST_F(BufferGeosTest, DenseWavyRingsGiveClosedRings) {
+    struct Case {
+        const char* name;
+        int vertices;
+        double amplitude;
+        int waves;
+        double v;
+    };
+    const Case cases[] = {
+        {"gentle waves outward", 4000, 20, 40, 30},
+        {"gentle waves inward", 4000, 20, 40, -30},
+        {"tight waves outward", 8000, 60, 120, 45},
+        {"tight waves inward", 8000, 60, 120, -45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Txyvalues ring;
+        for (int k = 0; k < c.vertices; ++k) {
+            const double a = 2 * pi * k / c.vertices;
+            const double r = 1000 + c.amplitude * std::sin(c.waves * a);
+            ring.push_back({5e5 + r * std::cos(a), 2e5 + r * std::sin(a)});
+        }
+        ring.push_back(ring.front());
+        const auto theirs = geosBuffer(testing_geos::polygonWkt({ring}), c.v, GEOSBUF_CAP_ROUND);
+        buf.executeClosed(ring, c.v);
+        ASSERT_FALSE(buf.results.empty());
+        expectAtDistance(buf.results, ring, c.v);
+        expectSameArea(areaOf(buf.results).get(), theirs.get(), c.v);
+
+        if (c.v > 0) {
+            // The band of the round-ended form: the outer ring less the inner one.
+            buf.ExecuteRoundEnded(ring, c.v);
+            ASSERT_FALSE(buf.results.empty());
+            expectAtDistance(buf.results, ring, c.v);
+            const auto band = geosBuffer(testing_geos::lineWkt(ring), c.v, GEOSBUF_CAP_ROUND);
+            expectSameArea(areaOf(buf.results).get(), band.get(), c.v);
         }
     }
 }

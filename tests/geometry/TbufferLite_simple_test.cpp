@@ -2,6 +2,7 @@
 // placed at a fixed step along a line.
 
 #include "geometry/TbufferLite.h"
+#include "platform/sys/Report.h"
 
 #include "LineManTestSupport.h"
 
@@ -178,6 +179,34 @@ TEST_F(SimpleOffsetTest, NoSymbolsWithoutAPositiveStep) {
     buf.onSymbol = TNotifyEvent();
     buf.symbolLine(Txyvalues{{0, 0}, {10, 0}}, 2.5);
     EXPECT_EQ(buf.pendingcnt, 4);
+}
+
+// A positive step so small that the line would take billions of symbols is refused with a
+// message and places nothing; a segment asked directly stops at the bound, so the count never
+// overflows.
+TEST_F(SimpleOffsetTest, TinyStepsAreRefusedOrBounded) {
+    std::vector<std::string> reports;
+    plat::setReportSink([&](plat::ReportKind, const std::string& t) { reports.push_back(t); });
+    SymbolLog log;
+    buf.onSymbol = TNotifyEvent(&log, &SymbolLog::onSymbol);
+    buf.symbolLine(Txyvalues{{0, 0}, {10, 0}}, 1e-9);
+    buf.symbolLine(Tpoints{{0, 0}, {10, 0}, {10, 10}}, 1e-12);
+    EXPECT_TRUE(log.symbols.empty());
+    EXPECT_EQ(buf.pendingcnt, 0);
+    EXPECT_EQ(reports.size(), 2u);
+
+    // Just within the bound: every symbol is placed.
+    buf.onSymbol = TNotifyEvent();
+    buf.symbolLine(Txyvalues{{0, 0}, {1, 0}}, 1 / (TbufferLite::maxSymbols - 0.5));
+    EXPECT_EQ(buf.pendingcnt, TbufferLite::maxSymbols);
+    EXPECT_EQ(reports.size(), 2u);
+
+    buf.pendingcnt = 0;
+    double remnant = 0;
+    buf.doLine(0, 0, 10, 0, 1e-9, remnant);
+    EXPECT_EQ(buf.pendingcnt, TbufferLite::maxSymbols);
+    EXPECT_EQ(remnant, 0);
+    plat::setReportSink(nullptr);
 }
 
 } // namespace

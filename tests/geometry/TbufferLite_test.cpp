@@ -130,6 +130,7 @@ TEST_F(BufferTest, SmallClosedPiecesAreDropped) {
         double turnDegrees; // to the right, towards the right-hand offset
         size_t pieces;
     } rows[] = {
+        {"10 degrees: the triangle is dropped", 10, 2},
         {"20 degrees: the triangle is dropped", 20, 2},
         {"40 degrees: the triangle stays", 40, 3},
     };
