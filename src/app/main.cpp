@@ -77,13 +77,19 @@ public:
         os->setfontname("Open Sans");
 
         start();
-        setMonitor(os->monitors ? os->monitors->currentIndex() : 0);
+        // The default box of the monitor only when no placement was remembered: placing the
+        // form there after start would throw the remembered one away.
+        if (!hasLastBox)
+            setMonitor(os->monitors ? os->monitors->currentIndex() : 0);
         log2.log("started");
         setTitle("QUORVANE 5");
         setCaption(qv::appTitle);
         minXdivide = 290;
         setx(ini.readInteger("preferences", "side panel width", 290));
-        if (ini.readString("preferences", "maximized", "yes") == "yes")
+        // "Start maximised" when the user chose it; without a choice the window comes back as
+        // it was closed, and maximised on the very first start.
+        const std::string startMaximized = ini.readString("preferences", "maximized", "");
+        if (startMaximized == "yes" || (startMaximized.empty() && (!hasLastBox || lastMaximized)))
             setMaximized(true);
 
         onNeedpage = {this, &TfirstWindow::doNeedpage};
