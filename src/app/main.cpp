@@ -93,6 +93,7 @@ public:
             setMaximized(true);
 
         onNeedpage = {this, &TfirstWindow::doNeedpage};
+        onSizeChanged = {this, &TfirstWindow::doSizeChanged};
         onClose = {this, &TfirstWindow::formClose};
         log2.log("tabs start");
         for (const TmainTab& t : kMainTabs) {
@@ -123,6 +124,14 @@ private:
         page->colour = tab->colour;
         page->setBoundsRect(fclient);
         tab->page = page;
+    }
+
+    // The selected page keeps to the client box through every size change (a restore, an edge
+    // drag, a resize by the window manager), so that no part of it is left outside the window and
+    // the resize band along the edges stays in reach.
+    void doSizeChanged(qv::TObject* /*sender*/) {
+        if (qv::TformTab* tab = selected(); tab && tab->page)
+            tab->page->setBoundsRect(fclient);
     }
 
     void formClose(qv::TObject* /*sender*/, ui::TCloseAction& /*action*/) {

@@ -524,7 +524,13 @@ TEST(QuorvaneSmoke, MinimiseAndRestoreWithAndWithoutAWindowManager) {
         else
             ASSERT_TRUE(x11::xdotool({"windowmap", id}));
         EXPECT_EQ(findWindow(), window);
-        EXPECT_TRUE(closeByButton(program, window)) << readFile(errors);
+        // The window is back with the keyboard: Alt+F4 closes it (the window manager's own
+        // binding, or the program's without one).
+        ASSERT_TRUE(pointAt(boxOf(window).x + 300, boxOf(window).y + 300));
+        ASSERT_TRUE(x11::xdotool({"key", "alt+F4"}));
+        const std::optional<int> status = program.waitExit(15s);
+        ASSERT_TRUE(status.has_value()) << "Alt+F4 did not reach the restored window";
+        EXPECT_EQ(*status, 0) << readFile(errors);
     }
 }
 

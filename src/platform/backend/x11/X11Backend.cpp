@@ -414,11 +414,12 @@ void X11Backend::Impl::handle(XEvent& ev) {
             w->viewable = true;
             if (w->iconic && !wmRunning) {
                 // Minimised without a window manager, and mapped again by another client: the
-                // window is back.
+                // window is back, and takes the keyboard as a restored window does.
                 w->iconic = false;
                 w->mapped = w->shown;
                 if (client)
                     client->windowStateChanged(w->xid, ui::WindowState::Normal);
+                activate(*w);
             }
             if (w->focusOnMap) {
                 w->focusOnMap = false;
