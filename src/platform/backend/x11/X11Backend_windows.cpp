@@ -376,6 +376,11 @@ void X11Backend::setWindowRect(ui::NativeWindow window, const TRect& rect) {
     XWin* w = d_->find(static_cast<Window>(window));
     if (!w)
         return;
+    // The rect the window has (as last configured) is not asked for again: the program echoes
+    // each move and resize that another client makes, and the echo, arriving after a further
+    // change by that client, would undo it.
+    if (rect == w->rect)
+        return;
     w->rect = rect;
     if (!w->overrideRedirect)
         d_->setSizeHints(*w);
