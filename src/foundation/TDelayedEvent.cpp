@@ -5,6 +5,7 @@
 #include "platform/ui/Timer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ namespace {
 struct Pending {
     std::mutex mu;
     std::vector<TDelayedEvent*> events;
+    // The list's size, read without the lock: most objects are freed while nothing is pending.
+    std::atomic<std::size_t> count{0};
 };
 
 Pending& pending() {
@@ -30,6 +33,8 @@ Pending& pending() {
 
 void TDelayedEvent::objectFreed(const TObject* object) {
     Pending& p = pending();
+    if (p.count.load(std::memory_order_acquire) == 0)
+        return;
     const std::lock_guard lock(p.mu);
     for (TDelayedEvent* e : p.events) {
         if (e == object)
@@ -64,6 +69,7 @@ TDelayedEvent::TDelayedEvent(int32_t interval, TNotifyEvent event) {
         Pending& p = pending();
         const std::lock_guard lock(p.mu);
         p.events.push_back(this);
+        p.count.store(p.events.size(), std::memory_order_release);
         TObject::freeHook().store(&TDelayedEvent::objectFreed, std::memory_order_release);
     }
     timer->setEnabled(true);
@@ -73,6 +79,7 @@ TDelayedEvent::~TDelayedEvent() {
     Pending& p = pending();
     const std::lock_guard lock(p.mu);
     p.events.erase(std::remove(p.events.begin(), p.events.end(), this), p.events.end());
+    p.count.store(p.events.size(), std::memory_order_release);
 }
 
 void TDelayedEvent::restart() {
@@ -97,6 +104,7 @@ void TDelayedEvent::doTimer(TObject* /*timerSender*/) {
         Pending& p = pending();
         const std::lock_guard lock(p.mu);
         p.events.erase(std::remove(p.events.begin(), p.events.end(), this), p.events.end());
+        p.count.store(p.events.size(), std::memory_order_release);
         dropped = cancelled_;
         event = fevent;
         target = sender;
