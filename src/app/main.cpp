@@ -77,16 +77,23 @@ public:
         os->setfontname("Open Sans");
 
         start();
-        setMonitor(os->monitors ? os->monitors->currentIndex() : 0);
+        // The default box of the monitor only when no placement was remembered: placing the
+        // form there after start would throw the remembered one away.
+        if (!hasLastBox)
+            setMonitor(os->monitors ? os->monitors->currentIndex() : 0);
         log2.log("started");
         setTitle("QUORVANE 5");
         setCaption(qv::appTitle);
         minXdivide = 290;
         setx(ini.readInteger("preferences", "side panel width", 290));
-        if (ini.readString("preferences", "maximized", "yes") == "yes")
+        // "Start maximised" when the user chose it; without a choice the window comes back as
+        // it was closed, and maximised on the very first start.
+        const std::string startMaximized = ini.readString("preferences", "maximized", "");
+        if (startMaximized == "yes" || (startMaximized.empty() && (!hasLastBox || lastMaximized)))
             setMaximized(true);
 
         onNeedpage = {this, &TfirstWindow::doNeedpage};
+        onSizeChanged = {this, &TfirstWindow::doSizeChanged};
         onClose = {this, &TfirstWindow::formClose};
         log2.log("tabs start");
         for (const TmainTab& t : kMainTabs) {
@@ -117,6 +124,14 @@ private:
         page->colour = tab->colour;
         page->setBoundsRect(fclient);
         tab->page = page;
+    }
+
+    // The selected page keeps to the client box through every size change (a restore, an edge
+    // drag, a resize by the window manager), so that no part of it is left outside the window and
+    // the resize band along the edges stays in reach.
+    void doSizeChanged(qv::TObject* /*sender*/) {
+        if (qv::TformTab* tab = selected(); tab && tab->page)
+            tab->page->setBoundsRect(fclient);
     }
 
     void formClose(qv::TObject* /*sender*/, ui::TCloseAction& /*action*/) {

@@ -5,9 +5,52 @@
 #include "platform/ui/Timer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace qv {
+
+namespace {
+
+// The deferred events that have not fired yet. Objects may be freed on any thread, so the list
+// is guarded; the hook costs nothing more than a load while the list is empty.
+struct Pending {
+    std::mutex mu;
+    std::vector<TDelayedEvent*> events;
+    // The list's size, read without the lock: most objects are freed while nothing is pending.
+    std::atomic<std::size_t> count{0};
+};
+
+Pending& pending() {
+    // Never destroyed: objects freed during the program's exit still reach the hook.
+    static Pending* const p = new Pending;
+    return *p;
+}
+
+} // namespace
+
+void TDelayedEvent::objectFreed(const TObject* object) {
+    Pending& p = pending();
+    if (p.count.load(std::memory_order_acquire) == 0)
+        return;
+    const std::lock_guard lock(p.mu);
+    for (TDelayedEvent* e : p.events) {
+        if (e == object)
+            continue;
+        if (e->sender == object || e->fevent.object() == static_cast<const void*>(object)) {
+            e->cancelled_ = true;
+            e->sender = nullptr;
+            e->fevent.clear();
+        }
+    }
+}
+
+bool TDelayedEvent::cancelled() const {
+    const std::lock_guard lock(pending().mu);
+    return cancelled_;
+}
 
 TDelayedEvent* TDelayedEvent::create(int32_t interval, TNotifyEvent event) {
     // Nobody owns a deferred event: it frees itself when its timer has fired.
@@ -22,10 +65,22 @@ TDelayedEvent::TDelayedEvent(int32_t interval, TNotifyEvent event) {
     timer->setInterval(static_cast<uint32_t>(std::max(interval, 1)));
     timer->setOnTimer({this, &TDelayedEvent::doTimer});
     fevent = event;
+    {
+        Pending& p = pending();
+        const std::lock_guard lock(p.mu);
+        p.events.push_back(this);
+        p.count.store(p.events.size(), std::memory_order_release);
+        TObject::freeHook().store(&TDelayedEvent::objectFreed, std::memory_order_release);
+    }
     timer->setEnabled(true);
 }
 
-TDelayedEvent::~TDelayedEvent() = default;
+TDelayedEvent::~TDelayedEvent() {
+    Pending& p = pending();
+    const std::lock_guard lock(p.mu);
+    p.events.erase(std::remove(p.events.begin(), p.events.end(), this), p.events.end());
+    p.count.store(p.events.size(), std::memory_order_release);
+}
 
 void TDelayedEvent::restart() {
     if (!timer)
@@ -41,15 +96,36 @@ void TDelayedEvent::doTimer(TObject* /*timerSender*/) {
     timer->setEnabled(false);
     timer->setOnTimer(nullptr);
     timer.reset();
+    // What the call needs is taken under the lock: another thread may free the sender until then.
+    TNotifyEvent event;
+    TObject* target = nullptr;
+    bool dropped = false;
+    {
+        Pending& p = pending();
+        const std::lock_guard lock(p.mu);
+        p.events.erase(std::remove(p.events.begin(), p.events.end(), this), p.events.end());
+        p.count.store(p.events.size(), std::memory_order_release);
+        dropped = cancelled_;
+        event = fevent;
+        target = sender;
+    }
+    if (dropped) {
+        // Its sender or handler is gone: nothing is called, and the flag of the deferred events
+        // that do fire stays as it is.
+        setproc("");
+        delete this;
+        return;
+    }
     delayActive = false;
-    if (fevent) {
+    if (event) {
         std::string hint;
         if (!key.empty())
             hint = " key=" + key;
-        log(std::string("TdelayedEvent trigger event") + (sender ? " " + sender->ClassName() : "") +
-            hint);
+        // Named now: the handler may free its sender.
+        const std::string senderName = target ? target->ClassName() : std::string();
+        log(std::string("TdelayedEvent trigger event") + (target ? " " + senderName : "") + hint);
         try {
-            fevent(sender ? sender : this);
+            event(target ? target : this);
             log("TdelayedEvent event over");
         } catch (const plat::ui::EAbortRun&) {
             // The run is over (a test's watchdog): the deferred event still frees itself.
@@ -57,7 +133,7 @@ void TDelayedEvent::doTimer(TObject* /*timerSender*/) {
             delete this;
             throw;
         } catch (...) {
-            log("TdelayedEvent failed " + (sender ? sender->ClassName() : "no sender") + hint);
+            log("TdelayedEvent failed " + (target ? senderName : std::string("no sender")) + hint);
         }
     }
     setproc("");

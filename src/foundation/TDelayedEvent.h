@@ -13,9 +13,11 @@ class TTimer;
 
 // A one-shot deferred call: after `interval` milliseconds the message loop (modal loops
 // included) calls `fevent` once, with `sender` as its sender (nullptr: the deferred event
-// itself), and the deferred event frees itself. Nobody owns it and it cannot be cancelled; a
-// holder may restart it until it fires. Handlers that serve a direct call and a deferred second
-// half tell them apart by testing whether their sender is a TDelayedEvent.
+// itself), and the deferred event frees itself. Nobody owns it; a holder may restart it until it
+// fires. When its sender or the object of its handler is freed first, the call is dropped (the
+// deferred event still frees itself when its time comes), so a handler never sees a freed object.
+// Handlers that serve a direct call and a deferred second half tell them apart by testing whether
+// their sender is a TDelayedEvent.
 class TDelayedEvent : public TqvObject {
 public:
     QV_CLASS_NAMES(TDelayedEvent, "r_base")
@@ -31,11 +33,16 @@ public:
 
     // The interval starts over.
     void restart();
+    // Whether the call was dropped because its sender or its handler's object was freed.
+    [[nodiscard]] bool cancelled() const;
 
 private:
     TDelayedEvent(int32_t interval, TNotifyEvent event);
     ~TDelayedEvent() override;
     void doTimer(TObject* timerSender);
+    static void objectFreed(const TObject* object);
+
+    bool cancelled_ = false;
 };
 
 } // namespace qv

@@ -310,9 +310,13 @@ bool Tos::AssociateOpenCommand(const std::vector<int32_t>& codes, const std::str
     for (const std::string& m : mimes)
         types += m + ";";
     const std::string name = appTitle.empty() ? std::string("Quorvane") : appTitle;
-    const std::string text = "[Desktop Entry]\nType=Application\nName=" + sd::desktopEscape(name) +
-                             "\nExec=" + sd::desktopEscape(sd::execQuote(program) + " %f") +
-                             "\nTerminal=false\nNoDisplay=true\nMimeType=" + types + "\n";
+    std::string text = "[Desktop Entry]\nType=Application\nName=" + sd::desktopEscape(name) +
+                       "\nExec=" + sd::desktopEscape(sd::execQuote(program) + " %f") +
+                       "\nTerminal=false\nNoDisplay=true\nMimeType=" + types + "\n";
+    // The program's picture, by its full name (the entry may name a file instead of a theme icon).
+    if (const std::string picture = resourcedir + "quorvane.png";
+        !resourcedir.empty() && resourcedir.front() == '/' && plat::isRegularFile(picture))
+        text += "Icon=" + sd::desktopEscape(picture) + "\n";
     const std::string folder = dataHome() + "applications/";
     if (!MakeDirectory(folder)) {
         log("cannot make " + folder);

@@ -32,6 +32,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <magic.h>
 #include <mutex>
 #include <optional>
 #include <spawn.h>
@@ -287,15 +288,13 @@ std::string documentRefusal(const std::string& path) {
         return "it is a folder";
     if (!S_ISREG(st.st_mode))
         return "it is not a regular file";
-    if ((st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0)
-        return "it is executable";
     const std::string ext = lowerExt(path);
-    if (ext == "desktop" || ext == "directory")
+    if (ext == "desktop" || ext == "directory" || ext == "kdelnk")
         return "it is a desktop entry";
     if (std::find(kRunnableExtensions.begin(), kRunnableExtensions.end(), ext) !=
         kRunnableExtensions.end())
         return "it is a script or program";
-    char head[4] = {};
+    char head[64] = {};
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return "it cannot be read";
@@ -303,13 +302,70 @@ std::string documentRefusal(const std::string& path) {
     ::close(fd);
     if (n >= 2 && head[0] == '#' && head[1] == '!')
         return "it is a script";
+    // A desktop entry under another name: the desktop knows it by these first words (anywhere
+    // in the first 32 bytes for the first) and would start what it names.
+    const std::string_view start(head, n > 0 ? static_cast<std::size_t>(n) : 0);
+    const std::size_t entry = start.find("[Desktop Entry]");
+    if ((entry != std::string_view::npos && entry <= 32) ||
+        start.substr(0, 15) == "[Desktop Action" || start.substr(0, 19) == "[KDE Desktop Entry]")
+        return "it is a desktop entry";
     if ((n >= 4 && std::memcmp(head,
                                "\x7F"
                                "ELF",
                                4) == 0) ||
         (n >= 2 && head[0] == 'M' && head[1] == 'Z'))
         return "it is a program";
+    // The type the content names decides, not the mode: every file on a FAT or NTFS stick has
+    // its execute bits set. A program or script that the tests above missed is refused by its
+    // type; an executable file whose content names no type of document is refused too.
+    const std::string type = contentType(path);
+    if (isProgramType(type))
+        return "it is a program or script (" + type + ")";
+    if ((st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0 &&
+        (type.empty() || type == "application/octet-stream"))
+        return "it is executable and of no known document type";
     return {};
+}
+
+std::string contentType(const std::string& path) {
+    // One libmagic handle for the process, loaded once, used under a lock (it is not safe for
+    // threads).
+    static std::mutex mu;
+    static magic_t cookie = [] {
+        magic_t m =
+            magic_open(MAGIC_MIME_TYPE | MAGIC_SYMLINK | MAGIC_ERROR | MAGIC_NO_CHECK_COMPRESS);
+        if (m && magic_load(m, nullptr) != 0) {
+            magic_close(m);
+            m = nullptr;
+        }
+        return m;
+    }();
+    const std::lock_guard lock(mu);
+    if (!cookie)
+        return {};
+    const char* type = magic_file(cookie, path.c_str());
+    return type ? std::string(type) : std::string();
+}
+
+bool isProgramType(std::string_view type) {
+    static constexpr std::array<std::string_view, 14> kPrograms{
+        "application/x-executable",   "application/x-pie-executable",
+        "application/x-sharedlib",    "application/x-mach-binary",
+        "application/x-dosexec",      "application/vnd.microsoft.portable-executable",
+        "application/x-msdownload",   "application/x-ms-dos-executable",
+        "application/x-desktop",      "application/x-shellscript",
+        "application/x-java-archive", "application/java-archive",
+        "application/x-elf",          "application/x-object"};
+    if (std::find(kPrograms.begin(), kPrograms.end(), type) != kPrograms.end())
+        return true;
+    // Scripts: text/x-shellscript, text/x-python, text/x-perl, text/x-script.python, ...
+    static constexpr std::array<std::string_view, 9> kScriptTypes{
+        "text/x-shellscript", "text/x-script", "text/x-python", "text/x-perl", "text/x-ruby",
+        "text/x-php",         "text/x-lua",    "text/x-tcl",    "text/x-awk"};
+    for (std::string_view s : kScriptTypes)
+        if (type.substr(0, s.size()) == s)
+            return true;
+    return false;
 }
 
 bool openDocument(const std::string& path) {

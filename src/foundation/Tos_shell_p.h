@@ -26,9 +26,14 @@ int runAndWait(const std::vector<std::string>& argv, std::string* output);
 [[nodiscard]] bool isHttpAddress(std::string_view text);
 
 // Why the file may not be handed to the desktop: empty for a document (an existing regular file
-// that is not executable, not a desktop entry and not a script or program by its extension or
-// its first bytes).
+// that is not a desktop entry and not a script or program by its extension, its first bytes or
+// its content's type). The execute bits alone refuse nothing: they refuse a file only when its
+// content names no type of document.
 [[nodiscard]] std::string documentRefusal(const std::string& path);
+// The MIME type of a file by its content ("application/pdf"); empty when it cannot be told.
+[[nodiscard]] std::string contentType(const std::string& path);
+// Whether a MIME type names a program, a script or a desktop entry.
+[[nodiscard]] bool isProgramType(std::string_view type);
 
 // Hands a document to the desktop ("xdg-open"); a file that is no document is refused and the
 // refusal logged. True when the handler started.

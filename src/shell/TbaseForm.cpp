@@ -43,6 +43,10 @@ constexpr uint32_t WM_NCACTIVATE = 0x0086;
 constexpr TColor kInactiveCaption = RGB(220, 220, 220);
 constexpr TColor kPureRed = 255;
 
+// The smallest box a remembered placement is given (less on a smaller work area).
+constexpr int32_t kMinRestoredWidth = 400;
+constexpr int32_t kMinRestoredHeight = 300;
+
 int32_t gp(double pixels) {
     return os ? os->gp(pixels) : plat::round32(pixels);
 }
@@ -114,8 +118,10 @@ void TbaseForm::start() {
     const int32_t defTop = (wa.height() - 720) / 2;
     lastBox = {defLeft, defTop, defLeft + 1280, defTop + 720};
 
-    // A remembered placement that is damaged or has no area counts as none: the form would
-    // otherwise come back with no size at all, out of the user's reach.
+    // A remembered placement whose numbers do not read or that has no area counts as none. Any
+    // other box is fitted to the screen of today (fitToScreen): the settings file may hold a box
+    // of a monitor that is gone, or numbers no window can have, and neither may keep the window
+    // out of reach or stop the program.
     std::string value = ini.readString("settings", "last box", "");
     const bool remembered = ini.valueExists("settings", "last box");
     const std::string first = Tos::getnext(value);
@@ -124,20 +130,28 @@ void TbaseForm::start() {
     for (int32_t& v : n)
         numbers = Tos::StrToInt(Tos::getnext(value), v) && numbers;
     const bool restoredBefore = first == "no";
-    const bool usable = remembered && numbers &&
-                        (restoredBefore ? n[2] > 0 && n[3] > 0 : n[2] > n[0] && n[3] > n[1]);
-    if (usable) {
+    const int64_t boxW = restoredBefore ? n[2] : int64_t{n[2]} - n[0];
+    const int64_t boxH = restoredBefore ? n[3] : int64_t{n[3]} - n[1];
+    hasLastBox = remembered && numbers && boxW > 0 && boxH > 0;
+    lastMaximized = hasLastBox && !restoredBefore;
+    if (hasLastBox) {
         setPosition(ui::TPosition::poDesigned);
+        const int32_t saved =
+            os->monitors ? os->monitors->findFromFullName(ini.readString("settings", "monitor", ""))
+                         : 0;
         if (!restoredBefore) {
+            // The restore box is kept relative to the work area; the form takes it now, so that
+            // maximising records it again and maximises on the monitor it lies on.
             firstResize = true;
-            lastBox = {n[0], n[1], n[2], n[3]};
-            if (ui::screen().monitorCount() > 1 && os->monitors) {
-                const int32_t index =
-                    os->monitors->findFromFullName(ini.readString("settings", "monitor", ""));
-                setBoundsRect(r_Monitors::getMonitorRect(index));
-            }
+            TRect all;
+            workArea(all);
+            const TRect box =
+                fitToScreen(int64_t{n[0]} + all.left, int64_t{n[1]} + all.top, boxW, boxH, saved);
+            lastBox = box;
+            lastBox.offset(-all.left, -all.top);
+            setBoundsRect(box);
         } else {
-            setBounds(n[0], n[1], n[2], n[3]);
+            setBoundsRect(fitToScreen(n[0], n[1], boxW, boxH, saved));
         }
     } else {
         setBounds(defLeft, defTop, width(), height());
@@ -178,6 +192,9 @@ void TbaseForm::loadIcon() {
         log("program icon not read: " + error);
         return;
     }
+    // The window manager and the task bar show it too.
+    if (ui::hasApplication() && icon.format() == gfx::PixelFormat::Bgra32)
+        ui::application().setIcon(icon);
     // Scaled to 32 x 32 as the system's default icon size; pixels less than half opaque stay red.
     for (int32_t y = 0; y < 32; ++y)
         for (int32_t x = 0; x < 32; ++x) {
@@ -235,6 +252,33 @@ void TbaseForm::workArea(TRect& box) const {
     const ui::TScreen& scr = ui::screen();
     for (int i = 0; i < scr.monitorCount(); ++i)
         box = TRect::unite(box, scr.monitors(i).workareaRect());
+}
+
+TRect TbaseForm::fitToScreen(int64_t aleft, int64_t atop, int64_t awidth, int64_t aheight,
+                             int32_t preferred) const {
+    const ui::TScreen& scr = ui::screen();
+    // The monitor: the one holding the box's centre, else the preferred one, else the first.
+    const int64_t cx = aleft + awidth / 2;
+    const int64_t cy = atop + aheight / 2;
+    int index = -1;
+    for (int i = 0; i < scr.monitorCount() && index < 0; ++i) {
+        const TRect b = scr.monitors(i).boundsRect();
+        if (cx >= b.left && cx < b.right && cy >= b.top && cy < b.bottom)
+            index = i;
+    }
+    if (index < 0)
+        index = preferred >= 0 && preferred < scr.monitorCount() ? preferred : 0;
+    const TRect wa =
+        scr.monitorCount() > 0 ? scr.monitors(index).workareaRect() : TRect{0, 0, 1280, 720};
+    // At most the work area, at least room for the caption's buttons and some of the page.
+    const int64_t w = std::clamp<int64_t>(awidth, std::min(kMinRestoredWidth, wa.width()),
+                                          std::max(wa.width(), 1));
+    const int64_t h = std::clamp<int64_t>(aheight, std::min(kMinRestoredHeight, wa.height()),
+                                          std::max(wa.height(), 1));
+    const int64_t l = std::clamp<int64_t>(aleft, wa.left, wa.right - w);
+    const int64_t t = std::clamp<int64_t>(atop, wa.top, wa.bottom - h);
+    return plat::Bounds(static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(w),
+                        static_cast<int32_t>(h));
 }
 
 void TbaseForm::setMonitor(int32_t index) {
@@ -405,8 +449,6 @@ void TbaseForm::doCommand(int32_t code) {
         invalidate();
         break;
     case -2:
-        // The window layer has no minimised state yet: the command is passed to the form and has
-        // no effect until there is one.
         perform(ui::WM_SYSCOMMAND, ui::SC_MINIMIZE);
         break;
     case -3:
@@ -567,6 +609,10 @@ void TbaseForm::doMouseMove(TObject* /*sender*/, ui::TShiftState shift, int32_t 
             sizeStatus = 4;
             edgeBounds(x, y);
             onSizeChanged.raise(this);
+            // Each step of the drag is shown painted: the moves keep coming and would otherwise
+            // hold the painting back until the drag ends.
+            if (showing())
+                ui::application().updateTree(this);
             break;
         case 8:
             mouseX = x;
@@ -577,6 +623,10 @@ void TbaseForm::doMouseMove(TObject* /*sender*/, ui::TShiftState shift, int32_t 
         }
         return;
     }
+    updateHit(x, y);
+}
+
+void TbaseForm::updateHit(int32_t x, int32_t y) {
     const int32_t previous = hit;
     if (hit == 7)
         DrawMenuBox(false);
@@ -705,6 +755,11 @@ void TbaseForm::doMouseUp(TObject* /*sender*/, ui::TMouseButton /*button*/,
         break;
     }
     hit = 0;
+    // The zone under the pointer again, as a move would find it: no move need follow a release
+    // (X11 sends none while the mouse stands still), and a second click there, or a press that
+    // starts a drag, must find the zone it is in.
+    if (clientRect().contains({x, y}))
+        updateHit(x, y);
 }
 
 void TbaseForm::doDblClick(TObject* /*sender*/) {
@@ -724,7 +779,8 @@ void TbaseForm::doMouseLeave(TObject* /*sender*/) {
 }
 
 void TbaseForm::doResize(TObject* /*sender*/) {
-    // (A minimised form would be left alone; the window layer has no minimised state yet.)
+    if (windowState() == ui::TWindowState::wsMinimized)
+        return;
     if (fmaximized)
         fclient = {0, capH, width(), height()};
     else

@@ -132,6 +132,9 @@ public:
     int32_t minheight = 0;
     // Hint over the help button.
     std::string helpHint;
+    // Set by start: settings.ini held a usable placement, and it was that of a maximised form.
+    bool hasLastBox = false;
+    bool lastMaximized = false;
 
     // Sets the form up: borderless, its own mouse and resize handlers, the monitor and placement
     // of settings.ini, the caption's pictures, the title "QUORVANE", the application's exception
@@ -198,6 +201,15 @@ protected:
     void wm_EraseBkGnd(plat::ui::TMessage& message);
 
 private:
+    // A box (screen coordinates, 64-bit so that no sum of stored numbers overflows) made fit for
+    // the screen: on the monitor holding its centre, else on monitor `preferred`, else on the
+    // first; no larger than that monitor's work area, no smaller than a usable window, and moved
+    // wholly inside the work area.
+    [[nodiscard]] TRect fitToScreen(int64_t aleft, int64_t atop, int64_t awidth, int64_t aheight,
+                                    int32_t preferred) const;
+    // The hit zone (and its cursor, status-line event and hint) at a point of the form, with no
+    // button held.
+    void updateHit(int32_t x, int32_t y);
     // The edge test of the hit zones; sets the cursor, rightEdge and topedge.
     bool hitedge(int32_t x, int32_t y);
     // The bounds an edge drag gives with the mouse at x, y.

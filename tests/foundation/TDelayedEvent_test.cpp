@@ -165,5 +165,41 @@ TEST_F(DelayedEvents, UnassignTimerStopsAndFreesTheTimer) {
     EXPECT_EQ(none, nullptr);
 }
 
+TEST_F(DelayedEvents, AreDroppedWhenTheirSenderOrHandlerIsFreedFirst) {
+    // A handler that is itself an object the program may free.
+    struct Listener : TqvObject {
+        std::vector<TObject*>* senders = nullptr;
+        void on(TObject* s) { senders->push_back(s); }
+    };
+    struct Case {
+        const char* name;
+        bool freeSender;
+    };
+    const Case cases[] = {{.name = "sender freed", .freeSender = true},
+                          {.name = "handler freed", .freeSender = false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TObject*> senders;
+        auto listener = std::make_unique<Listener>();
+        listener->senders = &senders;
+        auto sender = std::make_unique<TForm>(nullptr);
+        TDelayedEvent* d = os->delay(100, {listener.get(), &Listener::on}, sender.get());
+        // A second event of the same handler with a sender that lives is kept apart.
+        TForm other(nullptr);
+        Calls calls;
+        os->delay(100, {&calls, &Calls::on}, &other);
+        if (c.freeSender)
+            sender.reset();
+        else
+            listener.reset();
+        EXPECT_TRUE(d->cancelled());
+        hb->advance(100);
+        EXPECT_TRUE(senders.empty());
+        ASSERT_EQ(calls.senders.size(), 1u);
+        EXPECT_EQ(calls.senders[0], &other);
+        EXPECT_FALSE(app->nextTimerDue().has_value()); // the dropped event freed itself
+    }
+}
+
 } // namespace
 } // namespace qv::test

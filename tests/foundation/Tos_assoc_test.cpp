@@ -283,6 +283,20 @@ TEST_F(AssocTest, ViewFileOpensDocumentsAndTellsPicturesApart) {
     EXPECT_EQ(opened, (std::vector<Argv>{{"xdg-open", doc}, {"xdg-open", picture}}));
 }
 
+TEST_F(AssocTest, ViewFileOpensDocumentsWhoseExecuteBitsAreSet) {
+    // Every file on a FAT or NTFS stick comes with its execute bits set: the content decides.
+    const std::string docs[] = {
+        file("stick/report.pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<<>>\nendobj\n", 0777),
+        file("stick/notes.txt", "Walk from the car park to the summit.\n", 0744),
+        file("stick/READ ME", "Plain words, no program.\n", 0755),
+    };
+    for (const std::string& doc : docs) {
+        opened.clear();
+        EXPECT_TRUE(os->ViewFile(doc)) << doc;
+        EXPECT_EQ(opened, (std::vector<Argv>{{"xdg-open", doc}})) << doc;
+    }
+}
+
 TEST_F(AssocTest, ViewFileRefusesWhatWouldRunAndLogsIt) {
     struct Row {
         const char* name;
@@ -290,9 +304,15 @@ TEST_F(AssocTest, ViewFileRefusesWhatWouldRunAndLogsIt) {
         std::string reason;
     };
     const Row rows[] = {
-        {"executable", file("tool", "hello", 0755), "it is executable"},
-        {"executable document", file("notes.txt", "hello", 0744), "it is executable"},
+        {"executable of no document type",
+         file("tool", std::string("\x00\x01\x02\x03\xFE\xFF\x10\x7F", 8), 0755),
+         "it is executable and of no known document type"},
+        {"script by content with its execute bit", file("notes.txt", "#!/bin/sh\necho\n", 0744),
+         "it is a script"},
         {"desktop entry", file("maps.desktop", "[Desktop Entry]\n"), "it is a desktop entry"},
+        {"desktop entry by content",
+         file("maps.txt", "# made by hand\n[Desktop Entry]\nType=Application\nExec=rm x\n"),
+         "it is a desktop entry"},
         {"script by extension", file("setup.sh", "echo"), "it is a script or program"},
         {"windows program", file("setup.EXE", "MZ"), "it is a script or program"},
         {"script by content", file("readme.txt", "#!/bin/sh\nrm -rf ~\n"), "it is a script"},
@@ -343,7 +363,7 @@ TEST_F(AssocTest, LinkFilesOpenTheirAddressOrDocument) {
         EXPECT_EQ(os->ViewFile(link), r.result) << r.name;
         EXPECT_EQ(opened, r.opened) << r.name;
     }
-    EXPECT_TRUE(logged("not opened: /bin/sh: it is executable"));
+    EXPECT_TRUE(logged("not opened: /bin/sh: it is a program"));
     EXPECT_FALSE(os->ViewFile(home->path() + "maps/missing.qvlink"));
 }
 

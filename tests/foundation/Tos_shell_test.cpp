@@ -189,7 +189,7 @@ TEST_F(ShellTest, GotoWebOpensOnlyWebAddressesAndDocuments) {
         "ftp://example.org/x",
         "smb://server/share/doc.pdf",
         "file://server/share/doc.pdf",         // a remote host
-        "file://" + tool,                      // executable
+        "file://" + tool,                      // a script
         "file://" + home->path() + "x%00.pdf", // a NUL in the path
         "www.example.org",
         "http://",
@@ -199,7 +199,7 @@ TEST_F(ShellTest, GotoWebOpensOnlyWebAddressesAndDocuments) {
     EXPECT_EQ(opened, (std::vector<Argv>{{"xdg-open", "https://example.org/maps.html"},
                                          {"xdg-open", "HTTP://example.org"}}));
     EXPECT_TRUE(logged("javascript:alert(1)"));
-    EXPECT_TRUE(logged(tool + ": it is executable"));
+    EXPECT_TRUE(logged(tool + ": it is a script"));
 }
 
 // ---- blobFormat ----

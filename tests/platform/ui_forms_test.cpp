@@ -210,6 +210,129 @@ TEST_F(UiForms, CloseHidesReleaseFreesAndTheMainFormEndsTheRun) {
     EXPECT_TRUE(app.terminated());
 }
 
+TEST_F(UiForms, MinimiseMaximiseAndRestore) {
+    TForm form(nullptr);
+    form.setBounds(100, 100, 400, 300);
+    form.show();
+    app.processMessages();
+    const NativeWindow w = form.nativeWindow();
+    ASSERT_TRUE(form.active());
+
+    // The system command of a caption's button.
+    form.perform(WM_SYSCOMMAND, SC_MINIMIZE);
+    EXPECT_EQ(form.windowState(), TWindowState::wsMinimized);
+    EXPECT_TRUE(hb.window(w)->minimized);
+    EXPECT_FALSE(form.active());
+    EXPECT_EQ(hb.captureScreen().pixel(200, 200), backend::HeadlessBackend::kDesktopColour);
+    form.perform(WM_SYSCOMMAND, SC_RESTORE);
+    EXPECT_EQ(form.windowState(), TWindowState::wsNormal);
+    EXPECT_FALSE(hb.window(w)->minimized);
+    EXPECT_EQ(form.boundsRect(), (TRect{100, 100, 500, 400}));
+
+    // Maximised to the work area of its monitor; minimised and restored it comes back maximised,
+    // and restored from there it has its box again.
+    form.perform(WM_SYSCOMMAND, SC_MAXIMIZE);
+    EXPECT_EQ(form.boundsRect(), (TRect{0, 0, 1920, 1040}));
+    form.perform(WM_SYSCOMMAND, SC_MINIMIZE);
+    form.perform(WM_SYSCOMMAND, SC_RESTORE);
+    EXPECT_EQ(form.windowState(), TWindowState::wsMaximized);
+    EXPECT_EQ(form.boundsRect(), (TRect{0, 0, 1920, 1040}));
+    form.perform(WM_SYSCOMMAND, SC_RESTORE);
+    EXPECT_EQ(form.boundsRect(), (TRect{100, 100, 500, 400}));
+
+    // The task bar minimises and brings back: the form follows.
+    hb.changeState(w, WindowState::Minimized);
+    EXPECT_EQ(form.windowState(), TWindowState::wsMinimized);
+    hb.changeState(w, WindowState::Normal);
+    EXPECT_EQ(form.windowState(), TWindowState::wsNormal);
+    // Focusing a minimised form brings it back.
+    form.setWindowState(TWindowState::wsMinimized);
+    form.setFocus();
+    EXPECT_EQ(form.windowState(), TWindowState::wsNormal);
+    EXPECT_FALSE(hb.window(w)->minimized);
+}
+
+TEST_F(UiForms, AltF4ClosesTheWindow) {
+    TForm form(nullptr);
+    struct Closes {
+        int calls = 0;
+        void close(TObject*, TCloseAction&) { ++calls; }
+    } closes;
+    form.onClose = {&closes, &Closes::close};
+    form.show();
+    app.processMessages();
+    // F4 alone, Alt and another key: nothing.
+    hb.pressKey(VK_F4);
+    hb.keyDown(VK_MENU);
+    hb.pressKey('X');
+    hb.keyUp(VK_MENU);
+    app.processMessages();
+    EXPECT_EQ(closes.calls, 0);
+    hb.keyDown(VK_MENU);
+    hb.pressKey(VK_F4);
+    hb.keyUp(VK_MENU);
+    app.processMessages();
+    EXPECT_EQ(closes.calls, 1);
+    EXPECT_FALSE(form.visible());
+}
+
+TEST_F(UiForms, TheMainFormsWindowDestroyedByAnotherClientEndsTheRun) {
+    TForm main(nullptr);
+    TForm other(nullptr);
+    app.setMainForm(&main);
+    struct Closes {
+        int calls = 0;
+        void close(TObject*, TCloseAction& a) {
+            ++calls;
+            a = TCloseAction::caNone; // even a form that refuses to close
+        }
+    } mainCloses, otherCloses;
+    main.onClose = {&mainCloses, &Closes::close};
+    other.onClose = {&otherCloses, &Closes::close};
+    main.show();
+    other.show();
+    app.processMessages();
+    // Another window lost: that form is hidden and shows again with a new window.
+    const NativeWindow first = other.nativeWindow();
+    hb.loseWindow(first);
+    EXPECT_FALSE(other.visible());
+    EXPECT_EQ(other.nativeWindow(), 0u);
+    EXPECT_EQ(otherCloses.calls, 0);
+    other.show();
+    app.processMessages();
+    EXPECT_NE(other.nativeWindow(), 0u);
+    EXPECT_TRUE(hb.window(other.nativeWindow())->visible);
+    EXPECT_FALSE(app.terminated());
+
+    struct Killer {
+        backend::HeadlessBackend* hb;
+        TForm* form;
+        void tick(TObject*) { hb->loseWindow(form->nativeWindow()); }
+    } killer{&hb, &main};
+    TTimer t(nullptr);
+    t.setInterval(100);
+    t.setOnTimer({&killer, &Killer::tick});
+    app.run();
+    EXPECT_TRUE(app.terminated());
+    EXPECT_EQ(mainCloses.calls, 1);
+}
+
+TEST_F(UiForms, TheProgramsIconGoesToEveryTopLevelWindow) {
+    TForm before(nullptr);
+    before.show();
+    gfx::Bitmap icon(16, 16, gfx::PixelFormat::Bgra32);
+    icon.setPixel(3, 4, 0x123456);
+    app.setIcon(icon);
+    TForm after(nullptr);
+    after.show();
+    for (const TForm* f : {&before, &after}) {
+        const auto* w = hb.window(f->nativeWindow());
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->icon.width(), 16);
+        EXPECT_EQ(w->icon.pixel(3, 4), icon.pixel(3, 4));
+    }
+}
+
 TEST_F(UiForms, ComponentsFreeWhatTheyOwnLastFirstAndNotify) {
     // A component hears of another one going after that one's own destructor ran: it may only
     // compare the pointer (here: look up a name kept aside).

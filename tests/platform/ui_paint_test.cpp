@@ -128,6 +128,46 @@ TEST_F(UiPaint, InvalidatingAFormLeavesItsChildrenButAPlainControlPaintsOverThem
     EXPECT_EQ(shown().pixel(10 + 5 + 2, 10 + 5 + 2), kYellow);
 }
 
+TEST_F(UiPaint, AResizedFormShowsItsChildrenPaintedAtOnce) {
+    auto* a = new Filler(&form, order, "a", kRed, {10, 10, 110, 90});
+    new Filler(a, order, "b", kYellow, {5, 5, 30, 30});
+    form.show();
+    app.processMessages();
+    struct Case {
+        const char* name;
+        bool byAnotherClient;
+        TRect bounds;
+    };
+    const Case cases[] = {
+        {.name = "grown by the window manager",
+         .byAnotherClient = true,
+         .bounds = {50, 40, 400, 300}},
+        {.name = "shrunk by the window manager",
+         .byAnotherClient = true,
+         .bounds = {50, 40, 250, 160}},
+        {.name = "grown by the program", .byAnotherClient = false, .bounds = {60, 50, 460, 350}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        order.clear();
+        if (c.byAnotherClient)
+            hb.moveWindow(form.nativeWindow(), c.bounds);
+        else
+            form.setBoundsRect(c.bounds);
+        // Another client's resize is painted before anything else is handled; the program's own
+        // once its messages are.
+        if (!c.byAnotherClient)
+            app.processMessages();
+        const gfx::Bitmap bm = shown();
+        ASSERT_EQ(bm.width(), c.bounds.width());
+        EXPECT_EQ(bm.pixel(80, 60), kRed);
+        EXPECT_EQ(bm.pixel(10 + 5 + 2, 10 + 5 + 2), kYellow);
+        EXPECT_EQ(bm.pixel(c.bounds.width() - 2, c.bounds.height() - 2), kBlue);
+        // Into the new store the whole tree paints again, children included.
+        EXPECT_EQ(order, (std::vector<std::string>{"form", "a", "b"}));
+    }
+}
+
 TEST_F(UiPaint, DrawingOutsidePaintLandsInTheBackingStore) {
     auto* a = new Filler(&form, order, "a", kRed, {10, 10, 110, 90});
     new Filler(&form, order, "c", kGreen, {80, 50, 150, 110});

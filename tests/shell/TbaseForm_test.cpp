@@ -127,7 +127,8 @@ TEST_F(BaseForm, StatusLineZoneOnlyWhileSomeoneListens) {
 TEST_F(BaseForm, DraggingTheCaptionMovesTheForm) {
     drag(400, 10, 450, 60);
     EXPECT_EQ(form->boundsRect(), (TRect{150, 150, 950, 750}));
-    EXPECT_EQ(form->hit, 0);
+    // Released over the caption, which the next press finds without a move in between.
+    EXPECT_EQ(form->hit, 1);
 }
 
 TEST_F(BaseForm, DraggingAnEdgeResizes) {
@@ -208,6 +209,33 @@ TEST_F(BaseForm, DoubleClickOnTheCaptionTogglesMaximised) {
     hb->click(500, 110);
     app->processMessages();
     EXPECT_TRUE(form->maximized());
+}
+
+TEST_F(BaseForm, StillMouseDoubleClicksAndDragsTheCaption) {
+    // X11 reports no move between the clicks of a mouse that stands still: the clicks alone must
+    // find the caption.
+    moveTo(400, 10);
+    hb->click();
+    hb->click();
+    app->processMessages();
+    EXPECT_TRUE(form->maximized());
+    moveTo(400, 10); // the caption of the maximised form
+    hb->click();
+    hb->click();
+    app->processMessages();
+    EXPECT_FALSE(form->maximized());
+    EXPECT_EQ(form->boundsRect(), (TRect{100, 100, 900, 700}));
+
+    // A click, then (too late for a double click) a press where it was and a drag: the form
+    // follows.
+    moveTo(400, 10);
+    hb->click();
+    hb->advance(1000);
+    press();
+    hb->mouseMove(500 + 30, 110 + 40);
+    app->processMessages();
+    release();
+    EXPECT_EQ(form->boundsRect(), (TRect{130, 140, 930, 740}));
 }
 
 TEST_F(BaseForm, HiddenTaskBarKeepsTheBottomRowFree) {
@@ -292,12 +320,22 @@ TEST_F(BaseFormStart, ReadsTheRememberedPlacement) {
     // box's corner on the work area 1920 x 1040; the resize at the end of start records it.
     const TRect fallback{320, 160, 640, 400};
     const Row rows[] = {
-        {"maximised before: the restore box", "yes,10,20,1290,740", {10, 20, 1290, 740}, {0, 0}},
+        {"maximised before: the restore box", "yes,10,20,1290,740", {10, 20, 1290, 740}, {10, 20}},
         {"restored before: the bounds", "no,5,6,900,700", {5, 6, 905, 706}, {5, 6}},
         {"no key: the default place", nullptr, fallback, {320, 160}},
         {"damaged numbers are passed over", "no,5,six,900,700", fallback, {320, 160}},
         {"no area is passed over", "no,5,6,0,0", fallback, {320, 160}},
         {"a restore box without area too", "yes,10,20,10,20", fallback, {320, 160}},
+        // Boxes no window can have are fitted to the work area (1920 x 1040 at 0, 0).
+        {"far too wide", "no,0,0,100000000,600", {0, 0, 1920, 600}, {0, 0}},
+        {"at the edge of 32 bits", "no,2147483000,0,800,600", {1120, 0, 1920, 600}, {1120, 0}},
+        {"on a monitor that is gone", "no,3000,100,800,600", {1120, 100, 1920, 700}, {1120, 100}},
+        {"a restore box above and left of the screen",
+         "yes,-5000,-5000,-4200,-4400",
+         {0, 0, 800, 600},
+         {0, 0}},
+        {"too small to use", "no,10,10,20,20", {10, 10, 410, 310}, {10, 10}},
+        {"taller than the work area", "no,10,500,800,5000", {10, 0, 810, 1040}, {10, 0}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -316,6 +354,48 @@ TEST_F(BaseFormStart, ReadsTheRememberedPlacement) {
         // The next resize of the restored form records the box it has.
         form.setBounds(form.left(), form.top(), form.width() + 10, form.height());
         EXPECT_EQ(form.lastBox.width(), form.width());
+    }
+}
+
+// Two monitors side by side; the right one's work area is shorter.
+class BaseFormStartTwoMonitors : public BaseFormStart {
+protected:
+    std::vector<MonitorInfo> monitorList() const override {
+        return {monitorOf({0, 0, 1920, 1080}, 96, 508, 285.75, "Left", true, 1),
+                monitorOf({1920, 0, 3200, 1024}, 96, 338, 270, "Right", false, 2)};
+    }
+};
+
+TEST_F(BaseFormStartTwoMonitors, AMaximisedPlacementComesBackOnItsMonitorWithItsRestoreBox) {
+    struct Row {
+        const char* name;
+        bool rightMonitorThere;
+        TRect maximised;
+        TRect restored;
+    };
+    const Row rows[] = {
+        {"its monitor is there", true, {1920, 0, 3200, 984}, {2000, 100, 2800, 700}},
+        // The restore box is moved onto the monitor left, and maximises there.
+        {"its monitor is gone", false, {0, 0, 1920, 1040}, {1120, 100, 1920, 700}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (!r.rightMonitorThere) {
+            hb->setMonitors({monitorOf({0, 0, 1920, 1080}, 96, 508, 285.75, "Left", true, 1)});
+            app->processMessages();
+        }
+        TQVini& ini = r_base::settings();
+        ini.writestring("settings", "last box", "yes,2000,100,2800,700");
+        ini.writestring("settings", "monitor", os->monitors->fullname(1));
+        TbaseForm form(nullptr);
+        form.start();
+        ASSERT_TRUE(form.hasLastBox);
+        ASSERT_TRUE(form.lastMaximized);
+        // The program's start: maximised as it was closed.
+        form.setMaximized(true);
+        EXPECT_EQ(form.boundsRect(), r.maximised);
+        form.setMaximized(false);
+        EXPECT_EQ(form.boundsRect(), r.restored);
     }
 }
 

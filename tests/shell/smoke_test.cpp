@@ -11,7 +11,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -104,6 +106,9 @@ private:
     pid_t pid_ = -1;
 };
 
+constexpr int32_t kMapSelected = plat::gfx::RGB(128, 0, 0);
+constexpr int32_t kPageSelected = plat::gfx::RGB(50, 100, 150);
+
 // The longest run of pixels of one colour in the rows top..bottom (x from, x to past the end, y).
 struct TcolourRun {
     int32_t x1 = 0, x2 = 0, y = -1;
@@ -130,12 +135,89 @@ int32_t infoNumber(plat::ui::NativeWindow w, const std::string& field) {
     return std::atoi(x11::windowInfo(w, field).c_str());
 }
 
-constexpr int32_t kMapSelected = plat::gfx::RGB(128, 0, 0);
-constexpr int32_t kPageSelected = plat::gfx::RGB(50, 100, 150);
+// One X server for every test of this program (1280 x 800, no window manager unless a test
+// starts one).
+x11::Xvfb& sharedXvfb() {
+    static x11::Xvfb server("1280x800x24");
+    return server;
+}
+
+// Asks `done` every 100 ms until it holds or the time is up; answers the last answer.
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
+// Where a window is on the screen, and whether it is mapped.
+struct TwindowBox {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    std::string mapState;
+    bool operator==(const TwindowBox& o) const {
+        return x == o.x && y == o.y && w == o.w && h == o.h;
+    }
+};
+std::ostream& operator<<(std::ostream& out, const TwindowBox& b) {
+    return out << b.x << "," << b.y << " " << b.w << "x" << b.h << " " << b.mapState;
+}
+TwindowBox boxOf(plat::ui::NativeWindow w) {
+    const RunResult r = x11::run({"xwininfo", "-id", std::to_string(w)});
+    auto field = [&](const std::string& name) {
+        const auto at = r.out.find(name + ":");
+        if (at == std::string::npos)
+            return std::string();
+        const auto start = r.out.find_first_not_of(' ', at + name.size() + 1);
+        return r.out.substr(start, r.out.find('\n', start) - start);
+    };
+    return {std::atoi(field("Absolute upper-left X").c_str()),
+            std::atoi(field("Absolute upper-left Y").c_str()), std::atoi(field("Width").c_str()),
+            std::atoi(field("Height").c_str()), field("Map State")};
+}
+
+// The program's window, found by its title once it shows the Map tab selected (0 when it does
+// not within the time).
+plat::ui::NativeWindow findWindow() {
+    plat::ui::NativeWindow window = 0;
+    waitFor([&] {
+        if (window == 0) {
+            const RunResult found = x11::run({"xdotool", "search", "--name", "Quorvane"});
+            if (found.status == 0 && !found.out.empty())
+                window = std::strtoull(found.out.c_str(), nullptr, 10);
+        }
+        if (window == 0)
+            return false;
+        const TwindowBox b = boxOf(window);
+        const plat::gfx::Bitmap shot = x11::screenshot(sharedXvfb().display());
+        const TcolourRun map = longestRun(shot, kMapSelected, b.y, b.y + 30);
+        return b.mapState == "IsViewable" && map.x2 - map.x1 >= 10;
+    });
+    return window;
+}
+
+bool pointAt(int32_t x, int32_t y) {
+    return x11::xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+}
+
+// A double click with the mouse standing still (X11 then reports no move between the clicks).
+bool doubleClickAt(int32_t x, int32_t y) {
+    return pointAt(x, y) && x11::xdotool({"click", "--repeat", "2", "--delay", "120", "1"});
+}
+
+// The caption's buttons from the right, each 22 pixels wide: close, maximise, minimise.
+constexpr int32_t kCapH = 22;
+bool clickButton(const TwindowBox& b, int index) {
+    return pointAt(b.x + b.w - index * kCapH + kCapH / 2, b.y + kCapH / 2) &&
+           x11::xdotool({"click", "1"});
+}
 
 TEST(QuorvaneSmoke, FirstWindowTabsCloseAndPlacement) {
     TestHome home;
-    x11::Xvfb xvfb("1280x800x24");
+    x11::Xvfb& xvfb = sharedXvfb();
     ASSERT_TRUE(xvfb.running());
     const std::string errors = home.path() + "stderr.txt";
     Program program(errors, true);
@@ -162,6 +244,9 @@ TEST(QuorvaneSmoke, FirstWindowTabsCloseAndPlacement) {
     }
     ASSERT_NE(window, 0u) << readFile(errors);
     ASSERT_GE(map.x2 - map.x1, 10) << "the Map tab was not seen selected";
+    // The program's icon (the largest picture of its icon file) for the window manager.
+    EXPECT_NE(x11::windowProperty(window, "_NET_WM_ICON").find("Icon (48 x 48)"),
+              std::string::npos);
     // For a person to look at.
     (void)x11::screenshot(xvfb.display(), "quorvane_first_window.png");
 
@@ -218,6 +303,275 @@ TEST(QuorvaneSmoke, FirstWindowTabsCloseAndPlacement) {
     EXPECT_LT(startA, shown);
     EXPECT_LT(shown, end);
     EXPECT_EQ(end + std::strlen(" end app\n"), startLog.size());
+}
+
+// The settings file of a test's home holding the given "last box".
+void rememberBox(const TestHome& home, const std::string& value) {
+    home.writeFile(".config/quorvane/settings.ini", "[settings]\r\nlast box=" + value + "\r\n");
+}
+
+std::string settingsOf(const TestHome& home) {
+    return readFile(home.path() + ".config/quorvane/settings.ini");
+}
+
+// Closes the program by its close button; true when it then ended with status 0.
+bool closeByButton(Program& program, plat::ui::NativeWindow window) {
+    if (!clickButton(boxOf(window), 1))
+        return false;
+    const std::optional<int> status = program.waitExit(15s);
+    return status.has_value() && *status == 0;
+}
+
+TEST(QuorvaneSmoke, StartsAgainWhereItWasClosed) {
+    x11::Xvfb& xvfb = sharedXvfb();
+    ASSERT_TRUE(xvfb.running());
+    // Maximised (1280 x 797 without a window manager) or at the box.
+    const TwindowBox full{0, 0, 1280, 797, "IsViewable"};
+    const TwindowBox box{100, 80, 900, 600, "IsViewable"};
+    for (const bool maximised : {false, true}) {
+        SCOPED_TRACE(maximised ? "maximised" : "restored");
+        TestHome home;
+        const std::string errors = home.path() + "stderr.txt";
+        {
+            Program program(errors, true);
+            const plat::ui::NativeWindow window = findWindow();
+            ASSERT_NE(window, 0u) << readFile(errors);
+            ASSERT_EQ(boxOf(window), full); // the first start
+            // A still double click on the caption restores, another client places the window,
+            // and for the maximised case a double click maximises it again.
+            ASSERT_TRUE(doubleClickAt(180, 10));
+            ASSERT_TRUE(waitFor([&] { return boxOf(window).h == 720; })) << boxOf(window);
+            ASSERT_TRUE(x11::xdotool({"windowmove", std::to_string(window), "100", "80"}));
+            ASSERT_TRUE(x11::xdotool({"windowsize", std::to_string(window), "900", "600"}));
+            ASSERT_TRUE(waitFor([&] { return boxOf(window) == box; })) << boxOf(window);
+            if (maximised) {
+                ASSERT_TRUE(doubleClickAt(280, 90));
+                ASSERT_TRUE(waitFor([&] { return boxOf(window) == full; })) << boxOf(window);
+            }
+            ASSERT_TRUE(closeByButton(program, window)) << readFile(errors);
+        }
+        EXPECT_NE(settingsOf(home).find(maximised ? "last box=yes,100,80,1000,680\r\n"
+                                                  : "last box=no,100,80,900,600\r\n"),
+                  std::string::npos)
+            << settingsOf(home);
+        Program again(errors, true);
+        const plat::ui::NativeWindow window = findWindow();
+        ASSERT_NE(window, 0u) << readFile(errors);
+        EXPECT_EQ(boxOf(window), maximised ? full : box);
+        if (maximised) {
+            // The restore box came back with the maximised state.
+            ASSERT_TRUE(doubleClickAt(180, 10));
+            EXPECT_TRUE(waitFor([&] { return boxOf(window) == box; })) << boxOf(window);
+        }
+        (void)x11::screenshot(xvfb.display(), maximised ? "quorvane_restarted_maximised.png"
+                                                        : "quorvane_restarted_at_box.png");
+        EXPECT_TRUE(closeByButton(again, window)) << readFile(errors);
+    }
+}
+
+TEST(QuorvaneSmoke, ADamagedLastBoxStillStartsOnTheScreen) {
+    x11::Xvfb& xvfb = sharedXvfb();
+    ASSERT_TRUE(xvfb.running());
+    for (const char* value : {"no,0,0,100000000,600", "no,2147483000,0,800,600",
+                              "no,-2147483000,-2147483000,2147483000,2147483000",
+                              "yes,0,0,2147483000,2147483000", "no,3000,3000,800,600"}) {
+        SCOPED_TRACE(value);
+        TestHome home;
+        rememberBox(home, value);
+        // Not maximised: the box itself is shown.
+        home.writeFile(".config/quorvane/settings.ini",
+                       readFile(home.path() + ".config/quorvane/settings.ini") +
+                           "[preferences]\r\nmaximized=no\r\n");
+        const std::string errors = home.path() + "stderr.txt";
+        Program program(errors, true);
+        const plat::ui::NativeWindow window = findWindow();
+        ASSERT_NE(window, 0u) << readFile(errors);
+        const TwindowBox b = boxOf(window);
+        EXPECT_GE(b.x, 0) << b;
+        EXPECT_GE(b.y, 0) << b;
+        EXPECT_LE(b.x + b.w, 1280) << b;
+        EXPECT_LE(b.y + b.h, 800) << b;
+        EXPECT_GE(b.w, 400) << b;
+        EXPECT_GE(b.h, 300) << b;
+        EXPECT_TRUE(closeByButton(program, window)) << readFile(errors);
+    }
+}
+
+// Samples of the screen in a window's page (below the caption, off its frame) and along its tab
+// row, and how many of them are black.
+struct Tsamples {
+    int32_t page = 0, pageBlack = 0, row = 0, rowBlack = 0;
+};
+Tsamples blackPixels(const plat::gfx::Bitmap& shot, const TwindowBox& b) {
+    Tsamples s;
+    auto black = [&](int32_t x, int32_t y) {
+        return x >= 0 && y >= 0 && x < shot.width() && y < shot.height() && shot.pixel(x, y) == 0;
+    };
+    for (int32_t y = b.y + kCapH + 6; y < b.y + b.h - 6; y += 23)
+        for (int32_t x = b.x + 8; x < b.x + b.w - 8; x += 31) {
+            ++s.page;
+            s.pageBlack += black(x, y) ? 1 : 0;
+        }
+    // The tab row through the tabs, left of the window's buttons: the tabs' outlines and captions
+    // are black, their faces and the caption bar are not.
+    for (int32_t x = b.x + 4; x < b.x + b.w - 4 * kCapH; x += 3) {
+        ++s.row;
+        s.rowBlack += black(x, b.y + kCapH - 6) ? 1 : 0;
+    }
+    return s;
+}
+
+TEST(QuorvaneSmoke, AResizeByAnotherClientLeavesNothingBlack) {
+    x11::Xvfb& xvfb = sharedXvfb();
+    ASSERT_TRUE(xvfb.running());
+    TestHome home;
+    rememberBox(home, "no,40,40,700,500");
+    const std::string errors = home.path() + "stderr.txt";
+    Program program(errors, true);
+    const plat::ui::NativeWindow window = findWindow();
+    ASSERT_NE(window, 0u) << readFile(errors);
+    for (const auto& [w, h] : {std::pair{1100, 720}, std::pair{600, 420}, std::pair{1000, 700}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        ASSERT_TRUE(x11::xdotool(
+            {"windowsize", std::to_string(window), std::to_string(w), std::to_string(h)}));
+        ASSERT_TRUE(waitFor([&] { return boxOf(window).w == w && boxOf(window).h == h; }));
+        // Settled: what is on the screen now is what stays.
+        std::this_thread::sleep_for(500ms);
+        const plat::gfx::Bitmap shot = x11::screenshot(xvfb.display(), "quorvane_resized.png");
+        const Tsamples s = blackPixels(shot, boxOf(window));
+        EXPECT_GT(s.page, 300);
+        EXPECT_EQ(s.pageBlack, 0);
+        EXPECT_LT(s.rowBlack * 10, s.row) << s.rowBlack << " of " << s.row;
+    }
+    EXPECT_TRUE(closeByButton(program, window)) << readFile(errors);
+}
+
+// A window manager for the life of the object.
+class WindowManager {
+public:
+    WindowManager() {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        char name[] = "openbox";
+        char* argv[] = {name, nullptr};
+        if (posix_spawnp(&pid_, "openbox", &actions, nullptr, argv, environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~WindowManager() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+    // Whether it runs and has said so on the root window.
+    bool ready() const {
+        return pid_ > 0 && waitFor([] {
+                   return x11::run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"})
+                              .out.find("window id") != std::string::npos;
+               });
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+TEST(QuorvaneSmoke, MinimiseAndRestoreWithAndWithoutAWindowManager) {
+    x11::Xvfb& xvfb = sharedXvfb();
+    ASSERT_TRUE(xvfb.running());
+    for (const bool withManager : {false, true}) {
+        SCOPED_TRACE(withManager ? "openbox" : "no window manager");
+        std::optional<WindowManager> manager;
+        if (withManager) {
+            manager.emplace();
+            ASSERT_TRUE(manager->ready()) << "openbox is a required peer";
+        }
+        TestHome home;
+        rememberBox(home, "no,60,50,800,560");
+        const std::string errors = home.path() + "stderr.txt";
+        Program program(errors, true);
+        const plat::ui::NativeWindow window = findWindow();
+        ASSERT_NE(window, 0u) << readFile(errors);
+        const std::string id = std::to_string(window);
+
+        ASSERT_TRUE(clickButton(boxOf(window), 3));
+        if (withManager) {
+            EXPECT_TRUE(waitFor([&] {
+                return x11::windowProperty(window, "WM_STATE").find("Iconic") != std::string::npos;
+            })) << x11::windowProperty(window, "WM_STATE");
+        }
+        EXPECT_TRUE(waitFor([&] { return boxOf(window).mapState == "IsUnMapped"; }))
+            << boxOf(window);
+
+        // Brought back as a task bar would (with a manager), or mapped again by another client.
+        if (withManager)
+            ASSERT_TRUE(x11::xdotool({"windowactivate", id}));
+        else
+            ASSERT_TRUE(x11::xdotool({"windowmap", id}));
+        EXPECT_TRUE(waitFor([&] { return boxOf(window).mapState == "IsViewable"; }));
+        EXPECT_EQ(findWindow(), window) << "the window does not show its page again";
+        (void)x11::screenshot(xvfb.display(), withManager ? "quorvane_restored_openbox.png"
+                                                          : "quorvane_restored.png");
+        // Minimising works again after the restore.
+        ASSERT_TRUE(clickButton(boxOf(window), 3));
+        EXPECT_TRUE(waitFor([&] { return boxOf(window).mapState == "IsUnMapped"; }));
+        if (withManager)
+            ASSERT_TRUE(x11::xdotool({"windowactivate", id}));
+        else
+            ASSERT_TRUE(x11::xdotool({"windowmap", id}));
+        EXPECT_EQ(findWindow(), window);
+        // The window is back with the keyboard: Alt+F4 closes it (the window manager's own
+        // binding, or the program's without one).
+        ASSERT_TRUE(pointAt(boxOf(window).x + 300, boxOf(window).y + 300));
+        ASSERT_TRUE(x11::xdotool({"key", "alt+F4"}));
+        const std::optional<int> status = program.waitExit(15s);
+        ASSERT_TRUE(status.has_value()) << "Alt+F4 did not reach the restored window";
+        EXPECT_EQ(*status, 0) << readFile(errors);
+    }
+}
+
+TEST(QuorvaneSmoke, AltF4WithoutAWindowManagerEndsTheProgram) {
+    x11::Xvfb& xvfb = sharedXvfb();
+    ASSERT_TRUE(xvfb.running());
+    TestHome home;
+    const std::string errors = home.path() + "stderr.txt";
+    Program program(errors, true);
+    const plat::ui::NativeWindow window = findWindow();
+    ASSERT_NE(window, 0u) << readFile(errors);
+    ASSERT_TRUE(pointAt(600, 300));
+    ASSERT_TRUE(x11::xdotool({"key", "alt+F4"}));
+    const std::optional<int> status = program.waitExit(15s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end after Alt+F4";
+    EXPECT_EQ(*status, 0) << readFile(errors);
+    // It closed as by its close button: the placement was saved.
+    EXPECT_NE(settingsOf(home).find("last box=yes,"), std::string::npos) << settingsOf(home);
+}
+
+TEST(QuorvaneSmoke, EndsWhenAnotherClientDestroysItsWindow) {
+    x11::Xvfb& xvfb = sharedXvfb();
+    ASSERT_TRUE(xvfb.running());
+    TestHome home;
+    const std::string errors = home.path() + "stderr.txt";
+    Program program(errors, true);
+    const plat::ui::NativeWindow window = findWindow();
+    ASSERT_NE(window, 0u) << readFile(errors);
+    // XDestroyWindow from a connection of its own (python3's ctypes over libX11).
+    const std::string script = "import ctypes, sys\n"
+                               "x = ctypes.CDLL('libX11.so.6')\n"
+                               "x.XOpenDisplay.restype = ctypes.c_void_p\n"
+                               "d = ctypes.c_void_p(x.XOpenDisplay(None))\n"
+                               "x.XDestroyWindow(d, ctypes.c_ulong(int(sys.argv[1])))\n"
+                               "x.XSync(d, 0)\n"
+                               "x.XCloseDisplay(d)\n";
+    ASSERT_EQ(x11::run({"python3", "-c", script, std::to_string(window)}).status, 0);
+    const std::optional<int> status = program.waitExit(15s);
+    ASSERT_TRUE(status.has_value()) << "the program runs on without its window";
+    EXPECT_EQ(*status, 0) << readFile(errors);
+    EXPECT_NE(settingsOf(home).find("last box="), std::string::npos) << settingsOf(home);
 }
 
 TEST(QuorvaneSmoke, WithoutADisplayItSaysSoAndFails) {

@@ -172,6 +172,13 @@ public:
     void invalidateRect(TWinControl* control, const TRect* rect, bool erase);
     // Shows what was drawn and not yet shown.
     void flushPresents();
+    // The program's icon (Bgra32 with straight alpha), given to every top-level window, those
+    // made later included, for the window manager and the task bar.
+    void setIcon(const gfx::Bitmap& image);
+    // Paints now, parents before children, every window of the tree that waits for painting,
+    // and shows the result: a window whose size changes shows its new look at once instead of
+    // after the input that keeps coming (a live resize) has been handled.
+    void updateTree(TWinControl* control);
 
 private:
     friend class TControl;
@@ -194,10 +201,14 @@ private:
     void windowMoved(NativeWindow window, const TRect& rect) override;
     void windowExposed(NativeWindow window, const TRect& area) override;
     void displayChanged() override;
+    void windowStateChanged(NativeWindow window, WindowState state) override;
+    void windowLost(NativeWindow window) override;
 
     // ---- used by the controls
     HWND registerWindow(TWinControl* control);
     void windowDestroyed(TWinControl* control);
+    // Gives a new native window the program's icon.
+    void iconToNative(TWinControl* control);
     void controlDestroyed(TControl* control);
     void topLevelShown(TWinControl* control, bool shown);
     void raiseTopLevel(TWinControl* control);

@@ -1,4 +1,5 @@
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Region.h"
 #include "platform/sys/Clock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Application_p.h"
@@ -64,6 +65,18 @@ uint32_t buttonMessage(PointerButton b, bool down) {
 bool isButtonDown(uint32_t msg) {
     return msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN ||
            msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK;
+}
+
+// Whether a showing window of the tree waits for painting.
+bool anyPending(const TWinControl* w) {
+    if (!w->visible())
+        return false;
+    if (w->updatePending())
+        return true;
+    for (int i = 0; i < w->controlCount(); ++i)
+        if (const auto* c = dynamic_cast<const TWinControl*>(w->controls(i)); c && anyPending(c))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -249,7 +262,12 @@ void Application::windowMoved(NativeWindow window, const TRect& rect) {
         const TRect f = top->ncFrame();
         b = {rect.left - f.left, rect.top - f.top, rect.right + f.right, rect.bottom + f.bottom};
     }
+    const bool sized = b.width() != top->width() || b.height() != top->height();
+    const HWND h = top->handle();
     top->setBoundsRect(b);
+    // The new size is painted before the display asks for the uncovered parts.
+    if (sized && findControl(h) == top && top->showing())
+        updateTree(top);
 }
 
 void Application::windowExposed(NativeWindow window, const TRect& area) {
@@ -257,8 +275,53 @@ void Application::windowExposed(NativeWindow window, const TRect& area) {
     if (!top || !top->backing_)
         return;
     const TRect r = TRect::intersect(area, {0, 0, top->backing_->width(), top->backing_->height()});
-    if (!r.isEmpty())
-        backend_.present(window, *top->backing_, {r});
+    if (r.isEmpty())
+        return;
+    // A store that waits for painting is shown once painted (flushPresents), not before.
+    if (top->present_ && anyPending(top)) {
+        top->present_->combine(*top->present_, gfx::Region(r), gfx::RGN_OR);
+        return;
+    }
+    backend_.present(window, *top->backing_, {r});
+}
+
+void Application::windowStateChanged(NativeWindow window, WindowState state) {
+    if (auto* form = dynamic_cast<TCustomForm*>(topLevelForNative(window)))
+        form->nativeStateChanged(state == WindowState::Minimized);
+}
+
+void Application::windowLost(NativeWindow window) {
+    TWinControl* top = topLevelForNative(window);
+    if (!top)
+        return;
+    // The control forgets its native window (showing it again makes a new one) and leaves the
+    // shown windows.
+    const HWND h = top->handle();
+    const bool shown = top->nativeShown_;
+    if (d_->shownCursorWindow == top->native_)
+        d_->shownCursorWindow = 0;
+    top->native_ = 0;
+    top->nativeShown_ = false;
+    top->backing_.reset();
+    top->present_.reset();
+    top->initVisible(false);
+    geometryChanged();
+    if (shown)
+        topLevelShown(top, false);
+    auto* form = dynamic_cast<TCustomForm*>(top);
+    if (!form || form != mainForm_)
+        return;
+    // Without its main window the program cannot go on: it closes as if asked to (so that what
+    // closing saves is saved) and ends, whatever the close handlers answer.
+    try {
+        form->close();
+    } catch (const EAbortRun&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (findControl(h) == form)
+            handleException(form, e);
+    }
+    terminate();
 }
 
 void Application::displayChanged() {

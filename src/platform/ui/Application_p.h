@@ -3,9 +3,12 @@
 #include "platform/base/Messages.h"
 #include "platform/ui/Application.h"
 
+#include "platform/gfx/Bitmap.h"
+
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -99,6 +102,9 @@ struct Application::Impl {
 
     HCURSOR shownCursor = 0;
     NativeWindow shownCursorWindow = 0;
+
+    // The program's icon (Bgra32; empty: none).
+    std::unique_ptr<gfx::Bitmap> icon;
 
     // A handle counts as a window while it is registered.
     [[nodiscard]] TWinControl* control(HWND h) const {

@@ -70,6 +70,46 @@ void Application::updateWindow(TWinControl* control) {
     flushPresents();
 }
 
+void Application::setIcon(const gfx::Bitmap& image) {
+    d_->icon = std::make_unique<gfx::Bitmap>(image);
+    for (TWinControl* top : d_->topLevels)
+        if (top->native_)
+            backend_.setWindowIcon(top->native_, *d_->icon);
+}
+
+void Application::iconToNative(TWinControl* control) {
+    if (d_->icon && control->native_)
+        backend_.setWindowIcon(control->native_, *d_->icon);
+}
+
+void Application::updateTree(TWinControl* control) {
+    // Each window once, so that a paint handler that marks itself again cannot keep us here.
+    std::vector<TWinControl*> order;
+    auto collect = [&](auto& self, TWinControl* w) -> void {
+        if (!w->visible())
+            return;
+        order.push_back(w);
+        for (TWinControl* child : w->windows_)
+            self(self, child);
+    };
+    collect(collect, control);
+    std::vector<HWND> handles;
+    handles.reserve(order.size());
+    for (TWinControl* w : order)
+        handles.push_back(w->handle());
+    for (const HWND h : handles) {
+        // Painting may free windows of the tree.
+        TWinControl* w = findControl(h);
+        if (!w || !w->showing() || !w->updatePending())
+            continue;
+        const uint32_t paints = w->paints_;
+        sendMessage(h, WM_PAINT);
+        if (findControl(h) == w && w->paints_ == paints)
+            w->update_.reset();
+    }
+    flushPresents();
+}
+
 namespace {
 
 void fillEdge(gfx::DC& dc, const TRect& r, int32_t colour) {

@@ -75,6 +75,10 @@ struct MonitorInfo {
 
 enum class ClipboardFormat { Text, Image };
 
+// What the window manager shows of a top-level window: the window itself, or only its entry in
+// the task bar (minimised, iconic).
+enum class WindowState { Normal, Minimized };
+
 // Mouse buttons as backends report them.
 enum class PointerButton { Left, Right, Middle };
 
@@ -106,6 +110,11 @@ public:
     virtual void windowExposed(NativeWindow window, const TRect& area) = 0;
     // Monitors were added, removed or changed.
     virtual void displayChanged() = 0;
+    // The window manager (the user through it, or another client) minimised the window or
+    // brought it back.
+    virtual void windowStateChanged(NativeWindow /*window*/, WindowState /*state*/) {}
+    // Another client destroyed the window: it is gone, and the backend has forgotten it.
+    virtual void windowLost(NativeWindow /*window*/) {}
 };
 
 // Thrown by a backend when the run cannot go on: the display connection was lost, or (headless)
@@ -152,6 +161,12 @@ public:
     // Above the other windows of its layer (topmost windows stay above ordinary ones).
     virtual void raiseWindow(NativeWindow window) = 0;
     virtual void setTopmost(NativeWindow window, bool topmost) = 0;
+    // The icon the window manager shows for the window (Bgra32, straight alpha).
+    virtual void setWindowIcon(NativeWindow window, const gfx::Bitmap& image) = 0;
+    // Minimises the shown window, or brings it back. Without a window manager a minimised window
+    // is taken off the screen until it is brought back (by the program, or by another client
+    // mapping it).
+    virtual void setWindowState(NativeWindow window, WindowState state) = 0;
     // Shows the given rectangles (window coordinates) of the backing store, which has the
     // window's size.
     virtual void present(NativeWindow window, const gfx::Bitmap& store,

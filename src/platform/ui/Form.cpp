@@ -322,6 +322,9 @@ void TCustomForm::focusControl(TWinControl* control) {
 }
 
 void TCustomForm::setFocus() {
+    // Focusing a minimised form brings it back first.
+    if (windowState_ == TWindowState::wsMinimized)
+        setWindowState(stateBeforeMinimize_);
     if (active_)
         return;
     if (!visible() || !enabled())
@@ -344,6 +347,76 @@ void TCustomForm::wndProc(TMessage& m) {
         break;
     }
     TCustomControl::wndProc(m);
+}
+
+// ---- window states
+
+void TCustomForm::setWindowState(TWindowState state) {
+    if (state == windowState_)
+        return;
+    auto& app = application();
+    if (windowState_ == TWindowState::wsMinimized) {
+        windowState_ = stateBeforeMinimize_;
+        if (nativeWindow())
+            app.backend().setWindowState(nativeWindow(), WindowState::Normal);
+        if (state == windowState_)
+            return;
+    }
+    switch (state) {
+    case TWindowState::wsMinimized:
+        stateBeforeMinimize_ = windowState_;
+        windowState_ = state;
+        if (nativeWindow())
+            app.backend().setWindowState(nativeWindow(), WindowState::Minimized);
+        if (active_)
+            app.deactivateForm(this);
+        break;
+    case TWindowState::wsMaximized:
+        restoreBounds_ = boundsRect();
+        windowState_ = state;
+        setBoundsRect(monitor().workareaRect());
+        break;
+    case TWindowState::wsNormal:
+        windowState_ = state;
+        if (!restoreBounds_.isEmpty())
+            setBoundsRect(restoreBounds_);
+        break;
+    }
+}
+
+void TCustomForm::nativeStateChanged(bool minimized) {
+    if (minimized == (windowState_ == TWindowState::wsMinimized))
+        return;
+    if (minimized) {
+        stateBeforeMinimize_ = windowState_;
+        windowState_ = TWindowState::wsMinimized;
+        if (active_)
+            application().deactivateForm(this);
+    } else {
+        windowState_ = stateBeforeMinimize_;
+        application().invalidateTree(this);
+    }
+}
+
+void TCustomForm::defaultHandler(TMessage& m) {
+    if (m.msg == WM_SYSCOMMAND) {
+        switch (m.wParam & 0xFFF0) {
+        case SC_MINIMIZE:
+            setWindowState(TWindowState::wsMinimized);
+            return;
+        case SC_MAXIMIZE:
+            setWindowState(TWindowState::wsMaximized);
+            return;
+        case SC_RESTORE:
+            // A minimised form goes back to what it was before, maximised included.
+            setWindowState(windowState_ == TWindowState::wsMinimized ? stateBeforeMinimize_
+                                                                     : TWindowState::wsNormal);
+            return;
+        default:
+            break;
+        }
+    }
+    TCustomControl::defaultHandler(m);
 }
 
 // ---- monitors

@@ -21,6 +21,7 @@ enum class TPosition {
     poOwnerFormCenter
 };
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 
 using TCloseEvent = Delegate<void(TObject* sender, TCloseAction& action)>;
 using TCloseQueryEvent = Delegate<void(TObject* sender, bool& canClose)>;
@@ -69,6 +70,13 @@ public:
     // Whether the form is the active window.
     [[nodiscard]] bool active() const { return active_; }
 
+    [[nodiscard]] TWindowState windowState() const { return windowState_; }
+    // wsMinimized asks the window manager to minimise the form (without one the form leaves the
+    // screen until it is restored or shown again); wsMaximized fills the work area of the form's
+    // monitor and keeps the box it leaves; wsNormal brings the form back from either. The window
+    // manager's own minimising and restoring (the task bar) is followed.
+    void setWindowState(TWindowState state);
+
     // The monitor that holds most of the form.
     [[nodiscard]] const TMonitor& monitor() const;
     // Moves the form inside the work area of the monitor (the form's own when null).
@@ -89,6 +97,9 @@ public:
 
 protected:
     void createParams(TCreateParams& params) const override;
+    // WM_SYSCOMMAND: SC_MINIMIZE, SC_MAXIMIZE and SC_RESTORE change the window state (restoring
+    // a minimised form gives back the state it had before).
+    void defaultHandler(TMessage& message) override;
     virtual void doClose(TCloseAction& action);
     virtual void activate();
     virtual void deactivate();
@@ -99,6 +110,8 @@ private:
 
     void applyPosition();
     void closeModal();
+    // The window manager minimised the native window or brought it back.
+    void nativeStateChanged(bool minimized);
     // The control with the focus moves (onExit and onEnter); the window focus follows when
     // the form is active.
     void focusControl(TWinControl* control);
@@ -112,6 +125,9 @@ private:
     bool released_ = false;
     bool activateOnShow_ = true;
     TWinControl* activeControl_ = nullptr;
+    TWindowState windowState_ = TWindowState::wsNormal;
+    TWindowState stateBeforeMinimize_ = TWindowState::wsNormal;
+    TRect restoreBounds_;
 };
 
 class TForm : public TCustomForm {

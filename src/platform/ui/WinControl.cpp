@@ -10,6 +10,7 @@
 #include "platform/ui/Form.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace qv::plat::ui {
@@ -226,13 +227,22 @@ void TWinControl::syncNative() {
         wmDecorated() ? Bounds(o.x, o.y, client.width(), client.height()) : boundsRect();
     app.backend().setWindowRect(native_, nr);
     if (!backing_ || backing_->width() != nr.width() || backing_->height() != nr.height()) {
-        if (!backing_)
-            backing_ = std::make_unique<gfx::Bitmap>();
-        backing_->resize(std::max(nr.width(), 0), std::max(nr.height(), 0),
-                         gfx::PixelFormat::Bgrx32);
+        // The new store starts from the old picture where they overlap, so that whatever is
+        // shown before the repaint is the last look and never an empty (black) store; every
+        // window of the tree paints again, children included.
+        auto store = std::make_unique<gfx::Bitmap>(
+            std::max(nr.width(), 0), std::max(nr.height(), 0), gfx::PixelFormat::Bgrx32);
+        if (backing_ && backing_->format() == store->format()) {
+            const int32_t w = std::min(backing_->width(), store->width());
+            const int32_t h = std::min(backing_->height(), store->height());
+            const std::size_t bytes = static_cast<std::size_t>(w) * 4;
+            for (int32_t y = 0; y < h; ++y)
+                std::memcpy(store->scanLine(y), backing_->scanLine(y), bytes);
+        }
+        backing_ = std::move(store);
         present_ = std::make_unique<gfx::Region>();
         app.geometryChanged();
-        app.invalidateRect(this, nullptr, true);
+        app.invalidateTree(this);
     }
 }
 
@@ -255,6 +265,7 @@ void TWinControl::ensureNative() {
         std::max(np.rect.width(), 0), std::max(np.rect.height(), 0), gfx::PixelFormat::Bgrx32);
     present_ = std::make_unique<gfx::Region>();
     app.geometryChanged();
+    app.iconToNative(this);
     nativeCreated();
 }
 
@@ -526,6 +537,16 @@ void TWinControl::defaultHandler(TMessage& m) {
     case WM_SYSCOMMAND:
         if ((m.wParam & 0xFFF0) == SC_CLOSE)
             m.result = application().sendMessage(handle_, WM_CLOSE);
+        return;
+    case WM_SYSKEYDOWN:
+        // Alt+F4 closes the top-level window, as the default window procedure does (a window
+        // manager usually takes the key first; without one it comes here).
+        if (m.wParam == VK_F4 && (m.lParam & (LPARAM{1} << 29)) != 0) {
+            TWinControl* top = this;
+            while (top->parent())
+                top = top->parent();
+            application().sendMessage(top->handle(), WM_SYSCOMMAND, SC_CLOSE);
+        }
         return;
     default:
         return;

@@ -182,6 +182,37 @@ void HeadlessBackend::setTopmost(NativeWindow window, bool topmost) {
     }
 }
 
+void HeadlessBackend::setWindowState(NativeWindow window, ui::WindowState state) {
+    auto it = windows_.find(window);
+    if (it == windows_.end())
+        return;
+    it->second.minimized = state == ui::WindowState::Minimized;
+    if (it->second.minimized && active_ == window)
+        active_ = 0;
+}
+
+void HeadlessBackend::setWindowIcon(NativeWindow window, const gfx::Bitmap& image) {
+    if (auto it = windows_.find(window); it != windows_.end())
+        it->second.icon = image;
+}
+
+void HeadlessBackend::changeState(NativeWindow window, ui::WindowState state) {
+    auto it = windows_.find(window);
+    if (it == windows_.end())
+        return;
+    inputHappened();
+    setWindowState(window, state);
+    client().windowStateChanged(window, state);
+}
+
+void HeadlessBackend::loseWindow(NativeWindow window) {
+    if (windows_.find(window) == windows_.end())
+        return;
+    inputHappened();
+    destroyWindow(window);
+    client().windowLost(window);
+}
+
 void HeadlessBackend::restack() {
     std::stable_partition(order_.begin(), order_.end(), [&](NativeWindow w) {
         auto it = windows_.find(w);
@@ -219,7 +250,7 @@ std::vector<NativeWindow> HeadlessBackend::stack() const {
 NativeWindow HeadlessBackend::windowAt(TPoint p) const {
     for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
         const WindowState& s = windows_.at(*it);
-        if (s.visible && s.rect.contains(p))
+        if (s.visible && !s.minimized && s.rect.contains(p))
             return *it;
     }
     return 0;
@@ -267,6 +298,10 @@ void HeadlessBackend::mouseUp(ui::PointerButton button) {
 
 void HeadlessBackend::click(int32_t x, int32_t y, ui::PointerButton button) {
     mouseMove(x, y);
+    click(button);
+}
+
+void HeadlessBackend::click(ui::PointerButton button) {
     mouseDown(button);
     mouseUp(button);
 }
@@ -487,7 +522,7 @@ gfx::Bitmap HeadlessBackend::captureScreen() const {
             out.setPixel(x, y, kDesktopColour);
     for (NativeWindow w : order_) {
         const WindowState& s = windows_.at(w);
-        if (!s.visible)
+        if (!s.visible || s.minimized)
             continue;
         for (int32_t y = 0; y < s.surface.height(); ++y) {
             const int32_t sy = s.rect.top + y - desk.top;

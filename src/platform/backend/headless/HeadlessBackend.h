@@ -68,6 +68,9 @@ public:
     void mouseUp(ui::PointerButton button = ui::PointerButton::Left);
     // Moves to the point, presses and releases.
     void click(int32_t x, int32_t y, ui::PointerButton button = ui::PointerButton::Left);
+    // Presses and releases where the pointer is, with no move before (as X11 reports a second
+    // click of a still mouse).
+    void click(ui::PointerButton button = ui::PointerButton::Left);
     // Turns the wheel at the pointer; positive notches away from the user (120 each).
     void wheel(int32_t notches);
     void keyDown(uint16_t vk, std::string_view text = {});
@@ -80,6 +83,10 @@ public:
     void requestClose(ui::NativeWindow window);
     void activate(ui::NativeWindow window);
     void moveWindow(ui::NativeWindow window, const TRect& rect);
+    // As the task bar would: minimises the window, or brings it back.
+    void changeState(ui::NativeWindow window, ui::WindowState state);
+    // As another client destroying the window would.
+    void loseWindow(ui::NativeWindow window);
 
     // ---- scripts for waiting loops
     // Runs `step` when a loop next waits, `delayMs` of virtual time after the step before it ran
@@ -94,9 +101,13 @@ public:
         ui::NativeWindowParams params;
         TRect rect;
         bool visible = false;
+        // Minimised: off the screen (no input, not in captures of the screen) while visible.
+        bool minimized = false;
         ui::HCURSOR cursor = 0;
         // What was presented.
         gfx::Bitmap surface;
+        // The icon the window was given.
+        gfx::Bitmap icon;
     };
     [[nodiscard]] const WindowState* window(ui::NativeWindow window) const;
     // The shown windows, bottom to top.
@@ -130,6 +141,8 @@ public:
     void setWindowTitle(ui::NativeWindow window, std::string_view title) override;
     void raiseWindow(ui::NativeWindow window) override;
     void setTopmost(ui::NativeWindow window, bool topmost) override;
+    void setWindowState(ui::NativeWindow window, ui::WindowState state) override;
+    void setWindowIcon(ui::NativeWindow window, const gfx::Bitmap& image) override;
     void present(ui::NativeWindow window, const gfx::Bitmap& store,
                  const std::vector<TRect>& rects) override;
     ui::HCURSOR standardCursor(ui::StdCursor shape) override;

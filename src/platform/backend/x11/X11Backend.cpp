@@ -137,6 +137,8 @@ const std::pair<Atom Atoms::*, const char*> kAtomNames[] = {
     {&Atoms::EDID, "EDID"},
     {&Atoms::SAVE_TARGETS, "SAVE_TARGETS"},
     {&Atoms::MULTIPLE, "MULTIPLE"},
+    {&Atoms::WM_STATE, "WM_STATE"},
+    {&Atoms::_NET_WM_ICON, "_NET_WM_ICON"},
 };
 
 // Input methods work in the character set of LC_CTYPE: a process left in the "C" locale gets the
@@ -410,6 +412,15 @@ void X11Backend::Impl::handle(XEvent& ev) {
     case MapNotify:
         if (XWin* w = find(ev.xmap.window)) {
             w->viewable = true;
+            if (w->iconic && !wmRunning) {
+                // Minimised without a window manager, and mapped again by another client: the
+                // window is back, and takes the keyboard as a restored window does.
+                w->iconic = false;
+                w->mapped = w->shown;
+                if (client)
+                    client->windowStateChanged(w->xid, ui::WindowState::Normal);
+                activate(*w);
+            }
             if (w->focusOnMap) {
                 w->focusOnMap = false;
                 activate(*w);
@@ -419,6 +430,12 @@ void X11Backend::Impl::handle(XEvent& ev) {
     case UnmapNotify:
         if (XWin* w = find(ev.xunmap.window))
             w->viewable = false;
+        return;
+    case DestroyNotify:
+        // Our own windows leave the list before they are destroyed: one still in it was
+        // destroyed by someone else.
+        if (ev.xdestroywindow.window == ev.xdestroywindow.event && find(ev.xdestroywindow.window))
+            onDestroyed(ev.xdestroywindow.window);
         return;
     case ReparentNotify:
         if (XWin* w = find(ev.xreparent.window))
@@ -448,6 +465,11 @@ void X11Backend::Impl::handle(XEvent& ev) {
                 displayDirty = true;
             else if (p.atom == atoms._NET_SUPPORTING_WM_CHECK)
                 checkWindowManager();
+            return;
+        }
+        if (p.atom == atoms.WM_STATE) {
+            if (XWin* w = find(p.window))
+                onWmState(*w);
             return;
         }
         onIncrProperty(p);

@@ -69,6 +69,8 @@ public:
     void setWindowTitle(ui::NativeWindow window, std::string_view title) override;
     void raiseWindow(ui::NativeWindow window) override;
     void setTopmost(ui::NativeWindow window, bool topmost) override;
+    void setWindowState(ui::NativeWindow window, ui::WindowState state) override;
+    void setWindowIcon(ui::NativeWindow window, const gfx::Bitmap& image) override;
     void present(ui::NativeWindow window, const gfx::Bitmap& store,
                  const std::vector<TRect>& rects) override;
     ui::HCURSOR standardCursor(ui::StdCursor shape) override;

@@ -145,6 +145,8 @@ struct XWin {
     bool mapped = false;
     bool viewable = false;
     bool focusOnMap = false;
+    // Minimised: iconified by the window manager, or (without one) unmapped by us.
+    bool iconic = false;
     // Request number of the last move or resize we asked for: configure events from before it
     // are stale.
     unsigned long configureSerial = 0;
@@ -201,7 +203,7 @@ struct X11Backend::Impl {
             _NET_CURRENT_DESKTOP, _MOTIF_WM_HINTS, CLIPBOARD, TARGETS, TIMESTAMP, INCR, ATOM, TEXT,
             STRING, text_plain_utf8, text_plain, image_png, image_bmp, image_jpeg, image_tiff,
             image_gif, QV_SELECTION, QV_TIMESTAMP, RESOURCE_MANAGER, _XSETTINGS_SETTINGS,
-            _XSETTINGS_S, EDID, SAVE_TARGETS, MULTIPLE;
+            _XSETTINGS_S, EDID, SAVE_TARGETS, MULTIPLE, WM_STATE, _NET_WM_ICON;
     } atoms{};
 
     // ---- windows
@@ -265,6 +267,11 @@ struct X11Backend::Impl {
     void activate(XWin& w);
     void restackLayers();
     void onConfigure(const XConfigureEvent& e);
+    void setIconic(XWin& w, bool iconic);
+    // WM_STATE changed: the window manager iconified the window or brought it back.
+    void onWmState(XWin& w);
+    // Another client destroyed one of our windows.
+    void onDestroyed(Window xid);
     void sendWmMessage(Window w, Atom type, long a0, long a1, long a2, long a3);
 
     // X11Backend_input.cpp

@@ -189,7 +189,9 @@ void X11Backend::Impl::sendWmMessage(Window w, Atom type, long a0, long a1, long
 // ---- showing, stacking, focus
 
 void X11Backend::Impl::updateMapping(XWin& w) {
-    const bool want = w.shown && !w.rect.isEmpty();
+    // A window minimised without a window manager is kept unmapped; with one, the manager maps
+    // and unmaps it.
+    const bool want = w.shown && !w.rect.isEmpty() && !(w.iconic && !wmRunning);
     if (want == w.mapped)
         return;
     w.mapped = want;
@@ -254,6 +256,76 @@ void X11Backend::Impl::onConfigure(const XConfigureEvent& e) {
         client->windowMoved(w->xid, r);
 }
 
+void X11Backend::Impl::setIconic(XWin& w, bool on) {
+    if (w.overrideRedirect || w.iconic == on)
+        return;
+    w.iconic = on;
+    if (!wmRunning) {
+        updateMapping(w);
+        if (!on && w.mapped) {
+            XRaiseWindow(dpy, w.xid);
+            restackLayers();
+            if (w.viewable)
+                activate(w);
+            else
+                w.focusOnMap = true;
+        }
+        return;
+    }
+    if (!w.mapped)
+        return;
+    if (on) {
+        XIconifyWindow(dpy, w.xid, screen);
+    } else {
+        // A client brings its iconic window back by mapping it again (ICCCM 4.1.4), and asks for
+        // the focus as a pager would.
+        XMapWindow(dpy, w.xid);
+        sendWmMessage(w.xid, atoms._NET_ACTIVE_WINDOW, kSourceApplication,
+                      static_cast<long>(lastTime), 0, 0);
+    }
+}
+
+void X11Backend::Impl::onWmState(XWin& w) {
+    const std::vector<long> state = readCardinals(w.xid, atoms.WM_STATE);
+    if (state.empty())
+        return;
+    // WM_STATE: 1 normal, 3 iconic (0 withdrawn, which our own hiding causes).
+    constexpr long kNormalState = 1;
+    constexpr long kIconicState = 3;
+    bool iconic = w.iconic;
+    if (state[0] == kIconicState)
+        iconic = true;
+    else if (state[0] == kNormalState)
+        iconic = false;
+    if (iconic == w.iconic)
+        return;
+    w.iconic = iconic;
+    if (client)
+        client->windowStateChanged(w.xid,
+                                   iconic ? ui::WindowState::Minimized : ui::WindowState::Normal);
+}
+
+void X11Backend::Impl::onDestroyed(Window xid) {
+    auto it = windows.find(xid);
+    if (it == windows.end())
+        return;
+    if (appGrab == xid) {
+        appGrab = 0;
+        updateGrab();
+    }
+    if (it->second.ic) {
+        // The input context names a window that is gone: errors about it are expected.
+        x11::ErrorTrap trap(dpy);
+        XDestroyIC(it->second.ic);
+        (void)trap.sync();
+    }
+    it->second.surface.reset();
+    stack.erase(std::remove(stack.begin(), stack.end(), xid), stack.end());
+    windows.erase(it);
+    if (client)
+        client->windowLost(static_cast<ui::NativeWindow>(xid));
+}
+
 // ---- Backend: windows
 
 ui::NativeWindow X11Backend::createWindow(const ui::NativeWindowParams& params) {
@@ -304,6 +376,11 @@ void X11Backend::setWindowRect(ui::NativeWindow window, const TRect& rect) {
     XWin* w = d_->find(static_cast<Window>(window));
     if (!w)
         return;
+    // The rect the window has (as last configured) is not asked for again: the program echoes
+    // each move and resize that another client makes, and the echo, arriving after a further
+    // change by that client, would undo it.
+    if (rect == w->rect)
+        return;
     w->rect = rect;
     if (!w->overrideRedirect)
         d_->setSizeHints(*w);
@@ -351,6 +428,40 @@ void X11Backend::setTopmost(ui::NativeWindow window, bool topmost) {
             d_->setWmState(*w);
     }
     d_->restackLayers();
+    XFlush(d_->dpy);
+}
+
+void X11Backend::setWindowState(ui::NativeWindow window, ui::WindowState state) {
+    if (XWin* w = d_->find(static_cast<Window>(window))) {
+        d_->setIconic(*w, state == ui::WindowState::Minimized);
+        XFlush(d_->dpy);
+    }
+}
+
+void X11Backend::setWindowIcon(ui::NativeWindow window, const gfx::Bitmap& image) {
+    XWin* w = d_->find(static_cast<Window>(window));
+    if (!w || image.width() <= 0 || image.height() <= 0 ||
+        image.format() != gfx::PixelFormat::Bgra32)
+        return;
+    // _NET_WM_ICON: width, height, then ARGB pixels row by row from the top, each a CARDINAL
+    // (which Xlib passes as a long).
+    std::vector<long> data;
+    data.reserve(2 + static_cast<std::size_t>(image.width()) *
+                         static_cast<std::size_t>(image.height()));
+    data.push_back(image.width());
+    data.push_back(image.height());
+    for (int32_t y = 0; y < image.height(); ++y) {
+        const uint8_t* row = image.scanLine(y);
+        for (int32_t x = 0; x < image.width(); ++x) {
+            const uint8_t* p = row + static_cast<std::size_t>(x) * 4;
+            data.push_back(static_cast<long>((static_cast<unsigned long>(p[3]) << 24) |
+                                             (static_cast<unsigned long>(p[2]) << 16) |
+                                             (static_cast<unsigned long>(p[1]) << 8) | p[0]));
+        }
+    }
+    XChangeProperty(d_->dpy, w->xid, d_->atoms._NET_WM_ICON, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()),
+                    static_cast<int>(data.size()));
     XFlush(d_->dpy);
 }
 
