@@ -23,7 +23,7 @@ using gfx::RGB;
 // The window layer on the X11 backend, as the program runs it: a borderless form with a panel
 // on a display of our own.
 struct X11Application : ::testing::Test {
-    Xvfb server;
+    Xvfb& server = sharedServer();
     std::unique_ptr<backend::X11Backend> b = server.running() ? openBackend() : nullptr;
     std::unique_ptr<Application> app = b ? std::make_unique<Application>(*b) : nullptr;
     TForm* form = nullptr;

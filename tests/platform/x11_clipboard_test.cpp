@@ -21,7 +21,7 @@ using namespace qv::test::x11;
 // reads. The owner answers requests only while its loop runs, so its loop runs on a thread of
 // its own while the other asks.
 struct X11Clipboard : ::testing::Test {
-    Xvfb server;
+    Xvfb& server = sharedServer();
     std::unique_ptr<X11Backend> a;
     std::unique_ptr<X11Backend> b;
 

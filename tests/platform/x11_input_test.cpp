@@ -21,7 +21,7 @@ using ui::NativeWindow;
 
 // One focused window on a display of our own; X protocol errors logged during a test fail it.
 struct X11Input : ::testing::Test {
-    Xvfb server;
+    Xvfb& server = sharedServer();
     std::unique_ptr<X11Backend> b;
     Recorder rec;
     NativeWindow w = 0;

@@ -225,6 +225,18 @@ inline bool xdotool(std::vector<std::string> args) {
     return run(args).status == 0;
 }
 
+// One X server for every test of a program that needs no screen of its own (1280 x 800, no
+// window manager): starting a server costs more than most of these tests. The tests of one
+// program run one after another, and each closes its connection at its end, which takes its
+// windows, grabs and selections with it. DISPLAY names the server again on each call, as a
+// server of a test's own that came and went in between leaves the one before it in DISPLAY.
+inline Xvfb& sharedServer() {
+    static Xvfb server;
+    if (server.running())
+        ::setenv("DISPLAY", server.display().c_str(), 1);
+    return server;
+}
+
 // The screen as ImageMagick's import reads it from the server (Bgr24); empty on failure.
 inline gfx::Bitmap screenshot(const std::string& display, const std::string& keepAs = {}) {
     const std::string path = (std::filesystem::temp_directory_path() /

@@ -77,7 +77,7 @@ void showAndWait(X11Backend& b, Recorder& rec, NativeWindow w, bool activate = f
 }
 
 TEST(X11Window, MapsAtTheRectAskedAndShowsExactlyWhatIsPresented) {
-    Xvfb server;
+    Xvfb& server = sharedServer();
     ASSERT_TRUE(server.running());
     struct Row {
         const char* name;
@@ -133,7 +133,7 @@ TEST(X11Window, MapsAtTheRectAskedAndShowsExactlyWhatIsPresented) {
 }
 
 TEST(X11Window, TellsTheWindowManagerWhatEachWindowIs) {
-    Xvfb server;
+    Xvfb& server = sharedServer();
     ASSERT_TRUE(server.running());
     auto b = openBackend();
     ASSERT_TRUE(b);
@@ -242,7 +242,7 @@ TEST(X11Window, TellsTheWindowManagerWhatEachWindowIs) {
 }
 
 TEST(X11Window, TitlesAndStayOnTopChangesReachTheProperties) {
-    Xvfb server;
+    Xvfb& server = sharedServer();
     ASSERT_TRUE(server.running());
     auto b = openBackend();
     ASSERT_TRUE(b);
@@ -268,7 +268,7 @@ TEST(X11Window, TitlesAndStayOnTopChangesReachTheProperties) {
 }
 
 TEST(X11Window, KeepsStayOnTopWindowsAndPopupsAboveWithoutAWindowManager) {
-    Xvfb server;
+    Xvfb& server = sharedServer();
     ASSERT_TRUE(server.running());
     auto b = openBackend();
     ASSERT_TRUE(b);
@@ -316,7 +316,7 @@ TEST(X11Window, KeepsStayOnTopWindowsAndPopupsAboveWithoutAWindowManager) {
 }
 
 TEST(X11Window, ReportsMovesByOthersButNotTheProgramsOwn) {
-    Xvfb server;
+    Xvfb& server = sharedServer();
     ASSERT_TRUE(server.running());
     auto b = openBackend();
     ASSERT_TRUE(b);
@@ -360,7 +360,7 @@ TEST(X11Window, ReportsMovesByOthersButNotTheProgramsOwn) {
 }
 
 TEST(X11Window, ActivationFollowsTheKeyboardFocusAndSparesPopups) {
-    Xvfb server;
+    Xvfb& server = sharedServer();
     ASSERT_TRUE(server.running());
     auto b = openBackend();
     ASSERT_TRUE(b);
@@ -433,7 +433,7 @@ x.XSync(d, 0)
 )";
 
 TEST(X11Window, TheCloseButtonAsksTheProgramAndAWakeEndsAWait) {
-    Xvfb server;
+    Xvfb& server = sharedServer();
     ASSERT_TRUE(server.running());
     auto b = openBackend();
     ASSERT_TRUE(b);
@@ -459,7 +459,7 @@ TEST(X11Window, TheCloseButtonAsksTheProgramAndAWakeEndsAWait) {
 }
 
 TEST(X11Window, APainterThreadDrawsThroughItsOwnConnection) {
-    Xvfb server;
+    Xvfb& server = sharedServer();
     ASSERT_TRUE(server.running());
     auto b = openBackend();
     ASSERT_TRUE(b);
@@ -505,7 +505,7 @@ TEST(X11Window, APainterThreadDrawsThroughItsOwnConnection) {
 }
 
 TEST(X11Window, LosingTheDisplayEndsTheRunInsteadOfTheProcess) {
-    Xvfb server;
+    Xvfb server; // stopped below: never the shared one
     ASSERT_TRUE(server.running());
     auto b = openBackend();
     ASSERT_TRUE(b);

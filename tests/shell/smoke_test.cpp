@@ -138,8 +138,7 @@ int32_t infoNumber(plat::ui::NativeWindow w, const std::string& field) {
 // One X server for every test of this program (1280 x 800, no window manager unless a test
 // starts one).
 x11::Xvfb& sharedXvfb() {
-    static x11::Xvfb server("1280x800x24");
-    return server;
+    return x11::sharedServer();
 }
 
 // Asks `done` every 100 ms until it holds or the time is up; answers the last answer.
