@@ -624,5 +624,52 @@ TEST_F(ClipperTest, IndexedQuestionsGiveThePlainAnswers) {
     EXPECT_GT(withIslands, 40u);
 }
 
+// A comb of n teeth, each one wide, standing on a base below the strip y 0 .. 10 and reaching
+// above it with a zigzag top of 64 points, with a small hole in each tooth within the strip:
+// clipped to the strip it leaves n pieces, each holding one hole, and the object has some 70n
+// vertices.
+TpolyXyValues holedComb(size_t n) {
+    const double right = 2 * static_cast<double>(n) - 1;
+    Txyvalues ring{{0, -5}};
+    for (size_t i = 0; i < n; ++i) {
+        const double x = 2 * static_cast<double>(i);
+        if (i > 0) {
+            ring.push_back({x - 1, -2});
+            ring.push_back({x, -2});
+        }
+        for (int k = 0; k <= 63; ++k)
+            ring.push_back({x + k / 63.0, k % 2 == 0 ? 20.0 : 18.0});
+    }
+    ring.push_back({right, -5});
+    ring.push_back({0, -5});
+    TpolyXyValues comb{std::move(ring)};
+    for (size_t i = 0; i < n; ++i) {
+        const double x = 2 * static_cast<double>(i);
+        comb.push_back(reversed(square(x + 0.25, 4, x + 0.75, 6)));
+    }
+    return comb;
+}
+
+// Clipping a polygon into n pieces grows as n log n: the crossings are found, each piece is
+// judged against the clipping ring and the object, and each island finds its piece, without
+// walking every ring or segment. The strip keeps four vertices: partitioning a ring along n
+// chains copies the ring at each cut, which a densely drawn strip would time instead. The pieces
+// are counted on a small comb only: on a long strip, cuts close together along one segment are
+// judged within the segment calculator's tolerance, a fraction of the segment's length.
+TEST_F(ClipperTest, ClippingIntoManyPiecesGrowsNearLinearly) {
+    const TpolyXyValues small = holedComb(5);
+    ASSERT_EQ(c.clipToLoop(square(-1, 0, 10, 10), small, polygon), Tclipper::clipCut);
+    ASSERT_EQ(c.results.size(), 5u);
+    for (const TpolyXyValues& p : c.results)
+        EXPECT_EQ(p.size(), 2u);
+    testing_growth::expectNLogNGrowth(
+        [this](size_t n) {
+            return std::function<void()>(
+                [this, comb = holedComb(n), strip = square(-1, 0, 2 * static_cast<double>(n), 10)] {
+                    ASSERT_EQ(c.clipToLoop(strip, comb, polygon), Tclipper::clipCut);
+                });
+        },
+        150);
+}
 } // namespace
 } // namespace qv
