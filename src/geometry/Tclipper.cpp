@@ -4,8 +4,10 @@
 
 #include "foundation/Tview.h"
 #include "foundation/r_base_boxes.h"
+#include "geometry/TboxTree.h"
 #include "geometry/TlineMan.h"
 #include "geometry/TlinesIntersect.h"
+#include "geometry/TloopIndex.h"
 #include "geometry/Ttrig.h"
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <exception>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -186,6 +189,343 @@ void untangle(TlineMan& lm, TpolyPolyXYvalues& polys) {
     polys = std::move(out);
 }
 
+// --- Questions asked many times against the same rings in one operation ---
+//
+// Indexed, each ring's edges are prepared once (TloopIndex) and the segments or rings near a
+// point are found through a box tree; plain, every question walks every ring. Both answer as
+// TlineMan's own tests do. The indexes are built on the first question that needs them.
+
+// The box ring's coordinates lie in, or false when one is not finite. An empty ring has none.
+bool finiteBox(const Txyvalues& ring, double& x1, double& y1, double& x2, double& y2) {
+    if (ring.empty())
+        return false;
+    x1 = x2 = ring[0].x;
+    y1 = y2 = ring[0].y;
+    for (const xyrec& p : ring) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return false;
+        x1 = std::min(x1, p.x);
+        x2 = std::max(x2, p.x);
+        y1 = std::min(y1, p.y);
+        y2 = std::max(y2, p.y);
+    }
+    return true;
+}
+
+// A margin that takes in the rounding of arithmetic on coordinates as large as a and b.
+double roundingMargin(double a, double b) {
+    return (std::fabs(a) + std::fabs(b)) * 1e-12 + std::numeric_limits<double>::min();
+}
+
+// Point in one ring (TlineMan::inLoop).
+class TringTest {
+public:
+    TringTest(const TlineMan& lm, const Txyvalues& ring, bool indexed)
+        : lm_(lm), ring_(ring), indexed_(indexed) {}
+
+    [[nodiscard]] bool inLoop(double x, double y) {
+        if (!indexed_)
+            return lm_.inLoop(x, y, ring_);
+        if (!index_)
+            index_.emplace(ring_);
+        return index_->inLoop(x, y);
+    }
+
+private:
+    const TlineMan& lm_;
+    const Txyvalues& ring_;
+    bool indexed_;
+    std::optional<TloopIndex> index_;
+};
+
+// Point in a polygon (TlineMan::inPolygon) and point on its boundary (TlineMan::PointOnLine
+// with the polygon's rings).
+class TareaTest {
+public:
+    TareaTest(TlineMan& lm, const TpolyXyValues& poly, bool indexed)
+        : lm_(lm), poly_(poly), indexed_(indexed) {}
+
+    [[nodiscard]] bool inPolygon(double x, double y) {
+        if (!indexed_)
+            return lm_.inPolygon(x, y, poly_);
+        if (!index_)
+            index_.emplace(poly_);
+        return index_->inPolygon(x, y);
+    }
+
+    // Whether a vertex (with snaptocorners) or a segment of any ring lies within snap. Which one
+    // does is not asked, so the order in which they are tried does not matter.
+    [[nodiscard]] bool onBoundary(double x, double y, double snap) {
+        if (!indexed_ || !(snap >= 0) || !std::isfinite(snap))
+            return lm_.PointOnLine(x, y, snap, poly_);
+        if (!segmentsFor_ || *segmentsFor_ != snap)
+            prepareSegments(snap);
+        for (const auto& [r, pos] : always_)
+            if (segmentWithin(x, y, snap, r, pos))
+                return true;
+        segments_.query(makeBox(x, y, x, y), found_);
+        for (const int32_t k : found_) {
+            const auto& [r, pos] = at_[static_cast<size_t>(k)];
+            if (segmentWithin(x, y, snap, r, pos))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    // The steps of TlineMan::PointOnLine for the segment from vertex pos of ring r, with nothing
+    // found before it.
+    bool segmentWithin(double x, double y, double snap, size_t r, size_t pos) {
+        const Txyvalues& ring = poly_[r];
+        const auto near = [&](size_t i) {
+            return trig->getdistance(x, y, ring[i].x, ring[i].y) <= snap;
+        };
+        if (lm_.snaptocorners && (near(pos) || (pos + 2 == ring.size() && near(pos + 1))))
+            return true;
+        if (!(snap > 0))
+            return false;
+        double u = 0;
+        return lm_.PointOnLine(x, y, ring[pos].x, ring[pos].y, ring[pos + 1].x, ring[pos + 1].y,
+                               snap, u);
+    }
+
+    // A segment can hold a point only within its box grown by snap; segments with a coordinate
+    // that is not finite are tried for every point.
+    void prepareSegments(double snap) {
+        std::vector<boxrec> boxes;
+        at_.clear();
+        always_.clear();
+        for (size_t r = 0; r < poly_.size(); ++r) {
+            const Txyvalues& ring = poly_[r];
+            for (size_t pos = 0; pos + 1 < ring.size(); ++pos) {
+                const xyrec& p = ring[pos];
+                const xyrec& q = ring[pos + 1];
+                if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) ||
+                    !std::isfinite(q.y)) {
+                    always_.emplace_back(r, pos);
+                    continue;
+                }
+                const double gx = snap + roundingMargin(p.x, q.x);
+                const double gy = snap + roundingMargin(p.y, q.y);
+                boxes.push_back(makeBox(std::min(p.x, q.x) - gx, std::min(p.y, q.y) - gy,
+                                        std::max(p.x, q.x) + gx, std::max(p.y, q.y) + gy));
+                at_.emplace_back(r, pos);
+            }
+        }
+        segments_ = TboxTree(boxes);
+        segmentsFor_ = snap;
+    }
+
+    TlineMan& lm_;
+    const TpolyXyValues& poly_;
+    bool indexed_;
+    std::optional<TpolygonIndex> index_;
+    std::optional<double> segmentsFor_;
+    TboxTree segments_;
+    std::vector<std::pair<size_t, size_t>> at_;
+    std::vector<std::pair<size_t, size_t>> always_;
+    std::vector<int32_t> found_;
+};
+
+// The box that holds every point inLoop can find inside the closed ring: a point below, above or
+// beside a closed ring crosses its edges an even number of times or lies on one. False for a ring
+// that no box bounds so (open, or with a coordinate that is not finite).
+bool holdingBox(const Txyvalues& ring, boxrec& box) {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (ring.empty()) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        box = makeBox(nan, nan, nan, nan); // holds nothing, as inLoop finds nothing inside
+        return true;
+    }
+    if (!(ring.front() == ring.back()) || !finiteBox(ring, x1, y1, x2, y2))
+        return false;
+    const double g = std::fabs(trig->equality) + roundingMargin(y1, y2);
+    if (!std::isfinite(g))
+        return false;
+    box = makeBox(x1, y1 - g, x2, y2 + g);
+    return true;
+}
+
+// Gives each island (skipping those of fewer than two points) to the first part that holds the
+// middle of its first segment: inside the part's outer ring and in none of the holes the part
+// has so far, earlier islands included.
+void placeIslands(TlineMan& t, const TpolyXyValues& islands, TpolyPolyXYvalues& parts,
+                  bool indexed) {
+    if (!indexed) {
+        for (const Txyvalues& island : islands) {
+            if (island.size() < 2)
+                continue;
+            const xyrec m = middleOfFirstSegment(island);
+            for (TpolyXyValues& part : parts) {
+                if (t.inPolygon(m.x, m.y, part)) {
+                    part.push_back(island);
+                    break;
+                }
+            }
+        }
+        return;
+    }
+    // The rings that can decide: each part's outer ring and holes as they came, then the islands.
+    // A ring is an outer ring when its index is 0 in its part; an island's part is known once it
+    // has been placed.
+    struct Tring {
+        const Txyvalues* ring;
+        int32_t part;
+        bool outer;
+    };
+    std::vector<Tring> rings;
+    for (size_t p = 0; p < parts.size(); ++p)
+        for (size_t k = 0; k < parts[p].size(); ++k)
+            rings.push_back({nullptr, static_cast<int32_t>(p), k == 0});
+    const size_t firstIsland = rings.size();
+    for (size_t i = 0; i < islands.size(); ++i)
+        rings.push_back({&islands[i], -1, false});
+    // The parts' own rings are read where they are: islands are only added after them.
+    std::vector<size_t> ringIndex;
+    for (const TpolyXyValues& part : parts)
+        for (size_t k = 0; k < part.size(); ++k)
+            ringIndex.push_back(k);
+    const auto ringOf = [&](size_t e) -> const Txyvalues& {
+        return e < firstIsland ? parts[static_cast<size_t>(rings[e].part)][ringIndex[e]]
+                               : *rings[e].ring;
+    };
+    std::vector<boxrec> boxes;
+    std::vector<int32_t> boxed;
+    std::vector<size_t> always;
+    for (size_t e = 0; e < rings.size(); ++e) {
+        boxrec b{};
+        if (holdingBox(ringOf(e), b)) {
+            boxes.push_back(b);
+            boxed.push_back(static_cast<int32_t>(e));
+        } else {
+            always.push_back(e);
+        }
+    }
+    const TboxTree tree(boxes);
+    std::vector<std::optional<TloopIndex>> prepared(rings.size());
+    const auto holds = [&](size_t e, double x, double y) {
+        if (!prepared[e])
+            prepared[e].emplace(ringOf(e));
+        return prepared[e]->inLoop(x, y);
+    };
+    std::vector<int32_t> found;
+    std::vector<size_t> candidates;
+    std::vector<int32_t> blocked;
+    for (size_t i = 0; i < islands.size(); ++i) {
+        if (islands[i].size() < 2)
+            continue;
+        const xyrec m = middleOfFirstSegment(islands[i]);
+        tree.query(makeBox(m.x, m.y, m.x, m.y), found);
+        candidates = always;
+        for (const int32_t k : found)
+            candidates.push_back(static_cast<size_t>(boxed[static_cast<size_t>(k)]));
+        std::sort(candidates.begin(), candidates.end());
+        // A part is out when one of its holes holds the point.
+        blocked.clear();
+        for (const size_t e : candidates)
+            if (!rings[e].outer && rings[e].part >= 0 && holds(e, m.x, m.y))
+                blocked.push_back(rings[e].part);
+        for (const size_t e : candidates) {
+            if (!rings[e].outer ||
+                std::find(blocked.begin(), blocked.end(), rings[e].part) != blocked.end() ||
+                !holds(e, m.x, m.y))
+                continue;
+            parts[static_cast<size_t>(rings[e].part)].push_back(islands[i]);
+            rings[firstIsland + i].part = rings[e].part;
+            break;
+        }
+    }
+}
+
+// The cutter's segments near a segment of the lines, for the crossing search. The segment
+// calculator accepts a crossing up to `snap` beyond either end of either segment, as a fraction
+// of its length, and up to twice snap off the cutter's line, so a segment's box grown by snap
+// times its length plus two snaps (and a margin for rounding) holds every point where it can be
+// found to cross; pairs whose grown boxes do not meet are left out. Segments with a coordinate
+// that is not finite are tried with every segment. The index is built only when there are
+// enough pairs to spare; otherwise ready() is false and every pair is tried.
+class TcutterSegments {
+public:
+    struct Tsegment {
+        size_t ring;
+        size_t at; // the index of the segment's second point
+    };
+
+    TcutterSegments(const TpolyXyValues& cutter, const TpolyXyValues& xy, double snap, bool indexed)
+        : snap_(snap) {
+        size_t cutterSegments = 0;
+        size_t lineSegments = 0;
+        for (const Txyvalues& c : cutter)
+            cutterSegments += c.size() > 1 ? c.size() - 1 : 0;
+        for (const Txyvalues& l : xy)
+            lineSegments += l.size() > 1 ? l.size() - 1 : 0;
+        if (!indexed || cutterSegments < 32 || lineSegments < 8 || !(snap >= 0) ||
+            !std::isfinite(snap))
+            return;
+        std::vector<boxrec> boxes;
+        for (size_t r = 0; r < cutter.size(); ++r) {
+            const Txyvalues& c = cutter[r];
+            for (size_t j = 1; j < c.size(); ++j) {
+                boxrec b{};
+                if (grownBox(c[j - 1], c[j], b)) {
+                    boxes.push_back(b);
+                    segments_.push_back({r, j});
+                } else {
+                    pending_.push_back({r, j});
+                }
+            }
+        }
+        tree_ = TboxTree(boxes);
+        ready_ = true;
+    }
+
+    [[nodiscard]] bool ready() const { return ready_; }
+
+    // The segments that can meet the segment from p to q, in the cutter's order.
+    const std::vector<Tsegment>& around(const xyrec& p, const xyrec& q) {
+        out_.clear();
+        boxrec b{};
+        if (grownBox(p, q, b)) {
+            tree_.query(b, found_);
+            for (const int32_t k : found_)
+                out_.push_back(segments_[static_cast<size_t>(k)]);
+        } else {
+            out_.insert(out_.end(), segments_.begin(), segments_.end());
+        }
+        out_.insert(out_.end(), pending_.begin(), pending_.end());
+        std::sort(out_.begin(), out_.end(), [](const Tsegment& a, const Tsegment& c) {
+            return a.ring != c.ring ? a.ring < c.ring : a.at < c.at;
+        });
+        return out_;
+    }
+
+private:
+    bool grownBox(const xyrec& p, const xyrec& q, boxrec& b) const {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) ||
+            !std::isfinite(q.y))
+            return false;
+        const double length = std::fabs(q.x - p.x) + std::fabs(q.y - p.y);
+        const double g =
+            snap_ * (length + 2) +
+            (std::fabs(p.x) + std::fabs(p.y) + std::fabs(q.x) + std::fabs(q.y)) * 1e-9 +
+            std::numeric_limits<double>::min();
+        if (!std::isfinite(g))
+            return false;
+        b = makeBox(std::min(p.x, q.x) - g, std::min(p.y, q.y) - g, std::max(p.x, q.x) + g,
+                    std::max(p.y, q.y) + g);
+        return true;
+    }
+
+    double snap_;
+    bool ready_ = false;
+    TboxTree tree_;
+    std::vector<Tsegment> segments_;
+    // Segments with a coordinate that is not finite.
+    std::vector<Tsegment> pending_;
+    std::vector<int32_t> found_;
+    std::vector<Tsegment> out_;
+};
+
 } // namespace
 
 Tclipper::Tclipper(TlineMan& lm) : flm(&lm) {
@@ -255,6 +595,7 @@ bool Tclipper::crossings(double x1, double y1, double x2, double y2, double x3, 
     bool found = false;
     try {
         TlinesIntersect& s = li();
+        TcutterSegments near(cutter, xy, s.snap, useIndex);
         u.assign(xy.size(), Tdlist{});
         if (at)
             at->assign(xy.size(), Txyzvalues{});
@@ -276,22 +617,30 @@ bool Tclipper::crossings(double x1, double y1, double x2, double y2, double x3, 
                 s.sety1(p.y);
                 s.setx2(q.x);
                 s.sety2(q.y);
-                for (const Txyvalues& c : cutter) {
-                    for (size_t j = 1; j < c.size(); ++j) {
-                        s.setx3(c[j - 1].x);
-                        s.sety3(c[j - 1].y);
-                        s.setx4(c[j].x);
-                        s.sety4(c[j].y);
-                        if (s.intersects() && !s.inSameLine()) {
-                            const double f = s.U2();
-                            const xyrec onCutter{c[j - 1].x + (c[j].x - c[j - 1].x) * f,
-                                                 c[j - 1].y + (c[j].y - c[j - 1].y) * f};
-                            insertAscending(u[k], static_cast<double>(i - 1) + s.U1(),
-                                            at ? &(*at)[k] : nullptr, onCutter);
-                            found = true;
-                        }
+                const auto tryCutter = [&](size_t r, size_t j) {
+                    const Txyvalues& c = cutter[r];
+                    s.setx3(c[j - 1].x);
+                    s.sety3(c[j - 1].y);
+                    s.setx4(c[j].x);
+                    s.sety4(c[j].y);
+                    if (s.intersects() && !s.inSameLine()) {
+                        const double f = s.U2();
+                        const xyrec onCutter{c[j - 1].x + (c[j].x - c[j - 1].x) * f,
+                                             c[j - 1].y + (c[j].y - c[j - 1].y) * f};
+                        insertAscending(u[k], static_cast<double>(i - 1) + s.U1(),
+                                        at ? &(*at)[k] : nullptr, onCutter);
+                        found = true;
                     }
+                };
+                if (near.ready()) {
+                    // The same segments in the same order, less those too far to meet.
+                    for (const TcutterSegments::Tsegment& seg : near.around(p, q))
+                        tryCutter(seg.ring, seg.at);
+                    continue;
                 }
+                for (size_t r = 0; r < cutter.size(); ++r)
+                    for (size_t j = 1; j < cutter[r].size(); ++j)
+                        tryCutter(r, j);
             }
         }
     } catch (const std::exception&) {
@@ -400,12 +749,13 @@ int32_t Tclipper::clipLoop(const Txyvalues& loop, const box4& loopBox, const Tpo
     results.clear();
     chains.clear();
     TlineMan& t = lm();
-    const auto inRing = [&](double x, double y) { return t.inLoop(x, y, loop); };
+    TringTest ring(t, loop, useIndex);
+    const auto inRing = [&](double x, double y) { return ring.inLoop(x, y); };
     switch (obType) {
     case obPoint:
     case obText: {
         const xyrec* p = firstVertex(xy);
-        return p && inRing(p->x, p->y) ? clipUnchanged : clipOutside;
+        return p && t.inLoop(p->x, p->y, loop) ? clipUnchanged : clipOutside;
     }
     case obLine: {
         if (xy.empty() || xy[0].empty())
@@ -427,7 +777,7 @@ int32_t Tclipper::clipLoop(const Txyvalues& loop, const box4& loopBox, const Tpo
             results.clear();
             return clipNoAnswer;
         }
-        return inRing(line[0].x, line[0].y) ? clipUnchanged : clipOutside;
+        return t.inLoop(line[0].x, line[0].y, loop) ? clipUnchanged : clipOutside;
     }
     case obPolygon:
         return clipPolygonToLoop(loop, loopBox, xy, xyBox);
@@ -463,9 +813,10 @@ int32_t Tclipper::clipPolygonToLoop(const Txyvalues& loop, const box4& loopBox,
             // Inside the outer ring but in a hole: with no crossing the whole ring lies in it.
             if (t.inHole(loop[0].x, loop[0].y, xy) >= 0)
                 return clipOutside;
+            TringTest ring(t, loop, useIndex);
             TpolyXyValues area{loop};
             for (size_t k = 1; k < xy.size(); ++k)
-                if (!xy[k].empty() && t.inLoop(xy[k][0].x, xy[k][0].y, loop))
+                if (!xy[k].empty() && ring.inLoop(xy[k][0].x, xy[k][0].y))
                     area.push_back(xy[k]);
             results.push_back(std::move(area));
             return clipAreaInside;
@@ -474,7 +825,8 @@ int32_t Tclipper::clipPolygonToLoop(const Txyvalues& loop, const box4& loopBox,
         const std::string rings = std::to_string(xy.size());
         mark = "c " + rings;
         TpolyXyValues islands;
-        const auto inRing = [&](double x, double y) { return t.inLoop(x, y, loop); };
+        TringTest clipRing(t, loop, useIndex);
+        const auto inRing = [&](double x, double y) { return clipRing.inLoop(x, y); };
         for (size_t k = 0; k < xy.size(); ++k) {
             const Txyvalues& ring = xy[k];
             if (u[k].empty()) {
@@ -496,21 +848,12 @@ int32_t Tclipper::clipPolygonToLoop(const Txyvalues& loop, const box4& loopBox,
         mark = "c5";
         // An island goes to the part that holds it (inside its outer ring and in none of the holes
         // it has so far) before the parts are judged, so that no seed point falls in an island.
-        for (const Txyvalues& island : islands) {
-            if (island.size() < 2)
-                continue;
-            const xyrec m = middleOfFirstSegment(island);
-            for (TpolyXyValues& part : parts) {
-                if (t.inPolygon(m.x, m.y, part)) {
-                    part.push_back(island);
-                    break;
-                }
-            }
-        }
+        placeIslands(t, islands, parts, useIndex);
+        TareaTest object(t, xy, useIndex);
         for (TpolyXyValues& part : parts) {
             double x = 0;
             double y = 0;
-            if (pointInside(t, part, x, y) && t.inPolygon(x, y, xy))
+            if (pointInside(t, part, x, y) && object.inPolygon(x, y))
                 results.push_back(std::move(part));
         }
         chains.clear();
@@ -545,8 +888,9 @@ int32_t Tclipper::clipToPolygon(const TpolyXyValues& poly, const TpolyXyValues& 
     try {
         // The boundary is outside: a hole's edge is not inside any hole, so it is tested apart.
         const double snap = trig->equality;
+        TareaTest area(t, poly, useIndex);
         const auto inArea = [&](double x, double y) {
-            return t.inPolygon(x, y, poly) && !t.PointOnLine(x, y, snap, poly);
+            return area.inPolygon(x, y) && !area.onBoundary(x, y, snap);
         };
         const auto startsInside = [&](const Txyvalues& line) {
             return !line.empty() && inArea(line[0].x, line[0].y);
@@ -578,10 +922,12 @@ int32_t Tclipper::clipToPolygon(const TpolyXyValues& poly, const TpolyXyValues& 
             } else if (whole[0]) {
                 answer = clipUnchanged;
                 // A polygon around one of the holes is not unchanged: the hole comes out of it.
-                if (obType == obPolygon)
+                if (obType == obPolygon) {
+                    TringTest ring(t, xy[0], useIndex);
                     for (size_t h = 1; h < poly.size(); ++h)
-                        if (!poly[h].empty() && t.inLoop(poly[h][0].x, poly[h][0].y, xy[0]))
+                        if (!poly[h].empty() && ring.inLoop(poly[h][0].x, poly[h][0].y))
                             answer = clipNoAnswer;
+                }
             } else if (obType == obPolygon && !xy[0].empty() &&
                        t.inLoop(poly[0][0].x, poly[0][0].y, xy[0])) {
                 answer = clipAreaInside;
@@ -607,10 +953,11 @@ int32_t Tclipper::clipToPolygon(const TpolyXyValues& poly, const TpolyXyValues& 
         }
         TpolyPolyXYvalues parts;
         t.MakeManifold(poly, chains, parts);
+        TareaTest object(t, xy, useIndex);
         for (TpolyXyValues& part : parts) {
             double x = 0;
             double y = 0;
-            if (pointInside(t, part, x, y) && t.inPolygon(x, y, xy) && inArea(x, y))
+            if (pointInside(t, part, x, y) && object.inPolygon(x, y) && inArea(x, y))
                 results.push_back(std::move(part));
         }
         chains.clear();
@@ -718,12 +1065,22 @@ int32_t Tclipper::cutPolygon(const TpolyXyValues& poly, const Txyvalues& cutter)
         TpolyPolyXYvalues parts;
         t.MakeManifold(poly, cuts, parts);
         // Pieces that fall in the polygon's holes go.
+        TareaTest area(t, poly, useIndex);
+        std::vector<char> keep(parts.size(), 0);
         for (size_t k = parts.size(); k-- > 0;) {
             double x = 0;
             double y = 0;
-            if (!pointInside(t, parts[k], x, y) || !t.inPolygon(x, y, poly))
-                parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(k));
+            keep[k] = pointInside(t, parts[k], x, y) && area.inPolygon(x, y);
         }
+        size_t kept = 0;
+        for (size_t k = 0; k < parts.size(); ++k) {
+            if (!keep[k])
+                continue;
+            if (kept != k)
+                parts[kept] = std::move(parts[k]);
+            ++kept;
+        }
+        parts.resize(kept);
         untangle(t, parts);
         results = std::move(parts);
         return clipCut;
@@ -739,10 +1096,11 @@ int32_t Tclipper::cutPolygon(const TpolyXyValues& poly, const Txyvalues& cutter)
     Txyvalues hole = island;
     std::reverse(hole.begin(), hole.end());
     TpolyXyValues outer;
-    TpolyXyValues inner{std::move(island)};
+    TpolyXyValues inner{island};
+    TringTest cutterRing(t, island, useIndex);
     for (size_t r = 0; r < poly.size(); ++r) {
         const bool inside =
-            r > 0 && !poly[r].empty() && t.inLoop(poly[r][0].x, poly[r][0].y, inner[0]);
+            r > 0 && !poly[r].empty() && cutterRing.inLoop(poly[r][0].x, poly[r][0].y);
         (inside ? inner : outer).push_back(poly[r]);
     }
     outer.push_back(std::move(hole));

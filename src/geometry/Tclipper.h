@@ -68,6 +68,11 @@ public:
     TpolyXyValues chains;
     // The pieces that remain after the last operation.
     TpolyPolyXYvalues results;
+    // Operations that ask many points against the same rings (the pieces of a cut against the
+    // clipping area and the object, islands against the parts) prepare those rings once and
+    // find the ones near a point through box trees instead of walking every ring for every
+    // point; the results are the same either way.
+    bool useIndex = true;
 
     // The segment intersector, made with the toolbox the clipper works with.
     TlinesIntersect& li();

@@ -4,12 +4,14 @@
 #include "geometry/TlinesIntersect.h"
 
 #include "GeosPeer.h"
+#include "GrowthTiming.h"
 #include "LineManTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -526,5 +528,148 @@ TEST_F(ClipperTest, CuttersThroughAHoleCornerOrEndingInsideGiveValidPolygons) {
     }
 }
 
+// Square holes (anticlockwise) of the given size at random places, their lower left corners in
+// the box (x1, y1)-(x2, y2); rounded to whole numbers when asked, so that their edges fall on the
+// edges of other rings. They may overlap or nest.
+TpolyXyValues randomHoles(testing_lm::TrandomSource& rnd, size_t n, double x1, double y1, double x2,
+                          double y2, double size, bool whole) {
+    TpolyXyValues holes;
+    for (size_t k = 0; k < n; ++k) {
+        double x = rnd.next(x1, x2);
+        double y = rnd.next(y1, y2);
+        if (whole) {
+            x = std::round(x);
+            y = std::round(y);
+        }
+        holes.push_back(reversed(square(x, y, x + size, y + size)));
+    }
+    return holes;
+}
+
+// The indexes only spare the walking of rings that cannot answer: the codes, the pieces, their
+// rings and their order are those of asking every ring. Spiky objects cut into many pieces with
+// holes that become islands (some nested or overlapping), and objects on whole numbers whose
+// edges run along the area's holes, so that the boundary test decides.
+TEST_F(ClipperTest, IndexedQuestionsGiveThePlainAnswers) {
+    testing_lm::TrandomSource rnd(23);
+    size_t manyPieces = 0;
+    size_t withIslands = 0;
+    for (int trial = 0; trial < 24; ++trial) {
+        SCOPED_TRACE(testing::Message() << "trial " << trial);
+        const bool grid = trial % 3 == 2;
+        TpolyXyValues area;
+        TpolyXyValues object;
+        if (grid) {
+            // A vertex at every whole number, and the object's corners off them by less than the
+            // segment calculator's tolerance in some trials.
+            Txyvalues ring;
+            for (const Txyvalues& side :
+                 {Txyvalues{{0, 0}, {0, 1}}, Txyvalues{{0, 20}, {1, 0}},
+                  Txyvalues{{20, 20}, {0, -1}}, Txyvalues{{20, 0}, {-1, 0}}})
+                for (double k = 0; k < 20; ++k)
+                    ring.push_back({side[0].x + side[1].x * k, side[0].y + side[1].y * k});
+            ring.push_back(ring.front());
+            area = {std::move(ring)};
+            for (Txyvalues& h : randomHoles(rnd, 6, 1, 1, 16, 16, 3, true))
+                area.push_back(std::move(h));
+            const double x = std::round(rnd.next(-4, 8));
+            const double y = std::round(rnd.next(-4, 8));
+            const double off = trial % 2 == 0 ? 5e-5 : 0;
+            object = {square(x + off, y - off, x + std::round(rnd.next(6, 18)) - off,
+                             y + std::round(rnd.next(6, 18)) + off)};
+            for (Txyvalues& h : randomHoles(rnd, 5, 0, 0, 18, 18, 2, true))
+                object.push_back(std::move(h));
+        } else {
+            area = {testing_lm::starRing(rnd, 50, 50, 30, 45, 20 + trial * 4, true)};
+            for (Txyvalues& h :
+                 randomHoles(rnd, 3 + static_cast<size_t>(trial), 32, 32, 62, 62, 6, false))
+                area.push_back(std::move(h));
+            object = {testing_lm::starRing(rnd, rnd.next(40, 60), rnd.next(40, 60), 10, 70,
+                                           12 + trial * 3, true)};
+            for (Txyvalues& h :
+                 randomHoles(rnd, 4 + 2 * static_cast<size_t>(trial), 10, 10, 85, 85, 5, false))
+                object.push_back(std::move(h));
+        }
+        const Txyvalues cutter{
+            {-10, rnd.next(0, 100)}, {rnd.next(20, 80), rnd.next(0, 100)}, {110, rnd.next(0, 100)}};
+        struct Row {
+            const char* name;
+            std::function<int32_t()> run;
+        } const rows[] = {
+            {"polygon to polygon", [&] { return c.clipToPolygon(area, object, polygon); }},
+            {"rings as lines to polygon", [&] { return c.clipToPolygon(area, object, line); }},
+            {"polygon to ring", [&] { return c.clipToLoop(area[0], object, polygon); }},
+            {"object cut by a line", [&] { return c.cutPolygon(object, cutter); }},
+            {"area cut by the object's ring", [&] { return c.cutPolygon(area, object[0]); }},
+        };
+        for (const bool corners : {false, true}) {
+            lm.snaptocorners = corners;
+            for (const Row& r : rows) {
+                SCOPED_TRACE(testing::Message() << r.name << (corners ? ", snapping" : ""));
+                c.useIndex = false;
+                const int32_t plainCode = r.run();
+                const TpolyPolyXYvalues plain = c.results;
+                c.useIndex = true;
+                EXPECT_EQ(r.run(), plainCode);
+                EXPECT_EQ(c.results, plain);
+                manyPieces += plain.size() > 3 ? 1u : 0u;
+                for (const TpolyXyValues& p : plain)
+                    withIslands += p.size() > 1 ? 1u : 0u;
+            }
+        }
+    }
+    lm.snaptocorners = false;
+    // The inputs reach the paths the indexes serve.
+    EXPECT_GT(manyPieces, 40u);
+    EXPECT_GT(withIslands, 40u);
+}
+
+// A comb of n teeth, each one wide, standing on a base below the strip y 0 .. 10 and reaching
+// above it with a zigzag top of 64 points, with a small hole in each tooth within the strip:
+// clipped to the strip it leaves n pieces, each holding one hole, and the object has some 70n
+// vertices.
+TpolyXyValues holedComb(size_t n) {
+    const double right = 2 * static_cast<double>(n) - 1;
+    Txyvalues ring{{0, -5}};
+    for (size_t i = 0; i < n; ++i) {
+        const double x = 2 * static_cast<double>(i);
+        if (i > 0) {
+            ring.push_back({x - 1, -2});
+            ring.push_back({x, -2});
+        }
+        for (int k = 0; k <= 63; ++k)
+            ring.push_back({x + k / 63.0, k % 2 == 0 ? 20.0 : 18.0});
+    }
+    ring.push_back({right, -5});
+    ring.push_back({0, -5});
+    TpolyXyValues comb{std::move(ring)};
+    for (size_t i = 0; i < n; ++i) {
+        const double x = 2 * static_cast<double>(i);
+        comb.push_back(reversed(square(x + 0.25, 4, x + 0.75, 6)));
+    }
+    return comb;
+}
+
+// Clipping a polygon into n pieces grows as n log n: the crossings are found, each piece is
+// judged against the clipping ring and the object, and each island finds its piece, without
+// walking every ring or segment. The strip keeps four vertices: partitioning a ring along n
+// chains copies the ring at each cut, which a densely drawn strip would time instead. The pieces
+// are counted on a small comb only: on a long strip, cuts close together along one segment are
+// judged within the segment calculator's tolerance, a fraction of the segment's length.
+TEST_F(ClipperTest, ClippingIntoManyPiecesGrowsNearLinearly) {
+    const TpolyXyValues small = holedComb(5);
+    ASSERT_EQ(c.clipToLoop(square(-1, 0, 10, 10), small, polygon), Tclipper::clipCut);
+    ASSERT_EQ(c.results.size(), 5u);
+    for (const TpolyXyValues& p : c.results)
+        EXPECT_EQ(p.size(), 2u);
+    testing_growth::expectNLogNGrowth(
+        [this](size_t n) {
+            return std::function<void()>(
+                [this, comb = holedComb(n), strip = square(-1, 0, 2 * static_cast<double>(n), 10)] {
+                    ASSERT_EQ(c.clipToLoop(strip, comb, polygon), Tclipper::clipCut);
+                });
+        },
+        150);
+}
 } // namespace
 } // namespace qv
