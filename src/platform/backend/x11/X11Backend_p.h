@@ -260,6 +260,9 @@ struct X11Backend::Impl {
     // X11Backend_windows.cpp
     Window createWindow(const ui::NativeWindowParams& params);
     void destroyWindow(Window w);
+    // Drops what the program holds for a window (grab, input context, surface, place in the
+    // stack) and forgets it; `gone`: the server destroyed it already. False for an unknown window.
+    bool forgetWindow(Window xid, bool gone);
     void setWmState(XWin& w);
     void setTitle(XWin& w, const std::string& title);
     void setSizeHints(XWin& w);

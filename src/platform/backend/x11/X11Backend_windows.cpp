@@ -102,20 +102,34 @@ Window X11Backend::Impl::createWindow(const ui::NativeWindowParams& p) {
 }
 
 void X11Backend::Impl::destroyWindow(Window xid) {
+    if (!forgetWindow(xid, false))
+        return;
+    XDestroyWindow(dpy, xid);
+    XFlush(dpy);
+}
+
+bool X11Backend::Impl::forgetWindow(Window xid, bool gone) {
     auto it = windows.find(xid);
     if (it == windows.end())
-        return;
+        return false;
     if (appGrab == xid) {
         appGrab = 0;
         updateGrab();
     }
-    if (it->second.ic)
-        XDestroyIC(it->second.ic);
+    if (it->second.ic) {
+        if (gone) {
+            // The input context names a window that is gone: errors about it are expected.
+            x11::ErrorTrap trap(dpy);
+            XDestroyIC(it->second.ic);
+            (void)trap.sync();
+        } else {
+            XDestroyIC(it->second.ic);
+        }
+    }
     it->second.surface.reset();
-    XDestroyWindow(dpy, xid);
     stack.erase(std::remove(stack.begin(), stack.end(), xid), stack.end());
     windows.erase(it);
-    XFlush(dpy);
+    return true;
 }
 
 // ---- window-manager hints
@@ -306,22 +320,8 @@ void X11Backend::Impl::onWmState(XWin& w) {
 }
 
 void X11Backend::Impl::onDestroyed(Window xid) {
-    auto it = windows.find(xid);
-    if (it == windows.end())
+    if (!forgetWindow(xid, true))
         return;
-    if (appGrab == xid) {
-        appGrab = 0;
-        updateGrab();
-    }
-    if (it->second.ic) {
-        // The input context names a window that is gone: errors about it are expected.
-        x11::ErrorTrap trap(dpy);
-        XDestroyIC(it->second.ic);
-        (void)trap.sync();
-    }
-    it->second.surface.reset();
-    stack.erase(std::remove(stack.begin(), stack.end(), xid), stack.end());
-    windows.erase(it);
     if (client)
         client->windowLost(static_cast<ui::NativeWindow>(xid));
 }
