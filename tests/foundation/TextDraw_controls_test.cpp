@@ -1,4 +1,5 @@
 #include "UiFixture.h"
+#include "support/BitmapInk.h"
 
 #include "foundation/r_Font.h"
 #include "platform/gfx/Bitmap.h"
@@ -62,25 +63,8 @@ protected:
         form.reset();
         UiFixture::TearDown();
     }
-    [[nodiscard]] int count(int32_t colour) const {
-        int n = 0;
-        for (int32_t y = 0; y < bm.height(); ++y)
-            for (int32_t x = 0; x < bm.width(); ++x)
-                n += bm.pixel(x, y) == colour;
-        return n;
-    }
-    [[nodiscard]] TRect ink() const {
-        TRect r{bm.width(), bm.height(), 0, 0};
-        for (int32_t y = 0; y < bm.height(); ++y)
-            for (int32_t x = 0; x < bm.width(); ++x)
-                if (bm.pixel(x, y) != 0xFFFFFF) {
-                    r.left = std::min(r.left, x);
-                    r.top = std::min(r.top, y);
-                    r.right = std::max(r.right, x + 1);
-                    r.bottom = std::max(r.bottom, y + 1);
-                }
-        return r.isEmpty() ? TRect{} : r;
-    }
+    [[nodiscard]] int count(int32_t colour) const { return test::countPixels(bm, colour); }
+    [[nodiscard]] TRect ink() const { return test::inkBox(bm); }
     [[nodiscard]] Bitmap shown() const {
         Bitmap shot;
         EXPECT_TRUE(hb->capture(*form, shot));

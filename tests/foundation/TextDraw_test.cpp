@@ -5,6 +5,7 @@
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCodec.h"
+#include "support/BitmapInk.h"
 
 #include <gtest/gtest.h>
 
@@ -42,27 +43,10 @@ struct Sheet {
     void clear() { bm.fillBytes(0xFF); }
     // The box of the pixels that pass `keep` (empty when none does).
     [[nodiscard]] TRect box(const std::function<bool(int32_t)>& keep) const {
-        TRect r{bm.width(), bm.height(), 0, 0};
-        for (int32_t y = 0; y < bm.height(); ++y)
-            for (int32_t x = 0; x < bm.width(); ++x)
-                if (keep(bm.pixel(x, y))) {
-                    r.left = std::min(r.left, x);
-                    r.top = std::min(r.top, y);
-                    r.right = std::max(r.right, x + 1);
-                    r.bottom = std::max(r.bottom, y + 1);
-                }
-        return r.isEmpty() ? TRect{} : r;
+        return test::pixelBox(bm, keep);
     }
-    [[nodiscard]] TRect ink() const {
-        return box([](int32_t c) { return c != 0xFFFFFF; });
-    }
-    [[nodiscard]] int count(int32_t colour) const {
-        int n = 0;
-        for (int32_t y = 0; y < bm.height(); ++y)
-            for (int32_t x = 0; x < bm.width(); ++x)
-                n += bm.pixel(x, y) == colour;
-        return n;
-    }
+    [[nodiscard]] TRect ink() const { return test::inkBox(bm); }
+    [[nodiscard]] int count(int32_t colour) const { return test::countPixels(bm, colour); }
     [[nodiscard]] std::vector<int32_t> pixels() const {
         std::vector<int32_t> v;
         for (int32_t y = 0; y < bm.height(); ++y)

@@ -1,4 +1,5 @@
 #include "FoundationFixture.h"
+#include "support/BitmapInk.h"
 
 #include "foundation/r_Font.h"
 #include "platform/base/DelphiMath.h"
@@ -35,18 +36,7 @@ struct Sheet {
         bm.fillBytes(0xFF);
         cv.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
     }
-    [[nodiscard]] TRect ink() const {
-        TRect r{bm.width(), bm.height(), 0, 0};
-        for (int32_t y = 0; y < bm.height(); ++y)
-            for (int32_t x = 0; x < bm.width(); ++x)
-                if (bm.pixel(x, y) != 0xFFFFFF) {
-                    r.left = std::min(r.left, x);
-                    r.top = std::min(r.top, y);
-                    r.right = std::max(r.right, x + 1);
-                    r.bottom = std::max(r.bottom, y + 1);
-                }
-        return r.isEmpty() ? TRect{} : r;
-    }
+    [[nodiscard]] TRect ink() const { return test::inkBox(bm); }
 };
 
 // The ID of a name, from the bytes Python's own Windows-1252 codec gives ("?" for characters the
