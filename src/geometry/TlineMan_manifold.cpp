@@ -233,10 +233,18 @@ Txyvalues oriented(TlineMan& lm, const Txyvalues& ring, bool clockwise) {
 // A closed chain in the polygon form: it becomes a hole of the first polygon that holds its first
 // point and a polygon of its own, which takes over the holes of that polygon lying inside it.
 // Chains come largest first, so a ring inside an earlier one finds the earlier one's polygon.
-void addRing(TlineMan& lm, TpolyPolyXYvalues& results, const Txyvalues& ring) {
-    size_t k = 0;
-    while (k < results.size() && !lm.inPolygon(ring[0].x, ring[0].y, results[k]))
-        ++k;
+// The polygons are found through the boxes of their outer rings (index, which follows results);
+// the host keeps its outer ring, so only the new polygon is added to the index.
+void addRing(TlineMan& lm, TpolyPolyXYvalues& results, TpieceIndex& index,
+             std::vector<size_t>& candidates, const Txyvalues& ring) {
+    index.holding(ring[0].x, ring[0].y, candidates, lm.manifoldIndex);
+    size_t k = results.size();
+    for (const size_t c : candidates) {
+        if (lm.inPolygon(ring[0].x, ring[0].y, results[c])) {
+            k = c;
+            break;
+        }
+    }
     if (k == results.size())
         return;
     TpolyXyValues own{oriented(lm, ring, true)};
@@ -250,6 +258,7 @@ void addRing(TlineMan& lm, TpolyPolyXYvalues& results, const Txyvalues& ring) {
     }
     kept.push_back(oriented(lm, ring, false));
     host = std::move(kept);
+    index.set(results.size(), own[0]);
     results.push_back(std::move(own));
 }
 
@@ -386,8 +395,11 @@ void TlineMan::MakeManifold(const TpolyXyValues& poly, const TpolyXyValues& chai
         // Closed chains after the cuts, largest first, so that nested rings nest.
         std::stable_sort(rings.begin(), rings.end(),
                          [](const auto& p, const auto& q) { return p.first > q.first; });
+        TpieceIndex placed;
+        for (size_t k = 0; k < results.size(); ++k)
+            placed.set(k, results[k].empty() ? Txyvalues{} : results[k][0]);
         for (const auto& [size, ring] : rings)
-            addRing(*this, results, *ring);
+            addRing(*this, results, placed, candidates, *ring);
     } catch (const std::exception&) {
         collect();
         log("MakeManifold (polys) error: " + ferr);

@@ -671,5 +671,28 @@ TEST_F(ClipperTest, ClippingIntoManyPiecesGrowsNearLinearly) {
         },
         150);
 }
+
+// The same comb clipped to the strip with a hole beside the last tooth grows as n log n too: the
+// cuts fall on the piece that holds the hole, and the comb's holes come to the polygon cutter as
+// closed chains, each finding its piece without trying the others.
+TEST_F(ClipperTest, ClippingIntoManyPiecesAroundAHoleGrowsNearLinearly) {
+    const auto holedStrip = [](size_t n) {
+        const double right = 2 * static_cast<double>(n);
+        return TpolyXyValues{square(-1, 0, right, 10),
+                             reversed(square(right - 0.8, 4, right - 0.2, 6))};
+    };
+    const TpolyXyValues small = holedComb(5);
+    ASSERT_EQ(c.clipToPolygon(holedStrip(5), small, polygon), Tclipper::clipCut);
+    ASSERT_EQ(c.results.size(), 5u);
+    for (const TpolyXyValues& p : c.results)
+        EXPECT_EQ(p.size(), 2u);
+    testing_growth::expectNLogNGrowth(
+        [this, holedStrip](size_t n) {
+            return std::function<void()>([this, comb = holedComb(n), area = holedStrip(n)] {
+                ASSERT_EQ(c.clipToPolygon(area, comb, polygon), Tclipper::clipCut);
+            });
+        },
+        150);
+}
 } // namespace
 } // namespace qv

@@ -259,5 +259,36 @@ TEST_F(ManifoldTest, PlacingManyChainsGrowsNearLinearly) {
     }
 }
 
+// A box cut into n strips with a small ring in each strip grows as n log n: each ring finds the
+// strip that takes it as a hole without trying the others.
+TEST_F(ManifoldTest, PlacingManyRingsGrowsNearLinearly) {
+    testing_growth::expectNLogNGrowth(
+        [this](size_t n) {
+            const double step = 1000.0 / static_cast<double>(n + 1);
+            TpolyXyValues chains;
+            for (size_t k = 1; k <= n; ++k) {
+                const double y = step * static_cast<double>(k);
+                chains.push_back({{-1, y}, {1001, y}});
+                const double x = 1000 * static_cast<double>(k) / static_cast<double>(n + 1);
+                const double top = y - step / 4;
+                const double bottom = y - step / 2;
+                chains.push_back(
+                    {{x, bottom}, {x, top}, {x + 1, top}, {x + 1, bottom}, {x, bottom}});
+            }
+            return std::function<void()>([this, chains, n] {
+                const Txyvalues box{{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}, {0, 0}};
+                TpolyPolyXYvalues results;
+                lm.MakeManifold(TpolyXyValues{box}, chains, results);
+                ASSERT_EQ(results.size(), 2 * n + 1);
+                // Each strip but the top one holds one ring as its hole.
+                size_t holed = 0;
+                for (const TpolyXyValues& p : results)
+                    holed += p.size() == 2 ? 1u : 0u;
+                EXPECT_EQ(holed, n);
+            });
+        },
+        800);
+}
+
 } // namespace
 } // namespace qv
