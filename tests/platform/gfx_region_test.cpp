@@ -1,5 +1,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/DC.h"
+#include "platform/gfx/DC_p.h"
+#include "platform/gfx/Raster_p.h"
 #include "platform/gfx/Region.h"
 
 #include <gtest/gtest.h>
@@ -300,6 +302,84 @@ TEST(GfxRegion, WindingOfConvexPiecesIsTheirUnion) {
     const std::vector<TPoint> both{{0, 0}, {8, 0}, {8, 8},  {0, 8},
                                    {4, 0}, {4, 8}, {12, 8}, {12, 0}};
     EXPECT_EQ(art(Region::polyPolygon(both, {4, 4}, WINDING), 12, 1), "####....####\n");
+}
+
+// Wide pens fill their pieces WINDING; that must cover exactly the pixels of the pieces taken
+// one by one, on random figures with every cap, join and dash style, clipped or not, on a small
+// surface and on one large enough that the union is not kept as a bitmap.
+TEST(GfxRegion, WidePenStrokesAreTheUnionOfTheirPieces) {
+    std::mt19937 rng(20240612u);
+    const auto pick = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+    const auto uniform = [&](double lo, double hi) {
+        return lo + (hi - lo) * static_cast<double>(pick(100000u)) / 100000.0;
+    };
+    const int caps[] = {PS_ENDCAP_ROUND, PS_ENDCAP_SQUARE, PS_ENDCAP_FLAT};
+    const int joins[] = {PS_JOIN_ROUND, PS_JOIN_BEVEL, PS_JOIN_MITER};
+    const int styles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_USERSTYLE};
+    struct Surface {
+        int32_t w, h, rounds;
+    };
+    int64_t painted = 0;
+    for (const Surface& surf : {Surface{80, 60, 300}, Surface{2200, 2100, 12}}) {
+        Bitmap bm(surf.w, surf.h, PixelFormat::Mono1);
+        for (int round = 0; round < surf.rounds; ++round) {
+            SCOPED_TRACE(testing::Message() << surf.w << "x" << surf.h << " round " << round);
+            DC dc(&bm);
+            TRect box{0, 0, surf.w, surf.h};
+            const int style = styles[pick(5)];
+            const auto width = static_cast<int32_t>(2 + pick(8));
+            const std::vector<uint32_t> user =
+                style == PS_USERSTYLE ? std::vector<uint32_t>{1 + pick(7), 1 + pick(5), 1 + pick(3)}
+                                      : std::vector<uint32_t>{};
+            dc.selectPen(Pen::extCreate(PS_GEOMETRIC | style | caps[pick(3)] | joins[pick(3)],
+                                        width, 0, user));
+            dc.setMiterLimit(static_cast<float>(uniform(1.0, 12.0)));
+            if (pick(3) == 0) {
+                const auto l = static_cast<int32_t>(pick(static_cast<uint32_t>(surf.w / 2)));
+                const auto t = static_cast<int32_t>(pick(static_cast<uint32_t>(surf.h / 2)));
+                box = {l, t, l + surf.w / 3 + 1, t + surf.h / 3 + 1};
+                dc.intersectClipRect(box.left, box.top, box.right, box.bottom);
+            }
+            std::vector<Path::Figure> figs(1 + pick(2));
+            for (Path::Figure& f : figs) {
+                f.closed = pick(2) == 0;
+                const std::size_t n = 1 + pick(7);
+                for (std::size_t k = 0; k < n; ++k)
+                    f.pts.push_back({uniform(-15, surf.w + 15), uniform(-15, surf.h + 15)});
+                if (pick(4) == 0) // a corner that doubles back
+                    f.pts.push_back(f.pts.front());
+            }
+            const auto w = static_cast<std::size_t>(surf.w);
+            std::vector<uint8_t> expected(w * static_cast<std::size_t>(surf.h), 0);
+            std::vector<uint8_t> actual(expected.size(), 0);
+            // Spans may run a pixel past the clip box at the sides; painting cuts them there.
+            const auto mark = [&](const raster::SpanList& spans, std::vector<uint8_t>& grid) {
+                for (const raster::Span& sp : spans) {
+                    ASSERT_TRUE(sp.y >= box.top && sp.y < box.bottom && sp.x0 < sp.x1);
+                    for (int32_t x = std::max(sp.x0, box.left); x < std::min(sp.x1, box.right); ++x)
+                        grid[static_cast<std::size_t>(sp.y) * w + static_cast<std::size_t>(x)] = 1;
+                }
+            };
+            std::vector<std::vector<PointD>> pieces;
+            DCAccess::penPieces(dc, figs, pieces, true);
+            for (const std::vector<PointD>& piece : pieces) {
+                raster::FixPolys one;
+                raster::addPolygonD(one, piece, box);
+                raster::SpanList spans;
+                raster::scanPolygons(one, ALTERNATE, box, spans);
+                mark(spans, expected);
+            }
+            raster::SpanList spans;
+            DCAccess::geometricSpans(dc, figs, spans);
+            mark(spans, actual);
+            for (std::size_t i = 1; i < spans.size(); ++i) // in order, touching runs merged
+                ASSERT_TRUE(spans[i - 1].y < spans[i].y ||
+                            (spans[i - 1].y == spans[i].y && spans[i - 1].x1 < spans[i].x0));
+            ASSERT_EQ(actual, expected);
+            painted += std::count(actual.begin(), actual.end(), uint8_t{1});
+        }
+    }
+    EXPECT_GT(painted, 0);
 }
 
 TEST(GfxRegion, EllipticAndRoundRegionsAreTheirPenlessFills) {

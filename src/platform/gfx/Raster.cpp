@@ -291,6 +291,47 @@ bool scanConvexUnion(const FixPolys& polys, const TRect& box, SpanList& out) {
     int32_t rowEnd = std::numeric_limits<int32_t>::min();
     int64_t colBegin = std::numeric_limits<int64_t>::max();
     int64_t colEnd = std::numeric_limits<int64_t>::min();
+    // When the points' bounds cover a small area, each span is set straight into one bit per
+    // pixel there: every crossing of a row lies within the bounds of the points.
+    thread_local std::vector<uint64_t> bits;
+    std::size_t words = 0;
+    bool direct = false;
+    if (!polys.pts.empty()) {
+        int64_t minX = polys.pts[0].x, maxX = minX, minY = polys.pts[0].y, maxY = minY;
+        for (const FixPt& q : polys.pts) {
+            minX = std::min(minX, q.x);
+            maxX = std::max(maxX, q.x);
+            minY = std::min(minY, q.y);
+            maxY = std::max(maxY, q.y);
+        }
+        const int64_t r0 = std::max<int64_t>(ceilDiv(minY, 16), box.top);
+        const int64_t r1 = std::min<int64_t>(ceilDiv(maxY, 16) - 1, int64_t{box.bottom} - 1);
+        const int64_t c0 = std::clamp(ceilDiv(minX, 16), xLo, xHi);
+        const int64_t c1 = std::clamp(ceilDiv(maxX, 16), xLo, xHi);
+        if (r0 <= r1 &&
+            static_cast<uint64_t>(r1 - r0 + 1) * static_cast<uint64_t>((c1 - c0 + 64) / 64) <=
+                (uint64_t{1} << 16)) {
+            direct = true;
+            rowBegin = static_cast<int32_t>(r0);
+            rowEnd = static_cast<int32_t>(r1);
+            colBegin = c0;
+            colEnd = c1;
+            words = static_cast<std::size_t>((c1 - c0 + 64) / 64);
+            bits.assign(static_cast<std::size_t>(r1 - r0 + 1) * words, 0);
+        }
+    }
+    const auto setBits = [&](int32_t y, int64_t x0, int64_t x1) {
+        uint64_t* row = &bits[static_cast<std::size_t>(y - rowBegin) * words];
+        const int64_t end = x1 - colBegin;
+        for (int64_t at = x0 - colBegin; at < end;) {
+            const int64_t off = at & 63;
+            const int64_t n = std::min<int64_t>(64 - off, end - at);
+            const uint64_t ones = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+            row[static_cast<std::size_t>(at >> 6)] |= ones << off;
+            at += n;
+        }
+    };
+    bool any = false;
     // Small pieces (the usual case) are classified in 64-bit arithmetic: the area of a polygon
     // of up to 2^10 points below 2^26 in size stays below 2^63.
     constexpr int64_t small = int64_t{1} << 26;
@@ -339,7 +380,7 @@ bool scanConvexUnion(const FixPolys& polys, const TRect& box, SpanList& out) {
         int32_t y = first;
         const int32_t last = std::max(down.back().rowLast, up.back().rowLast);
         std::size_t di = 0, ui = 0;
-        for (; y <= last; ++y) {
+        while (y <= last) {
             while (di < down.size() && down[di].rowLast < y)
                 ++di;
             while (ui < up.size() && up[ui].rowLast < y)
@@ -348,46 +389,54 @@ bool scanConvexUnion(const FixPolys& polys, const TRect& box, SpanList& out) {
             const bool uIn = ui < up.size() && up[ui].rowFirst <= y;
             if (dIn != uIn)
                 return false; // not two crossings: leave it to the general scan
-            if (!dIn)
+            if (!dIn) {
+                ++y;
                 continue;
+            }
             // Each edge is walked from its own first row on, one row at a time.
             if ((down[di].rowFirst != y &&
                  (di == 0 ? y == first : down[di - 1].rowLast + 1 == y)) ||
                 (up[ui].rowFirst != y && (ui == 0 ? y == first : up[ui - 1].rowLast + 1 == y)))
                 return false;
-            const int64_t xa = std::clamp(down[di].x, xLo, xHi);
-            const int64_t xb = std::clamp(up[ui].x, xLo, xHi);
-            stepEdge(down[di]);
-            stepEdge(up[ui]);
-            if (xa == xb)
-                continue;
-            raw.push_back({y, static_cast<int32_t>(std::min(xa, xb)),
-                           static_cast<int32_t>(std::max(xa, xb))});
-            rowBegin = std::min(rowBegin, y);
-            rowEnd = std::max(rowEnd, y);
-            colBegin = std::min(colBegin, std::min(xa, xb));
-            colEnd = std::max(colEnd, std::max(xa, xb));
-        }
-    }
-    if (raw.empty())
-        return true;
-    const auto rows = static_cast<std::size_t>(int64_t{rowEnd} - rowBegin + 1);
-    const auto words = static_cast<std::size_t>((colEnd - colBegin + 63) / 64);
-    if (rows * words <= (std::size_t{1} << 16)) {
-        // A small area: the union as one bit per pixel, read back as runs.
-        thread_local std::vector<uint64_t> bits;
-        bits.assign(rows * words, 0);
-        for (const Span& sp : raw) {
-            uint64_t* row = &bits[static_cast<std::size_t>(sp.y - rowBegin) * words];
-            const int64_t end = sp.x1 - colBegin;
-            for (int64_t at = sp.x0 - colBegin; at < end;) {
-                const int64_t off = at & 63;
-                const int64_t n = std::min<int64_t>(64 - off, end - at);
-                const uint64_t ones = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
-                row[static_cast<std::size_t>(at >> 6)] |= ones << off;
-                at += n;
+            // The same two edges down to the first of their ends.
+            Edge& ed = down[di];
+            Edge& eu = up[ui];
+            const int32_t runEnd = std::min(ed.rowLast, eu.rowLast);
+            for (; y <= runEnd; ++y) {
+                const int64_t xa = std::clamp(ed.x, xLo, xHi);
+                const int64_t xb = std::clamp(eu.x, xLo, xHi);
+                stepEdge(ed);
+                stepEdge(eu);
+                if (xa == xb)
+                    continue;
+                const int64_t lo = std::min(xa, xb), hi = std::max(xa, xb);
+                any = true;
+                if (direct) {
+                    setBits(y, lo, hi);
+                    continue;
+                }
+                raw.push_back({y, static_cast<int32_t>(lo), static_cast<int32_t>(hi)});
+                rowBegin = std::min(rowBegin, y);
+                rowEnd = std::max(rowEnd, y);
+                colBegin = std::min(colBegin, lo);
+                colEnd = std::max(colEnd, hi);
             }
         }
+    }
+    if (!any)
+        return true;
+    const auto rows = static_cast<std::size_t>(int64_t{rowEnd} - rowBegin + 1);
+    if (!direct) {
+        words = static_cast<std::size_t>((colEnd - colBegin + 63) / 64);
+        if (rows * words <= (std::size_t{1} << 16)) {
+            bits.assign(rows * words, 0);
+            for (const Span& sp : raw)
+                setBits(sp.y, sp.x0, sp.x1);
+            direct = true;
+        }
+    }
+    if (direct) {
+        // A small area: the union as one bit per pixel, read back as runs.
         for (std::size_t r = 0; r < rows; ++r) {
             const auto y = static_cast<int32_t>(rowBegin + static_cast<int64_t>(r));
             const uint64_t* row = &bits[r * words];
