@@ -1,5 +1,6 @@
 // The built program under Xvfb: its first window, a tab click, the close button and what it
 // leaves behind; and the program without a display.
+#include "platform/sys/FileIO.h"
 #include "platform/x11_test_support.h"
 #include "support/TestHome.h"
 
@@ -10,12 +11,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <spawn.h>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -35,11 +34,9 @@ using namespace std::chrono_literals;
 using x11::Ms;
 using x11::RunResult;
 
+// The file's bytes, or nothing when it cannot be read (the tests print or compare them).
 std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return plat::readWholeFile(path).value_or(std::string());
 }
 
 // The program started with the environment of the test (less DISPLAY when asked), its error
@@ -71,10 +68,8 @@ public:
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Program() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
+        if (pid_ > 0)
+            x11::detail::reap(pid_, 0); // killed at once
     }
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

@@ -1,5 +1,6 @@
 // The built program under Xvfb, started by an ordinary user whose settings file cannot be read:
 // it says so, starts all the same, and leaves the file as it was.
+#include "platform/sys/FileIO.h"
 #include "platform/x11_test_support.h"
 #include "support/AsUser.h"
 #include "support/TestHome.h"
@@ -8,10 +9,8 @@
 
 #include <chrono>
 #include <fcntl.h>
-#include <fstream>
 #include <grp.h>
 #include <signal.h>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,11 +29,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The file's bytes, or nothing when it cannot be read (the tests print or compare them).
 std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return plat::readWholeFile(path).value_or(std::string());
 }
 
 // The program run by the user that permission tests run as (root's privileges dropped), with
@@ -68,10 +65,8 @@ public:
         ::_exit(127);
     }
     ~UnprivilegedProgram() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
+        if (pid_ > 0)
+            x11::detail::reap(pid_, 0); // killed at once
     }
     UnprivilegedProgram(const UnprivilegedProgram&) = delete;
     UnprivilegedProgram& operator=(const UnprivilegedProgram&) = delete;
