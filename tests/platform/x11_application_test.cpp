@@ -4,11 +4,14 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Panel.h"
+#include "platform/ui/ScreenSurface.h"
+#include "platform/ui/Thread.h"
 
 #include "platform/x11_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -118,6 +121,80 @@ TEST_F(X11Application, KeysBecomeKeyAndCharacterMessages) {
     ASSERT_TRUE(xdotool({"click", "5"}));
     ASSERT_TRUE(pump([&] { return !messages(WM_MOUSEWHEEL, WM_MOUSEWHEEL).empty(); }));
     EXPECT_EQ(hiWordSigned(messages(WM_MOUSEWHEEL, WM_MOUSEWHEEL).front().wParam), -120);
+}
+
+TEST_F(X11Application, AScreenBadgeShowsOverTheFormAndLeavesItAsItWas) {
+    TScreenSurface surface;
+    const TRect spot{120 + 200, 90 + 100, 120 + 260, 90 + 160};
+    gfx::Bitmap under;
+    ASSERT_TRUE(surface.read(spot, under));
+    EXPECT_EQ(under.pixel(10, 10), RGB(200, 40, 40));
+    TCustomForm* active = app->activeForm();
+
+    surface.show(spot, filled(60, 60, RGB(0, 180, 0)));
+    // No loop runs: the picture is on the screen at once.
+    gfx::Bitmap shown;
+    ASSERT_TRUE(surface.read(spot, shown));
+    EXPECT_EQ(shown.pixel(0, 0), RGB(0, 180, 0));
+    EXPECT_EQ(shown.pixel(59, 59), RGB(0, 180, 0));
+    const gfx::Bitmap shot = screenshot(server.display(), "x11_screen_badge.png");
+    ASSERT_FALSE(shot.empty());
+    EXPECT_EQ(shot.pixel(spot.left + 30, spot.top + 30), RGB(0, 180, 0));
+    EXPECT_EQ(shot.pixel(spot.left - 5, spot.top + 30), RGB(200, 40, 40));
+    pump([] { return false; }, 100);
+    EXPECT_EQ(app->activeForm(), active) << "the badge takes no focus";
+
+    surface.hide();
+    ASSERT_TRUE(pump(
+        [&] {
+            gfx::Bitmap now;
+            return surface.read(spot, now) && now.pixel(30, 30) == RGB(200, 40, 40);
+        },
+        3000))
+        << "the form is back where the badge was";
+}
+
+// Paints frames into the form from its own thread and its own connection while the main thread
+// runs the loop, telling the main thread how far it got now and then.
+class FramePainter : public TThread {
+public:
+    FramePainter(std::unique_ptr<WindowPainter> painter, std::atomic<int>& reported)
+        : painter_(std::move(painter)), reported_(reported) {}
+    ~FramePainter() override {
+        terminate();
+        waitFor();
+    }
+    static constexpr int kFrames = 300;
+
+protected:
+    void execute() override {
+        for (int i = 0; i < kFrames && !terminated(); ++i) {
+            const int32_t colour = i == kFrames - 1 ? RGB(20, 90, 200) : RGB(i % 256, 0, 0);
+            painter_->present(filled(100, 60, colour), {TRect{0, 0, 100, 60}});
+            if (i % 50 == 49)
+                synchronize([this, i] { reported_ = i + 1; });
+        }
+    }
+
+private:
+    std::unique_ptr<WindowPainter> painter_;
+    std::atomic<int>& reported_;
+};
+
+TEST_F(X11Application, APainterThreadDrawsWhileTheMainThreadRunsTheLoop) {
+    const uint32_t errorsBefore = backend::X11Backend::unexpectedErrors();
+    auto painter = b->createPainter(form->nativeWindow());
+    ASSERT_TRUE(painter);
+    std::atomic<int> reported{0};
+    FramePainter thread(std::move(painter), reported);
+    thread.start();
+    ASSERT_TRUE(pump([&] { return reported == FramePainter::kFrames; }, 20000));
+    thread.waitFor();
+    EXPECT_FALSE(thread.fatalException());
+    const gfx::Bitmap shot = screenshot(server.display());
+    ASSERT_FALSE(shot.empty());
+    EXPECT_EQ(shot.pixel(120 + 50, 90 + 30), RGB(20, 90, 200));
+    EXPECT_EQ(backend::X11Backend::unexpectedErrors(), errorsBefore);
 }
 
 } // namespace

@@ -58,9 +58,12 @@ Application::Application(Backend& backend)
     d_->hintTimerWindow = allocateHWnd({this, &Application::hintWndProc});
     backend_.attach(this);
     d_->cursor = backend_.pointerPosition();
+    attachCalls(&backend_);
 }
 
 Application::~Application() {
+    // Threads waiting for the main thread are let go: their calls will never run now.
+    attachCalls(nullptr);
     markDestroying();
     cancelHint();
     hintWindow_.reset();
@@ -105,6 +108,8 @@ void Application::processMessages() {
 }
 
 bool Application::processMessage() {
+    if (runQueuedCall())
+        return true;
     TMsg msg;
     if (!getMessage(msg, 0, 0, 0, true))
         return false;
@@ -209,13 +214,19 @@ void Application::handleException(TObject* sender, const std::exception& e) {
 
 void Application::idle() {
     flushPresents();
+    // The focus went to another program (and did not come back in the same batch of events).
+    if (d_->clipCheck) {
+        d_->clipCheck = false;
+        if (!d_->focusedNative && clip_)
+            clipCursor(std::nullopt);
+    }
     const auto due = nextTimerDue();
     {
         std::lock_guard lock(d_->postedMu);
         if (!d_->posted.empty())
             return;
     }
-    if (!d_->input.empty() || terminated_)
+    if (!d_->input.empty() || terminated_ || callsQueued())
         return;
     backend_.waitEvents(due ? static_cast<int32_t>(std::min<uint32_t>(*due, 0x7FFFFFFF)) : -1);
 }

@@ -101,6 +101,22 @@ public:
     // Waits until a message arrives (or a timer falls due).
     void waitMessage();
 
+    // ---- calls from other threads
+    // Runs `call` on the main thread, from the message loop (modal loops included); any thread
+    // may ask. With `wait` the asking thread waits until the call has run, and an exception the
+    // call throws is thrown again there; without it the call is queued and an exception goes to
+    // handleException. On the main thread the call runs at once. False when the call will never
+    // run: no application exists, or it ended before the call's turn came.
+    static bool runOnMainThread(std::function<void()> call, bool wait);
+    // Runs one call that another thread queued; false when none waits. The loop does this before
+    // taking a message.
+    bool runQueuedCall();
+    // On the main thread: waits until `done` answers true, running the calls other threads queue
+    // meanwhile (a thread waited for may be waiting for the main thread). Other threads wake the
+    // wait with notifyMainThread() after changing what `done` reads.
+    static void waitRunningCalls(const std::function<bool()>& done);
+    static void notifyMainThread();
+
     // ---- timers on windows (WM_TIMER with wParam = id)
     // Starts or restarts a timer; false when the window does not exist.
     bool setTimer(HWND hwnd, uintptr_t id, uint32_t ms);

@@ -244,6 +244,12 @@ void Application::closeRequested(NativeWindow window) {
 }
 
 void Application::activationChanged(NativeWindow window, bool active) {
+    if (active) {
+        d_->focusedNative = window;
+    } else if (d_->focusedNative == window) {
+        d_->focusedNative = 0;
+        d_->clipCheck = clip_.has_value();
+    }
     auto* form = dynamic_cast<TCustomForm*>(topLevelForNative(window));
     if (!form)
         return;

@@ -69,6 +69,12 @@ struct Application::Impl {
     HWND capture = 0;
     TControl* captureControl = nullptr;
 
+    // The native window of ours that has the keyboard focus (0: another program has it), and
+    // whether the pointer confinement waits to be checked against it: a confinement never
+    // outlives the program's activation, or the user could not reach other programs.
+    NativeWindow focusedNative = 0;
+    bool clipCheck = false;
+
     // The key table: down now and pressed since last asked (asynchronous), and the state as of
     // the message being handled (bit 0x80 down, bit 1 toggled).
     std::array<bool, 256> asyncDown{};
@@ -112,6 +118,11 @@ struct Application::Impl {
         return it == windows.end() ? nullptr : it->second.control;
     }
 };
+
+// The calls other threads queue for the main thread (Application_calls.cpp). An application
+// attaches its backend while it exists, so that a queued call wakes its loop.
+void attachCalls(Backend* backend);
+[[nodiscard]] bool callsQueued();
 
 // The native window's top-level control.
 

@@ -212,6 +212,14 @@ public:
     // Ends a wait early; the one call that other threads may make.
     virtual void wake() = 0;
 
+    // ---- the screen's own surface
+    // Copies what the screen shows in the rectangle (screen coordinates) into `out` as Bgr24 of
+    // the rectangle's size; parts off the screen come out black. False when the screen cannot be
+    // read (the rectangle is empty, or the backend cannot).
+    [[nodiscard]] virtual bool readScreen(const TRect& /*rect*/, gfx::Bitmap& /*out*/) {
+        return false;
+    }
+
     // ---- other threads
     // A painter for the window, for use on another thread; nullptr when the backend has none
     // (the main thread then paints).

@@ -395,8 +395,12 @@ void HeadlessBackend::requestClose(NativeWindow window) {
 
 void HeadlessBackend::activate(NativeWindow window) {
     inputHappened();
+    const NativeWindow previous = active_;
     active_ = window;
-    client().activationChanged(window, true);
+    if (previous && previous != window)
+        client().activationChanged(previous, false);
+    if (window)
+        client().activationChanged(window, true);
 }
 
 void HeadlessBackend::moveWindow(NativeWindow window, const TRect& rect) {
@@ -536,6 +540,25 @@ gfx::Bitmap HeadlessBackend::captureScreen() const {
         }
     }
     return out;
+}
+
+bool HeadlessBackend::readScreen(const TRect& rect, gfx::Bitmap& out) {
+    if (rect.isEmpty())
+        return false;
+    const gfx::Bitmap screen = captureScreen();
+    TRect desk;
+    for (const ui::MonitorInfo& m : monitors_)
+        desk = TRect::unite(desk, m.bounds);
+    out = gfx::Bitmap(rect.width(), rect.height(), gfx::PixelFormat::Bgr24);
+    for (int32_t y = 0; y < out.height(); ++y) {
+        const int32_t sy = rect.top + y - desk.top;
+        for (int32_t x = 0; x < out.width(); ++x) {
+            const int32_t sx = rect.left + x - desk.left;
+            const bool on = sx >= 0 && sy >= 0 && sx < screen.width() && sy < screen.height();
+            out.setPixel(x, y, on ? screen.pixel(sx, sy) : 0);
+        }
+    }
+    return true;
 }
 
 bool HeadlessBackend::savePng(const gfx::Bitmap& image, const std::string& path,

@@ -79,7 +79,8 @@ public:
     void pressKey(uint16_t vk, std::string_view text = {});
     // Each character as a key that types it.
     void typeText(std::string_view utf8);
-    // As the window manager would: the close button, the focus, a move.
+    // As the window manager would: the close button, the focus (0: another program takes it;
+    // the window that had it hears that it lost it), a move.
     void requestClose(ui::NativeWindow window);
     void activate(ui::NativeWindow window);
     void moveWindow(ui::NativeWindow window, const TRect& rect);
@@ -160,6 +161,7 @@ public:
     [[nodiscard]] bool clipboardImage(gfx::Bitmap& out) override;
     [[nodiscard]] bool clipboardHas(ui::ClipboardFormat format) override;
     [[nodiscard]] std::vector<ui::MonitorInfo> monitors() override { return monitors_; }
+    [[nodiscard]] bool readScreen(const TRect& rect, gfx::Bitmap& out) override;
     [[nodiscard]] int32_t logicalDpi() override { return logicalDpi_; }
     [[nodiscard]] std::string menuFontName() override { return menuFont_; }
     void pollEvents() override;

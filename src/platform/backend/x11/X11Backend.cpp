@@ -279,6 +279,10 @@ void X11Backend::attach(ui::BackendClient* client) {
     d_->client = client;
 }
 
+uint32_t X11Backend::unexpectedErrors() {
+    return x11::g_errorsLogged.load();
+}
+
 Clock& X11Backend::clock() {
     return d_->realClock;
 }

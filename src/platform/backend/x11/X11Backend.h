@@ -95,6 +95,10 @@ public:
     void wake() override;
     [[nodiscard]] std::unique_ptr<ui::WindowPainter>
     createPainter(ui::NativeWindow window) override;
+    [[nodiscard]] bool readScreen(const TRect& rect, gfx::Bitmap& out) override;
+
+    // How many protocol errors no trap expected have come from any display of the process.
+    [[nodiscard]] static uint32_t unexpectedErrors();
 
     struct Impl;
 

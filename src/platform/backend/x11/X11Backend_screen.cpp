@@ -330,3 +330,70 @@ std::string X11Backend::menuFontName() {
 }
 
 } // namespace qv::plat::backend
+
+namespace qv::plat::backend {
+
+namespace {
+
+// The position and width of a channel mask, scaled to 8 bits on reading.
+struct Channel {
+    int shift = 0;
+    int bits = 0;
+    explicit Channel(unsigned long mask) {
+        if (!mask)
+            return;
+        while (!(mask & 1UL)) {
+            mask >>= 1;
+            ++shift;
+        }
+        while (mask & 1UL) {
+            mask >>= 1;
+            ++bits;
+        }
+    }
+    [[nodiscard]] uint32_t value(unsigned long pixel) const {
+        if (!bits)
+            return 0;
+        const unsigned long v = (pixel >> shift) & ((1UL << bits) - 1);
+        return bits >= 8 ? static_cast<uint32_t>(v >> (bits - 8))
+                         : static_cast<uint32_t>(v * 255 / ((1UL << bits) - 1));
+    }
+};
+
+} // namespace
+
+bool X11Backend::readScreen(const TRect& rect, gfx::Bitmap& out) {
+    if (rect.isEmpty() || d_->lost || !d_->visual)
+        return false;
+    out = gfx::Bitmap(rect.width(), rect.height(), gfx::PixelFormat::Bgr24);
+    // Only the part on the root window can be read; the rest stays black.
+    XWindowAttributes attrs{};
+    if (!XGetWindowAttributes(d_->dpy, d_->root, &attrs))
+        return false;
+    const TRect part = TRect::intersect(rect, TRect{0, 0, attrs.width, attrs.height});
+    if (part.isEmpty())
+        return true;
+    x11::ErrorTrap trap(d_->dpy);
+    XImage* image =
+        XGetImage(d_->dpy, d_->root, part.left, part.top, static_cast<unsigned>(part.width()),
+                  static_cast<unsigned>(part.height()), AllPlanes, ZPixmap);
+    if (trap.sync() != 0 || !image) {
+        if (image)
+            XDestroyImage(image);
+        return false;
+    }
+    const Channel r(d_->visual->red_mask);
+    const Channel g(d_->visual->green_mask);
+    const Channel b(d_->visual->blue_mask);
+    for (int32_t y = 0; y < part.height(); ++y)
+        for (int32_t x = 0; x < part.width(); ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            const uint32_t colour = r.value(p) | g.value(p) << 8 | b.value(p) << 16;
+            out.setPixel(part.left - rect.left + x, part.top - rect.top + y,
+                         static_cast<int32_t>(colour));
+        }
+    XDestroyImage(image);
+    return true;
+}
+
+} // namespace qv::plat::backend
