@@ -42,7 +42,8 @@ struct RecForm : TForm {
     std::vector<uint32_t> seen;
     using TForm::TForm;
     void wndProc(TMessage& m) override {
-        if (m.msg == WM_ENTERMENULOOP || m.msg == WM_EXITMENULOOP || m.msg == WM_KEYDOWN)
+        if (m.msg == WM_ENTERMENULOOP || m.msg == WM_EXITMENULOOP || m.msg == WM_KEYDOWN ||
+            m.msg == WM_MOUSEWHEEL)
             seen.push_back(m.msg);
         TForm::wndProc(m);
     }
@@ -238,6 +239,7 @@ TEST_F(UiMenu, KeysMoveOverSeparatorsAndGreyedItemsAndThroughSubMenus) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        hb.script([&] { hb.wheel(-1); });
         for (uint16_t vk : row.keys)
             keys({vk});
         owner->seen.clear();
@@ -246,12 +248,16 @@ TEST_F(UiMenu, KeysMoveOverSeparatorsAndGreyedItemsAndThroughSubMenus) {
         EXPECT_EQ(TPopupWindow::topmost(), nullptr);
         EXPECT_EQ(owner->seen, (std::vector<uint32_t>{WM_ENTERMENULOOP, WM_EXITMENULOOP}));
     }
-    // No key reached the focus (the form) while the menu was open; afterwards they do.
+    // No key and no turn of the wheel reached the focus (the form) while the menu was open;
+    // afterwards they do.
     ASSERT_EQ(app.getFocus(), form.handle());
     EXPECT_EQ(std::count(form.seen.begin(), form.seen.end(), WM_KEYDOWN), 0);
+    EXPECT_EQ(std::count(form.seen.begin(), form.seen.end(), WM_MOUSEWHEEL), 0);
     hb.pressKey(VK_ESCAPE);
+    hb.wheel(-1);
     app.processMessages();
     EXPECT_EQ(std::count(form.seen.begin(), form.seen.end(), WM_KEYDOWN), 1);
+    EXPECT_EQ(std::count(form.seen.begin(), form.seen.end(), WM_MOUSEWHEEL), 1);
 }
 
 TEST_F(UiMenu, AClickOutsideCancelsAndIsLeftForTheWindowUnderThePointer) {
@@ -446,6 +452,55 @@ TEST_F(UiMenu, AnOpenMenuWithASubMenuLooksAsDrawn) {
     const TRect line = boxOf(separator, [&](int32_t c) { return c == colorToRGB(clBtnShadow); });
     EXPECT_EQ(line.height(), 1);
     EXPECT_GT(line.width(), separator.width() - 10);
+}
+
+TEST_F(UiMenu, TheAlignmentFlagsPlaceTheMenuAgainstThePoint) {
+    struct Row {
+        const char* name;
+        uint32_t flags;
+        // Which corner or middle lies on the point: 0 left/top, 1 middle, 2 right/bottom.
+        int h;
+        int v;
+    };
+    const Row rows[] = {
+        {"left top", TPM_LEFTALIGN | TPM_TOPALIGN, 0, 0},
+        {"right bottom", TPM_RIGHTALIGN | TPM_BOTTOMALIGN, 2, 2},
+        {"centre middle", TPM_CENTERALIGN | TPM_VCENTERALIGN, 1, 1},
+    };
+    const TPoint at{600, 500};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TRect box;
+        hb.script([&] {
+            ASSERT_NE(TPopupWindow::topmost(), nullptr);
+            box = TPopupWindow::topmost()->boundsRect();
+            hb.pressKey(VK_ESCAPE);
+        });
+        EXPECT_EQ(trackPopupMenu(root, TPM_RETURNCMD | row.flags, at.x, at.y, owner->handle()), 0);
+        ASSERT_FALSE(box.isEmpty());
+        const int32_t xs[] = {box.left, box.left + box.width() / 2, box.right};
+        const int32_t ys[] = {box.top, box.top + box.height() / 2, box.bottom};
+        EXPECT_EQ(xs[row.h], at.x);
+        EXPECT_EQ(ys[row.v], at.y);
+    }
+}
+
+TEST_F(UiMenu, AnOwnerAskingForHugeItemsGetsAMenuNoLargerThanTheScreen) {
+    const HMENU od = createPopupMenu();
+    for (int i = 0; i < 200; ++i)
+        appendMenuOwnerDrawn(od, 0, static_cast<uintptr_t>(1000 + i), 0xFFFFFFFFu);
+    TRect box;
+    hb.script([&] {
+        box = TPopupWindow::topmost()->boundsRect();
+        // Up wraps to the last item that is shown, not to one below the screen.
+        hb.pressKey(VK_UP);
+        hb.pressKey(VK_RETURN);
+    });
+    const int32_t chosen = trackPopupMenu(od, TPM_RETURNCMD, 10, 10, owner->handle());
+    EXPECT_LE(box.height(), 1080);
+    EXPECT_LE(box.width(), 1920);
+    EXPECT_EQ(chosen, 1000);
+    destroyMenu(od);
 }
 
 } // namespace

@@ -187,5 +187,23 @@ TEST_F(UiPopup, FreeingTheOwnerClosesItAtOnceAndTellsNoOne) {
     EXPECT_EQ(field->count(WM_LBUTTONDOWN), 1);
 }
 
+TEST_F(UiPopup, TheFormLosingTheKeyboardClosesEveryPopup) {
+    TForm other(nullptr);
+    other.setBounds(600, 500, 200, 100);
+    other.show();
+    hb.activate(form.nativeWindow());
+    app.processMessages();
+    ASSERT_TRUE(form.active());
+    TPopupWindow* lower = open(field, Bounds(300, 200, 100, 80));
+    TPopupWindow* upper = open(field, Bounds(400, 220, 100, 80));
+    // The window manager gives the keyboard to another window.
+    hb.activate(other.nativeWindow());
+    app.processMessages();
+    EXPECT_FALSE(lower->isOpen());
+    EXPECT_FALSE(upper->isOpen());
+    EXPECT_EQ(closes.reasons,
+              (std::vector{TPopupCloseReason::Deactivate, TPopupCloseReason::Deactivate}));
+}
+
 } // namespace
 } // namespace qv::plat::ui

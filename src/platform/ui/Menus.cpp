@@ -296,7 +296,8 @@ gfx::TSize TMenuWindow::layout() {
     gfx::Canvas measure(&dc);
     measure.font().assign(font());
     const int32_t lineHeight = measure.textHeight("Ay") + 8;
-    const auto& list = items();
+    // A copy: the owner may change the menu while it measures.
+    const std::vector<MenuItem> list = items();
     rects_.assign(list.size(), TRect{});
     std::vector<int32_t> heights(list.size(), 0);
     int32_t width = kMinWidth;
@@ -330,12 +331,18 @@ gfx::TSize TMenuWindow::layout() {
         width = std::max(width, w);
         heights[i] = h;
     }
+    // The window is kept to the screen's size: items below its height are left out (never shown
+    // or selected).
+    const TRect desk = application().screen().desktopRect();
+    const TRect f = ncFrame();
+    width = std::min(width, desk.width() - f.left - f.right);
+    const int32_t limit = desk.height() - f.top - f.bottom - kPadY;
     int32_t y = kPadY;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        rects_[i] = {0, y, width, y + heights[i]};
-        y += heights[i];
+        const int32_t h = std::min(heights[i], std::max(limit - y, 0));
+        rects_[i] = {0, y, width, y + h};
+        y += h;
     }
-    const TRect f = ncFrame();
     return {width + f.left + f.right, y + kPadY + f.top + f.bottom};
 }
 
@@ -372,7 +379,8 @@ void TMenuWindow::selectNext(int direction) {
     const int from = selected_ < 0 ? (direction > 0 ? -1 : n) : selected_;
     for (int step = 1; step <= n; ++step) {
         const int j = ((from + direction * step) % n + n) % n;
-        if (isSelectable(list[static_cast<std::size_t>(j)])) {
+        if (isSelectable(list[static_cast<std::size_t>(j)]) &&
+            !rects_[static_cast<std::size_t>(j)].isEmpty()) {
             select(j);
             return;
         }
@@ -444,8 +452,11 @@ void TMenuWindow::drawItem(gfx::Canvas& c, int i, bool selectOnly) {
     const auto& list = items();
     if (i >= static_cast<int>(list.size()))
         return;
-    const MenuItem& it = list[static_cast<std::size_t>(i)];
+    // A copy: the owner may change the menu while it draws.
+    const MenuItem it = list[static_cast<std::size_t>(i)];
     const TRect r = rects_[static_cast<std::size_t>(i)];
+    if (r.isEmpty())
+        return;
     const bool sel = i == selected_;
     const bool disabled = isDisabled(it);
     gfx::DC& dc = *c.handle();
@@ -753,7 +764,7 @@ void MenuTracker::key(uint16_t vk, std::string_view text) {
     std::vector<int> matches;
     for (std::size_t i = 0; i < list.size() && static_cast<int>(i) < lvl->count(); ++i)
         if (isSelectable(list[i]) && !isOwnerDrawn(list[i]) &&
-            acceleratorOf(list[i].caption) == code)
+            !lvl->itemRect(static_cast<int>(i)).isEmpty() && acceleratorOf(list[i].caption) == code)
             matches.push_back(static_cast<int>(i));
     if (matches.empty())
         return;
@@ -921,10 +932,15 @@ int32_t trackPopupMenu(HMENU menu, uint32_t flags, int32_t x, int32_t y, HWND ow
             tracker.freeClosed();
             // A press outside the menu ends it and is left for the window under the pointer.
             TMsg next;
-            if (app.peekMessage(next, 0, 0, 0, false) && next.message >= WM_LBUTTONDOWN &&
-                next.message <= WM_MBUTTONDBLCLK && next.message != WM_LBUTTONUP &&
-                next.message != WM_RBUTTONUP && next.message != WM_MBUTTONUP &&
-                !tracker.inside(next.pt))
+            const bool any = app.peekMessage(next, 0, 0, 0, false);
+            // The wheel turns nothing under an open menu.
+            if (any && next.message == WM_MOUSEWHEEL) {
+                app.peekMessage(next, 0, WM_MOUSEWHEEL, WM_MOUSEWHEEL, true);
+                continue;
+            }
+            if (any && next.message >= WM_LBUTTONDOWN && next.message <= WM_MBUTTONDBLCLK &&
+                next.message != WM_LBUTTONUP && next.message != WM_RBUTTONUP &&
+                next.message != WM_MBUTTONUP && !tracker.inside(next.pt))
                 break;
             app.handleMessage();
         }
@@ -938,7 +954,8 @@ int32_t trackPopupMenu(HMENU menu, uint32_t flags, int32_t x, int32_t y, HWND ow
         return static_cast<int32_t>(chosen);
     if (chosen == 0)
         return 0;
-    app.postMessage(owner, WM_COMMAND, chosen, 0);
+    if (!(flags & TPM_NONOTIFY))
+        app.postMessage(owner, WM_COMMAND, chosen, 0);
     return 1;
 }
 

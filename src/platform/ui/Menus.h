@@ -82,7 +82,9 @@ int32_t enableMenuItem(HMENU menu, uintptr_t item, uint32_t flags);
 //   under the pointer gets it once the call returns.
 //
 // With TPM_RETURNCMD answers the chosen command (0: none); otherwise answers 1 when an item was
-// chosen and posts WM_COMMAND (wParam the command) to the owner. 0 at once when the menu is no
+// chosen and posts WM_COMMAND (wParam the command) to the owner, unless TPM_NONOTIFY is given.
+// The wheel does nothing while the menu is open. A menu taller than the screen shows the items
+// that fit. 0 at once when the menu is no
 // menu or empty, the owner is no window, or a menu loop is already running.
 int32_t trackPopupMenu(HMENU menu, uint32_t flags, int32_t x, int32_t y, HWND owner);
 

@@ -154,6 +154,14 @@ TPopupWindow* TPopupWindow::topmost() {
     return list.empty() ? nullptr : list.back();
 }
 
+void TPopupWindow::closeAll(TPopupCloseReason reason) {
+    auto& list = openPopups();
+    // Each round closes at least one (closeUp takes a pop-up out of the list before its
+    // handler runs); a handler that opens another is left with it open.
+    for (std::size_t rounds = list.size(); rounds > 0 && !list.empty(); --rounds)
+        list.front()->closeUp(reason);
+}
+
 bool TPopupWindow::filterInput(const TMsg& msg, std::string_view text) {
     auto& list = openPopups();
     if (list.empty())

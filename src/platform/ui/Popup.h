@@ -15,6 +15,8 @@ enum class TPopupCloseReason {
     Escape,
     // The user pressed a mouse button outside it.
     OutsideClick,
+    // The window manager took the keyboard from the application's form.
+    Deactivate,
 };
 
 class TPopupWindow;
@@ -30,6 +32,7 @@ using TPopupCloseEvent = Delegate<void(TObject* sender, TPopupCloseReason reason
 //   popupKey uses reaches no other window (nor the hook);
 // - a mouse button pressed outside every open pop-up closes them all; the press is swallowed
 //   unless passOutsideClick is set, in which case it goes on to the window under the pointer.
+// They all close as well when the window manager takes the keyboard from a form of ours.
 // Pop-ups opened while another is open (sub-menus) lie above it; closing one closes those above
 // it first.
 //
@@ -68,6 +71,9 @@ public:
     static bool filterInput(const TMsg& msg, std::string_view text);
     // The pop-up opened last that is still open (null when none is).
     [[nodiscard]] static TPopupWindow* topmost();
+    // Closes every open pop-up, the topmost first. The application calls it when the window
+    // manager takes the keyboard away from its form.
+    static void closeAll(TPopupCloseReason reason);
 
 protected:
     void createParams(TCreateParams& params) const override;
