@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qv::plat::ui {
@@ -168,8 +169,23 @@ TEST_F(UiMenu, AClickOnAnItemChoosesItAndOnlyEnabledItemsCanBeChosen) {
         {.name = "command returned", .flags = TPM_RETURNCMD, .result = idSave, .commands = {}},
         {.name = "command posted", .flags = 0, .result = 1, .commands = {idSave}},
     };
+    // A list of the program's own hears every loop's start and end, with the owner.
+    struct List : TPopupList {
+        std::vector<std::pair<uint32_t, HWND>>* heard;
+        explicit List(std::vector<std::pair<uint32_t, HWND>>* h) : heard(h) {}
+        void wndProc(TMessage& m, HWND owningWindow) override {
+            heard->push_back({m.msg, owningWindow});
+            TPopupList::wndProc(m, owningWindow);
+        }
+    };
+    std::vector<std::pair<uint32_t, HWND>> heard;
+    setPopupList(std::make_unique<List>(&heard));
+    struct Restore {
+        ~Restore() { setPopupList(nullptr); }
+    } restore;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        heard.clear();
         owner->seen.clear();
         owner->commands.clear();
         form.seen.clear();
@@ -187,6 +203,9 @@ TEST_F(UiMenu, AClickOnAnItemChoosesItAndOnlyEnabledItemsCanBeChosen) {
         EXPECT_EQ(form.seen, (std::vector<uint32_t>{WM_ENTERMENULOOP, WM_EXITMENULOOP}));
         EXPECT_EQ(owner->clicks, 0) << "no click went through the menu";
         EXPECT_EQ(hb.scriptSteps(), 0u);
+        EXPECT_EQ(heard,
+                  (std::vector<std::pair<uint32_t, HWND>>{{WM_ENTERMENULOOP, owner->handle()},
+                                                          {WM_EXITMENULOOP, owner->handle()}}));
     }
 }
 
@@ -299,7 +318,9 @@ TEST_F(UiMenu, OwnerDrawnItemsAreMeasuredAndDrawnInTheirRectanglesWithTheirState
     // Measured before anything is drawn; each item as wide as the widest and as high as asked,
     // stacked.
     ASSERT_GE(owner->seen.size(), 4u);
+    EXPECT_EQ(owner->seen[0], WM_ENTERMENULOOP);
     EXPECT_EQ(owner->seen[1], WM_MEASUREITEM);
+    EXPECT_EQ(owner->seen.back(), WM_EXITMENULOOP);
     const TRect rects[] = {{0, 2, 140, 22}, {0, 22, 140, 46}, {0, 46, 140, 64}};
     ASSERT_EQ(firstPaint.size(), 3u);
     const uint32_t states[] = {0, ODS_CHECKED, ODS_GRAYED};

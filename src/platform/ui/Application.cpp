@@ -112,8 +112,11 @@ bool Application::processMessage() {
     std::string text = std::move(d_->keyText);
     d_->keyText.clear();
     // Open pop-ups (menus, drop-downs) take their keys and the clicks that close them first.
-    if (TPopupWindow::filterInput(msg, text))
+    if (TPopupWindow::filterInput(msg, text)) {
+        if (hintShowing())
+            cancelHint();
         return true;
+    }
     bool handled = false;
     if (onMessage) {
         try {
