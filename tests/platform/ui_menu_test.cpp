@@ -524,5 +524,65 @@ TEST_F(UiMenu, AnOwnerAskingForHugeItemsGetsAMenuNoLargerThanTheScreen) {
     destroyMenu(od);
 }
 
+TEST_F(UiMenu, HandlesAndItemsThatDoNotExistAreRefusedAndTouchNothing) {
+    const HMENU gone = createPopupMenu();
+    ASSERT_TRUE(destroyMenu(gone));
+    const HMENU empty = createPopupMenu();
+    const uintptr_t huge = ~uintptr_t{0};
+    struct Row {
+        const char* name;
+        std::function<bool()> refused;
+    };
+    const Row rows[] = {
+        {"a destroyed menu", [&] { return !isMenu(gone) && getMenuItemCount(gone) == -1; }},
+        {"no menu", [&] { return !isMenu(0) && !destroyMenu(0) && !destroyMenu(gone); }},
+        {"appending to a destroyed menu", [&] { return !appendMenu(gone, MF_STRING, 1, "x"); }},
+        {"a position past the end",
+         [&] { return checkMenuItem(root, 6, MF_BYPOSITION | MF_CHECKED) == -1; }},
+        {"the largest position",
+         [&] { return enableMenuItem(root, huge, MF_BYPOSITION | MF_GRAYED) == -1; }},
+        {"a command no item has", [&] { return checkMenuItem(root, 999, MF_CHECKED) == -1; }},
+        {"a sub-menu that is no menu", [&] { return !appendMenu(root, MF_POPUP, gone, "x"); }},
+        {"a menu into itself", [&] { return !appendMenu(empty, MF_POPUP, empty, "x"); }},
+        {"a sub-menu into a second menu", [&] { return !appendMenu(empty, MF_POPUP, file, "x"); }},
+        {"a menu into its own sub-menu", [&] { return !appendMenu(file, MF_POPUP, root, "x"); }},
+        {"the item rect of a menu not shown",
+         [&] {
+             TRect r;
+             return !getMenuItemRect(root, 0, r);
+         }},
+        {"tracking an empty menu", [&] { return track(TPM_RETURNCMD, empty) == 0; }},
+        {"tracking for a window that does not exist",
+         [&] { return trackPopupMenu(root, TPM_RETURNCMD, 0, 0, 0x7FFFFFF0u) == 0; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(row.refused());
+    }
+    EXPECT_EQ(getMenuItemCount(root), 6);
+    EXPECT_EQ(getMenuItemCount(file), 4);
+    EXPECT_EQ(getMenuItemCount(empty), 0);
+    EXPECT_TRUE(owner->seen.empty()) << "no loop began";
+    // Items found by command are found in sub-menus too.
+    EXPECT_EQ(checkMenuItem(root, idClose, MF_CHECKED), 0);
+    EXPECT_EQ(checkMenuItem(file, 3, MF_BYPOSITION | MF_UNCHECKED),
+              static_cast<int32_t>(MF_CHECKED));
+    EXPECT_EQ(enableMenuItem(root, idQuit, MF_ENABLED), static_cast<int32_t>(MF_GRAYED));
+    destroyMenu(empty);
+}
+
+TEST_F(UiMenu, DestroyingTheMenuWhileItIsTrackedEndsTheTracking) {
+    hb.script([&] { hb.pressKey('F'); });
+    hb.script([&] {
+        EXPECT_TRUE(destroyMenu(root));
+        EXPECT_FALSE(isMenu(root));
+        EXPECT_FALSE(isMenu(file)) << "its sub-menus go with it";
+    });
+    EXPECT_EQ(track(), 0);
+    EXPECT_EQ(TPopupWindow::topmost(), nullptr);
+    EXPECT_EQ(getMenuItemCount(root), -1);
+    root = 0;
+}
+
 } // namespace
 } // namespace qv::plat::ui
