@@ -482,14 +482,17 @@ TEST_F(UiMenu, TheAlignmentFlagsPlaceTheMenuAgainstThePoint) {
         // Which corner or middle lies on the point: 0 left/top, 1 middle, 2 right/bottom.
         int h;
         int v;
+        TPoint at;
     };
     const Row rows[] = {
-        {"left top", TPM_LEFTALIGN | TPM_TOPALIGN, 0, 0},
-        {"right bottom", TPM_RIGHTALIGN | TPM_BOTTOMALIGN, 2, 2},
-        {"centre middle", TPM_CENTERALIGN | TPM_VCENTERALIGN, 1, 1},
+        {"left top", TPM_LEFTALIGN | TPM_TOPALIGN, 0, 0, {600, 500}},
+        {"right bottom", TPM_RIGHTALIGN | TPM_BOTTOMALIGN, 2, 2, {600, 500}},
+        {"centre middle", TPM_CENTERALIGN | TPM_VCENTERALIGN, 1, 1, {600, 500}},
+        {"no room right or below: flipped", TPM_LEFTALIGN | TPM_TOPALIGN, 2, 2, {1900, 1060}},
+        {"no room below: flipped up", TPM_LEFTALIGN | TPM_TOPALIGN, 0, 2, {30, 1060}},
     };
-    const TPoint at{600, 500};
     for (const Row& row : rows) {
+        const TPoint at = row.at;
         SCOPED_TRACE(row.name);
         TRect box;
         hb.script([&] {

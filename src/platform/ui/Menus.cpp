@@ -539,6 +539,13 @@ void MenuTracker::openRoot(HMENU menu, int32_t x, int32_t y) {
         top = y - size.cy;
     else if (flags_ & TPM_VCENTERALIGN)
         top = y - size.cy / 2;
+    // A menu with no room on the right or below the point opens on the other side of it, so that
+    // it never comes to lie under the pointer.
+    const TRect mon = application().screen().monitorFromPoint({x, y}).boundsRect();
+    if (left + size.cx > mon.right && x - size.cx >= mon.left)
+        left = x - size.cx;
+    if (top + size.cy > mon.bottom && y - size.cy >= mon.top)
+        top = y - size.cy;
     TMenuWindow* root = w.get();
     levels_.push_back(std::move(w));
     root->popup(Bounds(left, top, size.cx, size.cy));

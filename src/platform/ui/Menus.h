@@ -63,10 +63,11 @@ int32_t checkMenuItem(HMENU menu, uintptr_t item, uint32_t flags);
 // answers its previous state, or -1 when there is none.
 int32_t enableMenuItem(HMENU menu, uintptr_t item, uint32_t flags);
 
-// Shows the menu at the screen point and runs a menu loop until the user chooses an item,
-// cancels (Esc, a click outside the menu) or the loop must end: the owner window or the menu is
-// freed, the application terminates, or the modal form that was active when tracking began gets
-// a modal result (so a menu tracked inside a modal loop returns before the loop ends).
+// Shows the menu at the screen point (placed against it as the TPM_ alignment flags say, and on
+// the other side of it where the monitor has no room) and runs a menu loop until the user chooses
+// an item, cancels (Esc, a click outside the menu) or the loop must end: the owner window or the
+// menu is freed, the application terminates, or the modal form that was active when tracking began
+// gets a modal result (so a menu tracked inside a modal loop returns before the loop ends).
 //
 // The owner window hears WM_ENTERMENULOOP and WM_EXITMENULOOP (wParam 1) around the loop, and
 // WM_MEASUREITEM and WM_DRAWITEM (TMeasureItemStruct, TDrawItemStruct with CtlType ODT_MENU) for
