@@ -149,6 +149,22 @@ inline constexpr WPARAM SIZE_RESTORED = 0;
 inline constexpr WPARAM SIZE_MINIMIZED = 1;
 inline constexpr WPARAM SIZE_MAXIMIZED = 2;
 
+// ---- menus and owner-drawn menu items
+inline constexpr uint32_t WM_DRAWITEM = 0x002B;
+inline constexpr uint32_t WM_MEASUREITEM = 0x002C;
+inline constexpr uint32_t WM_ENTERMENULOOP = 0x0211;
+inline constexpr uint32_t WM_EXITMENULOOP = 0x0212;
+// Owner-drawn control types, drawing actions and item states.
+inline constexpr uint32_t ODT_MENU = 1;
+inline constexpr uint32_t ODA_DRAWENTIRE = 0x0001;
+inline constexpr uint32_t ODA_SELECT = 0x0002;
+inline constexpr uint32_t ODA_FOCUS = 0x0004;
+inline constexpr uint32_t ODS_SELECTED = 0x0001;
+inline constexpr uint32_t ODS_GRAYED = 0x0002;
+inline constexpr uint32_t ODS_DISABLED = 0x0004;
+inline constexpr uint32_t ODS_CHECKED = 0x0008;
+inline constexpr uint32_t ODS_FOCUS = 0x0010;
+
 // Messages of the class library's own (component messages), sent between controls.
 inline constexpr uint32_t CM_BASE = 0xB000;
 inline constexpr uint32_t CM_ACTIVATE = CM_BASE + 0;

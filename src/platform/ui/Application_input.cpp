@@ -5,6 +5,7 @@
 #include "platform/ui/Application_p.h"
 #include "platform/ui/ControlCanvas_p.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Popup.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/WinControl.h"
 
@@ -253,10 +254,15 @@ void Application::activationChanged(NativeWindow window, bool active) {
     auto* form = dynamic_cast<TCustomForm*>(topLevelForNative(window));
     if (!form)
         return;
-    if (active)
+    if (active) {
+        // Another window takes the keyboard: the open pop-ups close.
+        if (form != activeForm_)
+            TPopupWindow::closeAll(TPopupCloseReason::Deactivate);
         activateForm(form, false);
-    else
+    } else {
         cancelHint();
+        TPopupWindow::closeAll(TPopupCloseReason::Deactivate);
+    }
 }
 
 void Application::windowMoved(NativeWindow window, const TRect& rect) {
