@@ -15,15 +15,16 @@ namespace qv {
 
 namespace {
 
-// A field of a row, trimmed, without one leading and then one trailing quote of either kind;
-// empty beyond the row's end or for a column that is not there (-1).
+// A field of a row, trimmed, without one leading and then one trailing single quote; empty beyond
+// the row's end or for a column that is not there (-1). The splitter has already removed every
+// double quote but those a field holds as doubled quotes, which are the field's own.
 std::string fieldOf(const std::vector<std::string>& row, int32_t column) {
     if (column < 0 || static_cast<std::size_t>(column) >= row.size())
         return {};
     std::string f = Tos::Trim(row[static_cast<std::size_t>(column)]);
-    if (!f.empty() && (f.front() == '\'' || f.front() == '"'))
+    if (!f.empty() && f.front() == '\'')
         f.erase(0, 1);
-    if (!f.empty() && (f.back() == '\'' || f.back() == '"'))
+    if (!f.empty() && f.back() == '\'')
         f.pop_back();
     return f;
 }
