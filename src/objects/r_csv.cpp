@@ -17,9 +17,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qv {
@@ -38,6 +40,11 @@ bool isBlank(char c) {
 
 bool isLineBreak(char c) {
     return c == '\r' || c == '\n';
+}
+
+// The characters that end a plain run of a field: the comma, line breaks and quotes.
+bool stopsField(char c) {
+    return c == ',' || c == '\r' || c == '\n' || c == '"' || c == '=';
 }
 
 void trimInPlace(std::string& s) {
@@ -98,20 +105,27 @@ std::size_t nextRecord(std::string_view text, std::size_t& pos, std::vector<std:
                 break;
             }
         }
-        // The rest of the field up to the comma or the line's end, quotes removed.
-        while (pos < size && text[pos] != ',' && !isLineBreak(text[pos])) {
+        // The rest of the field up to the comma or the line's end, quotes removed; plain runs
+        // of characters are copied whole.
+        while (pos < size) {
+            std::size_t stop = pos;
+            while (stop < size && !stopsField(text[stop]))
+                ++stop;
+            f.append(text.substr(pos, stop - pos));
+            pos = stop;
+            if (pos >= size || text[pos] == ',' || isLineBreak(text[pos]))
+                break;
             const char c = text[pos++];
-            if (c == '=' && pos < size && text[pos] == '"') {
-                const std::size_t q = text.find('"', pos + 1);
-                if (q != std::string_view::npos) {
-                    f += '=';
-                    f.append(text.substr(pos + 1, q - pos - 1));
-                    pos = q + 1;
-                    continue;
+            if (c == '=') {
+                f += '=';
+                if (pos < size && text[pos] == '"') {
+                    const std::size_t q = text.find('"', pos + 1);
+                    if (q != std::string_view::npos) {
+                        f.append(text.substr(pos + 1, q - pos - 1));
+                        pos = q + 1;
+                    }
                 }
             }
-            if (c != '"')
-                f += c;
         }
         trimInPlace(f);
         if (pos >= size)
@@ -135,9 +149,11 @@ std::vector<std::string> splitRecord(std::string_view text) {
     return fields;
 }
 
-std::string decodeText(std::string_view bytes) {
-    if (bytes.starts_with("\xEF\xBB\xBF"))
-        return std::string(bytes.substr(3));
+std::string decodeText(std::string bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        bytes.erase(0, 3);
+        return bytes;
+    }
     const bool le = bytes.starts_with("\xFF\xFE");
     if (le || bytes.starts_with("\xFE\xFF")) {
         std::u16string u;
@@ -149,7 +165,37 @@ std::string decodeText(std::string_view bytes) {
         }
         return plat::fromUtf16(u);
     }
-    return plat::decode8bit(bytes);
+    if (plat::isValidUtf8(bytes))
+        return bytes;
+    return plat::toUtf8(bytes, plat::CodePage::Cp1252);
+}
+
+std::string readFile(const std::string& filename) {
+    const int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw EInOutError("Cannot read " + filename + ": " + std::strerror(errno));
+    struct Tclose {
+        int fd;
+        ~Tclose() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw EInOutError("Cannot read " + filename + ": not a file");
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw EInOutError("Cannot read " + filename + ": " + std::strerror(errno));
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return decodeText(std::move(bytes));
 }
 
 } // namespace r_csv
@@ -164,6 +210,35 @@ constexpr uint32_t typeBoolean = 5;
 constexpr uint32_t typeDouble = 6;
 constexpr int32_t maxWidth = 254;
 constexpr int32_t maxDecimals = 15;
+
+// A number written plainly: an optional sign, digits and an optional point with digits. Gives
+// the digits before and after the point; most numbers in files take this form, which is read
+// without conversions.
+bool plainNumber(std::string_view s, std::size_t& whole, std::size_t& decimals) {
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+        ++i;
+    const std::size_t start = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+        ++i;
+    whole = i - start;
+    decimals = 0;
+    if (i < s.size() && s[i] == '.') {
+        const std::size_t d = ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            ++i;
+        decimals = i - d;
+    }
+    return i == s.size() && whole + decimals > 0;
+}
+
+// An integer of at most 9 digits written plainly (which always fits 32 bits).
+bool plainInteger(std::string_view s) {
+    std::size_t whole = 0;
+    std::size_t decimals = 0;
+    return s.find('.') == std::string_view::npos && plainNumber(s, whole, decimals) && whole > 0 &&
+           whole <= 9;
+}
 
 bool isYesNo(std::string_view s) {
     return plat::sameTextAscii(s, "yes") || plat::sameTextAscii(s, "no");
@@ -205,14 +280,6 @@ bool sameFile(const std::string& a, const std::string& b) {
     if (std::filesystem::equivalent(a, b, ec))
         return true;
     return a == b;
-}
-
-std::string readCsvFile(const std::string& filename) {
-    int error = 0;
-    std::optional<std::string> bytes = plat::readWholeFile(filename, error);
-    if (!bytes)
-        throw EInOutError("Cannot read " + filename + ": " + std::strerror(error));
-    return r_csv::decodeText(*bytes);
 }
 
 bool writeText(const std::string& filename, const std::string& text) {
@@ -260,7 +327,7 @@ void Tcsv::setname(const std::string& filename) {
     } waiting;
     freeTable();
     fname = filename;
-    const std::string text = readCsvFile(filename);
+    const std::string text = r_csv::readFile(filename);
     std::vector<std::string> f;
     std::size_t pos = 0;
     if (text.empty())
@@ -290,17 +357,31 @@ void Tcsv::setname(const std::string& filename) {
                 s.type = typeText;
                 continue;
             }
-            int32_t i = 0;
-            double d = 0;
-            const bool isInt = s.type != typeText && s.type != typeBoolean && Tos::StrToInt(v, i);
-            const bool isNum =
-                isInt || (s.type != typeText && s.type != typeBoolean && Tos::StrToDoubleUK(v, d));
-            if (isInt)
-                d = i;
-            if (isNum) {
-                s.decimals = std::max(s.decimals, decimalsOf(v, d));
-                s.numberWidth = std::max(
-                    s.numberWidth, Tos::DoubleToStrUK(std::min(s.decimals, maxDecimals), d).size());
+            if (s.type == typeText)
+                continue;
+            bool isInt = false;
+            bool isNum = false;
+            std::size_t whole = 0;
+            std::size_t decimals = 0;
+            if (s.type != typeBoolean) {
+                if (plainNumber(v, whole, decimals)) {
+                    isInt = plainInteger(v);
+                    isNum = true;
+                    s.numberWidth = std::max(s.numberWidth, whole + 2); // sign and point
+                    s.decimals = std::max(s.decimals, static_cast<int32_t>(decimals));
+                } else {
+                    int32_t i = 0;
+                    double d = 0;
+                    isInt = Tos::StrToInt(v, i);
+                    isNum = isInt || Tos::StrToDoubleUK(v, d);
+                    if (isInt)
+                        d = i;
+                    if (isNum) {
+                        s.decimals = std::max(s.decimals, decimalsOf(v, d));
+                        s.numberWidth =
+                            std::max(s.numberWidth, Tos::DoubleToStrUK(0, std::fabs(d)).size() + 2);
+                    }
+                }
             }
             switch (s.type) {
             case 0:
@@ -355,7 +436,7 @@ void Tcsv::setname(const std::string& filename) {
         case typeDouble: {
             const int32_t dec = std::min(s.decimals, maxDecimals);
             const auto width =
-                std::clamp<int32_t>(static_cast<int32_t>(s.numberWidth), 16, maxWidth);
+                std::clamp<int32_t>(static_cast<int32_t>(s.numberWidth) + dec, 16, maxWidth);
             make.add(name, "N", width, dec);
             col->decplaces = dec;
             break;
@@ -447,18 +528,35 @@ void Tcsv::loadRows(std::string_view text, std::size_t firstData, int32_t n) {
                                       ? columns->getitem(static_cast<int32_t>(c))->fttype
                                       : typeText;
             if (fl.letter == 'N') {
-                if (type == typeInteger)
+                std::size_t whole = 0;
+                std::size_t decimals = 0;
+                const auto wanted = static_cast<std::size_t>(fl.decimals);
+                if (plainNumber(v, whole, decimals) && decimals <= wanted &&
+                    (type != typeInteger || decimals == 0)) {
+                    // Written as it stands, the point and zeros added to the field's decimals.
+                    const bool sign = v.front() == '-' || v.front() == '+';
+                    number.assign(v.front() == '-' ? "-" : "");
+                    if (whole == 0)
+                        number += '0';
+                    number.append(sign ? v.substr(1) : v);
+                    if (wanted > 0) {
+                        if (v.find('.') == std::string_view::npos)
+                            number += '.';
+                        number.append(wanted - decimals, '0');
+                    }
+                } else if (type == typeInteger) {
                     number = std::to_string(Tos::StrToInt(v));
-                else
+                } else {
                     number = Tos::DoubleToStrUK(fl.decimals, Tos::StrToDoubleUK(v));
+                    if (type == typeDouble && decimalsOf(v, 0) > fl.decimals)
+                        cut = true;
+                }
                 if (number.size() > fl.width) {
                     cut = true;
                     number.assign(fl.width, '*');
                 }
                 out.append(fl.width - number.size(), ' ');
                 out += number;
-                if (type == typeDouble && decimalsOf(v, 0) > fl.decimals)
-                    cut = true;
             } else if (fl.letter == 'L') {
                 out += v.empty() ? '?' : static_cast<char>(std::toupper(v[0]));
             } else {

@@ -32,7 +32,9 @@ std::size_t nextRecord(std::string_view text, std::size_t& pos, std::vector<std:
 [[nodiscard]] std::vector<std::string> splitRecord(std::string_view text);
 // A CSV file's text as UTF-8: a byte-order mark selects UTF-8 or UTF-16 (and is dropped);
 // without one, UTF-8 when the bytes are valid UTF-8, else Windows-1252.
-[[nodiscard]] std::string decodeText(std::string_view bytes);
+[[nodiscard]] std::string decodeText(std::string bytes);
+// A CSV file's text, decoded so; EInOutError when it cannot be read.
+[[nodiscard]] std::string readFile(const std::string& filename);
 
 // Conversions between grid coordinates and longitude and latitude, and three-word addresses,
 // installed by the coordinates and web layers above. With none installed there is no address

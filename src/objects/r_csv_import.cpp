@@ -52,11 +52,7 @@ void TGobCsv::setname(const std::string& filename) {
     ffirst = true;
     list.clear();
     fields.clear();
-    int error = 0;
-    const std::optional<std::string> bytes = plat::readWholeFile(filename, error);
-    if (!bytes)
-        throw EInOutError("Cannot read " + filename + ": " + std::strerror(error));
-    const std::string text = r_csv::decodeText(*bytes);
+    const std::string text = r_csv::readFile(filename);
     std::vector<std::string> f;
     for (std::size_t pos = 0; pos < text.size();) {
         f.resize(r_csv::nextRecord(text, pos, f));
