@@ -24,21 +24,82 @@ std::string pair(TColor line, TColor fill) {
     return std::to_string(line) + ":" + std::to_string(fill);
 }
 
-// The next comma-separated token of an item, read the way every field of a definition is read.
-std::string token(std::string& item) {
-    return Tos::GetnextEx(item, ',');
+std::string_view trimmed(std::string_view t) {
+    while (!t.empty() && static_cast<unsigned char>(t.front()) <= 32)
+        t.remove_prefix(1);
+    while (!t.empty() && static_cast<unsigned char>(t.back()) <= 32)
+        t.remove_suffix(1);
+    return t;
 }
 
-double number(std::string& item) {
+// The fields of a definition, taken off the front of a text by the rules of Tos::GetnextEx:
+// the text is trimmed when it begins or ends with a blank, every field is trimmed, a field that
+// begins with a double quote and does not end with one runs on to the next quote (so a quoted
+// text keeps its separators), a key="value" field runs to the quote that closes the value, and
+// double quotes are then removed when asked. The rest is kept as a view, so reading a long
+// definition costs time in proportion to its length.
+class Ttokens {
+public:
+    explicit Ttokens(std::string_view text) : rest_(text) {
+        if (!rest_.empty() && (rest_.front() == ' ' || rest_.back() == ' '))
+            rest_ = trimmed(rest_);
+    }
+    [[nodiscard]] bool empty() const { return rest_.empty(); }
+    [[nodiscard]] std::string_view rest() const { return rest_; }
+    std::string next(char separator, bool removeQuotes = true) {
+        if (rest_.empty())
+            return {};
+        const std::size_t sep = rest_.find(separator);
+        std::string_view field;
+        if (sep == std::string_view::npos) {
+            field = trimmed(rest_);
+            rest_ = {};
+        } else {
+            std::size_t after = sep + 1;
+            if (sep > 0) {
+                field = rest_.substr(0, sep);
+                if (field.find("=\"") != std::string_view::npos) {
+                    const std::size_t q = rest_.find('"', sep - 1);
+                    if (q != std::string_view::npos) {
+                        field = rest_.substr(0, q + 1);
+                        after = q + 2;
+                    }
+                } else if (field.front() == '"' && field.back() != '"') {
+                    const std::size_t q = rest_.find('"', sep + 1);
+                    if (q != std::string_view::npos) {
+                        field = rest_.substr(0, q + 1);
+                        after = q + 2;
+                    }
+                }
+                field = trimmed(field);
+            }
+            rest_ = after < rest_.size() ? trimmed(rest_.substr(after)) : std::string_view();
+        }
+        std::string out(field);
+        if (removeQuotes)
+            std::erase(out, '"');
+        return out;
+    }
+
+private:
+    std::string_view rest_;
+};
+
+// The next comma-separated token of an item, read the way every field of a definition is read.
+std::string token(Ttokens& item) {
+    return item.next(',');
+}
+
+double number(Ttokens& item) {
     return Tos::StrToDoubleUK(token(item));
 }
 
-int32_t integer(std::string& item) {
+int32_t integer(Ttokens& item) {
     return Tos::StrToInt(token(item));
 }
 
 // "line:fill", or one colour for both.
-void colourPair(std::string& item, TColor& line, TColor& fill) {
+void colourPair(Ttokens& item, TColor& line, TColor& fill) {
     const std::string t = token(item);
     const std::size_t colon = t.find(':');
     if (colon == std::string::npos) {
@@ -51,7 +112,7 @@ void colourPair(std::string& item, TColor& line, TColor& fill) {
 
 // After a shape's fields: "yes" marks an outline and the line width follows; otherwise the token
 // is the line width.
-void outlineAndWidth(std::string& item, TelementRec& e) {
+void outlineAndWidth(Ttokens& item, TelementRec& e) {
     const std::string t = token(item);
     if (t == "yes") {
         e.transparent = true;
@@ -63,9 +124,10 @@ void outlineAndWidth(std::string& item, TelementRec& e) {
 
 // Reads n vertices of x, y pairs; false when the item runs out first. The count is first held
 // against the tokens the item has, so a count that the text cannot back allocates nothing.
-bool vertices(std::string& item, int32_t n, Txyvalues& xy) {
+bool vertices(Ttokens& item, int32_t n, Txyvalues& xy) {
+    const std::string_view rest = item.rest();
     const auto tokens =
-        item.empty() ? std::size_t{0} : static_cast<std::size_t>(std::ranges::count(item, ',')) + 1;
+        rest.empty() ? std::size_t{0} : static_cast<std::size_t>(std::ranges::count(rest, ',')) + 1;
     if (n < 0 || static_cast<std::size_t>(n) * 2 > tokens)
         return false;
     xy.clear();
@@ -130,7 +192,7 @@ TColor fadedColour(const std::string& value) {
 }
 
 // Reads the fields of an element after its kind word; false when the element is to be dropped.
-bool readElement(std::string& item, TelementRec& e) {
+bool readElement(Ttokens& item, TelementRec& e) {
     switch (e.obType) {
     case symbolKind::symbol:
         e.symbol = Tos::StrToCardinal(token(item));
@@ -166,7 +228,7 @@ bool readElement(std::string& item, TelementRec& e) {
         e.fontname = token(item);
         if (!item.empty()) {
             e.bold = token(item) == "yes";
-            std::string rest = item;
+            std::string rest(item.rest());
             std::erase(rest, '"');
             e.italic = Tos::Trim(rest) == "yes";
         }
@@ -206,7 +268,7 @@ bool readElement(std::string& item, TelementRec& e) {
         if (e.radius == 0)
             e.radius = 100.0;
         std::vector<uint8_t> bytes;
-        Tos::memFromHex(bytes, Tos::Trim(item));
+        Tos::memFromHex(bytes, item.rest());
         if (e.obType == symbolKind::metafile) {
             if (!isEnhancedMetafile(bytes)) {
                 r_base::log("symbol metafile element dropped: not an enhanced metafile");
@@ -469,12 +531,13 @@ std::string TsymbolElements::getdef() {
 
 void TsymbolElements::setdef(const std::string& text) {
     clear();
-    std::string rest = text;
-    code = Tos::StrToInt(Tos::GetnextEx(rest, '='));
-    name = Tos::GetnextEx(rest, ';');
+    Ttokens rest(text);
+    code = Tos::StrToInt(rest.next('='));
+    name = rest.next(';');
     while (!rest.empty()) {
         // Quotes stay in the item so that a quoted text keeps its commas.
-        std::string item = Tos::GetnextEx(rest, ';', false);
+        const std::string itemText = rest.next(';', false);
+        Ttokens item(itemText);
         const std::string word = token(item);
         if (word == "insert") {
             insertx = number(item);

@@ -262,5 +262,35 @@ TEST_F(TsymbolElementsTest, AHugeVertexCountCostsNoMoreThanItsText) {
     EXPECT_LT(huge / small, 5.0);
 }
 
+TEST_F(TsymbolElementsTest, ReadingGrowsWithTheLengthOfTheText) {
+    // A polygon of n vertices and one of 8n, and as many one-vertex lines: eight times the text
+    // takes about eight times as long, not sixty-four.
+    const auto definition = [](int32_t n) {
+        std::string s = "1000060=Big;polygon,1:2," + std::to_string(n);
+        for (int32_t i = 0; i < n; ++i)
+            s += "," + std::to_string(i % 200 - 100) + ".25,5.50";
+        s += ",2.50";
+        for (int32_t i = 0; i < n; ++i)
+            s += ";line,1,2,1,0,0";
+        return s;
+    };
+    const auto seconds = [&](int32_t n, int32_t repeats) {
+        const std::string text = definition(n);
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int32_t r = 0; r < repeats; ++r) {
+            TsymbolElements s;
+            s.setdef(text);
+            if (s.getcount() != 1 || s.getitem(0)->xy.size() != static_cast<std::size_t>(n))
+                return -1.0;
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    const double small = seconds(4000, 8);
+    const double large = seconds(32000, 1);
+    ASSERT_GT(small, 0);
+    ASSERT_GT(large, 0);
+    EXPECT_LT(large / small, 3.0);
+}
+
 } // namespace
 } // namespace qv::test
