@@ -76,7 +76,9 @@ TcustomSymbols::TcustomSymbols(const std::string& filename) {
             readLinesOf(filename);
         }
         for (int i = 0; i < list.count(); ++i) {
-            names.add(Tos::Trim(symbolCodeText(list[i])));
+            const std::string code = Tos::Trim(symbolCodeText(list[i]));
+            names.add(code);
+            codes_.insert(Tos::StrToInt(code));
             objects_.emplace_back();
         }
     }
@@ -233,7 +235,8 @@ void TcustomSymbols::savetoIni(TQVini& ini) {
     for (int i = 0; i < list.count(); ++i) {
         int32_t code = Tos::StrToInt(Tos::Trim(symbolCodeText(list[i])));
         if (!checkCode(code)) {
-            names.setString(i, std::to_string(code));
+            removeName(i);
+            addName(i, code);
             setLine(i, std::to_string(code) + "=" + afterCode(list[i]));
         }
         section.add(list[i]);
@@ -242,7 +245,7 @@ void TcustomSymbols::savetoIni(TQVini& ini) {
 }
 
 bool TcustomSymbols::exists(int32_t uid) const {
-    return names.indexOf(std::to_string(uid)) >= 0;
+    return codes_.contains(uid);
 }
 
 int32_t TcustomSymbols::indexOf(const TsymbolElements* sy) const {
@@ -308,7 +311,7 @@ int32_t TcustomSymbols::insert(int32_t index, const std::string& text) {
     const int32_t code = freshCode();
     index = std::clamp(index, 0, getcount());
     list.insert(index, std::to_string(code) + "=" + text);
-    names.insert(index, std::to_string(code));
+    addName(index, code);
     objects_.insert(objects_.begin() + index, nullptr);
     changed = true;
     return code;
@@ -376,7 +379,7 @@ void TcustomSymbols::Delete(int32_t index) {
     if (se == objects_[static_cast<std::size_t>(index)].get())
         se = nullptr;
     objects_.erase(objects_.begin() + index);
-    names.remove(index);
+    removeName(index);
     list.remove(index);
 }
 
@@ -392,6 +395,7 @@ void TcustomSymbols::clear() {
     se = nullptr;
     objects_.clear();
     names.clear();
+    codes_.clear();
     list.clear();
 }
 
@@ -406,8 +410,19 @@ void TcustomSymbols::setLine(int32_t index, const std::string& line) {
 
 void TcustomSymbols::addLine(int32_t code, const std::string& line) {
     list.add(line);
-    names.add(std::to_string(code));
+    addName(names.count(), code);
     objects_.emplace_back();
+}
+
+void TcustomSymbols::addName(int index, int32_t code) {
+    names.insert(index, std::to_string(code));
+    codes_.insert(code);
+}
+
+void TcustomSymbols::removeName(int index) {
+    if (const auto it = codes_.find(Tos::StrToInt(names[index])); it != codes_.end())
+        codes_.erase(it);
+    names.remove(index);
 }
 
 } // namespace qv

@@ -16,7 +16,8 @@ class TsymbolElements;
 
 // A library of custom symbols: one definition text per line (code "=" name and elements), each
 // under a code of 1000000 or more, with the symbol objects parsed from the lines kept beside
-// them once asked for. `names` holds the decimal code of each line, in the same order.
+// them once asked for. `names` holds the decimal code of each line, in the same order; both lists
+// change only through the library's operations, which keep an index of the codes beside them.
 //
 // Files: "custom symbols.txt" in the configuration folder (the shared library: an optional
 // "[symbols]" first line, then the lines), and the "[symbols]" section of project, style-set and
@@ -101,7 +102,11 @@ private:
     void addLine(int32_t code, const std::string& line);
     void readLinesOf(const std::string& filename);
 
+    void addName(int index, int32_t code);
+    void removeName(int index);
+
     std::vector<std::unique_ptr<TsymbolElements>> objects_; // parallel to list
+    std::unordered_multiset<int32_t> codes_;                // the codes of `names`
 };
 
 // The code in front of a definition line's "=" (the whole line without one).

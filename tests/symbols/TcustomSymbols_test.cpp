@@ -8,6 +8,7 @@
 #include "symbols/TcustomSymbols.h"
 #include "symbols/TsymbolElements.h"
 
+#include <chrono>
 #include <set>
 #include <sys/stat.h>
 
@@ -193,6 +194,31 @@ TEST_F(TcustomSymbolsTest, LookupsEditsAndCopies) {
     TcustomSymbols::createEmpty()->savetoIni(*ini);
     EXPECT_TRUE(ini->sectionExists("symbols"));
     EXPECT_EQ(ini->valueCount("symbols"), 0);
+}
+
+TEST_F(TcustomSymbolsTest, LoadingGrowsWithTheNumberOfLines) {
+    // Every line is checked against the codes read before it: eight times the lines take about
+    // eight times as long, not sixty-four.
+    const auto seconds = [&](int32_t n, int32_t repeats) {
+        std::string text = "[symbols]\r\n";
+        for (int32_t i = 0; i < n; ++i)
+            text += std::to_string(1000000 + i) + "=S;circle,0,0,5,1,1\r\n";
+        const std::string file = home->path() + "many.symbols";
+        writeFileBytes(file, text);
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int32_t r = 0; r < repeats; ++r) {
+            TcustomSymbols lib("");
+            lib.loadFromFile(file);
+            if (lib.getcount() != n)
+                return -1.0;
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    const double small = seconds(2000, 8);
+    const double large = seconds(16000, 1);
+    ASSERT_GT(small, 0);
+    ASSERT_GT(large, 0);
+    EXPECT_LT(large / small, 3.0);
 }
 
 } // namespace
