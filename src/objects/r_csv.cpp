@@ -95,6 +95,11 @@ std::size_t nextRecord(std::string_view text, std::size_t& pos, std::vector<std:
             ++pos;
             while (pos < size) {
                 const std::size_t q = text.find('"', pos);
+                if (q == std::string_view::npos) { // closed by nothing but the end of the text
+                    f.append(text.substr(pos));
+                    pos = size;
+                    break;
+                }
                 f.append(text.substr(pos, q - pos));
                 pos = q + 1;
                 if (pos < size && text[pos] == '"') {

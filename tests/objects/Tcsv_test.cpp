@@ -8,6 +8,7 @@
 #include "storage/Tdbf.h"
 #include "support/AsUser.h"
 
+#include <chrono>
 #include <sys/stat.h>
 
 namespace qv::test {
@@ -57,6 +58,8 @@ TEST_F(TcsvTest, HeadersTypesAndFieldsAsRead) {
         {"signs and bare points", "v,i\n+5,+7\n.5,-0\n-.25,12\n5.,-3\n", true,
          "v:6,i:3|5.00,7|0.50,-0|-0.25,12|5.00,-3"},
         {"numbers in other forms", "v\n1e2\n\"1,000.5\"\n", true, "v:6|100.0|1000.5"},
+        {"doubled quotes leave a field open to the end", "a,b\n1,\"x\"\"\n2,3\n", true,
+         "a:3,b:1|1,x\"\n2,3"},
         {"a short row reads empty fields", "a,b\n1\n2,3\n", true, "a:3,b:1|1,|2,3"},
         {"a quote never closed ends at the comma", "a,b\n\"x,y\n", true, "a:1,b:1|x,y"},
         {"UTF-8 with a byte-order mark",
@@ -103,6 +106,30 @@ TEST_F(TcsvTest, NumbersKeepTheirDecimalsAndCutValuesGuardTheSource) {
     EXPECT_EQ(readCsvBytes(cutFile), before);
     EXPECT_TRUE(c.SaveAs(path("other.csv"), {1}));
     EXPECT_EQ(readCsvBytes(path("other.csv")), "\"a\"\r\n\"short\"\r\n");
+}
+
+TEST_F(TcsvTest, ReadingGrowsWithTheFile) {
+    // Rows thick with quotes, doubled quotes, quotes never closed and ="..." fields: eight times
+    // the rows take about eight times as long.
+    const auto seconds = [&](int32_t rows, int32_t repeats) {
+        std::string text = "a,b,c,d\r\n";
+        for (int32_t i = 0; i < rows; ++i)
+            text += "\"x \"\"" + std::to_string(i) + "\"\", y\",=\"007\",\"open,\"\"\"\r\n";
+        const std::string name = file("q.csv", text);
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int32_t r = 0; r < repeats; ++r) {
+            Tcsv t;
+            t.setname(name);
+            if (t.dbf()->records() != rows)
+                return -1.0;
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    const double small = seconds(2000, 8);
+    const double large = seconds(16000, 1);
+    ASSERT_GT(small, 0);
+    ASSERT_GT(large, 0);
+    EXPECT_LT(large / small, 3.0);
 }
 
 TEST_F(TcsvTest, FilesWithoutLinesOrThatCannotBeReadRaise) {
