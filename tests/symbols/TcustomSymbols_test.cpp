@@ -128,6 +128,8 @@ TEST_F(TcustomSymbolsTest, AFailedWriteBackKeepsTheFileAndSaysSo) {
     const std::string file = folder + "/set.symbols";
     const std::string before = "[symbols]\r\n1000001=A\r\n";
     writeFileBytes(file, before);
+    writeFileBytes(folder + "/low.txt", "5=Low\r\n");
+    ASSERT_EQ(::chmod((folder + "/low.txt").c_str(), 0666), 0);
     ASSERT_EQ(::chmod(home->path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
@@ -142,6 +144,18 @@ TEST_F(TcustomSymbolsTest, AFailedWriteBackKeepsTheFileAndSaysSo) {
         if (reports.empty())
             return "nothing was reported";
         lib.readonly = true; // nothing more to try when it goes
+
+        // New codes given on loading cannot be saved: the library has them, the file stays.
+        const std::string low = folder + "/low.txt";
+        reports.clear();
+        TcustomSymbols fromText("");
+        fromText.loadFromTextFile(low);
+        if (fromText.getcount() != 1 || Tos::StrToInt(fromText.names[0]) < firstCustomSymbolCode)
+            return "the low code was not replaced";
+        if (readFileBytes(low) != "5=Low\r\n")
+            return "the text file changed";
+        if (reports.empty())
+            return "the failed rewrite was not reported";
         return {};
     });
     ::chmod(folder.c_str(), 0755);

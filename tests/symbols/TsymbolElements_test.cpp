@@ -147,8 +147,13 @@ TEST_F(TsymbolElementsTest, ElementsMadeInCodeWriteTheirStoredForm) {
     dot.obType = symbolKind::line;
     dot.xy = {{1, 1}};
     s.add(); // type 0
+    TelementRec& meta = *s.getitem(s.add());
+    meta.obType = symbolKind::metafile;
+    meta.emf = tinyMetafile();
+    meta.emfDef = "0a0b"; // as a style file gave it: written back as it is
     EXPECT_EQ(s.getdef(), "1000040=Made;rectangle,-1:-1,-10.00,-20.00,30.00,0.00,yes,2.50;"
-                          "polygon,-1:-1,3,0.00,0.00,10.00,0.00,0.00,10.00,2.50");
+                          "polygon,-1:-1,3,0.00,0.00,10.00,0.00,0.00,10.00,2.50;"
+                          "metafile,0.00,0.00,0.00,0a0b");
     // The corners stay in the element once written.
     ASSERT_EQ(rect.xy.size(), 2u);
     EXPECT_EQ(rect.xy[1].x, 30);
@@ -157,14 +162,15 @@ TEST_F(TsymbolElementsTest, ElementsMadeInCodeWriteTheirStoredForm) {
     TsymbolElements copy;
     copy.assign(s);
     EXPECT_EQ(copy.code, 0);
-    EXPECT_EQ(copy.getcount(), 4);
+    EXPECT_EQ(copy.getcount(), 5);
     copy.code = s.code;
     EXPECT_EQ(copy.getdef(), s.getdef());
+    EXPECT_EQ(copy.getitem(4)->emf, meta.emf);
     copy.swap(0, 1);
     copy.Delete(3);
     copy.Delete(99);
     EXPECT_EQ(copy.getitem(0)->obType, symbolKind::polygon);
-    EXPECT_EQ(copy.getcount(), 3);
+    EXPECT_EQ(copy.getcount(), 4);
 }
 
 TEST_F(TsymbolElementsTest, StyleFilePropertiesSetTheirFields) {
