@@ -1,6 +1,7 @@
 #include "objects/Tgob.h"
 
 #include "ObjectsFixture.h"
+#include "objects/TfileImage.h"
 #include "objects/TgobArray.h"
 #include "objects/r_Dra.h"
 #include "platform/sys/TStringList.h"
@@ -360,6 +361,8 @@ TEST(Tgob, AssignCopiesAllButStateNotesAndAttachments) {
     source->tipType = 2;
     source->styleNumber = 20005;
     source->setcol(0, "v");
+    source->attachments = std::make_unique<plat::TStringList>();
+    source->attachments->addObject("plan.pdf", new TfileImage("/maps/plan.pdf", 2048));
     EXPECT_EQ(source->getarea(), 100.0);
     EXPECT_EQ(source->getlength(), 40.0);
     Tgob copy;
@@ -376,6 +379,7 @@ TEST(Tgob, AssignCopiesAllButStateNotesAndAttachments) {
     EXPECT_EQ(copy.getcol(0), "v");
     EXPECT_EQ(copy.state, 0);
     EXPECT_EQ(copy.notes, "");
+    EXPECT_FALSE(copy.attachments); // the source frees its own with itself
 }
 
 TEST(Tgob, DataByName) {
