@@ -30,13 +30,23 @@ struct Recorder {
     int deleted = 0;
     int gets = 0;
     std::vector<int32_t> deletedSlots;
+    std::vector<std::string> deletedCaptions; // read while the object still lives
+    std::string order;                        // C changed, A add, D delete
     TgobArray* g = nullptr;
 
-    void onChanged(plat::TObject*) { ++changed; }
-    void onAdd(plat::TObject*) { ++added; }
-    void onDelete(plat::TObject*) {
+    void onChanged(plat::TObject*) {
+        ++changed;
+        order += 'C';
+    }
+    void onAdd(plat::TObject*) {
+        ++added;
+        order += 'A';
+    }
+    void onDelete(plat::TObject* sender) {
         ++deleted;
+        order += 'D';
         deletedSlots.push_back(g->pendingIndex);
+        deletedCaptions.push_back(static_cast<Tgob*>(sender)->fcaption);
     }
     void onGetItem(plat::TObject*) { ++gets; }
 
@@ -194,6 +204,7 @@ TEST(TgobArray, AddingKeepsFourNumbers) {
     Recorder r;
     r.attach(g);
     g.add();
+    EXPECT_EQ(r.order, "AC"); // the new object is announced before the change
     g.add();
     g.add();
     Tgob* far = g.add(10);
@@ -257,11 +268,14 @@ TEST(TgobArray, DeleteRaisesOnDeleteOnlyWhenOwning) {
         Recorder r;
         r.attach(g);
         Tgob* last = g.slot(2);
+        g.slot(1)->fcaption = "middle";
         EXPECT_TRUE(g.Delete(1));
         EXPECT_EQ(g.getcount(), 2);
         EXPECT_EQ(r.deleted, owning ? 1 : 0);
         if (owning) {
             EXPECT_EQ(r.deletedSlots, std::vector<int32_t>{1});
+            EXPECT_EQ(r.deletedCaptions, std::vector<std::string>{"middle"});
+            EXPECT_EQ(r.order, "DC");
         }
         EXPECT_EQ(g.slot(1), last);
         EXPECT_EQ(last->index, 1u);
