@@ -216,6 +216,12 @@ TEST(TgobArray, AddingKeepsFourNumbers) {
     EXPECT_EQ(far->g, &g);
     ASSERT_EQ(far->getDataList().count(), 2);
     EXPECT_EQ(far->getDataList()[0], "x"); // the columns' defaults
+    // A new object in an occupied slot replaces the old one, which its owner frees (the leak
+    // check of the test run sees it otherwise).
+    far->fcaption = "replaced";
+    far = g.add(10);
+    EXPECT_EQ(far->fcaption, "");
+    EXPECT_EQ(g.getcount(), 11);
     // Without onGetItem an empty slot reads as none and raises nothing.
     g.onGetItem = nullptr;
     EXPECT_EQ(g.getItem(4), nullptr);
