@@ -90,8 +90,8 @@ public:
     std::string fcaption;
     std::string lastStyleName;
     int32_t transitoryIndex = 0;
-    uint8_t transitoryHjustify = 6;
-    uint8_t transitoryVjustify = 6;
+    uint8_t transitoryHjustify = 0;
+    uint8_t transitoryVjustify = 0;
     uint8_t groupId = 0;
     bool isNoSymbol = false;
     uint32_t dataid = 0;
