@@ -4,6 +4,8 @@
 #include "foundation/r_base.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "objects/TlatLong2.h"
+#include "objects/Twhat3words.h"
 #include "objects/r_wait2.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Utf8.h"
@@ -32,8 +34,6 @@ namespace r_csv {
 
 namespace {
 
-Taddresses* installedAddresses = nullptr;
-
 bool isBlank(char c) {
     return static_cast<unsigned char>(c) <= 32 && c != '\r' && c != '\n';
 }
@@ -59,14 +59,6 @@ void trimInPlace(std::string& s) {
 }
 
 } // namespace
-
-void installAddresses(Taddresses* service) {
-    installedAddresses = service;
-}
-
-Taddresses* addresses() {
-    return installedAddresses;
-}
 
 std::size_t nextRecord(std::string_view text, std::size_t& pos, std::vector<std::string>& fields) {
     std::size_t n = 0;
@@ -635,7 +627,20 @@ bool Tcsv::write(TgobArray& g, const std::string& filename) {
     for (int32_t i = 0; i < g.getcount() && !layout; ++i)
         if (const Tgob* gob = g.getItem(i))
             layout = gob->fobtype == obText;
-    r_csv::Taddresses* addr = projType >= 0 ? r_csv::addresses() : nullptr;
+    // The address column needs a converter and the address service, both installed by the
+    // layers above.
+    std::unique_ptr<TlatLong2> converter;
+    std::unique_ptr<Twhat3words> service;
+    if (projType >= 0) {
+        converter = TlatLong2::create();
+        service = Twhat3words::create();
+        if (converter) {
+            converter->setProj(projType);
+            if (projType == 10000)
+                converter->setEpsg(epsgcode);
+        }
+    }
+    const bool addr = converter && service;
     const auto uk3 = [](double v) { return Tos::DoubleToStrUK(3, v); };
     const auto uk2 = [](double v) { return Tos::DoubleToStrUK(2, v); };
 
@@ -714,8 +719,8 @@ bool Tcsv::write(TgobArray& g, const std::string& filename) {
             double lon = 0;
             double lat = 0;
             std::string words;
-            if (hasPoint && addr->getLL(projType, epsgcode, px, py, lon, lat))
-                words = addr->getThreeWords(lon, lat);
+            if (hasPoint && converter->getLL(lon, lat, px, py))
+                words = service->getThreeWords(lon, lat);
             line += ',';
             csv_detail::appendField(line, words, true);
         }

@@ -36,29 +36,6 @@ std::size_t nextRecord(std::string_view text, std::size_t& pos, std::vector<std:
 // A CSV file's text, decoded so; EInOutError when it cannot be read.
 [[nodiscard]] std::string readFile(const std::string& filename);
 
-// Conversions between grid coordinates and longitude and latitude, and three-word addresses,
-// installed by the coordinates and web layers above. With none installed there is no address
-// column in exports and no address lookup in imports.
-class Taddresses {
-public:
-    virtual ~Taddresses() = default;
-    // Grid coordinates of a projection code (an EPSG code when the code is 10000) to degrees.
-    virtual bool getLL(int32_t projType, int32_t epsg, double x, double y, double& lon,
-                       double& lat) = 0;
-    virtual bool getXY(int32_t projType, int32_t epsg, double lon, double lat, double& x,
-                       double& y) = 0;
-    // The three-word address of a point; empty when there is none.
-    virtual std::string getThreeWords(double lon, double lat) = 0;
-    virtual bool getCoords(const std::string& words, double& lon, double& lat) = 0;
-
-protected:
-    Taddresses() = default;
-    Taddresses(const Taddresses&) = default;
-    Taddresses& operator=(const Taddresses&) = default;
-};
-void installAddresses(Taddresses* service); // nullptr removes it; the caller keeps ownership
-[[nodiscard]] Taddresses* addresses();
-
 } // namespace r_csv
 
 // A CSV file as an attribute table. Reading parses the file once to tell a header line from

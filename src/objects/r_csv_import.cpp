@@ -2,6 +2,8 @@
 #include "foundation/r_base.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "objects/TlatLong2.h"
+#include "objects/Twhat3words.h"
 #include "objects/r_csv.h"
 #include "platform/base/Utf8.h"
 #include "platform/sys/FileIO.h"
@@ -222,8 +224,20 @@ bool TGobCsv::doImport() {
     const int32_t cx2 = col("txt_x2"), cy2 = col("txt_y2");
     const int32_t cH = col("txt_hjust"), cV = col("txt_vjust"), cRot = col("txt_rot"),
                   cHt = col("txt_ht");
-    r_csv::Taddresses* addr = projType > 0 ? r_csv::addresses() : nullptr;
-    const int32_t cW3w = addr ? col(w3wField) : -1;
+    // Addresses count only with a projection, a converter and the address service.
+    std::unique_ptr<TlatLong2> converter;
+    std::unique_ptr<Twhat3words> service;
+    int32_t cW3w = -1;
+    if (projType > 0 && col(w3wField) >= 0) {
+        converter = TlatLong2::create();
+        service = Twhat3words::create();
+        if (converter && service) {
+            converter->setProj(projType);
+            if (projType == 10000)
+                converter->setEpsg(epsgcode);
+            cW3w = col(w3wField);
+        }
+    }
     if (cW3w < 0 && (xfield.empty() || yField.empty()))
         return false;
 
@@ -252,8 +266,8 @@ bool TGobCsv::doImport() {
         if (cW3w >= 0) {
             double lon = 0;
             double lat = 0;
-            if (!addr->getCoords(fieldOf(row, cW3w), lon, lat) ||
-                !addr->getXY(projType, epsgcode, lon, lat, x, y))
+            if (!service->getCoords(fieldOf(row, cW3w), lon, lat) ||
+                !converter->getXY(lon, lat, x, y))
                 continue;
         } else if (!getV(row, cx, cEW, false, x) || !getV(row, cy, cNS, true, y)) {
             continue;

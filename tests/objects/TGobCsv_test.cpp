@@ -4,6 +4,8 @@
 #include "foundation/Tos.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "objects/TlatLong2.h"
+#include "objects/Twhat3words.h"
 #include "objects/r_csv.h"
 #include "storage/Tcolumns.h"
 
@@ -252,19 +254,26 @@ TEST_F(TGobCsvTest, ExportedPointsAndTextsImportAsTheyWere) {
               "\"caption\",\"id\",\"x\",\"y\",\"style num\"\r\n\"\",\"\",1.000,2.000,7\r\n");
 }
 
-// A stand-in address service: three words are the rounded coordinates.
-class TfakeAddresses : public r_csv::Taddresses {
+// Stand-ins for the coordinate converter (grid units are tenths of degrees) and the address
+// service (three words are the rounded coordinates).
+class TfakeConverter : public TlatLong2 {
 public:
-    bool getLL(int32_t, int32_t, double x, double y, double& lon, double& lat) override {
+    void setProj(int32_t) override {}
+    void setEpsg(int32_t) override {}
+    bool getLL(double& lon, double& lat, double x, double y) override {
         lon = x / 10;
         lat = y / 10;
         return true;
     }
-    bool getXY(int32_t, int32_t, double lon, double lat, double& x, double& y) override {
+    bool getXY(double lon, double lat, double& x, double& y) override {
         x = lon * 10;
         y = lat * 10;
         return true;
     }
+};
+
+class TfakeWords : public Twhat3words {
+public:
     std::string getThreeWords(double lon, double lat) override {
         return "w." + std::to_string(std::lround(lon)) + "." + std::to_string(std::lround(lat));
     }
@@ -287,8 +296,10 @@ TEST_F(TGobCsvTest, ThreeWordAddressesOnlyWithAServiceAndAProjection) {
     ASSERT_TRUE(out.write(g, name));
     EXPECT_EQ(readCsvBytes(name).find("what3words"), std::string::npos);
 
-    TfakeAddresses service;
-    r_csv::installAddresses(&service);
+    TlatLong2::install([] { return std::make_unique<TfakeConverter>(); });
+    ASSERT_TRUE(out.write(g, name));
+    EXPECT_EQ(readCsvBytes(name).find("what3words"), std::string::npos);
+    Twhat3words::install([] { return std::make_unique<TfakeWords>(); });
     ASSERT_TRUE(out.write(g, name));
     EXPECT_EQ(readCsvBytes(name), "\"caption\",\"id\",\"x\",\"y\",\"style num\",\"what3words\"\r\n"
                                   "\"\",\"\",30.000,40.000,0,\"w.3.4\"\r\n");
@@ -298,7 +309,8 @@ TEST_F(TGobCsvTest, ThreeWordAddressesOnlyWithAServiceAndAProjection) {
     in.w3wField = "where";
     in.projType = 1;
     ASSERT_TRUE(in.doImport());
-    r_csv::installAddresses(nullptr);
+    TlatLong2::install({});
+    Twhat3words::install({});
     ASSERT_EQ(back.getcount(), 1);
     EXPECT_EQ(back.getItem(0)->xy[0][0].x, 50);
     EXPECT_EQ(back.getItem(0)->xy[0][0].y, 60);
