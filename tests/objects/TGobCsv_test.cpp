@@ -252,6 +252,23 @@ TEST_F(TGobCsvTest, ExportedPointsAndTextsImportAsTheyWere) {
     ASSERT_TRUE(out.write(points, name));
     EXPECT_EQ(readCsvBytes(name),
               "\"caption\",\"id\",\"x\",\"y\",\"style num\"\r\n\"\",\"\",1.000,2.000,7\r\n");
+    points.add(obLine, Txyvalues{{0, 0}, {10, 0}});
+    points.add(obPolygon, Txyvalues{{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}});
+    ASSERT_TRUE(out.write(points, name));
+    const std::string all = readCsvBytes(name);
+    std::size_t pos = 0;
+    std::vector<std::string> f;
+    std::vector<std::size_t> widths;
+    while (pos < all.size())
+        widths.push_back(r_csv::nextRecord(all, pos, f));
+    EXPECT_EQ(widths, (std::vector<std::size_t>{5, 5, 5, 5}));
+    // The polygon's seed lies inside it.
+    const double sx = Tos::StrToDoubleUK(f[2]);
+    const double sy = Tos::StrToDoubleUK(f[3]);
+    EXPECT_GT(sx, 0);
+    EXPECT_LT(sx, 10);
+    EXPECT_GT(sy, 0);
+    EXPECT_LT(sy, 10);
 }
 
 // Stand-ins for the coordinate converter (grid units are tenths of degrees) and the address

@@ -68,6 +68,11 @@ TEST_F(TcsvTest, HeadersTypesAndFieldsAsRead) {
          true,
          "name:1,v:1|Caf\xC3\xA9,\xC2\xA3"
          "5"},
+        {"UTF-16 with its byte-order mark",
+         std::string("\xFF\xFEn\0,\0v\0\n\0\xE9\0,\0"
+                     "1\0\n\0",
+                     18),
+         true, "n:1,v:3|\xC3\xA9,1"},
         {"Windows-1252 without one", "name,v\nCaf\xE9,1\nx\xA3,2\n", true,
          "name:1,v:3|Caf\xC3\xA9,1|x\xC2\xA3,2"},
     };
