@@ -1,0 +1,176 @@
+// Reading a CSV file into a table: our CSV table (which infers the column types and loads the
+// rows into its dBase copy) against GDAL's CSV driver (through the OGR C API, every field of
+// every feature read as text), on the same file of 1 000 000 rows of 10 columns (4 text columns,
+// some quoted with commas inside, 3 integers and 3 reals). After the runs a table gives each
+// method's time per row and its ratio to ours.
+//
+// --csv_rows=N sets the number of rows (1 000 000 when not given).
+
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
+#include "objects/r_csv.h"
+#include "storage/Tdbf.h"
+
+#include <benchmark/benchmark.h>
+#include <gdal.h>
+#include <ogr_api.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kColumns = 10;
+int32_t benchRows = 1000000;
+std::string benchFile;
+
+bool makeFile(const std::string& file) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << "name,street,town,note,count,rank,code,x,y,area\r\n";
+    uint64_t seed = 88172645463325252ull;
+    const auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    std::string batch;
+    char line[512];
+    for (int32_t r = 0; r < benchRows; ++r) {
+        std::snprintf(line, sizeof line,
+                      "Place %llu,\"%llu High Street, Flat %llu\",Town %llu,\"said \"\"%llu\"\"\","
+                      "%lld,%llu,%llu,%.3f,%.3f,%.2f\r\n",
+                      static_cast<unsigned long long>(next() % 100000),
+                      static_cast<unsigned long long>(next() % 1000),
+                      static_cast<unsigned long long>(next() % 100),
+                      static_cast<unsigned long long>(next() % 5000),
+                      static_cast<unsigned long long>(next() % 1000),
+                      static_cast<long long>(next() % 2000000) - 1000000,
+                      static_cast<unsigned long long>(next() % 100),
+                      static_cast<unsigned long long>(next() % 1000000),
+                      static_cast<double>(next() % 700000000) / 1000.0,
+                      static_cast<double>(next() % 1200000000) / 1000.0,
+                      static_cast<double>(next() % 10000000) / 100.0);
+        batch += line;
+        if (batch.size() > (1 << 20)) {
+            out.write(batch.data(), static_cast<std::streamsize>(batch.size()));
+            batch.clear();
+        }
+    }
+    out.write(batch.data(), static_cast<std::streamsize>(batch.size()));
+    return static_cast<bool>(out);
+}
+
+void BM_Tcsv(benchmark::State& state) {
+    for (auto _ : state) {
+        qv::Tcsv t;
+        t.setname(benchFile);
+        if (!t.dbf() || t.dbf()->records() != benchRows || t.dbf()->getcols() != kColumns) {
+            state.SkipWithError("the table is not complete");
+            return;
+        }
+        benchmark::DoNotOptimize(t.dbf()->records());
+    }
+    state.SetItemsProcessed(state.iterations() * benchRows);
+}
+
+void BM_GdalCsv(benchmark::State& state) {
+    for (auto _ : state) {
+        GDALDatasetH ds = GDALOpenEx(benchFile.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr,
+                                     nullptr, nullptr);
+        if (!ds) {
+            state.SkipWithError("GDAL cannot open the file");
+            return;
+        }
+        OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
+        std::size_t total = 0;
+        OGRFeatureH feature = nullptr;
+        while ((feature = OGR_L_GetNextFeature(layer)) != nullptr) {
+            for (int f = 0; f < kColumns; ++f)
+                total += std::strlen(OGR_F_GetFieldAsString(feature, f));
+            OGR_F_Destroy(feature);
+        }
+        GDALClose(ds);
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * benchRows);
+}
+
+BENCHMARK(BM_Tcsv)->Name("Tcsv/setname")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GdalCsv)->Name("GDAL/CSV")->Unit(benchmark::kMillisecond);
+
+// The console output, then nanoseconds per row for each method and its ratio to Tcsv.
+class TratioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred)
+                continue;
+            nsPerRow[r.benchmark_name()] =
+                r.GetAdjustedRealTime() * 1e6 / static_cast<double>(benchRows);
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const double ours = nsPerRow.count("Tcsv/setname") ? nsPerRow["Tcsv/setname"] : 0;
+        std::printf("\n%d rows x %d columns\n%-20s %12s %12s\n", benchRows, kColumns, "method",
+                    "ns/row", "time / Tcsv");
+        for (const auto& [name, ns] : nsPerRow)
+            std::printf("%-20s %12.1f %12.2f\n", name.c_str(), ns, ours > 0 ? ns / ours : 0.0);
+    }
+
+private:
+    std::map<std::string, double> nsPerRow;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Our own argument first, so that the benchmark library does not see it.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--csv_rows=", 11) == 0)
+            benchRows = std::max(1, std::atoi(argv[i] + 11));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv_bench_csv_XXXXXX";
+    if (!::mkdtemp(folder.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    // The services object keeps its folders, the table's temporary copy included, under the
+    // benchmark's own folder.
+    ::setenv("QUORVANE_HOME", folder.c_str(), 1);
+    qv::os = new qv::Tos();
+    GDALAllRegister();
+    benchFile = folder + "/table.csv";
+    if (!makeFile(benchFile)) {
+        std::fprintf(stderr, "cannot write %s\n", benchFile.c_str());
+        return 1;
+    }
+
+    TratioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    qv::r_base::finalization();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return 0;
+}
