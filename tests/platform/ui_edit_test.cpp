@@ -355,6 +355,15 @@ TEST_F(UiEdit, UndoIsOneLevelAndChangesAreCountedOnce) {
     EXPECT_FALSE(edit->modified());
     type("!");
     EXPECT_TRUE(edit->modified());
+
+    // The program's replacement is undoable when it asks to be, and passes read-only.
+    edit->setReadOnly(true);
+    edit->selectAll();
+    app.sendMessage(edit->handle(), EM_REPLACESEL, 1, reinterpret_cast<LPARAM>("\u00e9t\u00e9"));
+    EXPECT_EQ(edit->text(), "\u00e9t\u00e9");
+    edit->setReadOnly(false);
+    EXPECT_EQ(app.sendMessage(edit->handle(), EM_UNDO), 1);
+    EXPECT_EQ(edit->text(), "!new") << "the program's text leaves the caret at the start";
 }
 
 TEST_F(UiEdit, FocusByKeyboardSelectsAllButAClickDoesNot) {

@@ -1090,14 +1090,13 @@ void TCustomEdit::wndProc(TMessage& m) {
             setSelection(start, end);
         return;
     }
-    case EM_REPLACESEL:
-        if (m.wParam)
-            userReplace(
-                normalised(toUtf32(m.lParam ? reinterpret_cast<const char*>(m.lParam) : "")),
-                Edit::Other);
-        else
-            setSelText(m.lParam ? reinterpret_cast<const char*>(m.lParam) : "");
+    case EM_REPLACESEL: {
+        // The program's replacement; wParam asks for it to be undoable.
+        const char* t = m.lParam ? reinterpret_cast<const char*>(m.lParam) : "";
+        edit(selStart(), selStart() + selLength(), normalised(toUtf32(t)),
+             m.wParam ? Edit::Other : Edit::Program);
         return;
+    }
     case EM_GETMODIFY:
         m.result = modified_ ? 1 : 0;
         return;
