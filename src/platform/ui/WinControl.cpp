@@ -266,6 +266,7 @@ void TWinControl::ensureNative() {
     np.popup = !wmDecorated();
     np.topmost = (p.exStyle & WS_EX_TOPMOST) != 0;
     np.toolWindow = (p.exStyle & WS_EX_TOOLWINDOW) != 0;
+    np.noActivate = (p.exStyle & WS_EX_NOACTIVATE) != 0;
     np.resizable = (p.style & WS_THICKFRAME) != 0;
     native_ = app.backend().createWindow(np);
     backing_ = std::make_unique<gfx::Bitmap>(
