@@ -8,6 +8,7 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Popup.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/WinControl.h"
 
@@ -110,6 +111,9 @@ bool Application::processMessage() {
         return false;
     std::string text = std::move(d_->keyText);
     d_->keyText.clear();
+    // Open pop-ups (menus, drop-downs) take their keys and the clicks that close them first.
+    if (TPopupWindow::filterInput(msg, text))
+        return true;
     bool handled = false;
     if (onMessage) {
         try {
