@@ -7,6 +7,8 @@
 #include "platform/ui/CustomEdit.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Memo.h"
+#include "platform/ui/ScrollBar.h"
+#include "platform/ui/SystemMetrics.h"
 
 #include "support/BitmapInk.h"
 
@@ -603,6 +605,70 @@ TEST_F(UiEdit, MemoLinesAndCaretPosition) {
     EXPECT_EQ(edit->text(), "top");
 }
 
+TEST_F(UiEdit, MemoScrollBarFollowsAndScrollsTheText) {
+    std::string many;
+    for (int i = 0; i < 40; ++i)
+        many += "line " + std::to_string(i) + "\r\n";
+    memo->setText(many);
+    const int32_t widthWithout = memo->clientWidth();
+    memo->setScrollBars(TScrollStyle::ssVertical);
+    const int32_t bar = getSystemMetrics(SM_CXVSCROLL);
+    EXPECT_EQ(memo->clientWidth(), widthWithout - bar) << "the bar takes its room";
+    const HWND h = memo->handle();
+    const int32_t visible = memo->textRect().height() / memo->lineHeight();
+    TScrollInfo si;
+    ASSERT_TRUE(getScrollInfo(h, SB_VERT, si));
+    EXPECT_EQ(si.nMin, 0);
+    EXPECT_EQ(si.nMax, 40) << "41 shown lines, the last one empty";
+    EXPECT_EQ(si.nPage, static_cast<uint32_t>(visible));
+    EXPECT_EQ(si.nPos, 0);
+
+    // The caret's moves scroll the text and the bar follows.
+    memo->setFocus();
+    press(VK_END, ssCtrl);
+    EXPECT_EQ(getScrollPos(h, SB_VERT), memo->topLine());
+    EXPECT_EQ(memo->topLine(), 41 - visible);
+
+    // The bar scrolls the text: arrow, track, thumb drag (codes from the mouse), and a thumb
+    // position sent by the program.
+    const TPoint o = memo->clientOrigin();
+    const int32_t barX = o.x + memo->clientWidth() + bar / 2;
+    hb.click(barX, o.y + 3); // up arrow
+    app.processMessages();
+    EXPECT_EQ(memo->topLine(), 40 - visible);
+    hb.advance(1000);
+    hb.click(barX, o.y + bar + 3); // the track above the thumb
+    app.processMessages();
+    EXPECT_EQ(memo->topLine(), 40 - 2 * visible);
+    EXPECT_EQ(getScrollPos(h, SB_VERT), memo->topLine());
+    hb.advance(1000);
+    app.sendMessage(h, WM_VSCROLL, makeWParam(SB_THUMBPOSITION, 7), 0);
+    EXPECT_EQ(memo->topLine(), 7);
+    EXPECT_EQ(getScrollPos(h, SB_VERT), 7);
+    app.sendMessage(h, WM_VSCROLL, makeWParam(SB_THUMBPOSITION, 500), 0);
+    EXPECT_EQ(memo->topLine(), 41 - visible) << "never past the last page";
+    // Drag the thumb (now at the bottom) to the top.
+    const int32_t trackBottom = o.y + memo->clientHeight() - bar;
+    hb.mouseMove(barX, trackBottom - 3);
+    hb.mouseDown();
+    hb.mouseMove(barX, o.y + 2);
+    hb.mouseUp();
+    app.processMessages();
+    EXPECT_EQ(memo->topLine(), 0);
+    // The wheel scrolls three lines a notch.
+    const TPoint inside = at(*memo, {20, 20});
+    hb.mouseMove(inside.x, inside.y);
+    hb.wheel(-2);
+    app.processMessages();
+    EXPECT_EQ(memo->topLine(), 6);
+
+    // Nothing to scroll: the bar stays, disabled, and the text does not move.
+    memo->setText("short");
+    EXPECT_TRUE(scrollBarVisible(h, SB_VERT));
+    app.sendMessage(h, WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(memo->topLine(), 0);
+}
+
 // ---- pictures
 
 std::string goldenFolder() {
@@ -620,7 +686,11 @@ bool isDark(int32_t c) {
 TEST_F(UiEdit, GoldenEditWithSelectionAndMemo) {
     form.setColor(clBtnFace);
     edit->setText("Select \u00a3 here");
-    memo->setText("First line of the memo\r\nsecond line\r\nthird");
+    memo->setScrollBars(TScrollStyle::ssVertical);
+    std::string extra;
+    for (int i = 4; i <= 12; ++i)
+        extra += "\r\nline " + std::to_string(i) + " of a memo that scrolls and wraps its lines";
+    memo->setText("First line of the memo\r\nsecond line\r\nthird" + extra);
     edit->setFocus();
     edit->setSelStart(7);
     edit->setSelLength(1);
@@ -665,10 +735,21 @@ TEST_F(UiEdit, GoldenEditWithSelectionAndMemo) {
                 ink += isDark(shot.pixel(x, y));
         EXPECT_GT(ink, 10);
     }
-    const TPoint below = memo->posFromChar(memo->charFromLine(2)) + mo + TPoint{0, mlh};
-    for (int32_t y = below.y; y < memo->top() + memo->height() - 2; ++y)
-        for (int32_t x = mo.x; x < memo->left() + memo->width() - 2; ++x)
-            ASSERT_EQ(shot.pixel(x, y), 0xFFFFFF) << x << "," << y;
+    // Wrapped lines keep clear of the bar, which fills the strip at the right with its own
+    // colours (no white of the text area).
+    const int32_t barLeft = mo.x + memo->clientWidth();
+    int32_t rightmostInk = 0;
+    for (int32_t y = mo.y; y < mo.y + memo->clientHeight(); ++y)
+        for (int32_t x = mo.x; x < barLeft; ++x)
+            if (isDark(shot.pixel(x, y)))
+                rightmostInk = std::max(rightmostInk, x);
+    EXPECT_LT(rightmostInk, barLeft);
+    EXPECT_GT(memo->displayLineCount(), 12) << "long lines wrap";
+    int white = 0;
+    for (int32_t y = mo.y; y < mo.y + memo->clientHeight(); ++y)
+        for (int32_t x = barLeft; x < barLeft + getSystemMetrics(SM_CXVSCROLL); ++x)
+            white += shot.pixel(x, y) == 0xFFFFFF;
+    EXPECT_EQ(white, 0);
 }
 
 // Typing at the end of a long text costs in proportion to the text, not more.

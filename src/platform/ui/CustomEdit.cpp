@@ -7,6 +7,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Colors.h"
+#include "platform/ui/ScrollBar.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -64,6 +65,138 @@ void TCustomEdit::createParams(TCreateParams& params) const {
     TCustomControl::createParams(params);
     if (borderStyle_ == TBorderStyle::bsSingle)
         params.exStyle |= WS_EX_CLIENTEDGE;
+    if (multiLine_) {
+        if (vertBar_)
+            params.style |= WS_VSCROLL;
+        if (horzBar_)
+            params.style |= WS_HSCROLL;
+    }
+}
+
+void TCustomEdit::setOwnScrollBars(bool horizontal, bool vertical) {
+    if (horizontal == horzBar_ && vertical == vertBar_)
+        return;
+    horzBar_ = horizontal;
+    vertBar_ = vertical;
+    // The bars take their room from the client area: the text is laid out again.
+    layoutValid_ = false;
+    clampScroll();
+    scrollCaret();
+    redrawFrame();
+    invalidate();
+}
+
+void TCustomEdit::updateScrollBars() {
+    if (!multiLine_ || !handleAllocated() || inScrollUpdate_)
+        return;
+    // Setting a bar may resize the client area, which lays the text out again and comes back
+    // here; the outer call finishes the work.
+    inScrollUpdate_ = true;
+    try {
+        if (vertBar_) {
+            TScrollInfo si;
+            si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+            si.nMax = std::max(0, displayLineCount() - 1);
+            si.nPage = static_cast<uint32_t>(visibleLines());
+            si.nPos = topLine_;
+            setScrollInfo(handle(), SB_VERT, si);
+        }
+        if (horzBar_) {
+            int32_t widest = 0;
+            if (!wordWrap_)
+                for (const Line& l : lines())
+                    widest = std::max(widest, lineWidth(l));
+            TScrollInfo si;
+            si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+            si.nMax = std::max(0, widest + 1);
+            si.nPage = static_cast<uint32_t>(std::max(1, textRect().width()));
+            si.nPos = scrollX_;
+            setScrollInfo(handle(), SB_HORZ, si);
+        }
+    } catch (...) {
+        inScrollUpdate_ = false;
+        throw;
+    }
+    inScrollUpdate_ = false;
+}
+
+void TCustomEdit::scrollBarCode(bool vertical, WPARAM wParam) {
+    if (!multiLine_)
+        return;
+    const int32_t code = loWord(wParam);
+    int32_t thumb = hiWord(wParam);
+    if (code == SB_THUMBTRACK || code == SB_THUMBPOSITION) {
+        // The message carries 16 bits; the bar's tracking position has all 32 when it is the
+        // same place (a code the program sends itself carries only the message's).
+        TScrollInfo si;
+        si.fMask = SIF_TRACKPOS;
+        if (getScrollInfo(handle(), vertical ? SB_VERT : SB_HORZ, si) &&
+            (si.nTrackPos & 0xFFFF) == thumb)
+            thumb = si.nTrackPos;
+    }
+    if (vertical) {
+        const int32_t page = visibleLines();
+        switch (code) {
+        case SB_LINEUP:
+            setTopLine(topLine_ - 1);
+            break;
+        case SB_LINEDOWN:
+            setTopLine(topLine_ + 1);
+            break;
+        case SB_PAGEUP:
+            setTopLine(topLine_ - page);
+            break;
+        case SB_PAGEDOWN:
+            setTopLine(topLine_ + page);
+            break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION:
+            setTopLine(thumb);
+            break;
+        case SB_TOP:
+            setTopLine(0);
+            break;
+        case SB_BOTTOM:
+            setTopLine(displayLineCount() - page);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (wordWrap_)
+        return;
+    const int32_t step = std::max(1, advance('x'));
+    const int32_t page = std::max(1, textRect().width());
+    int32_t x = scrollX_;
+    switch (code) {
+    case SB_LINELEFT:
+        x -= step;
+        break;
+    case SB_LINERIGHT:
+        x += step;
+        break;
+    case SB_PAGELEFT:
+        x -= page;
+        break;
+    case SB_PAGERIGHT:
+        x += page;
+        break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        x = thumb;
+        break;
+    case SB_LEFT:
+        x = 0;
+        break;
+    default:
+        return;
+    }
+    if (x != scrollX_) {
+        scrollX_ = std::max(0, x);
+        invalidate();
+        updateScrollBars();
+    }
 }
 
 // ---- text
@@ -540,8 +673,9 @@ void TCustomEdit::clampScroll() {
     if (!multiLine_) {
         topLine_ = 0;
     } else {
+        // The last page stays full, as the vertical bar's range has it.
         const int32_t count = displayLineCount();
-        topLine_ = std::clamp(topLine_, 0, std::max(0, count - 1));
+        topLine_ = std::clamp(topLine_, 0, std::max(0, count - visibleLines()));
     }
     if (wordWrap_)
         scrollX_ = 0;
@@ -578,12 +712,14 @@ void TCustomEdit::scrollCaret() {
         }
     }
     invalidate();
+    updateScrollBars();
 }
 
 void TCustomEdit::boundsChanged(const TRect& oldBounds) {
     TCustomControl::boundsChanged(oldBounds);
     layoutValid_ = false;
     clampScroll();
+    updateScrollBars();
 }
 
 // ---- lines as shown
@@ -623,8 +759,10 @@ void TCustomEdit::setTopLine(int32_t line) {
     const int32_t old = topLine_;
     topLine_ = line;
     clampScroll();
-    if (topLine_ != old)
+    if (topLine_ != old) {
         invalidate();
+        updateScrollBars();
+    }
 }
 
 TPoint TCustomEdit::posFromChar(int32_t index) const {
@@ -1015,6 +1153,19 @@ void TCustomEdit::paint() {
 
 void TCustomEdit::wndProc(TMessage& m) {
     switch (m.msg) {
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+        if (m.lParam == 0) {
+            // The box's own bars.
+            scrollBarCode(m.msg == WM_VSCROLL, m.wParam);
+            return;
+        }
+        break;
+    case WM_SIZE:
+        layoutValid_ = false;
+        clampScroll();
+        updateScrollBars();
+        break;
     case WM_SETFOCUS:
         if (autoSelect && !mouseFocusing_ && !multiLine_)
             selectAll();

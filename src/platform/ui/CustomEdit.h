@@ -123,6 +123,10 @@ protected:
     [[nodiscard]] bool multiLine() const { return multiLine_; }
     [[nodiscard]] bool wordWrapOn() const { return wordWrap_; }
     void setWordWrapOn(bool wrap);
+    // The multi-line box's own scroll bars (WS_HSCROLL, WS_VSCROLL). They stay shown, disabled
+    // while there is nothing to scroll; the vertical bar counts shown lines, the horizontal one
+    // pixels.
+    void setOwnScrollBars(bool horizontal, bool vertical);
 
     void createParams(TCreateParams& params) const override;
     void paint() override;
@@ -184,6 +188,10 @@ private:
     void selectWordAt(int32_t index);
     void selectLineAt(int32_t index);
     void clampScroll();
+    // Brings the own bars' range, page and position up to date.
+    void updateScrollBars();
+    // A scroll code from the own bars.
+    void scrollBarCode(bool vertical, WPARAM wParam);
     void measureFont() const;
     void drawLine(gfx::Canvas& c, const Line& line, int32_t y, int32_t selFrom, int32_t selTo,
                   bool showSel);
@@ -209,6 +217,9 @@ private:
 
     int32_t scrollX_ = 0;
     int32_t topLine_ = 0;
+    bool horzBar_ = false;
+    bool vertBar_ = false;
+    bool inScrollUpdate_ = false;
     bool syncing_ = false;
     bool mouseFocusing_ = false;
     bool selecting_ = false;

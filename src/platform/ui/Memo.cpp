@@ -137,6 +137,8 @@ TMemo::TMemo(TComponent* owner) : TCustomEdit(owner) {
 
 void TMemo::setScrollBars(TScrollStyle style) {
     scrollBars_ = style;
+    setOwnScrollBars(style == TScrollStyle::ssHorizontal || style == TScrollStyle::ssBoth,
+                     style == TScrollStyle::ssVertical || style == TScrollStyle::ssBoth);
 }
 
 TPoint TMemo::caretPos() const {
