@@ -328,6 +328,22 @@ TEST_F(UiEdit, UndoIsOneLevelAndChangesAreCountedOnce) {
     EXPECT_EQ(changes[edit], 4);
     press('Z', ssCtrl);
     EXPECT_EQ(edit->text(), "abc") << "undoing again redoes";
+    // So does a run of Backspaces, or of Deletes; typing after them starts a new step.
+    backspace();
+    backspace();
+    EXPECT_EQ(edit->text(), "a");
+    press('Z', ssCtrl);
+    EXPECT_EQ(edit->text(), "abc");
+    edit->setSelStart(0);
+    press(VK_DELETE);
+    press(VK_DELETE);
+    type("x");
+    EXPECT_EQ(edit->text(), "xc");
+    press('Z', ssCtrl);
+    EXPECT_EQ(edit->text(), "c");
+    press('Z', ssCtrl);
+    EXPECT_EQ(edit->text(), "xc");
+    edit->setText("abc");
 
     // A paste over a selection, then undo: the text and the selection come back.
     hb.setClipboardText("\u00a3\u00e9");

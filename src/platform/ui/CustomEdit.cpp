@@ -303,7 +303,7 @@ void TCustomEdit::setSelection(int32_t anchor, int32_t caret) {
         return;
     anchor_ = anchor;
     caret_ = caret;
-    typingEnd_ = -1;
+    runKind_ = Edit::Program;
     aimX_ = -1;
     scrollCaret();
     invalidate();
@@ -354,14 +354,19 @@ void TCustomEdit::edit(int32_t from, int32_t to, std::u32string insert, Edit kin
         setSelection(caretAfter, caretAfter);
         return;
     }
-    if (kind == Edit::Typing && typingEnd_ == from && to == from && undo_) {
-        // The run of typing goes on: the snapshot from its start stays.
-    } else if (kind != Edit::Program) {
+    // A run of typing, of Backspace or of Delete undoes as one: the snapshot from its start
+    // stays.
+    const bool run =
+        undo_ && kind == runKind_ &&
+        ((kind == Edit::Typing && from == runPos_ && to == from) ||
+         (kind == Edit::Backspace && to == runPos_) || (kind == Edit::Delete && from == runPos_));
+    if (!run && kind != Edit::Program) {
         undo_ = std::make_unique<Snapshot>(Snapshot{text_, anchor_, caret_});
     }
     text_.replace(f, len, insert);
     anchor_ = caret_ = caretAfter;
-    typingEnd_ = kind == Edit::Typing ? caretAfter : -1;
+    runKind_ = kind == Edit::Other ? Edit::Program : kind;
+    runPos_ = caretAfter;
     aimX_ = -1;
     if (kind != Edit::Program)
         modified_ = true;
@@ -419,7 +424,7 @@ void TCustomEdit::undo() {
     text_ = std::move(back.text);
     anchor_ = std::clamp(back.anchor, 0, getTextLen());
     caret_ = std::clamp(back.caret, 0, getTextLen());
-    typingEnd_ = -1;
+    runKind_ = Edit::Program;
     aimX_ = -1;
     modified_ = true;
     afterTextChange();
@@ -427,7 +432,7 @@ void TCustomEdit::undo() {
 
 void TCustomEdit::clearUndo() {
     undo_.reset();
-    typingEnd_ = -1;
+    runKind_ = Edit::Program;
 }
 
 // ---- settings
@@ -918,10 +923,10 @@ void TCustomEdit::keyDown(uint16_t& key, TShiftState shift) {
         if (ext) {
             cutToClipboard();
         } else if (!readOnly_) {
-            if (selLength() == 0 && caret_ < n)
-                setSelection(caret_, ctrl ? wordEnd(caret_) : nextIndex(caret_));
             if (selLength() > 0)
                 userReplace({}, Edit::Other);
+            else if (caret_ < n)
+                edit(caret_, ctrl ? wordEnd(caret_) : nextIndex(caret_), {}, Edit::Delete);
         }
         break;
     case VK_INSERT:
@@ -963,10 +968,10 @@ void TCustomEdit::keyPress(char32_t& key) {
     if (key == '\b') {
         if (readOnly_)
             return;
-        if (selLength() == 0 && caret_ > 0)
-            setSelection(caret_, prevIndex(caret_));
         if (selLength() > 0)
             userReplace({}, Edit::Other);
+        else if (caret_ > 0)
+            edit(prevIndex(caret_), caret_, {}, Edit::Backspace);
         return;
     }
     if (key == '\r' && multiLine_) {

@@ -23,8 +23,8 @@ enum class TBorderStyle { bsNone, bsSingle };
 // What the user does (typing, deleting, cutting, pasting, undoing) obeys readOnly and maxLength;
 // what the program does (setText, setSelText, WM_SETTEXT, EM_REPLACESEL) obeys neither, as the
 // platform's edit boxes behave. onChange is raised once for every change that leaves a different
-// text, whoever made it. Undo is one level deep: undoing again redoes; a run of typed characters
-// undoes as one.
+// text, whoever made it. Undo is one level deep: undoing again redoes; a run of typed characters,
+// of Backspaces or of Deletes undoes as one.
 class TCustomEdit : public TCustomControl {
 public:
     QV_CLASS_NAMES(TCustomEdit, "StdCtrls")
@@ -156,7 +156,9 @@ private:
         int32_t anchor = 0;
         int32_t caret = 0;
     };
-    enum class Edit { Program, Typing, Other };
+    // Who changes the text: the program (no undo), the user in a way that may run on (typing,
+    // Backspace, Delete) or in one step.
+    enum class Edit { Program, Typing, Backspace, Delete, Other };
 
     void edit(int32_t from, int32_t to, std::u32string insert, Edit kind);
     // The user's replacement of the selection; false when refused (read only, no room).
@@ -202,8 +204,9 @@ private:
     // Where Up and Down aim (client x), kept while the caret moves vertically.
     int32_t aimX_ = -1;
     std::unique_ptr<Snapshot> undo_;
-    // The end of the run of typed characters the undo snapshot covers (-1: none).
-    int32_t typingEnd_ = -1;
+    // The run of edits the undo snapshot covers (Program: none) and where it goes on.
+    Edit runKind_ = Edit::Program;
+    int32_t runPos_ = 0;
 
     bool multiLine_ = false;
     bool wordWrap_ = false;
