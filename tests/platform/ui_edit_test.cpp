@@ -678,11 +678,36 @@ TEST_F(UiEdit, MemoScrollBarFollowsAndScrollsTheText) {
     app.processMessages();
     EXPECT_EQ(memo->topLine(), 6);
 
+    // The edit-box messages scroll the same text.
+    app.sendMessage(h, EM_LINESCROLL, 0, 5);
+    EXPECT_EQ(memo->topLine(), 11);
+    app.sendMessage(h, EM_SCROLL, SB_PAGEUP);
+    EXPECT_EQ(memo->topLine(), std::max(0, 11 - visible));
+    EXPECT_EQ(getScrollPos(h, SB_VERT), memo->topLine());
+
     // Nothing to scroll: the bar stays, disabled, and the text does not move.
     memo->setText("short");
     EXPECT_TRUE(scrollBarVisible(h, SB_VERT));
     app.sendMessage(h, WM_VSCROLL, SB_LINEDOWN, 0);
     EXPECT_EQ(memo->topLine(), 0);
+
+    // The horizontal bar of a memo without wrap counts pixels of the widest line.
+    memo->setWordWrap(false);
+    memo->setScrollBars(TScrollStyle::ssBoth);
+    memo->setText("short\r\n" + std::string(100, 'm'));
+    const int32_t widest = memo->posFromChar(107).x - memo->posFromChar(7).x;
+    ASSERT_TRUE(getScrollInfo(h, SB_HORZ, si));
+    EXPECT_EQ(si.nMax, widest + 1);
+    EXPECT_EQ(si.nPage, static_cast<uint32_t>(memo->textRect().width()));
+    app.sendMessage(h, WM_HSCROLL, SB_LINERIGHT, 0);
+    const int32_t step = memo->scrollX();
+    EXPECT_GT(step, 0);
+    app.sendMessage(h, WM_HSCROLL, makeWParam(SB_THUMBPOSITION, 40), 0);
+    EXPECT_EQ(memo->scrollX(), 40);
+    EXPECT_EQ(getScrollPos(h, SB_HORZ), 40);
+    EXPECT_EQ(memo->posFromChar(0).x, memo->textRect().left - 40);
+    app.sendMessage(h, WM_HSCROLL, SB_LEFT, 0);
+    EXPECT_EQ(memo->scrollX(), 0);
 }
 
 // ---- pictures
