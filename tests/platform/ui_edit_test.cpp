@@ -259,6 +259,54 @@ TEST_F(UiEdit, MouseClickDragDoubleAndTripleClick) {
     EXPECT_EQ(memo->selText(), "first line here\r\n") << "the line with its break";
 }
 
+TEST_F(UiEdit, ASelectionDraggedPastTheEdgeScrollsStepByStep) {
+    std::string many;
+    for (int i = 0; i < 40; ++i)
+        many += "line " + std::to_string(i) + "\r\n";
+    memo->setText(many);
+    const TPoint start = at(*memo, memo->posFromChar(2) + TPoint{1, 3});
+    hb.mouseMove(start.x, start.y);
+    hb.mouseDown();
+    const TPoint below = at(*memo, {40, memo->clientHeight() + 30});
+    hb.mouseMove(below.x, below.y);
+    app.processMessages();
+    const int32_t first = memo->topLine();
+    EXPECT_EQ(first, 1) << "one line at once";
+    hb.advance(10 * 50 + 5);
+    EXPECT_EQ(memo->topLine(), first + 10) << "then one a step";
+    EXPECT_EQ(memo->selStart(), 2);
+    EXPECT_EQ(memo->lineFromChar(memo->caretIndex()),
+              memo->topLine() + memo->textRect().height() / memo->lineHeight() - 1)
+        << "the caret on the line that came into view";
+    // Back inside, the scrolling stops; so it does once the button is up.
+    const TPoint inside = at(*memo, {40, 20});
+    hb.mouseMove(inside.x, inside.y);
+    hb.advance(500);
+    EXPECT_EQ(memo->topLine(), first + 10);
+    hb.mouseMove(below.x, below.y);
+    hb.mouseUp();
+    app.processMessages();
+    const int32_t top = memo->topLine();
+    hb.advance(500);
+    EXPECT_EQ(memo->topLine(), top);
+
+    // A single line scrolls sideways the same way.
+    edit->setText(std::string(300, 'w'));
+    const TPoint from = at(*edit, edit->posFromChar(1) + TPoint{1, 3});
+    hb.mouseMove(from.x, from.y);
+    hb.mouseDown();
+    const TPoint right = at(*edit, {edit->clientWidth() + 20, 5});
+    hb.mouseMove(right.x, right.y);
+    app.processMessages();
+    const int32_t x0 = edit->scrollX();
+    hb.advance(300);
+    EXPECT_GT(edit->scrollX(), x0);
+    hb.mouseUp();
+    app.processMessages();
+    EXPECT_EQ(edit->selStart(), 1);
+    EXPECT_GT(edit->selLength(), 30);
+}
+
 TEST_F(UiEdit, MaximumLengthAndReadOnlyRefuseTheUser) {
     edit->setMaxLength(5);
     edit->setFocus();

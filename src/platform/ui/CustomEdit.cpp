@@ -27,6 +27,10 @@ constexpr WPARAM kLineDown = 1;
 constexpr WPARAM kPageUp = 2;
 constexpr WPARAM kPageDown = 3;
 
+// While a selection is dragged past the text's edge, the text scrolls a step this often.
+constexpr uintptr_t kDragTimerId = 0xED17D5A6u;
+constexpr uint32_t kDragInterval = 50;
+
 enum class CharClass { Space, Word, Other };
 
 CharClass classOf(char32_t c) {
@@ -1024,14 +1028,55 @@ void TCustomEdit::mouseDown(TMouseButton button, TShiftState shift, int32_t x, i
 }
 
 void TCustomEdit::mouseMove(TShiftState shift, int32_t x, int32_t y) {
-    if (selecting_ && (shift & ssLeft))
-        moveCaret(charFromPos({x, y}), true);
+    if (selecting_ && (shift & ssLeft)) {
+        dragPoint_ = {x, y};
+        dragStep();
+        // Past the edge the text goes on scrolling while the pointer stays there.
+        const TRect r = textRect();
+        const bool outside =
+            multiLine_ ? (y < r.top || y >= r.bottom || x < r.left || (x >= r.right && !wordWrap_))
+                       : (x < r.left || x >= r.right);
+        if (outside != dragTimer_) {
+            dragTimer_ = outside;
+            if (outside)
+                application().setTimer(handle(), kDragTimerId, kDragInterval);
+            else
+                application().killTimer(handle(), kDragTimerId);
+        }
+    }
     TCustomControl::mouseMove(shift, x, y);
+}
+
+void TCustomEdit::dragStep() {
+    // A point past the edge stands for the line or character just past it, so that each step
+    // brings one more into view.
+    TPoint p = dragPoint_;
+    const TRect r = textRect();
+    if (multiLine_) {
+        if (p.y < r.top)
+            p.y = r.top - 1;
+        else if (p.y >= r.bottom)
+            p.y = r.top + visibleLines() * lineHeight();
+    }
+    const int32_t step = advance('x') + 1;
+    if (p.x < r.left)
+        p.x = r.left - step;
+    else if (p.x >= r.right)
+        p.x = r.right + step;
+    moveCaret(charFromPos(p), true);
+}
+
+void TCustomEdit::endDrag() {
+    selecting_ = false;
+    if (dragTimer_) {
+        dragTimer_ = false;
+        application().killTimer(handle(), kDragTimerId);
+    }
 }
 
 void TCustomEdit::mouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
     if (button == TMouseButton::mbLeft)
-        selecting_ = false;
+        endDrag();
     TCustomControl::mouseUp(button, shift, x, y);
 }
 
@@ -1177,9 +1222,21 @@ void TCustomEdit::wndProc(TMessage& m) {
         invalidate();
         return;
     case WM_KILLFOCUS:
-        selecting_ = false;
+        endDrag();
         invalidate();
         return;
+    case WM_TIMER:
+        if (m.wParam != kDragTimerId)
+            break;
+        if (selecting_ && mouseCapture())
+            dragStep();
+        else
+            endDrag();
+        return;
+    case WM_CAPTURECHANGED:
+        if (static_cast<HWND>(m.lParam) != handle())
+            endDrag();
+        break;
     case WM_SETTEXT:
         setText(m.lParam ? std::string(reinterpret_cast<const char*>(m.lParam)) : std::string());
         m.result = 1;

@@ -187,6 +187,9 @@ private:
     [[nodiscard]] int32_t visibleLines() const;
     [[nodiscard]] int32_t wordStart(int32_t index) const;
     [[nodiscard]] int32_t wordEnd(int32_t index) const;
+    // One step of a selection dragged with the mouse, towards dragPoint_.
+    void dragStep();
+    void endDrag();
     void selectWordAt(int32_t index);
     void selectLineAt(int32_t index);
     void clampScroll();
@@ -226,6 +229,9 @@ private:
     bool syncing_ = false;
     bool mouseFocusing_ = false;
     bool selecting_ = false;
+    // Where the dragging pointer is (client) and whether the drag timer runs.
+    TPoint dragPoint_;
+    bool dragTimer_ = false;
     // The last double click (for a third click that selects the line).
     uint32_t dblClickTime_ = 0;
     TPoint dblClickPos_;
