@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -756,6 +757,93 @@ TEST_F(UiEdit, MemoScrollBarFollowsAndScrollsTheText) {
     EXPECT_EQ(memo->posFromChar(0).x, memo->textRect().left - 40);
     app.sendMessage(h, WM_HSCROLL, SB_LEFT, 0);
     EXPECT_EQ(memo->scrollX(), 0);
+}
+
+// Random edits by keys, mouse and the program never leave the caret outside the text or inside
+// a line break, and the shown lines always cover the text in order.
+TEST_F(UiEdit, RandomEditsKeepTheBoxConsistent) {
+    std::mt19937 rng(24);
+    const char* pieces[] = {"a", "\u00e9", "\U0001F600", " ", "word ", "\r\n", "\t"};
+    const uint16_t keys[] = {VK_LEFT, VK_RIGHT, VK_UP,   VK_DOWN,  VK_HOME,
+                             VK_END,  VK_PRIOR, VK_NEXT, VK_DELETE};
+    for (TCustomEdit* box : std::vector<TCustomEdit*>{edit, memo}) {
+        SCOPED_TRACE(box->ClassName());
+        box->setMaxLength(120);
+        box->setFocus();
+        int32_t longest = 0;
+        for (int step = 0; step < 400; ++step) {
+            SCOPED_TRACE(step);
+            switch (rng() % 10) {
+            case 0:
+            case 1:
+            case 8:
+            case 9: {
+                const std::string p = pieces[rng() % std::size(pieces)];
+                if (p == "\r\n")
+                    press(VK_RETURN, 0, "\r");
+                else
+                    type(p);
+                break;
+            }
+            case 2:
+                press(
+                    keys[rng() % std::size(keys)],
+                    static_cast<TShiftState>((rng() % 2 ? ssShift : 0) | (rng() % 3 ? 0 : ssCtrl)));
+                break;
+            case 3:
+                backspace();
+                break;
+            case 4: {
+                const auto w = static_cast<uint32_t>(box->clientWidth());
+                const auto h = static_cast<uint32_t>(box->clientHeight());
+                const TPoint p =
+                    at(*box, {static_cast<int32_t>(rng() % w), static_cast<int32_t>(rng() % h)});
+                hb.advance(600);
+                hb.click(p.x, p.y);
+                if (rng() % 2)
+                    hb.click();
+                app.processMessages();
+                break;
+            }
+            case 5:
+                box->setSelStart(static_cast<int32_t>(rng() % 200) - 50);
+                box->setSelLength(static_cast<int32_t>(rng() % 8) - 3);
+                break;
+            case 6:
+                press(rng() % 2 ? 'Z' : (rng() % 2 ? 'X' : 'V'), ssCtrl);
+                break;
+            case 7: {
+                const auto from = static_cast<int32_t>(rng() % 160) - 20;
+                app.sendMessage(box->handle(), EM_SETSEL, static_cast<WPARAM>(from),
+                                rng() % 9 ? from + static_cast<int32_t>(rng() % 9) - 4 : -1);
+            } break;
+            default:
+                break;
+            }
+            const int32_t n = box->getTextLen();
+            longest = std::max(longest, n);
+            ASSERT_EQ(static_cast<std::size_t>(n), cpLength(box->text()));
+            ASSERT_GE(box->selStart(), 0);
+            ASSERT_LE(box->selStart() + box->selLength(), n);
+            ASSERT_TRUE(isValidUtf8(box->selText()));
+            const std::u32string t = toUtf32(box->text());
+            for (const int32_t i : {box->selStart(), box->caretIndex()})
+                ASSERT_FALSE(i > 0 && i < n && t[static_cast<std::size_t>(i)] == '\n' &&
+                             t[static_cast<std::size_t>(i - 1)] == '\r');
+            int32_t expect = 0;
+            for (int32_t li = 0; li < box->displayLineCount(); ++li) {
+                ASSERT_EQ(box->charFromLine(li), expect);
+                expect += box->displayLineLength(li);
+                if (expect < n && t[static_cast<std::size_t>(expect)] == '\r')
+                    expect += 2;
+            }
+            ASSERT_EQ(expect, n);
+            ASSERT_GE(box->topLine(), 0);
+            ASSERT_LT(box->topLine(), box->displayLineCount());
+        }
+        EXPECT_GT(longest, 20) << "the run builds up some text";
+        app.processMessages();
+    }
 }
 
 // ---- pictures

@@ -978,7 +978,8 @@ void TCustomEdit::keyPress(char32_t& key) {
             edit(prevIndex(caret_), caret_, {}, Edit::Backspace);
         return;
     }
-    if (key == '\r' && multiLine_) {
+    // Enter types CR; Ctrl+Enter types LF: either breaks a memo's line.
+    if ((key == '\r' || key == '\n') && multiLine_) {
         userReplace(U"\r\n", Edit::Other);
         return;
     }
