@@ -665,6 +665,11 @@ TEST_F(UiEdit, MemoLinesAndCaretPosition) {
     press(VK_HOME);
     backspace();
     EXPECT_EQ(memo->text(), "twelve chars\r\nshor") << "then the line break whole";
+    // Ctrl+Enter types a line feed, which breaks the line as well.
+    memo->setText("ab");
+    memo->setSelStart(1);
+    press(VK_RETURN, ssCtrl, "\n");
+    EXPECT_EQ(memo->text(), "a\r\nb");
     // A single-line box keeps the first line of what it is given.
     edit->setText("top\r\nbottom");
     EXPECT_EQ(edit->text(), "top");
