@@ -947,9 +947,16 @@ TEST_F(UiEdit, TypingIntoALongMemoScalesLinearly) {
         type("abcdefghij");
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     };
-    timeTyping(100); // warm the caches
-    const double small = timeTyping(500);
-    const double large = timeTyping(4000);
+    // The best of a few runs, so that a busy machine does not decide.
+    auto best = [&](int lines) {
+        double t = timeTyping(lines);
+        for (int i = 0; i < 2; ++i)
+            t = std::min(t, timeTyping(lines));
+        return t;
+    };
+    const double small = best(500);
+    const double large = best(4000);
+    // Eight times the text: linear work takes about eight times as long, quadratic sixty-four.
     EXPECT_LT(large / small, 8.0 * 3) << small << " s then " << large << " s";
 }
 
