@@ -183,6 +183,94 @@ inline constexpr uint32_t CM_RELEASE = CM_BASE + 33;
 // lParam: THintInfo*; a result other than 0 suppresses the hint.
 inline constexpr uint32_t CM_HINTSHOW = CM_BASE + 48;
 
+// ---- edit boxes
+// Text messages: WM_SETTEXT's lParam is a NUL-terminated UTF-8 text; WM_GETTEXT copies at most
+// wParam - 1 bytes (whole characters) and a NUL into the buffer at lParam and answers the bytes
+// copied; WM_GETTEXTLENGTH answers the length in bytes.
+inline constexpr uint32_t WM_GETTEXT = 0x000D;
+inline constexpr uint32_t WM_GETTEXTLENGTH = 0x000E;
+inline constexpr uint32_t WM_CUT = 0x0300;
+inline constexpr uint32_t WM_COPY = 0x0301;
+inline constexpr uint32_t WM_PASTE = 0x0302;
+inline constexpr uint32_t WM_CLEAR = 0x0303;
+inline constexpr uint32_t WM_UNDO = 0x0304;
+// Edit-box messages. Positions count characters (code points); a line break of a multi-line box
+// is the pair CR LF and counts two.
+inline constexpr uint32_t EM_GETSEL = 0x00B0;
+inline constexpr uint32_t EM_SETSEL = 0x00B1;
+inline constexpr uint32_t EM_GETRECT = 0x00B2;
+inline constexpr uint32_t EM_SCROLL = 0x00B5;
+inline constexpr uint32_t EM_LINESCROLL = 0x00B6;
+inline constexpr uint32_t EM_SCROLLCARET = 0x00B7;
+inline constexpr uint32_t EM_GETMODIFY = 0x00B9;
+inline constexpr uint32_t EM_SETMODIFY = 0x00BB;
+inline constexpr uint32_t EM_GETLINECOUNT = 0x00BC;
+inline constexpr uint32_t EM_LINEINDEX = 0x00BD;
+inline constexpr uint32_t EM_LINELENGTH = 0x00C1;
+inline constexpr uint32_t EM_REPLACESEL = 0x00C2;
+inline constexpr uint32_t EM_GETLINE = 0x00C4;
+inline constexpr uint32_t EM_LIMITTEXT = 0x00C5;
+inline constexpr uint32_t EM_SETLIMITTEXT = 0x00C5;
+inline constexpr uint32_t EM_CANUNDO = 0x00C6;
+inline constexpr uint32_t EM_UNDO = 0x00C7;
+inline constexpr uint32_t EM_LINEFROMCHAR = 0x00C9;
+inline constexpr uint32_t EM_SETPASSWORDCHAR = 0x00CC;
+inline constexpr uint32_t EM_EMPTYUNDOBUFFER = 0x00CD;
+inline constexpr uint32_t EM_GETFIRSTVISIBLELINE = 0x00CE;
+inline constexpr uint32_t EM_SETREADONLY = 0x00CF;
+inline constexpr uint32_t EM_GETPASSWORDCHAR = 0x00D2;
+inline constexpr uint32_t EM_GETLIMITTEXT = 0x00D5;
+inline constexpr uint32_t EM_POSFROMCHAR = 0x00D6;
+inline constexpr uint32_t EM_CHARFROMPOS = 0x00D7;
+
+// ---- scroll bars
+inline constexpr uint32_t WM_HSCROLL = 0x0114;
+inline constexpr uint32_t WM_VSCROLL = 0x0115;
+inline constexpr uint32_t SBM_SETPOS = 0x00E0;
+inline constexpr uint32_t SBM_GETPOS = 0x00E1;
+inline constexpr uint32_t SBM_SETRANGE = 0x00E2;
+inline constexpr uint32_t SBM_GETRANGE = 0x00E3;
+inline constexpr uint32_t SBM_ENABLE_ARROWS = 0x00E4;
+inline constexpr uint32_t SBM_SETRANGEREDRAW = 0x00E6;
+inline constexpr uint32_t SBM_SETSCROLLINFO = 0x00E9;
+inline constexpr uint32_t SBM_GETSCROLLINFO = 0x00EA;
+// Scroll codes in the low word of WM_HSCROLL and WM_VSCROLL (the high word holds the position of
+// the thumb codes; 32-bit positions are read with the SIF_TRACKPOS of getScrollInfo).
+inline constexpr int32_t SB_LINEUP = 0;
+inline constexpr int32_t SB_LINELEFT = 0;
+inline constexpr int32_t SB_LINEDOWN = 1;
+inline constexpr int32_t SB_LINERIGHT = 1;
+inline constexpr int32_t SB_PAGEUP = 2;
+inline constexpr int32_t SB_PAGELEFT = 2;
+inline constexpr int32_t SB_PAGEDOWN = 3;
+inline constexpr int32_t SB_PAGERIGHT = 3;
+inline constexpr int32_t SB_THUMBPOSITION = 4;
+inline constexpr int32_t SB_THUMBTRACK = 5;
+inline constexpr int32_t SB_TOP = 6;
+inline constexpr int32_t SB_LEFT = 6;
+inline constexpr int32_t SB_BOTTOM = 7;
+inline constexpr int32_t SB_RIGHT = 7;
+inline constexpr int32_t SB_ENDSCROLL = 8;
+// Which bar: a window's own horizontal or vertical bar, a scroll bar control, or both bars.
+inline constexpr int32_t SB_HORZ = 0;
+inline constexpr int32_t SB_VERT = 1;
+inline constexpr int32_t SB_CTL = 2;
+inline constexpr int32_t SB_BOTH = 3;
+// What a scroll info record carries.
+inline constexpr uint32_t SIF_RANGE = 0x0001;
+inline constexpr uint32_t SIF_PAGE = 0x0002;
+inline constexpr uint32_t SIF_POS = 0x0004;
+inline constexpr uint32_t SIF_DISABLENOSCROLL = 0x0008;
+inline constexpr uint32_t SIF_TRACKPOS = 0x0010;
+inline constexpr uint32_t SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+// enableScrollBar's arrows.
+inline constexpr uint32_t ESB_ENABLE_BOTH = 0x0000;
+inline constexpr uint32_t ESB_DISABLE_BOTH = 0x0003;
+// Notifications the class library reflects from the parent back to the control that sent them.
+inline constexpr uint32_t CN_BASE = 0xBC00;
+inline constexpr uint32_t CN_HSCROLL = CN_BASE + WM_HSCROLL;
+inline constexpr uint32_t CN_VSCROLL = CN_BASE + WM_VSCROLL;
+
 // ---- mouse key flags (wParam of mouse messages)
 inline constexpr WPARAM MK_LBUTTON = 0x0001;
 inline constexpr WPARAM MK_RBUTTON = 0x0002;

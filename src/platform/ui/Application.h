@@ -237,6 +237,8 @@ private:
     void invalidateTree(TWinControl* control);
     void updateWindow(TWinControl* control);
     void beginPaint(TWinControl* control, PaintStruct& ps);
+    // Draws the window's frame and own scroll bars now and shows them.
+    void redrawFrame(TWinControl* control);
     void endPaint(TWinControl* control, PaintStruct& ps);
     void canvasUsed(TControlCanvas* canvas);
     void canvasGone(TControlCanvas* canvas);

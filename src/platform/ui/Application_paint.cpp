@@ -7,6 +7,7 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/ControlCanvas_p.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollBar_p.h"
 #include "platform/ui/WinControl.h"
 
 #include <algorithm>
@@ -121,7 +122,8 @@ void fillEdge(gfx::DC& dc, const TRect& r, int32_t colour) {
 // store, clipped to what is visible of the window outside its client area.
 void drawFrame(TWinControl* control, gfx::Bitmap& store) {
     const TRect f = control->ncFrame();
-    if (f.left == 0 && f.top == 0 && f.right == 0 && f.bottom == 0)
+    const TPoint bars = scrollBarRoom(*control);
+    if (f.left == 0 && f.top == 0 && f.right == 0 && f.bottom == 0 && bars.x == 0 && bars.y == 0)
         return;
     gfx::Region clip = visibleRegion(control, true);
     const TPoint o = backingOrigin(control);
@@ -153,6 +155,7 @@ void drawFrame(TWinControl* control, gfx::Bitmap& store) {
             w.inflate(-1, -1);
         }
     }
+    paintWindowScrollBars(*control, dc, o);
 }
 
 } // namespace
@@ -187,6 +190,16 @@ void Application::beginPaint(TWinControl* control, PaintStruct& ps) {
     if (erase)
         ps.fErase =
             sendMessage(control->handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(ps.hdc)) == 0;
+}
+
+void Application::redrawFrame(TWinControl* control) {
+    TWinControl* top = topLevelOf(control);
+    if (!top || !top->backing_ || !top->present_ || !control->showing())
+        return;
+    if (top->wmDecorated() && control == top)
+        return;
+    drawFrame(control, *top->backing_);
+    top->present_->combine(*top->present_, visibleRegion(control, true), gfx::RGN_OR);
 }
 
 void Application::endPaint(TWinControl*, PaintStruct& ps) {

@@ -8,6 +8,7 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/ControlCanvas_p.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/ScrollBar_p.h"
 
 #include <algorithm>
 #include <cstring>
@@ -194,8 +195,14 @@ TRect TWinControl::ncFrame() const {
 
 TRect TWinControl::clientRect() const {
     const TRect f = ncFrame();
-    return {0, 0, std::max(0, width() - f.left - f.right),
-            std::max(0, height() - f.top - f.bottom)};
+    const TPoint bars = scrollBarRoom(*this);
+    return {0, 0, std::max(0, width() - f.left - f.right - bars.x),
+            std::max(0, height() - f.top - f.bottom - bars.y)};
+}
+
+void TWinControl::redrawFrame() {
+    if (hasApplication())
+        application().redrawFrame(this);
 }
 
 TPoint TWinControl::clientOrigin() const {
@@ -489,7 +496,20 @@ void TWinControl::keyPress(char32_t& key) {
 }
 
 void TWinControl::wndProc(TMessage& m) {
+    if (scrollBarMessage(*this, m))
+        return;
     switch (m.msg) {
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        // A scroll bar control's codes go back to it.
+        if (m.lParam != 0) {
+            TWinControl* bar = application().findControl(static_cast<HWND>(m.lParam));
+            if (bar && bar != this && bar->parent() == this) {
+                m.result = bar->perform(CN_BASE + m.msg, m.wParam, m.lParam);
+                return;
+            }
+        }
+        break;
     case WM_PAINT:
         paintHandler(m);
         return;

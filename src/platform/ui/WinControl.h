@@ -25,6 +25,8 @@ inline constexpr uint32_t WS_BORDER = 0x00800000u;
 inline constexpr uint32_t WS_DLGFRAME = 0x00400000u;
 inline constexpr uint32_t WS_SYSMENU = 0x00080000u;
 inline constexpr uint32_t WS_THICKFRAME = 0x00040000u;
+inline constexpr uint32_t WS_VSCROLL = 0x00200000u; // has its own vertical scroll bar
+inline constexpr uint32_t WS_HSCROLL = 0x00100000u; // has its own horizontal scroll bar
 inline constexpr uint32_t WS_EX_DLGMODALFRAME = 0x00000001u;
 inline constexpr uint32_t WS_EX_TOPMOST = 0x00000008u;
 inline constexpr uint32_t WS_EX_TOOLWINDOW = 0x00000080u;
@@ -50,6 +52,10 @@ struct PaintStruct {
     TRect rcPaint;
     std::unique_ptr<gfx::DC> owned;
 };
+
+class TScrollBarsState;
+TScrollBarsState& scrollState(TWinControl& w);
+const TScrollBarsState* findScrollState(const TWinControl& w);
 
 // A control with a window of its own: it has a handle, holds child controls in z-order, takes the
 // keyboard focus, and gets its messages through the application's queue (queued) or directly
@@ -105,8 +111,12 @@ public:
 
     // The styles of the window (see TCreateParams).
     [[nodiscard]] TCreateParams params() const;
-    // Thickness of the frame around the client area (left, top, right, bottom in the rect).
+    // Thickness of the frame around the client area (left, top, right, bottom in the rect). The
+    // window's own scroll bars (WS_HSCROLL, WS_VSCROLL, see ScrollBar.h) lie inside the frame at
+    // the right and bottom of the client area; clientRect leaves them out.
     [[nodiscard]] virtual TRect ncFrame() const;
+    // Draws the frame and the window's own scroll bars again now.
+    void redrawFrame();
     // Whether the window manager draws the frame (decorated forms); the frame then lies outside
     // the native window.
     [[nodiscard]] virtual bool wmDecorated() const { return false; }
@@ -155,6 +165,8 @@ private:
     friend class TControl;
     friend class TCustomForm;
     friend class TControlCanvas;
+    friend TScrollBarsState& scrollState(TWinControl& w);
+    friend const TScrollBarsState* findScrollState(const TWinControl& w);
 
     bool isControlMouseMsg(TMessage& message);
     bool doKeyDown(TMessage& message);
@@ -181,6 +193,8 @@ private:
     bool nativeShown_ = false;
     std::unique_ptr<gfx::Bitmap> backing_;
     std::unique_ptr<gfx::Region> present_;
+    // The window's scroll bars (made when first used).
+    std::unique_ptr<TScrollBarsState> scroll_;
 };
 
 // A windowed control that paints itself on its canvas.
