@@ -215,6 +215,38 @@ inline constexpr uint32_t CN_BASE = 0xBC00;
 inline constexpr uint32_t CN_HSCROLL = CN_BASE + WM_HSCROLL;
 inline constexpr uint32_t CN_VSCROLL = CN_BASE + WM_VSCROLL;
 
+// ---- list boxes and combo boxes
+inline constexpr uint32_t WM_DRAWITEM = 0x002B;
+inline constexpr uint32_t WM_MEASUREITEM = 0x002C;
+inline constexpr uint32_t CN_DRAWITEM = CN_BASE + WM_DRAWITEM;
+inline constexpr uint32_t CN_MEASUREITEM = CN_BASE + WM_MEASUREITEM;
+inline constexpr LRESULT LB_ERR = -1;
+inline constexpr uint32_t LB_ADDSTRING = 0x0180;
+inline constexpr uint32_t LB_INSERTSTRING = 0x0181;
+inline constexpr uint32_t LB_DELETESTRING = 0x0182;
+inline constexpr uint32_t LB_RESETCONTENT = 0x0184;
+inline constexpr uint32_t LB_SETSEL = 0x0185;
+inline constexpr uint32_t LB_SETCURSEL = 0x0186;
+inline constexpr uint32_t LB_GETSEL = 0x0187;
+inline constexpr uint32_t LB_GETCURSEL = 0x0188;
+inline constexpr uint32_t LB_GETTEXT = 0x0189;
+inline constexpr uint32_t LB_GETTEXTLEN = 0x018A;
+inline constexpr uint32_t LB_GETCOUNT = 0x018B;
+inline constexpr uint32_t LB_GETTOPINDEX = 0x018E;
+inline constexpr uint32_t LB_FINDSTRING = 0x018F;
+inline constexpr uint32_t LB_GETSELCOUNT = 0x0190;
+inline constexpr uint32_t LB_GETSELITEMS = 0x0191;
+inline constexpr uint32_t LB_SETTOPINDEX = 0x0197;
+inline constexpr uint32_t LB_GETITEMRECT = 0x0198;
+inline constexpr uint32_t LB_GETITEMDATA = 0x0199;
+inline constexpr uint32_t LB_SETITEMDATA = 0x019A;
+inline constexpr uint32_t LB_SETCARETINDEX = 0x019E;
+inline constexpr uint32_t LB_GETCARETINDEX = 0x019F;
+inline constexpr uint32_t LB_SETITEMHEIGHT = 0x01A0;
+inline constexpr uint32_t LB_GETITEMHEIGHT = 0x01A1;
+inline constexpr uint32_t LB_FINDSTRINGEXACT = 0x01A2;
+inline constexpr uint32_t LB_ITEMFROMPOINT = 0x01A9;
+
 // ---- mouse key flags (wParam of mouse messages)
 inline constexpr WPARAM MK_LBUTTON = 0x0001;
 inline constexpr WPARAM MK_RBUTTON = 0x0002;
