@@ -167,6 +167,46 @@ inline constexpr uint32_t CM_RELEASE = CM_BASE + 33;
 // lParam: THintInfo*; a result other than 0 suppresses the hint.
 inline constexpr uint32_t CM_HINTSHOW = CM_BASE + 48;
 
+// ---- edit boxes
+// Text messages: WM_SETTEXT's lParam is a NUL-terminated UTF-8 text; WM_GETTEXT copies at most
+// wParam - 1 bytes (whole characters) and a NUL into the buffer at lParam and answers the bytes
+// copied; WM_GETTEXTLENGTH answers the length in bytes.
+inline constexpr uint32_t WM_GETTEXT = 0x000D;
+inline constexpr uint32_t WM_GETTEXTLENGTH = 0x000E;
+inline constexpr uint32_t WM_CUT = 0x0300;
+inline constexpr uint32_t WM_COPY = 0x0301;
+inline constexpr uint32_t WM_PASTE = 0x0302;
+inline constexpr uint32_t WM_CLEAR = 0x0303;
+inline constexpr uint32_t WM_UNDO = 0x0304;
+// Edit-box messages. Positions count characters (code points); a line break of a multi-line box
+// is the pair CR LF and counts two.
+inline constexpr uint32_t EM_GETSEL = 0x00B0;
+inline constexpr uint32_t EM_SETSEL = 0x00B1;
+inline constexpr uint32_t EM_GETRECT = 0x00B2;
+inline constexpr uint32_t EM_SCROLL = 0x00B5;
+inline constexpr uint32_t EM_LINESCROLL = 0x00B6;
+inline constexpr uint32_t EM_SCROLLCARET = 0x00B7;
+inline constexpr uint32_t EM_GETMODIFY = 0x00B9;
+inline constexpr uint32_t EM_SETMODIFY = 0x00BB;
+inline constexpr uint32_t EM_GETLINECOUNT = 0x00BC;
+inline constexpr uint32_t EM_LINEINDEX = 0x00BD;
+inline constexpr uint32_t EM_LINELENGTH = 0x00C1;
+inline constexpr uint32_t EM_REPLACESEL = 0x00C2;
+inline constexpr uint32_t EM_GETLINE = 0x00C4;
+inline constexpr uint32_t EM_LIMITTEXT = 0x00C5;
+inline constexpr uint32_t EM_SETLIMITTEXT = 0x00C5;
+inline constexpr uint32_t EM_CANUNDO = 0x00C6;
+inline constexpr uint32_t EM_UNDO = 0x00C7;
+inline constexpr uint32_t EM_LINEFROMCHAR = 0x00C9;
+inline constexpr uint32_t EM_SETPASSWORDCHAR = 0x00CC;
+inline constexpr uint32_t EM_EMPTYUNDOBUFFER = 0x00CD;
+inline constexpr uint32_t EM_GETFIRSTVISIBLELINE = 0x00CE;
+inline constexpr uint32_t EM_SETREADONLY = 0x00CF;
+inline constexpr uint32_t EM_GETPASSWORDCHAR = 0x00D2;
+inline constexpr uint32_t EM_GETLIMITTEXT = 0x00D5;
+inline constexpr uint32_t EM_POSFROMCHAR = 0x00D6;
+inline constexpr uint32_t EM_CHARFROMPOS = 0x00D7;
+
 // ---- scroll bars
 inline constexpr uint32_t WM_HSCROLL = 0x0114;
 inline constexpr uint32_t WM_VSCROLL = 0x0115;
