@@ -13,9 +13,7 @@
 
 namespace qv::plat::ui {
 
-namespace {
-
-TOwnerDrawState stateFromOds(uint32_t s) {
+TOwnerDrawState ownerDrawState(uint32_t s) {
     TOwnerDrawState st = 0;
     if (s & ODS_SELECTED)
         st |= odSelected;
@@ -33,6 +31,8 @@ TOwnerDrawState stateFromOds(uint32_t s) {
         st |= odComboBoxEdit;
     return st;
 }
+
+namespace {
 
 // Rows a wheel notch scrolls.
 constexpr int32_t kWheelRows = 3;
@@ -571,7 +571,7 @@ void TCustomListBox::wndProc(TMessage& m) {
         auto* dis = reinterpret_cast<TDrawItemStruct*>(m.lParam);
         if (!dis)
             return;
-        const TOwnerDrawState state = stateFromOds(dis->itemState);
+        const TOwnerDrawState state = ownerDrawState(dis->itemState);
         gfx::Canvas& c = canvas();
         // The canvas as the platform prepares it for the state.
         c.font().assign(font());
@@ -918,7 +918,7 @@ void TCustomListBox::selectFor(int32_t row, TShiftState shift, bool byKey) {
 void TCustomListBox::mouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
     const HWND h = handle();
     if (button == TMouseButton::mbLeft) {
-        if (!focused() && canFocus())
+        if (focusOnClick_ && !focused() && canFocus())
             setFocus();
         if (application().findControl(h) != this)
             return;

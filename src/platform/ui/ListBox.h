@@ -56,6 +56,9 @@ struct TMeasureItemStruct {
     intptr_t itemData = 0;
 };
 
+// The class library's state of an item from the platform's ODS_ bits.
+[[nodiscard]] TOwnerDrawState ownerDrawState(uint32_t itemState);
+
 using TDrawItemEvent =
     Delegate<void(TWinControl* control, int32_t index, TRect rect, TOwnerDrawState state)>;
 using TMeasureItemEvent = Delegate<void(TWinControl* control, int32_t index, int32_t& height)>;
@@ -186,6 +189,9 @@ protected:
     void resize() override;
     // The user changed the selection.
     virtual void selectionChanged() { click(); }
+
+    // A left press takes the keyboard focus (off for a list that lives in a pop-up).
+    bool focusOnClick_ = true;
 
 private:
     friend class TListBoxStrings;
