@@ -314,6 +314,15 @@ TEST_F(UiComboBox, OwnerDrawnFaceAndRowsAndTheGoldenImageOfTheOpenList) {
             << row;
     }
     EXPECT_NE(shot.pixel(60, 32), colorToRGB(clWindow));
+    // A renamed current item shows on the face at once.
+    combo->setDroppedDown(false);
+    app.processMessages();
+    drawer.calls.clear();
+    combo->items().setString(1, "uno");
+    app.processMessages();
+    ASSERT_FALSE(drawer.calls.empty());
+    EXPECT_EQ(drawer.calls.back().index, 1);
+    EXPECT_TRUE(drawer.calls.back().state & odComboBoxEdit);
     EXPECT_EQ(shot.pixel(60, 32 + 5 * 16 + 2), shot.pixel(150, 120) /* the form */);
 }
 

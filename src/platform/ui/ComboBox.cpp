@@ -76,6 +76,8 @@ protected:
         }
         TCustomListBox::mouseMove(shift, x, y);
     }
+    // The face shows an item.
+    void itemsChanged() override { combo_.invalidate(); }
     void selectionChanged() override {
         application().postMessage(combo_.handle(), kChooseItem,
                                   static_cast<WPARAM>(static_cast<intptr_t>(itemIndex())));
@@ -200,7 +202,9 @@ void TCustomComboBox::setStyle(TComboBoxStyle style) {
 }
 
 int32_t TCustomComboBox::itemIndex() const {
-    return droppedDown() ? openIndex_ : list_->itemIndex();
+    if (droppedDown())
+        return openIndex_ < count() ? openIndex_ : -1;
+    return list_->itemIndex();
 }
 
 void TCustomComboBox::setItemIndex(int32_t index) {

@@ -200,6 +200,7 @@ void TCustomListBox::changed() {
     top_ = std::clamp(top_, 0, maxTop());
     updateScroll();
     invalidate();
+    itemsChanged();
 }
 
 int32_t TCustomListBox::sortedPlace(std::string_view text) const {

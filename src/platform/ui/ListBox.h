@@ -189,6 +189,8 @@ protected:
     void resize() override;
     // The user changed the selection.
     virtual void selectionChanged() { click(); }
+    // The rows changed (added, removed, renamed, re-measured, sorted).
+    virtual void itemsChanged() {}
 
     // A left press takes the keyboard focus (off for a list that lives in a pop-up).
     bool focusOnClick_ = true;
