@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -340,6 +342,31 @@ TEST_F(UiListBox, DoubleClickAndAListFreedByItsClickHandler) {
     hb.click(q.x, q.y);
     app.processMessages();
     EXPECT_EQ(form.controlCount(), 0);
+}
+
+// Filling a list and jumping to its last row costs in proportion to the rows, not more.
+TEST_F(UiListBox, FillingAndJumpingToTheEndScaleLinearly) {
+    auto timeFill = [&](int rows) {
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            lb->items().clear();
+            lb->setTopIndex(0);
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < rows; ++i)
+                lb->items().add("row");
+            lb->setItemIndex(rows - 1);
+            for (int i = 0; i < rows; i += rows / 100)
+                (void)lb->itemRect(i);
+            best = std::min(
+                best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+        EXPECT_EQ(lb->topIndex(), rows - 6);
+        return best;
+    };
+    const double small = timeFill(4000);
+    const double large = timeFill(16000);
+    // Linear work grows 4 times; quadratic would grow 16 times.
+    EXPECT_LT(large / small, 8.0) << small << " s then " << large << " s";
 }
 
 std::string goldenFolder() {

@@ -9,6 +9,7 @@
 #include "platform/ui/ScrollBar.h"
 
 #include <algorithm>
+#include <climits>
 #include <numeric>
 
 namespace qv::plat::ui {
@@ -450,7 +451,8 @@ void TCustomListBox::updateScroll() {
     si.nMax = std::max(0, count() - 1);
     si.nPage = static_cast<uint32_t>(count() - maxTop());
     si.nPos = top_;
-    setScrollInfo(handle(), SB_VERT, si);
+    // The bar is drawn with the rows: every caller marks the list for painting.
+    setScrollInfo(handle(), SB_VERT, si, false);
 }
 
 void TCustomListBox::resize() {
@@ -463,12 +465,16 @@ TRect TCustomListBox::itemRect(int32_t index) const {
     if (!valid(index))
         return {};
     int32_t y = 0;
-    if (index >= top_)
+    if (style_ != TListBoxStyle::lbOwnerDrawVariable) {
+        const int64_t fixed = (int64_t{index} - top_) * itemHeight_;
+        y = static_cast<int32_t>(std::clamp<int64_t>(fixed, INT32_MIN / 2, INT32_MAX / 2));
+    } else if (index >= top_) {
         for (int32_t i = top_; i < index; ++i)
             y += rowHeight(i);
-    else
+    } else {
         for (int32_t i = index; i < top_; ++i)
             y -= rowHeight(i);
+    }
     return {0, y, clientWidth(), y + rowHeight(index)};
 }
 
@@ -496,17 +502,17 @@ void TCustomListBox::scrollCaretIntoView() {
         setTopIndex(caret_);
         return;
     }
-    int32_t t = top_;
+    // The lowest top that still shows the whole caret row: walk up from it while the rows fit
+    // (at most a view's worth of rows).
     const int32_t h = clientHeight();
-    auto bottomOf = [&](int32_t top) {
-        int32_t y = 0;
-        for (int32_t i = top; i <= caret_; ++i)
-            y += rowHeight(i);
-        return y;
-    };
-    while (t < caret_ && bottomOf(t) > h)
-        ++t;
-    setTopIndex(t);
+    int32_t t = caret_;
+    int32_t used = rowHeight(caret_);
+    while (t > top_ && used + rowHeight(t - 1) <= h) {
+        --t;
+        used += rowHeight(t);
+    }
+    if (t > top_)
+        setTopIndex(t);
 }
 
 // ---- painting
