@@ -364,6 +364,28 @@ TEST_F(UiComboBox, DropDownWithEditTypesAndChooses) {
     EXPECT_EQ(combo->text(), "seven");
 }
 
+// Sizes asked for by the program, or rows measured by its handler, never make a list larger
+// than the monitor it opens on.
+TEST_F(UiComboBox, TheOpenListStaysWithinTheMonitor) {
+    combo->setStyle(TComboBoxStyle::csOwnerDrawVariable);
+    struct Tall {
+        void measure(TWinControl*, int32_t, int32_t& height) { height = 1'000'000; }
+    } tall;
+    combo->onMeasureItem = {&tall, &Tall::measure};
+    for (int i = 0; i < 200; ++i)
+        combo->items().add("row " + std::to_string(i));
+    combo->dropDownCount = 1'000'000;
+    sendMessage(combo->handle(), CB_SETDROPPEDWIDTH, 50'000'000);
+    combo->setDroppedDown(true);
+    app.processMessages();
+    ASSERT_TRUE(combo->droppedDown());
+    const TRect r = combo->dropDownWindow()->boundsRect();
+    EXPECT_LE(r.width(), 1920);
+    EXPECT_LE(r.height(), 1080);
+    EXPECT_GT(r.height(), 16);
+    EXPECT_EQ(sendMessage(combo->handle(), CB_GETITEMHEIGHT, 5), 32767);
+}
+
 TEST_F(UiComboBox, IndicesOutsideTheItemsDoNothing) {
     combo->setItemIndex(2);
     for (const int32_t i : {-2, 5, 1000}) {

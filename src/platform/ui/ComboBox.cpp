@@ -8,6 +8,7 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/CustomEdit.h"
 #include "platform/ui/Popup.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/SystemMetrics.h"
 
 #include <algorithm>
@@ -464,19 +465,20 @@ void TCustomComboBox::openList() {
     if (application().findControl(h) != this || droppedDown() || !showing())
         return;
     openIndex_ = list_->itemIndex();
-    // As many rows as the list has, up to dropDownCount, below the combo.
-    const int32_t rows = std::min(count(), std::max(1, dropDownCount));
-    int32_t listHeight = 0;
-    for (int32_t i = 0; i < rows; ++i)
-        listHeight += list_->rowHeight(i);
-    if (rows == 0)
-        listHeight = itemHeight();
+    // As many rows as the list has, up to dropDownCount, below the combo; never larger than
+    // the monitor it opens on.
     const TRect f = ncFrame();
     const TPoint o = clientOrigin();
     const int32_t left = o.x - f.left;
     const int32_t bottom = o.y - f.top + height();
-    const int32_t w = std::max(width(), dropDownWidth);
-    popup_->popup(Bounds(left, bottom, w, listHeight + 2));
+    const TRect mon = application().screen().monitorFromPoint({left, bottom}).boundsRect();
+    const int32_t rows = std::min(count(), std::max(1, dropDownCount));
+    int64_t listHeight = rows == 0 ? itemHeight() : 0;
+    for (int32_t i = 0; i < rows && listHeight < mon.height(); ++i)
+        listHeight += list_->rowHeight(i);
+    const auto popupHeight = static_cast<int32_t>(std::min<int64_t>(listHeight + 2, mon.height()));
+    const int32_t popupWidth = std::min(std::max(width(), dropDownWidth), mon.width());
+    popup_->popup(Bounds(left, bottom, popupWidth, popupHeight));
     list_->setBounds(0, 0, popup_->clientWidth(), popup_->clientHeight());
     list_->setTopIndex(0);
     list_->setItemIndex(openIndex_);

@@ -35,6 +35,9 @@ TOwnerDrawState ownerDrawState(uint32_t s) {
 
 namespace {
 
+// The tallest row (as the platform's messages carry heights).
+constexpr int32_t kMaxRowHeight = 32767;
+
 // Rows a wheel notch scrolls.
 constexpr int32_t kWheelRows = 3;
 
@@ -252,7 +255,8 @@ void TCustomListBox::measure(int32_t index) {
     if (application().findControl(h) != this || !valid(index))
         return;
     items_[static_cast<std::size_t>(index)].height =
-        std::max(1, static_cast<int32_t>(std::min<uint32_t>(mis.itemHeight, 32767)));
+        std::max(1, static_cast<int32_t>(
+                        std::min<uint32_t>(mis.itemHeight, static_cast<uint32_t>(kMaxRowHeight))));
 }
 
 void TCustomListBox::measureItem(int32_t index, int32_t& height) {
@@ -270,6 +274,7 @@ void TCustomListBox::setStyle(TListBoxStyle style) {
 }
 
 void TCustomListBox::setItemHeight(int32_t height) {
+    height = std::min(height, kMaxRowHeight);
     if (height < 1 || height == itemHeight_)
         return;
     itemHeight_ = height;
@@ -291,7 +296,7 @@ void TCustomListBox::setRowHeight(int32_t index, int32_t height) {
     }
     if (!valid(index) || height < 1)
         return;
-    items_[static_cast<std::size_t>(index)].height = height;
+    items_[static_cast<std::size_t>(index)].height = std::min(height, kMaxRowHeight);
     changed();
 }
 
@@ -468,12 +473,15 @@ TRect TCustomListBox::itemRect(int32_t index) const {
     if (style_ != TListBoxStyle::lbOwnerDrawVariable) {
         const int64_t fixed = (int64_t{index} - top_) * itemHeight_;
         y = static_cast<int32_t>(std::clamp<int64_t>(fixed, INT32_MIN / 2, INT32_MAX / 2));
-    } else if (index >= top_) {
-        for (int32_t i = top_; i < index; ++i)
-            y += rowHeight(i);
     } else {
-        for (int32_t i = index; i < top_; ++i)
-            y -= rowHeight(i);
+        int64_t sum = 0;
+        if (index >= top_)
+            for (int32_t i = top_; i < index; ++i)
+                sum += rowHeight(i);
+        else
+            for (int32_t i = index; i < top_; ++i)
+                sum -= rowHeight(i);
+        y = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN / 2, INT32_MAX / 2));
     }
     return {0, y, clientWidth(), y + rowHeight(index)};
 }

@@ -129,7 +129,7 @@ public:
     void setStyle(TListBoxStyle style);
     // The height of every row (the rows of a variable-height list measure from it); 16 at first.
     [[nodiscard]] int32_t itemHeight() const { return itemHeight_; }
-    // Heights below 1 are refused.
+    // Heights below 1 are refused; heights above 32767 become 32767.
     void setItemHeight(int32_t height);
     // One row's height (variable heights); -1 for an index outside the list.
     [[nodiscard]] int32_t rowHeight(int32_t index) const;
