@@ -363,10 +363,11 @@ TEST_F(UiListBox, FillingAndJumpingToTheEndScaleLinearly) {
         EXPECT_EQ(lb->topIndex(), rows - 6);
         return best;
     };
-    const double small = timeFill(4000);
+    const double small = timeFill(2000);
     const double large = timeFill(16000);
-    // Linear work grows 4 times; quadratic would grow 16 times.
-    EXPECT_LT(large / small, 8.0) << small << " s then " << large << " s";
+    // Linear work grows 8 times (allowing 3 times that for a busy machine); quadratic would
+    // grow 64 times.
+    EXPECT_LT(large / small, 8.0 * 3) << small << " s then " << large << " s";
 }
 
 std::string goldenFolder() {

@@ -531,7 +531,8 @@ int32_t TCustomComboBox::rowForChar(char32_t c, int32_t from) const {
 bool TCustomComboBox::listKey(uint16_t key, TShiftState shift, std::string_view text) {
     const int32_t highlight = list_->itemIndex();
     const bool alt = (shift & ssAlt) != 0;
-    if (key == VK_RETURN || key == VK_F4 || (alt && (key == VK_UP || key == VK_DOWN))) {
+    // F4 alone: Alt+F4 is the window's.
+    if (key == VK_RETURN || (key == VK_F4 && !alt) || (alt && (key == VK_UP || key == VK_DOWN))) {
         if (highlight >= 0)
             choose(highlight, true);
         else
@@ -567,7 +568,8 @@ void TCustomComboBox::keyDown(uint16_t& key, TShiftState shift) {
     TCustomControl::keyDown(key, shift);
     if (key == 0 || application().findControl(h) != this)
         return;
-    if (key == VK_F4 || ((shift & ssAlt) && (key == VK_DOWN || key == VK_UP))) {
+    if ((key == VK_F4 && !(shift & ssAlt)) ||
+        ((shift & ssAlt) && (key == VK_DOWN || key == VK_UP))) {
         key = 0;
         openList();
         return;
@@ -592,7 +594,8 @@ void TCustomComboBox::keyPress(char32_t& key) {
 }
 
 void TCustomComboBox::editKeyDown(TObject*, uint16_t& key, TShiftState shift) {
-    if (key == VK_F4 || ((shift & ssAlt) && (key == VK_DOWN || key == VK_UP))) {
+    if ((key == VK_F4 && !(shift & ssAlt)) ||
+        ((shift & ssAlt) && (key == VK_DOWN || key == VK_UP))) {
         key = 0;
         openList();
         return;
