@@ -147,6 +147,8 @@ TEST_F(UiComboBox, ChooseByKeys) {
          false,
          {"dropdown -1", "click 4", "change 4", "closeup 4"}},
         {"f4, letter", {{VK_F4, 0, ""}, {'T', 0, "t"}}, -1, true, {"dropdown -1"}},
+        // Alt+F4 is the window's (last: it closes the form).
+        {"alt f4", {{VK_F4, ssAlt, ""}}, -1, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
