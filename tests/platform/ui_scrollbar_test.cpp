@@ -380,7 +380,16 @@ TEST_F(UiScrollBar, ScrollBarControlThumbDrag) {
     ev.bar = bar;
     bar->onScroll = {&ev, &BarEvents::scrolled};
     bar->onChange = {&ev, &BarEvents::changed};
+    struct Moves {
+        int n = 0;
+        void moved(TObject*, TShiftState, int32_t, int32_t) { ++n; }
+    } moves;
+    bar->onMouseMove = {&moves, &Moves::moved};
     app.processMessages();
+    // The pointer over the bar reaches the control's own mouse events.
+    hb.mouseMove(60, 158);
+    app.processMessages();
+    EXPECT_EQ(moves.n, 1);
     // Without a page the thumb is as long as the bar is thick, from x 27.
     hb.mouseMove(30, 158);
     hb.mouseDown();

@@ -341,9 +341,9 @@ bool scrollBarMessage(TWinControl& w, TMessage& m) {
     }
     if (m.msg == WM_LBUTTONDOWN || m.msg == WM_LBUTTONDBLCLK)
         return pressBar(w, bar, p);
-    // A scroll bar control takes no other mouse input; a window's own bars keep it from the
-    // window.
-    return true;
+    // Other input over a scroll bar control is the control's (its mouse events); over a
+    // window's own bars it is nobody's, as the window's client area is elsewhere.
+    return bar != SB_CTL;
 }
 
 // ---- painting
