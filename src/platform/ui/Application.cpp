@@ -440,6 +440,13 @@ void Application::activateForm(TCustomForm* form, bool clickActive) {
     form->activate();
     if (activeForm_ != form)
         return;
+    // A form that has not had a focused control gives the focus to its first Tab stop.
+    if (!form->activeControl_)
+        if (TWinControl* first = form->findNextControl(nullptr, true, true, false)) {
+            form->setActiveControl(first);
+            if (activeForm_ != form)
+                return;
+        }
     TWinControl* target = form->activeControl_;
     if (!target || !target->canFocus())
         target = form;

@@ -310,6 +310,8 @@ void TCustomForm::setActiveControl(TWinControl* control) {
             old->doExit();
         if (control && activeControl_ == control)
             control->doEnter();
+        if (activeControl_ == control)
+            perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));
     }
     if (active_)
         application().setFocus(activeControl_ ? activeControl_->handle() : handle());
@@ -343,6 +345,16 @@ void TCustomForm::wndProc(TMessage& m) {
         // The form goes now; nothing of it may be touched after this.
         delete this;
         return;
+    case CM_DIALOGKEY:
+        // Tab and Shift+Tab move the focus round the controls that have tabStop; Ctrl and Alt
+        // with Tab are left to others.
+        if (m.wParam == VK_TAB && application().getKeyState(VK_CONTROL) >= 0 &&
+            (m.lParam & (LPARAM{1} << 29)) == 0) {
+            selectNext(activeControl_, application().getKeyState(VK_SHIFT) >= 0, true);
+            m.result = 1;
+            return;
+        }
+        break;
     default:
         break;
     }
