@@ -248,6 +248,47 @@ TEST_F(UiLayout, WindowStatesResizeAndLayOutTheForm) {
     EXPECT_EQ(screen.pixel(wide - 5, 500), 0x3366CC);
 }
 
+TEST_F(UiLayout, BorderlessAndStayOnTopForms) {
+    constexpr int32_t kRed = 0x0000FF;
+    constexpr int32_t kBlue = 0xFF0000;
+    // A borderless form is all client area, in an undecorated window.
+    TForm& onTop = form;
+    onTop.setBounds(100, 100, 200, 150);
+    onTop.setColor(kRed);
+    onTop.setFormStyle(TFormStyle::fsStayOnTop);
+    onTop.show();
+    EXPECT_EQ(onTop.clientRect(), (TRect{0, 0, 200, 150}));
+    EXPECT_EQ(onTop.clientOrigin(), (TPoint{100, 100}));
+    const auto* w = hb.window(onTop.nativeWindow());
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->params.popup);
+    EXPECT_TRUE(w->params.topmost);
+    EXPECT_EQ(w->rect, (TRect{100, 100, 300, 250}));
+
+    // A decorated form shown later, and activated, stays below it.
+    TForm other(nullptr);
+    other.setBounds(150, 150, 300, 200);
+    other.setColor(kBlue);
+    other.show();
+    app.processMessages();
+    ASSERT_TRUE(other.active());
+    EXPECT_FALSE(hb.window(other.nativeWindow())->params.popup);
+    const TPoint overlap{200, 200};
+    EXPECT_EQ(hb.captureScreen().pixel(overlap.x, overlap.y), kRed);
+    other.bringToFront();
+    app.processMessages();
+    EXPECT_EQ(hb.captureScreen().pixel(overlap.x, overlap.y), kRed);
+
+    // Made normal it can be covered; made stay-on-top again it comes up at once.
+    onTop.setFormStyle(TFormStyle::fsNormal);
+    other.bringToFront();
+    app.processMessages();
+    EXPECT_EQ(hb.captureScreen().pixel(overlap.x, overlap.y), kBlue);
+    onTop.setFormStyle(TFormStyle::fsStayOnTop);
+    app.processMessages();
+    EXPECT_EQ(hb.captureScreen().pixel(overlap.x, overlap.y), kRed);
+}
+
 TEST_F(UiLayout, TabAndShiftTabGoRoundTheControlsThatCanTakeTheFocus) {
     auto* a = new Field(&form, "a", {10, 10, 60, 30});
     auto* box = new TPanel(&form);

@@ -1,0 +1,175 @@
+#include "platform/backend/x11/X11Backend.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Panel.h"
+#include "platform/ui/Screen.h"
+
+#include "platform/x11_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace qv::plat::ui {
+namespace {
+
+using namespace qv::test::x11;
+
+// openbox on the display in DISPLAY, for the life of the object.
+class WindowManager {
+public:
+    WindowManager() {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        char name[] = "openbox";
+        char* argv[] = {name, nullptr};
+        if (posix_spawnp(&pid_, "openbox", &actions, nullptr, argv, environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~WindowManager() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    // Whether it runs and has said so on the root window.
+    [[nodiscard]] bool ready() const {
+        if (pid_ <= 0)
+            return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") !=
+                std::string::npos)
+                return true;
+            ::usleep(50000);
+        }
+        return false;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Runs the loop as the program does until `done` holds or the time is up.
+bool pump(Application& app, Backend& b, const std::function<bool()>& done, int ms = 5000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        app.processMessages();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        b.waitEvents(10);
+    }
+}
+
+TEST(X11WindowStates, MinimiseMaximiseAndRestoreWithAndWithoutAWindowManager) {
+    for (const bool withManager : {false, true}) {
+        SCOPED_TRACE(withManager ? "openbox" : "no window manager");
+        // A screen of its own: the window manager must not meet other tests' windows.
+        Xvfb server;
+        ASSERT_TRUE(server.running());
+        std::optional<WindowManager> manager;
+        if (withManager) {
+            manager.emplace();
+            ASSERT_TRUE(manager->ready()) << "openbox is a required peer";
+        }
+        const std::unique_ptr<backend::X11Backend> b = openBackend();
+        ASSERT_TRUE(b);
+        Application app(*b);
+        TForm form(nullptr);
+        form.setBounds(100, 100, 400, 300);
+        constexpr int32_t kFill = 0x3C9628;
+        auto* client = new TPanel(&form);
+        client->setParent(&form);
+        client->setBevelOuter(TBevelCut::bvNone);
+        client->setColor(kFill);
+        client->setAlign(TAlign::alClient);
+        struct Sizes {
+            std::vector<int32_t> widths;
+            TForm* form;
+            void resized(TObject*) { widths.push_back(form->clientWidth()); }
+        } sizes{{}, &form};
+        form.onResize = {&sizes, &Sizes::resized};
+        form.show();
+        const NativeWindow w = form.nativeWindow();
+        const std::string id = std::to_string(w);
+        auto mapState = [&] { return windowInfo(w, "Map State"); };
+        ASSERT_TRUE(pump(app, *b, [&] { return mapState() == "IsViewable"; })) << mapState();
+        const int32_t normalWidth = form.clientWidth();
+
+        // Minimised and brought back by the program.
+        form.setWindowState(TWindowState::wsMinimized);
+        EXPECT_TRUE(pump(app, *b, [&] { return mapState() == "IsUnMapped"; })) << mapState();
+        if (withManager) {
+            EXPECT_NE(windowProperty(w, "WM_STATE").find("Iconic"), std::string::npos);
+        }
+        EXPECT_EQ(form.windowState(), TWindowState::wsMinimized);
+        form.setWindowState(TWindowState::wsNormal);
+        EXPECT_TRUE(pump(app, *b, [&] { return mapState() == "IsViewable"; })) << mapState();
+        EXPECT_EQ(form.windowState(), TWindowState::wsNormal);
+
+        // Brought back by another client (a task bar with a manager; without one, a client
+        // that maps the window again), and with a manager minimised by it as well.
+        form.setWindowState(TWindowState::wsMinimized);
+        ASSERT_TRUE(pump(app, *b, [&] { return mapState() == "IsUnMapped"; }));
+        ASSERT_TRUE(xdotool({withManager ? "windowactivate" : "windowmap", id}));
+        EXPECT_TRUE(pump(app, *b, [&] { return form.windowState() == TWindowState::wsNormal; }));
+        if (withManager) {
+            ASSERT_TRUE(xdotool({"windowminimize", id}));
+            EXPECT_TRUE(
+                pump(app, *b, [&] { return form.windowState() == TWindowState::wsMinimized; }));
+            ASSERT_TRUE(xdotool({"windowactivate", id}));
+            EXPECT_TRUE(
+                pump(app, *b, [&] { return form.windowState() == TWindowState::wsNormal; }));
+        }
+
+        // Maximised: the form fills the work area, lays its child out at the new size, reports
+        // it, and the screen shows the child painted into the larger store.
+        sizes.widths.clear();
+        form.setWindowState(TWindowState::wsMaximized);
+        const int32_t wide = form.clientWidth();
+        EXPECT_EQ(form.boundsRect(), form.monitor().workareaRect());
+        EXPECT_GT(wide, normalWidth);
+        EXPECT_EQ(client->width(), wide);
+        EXPECT_TRUE(pump(app, *b, [&] { return windowInfo(w, "Width") == std::to_string(wide); }))
+            << windowInfo(w, "Width");
+        pump(
+            app, *b, [] { return false; }, 300);
+        const gfx::Bitmap shot = screenshot(
+            server.display(), withManager ? "x11_maximised_openbox.png" : "x11_maximised.png");
+        ASSERT_FALSE(shot.empty());
+        const TPoint farCorner =
+            client->clientToScreen({client->width() - 3, client->height() - 3});
+        EXPECT_EQ(shot.pixel(farCorner.x, farCorner.y), kFill);
+        ASSERT_FALSE(sizes.widths.empty());
+        EXPECT_EQ(sizes.widths.front(), wide);
+
+        form.setWindowState(TWindowState::wsNormal);
+        EXPECT_TRUE(pump(app, *b, [&] {
+            return windowInfo(w, "Width") == std::to_string(normalWidth);
+        })) << windowInfo(w, "Width");
+        EXPECT_EQ(form.clientWidth(), normalWidth);
+        EXPECT_EQ(sizes.widths.back(), normalWidth);
+    }
+}
+
+} // namespace
+} // namespace qv::plat::ui
