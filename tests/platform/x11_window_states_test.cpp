@@ -1,6 +1,7 @@
 #include "platform/backend/x11/X11Backend.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/Screen.h"
@@ -169,6 +170,58 @@ TEST(X11WindowStates, MinimiseMaximiseAndRestoreWithAndWithoutAWindowManager) {
         EXPECT_EQ(form.clientWidth(), normalWidth);
         EXPECT_EQ(sizes.widths.back(), normalWidth);
     }
+}
+
+// A control that takes the focus and notes the characters it is given.
+struct Field : TCustomControl {
+    std::string typed;
+    Field(TWinControl* parent, TRect bounds) : TCustomControl(parent) {
+        setParent(parent);
+        setBoundsRect(bounds);
+        tabStop = true;
+    }
+    void keyPress(char32_t& key) override {
+        typed.push_back(static_cast<char>(key));
+        TCustomControl::keyPress(key);
+    }
+};
+
+TEST(X11WindowStates, TabShiftTabAndEnterFromTheKeyboard) {
+    Xvfb& server = sharedServer();
+    ASSERT_TRUE(server.running());
+    const std::unique_ptr<backend::X11Backend> b = openBackend();
+    ASSERT_TRUE(b);
+    Application app(*b);
+    TForm form(nullptr);
+    form.setBorderStyle(TFormBorderStyle::bsNone);
+    form.setBounds(200, 150, 300, 120);
+    auto* first = new Field(&form, {10, 10, 140, 40});
+    auto* second = new Field(&form, {150, 10, 290, 40});
+    auto* ok = new TButton(&form);
+    ok->setParent(&form);
+    ok->setBounds(110, 80, 75, 25);
+    ok->setCaption("OK");
+    ok->setDefault(true);
+    ok->tabStop = false;
+    ok->modalResult = mrOk;
+    form.show();
+    ASSERT_TRUE(pump(app, *b,
+                     [&] { return windowInfo(form.nativeWindow(), "Map State") == "IsViewable"; }));
+    // A click on the form gives it the keyboard; the first field has the focus.
+    ASSERT_TRUE(xdotool({"mousemove", "260", "250", "click", "1"}));
+    ASSERT_TRUE(pump(app, *b, [&] { return first->focused(); }));
+
+    ASSERT_TRUE(xdotool({"key", "Tab"}));
+    EXPECT_TRUE(pump(app, *b, [&] { return second->focused(); }));
+    ASSERT_TRUE(xdotool({"key", "shift+Tab"}));
+    EXPECT_TRUE(pump(app, *b, [&] { return first->focused(); }));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    EXPECT_TRUE(pump(app, *b, [&] { return form.modalResult() == mrOk; }));
+    // The keys typed nothing into the fields.
+    ASSERT_TRUE(xdotool({"type", "a"}));
+    EXPECT_TRUE(pump(app, *b, [&] { return !first->typed.empty(); }));
+    EXPECT_EQ(first->typed, "a");
+    EXPECT_EQ(second->typed, "");
 }
 
 } // namespace
