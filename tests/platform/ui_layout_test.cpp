@@ -230,15 +230,32 @@ TEST_F(UiLayout, WindowStatesResizeAndLayOutTheForm) {
     form.setWindowState(TWindowState::wsMaximized);
     const int32_t wide = hb.window(form.nativeWindow())->rect.width();
     EXPECT_EQ(wide, 1920);
+    EXPECT_TRUE(hb.window(form.nativeWindow())->maximized);
     EXPECT_EQ(client->boundsRect(), form.clientRect());
     EXPECT_EQ(client->width(), wide);
     form.setWindowState(TWindowState::wsMinimized);
     EXPECT_TRUE(hb.window(form.nativeWindow())->minimized);
     form.setWindowState(TWindowState::wsNormal);
     EXPECT_EQ(form.windowState(), TWindowState::wsNormal);
+    EXPECT_FALSE(hb.window(form.nativeWindow())->maximized);
+    EXPECT_FALSE(hb.window(form.nativeWindow())->minimized);
     EXPECT_EQ(client->boundsRect(), (TRect{0, 0, 400, 300}));
     // Only real changes of size are reported: maximised, then back.
     EXPECT_EQ(sizes.widths, (std::vector<int32_t>{wide, 400}));
+
+    // The window manager maximises and restores the form (moving the window as it goes).
+    hb.changeState(form.nativeWindow(), WindowState::Maximized);
+    EXPECT_EQ(form.windowState(), TWindowState::wsMaximized);
+    hb.moveWindow(form.nativeWindow(), {0, 0, 1920, 1040});
+    EXPECT_EQ(client->width(), 1920);
+    hb.changeState(form.nativeWindow(), WindowState::Minimized);
+    hb.changeState(form.nativeWindow(), WindowState::Normal);
+    EXPECT_EQ(form.windowState(), TWindowState::wsMaximized) << "back from minimised";
+    hb.changeState(form.nativeWindow(), WindowState::Normal);
+    EXPECT_EQ(form.windowState(), TWindowState::wsNormal);
+    hb.moveWindow(form.nativeWindow(), {100, 100, 500, 400});
+    EXPECT_EQ(client->width(), 400);
+    sizes.widths.clear();
 
     // The form's child shows at the new size in what the screen shows.
     client->setColor(0x3366CC);

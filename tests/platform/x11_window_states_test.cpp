@@ -68,6 +68,43 @@ private:
     pid_t pid_ = -1;
 };
 
+// Asks the window manager to maximise (1) or restore (0) a window, as a pager or the frame's
+// button does (python3 with ctypes over the system's libX11).
+const char* const kMaximise = R"(
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("l", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                         ctypes.POINTER(Event)]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(2)
+e = Event()
+e.xclient.type = 33
+e.xclient.window = int(sys.argv[1])
+e.xclient.message_type = x.XInternAtom(d, b"_NET_WM_STATE", 0)
+e.xclient.format = 32
+e.xclient.l[0] = int(sys.argv[2])
+e.xclient.l[1] = x.XInternAtom(d, b"_NET_WM_STATE_MAXIMIZED_VERT", 0)
+e.xclient.l[2] = x.XInternAtom(d, b"_NET_WM_STATE_MAXIMIZED_HORZ", 0)
+e.xclient.l[3] = 2
+x.XSendEvent(d, x.XDefaultRootWindow(d), 0, (1 << 19) | (1 << 20), ctypes.byref(e))
+x.XSync(d, 0)
+)";
+
 // Runs the loop as the program does until `done` holds or the time is up.
 bool pump(Application& app, Backend& b, const std::function<bool()>& done, int ms = 5000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -142,18 +179,31 @@ TEST(X11WindowStates, MinimiseMaximiseAndRestoreWithAndWithoutAWindowManager) {
                 pump(app, *b, [&] { return form.windowState() == TWindowState::wsNormal; }));
         }
 
-        // Maximised: the form fills the work area, lays its child out at the new size, reports
-        // it, and the screen shows the child painted into the larger store.
+        // Maximised: the form fills the work area (a window manager has the last word on the
+        // size), lays its child out at the new size, reports it, and the screen shows the child
+        // painted into the larger store.
         sizes.widths.clear();
         form.setWindowState(TWindowState::wsMaximized);
-        const int32_t wide = form.clientWidth();
-        EXPECT_EQ(form.boundsRect(), form.monitor().workareaRect());
-        EXPECT_GT(wide, normalWidth);
-        EXPECT_EQ(client->width(), wide);
-        EXPECT_TRUE(pump(app, *b, [&] { return windowInfo(w, "Width") == std::to_string(wide); }))
-            << windowInfo(w, "Width");
+        EXPECT_EQ(form.windowState(), TWindowState::wsMaximized);
+        if (!withManager) {
+            EXPECT_EQ(form.boundsRect(), form.monitor().workareaRect());
+        }
+        auto nativeWidthIsClientWidth = [&] {
+            return windowInfo(w, "Width") == std::to_string(form.clientWidth());
+        };
+        EXPECT_TRUE(pump(app, *b, [&] {
+            return nativeWidthIsClientWidth() && form.clientWidth() > normalWidth;
+        })) << windowInfo(w, "Width");
+        if (withManager) {
+            // The window manager shows it maximised too.
+            EXPECT_NE(windowProperty(w, "_NET_WM_STATE").find("MAXIMIZED_HORZ"), std::string::npos);
+        }
         pump(
             app, *b, [] { return false; }, 300);
+        const int32_t wide = form.clientWidth();
+        EXPECT_TRUE(nativeWidthIsClientWidth()) << windowInfo(w, "Width");
+        EXPECT_GE(wide, form.monitor().workareaRect().width() - 16);
+        EXPECT_EQ(client->width(), wide);
         const gfx::Bitmap shot = screenshot(
             server.display(), withManager ? "x11_maximised_openbox.png" : "x11_maximised.png");
         ASSERT_FALSE(shot.empty());
@@ -161,7 +211,7 @@ TEST(X11WindowStates, MinimiseMaximiseAndRestoreWithAndWithoutAWindowManager) {
             client->clientToScreen({client->width() - 3, client->height() - 3});
         EXPECT_EQ(shot.pixel(farCorner.x, farCorner.y), kFill);
         ASSERT_FALSE(sizes.widths.empty());
-        EXPECT_EQ(sizes.widths.front(), wide);
+        EXPECT_EQ(sizes.widths.back(), wide);
 
         form.setWindowState(TWindowState::wsNormal);
         EXPECT_TRUE(pump(app, *b, [&] {
@@ -169,6 +219,30 @@ TEST(X11WindowStates, MinimiseMaximiseAndRestoreWithAndWithoutAWindowManager) {
         })) << windowInfo(w, "Width");
         EXPECT_EQ(form.clientWidth(), normalWidth);
         EXPECT_EQ(sizes.widths.back(), normalWidth);
+        if (!withManager)
+            continue;
+        EXPECT_TRUE(pump(app, *b, [&] {
+            return windowProperty(w, "_NET_WM_STATE").find("MAXIMIZED") == std::string::npos;
+        })) << windowProperty(w, "_NET_WM_STATE");
+
+        // Maximised and restored through the window manager: the form follows, and lays its
+        // child out at each size.
+        ASSERT_EQ(run({"python3", "-c", kMaximise, id, "1"}).status, 0);
+        EXPECT_TRUE(pump(app, *b, [&] { return form.windowState() == TWindowState::wsMaximized; }));
+        EXPECT_TRUE(pump(app, *b, [&] { return form.clientWidth() > normalWidth; }));
+        EXPECT_EQ(client->width(), form.clientWidth());
+        ASSERT_EQ(run({"python3", "-c", kMaximise, id, "0"}).status, 0);
+        EXPECT_TRUE(pump(app, *b, [&] { return form.windowState() == TWindowState::wsNormal; }));
+        EXPECT_TRUE(pump(app, *b, [&] { return form.clientWidth() == normalWidth; }))
+            << form.clientWidth();
+        EXPECT_EQ(client->width(), normalWidth);
+        // Maximised by the window manager and restored by the program, it gets the window
+        // manager's box back.
+        ASSERT_EQ(run({"python3", "-c", kMaximise, id, "1"}).status, 0);
+        EXPECT_TRUE(pump(app, *b, [&] { return form.clientWidth() > normalWidth; }));
+        form.setWindowState(TWindowState::wsNormal);
+        EXPECT_TRUE(pump(app, *b, [&] { return form.clientWidth() == normalWidth; }))
+            << form.clientWidth();
     }
 }
 

@@ -363,14 +363,19 @@ void TCustomForm::wndProc(TMessage& m) {
 
 // ---- window states
 
+void TCustomForm::nativeState(WindowState state) {
+    if (nativeWindow())
+        application().backend().setWindowState(nativeWindow(), state);
+}
+
 void TCustomForm::setWindowState(TWindowState state) {
     if (state == windowState_)
         return;
     auto& app = application();
     if (windowState_ == TWindowState::wsMinimized) {
         windowState_ = stateBeforeMinimize_;
-        if (nativeWindow())
-            app.backend().setWindowState(nativeWindow(), WindowState::Normal);
+        nativeState(windowState_ == TWindowState::wsMaximized ? WindowState::Maximized
+                                                              : WindowState::Normal);
         if (state == windowState_)
             return;
     }
@@ -378,36 +383,53 @@ void TCustomForm::setWindowState(TWindowState state) {
     case TWindowState::wsMinimized:
         stateBeforeMinimize_ = windowState_;
         windowState_ = state;
-        if (nativeWindow())
-            app.backend().setWindowState(nativeWindow(), WindowState::Minimized);
+        nativeState(WindowState::Minimized);
         if (active_)
             app.deactivateForm(this);
         break;
     case TWindowState::wsMaximized:
+        // The window manager hears of it before the new size, so that the box it keeps for
+        // restoring is the one the form leaves.
         restoreBounds_ = boundsRect();
         windowState_ = state;
+        nativeState(WindowState::Maximized);
         setBoundsRect(monitor().workareaRect());
         break;
     case TWindowState::wsNormal:
         windowState_ = state;
+        nativeState(WindowState::Normal);
+        // Maximised by the window manager, the form leaves the old box to it.
         if (!restoreBounds_.isEmpty())
             setBoundsRect(restoreBounds_);
         break;
     }
 }
 
-void TCustomForm::nativeStateChanged(bool minimized) {
-    if (minimized == (windowState_ == TWindowState::wsMinimized))
-        return;
-    if (minimized) {
+void TCustomForm::nativeStateChanged(WindowState state) {
+    if (state == WindowState::Minimized) {
+        if (windowState_ == TWindowState::wsMinimized)
+            return;
         stateBeforeMinimize_ = windowState_;
         windowState_ = TWindowState::wsMinimized;
         if (active_)
             application().deactivateForm(this);
-    } else {
+        return;
+    }
+    if (windowState_ == TWindowState::wsMinimized) {
+        // Brought back: to what it was before.
         windowState_ = stateBeforeMinimize_;
         application().invalidateTree(this);
+        return;
     }
+    const TWindowState now =
+        state == WindowState::Maximized ? TWindowState::wsMaximized : TWindowState::wsNormal;
+    if (now == windowState_)
+        return;
+    // The window manager sizes the window (its move reports the new box) and keeps the box to
+    // restore: the form does not keep one of its own.
+    if (now == TWindowState::wsMaximized)
+        restoreBounds_ = {};
+    windowState_ = now;
 }
 
 void TCustomForm::defaultHandler(TMessage& m) {

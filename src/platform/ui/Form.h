@@ -110,8 +110,10 @@ private:
 
     void applyPosition();
     void closeModal();
-    // The window manager minimised the native window or brought it back.
-    void nativeStateChanged(bool minimized);
+    // The window manager minimised, maximised or restored the native window.
+    void nativeStateChanged(WindowState state);
+    // Tells the native window (when there is one) the state.
+    void nativeState(WindowState state);
     // The control with the focus moves (onExit and onEnter); the window focus follows when
     // the form is active.
     void focusControl(TWinControl* control);

@@ -187,6 +187,8 @@ void HeadlessBackend::setWindowState(NativeWindow window, ui::WindowState state)
     if (it == windows_.end())
         return;
     it->second.minimized = state == ui::WindowState::Minimized;
+    if (state != ui::WindowState::Minimized)
+        it->second.maximized = state == ui::WindowState::Maximized;
     if (it->second.minimized && active_ == window)
         active_ = 0;
 }

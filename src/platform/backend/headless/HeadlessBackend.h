@@ -103,6 +103,8 @@ public:
         bool visible = false;
         // Minimised: off the screen (no input, not in captures of the screen) while visible.
         bool minimized = false;
+        // Shown as maximised (the size is the program's to set).
+        bool maximized = false;
         ui::HCURSOR cursor = 0;
         // What was presented.
         gfx::Bitmap surface;

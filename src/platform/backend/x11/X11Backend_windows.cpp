@@ -142,6 +142,10 @@ void X11Backend::Impl::setWmState(XWin& w) {
         state.push_back(atoms._NET_WM_STATE_SKIP_TASKBAR);
         state.push_back(atoms._NET_WM_STATE_SKIP_PAGER);
     }
+    if (w.maximized) {
+        state.push_back(atoms._NET_WM_STATE_MAXIMIZED_VERT);
+        state.push_back(atoms._NET_WM_STATE_MAXIMIZED_HORZ);
+    }
     XChangeProperty(dpy, w.xid, atoms._NET_WM_STATE, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(state.data()),
                     static_cast<int>(state.size()));
@@ -319,6 +323,36 @@ void X11Backend::Impl::onWmState(XWin& w) {
                                    iconic ? ui::WindowState::Minimized : ui::WindowState::Normal);
 }
 
+void X11Backend::Impl::setMaximized(XWin& w, bool on) {
+    if (w.overrideRedirect || w.maximized == on)
+        return;
+    w.maximized = on;
+    // A mapped window's state belongs to the window manager, which takes changes as requests;
+    // an unmapped one carries the state in its property when it is mapped.
+    if (w.mapped && wmRunning)
+        sendWmMessage(w.xid, atoms._NET_WM_STATE, on ? kStateAdd : kStateRemove,
+                      static_cast<long>(atoms._NET_WM_STATE_MAXIMIZED_VERT),
+                      static_cast<long>(atoms._NET_WM_STATE_MAXIMIZED_HORZ), kSourceApplication);
+}
+
+void X11Backend::Impl::onNetWmState(XWin& w) {
+    if (!wmRunning || w.overrideRedirect)
+        return;
+    const std::vector<long> state = readCardinals(w.xid, atoms._NET_WM_STATE);
+    auto has = [&](Atom a) {
+        return std::find(state.begin(), state.end(), static_cast<long>(a)) != state.end();
+    };
+    const bool maximized =
+        has(atoms._NET_WM_STATE_MAXIMIZED_VERT) && has(atoms._NET_WM_STATE_MAXIMIZED_HORZ);
+    if (maximized == w.maximized)
+        return;
+    w.maximized = maximized;
+    // While iconic the window comes back through WM_STATE, which reports the rest.
+    if (client && !w.iconic)
+        client->windowStateChanged(w.xid, maximized ? ui::WindowState::Maximized
+                                                    : ui::WindowState::Normal);
+}
+
 void X11Backend::Impl::onDestroyed(Window xid) {
     if (!forgetWindow(xid, true))
         return;
@@ -434,6 +468,8 @@ void X11Backend::setTopmost(ui::NativeWindow window, bool topmost) {
 void X11Backend::setWindowState(ui::NativeWindow window, ui::WindowState state) {
     if (XWin* w = d_->find(static_cast<Window>(window))) {
         d_->setIconic(*w, state == ui::WindowState::Minimized);
+        if (state != ui::WindowState::Minimized)
+            d_->setMaximized(*w, state == ui::WindowState::Maximized);
         XFlush(d_->dpy);
     }
 }
