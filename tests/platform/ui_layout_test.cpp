@@ -210,6 +210,20 @@ TEST_F(UiLayout, AFormKeepsItsSizeWithinItsConstraints) {
     hb.moveWindow(form.nativeWindow(), {10, 10, 1500, 1000});
     EXPECT_EQ(form.boundsRect(), (TRect{10, 10, 810, 610}));
     EXPECT_EQ(hb.window(form.nativeWindow())->rect, (TRect{10, 10, 810, 610}));
+    // The window manager is told them, for the area inside the frame it draws.
+    auto limits = [&] {
+        const auto& p = hb.window(form.nativeWindow())->params;
+        return std::vector<int32_t>{p.minWidth, p.minHeight, p.maxWidth, p.maxHeight};
+    };
+    EXPECT_EQ(limits(), (std::vector<int32_t>{200, 150, 800, 600}));
+    form.setBorderStyle(TFormBorderStyle::bsSizeable);
+    const TRect f = form.ncFrame();
+    const int32_t across = f.left + f.right;
+    const int32_t down = f.top + f.bottom;
+    EXPECT_EQ(limits(), (std::vector<int32_t>{200 - across, 150 - down, 800 - across, 600 - down}));
+    form.setConstraints({.maxWidth = 500});
+    EXPECT_EQ(limits(), (std::vector<int32_t>{0, 0, 500 - across, 0}));
+    EXPECT_EQ(form.width(), 500);
 }
 
 TEST_F(UiLayout, WindowStatesResizeAndLayOutTheForm) {

@@ -221,6 +221,13 @@ TEST(X11WindowStates, MinimiseMaximiseAndRestoreWithAndWithoutAWindowManager) {
         EXPECT_EQ(sizes.widths.back(), normalWidth);
         if (!withManager)
             continue;
+        // A form with a largest size: the window manager keeps a maximised window within it.
+        form.setConstraints({.minWidth = 300, .maxWidth = 600});
+        EXPECT_NE(windowProperty(w, "WM_NORMAL_HINTS")
+                      .find("maximum size: " +
+                            std::to_string(600 - form.ncFrame().left - form.ncFrame().right)),
+                  std::string::npos)
+            << windowProperty(w, "WM_NORMAL_HINTS");
         EXPECT_TRUE(pump(app, *b, [&] {
             return windowProperty(w, "_NET_WM_STATE").find("MAXIMIZED") == std::string::npos;
         })) << windowProperty(w, "_NET_WM_STATE");
@@ -230,6 +237,11 @@ TEST(X11WindowStates, MinimiseMaximiseAndRestoreWithAndWithoutAWindowManager) {
         ASSERT_EQ(run({"python3", "-c", kMaximise, id, "1"}).status, 0);
         EXPECT_TRUE(pump(app, *b, [&] { return form.windowState() == TWindowState::wsMaximized; }));
         EXPECT_TRUE(pump(app, *b, [&] { return form.clientWidth() > normalWidth; }));
+        pump(
+            app, *b, [] { return false; }, 300);
+        EXPECT_LE(form.width(), 600);
+        EXPECT_LE(std::stoi("0" + windowInfo(w, "Width")),
+                  600 - form.ncFrame().left - form.ncFrame().right);
         EXPECT_EQ(client->width(), form.clientWidth());
         ASSERT_EQ(run({"python3", "-c", kMaximise, id, "0"}).status, 0);
         EXPECT_TRUE(pump(app, *b, [&] { return form.windowState() == TWindowState::wsNormal; }));

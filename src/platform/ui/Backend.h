@@ -50,6 +50,12 @@ struct NativeWindowParams {
     bool noActivate = false;
     // The window this one belongs to (dialogs stay above their owner); 0 for none.
     NativeWindow owner = 0;
+    // The smallest and largest size (of `rect`) the window manager lets the user give a
+    // resizable window; 0 means no limit.
+    int32_t minWidth = 0;
+    int32_t minHeight = 0;
+    int32_t maxWidth = 0;
+    int32_t maxHeight = 0;
 };
 
 // One display monitor.
@@ -169,6 +175,9 @@ public:
     // program, or by another client mapping it). Maximized asks a window manager to show the
     // window maximised; the program sizes the window itself in any case.
     virtual void setWindowState(NativeWindow window, WindowState state) = 0;
+    // Changes the size limits of NativeWindowParams.
+    virtual void setSizeLimits(NativeWindow /*window*/, int32_t /*minWidth*/, int32_t /*minHeight*/,
+                               int32_t /*maxWidth*/, int32_t /*maxHeight*/) {}
     // Shows the given rectangles (window coordinates) of the backing store, which has the
     // window's size.
     virtual void present(NativeWindow window, const gfx::Bitmap& store,

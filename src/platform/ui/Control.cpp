@@ -125,6 +125,7 @@ void TControl::setConstraints(const TSizeConstraints& constraints) {
         return;
     constraints_ = constraints;
     setBounds(left_, top_, width_, height_);
+    constraintsChanged();
 }
 
 void TControl::applyAnchors(TPoint parentSize) {

@@ -199,6 +199,8 @@ protected:
     virtual void defaultHandler(TMessage& message);
     // The text changed (CM_TEXTCHANGED follows).
     virtual void textChanged() {}
+    // The size constraints changed (the size already keeps within them).
+    virtual void constraintsChanged() {}
 
     // The canvas over the form's backing store, clipped to what is visible of the control
     // (graphic and custom controls expose it as canvas()).

@@ -392,6 +392,7 @@ void TWinControl::ensureNative() {
     np.topmost = (p.exStyle & WS_EX_TOPMOST) != 0;
     np.toolWindow = (p.exStyle & WS_EX_TOOLWINDOW) != 0;
     np.resizable = (p.style & WS_THICKFRAME) != 0;
+    nativeLimits(np);
     native_ = app.backend().createWindow(np);
     backing_ = std::make_unique<gfx::Bitmap>(
         std::max(np.rect.width(), 0), std::max(np.rect.height(), 0), gfx::PixelFormat::Bgrx32);
@@ -399,6 +400,27 @@ void TWinControl::ensureNative() {
     app.geometryChanged();
     app.iconToNative(this);
     nativeCreated();
+}
+
+void TWinControl::nativeLimits(NativeWindowParams& np) const {
+    const TSizeConstraints& c = constraints();
+    const TRect f = wmDecorated() ? ncFrame() : TRect{};
+    auto less = [](int32_t limit, int32_t frame) {
+        return limit > 0 ? std::max(limit - frame, 1) : 0;
+    };
+    np.minWidth = less(c.minWidth, f.left + f.right);
+    np.minHeight = less(c.minHeight, f.top + f.bottom);
+    np.maxWidth = less(c.maxWidth, f.left + f.right);
+    np.maxHeight = less(c.maxHeight, f.top + f.bottom);
+}
+
+void TWinControl::constraintsChanged() {
+    if (!native_)
+        return;
+    NativeWindowParams np;
+    nativeLimits(np);
+    application().backend().setSizeLimits(native_, np.minWidth, np.minHeight, np.maxWidth,
+                                          np.maxHeight);
 }
 
 void TWinControl::recreateNative() {

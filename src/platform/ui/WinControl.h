@@ -167,6 +167,7 @@ protected:
     void defaultHandler(TMessage& message) override;
     void textChanged() override;
     void boundsChanged(const TRect& oldBounds) override;
+    void constraintsChanged() override;
 
     // The native window was made (top-level controls, when first shown).
     virtual void nativeCreated() {}
@@ -189,6 +190,9 @@ private:
     void insertChild(TControl* control);
     void removeChild(TControl* control);
     void ensureNative();
+    // The size limits of the native window: the constraints less the frame a window manager
+    // draws around it.
+    void nativeLimits(NativeWindowParams& params) const;
     void syncNative();
     // Makes the native window again (after a change of the styles it was made with).
     void recreateNative();

@@ -193,6 +193,18 @@ void HeadlessBackend::setWindowState(NativeWindow window, ui::WindowState state)
         active_ = 0;
 }
 
+void HeadlessBackend::setSizeLimits(NativeWindow window, int32_t minWidth, int32_t minHeight,
+                                    int32_t maxWidth, int32_t maxHeight) {
+    auto it = windows_.find(window);
+    if (it == windows_.end())
+        return;
+    ui::NativeWindowParams& p = it->second.params;
+    p.minWidth = minWidth;
+    p.minHeight = minHeight;
+    p.maxWidth = maxWidth;
+    p.maxHeight = maxHeight;
+}
+
 void HeadlessBackend::setWindowIcon(NativeWindow window, const gfx::Bitmap& image) {
     if (auto it = windows_.find(window); it != windows_.end())
         it->second.icon = image;

@@ -167,6 +167,20 @@ void X11Backend::Impl::setSizeHints(XWin& w) {
         h->flags |= PMinSize | PMaxSize;
         h->min_width = h->max_width = r.width();
         h->min_height = h->max_height = r.height();
+    } else if (!w.params.popup) {
+        // The program's size limits; a limit of one side only leaves the other free.
+        const ui::NativeWindowParams& p = w.params;
+        constexpr int kNoLimit = 32767;
+        if (p.minWidth > 0 || p.minHeight > 0) {
+            h->flags |= PMinSize;
+            h->min_width = std::max(p.minWidth, 1);
+            h->min_height = std::max(p.minHeight, 1);
+        }
+        if (p.maxWidth > 0 || p.maxHeight > 0) {
+            h->flags |= PMaxSize;
+            h->max_width = p.maxWidth > 0 ? p.maxWidth : kNoLimit;
+            h->max_height = p.maxHeight > 0 ? p.maxHeight : kNoLimit;
+        }
     }
     XSetWMNormalHints(dpy, w.xid, h);
     XFree(h);
@@ -470,6 +484,21 @@ void X11Backend::setWindowState(ui::NativeWindow window, ui::WindowState state) 
         d_->setIconic(*w, state == ui::WindowState::Minimized);
         if (state != ui::WindowState::Minimized)
             d_->setMaximized(*w, state == ui::WindowState::Maximized);
+        XFlush(d_->dpy);
+    }
+}
+
+void X11Backend::setSizeLimits(ui::NativeWindow window, int32_t minWidth, int32_t minHeight,
+                               int32_t maxWidth, int32_t maxHeight) {
+    XWin* w = d_->find(static_cast<Window>(window));
+    if (!w)
+        return;
+    w->params.minWidth = minWidth;
+    w->params.minHeight = minHeight;
+    w->params.maxWidth = maxWidth;
+    w->params.maxHeight = maxHeight;
+    if (!w->overrideRedirect) {
+        d_->setSizeHints(*w);
         XFlush(d_->dpy);
     }
 }
