@@ -505,6 +505,18 @@ TEST_F(UiLayout, TheButtonEnterPressesFollowsTheFocus) {
     d.field->setFocus();
     EXPECT_TRUE(d.ok->active());
     EXPECT_FALSE(d.retry->active());
+    // A focused button that is disabled or freed gives Enter back to the default button.
+    d.cancel->setFocus();
+    EXPECT_FALSE(d.ok->active());
+    d.cancel->setEnabled(false);
+    EXPECT_TRUE(d.ok->active());
+    d.cancel->setEnabled(true);
+    d.cancel->setFocus();
+    EXPECT_FALSE(d.ok->active());
+    delete d.cancel;
+    d.cancel = nullptr;
+    EXPECT_TRUE(d.ok->active());
+    d.field->setFocus();
 
     // Held down, a button shows pushed in; let go outside it, it does not click.
     int clicks = 0;

@@ -317,6 +317,11 @@ void TCustomForm::setActiveControl(TWinControl* control) {
         application().setFocus(activeControl_ ? activeControl_->handle() : handle());
 }
 
+void TCustomForm::activeControlGone() {
+    activeControl_ = nullptr;
+    perform(CM_FOCUSCHANGED, 0, 0);
+}
+
 void TCustomForm::focusControl(TWinControl* control) {
     setActiveControl(control);
     if (!active_ && showing() && enabled())

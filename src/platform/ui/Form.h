@@ -117,6 +117,9 @@ private:
     // The control with the focus moves (onExit and onEnter); the window focus follows when
     // the form is active.
     void focusControl(TWinControl* control);
+    // The focused control was hidden, disabled, taken away or freed: the form has no focused
+    // control now, and its controls hear of it.
+    void activeControlGone();
 
     TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
     TFormStyle formStyle_ = TFormStyle::fsNormal;

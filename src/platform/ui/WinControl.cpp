@@ -618,7 +618,7 @@ void TWinControl::broadcast(TMessage& m) {
     const HWND self = handle_;
     const std::vector<TWinControl*> list = windows_;
     for (TWinControl* c : list) {
-        if (std::find(windows_.begin(), windows_.end(), c) == windows_.end())
+        if (std::find(windows_.begin(), windows_.end(), c) == windows_.end() || c->destroying())
             continue;
         c->wndProc(m);
         if (!app.isWindow(self) || (m.msg == CM_DIALOGKEY && m.result != 0))
