@@ -19,10 +19,21 @@ namespace {
 constexpr int32_t kFace = 0xF0F0F0;   // clBtnFace
 constexpr int32_t kShadow = 0xA0A0A0; // clBtnShadow
 
+// A form that notes the size type of each WM_SIZE it gets.
+struct SizedForm : TForm {
+    std::vector<WPARAM> sizeTypes;
+    SizedForm() : TForm(nullptr) {}
+    void wndProc(TMessage& m) override {
+        if (m.msg == WM_SIZE)
+            sizeTypes.push_back(m.wParam);
+        TForm::wndProc(m);
+    }
+};
+
 struct UiLayout : ::testing::Test {
     backend::HeadlessBackend hb;
     Application app{hb};
-    TForm form{nullptr};
+    SizedForm form;
 
     void SetUp() override {
         form.setBorderStyle(TFormBorderStyle::bsNone);
@@ -240,6 +251,7 @@ TEST_F(UiLayout, WindowStatesResizeAndLayOutTheForm) {
     form.show();
     app.processMessages();
     sizes.widths.clear();
+    form.sizeTypes.clear();
 
     form.setWindowState(TWindowState::wsMaximized);
     const int32_t wide = hb.window(form.nativeWindow())->rect.width();
@@ -256,6 +268,7 @@ TEST_F(UiLayout, WindowStatesResizeAndLayOutTheForm) {
     EXPECT_EQ(client->boundsRect(), (TRect{0, 0, 400, 300}));
     // Only real changes of size are reported: maximised, then back.
     EXPECT_EQ(sizes.widths, (std::vector<int32_t>{wide, 400}));
+    EXPECT_EQ(form.sizeTypes, (std::vector<WPARAM>{SIZE_MAXIMIZED, SIZE_RESTORED}));
 
     // The window manager maximises and restores the form (moving the window as it goes).
     hb.changeState(form.nativeWindow(), WindowState::Maximized);

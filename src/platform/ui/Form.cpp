@@ -59,6 +59,10 @@ void TCustomForm::createParams(TCreateParams& p) const {
         p.exStyle |= WS_EX_TOPMOST;
 }
 
+WPARAM TCustomForm::sizeType() const {
+    return windowState_ == TWindowState::wsMaximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
+}
+
 bool TCustomForm::wmDecorated() const {
     return borderStyle_ != TFormBorderStyle::bsNone;
 }
@@ -89,7 +93,7 @@ void TCustomForm::setBorderStyle(TFormBorderStyle style) {
     recreateNative();
     const TRect after = clientRect();
     if (after.width() != before.width() || after.height() != before.height())
-        application().sendMessage(handle(), WM_SIZE, SIZE_RESTORED,
+        application().sendMessage(handle(), WM_SIZE, sizeType(),
                                   makeLParam(after.width(), after.height()));
 }
 

@@ -97,6 +97,7 @@ public:
 
 protected:
     void createParams(TCreateParams& params) const override;
+    [[nodiscard]] WPARAM sizeType() const override;
     // WM_SYSCOMMAND: SC_MINIMIZE, SC_MAXIMIZE and SC_RESTORE change the window state (restoring
     // a minimised form gives back the state it had before).
     void defaultHandler(TMessage& message) override;

@@ -459,7 +459,7 @@ void TWinControl::boundsChanged(const TRect& oldBounds) {
     }
     if (sized) {
         const TRect c = clientRect();
-        app.sendMessage(handle_, WM_SIZE, SIZE_RESTORED, makeLParam(c.width(), c.height()));
+        app.sendMessage(handle_, WM_SIZE, sizeType(), makeLParam(c.width(), c.height()));
     }
     if (moved)
         app.sendMessage(handle_, WM_MOVE, 0, makeLParam(left(), top()));

@@ -169,6 +169,9 @@ protected:
     void boundsChanged(const TRect& oldBounds) override;
     void constraintsChanged() override;
 
+    // The size type WM_SIZE carries (SIZE_RESTORED; forms say when they are maximised).
+    [[nodiscard]] virtual WPARAM sizeType() const { return SIZE_RESTORED; }
+
     // The native window was made (top-level controls, when first shown).
     virtual void nativeCreated() {}
 
