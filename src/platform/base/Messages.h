@@ -327,6 +327,25 @@ inline constexpr uint32_t CB_SETTOPINDEX = 0x015C;
 inline constexpr uint32_t CB_GETDROPPEDWIDTH = 0x015F;
 inline constexpr uint32_t CB_SETDROPPEDWIDTH = 0x0160;
 
+// ---- dialog keys, focus and push buttons
+inline constexpr uint32_t WM_GETDLGCODE = 0x0087;
+inline constexpr uint32_t BM_CLICK = 0x00F5;
+// A key that moves the focus or presses a button (Tab, Enter, Esc), offered to the form and by
+// it to its controls when the focused control does not want it; wParam: the key. A result
+// other than 0 says it was used.
+inline constexpr uint32_t CM_DIALOGKEY = CM_BASE + 5;
+// Sent through the form's controls when its focused control changes; lParam: the control that
+// has the focus now (null: the form itself).
+inline constexpr uint32_t CM_FOCUSCHANGED = CM_BASE + 7;
+// WM_GETDLGCODE answers: which keys the control keeps for itself.
+inline constexpr LRESULT DLGC_WANTARROWS = 0x0001;
+inline constexpr LRESULT DLGC_WANTTAB = 0x0002;
+inline constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
+inline constexpr LRESULT DLGC_WANTCHARS = 0x0080;
+inline constexpr LRESULT DLGC_DEFPUSHBUTTON = 0x0010;
+inline constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
+inline constexpr LRESULT DLGC_BUTTON = 0x2000;
+
 // ---- mouse key flags (wParam of mouse messages)
 inline constexpr WPARAM MK_LBUTTON = 0x0001;
 inline constexpr WPARAM MK_RBUTTON = 0x0002;

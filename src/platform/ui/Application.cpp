@@ -313,13 +313,17 @@ void Application::windowDestroyed(TWinControl* control) {
         TCustomForm* form = getParentForm(control);
         if (form && form != static_cast<TControl*>(control) && !form->destroying()) {
             if (form->activeControl_ == control)
-                form->activeControl_ = nullptr;
+                form->activeControlGone();
             if (form->active_)
                 setFocus(form->handle());
         }
     }
-    if (TCustomForm* form = getParentForm(control); form && form->activeControl_ == control)
-        form->activeControl_ = nullptr;
+    if (TCustomForm* form = getParentForm(control); form && form->activeControl_ == control) {
+        if (form->destroying())
+            form->activeControl_ = nullptr;
+        else
+            form->activeControlGone();
+    }
     auto& tl = d_->topLevels;
     tl.erase(std::remove(tl.begin(), tl.end(), control), tl.end());
     if (control->native_) {
@@ -371,7 +375,7 @@ void Application::controlRemoved(TControl* control) {
     if (!form || form->destroying())
         return;
     if (form->activeControl_ && inside(control, form->activeControl_))
-        form->activeControl_ = nullptr;
+        form->activeControlGone();
     if (TControl* f = findControl(focus_); f && inside(control, f))
         setFocus(form->active_ ? form->handle() : 0);
 }
@@ -458,6 +462,13 @@ void Application::activateForm(TCustomForm* form, bool clickActive) {
     form->activate();
     if (activeForm_ != form)
         return;
+    // A form that has not had a focused control gives the focus to its first Tab stop.
+    if (!form->activeControl_)
+        if (TWinControl* first = form->findNextControl(nullptr, true, true, false)) {
+            form->setActiveControl(first);
+            if (activeForm_ != form)
+                return;
+        }
     TWinControl* target = form->activeControl_;
     if (!target || !target->canFocus())
         target = form;

@@ -299,7 +299,7 @@ void Application::windowExposed(NativeWindow window, const TRect& area) {
 
 void Application::windowStateChanged(NativeWindow window, WindowState state) {
     if (auto* form = dynamic_cast<TCustomForm*>(topLevelForNative(window)))
-        form->nativeStateChanged(state == WindowState::Minimized);
+        form->nativeStateChanged(state);
 }
 
 void Application::windowLost(NativeWindow window) {

@@ -50,6 +50,12 @@ struct NativeWindowParams {
     bool noActivate = false;
     // The window this one belongs to (dialogs stay above their owner); 0 for none.
     NativeWindow owner = 0;
+    // The smallest and largest size (of `rect`) the window manager lets the user give a
+    // resizable window; 0 means no limit.
+    int32_t minWidth = 0;
+    int32_t minHeight = 0;
+    int32_t maxWidth = 0;
+    int32_t maxHeight = 0;
 };
 
 // One display monitor.
@@ -75,9 +81,9 @@ struct MonitorInfo {
 
 enum class ClipboardFormat { Text, Image };
 
-// What the window manager shows of a top-level window: the window itself, or only its entry in
-// the task bar (minimised, iconic).
-enum class WindowState { Normal, Minimized };
+// What the window manager shows of a top-level window: the window itself, only its entry in
+// the task bar (minimised, iconic), or the window over the whole work area (maximised).
+enum class WindowState { Normal, Minimized, Maximized };
 
 // Mouse buttons as backends report them.
 enum class PointerButton { Left, Right, Middle };
@@ -110,8 +116,9 @@ public:
     virtual void windowExposed(NativeWindow window, const TRect& area) = 0;
     // Monitors were added, removed or changed.
     virtual void displayChanged() = 0;
-    // The window manager (the user through it, or another client) minimised the window or
-    // brought it back.
+    // The window manager (the user through it, or another client) minimised, maximised or
+    // restored the window. A window brought back from minimised is reported Normal, whatever it
+    // was before.
     virtual void windowStateChanged(NativeWindow /*window*/, WindowState /*state*/) {}
     // Another client destroyed the window: it is gone, and the backend has forgotten it.
     virtual void windowLost(NativeWindow /*window*/) {}
@@ -163,10 +170,14 @@ public:
     virtual void setTopmost(NativeWindow window, bool topmost) = 0;
     // The icon the window manager shows for the window (Bgra32, straight alpha).
     virtual void setWindowIcon(NativeWindow window, const gfx::Bitmap& image) = 0;
-    // Minimises the shown window, or brings it back. Without a window manager a minimised window
-    // is taken off the screen until it is brought back (by the program, or by another client
-    // mapping it).
+    // Minimises the shown window, or brings it back (Normal or Maximized). Without a window
+    // manager a minimised window is taken off the screen until it is brought back (by the
+    // program, or by another client mapping it). Maximized asks a window manager to show the
+    // window maximised; the program sizes the window itself in any case.
     virtual void setWindowState(NativeWindow window, WindowState state) = 0;
+    // Changes the size limits of NativeWindowParams.
+    virtual void setSizeLimits(NativeWindow /*window*/, int32_t /*minWidth*/, int32_t /*minHeight*/,
+                               int32_t /*maxWidth*/, int32_t /*maxHeight*/) {}
     // Shows the given rectangles (window coordinates) of the backing store, which has the
     // window's size.
     virtual void present(NativeWindow window, const gfx::Bitmap& store,

@@ -56,20 +56,104 @@ void TControl::setParent(TWinControl* parent) {
             font().assign(parent->font());
         if (parentColor)
             color_ = parent->color();
+        recordAnchorBase();
+        if (align_ != TAlign::alNone)
+            requestParentRealign();
     }
 }
 
+int32_t TControl::constrainedWidth(int32_t width) const {
+    if (constraints_.maxWidth > 0)
+        width = std::min(width, constraints_.maxWidth);
+    return std::max({width, constraints_.minWidth, 0});
+}
+
+int32_t TControl::constrainedHeight(int32_t height) const {
+    if (constraints_.maxHeight > 0)
+        height = std::min(height, constraints_.maxHeight);
+    return std::max({height, constraints_.minHeight, 0});
+}
+
+void TControl::recordAnchorBase() {
+    anchorBounds_ = boundsRect();
+    if (parent_)
+        anchorParentSize_ = {parent_->clientWidth(), parent_->clientHeight()};
+}
+
+void TControl::requestParentRealign() {
+    if (parent_ && parent_->aligning_ == 0 && !parent_->destroying())
+        parent_->realign();
+}
+
 void TControl::setBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
-    width = std::max(width, 0);
-    height = std::max(height, 0);
-    if (left == left_ && top == top_ && width == width_ && height == height_)
+    width = constrainedWidth(std::max(width, 0));
+    height = constrainedHeight(std::max(height, 0));
+    // Bounds the parent's layout gives are not where the program placed the control.
+    const bool byLayout = parent_ && parent_->aligning_ > 0;
+    if (left == left_ && top == top_ && width == width_ && height == height_) {
+        if (!byLayout)
+            recordAnchorBase();
         return;
+    }
     const TRect old = boundsRect();
     left_ = left;
     top_ = top;
     width_ = width;
     height_ = height;
+    if (!byLayout)
+        recordAnchorBase();
     boundsChanged(old);
+    if (!byLayout && align_ != TAlign::alNone)
+        requestParentRealign();
+}
+
+void TControl::setAlign(TAlign align) {
+    if (align == align_)
+        return;
+    align_ = align;
+    recordAnchorBase();
+    requestParentRealign();
+}
+
+void TControl::setAnchors(TAnchors anchors) {
+    anchors_ = anchors & (akLeft | akTop | akRight | akBottom);
+    recordAnchorBase();
+}
+
+void TControl::setConstraints(const TSizeConstraints& constraints) {
+    if (constraints == constraints_)
+        return;
+    constraints_ = constraints;
+    setBounds(left_, top_, width_, height_);
+    constraintsChanged();
+}
+
+void TControl::applyAnchors(TPoint parentSize) {
+    // One axis: the start and the length after the parent's length went from `was` to `now`.
+    auto axis = [](int32_t start, int32_t length, int32_t was, int32_t now, bool nearEdge,
+                   bool farEdge, int32_t& outStart, int32_t& outLength) {
+        outStart = start;
+        outLength = length;
+        if (nearEdge && farEdge) {
+            outLength = length + (now - was);
+        } else if (farEdge) {
+            outStart = start + (now - was);
+        } else if (!nearEdge) {
+            // The centre keeps its share of the parent.
+            const int64_t centre2 = int64_t{start} * 2 + length;
+            const int64_t moved2 = was > 0 ? centre2 * now / was : centre2 + (now - was);
+            outStart = static_cast<int32_t>((moved2 - length) / 2);
+        }
+    };
+    int32_t l = 0;
+    int32_t w = 0;
+    int32_t t = 0;
+    int32_t h = 0;
+    axis(anchorBounds_.left, anchorBounds_.width(), anchorParentSize_.x, parentSize.x,
+         (anchors_ & akLeft) != 0, (anchors_ & akRight) != 0, l, w);
+    axis(anchorBounds_.top, anchorBounds_.height(), anchorParentSize_.y, parentSize.y,
+         (anchors_ & akTop) != 0, (anchors_ & akBottom) != 0, t, h);
+    setBounds(l, t, w, h);
 }
 
 void TControl::boundsChanged(const TRect& oldBounds) {
@@ -128,6 +212,8 @@ void TControl::setVisible(bool visible) {
     if (visible)
         invalidate();
     perform(CM_VISIBLECHANGED, visible ? 1 : 0);
+    if (align_ != TAlign::alNone)
+        requestParentRealign();
 }
 
 bool TControl::showing() const {

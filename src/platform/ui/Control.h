@@ -43,6 +43,29 @@ inline constexpr TControlStyle csOpaque = 8;      // paints every pixel of its b
 inline constexpr TControlStyle csDoubleClicks = 16; // a quick second press is a double click
 inline constexpr TControlStyle csNoStdEvents = 32;  // mouse and key events are not raised
 
+// Where a control sits on its parent. Aligned controls are laid out in this order: top ones
+// from the top edge down, bottom ones from the bottom edge up, then left and right ones in what
+// is left between them, and the client one fills the rest.
+enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+// The edges of the parent a control keeps its distance to when the parent is resized. Anchored
+// to both left and right (or top and bottom) it stretches; to neither it keeps its centre at the
+// same share of the parent.
+using TAnchors = uint8_t;
+inline constexpr TAnchors akLeft = 1;
+inline constexpr TAnchors akTop = 2;
+inline constexpr TAnchors akRight = 4;
+inline constexpr TAnchors akBottom = 8;
+
+// Limits of a control's size; 0 means no limit.
+struct TSizeConstraints {
+    int32_t minWidth = 0;
+    int32_t minHeight = 0;
+    int32_t maxWidth = 0;
+    int32_t maxHeight = 0;
+    bool operator==(const TSizeConstraints&) const = default;
+};
+
 // The shift state a mouse message carries in its key flags (Alt is read from the key state).
 [[nodiscard]] TShiftState keysToShiftState(WPARAM keys);
 
@@ -72,10 +95,18 @@ public:
     void setTop(int32_t v) { setBounds(left_, v, width_, height_); }
     void setWidth(int32_t v) { setBounds(left_, top_, v, height_); }
     void setHeight(int32_t v) { setBounds(left_, top_, width_, v); }
-    // Negative sizes become 0.
+    // Negative sizes become 0; the size keeps within the constraints.
     virtual void setBounds(int32_t left, int32_t top, int32_t width, int32_t height);
     [[nodiscard]] TRect boundsRect() const { return Bounds(left_, top_, width_, height_); }
     void setBoundsRect(const TRect& r) { setBounds(r.left, r.top, r.width(), r.height()); }
+    // ---- layout on the parent (see TAlign and TAnchors)
+    [[nodiscard]] TAlign align() const { return align_; }
+    void setAlign(TAlign align);
+    [[nodiscard]] TAnchors anchors() const { return anchors_; }
+    void setAnchors(TAnchors anchors);
+    [[nodiscard]] const TSizeConstraints& constraints() const { return constraints_; }
+    // Applies the new limits to the size at once.
+    void setConstraints(const TSizeConstraints& constraints);
     // The client area in client coordinates (its left and top are 0).
     [[nodiscard]] virtual TRect clientRect() const;
     [[nodiscard]] int32_t clientWidth() const { return clientRect().width(); }
@@ -168,6 +199,8 @@ protected:
     virtual void defaultHandler(TMessage& message);
     // The text changed (CM_TEXTCHANGED follows).
     virtual void textChanged() {}
+    // The size constraints changed (the size already keeps within them).
+    virtual void constraintsChanged() {}
 
     // The canvas over the form's backing store, clipped to what is visible of the control
     // (graphic and custom controls expose it as canvas()).
@@ -190,6 +223,16 @@ private:
     void doMouseDown(const TMessage& m, TMouseButton button, TShiftState extra);
     void doMouseUp(const TMessage& m, TMouseButton button);
 
+    // The size within the constraints.
+    [[nodiscard]] int32_t constrainedWidth(int32_t width) const;
+    [[nodiscard]] int32_t constrainedHeight(int32_t height) const;
+    // Remembers the bounds and the parent's client size that anchored moves start from.
+    void recordAnchorBase();
+    // Places the control after its parent's client area took the size, by its anchors.
+    void applyAnchors(TPoint parentSize);
+    // The parent lays its children out again after a change of this one.
+    void requestParentRealign();
+
     TWinControl* parent_ = nullptr;
     int32_t left_ = 0;
     int32_t top_ = 0;
@@ -202,6 +245,12 @@ private:
     int32_t color_;
     TCursor cursor_ = crDefault;
     TControlStyle style_ = csCaptureMouse | csClickEvents | csDoubleClicks;
+    TAlign align_ = TAlign::alNone;
+    TAnchors anchors_ = akLeft | akTop;
+    TSizeConstraints constraints_;
+    // The bounds and the parent's client size when the control was last placed by the program.
+    TRect anchorBounds_;
+    TPoint anchorParentSize_;
     std::string hint_;
     std::string caption_;
     // The font lives in a canvas without a DC (the font class belongs to a canvas).

@@ -59,6 +59,10 @@ void TCustomForm::createParams(TCreateParams& p) const {
         p.exStyle |= WS_EX_TOPMOST;
 }
 
+WPARAM TCustomForm::sizeType() const {
+    return windowState_ == TWindowState::wsMaximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
+}
+
 bool TCustomForm::wmDecorated() const {
     return borderStyle_ != TFormBorderStyle::bsNone;
 }
@@ -89,7 +93,7 @@ void TCustomForm::setBorderStyle(TFormBorderStyle style) {
     recreateNative();
     const TRect after = clientRect();
     if (after.width() != before.width() || after.height() != before.height())
-        application().sendMessage(handle(), WM_SIZE, SIZE_RESTORED,
+        application().sendMessage(handle(), WM_SIZE, sizeType(),
                                   makeLParam(after.width(), after.height()));
 }
 
@@ -310,9 +314,16 @@ void TCustomForm::setActiveControl(TWinControl* control) {
             old->doExit();
         if (control && activeControl_ == control)
             control->doEnter();
+        if (activeControl_ == control)
+            perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));
     }
     if (active_)
         application().setFocus(activeControl_ ? activeControl_->handle() : handle());
+}
+
+void TCustomForm::activeControlGone() {
+    activeControl_ = nullptr;
+    perform(CM_FOCUSCHANGED, 0, 0);
 }
 
 void TCustomForm::focusControl(TWinControl* control) {
@@ -343,6 +354,16 @@ void TCustomForm::wndProc(TMessage& m) {
         // The form goes now; nothing of it may be touched after this.
         delete this;
         return;
+    case CM_DIALOGKEY:
+        // Tab and Shift+Tab move the focus round the controls that have tabStop; Ctrl and Alt
+        // with Tab are left to others.
+        if (m.wParam == VK_TAB && application().getKeyState(VK_CONTROL) >= 0 &&
+            (m.lParam & (LPARAM{1} << 29)) == 0) {
+            selectNext(activeControl_, application().getKeyState(VK_SHIFT) >= 0, true);
+            m.result = 1;
+            return;
+        }
+        break;
     default:
         break;
     }
@@ -351,14 +372,19 @@ void TCustomForm::wndProc(TMessage& m) {
 
 // ---- window states
 
+void TCustomForm::nativeState(WindowState state) {
+    if (nativeWindow())
+        application().backend().setWindowState(nativeWindow(), state);
+}
+
 void TCustomForm::setWindowState(TWindowState state) {
     if (state == windowState_)
         return;
     auto& app = application();
     if (windowState_ == TWindowState::wsMinimized) {
         windowState_ = stateBeforeMinimize_;
-        if (nativeWindow())
-            app.backend().setWindowState(nativeWindow(), WindowState::Normal);
+        nativeState(windowState_ == TWindowState::wsMaximized ? WindowState::Maximized
+                                                              : WindowState::Normal);
         if (state == windowState_)
             return;
     }
@@ -366,36 +392,53 @@ void TCustomForm::setWindowState(TWindowState state) {
     case TWindowState::wsMinimized:
         stateBeforeMinimize_ = windowState_;
         windowState_ = state;
-        if (nativeWindow())
-            app.backend().setWindowState(nativeWindow(), WindowState::Minimized);
+        nativeState(WindowState::Minimized);
         if (active_)
             app.deactivateForm(this);
         break;
     case TWindowState::wsMaximized:
+        // The window manager hears of it before the new size, so that the box it keeps for
+        // restoring is the one the form leaves.
         restoreBounds_ = boundsRect();
         windowState_ = state;
+        nativeState(WindowState::Maximized);
         setBoundsRect(monitor().workareaRect());
         break;
     case TWindowState::wsNormal:
         windowState_ = state;
+        nativeState(WindowState::Normal);
+        // Maximised by the window manager, the form leaves the old box to it.
         if (!restoreBounds_.isEmpty())
             setBoundsRect(restoreBounds_);
         break;
     }
 }
 
-void TCustomForm::nativeStateChanged(bool minimized) {
-    if (minimized == (windowState_ == TWindowState::wsMinimized))
-        return;
-    if (minimized) {
+void TCustomForm::nativeStateChanged(WindowState state) {
+    if (state == WindowState::Minimized) {
+        if (windowState_ == TWindowState::wsMinimized)
+            return;
         stateBeforeMinimize_ = windowState_;
         windowState_ = TWindowState::wsMinimized;
         if (active_)
             application().deactivateForm(this);
-    } else {
+        return;
+    }
+    if (windowState_ == TWindowState::wsMinimized) {
+        // Brought back: to what it was before.
         windowState_ = stateBeforeMinimize_;
         application().invalidateTree(this);
+        return;
     }
+    const TWindowState now =
+        state == WindowState::Maximized ? TWindowState::wsMaximized : TWindowState::wsNormal;
+    if (now == windowState_)
+        return;
+    // The window manager sizes the window (its move reports the new box) and keeps the box to
+    // restore: the form does not keep one of its own.
+    if (now == TWindowState::wsMaximized)
+        restoreBounds_ = {};
+    windowState_ = now;
 }
 
 void TCustomForm::defaultHandler(TMessage& m) {

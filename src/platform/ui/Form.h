@@ -97,6 +97,7 @@ public:
 
 protected:
     void createParams(TCreateParams& params) const override;
+    [[nodiscard]] WPARAM sizeType() const override;
     // WM_SYSCOMMAND: SC_MINIMIZE, SC_MAXIMIZE and SC_RESTORE change the window state (restoring
     // a minimised form gives back the state it had before).
     void defaultHandler(TMessage& message) override;
@@ -110,11 +111,16 @@ private:
 
     void applyPosition();
     void closeModal();
-    // The window manager minimised the native window or brought it back.
-    void nativeStateChanged(bool minimized);
+    // The window manager minimised, maximised or restored the native window.
+    void nativeStateChanged(WindowState state);
+    // Tells the native window (when there is one) the state.
+    void nativeState(WindowState state);
     // The control with the focus moves (onExit and onEnter); the window focus follows when
     // the form is active.
     void focusControl(TWinControl* control);
+    // The focused control was hidden, disabled, taken away or freed: the form has no focused
+    // control now, and its controls hear of it.
+    void activeControlGone();
 
     TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
     TFormStyle formStyle_ = TFormStyle::fsNormal;

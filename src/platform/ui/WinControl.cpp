@@ -95,6 +95,7 @@ void TWinControl::insertChild(TControl* control) {
             w->present_.reset();
         }
         windows_.push_back(w);
+        tabList_.push_back(w);
     } else {
         graphics_.push_back(control);
     }
@@ -114,6 +115,7 @@ void TWinControl::removeChild(TControl* control) {
         w.erase(wit);
     else
         return;
+    std::erase(tabList_, control);
     if (hasApplication()) {
         auto& app = application();
         if (!control->destroying())
@@ -125,6 +127,8 @@ void TWinControl::removeChild(TControl* control) {
         }
     }
     control->parent_ = nullptr;
+    if (control->align() != TAlign::alNone && !destroying())
+        realign();
 }
 
 bool TWinControl::updatePending() const {
@@ -159,12 +163,140 @@ void TWinControl::setFocus() {
     application().setFocus(handle_);
 }
 
+int TWinControl::tabOrder() const {
+    if (!parent())
+        return -1;
+    const auto& list = parent()->tabList_;
+    const auto it = std::find(list.begin(), list.end(), this);
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+void TWinControl::setTabOrder(int order) {
+    if (!parent())
+        return;
+    auto& list = parent()->tabList_;
+    const auto it = std::find(list.begin(), list.end(), this);
+    if (it == list.end())
+        return;
+    list.erase(it);
+    const auto place = order < 0 || static_cast<std::size_t>(order) > list.size()
+                           ? list.size()
+                           : static_cast<std::size_t>(order);
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(place), this);
+}
+
+void TWinControl::getTabOrderList(std::vector<TWinControl*>& list) const {
+    for (TWinControl* c : tabList_) {
+        list.push_back(c);
+        c->getTabOrderList(list);
+    }
+}
+
+TWinControl* TWinControl::findNextControl(const TWinControl* current, bool goForward,
+                                          bool checkTabStop, bool checkParent) const {
+    std::vector<TWinControl*> list;
+    getTabOrderList(list);
+    const auto n = static_cast<std::ptrdiff_t>(list.size());
+    if (n == 0)
+        return nullptr;
+    const auto found = std::find(list.begin(), list.end(), current);
+    // Without a current control the walk starts before the first (after the last going back).
+    std::ptrdiff_t i = found != list.end() ? found - list.begin() : (goForward ? n - 1 : 0);
+    const std::ptrdiff_t start = found != list.end() ? i : -1;
+    for (std::ptrdiff_t step = 0; step < n; ++step) {
+        i = goForward ? (i + 1) % n : (i + n - 1) % n;
+        if (i == start)
+            break;
+        TWinControl* c = list[static_cast<std::size_t>(i)];
+        if ((!checkTabStop || c->tabStop) && (!checkParent || c->parent() == this) && c->canFocus())
+            return c;
+    }
+    return nullptr;
+}
+
+void TWinControl::selectNext(const TWinControl* current, bool goForward, bool checkTabStop) {
+    if (TWinControl* next = findNextControl(current, goForward, checkTabStop, false))
+        next->setFocus();
+}
+
 void TWinControl::doEnter() {
     onEnter.raise(this);
 }
 
 void TWinControl::doExit() {
     onExit.raise(this);
+}
+
+// ---- layout
+
+void TWinControl::realign() {
+    if (aligning_ > 0 || destroying())
+        return;
+    ++aligning_;
+    try {
+        alignControls();
+    } catch (...) {
+        --aligning_;
+        throw;
+    }
+    --aligning_;
+}
+
+void TWinControl::alignControls() {
+    std::vector<TControl*> all(graphics_.begin(), graphics_.end());
+    all.insert(all.end(), windows_.begin(), windows_.end());
+    TRect rect = clientRect();
+    for (TControl* c : all)
+        if (c->align() == TAlign::alNone && c->anchors() != (akLeft | akTop))
+            c->applyAnchors({rect.width(), rect.height()});
+    for (const TAlign a :
+         {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient}) {
+        std::vector<TControl*> group;
+        for (TControl* c : all)
+            if (c->visible() && c->align() == a)
+                group.push_back(c);
+        // Controls of one alignment keep the order they have on the parent, nearest to its
+        // edge first; ties keep the order of the children.
+        std::stable_sort(group.begin(), group.end(), [a](const TControl* x, const TControl* y) {
+            switch (a) {
+            case TAlign::alTop:
+                return x->top() < y->top();
+            case TAlign::alBottom:
+                return x->top() + x->height() > y->top() + y->height();
+            case TAlign::alLeft:
+                return x->left() < y->left();
+            case TAlign::alRight:
+                return x->left() + x->width() > y->left() + y->width();
+            default:
+                return false;
+            }
+        });
+        for (TControl* c : group) {
+            const int32_t w = std::max(rect.width(), 0);
+            const int32_t h = std::max(rect.height(), 0);
+            switch (a) {
+            case TAlign::alTop:
+                c->setBounds(rect.left, rect.top, w, c->height());
+                rect.top = std::min(rect.top + c->height(), rect.bottom);
+                break;
+            case TAlign::alBottom:
+                c->setBounds(rect.left, rect.bottom - c->height(), w, c->height());
+                rect.bottom = std::max(rect.bottom - c->height(), rect.top);
+                break;
+            case TAlign::alLeft:
+                c->setBounds(rect.left, rect.top, c->width(), h);
+                rect.left = std::min(rect.left + c->width(), rect.right);
+                break;
+            case TAlign::alRight:
+                c->setBounds(rect.right - c->width(), rect.top, c->width(), h);
+                rect.right = std::max(rect.right - c->width(), rect.left);
+                break;
+            default:
+                c->setBounds(rect.left, rect.top, w, h);
+                break;
+            }
+        }
+    }
 }
 
 // ---- geometry
@@ -268,6 +400,7 @@ void TWinControl::ensureNative() {
     np.toolWindow = (p.exStyle & WS_EX_TOOLWINDOW) != 0;
     np.noActivate = (p.exStyle & WS_EX_NOACTIVATE) != 0;
     np.resizable = (p.style & WS_THICKFRAME) != 0;
+    nativeLimits(np);
     native_ = app.backend().createWindow(np);
     backing_ = std::make_unique<gfx::Bitmap>(
         std::max(np.rect.width(), 0), std::max(np.rect.height(), 0), gfx::PixelFormat::Bgrx32);
@@ -275,6 +408,27 @@ void TWinControl::ensureNative() {
     app.geometryChanged();
     app.iconToNative(this);
     nativeCreated();
+}
+
+void TWinControl::nativeLimits(NativeWindowParams& np) const {
+    const TSizeConstraints& c = constraints();
+    const TRect f = wmDecorated() ? ncFrame() : TRect{};
+    auto less = [](int32_t limit, int32_t frame) {
+        return limit > 0 ? std::max(limit - frame, 1) : 0;
+    };
+    np.minWidth = less(c.minWidth, f.left + f.right);
+    np.minHeight = less(c.minHeight, f.top + f.bottom);
+    np.maxWidth = less(c.maxWidth, f.left + f.right);
+    np.maxHeight = less(c.maxHeight, f.top + f.bottom);
+}
+
+void TWinControl::constraintsChanged() {
+    if (!native_)
+        return;
+    NativeWindowParams np;
+    nativeLimits(np);
+    application().backend().setSizeLimits(native_, np.minWidth, np.minHeight, np.maxWidth,
+                                          np.maxHeight);
 }
 
 void TWinControl::recreateNative() {
@@ -313,7 +467,7 @@ void TWinControl::boundsChanged(const TRect& oldBounds) {
     }
     if (sized) {
         const TRect c = clientRect();
-        app.sendMessage(handle_, WM_SIZE, SIZE_RESTORED, makeLParam(c.width(), c.height()));
+        app.sendMessage(handle_, WM_SIZE, sizeType(), makeLParam(c.width(), c.height()));
     }
     if (moved)
         app.sendMessage(handle_, WM_MOVE, 0, makeLParam(left(), top()));
@@ -441,6 +595,45 @@ bool TWinControl::isControlMouseMsg(TMessage& m) {
     return true;
 }
 
+bool TWinControl::doDialogKey(TMessage& m) {
+    const auto key = static_cast<uint16_t>(m.wParam);
+    if (key != VK_TAB && key != VK_RETURN && key != VK_ESCAPE)
+        return false;
+    const LRESULT code = perform(WM_GETDLGCODE, key);
+    if ((code & DLGC_WANTALLKEYS) || (key == VK_TAB && (code & DLGC_WANTTAB)))
+        return false;
+    TCustomForm* form = getParentForm(this);
+    if (!form)
+        return false;
+    auto& app = application();
+    const HWND self = handle_;
+    // The form and what it does with the key may free this control: nothing of it is touched
+    // afterwards.
+    if (form->perform(CM_DIALOGKEY, key, m.lParam) == 0)
+        return false;
+    // The key is used up, so the character it typed goes too.
+    const WPARAM ch = key == VK_TAB ? WPARAM{'\t'} : key == VK_RETURN ? WPARAM{'\r'} : WPARAM{0x1B};
+    TMsg typed;
+    (void)app.peekMessage(
+        typed,
+        [&](const TMsg& q) { return q.hwnd == self && q.message == WM_CHAR && q.wParam == ch; },
+        true);
+    return true;
+}
+
+void TWinControl::broadcast(TMessage& m) {
+    auto& app = application();
+    const HWND self = handle_;
+    const std::vector<TWinControl*> list = windows_;
+    for (TWinControl* c : list) {
+        if (std::find(windows_.begin(), windows_.end(), c) == windows_.end() || c->destroying())
+            continue;
+        c->wndProc(m);
+        if (!app.isWindow(self) || (m.msg == CM_DIALOGKEY && m.result != 0))
+            return;
+    }
+}
+
 bool TWinControl::doKeyDown(TMessage& m) {
     TCustomForm* form = getParentForm(this);
     if (form && form != this && form->keyPreview && form->doKeyDown(m))
@@ -519,13 +712,21 @@ void TWinControl::wndProc(TMessage& m) {
         m.result = 1;
         return;
     case WM_SIZE:
+        realign();
         resize();
         return;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
         if (doKeyDown(m))
             return;
+        if (m.msg == WM_KEYDOWN && doDialogKey(m))
+            return;
         break;
+    case CM_DIALOGKEY:
+    case CM_FOCUSCHANGED:
+        // Offered to every control on this one in turn (the dialog key until one uses it).
+        broadcast(m);
+        return;
     case WM_KEYUP:
     case WM_SYSKEYUP:
         if (doKeyUp(m))

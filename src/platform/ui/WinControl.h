@@ -84,12 +84,33 @@ public:
     [[nodiscard]] TControl* controlAtPos(TPoint p, bool allowDisabled,
                                          bool allowWinControls = false) const;
 
+    // ---- layout
+    // Lays the children out again in the client area: aligned ones by their alignment (visible
+    // ones only), the others by their anchors. It runs by itself when the client area changes
+    // size and when an aligned child changes.
+    void realign();
+
     // ---- focus
+    // Whether the control can take the focus: it and every parent up to its form (which is
+    // showing) are visible and enabled.
     [[nodiscard]] bool canFocus() const;
     [[nodiscard]] bool focused() const;
     // Throws std::logic_error when the control cannot take the focus.
     virtual void setFocus();
+    // Whether Tab stops at the control.
     bool tabStop = false;
+    // The place among the parent's windowed controls in the Tab cycle (-1 without a parent).
+    [[nodiscard]] int tabOrder() const;
+    // Moves the control to that place; a place past the end or a negative one puts it last.
+    void setTabOrder(int order);
+    // The windowed controls on this one in Tab order, each followed by those on it.
+    void getTabOrderList(std::vector<TWinControl*>& list) const;
+    // The control after (or before) `current` in that list, going round, that can take the
+    // focus (and has tabStop, and lies straight on this one, when asked); null when none.
+    [[nodiscard]] TWinControl* findNextControl(const TWinControl* current, bool goForward,
+                                               bool checkTabStop, bool checkParent) const;
+    // Focuses the next such control (with tabStop when asked).
+    void selectNext(const TWinControl* current, bool goForward, bool checkTabStop);
 
     // ---- keyboard events
     TKeyEvent onKeyDown;
@@ -156,6 +177,10 @@ protected:
     void defaultHandler(TMessage& message) override;
     void textChanged() override;
     void boundsChanged(const TRect& oldBounds) override;
+    void constraintsChanged() override;
+
+    // The size type WM_SIZE carries (SIZE_RESTORED; forms say when they are maximised).
+    [[nodiscard]] virtual WPARAM sizeType() const { return SIZE_RESTORED; }
 
     // The native window was made (top-level controls, when first shown).
     virtual void nativeCreated() {}
@@ -169,12 +194,20 @@ private:
     friend const TScrollBarsState* findScrollState(const TWinControl& w);
 
     bool isControlMouseMsg(TMessage& message);
+    // Offers Tab, Enter and Esc to the form when the control does not keep the key.
+    bool doDialogKey(TMessage& message);
+    // Performs the message on each child control, stopping at the first non-zero result.
+    void broadcast(TMessage& message);
+    void alignControls();
     bool doKeyDown(TMessage& message);
     bool doKeyUp(TMessage& message);
     bool doKeyPress(TMessage& message);
     void insertChild(TControl* control);
     void removeChild(TControl* control);
     void ensureNative();
+    // The size limits of the native window: the constraints less the frame a window manager
+    // draws around it.
+    void nativeLimits(NativeWindowParams& params) const;
     void syncNative();
     // Makes the native window again (after a change of the styles it was made with).
     void recreateNative();
@@ -182,6 +215,10 @@ private:
     HWND handle_ = 0;
     std::vector<TControl*> graphics_;
     std::vector<TWinControl*> windows_;
+    // The windowed children in Tab order.
+    std::vector<TWinControl*> tabList_;
+    // Layout passes running on this control's children.
+    int aligning_ = 0;
     // What must be painted (client coordinates) and whether its background must be erased.
     std::unique_ptr<gfx::Region> update_;
     bool erase_ = false;

@@ -187,8 +187,22 @@ void HeadlessBackend::setWindowState(NativeWindow window, ui::WindowState state)
     if (it == windows_.end())
         return;
     it->second.minimized = state == ui::WindowState::Minimized;
+    if (state != ui::WindowState::Minimized)
+        it->second.maximized = state == ui::WindowState::Maximized;
     if (it->second.minimized && active_ == window)
         active_ = 0;
+}
+
+void HeadlessBackend::setSizeLimits(NativeWindow window, int32_t minWidth, int32_t minHeight,
+                                    int32_t maxWidth, int32_t maxHeight) {
+    auto it = windows_.find(window);
+    if (it == windows_.end())
+        return;
+    ui::NativeWindowParams& p = it->second.params;
+    p.minWidth = minWidth;
+    p.minHeight = minHeight;
+    p.maxWidth = maxWidth;
+    p.maxHeight = maxHeight;
 }
 
 void HeadlessBackend::setWindowIcon(NativeWindow window, const gfx::Bitmap& image) {

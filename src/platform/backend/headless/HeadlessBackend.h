@@ -104,6 +104,8 @@ public:
         bool visible = false;
         // Minimised: off the screen (no input, not in captures of the screen) while visible.
         bool minimized = false;
+        // Shown as maximised (the size is the program's to set).
+        bool maximized = false;
         ui::HCURSOR cursor = 0;
         // What was presented.
         gfx::Bitmap surface;
@@ -143,6 +145,8 @@ public:
     void raiseWindow(ui::NativeWindow window) override;
     void setTopmost(ui::NativeWindow window, bool topmost) override;
     void setWindowState(ui::NativeWindow window, ui::WindowState state) override;
+    void setSizeLimits(ui::NativeWindow window, int32_t minWidth, int32_t minHeight,
+                       int32_t maxWidth, int32_t maxHeight) override;
     void setWindowIcon(ui::NativeWindow window, const gfx::Bitmap& image) override;
     void present(ui::NativeWindow window, const gfx::Bitmap& store,
                  const std::vector<TRect>& rects) override;

@@ -110,6 +110,8 @@ const std::pair<Atom Atoms::*, const char*> kAtomNames[] = {
     {&Atoms::_NET_WM_STATE_ABOVE, "_NET_WM_STATE_ABOVE"},
     {&Atoms::_NET_WM_STATE_SKIP_TASKBAR, "_NET_WM_STATE_SKIP_TASKBAR"},
     {&Atoms::_NET_WM_STATE_SKIP_PAGER, "_NET_WM_STATE_SKIP_PAGER"},
+    {&Atoms::_NET_WM_STATE_MAXIMIZED_VERT, "_NET_WM_STATE_MAXIMIZED_VERT"},
+    {&Atoms::_NET_WM_STATE_MAXIMIZED_HORZ, "_NET_WM_STATE_MAXIMIZED_HORZ"},
     {&Atoms::_NET_ACTIVE_WINDOW, "_NET_ACTIVE_WINDOW"},
     {&Atoms::_NET_WM_USER_TIME, "_NET_WM_USER_TIME"},
     {&Atoms::_NET_SUPPORTING_WM_CHECK, "_NET_SUPPORTING_WM_CHECK"},
@@ -474,6 +476,11 @@ void X11Backend::Impl::handle(XEvent& ev) {
         if (p.atom == atoms.WM_STATE) {
             if (XWin* w = find(p.window))
                 onWmState(*w);
+            return;
+        }
+        if (p.atom == atoms._NET_WM_STATE) {
+            if (XWin* w = find(p.window))
+                onNetWmState(*w);
             return;
         }
         onIncrProperty(p);

@@ -147,6 +147,8 @@ struct XWin {
     bool focusOnMap = false;
     // Minimised: iconified by the window manager, or (without one) unmapped by us.
     bool iconic = false;
+    // Maximised as far as the window manager is told (or has told us).
+    bool maximized = false;
     // Request number of the last move or resize we asked for: configure events from before it
     // are stale.
     unsigned long configureSerial = 0;
@@ -199,11 +201,12 @@ struct X11Backend::Impl {
             _NET_WM_WINDOW_TYPE_NORMAL, _NET_WM_WINDOW_TYPE_DIALOG, _NET_WM_WINDOW_TYPE_UTILITY,
             _NET_WM_WINDOW_TYPE_POPUP_MENU, _NET_WM_WINDOW_TYPE_TOOLTIP, _NET_WM_STATE,
             _NET_WM_STATE_ABOVE, _NET_WM_STATE_SKIP_TASKBAR, _NET_WM_STATE_SKIP_PAGER,
-            _NET_ACTIVE_WINDOW, _NET_WM_USER_TIME, _NET_SUPPORTING_WM_CHECK, _NET_WORKAREA,
-            _NET_CURRENT_DESKTOP, _MOTIF_WM_HINTS, CLIPBOARD, TARGETS, TIMESTAMP, INCR, ATOM, TEXT,
-            STRING, text_plain_utf8, text_plain, image_png, image_bmp, image_jpeg, image_tiff,
-            image_gif, QV_SELECTION, QV_TIMESTAMP, RESOURCE_MANAGER, _XSETTINGS_SETTINGS,
-            _XSETTINGS_S, EDID, SAVE_TARGETS, MULTIPLE, WM_STATE, _NET_WM_ICON;
+            _NET_WM_STATE_MAXIMIZED_VERT, _NET_WM_STATE_MAXIMIZED_HORZ, _NET_ACTIVE_WINDOW,
+            _NET_WM_USER_TIME, _NET_SUPPORTING_WM_CHECK, _NET_WORKAREA, _NET_CURRENT_DESKTOP,
+            _MOTIF_WM_HINTS, CLIPBOARD, TARGETS, TIMESTAMP, INCR, ATOM, TEXT, STRING,
+            text_plain_utf8, text_plain, image_png, image_bmp, image_jpeg, image_tiff, image_gif,
+            QV_SELECTION, QV_TIMESTAMP, RESOURCE_MANAGER, _XSETTINGS_SETTINGS, _XSETTINGS_S, EDID,
+            SAVE_TARGETS, MULTIPLE, WM_STATE, _NET_WM_ICON;
     } atoms{};
 
     // ---- windows
@@ -273,6 +276,9 @@ struct X11Backend::Impl {
     void setIconic(XWin& w, bool iconic);
     // WM_STATE changed: the window manager iconified the window or brought it back.
     void onWmState(XWin& w);
+    void setMaximized(XWin& w, bool on);
+    // _NET_WM_STATE changed: the window manager maximised the window or restored it.
+    void onNetWmState(XWin& w);
     // Another client destroyed one of our windows.
     void onDestroyed(Window xid);
     void sendWmMessage(Window w, Atom type, long a0, long a1, long a2, long a3);

@@ -152,7 +152,8 @@ std::vector<long> X11Backend::Impl::readCardinals(Window w, Atom property) {
     if (!readProperty(w, property, type, format, bytes) || format != 32)
         return out;
     out.resize(bytes.size() / sizeof(long));
-    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(long));
+    if (!out.empty()) // an empty property gives no memory to copy to
+        std::memcpy(out.data(), bytes.data(), out.size() * sizeof(long));
     return out;
 }
 

@@ -142,6 +142,10 @@ void X11Backend::Impl::setWmState(XWin& w) {
         state.push_back(atoms._NET_WM_STATE_SKIP_TASKBAR);
         state.push_back(atoms._NET_WM_STATE_SKIP_PAGER);
     }
+    if (w.maximized) {
+        state.push_back(atoms._NET_WM_STATE_MAXIMIZED_VERT);
+        state.push_back(atoms._NET_WM_STATE_MAXIMIZED_HORZ);
+    }
     XChangeProperty(dpy, w.xid, atoms._NET_WM_STATE, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(state.data()),
                     static_cast<int>(state.size()));
@@ -163,6 +167,20 @@ void X11Backend::Impl::setSizeHints(XWin& w) {
         h->flags |= PMinSize | PMaxSize;
         h->min_width = h->max_width = r.width();
         h->min_height = h->max_height = r.height();
+    } else if (!w.params.popup) {
+        // The program's size limits; a limit of one side only leaves the other free.
+        const ui::NativeWindowParams& p = w.params;
+        constexpr int kNoLimit = 32767;
+        if (p.minWidth > 0 || p.minHeight > 0) {
+            h->flags |= PMinSize;
+            h->min_width = std::max(p.minWidth, 1);
+            h->min_height = std::max(p.minHeight, 1);
+        }
+        if (p.maxWidth > 0 || p.maxHeight > 0) {
+            h->flags |= PMaxSize;
+            h->max_width = p.maxWidth > 0 ? p.maxWidth : kNoLimit;
+            h->max_height = p.maxHeight > 0 ? p.maxHeight : kNoLimit;
+        }
     }
     XSetWMNormalHints(dpy, w.xid, h);
     XFree(h);
@@ -319,6 +337,36 @@ void X11Backend::Impl::onWmState(XWin& w) {
                                    iconic ? ui::WindowState::Minimized : ui::WindowState::Normal);
 }
 
+void X11Backend::Impl::setMaximized(XWin& w, bool on) {
+    if (w.overrideRedirect || w.maximized == on)
+        return;
+    w.maximized = on;
+    // A mapped window's state belongs to the window manager, which takes changes as requests;
+    // an unmapped one carries the state in its property when it is mapped.
+    if (w.mapped && wmRunning)
+        sendWmMessage(w.xid, atoms._NET_WM_STATE, on ? kStateAdd : kStateRemove,
+                      static_cast<long>(atoms._NET_WM_STATE_MAXIMIZED_VERT),
+                      static_cast<long>(atoms._NET_WM_STATE_MAXIMIZED_HORZ), kSourceApplication);
+}
+
+void X11Backend::Impl::onNetWmState(XWin& w) {
+    if (!wmRunning || w.overrideRedirect)
+        return;
+    const std::vector<long> state = readCardinals(w.xid, atoms._NET_WM_STATE);
+    auto has = [&](Atom a) {
+        return std::find(state.begin(), state.end(), static_cast<long>(a)) != state.end();
+    };
+    const bool maximized =
+        has(atoms._NET_WM_STATE_MAXIMIZED_VERT) && has(atoms._NET_WM_STATE_MAXIMIZED_HORZ);
+    if (maximized == w.maximized)
+        return;
+    w.maximized = maximized;
+    // While iconic the window comes back through WM_STATE, which reports the rest.
+    if (client && !w.iconic)
+        client->windowStateChanged(w.xid, maximized ? ui::WindowState::Maximized
+                                                    : ui::WindowState::Normal);
+}
+
 void X11Backend::Impl::onDestroyed(Window xid) {
     if (!forgetWindow(xid, true))
         return;
@@ -434,6 +482,23 @@ void X11Backend::setTopmost(ui::NativeWindow window, bool topmost) {
 void X11Backend::setWindowState(ui::NativeWindow window, ui::WindowState state) {
     if (XWin* w = d_->find(static_cast<Window>(window))) {
         d_->setIconic(*w, state == ui::WindowState::Minimized);
+        if (state != ui::WindowState::Minimized)
+            d_->setMaximized(*w, state == ui::WindowState::Maximized);
+        XFlush(d_->dpy);
+    }
+}
+
+void X11Backend::setSizeLimits(ui::NativeWindow window, int32_t minWidth, int32_t minHeight,
+                               int32_t maxWidth, int32_t maxHeight) {
+    XWin* w = d_->find(static_cast<Window>(window));
+    if (!w)
+        return;
+    w->params.minWidth = minWidth;
+    w->params.minHeight = minHeight;
+    w->params.maxWidth = maxWidth;
+    w->params.maxHeight = maxHeight;
+    if (!w->overrideRedirect) {
+        d_->setSizeHints(*w);
         XFlush(d_->dpy);
     }
 }
