@@ -228,7 +228,7 @@ bool DC::selectClipPath(int mode) {
         return false;
     const Region r = pathRegion(s_.path, pathFillMode(s_.path, s_.fillMode));
     DCAccess::consumePath(*this);
-    return extSelectClipRgn(&r, mode) != RGN_ERROR;
+    return DC::extSelectClipRgn(&r, mode) != RGN_ERROR;
 }
 
 } // namespace qv::plat::gfx

@@ -270,6 +270,7 @@ HFONT selectFont(DC& dc, HFONT font) {
     HFONT& slot = DCAccess::st(dc).font;
     HFONT old = slot ? slot : defaultFont();
     slot = font ? std::move(font) : defaultFont();
+    dc.fontSelected(slot);
     return old;
 }
 
@@ -514,6 +515,7 @@ bool extTextOut(DC& dc, int32_t x, int32_t y, uint32_t options, const TRect* rec
     const TextMetric& tm = f.metrics();
     const Run run = layout(f, text, st.charExtra, dx);
     const uint32_t align = st.textAlign;
+    dc.textDrawn(x, y, options, rect, text, run.advances);
 
     // The reference point, and the baseline origin relative to it along the text.
     const TPoint ref = (align & TA_UPDATECP) ? st.pos : TPoint{x, y};
