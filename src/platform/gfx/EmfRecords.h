@@ -146,8 +146,7 @@ inline constexpr std::size_t kEmfEofSize = 20;
 inline constexpr uint32_t kStockObjectFlag = 0x80000000;
 // The fixed part of LOGFONTW: 5 integers, 8 bytes, 32 UTF-16 units of face name.
 inline constexpr std::size_t kLogFontWSize = 92;
-// EMR_EXTTEXTOUTW / EMR_EXTTEXTOUTA options.
-// (ETO_OPAQUE and ETO_CLIPPED come from FontConst.h.)
+// EMR_EXTTEXTOUTW / EMR_EXTTEXTOUTA options beside ETO_OPAQUE and ETO_CLIPPED (FontConst.h).
 inline constexpr uint32_t ETO_GLYPH_INDEX = 0x0010;
 inline constexpr uint32_t ETO_PDY = 0x2000;
 inline constexpr uint32_t ETO_NO_RECT = 0x0100;
