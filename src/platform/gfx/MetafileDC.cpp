@@ -1279,11 +1279,12 @@ bool MetafileDC::restoreDC(int level) {
 namespace {
 
 // The source rectangle of a transfer cut out of the source DC's bitmap: it must be a bitmap
-// DC mapped by whole pixels. Mirrored source sizes are taken as positive with the mirroring
-// moved to the destination size (dw, dh). Monochrome cuts carry the destination's text and
-// background colours, which is how they paint.
+// DC mapped by whole pixels. A mirrored source (negative size) is cut the right way round and
+// the mirroring moved to the destination (dx, dy, dw, dh: the destination rectangle then runs
+// back from its far edge). Monochrome cuts carry the destination's text and background colours,
+// which is how they paint.
 bool cutSource(const DC& dst, const DC* src, int32_t xs, int32_t ys, int32_t& ws, int32_t& hs,
-               int32_t& dw, int32_t& dh, Bitmap& out) {
+               int32_t& dx, int32_t& dy, int32_t& dw, int32_t& dh, Bitmap& out) {
     if (!src || !src->bitmap() || src->bitmap()->empty() || ws == 0 || hs == 0)
         return false;
     const Affine a = src->toDevice();
@@ -1291,15 +1292,21 @@ bool cutSource(const DC& dst, const DC* src, int32_t xs, int32_t ys, int32_t& ws
         return false;
     int64_t x0 = xs + static_cast<int64_t>(a.dx);
     int64_t y0 = ys + static_cast<int64_t>(a.dy);
+    // A negative extent covers x + w + 1 .. x; turning an extent round keeps the pixels it
+    // covers.
+    auto turn = [](int32_t& at, int32_t& extent) {
+        at += extent > 0 ? extent - 1 : extent + 1;
+        extent = -extent;
+    };
     if (ws < 0) {
-        x0 += ws;
+        x0 += ws + 1;
         ws = -ws;
-        dw = -dw;
+        turn(dx, dw);
     }
     if (hs < 0) {
-        y0 += hs;
+        y0 += hs + 1;
         hs = -hs;
-        dh = -dh;
+        turn(dy, dh);
     }
     const Bitmap& bm = *src->bitmap();
     try {
@@ -1328,6 +1335,18 @@ bool cutSource(const DC& dst, const DC* src, int32_t xs, int32_t ys, int32_t& ws
     return true;
 }
 
+// Whether a ROP3 reads the source: its result changes with the source bit.
+bool usesSource(uint32_t rop) {
+    const uint32_t code = (rop >> 16) & 0xFF;
+    return ((code >> 2) & 0x33) != (code & 0x33);
+}
+
+// Transfers need a map without rotation or shear, as the DC's own transfers do.
+bool axisAligned(const DC& dc) {
+    const Affine a = dc.toDevice();
+    return a.m12 == 0.0 && a.m21 == 0.0;
+}
+
 TRect destBox(const DC& dc, int32_t x, int32_t y, int32_t w, int32_t h) {
     const std::array<TPoint, 4> c{TPoint{x, y}, TPoint{x + w, y}, TPoint{x, y + h},
                                   TPoint{x + w, y + h}};
@@ -1338,7 +1357,7 @@ TRect destBox(const DC& dc, int32_t x, int32_t y, int32_t w, int32_t h) {
 
 bool MetafileDC::patBlt(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rop) {
     QV_LIVE(false);
-    if (!DC::patBlt(x, y, w, h, rop))
+    if (usesSource(rop) || !axisAligned(*this))
         return false;
     Grow::box(*m_, *this, x, y, x + w - 1, y + h - 1, 0.0, false);
     Rec rec(m_->out, EMR_BITBLT);
@@ -1367,12 +1386,12 @@ bool MetafileDC::stretchBlt(int32_t x, int32_t y, int32_t w, int32_t h, const DC
                             int32_t ys, int32_t ws, int32_t hs, uint32_t rop) {
     QV_LIVE(false);
     // Operations without a source are pattern transfers.
-    const uint32_t code = (rop >> 16) & 0xFF;
-    if (((code >> 2) & 0x33) == (code & 0x33))
+    if (!usesSource(rop))
         return MetafileDC::patBlt(x, y, w, h, rop);
     Bitmap cut;
-    int32_t dw = w, dh = h;
-    if (w == 0 || h == 0 || !cutSource(*this, src, xs, ys, ws, hs, dw, dh, cut))
+    int32_t dx = x, dy = y, dw = w, dh = h;
+    if (w == 0 || h == 0 || !axisAligned(*this) ||
+        !cutSource(*this, src, xs, ys, ws, hs, dx, dy, dw, dh, cut))
         return false;
     Dib dib;
     if (!toDib(cut, dib))
@@ -1381,8 +1400,8 @@ bool MetafileDC::stretchBlt(int32_t x, int32_t y, int32_t w, int32_t h, const DC
     constexpr uint32_t kHead = 80;
     Rec rec(m_->out, EMR_STRETCHDIBITS);
     rec.rect(destBox(*this, x, y, w, h));
-    rec.i32(dw < 0 ? x + w : x);
-    rec.i32(dh < 0 ? y + h : y);
+    rec.i32(dx);
+    rec.i32(dy);
     rec.i32(0);
     rec.i32(0);
     rec.i32(ws);
@@ -1393,8 +1412,8 @@ bool MetafileDC::stretchBlt(int32_t x, int32_t y, int32_t w, int32_t h, const DC
     rec.u32(static_cast<uint32_t>(dib.bits.size()));
     rec.u32(DIB_RGB_COLORS);
     rec.u32(rop);
-    rec.i32(dw < 0 ? -dw : dw);
-    rec.i32(dh < 0 ? -dh : dh);
+    rec.i32(dw);
+    rec.i32(dh);
     rec.bytes(dib.info.data(), dib.info.size());
     rec.bytes(dib.bits.data(), dib.bits.size());
     m_->count();
@@ -1420,8 +1439,8 @@ bool blendRecord(MetafileDC::Impl& m, const DC& dc, uint32_t type, int32_t x, in
     if (w <= 0 || h <= 0 || ws <= 0 || hs <= 0)
         return false;
     Bitmap cut;
-    int32_t dw = w, dh = h;
-    if (!cutSource(dc, src, xs, ys, ws, hs, dw, dh, cut))
+    int32_t dx = x, dy = y, dw = w, dh = h;
+    if (!axisAligned(dc) || !cutSource(dc, src, xs, ys, ws, hs, dx, dy, dw, dh, cut))
         return false;
     Dib dib;
     if (!toDib(cut, dib))

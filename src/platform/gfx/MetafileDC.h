@@ -28,7 +28,9 @@ namespace qv::plat::gfx {
 // the bounds in 0.01 mm of the reference device.
 //
 // MaskBlt and PlgBlt have no recording here and fail; so does a transfer whose source is not a
-// bitmap DC mapped by whole pixels.
+// bitmap DC mapped by whole pixels, or whose destination map rotates or shears. Source pixels
+// outside the source bitmap are recorded black (a DC drawing directly leaves their targets
+// alone).
 class MetafileDC : public DC {
 public:
     QV_CLASS_NAMES(MetafileDC, "gfx")
