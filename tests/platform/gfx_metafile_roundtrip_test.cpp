@@ -270,6 +270,23 @@ TEST(MetafileRoundTrip, RecordedDrawingsPlayBackAsDrawnDirectly) {
         ASSERT_TRUE(mf.loadFromBytes(rec.closeBytes(), &error)) << error;
         Bitmap played = white();
         DC dc(&played);
+        // The target's own state must not leak into the picture: a recording starts from the
+        // state a new DC has.
+        dc.selectPen(Pen::create(PS_DASHDOT, 7, RGB(0, 255, 0)));
+        dc.selectBrush(Brush::hatched(HS_CROSS, RGB(255, 0, 255)));
+        dc.setTextColor(RGB(0, 200, 0));
+        dc.setBkColor(RGB(20, 20, 20));
+        dc.setBkMode(TRANSPARENT);
+        dc.setROP2(R2_NOT);
+        dc.setPolyFillMode(WINDING);
+        dc.setTextAlign(TA_BOTTOM | TA_RIGHT);
+        dc.setStretchBltMode(HALFTONE);
+        dc.setArcDirection(AD_CLOCKWISE);
+        dc.setMiterLimit(1.0f);
+        LogFont other;
+        other.height = 30;
+        other.faceName = "Liberation Serif";
+        selectFont(dc, Font::create(other));
         PlayReport rep;
         ASSERT_TRUE(playMetafile(dc, mf, TRect{0, 0, kW, kH}, &rep));
         EXPECT_TRUE(rep.complete) << rep.summary();

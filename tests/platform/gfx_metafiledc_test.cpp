@@ -98,14 +98,14 @@ TEST(MetafileDC, PointsTakeTheSixteenBitFormOnlyWhenTheyFit) {
             ASSERT_TRUE(c.draw(dc, pts, counts)) << c.name;
             const std::string bytes = dc.closeBytes();
             const std::vector<Record> recs = records(bytes);
-            ASSERT_EQ(recs.size(), 3u) << c.name;
-            EXPECT_EQ(recs[1].type, fits ? c.small : c.large) << c.name;
+            ASSERT_GE(recs.size(), 3u) << c.name;
+            const Record& drawn = recs[recs.size() - 2]; // before the end record
+            EXPECT_EQ(drawn.type, fits ? c.small : c.large) << c.name;
             // The points read back as written, in either form.
-            LeReader r(recs[1].body);
+            LeReader r(drawn.body);
             r.skip(16);
-            const bool poly2 =
-                recs[1].type == EMR_POLYPOLYGON16 || recs[1].type == EMR_POLYPOLYGON ||
-                recs[1].type == EMR_POLYPOLYLINE16 || recs[1].type == EMR_POLYPOLYLINE;
+            const bool poly2 = drawn.type == EMR_POLYPOLYGON16 || drawn.type == EMR_POLYPOLYGON ||
+                               drawn.type == EMR_POLYPOLYLINE16 || drawn.type == EMR_POLYPOLYLINE;
             if (poly2) {
                 EXPECT_EQ(r.u32(), 1u);
                 EXPECT_EQ(r.u32(), 3u);
@@ -138,9 +138,11 @@ TEST(MetafileDC, ObjectsAreDeletedWhenNoStateHoldsThem) {
         dc.selectBrush(Brush::solid(i));
     const std::string bytes = dc.closeBytes();
     std::vector<std::pair<uint32_t, uint32_t>> seq; // (type, handle) of object records
+    bool started = false;
     for (const Record& r : records(bytes)) {
-        if (r.type == EMR_DELETEOBJECT || r.type == EMR_SELECTOBJECT || r.type == EMR_CREATEPEN ||
-            r.type == EMR_RESTOREDC) {
+        started = started || r.type == EMR_CREATEPEN;
+        if (started && (r.type == EMR_DELETEOBJECT || r.type == EMR_SELECTOBJECT ||
+                        r.type == EMR_CREATEPEN || r.type == EMR_RESTOREDC)) {
             LeReader rd(r.body);
             seq.emplace_back(r.type, rd.u32());
         }
@@ -148,17 +150,17 @@ TEST(MetafileDC, ObjectsAreDeletedWhenNoStateHoldsThem) {
             break;
     }
     const std::vector<std::pair<uint32_t, uint32_t>> expected{
-        {EMR_CREATEPEN, 1},    {EMR_SELECTOBJECT, 1},
         {EMR_CREATEPEN, 2},    {EMR_SELECTOBJECT, 2},
         {EMR_CREATEPEN, 3},    {EMR_SELECTOBJECT, 3},
-        {EMR_DELETEOBJECT, 2}, {EMR_RESTOREDC, static_cast<uint32_t>(-1)},
-        {EMR_DELETEOBJECT, 3}, {EMR_SELECTOBJECT, kStockObjectFlag | NULL_PEN},
-        {EMR_DELETEOBJECT, 1},
+        {EMR_CREATEPEN, 4},    {EMR_SELECTOBJECT, 4},
+        {EMR_DELETEOBJECT, 3}, {EMR_RESTOREDC, static_cast<uint32_t>(-1)},
+        {EMR_DELETEOBJECT, 4}, {EMR_SELECTOBJECT, kStockObjectFlag | NULL_PEN},
+        {EMR_DELETEOBJECT, 2},
     };
     EXPECT_EQ(seq, expected);
     EmfHeader h;
     ASSERT_TRUE(readEmfHeader(bytes, h, nullptr));
-    EXPECT_LE(h.handles, 4);
+    EXPECT_LE(h.handles, 5);
 }
 
 // Texts carry one advance per UTF-16 unit, with the character extra in them, so that a player

@@ -262,6 +262,39 @@ MetafileDC::MetafileDC(const Reference& ref, const std::optional<TRect>& frame)
     caps.vertRes = m_->ref.heightPx;
     caps.technology = DT_METAFILE;
     setDeviceCaps(caps);
+    writeDefaults();
+}
+
+// A picture starts from the state of a new DC, whatever the state of the DC it is played on:
+// the default objects and attributes are its first records.
+void MetafileDC::writeDefaults() {
+    Impl& m = *m_;
+    m.selectHandle(stockHandle(BLACK_PEN));
+    m.cur.pen = stockHandle(BLACK_PEN);
+    m.cur.penValue = pen();
+    m.selectHandle(stockHandle(WHITE_BRUSH));
+    m.cur.brush = stockHandle(WHITE_BRUSH);
+    m.cur.brushValue = brush();
+    fontSelected(currentFont(*this));
+    const std::pair<uint32_t, uint32_t> attributes[] = {
+        {EMR_SETTEXTCOLOR, static_cast<uint32_t>(textColor())},
+        {EMR_SETBKCOLOR, static_cast<uint32_t>(bkColor())},
+        {EMR_SETBKMODE, static_cast<uint32_t>(bkMode())},
+        {EMR_SETTEXTALIGN, textAlign()},
+        {EMR_SETROP2, static_cast<uint32_t>(rop2())},
+        {EMR_SETPOLYFILLMODE, static_cast<uint32_t>(polyFillMode())},
+        {EMR_SETSTRETCHBLTMODE, static_cast<uint32_t>(stretchBltMode())},
+        {EMR_SETARCDIRECTION, static_cast<uint32_t>(arcDirection())},
+        {EMR_SETMITERLIMIT, std::bit_cast<uint32_t>(miterLimit())},
+    };
+    for (const auto& [type, value] : attributes) {
+        Rec rec(m.out, type);
+        rec.u32(value);
+        m.count();
+    }
+    Rec rec(m.out, EMR_SETBRUSHORGEX);
+    rec.pt(brushOrg());
+    m.count();
 }
 
 MetafileDC::~MetafileDC() = default;

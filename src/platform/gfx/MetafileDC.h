@@ -17,11 +17,12 @@ namespace qv::plat::gfx {
 // saved states), so code that asks the DC questions while drawing gets the answers it would get
 // from a screen DC of the reference device.
 //
-// Objects: each pen, brush and font selected is written once as a creation record and selected
-// by its handle; the handle is deleted when neither the current state nor a saved one holds it.
-// Null pens and brushes are the stock objects. Texts are written with EXTTEXTOUTW and the exact
-// advances our layout gives them (character extra included), bitmaps with STRETCHDIBITS of the
-// source rectangle. Points that fit in 16 bits use the 16-bit record forms.
+// The recording starts with the objects and attributes of a new DC, so that it plays the same
+// on a DC in any state. Objects: each pen, brush and font selected is written once as a creation
+// record and selected by its handle; the handle is deleted when neither the current state nor a
+// saved one holds it. Null pens and brushes are the stock objects. Texts are written with
+// EXTTEXTOUTW and the exact advances our layout gives them (character extra included), bitmaps with
+// STRETCHDIBITS of the source rectangle. Points that fit in 16 bits use the 16-bit record forms.
 //
 // Bounds: the device box of everything drawn, widened by the pen, on the reference device
 // (inclusive edges, as the header keeps them). The frame is the one given at creation, or else
@@ -162,6 +163,8 @@ public:
     struct Impl;
 
 private:
+    void writeDefaults();
+
     std::unique_ptr<Impl> m_;
     bool closed_ = false;
 };
