@@ -265,9 +265,8 @@ TEST(MetafileRoundTrip, RecordedDrawingsPlayBackAsDrawnDirectly) {
         }
         MetafileDC rec(MetafileDC::Reference{}, kFrame);
         s.draw(rec);
-        Metafile mf;
-        std::string error;
-        ASSERT_TRUE(mf.loadFromBytes(rec.closeBytes(), &error)) << error;
+        const Metafile mf = rec.close();
+        ASSERT_FALSE(mf.empty());
         Bitmap played = white();
         DC dc(&played);
         // The target's own state must not leak into the picture: a recording starts from the

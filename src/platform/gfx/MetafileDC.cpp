@@ -6,6 +6,7 @@
 #include "platform/gfx/BmpFile.h"
 #include "platform/gfx/EmfRecords.h"
 #include "platform/gfx/Font.h"
+#include "platform/gfx/Metafile.h"
 
 #include <algorithm>
 #include <bit>
@@ -112,8 +113,8 @@ struct MetafileDC::Impl {
     std::string out;
     uint32_t records = 0;
 
-    // Device box of what was drawn, exclusive right and bottom; `pathBox` collects the path
-    // being built until it is drawn.
+    // Device box of what was drawn, exclusive right and bottom; pl .. pb collect the path being
+    // built until it is drawn.
     bool any = false;
     double l = 0, t = 0, r = 0, b = 0;
     bool pathAny = false;
@@ -135,6 +136,10 @@ struct MetafileDC::Impl {
     std::vector<Selection> saved;
 
     void count() { ++records; }
+    // Whether a record of `bytes` still fits, with the end record, in what the header can count.
+    [[nodiscard]] bool room(uint64_t bytes) const {
+        return kEmfHeaderSizeExt2 + uint64_t{out.size()} + bytes + kEmfEofSize <= UINT32_MAX;
+    }
 
     uint32_t allocHandle() {
         for (std::size_t i = 1; i < refs.size(); ++i)
@@ -306,6 +311,14 @@ std::string MetafileDC::closeBytes() {
     m_->takePath();
     const auto handles = static_cast<uint16_t>(std::min<std::size_t>(m_->maxHandles, UINT16_MAX));
     return m_->finish(handles);
+}
+
+Metafile MetafileDC::close() {
+    Metafile mf;
+    const std::string bytes = closeBytes();
+    if (!bytes.empty() && !mf.loadFromBytes(bytes))
+        mf.clear();
+    return mf;
 }
 
 TRect MetafileDC::bounds() const {
@@ -807,6 +820,8 @@ bool MetafileDC::lineTo(int32_t x, int32_t y) {
 }
 
 bool MetafileDC::polyline(std::span<const TPoint> pts) {
+    if (!m_->room(40 + static_cast<uint64_t>(pts.size() * 8)))
+        return false;
     const bool inPath = openPath() != nullptr;
     if (!DC::polyline(pts))
         return false;
@@ -817,6 +832,8 @@ bool MetafileDC::polyline(std::span<const TPoint> pts) {
 }
 
 bool MetafileDC::polylineTo(std::span<const TPoint> pts) {
+    if (!m_->room(40 + static_cast<uint64_t>(pts.size() * 8)))
+        return false;
     const TPoint from = currentPosition();
     const bool inPath = openPath() != nullptr;
     if (!DC::polylineTo(pts))
@@ -829,6 +846,8 @@ bool MetafileDC::polylineTo(std::span<const TPoint> pts) {
 }
 
 bool MetafileDC::polyPolyline(std::span<const TPoint> pts, std::span<const int32_t> counts) {
+    if (!m_->room(40 + static_cast<uint64_t>(pts.size() * 8 + counts.size() * 4)))
+        return false;
     const bool inPath = openPath() != nullptr;
     if (!DC::polyPolyline(pts, counts))
         return false;
@@ -839,6 +858,8 @@ bool MetafileDC::polyPolyline(std::span<const TPoint> pts, std::span<const int32
 }
 
 bool MetafileDC::polyBezier(std::span<const TPoint> pts) {
+    if (!m_->room(40 + static_cast<uint64_t>(pts.size() * 8)))
+        return false;
     const bool inPath = openPath() != nullptr;
     if (!DC::polyBezier(pts))
         return false;
@@ -850,6 +871,8 @@ bool MetafileDC::polyBezier(std::span<const TPoint> pts) {
 }
 
 bool MetafileDC::polyBezierTo(std::span<const TPoint> pts) {
+    if (!m_->room(40 + static_cast<uint64_t>(pts.size() * 8)))
+        return false;
     const TPoint from = currentPosition();
     const bool inPath = openPath() != nullptr;
     if (!DC::polyBezierTo(pts))
@@ -905,6 +928,8 @@ bool MetafileDC::angleArc(int32_t x, int32_t y, uint32_t radius, float startAngl
 }
 
 bool MetafileDC::polygon(std::span<const TPoint> pts) {
+    if (!m_->room(40 + static_cast<uint64_t>(pts.size() * 8)))
+        return false;
     const bool inPath = openPath() != nullptr;
     if (!DC::polygon(pts))
         return false;
@@ -915,6 +940,8 @@ bool MetafileDC::polygon(std::span<const TPoint> pts) {
 }
 
 bool MetafileDC::polyPolygon(std::span<const TPoint> pts, std::span<const int32_t> counts) {
+    if (!m_->room(40 + static_cast<uint64_t>(pts.size() * 8 + counts.size() * 4)))
+        return false;
     const bool inPath = openPath() != nullptr;
     if (!DC::polyPolygon(pts, counts))
         return false;
@@ -1019,10 +1046,12 @@ uint32_t tempBrush(MetafileDC::Impl& m, const Brush& brush) {
 }
 
 // FILLRGN, FRAMERGN, INVERTRGN and PAINTRGN with a logical region.
-void regionRecord(MetafileDC::Impl& m, const DC& dc, uint32_t type, const Region& rgn,
+bool regionRecord(MetafileDC::Impl& m, const DC& dc, uint32_t type, const Region& rgn,
                   const Brush* brush, TPoint stroke) {
-    const uint32_t h = brush ? tempBrush(m, *brush) : 0;
     const std::vector<TRect> rects = rgn.rects();
+    if (!m.room(128 + uint64_t{regionSize(rects)}))
+        return false;
+    const uint32_t h = brush ? tempBrush(m, *brush) : 0;
     const TRect box = rgn.bounds();
     Grow::box(m, dc, box.left, box.top, box.right, box.bottom, 0.0, false);
     {
@@ -1039,6 +1068,7 @@ void regionRecord(MetafileDC::Impl& m, const DC& dc, uint32_t type, const Region
     }
     if (brush)
         m.release(h);
+    return true;
 }
 
 } // namespace
@@ -1047,56 +1077,49 @@ bool MetafileDC::fillRect(const TRect& r, const Brush& brush) {
     QV_LIVE(false);
     if (!DC::fillRect(r, brush))
         return false;
-    regionRecord(*m_, *this, EMR_FILLRGN, Region(normalised(r)), &brush, {});
-    return true;
+    return regionRecord(*m_, *this, EMR_FILLRGN, Region(normalised(r)), &brush, {});
 }
 
 bool MetafileDC::frameRect(const TRect& r, const Brush& brush) {
     QV_LIVE(false);
     if (!DC::frameRect(r, brush))
         return false;
-    regionRecord(*m_, *this, EMR_FRAMERGN, Region(r), &brush, {1, 1});
-    return true;
+    return regionRecord(*m_, *this, EMR_FRAMERGN, Region(r), &brush, {1, 1});
 }
 
 bool MetafileDC::invertRect(const TRect& r) {
     QV_LIVE(false);
     if (!DC::invertRect(r))
         return false;
-    regionRecord(*m_, *this, EMR_INVERTRGN, Region(normalised(r)), nullptr, {});
-    return true;
+    return regionRecord(*m_, *this, EMR_INVERTRGN, Region(normalised(r)), nullptr, {});
 }
 
 bool MetafileDC::fillRgn(const Region& rgn, const Brush& brush) {
     QV_LIVE(false);
     if (!DC::fillRgn(rgn, brush))
         return false;
-    regionRecord(*m_, *this, EMR_FILLRGN, rgn, &brush, {});
-    return true;
+    return regionRecord(*m_, *this, EMR_FILLRGN, rgn, &brush, {});
 }
 
 bool MetafileDC::frameRgn(const Region& rgn, const Brush& brush, int32_t width, int32_t height) {
     QV_LIVE(false);
     if (width <= 0 || height <= 0)
         return false;
-    regionRecord(*m_, *this, EMR_FRAMERGN, rgn, &brush, {width, height});
-    return true;
+    return regionRecord(*m_, *this, EMR_FRAMERGN, rgn, &brush, {width, height});
 }
 
 bool MetafileDC::invertRgn(const Region& rgn) {
     QV_LIVE(false);
     if (!DC::invertRgn(rgn))
         return false;
-    regionRecord(*m_, *this, EMR_INVERTRGN, rgn, nullptr, {});
-    return true;
+    return regionRecord(*m_, *this, EMR_INVERTRGN, rgn, nullptr, {});
 }
 
 bool MetafileDC::paintRgn(const Region& rgn) {
     QV_LIVE(false);
     if (!DC::paintRgn(rgn))
         return false;
-    regionRecord(*m_, *this, EMR_PAINTRGN, rgn, nullptr, {});
-    return true;
+    return regionRecord(*m_, *this, EMR_PAINTRGN, rgn, nullptr, {});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1427,7 +1450,7 @@ bool MetafileDC::stretchBlt(int32_t x, int32_t y, int32_t w, int32_t h, const DC
         !cutSource(*this, src, xs, ys, ws, hs, dx, dy, dw, dh, cut))
         return false;
     Dib dib;
-    if (!toDib(cut, dib))
+    if (!toDib(cut, dib) || !m_->room(80 + uint64_t{dib.info.size()} + dib.bits.size()))
         return false;
     Grow::box(*m_, *this, x, y, x + w - (w > 0 ? 1 : -1), y + h - (h > 0 ? 1 : -1), 0.0, false);
     constexpr uint32_t kHead = 80;
@@ -1476,7 +1499,7 @@ bool blendRecord(MetafileDC::Impl& m, const DC& dc, uint32_t type, int32_t x, in
     if (!axisAligned(dc) || !cutSource(dc, src, xs, ys, ws, hs, dx, dy, dw, dh, cut))
         return false;
     Dib dib;
-    if (!toDib(cut, dib))
+    if (!toDib(cut, dib) || !m.room(108 + uint64_t{dib.info.size()} + dib.bits.size()))
         return false;
     Grow::box(m, dc, x, y, x + w - 1, y + h - 1, 0.0, false);
     constexpr uint32_t kHead = 108;
@@ -1529,7 +1552,8 @@ namespace {
 template <typename Piece>
 bool gradientRecord(MetafileDC::Impl& m, const DC& dc, std::span<const TRIVERTEX> v,
                     std::span<const Piece> pieces, uint32_t mode) {
-    if (v.empty() || pieces.empty())
+    if (v.empty() || pieces.empty() ||
+        !m.room(36 + uint64_t{v.size()} * 16 + uint64_t{pieces.size()} * sizeof(Piece)))
         return false;
     std::vector<TPoint> pts;
     pts.reserve(v.size());
@@ -1653,6 +1677,8 @@ void MetafileDC::textDrawn(int32_t x, int32_t y, uint32_t options, const TRect* 
 
     const auto n = static_cast<uint32_t>(units.size());
     constexpr uint32_t kHead = 76;
+    if (!m.room(kHead + uint64_t{n} * 6 + 4))
+        return;
     const uint32_t offDx = kHead + ((n * 2 + 3) & ~3u);
     Rec rec(m.out, EMR_EXTTEXTOUTW);
     rec.rect(deviceBox(*this, cell));

@@ -12,6 +12,8 @@
 
 namespace qv::plat::gfx {
 
+class Metafile;
+
 // A recording surface: a DC that writes every call made on it as enhanced-metafile records
 // instead of drawing. It keeps the whole DC state (current position, transforms, clip, path,
 // saved states), so code that asks the DC questions while drawing gets the answers it would get
@@ -28,10 +30,11 @@ namespace qv::plat::gfx {
 // (inclusive edges, as the header keeps them). The frame is the one given at creation, or else
 // the bounds in 0.01 mm of the reference device.
 //
-// MaskBlt and PlgBlt have no recording here and fail; so does a transfer whose source is not a
-// bitmap DC mapped by whole pixels, or whose destination map rotates or shears. Source pixels
-// outside the source bitmap are recorded black (a DC drawing directly leaves their targets
-// alone).
+// A call whose record would take the metafile past 4 GB (the most its header can count) fails
+// and records nothing. MaskBlt and PlgBlt have no recording here and fail; so does a transfer whose
+// source is not a bitmap DC mapped by whole pixels, or whose destination map rotates or shears.
+// Source pixels outside the source bitmap are recorded black (a DC drawing directly leaves their
+// targets alone).
 class MetafileDC : public DC {
 public:
     QV_CLASS_NAMES(MetafileDC, "gfx")
@@ -52,8 +55,11 @@ public:
     ~MetafileDC() override;
 
     // Ends the recording and answers the metafile's bytes: the header, the records and the end
-    // record. Drawing after close records nothing and fails.
+    // record; empty when the recording was already closed. Drawing after close records nothing
+    // and fails.
     [[nodiscard]] std::string closeBytes();
+    // The same as a picture (empty when the recording was already closed).
+    [[nodiscard]] Metafile close();
     [[nodiscard]] bool closed() const { return closed_; }
     // The device box drawn so far (exclusive right and bottom); empty when nothing was drawn.
     [[nodiscard]] TRect bounds() const;
