@@ -123,6 +123,9 @@ private:
 
     // ---- mapping
     [[nodiscard]] Affine page() const;
+    // The box of points that `map` takes onto the surface or a margin of the surface's size
+    // around it (empty without a surface).
+    [[nodiscard]] TRect backBox(const Affine& map) const;
     void applyMapping();
     void constrainClip() {
         if (baseClip_)
@@ -170,6 +173,30 @@ private:
     std::vector<MapState> saved_;
     std::size_t at_ = 0;
 };
+
+TRect Player::backBox(const Affine& map) const {
+    const Bitmap* bm = dc_.bitmap();
+    Affine inv;
+    if (!bm || bm->empty() || !map.inverse(inv))
+        return {};
+    const double w = bm->width();
+    const double h = bm->height();
+    double l = std::numeric_limits<double>::max(), t = l;
+    double r = -l, b = -l;
+    for (const PointD c :
+         {PointD{-w, -h}, PointD{2 * w, -h}, PointD{-w, 2 * h}, PointD{2 * w, 2 * h}}) {
+        const PointD p = inv.apply(c);
+        l = std::min(l, p.x);
+        r = std::max(r, p.x);
+        t = std::min(t, p.y);
+        b = std::max(b, p.y);
+    }
+    auto edge = [](double v) {
+        return static_cast<int32_t>(std::clamp(v, -67108864.0, 67108864.0));
+    };
+    return {edge(std::floor(l) - 1), edge(std::floor(t) - 1), edge(std::ceil(r) + 1),
+            edge(std::ceil(b) + 1)};
+}
 
 Affine Player::page() const {
     const MapState& m = map_;
@@ -965,6 +992,9 @@ bool Player::record(uint32_t type, LeReader& r) {
             fit_.dy == std::round(fit_.dy)) {
             rgn.offset(clampI32(fit_.dx), clampI32(fit_.dy));
         } else {
+            // Only the part that can land on the surface (or a margin of its size around it)
+            // is mapped, so that a region of huge rectangles costs no more than the surface.
+            rgn.combine(rgn, Region(backBox(fit_)), RGN_AND);
             const XFORM xf = toXform(fit_);
             rgn = Region::fromRects(rgn.rects(), &xf);
         }
