@@ -381,6 +381,53 @@ TEST(MetafilePlayer, WindowsMetafiles) {
     EXPECT_FALSE(err.empty());
 }
 
+// Windows metafile records turn into their EMF counterparts: each row's WMF records play as the
+// EMF records of the same calls, pixel for pixel.
+TEST(MetafilePlayer, WindowsRecordsPlayAsTheirEnhancedCounterparts) {
+    struct Case {
+        const char* name;
+        std::string wmf;
+        std::string emf;
+    };
+    const Case cases[] = {
+        {.name = "shapes and pixels",
+         .wmf = "w_brush(0x0000FF), w_select(0), w_pen(0x00FF00, 2), w_select(1), "
+                "w_roundrect(5, 5, 40, 30, 10, 8), w_arc(45, 2, 75, 20, 75, 10, 45, 10), "
+                "w_pie(45, 22, 75, 44, 75, 33, 60, 44), w_moveto(0, 44), w_lineto(79, 0), "
+                "w_setpixel(70, 40, 0xFF0000), w_polypolygon([[(2,40),(20,40),(10,30)],"
+                "[(22,40),(30,44),(30,34)]])",
+         .emf = "brush(1, 0x0000FF), select(1), pen(2, 0x00FF00, 2), select(2), "
+                "roundrect(5, 5, 40, 30, 10, 8), arc(45, 2, 75, 20, 75, 10, 45, 10), "
+                "pie(45, 22, 75, 44, 75, 33, 60, 44), moveto(0, 44), lineto(79, 0), "
+                "setpixel(70, 40, 0xFF0000), polypolygon([[(2,40),(20,40),(10,30)],"
+                "[(22,40),(30,44),(30,34)]], True)"},
+        {.name = "saved states and clipping",
+         .wmf = "w_savedc(), w_intersect_clip(10, 10, 40, 30), w_brush(0x0000FF), w_select(0), "
+                "w_rectangle(0, 0, 80, 45), w_restoredc(-1), w_rectangle(50, 5, 70, 25)",
+         .emf = "savedc(), intersect_clip(10, 10, 40, 30), brush(1, 0x0000FF), select(1), "
+                "rectangle(0, 0, 80, 45), restoredc(-1), rectangle(50, 5, 70, 25)"},
+        {.name = "text",
+         .wmf = "w_font(-16), w_select(0), w_bkmode(1), w_textcolor(0xFF0000), "
+                "w_text(4, 6, \"Quay 42\"), w_text(4, 26, \"caf\\xe9\")",
+         .emf = "font(1, -16), select(1), bkmode(1), textcolor(0xFF0000), "
+                "text(4, 6, \"Quay 42\"), text(4, 26, \"caf\\xe9\")"},
+        {.name = "bitmap",
+         .wmf = "w_stretchdib(10, 5, 40, 30, 2, [[0x0000FF, 0x00FF00], [0xFF0000, 0]])",
+         .emf = "stretchdibits(10, 5, 40, 30, 2, [[0x0000FF, 0x00FF00], [0xFF0000, 0]])"},
+    };
+    for (const Case& c : cases) {
+        Bitmap fromWmf = white(80, 45);
+        const PlayReport w =
+            play(fixture("wmf([w_window_org(0, 0), w_window_ext(80, 45), " + c.wmf + "])"), fromWmf,
+                 TRect{0, 0, 80, 45});
+        EXPECT_TRUE(w.complete && w.skipped == 0) << c.name << ": " << w.summary();
+        Bitmap fromEmf = white(80, 45);
+        play(fixture("emf(80, 45, [" + c.emf + "])"), fromEmf, TRect{0, 0, 80, 45});
+        EXPECT_EQ(firstDifference(fromWmf, fromEmf), "") << c.name;
+        EXPECT_NE(firstDifference(fromWmf, white(80, 45)), "") << c.name;
+    }
+}
+
 // Hostile records are left out or end the play with a report; what came before is drawn.
 TEST(MetafilePlayer, HostileRecordsAreReportedNotFollowed) {
     const std::string first = "brush(1, 0x0000FF), select(1), rectangle(2, 2, 20, 20), ";
