@@ -280,6 +280,13 @@ TEST(MetafilePlayer, MapsFrameAndPageOntoTheRectangle) {
         EXPECT_EQ(bm.pixel(c.in.x, c.in.y), kRed) << c.name;
         EXPECT_EQ(bm.pixel(c.out.x, c.out.y), kWhite) << c.name;
     }
+
+    // A frame its writer left empty is taken from the bounds (80 x 45 pixels here).
+    Bitmap bm = white(200, 120);
+    play(fixture("emf(80, 45, [" + red + "rectangle(10, 10, 30, 20)], frame=(0, 0, 0, 0))"), bm,
+         TRect{20, 10, 180, 100});
+    EXPECT_EQ(bm.pixel(20 + 2 * 11, 10 + 2 * 11), kRed);
+    EXPECT_EQ(bm.pixel(20 + 2 * 9, 10 + 2 * 11), kWhite);
 }
 
 // Clip records narrow the DC's clip region and never widen it; clip regions are in the
@@ -547,10 +554,15 @@ TEST(MetafilePlayer, HostileRecordsAreReportedNotFollowed) {
         ASSERT_TRUE(mf.loadFromBytes(fixture("wmf([w_window_ext(40, 40), w_brush(0x0000FF), "
                                              "w_select(0), w_rectangle(2, 2, 20, 20), " +
                                              std::string(tail) + "])")));
+        EXPECT_EQ(mf.wmfRecordsLeftOut(), 1u) << tail;
         Bitmap w = white(40, 40);
         DC wdc(&w);
-        EXPECT_TRUE(playMetafile(wdc, mf, TRect{0, 0, 40, 40}));
+        PlayReport wrep;
+        EXPECT_TRUE(playMetafile(wdc, mf, TRect{0, 0, 40, 40}, &wrep));
         EXPECT_EQ(w.pixel(10, 10), kRed) << tail;
+        EXPECT_EQ(wrep.skipped, 1u) << tail;
+        ASSERT_FALSE(wrep.notes.empty());
+        EXPECT_NE(wrep.notes[0].find("Windows metafile records were left out"), std::string::npos);
     }
 }
 

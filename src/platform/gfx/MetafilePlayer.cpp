@@ -87,10 +87,18 @@ public:
                                : 96.0 / 2540.0;
         pxPerMmX_ = pxX * 100.0;
         pxPerMmY_ = pxY * 100.0;
-        const double fx0 = h.frame.left * pxX;
-        const double fy0 = h.frame.top * pxY;
-        const double fw = (static_cast<double>(h.frame.right) - h.frame.left) * pxX;
-        const double fh = (static_cast<double>(h.frame.bottom) - h.frame.top) * pxY;
+        // A frame left empty by its writer is taken from the bounds (inclusive pixels).
+        EmfRect frame = h.frame;
+        if (frame.right <= frame.left || frame.bottom <= frame.top) {
+            frame = {clampI32(std::round(h.bounds.left / pxX)),
+                     clampI32(std::round(h.bounds.top / pxY)),
+                     clampI32(std::round((h.bounds.right + 1.0) / pxX)),
+                     clampI32(std::round((h.bounds.bottom + 1.0) / pxY))};
+        }
+        const double fx0 = frame.left * pxX;
+        const double fy0 = frame.top * pxY;
+        const double fw = (static_cast<double>(frame.right) - frame.left) * pxX;
+        const double fh = (static_cast<double>(frame.bottom) - frame.top) * pxY;
         const double rw = rect.right - static_cast<double>(rect.left);
         const double rh = rect.bottom - static_cast<double>(rect.top);
         // A frame within a pixel of the rectangle's size is taken as the same size, so that a
@@ -1326,7 +1334,20 @@ bool playEmf(DC& dc, std::string_view emf, const TRect& rect, PlayReport* report
 }
 
 bool playMetafile(DC& dc, const Metafile& mf, const TRect& rect, PlayReport* report) {
-    return playEmf(dc, mf.emfBytes(), rect, report);
+    PlayReport local;
+    PlayReport& rep = report ? *report : local;
+    const bool ok = playEmf(dc, mf.emfBytes(), rect, &rep);
+    if (ok && mf.wmfRecordsLeftOut() != 0) {
+        rep.skipped += mf.wmfRecordsLeftOut();
+        rep.notes.insert(rep.notes.begin(), std::to_string(mf.wmfRecordsLeftOut()) +
+                                                " Windows metafile records were left out when "
+                                                "it was read");
+        if (rep.notes.size() > PlayReport::kMaxNotes) {
+            rep.notes.pop_back();
+            ++rep.moreNotes;
+        }
+    }
+    return ok;
 }
 
 } // namespace qv::plat::gfx
