@@ -184,6 +184,18 @@ def dib_brush(ih, width, rows):
     bmi, bits = dib(width, rows)
     return rec(94, uints(ih, 0, 32, len(bmi), 32 + len(bmi), len(bits)) + bmi + bits)
 
+def roundrect(l, t, r, b, w, h):
+    return rec(44, ints(l, t, r, b, w, h))
+
+def arc(l, t, r, b, xs, ys, xe, ye):
+    return rec(45, ints(l, t, r, b, xs, ys, xe, ye))
+
+def pie(l, t, r, b, xs, ys, xe, ye):
+    return rec(47, ints(l, t, r, b, xs, ys, xe, ye))
+
+def setpixel(x, y, c):
+    return rec(15, ints(x, y) + uints(c))
+
 def raw(b):
     return b
 
@@ -233,6 +245,59 @@ def w_ellipse(l, t, r, b):
 
 def w_polygon(pts):
     return wrec(0x0324, len(pts), *[c for p in pts for c in p])
+
+def w_moveto(x, y):
+    return wrec(0x0214, y, x)
+
+def w_lineto(x, y):
+    return wrec(0x0213, y, x)
+
+def w_roundrect(l, t, r, b, w, h):
+    return wrec(0x061C, h, w, b, r, t, l)
+
+def w_arc(l, t, r, b, xs, ys, xe, ye):
+    return wrec(0x0817, ye, xe, ys, xs, b, r, t, l)
+
+def w_pie(l, t, r, b, xs, ys, xe, ye):
+    return wrec(0x081A, ye, xe, ys, xs, b, r, t, l)
+
+def w_setpixel(x, y, c):
+    return struct.pack("<IHIhh", 3 + 4, 0x041F, c, y, x)
+
+def w_polypolygon(polys):
+    words = [len(polys)] + [len(p) for p in polys] + [c for p in polys for q in p for c in q]
+    return wrec(0x0538, *words)
+
+def w_savedc():
+    return wrec(0x001E)
+
+def w_restoredc(n):
+    return wrec(0x0127, n)
+
+def w_intersect_clip(l, t, r, b):
+    return wrec(0x0416, b, r, t, l)
+
+def w_bkmode(m):
+    return wrec(0x0102, m)
+
+def w_textcolor(c):
+    return struct.pack("<IHI", 3 + 2, 0x0209, c)
+
+def w_font(height, face="Liberation Sans", weight=400):
+    return wrec(0x02FB, height, 0, 0, 0, weight, data=bytes(8) + face.encode("cp1252") + b"\0")
+
+def w_text(x, y, s):
+    b = s.encode("cp1252")
+    b += b"\0" * (len(b) % 2)
+    payload = struct.pack("<h", len(s)) + b + struct.pack("<hh", y, x)
+    return struct.pack("<IH", 3 + len(payload) // 2, 0x0521) + payload
+
+def w_stretchdib(x, y, w, h, width, rows, rop=0x00CC0020):
+    bmi, bits = dib(width, rows)
+    words = struct.pack("<IH8h", rop, 0, len(rows), width, 0, 0, h, w, y, x)
+    payload = words + bmi + bits
+    payload += b"\0" * (len(payload) % 2)
+    return struct.pack("<IH", 3 + len(payload) // 2, 0x0F43) + payload
 
 def w_raw(b):
     return b

@@ -280,6 +280,13 @@ TEST(MetafilePlayer, MapsFrameAndPageOntoTheRectangle) {
         EXPECT_EQ(bm.pixel(c.in.x, c.in.y), kRed) << c.name;
         EXPECT_EQ(bm.pixel(c.out.x, c.out.y), kWhite) << c.name;
     }
+
+    // A frame its writer left empty is taken from the bounds (80 x 45 pixels here).
+    Bitmap bm = white(200, 120);
+    play(fixture("emf(80, 45, [" + red + "rectangle(10, 10, 30, 20)], frame=(0, 0, 0, 0))"), bm,
+         TRect{20, 10, 180, 100});
+    EXPECT_EQ(bm.pixel(20 + 2 * 11, 10 + 2 * 11), kRed);
+    EXPECT_EQ(bm.pixel(20 + 2 * 9, 10 + 2 * 11), kWhite);
 }
 
 // Clip records narrow the DC's clip region and never widen it; clip regions are in the
@@ -379,6 +386,53 @@ TEST(MetafilePlayer, WindowsMetafiles) {
     std::string err;
     EXPECT_FALSE(bad.loadFromBytes(fixture("raw(b\"\\x01\\x00\\x05\\x00\" + bytes(20))"), &err));
     EXPECT_FALSE(err.empty());
+}
+
+// Windows metafile records turn into their EMF counterparts: each row's WMF records play as the
+// EMF records of the same calls, pixel for pixel.
+TEST(MetafilePlayer, WindowsRecordsPlayAsTheirEnhancedCounterparts) {
+    struct Case {
+        const char* name;
+        std::string wmf;
+        std::string emf;
+    };
+    const Case cases[] = {
+        {.name = "shapes and pixels",
+         .wmf = "w_brush(0x0000FF), w_select(0), w_pen(0x00FF00, 2), w_select(1), "
+                "w_roundrect(5, 5, 40, 30, 10, 8), w_arc(45, 2, 75, 20, 75, 10, 45, 10), "
+                "w_pie(45, 22, 75, 44, 75, 33, 60, 44), w_moveto(0, 44), w_lineto(79, 0), "
+                "w_setpixel(70, 40, 0xFF0000), w_polypolygon([[(2,40),(20,40),(10,30)],"
+                "[(22,40),(30,44),(30,34)]])",
+         .emf = "brush(1, 0x0000FF), select(1), pen(2, 0x00FF00, 2), select(2), "
+                "roundrect(5, 5, 40, 30, 10, 8), arc(45, 2, 75, 20, 75, 10, 45, 10), "
+                "pie(45, 22, 75, 44, 75, 33, 60, 44), moveto(0, 44), lineto(79, 0), "
+                "setpixel(70, 40, 0xFF0000), polypolygon([[(2,40),(20,40),(10,30)],"
+                "[(22,40),(30,44),(30,34)]], True)"},
+        {.name = "saved states and clipping",
+         .wmf = "w_savedc(), w_intersect_clip(10, 10, 40, 30), w_brush(0x0000FF), w_select(0), "
+                "w_rectangle(0, 0, 80, 45), w_restoredc(-1), w_rectangle(50, 5, 70, 25)",
+         .emf = "savedc(), intersect_clip(10, 10, 40, 30), brush(1, 0x0000FF), select(1), "
+                "rectangle(0, 0, 80, 45), restoredc(-1), rectangle(50, 5, 70, 25)"},
+        {.name = "text",
+         .wmf = "w_font(-16), w_select(0), w_bkmode(1), w_textcolor(0xFF0000), "
+                "w_text(4, 6, \"Quay 42\"), w_text(4, 26, \"caf\\xe9\")",
+         .emf = "font(1, -16), select(1), bkmode(1), textcolor(0xFF0000), "
+                "text(4, 6, \"Quay 42\"), text(4, 26, \"caf\\xe9\")"},
+        {.name = "bitmap",
+         .wmf = "w_stretchdib(10, 5, 40, 30, 2, [[0x0000FF, 0x00FF00], [0xFF0000, 0]])",
+         .emf = "stretchdibits(10, 5, 40, 30, 2, [[0x0000FF, 0x00FF00], [0xFF0000, 0]])"},
+    };
+    for (const Case& c : cases) {
+        Bitmap fromWmf = white(80, 45);
+        const PlayReport w =
+            play(fixture("wmf([w_window_org(0, 0), w_window_ext(80, 45), " + c.wmf + "])"), fromWmf,
+                 TRect{0, 0, 80, 45});
+        EXPECT_TRUE(w.complete && w.skipped == 0) << c.name << ": " << w.summary();
+        Bitmap fromEmf = white(80, 45);
+        play(fixture("emf(80, 45, [" + c.emf + "])"), fromEmf, TRect{0, 0, 80, 45});
+        EXPECT_EQ(firstDifference(fromWmf, fromEmf), "") << c.name;
+        EXPECT_NE(firstDifference(fromWmf, white(80, 45)), "") << c.name;
+    }
 }
 
 // Hostile records are left out or end the play with a report; what came before is drawn.
@@ -500,10 +554,15 @@ TEST(MetafilePlayer, HostileRecordsAreReportedNotFollowed) {
         ASSERT_TRUE(mf.loadFromBytes(fixture("wmf([w_window_ext(40, 40), w_brush(0x0000FF), "
                                              "w_select(0), w_rectangle(2, 2, 20, 20), " +
                                              std::string(tail) + "])")));
+        EXPECT_EQ(mf.wmfRecordsLeftOut(), 1u) << tail;
         Bitmap w = white(40, 40);
         DC wdc(&w);
-        EXPECT_TRUE(playMetafile(wdc, mf, TRect{0, 0, 40, 40}));
+        PlayReport wrep;
+        EXPECT_TRUE(playMetafile(wdc, mf, TRect{0, 0, 40, 40}, &wrep));
         EXPECT_EQ(w.pixel(10, 10), kRed) << tail;
+        EXPECT_EQ(wrep.skipped, 1u) << tail;
+        ASSERT_FALSE(wrep.notes.empty());
+        EXPECT_NE(wrep.notes[0].find("Windows metafile records were left out"), std::string::npos);
     }
 }
 
@@ -558,6 +617,31 @@ TEST(MetafilePlayer, ManyEmptyRecordsPlayInLinearTimeAndBoundedMemory) {
     EXPECT_EQ(r2.skipped, 2'500'000u + (2'500'000u - static_cast<uint64_t>(kMaxSaveDepth)));
     // Four times the records: linear time is a ratio near 4, quadratic near 16.
     EXPECT_LT(t2 / t1, 8.0) << t1 << " s, " << t2 << " s";
+}
+
+// A clip region of huge rectangles played through a scaling fit costs what the surface costs:
+// the time with rectangles reaching ten million pixels out is compared with a thousand.
+TEST(MetafilePlayer, HugeClipRegionsUnderAScaledFitCostWhatTheSurfaceCosts) {
+    auto timeFor = [](int32_t reach) {
+        const std::string r = std::to_string(reach);
+        const std::string bytes = fixture("emf(40, 40, [clip_region([(-" + r + ", -" + r + ", " +
+                                          r + ", 20), (-" + r + ", 25, 30, " + r +
+                                          ")]), brush(1, 0x0000FF), select(1), "
+                                          "rectangle(-5, -5, 50, 50)])");
+        Bitmap bm = white(64, 64);
+        const auto t0 = std::chrono::steady_clock::now();
+        const PlayReport rep = play(bytes, bm, TRect{0, 0, 61, 61});
+        const double t =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_TRUE(rep.complete && rep.skipped == 0) << rep.summary();
+        EXPECT_EQ(bm.pixel(10, 10), kRed);
+        EXPECT_EQ(bm.pixel(55, 34), kWhite) << "between the two rectangles";
+        return t;
+    };
+    timeFor(1000); // warm up
+    const double small = timeFor(1000);
+    const double large = timeFor(10'000'000);
+    EXPECT_LT(large / small, 10.0) << small << " s, " << large << " s";
 }
 
 TEST(Metafile, LoadSaveAndHeader) {

@@ -37,12 +37,14 @@ bool Metafile::loadEmf(std::string_view bytes, std::string* error) {
     bytes_.assign(bytes);
     header_ = h;
     fromWmf_ = false;
+    wmfDropped_ = 0;
     return true;
 }
 
 bool Metafile::loadWmf(std::string_view bytes, std::string* error) {
     std::string emf;
-    if (!wmfToEmf(bytes, emf, error))
+    uint64_t dropped = 0;
+    if (!wmfToEmf(bytes, emf, error, &dropped))
         return false;
     EmfHeader h;
     if (!readEmfHeader(emf, h, error))
@@ -50,6 +52,7 @@ bool Metafile::loadWmf(std::string_view bytes, std::string* error) {
     bytes_ = std::move(emf);
     header_ = h;
     fromWmf_ = true;
+    wmfDropped_ = dropped;
     return true;
 }
 
@@ -83,6 +86,7 @@ void Metafile::clear() {
     bytes_.clear();
     header_ = EmfHeader{};
     fromWmf_ = false;
+    wmfDropped_ = 0;
 }
 
 int32_t Metafile::mmWidth() const {

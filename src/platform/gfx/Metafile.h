@@ -36,8 +36,10 @@ public:
     [[nodiscard]] bool empty() const { return bytes_.empty(); }
     void clear();
     [[nodiscard]] const EmfHeader& header() const { return header_; }
-    // Whether the picture was read from a Windows metafile.
+    // Whether the picture was read from a Windows metafile, and how many of its records were
+    // left out then (records with no EMF counterpart here, or malformed).
     [[nodiscard]] bool fromWmf() const { return fromWmf_; }
+    [[nodiscard]] uint64_t wmfRecordsLeftOut() const { return wmfDropped_; }
     // The frame's width and height in 0.01 mm (right - left, bottom - top).
     [[nodiscard]] int32_t mmWidth() const;
     [[nodiscard]] int32_t mmHeight() const;
@@ -49,6 +51,7 @@ private:
     std::string bytes_;
     EmfHeader header_;
     bool fromWmf_ = false;
+    uint64_t wmfDropped_ = 0;
 };
 
 // Turns the bytes of a Windows metafile into EMF bytes (see Metafile). False with a reason when

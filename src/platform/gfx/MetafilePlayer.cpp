@@ -87,10 +87,18 @@ public:
                                : 96.0 / 2540.0;
         pxPerMmX_ = pxX * 100.0;
         pxPerMmY_ = pxY * 100.0;
-        const double fx0 = h.frame.left * pxX;
-        const double fy0 = h.frame.top * pxY;
-        const double fw = (static_cast<double>(h.frame.right) - h.frame.left) * pxX;
-        const double fh = (static_cast<double>(h.frame.bottom) - h.frame.top) * pxY;
+        // A frame left empty by its writer is taken from the bounds (inclusive pixels).
+        EmfRect frame = h.frame;
+        if (frame.right <= frame.left || frame.bottom <= frame.top) {
+            frame = {clampI32(std::round(h.bounds.left / pxX)),
+                     clampI32(std::round(h.bounds.top / pxY)),
+                     clampI32(std::round((h.bounds.right + 1.0) / pxX)),
+                     clampI32(std::round((h.bounds.bottom + 1.0) / pxY))};
+        }
+        const double fx0 = frame.left * pxX;
+        const double fy0 = frame.top * pxY;
+        const double fw = (static_cast<double>(frame.right) - frame.left) * pxX;
+        const double fh = (static_cast<double>(frame.bottom) - frame.top) * pxY;
         const double rw = rect.right - static_cast<double>(rect.left);
         const double rh = rect.bottom - static_cast<double>(rect.top);
         // A frame within a pixel of the rectangle's size is taken as the same size, so that a
@@ -123,6 +131,9 @@ private:
 
     // ---- mapping
     [[nodiscard]] Affine page() const;
+    // The box of points that `map` takes onto the surface or a margin of the surface's size
+    // around it (empty without a surface).
+    [[nodiscard]] TRect backBox(const Affine& map) const;
     void applyMapping();
     void constrainClip() {
         if (baseClip_)
@@ -170,6 +181,30 @@ private:
     std::vector<MapState> saved_;
     std::size_t at_ = 0;
 };
+
+TRect Player::backBox(const Affine& map) const {
+    const Bitmap* bm = dc_.bitmap();
+    Affine inv;
+    if (!bm || bm->empty() || !map.inverse(inv))
+        return {};
+    const double w = bm->width();
+    const double h = bm->height();
+    double l = std::numeric_limits<double>::max(), t = l;
+    double r = -l, b = -l;
+    for (const PointD c :
+         {PointD{-w, -h}, PointD{2 * w, -h}, PointD{-w, 2 * h}, PointD{2 * w, 2 * h}}) {
+        const PointD p = inv.apply(c);
+        l = std::min(l, p.x);
+        r = std::max(r, p.x);
+        t = std::min(t, p.y);
+        b = std::max(b, p.y);
+    }
+    auto edge = [](double v) {
+        return static_cast<int32_t>(std::clamp(v, -67108864.0, 67108864.0));
+    };
+    return {edge(std::floor(l) - 1), edge(std::floor(t) - 1), edge(std::ceil(r) + 1),
+            edge(std::ceil(b) + 1)};
+}
 
 Affine Player::page() const {
     const MapState& m = map_;
@@ -965,6 +1000,9 @@ bool Player::record(uint32_t type, LeReader& r) {
             fit_.dy == std::round(fit_.dy)) {
             rgn.offset(clampI32(fit_.dx), clampI32(fit_.dy));
         } else {
+            // Only the part that can land on the surface (or a margin of its size around it)
+            // is mapped, so that a region of huge rectangles costs no more than the surface.
+            rgn.combine(rgn, Region(backBox(fit_)), RGN_AND);
             const XFORM xf = toXform(fit_);
             rgn = Region::fromRects(rgn.rects(), &xf);
         }
@@ -1296,7 +1334,20 @@ bool playEmf(DC& dc, std::string_view emf, const TRect& rect, PlayReport* report
 }
 
 bool playMetafile(DC& dc, const Metafile& mf, const TRect& rect, PlayReport* report) {
-    return playEmf(dc, mf.emfBytes(), rect, report);
+    PlayReport local;
+    PlayReport& rep = report ? *report : local;
+    const bool ok = playEmf(dc, mf.emfBytes(), rect, &rep);
+    if (ok && mf.wmfRecordsLeftOut() != 0) {
+        rep.skipped += mf.wmfRecordsLeftOut();
+        rep.notes.insert(rep.notes.begin(), std::to_string(mf.wmfRecordsLeftOut()) +
+                                                " Windows metafile records were left out when "
+                                                "it was read");
+        if (rep.notes.size() > PlayReport::kMaxNotes) {
+            rep.notes.pop_back();
+            ++rep.moreNotes;
+        }
+    }
+    return ok;
 }
 
 } // namespace qv::plat::gfx
