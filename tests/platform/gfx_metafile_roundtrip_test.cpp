@@ -147,6 +147,26 @@ const std::vector<Scene>& scenes() {
              const std::vector<TPoint> tri{{0, 100}, {40, 100}, {20, 180}};
              dc.polygon(tri);
          }},
+        {"advanced mode without a transform",
+         [](DC& dc) {
+             dc.setGraphicsMode(GM_ADVANCED);
+             dc.selectPen(Pen::create(PS_SOLID, 1, RGB(0, 0, 0)));
+             dc.selectBrush(Brush::solid(RGB(255, 120, 0)));
+             dc.rectangle(4, 4, 40, 30);
+             dc.rectangle(80, 30, 50, 4); // given the wrong way round
+             dc.ellipse(90, 4, 130, 30);
+             dc.roundRect(140, 4, 186, 30, 12, 10);
+             dc.pie(4, 40, 50, 80, 50, 60, 4, 40);
+             dc.chord(60, 40, 110, 80, 60, 80, 110, 40);
+             dc.arc(120, 40, 180, 80, 180, 60, 120, 60);
+             XFORM shift{1.0f, 0.0f, 0.0f, 1.0f, 3.0f, 5.0f};
+             dc.setWorldTransform(shift);
+             dc.rectangle(4, 90, 40, 120);
+             dc.modifyWorldTransform(XFORM{}, MWT_IDENTITY);
+             dc.ellipse(60, 90, 100, 130);
+             dc.selectPen(Pen::create(PS_NULL, 0, 0));
+             dc.rectangle(120, 90, 150, 130);
+         }},
         {"rectangles, regions and gradients",
          [](DC& dc) {
              dc.fillRect({4, 4, 60, 50}, Brush::solid(RGB(0, 0, 120)));

@@ -799,6 +799,22 @@ void arcRecord(MetafileDC::Impl& m, uint32_t type, const TRect& box, TPoint s, T
 
 } // namespace
 
+namespace {
+
+// The box a shape record carries. Players draw a picture mapped by whole pixels without a world
+// transform in the compatible mode, which leaves out the box's right and bottom edges; a shape
+// drawn here in the advanced mode without a world transform keeps them, so its box is written
+// one unit larger (after putting its corners in order, as both modes do first).
+TRect shapeBox(const DC& dc, int32_t l, int32_t t, int32_t r, int32_t b) {
+    if (dc.graphicsMode() != GM_ADVANCED || !(dc.worldTransform() == XFORM{}))
+        return {l, t, r, b};
+    const TRect n = normalised({l, t, r, b});
+    auto grow = [](int32_t v) { return v < INT32_MAX ? v + 1 : v; };
+    return {n.left, n.top, grow(n.right), grow(n.bottom)};
+}
+
+} // namespace
+
 bool MetafileDC::moveTo(int32_t x, int32_t y, TPoint* old) {
     if (!DC::moveTo(x, y, old))
         return false;
@@ -891,7 +907,8 @@ bool MetafileDC::arc(int32_t left, int32_t top, int32_t right, int32_t bottom, i
         return false;
     QV_LIVE(false);
     Grow::box(*m_, *this, left, top, right, bottom, penPad(*this), inPath);
-    arcRecord(*m_, EMR_ARC, {left, top, right, bottom}, {xStart, yStart}, {xEnd, yEnd});
+    arcRecord(*m_, EMR_ARC, shapeBox(*this, left, top, right, bottom), {xStart, yStart},
+              {xEnd, yEnd});
     return true;
 }
 
@@ -904,7 +921,8 @@ bool MetafileDC::arcTo(int32_t left, int32_t top, int32_t right, int32_t bottom,
     QV_LIVE(false);
     Grow::box(*m_, *this, left, top, right, bottom, penPad(*this), inPath);
     Grow::points(*m_, *this, std::span<const TPoint>(&from, 1), penPad(*this), inPath);
-    arcRecord(*m_, EMR_ARCTO, {left, top, right, bottom}, {xStart, yStart}, {xEnd, yEnd});
+    arcRecord(*m_, EMR_ARCTO, shapeBox(*this, left, top, right, bottom), {xStart, yStart},
+              {xEnd, yEnd});
     return true;
 }
 
@@ -957,7 +975,7 @@ bool MetafileDC::rectangle(int32_t left, int32_t top, int32_t right, int32_t bot
         return false;
     QV_LIVE(false);
     Grow::box(*m_, *this, left, top, right, bottom, penPad(*this), inPath);
-    boxRecord(*m_, EMR_RECTANGLE, {left, top, right, bottom});
+    boxRecord(*m_, EMR_RECTANGLE, shapeBox(*this, left, top, right, bottom));
     return true;
 }
 
@@ -967,7 +985,7 @@ bool MetafileDC::ellipse(int32_t left, int32_t top, int32_t right, int32_t botto
         return false;
     QV_LIVE(false);
     Grow::box(*m_, *this, left, top, right, bottom, penPad(*this), inPath);
-    boxRecord(*m_, EMR_ELLIPSE, {left, top, right, bottom});
+    boxRecord(*m_, EMR_ELLIPSE, shapeBox(*this, left, top, right, bottom));
     return true;
 }
 
@@ -979,7 +997,7 @@ bool MetafileDC::roundRect(int32_t left, int32_t top, int32_t right, int32_t bot
     QV_LIVE(false);
     Grow::box(*m_, *this, left, top, right, bottom, penPad(*this), inPath);
     Rec rec(m_->out, EMR_ROUNDRECT);
-    rec.rect({left, top, right, bottom});
+    rec.rect(shapeBox(*this, left, top, right, bottom));
     rec.i32(width);
     rec.i32(height);
     m_->count();
@@ -993,7 +1011,8 @@ bool MetafileDC::pie(int32_t left, int32_t top, int32_t right, int32_t bottom, i
         return false;
     QV_LIVE(false);
     Grow::box(*m_, *this, left, top, right, bottom, penPad(*this), inPath);
-    arcRecord(*m_, EMR_PIE, {left, top, right, bottom}, {xStart, yStart}, {xEnd, yEnd});
+    arcRecord(*m_, EMR_PIE, shapeBox(*this, left, top, right, bottom), {xStart, yStart},
+              {xEnd, yEnd});
     return true;
 }
 
@@ -1004,7 +1023,8 @@ bool MetafileDC::chord(int32_t left, int32_t top, int32_t right, int32_t bottom,
         return false;
     QV_LIVE(false);
     Grow::box(*m_, *this, left, top, right, bottom, penPad(*this), inPath);
-    arcRecord(*m_, EMR_CHORD, {left, top, right, bottom}, {xStart, yStart}, {xEnd, yEnd});
+    arcRecord(*m_, EMR_CHORD, shapeBox(*this, left, top, right, bottom), {xStart, yStart},
+              {xEnd, yEnd});
     return true;
 }
 

@@ -26,6 +26,9 @@ class Metafile;
 // EXTTEXTOUTW and the exact advances our layout gives them (character extra included), bitmaps with
 // STRETCHDIBITS of the source rectangle. Points that fit in 16 bits use the 16-bit record forms.
 //
+// Shapes drawn in the advanced graphics mode without a world transform are written with their
+// boxes one unit larger, as the compatible mode that players use for such pictures needs them.
+//
 // Bounds: the device box of everything drawn, widened by the pen, on the reference device
 // (inclusive edges, as the header keeps them). The frame is the one given at creation, or else
 // the bounds in 0.01 mm of the reference device.
