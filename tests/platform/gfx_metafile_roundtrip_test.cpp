@@ -146,6 +146,12 @@ const std::vector<Scene>& scenes() {
              dc.modifyWorldTransform(scale, MWT_LEFTMULTIPLY);
              const std::vector<TPoint> tri{{0, 100}, {40, 100}, {20, 180}};
              dc.polygon(tri);
+             LogFont lf;
+             lf.height = -14;
+             lf.faceName = "DejaVu Sans";
+             selectFont(dc, Font::create(lf));
+             dc.setBkMode(TRANSPARENT);
+             textOut(dc, 40, 60, "turned");
          }},
         {"advanced mode without a transform",
          [](DC& dc) {
