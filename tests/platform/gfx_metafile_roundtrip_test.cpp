@@ -216,6 +216,11 @@ const std::vector<Scene>& scenes() {
              bf.SourceConstantAlpha = 128;
              dc.alphaBlend(90, 60, 40, 28, &src, 0, 0, 20, 14, bf);
              dc.transparentBlt(140, 60, 40, 28, &src, 0, 0, 20, 14, RGB(250, 30, 60));
+             // Sources reaching outside their bitmap leave those targets alone.
+             dc.bitBlt(100, 100, 30, 30, &src, -6, -8, SRCCOPY);
+             dc.bitBlt(180, 130, -20, -14, &src, 5, 5, SRCCOPY);
+             dc.alphaBlend(140, 100, 24, 20, &src, 8, 4, 24, 20, bf); // refused
+             dc.transparentBlt(150, 120, 20, 14, &src, 6, 5, 20, 14, RGB(250, 30, 60));
          }},
         {"canvas",
          [](DC& dc) {

@@ -1,4 +1,5 @@
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/BlitCore.h"
 #include "platform/gfx/EmfRecords.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/MetafileDC.h"
@@ -161,6 +162,21 @@ TEST(MetafileDC, ObjectsAreDeletedWhenNoStateHoldsThem) {
     EmfHeader h;
     ASSERT_TRUE(readEmfHeader(bytes, h, nullptr));
     EXPECT_LE(h.handles, 5);
+}
+
+// A stretch from a source rectangle far larger than its bitmap would need a cut of gigabytes:
+// it is refused at once and leaves the recording as it was.
+TEST(MetafileDC, HugeSourceRectanglesAreRefusedWithoutClaimingMemory) {
+    Bitmap tile(4, 4, PixelFormat::Bgr24);
+    DC src(&tile);
+    MetafileDC dc;
+    const std::string before = [] {
+        MetafileDC empty;
+        return empty.closeBytes();
+    }();
+    EXPECT_FALSE(dc.stretchBlt(0, 0, 30, 30, &src, 0, 0, 30000, 30000, SRCCOPY));
+    EXPECT_FALSE(dc.alphaBlend(0, 0, 30, 30, &src, 0, 0, 30000, 30000, BLENDFUNCTION{}));
+    EXPECT_EQ(dc.closeBytes(), before);
 }
 
 // Texts carry one advance per UTF-16 unit, with the character extra in them, so that a player

@@ -1354,18 +1354,24 @@ bool MetafileDC::restoreDC(int level) {
 
 namespace {
 
+enum class Cut { Failed, Nothing, Done };
+
 // The source rectangle of a transfer cut out of the source DC's bitmap: it must be a bitmap
 // DC mapped by whole pixels. A mirrored source (negative size) is cut the right way round and
 // the mirroring moved to the destination (dx, dy, dw, dh: the destination rectangle then runs
-// back from its far edge). Monochrome cuts carry the destination's text and background colours,
-// which is how they paint.
-bool cutSource(const DC& dst, const DC* src, int32_t xs, int32_t ys, int32_t& ws, int32_t& hs,
-               int32_t& dx, int32_t& dy, int32_t& dw, int32_t& dh, Bitmap& out) {
+// back from its far edge). Where the source reaches outside its bitmap, a DC leaves the targets
+// of those pixels alone: a copy pixel for pixel (destination mapped by whole pixels, equal
+// sizes) is cut to the bitmap on both sides; a stretch keeps its sizes, the outside recorded
+// black, and is refused when that would make the cut far larger than the bitmap. Monochrome
+// cuts carry the destination's text and background colours, which is how they paint.
+Cut cutSource(const DC& dst, const DC* src, int32_t xs, int32_t ys, int32_t& ws, int32_t& hs,
+              int32_t& dx, int32_t& dy, int32_t& dw, int32_t& dh, Bitmap& out) {
     if (!src || !src->bitmap() || src->bitmap()->empty() || ws == 0 || hs == 0)
-        return false;
+        return Cut::Failed;
     const Affine a = src->toDevice();
-    if (!a.isTranslation() || a.dx != std::nearbyint(a.dx) || a.dy != std::nearbyint(a.dy))
-        return false;
+    if (!a.isTranslation() || a.dx != std::nearbyint(a.dx) || a.dy != std::nearbyint(a.dy) ||
+        std::fabs(a.dx) > 1e9 || std::fabs(a.dy) > 1e9)
+        return Cut::Failed;
     int64_t x0 = xs + static_cast<int64_t>(a.dx);
     int64_t y0 = ys + static_cast<int64_t>(a.dy);
     // A negative extent covers x + w + 1 .. x; turning an extent round keeps the pixels it
@@ -1385,10 +1391,32 @@ bool cutSource(const DC& dst, const DC* src, int32_t xs, int32_t ys, int32_t& ws
         turn(dy, dh);
     }
     const Bitmap& bm = *src->bitmap();
+    const Affine d = dst.toDevice();
+    const bool oneToOne = d.isTranslation() && d.dx == std::nearbyint(d.dx) &&
+                          d.dy == std::nearbyint(d.dy) && std::abs(int64_t{dw}) == ws &&
+                          std::abs(int64_t{dh}) == hs;
+    if (oneToOne) {
+        // Source pixel at + i lands on the destination's first pixel plus or minus i.
+        auto clip = [](int64_t& at, int32_t& size, int32_t& to, int32_t& toSize, int64_t limit) {
+            const int64_t lo = std::max<int64_t>(0, -at);
+            const int64_t hi = std::max<int64_t>(0, at + size - limit);
+            if (lo + hi >= size)
+                return false;
+            at += lo;
+            size = static_cast<int32_t>(size - lo - hi);
+            to = static_cast<int32_t>(toSize > 0 ? to + lo : to - lo);
+            toSize = toSize > 0 ? size : -size;
+            return true;
+        };
+        if (!clip(x0, ws, dx, dw, bm.width()) || !clip(y0, hs, dy, dh, bm.height()))
+            return Cut::Nothing;
+    } else if (int64_t{ws} * hs > 4 * int64_t{bm.width()} * bm.height() + 65536) {
+        return Cut::Failed;
+    }
     try {
         out.resize(ws, hs, bm.format());
     } catch (const std::exception&) {
-        return false;
+        return Cut::Failed;
     }
     if (bm.format() == PixelFormat::Pal8)
         out.palette() = bm.palette();
@@ -1408,7 +1436,7 @@ bool cutSource(const DC& dst, const DC* src, int32_t xs, int32_t ys, int32_t& ws
         out.palette() = {RGBQuad{getB(fg), getG(fg), getR(fg), 0},
                          RGBQuad{getB(bg), getG(bg), getR(bg), 0}};
     }
-    return true;
+    return Cut::Done;
 }
 
 // Whether a ROP3 reads the source: its result changes with the source bit.
@@ -1466,9 +1494,11 @@ bool MetafileDC::stretchBlt(int32_t x, int32_t y, int32_t w, int32_t h, const DC
         return MetafileDC::patBlt(x, y, w, h, rop);
     Bitmap cut;
     int32_t dx = x, dy = y, dw = w, dh = h;
-    if (w == 0 || h == 0 || !axisAligned(*this) ||
-        !cutSource(*this, src, xs, ys, ws, hs, dx, dy, dw, dh, cut))
+    if (w == 0 || h == 0 || !axisAligned(*this))
         return false;
+    const Cut c = cutSource(*this, src, xs, ys, ws, hs, dx, dy, dw, dh, cut);
+    if (c != Cut::Done)
+        return c == Cut::Nothing;
     Dib dib;
     if (!toDib(cut, dib) || !m_->room(80 + uint64_t{dib.info.size()} + dib.bits.size()))
         return false;
@@ -1516,19 +1546,22 @@ bool blendRecord(MetafileDC::Impl& m, const DC& dc, uint32_t type, int32_t x, in
         return false;
     Bitmap cut;
     int32_t dx = x, dy = y, dw = w, dh = h;
-    if (!axisAligned(dc) || !cutSource(dc, src, xs, ys, ws, hs, dx, dy, dw, dh, cut))
+    if (!axisAligned(dc))
         return false;
+    const Cut c = cutSource(dc, src, xs, ys, ws, hs, dx, dy, dw, dh, cut);
+    if (c != Cut::Done)
+        return c == Cut::Nothing;
     Dib dib;
     if (!toDib(cut, dib) || !m.room(108 + uint64_t{dib.info.size()} + dib.bits.size()))
         return false;
-    Grow::box(m, dc, x, y, x + w - 1, y + h - 1, 0.0, false);
+    Grow::box(m, dc, dx, dy, dx + dw - 1, dy + dh - 1, 0.0, false);
     constexpr uint32_t kHead = 108;
     Rec rec(m.out, type);
-    rec.rect(destBox(dc, x, y, w, h));
-    rec.i32(x);
-    rec.i32(y);
-    rec.i32(w);
-    rec.i32(h);
+    rec.rect(destBox(dc, dx, dy, dw, dh));
+    rec.i32(dx);
+    rec.i32(dy);
+    rec.i32(dw);
+    rec.i32(dh);
     rec.u32(field);
     rec.i32(0);
     rec.i32(0);
@@ -1552,6 +1585,14 @@ bool blendRecord(MetafileDC::Impl& m, const DC& dc, uint32_t type, int32_t x, in
 bool MetafileDC::alphaBlend(int32_t x, int32_t y, int32_t w, int32_t h, const DC* src, int32_t xs,
                             int32_t ys, int32_t ws, int32_t hs, const BLENDFUNCTION& bf) {
     QV_LIVE(false);
+    // AlphaBlend refuses a source rectangle that leaves its bitmap, and any operation but
+    // AC_SRC_OVER.
+    if (bf.BlendOp != AC_SRC_OVER || !src || !src->bitmap())
+        return false;
+    const Affine a = src->toDevice();
+    const double sx = xs + a.dx, sy = ys + a.dy;
+    if (sx < 0 || sy < 0 || sx + ws > src->bitmap()->width() || sy + hs > src->bitmap()->height())
+        return false;
     const uint32_t blend = static_cast<uint32_t>(bf.BlendOp) |
                            (static_cast<uint32_t>(bf.BlendFlags) << 8) |
                            (static_cast<uint32_t>(bf.SourceConstantAlpha) << 16) |

@@ -34,10 +34,11 @@ class Metafile;
 // the bounds in 0.01 mm of the reference device.
 //
 // A call whose record would take the metafile past 4 GB (the most its header can count) fails
-// and records nothing. MaskBlt and PlgBlt have no recording here and fail; so does a transfer whose
-// source is not a bitmap DC mapped by whole pixels, or whose destination map rotates or shears.
-// Source pixels outside the source bitmap are recorded black (a DC drawing directly leaves their
-// targets alone).
+// and records nothing. MaskBlt and PlgBlt have no recording here and fail; so does a transfer
+// whose source is not a bitmap DC mapped by whole pixels, or whose destination map rotates or
+// shears. Where a transfer's source reaches outside its bitmap, a DC leaves those targets alone:
+// a pixel-for-pixel copy is cut to the bitmap likewise, a stretch records the outside black and
+// is refused when its source rectangle is far larger than the bitmap.
 class MetafileDC : public DC {
 public:
     QV_CLASS_NAMES(MetafileDC, "gfx")
@@ -51,15 +52,14 @@ public:
         int32_t heightPx = 1440;
     };
 
-    // `frame` (0.01 mm, inclusive edges) fixes the picture's frame; without it the frame follows
-    // what is drawn.
+    // `frame` (0.01 mm) fixes the picture's frame; without it the frame follows what is drawn.
     MetafileDC();
     explicit MetafileDC(const Reference& ref, const std::optional<TRect>& frame = std::nullopt);
     ~MetafileDC() override;
 
     // Ends the recording and answers the metafile's bytes: the header, the records and the end
-    // record; empty when the recording was already closed. Drawing after close records nothing
-    // and fails.
+    // record; empty when the recording was already closed. Drawing calls after close record
+    // nothing and fail.
     [[nodiscard]] std::string closeBytes();
     // The same as a picture (empty when the recording was already closed).
     [[nodiscard]] Metafile close();
