@@ -212,6 +212,10 @@ const std::vector<Scene>& scenes() {
              dc.bitBlt(4, 60, 16, 16, &msrc, 0, 0, SRCCOPY);
              dc.selectBrush(Brush::patterned(checker(8, 8, PixelFormat::Bgr24)));
              dc.rectangle(30, 60, 80, 100);
+             // A monochrome pattern paints in the text and background colours of its use.
+             dc.selectBrush(Brush::patterned(checker(8, 8, PixelFormat::Mono1)));
+             dc.setTextColor(RGB(0, 120, 0));
+             dc.rectangle(4, 110, 50, 140);
              BLENDFUNCTION bf;
              bf.SourceConstantAlpha = 128;
              dc.alphaBlend(90, 60, 40, 28, &src, 0, 0, 20, 14, bf);

@@ -179,6 +179,38 @@ TEST(MetafileDC, HugeSourceRectanglesAreRefusedWithoutClaimingMemory) {
     EXPECT_EQ(dc.closeBytes(), before);
 }
 
+// A monochrome pattern paints in the text and background colours of its use; readers take a
+// pattern's colours from its palette, so the brush carries the current colours and is written
+// again when they change while it is selected.
+TEST(MetafileDC, MonochromePatternsCarryTheColoursTheyPaintIn) {
+    Bitmap stripes(8, 8, PixelFormat::Mono1);
+    MetafileDC dc;
+    dc.setTextColor(RGB(0, 160, 0));
+    dc.setBkColor(RGB(255, 255, 0));
+    dc.selectBrush(Brush::patterned(stripes));
+    dc.setTextColor(RGB(10, 20, 30));
+    const std::string bytes = dc.closeBytes();
+    std::vector<std::pair<int32_t, int32_t>> palettes;
+    for (const Record& r : records(bytes)) {
+        if (r.type != EMR_CREATEDIBPATTERNBRUSHPT)
+            continue;
+        LeReader rd(r.body);
+        rd.skip(8);
+        const uint32_t offBmi = rd.u32();
+        rd.seek(offBmi - 8 + 40); // the colour table after the 40-byte info header
+        const uint32_t c0 = rd.u32(), c1 = rd.u32();
+        ASSERT_TRUE(rd.ok());
+        auto colour = [](uint32_t q) { // RGBQUAD: blue, green, red
+            return RGB(static_cast<int>((q >> 16) & 0xFF), static_cast<int>((q >> 8) & 0xFF),
+                       static_cast<int>(q & 0xFF));
+        };
+        palettes.emplace_back(colour(c0), colour(c1));
+    }
+    const std::vector<std::pair<int32_t, int32_t>> expected{{RGB(0, 160, 0), RGB(255, 255, 0)},
+                                                            {RGB(10, 20, 30), RGB(255, 255, 0)}};
+    EXPECT_EQ(palettes, expected);
+}
+
 // Texts carry one advance per UTF-16 unit, with the character extra in them, so that a player
 // lays them out as we did.
 TEST(MetafileDC, TextCarriesOurAdvancesPerUtf16Unit) {

@@ -380,6 +380,55 @@ struct Grow {
 // ---------------------------------------------------------------------------------------------
 // Objects
 
+namespace {
+
+// Writes a brush object and answers its handle; null brushes (and patterns that cannot be
+// written) are the stock null brush. A monochrome pattern paints in the text and background
+// colours of its use: it is written with those colours as its palette, which every reader takes
+// (the DC writes it again when they change while it is selected).
+uint32_t createBrush(MetafileDC::Impl& m, const Brush& brush, int32_t text, int32_t back) {
+    Dib dib;
+    if (brush.isNull())
+        return stockHandle(NULL_BRUSH);
+    if (brush.style == BS_SOLID || brush.style == BS_HATCHED) {
+        const uint32_t h = m.allocHandle();
+        Rec rec(m.out, EMR_CREATEBRUSHINDIRECT);
+        rec.u32(h);
+        rec.u32(static_cast<uint32_t>(brush.style));
+        rec.u32(static_cast<uint32_t>(brush.colour));
+        rec.u32(static_cast<uint32_t>(brush.hatch));
+        m.count();
+        return h;
+    }
+    if (!brush.pattern)
+        return stockHandle(NULL_BRUSH);
+    bool written = false;
+    if (brush.pattern->format() == PixelFormat::Mono1) {
+        Bitmap coloured = *brush.pattern;
+        coloured.palette() = {RGBQuad{getB(text), getG(text), getR(text), 0},
+                              RGBQuad{getB(back), getG(back), getR(back), 0}};
+        written = toDib(coloured, dib);
+    } else {
+        written = toDib(*brush.pattern, dib);
+    }
+    if (!written || !m.room(32 + uint64_t{dib.info.size()} + dib.bits.size()))
+        return stockHandle(NULL_BRUSH);
+    const uint32_t h = m.allocHandle();
+    Rec rec(m.out, EMR_CREATEDIBPATTERNBRUSHPT);
+    rec.u32(h);
+    rec.u32(DIB_RGB_COLORS);
+    rec.u32(32);
+    rec.u32(static_cast<uint32_t>(dib.info.size()));
+    rec.u32(static_cast<uint32_t>(32 + dib.info.size()));
+    rec.u32(static_cast<uint32_t>(dib.bits.size()));
+    rec.bytes(dib.info.data(), dib.info.size());
+    rec.bytes(dib.bits.data(), dib.bits.size());
+    m.count();
+    return h;
+}
+
+} // namespace
+
 Pen MetafileDC::selectPen(const Pen& pen) {
     const Pen old = DC::selectPen(pen);
     if (closed_)
@@ -433,33 +482,7 @@ Brush MetafileDC::selectBrush(const Brush& brush) {
     Impl& m = *m_;
     if (m.cur.brushValue && *m.cur.brushValue == brush)
         return old;
-    uint32_t h = 0;
-    Dib dib;
-    if (brush.isNull()) {
-        h = stockHandle(NULL_BRUSH);
-    } else if (brush.style == BS_SOLID || brush.style == BS_HATCHED) {
-        h = m.allocHandle();
-        Rec rec(m.out, EMR_CREATEBRUSHINDIRECT);
-        rec.u32(h);
-        rec.u32(static_cast<uint32_t>(brush.style));
-        rec.u32(static_cast<uint32_t>(brush.colour));
-        rec.u32(static_cast<uint32_t>(brush.hatch));
-        m.count();
-    } else if (brush.pattern && toDib(*brush.pattern, dib)) {
-        h = m.allocHandle();
-        Rec rec(m.out, EMR_CREATEDIBPATTERNBRUSHPT);
-        rec.u32(h);
-        rec.u32(DIB_RGB_COLORS);
-        rec.u32(32);
-        rec.u32(static_cast<uint32_t>(dib.info.size()));
-        rec.u32(static_cast<uint32_t>(32 + dib.info.size()));
-        rec.u32(static_cast<uint32_t>(dib.bits.size()));
-        rec.bytes(dib.info.data(), dib.info.size());
-        rec.bytes(dib.bits.data(), dib.bits.size());
-        m.count();
-    } else {
-        h = stockHandle(NULL_BRUSH);
-    }
+    const uint32_t h = createBrush(m, brush, textColor(), bkColor());
     m.selectHandle(h);
     const uint32_t previous = std::exchange(m.cur.brush, h);
     m.cur.brushValue = brush;
@@ -527,16 +550,28 @@ void pointRecord(MetafileDC::Impl& m, uint32_t type, TPoint p) {
 
 int32_t MetafileDC::setTextColor(int32_t colour) {
     const int32_t old = DC::setTextColor(colour);
-    if (!closed_)
+    if (!closed_) {
         dwordRecord(*m_, EMR_SETTEXTCOLOR, static_cast<uint32_t>(textColor()));
+        monoPatternColoursChanged(old != textColor());
+    }
     return old;
 }
 
 int32_t MetafileDC::setBkColor(int32_t colour) {
     const int32_t old = DC::setBkColor(colour);
-    if (!closed_)
+    if (!closed_) {
         dwordRecord(*m_, EMR_SETBKCOLOR, static_cast<uint32_t>(bkColor()));
+        monoPatternColoursChanged(old != bkColor());
+    }
     return old;
+}
+
+void MetafileDC::monoPatternColoursChanged(bool changed) {
+    const Brush b = brush();
+    if (changed && b.pattern && b.pattern->format() == PixelFormat::Mono1) {
+        m_->cur.brushValue.reset();
+        MetafileDC::selectBrush(b);
+    }
 }
 
 int MetafileDC::setBkMode(int mode) {
@@ -1033,45 +1068,13 @@ bool MetafileDC::chord(int32_t left, int32_t top, int32_t right, int32_t bottom,
 
 namespace {
 
-// A brush object made for one record, deleted after it; null brushes are the stock one.
-uint32_t tempBrush(MetafileDC::Impl& m, const Brush& brush) {
-    if (brush.isNull())
-        return stockHandle(NULL_BRUSH);
-    Dib dib;
-    if (brush.style == BS_SOLID || brush.style == BS_HATCHED) {
-        const uint32_t h = m.allocHandle();
-        Rec rec(m.out, EMR_CREATEBRUSHINDIRECT);
-        rec.u32(h);
-        rec.u32(static_cast<uint32_t>(brush.style));
-        rec.u32(static_cast<uint32_t>(brush.colour));
-        rec.u32(static_cast<uint32_t>(brush.hatch));
-        m.count();
-        return h;
-    }
-    if (brush.pattern && toDib(*brush.pattern, dib)) {
-        const uint32_t h = m.allocHandle();
-        Rec rec(m.out, EMR_CREATEDIBPATTERNBRUSHPT);
-        rec.u32(h);
-        rec.u32(DIB_RGB_COLORS);
-        rec.u32(32);
-        rec.u32(static_cast<uint32_t>(dib.info.size()));
-        rec.u32(static_cast<uint32_t>(32 + dib.info.size()));
-        rec.u32(static_cast<uint32_t>(dib.bits.size()));
-        rec.bytes(dib.info.data(), dib.info.size());
-        rec.bytes(dib.bits.data(), dib.bits.size());
-        m.count();
-        return h;
-    }
-    return stockHandle(NULL_BRUSH);
-}
-
 // FILLRGN, FRAMERGN, INVERTRGN and PAINTRGN with a logical region.
 bool regionRecord(MetafileDC::Impl& m, const DC& dc, uint32_t type, const Region& rgn,
                   const Brush* brush, TPoint stroke) {
     const std::vector<TRect> rects = rgn.rects();
     if (!m.room(128 + uint64_t{regionSize(rects)}))
         return false;
-    const uint32_t h = brush ? tempBrush(m, *brush) : 0;
+    const uint32_t h = brush ? createBrush(m, *brush, dc.textColor(), dc.bkColor()) : 0;
     const TRect box = rgn.bounds();
     Grow::box(m, dc, box.left, box.top, box.right, box.bottom, 0.0, false);
     {

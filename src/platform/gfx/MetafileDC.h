@@ -173,6 +173,8 @@ public:
 
 private:
     void writeDefaults();
+    // A selected monochrome pattern is written again with the new colours.
+    void monoPatternColoursChanged(bool changed);
 
     std::unique_ptr<Impl> m_;
     bool closed_ = false;
