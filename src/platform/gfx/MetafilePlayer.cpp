@@ -140,6 +140,30 @@ private:
             dc_.extSelectClipRgn(&*baseClip_, RGN_AND);
     }
 
+    // ---- range
+    // Device coordinates beyond this are refused, as the classic interface refuses coordinates
+    // beyond its device range; it keeps a hostile shape from costing time in proportion to a
+    // size no page has.
+    static constexpr double kDeviceRange = 1 << 20;
+    // The widest pen drawn, in device pixels.
+    static constexpr double kMaxPenWidth = 1 << 16;
+    bool inRange(uint32_t type, std::span<const TPoint> pts) {
+        for (const TPoint& p : pts) {
+            const PointD d = total_.apply(p.x, p.y);
+            if (!(std::abs(d.x) <= kDeviceRange && std::abs(d.y) <= kDeviceRange)) {
+                skip(type, "coordinates beyond the device range");
+                return false;
+            }
+        }
+        return true;
+    }
+    bool penInRange(uint32_t type, double width) {
+        if (width * std::sqrt(std::abs(total_.determinant())) <= kMaxPenWidth)
+            return true;
+        skip(type, "pen wider than the device range");
+        return false;
+    }
+
     // ---- objects
     bool validIndex(uint32_t ih) const { return ih >= 1 && ih < objects_.size(); }
     bool store(uint32_t type, uint32_t ih, Object obj) {
@@ -178,6 +202,8 @@ private:
     double pxPerMmY_ = 96.0 / 25.4;
     std::optional<Region> baseClip_;
     MapState map_;
+    // The whole logical-to-device map last given to the DC.
+    Affine total_;
     std::vector<MapState> saved_;
     std::size_t at_ = 0;
 };
@@ -258,6 +284,7 @@ void Player::applyMapping() {
     const bool wholePixels = total.isTranslation() && total.dx == std::round(total.dx) &&
                              total.dy == std::round(total.dy) && std::abs(total.dx) < 1e9 &&
                              std::abs(total.dy) < 1e9;
+    total_ = total;
     dc_.setGraphicsMode(GM_ADVANCED);
     dc_.modifyWorldTransform(XFORM{}, MWT_IDENTITY);
     dc_.setWindowOrg(0, 0);
@@ -463,6 +490,11 @@ bool Player::text(uint32_t type, LeReader& r, bool wide) {
         skip(type, "record too short for text");
         return false;
     }
+    {
+        const TPoint at[] = {{x, y}};
+        if (!inRange(type, at))
+            return false;
+    }
     const std::size_t unit = wide ? 2 : 1;
     const std::string_view rec = r.bytes();
     if (offString > rec.size() || chars > (rec.size() - offString) / unit) {
@@ -570,6 +602,13 @@ bool Player::blt(uint32_t type, LeReader& r) {
         skip(type, "record too short for a bitmap transfer");
         return false;
     }
+    {
+        const double x1 = static_cast<double>(xd) + cxd, y1 = static_cast<double>(yd) + cyd;
+        const TPoint box[] = {
+            {xd, yd}, {clampI32(x1), yd}, {xd, clampI32(y1)}, {clampI32(x1), clampI32(y1)}};
+        if (!inRange(type, box))
+            return false;
+    }
     if (cbBmi == 0 && (type == EMR_BITBLT || type == EMR_STRETCHBLT)) {
         dc_.patBlt(xd, yd, cxd, cyd, rop);
         return true;
@@ -641,7 +680,7 @@ bool Player::record(uint32_t type, LeReader& r) {
     case EMR_POLYLINETO16: {
         const bool small = type >= EMR_POLYBEZIER16;
         std::vector<TPoint> pts;
-        if (!points(type, r, small, pts))
+        if (!points(type, r, small, pts) || !inRange(type, pts))
             return false;
         switch (small ? type - (EMR_POLYBEZIER16 - EMR_POLYBEZIER) : type) {
         case EMR_POLYBEZIER:
@@ -669,7 +708,7 @@ bool Player::record(uint32_t type, LeReader& r) {
         const bool small = type >= EMR_POLYPOLYLINE16;
         std::vector<TPoint> pts;
         std::vector<int32_t> counts;
-        if (!polyPoly(type, r, small, pts, counts))
+        if (!polyPoly(type, r, small, pts, counts) || !inRange(type, pts))
             return false;
         if (type == EMR_POLYPOLYGON || type == EMR_POLYPOLYGON16)
             dc_.polyPolygon(pts, counts);
@@ -680,7 +719,7 @@ bool Player::record(uint32_t type, LeReader& r) {
     case EMR_POLYDRAW:
     case EMR_POLYDRAW16: {
         std::vector<TPoint> pts;
-        if (!points(type, r, type == EMR_POLYDRAW16, pts))
+        if (!points(type, r, type == EMR_POLYDRAW16, pts) || !inRange(type, pts))
             return false;
         if (!r.has(pts.size()))
             return tooShort();
@@ -708,6 +747,9 @@ bool Player::record(uint32_t type, LeReader& r) {
     case EMR_PIE:
     case EMR_ARCTO: {
         const int32_t a = i32(), b = i32(), c = i32(), d = i32();
+        const TPoint box[] = {{a, b}, {c, b}, {a, d}, {c, d}};
+        if (r.ok() && !inRange(type, box))
+            return false;
         if (type == EMR_ELLIPSE || type == EMR_RECTANGLE) {
             if (!r.ok())
                 return tooShort();
@@ -747,6 +789,14 @@ bool Player::record(uint32_t type, LeReader& r) {
             skip(type, "angles are not numbers");
             return false;
         }
+        const int64_t rr = std::min<uint32_t>(radius, 0x7FFFFFFF);
+        const TPoint box[] = {
+            {clampI32(x - static_cast<double>(rr)), clampI32(y - static_cast<double>(rr))},
+            {clampI32(x + static_cast<double>(rr)), clampI32(y + static_cast<double>(rr))},
+            {clampI32(x - static_cast<double>(rr)), clampI32(y + static_cast<double>(rr))},
+            {clampI32(x + static_cast<double>(rr)), clampI32(y - static_cast<double>(rr))}};
+        if (!inRange(type, box))
+            return false;
         dc_.angleArc(x, y, radius, start, sweep);
         return true;
     }
@@ -763,6 +813,9 @@ bool Player::record(uint32_t type, LeReader& r) {
         const int32_t x = i32(), y = i32();
         if (!r.ok())
             return tooShort();
+        const TPoint at[] = {{x, y}};
+        if (!inRange(type, at))
+            return false;
         if (type == EMR_MOVETOEX)
             dc_.moveTo(x, y);
         else
@@ -1070,6 +1123,11 @@ bool Player::record(uint32_t type, LeReader& r) {
         Region rgn;
         if (!region(type, r, size, rgn))
             return false;
+        const TRect rb = rgn.bounds();
+        const TPoint corners[] = {
+            {rb.left, rb.top}, {rb.right, rb.top}, {rb.left, rb.bottom}, {rb.right, rb.bottom}};
+        if (!inRange(type, corners))
+            return false;
         if (type == EMR_INVERTRGN) {
             dc_.invertRgn(rgn);
         } else if (type == EMR_PAINTRGN) {
@@ -1109,6 +1167,8 @@ bool Player::record(uint32_t type, LeReader& r) {
         const uint32_t colour = r.u32();
         if (!r.ok())
             return tooShort();
+        if (!penInRange(type, width))
+            return false;
         return store(type, ih,
                      Pen::create(static_cast<int>(style & 0x000FFFFF), width,
                                  static_cast<int32_t>(colour & 0x00FFFFFF)));
@@ -1132,6 +1192,8 @@ bool Player::record(uint32_t type, LeReader& r) {
         for (uint32_t& u : user)
             u = r.u32();
         const int32_t w = static_cast<int32_t>(std::min<uint32_t>(width, 0x7FFFFFFF));
+        if (!penInRange(type, w))
+            return false;
         Pen pen = brushStyle == static_cast<uint32_t>(BS_NULL)
                       ? stockPen(NULL_PEN)
                       : Pen::extCreate(static_cast<int>(style & 0x000FFFFF), w,
