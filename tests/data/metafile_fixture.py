@@ -180,6 +180,16 @@ def stretchdibits(x, y, w, h, width, rows, rop=0x00CC0020, bmi_bits=None):
     payload += ints(w, h)
     return rec(81, payload + bmi + bits)
 
+def alphablend(x, y, w, h, width, rows, constant=255, alpha_format=1):
+    """rows: top first, pixels as (b, g, r, a) of a 32-bit DIB (premultiplied for alpha_format 1)."""
+    bits = b"".join(bytes(p) for row in reversed(rows) for p in row)
+    bmi = struct.pack("<IiiHHIIiiII", 40, width, len(rows), 1, 32, 0, len(bits), 0, 0, 0, 0)
+    payload = BOUNDS + ints(x, y, w, h) + bytes((0, 0, constant, alpha_format)) + ints(0, 0)
+    payload += struct.pack("<6f", 1, 0, 0, 1, 0, 0) + uints(0, 0, 108, len(bmi), 108 + len(bmi),
+                                                           len(bits))
+    payload += ints(width, len(rows))
+    return rec(114, payload + bmi + bits)
+
 def dib_brush(ih, width, rows):
     bmi, bits = dib(width, rows)
     return rec(94, uints(ih, 0, 32, len(bmi), 32 + len(bmi), len(bits)) + bmi + bits)

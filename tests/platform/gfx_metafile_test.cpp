@@ -1,4 +1,5 @@
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/BlitCore.h"
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/EmfRecords.h"
@@ -203,6 +204,24 @@ TEST(MetafilePlayer, RecordsDrawAsTheSameCallsMadeDirectly) {
                  auto q = quadrants();
                  DC src(q.get());
                  dc.stretchBlt(10, 5, 40, 30, &src, 0, 0, 2, 2, SRCCOPY);
+             }},
+        {.name = "alpha blend",
+         .records = "brush(1, 0xFF0000), select(1), rectangle(0, 0, 80, 45), "
+                    "alphablend(5, 5, 60, 30, 2, [[(0, 0, 128, 128), (0, 255, 0, 255)], "
+                    "[(0, 0, 0, 0), (64, 0, 0, 64)]])",
+         .direct =
+             [](DC& dc) {
+                 dc.selectBrush(Brush::solid(kBlue));
+                 dc.rectangle(0, 0, 80, 45);
+                 Bitmap src(2, 2, PixelFormat::Bgra32);
+                 src.setRawPixel(0, 0, 0x80800000u);
+                 src.setRawPixel(1, 0, 0xFF00FF00u);
+                 src.setRawPixel(0, 1, 0x00000000u);
+                 src.setRawPixel(1, 1, 0x40000040u);
+                 DC s(&src);
+                 BLENDFUNCTION bf;
+                 bf.AlphaFormat = AC_SRC_ALPHA;
+                 dc.alphaBlend(5, 5, 60, 30, &s, 0, 0, 2, 2, bf);
              }},
         {.name = "pattern brush",
          .records = "dib_brush(3, 2, [[0x0000FF, 0x00FF00], [0xFF0000, 0]]), select(3), "
