@@ -234,11 +234,12 @@ bool DC::selectClipPath(int mode) {
         return false;
     // Only the surface and a margin of its own size around it can ever be seen through the clip
     // (an offset may move that margin in); a path that reaches far beyond is cut there, so that
-    // its scan stays as small as the surface.
+    // its scan stays as small as the surface. A DC without a surface keeps the whole path.
     const TRect s = surface();
     const TRect within{s.left - s.width(), s.top - s.height(), s.right + s.width(),
                        s.bottom + s.height()};
-    const Region r = pathRegion(s_.path, pathFillMode(s_.path, s_.fillMode), &within);
+    const Region r =
+        pathRegion(s_.path, pathFillMode(s_.path, s_.fillMode), s.isEmpty() ? nullptr : &within);
     DCAccess::consumePath(*this);
     return extSelectClipRgn(&r, mode) != RGN_ERROR;
 }
