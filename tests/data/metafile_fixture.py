@@ -206,6 +206,10 @@ def pie(l, t, r, b, xs, ys, xe, ye):
 def setpixel(x, y, c):
     return rec(15, ints(x, y) + uints(c))
 
+def patblt(x, y, w, h, rop=0x00F00021):
+    return rec(76, BOUNDS + ints(x, y, w, h) + uints(rop) + ints(0, 0) +
+               struct.pack("<6f", 1, 0, 0, 1, 0, 0) + uints(0, 0, 0, 0, 0, 0))
+
 def raw(b):
     return b
 
@@ -308,6 +312,21 @@ def w_stretchdib(x, y, w, h, width, rows, rop=0x00CC0020):
     payload = words + bmi + bits
     payload += b"\0" * (len(payload) % 2)
     return struct.pack("<IH", 3 + len(payload) // 2, 0x0F43) + payload
+
+def w_patblt(x, y, w, h, rop=0x00F00021):
+    return struct.pack("<IHI4h", 3 + 6, 0x061D, rop, h, w, y, x)
+
+def w_dibbitblt(x, y, width, rows, rop=0x00CC0020):
+    bmi, bits = dib(width, rows)
+    payload = struct.pack("<I6h", rop, 0, 0, len(rows), width, y, x) + bmi + bits
+    payload += b"\0" * (len(payload) % 2)
+    return struct.pack("<IH", 3 + len(payload) // 2, 0x0940) + payload
+
+def w_exttextout(x, y, s, dx):
+    b = s.encode("cp1252")
+    b += b"\0" * (len(b) % 2)
+    payload = struct.pack("<hhhH", y, x, len(s), 0) + b + struct.pack("<%dh" % len(dx), *dx)
+    return struct.pack("<IH", 3 + len(payload) // 2, 0x0A32) + payload
 
 def w_raw(b):
     return b

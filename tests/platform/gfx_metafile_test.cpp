@@ -437,6 +437,14 @@ TEST(MetafilePlayer, WindowsRecordsPlayAsTheirEnhancedCounterparts) {
                 "w_text(4, 6, \"Quay 42\"), w_text(4, 26, \"caf\\xe9\")",
          .emf = "font(1, -16), select(1), bkmode(1), textcolor(0xFF0000), "
                 "text(4, 6, \"Quay 42\"), text(4, 26, \"caf\\xe9\")"},
+        {.name = "text with advances",
+         .wmf = "w_font(-16), w_select(0), w_exttextout(4, 6, \"AVA\", [20, 9, 14])",
+         .emf = "font(1, -16), select(1), text(4, 6, \"AVA\", [20, 9, 14])"},
+        {.name = "pattern and bitmap transfers",
+         .wmf = "w_brush(0x00FF00), w_select(0), w_patblt(5, 5, 30, 20), "
+                "w_dibbitblt(50, 10, 2, [[0x0000FF, 0x00FF00], [0xFF0000, 0]])",
+         .emf = "brush(1, 0x00FF00), select(1), patblt(5, 5, 30, 20), "
+                "stretchdibits(50, 10, 2, 2, 2, [[0x0000FF, 0x00FF00], [0xFF0000, 0]])"},
         {.name = "bitmap",
          .wmf = "w_stretchdib(10, 5, 40, 30, 2, [[0x0000FF, 0x00FF00], [0xFF0000, 0]])",
          .emf = "stretchdibits(10, 5, 40, 30, 2, [[0x0000FF, 0x00FF00], [0xFF0000, 0]])"},
