@@ -681,6 +681,39 @@ TEST(MetafilePlayer, HugeClipRegionsUnderAScaledFitCostWhatTheSurfaceCosts) {
     EXPECT_LT(large / small, 10.0) << small << " s, " << large << " s";
 }
 
+// Objects of a Windows metafile take the lowest free slot; finding it costs no more as the table
+// fills (the time for four times the objects is compared).
+TEST(Metafile, WindowsObjectSlotsAreFoundInLinearTime) {
+    auto timeFor = [](uint32_t n) {
+        std::string wmf;
+        putU16(wmf, 1);
+        putU16(wmf, 9);
+        putU16(wmf, 0x0300);
+        putU32(wmf, 0);
+        putU16(wmf, 65535);
+        putU32(wmf, 0);
+        putU16(wmf, 0);
+        for (uint32_t i = 0; i < n; ++i) {
+            putU32(wmf, 8);
+            putU16(wmf, META_CREATEPENINDIRECT);
+            putU16(wmf, 0);
+            putU32(wmf, 0);
+            putU32(wmf, 0);
+        }
+        putU32(wmf, 3);
+        putU16(wmf, META_EOF);
+        const auto t0 = std::chrono::steady_clock::now();
+        Metafile mf;
+        EXPECT_TRUE(mf.loadFromBytes(wmf));
+        EXPECT_EQ(mf.header().handles, n + 1);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    timeFor(2000); // warm up
+    const double small = timeFor(15000);
+    const double large = timeFor(60000);
+    EXPECT_LT(large / small, 8.0) << small << " s, " << large << " s";
+}
+
 TEST(Metafile, LoadSaveAndHeader) {
     qv::test::TestHome home;
     const std::string bytes = fixture("emf(200, 100, [brush(1, 0x0000FF), select(1), "
