@@ -98,8 +98,9 @@ TEST(MetafilePlayer, RecordsDrawAsTheSameCallsMadeDirectly) {
         std::function<void(DC&)> direct;
     };
     const Case cases[] = {
-        {.name = "brush and rectangle",
-         .records = "brush(1, 0x0000FF), select(1), rectangle(10, 10, 30, 20)",
+        {.name = "brush and rectangle, with comments between",
+         .records = "comment(b\"EMF+ and more\"), brush(1, 0x0000FF), select(1), "
+                    "comment(b\"\"), rectangle(10, 10, 30, 20)",
          .direct =
              [](DC& dc) {
                  dc.selectBrush(Brush::solid(kRed));
