@@ -161,6 +161,14 @@ def text(x, y, s, dx=None):
     payload += ints(0, 0, -1, -1) + uints(off_dx)
     return rec(84, payload + tail)
 
+def text_a(x, y, s):
+    """EMR_EXTTEXTOUTA: the text in Windows-1252."""
+    b = s.encode("cp1252")
+    tail = b + b"\0" * (-len(b) % 4)
+    payload = BOUNDS + uints(1) + struct.pack("<ff", 0, 0) + ints(x, y) + uints(len(b), 76, 0)
+    payload += ints(0, 0, -1, -1) + uints(0)
+    return rec(83, payload + tail)
+
 def dib(width, rows):
     """A bottom-up 24-bit DIB; rows are given top first as lists of COLORREFs."""
     stride = (width * 3 + 3) // 4 * 4

@@ -198,6 +198,16 @@ TEST(MetafilePlayer, RecordsDrawAsTheSameCallsMadeDirectly) {
                  const int32_t dx[] = {20, 9};
                  extTextOut(dc, 4, 26, 0, nullptr, "AV", dx);
              }},
+        {.name = "8-bit text",
+         .records = "font(1, -16), select(1), text_a(4, 6, \"caf\\xe9 \\u20ac5\")",
+         .direct =
+             [](DC& dc) {
+                 LogFont lf;
+                 lf.height = -16;
+                 lf.faceName = "Liberation Sans";
+                 selectFont(dc, Font::create(lf));
+                 extTextOut(dc, 4, 6, 0, nullptr, "caf\u00e9 \u20ac5");
+             }},
         {.name = "bitmap stretched",
          .records = "stretchdibits(10, 5, 40, 30, 2, [[0x0000FF, 0x00FF00], [0xFF0000, 0]])",
          .direct =

@@ -1,5 +1,6 @@
 #include "platform/gfx/MetafilePlayer.h"
 
+#include "platform/base/CodePage.h"
 #include "platform/base/Utf8.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/BlitCore.h"
@@ -528,8 +529,11 @@ bool Player::text(uint32_t type, LeReader& r, bool wide) {
                 dx.push_back(v);
         }
     }
+    // 8-bit text is Windows-1252, except in a symbol font, whose codes the font maps itself.
     const std::string utf8 = wide ? fromUtf16(units) : [&] {
         std::string t;
+        if (!currentFont(dc_)->isSymbol())
+            return toUtf8(rec.substr(offString, chars), CodePage::Cp1252);
         for (char16_t c : units)
             appendUtf8(t, c);
         return t;
