@@ -198,6 +198,38 @@ def alphablend(x, y, w, h, width, rows, constant=255, alpha_format=1):
     payload += ints(width, len(rows))
     return rec(114, payload + bmi + bits)
 
+def mono_dib(width, rows):
+    """A bottom-up 1-bit DIB (palette black, white); rows top first as lists of 0 and 1."""
+    stride = (width + 31) // 32 * 4
+    bits = b""
+    for row in reversed(rows):
+        line = bytearray(stride)
+        for i, v in enumerate(row):
+            if v:
+                line[i // 8] |= 0x80 >> (i % 8)
+        bits += bytes(line)
+    bmi = struct.pack("<IiiHHIIiiII", 40, width, len(rows), 1, 1, 0, len(bits), 0, 0, 2, 0)
+    return bmi + uints(0, 0x00FFFFFF), bits
+
+IDENTITY = struct.pack("<6f", 1, 0, 0, 1, 0, 0)
+
+def maskblt(x, y, w, h, width, rows, mask_rows, rop4):
+    bmi, bits = dib(width, rows)
+    mbmi, mbits = mono_dib(width, mask_rows)
+    off = [128, 128 + len(bmi), 128 + len(bmi) + len(bits)]
+    off.append(off[2] + len(mbmi))
+    payload = BOUNDS + ints(x, y, w, h) + uints(rop4) + ints(0, 0) + IDENTITY
+    payload += uints(0, 0, off[0], len(bmi), off[1], len(bits)) + ints(0, 0)
+    payload += uints(0, off[2], len(mbmi), off[3], len(mbits))
+    return rec(78, payload + bmi + bits + mbmi + mbits)
+
+def plgblt(pts, width, rows):
+    bmi, bits = dib(width, rows)
+    payload = BOUNDS + ints(*[c for p in pts for c in p]) + ints(0, 0, width, len(rows))
+    payload += IDENTITY + uints(0, 0, 140, len(bmi), 140 + len(bmi), len(bits)) + ints(0, 0)
+    payload += uints(0, 0, 0, 0, 0)
+    return rec(79, payload + bmi + bits)
+
 def dib_brush(ih, width, rows):
     bmi, bits = dib(width, rows)
     return rec(94, uints(ih, 0, 32, len(bmi), 32 + len(bmi), len(bits)) + bmi + bits)

@@ -234,6 +234,26 @@ TEST(MetafilePlayer, RecordsDrawAsTheSameCallsMadeDirectly) {
                  bf.AlphaFormat = AC_SRC_ALPHA;
                  dc.alphaBlend(5, 5, 60, 30, &s, 0, 0, 2, 2, bf);
              }},
+        {.name = "masked and parallelogram transfers",
+         .records = "brush(1, 0x00FFFF), select(1), rectangle(0, 0, 80, 45), "
+                    "maskblt(4, 4, 2, 2, 2, [[0x0000FF, 0x00FF00], [0xFF0000, 0]], "
+                    "[[1, 0], [0, 1]], 0xAACC0020), "
+                    "plgblt([(20, 5), (70, 15), (15, 40)], 2, [[0x0000FF, 0x00FF00], "
+                    "[0xFF0000, 0]])",
+         .direct =
+             [](DC& dc) {
+                 dc.selectBrush(Brush::solid(0x00FFFF));
+                 dc.rectangle(0, 0, 80, 45);
+                 auto q = quadrants();
+                 DC src(q.get());
+                 Bitmap mask(2, 2, PixelFormat::Mono1);
+                 mask.setRawPixel(0, 0, 1);
+                 mask.setRawPixel(1, 1, 1);
+                 EXPECT_TRUE(dc.maskBlt(4, 4, 2, 2, &src, 0, 0, &mask, 0, 0,
+                                        MAKEROP4(SRCCOPY, 0x00AA0029)));
+                 EXPECT_TRUE(dc.plgBlt({TPoint{20, 5}, TPoint{70, 15}, TPoint{15, 40}}, &src, 0, 0,
+                                       2, 2, nullptr, 0, 0));
+             }},
         {.name = "pattern brush",
          .records = "dib_brush(3, 2, [[0x0000FF, 0x00FF00], [0xFF0000, 0]]), select(3), "
                     "select(stock(8)), rectangle(3, 3, 33, 23)",

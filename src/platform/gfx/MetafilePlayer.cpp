@@ -14,6 +14,7 @@
 #include "platform/gfx/Region.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -191,6 +192,7 @@ private:
              uint32_t cbBits, uint32_t usage, bool keepAlpha, Bitmap& out);
     bool text(uint32_t type, LeReader& r, bool wide);
     bool blt(uint32_t type, LeReader& r);
+    bool maskedBlt(uint32_t type, LeReader& r);
 
     DC& dc_;
     const EmfHeader& h_;
@@ -649,6 +651,65 @@ bool Player::blt(uint32_t type, LeReader& r) {
             dc_.stretchBlt(xd, yd, cxd, cyd, &src, xs, ys, cxs, cys, rop);
         break;
     }
+    return true;
+}
+
+// MASKBLT and PLGBLT: a source bitmap and an optional monochrome mask.
+bool Player::maskedBlt(uint32_t type, LeReader& r) {
+    r.skip(16); // bounds
+    std::array<TPoint, 3> corners{};
+    int32_t xd = 0, yd = 0, cxd = 0, cyd = 0, cxs = 0, cys = 0;
+    uint32_t rop4 = 0;
+    if (type == EMR_MASKBLT) {
+        xd = r.i32();
+        yd = r.i32();
+        cxd = r.i32();
+        cyd = r.i32();
+        rop4 = r.u32();
+    } else {
+        for (TPoint& c : corners)
+            c = {r.i32(), r.i32()};
+    }
+    const int32_t xs = r.i32();
+    const int32_t ys = r.i32();
+    if (type == EMR_PLGBLT) {
+        cxs = r.i32();
+        cys = r.i32();
+    }
+    r.skip(24); // source transform
+    r.u32();    // source background colour
+    const uint32_t usage = r.u32();
+    const uint32_t offBmi = r.u32(), cbBmi = r.u32(), offBits = r.u32(), cbBits = r.u32();
+    const int32_t xm = r.i32();
+    const int32_t ym = r.i32();
+    const uint32_t maskUsage = r.u32();
+    const uint32_t offBmiM = r.u32(), cbBmiM = r.u32(), offBitsM = r.u32(), cbBitsM = r.u32();
+    if (!r.ok()) {
+        skip(type, "record too short for a masked transfer");
+        return false;
+    }
+    if (type == EMR_MASKBLT) {
+        const double x1 = static_cast<double>(xd) + cxd, y1 = static_cast<double>(yd) + cyd;
+        corners = {TPoint{xd, yd}, TPoint{clampI32(x1), yd}, TPoint{xd, clampI32(y1)}};
+    }
+    if (!inRange(type, corners))
+        return false;
+    if (cbBmi == 0) {
+        skip(type, "a masked transfer without a source bitmap");
+        return false;
+    }
+    Bitmap src;
+    if (!dib(type, r, offBmi, cbBmi, offBits, cbBits, usage, false, src))
+        return false;
+    Bitmap mask;
+    if (cbBmiM != 0 && !dib(type, r, offBmiM, cbBmiM, offBitsM, cbBitsM, maskUsage, false, mask))
+        return false;
+    const Bitmap* maskPtr = cbBmiM != 0 ? &mask : nullptr;
+    DC sdc(&src);
+    if (type == EMR_MASKBLT)
+        dc_.maskBlt(xd, yd, cxd, cyd, &sdc, xs, ys, maskPtr, xm, ym, rop4);
+    else
+        dc_.plgBlt(corners, &sdc, xs, ys, cxs, cys, maskPtr, xm, ym);
     return true;
 }
 
@@ -1306,6 +1367,9 @@ bool Player::record(uint32_t type, LeReader& r) {
     case EMR_ALPHABLEND:
     case EMR_TRANSPARENTBLT:
         return blt(type, r);
+    case EMR_MASKBLT:
+    case EMR_PLGBLT:
+        return maskedBlt(type, r);
     case EMR_GRADIENTFILL: {
         r.skip(16);
         const uint32_t nVer = r.u32();
