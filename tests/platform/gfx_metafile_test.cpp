@@ -583,6 +583,12 @@ TEST(MetafilePlayer, HostileRecordsAreReportedNotFollowed) {
          .emfArgs = "",
          .complete = true,
          .note = "pen wider than the device range"},
+        {.name = "one axis stretched thousands of times over the other",
+         .records = "mapmode(8), window_ext(100000000, 40), viewport_ext(40, 40), "
+                    "pen(2, 0x00FF00, 254, 1), select(2), ellipse(0, 0, 90000000, 40)",
+         .emfArgs = "",
+         .complete = true,
+         .note = "stretches one axis too far"},
         {.name = "text past the record",
          .records = "rec(84, BOUNDS + uints(1) + bytes(8) + ints(0, 0) + uints(1000, 76, 0) + "
                     "bytes(20))",
@@ -604,6 +610,16 @@ TEST(MetafilePlayer, HostileRecordsAreReportedNotFollowed) {
         }();
         EXPECT_NE(all.find(c.note), std::string::npos) << c.name << ": " << rep.summary();
         EXPECT_EQ(bm.pixel(10, 10), kRed) << c.name << ": what came before is drawn";
+    }
+
+    // A frame that stretches one axis thousands of times over the other is not played.
+    {
+        Bitmap bm = white(40, 40);
+        const PlayReport rep =
+            play(fixture("emf(40, 40, [" + first + "], frame=(0, 0, 1811941445, 1058))"), bm,
+                 TRect{0, 0, 40, 40});
+        EXPECT_FALSE(rep.complete);
+        EXPECT_NE(rep.stop.find("cannot be mapped"), std::string::npos) << rep.summary();
     }
 
     // Headers that are not headers draw nothing.

@@ -136,7 +136,9 @@ private:
     // The box of points that `map` takes onto the surface or a margin of the surface's size
     // around it (empty without a surface).
     [[nodiscard]] TRect backBox(const Affine& map) const;
-    void applyMapping();
+    // Gives the DC the whole map; false (and the previous map kept) when it cannot be used.
+    bool applyMapping();
+    static constexpr double kMaxStretch = 1e4;
     void constrainClip() {
         if (baseClip_)
             dc_.extSelectClipRgn(&*baseClip_, RGN_AND);
@@ -205,6 +207,8 @@ private:
     double pxPerMmY_ = 96.0 / 25.4;
     std::optional<Region> baseClip_;
     MapState map_;
+    // The last state whose map the DC took.
+    MapState lastGood_;
     // The whole logical-to-device map last given to the DC.
     Affine total_;
     std::vector<MapState> saved_;
@@ -275,13 +279,27 @@ Affine Player::page() const {
     return Affine{sx, 0.0, 0.0, sy, m.vox - m.wox * sx, m.voy - m.woy * sy};
 }
 
-void Player::applyMapping() {
+bool Player::applyMapping() {
     const Affine total = map_.world.followedBy(page()).followedBy(fit_);
     Affine inv;
     if (!finite(total) || !total.inverse(inv)) {
         skip(EMR_SETWORLDTRANSFORM, "the mapping cannot be inverted; the previous one is kept");
-        return;
+        map_ = lastGood_;
+        return false;
     }
+    // A map that stretches one axis thousands of times more than the other turns every
+    // geometric pen into slivers whose number grows with the stretch; no picture needs it.
+    // (The sum of the squared coefficients over the determinant is about the ratio of the
+    // map's largest and smallest scales.)
+    const double squares = total.m11 * total.m11 + total.m12 * total.m12 + total.m21 * total.m21 +
+                           total.m22 * total.m22;
+    if (squares > kMaxStretch * std::abs(total.determinant())) {
+        skip(EMR_SETWORLDTRANSFORM,
+             "the mapping stretches one axis too far over the other; the previous one is kept");
+        map_ = lastGood_;
+        return false;
+    }
+    lastGood_ = map_;
     const bool identityWorld =
         map_.world.isTranslation() && map_.world.dx == 0.0 && map_.world.dy == 0.0;
     const bool wholePixels = total.isTranslation() && total.dx == std::round(total.dx) &&
@@ -294,10 +312,11 @@ void Player::applyMapping() {
     if (identityWorld && wholePixels) {
         dc_.setGraphicsMode(GM_COMPATIBLE);
         dc_.setViewportOrg(static_cast<int32_t>(total.dx), static_cast<int32_t>(total.dy));
-        return;
+        return true;
     }
     dc_.setViewportOrg(0, 0);
     dc_.setWorldTransform(toXform(total));
+    return true;
 }
 
 void Player::selectObject(uint32_t type, uint32_t ih) {
@@ -944,8 +963,7 @@ bool Player::record(uint32_t type, LeReader& r) {
                 return false;
             }
             map_.mapMode = iv;
-            applyMapping();
-            break;
+            return applyMapping();
         }
         return true;
     }
@@ -994,8 +1012,7 @@ bool Player::record(uint32_t type, LeReader& r) {
             map_.vox = x;
             map_.voy = y;
         }
-        applyMapping();
-        return true;
+        return applyMapping();
     }
     case EMR_SCALEVIEWPORTEXTEX:
     case EMR_SCALEWINDOWEXTEX: {
@@ -1011,8 +1028,7 @@ bool Player::record(uint32_t type, LeReader& r) {
         }
         ex = static_cast<int32_t>(ex * xn / xd);
         ey = static_cast<int32_t>(ey * yn / yd);
-        applyMapping();
-        return true;
+        return applyMapping();
     }
     case EMR_SETWORLDTRANSFORM:
     case EMR_MODIFYWORLDTRANSFORM: {
@@ -1040,8 +1056,7 @@ bool Player::record(uint32_t type, LeReader& r) {
                      [&] { return std::string("unknown transform mode ") + std::to_string(mode); });
             return false;
         }
-        applyMapping();
-        return true;
+        return applyMapping();
     }
     case EMR_SAVEDC:
         if (saved_.size() >= static_cast<std::size_t>(kMaxSaveDepth)) {
@@ -1066,8 +1081,7 @@ bool Player::record(uint32_t type, LeReader& r) {
         dc_.restoreDC(static_cast<int>(-pop));
         map_ = saved_[static_cast<std::size_t>(depth - pop)];
         saved_.resize(static_cast<std::size_t>(depth - pop));
-        applyMapping();
-        return true;
+        return applyMapping();
     }
 
     // ---- clipping
@@ -1412,7 +1426,11 @@ bool Player::record(uint32_t type, LeReader& r) {
 
 void Player::run() {
     const int depth0 = dc_.saveDC();
-    applyMapping();
+    if (!applyMapping()) {
+        rep_.stop = "the picture's frame cannot be mapped onto the rectangle";
+        dc_.restoreDC(depth0);
+        return;
+    }
     const std::size_t limit =
         h_.bytes >= h_.recordSize && h_.bytes <= bytes_.size() ? h_.bytes : bytes_.size();
     std::size_t pos = 0;
