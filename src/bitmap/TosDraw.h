@@ -208,7 +208,8 @@ public:
     // noMargins; used = (left + ox, top + oy, right - ox, bottom - oy). The metafile is played
     // into `used`, or, when the current monitor's scale factor is not 1, into `used` with its
     // width and height multiplied by that factor (rounded) from the same left and top; `used`
-    // itself is answered unscaled. An empty metafile or box draws nothing.
+    // itself is answered unscaled. An empty metafile or box draws nothing; records that could
+    // not be played are written to the program log.
     static void MetafileToBox(plat::gfx::Canvas& canvas, const plat::gfx::Metafile& metafile,
                               const TRect& box, bool noMargins, TRect& used);
     static void MetafileToBox(plat::gfx::Canvas& canvas, const plat::gfx::Metafile& metafile,

@@ -7,6 +7,7 @@
 #include "bitmap/drawing_p.h"
 #include "foundation/TmyMonitors.h"
 #include "foundation/Tos.h"
+#include "foundation/r_base.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
@@ -202,6 +203,8 @@ void TosDraw::MetafileToBox(Canvas& canvas, const Metafile& metafile, const TRec
     }
     PlayReport report;
     playMetafile(dcOf(canvas), metafile, target, &report);
+    if (!report.complete || report.skipped != 0)
+        r_base::log("metafile played in part: " + report.summary());
 }
 
 void TosDraw::MetafileToBox(Canvas& canvas, const Metafile& metafile, const TRect& box,

@@ -375,6 +375,22 @@ TEST_F(FitTest, MetafileIsPlayedIntoTheFittedRectangle) {
                            TRect{0, 0, 90, 90}, true, used);
     EXPECT_EQ(rowText(box.bitmap(), 45, legend, 0, 92),
               std::string(30, '.') + std::string(30, 'r') + std::string(32, '.'));
+
+    // What cannot be played is logged; the rest is drawn.
+    std::string bytes = frameMetafile(2540, 1270, rgb(0, 255, 0)).emfBytes();
+    bytes.resize(bytes.size() - 20); // the end record goes
+    plat::gfx::putU32(bytes, 0x4321);
+    plat::gfx::putU32(bytes, 8);
+    plat::gfx::putU32(bytes, plat::gfx::EMR_RECTANGLE);
+    plat::gfx::putU32(bytes, 4000);
+    plat::gfx::Metafile broken;
+    ASSERT_TRUE(broken.loadFromBytes(bytes));
+    box.fill(0xFFFFFF);
+    TosDraw::MetafileToBox(box.canvas(), broken, TRect{0, 0, 100, 100}, used);
+    EXPECT_EQ(box.bitmap().pixel(50, 50), rgb(0, 255, 0));
+    EXPECT_TRUE(logged("metafile played in part"));
+    EXPECT_TRUE(logged("1 skipped"));
+    EXPECT_TRUE(logged("declares 4000 bytes"));
 }
 
 TEST_F(FitTest, GraphicIsDrawnIntoTheStripBeforeItIsShown) {

@@ -161,6 +161,14 @@ def text(x, y, s, dx=None):
     payload += ints(0, 0, -1, -1) + uints(off_dx)
     return rec(84, payload + tail)
 
+def text_a(x, y, s):
+    """EMR_EXTTEXTOUTA: the text in Windows-1252."""
+    b = s.encode("cp1252")
+    tail = b + b"\0" * (-len(b) % 4)
+    payload = BOUNDS + uints(1) + struct.pack("<ff", 0, 0) + ints(x, y) + uints(len(b), 76, 0)
+    payload += ints(0, 0, -1, -1) + uints(0)
+    return rec(83, payload + tail)
+
 def dib(width, rows):
     """A bottom-up 24-bit DIB; rows are given top first as lists of COLORREFs."""
     stride = (width * 3 + 3) // 4 * 4
@@ -180,6 +188,48 @@ def stretchdibits(x, y, w, h, width, rows, rop=0x00CC0020, bmi_bits=None):
     payload += ints(w, h)
     return rec(81, payload + bmi + bits)
 
+def alphablend(x, y, w, h, width, rows, constant=255, alpha_format=1):
+    """rows: top first, pixels as (b, g, r, a) of a 32-bit DIB (premultiplied for alpha_format 1)."""
+    bits = b"".join(bytes(p) for row in reversed(rows) for p in row)
+    bmi = struct.pack("<IiiHHIIiiII", 40, width, len(rows), 1, 32, 0, len(bits), 0, 0, 0, 0)
+    payload = BOUNDS + ints(x, y, w, h) + bytes((0, 0, constant, alpha_format)) + ints(0, 0)
+    payload += struct.pack("<6f", 1, 0, 0, 1, 0, 0) + uints(0, 0, 108, len(bmi), 108 + len(bmi),
+                                                           len(bits))
+    payload += ints(width, len(rows))
+    return rec(114, payload + bmi + bits)
+
+def mono_dib(width, rows):
+    """A bottom-up 1-bit DIB (palette black, white); rows top first as lists of 0 and 1."""
+    stride = (width + 31) // 32 * 4
+    bits = b""
+    for row in reversed(rows):
+        line = bytearray(stride)
+        for i, v in enumerate(row):
+            if v:
+                line[i // 8] |= 0x80 >> (i % 8)
+        bits += bytes(line)
+    bmi = struct.pack("<IiiHHIIiiII", 40, width, len(rows), 1, 1, 0, len(bits), 0, 0, 2, 0)
+    return bmi + uints(0, 0x00FFFFFF), bits
+
+IDENTITY = struct.pack("<6f", 1, 0, 0, 1, 0, 0)
+
+def maskblt(x, y, w, h, width, rows, mask_rows, rop4):
+    bmi, bits = dib(width, rows)
+    mbmi, mbits = mono_dib(width, mask_rows)
+    off = [128, 128 + len(bmi), 128 + len(bmi) + len(bits)]
+    off.append(off[2] + len(mbmi))
+    payload = BOUNDS + ints(x, y, w, h) + uints(rop4) + ints(0, 0) + IDENTITY
+    payload += uints(0, 0, off[0], len(bmi), off[1], len(bits)) + ints(0, 0)
+    payload += uints(0, off[2], len(mbmi), off[3], len(mbits))
+    return rec(78, payload + bmi + bits + mbmi + mbits)
+
+def plgblt(pts, width, rows):
+    bmi, bits = dib(width, rows)
+    payload = BOUNDS + ints(*[c for p in pts for c in p]) + ints(0, 0, width, len(rows))
+    payload += IDENTITY + uints(0, 0, 140, len(bmi), 140 + len(bmi), len(bits)) + ints(0, 0)
+    payload += uints(0, 0, 0, 0, 0)
+    return rec(79, payload + bmi + bits)
+
 def dib_brush(ih, width, rows):
     bmi, bits = dib(width, rows)
     return rec(94, uints(ih, 0, 32, len(bmi), 32 + len(bmi), len(bits)) + bmi + bits)
@@ -195,6 +245,10 @@ def pie(l, t, r, b, xs, ys, xe, ye):
 
 def setpixel(x, y, c):
     return rec(15, ints(x, y) + uints(c))
+
+def patblt(x, y, w, h, rop=0x00F00021):
+    return rec(76, BOUNDS + ints(x, y, w, h) + uints(rop) + ints(0, 0) +
+               struct.pack("<6f", 1, 0, 0, 1, 0, 0) + uints(0, 0, 0, 0, 0, 0))
 
 def raw(b):
     return b
@@ -298,6 +352,21 @@ def w_stretchdib(x, y, w, h, width, rows, rop=0x00CC0020):
     payload = words + bmi + bits
     payload += b"\0" * (len(payload) % 2)
     return struct.pack("<IH", 3 + len(payload) // 2, 0x0F43) + payload
+
+def w_patblt(x, y, w, h, rop=0x00F00021):
+    return struct.pack("<IHI4h", 3 + 6, 0x061D, rop, h, w, y, x)
+
+def w_dibbitblt(x, y, width, rows, rop=0x00CC0020):
+    bmi, bits = dib(width, rows)
+    payload = struct.pack("<I6h", rop, 0, 0, len(rows), width, y, x) + bmi + bits
+    payload += b"\0" * (len(payload) % 2)
+    return struct.pack("<IH", 3 + len(payload) // 2, 0x0940) + payload
+
+def w_exttextout(x, y, s, dx):
+    b = s.encode("cp1252")
+    b += b"\0" * (len(b) % 2)
+    payload = struct.pack("<hhhH", y, x, len(s), 0) + b + struct.pack("<%dh" % len(dx), *dx)
+    return struct.pack("<IH", 3 + len(payload) // 2, 0x0A32) + payload
 
 def w_raw(b):
     return b

@@ -1,4 +1,5 @@
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/BlitCore.h"
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/EmfRecords.h"
@@ -97,8 +98,9 @@ TEST(MetafilePlayer, RecordsDrawAsTheSameCallsMadeDirectly) {
         std::function<void(DC&)> direct;
     };
     const Case cases[] = {
-        {.name = "brush and rectangle",
-         .records = "brush(1, 0x0000FF), select(1), rectangle(10, 10, 30, 20)",
+        {.name = "brush and rectangle, with comments between",
+         .records = "comment(b\"EMF+ and more\"), brush(1, 0x0000FF), select(1), "
+                    "comment(b\"\"), rectangle(10, 10, 30, 20)",
          .direct =
              [](DC& dc) {
                  dc.selectBrush(Brush::solid(kRed));
@@ -196,6 +198,16 @@ TEST(MetafilePlayer, RecordsDrawAsTheSameCallsMadeDirectly) {
                  const int32_t dx[] = {20, 9};
                  extTextOut(dc, 4, 26, 0, nullptr, "AV", dx);
              }},
+        {.name = "8-bit text",
+         .records = "font(1, -16), select(1), text_a(4, 6, \"caf\\xe9 \\u20ac5\")",
+         .direct =
+             [](DC& dc) {
+                 LogFont lf;
+                 lf.height = -16;
+                 lf.faceName = "Liberation Sans";
+                 selectFont(dc, Font::create(lf));
+                 extTextOut(dc, 4, 6, 0, nullptr, "caf\u00e9 \u20ac5");
+             }},
         {.name = "bitmap stretched",
          .records = "stretchdibits(10, 5, 40, 30, 2, [[0x0000FF, 0x00FF00], [0xFF0000, 0]])",
          .direct =
@@ -203,6 +215,44 @@ TEST(MetafilePlayer, RecordsDrawAsTheSameCallsMadeDirectly) {
                  auto q = quadrants();
                  DC src(q.get());
                  dc.stretchBlt(10, 5, 40, 30, &src, 0, 0, 2, 2, SRCCOPY);
+             }},
+        {.name = "alpha blend",
+         .records = "brush(1, 0xFF0000), select(1), rectangle(0, 0, 80, 45), "
+                    "alphablend(5, 5, 60, 30, 2, [[(0, 0, 128, 128), (0, 255, 0, 255)], "
+                    "[(0, 0, 0, 0), (64, 0, 0, 64)]])",
+         .direct =
+             [](DC& dc) {
+                 dc.selectBrush(Brush::solid(kBlue));
+                 dc.rectangle(0, 0, 80, 45);
+                 Bitmap src(2, 2, PixelFormat::Bgra32);
+                 src.setRawPixel(0, 0, 0x80800000u);
+                 src.setRawPixel(1, 0, 0xFF00FF00u);
+                 src.setRawPixel(0, 1, 0x00000000u);
+                 src.setRawPixel(1, 1, 0x40000040u);
+                 DC s(&src);
+                 BLENDFUNCTION bf;
+                 bf.AlphaFormat = AC_SRC_ALPHA;
+                 dc.alphaBlend(5, 5, 60, 30, &s, 0, 0, 2, 2, bf);
+             }},
+        {.name = "masked and parallelogram transfers",
+         .records = "brush(1, 0x00FFFF), select(1), rectangle(0, 0, 80, 45), "
+                    "maskblt(4, 4, 2, 2, 2, [[0x0000FF, 0x00FF00], [0xFF0000, 0]], "
+                    "[[1, 0], [0, 1]], 0xAACC0020), "
+                    "plgblt([(20, 5), (70, 15), (15, 40)], 2, [[0x0000FF, 0x00FF00], "
+                    "[0xFF0000, 0]])",
+         .direct =
+             [](DC& dc) {
+                 dc.selectBrush(Brush::solid(0x00FFFF));
+                 dc.rectangle(0, 0, 80, 45);
+                 auto q = quadrants();
+                 DC src(q.get());
+                 Bitmap mask(2, 2, PixelFormat::Mono1);
+                 mask.setRawPixel(0, 0, 1);
+                 mask.setRawPixel(1, 1, 1);
+                 EXPECT_TRUE(dc.maskBlt(4, 4, 2, 2, &src, 0, 0, &mask, 0, 0,
+                                        MAKEROP4(SRCCOPY, 0x00AA0029)));
+                 EXPECT_TRUE(dc.plgBlt({TPoint{20, 5}, TPoint{70, 15}, TPoint{15, 40}}, &src, 0, 0,
+                                       2, 2, nullptr, 0, 0));
              }},
         {.name = "pattern brush",
          .records = "dib_brush(3, 2, [[0x0000FF, 0x00FF00], [0xFF0000, 0]]), select(3), "
@@ -418,6 +468,14 @@ TEST(MetafilePlayer, WindowsRecordsPlayAsTheirEnhancedCounterparts) {
                 "w_text(4, 6, \"Quay 42\"), w_text(4, 26, \"caf\\xe9\")",
          .emf = "font(1, -16), select(1), bkmode(1), textcolor(0xFF0000), "
                 "text(4, 6, \"Quay 42\"), text(4, 26, \"caf\\xe9\")"},
+        {.name = "text with advances",
+         .wmf = "w_font(-16), w_select(0), w_exttextout(4, 6, \"AVA\", [20, 9, 14])",
+         .emf = "font(1, -16), select(1), text(4, 6, \"AVA\", [20, 9, 14])"},
+        {.name = "pattern and bitmap transfers",
+         .wmf = "w_brush(0x00FF00), w_select(0), w_patblt(5, 5, 30, 20), "
+                "w_dibbitblt(50, 10, 2, [[0x0000FF, 0x00FF00], [0xFF0000, 0]])",
+         .emf = "brush(1, 0x00FF00), select(1), patblt(5, 5, 30, 20), "
+                "stretchdibits(50, 10, 2, 2, 2, [[0x0000FF, 0x00FF00], [0xFF0000, 0]])"},
         {.name = "bitmap",
          .wmf = "w_stretchdib(10, 5, 40, 30, 2, [[0x0000FF, 0x00FF00], [0xFF0000, 0]])",
          .emf = "stretchdibits(10, 5, 40, 30, 2, [[0x0000FF, 0x00FF00], [0xFF0000, 0]])"},
@@ -515,6 +573,22 @@ TEST(MetafilePlayer, HostileRecordsAreReportedNotFollowed) {
          .emfArgs = "",
          .complete = true,
          .note = "cannot be inverted"},
+        {.name = "shape beyond the device range",
+         .records = "ellipse(5, 5, 687865916, 40)",
+         .emfArgs = "",
+         .complete = true,
+         .note = "coordinates beyond the device range"},
+        {.name = "pen wider than the device range",
+         .records = "pen(2, 0x00FF00, 16187395), select(2), ellipse(5, 5, 30, 40)",
+         .emfArgs = "",
+         .complete = true,
+         .note = "pen wider than the device range"},
+        {.name = "one axis stretched thousands of times over the other",
+         .records = "mapmode(8), window_ext(100000000, 40), viewport_ext(40, 40), "
+                    "pen(2, 0x00FF00, 254, 1), select(2), ellipse(0, 0, 90000000, 40)",
+         .emfArgs = "",
+         .complete = true,
+         .note = "stretches one axis too far"},
         {.name = "text past the record",
          .records = "rec(84, BOUNDS + uints(1) + bytes(8) + ints(0, 0) + uints(1000, 76, 0) + "
                     "bytes(20))",
@@ -536,6 +610,16 @@ TEST(MetafilePlayer, HostileRecordsAreReportedNotFollowed) {
         }();
         EXPECT_NE(all.find(c.note), std::string::npos) << c.name << ": " << rep.summary();
         EXPECT_EQ(bm.pixel(10, 10), kRed) << c.name << ": what came before is drawn";
+    }
+
+    // A frame that stretches one axis thousands of times over the other is not played.
+    {
+        Bitmap bm = white(40, 40);
+        const PlayReport rep =
+            play(fixture("emf(40, 40, [" + first + "], frame=(0, 0, 1811941445, 1058))"), bm,
+                 TRect{0, 0, 40, 40});
+        EXPECT_FALSE(rep.complete);
+        EXPECT_NE(rep.stop.find("cannot be mapped"), std::string::npos) << rep.summary();
     }
 
     // Headers that are not headers draw nothing.
@@ -642,6 +726,39 @@ TEST(MetafilePlayer, HugeClipRegionsUnderAScaledFitCostWhatTheSurfaceCosts) {
     const double small = timeFor(1000);
     const double large = timeFor(10'000'000);
     EXPECT_LT(large / small, 10.0) << small << " s, " << large << " s";
+}
+
+// Objects of a Windows metafile take the lowest free slot; finding it costs no more as the table
+// fills (the time for four times the objects is compared).
+TEST(Metafile, WindowsObjectSlotsAreFoundInLinearTime) {
+    auto timeFor = [](uint32_t n) {
+        std::string wmf;
+        putU16(wmf, 1);
+        putU16(wmf, 9);
+        putU16(wmf, 0x0300);
+        putU32(wmf, 0);
+        putU16(wmf, 65535);
+        putU32(wmf, 0);
+        putU16(wmf, 0);
+        for (uint32_t i = 0; i < n; ++i) {
+            putU32(wmf, 8);
+            putU16(wmf, META_CREATEPENINDIRECT);
+            putU16(wmf, 0);
+            putU32(wmf, 0);
+            putU32(wmf, 0);
+        }
+        putU32(wmf, 3);
+        putU16(wmf, META_EOF);
+        const auto t0 = std::chrono::steady_clock::now();
+        Metafile mf;
+        EXPECT_TRUE(mf.loadFromBytes(wmf));
+        EXPECT_EQ(mf.header().handles, n + 1);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    timeFor(2000); // warm up
+    const double small = timeFor(15000);
+    const double large = timeFor(60000);
+    EXPECT_LT(large / small, 8.0) << small << " s, " << large << " s";
 }
 
 TEST(Metafile, LoadSaveAndHeader) {

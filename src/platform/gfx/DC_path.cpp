@@ -66,8 +66,9 @@ int pathFillMode(const Path& p, int mode) {
     return p.overlapping() ? WINDING : mode;
 }
 
-// The region a path fills, independent of the clip; with `within`, only its part inside that box
-// (the scan then costs no more than the box's rows, however far the path reaches).
+// The region a path fills, independent of the clip; with a `within` box that is not empty, only
+// its part inside that box (the scan then costs no more than the box's rows, however far the
+// path reaches). An empty box (a DC without a surface) keeps the whole path.
 Region pathRegion(const Path& path, int mode, const TRect* within = nullptr) {
     const auto polys = devicePolys(path);
     double l = 0, t = 0, r = 0, b = 0;
@@ -92,7 +93,7 @@ Region pathRegion(const Path& path, int mode, const TRect* within = nullptr) {
               static_cast<int32_t>(std::clamp(std::floor(t), -lim, lim)),
               static_cast<int32_t>(std::clamp(std::ceil(r) + 1, -lim, lim)),
               static_cast<int32_t>(std::clamp(std::ceil(b) + 1, -lim, lim))};
-    if (within)
+    if (within && !within->isEmpty())
         box = TRect{std::max(box.left, within->left), std::max(box.top, within->top),
                     std::min(box.right, within->right), std::min(box.bottom, within->bottom)};
     if (box.isEmpty())

@@ -1,5 +1,6 @@
 #include "platform/gfx/MetafilePlayer.h"
 
+#include "platform/base/CodePage.h"
 #include "platform/base/Utf8.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/BlitCore.h"
@@ -13,6 +14,7 @@
 #include "platform/gfx/Region.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -134,10 +136,36 @@ private:
     // The box of points that `map` takes onto the surface or a margin of the surface's size
     // around it (empty without a surface).
     [[nodiscard]] TRect backBox(const Affine& map) const;
-    void applyMapping();
+    // Gives the DC the whole map; false (and the previous map kept) when it cannot be used.
+    bool applyMapping();
+    static constexpr double kMaxStretch = 1e4;
     void constrainClip() {
         if (baseClip_)
             dc_.extSelectClipRgn(&*baseClip_, RGN_AND);
+    }
+
+    // ---- range
+    // Device coordinates beyond this are refused, as the classic interface refuses coordinates
+    // beyond its device range; it keeps a hostile shape from costing time in proportion to a
+    // size no page has.
+    static constexpr double kDeviceRange = 1 << 20;
+    // The widest pen drawn, in device pixels.
+    static constexpr double kMaxPenWidth = 1 << 16;
+    bool inRange(uint32_t type, std::span<const TPoint> pts) {
+        for (const TPoint& p : pts) {
+            const PointD d = total_.apply(p.x, p.y);
+            if (!(std::abs(d.x) <= kDeviceRange && std::abs(d.y) <= kDeviceRange)) {
+                skip(type, "coordinates beyond the device range");
+                return false;
+            }
+        }
+        return true;
+    }
+    bool penInRange(uint32_t type, double width) {
+        if (width * std::sqrt(std::abs(total_.determinant())) <= kMaxPenWidth)
+            return true;
+        skip(type, "pen wider than the device range");
+        return false;
     }
 
     // ---- objects
@@ -166,6 +194,7 @@ private:
              uint32_t cbBits, uint32_t usage, bool keepAlpha, Bitmap& out);
     bool text(uint32_t type, LeReader& r, bool wide);
     bool blt(uint32_t type, LeReader& r);
+    bool maskedBlt(uint32_t type, LeReader& r);
 
     DC& dc_;
     const EmfHeader& h_;
@@ -178,6 +207,10 @@ private:
     double pxPerMmY_ = 96.0 / 25.4;
     std::optional<Region> baseClip_;
     MapState map_;
+    // The last state whose map the DC took.
+    MapState lastGood_;
+    // The whole logical-to-device map last given to the DC.
+    Affine total_;
     std::vector<MapState> saved_;
     std::size_t at_ = 0;
 };
@@ -246,28 +279,44 @@ Affine Player::page() const {
     return Affine{sx, 0.0, 0.0, sy, m.vox - m.wox * sx, m.voy - m.woy * sy};
 }
 
-void Player::applyMapping() {
+bool Player::applyMapping() {
     const Affine total = map_.world.followedBy(page()).followedBy(fit_);
     Affine inv;
     if (!finite(total) || !total.inverse(inv)) {
         skip(EMR_SETWORLDTRANSFORM, "the mapping cannot be inverted; the previous one is kept");
-        return;
+        map_ = lastGood_;
+        return false;
     }
+    // A map that stretches one axis thousands of times more than the other turns every
+    // geometric pen into slivers whose number grows with the stretch; no picture needs it.
+    // (The sum of the squared coefficients over the determinant is about the ratio of the
+    // map's largest and smallest scales.)
+    const double squares = total.m11 * total.m11 + total.m12 * total.m12 + total.m21 * total.m21 +
+                           total.m22 * total.m22;
+    if (squares > kMaxStretch * std::abs(total.determinant())) {
+        skip(EMR_SETWORLDTRANSFORM,
+             "the mapping stretches one axis too far over the other; the previous one is kept");
+        map_ = lastGood_;
+        return false;
+    }
+    lastGood_ = map_;
     const bool identityWorld =
         map_.world.isTranslation() && map_.world.dx == 0.0 && map_.world.dy == 0.0;
     const bool wholePixels = total.isTranslation() && total.dx == std::round(total.dx) &&
                              total.dy == std::round(total.dy) && std::abs(total.dx) < 1e9 &&
                              std::abs(total.dy) < 1e9;
+    total_ = total;
     dc_.setGraphicsMode(GM_ADVANCED);
     dc_.modifyWorldTransform(XFORM{}, MWT_IDENTITY);
     dc_.setWindowOrg(0, 0);
     if (identityWorld && wholePixels) {
         dc_.setGraphicsMode(GM_COMPATIBLE);
         dc_.setViewportOrg(static_cast<int32_t>(total.dx), static_cast<int32_t>(total.dy));
-        return;
+        return true;
     }
     dc_.setViewportOrg(0, 0);
     dc_.setWorldTransform(toXform(total));
+    return true;
 }
 
 void Player::selectObject(uint32_t type, uint32_t ih) {
@@ -463,6 +512,11 @@ bool Player::text(uint32_t type, LeReader& r, bool wide) {
         skip(type, "record too short for text");
         return false;
     }
+    {
+        const TPoint at[] = {{x, y}};
+        if (!inRange(type, at))
+            return false;
+    }
     const std::size_t unit = wide ? 2 : 1;
     const std::string_view rec = r.bytes();
     if (offString > rec.size() || chars > (rec.size() - offString) / unit) {
@@ -496,8 +550,11 @@ bool Player::text(uint32_t type, LeReader& r, bool wide) {
                 dx.push_back(v);
         }
     }
+    // 8-bit text is Windows-1252, except in a symbol font, whose codes the font maps itself.
     const std::string utf8 = wide ? fromUtf16(units) : [&] {
         std::string t;
+        if (!currentFont(dc_)->isSymbol())
+            return toUtf8(rec.substr(offString, chars), CodePage::Cp1252);
         for (char16_t c : units)
             appendUtf8(t, c);
         return t;
@@ -570,6 +627,13 @@ bool Player::blt(uint32_t type, LeReader& r) {
         skip(type, "record too short for a bitmap transfer");
         return false;
     }
+    {
+        const double x1 = static_cast<double>(xd) + cxd, y1 = static_cast<double>(yd) + cyd;
+        const TPoint box[] = {
+            {xd, yd}, {clampI32(x1), yd}, {xd, clampI32(y1)}, {clampI32(x1), clampI32(y1)}};
+        if (!inRange(type, box))
+            return false;
+    }
     if (cbBmi == 0 && (type == EMR_BITBLT || type == EMR_STRETCHBLT)) {
         dc_.patBlt(xd, yd, cxd, cyd, rop);
         return true;
@@ -609,6 +673,65 @@ bool Player::blt(uint32_t type, LeReader& r) {
     return true;
 }
 
+// MASKBLT and PLGBLT: a source bitmap and an optional monochrome mask.
+bool Player::maskedBlt(uint32_t type, LeReader& r) {
+    r.skip(16); // bounds
+    std::array<TPoint, 3> corners{};
+    int32_t xd = 0, yd = 0, cxd = 0, cyd = 0, cxs = 0, cys = 0;
+    uint32_t rop4 = 0;
+    if (type == EMR_MASKBLT) {
+        xd = r.i32();
+        yd = r.i32();
+        cxd = r.i32();
+        cyd = r.i32();
+        rop4 = r.u32();
+    } else {
+        for (TPoint& c : corners)
+            c = {r.i32(), r.i32()};
+    }
+    const int32_t xs = r.i32();
+    const int32_t ys = r.i32();
+    if (type == EMR_PLGBLT) {
+        cxs = r.i32();
+        cys = r.i32();
+    }
+    r.skip(24); // source transform
+    r.u32();    // source background colour
+    const uint32_t usage = r.u32();
+    const uint32_t offBmi = r.u32(), cbBmi = r.u32(), offBits = r.u32(), cbBits = r.u32();
+    const int32_t xm = r.i32();
+    const int32_t ym = r.i32();
+    const uint32_t maskUsage = r.u32();
+    const uint32_t offBmiM = r.u32(), cbBmiM = r.u32(), offBitsM = r.u32(), cbBitsM = r.u32();
+    if (!r.ok()) {
+        skip(type, "record too short for a masked transfer");
+        return false;
+    }
+    if (type == EMR_MASKBLT) {
+        const double x1 = static_cast<double>(xd) + cxd, y1 = static_cast<double>(yd) + cyd;
+        corners = {TPoint{xd, yd}, TPoint{clampI32(x1), yd}, TPoint{xd, clampI32(y1)}};
+    }
+    if (!inRange(type, corners))
+        return false;
+    if (cbBmi == 0) {
+        skip(type, "a masked transfer without a source bitmap");
+        return false;
+    }
+    Bitmap src;
+    if (!dib(type, r, offBmi, cbBmi, offBits, cbBits, usage, false, src))
+        return false;
+    Bitmap mask;
+    if (cbBmiM != 0 && !dib(type, r, offBmiM, cbBmiM, offBitsM, cbBitsM, maskUsage, false, mask))
+        return false;
+    const Bitmap* maskPtr = cbBmiM != 0 ? &mask : nullptr;
+    DC sdc(&src);
+    if (type == EMR_MASKBLT)
+        dc_.maskBlt(xd, yd, cxd, cyd, &sdc, xs, ys, maskPtr, xm, ym, rop4);
+    else
+        dc_.plgBlt(corners, &sdc, xs, ys, cxs, cys, maskPtr, xm, ym);
+    return true;
+}
+
 bool Player::record(uint32_t type, LeReader& r) {
     r.seek(8);
     auto tooShort = [&] {
@@ -641,7 +764,7 @@ bool Player::record(uint32_t type, LeReader& r) {
     case EMR_POLYLINETO16: {
         const bool small = type >= EMR_POLYBEZIER16;
         std::vector<TPoint> pts;
-        if (!points(type, r, small, pts))
+        if (!points(type, r, small, pts) || !inRange(type, pts))
             return false;
         switch (small ? type - (EMR_POLYBEZIER16 - EMR_POLYBEZIER) : type) {
         case EMR_POLYBEZIER:
@@ -669,7 +792,7 @@ bool Player::record(uint32_t type, LeReader& r) {
         const bool small = type >= EMR_POLYPOLYLINE16;
         std::vector<TPoint> pts;
         std::vector<int32_t> counts;
-        if (!polyPoly(type, r, small, pts, counts))
+        if (!polyPoly(type, r, small, pts, counts) || !inRange(type, pts))
             return false;
         if (type == EMR_POLYPOLYGON || type == EMR_POLYPOLYGON16)
             dc_.polyPolygon(pts, counts);
@@ -680,7 +803,7 @@ bool Player::record(uint32_t type, LeReader& r) {
     case EMR_POLYDRAW:
     case EMR_POLYDRAW16: {
         std::vector<TPoint> pts;
-        if (!points(type, r, type == EMR_POLYDRAW16, pts))
+        if (!points(type, r, type == EMR_POLYDRAW16, pts) || !inRange(type, pts))
             return false;
         if (!r.has(pts.size()))
             return tooShort();
@@ -708,6 +831,9 @@ bool Player::record(uint32_t type, LeReader& r) {
     case EMR_PIE:
     case EMR_ARCTO: {
         const int32_t a = i32(), b = i32(), c = i32(), d = i32();
+        const TPoint box[] = {{a, b}, {c, b}, {a, d}, {c, d}};
+        if (r.ok() && !inRange(type, box))
+            return false;
         if (type == EMR_ELLIPSE || type == EMR_RECTANGLE) {
             if (!r.ok())
                 return tooShort();
@@ -747,6 +873,14 @@ bool Player::record(uint32_t type, LeReader& r) {
             skip(type, "angles are not numbers");
             return false;
         }
+        const int64_t rr = std::min<uint32_t>(radius, 0x7FFFFFFF);
+        const TPoint box[] = {
+            {clampI32(x - static_cast<double>(rr)), clampI32(y - static_cast<double>(rr))},
+            {clampI32(x + static_cast<double>(rr)), clampI32(y + static_cast<double>(rr))},
+            {clampI32(x - static_cast<double>(rr)), clampI32(y + static_cast<double>(rr))},
+            {clampI32(x + static_cast<double>(rr)), clampI32(y - static_cast<double>(rr))}};
+        if (!inRange(type, box))
+            return false;
         dc_.angleArc(x, y, radius, start, sweep);
         return true;
     }
@@ -763,6 +897,9 @@ bool Player::record(uint32_t type, LeReader& r) {
         const int32_t x = i32(), y = i32();
         if (!r.ok())
             return tooShort();
+        const TPoint at[] = {{x, y}};
+        if (!inRange(type, at))
+            return false;
         if (type == EMR_MOVETOEX)
             dc_.moveTo(x, y);
         else
@@ -826,8 +963,7 @@ bool Player::record(uint32_t type, LeReader& r) {
                 return false;
             }
             map_.mapMode = iv;
-            applyMapping();
-            break;
+            return applyMapping();
         }
         return true;
     }
@@ -876,8 +1012,7 @@ bool Player::record(uint32_t type, LeReader& r) {
             map_.vox = x;
             map_.voy = y;
         }
-        applyMapping();
-        return true;
+        return applyMapping();
     }
     case EMR_SCALEVIEWPORTEXTEX:
     case EMR_SCALEWINDOWEXTEX: {
@@ -893,8 +1028,7 @@ bool Player::record(uint32_t type, LeReader& r) {
         }
         ex = static_cast<int32_t>(ex * xn / xd);
         ey = static_cast<int32_t>(ey * yn / yd);
-        applyMapping();
-        return true;
+        return applyMapping();
     }
     case EMR_SETWORLDTRANSFORM:
     case EMR_MODIFYWORLDTRANSFORM: {
@@ -922,8 +1056,7 @@ bool Player::record(uint32_t type, LeReader& r) {
                      [&] { return std::string("unknown transform mode ") + std::to_string(mode); });
             return false;
         }
-        applyMapping();
-        return true;
+        return applyMapping();
     }
     case EMR_SAVEDC:
         if (saved_.size() >= static_cast<std::size_t>(kMaxSaveDepth)) {
@@ -948,8 +1081,7 @@ bool Player::record(uint32_t type, LeReader& r) {
         dc_.restoreDC(static_cast<int>(-pop));
         map_ = saved_[static_cast<std::size_t>(depth - pop)];
         saved_.resize(static_cast<std::size_t>(depth - pop));
-        applyMapping();
-        return true;
+        return applyMapping();
     }
 
     // ---- clipping
@@ -1070,6 +1202,11 @@ bool Player::record(uint32_t type, LeReader& r) {
         Region rgn;
         if (!region(type, r, size, rgn))
             return false;
+        const TRect rb = rgn.bounds();
+        const TPoint corners[] = {
+            {rb.left, rb.top}, {rb.right, rb.top}, {rb.left, rb.bottom}, {rb.right, rb.bottom}};
+        if (!inRange(type, corners))
+            return false;
         if (type == EMR_INVERTRGN) {
             dc_.invertRgn(rgn);
         } else if (type == EMR_PAINTRGN) {
@@ -1109,6 +1246,8 @@ bool Player::record(uint32_t type, LeReader& r) {
         const uint32_t colour = r.u32();
         if (!r.ok())
             return tooShort();
+        if (!penInRange(type, width))
+            return false;
         return store(type, ih,
                      Pen::create(static_cast<int>(style & 0x000FFFFF), width,
                                  static_cast<int32_t>(colour & 0x00FFFFFF)));
@@ -1132,6 +1271,8 @@ bool Player::record(uint32_t type, LeReader& r) {
         for (uint32_t& u : user)
             u = r.u32();
         const int32_t w = static_cast<int32_t>(std::min<uint32_t>(width, 0x7FFFFFFF));
+        if (!penInRange(type, w))
+            return false;
         Pen pen = brushStyle == static_cast<uint32_t>(BS_NULL)
                       ? stockPen(NULL_PEN)
                       : Pen::extCreate(static_cast<int>(style & 0x000FFFFF), w,
@@ -1240,6 +1381,9 @@ bool Player::record(uint32_t type, LeReader& r) {
     case EMR_ALPHABLEND:
     case EMR_TRANSPARENTBLT:
         return blt(type, r);
+    case EMR_MASKBLT:
+    case EMR_PLGBLT:
+        return maskedBlt(type, r);
     case EMR_GRADIENTFILL: {
         r.skip(16);
         const uint32_t nVer = r.u32();
@@ -1282,7 +1426,11 @@ bool Player::record(uint32_t type, LeReader& r) {
 
 void Player::run() {
     const int depth0 = dc_.saveDC();
-    applyMapping();
+    if (!applyMapping()) {
+        rep_.stop = "the picture's frame cannot be mapped onto the rectangle";
+        dc_.restoreDC(depth0);
+        return;
+    }
     const std::size_t limit =
         h_.bytes >= h_.recordSize && h_.bytes <= bytes_.size() ? h_.bytes : bytes_.size();
     std::size_t pos = 0;

@@ -56,8 +56,10 @@ struct PlayReport {
 // Every record is checked against its declared size and the bytes left before any field is
 // read; a size below 8 or past the end stops the play. Object indexes are checked against the
 // header's handle table; SaveDC nests at most kMaxSaveDepth deep; bitmaps are decoded only from
-// bytes inside their record. Memory stays bounded whatever the number of records: records are
-// played as they are read.
+// bytes inside their record. Shapes reaching beyond a million device pixels, pens wider than
+// 65536 device pixels and maps that stretch one axis 10000 times over the other are refused, so
+// that no record costs time out of proportion to the page. Memory stays bounded whatever the
+// number of records: records are played as they are read.
 //
 // Answers false when the bytes do not start with a valid EMF header (nothing is drawn), true
 // otherwise; the report tells whether the play was complete.

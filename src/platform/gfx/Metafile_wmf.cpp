@@ -88,9 +88,12 @@ private:
         putI32(body, -1);
         putI32(body, -1);
     }
+    // The lowest free slot: every slot below firstFree_ is taken, so the search starts there
+    // and a table filled one object at a time costs linear time.
     int32_t newSlot(Slot kind) {
-        for (std::size_t i = 0; i < slots_.size(); ++i)
+        for (std::size_t i = firstFree_; i < slots_.size(); ++i)
             if (slots_[i] == Slot::Free) {
+                firstFree_ = i + 1;
                 slots_[i] = kind;
                 usedSlots_ = std::max<int32_t>(usedSlots_, static_cast<int32_t>(i) + 1);
                 return static_cast<int32_t>(i);
@@ -98,6 +101,7 @@ private:
         if (slots_.size() >= static_cast<std::size_t>(kMaxSlots))
             return -1;
         slots_.push_back(kind);
+        firstFree_ = slots_.size();
         usedSlots_ = std::max<int32_t>(usedSlots_, static_cast<int32_t>(slots_.size()));
         return static_cast<int32_t>(slots_.size() - 1);
     }
@@ -108,6 +112,7 @@ private:
     void patBlt(uint32_t rop, int32_t x, int32_t y, int32_t w, int32_t h);
 
     std::vector<Slot> slots_;
+    std::size_t firstFree_ = 0;
     int32_t usedSlots_ = 0;
     uint8_t charset_ = ANSI_CHARSET;
     std::vector<uint8_t> slotCharset_ = std::vector<uint8_t>(slots_.size(), ANSI_CHARSET);
@@ -527,8 +532,10 @@ void Converter::record(uint16_t fn, LeReader p) {
         if (!keepIf(p.ok() && i < slots_.size() && slots_[i] != Slot::Free))
             return;
         const Slot kind = slots_[i];
-        if (fn == META_DELETEOBJECT)
+        if (fn == META_DELETEOBJECT) {
             slots_[i] = Slot::Free;
+            firstFree_ = std::min<std::size_t>(firstFree_, i);
+        }
         if (kind == Slot::Other) {
             // Regions and palettes: nothing to select or delete on the EMF side.
             if (fn == META_SELECTOBJECT)
