@@ -133,6 +133,47 @@ const std::vector<Scene>& scenes() {
              dc.selectBrush(Brush::solid(RGB(0, 130, 0)));
              dc.rectangle(5, 75, 185, 140);
          }},
+        {"curves, path operations and the rest of the state",
+         [](DC& dc) {
+             dc.setArcDirection(AD_CLOCKWISE);
+             dc.setMiterLimit(2.0f);
+             dc.selectPen(
+                 Pen::extCreate(PS_GEOMETRIC | PS_SOLID | PS_JOIN_MITER, 5, RGB(80, 0, 80)));
+             dc.moveTo(6, 6);
+             const std::vector<TPoint> to{{40, 30}, {10, 40}};
+             dc.polylineTo(to);
+             const std::vector<TPoint> bez{{30, 10}, {60, 60}, {70, 5}};
+             dc.polyBezierTo(bez);
+             dc.arcTo(70, 5, 110, 45, 110, 25, 70, 25);
+             dc.beginPath();
+             dc.moveTo(120, 10);
+             dc.polyBezierTo(bez);
+             dc.lineTo(180, 50);
+             dc.endPath();
+             dc.flattenPath();
+             dc.strokePath();
+             dc.beginPath();
+             dc.rectangle(130, 60, 180, 100);
+             dc.endPath();
+             dc.widenPath();
+             dc.selectBrush(Brush::solid(RGB(0, 150, 255)));
+             dc.fillPath();
+             dc.beginPath();
+             dc.ellipse(0, 0, 100, 100);
+             dc.abortPath();
+             dc.setBrushOrg(3, 5);
+             dc.selectBrush(Brush::hatched(HS_FDIAGONAL, RGB(0, 0, 0)));
+             dc.intersectClipRect(0, 60, 100, 100);
+             dc.offsetClipRgn(10, 20);
+             dc.selectPen(Pen::create(PS_NULL, 0, 0));
+             dc.rectangle(0, 50, 120, 144);
+             dc.selectClipRgn(nullptr);
+             dc.selectPen(Pen::create(PS_SOLID, 1, RGB(0, 0, 0)));
+             dc.selectBrush(Brush::null());
+             dc.rectangle(140, 110, 180, 140);
+             dc.selectBrush(Brush::solid(RGB(255, 0, 0)));
+             dc.extFloodFill(160, 125, RGB(0, 0, 0), FLOODFILLBORDER);
+         }},
         {"world transform",
          [](DC& dc) {
              dc.setGraphicsMode(GM_ADVANCED);
