@@ -185,10 +185,10 @@ bool LibreOfficePeer::ranOk_ = false;
 // LibreOffice puts the picture on a page of its own; the shapes must come out at their size
 // (LibreOffice exports 96 pixels per inch, as our reference device has) and in their places
 // relative to one another.
-TEST_F(LibreOfficePeer, ReadsOurMetafilesAtTheirSizeAndColours) {
+void expectOursReadInLibreOffice(const std::string& pngPath) {
     Bitmap png;
     std::string error;
-    ASSERT_TRUE(loadImage(out("ours.png"), png, PixelFormat::Bgr24, &error)) << error;
+    ASSERT_TRUE(loadImage(pngPath, png, PixelFormat::Bgr24, &error)) << error;
     const InkBox red = boxOf(png, Ink::Red);
     const InkBox blue = boxOf(png, Ink::Blue);
     const InkBox black = boxOf(png, Ink::Other, true);
@@ -260,14 +260,14 @@ void expectSameShapes(const Bitmap& reference, const Bitmap& ours, const char* w
     EXPECT_LE(wrong, judged / 100) << what << ": " << wrong << " of " << judged << " differ";
 }
 
-TEST_F(LibreOfficePeer, TheirMetafilesPlayWithShapesWhereTheirPngHasThem) {
+void expectTheirsPlayedWhereTheirPngHasThem(const std::string& outDir) {
     Bitmap reference;
     std::string error;
-    ASSERT_TRUE(loadImage(out("theirs.png"), reference, PixelFormat::Bgr24, &error)) << error;
+    ASSERT_TRUE(loadImage(outDir + "theirs.png", reference, PixelFormat::Bgr24, &error)) << error;
     for (const char* name : {"theirs.emf", "theirs.wmf"}) {
         SCOPED_TRACE(name);
         Metafile mf;
-        ASSERT_TRUE(mf.loadFromFile(out(name), &error)) << error;
+        ASSERT_TRUE(mf.loadFromFile(outDir + name, &error)) << error;
         EXPECT_EQ(mf.fromWmf(), std::string(name).ends_with(".wmf"));
         // At its own size at 96 ppi, as LibreOffice's PNG shows the drawing; a margin round
         // it for what lies outside the frame.
@@ -281,6 +281,18 @@ TEST_F(LibreOfficePeer, TheirMetafilesPlayWithShapesWhereTheirPngHasThem) {
         ASSERT_TRUE(playMetafile(dc, mf, TRect{20, 20, 20 + w, 20 + h}, &rep));
         EXPECT_TRUE(rep.complete) << rep.summary();
         expectSameShapes(reference, ours, name);
+    }
+}
+
+// Both directions in one test, so that LibreOffice starts once per output format.
+TEST_F(LibreOfficePeer, ReadsOurMetafilesAndWritesOnesWePlayRight) {
+    {
+        SCOPED_TRACE("our metafile read by LibreOffice");
+        expectOursReadInLibreOffice(out("ours.png"));
+    }
+    {
+        SCOPED_TRACE("LibreOffice's metafiles played by us");
+        expectTheirsPlayedWhereTheirPngHasThem(out(""));
     }
 }
 
