@@ -46,3 +46,13 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --preset ci -j "$jobs"
 step_done tests
+
+# The metafile player under libFuzzer (clang) for a few seconds from the seed corpus; new inputs
+# go to a temporary folder, the seeds stay as they are, and a failing input is kept in build/fuzz.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs" --target metafile_fuzz
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"; report_times' EXIT
+build/fuzz/fuzz/metafile_fuzz -max_total_time=15 -seed=1 -timeout=10 -rss_limit_mb=2048 \
+  -artifact_prefix=build/fuzz/ "$corpus" tests/data/metafile_seeds
+step_done fuzz

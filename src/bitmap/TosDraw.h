@@ -13,6 +13,7 @@ namespace qv::plat::gfx {
 class Bitmap;
 class Canvas;
 class DC;
+class Metafile;
 } // namespace qv::plat::gfx
 
 namespace qv {
@@ -21,13 +22,6 @@ class Tbm24;
 class Tblend;
 class TcanvasBitmap;
 class Tview;
-
-// The size an enhanced metafile's header gives, in 0.01 mm: what MetafileToBox fits. The
-// metafile object itself comes with the metafile player.
-struct TmetafileSize {
-    int32_t MMWidth = 0;
-    int32_t MMHeight = 0;
-};
 
 // The fit of a w x h picture into a box with its aspect ratio kept, centred: the fitted
 // rectangle and the two margin bands beside it (left and right, or top and bottom).
@@ -211,10 +205,14 @@ public:
     void GraphicToBox(plat::gfx::Canvas& canvas, const plat::gfx::Bitmap& graphic,
                       const TRect& box);
     // Fits by the metafile's size in 0.01 mm, fills the margins with the current brush unless
-    // noMargins; used = (left + ox, top + oy, right - ox, bottom - oy).
-    static void MetafileToBox(plat::gfx::Canvas& canvas, const TmetafileSize& metafile,
+    // noMargins; used = (left + ox, top + oy, right - ox, bottom - oy). The metafile is played
+    // into `used`, or, when the current monitor's scale factor is not 1, into `used` with its
+    // width and height multiplied by that factor (rounded) from the same left and top; `used`
+    // itself is answered unscaled. An empty metafile or box draws nothing; records that could
+    // not be played are written to the program log.
+    static void MetafileToBox(plat::gfx::Canvas& canvas, const plat::gfx::Metafile& metafile,
                               const TRect& box, bool noMargins, TRect& used);
-    static void MetafileToBox(plat::gfx::Canvas& canvas, const TmetafileSize& metafile,
+    static void MetafileToBox(plat::gfx::Canvas& canvas, const plat::gfx::Metafile& metafile,
                               const TRect& box, TRect& used);
 
     // ---- shapes

@@ -5,11 +5,15 @@
 #include "bitmap/TcanvasBitmap.h"
 #include "bitmap/TosDraw.h"
 #include "bitmap/drawing_p.h"
+#include "foundation/TmyMonitors.h"
 #include "foundation/Tos.h"
+#include "foundation/r_base.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
+#include "platform/gfx/Metafile.h"
+#include "platform/gfx/MetafilePlayer.h"
 
 #include <algorithm>
 #include <limits>
@@ -40,6 +44,19 @@ void stretchInto(DC& target, const TRect& to, const DC& source, int32_t sw, int3
     }
     if (oldMode != 0)
         target.setStretchBltMode(oldMode);
+}
+
+// The current monitor's scale factor (display-mode pixels per desktop pixel); 1 without the
+// services object or a monitor list.
+double currentMonitorScale() {
+    if (!os || !os->monitors)
+        return 1.0;
+    const TmyMonitors& m = *os->monitors;
+    const int32_t i = m.currentIndex();
+    if (i < 0 || i >= m.count())
+        return 1.0;
+    const double f = m.item(i).scalefactor;
+    return f > 0.0 && f < 16.0 ? f : 1.0;
 }
 
 void fillBands(Canvas& canvas, const TboxFit& fit) {
@@ -168,22 +185,29 @@ void TosDraw::GraphicToBox(Canvas& canvas, const Bitmap& graphic, const TRect& b
     BitmapToBox(canvas, strip.bitmap(), box);
 }
 
-void TosDraw::MetafileToBox(Canvas& canvas, const TmetafileSize& metafile, const TRect& box,
+void TosDraw::MetafileToBox(Canvas& canvas, const Metafile& metafile, const TRect& box,
                             bool noMargins, TRect& used) {
     TboxFit fit;
-    if (!fitBox(box, metafile.MMWidth, metafile.MMHeight, fit)) {
+    if (!fitBox(box, metafile.mmWidth(), metafile.mmHeight(), fit)) {
         used = fit.fitted;
         return;
     }
     if (!noMargins)
         fillBands(canvas, fit);
     used = TRect{box.left + fit.ox, box.top + fit.oy, box.right - fit.ox, box.bottom - fit.oy};
-    // Playing the metafile into `used` (its width and height multiplied by the current monitor's
-    // scale factor when that is not 1, from the same left and top) comes with the metafile
-    // player; until then nothing is drawn inside `used`.
+    TRect target = used;
+    const double scale = currentMonitorScale();
+    if (scale != 1.0) {
+        target.right = target.left + static_cast<int32_t>(std::nearbyint(used.width() * scale));
+        target.bottom = target.top + static_cast<int32_t>(std::nearbyint(used.height() * scale));
+    }
+    PlayReport report;
+    playMetafile(dcOf(canvas), metafile, target, &report);
+    if (!report.complete || report.skipped != 0)
+        r_base::log("metafile played in part: " + report.summary());
 }
 
-void TosDraw::MetafileToBox(Canvas& canvas, const TmetafileSize& metafile, const TRect& box,
+void TosDraw::MetafileToBox(Canvas& canvas, const Metafile& metafile, const TRect& box,
                             TRect& used) {
     MetafileToBox(canvas, metafile, box, false, used);
 }

@@ -133,7 +133,8 @@ TEST_F(DrawSheetTest, SheetOfTheHelpers) {
     draw.BitmapToBox(cv, tall, TRect{520, 150, 600, 230});
     draw.GraphicToBox(cv, wide, TRect{610, 150, 700, 200});
     TRect used;
-    TosDraw::MetafileToBox(cv, TmetafileSize{3000, 1000}, TRect{610, 205, 700, 245}, used);
+    TosDraw::MetafileToBox(cv, frameMetafile(3000, 1000, rgb(90, 160, 220)),
+                           TRect{610, 205, 700, 245}, used);
     cv.brush().setStyle(TBrushStyle::bsClear);
     cv.pen().setColor(rgb(200, 0, 0));
     cv.rectangle(used);

@@ -4,7 +4,9 @@
 #include "bitmap/Tgradient.h"
 #include "foundation/FoundationFixture.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/EmfRecords.h"
 #include "platform/gfx/ImageCodec.h"
+#include "platform/gfx/Metafile.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,42 @@ inline int32_t countColour(const plat::gfx::Bitmap& bm, TColor c) {
         for (int32_t x = 0; x < bm.width(); ++x)
             n += bm.pixel(x, y) == c;
     return n;
+}
+
+// An enhanced metafile whose frame is mmWidth x mmHeight (0.01 mm) on a 96 dpi reference
+// device; with a fill colour (>= 0) a polygon fills its whole frame with it (exactly, for
+// frames of whole pixels: multiples of 2540 / 96), without one it is empty.
+inline plat::gfx::Metafile frameMetafile(int32_t mmWidth, int32_t mmHeight, TColor fill = -1) {
+    using namespace plat::gfx;
+    EmfHeader h;
+    h.frame = {0, 0, mmWidth, mmHeight};
+    h.devicePxX = h.devicePxY = 960;
+    h.deviceMmX = h.deviceMmY = 254;
+    h.handles = 2;
+    std::string b;
+    appendEmfHeader(b, h);
+    uint32_t records = 2;
+    auto put = [&](uint32_t type, std::initializer_list<uint32_t> v) {
+        putU32(b, type);
+        putU32(b, static_cast<uint32_t>(8 + 4 * v.size()));
+        for (uint32_t x : v)
+            putU32(b, x);
+        ++records;
+    };
+    if (fill >= 0) {
+        const auto w = static_cast<uint32_t>(mmWidth * 96 / 2540);
+        const auto hgt = static_cast<uint32_t>(mmHeight * 96 / 2540);
+        put(EMR_CREATEBRUSHINDIRECT, {1, BS_SOLID, static_cast<uint32_t>(fill), 0});
+        put(EMR_SELECTOBJECT, {1});
+        put(EMR_SELECTOBJECT, {kStockObjectFlag | NULL_PEN});
+        put(EMR_POLYGON, {0, 0, w, hgt, 4, 0, 0, w, 0, w, hgt, 0, hgt});
+    }
+    appendEmfEof(b);
+    patchU32(b, kEmfHeaderBytesOffset, static_cast<uint32_t>(b.size()));
+    patchU32(b, kEmfHeaderRecordsOffset, records);
+    Metafile mf;
+    EXPECT_TRUE(mf.loadFromBytes(b));
+    return mf;
 }
 
 // Where pictures a person may look at go: $QV_BUILD_DIR/test-output.

@@ -330,7 +330,7 @@ TEST_F(FitTest, ZeroSizesDrawNothing) {
     draw.BitmapToBox(box.canvas(), none, TRect{0, 0, 50, 50});
     draw.BitmapToBox(box.canvas(), red, TRect{0, 0, 50, 50}, 0, 4);
     draw.GraphicToBox(box.canvas(), none, TRect{0, 0, 50, 50});
-    TosDraw::MetafileToBox(box.canvas(), TmetafileSize{0, 100}, TRect{0, 0, 50, 50}, used);
+    TosDraw::MetafileToBox(box.canvas(), frameMetafile(0, 100, 0), TRect{0, 0, 50, 50}, used);
     EXPECT_EQ(countColour(box.bitmap(), 0xFFFFFF), 100 * 100);
     TboxFit fit;
     EXPECT_FALSE(TosDraw::fitBox(TRect{0, 0, 10, 10}, 5, -1, fit));
@@ -348,15 +348,49 @@ TEST_F(FitTest, TallPictureTakesTheFullHeight) {
 
 TEST_F(FitTest, MetafileFitComesFromTheHeaderSize) {
     TRect used;
-    TosDraw::MetafileToBox(box.canvas(), TmetafileSize{2000, 1000}, TRect{0, 0, 100, 100}, used);
+    TosDraw::MetafileToBox(box.canvas(), frameMetafile(2000, 1000), TRect{0, 0, 100, 100}, used);
     EXPECT_EQ(used, (TRect{0, 25, 100, 75}));
     EXPECT_EQ(columnText(box.bitmap(), 10, legend),
               std::string(25, 'b') + std::string(50, '.') + std::string(25, 'b'));
     box.fill(0xFFFFFF);
-    TosDraw::MetafileToBox(box.canvas(), TmetafileSize{1000, 3000}, TRect{0, 0, 90, 90}, true,
+    TosDraw::MetafileToBox(box.canvas(), frameMetafile(1000, 3000), TRect{0, 0, 90, 90}, true,
                            used);
     EXPECT_EQ(used, (TRect{30, 0, 60, 90}));
     EXPECT_EQ(countColour(box.bitmap(), 0xFFFFFF), 100 * 100);
+}
+
+// The picture is played into the fitted rectangle: a polygon filling its frame covers exactly
+// the rectangle between the bands.
+TEST_F(FitTest, MetafileIsPlayedIntoTheFittedRectangle) {
+    TRect used;
+    TosDraw::MetafileToBox(box.canvas(), frameMetafile(2540, 1270, rgb(0, 255, 0)),
+                           TRect{0, 0, 100, 100}, used);
+    EXPECT_EQ(used, (TRect{0, 25, 100, 75}));
+    for (int32_t x : {0, 50, 99})
+        EXPECT_EQ(columnText(box.bitmap(), x, legend),
+                  std::string(25, 'b') + std::string(50, 'g') + std::string(25, 'b'))
+            << x;
+    box.fill(0xFFFFFF);
+    TosDraw::MetafileToBox(box.canvas(), frameMetafile(1270, 3810, rgb(255, 0, 0)),
+                           TRect{0, 0, 90, 90}, true, used);
+    EXPECT_EQ(rowText(box.bitmap(), 45, legend, 0, 92),
+              std::string(30, '.') + std::string(30, 'r') + std::string(32, '.'));
+
+    // What cannot be played is logged; the rest is drawn.
+    std::string bytes = frameMetafile(2540, 1270, rgb(0, 255, 0)).emfBytes();
+    bytes.resize(bytes.size() - 20); // the end record goes
+    plat::gfx::putU32(bytes, 0x4321);
+    plat::gfx::putU32(bytes, 8);
+    plat::gfx::putU32(bytes, plat::gfx::EMR_RECTANGLE);
+    plat::gfx::putU32(bytes, 4000);
+    plat::gfx::Metafile broken;
+    ASSERT_TRUE(broken.loadFromBytes(bytes));
+    box.fill(0xFFFFFF);
+    TosDraw::MetafileToBox(box.canvas(), broken, TRect{0, 0, 100, 100}, used);
+    EXPECT_EQ(box.bitmap().pixel(50, 50), rgb(0, 255, 0));
+    EXPECT_TRUE(logged("metafile played in part"));
+    EXPECT_TRUE(logged("1 skipped"));
+    EXPECT_TRUE(logged("declares 4000 bytes"));
 }
 
 TEST_F(FitTest, GraphicIsDrawnIntoTheStripBeforeItIsShown) {

@@ -527,6 +527,23 @@ TEST(GfxFontTest, TextStaysInsideTheClipRegion) {
             ASSERT_EQ(clipped.bm.pixel(x, y), whole.bm.pixel(x, y));
 }
 
+// Text hanging over the top and bottom edges draws its visible rows only: the rows outside
+// the bitmap are never addressed (the sanitizer build checks the row arithmetic).
+TEST(GfxFontTest, TextOverTheEdgesDrawsItsVisibleRows) {
+    Surface cut(120, 20);
+    Surface tall(120, 80);
+    for (Surface* s : {&cut, &tall})
+        selectFont(s->dc, makeFont("Arial", -30));
+    ASSERT_TRUE(textOut(cut.dc, 5, -12, "Edge"));
+    ASSERT_TRUE(textOut(cut.dc, 60, 8, "Edge"));
+    ASSERT_TRUE(textOut(tall.dc, 5, 30 - 12, "Edge"));
+    ASSERT_TRUE(textOut(tall.dc, 60, 30 + 8, "Edge"));
+    EXPECT_FALSE(cut.inkBox().isEmpty());
+    for (int32_t y = 0; y < 20; ++y)
+        for (int32_t x = 0; x < 120; ++x)
+            ASSERT_EQ(cut.bm.pixel(x, y), tall.bm.pixel(x, y + 30)) << x << ", " << y;
+}
+
 // ---- smoothing
 
 TEST(GfxFontTest, PaletteTargetsQualityAndTheSwitchGiveSolidText) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -277,6 +278,29 @@ TEST(GfxPath, StrokeAndFillPathAndClipPath) {
     EXPECT_TRUE(clipped.dc.selectClipPath(RGN_COPY));
     clipped.dc.fillRect({0, 0, 16, 16}, stockBrush(BLACK_BRUSH));
     EXPECT_EQ(clipped.art(), filled.art());
+}
+
+// A clip path far larger than the surface costs what the surface costs: the time for a path
+// reaching 4 million pixels out is compared with one reaching 4 thousand.
+TEST(GfxPath, HugeClipPathCostsNoMoreThanTheSurface) {
+    auto timeFor = [](int32_t reach) {
+        Surface s(64, 64);
+        const TPoint tri[] = {{-reach, -reach}, {reach, -reach / 2}, {0, reach}};
+        s.dc.beginPath();
+        s.dc.polygon(tri);
+        s.dc.endPath();
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_TRUE(s.dc.selectClipPath(RGN_COPY));
+        const double t =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        s.dc.fillRect({0, 0, 64, 64}, stockBrush(BLACK_BRUSH));
+        EXPECT_EQ(s.bm.pixel(10, 10), 0) << "the surface lies inside the path";
+        return t;
+    };
+    timeFor(4'000); // warm up
+    const double small = timeFor(4'000);
+    const double large = timeFor(4'000'000);
+    EXPECT_LT(large / small, 20.0) << small << " s, " << large << " s";
 }
 
 TEST(GfxPath, BracketRules) {

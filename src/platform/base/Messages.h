@@ -272,8 +272,6 @@ inline constexpr uint32_t CN_HSCROLL = CN_BASE + WM_HSCROLL;
 inline constexpr uint32_t CN_VSCROLL = CN_BASE + WM_VSCROLL;
 
 // ---- list boxes and combo boxes
-inline constexpr uint32_t WM_DRAWITEM = 0x002B;
-inline constexpr uint32_t WM_MEASUREITEM = 0x002C;
 inline constexpr uint32_t CN_DRAWITEM = CN_BASE + WM_DRAWITEM;
 inline constexpr uint32_t CN_MEASUREITEM = CN_BASE + WM_MEASUREITEM;
 inline constexpr LRESULT LB_ERR = -1;

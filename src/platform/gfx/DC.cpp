@@ -286,10 +286,10 @@ int DC::extSelectClipRgn(const Region* rgn, int mode) {
     if (!rgn) {
         if (mode != RGN_COPY)
             return RGN_ERROR;
-        return selectClipRgn(nullptr);
+        return DC::selectClipRgn(nullptr);
     }
     if (mode == RGN_COPY)
-        return selectClipRgn(rgn);
+        return DC::selectClipRgn(rgn);
     const Region current = s_.clip ? *s_.clip : Region(surface());
     Region next;
     const int type = next.combine(current, *rgn, mode);
@@ -313,12 +313,12 @@ TRect deviceRectOf(const DC& dc, int32_t l, int32_t t, int32_t r, int32_t b) {
 
 int DC::intersectClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     const Region r(deviceRectOf(*this, left, top, right, bottom));
-    return extSelectClipRgn(&r, RGN_AND);
+    return DC::extSelectClipRgn(&r, RGN_AND);
 }
 
 int DC::excludeClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     const Region r(deviceRectOf(*this, left, top, right, bottom));
-    return extSelectClipRgn(&r, RGN_DIFF);
+    return DC::extSelectClipRgn(&r, RGN_DIFF);
 }
 
 int DC::offsetClipRgn(int32_t dx, int32_t dy) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace qv::plat::gfx {
@@ -61,6 +62,10 @@ struct DeviceCaps {
 //
 // Functions that answer bool fail (false) for invalid parameters; drawing that leaves no visible
 // pixel still succeeds.
+//
+// The drawing and state calls are virtual so that a recording surface (MetafileDC) can take
+// them; the DC's own sources call one another through `DC::` so that each call a caller makes
+// is seen once.
 class DC : public TObject {
 public:
     QV_CLASS_NAMES(DC, "gfx")
@@ -75,58 +80,58 @@ public:
     // Selects the bitmap drawn on (borrowed; may be null) and answers the previous one.
     Bitmap* selectBitmap(Bitmap* bitmap);
     [[nodiscard]] Bitmap* bitmap() const { return s_.bitmap; }
-    Pen selectPen(const Pen& pen);
+    virtual Pen selectPen(const Pen& pen);
     [[nodiscard]] const Pen& pen() const { return s_.pen; }
-    Brush selectBrush(const Brush& brush);
+    virtual Brush selectBrush(const Brush& brush);
     [[nodiscard]] const Brush& brush() const { return s_.brush; }
 
     // ---- attributes; each setter answers the previous value
-    int32_t setTextColor(int32_t colour);
+    virtual int32_t setTextColor(int32_t colour);
     [[nodiscard]] int32_t textColor() const { return s_.textColour; }
-    int32_t setBkColor(int32_t colour);
+    virtual int32_t setBkColor(int32_t colour);
     [[nodiscard]] int32_t bkColor() const { return s_.bkColour; }
     // TRANSPARENT or OPAQUE; 0 (and no change) for other values.
-    int setBkMode(int mode);
+    virtual int setBkMode(int mode);
     [[nodiscard]] int bkMode() const { return s_.bkMode; }
-    uint32_t setTextAlign(uint32_t align);
+    virtual uint32_t setTextAlign(uint32_t align);
     [[nodiscard]] uint32_t textAlign() const { return s_.textAlign; }
-    int32_t setTextCharacterExtra(int32_t extra);
+    virtual int32_t setTextCharacterExtra(int32_t extra);
     [[nodiscard]] int32_t textCharacterExtra() const { return s_.charExtra; }
     // R2_BLACK .. R2_WHITE; 0 (and no change) for other values.
-    int setROP2(int rop);
+    virtual int setROP2(int rop);
     [[nodiscard]] int rop2() const { return s_.rop2; }
     // ALTERNATE or WINDING; 0 (and no change) for other values.
-    int setPolyFillMode(int mode);
+    virtual int setPolyFillMode(int mode);
     [[nodiscard]] int polyFillMode() const { return s_.fillMode; }
     // BLACKONWHITE .. HALFTONE; 0 (and no change) for other values.
-    int setStretchBltMode(int mode);
+    virtual int setStretchBltMode(int mode);
     [[nodiscard]] int stretchBltMode() const { return s_.stretchMode; }
-    TPoint setBrushOrg(int32_t x, int32_t y);
+    virtual TPoint setBrushOrg(int32_t x, int32_t y);
     [[nodiscard]] TPoint brushOrg() const { return s_.brushOrg; }
     // AD_COUNTERCLOCKWISE or AD_CLOCKWISE; 0 (and no change) for other values.
-    int setArcDirection(int dir);
+    virtual int setArcDirection(int dir);
     [[nodiscard]] int arcDirection() const { return s_.arcDirection; }
     // False (and no change) for a limit below 1.
-    bool setMiterLimit(float limit, float* old = nullptr);
+    virtual bool setMiterLimit(float limit, float* old = nullptr);
     [[nodiscard]] float miterLimit() const { return s_.miterLimit; }
 
     // ---- coordinates
     // GM_COMPATIBLE or GM_ADVANCED; answers the previous mode, or 0 when refused (an unknown
     // mode, or going back to GM_COMPATIBLE while the world transform is not the identity).
-    int setGraphicsMode(int mode);
+    virtual int setGraphicsMode(int mode);
     [[nodiscard]] int graphicsMode() const { return s_.graphicsMode; }
     // Both need GM_ADVANCED; a transform that cannot be inverted is refused.
-    bool setWorldTransform(const XFORM& xf);
+    virtual bool setWorldTransform(const XFORM& xf);
     // MWT_IDENTITY resets; MWT_LEFTMULTIPLY puts xf before the current transform (it acts
     // first), MWT_RIGHTMULTIPLY after it.
-    bool modifyWorldTransform(const XFORM& xf, int mode);
+    virtual bool modifyWorldTransform(const XFORM& xf, int mode);
     [[nodiscard]] XFORM worldTransform() const { return s_.xform; }
-    TPoint setWindowOrg(int32_t x, int32_t y);
+    virtual TPoint setWindowOrg(int32_t x, int32_t y);
     [[nodiscard]] TPoint windowOrg() const { return s_.windowOrg; }
-    TPoint setViewportOrg(int32_t x, int32_t y);
+    virtual TPoint setViewportOrg(int32_t x, int32_t y);
     [[nodiscard]] TPoint viewportOrg() const { return s_.viewportOrg; }
-    TPoint offsetWindowOrg(int32_t dx, int32_t dy);
-    TPoint offsetViewportOrg(int32_t dx, int32_t dy);
+    virtual TPoint offsetWindowOrg(int32_t dx, int32_t dy);
+    virtual TPoint offsetViewportOrg(int32_t dx, int32_t dy);
     // Logical to device and back (rounded half to even); dpToLp fails when the transform cannot
     // be inverted.
     void lpToDp(std::span<TPoint> pts) const;
@@ -136,14 +141,14 @@ public:
 
     // ---- clipping (region results: NULLREGION, SIMPLEREGION, COMPLEXREGION or RGN_ERROR)
     // SelectClipRgn: a copy of rgn (device pixels) becomes the clip region; null removes it.
-    int selectClipRgn(const Region* rgn);
+    virtual int selectClipRgn(const Region* rgn);
     // ExtSelectClipRgn: combines the clip region (the whole surface when there is none) with
     // rgn; a null rgn is allowed with RGN_COPY only and removes the clip region.
-    int extSelectClipRgn(const Region* rgn, int mode);
+    virtual int extSelectClipRgn(const Region* rgn, int mode);
     // The rectangle is logical; its two corners are mapped to device pixels.
-    int intersectClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
-    int excludeClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
-    int offsetClipRgn(int32_t dx, int32_t dy);
+    virtual int intersectClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    virtual int excludeClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    virtual int offsetClipRgn(int32_t dx, int32_t dy);
     // The box of the visible area (clip region and surface) in logical units.
     int getClipBox(TRect& out) const;
     // 1 and a copy of the clip region, or 0 when there is none.
@@ -152,92 +157,102 @@ public:
     [[nodiscard]] bool ptVisible(int32_t x, int32_t y) const;
 
     // ---- current position
-    bool moveTo(int32_t x, int32_t y, TPoint* old = nullptr);
+    virtual bool moveTo(int32_t x, int32_t y, TPoint* old = nullptr);
     [[nodiscard]] TPoint currentPosition() const { return s_.pos; }
 
     // ---- lines and curves (with the pen)
-    bool lineTo(int32_t x, int32_t y);
-    bool polyline(std::span<const TPoint> pts);
-    bool polylineTo(std::span<const TPoint> pts);
-    bool polyPolyline(std::span<const TPoint> pts, std::span<const int32_t> counts);
+    virtual bool lineTo(int32_t x, int32_t y);
+    virtual bool polyline(std::span<const TPoint> pts);
+    virtual bool polylineTo(std::span<const TPoint> pts);
+    virtual bool polyPolyline(std::span<const TPoint> pts, std::span<const int32_t> counts);
     // Points in groups: a start point and three per bezier (PolyBezier), or three per bezier
     // after the current position (PolyBezierTo).
-    bool polyBezier(std::span<const TPoint> pts);
-    bool polyBezierTo(std::span<const TPoint> pts);
-    bool arc(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t xStart,
-             int32_t yStart, int32_t xEnd, int32_t yEnd);
+    virtual bool polyBezier(std::span<const TPoint> pts);
+    virtual bool polyBezierTo(std::span<const TPoint> pts);
+    virtual bool arc(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t xStart,
+                     int32_t yStart, int32_t xEnd, int32_t yEnd);
     // Like arc, with a line from the current position to the arc's start; the current
     // position moves to the arc's end.
-    bool arcTo(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t xStart,
-               int32_t yStart, int32_t xEnd, int32_t yEnd);
+    virtual bool arcTo(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t xStart,
+                       int32_t yStart, int32_t xEnd, int32_t yEnd);
     // A line from the current position to the start of a circular arc of the radius around
     // (x, y) from startAngle sweeping sweepAngle degrees (counter-clockwise when positive).
-    bool angleArc(int32_t x, int32_t y, uint32_t radius, float startAngle, float sweepAngle);
+    virtual bool angleArc(int32_t x, int32_t y, uint32_t radius, float startAngle,
+                          float sweepAngle);
 
     // ---- filled shapes (brush inside, pen outline)
-    bool polygon(std::span<const TPoint> pts);
-    bool polyPolygon(std::span<const TPoint> pts, std::span<const int32_t> counts);
-    bool rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom);
-    bool ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom);
-    bool roundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t width,
-                   int32_t height);
-    bool pie(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t xStart,
-             int32_t yStart, int32_t xEnd, int32_t yEnd);
-    bool chord(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t xStart,
-               int32_t yStart, int32_t xEnd, int32_t yEnd);
+    virtual bool polygon(std::span<const TPoint> pts);
+    virtual bool polyPolygon(std::span<const TPoint> pts, std::span<const int32_t> counts);
+    virtual bool rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    virtual bool ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    virtual bool roundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t width,
+                           int32_t height);
+    virtual bool pie(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t xStart,
+                     int32_t yStart, int32_t xEnd, int32_t yEnd);
+    virtual bool chord(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t xStart,
+                       int32_t yStart, int32_t xEnd, int32_t yEnd);
 
     // ---- rectangles and regions with a given brush (copied, whatever the ROP2)
-    bool fillRect(const TRect& r, const Brush& brush);
+    virtual bool fillRect(const TRect& r, const Brush& brush);
     // A one-pixel frame inside the rectangle.
-    bool frameRect(const TRect& r, const Brush& brush);
+    virtual bool frameRect(const TRect& r, const Brush& brush);
     // Inverts the pixels (R2_NOT).
-    bool invertRect(const TRect& r);
+    virtual bool invertRect(const TRect& r);
     // Regions given in logical units.
-    bool fillRgn(const Region& rgn, const Brush& brush);
+    virtual bool fillRgn(const Region& rgn, const Brush& brush);
     // The pixels of rgn within width (height) pixels of its border.
-    bool frameRgn(const Region& rgn, const Brush& brush, int32_t width, int32_t height);
-    bool invertRgn(const Region& rgn);
+    virtual bool frameRgn(const Region& rgn, const Brush& brush, int32_t width, int32_t height);
+    virtual bool invertRgn(const Region& rgn);
     // With the selected brush and the ROP2.
-    bool paintRgn(const Region& rgn);
+    virtual bool paintRgn(const Region& rgn);
 
     // ---- pixels
     // Answers the colour actually set, or CLR_INVALID when the pixel is not visible.
-    int32_t setPixel(int32_t x, int32_t y, int32_t colour);
-    bool setPixelV(int32_t x, int32_t y, int32_t colour);
+    virtual int32_t setPixel(int32_t x, int32_t y, int32_t colour);
+    virtual bool setPixelV(int32_t x, int32_t y, int32_t colour);
     // CLR_INVALID outside the clip or the bitmap.
     [[nodiscard]] int32_t getPixel(int32_t x, int32_t y) const;
 
     // ---- flood fill (4-connected, with the brush and the ROP2, limited to the clip)
     // FLOODFILLBORDER fills outwards up to pixels of `colour`; FLOODFILLSURFACE fills the
     // pixels of `colour`. False when the start pixel is not visible or does not qualify.
-    bool floodFill(int32_t x, int32_t y, int32_t colour);
-    bool extFloodFill(int32_t x, int32_t y, int32_t colour, int type);
+    virtual bool floodFill(int32_t x, int32_t y, int32_t colour);
+    virtual bool extFloodFill(int32_t x, int32_t y, int32_t colour, int type);
 
     // ---- paths
-    bool beginPath();
-    bool endPath();
-    bool abortPath();
-    bool closeFigure();
-    bool flattenPath();
+    virtual bool beginPath();
+    virtual bool endPath();
+    virtual bool abortPath();
+    virtual bool closeFigure();
+    virtual bool flattenPath();
     // Replaces the path by the outline of its stroke with the selected (geometric) pen.
-    bool widenPath();
+    virtual bool widenPath();
     // Logical points and point types of the closed path; the count, or -1 without one.
     int getPath(std::vector<TPoint>& pts, std::vector<uint8_t>& types) const;
-    bool strokePath();
-    bool fillPath();
-    bool strokeAndFillPath();
+    virtual bool strokePath();
+    virtual bool fillPath();
+    virtual bool strokeAndFillPath();
     // The region (device pixels) filled by the path with the fill mode; the path is used up.
     std::optional<Region> pathToRegion();
-    bool selectClipPath(int mode);
+    virtual bool selectClipPath(int mode);
     // The path being recorded between beginPath and endPath (null outside the bracket). Text
     // outlines are added here with Path::addOutline in device coordinates.
     [[nodiscard]] Path* openPath();
 
     // ---- saved states
     // Answers the new depth (1 for the first save).
-    int saveDC();
+    virtual int saveDC();
     // A positive level restores that save; a negative one counts back from the last save.
-    bool restoreDC(int level);
+    virtual bool restoreDC(int level);
+
+    // ---- recording surfaces
+    // The text functions (selectFont, extTextOut) report here each font selection and each
+    // text with the advances it is laid out with, before drawing it; a recording surface
+    // writes them down, a plain DC ignores them. `rect` is null when no rectangle is given.
+    virtual void fontSelected(const std::shared_ptr<const Font>& /*font*/) {}
+    virtual void textDrawn(int32_t /*x*/, int32_t /*y*/, uint32_t /*options*/,
+                           const TRect* /*rect*/, std::string_view /*text*/,
+                           std::span<const int32_t> /*advances*/) {}
 
     // ---- device
     [[nodiscard]] int getDeviceCaps(int index) const;
@@ -245,24 +260,25 @@ public:
     [[nodiscard]] const DeviceCaps& deviceCaps() const { return caps_; }
 
     // ---- transfers (logical coordinates mapped and clipped here, pixels done by the blit core)
-    bool patBlt(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rop);
-    bool bitBlt(int32_t x, int32_t y, int32_t w, int32_t h, const DC* src, int32_t xs, int32_t ys,
-                uint32_t rop);
-    bool stretchBlt(int32_t x, int32_t y, int32_t w, int32_t h, const DC* src, int32_t xs,
-                    int32_t ys, int32_t ws, int32_t hs, uint32_t rop);
-    bool maskBlt(int32_t x, int32_t y, int32_t w, int32_t h, const DC* src, int32_t xs, int32_t ys,
-                 const Bitmap* mask, int32_t xm, int32_t ym, uint32_t rop4);
+    virtual bool patBlt(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rop);
+    virtual bool bitBlt(int32_t x, int32_t y, int32_t w, int32_t h, const DC* src, int32_t xs,
+                        int32_t ys, uint32_t rop);
+    virtual bool stretchBlt(int32_t x, int32_t y, int32_t w, int32_t h, const DC* src, int32_t xs,
+                            int32_t ys, int32_t ws, int32_t hs, uint32_t rop);
+    virtual bool maskBlt(int32_t x, int32_t y, int32_t w, int32_t h, const DC* src, int32_t xs,
+                         int32_t ys, const Bitmap* mask, int32_t xm, int32_t ym, uint32_t rop4);
     // pts: images of the source rectangle's upper-left, upper-right and lower-left corners.
-    bool plgBlt(const std::array<TPoint, 3>& pts, const DC* src, int32_t xs, int32_t ys, int32_t ws,
-                int32_t hs, const Bitmap* mask, int32_t xm, int32_t ym);
-    bool alphaBlend(int32_t x, int32_t y, int32_t w, int32_t h, const DC* src, int32_t xs,
-                    int32_t ys, int32_t ws, int32_t hs, const BLENDFUNCTION& bf);
-    bool gradientFill(std::span<const TRIVERTEX> vertices, std::span<const GRADIENT_RECT> rects,
-                      uint32_t mode);
-    bool gradientFill(std::span<const TRIVERTEX> vertices,
-                      std::span<const GRADIENT_TRIANGLE> triangles);
-    bool transparentBlt(int32_t x, int32_t y, int32_t w, int32_t h, const DC* src, int32_t xs,
-                        int32_t ys, int32_t ws, int32_t hs, int32_t transparent);
+    virtual bool plgBlt(const std::array<TPoint, 3>& pts, const DC* src, int32_t xs, int32_t ys,
+                        int32_t ws, int32_t hs, const Bitmap* mask, int32_t xm, int32_t ym);
+    virtual bool alphaBlend(int32_t x, int32_t y, int32_t w, int32_t h, const DC* src, int32_t xs,
+                            int32_t ys, int32_t ws, int32_t hs, const BLENDFUNCTION& bf);
+    virtual bool gradientFill(std::span<const TRIVERTEX> vertices,
+                              std::span<const GRADIENT_RECT> rects, uint32_t mode);
+    virtual bool gradientFill(std::span<const TRIVERTEX> vertices,
+                              std::span<const GRADIENT_TRIANGLE> triangles);
+    virtual bool transparentBlt(int32_t x, int32_t y, int32_t w, int32_t h, const DC* src,
+                                int32_t xs, int32_t ys, int32_t ws, int32_t hs,
+                                int32_t transparent);
 
     // The visible device area (clip region and bitmap) as banded rectangles.
     [[nodiscard]] std::vector<TRect> deviceClipRects() const;

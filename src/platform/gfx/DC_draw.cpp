@@ -1093,7 +1093,7 @@ bool DC::chord(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t
 
 bool DC::polygon(std::span<const TPoint> pts) {
     const std::array<int32_t, 1> count{static_cast<int32_t>(pts.size())};
-    return polyPolygon(pts, count);
+    return DC::polyPolygon(pts, count);
 }
 
 bool DC::polyPolygon(std::span<const TPoint> pts, std::span<const int32_t> counts) {
@@ -1251,7 +1251,7 @@ bool DC::frameRgn(const Region& rgn, const Brush& brush, int32_t width, int32_t 
     }
     Region frame;
     frame.combine(rgn, inside, RGN_DIFF);
-    return fillRgn(frame, brush);
+    return DC::fillRgn(frame, brush);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1269,7 +1269,7 @@ int32_t DC::setPixel(int32_t x, int32_t y, int32_t colour) {
 }
 
 bool DC::setPixelV(int32_t x, int32_t y, int32_t colour) {
-    return setPixel(x, y, colour) != CLR_INVALID;
+    return DC::setPixel(x, y, colour) != CLR_INVALID;
 }
 
 int32_t DC::getPixel(int32_t x, int32_t y) const {
@@ -1286,7 +1286,7 @@ int32_t DC::getPixel(int32_t x, int32_t y) const {
 // Flood fill
 
 bool DC::floodFill(int32_t x, int32_t y, int32_t colour) {
-    return extFloodFill(x, y, colour, FLOODFILLBORDER);
+    return DC::extFloodFill(x, y, colour, FLOODFILLBORDER);
 }
 
 bool DC::extFloodFill(int32_t x, int32_t y, int32_t colour, int type) {

@@ -66,8 +66,10 @@ int pathFillMode(const Path& p, int mode) {
     return p.overlapping() ? WINDING : mode;
 }
 
-// The region a path fills, independent of the clip.
-Region pathRegion(const Path& path, int mode) {
+// The region a path fills, independent of the clip; with a `within` box that is not empty, only
+// its part inside that box (the scan then costs no more than the box's rows, however far the
+// path reaches). An empty box (a DC without a surface) keeps the whole path.
+Region pathRegion(const Path& path, int mode, const TRect* within = nullptr) {
     const auto polys = devicePolys(path);
     double l = 0, t = 0, r = 0, b = 0;
     bool any = false;
@@ -87,10 +89,15 @@ Region pathRegion(const Path& path, int mode) {
     if (!any)
         return Region();
     const double lim = raster::kSafeCoord / 2;
-    const TRect box{static_cast<int32_t>(std::clamp(std::floor(l), -lim, lim)),
-                    static_cast<int32_t>(std::clamp(std::floor(t), -lim, lim)),
-                    static_cast<int32_t>(std::clamp(std::ceil(r) + 1, -lim, lim)),
-                    static_cast<int32_t>(std::clamp(std::ceil(b) + 1, -lim, lim))};
+    TRect box{static_cast<int32_t>(std::clamp(std::floor(l), -lim, lim)),
+              static_cast<int32_t>(std::clamp(std::floor(t), -lim, lim)),
+              static_cast<int32_t>(std::clamp(std::ceil(r) + 1, -lim, lim)),
+              static_cast<int32_t>(std::clamp(std::ceil(b) + 1, -lim, lim))};
+    if (within && !within->isEmpty())
+        box = TRect{std::max(box.left, within->left), std::max(box.top, within->top),
+                    std::min(box.right, within->right), std::min(box.bottom, within->bottom)};
+    if (box.isEmpty())
+        return Region();
     raster::FixPolys fp;
     raster::addPolygonsD(fp, polys, box);
     SpanList spans;
@@ -226,9 +233,15 @@ std::optional<Region> DC::pathToRegion() {
 bool DC::selectClipPath(int mode) {
     if (s_.pathState != PathState::Closed || mode < RGN_AND || mode > RGN_COPY)
         return false;
-    const Region r = pathRegion(s_.path, pathFillMode(s_.path, s_.fillMode));
+    // Only the surface and a margin of its own size around it can ever be seen through the clip
+    // (an offset may move that margin in); a path that reaches far beyond is cut there, so that
+    // its scan stays as small as the surface.
+    const TRect s = surface();
+    const TRect within{s.left - s.width(), s.top - s.height(), s.right + s.width(),
+                       s.bottom + s.height()};
+    const Region r = pathRegion(s_.path, pathFillMode(s_.path, s_.fillMode), &within);
     DCAccess::consumePath(*this);
-    return extSelectClipRgn(&r, mode) != RGN_ERROR;
+    return DC::extSelectClipRgn(&r, mode) != RGN_ERROR;
 }
 
 } // namespace qv::plat::gfx

@@ -190,9 +190,11 @@ private:
         const int bytes = bm.bpp() / 8;
         const bool alpha = bm.format() == PixelFormat::Bgra32;
         const uint8_t src[3] = {getB(colour), getG(colour), getR(colour)};
+        const TRect& box = clip.box();
         for (int32_t r = 0; r < g.height; ++r) {
             const int64_t y = y0 + r;
-            if (y < INT32_MIN || y > INT32_MAX)
+            // Rows outside the clip box (and so outside the bitmap) are not addressed at all.
+            if (y < box.top || y >= box.bottom)
                 continue;
             if (limit_ && (y < limit_->top || y >= limit_->bottom))
                 continue;
@@ -202,7 +204,6 @@ private:
                 a = std::max<int64_t>(a, limit_->left);
                 b = std::min<int64_t>(b, limit_->right);
             }
-            const TRect& box = clip.box();
             a = std::max<int64_t>(a, box.left);
             b = std::min<int64_t>(b, box.right);
             if (a >= b)
@@ -270,6 +271,7 @@ HFONT selectFont(DC& dc, HFONT font) {
     HFONT& slot = DCAccess::st(dc).font;
     HFONT old = slot ? slot : defaultFont();
     slot = font ? std::move(font) : defaultFont();
+    dc.fontSelected(slot);
     return old;
 }
 
@@ -514,6 +516,7 @@ bool extTextOut(DC& dc, int32_t x, int32_t y, uint32_t options, const TRect* rec
     const TextMetric& tm = f.metrics();
     const Run run = layout(f, text, st.charExtra, dx);
     const uint32_t align = st.textAlign;
+    dc.textDrawn(x, y, options, rect, text, run.advances);
 
     // The reference point, and the baseline origin relative to it along the text.
     const TPoint ref = (align & TA_UPDATECP) ? st.pos : TPoint{x, y};

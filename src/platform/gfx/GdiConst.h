@@ -176,6 +176,7 @@ inline constexpr int PHYSICALWIDTH = 110;
 inline constexpr int PHYSICALHEIGHT = 111;
 inline constexpr int DT_RASDISPLAY = 1;
 inline constexpr int DT_RASPRINTER = 2;
+inline constexpr int DT_METAFILE = 5;
 
 // Alpha blending and gradients.
 inline constexpr uint8_t AC_SRC_OVER = 0x00;
