@@ -190,6 +190,69 @@ void tell(plat::ReportKind kind, const std::string& text) {
     plat::report(kind, text);
 }
 
+// The records of RFC 4180 text: fields split at commas, a quoted field running through commas
+// and line breaks to its closing quote with doubled quotes inside it read as one, records ending
+// at CR LF, LF or CR outside quotes. A comma at the end of a line ends an empty last field, as
+// the list writer gives it for a style that lacks the last column's property.
+std::vector<std::vector<std::string>> csvRecords(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+    std::string field;
+    bool quotedField = false;
+    bool inQuotes = false;
+    bool any = false;
+    const std::size_t n = text.size();
+    auto endField = [&] {
+        if (!quotedField)
+            field = trimmed(field);
+        row.push_back(std::move(field));
+        field.clear();
+        quotedField = false;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (inQuotes) {
+            if (c == '"') {
+                if (i + 1 < n && text[i + 1] == '"') {
+                    field += '"';
+                    ++i;
+                } else {
+                    inQuotes = false;
+                }
+            } else {
+                field += c;
+            }
+            continue;
+        }
+        if (c == '"' && trimmed(field).empty() && !quotedField) {
+            field.clear();
+            inQuotes = true;
+            quotedField = true;
+            any = true;
+        } else if (c == ',') {
+            endField();
+            any = true;
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
+                ++i;
+            if (any || !field.empty()) {
+                endField();
+                rows.push_back(std::move(row));
+            }
+            row.clear();
+            any = false;
+        } else if (!quotedField) {
+            field += c;
+            any = true;
+        }
+    }
+    if (any || !field.empty()) {
+        endField();
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 } // namespace
 
 int32_t geoVersion(const std::string& fileName) {
@@ -261,55 +324,92 @@ void TmicroLibrary::afterLoad() {
         (void)book.eliminateDuplicates(0);
 }
 
+namespace {
+
+// The keys and values of a section's lines, keys compared ignoring letter case; the first line
+// of a key wins, as in the settings file's own lookups. Built once per section, so that a set of
+// many styles reads in time proportional to its size.
+class Tkeys {
+public:
+    explicit Tkeys(const TStringList& lines) {
+        for (int i = 0; i < lines.count(); ++i) {
+            const std::string& line = lines[i];
+            const std::size_t eq = line.find('=');
+            if (eq == std::string::npos)
+                continue;
+            values_.emplace(lowered(trimmed(line.substr(0, eq))), trimmed(line.substr(eq + 1)));
+        }
+    }
+    [[nodiscard]] std::string text(const std::string& k, const std::string& def) const {
+        const auto it = values_.find(k);
+        return it == values_.end() ? def : it->second;
+    }
+    [[nodiscard]] double real(const std::string& k, double def) const {
+        const auto it = values_.find(k);
+        return it == values_.end() ? def : readReal(it->second, def);
+    }
+    [[nodiscard]] int32_t integer(const std::string& k, int32_t def) const {
+        const auto it = values_.find(k);
+        return it == values_.end() ? def : readInt(it->second);
+    }
+    [[nodiscard]] bool has(const std::string& k) const { return values_.count(k) != 0; }
+
+private:
+    std::unordered_map<std::string, std::string> values_;
+};
+
+} // namespace
+
 void TmicroLibrary::readIniStyles(TQVini& ini) {
     intStyleSetSymbols->loadfromini(ini);
     if (intStyleSetSymbols->getcount() > 0 && symbolsOption == 1)
         symbolsOption = 0;
     for (const TQVini::Tsection& s : ini.sections()) {
         const std::string& sec = s.name;
+        const Tkeys keys(*s.lines);
         if (lowered(sec) == "legend") {
-            legColumnWidth = ini.readFloatUK(sec, "column width", 70);
-            legPatchWidth = ini.readFloatUK(sec, "patch width", 20);
-            legFont = ini.readString(sec, "font", "Arial");
-            legFontSize = ini.readFloatUK(sec, "font size", 2.5);
-            legTitleSize = ini.readFloatUK(sec, "title font size", 3.5);
-            legSpace = ini.readFloatUK(sec, "vertical space", 0);
-            legTitleFont = ini.readString(sec, "title font", "Arial");
-            legTitle = ini.readString(sec, "title", "");
-            legTitleBold = ini.readString(sec, "title bold", "no") == "yes";
-            legTitleItalic = ini.readString(sec, "title italic", "no") == "yes";
-            legTitleColour = ini.readInteger(sec, "title colour", 0);
-            defaultLegendItemHeight = ini.readFloatUK(sec, "item height", 0);
-            suppresslegendLabels = ini.readString(sec, "with labels", "yes") == "no";
+            legColumnWidth = keys.real("column width", 70);
+            legPatchWidth = keys.real("patch width", 20);
+            legFont = keys.text("font", "Arial");
+            legFontSize = keys.real("font size", 2.5);
+            legTitleSize = keys.real("title font size", 3.5);
+            legSpace = keys.real("vertical space", 0);
+            legTitleFont = keys.text("title font", "Arial");
+            legTitle = keys.text("title", "");
+            legTitleBold = keys.text("title bold", "no") == "yes";
+            legTitleItalic = keys.text("title italic", "no") == "yes";
+            legTitleColour = keys.integer("title colour", 0);
+            defaultLegendItemHeight = keys.real("item height", 0);
+            suppresslegendLabels = keys.text("with labels", "yes") == "no";
             continue;
         }
         // Styles are named by a running count: every name made only of digits is one.
         if (!allDigits(sec))
             continue;
         TmicroLibraryItem& e = *a[static_cast<std::size_t>(add())];
-        e.obtype = typeOfWord(ini.readString(sec, "type", "polygon"));
+        e.obtype = typeOfWord(keys.text("type", "polygon"));
         uint32_t sid = 0;
-        if (!readCardinal(ini.readString(sec, "uid", ""), sid))
+        if (!readCardinal(keys.text("uid", ""), sid))
             sid = 0;
         sid = uidBandOf(e.obtype) + sid % uidBand;
         if (sid % uidBand == 0)
             sid = 0;
         checkUid(sid, e.obtype);
         e.uid = sid;
-        e.name = ini.readString(sec, "name", "");
-        e.notes = ini.readString(sec, "notes", "");
-        e.category = ini.readString(sec, "category", "");
-        e.heightmm = ini.readFloatUK(sec, "height", 12);
-        e.legGap = ini.readFloatUK(sec, "gap", 0);
-        e.legBorder = ini.readInteger(sec, "border", 1);
-        e.withLine = ini.readString(sec, "with line", "no") == "yes";
-        e.withBreak = ini.readString(sec, "with break", "no") == "yes";
-        e.legLabel = ini.readString(sec, "label", "Abc");
-        e.legName = ini.readString(sec, "legend name", "");
-        e.legStylefile = ini.readFilename(sec, "legend style file", "");
-        e.legAutoUpdate = ini.readString(sec, "legend auto update", "no") == "yes";
-        e.UserStyleNum = ini.readInteger(sec, "style number", 0);
-        const Tpoints pairs = readCodes(ini.readString(sec, "codes", ""));
+        e.name = keys.text("name", "");
+        e.notes = keys.text("notes", "");
+        e.category = keys.text("category", "");
+        e.heightmm = keys.real("height", 12);
+        e.legGap = keys.real("gap", 0);
+        e.legBorder = keys.integer("border", 1);
+        e.withLine = keys.text("with line", "no") == "yes";
+        e.withBreak = keys.text("with break", "no") == "yes";
+        e.legLabel = keys.text("label", "Abc");
+        e.legName = keys.text("legend name", "");
+        e.legStylefile = ini.detoken(keys.text("legend style file", ""));
+        e.legAutoUpdate = keys.text("legend auto update", "no") == "yes";
+        e.UserStyleNum = keys.integer("style number", 0);
+        const Tpoints pairs = readCodes(keys.text("codes", ""));
         e.codes.insert(e.codes.end(), pairs.begin(), pairs.end());
     }
 }
@@ -335,8 +435,12 @@ bool TmicroLibrary::readTextFile(const std::string& fileName) {
     for (const TQVini::Tsection& s : ini.sections()) {
         const std::string sec = lowered(s.name);
         TmicroLibraryItem* e = nullptr;
-        if (allDigits(s.name))
+        if (allDigits(s.name)) {
             e = a[static_cast<std::size_t>(add())].get();
+            // The writer leaves out a height of 12, so an absent height is 12, not the legend's
+            // item height that add() gives new entries.
+            e->heightmm = 12;
+        }
         const bool legend = sec == "legend";
         if (!e && !legend)
             continue;
@@ -576,7 +680,7 @@ bool TmicroLibrary::loadfrom4(const std::string& fileName, TcustomSymbols* symbo
 bool TmicroLibrary::loadfrom3(const std::string& fileName) {
     if (!r_microLibrary::legacyStyleImporter) {
         tell(plat::ReportKind::Warning,
-               "Style files of this older kind cannot be read yet: " + fileName);
+             "Style files of this older kind cannot be read yet: " + fileName);
         return false;
     }
     const std::string temp = os ? os->tempfilename("styles") : fileName + ".converted.styles";
@@ -608,15 +712,7 @@ void TmicroLibrary::loadfromCSV(const std::string& fileName) {
     } catch (const std::exception& ex) {
         loadError = ex.what();
     }
-    std::vector<std::vector<std::string>> rows;
-    {
-        std::size_t pos = 0;
-        std::vector<std::string> fields;
-        while (pos < text.size()) {
-            r_csv::nextRecord(text, pos, fields);
-            rows.push_back(fields);
-        }
-    }
+    const std::vector<std::vector<std::string>> rows = csvRecords(text);
     if (rows.empty()) {
         tell(plat::ReportKind::Info, "no data found");
         r_wait2::wait("");
@@ -898,7 +994,20 @@ bool TmicroLibrary::saveToIni(TQVini* ini, bool, const std::vector<int32_t>* ind
         const bool built = w.build();
         const bool keep = ini->autoUpdate;
         ini->autoUpdate = false;
+        // The settings file finds sections by a scan of its list; sections that it does not
+        // have yet are appended directly, so writing many styles stays linear.
+        std::set<std::string> present;
+        for (const TQVini::Tsection& s : ini->sections())
+            present.insert(lowered(s.name));
         for (const Tsection& s : w.sections) {
+            if (present.count(lowered(s.name)) == 0) {
+                ini->insertSection(ini->sectionCount(), s.name);
+                present.insert(lowered(s.name));
+                TStringList* lines = ini->getSection(ini->sectionCount() - 1);
+                for (const std::string& l : s.lines)
+                    lines->add(l);
+                continue;
+            }
             TStringList list;
             for (const std::string& l : s.lines)
                 list.add(l);
@@ -929,7 +1038,7 @@ bool TmicroLibrary::saveToIni(TQVini* ini, bool, const std::vector<int32_t>* ind
     file->changed = false;
     if (!built) {
         tell(plat::ReportKind::Error,
-               "The styles could not all be written; " + fileName + " is left as it was");
+             "The styles could not all be written; " + fileName + " is left as it was");
         return false;
     }
     log("saving to file " + fileName);
@@ -993,13 +1102,13 @@ bool TmicroLibrary::saveToCSV(const std::string& fileName, const std::vector<int
     }
     if (!ok) {
         tell(plat::ReportKind::Error,
-               "The styles could not all be written; " + fileName + " is left as it was");
+             "The styles could not all be written; " + fileName + " is left as it was");
         return false;
     }
     std::string error;
     if (!plat::writeFileAtomic(fileName, out, &error)) {
         tell(plat::ReportKind::Error,
-               "The styles could not be saved to " + fileName + ": " + error);
+             "The styles could not be saved to " + fileName + ": " + error);
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -25,6 +26,10 @@ protected:
     void SetUp() override {
         home = std::make_unique<TestHome>();
         os = new Tos();
+        // The shared custom symbol library and the colour library live in the configuration
+        // folder.
+        std::filesystem::create_directories(home->path() + "config");
+        os->setconfig(home->path() + "config/");
         plat::setReportSink(
             [this](plat::ReportKind, const std::string& t) { reports.push_back(t); });
     }
