@@ -3,6 +3,7 @@
 #include "foundation/TfontMan.h"
 #include "foundation/r_Font.h"
 #include "objects/Tgob.h"
+#include "objects/r_wait2.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/r_fancyStyle.h"
 #include "support/AsUser.h"
@@ -462,6 +463,33 @@ TEST_F(StyleFiles, CommaSeparatedListsQuoteWhatNeedsItAndReadBack) {
     EXPECT_EQ(back.a[4]->codes, (Tpoints{{10011, 1}, {10005, 450}, {18103, 700}, {10000, 21}}));
     EXPECT_EQ(back.a[5]->codes, (Tpoints{{601, 9}}));
     EXPECT_EQ(back.a[5]->obtype, obPolygon);
+}
+
+// Records what the wait window is asked to show.
+class TwaitRecorder : public r_wait2::Twaiter {
+public:
+    std::vector<std::string> calls;
+    void wait(const std::string& caption, const std::string&) override {
+        calls.push_back("caption " + caption);
+    }
+    void wait(int32_t percent) override { calls.push_back(std::to_string(percent)); }
+    void wait(const std::string& caption, int32_t percent) override {
+        calls.push_back(caption + " " + std::to_string(percent));
+    }
+    void waitHide() override { calls.push_back("hide"); }
+    void waitFree() override { calls.push_back("free"); }
+};
+
+TEST_F(StyleFiles, CommaSeparatedImportShowsItsProgressInTheWaitWindow) {
+    const std::string file = home->writeFile("w.csv", "name,type\nA,line\nB,point\nC,text\n");
+    TwaitRecorder waiter;
+    r_wait2::install(&waiter);
+    TmicroLibrary lib;
+    lib.loadfromfile(file);
+    r_wait2::install(nullptr);
+    EXPECT_EQ(lib.getcount(), 7);
+    EXPECT_EQ(waiter.calls,
+              (std::vector<std::string>{"caption importing", "25", "50", "75", "caption "}));
 }
 
 TEST_F(StyleFiles, CommaSeparatedReadingForms) {
