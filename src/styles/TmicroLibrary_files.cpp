@@ -991,7 +991,14 @@ bool TmicroLibrary::saveToIni(TQVini* ini, bool, const std::vector<int32_t>* ind
     if (ini) {
         Tv5Writer w{
             *this, which, symbols, [ini](const std::string& p) { return ini->enToken(p); }, {}};
-        const bool built = w.build();
+        if (!w.build()) {
+            // The settings file keeps what it held: half a set would lose the styles left out.
+            tell(plat::ReportKind::Error,
+                 "The styles could not all be written; " +
+                     (ini->fname.empty() ? std::string("the settings") : ini->fname) +
+                     " is left as it was");
+            return false;
+        }
         const bool keep = ini->autoUpdate;
         ini->autoUpdate = false;
         // The settings file finds sections by a scan of its list; sections that it does not
@@ -1017,7 +1024,7 @@ bool TmicroLibrary::saveToIni(TQVini* ini, bool, const std::vector<int32_t>* ind
         bool saved = true;
         if (!ini->fname.empty())
             saved = ini->save();
-        return built && saved;
+        return saved;
     }
     if (!validTarget(fileName)) {
         tell(plat::ReportKind::Warning, "invalid path: " + fileName);

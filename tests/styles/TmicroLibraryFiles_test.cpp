@@ -286,6 +286,14 @@ TEST_F(StyleFiles, WritingReplacesTheFileOnlyWhenEveryStyleWasWritten) {
     EXPECT_EQ(readFile(file), before);
     EXPECT_FALSE(reports.empty());
 
+    TQVini project(path("p.geo"));
+    project.writestring("project", "title", "Map");
+    ASSERT_TRUE(project.save());
+    project.autoUpdate = true;
+    EXPECT_FALSE(lib.saveToIni(&project, false, &bad, nullptr, ""));
+    EXPECT_EQ(project.sectionCount(), 1);
+    EXPECT_TRUE(project.autoUpdate);
+
     reports.clear();
     EXPECT_FALSE(lib.savetofile(path("no such folder/set.styles")));
     ASSERT_EQ(reports.size(), 1u);
