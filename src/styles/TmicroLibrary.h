@@ -169,10 +169,7 @@ public:
     bool loadfrom4(const std::string& fileName, TcustomSymbols* symbols, bool standalone);
     bool loadfrom3(const std::string& fileName);
     void loadfromCSV(const std::string& fileName);
-    // The set written as version-5 text lines (what saveToIni writes to a file without a
-    // settings file); false when an entry could not be written.
-    bool saveToLines(plat::TStringList& lines, const std::vector<int32_t>* indexes,
-                     TcustomSymbols* symbols, const std::string& fileName);
+    // The comma-separated style list; false (reported) when it was not written whole.
     bool saveToCSV(const std::string& fileName, const std::vector<int32_t>* indexes);
 
 private:

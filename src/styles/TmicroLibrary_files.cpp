@@ -352,7 +352,6 @@ public:
         const auto it = values_.find(k);
         return it == values_.end() ? def : readInt(it->second);
     }
-    [[nodiscard]] bool has(const std::string& k) const { return values_.count(k) != 0; }
 
 private:
     std::unordered_map<std::string, std::string> values_;
