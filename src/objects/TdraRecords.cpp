@@ -469,6 +469,9 @@ void TdraRecords::index(Treadstream& f, bool clip, double vx1, double vy1, doubl
         }
         pos += len;
     }
+    // A file of this format written completely ends with the settings pointer.
+    if (draVersion >= formatVersion && (a.empty() || a.back().type != code::settingsPointer))
+        damaged = true;
     a.shrink_to_fit();
     obList.shrink_to_fit();
 }
