@@ -94,6 +94,8 @@ protected:
         t->labelJustify = 1;
         setValues(t, 5);
         g.highestDataId = 42;
+        g.fileList->addObject(home->writeFile("legend.txt", "key: roads"),
+                              new TfileImage("legend.txt", 10));
     }
 
     // Field by field; the reader's rules for justification are compared where they apply.
@@ -188,6 +190,12 @@ TEST_F(ReadDra, EveryReaderGivesBackWhatWasWritten) {
         for (int32_t i = 0; i < g.getcount(); ++i)
             expectSame(*g.getItem(i), *r.getOb(i), false);
         expectAttachment(*r.getOb(0));
+        ASSERT_EQ(r.g->fileList->count(), 1);
+        const auto* legend = dynamic_cast<const TfileImage*>(r.g->fileList->objects(0));
+        ASSERT_NE(legend, nullptr);
+        EXPECT_EQ(legend->name, "legend.txt");
+        EXPECT_EQ(fileBytes((*r.g->fileList)[0]),
+                  Bytes({'k', 'e', 'y', ':', ' ', 'r', 'o', 'a', 'd', 's'}));
         ASSERT_NE(r.fcolumns, nullptr);
         EXPECT_EQ(r.fcolumns->getcount(), 8);
         TgobArray copy;

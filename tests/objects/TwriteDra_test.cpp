@@ -1,6 +1,7 @@
 #include "DraFixture.h"
 
 #include "objects/TdraRecords.h"
+#include "objects/TreadDra2.h"
 #include "objects/TwriteDra.h"
 #include "support/AsUser.h"
 
@@ -259,6 +260,16 @@ TEST_F(WriteDra, KeepsFixedWidthFieldsInsideTheirBytes) {
               255);                        // the id length byte: capped at 255 bytes
     EXPECT_EQ(offset, len - 24 - 13 - 13); // the one vertex slot and the label block follow
     EXPECT_EQ(b[48 + static_cast<std::size_t>(len) - 2], 255);
+    // The offset lies above 32767: readers take it unsigned, and the whole caption and id come
+    // back from the attribute record.
+    ASSERT_GT(offset, 32767);
+    TreadDra2 r;
+    ASSERT_TRUE(r.Open(path("w.dra")));
+    const Tgob* o = r.getOb(0);
+    EXPECT_EQ(o->xy, (TpolyXyValues{{{1, 1}}}));
+    EXPECT_EQ(o->fcaption, std::string(70000, 'x'));
+    EXPECT_EQ(o->fid, std::string(300, 'i'));
+    EXPECT_DOUBLE_EQ(o->labelFactor, 2.55);
 }
 
 TEST_F(WriteDra, AFailedSaveKeepsTheOldFileAndSaysSo) {
