@@ -17,8 +17,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace qv {
@@ -414,11 +412,16 @@ bool TwriteDra::writeFile(uint8_t recordCode, const std::string& contentFile,
         return false;
     std::vector<uint8_t> fromDisk;
     if (!content) {
-        std::ifstream in(contentFile, std::ios::binary);
+        std::FILE* in = std::fopen(contentFile.c_str(), "rb");
         if (!in)
             return false;
-        fromDisk.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad())
+        uint8_t chunk[65536];
+        std::size_t n = 0;
+        while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0)
+            fromDisk.insert(fromDisk.end(), chunk, chunk + n);
+        const bool failed = std::ferror(in) != 0;
+        std::fclose(in);
+        if (failed)
             return false;
         content = &fromDisk;
     }
