@@ -385,10 +385,6 @@ void TdraRecords::index(Treadstream& f, bool clip, double vx1, double vy1, doubl
     y1 = getI32(h + 10) / 100.0;
     x2 = getI32(h + 14) / 100.0;
     y2 = getI32(h + 18) / 100.0;
-    // Object and attribute records of real drawings take 60 bytes or more each: reserving for
-    // that spares most regrowth, and the tables still grow geometrically beyond it.
-    a.reserve(static_cast<std::size_t>(size / 60));
-    obList.reserve(static_cast<std::size_t>(size / 120));
     bool skipFollowers = false; // the records after an object left out of the index
     int64_t pos = headerSize;
     while (pos < size) {
