@@ -315,6 +315,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write the files in %s\n", folder.c_str());
         return 1;
     }
+    // Both files read once, so that every method starts from the page cache.
+    for (const std::string& name : {draFile, gpkgFile}) {
+        std::FILE* f = std::fopen(name.c_str(), "rb");
+        static char chunk[1 << 20];
+        while (f && std::fread(chunk, 1, sizeof chunk, f) > 0) {
+        }
+        if (f)
+            std::fclose(f);
+    }
     TratioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -525,6 +525,12 @@ TEST_F(ReadDra, OlderLayoutsDecodeByTheirOwnRules) {
     ASSERT_TRUE(f.getNext(o));
     EXPECT_EQ(o.fcaption, "a\rb");
     EXPECT_EQ(o.fVjustify, 100);
+    // Objects without an attribute record pass a style filter.
+    f.returnToStart();
+    int32_t passed = 0;
+    while (f.getNext(o, 0, -1e6, -1e6, 1e6, 1e6, {}, {5}))
+        ++passed;
+    EXPECT_EQ(passed, 3);
 }
 
 TEST_F(ReadDra, VersionsBelowFiveMapTheirJustifications) {
