@@ -407,10 +407,10 @@ void TdraRecords::index(Treadstream& f, bool clip, double vx1, double vy1, doubl
         e.len = len;
         e.type = typeOfCode(h[1]);
         if (isObjectType(e.type)) {
-            e.box = {getI32(h + 6) / 100.0, getI32(h + 10) / 100.0, getI32(h + 14) / 100.0,
-                     getI32(h + 18) / 100.0};
-            const bool keep = !clip || !(e.box.x2 + boxMargin < vx1 || e.box.x1 - boxMargin > vx2 ||
-                                         e.box.y2 + boxMargin < vy1 || e.box.y1 - boxMargin > vy2);
+            e.box = {getI32(h + 6), getI32(h + 10), getI32(h + 14), getI32(h + 18)};
+            const bool keep =
+                !clip || !(e.box.x2() + boxMargin < vx1 || e.box.x1() - boxMargin > vx2 ||
+                           e.box.y2() + boxMargin < vy1 || e.box.y1() - boxMargin > vy2);
             skipFollowers = !keep;
             if (keep) {
                 switch (e.type) {
@@ -498,7 +498,7 @@ bool TdraRecords::getgob(Treadstream& f, Tgob& gob, int32_t r, TdraFlavour flavo
     if (!isObjectType(e.type))
         return false;
     const int32_t type = e.type;
-    const double bx1 = e.box.x1, by1 = e.box.y1, bx2 = e.box.x2, by2 = e.box.y2;
+    const double bx1 = e.box.x1(), by1 = e.box.y1(), bx2 = e.box.x2(), by2 = e.box.y2();
     const bool hasAttributes = static_cast<std::size_t>(r) + 1 < a.size() &&
                                a[static_cast<std::size_t>(r) + 1].type == code::attributes;
     try {

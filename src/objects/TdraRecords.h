@@ -3,6 +3,7 @@
 #include "foundation/r_types.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,8 +137,13 @@ void mergeSymbols(const TQVini& ini);
 
 // One entry of a reader's record table. For attribute records the box holds instead the style
 // number and data id read from the record.
+// A box as stored, in hundredths; the accessors give units.
 struct TdraBox {
-    double x1, y1, x2, y2;
+    int32_t h1, v1, h2, v2;
+    [[nodiscard]] double x1() const { return h1 / 100.0; }
+    [[nodiscard]] double y1() const { return v1 / 100.0; }
+    [[nodiscard]] double x2() const { return h2 / 100.0; }
+    [[nodiscard]] double y2() const { return v2 / 100.0; }
 };
 struct TdraAttr {
     int32_t styleNumber, dataid;
@@ -170,7 +176,8 @@ public:
     TdraRecords(const TdraRecords&) = delete;
     TdraRecords& operator=(const TdraRecords&) = delete;
 
-    std::vector<TdraEntry> a;    // the record table
+    // The record table: a deque, which grows without copying or a doubled peak of memory.
+    std::deque<TdraEntry> a;
     std::vector<int32_t> obList; // object index to record index
     int32_t draVersion = 0;
     bool damaged = false;

@@ -60,7 +60,8 @@ void TfastDra::returnToStart() {
 
 bool TfastDra::meets(const TdraEntry& e, double bx1, double by1, double bx2, double by2) const {
     const double m = dra::boxMargin;
-    return !(e.box.x2 + m < bx1 || e.box.x1 - m > bx2 || e.box.y2 + m < by1 || e.box.y1 - m > by2);
+    return !(e.box.x2() + m < bx1 || e.box.x1() - m > bx2 || e.box.y2() + m < by1 ||
+             e.box.y1() - m > by2);
 }
 
 bool TfastDra::getgob(Tgob& gob, int32_t r) {

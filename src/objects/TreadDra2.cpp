@@ -168,10 +168,10 @@ bool TreadDra2::Open(const std::string& name, double vx1, double vy1, double vx2
         bool first = true;
         for (int32_t r : records.obList) {
             const TdraBox& b = records.a[static_cast<std::size_t>(r)].box;
-            x1 = first ? b.x1 : std::min(x1, b.x1);
-            y1 = first ? b.y1 : std::min(y1, b.y1);
-            x2 = first ? b.x2 : std::max(x2, b.x2);
-            y2 = first ? b.y2 : std::max(y2, b.y2);
+            x1 = first ? b.x1() : std::min(x1, b.x1());
+            y1 = first ? b.y1() : std::min(y1, b.y1());
+            x2 = first ? b.x2() : std::max(x2, b.x2());
+            y2 = first ? b.y2() : std::max(y2, b.y2());
             first = false;
         }
     }
@@ -234,8 +234,8 @@ bool TreadDra2::inView(int32_t i, double bx1, double by1, double bx2, double by2
     if (!e || !dra::isObjectType(e->type))
         return false;
     const double m = dra::boxMargin;
-    return !(e->box.x2 + m < bx1 || e->box.x1 - m > bx2 || e->box.y2 + m < by1 ||
-             e->box.y1 - m > by2);
+    return !(e->box.x2() + m < bx1 || e->box.x1() - m > bx2 || e->box.y2() + m < by1 ||
+             e->box.y1() - m > by2);
 }
 
 void TreadDra2::doGetItem(TObject*) {
