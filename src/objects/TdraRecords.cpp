@@ -487,11 +487,23 @@ bool TdraRecords::loadEntry(Treadstream& f, const TdraEntry& e) {
 }
 
 bool TdraRecords::getgob(Treadstream& f, Tgob& gob, int32_t r, TdraFlavour flavour) {
+    // Tgob::clear keeps what belongs to an object's place in its collection; a decoded object
+    // takes all of it from the file, so that nothing of a previous object stays behind.
     gob.clear();
     gob.notes.clear();
     gob.category.clear();
     gob.symbolElements.reset();
     gob.xy.clear();
+    gob.dataid = 0;
+    gob.uid = 0;
+    gob.parentuid = 0;
+    gob.labelx = 0;
+    gob.labely = 0;
+    if (gob.attachments) {
+        for (int k = 0; k < gob.attachments->count(); ++k)
+            delete gob.attachments->objects(k);
+        gob.attachments.reset();
+    }
     if (r < 0 || static_cast<std::size_t>(r) >= a.size())
         return false;
     const TdraEntry& e = a[static_cast<std::size_t>(r)];

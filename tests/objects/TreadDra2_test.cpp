@@ -469,6 +469,27 @@ TEST_F(ReadDra, FastReaderFiltersFromTheIndexAndRestsAtTheEnd) {
     EXPECT_FALSE(f.resting());
 }
 
+TEST_F(ReadDra, TheFastReadersObjectKeepsNothingOfThePreviousObject) {
+    TgobArray g;
+    Tgob* p = g.addPoint(1, 1);
+    p->labelx = 5;
+    p->labely = 6;
+    p->notes = "point notes";
+    p->fid = "P";
+    g.add(obText, Txyvalues{{2, 2}})->fcaption = "t";
+    TfastDra f;
+    ASSERT_TRUE(f.Open(written(g)));
+    Tgob o;
+    ASSERT_TRUE(f.getNext(o));
+    EXPECT_EQ(o.labelx, 5);
+    ASSERT_TRUE(f.getNext(o));
+    EXPECT_EQ(o.fobtype, obText);
+    EXPECT_EQ(o.labelx, 0);
+    EXPECT_EQ(o.labely, 0);
+    EXPECT_EQ(o.notes, "");
+    EXPECT_EQ(o.fid, "");
+}
+
 TEST_F(ReadDra, TheGeometryReaderSkipsTextsAndTheSettingsReaderFindsNothingWithoutSettings) {
     TgobArray g;
     g.add(obText, Txyvalues{{1, 1}})->fcaption = "t";
