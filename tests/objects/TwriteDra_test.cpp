@@ -291,6 +291,20 @@ TEST_F(WriteDra, AFailedSaveKeepsTheOldFileAndSaysSo) {
             return "the save into a read-only folder reported success";
         if (fileBytes(folder + "d.dra") != before)
             return "the old drawing changed";
+        // The lazy reader writing back onto its own file fails the same way and keeps its
+        // objects.
+        TreadDra2 r;
+        if (!r.Open(folder + "d.dra"))
+            return "the drawing could not be opened";
+        Tgob* o = r.getOb(0);
+        o->fcaption = "edited";
+        if (r.SaveTo(folder + "d.dra"))
+            return "SaveTo into a read-only folder reported success";
+        if (fileBytes(folder + "d.dra") != before)
+            return "SaveTo changed the old drawing";
+        if (r.getOb(0) != o || o->fcaption != "edited")
+            return "SaveTo lost the collection's object";
+        r.g->setChanged(false);
         return {};
     });
     ::chmod(folder.c_str(), 0755);
