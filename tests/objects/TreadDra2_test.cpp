@@ -429,14 +429,18 @@ TEST_F(ReadDra, LargeFilesOpenedWithAViewIndexOnlyWhatTouchesIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string big = padded(file, path("big.dra"), c.size);
-        TreadDra2 r;
-        ASSERT_TRUE(r.Open(big, c.vx1, c.vy1, c.vx2, c.vy2));
-        EXPECT_EQ(r.getcnt(), c.count);
-        EXPECT_EQ(r.fclipping, c.clipped);
-        if (c.clipped) {
-            EXPECT_FALSE(r.SaveTo(path("partial.dra")));
-            EXPECT_TRUE(logged("cannot be saved"));
+        {
+            TreadDra2 r;
+            ASSERT_TRUE(r.Open(big, c.vx1, c.vy1, c.vx2, c.vy2));
+            EXPECT_EQ(r.getcnt(), c.count);
+            EXPECT_EQ(r.fclipping, c.clipped);
+            if (c.clipped) {
+                EXPECT_FALSE(r.SaveTo(path("partial.dra")));
+                EXPECT_TRUE(logged("cannot be saved"));
+                r.g->setChanged(true); // and it is not written back either
+            }
         }
+        EXPECT_EQ(static_cast<int64_t>(fileBytes(big).size()), c.size);
     }
     // The widened box also serves inView and the fast reader's box scan.
     TreadDra2 r;
