@@ -236,6 +236,12 @@ bool TwriteStream::close() {
 }
 
 // Drops the temporary file; the target stays as it was.
+void TwriteStream::abandon(const std::string& why) {
+    fail(why);
+    if (!closed)
+        (void)close();
+}
+
 void TwriteStream::discard() {
     f = -1;
     out.reset();

@@ -117,6 +117,8 @@ public:
     void setPos(int64_t value);
     // Commits, closes and gives the file its name; true only when every byte is in it.
     [[nodiscard]] bool close();
+    // Gives the new file up: the target stays as it was and the temporary file is removed.
+    void abandon(const std::string& why);
 
     [[nodiscard]] bool failed() const { return !ferror.empty(); }
     // What failed first; empty while all is well.

@@ -1,6 +1,7 @@
 #include "foundation/TDelayedEvent.h"
 
 #include "foundation/r_base.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Backend.h"
 #include "platform/ui/Timer.h"
 
@@ -50,6 +51,10 @@ void TDelayedEvent::objectFreed(const TObject* object) {
 bool TDelayedEvent::cancelled() const {
     const std::lock_guard lock(pending().mu);
     return cancelled_;
+}
+
+bool TDelayedEvent::available() {
+    return plat::ui::hasApplication();
 }
 
 TDelayedEvent* TDelayedEvent::create(int32_t interval, TNotifyEvent event) {

@@ -25,6 +25,8 @@ public:
     // Starts a deferred event (Tos::delay is the usual way). An interval below 1 ms counts as
     // 1, which the window layer raises to its shortest timer.
     static TDelayedEvent* create(int32_t interval, TNotifyEvent event);
+    // Whether a message loop exists to fire deferred events.
+    [[nodiscard]] static bool available();
 
     std::unique_ptr<plat::ui::TTimer> timer;
     TNotifyEvent fevent;

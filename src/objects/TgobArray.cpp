@@ -205,6 +205,11 @@ void TgobArray::putSlot(int32_t i, Tgob* gob) {
         a[static_cast<std::size_t>(i)].gob = gob;
 }
 
+void TgobArray::renumberRecords() {
+    for (std::size_t i = 0; i < a.size(); ++i)
+        a[i].record = static_cast<int32_t>(i);
+}
+
 int32_t TgobArray::IndexOf(const Tgob* gob) const {
     return IndexOf(gob, getcount());
 }

@@ -99,6 +99,9 @@ public:
     // Puts an object into an existing slot (the lazy reader's way in); the collection takes it
     // like its own. An index outside the slots does nothing.
     void putSlot(int32_t i, Tgob* gob);
+    // Every slot stands for the record of its index again (after the reader wrote the
+    // collection back to its own file in collection order).
+    void renumberRecords();
     [[nodiscard]] int32_t IndexOf(const Tgob* gob) const;
     [[nodiscard]] int32_t IndexOf(const Tgob* gob, int32_t limit) const;
     [[nodiscard]] int32_t FindFromDataValue(int32_t column, const std::string& value) const;
