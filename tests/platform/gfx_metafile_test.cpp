@@ -730,6 +730,36 @@ TEST(MetafilePlayer, HugeClipRegionsUnderAScaledFitCostWhatTheSurfaceCosts) {
 
 // Objects of a Windows metafile take the lowest free slot; finding it costs no more as the table
 // fills (the time for four times the objects is compared).
+// A dashed wide pen scaled far below a pixel draws as the thin dashed line of its colour, in a
+// time set by the line's length on the page, not by its length in the metafile's units: the
+// same picture at four times the units takes about as long.
+TEST(MetafilePlayer, PensScaledBelowAPixelCostWhatTheirLineCosts) {
+    auto timeFor = [](int32_t units) {
+        const std::string u = std::to_string(units), half = std::to_string(units / 2);
+        const std::string bytes =
+            fixture("emf(80, 45, [mapmode(8), window_ext(" + u + ", " + u +
+                    "), viewport_ext(80, 80), pen(1, 0x00FF00, 3, 1), select(1), "
+                    "polyline([(0, " +
+                    half + "), (" + u + ", " + half + ")])])");
+        Bitmap bm = white(80, 45);
+        const auto t0 = std::chrono::steady_clock::now();
+        const PlayReport rep = play(bytes, bm, TRect{0, 0, 80, 45});
+        const double t =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_TRUE(rep.complete && rep.skipped == 0) << rep.summary();
+        int green = 0;
+        for (int32_t x = 0; x < 80; ++x)
+            green += bm.pixel(x, 40) == kGreen;
+        EXPECT_GT(green, 30) << "the dashes of the line";
+        EXPECT_LT(green, 80) << "with gaps";
+        return t;
+    };
+    timeFor(100'000); // warm up
+    const double small = timeFor(500'000);
+    const double large = timeFor(2'000'000);
+    EXPECT_LT(large / small, 2.5) << small << " s, " << large << " s";
+}
+
 TEST(Metafile, WindowsObjectSlotsAreFoundInLinearTime) {
     auto timeFor = [](uint32_t n) {
         std::string wmf;

@@ -40,7 +40,7 @@ std::string PlayReport::summary() const {
 namespace {
 
 // The coordinate mapping of the metafile's own state: map mode, window and viewport, world
-// transform.
+// transform; and the pen the metafile selected, which the DC gets in the form the map allows.
 struct MapState {
     int mapMode = MM_TEXT;
     int32_t wox = 0;
@@ -52,6 +52,7 @@ struct MapState {
     int32_t vex = 1;
     int32_t vey = 1;
     Affine world;
+    Pen pen;
 };
 
 using Object = std::variant<std::monostate, Pen, Brush, HFONT, bool>;
@@ -77,6 +78,9 @@ public:
     Player(DC& dc, const EmfHeader& h, std::string_view bytes, const TRect& rect, PlayReport& rep)
         : dc_(dc), h_(h), bytes_(bytes), rep_(rep), objects_(h.handles) {
         base_ = dc.toDevice();
+        // Until the metafile selects a pen, the DC's own pen draws.
+        map_.pen = dc.pen();
+        lastGood_ = map_;
         Region clip;
         if (dc.getClipRgn(clip) == 1)
             baseClip_ = std::move(clip);
@@ -166,6 +170,44 @@ private:
             return true;
         skip(type, "pen wider than the device range");
         return false;
+    }
+
+    // ---- pens
+    void usePen(const Pen& pen) {
+        map_.pen = pen;
+        dc_.selectPen(devicePen(pen));
+    }
+    // A geometric pen thinner than a device pixel along some direction is drawn as the cosmetic
+    // pen of its style and colour (as the classic interface draws it at least a pixel wide),
+    // and a user dash pattern with dashes shorter than a device pixel is drawn solid: otherwise
+    // a pen scaled down far would be cut into a number of dashes without bound.
+    [[nodiscard]] Pen devicePen(const Pen& pen) const {
+        if (!pen.isGeometric() || pen.isNull())
+            return pen;
+        const Affine& t = total_;
+        const double sq = t.m11 * t.m11 + t.m12 * t.m12 + t.m21 * t.m21 + t.m22 * t.m22;
+        const double det = std::abs(t.determinant());
+        const double largest =
+            std::sqrt((sq + std::sqrt(std::max(0.0, sq * sq - 4 * det * det))) / 2);
+        const double smallest = largest > 0 ? det / largest : 0.0;
+        if (pen.width * smallest < 1.0) {
+            const int base = pen.baseStyle();
+            const int style = base == PS_USERSTYLE || base == PS_INSIDEFRAME ? PS_SOLID : base;
+            return Pen::create(style, 0, pen.colour);
+        }
+        if (pen.baseStyle() == PS_USERSTYLE) {
+            const uint32_t shortest =
+                pen.userStyle.empty()
+                    ? 0
+                    : *std::min_element(pen.userStyle.begin(), pen.userStyle.end());
+            if (shortest * smallest < 1.0) {
+                Pen solid = pen;
+                solid.style = (pen.style & ~PS_STYLE_MASK) | PS_SOLID;
+                solid.userStyle.clear();
+                return solid;
+            }
+        }
+        return pen;
     }
 
     // ---- objects
@@ -306,6 +348,7 @@ bool Player::applyMapping() {
                              total.dy == std::round(total.dy) && std::abs(total.dx) < 1e9 &&
                              std::abs(total.dy) < 1e9;
     total_ = total;
+    dc_.selectPen(devicePen(map_.pen));
     dc_.setGraphicsMode(GM_ADVANCED);
     dc_.modifyWorldTransform(XFORM{}, MWT_IDENTITY);
     dc_.setWindowOrg(0, 0);
@@ -325,13 +368,13 @@ void Player::selectObject(uint32_t type, uint32_t ih) {
         if (which <= static_cast<uint32_t>(NULL_BRUSH))
             dc_.selectBrush(stockBrush(static_cast<int>(which)));
         else if (which <= static_cast<uint32_t>(NULL_PEN))
-            dc_.selectPen(stockPen(static_cast<int>(which)));
+            usePen(stockPen(static_cast<int>(which)));
         else if (which >= 10 && which <= 17)
             selectFont(dc_, nullptr);
         else if (which == 18)
             dc_.selectBrush(stockBrush(WHITE_BRUSH));
         else if (which == 19)
-            dc_.selectPen(stockPen(BLACK_PEN));
+            usePen(stockPen(BLACK_PEN));
         else if (which != 15) // DEFAULT_PALETTE: nothing to do
             skipWith(type,
                      [&] { return std::string("unknown stock object ") + std::to_string(which); });
@@ -346,7 +389,7 @@ void Player::selectObject(uint32_t type, uint32_t ih) {
     }
     const Object& o = objects_[ih];
     if (const Pen* p = std::get_if<Pen>(&o))
-        dc_.selectPen(*p);
+        usePen(*p);
     else if (const Brush* b = std::get_if<Brush>(&o))
         dc_.selectBrush(*b);
     else if (const HFONT* f = std::get_if<HFONT>(&o))
