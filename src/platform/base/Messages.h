@@ -156,6 +156,8 @@ inline constexpr uint32_t WM_ENTERMENULOOP = 0x0211;
 inline constexpr uint32_t WM_EXITMENULOOP = 0x0212;
 // Owner-drawn control types, drawing actions and item states.
 inline constexpr uint32_t ODT_MENU = 1;
+inline constexpr uint32_t ODT_LISTBOX = 2;
+inline constexpr uint32_t ODT_COMBOBOX = 3;
 inline constexpr uint32_t ODA_DRAWENTIRE = 0x0001;
 inline constexpr uint32_t ODA_SELECT = 0x0002;
 inline constexpr uint32_t ODA_FOCUS = 0x0004;
@@ -164,6 +166,8 @@ inline constexpr uint32_t ODS_GRAYED = 0x0002;
 inline constexpr uint32_t ODS_DISABLED = 0x0004;
 inline constexpr uint32_t ODS_CHECKED = 0x0008;
 inline constexpr uint32_t ODS_FOCUS = 0x0010;
+inline constexpr uint32_t ODS_DEFAULT = 0x0020;
+inline constexpr uint32_t ODS_COMBOBOXEDIT = 0x1000;
 
 // Messages of the class library's own (component messages), sent between controls.
 inline constexpr uint32_t CM_BASE = 0xB000;

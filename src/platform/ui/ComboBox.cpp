@@ -56,7 +56,7 @@ public:
         if (m.msg == CN_MEASUREITEM && m.lParam) {
             auto* mis = reinterpret_cast<TMeasureItemStruct*>(m.lParam);
             auto h = static_cast<int32_t>(std::min<uint32_t>(mis->itemHeight, 32767));
-            combo_.measureItem(mis->itemID, h);
+            combo_.measureItem(static_cast<int32_t>(mis->itemID), h);
             mis->itemHeight = static_cast<uint32_t>(std::max(1, h));
             m.result = 1;
             return;
@@ -340,14 +340,14 @@ void TCustomComboBox::paint() {
     if (edit_)
         return;
     TDrawItemStruct dis;
-    dis.ctlType = ODT_COMBOBOX;
-    dis.itemID = itemIndex();
+    dis.CtlType = ODT_COMBOBOX;
+    dis.itemID = static_cast<uint32_t>(itemIndex());
     dis.hwndItem = handle();
     dis.hDC = c.handle();
     TRect face = faceRect();
     face.inflate(-1, -1);
     dis.rcItem = face;
-    dis.itemData = reinterpret_cast<intptr_t>(items().objects(dis.itemID));
+    dis.itemData = reinterpret_cast<uintptr_t>(items().objects(static_cast<int32_t>(dis.itemID)));
     dis.itemState = ODS_COMBOBOXEDIT;
     if (focused() && !droppedDown())
         dis.itemState |= ODS_SELECTED | ODS_FOCUS;
@@ -378,7 +378,7 @@ void TCustomComboBox::drawWith(TDrawItemStruct& dis) {
         }
         drawCanvas_ = &c;
         try {
-            drawItem(dis.itemID, dis.rcItem, state);
+            drawItem(static_cast<int32_t>(dis.itemID), dis.rcItem, state);
         } catch (...) {
             if (application().findControl(h) == this)
                 drawCanvas_ = nullptr;

@@ -246,10 +246,10 @@ void TCustomListBox::removeItem(int32_t index) {
 
 void TCustomListBox::measure(int32_t index) {
     TMeasureItemStruct mis;
-    mis.itemID = index;
+    mis.itemID = static_cast<uint32_t>(index);
     mis.itemWidth = static_cast<uint32_t>(std::max(0, clientWidth()));
     mis.itemHeight = static_cast<uint32_t>(itemHeight_);
-    mis.itemData = reinterpret_cast<intptr_t>(items_[static_cast<std::size_t>(index)].object);
+    mis.itemData = reinterpret_cast<uintptr_t>(items_[static_cast<std::size_t>(index)].object);
     const HWND h = handle();
     perform(CN_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
     if (application().findControl(h) != this || !valid(index))
@@ -547,12 +547,12 @@ void TCustomListBox::paint() {
 
 void TCustomListBox::drawRow(int32_t index, const TRect& rect) {
     TDrawItemStruct dis;
-    dis.ctlType = ODT_LISTBOX;
-    dis.itemID = index;
+    dis.CtlType = ODT_LISTBOX;
+    dis.itemID = static_cast<uint32_t>(index);
     dis.hwndItem = handle();
     dis.hDC = canvas().handle();
     dis.rcItem = rect;
-    dis.itemData = reinterpret_cast<intptr_t>(items_[static_cast<std::size_t>(index)].object);
+    dis.itemData = reinterpret_cast<uintptr_t>(items_[static_cast<std::size_t>(index)].object);
     if (items_[static_cast<std::size_t>(index)].selected)
         dis.itemState |= ODS_SELECTED;
     if (index == caret_ && focused())
@@ -600,8 +600,8 @@ void TCustomListBox::wndProc(TMessage& m) {
                 c.font().setColor(colorToRGB(clGrayText));
         }
         const HWND h = handle();
-        if (dis->itemID >= 0)
-            drawItem(dis->itemID, dis->rcItem, state);
+        if (static_cast<int32_t>(dis->itemID) >= 0)
+            drawItem(static_cast<int32_t>(dis->itemID), dis->rcItem, state);
         else
             c.fillRect(dis->rcItem);
         if (application().findControl(h) != this)
@@ -616,7 +616,7 @@ void TCustomListBox::wndProc(TMessage& m) {
         if (!mis)
             return;
         auto height = static_cast<int32_t>(std::min<uint32_t>(mis->itemHeight, 32767));
-        measureItem(mis->itemID, height);
+        measureItem(static_cast<int32_t>(mis->itemID), height);
         mis->itemHeight = static_cast<uint32_t>(std::max(1, height));
         m.result = 1;
         return;

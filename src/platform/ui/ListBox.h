@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/OwnerDraw.h"
 #include "platform/ui/WinControl.h"
 
 #include <cstdint>
@@ -20,41 +21,6 @@ inline constexpr TOwnerDrawState odChecked = 0x0008;
 inline constexpr TOwnerDrawState odFocused = 0x0010;
 inline constexpr TOwnerDrawState odDefault = 0x0020;
 inline constexpr TOwnerDrawState odComboBoxEdit = 0x1000;
-
-// The draw and measure requests of owner-drawn lists, as the platform sends them (the control's
-// own procedure gets them as CN_DRAWITEM and CN_MEASUREITEM with the record in lParam).
-inline constexpr uint32_t ODT_LISTBOX = 2;
-inline constexpr uint32_t ODT_COMBOBOX = 3;
-inline constexpr uint32_t ODA_DRAWENTIRE = 0x0001;
-inline constexpr uint32_t ODS_SELECTED = 0x0001;
-inline constexpr uint32_t ODS_GRAYED = 0x0002;
-inline constexpr uint32_t ODS_DISABLED = 0x0004;
-inline constexpr uint32_t ODS_CHECKED = 0x0008;
-inline constexpr uint32_t ODS_FOCUS = 0x0010;
-inline constexpr uint32_t ODS_DEFAULT = 0x0020;
-inline constexpr uint32_t ODS_COMBOBOXEDIT = 0x1000;
-
-struct TDrawItemStruct {
-    uint32_t ctlType = ODT_LISTBOX;
-    uint32_t ctlID = 0;
-    // -1 for an empty list or a combo box without a current item.
-    int32_t itemID = -1;
-    uint32_t itemAction = ODA_DRAWENTIRE;
-    uint32_t itemState = 0;
-    HWND hwndItem = 0;
-    gfx::DC* hDC = nullptr;
-    TRect rcItem;
-    intptr_t itemData = 0;
-};
-
-struct TMeasureItemStruct {
-    uint32_t ctlType = ODT_LISTBOX;
-    uint32_t ctlID = 0;
-    int32_t itemID = -1;
-    uint32_t itemWidth = 0;
-    uint32_t itemHeight = 0;
-    intptr_t itemData = 0;
-};
 
 // The class library's state of an item from the platform's ODS_ bits.
 [[nodiscard]] TOwnerDrawState ownerDrawState(uint32_t itemState);
