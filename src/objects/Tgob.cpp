@@ -1,0 +1,418 @@
+#include "objects/Tgob.h"
+
+#include "foundation/Tos.h"
+#include "geometry/TlineMan.h"
+#include "objects/TfileImage.h"
+#include "objects/TgobArray.h"
+#include "objects/r_Dra.h"
+#include "platform/sys/TStringList.h"
+#include "storage/Tcolumns.h"
+
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+
+TlineMan& toolbox() {
+    if (!lineman)
+        lineman = new TlineMan();
+    return *lineman;
+}
+
+double readReal(const std::string& text) {
+    return Tos::StrToDoubleUK(text);
+}
+
+// The box of every vertex of every part; false when there is none.
+bool boxOf(const TpolyXyValues& parts, bool& started, double& x1, double& y1, double& x2,
+           double& y2) {
+    for (const Txyvalues& part : parts)
+        for (const xyrec& p : part) {
+            if (!started) {
+                x1 = x2 = p.x;
+                y1 = y2 = p.y;
+                started = true;
+                continue;
+            }
+            x1 = std::min(x1, p.x);
+            y1 = std::min(y1, p.y);
+            x2 = std::max(x2, p.x);
+            y2 = std::max(y2, p.y);
+        }
+    return started;
+}
+
+} // namespace
+
+Tgob::Tgob() = default;
+
+Tgob::~Tgob() {
+    try {
+        clear();
+        symbolElements.reset();
+        fdataList.reset();
+        if (attachments) {
+            for (int i = 0; i < attachments->count(); ++i)
+                delete attachments->objects(i);
+            attachments.reset();
+        }
+    } catch (...) {
+        log("Tgob.destroy " + ferr);
+    }
+}
+
+void Tgob::setType(int32_t value) {
+    fobtype = value;
+    if ((value == obPoint || value == obLine || value == obPolygon) && dataid == 0 && g) {
+        ++g->highestDataId;
+        dataid = g->highestDataId;
+    }
+    if (value == obLine) {
+        tipx = 50.0;
+        symbolMultiply = 0;
+    }
+}
+
+plat::TStringList& Tgob::getDataList() {
+    if (!fdataList)
+        fdataList = std::make_unique<plat::TStringList>();
+    return *fdataList;
+}
+
+std::string Tgob::getcol(int32_t column) {
+    return r_Dra::gobValue(*this, column);
+}
+
+std::string Tgob::rawValue(int32_t i) const {
+    if (!fdataList || i < 0 || i >= fdataList->count())
+        return {};
+    const std::string& s = (*fdataList)[i];
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
+        return s.substr(1, s.size() - 2);
+    return s;
+}
+
+void Tgob::storeValue(int32_t i, const std::string& value) {
+    plat::TStringList& list = getDataList();
+    while (list.count() <= i)
+        list.add(std::string());
+    if (!value.empty() && value.find(',') != std::string::npos)
+        list.setString(i, "\"" + value + "\"");
+    else
+        list.setString(i, value);
+}
+
+void Tgob::setRawValue(int32_t i, const std::string& value) {
+    if (i >= 0 && i <= gobcol::lastAttribute)
+        storeValue(i, value);
+}
+
+void Tgob::setcol(int32_t column, const std::string& value) {
+    if (column >= 0) {
+        if (column <= gobcol::lastAttribute)
+            storeValue(column, value);
+    } else {
+        switch (column) {
+        case gobcol::styleNumber:
+            styleNumber = Tos::StrToInt(value);
+            break;
+        case gobcol::id:
+            fid = value;
+            break;
+        case gobcol::altitude:
+            z = readReal(value);
+            break;
+        case gobcol::caption:
+            fcaption = value;
+            break;
+        case gobcol::styleCodes: {
+            std::size_t pos = 0;
+            while (pos < value.size()) {
+                std::size_t end = value.find(' ', pos);
+                if (end == std::string::npos)
+                    end = value.size();
+                const std::string item = value.substr(pos, end - pos);
+                pos = end + 1;
+                if (item.empty())
+                    continue;
+                const std::size_t comma = item.find(',');
+                const int32_t code = Tos::StrToInt(item.substr(0, comma));
+                const int32_t v =
+                    comma == std::string::npos ? 0 : Tos::StrToInt(item.substr(comma + 1));
+                updateStyle(code, v);
+            }
+            break;
+        }
+        case gobcol::textHeight:
+            textheight = readReal(value);
+            break;
+        case gobcol::textRotation:
+            textrotation = readReal(value);
+            break;
+        case gobcol::lineLabelMode:
+        case gobcol::symbolMultiplier:
+            symbolMultiply = Tos::StrToInt(value);
+            break;
+        case gobcol::labelX:
+            labelx = readReal(value);
+            break;
+        case gobcol::labelY:
+            labely = readReal(value);
+            break;
+        case gobcol::tipX:
+            tipx = readReal(value);
+            break;
+        case gobcol::tipY:
+            tipy = readReal(value);
+            break;
+        case gobcol::labelRotation:
+            labelRotation = readReal(value);
+            break;
+        case gobcol::tipType:
+            tipType = Tos::StrToInt(value);
+            break;
+        case gobcol::vJustify:
+            setVjustify(Tos::StrToInt(value));
+            break;
+        case gobcol::hJustify:
+            setHjustify(Tos::StrToInt(value));
+            break;
+        case gobcol::labelFactor:
+            labelFactor = readReal(value);
+            break;
+        default:
+            break;
+        }
+    }
+    if (g)
+        g->setChanged(true);
+}
+
+std::string Tgob::getdata(const std::string& name) {
+    if (g) {
+        const int32_t i = g->getColumns().indexOf(name);
+        if (i >= 0)
+            return getcol(i);
+    }
+    if (Tos::StrEqual(name, "caption") || Tos::StrEqual(name, "default caption"))
+        return fcaption;
+    if (Tos::StrEqual(name, "id") || Tos::StrEqual(name, "default id"))
+        return fid;
+    if (Tos::StrEqual(name, "style") || Tos::StrEqual(name, "default style"))
+        return std::to_string(styleNumber);
+    return {};
+}
+
+void Tgob::setdata(const std::string& name, const std::string& value) {
+    if (!g)
+        return;
+    const int32_t i = g->getColumns().indexOf(name);
+    if (i >= 0)
+        setcol(i, value);
+}
+
+void Tgob::updateStyle(int32_t code, int32_t value) {
+    for (TPoint& p : microstyle)
+        if (p.x == code) {
+            p.y = value;
+            return;
+        }
+    microstyle.push_back({code, value});
+}
+
+void Tgob::updateStyle(int32_t code, int32_t value, int32_t defaultValue) {
+    if (value != defaultValue) {
+        updateStyle(code, value);
+        return;
+    }
+    const auto it = std::find_if(microstyle.begin(), microstyle.end(),
+                                 [code](const TPoint& p) { return p.x == code; });
+    if (it != microstyle.end())
+        microstyle.erase(it);
+}
+
+int32_t Tgob::styleValue(int32_t code, int32_t defaultValue) const {
+    for (const TPoint& p : microstyle)
+        if (p.x == code)
+            return p.y;
+    return defaultValue;
+}
+
+void Tgob::updateBounds(bool resetSeed) {
+    bool started = false;
+    double bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;
+    if (fobtype == obMultipolygon) {
+        for (const TpolyXyValues& polygon : polyxy)
+            boxOf(polygon, started, bx1, by1, bx2, by2);
+    } else {
+        boxOf(xy, started, bx1, by1, bx2, by2);
+    }
+    if (started) {
+        x1 = bx1;
+        y1 = by1;
+        x2 = bx2;
+        y2 = by2;
+    }
+    if (resetSeed)
+        seedx = seedNotComputed;
+    farea = 0;
+    flength = 0;
+}
+
+void Tgob::setHjustify(int32_t value) {
+    if (value == -1 || value == 99) {
+        justifyFlags &= ~1;
+        fHjustify = 6;
+    } else {
+        justifyFlags |= 1;
+        fHjustify = value;
+    }
+}
+
+void Tgob::setVjustify(int32_t value) {
+    if (value == -1) {
+        justifyFlags &= ~2;
+        fVjustify = 6;
+    } else {
+        justifyFlags |= 2;
+        fVjustify = value;
+    }
+}
+
+void Tgob::clear() {
+    try {
+        if (fdataList)
+            fdataList->clear();
+        xy.clear();
+        polyxy.clear();
+        microstyle.clear();
+        fobtype = 0;
+        styleNumber = 0;
+        state = 0;
+        textheight = 5.0;
+        textrotation = 0;
+        labelRotation = 0;
+        labelFactor = 1.0;
+        labelJustify = 0;
+        fHjustify = 6;
+        fVjustify = 6;
+        justifyFlags = 0;
+        tipType = 0;
+        tipx = 0;
+        tipy = 0;
+        symbolMultiply = 100;
+        fcaption.clear();
+        fid.clear();
+        farea = 0;
+        flength = 0;
+        seedx = seedNotComputed;
+        z = 0;
+    } catch (...) {
+        // Clearing is best effort: what could not be cleared stays.
+    }
+}
+
+void Tgob::inherit(const Tgob& source, bool withData) {
+    uid = source.uid;
+    styleNumber = source.styleNumber;
+    textheight = source.textheight;
+    textrotation = source.textrotation;
+    labelRotation = source.labelRotation;
+    labelFactor = source.labelFactor;
+    labelJustify = source.labelJustify;
+    setHjustify(source.fHjustify);
+    setVjustify(source.fVjustify);
+    fcaption = source.fcaption;
+    fid = source.fid;
+    z = source.z;
+    if (withData && &source != this) {
+        // Value for value: a value may hold a line break.
+        plat::TStringList& list = getDataList();
+        list.clear();
+        if (source.fdataList)
+            for (int i = 0; i < source.fdataList->count(); ++i)
+                list.add((*source.fdataList)[i]);
+    }
+    microstyle = source.microstyle;
+    farea = 0;
+    flength = 0;
+}
+
+void Tgob::assign(const Tgob& source) {
+    if (&source == this)
+        return;
+    clear();
+    setType(source.fobtype);
+    dataid = source.dataid;
+    x1 = source.x1;
+    y1 = source.y1;
+    x2 = source.x2;
+    y2 = source.y2;
+    z = source.z;
+    inherit(source, true);
+    labelx = source.labelx;
+    labely = source.labely;
+    tipx = source.tipx;
+    tipy = source.tipy;
+    tipType = source.tipType;
+    symbolMultiply = source.symbolMultiply;
+    seedx = seedNotComputed;
+    farea = source.farea;
+    if (source.fobtype == obMultipolygon)
+        polyxy = source.polyxy;
+    else
+        xy = source.xy;
+    styleNumber = source.styleNumber;
+}
+
+double Tgob::getarea() {
+    if (fobtype != obPolygon && fobtype != obMultipolygon)
+        return 0;
+    if (farea > 0)
+        return farea;
+    TlineMan& lm = toolbox();
+    bool reversed = false;
+    auto measure = [&](TpolyXyValues& rings) {
+        for (std::size_t i = 0; i < rings.size(); ++i) {
+            double ringArea = lm.area(rings[i]);
+            if ((i == 0 && ringArea < 0) || (i > 0 && ringArea > 0)) {
+                std::reverse(rings[i].begin(), rings[i].end());
+                ringArea = -ringArea;
+                reversed = true;
+            }
+            farea += ringArea;
+        }
+    };
+    farea = 0;
+    if (fobtype == obPolygon) {
+        measure(xy);
+    } else {
+        for (TpolyXyValues& polygon : polyxy)
+            measure(polygon);
+    }
+    if (reversed && g)
+        g->setChanged(true);
+    return farea;
+}
+
+double Tgob::getlength() {
+    if (flength != 0)
+        return flength;
+    const TlineMan& lm = toolbox();
+    double total = 0;
+    if (fobtype == obLine || fobtype == obPolygon || fobtype == obMultiline) {
+        for (const Txyvalues& part : xy)
+            total += lm.linelength(part);
+    } else if (fobtype == obMultipolygon) {
+        for (const TpolyXyValues& polygon : polyxy)
+            for (const Txyvalues& ring : polygon)
+                total += lm.linelength(ring);
+    } else {
+        return 0;
+    }
+    flength = total;
+    return flength;
+}
+
+} // namespace qv

@@ -1,0 +1,193 @@
+#pragma once
+
+#include "foundation/TqvObject.h"
+#include "foundation/r_types.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+namespace plat {
+class TStringList;
+}
+class TgobArray;
+class TsymbolElements;
+
+// Object type codes.
+inline constexpr int32_t obPoint = 1;
+inline constexpr int32_t obLine = 2;
+inline constexpr int32_t obPolygon = 6;
+inline constexpr int32_t obMultipoint = 10;
+inline constexpr int32_t obMultiline = 11;
+inline constexpr int32_t obMultipolygon = 12;
+inline constexpr int32_t obText = 20;
+
+// Column identifiers of an object's own values; 0 and above are attribute columns.
+namespace gobcol {
+inline constexpr int32_t styleNumber = -2;
+inline constexpr int32_t objectType = -3;
+inline constexpr int32_t id = -4;
+inline constexpr int32_t area = -5;
+inline constexpr int32_t length = -6;
+inline constexpr int32_t altitude = -7;
+inline constexpr int32_t hectares = -8;
+inline constexpr int32_t caption = -10;
+inline constexpr int32_t styleCodes = -13;
+inline constexpr int32_t textHeight = -14;
+inline constexpr int32_t textRotation = -15;
+inline constexpr int32_t serial = -17;
+inline constexpr int32_t lineLabelMode = -18;
+inline constexpr int32_t labelX = -19;
+inline constexpr int32_t labelY = -20;
+inline constexpr int32_t tipX = -21;
+inline constexpr int32_t tipY = -22;
+inline constexpr int32_t labelRotation = -23;
+inline constexpr int32_t tipType = -24;
+inline constexpr int32_t symbolMultiplier = -25;
+inline constexpr int32_t vJustify = -26;
+inline constexpr int32_t hJustify = -27;
+inline constexpr int32_t labelFactor = -28;
+inline constexpr int32_t none = -99;
+// The highest attribute column an object reads or writes.
+inline constexpr int32_t lastAttribute = 999;
+} // namespace gobcol
+
+// The seed x of an object whose label seed point is not computed yet.
+inline constexpr double seedNotComputed = 2147483647.0;
+
+// One map object: a point, line, polygon, multi-part object or text with its geometry, caption
+// and id, attribute values (one text per column of its collection's schema), style number and
+// own style pairs, and the placement of its label and callout tip. The object knows the
+// collection that holds it (`g`, never owned) for the schema, data numbers and the changed flag.
+//
+// Attribute values are kept as stored: a value holding "," is wrapped in one pair of double
+// quotes. getcol gives the display form (quotes removed, reals of a real column with the
+// column's decimals and the user's separator); rawValue gives the stored value with its quotes
+// removed, which is what every copy and export carries.
+class Tgob : public TqvObject {
+public:
+    QV_CLASS_NAMES(Tgob, "r_Dra")
+
+    Tgob();
+    ~Tgob() override;
+
+    int32_t fobtype = 0;
+    TgobArray* g = nullptr;
+    uint32_t uid = 0;
+    uint32_t parentuid = 0;
+    uint32_t index = 0;
+    std::unique_ptr<plat::TStringList> fdataList;
+    int32_t state = 0;
+    int32_t fHjustify = 6;
+    int32_t fVjustify = 6;
+    double z = 0;
+    double seedx = seedNotComputed;
+    double seedy = 0;
+    std::string fid;
+    std::string fcaption;
+    std::string lastStyleName;
+    int32_t transitoryIndex = 0;
+    uint8_t transitoryHjustify = 0;
+    uint8_t transitoryVjustify = 0;
+    uint8_t groupId = 0;
+    bool isNoSymbol = false;
+    uint32_t dataid = 0;
+    TpolyXyValues xy;
+    TpolyPolyXYvalues polyxy;
+    int32_t styleNumber = 0;
+    double textheight = 0;
+    double textrotation = 0;
+    double labelRotation = 0;
+    double labelFactor = 1.0;
+    int32_t labelJustify = 0;
+    double labelx = 0;
+    double labely = 0;
+    double tipx = 0;
+    double tipy = 0;
+    double farea = 0;
+    double flength = 0;
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+    // Attached files: one entry per stored file name, each with an owned TfileImage; made on the
+    // first attachment.
+    std::unique_ptr<plat::TStringList> attachments;
+    int32_t tipType = 0;
+    int32_t justifyFlags = 0;
+    int32_t symbolMultiply = 100;
+    Tpoints microstyle; // (property code, value) pairs
+    // The symbol definition the object carries. The definition type lives in the symbols layer;
+    // the pointer brings its own deleter.
+    std::shared_ptr<TsymbolElements> symbolElements;
+    std::string notes;
+    std::string category;
+
+    // --- Properties.
+    [[nodiscard]] int32_t obType() const { return fobtype; }
+    [[nodiscard]] const std::string& getcaption() const { return fcaption; }
+    [[nodiscard]] const std::string& caption() const { return fcaption; }
+    [[nodiscard]] const std::string& getid() const { return fid; }
+    [[nodiscard]] int32_t hJustify() const { return fHjustify; }
+    [[nodiscard]] int32_t vJustify() const { return fVjustify; }
+
+    // Stores the type. Types 1, 2 and 6 take the collection's next data number when the object
+    // has none yet and belongs to a collection. A line gets its label at 50 percent along it
+    // and line label mode 0.
+    void setType(int32_t value);
+    // The attribute list, made empty on first use.
+    plat::TStringList& getDataList();
+    // The value under a column identifier, as tables and filters show it.
+    [[nodiscard]] std::string getcol(int32_t column);
+    // Writes the value under a column identifier; marks the collection changed after every call.
+    // Attribute columns above 999, which getcol cannot read back, are refused.
+    void setcol(int32_t column, const std::string& value);
+    // The stored value of attribute column i with one pair of surrounding quotes removed; empty
+    // beyond the list.
+    [[nodiscard]] std::string rawValue(int32_t i) const;
+    // Stores a value in attribute column i as setcol does (wrapped in quotes when it holds ","),
+    // without marking the collection changed; columns above 999 are refused.
+    void setRawValue(int32_t i, const std::string& value);
+    // Attribute access by column name (letter case ignored). getdata answers "caption",
+    // "default caption", "id", "default id", "style" and "default style" for names that are no
+    // column; setdata ignores names that are no column.
+    [[nodiscard]] std::string getdata(const std::string& name);
+    void setdata(const std::string& name, const std::string& value);
+
+    // Style pairs.
+    void updateStyle(int32_t code, int32_t value);
+    // Keeps only values that differ from the default: a value equal to it removes the pair.
+    void updateStyle(int32_t code, int32_t value, int32_t defaultValue);
+    [[nodiscard]] int32_t styleValue(int32_t code, int32_t defaultValue) const;
+
+    // Recomputes the bounding box from every vertex (left as it was without vertices) and resets
+    // the area and length caches; with resetSeed the seed is marked not computed.
+    void updateBounds(bool resetSeed = true);
+    // -1 or 99 clear the object's horizontal justification (6, flag bit 0 off); other values set
+    // it.
+    void setHjustify(int32_t value);
+    // -1 clears the vertical justification (6, flag bit 1 off); other values, 99 included, set it.
+    void setVjustify(int32_t value);
+    // Back to an empty object of type 0 with text height 5; keeps uid, dataid, index, parentuid,
+    // the collection, the box, label position, notes, category, attachments and symbol.
+    void clear();
+    // Takes over the non-geometric description of another object; with withData its attribute
+    // values too, value for value.
+    void inherit(const Tgob& source, bool withData = true);
+    // A full copy of the source, except state, notes, category, attachments and symbol.
+    void assign(const Tgob& source);
+    // Area in square metres (types 6 and 12), cached while above 0. Rings that run the wrong
+    // way (outer ring negative, holes positive) are reversed in place and the collection marked
+    // changed.
+    double getarea();
+    // Length in metres (types 2, 6, 11 and 12), cached while not exactly 0.
+    double getlength();
+
+private:
+    void storeValue(int32_t i, const std::string& value);
+};
+
+} // namespace qv

@@ -1,0 +1,759 @@
+#include "objects/TgobArray.h"
+
+#include "foundation/TQVini.h"
+#include "foundation/ThitList.h"
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
+#include "foundation/r_base_boxes.h"
+#include "geometry/TlineMan.h"
+#include "objects/TfileImage.h"
+#include "objects/Tgob.h"
+#include "objects/r_Dra.h"
+#include "platform/sys/TStringList.h"
+#include "storage/Tcolumns.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace qv {
+
+namespace {
+
+TlineMan& toolbox() {
+    if (!lineman)
+        lineman = new TlineMan();
+    return *lineman;
+}
+
+void freeFileList(plat::TStringList& list) {
+    for (int i = 0; i < list.count(); ++i) {
+        delete list.objects(i);
+        list.setObject(i, nullptr);
+    }
+    list.clear();
+}
+
+// Pads a value list with empty values, or cuts it, to n values.
+void fitTo(plat::TStringList& list, int32_t n) {
+    while (list.count() < n)
+        list.add(std::string());
+    while (list.count() > n)
+        list.remove(list.count() - 1);
+}
+
+std::string withoutBlanks(const std::string& s) {
+    std::string r;
+    for (char c : s)
+        if (c != ' ')
+            r += c;
+    return r;
+}
+
+// A signed decimal integer; 0 when the text is none.
+int64_t readInteger(const std::string& s) {
+    if (s.empty() || s.size() > 19)
+        return 0;
+    std::size_t i = 0;
+    bool negative = false;
+    if (s[0] == '+' || s[0] == '-') {
+        negative = s[0] == '-';
+        i = 1;
+    }
+    if (i == s.size())
+        return 0;
+    int64_t v = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return 0;
+        v = v * 10 + (s[i] - '0');
+    }
+    return negative ? -v : v;
+}
+
+} // namespace
+
+TgobArray::TgobArray()
+    : fhits(std::make_unique<ThitList>()), fileList(std::make_unique<plat::TStringList>()) {}
+
+TgobArray::~TgobArray() {
+    try {
+        clear();
+        fhits.reset();
+        if (fileList)
+            freeFileList(*fileList);
+        fileList.reset();
+    } catch (...) {
+        log("dra destroy: " + ferr);
+    }
+}
+
+void TgobArray::setChanged(bool value) {
+    fchanged = value;
+    if (value)
+        onChanged.raise(this);
+}
+
+void TgobArray::freeGob(Tgob* gob) const {
+    if (owned)
+        delete gob;
+}
+
+void TgobArray::clear() {
+    try {
+        clearObjects();
+    } catch (...) {
+        r_base::errmsg(this, "Tgobarray.clear objects");
+    }
+    try {
+        x1 = y1 = x2 = y2 = 0;
+        projectionDef.clear();
+        version = 3.0;
+        fhits->clear();
+        freeFileList(*fileList);
+        if (fini) {
+            const std::string name = fini->fname;
+            fini.reset();
+            try {
+                if (!name.empty() && os)
+                    os->deletefile(name);
+            } catch (...) {
+                // The settings file is temporary; one left behind costs nothing.
+            }
+        }
+        fcolumns.reset();
+    } catch (...) {
+        r_base::errmsg(this, "clear");
+    }
+}
+
+void TgobArray::clearObjects() {
+    if (owned)
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            try {
+                delete a[i].gob;
+            } catch (...) {
+                log("TgobArray.clearObjects failed " + std::to_string(i));
+            }
+            a[i].gob = nullptr;
+        }
+    a.clear();
+    setChanged(true);
+}
+
+void TgobArray::clearObjectsButNotArray() {
+    for (Tslot& s : a) {
+        freeGob(s.gob);
+        s.gob = nullptr;
+    }
+    setChanged(true);
+}
+
+void TgobArray::setlengthOfArray(int32_t value) {
+    const std::size_t n = value < 0 ? 0 : static_cast<std::size_t>(value);
+    const std::size_t old = a.size();
+    a.resize(n);
+    for (std::size_t i = old; i < n; ++i)
+        a[i].record = static_cast<int32_t>(i);
+}
+
+Tcolumns& TgobArray::getColumns() {
+    if (!fcolumns)
+        fcolumns = std::make_unique<Tcolumns>();
+    return *fcolumns;
+}
+
+TQVini& TgobArray::getIni() {
+    if (!fini) {
+        if (os)
+            fini = std::make_unique<TQVini>(os->tempfilename("ini"));
+        else
+            fini = std::make_unique<TQVini>(std::vector<uint8_t>());
+    }
+    return *fini;
+}
+
+void TgobArray::inheritColumns(TgobArray& source) {
+    if (&source == this)
+        return;
+    getColumns().assign(source.getColumns());
+}
+
+Tgob* TgobArray::getItem(int32_t i) {
+    if (!inSlots(i))
+        return nullptr;
+    const auto k = static_cast<std::size_t>(i);
+    if (!a[k].gob && onGetItem.assigned()) {
+        pendingIndex = i;
+        pendingRecord = a[k].record;
+        onGetItem(this);
+        if (!inSlots(i))
+            return nullptr;
+    }
+    return a[k].gob;
+}
+
+Tgob* TgobArray::slot(int32_t i) const {
+    return inSlots(i) ? a[static_cast<std::size_t>(i)].gob : nullptr;
+}
+
+int32_t TgobArray::record(int32_t i) const {
+    return inSlots(i) ? a[static_cast<std::size_t>(i)].record : -1;
+}
+
+void TgobArray::putSlot(int32_t i, Tgob* gob) {
+    if (inSlots(i))
+        a[static_cast<std::size_t>(i)].gob = gob;
+}
+
+int32_t TgobArray::IndexOf(const Tgob* gob) const {
+    return IndexOf(gob, getcount());
+}
+
+int32_t TgobArray::IndexOf(const Tgob* gob, int32_t limit) const {
+    const int32_t n = std::min(limit, getcount());
+    for (int32_t i = 0; i < n; ++i)
+        if (a[static_cast<std::size_t>(i)].gob == gob)
+            return i;
+    return -1;
+}
+
+int32_t TgobArray::FindFromDataValue(int32_t column, const std::string& value) const {
+    if (column < 0 && column != gobcol::caption && column != gobcol::id &&
+        column != gobcol::styleNumber)
+        return -1;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const Tgob* gob = a[i].gob;
+        if (!gob)
+            continue;
+        bool hit = false;
+        switch (column) {
+        case gobcol::caption:
+            hit = gob->fcaption == value;
+            break;
+        case gobcol::id:
+            hit = gob->fid == value;
+            break;
+        case gobcol::styleNumber:
+            hit = std::to_string(gob->styleNumber) == value;
+            break;
+        default:
+            hit = gob->fdataList && column < gob->fdataList->count() &&
+                  (*gob->fdataList)[column] == value;
+            break;
+        }
+        if (hit)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+int32_t TgobArray::FindFromDataValue(const std::string& column, const std::string& value) const {
+    const int32_t identifier = r_Dra::gobColIndex(this, column);
+    if (identifier == gobcol::none)
+        return -1;
+    return FindFromDataValue(identifier, value);
+}
+
+int32_t TgobArray::doAdd(int32_t i) {
+    std::size_t k = 0;
+    if (i < 0) {
+        k = a.size();
+        a.push_back({nullptr, static_cast<int32_t>(k)});
+    } else {
+        k = static_cast<std::size_t>(i);
+        if (k >= a.size())
+            setlengthOfArray(i + 1);
+        // An owning collection frees what it held in the slot; nothing else would.
+        freeGob(a[k].gob);
+        a[k].gob = nullptr;
+    }
+    auto gob = std::make_unique<Tgob>();
+    gob->uid = static_cast<uint32_t>(k);
+    gob->index = static_cast<uint32_t>(k);
+    gob->g = this;
+    if (fcolumns && fcolumns->getcount() > 0) {
+        plat::TStringList& list = gob->getDataList();
+        for (int32_t c = 0; c < fcolumns->getcount(); ++c)
+            list.add(fcolumns->getitem(c)->default_);
+    }
+    a[k].gob = gob.release();
+    return static_cast<int32_t>(k);
+}
+
+Tgob* TgobArray::added(int32_t i) {
+    Tgob* gob = a[static_cast<std::size_t>(i)].gob;
+    onAdd.raise(gob);
+    setChanged(true);
+    return gob;
+}
+
+Tgob* TgobArray::add() {
+    return added(doAdd(-1));
+}
+
+Tgob* TgobArray::add(int32_t i) {
+    return added(doAdd(i));
+}
+
+Tgob* TgobArray::add(int32_t obtype, const Txyvalues& vertices) {
+    const int32_t i = doAdd(-1);
+    Tgob* gob = a[static_cast<std::size_t>(i)].gob;
+    gob->setType(obtype);
+    gob->xy.assign(1, vertices);
+    if (!vertices.empty())
+        toolbox().bounds(gob->x1, gob->y1, gob->x2, gob->y2, vertices);
+    return added(i);
+}
+
+Tgob* TgobArray::addPoint(double x, double y) {
+    const int32_t i = doAdd(-1);
+    Tgob* gob = a[static_cast<std::size_t>(i)].gob;
+    gob->setType(obPoint);
+    gob->xy.assign(1, Txyvalues{{x, y}});
+    gob->x1 = gob->x2 = x;
+    gob->y1 = gob->y2 = y;
+    return added(i);
+}
+
+Tgob* TgobArray::add(int32_t obtype, const TpolyXyValues& parts) {
+    return add(-1, obtype, parts);
+}
+
+Tgob* TgobArray::add(int32_t i, int32_t obtype, const TpolyXyValues& parts) {
+    const int32_t k = doAdd(i);
+    Tgob* gob = a[static_cast<std::size_t>(k)].gob;
+    gob->setType(obtype);
+    gob->xy = parts;
+    gob->updateBounds(true);
+    return added(k);
+}
+
+int32_t TgobArray::add(Tgob* existing) {
+    owned = false;
+    const auto k = a.size();
+    a.push_back({existing, static_cast<int32_t>(k)});
+    if (existing) {
+        existing->index = static_cast<uint32_t>(k);
+        existing->uid = static_cast<uint32_t>(k);
+        if (parentOwned)
+            existing->g = this;
+    }
+    setChanged(true);
+    return static_cast<int32_t>(k);
+}
+
+bool TgobArray::Delete(int32_t i) {
+    if (!inSlots(i))
+        return false;
+    const auto k = static_cast<std::size_t>(i);
+    Tgob* gob = a[k].gob;
+    if (gob && owned) {
+        pendingIndex = i;
+        onDelete.raise(gob);
+        delete gob;
+    }
+    a.erase(a.begin() + static_cast<std::ptrdiff_t>(k));
+    for (std::size_t j = k; j < a.size(); ++j)
+        if (a[j].gob)
+            a[j].gob->index = static_cast<uint32_t>(j);
+    setChanged(true);
+    return true;
+}
+
+void TgobArray::Exchange(int32_t i, int32_t j) {
+    if (!inSlots(i) || !inSlots(j))
+        return;
+    std::swap(a[static_cast<std::size_t>(i)], a[static_cast<std::size_t>(j)]);
+    setChanged(true);
+}
+
+void TgobArray::MoveItem(int32_t source, int32_t target) {
+    if (source == target || !inSlots(source) || !inSlots(target))
+        return;
+    const auto s = static_cast<std::size_t>(source);
+    const auto t = static_cast<std::size_t>(target);
+    const auto first = a.begin() + static_cast<std::ptrdiff_t>(std::min(s, t));
+    const auto last = a.begin() + static_cast<std::ptrdiff_t>(std::max(s, t)) + 1;
+    if (s < t)
+        std::rotate(first, first + 1, last);
+    else
+        std::rotate(first, last - 1, last);
+    for (std::size_t j = std::min(s, t); j <= std::max(s, t); ++j)
+        if (a[j].gob)
+            a[j].gob->index = static_cast<uint32_t>(j);
+    setChanged(true);
+}
+
+int32_t TgobArray::Bringtotop(int32_t i) {
+    const int32_t top = getcount() - 1;
+    MoveItem(i, top);
+    return top;
+}
+
+int32_t TgobArray::SendToBack(int32_t i) {
+    MoveItem(i, 0);
+    return 0;
+}
+
+int32_t TgobArray::UpOne(int32_t i) {
+    MoveItem(i, i + 1);
+    return i + 1;
+}
+
+int32_t TgobArray::BackOne(int32_t i) {
+    MoveItem(i, i - 1);
+    return i - 1;
+}
+
+int32_t TgobArray::addColumn(const std::string& name, const std::string& defaultValue,
+                             uint32_t datatype) {
+    return addColumn(name, defaultValue, 2, datatype);
+}
+
+int32_t TgobArray::addColumn(const std::string& name, const std::string& defaultValue,
+                             int32_t decimals, uint32_t datatype) {
+    Tcolumns& cols = getColumns();
+    const int32_t former = cols.getcount();
+    Tcolumn* col = cols.Add(datatype);
+    col->name = name;
+    col->decplaces = decimals;
+    if (!defaultValue.empty())
+        col->default_ = defaultValue;
+    for (Tslot& s : a)
+        if (s.gob) {
+            plat::TStringList& list = s.gob->getDataList();
+            fitTo(list, former);
+            list.add(defaultValue);
+        }
+    setChanged(true);
+    return former;
+}
+
+int32_t TgobArray::insertColumn(int32_t i, const std::string& name, int32_t decimals,
+                                uint32_t datatype, const std::string& defaultValue) {
+    if (i < 0)
+        return addColumn(name, defaultValue, datatype);
+    Tcolumns& cols = getColumns();
+    if (i > cols.getcount())
+        return -1;
+    Tcolumn* col = cols.Insert(i, datatype);
+    col->name = name;
+    col->decplaces = decimals;
+    if (!defaultValue.empty())
+        col->default_ = defaultValue;
+    const int32_t n = cols.getcount();
+    for (Tslot& s : a)
+        if (s.gob) {
+            plat::TStringList& list = s.gob->getDataList();
+            fitTo(list, n - 1);
+            list.insert(i, defaultValue);
+        }
+    setChanged(true);
+    return i;
+}
+
+void TgobArray::DeleteColumn(int32_t i) {
+    Tcolumns& cols = getColumns();
+    if (i < 0 || i >= cols.getcount())
+        return;
+    cols.Delete(i);
+    for (Tslot& s : a)
+        if (s.gob && s.gob->fdataList && i < s.gob->fdataList->count())
+            s.gob->fdataList->remove(i);
+    setChanged(true);
+}
+
+void TgobArray::DeleteColumns(const TiList& list) {
+    if (list.empty())
+        return;
+    Tcolumns& cols = getColumns();
+    const auto listed = [&list](int32_t c) {
+        return std::find(list.begin(), list.end(), c) != list.end();
+    };
+    for (Tslot& s : a) {
+        if (!s.gob || !s.gob->fdataList)
+            continue;
+        plat::TStringList& values = *s.gob->fdataList;
+        for (int32_t c = cols.getcount() - 1; c >= 0; --c)
+            if (listed(c) && c < values.count())
+                values.remove(c);
+    }
+    for (int32_t c = cols.getcount() - 1; c >= 0; --c)
+        if (listed(c))
+            cols.Delete(c);
+}
+
+void TgobArray::DeleteAllColumns() {
+    getColumns().clear();
+    for (Tslot& s : a)
+        if (s.gob && s.gob->fdataList)
+            s.gob->fdataList->clear();
+    setChanged(true);
+}
+
+void TgobArray::swapColumns(int32_t i, int32_t j) {
+    Tcolumns& cols = getColumns();
+    if (i < 0 || j < 0 || i >= cols.getcount() || j >= cols.getcount())
+        return;
+    cols.Swap(i, j);
+    for (Tslot& s : a)
+        if (s.gob) {
+            plat::TStringList& list = s.gob->getDataList();
+            while (list.count() <= std::max(i, j))
+                list.add(std::string());
+            list.exchange(i, j);
+        }
+    setChanged(true);
+}
+
+void TgobArray::copyFrom(TgobArray& source, bool (*keep)(const Tgob&, const void*),
+                         const void* context, bool recomputeBox) {
+    if (&source == this)
+        return;
+    clear();
+    getColumns().assign(source.getColumns());
+    const int32_t n = source.getcount();
+    a.reserve(static_cast<std::size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const Tgob* from = source.getItem(i);
+        if (!from || !keep(*from, context))
+            continue;
+        const int32_t k = doAdd(-1);
+        Tgob* gob = a[static_cast<std::size_t>(k)].gob;
+        gob->assign(*from);
+        gob->uid = static_cast<uint32_t>(k);
+        gob->index = static_cast<uint32_t>(k);
+    }
+    if (recomputeBox) {
+        updateBounds();
+    } else {
+        x1 = source.x1;
+        y1 = source.y1;
+        x2 = source.x2;
+        y2 = source.y2;
+    }
+    projectionDef = source.projectionDef;
+    highestDataId = source.highestDataId;
+    version = source.version;
+}
+
+void TgobArray::copy(TgobArray& source, bool selectedOnly) {
+    if (selectedOnly)
+        copyFrom(
+            source, [](const Tgob& gob, const void*) { return gob.state == 4; }, nullptr, true);
+    else
+        copyFrom(
+            source, [](const Tgob&, const void*) { return true; }, nullptr, false);
+}
+
+void TgobArray::copy(TgobArray& source, const std::bitset<256>& types) {
+    copyFrom(
+        source,
+        [](const Tgob& gob, const void* context) {
+            const auto& set = *static_cast<const std::bitset<256>*>(context);
+            return gob.fobtype >= 0 && gob.fobtype < 256 &&
+                   set.test(static_cast<std::size_t>(gob.fobtype));
+        },
+        &types, true);
+}
+
+void TgobArray::append(TgobArray& source, bool withData, bool selectedOnly) {
+    Tcolumns& cols = getColumns();
+    const bool sourceHasColumns = source.hasColumns();
+    if (withData && sourceHasColumns && &source != this) {
+        const Tcolumns& from = *source.fcolumns;
+        for (int32_t c = 0; c < from.getcount(); ++c) {
+            const Tcolumn* col = from.getitem(c);
+            if (cols.indexOf(col->name) < 0)
+                cols.Add(col->fttype)->assign(*col);
+        }
+    }
+    // Target column -> source column of the same name.
+    TiList map(static_cast<std::size_t>(cols.getcount()), -1);
+    if (sourceHasColumns)
+        for (int32_t c = 0; c < cols.getcount(); ++c)
+            map[static_cast<std::size_t>(c)] = source.fcolumns->indexOf(cols.getName(c));
+    const int32_t former = getcount();
+    const int32_t n = source.getcount();
+    for (int32_t i = 0; i < n; ++i) {
+        const Tgob* from = source.getItem(i);
+        if (!from || (selectedOnly && from->state != 4))
+            continue;
+        const int32_t k = doAdd(-1);
+        Tgob* gob = a[static_cast<std::size_t>(k)].gob;
+        gob->assign(*from);
+        gob->uid = static_cast<uint32_t>(former + i);
+        gob->index = static_cast<uint32_t>(former + i);
+        ++highestDataId;
+        gob->dataid = highestDataId;
+        // The stored values travel, never their display form.
+        plat::TStringList& values = gob->getDataList();
+        values.clear();
+        for (std::size_t c = 0; c < map.size(); ++c) {
+            values.add(std::string());
+            if (map[c] >= 0)
+                gob->setRawValue(static_cast<int32_t>(c), from->rawValue(map[c]));
+        }
+    }
+    updateBounds();
+    setChanged(true);
+}
+
+void TgobArray::updateBounds(bool positiveOnly) {
+    bool started = false;
+    double bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;
+    const bool lazy = onGetItem.assigned();
+    for (std::size_t k = a.size(); k-- > 0;) {
+        const Tgob* gob = a[k].gob;
+        if (!gob) {
+            // A lazy collection's empty slots are objects not read yet.
+            if (!lazy)
+                a.erase(a.begin() + static_cast<std::ptrdiff_t>(k));
+            continue;
+        }
+        if (gob->xy.empty() || gob->xy[0].empty())
+            continue;
+        if (positiveOnly && (gob->x1 <= 0 || gob->y1 <= 0))
+            continue;
+        if (!started) {
+            bx1 = gob->x1;
+            by1 = gob->y1;
+            bx2 = gob->x2;
+            by2 = gob->y2;
+            started = true;
+            continue;
+        }
+        bx1 = std::min(bx1, gob->x1);
+        by1 = std::min(by1, gob->y1);
+        bx2 = std::max(bx2, gob->x2);
+        by2 = std::max(by2, gob->y2);
+    }
+    x1 = bx1;
+    y1 = by1;
+    x2 = bx2;
+    y2 = by2;
+}
+
+void TgobArray::getseed(Tgob& gob) {
+    if (gob.seedx != seedNotComputed)
+        return;
+    if (gob.xy.empty() || gob.xy[0].empty())
+        return;
+    switch (gob.fobtype) {
+    case obPoint:
+    case obText:
+        gob.seedx = gob.xy[0][0].x;
+        gob.seedy = gob.xy[0][0].y;
+        break;
+    case obLine: {
+        double x = 0, y = 0;
+        toolbox().LinePercentPoint(x, y, lastDx, lastDy, gob.xy[0], gob.tipx);
+        gob.seedx = x;
+        gob.seedy = y;
+        break;
+    }
+    case obPolygon: {
+        double x = 0, y = 0;
+        if (toolbox().seedPoint(x, y, gob.xy)) {
+            gob.seedx = x;
+            gob.seedy = y;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TgobArray::setCaption(Tgob& gob, const std::string& templ) {
+    const auto replace = [&](std::string token, std::string& out) -> bool {
+        if (token.size() > 1 && token[0] == '#')
+            token = withoutBlanks(token);
+        if (token == "#") {
+            out = std::to_string(gob.index);
+            return true;
+        }
+        if (token.size() > 1 && token[0] == '#') {
+            const std::string rest = token.substr(1);
+            if (rest[0] == '+' || rest[0] == '-') {
+                const int64_t n = readInteger(rest.substr(1));
+                const int64_t v = static_cast<int64_t>(gob.index) + (rest[0] == '+' ? n : -n);
+                out = std::to_string(v);
+            } else if (rest == "area") {
+                out = os ? os->DoubleToStr(2, gob.getarea()) : Tos::DoubleToStrUK(2, gob.getarea());
+            } else if (rest == "hectares") {
+                const double ha = gob.getarea() / 10000.0;
+                out = os ? os->DoubleToStr(2, ha) : Tos::DoubleToStrUK(2, ha);
+            } else {
+                out = rest;
+            }
+            return true;
+        }
+        if (fcolumns) {
+            const int32_t c = fcolumns->indexOf(token);
+            if (c >= 0) {
+                out = gob.getcol(c);
+                return true;
+            }
+        }
+        if (token == "caption") {
+            out = gob.fcaption;
+            return true;
+        }
+        if (token == "id") {
+            out = gob.fid;
+            return true;
+        }
+        if (token == "style number") {
+            out = std::to_string(gob.styleNumber);
+            return true;
+        }
+        return false;
+    };
+    // One pass, left to right: what a token is replaced by is never read as a template.
+    std::string result;
+    std::size_t pos = 0;
+    while (pos < templ.size()) {
+        const std::size_t open = templ.find('[', pos);
+        const std::size_t close =
+            open == std::string::npos ? std::string::npos : templ.find(']', open + 1);
+        if (close == std::string::npos) {
+            result.append(templ, pos, std::string::npos);
+            break;
+        }
+        result.append(templ, pos, open - pos);
+        const std::string token = templ.substr(open + 1, close - open - 1);
+        std::string replacement;
+        if (replace(token, replacement))
+            result += replacement;
+        else
+            result.append(templ, open, close - open + 1);
+        pos = close + 1;
+    }
+    gob.fcaption = result;
+}
+
+TgobArrays::~TgobArrays() {
+    clear();
+}
+
+int32_t TgobArrays::add(TgobArray* collection) {
+    if (!collection)
+        return -1;
+    a.push_back(collection);
+    return static_cast<int32_t>(a.size() - 1);
+}
+
+TgobArray* TgobArrays::getitem(int32_t i) const {
+    return i >= 0 && static_cast<std::size_t>(i) < a.size() ? a[static_cast<std::size_t>(i)]
+                                                            : nullptr;
+}
+
+void TgobArrays::clear() {
+    if (owned)
+        for (TgobArray* c : a)
+            delete c;
+    a.clear();
+}
+
+} // namespace qv

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "foundation/TqvObject.h"
+#include "foundation/r_types.h"
+
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+namespace plat {
+class TStringList;
+}
+class Tgob;
+class ThitList;
+class TQVini;
+class Tcolumns;
+
+// An ordered collection of map objects with the attribute schema their values follow. The order
+// is the drawing order (slot 0 first). The collection owns its objects until an existing object
+// is adopted, after which it never frees any.
+//
+// Slots may be empty: a lazy reader sizes the collection to the file's object count and fills a
+// slot when getItem reads it (onGetItem). Each slot also carries the reader's record number
+// (`record`, the slot's index when the slot was made), which moves with the slot through
+// deletes, exchanges and moves, so that a slot loaded late still finds its own record.
+//
+// Four numbers describe an object: its slot, `index` (recorded by add, delete and the moves;
+// Exchange leaves it), `uid` (the slot at creation or adoption) and `dataid`.
+class TgobArray : public TqvObject {
+public:
+    QV_CLASS_NAMES(TgobArray, "r_Dra")
+
+    TgobArray();
+    ~TgobArray() override;
+
+    std::unique_ptr<ThitList> fhits;
+    bool fchanged = false;
+    std::unique_ptr<TQVini> fini;
+    bool owned = true;
+    bool parentOwned = false;
+    double version = 3.0;
+    uint32_t highestDataId = 0;
+    std::unique_ptr<Tcolumns> fcolumns;
+    int32_t HaDecPlaces = 2;
+    int32_t areaDecPlaces = 2;
+    int32_t linearDecPlaces = 2;
+    double lastDx = 0;
+    double lastDy = 0;
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+    int32_t hittest = 0;
+    // The slot handed to onGetItem and onDelete, and for onGetItem the record that slot stands
+    // for (-1 when it stands for none).
+    int32_t pendingIndex = 0;
+    int32_t pendingRecord = -1;
+    int32_t polyIn = -1;
+    TNotifyEvent onChanged; // sender: the collection
+    TNotifyEvent onDelete;  // sender: the object about to be freed
+    TNotifyEvent onAdd;     // sender: the new object
+    TNotifyEvent onGetItem; // sender: the collection
+    // Files attached to the drawing: one entry per stored file name with an owned TfileImage.
+    std::unique_ptr<plat::TStringList> fileList;
+    std::string projectionDef;
+
+    // --- Life cycle and state.
+    [[nodiscard]] bool changed() const { return fchanged; }
+    // Raises onChanged on every call with true, also when the flag was set already.
+    void setChanged(bool value);
+    void clear();
+    void clearObjects();
+    void clearObjectsButNotArray();
+    // Sets the number of slots; new slots are empty and stand for the record of their index;
+    // objects in removed slots are not freed.
+    void setlengthOfArray(int32_t value);
+    Tcolumns& getColumns();
+    Tcolumns& columns() { return getColumns(); }
+    [[nodiscard]] bool hasColumns() const { return fcolumns != nullptr; }
+    TQVini& getIni();
+    void inheritColumns(TgobArray& source);
+    [[nodiscard]] ThitList& hits() { return *fhits; }
+
+    // --- Reading.
+    [[nodiscard]] int32_t getcount() const { return static_cast<int32_t>(a.size()); }
+    [[nodiscard]] int32_t count() const { return getcount(); }
+    // The object in the slot; an empty slot raises onGetItem first when it is set. nullptr for
+    // an empty slot and for an index outside the slots.
+    Tgob* getItem(int32_t i);
+    Tgob* item(int32_t i) { return getItem(i); }
+    // The slot's object without loading it; nullptr for an empty slot or outside the slots.
+    [[nodiscard]] Tgob* slot(int32_t i) const;
+    // The record number a slot stands for; -1 outside the slots.
+    [[nodiscard]] int32_t record(int32_t i) const;
+    // Puts an object into an existing slot (the lazy reader's way in); the collection takes it
+    // like its own. An index outside the slots does nothing.
+    void putSlot(int32_t i, Tgob* gob);
+    [[nodiscard]] int32_t IndexOf(const Tgob* gob) const;
+    [[nodiscard]] int32_t IndexOf(const Tgob* gob, int32_t limit) const;
+    [[nodiscard]] int32_t FindFromDataValue(int32_t column, const std::string& value) const;
+    [[nodiscard]] int32_t FindFromDataValue(const std::string& column,
+                                            const std::string& value) const;
+
+    // --- Adding.
+    int32_t doAdd(int32_t i);
+    Tgob* add();
+    Tgob* add(int32_t i);
+    Tgob* add(int32_t obtype, const Txyvalues& vertices);
+    Tgob* addPoint(double x, double y);
+    Tgob* add(int32_t obtype, const TpolyXyValues& parts);
+    Tgob* add(int32_t i, int32_t obtype, const TpolyXyValues& parts);
+    // Adopts an object owned elsewhere: the collection stops owning objects for good.
+    int32_t add(Tgob* existing);
+
+    // --- Removing and reordering.
+    bool Delete(int32_t i);
+    void Exchange(int32_t i, int32_t j);
+    void MoveItem(int32_t source, int32_t target);
+    int32_t Bringtotop(int32_t i);
+    int32_t SendToBack(int32_t i);
+    int32_t UpOne(int32_t i);
+    int32_t BackOne(int32_t i);
+
+    // --- Columns. Out-of-range indexes change nothing.
+    int32_t addColumn(const std::string& name, const std::string& defaultValue, uint32_t datatype);
+    int32_t addColumn(const std::string& name, const std::string& defaultValue, int32_t decimals,
+                      uint32_t datatype);
+    // A negative index appends; an index beyond the schema's end is refused (-1).
+    int32_t insertColumn(int32_t i, const std::string& name, int32_t decimals, uint32_t datatype,
+                         const std::string& defaultValue);
+    void DeleteColumn(int32_t i);
+    void DeleteColumns(const TiList& list);
+    void DeleteAllColumns();
+    void swapColumns(int32_t i, int32_t j);
+
+    // --- Copying.
+    void copy(TgobArray& source, bool selectedOnly = false);
+    void copy(TgobArray& source, const std::bitset<256>& types);
+    void append(TgobArray& source, bool withData, bool selectedOnly);
+
+    // --- Bounds, seeds, captions.
+    void updateBounds(bool positiveOnly = false);
+    void getseed(Tgob& gob);
+    // Fills the caption from a template: each "[token]" is replaced once, left to right;
+    // replaced text and unknown tokens are copied as they are and never read again.
+    void setCaption(Tgob& gob, const std::string& templ);
+
+private:
+    struct Tslot {
+        Tgob* gob = nullptr;
+        int32_t record = -1;
+    };
+    std::vector<Tslot> a;
+
+    [[nodiscard]] bool inSlots(int32_t i) const {
+        return i >= 0 && static_cast<std::size_t>(i) < a.size();
+    }
+    void freeGob(Tgob* gob) const;
+    Tgob* added(int32_t i);
+    void copyFrom(TgobArray& source, bool (*keep)(const Tgob&, const void*), const void* context,
+                  bool recomputeBox);
+    void alignValues(int32_t count);
+};
+
+// An ordered list of collections; frees them on clear only when owned is set.
+class TgobArrays : public TqvObject {
+public:
+    QV_CLASS_NAMES(TgobArrays, "r_Dra")
+
+    TgobArrays() = default;
+    ~TgobArrays() override;
+
+    std::vector<TgobArray*> a;
+    bool owned = false;
+
+    // Appends the collection and gives its index; -1 for nullptr.
+    int32_t add(TgobArray* collection);
+    [[nodiscard]] TgobArray* getitem(int32_t i) const;
+    [[nodiscard]] int32_t getcount() const { return static_cast<int32_t>(a.size()); }
+    void clear();
+};
+
+} // namespace qv

@@ -1,0 +1,88 @@
+#include "objects/TlatLong2.h"
+#include "objects/Twhat3words.h"
+#include "objects/r_wait2.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qv {
+namespace {
+
+struct FakeWaiter : r_wait2::Twaiter {
+    std::vector<std::string> calls;
+    void wait(const std::string& caption, const std::string& sub) override {
+        calls.push_back(caption + "|" + sub);
+    }
+    void wait(int32_t percent) override { calls.push_back(std::to_string(percent)); }
+    void wait(const std::string& caption, int32_t percent) override {
+        calls.push_back(caption + "|" + std::to_string(percent));
+    }
+    void waitHide() override { calls.push_back("hide"); }
+    void waitFree() override { calls.push_back("free"); }
+};
+
+TEST(r_wait2, CallsReachTheInstalledWindowAndNothingWithoutOne) {
+    ASSERT_EQ(r_wait2::installed(), nullptr);
+    r_wait2::wait("nobody"); // nothing installed: nothing happens
+    r_wait2::waitHide();
+    FakeWaiter w;
+    r_wait2::install(&w);
+    r_wait2::wait("Reading");
+    r_wait2::wait("Reading", "rows");
+    r_wait2::wait(40);
+    r_wait2::wait("Saving", 75);
+    r_wait2::waitHide();
+    r_wait2::waitFree();
+    r_wait2::install(nullptr);
+    r_wait2::wait("after");
+    EXPECT_EQ(w.calls, (std::vector<std::string>{"Reading|", "Reading|rows", "40", "Saving|75",
+                                                 "hide", "free"}));
+}
+
+struct FakeConverter : TlatLong2 {
+    int32_t proj = 0;
+    void setProj(int32_t p) override { proj = p; }
+    void setEpsg(int32_t) override {}
+    bool getLL(double& lon, double& lat, double x, double y) override {
+        lon = x / 1000;
+        lat = y / 1000;
+        return true;
+    }
+    bool getXY(double lon, double lat, double& x, double& y) override {
+        x = lon * 1000;
+        y = lat * 1000;
+        return true;
+    }
+};
+
+struct FakeWords : Twhat3words {
+    bool getCoords(const std::string& words, double& lon, double& lat) override {
+        lon = lat = 1;
+        return words == "a.b.c";
+    }
+    std::string getThreeWords(double, double) override { return "a.b.c"; }
+};
+
+TEST(HigherServices, NoneUntilInstalled) {
+    EXPECT_EQ(TlatLong2::create(), nullptr);
+    EXPECT_EQ(Twhat3words::create(), nullptr);
+    TlatLong2::install([] { return std::make_unique<FakeConverter>(); });
+    Twhat3words::install([] { return std::make_unique<FakeWords>(); });
+    auto converter = TlatLong2::create();
+    auto words = Twhat3words::create();
+    ASSERT_NE(converter, nullptr);
+    ASSERT_NE(words, nullptr);
+    double lon = 0, lat = 0;
+    EXPECT_TRUE(converter->getLL(lon, lat, 2000, 3000));
+    EXPECT_EQ(lon, 2.0);
+    EXPECT_EQ(words->getThreeWords(lon, lat), "a.b.c");
+    TlatLong2::install(nullptr);
+    Twhat3words::install(nullptr);
+    EXPECT_EQ(TlatLong2::create(), nullptr);
+    EXPECT_EQ(Twhat3words::create(), nullptr);
+}
+
+} // namespace
+} // namespace qv

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qv::test {
+
+// A services object on a temporary home whose user writes decimals with a comma, so that
+// display forms and stored forms of numbers differ.
+class ObjectsFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = std::make_unique<TestHome>();
+        os = new Tos();
+        os->decimalseparator = ",";
+        os->UKformatDecimals = false;
+    }
+    void TearDown() override {
+        r_base::finalization();
+        home.reset();
+    }
+
+    std::unique_ptr<TestHome> home;
+};
+
+// A clockwise (positive) square ring of the given side with its lower left corner at (x, y).
+inline Txyvalues square(double x, double y, double side) {
+    return {{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}, {x, y}};
+}
+
+} // namespace qv::test

@@ -1,0 +1,406 @@
+#include "objects/Tgob.h"
+
+#include "ObjectsFixture.h"
+#include "objects/TfileImage.h"
+#include "objects/TgobArray.h"
+#include "objects/r_Dra.h"
+#include "platform/sys/TStringList.h"
+#include "storage/Tcolumns.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qv {
+namespace {
+
+using test::square;
+
+// A polygon of 100 square metres and 40 metres of outline at slot 7 of its collection.
+Tgob* squareIn(TgobArray& g) {
+    Tgob* gob = g.add(7, obPolygon, TpolyXyValues{square(0, 0, 10)});
+    return gob;
+}
+
+struct ColumnRow {
+    const char* name;
+    int32_t column;
+    const char* word; // colTypeStr
+    const char* write;
+    const char* read; // getcol after setcol(write)
+    std::function<double(const Tgob&)> field;
+    double fieldValue; // the field after setcol(write)
+};
+
+// Every identifier an object answers, written and read back on the same object.
+TEST(TgobColumns, EveryIdentifierReadsAndWritesAsTheTableSays) {
+    const std::vector<ColumnRow> rows = {
+        {"style number", -2, "style number", "42", "42",
+         [](const Tgob& g) { return g.styleNumber; }, 42},
+        {"style number not integer", -2, "style number", "4.5", "0",
+         [](const Tgob& g) { return g.styleNumber; }, 0},
+        {"object type is read only", -3, "object type", "line", "polygon",
+         [](const Tgob& g) { return g.fobtype; }, obPolygon},
+        {"id", -4, "id", "A-7", "A-7", [](const Tgob& g) { return g.fid == "A-7"; }, 1},
+        {"area is read only", -5, "area m2", "5", "100.00", [](const Tgob& g) { return g.farea; },
+         100},
+        {"length is read only", -6, "length m", "5", "40.00",
+         [](const Tgob& g) { return g.flength; }, 40},
+        {"altitude", -7, "altitude m", "12.5", "12.50", [](const Tgob& g) { return g.z; }, 12.5},
+        {"altitude not a number", -7, "altitude m", "high", "0.00",
+         [](const Tgob& g) { return g.z; }, 0},
+        {"hectares are read only", -8, "area ha", "9", "0.01",
+         [](const Tgob& g) { return g.farea; }, 100},
+        {"caption", -10, "caption", "Main Street", "Main Street",
+         [](const Tgob& g) { return g.fcaption == "Main Street"; }, 1},
+        {"style codes", -13, "-13", "5,7 12,0", "5,7 12,0",
+         [](const Tgob& g) { return g.styleValue(12, -1); }, 0},
+        {"text height", -14, "text height", "3.25", "3.25",
+         [](const Tgob& g) { return g.textheight; }, 3.25},
+        {"text rotation", -15, "text rotation", "-45", "-45.00",
+         [](const Tgob& g) { return g.textrotation; }, -45},
+        {"serial is read only", -17, "serial", "3", "7", [](const Tgob& g) { return g.index; }, 7},
+        {"line label mode", -18, "-18", "3", "3", [](const Tgob& g) { return g.symbolMultiply; },
+         3},
+        {"label x", -19, "-19", "1.5", "1.50", [](const Tgob& g) { return g.labelx; }, 1.5},
+        {"label y", -20, "-20", "-2", "-2.00", [](const Tgob& g) { return g.labely; }, -2},
+        {"tip x", -21, "-21", "60", "60.00", [](const Tgob& g) { return g.tipx; }, 60},
+        {"tip y", -22, "-22", "0.25", "0.25", [](const Tgob& g) { return g.tipy; }, 0.25},
+        {"label rotation", -23, "-23", "90", "90.00", [](const Tgob& g) { return g.labelRotation; },
+         90},
+        {"tip type", -24, "-24", "2", "2", [](const Tgob& g) { return g.tipType; }, 2},
+        {"symbol multiplier", -25, "-25", "150", "150",
+         [](const Tgob& g) { return g.symbolMultiply; }, 150},
+        {"vertical justification", -26, "-26", "24", "24",
+         [](const Tgob& g) { return g.justifyFlags & 2; }, 2},
+        {"horizontal justification", -27, "-27", "2", "2",
+         [](const Tgob& g) { return g.justifyFlags & 1; }, 1},
+        {"label factor", -28, "-28", "1.5", "1.50", [](const Tgob& g) { return g.labelFactor; },
+         1.5},
+        {"none", -99, "-99", "x", "", [](const Tgob& g) { return g.fcaption.empty(); }, 1},
+        {"unknown identifier", -50, "-50", "x", "", [](const Tgob& g) { return g.fid.empty(); }, 1},
+        {"attribute column", 0, "0", "oak", "oak",
+         [](const Tgob& g) { return g.fdataList->count(); }, 1},
+    };
+    for (const ColumnRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TgobArray g;
+        Tgob* gob = squareIn(g);
+        EXPECT_EQ(r_Dra::colTypeStr(row.column), row.word);
+        gob->setcol(row.column, row.write);
+        EXPECT_EQ(gob->getcol(row.column), row.read);
+        EXPECT_EQ(row.field(*gob), row.fieldValue);
+    }
+}
+
+TEST(TgobColumns, StyleCodesReadAsPairsJoinedByOneBlank) {
+    Tgob gob;
+    EXPECT_EQ(gob.getcol(gobcol::styleCodes), "");
+    gob.updateStyle(5, 7);
+    gob.updateStyle(12, 0);
+    EXPECT_EQ(gob.getcol(gobcol::styleCodes), "5,7 12,0");
+    // Writing names only some pairs: the others stay.
+    gob.setcol(gobcol::styleCodes, "12,3  40,1");
+    EXPECT_EQ(gob.getcol(gobcol::styleCodes), "5,7 12,3 40,1");
+}
+
+TEST(TgobColumns, ValueWithCommaIsStoredQuotedAndReadWithout) {
+    Tgob gob;
+    gob.setcol(3, "a,b");
+    ASSERT_EQ(gob.getDataList().count(), 4);
+    EXPECT_EQ(gob.getDataList()[0], "");
+    EXPECT_EQ(gob.getDataList()[2], "");
+    EXPECT_EQ(gob.getDataList()[3], "\"a,b\"");
+    EXPECT_EQ(gob.getcol(3), "a,b");
+    EXPECT_EQ(gob.getcol(4), "");
+}
+
+TEST(TgobColumns, AttributeBeyondTheReadableRangeIsRefused) {
+    TgobArray g;
+    Tgob* gob = g.add();
+    gob->setcol(999, "last");
+    EXPECT_EQ(gob->getcol(999), "last");
+    EXPECT_EQ(gob->getDataList().count(), 1000);
+    gob->setcol(5000000, "stray");
+    EXPECT_EQ(gob->getDataList().count(), 1000);
+    EXPECT_EQ(gob->getcol(5000000), "");
+    EXPECT_TRUE(g.changed()); // every setcol marks the collection, refused or not
+}
+
+class TgobRealColumns : public test::ObjectsFixture {};
+
+TEST_F(TgobRealColumns, RealColumnsShowTheirDecimalsWithTheUsersSeparator) {
+    TgobArray g;
+    g.addColumn("height", "", 3, 6);
+    g.addColumn("name", "", 1);
+    Tgob* gob = g.add();
+    struct Row {
+        const char* stored;
+        const char* shown;
+    };
+    for (const Row& row : {Row{"3.5", "3,500"}, Row{"", "0,000"}, Row{"-1.2504", "-1,250"}}) {
+        gob->getDataList().setString(0, row.stored);
+        EXPECT_EQ(gob->getcol(0), row.shown) << row.stored;
+        EXPECT_EQ(gob->rawValue(0), row.stored);
+    }
+    gob->setcol(1, "3.5");
+    EXPECT_EQ(gob->getcol(1), "3.5"); // a text column is shown as stored
+}
+
+TEST(Tgob, DefaultsOfNewAndClearedObjects) {
+    Tgob gob;
+    EXPECT_EQ(gob.textheight, 0.0);
+    EXPECT_EQ(gob.labelFactor, 1.0);
+    EXPECT_EQ(gob.symbolMultiply, 100);
+    EXPECT_EQ(gob.fHjustify, 6);
+    EXPECT_EQ(gob.seedx, seedNotComputed);
+    gob.uid = 4;
+    gob.dataid = 9;
+    gob.index = 3;
+    gob.notes = "n";
+    gob.x2 = 8;
+    gob.labelx = 2;
+    gob.setType(obLine);
+    gob.setHjustify(2);
+    gob.setcol(1, "v");
+    gob.fcaption = "c";
+    gob.clear();
+    EXPECT_EQ(gob.textheight, 5.0);
+    EXPECT_EQ(gob.fobtype, 0);
+    EXPECT_EQ(gob.symbolMultiply, 100);
+    EXPECT_EQ(gob.tipx, 0.0);
+    EXPECT_EQ(gob.fHjustify, 6);
+    EXPECT_EQ(gob.justifyFlags, 0);
+    EXPECT_EQ(gob.fcaption, "");
+    ASSERT_TRUE(gob.fdataList);
+    EXPECT_EQ(gob.fdataList->count(), 0);
+    // What clear keeps.
+    EXPECT_EQ(gob.uid, 4u);
+    EXPECT_EQ(gob.dataid, 9u);
+    EXPECT_EQ(gob.index, 3u);
+    EXPECT_EQ(gob.notes, "n");
+    EXPECT_EQ(gob.x2, 8.0);
+    EXPECT_EQ(gob.labelx, 2.0);
+}
+
+TEST(Tgob, SetTypeGivesDataNumbersAndLineDefaults) {
+    TgobArray g;
+    Tgob* line = g.add();
+    line->setType(obLine);
+    EXPECT_EQ(line->tipx, 50.0);
+    EXPECT_EQ(line->symbolMultiply, 0);
+    line->setType(obPoint);
+    EXPECT_EQ(line->symbolMultiply, 0); // not restored to 100
+    EXPECT_EQ(line->dataid, 1u);        // given once
+    struct Row {
+        int32_t type;
+        uint32_t dataid;
+    };
+    for (const Row& row : {Row{obPoint, 2}, Row{obPolygon, 3}, Row{obText, 0}, Row{obLine, 4},
+                           Row{obMultipolygon, 0}}) {
+        Tgob* gob = g.add();
+        gob->setType(row.type);
+        EXPECT_EQ(gob->dataid, row.dataid) << row.type;
+    }
+    Tgob loose;
+    loose.setType(obPoint);
+    EXPECT_EQ(loose.dataid, 0u);
+}
+
+TEST(Tgob, Justification) {
+    struct Row {
+        const char* name;
+        bool horizontal;
+        int32_t value;
+        int32_t stored;
+        int32_t flags;
+    };
+    for (const Row& row : {
+             Row{"h 99 clears", true, 99, 6, 0},
+             Row{"h -1 clears", true, -1, 6, 0},
+             Row{"h 2 sets", true, 2, 2, 1},
+             Row{"h 6 sets", true, 6, 6, 1},
+             Row{"v 99 is a value", false, 99, 99, 2},
+             Row{"v -1 clears", false, -1, 6, 0},
+             Row{"v 8 sets", false, 8, 8, 2},
+         }) {
+        Tgob gob;
+        if (row.horizontal)
+            gob.setHjustify(row.value);
+        else
+            gob.setVjustify(row.value);
+        EXPECT_EQ(row.horizontal ? gob.fHjustify : gob.fVjustify, row.stored) << row.name;
+        EXPECT_EQ(gob.justifyFlags, row.flags) << row.name;
+    }
+}
+
+TEST(Tgob, StylePairs) {
+    Tgob gob;
+    gob.updateStyle(5, 7);
+    gob.updateStyle(9, 1);
+    gob.updateStyle(5, 8);
+    EXPECT_EQ(gob.microstyle, (Tpoints{{5, 8}, {9, 1}}));
+    gob.updateStyle(5, 3, 3); // equals the default: removed
+    gob.updateStyle(11, 0, 0);
+    EXPECT_EQ(gob.microstyle, (Tpoints{{9, 1}}));
+    EXPECT_EQ(gob.styleValue(9, -1), 1);
+    EXPECT_EQ(gob.styleValue(5, -1), -1);
+}
+
+TEST(TgobArea, WrongWayRingsAreReversedAndTheCollectionMarked) {
+    Txyvalues outer = square(0, 0, 10);
+    Txyvalues hole = square(2, 2, 2);
+    Txyvalues outerBack(outer.rbegin(), outer.rend());
+    Txyvalues holeBack(hole.rbegin(), hole.rend());
+    struct Row {
+        const char* name;
+        TpolyXyValues rings;
+        bool reversed;
+    };
+    const std::vector<Row> rows = {
+        {"right way", {outer, holeBack}, false},
+        {"outer negative", {outerBack, holeBack}, true},
+        {"hole positive", {outer, hole}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TgobArray g;
+        Tgob* gob = g.add(obPolygon, row.rings);
+        g.setChanged(false);
+        EXPECT_DOUBLE_EQ(gob->getarea(), 96.0);
+        EXPECT_EQ(g.changed(), row.reversed);
+        EXPECT_EQ(gob->xy[0], outer);
+        EXPECT_EQ(gob->xy[1], holeBack);
+        EXPECT_EQ(gob->getcol(gobcol::hectares), "0.01");
+    }
+}
+
+TEST(TgobArea, MultipolygonSumsItsPolygonsAndOtherTypesHaveNone) {
+    Tgob gob;
+    gob.setType(obMultipolygon);
+    gob.polyxy = {{square(0, 0, 10)}, {square(20, 0, 2)}};
+    EXPECT_DOUBLE_EQ(gob.getarea(), 104.0);
+    EXPECT_DOUBLE_EQ(gob.getlength(), 48.0);
+    gob.setType(obLine);
+    gob.farea = 0;
+    EXPECT_EQ(gob.getarea(), 0.0);
+}
+
+TEST(TgobArea, CachesRecomputeOnlyAtZero) {
+    Tgob gob;
+    gob.setType(obPolygon);
+    gob.xy = {square(0, 0, 10)};
+    gob.farea = -5; // at or below 0: recomputed
+    EXPECT_DOUBLE_EQ(gob.getarea(), 100.0);
+    gob.farea = 7; // above 0: kept
+    EXPECT_DOUBLE_EQ(gob.getarea(), 7.0);
+    gob.flength = -1; // not exactly 0: kept
+    EXPECT_DOUBLE_EQ(gob.getlength(), -1.0);
+    gob.flength = 0;
+    EXPECT_DOUBLE_EQ(gob.getlength(), 40.0);
+    gob.updateBounds();
+    EXPECT_EQ(gob.farea, 0.0);
+    EXPECT_EQ(gob.flength, 0.0);
+    EXPECT_EQ(gob.x2, 10.0);
+    EXPECT_EQ(gob.y2, 10.0);
+}
+
+TEST(Tgob, UpdateBoundsWithoutVerticesKeepsTheBox) {
+    Tgob gob;
+    gob.x1 = 1;
+    gob.x2 = 2;
+    gob.seedx = 5;
+    gob.updateBounds(false);
+    EXPECT_EQ(gob.x1, 1.0);
+    EXPECT_EQ(gob.x2, 2.0);
+    EXPECT_EQ(gob.seedx, 5.0);
+    gob.setType(obMultipolygon);
+    gob.polyxy = {{square(-3, 4, 1)}};
+    gob.updateBounds();
+    EXPECT_EQ(gob.x1, -3.0);
+    EXPECT_EQ(gob.y2, 5.0);
+    EXPECT_EQ(gob.seedx, seedNotComputed);
+}
+
+TEST(Tgob, InheritKeepsValuesWithLineBreaksInTheirColumns) {
+    Tgob source;
+    source.getDataList().add("first\r\nline");
+    source.getDataList().add("b");
+    source.getDataList().add("c\nd");
+    source.getDataList().add("");
+    source.uid = 12;
+    source.fcaption = "cap";
+    source.setHjustify(2);
+    source.updateStyle(3, 4);
+    Tgob target;
+    target.getDataList().add("old");
+    target.inherit(source);
+    ASSERT_EQ(target.getDataList().count(), 4);
+    EXPECT_EQ(target.getcol(0), "first\r\nline");
+    EXPECT_EQ(target.getcol(1), "b");
+    EXPECT_EQ(target.getcol(2), "c\nd");
+    EXPECT_EQ(target.uid, 12u);
+    EXPECT_EQ(target.fcaption, "cap");
+    EXPECT_EQ(target.justifyFlags, 3); // both set through the setters
+    EXPECT_EQ(target.microstyle, source.microstyle);
+
+    Tgob keep;
+    keep.getDataList().add("mine");
+    keep.inherit(source, false);
+    EXPECT_EQ(keep.getcol(0), "mine");
+}
+
+TEST(Tgob, AssignCopiesAllButStateNotesAndAttachments) {
+    TgobArray g;
+    Tgob* source = g.add(obPolygon, TpolyXyValues{square(0, 0, 10)});
+    source->state = 4;
+    source->notes = "n";
+    source->labelx = 3;
+    source->tipType = 2;
+    source->styleNumber = 20005;
+    source->setcol(0, "v");
+    source->attachments = std::make_unique<plat::TStringList>();
+    source->attachments->addObject("plan.pdf", new TfileImage("/maps/plan.pdf", 2048));
+    EXPECT_EQ(source->getarea(), 100.0);
+    EXPECT_EQ(source->getlength(), 40.0);
+    Tgob copy;
+    copy.assign(*source);
+    EXPECT_EQ(copy.fobtype, obPolygon);
+    EXPECT_EQ(copy.dataid, source->dataid);
+    EXPECT_EQ(copy.xy, source->xy);
+    EXPECT_EQ(copy.x2, 10.0);
+    EXPECT_EQ(copy.farea, 100.0);
+    EXPECT_EQ(copy.flength, 0.0);
+    EXPECT_EQ(copy.labelx, 3.0);
+    EXPECT_EQ(copy.tipType, 2);
+    EXPECT_EQ(copy.styleNumber, 20005);
+    EXPECT_EQ(copy.getcol(0), "v");
+    EXPECT_EQ(copy.state, 0);
+    EXPECT_EQ(copy.notes, "");
+    EXPECT_FALSE(copy.attachments); // the source frees its own with itself
+}
+
+TEST(Tgob, DataByName) {
+    TgobArray g;
+    g.addColumn("Owner", "", 1);
+    Tgob* gob = g.add();
+    gob->fcaption = "cap";
+    gob->fid = "7";
+    gob->styleNumber = 3;
+    gob->setdata("OWNER", "Smith");
+    gob->setdata("nothing", "x");
+    struct Row {
+        const char* name;
+        const char* value;
+    };
+    for (const Row& row : {Row{"owner", "Smith"}, Row{"caption", "cap"},
+                           Row{"default caption", "cap"}, Row{"id", "7"}, Row{"default id", "7"},
+                           Row{"style", "3"}, Row{"default style", "3"}, Row{"nothing", ""}})
+        EXPECT_EQ(gob->getdata(row.name), row.value) << row.name;
+    EXPECT_EQ(gob->getDataList().count(), 1);
+}
+
+} // namespace
+} // namespace qv
