@@ -351,40 +351,51 @@ void TviewPanel::redraw(plat::TObject* sender) {
 }
 
 // The image's pixels stay on the world grid: the visible part is cut at whole image pixels and
-// the target rectangle is worked out again from those pixels.
-void TviewPanel::drawCalibrated(DC& target, const DC& source, int32_t w, int32_t h) {
-    if (!(bmMp > 0) || !std::isfinite(bmMp) || w <= 0 || h <= 0)
-        return;
-    const double x2 = bmx1 + w * bmMp;
-    const double y2 = bmy1 + h * bmMp;
+// the target rectangle is worked out again from those pixels. The cut is kept inside the image:
+// where the view's edge meets the image's edge, the pixel after the last one would be named.
+bool TviewPanel::calibratedPlacement(const Tview& v, int32_t w, int32_t h, double x1, double y1,
+                                     double mp, TRect& source, TRect& target) {
+    if (!(mp > 0) || !std::isfinite(mp) || !std::isfinite(x1) || !std::isfinite(y1) || w <= 0 ||
+        h <= 0)
+        return false;
+    const double x2 = x1 + w * mp;
+    const double y2 = y1 + h * mp;
     int32_t sx1 = 0, sy1 = 0, sx2 = 0, sy2 = 0;
-    view->screenXY(bmx1, y2, sx1, sy1);
-    view->screenXY(x2, bmy1, sx2, sy2);
+    v.screenXY(x1, y2, sx1, sy1);
+    v.screenXY(x2, y1, sx2, sy2);
     const TRect r = TRect::intersect(
         TRect{std::min(sx1, sx2), std::min(sy1, sy2), std::max(sx1, sx2), std::max(sy1, sy2)},
-        view->box);
+        v.box);
     if (r.isEmpty())
-        return;
+        return false;
     double xL = 0, yB = 0, xR = 0, yT = 0;
-    view->worldXY(xL, yB, r.left, r.bottom);
-    view->worldXY(xR, yT, r.right, r.top);
-    auto clampTo = [](double v, int32_t hi) {
-        return static_cast<int32_t>(std::clamp(v, 0.0, static_cast<double>(hi)));
+    v.worldXY(xL, yB, r.left, r.bottom);
+    v.worldXY(xR, yT, r.right, r.top);
+    auto clampTo = [](double value, int32_t hi) {
+        if (!std::isfinite(value))
+            return 0;
+        return static_cast<int32_t>(std::clamp(std::trunc(value), 0.0, static_cast<double>(hi)));
     };
-    const int32_t left = clampTo(std::trunc((xL - bmx1) / bmMp), w);
-    const int32_t right = clampTo(std::trunc((xR - bmx1) / bmMp) + 1, w);
-    const int32_t topRow = clampTo(std::trunc(h - (yT - bmy1) / bmMp), h);
-    const int32_t bottomRow = clampTo(std::trunc(h - (yB - bmy1) / bmMp) + 1, h);
+    const int32_t left = clampTo((xL - x1) / mp, w);
+    const int32_t right = clampTo(std::trunc((xR - x1) / mp) + 1, w);
+    const int32_t topRow = clampTo(h - (yT - y1) / mp, h);
+    const int32_t bottomRow = clampTo(std::trunc(h - (yB - y1) / mp) + 1, h);
     if (right <= left || bottomRow <= topRow)
-        return;
-    int32_t tx1 = 0, ty1 = 0, tx2 = 0, ty2 = 0;
-    view->screenXY(bmx1 + left * bmMp, bmy1 + (h - topRow) * bmMp, tx1, ty1);
-    view->screenXY(bmx1 + right * bmMp, bmy1 + (h - bottomRow) * bmMp, tx2, ty2);
-    if (tx2 <= tx1 || ty2 <= ty1)
+        return false;
+    source = TRect{left, topRow, right, bottomRow};
+    v.screenXY(x1 + left * mp, y1 + (h - topRow) * mp, target.left, target.top);
+    v.screenXY(x1 + right * mp, y1 + (h - bottomRow) * mp, target.right, target.bottom);
+    return !target.isEmpty();
+}
+
+void TviewPanel::drawCalibrated(DC& target, const DC& source, int32_t w, int32_t h) {
+    TRect src;
+    TRect dst;
+    if (!calibratedPlacement(*view, w, h, bmx1, bmy1, bmMp, src, dst))
         return;
     const int oldMode = target.setStretchBltMode(HALFTONE);
-    target.stretchBlt(tx1, ty1, tx2 - tx1, ty2 - ty1, &source, left, topRow, right - left,
-                      bottomRow - topRow, SRCCOPY);
+    target.stretchBlt(dst.left, dst.top, dst.width(), dst.height(), &source, src.left, src.top,
+                      src.width(), src.height(), SRCCOPY);
     if (oldMode)
         target.setStretchBltMode(oldMode);
 }

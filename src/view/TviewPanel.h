@@ -161,6 +161,12 @@ public:
     void doMouseWheel2(plat::TObject* sender);
     void doWheelTimer(plat::TObject* sender);
 
+    // Where a calibrated image of w x h pixels, lower-left corner (x1, y1), mp metres a pixel,
+    // shows on the view: the whole image pixels that are visible (source) and the view pixels
+    // they cover (target). False when nothing shows or the image has no size or scale.
+    static bool calibratedPlacement(const Tview& v, int32_t w, int32_t h, double x1, double y1,
+                                    double mp, TRect& source, TRect& target);
+
     // The canvas over the view's bitmap (nullptr without one); kept while the bitmap stays.
     [[nodiscard]] plat::gfx::Canvas* bitmapCanvas();
 
@@ -176,7 +182,6 @@ private:
     int32_t bmW_ = 0;
     int32_t bmH_ = 0;
     int32_t bmFormat_ = -1;
-    int32_t tbL_ = 0, tbT_ = 0, tbW_ = 0, tbH_ = 0;
 
     void excludeChildren(plat::gfx::Canvas& canvas);
     void drawCalibrated(plat::gfx::DC& target, const plat::gfx::DC& source, int32_t w, int32_t h);
