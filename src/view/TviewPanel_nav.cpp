@@ -258,7 +258,8 @@ void TviewPanel::drawgob(Tgob& gob, bool wantcaptions) {
         default:
             break;
         }
-        if (drawn && wantcaptions && !gob.getcaption().empty() && fontman) {
+        // A text object's caption is its text, drawn above; it gets no second label.
+        if (drawn && wantcaptions && gob.fobtype != 20 && !gob.getcaption().empty() && fontman) {
             if (gob.g) {
                 gob.g->getseed(gob);
             } else {

@@ -330,6 +330,10 @@ TEST_F(DrawGob, TextsBelowThreePixelsAreSkippedAndRotatedTextsTurn) {
         if (!c.drawn)
             continue;
         EXPECT_EQ(ink.width() > ink.height(), c.wide);
+        // The text is its own caption: asking for captions draws nothing more.
+        clear();
+        panel->drawgob(*t, true);
+        EXPECT_EQ(inkBox(*panel->view->fbm), ink);
         // Centred on the anchor (100, 50).
         EXPECT_NEAR((ink.left + ink.right) / 2.0, 100, 2);
         EXPECT_NEAR((ink.top + ink.bottom) / 2.0, 50, 2);
