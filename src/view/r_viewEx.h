@@ -72,7 +72,7 @@ public:
     int32_t fhit = -1;
     // The raster shown (not owned).
     const plat::gfx::Bitmap* fraw = nullptr;
-    // A flood result is ready in mono.
+    // A flood result is ready in mono (raised on the release of a press that flooded).
     TNotifyEvent onresult;
     // Asked once to thin the raster's copy in `thinned`.
     TNotifyEvent onPreFlood;
@@ -108,6 +108,8 @@ public:
     void doKeyUp(plat::TObject* Sender, uint16_t& Key, plat::ui::TShiftState Shift);
 
 private:
+    // The last press with the flood tool flooded (so its release has a result to report).
+    bool flooded_ = false;
     // The pointer's raster position from its world position; false without a raster or extent.
     bool rasterPosition(double wx, double wy, double& rx, double& ry) const;
 };

@@ -125,7 +125,7 @@ void TviewPanelLines::doMouseDown2(plat::TObject* /*sender*/) {
     if (canFocus())
         setFocus();
     if (ftool == kFloodTool) {
-        flood();
+        flooded_ = flood();
         return;
     }
     if (view->button == plat::ui::TMouseButton::mbLeft) {
@@ -158,8 +158,10 @@ void TviewPanelLines::doMouseDown2(plat::TObject* /*sender*/) {
 }
 
 void TviewPanelLines::doMouseUp2(plat::TObject* /*sender*/) {
-    if (ftool == kFloodTool)
+    // A press that started no flood leaves mono as it was: there is nothing new to report.
+    if (ftool == kFloodTool && flooded_)
         onresult.raise(this);
+    flooded_ = false;
 }
 
 void TviewPanelLines::doMouseMove2(plat::TObject* /*sender*/) {

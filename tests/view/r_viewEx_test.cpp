@@ -287,6 +287,7 @@ TEST_F(LinesPanel, APointerOffTheRasterOrAFlatExtentStartsNoFlood) {
         press();
         release();
         EXPECT_EQ(monoRows(), before);
+        EXPECT_EQ(results.n, 0);
     }
 }
 
