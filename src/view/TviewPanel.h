@@ -175,6 +175,9 @@ protected:
 
 private:
     TNotifyEvent fonPostPaint;
+    // Screen points of the object drawgob draws, kept so that drawing many objects reuses them.
+    Tpoints gobPoints_;
+    TiList gobRings_;
     // The canvas over view->fbm, rebuilt when the bitmap or its size changes.
     std::unique_ptr<plat::gfx::DC> bmDc_;
     std::unique_ptr<plat::gfx::Canvas> bmCanvas_;

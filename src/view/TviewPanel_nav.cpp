@@ -222,8 +222,10 @@ void TviewPanel::drawgob(Tgob& gob, bool wantcaptions) {
         return;
     setproc("drawgob");
     try {
-        Tpoints pts;
-        TiList polys;
+        Tpoints& pts = gobPoints_;
+        TiList& polys = gobRings_;
+        pts.clear();
+        polys.clear();
         bool drawn = true;
         bool isPoint = false;
         switch (gob.fobtype) {
