@@ -244,3 +244,47 @@ TEST_F(ViewStages, PanModeMovesTheCentreByEachMovesOwnIncrement) {
 
 } // namespace
 } // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST_F(ViewStages, EnterAndLeaveFollowThePointerAndReachTheOperation) {
+    struct Trail {
+        std::vector<std::string> got;
+        TviewPanel* p = nullptr;
+        void leave(plat::TObject* s) { got.push_back(s == p ? "leave2" : "leave2 ?"); }
+        void leave3(plat::TObject*) { got.push_back("leave3"); }
+        void enter(plat::TObject* s) { got.push_back(s == p ? "enter2" : "enter2 ?"); }
+    } t;
+    t.p = panel;
+    RecordingOps ops;
+    ops.onMouseLeave = TNotifyEvent(&t, &Trail::leave);
+    ops.onMouseEnter = TNotifyEvent(&t, &Trail::enter);
+    panel->setOps(&ops);
+    panel->onMouseLeave3 = TNotifyEvent(&t, &Trail::leave3);
+    pointerTo(300, 200);
+    pointerTo(50, 50);
+    EXPECT_TRUE(panel->MouseInView());
+    EXPECT_TRUE(ops.fmouseInView);
+    EXPECT_TRUE(panel->focused());
+    pointerTo(300, 200);
+    EXPECT_FALSE(panel->MouseInView());
+    EXPECT_FALSE(ops.fmouseInView);
+    EXPECT_EQ(t.got, (std::vector<std::string>{"enter2", "leave2", "leave3"}));
+    panel->setOps(nullptr);
+
+    // Without a leave handler the control repaints itself instead.
+    int paints = 0;
+    struct Counter {
+        int& n;
+        void on(plat::TObject*) { ++n; }
+    } counter{paints};
+    panel->onPaintDone = TNotifyEvent(&counter, &Counter::on);
+    pointerTo(50, 50);
+    paints = 0;
+    pointerTo(300, 200);
+    EXPECT_EQ(paints, 1);
+}
+
+} // namespace
+} // namespace qv::test
