@@ -54,6 +54,7 @@ public:
 
     Ttrans trans;
     std::unique_ptr<TcanvasBitmap> tiny;     // 200 x 200, the tint colour
+    TColor tinyColour = -2;                  // the colour tiny holds (-2: not filled yet)
     std::unique_ptr<TcanvasBitmap> temp;     // work copy of a canvas area, grown on demand
     std::unique_ptr<TcanvasBitmap> tempmask; // Mono1
     std::unique_ptr<TcanvasBitmap> tempGray; // Pal8 with the grey palette
@@ -230,6 +231,10 @@ private:
     void throughGrey(const plat::gfx::DC& source, int32_t sx, int32_t sy, int32_t w, int32_t h,
                      TcanvasBitmap& into);
     void polygonMask(int32_t width, int32_t height, const Tpoints& points,
+                     const TiList& ringCounts);
+    // The same, with only `used` (the part a caller reads) cleared before the rings are drawn,
+    // so that a small polygon on a large surface costs its own size.
+    void polygonMask(int32_t width, int32_t height, const TRect& used, const Tpoints& points,
                      const TiList& ringCounts);
     void greyTint(plat::gfx::Canvas& canvas, const TRect& box, double percent);
 };

@@ -100,7 +100,11 @@ void Tblend::Tint(Canvas& canvas, TRect box, TColor colour, double percent) {
         PercentBlend(t, box.left, box.top, w, h, customBM->dc(), 0, 0, w, h, percent);
         return;
     }
-    tiny->fill(colour);
+    // Tints of one colour in a row (every polygon of a layer) fill it once.
+    if (tinyColour != colour) {
+        tiny->fill(colour);
+        tinyColour = colour;
+    }
     PercentBlend(t, box.left, box.top, w, h, tiny->dc(), 0, 0, tiny->width(), tiny->height(),
                  percent);
 }
@@ -156,8 +160,13 @@ void Tblend::Tint(Canvas& canvas, const TRect& box, const Tpoints& points, const
 
 void Tblend::polygonMask(int32_t width, int32_t height, const Tpoints& points,
                          const TiList& ringCounts) {
+    polygonMask(width, height, TRect{0, 0, width, height}, points, ringCounts);
+}
+
+void Tblend::polygonMask(int32_t width, int32_t height, const TRect& used, const Tpoints& points,
+                         const TiList& ringCounts) {
     tempmask->setSize(width, height);
-    tempmask->fill(0xFFFFFF);
+    tempmask->dc().fillRect(used, Brush::solid(0xFFFFFF));
     Canvas& m = tempmask->canvas();
     m.pen().setColor(0x000000);
     m.pen().setWidth(1);
@@ -193,7 +202,8 @@ void Tblend::Tint(Canvas& canvas, const TRect& box, const Tpoints& points, const
         return;
     bool moved = false;
     try {
-        polygonMask(box.right, box.bottom, points, ringCounts);
+        // Only the tint area of the mask is read.
+        polygonMask(box.right, box.bottom, area, points, ringCounts);
         const int32_t half = edgeWidth / 2;
         if (colour == edgeColour || half < 1) {
             Tint(canvas, area, colour, percent, &tempmask->bitmap(), false);
