@@ -1000,6 +1000,16 @@ bool TmicroLibrary::saveToIni(TQVini* ini, bool, const std::vector<int32_t>* ind
         }
         const bool keep = ini->autoUpdate;
         ini->autoUpdate = false;
+        // Numbered sections of an earlier save that this one does not write again would read
+        // back as styles: a set that shrank would get its deleted styles back.
+        std::set<std::string> writing;
+        for (const Tsection& s : w.sections)
+            writing.insert(lowered(s.name));
+        for (int32_t i = ini->sectionCount() - 1; i >= 0; --i) {
+            const std::string& name = ini->sections()[static_cast<std::size_t>(i)].name;
+            if (allDigits(name) && writing.count(lowered(name)) == 0)
+                ini->EraseSection(i);
+        }
         // The settings file finds sections by a scan of its list; sections that it does not
         // have yet are appended directly, so writing many styles stays linear.
         std::set<std::string> present;

@@ -224,6 +224,32 @@ TEST_F(StyleFiles, TwelveThousandStylesRoundTripThroughAStylesFileAndAProjectFil
     EXPECT_EQ(python(configparserDump, project), ourDump(project));
 }
 
+TEST_F(StyleFiles, AProjectFileHoldsOnlyTheStylesOfItsLastSave) {
+    // Numbered sections of an earlier, larger save would read back as styles the user deleted.
+    TmicroLibrary lib;
+    lib.clearDefaults();
+    for (int32_t i = 0; i < 3; ++i)
+        lib.a[static_cast<std::size_t>(lib.add(obLine))]->name = "line " + std::to_string(i);
+    const std::string project = path("shrink.geo");
+    {
+        TQVini ini(project);
+        ini.writestring("project", "title", "Map");
+        ini.writestring("2b", "key", "not a style");
+        ASSERT_TRUE(lib.saveToIni(&ini, false, nullptr, nullptr, ""));
+        lib.Delete(2);
+        lib.Delete(0);
+        ASSERT_TRUE(lib.saveToIni(&ini, false, nullptr, nullptr, ""));
+    }
+    TQVini ini(project, true);
+    TmicroLibrary back;
+    back.clearDefaults();
+    back.loadFromIni(ini);
+    ASSERT_EQ(back.getcount() - back.firstStyle(), 1);
+    EXPECT_EQ(back.a.back()->name, "line 1");
+    EXPECT_EQ(ini.readString("2b", "key", ""), "not a style");
+    EXPECT_EQ(ini.readString("project", "title", ""), "Map");
+}
+
 TEST_F(StyleFiles, TheTwoVersionFiveReadersDifferWhereTheyShould) {
     const std::string text = "[legend]\n"
                              "title size=5\n"
