@@ -174,6 +174,8 @@ public:
 
 private:
     void addDefaults();
+    // Adds the symbols a file brought to the set's symbol library, leaving out codes it has.
+    void appendNewSymbols(TcustomSymbols& read);
     void resetLegend();
     void setAllWithPrefix(const TmicroLibraryItem& source, const std::string& prefix,
                           int32_t onlyType);

@@ -275,6 +275,17 @@ void TmicroLibrary::loadFromIni(TQVini& ini) {
     (void)doloadfromfile(&ini, {});
 }
 
+void TmicroLibrary::appendNewSymbols(TcustomSymbols& read) {
+    TcustomSymbols* sss = read.getcount() > 0 ? getSSS() : nullptr;
+    if (!sss)
+        return;
+    // The library may be the program's shared one, which outlives the set: a symbol it has
+    // already (the same file read before) is not added a second time under the same code.
+    for (int32_t i = 0; i < read.getcount(); ++i)
+        if (const TsymbolElements* sy = read.getItem(i); sy && !sss->exists(sy->code))
+            sss->add(*sy);
+}
+
 bool TmicroLibrary::doloadfromfile(TQVini* ini, const std::string& fileName) {
     clear();
     loadError.clear();
@@ -287,9 +298,7 @@ bool TmicroLibrary::doloadfromfile(TQVini* ini, const std::string& fileName) {
         case ftQVstyles: {
             auto temp = TcustomSymbols::createEmpty();
             (void)loadfrom4(fileName, temp.get(), false);
-            if (temp->getcount() > 0)
-                if (TcustomSymbols* sss = getSSS())
-                    sss->append(*temp);
+            appendNewSymbols(*temp);
             break;
         }
         case ftStl:
@@ -691,9 +700,7 @@ bool TmicroLibrary::loadfrom3(const std::string& fileName) {
     }
     auto syms = TcustomSymbols::createEmpty();
     (void)loadfrom4(temp, syms.get(), false);
-    if (syms->getcount() > 0)
-        if (TcustomSymbols* sss = getSSS())
-            sss->append(*syms);
+    appendNewSymbols(*syms);
     std::error_code ec;
     fs::remove(temp, ec);
     return true;

@@ -418,6 +418,12 @@ TEST_F(StyleFiles, VersionFourStyleFiles) {
     EXPECT_EQ(star->getitem(1)->obType, symbolKind::metafile);
     EXPECT_EQ(star->getitem(1)->emfDef, emf);
     EXPECT_EQ(star->getitem(1)->radius, 100);
+    // Reading the file again finds its symbol in the library already: no second copy.
+    const int32_t symbols = sss->getcount();
+    TmicroLibrary again;
+    again.loadfromfile(file);
+    ASSERT_EQ(again.getSSS(), sss);
+    EXPECT_EQ(sss->getcount(), symbols);
 
     // "based on" finds the entry made for that number, also in a set without defaults.
     TmicroLibrary bare;
