@@ -9,6 +9,8 @@
 #include "foundation/TQVini.h"
 #include "platform/sys/TStringList.h"
 
+#include "support/TimeRatio.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,6 +18,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace qv {
@@ -174,22 +177,6 @@ void expectEdgesAddedInTurn(const Ttriangles& tin) {
         const edgeRec b = byHand.getEdgeRec(i);
         ASSERT_EQ((Ttriple{a.a, a.b, a.flags}), (Ttriple{b.a, b.b, b.flags})) << "edge " << i;
     }
-}
-
-// The processor time of the best of three runs: other work on the machine slows a run down but
-// never speeds it up.
-double bestSeconds(const std::function<void()>& run) {
-    double best = HUGE_VAL;
-    for (int i = 0; i < 3; ++i) {
-        timespec a{};
-        timespec b{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
-        run();
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
-        best = std::min(best, static_cast<double>(b.tv_sec - a.tv_sec) +
-                                  static_cast<double>(b.tv_nsec - a.tv_nsec) * 1e-9);
-    }
-    return best;
 }
 
 // --- Builds -----------------------------------------------------------------------------------
@@ -382,23 +369,14 @@ TEST_F(TtinTest, BuildGrowsAboutLinearly) {
             xy.push_back(p);
         return xy;
     };
-    struct Trow {
-        int points;
-        double seconds;
-    };
-    Trow rows[] = {{.points = 2000, .seconds = 0}, {.points = 32000, .seconds = 0}};
-    for (Trow& row : rows) {
-        const Txyvalues pts = clustered(static_cast<uint64_t>(row.points), row.points);
-        int32_t triangles = 0;
-        row.seconds = bestSeconds([&] {
+    const auto buildOf = [&](int points) {
+        return [pts = clustered(static_cast<uint64_t>(points), points), points] {
             Ttriangles tin;
             tin.setXY(pts);
-            triangles = tin.count();
-        });
-        EXPECT_GT(triangles, row.points * 199 / 100) << row.points;
-    }
-    EXPECT_LT(rows[1].seconds / rows[0].seconds, 30)
-        << rows[0].seconds << " s for 2 000 points, " << rows[1].seconds << " s for 32 000";
+            EXPECT_GT(tin.count(), points * 199 / 100) << points;
+        };
+    };
+    qv::test::expectTimeRatioBelow(buildOf(2000), buildOf(32000), 30, 3, "2 000 and 32 000 points");
 }
 
 // The written network misses only triangles whose circles reach the start corners: all it
@@ -731,26 +709,21 @@ TEST_F(TtinTest, NearestNodeAndEdgeMatchAScanAndDoNotGrowWithTheNetwork) {
         EXPECT_EQ(tin.u, wantU);
     }
 
-    struct Trow {
-        int points;
-        double seconds;
-    };
-    Trow rows[] = {{.points = 2000, .seconds = 0}, {.points = 32000, .seconds = 0}};
-    for (Trow& row : rows) {
-        Ttriangles big;
-        big.setXY(randomPoints(53, row.points, 1000));
-        const Txyvalues outside = randomPoints(54, 2000, 1000);
-        row.seconds = bestSeconds([&] {
+    const auto queriesOf = [](int points) {
+        auto big = std::make_shared<Ttriangles>();
+        big->setXY(randomPoints(53, points, 1000));
+        return [big, outside = randomPoints(54, 2000, 1000)] {
             int64_t sum = 0;
             for (const xyrec& p : outside) {
                 double xc, yc;
-                sum += big.closestNode(p.x + 1200, p.y) + big.closestEdge(p.x, p.y - 1300, xc, yc);
+                sum +=
+                    big->closestNode(p.x + 1200, p.y) + big->closestEdge(p.x, p.y - 1300, xc, yc);
             }
             EXPECT_GT(sum, 0);
-        });
-    }
-    EXPECT_LT(rows[1].seconds / rows[0].seconds, 4)
-        << rows[0].seconds << " s for 2 000 points, " << rows[1].seconds << " s for 32 000";
+        };
+    };
+    qv::test::expectTimeRatioBelow(queriesOf(2000), queriesOf(32000), 4, 3,
+                                   "2 000 and 32 000 points");
 }
 
 TEST_F(TtinTest, InvalidateOutsideAPolygon) {
@@ -830,23 +803,15 @@ TEST_F(TtinTest, InvalidateOutsideMatchesEdgeByEdgeRemoval) {
         ASSERT_EQ((Ttriple{a.a, a.b, a.flags}), (Ttriple{b.a, b.b, b.flags})) << "edge " << i;
     }
 
-    struct Trow {
-        int points;
-        double seconds;
-    };
-    Trow rows[] = {{.points = 1000, .seconds = 0}, {.points = 8000, .seconds = 0}};
-    for (Trow& row : rows) {
-        Ttriangles big;
-        const Txyvalues pts = network(row.points);
-        const TpolyXyValues cut = polygon(row.points);
-        row.seconds = bestSeconds([&] {
+    const auto cutOf = [&](int points) {
+        return [pts = network(points), cut = polygon(points), points] {
+            Ttriangles big;
             big.setXY(pts);
             big.invalidateEdgesOutside(cut);
-        });
-        EXPECT_GT(big.count(), row.points / 2);
-    }
-    EXPECT_LT(rows[1].seconds / rows[0].seconds, 20)
-        << rows[0].seconds << " s for 1 000 points, " << rows[1].seconds << " s for 8 000";
+            EXPECT_GT(big.count(), points / 2);
+        };
+    };
+    qv::test::expectTimeRatioBelow(cutOf(1000), cutOf(8000), 20, 3, "1 000 and 8 000 points");
 }
 
 TEST_F(TtinTest, SingleTriangle) {

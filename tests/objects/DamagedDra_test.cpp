@@ -9,9 +9,9 @@
 #include "objects/TveryFastDra.h"
 #include "objects/TwriteDra.h"
 #include "objects/r_Dra.h"
+#include "support/TimeRatio.h"
 #include "symbols/TcustomSymbols.h"
 
-#include <chrono>
 #include <random>
 
 namespace qv::test {
@@ -190,7 +190,7 @@ TEST_F(DamagedDra, HostileCountsAndLengthsStayInsideTheRecord) {
 // Indexing grows its tables geometrically: four times the records cost about four times the
 // time, never sixteen.
 TEST_F(DamagedDra, IndexingTimeGrowsLinearlyWithTheRecords) {
-    const auto timeFor = [&](int32_t records) {
+    const auto fileOf = [&](int32_t records) {
         Bytes b(24, 0);
         b[0] = 0xF0;
         b[1] = 8;
@@ -201,21 +201,18 @@ TEST_F(DamagedDra, IndexingTimeGrowsLinearlyWithTheRecords) {
         dra::putI32(rec.data() + 2, 24);
         for (int32_t k = 0; k < records; ++k)
             b.insert(b.end(), rec.begin(), rec.end());
-        putBytes(path("many.dra"), b);
-        double best = 1e9;
-        for (int run = 0; run < 3; ++run) {
-            const auto t0 = std::chrono::steady_clock::now();
-            TreadDra2 r;
-            EXPECT_TRUE(r.Open(path("many.dra")));
-            EXPECT_EQ(r.fcount(), static_cast<uint32_t>(records));
-            best = std::min(
-                best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        }
-        return best;
+        const std::string name = path("many" + std::to_string(records) + ".dra");
+        putBytes(name, b);
+        return name;
     };
-    const double small = timeFor(50000);
-    const double large = timeFor(200000);
-    EXPECT_LT(large / small, 8.0) << small << " s against " << large << " s";
+    const auto openOf = [](const std::string& name, int32_t records) {
+        return [name, records] {
+            TreadDra2 r;
+            EXPECT_TRUE(r.Open(name));
+            EXPECT_EQ(r.fcount(), static_cast<uint32_t>(records));
+        };
+    };
+    expectTimeRatioBelow(openOf(fileOf(50000), 50000), openOf(fileOf(200000), 200000), 8.0);
 }
 
 } // namespace

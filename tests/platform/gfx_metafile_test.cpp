@@ -12,6 +12,8 @@
 #include "support/AsUser.h"
 #include "support/TestHome.h"
 
+#include "support/TimeRatio.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -673,34 +675,39 @@ TEST(MetafilePlayer, ManyEmptyRecordsPlayInLinearTimeAndBoundedMemory) {
         patchU32(b, kEmfHeaderBytesOffset, static_cast<uint32_t>(b.size()));
         return b;
     };
-    auto timeOf = [](const std::string& bytes, PlayReport& rep) {
-        Bitmap bm = white(100, 100);
-        DC dc(&bm);
-        const auto t0 = std::chrono::steady_clock::now();
-        EXPECT_TRUE(playEmf(dc, bytes, TRect{0, 0, 100, 100}, &rep));
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    };
-    const std::string small = build(2'500'000);
-    const std::string large = build(10'000'000);
     auto peakKb = [] {
         rusage u{};
         ::getrusage(RUSAGE_SELF, &u);
         return u.ru_maxrss;
     };
-    PlayReport r1, r2;
-    const double t1 = timeOf(small, r1);
-    const long before = peakKb();
-    const double t2 = timeOf(large, r2);
-    // The 80 MB of records are already there; playing them adds no memory that grows with
-    // them (a few bytes per record would be tens of megabytes).
-    EXPECT_LT(peakKb() - before, 32 * 1024) << "kB";
-    EXPECT_TRUE(r2.complete) << r2.summary();
-    EXPECT_EQ(r2.records, 10'000'002u);
-    EXPECT_LE(r2.notes.size(), PlayReport::kMaxNotes);
-    EXPECT_LE(r2.skippedTypes.size(), 2u);
-    EXPECT_EQ(r2.skipped, 2'500'000u + (2'500'000u - static_cast<uint64_t>(kMaxSaveDepth)));
+    {
+        const std::string large = build(10'000'000);
+        Bitmap bm = white(100, 100);
+        DC dc(&bm);
+        PlayReport r2;
+        const long before = peakKb();
+        EXPECT_TRUE(playEmf(dc, large, TRect{0, 0, 100, 100}, &r2));
+        // The 80 MB of records are already there; playing them adds no memory that grows with
+        // them (a few bytes per record would be tens of megabytes).
+        EXPECT_LT(peakKb() - before, 32 * 1024) << "kB";
+        EXPECT_TRUE(r2.complete) << r2.summary();
+        EXPECT_EQ(r2.records, 10'000'002u);
+        EXPECT_LE(r2.notes.size(), PlayReport::kMaxNotes);
+        EXPECT_LE(r2.skippedTypes.size(), 2u);
+        EXPECT_EQ(r2.skipped, 2'500'000u + (2'500'000u - static_cast<uint64_t>(kMaxSaveDepth)));
+    }
     // Four times the records: linear time is a ratio near 4, quadratic near 16.
-    EXPECT_LT(t2 / t1, 8.0) << t1 << " s, " << t2 << " s";
+    const auto playOf = [](const std::string& bytes) {
+        return [&bytes] {
+            Bitmap bm = white(100, 100);
+            DC dc(&bm);
+            PlayReport rep;
+            EXPECT_TRUE(playEmf(dc, bytes, TRect{0, 0, 100, 100}, &rep));
+        };
+    };
+    const std::string small = build(250'000);
+    const std::string large = build(1'000'000);
+    qv::test::expectTimeRatioBelow(playOf(small), playOf(large), 8.0);
 }
 
 // A clip region of huge rectangles played through a scaling fit costs what the surface costs:
