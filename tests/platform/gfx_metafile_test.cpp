@@ -713,26 +713,20 @@ TEST(MetafilePlayer, ManyEmptyRecordsPlayInLinearTimeAndBoundedMemory) {
 // A clip region of huge rectangles played through a scaling fit costs what the surface costs:
 // the time with rectangles reaching ten million pixels out is compared with a thousand.
 TEST(MetafilePlayer, HugeClipRegionsUnderAScaledFitCostWhatTheSurfaceCosts) {
-    auto timeFor = [](int32_t reach) {
+    auto playOf = [](int32_t reach) {
         const std::string r = std::to_string(reach);
-        const std::string bytes = fixture("emf(40, 40, [clip_region([(-" + r + ", -" + r + ", " +
-                                          r + ", 20), (-" + r + ", 25, 30, " + r +
-                                          ")]), brush(1, 0x0000FF), select(1), "
-                                          "rectangle(-5, -5, 50, 50)])");
-        Bitmap bm = white(64, 64);
-        const auto t0 = std::chrono::steady_clock::now();
-        const PlayReport rep = play(bytes, bm, TRect{0, 0, 61, 61});
-        const double t =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        EXPECT_TRUE(rep.complete && rep.skipped == 0) << rep.summary();
-        EXPECT_EQ(bm.pixel(10, 10), kRed);
-        EXPECT_EQ(bm.pixel(55, 34), kWhite) << "between the two rectangles";
-        return t;
+        return [bytes = fixture("emf(40, 40, [clip_region([(-" + r + ", -" + r + ", " + r +
+                                ", 20), (-" + r + ", 25, 30, " + r +
+                                ")]), brush(1, 0x0000FF), select(1), "
+                                "rectangle(-5, -5, 50, 50)])")] {
+            Bitmap bm = white(64, 64);
+            const PlayReport rep = play(bytes, bm, TRect{0, 0, 61, 61});
+            EXPECT_TRUE(rep.complete && rep.skipped == 0) << rep.summary();
+            EXPECT_EQ(bm.pixel(10, 10), kRed);
+            EXPECT_EQ(bm.pixel(55, 34), kWhite) << "between the two rectangles";
+        };
     };
-    timeFor(1000); // warm up
-    const double small = timeFor(1000);
-    const double large = timeFor(10'000'000);
-    EXPECT_LT(large / small, 10.0) << small << " s, " << large << " s";
+    qv::test::expectTimeRatioBelow(playOf(1000), playOf(10'000'000), 10.0);
 }
 
 // Objects of a Windows metafile take the lowest free slot; finding it costs no more as the table

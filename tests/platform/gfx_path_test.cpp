@@ -3,6 +3,8 @@
 #include "platform/gfx/Path.h"
 #include "platform/gfx/Region.h"
 
+#include "support/TimeRatio.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -283,24 +285,19 @@ TEST(GfxPath, StrokeAndFillPathAndClipPath) {
 // A clip path far larger than the surface costs what the surface costs: the time for a path
 // reaching 4 million pixels out is compared with one reaching 4 thousand.
 TEST(GfxPath, HugeClipPathCostsNoMoreThanTheSurface) {
-    auto timeFor = [](int32_t reach) {
-        Surface s(64, 64);
-        const TPoint tri[] = {{-reach, -reach}, {reach, -reach / 2}, {0, reach}};
-        s.dc.beginPath();
-        s.dc.polygon(tri);
-        s.dc.endPath();
-        const auto t0 = std::chrono::steady_clock::now();
-        EXPECT_TRUE(s.dc.selectClipPath(RGN_COPY));
-        const double t =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        s.dc.fillRect({0, 0, 64, 64}, stockBrush(BLACK_BRUSH));
-        EXPECT_EQ(s.bm.pixel(10, 10), 0) << "the surface lies inside the path";
-        return t;
+    auto clipOf = [](int32_t reach) {
+        return [reach] {
+            Surface s(64, 64);
+            const TPoint tri[] = {{-reach, -reach}, {reach, -reach / 2}, {0, reach}};
+            s.dc.beginPath();
+            s.dc.polygon(tri);
+            s.dc.endPath();
+            EXPECT_TRUE(s.dc.selectClipPath(RGN_COPY));
+            s.dc.fillRect({0, 0, 64, 64}, stockBrush(BLACK_BRUSH));
+            EXPECT_EQ(s.bm.pixel(10, 10), 0) << "the surface lies inside the path";
+        };
     };
-    timeFor(4'000); // warm up
-    const double small = timeFor(4'000);
-    const double large = timeFor(4'000'000);
-    EXPECT_LT(large / small, 20.0) << small << " s, " << large << " s";
+    qv::test::expectTimeRatioBelow(clipOf(4'000), clipOf(4'000'000), 20.0);
 }
 
 TEST(GfxPath, BracketRules) {

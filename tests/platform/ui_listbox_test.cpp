@@ -9,6 +9,8 @@
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/WinApi.h"
 
+#include "support/TimeRatio.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -346,28 +348,21 @@ TEST_F(UiListBox, DoubleClickAndAListFreedByItsClickHandler) {
 
 // Filling a list and jumping to its last row costs in proportion to the rows, not more.
 TEST_F(UiListBox, FillingAndJumpingToTheEndScaleLinearly) {
-    auto timeFill = [&](int rows) {
-        double best = 1e9;
-        for (int run = 0; run < 3; ++run) {
+    auto fillOf = [&](int rows) {
+        return [this, rows] {
             lb->items().clear();
             lb->setTopIndex(0);
-            const auto t0 = std::chrono::steady_clock::now();
             for (int i = 0; i < rows; ++i)
                 lb->items().add("row");
             lb->setItemIndex(rows - 1);
             for (int i = 0; i < rows; i += rows / 100)
                 (void)lb->itemRect(i);
-            best = std::min(
-                best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        }
-        EXPECT_EQ(lb->topIndex(), rows - 6);
-        return best;
+            EXPECT_EQ(lb->topIndex(), rows - 6);
+        };
     };
-    const double small = timeFill(2000);
-    const double large = timeFill(16000);
     // Linear work grows 8 times (allowing 3 times that for a busy machine); quadratic would
     // grow 64 times.
-    EXPECT_LT(large / small, 8.0 * 3) << small << " s then " << large << " s";
+    qv::test::expectTimeRatioBelow(fillOf(2000), fillOf(16000), 8.0 * 3);
 }
 
 std::string goldenFolder() {
