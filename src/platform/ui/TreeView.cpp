@@ -113,10 +113,7 @@ bool TTreeNode::isAncestorOf(const TTreeNode* node) const {
 bool TTreeNode::expand() {
     if (expanded_)
         return true;
-    bool allow = true;
-    if (tree_.onExpanding)
-        tree_.onExpanding.raise(&tree_, this, allow);
-    if (!allow)
+    if (!tree_.canExpand(this))
         return false;
     expanded_ = true;
     // A node that turned out to have nothing below it loses its button.
@@ -672,9 +669,20 @@ void TTreeView::endEdit(bool cancel) {
         setFocus();
     if (cancel)
         return;
+    edited(node, text);
+    node->setText(text);
+}
+
+bool TTreeView::canExpand(TTreeNode* node) {
+    bool allow = true;
+    if (onExpanding)
+        onExpanding.raise(this, node, allow);
+    return allow;
+}
+
+void TTreeView::edited(TTreeNode* node, std::string& text) {
     if (onEdited)
         onEdited.raise(this, node, text);
-    node->setText(text);
 }
 
 } // namespace qv::plat::ui

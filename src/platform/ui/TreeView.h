@@ -150,6 +150,10 @@ protected:
     bool doMouseWheel(TShiftState shift, int32_t wheelDelta, TPoint mousePos) override;
     void resize() override;
     void mouseLeft();
+    // Asked before a node opens; raises onExpanding. A derived tree reads the children here.
+    virtual bool canExpand(TTreeNode* node);
+    // A rename was typed; raises onEdited, which may change or refuse the text.
+    virtual void edited(TTreeNode* node, std::string& text);
 
 private:
     friend class TTreeNode;
