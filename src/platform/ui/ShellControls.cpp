@@ -266,9 +266,8 @@ TShellTreeView::TShellTreeView(TComponent* owner) : TTreeView(owner) {
     restart();
 }
 
-TShellTreeView::~TShellTreeView() {
-    clear();
-}
+// The base class drops the nodes without raising events.
+TShellTreeView::~TShellTreeView() = default;
 
 TShellTreeView::NodeInfo* TShellTreeView::info(const TTreeNode* node) const {
     return node ? static_cast<NodeInfo*>(node->data) : nullptr;
