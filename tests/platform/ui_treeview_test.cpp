@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -237,6 +239,35 @@ TEST_F(UiTreeView, DeletingTheSelectedNodeMovesTheSelection) {
     EXPECT_EQ(tv->selected(), nullptr);
     EXPECT_EQ(ev.changes.back(), "-");
     EXPECT_EQ(tv->visibleCount(), 0);
+}
+
+TEST_F(UiTreeView, ManyChildrenCostInProportionToTheirNumber) {
+    TTreeNode* a = tv->topItem(0);
+    tv->onExpanding = {};
+    a->expand(); // open, so that every child added is a shown row
+    const auto fillAndEmpty = [&](int n) {
+        double best = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            const auto t0 = std::chrono::steady_clock::now();
+            tv->beginUpdate();
+            for (int i = 0; i < n; ++i)
+                tv->addChild(a, "n");
+            tv->endUpdate();
+            tv->setSelected(a->item(n - 1));
+            app.processMessages();
+            EXPECT_EQ(tv->visibleCount(), n + 3);
+            a->deleteChildren();
+            best = std::min(
+                best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+        return best;
+    };
+    const double small = fillAndEmpty(5000);
+    const double large = fillAndEmpty(20000);
+    EXPECT_EQ(tv->selected(), a);
+    // Four times the nodes: about four times the time; a cost per node that grows with the
+    // number of rows would give sixteen.
+    EXPECT_LT(large / small, 8.0) << small << " s and " << large << " s";
 }
 
 } // namespace

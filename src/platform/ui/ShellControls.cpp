@@ -327,6 +327,7 @@ TTreeNode* TShellTreeView::addFolderNode(TTreeNode* parent, const std::string& c
 }
 
 void TShellTreeView::restart() {
+    beginUpdate();
     clear();
     infos_.clear();
     const Folders& f = folders();
@@ -360,6 +361,7 @@ void TShellTreeView::restart() {
         deleteNode(pc);
     else
         pc->expand();
+    endUpdate();
 }
 
 void TShellTreeView::setAsSave(bool on) {
@@ -379,9 +381,11 @@ bool TShellTreeView::readChildren(TTreeNode* node) {
     std::vector<Entry> entries;
     readFolder(ni->path, entries);
     const std::string base = ni->path;
+    beginUpdate();
     for (const Entry& e : entries)
         if (e.dir && !hidden(e.name) && isUsableDir(base + e.name))
             addFolderNode(node, e.name, base + e.name, siFolder);
+    endUpdate();
     return true;
 }
 

@@ -143,8 +143,13 @@ bool TTreeNode::collapse() {
 }
 
 void TTreeNode::deleteChildren() {
-    while (!children_.empty())
-        tree_.deleteNode(children_.back().get());
+    if (children_.empty())
+        return;
+    tree_.forget(this, false);
+    if (tree_.selected_ && tree_.selected_ != this && isAncestorOf(tree_.selected_))
+        tree_.setSelected(this);
+    children_.clear();
+    tree_.structureChanged();
 }
 
 // ---- TTreeView
@@ -182,17 +187,20 @@ TTreeNode* TTreeView::addChild(TTreeNode* parent, const std::string& text) {
     return n;
 }
 
-void TTreeView::forget(const TTreeNode* node) {
-    if (hot_ && node->isAncestorOf(hot_))
+void TTreeView::forget(const TTreeNode* node, bool withNode) {
+    const auto gone = [&](const TTreeNode* n) {
+        return n && node->isAncestorOf(n) && (withNode || n != node);
+    };
+    if (gone(hot_))
         hot_ = nullptr;
-    if (editing_ && node->isAncestorOf(editing_))
+    if (gone(editing_))
         endEdit(true);
 }
 
 void TTreeView::deleteNode(TTreeNode* node) {
     if (!node || node == root_.get())
         return;
-    forget(node);
+    forget(node, true);
     if (selected_ && node->isAncestorOf(selected_)) {
         // The next sibling, else the one before, else the parent.
         TTreeNode* p = node->parent_;
@@ -241,8 +249,15 @@ std::vector<TTreeNode*> TTreeView::allNodes() const {
     return out;
 }
 
+void TTreeView::endUpdate() {
+    if (updating_ > 0 && --updating_ == 0)
+        structureChanged();
+}
+
 void TTreeView::structureChanged() {
     rowsDirty_ = true;
+    if (updating_ > 0)
+        return;
     top_ = std::clamp(top_, 0, maxTop());
     updateScroll();
     invalidate();

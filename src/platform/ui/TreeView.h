@@ -93,6 +93,10 @@ public:
     // Removes the node and everything below it (the selection moves to a neighbour first).
     void deleteNode(TTreeNode* node);
     void clear();
+    // Holds the layout, scrolling and painting until the matching endUpdate, so that adding many
+    // nodes costs no more than their number.
+    void beginUpdate() { ++updating_; }
+    void endUpdate();
     [[nodiscard]] int32_t topCount() const { return root_->count(); }
     [[nodiscard]] TTreeNode* topItem(int32_t index) const { return root_->item(index); }
     // Every node in display order, closed branches included.
@@ -165,7 +169,8 @@ private:
     void updateScroll();
     void selectByUser(TTreeNode* node);
     [[nodiscard]] int32_t textLeft(const TTreeNode* node) const;
-    void forget(const TTreeNode* node);
+    // Drops the hot and edited nodes when they are (with `withNode`) or lie below `node`.
+    void forget(const TTreeNode* node, bool withNode);
 
     std::unique_ptr<TTreeNode> root_;
     TTreeNode* selected_ = nullptr;
@@ -177,6 +182,7 @@ private:
     int32_t top_ = 0;
     mutable std::vector<TTreeNode*> rows_;
     mutable bool rowsDirty_ = true;
+    int updating_ = 0;
 };
 
 } // namespace qv::plat::ui
