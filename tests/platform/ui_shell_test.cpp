@@ -1,10 +1,15 @@
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/DC.h"
+#include "platform/gfx/ImageCodec.h"
 #include "platform/sys/FileIO.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/Volumes.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/ImageList.h"
 #include "platform/ui/ShellControls.h"
 #include "support/AsUser.h"
 #include "support/TestHome.h"
@@ -194,6 +199,31 @@ TEST_F(ShellFixture, ListShowsFoldersThenFilesThroughTheFilter) {
     EXPECT_GE(lv->indexOfName("later.dra"), 0);
     EXPECT_FALSE(lv->setPath(docs + "missing"));
     EXPECT_EQ(lv->count(), 0);
+
+    // Images by MIME type from the desktop's icon theme: a PNG file gets the theme's image
+    // picture, a name of no known type the plain file image.
+    home.writeFile("Documents/icons/photo.png", "p");
+    home.writeFile("Documents/icons/thing.qqqzz", "q");
+    ASSERT_TRUE(lv->setPath(docs + "icons"));
+    ASSERT_EQ(lv->count(), 2);
+    EXPECT_GT(lv->item(0).imageIndex, siDocument);
+    EXPECT_EQ(lv->item(1).imageIndex, siFile);
+    gfx::Bitmap theme;
+    ASSERT_TRUE(gfx::loadImage("/usr/share/icons/Adwaita/16x16/mimetypes/image-x-generic.png",
+                               theme, gfx::PixelFormat::Bgra32));
+    gfx::Bitmap drawn(16, 16, gfx::PixelFormat::Bgr24);
+    gfx::Canvas canvas;
+    gfx::DC dc(&drawn);
+    canvas.setHandle(&dc);
+    canvas.brush().setColor(0xFFFFFF);
+    canvas.fillRect({0, 0, 16, 16});
+    shellImages().draw(canvas, 0, 0, lv->item(0).imageIndex);
+    int32_t same = 0;
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x)
+            if ((theme.rawPixel(x, y) >> 24) == 255 && drawn.pixel(x, y) == theme.pixel(x, y))
+                ++same;
+    EXPECT_GT(same, 40) << "the opaque pixels of the theme's picture";
 
     struct Size {
         uint64_t bytes;

@@ -143,7 +143,8 @@ bool themeImage(const std::string& name, gfx::Bitmap& out) {
             gfx::Bitmap src;
             const std::string p =
                 std::string("/usr/share/icons/") + t + "/16x16/" + c + "/" + name + ".png";
-            if (!gfx::loadImage(p, src) || src.width() != 16 || src.height() != 16)
+            if (!gfx::loadImage(p, src, gfx::PixelFormat::Bgra32) || src.width() != 16 ||
+                src.height() != 16)
                 continue;
             out = gfx::Bitmap(16, 16, gfx::PixelFormat::Bgr24);
             for (int32_t y = 0; y < 16; ++y)
