@@ -228,6 +228,27 @@ TEST_F(UiTreeView, RenamingInPlaceIsKeptRefusedOrDropped) {
     }
 }
 
+TEST_F(UiTreeView, HotTrackingFollowsTheMouse) {
+    tv->hotTrack = true;
+    const TPoint b = rowText(1);
+    hb.mouseMove(b.x, b.y);
+    app.processMessages();
+    EXPECT_EQ(tv->hotNode(), tv->topItem(1));
+    hb.mouseMove(b.x, kClientY + 18 * 3 + 4); // below the last node
+    app.processMessages();
+    EXPECT_EQ(tv->hotNode(), nullptr);
+    hb.mouseMove(b.x, b.y);
+    app.processMessages();
+    hb.mouseMove(250, 200); // off the tree
+    app.processMessages();
+    EXPECT_EQ(tv->hotNode(), nullptr);
+    // A node that goes is forgotten at once.
+    hb.mouseMove(b.x, b.y);
+    app.processMessages();
+    tv->deleteNode(tv->topItem(1));
+    EXPECT_EQ(tv->hotNode(), nullptr);
+}
+
 TEST_F(UiTreeView, DeletingTheSelectedNodeMovesTheSelection) {
     tv->topItem(0)->expand();
     tv->setSelected(tv->topItem(0)->item(2));
