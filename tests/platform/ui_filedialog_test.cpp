@@ -1,4 +1,5 @@
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/gfx/Bitmap.h"
 #include "platform/sys/FileIO.h"
 #include "platform/sys/Folders.h"
 #include "platform/ui/Application.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -49,14 +52,24 @@ struct UiFileDialog : ::testing::Test {
 
 TEST_F(UiFileDialog, OpenByDoubleClickWithTheTypeFilter) {
     std::vector<std::string> seen;
+    gfx::Bitmap shot;
     hb.script([&] {
         seen = listed();
+        // Kept for a look at the dialog (build/<preset>/test-output/file_dialog.png).
+        ASSERT_TRUE(hb.capture(*d.form(), shot));
+        if (const char* build = std::getenv("QV_BUILD_DIR")) {
+            std::filesystem::create_directories(std::string(build) + "/test-output");
+            EXPECT_TRUE(backend::HeadlessBackend::savePng(
+                shot, std::string(build) + "/test-output/file_dialog.png"));
+        }
         const TPoint p = row(1);
         hb.click(p.x, p.y);
         hb.click(p.x, p.y);
     });
     ASSERT_TRUE(d.execute());
     EXPECT_EQ(seen, (std::vector<std::string>{"a.dra", "b.dra"})) << "the drawings only";
+    EXPECT_EQ(shot.width(), 720) << "the client area as laid out";
+    EXPECT_EQ(shot.height(), 456);
     EXPECT_EQ(d.fileName, docs + "maps/b.dra");
     EXPECT_EQ(d.files, (std::vector<std::string>{docs + "maps/b.dra"}));
     EXPECT_EQ(d.form(), nullptr);

@@ -81,7 +81,9 @@ TFileDialogForm::TFileDialogForm(TComponent* owner, TFileDialog& dialog)
     : TForm(owner), dialog_(dialog) {
     const bool files = dialog.kind != TFileDialogKind::fdFolder;
     setBorderStyle(TFormBorderStyle::bsDialog);
-    setBounds(0, 0, files ? 720 : 320, 460);
+    // The layout below is in client coordinates: the frame comes on top.
+    setClientWidth(files ? 720 : 320);
+    setClientHeight(456);
     setPosition(TPosition::poScreenCenter);
     setCaption(!dialog.title.empty()                      ? dialog.title
                : dialog.kind == TFileDialogKind::fdSave   ? "Save as"
