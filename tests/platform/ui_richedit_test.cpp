@@ -335,6 +335,34 @@ TEST_F(RichEditBox, SelectionAndParagraphAttributes) {
     expectSameDocument(saved, box->document());
 }
 
+// Widths, the line height and the alignment come from the characters' own fonts and the
+// paragraphs, so that clicks and the caret land where the text is drawn.
+TEST_F(RichEditBox, LaysOutByTheCharactersOwnFonts) {
+    box->loadFromBytes("abcdef\r\ngh");
+    const int32_t plainHeight = box->lineHeight();
+    const int32_t plainWidth = box->posFromChar(1).x - box->posFromChar(0).x;
+    const int32_t plainLeft = box->posFromChar(8).x;
+    box->loadFromBytes(R"({\rtf1 ab{\fs96 CD}ef\par\pard\qc gh})");
+    EXPECT_GT(box->lineHeight(), 3 * plainHeight);
+    const int32_t bigWidth = box->posFromChar(3).x - box->posFromChar(2).x;
+    EXPECT_GT(bigWidth, 3 * plainWidth);
+    // The centred paragraph starts well right of where a left one does.
+    EXPECT_GT(box->posFromChar(8).x, plainLeft + 100);
+    // A click in the right half of the big "C" puts the caret after it.
+    const TPoint c = box->posFromChar(2);
+    EXPECT_EQ(box->charFromPos({c.x + bigWidth * 3 / 4, c.y + 2}), 3);
+    EXPECT_EQ(box->charFromPos({c.x + bigWidth / 4, c.y + 2}), 2);
+
+    // Making text larger lays the lines out again.
+    box->setSelStart(0);
+    box->setSelLength(1);
+    const int32_t before = box->posFromChar(1).x;
+    TRichCharFormat f;
+    f.halfPoints = 96;
+    box->setSelAttributes(f, rcmSize);
+    EXPECT_GT(box->posFromChar(1).x, before + 2 * plainWidth);
+}
+
 TEST_F(RichEditBox, FilesThatCannotBeReadOrWritten) {
     test::TestHome home;
     const std::string good = home.writeFile("good.rtf", writeRtf(mixedDocument()));

@@ -52,9 +52,11 @@ void TRichEdit::install(TRichText doc) {
     setText(fromUtf32(doc_.text));
     loading_ = false;
     // The box may have changed the text (never in practice: both keep CR LF breaks).
-    if (text32() != doc_.text)
+    if (text32() != doc_.text) {
         install(readPlainText(fromUtf32(text32()), defaultFormat()));
-    invalidate();
+        return;
+    }
+    formatsChanged();
 }
 
 void TRichEdit::change() {
@@ -102,6 +104,7 @@ void TRichEdit::change() {
         doc_.charFormat = std::move(formats);
         doc_.paras = std::move(paras);
         hasTyping_ = false;
+        formatsChanged();
     }
     TMemo::change();
 }
@@ -169,7 +172,7 @@ void TRichEdit::setSelAttributes(const TRichCharFormat& format, uint32_t mask) {
             mapped[fi] = doc_.formatIndex(apply(doc_.formats[fi]));
         fi = static_cast<uint32_t>(mapped[fi]);
     }
-    invalidate();
+    formatsChanged();
     change();
 }
 
@@ -193,11 +196,85 @@ void TRichEdit::setParaAttributes(const TRichParaFormat& format, uint32_t mask) 
             f.lineSpacing = std::max(format.lineSpacing, 0);
         }
     }
-    invalidate();
+    relayout();
     change();
 }
 
-// ---- painting
+// ---- measuring and painting
+
+int32_t TRichEdit::applyFormat(gfx::Canvas& c, uint32_t format) const {
+    const TRichCharFormat f = resolved(doc_.formats[format]);
+    c.font().setName(f.fontName);
+    c.font().setSize(std::max(1, f.size()));
+    c.font().setStyle(static_cast<gfx::TFontStyles>((f.bold ? gfx::fsBold : 0) |
+                                                    (f.italic ? gfx::fsItalic : 0) |
+                                                    (f.underline ? gfx::fsUnderline : 0)));
+    return f.color;
+}
+
+int32_t TRichEdit::charAdvance(int32_t index) const {
+    const auto i = static_cast<std::size_t>(index);
+    // While an edit is under way the document may not hold the character yet.
+    if (i >= doc_.text.size() || doc_.text[i] != text32()[i])
+        return TMemo::charAdvance(index);
+    if (!measure_) {
+        measureDc_ = std::make_unique<gfx::DC>();
+        measure_ = std::make_unique<gfx::Canvas>(measureDc_.get());
+    }
+    if (measuredFont_ != font().name() || measuredHeight_ != font().height()) {
+        advances_.clear();
+        measuredFont_ = font().name();
+        measuredHeight_ = font().height();
+    }
+    const std::pair<uint32_t, char32_t> key{doc_.charFormat[i], doc_.text[i]};
+    const auto it = advances_.find(key);
+    if (it != advances_.end())
+        return it->second;
+    applyFormat(*measure_, key.first);
+    std::string s;
+    appendUtf8(s, key.second);
+    const int32_t w = measure_->textWidth(s);
+    advances_.emplace(key, w);
+    return w;
+}
+
+TAlignment TRichEdit::lineAlignment(int32_t lineStart) const {
+    const auto it = std::upper_bound(paraStarts_.begin(), paraStarts_.end(), lineStart);
+    const auto para =
+        static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, it - paraStarts_.begin() - 1));
+    if (para >= doc_.paras.size())
+        return TMemo::lineAlignment(lineStart);
+    switch (doc_.paras[para].alignment) {
+    case TRichAlignment::Center:
+        return TAlignment::taCenter;
+    case TRichAlignment::Right:
+        return TAlignment::taRightJustify;
+    default:
+        return TAlignment::taLeftJustify;
+    }
+}
+
+void TRichEdit::formatsChanged() {
+    advances_.clear();
+    paraStarts_.assign(1, 0);
+    for (std::size_t i = 1; i < doc_.text.size(); ++i)
+        if (doc_.text[i] == U'\n' && doc_.text[i - 1] == U'\r')
+            paraStarts_.push_back(static_cast<int32_t>(i + 1));
+    if (!measure_) {
+        measureDc_ = std::make_unique<gfx::DC>();
+        measure_ = std::make_unique<gfx::Canvas>(measureDc_.get());
+    }
+    std::vector<bool> used(doc_.formats.size());
+    for (const uint32_t f : doc_.charFormat)
+        used[f] = true;
+    int32_t height = 0;
+    for (std::size_t f = 0; f < used.size(); ++f)
+        if (used[f]) {
+            applyFormat(*measure_, static_cast<uint32_t>(f));
+            height = std::max(height, measure_->textHeight("Ay"));
+        }
+    setMinLineHeight(height);
+}
 
 void TRichEdit::paint() {
     gfx::Canvas& c = canvas();
@@ -212,23 +289,8 @@ void TRichEdit::paint() {
     const int32_t selTo = selFrom + selLength();
     const int32_t saved = c.handle()->saveDC();
     c.handle()->intersectClipRect(r.left, r.top, r.right, r.bottom);
+    auto selected = [&](int32_t i) { return showSel && i >= selFrom && i < selTo; };
 
-    auto useFormat = [&](uint32_t fi) {
-        const TRichCharFormat f = resolved(doc_.formats[fi]);
-        c.font().setName(f.fontName);
-        c.font().setSize(std::max(1, f.size()));
-        c.font().setStyle(static_cast<gfx::TFontStyles>((f.bold ? gfx::fsBold : 0) |
-                                                        (f.italic ? gfx::fsItalic : 0) |
-                                                        (f.underline ? gfx::fsUnderline : 0)));
-        return f.color;
-    };
-    // Runs of one format and one selection state, measured in their own fonts.
-    struct Run {
-        int32_t from, to;
-        std::string text;
-        int32_t width;
-    };
-    int32_t caretX = -1, caretY = -1;
     const int32_t lines = displayLineCount();
     for (int32_t li = topLine(); li < lines; ++li) {
         const int32_t y = r.top + (li - topLine()) * lh;
@@ -236,57 +298,50 @@ void TRichEdit::paint() {
             break;
         const int32_t start = charFromLine(li);
         const int32_t end = start + displayLineLength(li);
-        std::vector<Run> runs;
-        int32_t width = 0;
+        // Runs of one format and one selection state, placed where the layout put them; a tab
+        // is a run of its own that draws nothing but its selection.
         for (int32_t i = start; i < end;) {
             const uint32_t fi = doc_.charFormat[static_cast<std::size_t>(i)];
-            const bool sel = showSel && i >= selFrom && i < selTo;
-            Run run{i, i, {}, 0};
-            while (run.to < end && doc_.charFormat[static_cast<std::size_t>(run.to)] == fi &&
-                   (showSel && run.to >= selFrom && run.to < selTo) == sel) {
-                const char32_t ch = doc_.text[static_cast<std::size_t>(run.to)];
-                appendUtf8(run.text, ch == U'\t' ? U' ' : ch);
-                ++run.to;
-            }
-            useFormat(fi);
-            run.width = c.textWidth(run.text);
-            width += run.width;
-            runs.push_back(std::move(run));
-            i = runs.back().to;
-        }
-        const TRichParaFormat& pf = doc_.paras[static_cast<std::size_t>(doc_.paraOf(start))];
-        int32_t x = r.left - scrollX();
-        if (pf.alignment == TRichAlignment::Center)
-            x += std::max(0, (r.width() - width) / 2);
-        else if (pf.alignment == TRichAlignment::Right)
-            x += std::max(0, r.width() - width);
-        if (hasFocus && selLength() == 0 && selFrom == start) {
-            caretX = x;
-            caretY = y;
-        }
-        for (const Run& run : runs) {
-            const int32_t colour = useFormat(doc_.charFormat[static_cast<std::size_t>(run.from)]);
-            const bool sel = showSel && run.from >= selFrom && run.from < selTo;
+            const bool sel = selected(i);
+            const bool tab = doc_.text[static_cast<std::size_t>(i)] == U'\t';
+            int32_t to = i + 1;
+            if (!tab)
+                while (to < end && doc_.charFormat[static_cast<std::size_t>(to)] == fi &&
+                       selected(to) == sel && doc_.text[static_cast<std::size_t>(to)] != U'\t')
+                    ++to;
+            const int32_t x = posFromChar(i).x;
+            const int32_t right =
+                to < end ? posFromChar(to).x : x + (tab ? 0 : [&] {
+                                                   int32_t w = 0;
+                                                   for (int32_t k = i; k < to; ++k)
+                                                       w += charAdvance(k);
+                                                   return w;
+                                               }());
             if (sel) {
                 c.brush().setStyle(gfx::TBrushStyle::bsSolid);
                 c.brush().setColor(colorToRGB(clHighlight));
-                c.fillRect({x, y, x + run.width, y + lh});
+                c.fillRect({x, y, std::max(right, x + 2), y + lh});
             }
-            c.font().setColor(sel ? colorToRGB(clHighlightText) : colour);
-            c.brush().setStyle(gfx::TBrushStyle::bsClear);
-            c.textOut(x, y, run.text);
-            if (hasFocus && selLength() == 0 && selFrom > run.from && selFrom <= run.to) {
-                caretX = x + c.textWidth(cpSubstr(run.text, 0,
-                                                  static_cast<std::size_t>(selFrom - run.from)));
-                caretY = y;
+            if (!tab) {
+                const int32_t colour = applyFormat(c, fi);
+                c.font().setColor(sel ? colorToRGB(clHighlightText) : colour);
+                c.brush().setStyle(gfx::TBrushStyle::bsClear);
+                // Text of every size stands on one baseline at the foot of the line.
+                const int32_t h = c.textHeight("Ay");
+                c.textOut(x, y + lh - h,
+                          fromUtf32(std::u32string_view(doc_.text).substr(
+                              static_cast<std::size_t>(i), static_cast<std::size_t>(to - i))));
             }
-            x += run.width;
+            i = to;
         }
     }
-    if (caretY >= 0) {
-        c.brush().setStyle(gfx::TBrushStyle::bsSolid);
-        c.brush().setColor(colorToRGB(font().color()));
-        c.fillRect({caretX, caretY, caretX + 1, caretY + lh});
+    if (hasFocus && selLength() == 0) {
+        const TPoint p = posFromChar(selFrom);
+        if (p.y >= 0) {
+            c.brush().setStyle(gfx::TBrushStyle::bsSolid);
+            c.brush().setColor(colorToRGB(font().color()));
+            c.fillRect({p.x, p.y, p.x + 1, p.y + lh});
+        }
     }
     c.handle()->restoreDC(saved);
     c.refresh();

@@ -4,8 +4,16 @@
 #include "platform/ui/RichEditRtf.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace qv::plat::gfx {
+class Canvas;
+class DC;
+} // namespace qv::plat::gfx
 
 namespace qv::plat::ui {
 
@@ -33,8 +41,9 @@ enum TRichParaMask : uint32_t {
 // (lineFromChar, charFromLine) and the change, key and click events are the memo's; typed text
 // takes the attributes of the character before it, or those set on an empty selection.
 //
-// The box lays its lines out and places the caret by its own font (font()); the characters'
-// own fonts are used when they are drawn.
+// Lines are laid out, and the caret placed, by the characters' own fonts; every line is as high
+// as the tallest font in the document, and the paragraphs' spacing is kept in the document (and
+// in what is saved) but not shown.
 class TRichEdit : public TMemo {
 public:
     QV_CLASS_NAMES(TRichEdit, "ComCtrls")
@@ -70,6 +79,8 @@ public:
 protected:
     void change() override;
     void paint() override;
+    [[nodiscard]] int32_t charAdvance(int32_t index) const override;
+    [[nodiscard]] TAlignment lineAlignment(int32_t lineStart) const override;
 
 private:
     void install(TRichText doc);
@@ -77,6 +88,10 @@ private:
     [[nodiscard]] TRichCharFormat resolved(TRichCharFormat f) const;
     // The format typed text takes at a position.
     [[nodiscard]] TRichCharFormat typingFormat(int32_t at) const;
+    // Selects the format's font into a canvas; answers the text colour.
+    int32_t applyFormat(gfx::Canvas& c, uint32_t format) const;
+    // After the characters' formats changed: measures and lines again.
+    void formatsChanged();
 
     TRichText doc_;
     // Set on an empty selection; dropped when the caret moves or the text changes.
@@ -84,6 +99,15 @@ private:
     bool hasTyping_ = false;
     int32_t typingAt_ = -1;
     bool loading_ = false;
+
+    // Character widths by format and character, for the box's font of that time.
+    mutable std::unique_ptr<gfx::DC> measureDc_;
+    mutable std::unique_ptr<gfx::Canvas> measure_;
+    mutable std::map<std::pair<uint32_t, char32_t>, int32_t> advances_;
+    mutable std::string measuredFont_;
+    // The first character of each paragraph.
+    std::vector<int32_t> paraStarts_{0};
+    mutable int32_t measuredHeight_ = 0;
 };
 
 } // namespace qv::plat::ui
