@@ -15,6 +15,8 @@ TRichEdit::TRichEdit(TComponent* owner) : TMemo(owner) {
     setScrollBars(TScrollStyle::ssVertical);
 }
 
+TRichEdit::~TRichEdit() = default;
+
 // ---- the document
 
 TRichCharFormat TRichEdit::defaultFormat() const {

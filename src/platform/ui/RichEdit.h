@@ -49,6 +49,7 @@ public:
     QV_CLASS_NAMES(TRichEdit, "ComCtrls")
 
     explicit TRichEdit(TComponent* owner);
+    ~TRichEdit() override;
 
     // ---- loading and saving. Bytes that start as RTF load as rich text, others as plain
     // text (UTF-8 when valid, else Windows-1252). Saving writes RTF, or plain text while
