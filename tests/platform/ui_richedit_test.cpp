@@ -363,6 +363,36 @@ TEST_F(RichEditBox, LaysOutByTheCharactersOwnFonts) {
     EXPECT_GT(box->posFromChar(1).x, before + 2 * plainWidth);
 }
 
+// A click in the text reaches the host after the caret moved, so that it can show the
+// attributes there; key releases reach it too.
+TEST_F(RichEditBox, ClickAndKeyEventsReachTheHost) {
+    box->loadFromBytes(R"({\rtf1 plain {\b\fs48 BOLD} plain})");
+    struct Host {
+        std::vector<TRichCharFormat> clicks;
+        std::vector<uint16_t> keys;
+        TRichEdit* box = nullptr;
+        void clicked(TObject*) { clicks.push_back(box->selAttributes()); }
+        void keyUp(TObject*, uint16_t& key, TShiftState) { keys.push_back(key); }
+    } host;
+    host.box = box;
+    box->onClick = {&host, &Host::clicked};
+    box->onKeyUp = {&host, &Host::keyUp};
+    const TPoint bold = box->clientToScreen(box->posFromChar(8));
+    hb.click(bold.x + 2, bold.y + box->lineHeight() / 2);
+    app.processMessages();
+    ASSERT_EQ(host.clicks.size(), 1U);
+    EXPECT_TRUE(host.clicks[0].bold);
+    EXPECT_EQ(host.clicks[0].size(), 24);
+    const TPoint plain = box->clientToScreen(box->posFromChar(2));
+    hb.click(plain.x + 1, plain.y + box->lineHeight() / 2);
+    app.processMessages();
+    ASSERT_EQ(host.clicks.size(), 2U);
+    EXPECT_FALSE(host.clicks[1].bold);
+    hb.pressKey(VK_RIGHT);
+    app.processMessages();
+    EXPECT_EQ(host.keys, std::vector<uint16_t>{VK_RIGHT});
+}
+
 TEST_F(RichEditBox, FilesThatCannotBeReadOrWritten) {
     test::TestHome home;
     const std::string good = home.writeFile("good.rtf", writeRtf(mixedDocument()));

@@ -13,6 +13,9 @@ namespace qv::plat::ui {
 
 TRichEdit::TRichEdit(TComponent* owner) : TMemo(owner) {
     setScrollBars(TScrollStyle::ssVertical);
+    // Unlike the plain edit boxes, the rich-text box reports clicks in its text: hosts show the
+    // attributes at the caret that the click placed.
+    setControlStyle(controlStyle() | csClickEvents);
 }
 
 TRichEdit::~TRichEdit() = default;
