@@ -134,6 +134,9 @@ TRichText mixedDocument() {
     doc.paras.back().spaceBefore = 90;
     doc.append(U"\r\n", plain);
     doc.append(U"\u03a9 \U0001F600\tend", rest);
+    TRichCharFormat named = rest;
+    named.fontName = "Caf\u00e9 \u03a9mega";
+    doc.append(U"!", named);
     doc.paras.back() = {TRichAlignment::Right, 0, 120, TRichLineRule::Exactly, 300};
     doc.append(U"\r\n", plain);
     doc.paras.back() = {TRichAlignment::Justify, 0, 0, TRichLineRule::AtLeast, 280};

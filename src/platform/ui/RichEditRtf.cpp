@@ -234,6 +234,11 @@ private:
         groupStart_ = false;
     }
 
+    [[nodiscard]] int codePageOf(int32_t charset) const {
+        const int cp = codePageOfCharset(charset);
+        return cp != 0 ? cp : ansiCodePage_;
+    }
+
     [[nodiscard]] int codePage() const {
         const State& s = stack_.back();
         if (s.font >= 0) {
@@ -255,7 +260,7 @@ private:
             if (b == ';')
                 flushFontName();
             else
-                fontName_.push_back(static_cast<char>(b));
+                appendUtf8(fontName_, decoder_.decode(b < 0x80 ? 0 : codePageOf(tableCharset_), b));
             return;
         }
         if (s.dest == Dest::ColorTable) {
@@ -314,7 +319,7 @@ private:
             while (!name.empty() && (name.back() == ' ' || name.back() == ';'))
                 name.pop_back();
             Font& f = fonts_[tableFont_];
-            f.name = decode8bit(name);
+            f.name = name;
             f.codePage = codePageOfCharset(tableCharset_);
         }
         tableFont_ = -1;
@@ -495,7 +500,10 @@ private:
                     c = 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (c - 0xDC00);
             }
             highSurrogate_ = 0;
-            emit(c);
+            if (s.dest == Dest::FontTable)
+                appendUtf8(fontName_, c);
+            else
+                emit(c);
             skipChars_ = s.uc;
             return;
         }
