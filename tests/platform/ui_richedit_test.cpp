@@ -327,6 +327,14 @@ TEST_F(RichEditBox, SelectionAndParagraphAttributes) {
     EXPECT_EQ(box->document().paras[1], p); // the selection reaches the second paragraph
     EXPECT_EQ(box->document().paras[2], TRichParaFormat{});
 
+    // A selection that ends just after a paragraph's break does not reach the next paragraph.
+    box->setSelStart(12);
+    box->setSelLength(13); // "second line\r\n"
+    box->setParaAttributes({TRichAlignment::Center, 0, 0, TRichLineRule::Single, 0}, rpmAlignment);
+    EXPECT_EQ(box->document().paras[1].alignment, TRichAlignment::Center);
+    EXPECT_EQ(box->document().paras[1].spaceBefore, 360);
+    EXPECT_EQ(box->document().paras[2].alignment, TRichAlignment::Left);
+
     // Lines and characters map both ways.
     EXPECT_EQ(box->lineFromChar(14), 1);
     EXPECT_EQ(box->charFromLine(2), 25);

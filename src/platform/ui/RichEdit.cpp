@@ -187,7 +187,9 @@ TRichParaFormat TRichEdit::paraAttributes() const {
 
 void TRichEdit::setParaAttributes(const TRichParaFormat& format, uint32_t mask) {
     const int32_t first = doc_.paraOf(selStart());
-    const int32_t last = doc_.paraOf(selStart() + selLength());
+    // The last selected character decides: a selection that ends just after a break does not
+    // reach into the paragraph that follows.
+    const int32_t last = doc_.paraOf(std::max(selStart(), selStart() + selLength() - 1));
     for (int32_t p = first; p <= last; ++p) {
         TRichParaFormat& f = doc_.paras[static_cast<std::size_t>(p)];
         if (mask & rpmAlignment)
