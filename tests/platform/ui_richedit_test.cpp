@@ -189,6 +189,10 @@ TEST(RtfReader, HostileInputLoadsWhatItCan) {
         {.name = "a control word that never ends",
          .rtf = "{\\rtf1 \\" + std::string(5000, 'x') + " y}",
          .text = "y"},
+        {.name = "line ends and control characters written as escapes",
+         .rtf = "{\\rtf1 a\\u13?b\\'0a c\\u0?\x01"
+                "d\\'00}",
+         .text = "a\r\nb\r\n cd"},
         {.name = "a colour index past the table",
          .rtf = "{\\rtf1{\\colortbl;\\red1\\green1\\blue1;}\\cf99 a}",
          .text = "a"},

@@ -273,7 +273,17 @@ private:
         }
         if (s.dest != Dest::Text)
             return;
-        emit(decoder_.decode(codePage(), b));
+        textChar(decoder_.decode(codePage(), b));
+    }
+
+    // A character of the text from the input (not a mark of our own): line ends start a
+    // paragraph, as the boxes keep only CR LF pairs; other control characters but the tab are
+    // no text.
+    void textChar(char32_t c) {
+        if (c == U'\r' || c == U'\n')
+            paragraph();
+        else if (c >= 0x20 || c == U'\t')
+            emit(c);
     }
 
     void emit(char32_t c) {
@@ -503,7 +513,7 @@ private:
             if (s.dest == Dest::FontTable)
                 appendUtf8(fontName_, c);
             else
-                emit(c);
+                textChar(c);
             skipChars_ = s.uc;
             return;
         }
