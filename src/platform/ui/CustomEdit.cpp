@@ -516,7 +516,27 @@ void TCustomEdit::measureFont() const {
 
 int32_t TCustomEdit::lineHeight() const {
     measureFont();
-    return lineHeight_;
+    return std::max(lineHeight_, minLineHeight_);
+}
+
+int32_t TCustomEdit::charAdvance(int32_t index) const {
+    return advance(shown(text_[static_cast<std::size_t>(index)]));
+}
+
+TAlignment TCustomEdit::lineAlignment(int32_t) const {
+    return alignment_;
+}
+
+void TCustomEdit::setMinLineHeight(int32_t height) {
+    minLineHeight_ = std::max(0, height);
+    relayout();
+}
+
+void TCustomEdit::relayout() {
+    layoutValid_ = false;
+    clampScroll();
+    updateScrollBars();
+    invalidate();
 }
 
 char32_t TCustomEdit::shown(char32_t c) const {
@@ -553,7 +573,7 @@ int32_t TCustomEdit::widthOf(int32_t from, int32_t to) const {
         if (c == '\t' && !passwordChar_)
             x = (x / tabWidth_ + 1) * tabWidth_;
         else
-            x += advance(shown(c));
+            x += charAdvance(i);
     }
     return x;
 }
@@ -592,7 +612,7 @@ void TCustomEdit::layout() const {
                     const char32_t c = text_[static_cast<std::size_t>(i)];
                     const int32_t w = c == '\t' && !passwordChar_
                                           ? ((x / tabWidth_ + 1) * tabWidth_) - x
-                                          : advance(shown(c));
+                                          : charAdvance(i);
                     if (x + w > wrapWidth && i > s && classOf(c) != CharClass::Space)
                         break;
                     x += w;
@@ -635,12 +655,13 @@ int32_t TCustomEdit::lineOf(int32_t index) const {
 int32_t TCustomEdit::lineLeft(const Line& line) const {
     const TRect r = textRect();
     int32_t x = r.left;
-    if (alignment_ != TAlignment::taLeftJustify) {
+    const TAlignment alignment = lineAlignment(line.start);
+    if (alignment != TAlignment::taLeftJustify) {
         // Aligned while the line fits (one pixel kept for the caret).
         const int32_t w = lineWidth(line);
         if (w < r.width())
-            x = alignment_ == TAlignment::taRightJustify ? r.right - w - 1
-                                                         : r.left + (r.width() - w) / 2;
+            x = alignment == TAlignment::taRightJustify ? r.right - w - 1
+                                                        : r.left + (r.width() - w) / 2;
     }
     return x - scrollX_;
 }
@@ -666,7 +687,7 @@ int32_t TCustomEdit::indexAtX(const Line& line, int32_t x) const {
     for (int32_t i = line.start; i < line.end; ++i) {
         const char32_t c = text_[static_cast<std::size_t>(i)];
         const int32_t w = c == '\t' && !passwordChar_ ? ((pos / tabWidth_ + 1) * tabWidth_) - pos
-                                                      : advance(shown(c));
+                                                      : charAdvance(i);
         if (x < left + pos + (w + 1) / 2)
             return i;
         pos += w;
@@ -1104,7 +1125,7 @@ void TCustomEdit::drawLine(gfx::Canvas& c, const Line& line, int32_t y, int32_t 
     while (i < line.end) {
         const char32_t ch = text_[static_cast<std::size_t>(i)];
         const int32_t w = ch == '\t' && !passwordChar_ ? ((pos / tabWidth_ + 1) * tabWidth_) - pos
-                                                       : advance(shown(ch));
+                                                       : charAdvance(i);
         if (x + w > r.left - 1)
             break;
         x += w;
@@ -1133,7 +1154,7 @@ void TCustomEdit::drawLine(gfx::Canvas& c, const Line& line, int32_t y, int32_t 
         const char32_t ch = text_[static_cast<std::size_t>(i)];
         const bool sel = showSel && i >= selFrom && i < selTo;
         const bool tab = ch == '\t' && !passwordChar_;
-        const int32_t w = tab ? ((pos / tabWidth_ + 1) * tabWidth_) - pos : advance(shown(ch));
+        const int32_t w = tab ? ((pos / tabWidth_ + 1) * tabWidth_) - pos : charAdvance(i);
         if (sel != runSel || tab) {
             flush();
             runX = x;

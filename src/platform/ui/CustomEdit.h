@@ -141,6 +141,16 @@ protected:
 
     // The text as code points (for the multi-line box's line access).
     [[nodiscard]] const std::u32string& text32() const { return text_; }
+    // The width of the character at the index as shown (never a tab); the box's font measures
+    // it unless a derived box gives characters fonts of their own.
+    [[nodiscard]] virtual int32_t charAdvance(int32_t index) const;
+    // The alignment of the shown line that starts at the index (the box's own unless a derived
+    // box aligns paragraphs of its own).
+    [[nodiscard]] virtual TAlignment lineAlignment(int32_t lineStart) const;
+    // Lines are at least this high (0: the font's height).
+    void setMinLineHeight(int32_t height);
+    // Lays the lines out again after charAdvance or lineAlignment changed their answers.
+    void relayout();
     // Replaces characters [from, to) as the program does: no limits, no undo of its own unless
     // asked; the caret ends after the inserted text.
     void replaceText(int32_t from, int32_t to, std::u32string insert);
@@ -221,6 +231,7 @@ private:
     TAlignment alignment_ = TAlignment::taLeftJustify;
     TBorderStyle borderStyle_ = TBorderStyle::bsSingle;
 
+    int32_t minLineHeight_ = 0;
     int32_t scrollX_ = 0;
     int32_t topLine_ = 0;
     bool horzBar_ = false;

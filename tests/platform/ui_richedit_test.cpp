@@ -1,0 +1,453 @@
+// The rich-text box and its RTF reader and writer: documents read from RTF as other programs
+// write it, our own RTF read back unchanged, hostile RTF, editing that keeps the characters'
+// attributes, and files that cannot be read or written.
+
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/base/Utf8.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/RichEdit.h"
+#include "platform/ui/RichEditRtf.h"
+
+#include "support/AsUser.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace qv::plat::ui {
+namespace {
+
+std::string textOf(const TRichText& doc) {
+    return fromUtf32(doc.text);
+}
+
+const TRichCharFormat& formatAt(const TRichText& doc, std::size_t i) {
+    return doc.formats[doc.charFormat[i]];
+}
+
+TEST(RtfReader, TextOfTheCommonSubset) {
+    struct Case {
+        const char* name;
+        std::string rtf;
+        std::string text;
+    } cases[] = {
+        {.name = "paragraphs, line breaks and tabs",
+         .rtf = R"({\rtf1\ansi one\par two\line three\tab four\par})",
+         .text = "one\r\ntwo\r\nthree\tfour"},
+        {.name = "escaped braces and backslash",
+         .rtf = R"({\rtf1 a\{b\}c\\d})",
+         .text = "a{b}c\\d"},
+        {.name = "hex bytes in Windows-1252 by default",
+         .rtf = R"({\rtf1\ansi caf\'e9 \'80})",
+         .text = "caf\xC3\xA9 \xE2\x82\xAC"},
+        {.name = "hex bytes in the document's code page",
+         .rtf = R"({\rtf1\ansi\ansicpg1251 \'cf\'f0\'e8})",
+         .text = "\xD0\x9F\xD1\x80\xD0\xB8"},
+        {.name = "hex bytes in the code page of the font's character set",
+         .rtf = R"({\rtf1\ansi{\fonttbl{\f1\fcharset161 Greek;}}\f1 \'e1\f0\'e1})",
+         .text = "\xCE\xB1\xC3\xA1"},
+        {.name = "unicode escapes skip their replacement",
+         .rtf = R"({\rtf1 \u233?\uc2\u8364\'80\'80 x\uc0\u937 y})",
+         .text = "\xC3\xA9\xE2\x82\xAC x\xCE\xA9y"},
+        {.name = "negative unicode values and surrogate pairs",
+         .rtf = R"({\rtf1 \u-3999?\u-10179?\u-8704?})",
+         .text = "\xEF\x81\xA1\xF0\x9F\x98\x80"},
+        {.name = "ignorable and non-text destinations",
+         .rtf = R"({\rtf1{\fonttbl{\f0 Arial;}}{\colortbl;\red1\green2\blue3;})"
+                R"({\stylesheet{\s0 Normal;}}{\info{\title T}}{\*\generator G;})"
+                R"({\*\unknown{\nested x}}{\pict\pngblip 89504e47}A)"
+                R"({\field{\*\fldinst HYPERLINK "u"}{\fldrslt B}}C})",
+         .text = "ABC"},
+        {.name = "binary data is skipped by its length",
+         .rtf = "{\\rtf1 a{\\bin4 }{\\}b}",
+         .text = "ab"},
+        {.name = "named punctuation and special symbols",
+         .rtf = R"({\rtf1 \ldblquote x\rdblquote\emdash\~\_})",
+         .text = "\xE2\x80\x9Cx\xE2\x80\x9D\xE2\x80\x94\xC2\xA0\xE2\x80\x91"},
+        {.name = "a final paragraph mark ends the last paragraph",
+         .rtf = "{\\rtf1 a\\par\\par}",
+         .text = "a\r\n"},
+        {.name = "raw line ends are not text", .rtf = "{\\rtf1 a\r\nb\\\r\nc}", .text = "ab\r\nc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRichText doc = readRtf(c.rtf);
+        EXPECT_EQ(textOf(doc), c.text);
+        EXPECT_EQ(doc.charFormat.size(), doc.text.size());
+    }
+}
+
+TEST(RtfReader, CharacterAndParagraphAttributes) {
+    const TRichText doc = readRtf(
+        R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Arial;}{\f1\froman{\*\panose 02}Times New Roman;}})"
+        R"({\colortbl;\red255\green0\blue0;\red0\green0\blue255;})"
+        R"(\pard\qc\sb120\sa240\sl-360\slmult0\f1\fs36\cf1 A{\b B\i C}\ul D\ulnone E\par)"
+        R"(\pard\qr\sl480\slmult1\plain F\cf2\b0\i G\i0\par)"
+        R"(\pard\qj H})");
+    ASSERT_EQ(textOf(doc), "ABCDE\r\nFG\r\nH");
+    const TRichCharFormat& a = formatAt(doc, 0);
+    EXPECT_EQ(a.fontName, "Times New Roman");
+    EXPECT_EQ(a.halfPoints, 36);
+    EXPECT_EQ(a.color, 0x0000FF);
+    EXPECT_FALSE(a.bold);
+    EXPECT_TRUE(formatAt(doc, 1).bold);
+    EXPECT_FALSE(formatAt(doc, 1).italic);
+    EXPECT_TRUE(formatAt(doc, 2).bold && formatAt(doc, 2).italic);
+    EXPECT_FALSE(formatAt(doc, 3).bold); // the group ended
+    EXPECT_TRUE(formatAt(doc, 3).underline);
+    EXPECT_FALSE(formatAt(doc, 4).underline);
+    const TRichCharFormat& f = formatAt(doc, 7);
+    EXPECT_EQ(f.fontName, "");
+    EXPECT_EQ(f.halfPoints, 24);
+    EXPECT_EQ(f.color, -1);
+    EXPECT_EQ(formatAt(doc, 8).color, 0xFF0000);
+    EXPECT_TRUE(formatAt(doc, 8).italic);
+
+    ASSERT_EQ(doc.paras.size(), 3U);
+    EXPECT_EQ(doc.paras[0],
+              (TRichParaFormat{TRichAlignment::Center, 120, 240, TRichLineRule::Exactly, 360}));
+    EXPECT_EQ(doc.paras[1],
+              (TRichParaFormat{TRichAlignment::Right, 0, 0, TRichLineRule::Multiple, 480}));
+    EXPECT_EQ(doc.paras[2].alignment, TRichAlignment::Justify);
+}
+
+TRichText mixedDocument() {
+    TRichText doc;
+    TRichCharFormat plain;
+    TRichCharFormat bold{.fontName = "Liberation Serif", .halfPoints = 28, .bold = true};
+    TRichCharFormat rest{.fontName = "Liberation Mono",
+                         .halfPoints = 20,
+                         .color = 0x00C08040,
+                         .italic = true,
+                         .underline = true};
+    doc.append(U"Plain {text} \\ caf\u00e9 ", plain);
+    doc.append(U"bold \u20ac", bold);
+    doc.paras.back().alignment = TRichAlignment::Center;
+    doc.paras.back().spaceBefore = 90;
+    doc.append(U"\r\n", plain);
+    doc.append(U"\u03a9 \U0001F600\tend", rest);
+    TRichCharFormat named = rest;
+    named.fontName = "Caf\u00e9 \u03a9mega";
+    doc.append(U"!", named);
+    doc.paras.back() = {TRichAlignment::Right, 0, 120, TRichLineRule::Exactly, 300};
+    doc.append(U"\r\n", plain);
+    doc.paras.back() = {TRichAlignment::Justify, 0, 0, TRichLineRule::AtLeast, 280};
+    doc.append(U"\r\n", rest);
+    return doc;
+}
+
+// The characters, their attributes and the paragraphs' attributes.
+void expectSameDocument(const TRichText& a, const TRichText& b) {
+    ASSERT_EQ(textOf(a), textOf(b));
+    for (std::size_t i = 0; i < a.text.size(); ++i) {
+        if (a.text[i] != U'\r' && a.text[i] != U'\n') {
+            ASSERT_EQ(formatAt(a, i), formatAt(b, i)) << "at character " << i;
+        }
+    }
+    EXPECT_EQ(a.paras, b.paras);
+}
+
+TEST(RtfWriter, ReadsBackUnchangedAndStaysAscii) {
+    const TRichText doc = mixedDocument();
+    const std::string rtf = writeRtf(doc);
+    for (const char ch : rtf)
+        ASSERT_LT(static_cast<unsigned char>(ch), 0x80U) << rtf;
+    expectSameDocument(doc, readRtf(rtf));
+
+    // Plain text in Windows-1252 when it fits, else UTF-8.
+    EXPECT_EQ(writePlainText(readPlainText("a\nb\r\nc\rd", {})), "a\r\nb\r\nc\r\nd");
+    EXPECT_EQ(writePlainText(readPlainText("caf\xC3\xA9", {})), "caf\xE9");
+    EXPECT_EQ(textOf(readPlainText("caf\xE9", {})), "caf\xC3\xA9");
+}
+
+// Hostile input: whatever can be read is kept, and nothing crashes or hangs.
+TEST(RtfReader, HostileInputLoadsWhatItCan) {
+    struct Case {
+        const char* name;
+        std::string rtf;
+        std::string text;
+    } cases[] = {
+        {.name = "too many closing braces", .rtf = "{\\rtf1 a}}}b{\\b c}", .text = "abc"},
+        {.name = "unclosed groups", .rtf = "{\\rtf1 a{\\b b{\\i c", .text = "abc"},
+        {.name = "a huge binary length", .rtf = "{\\rtf1 a\\bin4294967295 xyz}", .text = "a"},
+        {.name = "a binary length past the end", .rtf = "{\\rtf1 a\\bin99 xyz", .text = "a"},
+        {.name = "cut unicode escape", .rtf = "{\\rtf1 a\\u", .text = "a"},
+        {.name = "cut unicode replacement", .rtf = "{\\rtf1 a\\uc3\\u233", .text = "a\xC3\xA9"},
+        {.name = "cut hex escape", .rtf = "{\\rtf1 a\\'e", .text = "a"},
+        {.name = "lone low surrogate", .rtf = "{\\rtf1 \\u-8704?}", .text = "\xEF\xBF\xBD"},
+        {.name = "huge parameters",
+         .rtf = "{\\rtf1\\fs99999999999999\\uc99999999999 ab}",
+         .text = "ab"},
+        {.name = "a control word that never ends",
+         .rtf = "{\\rtf1 \\" + std::string(5000, 'x') + " y}",
+         .text = "y"},
+        {.name = "line ends and control characters written as escapes",
+         .rtf = "{\\rtf1 a\\u13?b\\'0a c\\u0?\x01"
+                "d\\'00}",
+         .text = "a\r\nb\r\n cd"},
+        {.name = "a colour index past the table",
+         .rtf = "{\\rtf1{\\colortbl;\\red1\\green1\\blue1;}\\cf99 a}",
+         .text = "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRichText doc = readRtf(c.rtf);
+        EXPECT_EQ(textOf(doc), c.text);
+        EXPECT_EQ(doc.charFormat.size(), doc.text.size());
+        for (const uint32_t f : doc.charFormat)
+            ASSERT_LT(f, doc.formats.size());
+        EXPECT_FALSE(doc.paras.empty());
+    }
+    EXPECT_EQ(formatAt(readRtf("{\\rtf1{\\colortbl;\\red1\\green1\\blue1;}\\cf99 a}"), 0).color,
+              -1);
+}
+
+// Deep nesting keeps the text and costs time in proportion to the input.
+TEST(RtfReader, DeepNestingTakesLinearTime) {
+    auto nested = [](std::size_t depth) {
+        std::string s = "{\\rtf1 ";
+        for (std::size_t i = 0; i < depth; ++i)
+            s += "{\\b ";
+        s += "x";
+        for (std::size_t i = 0; i < depth; ++i)
+            s += "}";
+        return s + " y}";
+    };
+    auto seconds = [&](std::size_t depth) {
+        const std::string rtf = nested(depth);
+        const auto t0 = std::chrono::steady_clock::now();
+        const TRichText doc = readRtf(rtf);
+        const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
+        EXPECT_EQ(textOf(doc), "x y");
+        EXPECT_TRUE(formatAt(doc, 0).bold);
+        EXPECT_FALSE(formatAt(doc, 2).bold);
+        return d.count();
+    };
+    seconds(100000);
+    const double small = seconds(100000);
+    const double large = seconds(800000);
+    // Eight times the input; a quadratic reader would take 64 times as long.
+    EXPECT_LT(large / small, 24.0) << small << " s against " << large << " s";
+}
+
+// ---- the box
+
+struct RichEditBox : ::testing::Test {
+    backend::HeadlessBackend hb;
+    Application app{hb};
+    TForm form{nullptr};
+    TRichEdit* box = nullptr;
+    int changes = 0;
+
+    void SetUp() override {
+        form.setBorderStyle(TFormBorderStyle::bsNone);
+        form.setBounds(0, 0, 400, 300);
+        box = new TRichEdit(&form);
+        box->setParent(&form);
+        box->setBounds(10, 10, 300, 200);
+        box->onChange = {this, &RichEditBox::changed};
+        form.show();
+        app.processMessages();
+        box->setFocus();
+        app.processMessages();
+    }
+    void changed(TObject*) { ++changes; }
+    void type(std::string_view text) {
+        hb.typeText(text);
+        app.processMessages();
+    }
+};
+
+TEST_F(RichEditBox, EditingKeepsEachCharactersAttributes) {
+    box->loadFromBytes(R"({\rtf1 ab{\b CD}ef\par\pard\qc gh})");
+    ASSERT_EQ(box->text(), "abCDef\r\ngh");
+    EXPECT_EQ(box->document().paras[1].alignment, TRichAlignment::Center);
+
+    // Typing after a bold character gives bold text; the rest keep theirs.
+    box->setSelStart(3);
+    type("XY");
+    ASSERT_EQ(box->text(), "abCXYDef\r\ngh");
+    const TRichText& d = box->document();
+    for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(formatAt(d, i).bold, i >= 2 && i <= 5) << i;
+
+    // Attributes set on an empty selection apply to what is typed there.
+    box->setSelStart(8);
+    TRichCharFormat f;
+    f.italic = true;
+    f.halfPoints = 40;
+    box->setSelAttributes(f, rcmItalic | rcmSize);
+    type("Z");
+    EXPECT_TRUE(formatAt(box->document(), 8).italic);
+    EXPECT_EQ(formatAt(box->document(), 8).halfPoints, 40);
+    EXPECT_EQ(box->selAttributes().size(), 20);
+
+    // A new paragraph takes the alignment of the one it splits; removing a break joins two.
+    box->setSelStart(12);
+    type("\r");
+    ASSERT_EQ(box->text(), "abCXYDefZ\r\ng\r\nh");
+    ASSERT_EQ(box->document().paras.size(), 3U);
+    EXPECT_EQ(box->document().paras[2].alignment, TRichAlignment::Center);
+    EXPECT_EQ(box->document().paras[0].alignment, TRichAlignment::Left);
+    box->setSelStart(9);
+    box->setSelLength(2);
+    box->setSelText("");
+    ASSERT_EQ(box->text(), "abCXYDefZg\r\nh");
+    EXPECT_EQ(box->document().paras.size(), 2U);
+    EXPECT_EQ(box->document().charFormat.size(), box->document().text.size());
+}
+
+TEST_F(RichEditBox, SelectionAndParagraphAttributes) {
+    box->loadFromBytes("first line\r\nsecond line\r\nthird");
+    EXPECT_EQ(box->selAttributes().fontName, box->font().name());
+    const int before = changes;
+    box->setSelStart(6);
+    box->setSelLength(10); // "line\r\nseco"
+    TRichCharFormat f;
+    f.bold = true;
+    f.color = 0x0000FF;
+    f.fontName = "Liberation Serif";
+    box->setSelAttributes(f, rcmBold | rcmColor | rcmFont);
+    EXPECT_GT(changes, before);
+    const TRichCharFormat got = box->selAttributes();
+    EXPECT_TRUE(got.bold);
+    EXPECT_EQ(got.color, 0x0000FF);
+    EXPECT_EQ(got.fontName, "Liberation Serif");
+    EXPECT_EQ(got.halfPoints, box->font().size() * 2); // not in the mask
+    EXPECT_FALSE(formatAt(box->document(), 5).bold);
+    EXPECT_FALSE(formatAt(box->document(), 16).bold);
+
+    TRichParaFormat p{TRichAlignment::Right, 360, 0, TRichLineRule::Exactly, 1440};
+    box->setParaAttributes(p);
+    EXPECT_EQ(box->paraAttributes(), p);
+    EXPECT_EQ(box->document().paras[1], p); // the selection reaches the second paragraph
+    EXPECT_EQ(box->document().paras[2], TRichParaFormat{});
+
+    // A selection that ends just after a paragraph's break does not reach the next paragraph.
+    box->setSelStart(12);
+    box->setSelLength(13); // "second line\r\n"
+    box->setParaAttributes({TRichAlignment::Center, 0, 0, TRichLineRule::Single, 0}, rpmAlignment);
+    EXPECT_EQ(box->document().paras[1].alignment, TRichAlignment::Center);
+    EXPECT_EQ(box->document().paras[1].spaceBefore, 360);
+    EXPECT_EQ(box->document().paras[2].alignment, TRichAlignment::Left);
+
+    // Lines and characters map both ways.
+    EXPECT_EQ(box->lineFromChar(14), 1);
+    EXPECT_EQ(box->charFromLine(2), 25);
+
+    // What the box saves, it loads again unchanged.
+    const std::string rtf = box->saveToBytes();
+    const TRichText saved = box->document();
+    box->loadFromBytes(rtf);
+    expectSameDocument(saved, box->document());
+}
+
+// Widths, the line height and the alignment come from the characters' own fonts and the
+// paragraphs, so that clicks and the caret land where the text is drawn.
+TEST_F(RichEditBox, LaysOutByTheCharactersOwnFonts) {
+    box->loadFromBytes("abcdef\r\ngh");
+    const int32_t plainHeight = box->lineHeight();
+    const int32_t plainWidth = box->posFromChar(1).x - box->posFromChar(0).x;
+    const int32_t plainLeft = box->posFromChar(8).x;
+    box->loadFromBytes(R"({\rtf1 ab{\fs96 CD}ef\par\pard\qc gh})");
+    EXPECT_GT(box->lineHeight(), 3 * plainHeight);
+    const int32_t bigWidth = box->posFromChar(3).x - box->posFromChar(2).x;
+    EXPECT_GT(bigWidth, 3 * plainWidth);
+    // The centred paragraph starts well right of where a left one does.
+    EXPECT_GT(box->posFromChar(8).x, plainLeft + 100);
+    // A click in the right half of the big "C" puts the caret after it.
+    const TPoint c = box->posFromChar(2);
+    EXPECT_EQ(box->charFromPos({c.x + bigWidth * 3 / 4, c.y + 2}), 3);
+    EXPECT_EQ(box->charFromPos({c.x + bigWidth / 4, c.y + 2}), 2);
+
+    // Making text larger lays the lines out again.
+    box->setSelStart(0);
+    box->setSelLength(1);
+    const int32_t before = box->posFromChar(1).x;
+    TRichCharFormat f;
+    f.halfPoints = 96;
+    box->setSelAttributes(f, rcmSize);
+    EXPECT_GT(box->posFromChar(1).x, before + 2 * plainWidth);
+}
+
+// A click in the text reaches the host after the caret moved, so that it can show the
+// attributes there; key releases reach it too.
+TEST_F(RichEditBox, ClickAndKeyEventsReachTheHost) {
+    box->loadFromBytes(R"({\rtf1 plain {\b\fs48 BOLD} plain})");
+    struct Host {
+        std::vector<TRichCharFormat> clicks;
+        std::vector<uint16_t> keys;
+        TRichEdit* box = nullptr;
+        void clicked(TObject*) { clicks.push_back(box->selAttributes()); }
+        void keyUp(TObject*, uint16_t& key, TShiftState) { keys.push_back(key); }
+    } host;
+    host.box = box;
+    box->onClick = {&host, &Host::clicked};
+    box->onKeyUp = {&host, &Host::keyUp};
+    const TPoint bold = box->clientToScreen(box->posFromChar(8));
+    hb.click(bold.x + 2, bold.y + box->lineHeight() / 2);
+    app.processMessages();
+    ASSERT_EQ(host.clicks.size(), 1U);
+    EXPECT_TRUE(host.clicks[0].bold);
+    EXPECT_EQ(host.clicks[0].size(), 24);
+    const TPoint plain = box->clientToScreen(box->posFromChar(2));
+    hb.click(plain.x + 1, plain.y + box->lineHeight() / 2);
+    app.processMessages();
+    ASSERT_EQ(host.clicks.size(), 2U);
+    EXPECT_FALSE(host.clicks[1].bold);
+    hb.pressKey(VK_RIGHT);
+    app.processMessages();
+    EXPECT_EQ(host.keys, std::vector<uint16_t>{VK_RIGHT});
+}
+
+TEST_F(RichEditBox, FilesThatCannotBeReadOrWritten) {
+    test::TestHome home;
+    const std::string good = home.writeFile("good.rtf", writeRtf(mixedDocument()));
+    ASSERT_TRUE(box->loadFromFile(good));
+    expectSameDocument(mixedDocument(), box->document());
+
+    box->plainText = true;
+    const std::string txt = home.path() + "plain.txt";
+    ASSERT_TRUE(box->saveToFile(txt));
+    box->plainText = false;
+    ASSERT_TRUE(box->loadFromFile(txt));
+    EXPECT_EQ(box->text(), textOf(mixedDocument()));
+    ASSERT_TRUE(box->loadFromFile(good));
+
+    const std::string secret = home.writeFile("secret.rtf", "{\\rtf1 hidden}");
+    ::chmod(secret.c_str(), 0200);
+    const std::string ro = home.path() + "ro/";
+    const std::string kept = home.writeFile("ro/kept.rtf", "{\\rtf1 old}");
+    ::chmod(ro.c_str(), 0555);
+    test::giveTreeToUnprivileged(home.path());
+    const std::string failed = test::runUnprivileged([&]() -> std::string {
+        std::string error;
+        if (box->loadFromFile(secret, &error))
+            return "an unreadable file loaded";
+        if (error.find("secret.rtf") == std::string::npos)
+            return "the error does not name the file: " + error;
+        if (box->text() != textOf(mixedDocument()))
+            return "a failed load changed the document";
+        if (box->saveToFile(kept, &error))
+            return "a save into a read-only folder succeeded";
+        std::ifstream in(kept);
+        const std::string left((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        if (left != "{\\rtf1 old}")
+            return "a failed save changed the file";
+        return {};
+    });
+    ::chmod(ro.c_str(), 0755);
+    EXPECT_EQ(failed, "");
+}
+
+} // namespace
+} // namespace qv::plat::ui

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qv::test {
+
+// Runs a program (looked up on PATH) with its output and errors appended to a log file; the exit
+// status, or -1 when it could not start or did not exit.
+[[nodiscard]] int runProgram(const std::vector<std::string>& args, const std::string& log);
+// True when the program is on PATH.
+[[nodiscard]] bool onPath(const std::string& program);
+// The whole file, or an empty text.
+[[nodiscard]] std::string slurp(const std::string& path);
+
+} // namespace qv::test
