@@ -729,40 +729,33 @@ TEST(MetafilePlayer, HugeClipRegionsUnderAScaledFitCostWhatTheSurfaceCosts) {
     qv::test::expectTimeRatioBelow(playOf(1000), playOf(10'000'000), 10.0);
 }
 
-// Objects of a Windows metafile take the lowest free slot; finding it costs no more as the table
-// fills (the time for four times the objects is compared).
 // A dashed wide pen scaled far below a pixel draws as the thin dashed line of its colour, in a
 // time set by the line's length on the page, not by its length in the metafile's units: the
 // same picture at four times the units takes about as long.
 TEST(MetafilePlayer, PensScaledBelowAPixelCostWhatTheirLineCosts) {
-    auto timeFor = [](int32_t units) {
+    auto playOf = [](int32_t units) {
         const std::string u = std::to_string(units), half = std::to_string(units / 2);
-        const std::string bytes =
-            fixture("emf(80, 45, [mapmode(8), window_ext(" + u + ", " + u +
-                    "), viewport_ext(80, 80), pen(1, 0x00FF00, 3, 1), select(1), "
-                    "polyline([(0, " +
-                    half + "), (" + u + ", " + half + ")])])");
-        Bitmap bm = white(80, 45);
-        const auto t0 = std::chrono::steady_clock::now();
-        const PlayReport rep = play(bytes, bm, TRect{0, 0, 80, 45});
-        const double t =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        EXPECT_TRUE(rep.complete && rep.skipped == 0) << rep.summary();
-        int green = 0;
-        for (int32_t x = 0; x < 80; ++x)
-            green += bm.pixel(x, 40) == kGreen;
-        EXPECT_GT(green, 30) << "the dashes of the line";
-        EXPECT_LT(green, 80) << "with gaps";
-        return t;
+        return [bytes = fixture("emf(80, 45, [mapmode(8), window_ext(" + u + ", " + u +
+                                "), viewport_ext(80, 80), pen(1, 0x00FF00, 3, 1), select(1), "
+                                "polyline([(0, " +
+                                half + "), (" + u + ", " + half + ")])])")] {
+            Bitmap bm = white(80, 45);
+            const PlayReport rep = play(bytes, bm, TRect{0, 0, 80, 45});
+            EXPECT_TRUE(rep.complete && rep.skipped == 0) << rep.summary();
+            int green = 0;
+            for (int32_t x = 0; x < 80; ++x)
+                green += bm.pixel(x, 40) == kGreen;
+            EXPECT_GT(green, 30) << "the dashes of the line";
+            EXPECT_LT(green, 80) << "with gaps";
+        };
     };
-    timeFor(100'000); // warm up
-    const double small = timeFor(500'000);
-    const double large = timeFor(2'000'000);
-    EXPECT_LT(large / small, 2.5) << small << " s, " << large << " s";
+    qv::test::expectTimeRatioBelow(playOf(500'000), playOf(2'000'000), 2.5, 5);
 }
 
+// Objects of a Windows metafile take the lowest free slot; finding it costs no more as the table
+// fills (the time for four times the objects is compared).
 TEST(Metafile, WindowsObjectSlotsAreFoundInLinearTime) {
-    auto timeFor = [](uint32_t n) {
+    auto loadOf = [](uint32_t n) {
         std::string wmf;
         putU16(wmf, 1);
         putU16(wmf, 9);
@@ -780,16 +773,13 @@ TEST(Metafile, WindowsObjectSlotsAreFoundInLinearTime) {
         }
         putU32(wmf, 3);
         putU16(wmf, META_EOF);
-        const auto t0 = std::chrono::steady_clock::now();
-        Metafile mf;
-        EXPECT_TRUE(mf.loadFromBytes(wmf));
-        EXPECT_EQ(mf.header().handles, n + 1);
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        return [wmf, n] {
+            Metafile mf;
+            EXPECT_TRUE(mf.loadFromBytes(wmf));
+            EXPECT_EQ(mf.header().handles, n + 1);
+        };
     };
-    timeFor(2000); // warm up
-    const double small = timeFor(15000);
-    const double large = timeFor(60000);
-    EXPECT_LT(large / small, 8.0) << small << " s, " << large << " s";
+    qv::test::expectTimeRatioBelow(loadOf(15000), loadOf(60000), 8.0);
 }
 
 TEST(Metafile, LoadSaveAndHeader) {
