@@ -291,6 +291,7 @@ TEST_F(UndoStore, TheNewestCommittedSnapshotIsRecoveredAfterAKill) {
         const bool hot = ::stat((file + "-journal").c_str(), &st) == 0 && st.st_size > 0;
         EXPECT_EQ(hot, how == Kill::insideTransaction) << "the kill left a hot journal";
         TbackUpLive next(file);
+        EXPECT_NE(::stat((file + "-journal").c_str(), &st), 0) << "the old journal went with it";
         ASSERT_TRUE(next.frestore->ffound);
         EXPECT_EQ(names(*next.frestore->fg), "a b");
         EXPECT_EQ(rows(), "") << "the new run starts an empty store";
