@@ -8,11 +8,14 @@
 #include "platform/sys/TStringList.h"
 #include "storage/TliteDB.h"
 #include "storage/r_sqlite.h"
+#include "support/AsUser.h"
 #include "view/TbackUpLive.h"
 #include "view/r_backUp.h"
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -299,6 +302,35 @@ TEST_F(UndoStore, TheNewestCommittedSnapshotIsRecoveredAfterAKill) {
         EXPECT_EQ(sqliteCli(home->path(), prior, "select serial, clue from live;"),
                   "1|new object\n2|new object\n");
     }
+}
+
+TEST_F(UndoStore, ACopyThatCannotBeWrittenLeavesTheOldFile) {
+    TgobArray g;
+    {
+        TbackUpLive b(file);
+        b.fg = &g;
+        draw(g, "a");
+        b.save("new object");
+        ASSERT_TRUE(r_sqlite::copyDatabase(file, home->path() + "source.db"));
+    }
+    const std::string folder = home->path() + "locked/";
+    const std::string target = home->writeFile("locked/priorlive.db", "old");
+    giveTreeToUnprivileged(home->path());
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    const std::string source = home->path() + "source.db";
+    const std::string failure = runUnprivileged([&]() -> std::string {
+        if (r_sqlite::copyDatabase(source, target))
+            return "the copy claimed success";
+        std::ifstream in(target, std::ios::binary);
+        if (std::string(std::istreambuf_iterator<char>(in), {}) != "old")
+            return "the old file changed";
+        if (::access((target + ".part").c_str(), F_OK) == 0)
+            return "a part file was left";
+        return "";
+    });
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(sqliteCli(home->path(), source, "select serial, clue from live;"), "1|new object\n");
 }
 
 TEST_F(UndoStore, ACleanExitLeavesNothingAndInstancesKeepApart) {
