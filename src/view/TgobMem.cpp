@@ -78,6 +78,30 @@ std::size_t putVertices(uint8_t* p, std::size_t at, const Txyvalues& v) {
     return at;
 }
 
+// UTF-16 code units of a UTF-8 text, counted without converting it.
+std::size_t utf16Units(const std::string& s) {
+    std::size_t n = 0;
+    for (std::size_t pos = 0; pos < s.size();)
+        n += plat::decodeAt(s, pos) >= 0x10000 ? 2u : 1u;
+    return n;
+}
+
+// Writes the text as UTF-16LE code units; returns the offset after them.
+std::size_t putUtf16(uint8_t* p, std::size_t at, const std::string& s) {
+    for (std::size_t pos = 0; pos < s.size();) {
+        const char32_t c = plat::decodeAt(s, pos);
+        if (c >= 0x10000) {
+            put<uint16_t>(p, at, static_cast<uint16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            put<uint16_t>(p, at + 2, static_cast<uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+            at += 4;
+        } else {
+            put<uint16_t>(p, at, static_cast<uint16_t>(c));
+            at += 2;
+        }
+    }
+    return at;
+}
+
 std::string linesText(const plat::TStringList& list) {
     std::string text;
     for (int i = 0; i < list.count(); ++i) {
@@ -252,21 +276,20 @@ TgobMem::TgobMem() : fgob(std::make_unique<Tgob>()) {}
 TgobMem::~TgobMem() = default;
 
 int64_t TgobMem::gobSize(int32_t i, const Tgob& gob) {
-    Tencoded& e = encoded[static_cast<std::size_t>(i)];
-    e.attributes.clear();
-    if (gob.fdataList && !gob.fdataList->empty())
-        e.attributes = linesText(*gob.fdataList);
-    e.caption = plat::toUtf16(gob.fcaption);
-    e.id = plat::toUtf16(gob.fid);
-    return static_cast<int64_t>(kRecord + e.attributes.size() + 2 * e.caption.size() +
-                                2 * e.id.size()) +
+    int64_t attrBytes = 0;
+    if (gob.fdataList && !gob.fdataList->empty()) {
+        attributes.emplace_back(i, linesText(*gob.fdataList));
+        attrBytes = static_cast<int64_t>(attributes.back().second.size());
+    }
+    return static_cast<int64_t>(kRecord) + attrBytes +
+           2 * static_cast<int64_t>(utf16Units(gob.fcaption) + utf16Units(gob.fid)) +
            coordinateBytes(gob);
 }
 
 void TgobMem::saveToMem(TgobArray& g, std::vector<uint8_t>& mem) {
     const int32_t n = g.getcount();
-    encoded.assign(static_cast<std::size_t>(n), Tencoded{});
-    sizes.assign(static_cast<std::size_t>(n), 0);
+    attributes.clear();
+    std::vector<int64_t> sizes(static_cast<std::size_t>(n), 0);
     std::string columnText;
     if (g.hasColumns()) {
         plat::TStringList lines;
@@ -303,14 +326,20 @@ void TgobMem::saveToMem(TgobArray& g, std::vector<uint8_t>& mem) {
     put<double>(p, 32, g.y1);
     put<int32_t>(p, 40, written);
     putSplit(p, 44, 46, static_cast<uint32_t>(columnText.size()));
-    std::memcpy(p + kHead, columnText.data(), columnText.size());
+    if (!columnText.empty())
+        std::memcpy(p + kHead, columnText.data(), columnText.size());
 
     std::size_t base = static_cast<std::size_t>(fstart);
+    std::size_t next = 0;
     for (int32_t i = 0; i < n; ++i) {
         const Tgob* gob = g.slot(i);
         if (!gob)
             continue;
-        Tencoded& e = encoded[static_cast<std::size_t>(i)];
+        std::string_view attr;
+        if (next < attributes.size() && attributes[next].first == i)
+            attr = attributes[next++].second;
+        const std::size_t captionUnits = utf16Units(gob->fcaption);
+        const std::size_t idUnits = utf16Units(gob->fid);
         uint8_t* o = p + base;
         double bx1 = gob->x1, by1 = gob->y1, bx2 = gob->x2, by2 = gob->y2;
         if (gob->fobtype == obPoint && !gob->xy.empty() && !gob->xy[0].empty()) {
@@ -337,16 +366,15 @@ void TgobMem::saveToMem(TgobArray& g, std::vector<uint8_t>& mem) {
         put<int32_t>(o, 120, gob->tipType);
         put<uint32_t>(o, 124, static_cast<uint32_t>(gob->justifyFlags));
         put<int32_t>(o, 128, gob->symbolMultiply);
-        put<uint32_t>(o, 132, static_cast<uint32_t>(e.attributes.size()));
-        putSplit(o, 136, 140, static_cast<uint32_t>(2 * e.caption.size()));
-        putSplit(o, 138, 142, static_cast<uint32_t>(2 * e.id.size()));
+        put<uint32_t>(o, 132, static_cast<uint32_t>(attr.size()));
+        putSplit(o, 136, 140, static_cast<uint32_t>(2 * captionUnits));
+        putSplit(o, 138, 142, static_cast<uint32_t>(2 * idUnits));
         std::size_t k = kRecord;
-        std::memcpy(o + k, e.attributes.data(), e.attributes.size());
-        k += e.attributes.size();
-        std::memcpy(o + k, e.caption.data(), 2 * e.caption.size());
-        k += 2 * e.caption.size();
-        std::memcpy(o + k, e.id.data(), 2 * e.id.size());
-        k += 2 * e.id.size();
+        if (!attr.empty())
+            std::memcpy(o + k, attr.data(), attr.size());
+        k += attr.size();
+        k = putUtf16(o, k, gob->fcaption);
+        k = putUtf16(o, k, gob->fid);
         const int32_t t = gob->fobtype;
         if (isLinear(t)) {
             k = gob->xy.empty() ? putCount(o, k, 0) : putVertices(o, k, gob->xy[0]);
@@ -362,7 +390,6 @@ void TgobMem::saveToMem(TgobArray& g, std::vector<uint8_t>& mem) {
                     k = putVertices(o, k, ring);
             }
         }
-        e = Tencoded{};
         base += static_cast<std::size_t>(sizes[static_cast<std::size_t>(i)]);
     }
 }

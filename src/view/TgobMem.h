@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -80,19 +81,14 @@ public:
     // Decodes one object block into the scratch object, which the next call reuses; nullptr for
     // a block that does not hold together.
     Tgob* getGob(const void* data, std::size_t size);
-    // The sizing step of a write: the object's block size, keeping its encoded texts for the
-    // writing pass under index i.
+    // The sizing step of a write: the object's block size; an object with attribute values
+    // keeps its encoded text for the writing pass.
     int64_t gobSize(int32_t i, const Tgob& gob);
 
 private:
-    struct Tencoded {
-        std::string attributes;
-        std::u16string caption;
-        std::u16string id;
-    };
     std::unique_ptr<Tgob> fgob;
-    std::vector<Tencoded> encoded;
-    std::vector<int64_t> sizes;
+    // Encoded attribute texts of the objects that have values, in object order.
+    std::vector<std::pair<int32_t, std::string>> attributes;
 };
 
 } // namespace qv
