@@ -50,9 +50,13 @@ step_done tests
 # The metafile player under libFuzzer (clang) for a few seconds from the seed corpus; new inputs
 # go to a temporary folder, the seeds stay as they are, and a failing input is kept in build/fuzz.
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs" --target metafile_fuzz
+cmake --build --preset fuzz -j "$jobs" --target metafile_fuzz snapshot_fuzz
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"; report_times' EXIT
 build/fuzz/fuzz/metafile_fuzz -max_total_time=15 -seed=1 -timeout=10 -rss_limit_mb=2048 \
   -artifact_prefix=build/fuzz/ "$corpus" tests/data/metafile_seeds
+# The object-collection snapshot reader, the same way from its own seeds.
+mkdir "$corpus/snapshot"
+build/fuzz/fuzz/snapshot_fuzz -max_total_time=10 -seed=1 -timeout=10 -rss_limit_mb=2048 \
+  -artifact_prefix=build/fuzz/ "$corpus/snapshot" tests/data/snapshot_seeds
 step_done fuzz

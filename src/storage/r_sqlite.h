@@ -50,6 +50,15 @@ TsqlBase& binding();
 // for a file that cannot be read or holds fewer than six bytes.
 [[nodiscard]] bool isSqlite(const std::string& filename);
 
+// Copies the database `source` into the file `target` through the library's backup interface,
+// so that a hot journal left by a process that died inside a transaction is rolled back first
+// and the copy holds only committed data. The copy is written beside the target and renamed over
+// it when complete; false (the target as it was) when the source cannot be read.
+bool copyDatabase(const std::string& source, const std::string& target);
+
+// Deletes a database file with its "-journal", "-wal" and "-shm" files; true when none is left.
+bool deleteDatabase(const std::string& filename);
+
 // Called before a column is deleted so that the user interface can handle the window messages
 // that are waiting; the window layer installs it, and an empty hook does nothing.
 extern std::function<void()> processMessages;

@@ -1,0 +1,185 @@
+// The live layer's snapshot: writing a collection to a block (saveToMem), reading it back
+// (loadFromMem) and one undo-store save (the block written and inserted as one row), for 1,000
+// to 1,000,000 objects. The time per object must stay flat as the layer grows. The peer writes
+// the same geometries as WKB with GEOS and inserts one blob of the same size with
+// sqlite3_bind_blob.
+
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "storage/r_sqlite.h"
+#include "view/TbackUpLive.h"
+#include "view/TgobMem.h"
+
+#include <benchmark/benchmark.h>
+#include <geos_c.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace qv;
+
+std::string folder;
+
+// Points, five-vertex lines and closed five-vertex polygons in turn, every third with a caption.
+TgobArray& layer(int64_t n) {
+    static std::map<int64_t, std::unique_ptr<TgobArray>> made;
+    auto& g = made[n];
+    if (!g) {
+        g = std::make_unique<TgobArray>();
+        for (int64_t k = 0; k < n; ++k) {
+            const double x = static_cast<double>(k % 1000) * 10,
+                         y = static_cast<double>(k / 1000) * 10;
+            Tgob* gob = nullptr;
+            switch (k % 3) {
+            case 0:
+                gob = g->add(obPoint, TpolyXyValues{{{x, y}}});
+                break;
+            case 1:
+                gob = g->add(obLine,
+                             TpolyXyValues{
+                                 {{x, y}, {x + 2, y + 1}, {x + 4, y}, {x + 6, y + 2}, {x + 8, y}}});
+                break;
+            default:
+                gob =
+                    g->add(obPolygon,
+                           TpolyXyValues{{{x, y}, {x, y + 5}, {x + 5, y + 5}, {x + 5, y}, {x, y}}});
+                break;
+            }
+            if (k % 3 == 0)
+                gob->fcaption = "Object " + std::to_string(k);
+        }
+        g->updateBounds();
+    }
+    return *g;
+}
+
+void perObject(benchmark::State& state) {
+    state.counters["ns/object"] = benchmark::Counter(static_cast<double>(state.range(0)) * 1e-9,
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
+void BM_saveToMem(benchmark::State& state) {
+    TgobArray& g = layer(state.range(0));
+    TgobMem gm;
+    std::vector<uint8_t> mem;
+    for (auto _ : state) {
+        gm.saveToMem(g, mem);
+        benchmark::DoNotOptimize(mem.data());
+    }
+    perObject(state);
+}
+
+void BM_loadFromMem(benchmark::State& state) {
+    TgobArray& g = layer(state.range(0));
+    TgobMem gm;
+    std::vector<uint8_t> mem;
+    gm.saveToMem(g, mem);
+    TgobArray back;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gm.loadFromMem(back, mem));
+    perObject(state);
+}
+
+void BM_undoStoreSave(benchmark::State& state) {
+    TgobArray& g = layer(state.range(0));
+    TbackUpLive store(folder + "/backUpLive.db");
+    store.fg = &g;
+    for (auto _ : state) {
+        store.save("new object");
+        state.PauseTiming();
+        store.clearLast(); // the file stays the size of one snapshot
+        state.ResumeTiming();
+    }
+    perObject(state);
+}
+
+// The peer: every geometry written as WKB, then one blob of all those bytes inserted.
+void BM_geosWkbAndInsert(benchmark::State& state) {
+    TgobArray& g = layer(state.range(0));
+    GEOSContextHandle_t h = GEOS_init_r();
+    std::vector<GEOSGeometry*> geoms;
+    for (int32_t k = 0; k < g.getcount(); ++k) {
+        const Tgob& gob = *g.getItem(k);
+        const Txyvalues& v = gob.xy[0];
+        GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, static_cast<unsigned>(v.size()), 2);
+        for (size_t i = 0; i < v.size(); ++i)
+            GEOSCoordSeq_setXY_r(h, seq, static_cast<unsigned>(i), v[i].x, v[i].y);
+        if (gob.fobtype == obPoint)
+            geoms.push_back(GEOSGeom_createPoint_r(h, seq));
+        else if (gob.fobtype == obLine)
+            geoms.push_back(GEOSGeom_createLineString_r(h, seq));
+        else
+            geoms.push_back(
+                GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0));
+    }
+    sqlite3* db = nullptr;
+    const std::string file = folder + "/peer.db";
+    ::unlink(file.c_str());
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE live (serial INTEGER, data BLOB)", nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO live VALUES (1, ?)", -1, &ins, nullptr);
+    GEOSWKBWriter* w = GEOSWKBWriter_create_r(h);
+    std::vector<uint8_t> all;
+    for (auto _ : state) {
+        all.clear();
+        for (const GEOSGeometry* geom : geoms) {
+            size_t size = 0;
+            unsigned char* wkb = GEOSWKBWriter_write_r(h, w, geom, &size);
+            all.insert(all.end(), wkb, wkb + size);
+            GEOSFree_r(h, wkb);
+        }
+        sqlite3_bind_blob(ins, 1, all.data(), static_cast<int>(all.size()), SQLITE_STATIC);
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+        state.PauseTiming();
+        sqlite3_exec(db, "DELETE FROM live", nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+    }
+    perObject(state);
+    sqlite3_finalize(ins);
+    sqlite3_close(db);
+    GEOSWKBWriter_destroy_r(h, w);
+    for (GEOSGeometry* geom : geoms)
+        GEOSGeom_destroy_r(h, geom);
+    GEOS_finish_r(h);
+}
+
+#define SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_saveToMem) SIZES;
+BENCHMARK(BM_loadFromMem) SIZES;
+BENCHMARK(BM_undoStoreSave) SIZES;
+BENCHMARK(BM_geosWkbAndInsert) SIZES;
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const char* tmp = std::getenv("TMPDIR");
+    folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv_bench_snapshot_XXXXXX";
+    if (!::mkdtemp(folder.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    ::setenv("QUORVANE_HOME", folder.c_str(), 1);
+    qv::os = new qv::Tos();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    qv::r_sqlite::finalization();
+    qv::r_base::finalization();
+    std::string rm = "rm -rf '" + folder + "'";
+    return std::system(rm.c_str()) == 0 ? 0 : 1;
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "foundation/TqvObject.h"
+#include "platform/sys/TStringList.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+namespace plat::ui {
+class TTimer;
+}
+class TgobArray;
+class TgobMem;
+class TliteDB;
+
+// The previous run's undo store, read at start: the store is copied aside as "priorlive.db"
+// beside it (through the database library, so a write cut short by a crash is rolled back) and
+// its newest snapshot read. A store emptied by a clean exit gives nothing.
+class TrestoreLive : public TqvObject {
+public:
+    QV_CLASS_NAMES(TrestoreLive, "r_backUp")
+
+    explicit TrestoreLive(const std::string& storeFile);
+    ~TrestoreLive() override;
+    TrestoreLive(const TrestoreLive&) = delete;
+    TrestoreLive& operator=(const TrestoreLive&) = delete;
+
+    // A snapshot with objects was found and read into fg.
+    bool ffound = false;
+    std::unique_ptr<TgobArray> fg;
+
+    // Reads that row of the copy into fg; true when it then holds objects.
+    bool load(int32_t serial);
+
+private:
+    std::unique_ptr<TliteDB> db;
+    std::unique_ptr<TgobMem> gm;
+};
+
+// The undo history of the live layer: one snapshot of the whole layer per step, kept in an SQLite
+// file (table `live`: serial, data, date, clue) so that it outlasts a crash.
+//
+// Count (`fcnt`) is the highest serial present and position (`fpos`) the serial the live layer
+// corresponds to; rows 1 to count exist and 0 <= position <= count. Position 0 is the layer as
+// it was when the store was last cleared, or as recorded by setBaseline: it is kept in memory,
+// not as a row, so the history list, the counts and crash recovery know nothing of it.
+//
+// Saves come at once (save), 3 seconds after the last of a burst (DelayedSave) or as a minor save
+// 10 seconds later (DelayedMinorSave) that overwrites the newest row when that row is the
+// position and was itself written by a minor save.
+class TbackUpLive : public TqvObject {
+public:
+    QV_CLASS_NAMES(TbackUpLive, "r_backUp")
+
+    // The store file of this main window: "backUpLive.db" in its instance folder.
+    [[nodiscard]] static std::string defaultFileName();
+
+    // Recovers the previous run's store (frestore), then deletes the file and makes it anew.
+    explicit TbackUpLive(const std::string& fileName);
+    // Empties the table (a clean exit leaves nothing to recover) and drops pending saves.
+    ~TbackUpLive() override;
+    TbackUpLive(const TbackUpLive&) = delete;
+    TbackUpLive& operator=(const TbackUpLive&) = delete;
+
+    // The live layer's collection, set by its owner.
+    TgobArray* fg = nullptr;
+    std::unique_ptr<TrestoreLive> frestore;
+    TNotifyEvent onChange;
+    TNotifyEvent onNeedRedraw;
+
+    [[nodiscard]] int32_t count() const { return fcnt; }
+    [[nodiscard]] int32_t position() const { return fpos; }
+    [[nodiscard]] bool valid() const { return db != nullptr; }
+
+    void save(const std::string& clue);
+    void DelayedSave(const std::string& clue);
+    void DelayedSave(int32_t seconds, const std::string& clue);
+    void DelayedMinorSave(const std::string& clue);
+    void applyPending();
+    [[nodiscard]] bool pending() const;
+
+    bool undo();
+    bool redo();
+    [[nodiscard]] bool undoAvailable() const { return fpos > 0; }
+    [[nodiscard]] bool redoAvailable() const { return fpos < fcnt && !pending(); }
+    void setPos(int32_t serial);
+    void GoToPosition(int32_t serial);
+
+    // Deletes every row and records the live layer as it is now as position 0.
+    void clear();
+    // Records the live layer as it is now as position 0 (after a project's live objects were
+    // read into the store just cleared, or a recovered layer was loaded).
+    void setBaseline();
+    void clearToPosition(int32_t serial);
+    void clearLast();
+
+    bool load(int32_t serial);
+    bool retrieve(TgobArray& g, int32_t serial);
+    // One line per row, oldest first: the time of day, two spaces and the clue.
+    plat::TStringList& getList();
+
+    void doTimer(TObject* sender);
+    void doMinorTimer(TObject* sender);
+
+private:
+    std::unique_ptr<TliteDB> db;
+    std::unique_ptr<TgobMem> gm;
+    std::vector<uint8_t> gmem;
+    std::vector<uint8_t> fbase;
+    bool fbaseSet = false;
+    int32_t fcnt = 0;
+    int32_t fpos = 0;
+    std::unique_ptr<plat::ui::TTimer> timer;
+    std::unique_ptr<plat::ui::TTimer> minorTimer;
+    std::string fclue;
+    bool isMajorUpdate = false;
+    plat::TStringList fList;
+
+    void cancelTimers();
+    void startTimer(std::unique_ptr<plat::ui::TTimer>& t, uint32_t ms,
+                    void (TbackUpLive::*fn)(TObject*));
+    void truncateAbove(int32_t serial);
+    bool overwrite(int32_t serial);
+    void changed();
+    void needRedraw();
+};
+
+} // namespace qv

@@ -1,0 +1,510 @@
+#include "view/TgobMem.h"
+
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/Utf8.h"
+#include "platform/sys/TStringList.h"
+#include "storage/Tcolumns.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace qv {
+
+static_assert(std::endian::native == std::endian::little,
+              "the snapshot block is little-endian and written by copying values");
+
+namespace {
+
+constexpr std::size_t kHead = TgobMem::fheadsize;
+constexpr std::size_t kRecord = TgobMem::recordSize;
+
+// ---- writing
+
+template <class T> void put(uint8_t* p, std::size_t at, T v) {
+    std::memcpy(p + at, &v, sizeof v);
+}
+
+// A 32-bit byte count split over a 16-bit field and its high half elsewhere.
+void putSplit(uint8_t* p, std::size_t low, std::size_t high, uint32_t v) {
+    put<uint16_t>(p, low, static_cast<uint16_t>(v & 0xFFFFu));
+    put<uint16_t>(p, high, static_cast<uint16_t>(v >> 16));
+}
+
+bool isLinear(int32_t t) {
+    return t == obLine || t == obMultipoint || t == obText;
+}
+
+int64_t coordinateBytes(const Tgob& gob) {
+    const int32_t t = gob.fobtype;
+    if (isLinear(t))
+        return 4 + (gob.xy.empty() ? 0 : 16 * static_cast<int64_t>(gob.xy[0].size()));
+    if (t == obPolygon || t == obMultiline) {
+        int64_t n = 4;
+        for (const Txyvalues& part : gob.xy)
+            n += 4 + 16 * static_cast<int64_t>(part.size());
+        return n;
+    }
+    if (t == obMultipolygon) {
+        int64_t n = 4;
+        for (const TpolyXyValues& polygon : gob.polyxy) {
+            n += 4;
+            for (const Txyvalues& ring : polygon)
+                n += 4 + 16 * static_cast<int64_t>(ring.size());
+        }
+        return n;
+    }
+    return 0;
+}
+
+std::size_t putCount(uint8_t* p, std::size_t at, std::size_t n) {
+    if (n > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+        throw std::length_error("TgobMem: more vertices or parts than a 32-bit count holds");
+    put<int32_t>(p, at, static_cast<int32_t>(n));
+    return at + 4;
+}
+
+std::size_t putVertices(uint8_t* p, std::size_t at, const Txyvalues& v) {
+    at = putCount(p, at, v.size());
+    for (const xyrec& r : v) {
+        put<double>(p, at, r.x);
+        put<double>(p, at + 8, r.y);
+        at += 16;
+    }
+    return at;
+}
+
+// UTF-16 code units of a UTF-8 text, counted without converting it.
+std::size_t utf16Units(const std::string& s) {
+    std::size_t n = 0;
+    for (std::size_t pos = 0; pos < s.size();)
+        n += plat::decodeAt(s, pos) >= 0x10000 ? 2u : 1u;
+    return n;
+}
+
+// Writes the text as UTF-16LE code units; returns the offset after them.
+std::size_t putUtf16(uint8_t* p, std::size_t at, const std::string& s) {
+    for (std::size_t pos = 0; pos < s.size();) {
+        const char32_t c = plat::decodeAt(s, pos);
+        if (c >= 0x10000) {
+            put<uint16_t>(p, at, static_cast<uint16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            put<uint16_t>(p, at + 2, static_cast<uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+            at += 4;
+        } else {
+            put<uint16_t>(p, at, static_cast<uint16_t>(c));
+            at += 2;
+        }
+    }
+    return at;
+}
+
+std::string linesText(const plat::TStringList& list) {
+    std::string text;
+    for (int i = 0; i < list.count(); ++i) {
+        text += list[i];
+        text += "\r\n";
+    }
+    return plat::encode8bit(text);
+}
+
+// ---- reading
+
+// A bounded cursor: every read checks the bytes that are left.
+class Reader {
+public:
+    Reader(const uint8_t* p, std::size_t n) : p_(p), n_(n) {}
+    [[nodiscard]] std::size_t left() const { return n_ - at_; }
+    [[nodiscard]] std::size_t pos() const { return at_; }
+    template <class T> bool get(T& v) {
+        if (left() < sizeof v)
+            return false;
+        std::memcpy(&v, p_ + at_, sizeof v);
+        at_ += sizeof v;
+        return true;
+    }
+    bool bytes(std::size_t n, const uint8_t*& out) {
+        if (left() < n)
+            return false;
+        out = p_ + at_;
+        at_ += n;
+        return true;
+    }
+    // A count of items of `itemBytes` each that the bytes left can hold.
+    bool count(std::size_t itemBytes, std::size_t& n) {
+        int32_t c = 0;
+        if (!get(c) || c < 0 || static_cast<std::size_t>(c) > left() / itemBytes)
+            return false;
+        n = static_cast<std::size_t>(c);
+        return true;
+    }
+    bool vertices(Txyvalues& v) {
+        std::size_t n = 0;
+        if (!count(16, n))
+            return false;
+        v.resize(n);
+        for (xyrec& r : v) {
+            get(r.x);
+            get(r.y);
+        }
+        return true;
+    }
+
+private:
+    const uint8_t* p_;
+    std::size_t n_;
+    std::size_t at_ = 0;
+};
+
+template <class T> T at(const uint8_t* p, std::size_t offset) {
+    T v;
+    std::memcpy(&v, p + offset, sizeof v);
+    return v;
+}
+
+uint32_t split(const uint8_t* p, std::size_t low, std::size_t high) {
+    return static_cast<uint32_t>(at<uint16_t>(p, low)) |
+           (static_cast<uint32_t>(at<uint16_t>(p, high)) << 16);
+}
+
+std::string utf16Text(const uint8_t* p, std::size_t bytes) {
+    std::u16string s(bytes / 2, u'\0');
+    std::memcpy(s.data(), p, bytes);
+    return plat::fromUtf16(s);
+}
+
+bool boxesMeet(double ax1, double ay1, double ax2, double ay2, const TgobMemBox& b) {
+    const double bx1 = std::min(b.left, b.right), bx2 = std::max(b.left, b.right);
+    const double by1 = std::min(b.top, b.bottom), by2 = std::max(b.top, b.bottom);
+    return ax1 <= bx2 && ax2 >= bx1 && ay1 <= by2 && ay2 >= by1;
+}
+
+// Decodes one object block (record first) into `gob`; `owner` (may be null) gives the object its
+// collection before its type is set, so points, lines and polygons take a data id from it.
+bool decodeObject(const uint8_t* p, std::size_t size, Tgob& gob, TgobArray* owner, uint32_t slot) {
+    if (size < kRecord || at<int32_t>(p, 0) != static_cast<int64_t>(size))
+        return false;
+    const uint32_t attrSize = at<uint32_t>(p, 132);
+    const uint32_t captionSize = split(p, 136, 140);
+    const uint32_t idSize = split(p, 138, 142);
+    if ((captionSize | idSize) & 1u)
+        return false;
+    Reader r(p + kRecord, size - kRecord);
+    const uint8_t* attr = nullptr;
+    const uint8_t* caption = nullptr;
+    const uint8_t* id = nullptr;
+    if (!r.bytes(attrSize, attr) || !r.bytes(captionSize, caption) || !r.bytes(idSize, id))
+        return false;
+
+    const int32_t type = at<uint16_t>(p, 4);
+    TpolyXyValues parts;
+    TpolyPolyXYvalues polygons;
+    if (isLinear(type)) {
+        parts.resize(1);
+        if (!r.vertices(parts[0]))
+            return false;
+        if (parts[0].empty())
+            parts.clear();
+    } else if (type == obPolygon || type == obMultiline) {
+        std::size_t n = 0;
+        if (!r.count(4, n))
+            return false;
+        parts.resize(n);
+        for (Txyvalues& part : parts)
+            if (!r.vertices(part))
+                return false;
+    } else if (type == obMultipolygon) {
+        std::size_t n = 0;
+        if (!r.count(4, n))
+            return false;
+        polygons.resize(n);
+        for (TpolyXyValues& polygon : polygons) {
+            std::size_t rings = 0;
+            if (!r.count(4, rings))
+                return false;
+            polygon.resize(rings);
+            for (Txyvalues& ring : polygon)
+                if (!r.vertices(ring))
+                    return false;
+        }
+    }
+    if (r.left() != 0)
+        return false;
+
+    gob.g = owner;
+    gob.index = slot;
+    gob.setType(type);
+    gob.x1 = at<double>(p, 8);
+    gob.y2 = at<double>(p, 16);
+    gob.x2 = at<double>(p, 24);
+    gob.y1 = at<double>(p, 32);
+    gob.styleNumber = at<int32_t>(p, 40);
+    gob.textheight = at<double>(p, 48);
+    gob.textrotation = at<double>(p, 56);
+    gob.labelRotation = at<double>(p, 64);
+    gob.labelFactor = at<double>(p, 72);
+    gob.labelJustify = static_cast<int32_t>(at<uint32_t>(p, 80));
+    gob.labelx = at<double>(p, 88);
+    gob.labely = at<double>(p, 96);
+    gob.tipx = at<double>(p, 104);
+    gob.tipy = at<double>(p, 112);
+    gob.tipType = at<int32_t>(p, 120);
+    gob.justifyFlags = static_cast<int32_t>(at<uint32_t>(p, 124));
+    gob.symbolMultiply = at<int32_t>(p, 128);
+    if (attrSize > 0)
+        gob.getDataList().setText(
+            plat::decode8bit(std::string_view(reinterpret_cast<const char*>(attr), attrSize)));
+    else if (gob.fdataList)
+        gob.fdataList->clear();
+    gob.fcaption = utf16Text(caption, captionSize);
+    gob.fid = utf16Text(id, idSize);
+    gob.polyxy = std::move(polygons);
+    if (type == obPoint)
+        gob.xy = {{{gob.x1, gob.y1}}};
+    else
+        gob.xy = std::move(parts);
+    return true;
+}
+
+} // namespace
+
+TgobMem::TgobMem() : fgob(std::make_unique<Tgob>()) {}
+
+TgobMem::~TgobMem() = default;
+
+int64_t TgobMem::gobSize(int32_t i, const Tgob& gob) {
+    int64_t attrBytes = 0;
+    if (gob.fdataList && !gob.fdataList->empty()) {
+        attributes.emplace_back(i, linesText(*gob.fdataList));
+        attrBytes = static_cast<int64_t>(attributes.back().second.size());
+    }
+    return static_cast<int64_t>(kRecord) + attrBytes +
+           2 * static_cast<int64_t>(utf16Units(gob.fcaption) + utf16Units(gob.fid)) +
+           coordinateBytes(gob);
+}
+
+void TgobMem::saveToMem(TgobArray& g, std::vector<uint8_t>& mem) {
+    const int32_t n = g.getcount();
+    attributes.clear();
+    std::vector<int64_t> sizes(static_cast<std::size_t>(n), 0);
+    std::string columnText;
+    if (g.hasColumns()) {
+        plat::TStringList lines;
+        g.getColumns().savetoList(lines);
+        columnText = linesText(lines);
+    }
+    const auto tooBig = [] {
+        throw std::length_error("TgobMem: the collection's block would pass 2 GiB");
+    };
+    constexpr int64_t limit = std::numeric_limits<int32_t>::max();
+    if (static_cast<int64_t>(columnText.size()) > limit - static_cast<int64_t>(kHead))
+        tooBig();
+    int64_t total = static_cast<int64_t>(kHead + columnText.size());
+    for (int32_t i = 0; i < n; ++i) {
+        const Tgob* gob = g.slot(i);
+        sizes[static_cast<std::size_t>(i)] = gob ? gobSize(i, *gob) : 0;
+        total += sizes[static_cast<std::size_t>(i)];
+        if (total > limit)
+            tooBig();
+    }
+    fcolumnsSize = static_cast<int32_t>(columnText.size());
+    fstart = static_cast<int32_t>(kHead) + fcolumnsSize;
+
+    mem.assign(static_cast<std::size_t>(total), 0);
+    uint8_t* p = mem.data();
+    int32_t written = 0;
+    for (int32_t i = 0; i < n; ++i)
+        written += g.slot(i) ? 1 : 0;
+    put<int32_t>(p, 0, static_cast<int32_t>(total));
+    put<uint16_t>(p, 4, 1);
+    put<double>(p, 8, g.x1);
+    put<double>(p, 16, g.y2);
+    put<double>(p, 24, g.x2);
+    put<double>(p, 32, g.y1);
+    put<int32_t>(p, 40, written);
+    putSplit(p, 44, 46, static_cast<uint32_t>(columnText.size()));
+    if (!columnText.empty())
+        std::memcpy(p + kHead, columnText.data(), columnText.size());
+
+    std::size_t base = static_cast<std::size_t>(fstart);
+    std::size_t next = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const Tgob* gob = g.slot(i);
+        if (!gob)
+            continue;
+        std::string_view attr;
+        if (next < attributes.size() && attributes[next].first == i)
+            attr = attributes[next++].second;
+        const std::size_t captionUnits = utf16Units(gob->fcaption);
+        const std::size_t idUnits = utf16Units(gob->fid);
+        uint8_t* o = p + base;
+        double bx1 = gob->x1, by1 = gob->y1, bx2 = gob->x2, by2 = gob->y2;
+        if (gob->fobtype == obPoint && !gob->xy.empty() && !gob->xy[0].empty()) {
+            // The reader takes a point's vertex from its box.
+            bx1 = bx2 = gob->xy[0][0].x;
+            by1 = by2 = gob->xy[0][0].y;
+        }
+        put<int32_t>(o, 0, static_cast<int32_t>(sizes[static_cast<std::size_t>(i)]));
+        put<uint16_t>(o, 4, static_cast<uint16_t>(gob->fobtype));
+        put<double>(o, 8, bx1);
+        put<double>(o, 16, by2);
+        put<double>(o, 24, bx2);
+        put<double>(o, 32, by1);
+        put<int32_t>(o, 40, gob->styleNumber);
+        put<double>(o, 48, gob->textheight);
+        put<double>(o, 56, gob->textrotation);
+        put<double>(o, 64, gob->labelRotation);
+        put<double>(o, 72, gob->labelFactor);
+        put<uint32_t>(o, 80, static_cast<uint32_t>(gob->labelJustify));
+        put<double>(o, 88, gob->labelx);
+        put<double>(o, 96, gob->labely);
+        put<double>(o, 104, gob->tipx);
+        put<double>(o, 112, gob->tipy);
+        put<int32_t>(o, 120, gob->tipType);
+        put<uint32_t>(o, 124, static_cast<uint32_t>(gob->justifyFlags));
+        put<int32_t>(o, 128, gob->symbolMultiply);
+        put<uint32_t>(o, 132, static_cast<uint32_t>(attr.size()));
+        putSplit(o, 136, 140, static_cast<uint32_t>(2 * captionUnits));
+        putSplit(o, 138, 142, static_cast<uint32_t>(2 * idUnits));
+        std::size_t k = kRecord;
+        if (!attr.empty())
+            std::memcpy(o + k, attr.data(), attr.size());
+        k += attr.size();
+        k = putUtf16(o, k, gob->fcaption);
+        k = putUtf16(o, k, gob->fid);
+        const int32_t t = gob->fobtype;
+        if (isLinear(t)) {
+            k = gob->xy.empty() ? putCount(o, k, 0) : putVertices(o, k, gob->xy[0]);
+        } else if (t == obPolygon || t == obMultiline) {
+            k = putCount(o, k, gob->xy.size());
+            for (const Txyvalues& part : gob->xy)
+                k = putVertices(o, k, part);
+        } else if (t == obMultipolygon) {
+            k = putCount(o, k, gob->polyxy.size());
+            for (const TpolyXyValues& polygon : gob->polyxy) {
+                k = putCount(o, k, polygon.size());
+                for (const Txyvalues& ring : polygon)
+                    k = putVertices(o, k, ring);
+            }
+        }
+        base += static_cast<std::size_t>(sizes[static_cast<std::size_t>(i)]);
+    }
+}
+
+bool TgobMem::loadFromMem(TgobArray& g, const std::vector<uint8_t>& mem) {
+    return loadFromMem(g, mem.data(), mem.size(), nullptr, nullptr);
+}
+
+bool TgobMem::loadFromMem(TgobArray& g, const std::bitset<256>& types,
+                          const std::vector<uint8_t>& mem) {
+    return loadFromMem(g, mem.data(), mem.size(), types.any() ? &types : nullptr, nullptr);
+}
+
+bool TgobMem::loadFromMem(TgobArray& g, const std::vector<uint8_t>& mem, const TgobMemBox& box) {
+    return loadFromMem(g, mem.data(), mem.size(), nullptr, box.left == box.right ? nullptr : &box);
+}
+
+bool TgobMem::loadFromMem(TgobArray& g, const uint8_t* data, std::size_t size,
+                          const std::bitset<256>* types, const TgobMemBox* box) {
+    lastError.clear();
+    const auto fail = [this](const std::string& why) {
+        lastError = why;
+        return false;
+    };
+    if (!data || size < kHead)
+        return fail("the block is shorter than its header");
+    const int32_t total = at<int32_t>(data, 0);
+    if (total < static_cast<int32_t>(kHead) || static_cast<std::size_t>(total) > size)
+        return fail("the block's size does not match its bytes");
+    const double left = at<double>(data, 8), top = at<double>(data, 16);
+    const double right = at<double>(data, 24), bottom = at<double>(data, 32);
+    const int32_t count = at<int32_t>(data, 40);
+    const uint32_t columnSize = split(data, 44, 46);
+    Reader r(data + kHead, static_cast<std::size_t>(total) - kHead);
+    const uint8_t* columnText = nullptr;
+    if (!r.bytes(columnSize, columnText))
+        return fail("the column block passes the block's end");
+    if (count < 0 || static_cast<std::size_t>(count) > r.left() / kRecord)
+        return fail("the object count passes the block's end");
+    if (box && !boxesMeet(left, bottom, right, top, *box)) {
+        g.clear();
+        return false;
+    }
+
+    TgobArray fresh;
+    fresh.highestDataId = g.highestDataId;
+    if (columnSize > 0)
+        getColumns(columnText, columnSize, fresh.getColumns());
+    std::vector<std::unique_ptr<Tgob>> objects;
+    objects.reserve(static_cast<std::size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* rec = nullptr;
+        int32_t objectSize = 0;
+        if (r.left() >= kRecord)
+            objectSize = at<int32_t>(data + kHead, r.pos());
+        if (objectSize < static_cast<int32_t>(kRecord) ||
+            !r.bytes(static_cast<std::size_t>(objectSize), rec))
+            return fail("object " + std::to_string(i) + " passes the block's end");
+        const int32_t type = at<uint16_t>(rec, 4);
+        if (types && (type > 255 || !types->test(static_cast<std::size_t>(type))))
+            continue;
+        if (box && !boxesMeet(at<double>(rec, 8), at<double>(rec, 32), at<double>(rec, 24),
+                              at<double>(rec, 16), *box))
+            continue;
+        auto gob = std::make_unique<Tgob>();
+        if (!decodeObject(rec, static_cast<std::size_t>(objectSize), *gob, &fresh,
+                          static_cast<uint32_t>(objects.size())))
+            return fail("object " + std::to_string(i) + " does not hold together");
+        objects.push_back(std::move(gob));
+    }
+
+    // The whole block read: hand the objects over.
+    g.clear();
+    g.highestDataId = fresh.highestDataId;
+    g.fcolumns = std::move(fresh.fcolumns);
+    g.setlengthOfArray(static_cast<int32_t>(objects.size()));
+    for (std::size_t k = 0; k < objects.size(); ++k) {
+        objects[k]->g = &g;
+        g.putSlot(static_cast<int32_t>(k), objects[k].release());
+    }
+    if (static_cast<int32_t>(g.getcount()) < count) {
+        g.updateBounds();
+    } else {
+        g.x1 = left;
+        g.y2 = top;
+        g.x2 = right;
+        g.y1 = bottom;
+    }
+    return g.getcount() > 0;
+}
+
+bool TgobMem::getColumns(Tcolumns& columns, const std::vector<uint8_t>& mem) {
+    if (mem.size() < kHead)
+        return false;
+    const uint32_t columnSize = split(mem.data(), 44, 46);
+    if (columnSize == 0 || columnSize > mem.size() - kHead)
+        return false;
+    return getColumns(mem.data() + kHead, columnSize, columns);
+}
+
+bool TgobMem::getColumns(const void* data, std::size_t size, Tcolumns& columns) {
+    if (size == 0 || !data)
+        return false;
+    plat::TStringList lines;
+    lines.setText(plat::decode8bit(std::string_view(static_cast<const char*>(data), size)));
+    columns.LoadFromList(&lines);
+    return true;
+}
+
+Tgob* TgobMem::getGob(const void* data, std::size_t size) {
+    auto gob = std::make_unique<Tgob>();
+    if (!data || !decodeObject(static_cast<const uint8_t*>(data), size, *gob, nullptr, 0))
+        return nullptr;
+    fgob = std::move(gob);
+    return fgob.get();
+}
+
+} // namespace qv

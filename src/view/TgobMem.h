@@ -1,0 +1,94 @@
+#pragma once
+
+#include "foundation/TqvObject.h"
+
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+class Tgob;
+class TgobArray;
+class Tcolumns;
+
+// A box of world coordinates for a filtered load; two equal x values mean no box.
+struct TgobMemBox {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+};
+
+// The snapshot of a whole object collection as one self-contained block of bytes, which the undo
+// and back-up stores keep as SQLite blobs.
+//
+// Layout (little-endian, unaligned): a 48-byte header (total size, version 1, the collection's
+// bounds left/top/right/bottom, object count, column block size), the column schema as 8-bit text
+// lines, then one block per object in drawing order: a 144-byte record of the object's own
+// fields, its attribute text, caption and id (UTF-16LE) and its coordinates by type.
+//
+// 8-bit texts (the column schema and attribute values) are Windows-1252 when every character
+// fits, else UTF-8, and are read as UTF-8 when valid, else Windows-1252. Sizes beyond a 16-bit
+// field keep their high halves in the unused bytes beside it (header 46; record 140 and 142), so
+// a block within the 16-bit limits is the plain layout. A point's record box is its vertex.
+//
+// Reading checks every size and count against the bytes present and decodes into a collection
+// of its own; the target is replaced only when the whole block read, so a damaged block leaves
+// the target as it was.
+class TgobMem : public TqvObject {
+public:
+    QV_CLASS_NAMES(TgobMem, "r_gobMem")
+
+    static constexpr int32_t fheadsize = 48;
+    static constexpr int32_t recordSize = 144;
+
+    TgobMem();
+    ~TgobMem() override;
+    TgobMem(const TgobMem&) = delete;
+    TgobMem& operator=(const TgobMem&) = delete;
+
+    // The offset of the first object block and the column block's size, set by each write.
+    int32_t fstart = fheadsize;
+    int32_t fcolumnsSize = 0;
+
+    // Writes the collection as one block; `mem` is sized to exactly the block. Throws
+    // std::length_error for a collection whose block would not fit a 32-bit size.
+    void saveToMem(TgobArray& g, std::vector<uint8_t>& mem);
+
+    // Replaces the collection's content by the block's objects; true when it then holds at least
+    // one. A damaged block gives false and leaves the collection untouched (`damaged` tells).
+    bool loadFromMem(TgobArray& g, const std::vector<uint8_t>& mem);
+    // Only the objects whose type code is in the set (an empty set: every object).
+    bool loadFromMem(TgobArray& g, const std::bitset<256>& types, const std::vector<uint8_t>& mem);
+    // Only the objects whose box meets the box; false with the collection emptied when the
+    // block's bounds miss it.
+    bool loadFromMem(TgobArray& g, const std::vector<uint8_t>& mem, const TgobMemBox& box);
+    bool loadFromMem(TgobArray& g, const uint8_t* data, std::size_t size,
+                     const std::bitset<256>* types, const TgobMemBox* box);
+    // Whether the last load met a block that does not hold together, and why.
+    [[nodiscard]] bool damaged() const { return !lastError.empty(); }
+    std::string lastError;
+
+    // The column schema of a block; true when it has one.
+    bool getColumns(Tcolumns& columns, const std::vector<uint8_t>& mem);
+    // The schema from `size` bytes of column text; false, changing nothing, for size 0.
+    bool getColumns(const void* data, std::size_t size, Tcolumns& columns);
+    // Decodes one object block into the scratch object, which the next call reuses; nullptr for
+    // a block that does not hold together.
+    Tgob* getGob(const void* data, std::size_t size);
+    // The sizing step of a write: the object's block size; an object with attribute values
+    // keeps its encoded text for the writing pass.
+    int64_t gobSize(int32_t i, const Tgob& gob);
+
+private:
+    std::unique_ptr<Tgob> fgob;
+    // Encoded attribute texts of the objects that have values, in object order.
+    std::vector<std::pair<int32_t, std::string>> attributes;
+};
+
+} // namespace qv

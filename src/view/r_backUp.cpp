@@ -1,0 +1,32 @@
+#include "view/r_backUp.h"
+
+#include "foundation/TdateMan.h"
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
+#include "foundation/r_date.h"
+#include "platform/sys/Folders.h"
+
+namespace qv::r_backUp {
+
+std::function<double()> nowHook;
+
+double now() {
+    if (nowHook)
+        return nowHook();
+    return dateman ? dateman->getLocalTime() : 0.0;
+}
+
+std::string instanceFolder() {
+    std::string folder = os && !os->fconfig.empty() && os->fconfig != os->fbasedir
+                             ? os->fconfig
+                             : plat::folders().config;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    if (instanceID > 0)
+        folder += "instance " + std::to_string(instanceID) + "/";
+    if (os)
+        os->MakeDirectory(folder);
+    return folder;
+}
+
+} // namespace qv::r_backUp

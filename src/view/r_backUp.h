@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace qv::r_backUp {
+
+// The folder of this main window's own files: the configuration folder's "instance <n>/" once
+// the instance number is known (above 0), else the configuration folder; made when missing.
+// Each main window keeps its undo store there, so two windows never touch each other's history.
+[[nodiscard]] std::string instanceFolder();
+
+// The local date-time the stores stamp their rows with (the date manager's local time); tests
+// replace it to set dates.
+extern std::function<double()> nowHook;
+[[nodiscard]] double now();
+
+} // namespace qv::r_backUp

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qv::test {
+
+// A services object on a temporary home.
+class GobMemFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = std::make_unique<TestHome>();
+        os = new Tos();
+    }
+    void TearDown() override {
+        r_base::finalization();
+        home.reset();
+    }
+
+    std::unique_ptr<TestHome> home;
+};
+
+} // namespace qv::test
