@@ -118,6 +118,9 @@ public:
     Tgob* add(int32_t i, int32_t obtype, const TpolyXyValues& parts);
     // Adopts an object owned elsewhere: the collection stops owning objects for good.
     int32_t add(Tgob* existing);
+    // The same, leaving the object's index and uid as they are (a view onto objects that stay
+    // numbered by their own collection).
+    int32_t addKeeping(Tgob* existing);
 
     // --- Removing and reordering.
     bool Delete(int32_t i);
