@@ -187,6 +187,23 @@ public:
     bool PolyHit(const std::bitset<256>& types, const Txyvalues& polygon);
     bool PolyHit(const std::bitset<256>& types, const TpolyXyValues& rings);
 
+    // --- Attribute export (TgobArray_export.cpp): a dBase table (file type 15) or CSV file
+    // (27) chosen by the file name. Numbers are written with "." and attribute values as stored;
+    // the file is replaced only when the new one is complete.
+
+    // With object values, seven fields describing each object (type word, caption, id, area in
+    // square metres and hectares, length, style number) come before the attribute columns. With
+    // a list, exactly its slots in its order; else every slot, or only selected objects (state
+    // 4). False when there is nothing to write (no columns and no object values), for another
+    // file type and when the file could not be written.
+    bool SaveAttributes(const std::string& name, bool withObjectValues, const TiList* list,
+                        bool selectedOnly);
+    // The chosen values of every object, each identifier an attribute column or one of the
+    // object's own values (serial, caption, areas, length, id, type, style number); unknown and
+    // repeated names (letter case ignored) are dropped. A drawing file (type 1) keeps every
+    // object with only the chosen attribute columns. True when the file was written.
+    bool SaveAttributes(const std::string& name, const TiList& columns);
+
     // --- Bounds, seeds, captions.
     void updateBounds(bool positiveOnly = false);
     void getseed(Tgob& gob);
