@@ -87,9 +87,12 @@ TEST_F(DraFile, ReadDraReplacesOnlyOnAWholeDrawing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const Bytes before = fileBytes(c.file);
         TgobArray g;
         fillKeeper(g);
         EXPECT_EQ(r_Dra::ReadDra(g, c.file), c.result);
+        // Reading never writes the file back.
+        EXPECT_EQ(fileBytes(c.file), before);
         if (c.count < 0) {
             expectKept(g);
         } else {
