@@ -16,6 +16,7 @@
 
 #include "foundation/ThitList.h"
 #include "foundation/Tos.h"
+#include "geometry/Ttrig.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/TgobFilter.h"
@@ -309,6 +310,7 @@ public:
 
 int main(int argc, char** argv) {
     qv::os = new qv::Tos();
+    qv::trig = new qv::Ttrig();
     benchmark::Initialize(&argc, argv);
     TratioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
