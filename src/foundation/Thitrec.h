@@ -18,7 +18,8 @@ class Thitrec : public plat::TObject {
 public:
     QV_CLASS_NAMES(Thitrec, "r_base")
 
-    int32_t tag = 0;
+    // Where the record came from: the hit tests of an object collection store its address.
+    std::intptr_t tag = 0;
     int32_t styleDef = 0;
     double x = 0;
     double y = 0;

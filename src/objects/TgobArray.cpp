@@ -334,15 +334,20 @@ Tgob* TgobArray::add(int32_t i, int32_t obtype, const TpolyXyValues& parts) {
 }
 
 int32_t TgobArray::add(Tgob* existing) {
-    owned = false;
-    const auto k = a.size();
-    a.push_back({existing, static_cast<int32_t>(k)});
+    const int32_t k = addKeeping(existing);
     if (existing) {
         existing->index = static_cast<uint32_t>(k);
         existing->uid = static_cast<uint32_t>(k);
-        if (parentOwned)
-            existing->g = this;
     }
+    return k;
+}
+
+int32_t TgobArray::addKeeping(Tgob* existing) {
+    owned = false;
+    const auto k = a.size();
+    a.push_back({existing, static_cast<int32_t>(k)});
+    if (existing && parentOwned)
+        existing->g = this;
     setChanged(true);
     return static_cast<int32_t>(k);
 }

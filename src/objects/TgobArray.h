@@ -118,6 +118,9 @@ public:
     Tgob* add(int32_t i, int32_t obtype, const TpolyXyValues& parts);
     // Adopts an object owned elsewhere: the collection stops owning objects for good.
     int32_t add(Tgob* existing);
+    // The same, leaving the object's index and uid as they are (a view onto objects that stay
+    // numbered by their own collection).
+    int32_t addKeeping(Tgob* existing);
 
     // --- Removing and reordering.
     bool Delete(int32_t i);
@@ -144,6 +147,62 @@ public:
     void copy(TgobArray& source, bool selectedOnly = false);
     void copy(TgobArray& source, const std::bitset<256>& types);
     void append(TgobArray& source, bool withData, bool selectedOnly);
+
+    // --- Hit tests (TgobArray_hit.cpp). Type sets hold the object type codes tested; records
+    // go to the hit list given or to the collection's own (`hits`). The point tests read the
+    // slots as they are (an object not loaded yet is not hit), visit them from slot 0 up and
+    // leave the summary in `hittest` (every hit type made) and `polyIn` (the last polygon
+    // holding the position, also when no inside record is asked for, or -1). Polygons give an
+    // inside record (hit type 1) only when no ring is within the snap distance.
+
+    // The point test; true when a record was made. Switches the polyline toolbox's
+    // snaptocorners on and leaves it on, so that a vertex within snap wins over a nearer segment.
+    bool doHit(ThitList& list, bool withInside, const std::bitset<256>& types, bool oneOnly,
+               double snap, double x, double y);
+    // Points, lines, polygons and texts (or the set), with inside records.
+    bool hit(double x, double y, double snap);
+    bool hit(const std::bitset<256>& types, double x, double y, double snap);
+    // The slot of the first object hit, or -1.
+    int32_t hitOne(double x, double y, double snap);
+    // The first polygon (lowest slot) holding the position, outside its holes; -1 for none.
+    int32_t hitPoly(double x, double y);
+    // Edges and vertices of lines and polygons; the second form also points, and one record
+    // at most when asked.
+    bool hitEdge(double x, double y, double snap);
+    bool hitEdge(bool oneOnly, double x, double y, double snap);
+    // The first polygon whose outer ring holds the position, holes ignored (slots are loaded);
+    // -1 for none.
+    int32_t hitPolyOuterLoop(double x, double y);
+    // The area tests: every object of the set (points, lines, polygons and texts without one)
+    // that the box, circle, line (within snap) or polygon touches, with `index` and `obType`
+    // only. Slots are loaded. LineHit recomputes each candidate's box first, which resets its
+    // seed, area and length. True when the list is not empty.
+    bool BoxHit(double cx1, double cy1, double cx2, double cy2);
+    bool BoxHit(const std::bitset<256>& types, double cx1, double cy1, double cx2, double cy2);
+    bool CircleHit(double x, double y, double radius);
+    bool CircleHit(const std::bitset<256>& types, double x, double y, double radius);
+    bool LineHit(const Txyvalues& line, double snap);
+    bool LineHit(const std::bitset<256>& types, const Txyvalues& line, double snap);
+    bool PolyHit(const Txyvalues& polygon);
+    bool PolyHit(const std::bitset<256>& types, const Txyvalues& polygon);
+    bool PolyHit(const std::bitset<256>& types, const TpolyXyValues& rings);
+
+    // --- Attribute export (TgobArray_export.cpp): a dBase table (file type 15) or CSV file
+    // (27) chosen by the file name. Numbers are written with "." and attribute values as stored;
+    // the file is replaced only when the new one is complete.
+
+    // With object values, seven fields describing each object (type word, caption, id, area in
+    // square metres and hectares, length, style number) come before the attribute columns. With
+    // a list, exactly its slots in its order; else every slot, or only selected objects (state
+    // 4). False when there is nothing to write (no columns and no object values), for another
+    // file type and when the file could not be written.
+    bool SaveAttributes(const std::string& name, bool withObjectValues, const TiList* list,
+                        bool selectedOnly);
+    // The chosen values of every object, each identifier an attribute column or one of the
+    // object's own values (serial, caption, areas, length, id, type, style number); unknown and
+    // repeated names (letter case ignored) are dropped. A drawing file (type 1) keeps every
+    // object with only the chosen attribute columns. True when the file was written.
+    bool SaveAttributes(const std::string& name, const TiList& columns);
 
     // --- Bounds, seeds, captions.
     void updateBounds(bool positiveOnly = false);

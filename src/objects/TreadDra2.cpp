@@ -299,6 +299,12 @@ bool TreadDra2::Read(TgobArray& target, const std::string& name) {
     const bool ok = Open(name);
     if (!ok)
         return false;
+    copyTo(target);
+    return ok;
+}
+
+void TreadDra2::copyTo(TgobArray& target) {
+    target.clear();
     target.HaDecPlaces = g->HaDecPlaces;
     target.areaDecPlaces = g->areaDecPlaces;
     target.linearDecPlaces = g->linearDecPlaces;
@@ -336,7 +342,6 @@ bool TreadDra2::Read(TgobArray& target, const std::string& name) {
         }
     }
     target.updateBounds();
-    return ok;
 }
 
 bool TreadDra2::SaveTo(const std::string& name) {

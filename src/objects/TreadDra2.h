@@ -47,6 +47,8 @@ public:
     bool Open(const std::string& name, double vx1, double vy1, double vx2, double vy2);
     // Copies a whole file into another collection; the result is that of Open.
     bool Read(TgobArray& target, const std::string& name);
+    // Empties the collection and copies the open file into it, every object read.
+    void copyTo(TgobArray& target);
     // Writes the collection to a drawing file (every object read first). The target is replaced
     // only when the new file is complete; false when it could not be written, and always for a
     // reader opened clipped to a view. The collection keeps its objects.

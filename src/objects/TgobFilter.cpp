@@ -1,0 +1,328 @@
+#include "objects/TgobFilter.h"
+
+#include "foundation/Tos.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "platform/sys/TStringList.h"
+#include "storage/Tcolumns.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace qv {
+
+namespace {
+
+constexpr int32_t ftText = 1;
+constexpr int32_t ftInteger = 3;
+constexpr int32_t ftYesNo = 5;
+constexpr int32_t ftReal = 6;
+
+bool yesWord(const std::string& text) {
+    std::string w;
+    for (char ch : text)
+        w += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return w == "yes" || w == "true" || w == "1" || w == "y" || w == "t";
+}
+
+double localNumber(const std::string& text) {
+    return os ? os->StrToDouble(text) : Tos::StrToDoubleUK(text);
+}
+
+template <class T> bool compareOrdered(int32_t op, T value, T wanted) {
+    switch (op) {
+    case filterop::equal:
+        return value == wanted;
+    case filterop::notEqual:
+        return value != wanted;
+    case filterop::greater:
+        return value > wanted;
+    case filterop::greaterOrEqual:
+        return value >= wanted;
+    case filterop::less:
+        return value < wanted;
+    case filterop::lessOrEqual:
+        return value <= wanted;
+    default:
+        return true;
+    }
+}
+
+std::vector<std::string> splitAt(const std::string& text, char delimiter) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = text.find(delimiter, from);
+        parts.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos)
+            return parts;
+        from = at + 1;
+    }
+}
+
+// The value of an object for a criterion, in the three forms a criterion may compare.
+struct Tvalue {
+    std::string text;
+    double real = 0;
+    int32_t integer = 0;
+};
+
+Tvalue valueOf(Tgob& gob, int32_t column, int32_t type) {
+    Tvalue v;
+    switch (column) {
+    case gobcol::serial:
+        v.integer = static_cast<int32_t>(gob.index);
+        v.real = v.integer;
+        v.text = std::to_string(gob.index);
+        return v;
+    case gobcol::caption:
+        v.text = gob.fcaption;
+        return v;
+    case gobcol::id:
+        v.text = gob.fid;
+        return v;
+    case gobcol::hectares:
+        v.real = gob.getarea() / 10000.0;
+        return v;
+    case gobcol::length:
+        v.real = gob.getlength();
+        return v;
+    case gobcol::area:
+        v.real = gob.getarea();
+        return v;
+    case gobcol::altitude:
+        v.real = gob.z;
+        return v;
+    case gobcol::objectType:
+        v.integer = gob.obType();
+        v.real = v.integer;
+        v.text = std::to_string(v.integer);
+        return v;
+    case gobcol::styleNumber:
+        v.integer = gob.styleNumber;
+        v.real = v.integer;
+        v.text = std::to_string(v.integer);
+        return v;
+    default:
+        break;
+    }
+    v.text = gob.getcol(column);
+    if (type == ftInteger)
+        v.integer = Tos::StrToInt(v.text);
+    // A real column's shown value carries the user's separator: compare the stored number.
+    if (type == ftReal)
+        v.real =
+            column >= 0 ? Tos::StrToDoubleUK(gob.rawValue(column)) : Tos::StrToDoubleUK(v.text);
+    return v;
+}
+
+} // namespace
+
+int32_t getOp(const std::string& word) {
+    if (word == "LIKE")
+        return filterop::like;
+    if (word == "<>")
+        return filterop::notEqual;
+    if (word == ">")
+        return filterop::greater;
+    if (word == ">=")
+        return filterop::greaterOrEqual;
+    if (word == "<")
+        return filterop::less;
+    if (word == "<=")
+        return filterop::lessOrEqual;
+    return filterop::equal;
+}
+
+TfilterItem::TfilterItem(TgobArray& collection, int32_t column)
+    : c(&collection.getColumns()), colIndex(column) {
+    switch (column) {
+    case gobcol::serial:
+    case gobcol::objectType:
+    case gobcol::styleNumber:
+        ftType = ftInteger;
+        break;
+    case gobcol::caption:
+    case gobcol::id:
+        ftType = ftText;
+        break;
+    case gobcol::hectares:
+    case gobcol::length:
+    case gobcol::area:
+    case gobcol::altitude:
+        ftType = ftReal;
+        break;
+    default: {
+        const Tcolumn* col = column >= 0 ? c->getitem(column) : nullptr;
+        ftType = col ? static_cast<int32_t>(col->fttype) : ftText;
+        break;
+    }
+    }
+    if (ftType == ftReal && os && os->decimalseparator == ",")
+        delimiter = ';';
+}
+
+bool TfilterItem::passes(Tgob& gob) const {
+    const Tvalue v = valueOf(gob, colIndex, ftType);
+    const bool list = strValue.find(delimiter) != std::string::npos && ftType != ftYesNo &&
+                      (op == filterop::equal || op == filterop::notEqual);
+    if (list) {
+        bool any = false;
+        for (const std::string& element : splitAt(strValue, delimiter)) {
+            if (ftType == ftInteger)
+                any = v.integer == Tos::StrToInt(element);
+            else if (ftType == ftReal)
+                any = v.real == localNumber(element);
+            else
+                any = v.text == element;
+            if (any)
+                break;
+        }
+        return op == filterop::equal ? any : !any;
+    }
+    switch (ftType) {
+    case ftInteger:
+        return compareOrdered(op, v.integer, iValue);
+    case ftReal:
+        return compareOrdered(op, v.real, dValue);
+    case ftYesNo:
+        if (op == filterop::equal)
+            return yesWord(v.text) == bValue;
+        if (op == filterop::notEqual)
+            return yesWord(v.text) != bValue;
+        return true;
+    default:
+        if (op == filterop::like)
+            return !strValue.empty() && v.text.find(strValue) != std::string::npos;
+        if (op == filterop::equal)
+            return v.text == strValue;
+        if (op == filterop::notEqual)
+            return v.text != strValue;
+        return true;
+    }
+}
+
+TgobFilter::TgobFilter(TgobArray* collection)
+    : fg(collection), selG(std::make_unique<TgobArray>()) {
+    selG->owned = false;
+    clear();
+}
+
+TgobFilter::~TgobFilter() = default;
+
+void TgobFilter::setG(TgobArray* collection) {
+    fg = collection;
+    clear();
+}
+
+void TgobFilter::clear() {
+    a.clear();
+    if (!fg)
+        return;
+    selected.clear();
+    selG->setlengthOfArray(0);
+    for (int32_t i = 0; i < fg->getcount(); ++i)
+        if (Tgob* gob = fg->getItem(i)) {
+            selG->addKeeping(gob);
+            selected.push_back(i);
+        }
+}
+
+TfilterItem& TgobFilter::add(int32_t column) {
+    a.push_back(std::make_unique<TfilterItem>(*fg, column));
+    return *a.back();
+}
+
+int32_t TgobFilter::colIndex(const std::string& name) const {
+    if (name == "object type")
+        return gobcol::objectType;
+    if (name == "style number")
+        return gobcol::styleNumber;
+    if (name == "caption")
+        return gobcol::caption;
+    if (name == "z")
+        return gobcol::altitude;
+    if (name == "qv_id")
+        return gobcol::id;
+    if (fg && fg->hasColumns()) {
+        const Tcolumns& cols = fg->columns();
+        for (int32_t i = 0; i < cols.getcount(); ++i)
+            if (Tos::StrEqual(cols.getitem(i)->name, name))
+                return i;
+    }
+    return gobcol::none;
+}
+
+void TgobFilter::setFilter(const plat::TStringList& lines) {
+    clear();
+    if (!fg)
+        return;
+    for (int k = 0; k < lines.count(); ++k) {
+        std::string rest = lines[k];
+        const int32_t column = colIndex(Tos::GetnextEx(rest, '='));
+        if (column == gobcol::none)
+            continue;
+        const std::size_t blank = rest.find(' ');
+        const std::string word = rest.substr(0, blank);
+        const std::string value =
+            blank == std::string::npos ? std::string() : Tos::Trim(rest.substr(blank + 1));
+        TfilterItem& item = add(column);
+        item.op = getOp(word);
+        item.strValue = value;
+        switch (item.ftType) {
+        case ftText:
+            if (!value.empty() && value.front() == '\'')
+                item.strValue = value.size() >= 2 ? value.substr(1, value.size() - 2) : "";
+            break;
+        case ftInteger:
+            item.iValue = Tos::StrToInt(value);
+            break;
+        case ftYesNo:
+            item.bValue = yesWord(value);
+            break;
+        case ftReal:
+            item.dValue = localNumber(value);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+bool TgobFilter::search() {
+    selected.clear();
+    selG->setlengthOfArray(0);
+    selG->setChanged(true);
+    if (!fg)
+        return false;
+    for (int32_t i = 0; i < fg->getcount(); ++i) {
+        Tgob* gob = fg->getItem(i);
+        if (!gob)
+            continue;
+        bool outcome = !selectionOnly || gob->state == 4;
+        if (outcome)
+            outcome = std::all_of(a.begin(), a.end(), [&](const std::unique_ptr<TfilterItem>& c) {
+                return c->passes(*gob);
+            });
+        if (outcome == invert)
+            continue;
+        selG->addKeeping(gob);
+        selected.push_back(i);
+    }
+    if (selG->getcount() > 0)
+        selG->updateBounds();
+    return selG->getcount() > 0;
+}
+
+void TgobFilter::SelectSelection() {
+    if (!fg)
+        return;
+    for (int32_t i = 0; i < fg->getcount(); ++i)
+        if (Tgob* gob = fg->getItem(i))
+            gob->state = 0;
+    for (int32_t i : selected)
+        if (Tgob* gob = fg->getItem(i))
+            gob->state = 4;
+}
+
+} // namespace qv

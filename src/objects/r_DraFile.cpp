@@ -1,0 +1,170 @@
+#include "objects/r_DraFile.h"
+
+#include "bitmap/TosDraw.h"
+#include "foundation/Tos.h"
+#include "foundation/Tview.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "objects/TreadDra2.h"
+#include "objects/TwriteDra.h"
+#include "platform/gfx/Canvas.h"
+
+#include <fstream>
+#include <memory>
+
+namespace qv::r_Dra {
+
+namespace {
+
+constexpr int32_t draFileType = 1;
+constexpr std::streamoff headerSize = 24;
+
+int32_t i32(const unsigned char* b) {
+    uint32_t v = 0;
+    for (int k = 3; k >= 0; --k)
+        v = v << 8 | b[k];
+    return static_cast<int32_t>(v);
+}
+
+bool isDraName(const std::string& name) {
+    return os && os->getFileType(name) == draFileType;
+}
+
+// The object type a record code stands for; 0 for records that are no object.
+int32_t typeOfRecord(uint8_t code) {
+    switch (code) {
+    case 1:
+    case 21:
+    case 24:
+        return obLine;
+    case 2:
+        return obPolygon;
+    case 3:
+    case 20:
+        return obPoint;
+    case 4:
+        return obText;
+    case 54:
+        return 54;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+bool ReadDra(TgobArray& collection, const std::string& name) {
+    if (!isDraName(name))
+        return false;
+    TreadDra2 reader;
+    if (!reader.Open(name) || reader.damaged())
+        return false;
+    reader.copyTo(collection);
+    return true;
+}
+
+bool ReadDraFile(TgobArray*& collection, const std::string& name) {
+    if (!isDraName(name))
+        return false;
+    auto fresh = std::make_unique<TgobArray>();
+    if (!ReadDra(*fresh, name))
+        return false;
+    collection = fresh.release();
+    return true;
+}
+
+bool SaveDraFile(TgobArray& collection, const std::string& name) {
+    TwriteDra writer;
+    return writer.write(collection, name);
+}
+
+bool DraBounds(const std::string& name, double& x1, double& y1, double& x2, double& y2) {
+    std::ifstream in(name, std::ios::binary);
+    unsigned char h[22];
+    if (!in || !in.read(reinterpret_cast<char*>(h), sizeof h))
+        return false;
+    x1 = i32(h + 6) / 100.0;
+    y1 = i32(h + 10) / 100.0;
+    x2 = i32(h + 14) / 100.0;
+    y2 = i32(h + 18) / 100.0;
+    return x1 <= x2 && y1 <= y2;
+}
+
+bool DRAcontains(const std::string& name, const std::bitset<256>& types) {
+    std::ifstream in(name, std::ios::binary | std::ios::ate);
+    if (!in)
+        return false;
+    const std::streamoff size = in.tellg();
+    std::streamoff pos = headerSize;
+    unsigned char h[6];
+    while (pos + 6 <= size) {
+        in.seekg(pos);
+        if (!in.read(reinterpret_cast<char*>(h), sizeof h))
+            return false;
+        const int32_t length = i32(h + 2);
+        if (length < 6 || length > size - pos)
+            return false;
+        if (types.test(static_cast<std::size_t>(typeOfRecord(h[1]))))
+            return true;
+        pos += length;
+    }
+    return false;
+}
+
+void quickDraw(Tview& view, TgobArray& collection) {
+    quickDraw(view, collection, std::bitset<256>());
+}
+
+void quickDraw(Tview& view, TgobArray& collection, const std::bitset<256>& states) {
+    if (!view.canvas)
+        return;
+    plat::gfx::Canvas& canvas = *view.canvas;
+    const int32_t brushColour = canvas.brush().color();
+    canvas.brush().setColor(0xFFFFFF);
+    canvas.fillRect(view.box);
+    canvas.brush().setColor(brushColour);
+    canvas.pen().setWidth(1);
+    const int32_t r = os ? os->gp(4) : 4;
+    Tpoints pts;
+    TiList rings;
+    for (int32_t i = 0; i < collection.getcount(); ++i) {
+        Tgob* gob = collection.getItem(i);
+        if (!gob || gob->xy.empty())
+            continue;
+        if (states.any() && (gob->state < 0 || gob->state > 255 ||
+                             !states.test(static_cast<std::size_t>(gob->state))))
+            continue;
+        switch (gob->obType()) {
+        case obPoint: {
+            if (gob->xy[0].empty())
+                break;
+            int32_t x = 0, y = 0;
+            view.screenXY(gob->xy[0][0].x, gob->xy[0][0].y, x, y);
+            canvas.ellipse(x - r, y - r, x + r, y + r);
+            break;
+        }
+        case obLine: {
+            pts.clear();
+            for (const Txyvalues& part : gob->xy)
+                for (const xyrec& v : part) {
+                    TPoint p{};
+                    view.screenXY(v.x, v.y, p.x, p.y);
+                    pts.push_back(p);
+                }
+            if (pts.size() > 1)
+                canvas.polyline(pts);
+            break;
+        }
+        case obPolygon:
+            pts.clear();
+            rings.clear();
+            if (view.screenXY(gob->xy, pts, rings))
+                TosDraw::polygon(canvas, pts, rings);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace qv::r_Dra
