@@ -334,6 +334,17 @@ void TpolyClip::getBm8(TrawBitmap24& bm24) {
     }
 }
 
+void TpolyClip::touchBm8(TRect r) {
+    if (dirty8_.isEmpty()) {
+        dirty8_ = r;
+        return;
+    }
+    dirty8_.left = std::min(dirty8_.left, r.left);
+    dirty8_.top = std::min(dirty8_.top, r.top);
+    dirty8_.right = std::max(dirty8_.right, r.right);
+    dirty8_.bottom = std::max(dirty8_.bottom, r.bottom);
+}
+
 void TpolyClip::Fill(TrawBitmap24& bm24, TColor colour) {
     if (!found || bm24.height() <= 0 || bm24.width() <= 0 || bm24.getPt() == nullptr)
         return;
@@ -398,7 +409,7 @@ void TpolyClip::Fill(TrawBitmap24& bm24, TColor colour, double percent, int32_t 
                     ext.right = std::max(ext.right, p.x + m + 2);
                     ext.bottom = std::max(ext.bottom, p.y + m + 2);
                 }
-            dirty8_ = ext;
+            touchBm8(ext);
         }
     }
     const double alpha = percent / 100.0;

@@ -66,6 +66,9 @@ public:
 
     // Makes bm8 the target's size and clears what the last use drew into it.
     void getBm8(TrawBitmap24& bm24);
+    // Records the bitmap rectangle (right and bottom excluded) drawn into bm8 since getBm8, so
+    // that the next getBm8 clears only that.
+    void touchBm8(TRect r);
 
     void Fill(TrawBitmap24& bm24, TColor colour);
     void Fill(TrawBitmap24& bm24, TColor colour, double percent);
