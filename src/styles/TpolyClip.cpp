@@ -4,9 +4,12 @@
 #include "foundation/Tview.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Brush.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Pen.h"
+#include "styles/TFancyStyleData.h"
 #include "styles/TmicroStyle.h"
+#include <vector>
 
 #include <algorithm>
 #include <cmath>
@@ -557,6 +560,108 @@ void TpolyClip::FillWithHatch(TrawBitmap24& bm24, int32_t hatchstyle, int32_t li
                 for (int32_t dy = 0; dy < lineWidth; ++dy)
                     for (int32_t dx = 0; dx < lineWidth; ++dx)
                         setPixel(bm24, x + dx, y + dy, colour);
+        }
+    }
+}
+
+} // namespace qv
+
+namespace qv {
+
+bool TpolyClip::doPolyDot(TrawBitmap24& bm24, int32_t cx, int32_t cy, double radius, int32_t kind,
+                          TColor colour) {
+    try {
+        const int32_t n = 4 + random_.nextInt(2);
+        const double start = random_.nextReal();
+        const double step = 2 * M_PI / n;
+        const int32_t h = static_cast<int32_t>(plat::roundEven(radius)) + 4;
+        std::vector<TPoint> ring;
+        double r0 = 0;
+        for (int32_t i = 0; i <= n; ++i) {
+            double angle = start + i * step;
+            if (i > 0 && i < n)
+                angle += (random_.nextReal() - 0.5) * step / 4;
+            double ri = r0;
+            if (i < n)
+                ri = radius * (1 - random_.nextReal() / 3);
+            if (i == 0)
+                r0 = ri;
+            const TPoint p{static_cast<int32_t>(plat::roundEven(h + 1 + std::sin(angle) * ri)),
+                           static_cast<int32_t>(plat::roundEven(h + 1 + std::cos(angle) * ri))};
+            if (!ring.empty() && ring.back() == p)
+                return false;
+            ring.push_back(p);
+        }
+        const int32_t side = 2 * h + 1;
+        if (!dotBm || dotBm->width() < side || dotBm->height() < side)
+            dotBm = std::make_unique<plat::gfx::Bitmap>(side, side, plat::gfx::PixelFormat::Mono1);
+        dotBm->fillBytes(0xFF);
+        {
+            plat::gfx::DC dc(dotBm.get());
+            if (kind == 1) {
+                const int32_t w = std::max(1, static_cast<int32_t>(plat::roundEven(radius / 5)));
+                const plat::gfx::Pen old =
+                    dc.selectPen(plat::gfx::Pen::create(plat::gfx::PS_SOLID, w, 0));
+                dc.polyline(std::span<const TPoint>(ring.data(), ring.size()));
+                dc.selectPen(old);
+            } else {
+                const plat::gfx::Pen oldPen =
+                    dc.selectPen(plat::gfx::Pen::create(plat::gfx::PS_SOLID, 1, 0));
+                const plat::gfx::Brush oldBrush = dc.selectBrush(plat::gfx::Brush::solid(0));
+                dc.polygon(std::span<const TPoint>(ring.data(), ring.size()));
+                dc.selectBrush(oldBrush);
+                dc.selectPen(oldPen);
+            }
+        }
+        auto black = [&](int32_t x, int32_t y) { return dotBm->pixel(x, y) == 0; };
+        for (int32_t y = 0; y < side; ++y)
+            for (int32_t x = 0; x < side; ++x)
+                if (black(x, y) && !inPoly(cx + x - box_.left, cy + y - box_.top))
+                    return false;
+        for (int32_t y = 0; y < side; ++y)
+            for (int32_t x = 0; x < side; ++x)
+                if (black(x, y))
+                    setPixel(bm24, cx + x, cy + y, colour);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TpolyClip::FillWithDots(TrawBitmap24& bm24, const TFillData& fd) {
+    if (!found || bm24.getPt() == nullptr)
+        return;
+    random_.setSeed(1);
+    const double d = std::max(1.0, pxd(fd.dotsize));
+    const double s = 2 * fd.dotsizerandomness / 100;
+    const double q = fd.dotspacerandomness / 100;
+    int32_t step = px(fd.dotspacing);
+    if (step <= 0)
+        return;
+    step = std::max(step, 3);
+    // Bitmap coordinates: the box-relative scope moved by the box's top-left.
+    const int32_t left = scope.left + box_.left;
+    const int32_t right = scope.right + box_.left;
+    const int32_t bottom = scope.bottom + box_.top;
+    int32_t k = 0;
+    for (int32_t y = scope.top + box_.top; y < bottom; y += step, ++k) {
+        int32_t x = left;
+        if (k % 2 != 0 && !fd.squarespacing)
+            x += static_cast<int32_t>(plat::roundEven(step / 2.0));
+        for (; x < right; x += step) {
+            const int32_t cx = x + toInt((random_.nextReal() - 0.5) * q * step);
+            const int32_t cy = y + toInt((random_.nextReal() - 0.5) * q * step);
+            bool drawn = false;
+            if (fd.polygonDots > 0) {
+                const double radius = (s > 0 ? d + (random_.nextReal() - 0.5) * s * d : d) / 2;
+                drawn = doPolyDot(bm24, cx, cy, radius, fd.polygonDots, fd.dotcolour);
+            }
+            if (!drawn) {
+                const int32_t w = s > 0 ? toInt(d + (random_.nextReal() - 0.5) * s * d) : toInt(d);
+                for (int32_t yy = cy; yy < cy + w; ++yy)
+                    for (int32_t xx = cx; xx < cx + w; ++xx)
+                        setPixel(bm24, xx, yy, fd.dotcolour);
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/r_types.h"
+#include "platform/base/DelphiMath.h"
 #include "platform/base/TObject.h"
 
 #include <cstdint>
@@ -12,6 +13,7 @@ namespace qv {
 class Tview;
 class TmicroStyle;
 class TrawBitmap24;
+class TFillData;
 namespace plat::gfx {
 class Bitmap;
 } // namespace plat::gfx
@@ -84,6 +86,13 @@ public:
                        int32_t width, int32_t spacing, int32_t dash, int32_t dot, int32_t gap);
     void FillWithHatch(TrawBitmap24& bm24, int32_t hatchstyle, TColor colour, int32_t width,
                        int32_t spacing);
+    // The dot fill of a fill record: a grid of square dots, or of small random polygons
+    // (polygonDots 1 outlined, 2 filled) where one fits wholly inside. The same polygon gets the
+    // same dots on every redraw. A spacing of 0 or less draws nothing.
+    void FillWithDots(TrawBitmap24& bm24, const TFillData& fd);
+
+    // 1-bit scratch bitmap of the polygon dots.
+    std::unique_ptr<plat::gfx::Bitmap> dotBm;
 
 private:
     void doSegment(bool isLast, double x1, double y1, double x2, double y2);
@@ -92,6 +101,11 @@ private:
     void finishLine();
     void clearMask();
     void setPixel(TrawBitmap24& bm24, int32_t x, int32_t y, TColor colour) const;
+    bool doPolyDot(TrawBitmap24& bm24, int32_t cx, int32_t cy, double radius, int32_t kind,
+                   TColor colour);
+
+    // The fills' own generator, reseeded for every fill so that redraws repeat.
+    plat::TDelphiRandom random_;
 
     TRect box_;
     std::size_t k_ = 0;

@@ -3,6 +3,7 @@
 #include "bitmap/TrawBitmap24.h"
 #include "foundation/Tview.h"
 #include "platform/gfx/Bitmap.h"
+#include "styles/TFancyStyleData.h"
 #include "styles/TmicroStyle.h"
 
 #include <gtest/gtest.h>
@@ -330,6 +331,85 @@ TEST(TpolyClip, PixelHatches) {
                     expected.insert({x, y});
             EXPECT_EQ(pixelsOf(bm, 0xFFFFFF), expected);
         }
+}
+
+TEST(TpolyClip, SquareDotsOnTheirGrid) {
+    // 2-pixel dots every 5 pixels from the corner of the polygon's extent (grown by a pixel and
+    // cut to the box), clipped to the polygon.
+    TFillData fd;
+    fd.dotsize = 2;
+    fd.dotspacing = 5;
+    fd.squarespacing = true;
+    fd.dotcolour = 0;
+    const Pixels square = rect(3, 2, 12, 10);
+    for (const TRect& box : kBoxes) {
+        SCOPED_TRACE("box " + std::to_string(box.left) + "," + std::to_string(box.top));
+        Tview v;
+        setupView(v, box);
+        TpolyClip pc;
+        ASSERT_TRUE(polygon(pc, v, {ring({{2, 2}, {12, 2}, {12, 11}, {2, 11}})}));
+        TrawBitmap24 bm;
+        bm.setsize(kW, kH);
+        bm.fillWhite();
+        pc.FillWithDots(bm, fd);
+        Pixels dots;
+        const int32_t right = std::min(14, box.right);
+        const int32_t bottom = std::min(13, box.bottom);
+        for (int32_t y = std::max(1, box.top); y < bottom; y += 5)
+            for (int32_t x = std::max(1, box.left); x < right; x += 5)
+                for (auto q : rect(x, y, x + 1, y + 1))
+                    if (square.count(q))
+                        dots.insert(q);
+        EXPECT_EQ(pixelsOf(bm, 0xFFFFFF), seen(dots, box, kW, kH));
+
+        for (double spacing : {0.0, -5.0}) {
+            fd.dotspacing = spacing;
+            bm.fillWhite();
+            pc.FillWithDots(bm, fd);
+            EXPECT_TRUE(pixelsOf(bm, 0xFFFFFF).empty()) << "spacing " << spacing;
+        }
+        fd.dotspacing = 5;
+    }
+}
+
+TEST(TpolyClip, RandomDotsRepeatOnEveryRedraw) {
+    Tview v;
+    setupView(v, {0, 0, 120, 100});
+    TFillData fd;
+    fd.dotsize = 5;
+    fd.dotspacing = 11;
+    fd.dotsizerandomness = 40;
+    fd.dotspacerandomness = 60;
+    fd.dotcolour = 0x112233;
+    const TpolyXyValues rings = {ring({{5, 5}, {110, 12}, {100, 95}, {8, 90}}),
+                                 ring({{40, 40}, {60, 40}, {60, 60}, {40, 60}})};
+    std::vector<Pixels> byKind;
+    for (int32_t kind : {0, 1, 2}) {
+        SCOPED_TRACE("polygon dots " + std::to_string(kind));
+        fd.polygonDots = kind;
+        std::vector<Pixels> draws;
+        for (int i = 0; i < 2; ++i) {
+            TpolyClip pc; // a new object, as every redraw may use another
+            ASSERT_TRUE(pc.Polygon(v, rings));
+            TrawBitmap24 bm;
+            bm.setsize(120, 100);
+            for (int again = 0; again < 2; ++again) {
+                bm.fillWhite();
+                pc.FillWithDots(bm, fd);
+                draws.push_back(pixelsOf(bm, 0xFFFFFF));
+                for (auto [x, y] : draws.back())
+                    ASSERT_TRUE(pc.inPoly(x, y)) << x << "," << y;
+            }
+        }
+        EXPECT_GT(draws[0].size(), 300u);
+        for (const Pixels& d : draws)
+            EXPECT_EQ(d, draws[0]);
+        byKind.push_back(draws[0]);
+    }
+    // Outlined and filled polygon dots are not the square ones.
+    EXPECT_NE(byKind[1], byKind[0]);
+    EXPECT_NE(byKind[2], byKind[0]);
+    EXPECT_NE(byKind[2], byKind[1]);
 }
 
 TEST(TpolyClip, SizesToPixels) {
