@@ -667,3 +667,178 @@ void TpolyClip::FillWithDots(TrawBitmap24& bm24, const TFillData& fd) {
 }
 
 } // namespace qv
+
+namespace qv {
+
+namespace {
+
+// The hatch pen of a line style: geometric, flat ends, round joins; none outside 20 to 24. A
+// dash pattern with a length of 0 or less is drawn solid.
+plat::gfx::Pen hatchPen(int32_t style, int32_t width, int32_t grey, int32_t dash, int32_t dot,
+                        int32_t gap) {
+    namespace g = plat::gfx;
+    const int solid = g::PS_GEOMETRIC | g::PS_SOLID | g::PS_ENDCAP_FLAT | g::PS_JOIN_ROUND;
+    const int user = g::PS_GEOMETRIC | g::PS_USERSTYLE | g::PS_ENDCAP_FLAT | g::PS_JOIN_ROUND;
+    const int32_t colour = grey * 0x010101;
+    width = std::max(width, 1);
+    std::vector<int32_t> lengths;
+    switch (style) {
+    case 20:
+        break;
+    case 21:
+        lengths = {dash, gap};
+        break;
+    case 22:
+        lengths = {dot, gap};
+        break;
+    case 23:
+    case 24:
+        lengths = {dot, gap, dash, gap};
+        break;
+    default:
+        return g::Pen::create(g::PS_NULL, 0, 0);
+    }
+    std::vector<uint32_t> pattern;
+    for (int32_t l : lengths) {
+        if (l <= 0)
+            return g::Pen::extCreate(solid, width, colour);
+        pattern.push_back(static_cast<uint32_t>(l));
+    }
+    if (pattern.empty())
+        return g::Pen::extCreate(solid, width, colour);
+    return g::Pen::extCreate(user, width, colour, std::move(pattern));
+}
+
+} // namespace
+
+void TpolyClip::FillWithHatch(TrawBitmap24& bm24, int32_t hatchstyle, int32_t linestyle1,
+                              TColor colour1, int32_t width1, int32_t spacing1, int32_t dash1,
+                              int32_t dot1, int32_t gap1, int32_t opacity1, int32_t linestyle2,
+                              TColor colour2, int32_t width2, int32_t spacing2, int32_t dash2,
+                              int32_t dot2, int32_t gap2, int32_t opacity2) {
+    if (!found || bm24.getPt() == nullptr)
+        return;
+    const bool two = linestyle2 >= 20 && linestyle2 <= 24;
+    if (width1 >= spacing1)
+        spacing1 = width1 + 1;
+    if (two && width2 >= spacing2)
+        spacing2 = width2 + 1;
+    if (spacing1 <= 0 || (two && spacing2 <= 0))
+        return;
+    const int32_t period = two ? spacing1 + spacing2 : spacing1;
+    const int32_t bw = bm24.width();
+    const int32_t bh = bm24.height();
+    const TRect r = clipToBitmap(bounds, bw, bh);
+    if (r.left > r.right || r.top > r.bottom)
+        return;
+    getBm8(bm24);
+    if (!bm8)
+        return;
+    auto snapDown = [period](int32_t v) { return (v / period) * period; };
+    auto snapUp = [period](int32_t v) {
+        return (v / period) * period + (v % period > 0 ? period : 0);
+    };
+    const int32_t L = snapDown(r.left);
+    const int32_t T = snapDown(r.top);
+    const int32_t R = snapUp(r.right);
+    const int32_t B = snapUp(r.bottom);
+    const int32_t H = B - T;
+    const int32_t maxWidth = std::max(width1, two ? width2 : 0);
+    touchBm8({L - maxWidth - 1, T - maxWidth - 1, R + maxWidth + 2, B + maxWidth + 2});
+    {
+        plat::gfx::DC dc(bm8.get());
+        const plat::gfx::Pen pen1 = hatchPen(linestyle1, width1, 255, dash1, dot1, gap1);
+        const plat::gfx::Pen pen2 =
+            two ? hatchPen(linestyle2, width2, 128, dash2, dot2, gap2) : plat::gfx::Pen{};
+        const plat::gfx::Pen old = dc.selectPen(pen1);
+        // Lines alternate between the pens (when there are two), each followed by its spacing.
+        auto family = [&](int32_t from, int32_t to, auto&& segment) {
+            int32_t n = 0;
+            for (int32_t p = from; p < to; ++n) {
+                const bool second = two && n % 2 == 1;
+                const plat::gfx::Pen& pen = second ? pen2 : pen1;
+                if (!pen.isNull()) {
+                    dc.selectPen(pen);
+                    TPoint p1{};
+                    TPoint p2{};
+                    segment(p, p1, p2);
+                    dc.moveTo(p1.x, p1.y);
+                    dc.lineTo(p2.x, p2.y);
+                }
+                p += second ? spacing2 : spacing1;
+            }
+        };
+        auto left = [&] {
+            family(L, R + H, [&](int32_t x, TPoint& p1, TPoint& p2) {
+                p1 = {x - H, T};
+                p2 = {x, B};
+            });
+        };
+        auto right = [&] {
+            family(L - H, R, [&](int32_t x, TPoint& p1, TPoint& p2) {
+                p1 = {x, B};
+                p2 = {x + H, T};
+            });
+        };
+        auto vertical = [&] {
+            family(L, R, [&](int32_t x, TPoint& p1, TPoint& p2) {
+                p1 = {x, B};
+                p2 = {x, T};
+            });
+        };
+        auto horizontal = [&] {
+            family(T, B, [&](int32_t y, TPoint& p1, TPoint& p2) {
+                p1 = {L, y};
+                p2 = {R, y};
+            });
+        };
+        switch (hatchstyle) {
+        case 2:
+            left();
+            break;
+        case 3:
+            right();
+            break;
+        case 4:
+            left();
+            right();
+            break;
+        case 5:
+            vertical();
+            break;
+        case 6:
+            horizontal();
+            break;
+        case 7:
+            vertical();
+            horizontal();
+            break;
+        default:
+            break;
+        }
+        dc.selectPen(old);
+    }
+    const Bgr c1 = bgrOf(colour1);
+    const Bgr c2 = bgrOf(colour2);
+    for (int32_t y = r.top; y <= r.bottom; ++y) {
+        uint8_t* row = bm24.rowPt(y);
+        const uint8_t* mrow = bm8->scanLine(y);
+        for (int32_t x = r.left; x <= r.right; ++x) {
+            const uint8_t v = mrow[x];
+            if (v == 0 || !inPoly(x - box_.left, y - box_.top))
+                continue;
+            const Bgr& c = v == 255 ? c1 : c2;
+            const int32_t opacity = v == 255 ? opacity1 : opacity2;
+            uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 3;
+            if (opacity == 100) {
+                p[0] = c.b;
+                p[1] = c.g;
+                p[2] = c.r;
+            } else {
+                fadePixel(p, c, opacity / 100.0);
+            }
+        }
+    }
+}
+
+} // namespace qv

@@ -86,6 +86,15 @@ public:
                        int32_t width, int32_t spacing, int32_t dash, int32_t dot, int32_t gap);
     void FillWithHatch(TrawBitmap24& bm24, int32_t hatchstyle, TColor colour, int32_t width,
                        int32_t spacing);
+    // One or two alternating hatches drawn with pens (white and grey 128) into bm8, then
+    // blended into the polygon: mask 255 takes colour 1 at opacity 1, other greys colour 2 at
+    // opacity 2. A second line style outside 20 to 24 means one hatch; a spacing of 0 or less
+    // draws nothing.
+    void FillWithHatch(TrawBitmap24& bm24, int32_t hatchstyle, int32_t linestyle1, TColor colour1,
+                       int32_t width1, int32_t spacing1, int32_t dash1, int32_t dot1, int32_t gap1,
+                       int32_t opacity1, int32_t linestyle2, TColor colour2, int32_t width2,
+                       int32_t spacing2, int32_t dash2, int32_t dot2, int32_t gap2,
+                       int32_t opacity2);
     // The dot fill of a fill record: a grid of square dots, or of small random polygons
     // (polygonDots 1 outlined, 2 filled) where one fits wholly inside. The same polygon gets the
     // same dots on every redraw. A spacing of 0 or less draws nothing.

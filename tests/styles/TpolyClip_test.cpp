@@ -333,6 +333,74 @@ TEST(TpolyClip, PixelHatches) {
         }
 }
 
+// The colours of the runs of non-white pixels along a row (dy 0) or a column, and where each
+// run starts.
+std::vector<std::pair<int32_t, TColor>> runs(TrawBitmap24& bm, int32_t fixed, bool alongRow,
+                                             int32_t from, int32_t to) {
+    std::vector<std::pair<int32_t, TColor>> out;
+    TColor last = 0xFFFFFF;
+    for (int32_t i = from; i < to; ++i) {
+        TColor c = 0;
+        bm.getPixel(alongRow ? i : fixed, alongRow ? fixed : i, c);
+        if (c != 0xFFFFFF && c != last)
+            out.push_back({i, c});
+        last = c;
+    }
+    return out;
+}
+
+TEST(TpolyClip, PenHatchesAlternateTheirPens) {
+    for (const TRect box : {TRect{0, 0, 60, 60}, TRect{5, 7, 65, 67}, TRect{-8, -6, 52, 54}}) {
+        SCOPED_TRACE("box " + std::to_string(box.left) + "," + std::to_string(box.top));
+        Tview v;
+        setupView(v, box);
+        TpolyClip pc;
+        ASSERT_TRUE(polygon(pc, v, {ring({{4, 4}, {50, 4}, {50, 50}, {4, 50}})}));
+        TrawBitmap24 bm;
+        bm.setsize(60, 60);
+
+        // Cross hatch with two line sets: red and blue alternate across the columns; the rows
+        // start again from red.
+        bm.fillWhite();
+        pc.FillWithHatch(bm, 7, 20, 0x0000FF, 2, 6, 0, 0, 0, 100, 20, 0xFF0000, 2, 6, 0, 0, 0, 100);
+        // Lines 2 wide at multiples of 6 in bitmap coordinates, covering the pixel before
+        // them too: the vertical family alternates red and blue from red at the multiples of 12,
+        // and the horizontal family starts again from red. Checked along a row and a column
+        // that lie between the lines of the other family.
+        for (bool alongRow : {true, false}) {
+            const int32_t fixed = 21;
+            const auto r = runs(bm, fixed, alongRow, 0, 60);
+            ASSERT_GE(r.size(), 3u);
+            for (std::size_t i = 1; i < r.size(); ++i) {
+                const int32_t line = r[i].first + 1;
+                EXPECT_EQ(line % 6, 0) << "run at " << r[i].first;
+                EXPECT_EQ(r[i].second, line % 12 == 0 ? TColor{0x0000FF} : TColor{0xFF0000})
+                    << "run at " << r[i].first;
+            }
+        }
+
+        // One line set 3 wide at spacing 3 is drawn at spacing 4: lines at multiples of 4
+        // covering a pixel on either side.
+        bm.fillWhite();
+        pc.FillWithHatch(bm, 5, 20, 0x000000, 3, 3, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0);
+        Pixels lit = pixelsOf(bm, 0xFFFFFF);
+
+        std::set<int32_t> litCols;
+        for (auto [x, y] : lit)
+            if (y == 20)
+                litCols.insert(x);
+        for (int32_t x = std::max(5, box.left); x < std::min(50, box.right); ++x)
+            EXPECT_EQ(litCols.count(x) == 1, x % 4 != 2) << "column " << x;
+        for (auto [x, y] : lit)
+            EXPECT_TRUE(pc.inPoly(x - box.left, y - box.top));
+
+        // A negative spacing draws nothing (a width at or above it would otherwise raise it to 0).
+        bm.fillWhite();
+        pc.FillWithHatch(bm, 6, 20, 0x000000, -2, -5, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0);
+        EXPECT_TRUE(pixelsOf(bm, 0xFFFFFF).empty());
+    }
+}
+
 TEST(TpolyClip, SquareDotsOnTheirGrid) {
     // 2-pixel dots every 5 pixels from the corner of the polygon's extent (grown by a pixel and
     // cut to the box), clipped to the polygon.
