@@ -842,3 +842,57 @@ void TpolyClip::FillWithHatch(TrawBitmap24& bm24, int32_t hatchstyle, int32_t li
 }
 
 } // namespace qv
+
+namespace qv {
+
+void TpolyClip::vertices(TrawBitmap24& bm24) {
+    if (bm24.getPt() == nullptr)
+        return;
+    constexpr double kTick = 6; // the length of the tick, in pixels
+    auto towards = [](TPoint from, TPoint to) {
+        const double dx = to.x - from.x;
+        const double dy = to.y - from.y;
+        const double d = std::hypot(dx, dy);
+        if (!(d > 0))
+            return xyrec{static_cast<double>(from.x), static_cast<double>(from.y)};
+        return xyrec{from.x + dx / d, from.y + dy / d};
+    };
+    auto square = [&](int32_t x, int32_t y, int32_t half, TColor colour) {
+        for (int32_t yy = y - half; yy <= y + half; ++yy)
+            for (int32_t xx = x - half; xx <= x + half; ++xx)
+                setPixel(bm24, xx, yy, colour);
+    };
+    for (const Tpoints& line : lines) {
+        const std::size_t n = line.size();
+        if (n < 2)
+            continue;
+        for (std::size_t j = 0; j < n; ++j) {
+            const TPoint p = line[j];
+            const TPoint prev = j == 0 ? line[n >= 2 ? n - 2 : 0] : line[j - 1];
+            const TPoint next = j + 1 == n ? line[1] : line[j + 1];
+            const xyrec a1 = towards(p, prev);
+            const xyrec b1 = towards(p, next);
+            double vx = b1.x - a1.x;
+            double vy = b1.y - a1.y;
+            const double len = std::hypot(vx, vy);
+            if (len > 0) {
+                vx = vx / len * kTick;
+                vy = vy / len * kTick;
+            }
+            const int32_t dx = -toInt(vy);
+            const int32_t dy = toInt(vx);
+            const int32_t steps = std::max(std::abs(dx), std::abs(dy));
+            for (int pass = 0; pass < 2; ++pass) {
+                const TColor colour = pass == 0 ? 0xFFFFFF : 0x0000FF;
+                square(p.x, p.y, pass == 0 ? 2 : 1, colour);
+                for (int32_t i = 0; i < steps; ++i) {
+                    const int32_t x = p.x + toInt(static_cast<double>(i) * dx / steps);
+                    const int32_t y = p.y + toInt(static_cast<double>(i) * dy / steps);
+                    square(x, y, pass == 0 ? 1 : 0, colour);
+                }
+            }
+        }
+    }
+}
+
+} // namespace qv

@@ -100,6 +100,10 @@ public:
     // same dots on every redraw. A spacing of 0 or less draws nothing.
     void FillWithDots(TrawBitmap24& bm24, const TFillData& fd);
 
+    // Marks at every vertex of the visible boundary: a short tick into the polygon, white with a
+    // red core, drawn only inside the polygon.
+    void vertices(TrawBitmap24& bm24);
+
     // 1-bit scratch bitmap of the polygon dots.
     std::unique_ptr<plat::gfx::Bitmap> dotBm;
 

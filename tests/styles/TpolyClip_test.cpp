@@ -401,6 +401,44 @@ TEST(TpolyClip, PenHatchesAlternateTheirPens) {
     }
 }
 
+TEST(TpolyClip, VertexMarksPointIntoThePolygon) {
+    constexpr TColor kGrey = 0x808080, kRed = 0x0000FF, kWhite = 0xFFFFFF;
+    for (const TRect& box : kBoxes) {
+        SCOPED_TRACE("box " + std::to_string(box.left) + "," + std::to_string(box.top));
+        Tview v;
+        setupView(v, box);
+        TpolyClip pc;
+        ASSERT_TRUE(polygon(pc, v, {ring({{1, 1}, {12, 1}, {12, 10}, {1, 10}})}));
+        TrawBitmap24 bm;
+        bm.setsize(kW, kH);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x)
+                bm.setPixel(x, y, kGrey);
+        pc.vertices(bm);
+        for (auto [x, y] : pixelsOf(bm, kGrey))
+            EXPECT_TRUE(pc.inPoly(x - box.left, y - box.top)) << x << "," << y;
+        // Only where the whole boundary is visible: a box that cuts it leaves open polylines
+        // whose ends take their neighbours from the other end.
+        if (box.left > 1 || box.top > 1 || box.right < 13 || box.bottom < 11)
+            continue;
+        // The mask holds columns 2 to 12 of rows 1 to 9. At the corner (1, 1) the tick runs
+        // towards (5, 5), excluded: red on the run and in the 3 x 3 square at the corner, white
+        // in the 5 x 5 square and around the run, untouched beyond it and outside the polygon.
+        struct Px {
+            int32_t x, y;
+            TColor c;
+        };
+        for (const Px& q :
+             {Px{2, 2, kRed}, Px{3, 3, kRed}, Px{4, 4, kRed}, Px{2, 1, kRed}, Px{3, 2, kWhite},
+              Px{4, 3, kWhite}, Px{5, 4, kWhite}, Px{5, 5, kWhite}, Px{3, 1, kWhite},
+              Px{6, 6, kGrey}, Px{1, 1, kGrey}, Px{0, 0, kGrey}, Px{7, 5, kGrey}}) {
+            TColor c = 0;
+            bm.getPixel(q.x, q.y, c);
+            EXPECT_EQ(c, q.c) << q.x << "," << q.y;
+        }
+    }
+}
+
 TEST(TpolyClip, SquareDotsOnTheirGrid) {
     // 2-pixel dots every 5 pixels from the corner of the polygon's extent (grown by a pixel and
     // cut to the box), clipped to the polygon.
