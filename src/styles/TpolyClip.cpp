@@ -2,6 +2,9 @@
 
 #include "bitmap/TrawBitmap24.h"
 #include "foundation/Tview.h"
+#include "geometry/Ttrig.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Brush.h"
@@ -889,6 +892,87 @@ void TpolyClip::vertices(TrawBitmap24& bm24) {
                     const int32_t x = p.x + toInt(static_cast<double>(i) * dx / steps);
                     const int32_t y = p.y + toInt(static_cast<double>(i) * dy / steps);
                     square(x, y, pass == 0 ? 1 : 0, colour);
+                }
+            }
+        }
+    }
+}
+
+} // namespace qv
+
+namespace qv {
+
+void TpolyClip::makeMask(Tview& view, TgobArray& polys) {
+    fview = &view;
+    box_ = view.box;
+    const int32_t w = box_.width() + 1;
+    const int32_t h = box_.height() + 1;
+    if (w <= 0 || h <= 0)
+        return;
+    if (w != width || h != height) {
+        width = w;
+        height = h;
+        a.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+        dirty_ = {0, 0, -1, -1};
+    }
+    scope = {0, 0, width, height};
+    clearMask();
+    const Ttrig tr;
+    const double vx1 = view.leftx();
+    const double vy1 = view.bottomy();
+    const double vx2 = view.rightx();
+    const double vy2 = view.topy();
+    for (int32_t i = 0; i < polys.count(); ++i) {
+        const Tgob* g = polys.getItem(i);
+        if (g == nullptr || g->obType() != 6 ||
+            !tr.BoxesIntersect(g->x1, g->y1, g->x2, g->y2, vx1, vy1, vx2, vy2))
+            continue;
+        for (const Txyvalues& part : g->xy) {
+            for (std::size_t k = 0; k + 1 < part.size(); ++k) {
+                double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+                view.screenXYd(part[k].x, part[k].y, x1, y1);
+                view.screenXYd(part[k + 1].x, part[k + 1].y, x2, y2);
+                x1 -= box_.left;
+                x2 -= box_.left;
+                y1 -= box_.top;
+                y2 -= box_.top;
+                if (!(std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) &&
+                      std::isfinite(y2)))
+                    continue;
+                if ((y1 < 0 && y2 < 0) || (y1 >= height && y2 >= height) || (x1 < 0 && x2 < 0))
+                    continue;
+                found = false;
+                x1 = std::clamp(plat::roundEven(x1), -kCoordLimit, kCoordLimit);
+                y1 = std::clamp(plat::roundEven(y1), -kCoordLimit, kCoordLimit);
+                x2 = std::clamp(plat::roundEven(x2), -kCoordLimit, kCoordLimit);
+                y2 = std::clamp(plat::roundEven(y2), -kCoordLimit, kCoordLimit);
+                if (y1 == y2)
+                    continue;
+                if (y1 > y2) {
+                    std::swap(x1, x2);
+                    std::swap(y1, y2);
+                }
+                // Every row of the edge but its last, within the mask.
+                const int32_t from = std::max(static_cast<int32_t>(y1), 0);
+                const int32_t to = std::min(static_cast<int32_t>(y2) - 1, height - 1);
+                for (int32_t y = from; y <= to; ++y) {
+                    const double x = x1 + (x2 - x1) * (y - y1) / (y2 - y1);
+                    const int32_t xi = toInt(std::clamp(x, -2.0, width + 2.0));
+                    if (xi < 0)
+                        continue;
+                    const int32_t c1 = std::min(xi, width - 1);
+                    uint8_t* p =
+                        a.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+                    for (int32_t c = 0; c <= c1; ++c)
+                        p[c] = static_cast<uint8_t>(~p[c]);
+                    if (dirty_.right < dirty_.left) {
+                        dirty_ = {0, y, c1, y};
+                    } else {
+                        dirty_.left = 0;
+                        dirty_.right = std::max(dirty_.right, c1);
+                        dirty_.top = std::min(dirty_.top, y);
+                        dirty_.bottom = std::max(dirty_.bottom, y);
+                    }
                 }
             }
         }

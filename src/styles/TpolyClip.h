@@ -14,6 +14,7 @@ class Tview;
 class TmicroStyle;
 class TrawBitmap24;
 class TFillData;
+class TgobArray;
 namespace plat::gfx {
 class Bitmap;
 } // namespace plat::gfx
@@ -65,6 +66,10 @@ public:
     bool Polygon(Tview& view, const TpolyXyValues& xy, double minx, double miny, double maxx,
                  double maxy);
     bool Polygon(Tview& view, const TpolyXyValues& xy);
+
+    // The inside mask of every polygon object (type 6) of the collection that meets the view,
+    // over the whole box; no boundary polylines are made and `found` ends false.
+    void makeMask(Tview& view, TgobArray& polys);
 
     // Makes bm8 the target's size and clears what the last use drew into it.
     void getBm8(TrawBitmap24& bm24);

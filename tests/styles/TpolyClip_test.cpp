@@ -2,6 +2,8 @@
 
 #include "bitmap/TrawBitmap24.h"
 #include "foundation/Tview.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
 #include "platform/gfx/Bitmap.h"
 #include "styles/TFancyStyleData.h"
 #include "styles/TmicroStyle.h"
@@ -516,6 +518,40 @@ TEST(TpolyClip, RandomDotsRepeatOnEveryRedraw) {
     EXPECT_NE(byKind[1], byKind[0]);
     EXPECT_NE(byKind[2], byKind[0]);
     EXPECT_NE(byKind[2], byKind[1]);
+}
+
+TEST(TpolyClip, MaskOfACollection) {
+    // Two polygons (one with a hole) and a line; a polygon outside the view adds nothing.
+    for (const TRect& box : kBoxes) {
+        SCOPED_TRACE("box " + std::to_string(box.left) + "," + std::to_string(box.top));
+        Tview v;
+        setupView(v, box);
+        TgobArray objects;
+        objects.add(6, TpolyXyValues{ring({{1, 1}, {7, 1}, {7, 7}, {1, 7}}),
+                                     ring({{3, 3}, {5, 3}, {5, 5}, {3, 5}})});
+        objects.add(6, TpolyXyValues{ring({{9, 2}, {12, 2}, {12, 9}, {9, 9}})});
+        objects.add(2, TpolyXyValues{ring({{0, 9}, {13, 9}, {13, 11}, {0, 11}})});
+        objects.add(6, TpolyXyValues{ring({{100, 100}, {120, 100}, {120, 120}})});
+        TpolyClip pc;
+        pc.makeMask(v, objects);
+        const Pixels expected = [] {
+            Pixels p = minus(rect(2, 1, 7, 6), rect(4, 3, 5, 4));
+            for (auto q : rect(10, 2, 12, 8))
+                p.insert(q);
+            return p;
+        }();
+        Pixels mask;
+        for (int32_t y = 0; y < pc.height; ++y)
+            for (int32_t x = 0; x < pc.width; ++x)
+                if (pc.inPoly(x, y))
+                    mask.insert({x + box.left, y + box.top});
+        Pixels inBox;
+        for (auto [x, y] : expected)
+            if (x >= box.left && x < box.right + 1 && y >= box.top && y < box.bottom + 1)
+                inBox.insert({x, y});
+        EXPECT_EQ(mask, inBox);
+        EXPECT_FALSE(pc.found);
+    }
 }
 
 TEST(TpolyClip, SizesToPixels) {
