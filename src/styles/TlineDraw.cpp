@@ -66,6 +66,8 @@ double TlineDraw::pxd(double value) const {
 
 int32_t TlineDraw::px(double value) const {
     const double v = plat::roundEven(pxd(value));
+    if (std::isnan(v))
+        return 0;
     auto r = static_cast<int32_t>(std::clamp(v, -1.0e9, 1.0e9));
     if (r == 0 && value > 0)
         r = 1;

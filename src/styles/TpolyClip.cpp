@@ -28,6 +28,8 @@ namespace {
 constexpr double kCoordLimit = 1.0e9;
 
 int32_t toInt(double v) {
+    if (std::isnan(v))
+        return 0;
     return static_cast<int32_t>(std::clamp(plat::roundEven(v), -kCoordLimit, kCoordLimit));
 }
 

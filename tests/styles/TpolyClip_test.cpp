@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <utility>
@@ -224,6 +225,46 @@ TEST(TpolyClip, ZoomedInEdgeCostsNoMoreThanASmallOne) {
     const double huge = timeWith(1e12);
     EXPECT_LT(huge / small, 4.0);
     EXPECT_TRUE(pc.inPoly(100, 199));
+}
+
+TEST(TpolyClip, ExtremeCoordinatesStayInRange) {
+    // Coordinates far beyond any integer, and ones that are not numbers: no overflow, and an
+    // enclosing polygon still fills the whole box.
+    const double big = 1e300;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        TpolyXyValues rings;
+        bool fillsAll;
+    };
+    const std::vector<Case> cases = {
+        {"huge square", {ring({{-big, -big}, {big, -big}, {big, big}, {-big, big}})}, true},
+        {"huge triangle", {ring({{-big, -5}, {big, 3}, {4, big}})}, false},
+        {"not a number", {ring({{2, 2}, {nan, 2}, {6, 6}, {2, 6}})}, false},
+        {"infinity", {ring({{2, 2}, {std::numeric_limits<double>::infinity(), 2}, {6, 6}})}, false},
+    };
+    for (const Case& c : cases)
+        for (const TRect& box : kBoxes) {
+            SCOPED_TRACE(std::string(c.name) + " box " + std::to_string(box.left));
+            Tview v;
+            setupView(v, box);
+            TpolyClip pc;
+            pc.Polygon(v, c.rings, nan, nan, nan, nan);
+            pc.Polygon(v, c.rings, -big, -big, big, big);
+            pc.Polygon(v, c.rings);
+            TrawBitmap24 bm;
+            bm.setsize(kW, kH);
+            bm.fillWhite();
+            pc.Fill(bm, 0);
+            pc.Fill(bm, 0, 50, 2, 0xFF, 50, true, true);
+            pc.FillWithHatch(bm, 4, 0, 1, 3);
+            if (!c.fillsAll)
+                continue;
+            for (int32_t y = 0; y < box.height(); ++y)
+                for (int32_t x = 0; x < box.width(); ++x) {
+                    ASSERT_TRUE(pc.inPoly(x, y)) << x << "," << y;
+                }
+        }
 }
 
 TEST(TpolyClip, TintedAndEdgedFills) {
