@@ -468,6 +468,8 @@ void TpolyClip::FillWithHatch(TrawBitmap24& bm24, int32_t hatchstyle, int32_t li
         spacing = toInt(spacing * 1.414);
     if (spacing <= 0)
         return;
+    // Every pixel of a wider line would fall off the bitmap: the loops stay bounded.
+    lineWidth = std::min(lineWidth, 2 * (bm24.width() + bm24.height()) + 2);
     // The dash pattern along a hatch line; a period of 0 or less, or a negative entry, is solid.
     double period = 0;
     switch (linestyle) {
@@ -562,8 +564,8 @@ void TpolyClip::FillWithHatch(TrawBitmap24& bm24, int32_t hatchstyle, int32_t li
                 break;
             const int32_t x0 = floorTo(s.left) + ((k % 2 != 0) ? spacing / 2 : 0);
             for (int32_t x = x0; x <= s.right; x += spacing)
-                for (int32_t dy = 0; dy < lineWidth; ++dy)
-                    for (int32_t dx = 0; dx < lineWidth; ++dx)
+                for (int32_t dy = 0; dy < lineWidth && y + dy < bm24.height(); ++dy)
+                    for (int32_t dx = 0; dx < lineWidth && x + dx < bm24.width(); ++dx)
                         setPixel(bm24, x + dx, y + dy, colour);
         }
     }
@@ -598,6 +600,9 @@ bool TpolyClip::doPolyDot(TrawBitmap24& bm24, int32_t cx, int32_t cy, double rad
             ring.push_back(p);
         }
         const int32_t side = 2 * h + 1;
+        // A dot larger than the bitmap cannot lie wholly inside the visible polygon.
+        if (side > bm24.width() + 2 || side > bm24.height() + 2)
+            return false;
         if (!dotBm || dotBm->width() < side || dotBm->height() < side)
             dotBm = std::make_unique<plat::gfx::Bitmap>(side, side, plat::gfx::PixelFormat::Mono1);
         dotBm->fillBytes(0xFF);
@@ -663,8 +668,13 @@ void TpolyClip::FillWithDots(TrawBitmap24& bm24, const TFillData& fd) {
             }
             if (!drawn) {
                 const int32_t w = s > 0 ? toInt(d + (random_.nextReal() - 0.5) * s * d) : toInt(d);
-                for (int32_t yy = cy; yy < cy + w; ++yy)
-                    for (int32_t xx = cx; xx < cx + w; ++xx)
+                // Only the part of the square on the bitmap is visited.
+                const auto x1 =
+                    static_cast<int32_t>(std::min<int64_t>(int64_t{cx} + w, int64_t{bm24.width()}));
+                const auto y1 = static_cast<int32_t>(
+                    std::min<int64_t>(int64_t{cy} + w, int64_t{bm24.height()}));
+                for (int32_t yy = std::max(cy, 0); yy < y1; ++yy)
+                    for (int32_t xx = std::max(cx, 0); xx < x1; ++xx)
                         setPixel(bm24, xx, yy, fd.dotcolour);
             }
         }

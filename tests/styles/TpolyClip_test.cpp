@@ -595,6 +595,50 @@ TEST(TpolyClip, MaskOfACollection) {
     }
 }
 
+TEST(TpolyClip, HugeWidthsAndDotsCostNoMoreThanTheBitmap) {
+    // A line width or dot size far beyond the bitmap is drawn clipped: the time of a fill does
+    // not follow the size (timed against a size that just covers the bitmap).
+    Tview v;
+    setupView(v, {0, 0, 60, 40});
+    TpolyClip pc;
+    ASSERT_TRUE(pc.Polygon(v, {ring({{2, 2}, {55, 2}, {55, 35}, {2, 35}})}));
+    TrawBitmap24 bm;
+    bm.setsize(60, 40);
+    auto seconds = [&](auto&& draw) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 20; ++i)
+            draw();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (int32_t kind : {3, 5, 6, 10}) {
+        SCOPED_TRACE("hatch kind " + std::to_string(kind));
+        auto hatch = [&](int32_t width) {
+            return seconds([&] { pc.FillWithHatch(bm, kind, 0, width, 30); });
+        };
+        hatch(200);
+        EXPECT_LT(hatch(2000000000) / hatch(200), 4.0);
+        bm.fillWhite();
+        pc.FillWithHatch(bm, kind, 0, 2000000000, 30);
+        EXPECT_FALSE(pixelsOf(bm, 0xFFFFFF).empty());
+    }
+    TFillData fd;
+    fd.dotspacing = 30;
+    fd.dotcolour = 0;
+    for (int32_t kind : {0, 2}) {
+        SCOPED_TRACE("dots " + std::to_string(kind));
+        fd.polygonDots = kind;
+        auto dots = [&](double size) {
+            fd.dotsize = size;
+            return seconds([&] { pc.FillWithDots(bm, fd); });
+        };
+        dots(100);
+        EXPECT_LT(dots(1e12) / dots(100), 4.0);
+        bm.fillWhite();
+        pc.FillWithDots(bm, fd);
+        EXPECT_EQ(pixelsOf(bm, 0xFFFFFF), rect(3, 2, 55, 34));
+    }
+}
+
 TEST(TpolyClip, SizesToPixels) {
     Tview v;
     setupView(v, {0, 0, 10, 10});
