@@ -8,8 +8,10 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "styles/TFancyStyleData.h"
+#include "styles/TlineDraw.h"
 #include "styles/TmicroArray.h"
 #include "styles/TmicroLibrary.h"
+#include "styles/TpolyClip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,8 +45,11 @@ int32_t mod10000(int32_t n) {
 
 TmicroStyle::TmicroStyle(const std::string& fileName) : fname(fileName) {
     fsd = std::make_unique<TFancyStyleData>();
-    // The line drawer (with its fill rasteriser) and the text drawer are made here, in that
-    // order, once they exist; until then the style object only resolves styles.
+    lineDraw = std::make_unique<TlineDraw>();
+    lineDraw->ms = this;
+    pc = lineDraw->pc.get();
+    pc->ms = this;
+    // The text drawer is made here, after the line drawer, once it exists.
     trans = std::make_unique<Ttrans>();
     selcolour = r_colour::FadeColour(0x00FFFF, 0x0000FF, 50);
     microLibrary = std::make_unique<TmicroLibrary>(fileName, this);

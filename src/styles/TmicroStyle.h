@@ -17,6 +17,8 @@ class TFancyStyleData;
 class TmicroArray;
 class TmicroLibrary;
 class TmicroLibraryItem;
+class TlineDraw;
+class TpolyClip;
 
 // The style object: it reads and writes the style lists kept in map objects and style set
 // entries, and owns the drawing records and the style set.
@@ -31,9 +33,9 @@ class TmicroStyle : public plat::TObject {
 public:
     QV_CLASS_NAMES(TmicroStyle, "r_microStyle")
 
-    // The drawing records, the caption list, the transform stack, the selection colour and the
-    // style set read from `fileName`. The line drawer with its fill rasteriser, the text drawer
-    // and the symbol set are not part of the style object yet: nothing here draws.
+    // The drawing records, the line drawer with its fill rasteriser, the caption list, the
+    // transform stack, the selection colour and the style set read from `fileName`. The text
+    // drawer and the symbol set are not part of the style object yet.
     explicit TmicroStyle(const std::string& fileName = {});
     // Writes the style set back to a ".styles" file when it was read without error and has
     // changed (unless readOnly), then frees it.
@@ -43,6 +45,9 @@ public:
 
     std::string fname;
     std::unique_ptr<TFancyStyleData> fsd;
+    // The styled line drawer and the fill rasteriser it owns; both point back to this style.
+    std::unique_ptr<TlineDraw> lineDraw;
+    TpolyClip* pc = nullptr;
     std::unique_ptr<TmicroLibrary> microLibrary;
     plat::TStringList capList;
     std::unique_ptr<Ttrans> trans;

@@ -4,8 +4,10 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "styles/TFancyStyleData.h"
+#include "styles/TlineDraw.h"
 #include "styles/TmicroArray.h"
 #include "styles/TmicroLibrary.h"
+#include "styles/TpolyClip.h"
 #include "support/AsUser.h"
 
 #include <sys/stat.h>
@@ -24,6 +26,15 @@ std::unique_ptr<Tgob> makeGob(int32_t type, Tpoints list = {}) {
     g->fobtype = type;
     g->microstyle = std::move(list);
     return g;
+}
+
+TEST_F(StyleValues, OwnsOneLineDrawerWhoseRasteriserIsItsOwn) {
+    TmicroStyle ms;
+    ASSERT_TRUE(ms.lineDraw);
+    EXPECT_EQ(ms.pc, ms.lineDraw->pc.get());
+    EXPECT_EQ(ms.lineDraw->ms, &ms);
+    ASSERT_NE(ms.pc, nullptr);
+    EXPECT_EQ(ms.pc->ms, &ms);
 }
 
 TEST_F(StyleValues, SetvalueKeepsOnlyPairsAwayFromTheDefaultAndMarksTheHead) {

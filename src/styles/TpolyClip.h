@@ -1,0 +1,140 @@
+#pragma once
+
+#include "foundation/r_types.h"
+#include "platform/base/DelphiMath.h"
+#include "platform/base/TObject.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace qv {
+
+class Tview;
+class TmicroStyle;
+class TrawBitmap24;
+class TFillData;
+class TgobArray;
+namespace plat::gfx {
+class Bitmap;
+} // namespace plat::gfx
+
+// The polygon rasteriser of the styles: it turns a polygon in world coordinates into an inside
+// mask over a view's box (one byte a pixel, 0 outside and 255 inside, even-odd rule) and the
+// screen polylines of its visible boundary, then paints opaque, tinted and edged fills and pixel
+// hatches straight into the rows of a 24-bit bitmap.
+//
+// The box is the view's `box` in bitmap pixels; it may start anywhere, also left of or above the
+// bitmap, and every pixel loop is clipped to all four edges of the bitmap. Edges scan whole rows
+// with rounded x, leave out each edge's last row and never toggle on horizontals; a crossing
+// toggles its row from the polygon's left edge to the crossing inclusive.
+class TpolyClip : public plat::TObject {
+public:
+    QV_CLASS_NAMES(TpolyClip, "r_style2")
+
+    TpolyClip();
+    ~TpolyClip() override;
+    TpolyClip(const TpolyClip&) = delete;
+    TpolyClip& operator=(const TpolyClip&) = delete;
+
+    TmicroStyle* ms = nullptr;
+    Tview* fview = nullptr;
+    bool asmetres = false;
+    // The inside mask, `width` bytes a row.
+    std::vector<uint8_t> a;
+    bool found = false;
+    // The polygon's extent clipped to the box; after Polygon, relative to the box's top-left.
+    TRect scope;
+    int32_t width = 0;
+    int32_t height = 0;
+    // Grey coverage mask of the edged fills (palette entry i is grey i), the target's size.
+    std::unique_ptr<plat::gfx::Bitmap> bm8;
+    // Bitmap box (both corners included) of every edge pixel touched, widened left to scope.
+    TRect bounds;
+    TpolyPoints lines;
+    TpolyXyValues linesD;
+    bool wantWorldXY = false;
+
+    // A style size to whole pixels (ground metres or paper millimetres); above 0 gives at least 1.
+    [[nodiscard]] int32_t px(double value) const;
+    // The same as a real; ground sizes use the legend scale when one is set, and a result below
+    // 1 for a value above 0 becomes 1.
+    [[nodiscard]] double pxd(double value) const;
+    // (x, y) relative to the box's top-left lies inside the mask.
+    [[nodiscard]] bool inPoly(int32_t x, int32_t y) const;
+
+    bool Polygon(Tview& view, const TpolyXyValues& xy, double minx, double miny, double maxx,
+                 double maxy);
+    bool Polygon(Tview& view, const TpolyXyValues& xy);
+
+    // The inside mask of every polygon object (type 6) of the collection that meets the view,
+    // over the whole box; no boundary polylines are made and `found` ends false.
+    void makeMask(Tview& view, TgobArray& polys);
+
+    // Makes bm8 the target's size and clears what the last use drew into it.
+    void getBm8(TrawBitmap24& bm24);
+    // Records the bitmap rectangle (right and bottom excluded) drawn into bm8 since getBm8, so
+    // that the next getBm8 clears only that.
+    void touchBm8(TRect r);
+
+    void Fill(TrawBitmap24& bm24, TColor colour);
+    void Fill(TrawBitmap24& bm24, TColor colour, double percent);
+    // Tinted fill with an edge band of edgewidth pixels, inside the polygon or (edgeOut) outside
+    // it; graded bands fade towards their outer rim.
+    void Fill(TrawBitmap24& bm24, TColor colour, double percent, int32_t edgewidth,
+              TColor edgecolour, double edgeOpacity, bool edgeGraded, bool edgeOut);
+
+    // One hatch drawn pixel by pixel: kinds 2 left, 3 right, 4 diamond, 5 vertical,
+    // 6 horizontal, 7 cross, 10 dots; line styles 20 solid, 21 dashed, 22 dots, 23 dot dash,
+    // 24 dot dot dash. A spacing of 0 or less draws nothing.
+    void FillWithHatch(TrawBitmap24& bm24, int32_t hatchstyle, int32_t linestyle, TColor colour,
+                       int32_t width, int32_t spacing, int32_t dash, int32_t dot, int32_t gap);
+    void FillWithHatch(TrawBitmap24& bm24, int32_t hatchstyle, TColor colour, int32_t width,
+                       int32_t spacing);
+    // One or two alternating hatches drawn with pens (white and grey 128) into bm8, then
+    // blended into the polygon: mask 255 takes colour 1 at opacity 1, other greys colour 2 at
+    // opacity 2. A second line style outside 20 to 24 means one hatch; a spacing of 0 or less
+    // draws nothing.
+    void FillWithHatch(TrawBitmap24& bm24, int32_t hatchstyle, int32_t linestyle1, TColor colour1,
+                       int32_t width1, int32_t spacing1, int32_t dash1, int32_t dot1, int32_t gap1,
+                       int32_t opacity1, int32_t linestyle2, TColor colour2, int32_t width2,
+                       int32_t spacing2, int32_t dash2, int32_t dot2, int32_t gap2,
+                       int32_t opacity2);
+    // The dot fill of a fill record: a grid of square dots, or of small random polygons
+    // (polygonDots 1 outlined, 2 filled) where one fits wholly inside. The same polygon gets the
+    // same dots on every redraw. A spacing of 0 or less draws nothing.
+    void FillWithDots(TrawBitmap24& bm24, const TFillData& fd);
+
+    // Marks at every vertex of the visible boundary: a short tick into the polygon, white with a
+    // red core, drawn only inside the polygon.
+    void vertices(TrawBitmap24& bm24);
+
+    // 1-bit scratch bitmap of the polygon dots.
+    std::unique_ptr<plat::gfx::Bitmap> dotBm;
+
+private:
+    void doSegment(bool isLast, double x1, double y1, double x2, double y2);
+    bool doPixel(int32_t x, int32_t y, bool isLastRow);
+    void add(double x1, double y1, double x2, double y2);
+    void finishLine();
+    void clearMask();
+    void setPixel(TrawBitmap24& bm24, int32_t x, int32_t y, TColor colour) const;
+    bool doPolyDot(TrawBitmap24& bm24, int32_t cx, int32_t cy, double radius, int32_t kind,
+                   TColor colour);
+
+    // The fills' own generator, reseeded for every fill so that redraws repeat.
+    plat::TDelphiRandom random_;
+
+    TRect box_;
+    std::size_t k_ = 0;
+    bool firstPixel_ = true;
+    // The segment being scanned, in world coordinates, for linesD.
+    xyrec w1_;
+    xyrec w2_;
+    // Box-relative rows and columns (both included) that the toggles of the last Polygon touched.
+    TRect dirty_{0, 0, -1, -1};
+    // Bitmap rectangle (right and bottom excluded) drawn into bm8 since it was last cleared.
+    TRect dirty8_{0, 0, 0, 0};
+};
+
+} // namespace qv

@@ -1,0 +1,672 @@
+#include "styles/TpolyClip.h"
+
+#include "bitmap/TrawBitmap24.h"
+#include "foundation/Tview.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "platform/gfx/Bitmap.h"
+#include "styles/TFancyStyleData.h"
+#include "styles/TmicroStyle.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <limits>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qv::test {
+namespace {
+
+using Pixels = std::set<std::pair<int32_t, int32_t>>;
+
+// A view at one metre a pixel whose world point (x, -y) falls on bitmap pixel (x, y) whatever
+// its box: polygons are written in bitmap pixels.
+void setupView(Tview& v, TRect box) {
+    v.setppmm(1);
+    v.setscale(1000);
+    v.box = box;
+    v.centrex = box.left + box.width() / 2.0;
+    v.centrey = -box.top - box.height() / 2.0;
+}
+
+Txyvalues ring(std::vector<std::pair<double, double>> pts) {
+    Txyvalues r;
+    for (auto [x, y] : pts)
+        r.push_back({x, -y});
+    r.push_back(r.front());
+    return r;
+}
+
+// Polygon over the rings' own world extent.
+bool polygon(TpolyClip& pc, Tview& v, const TpolyXyValues& rings) {
+    double minx = 1e300, miny = 1e300, maxx = -1e300, maxy = -1e300;
+    for (const auto& r : rings)
+        for (const auto& p : r) {
+            minx = std::min(minx, p.x);
+            miny = std::min(miny, p.y);
+            maxx = std::max(maxx, p.x);
+            maxy = std::max(maxy, p.y);
+        }
+    return pc.Polygon(v, rings, minx, miny, maxx, maxy);
+}
+
+// Every pixel of the rectangle, both corners included.
+Pixels rect(int32_t l, int32_t t, int32_t r, int32_t b) {
+    Pixels p;
+    for (int32_t y = t; y <= b; ++y)
+        for (int32_t x = l; x <= r; ++x)
+            p.insert({x, y});
+    return p;
+}
+
+Pixels minus(Pixels a, const Pixels& b) {
+    for (const auto& q : b)
+        a.erase(q);
+    return a;
+}
+
+// The expected pixels that a box and a bitmap of w x h let through.
+Pixels seen(const Pixels& p, TRect box, int32_t w, int32_t h) {
+    Pixels out;
+    for (auto [x, y] : p)
+        if (x >= box.left && x < box.right && y >= box.top && y < box.bottom && x >= 0 && y >= 0 &&
+            x < w && y < h)
+            out.insert({x, y});
+    return out;
+}
+
+Pixels pixelsOf(TrawBitmap24& bm, TColor background) {
+    Pixels p;
+    for (int32_t y = 0; y < bm.height(); ++y)
+        for (int32_t x = 0; x < bm.width(); ++x) {
+            TColor c = 0;
+            bm.getPixel(x, y, c);
+            if (c != background)
+                p.insert({x, y});
+        }
+    return p;
+}
+
+// Boxes at the bitmap's origin, inside it away from the origin, and partly left of and above it.
+const std::vector<TRect> kBoxes = {{0, 0, 14, 12}, {2, 3, 16, 15}, {-4, -3, 10, 9}};
+constexpr int32_t kW = 14;
+constexpr int32_t kH = 12;
+
+struct MaskCase {
+    const char* name;
+    TpolyXyValues rings;
+    Pixels expected;
+};
+
+std::vector<MaskCase> maskCases() {
+    return {
+        {"square", {ring({{2, 2}, {6, 2}, {6, 6}, {2, 6}})}, rect(3, 2, 6, 5)},
+        {"square with a hole",
+         {ring({{1, 1}, {9, 1}, {9, 9}, {1, 9}}), ring({{4, 4}, {6, 4}, {6, 6}, {4, 6}})},
+         minus(rect(2, 1, 9, 8), rect(5, 4, 6, 5))},
+        {"the same rings turned the other way",
+         {ring({{1, 1}, {1, 9}, {9, 9}, {9, 1}}), ring({{4, 4}, {4, 6}, {6, 6}, {6, 4}})},
+         minus(rect(2, 1, 9, 8), rect(5, 4, 6, 5))},
+        // Rows 1 to 6 from column 2 to 8 - y: the sloped edge rounds to whole pixels.
+        {"triangle",
+         {ring({{1, 1}, {7, 1}, {1, 7}})},
+         [] {
+             Pixels p;
+             for (int32_t y = 1; y <= 6; ++y)
+                 for (int32_t x = 2; x <= 8 - y; ++x)
+                     p.insert({x, y});
+             return p;
+         }()},
+        {"open ring is closed", {{{2, -2}, {6, -2}, {6, -6}, {2, -6}}}, rect(3, 2, 6, 5)},
+        {"crossing the right and bottom edges",
+         {ring({{8, 7}, {40, 7}, {40, 30}, {8, 30}})},
+         rect(9, 7, 40, 29)},
+        {"enclosing everything",
+         {ring({{-50, -50}, {60, -50}, {60, 60}, {-50, 60}})},
+         rect(-49, -50, 60, 59)},
+    };
+}
+
+TEST(TpolyClip, MaskAndOpaqueFillInEveryBoxPosition) {
+    for (const MaskCase& c : maskCases())
+        for (const TRect& box : kBoxes) {
+            SCOPED_TRACE(std::string(c.name) + " box " + std::to_string(box.left) + "," +
+                         std::to_string(box.top));
+            Tview v;
+            setupView(v, box);
+            TpolyClip pc;
+            // Over the view's extent, then over the polygon's own.
+            ASSERT_TRUE(pc.Polygon(v, c.rings));
+            ASSERT_TRUE(polygon(pc, v, c.rings));
+            Pixels mask;
+            for (int32_t y = box.top; y < box.bottom; ++y)
+                for (int32_t x = box.left; x < box.right; ++x)
+                    if (pc.inPoly(x - box.left, y - box.top))
+                        mask.insert({x, y});
+            Pixels inBox;
+            for (auto [x, y] : c.expected)
+                if (x >= box.left && x < box.right && y >= box.top && y < box.bottom)
+                    inBox.insert({x, y});
+            EXPECT_EQ(mask, inBox);
+            TrawBitmap24 bm;
+            bm.setsize(kW, kH);
+            bm.fillWhite();
+            pc.Fill(bm, 0x0000FF);
+            EXPECT_EQ(pixelsOf(bm, 0xFFFFFF), seen(c.expected, box, kW, kH));
+        }
+}
+
+TEST(TpolyClip, PolygonOutsideTheBoxKeepsThePreviousMask) {
+    Tview v;
+    setupView(v, {0, 0, 14, 12});
+    TpolyClip pc;
+    ASSERT_TRUE(polygon(pc, v, {ring({{2, 2}, {6, 2}, {6, 6}, {2, 6}})}));
+    const std::vector<TpolyXyValues> outside = {
+        {ring({{-20, 2}, {-10, 2}, {-10, 6}, {-20, 6}})},
+        {ring({{30, 2}, {40, 2}, {40, 6}, {30, 6}})},
+        {ring({{2, -20}, {6, -20}, {6, -10}, {2, -10}})},
+        {ring({{2, 30}, {6, 30}, {6, 40}, {2, 40}})},
+    };
+    for (const auto& rings : outside) {
+        EXPECT_FALSE(polygon(pc, v, rings));
+        EXPECT_TRUE(pc.inPoly(4, 4));
+        EXPECT_FALSE(pc.inPoly(8, 8));
+    }
+}
+
+TEST(TpolyClip, EachPolygonStartsFromAClearMask) {
+    // The second polygon must not keep any of the first one's pixels, also where the first one
+    // reached further than the second.
+    Tview v;
+    setupView(v, {0, 0, 14, 12});
+    TpolyClip pc;
+    ASSERT_TRUE(pc.Polygon(v, {ring({{0, 0}, {13, 0}, {13, 11}, {0, 11}})}));
+    ASSERT_TRUE(pc.Polygon(v, {ring({{5, 5}, {8, 5}, {8, 8}, {5, 8}})}));
+    Pixels mask;
+    for (int32_t y = 0; y < pc.height; ++y)
+        for (int32_t x = 0; x < pc.width; ++x)
+            if (pc.inPoly(x, y))
+                mask.insert({x, y});
+    EXPECT_EQ(mask, rect(6, 5, 8, 7));
+}
+
+TEST(TpolyClip, BoundaryLinesStopAtTheBox) {
+    Tview v;
+    setupView(v, {0, 0, 14, 12});
+    TpolyClip pc;
+    ASSERT_TRUE(polygon(pc, v, {ring({{4, 2}, {30, 2}, {30, 8}, {4, 8}})}));
+    // The top and bottom edges run into the box and are kept whole; the right edge, wholly
+    // beyond the box, is not: no segment joins two points right of the box.
+    ASSERT_EQ(pc.lines.size(), 2u);
+    for (const Tpoints& line : pc.lines)
+        for (std::size_t i = 1; i < line.size(); ++i)
+            EXPECT_FALSE(line[i - 1].x >= 14 && line[i].x >= 14);
+}
+
+TEST(TpolyClip, ZoomedInEdgeCostsNoMoreThanASmallOne) {
+    // An edge spanning 10^12 rows is scanned over the box's rows only.
+    Tview v;
+    setupView(v, {0, 0, 200, 200});
+    TpolyClip pc;
+    auto timeWith = [&](double far) {
+        const TpolyXyValues rings = {ring({{10, 10}, {150, 10}, {150, far}, {10, far}})};
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 200; ++i)
+            EXPECT_TRUE(pc.Polygon(v, rings));
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    timeWith(400); // warm up
+    const double small = timeWith(400);
+    const double huge = timeWith(1e12);
+    EXPECT_LT(huge / small, 4.0);
+    EXPECT_TRUE(pc.inPoly(100, 199));
+}
+
+TEST(TpolyClip, ExtremeCoordinatesStayInRange) {
+    // Coordinates far beyond any integer, and ones that are not numbers: no overflow, and an
+    // enclosing polygon still fills the whole box.
+    const double big = 1e300;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        TpolyXyValues rings;
+        bool fillsAll;
+    };
+    const std::vector<Case> cases = {
+        {"huge square", {ring({{-big, -big}, {big, -big}, {big, big}, {-big, big}})}, true},
+        {"huge triangle", {ring({{-big, -5}, {big, 3}, {4, big}})}, false},
+        {"not a number", {ring({{2, 2}, {nan, 2}, {6, 6}, {2, 6}})}, false},
+        {"infinity", {ring({{2, 2}, {std::numeric_limits<double>::infinity(), 2}, {6, 6}})}, false},
+    };
+    for (const Case& c : cases)
+        for (const TRect& box : kBoxes) {
+            SCOPED_TRACE(std::string(c.name) + " box " + std::to_string(box.left));
+            Tview v;
+            setupView(v, box);
+            TpolyClip pc;
+            pc.Polygon(v, c.rings, nan, nan, nan, nan);
+            pc.Polygon(v, c.rings, -big, -big, big, big);
+            pc.Polygon(v, c.rings);
+            TrawBitmap24 bm;
+            bm.setsize(kW, kH);
+            bm.fillWhite();
+            pc.Fill(bm, 0);
+            pc.Fill(bm, 0, 50, 2, 0xFF, 50, true, true);
+            pc.FillWithHatch(bm, 4, 0, 1, 3);
+            if (!c.fillsAll)
+                continue;
+            for (int32_t y = 0; y < box.height(); ++y)
+                for (int32_t x = 0; x < box.width(); ++x) {
+                    ASSERT_TRUE(pc.inPoly(x, y)) << x << "," << y;
+                }
+        }
+}
+
+TEST(TpolyClip, TintedAndEdgedFills) {
+    Tview v;
+    TrawBitmap24 bm;
+    for (const TRect& box : kBoxes) {
+        SCOPED_TRACE("box " + std::to_string(box.left) + "," + std::to_string(box.top));
+        setupView(v, box);
+        TpolyClip pc;
+        bm.setsize(kW, kH);
+        ASSERT_TRUE(pc.Polygon(v, {ring({{2, 2}, {6, 2}, {6, 6}, {2, 6}})}));
+        bm.fillWhite();
+        pc.Fill(bm, 0x0000FF, 50);
+        // 255 + (0 - 255) / 2 = 127.5 rounds to the even 128.
+        const Pixels inside = seen(rect(3, 2, 6, 5), box, kW, kH);
+        EXPECT_EQ(pixelsOf(bm, 0xFFFFFF), inside);
+        for (auto [x, y] : inside) {
+            uint8_t r = 0, g = 0, b = 0;
+            bm.getPixel(x, y, r, g, b);
+            EXPECT_EQ(r, 255);
+            EXPECT_EQ(g, 128);
+            EXPECT_EQ(b, 128);
+        }
+    }
+}
+
+TEST(TpolyClip, EdgeBandsAndTheirGreys) {
+    Tview v;
+    setupView(v, {0, 0, 40, 40});
+    TpolyClip pc;
+    TrawBitmap24 bm;
+    bm.setsize(40, 40);
+    const TpolyXyValues square = {ring({{10, 10}, {30, 10}, {30, 30}, {10, 30}})};
+    ASSERT_TRUE(pc.Polygon(v, square));
+
+    // Outer graded edge of 3: strokes 6, 4 and 2 wide in greys 64, 128 and 191.
+    bm.fillWhite();
+    pc.Fill(bm, 0xFFFFFF, 0, 3, 0x000000, 100, true, true);
+    ASSERT_TRUE(pc.bm8);
+    const std::vector<std::pair<int32_t, int32_t>> greys = {{7, 64}, {8, 128}, {9, 191}};
+    for (auto [y, g] : greys) {
+        EXPECT_EQ(pc.bm8->rawPixel(20, y), static_cast<uint32_t>(g)) << "row " << y;
+        // Outside the polygon: faded towards black by the grey.
+        uint8_t r = 0, gg = 0, b = 0;
+        bm.getPixel(20, y, r, gg, b);
+        EXPECT_EQ(r, static_cast<uint8_t>(255 - g)) << "row " << y;
+    }
+    // Inside the polygon the outer band leaves the (fully transparent) fill alone.
+    uint8_t r = 0, g = 0, b = 0;
+    bm.getPixel(20, 11, r, g, b);
+    EXPECT_EQ(r, 255);
+
+    // An inner band of 2 shows only inside; the mask of the last fill is cleared first.
+    bm.fillWhite();
+    pc.Fill(bm, 0xFFFFFF, 0, 2, 0x000000, 100, false, false);
+    EXPECT_EQ(pc.bm8->rawPixel(20, 7), 0u);
+    bm.getPixel(20, 8, r, g, b);
+    EXPECT_EQ(r, 255);
+    bm.getPixel(20, 11, r, g, b);
+    EXPECT_EQ(r, 0);
+    bm.getPixel(20, 20, r, g, b);
+    EXPECT_EQ(r, 255);
+}
+
+TEST(TpolyClip, PixelHatches) {
+    struct Case {
+        const char* name;
+        int32_t kind, style, width, spacing, dash, dot, gap;
+        std::function<bool(int32_t, int32_t)> on; // bitmap pixel lit, before the mask
+    };
+    const std::vector<Case> cases = {
+        {"vertical every 10", 5, 20, 1, 10, 0, 0, 0,
+         [](int32_t x, int32_t) { return x % 10 == 0; }},
+        {"vertical 2 wide", 5, 20, 2, 5, 0, 0, 0,
+         [](int32_t x, int32_t) { return x % 5 == 0 || x % 5 == 4; }},
+        {"horizontal dashed 2 on 2 off", 6, 21, 1, 4, 2, 0, 2,
+         [](int32_t x, int32_t y) { return y % 4 == 0 && x % 4 < 2; }},
+        {"dashes of all zeros are solid", 6, 21, 1, 4, 0, 0, 0,
+         [](int32_t, int32_t y) { return y % 4 == 0; }},
+        {"a negative gap is solid", 5, 22, 1, 3, 0, 2, -1,
+         [](int32_t x, int32_t) { return x % 3 == 0; }},
+        {"right hatch at spacing round(5 x 1.414)", 3, 20, 1, 5, 0, 0, 0,
+         [](int32_t x, int32_t y) { return (x + y) % 7 == 0; }},
+        {"spacing 0 draws nothing", 5, 20, 1, 0, 0, 0, 0, [](int32_t, int32_t) { return false; }},
+        {"negative spacing draws nothing", 7, 20, 1, -3, 0, 0, 0,
+         [](int32_t, int32_t) { return false; }},
+        {"diagonal spacing rounding to 0 draws nothing", 4, 20, 1, 0, 0, 0, 0,
+         [](int32_t, int32_t) { return false; }},
+    };
+    const Pixels square = rect(3, 2, 12, 10);
+    for (const Case& c : cases)
+        for (const TRect& box : kBoxes) {
+            SCOPED_TRACE(std::string(c.name) + " box " + std::to_string(box.left) + "," +
+                         std::to_string(box.top));
+            Tview v;
+            setupView(v, box);
+            TpolyClip pc;
+            ASSERT_TRUE(pc.Polygon(v, {ring({{2, 2}, {12, 2}, {12, 11}, {2, 11}})}));
+            TrawBitmap24 bm;
+            bm.setsize(kW, kH);
+            bm.fillWhite();
+            pc.FillWithHatch(bm, c.kind, c.style, 0x000000, c.width, c.spacing, c.dash, c.dot,
+                             c.gap);
+            Pixels expected;
+            for (auto [x, y] : seen(square, box, kW, kH))
+                if (c.on(x, y))
+                    expected.insert({x, y});
+            EXPECT_EQ(pixelsOf(bm, 0xFFFFFF), expected);
+        }
+}
+
+// The colours of the runs of non-white pixels along a row (dy 0) or a column, and where each
+// run starts.
+std::vector<std::pair<int32_t, TColor>> runs(TrawBitmap24& bm, int32_t fixed, bool alongRow,
+                                             int32_t from, int32_t to) {
+    std::vector<std::pair<int32_t, TColor>> out;
+    TColor last = 0xFFFFFF;
+    for (int32_t i = from; i < to; ++i) {
+        TColor c = 0;
+        bm.getPixel(alongRow ? i : fixed, alongRow ? fixed : i, c);
+        if (c != 0xFFFFFF && c != last)
+            out.push_back({i, c});
+        last = c;
+    }
+    return out;
+}
+
+TEST(TpolyClip, PenHatchesAlternateTheirPens) {
+    for (const TRect box : {TRect{0, 0, 60, 60}, TRect{5, 7, 65, 67}, TRect{-8, -6, 52, 54}}) {
+        SCOPED_TRACE("box " + std::to_string(box.left) + "," + std::to_string(box.top));
+        Tview v;
+        setupView(v, box);
+        TpolyClip pc;
+        ASSERT_TRUE(polygon(pc, v, {ring({{4, 4}, {50, 4}, {50, 50}, {4, 50}})}));
+        TrawBitmap24 bm;
+        bm.setsize(60, 60);
+
+        // Cross hatch with two line sets: red and blue alternate across the columns; the rows
+        // start again from red.
+        bm.fillWhite();
+        pc.FillWithHatch(bm, 7, 20, 0x0000FF, 2, 6, 0, 0, 0, 100, 20, 0xFF0000, 2, 6, 0, 0, 0, 100);
+        // Lines 2 wide at multiples of 6 in bitmap coordinates, covering the pixel before
+        // them too: the vertical family alternates red and blue from red at the multiples of 12,
+        // and the horizontal family starts again from red. Checked along a row and a column
+        // that lie between the lines of the other family.
+        for (bool alongRow : {true, false}) {
+            const int32_t fixed = 21;
+            const auto r = runs(bm, fixed, alongRow, 0, 60);
+            ASSERT_GE(r.size(), 3u);
+            for (std::size_t i = 1; i < r.size(); ++i) {
+                const int32_t line = r[i].first + 1;
+                EXPECT_EQ(line % 6, 0) << "run at " << r[i].first;
+                EXPECT_EQ(r[i].second, line % 12 == 0 ? TColor{0x0000FF} : TColor{0xFF0000})
+                    << "run at " << r[i].first;
+            }
+        }
+
+        // One line set 3 wide at spacing 3 is drawn at spacing 4: lines at multiples of 4
+        // covering a pixel on either side.
+        bm.fillWhite();
+        pc.FillWithHatch(bm, 5, 20, 0x000000, 3, 3, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0);
+        Pixels lit = pixelsOf(bm, 0xFFFFFF);
+
+        std::set<int32_t> litCols;
+        for (auto [x, y] : lit)
+            if (y == 20)
+                litCols.insert(x);
+        for (int32_t x = std::max(5, box.left); x < std::min(50, box.right); ++x)
+            EXPECT_EQ(litCols.count(x) == 1, x % 4 != 2) << "column " << x;
+        for (auto [x, y] : lit)
+            EXPECT_TRUE(pc.inPoly(x - box.left, y - box.top));
+
+        // A negative spacing draws nothing (a width at or above it would otherwise raise it to 0).
+        bm.fillWhite();
+        pc.FillWithHatch(bm, 6, 20, 0x000000, -2, -5, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0);
+        EXPECT_TRUE(pixelsOf(bm, 0xFFFFFF).empty());
+    }
+}
+
+TEST(TpolyClip, VertexMarksPointIntoThePolygon) {
+    constexpr TColor kGrey = 0x808080, kRed = 0x0000FF, kWhite = 0xFFFFFF;
+    for (const TRect& box : kBoxes) {
+        SCOPED_TRACE("box " + std::to_string(box.left) + "," + std::to_string(box.top));
+        Tview v;
+        setupView(v, box);
+        TpolyClip pc;
+        ASSERT_TRUE(polygon(pc, v, {ring({{1, 1}, {12, 1}, {12, 10}, {1, 10}})}));
+        TrawBitmap24 bm;
+        bm.setsize(kW, kH);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x)
+                bm.setPixel(x, y, kGrey);
+        pc.vertices(bm);
+        for (auto [x, y] : pixelsOf(bm, kGrey))
+            EXPECT_TRUE(pc.inPoly(x - box.left, y - box.top)) << x << "," << y;
+        // Only where the whole boundary is visible: a box that cuts it leaves open polylines
+        // whose ends take their neighbours from the other end.
+        if (box.left > 1 || box.top > 1 || box.right < 13 || box.bottom < 11)
+            continue;
+        // The mask holds columns 2 to 12 of rows 1 to 9. At the corner (1, 1) the tick runs
+        // towards (5, 5), excluded: red on the run and in the 3 x 3 square at the corner, white
+        // in the 5 x 5 square and around the run, untouched beyond it and outside the polygon.
+        struct Px {
+            int32_t x, y;
+            TColor c;
+        };
+        for (const Px& q :
+             {Px{2, 2, kRed}, Px{3, 3, kRed}, Px{4, 4, kRed}, Px{2, 1, kRed}, Px{3, 2, kWhite},
+              Px{4, 3, kWhite}, Px{5, 4, kWhite}, Px{5, 5, kWhite}, Px{3, 1, kWhite},
+              Px{6, 6, kGrey}, Px{1, 1, kGrey}, Px{0, 0, kGrey}, Px{7, 5, kGrey}}) {
+            TColor c = 0;
+            bm.getPixel(q.x, q.y, c);
+            EXPECT_EQ(c, q.c) << q.x << "," << q.y;
+        }
+    }
+}
+
+TEST(TpolyClip, SquareDotsOnTheirGrid) {
+    // 2-pixel dots every 5 pixels from the corner of the polygon's extent (grown by a pixel and
+    // cut to the box), clipped to the polygon.
+    TFillData fd;
+    fd.dotsize = 2;
+    fd.dotspacing = 5;
+    fd.squarespacing = true;
+    fd.dotcolour = 0;
+    const Pixels square = rect(3, 2, 12, 10);
+    for (const TRect& box : kBoxes) {
+        SCOPED_TRACE("box " + std::to_string(box.left) + "," + std::to_string(box.top));
+        Tview v;
+        setupView(v, box);
+        TpolyClip pc;
+        ASSERT_TRUE(polygon(pc, v, {ring({{2, 2}, {12, 2}, {12, 11}, {2, 11}})}));
+        TrawBitmap24 bm;
+        bm.setsize(kW, kH);
+        bm.fillWhite();
+        pc.FillWithDots(bm, fd);
+        Pixels dots;
+        const int32_t right = std::min(14, box.right);
+        const int32_t bottom = std::min(13, box.bottom);
+        for (int32_t y = std::max(1, box.top); y < bottom; y += 5)
+            for (int32_t x = std::max(1, box.left); x < right; x += 5)
+                for (auto q : rect(x, y, x + 1, y + 1))
+                    if (square.count(q))
+                        dots.insert(q);
+        EXPECT_EQ(pixelsOf(bm, 0xFFFFFF), seen(dots, box, kW, kH));
+
+        for (double spacing : {0.0, -5.0}) {
+            fd.dotspacing = spacing;
+            bm.fillWhite();
+            pc.FillWithDots(bm, fd);
+            EXPECT_TRUE(pixelsOf(bm, 0xFFFFFF).empty()) << "spacing " << spacing;
+        }
+        fd.dotspacing = 5;
+    }
+}
+
+TEST(TpolyClip, RandomDotsRepeatOnEveryRedraw) {
+    Tview v;
+    setupView(v, {0, 0, 120, 100});
+    TFillData fd;
+    fd.dotsize = 5;
+    fd.dotspacing = 11;
+    fd.dotsizerandomness = 40;
+    fd.dotspacerandomness = 60;
+    fd.dotcolour = 0x112233;
+    const TpolyXyValues rings = {ring({{5, 5}, {110, 12}, {100, 95}, {8, 90}}),
+                                 ring({{40, 40}, {60, 40}, {60, 60}, {40, 60}})};
+    std::vector<Pixels> byKind;
+    for (int32_t kind : {0, 1, 2}) {
+        SCOPED_TRACE("polygon dots " + std::to_string(kind));
+        fd.polygonDots = kind;
+        std::vector<Pixels> draws;
+        for (int i = 0; i < 2; ++i) {
+            TpolyClip pc; // a new object, as every redraw may use another
+            ASSERT_TRUE(pc.Polygon(v, rings));
+            TrawBitmap24 bm;
+            bm.setsize(120, 100);
+            for (int again = 0; again < 2; ++again) {
+                bm.fillWhite();
+                pc.FillWithDots(bm, fd);
+                draws.push_back(pixelsOf(bm, 0xFFFFFF));
+                for (auto [x, y] : draws.back())
+                    ASSERT_TRUE(pc.inPoly(x, y)) << x << "," << y;
+            }
+        }
+        EXPECT_GT(draws[0].size(), 300u);
+        for (const Pixels& d : draws)
+            EXPECT_EQ(d, draws[0]);
+        byKind.push_back(draws[0]);
+    }
+    // Outlined and filled polygon dots are not the square ones.
+    EXPECT_NE(byKind[1], byKind[0]);
+    EXPECT_NE(byKind[2], byKind[0]);
+    EXPECT_NE(byKind[2], byKind[1]);
+}
+
+TEST(TpolyClip, MaskOfACollection) {
+    // Two polygons (one with a hole) and a line; a polygon outside the view adds nothing.
+    for (const TRect& box : kBoxes) {
+        SCOPED_TRACE("box " + std::to_string(box.left) + "," + std::to_string(box.top));
+        Tview v;
+        setupView(v, box);
+        TgobArray objects;
+        objects.add(6, TpolyXyValues{ring({{1, 1}, {7, 1}, {7, 7}, {1, 7}}),
+                                     ring({{3, 3}, {5, 3}, {5, 5}, {3, 5}})});
+        objects.add(6, TpolyXyValues{ring({{9, 2}, {12, 2}, {12, 9}, {9, 9}})});
+        objects.add(2, TpolyXyValues{ring({{0, 9}, {13, 9}, {13, 11}, {0, 11}})});
+        objects.add(6, TpolyXyValues{ring({{100, 100}, {120, 100}, {120, 120}})});
+        TpolyClip pc;
+        pc.makeMask(v, objects);
+        const Pixels expected = [] {
+            Pixels p = minus(rect(2, 1, 7, 6), rect(4, 3, 5, 4));
+            for (auto q : rect(10, 2, 12, 8))
+                p.insert(q);
+            return p;
+        }();
+        Pixels mask;
+        for (int32_t y = 0; y < pc.height; ++y)
+            for (int32_t x = 0; x < pc.width; ++x)
+                if (pc.inPoly(x, y))
+                    mask.insert({x + box.left, y + box.top});
+        Pixels inBox;
+        for (auto [x, y] : expected)
+            if (x >= box.left && x < box.right + 1 && y >= box.top && y < box.bottom + 1)
+                inBox.insert({x, y});
+        EXPECT_EQ(mask, inBox);
+        EXPECT_FALSE(pc.found);
+    }
+}
+
+TEST(TpolyClip, HugeWidthsAndDotsCostNoMoreThanTheBitmap) {
+    // A line width or dot size far beyond the bitmap is drawn clipped: the time of a fill does
+    // not follow the size (timed against a size that just covers the bitmap).
+    Tview v;
+    setupView(v, {0, 0, 60, 40});
+    TpolyClip pc;
+    ASSERT_TRUE(pc.Polygon(v, {ring({{2, 2}, {55, 2}, {55, 35}, {2, 35}})}));
+    TrawBitmap24 bm;
+    bm.setsize(60, 40);
+    auto seconds = [&](auto&& draw) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 20; ++i)
+            draw();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (int32_t kind : {3, 5, 6, 10}) {
+        SCOPED_TRACE("hatch kind " + std::to_string(kind));
+        auto hatch = [&](int32_t width) {
+            return seconds([&] { pc.FillWithHatch(bm, kind, 0, width, 30); });
+        };
+        hatch(200);
+        EXPECT_LT(hatch(2000000000) / hatch(200), 4.0);
+        bm.fillWhite();
+        pc.FillWithHatch(bm, kind, 0, 2000000000, 30);
+        EXPECT_FALSE(pixelsOf(bm, 0xFFFFFF).empty());
+    }
+    TFillData fd;
+    fd.dotspacing = 30;
+    fd.dotcolour = 0;
+    for (int32_t kind : {0, 2}) {
+        SCOPED_TRACE("dots " + std::to_string(kind));
+        fd.polygonDots = kind;
+        auto dots = [&](double size) {
+            fd.dotsize = size;
+            return seconds([&] { pc.FillWithDots(bm, fd); });
+        };
+        dots(100);
+        EXPECT_LT(dots(1e12) / dots(100), 4.0);
+        bm.fillWhite();
+        pc.FillWithDots(bm, fd);
+        EXPECT_EQ(pixelsOf(bm, 0xFFFFFF), rect(3, 2, 55, 34));
+    }
+}
+
+TEST(TpolyClip, SizesToPixels) {
+    Tview v;
+    setupView(v, {0, 0, 10, 10});
+    v.setppmm(3.78);
+    TpolyClip pc;
+    pc.fview = &v;
+    EXPECT_EQ(pc.px(0.1), 1);
+    EXPECT_DOUBLE_EQ(pc.pxd(0.1), 1.0);
+    EXPECT_EQ(pc.px(0), 0);
+    EXPECT_EQ(pc.px(10), 38); // 37.8
+
+    // Ground sizes under a legend scale: 1:25,000 at 4 pixels a millimetre is 6.25 m a pixel,
+    // and the view's own scale is not touched.
+    v.setppmm(4);
+    v.setscale(10000);
+    struct Counter : plat::TObject {
+        int events = 0;
+        void onScale(plat::TObject*) { ++events; }
+    } counter;
+    v.onScale = plat::TNotifyEvent(&counter, &Counter::onScale);
+    pc.asmetres = true;
+    r_microStyle::scaleForLegend = 25000;
+    EXPECT_DOUBLE_EQ(pc.pxd(62.5), 10.0);
+    r_microStyle::scaleForLegend = 0;
+    EXPECT_DOUBLE_EQ(pc.pxd(62.5), 25.0);
+    EXPECT_DOUBLE_EQ(v.scale(), 10000);
+    EXPECT_EQ(counter.events, 0);
+}
+
+} // namespace
+} // namespace qv::test
