@@ -111,6 +111,50 @@ std::string linesText(const plat::TStringList& list) {
     return plat::encode8bit(text);
 }
 
+// Attribute values are kept one to a line, so the line breaks inside a value are written as
+// escapes (and the escape character itself too): a value that spans lines would otherwise shift
+// every value after it into the wrong column.
+constexpr char kEscape = '\x01';
+
+std::string escapedValue(const std::string& v) {
+    if (v.find_first_of("\r\n\x01") == std::string::npos)
+        return v;
+    std::string out;
+    out.reserve(v.size() + 4);
+    for (const char c : v) {
+        if (c == '\r' || c == '\n' || c == kEscape) {
+            out += kEscape;
+            out += c == '\r' ? 'r' : c == '\n' ? 'n' : 'e';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string unescapedValue(const std::string& v) {
+    if (v.find(kEscape) == std::string::npos)
+        return v;
+    std::string out;
+    out.reserve(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v[i] != kEscape || i + 1 == v.size()) {
+            out += v[i];
+            continue;
+        }
+        const char k = v[++i];
+        out += k == 'r' ? '\r' : k == 'n' ? '\n' : k == 'e' ? kEscape : k;
+    }
+    return out;
+}
+
+std::string valuesText(const plat::TStringList& values) {
+    plat::TStringList lines;
+    for (int i = 0; i < values.count(); ++i)
+        lines.add(escapedValue(values[i]));
+    return linesText(lines);
+}
+
 // ---- reading
 
 // A bounded cursor: every read checks the bytes that are left.
@@ -254,10 +298,14 @@ bool decodeObject(const uint8_t* p, std::size_t size, Tgob& gob, TgobArray* owne
     gob.tipType = at<int32_t>(p, 120);
     gob.justifyFlags = static_cast<int32_t>(at<uint32_t>(p, 124));
     gob.symbolMultiply = at<int32_t>(p, 128);
-    if (attrSize > 0)
-        gob.getDataList().setText(
+    if (attrSize > 0) {
+        plat::TStringList& values = gob.getDataList();
+        values.setText(
             plat::decode8bit(std::string_view(reinterpret_cast<const char*>(attr), attrSize)));
-    else if (gob.fdataList)
+        for (int i = 0; i < values.count(); ++i)
+            if (values[i].find(kEscape) != std::string::npos)
+                values.setString(i, unescapedValue(values[i]));
+    } else if (gob.fdataList)
         gob.fdataList->clear();
     gob.fcaption = utf16Text(caption, captionSize);
     gob.fid = utf16Text(id, idSize);
@@ -278,7 +326,7 @@ TgobMem::~TgobMem() = default;
 int64_t TgobMem::gobSize(int32_t i, const Tgob& gob) {
     int64_t attrBytes = 0;
     if (gob.fdataList && !gob.fdataList->empty()) {
-        attributes.emplace_back(i, linesText(*gob.fdataList));
+        attributes.emplace_back(i, valuesText(*gob.fdataList));
         attrBytes = static_cast<int64_t>(attributes.back().second.size());
     }
     return static_cast<int64_t>(kRecord) + attrBytes +

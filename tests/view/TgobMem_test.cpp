@@ -235,6 +235,25 @@ TEST_F(Snapshot, TextsOutsideWindows1252SurviveAndTheRestStay8bit) {
     EXPECT_EQ(back.getItem(1)->rawValue(0), "Café");
 }
 
+TEST_F(Snapshot, ValuesHoldingLineBreaksComeBackWholeInTheirColumns) {
+    // One text line per value: a break inside a value would shift every value after it.
+    TgobArray g;
+    g.addColumn("Note", "", 1);
+    g.addColumn("Road", "", 1);
+    g.addColumn("Mark", "", 1);
+    g.addPoint(1, 2);
+    const std::vector<std::string> values = {"first\r\nsecond", "A40\nlane", "x\x01y\r"};
+    for (int32_t c = 0; c < 3; ++c)
+        g.getItem(0)->setRawValue(c, values[static_cast<std::size_t>(c)]);
+    TgobMem gm;
+    std::vector<uint8_t> mem;
+    gm.saveToMem(g, mem);
+    TgobArray back;
+    ASSERT_TRUE(gm.loadFromMem(back, mem));
+    for (int32_t c = 0; c < 3; ++c)
+        EXPECT_EQ(back.getItem(0)->rawValue(c), values[static_cast<std::size_t>(c)]) << c;
+}
+
 TEST_F(Snapshot, FilteredLoadsSkipBySizeAndStayAligned) {
     TgobArray g;
     fiveObjects(g);
