@@ -121,9 +121,11 @@ bool TmicroNum::eliminateDuplicates(int32_t minimum) {
     const int32_t from = std::max(minimum % numbers, 0);
     bool complete = true;
     for (const int32_t type : {kPolygon, kLine, kPoint, kText}) {
-        std::vector<Tcount>& list = *listOf(type);
+        std::vector<Tcount>* list = listOf(type);
+        if (!list)
+            continue;
         std::vector<int32_t> shared;
-        for (const Tcount& c : list)
+        for (const Tcount& c : *list)
             if (c.count > 1 && c.number >= 0)
                 shared.push_back(c.number);
         if (shared.empty())
@@ -150,7 +152,7 @@ bool TmicroNum::eliminateDuplicates(int32_t minimum) {
                 held.set(static_cast<std::size_t>(cursor));
                 add(type, cursor);
                 const auto it =
-                    std::lower_bound(list.begin(), list.end(), number,
+                    std::lower_bound(list->begin(), list->end(), number,
                                      [](const Tcount& c, int32_t v) { return c.number < v; });
                 --it->count;
                 --holders;

@@ -445,6 +445,8 @@ void barShownChanged(TWinControl& w) {
 }
 
 void setShown(TWinControl& w, int32_t bar, bool show, bool& changed) {
+    if (bar != SB_HORZ && bar != SB_VERT)
+        return;
     const bool was = windowBarShown(w, bar);
     scrollState(w).bars[bar].show = show ? 1 : 0;
     changed = changed || was != show;
