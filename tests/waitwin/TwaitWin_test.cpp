@@ -1,4 +1,4 @@
-#include "ControlsFixture.h"
+#include "controls/ControlsFixture.h"
 
 #include "controls/TwaitWin.h"
 #include "objects/r_wait2.h"
