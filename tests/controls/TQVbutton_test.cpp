@@ -4,11 +4,15 @@
 #include "foundation/TQVcontrol.h"
 #include "foundation/Tos.h"
 #include "foundation/r_colour.h"
+#include "platform/gfx/ImageCodec.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -271,6 +275,72 @@ TEST_F(TQVbuttonTest, PaintFailureIsShownOnceLaterAndThePlainFaceStays) {
     EXPECT_EQ(reports[0], "TQVbutton paint: \n80\n24");
     EXPECT_EQ(shot().pixel(60, 30), 0x30A050);
     EXPECT_TRUE(logged("TQVbutton paint: no ink"));
+}
+
+// Every option in its released, hovered, pressed and disabled looks, one row each, against the
+// golden sheet. The glyphs and captions are antialiased text: a pixel differs when a channel is
+// off by more than 40, and at most 1 % of the sheet's pixels may differ.
+TEST_F(TQVbuttonTest, GoldenSheetOfOptionsAndLooks) {
+    constexpr int32_t kW = 44;
+    constexpr int32_t kH = 26;
+    form->setBounds(0, 0, 35 * kW, 4 * kH);
+    app->processMessages();
+    std::vector<Tbutton*> all;
+    for (int look = 0; look < 4; ++look)
+        for (uint32_t option = 0; option <= 34; ++option) {
+            auto* b = new Tbutton(form.get());
+            b->autoSize = false;
+            b->option = option;
+            b->colour = 0xE0D0C0;
+            b->disabledColour = 0xC8C8C8;
+            b->setCaption("Ab");
+            b->setBounds(static_cast<int32_t>(option) * kW, look * kH, kW, kH);
+            if (look == 1)
+                b->fhover = true;
+            if (look == 2)
+                b->fstate = 513;
+            if (look == 3)
+                b->setEnabled(false);
+            all.push_back(b);
+        }
+    app->processMessages();
+    const plat::gfx::Bitmap sheet = shot();
+    const char* build = std::getenv("QV_BUILD_DIR");
+    const std::filesystem::path out =
+        (build ? std::filesystem::path(build) : std::filesystem::temp_directory_path()) /
+        "test-output";
+    std::filesystem::create_directories(out);
+    const std::string name = "controls_button_sheet_golden.png";
+    ASSERT_TRUE(plat::backend::HeadlessBackend::savePng(sheet, (out / name).string()));
+    const char* data = std::getenv("QV_TEST_DATA");
+    const std::filesystem::path goldenPath =
+        (data ? std::filesystem::path(data)
+              : std::filesystem::path(__FILE__).parent_path().parent_path() / "data") /
+        name;
+    plat::gfx::Bitmap golden;
+    ASSERT_TRUE(plat::gfx::loadImage(goldenPath.string(), golden))
+        << "no golden image; look at " << (out / name);
+    ASSERT_EQ(golden.width(), sheet.width());
+    ASSERT_EQ(golden.height(), sheet.height());
+    int differing = 0;
+    for (int32_t y = 0; y < golden.height(); ++y)
+        for (int32_t x = 0; x < golden.width(); ++x) {
+            const int32_t a = golden.pixel(x, y);
+            const int32_t b = sheet.pixel(x, y);
+            int d = 0;
+            for (int shift : {0, 8, 16})
+                d = std::max(d, std::abs(((a >> shift) & 0xFF) - ((b >> shift) & 0xFF)));
+            differing += d > 40;
+        }
+    EXPECT_LE(differing, golden.width() * golden.height() / 100);
+    // The looks differ from each other: each row is its own picture.
+    for (int look = 1; look < 4; ++look) {
+        int changed = 0;
+        for (int32_t x = 0; x < sheet.width(); ++x)
+            for (int32_t y = 0; y < kH; ++y)
+                changed += sheet.pixel(x, y) != sheet.pixel(x, look * kH + y);
+        EXPECT_GT(changed, 35 * 10) << "look " << look;
+    }
 }
 
 } // namespace
