@@ -2,15 +2,20 @@
 
 #include "controls/TwaitWin.h"
 #include "objects/r_wait2.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/ImageCodec.h"
 #include "platform/ui/Application.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -246,6 +251,66 @@ TEST_F(TwaitWinTest, PauseResumeStopAndFreeWhileThePainterRuns) {
     }
     qv::r_wait2::waitFree();
     EXPECT_EQ(r_wait2::ww, nullptr);
+}
+
+// The painter's pictures at 0, 37.5 and 150 percent, with a sub-caption and flat bars in the top
+// row and with five animation frames in the bottom row, against the golden sheet. Text is
+// antialiased: a pixel differs when a channel is off by more than 40, and at most 1 % may differ.
+TEST_F(TwaitPainterTest, GoldenPictures) {
+    constexpr int32_t kW = 400;
+    constexpr int32_t kH = 90;
+    Bitmap sheet(3 * kW, 2 * kH, plat::gfx::PixelFormat::Bgr24);
+    const double percents[] = {0, 37.5, 150};
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 3; ++col) {
+            TwaitThread t(nullptr, 0, "Arial");
+            if (row == 1)
+                for (std::size_t i = 0; i < t.rat.size(); ++i) {
+                    t.rat[i] = std::make_unique<Bitmap>(40, 14, plat::gfx::PixelFormat::Bgr24);
+                    for (int32_t y = 0; y < 14; ++y)
+                        for (int32_t x = 0; x < 40; ++x)
+                            t.rat[i]->setPixel(x, y,
+                                               (x * 6) | ((y * 18) << 8) |
+                                                   (static_cast<int32_t>(i * 50) << 16));
+                }
+            TwaitShow s;
+            s.width = kW;
+            s.height = kH;
+            s.withPercent = true;
+            s.percent = percents[col];
+            s.caption = "Reading the drawing";
+            if (row == 0)
+                s.caption2 = "sheet 2 of 7";
+            t.drawFrame(s, 3);
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x)
+                    sheet.setPixel(col * kW + x, row * kH + y, t.picture().pixel(x, y));
+        }
+    const char* build = std::getenv("QV_BUILD_DIR");
+    const std::filesystem::path out =
+        (build ? std::filesystem::path(build) : std::filesystem::temp_directory_path()) /
+        "test-output";
+    std::filesystem::create_directories(out);
+    const std::string name = "controls_wait_frames_golden.png";
+    ASSERT_TRUE(plat::backend::HeadlessBackend::savePng(sheet, (out / name).string()));
+    const char* data = std::getenv("QV_TEST_DATA");
+    ASSERT_NE(data, nullptr);
+    Bitmap golden;
+    ASSERT_TRUE(plat::gfx::loadImage((std::filesystem::path(data) / name).string(), golden))
+        << "no golden image; look at " << (out / name);
+    ASSERT_EQ(golden.width(), sheet.width());
+    ASSERT_EQ(golden.height(), sheet.height());
+    int differing = 0;
+    for (int32_t y = 0; y < golden.height(); ++y)
+        for (int32_t x = 0; x < golden.width(); ++x) {
+            const int32_t a = golden.pixel(x, y);
+            const int32_t b = sheet.pixel(x, y);
+            int d = 0;
+            for (int shift : {0, 8, 16})
+                d = std::max(d, std::abs(((a >> shift) & 0xFF) - ((b >> shift) & 0xFF)));
+            differing += d > 40;
+        }
+    EXPECT_LE(differing, golden.width() * golden.height() / 100);
 }
 
 } // namespace
