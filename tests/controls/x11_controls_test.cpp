@@ -1,5 +1,7 @@
 #include "bitmap/TosDraw.h"
 #include "controls/TQVbutton.h"
+#include "controls/TQVdlg.h"
+#include "controls/TVscrollControl.h"
 #include "controls/TmodalControl.h"
 #include "controls/TwaitWin.h"
 #include "controls/r_edit.h"
@@ -7,6 +9,7 @@
 #include "foundation/r_base.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/ScrollBar.h"
 #include "support/TestHome.h"
 
 #include "platform/x11_test_support.h"
@@ -98,6 +101,28 @@ TEST(ControlsOnX11, ButtonsPopupAndWaitWindow) {
         };
         (void)os->delay(500, {&closer, &Clicks::run});
         EXPECT_EQ(pop.execute(200, 200), 2);
+
+        // A base dialog hosting a scrolling container; xdotool clicks its OK button.
+        TQVdlg dlg(nullptr);
+        auto* box = new TVscrollControl(&dlg);
+        box->setBounds(0, 0, 220, 100);
+        box->colour = 0xF0E0D0;
+        for (int i = 0; i < 8; ++i) {
+            auto* row = new Tbutton(box);
+            row->setBounds(4, 4 + 30 * i, 180, 24);
+            row->setCaption("Row " + std::to_string(i + 1));
+        }
+        box->UpdateSize();
+        EXPECT_TRUE(box->vscroll->visible());
+        Clicks okClick;
+        okClick.step = [&] {
+            (void)screenshot(server.display(), "controls_x11_dialog.png");
+            const TPoint p = dlg.okbut->clientToScreen({dlg.okbut->width() / 2, 10});
+            (void)xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y)});
+            (void)xdotool({"click", "1"});
+        };
+        (void)os->delay(600, {&okClick, &Clicks::run});
+        EXPECT_EQ(dlg.showModal(TRect{300, 100, 500, 120}, box), 1);
 
         // The wait window animates while the main thread is busy and pumps nothing.
         r_wait2::initialization();
