@@ -47,6 +47,12 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --preset ci -j "$jobs"
 step_done tests
 
+# The wait window's painter thread under ThreadSanitizer: only its test program is built so.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs" --target qv_waitwin_tests
+TSAN_OPTIONS=halt_on_error=1 QV_TEST_DATA="$PWD/tests/data" build/tsan/tests/waitwin/qv_waitwin_tests --gtest_brief=1
+step_done tsan
+
 # The metafile player under libFuzzer (clang) for a few seconds from the seed corpus; new inputs
 # go to a temporary folder, the seeds stay as they are, and a failing input is kept in build/fuzz.
 cmake --preset fuzz >/dev/null

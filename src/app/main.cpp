@@ -3,6 +3,8 @@
 // and --help answer without a display.
 #include "bitmap/TosDraw.h"
 #include "bitmap/r_ColourBase.h"
+#include "controls/TwaitWin.h"
+#include "controls/r_edit.h"
 #include "foundation/TQVcontrol.h"
 #include "foundation/TQVini.h"
 #include "foundation/TmyMonitors.h"
@@ -189,8 +191,13 @@ int main(int argc, char** argv) {
             {
                 TfirstWindow form(*log2);
                 app.setMainForm(&form);
+                qv::r_edit::initialization();
+                qv::r_wait2::initialization();
                 form.create();
                 app.run();
+                // The wait window is a child of the main form: it goes first.
+                qv::r_wait2::finalization();
+                qv::r_edit::finalization();
             }
             qv::r_base::finalization();
         }

@@ -138,6 +138,7 @@ inline constexpr WPARAM SC_MINIMIZE = 0xF020;
 inline constexpr WPARAM SC_MAXIMIZE = 0xF030;
 inline constexpr WPARAM SC_CLOSE = 0xF060;
 inline constexpr WPARAM SC_RESTORE = 0xF120;
+inline constexpr WPARAM SC_SCREENSAVE = 0xF140;
 
 // WM_ACTIVATE states.
 inline constexpr WPARAM WA_INACTIVE = 0;

@@ -14,6 +14,12 @@ int32_t getSystemMetrics(int32_t index) {
     case SM_CXBORDER:
     case SM_CYBORDER:
         return 1;
+    // The frame the window layer reserves for window-manager decorations (TCustomForm::ncFrame).
+    case SM_CYCAPTION:
+        return 23;
+    case SM_CXFRAME:
+    case SM_CYFRAME:
+        return 8;
     case SM_CXEDGE:
     case SM_CYEDGE:
         return 2;

@@ -14,6 +14,9 @@ inline constexpr int32_t SM_CYVTHUMB = 9;   // the thumb of a bar without a page
 inline constexpr int32_t SM_CXHTHUMB = 10;
 inline constexpr int32_t SM_CXBORDER = 5;
 inline constexpr int32_t SM_CYBORDER = 6;
+inline constexpr int32_t SM_CYCAPTION = 4; // a title bar
+inline constexpr int32_t SM_CXFRAME = 32;  // a sizing frame
+inline constexpr int32_t SM_CYFRAME = 33;
 inline constexpr int32_t SM_CXEDGE = 45; // a sunken or raised edge
 inline constexpr int32_t SM_CYEDGE = 46;
 

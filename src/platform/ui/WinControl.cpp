@@ -400,6 +400,10 @@ void TWinControl::ensureNative() {
     np.toolWindow = (p.exStyle & WS_EX_TOOLWINDOW) != 0;
     np.noActivate = (p.exStyle & WS_EX_NOACTIVATE) != 0;
     np.resizable = (p.style & WS_THICKFRAME) != 0;
+    // Stay-on-top dialogs and pop-ups belong to the main window, so that the window manager
+    // keeps them with it.
+    if (np.topmost && app.mainForm() && app.mainForm() != this)
+        np.owner = app.mainForm()->nativeWindow();
     nativeLimits(np);
     native_ = app.backend().createWindow(np);
     backing_ = std::make_unique<gfx::Bitmap>(

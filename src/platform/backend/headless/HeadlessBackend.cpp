@@ -556,6 +556,69 @@ gfx::Bitmap HeadlessBackend::captureScreen() const {
     return out;
 }
 
+namespace {
+
+class HeadlessPainter final : public ui::WindowPainter {
+public:
+    explicit HeadlessPainter(std::shared_ptr<HeadlessBackend::PainterLog> log)
+        : log_(std::move(log)) {}
+    void present(const gfx::Bitmap& image, const std::vector<TRect>& rects) override {
+        TRect box;
+        for (const TRect& r : rects)
+            box = box.isEmpty() ? r : TRect::unite(box, r);
+        box = TRect::intersect(box, TRect{0, 0, image.width(), image.height()});
+        gfx::Bitmap copy(std::max(box.width(), 0), std::max(box.height(), 0),
+                         gfx::PixelFormat::Bgr24);
+        for (int32_t y = 0; y < copy.height(); ++y)
+            for (int32_t x = 0; x < copy.width(); ++x) {
+                const int32_t c = image.pixel(box.left + x, box.top + y);
+                uint8_t* p = copy.scanLine(y) + 3 * x;
+                p[0] = static_cast<uint8_t>((c >> 16) & 0xFF);
+                p[1] = static_cast<uint8_t>((c >> 8) & 0xFF);
+                p[2] = static_cast<uint8_t>(c & 0xFF);
+            }
+        const std::lock_guard l(log_->mu);
+        ++log_->presents;
+        log_->last = std::move(copy);
+        log_->where = box;
+    }
+
+private:
+    std::shared_ptr<HeadlessBackend::PainterLog> log_;
+};
+
+} // namespace
+
+std::unique_ptr<ui::WindowPainter> HeadlessBackend::createPainter(NativeWindow window) {
+    const std::lock_guard l(paintersMu_);
+    auto& log = painters_[window];
+    if (!log)
+        log = std::make_shared<PainterLog>();
+    return std::make_unique<HeadlessPainter>(log);
+}
+
+uint64_t HeadlessBackend::painterPresents(NativeWindow window) const {
+    const std::lock_guard l(paintersMu_);
+    const auto it = painters_.find(window);
+    if (it == painters_.end())
+        return 0;
+    const std::lock_guard l2(it->second->mu);
+    return it->second->presents;
+}
+
+bool HeadlessBackend::lastPainted(NativeWindow window, gfx::Bitmap& out, TRect& where) const {
+    const std::lock_guard l(paintersMu_);
+    const auto it = painters_.find(window);
+    if (it == painters_.end())
+        return false;
+    const std::lock_guard l2(it->second->mu);
+    if (it->second->presents == 0)
+        return false;
+    out = it->second->last;
+    where = it->second->where;
+    return true;
+}
+
 bool HeadlessBackend::readScreen(const TRect& rect, gfx::Bitmap& out) {
     if (rect.isEmpty())
         return false;

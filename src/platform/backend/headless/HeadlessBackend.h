@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -166,6 +167,21 @@ public:
     [[nodiscard]] bool clipboardHas(ui::ClipboardFormat format) override;
     [[nodiscard]] std::vector<ui::MonitorInfo> monitors() override { return monitors_; }
     [[nodiscard]] bool readScreen(const TRect& rect, gfx::Bitmap& out) override;
+
+    // ---- painters of other threads: each records what it presents (any thread may ask)
+    [[nodiscard]] std::unique_ptr<ui::WindowPainter>
+    createPainter(ui::NativeWindow window) override;
+    // How many presents the painters of the window made.
+    [[nodiscard]] uint64_t painterPresents(ui::NativeWindow window) const;
+    // The presented rectangles of the last present, copied out of its image (Bgr24 of the
+    // rectangles' bounding box); false when nothing was presented.
+    [[nodiscard]] bool lastPainted(ui::NativeWindow window, gfx::Bitmap& out, TRect& where) const;
+    struct PainterLog {
+        mutable std::mutex mu;
+        uint64_t presents = 0;
+        gfx::Bitmap last;
+        TRect where;
+    };
     [[nodiscard]] int32_t logicalDpi() override { return logicalDpi_; }
     [[nodiscard]] std::string menuFontName() override { return menuFont_; }
     void pollEvents() override;
@@ -173,6 +189,8 @@ public:
     void wake() override;
 
 private:
+    mutable std::mutex paintersMu_;
+    std::map<ui::NativeWindow, std::shared_ptr<PainterLog>> painters_;
     struct Step {
         std::function<void()> run;
         uint32_t delay = 0;

@@ -1,0 +1,43 @@
+#include "controls/r_edit.h"
+
+#include "foundation/r_base.h"
+#include "foundation/r_colour.h"
+
+namespace qv {
+
+TColor varColour = 10537215;
+bool UseWindowsFilePicker = true;
+int32_t modalControlCount = 0;
+TColor menucolour = 16578037;
+TColor defaultTabColour = 16775925;
+int32_t briefMessageTime = 1000;
+std::vector<std::pair<plat::ui::TCustomForm*, int32_t>> dlgs;
+
+TCustomControl::TCustomControl(plat::ui::TComponent* aowner) : plat::ui::TCustomControl(aowner) {
+    try {
+        if (auto* w = dynamic_cast<plat::ui::TWinControl*>(aowner))
+            setParent(w);
+    } catch (...) {
+    }
+}
+
+namespace r_edit {
+
+void initialization() {
+    varColour = 10537215;
+    UseWindowsFilePicker = true;
+    // Red 172, green 200, blue 234 faded 70 % towards white.
+    dlgColour = r_colour::FadeColour(172 | (200 << 8) | (234 << 16), 0xFFFFFF, 70);
+    modalControlCount = 0;
+    dlgs.clear();
+    menucolour = 16578037;
+    defaultTabColour = 16775925;
+    briefMessageTime = 1000;
+}
+
+void finalization() {
+    dlgs.clear();
+}
+
+} // namespace r_edit
+} // namespace qv

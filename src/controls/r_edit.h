@@ -1,0 +1,41 @@
+#pragma once
+
+#include "foundation/r_types.h"
+#include "platform/ui/WinControl.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+namespace plat::ui {
+class TCustomForm;
+}
+
+// The control library's plain owner-drawn control: a platform custom control made on its owner
+// and parented to it (a failure to parent is swallowed; the control then has no parent).
+class TCustomControl : public plat::ui::TCustomControl {
+public:
+    QV_CLASS_NAMES(TCustomControl, "r_edit")
+    explicit TCustomControl(plat::ui::TComponent* aowner);
+};
+
+// The library-wide values, set once when the program starts (r_edit::initialization).
+extern TColor varColour;
+extern bool UseWindowsFilePicker;
+extern int32_t modalControlCount;
+extern TColor menucolour;
+extern TColor defaultTabColour;
+extern int32_t briefMessageTime;
+// The live base dialogs, one entry each: the dialog and a zero.
+extern std::vector<std::pair<plat::ui::TCustomForm*, int32_t>> dlgs;
+
+namespace r_edit {
+// Sets the start-up values; dlgColour (of the foundation) becomes the dialog colour.
+void initialization();
+// Clears the dialog list.
+void finalization();
+} // namespace r_edit
+
+} // namespace qv
