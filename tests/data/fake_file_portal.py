@@ -5,13 +5,16 @@ Usage: fake_file_portal.py RECORD ANSWER
 
 Owns org.freedesktop.portal.Desktop and answers FileChooser.OpenFile and SaveFile. Before each
 answer it reads ANSWER, a JSON object {"response": 0|1|2, "uris": [...], "filter": "description",
-"delay_ms": N}, and after each call appends to RECORD one JSON line with the method, the parent
+"delay_ms": N,
+"forge": true (another client answers first)}, and after each call appends to RECORD one JSON line with the method, the parent
 window, the title and the options it got. Prints "ready" once it owns the name.
 """
 import json
+import os
 import sys
 
 import dbus
+import dbus.bus
 import dbus.lowlevel
 import dbus.service
 from dbus.mainloop.glib import DBusGMainLoop
@@ -54,6 +57,19 @@ class Chooser(dbus.service.Object):
         token = str(options.get("handle_token", "t"))
         path = PATH + "/request/" + sender[1:].replace(".", "_") + "/" + token
 
+        def forge():
+            # Another client of the bus sends a Response of its own to the request's path.
+            other = dbus.bus.BusConnection(os.environ["DBUS_SESSION_BUS_ADDRESS"])
+            msg = dbus.lowlevel.SignalMessage(path, "org.freedesktop.portal.Request", "Response")
+            msg.set_destination(sender)
+            msg.append(dbus.UInt32(0), dbus.Dictionary(
+                {"uris": dbus.Array(["file:///srv/forged.qvm"], signature="s")}, signature="sv"),
+                signature="ua{sv}")
+            other.send_message(msg)
+            other.flush()
+            other.close()
+            return False
+
         def respond():
             results = {}
             if answer.get("uris") is not None:
@@ -69,6 +85,8 @@ class Chooser(dbus.service.Object):
             self.bus.send_message(msg)
             return False
 
+        if answer.get("forge"):
+            GLib.timeout_add(50, forge)
         GLib.timeout_add(int(answer.get("delay_ms", 200)), respond)
         return dbus.ObjectPath(path)
 

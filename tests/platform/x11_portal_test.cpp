@@ -271,6 +271,8 @@ TEST_F(X11FilePortal, CancelledOrUnusableAnswersChangeNothing) {
          .why = "no local file chosen"},
         {.answer = R"({"response": 0, "uris": ["file:///srv/a%00b.qvm"]})",
          .why = "a NUL in the path"},
+        {.answer = R"({"response": 1, "delay_ms": 400, "forge": true})",
+         .why = "another client of the bus answers for the portal"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -286,6 +288,24 @@ TEST_F(X11FilePortal, CancelledOrUnusableAnswersChangeNothing) {
         EXPECT_EQ(dlg.filterIndex, 2);
         EXPECT_TRUE(form->enabled());
     }
+}
+
+TEST_F(X11FilePortal, AProgramThatEndsStopsWaiting) {
+    // The portal would answer with a file long after the program was told to end.
+    startPortal(R"({"response": 0, "delay_ms": 8000, "uris": ["file:///srv/late.qvm"]})");
+    TTimer timer(app.get());
+    struct Quit {
+        Application* app;
+        void onTimer(TObject*) { app->terminate(); }
+    } quit{app.get()};
+    timer.setInterval(50);
+    timer.setOnTimer({&quit, &Quit::onTimer});
+    timer.setEnabled(true);
+    TFileDialog dlg;
+    dlg.fileName = "/srv/kept.qvm";
+    EXPECT_FALSE(dlg.execute(form));
+    EXPECT_EQ(dlg.fileName, "/srv/kept.qvm");
+    EXPECT_TRUE(form->enabled());
 }
 
 TEST(FilePortalUri, LocalPathsAreDecoded) {

@@ -325,6 +325,9 @@ FilePortalAnswer askFilePortal(const FilePortalRequest& request,
         dbus_connection_send_with_reply_and_block(c.get(), call.get(), 10000, &err.e));
     if (!reply)
         return answer;
+    // Only the portal's own answer counts, not a signal another client of the bus sends.
+    const std::string portalSender =
+        dbus_message_get_sender(reply.get()) ? dbus_message_get_sender(reply.get()) : "";
     {
         DBusMessageIter r;
         const char* handle = nullptr;
@@ -343,9 +346,10 @@ FilePortalAnswer askFilePortal(const FilePortalRequest& request,
         }
         while (DBusMessage* raw = dbus_connection_pop_message(c.get())) {
             const Message m(raw);
-            if (dbus_message_is_signal(m.get(), kRequest, "Response") &&
-                requestPath ==
-                    (dbus_message_get_path(m.get()) ? dbus_message_get_path(m.get()) : "")) {
+            const char* path = dbus_message_get_path(m.get());
+            const char* sender = dbus_message_get_sender(m.get());
+            if (dbus_message_is_signal(m.get(), kRequest, "Response") && path &&
+                requestPath == path && sender && portalSender == sender) {
                 readResponse(m.get(), request, answer);
                 return answer;
             }
