@@ -203,6 +203,7 @@ private:
     friend class TControlCanvas;
     friend class TScreen;
     friend class TTimer;
+    friend class TFileDialog;
     struct Impl;
 
     // BackendClient

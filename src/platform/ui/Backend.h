@@ -231,6 +231,16 @@ public:
         return false;
     }
 
+    // ---- the desktop
+    // Whether the backend runs in a desktop session whose services (the file-chooser portal)
+    // the program may use; false for the headless backend.
+    [[nodiscard]] virtual bool desktopSession() const { return false; }
+    // The window as the desktop's services name a parent window ("x11:<hex id>"); empty when
+    // the backend has no such name.
+    [[nodiscard]] virtual std::string desktopWindowName(NativeWindow /*window*/) const {
+        return {};
+    }
+
     // ---- other threads
     // A painter for the window, for use on another thread; nullptr when the backend has none
     // (the main thread then paints).

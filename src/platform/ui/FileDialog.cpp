@@ -3,13 +3,16 @@
 #include "platform/sys/Folders.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/Volumes.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/CustomEdit.h"
+#include "platform/ui/FilePortal.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ShellControls.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace qv::plat::ui {
@@ -268,7 +271,79 @@ void TFileDialogForm::accept() {
     setModalResult(mrOk);
 }
 
+bool TFileDialog::allowPortal = true;
+
+bool TFileDialog::portalInUse() {
+    if (!allowPortal || !hasApplication() || !application().backend().desktopSession())
+        return false;
+    if (const char* no = std::getenv("QV_NO_PORTAL"); no && std::string(no) == "1")
+        return false;
+    return filePortalPresent();
+}
+
+std::optional<bool> TFileDialog::executePortal(TForm* owner) {
+    Application& app = application();
+    FilePortalRequest request;
+    request.kind = kind;
+    request.title = title;
+    request.filters = filters;
+    request.filterIndex = filterIndex;
+    request.multiple = multiSelect;
+    const bool named = !fileName.empty() && fileName.back() != '/';
+    if (kind == TFileDialogKind::fdSave && named) {
+        const std::size_t slash = fileName.find_last_of('/');
+        request.currentName = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    }
+    std::string start = initialDir;
+    if (start.empty() && !fileName.empty())
+        start = fileName.back() == '/' ? fileName : folderOf(fileName);
+    if (!start.empty() && isDirectory(start))
+        request.currentFolder = start;
+    TCustomForm* parent = owner ? owner : app.activeForm();
+    if (parent && parent->handleAllocated())
+        request.parent = app.backend().desktopWindowName(parent->nativeWindow());
+
+    // The desktop's dialog is modal to the program: its windows take no input meanwhile, while
+    // timers and painting go on.
+    const std::vector<HWND> disabled = app.disableTaskWindows(nullptr);
+    ++app.modalLevel_;
+    FilePortalAnswer answer;
+    try {
+        answer = askFilePortal(request, [&app]() {
+            app.processMessages();
+            if (app.terminated())
+                return false;
+            app.backend().waitEvents(10);
+            return true;
+        });
+    } catch (...) {
+        --app.modalLevel_;
+        app.enableTaskWindows(disabled);
+        throw;
+    }
+    --app.modalLevel_;
+    app.enableTaskWindows(disabled);
+    switch (answer.outcome) {
+    case FilePortalOutcome::unavailable:
+        return std::nullopt;
+    case FilePortalOutcome::cancelled:
+        return false;
+    case FilePortalOutcome::chosen:
+        break;
+    }
+    if (!multiSelect || kind != TFileDialogKind::fdOpen)
+        answer.files.resize(1);
+    fileName = answer.files.front();
+    files = std::move(answer.files);
+    if (answer.filterIndex > 0)
+        filterIndex = answer.filterIndex;
+    return true;
+}
+
 bool TFileDialog::execute(TForm* owner) {
+    if (portalInUse())
+        if (const std::optional<bool> chosen = executePortal(owner))
+            return *chosen;
     auto dlg = std::make_unique<TFileDialogForm>(owner, *this);
     form_ = dlg.get();
     std::string start = initialDir;

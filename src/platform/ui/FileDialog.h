@@ -3,6 +3,7 @@
 #include "platform/ui/Form.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,12 +54,25 @@ public:
     // Out: every chosen file (open with multiSelect: each selected one).
     std::vector<std::string> files;
 
-    // True when the user chose; false when cancelled.
+    // True when the user chose; false when cancelled. On a desktop whose session offers the
+    // file-chooser portal the desktop draws the dialog (and asks about replacing a file itself);
+    // otherwise our own dialog runs.
     bool execute(TForm* owner = nullptr);
+
+    // Whether execute may use the desktop's portal at all (the environment variable
+    // QV_NO_PORTAL=1 forbids it as well).
+    static bool allowPortal;
+    // Whether execute would use the desktop's portal now: allowed, a desktop backend (never the
+    // headless one) and the portal on the session bus. False: our own dialog.
+    [[nodiscard]] static bool portalInUse();
     // The dialog's window while execute runs (null otherwise), for whoever drives it.
     [[nodiscard]] TFileDialogForm* form() const { return form_; }
 
 private:
+    // The portal's answer: true chosen, false cancelled; nullopt when the portal failed before
+    // showing anything.
+    std::optional<bool> executePortal(TForm* owner);
+
     TFileDialogForm* form_ = nullptr;
 };
 

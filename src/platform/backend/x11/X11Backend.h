@@ -63,6 +63,8 @@ public:
     // The real clock: time on a display is the time people live in.
     [[nodiscard]] Clock& clock() override;
     ui::NativeWindow createWindow(const ui::NativeWindowParams& params) override;
+    [[nodiscard]] bool desktopSession() const override { return true; }
+    [[nodiscard]] std::string desktopWindowName(ui::NativeWindow window) const override;
     void destroyWindow(ui::NativeWindow window) override;
     void showWindow(ui::NativeWindow window, bool show, bool activate) override;
     void setWindowRect(ui::NativeWindow window, const TRect& rect) override;

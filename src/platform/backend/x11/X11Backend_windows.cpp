@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <unistd.h>
 
 namespace qv::plat::backend {
@@ -375,6 +376,14 @@ void X11Backend::Impl::onDestroyed(Window xid) {
 }
 
 // ---- Backend: windows
+
+std::string X11Backend::desktopWindowName(ui::NativeWindow window) const {
+    if (window == 0)
+        return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "x11:%llx", static_cast<unsigned long long>(window));
+    return text;
+}
 
 ui::NativeWindow X11Backend::createWindow(const ui::NativeWindowParams& params) {
     const Window xid = d_->createWindow(params);
