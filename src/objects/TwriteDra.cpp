@@ -87,33 +87,9 @@ std::string sixDecimals(double v) {
 } // namespace
 
 bool draWritable(const Tgob& gob) {
+    if (!r_Dra::gobShapeOK(gob))
+        return false;
     const TpolyXyValues& parts = gob.xy;
-    if (parts.empty())
-        return false;
-    bool ok = false;
-    switch (gob.fobtype) {
-    case obPoint:
-        ok = parts.size() == 1 && parts[0].size() == 1;
-        break;
-    case obLine:
-        ok = parts.size() == 1 && parts[0].size() >= 2;
-        break;
-    case obPolygon:
-        ok = std::all_of(parts.begin(), parts.end(),
-                         [](const Txyvalues& ring) { return ring.size() >= 4; });
-        break;
-    case obMultiline:
-        ok = std::all_of(parts.begin(), parts.end(),
-                         [](const Txyvalues& part) { return part.size() >= 2; });
-        break;
-    case obText:
-        ok = parts.size() == 1 && !parts[0].empty();
-        break;
-    default:
-        break;
-    }
-    if (!ok)
-        return false;
     for (const Txyvalues& part : parts)
         for (const xyrec& v : part)
             if (!fits(v.x) || !fits(v.y))

@@ -186,32 +186,30 @@ int32_t gobColIndex(const TgobArray* collection, const std::string& name) {
     return gobcol::none;
 }
 
-bool gobOK(Tgob& gob) {
+bool gobShapeOK(const Tgob& gob) {
     const TpolyXyValues& parts = gob.xy;
-    bool ok = false;
-    if (!parts.empty()) {
-        switch (gob.fobtype) {
-        case obPoint:
-            ok = parts.size() == 1 && parts[0].size() == 1;
-            break;
-        case obLine:
-            ok = parts.size() == 1 && parts[0].size() >= 2;
-            break;
-        case obPolygon:
-            ok = std::all_of(parts.begin(), parts.end(),
-                             [](const Txyvalues& ring) { return ring.size() >= 4; });
-            break;
-        case obMultiline:
-            ok = std::all_of(parts.begin(), parts.end(),
-                             [](const Txyvalues& part) { return part.size() >= 2; });
-            break;
-        case obText:
-            ok = parts.size() == 1 && !parts[0].empty();
-            break;
-        default:
-            break;
-        }
+    if (parts.empty())
+        return false;
+    switch (gob.fobtype) {
+    case obPoint:
+        return parts.size() == 1 && parts[0].size() == 1;
+    case obLine:
+        return parts.size() == 1 && parts[0].size() >= 2;
+    case obPolygon:
+        return std::all_of(parts.begin(), parts.end(),
+                           [](const Txyvalues& ring) { return ring.size() >= 4; });
+    case obMultiline:
+        return std::all_of(parts.begin(), parts.end(),
+                           [](const Txyvalues& part) { return part.size() >= 2; });
+    case obText:
+        return parts.size() == 1 && !parts[0].empty();
+    default:
+        return false;
     }
+}
+
+bool gobOK(Tgob& gob) {
+    const bool ok = gobShapeOK(gob);
     if (!ok) {
         gob.setType(0);
         gob.state = 64;

@@ -26,6 +26,9 @@ extern std::string defaultProjectionDef;
 // The identifier of a column name: the fixed names (case-sensitive), else the attribute column
 // of that name (letter case ignored), else -99.
 [[nodiscard]] int32_t gobColIndex(const TgobArray* collection, const std::string& name);
+// Whether the object's parts suit its type (a point one vertex, a line two or more in one part,
+// polygon rings four or more, every part of a multiline two or more, a text one part).
+[[nodiscard]] bool gobShapeOK(const Tgob& gob);
 // Whether the object's geometry is usable for its type; an unusable object gets type 0 and
 // state 64.
 bool gobOK(Tgob& gob);

@@ -150,7 +150,10 @@ TEST(X11WindowStates, MinimiseMaximiseAndRestoreWithAndWithoutAWindowManager) {
         const NativeWindow w = form.nativeWindow();
         const std::string id = std::to_string(w);
         auto mapState = [&] { return windowInfo(w, "Map State"); };
-        ASSERT_TRUE(pump(app, *b, [&] { return mapState() == "IsViewable"; })) << mapState();
+        // A window manager that has only just started may take a while over its first window.
+        ASSERT_TRUE(pump(
+            app, *b, [&] { return mapState() == "IsViewable"; }, 15000))
+            << mapState();
         const int32_t normalWidth = form.clientWidth();
 
         // Minimised and brought back by the program.
