@@ -870,30 +870,31 @@ bool MetafileDC::lineTo(int32_t x, int32_t y) {
     return true;
 }
 
-bool MetafileDC::polyline(std::span<const TPoint> pts) {
-    if (!m_->room(40 + static_cast<uint64_t>(pts.size() * 8)))
-        return false;
-    const bool inPath = openPath() != nullptr;
-    if (!DC::polyline(pts))
-        return false;
-    QV_LIVE(false);
-    Grow::points(*m_, *this, pts, penPad(*this), inPath);
-    polyRecord(*m_, EMR_POLYLINE, EMR_POLYLINE16, deviceBox(*this, pts), pts);
-    return true;
-}
-
-bool MetafileDC::polylineTo(std::span<const TPoint> pts) {
+bool MetafileDC::recordPolyRun(std::span<const TPoint> pts, bool fromCurrent, uint32_t type32,
+                               uint32_t type16, const std::function<bool()>& draw) {
     if (!m_->room(40 + static_cast<uint64_t>(pts.size() * 8)))
         return false;
     const TPoint from = currentPosition();
     const bool inPath = openPath() != nullptr;
-    if (!DC::polylineTo(pts))
+    if (!draw())
         return false;
     QV_LIVE(false);
+    // A bezier stays within the hull of its control points, so the points bound every run.
     Grow::points(*m_, *this, pts, penPad(*this), inPath);
-    Grow::points(*m_, *this, std::span<const TPoint>(&from, 1), penPad(*this), inPath);
-    polyRecord(*m_, EMR_POLYLINETO, EMR_POLYLINETO16, deviceBox(*this, pts), pts);
+    if (fromCurrent)
+        Grow::points(*m_, *this, std::span<const TPoint>(&from, 1), penPad(*this), inPath);
+    polyRecord(*m_, type32, type16, deviceBox(*this, pts), pts);
     return true;
+}
+
+bool MetafileDC::polyline(std::span<const TPoint> pts) {
+    return recordPolyRun(pts, false, EMR_POLYLINE, EMR_POLYLINE16,
+                         [&] { return DC::polyline(pts); });
+}
+
+bool MetafileDC::polylineTo(std::span<const TPoint> pts) {
+    return recordPolyRun(pts, true, EMR_POLYLINETO, EMR_POLYLINETO16,
+                         [&] { return DC::polylineTo(pts); });
 }
 
 bool MetafileDC::polyPolyline(std::span<const TPoint> pts, std::span<const int32_t> counts) {
@@ -909,30 +910,13 @@ bool MetafileDC::polyPolyline(std::span<const TPoint> pts, std::span<const int32
 }
 
 bool MetafileDC::polyBezier(std::span<const TPoint> pts) {
-    if (!m_->room(40 + static_cast<uint64_t>(pts.size() * 8)))
-        return false;
-    const bool inPath = openPath() != nullptr;
-    if (!DC::polyBezier(pts))
-        return false;
-    QV_LIVE(false);
-    // A bezier stays within the hull of its control points.
-    Grow::points(*m_, *this, pts, penPad(*this), inPath);
-    polyRecord(*m_, EMR_POLYBEZIER, EMR_POLYBEZIER16, deviceBox(*this, pts), pts);
-    return true;
+    return recordPolyRun(pts, false, EMR_POLYBEZIER, EMR_POLYBEZIER16,
+                         [&] { return DC::polyBezier(pts); });
 }
 
 bool MetafileDC::polyBezierTo(std::span<const TPoint> pts) {
-    if (!m_->room(40 + static_cast<uint64_t>(pts.size() * 8)))
-        return false;
-    const TPoint from = currentPosition();
-    const bool inPath = openPath() != nullptr;
-    if (!DC::polyBezierTo(pts))
-        return false;
-    QV_LIVE(false);
-    Grow::points(*m_, *this, pts, penPad(*this), inPath);
-    Grow::points(*m_, *this, std::span<const TPoint>(&from, 1), penPad(*this), inPath);
-    polyRecord(*m_, EMR_POLYBEZIERTO, EMR_POLYBEZIERTO16, deviceBox(*this, pts), pts);
-    return true;
+    return recordPolyRun(pts, true, EMR_POLYBEZIERTO, EMR_POLYBEZIERTO16,
+                         [&] { return DC::polyBezierTo(pts); });
 }
 
 bool MetafileDC::arc(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t xStart,

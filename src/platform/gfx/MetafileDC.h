@@ -3,6 +3,7 @@
 #include "platform/gfx/DC.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -175,6 +176,10 @@ private:
     void writeDefaults();
     // A selected monochrome pattern is written again with the new colours.
     void monoPatternColoursChanged(bool changed);
+    // Draws a run of points with the DC's own drawing (`draw`) and records it as one poly record
+    // (16-bit points when they fit); `fromCurrent` adds the current position to the bounds.
+    bool recordPolyRun(std::span<const TPoint> pts, bool fromCurrent, uint32_t type32,
+                       uint32_t type16, const std::function<bool()>& draw);
 
     std::unique_ptr<Impl> m_;
     bool closed_ = false;
