@@ -836,36 +836,8 @@ void TCustomListBox::wndProc(TMessage& m) {
 
 void TCustomListBox::onScrollCode(int32_t code) {
     const int32_t page = std::max(1, count() - maxTop());
-    switch (code) {
-    case SB_LINEUP:
-        setTopIndex(top_ - 1);
-        break;
-    case SB_LINEDOWN:
-        setTopIndex(top_ + 1);
-        break;
-    case SB_PAGEUP:
-        setTopIndex(top_ - page);
-        break;
-    case SB_PAGEDOWN:
-        setTopIndex(top_ + page);
-        break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-        TScrollInfo si;
-        si.fMask = SIF_TRACKPOS;
-        if (getScrollInfo(handle(), SB_VERT, si))
-            setTopIndex(si.nTrackPos);
-        break;
-    }
-    case SB_TOP:
-        setTopIndex(0);
-        break;
-    case SB_BOTTOM:
-        setTopIndex(maxTop());
-        break;
-    default:
-        break;
-    }
+    if (const std::optional<int32_t> top = rowScrollTarget(handle(), code, top_, page, maxTop()))
+        setTopIndex(*top);
 }
 
 bool TCustomListBox::doMouseWheel(TShiftState shift, int32_t wheelDelta, TPoint mousePos) {

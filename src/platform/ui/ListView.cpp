@@ -490,30 +490,9 @@ void TListView::wndProc(TMessage& m) {
     switch (m.msg) {
     case WM_VSCROLL:
         if (m.lParam == 0) {
-            switch (loWord(m.wParam)) {
-            case SB_LINEUP:
-                setTopIndex(top_ - 1);
-                break;
-            case SB_LINEDOWN:
-                setTopIndex(top_ + 1);
-                break;
-            case SB_PAGEUP:
-                setTopIndex(top_ - pageRows());
-                break;
-            case SB_PAGEDOWN:
-                setTopIndex(top_ + pageRows());
-                break;
-            case SB_THUMBTRACK:
-            case SB_THUMBPOSITION: {
-                TScrollInfo si;
-                si.fMask = SIF_TRACKPOS;
-                if (getScrollInfo(handle(), SB_VERT, si))
-                    setTopIndex(si.nTrackPos);
-                break;
-            }
-            default:
-                break;
-            }
+            if (const std::optional<int32_t> top =
+                    rowScrollTarget(handle(), loWord(m.wParam), top_, pageRows(), maxTop()))
+                setTopIndex(*top);
             return;
         }
         break;

@@ -483,6 +483,34 @@ int32_t setScrollInfo(HWND hwnd, int32_t bar, const TScrollInfo& info, bool redr
     return pos;
 }
 
+std::optional<int32_t> rowScrollTarget(HWND hwnd, int32_t code, int32_t top, int32_t page,
+                                       int32_t last) {
+    switch (code) {
+    case SB_LINEUP:
+        return top - 1;
+    case SB_LINEDOWN:
+        return top + 1;
+    case SB_PAGEUP:
+        return top - page;
+    case SB_PAGEDOWN:
+        return top + page;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+        TScrollInfo si;
+        si.fMask = SIF_TRACKPOS;
+        if (getScrollInfo(hwnd, SB_VERT, si))
+            return si.nTrackPos;
+        return std::nullopt;
+    }
+    case SB_TOP:
+        return 0;
+    case SB_BOTTOM:
+        return last;
+    default:
+        return std::nullopt;
+    }
+}
+
 bool getScrollInfo(HWND hwnd, int32_t bar, TScrollInfo& info) {
     TWinControl* w = barWindow(hwnd, bar);
     if (!w)

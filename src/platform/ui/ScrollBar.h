@@ -5,6 +5,7 @@
 #include "platform/ui/WinControl.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace qv::plat::ui {
 
@@ -37,6 +38,11 @@ struct TScrollInfo {
 // answer 0 or false.
 int32_t setScrollInfo(HWND hwnd, int32_t bar, const TScrollInfo& info, bool redraw = true);
 bool getScrollInfo(HWND hwnd, int32_t bar, TScrollInfo& info);
+// The top row a vertical scroll code of a list of rows asks for: a row or a page (of `page` rows)
+// from `top`, the thumb's track position, the first row, or `last` (the last top row). Nothing
+// for codes that move nothing (SB_ENDSCROLL).
+[[nodiscard]] std::optional<int32_t> rowScrollTarget(HWND hwnd, int32_t code, int32_t top,
+                                                     int32_t page, int32_t last);
 // Answers the previous position.
 int32_t setScrollPos(HWND hwnd, int32_t bar, int32_t pos, bool redraw = true);
 [[nodiscard]] int32_t getScrollPos(HWND hwnd, int32_t bar);

@@ -601,31 +601,9 @@ void TTreeView::wndProc(TMessage& m) {
     switch (m.msg) {
     case WM_VSCROLL:
         if (m.lParam == 0) {
-            const int32_t page = pageRows();
-            switch (loWord(m.wParam)) {
-            case SB_LINEUP:
-                setTopRow(top_ - 1);
-                break;
-            case SB_LINEDOWN:
-                setTopRow(top_ + 1);
-                break;
-            case SB_PAGEUP:
-                setTopRow(top_ - page);
-                break;
-            case SB_PAGEDOWN:
-                setTopRow(top_ + page);
-                break;
-            case SB_THUMBTRACK:
-            case SB_THUMBPOSITION: {
-                TScrollInfo si;
-                si.fMask = SIF_TRACKPOS;
-                if (getScrollInfo(handle(), SB_VERT, si))
-                    setTopRow(si.nTrackPos);
-                break;
-            }
-            default:
-                break;
-            }
+            if (const std::optional<int32_t> top =
+                    rowScrollTarget(handle(), loWord(m.wParam), top_, pageRows(), maxTop()))
+                setTopRow(*top);
             return;
         }
         break;
