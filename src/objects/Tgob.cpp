@@ -49,7 +49,6 @@ Tgob::Tgob() = default;
 
 Tgob::~Tgob() {
     try {
-        clear();
         symbolElements.reset();
         fdataList.reset();
         if (attachments) {

@@ -215,9 +215,14 @@ uint32_t split(const uint8_t* p, std::size_t low, std::size_t high) {
 }
 
 std::string utf16Text(const uint8_t* p, std::size_t bytes) {
-    std::u16string s(bytes / 2, u'\0');
-    std::memcpy(s.data(), p, bytes);
-    return plat::fromUtf16(s);
+    if (bytes == 0)
+        return {};
+    // The units may sit at any byte offset, so they are copied out first, into a buffer that
+    // is reused rather than made for every text.
+    thread_local std::u16string units;
+    units.resize(bytes / 2);
+    std::memcpy(units.data(), p, bytes);
+    return plat::fromUtf16(units);
 }
 
 bool boxesMeet(double ax1, double ay1, double ax2, double ay2, const TgobMemBox& b) {
@@ -226,9 +231,11 @@ bool boxesMeet(double ax1, double ay1, double ax2, double ay2, const TgobMemBox&
     return ax1 <= bx2 && ax2 >= bx1 && ay1 <= by2 && ay2 >= by1;
 }
 
-// Decodes one object block (record first) into `gob`; `owner` (may be null) gives the object its
-// collection before its type is set, so points, lines and polygons take a data id from it.
-bool decodeObject(const uint8_t* p, std::size_t size, Tgob& gob, TgobArray* owner, uint32_t slot) {
+// Decodes one object block (record first) into `gob`, or with no object only checks that the
+// block holds together; `owner` (may be null) gives the object its collection before its type
+// is set, so points, lines and polygons take a data id from it.
+bool decodeObject(const uint8_t* p, std::size_t size, Tgob* target, TgobArray* owner,
+                  uint32_t slot) {
     if (size < kRecord || at<int32_t>(p, 0) != static_cast<int64_t>(size))
         return false;
     const uint32_t attrSize = at<uint32_t>(p, 132);
@@ -246,9 +253,18 @@ bool decodeObject(const uint8_t* p, std::size_t size, Tgob& gob, TgobArray* owne
     const int32_t type = at<uint16_t>(p, 4);
     TpolyXyValues parts;
     TpolyPolyXYvalues polygons;
+    // A run of vertices, read into `v` or, when only checking, stepped over.
+    const auto vertices = [&r, target](Txyvalues& v) {
+        if (target)
+            return r.vertices(v);
+        std::size_t n = 0;
+        const uint8_t* skipped = nullptr;
+        return r.count(16, n) && r.bytes(16 * n, skipped);
+    };
+    Txyvalues scratch;
     if (isLinear(type)) {
         parts.resize(1);
-        if (!r.vertices(parts[0]))
+        if (!vertices(parts[0]))
             return false;
         if (parts[0].empty())
             parts.clear();
@@ -256,28 +272,34 @@ bool decodeObject(const uint8_t* p, std::size_t size, Tgob& gob, TgobArray* owne
         std::size_t n = 0;
         if (!r.count(4, n))
             return false;
-        parts.resize(n);
-        for (Txyvalues& part : parts)
-            if (!r.vertices(part))
+        if (target)
+            parts.resize(n);
+        for (std::size_t k = 0; k < n; ++k)
+            if (!vertices(target ? parts[k] : scratch))
                 return false;
     } else if (type == obMultipolygon) {
         std::size_t n = 0;
         if (!r.count(4, n))
             return false;
-        polygons.resize(n);
-        for (TpolyXyValues& polygon : polygons) {
+        if (target)
+            polygons.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
             std::size_t rings = 0;
             if (!r.count(4, rings))
                 return false;
-            polygon.resize(rings);
-            for (Txyvalues& ring : polygon)
-                if (!r.vertices(ring))
+            if (target)
+                polygons[k].resize(rings);
+            for (std::size_t j = 0; j < rings; ++j)
+                if (!vertices(target ? polygons[k][j] : scratch))
                     return false;
         }
     }
     if (r.left() != 0)
         return false;
+    if (!target)
+        return true;
 
+    Tgob& gob = *target;
     gob.g = owner;
     gob.index = slot;
     gob.setType(type);
@@ -310,9 +332,10 @@ bool decodeObject(const uint8_t* p, std::size_t size, Tgob& gob, TgobArray* owne
     gob.fcaption = utf16Text(caption, captionSize);
     gob.fid = utf16Text(id, idSize);
     gob.polyxy = std::move(polygons);
-    if (type == obPoint)
-        gob.xy = {{{gob.x1, gob.y1}}};
-    else
+    if (type == obPoint) {
+        gob.xy.resize(1);
+        gob.xy[0].assign(1, xyrec{gob.x1, gob.y1});
+    } else
         gob.xy = std::move(parts);
     return true;
 }
@@ -323,21 +346,8 @@ TgobMem::TgobMem() : fgob(std::make_unique<Tgob>()) {}
 
 TgobMem::~TgobMem() = default;
 
-int64_t TgobMem::gobSize(int32_t i, const Tgob& gob) {
-    int64_t attrBytes = 0;
-    if (gob.fdataList && !gob.fdataList->empty()) {
-        attributes.emplace_back(i, valuesText(*gob.fdataList));
-        attrBytes = static_cast<int64_t>(attributes.back().second.size());
-    }
-    return static_cast<int64_t>(kRecord) + attrBytes +
-           2 * static_cast<int64_t>(utf16Units(gob.fcaption) + utf16Units(gob.fid)) +
-           coordinateBytes(gob);
-}
-
 void TgobMem::saveToMem(TgobArray& g, std::vector<uint8_t>& mem) {
     const int32_t n = g.getcount();
-    attributes.clear();
-    std::vector<int64_t> sizes(static_cast<std::size_t>(n), 0);
     std::string columnText;
     if (g.hasColumns()) {
         plat::TStringList lines;
@@ -347,26 +357,37 @@ void TgobMem::saveToMem(TgobArray& g, std::vector<uint8_t>& mem) {
     const auto tooBig = [] {
         throw std::length_error("TgobMem: the collection's block would pass 2 GiB");
     };
-    constexpr int64_t limit = std::numeric_limits<int32_t>::max();
-    if (static_cast<int64_t>(columnText.size()) > limit - static_cast<int64_t>(kHead))
+    constexpr std::size_t limit = static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
+    if (columnText.size() > limit - kHead)
         tooBig();
-    int64_t total = static_cast<int64_t>(kHead + columnText.size());
-    for (int32_t i = 0; i < n; ++i) {
-        const Tgob* gob = g.slot(i);
-        sizes[static_cast<std::size_t>(i)] = gob ? gobSize(i, *gob) : 0;
-        total += sizes[static_cast<std::size_t>(i)];
-        if (total > limit)
-            tooBig();
-    }
     fcolumnsSize = static_cast<int32_t>(columnText.size());
     fstart = static_cast<int32_t>(kHead) + fcolumnsSize;
 
-    mem.assign(static_cast<std::size_t>(total), 0);
-    uint8_t* p = mem.data();
+    // One pass over the objects: each block is composed in a small buffer that stays in the
+    // cache and appended, so the large block is written once and never cleared first, and each
+    // object is visited once.
+    mem.clear();
+    const std::size_t guess =
+        kHead + columnText.size() + static_cast<std::size_t>(n) * (kRecord + 96);
+    if (mem.capacity() < guess)
+        mem.reserve(std::min(guess, limit));
+    mem.resize(kHead + columnText.size(), 0);
+    if (!columnText.empty())
+        std::memcpy(mem.data() + kHead, columnText.data(), columnText.size());
     int32_t written = 0;
-    for (int32_t i = 0; i < n; ++i)
-        written += g.slot(i) ? 1 : 0;
-    put<int32_t>(p, 0, static_cast<int32_t>(total));
+    for (int32_t i = 0; i < n; ++i) {
+        const Tgob* gob = g.slot(i);
+        if (!gob)
+            continue;
+        composeObject(*gob);
+        if (fblock.size() > limit - mem.size())
+            tooBig();
+        mem.insert(mem.end(), fblock.begin(), fblock.end());
+        ++written;
+    }
+
+    uint8_t* p = mem.data();
+    put<int32_t>(p, 0, static_cast<int32_t>(mem.size()));
     put<uint16_t>(p, 4, 1);
     put<double>(p, 8, g.x1);
     put<double>(p, 16, g.y2);
@@ -374,71 +395,68 @@ void TgobMem::saveToMem(TgobArray& g, std::vector<uint8_t>& mem) {
     put<double>(p, 32, g.y1);
     put<int32_t>(p, 40, written);
     putSplit(p, 44, 46, static_cast<uint32_t>(columnText.size()));
-    if (!columnText.empty())
-        std::memcpy(p + kHead, columnText.data(), columnText.size());
+}
 
-    std::size_t base = static_cast<std::size_t>(fstart);
-    std::size_t next = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const Tgob* gob = g.slot(i);
-        if (!gob)
-            continue;
-        std::string_view attr;
-        if (next < attributes.size() && attributes[next].first == i)
-            attr = attributes[next++].second;
-        const std::size_t captionUnits = utf16Units(gob->fcaption);
-        const std::size_t idUnits = utf16Units(gob->fid);
-        uint8_t* o = p + base;
-        double bx1 = gob->x1, by1 = gob->y1, bx2 = gob->x2, by2 = gob->y2;
-        if (gob->fobtype == obPoint && !gob->xy.empty() && !gob->xy[0].empty()) {
-            // The reader takes a point's vertex from its box.
-            bx1 = bx2 = gob->xy[0][0].x;
-            by1 = by2 = gob->xy[0][0].y;
+void TgobMem::composeObject(const Tgob& gob) {
+    fattr.clear();
+    if (gob.fdataList && !gob.fdataList->empty())
+        fattr = valuesText(*gob.fdataList);
+    const std::size_t captionUnits = utf16Units(gob.fcaption);
+    const std::size_t idUnits = utf16Units(gob.fid);
+    const int64_t size = static_cast<int64_t>(kRecord + fattr.size()) +
+                         2 * static_cast<int64_t>(captionUnits + idUnits) + coordinateBytes(gob);
+    if (size > std::numeric_limits<int32_t>::max())
+        throw std::length_error("TgobMem: the collection's block would pass 2 GiB");
+    fblock.assign(static_cast<std::size_t>(size), 0);
+    uint8_t* o = fblock.data();
+    double bx1 = gob.x1, by1 = gob.y1, bx2 = gob.x2, by2 = gob.y2;
+    if (gob.fobtype == obPoint && !gob.xy.empty() && !gob.xy[0].empty()) {
+        // The reader takes a point's vertex from its box.
+        bx1 = bx2 = gob.xy[0][0].x;
+        by1 = by2 = gob.xy[0][0].y;
+    }
+    put<int32_t>(o, 0, static_cast<int32_t>(size));
+    put<uint16_t>(o, 4, static_cast<uint16_t>(gob.fobtype));
+    put<double>(o, 8, bx1);
+    put<double>(o, 16, by2);
+    put<double>(o, 24, bx2);
+    put<double>(o, 32, by1);
+    put<int32_t>(o, 40, gob.styleNumber);
+    put<double>(o, 48, gob.textheight);
+    put<double>(o, 56, gob.textrotation);
+    put<double>(o, 64, gob.labelRotation);
+    put<double>(o, 72, gob.labelFactor);
+    put<uint32_t>(o, 80, static_cast<uint32_t>(gob.labelJustify));
+    put<double>(o, 88, gob.labelx);
+    put<double>(o, 96, gob.labely);
+    put<double>(o, 104, gob.tipx);
+    put<double>(o, 112, gob.tipy);
+    put<int32_t>(o, 120, gob.tipType);
+    put<uint32_t>(o, 124, static_cast<uint32_t>(gob.justifyFlags));
+    put<int32_t>(o, 128, gob.symbolMultiply);
+    put<uint32_t>(o, 132, static_cast<uint32_t>(fattr.size()));
+    putSplit(o, 136, 140, static_cast<uint32_t>(2 * captionUnits));
+    putSplit(o, 138, 142, static_cast<uint32_t>(2 * idUnits));
+    std::size_t k = kRecord;
+    if (!fattr.empty())
+        std::memcpy(o + k, fattr.data(), fattr.size());
+    k += fattr.size();
+    k = putUtf16(o, k, gob.fcaption);
+    k = putUtf16(o, k, gob.fid);
+    const int32_t t = gob.fobtype;
+    if (isLinear(t)) {
+        gob.xy.empty() ? putCount(o, k, 0) : putVertices(o, k, gob.xy[0]);
+    } else if (t == obPolygon || t == obMultiline) {
+        k = putCount(o, k, gob.xy.size());
+        for (const Txyvalues& part : gob.xy)
+            k = putVertices(o, k, part);
+    } else if (t == obMultipolygon) {
+        k = putCount(o, k, gob.polyxy.size());
+        for (const TpolyXyValues& polygon : gob.polyxy) {
+            k = putCount(o, k, polygon.size());
+            for (const Txyvalues& ring : polygon)
+                k = putVertices(o, k, ring);
         }
-        put<int32_t>(o, 0, static_cast<int32_t>(sizes[static_cast<std::size_t>(i)]));
-        put<uint16_t>(o, 4, static_cast<uint16_t>(gob->fobtype));
-        put<double>(o, 8, bx1);
-        put<double>(o, 16, by2);
-        put<double>(o, 24, bx2);
-        put<double>(o, 32, by1);
-        put<int32_t>(o, 40, gob->styleNumber);
-        put<double>(o, 48, gob->textheight);
-        put<double>(o, 56, gob->textrotation);
-        put<double>(o, 64, gob->labelRotation);
-        put<double>(o, 72, gob->labelFactor);
-        put<uint32_t>(o, 80, static_cast<uint32_t>(gob->labelJustify));
-        put<double>(o, 88, gob->labelx);
-        put<double>(o, 96, gob->labely);
-        put<double>(o, 104, gob->tipx);
-        put<double>(o, 112, gob->tipy);
-        put<int32_t>(o, 120, gob->tipType);
-        put<uint32_t>(o, 124, static_cast<uint32_t>(gob->justifyFlags));
-        put<int32_t>(o, 128, gob->symbolMultiply);
-        put<uint32_t>(o, 132, static_cast<uint32_t>(attr.size()));
-        putSplit(o, 136, 140, static_cast<uint32_t>(2 * captionUnits));
-        putSplit(o, 138, 142, static_cast<uint32_t>(2 * idUnits));
-        std::size_t k = kRecord;
-        if (!attr.empty())
-            std::memcpy(o + k, attr.data(), attr.size());
-        k += attr.size();
-        k = putUtf16(o, k, gob->fcaption);
-        k = putUtf16(o, k, gob->fid);
-        const int32_t t = gob->fobtype;
-        if (isLinear(t)) {
-            k = gob->xy.empty() ? putCount(o, k, 0) : putVertices(o, k, gob->xy[0]);
-        } else if (t == obPolygon || t == obMultiline) {
-            k = putCount(o, k, gob->xy.size());
-            for (const Txyvalues& part : gob->xy)
-                k = putVertices(o, k, part);
-        } else if (t == obMultipolygon) {
-            k = putCount(o, k, gob->polyxy.size());
-            for (const TpolyXyValues& polygon : gob->polyxy) {
-                k = putCount(o, k, polygon.size());
-                for (const Txyvalues& ring : polygon)
-                    k = putVertices(o, k, ring);
-            }
-        }
-        base += static_cast<std::size_t>(sizes[static_cast<std::size_t>(i)]);
     }
 }
 
@@ -482,41 +500,62 @@ bool TgobMem::loadFromMem(TgobArray& g, const uint8_t* data, std::size_t size,
         return false;
     }
 
-    TgobArray fresh;
-    fresh.highestDataId = g.highestDataId;
-    if (columnSize > 0)
-        getColumns(columnText, columnSize, fresh.getColumns());
-    std::vector<std::unique_ptr<Tgob>> objects;
-    objects.reserve(static_cast<std::size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* rec = nullptr;
-        int32_t objectSize = 0;
+    // The first pass checks every object block and builds nothing, so a damaged block leaves
+    // the target as it was; the second decodes straight into the target, whose old objects are
+    // freed first so that their memory serves the new ones.
+    const Reader objectsStart = r;
+    const auto nextObject = [&](int32_t i, const uint8_t*& rec, std::size_t& objectSize) {
+        int32_t stated = 0;
         if (r.left() >= kRecord)
-            objectSize = at<int32_t>(data + kHead, r.pos());
-        if (objectSize < static_cast<int32_t>(kRecord) ||
-            !r.bytes(static_cast<std::size_t>(objectSize), rec))
-            return fail("object " + std::to_string(i) + " passes the block's end");
+            stated = at<int32_t>(data + kHead, r.pos());
+        objectSize = static_cast<std::size_t>(std::max(stated, 0));
+        if (stated < static_cast<int32_t>(kRecord) || !r.bytes(objectSize, rec)) {
+            lastError = "object " + std::to_string(i) + " passes the block's end";
+            return false;
+        }
+        return true;
+    };
+    const auto wanted = [&](const uint8_t* rec) {
         const int32_t type = at<uint16_t>(rec, 4);
         if (types && (type > 255 || !types->test(static_cast<std::size_t>(type))))
+            return false;
+        return !box || boxesMeet(at<double>(rec, 8), at<double>(rec, 32), at<double>(rec, 24),
+                                 at<double>(rec, 16), *box);
+    };
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* rec = nullptr;
+        std::size_t objectSize = 0;
+        if (!nextObject(i, rec, objectSize))
+            return false;
+        if (!wanted(rec))
             continue;
-        if (box && !boxesMeet(at<double>(rec, 8), at<double>(rec, 32), at<double>(rec, 24),
-                              at<double>(rec, 16), *box))
-            continue;
-        auto gob = std::make_unique<Tgob>();
-        if (!decodeObject(rec, static_cast<std::size_t>(objectSize), *gob, &fresh,
-                          static_cast<uint32_t>(objects.size())))
+        if (!decodeObject(rec, objectSize, nullptr, nullptr, 0))
             return fail("object " + std::to_string(i) + " does not hold together");
-        objects.push_back(std::move(gob));
+        ++kept;
     }
 
-    // The whole block read: hand the objects over.
+    TgobArray fresh;
+    if (columnSize > 0)
+        getColumns(columnText, columnSize, fresh.getColumns());
+
+    // The whole block holds together: replace the content.
+    const uint32_t highestDataId = g.highestDataId;
     g.clear();
-    g.highestDataId = fresh.highestDataId;
+    g.highestDataId = highestDataId;
     g.fcolumns = std::move(fresh.fcolumns);
-    g.setlengthOfArray(static_cast<int32_t>(objects.size()));
-    for (std::size_t k = 0; k < objects.size(); ++k) {
-        objects[k]->g = &g;
-        g.putSlot(static_cast<int32_t>(k), objects[k].release());
+    g.setlengthOfArray(kept);
+    r = objectsStart;
+    int32_t slot = 0;
+    for (int32_t i = 0; i < count && slot < kept; ++i) {
+        const uint8_t* rec = nullptr;
+        std::size_t objectSize = 0;
+        nextObject(i, rec, objectSize);
+        if (!wanted(rec))
+            continue;
+        auto gob = std::make_unique<Tgob>();
+        decodeObject(rec, objectSize, gob.get(), &g, static_cast<uint32_t>(slot));
+        g.putSlot(slot++, gob.release());
     }
     if (static_cast<int32_t>(g.getcount()) < count) {
         g.updateBounds();
@@ -549,7 +588,7 @@ bool TgobMem::getColumns(const void* data, std::size_t size, Tcolumns& columns) 
 
 Tgob* TgobMem::getGob(const void* data, std::size_t size) {
     auto gob = std::make_unique<Tgob>();
-    if (!data || !decodeObject(static_cast<const uint8_t*>(data), size, *gob, nullptr, 0))
+    if (!data || !decodeObject(static_cast<const uint8_t*>(data), size, gob.get(), nullptr, 0))
         return nullptr;
     fgob = std::move(gob);
     return fgob.get();

@@ -81,14 +81,15 @@ public:
     // Decodes one object block into the scratch object, which the next call reuses; nullptr for
     // a block that does not hold together.
     Tgob* getGob(const void* data, std::size_t size);
-    // The sizing step of a write: the object's block size; an object with attribute values
-    // keeps its encoded text for the writing pass.
-    int64_t gobSize(int32_t i, const Tgob& gob);
 
 private:
+    // Composes one object's block in `fblock`.
+    void composeObject(const Tgob& gob);
+
     std::unique_ptr<Tgob> fgob;
-    // Encoded attribute texts of the objects that have values, in object order.
-    std::vector<std::pair<int32_t, std::string>> attributes;
+    // Scratch of the write, reused from object to object.
+    std::vector<uint8_t> fblock;
+    std::string fattr;
 };
 
 } // namespace qv

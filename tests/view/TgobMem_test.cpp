@@ -4,6 +4,7 @@
 #include "objects/TgobArray.h"
 #include "platform/sys/TStringList.h"
 #include "storage/Tcolumns.h"
+#include "support/TimeRatio.h"
 #include "view/TgobMem.h"
 
 #include <gtest/gtest.h>
@@ -386,6 +387,33 @@ TEST_F(Snapshot, LongTextsKeepTheirHighHalvesAndSmallBlocksStayPlain) {
     EXPECT_EQ(mem.size(), 48u + 144u + 4u);
     ASSERT_TRUE(gm.loadFromMem(back, mem));
     EXPECT_TRUE(back.getItem(0)->xy.empty());
+}
+
+// Writing and reading a snapshot cost the same per object whatever the layer's size: sixteen
+// times the objects may take sixteen times as long, with room for the caches, never the square.
+TEST_F(Snapshot, TimePerObjectDoesNotGrowWithTheLayer) {
+    const auto layer = [](TgobArray& g, int32_t n) {
+        for (int32_t k = 0; k < n; ++k) {
+            const double x = k % 100, y = k / 100;
+            Tgob* gob = g.add(k % 2 ? obPolygon : obLine,
+                              TpolyXyValues{{{x, y}, {x, y + 1}, {x + 1, y + 1}, {x, y}}});
+            gob->fcaption = "Object " + std::to_string(k);
+            gob->getDataList().add(std::to_string(k));
+        }
+    };
+    TgobArray small;
+    TgobArray large;
+    layer(small, 2000);
+    layer(large, 32000);
+    TgobMem gm;
+    std::vector<uint8_t> smallMem;
+    std::vector<uint8_t> largeMem;
+    expectTimeRatioBelow([&] { gm.saveToMem(small, smallMem); },
+                         [&] { gm.saveToMem(large, largeMem); }, 48, 3, "saveToMem");
+    TgobArray back;
+    expectTimeRatioBelow([&] { gm.loadFromMem(back, smallMem); },
+                         [&] { gm.loadFromMem(back, largeMem); }, 48, 3, "loadFromMem");
+    EXPECT_EQ(back.getcount(), 32000);
 }
 
 } // namespace
