@@ -2,7 +2,7 @@
 // (loadFromMem) and one undo-store save (the block written and inserted as one row), for 1,000
 // to 1,000,000 objects. The time per object must stay flat as the layer grows. The peer writes
 // the same geometries as WKB with GEOS and inserts one blob of the same size with
-// sqlite3_bind_blob.
+// sqlite3_bind_blob; for reading, GEOS reads the same geometries back from WKB.
 
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
@@ -156,11 +156,56 @@ void BM_geosWkbAndInsert(benchmark::State& state) {
     GEOS_finish_r(h);
 }
 
+// The reading peer: the same geometries read back from WKB into GEOS geometries, the previous
+// set freed first, as a reload frees the layer it replaces.
+void BM_geosWkbRead(benchmark::State& state) {
+    TgobArray& g = layer(state.range(0));
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSWKBWriter* w = GEOSWKBWriter_create_r(h);
+    GEOSWKBReader* rd = GEOSWKBReader_create_r(h);
+    std::vector<std::vector<unsigned char>> wkbs;
+    for (int32_t k = 0; k < g.getcount(); ++k) {
+        const Tgob& gob = *g.getItem(k);
+        const Txyvalues& v = gob.xy[0];
+        GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, static_cast<unsigned>(v.size()), 2);
+        for (size_t i = 0; i < v.size(); ++i)
+            GEOSCoordSeq_setXY_r(h, seq, static_cast<unsigned>(i), v[i].x, v[i].y);
+        GEOSGeometry* geom =
+            gob.fobtype == obPoint ? GEOSGeom_createPoint_r(h, seq)
+            : gob.fobtype == obLine
+                ? GEOSGeom_createLineString_r(h, seq)
+                : GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0);
+        size_t size = 0;
+        unsigned char* wkb = GEOSWKBWriter_write_r(h, w, geom, &size);
+        wkbs.emplace_back(wkb, wkb + size);
+        GEOSFree_r(h, wkb);
+        GEOSGeom_destroy_r(h, geom);
+    }
+    std::vector<GEOSGeometry*> read;
+    const auto freeRead = [&] {
+        for (GEOSGeometry* geom : read)
+            GEOSGeom_destroy_r(h, geom);
+        read.clear();
+    };
+    for (auto _ : state) {
+        freeRead();
+        for (const auto& wkb : wkbs)
+            read.push_back(GEOSWKBReader_read_r(h, rd, wkb.data(), wkb.size()));
+        benchmark::DoNotOptimize(read.data());
+    }
+    perObject(state);
+    freeRead();
+    GEOSWKBReader_destroy_r(h, rd);
+    GEOSWKBWriter_destroy_r(h, w);
+    GEOS_finish_r(h);
+}
+
 #define SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_saveToMem) SIZES;
 BENCHMARK(BM_loadFromMem) SIZES;
 BENCHMARK(BM_undoStoreSave) SIZES;
 BENCHMARK(BM_geosWkbAndInsert) SIZES;
+BENCHMARK(BM_geosWkbRead) SIZES;
 
 } // namespace
 
