@@ -1,5 +1,6 @@
 #include "styles/TmicroStyle.h"
 
+#include "bitmap/TrgnMake.h"
 #include "foundation/Tos.h"
 #include "foundation/Ttrans.h"
 #include "foundation/r_base.h"
