@@ -301,6 +301,27 @@ TEST_F(LabelsTest, GroupLabelBlendsByOpacity) {
     }
 }
 
+TEST_F(LabelsTest, GroupArrowsOnlyToMembersBeyondTwoAndAHalfLabelHeights) {
+    // Labels 10 pixels high (2.5 m): an arrow needs a seed more than 25 pixels (6.25 m) away.
+    // The larger square's seed is the label point; the smaller one lies 6 m or 7 m off.
+    for (const auto& [offset, arrow] : {std::pair{6.0, false}, std::pair{7.0, true}}) {
+        SCOPED_TRACE(offset);
+        TgobArray fg;
+        square(fg, -2, -2, 4, "Pond");
+        square(fg, offset - 0.5, -0.5, 1, "Pond");
+        TgroupLabels gl;
+        gl.labelOptions = {1};
+        gl.arrowType = 1;
+        gl.setg(&fg);
+        ASSERT_EQ(gl.labels.size(), 1u);
+        bm.fillWhite();
+        gl.Draw(view, 0xFFFFFF, 0, 100, 2.5);
+        // Outside the label's circle of 20 pixels, towards the smaller square.
+        const TRect right = pixelBox(*bm.getBitmap(), [](int32_t c) { return c != 0xFFFFFF; });
+        EXPECT_EQ(right.right > 320 + 21, arrow) << right.right;
+    }
+}
+
 TEST_F(LabelsTest, GroupLabelsGrowLinearlyWithThePolygons) {
     // Every polygon its own text: a scan of the labels per polygon would grow with the square.
     auto build = [](int n) {
