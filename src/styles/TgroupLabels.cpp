@@ -270,7 +270,8 @@ void TgroupLabels::doLabel(Tview& view, TPoint p, const std::string& text, const
             canvas.pen().setStyle(plat::gfx::TPenStyle::psSolid);
         } else if (!small_) {
             const int32_t target[3] = {(colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF};
-            for (int32_t y = p.y - half; y < p.y + half; ++y) {
+            // Only the bitmap's rows are visited, however large the label.
+            for (int32_t y = std::max(0, p.y - half); y < std::min(bm.height(), p.y + half); ++y) {
                 uint8_t* row = bm.rowPt(y);
                 if (!row)
                     continue;

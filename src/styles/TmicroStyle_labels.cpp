@@ -601,9 +601,6 @@ void TmicroStyle::doDrawLabel(Tview& view, const LabelLayout& in,
         doDrawArrow(canvas, centre.x, centre.y, tip.x, tip.y, k, in.arrowColour, in.arrowSize,
                     in.arrowWidth, circle ? nullptr : &shape);
 
-    auto inView = [&](int32_t px, int32_t py) {
-        return px >= viewBox.left && px < viewBox.right && py >= viewBox.top && py < viewBox.bottom;
-    };
     auto inShape = [&](int32_t px, int32_t py) {
         if (circle) {
             const double dx = px - ax;
@@ -614,18 +611,23 @@ void TmicroStyle::doDrawLabel(Tview& view, const LabelLayout& in,
     };
     bool transformed = false;
     if (p == 1 || p == 2 || circle) {
+        // Only the pixels of the view and the bitmap are visited, however large the label.
+        const TRect visible = TRect::intersect(viewBox, {0, 0, bm.width(), bm.height()});
         const TRect paint =
             circle ? TRect{ax - radius, ay - radius, ax + radius, ay + radius} : shape.bounds();
         if ((p == 1 || p == 2) && in.shadow > 0) {
             const int32_t s = in.shadow;
-            for (int32_t py = paint.top + s; py < paint.bottom + s; ++py)
-                for (int32_t px = paint.left + s; px < paint.right + s; ++px)
-                    if (inView(px, py) && inShape(px - s, py - s) && !inShape(px, py))
+            const TRect shadowed = TRect::intersect(
+                visible, {paint.left + s, paint.top + s, paint.right + s, paint.bottom + s});
+            for (int32_t py = shadowed.top; py < shadowed.bottom; ++py)
+                for (int32_t px = shadowed.left; px < shadowed.right; ++px)
+                    if (inShape(px - s, py - s) && !inShape(px, py))
                         halvePixel(bm, px, py);
         }
-        for (int32_t py = paint.top; py < paint.bottom; ++py)
-            for (int32_t px = paint.left; px < paint.right; ++px)
-                if (inView(px, py) && inShape(px, py))
+        const TRect filled = TRect::intersect(visible, paint);
+        for (int32_t py = filled.top; py < filled.bottom; ++py)
+            for (int32_t px = filled.left; px < filled.right; ++px)
+                if (inShape(px, py))
                     blendPixel(bm, px, py, in.panelColour, in.opacity);
         const int32_t penW = std::max(1, plat::round32(h / 10.0));
         canvas.pen().setWidth(penW);
