@@ -229,6 +229,28 @@ TEST_F(LabelsTest, LabelsWaitForTheLegendAndWidenThinArrows) {
     EXPECT_DOUBLE_EQ(ms->fsd->captionD.arrow.linewidth, 0.2);
 }
 
+TEST_F(LabelsTest, CircleLabelsSitOnTheLabelPoint) {
+    // A polygon's circle label: 2.5 mm at 4 px/mm is 10 pixels, the circle 40 across about
+    // the seed; an empty caption shows "?".
+    TgobArray fg;
+    Tgob* g = fg.add(obPolygon, Txyvalues{{-20, -20}, {20, -20}, {20, 20}, {-20, 20}, {-20, -20}});
+    for (const bool split : {false, true}) {
+        SCOPED_TRACE(split);
+        bm.fillWhite();
+        g->seedx = 2147483647;
+        TRect box;
+        EXPECT_TRUE(ms->DrawCircleLabel(view, *g, box, split, 0.5, ""));
+        int32_t x = 0, y = 0;
+        view.screenXY(g->seedx, g->seedy, x, y);
+        EXPECT_EQ(box, (TRect{x - 20, y - 20, x + 20, y + 20}));
+        EXPECT_TRUE(ms->lastLabelCircle);
+        const TRect drawn = ink();
+        EXPECT_GE(drawn.left, x - 21);
+        EXPECT_LE(drawn.right, x + 22);
+        EXPECT_FALSE(drawn.isEmpty());
+    }
+}
+
 // Squares of `side` metres with their lower left corners at (x, y).
 Tgob* square(TgobArray& fg, double x, double y, double side, const std::string& caption) {
     Tgob* g = fg.add(obPolygon,

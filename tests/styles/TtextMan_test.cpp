@@ -434,6 +434,16 @@ TEST_F(TtextManTest, BoundsAndJustificationChanges) {
     EXPECT_LT(g.y1, 200 - 10);
     EXPECT_GT(g.y2, 200 + 10);
 
+    // A text that measures nothing keeps the box of its vertices: it never takes the rectangle
+    // of the text measured before it.
+    Tgob blank;
+    textObject(blank, "", {{500, 500}, {530, 500}}, 10);
+    tm->UpdateTextBounds(blank);
+    EXPECT_EQ(blank.x1, 500);
+    EXPECT_EQ(blank.x2, 530);
+    EXPECT_EQ(blank.y1, 500);
+    EXPECT_EQ(blank.y2, 500);
+
     // Left justified at 30 degrees becomes stretched: the first point stays, the second lies
     // at the measured length along the old rotation.
     Tgob s;
