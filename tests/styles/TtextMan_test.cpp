@@ -9,6 +9,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "support/BitmapInk.h"
+#include "support/Golden.h"
 
 #include <gtest/gtest.h>
 
@@ -415,6 +416,55 @@ TEST_F(TtextManTest, StretchedTextWithoutLengthIsDrawnPlainAtItsFirstPoint) {
         EXPECT_GE(drawn.left, 200);
         EXPECT_LE(drawn.left, 203);
     }
+}
+
+TEST_F(TtextManTest, TextSheetMatchesTheGoldenImage) {
+    // Every kind of text with its extent framed in red.
+    auto frame = [&] {
+        const TRect e = tm->textExtenti;
+        canvas->pen().setColor(0x0000FF);
+        canvas->pen().setWidth(1);
+        canvas->brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+        canvas->rectangle(e.left - 1, e.top - 1, e.right + 1, e.bottom + 1);
+        canvas->brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+    };
+    struct Item {
+        int32_t x, y, h;
+        double angle;
+        int32_t hj, vj;
+        bool halo;
+        int32_t outline;
+        std::string text;
+    };
+    const Item items[] = {
+        {20, 20, 16, 0, 0, 0, false, 0, "Plain Quay"},
+        {200, 20, 16, 0, 0, 0, true, 0, "Halo Wharf"},
+        {20, 60, 26, 0, 0, 0, false, 2, "HOLLOW"},
+        {200, 60, 26, 0, 0, 0, true, 2, "HALO"},
+        {90, 170, 14, 35, 6, 6, false, 0, "Turned 35"},
+        {250, 170, 14, -60, 6, 6, true, 0, "Turned -60"},
+        {320, 40, 12, 0, 0, 0, false, 0, "Three|line|block"},
+        {290, 105, 10, 20, 0, 0, false, 0, "Two|lines turned"},
+    };
+    for (const Item& it : items) {
+        tm->fontData.hJustify = it.hj;
+        tm->fontData.vjustify = it.vj;
+        tm->DrawText(*canvas, it.x, it.y, it.h, 0x402000, 0, it.outline, it.angle, false, false,
+                     it.halo, "Arial", it.text);
+        frame();
+    }
+    tm->fontData.hJustify = 32;
+    tm->fontData.vjustify = 24;
+    Tgob s;
+    textObject(s, "STRETCHED", {{-45, -30}, {-5, -22}}, 3);
+    tm->DrawStretchText(view, s, 0x004000, "Arial");
+    frame();
+    Tgob c;
+    textObject(c, "along a curve", {{12, -26}, {22, -20}, {34, -30}, {48, -24}}, 3);
+    tm->fontData.halo = true;
+    tm->DrawStretchText(view, c, 0x600000, "Arial");
+    frame();
+    expectGolden(*bm.getBitmap(), "styles/text_golden.png", 24, 40);
 }
 
 TEST_F(TtextManTest, BoundsAndJustificationChanges) {
