@@ -1,5 +1,6 @@
 #include "styles/TmicroStyle.h"
 
+#include "bitmap/TrgnMake.h"
 #include "foundation/Tos.h"
 #include "foundation/Ttrans.h"
 #include "foundation/r_base.h"
@@ -12,6 +13,7 @@
 #include "styles/TmicroArray.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TpolyClip.h"
+#include "styles/TtextMan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +51,7 @@ TmicroStyle::TmicroStyle(const std::string& fileName) : fname(fileName) {
     lineDraw->ms = this;
     pc = lineDraw->pc.get();
     pc->ms = this;
-    // The text drawer is made here, after the line drawer, once it exists.
+    textMan = std::make_unique<TtextMan>();
     trans = std::make_unique<Ttrans>();
     selcolour = r_colour::FadeColour(0x00FFFF, 0x0000FF, 50);
     microLibrary = std::make_unique<TmicroLibrary>(fileName, this);

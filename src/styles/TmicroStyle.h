@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -19,6 +20,13 @@ class TmicroLibrary;
 class TmicroLibraryItem;
 class TlineDraw;
 class TpolyClip;
+class TtextMan;
+class TrgnMake;
+class Tview;
+class Tbm24;
+namespace plat::gfx {
+class Region;
+} // namespace plat::gfx
 
 // The style object: it reads and writes the style lists kept in map objects and style set
 // entries, and owns the drawing records and the style set.
@@ -29,13 +37,17 @@ class TpolyClip;
 // Pseudo-codes reach values kept in the object itself: -3 text rotation x 100, -4 and -5 the
 // horizontal and vertical justification, -6 caption, -7 notes, -8 category, -11 the style number
 // modulo 10000.
+namespace plat::gfx {
+class Canvas;
+} // namespace plat::gfx
+
 class TmicroStyle : public plat::TObject {
 public:
     QV_CLASS_NAMES(TmicroStyle, "r_microStyle")
 
     // The drawing records, the line drawer with its fill rasteriser, the caption list, the
-    // transform stack, the selection colour and the style set read from `fileName`. The text
-    // drawer and the symbol set are not part of the style object yet.
+    // transform stack, the text drawer, the selection colour and the style set read from
+    // `fileName`. The symbol set is not part of the style object yet.
     explicit TmicroStyle(const std::string& fileName = {});
     // Writes the style set back to a ".styles" file when it was read without error and has
     // changed (unless readOnly), then frees it.
@@ -49,6 +61,8 @@ public:
     std::unique_ptr<TlineDraw> lineDraw;
     TpolyClip* pc = nullptr;
     std::unique_ptr<TmicroLibrary> microLibrary;
+    // Draws and measures the texts of text objects.
+    std::unique_ptr<TtextMan> textMan;
     plat::TStringList capList;
     std::unique_ptr<Ttrans> trans;
     TColor selcolour = 0;
@@ -57,6 +71,72 @@ public:
     bool wantBorders = true;
     bool showBoundaries = true;
     bool readOnly = false;
+
+    // ---- labels (TmicroStyle_labels.cpp)
+    // Screen anchor of the last label before justification, for the editing tools.
+    int32_t lastInx = 0;
+    int32_t lastIny = 0;
+    double lastFontHt = 0;
+    bool lastLabelCircle = false;
+    // Compute the label box only, draw nothing.
+    bool measureOnly = false;
+    // Extra label offset in millimetres of paper, x to the right and y up.
+    double labelOffsetXmm = 0;
+    double labelOffsetYmm = 0;
+    // The line label mode of the last placement, and the perpendicular offset (metres, negated)
+    // of a line label in modes 10 to 20000, which the callout arrow starts from.
+    int32_t lineLabelMode = 0;
+    double lineX = 0;
+    double lineY = 0;
+    // Set while a label without a tip type of its own is drawn.
+    bool useDefaultArrow = false;
+    // The point symbol's greatest scaling and height in pixels (0: none). They belong to the
+    // symbol set, which is not part of the style object yet; until it is, they stay 1 and 0.
+    double symbolMaxScaling = 1;
+    int32_t symbolMaxHeight = 0;
+    // Turns a grocer panel's region into its outline; made on first use.
+    std::unique_ptr<TrgnMake> rm;
+
+    // The caption split at "|" drawn with the object's own style; true when a label was drawn.
+    bool DrawLabel(Tview& view, Tgob& gob, TRect& box, const std::string& caption);
+    // The same with an optional style list; an empty caption only places the label.
+    bool DrawLabel(Tview& view, Tgob& gob, TRect& box, const Tpoints* styles,
+                   const std::string& caption);
+    bool DrawLabel(Tview& view, Tgob& gob, TRect& box, const Tpoints* styles,
+                   const std::vector<std::string>& lines);
+    // A circle (split false) or split circle label of the top caption line.
+    bool DrawCircleLabel(Tview& view, Tgob& gob, TRect& box, bool split, double fontMM,
+                         const std::string& topCaption);
+    // The label point in world coordinates for n lines of font height h pixels.
+    void getLabelXY(Tview& view, Tgob& gob, double& x, double& y, int32_t n, double h);
+    // One callout arrow from (cx, cy) to the tip (px, py), the region left out of the clip.
+    void doDrawArrow(plat::gfx::Canvas& canvas, int32_t cx, int32_t cy, int32_t px, int32_t py,
+                     int32_t tipType, TColor colour, int32_t size, int32_t width,
+                     const plat::gfx::Region* excluded);
+
+    // Everything a label is laid out and painted with.
+    struct LabelLayout {
+        int32_t x = 0, y = 0;
+        int32_t h = 0;
+        int32_t hj = 6, vj = 6;
+        int32_t panel = 0;
+        TColor panelColour = 0xFFFFFF;
+        int32_t opacity = 100;
+        int32_t shadow = 0;
+        int32_t margin = 0;
+        int32_t tx = 0, ty = 0;
+        int32_t tipType = 8;
+        TColor arrowColour = 0;
+        int32_t arrowSize = 0;
+        int32_t arrowWidth = 1;
+        double angle = 0;
+        // Hectares shown under a split circle: the area in square metres.
+        double area = 0;
+    };
+    // Lays out the lines at the anchor and paints them into the view's bitmap and canvas;
+    // `box` is the label box.
+    void doDrawLabel(Tview& view, const LabelLayout& l, const std::vector<std::string>& lines,
+                     Tgob* gob, TRect& box);
 
     void clear();
     [[nodiscard]] int32_t defaultValue(int32_t code) const;
@@ -77,6 +157,25 @@ extern double defaultArrowWidth;
 extern double scaleForLegend;
 // A style object shared by other subsystems; none at start.
 extern TmicroStyle* sysMs;
+
+// The hectares of an area in square metres as a split circle shows them: with hundredths =
+// trunc(area / 100), the whole hectares hundredths div 100 and "." with hundredths mod 100 in
+// two digits (whole numbers, so 2.3 ha never shows as "2" ".29").
+void hectareParts(double areaM2, std::string& whole, std::string& digits);
+
+// An arrow from (fx, fy) to the tip (sx, sy) with the canvas's pen and the tip type of a label:
+// 1 a line to the tip; 3 and 4 a filled head (half base size / 3 or size / 5, notch at 0.7 of
+// the size), 5 a filled circle and 6 a ring of diameter `size`, their line ending half the size
+// short of the tip; 2 and any other type the shortened line alone. Equal points draw nothing.
+// The pen is left 1 wide and the brush as it was.
+void drawArrow(plat::gfx::Canvas& canvas, Ttrans& trans, int32_t fx, int32_t fy, int32_t sx,
+               int32_t sy, int32_t tipType, int32_t size, int32_t width);
+
+// The split circle's text at (x, y) with label height h and circle radius r: the first line
+// bold, centred, its baseline h div 3 above y (shrunk to fit the circle), and below it the
+// hectares of `areaM2` in two sizes, centred about x + h div 5.
+void splitCircleText(plat::gfx::Canvas& canvas, int32_t x, int32_t y, int32_t h, int32_t r,
+                     const std::string& text, double areaM2);
 } // namespace r_microStyle
 
 } // namespace qv

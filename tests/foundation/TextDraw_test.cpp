@@ -6,6 +6,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCodec.h"
 #include "support/BitmapInk.h"
+#include "support/Golden.h"
 
 #include <gtest/gtest.h>
 
@@ -714,41 +715,10 @@ TEST_F(TextDraw, OlderArcLayoutsShareTheirSpacing) {
 
 // ---- golden images
 
-std::string outputFolder() {
-    const char* build = std::getenv("QV_BUILD_DIR");
-    std::filesystem::path dir = build ? std::filesystem::path(build)
-                                      : std::filesystem::temp_directory_path() / "quorvane-tests";
-    dir /= "test-output";
-    std::filesystem::create_directories(dir);
-    return dir.string();
-}
-
-std::string goldenFolder() {
-    if (const char* data = std::getenv("QV_TEST_DATA"))
-        return data;
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "data").string();
-}
-
 // Antialiased text: a pixel differs when a channel is off by more than 24; at most 12 pixels
 // may differ.
 void expectGolden(const Bitmap& bm, const std::string& name) {
-    const std::string actualPath = outputFolder() + "/" + name;
-    ASSERT_TRUE(saveImage(actualPath, bm, ImageFormat::Png));
-    const std::string goldenPath = goldenFolder() + "/" + name;
-    Bitmap golden;
-    ASSERT_TRUE(loadImage(goldenPath, golden)) << "no golden image; look at " << actualPath;
-    ASSERT_EQ(golden.width(), bm.width());
-    ASSERT_EQ(golden.height(), bm.height());
-    int differing = 0;
-    for (int32_t y = 0; y < golden.height(); ++y)
-        for (int32_t x = 0; x < golden.width(); ++x) {
-            const int32_t a = golden.pixel(x, y);
-            const int32_t b = bm.pixel(x, y);
-            const int d = std::max({std::abs(getR(a) - getR(b)), std::abs(getG(a) - getG(b)),
-                                    std::abs(getB(a) - getB(b))});
-            differing += d > 24;
-        }
-    EXPECT_LE(differing, 12) << "compare " << actualPath << " with " << goldenPath;
+    qv::test::expectGolden(bm, name, 24, 12);
 }
 
 TEST_F(TextDraw, PlacedTextMatchesTheGoldenImage) {

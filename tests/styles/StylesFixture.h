@@ -4,6 +4,7 @@
 #include "foundation/r_base.h"
 #include "foundation/r_colour.h"
 #include "geometry/TlineMan.h"
+#include "geometry/Ttrig.h"
 #include "objects/r_Dra.h"
 #include "platform/sys/Report.h"
 #include "support/TestHome.h"
@@ -25,6 +26,9 @@ class StylesFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         home = std::make_unique<TestHome>();
+        // The services object makes the geometry engine's `trig` through this hook, as the
+        // program does.
+        registerGeometryServices();
         os = new Tos();
         // The shared custom symbol library and the colour library live in the configuration
         // folder.

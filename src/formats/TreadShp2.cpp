@@ -1,0 +1,26 @@
+#include "formats/TreadShp2.h"
+
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+
+#include <algorithm>
+
+namespace qv {
+
+TreadShp2::TreadShp2() : fg(std::make_unique<TgobArray>()) {}
+
+TreadShp2::~TreadShp2() = default;
+
+bool TreadShp2::inView(int32_t index, double x1, double y1, double x2, double y2) const {
+    const Tgob* g = fg ? fg->getItem(index) : nullptr;
+    if (!g)
+        return false;
+    if (x2 < x1)
+        std::swap(x1, x2);
+    if (y2 < y1)
+        std::swap(y1, y2);
+    // Apart only when strictly apart on one axis; a box that is not a number meets nothing.
+    return g->x1 <= x2 && x1 <= g->x2 && g->y1 <= y2 && y1 <= g->y2;
+}
+
+} // namespace qv
