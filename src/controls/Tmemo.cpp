@@ -92,8 +92,14 @@ void Tmemo::setBar(const std::string& value) {
     setText(Tos::deBarText(value));
 }
 
-void Tmemo::dodoKeyUp(TObject*, uint16_t& key, TShiftState) {
-    TPoint p = caretPos();
+void Tmemo::dodoKeyUp(TObject*, uint16_t& key, TShiftState shift) {
+    // Setting the caret collapses the selection, so the caret is set only when it moves, and
+    // not while Shift is held: the keys are selecting then. (Setting it on every release took
+    // away what Shift+arrows or Ctrl+A had just selected as soon as a key came up.)
+    if (shift & plat::ui::ssShift)
+        return;
+    const TPoint was = caretPos();
+    TPoint p = was;
     const int32_t line = p.y;
     if (key == kUp && line > 0)
         p.y = line - 1;
@@ -103,7 +109,8 @@ void Tmemo::dodoKeyUp(TObject*, uint16_t& key, TShiftState) {
         p.x = 0;
     else if (key == kEnd)
         p.x = static_cast<int32_t>(plat::cpLength(lines().strings(line)));
-    setCaretPos(p);
+    if (p != was)
+        setCaretPos(p);
 }
 
 void Tmemo::pasteFromClipboard() {

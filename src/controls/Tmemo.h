@@ -51,7 +51,7 @@ public:
     void setMagnify(double value) { fmagnify = value; }
 
     // The caret adjustment after a key release: Up and Down move one line further, Home and End
-    // go to the ends of the logical line.
+    // go to the ends of the logical line. Nothing changes while Shift is held (a selection).
     void dodoKeyUp(plat::TObject* sender, uint16_t& key, plat::ui::TShiftState shift);
 
     void pasteFromClipboard() override;

@@ -119,6 +119,15 @@ TEST_F(TmemoTest, CaretAdjustsOnKeyRelease) {
     EXPECT_EQ(m->caretPos(), (TPoint{12, 1}));
     press(VK_HOME);
     EXPECT_EQ(m->caretPos(), (TPoint{0, 1}));
+    // A selection made with Shift and these keys stays selected.
+    press(VK_END, ssShift);
+    EXPECT_EQ(m->selText(), "twelve chars");
+    press(VK_HOME);
+    press(VK_DOWN, ssShift);
+    EXPECT_EQ(m->selText(), "twelve chars\r\n");
+    // Select all survives the release of its keys.
+    press('A', ssCtrl);
+    EXPECT_EQ(m->selLength(), m->getTextLen());
 }
 
 TEST_F(TmemoTest, ScrollBarSettings) {
