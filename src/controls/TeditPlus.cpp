@@ -1,6 +1,7 @@
 #include "controls/TeditPlus.h"
 
 #include "controls/TQVbutton.h"
+#include "controls/TcharPickLt.h"
 #include "controls/Tedit.h"
 #include "controls/Tmemo.h"
 #include "foundation/TDelayedEvent.h"
@@ -10,12 +11,14 @@
 #include "foundation/r_base.h"
 #include "foundation/r_colour.h"
 #include "platform/base/DelphiMath.h"
+#include "platform/base/Utf8.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/sys/TStringList.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/SystemMetrics.h"
 
 #include <exception>
+#include <memory>
 
 namespace qv {
 
@@ -50,7 +53,6 @@ bool navigationKey(uint16_t key) {
 
 } // namespace
 
-TcharPickHook TeditPlus::charPicker;
 TtextPickHook TeditPlus::textPicker;
 
 TeditPlus::TeditPlus(plat::ui::TComponent* aowner) : TCustomControl(aowner) {
@@ -296,8 +298,21 @@ void TeditPlus::doBut(TObject* sender) {
         if (textPicker && pickList && pickList->count() > 0)
             picked = textPicker(*pickList, *tokenBut);
     } else if (sender == button) {
-        if (charPicker)
-            picked = charPicker(ce->font().name(), gp(30), *button);
+        auto picker = std::make_unique<TcharPickLt>(nullptr);
+        charPick = picker.get();
+        try {
+            picker->fontsize = gp(30);
+            picker->setFont(ce->font().name());
+            if (picker->execute(*button) && picker->result != 0) {
+                std::string ch;
+                plat::appendUtf8(ch, picker->result);
+                picked = ch;
+            }
+        } catch (...) {
+            charPick = nullptr;
+            throw;
+        }
+        charPick = nullptr;
     }
     if (picked)
         insertText(*picked);

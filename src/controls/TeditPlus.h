@@ -20,17 +20,13 @@ namespace qv {
 
 class TDelayedEvent;
 class TQVbutton;
+class TcharPickLt;
 class Tedit;
 class Tmemo;
 
-// The pickers the side buttons open, as narrow hooks so that the field does not depend on the
-// pop-ups themselves. Each runs modally under the button and answers the chosen text, or nothing
-// when the user chose none. Without a hook the button does nothing.
-//
-// The character picker gets the field's font name and the cell font size in pixels.
-using TcharPickHook = std::function<std::optional<std::string>(
-    const std::string& fontname, int32_t cellSize, plat::ui::TControl& under)>;
-// The predefined-text picker gets the texts offered.
+// The predefined-text picker, as a narrow hook: it runs modally under the button and answers the
+// chosen one of the texts offered, or nothing when the user chose none. Without a hook the
+// button does nothing.
 using TtextPickHook = std::function<std::optional<std::string>(const plat::TStringList& items,
                                                                plat::ui::TControl& under)>;
 
@@ -76,7 +72,9 @@ public:
     bool emptyallowed = true;
     std::string permitted;
 
-    static TcharPickHook charPicker;
+    // The character picker while it is open.
+    TcharPickLt* charPick = nullptr;
+
     static TtextPickHook textPicker;
 
     // Multi-line form: the lines each followed by CR LF; single-line form: the edit's text.

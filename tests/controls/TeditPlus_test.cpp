@@ -1,10 +1,13 @@
 #include "ControlsFixture.h"
 
 #include "controls/TQVbutton.h"
+#include "controls/TQVdlg.h"
+#include "controls/TcharPickLt.h"
 #include "controls/Tedit.h"
 #include "controls/TeditPlus.h"
 #include "controls/Tmemo.h"
 #include "controls/r_edit.h"
+#include "platform/base/Utf8.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/sys/TStringList.h"
 #include "platform/ui/Application.h"
@@ -40,7 +43,6 @@ protected:
         names.add("Rivers");
     }
     void TearDown() override {
-        TeditPlus::charPicker = nullptr;
         TeditPlus::textPicker = nullptr;
         ControlsFixture::TearDown();
     }
@@ -231,13 +233,6 @@ TEST_F(TeditPlusTest, PickListMakesRoomForItsButton) {
 // A picked character or text goes in at the caret over the selection, in both forms, and the
 // user's clipboard keeps what it held.
 TEST_F(TeditPlusTest, PickedTextGoesInAtTheCaretAndLeavesTheClipboard) {
-    std::string askedFont;
-    int32_t askedSize = 0;
-    TeditPlus::charPicker = [&](const std::string& font, int32_t size, TControl&) {
-        askedFont = font;
-        askedSize = size;
-        return std::optional<std::string>("\u00e9");
-    };
     TeditPlus::textPicker = [](const TStringList& items, TControl&) {
         return std::optional<std::string>(items[1]);
     };
@@ -246,6 +241,33 @@ TEST_F(TeditPlusTest, PickedTextGoesInAtTheCaretAndLeavesTheClipboard) {
     texts.add("South");
     app->clipboard().setAsText("the user's copy");
 
+    // When the picker opens: the fourth character of its second row is clicked (or, with
+    // `cancel`, the picker is closed without a choice).
+    struct Pick {
+        std::string font;
+        int32_t size = 0;
+        std::string ch;
+    };
+    auto pickLater = [this](TeditPlus* field, Pick& pick, bool cancel = false) {
+        hb->script([this, field, &pick, cancel] {
+            ASSERT_NE(field->charPick, nullptr);
+            TcharPickLt* p = field->charPick;
+            ASSERT_NE(p->dlg, nullptr);
+            pick.font = p->ffont;
+            pick.size = p->fontsize;
+            if (cancel) {
+                p->dlg->setModalResult(2);
+                return;
+            }
+            ASSERT_GT(p->a.size(), static_cast<std::size_t>(p->cols + 3));
+            plat::appendUtf8(pick.ch,
+                             static_cast<char32_t>(p->a[static_cast<std::size_t>(p->cols + 3)]));
+            const TPoint at = p->clientToScreen(
+                {3 * p->colwidth + p->colwidth / 2, p->rowheight + p->rowheight / 2});
+            hb->click(at.x, at.y);
+        });
+    };
+
     TeditPlus* e = makeEdit();
     e->pickList = &texts;
     e->layout();
@@ -253,32 +275,37 @@ TEST_F(TeditPlusTest, PickedTextGoesInAtTheCaretAndLeavesTheClipboard) {
     e->setText("abcd");
     e->edit->setSelStart(1);
     e->edit->setSelLength(2);
-    hb->click(e->button->clientToScreen({e->button->width() / 2, e->button->height() / 2}).x,
-              e->button->clientToScreen({0, e->button->height() / 2}).y);
+    Pick first;
+    pickLater(e, first);
+    const TPoint but = e->button->clientToScreen({e->button->width() / 2, e->button->height() / 2});
+    hb->click(but.x, but.y);
     app->processMessages();
-    EXPECT_EQ(e->getText(), "a\u00e9d");
-    EXPECT_EQ(askedFont, e->edit->font().name());
-    EXPECT_GT(askedSize, 0);
+    ASSERT_FALSE(first.ch.empty());
+    EXPECT_EQ(e->getText(), "a" + first.ch + "d");
+    EXPECT_EQ(first.font, e->edit->font().name());
+    EXPECT_EQ(first.size, 30);
+    EXPECT_EQ(e->charPick, nullptr);
     EXPECT_TRUE(e->edit->focused());
     EXPECT_FALSE(trail.empty()) << "the insertion is a change";
     e->edit->setSelStart(0);
     e->doBut(e->tokenBut);
-    EXPECT_EQ(e->getText(), "Southa\u00e9d");
+    EXPECT_EQ(e->getText(), "Southa" + first.ch + "d");
 
     TMemoPlus* m = makeMemo();
     m->setText("one\r\ntwo");
     m->memo->setSelStart(5);
     m->memo->setSelLength(3);
+    Pick second;
+    pickLater(m, second);
     m->doBut(m->button);
-    EXPECT_EQ(m->getText(), "one\r\n\u00e9\r\n");
+    EXPECT_EQ(m->getText(), "one\r\n" + second.ch + "\r\n");
     EXPECT_EQ(app->clipboard().asText(), "the user's copy");
 
     // No choice, no change.
-    TeditPlus::charPicker = [](const std::string&, int32_t, TControl&) {
-        return std::optional<std::string>();
-    };
+    Pick none;
+    pickLater(m, none, true);
     m->doBut(m->button);
-    EXPECT_EQ(m->getText(), "one\r\n\u00e9\r\n");
+    EXPECT_EQ(m->getText(), "one\r\n" + second.ch + "\r\n");
 }
 
 TEST_F(TeditPlusTest, BarTextWithQuotedPieces) {
