@@ -228,6 +228,22 @@ TEST_F(TeditPlusTest, PickListMakesRoomForItsButton) {
     picking->layout();
     EXPECT_FALSE(picking->button->visible());
     EXPECT_EQ(picking->edit->width(), picking->tokenBut->left());
+
+    // A larger font makes the field taller; disabling reaches the edit and the button.
+    const int32_t before = plain->height();
+    plain->setSize(16);
+    EXPECT_EQ(plain->fontsize(), 16);
+    EXPECT_GT(plain->height(), before);
+    EXPECT_EQ(plain->height(), plain->edit->height());
+    plain->setenabled(false);
+    EXPECT_FALSE(plain->getenabled());
+    EXPECT_FALSE(plain->edit->enabled());
+    EXPECT_FALSE(plain->button->enabled());
+    EXPECT_FALSE(plain->enabled());
+    TMemoPlus* m = makeMemo();
+    m->setenabled(false);
+    EXPECT_FALSE(m->memo->enabled());
+    EXPECT_FALSE(m->scroll->enabled());
 }
 
 // A picked character or text goes in at the caret over the selection, in both forms, and the

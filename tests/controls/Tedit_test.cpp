@@ -254,6 +254,15 @@ TEST_F(TeditTest, ValidVariousAndEnabledColours) {
     EXPECT_EQ(e->color(), 220 | (220 << 8) | (220 << 16));
     e->setenabled(true);
     EXPECT_EQ(e->color(), white);
+
+    // The magnification is only stored; the rescale message takes the interface font again.
+    e->font().setName("DejaVu Serif");
+    e->setMag(2);
+    EXPECT_EQ(e->magnify(), 2);
+    EXPECT_EQ(e->font().size(), os->fontsize());
+    e->perform(32769);
+    EXPECT_EQ(e->font().name(), os->fontname());
+    EXPECT_EQ(e->font().size(), os->ArialFontSize(8));
 }
 
 class TeditPointerTest : public TeditTest {

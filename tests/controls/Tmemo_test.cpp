@@ -203,6 +203,12 @@ TEST_F(TmemoTest, LooksAndLineHeight) {
     EXPECT_EQ(m->color(), 220 | (220 << 8) | (220 << 16));
     m->setenabled(true);
     EXPECT_EQ(m->color(), 0xFFFFFF);
+    // The library's rescale message takes the interface font again.
+    m->font().setName("DejaVu Serif");
+    m->font().setSize(20);
+    m->perform(32769);
+    EXPECT_EQ(m->font().name(), os->fontname());
+    EXPECT_EQ(m->font().size(), os->fontsize());
 }
 
 } // namespace
