@@ -1,5 +1,6 @@
 #include "controls/TfontPick.h"
 
+#include "controls/Tedit.h"
 #include "controls/TrecentLink.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
@@ -11,7 +12,6 @@
 #include "platform/base/Messages.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Colors.h"
-#include "platform/ui/CustomEdit.h"
 
 #include <cmath>
 #include <cstdint>
@@ -212,8 +212,9 @@ void TfontPick::wndProc(plat::ui::TMessage& message) {
 TfontSimple::TfontSimple(plat::ui::TComponent* aowner) : TQVcontrol(aowner) {
     fname = os ? os->fontname() : std::string("Arial");
     backColour = dlgColour;
-    edit = new plat::ui::TEdit(this);
-    edit->setParent(this);
+    edit = new Tedit(this);
+    // Unsigned decimals.
+    edit->numeric = 4;
     setSize(fsize);
     fp = new TfontPick(this);
     fp->setParent(this);

@@ -12,9 +12,7 @@
 
 namespace qv {
 
-namespace plat::ui {
-class TEdit;
-}
+class Tedit;
 
 // A drop-down list of the installed fonts; each entry shows "Abc" in its own face and then the
 // name. While the list is open the user's recent fonts (at most six, most recent first) stand
@@ -67,7 +65,7 @@ public:
     std::string fname;
     double fsize = 2.7;
     TfontPick* fp = nullptr;
-    plat::ui::TEdit* edit = nullptr;
+    Tedit* edit = nullptr;
     plat::TNotifyEvent onChange;
     bool withBorder = false;
     TColor backColour = 0;

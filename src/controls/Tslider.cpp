@@ -1,6 +1,7 @@
 #include "controls/Tslider.h"
 
 #include "bitmap/Tgradient.h"
+#include "controls/Tedit.h"
 #include "foundation/Tos.h"
 #include "foundation/r_colour.h"
 #include "platform/base/DelphiMath.h"
@@ -9,7 +10,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Cursors.h"
-#include "platform/ui/CustomEdit.h"
 #include "platform/ui/Timer.h"
 
 #include <algorithm>
@@ -74,15 +74,15 @@ Tslider::Tslider(plat::ui::TComponent* aowner) : TCustomControl(aowner) {
     fthumbWidth = gp(50);
     setHeight(14);
     setCursor(plat::ui::crHandPoint);
-    edit = new plat::ui::TEdit(this);
-    edit->setParent(this);
+    edit = new Tedit(this);
     edit->font().setName(uiFont());
     edit->font().setSize(uiSize8());
-    edit->setText("50");
+    edit->settext("50");
     edit->onChange = {this, &Tslider::doEdit};
     // The parent's colour may be a system colour; the slider keeps its present value.
     fcolour = parent() ? plat::ui::colorToRGB(parent()->color()) : dlgColour;
     setColor(fcolour);
+    edit->colour = fcolour;
     edit->setColor(fcolour);
     barcolour = rgb(172, 200, 234);
     layout();
@@ -99,6 +99,7 @@ int32_t Tslider::getposi() const {
 void Tslider::setcolour(TColor value) {
     fcolour = value;
     setColor(value);
+    edit->colour = value;
     edit->setColor(value);
     invalidate();
 }
@@ -179,17 +180,9 @@ std::optional<double> Tslider::parse(const std::string& text) const {
 }
 
 void Tslider::showInBox(const std::string& text) {
-    if (edit->text() == text)
-        return;
-    const plat::TNotifyEvent saved = edit->onChange;
-    edit->onChange = {};
-    try {
-        edit->setText(text);
-    } catch (...) {
-        edit->onChange = saved;
-        throw;
-    }
-    edit->onChange = saved;
+    // Text set from here never reaches the change handler.
+    if (edit->text() != text)
+        edit->settext(text);
 }
 
 void Tslider::setpos(double x) {

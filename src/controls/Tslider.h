@@ -10,8 +10,9 @@
 
 namespace qv {
 
+class Tedit;
+
 namespace plat::ui {
-class TEdit;
 class TTimer;
 } // namespace plat::ui
 
@@ -40,7 +41,7 @@ public:
     TColor fcolour = 0;
     bool fdragging = false;
     plat::TNotifyEvent onChange;
-    plat::ui::TEdit* edit = nullptr;
+    Tedit* edit = nullptr;
     double min = 0;
     double max = 100;
     int32_t tolerance = 3;

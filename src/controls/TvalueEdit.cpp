@@ -1,12 +1,12 @@
 #include "controls/TvalueEdit.h"
 
 #include "controls/TQVbutton.h"
+#include "controls/Tedit.h"
 #include "foundation/Tos.h"
 #include "foundation/r_colour.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/CustomEdit.h"
 
 namespace qv {
 
@@ -23,8 +23,7 @@ int32_t gp(double v) {
 
 TvalueEdit::TvalueEdit() {
     setBounds(left(), top(), gp(200), gp(60));
-    edit = new plat::ui::TEdit(this);
-    edit->setParent(this);
+    edit = new Tedit(this);
     edit->onChange = {this, &TvalueEdit::doChange};
     onPreShow = {this, &TvalueEdit::doPreShow};
     onPostResize = {this, &TvalueEdit::doPostResize};
@@ -38,10 +37,7 @@ void TvalueEdit::doPostResize(plat::TObject* /*sender*/) {
 }
 
 void TvalueEdit::doPreShow(plat::TObject* /*sender*/) {
-    const plat::TNotifyEvent saved = edit->onChange;
-    edit->onChange = {};
-    edit->setText(os ? os->DoubleToStr(decplaces, value) : Tos::DoubleToStrUK(decplaces, value));
-    edit->onChange = saved;
+    edit->settext(os ? os->DoubleToStr(decplaces, value) : Tos::DoubleToStrUK(decplaces, value));
     (void)check(this);
 }
 
@@ -53,7 +49,9 @@ bool TvalueEdit::check(plat::TObject* /*sender*/) {
     if (valid)
         value = v;
     okbut->setEnabled(valid);
-    edit->setColor(valid ? kWhite : r_colour::FadeColour(kRed, kWhite, 10));
+    // The box shows its remembered background: white, or red faded towards white.
+    edit->colour = valid ? kWhite : r_colour::FadeColour(kRed, kWhite, 10);
+    edit->setColor(edit->colour);
     return valid;
 }
 

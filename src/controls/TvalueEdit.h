@@ -7,9 +7,7 @@
 
 namespace qv {
 
-namespace plat::ui {
-class TEdit;
-}
+class Tedit;
 
 // A small modal pop-up that asks for one number within a range. OK is enabled exactly while the
 // box holds a number from min to max; the box shows white then, else red faded 10 % towards
@@ -21,7 +19,7 @@ public:
     TvalueEdit();
     ~TvalueEdit() override;
 
-    plat::ui::TEdit* edit = nullptr;
+    Tedit* edit = nullptr;
     double min = 0;
     double max = 2147483647;
     double value = 0;

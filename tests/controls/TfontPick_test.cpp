@@ -1,6 +1,7 @@
 #include "ControlsFixture.h"
 
 #include "bitmap/TcanvasBitmap.h"
+#include "controls/Tedit.h"
 #include "controls/TfontPick.h"
 #include "controls/TfontPreview.h"
 #include "controls/TrecentLink.h"

@@ -2,6 +2,7 @@
 
 #include "bitmap/TcanvasBitmap.h"
 #include "controls/TQVbutton.h"
+#include "controls/Tedit.h"
 #include "controls/Tslider.h"
 #include "controls/TsliderLite.h"
 #include "controls/TvalueEdit.h"

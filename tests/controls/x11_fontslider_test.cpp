@@ -1,4 +1,5 @@
 #include "bitmap/TosDraw.h"
+#include "controls/Tedit.h"
 #include "controls/TfontPick.h"
 #include "controls/TfontPreview.h"
 #include "controls/Tslider.h"
