@@ -17,6 +17,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/sys/Folders.h"
 #include "platform/ui/Application.h"
+#include "project/Trecent.h"
 #include "shell/TtabForm.h"
 
 #include <cstdio>
@@ -193,10 +194,13 @@ int main(int argc, char** argv) {
                 app.setMainForm(&form);
                 qv::r_edit::initialization();
                 qv::r_wait2::initialization();
+                qv::r_File::initialization();
                 form.create();
                 app.run();
                 // The wait window is a child of the main form: it goes first.
                 qv::r_wait2::finalization();
+                // The recent-files object writes its file as it goes.
+                qv::r_File::finalization();
                 qv::r_edit::finalization();
             }
             qv::r_base::finalization();

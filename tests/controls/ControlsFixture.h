@@ -5,6 +5,7 @@
 #include "bitmap/TosDraw.h"
 #include "controls/r_edit.h"
 #include "platform/gfx/Bitmap.h"
+#include "support/Golden.h"
 
 #include <memory>
 

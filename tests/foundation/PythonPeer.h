@@ -14,7 +14,7 @@ inline std::string runPython(const std::string& folder, const std::string& scrip
     const std::string inputFile = folder + "peer.in";
     std::ofstream(scriptFile, std::ios::binary) << script;
     std::ofstream(inputFile, std::ios::binary) << input;
-    const std::string cmd = "python3 '" + scriptFile + "' < '" + inputFile + "'";
+    const std::string cmd = "/usr/bin/python3 '" + scriptFile + "' < '" + inputFile + "'";
     std::string out;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) {

@@ -8,10 +8,11 @@
 #include "styles/TFancyStyleData.h"
 #include "styles/TmicroStyle.h"
 
+#include "support/TimeRatio.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <limits>
 #include <set>
@@ -214,16 +215,13 @@ TEST(TpolyClip, ZoomedInEdgeCostsNoMoreThanASmallOne) {
     setupView(v, {0, 0, 200, 200});
     TpolyClip pc;
     auto timeWith = [&](double far) {
-        const TpolyXyValues rings = {ring({{10, 10}, {150, 10}, {150, far}, {10, far}})};
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < 200; ++i)
-            EXPECT_TRUE(pc.Polygon(v, rings));
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        return [&pc, &v, far] {
+            const TpolyXyValues rings = {ring({{10, 10}, {150, 10}, {150, far}, {10, far}})};
+            for (int i = 0; i < 200; ++i)
+                EXPECT_TRUE(pc.Polygon(v, rings));
+        };
     };
-    timeWith(400); // warm up
-    const double small = timeWith(400);
-    const double huge = timeWith(1e12);
-    EXPECT_LT(huge / small, 4.0);
+    qv::test::expectTimeRatioBelow(timeWith(400), timeWith(1e12), 4.0, 5, "zoomed-in edge");
     EXPECT_TRUE(pc.inPoly(100, 199));
 }
 
@@ -604,19 +602,18 @@ TEST(TpolyClip, HugeWidthsAndDotsCostNoMoreThanTheBitmap) {
     ASSERT_TRUE(pc.Polygon(v, {ring({{2, 2}, {55, 2}, {55, 35}, {2, 35}})}));
     TrawBitmap24 bm;
     bm.setsize(60, 40);
-    auto seconds = [&](auto&& draw) {
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < 20; ++i)
-            draw();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    auto repeat = [](auto&& draw) {
+        return [draw] {
+            for (int i = 0; i < 20; ++i)
+                draw();
+        };
     };
     for (int32_t kind : {3, 5, 6, 10}) {
         SCOPED_TRACE("hatch kind " + std::to_string(kind));
         auto hatch = [&](int32_t width) {
-            return seconds([&] { pc.FillWithHatch(bm, kind, 0, width, 30); });
+            return repeat([&pc, &bm, kind, width] { pc.FillWithHatch(bm, kind, 0, width, 30); });
         };
-        hatch(200);
-        EXPECT_LT(hatch(2000000000) / hatch(200), 4.0);
+        qv::test::expectTimeRatioBelow(hatch(200), hatch(2000000000), 4.0, 5, "hatch");
         bm.fillWhite();
         pc.FillWithHatch(bm, kind, 0, 2000000000, 30);
         EXPECT_FALSE(pixelsOf(bm, 0xFFFFFF).empty());
@@ -628,12 +625,14 @@ TEST(TpolyClip, HugeWidthsAndDotsCostNoMoreThanTheBitmap) {
         SCOPED_TRACE("dots " + std::to_string(kind));
         fd.polygonDots = kind;
         auto dots = [&](double size) {
-            fd.dotsize = size;
-            return seconds([&] { pc.FillWithDots(bm, fd); });
+            return repeat([&pc, &bm, &fd, size] {
+                fd.dotsize = size;
+                pc.FillWithDots(bm, fd);
+            });
         };
-        dots(100);
-        EXPECT_LT(dots(1e12) / dots(100), 4.0);
+        qv::test::expectTimeRatioBelow(dots(100), dots(1e12), 4.0, 5, "dots");
         bm.fillWhite();
+        fd.dotsize = 1e12;
         pc.FillWithDots(bm, fd);
         EXPECT_EQ(pixelsOf(bm, 0xFFFFFF), rect(3, 2, 55, 34));
     }

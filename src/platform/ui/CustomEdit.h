@@ -57,7 +57,8 @@ public:
     // ---- clipboard and undo (the user's commands: readOnly and maxLength apply)
     void cutToClipboard();
     void copyToClipboard();
-    void pasteFromClipboard();
+    // Virtual so that a box can follow every paste, however it was asked for.
+    virtual void pasteFromClipboard();
     void undo();
     [[nodiscard]] bool canUndo() const { return undo_ != nullptr; }
     void clearUndo();

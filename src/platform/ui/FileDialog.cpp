@@ -261,6 +261,8 @@ void TFileDialogForm::accept() {
     if (extensionOf(full).empty() && t >= 0 && t < static_cast<int32_t>(dialog_.filters.size()) &&
         !dialog_.filters[static_cast<std::size_t>(t)].extensions.empty())
         full += "." + dialog_.filters[static_cast<std::size_t>(t)].extensions.front();
+    else if (extensionOf(full).empty() && !dialog_.defaultExt.empty())
+        full += "." + dialog_.defaultExt;
     const bool exists = pathExists(full);
     if (!(exists ? writeAccess(full) : writeAccess(folderOf(full))))
         return say("Cannot write to \"" + full + "\"");

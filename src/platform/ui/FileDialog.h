@@ -50,6 +50,9 @@ public:
     int32_t filterIndex = 1;
     bool multiSelect = false;
     bool overwritePrompt = true;
+    // Saving: the extension given to a typed name without one when the type in use lists every
+    // file (without the dot; empty for none).
+    std::string defaultExt;
     bool forSaving = false;
     // Out: every chosen file (open with multiSelect: each selected one).
     std::vector<std::string> files;

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "controls/TrecentLink.h"
+#include "foundation/TqvObject.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class TQVini;
+
+// The recent-files object (one instance, the global `recent`): remembers between runs the folder
+// last used in each named group of files and the fonts used lately. It reads its settings file
+// once when made and writes it when freed at program end; nothing else writes the file.
+//
+// The file lies in the application data folder of the services object (the configuration
+// folder): "recent.ini" inside a folder named after the program's base name B when that folder
+// exists, else "B-recent.ini" beside it. Sections:
+// - [groups]: key = group name, value = the group's last folder in token form ("<mydocs>", ...).
+// - [fonts]: key = font name, value = its position (0 = most recent), rewritten whole at the end.
+// A file that cannot be read starts empty and is never saved over; a missing one is created.
+class Trecent : public TqvObject, public TrecentLink {
+public:
+    QV_CLASS_NAMES(Trecent, "r_File")
+
+    Trecent();
+    // Writes the fonts into the file and saves it.
+    ~Trecent() override;
+
+    // The recent-files file's name as worked out from the services object's folders.
+    [[nodiscard]] static std::string fileName();
+
+    [[nodiscard]] std::string getrecent(const std::string& group) override;
+    void setRecent(const std::string& group, const std::string& folder) override;
+    [[nodiscard]] const std::string& MyDocuments() const override { return fdocuments; }
+    [[nodiscard]] std::vector<std::string> recentFonts() const override { return fonts; }
+    void addfont(const std::string& name) override;
+
+    // The settings file (owned), for the parts that keep their own sections in it.
+    [[nodiscard]] TQVini& settings() { return *ini; }
+
+    // Offered when a group has no usable last folder; cleared when it no longer exists.
+    std::string defaultdir;
+    // The most fonts kept.
+    static constexpr std::size_t kFontLimit = 6;
+
+private:
+    std::unique_ptr<TQVini> ini;
+    std::string fdocuments;
+    std::vector<std::string> fonts;
+};
+
+// The one recent-files object; nullptr until something needs it.
+extern Trecent* recent;
+
+namespace r_File {
+// Makes the control library reach `recent` (made on first use); the program's start-up runs it.
+void initialization();
+// Frees `recent` (which writes its file) and removes the control library's hooks.
+void finalization();
+// `recent`, made first when it does not exist.
+Trecent& obtainRecent();
+} // namespace r_File
+
+} // namespace qv
