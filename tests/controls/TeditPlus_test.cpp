@@ -171,6 +171,7 @@ TEST_F(TeditPlusTest, EnterWithFinishMovesTheFocusAndFinishesOnce) {
     // The multi-line form takes Enter as a line break and finishes only on leaving.
     trail.clear();
     TMemoPlus* m = makeMemo();
+    m->onChange = ev(&TeditPlusTest::changed);
     m->onFinish = ev(&TeditPlusTest::finished);
     m->memo->setFocus();
     type("a");

@@ -169,6 +169,15 @@ TEST_F(TeditTest, DelayedChangeRaisesOnceAfterTheLastCharacter) {
     EXPECT_EQ(changeTimes.size(), 1u);
     e->ForceChange();
     EXPECT_EQ(changeTimes.size(), 2u);
+
+    // A box freed while its change waits: the deferred call is dropped.
+    e->delay = 500;
+    hb->typeText("e");
+    app->processMessages();
+    ASSERT_NE(e->de, nullptr);
+    delete e;
+    hb->advance(1000);
+    EXPECT_EQ(changeTimes.size(), 2u);
 }
 
 TEST_F(TeditTest, SettextRaisesNothingAndStartsNoTimer) {
