@@ -1,5 +1,7 @@
 #include "controls/TeditPlus.h"
 
+#include "controls/TlistBox.h"
+
 #include "controls/TQVbutton.h"
 #include "controls/TcharPickLt.h"
 #include "controls/Tedit.h"
@@ -21,6 +23,20 @@
 #include <memory>
 
 namespace qv {
+
+namespace {
+
+// The predefined texts as a pop-up list under the field, as wide as it.
+std::optional<std::string> popUpList(const plat::TStringList& items, plat::ui::TControl& under) {
+    TlistBox list(nullptr);
+    for (int i = 0; i < items.count(); ++i)
+        list.items().add(items[i]);
+    if (!list.PopUp(under))
+        return std::nullopt;
+    return list.getresult();
+}
+
+} // namespace
 
 using plat::TObject;
 using plat::ui::TScrollCode;
@@ -295,8 +311,8 @@ void TeditPlus::doClick(TObject*) {
 void TeditPlus::doBut(TObject* sender) {
     std::optional<std::string> picked;
     if (sender && sender == tokenBut) {
-        if (textPicker && pickList && pickList->count() > 0)
-            picked = textPicker(*pickList, *tokenBut);
+        if (pickList && pickList->count() > 0)
+            picked = textPicker ? textPicker(*pickList, *tokenBut) : popUpList(*pickList, *this);
     } else if (sender == button) {
         auto picker = std::make_unique<TcharPickLt>(nullptr);
         charPick = picker.get();

@@ -24,9 +24,9 @@ class TcharPickLt;
 class Tedit;
 class Tmemo;
 
-// The predefined-text picker, as a narrow hook: it runs modally under the button and answers the
-// chosen one of the texts offered, or nothing when the user chose none. Without a hook the
-// button does nothing.
+// The predefined-text picker: it runs modally under the button and answers the chosen one of the
+// texts offered, or nothing when the user chose none. Without a hook of its own the button shows
+// the texts as the program's pop-up list.
 using TtextPickHook = std::function<std::optional<std::string>(const plat::TStringList& items,
                                                                plat::ui::TControl& under)>;
 

@@ -325,6 +325,29 @@ TEST_F(TeditPlusTest, PickedTextGoesInAtTheCaretAndLeavesTheClipboard) {
     EXPECT_EQ(m->getText(), "one\r\n" + second.ch + "\r\n");
 }
 
+// Without a picker of its own, the text button shows the program's pop-up list under the field.
+TEST_F(TeditPlusTest, PredefinedTextsComeFromThePopUpList) {
+    TStringList texts;
+    texts.add("North");
+    texts.add("South");
+    TeditPlus* e = makeEdit();
+    e->pickList = &texts;
+    e->layout();
+    e->setText("ab");
+    e->edit->setSelStart(2);
+    e->edit->setSelLength(0);
+    hb->script([this] {
+        hb->pressKey(VK_DOWN);
+        hb->pressKey(VK_DOWN);
+        hb->pressKey(VK_RETURN);
+    });
+    e->doBut(e->tokenBut);
+    EXPECT_EQ(e->getText(), "abSouth");
+    hb->script([this] { hb->pressKey(VK_ESCAPE); });
+    e->doBut(e->tokenBut);
+    EXPECT_EQ(e->getText(), "abSouth") << "leaving the list changes nothing";
+}
+
 TEST_F(TeditPlusTest, BarTextWithQuotedPieces) {
     struct Case {
         const char* name;
