@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <cmath>
 #include <cstdint>
@@ -178,8 +179,13 @@ Tgob* edit(TgobArray& g, Trandom& r) {
         if (gob)
             shift(*gob, r.real(-20, 20), r.real(-20, 20));
         break;
-    case 2: // box written directly, sometimes with its sides swapped
-        if (gob && r.chance(0.5)) {
+    case 2: // box written directly: moved, unbounded, undefined or with its sides swapped
+        if (gob && r.chance(0.2)) {
+            if (r.chance(0.5))
+                gob->x2 = std::numeric_limits<double>::infinity();
+            else
+                gob->y1 = r.chance(0.5) ? std::nan("") : -std::numeric_limits<double>::infinity();
+        } else if (gob && r.chance(0.5)) {
             gob->x2 += r.real(-5, 30);
             gob->y1 -= r.real(-5, 30);
         } else if (gob) {
@@ -289,10 +295,13 @@ TEST_F(HitIndex, GivesWhatTheWalkGivesThroughEdits) {
         for (int k = 0; k < 400; ++k)
             r.add(g);
         int mismatches = 0;
+        std::array<const Tgob*, 8> recent{};
         for (int round = 0; round < 250 && mismatches < 5; ++round) {
-            const Tgob* edited = edit(g, r);
+            // The last objects edited, which a stale index would get wrong, draw the tests.
+            recent[static_cast<std::size_t>(round) % recent.size()] = edit(g, r);
             for (int q = 0; q < 6; ++q) {
-                const xyrec p = r.position(g, g.IndexOf(edited) >= 0 ? edited : nullptr);
+                const Tgob* focus = recent[static_cast<std::size_t>(r.pick(8))];
+                const xyrec p = r.position(g, g.IndexOf(focus) >= 0 ? focus : nullptr);
                 double snap = r.real(0, 3);
                 if (r.chance(0.03))
                     snap = -r.real(0, 1); // an inverted square
@@ -345,9 +354,11 @@ TEST_F(HitIndex, GivesWhatTheWalkGivesThroughEdits) {
     }
 }
 
-// A lazy collection's area tests load its slots; through the index they load the same slots in
-// the same order, and the point tests load none.
+// A lazy collection's area tests and hitPolyOuterLoop load its slots; through the index they
+// load the same slots in the same order and give the same answers, and the point tests load
+// none.
 TEST_F(HitIndex, LoadsWhatTheWalkLoads) {
+    // Slots 0 to 299 hold points, slots 300 to 599 load as unit squares, each around (slot, 0).
     struct Loader {
         TgobArray& c;
         std::vector<int32_t> loaded;
@@ -355,35 +366,42 @@ TEST_F(HitIndex, LoadsWhatTheWalkLoads) {
             loaded.push_back(c.pendingIndex);
             auto gob = std::make_unique<Tgob>();
             gob->g = &c;
-            gob->setType(obPoint);
+            gob->setType(obPolygon);
             const double x = c.pendingIndex;
-            gob->xy = {{{x, 0}}};
+            gob->xy = {square(x - 0.5, -0.5, 1)};
             gob->updateBounds();
             c.putSlot(c.pendingIndex, gob.release());
         }
     };
-    std::vector<int32_t> loads[2];
-    std::vector<int32_t> found[2];
-    for (const int pass : {0, 1}) {
-        TgobArray g;
-        g.hitIndexPolicy = pass == 0 ? neverIndexed : alwaysIndexed;
-        for (int i = 0; i < 300; ++i)
-            g.addPoint(i, 0);
-        g.setlengthOfArray(600);
-        Loader loader{g, {}};
-        g.onGetItem = {&loader, &Loader::load};
-        EXPECT_TRUE(g.hit(10, 0, 0.5));
-        EXPECT_TRUE(loader.loaded.empty());
-        EXPECT_TRUE(g.BoxHit(400, -1, 402, 1));
-        for (int32_t k = 0; k < g.hits().count(); ++k)
-            found[pass].push_back(g.hits().item(k).index);
-        loads[pass] = loader.loaded;
-        g.onGetItem = nullptr;
+    const std::function<int64_t(TgobArray&)> asks[] = {
+        [](TgobArray& g) { return g.BoxHit(400, -1, 402, 1) ? g.hits().count() : -1; },
+        [](TgobArray& g) { return g.hitPolyOuterLoop(450, 0); },
+    };
+    for (const auto& ask : asks) {
+        std::vector<int32_t> loads[2];
+        std::vector<int32_t> found[2];
+        int64_t answers[2] = {};
+        for (const int pass : {0, 1}) {
+            TgobArray g;
+            g.hitIndexPolicy = pass == 0 ? neverIndexed : alwaysIndexed;
+            for (int i = 0; i < 300; ++i)
+                g.addPoint(i, 0);
+            g.setlengthOfArray(600);
+            Loader loader{g, {}};
+            g.onGetItem = {&loader, &Loader::load};
+            EXPECT_TRUE(g.hit(10, 0, 0.5));
+            EXPECT_TRUE(loader.loaded.empty());
+            answers[pass] = ask(g);
+            for (int32_t k = 0; k < g.hits().count(); ++k)
+                found[pass].push_back(g.hits().item(k).index);
+            loads[pass] = loader.loaded;
+            g.onGetItem = nullptr;
+        }
+        EXPECT_EQ(answers[1], answers[0]);
+        EXPECT_EQ(loads[1], loads[0]);
+        EXPECT_FALSE(loads[0].empty());
+        EXPECT_EQ(found[1], found[0]);
     }
-    EXPECT_EQ(loads[1], loads[0]);
-    EXPECT_EQ(loads[0].size(), 300U);
-    EXPECT_EQ(found[1], found[0]);
-    EXPECT_EQ(found[0], (std::vector<int32_t>{400, 401, 402}));
 }
 
 // With the collection's own policy, sixteen times the objects cost the point tests far less
