@@ -318,19 +318,26 @@ void closeRings(TpolyXyValues& parts) {
 
 void boxFromParts(Tgob& gob) {
     bool first = true;
+    double bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;
     for (const Txyvalues& part : gob.xy)
         for (const xyrec& v : part) {
             if (first) {
-                gob.x1 = gob.x2 = v.x;
-                gob.y1 = gob.y2 = v.y;
+                bx1 = bx2 = v.x;
+                by1 = by2 = v.y;
                 first = false;
             } else {
-                gob.x1 = std::min(gob.x1, v.x);
-                gob.x2 = std::max(gob.x2, v.x);
-                gob.y1 = std::min(gob.y1, v.y);
-                gob.y2 = std::max(gob.y2, v.y);
+                bx1 = std::min(bx1, v.x);
+                bx2 = std::max(bx2, v.x);
+                by1 = std::min(by1, v.y);
+                by2 = std::max(by2, v.y);
             }
         }
+    if (first)
+        return;
+    gob.x1 = bx1;
+    gob.y1 = by1;
+    gob.x2 = bx2;
+    gob.y2 = by2;
 }
 
 } // namespace

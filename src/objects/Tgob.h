@@ -2,6 +2,7 @@
 
 #include "foundation/TqvObject.h"
 #include "foundation/r_types.h"
+#include "objects/TboxCoord.h"
 
 #include <cstdint>
 #include <memory>
@@ -109,10 +110,12 @@ public:
     double tipy = 0;
     double farea = 0;
     double flength = 0;
-    double x1 = 0;
-    double y1 = 0;
-    double x2 = 0;
-    double y2 = 0;
+    // The bounding box; every change of a side is counted (TboxCoord), which is how the
+    // collection's hit index learns that a box moved.
+    TboxCoord x1;
+    TboxCoord y1;
+    TboxCoord x2;
+    TboxCoord y2;
     // Attached files: one entry per stored file name, each with an owned TfileImage; made on the
     // first attachment.
     std::unique_ptr<plat::TStringList> attachments;

@@ -1,4 +1,5 @@
 #include "objects/TgobArray.h"
+#include "objects/TgobIndex.h"
 
 #include "foundation/TQVini.h"
 #include "foundation/ThitList.h"
@@ -137,6 +138,8 @@ void TgobArray::clearObjects() {
             a[i].gob = nullptr;
         }
     a.clear();
+    slotsChanged();
+    hitIndex.reset();
     setChanged(true);
 }
 
@@ -145,6 +148,7 @@ void TgobArray::clearObjectsButNotArray() {
         freeGob(s.gob);
         s.gob = nullptr;
     }
+    slotsChanged();
     setChanged(true);
 }
 
@@ -152,6 +156,7 @@ void TgobArray::setlengthOfArray(int32_t value) {
     const std::size_t n = value < 0 ? 0 : static_cast<std::size_t>(value);
     const std::size_t old = a.size();
     a.resize(n);
+    slotsChanged();
     for (std::size_t i = old; i < n; ++i)
         a[i].record = static_cast<int32_t>(i);
 }
@@ -201,8 +206,10 @@ int32_t TgobArray::record(int32_t i) const {
 }
 
 void TgobArray::putSlot(int32_t i, Tgob* gob) {
-    if (inSlots(i))
+    if (inSlots(i)) {
         a[static_cast<std::size_t>(i)].gob = gob;
+        slotsChanged();
+    }
 }
 
 void TgobArray::renumberRecords() {
@@ -271,6 +278,7 @@ int32_t TgobArray::doAdd(int32_t i) {
         // An owning collection frees what it held in the slot; nothing else would.
         freeGob(a[k].gob);
         a[k].gob = nullptr;
+        slotsChanged();
     }
     auto gob = std::make_unique<Tgob>();
     gob->uid = static_cast<uint32_t>(k);
@@ -305,8 +313,14 @@ Tgob* TgobArray::add(int32_t obtype, const Txyvalues& vertices) {
     Tgob* gob = a[static_cast<std::size_t>(i)].gob;
     gob->setType(obtype);
     gob->xy.assign(1, vertices);
-    if (!vertices.empty())
-        toolbox().bounds(gob->x1, gob->y1, gob->x2, gob->y2, vertices);
+    if (!vertices.empty()) {
+        double bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;
+        toolbox().bounds(bx1, by1, bx2, by2, vertices);
+        gob->x1 = bx1;
+        gob->y1 = by1;
+        gob->x2 = bx2;
+        gob->y2 = by2;
+    }
     return added(i);
 }
 
@@ -363,6 +377,7 @@ bool TgobArray::Delete(int32_t i) {
         delete gob;
     }
     a.erase(a.begin() + static_cast<std::ptrdiff_t>(k));
+    slotsChanged();
     for (std::size_t j = k; j < a.size(); ++j)
         if (a[j].gob)
             a[j].gob->index = static_cast<uint32_t>(j);
@@ -374,6 +389,7 @@ void TgobArray::Exchange(int32_t i, int32_t j) {
     if (!inSlots(i) || !inSlots(j))
         return;
     std::swap(a[static_cast<std::size_t>(i)], a[static_cast<std::size_t>(j)]);
+    slotsChanged();
     setChanged(true);
 }
 
@@ -388,6 +404,7 @@ void TgobArray::MoveItem(int32_t source, int32_t target) {
         std::rotate(first, first + 1, last);
     else
         std::rotate(first, last - 1, last);
+    slotsChanged();
     for (std::size_t j = std::min(s, t); j <= std::max(s, t); ++j)
         if (a[j].gob)
             a[j].gob->index = static_cast<uint32_t>(j);
@@ -617,8 +634,10 @@ void TgobArray::updateBounds(bool positiveOnly) {
         const Tgob* gob = a[k].gob;
         if (!gob) {
             // A lazy collection's empty slots are objects not read yet.
-            if (!lazy)
+            if (!lazy) {
                 a.erase(a.begin() + static_cast<std::ptrdiff_t>(k));
+                slotsChanged();
+            }
             continue;
         }
         if (gob->xy.empty() || gob->xy[0].empty())
@@ -633,10 +652,10 @@ void TgobArray::updateBounds(bool positiveOnly) {
             started = true;
             continue;
         }
-        bx1 = std::min(bx1, gob->x1);
-        by1 = std::min(by1, gob->y1);
-        bx2 = std::max(bx2, gob->x2);
-        by2 = std::max(by2, gob->y2);
+        bx1 = std::min(bx1, gob->x1.value());
+        by1 = std::min(by1, gob->y1.value());
+        bx2 = std::max(bx2, gob->x2.value());
+        by2 = std::max(by2, gob->y2.value());
     }
     x1 = bx1;
     y1 = by1;

@@ -15,6 +15,7 @@ namespace plat {
 class TStringList;
 }
 class Tgob;
+class TgobIndex;
 class ThitList;
 class TQVini;
 class Tcolumns;
@@ -155,6 +156,16 @@ public:
     // holding the position, also when no inside record is asked for, or -1). Polygons give an
     // inside record (hit type 1) only when no ring is within the snap distance.
 
+    // When the hit tests narrow their walk through the collection's spatial index: from
+    // `minimumSlots` slots up, once `scansBeforeBuild` tests have walked every slot since the
+    // slots last changed (so that a collection changing between every test is not indexed
+    // for nothing). The index gives the tests exactly the objects and order of a full walk.
+    struct ThitIndexPolicy {
+        int32_t minimumSlots = 16;
+        int32_t scansBeforeBuild = 8;
+    };
+    ThitIndexPolicy hitIndexPolicy;
+
     // The point test; true when a record was made. Switches the polyline toolbox's
     // snaptocorners on and leaves it on, so that a vertex within snap wins over a nearer segment.
     bool doHit(ThitList& list, bool withInside, const std::bitset<256>& types, bool oneOnly,
@@ -217,6 +228,11 @@ private:
         int32_t record = -1;
     };
     std::vector<Tslot> a;
+    // Counts every change of the slots other than appending one at the end; the hit index is
+    // rebuilt when it moves.
+    uint64_t slotGeneration = 0;
+    std::unique_ptr<TgobIndex> hitIndex;
+    std::vector<int32_t> hitCandidates;
 
     [[nodiscard]] bool inSlots(int32_t i) const {
         return i >= 0 && static_cast<std::size_t>(i) < a.size();
@@ -226,6 +242,15 @@ private:
     void copyFrom(TgobArray& source, bool (*keep)(const Tgob&, const void*), const void* context,
                   bool recomputeBox);
     void alignValues(int32_t count);
+    void slotsChanged() { ++slotGeneration; }
+    // Fills hitCandidates with the slots, ascending, whose boxes may meet the search box
+    // (x1, y1)-(x2, y2), all others being certain to miss it. False when the test should walk
+    // every slot instead: a small or freshly changed collection, or, when the walk would load
+    // slots (`loads`), a lazy collection with slots still unloaded.
+    bool narrowHits(double x1, double y1, double x2, double y2, bool loads);
+    template <class Test>
+    bool areaHit(const std::bitset<256>& types, bool refreshBoxes, double x1, double y1, double x2,
+                 double y2, Test test);
 };
 
 // An ordered list of collections; frees them on clear only when owned is set.

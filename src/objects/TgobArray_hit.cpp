@@ -2,6 +2,7 @@
 #include "geometry/TlineMan.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "objects/TgobIndex.h"
 
 #include <algorithm>
 #include <bitset>
@@ -39,6 +40,35 @@ bool boxesMeet(const Tgob& gob, double x1, double y1, double x2, double y2) {
 
 } // namespace
 
+bool TgobArray::narrowHits(double qx1, double qy1, double qx2, double qy2, bool loads) {
+    const int32_t n = getcount();
+    if (n < hitIndexPolicy.minimumSlots)
+        return false;
+    if (!hitIndex)
+        hitIndex = std::make_unique<TgobIndex>();
+    TgobIndex& ix = *hitIndex;
+    if (!ix.sameSlots(slotGeneration, n)) {
+        // Rent before buying: a collection whose slots change between tests is walked.
+        if (ix.scannedGeneration != slotGeneration) {
+            ix.scannedGeneration = slotGeneration;
+            ix.scansSinceChange = 0;
+        }
+        if (ix.scansSinceChange < hitIndexPolicy.scansBeforeBuild) {
+            ++ix.scansSinceChange;
+            return false;
+        }
+        ix.build(*this, slotGeneration);
+    }
+    if (!ix.catchUp(*this))
+        ix.build(*this, slotGeneration);
+    // A walk that loads slots must load the same ones in the same order.
+    if (loads && ix.emptySlots() > 0 && onGetItem.assigned())
+        return false;
+    hitCandidates.clear();
+    ix.query(qx1, qy1, qx2, qy2, hitCandidates);
+    return true;
+}
+
 bool TgobArray::doHit(ThitList& list, bool withInside, const std::bitset<256>& types, bool oneOnly,
                       double snap, double x, double y) {
     list.clear();
@@ -55,25 +85,26 @@ bool TgobArray::doHit(ThitList& list, bool withInside, const std::bitset<256>& t
         hittest |= hittype;
         return h;
     };
-    for (int32_t i = 0; i < getcount(); ++i) {
+    // Visits one slot; false once a one-hit test has its record.
+    const auto visit = [&](int32_t i) {
         if (oneOnly && list.count() > 0)
-            break;
+            return false;
         const Tgob* gob = slot(i);
         if (!gob || gob->state == 128 || !inSet(types, gob->obType()))
-            continue;
+            return true;
         if (!boxesMeet(*gob, x - snap, y - snap, x + snap, y + snap))
-            continue;
+            return true;
         const int32_t obtype = gob->obType();
         if (obtype == obPoint || (obtype == obText && !gob->xy.empty() && gob->xy[0].size() == 1)) {
             if (gob->xy.empty() || gob->xy[0].empty())
-                continue;
+                return true;
             Thitrec& h = record(i, *gob, 36);
             h.vertex = 0;
             h.u = 0;
             h.loop = 0;
             h.x = gob->xy[0][0].x;
             h.y = gob->xy[0][0].y;
-            continue;
+            return true;
         }
         bool onPart = false;
         for (std::size_t p = 0; p < gob->xy.size() && !onPart; ++p) {
@@ -119,6 +150,16 @@ bool TgobArray::doHit(ThitList& list, bool withInside, const std::bitset<256>& t
                 record(i, *gob, 1);
             polyIn = i;
         }
+        return true;
+    };
+    if (narrowHits(x - snap, y - snap, x + snap, y + snap, false)) {
+        for (const int32_t i : hitCandidates)
+            if (!visit(i))
+                break;
+    } else {
+        for (int32_t i = 0; i < getcount(); ++i)
+            if (!visit(i))
+                break;
     }
     const auto self = reinterpret_cast<std::intptr_t>(this);
     for (int32_t k = 0; k < list.count(); ++k)
@@ -155,45 +196,55 @@ bool TgobArray::hitEdge(bool oneOnly, double x, double y, double snap) {
 
 int32_t TgobArray::hitPolyOuterLoop(double x, double y) {
     const TlineMan& lm = toolbox();
-    for (int32_t i = 0; i < getcount(); ++i) {
+    const auto holds = [&](int32_t i) {
         const Tgob* gob = getItem(i);
-        if (!gob || gob->obType() != obPolygon || gob->xy.empty())
-            continue;
-        if (gob->x1 <= x && x <= gob->x2 && gob->y1 <= y && y <= gob->y2 &&
-            lm.inLoop(x, y, gob->xy[0]))
-            return i;
+        return gob && gob->obType() == obPolygon && !gob->xy.empty() && gob->x1 <= x &&
+               x <= gob->x2 && gob->y1 <= y && y <= gob->y2 && lm.inLoop(x, y, gob->xy[0]);
+    };
+    if (narrowHits(x, y, x, y, true)) {
+        for (const int32_t i : hitCandidates)
+            if (holds(i))
+                return i;
+        return -1;
     }
+    for (int32_t i = 0; i < getcount(); ++i)
+        if (holds(i))
+            return i;
     return -1;
 }
 
-namespace {
-
 // The shared walk of the area tests: every loaded candidate of the set whose box meets the
-// search box and whose geometry passes the test.
+// search box and whose geometry passes the test. A walk that refreshes every candidate's box
+// first visits every slot.
 template <class Test>
-bool areaHit(TgobArray& g, const std::bitset<256>& types, bool refreshBoxes, double x1, double y1,
-             double x2, double y2, Test test) {
-    ThitList& list = g.hits();
+bool TgobArray::areaHit(const std::bitset<256>& types, bool refreshBoxes, double bx1, double by1,
+                        double bx2, double by2, Test test) {
+    ThitList& list = hits();
     list.clear();
-    for (int32_t i = 0; i < g.getcount(); ++i) {
-        Tgob* gob = g.getItem(i);
+    const auto visit = [&](int32_t i) {
+        Tgob* gob = getItem(i);
         if (!gob || gob->state == 128 || !inSet(types, gob->obType()))
-            continue;
+            return;
         if (refreshBoxes)
             gob->updateBounds(true);
-        if (!boxesMeet(*gob, x1, y1, x2, y2))
-            continue;
+        if (!boxesMeet(*gob, bx1, by1, bx2, by2))
+            return;
         const int32_t asType = gob->obType() == obText ? obPoint : gob->obType();
         if (!test(*gob, asType))
-            continue;
+            return;
         Thitrec& h = list.item(list.add());
         h.index = i;
         h.obType = gob->obType();
+    };
+    if (!refreshBoxes && narrowHits(bx1, by1, bx2, by2, true)) {
+        for (const int32_t i : hitCandidates)
+            visit(i);
+    } else {
+        for (int32_t i = 0; i < getcount(); ++i)
+            visit(i);
     }
     return list.count() > 0;
 }
-
-} // namespace
 
 bool TgobArray::BoxHit(double cx1, double cy1, double cx2, double cy2) {
     return BoxHit(everyKind(), cx1, cy1, cx2, cy2);
@@ -204,7 +255,7 @@ bool TgobArray::BoxHit(const std::bitset<256>& types, double cx1, double cy1, do
     const double bx1 = std::min(cx1, cx2), by1 = std::min(cy1, cy2);
     const double bx2 = std::max(cx1, cx2), by2 = std::max(cy1, cy2);
     TlineMan& lm = toolbox();
-    return areaHit(*this, types, false, bx1, by1, bx2, by2, [&](const Tgob& gob, int32_t t) {
+    return areaHit(types, false, bx1, by1, bx2, by2, [&](const Tgob& gob, int32_t t) {
         return lm.BoxHit(gob.xy, t, gob.x1, gob.y1, gob.x2, gob.y2, bx1, by1, bx2, by2);
     });
 }
@@ -215,7 +266,7 @@ bool TgobArray::CircleHit(double x, double y, double radius) {
 
 bool TgobArray::CircleHit(const std::bitset<256>& types, double x, double y, double radius) {
     TlineMan& lm = toolbox();
-    return areaHit(*this, types, false, x - radius, y - radius, x + radius, y + radius,
+    return areaHit(types, false, x - radius, y - radius, x + radius, y + radius,
                    [&](const Tgob& gob, int32_t t) {
                        return lm.CircleHit(gob.xy, t, gob.x1, gob.y1, gob.x2, gob.y2, x, y, radius);
                    });
@@ -229,7 +280,7 @@ bool TgobArray::LineHit(const std::bitset<256>& types, const Txyvalues& line, do
     TlineMan& lm = toolbox();
     double lx1 = 0, ly1 = 0, lx2 = 0, ly2 = 0;
     lm.bounds(lx1, ly1, lx2, ly2, line);
-    return areaHit(*this, types, true, lx1 - snap, ly1 - snap, lx2 + snap, ly2 + snap,
+    return areaHit(types, true, lx1 - snap, ly1 - snap, lx2 + snap, ly2 + snap,
                    [&](const Tgob& gob, int32_t t) {
                        return lm.LineHit(gob.xy, t, gob.x1, gob.y1, gob.x2, gob.y2, line, snap);
                    });
@@ -247,7 +298,7 @@ bool TgobArray::PolyHit(const std::bitset<256>& types, const TpolyXyValues& ring
     TlineMan& lm = toolbox();
     double px1 = 0, py1 = 0, px2 = 0, py2 = 0;
     lm.bounds(px1, py1, px2, py2, rings);
-    return areaHit(*this, types, false, px1, py1, px2, py2, [&](const Tgob& gob, int32_t t) {
+    return areaHit(types, false, px1, py1, px2, py2, [&](const Tgob& gob, int32_t t) {
         return lm.PolyHit(gob.xy, t, gob.x1, gob.y1, gob.x2, gob.y2, rings);
     });
 }

@@ -314,10 +314,10 @@ bool TwriteDra::writeGob(Tgob& gob) {
 void TwriteDra::writeAttributes(Tgob& gob) {
     setproc("writeAttributes");
     // The running box includes this object, which is counted only once all its records are in.
-    const double bx1 = obcnt == 0 ? gob.x1 : std::min(x1, gob.x1);
-    const double by1 = obcnt == 0 ? gob.y1 : std::min(y1, gob.y1);
-    const double bx2 = obcnt == 0 ? gob.x2 : std::max(x2, gob.x2);
-    const double by2 = obcnt == 0 ? gob.y2 : std::max(y2, gob.y2);
+    const double bx1 = obcnt == 0 ? gob.x1.value() : std::min(x1, gob.x1.value());
+    const double by1 = obcnt == 0 ? gob.y1.value() : std::min(y1, gob.y1.value());
+    const double bx2 = obcnt == 0 ? gob.x2.value() : std::max(x2, gob.x2.value());
+    const double by2 = obcnt == 0 ? gob.y2.value() : std::max(y2, gob.y2.value());
     const uint8_t keep22 = buf[22], keep23 = buf[23];
     Tbuilder t;
     err = "f1";
