@@ -636,10 +636,10 @@ void TtextMan::UpdateTextBounds(Tgob& gob) {
     double lx = 0, by = 0, rx = 0, ty = 0;
     vw->worldXY(lx, by, textExtenti.left, textExtenti.bottom);
     vw->worldXY(rx, ty, textExtenti.right, textExtenti.top);
-    gob.x1 = std::min(gob.x1, lx);
-    gob.y1 = std::min(gob.y1, by);
-    gob.x2 = std::max(gob.x2, rx);
-    gob.y2 = std::max(gob.y2, ty);
+    gob.x1 = std::min(gob.x1.value(), lx);
+    gob.y1 = std::min(gob.y1.value(), by);
+    gob.x2 = std::max(gob.x2.value(), rx);
+    gob.y2 = std::max(gob.y2.value(), ty);
 }
 
 void TtextMan::checkTextJustify(int32_t previous, Tgob& gob) {
