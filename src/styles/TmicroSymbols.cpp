@@ -19,6 +19,7 @@
 #include "symbols/TsymbolElements.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -645,7 +646,15 @@ bool TmicroSymbols::drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& 
         if (rw <= 0 || rh <= 0)
             break;
         const TRect dest{left, top, left + rw, top + rh};
-        if (e.obType == symbolKind::bitmap) {
+        const g::XFORM xf = d.dc.worldTransform();
+        if (e.obType == symbolKind::bitmap && (xf.eM12 != 0 || xf.eM21 != 0)) {
+            // A stretch cannot turn; the parallelogram transfer takes the turned corners.
+            g::DC source(e.bm.get());
+            const std::array<TPoint, 3> corners{TPoint{dest.left, dest.top},
+                                                TPoint{dest.right, dest.top},
+                                                TPoint{dest.left, dest.bottom}};
+            (void)d.dc.plgBlt(corners, &source, 0, 0, e.bm->width(), e.bm->height(), nullptr, 0, 0);
+        } else if (e.obType == symbolKind::bitmap) {
             const int oldMode = d.dc.setStretchBltMode(g::HALFTONE);
             const uint32_t oldCopy = cv.copyMode();
             cv.setCopyMode(g::SRCCOPY);
