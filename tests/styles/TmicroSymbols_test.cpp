@@ -546,5 +546,53 @@ TEST(TmicroSymbols, PictureAndMetafileElementsFillTheirRectangles) {
     EXPECT_TRUE(sameBox(ms.lastSymbolBox, TRect{10, 10, 50, 50}));
 }
 
+// The editor's selection display: a selected line is highlighted under its stroke, gets red
+// handles on its vertices and an anchor 8 pixels left of and below its lowest left corner,
+// stored in screen coordinates; an element that is not selected has no anchor.
+TEST(TmicroSymbols, SelectionDisplay) {
+    TmicroSymbols ms;
+    TsymbolElements& sy = define(ms, 9,
+                                 "line,0.00,0,2,0.00,50.00,0.00,-50.00;"
+                                 "circle,60.00,0.00,20.00,0:0,0.00");
+    sy.a[0]->selected = true;
+    for (const bool show : {false, true}) {
+        SCOPED_TRACE(show ? "shown" : "hidden");
+        ms.showselection = show;
+        Surface s(80, 90);
+        ms.DrawSymbol(s.cv, 40, 40, 100, 1, -1, -1, 0.0, &sy);
+        const int highlight = s.count(TmicroSymbols::kHighlight);
+        if (!show) {
+            EXPECT_EQ(highlight, 0);
+            EXPECT_EQ(s.count(255), 0);
+            continue;
+        }
+        EXPECT_GT(highlight, 0);
+        // Handles (X-2, Y-2) to (X+2, Y+2) on both vertices, (40, 15) and (40, 65).
+        for (const TPoint p : {TPoint{38, 13}, TPoint{42, 17}, TPoint{38, 63}, TPoint{42, 67}})
+            EXPECT_EQ(s.at(p.x, p.y), 255) << p.x << "," << p.y;
+        EXPECT_EQ(s.at(40, 40), 0); // the line itself, black over its highlight
+        EXPECT_EQ(sy.a[0]->anchorx, 40 - 8);
+        EXPECT_EQ(sy.a[0]->anchory, 65 + 8);
+        EXPECT_EQ(sy.a[1]->anchorx, -100);
+        EXPECT_EQ(sy.a[1]->anchory, -100);
+    }
+}
+
+TEST_F(SymbolSet, LoadsTheSymbolsOfACustomLibrary) {
+    {
+        std::ofstream(path("lib.txt"), std::ios::binary)
+            << "1000001=one;circle,0.00,0.00,50.00,255:255,0.00\r\n"
+               "1000002=two;line,2.50,0,2,0.00,0.00,10.00,10.00\r\n";
+    }
+    TcustomSymbols lib(path("lib.txt"));
+    TmicroSymbols ms(resourceFile("symbols.ini"));
+    ms.loadSymbols(lib);
+    ASSERT_EQ(ms.count(), 2);
+    EXPECT_EQ(ms.getSymbolFromIndex(0)->name, "one");
+    EXPECT_EQ(ms.getSymbolFromIndex(1)->code, 1000002);
+    EXPECT_EQ(ms.getSymbolFromIndex(1)->a[0]->obType, symbolKind::line);
+    EXPECT_EQ(ms.getSymbolFromIndex(2), nullptr);
+}
+
 } // namespace
 } // namespace qv::test
