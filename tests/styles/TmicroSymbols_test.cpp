@@ -10,6 +10,7 @@
 #include "platform/gfx/ImageCodec.h"
 #include "platform/gfx/MetafileDC.h"
 #include "platform/sys/TStringList.h"
+#include "styles/TmicroStyle.h"
 #include "symbols/TsymbolElements.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,9 @@ constexpr TColor kWhite = 0xFFFFFF;
 // Where drawings are left for a person to look at, and where the reviewed ones are kept.
 std::string outputFolder() {
     const char* build = std::getenv("QV_BUILD_DIR");
-    std::filesystem::path dir = build ? std::filesystem::path(build) : std::filesystem::path(".");
+    std::filesystem::path dir = build
+                                    ? std::filesystem::path(build)
+                                    : std::filesystem::read_symlink("/proc/self/exe").parent_path();
     dir /= "test-output";
     std::filesystem::create_directories(dir);
     return dir.string();
@@ -592,6 +595,19 @@ TEST_F(SymbolSet, LoadsTheSymbolsOfACustomLibrary) {
     EXPECT_EQ(ms.getSymbolFromIndex(1)->code, 1000002);
     EXPECT_EQ(ms.getSymbolFromIndex(1)->a[0]->obType, symbolKind::line);
     EXPECT_EQ(ms.getSymbolFromIndex(2), nullptr);
+}
+
+// The style object reads its symbol set from "symbols.ini" in the resources folder.
+TEST_F(SymbolSet, TheStyleObjectReadsTheResourcesSymbols) {
+    std::filesystem::create_directories(path("res"));
+    std::filesystem::copy_file(resourceFile("symbols.ini"), path("res/symbols.ini"));
+    os->resourcedir = path("res/");
+    TmicroStyle style;
+    ASSERT_TRUE(style.fsymbols);
+    EXPECT_EQ(style.fsymbols->count(), 46);
+    os->resourcedir.clear();
+    TmicroStyle bare;
+    EXPECT_EQ(bare.fsymbols->count(), 0);
 }
 
 } // namespace
