@@ -586,9 +586,13 @@ bool TmicroSymbols::drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& 
             const int32_t rr = roundC(d.scale * e.radius);
             r = TRect{X - rr, Y - rr, X + rr, Y + rr};
         } else if (e.obType == symbolKind::rectangle) {
-            if (e.xy.size() < 2)
-                break;
-            r = TRect{d.X(e.xy[0].x), d.Y(e.xy[0].y), d.X(e.xy[1].x), d.Y(e.xy[1].y)};
+            if (e.xy.size() >= 2) {
+                r = TRect{d.X(e.xy[0].x), d.Y(e.xy[0].y), d.X(e.xy[1].x), d.Y(e.xy[1].y)};
+            } else {
+                // A rectangle given by its centre and size, as its definition text writes it.
+                r = TRect{d.X(e.cx - e.width / 2), d.Y(e.cy - e.height / 2),
+                          d.X(e.cx + e.width / 2), d.Y(e.cy + e.height / 2)};
+            }
         } else {
             const int32_t X = d.X(e.cx);
             const int32_t Y = d.Y(e.cy);

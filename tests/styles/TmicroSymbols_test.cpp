@@ -549,6 +549,47 @@ TEST(TmicroSymbols, PictureAndMetafileElementsFillTheirRectangles) {
     EXPECT_TRUE(sameBox(ms.lastSymbolBox, TRect{10, 10, 50, 50}));
 }
 
+// Shapes and their boxes at 200 units to 40 pixels about (20, 20): a rectangle by its corners,
+// one by its centre and size, an ellipse, a circle.
+TEST(TmicroSymbols, ShapesAndTheirBoxes) {
+    struct Case {
+        const char* name;
+        std::string def;
+        TRect box;
+    };
+    const Case cases[] = {
+        {.name = "rectangle by corners",
+         .def = "rectangle,255:255,-50.00,-50.00,50.00,50.00,0.00",
+         .box = {10, 10, 30, 30}},
+        {.name = "ellipse",
+         .def = "ellipse,0.00,0.00,100.00,50.00,255:255,0.00",
+         .box = {10, 15, 30, 25}},
+        {.name = "circle", .def = "circle,0.00,0.00,75.00,255:255,0.00", .box = {5, 5, 35, 35}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TmicroSymbols ms;
+        TsymbolElements& sy = define(ms, 11, c.def);
+        Surface s(40, 40);
+        ms.DrawSymbol(s.cv, 20, 20, 40, 1, -1, -1, 0.0, &sy);
+        EXPECT_TRUE(sameBox(ms.lastSymbolBox, c.box));
+        EXPECT_EQ(s.at(20, 20), 255);
+        EXPECT_EQ(s.at(c.box.left - 1, 20), kWhite);
+    }
+    TmicroSymbols ms;
+    TsymbolElements& sy = *ms.getSymbolFromIndex(ms.add());
+    TelementRec& e = *sy.a[static_cast<std::size_t>(sy.add())];
+    e.obType = symbolKind::rectangle;
+    e.width = 100;
+    e.height = 60;
+    e.colour = 255;
+    e.fillColour = 255;
+    Surface s(40, 40);
+    ms.DrawSymbol(s.cv, 20, 20, 40, 1, -1, -1, 0.0, &sy);
+    EXPECT_TRUE(sameBox(ms.lastSymbolBox, TRect{10, 14, 30, 26}));
+    EXPECT_EQ(s.at(20, 20), 255);
+}
+
 // The editor's selection display: a selected line is highlighted under its stroke, gets red
 // handles on its vertices and an anchor 8 pixels left of and below its lowest left corner,
 // stored in screen coordinates; an element that is not selected has no anchor.
