@@ -284,6 +284,8 @@ void TmicroSymbols::DrawSymbol(g::Canvas& canvas, int32_t x, int32_t y, int32_t 
     d.fillcolour = fillcolour;
     d.picking = colour == -2;
 
+    if (drawing_.empty())
+        nestedLeft_ = kMaxNestedDraws;
     drawing_.push_back(sym);
     TRect box{0, 0, -1, -1};
     const int32_t n = sym->getcount();
@@ -399,7 +401,7 @@ bool TmicroSymbols::drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& 
     bool drew = false;
     switch (e.obType) {
     case symbolKind::symbol: {
-        if (drawing_.size() >= static_cast<std::size_t>(kMaxNesting))
+        if (drawing_.size() >= static_cast<std::size_t>(kMaxNesting) || nestedLeft_ <= 0)
             break;
         TsymbolElements* nested = getSymbol(static_cast<int32_t>(e.symbol));
         if (nested == nullptr)
@@ -416,6 +418,7 @@ bool TmicroSymbols::drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& 
             cv.ellipse(X - r - 4, Y - r - 4, X + r + 4, Y + r + 4);
             restoreColours();
         }
+        --nestedLeft_;
         {
             Keep<double> keepWidth(fixedwidth);
             Keep<int32_t> keepIx(insertionx);

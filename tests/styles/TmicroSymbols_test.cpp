@@ -11,6 +11,7 @@
 #include "platform/gfx/MetafileDC.h"
 #include "platform/sys/TStringList.h"
 #include "styles/TmicroStyle.h"
+#include "support/TimeRatio.h"
 #include "symbols/TsymbolElements.h"
 
 #include <gtest/gtest.h>
@@ -547,6 +548,30 @@ TEST(TmicroSymbols, PictureAndMetafileElementsFillTheirRectangles) {
     ms.DrawSymbol(s.cv, 30, 30, 40, 1, -1, -1, 0.0, &sy);
     EXPECT_EQ(s.count(kWhite), 60 * 60);
     EXPECT_TRUE(sameBox(ms.lastSymbolBox, TRect{10, 10, 50, 50}));
+}
+
+// Symbols that each hold several others multiply within the depth limit (ten a level over
+// eight levels would be ten million draws); the nested draws of one symbol are bounded, so ten
+// a level costs no more than three a level.
+TEST(TmicroSymbols, NestedDrawsAreBoundedInNumber) {
+    auto fanOut = [](TmicroSymbols& ms, int32_t base, int n) {
+        for (int32_t level = 0; level < 9; ++level) {
+            std::string def = "circle,0.00,0.00,10.00,0:0,0.00";
+            for (int i = 0; i < n; ++i)
+                def += ";symbol," + std::to_string(base + level + 1) + "," + std::to_string(i * 5) +
+                       ".00,0.00,50.00,0:0,1.00";
+            define(ms, base + level, def);
+        }
+        return ms.getSymbol(base);
+    };
+    TmicroSymbols ms;
+    TsymbolElements* three = fanOut(ms, 100, 3);
+    TsymbolElements* ten = fanOut(ms, 200, 10);
+    Surface s(100, 100);
+    expectTimeRatioBelow([&] { ms.DrawSymbol(s.cv, 50, 50, 80, 1, 0, 0, 0.0, three); },
+                         [&] { ms.DrawSymbol(s.cv, 50, 50, 80, 1, 0, 0, 0.0, ten); }, 3.0, 3,
+                         "ten nested symbols a level against three");
+    EXPECT_NE(s.count(0), 0);
 }
 
 // Shapes and their boxes at 200 units to 40 pixels about (20, 20): a rectangle by its corners,
