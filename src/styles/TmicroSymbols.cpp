@@ -273,20 +273,31 @@ void TmicroSymbols::DrawSymbol(g::Canvas& canvas, int32_t x, int32_t y, int32_t 
 
     const double savedScaling = maxScaling;
     trans->move(canvas, x, y, sing, cosg);
+    if (drawing_.empty())
+        nestedLeft_ = kMaxNestedDraws;
+    drawing_.push_back(sym);
+    // The transform and the nesting record are undone however the drawing ends.
+    struct Unwind {
+        explicit Unwind(TmicroSymbols& owner) : set(owner) {}
+        TmicroSymbols& set;
+        ~Unwind() {
+            set.drawing_.pop_back();
+            set.trans->clear();
+        }
+        Unwind(const Unwind&) = delete;
+        Unwind& operator=(const Unwind&) = delete;
+    } unwind(*this);
     Tdraw d{canvas, *dcp};
     d.x = x;
     d.y = y;
     d.scale = height / 200.0;
-    d.ox = roundC(insertionx * height / 200.0);
-    d.oy = roundC(insertiony * height / 200.0);
+    d.ox = roundC(static_cast<double>(insertionx) * height / 200.0);
+    d.oy = roundC(static_cast<double>(insertiony) * height / 200.0);
     d.linePx = linePx;
     d.colour = colour;
     d.fillcolour = fillcolour;
     d.picking = colour == -2;
 
-    if (drawing_.empty())
-        nestedLeft_ = kMaxNestedDraws;
-    drawing_.push_back(sym);
     TRect box{0, 0, -1, -1};
     const int32_t n = sym->getcount();
     int32_t lastSelected = -1;
@@ -305,7 +316,6 @@ void TmicroSymbols::DrawSymbol(g::Canvas& canvas, int32_t x, int32_t y, int32_t 
         TRect eb{0, 0, -1, -1};
         (void)drawElement(d, e, lastSelected, eb);
     }
-    drawing_.pop_back();
     maxScaling = savedScaling;
 
     if (isEmptyBox(box)) {
@@ -328,7 +338,6 @@ void TmicroSymbols::DrawSymbol(g::Canvas& canvas, int32_t x, int32_t y, int32_t 
         box = turned;
     }
     lastSymbolBox = TRect{box.left + x, box.top + y, box.right + x, box.bottom + y};
-    trans->clear();
 }
 
 bool TmicroSymbols::drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& box) {

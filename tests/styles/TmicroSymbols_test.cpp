@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -152,6 +153,26 @@ TEST(TmicroSymbols, HeightIsCutToMaxHeight) {
     ms.DrawSymbol(s.cv, 30, 30, 40, 1, 0, 0, 0.0, &sq);
     EXPECT_DOUBLE_EQ(ms.maxScaling, 1.0);
     EXPECT_TRUE(sameBox(ms.lastSymbolBox, TRect{10, 10, 50, 50}));
+}
+
+// The insertion point moves the symbol's origin by design units at the drawn height; an
+// extreme one stays in range.
+TEST(TmicroSymbols, InsertionShiftsTheOrigin) {
+    TmicroSymbols ms;
+    TsymbolElements& sq = define(
+        ms, 3, "polygon,0:0,4,-100.00,-100.00,100.00,-100.00,100.00,100.00,-100.00,100.00,0.00");
+    Surface s(80, 80);
+    ms.insertionx = 50;
+    ms.insertiony = -50;
+    ms.DrawSymbol(s.cv, 40, 40, 40, 1, 0, 0, 0.0, &sq);
+    EXPECT_TRUE(sameBox(ms.lastSymbolBox, TRect{30, 10, 70, 50}));
+    EXPECT_EQ(s.at(50, 30), 0);
+    EXPECT_EQ(s.at(25, 45), kWhite);
+    ms.insertionx = std::numeric_limits<int32_t>::max();
+    ms.insertiony = std::numeric_limits<int32_t>::min();
+    ms.DrawSymbol(s.cv, 40, 40, 40000, 1, 0, 0, 0.0, &sq);
+    EXPECT_GT(ms.lastSymbolBox.left, 40);
+    EXPECT_LT(ms.lastSymbolBox.bottom, 40);
 }
 
 TEST(TmicroSymbols, ElementColoursFollowTheCallerAndTheOverride) {
