@@ -697,5 +697,43 @@ TEST_F(SymbolSet, TheStyleObjectReadsTheResourcesSymbols) {
     EXPECT_EQ(bare.fsymbols->count(), 0);
 }
 
+// Hostile element values draw what they can and return: endless, huge and undefined numbers in
+// coordinates, radii, widths and font heights.
+TEST_F(SymbolSet, HostileValuesDrawAndReturn) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        double value;
+    };
+    const Case cases[] = {
+        {.name = "circle of endless radius", .kind = symbolKind::circle, .value = inf},
+        {.name = "line of undefined width", .kind = symbolKind::line, .value = nan},
+        {.name = "line of huge width", .kind = symbolKind::line, .value = 1e300},
+        {.name = "text of huge height", .kind = symbolKind::text, .value = 1e300},
+        {.name = "text of undefined height", .kind = symbolKind::text, .value = nan},
+        {.name = "ellipse of huge size", .kind = symbolKind::ellipse, .value = 1e300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TmicroSymbols ms;
+        TsymbolElements& sy = *ms.getSymbolFromIndex(ms.add());
+        TelementRec& e = *sy.a[static_cast<std::size_t>(sy.add())];
+        e.obType = c.kind;
+        e.colour = 0;
+        e.radius = c.value;
+        e.width = c.value;
+        e.height = c.value;
+        e.linewidth = c.value;
+        e.textstr = "W";
+        e.fontname = "Arial";
+        e.xy = {{-50, 0}, {c.value, 0}};
+        Surface s(40, 40);
+        ms.DrawSymbol(s.cv, 20, 20, 40, 1, 0, 0, 30.0, &sy);
+        EXPECT_LE(ms.lastSymbolBox.left, ms.lastSymbolBox.right);
+    }
+}
+
 } // namespace
 } // namespace qv::test
