@@ -11,6 +11,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
+#include "platform/gfx/EmfRecords.h"
 #include "platform/gfx/Metafile.h"
 #include "platform/gfx/MetafilePlayer.h"
 #include "platform/sys/Paths.h"
@@ -643,6 +644,7 @@ bool TmicroSymbols::drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& 
         double pw = 0;
         double ph = 0;
         g::Metafile mf;
+        std::string_view emfBytes;
         if (e.obType == symbolKind::bitmap) {
             if (!e.bm)
                 break;
@@ -651,11 +653,20 @@ bool TmicroSymbols::drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& 
         } else {
             if (e.emf.empty())
                 break;
-            const std::string_view bytes(reinterpret_cast<const char*>(e.emf.data()), e.emf.size());
-            if (!mf.loadFromBytes(bytes))
-                break;
-            pw = mf.mmWidth();
-            ph = mf.mmHeight();
+            emfBytes = std::string_view(reinterpret_cast<const char*>(e.emf.data()), e.emf.size());
+            // An enhanced metafile plays from the element's own bytes; anything else (a Windows
+            // metafile) is converted first.
+            g::EmfHeader header;
+            if (g::readEmfHeader(emfBytes, header, nullptr)) {
+                pw = static_cast<double>(header.frame.right) - header.frame.left;
+                ph = static_cast<double>(header.frame.bottom) - header.frame.top;
+            } else {
+                if (!mf.loadFromBytes(emfBytes))
+                    break;
+                emfBytes = mf.emfBytes();
+                pw = mf.mmWidth();
+                ph = mf.mmHeight();
+            }
         }
         // A picture of no width or height has no shape to stretch: it draws nothing.
         if (!(pw > 0) || !(ph > 0))
@@ -685,7 +696,7 @@ bool TmicroSymbols::drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& 
             cv.setCopyMode(oldCopy);
             d.dc.setStretchBltMode(oldMode);
         } else {
-            (void)g::playMetafile(d.dc, mf, dest);
+            (void)g::playEmf(d.dc, emfBytes, dest);
             cv.refresh();
         }
         box = dest;

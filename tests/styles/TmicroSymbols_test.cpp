@@ -561,6 +561,16 @@ TEST(TmicroSymbols, PictureAndMetafileElementsFillTheirRectangles) {
         }
     }
 
+    // Bytes that are no metafile draw nothing.
+    const std::string junk = "EMF? not at all";
+    mf.emf.assign(junk.begin(), junk.end());
+    pic.bm.reset();
+    {
+        Surface s(60, 60);
+        ms.DrawSymbol(s.cv, 30, 30, 40, 1, -1, -1, 0.0, &sy);
+        EXPECT_EQ(s.count(kWhite), 60 * 60);
+    }
+
     // A picture without width or height has no shape: nothing is drawn and the box is the
     // symbol's nominal square.
     sy.Delete(1);
