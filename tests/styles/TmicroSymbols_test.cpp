@@ -745,5 +745,30 @@ TEST_F(SymbolSet, HostileValuesDrawAndReturn) {
     }
 }
 
+// A symbol zoomed far beyond the canvas costs what the canvas does: a ring or disc of 10^8
+// pixels with a pen of a fifth of that takes no longer than one of 100 pixels (pens are held to
+// 65536 pixels and huge ellipses cut to the visible area).
+TEST(TmicroSymbols, HugeShapesCostNoMoreThanTheCanvas) {
+    for (const bool ring : {true, false}) {
+        SCOPED_TRACE(ring ? "ring" : "disc");
+        auto draw = [ring](double radius) {
+            return [ring, radius] {
+                TmicroSymbols ms;
+                TsymbolElements& sy = *ms.getSymbolFromIndex(ms.add());
+                TelementRec& e = *sy.a[static_cast<std::size_t>(sy.add())];
+                e.obType = symbolKind::circle;
+                e.colour = 0;
+                e.transparent = ring;
+                e.cx = radius * 0.999;
+                e.radius = radius;
+                e.linewidth = radius / 5;
+                Surface s(60, 40);
+                ms.DrawSymbol(s.cv, 30, 20, 200, 1, 0, 0, 30.0, &sy);
+            };
+        };
+        expectTimeRatioBelow(draw(100), draw(1e8), 4.0, 3, "radius 1e8 against 100");
+    }
+}
+
 } // namespace
 } // namespace qv::test
