@@ -12,6 +12,7 @@
 #include "styles/TlineDraw.h"
 #include "styles/TmicroArray.h"
 #include "styles/TmicroLibrary.h"
+#include "styles/TmicroSymbols.h"
 #include "styles/TpolyClip.h"
 #include "styles/TtextMan.h"
 
@@ -55,8 +56,11 @@ TmicroStyle::TmicroStyle(const std::string& fileName) : fname(fileName) {
     trans = std::make_unique<Ttrans>();
     selcolour = r_colour::FadeColour(0x00FFFF, 0x0000FF, 50);
     microLibrary = std::make_unique<TmicroLibrary>(fileName, this);
-    // The symbol set read from "symbols.ini" joins here once it exists. The shared colour
-    // library lives in the configuration folder, so it needs the services object.
+    // The built-in symbols come from the resources folder only, never from the working folder.
+    fsymbols = std::make_unique<TmicroSymbols>(
+        os && !os->resourcedir.empty() ? os->resourcedir + "symbols.ini" : std::string());
+    // The shared colour library lives in the configuration folder, so it needs the services
+    // object.
     if (!colourLibrary && os)
         colourLibrary = new TcolourLibrary();
     if (!lineman)

@@ -24,6 +24,7 @@ class TtextMan;
 class TrgnMake;
 class Tview;
 class Tbm24;
+class TmicroSymbols;
 namespace plat::gfx {
 class Region;
 } // namespace plat::gfx
@@ -46,8 +47,8 @@ public:
     QV_CLASS_NAMES(TmicroStyle, "r_microStyle")
 
     // The drawing records, the line drawer with its fill rasteriser, the caption list, the
-    // transform stack, the text drawer, the selection colour and the style set read from
-    // `fileName`. The symbol set is not part of the style object yet.
+    // transform stack, the text drawer, the selection colour, the style set read from
+    // `fileName` and the symbol set read from "symbols.ini" in the resources folder.
     explicit TmicroStyle(const std::string& fileName = {});
     // Writes the style set back to a ".styles" file when it was read without error and has
     // changed (unless readOnly), then frees it.
@@ -63,6 +64,8 @@ public:
     std::unique_ptr<TmicroLibrary> microLibrary;
     // Draws and measures the texts of text objects.
     std::unique_ptr<TtextMan> textMan;
+    // The symbol set; callers set its StyleSetSymbols before drawing.
+    std::unique_ptr<TmicroSymbols> fsymbols;
     plat::TStringList capList;
     std::unique_ptr<Ttrans> trans;
     TColor selcolour = 0;
@@ -90,10 +93,6 @@ public:
     double lineY = 0;
     // Set while a label without a tip type of its own is drawn.
     bool useDefaultArrow = false;
-    // The point symbol's greatest scaling and height in pixels (0: none). They belong to the
-    // symbol set, which is not part of the style object yet; until it is, they stay 1 and 0.
-    double symbolMaxScaling = 1;
-    int32_t symbolMaxHeight = 0;
     // Turns a grocer panel's region into its outline; made on first use.
     std::unique_ptr<TrgnMake> rm;
 

@@ -21,6 +21,7 @@
 #include "styles/TFancyStyleData.h"
 #include "styles/TlineDraw.h"
 #include "styles/TmicroStyle.h"
+#include "styles/TmicroSymbols.h"
 
 #include <algorithm>
 #include <cmath>
@@ -296,8 +297,8 @@ void TmicroStyle::getLabelXY(Tview& view, Tgob& gob, double& x, double& y, int32
         double g = (fsd->fmetres ? v / mpp : v * view.ppmm()) * mag;
         if (v > 0)
             g = std::max(g, 1.0);
-        if (symbolMaxHeight > 0)
-            g = std::min(g, static_cast<double>(symbolMaxHeight));
+        if (fsymbols && fsymbols->maxheight > 0)
+            g = std::min(g, static_cast<double>(fsymbols->maxheight));
         y -= g / 2 * mpp;
         y -= (h + h * n * 1.3) * mpp / 2;
     }
@@ -363,10 +364,10 @@ bool TmicroStyle::DrawLabel(Tview& view, Tgob& gob, TRect& box, const Tpoints* s
     const double factor = gob.labelFactor > 0 ? gob.labelFactor : 1;
     double h =
         fsd->fmetres ? factor * cap.font.height / mpp : cap.font.height * fppmm * factor * mag;
-    if (gob.fobtype == obPoint) {
-        if (symbolMaxScaling == 0)
-            symbolMaxScaling = 1;
-        h *= symbolMaxScaling;
+    if (gob.fobtype == obPoint && fsymbols) {
+        if (fsymbols->maxScaling == 0)
+            fsymbols->maxScaling = 1;
+        h *= fsymbols->maxScaling;
     }
     if (!(h >= 2) || !view.canvas || !view.fbm24)
         return false;
