@@ -169,5 +169,46 @@ TEST_F(UiRepaint, AnEarlyRepaintAfterALayoutChangeEndsAsANormalPaint) {
     }
 }
 
+// A control's canvas taken outside paint keeps working when the form's store is replaced by a
+// larger one and a repaint hands the canvas back its own drawing surface: it draws where the
+// control now is.
+TEST_F(UiRepaint, ACanvasHeldAcrossAGrowingFormDrawsWhereItsControlNowIs) {
+    constexpr int32_t kYellow = 0x00FFFF;
+    TForm form(nullptr);
+    form.setBorderStyle(TFormBorderStyle::bsNone);
+    form.setBounds(50, 40, 200, 120);
+    form.setColor(kBlue);
+    auto* box = new TCustomControl(&form);
+    box->setParent(&form);
+    box->setBounds(120, 10, 60, 40);
+    box->setAnchors(akTop | akRight);
+    box->setColor(kRed);
+    form.show();
+    app.processMessages();
+
+    gfx::Canvas& c = box->canvas();
+    c.brush().setColor(kGreen);
+    c.fillRect({0, 0, 10, 10});
+    app.processMessages();            // the drawing is shown and the canvas's surface put back
+    form.setBounds(50, 40, 400, 300); // the box moves 200 pixels right
+    ASSERT_EQ(box->left(), 320);
+    box->repaint();
+    c.brush().setColor(kYellow);
+    c.fillRect({0, 0, 10, 10});
+    const gfx::Bitmap* store = form.backingStore();
+    ASSERT_NE(store, nullptr);
+    ASSERT_EQ(store->width(), 400);
+    EXPECT_EQ(store->pixel(320 + 5, 10 + 5), kYellow);
+    EXPECT_NE(store->pixel(120 + 5, 10 + 5), kYellow);
+    app.processMessages();
+    const gfx::Bitmap shown = [&] {
+        gfx::Bitmap bm;
+        EXPECT_TRUE(hb.capture(form, bm));
+        return bm;
+    }();
+    EXPECT_EQ(shown.pixel(320 + 5, 10 + 5), kYellow);
+    EXPECT_EQ(shown.pixel(120 + 5, 10 + 5), kBlue);
+}
+
 } // namespace
 } // namespace qv::plat::ui
