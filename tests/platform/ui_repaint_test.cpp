@@ -210,5 +210,37 @@ TEST_F(UiRepaint, ACanvasHeldAcrossAGrowingFormDrawsWhereItsControlNowIs) {
     EXPECT_EQ(shown.pixel(120 + 5, 10 + 5), kBlue);
 }
 
+// A scroll bar of the control's own that appears takes room from its client area: the canvas
+// taken outside paint afterwards is clipped to what is left, and leaves the bar alone.
+TEST_F(UiRepaint, ACanvasTakenAfterTheControlsScrollBarAppearsKeepsOffTheBar) {
+    constexpr int32_t kYellow = 0x00FFFF;
+    TForm form(nullptr);
+    form.setBorderStyle(TFormBorderStyle::bsNone);
+    form.setBounds(50, 40, 200, 120);
+    form.setColor(kBlue);
+    auto* box = new TCustomControl(&form);
+    box->setParent(&form);
+    box->setBounds(10, 10, 120, 80);
+    box->setColor(kRed);
+    form.show();
+    app.processMessages();
+    box->canvas().fillRect({0, 0, 1, 1});
+    app.processMessages();
+
+    TScrollInfo si;
+    si.nMax = 500;
+    si.nPage = 100;
+    setScrollInfo(box->handle(), SB_VERT, si);
+    ASSERT_LT(box->clientWidth(), 120);
+    gfx::Canvas& c = box->canvas();
+    c.brush().setColor(kYellow);
+    c.fillRect({-100, -100, 500, 500});
+    const gfx::Bitmap* store = form.backingStore();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->pixel(10 + box->clientWidth() - 1, 50), kYellow);
+    EXPECT_NE(store->pixel(10 + box->clientWidth(), 50), kYellow); // the bar
+    EXPECT_NE(store->pixel(10 + 119, 50), kYellow);
+}
+
 } // namespace
 } // namespace qv::plat::ui

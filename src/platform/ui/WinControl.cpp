@@ -721,6 +721,9 @@ void TWinControl::wndProc(TMessage& m) {
         m.result = 1;
         return;
     case WM_SIZE:
+        // The client area can change with the bounds unchanged (a scroll bar of the window's
+        // own came or went): what is drawn outside paint takes its place and clip anew.
+        application().geometryChanged();
         realign();
         resize();
         return;
