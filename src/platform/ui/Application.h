@@ -183,8 +183,8 @@ public:
 
     // ---- painting
     // Marks the rectangle (client coordinates; null: the whole client area) of the window for
-    // painting; `erase` asks for WM_ERASEBKGND first. Windows without WS_CLIPCHILDREN mark their
-    // children under the rectangle too.
+    // painting; `erase` asks for WM_ERASEBKGND first. Windows without WS_CLIPCHILDREN mark the
+    // windows of their tree under the rectangle too.
     void invalidateRect(TWinControl* control, const TRect* rect, bool erase);
     // Shows what was drawn and not yet shown.
     void flushPresents();
@@ -234,6 +234,9 @@ private:
     void geometryChanged() { ++geometryStamp_; }
     [[nodiscard]] uint64_t geometryStamp() const { return geometryStamp_; }
     void invalidateGraphic(TControl* control);
+    // Marks the visible windows of the tree under the rectangle (the window's client
+    // coordinates) for painting, as a window without WS_CLIPCHILDREN paints over them there.
+    void invalidateChildren(TWinControl* control, const TRect& rect, bool erase);
     // Marks every showing window of the tree for painting, with erasing.
     void invalidateTree(TWinControl* control);
     void updateWindow(TWinControl* control);

@@ -15,8 +15,8 @@
 namespace qv::plat::ui {
 
 // Marking for painting. A window with WS_CLIPCHILDREN keeps its children out of its painting, so
-// only it is marked; any other window paints over its children, so the children under the
-// rectangle are marked too and paint after it.
+// only it is marked; any other window paints over its children and theirs, so every window of
+// its tree under the rectangle is marked too and paints after it.
 void Application::invalidateRect(TWinControl* control, const TRect* rect, bool erase) {
     const TRect client = control->clientRect();
     const TRect r = rect ? TRect::intersect(*rect, client) : client;
@@ -27,18 +27,24 @@ void Application::invalidateRect(TWinControl* control, const TRect* rect, bool e
     control->update_->combine(*control->update_, gfx::Region(r), gfx::RGN_OR);
     if (erase)
         control->erase_ = true;
-    if (control->params().style & WS_CLIPCHILDREN)
-        return;
+    if (!(control->params().style & WS_CLIPCHILDREN))
+        invalidateChildren(control, r, erase);
+}
+
+void Application::invalidateChildren(TWinControl* control, const TRect& rect, bool erase) {
     for (TWinControl* child : control->windows_) {
         if (!child->visible())
             continue;
         const TRect b = child->boundsRect();
-        TRect hit = TRect::intersect(b, r);
+        TRect hit = TRect::intersect(b, rect);
         if (hit.isEmpty())
             continue;
         const TRect f = child->ncFrame();
         hit.offset(-(b.left + f.left), -(b.top + f.top));
         invalidateRect(child, &hit, erase);
+        // The child keeps its own children out of its painting, but not out of the parent's.
+        if (child->params().style & WS_CLIPCHILDREN)
+            invalidateChildren(child, hit, erase);
     }
 }
 
@@ -172,6 +178,12 @@ void Application::beginPaint(TWinControl* control, PaintStruct& ps) {
         ps.hdc = nullptr;
         return;
     }
+    // A window that does not clip its children paints over those under what it paints, also
+    // the ones that painted since it was marked (a child repainted at once after a layout
+    // change): they paint again after it, as the queue and updateTree paint parents first.
+    if (!(control->params().style & WS_CLIPCHILDREN))
+        for (const TRect& r : update.rects())
+            invalidateChildren(control, r, true);
     const TPoint o = backingOrigin(control);
     update.offset(o.x, o.y);
     gfx::Region clip = visibleRegion(control);

@@ -159,6 +159,10 @@ void TControlCanvas::endPaint() {
         return;
     gfx::DC* previous = paintStack_.back();
     paintStack_.pop_back();
+    // The paint may have come after the control moved or its form's store changed: the own
+    // surface follows before the canvas draws on it again.
+    if (previous && previous == dc_.get() && stamp_ != application().geometryStamp())
+        applyGeometry();
     canvas_.setHandle(previous);
 }
 

@@ -369,16 +369,21 @@ void TWinControl::syncNative() {
         // The new store starts from the old picture where they overlap, so that whatever is
         // shown before the repaint is the last look and never an empty (black) store; every
         // window of the tree paints again, children included.
-        auto store = std::make_unique<gfx::Bitmap>(
-            std::max(nr.width(), 0), std::max(nr.height(), 0), gfx::PixelFormat::Bgrx32);
-        if (backing_ && backing_->format() == store->format()) {
-            const int32_t w = std::min(backing_->width(), store->width());
-            const int32_t h = std::min(backing_->height(), store->height());
+        gfx::Bitmap store(std::max(nr.width(), 0), std::max(nr.height(), 0),
+                          gfx::PixelFormat::Bgrx32);
+        if (backing_ && backing_->format() == store.format()) {
+            const int32_t w = std::min(backing_->width(), store.width());
+            const int32_t h = std::min(backing_->height(), store.height());
             const std::size_t bytes = static_cast<std::size_t>(w) * 4;
             for (int32_t y = 0; y < h; ++y)
-                std::memcpy(store->scanLine(y), backing_->scanLine(y), bytes);
+                std::memcpy(store.scanLine(y), backing_->scanLine(y), bytes);
         }
-        backing_ = std::move(store);
+        // The store object itself stays: the drawing surfaces of the controls' canvases (and a
+        // paint under way) hold it, and a DC checks the size of its bitmap at every use.
+        if (backing_)
+            *backing_ = std::move(store);
+        else
+            backing_ = std::make_unique<gfx::Bitmap>(std::move(store));
         present_ = std::make_unique<gfx::Region>();
         app.geometryChanged();
         app.invalidateTree(this);
@@ -716,6 +721,9 @@ void TWinControl::wndProc(TMessage& m) {
         m.result = 1;
         return;
     case WM_SIZE:
+        // The client area can change with the bounds unchanged (a scroll bar of the window's
+        // own came or went): what is drawn outside paint takes its place and clip anew.
+        application().geometryChanged();
         realign();
         resize();
         return;
