@@ -154,16 +154,9 @@ void TpopUpMenu3::absorbClosingClick() {
             [win](const ui::TMsg& q) { return q.hwnd == win && q.message == ui::WM_LBUTTONDOWN; },
             true))
         return;
-    // Its release: taken when it comes, for as long as the button is held; a release that
-    // lands elsewhere is left alone.
-    if (os) {
-        os->absorbMouseUp(win);
-    } else {
-        ui::TMsg up;
-        (void)app.peekMessage(
-            up, [win](const ui::TMsg& q) { return q.hwnd == win && q.message == ui::WM_LBUTTONUP; },
-            true);
-    }
+    // Its release, queued already or still to come, is dropped when the loop takes it; nothing
+    // waits for it, and a release over another window, or another press first, is left alone.
+    app.discardButtonUp(win);
 }
 
 std::string TpopUpMenu3::shownCaption(const std::string& caption) {

@@ -385,15 +385,13 @@ TEST_F(TpopUpMenu3Absorb, AClickOutsideOnAButtonClosesTheMenuWithoutPressingIt) 
     struct Case {
         const char* name;
         bool absorb;
-        bool releaseLater;
         bool escFirst;
         int clicks;
     };
     const Case cases[] = {
-        {"absorbed, release queued with the press", true, false, false, 0},
-        {"absorbed, release comes later", true, true, false, 0},
-        {"not asked for: the button is pressed", false, false, false, 1},
-        {"closed by Esc: a later click is the user's", true, false, true, 1},
+        {"absorbed", true, false, 0},
+        {"not asked for: the button is pressed", false, false, 1},
+        {"closed by Esc: a later click is the user's", true, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -408,19 +406,11 @@ TEST_F(TpopUpMenu3Absorb, AClickOutsideOnAButtonClosesTheMenuWithoutPressingIt) 
                     hb->pressKey(VK_ESCAPE);
                 hb->mouseMove(230, 210);
                 hb->mouseDown();
-                if (!c.releaseLater) {
-                    hb->mouseUp();
-                    hb->pressKey('K', "k");
-                    (void)app->postMessage(pad->handle(), WM_USER + 5);
-                }
-            },
-            100);
-        if (c.releaseLater)
-            hb->script([&] {
+                hb->mouseUp();
                 hb->pressKey('K', "k");
                 (void)app->postMessage(pad->handle(), WM_USER + 5);
-                hb->mouseUp();
-            });
+            },
+            100);
         const int ticksBefore = ticks;
         EXPECT_FALSE(pm->PopUp(20, 20));
         EXPECT_EQ(hb->scriptSteps(), 0U);
@@ -438,6 +428,47 @@ TEST_F(TpopUpMenu3Absorb, AClickOutsideOnAButtonClosesTheMenuWithoutPressingIt) 
         hb->advance(100);
         app->processMessages();
         EXPECT_EQ(clicks, c.clicks + 1);
+    }
+}
+
+TEST_F(TpopUpMenu3Absorb, NothingWaitsForAReleaseThatHasNotCome) {
+    struct Case {
+        const char* name;
+        TPoint releaseAt;
+        int clicks;
+    };
+    // The button is still held when the menu returns; the release comes afterwards, over the
+    // button or elsewhere.
+    const Case cases[] = {
+        {"released over the button", {230, 210}, 0},
+        {"released over another control", {30, 260}, 0},
+    };
+    pm->absorbAfterClick = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clicks = 0;
+        pad->seen.clear();
+        pm->clear();
+        pm->add("one", 1);
+        hb->script([&] {
+            hb->mouseMove(230, 210);
+            hb->mouseDown();
+        });
+        EXPECT_FALSE(pm->PopUp(20, 20));
+        EXPECT_EQ(hb->scriptSteps(), 0U);
+        hb->pressKey('K', "k");
+        hb->mouseMove(c.releaseAt.x, c.releaseAt.y);
+        hb->mouseUp();
+        app->processMessages();
+        hb->advance(100);
+        app->processMessages();
+        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_EQ(pad->seen, (std::vector<uint32_t>{WM_KEYDOWN, WM_CHAR}));
+        hb->click(230, 210);
+        app->processMessages();
+        hb->advance(100);
+        app->processMessages();
+        EXPECT_EQ(clicks, c.clicks + 1) << "the next click is the button's";
     }
 }
 
