@@ -124,7 +124,12 @@ bool TpopUpMenu3::PopUp(int32_t x, int32_t y, TmenuItem3& n) {
     }
     fill(menu, n);
     const uint32_t flags = ui::TPM_RETURNCMD | (rightAlign ? ui::TPM_RIGHTALIGN : 0);
-    result = ui::trackPopupMenu(menu, flags, x, y, handle());
+    const ui::HWND self = handle();
+    const int32_t chosen = ui::trackPopupMenu(menu, flags, x, y, self);
+    // A handler run during the menu loop may have freed the menu (the loop then ends).
+    if (ui::hasApplication() && ui::application().findControl(self) != this)
+        return false;
+    result = chosen;
     if (result != 0) {
         fsel = findId(n, result);
         return true;

@@ -233,6 +233,15 @@ TEST_F(TpopUpMenu3Test, PopUpRightPutsTheCornerAtTheButtonsTopRight) {
     }
 }
 
+TEST_F(TpopUpMenu3Test, AMenuFreedDuringItsLoopAnswersFalse) {
+    pm->add("one", 1);
+    TpopUpMenu3* doomed = pm;
+    pm = nullptr;
+    hb->script([&] { delete doomed; });
+    EXPECT_FALSE(doomed->PopUp(20, 20));
+    EXPECT_EQ(trackedMenu(), 0U);
+}
+
 TEST_F(TpopUpMenu3Test, OnPopulateFillsANodeLate) {
     struct Filler {
         int runs = 0;
