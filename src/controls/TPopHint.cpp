@@ -1,0 +1,184 @@
+#include "controls/TPopHint.h"
+
+#include "bitmap/TosDraw.h"
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
+#include "platform/base/DelphiMath.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+
+constexpr TColor kHintColour = 0xDCFFFF;
+
+int32_t gp(double v) {
+    return os ? os->gp(v) : plat::round32(v);
+}
+std::string uiFont() {
+    return os && !os->fontname().empty() ? os->fontname() : std::string("Arial");
+}
+int32_t stdSize() {
+    return os ? os->fontsize() : 8;
+}
+
+} // namespace
+
+TPopHint::TPopHint(plat::ui::TComponent* aowner) : plat::ui::TForm(aowner) {
+    setBorderStyle(plat::ui::TFormBorderStyle::bsNone);
+    setFormStyle(plat::ui::TFormStyle::fsStayOnTop);
+    setColor(kHintColour);
+    lab = new plat::ui::TLabel(this);
+    lab->setParent(this);
+    lab->setColor(0xFFFFFF);
+    onMouseLeave = {this, &TPopHint::pointerLeave};
+    onMouseMove = {this, &TPopHint::pointerMove};
+    onMouseDown = {this, &TPopHint::pointerDown};
+    lab->onMouseMove = {this, &TPopHint::pointerMove};
+    lab->onMouseDown = {this, &TPopHint::pointerDown};
+}
+
+TPopHint::~TPopHint() = default;
+
+void TPopHint::show(int32_t x, int32_t y, const std::string& acaption) {
+    show(TRect{x, y, x, y}, acaption);
+}
+
+void TPopHint::show(const TRect& box, const std::string& acaption) {
+    if (acaption.empty()) {
+        caption.clear();
+        hide();
+        return;
+    }
+    if (acaption == caption && visible())
+        return;
+    caption = acaption;
+    lab->setAutoSize(false);
+    lab->setWordWrap(true);
+    lab->setColor(color());
+    lab->setBounds(lab->left(), lab->top(), gp(240), lab->height());
+    lab->font().setName(uiFont());
+    lab->font().setSize(plat::round32(0.9 * stdSize()));
+    lab->setCaption(caption);
+    lab->setAutoSize(true);
+    lab->setBounds(gp(4), gp(1), lab->width(), lab->height());
+    lab->setVisible(true);
+    try {
+        const int32_t w = lab->width() + gp(8);
+        const int32_t h = lab->height() + gp(3);
+        int32_t sw = 1 << 30;
+        int32_t sh = 1 << 30;
+        if (plat::ui::hasApplication()) {
+            sw = plat::ui::application().screen().width();
+            sh = plat::ui::application().screen().height();
+        }
+        int32_t x = box.right;
+        if (x + w > sw)
+            x = box.left - w;
+        int32_t y = box.top;
+        if (y + h > sh)
+            y = box.bottom - h;
+        if (rightaligned)
+            x -= w;
+        bm = nullptr;
+        setBounds(x, y, w, h);
+    } catch (...) {
+    }
+    showNow();
+    if (os)
+        os->delay(10U);
+}
+
+void TPopHint::showBelow(int32_t x, int32_t y, const std::string& acaption,
+                         const plat::gfx::Bitmap* picture) {
+    if (!picture || picture->width() <= 0 || picture->height() <= 0)
+        return;
+    try {
+        const bool changed = picture != bm;
+        bm = picture;
+        caption = acaption;
+        if (!acaption.empty()) {
+            lab->setAutoSize(false);
+            lab->setWordWrap(true);
+            lab->setColor(color());
+            lab->setBounds(gp(2), picture->height() + gp(1), picture->width() - gp(4),
+                           lab->height());
+            lab->font().setName(uiFont());
+            lab->font().setSize(plat::round32(0.7 * stdSize()));
+            lab->setCaption(acaption);
+            lab->setAutoSize(true);
+            lab->setVisible(true);
+            setBounds(x, y, picture->width(), picture->height() + lab->height() + gp(3));
+        } else {
+            lab->setVisible(false);
+            setBounds(x, y, picture->width(), picture->height());
+        }
+        if (changed)
+            invalidate();
+        showNow();
+    } catch (const std::exception& e) {
+        r_base::yo("TpopHint showbelow: " + acaption + "\n" + std::to_string(x) + "\n" +
+                   std::to_string(y) + "\n" + std::to_string(picture->width()) + "\n" +
+                   std::to_string(picture->height()) + "\n" + e.what());
+    }
+}
+
+void TPopHint::hide() {
+    if (!visible())
+        return;
+    setVisible(false);
+    caption.clear();
+    lab->setCaption({});
+    closeOnMouse = false;
+    if (os)
+        os->delay(20U);
+}
+
+void TPopHint::showNow() {
+    if (visible())
+        bringToFront();
+    else
+        showWindow(false);
+    invalidate();
+}
+
+void TPopHint::paint() {
+    plat::gfx::Canvas& c = canvas();
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+    c.brush().setColor(lab->color());
+    c.fillRect(clientRect());
+    if (bm)
+        c.draw(0, 0, *bm);
+    if (withborder) {
+        c.pen().setHandle(TosDraw::dottedpen(0));
+        c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+        c.rectangle(clientRect());
+        c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+    }
+}
+
+void TPopHint::pointerMove(plat::TObject*, plat::ui::TShiftState, int32_t, int32_t) {
+    if (closeOnMouse)
+        hide();
+}
+
+void TPopHint::pointerLeave(plat::TObject*) {
+    if (onClick && visible()) {
+        hide();
+        bm = nullptr;
+    }
+}
+
+void TPopHint::pointerDown(plat::TObject*, plat::ui::TMouseButton button, plat::ui::TShiftState,
+                           int32_t, int32_t) {
+    if (button == plat::ui::TMouseButton::mbLeft)
+        onClick.raise(this);
+}
+
+} // namespace qv

@@ -1,0 +1,258 @@
+#include "controls/TcomboBox.h"
+
+#include "foundation/TfontMan.h"
+#include "foundation/Tos.h"
+#include "foundation/r_Font.h"
+#include "foundation/r_base.h"
+#include "platform/base/DelphiMath.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/CustomEdit.h"
+#include "platform/ui/SystemMetrics.h"
+
+namespace qv {
+
+namespace {
+
+using plat::ui::TOwnerDrawState;
+
+int32_t gp(double v) {
+    return os ? os->gp(v) : plat::round32(v);
+}
+std::string uiFont() {
+    return os && !os->fontname().empty() ? os->fontname() : std::string("Arial");
+}
+int32_t scrollWidth() {
+    return plat::ui::getSystemMetrics(plat::ui::SM_CXVSCROLL);
+}
+plat::TObject* idData(int32_t id) {
+    return reinterpret_cast<plat::TObject*>(static_cast<intptr_t>(id));
+}
+
+} // namespace
+
+TcomboBox::TcomboBox(plat::ui::TComponent* aowner) : plat::ui::TCustomComboBox(aowner) {
+    try {
+        if (auto* w = dynamic_cast<plat::ui::TWinControl*>(aowner))
+            setParent(w);
+    } catch (...) {
+    }
+    font().setName(uiFont());
+    font().setSize(os ? os->ArialFontSize(9) : 9);
+    setStyle(plat::ui::TComboBoxStyle::csOwnerDrawFixed);
+    setItemHeight(gp(16));
+    setBounds(left(), top(), width(), gp(16) + 4);
+}
+
+TcomboBox::~TcomboBox() = default;
+
+int32_t TcomboBox::add(const std::string& text, int32_t id) {
+    return items().addObject(text, idData(id));
+}
+
+int32_t TcomboBox::getID(int32_t index) const {
+    if (index < 0 || index >= count())
+        return -1;
+    return static_cast<int32_t>(reinterpret_cast<intptr_t>(items().objects(index)));
+}
+
+int32_t TcomboBox::getselId() const {
+    return getID(itemIndex());
+}
+
+void TcomboBox::setselid(int32_t id) {
+    for (int32_t i = 0; i < count(); ++i)
+        if (getID(i) == id) {
+            setIndex(i);
+            return;
+        }
+}
+
+void TcomboBox::setIndex(int32_t index) {
+    if (index >= count())
+        index = count() == 0 ? -1 : 0;
+    if (index < -1)
+        index = -1;
+    setItemIndex(index);
+    if (feditable) {
+        ftext = index >= 0 ? items().strings(index) : std::string();
+        if (editBox)
+            editBox->setText(ftext);
+    }
+    invalidate();
+}
+
+int32_t TcomboBox::indexOfExact(const std::string& text) const {
+    for (int32_t i = 0; i < count(); ++i)
+        if (items().strings(i) == text)
+            return i;
+    return -1;
+}
+
+std::string TcomboBox::gettext() const {
+    if (feditable)
+        return ftext;
+    const int32_t i = itemIndex();
+    return i >= 0 ? items().strings(i) : std::string();
+}
+
+void TcomboBox::settext(const std::string& value) {
+    ftext = value;
+    const int32_t i = indexOfExact(value);
+    if (feditable) {
+        setDroppedDown(false);
+        setItemIndex(i);
+        if (editBox && editBox->text() != value)
+            editBox->setText(value);
+    } else if (i >= 0) {
+        setItemIndex(i);
+    } else if (count() > 0) {
+        ftext = items().strings(0);
+        setItemIndex(0);
+    } else {
+        ftext.clear();
+        setItemIndex(-1);
+    }
+    invalidate();
+}
+
+void TcomboBox::setEditable(bool on) {
+    feditable = on;
+    if (on && !editBox) {
+        editBox = new plat::ui::TEdit(this);
+        editBox->setParent(this);
+        editBox->setVisible(false);
+        editBox->font().assign(font());
+        if (fontsize > 0)
+            editBox->font().setSize(fontsize);
+        editBox->onChange = {this, &TcomboBox::editChange};
+    }
+    invalidate();
+}
+
+void TcomboBox::setEnabled(bool on) {
+    fenabled = on;
+    plat::ui::TCustomComboBox::setEnabled(on);
+    if (editBox)
+        editBox->setEnabled(on);
+    invalidate();
+}
+
+void TcomboBox::AbandonEdit() {
+    if (!editBox || !editBox->focused())
+        return;
+    hideEdit();
+    setDroppedDown(false);
+}
+
+void TcomboBox::hideEdit() {
+    if (!editBox)
+        return;
+    editBox->setVisible(false);
+    try {
+        if (parent())
+            parent()->setFocus();
+    } catch (...) {
+    }
+}
+
+void TcomboBox::editChange(plat::TObject*) {
+    if (!editBox)
+        return;
+    // The typed text is kept as it is; an item with exactly that text becomes current.
+    ftext = editBox->text();
+    setItemIndex(indexOfExact(ftext));
+    invalidate();
+    onTextEdit.raise(this);
+}
+
+void TcomboBox::resize() {
+    plat::ui::TCustomComboBox::resize();
+    if (editBox && editBox->visible())
+        editBox->setBounds(0, 0, width() - scrollWidth() - 4, gp(20));
+}
+
+void TcomboBox::drawItem(int32_t index, const TRect& rect, TOwnerDrawState state) {
+    if (onDrawItem) {
+        plat::ui::TCustomComboBox::drawItem(index, rect, state);
+        return;
+    }
+    try {
+        plat::gfx::Canvas& c = canvas();
+        c.font().setName(uiFont());
+        c.font().setSize(fontsize >= 1 ? fontsize : (os ? os->fontsize() : 8));
+        const std::string text =
+            index < 0 ? ftext : (index < count() ? items().strings(index) : std::string());
+        if (!fenabled) {
+            c.font().setColor(0x808080);
+            c.brush().setColor(0xDCDCDC);
+        } else {
+            c.font().setColor((state & plat::ui::odSelected) != 0 ? 0xFFFFFF : 0);
+        }
+        c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+        c.fillRect(rect);
+        if (text.empty())
+            return;
+        c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+        if (fontman)
+            fontman->VCentredText(c, rect.left + gp(4), (rect.top + rect.bottom) / 2, text);
+        else
+            c.textOut(rect.left + gp(4), rect.top + (rect.height() - c.textHeight(text)) / 2, text);
+        c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+    } catch (...) {
+    }
+}
+
+void TcomboBox::dropDown() {
+    if (onPopulate) {
+        items().beginUpdate();
+        try {
+            onPopulate.raise(this);
+        } catch (...) {
+            items().endUpdate();
+            throw;
+        }
+        items().endUpdate();
+    }
+    if (feditable && editBox) {
+        try {
+            editBox->setBounds(0, 0, width() - scrollWidth() - 4, gp(20));
+            if (editBox->text() != ftext)
+                editBox->setText(ftext);
+            editBox->setVisible(true);
+            editBox->setFocus();
+        } catch (...) {
+        }
+    }
+    plat::ui::TCustomComboBox::dropDown();
+}
+
+void TcomboBox::closeUp() {
+    if (feditable && editBox && editBox->visible()) {
+        try {
+            // A close caused by a press on the edit box leaves the typing going on.
+            bool overEdit = false;
+            if (plat::ui::hasApplication()) {
+                const TPoint p = screenToClient(plat::ui::application().cursorPos());
+                overEdit = editBox->boundsRect().contains(p);
+            }
+            if (!overEdit) {
+                const int32_t i = itemIndex();
+                settext(i >= 0 ? items().strings(i) : editBox->text());
+                hideEdit();
+            }
+        } catch (...) {
+        }
+    }
+    plat::ui::TCustomComboBox::closeUp();
+}
+
+void TcomboBox::click() {
+    const int32_t i = itemIndex();
+    ftext = i >= 0 ? items().strings(i) : std::string();
+    if (feditable && editBox && editBox->text() != ftext)
+        editBox->setText(ftext);
+    plat::ui::TCustomComboBox::click();
+}
+
+} // namespace qv

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "foundation/r_types.h"
+#include "platform/base/Delegate.h"
+#include "platform/ui/ComboBox.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+// The program's drop-down list: the platform's combo box in its owner-drawn fixed-height style,
+// with an integer id kept in each item's data slot, the list filled late by onPopulate, and an
+// optional free-text mode in which an edit box over the face takes the typing while the list is
+// open.
+//
+// The ids travel in the item's object slot; the list never dereferences it.
+class TcomboBox : public plat::ui::TCustomComboBox {
+public:
+    QV_CLASS_NAMES(TcomboBox, "r_edit")
+
+    // Parented to the owner (a failure to parent is swallowed).
+    explicit TcomboBox(plat::ui::TComponent* aowner);
+    ~TcomboBox() override;
+
+    std::string ftext;
+    bool feditable = false;
+    bool fenabled = true;
+    // A spare tag for the host.
+    int32_t tag2 = -1;
+    // The free-text edit box (null until free-text mode is first switched on).
+    plat::ui::TEdit* editBox = nullptr;
+    // Item font size in points; below 1 the standard interface size.
+    int32_t fontsize = 0;
+
+    // The list is about to open; the host may fill it (inside one update of the items).
+    plat::TNotifyEvent onPopulate;
+    // A typed value was accepted (free-text mode).
+    plat::TNotifyEvent onFinishEdit;
+    // The typed text changed (free-text mode).
+    plat::TNotifyEvent onTextEdit;
+
+    // Appends an item with its id; answers its index.
+    int32_t add(const std::string& text, int32_t id);
+    [[nodiscard]] int32_t getID(int32_t index) const;
+    // The id of the current item, -1 when none is current.
+    [[nodiscard]] int32_t getselId() const;
+    // Selects the item with the id; an id no item has leaves the selection as it was.
+    void setselid(int32_t id);
+    // An index at or beyond the count becomes 0 (-1 on an empty list); a negative index clears
+    // the selection.
+    void setIndex(int32_t index);
+    [[nodiscard]] int32_t getIndex() const { return itemIndex(); }
+    // In free-text mode the typed text; otherwise the current item's, empty for none.
+    [[nodiscard]] std::string gettext() const;
+    // Free-text mode: the item with exactly that text becomes current (none when no item has
+    // it) and the text is kept. Otherwise an unknown text shows the first item (or nothing on
+    // an empty list).
+    void settext(const std::string& value);
+    void setEditable(bool on);
+    void setEnabled(bool on) override;
+    // When the edit box has the focus: hides it, gives the focus to the parent and closes the
+    // list. Otherwise nothing.
+    void AbandonEdit();
+
+protected:
+    void drawItem(int32_t index, const TRect& rect, plat::ui::TOwnerDrawState state) override;
+    void dropDown() override;
+    void closeUp() override;
+    void click() override;
+    void resize() override;
+
+private:
+    void editChange(plat::TObject* sender);
+    void editKey(plat::TObject* sender, uint16_t& key, plat::ui::TShiftState shift);
+    void hideEdit();
+    [[nodiscard]] int32_t indexOfExact(const std::string& text) const;
+};
+
+} // namespace qv
