@@ -183,6 +183,7 @@ Ttabs::Ttabs(plat::ui::TComponent* aowner) : TQVcontrol(aowner), g(std::make_uni
     } catch (...) {
     }
     colour = defaultTabColour;
+    withBackground = true;
     backcolour = kWhite;
     baseLineColour = -1;
     backcolour2 = fade(kWhite, 0, 2);
@@ -894,6 +895,8 @@ void Ttabs::redrawtabs() {
 
 void Ttabs::paint() {
     try {
+        // The base control fills what no page covers with the strip's colour.
+        TQVcontrol::paint();
         if (!bm)
             return;
         Canvas& c = canvas();
