@@ -157,7 +157,7 @@ void Ttab::setwithsub(bool value) {
         delete fsub;
         fsub = nullptr;
     } else if (!fsub && fhost) {
-        fsub = new Ttabs(fhost->owner());
+        fsub = new Ttabs(fhost);
         fsub->setCentre(this);
         placeSub();
     }

@@ -39,7 +39,7 @@ public:
     int32_t leftx = 0;
     plat::ui::TWinControl* fpage = nullptr;
     Ttabs* fhost = nullptr;
-    Ttabs* fsub = nullptr; // owned by the strip's owner (freed with the tab)
+    Ttabs* fsub = nullptr; // made on the strip (its owner and parent), freed with the tab
     bool fwithsubtabs = false;
     TRect tabbox{};
     plat::TNotifyEvent onResize;

@@ -245,6 +245,19 @@ TEST_F(TtabsTest, SubTabStripsTwoLevelsDown) {
     EXPECT_FALSE(sub->visible());
 }
 
+TEST_F(TtabsTest, FreeingTheStripFreesItsSubStripsButNotItsPages) {
+    Ttabs* s = strip();
+    Ttab* a = s->add("A");
+    a->setwithsub(true);
+    a->subTabs()->add("B")->setwithsub(true);
+    auto* p = page(s);
+    a->setPage(p);
+    delete s;
+    EXPECT_EQ(p->parent(), nullptr) << "the page is detached";
+    p->setBounds(0, 0, 50, 50);
+    EXPECT_EQ(p->width(), 50);
+}
+
 TEST_F(TtabsTest, FixedWidthPageIsCentredWithHatchedSides) {
     Ttabs* s = strip(400, 200);
     s->maxWidth = 200;
