@@ -26,6 +26,7 @@ constexpr TColor rgb(int r, int g, int b) {
 constexpr TColor kWhite = rgb(255, 255, 255);
 constexpr TColor kSilver = rgb(192, 192, 192);
 constexpr TColor kBlue = rgb(0, 0, 255);
+constexpr uint32_t kRescaleMessage = 32769;
 
 int32_t gp(double v) {
     return os ? os->gp(v) : plat::round32(v);
@@ -242,6 +243,15 @@ void TcheckBox::redraw() {
     } catch (...) {
         // The previous picture stays.
     }
+}
+
+void TcheckBox::wndProc(plat::ui::TMessage& message) {
+    if (message.msg == kRescaleMessage) {
+        fontsize = stdSize();
+        doresize(this);
+        return;
+    }
+    TCustomControl::wndProc(message);
 }
 
 void TcheckBox::paint() {

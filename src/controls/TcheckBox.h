@@ -66,6 +66,9 @@ public:
     void doMouseUp(plat::TObject* sender, plat::ui::TMouseButton button,
                    plat::ui::TShiftState shift, int32_t x, int32_t y);
 
+    // The library's rescale message (32769): the interface size again, then the layout.
+    void wndProc(plat::ui::TMessage& message) override;
+
 protected:
     void paint() override;
 

@@ -118,6 +118,15 @@ TEST_F(TcheckBoxTest, WidthFollowsTheCaption) {
             EXPECT_EQ(c->left(), left);
         delete c;
     }
+    // The rescale message takes the interface size again and lays the box out anew.
+    auto* scaled = new TcheckBox(form.get());
+    scaled->fontsize = 20;
+    scaled->setCaption("Rescaled");
+    const int32_t big = scaled->width();
+    scaled->perform(32769, 0, 0);
+    EXPECT_EQ(scaled->fontsize, os->fontsize());
+    EXPECT_LT(scaled->width(), big);
+
     auto* tiny = new TcheckBox(form.get());
     tiny->fontsize = 1;
     tiny->setCaption("i");

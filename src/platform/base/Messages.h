@@ -94,6 +94,13 @@ inline constexpr uint32_t WM_CANCELMODE = 0x001F;
 inline constexpr uint32_t WM_SETCURSOR = 0x0020;
 inline constexpr uint32_t WM_MOUSEACTIVATE = 0x0021;
 inline constexpr uint32_t WM_COPYDATA = 0x004A;
+// What WM_COPYDATA's lParam points to: a kind chosen by the sender, the size of the data in
+// bytes and the data. The receiver must check all three: they come from another program.
+struct COPYDATASTRUCT {
+    uintptr_t dwData = 0;
+    uint32_t cbData = 0;
+    const void* lpData = nullptr;
+};
 inline constexpr uint32_t WM_CONTEXTMENU = 0x007B;
 inline constexpr uint32_t WM_DISPLAYCHANGE = 0x007E;
 inline constexpr uint32_t WM_NCHITTEST = 0x0084;
