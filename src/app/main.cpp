@@ -4,6 +4,7 @@
 #include "bitmap/TosDraw.h"
 #include "bitmap/r_ColourBase.h"
 #include "controls/TwaitWin.h"
+#include "controls/r_PopUpList.h"
 #include "controls/r_edit.h"
 #include "foundation/TQVcontrol.h"
 #include "foundation/TQVini.h"
@@ -195,9 +196,11 @@ int main(int argc, char** argv) {
                 qv::r_edit::initialization();
                 qv::r_wait2::initialization();
                 qv::r_File::initialization();
+                qv::r_PopUpList::initialization();
                 form.create();
                 app.run();
                 // The wait window is a child of the main form: it goes first.
+                qv::r_PopUpList::finalization();
                 qv::r_wait2::finalization();
                 // The recent-files object writes its file as it goes.
                 qv::r_File::finalization();

@@ -154,6 +154,51 @@ TEST_F(UiQueue, PeekAndRemoveByFilter) {
     EXPECT_EQ(hook.ids(WM_KEYFIRST, WM_USER + 100), std::vector<uint32_t>{WM_KEYDOWN});
 }
 
+TEST_F(UiQueue, ADiscardedReleaseIsDroppedOnceAndOnlyForItsWindow) {
+    struct Case {
+        const char* name;
+        // Queued after discardButtonUp, in order: 'd' left press, 'u' left release, 'r' right
+        // press, 'k' a key.
+        std::string input;
+        bool otherWindow;
+        std::vector<uint32_t> dispatched;
+    };
+    const std::vector<Case> cases = {
+        {"the release goes, the rest stays", "ku", false, {WM_KEYDOWN, WM_KEYUP}},
+        {"only the first release", "udu", false, {WM_LBUTTONDOWN, WM_LBUTTONUP}},
+        {"another press first ends it",
+         "rud",
+         false,
+         {WM_RBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN}},
+        {"a release for another window ends it", "u", true, {WM_LBUTTONUP}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hook.msgs.clear();
+        app.discardButtonUp(c.otherWindow ? HWND{12345} : form.handle());
+        hb.mouseMove(20, 20);
+        for (char k : c.input) {
+            if (k == 'd')
+                hb.mouseDown();
+            else if (k == 'u')
+                hb.mouseUp();
+            else if (k == 'r') {
+                hb.mouseDown(PointerButton::Right);
+                hb.mouseUp(PointerButton::Right);
+            } else
+                hb.pressKey('K');
+        }
+        app.processMessages();
+        std::vector<uint32_t> got;
+        for (uint32_t m : hook.ids(WM_KEYFIRST, WM_MOUSELAST))
+            if (m != WM_MOUSEMOVE && m != WM_RBUTTONUP && m != WM_CHAR)
+                got.push_back(m);
+        EXPECT_EQ(got, c.dispatched);
+        hb.mouseUp();
+        app.processMessages();
+    }
+}
+
 TEST_F(UiQueue, PostFromAnotherThreadEndsTheWait) {
     hb.setStallGrace(10000);
     std::thread worker([&] {

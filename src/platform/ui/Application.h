@@ -98,6 +98,11 @@ public:
     bool peekMessage(TMsg& out, const std::function<bool(const TMsg&)>& filter, bool remove);
     // Removes every queued (posted or input) message the filter accepts; answers how many.
     int removeMessages(const std::function<bool(const TMsg&)>& filter);
+    // The next left-button release the loop takes for the window, now queued or still to come,
+    // is dropped without being dispatched (the rest of a click whose press was taken away). A
+    // press of any button, or a left release for another window, taken first ends this; nothing
+    // waits for the release.
+    void discardButtonUp(HWND hwnd);
     // Waits until a message arrives (or a timer falls due).
     void waitMessage();
 
@@ -271,6 +276,8 @@ private:
     void activateNext(TCustomForm* leaving);
     void controlRemovedTopLevel(TWinControl* control);
     void inputRetrieved(const TMsg& msg);
+    // Whether a release taken from the queue is the one discardButtonUp asked to drop.
+    bool discarded(const TMsg& msg);
     [[nodiscard]] TControl* controlAtScreen(TPoint screen) const;
     [[nodiscard]] HWND inputTarget(NativeWindow window, TPoint screen) const;
     [[nodiscard]] TWinControl* topLevelForNative(NativeWindow window) const;

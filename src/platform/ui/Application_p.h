@@ -90,6 +90,8 @@ struct Application::Impl {
     bool lastDownValid = false;
     // Which buttons the pointer grab of the backend is held for.
     int buttonsDown = 0;
+    // A window whose next left-button release is dropped (discardButtonUp); 0 for none.
+    HWND discardUpHwnd = 0;
 
     // The text of the key-down being handled (translateMessage).
     std::string keyText;

@@ -104,12 +104,16 @@ bool Application::getMessage(TMsg& out, HWND hwnd, uint32_t first, uint32_t last
             continue;
         }
         if (matches(m, hwnd, first, last)) {
-            out = m;
-            if (remove) {
-                d_->keyText = std::move(it->text);
-                in.erase(it);
-                inputRetrieved(out);
+            if (!remove) {
+                out = m;
+                return true;
             }
+            d_->keyText = std::move(it->text);
+            it = in.erase(it);
+            inputRetrieved(m);
+            if (discarded(m))
+                continue;
+            out = m;
             return true;
         }
         ++it;
@@ -180,6 +184,25 @@ bool Application::peekMessage(TMsg& out, const std::function<bool(const TMsg&)>&
             return true;
         }
     }
+    return false;
+}
+
+void Application::discardButtonUp(HWND hwnd) {
+    d_->discardUpHwnd = hwnd;
+}
+
+bool Application::discarded(const TMsg& m) {
+    const HWND w = d_->discardUpHwnd;
+    if (w == 0)
+        return false;
+    if (m.message == WM_LBUTTONUP) {
+        d_->discardUpHwnd = 0;
+        return m.hwnd == w;
+    }
+    if (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONDBLCLK ||
+        m.message == WM_RBUTTONDOWN || m.message == WM_RBUTTONDBLCLK ||
+        m.message == WM_MBUTTONDOWN || m.message == WM_MBUTTONDBLCLK)
+        d_->discardUpHwnd = 0;
     return false;
 }
 

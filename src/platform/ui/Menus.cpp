@@ -862,6 +862,13 @@ int32_t getMenuItemCount(HMENU menu) {
     return rec ? static_cast<int32_t>(rec->items.size()) : -1;
 }
 
+HMENU getSubMenu(HMENU menu, int32_t pos) {
+    const MenuRec* rec = findMenu(menu);
+    if (!rec || pos < 0 || pos >= static_cast<int32_t>(rec->items.size()))
+        return 0;
+    return subMenuOf(rec->items[static_cast<std::size_t>(pos)]);
+}
+
 int32_t checkMenuItem(HMENU menu, uintptr_t item, uint32_t flags) {
     MenuItem* it = findItem(menu, item, flags);
     if (!it)

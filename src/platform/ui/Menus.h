@@ -56,6 +56,8 @@ bool appendMenu(HMENU menu, uint32_t flags, uintptr_t id, std::string_view capti
 bool appendMenuOwnerDrawn(HMENU menu, uint32_t flags, uintptr_t id, uintptr_t itemData);
 // -1 for a handle that is no menu.
 [[nodiscard]] int32_t getMenuItemCount(HMENU menu);
+// The sub-menu of the item at the position; 0 when the item opens none or there is no such item.
+[[nodiscard]] HMENU getSubMenu(HMENU menu, int32_t pos);
 // Checks or unchecks (MF_CHECKED, MF_UNCHECKED) the item found by command or by position
 // (MF_BYPOSITION); answers its previous state (MF_CHECKED or 0), or -1 when there is none.
 int32_t checkMenuItem(HMENU menu, uintptr_t item, uint32_t flags);
