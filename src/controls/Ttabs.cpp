@@ -849,7 +849,7 @@ void Ttabs::redrawtabs() {
                 c.textOut(endX - ps.cx, (th - ps.cy) / 2, pname);
             }
         }
-        fextent = rowEnd - 4 - (leftIndent + 2) + (leftIndent + 2);
+        fextent = rowEnd - 4;
         const int32_t h = scrollButtonsRoom();
         const bool buttons = width() - h < fextent;
         leftBut->setVisible(buttons);

@@ -298,6 +298,18 @@ TEST_F(TtabsTest, HoverHintsAndAClickOnAPictureHintSelectsItsTab) {
     app->processMessages();
     plat::TPoint at = centreOf(s, text);
     moveTo(at.x, at.y);
+    EXPECT_EQ(s->hit, text);
+    {
+        // The hovered tab is tinted towards red over the band's picture.
+        const TRect& b = text->tabbox;
+        const int32_t x = b.left + 3;
+        const int32_t y = b.bottom - 3;
+        const TColor band = s->bm->bitmap().pixel(x, y);
+        const TColor shown = shot().pixel(x, y);
+        EXPECT_NE(shown, band);
+        EXPECT_GE(shown & 0xFF, band & 0xFF);
+        EXPECT_LT((shown >> 16) & 0xFF, (band >> 16) & 0xFF);
+    }
     ASSERT_NE(s->ph, nullptr);
     EXPECT_TRUE(s->ph->visible());
     EXPECT_EQ(s->ph->caption, "Layers of the map");
