@@ -1,0 +1,476 @@
+// The fancy line: composing the base line with its side lines, effects, symbols and vertex marks,
+// and the effect drawer with its bands, motifs and embankments.
+
+#include "foundation/Tview.h"
+#include "geometry/TbufferLite.h"
+#include "geometry/TlineMan.h"
+#include "geometry/TstepLine.h"
+#include "geometry/Ttrig.h"
+#include "platform/base/DelphiMath.h"
+#include "platform/gfx/Brush.h"
+#include "platform/gfx/DC.h"
+#include "platform/gfx/GdiConst.h"
+#include "styles/TFancyStyleData.h"
+#include "styles/TlineDraw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <span>
+
+namespace qv {
+
+namespace {
+
+namespace g = plat::gfx;
+using g::Pen;
+
+TPoint roundPoint(double x, double y) {
+    return {plat::round32(x), plat::round32(y)};
+}
+
+// Pushes a local frame on the device context for the life of the object: a local point (u, v)
+// is drawn at (x + (u c - v s) k, y + (u s + v c) k), so local y points along the right normal
+// of the direction (c, s).
+class LocalFrame {
+public:
+    LocalFrame(g::DC& dc, double x, double y, double s, double c, double k) : dc_(dc) {
+        mode_ = dc.setGraphicsMode(g::GM_ADVANCED);
+        old_ = dc.worldTransform();
+        g::XFORM f;
+        f.eM11 = static_cast<float>(c * k);
+        f.eM12 = static_cast<float>(s * k);
+        f.eM21 = static_cast<float>(-s * k);
+        f.eM22 = static_cast<float>(c * k);
+        f.eDx = static_cast<float>(x);
+        f.eDy = static_cast<float>(y);
+        // A frame of no size would leave the shape drawn at its local size untransformed.
+        ok_ = k != 0 && std::isfinite(k) && dc.modifyWorldTransform(f, g::MWT_LEFTMULTIPLY);
+    }
+    [[nodiscard]] bool ok() const { return ok_; }
+    ~LocalFrame() {
+        dc_.setWorldTransform(old_);
+        dc_.setGraphicsMode(mode_);
+    }
+    LocalFrame(const LocalFrame&) = delete;
+    LocalFrame& operator=(const LocalFrame&) = delete;
+
+private:
+    g::DC& dc_;
+    g::XFORM old_;
+    int mode_ = 0;
+    bool ok_ = false;
+};
+
+// Fills a closed outline of local points with the selected brush, without an outline.
+void fillShape(g::DC& dc, std::span<const TPoint> pts) {
+    dc.beginPath();
+    dc.polygon(pts);
+    dc.endPath();
+    dc.fillPath();
+}
+
+void stroke(g::DC& dc, TPoint a, TPoint b) {
+    dc.moveTo(a.x, a.y);
+    dc.lineTo(b.x, b.y);
+}
+
+// Selects a pen and a brush for the life of the object and puts the previous ones back.
+class Selected {
+public:
+    explicit Selected(g::DC& dc) : dc_(dc), pen_(dc.pen()), brush_(dc.brush()) {}
+    ~Selected() {
+        dc_.selectPen(pen_);
+        dc_.selectBrush(brush_);
+    }
+    Selected(const Selected&) = delete;
+    Selected& operator=(const Selected&) = delete;
+
+private:
+    g::DC& dc_;
+    Pen pen_;
+    g::Brush brush_;
+};
+
+TColor scaled(TColor colour, double f) {
+    const auto channel = [&](int shift) {
+        const double v = plat::roundEven(((colour >> shift) & 0xFF) * f);
+        return static_cast<TColor>(std::clamp(v, 0.0, 255.0)) << shift;
+    };
+    return channel(0) | channel(8) | channel(16);
+}
+
+// The geometry engine's trigonometry and toolbox, made on first use.
+void geometryTools() {
+    if (trig == nullptr)
+        trig = new Ttrig();
+    if (lineman == nullptr)
+        lineman = new TlineMan();
+}
+
+bool isBand(int32_t type) {
+    return type == 20 || type == 21;
+}
+
+} // namespace
+
+double TlineDraw::conv(double value, double minimum) const {
+    if (fview == nullptr)
+        return 0;
+    double v = asMetres ? pxm(value) : value * fview->ppmm();
+    if (v < minimum && value > 0)
+        v = minimum;
+    return v;
+}
+
+void TlineDraw::doEffect(g::DC& dc, const Tpoints& points, int32_t width, TColor colour,
+                         TeffectData& effect) {
+    if (fview == nullptr || points.empty())
+        return;
+    const Selected keep(dc);
+    const int32_t type = effect.effectType;
+    const std::span<const TPoint> all(points.data(), points.size());
+    if (type == 20) {
+        dc.selectPen(solidpenSquare(colour, width));
+        dc.polyline(all);
+        return;
+    }
+    if (type == 21) {
+        // Narrower and stronger strokes over wider and fainter ones: full coverage on the line
+        // falling to almost nothing at the band's edge.
+        for (int32_t i = width; i >= 1; --i) {
+            const double f = 1 - std::cos(std::numbers::pi / 2 * (1 - (i - 1.0) / width));
+            dc.selectPen(solidpenSquare(scaled(colour, f), i));
+            dc.polyline(all);
+        }
+        dc.selectPen(solidpenSquare(0, width / 2));
+        for (const Tpoints& line : tempPt)
+            if (!line.empty())
+                dc.polyline(std::span<const TPoint>(line.data(), line.size()));
+        return;
+    }
+
+    effect.randomspacing = effect.randomwidth;
+    if (effect.spacing < 0.2)
+        effect.spacing = 1;
+    const double S = conv(effect.spacing, 4);
+    const double W = conv(effect.width, 3);
+    if (!(S > 0) || !std::isfinite(W))
+        return;
+    const int32_t thin = px(0.2);
+    const g::Brush brush = g::Brush::solid(colour);
+
+    if (type == 22 || type == 29) {
+        geometryTools();
+        TstepLine walk;
+        walk.startOffset = true;
+        walk.setSpacing(S);
+        walk.setPoints(points);
+        const double total = walk.totalLength();
+        dc.selectPen(g::stockPen(g::NULL_PEN));
+        dc.selectBrush(brush);
+        static constexpr TPoint tick[] = {{20, 0},  {10, 3},  {4, 20}, {0, 100},
+                                          {-4, 20}, {-10, 3}, {-20, 0}};
+        double x = 0;
+        double y = 0;
+        while (walk.getNext(x, y)) {
+            const int32_t k = walk.stepCnt();
+            if (k % 2 == 0)
+                continue;
+            double w = W;
+            if (type == 29)
+                w *= std::sin(std::numbers::pi * k * S / total);
+            if (effect.randomwidth != 0)
+                w *= 1 + (random_.nextReal() - 0.5) * effect.randomwidth / 100;
+            const TPoint p = roundPoint(x, y);
+            const LocalFrame frame(dc, p.x, p.y, walk.sing(), walk.cosg(), w / 100);
+            if (frame.ok())
+                fillShape(dc, tick);
+        }
+        return;
+    }
+
+    // Motifs: a walk at spacing S that runs on across vertices, the first motif on the first
+    // point. Diamonds walk twice from the same seed, the second time mirrored.
+    const Pen thinPen = Pen::create(g::PS_SOLID, thin, colour);
+    const int32_t passes = type == 2 ? 2 : 1;
+    for (int32_t pass = 0; pass < passes; ++pass) {
+        random_.setSeed(0);
+        dc.selectPen(thinPen);
+        dc.moveTo(points[0].x, points[0].y);
+        const double mirror = pass == 0 ? 1 : -1;
+        double carry = 0;
+        int32_t k = 0;
+        for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+            const TPoint p1 = points[i];
+            const TPoint p2 = points[i + 1];
+            const double dx = p2.x - p1.x;
+            const double dy = p2.y - p1.y;
+            const double L = std::hypot(dx, dy);
+            if (!(L > 0))
+                continue;
+            const double c = dx / L;
+            const double s = dy / L;
+            // The right normal n = (-s, c).
+            const double nx = -s;
+            const double ny = c;
+            double t = carry;
+            while (t < L) {
+                TPoint P = roundPoint(p1.x + dx * t / L, p1.y + dy * t / L);
+                double w = W;
+                if (effect.randomwidth != 0)
+                    w *= 1 + (random_.nextReal() - 0.5) * effect.randomwidth / 100;
+                w *= mirror;
+                if (iscentre) {
+                    if (type == 26)
+                        P = roundPoint(P.x - w / 2 * nx - w / 2 * c, P.y - w / 2 * ny - w / 2 * s);
+                    else if (type != 2 && type != 8 && type != 28)
+                        P = roundPoint(P.x - w / 2 * nx, P.y - w / 2 * ny);
+                }
+                const TPoint out = roundPoint(P.x + w * nx, P.y + w * ny);
+                const auto rw = static_cast<int32_t>(plat::roundEven(w));
+                const auto rh = static_cast<int32_t>(plat::roundEven(w / 2));
+                switch (type) {
+                case 1:
+                case 2:
+                    if (k % 2 != 0)
+                        dc.lineTo(out.x, out.y);
+                    else
+                        dc.lineTo(P.x, P.y);
+                    break;
+                case 4: {
+                    dc.selectPen(g::stockPen(g::NULL_PEN));
+                    dc.selectBrush(brush);
+                    const TPoint m = roundPoint(P.x + w / 2 * nx, P.y + w / 2 * ny);
+                    dc.ellipse(m.x - rh, m.y - rh, m.x + rh, m.y + rh);
+                    dc.selectPen(thinPen);
+                    break;
+                }
+                case 5: {
+                    const LocalFrame frame(dc, P.x, P.y, s, c, 1);
+                    stroke(dc, {0, 0}, {0, rw});
+                    stroke(dc, {-rh, rh}, {rh, rh});
+                    break;
+                }
+                case 6: {
+                    const LocalFrame frame(dc, P.x, P.y, s, c, 1);
+                    stroke(dc, {-rh, 0}, {rh, rw});
+                    stroke(dc, {rh, 0}, {-rh, rw});
+                    break;
+                }
+                case 7: {
+                    const double ox = P.x + w * nx;
+                    const double oy = P.y + w * ny;
+                    stroke(dc, P, roundPoint(ox + 0.35 * w * c, oy + 0.35 * w * s));
+                    stroke(dc, P, out);
+                    stroke(dc, P, roundPoint(ox - 0.35 * w * c, oy - 0.35 * w * s));
+                    break;
+                }
+                case 8: {
+                    static constexpr TPoint arrow[] = {
+                        {0, 0}, {-150, 100}, {-100, 0}, {-150, -100}};
+                    dc.selectBrush(brush);
+                    const LocalFrame frame(dc, P.x, P.y, s, c, rw / 200.0);
+                    if (frame.ok())
+                        fillShape(dc, arrow);
+                    break;
+                }
+                case 24:
+                    stroke(dc, P, out);
+                    break;
+                case 26:
+                    stroke(dc, P, roundPoint(P.x + w * nx + w * c, P.y + w * ny + w * s));
+                    break;
+                case 28: {
+                    const double theta = std::atan2(s, c);
+                    const double sigma = k % 2 == 0 ? 1 : -1;
+                    const double foot = theta - sigma * 15 * std::numbers::pi / 180;
+                    auto side = [&](std::initializer_list<TPoint> pts) {
+                        std::vector<TPoint> v(pts);
+                        for (TPoint& q : v)
+                            q.y = static_cast<int32_t>(q.y * sigma);
+                        fillShape(dc, v);
+                    };
+                    dc.selectBrush(brush);
+                    const LocalFrame frame(dc, P.x, P.y, std::sin(foot), std::cos(foot),
+                                           rw / 100.0);
+                    if (!frame.ok())
+                        break;
+                    side({{0, 30},
+                          {5, 45},
+                          {15, 48},
+                          {30, 50},
+                          {40, 46},
+                          {55, 44},
+                          {65, 42},
+                          {65, 18},
+                          {55, 16},
+                          {40, 14},
+                          {30, 10},
+                          {15, 12},
+                          {5, 15}});
+                    side({{72, 43}, {85, 46}, {97, 41}, {100, 30}, {97, 19}, {85, 14}, {72, 17}});
+                    break;
+                }
+                default:
+                    break;
+                }
+                ++k;
+                double step = S;
+                if (effect.randomspacing != 0)
+                    step = S * (1 + (random_.nextReal() - 0.5) * effect.randomspacing / 100);
+                // Random spacings of 200 % and more can give a step of nothing or backwards;
+                // the walk moves on by at least a pixel.
+                t += std::max(step, 1.0);
+            }
+            carry = t - L;
+        }
+    }
+}
+
+void TlineDraw::Draw(Tview& view, const Tpoints& a, TFancyStyleData& sd, bool showvertices) {
+    fview = &view;
+    asMetres = sd.fmetres;
+    TFancyLineData& fancy = sd.lineD;
+    if (fancy.startEnd.endType != 0 || fancy.finishEnd.endType != 0)
+        doDraw(a, px(fancy.base.width), fancy.base.colour, &fancy, fancy.base);
+    else
+        doDraw(a, fancy.base);
+    if (showvertices)
+        doVertices(a);
+}
+
+double TlineDraw::groundDistance(double size) const {
+    if (asMetres)
+        return size;
+    return size * fview->ppmm() * fview->magnify * fview->mp();
+}
+
+TpolyPoints TlineDraw::offsetLines(const Txyvalues& xy, double distance, bool stitch,
+                                   bool reverse) {
+    TpolyPoints out;
+    if (xy.size() < 2 || !std::isfinite(distance))
+        return out;
+    geometryTools();
+    if (!buffer)
+        buffer = std::make_unique<TbufferLite>(*lineman);
+    buffer->results.clear();
+    buffer->executeSimpleRightLine(xy, distance);
+    if (stitch)
+        lineman->StitchLines(buffer->results);
+    for (const Txyvalues& piece : buffer->results) {
+        Tpoints pts;
+        fview->screenXY(piece, pts);
+        if (pts.empty())
+            continue;
+        if (reverse)
+            std::reverse(pts.begin(), pts.end());
+        out.push_back(std::move(pts));
+    }
+    return out;
+}
+
+// A band beside the line: type 20 a flat stroke along the offset on its own side (stitched on
+// the right), type 21 a fading stroke along the line itself, with the offset on the other side
+// held in tempPt to wipe out the half that lies beyond the base line there.
+void TlineDraw::drawBand(const Txyvalues& xy, const Tpoints& points, TFancyStyleData& sd,
+                         TeffectData& effect, double side) {
+    const TLineData& base = sd.lineD.base;
+    const double d = groundDistance((base.width + effect.width) / 2);
+    if (effect.effectType == 20) {
+        for (const Tpoints& line : offsetLines(xy, side * d, side > 0, false))
+            doDraw(line, px(effect.width), effect.colour, effect);
+    } else {
+        tempPt = offsetLines(xy, -side * d, true, false);
+        doDraw(points, px(2 * effect.width), effect.colour, effect);
+        tempPt.clear();
+    }
+}
+
+// The side lines offset by half the base width, with the side's motif effect; left lines run
+// backwards.
+void TlineDraw::drawSide(const Txyvalues& xy, TFancyStyleData& sd, TLineData& line,
+                         TeffectData& effect, double side) {
+    const bool motif = effect.effectType != 0 && !isBand(effect.effectType);
+    if (line.linetype == 19 && !motif)
+        return;
+    const double d = groundDistance(sd.lineD.base.width / 2);
+    for (const Tpoints& pts : offsetLines(xy, side * d, false, side < 0)) {
+        if (motif)
+            doDraw(pts, px(effect.width), effect.colour, effect);
+        if (line.linetype != 19)
+            doDraw(pts, line);
+    }
+}
+
+void TlineDraw::Draw(Tview& view, const Txyvalues& xy, TFancyStyleData& sd, bool showvertices) {
+    fview = &view;
+    Tpoints points;
+    view.screenXY(xy, points);
+    if (points.empty())
+        return;
+    TFancyLineData& fancy = sd.lineD;
+    Draw(view, points, sd);
+    if (fancy.centre.linetype != 19)
+        doDraw(points, fancy.centre);
+    if (fancy.centreeffect.effectType != 0) {
+        iscentre = true;
+        doDraw(points, px(fancy.centreeffect.width), fancy.centreeffect.colour, fancy.centreeffect);
+        iscentre = false;
+    }
+    if (isBand(fancy.lefteffect.effectType))
+        drawBand(xy, points, sd, fancy.lefteffect, -1);
+    drawSide(xy, sd, fancy.left, fancy.lefteffect, -1);
+    if (isBand(fancy.righteffect.effectType))
+        drawBand(xy, points, sd, fancy.righteffect, 1);
+    drawSide(xy, sd, fancy.right, fancy.righteffect, 1);
+    if (showvertices)
+        doVertices(points);
+}
+
+bool TlineDraw::DrawBackground(Tview& view, const Txyvalues& xy, TFancyStyleData& sd) {
+    const TLineData& base = sd.lineD.base;
+    if (!base.withBackLine || base.linetype == 19)
+        return false;
+    Tpoints points;
+    view.screenXY(xy, points);
+    return DrawBackground(view, points, sd);
+}
+
+bool TlineDraw::DrawBackground(Tview& view, const Tpoints& a, TFancyStyleData& sd) {
+    TLineData& base = sd.lineD.base;
+    if (!base.withBackLine || base.linetype == 19)
+        return false;
+    fview = &view;
+    int32_t w = px(base.width);
+    if (base.backextrawidth != 0)
+        w = std::max(w + 2, px(base.width + base.backextrawidth));
+    const int32_t type = base.linetype;
+    base.linetype = 20;
+    doDraw(a, w, base.backcolour, nullptr, base);
+    base.linetype = type;
+    return true;
+}
+
+void TlineDraw::doVertices(const Tpoints& points) {
+    if (points.size() < 2 || fview == nullptr)
+        return;
+    g::DC* dc = viewDC();
+    if (dc == nullptr)
+        return;
+    const int32_t r = std::max(1, plat::round32(0.45 * fview->ppmm()));
+    const g::Brush red = g::Brush::solid(255);
+    const g::Brush yellow = g::Brush::solid(65535);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const TPoint p = points[i];
+        const bool end = i == 0 || i + 1 == points.size();
+        const int32_t q = end ? r + 1 : r;
+        dc->fillRect({p.x - q, p.y - q, p.x + q + 1, p.y + q + 1}, red);
+        if (end)
+            dc->fillRect({p.x - 1, p.y - 1, p.x + 2, p.y + 2}, yellow);
+        else
+            dc->setPixelV(p.x, p.y, 0xFFFFFF);
+    }
+}
+
+} // namespace qv
