@@ -11,6 +11,7 @@
 #include "styles/TlineDraw.h"
 #include "styles/TmicroArray.h"
 #include "styles/TmicroLibrary.h"
+#include "styles/TmicroSymbols.h"
 #include "styles/TpolyClip.h"
 
 #include <algorithm>
@@ -53,8 +54,9 @@ TmicroStyle::TmicroStyle(const std::string& fileName) : fname(fileName) {
     trans = std::make_unique<Ttrans>();
     selcolour = r_colour::FadeColour(0x00FFFF, 0x0000FF, 50);
     microLibrary = std::make_unique<TmicroLibrary>(fileName, this);
-    // The symbol set read from "symbols.ini" joins here once it exists. The shared colour
-    // library lives in the configuration folder, so it needs the services object.
+    fsymbols = std::make_unique<TmicroSymbols>(os ? os->resourcedir + "symbols.ini" : "");
+    // The shared colour library lives in the configuration folder, so it needs the services
+    // object.
     if (!colourLibrary && os)
         colourLibrary = new TcolourLibrary();
     if (!lineman)

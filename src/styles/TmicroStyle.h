@@ -19,6 +19,7 @@ class TmicroLibrary;
 class TmicroLibraryItem;
 class TlineDraw;
 class TpolyClip;
+class TmicroSymbols;
 
 // The style object: it reads and writes the style lists kept in map objects and style set
 // entries, and owns the drawing records and the style set.
@@ -34,8 +35,9 @@ public:
     QV_CLASS_NAMES(TmicroStyle, "r_microStyle")
 
     // The drawing records, the line drawer with its fill rasteriser, the caption list, the
-    // transform stack, the selection colour and the style set read from `fileName`. The text
-    // drawer and the symbol set are not part of the style object yet.
+    // transform stack, the selection colour, the style set read from `fileName` and the symbol
+    // set read from "symbols.ini" in the resources folder. The text drawer is not part of the
+    // style object yet.
     explicit TmicroStyle(const std::string& fileName = {});
     // Writes the style set back to a ".styles" file when it was read without error and has
     // changed (unless readOnly), then frees it.
@@ -49,6 +51,8 @@ public:
     std::unique_ptr<TlineDraw> lineDraw;
     TpolyClip* pc = nullptr;
     std::unique_ptr<TmicroLibrary> microLibrary;
+    // The symbol set; callers set its StyleSetSymbols before drawing.
+    std::unique_ptr<TmicroSymbols> fsymbols;
     plat::TStringList capList;
     std::unique_ptr<Ttrans> trans;
     TColor selcolour = 0;

@@ -1,0 +1,666 @@
+#include "styles/TmicroSymbols.h"
+
+#include "bitmap/TosDraw.h"
+#include "foundation/TQVini.h"
+#include "foundation/Tos.h"
+#include "foundation/Ttrans.h"
+#include "foundation/r_Font.h"
+#include "foundation/r_base.h"
+#include "objects/TdraRecords.h"
+#include "platform/base/DelphiMath.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/DC.h"
+#include "platform/gfx/Metafile.h"
+#include "platform/gfx/MetafilePlayer.h"
+#include "platform/sys/Paths.h"
+#include "platform/sys/TStringList.h"
+#include "symbols/TcustomSymbols.h"
+#include "symbols/TsymbolElements.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace qv {
+
+namespace g = plat::gfx;
+
+namespace {
+
+constexpr TColor kBlack = 0x000000;
+constexpr TColor kMissingGrey = 0xDCDCDC;
+constexpr TColor kHandleRed = 255;
+// Screen coordinates are kept far inside 32 bits, so that sums and boxes of them never overflow
+// whatever a symbol definition holds.
+constexpr double kCoordLimit = 1.0e8;
+
+int32_t roundC(double v) {
+    if (!(v == v))
+        return 0;
+    return plat::round32(std::clamp(v, -kCoordLimit, kCoordLimit));
+}
+
+bool isEmptyBox(const TRect& r) {
+    return r.right < r.left || r.bottom < r.top;
+}
+
+void unite(TRect& box, const TRect& r) {
+    if (isEmptyBox(box)) {
+        box = r;
+        return;
+    }
+    box.left = std::min(box.left, r.left);
+    box.top = std::min(box.top, r.top);
+    box.right = std::max(box.right, r.right);
+    box.bottom = std::max(box.bottom, r.bottom);
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    return s;
+}
+
+bool yes(const std::string& s) {
+    return lower(s) == "yes";
+}
+
+// Restores a value when the scope ends.
+template <class T> class Keep {
+public:
+    explicit Keep(T& ref) : ref_(ref), saved_(ref) {}
+    ~Keep() { ref_ = saved_; }
+    Keep(const Keep&) = delete;
+    Keep& operator=(const Keep&) = delete;
+
+private:
+    T& ref_;
+    T saved_;
+};
+
+} // namespace
+
+// The state of one DrawSymbol call.
+struct TmicroSymbols::Tdraw {
+    g::Canvas& canvas;
+    g::DC& dc;
+    int32_t x = 0;
+    int32_t y = 0;
+    double scale = 1;
+    int32_t ox = 0;
+    int32_t oy = 0;
+    int32_t linePx = 1;
+    TColor colour = -1;
+    TColor fillcolour = -1;
+    bool picking = false;
+
+    [[nodiscard]] int32_t X(double px) const { return roundC(ox + scale * px); }
+    [[nodiscard]] int32_t Y(double py) const { return roundC(oy - scale * py); }
+    // Width rule: 0 is the base pen width; others scale, at least 1 pixel.
+    [[nodiscard]] int32_t W(double w) const {
+        if (w == 0)
+            return linePx;
+        return std::max(1, roundC(std::abs(w) * scale));
+    }
+};
+
+TmicroSymbols::TmicroSymbols(const std::string& inifile) {
+    trans = std::make_unique<Ttrans>();
+    if (!inifile.empty() && plat::isRegularFile(inifile)) {
+        const TQVini ini(inifile, true);
+        loadSymbols(ini);
+    }
+}
+
+TmicroSymbols::~TmicroSymbols() = default;
+
+void TmicroSymbols::loadSymbols(const TQVini& ini) {
+    symbols.clear();
+    for (const TQVini::Tsection& section : ini.sections()) {
+        const plat::TStringList* lines = section.lines.get();
+        auto sy = std::make_unique<TsymbolElements>();
+        sy->name = section.name;
+        sy->code = Tos::ReadI(lines, "code", 0);
+        // A count is believed only as far as the section has lines to give: an element takes
+        // at least one line, so a larger count is a damaged file, not a reason to allocate.
+        const int32_t lineCount = lines ? lines->count() : 0;
+        const int32_t n = std::clamp(Tos::ReadI(lines, "count", 0), 0, lineCount);
+        const std::string nm = lower(sy->name);
+        for (int32_t k = 0; k < n; ++k) {
+            TelementRec& e = *sy->a[static_cast<std::size_t>(sy->add())];
+            const std::string p = "element." + std::to_string(k);
+            const std::string type = lower(Tos::ReadS(lines, p + ".type", "line"));
+            if (type == "circle")
+                e.obType = symbolKind::circle;
+            else if (type == "text")
+                e.obType = symbolKind::text;
+            else if (type == "polygon")
+                e.obType = symbolKind::polygon;
+            else
+                e.obType = symbolKind::line;
+            e.setProperty("xy", Tos::ReadS(lines, p + ".xy", ""));
+            e.transparent = yes(Tos::ReadS(lines, p + ".transparent", "no"));
+            e.radius = Tos::ReadDUK(lines, p + ".radius", 95);
+            e.textstr = Tos::ReadS(lines, p + ".text", "A");
+            e.fontname = Tos::ReadS(lines, p + ".font", "Arial");
+            if (e.obType == symbolKind::text)
+                e.linewidth = Tos::ReadDUK(lines, p + ".font height", 190);
+            e.cx = Tos::ReadDUK(lines, p + ".cx", 0);
+            e.cy = Tos::ReadDUK(lines, p + ".cy", 0);
+            e.bold = yes(Tos::ReadS(lines, p + ".bold", "no"));
+            e.italic = yes(Tos::ReadS(lines, p + ".italic", "no"));
+            const bool lineLike = e.obType == symbolKind::line || e.obType == symbolKind::polygon;
+            if ((nm == "empty square" || nm == "empty triangle") && lineLike)
+                e.linewidth = 17;
+            else if (nm == "empty star" && lineLike)
+                e.linewidth = 15;
+            else if (nm == "empty circle" && e.obType == symbolKind::circle)
+                e.linewidth = e.radius / 5;
+        }
+        symbols.push_back(std::move(sy));
+    }
+}
+
+void TmicroSymbols::loadSymbols(TcustomSymbols& custom) {
+    symbols.clear();
+    for (int i = 0; i < custom.list.count(); ++i) {
+        auto sy = std::make_unique<TsymbolElements>();
+        sy->setdef(custom.list[i]);
+        symbols.push_back(std::move(sy));
+    }
+}
+
+int32_t TmicroSymbols::add() {
+    symbols.push_back(std::make_unique<TsymbolElements>());
+    return getcount() - 1;
+}
+
+TsymbolElements* TmicroSymbols::getSymbolFromIndex(int32_t index) const {
+    if (index < 0 || index >= getcount())
+        return nullptr;
+    return symbols[static_cast<std::size_t>(index)].get();
+}
+
+TsymbolElements* TmicroSymbols::getSymbol(int32_t code) {
+    if (code < firstCustomSymbolCode) {
+        for (const auto& sy : symbols)
+            if (sy->code == code)
+                return sy.get();
+        return nullptr;
+    }
+    if (StyleSetSymbols)
+        if (TsymbolElements* sy = StyleSetSymbols->find(code))
+            return sy;
+    return dra::symbolLibrary().find(code);
+}
+
+void TmicroSymbols::getSymbolNames(plat::TStringList& lines) {
+    getSymbolNames(lines, true, false);
+}
+
+void TmicroSymbols::getSymbolNames(plat::TStringList& lines, bool withfont, bool withcustom) {
+    lines.clear();
+    r_base::log("getsymbolnames a");
+    for (const auto& sy : symbols) {
+        if (sy->code == 999 || (!withfont && (sy->code == 15 || sy->code == 1000)))
+            continue;
+        const int i = lines.add(os ? os->wd("symbols", sy->name) : sy->name);
+        lines.setTag(i, sy->code);
+    }
+    r_base::log("getsymbolnames b");
+    r_base::log(StyleSetSymbols ? "yes" : "no");
+    if (withcustom && StyleSetSymbols) {
+        try {
+            r_base::log("getsymbolnames c1");
+            for (int k = 0; k < StyleSetSymbols->getcount(); ++k)
+                if (TsymbolElements* sy = StyleSetSymbols->getItem(k)) {
+                    const int i = lines.add(sy->name);
+                    lines.setTag(i, sy->code);
+                }
+        } catch (const std::exception&) {
+            // A damaged custom library leaves the built-in names listed.
+        }
+    }
+    r_base::log("getsymbolnames d");
+}
+
+void TmicroSymbols::DrawSymbol(g::Canvas& canvas, int32_t x, int32_t y, int32_t height,
+                               int32_t linePx, TColor colour, TColor fillcolour, double rotation,
+                               TsymbolElements* sym) {
+    const double r = rotation * std::numbers::pi / 180.0;
+    DrawSymbol(canvas, x, y, height, linePx, colour, fillcolour, std::sin(r), std::cos(r), sym);
+}
+
+void TmicroSymbols::DrawSymbol(g::Canvas& canvas, int32_t x, int32_t y, int32_t height,
+                               int32_t linePx, TColor colour, TColor fillcolour, double sing,
+                               double cosg, TsymbolElements* sym) {
+    g::DC* dcp = canvas.handle();
+    if (dcp == nullptr)
+        return;
+    if (overrideColours) {
+        colour = forcedColour;
+        fillcolour = forcedColour;
+    }
+    if (linePx <= 0)
+        linePx = 1;
+    if (maxheight > 0 && maxheight < height) {
+        maxScaling = static_cast<double>(maxheight) / height;
+        height = maxheight;
+    } else {
+        maxScaling = 1.0;
+    }
+    if (colour >= 0)
+        canvas.pen().setColor(colour);
+    if (fillcolour >= 0)
+        canvas.brush().setColor(fillcolour);
+    canvas.pen().setWidth(linePx);
+
+    if (sym == nullptr) {
+        canvas.pen().setStyle(g::TPenStyle::psClear);
+        canvas.brush().setColor(kMissingGrey);
+        canvas.brush().setStyle(g::TBrushStyle::bsSolid);
+        canvas.ellipse(x - 6, y - 6, x + 6, y + 6);
+        canvas.pen().setStyle(g::TPenStyle::psSolid);
+        lastSymbolBox = TRect{x - 6, y - 6, x + 6, y + 6};
+        return;
+    }
+
+    const double savedScaling = maxScaling;
+    trans->move(canvas, x, y, sing, cosg);
+    Tdraw d{canvas, *dcp};
+    d.x = x;
+    d.y = y;
+    d.scale = height / 200.0;
+    d.ox = roundC(insertionx * height / 200.0);
+    d.oy = roundC(insertiony * height / 200.0);
+    d.linePx = linePx;
+    d.colour = colour;
+    d.fillcolour = fillcolour;
+    d.picking = colour == -2;
+
+    drawing_.push_back(sym);
+    TRect box{0, 0, -1, -1};
+    const int32_t n = sym->getcount();
+    int32_t lastSelected = -1;
+    for (int32_t i = 0; i < n; ++i) {
+        TelementRec& e = *sym->a[static_cast<std::size_t>(i)];
+        if (e.selected)
+            lastSelected = i;
+        TRect eb{0, 0, -1, -1};
+        if (drawElement(d, e, i, eb))
+            unite(box, eb);
+    }
+    if (d.picking && lastSelected >= 0) {
+        TelementRec& e = *sym->a[static_cast<std::size_t>(lastSelected)];
+        Keep<bool> keepTransparent(e.transparent);
+        e.transparent = true;
+        TRect eb{0, 0, -1, -1};
+        (void)drawElement(d, e, lastSelected, eb);
+    }
+    drawing_.pop_back();
+    maxScaling = savedScaling;
+
+    if (isEmptyBox(box)) {
+        // Nothing drew: the nominal design square about the origin stands for the symbol.
+        const int32_t h = height / 2;
+        box = TRect{d.ox - h, d.oy - h, d.ox + h, d.oy + h};
+    }
+    if (sing != 0) {
+        const int32_t cx[2] = {box.left, box.right};
+        const int32_t cy[2] = {box.top, box.bottom};
+        TRect turned{0, 0, -1, -1};
+        for (const int32_t px : cx)
+            for (const int32_t py : cy) {
+                const double dx = px - d.ox;
+                const double dy = py - d.oy;
+                const int32_t tx = roundC(d.ox + dx * cosg + dy * sing);
+                const int32_t ty = roundC(d.oy - dx * sing + dy * cosg);
+                unite(turned, TRect{tx, ty, tx, ty});
+            }
+        box = turned;
+    }
+    lastSymbolBox = TRect{box.left + x, box.top + y, box.right + x, box.bottom + y};
+    trans->clear();
+}
+
+bool TmicroSymbols::drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& box) {
+    g::Canvas& cv = d.canvas;
+    const bool selected = e.selected && showselection;
+    if (showselection) {
+        e.anchorx = -100;
+        e.anchory = -100;
+    }
+
+    // The element's colours.
+    TColor pen = kBlack;
+    TColor brush = kBlack;
+    if (d.picking) {
+        pen = index;
+        brush = index;
+    } else {
+        if (d.colour >= 0)
+            pen = (e.colour >= 0 && !overrideColours) ? e.colour : d.colour;
+        else
+            pen = e.colour >= 0 ? e.colour : kBlack;
+        if (d.fillcolour >= 0)
+            brush = (e.fillColour >= 0 && !overrideColours) ? e.fillColour : d.fillcolour;
+        else
+            brush = e.fillColour >= 0 ? e.fillColour : kBlack;
+    }
+    cv.pen().setStyle(g::TPenStyle::psSolid);
+    cv.brush().setStyle(g::TBrushStyle::bsSolid);
+    cv.pen().setColor(pen);
+    cv.brush().setColor(brush);
+
+    // Outline width of fillable shapes; 0 means no outline.
+    auto outlineWidth = [&]() -> int32_t {
+        if (fixedwidth > 0)
+            return d.W(fixedwidth);
+        if (e.linewidth == 0 && !e.transparent)
+            return 0;
+        return d.W(e.linewidth);
+    };
+    auto setOutline = [&](int32_t w) {
+        if (w <= 0) {
+            cv.pen().setStyle(g::TPenStyle::psClear);
+        } else {
+            cv.pen().setStyle(g::TPenStyle::psSolid);
+            cv.pen().setWidth(w);
+        }
+    };
+    auto restoreColours = [&]() {
+        cv.pen().setColor(pen);
+        cv.brush().setColor(brush);
+        cv.brush().setStyle(g::TBrushStyle::bsSolid);
+    };
+    auto drawAnchor = [&](int32_t ax, int32_t ay) {
+        cv.pen().setStyle(g::TPenStyle::psSolid);
+        cv.pen().setColor(pen);
+        cv.pen().setWidth(2);
+        TosDraw::anchor(cv, ax, ay);
+        e.anchorx = ax + d.x;
+        e.anchory = ay + d.y;
+    };
+    auto vertexHandles = [&](const Tpoints& pts) {
+        cv.pen().setStyle(g::TPenStyle::psClear);
+        cv.brush().setStyle(g::TBrushStyle::bsSolid);
+        cv.brush().setColor(kHandleRed);
+        for (const TPoint& p : pts)
+            cv.fillRect(TRect{p.x - 2, p.y - 2, p.x + 3, p.y + 3});
+        restoreColours();
+        cv.pen().setStyle(g::TPenStyle::psSolid);
+    };
+
+    bool drew = false;
+    switch (e.obType) {
+    case symbolKind::symbol: {
+        if (drawing_.size() >= static_cast<std::size_t>(kMaxNesting))
+            break;
+        TsymbolElements* nested = getSymbol(static_cast<int32_t>(e.symbol));
+        if (nested == nullptr)
+            break;
+        if (std::find(drawing_.begin(), drawing_.end(), nested) != drawing_.end())
+            break;
+        const int32_t X = roundC(d.scale * e.cx);
+        const int32_t Y = roundC(-d.scale * e.cy);
+        const int32_t r = d.W(e.radius);
+        if (selected) {
+            cv.pen().setWidth(1);
+            cv.pen().setColor(kHighlight);
+            cv.brush().setColor(kHighlight);
+            cv.ellipse(X - r - 4, Y - r - 4, X + r + 4, Y + r + 4);
+            restoreColours();
+        }
+        {
+            Keep<double> keepWidth(fixedwidth);
+            Keep<int32_t> keepIx(insertionx);
+            Keep<int32_t> keepIy(insertiony);
+            fixedwidth = e.linewidth;
+            insertionx = 0;
+            insertiony = 0;
+            DrawSymbol(cv, X, Y, d.W(2 * e.radius), d.W(e.linewidth), pen, brush, 0.0, 1.0, nested);
+        }
+        // The nested call's box is in this symbol's frame, which is what the caller unites.
+        box = lastSymbolBox;
+        drew = true;
+        if (selected)
+            drawAnchor(X - r - 8, Y + r + 8);
+        break;
+    }
+    case symbolKind::line:
+    case symbolKind::polygon: {
+        if (e.xy.empty())
+            break;
+        const bool isPolygon = e.obType == symbolKind::polygon;
+        if (isPolygon && e.xy.front().x == -999) {
+            // Rings led by header vertices (-999, count); a count is bounded by the vertices
+            // that follow, and a later header ends the ring before it.
+            Tpoints pts;
+            std::vector<int32_t> counts;
+            std::size_t left = 0;
+            for (const xyrec& v : e.xy) {
+                if (v.x == -999) {
+                    counts.push_back(0);
+                    left = v.y > 0 ? static_cast<std::size_t>(std::min(v.y, 1.0e9)) : 0;
+                    continue;
+                }
+                if (left == 0 || counts.empty())
+                    continue;
+                --left;
+                pts.push_back({d.X(v.x), d.Y(v.y)});
+                ++counts.back();
+            }
+            if (pts.empty())
+                break;
+            box = TRect{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
+            for (const TPoint& p : pts)
+                unite(box, TRect{p.x, p.y, p.x, p.y});
+            auto path = [&]() {
+                d.dc.beginPath();
+                std::size_t at = 0;
+                for (const int32_t c : counts) {
+                    for (int32_t k = 0; k < c; ++k, ++at) {
+                        if (k == 0)
+                            d.dc.moveTo(pts[at].x, pts[at].y);
+                        else
+                            d.dc.lineTo(pts[at].x, pts[at].y);
+                    }
+                    if (c > 0)
+                        d.dc.closeFigure();
+                }
+                d.dc.endPath();
+            };
+            if (selected) {
+                cv.pen().setWidth(d.W(e.linewidth) + 8);
+                cv.pen().setColor(kHighlight);
+                path();
+                d.dc.strokePath();
+                restoreColours();
+            }
+            cv.pen().setWidth(1);
+            path();
+            d.dc.strokeAndFillPath();
+            drew = true;
+            if (selected)
+                vertexHandles(pts);
+            break;
+        }
+        Tpoints pts;
+        pts.reserve(e.xy.size());
+        for (const xyrec& v : e.xy) {
+            const TPoint p{d.X(v.x), d.Y(v.y)};
+            if (pts.empty() || pts.back().x != p.x || pts.back().y != p.y)
+                pts.push_back(p);
+        }
+        box = TRect{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
+        for (const xyrec& v : e.xy) {
+            const int32_t X = d.X(v.x);
+            const int32_t Y = d.Y(v.y);
+            unite(box, TRect{X, Y, X, Y});
+        }
+        if (pts.size() < 2)
+            break;
+        drew = true;
+        const bool strokeOnly = !isPolygon || e.transparent;
+        auto path = [&]() {
+            d.dc.beginPath();
+            d.dc.moveTo(pts[0].x, pts[0].y);
+            d.dc.polylineTo(std::span<const TPoint>(pts).subspan(1));
+            d.dc.endPath();
+        };
+        const int32_t w = (isPolygon && !strokeOnly)
+                              ? outlineWidth()
+                              : d.W(fixedwidth > 0 ? fixedwidth : e.linewidth);
+        if (selected) {
+            cv.pen().setWidth(d.W(e.linewidth) + 8);
+            cv.pen().setColor(kHighlight);
+            path();
+            d.dc.strokePath();
+            restoreColours();
+        }
+        setOutline(w);
+        path();
+        if (strokeOnly)
+            d.dc.strokePath();
+        else
+            d.dc.strokeAndFillPath();
+        cv.pen().setStyle(g::TPenStyle::psSolid);
+        if (selected) {
+            vertexHandles(pts);
+            if (!isPolygon || e.transparent) {
+                int32_t minX = pts[0].x;
+                int32_t maxY = pts[0].y;
+                for (const TPoint& p : pts) {
+                    minX = std::min(minX, p.x);
+                    maxY = std::max(maxY, p.y);
+                }
+                drawAnchor(minX - 8, maxY + 8);
+            }
+        }
+        break;
+    }
+    case symbolKind::text: {
+        if (fontman == nullptr || e.textstr.empty())
+            break;
+        const int32_t X = d.X(e.cx);
+        const int32_t Y = d.Y(e.cy);
+        const int32_t visible = roundC(d.scale * e.linewidth);
+        g::TFont& font = cv.font();
+        font.setName(e.fontname.empty() ? std::string("Arial") : e.fontname);
+        font.setStyle(
+            static_cast<g::TFontStyles>((e.bold ? g::fsBold : 0) | (e.italic ? g::fsItalic : 0)));
+        font.setHeight(fontman->fontHeight(cv, visible));
+        font.setColor(pen);
+        const uint32_t align = d.dc.setTextAlign(g::TA_CENTER | g::TA_BASELINE);
+        const int32_t w = cv.textWidth(e.textstr);
+        fontman->BaseTextOut(cv, X, Y, e.textstr, selected ? kHighlight : -1);
+        d.dc.setTextAlign(align);
+        font.setColor(kBlack);
+        font.setStyle(0);
+        if (os && !os->defFontName().empty())
+            font.setName(os->defFontName());
+        box = TRect{X - w / 2, Y - visible, X - w / 2 + w, Y};
+        drew = true;
+        break;
+    }
+    case symbolKind::circle:
+    case symbolKind::rectangle:
+    case symbolKind::ellipse: {
+        TRect r;
+        if (e.obType == symbolKind::circle) {
+            const int32_t X = d.X(e.cx);
+            const int32_t Y = d.Y(e.cy);
+            const int32_t rr = roundC(d.scale * e.radius);
+            r = TRect{X - rr, Y - rr, X + rr, Y + rr};
+        } else if (e.obType == symbolKind::rectangle) {
+            if (e.xy.size() < 2)
+                break;
+            r = TRect{d.X(e.xy[0].x), d.Y(e.xy[0].y), d.X(e.xy[1].x), d.Y(e.xy[1].y)};
+        } else {
+            const int32_t X = d.X(e.cx);
+            const int32_t Y = d.Y(e.cy);
+            const int32_t a = roundC(d.scale * e.width / 2);
+            const int32_t b = roundC(e.height * d.scale / 2);
+            r = TRect{X - a, Y - b, X + a, Y + b};
+        }
+        auto shape = [&]() {
+            if (e.obType == symbolKind::rectangle)
+                cv.rectangle(r.left, r.top, r.right, r.bottom);
+            else
+                cv.ellipse(r.left, r.top, r.right, r.bottom);
+        };
+        if (selected) {
+            cv.brush().setStyle(g::TBrushStyle::bsClear);
+            cv.pen().setColor(kHighlight);
+            cv.pen().setWidth(d.W(e.linewidth) + 4);
+            shape();
+            restoreColours();
+        }
+        if (e.transparent)
+            cv.brush().setStyle(g::TBrushStyle::bsClear);
+        setOutline(outlineWidth());
+        shape();
+        cv.brush().setStyle(g::TBrushStyle::bsSolid);
+        cv.pen().setStyle(g::TPenStyle::psSolid);
+        box = TRect{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+                    std::max(r.top, r.bottom)};
+        drew = true;
+        if (selected && e.transparent)
+            drawAnchor(box.left - 8, box.bottom + 8);
+        break;
+    }
+    case symbolKind::bitmap:
+    case symbolKind::metafile: {
+        double pw = 0;
+        double ph = 0;
+        g::Metafile mf;
+        if (e.obType == symbolKind::bitmap) {
+            if (!e.bm)
+                break;
+            pw = e.bm->width();
+            ph = e.bm->height();
+        } else {
+            if (e.emf.empty())
+                break;
+            const std::string_view bytes(reinterpret_cast<const char*>(e.emf.data()), e.emf.size());
+            if (!mf.loadFromBytes(bytes))
+                break;
+            pw = mf.mmWidth();
+            ph = mf.mmHeight();
+        }
+        // A picture of no width or height has no shape to stretch: it draws nothing.
+        if (!(pw > 0) || !(ph > 0))
+            break;
+        const double w = d.scale * e.radius * 2;
+        const double h = ph * w / pw;
+        const int32_t left = roundC(d.ox + d.scale * e.cx - w / 2);
+        const int32_t top = roundC(d.oy - d.scale * e.cy - h / 2);
+        const int32_t rw = roundC(w);
+        const int32_t rh = roundC(h);
+        if (rw <= 0 || rh <= 0)
+            break;
+        const TRect dest{left, top, left + rw, top + rh};
+        if (e.obType == symbolKind::bitmap) {
+            const int oldMode = d.dc.setStretchBltMode(g::HALFTONE);
+            const uint32_t oldCopy = cv.copyMode();
+            cv.setCopyMode(g::SRCCOPY);
+            cv.stretchDraw(dest, *e.bm);
+            cv.setCopyMode(oldCopy);
+            d.dc.setStretchBltMode(oldMode);
+        } else {
+            (void)g::playMetafile(d.dc, mf, dest);
+            cv.refresh();
+        }
+        box = dest;
+        drew = true;
+        break;
+    }
+    default:
+        break;
+    }
+    return drew;
+}
+
+} // namespace qv
