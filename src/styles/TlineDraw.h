@@ -21,6 +21,7 @@ class TeffectData;
 class TSymbolData;
 class TbufferLite;
 namespace plat::gfx {
+class Canvas;
 class DC;
 } // namespace plat::gfx
 
@@ -93,6 +94,10 @@ public:
     // The background stroke under the base line; false when the style has none.
     bool DrawBackground(Tview& view, const Txyvalues& xy, TFancyStyleData& sd);
     bool DrawBackground(Tview& view, const Tpoints& a, TFancyStyleData& sd);
+    // The symbols along the line: evenly spaced (spacing type 0, the pattern centred on the
+    // line), randomly spaced (100) or at the vertices (1), alternating with the second symbol
+    // when it has one. A spacing that is not above 0 draws nothing.
+    void doSymbols(const Tpoints& points, TFancyLineData& fancy);
     // Red squares on the vertices, the ends marked yellow and the others with a white centre.
     void doVertices(const Tpoints& points);
     // One effect stroked with the effect's opacity: straight onto the view's canvas when opaque
@@ -107,6 +112,10 @@ public:
 
 private:
     plat::gfx::DC* viewDC() const;
+    // The view's canvas, or one kept on the view bitmap's device context.
+    plat::gfx::Canvas* viewCanvas();
+    // One symbol of the line at (x, y), the line running along (c, s).
+    void addSymbol(TFancyLineData& fancy, int32_t x, int32_t y, bool second, double c, double s);
     // A style size to pixels for effects: the magnification is left out, and a positive size is
     // raised to `minimum`.
     [[nodiscard]] double conv(double value, double minimum) const;
@@ -126,6 +135,7 @@ private:
                   double side);
 
     std::unique_ptr<TbufferLite> buffer;
+    std::unique_ptr<plat::gfx::Canvas> canvas_;
     // The effects' own generator: motif walks start again from seed 0.
     plat::TDelphiRandom random_;
 };

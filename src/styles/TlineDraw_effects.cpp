@@ -8,10 +8,13 @@
 #include "geometry/Ttrig.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Brush.h"
+#include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/GdiConst.h"
 #include "styles/TFancyStyleData.h"
 #include "styles/TlineDraw.h"
+#include "styles/TmicroStyle.h"
+#include "styles/TmicroSymbols.h"
 
 #include <algorithm>
 #include <cmath>
@@ -424,6 +427,8 @@ void TlineDraw::Draw(Tview& view, const Txyvalues& xy, TFancyStyleData& sd, bool
     if (isBand(fancy.righteffect.effectType))
         drawBand(xy, points, sd, fancy.righteffect, 1);
     drawSide(xy, sd, fancy.right, fancy.righteffect, 1);
+    if (fancy.base.withSymbols)
+        doSymbols(points, fancy);
     if (showvertices)
         doVertices(points);
 }
@@ -450,6 +455,114 @@ bool TlineDraw::DrawBackground(Tview& view, const Tpoints& a, TFancyStyleData& s
     doDraw(a, w, base.backcolour, nullptr, base);
     base.linetype = type;
     return true;
+}
+
+g::Canvas* TlineDraw::viewCanvas() {
+    if (fview == nullptr)
+        return nullptr;
+    if (fview->canvas != nullptr)
+        return fview->canvas;
+    g::DC* dc = viewDC();
+    if (dc == nullptr)
+        return nullptr;
+    if (!canvas_)
+        canvas_ = std::make_unique<g::Canvas>(dc);
+    else if (canvas_->handle() != dc)
+        canvas_->setHandle(dc);
+    return canvas_.get();
+}
+
+void TlineDraw::addSymbol(TFancyLineData& fancy, int32_t x, int32_t y, bool second, double c,
+                          double s) {
+    const TSymbolData& rec =
+        second && fancy.symbol2.symbolType != 1000 ? fancy.symbol2 : fancy.symbol;
+    if (rec.symbolType == 1000 || ms == nullptr || !ms->fsymbols)
+        return;
+    g::Canvas* canvas = viewCanvas();
+    if (canvas == nullptr)
+        return;
+    TmicroSymbols& symbols = *ms->fsymbols;
+    TsymbolElements* elements = symbols.getSymbol(rec.symbolType);
+    symbols.insertionx = -rec.insertionx;
+    symbols.insertiony = rec.insertiony;
+    symbols.overrideColours = true;
+    symbols.forcedColour = rec.colour;
+    const int32_t height = px(rec.size);
+    const int32_t pen = px(rec.size / 20);
+    switch (rec.alignment) {
+    case 0:
+        // Upright symbols are turned by one degree.
+        symbols.DrawSymbol(*canvas, x, y, height, pen, rec.colour, 0, 1.0, elements);
+        break;
+    case 1:
+        symbols.DrawSymbol(*canvas, x, y, height, pen, rec.colour, 0, c, -s, elements);
+        break;
+    case 2:
+        symbols.DrawSymbol(*canvas, x, y, height, pen, rec.colour, 0, s, c, elements);
+        break;
+    default:
+        break;
+    }
+    symbols.overrideColours = false;
+    symbols.insertionx = 0;
+    symbols.insertiony = 0;
+}
+
+void TlineDraw::doSymbols(const Tpoints& points, TFancyLineData& fancy) {
+    if (fview == nullptr || points.empty())
+        return;
+    const int32_t spacingType = fancy.symbol.spacingType;
+    int32_t k = 0;
+    if (spacingType == 1) {
+        // The direction at a vertex runs from the vertex before it to the one after it; a line
+        // of one point has no direction and gets no symbol.
+        const std::size_t n = points.size();
+        for (std::size_t i = 0; i < n && n >= 2; ++i) {
+            const TPoint a = points[i == 0 ? 0 : i - 1];
+            const TPoint b = points[i + 1 == n ? n - 1 : i + 1];
+            const double dx = b.x - a.x;
+            const double dy = b.y - a.y;
+            const double d = std::hypot(dx, dy);
+            if (!(d > 0))
+                continue;
+            addSymbol(fancy, points[i].x, points[i].y, k % 2 != 0, dx / d, dy / d);
+            ++k;
+        }
+        return;
+    }
+    if (spacingType != 0 && spacingType != 100)
+        return;
+    const double s1 = pxd(fancy.symbol.spacing);
+    const double s2 = fancy.symbol2.symbolType == 1000 ? s1 : pxd(fancy.symbol2.spacing);
+    // A spacing of nothing would never move on; one so small that the line would take more
+    // symbols than any line is given draws nothing either.
+    if (!(s1 > 0) || !(s2 > 0))
+        return;
+    geometryTools();
+    const double total = lineman->linelength(points);
+    if (!std::isfinite(total) || total / std::min(s1, s2) > TbufferLite::maxSymbols)
+        return;
+    double carry = plat::frac(2 * total / (s1 + s2)) * (s1 + s2) / 4;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const TPoint p1 = points[i];
+        const TPoint p2 = points[i + 1];
+        const double dx = p2.x - p1.x;
+        const double dy = p2.y - p1.y;
+        const double L = std::hypot(dx, dy);
+        if (!(L > 0))
+            continue;
+        double t = carry;
+        while (t <= L) {
+            const TPoint p = roundPoint(p1.x + dx * t / L, p1.y + dy * t / L);
+            addSymbol(fancy, p.x, p.y, k % 2 != 0, dx / L, dy / L);
+            double step = k % 2 != 0 ? s2 : s1;
+            if (spacingType == 100)
+                step *= 1 + (random_.nextReal() - 0.5) * 0.8;
+            t += step;
+            ++k;
+        }
+        carry = t - L;
+    }
 }
 
 void TlineDraw::doVertices(const Tpoints& points) {

@@ -6,6 +6,9 @@
 #include "platform/gfx/DC.h"
 #include "styles/TFancyStyleData.h"
 #include "styles/TlineDraw.h"
+#include "styles/TmicroStyle.h"
+#include "styles/TmicroSymbols.h"
+#include "symbols/TsymbolElements.h"
 
 #include <gtest/gtest.h>
 
@@ -356,6 +359,181 @@ TEST_F(TlineDrawFancy, CentreEffectStraddlesTheLine) {
         EXPECT_FALSE(s.ld.iscentre);
         for (int32_t y = 25; y < 55; ++y)
             EXPECT_EQ(isWhite(s.bm, 40, y), r.inked.count(y) == 0) << "y " << y;
+    }
+}
+
+// Symbols along lines, drawn from the style's symbol set: a 200-unit square (4 pixels at a
+// size of 0.8 mm) and a bar from the origin straight up (design y is up).
+class TlineDrawSymbols : public StylesFixture {
+protected:
+    void SetUp() override {
+        StylesFixture::SetUp();
+        style = std::make_unique<TmicroStyle>();
+        define(501, "polygon,0:0,4,-100.00,-100.00,100.00,-100.00,100.00,100.00,-100.00,"
+                    "100.00,0.00");
+        define(502, "polygon,0:0,4,-20.00,0.00,20.00,0.00,20.00,190.00,-20.00,190.00,0.00");
+    }
+    void define(int32_t code, const std::string& elements) {
+        TmicroSymbols& ms = *style->fsymbols;
+        TsymbolElements& sy = *ms.getSymbolFromIndex(ms.add());
+        sy.setdef(std::to_string(code) + "=s" + std::to_string(code) + ";" + elements);
+        sy.code = code;
+    }
+    // Evenly spaced squares, red, every `spacing` millimetres.
+    static void squares(TFancyLineData& f, double spacing) {
+        f.base.linetype = 19;
+        f.base.withSymbols = true;
+        f.symbol.symbolType = 501;
+        f.symbol.size = 0.8;
+        f.symbol.colour = 255;
+        f.symbol.spacing = spacing;
+        f.symbol.spacingType = 0;
+    }
+    std::unique_ptr<TmicroStyle> style;
+};
+
+TEST_F(TlineDrawSymbols, EvenlySpacedSymbolsAreCentredOnTheLine) {
+    const Rgb red{255, 0, 0}, blue{0, 0, 255}, white{255, 255, 255};
+    struct Row {
+        const char* name;
+        Tpoints line;
+        double spacing2;                           // millimetres; 0 for no second symbol
+        std::vector<std::pair<int32_t, Rgb>> want; // x on y = 20
+    };
+    const Row rows[] = {
+        // 100 pixels every 10: the symbols fill the line from end to end.
+        {"10 pixels on 100",
+         {{10, 20}, {110, 20}},
+         0,
+         {{10, red}, {60, red}, {110, red}, {15, white}, {105, white}}},
+        // 104 pixels: 4 left over, 2 at either end.
+        {"10 pixels on 104",
+         {{10, 20}, {114, 20}},
+         0,
+         {{12, red}, {62, red}, {112, red}, {17, white}, {107, white}}},
+        // Two symbols 10 and 20 pixels apart on 100: a period of 30, 5 left over at each end,
+        // the first symbol at 5, 35, 65, 95 and the second at 15, 45, 75.
+        {"alternating",
+         {{10, 20}, {110, 20}},
+         4,
+         {{15, red},
+          {45, red},
+          {75, red},
+          {105, red},
+          {25, blue},
+          {55, blue},
+          {85, blue},
+          {35, white},
+          {65, white}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Scene s({0, 0, 140, 40}, 140, 40, kPpmm);
+        s.ld.ms = style.get();
+        TFancyStyleData sd;
+        squares(sd.lineD, 2);
+        if (r.spacing2 > 0) {
+            sd.lineD.symbol2.symbolType = 501;
+            sd.lineD.symbol2.size = 0.8;
+            sd.lineD.symbol2.colour = 0xFF0000;
+            sd.lineD.symbol2.spacing = r.spacing2;
+        }
+        s.ld.doSymbols(r.line, sd.lineD);
+        for (const auto& [x, rgb] : r.want)
+            EXPECT_EQ(at(s.bm, x, 20), rgb) << "x " << x;
+    }
+}
+
+// A spacing of nothing (or less) would never move along the line: nothing is drawn.
+TEST_F(TlineDrawSymbols, SpacingOfNothingDrawsNothing) {
+    struct Row {
+        const char* name;
+        double spacing, spacing2;
+        int32_t type;
+    } const rows[] = {
+        {"zero", 0, -1, 0},
+        {"negative", -2, -1, 100},
+        {"second symbol's zero", 2, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Scene s({0, 0, 140, 40}, 140, 40, kPpmm);
+        s.ld.ms = style.get();
+        TFancyStyleData sd;
+        squares(sd.lineD, r.spacing);
+        sd.lineD.symbol.spacingType = r.type;
+        if (r.spacing2 >= 0) {
+            sd.lineD.symbol2.symbolType = 501;
+            sd.lineD.symbol2.spacing = r.spacing2;
+        }
+        s.ld.doSymbols({{10, 20}, {110, 20}}, sd.lineD);
+        for (int32_t x = 0; x < 140; ++x)
+            EXPECT_TRUE(isWhite(s.bm, x, 20)) << x;
+    }
+}
+
+TEST_F(TlineDrawSymbols, SymbolsAtVertices) {
+    const Rgb red{255, 0, 0}, blue{0, 0, 255}, white{255, 255, 255};
+    for (const bool second : {false, true}) {
+        SCOPED_TRACE(second ? "with a second symbol" : "second symbol none");
+        Scene s({0, 0, 80, 80}, 80, 80, kPpmm);
+        s.ld.ms = style.get();
+        TFancyStyleData sd;
+        squares(sd.lineD, 0);
+        sd.lineD.symbol.spacingType = 1;
+        if (second) {
+            sd.lineD.symbol2.symbolType = 501;
+            sd.lineD.symbol2.size = 0.8;
+            sd.lineD.symbol2.colour = 0xFF0000;
+        }
+        s.ld.doSymbols({{10, 10}, {40, 10}, {40, 60}}, sd.lineD);
+        EXPECT_EQ(at(s.bm, 10, 10), red);
+        EXPECT_EQ(at(s.bm, 40, 10), second ? blue : red);
+        EXPECT_EQ(at(s.bm, 40, 60), red);
+        EXPECT_EQ(at(s.bm, 25, 10), white);
+        // A line of one point has no direction: no symbol.
+        Scene one({0, 0, 80, 80}, 80, 80, kPpmm);
+        one.ld.ms = style.get();
+        one.ld.doSymbols({{30, 30}}, sd.lineD);
+        EXPECT_EQ(at(one.bm, 30, 30), white);
+    }
+}
+
+// The bar (10 pixels long at 1 mm) points up when upright, along the line when its vertical
+// axis follows the line, and square to it (to the left of travel) when its horizontal axis
+// follows the line.
+TEST_F(TlineDrawSymbols, Alignments) {
+    struct Row {
+        const char* name;
+        Tpoints line;
+        int32_t alignment;
+        TPoint ink, blank; // offsets from the vertex
+    } const rows[] = {
+        {"upright on a line east", {{40, 40}, {60, 40}}, 0, {0, -7}, {7, 0}},
+        {"upright on a line south", {{40, 40}, {40, 60}}, 0, {0, -7}, {0, 7}},
+        {"vertical axis along a line east", {{40, 40}, {60, 40}}, 1, {7, 0}, {0, -7}},
+        {"vertical axis along a line south", {{40, 40}, {40, 60}}, 1, {0, 7}, {0, -7}},
+        {"horizontal axis along a line east", {{40, 40}, {60, 40}}, 2, {0, -7}, {7, 0}},
+        {"horizontal axis along a line south", {{40, 40}, {40, 60}}, 2, {7, 0}, {0, 7}},
+        {"no such alignment", {{40, 40}, {60, 40}}, 3, {0, 0}, {0, -7}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Scene s({0, 0, 80, 80}, 80, 80, kPpmm);
+        s.ld.ms = style.get();
+        TFancyStyleData sd;
+        squares(sd.lineD, 0);
+        sd.lineD.symbol.symbolType = 502;
+        sd.lineD.symbol.size = 2;
+        sd.lineD.symbol.alignment = r.alignment;
+        sd.lineD.symbol.spacingType = 1;
+        s.ld.doSymbols(r.line, sd.lineD);
+        const TPoint v = r.line[0];
+        if (r.alignment <= 2)
+            EXPECT_FALSE(isWhite(s.bm, v.x + r.ink.x, v.y + r.ink.y));
+        else
+            EXPECT_TRUE(isWhite(s.bm, v.x, v.y));
+        EXPECT_TRUE(isWhite(s.bm, v.x + r.blank.x, v.y + r.blank.y));
     }
 }
 
