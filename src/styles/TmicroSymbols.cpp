@@ -147,8 +147,11 @@ void TmicroSymbols::loadSymbols(const TQVini& ini) {
             e.fontname = Tos::ReadS(lines, p + ".font", "Arial");
             if (e.obType == symbolKind::text)
                 e.linewidth = Tos::ReadDUK(lines, p + ".font height", 190);
-            e.cx = Tos::ReadDUK(lines, p + ".cx", 0);
-            e.cy = Tos::ReadDUK(lines, p + ".cy", 0);
+            // Circles are centred on the origin; only a text has a reference point.
+            if (e.obType == symbolKind::text) {
+                e.cx = Tos::ReadDUK(lines, p + ".cx", 0);
+                e.cy = Tos::ReadDUK(lines, p + ".cy", 0);
+            }
             e.bold = yes(Tos::ReadS(lines, p + ".bold", "no"));
             e.italic = yes(Tos::ReadS(lines, p + ".italic", "no"));
             const bool lineLike = e.obType == symbolKind::line || e.obType == symbolKind::polygon;

@@ -2,14 +2,19 @@
 
 #include "StylesFixture.h"
 #include "foundation/TQVini.h"
+#include "foundation/r_Font.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
+#include "platform/gfx/ImageCodec.h"
 #include "platform/sys/TStringList.h"
 #include "symbols/TsymbolElements.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +24,22 @@ namespace {
 namespace g = plat::gfx;
 
 constexpr TColor kWhite = 0xFFFFFF;
+
+// Where drawings are left for a person to look at, and where the reviewed ones are kept.
+std::string outputFolder() {
+    const char* build = std::getenv("QV_BUILD_DIR");
+    std::filesystem::path dir = build ? std::filesystem::path(build) : std::filesystem::path(".");
+    dir /= "test-output";
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+std::string goldenFolder() {
+    const char* data = std::getenv("QV_TEST_DATA");
+    if (data)
+        return data;
+    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "data").string();
+}
 
 // A white 24-bit bitmap with a canvas on it.
 struct Surface {
@@ -249,6 +270,202 @@ TEST(TmicroSymbols, NestedSymbolsStop) {
             dots += s.at(x, 10) == 0 && s.at(x - 1, 10) != 0 ? 1 : 0;
         EXPECT_EQ(dots, c.dots);
     }
+}
+
+std::string resourceFile(const std::string& name) {
+    return (std::filesystem::path(goldenFolder()) / ".." / ".." / "resources" / name).string();
+}
+
+class SymbolSet : public StylesFixture {
+protected:
+    void SetUp() override {
+        StylesFixture::SetUp();
+        fontman = new TfontMan(std::vector<std::string>{"Arial"});
+    }
+    void TearDown() override {
+        delete fontman;
+        fontman = nullptr;
+        StylesFixture::TearDown();
+    }
+    std::string writeIni(const std::string& text) {
+        const std::string name = path("symbols.ini");
+        std::ofstream(name, std::ios::binary) << text;
+        return name;
+    }
+};
+
+TEST_F(SymbolSet, ReadsSectionsWithDefaultsAndTheSpecialWidths) {
+    TmicroSymbols ms(writeIni("[dot]\ncode=1\ncount=2\nelement.0.type=circle\n"
+                              "[empty square]\ncode=4\ncount=2\nelement.0.type=polygon\n"
+                              "element.0.xy=-80 -80,80 -80,80 -80,80 80\nelement.1.type=circle\n"
+                              "[empty circle]\ncode=2\ncount=1\nelement.0.type=circle\n"
+                              "element.0.radius=50\nelement.0.transparent=yes\n"
+                              "[label]\ncode=14\ncount=1\nelement.0.type=text\nelement.0.cy=-95\n"
+                              "element.0.bold=yes\n"
+                              "[damaged]\ncode=77\ncount=1000000000\nelement.0.type=word\n"));
+    ASSERT_EQ(ms.count(), 5);
+    const TsymbolElements& dot = *ms.getSymbol(1);
+    ASSERT_EQ(dot.getcount(), 2);
+    EXPECT_EQ(dot.a[0]->obType, symbolKind::circle);
+    EXPECT_DOUBLE_EQ(dot.a[0]->radius, 95);
+    EXPECT_DOUBLE_EQ(dot.a[0]->linewidth, 2.5);
+    // A count with keys for element 0 only: the second element is a line without vertices.
+    EXPECT_EQ(dot.a[1]->obType, symbolKind::line);
+    EXPECT_TRUE(dot.a[1]->xy.empty());
+
+    const TsymbolElements& square = *ms.getSymbol(4);
+    ASSERT_EQ(square.a[0]->xy.size(), 3u); // the repeated vertex is not added
+    EXPECT_DOUBLE_EQ(square.a[0]->linewidth, 17);
+    EXPECT_DOUBLE_EQ(square.a[1]->linewidth, 2.5); // circles keep theirs
+    const TelementRec& ring = *ms.getSymbol(2)->a[0];
+    EXPECT_TRUE(ring.transparent);
+    EXPECT_DOUBLE_EQ(ring.linewidth, 10);
+
+    const TelementRec& label = *ms.getSymbol(14)->a[0];
+    EXPECT_EQ(label.textstr, "A");
+    EXPECT_EQ(label.fontname, "Arial");
+    EXPECT_DOUBLE_EQ(label.linewidth, 190);
+    EXPECT_DOUBLE_EQ(label.cy, -95);
+    EXPECT_TRUE(label.bold);
+    EXPECT_FALSE(label.italic);
+
+    // A count far beyond the section's lines is bounded by them, not allocated.
+    EXPECT_LE(ms.getSymbol(77)->getcount(), 3);
+    EXPECT_EQ(ms.getSymbol(77)->a[0]->obType, symbolKind::line);
+}
+
+TEST_F(SymbolSet, OurFileHasEverySymbolTypeAndListsThemByCode) {
+    TmicroSymbols ms(resourceFile("symbols.ini"));
+    const std::vector<int32_t> codes = [] {
+        std::vector<int32_t> c;
+        for (int32_t k = 1; k <= 18; ++k)
+            c.push_back(k);
+        c.push_back(20);
+        for (int32_t k = 100; k <= 125; ++k)
+            c.push_back(k);
+        c.push_back(1000);
+        return c;
+    }();
+    ASSERT_EQ(ms.count(), static_cast<int32_t>(codes.size()));
+    for (const int32_t code : codes)
+        EXPECT_NE(ms.getSymbol(code), nullptr) << code;
+    EXPECT_EQ(ms.getSymbol(1000)->getcount(), 0);
+    EXPECT_DOUBLE_EQ(ms.getSymbol(8)->a[0]->linewidth, 15); // empty star
+    EXPECT_DOUBLE_EQ(ms.getSymbol(6)->a[0]->linewidth, 17); // empty triangle
+
+    ms.add();
+    ms.getSymbolFromIndex(ms.count() - 1)->code = 999;
+    plat::TStringList all;
+    plat::TStringList plain;
+    ms.getSymbolNames(all, true, false);
+    ms.getSymbolNames(plain, false, false);
+    auto has = [](const plat::TStringList& l, int32_t code) {
+        for (int i = 0; i < l.count(); ++i)
+            if (l.tag(i) == code)
+                return true;
+        return false;
+    };
+    EXPECT_EQ(all.count(), static_cast<int32_t>(codes.size()));
+    EXPECT_EQ(plain.count(), static_cast<int32_t>(codes.size()) - 2);
+    EXPECT_FALSE(has(all, 999));
+    EXPECT_TRUE(has(all, 15) && has(all, 1000));
+    EXPECT_FALSE(has(plain, 15) || has(plain, 1000));
+    EXPECT_TRUE(has(plain, 125));
+}
+
+TEST_F(SymbolSet, CustomCodesComeFromTheStyleSetThenTheSharedLibrary) {
+    {
+        std::ofstream(path("config/custom symbols.txt"), std::ios::binary)
+            << "[symbols]\r\n1000005=shared;circle,0.00,0.00,50.00,255:255,0.00\r\n";
+    }
+    TmicroSymbols ms;
+    // Not set: the shared library is made from "custom symbols.txt" and asked.
+    TsymbolElements* shared = ms.getSymbol(1000005);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->name, "shared");
+    EXPECT_EQ(ms.getSymbol(1000006), nullptr);
+
+    {
+        std::ofstream(path("own.txt"), std::ios::binary)
+            << "1000005=own;circle,0.00,0.00,20.00,0:0,0.00\r\n";
+    }
+    TcustomSymbols own(path("own.txt"));
+    ms.StyleSetSymbols = &own;
+    ASSERT_NE(ms.getSymbol(1000005), nullptr);
+    EXPECT_EQ(ms.getSymbol(1000005)->name, "own");
+    // Set codes never reach the libraries.
+    EXPECT_EQ(ms.getSymbol(5), nullptr);
+}
+
+// Multi-ring polygons: each header's count is bounded by the vertices that follow it; a header
+// asking for far more, or for a negative number, reads what is there.
+TEST(TmicroSymbols, MultiRingCountsAreBoundedByTheVertices) {
+    TmicroSymbols ms;
+    TsymbolElements& sy = *ms.getSymbolFromIndex(ms.add());
+    TelementRec& e = *sy.a[static_cast<std::size_t>(sy.add())];
+    e.obType = symbolKind::polygon;
+    e.colour = 0;
+    e.fillColour = 0;
+    e.xy = {{-999, 2000000000}, {-90, -90}, {90, -90}, {90, 90}, {-90, 90},
+            {-999, 5},          {-40, -40}, {40, -40}, {40, 40}, {-40, 40}};
+    Surface s(60, 60);
+    ms.DrawSymbol(s.cv, 30, 30, 40, 1, -1, -1, 0.0, &sy);
+    // The outer ring filled, the inner one a hole.
+    EXPECT_EQ(s.at(14, 30), 0);
+    EXPECT_EQ(s.at(30, 30), 0xFFFFFF);
+    EXPECT_TRUE(sameBox(ms.lastSymbolBox, TRect{12, 12, 48, 48}));
+
+    e.xy = {{-999, -7}, {-90, -90}, {90, -90}, {90, 90}};
+    Surface t(60, 60);
+    ms.DrawSymbol(t.cv, 30, 30, 40, 1, -1, -1, 0.0, &sy);
+    EXPECT_EQ(t.count(0xFFFFFF), 60 * 60);
+}
+
+// Every built-in symbol at three sizes and two rotations, against a sheet a person has looked
+// at. Aliased drawing compares exactly; the two text symbols' rows allow antialiasing
+// differences (a channel off by more than 24 counts as differing, at most 16 such pixels).
+TEST_F(SymbolSet, EveryBuiltInSymbolMatchesTheSheet) {
+    TmicroSymbols ms(resourceFile("symbols.ini"));
+    ASSERT_GT(ms.count(), 0);
+    constexpr int32_t kCell = 64;
+    const int32_t sizes[] = {12, 24, 48};
+    const double turns[] = {0, 30};
+    Surface s(kCell * 6, kCell * ms.count());
+    for (int32_t row = 0; row < ms.count(); ++row)
+        for (int col = 0; col < 6; ++col) {
+            const int32_t h = sizes[col % 3];
+            ms.DrawSymbol(s.cv, col * kCell + kCell / 2, row * kCell + kCell / 2, h,
+                          std::max(1, h / 20), 0x402010, 0x3080C0, turns[col / 3],
+                          ms.getSymbolFromIndex(row));
+        }
+    const std::string actualPath = outputFolder() + "/symbol_sheet.png";
+    ASSERT_TRUE(g::saveImage(actualPath, s.bm, g::ImageFormat::Png));
+    const std::string goldenPath = goldenFolder() + "/styles/symbol_sheet.png";
+    g::Bitmap golden;
+    ASSERT_TRUE(g::loadImage(goldenPath, golden)) << "no golden image; look at " << actualPath;
+    ASSERT_EQ(golden.width(), s.bm.width());
+    ASSERT_EQ(golden.height(), s.bm.height());
+    int exactDiffers = 0;
+    int textDiffers = 0;
+    for (int32_t y = 0; y < golden.height(); ++y) {
+        const TsymbolElements& sy = *ms.getSymbolFromIndex(y / kCell);
+        const bool text = std::any_of(sy.a.begin(), sy.a.end(),
+                                      [](const auto& e) { return e->obType == symbolKind::text; });
+        for (int32_t x = 0; x < golden.width(); ++x) {
+            const int32_t a = golden.pixel(x, y);
+            const int32_t b = s.bm.pixel(x, y);
+            if (!text) {
+                exactDiffers += a != b;
+                continue;
+            }
+            const int d =
+                std::max({std::abs(g::getR(a) - g::getR(b)), std::abs(g::getG(a) - g::getG(b)),
+                          std::abs(g::getB(a) - g::getB(b))});
+            textDiffers += d > 24;
+        }
+    }
+    EXPECT_EQ(exactDiffers, 0) << "compare " << actualPath << " with " << goldenPath;
+    EXPECT_LE(textDiffers, 16) << "compare " << actualPath << " with " << goldenPath;
 }
 
 } // namespace
