@@ -19,6 +19,7 @@
 #include "symbols/TsymbolElements.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -386,13 +387,12 @@ bool TmicroSymbols::drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& 
         e.anchorx = ax + d.x;
         e.anchory = ay + d.y;
     };
-    auto vertexHandles = [&](const Tpoints& pts) {
+    // A filled red square of 5 by 5 pixels on a vertex; the caller restores the colours.
+    auto vertexHandle = [&](TPoint p) {
         cv.pen().setStyle(g::TPenStyle::psClear);
         cv.brush().setStyle(g::TBrushStyle::bsSolid);
         cv.brush().setColor(kHandleRed);
-        for (const TPoint& p : pts)
-            cv.fillRect(TRect{p.x - 2, p.y - 2, p.x + 3, p.y + 3});
-        restoreColours();
+        cv.fillRect(TRect{p.x - 2, p.y - 2, p.x + 3, p.y + 3});
         cv.pen().setStyle(g::TPenStyle::psSolid);
     };
 
@@ -486,31 +486,45 @@ bool TmicroSymbols::drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& 
             path();
             d.dc.strokeAndFillPath();
             drew = true;
-            if (selected)
-                vertexHandles(pts);
+            if (selected) {
+                for (const TPoint& p : pts)
+                    vertexHandle(p);
+                restoreColours();
+            }
             break;
         }
-        Tpoints pts;
-        pts.reserve(e.xy.size());
-        for (const xyrec& v : e.xy) {
-            const TPoint p{d.X(v.x), d.Y(v.y)};
-            if (pts.empty() || pts.back().x != p.x || pts.back().y != p.y)
-                pts.push_back(p);
-        }
-        box = TRect{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
-        for (const xyrec& v : e.xy) {
-            const int32_t X = d.X(v.x);
-            const int32_t Y = d.Y(v.y);
-            unite(box, TRect{X, Y, X, Y});
-        }
-        if (pts.size() < 2)
+        // The screen vertices, each differing from the one before; walked again for every
+        // use, so that drawing allocates nothing.
+        auto forPoints = [&](auto&& fn) {
+            bool first = true;
+            TPoint last{0, 0};
+            for (const xyrec& v : e.xy) {
+                const TPoint p{d.X(v.x), d.Y(v.y)};
+                if (!first && p.x == last.x && p.y == last.y)
+                    continue;
+                fn(p, first);
+                first = false;
+                last = p;
+            }
+        };
+        int32_t points = 0;
+        box = TRect{d.X(e.xy[0].x), d.Y(e.xy[0].y), d.X(e.xy[0].x), d.Y(e.xy[0].y)};
+        forPoints([&](TPoint p, bool) {
+            ++points;
+            unite(box, TRect{p.x, p.y, p.x, p.y});
+        });
+        if (points < 2)
             break;
         drew = true;
         const bool strokeOnly = !isPolygon || e.transparent;
         auto path = [&]() {
             d.dc.beginPath();
-            d.dc.moveTo(pts[0].x, pts[0].y);
-            d.dc.polylineTo(std::span<const TPoint>(pts).subspan(1));
+            forPoints([&](TPoint p, bool first) {
+                if (first)
+                    d.dc.moveTo(p.x, p.y);
+                else
+                    d.dc.lineTo(p.x, p.y);
+            });
             d.dc.endPath();
         };
         const int32_t w = (isPolygon && !strokeOnly)
@@ -531,16 +545,10 @@ bool TmicroSymbols::drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& 
             d.dc.strokeAndFillPath();
         cv.pen().setStyle(g::TPenStyle::psSolid);
         if (selected) {
-            vertexHandles(pts);
-            if (!isPolygon || e.transparent) {
-                int32_t minX = pts[0].x;
-                int32_t maxY = pts[0].y;
-                for (const TPoint& p : pts) {
-                    minX = std::min(minX, p.x);
-                    maxY = std::max(maxY, p.y);
-                }
-                drawAnchor(minX - 8, maxY + 8);
-            }
+            forPoints([&](TPoint p, bool) { vertexHandle(p); });
+            restoreColours();
+            if (!isPolygon || e.transparent)
+                drawAnchor(box.left - 8, box.bottom + 8);
         }
         break;
     }
@@ -645,7 +653,15 @@ bool TmicroSymbols::drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& 
         if (rw <= 0 || rh <= 0)
             break;
         const TRect dest{left, top, left + rw, top + rh};
-        if (e.obType == symbolKind::bitmap) {
+        const g::XFORM xf = d.dc.worldTransform();
+        if (e.obType == symbolKind::bitmap && (xf.eM12 != 0 || xf.eM21 != 0)) {
+            // A stretch cannot turn; the parallelogram transfer takes the turned corners.
+            g::DC source(e.bm.get());
+            const std::array<TPoint, 3> corners{TPoint{dest.left, dest.top},
+                                                TPoint{dest.right, dest.top},
+                                                TPoint{dest.left, dest.bottom}};
+            (void)d.dc.plgBlt(corners, &source, 0, 0, e.bm->width(), e.bm->height(), nullptr, 0, 0);
+        } else if (e.obType == symbolKind::bitmap) {
             const int oldMode = d.dc.setStretchBltMode(g::HALFTONE);
             const uint32_t oldCopy = cv.copyMode();
             cv.setCopyMode(g::SRCCOPY);

@@ -105,6 +105,19 @@ public:
     // same dots on every redraw. A spacing of 0 or less draws nothing.
     void FillWithDots(TrawBitmap24& bm24, const TFillData& fd);
 
+    // The symbol fill of a fill record: a grid of the record's symbol, or of its two symbols
+    // mixed (alternately at a mix of 50, else at random), trimmed to the polygon by symbolTrim
+    // (0 clipped, 1 whole where the centre is inside, 2 only where wholly inside). The same
+    // polygon gets the same symbols on every redraw. A spacing that converts to 0 pixels or less
+    // draws nothing.
+    void FillWithSymbol(TrawBitmap24& bm24, const TFillData& fd);
+    // The pattern-symbol fill of fill types 20 to 27 (deciduous, conifer, orchard, mixed
+    // woodland, pasture, rocks, marsh, sand) in one colour, on a grid fixed to the bitmap with a
+    // fixed jitter (none for the orchard); 28 to 39 and other options draw nothing, and so does
+    // a spacing of 0 or less.
+    void FillWithSymbol(TrawBitmap24& bm24, int32_t option, TColor colour, int32_t symbolHeight,
+                        int32_t spacing, int32_t trim, TmicroStyle* style);
+
     // Marks at every vertex of the visible boundary: a short tick into the polygon, white with a
     // red core, drawn only inside the polygon.
     void vertices(TrawBitmap24& bm24);

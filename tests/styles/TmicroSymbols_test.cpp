@@ -4,17 +4,21 @@
 #include "foundation/TQVini.h"
 #include "foundation/r_Font.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Brush.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/ImageCodec.h"
+#include "platform/gfx/MetafileDC.h"
 #include "platform/sys/TStringList.h"
 #include "symbols/TsymbolElements.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -276,17 +280,9 @@ std::string resourceFile(const std::string& name) {
     return (std::filesystem::path(goldenFolder()) / ".." / ".." / "resources" / name).string();
 }
 
+// The services object makes the font registry that text elements measure with.
 class SymbolSet : public StylesFixture {
 protected:
-    void SetUp() override {
-        StylesFixture::SetUp();
-        fontman = new TfontMan(std::vector<std::string>{"Arial"});
-    }
-    void TearDown() override {
-        delete fontman;
-        fontman = nullptr;
-        StylesFixture::TearDown();
-    }
     std::string writeIni(const std::string& text) {
         const std::string name = path("symbols.ini");
         std::ofstream(name, std::ios::binary) << text;
@@ -395,6 +391,8 @@ TEST_F(SymbolSet, CustomCodesComeFromTheStyleSetThenTheSharedLibrary) {
     EXPECT_EQ(ms.getSymbol(1000005)->name, "own");
     // Set codes never reach the libraries.
     EXPECT_EQ(ms.getSymbol(5), nullptr);
+    // The library made on first use belongs to the object code that made it, not the fixture.
+    r_Dra::customSymbols = nullptr;
 }
 
 // Multi-ring polygons: each header's count is bounded by the vertices that follow it; a header
@@ -466,6 +464,134 @@ TEST_F(SymbolSet, EveryBuiltInSymbolMatchesTheSheet) {
     }
     EXPECT_EQ(exactDiffers, 0) << "compare " << actualPath << " with " << goldenPath;
     EXPECT_LE(textDiffers, 16) << "compare " << actualPath << " with " << goldenPath;
+}
+
+// A picture element and a metafile element side by side: the picture (4 x 2, red) left of the
+// origin and the metafile (a frame of 25.4 x 12.7 mm, 96 x 48 pixels of its reference device,
+// filled blue, recorded here) right of it, each
+// 100 units wide with the height from its aspect.
+TEST(TmicroSymbols, PictureAndMetafileElementsFillTheirRectangles) {
+    TmicroSymbols ms;
+    TsymbolElements& sy = *ms.getSymbolFromIndex(ms.add());
+    TelementRec& pic = *sy.a[static_cast<std::size_t>(sy.add())];
+    pic.obType = symbolKind::bitmap;
+    pic.cx = -50;
+    pic.radius = 50;
+    pic.bm = std::make_unique<g::Bitmap>(4, 2, g::PixelFormat::Bgr24);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 4; ++x) {
+            uint8_t* p = pic.bm->scanLine(y) + 3 * x;
+            p[0] = 0;
+            p[1] = 0;
+            p[2] = 255;
+        }
+    TelementRec& mf = *sy.a[static_cast<std::size_t>(sy.add())];
+    mf.obType = symbolKind::metafile;
+    mf.cx = 50;
+    mf.radius = 50;
+    {
+        g::MetafileDC rec(g::MetafileDC::Reference{}, TRect{0, 0, 2540, 1270});
+        rec.fillRect(TRect{0, 0, 96, 48}, g::Brush::solid(0xFF0000));
+        const std::string bytes = rec.closeBytes();
+        mf.emf.assign(bytes.begin(), bytes.end());
+    }
+    struct Case {
+        const char* name;
+        int32_t height;
+        double degrees;
+    };
+    const Case cases[] = {
+        {.name = "small", .height = 20, .degrees = 0},
+        {.name = "middle", .height = 40, .degrees = 0},
+        {.name = "large", .height = 80, .degrees = 0},
+        {.name = "middle turned", .height = 40, .degrees = 90},
+        {.name = "large turned", .height = 80, .degrees = 90},
+        {.name = "small upside down", .height = 20, .degrees = 180},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface s(120, 120);
+        ms.DrawSymbol(s.cv, 60, 60, c.height, 1, -1, -1, c.degrees, &sy);
+        // Unturned, the picture spans u from -w to 0 and v from -h/2 to h/2 (w = height / 2,
+        // h = w / 2); the metafile u from 0 to w. A clockwise turn by t degrees takes (u, v) to
+        // (u cos t - v sin t, u sin t + v cos t).
+        const int32_t w = c.height / 2;
+        const double t = c.degrees * std::numbers::pi / 180;
+        auto screen = [&](double u, double v) {
+            return TPoint{static_cast<int32_t>(std::floor(60 + u * std::cos(t) - v * std::sin(t))),
+                          static_cast<int32_t>(std::floor(60 + u * std::sin(t) + v * std::cos(t)))};
+        };
+        const TPoint red = screen(-w / 2.0, 0.5);
+        const TPoint blue = screen(w / 2.0, 0.5);
+        EXPECT_EQ(s.at(red.x, red.y), 0x0000FF);
+        EXPECT_EQ(s.at(blue.x, blue.y), 0xFF0000);
+        const int area = w * (w / 2);
+        EXPECT_NEAR(s.count(0x0000FF), area, area / 5);
+        EXPECT_NEAR(s.count(0xFF0000), area, area / 5);
+        if (c.degrees == 0) {
+            EXPECT_EQ(s.count(0x0000FF), area);
+            // The top is rounded half to even: -2.5 gives -2.
+            const int32_t top = 60 + static_cast<int32_t>(std::nearbyint(-w / 4.0));
+            EXPECT_TRUE(sameBox(ms.lastSymbolBox, TRect{60 - w, top, 60 + w, top + w / 2}));
+        }
+    }
+
+    // A picture without width or height has no shape: nothing is drawn and the box is the
+    // symbol's nominal square.
+    sy.Delete(1);
+    pic.bm = std::make_unique<g::Bitmap>(0, 3, g::PixelFormat::Bgr24);
+    Surface s(60, 60);
+    ms.DrawSymbol(s.cv, 30, 30, 40, 1, -1, -1, 0.0, &sy);
+    EXPECT_EQ(s.count(kWhite), 60 * 60);
+    EXPECT_TRUE(sameBox(ms.lastSymbolBox, TRect{10, 10, 50, 50}));
+}
+
+// The editor's selection display: a selected line is highlighted under its stroke, gets red
+// handles on its vertices and an anchor 8 pixels left of and below its lowest left corner,
+// stored in screen coordinates; an element that is not selected has no anchor.
+TEST(TmicroSymbols, SelectionDisplay) {
+    TmicroSymbols ms;
+    TsymbolElements& sy = define(ms, 9,
+                                 "line,0.00,0,2,0.00,50.00,0.00,-50.00;"
+                                 "circle,60.00,0.00,20.00,0:0,0.00");
+    sy.a[0]->selected = true;
+    for (const bool show : {false, true}) {
+        SCOPED_TRACE(show ? "shown" : "hidden");
+        ms.showselection = show;
+        Surface s(80, 90);
+        ms.DrawSymbol(s.cv, 40, 40, 100, 1, -1, -1, 0.0, &sy);
+        const int highlight = s.count(TmicroSymbols::kHighlight);
+        if (!show) {
+            EXPECT_EQ(highlight, 0);
+            EXPECT_EQ(s.count(255), 0);
+            continue;
+        }
+        EXPECT_GT(highlight, 0);
+        // Handles (X-2, Y-2) to (X+2, Y+2) on both vertices, (40, 15) and (40, 65).
+        for (const TPoint p : {TPoint{38, 13}, TPoint{42, 17}, TPoint{38, 63}, TPoint{42, 67}})
+            EXPECT_EQ(s.at(p.x, p.y), 255) << p.x << "," << p.y;
+        EXPECT_EQ(s.at(40, 40), 0); // the line itself, black over its highlight
+        EXPECT_EQ(sy.a[0]->anchorx, 40 - 8);
+        EXPECT_EQ(sy.a[0]->anchory, 65 + 8);
+        EXPECT_EQ(sy.a[1]->anchorx, -100);
+        EXPECT_EQ(sy.a[1]->anchory, -100);
+    }
+}
+
+TEST_F(SymbolSet, LoadsTheSymbolsOfACustomLibrary) {
+    {
+        std::ofstream(path("lib.txt"), std::ios::binary)
+            << "1000001=one;circle,0.00,0.00,50.00,255:255,0.00\r\n"
+               "1000002=two;line,2.50,0,2,0.00,0.00,10.00,10.00\r\n";
+    }
+    TcustomSymbols lib(path("lib.txt"));
+    TmicroSymbols ms(resourceFile("symbols.ini"));
+    ms.loadSymbols(lib);
+    ASSERT_EQ(ms.count(), 2);
+    EXPECT_EQ(ms.getSymbolFromIndex(0)->name, "one");
+    EXPECT_EQ(ms.getSymbolFromIndex(1)->code, 1000002);
+    EXPECT_EQ(ms.getSymbolFromIndex(1)->a[0]->obType, symbolKind::line);
+    EXPECT_EQ(ms.getSymbolFromIndex(2), nullptr);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "styles/TFancyStyleData.h"
 #include "styles/TmicroStyle.h"
+#include "support/TimeRatio.h"
 
 #include <gtest/gtest.h>
 
@@ -626,19 +627,18 @@ TEST(TpolyClip, HugeWidthsAndDotsCostNoMoreThanTheBitmap) {
     ASSERT_TRUE(pc.Polygon(v, {ring({{2, 2}, {55, 2}, {55, 35}, {2, 35}})}));
     TrawBitmap24 bm;
     bm.setsize(60, 40);
-    auto seconds = [&](auto&& draw) {
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < 20; ++i)
-            draw();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    auto twenty = [](std::function<void()> draw) {
+        return [draw] {
+            for (int i = 0; i < 20; ++i)
+                draw();
+        };
     };
     for (int32_t kind : {3, 5, 6, 10}) {
         SCOPED_TRACE("hatch kind " + std::to_string(kind));
         auto hatch = [&](int32_t width) {
-            return seconds([&] { pc.FillWithHatch(bm, kind, 0, width, 30); });
+            return twenty([&pc, &bm, kind, width] { pc.FillWithHatch(bm, kind, 0, width, 30); });
         };
-        hatch(200);
-        EXPECT_LT(hatch(2000000000) / hatch(200), 4.0);
+        expectTimeRatioBelow(hatch(200), hatch(2000000000), 4.0);
         bm.fillWhite();
         pc.FillWithHatch(bm, kind, 0, 2000000000, 30);
         EXPECT_FALSE(pixelsOf(bm, 0xFFFFFF).empty());
@@ -650,11 +650,12 @@ TEST(TpolyClip, HugeWidthsAndDotsCostNoMoreThanTheBitmap) {
         SCOPED_TRACE("dots " + std::to_string(kind));
         fd.polygonDots = kind;
         auto dots = [&](double size) {
-            fd.dotsize = size;
-            return seconds([&] { pc.FillWithDots(bm, fd); });
+            return twenty([&pc, &bm, &fd, size] {
+                fd.dotsize = size;
+                pc.FillWithDots(bm, fd);
+            });
         };
-        dots(100);
-        EXPECT_LT(dots(1e12) / dots(100), 4.0);
+        expectTimeRatioBelow(dots(100), dots(1e12), 4.0);
         bm.fillWhite();
         pc.FillWithDots(bm, fd);
         EXPECT_EQ(pixelsOf(bm, 0xFFFFFF), rect(3, 2, 55, 34));
