@@ -142,8 +142,13 @@ struct Atlas {
         const double diagonal = kind >= 2 && kind <= 4 ? 1.414 : 1;
         const TLineData& h = f.hatch;
         const TLineData& h2 = f.hatch2;
-        if (f.filltype == 10) {
+        if (f.filltype == 9) {
+            pc.FillWithSymbol(bm, f);
+        } else if (f.filltype == 10) {
             pc.FillWithDots(bm, f);
+        } else if (f.filltype >= 20 && f.filltype <= 39) {
+            pc.FillWithSymbol(bm, f.filltype, f.symbol.colour, px(f.symbol.size * 0.6),
+                              px(f.symbol.spacing), f.symbolTrim, &style);
         } else if (f.filltype >= 100 && f.filltype <= 109) {
             pc.FillWithHatch(bm, kind, h.linetype, h.colour, px2(h.width),
                              px2(h.spacing * diagonal), px2(h.dash), px2(h.dot), px2(h.gap));
@@ -205,6 +210,10 @@ void drawFills(Atlas& a, int32_t top) {
             f.hatch.width = 0.25;
             f.hatch.spacing = 2;
             f.dotcolour = rgb(30, 100, 40);
+            f.symbol.colour = rgb(30, 100, 40);
+            // Symbols of 1.5 mm for the symbol fill; the patterns draw theirs at 0.6 of 3 mm.
+            f.symbol.size = types[i] == 9 ? 1.5 : 3;
+            f.symbol.spacing = 4;
             f.edgewidth = 1.5;
             f.edgecolour = rgb(0, 110, 40);
             f.edgeopacity = 70;
