@@ -103,6 +103,31 @@ TColor scaled(TColor colour, double f) {
     return channel(0) | channel(8) | channel(16);
 }
 
+// The distances [t0, t1] along a segment from p1 in the unit direction (c, s), of length L, at
+// which its points lie within r grown by `margin`; t0 > t1 when there are none.
+void visiblePart(TPoint p1, double c, double s, double L, const TRect& r, double margin, double& t0,
+                 double& t1) {
+    t0 = 0;
+    t1 = L;
+    const auto clip = [&](double p, double d, double lo, double hi) {
+        if (d == 0) {
+            if (p < lo || p > hi) {
+                t0 = 1;
+                t1 = 0;
+            }
+            return;
+        }
+        double a = (lo - p) / d;
+        double b = (hi - p) / d;
+        if (a > b)
+            std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+    };
+    clip(p1.x, c, r.left - margin, r.right + margin);
+    clip(p1.y, s, r.top - margin, r.bottom + margin);
+}
+
 // The geometry engine's trigonometry and toolbox, made on first use.
 void geometryTools() {
     if (trig == nullptr)
@@ -162,6 +187,13 @@ void TlineDraw::doEffect(g::DC& dc, const Tpoints& points, int32_t width, TColor
         return;
     const int32_t thin = px(0.2);
     const g::Brush brush = g::Brush::solid(colour);
+    TRect canvas;
+    dc.getClipBox(canvas);
+    const double reach = 2 * std::abs(W) * (1 + std::abs(effect.randomwidth) / 100.0) + thin + 4;
+    const auto seen = [&](TPoint p) {
+        return p.x >= canvas.left - reach && p.x < canvas.right + reach &&
+               p.y >= canvas.top - reach && p.y < canvas.bottom + reach;
+    };
 
     if (type == 22 || type == 29) {
         geometryTools();
@@ -186,6 +218,8 @@ void TlineDraw::doEffect(g::DC& dc, const Tpoints& points, int32_t width, TColor
             if (effect.randomwidth != 0)
                 w *= 1 + (random_.nextReal() - 0.5) * effect.randomwidth / 100;
             const TPoint p = roundPoint(x, y);
+            if (!seen(p))
+                continue;
             const LocalFrame frame(dc, p.x, p.y, walk.sing(), walk.cosg(), w / 100);
             if (frame.ok())
                 fillShape(dc, tick);
@@ -195,15 +229,20 @@ void TlineDraw::doEffect(g::DC& dc, const Tpoints& points, int32_t width, TColor
 
     // Motifs: a walk at spacing S that runs on across vertices, the first motif on the first
     // point. Diamonds walk twice from the same seed, the second time mirrored.
+    //
+    // Only motifs within `reach` of the canvas are drawn (ticks too). A walk without random numbers
+    // jumps over the whole steps that lie outside; a random walk steps through them to keep its
+    // sequence, drawing nothing (zigzags only move the pen).
     const Pen thinPen = Pen::create(g::PS_SOLID, thin, colour);
     const int32_t passes = type == 2 ? 2 : 1;
+    const bool exact = effect.randomwidth == 0 && effect.randomspacing == 0;
     for (int32_t pass = 0; pass < passes; ++pass) {
         random_.setSeed(0);
         dc.selectPen(thinPen);
         dc.moveTo(points[0].x, points[0].y);
         const double mirror = pass == 0 ? 1 : -1;
         double carry = 0;
-        int32_t k = 0;
+        int64_t k = 0;
         for (std::size_t i = 0; i + 1 < points.size(); ++i) {
             const TPoint p1 = points[i];
             const TPoint p2 = points[i + 1];
@@ -218,12 +257,44 @@ void TlineDraw::doEffect(g::DC& dc, const Tpoints& points, int32_t width, TColor
             const double nx = -s;
             const double ny = c;
             double t = carry;
+            double v0 = 0;
+            double v1 = 0;
+            visiblePart(p1, c, s, L, canvas, reach, v0, v1);
             while (t < L) {
+                if (exact && (t < v0 - S || t > v1)) {
+                    // Whole steps up to the visible part, or on to the segment's end.
+                    const double n = std::floor(((t < v0 - S ? v0 : L) - t) / S) - 1;
+                    if (n >= 1) {
+                        t += n * S;
+                        k += static_cast<int64_t>(n);
+                        // The pen where the motif before this one left it.
+                        const double b = t - S;
+                        double off = k % 2 == 0 ? W * mirror : 0;
+                        if (iscentre && type == 1)
+                            off -= W / 2;
+                        const TPoint q =
+                            roundPoint(p1.x + dx * b / L + off * nx, p1.y + dy * b / L + off * ny);
+                        dc.moveTo(q.x, q.y);
+                        continue;
+                    }
+                }
                 TPoint P = roundPoint(p1.x + dx * t / L, p1.y + dy * t / L);
                 double w = W;
                 if (effect.randomwidth != 0)
                     w *= 1 + (random_.nextReal() - 0.5) * effect.randomwidth / 100;
                 w *= mirror;
+                if (!seen(P)) {
+                    if (type == 1 || type == 2) {
+                        const TPoint q = k % 2 != 0 ? roundPoint(P.x + w * nx, P.y + w * ny) : P;
+                        dc.moveTo(q.x, q.y);
+                    }
+                    ++k;
+                    double step = S;
+                    if (effect.randomspacing != 0)
+                        step = S * (1 + (random_.nextReal() - 0.5) * effect.randomspacing / 100);
+                    t += std::max(step, 1.0);
+                    continue;
+                }
                 if (iscentre) {
                     if (type == 26)
                         P = roundPoint(P.x - w / 2 * nx - w / 2 * c, P.y - w / 2 * ny - w / 2 * s);
@@ -512,6 +583,20 @@ void TlineDraw::doSymbols(const Tpoints& points, TFancyLineData& fancy) {
     if (fview == nullptr || points.empty())
         return;
     const int32_t spacingType = fancy.symbol.spacingType;
+    g::Canvas* cv = viewCanvas();
+    if (cv == nullptr || cv->handle() == nullptr)
+        return;
+    // Only symbols that reach the canvas are drawn; the even walk jumps over whole periods of
+    // the line outside it.
+    TRect canvas;
+    cv->handle()->getClipBox(canvas);
+    const auto reachOf = [&](const TSymbolData& r) {
+        return px(r.size) * (1 + (std::abs(r.insertionx) + std::abs(r.insertiony)) / 100.0) +
+               px(r.size / 20) + 2;
+    };
+    double reach = reachOf(fancy.symbol);
+    if (fancy.symbol2.symbolType != 1000)
+        reach = std::max(reach, reachOf(fancy.symbol2));
     int32_t k = 0;
     if (spacingType == 1) {
         // The direction at a vertex runs from the vertex before it to the one after it; a line
@@ -525,7 +610,10 @@ void TlineDraw::doSymbols(const Tpoints& points, TFancyLineData& fancy) {
             const double d = std::hypot(dx, dy);
             if (!(d > 0))
                 continue;
-            addSymbol(fancy, points[i].x, points[i].y, k % 2 != 0, dx / d, dy / d);
+            const TPoint p = points[i];
+            if (p.x >= canvas.left - reach && p.x < canvas.right + reach &&
+                p.y >= canvas.top - reach && p.y < canvas.bottom + reach)
+                addSymbol(fancy, p.x, p.y, k % 2 != 0, dx / d, dy / d);
             ++k;
         }
         return;
@@ -534,15 +622,20 @@ void TlineDraw::doSymbols(const Tpoints& points, TFancyLineData& fancy) {
         return;
     const double s1 = pxd(fancy.symbol.spacing);
     const double s2 = fancy.symbol2.symbolType == 1000 ? s1 : pxd(fancy.symbol2.spacing);
-    // A spacing of nothing would never move on; one so small that the line would take more
-    // symbols than any line is given draws nothing either.
+    // A spacing of nothing would never move on: nothing is drawn.
     if (!(s1 > 0) || !(s2 > 0))
+        return;
+    // A spacing so small that the canvas alone would take more symbols than any line is given
+    // draws nothing.
+    const double period = s1 + s2;
+    const double span = std::hypot(canvas.width(), canvas.height()) + 2 * reach;
+    if (!std::isfinite(reach) || span / std::min(s1, s2) > TbufferLite::maxSymbols)
         return;
     geometryTools();
     const double total = lineman->linelength(points);
-    if (!std::isfinite(total) || total / std::min(s1, s2) > TbufferLite::maxSymbols)
+    if (!std::isfinite(total))
         return;
-    double carry = plat::frac(2 * total / (s1 + s2)) * (s1 + s2) / 4;
+    double carry = plat::frac(2 * total / period) * period / 4;
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
         const TPoint p1 = points[i];
         const TPoint p2 = points[i + 1];
@@ -551,10 +644,21 @@ void TlineDraw::doSymbols(const Tpoints& points, TFancyLineData& fancy) {
         const double L = std::hypot(dx, dy);
         if (!(L > 0))
             continue;
+        double v0 = 0;
+        double v1 = 0;
+        visiblePart(p1, dx / L, dy / L, L, canvas, reach, v0, v1);
         double t = carry;
         while (t <= L) {
+            if (t < v0 - period || t > v1) {
+                const double n = std::floor(((t < v0 - period ? v0 : L) - t) / period) - 1;
+                if (n >= 1) {
+                    t += n * period;
+                    continue;
+                }
+            }
             const TPoint p = roundPoint(p1.x + dx * t / L, p1.y + dy * t / L);
-            addSymbol(fancy, p.x, p.y, k % 2 != 0, dx / L, dy / L);
+            if (t >= v0 && t <= v1)
+                addSymbol(fancy, p.x, p.y, k % 2 != 0, dx / L, dy / L);
             double step = k % 2 != 0 ? s2 : s1;
             if (spacingType == 100)
                 step *= 1 + (random_.nextReal() - 0.5) * 0.8;

@@ -8,6 +8,7 @@
 #include "styles/TlineDraw.h"
 #include "styles/TmicroStyle.h"
 #include "styles/TmicroSymbols.h"
+#include "support/TimeRatio.h"
 #include "symbols/TsymbolElements.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,35 @@ TEST(TlineDrawEffects, HugeRandomSpacingStillMovesForward) {
         }
         EXPECT_GT(strokes, 3);
     }
+}
+
+// A line that starts far off the canvas gives the same picture as one that starts just off it
+// in the same phase, and costs no more: the walk does not visit the steps it cannot show.
+TEST(TlineDrawEffects, LinesFarOffTheCanvasCostOnlyWhatShows) {
+    for (int32_t type : {1, 2, 7, 24, 28}) {
+        SCOPED_TRACE(type);
+        Scene nearBy({0, 0, 140, 40}, 140, 40, kPpmm);
+        Scene farOff({0, 0, 140, 40}, 140, 40, kPpmm);
+        TeffectData e = effectOf(type, 1, 2); // every 10 pixels: -10 and -99990 share a phase
+        nearBy.ld.doDraw({{-10, 20}, {150, 20}, {150, 100000}}, 5, 0, e);
+        farOff.ld.doDraw({{-99990, 20}, {150, 20}, {150, 100000}}, 5, 0, e);
+        int32_t inked = 0;
+        for (int32_t y = 0; y < 40; ++y)
+            for (int32_t x = 0; x < 140; ++x) {
+                inked += isWhite(nearBy.bm, x, y) ? 0 : 1;
+                EXPECT_EQ(at(farOff.bm, x, y), at(nearBy.bm, x, y)) << x << "," << y;
+            }
+        EXPECT_GT(inked, 20);
+    }
+    auto draw = [](int32_t length) {
+        return [length] {
+            Scene s({0, 0, 140, 40}, 140, 40, kPpmm);
+            TeffectData e = effectOf(7, 1, 2);
+            s.ld.doDraw({{-length, 20}, {150, 20}, {150, length}}, 5, 0, e);
+        };
+    };
+    // Ten thousand times longer: a walk over every step would take ten thousand times as long.
+    expectTimeRatioBelow(draw(10000), draw(100000000), 20);
 }
 
 TEST(TlineDrawEffects, VertexMarks) {
@@ -442,6 +472,42 @@ TEST_F(TlineDrawSymbols, EvenlySpacedSymbolsAreCentredOnTheLine) {
         for (const auto& [x, rgb] : r.want)
             EXPECT_EQ(at(s.bm, x, 20), rgb) << "x " << x;
     }
+}
+
+TEST_F(TlineDrawSymbols, SymbolsFarOffTheCanvasCostOnlyWhatShows) {
+    auto draw = [&](int32_t length, Scene& s) {
+        s.ld.ms = style.get();
+        TFancyStyleData sd;
+        squares(sd.lineD, 2); // every 10 pixels
+        sd.lineD.symbol2.symbolType = 501;
+        sd.lineD.symbol2.size = 0.8;
+        sd.lineD.symbol2.colour = 0xFF0000;
+        sd.lineD.symbol2.spacing = 4;
+        s.ld.doSymbols({{-length, 20}, {150, 20}, {150, 20 + length}}, sd.lineD);
+    };
+    // The pattern is centred on the whole line: lines of 2 x 30 + 180 and 2 x 600030 + 180
+    // pixels start their pattern in the same phase.
+    Scene nearBy({0, 0, 140, 40}, 140, 40, kPpmm);
+    Scene farOff({0, 0, 140, 40}, 140, 40, kPpmm);
+    draw(30, nearBy);
+    draw(600030, farOff);
+    int32_t inked = 0;
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 140; ++x) {
+            inked += isWhite(nearBy.bm, x, y) ? 0 : 1;
+            EXPECT_EQ(at(farOff.bm, x, y), at(nearBy.bm, x, y)) << x << "," << y;
+        }
+    EXPECT_GT(inked, 20);
+    expectTimeRatioBelow(
+        [&] {
+            Scene s({0, 0, 140, 40}, 140, 40, kPpmm);
+            draw(30000, s);
+        },
+        [&] {
+            Scene s({0, 0, 140, 40}, 140, 40, kPpmm);
+            draw(300000000, s);
+        },
+        20);
 }
 
 // A spacing of nothing (or less) would never move along the line: nothing is drawn.
