@@ -47,8 +47,9 @@ public:
         f.eM22 = static_cast<float>(c * k);
         f.eDx = static_cast<float>(x);
         f.eDy = static_cast<float>(y);
-        // A frame of no size would leave the shape drawn at its local size untransformed.
-        ok_ = k != 0 && std::isfinite(k) && dc.modifyWorldTransform(f, g::MWT_LEFTMULTIPLY);
+        // A frame of no size would leave the shape drawn at its local size untransformed; one
+        // of a million times or more is no shape anyone can look at.
+        ok_ = k != 0 && std::abs(k) < 1e6 && dc.modifyWorldTransform(f, g::MWT_LEFTMULTIPLY);
     }
     [[nodiscard]] bool ok() const { return ok_; }
     ~LocalFrame() {
@@ -128,6 +129,44 @@ void visiblePart(TPoint p1, double c, double s, double L, const TRect& r, double
     clip(p1.y, s, r.top - margin, r.bottom + margin);
 }
 
+// The shortest distance from the rectangle to the line of points (0 where they meet).
+double distanceToLine(const Tpoints& points, const TRect& r) {
+    const auto toRect = [&](double x, double y) {
+        const double dx = std::max({r.left - x, 0.0, x - r.right});
+        const double dy = std::max({r.top - y, 0.0, y - r.bottom});
+        return std::hypot(dx, dy);
+    };
+    const auto toSegment = [](double x, double y, TPoint a, TPoint b) {
+        const double vx = b.x - a.x;
+        const double vy = b.y - a.y;
+        const double l2 = vx * vx + vy * vy;
+        const double u = l2 > 0 ? std::clamp(((x - a.x) * vx + (y - a.y) * vy) / l2, 0.0, 1.0) : 0;
+        return std::hypot(a.x + u * vx - x, a.y + u * vy - y);
+    };
+    double best = HUGE_VAL;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const TPoint a = points[i];
+        best = std::min(best, toRect(a.x, a.y));
+        if (i + 1 == points.size())
+            break;
+        const TPoint b = points[i + 1];
+        double t0 = 0;
+        double t1 = 0;
+        const double L = std::hypot(b.x - a.x, b.y - a.y);
+        if (L > 0) {
+            visiblePart(a, (b.x - a.x) / L, (b.y - a.y) / L, L, r, 0, t0, t1);
+            if (t0 <= t1)
+                return 0;
+        }
+        for (const auto& [cx, cy] : {std::pair<double, double>{r.left, r.top},
+                                     {r.right, r.top},
+                                     {r.left, r.bottom},
+                                     {r.right, r.bottom}})
+            best = std::min(best, toSegment(cx, cy, a, b));
+    }
+    return best;
+}
+
 // The geometry engine's trigonometry and toolbox, made on first use.
 void geometryTools() {
     if (trig == nullptr)
@@ -165,8 +204,16 @@ void TlineDraw::doEffect(g::DC& dc, const Tpoints& points, int32_t width, TColor
     }
     if (type == 21) {
         // Narrower and stronger strokes over wider and fainter ones: full coverage on the line
-        // falling to almost nothing at the band's edge.
-        for (int32_t i = width; i >= 1; --i) {
+        // falling to almost nothing at the band's edge. A stroke wider than twice the farthest
+        // a canvas pixel lies from the line is overwritten everywhere by the next ones, so the
+        // strokes start there.
+        TRect canvas;
+        dc.getClipBox(canvas);
+        const double far =
+            std::hypot(canvas.width(), canvas.height()) + distanceToLine(points, canvas);
+        const int32_t widest =
+            static_cast<int32_t>(std::min<double>(width, std::ceil(2 * far) + 2));
+        for (int32_t i = widest; i >= 1; --i) {
             const double f = 1 - std::cos(std::numbers::pi / 2 * (1 - (i - 1.0) / width));
             dc.selectPen(solidpenSquare(scaled(colour, f), i));
             dc.polyline(all);
@@ -283,7 +330,8 @@ void TlineDraw::doEffect(g::DC& dc, const Tpoints& points, int32_t width, TColor
                 if (effect.randomwidth != 0)
                     w *= 1 + (random_.nextReal() - 0.5) * effect.randomwidth / 100;
                 w *= mirror;
-                if (!seen(P)) {
+                // Off the canvas, or a motif of a million pixels and more: nothing to draw.
+                if (!seen(P) || !(std::abs(w) < 1e6)) {
                     if (type == 1 || type == 2) {
                         const TPoint q = k % 2 != 0 ? roundPoint(P.x + w * nx, P.y + w * ny) : P;
                         dc.moveTo(q.x, q.y);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -230,6 +231,27 @@ TEST(TlineDrawEffects, LinesFarOffTheCanvasCostOnlyWhatShows) {
     };
     // Ten thousand times longer: a walk over every step would take ten thousand times as long.
     expectTimeRatioBelow(draw(10000), draw(100000000), 20);
+}
+
+// Effect records from a damaged or hostile style: sizes that are not numbers, infinite, huge,
+// negative or nothing. Every effect type draws (or not) and returns, on both paths.
+TEST(TlineDrawEffects, HostileSizesDrawAndReturn) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double sizes[] = {nan, inf, -inf, 1e300, 1e-300, -3, 0};
+    const int32_t types[] = {1, 2, 4, 5, 6, 7, 8, 20, 21, 22, 24, 26, 28, 29};
+    Scene s({-5, -5, 60, 40}, 60, 40, kPpmm);
+    for (int32_t type : types)
+        for (double width : sizes)
+            for (double spacing : sizes)
+                for (int32_t opacity : {100, 50}) {
+                    TeffectData e = effectOf(type, width, spacing);
+                    e.opacity = opacity;
+                    e.randomwidth = 250;
+                    for (int32_t pixels : {4, 1000000000, -1000000000})
+                        s.ld.doDraw({{-30, 20}, {30, 10}, {90, 25}}, pixels, 0, e);
+                }
+    SUCCEED();
 }
 
 TEST(TlineDrawEffects, VertexMarks) {
