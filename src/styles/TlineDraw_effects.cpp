@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <span>
 
@@ -602,7 +603,10 @@ void TlineDraw::addSymbol(TFancyLineData& fancy, int32_t x, int32_t y, bool seco
         return;
     TmicroSymbols& symbols = *ms->fsymbols;
     TsymbolElements* elements = symbols.getSymbol(rec.symbolType);
-    symbols.insertionx = -rec.insertionx;
+    // The most negative offset has no positive counterpart; it stays the largest one.
+    symbols.insertionx = rec.insertionx == std::numeric_limits<int32_t>::min()
+                             ? std::numeric_limits<int32_t>::max()
+                             : -rec.insertionx;
     symbols.insertiony = rec.insertiony;
     symbols.overrideColours = true;
     symbols.forcedColour = rec.colour;
@@ -639,8 +643,9 @@ void TlineDraw::doSymbols(const Tpoints& points, TFancyLineData& fancy) {
     TRect canvas;
     cv->handle()->getClipBox(canvas);
     const auto reachOf = [&](const TSymbolData& r) {
-        return px(r.size) * (1 + (std::abs(r.insertionx) + std::abs(r.insertiony)) / 100.0) +
-               px(r.size / 20) + 2;
+        const double insertion = std::abs(static_cast<double>(r.insertionx)) +
+                                 std::abs(static_cast<double>(r.insertiony));
+        return std::abs(px(r.size)) * (1 + insertion / 100.0) + std::abs(px(r.size / 20)) + 2;
     };
     double reach = reachOf(fancy.symbol);
     if (fancy.symbol2.symbolType != 1000)

@@ -277,8 +277,8 @@ void TmicroSymbols::DrawSymbol(g::Canvas& canvas, int32_t x, int32_t y, int32_t 
     d.x = x;
     d.y = y;
     d.scale = height / 200.0;
-    d.ox = roundC(insertionx * height / 200.0);
-    d.oy = roundC(insertiony * height / 200.0);
+    d.ox = roundC(insertionx * static_cast<double>(height) / 200.0);
+    d.oy = roundC(insertiony * static_cast<double>(height) / 200.0);
     d.linePx = linePx;
     d.colour = colour;
     d.fillcolour = fillcolour;

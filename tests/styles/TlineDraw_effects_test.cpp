@@ -532,6 +532,33 @@ TEST_F(TlineDrawSymbols, SymbolsFarOffTheCanvasCostOnlyWhatShows) {
         20);
 }
 
+// Symbol records from a damaged or hostile style draw (or not) and return.
+TEST_F(TlineDrawSymbols, HostileRecordsDrawAndReturn) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double sizes[] = {nan, inf, 1e300, 1e-300, -3, 0, 1};
+    const int32_t extremes[] = {std::numeric_limits<int32_t>::min(), -1,
+                                std::numeric_limits<int32_t>::max()};
+    Scene s({-5, -5, 60, 40}, 60, 40, kPpmm);
+    s.ld.ms = style.get();
+    for (double size : sizes)
+        for (double spacing : sizes)
+            for (int32_t type : {0, 100, 1, 7})
+                for (int32_t extreme : extremes) {
+                    TFancyStyleData sd;
+                    squares(sd.lineD, spacing);
+                    sd.lineD.symbol.size = size;
+                    sd.lineD.symbol.spacingType = type;
+                    sd.lineD.symbol.insertionx = extreme;
+                    sd.lineD.symbol.insertiony = extreme;
+                    sd.lineD.symbol.alignment = extreme;
+                    s.ld.doSymbols({{-30, 20}, {30, 10}, {90, 25}}, sd.lineD);
+                    sd.lineD.symbol.alignment = 2;
+                    s.ld.doSymbols({{-30, 20}, {30, 10}, {90, 25}}, sd.lineD);
+                }
+    SUCCEED();
+}
+
 // A spacing of nothing (or less) would never move along the line: nothing is drawn.
 TEST_F(TlineDrawSymbols, SpacingOfNothingDrawsNothing) {
     struct Row {
