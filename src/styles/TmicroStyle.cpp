@@ -54,7 +54,9 @@ TmicroStyle::TmicroStyle(const std::string& fileName) : fname(fileName) {
     trans = std::make_unique<Ttrans>();
     selcolour = r_colour::FadeColour(0x00FFFF, 0x0000FF, 50);
     microLibrary = std::make_unique<TmicroLibrary>(fileName, this);
-    fsymbols = std::make_unique<TmicroSymbols>(os ? os->resourcedir + "symbols.ini" : "");
+    // The built-in symbols come from the resources folder only, never from the working folder.
+    fsymbols = std::make_unique<TmicroSymbols>(
+        os && !os->resourcedir.empty() ? os->resourcedir + "symbols.ini" : std::string());
     // The shared colour library lives in the configuration folder, so it needs the services
     // object.
     if (!colourLibrary && os)

@@ -11,6 +11,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
+#include "platform/gfx/EmfRecords.h"
 #include "platform/gfx/Metafile.h"
 #include "platform/gfx/MetafilePlayer.h"
 #include "platform/sys/Paths.h"
@@ -22,6 +23,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace qv {
 
@@ -35,6 +37,9 @@ constexpr TColor kHandleRed = 255;
 // Screen coordinates are kept far inside 32 bits, so that sums and boxes of them never overflow
 // whatever a symbol definition holds.
 constexpr double kCoordLimit = 1.0e8;
+// The widest pen a symbol draws with, as the metafile player allows: wider pens cover nothing
+// more of a canvas, but cost the stroker time in proportion to their width.
+constexpr int32_t kMaxPenPx = 65536;
 
 int32_t roundC(double v) {
     if (!(v == v))
@@ -68,6 +73,105 @@ bool yes(const std::string& s) {
     return lower(s) == "yes";
 }
 
+// Ellipses wider or higher than this many pixels (far beyond any canvas) are drawn as polygons
+// whose corners lie on the ellipse and whose edges stray from it by at most a quarter of a
+// pixel, cut to a little more than the visible area: the canvas's own ellipse costs time in
+// proportion to its size, clipped or not.
+constexpr int64_t kHugeShape = 1 << 16;
+
+struct PtD {
+    double x;
+    double y;
+};
+
+// Sutherland-Hodgman: the part of a closed polygon on the inner side of one edge of a box.
+template <class Inside, class Cross>
+void clipEdge(std::vector<PtD>& poly, std::vector<PtD>& out, Inside inside, Cross cross) {
+    out.clear();
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+        const PtD& a = poly[i];
+        const PtD& b = poly[(i + 1) % poly.size()];
+        const bool ia = inside(a);
+        const bool ib = inside(b);
+        if (ia)
+            out.push_back(a);
+        if (ia != ib)
+            out.push_back(cross(a, b));
+    }
+    poly.swap(out);
+}
+
+void hugeEllipse(g::Canvas& cv, const TRect& r) {
+    g::DC& dc = *cv.handle();
+    TRect vis;
+    if (dc.getClipBox(vis) == g::NULLREGION)
+        return;
+    // Edges the cut adds lie beyond the visible area by more than the pen reaches.
+    const double margin =
+        (cv.pen().style() == g::TPenStyle::psClear ? 0.0 : cv.pen().width()) + 4.0;
+    const double l = vis.left - margin;
+    const double t = vis.top - margin;
+    const double rr = vis.right + margin;
+    const double bb = vis.bottom + margin;
+    const double cx = (static_cast<double>(r.left) + r.right) / 2;
+    const double cy = (static_cast<double>(r.top) + r.bottom) / 2;
+    const double rx = std::abs(static_cast<double>(r.right) - r.left) / 2;
+    const double ry = std::abs(static_cast<double>(r.bottom) - r.top) / 2;
+    // A chord of angle s on radius R strays R (1 - cos(s / 2)), about R s^2 / 8, from the arc.
+    // Coarse steps go round the whole ellipse; only those that come near the visible area are
+    // cut into steps fine enough to stray a quarter of a pixel at most.
+    const double big = std::max(rx, ry);
+    const double fine = std::sqrt(8 * 0.25 / big);
+    constexpr int32_t kCoarse = 512;
+    const double coarse = 2 * std::numbers::pi / kCoarse;
+    const double stray = big * coarse * coarse / 8 + 1;
+    const auto perCoarse = static_cast<int32_t>(std::ceil(coarse / fine));
+    std::vector<PtD> poly;
+    std::vector<PtD> scratch;
+    auto at = [&](double a) { return PtD{cx + rx * std::cos(a), cy + ry * std::sin(a)}; };
+    for (int32_t i = 0; i < kCoarse; ++i) {
+        const double a0 = coarse * i;
+        const PtD p0 = at(a0);
+        const PtD p1 = at(a0 + coarse);
+        const bool near = std::max(p0.x, p1.x) + stray >= l && std::min(p0.x, p1.x) - stray <= rr &&
+                          std::max(p0.y, p1.y) + stray >= t && std::min(p0.y, p1.y) - stray <= bb;
+        poly.push_back(p0);
+        if (near)
+            for (int32_t k = 1; k < perCoarse; ++k)
+                poly.push_back(at(a0 + coarse * k / perCoarse));
+    }
+    auto atX = [](const PtD& a, const PtD& b, double x) {
+        return PtD{x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)};
+    };
+    auto atY = [](const PtD& a, const PtD& b, double y) {
+        return PtD{a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y};
+    };
+    clipEdge(
+        poly, scratch, [&](const PtD& p) { return p.x >= l; },
+        [&](const PtD& a, const PtD& b) { return atX(a, b, l); });
+    clipEdge(
+        poly, scratch, [&](const PtD& p) { return p.x <= rr; },
+        [&](const PtD& a, const PtD& b) { return atX(a, b, rr); });
+    clipEdge(
+        poly, scratch, [&](const PtD& p) { return p.y >= t; },
+        [&](const PtD& a, const PtD& b) { return atY(a, b, t); });
+    clipEdge(
+        poly, scratch, [&](const PtD& p) { return p.y <= bb; },
+        [&](const PtD& a, const PtD& b) { return atY(a, b, bb); });
+    if (poly.size() < 3)
+        return;
+    dc.beginPath();
+    dc.moveTo(roundC(poly[0].x), roundC(poly[0].y));
+    for (std::size_t i = 1; i < poly.size(); ++i)
+        dc.lineTo(roundC(poly[i].x), roundC(poly[i].y));
+    dc.closeFigure();
+    dc.endPath();
+    if (cv.brush().style() == g::TBrushStyle::bsClear)
+        dc.strokePath();
+    else
+        dc.strokeAndFillPath();
+}
+
 // Restores a value when the scope ends.
 template <class T> class Keep {
 public:
@@ -99,11 +203,12 @@ struct TmicroSymbols::Tdraw {
 
     [[nodiscard]] int32_t X(double px) const { return roundC(ox + scale * px); }
     [[nodiscard]] int32_t Y(double py) const { return roundC(oy - scale * py); }
-    // Width rule: 0 is the base pen width; others scale, at least 1 pixel.
+    // Width rule: 0 is the base pen width; others scale, at least 1 pixel and at most
+    // kMaxPenPx.
     [[nodiscard]] int32_t W(double w) const {
         if (w == 0)
             return linePx;
-        return std::max(1, roundC(std::abs(w) * scale));
+        return std::clamp(roundC(std::abs(w) * scale), 1, kMaxPenPx);
     }
 };
 
@@ -247,8 +352,7 @@ void TmicroSymbols::DrawSymbol(g::Canvas& canvas, int32_t x, int32_t y, int32_t 
         colour = forcedColour;
         fillcolour = forcedColour;
     }
-    if (linePx <= 0)
-        linePx = 1;
+    linePx = std::clamp(linePx, 1, kMaxPenPx);
     if (maxheight > 0 && maxheight < height) {
         maxScaling = static_cast<double>(maxheight) / height;
         height = maxheight;
@@ -273,18 +377,31 @@ void TmicroSymbols::DrawSymbol(g::Canvas& canvas, int32_t x, int32_t y, int32_t 
 
     const double savedScaling = maxScaling;
     trans->move(canvas, x, y, sing, cosg);
+    if (drawing_.empty())
+        nestedLeft_ = kMaxNestedDraws;
+    drawing_.push_back(sym);
+    // The transform and the nesting record are undone however the drawing ends.
+    struct Unwind {
+        explicit Unwind(TmicroSymbols& owner) : set(owner) {}
+        TmicroSymbols& set;
+        ~Unwind() {
+            set.drawing_.pop_back();
+            set.trans->clear();
+        }
+        Unwind(const Unwind&) = delete;
+        Unwind& operator=(const Unwind&) = delete;
+    } unwind(*this);
     Tdraw d{canvas, *dcp};
     d.x = x;
     d.y = y;
     d.scale = height / 200.0;
-    d.ox = roundC(insertionx * static_cast<double>(height) / 200.0);
-    d.oy = roundC(insertiony * static_cast<double>(height) / 200.0);
+    d.ox = roundC(static_cast<double>(insertionx) * height / 200.0);
+    d.oy = roundC(static_cast<double>(insertiony) * height / 200.0);
     d.linePx = linePx;
     d.colour = colour;
     d.fillcolour = fillcolour;
     d.picking = colour == -2;
 
-    drawing_.push_back(sym);
     TRect box{0, 0, -1, -1};
     const int32_t n = sym->getcount();
     int32_t lastSelected = -1;
@@ -303,7 +420,6 @@ void TmicroSymbols::DrawSymbol(g::Canvas& canvas, int32_t x, int32_t y, int32_t 
         TRect eb{0, 0, -1, -1};
         (void)drawElement(d, e, lastSelected, eb);
     }
-    drawing_.pop_back();
     maxScaling = savedScaling;
 
     if (isEmptyBox(box)) {
@@ -326,7 +442,6 @@ void TmicroSymbols::DrawSymbol(g::Canvas& canvas, int32_t x, int32_t y, int32_t 
         box = turned;
     }
     lastSymbolBox = TRect{box.left + x, box.top + y, box.right + x, box.bottom + y};
-    trans->clear();
 }
 
 bool TmicroSymbols::drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& box) {
@@ -399,7 +514,7 @@ bool TmicroSymbols::drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& 
     bool drew = false;
     switch (e.obType) {
     case symbolKind::symbol: {
-        if (drawing_.size() >= static_cast<std::size_t>(kMaxNesting))
+        if (drawing_.size() >= static_cast<std::size_t>(kMaxNesting) || nestedLeft_ <= 0)
             break;
         TsymbolElements* nested = getSymbol(static_cast<int32_t>(e.symbol));
         if (nested == nullptr)
@@ -416,6 +531,7 @@ bool TmicroSymbols::drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& 
             cv.ellipse(X - r - 4, Y - r - 4, X + r + 4, Y + r + 4);
             restoreColours();
         }
+        --nestedLeft_;
         {
             Keep<double> keepWidth(fixedwidth);
             Keep<int32_t> keepIx(insertionx);
@@ -586,9 +702,13 @@ bool TmicroSymbols::drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& 
             const int32_t rr = roundC(d.scale * e.radius);
             r = TRect{X - rr, Y - rr, X + rr, Y + rr};
         } else if (e.obType == symbolKind::rectangle) {
-            if (e.xy.size() < 2)
-                break;
-            r = TRect{d.X(e.xy[0].x), d.Y(e.xy[0].y), d.X(e.xy[1].x), d.Y(e.xy[1].y)};
+            if (e.xy.size() >= 2) {
+                r = TRect{d.X(e.xy[0].x), d.Y(e.xy[0].y), d.X(e.xy[1].x), d.Y(e.xy[1].y)};
+            } else {
+                // A rectangle given by its centre and size, as its definition text writes it.
+                r = TRect{d.X(e.cx - e.width / 2), d.Y(e.cy - e.height / 2),
+                          d.X(e.cx + e.width / 2), d.Y(e.cy + e.height / 2)};
+            }
         } else {
             const int32_t X = d.X(e.cx);
             const int32_t Y = d.Y(e.cy);
@@ -599,8 +719,11 @@ bool TmicroSymbols::drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& 
         auto shape = [&]() {
             if (e.obType == symbolKind::rectangle)
                 cv.rectangle(r.left, r.top, r.right, r.bottom);
-            else
+            else if (std::max(std::abs(int64_t{r.right} - r.left),
+                              std::abs(int64_t{r.bottom} - r.top)) <= kHugeShape)
                 cv.ellipse(r.left, r.top, r.right, r.bottom);
+            else
+                hugeEllipse(cv, r);
         };
         if (selected) {
             cv.brush().setStyle(g::TBrushStyle::bsClear);
@@ -627,6 +750,7 @@ bool TmicroSymbols::drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& 
         double pw = 0;
         double ph = 0;
         g::Metafile mf;
+        std::string_view emfBytes;
         if (e.obType == symbolKind::bitmap) {
             if (!e.bm)
                 break;
@@ -635,11 +759,20 @@ bool TmicroSymbols::drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& 
         } else {
             if (e.emf.empty())
                 break;
-            const std::string_view bytes(reinterpret_cast<const char*>(e.emf.data()), e.emf.size());
-            if (!mf.loadFromBytes(bytes))
-                break;
-            pw = mf.mmWidth();
-            ph = mf.mmHeight();
+            emfBytes = std::string_view(reinterpret_cast<const char*>(e.emf.data()), e.emf.size());
+            // An enhanced metafile plays from the element's own bytes; anything else (a Windows
+            // metafile) is converted first.
+            g::EmfHeader header;
+            if (g::readEmfHeader(emfBytes, header, nullptr)) {
+                pw = static_cast<double>(header.frame.right) - header.frame.left;
+                ph = static_cast<double>(header.frame.bottom) - header.frame.top;
+            } else {
+                if (!mf.loadFromBytes(emfBytes))
+                    break;
+                emfBytes = mf.emfBytes();
+                pw = mf.mmWidth();
+                ph = mf.mmHeight();
+            }
         }
         // A picture of no width or height has no shape to stretch: it draws nothing.
         if (!(pw > 0) || !(ph > 0))
@@ -669,7 +802,7 @@ bool TmicroSymbols::drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& 
             cv.setCopyMode(oldCopy);
             d.dc.setStretchBltMode(oldMode);
         } else {
-            (void)g::playMetafile(d.dc, mf, dest);
+            (void)g::playEmf(d.dc, emfBytes, dest);
             cv.refresh();
         }
         box = dest;

@@ -29,13 +29,17 @@ class Canvas;
 // Drawing maps the 200-unit design square (y up) onto `height` pixels about a screen point,
 // turned clockwise on the screen by a positive rotation. A nested symbol element draws another
 // symbol through the same call; nesting stops at kMaxNesting levels and at a symbol that is
-// already being drawn, so a symbol that holds itself (directly or through others) draws once.
+// already being drawn, so a symbol that holds itself (directly or through others) draws once;
+// one symbol draws at most kMaxNestedDraws nested ones in all.
 class TmicroSymbols : public plat::TObject {
 public:
     QV_CLASS_NAMES(TmicroSymbols, "r_microSymbols")
 
     // Deepest nesting of symbol elements that is drawn.
     static constexpr int kMaxNesting = 8;
+    // Most nested symbols drawn for one symbol: symbols that each hold several others would
+    // otherwise multiply to millions of draws within the depth limit.
+    static constexpr int kMaxNestedDraws = 1000;
     // The highlight of selected elements (red 255, green 220, blue 0).
     static constexpr TColor kHighlight = 56575;
 
@@ -94,8 +98,9 @@ public:
 private:
     struct Tdraw;
     bool drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& box);
-    // The symbols being drawn, outermost first.
+    // The symbols being drawn, outermost first, and the nested draws left for the outermost.
     std::vector<const TsymbolElements*> drawing_;
+    int nestedLeft_ = 0;
 };
 
 } // namespace qv

@@ -37,7 +37,10 @@ constexpr double kPpmm = 4;
 
 std::string outputFolder() {
     const char* build = std::getenv("QV_BUILD_DIR");
-    std::filesystem::path dir = build ? std::filesystem::path(build) : std::filesystem::path(".");
+    // Under the build folder, never in the source tree: beside the test program without one.
+    std::filesystem::path dir = build
+                                    ? std::filesystem::path(build)
+                                    : std::filesystem::read_symlink("/proc/self/exe").parent_path();
     dir /= "test-output";
     std::filesystem::create_directories(dir);
     return dir.string();

@@ -10,6 +10,8 @@
 #include "platform/gfx/ImageCodec.h"
 #include "platform/gfx/MetafileDC.h"
 #include "platform/sys/TStringList.h"
+#include "styles/TmicroStyle.h"
+#include "support/TimeRatio.h"
 #include "symbols/TsymbolElements.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -32,7 +35,9 @@ constexpr TColor kWhite = 0xFFFFFF;
 // Where drawings are left for a person to look at, and where the reviewed ones are kept.
 std::string outputFolder() {
     const char* build = std::getenv("QV_BUILD_DIR");
-    std::filesystem::path dir = build ? std::filesystem::path(build) : std::filesystem::path(".");
+    std::filesystem::path dir = build
+                                    ? std::filesystem::path(build)
+                                    : std::filesystem::read_symlink("/proc/self/exe").parent_path();
     dir /= "test-output";
     std::filesystem::create_directories(dir);
     return dir.string();
@@ -148,6 +153,26 @@ TEST(TmicroSymbols, HeightIsCutToMaxHeight) {
     ms.DrawSymbol(s.cv, 30, 30, 40, 1, 0, 0, 0.0, &sq);
     EXPECT_DOUBLE_EQ(ms.maxScaling, 1.0);
     EXPECT_TRUE(sameBox(ms.lastSymbolBox, TRect{10, 10, 50, 50}));
+}
+
+// The insertion point moves the symbol's origin by design units at the drawn height; an
+// extreme one stays in range.
+TEST(TmicroSymbols, InsertionShiftsTheOrigin) {
+    TmicroSymbols ms;
+    TsymbolElements& sq = define(
+        ms, 3, "polygon,0:0,4,-100.00,-100.00,100.00,-100.00,100.00,100.00,-100.00,100.00,0.00");
+    Surface s(80, 80);
+    ms.insertionx = 50;
+    ms.insertiony = -50;
+    ms.DrawSymbol(s.cv, 40, 40, 40, 1, 0, 0, 0.0, &sq);
+    EXPECT_TRUE(sameBox(ms.lastSymbolBox, TRect{30, 10, 70, 50}));
+    EXPECT_EQ(s.at(50, 30), 0);
+    EXPECT_EQ(s.at(25, 45), kWhite);
+    ms.insertionx = std::numeric_limits<int32_t>::max();
+    ms.insertiony = std::numeric_limits<int32_t>::min();
+    ms.DrawSymbol(s.cv, 40, 40, 40000, 1, 0, 0, 0.0, &sq);
+    EXPECT_GT(ms.lastSymbolBox.left, 40);
+    EXPECT_LT(ms.lastSymbolBox.bottom, 40);
 }
 
 TEST(TmicroSymbols, ElementColoursFollowTheCallerAndTheOverride) {
@@ -536,6 +561,16 @@ TEST(TmicroSymbols, PictureAndMetafileElementsFillTheirRectangles) {
         }
     }
 
+    // Bytes that are no metafile draw nothing.
+    const std::string junk = "EMF? not at all";
+    mf.emf.assign(junk.begin(), junk.end());
+    pic.bm.reset();
+    {
+        Surface s(60, 60);
+        ms.DrawSymbol(s.cv, 30, 30, 40, 1, -1, -1, 0.0, &sy);
+        EXPECT_EQ(s.count(kWhite), 60 * 60);
+    }
+
     // A picture without width or height has no shape: nothing is drawn and the box is the
     // symbol's nominal square.
     sy.Delete(1);
@@ -544,6 +579,71 @@ TEST(TmicroSymbols, PictureAndMetafileElementsFillTheirRectangles) {
     ms.DrawSymbol(s.cv, 30, 30, 40, 1, -1, -1, 0.0, &sy);
     EXPECT_EQ(s.count(kWhite), 60 * 60);
     EXPECT_TRUE(sameBox(ms.lastSymbolBox, TRect{10, 10, 50, 50}));
+}
+
+// Symbols that each hold several others multiply within the depth limit (ten a level over
+// eight levels would be ten million draws); the nested draws of one symbol are bounded, so ten
+// a level costs no more than three a level.
+TEST(TmicroSymbols, NestedDrawsAreBoundedInNumber) {
+    auto fanOut = [](TmicroSymbols& ms, int32_t base, int n) {
+        for (int32_t level = 0; level < 9; ++level) {
+            std::string def = "circle,0.00,0.00,10.00,0:0,0.00";
+            for (int i = 0; i < n; ++i)
+                def += ";symbol," + std::to_string(base + level + 1) + "," + std::to_string(i * 5) +
+                       ".00,0.00,50.00,0:0,1.00";
+            define(ms, base + level, def);
+        }
+        return ms.getSymbol(base);
+    };
+    TmicroSymbols ms;
+    TsymbolElements* three = fanOut(ms, 100, 3);
+    TsymbolElements* ten = fanOut(ms, 200, 10);
+    Surface s(100, 100);
+    expectTimeRatioBelow([&] { ms.DrawSymbol(s.cv, 50, 50, 80, 1, 0, 0, 0.0, three); },
+                         [&] { ms.DrawSymbol(s.cv, 50, 50, 80, 1, 0, 0, 0.0, ten); }, 3.0, 3,
+                         "ten nested symbols a level against three");
+    EXPECT_NE(s.count(0), 0);
+}
+
+// Shapes and their boxes at 200 units to 40 pixels about (20, 20): a rectangle by its corners,
+// one by its centre and size, an ellipse, a circle.
+TEST(TmicroSymbols, ShapesAndTheirBoxes) {
+    struct Case {
+        const char* name;
+        std::string def;
+        TRect box;
+    };
+    const Case cases[] = {
+        {.name = "rectangle by corners",
+         .def = "rectangle,255:255,-50.00,-50.00,50.00,50.00,0.00",
+         .box = {10, 10, 30, 30}},
+        {.name = "ellipse",
+         .def = "ellipse,0.00,0.00,100.00,50.00,255:255,0.00",
+         .box = {10, 15, 30, 25}},
+        {.name = "circle", .def = "circle,0.00,0.00,75.00,255:255,0.00", .box = {5, 5, 35, 35}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TmicroSymbols ms;
+        TsymbolElements& sy = define(ms, 11, c.def);
+        Surface s(40, 40);
+        ms.DrawSymbol(s.cv, 20, 20, 40, 1, -1, -1, 0.0, &sy);
+        EXPECT_TRUE(sameBox(ms.lastSymbolBox, c.box));
+        EXPECT_EQ(s.at(20, 20), 255);
+        EXPECT_EQ(s.at(c.box.left - 1, 20), kWhite);
+    }
+    TmicroSymbols ms;
+    TsymbolElements& sy = *ms.getSymbolFromIndex(ms.add());
+    TelementRec& e = *sy.a[static_cast<std::size_t>(sy.add())];
+    e.obType = symbolKind::rectangle;
+    e.width = 100;
+    e.height = 60;
+    e.colour = 255;
+    e.fillColour = 255;
+    Surface s(40, 40);
+    ms.DrawSymbol(s.cv, 20, 20, 40, 1, -1, -1, 0.0, &sy);
+    EXPECT_TRUE(sameBox(ms.lastSymbolBox, TRect{10, 14, 30, 26}));
+    EXPECT_EQ(s.at(20, 20), 255);
 }
 
 // The editor's selection display: a selected line is highlighted under its stroke, gets red
@@ -592,6 +692,82 @@ TEST_F(SymbolSet, LoadsTheSymbolsOfACustomLibrary) {
     EXPECT_EQ(ms.getSymbolFromIndex(1)->code, 1000002);
     EXPECT_EQ(ms.getSymbolFromIndex(1)->a[0]->obType, symbolKind::line);
     EXPECT_EQ(ms.getSymbolFromIndex(2), nullptr);
+}
+
+// The style object reads its symbol set from "symbols.ini" in the resources folder.
+TEST_F(SymbolSet, TheStyleObjectReadsTheResourcesSymbols) {
+    std::filesystem::create_directories(path("res"));
+    std::filesystem::copy_file(resourceFile("symbols.ini"), path("res/symbols.ini"));
+    os->resourcedir = path("res/");
+    TmicroStyle style;
+    ASSERT_TRUE(style.fsymbols);
+    EXPECT_EQ(style.fsymbols->count(), 46);
+    os->resourcedir.clear();
+    TmicroStyle bare;
+    EXPECT_EQ(bare.fsymbols->count(), 0);
+}
+
+// Hostile element values draw what they can and return: endless, huge and undefined numbers in
+// coordinates, radii, widths and font heights.
+TEST_F(SymbolSet, HostileValuesDrawAndReturn) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        double value;
+    };
+    const Case cases[] = {
+        {.name = "circle of endless radius", .kind = symbolKind::circle, .value = inf},
+        {.name = "line of undefined width", .kind = symbolKind::line, .value = nan},
+        {.name = "line of huge width", .kind = symbolKind::line, .value = 1e300},
+        {.name = "text of huge height", .kind = symbolKind::text, .value = 1e300},
+        {.name = "text of undefined height", .kind = symbolKind::text, .value = nan},
+        {.name = "ellipse of huge size", .kind = symbolKind::ellipse, .value = 1e300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TmicroSymbols ms;
+        TsymbolElements& sy = *ms.getSymbolFromIndex(ms.add());
+        TelementRec& e = *sy.a[static_cast<std::size_t>(sy.add())];
+        e.obType = c.kind;
+        e.colour = 0;
+        e.radius = c.value;
+        e.width = c.value;
+        e.height = c.value;
+        e.linewidth = c.value;
+        e.textstr = "W";
+        e.fontname = "Arial";
+        e.xy = {{-50, 0}, {c.value, 0}};
+        Surface s(40, 40);
+        ms.DrawSymbol(s.cv, 20, 20, 40, 1, 0, 0, 30.0, &sy);
+        EXPECT_LE(ms.lastSymbolBox.left, ms.lastSymbolBox.right);
+    }
+}
+
+// A symbol zoomed far beyond the canvas costs what the canvas does: a ring or disc of 10^8
+// pixels with a pen of a fifth of that takes no longer than one of 100 pixels (pens are held to
+// 65536 pixels and huge ellipses cut to the visible area).
+TEST(TmicroSymbols, HugeShapesCostNoMoreThanTheCanvas) {
+    for (const bool ring : {true, false}) {
+        SCOPED_TRACE(ring ? "ring" : "disc");
+        auto draw = [ring](double radius) {
+            return [ring, radius] {
+                TmicroSymbols ms;
+                TsymbolElements& sy = *ms.getSymbolFromIndex(ms.add());
+                TelementRec& e = *sy.a[static_cast<std::size_t>(sy.add())];
+                e.obType = symbolKind::circle;
+                e.colour = 0;
+                e.transparent = ring;
+                e.cx = radius * 0.999;
+                e.radius = radius;
+                e.linewidth = radius / 5;
+                Surface s(60, 40);
+                ms.DrawSymbol(s.cv, 30, 20, 200, 1, 0, 0, 30.0, &sy);
+            };
+        };
+        expectTimeRatioBelow(draw(100), draw(1e8), 4.0, 3, "radius 1e8 against 100");
+    }
 }
 
 } // namespace
