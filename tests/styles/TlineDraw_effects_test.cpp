@@ -392,6 +392,35 @@ TEST_F(TlineDrawFancy, VariableBandFadesOnItsOwnSide) {
     }
 }
 
+// The base line with its ends and, when asked, the vertex marks on top of everything; the
+// background goes under it in its own colour.
+TEST_F(TlineDrawFancy, BaseLineEndsBackgroundAndVertexMarks) {
+    Scene s({0, 0, 140, 80}, 140, 80, kPpmm);
+    TFancyStyleData sd;
+    TFancyLineData& f = sd.lineD;
+    f.base.width = 1; // 5 pixels
+    f.base.withBackLine = true;
+    f.base.backextrawidth = 1;
+    f.base.backcolour = 0x00FFFF; // yellow
+    f.finishEnd.endType = 1;      // a blob of 3 mm: radius 6 pixels
+    f.finishEnd.size = 3;
+    const Txyvalues xy{{-10, 0}, {0, 0}, {10, 0}};
+    EXPECT_TRUE(s.ld.DrawBackground(s.view, xy, sd));
+    s.ld.Draw(s.view, xy, sd, true);
+    const Rgb black{0, 0, 0}, yellow{255, 255, 0}, red{255, 0, 0}, white{255, 255, 255};
+    EXPECT_EQ(at(s.bm, 50, 40), black) << "the line";
+    EXPECT_EQ(at(s.bm, 50, 36), yellow) << "the background, 10 pixels wide";
+    EXPECT_EQ(at(s.bm, 50, 33), white);
+    EXPECT_EQ(at(s.bm, 120, 34), black) << "the blob at the end";
+    EXPECT_EQ(at(s.bm, 20, 34), white) << "no blob at the start";
+    // Vertex marks: the ends yellow in red, the middle white in red.
+    EXPECT_EQ(at(s.bm, 20, 40), yellow);
+    EXPECT_EQ(at(s.bm, 22, 42), red);
+    EXPECT_EQ(at(s.bm, 70, 40), white);
+    EXPECT_EQ(at(s.bm, 71, 41), red);
+    EXPECT_EQ(at(s.bm, 120, 40), yellow);
+}
+
 // The centre effect moves its motifs half a motif to the left so that they straddle the line;
 // diamonds are symmetric already and stay where they are.
 TEST_F(TlineDrawFancy, CentreEffectStraddlesTheLine) {
