@@ -254,9 +254,38 @@ void TlineDraw::doEffect(g::DC& dc, const Tpoints& points, int32_t width, TColor
         dc.selectBrush(brush);
         static constexpr TPoint tick[] = {{20, 0},  {10, 3},  {4, 20}, {0, 100},
                                           {-4, 20}, {-10, 3}, {-20, 0}};
+        // The parts of the line, by distance from its start, within reach of the canvas: the
+        // walk passes over the steps between them without handing them out.
+        std::vector<std::pair<double, double>> shown;
+        double along = 0;
+        for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+            const double dx = points[i + 1].x - points[i].x;
+            const double dy = points[i + 1].y - points[i].y;
+            const double L = std::hypot(dx, dy);
+            double a = 0;
+            double b = 0;
+            if (L > 0) {
+                visiblePart(points[i], dx / L, dy / L, L, canvas, reach, a, b);
+                if (a <= b)
+                    shown.emplace_back(along + a, along + b);
+            }
+            along += L;
+        }
+        std::size_t part = 0;
+        double next = plat::frac(total / S) * S / 2;
         double x = 0;
         double y = 0;
-        while (walk.getNext(x, y)) {
+        while (true) {
+            while (part < shown.size() && shown[part].second < next - S)
+                ++part;
+            if (part == shown.size())
+                break;
+            const double n = std::floor((shown[part].first - next) / S) - 1;
+            if (n >= 1 && walk.skip(static_cast<int64_t>(std::min(n, 4.0e9))))
+                next += std::min(n, 4.0e9) * S;
+            if (!walk.getNext(x, y))
+                break;
+            next = walk.position() + S;
             const int32_t k = walk.stepCnt();
             if (k % 2 == 0)
                 continue;

@@ -207,13 +207,15 @@ TEST(TlineDrawEffects, HugeRandomSpacingStillMovesForward) {
 // A line that starts far off the canvas gives the same picture as one that starts just off it
 // in the same phase, and costs no more: the walk does not visit the steps it cannot show.
 TEST(TlineDrawEffects, LinesFarOffTheCanvasCostOnlyWhatShows) {
-    for (int32_t type : {1, 2, 7, 24, 28}) {
+    for (int32_t type : {1, 2, 7, 24, 28, 22}) {
         SCOPED_TRACE(type);
         Scene nearBy({0, 0, 140, 40}, 140, 40, kPpmm);
         Scene farOff({0, 0, 140, 40}, 140, 40, kPpmm);
         TeffectData e = effectOf(type, 1, 2); // every 10 pixels: -10 and -99990 share a phase
-        nearBy.ld.doDraw({{-10, 20}, {150, 20}, {150, 100000}}, 5, 0, e);
-        farOff.ld.doDraw({{-99990, 20}, {150, 20}, {150, 100000}}, 5, 0, e);
+        // Embankment steps are centred on the whole line: both lines are 2 x 10 pixels longer
+        // than a whole number of steps at each end, and 100 000 apart in length.
+        nearBy.ld.doDraw({{-10, 20}, {150, 20}, {150, 100010}}, 5, 0, e);
+        farOff.ld.doDraw({{-99990, 20}, {150, 20}, {150, 100010}}, 5, 0, e);
         int32_t inked = 0;
         for (int32_t y = 0; y < 40; ++y)
             for (int32_t x = 0; x < 140; ++x) {
@@ -222,15 +224,18 @@ TEST(TlineDrawEffects, LinesFarOffTheCanvasCostOnlyWhatShows) {
             }
         EXPECT_GT(inked, 20);
     }
-    auto draw = [](int32_t length) {
-        return [length] {
-            Scene s({0, 0, 140, 40}, 140, 40, kPpmm);
-            TeffectData e = effectOf(7, 1, 2);
-            s.ld.doDraw({{-length, 20}, {150, 20}, {150, length}}, 5, 0, e);
+    for (int32_t type : {7, 22}) {
+        auto draw = [type](int32_t length) {
+            return [length, type] {
+                Scene s({0, 0, 140, 40}, 140, 40, kPpmm);
+                TeffectData e = effectOf(type, 1, 2);
+                s.ld.doDraw({{-length, 20}, {150, 20}, {150, length}}, 5, 0, e);
+            };
         };
-    };
-    // Ten thousand times longer: a walk over every step would take ten thousand times as long.
-    expectTimeRatioBelow(draw(10000), draw(100000000), 20);
+        // Ten thousand times longer: a walk over every step would take ten thousand times as
+        // long.
+        expectTimeRatioBelow(draw(10000), draw(100000000), 20, 3, "type " + std::to_string(type));
+    }
 }
 
 // Effect records from a damaged or hostile style: sizes that are not numbers, infinite, huge,
