@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace qv {
 
@@ -175,6 +176,28 @@ bool TstepLine::getNext(double& x, double& y) {
     ++sCnt;
     // A step too small to change the distance (far along a very long line) would hand out the
     // same point for ever.
+    if (!(used > before)) {
+        over = true;
+        return true;
+    }
+    advance();
+    return true;
+}
+
+bool TstepLine::skip(int64_t n) {
+    if (n < 1 || randomMode || fspacing2 > 0 || over || used > total)
+        return false;
+    // The point numbers stay countable; a skip past them ends the walk.
+    if (n > std::numeric_limits<int32_t>::max() - int64_t{sCnt} - 1) {
+        over = true;
+        return true;
+    }
+    const double step = static_cast<double>(n) * spacingNow();
+    const double before = used;
+    remnant += step;
+    used += step;
+    vcnt += static_cast<int32_t>(n);
+    sCnt += static_cast<int32_t>(n);
     if (!(used > before)) {
         over = true;
         return true;

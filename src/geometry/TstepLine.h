@@ -68,6 +68,10 @@ public:
     bool getNext(double& x, double& y);
     // The same rounded to whole units, halves to the even neighbour.
     bool getNext(int32_t& xi, int32_t& yi);
+    // Passes over the next n points of the even walk as n calls of getNext would, counting them
+    // but computing none, for a walk of one spacing (no random steps, no spacing2). False, and
+    // nothing done, for any other walk or an n below 1; a walk passed beyond its end is over.
+    bool skip(int64_t n);
     // The next point of the vertex-keeping walk: every vertex once, and ceil(d / spacing) - 1
     // equally spaced points inside each segment of length d. It always starts at the first
     // vertex, whatever the start offset.

@@ -3,6 +3,7 @@
 #include "bitmap/Tbm24.h"
 #include "foundation/Tview.h"
 #include "foundation/r_colour.h"
+#include "geometry/TbufferLite.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Brush.h"
@@ -210,18 +211,11 @@ void TlineDraw::doDraw(const Tpoints& points, int32_t width, TColor colour,
     colour = processColour(colour);
     if (line.linetype == 19)
         return;
-    const int32_t opacity = line.opacity;
-    if (opacity == 100 && fancy == nullptr) {
+    if (line.opacity == 100 && fancy == nullptr) {
         if (g::DC* dc = viewDC())
             doLine(*dc, points, width, colour, line);
         return;
     }
-
-    TrawBitmap24* bm = fview->bm24();
-    if (bm == nullptr || bm->getPt() == nullptr)
-        return;
-    const int32_t bw = bm->width();
-    const int32_t bh = bm->height();
     int32_t margin = width;
     if (fancy != nullptr) {
         if (fancy->startEnd.endType != 0)
@@ -229,6 +223,52 @@ void TlineDraw::doDraw(const Tpoints& points, int32_t width, TColor colour,
         if (fancy->finishEnd.endType != 0)
             margin = std::max(margin, px(fancy->finishEnd.size));
     }
+    throughMask(points, margin, line.opacity, colour, [&](g::DC& dc) {
+        doLine(dc, points, width, 0xFFFFFF, line);
+        if (fancy != nullptr && points.size() >= 2) {
+            const std::size_t n = points.size();
+            if (fancy->startEnd.endType != 0)
+                doLineEnd(dc, points[0].x, points[0].y, points[1].x, points[1].y, px(line.width),
+                          fancy->startEnd);
+            if (fancy->finishEnd.endType != 0)
+                doLineEnd(dc, points[n - 1].x, points[n - 1].y, points[n - 2].x, points[n - 2].y,
+                          px(line.width), fancy->finishEnd);
+        }
+    });
+}
+
+void TlineDraw::doDraw(const Tpoints& points, int32_t width, TColor colour, TeffectData& effect) {
+    if (fview == nullptr || points.empty())
+        return;
+    width = width < 0 ? -width : width;
+    colour = processColour(colour);
+    if (effect.effectType == 0)
+        return;
+    if (effect.opacity == 100 && effect.effectType != 21) {
+        if (g::DC* dc = viewDC())
+            doEffect(*dc, points, width, colour, effect);
+        return;
+    }
+    // Motifs reach past the line by a few motif widths (random widths up to one and a half
+    // times, centred motifs shifted by half); the mask is clipped to the margin in any case.
+    int32_t margin = width;
+    if (effect.effectType != 20 && effect.effectType != 21) {
+        const double w = conv(effect.width, 3) * (1 + std::abs(effect.randomwidth) / 200.0);
+        margin =
+            std::max(margin, static_cast<int32_t>(std::clamp(3 * w, 0.0, 1.0e6)) + px(0.2) + 2);
+    }
+    throughMask(points, margin, effect.opacity, colour,
+                [&](g::DC& dc) { doEffect(dc, points, width, 0xFFFFFF, effect); });
+}
+
+template <class Coverage>
+void TlineDraw::throughMask(const Tpoints& points, int32_t margin, int32_t opacity, TColor colour,
+                            Coverage&& coverage) {
+    TrawBitmap24* bm = fview->bm24();
+    if (bm == nullptr || bm->getPt() == nullptr)
+        return;
+    const int32_t bw = bm->width();
+    const int32_t bh = bm->height();
     TRect area{points[0].x, points[0].y, points[0].x, points[0].y};
     for (const TPoint& p : points) {
         area.left = std::min(area.left, p.x);
@@ -250,21 +290,13 @@ void TlineDraw::doDraw(const Tpoints& points, int32_t width, TColor colour,
     area.top = std::max(area.top, 0);
     area.right = std::min(area.right, bw - 1);
     area.bottom = std::min(area.bottom, bh - 1);
-    // Everything drawn into the mask lies in the grown box; the next stroke clears only that.
+    // Everything drawn into the mask lies in the grown box, to which the mask's canvas is
+    // clipped; the next stroke clears only that.
     pc->touchBm8({area.left, area.top, area.right + 1, area.bottom + 1});
-
     {
         g::DC dc(pc->bm8.get());
-        doLine(dc, points, width, 0xFFFFFF, line);
-        if (fancy != nullptr && points.size() >= 2) {
-            const std::size_t n = points.size();
-            if (fancy->startEnd.endType != 0)
-                doLineEnd(dc, points[0].x, points[0].y, points[1].x, points[1].y, px(line.width),
-                          fancy->startEnd);
-            if (fancy->finishEnd.endType != 0)
-                doLineEnd(dc, points[n - 1].x, points[n - 1].y, points[n - 2].x, points[n - 2].y,
-                          px(line.width), fancy->finishEnd);
-        }
+        dc.intersectClipRect(area.left, area.top, area.right + 1, area.bottom + 1);
+        coverage(dc);
     }
 
     const double alpha = opacity / 100.0;

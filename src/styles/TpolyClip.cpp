@@ -759,9 +759,12 @@ void TpolyClip::FillWithHatch(TrawBitmap24& bm24, int32_t hatchstyle, int32_t li
     const int32_t B = snapUp(r.bottom);
     const int32_t H = B - T;
     const int32_t maxWidth = std::max(width1, two ? width2 : 0);
-    touchBm8({L - maxWidth - 1, T - maxWidth - 1, R + maxWidth + 2, B + maxWidth + 2});
+    const TRect touched{L - maxWidth - 1, T - maxWidth - 1, R + maxWidth + 2, B + maxWidth + 2};
+    touchBm8(touched);
     {
         plat::gfx::DC dc(bm8.get());
+        // The diagonal lines run on past the box; the next use clears only what was recorded.
+        dc.intersectClipRect(touched.left, touched.top, touched.right, touched.bottom);
         const plat::gfx::Pen pen1 = hatchPen(linestyle1, width1, 255, dash1, dot1, gap1);
         const plat::gfx::Pen pen2 =
             two ? hatchPen(linestyle2, width2, 128, dash2, dot2, gap2) : plat::gfx::Pen{};

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace qv {
@@ -127,6 +128,51 @@ TEST_F(StepLineTest, StartOffsetCentresTheSteps) {
     ASSERT_TRUE(s.getNext(x, y));
     EXPECT_NEAR(x, 2, 1e-12);
     EXPECT_NEAR(y, 4, 1e-12);
+}
+
+// Skipping n points leaves the walk where n calls of getNext would: the same next point, number
+// and direction, across vertices and up to the end. Walks of two spacings or random steps are
+// not skipped.
+TEST_F(StepLineTest, SkipPassesOverPointsAsGetNextWould) {
+    const Txyvalues line{{0, 0}, {17, 0}, {17, 23}, {-5, 40}};
+    for (const bool offset : {false, true})
+        for (int64_t n : {1, 2, 3, 5, 8}) {
+            SCOPED_TRACE(std::to_string(n) + (offset ? " centred" : ""));
+            TstepLine a;
+            TstepLine b;
+            for (TstepLine* s : {&a, &b}) {
+                s->startOffset = offset;
+                s->setSpacing(4);
+                s->setXY(line);
+            }
+            double x = 0;
+            double y = 0;
+            ASSERT_TRUE(a.getNext(x, y));
+            ASSERT_TRUE(b.getNext(x, y));
+            for (int64_t i = 0; i < n; ++i)
+                ASSERT_TRUE(a.getNext(x, y));
+            ASSERT_TRUE(b.skip(n));
+            const std::vector<Step> restA = walk(a);
+            const std::vector<Step> restB = walk(b);
+            ASSERT_EQ(restA.size(), restB.size());
+            for (std::size_t i = 0; i < restA.size(); ++i) {
+                EXPECT_NEAR(restB[i].x, restA[i].x, 1e-9) << i;
+                EXPECT_NEAR(restB[i].y, restA[i].y, 1e-9) << i;
+                EXPECT_EQ(restB[i].cnt, restA[i].cnt) << i;
+                EXPECT_EQ(restB[i].sing, restA[i].sing) << i;
+            }
+        }
+    TstepLine s;
+    s.setSpacing(4);
+    s.setXY(line);
+    EXPECT_FALSE(s.skip(0));
+    ASSERT_TRUE(s.skip(1000));
+    double x = 0;
+    double y = 0;
+    EXPECT_FALSE(s.getNext(x, y)) << "skipped past the end";
+    s.setSpacing2(3);
+    s.setXY(line);
+    EXPECT_FALSE(s.skip(2));
 }
 
 // With spacing2 the gaps alternate spacing, spacing2, spacing, ...; the last point lies exactly

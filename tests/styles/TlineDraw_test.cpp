@@ -1,5 +1,6 @@
 #include "styles/TlineDraw.h"
 
+#include "LineDrawScene.h"
 #include "bitmap/Tbm24.h"
 #include "foundation/Tview.h"
 #include "styles/TFancyStyleData.h"
@@ -13,33 +14,6 @@
 
 namespace qv::test {
 namespace {
-
-struct Rgb {
-    int r, g, b;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-Rgb at(TrawBitmap24& bm, int32_t x, int32_t y) {
-    uint8_t r = 0, g = 0, b = 0;
-    bm.getPixel(x, y, r, g, b);
-    return {r, g, b};
-}
-
-// A 60 x 40 white bitmap drawn through a view of the given box at 4 pixels a millimetre.
-struct Scene {
-    Tview view;
-    Tbm24 bm;
-    TlineDraw ld;
-    explicit Scene(TRect box) {
-        view.setppmm(4);
-        view.setscale(1000);
-        view.box = box;
-        bm.setsize(60, 40);
-        bm.fillWhite();
-        view.fbm24 = &bm;
-        ld.fview = &view;
-    }
-};
 
 TEST(TlineDraw, SizesToPixels) {
     Scene s({0, 0, 60, 40});

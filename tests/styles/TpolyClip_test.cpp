@@ -442,6 +442,28 @@ TEST(TpolyClip, PenHatchesAlternateTheirPens) {
     }
 }
 
+// A pen hatch's lines run on past the polygon's box while they are drawn into the grey mask;
+// nothing of them may be left there for the next polygon, whose outer edge band takes any grey
+// outside itself for its band.
+TEST(TpolyClip, PenHatchLeavesNothingInTheMaskForTheNextPolygon) {
+    Tview v;
+    setupView(v, {0, 0, 120, 50});
+    TpolyClip pc;
+    TrawBitmap24 bm;
+    bm.setsize(120, 50);
+    bm.fillWhite();
+    ASSERT_TRUE(polygon(pc, v, {ring({{10, 10}, {40, 10}, {40, 40}, {10, 40}})}));
+    pc.Fill(bm, 0xFF0000, 0, 3, 0x00FF00, 100, false, true);
+    pc.FillWithHatch(bm, 2, 20, 0x000000, 1, 4, 0, 0, 0, 100, 20, 0x000000, 1, 4, 0, 0, 0, 100);
+    const Pixels hatched = pixelsOf(bm, 0xFFFFFF);
+    ASSERT_FALSE(hatched.empty());
+    // Over the whole view: the band's fill reads the mask from the box's left edge.
+    ASSERT_TRUE(pc.Polygon(v, {ring({{80, 10}, {110, 10}, {110, 40}, {80, 40}})}));
+    pc.Fill(bm, 0xFF0000, 0, 3, 0x00FF00, 100, false, true);
+    for (auto [x, y] : minus(pixelsOf(bm, 0xFFFFFF), hatched))
+        EXPECT_TRUE(x >= 76 && x <= 113 && y >= 6 && y <= 43) << x << "," << y;
+}
+
 TEST(TpolyClip, VertexMarksPointIntoThePolygon) {
     constexpr TColor kGrey = 0x808080, kRed = 0x0000FF, kWhite = 0xFFFFFF;
     for (const TRect& box : kBoxes) {
