@@ -115,10 +115,11 @@ void Trecent::setRecent(const std::string& group, const std::string& folder) {
 void Trecent::addfont(const std::string& name) {
     if (name.empty())
         return;
-    fonts.erase(std::remove(fonts.begin(), fonts.end(), name), fonts.end());
-    fonts.insert(fonts.begin(), name);
-    if (fonts.size() > kFontLimit)
-        fonts.resize(kFontLimit);
+    std::vector<std::string> next{name};
+    for (std::string& font : fonts)
+        if (font != name && next.size() < kFontLimit)
+            next.push_back(std::move(font));
+    fonts = std::move(next);
 }
 
 namespace r_File {
