@@ -41,6 +41,55 @@ std::string recordedPicture(int32_t colour, const plat::TRect& box) {
     return rec.closeBytes();
 }
 
+// A Windows metafile of one rectangle filled with the colour, from (0, 0) to (w, h) logical
+// units, with the placeable header (1440 units an inch) or without.
+std::string windowsMetafile(int32_t colour, int16_t w, int16_t h, bool placeable) {
+    std::string b;
+    auto u16 = [&](uint32_t v) {
+        b += static_cast<char>(v & 0xFF);
+        b += static_cast<char>((v >> 8) & 0xFF);
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    if (placeable) {
+        u32(0x9AC6CDD7u);
+        u16(0);
+        u16(0);
+        u16(0);
+        u16(static_cast<uint16_t>(w));
+        u16(static_cast<uint16_t>(h));
+        u16(1440);
+        u32(0);
+        u16(0); // checksum, not checked
+    }
+    u16(1);
+    u16(9);
+    u16(0x0300);
+    u32(9 + 7 + 4 + 7 + 3);
+    u16(1);
+    u32(7);
+    u16(0);
+    u32(7); // CREATEBRUSHINDIRECT: solid, the colour, no hatch
+    u16(0x02FC);
+    u16(0);
+    u32(static_cast<uint32_t>(colour));
+    u16(0);
+    u32(4); // SELECTOBJECT 0
+    u16(0x012D);
+    u16(0);
+    u32(7); // RECTANGLE: bottom, right, top, left
+    u16(0x041B);
+    u16(static_cast<uint16_t>(h));
+    u16(static_cast<uint16_t>(w));
+    u16(0);
+    u16(0);
+    u32(3);
+    u16(0);
+    return b;
+}
+
 class SymbolSetFile : public FoundationFixture {
 protected:
     // Writes `name` from a JSON description through tests/data/symbols/syb_bytes.py.
@@ -108,6 +157,42 @@ TEST_F(SymbolSetFile, ThreeEntriesOneEmptyGiveTwoPicturesInFileOrder) {
     EXPECT_EQ(set.getbounds(*first), (g::EmfRect{10, 20, 51, 61}));
     EXPECT_EQ(set.getsymbol(2), nullptr);
     EXPECT_EQ(set.getsymbol(-1), nullptr);
+}
+
+// Pictures stored as Windows metafiles, with the placeable header or without, load and play.
+TEST_F(SymbolSetFile, WindowsMetafilesLoadWithOrWithoutThePlaceableHeader) {
+    const std::string withHeader =
+        home->writeFile("p.wmf", windowsMetafile(g::RGB(0, 128, 0), 1440, 720, true));
+    const std::string bare =
+        home->writeFile("b.wmf", windowsMetafile(g::RGB(0, 0, 128), 60, 30, false));
+    const std::string file =
+        makeSyb("wmf.syb", R"({"entries": [{"name": "placed", "data": ")" + withHeader +
+                               R"("}, {"name": "bare", "data": ")" + bare + R"("}]})");
+    TsymbSet set;
+    set.setfname(file);
+    ASSERT_EQ(set.entries, 2);
+    struct Case {
+        int32_t index;
+        g::EmfRect bounds;
+        int32_t colour;
+    };
+    // An inch by half an inch at 96 pixels an inch; the bare picture's box of coordinates.
+    for (const Case& c :
+         {Case{0, {0, 0, 95, 47}, g::RGB(0, 128, 0)}, Case{1, {0, 0, 59, 29}, g::RGB(0, 0, 128)}}) {
+        SCOPED_TRACE(c.index);
+        const g::Metafile* mf = set.getsymbol(c.index);
+        ASSERT_NE(mf, nullptr);
+        EXPECT_TRUE(mf->fromWmf());
+        const g::EmfRect bounds = set.getbounds(*mf);
+        EXPECT_EQ(bounds, c.bounds);
+        const int32_t w = bounds.right + 1;
+        const int32_t h = bounds.bottom + 1;
+        g::Bitmap bm(w, h, g::PixelFormat::Bgr24);
+        bm.fillBytes(0xFF);
+        g::DC dc(&bm);
+        ASSERT_TRUE(g::playMetafile(dc, *mf, plat::TRect{0, 0, w, h}));
+        EXPECT_EQ(bm.pixel(w / 2, h / 2), c.colour);
+    }
 }
 
 TEST_F(SymbolSetFile, DamagedAndHostileFilesAreRefusedWithoutReadingPastTheEnd) {
