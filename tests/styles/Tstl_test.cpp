@@ -1,5 +1,6 @@
 #include "StylesFixture.h"
 
+#include "platform/sys/Folders.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/Tstl.h"
 #include "styles/TstyleMan.h"
@@ -30,10 +31,10 @@ protected:
     // Writes `name` from a JSON description through tests/data/styles/stl_bytes.py; the 6-byte
     // reals of the records go to `name`.reals.
     std::string makeStl(const std::string& name, const std::string& json) {
-        const std::string spec = home->writeFile(name + ".json", json);
+        const std::string desc = home->writeFile(name + ".json", json);
         const std::string out = path(name);
         const std::string cmd = "/usr/bin/python3 '" + test::goldenFolder() +
-                                "/styles/stl_bytes.py' '" + spec + "' '" + out + "' '" + out +
+                                "/styles/stl_bytes.py' '" + desc + "' '" + out + "' '" + out +
                                 ".reals'";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
         return out;
@@ -466,6 +467,18 @@ TEST_F(LegacyStyles, TheIntermediateFileIsPrivateAndAlwaysRemoved) {
         EXPECT_EQ(target.parent_path().string() + "/", os->getTempDir());
         EXPECT_FALSE(fs::exists(target));
     }
+    // Without the services object the file goes to the platform's private temporary root.
+    Tos* saved = os;
+    os = nullptr;
+    mode = 1;
+    {
+        TmicroLibrary lib;
+        EXPECT_TRUE(lib.loadfrom3(stl));
+    }
+    os = saved;
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(fs::path(seen.back()).parent_path().string() + "/", plat::privateTempRoot());
+    EXPECT_FALSE(fs::exists(seen.back()));
     r_microLibrary::legacyStyleImporter = nullptr;
     EXPECT_EQ(reports.size(), 2u);
     for (const std::string& r : reports)

@@ -94,10 +94,10 @@ class SymbolSetFile : public FoundationFixture {
 protected:
     // Writes `name` from a JSON description through tests/data/symbols/syb_bytes.py.
     std::string makeSyb(const std::string& name, const std::string& json) {
-        const std::string spec = home->writeFile(name + ".json", json);
+        const std::string desc = home->writeFile(name + ".json", json);
         const std::string out = home->path() + name;
         const std::string cmd = "/usr/bin/python3 '" + goldenFolder() + "/symbols/syb_bytes.py' '" +
-                                spec + "' '" + out + "'";
+                                desc + "' '" + out + "'";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
         return out;
     }

@@ -1,6 +1,6 @@
 # Writes a version-3 style file from a JSON description, with the struct module only.
-# usage: stl_bytes.py spec.json out.stl reals.bin
-# spec: {"size": R, "records": [{field: value, ...}, ...], "sizeField": optional stored R,
+# usage: stl_bytes.py desc.json out.stl reals.bin
+# desc: {"size": R, "records": [{field: value, ...}, ...], "sizeField": optional stored R,
 #        "extra": optional count of bytes appended after the records}
 # reals.bin receives the 6-byte reals of every record in file order, for a check by another reader.
 import json
@@ -37,11 +37,11 @@ def real48(v):
 
 
 def main():
-    spec = json.load(open(sys.argv[1]))
-    size = spec['size']
+    desc = json.load(open(sys.argv[1]))
+    size = desc['size']
     out = bytearray()
     reals = bytearray()
-    for rec in spec['records']:
+    for rec in desc['records']:
         r = bytearray(size)
         for key, value in rec.items():
             at, fmt = FIELDS[key]
@@ -62,8 +62,8 @@ def main():
             b = b[:max(0, size - at)]
             r[at:at + len(b)] = b
         out += r
-    out += bytes(spec.get('extra', 0))
-    head = struct.pack('<BBi', 0xED, 0x3C, spec.get('sizeField', size))
+    out += bytes(desc.get('extra', 0))
+    head = struct.pack('<BBi', 0xED, 0x3C, desc.get('sizeField', size))
     out[0:6] = head
     open(sys.argv[2], 'wb').write(out)
     open(sys.argv[3], 'wb').write(reals)

@@ -1,6 +1,6 @@
 # Writes a symbol-set file of earlier versions from a JSON description, with the struct module.
-# usage: syb_bytes.py spec.json out.syb
-# spec: {"signature": optional, "id", "name", "count": optional stored count, "date", "creator",
+# usage: syb_bytes.py desc.json out.syb
+# desc: {"signature": optional, "id", "name", "count": optional stored count, "date", "creator",
 #        "entries": [{"name", "code", "data": path of the picture's bytes or absent,
 #                     "size": optional stored size, "position": optional stored position,
 #                     "negate": optional, store the position negated}],
@@ -17,13 +17,13 @@ def pstring(text, room):
 
 
 def main():
-    spec = json.load(open(sys.argv[1]))
-    entries = spec.get('entries', [])
-    head = struct.pack('<II', spec.get('signature', 0xEDCFEDCF), spec.get('id', 0))
-    head += pstring(spec.get('name', ''), 54 - 8)
-    head += struct.pack('<i', spec.get('count', len(entries)))
-    head += struct.pack('<d', spec.get('date', 0.0))
-    head += pstring(spec.get('creator', ''), 150 - 66)
+    desc = json.load(open(sys.argv[1]))
+    entries = desc.get('entries', [])
+    head = struct.pack('<II', desc.get('signature', 0xEDCFEDCF), desc.get('id', 0))
+    head += pstring(desc.get('name', ''), 54 - 8)
+    head += struct.pack('<i', desc.get('count', len(entries)))
+    head += struct.pack('<d', desc.get('date', 0.0))
+    head += pstring(desc.get('creator', ''), 150 - 66)
     assert len(head) == 150
     table = b''
     data = b''
@@ -40,8 +40,8 @@ def main():
         table += rec
         data += blob
     out = head + table + data
-    if 'cut' in spec:
-        out = out[:spec['cut']]
+    if 'cut' in desc:
+        out = out[:desc['cut']]
     open(sys.argv[2], 'wb').write(out)
 
 
