@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -483,6 +484,38 @@ TEST_F(LegacyStyles, TheIntermediateFileIsPrivateAndAlwaysRemoved) {
     EXPECT_EQ(reports.size(), 2u);
     for (const std::string& r : reports)
         EXPECT_NE(r.find("old.stl"), std::string::npos) << r;
+}
+
+// Random records of every size around the fields: nothing is read past a record or the file (the
+// sanitisers watch), and every record converts.
+TEST_F(LegacyStyles, RandomRecordsConvertWithoutReadingPastThem) {
+    std::mt19937 rng(7);
+    auto next = [&rng] { return static_cast<uint32_t>(rng()); };
+    const std::string file = path("random.stl");
+    for (int round = 0; round < 120; ++round) {
+        const int32_t size = round % 12 == 0 ? -static_cast<int32_t>(next() % 300u)
+                                             : 170 + static_cast<int32_t>(next() % 120u);
+        std::string b(static_cast<std::size_t>(std::abs(size)) * 3 + 6 + next() % 200, '\0');
+        for (char& c : b)
+            c = static_cast<char>(next());
+        b[0] = static_cast<char>(0xED);
+        b[1] = 0x3C;
+        for (int k = 0; k < 4; ++k)
+            b[static_cast<std::size_t>(2 + k)] =
+                static_cast<char>((static_cast<uint32_t>(size) >> (8 * k)) & 0xFF);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << b;
+        Tstl stl;
+        stl.fontFactor = [](const std::string&) { return 1.0; };
+        stl.setSource(file);
+        EXPECT_EQ(stl.getcount(),
+                  size < 180 ? 0 : static_cast<int32_t>(b.size() / static_cast<std::size_t>(size)));
+        std::string text;
+        for (int32_t i = 0; i < stl.getcount(); ++i) {
+            EXPECT_LE(stl.getname(i).size(), static_cast<std::size_t>(std::max(size - 181, 34)));
+            for (int32_t type : {1, 2, 6, 20})
+                stl.apply(text, type, i);
+        }
+    }
 }
 
 TEST(TstyleMan, NamesAlignmentsColoursAndObjectTypes) {

@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -327,6 +328,46 @@ TEST_F(SymbolSetFile, AHugeStatedCountCostsNoMoreThanTheFileHolds) {
             s.setfname(huge);
         },
         5.0, 3, "stated count");
+}
+
+// Random tables over a real picture: whatever the stated counts, sizes and positions, nothing is
+// read past the file (the sanitisers watch) and every usable entry gives a picture or none.
+TEST_F(SymbolSetFile, RandomTablesNeverReadPastTheFile) {
+    const std::string pic = recordedPicture(g::RGB(255, 0, 0), {10, 20, 51, 61});
+    std::mt19937 rng(123);
+    auto next = [&rng] { return static_cast<uint32_t>(rng()); };
+    auto word = [&](std::string& b, int64_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            b[static_cast<std::size_t>(at + k)] = static_cast<char>((v >> (8 * k)) & 0xFF);
+    };
+    const std::string file = home->path() + "random.syb";
+    for (int round = 0; round < 200; ++round) {
+        const int32_t stated = static_cast<int32_t>(next() % 8);
+        std::string b(static_cast<std::size_t>(150 + 50 * stated), '\0');
+        word(b, 0, TsymbSet::signature);
+        word(b, 54, round % 10 == 0 ? next() : static_cast<uint32_t>(stated));
+        b[8] = static_cast<char>(next());
+        b[66] = static_cast<char>(next());
+        for (int32_t i = 0; i < stated; ++i) {
+            const int64_t at = 150 + 50 * i;
+            const uint32_t r = next() % 4;
+            const uint32_t size = r == 0 ? next() : static_cast<uint32_t>(pic.size());
+            const uint32_t pos = r == 1 ? next() : static_cast<uint32_t>(150 + 50 * stated);
+            word(b, at, size);
+            word(b, at + 4, next() % 2 ? pos : 0u - pos);
+            b[static_cast<std::size_t>(at + 20)] = static_cast<char>(next());
+        }
+        b += pic.substr(0, next() % (pic.size() + 1));
+        writeFileBytes(file, b);
+        TsymbSet set;
+        set.setfname(file);
+        ASSERT_EQ(set.names.size(), static_cast<std::size_t>(set.entries));
+        for (int32_t i = 0; i < set.entries; ++i) {
+            if (const g::Metafile* mf = set.getsymbol(i)) {
+                EXPECT_FALSE(mf->empty());
+            }
+        }
+    }
 }
 
 } // namespace
