@@ -74,6 +74,10 @@ void TsymbSet::setfname(const std::string& filename) {
     list.clear();
     names.clear();
     entries = 0;
+    ID = 0;
+    name.clear();
+    creator.clear();
+    date = 0;
     meta.clear();
     fname = filename;
     std::error_code ec;
@@ -82,11 +86,11 @@ void TsymbSet::setfname(const std::string& filename) {
         return;
     }
     std::ifstream in(filename, std::ios::binary);
-    if (!in) {
+    const int64_t fileSize = in ? streamSize(in) : -1;
+    if (fileSize < 0 || std::filesystem::is_directory(filename, ec)) {
         r_base::yo(filename + " cannot be read");
         return;
     }
-    const int64_t fileSize = streamSize(in);
     std::string head(static_cast<std::size_t>(tableOffset), '\0');
     in.read(head.data(), static_cast<std::streamsize>(std::min(fileSize, tableOffset)));
     if (fileSize < 4 || u32At(head, 0) != signature) {

@@ -291,6 +291,14 @@ TEST_F(SymbolSetFile, AMissingFileIsANewSetAndAnUnreadableOneIsReported) {
     EXPECT_EQ(set.creator, "Quorvane");
     EXPECT_GT(set.date, 45000.0); // after 2023
 
+    // A folder of that name is no set either.
+    std::filesystem::create_directory(home->path() + "folder.syb");
+    set.setfname(home->path() + "folder.syb");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("cannot be read"), std::string::npos);
+    EXPECT_EQ(set.name, "");
+    reports.clear();
+
     const std::string red = picture("red.emf", g::RGB(255, 0, 0), {10, 20, 51, 61});
     const std::string file =
         makeSyb("locked.syb", R"({"entries": [{"name": "a", "data": ")" + red + R"("}]})");
