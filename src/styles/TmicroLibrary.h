@@ -196,8 +196,8 @@ namespace r_microLibrary {
 // The project's style set and its file; set by the page furniture and the legend editor.
 extern TmicroLibrary* projectStyles;
 extern std::string projectStylefile;
-// Converts a version-3 style file into a version-4 file; false when it refuses the file. Set by
-// the legacy style importer once it is linked in; until then no version-3 file can be read.
+// Converts a version-3 style file into a version-4 file; false when it refuses the file. When not
+// set, the legacy style importer (Tstl) converts it.
 extern bool (*legacyStyleImporter)(const std::string& source, const std::string& target);
 } // namespace r_microLibrary
 

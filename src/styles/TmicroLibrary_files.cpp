@@ -9,22 +9,27 @@
 #include "objects/r_wait2.h"
 #include "platform/base/CodePage.h"
 #include "platform/sys/FileIO.h"
+#include "platform/sys/Folders.h"
 #include "platform/sys/Report.h"
 #include "platform/sys/TStringList.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroNum.h"
+#include "styles/Tstl.h"
 #include "styles/r_fancyStyle.h"
 #include "symbols/TcustomSymbols.h"
 #include "symbols/TsymbolElements.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <system_error>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace qv {
@@ -685,25 +690,65 @@ bool TmicroLibrary::loadfrom4(const std::string& fileName, TcustomSymbols* symbo
     return justSymbols && symbolsRead > 0;
 }
 
-bool TmicroLibrary::loadfrom3(const std::string& fileName) {
-    if (!r_microLibrary::legacyStyleImporter) {
-        tell(plat::ReportKind::Warning,
-             "Style files of this older kind cannot be read yet: " + fileName);
-        return false;
+namespace {
+
+// A new empty file in the private temporary folder, created exclusively so that no other file
+// can take its place; removed when the object goes, whatever happened in between.
+class TempStyleFile {
+public:
+    TempStyleFile() {
+        if (os) {
+            name_ = os->tempfilename("styles");
+            return;
+        }
+        const std::string& dir = plat::privateTempRoot();
+        plat::ensurePrivateDir(dir);
+        for (uint32_t n = 1;; ++n) {
+            std::string name =
+                dir + "styles-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".styles";
+            const int fd = plat::createExclusive(name);
+            if (fd >= 0) {
+                ::close(fd);
+                name_ = std::move(name);
+                return;
+            }
+            if (errno != EEXIST)
+                throw std::runtime_error("cannot create a temporary file in " + dir);
+        }
     }
-    const std::string temp = os ? os->tempfilename("styles") : fileName + ".converted.styles";
-    if (!r_microLibrary::legacyStyleImporter(fileName, temp)) {
+    ~TempStyleFile() {
         std::error_code ec;
-        fs::remove(temp, ec);
-        tell(plat::ReportKind::Warning, "The style file could not be converted: " + fileName);
+        fs::remove(name_, ec);
+    }
+    TempStyleFile(const TempStyleFile&) = delete;
+    TempStyleFile& operator=(const TempStyleFile&) = delete;
+    [[nodiscard]] const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+};
+
+} // namespace
+
+bool TmicroLibrary::loadfrom3(const std::string& fileName) {
+    try {
+        const TempStyleFile temp;
+        const bool converted = r_microLibrary::legacyStyleImporter
+                                   ? r_microLibrary::legacyStyleImporter(fileName, temp.name())
+                                   : Tstl::convert(fileName, temp.name());
+        if (!converted) {
+            tell(plat::ReportKind::Warning, "The style file could not be converted: " + fileName);
+            return false;
+        }
+        auto syms = TcustomSymbols::createEmpty();
+        (void)loadfrom4(temp.name(), syms.get(), false);
+        appendNewSymbols(*syms);
+        return true;
+    } catch (const std::exception& ex) {
+        tell(plat::ReportKind::Warning,
+             "The style file could not be converted: " + fileName + ": " + ex.what());
         return false;
     }
-    auto syms = TcustomSymbols::createEmpty();
-    (void)loadfrom4(temp, syms.get(), false);
-    appendNewSymbols(*syms);
-    std::error_code ec;
-    fs::remove(temp, ec);
-    return true;
 }
 
 void TmicroLibrary::loadfromCSV(const std::string& fileName) {
