@@ -44,14 +44,14 @@ public:
 
     // Records the use of a file now: the file goes to the top of the group's list and its folder
     // becomes the group's folder. An empty name does nothing.
-    void add(const std::string& group, const std::string& filename);
+    void add(const std::string& group, const std::string& filename) override;
     // A folder, then "|" and each file name: every file is added.
-    void addMultifile(const std::string& group, const std::string& barlist);
+    void addMultifile(const std::string& group, const std::string& barlist) override;
     // The group's files that still exist (a "file|table" entry when its file part does), newest
     // first, at most `limit`; lines beyond that are dropped from the file. Entries whose file is
     // missing are passed over but kept (the drive may come back). The list is this object's own,
     // valid until the next call.
-    const std::vector<std::string>& getGroup(const std::string& group);
+    const std::vector<std::string>& getGroup(const std::string& group) override;
 
     // The settings file (owned), for the parts that keep their own sections in it.
     [[nodiscard]] TQVini& settings() { return *ini; }
