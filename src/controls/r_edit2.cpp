@@ -256,9 +256,10 @@ TchildPanel::~TchildPanel() {
 }
 
 void TchildPanel::release() {
-    if (!fwin)
-        return;
-    fwin->removeFreeNotification(this);
+    if (fwin)
+        fwin->removeFreeNotification(this);
+    if (priorParent)
+        priorParent->removeFreeNotification(this);
     fwin = nullptr;
 }
 
@@ -267,8 +268,9 @@ void TchildPanel::setwin(TControl* control) {
         return;
     if (fwin) {
         TControl* old = fwin;
+        TWinControl* back = priorParent;
         release();
-        old->setParent(priorParent);
+        old->setParent(back);
         old->setVisible(false);
         TQVcontrol::hide();
     }
@@ -277,6 +279,8 @@ void TchildPanel::setwin(TControl* control) {
     priorParent = control->parent();
     fwin = control;
     fwin->freeNotification(this);
+    if (priorParent)
+        priorParent->freeNotification(this);
     fwin->setParent(this);
     setBounds(left(), top(), fwin->width() + 2, fwin->height() + capH + 2);
     doresize(this);
@@ -309,8 +313,9 @@ void TchildPanel::hide() {
     if (!onclose || !fwin)
         return;
     TControl* control = fwin;
+    TWinControl* back = priorParent;
     release();
-    control->setParent(priorParent);
+    control->setParent(back);
     control->setVisible(false);
     // The control is the call's sender: should it be freed before the call comes due, the
     // deferred event hears of it and drops the call.
@@ -330,8 +335,16 @@ void TchildPanel::doclick(plat::TObject*) {
 
 void TchildPanel::notification(TComponent* acomponent, TOperation operation) {
     TQVcontrol::notification(acomponent, operation);
-    if (operation == TOperation::opRemove && acomponent == fwin)
+    if (operation != TOperation::opRemove)
+        return;
+    if (acomponent == fwin) {
+        if (priorParent)
+            priorParent->removeFreeNotification(this);
         fwin = nullptr;
+    }
+    // A parent freed while its control is away: the control comes back to no parent.
+    if (acomponent == priorParent)
+        priorParent = nullptr;
 }
 
 void TchildPanel::paint() {

@@ -276,6 +276,21 @@ TEST_F(PopMessageTest, ControlFreedBeforeTheDeferredCloseIsNotReached) {
     panel.hide();
     hb->advance(50);
     EXPECT_TRUE(closedWith.empty());
+
+    // The control's own parent freed while the control is in the panel: it comes back to none.
+    auto* page = new TPanel(form.get());
+    page->setParent(form.get());
+    auto* grid = new TPanel(form.get());
+    grid->setParent(page);
+    grid->setBounds(0, 0, 60, 40);
+    panel.setwin(grid);
+    panel.place(100, 100);
+    delete page;
+    EXPECT_EQ(panel.priorParent, nullptr);
+    panel.hide();
+    EXPECT_EQ(grid->parent(), nullptr);
+    hb->advance(50);
+    EXPECT_EQ(closedWith, std::vector<TObject*>{grid});
 }
 
 TEST_F(PopMessageTest, GoldenQuestion) {
