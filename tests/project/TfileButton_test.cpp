@@ -3,7 +3,9 @@
 #include "controls/TfileButton.h"
 #include "controls/TmenuItem3.h"
 #include "controls/TpopUpMenu3.h"
+#include "foundation/TQVini.h"
 #include "foundation/Tos.h"
+#include "platform/sys/TStringList.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Menus.h"
 #include "project/Trecent.h"
@@ -203,6 +205,32 @@ TEST_F(TfileButtonTest, NothingToOfferBrowsesAtOnce) {
     EXPECT_TRUE(but->browse());
     browseAnswer.clear();
     EXPECT_FALSE(but->browse());
+}
+
+// Without a browse handler the platform's save dialog runs in the group's folder, and the file
+// named there is recorded for the group.
+TEST_F(TfileButtonTest, WithoutAHandlerThePlatformDialogBrowses) {
+    r_File::obtainRecent().setRecent("drawings", maps);
+    make(true, types({1}), 1);
+    but->onBrowse = nullptr;
+    hb->script([&] {
+        hb->typeText("route");
+        hb->pressKey(VK_RETURN);
+    });
+    but->click();
+    EXPECT_EQ(trail, std::vector<std::string>{"result 0 " + maps + "route.dra"});
+    EXPECT_EQ(but->fcount, 1);
+    EXPECT_TRUE(recent->settings().valueExists("drawings", maps + "route.dra"));
+    std::string folder;
+    plat::TStringList names;
+    EXPECT_EQ(but->asList(folder, names), 1);
+    EXPECT_EQ(folder + "/" + names[0], maps + "route.dra");
+
+    // Cancelled: nothing is reported.
+    trail.clear();
+    hb->script([&] { hb->pressKey(VK_ESCAPE); });
+    but->click();
+    EXPECT_EQ(trail, std::vector<std::string>{});
 }
 
 } // namespace
