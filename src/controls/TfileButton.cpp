@@ -6,6 +6,9 @@
 #include "controls/TwinFilePicker.h"
 #include "foundation/Tos.h"
 #include "platform/sys/TStringList.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Cursors.h"
+#include "platform/ui/Screen.h"
 
 #include <filesystem>
 #include <system_error>
@@ -41,6 +44,20 @@ std::string menuCaption(const std::string& text) {
     }
     return out;
 }
+
+// The hourglass over every window while it lives.
+class THourGlass {
+public:
+    THourGlass() : before_(plat::ui::application().screen().cursor()) {
+        plat::ui::application().screen().setCursor(plat::ui::crHourGlass);
+    }
+    ~THourGlass() { plat::ui::application().screen().setCursor(before_); }
+    THourGlass(const THourGlass&) = delete;
+    THourGlass& operator=(const THourGlass&) = delete;
+
+private:
+    plat::ui::TCursor before_;
+};
 
 } // namespace
 
@@ -175,9 +192,13 @@ void TopenFileButton::doClick3(plat::TObject* sender) {
     TrecentLink* r = r_recentLink::existing();
     if (r) {
         std::vector<std::string> files;
-        for (const std::string& f : r->getGroup(group))
-            if (entryExists(f))
-                files.push_back(f);
+        {
+            // Finding the files may touch slow drives.
+            const THourGlass wait;
+            for (const std::string& f : r->getGroup(group))
+                if (entryExists(f))
+                    files.push_back(f);
+        }
         if (!files.empty() || withclear || !customList.empty()) {
             delete pm;
             pm = new TpopUpMenu3(this);
