@@ -30,9 +30,10 @@ public:
     const plat::TStringList* list = nullptr;
     // The right edge of the key column, from the pop-up's left edge.
     int32_t x1 = 0;
-    // Drawn bold at the top left: the question's heading (empty for `question`).
+    // Drawn bold at the top left: the question's heading (empty for `question`). Kept apart from
+    // the base's own `title`, which stays empty so that the heading is not drawn twice.
     std::string heading;
-    // The question, drawn centred.
+    // The question, drawn centred (the control's `caption` is the platform's own).
     std::string text;
     TColor fontcolour = 0;
 

@@ -293,6 +293,8 @@ TEST_F(PopMessageTest, ControlFreedBeforeTheDeferredCloseIsNotReached) {
     EXPECT_EQ(closedWith, std::vector<TObject*>{grid});
 }
 
+// The text is antialiased: a pixel differs when a channel is off by more than 40, and at most
+// 1 % of the pixels may differ.
 TEST_F(PopMessageTest, GoldenQuestion) {
     TpopMessage2 pop;
     plat::gfx::Bitmap bm;
