@@ -145,6 +145,12 @@ constexpr int32_t kLineOpacity = 10010;
 constexpr int32_t kFinishEnd = 10201;
 constexpr int32_t kSymbolChar = 8010;
 constexpr int32_t kSymbolCustom = 8013;
+constexpr int32_t kFillSymbolType = 2101;
+constexpr int32_t kFillSymbolSize = 2102;
+constexpr int32_t kFillSymbolSpacing = 2103;
+constexpr int32_t kFillSymbolColour = 2105;
+constexpr int32_t kFillDotColour = 605;
+constexpr int32_t kFillSymbolTrim = 621;
 
 TEST_F(DrawTest, EachObjectTypeGoesToItsDrawer) {
     const struct {
@@ -202,11 +208,14 @@ TEST_F(DrawTest, TextWidensItsBoxOnlyWhenItDrewSomething) {
         const char* name;
         std::string caption;
         double height;
+        int32_t hJustify;
         bool widens;
     } rows[] = {
-        {"plain text", "Wide text", 3, true},
-        {"empty text", "", 3, false},
-        {"text too small to draw", "Wide text", 0.5, false},
+        {"plain text", "Wide text", 3, 6, true},
+        {"empty text", "", 3, 6, false},
+        {"text too small to draw", "Wide text", 0.5, 6, false},
+        {"stretched text", "Wide", 3, 32, true},
+        {"stretched empty text", "", 3, 32, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -217,11 +226,13 @@ TEST_F(DrawTest, TextWidensItsBoxOnlyWhenItDrewSomething) {
         ms->Draw(view, *before);
         ASSERT_FALSE(ms->textMan->textExtenti.isEmpty());
 
-        auto g = gob(20, {{{0, 0}}});
+        auto g = gob(20, {{{0, 0}, {0.5, 0}}});
+        g->x2 = 0;
         g->fcaption = row.caption;
         g->textheight = row.height;
+        g->fHjustify = row.hJustify;
         ms->Draw(view, *g);
-        const bool wider = g->x2 > 0.5 && g->x1 <= 0 && g->y1 <= 0;
+        const bool wider = g->x2 > 0.5 && g->x1 <= 0 && g->y1 < 0 && g->y2 > 0;
         EXPECT_EQ(wider, row.widens);
         if (!row.widens) {
             EXPECT_EQ(g->x1, 0);
@@ -556,6 +567,15 @@ protected:
                            {kLineWidth, 100}}));
         out.push_back(gob(6, square(0, 0, 6),
                           {{kFillType, 7}, {kHatchOpacity, 30}, {kHatchColour, rgb(0, 0, 255)}}));
+        // Symbol fills of the coloured symbol with its picture, spilling out of the polygon.
+        out.push_back(gob(6, square(0, 0, 6),
+                          {{kFillType, 9},
+                           {kFillSymbolType, 500},
+                           {kFillSymbolSize, 600},
+                           {kFillSymbolSpacing, 800},
+                           {kFillSymbolTrim, 1}}));
+        out.push_back(gob(6, square(0, 0, 6), {{kFillType, 10}, {kFillDotColour, 255}}));
+        out.push_back(gob(6, square(0, 0, 6), {{kFillType, 20}, {kFillSymbolColour, 255}}));
         out.push_back(gob(2, {{{-8, -5}, {3, 4}, {8, -4}}},
                           {{kLineOpacity, 50}, {kLineWidth, 150}, {kFinishEnd, 3}}));
         out.push_back(
@@ -659,6 +679,42 @@ TEST_F(DrawTest, LineLabelRotation) {
         EXPECT_NEAR(g.seedx, 10 + 2 * row.dx, 1e-9);
         EXPECT_NEAR(g.seedy, 20 + 2 * row.dy, 1e-9);
     }
+}
+
+TEST_F(DrawTest, TextAngleFromTwoVerticesOrTheStoredRotation) {
+    const struct {
+        const char* name;
+        Txyvalues points;
+        double rotation;
+        bool upright;
+    } rows[] = {
+        {"one vertex, no rotation", {{-6, 0}}, 0, false},
+        {"one vertex, turned", {{0, -6}}, 90, true},
+        {"two vertices run north", {{0, -6}, {0, 6}}, 0, true},
+        {"two vertices run east, whatever the rotation", {{-6, 0}, {6, 0}}, 90, false},
+        {"two equal vertices", {{-6, 0}, {-6, 0}}, 90, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        clearBitmap();
+        auto g = gob(20, {row.points});
+        g->fcaption = "Longish";
+        g->textheight = 2;
+        g->textrotation = row.rotation;
+        ms->Draw(view, *g);
+        const TRect box = ink();
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_EQ(box.bottom - box.top > box.right - box.left, row.upright);
+    }
+}
+
+TEST_F(DrawTest, PolygonOutOfViewDrawsNothing) {
+    auto g = gob(6, square(500, 0, 5), {{kFillOpacity, 100}});
+    ms->borderOption = 2;
+    ms->Draw(view, *g);
+    EXPECT_TRUE(ink().isEmpty());
+    EXPECT_TRUE(ms->procName.empty());
+    EXPECT_FALSE(ms->pc->asmetres);
 }
 
 TEST_F(DrawTest, RoadBaseDrawsNothing) {
