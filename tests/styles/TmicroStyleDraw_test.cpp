@@ -140,6 +140,7 @@ constexpr int32_t kSymbolColour = 8005;
 constexpr int32_t kTextColour = 7006;
 constexpr int32_t kTextHalo = 7016;
 constexpr int32_t kFillEdgeGraded = 614;
+constexpr int32_t kFillEdgeOut = 615;
 constexpr int32_t kHatchOpacity = 2010;
 constexpr int32_t kLineOpacity = 10010;
 constexpr int32_t kFinishEnd = 10201;
@@ -567,6 +568,13 @@ protected:
                            {kLineWidth, 100}}));
         out.push_back(gob(6, square(0, 0, 6),
                           {{kFillType, 7}, {kHatchOpacity, 30}, {kHatchColour, rgb(0, 0, 255)}}));
+        // Only a graded edge band, outside the polygon.
+        out.push_back(gob(6, square(0, 0, 6),
+                          {{kFillType, 0},
+                           {kEdgeWidth, 150},
+                           {kFillEdgeGraded, 1},
+                           {kFillEdgeOut, 1},
+                           {kEdgeOpacity, 70}}));
         // Symbol fills of the coloured symbol with its picture, spilling out of the polygon.
         out.push_back(gob(6, square(0, 0, 6),
                           {{kFillType, 9},
