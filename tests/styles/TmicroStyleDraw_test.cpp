@@ -600,6 +600,8 @@ protected:
 
 TEST_F(IdBitmapTest, EveryPaintedPixelIsTheObjectsIdColour) {
     const TColor id = rgb(112, 17, 1);
+    // Vertex marks are drawn for the eye only.
+    ms->showvertices = true;
     int n = 0;
     for (const auto& g : objects()) {
         SCOPED_TRACE(n++);
