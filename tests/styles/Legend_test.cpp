@@ -1,0 +1,187 @@
+#include "StylesFixture.h"
+#include "bitmap/Tbm24.h"
+#include "foundation/TfontMan.h"
+#include "foundation/r_Font.h"
+#include "objects/Tgob.h"
+#include "platform/base/DelphiMath.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Canvas.h"
+#include "styles/TmicroLibrary.h"
+#include "styles/TmicroStyle.h"
+#include "support/BitmapInk.h"
+#include "support/Golden.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace qv::test {
+namespace {
+
+// A white bitmap with a canvas, a style object and a style set whose entries the tests add.
+class LegendTest : public StylesFixture {
+protected:
+    void SetUp() override {
+        StylesFixture::SetUp();
+        ms = std::make_unique<TmicroStyle>();
+        lib = std::make_unique<TmicroLibrary>();
+        lib->a.clear();
+    }
+    void TearDown() override {
+        canvas.reset();
+        lib.reset();
+        ms.reset();
+        StylesFixture::TearDown();
+    }
+    void paper(int32_t w, int32_t h) {
+        canvas.reset();
+        bm.setsize(w, h);
+        bm.fillWhite();
+        canvas = std::make_unique<plat::gfx::Canvas>(bm.getBMdc());
+        canvas->brush().setColor(0xFFFFFF);
+    }
+    TmicroLibraryItem& entry(int32_t obtype, const std::string& name, const Tpoints& codes = {}) {
+        auto e = std::make_unique<TmicroLibraryItem>();
+        e->obtype = obtype;
+        e->name = name;
+        e->codes = codes;
+        e->legLabel.clear();
+        lib->a.push_back(std::move(e));
+        return *lib->a.back();
+    }
+    const plat::gfx::Bitmap& shot() { return *bm.getBitmap(); }
+
+    Tbm24 bm;
+    std::unique_ptr<plat::gfx::Canvas> canvas;
+    std::unique_ptr<TmicroStyle> ms;
+    std::unique_ptr<TmicroLibrary> lib;
+};
+
+// The title takes the height that measureLegendTitle answers: its ink lies above the space
+// that follows it, and the first row begins right below.
+TEST_F(LegendTest, TitleTakesTheMeasuredHeight) {
+    struct Case {
+        const char* name;
+        const char* title;
+        double size;
+        double space;
+        double k;
+    };
+    const Case cases[] = {
+        {.name = "none", .title = "", .size = 3.5, .space = 2, .k = 4},
+        {.name = "plain", .title = "HEATH", .size = 3.5, .space = 0, .k = 4},
+        {.name = "spaced", .title = "HEATH", .size = 3.5, .space = 3, .k = 4},
+        {.name = "fine", .title = "HEATH", .size = 5, .space = 1.5, .k = 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        paper(600, 200);
+        lib->legTitle = c.title;
+        lib->legTitleSize = c.size;
+        lib->legSpace = c.space;
+        lib->legTitleBold = true;
+        const int32_t measured = TmicroStyle::measureLegendTitle(*lib, c.k);
+        EXPECT_EQ(ms->DrawlegendTitle(*canvas, 10, 20, c.k, *lib), measured);
+        const TRect ink = inkBox(shot());
+        if (*c.title == 0) {
+            EXPECT_EQ(measured, 0);
+            EXPECT_TRUE(ink.isEmpty());
+            continue;
+        }
+        const int32_t titleHeight = plat::round32(c.size * 1.7 * c.k);
+        EXPECT_EQ(measured, titleHeight + plat::round32(c.space * c.k));
+        // Written a millimetre in and half a millimetre down, capitals size millimetres high.
+        EXPECT_GE(ink.left, 10 + c.k);
+        EXPECT_LE(ink.left, 10 + c.k + c.size * c.k / 5);
+        EXPECT_NEAR(ink.top, 20 + plat::round32(0.5 * c.k), 1);
+        EXPECT_NEAR(ink.height(), c.size * c.k, 2);
+        EXPECT_LE(ink.bottom, 20 + titleHeight);
+    }
+}
+
+// The least height of a row covers what a row of that height writes: the lowest ink of its
+// texts lies within it, and it is not much more than that.
+TEST_F(LegendTest, LeastRowHeightHoldsTheDrawnTexts) {
+    struct Case {
+        const char* name;
+        const char* title;
+        const char* text;
+        const char* notes;
+        int32_t index;
+    };
+    const Case cases[] = {
+        {.name = "one line", .title = "", .text = "Heath", .notes = "", .index = 1},
+        {.name = "wrapped",
+         .title = "",
+         .text = "Heath and moorland above the enclosed fields",
+         .notes = "",
+         .index = 1},
+        {.name = "notes",
+         .title = "",
+         .text = "Heath and moorland above the enclosed fields",
+         .notes = "Open access land|Grazed in summer by sheep and ponies from the farms below",
+         .index = 1},
+        {.name = "title", .title = "KEY", .text = "Heath", .notes = "Grazed", .index = 0},
+    };
+    constexpr double k = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lib->a.clear();
+        lib->legTitle = c.title;
+        lib->legSpace = 2;
+        lib->legColumnWidth = 60;
+        lib->legPatchWidth = 15;
+        entry(obPoint, "first");
+        TmicroLibraryItem& e = entry(obPoint, c.text);
+        e.notes = c.notes;
+        if (c.index == 0)
+            std::swap(lib->a[0], lib->a[1]);
+        paper(300, 300);
+        const int32_t least = ms->LegendItemMinHeight(*canvas, *lib, k, c.index);
+        // A row exactly as high as that.
+        lib->a[static_cast<std::size_t>(c.index)]->heightmm = least / k;
+        const int32_t top = 10;
+        ms->DrawLegendItem(*canvas, 0, top, k, c.index, *lib);
+        // The texts lie right of the patch; the row proper starts after the gap (and the title).
+        const int32_t patch = plat::round32(lib->legPatchWidth * k);
+        const TRect ink = pixelBox(shot(), [](int32_t colour) { return colour != 0xFFFFFF; });
+        ASSERT_FALSE(ink.isEmpty());
+        const TRect texts = [&] {
+            TRect r{};
+            for (int32_t y = shot().height() - 1; y >= 0 && r.isEmpty(); --y)
+                for (int32_t x = patch; x < shot().width(); ++x)
+                    if (shot().pixel(x, y) != 0xFFFFFF) {
+                        r = {x, y, x + 1, y + 1};
+                        break;
+                    }
+            return r;
+        }();
+        const int32_t rowTop = top + plat::round32(lib->legSpace * k);
+        EXPECT_LE(texts.bottom - rowTop, least);
+        EXPECT_GT(texts.bottom - rowTop, least / 2);
+    }
+}
+
+// The on-screen list: 32 design pixels, 12 more for a drawing order and for categories, or the
+// height of the name and notes when that is more.
+TEST_F(LegendTest, ScreenEntryHeights) {
+    paper(100, 100);
+    canvas->font().setSize(11);
+    EXPECT_EQ(ms->ScreenLegendItemHeight(*canvas, 200, nullptr), 0);
+    TmicroLibraryItem& e = entry(obLine, "Footpath");
+    EXPECT_EQ(ms->ScreenLegendItemHeight(*canvas, 200, &e), os->gp(32));
+    e.setvalue(20013, 5);
+    EXPECT_EQ(ms->ScreenLegendItemHeight(*canvas, 200, &e), os->gp(32) + os->gp(12));
+    e.category = "paths|rights of way";
+    EXPECT_EQ(ms->ScreenLegendItemHeight(*canvas, 200, &e), os->gp(32) + 2 * os->gp(12));
+    e.notes = "one|two|three|four|five|six|seven";
+    const int32_t withNotes = ms->ScreenLegendItemHeight(*canvas, 200, &e);
+    EXPECT_GT(withNotes, os->gp(32) + 2 * os->gp(12));
+    e.notes += "|eight";
+    EXPECT_GT(ms->ScreenLegendItemHeight(*canvas, 200, &e), withNotes);
+    EXPECT_EQ(canvas->font().size(), 11);
+}
+
+} // namespace
+} // namespace qv::test
