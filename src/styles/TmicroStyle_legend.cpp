@@ -10,7 +10,6 @@
 #include "foundation/r_colour.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Canvas.h"
-#include "styles/TlineDraw.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
 
@@ -219,7 +218,7 @@ void TmicroStyle::DrawScreenLegendItem(Canvas& canvas, const TRect& box,
     const int32_t a = gp(65);
     const int32_t standard = standardPoints();
     canvas.font().setSize(standard);
-    canvas.font().setColor(lineDraw->ghost ? kGrey : 0);
+    canvas.font().setColor(ghost ? kGrey : 0);
     const int32_t nameHeight =
         fontman->WordWrap(canvas, box.left + a + gp(8), box.top + gp(4),
                           box.right - box.left - a - gp(10), legendText(entry));
