@@ -136,6 +136,7 @@ void TmicroStyle::DrawPreview(Canvas& canvas, const TRect& box, int32_t borderKi
         fsymbols->maxheight = plat::round32(2.0 * h / 3.0);
     if (obtype == obPolygon)
         borderOption = borderKind;
+    Draw(v, g);
     if (obtype != obText && !caption.empty() && codeValue(codes, kCaptionHidden, 0) == 0) {
         TRect labelBox;
         DrawLabel(v, g, labelBox, caption);

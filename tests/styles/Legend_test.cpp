@@ -8,11 +8,13 @@
 #include "platform/gfx/Canvas.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
+#include "styles/TmicroSymbols.h"
 #include "support/BitmapInk.h"
 #include "support/Golden.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -25,6 +27,11 @@ protected:
     void SetUp() override {
         StylesFixture::SetUp();
         ms = std::make_unique<TmicroStyle>();
+        // The built-in symbols beside the test data, wherever the tests run from.
+        ms->fsymbols = std::make_unique<TmicroSymbols>(
+            (std::filesystem::path(goldenFolder()).parent_path().parent_path() / "resources" /
+             "symbols.ini")
+                .string());
         lib = std::make_unique<TmicroLibrary>();
         lib->a.clear();
     }
@@ -181,6 +188,80 @@ TEST_F(LegendTest, ScreenEntryHeights) {
     e.notes += "|eight";
     EXPECT_GT(ms->ScreenLegendItemHeight(*canvas, 200, &e), withNotes);
     EXPECT_EQ(canvas->font().size(), 11);
+}
+
+// A printed legend of four rows at 4 pixels a millimetre: the title, a row with a long name
+// wrapped beside its sample, a row with notes under its name, a row after a gap with a separator
+// line halfway into it, and the rows' spacing. The shapes are exact; the text is antialiased, so a
+// channel may differ by 24 and 80 pixels may differ by more.
+TEST_F(LegendTest, PrintedLegendGolden) {
+    constexpr double k = 4;
+    lib->legTitle = "Key to the walks";
+    lib->legTitleBold = true;
+    lib->legTitleColour = 0x603000;
+    lib->legSpace = 1.5;
+    lib->legColumnWidth = 70;
+    lib->legPatchWidth = 18;
+    entry(obLine, "Footpath", {{10007, 0x0000C0}, {10001, 50}}).heightmm = 7;
+    TmicroLibraryItem& heath = entry(obPolygon, "Heath and moorland above the enclosed fields",
+                                     {{601, 1}, {603, 0x80D0A0}});
+    heath.heightmm = 10;
+    TmicroLibraryItem& car = entry(obPoint, "Car park", {{8001, 3}, {8005, 0xC00000}});
+    car.notes = "Pay and display|Closed at dusk";
+    car.heightmm = 12;
+    TmicroLibraryItem& text = entry(obText, "Place names");
+    text.legName = "Settlements";
+    text.legGap = 4;
+    text.withLine = true;
+    text.heightmm = 8;
+    paper(300, 260);
+    int32_t top = 4;
+    for (int32_t i = 0; i < 4; ++i) {
+        ms->DrawLegendItem(*canvas, 4, top, k, i, *lib);
+        const TmicroLibraryItem& e = *lib->a[static_cast<std::size_t>(i)];
+        top += plat::round32((e.heightmm + e.legGap + lib->legSpace) * k) +
+               (i == 0 ? plat::round32(lib->legTitleSize * 1.7 * k) : 0);
+    }
+    // The separator: black, px(0.1) = 0.4, so one pixel, halfway into the gap of the last row.
+    const int32_t lastTop = top - plat::round32((8 + 4 + 1.5) * k);
+    const int32_t lineY = lastTop + plat::round32((4 + 1.5) * k) - plat::round32((4 + 1.5) / 2 * k);
+    EXPECT_EQ(shot().pixel(4, lineY), 0);
+    EXPECT_EQ(shot().pixel(4 + 279, lineY), 0);
+    expectGolden(shot(), "styles/legend_golden.png", 24, 80);
+}
+
+// On-screen entries: a unique number in black, a duplicate in red, a drawing order, one category
+// and two, notes, a selected entry's tint. Text is antialiased: a channel may differ by 24 and
+// 120 pixels may differ by more.
+TEST_F(LegendTest, ScreenListGolden) {
+    TmicroLibraryItem& unique = entry(obPoint, "Car park", {{8001, 3}, {8005, 0xC00000}});
+    unique.UserStyleNum = 12;
+    unique.unique = true;
+    unique.category = "parking";
+    TmicroLibraryItem& duplicate =
+        entry(obLine, "Footpath", {{10007, 0x0000C0}, {10001, 50}, {20013, 3}});
+    duplicate.UserStyleNum = 7;
+    duplicate.category = "a|b";
+    duplicate.notes = "Public rights of way|Shown in red";
+    TmicroLibraryItem& plain = entry(obPolygon, "Heath", {{601, 1}, {603, 0x80D0A0}});
+    plain.UserStyleNum = -1;
+    const int32_t width = 320;
+    paper(width, 3 * 80);
+    int32_t top = 0;
+    for (int32_t i = 0; i < 3; ++i) {
+        const TmicroLibraryItem& e = *lib->a[static_cast<std::size_t>(i)];
+        const int32_t h = ms->ScreenLegendItemHeight(*canvas, 200, &e);
+        ms->DrawScreenLegendItem(*canvas, {0, top, width, top + h}, e, false, i == 1, 200);
+        top += h;
+    }
+    // The duplicate's number is red; the unique one's is not.
+    auto reddish = [](int32_t c) {
+        return (c & 0xFF) > 200 && ((c >> 8) & 0xFF) < 90 && ((c >> 16) & 0xFF) < 90;
+    };
+    const TRect red = pixelBox(shot(), reddish);
+    EXPECT_FALSE(red.isEmpty());
+    EXPECT_GE(red.top, ms->ScreenLegendItemHeight(*canvas, 200, lib->a[0].get()));
+    expectGolden(shot(), "styles/stylelist_golden.png", 24, 120);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,11 +20,23 @@
 namespace qv::test {
 namespace {
 
+// A style pair from its key and value text ("line.width", "0.5").
+TPoint pair(const std::string& key, const std::string& value) {
+    const int32_t code = r_fancyStyle::strToCode(key);
+    EXPECT_GT(code, 0) << key;
+    return {code, r_fancyStyle::textToValue(code, value)};
+}
+
 class PreviewTest : public StylesFixture {
 protected:
     void SetUp() override {
         StylesFixture::SetUp();
         ms = std::make_unique<TmicroStyle>();
+        // The built-in symbols beside the test data, wherever the tests run from.
+        ms->fsymbols = std::make_unique<TmicroSymbols>(
+            (std::filesystem::path(goldenFolder()).parent_path().parent_path() / "resources" /
+             "symbols.ini")
+                .string());
     }
     void TearDown() override {
         canvas.reset();
@@ -196,6 +209,63 @@ TEST_F(PreviewTest, LabelsHiddenBySetOrStyle) {
     EXPECT_EQ(shot(false, {{1220, 1}}, "Abc"), unlabelled);
     // A value of 0 leaves the caption shown.
     EXPECT_EQ(shot(false, {{1220, 0}}, "Abc"), labelled);
+}
+
+// Every object type, border kind and option on one sheet of 100 by 50 pixel boxes at 4 pixels a
+// millimetre (labels on points only: line and polygon labels are placed by their own rules).
+// Shapes are aliased and exact; the labels and texts are antialiased, so a channel
+// may differ by 24 and 60 pixels of the 84,000 may differ by more.
+TEST_F(PreviewTest, SheetOfEveryKind) {
+    const TPoint solidFill = pair("fill.type", "solid");
+    const TPoint fillColour{603, 0x80D0A0};
+    const TPoint redLine = {10007, 0x0000C0};
+    const TPoint wideLine = pair("line.width", "0.8");
+    struct Sample {
+        int32_t obtype;
+        Tpoints codes;
+        std::string label;
+        int32_t border;
+        bool oval;
+    };
+    const std::vector<Sample> samples = {
+        // points: the plain symbol, one too large for the box (held to two thirds of its
+        // height), a labelled one and one whose caption is hidden
+        {obPoint, {{8001, 7}, {8005, 0xC00000}}, "", 1, false},
+        {obPoint, {{8001, 1}, {8002, 3000}}, "", 1, false},
+        {obPoint, {}, "Abc", 1, false},
+        {obPoint, {{1220, 1}}, "Abc", 1, false},
+        // lines: the sine wave, a wide red one, symbols at vertices on the zigzag, dashed
+        {obLine, {}, "", 1, false},
+        {obLine, {redLine, wideLine}, "", 1, false},
+        {obLine,
+         {{18116, 1},
+          {10012, 1},
+          pair("line.symbol.type", "solid square"),
+          pair("line.symbol.size", "2")},
+         "",
+         1,
+         false},
+        {obLine, {redLine, pair("line.type", "dashed")}, "", 1, false},
+        // polygons: each border kind, then an oval
+        {obPolygon, {solidFill, fillColour, redLine, wideLine}, "", 0, false},
+        {obPolygon, {solidFill, fillColour, redLine, wideLine}, "", 2, false},
+        {obPolygon, {solidFill, fillColour, redLine, wideLine}, "", 3, false},
+        {obPolygon, {solidFill, fillColour, redLine, wideLine}, "", 4, false},
+        {obPolygon, {solidFill, fillColour, redLine}, "", 1, true},
+        // texts: the word "Text", a label in its place; a hatched rectangle
+        {obText, {}, "", 1, false},
+        {obText, {{7206, 0xC00000}}, "Moor", 1, false},
+        {obPolygon, {pair("fill.type", "cross hatch")}, "", 1, false},
+    };
+    paper(4 * 104, 4 * 54);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const Sample& s = samples[i];
+        const int32_t x = static_cast<int32_t>(i % 4) * 104;
+        const int32_t y = static_cast<int32_t>(i / 4) * 54;
+        ms->ovalPreview = s.oval;
+        preview({x, y, x + 100, y + 50}, s.obtype, s.codes, s.label, s.border);
+    }
+    expectGolden(*bm.getBitmap(), "styles/previews_golden.png", 24, 60);
 }
 
 } // namespace
