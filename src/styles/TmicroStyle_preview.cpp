@@ -83,12 +83,17 @@ void TmicroStyle::DrawPreview(Canvas& canvas, const TRect& box, int32_t borderKi
     Tgob& g = *previewG;
     g.clear();
     g.microstyle = codes;
-    g.fobtype = obtype;
+    // A line's label mode is 0: its label sits at the middle of the wave.
+    g.setType(obtype);
     g.fHjustify = 6;
     g.fVjustify = 6;
     g.tipx = 0;
     g.tipy = 0;
     g.tipType = 8;
+    // Clearing keeps an object's label offset; the sample's label belongs at its own seed, not
+    // where the previous sample's was.
+    g.labelx = 0;
+    g.labely = 0;
     Txyvalues part;
     std::string caption = label;
     constexpr double twoPi = 2 * std::numbers::pi;
@@ -132,6 +137,18 @@ void TmicroStyle::DrawPreview(Canvas& canvas, const TRect& box, int32_t borderKi
     g.xy = {part};
     g.updateBounds();
 
+    // Whatever the drawing does, the border option ends as 1 after a polygon and the symbol
+    // set's greatest height as 0 after a point.
+    struct Restore {
+        TmicroStyle& ms;
+        int32_t obtype;
+        ~Restore() {
+            if (obtype == obPoint)
+                ms.fsymbols->maxheight = 0;
+            if (obtype == obPolygon)
+                ms.borderOption = 1;
+        }
+    } restore{*this, obtype};
     if (obtype == obPoint)
         fsymbols->maxheight = plat::round32(2.0 * h / 3.0);
     if (obtype == obPolygon)
@@ -141,10 +158,6 @@ void TmicroStyle::DrawPreview(Canvas& canvas, const TRect& box, int32_t borderKi
         TRect labelBox;
         DrawLabel(v, g, labelBox, caption);
     }
-    if (obtype == obPoint)
-        fsymbols->maxheight = 0;
-    if (obtype == obPolygon)
-        borderOption = 1;
 
     canvas.draw(box.left, box.top, *previewBm->getBitmap());
 }

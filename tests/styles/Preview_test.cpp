@@ -1,5 +1,6 @@
 #include "StylesFixture.h"
 #include "bitmap/Tbm24.h"
+#include "foundation/Tview.h"
 #include "objects/Tgob.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
@@ -132,6 +133,10 @@ TEST_F(PreviewTest, SampleObjectsOfEachType) {
         paper(120, 40);
         ms->ovalPreview = c.oval;
         preview({10, 5, 110, 35}, c.obtype, c.codes);
+        // One metre a pixel at the caller's pixels per millimetre.
+        ASSERT_TRUE(ms->previewV);
+        EXPECT_DOUBLE_EQ(ms->previewV->mp(), 1);
+        EXPECT_DOUBLE_EQ(ms->previewV->ppmm(), 4);
         ASSERT_TRUE(ms->previewG);
         const Tgob& g = *ms->previewG;
         EXPECT_EQ(g.fobtype, c.obtype);
@@ -187,12 +192,11 @@ TEST_F(PreviewTest, TinyBoxDrawsNothing) {
         }
 }
 
-// The entry's legend label is drawn with points, lines and polygons, unless the style set
-// suppresses legend labels or the style hides its caption.
+// The entry's legend label is drawn with points, lines and polygons (at the sample's own label
+// point, whatever sample came before), unless the style set suppresses legend labels or the
+// style hides its caption.
 TEST_F(PreviewTest, LabelsHiddenBySetOrStyle) {
     TmicroLibraryItem e;
-    e.obtype = obPoint;
-    e.legLabel = "Abc";
     const TRect box{0, 0, 100, 50};
     auto shot = [&](bool suppress, const Tpoints& codes, const std::string& label) {
         paper(100, 50);
@@ -202,18 +206,21 @@ TEST_F(PreviewTest, LabelsHiddenBySetOrStyle) {
         ms->DrawPreview(*canvas, box, 4, e);
         return pixels();
     };
-    const std::vector<int32_t> unlabelled = shot(false, {}, "");
-    const std::vector<int32_t> labelled = shot(false, {}, "Abc");
-    EXPECT_NE(labelled, unlabelled);
-    EXPECT_EQ(shot(true, {}, "Abc"), unlabelled);
-    EXPECT_EQ(shot(false, {{1220, 1}}, "Abc"), unlabelled);
-    // A value of 0 leaves the caption shown.
-    EXPECT_EQ(shot(false, {{1220, 0}}, "Abc"), labelled);
+    for (int32_t obtype : {obPoint, obLine, obPolygon}) {
+        SCOPED_TRACE(obtype);
+        e.obtype = obtype;
+        const std::vector<int32_t> unlabelled = shot(false, {}, "");
+        const std::vector<int32_t> labelled = shot(false, {}, "Abc");
+        EXPECT_NE(labelled, unlabelled);
+        EXPECT_EQ(shot(true, {}, "Abc"), unlabelled);
+        EXPECT_EQ(shot(false, {{1220, 1}}, "Abc"), unlabelled);
+        // A value of 0 leaves the caption shown.
+        EXPECT_EQ(shot(false, {{1220, 0}}, "Abc"), labelled);
+    }
 }
 
 // Every object type, border kind and option on one sheet of 100 by 50 pixel boxes at 4 pixels a
-// millimetre (labels on points only: line and polygon labels are placed by their own rules).
-// Shapes are aliased and exact; the labels and texts are antialiased, so a channel
+// millimetre. Shapes are aliased and exact; the labels and texts are antialiased, so a channel
 // may differ by 24 and 60 pixels of the 84,000 may differ by more.
 TEST_F(PreviewTest, SheetOfEveryKind) {
     const TPoint solidFill = pair("fill.type", "solid");
@@ -234,7 +241,8 @@ TEST_F(PreviewTest, SheetOfEveryKind) {
         {obPoint, {{8001, 1}, {8002, 3000}}, "", 1, false},
         {obPoint, {}, "Abc", 1, false},
         {obPoint, {{1220, 1}}, "Abc", 1, false},
-        // lines: the sine wave, a wide red one, symbols at vertices on the zigzag, dashed
+        // lines: the sine wave, a wide red one, symbols at vertices on the zigzag, dashed with a
+        // label at its middle
         {obLine, {}, "", 1, false},
         {obLine, {redLine, wideLine}, "", 1, false},
         {obLine,
@@ -245,17 +253,17 @@ TEST_F(PreviewTest, SheetOfEveryKind) {
          "",
          1,
          false},
-        {obLine, {redLine, pair("line.type", "dashed")}, "", 1, false},
+        {obLine, {redLine, pair("line.type", "dashed")}, "Abc", 1, false},
         // polygons: each border kind, then an oval
         {obPolygon, {solidFill, fillColour, redLine, wideLine}, "", 0, false},
         {obPolygon, {solidFill, fillColour, redLine, wideLine}, "", 2, false},
         {obPolygon, {solidFill, fillColour, redLine, wideLine}, "", 3, false},
         {obPolygon, {solidFill, fillColour, redLine, wideLine}, "", 4, false},
         {obPolygon, {solidFill, fillColour, redLine}, "", 1, true},
-        // texts: the word "Text", a label in its place; a hatched rectangle
+        // texts: the word "Text", a label in its place; a hatched rectangle with a label
         {obText, {}, "", 1, false},
         {obText, {{7206, 0xC00000}}, "Moor", 1, false},
-        {obPolygon, {pair("fill.type", "cross hatch")}, "", 1, false},
+        {obPolygon, {pair("fill.type", "cross hatch")}, "Abc", 1, false},
     };
     paper(4 * 104, 4 * 54);
     for (std::size_t i = 0; i < samples.size(); ++i) {
