@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -104,6 +105,59 @@ TEST_F(LegendTest, TitleTakesTheMeasuredHeight) {
         EXPECT_NEAR(ink.top, 20 + plat::round32(0.5 * c.k), 1);
         EXPECT_NEAR(ink.height(), c.size * c.k, 2);
         EXPECT_LE(ink.bottom, 20 + titleHeight);
+    }
+}
+
+// Row 0 of a legend with a title writes the title above the row and moves the row down by what
+// measureLegendTitle answers (and the row's own gap): the sample's outline starts a margin below.
+TEST_F(LegendTest, FirstRowSitsBelowTheMeasuredTitle) {
+    struct Case {
+        const char* name;
+        double space;
+        double gap;
+        double k;
+    };
+    const Case cases[] = {
+        {.name = "tight", .space = 0, .gap = 0, .k = 4},
+        {.name = "spaced", .space = 2, .gap = 3, .k = 4},
+        {.name = "fine", .space = 1.5, .gap = 1, .k = 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lib->a.clear();
+        lib->legTitle = "KEY";
+        lib->legSpace = c.space;
+        TmicroLibraryItem& e = entry(obPolygon, "Heath");
+        e.legBorder = 2; // thin solid black
+        e.legGap = c.gap;
+        paper(400, 300);
+        const int32_t top = 6;
+        ms->DrawLegendItem(*canvas, 0, top, c.k, 0, *lib);
+        const int32_t patch = plat::round32(lib->legPatchWidth * c.k);
+        const int32_t title = TmicroStyle::measureLegendTitle(*lib, c.k);
+        const int32_t rowTop = top + title + plat::round32(c.gap * c.k);
+        // Black in the patch below the title's own part of the picture.
+        TRect outline{400, 300, 0, 0};
+        for (int32_t y = top + title - plat::round32(c.space * c.k); y < 300; ++y)
+            for (int32_t x = 0; x < patch; ++x)
+                if (shot().pixel(x, y) == 0) {
+                    outline.left = std::min(outline.left, x);
+                    outline.top = std::min(outline.top, y);
+                    outline.right = std::max(outline.right, x + 1);
+                }
+        // The title's ink ends above the row; the outline is the sample's, inside the patch.
+        const TRect titleInk = [&] {
+            TRect r{};
+            for (int32_t y = 0; y < rowTop && r.isEmpty(); ++y)
+                for (int32_t x = 0; x < 400; ++x)
+                    if (shot().pixel(x, y) != 0xFFFFFF)
+                        r = {x, y, x + 1, y + 1};
+            return r;
+        }();
+        EXPECT_FALSE(titleInk.isEmpty());
+        EXPECT_NEAR(outline.left, plat::round32(c.k), 1);
+        EXPECT_NEAR(outline.right, patch - plat::round32(c.k) + 1, 1);
+        EXPECT_NEAR(outline.top, rowTop + plat::round32(c.k), 1);
     }
 }
 
