@@ -192,6 +192,23 @@ TEST_F(PreviewTest, TinyBoxDrawsNothing) {
         }
 }
 
+// Erasing fills the box with the caller's brush colour; without erasing the sample is drawn over
+// what the canvas holds there. Outside the box nothing changes.
+TEST_F(PreviewTest, BackgroundErasedOrKept) {
+    for (bool erase : {true, false}) {
+        SCOPED_TRACE(erase);
+        paper(60, 40, 0x123456);
+        canvas->brush().setColor(0x00FFFF);
+        ms->DrawPreview(*canvas, {10, 5, 50, 35}, 1, erase, 4, "", {}, obLine);
+        const plat::gfx::Bitmap& b = *bm.getBitmap();
+        EXPECT_EQ(b.pixel(11, 6), erase ? 0x00FFFF : 0x123456);
+        EXPECT_EQ(b.pixel(9, 6), 0x123456);
+        EXPECT_EQ(b.pixel(50, 34), 0x123456);
+        // The wave's black line is in the box either way.
+        EXPECT_FALSE(pixelBox(b, [](int32_t c) { return c == 0; }).isEmpty());
+    }
+}
+
 // The entry's legend label is drawn with points, lines and polygons (at the sample's own label
 // point, whatever sample came before), unless the style set suppresses legend labels or the
 // style hides its caption.
