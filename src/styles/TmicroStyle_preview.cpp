@@ -51,8 +51,8 @@ void TmicroStyle::DrawPreview(Canvas& canvas, const TRect& box, int32_t borderKi
                               const Tpoints& codes, int32_t obtype) {
     const int32_t w = box.width();
     const int32_t h = box.height();
-    // The sine wave needs two vertices, and a sample needs room inside its margin.
-    if (w < 2 || h < 2)
+    // The sine wave needs two vertices, and a sample needs room inside its margin and a scale.
+    if (w < 2 || h < 2 || !(k > 0))
         return;
     const double m = plat::roundEven(k);
 

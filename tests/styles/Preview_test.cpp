@@ -190,6 +190,13 @@ TEST_F(PreviewTest, TinyBoxDrawsNothing) {
             preview(box, obtype, {{18116, 0}});
             EXPECT_EQ(countPixels(*bm.getBitmap(), 0x123456), 900);
         }
+    // Nor is anything drawn without a scale.
+    for (double k : {0.0, -4.0}) {
+        paper(30, 30, 0x123456);
+        canvas->brush().setColor(0x0000FF);
+        preview({2, 2, 28, 28}, obLine, {}, {}, 1, k);
+        EXPECT_EQ(countPixels(*bm.getBitmap(), 0x123456), 900) << k;
+    }
 }
 
 // Erasing fills the box with the caller's brush colour; without erasing the sample is drawn over
