@@ -190,7 +190,8 @@ int32_t TmicroStyle::ScreenLegendItemHeight(Canvas& canvas, int32_t notesWidth,
     if (!entry->notes.empty()) {
         const int32_t saved = canvas.font().size();
         canvas.font().setSize(standardPoints());
-        int32_t h = fontman->WordWrap(canvas, 0, 0, notesWidth, legendText(*entry), false);
+        // The name starts gp(4) down and the notes follow it.
+        int32_t h = gp(4) + fontman->WordWrap(canvas, 0, 0, notesWidth, legendText(*entry), false);
         canvas.font().setSize(7);
         h += gp(2) + fontman->WordWrap(canvas, 0, 0, notesWidth, entry->notes, false) + gp(3);
         canvas.font().setSize(saved);
@@ -226,8 +227,9 @@ void TmicroStyle::DrawScreenLegendItem(Canvas& canvas, const TRect& box,
     canvas.font().setSize(7);
     if (!entry.notes.empty()) {
         canvas.font().setColor(0xB48C8C);
-        fontman->WordWrap(canvas, box.left + a + gp(12), box.top + nameHeight + gp(2), notesWidth,
-                          entry.notes);
+        // Under the name, which starts gp(4) down.
+        fontman->WordWrap(canvas, box.left + a + gp(12), box.top + gp(4) + nameHeight + gp(2),
+                          notesWidth, entry.notes);
     }
     const int32_t right = box.right - gp(4);
     if (entry.UserStyleNum >= 0) {

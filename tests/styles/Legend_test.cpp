@@ -284,6 +284,43 @@ TEST_F(LegendTest, PrintedLegendGolden) {
     expectGolden(shot(), "styles/legend_golden.png", 24, 80);
 }
 
+// An entry's notes start under its name, not over it, and end inside the entry's height.
+TEST_F(LegendTest, ScreenEntryNotesUnderTheName) {
+    for (const char* name : {"Footpath", "Footpath and bridleway across the open common land"}) {
+        SCOPED_TRACE(name);
+        lib->a.clear();
+        TmicroLibraryItem& e = entry(obPolygon, name);
+        e.UserStyleNum = -1;
+        e.notes = "Public rights of way|Shown in red|Kept by the parish";
+        paper(300, 200);
+        const int32_t h = ms->ScreenLegendItemHeight(*canvas, 150, &e);
+        ms->DrawScreenLegendItem(*canvas, {0, 0, 300, h}, e, false, false, 150);
+        const int32_t textLeft = os->gp(65);
+        auto rows = [&](auto keep) {
+            TRect r{300, 200, 0, 0};
+            for (int32_t y = 0; y < 200; ++y)
+                for (int32_t x = textLeft; x < 300; ++x)
+                    if (keep(shot().pixel(x, y))) {
+                        r.top = std::min(r.top, y);
+                        r.bottom = std::max(r.bottom, y + 1);
+                    }
+            return r;
+        };
+        // The name in black; the notes in (140, 140, 180), bluer than they are red.
+        const TRect nameInk = rows([](int32_t c) {
+            return (c & 0xFF) < 80 && ((c >> 8) & 0xFF) < 80 && ((c >> 16) & 0xFF) < 80;
+        });
+        const TRect notesInk = rows([](int32_t c) {
+            const int32_t r = c & 0xFF, b = (c >> 16) & 0xFF;
+            return b - r > 20 && r < 200;
+        });
+        ASSERT_LT(nameInk.top, nameInk.bottom);
+        ASSERT_LT(notesInk.top, notesInk.bottom);
+        EXPECT_LE(nameInk.bottom, notesInk.top);
+        EXPECT_LE(notesInk.bottom, h - 1);
+    }
+}
+
 // On-screen entries: a unique number in black, a duplicate in red, a drawing order, one category
 // and two, notes, a selected entry's tint. Text is antialiased: a channel may differ by 24 and
 // 120 pixels may differ by more.
