@@ -1,8 +1,10 @@
 #include "styles/TmicroStyle.h"
 
+#include "bitmap/Tbm24.h"
 #include "bitmap/TrgnMake.h"
 #include "foundation/Tos.h"
 #include "foundation/Ttrans.h"
+#include "foundation/Tview.h"
 #include "foundation/r_base.h"
 #include "foundation/r_colour.h"
 #include "geometry/TlineMan.h"

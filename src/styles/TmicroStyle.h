@@ -181,6 +181,50 @@ public:
     void doDrawLabel(Tview& view, const LabelLayout& l, const std::vector<std::string>& lines,
                      Tgob* gob, TRect& box);
 
+    // ---- previews and legends (TmicroStyle_legend.cpp)
+    // The sample's bitmap, object and view, made at the first preview and kept.
+    std::unique_ptr<Tbm24> previewBm;
+    std::unique_ptr<Tgob> previewG;
+    std::unique_ptr<Tview> previewV;
+    std::unique_ptr<plat::gfx::Canvas> previewCanvas;
+    // Polygons are previewed as ovals.
+    bool ovalPreview = false;
+
+    // A sample of the entry's style in `box` of the caller's canvas at k pixels a millimetre,
+    // over a background of the canvas's brush colour or, without erasing, over what the canvas
+    // holds there. The label is the entry's legend label unless the style set hides labels.
+    void DrawPreview(plat::gfx::Canvas& canvas, const TRect& box, double k,
+                     const TmicroLibraryItem& entry);
+    void DrawPreview(plat::gfx::Canvas& canvas, const TRect& box, bool eraseBackground, double k,
+                     const TmicroLibraryItem& entry);
+    // The sample itself: a point, a line, a polygon outlined with `borderKind`, or a text, with
+    // the style list `codes`. A box narrower or lower than 2 pixels draws nothing. Afterwards
+    // the border option is 1 and the symbol set's maxheight 0.
+    void DrawPreview(plat::gfx::Canvas& canvas, const TRect& box, int32_t borderKind,
+                     bool eraseBackground, double k, const std::string& label, const Tpoints& codes,
+                     int32_t obtype);
+
+    // The title of the printed legend with its top-left corner at (left, top) at k pixels a
+    // millimetre; answers the height it takes with the space below it, 0 without a title.
+    int32_t DrawlegendTitle(plat::gfx::Canvas& canvas, int32_t left, int32_t top, double k,
+                            const TmicroLibrary& lib);
+    [[nodiscard]] static int32_t measureLegendTitle(const TmicroLibrary& lib, double k);
+    // Row `index` of the printed legend with its top at `top` (row 0 carries the title above
+    // it): the sample in the patch, the name wrapped beside it and the notes under the name.
+    void DrawLegendItem(plat::gfx::Canvas& canvas, int32_t left, int32_t top, double k,
+                        int32_t index, const TmicroLibrary& lib, bool eraseBackground = true);
+    // The least height in pixels that the texts of row `index` need.
+    [[nodiscard]] int32_t LegendItemMinHeight(plat::gfx::Canvas& canvas, const TmicroLibrary& lib,
+                                              double k, int32_t index);
+    // The height of an entry in the on-screen style list; 0 for no entry.
+    [[nodiscard]] int32_t ScreenLegendItemHeight(plat::gfx::Canvas& canvas, int32_t notesWidth,
+                                                 const TmicroLibraryItem* entry);
+    // An entry of the on-screen style list in `box`: sample, name, notes, style number,
+    // drawing order and categories.
+    void DrawScreenLegendItem(plat::gfx::Canvas& canvas, const TRect& box,
+                              const TmicroLibraryItem& entry, bool highlighted, bool selected,
+                              int32_t notesWidth);
+
     void clear();
     [[nodiscard]] int32_t defaultValue(int32_t code) const;
     [[nodiscard]] int32_t getvalue(const Tgob& gob, int32_t code) const;
