@@ -1,3 +1,4 @@
+#include "X11ControlsSession.h"
 #include "bitmap/TosDraw.h"
 #include "controls/TQVbutton.h"
 #include "controls/TcharPickLt.h"
@@ -10,7 +11,6 @@
 #include "platform/base/Utf8.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
-#include "support/TestHome.h"
 
 #include "platform/x11_test_support.h"
 
@@ -39,25 +39,13 @@ struct Step : plat::TObject {
 // text is copied and pasted into another edit, and xclip reads the copy as any other program
 // would.
 TEST(EditsOnX11, TypingFilteringCaretAndClipboard) {
-    Xvfb& server = sharedServer();
-    ASSERT_TRUE(server.running());
-    auto backend = openBackend();
-    ASSERT_TRUE(backend);
-    TestHome home;
-    registerBitmapServices();
-    plat::ui::Application app(*backend);
-    os = new Tos();
-    r_edit::initialization();
+    ControlsSession session(plat::Bounds(40, 40, 420, 300));
+    ASSERT_TRUE(session.ready());
+    Xvfb& server = session.server;
+    auto& form = session.form;
     {
         auto pump = [&](const std::function<bool()>& done, int ms = 5000) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-            while (std::chrono::steady_clock::now() < until) {
-                app.processMessages();
-                if (done())
-                    return true;
-                backend->waitEvents(10);
-            }
-            return done();
+            return session.pump(ms, done);
         };
         auto clickInto = [&](const plat::ui::TControl& c) {
             const TPoint p = c.clientToScreen({10, 6});
@@ -79,9 +67,6 @@ TEST(EditsOnX11, TypingFilteringCaretAndClipboard) {
             EXPECT_EQ(copied.status, 0) << "xclip is a required peer";
             return copied.out;
         };
-        auto form = std::make_unique<plat::ui::TForm>(nullptr);
-        form->setBorderStyle(plat::ui::TFormBorderStyle::bsNone);
-        form->setBounds(40, 40, 420, 300);
         auto* number = new Tedit(form.get());
         number->setBounds(20, 20, 160, number->fitHeight());
         number->numeric = 3;
@@ -174,10 +159,7 @@ TEST(EditsOnX11, TypingFilteringCaretAndClipboard) {
             << plus->getText();
         // The user's copy is still on the clipboard.
         EXPECT_EQ(readClipboard(), "third line");
-        form.reset();
     }
-    r_edit::finalization();
-    r_base::finalization();
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "X11ControlsSession.h"
 #include "bitmap/TosDraw.h"
 #include "controls/Tedit.h"
 #include "controls/TfontPick.h"
@@ -9,7 +10,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Popup.h"
-#include "support/TestHome.h"
 
 #include "platform/x11_test_support.h"
 
@@ -34,34 +34,19 @@ struct Events : plat::TObject {
 // On a real X server: xdotool opens the font list and chooses a font, then drags a slider,
 // whose pointer confinement ends with the release.
 TEST(FontsAndSlidersOnX11, ChooseAFontAndDragASlider) {
-    Xvfb& server = sharedServer();
-    ASSERT_TRUE(server.running());
-    auto backend = openBackend();
-    ASSERT_TRUE(backend);
-    TestHome home;
-    registerBitmapServices();
-    plat::ui::Application app(*backend);
-    os = new Tos();
-    r_edit::initialization();
+    ControlsSession session(plat::Bounds(0, 0, 640, 400));
+    ASSERT_TRUE(session.ready());
+    Xvfb& server = session.server;
+    plat::ui::Application& app = *session.app;
+    auto& form = session.form;
     {
         auto pump = [&](int ms, const std::function<bool()>& done) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-            while (std::chrono::steady_clock::now() < until) {
-                app.processMessages();
-                if (done())
-                    return true;
-                backend->waitEvents(10);
-            }
-            return done();
+            return session.pump(ms, done);
         };
         auto click = [](TPoint p) {
             (void)xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y)});
             (void)xdotool({"click", "1"});
         };
-        auto form = std::make_unique<plat::ui::TForm>(nullptr);
-        form->setBorderStyle(plat::ui::TFormBorderStyle::bsNone);
-        form->setBounds(0, 0, 640, 400);
-        app.setMainForm(form.get());
         Events events;
         auto* pick = new TfontPick(form.get());
         pick->setBounds(20, 20, 280, 30);
@@ -115,11 +100,7 @@ TEST(FontsAndSlidersOnX11, ChooseAFontAndDragASlider) {
         EXPECT_GE(events.changed, 2) << "the moves and the release";
         pump(300, [] { return false; });
         (void)screenshot(server.display(), "controls_x11_font_slider.png");
-        app.setMainForm(nullptr);
-        form.reset();
     }
-    r_edit::finalization();
-    r_base::finalization();
 }
 
 } // namespace

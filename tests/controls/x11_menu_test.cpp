@@ -1,3 +1,4 @@
+#include "X11ControlsSession.h"
 #include "bitmap/TosDraw.h"
 #include "controls/TmenuItem3.h"
 #include "controls/TpopUpMenu3.h"
@@ -9,7 +10,6 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Timer.h"
-#include "support/TestHome.h"
 
 #include "platform/x11_test_support.h"
 
@@ -27,21 +27,13 @@ using namespace qv::test::x11;
 // The program's pop-up menu on a real display: a sub-menu opened and an entry of it chosen with
 // the keys that xdotool types, with a screenshot taken while both menus are open.
 TEST(ControlsOnX11, AMenuWithASubMenuChosenWithDownAndReturn) {
-    Xvfb& server = sharedServer();
-    ASSERT_TRUE(server.running());
-    auto backend = openBackend();
-    ASSERT_TRUE(backend);
-    TestHome home;
-    registerBitmapServices();
-    plat::ui::Application app(*backend);
-    os = new Tos();
-    r_edit::initialization();
+    ControlsSession session(plat::Bounds(0, 0, 600, 400));
+    ASSERT_TRUE(session.ready());
+    Xvfb& server = session.server;
+    plat::ui::Application& app = *session.app;
+    auto& form = session.form;
     r_PopUpList::initialization();
     {
-        auto form = std::make_unique<plat::ui::TForm>(nullptr);
-        form->setBorderStyle(plat::ui::TFormBorderStyle::bsNone);
-        form->setBounds(0, 0, 600, 400);
-        app.setMainForm(form.get());
         form->show();
         app.processMessages();
         auto* pm = new TpopUpMenu3(form.get());
@@ -93,12 +85,10 @@ TEST(ControlsOnX11, AMenuWithASubMenuChosenWithDownAndReturn) {
             for (int32_t x = 100; x < 160; ++x)
                 red += shot.pixel(x, y) == (128 | (0 << 8) | (0 << 16)) ? 1 : 0;
         EXPECT_GT(red, 100);
-        app.setMainForm(nullptr);
-        form.reset();
     }
+    app.setMainForm(nullptr);
+    form.reset();
     r_PopUpList::finalization();
-    r_edit::finalization();
-    r_base::finalization();
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "X11ControlsSession.h"
 #include "bitmap/TosDraw.h"
 #include "controls/TQVbutton.h"
 #include "controls/r_edit.h"
@@ -6,7 +7,6 @@
 #include "foundation/r_base.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
-#include "support/TestHome.h"
 
 #include "platform/x11_test_support.h"
 
@@ -31,25 +31,16 @@ struct Step : plat::TObject {
 // The yes/no question on a real display: the pointer is put on "Yes", so a click of a mouse that
 // did not move answers yes; a move to "No" and a click answers no.
 TEST(ControlsOnX11, AQuestionAnsweredWithTheMouse) {
-    Xvfb& server = sharedServer();
-    ASSERT_TRUE(server.running());
-    auto backend = openBackend();
-    ASSERT_TRUE(backend);
-    TestHome home;
-    registerBitmapServices();
-    plat::ui::Application app(*backend);
-    os = new Tos();
-    r_edit::initialization();
+    ControlsSession session(plat::Bounds(0, 0, 800, 600));
+    ASSERT_TRUE(session.ready());
+    Xvfb& server = session.server;
+    auto& form = session.form;
     {
-        auto form = std::make_unique<plat::ui::TForm>(nullptr);
-        form->setBorderStyle(plat::ui::TFormBorderStyle::bsNone);
-        form->setBounds(0, 0, 800, 600);
-        app.setMainForm(form.get());
         auto* anchor = new Tbutton(form.get());
         anchor->setBounds(40, 40, 120, 24);
         anchor->setCaption("Delete layer");
         form->show();
-        pumpFor(*backend, 300);
+        session.pump(300);
 
         Step yes;
         yes.step = [&] {
@@ -70,11 +61,7 @@ TEST(ControlsOnX11, AQuestionAnsweredWithTheMouse) {
         };
         (void)os->delay(500, {&no, &Step::run});
         EXPECT_FALSE(pop.areYouSure(anchor, "Delete the layer Roads?"));
-        app.setMainForm(nullptr);
-        form.reset();
     }
-    r_edit::finalization();
-    r_base::finalization();
 }
 
 } // namespace

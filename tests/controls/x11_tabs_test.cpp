@@ -1,3 +1,4 @@
+#include "X11ControlsSession.h"
 #include "bitmap/TosDraw.h"
 #include "controls/TcheckBox.h"
 #include "controls/Ttabs.h"
@@ -8,7 +9,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Form.h"
-#include "support/TestHome.h"
 
 #include "platform/x11_test_support.h"
 
@@ -41,37 +41,22 @@ bool moveTo(TPoint p) {
 // Check boxes and a tab strip with sub-tabs clicked by xdotool (also without moving the pointer
 // in between), and the file picker's open dialog answered by typing a path, on a real X server.
 TEST(TabsOnX11, CheckBoxesSubTabsAndTheFilePicker) {
-    Xvfb& server = sharedServer();
-    ASSERT_TRUE(server.running());
-    auto backend = openBackend();
-    ASSERT_TRUE(backend);
-    TestHome home;
+    ControlsSession session(plat::Bounds(0, 0, 640, 420));
+    ASSERT_TRUE(session.ready());
+    Xvfb& server = session.server;
+    TestHome& home = session.home;
+    auto& form = session.form;
     const std::string file = home.writeFile("Documents/maps/river.dra", "x");
-    registerBitmapServices();
-    plat::ui::Application app(*backend);
-    os = new Tos();
     if (const char* data = std::getenv("QV_TEST_DATA"))
         os->resourcedir =
             (std::filesystem::path(data).parent_path().parent_path() / "resources").string() + "/";
-    r_edit::initialization();
     const bool portal = plat::ui::TFileDialog::allowPortal;
     plat::ui::TFileDialog::allowPortal = false;
     {
         auto pump = [&](int ms, const std::function<bool()>& done) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-            while (std::chrono::steady_clock::now() < until) {
-                app.processMessages();
-                if (done())
-                    return true;
-                backend->waitEvents(10);
-            }
-            return done();
+            return session.pump(ms, done);
         };
-        auto form = std::make_unique<plat::ui::TForm>(nullptr);
-        form->setBorderStyle(plat::ui::TFormBorderStyle::bsNone);
-        form->setBounds(0, 0, 640, 420);
         form->setColor(0xFFFFFF);
-        app.setMainForm(form.get());
         Steps steps;
         auto* box = new TcheckBox(form.get());
         box->setBounds(20, 20, 100, 20);
@@ -139,12 +124,8 @@ TEST(TabsOnX11, CheckBoxesSubTabsAndTheFilePicker) {
         EXPECT_TRUE(picker.open("drawings"));
         EXPECT_EQ(picker.fname, file);
         EXPECT_EQ(picker.fpath, home.path() + "Documents/maps");
-        app.setMainForm(nullptr);
-        form.reset();
     }
     plat::ui::TFileDialog::allowPortal = portal;
-    r_edit::finalization();
-    r_base::finalization();
 }
 
 } // namespace

@@ -1,0 +1,75 @@
+#pragma once
+
+// A control test's program on the shared X server: the X11 backend, a scratch home, the services
+// object with the control library started, and a borderless main form; all taken down in reverse
+// order when the session ends.
+
+#include "bitmap/TosDraw.h"
+#include "controls/r_edit.h"
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
+#include "support/TestHome.h"
+
+#include "platform/x11_test_support.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace qv::test::x11 {
+
+class ControlsSession {
+public:
+    explicit ControlsSession(const plat::TRect& formBounds)
+        : server(sharedServer()), backend(server.running() ? openBackend() : nullptr) {
+        if (!backend)
+            return;
+        registerBitmapServices();
+        app = std::make_unique<plat::ui::Application>(*backend);
+        os = new Tos();
+        r_edit::initialization();
+        form = std::make_unique<plat::ui::TForm>(nullptr);
+        form->setBorderStyle(plat::ui::TFormBorderStyle::bsNone);
+        form->setBoundsRect(formBounds);
+        app->setMainForm(form.get());
+    }
+    ~ControlsSession() {
+        if (!app)
+            return;
+        app->setMainForm(nullptr);
+        form.reset();
+        r_edit::finalization();
+        r_base::finalization();
+    }
+    ControlsSession(const ControlsSession&) = delete;
+    ControlsSession& operator=(const ControlsSession&) = delete;
+
+    // Whether the server and the program are up; tests stop at once when not.
+    [[nodiscard]] bool ready() const { return app != nullptr; }
+
+    // Runs the program's messages until `done` answers true or `ms` milliseconds pass; the last
+    // answer of `done`.
+    bool pump(int ms, const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until) {
+            app->processMessages();
+            if (done())
+                return true;
+            backend->waitEvents(10);
+        }
+        return done();
+    }
+    void pump(int ms) {
+        pump(ms, [] { return false; });
+    }
+
+    Xvfb& server;
+    TestHome home;
+    std::unique_ptr<plat::backend::X11Backend> backend;
+    std::unique_ptr<plat::ui::Application> app;
+    std::unique_ptr<plat::ui::TForm> form;
+};
+
+} // namespace qv::test::x11
