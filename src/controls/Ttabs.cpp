@@ -1068,7 +1068,7 @@ void Ttabs::mouseLeft(plat::TObject* /*sender*/) {
 
 void Ttabs::scrollRight(plat::TObject* /*sender*/) {
     for (int32_t i = firstTab + 1; i < getcount(); ++i)
-        if (gettab(i)->enabled) {
+        if (const Ttab* tab = gettab(i); tab && tab->enabled) {
             firstTab = i;
             break;
         }
@@ -1077,7 +1077,7 @@ void Ttabs::scrollRight(plat::TObject* /*sender*/) {
 
 void Ttabs::scrollLeft(plat::TObject* /*sender*/) {
     int32_t i = firstTab - 1;
-    while (i > 0 && !gettab(i)->enabled)
+    while (i > 0 && gettab(i) && !gettab(i)->enabled)
         --i;
     firstTab = std::max(i, 0);
     redrawtabs();
