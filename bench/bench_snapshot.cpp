@@ -80,14 +80,33 @@ void BM_saveToMem(benchmark::State& state) {
     perObject(state);
 }
 
+// A reload, as undo and redo do it: the target holds the layer the previous load gave.
 void BM_loadFromMem(benchmark::State& state) {
     TgobArray& g = layer(state.range(0));
     TgobMem gm;
     std::vector<uint8_t> mem;
     gm.saveToMem(g, mem);
     TgobArray back;
+    gm.loadFromMem(back, mem);
     for (auto _ : state)
         benchmark::DoNotOptimize(gm.loadFromMem(back, mem));
+    perObject(state);
+}
+
+// A first load into an empty collection, as opening a project does; freeing the previous
+// collection is not timed.
+void BM_loadFromMemFresh(benchmark::State& state) {
+    TgobArray& g = layer(state.range(0));
+    TgobMem gm;
+    std::vector<uint8_t> mem;
+    gm.saveToMem(g, mem);
+    auto back = std::make_unique<TgobArray>();
+    for (auto _ : state) {
+        state.PauseTiming();
+        back = std::make_unique<TgobArray>();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(gm.loadFromMem(*back, mem));
+    }
     perObject(state);
 }
 
@@ -100,6 +119,23 @@ void BM_undoStoreSave(benchmark::State& state) {
         state.PauseTiming();
         store.clearLast(); // the file stays the size of one snapshot
         state.ResumeTiming();
+    }
+    perObject(state);
+}
+
+// Undo and redo between the two newest snapshots of the store, end to end: the undo first
+// overwrites the newest row with the live layer, then reads the previous row into it; the redo
+// reads the newest row back.
+void BM_undoStoreUndoRedo(benchmark::State& state) {
+    TgobArray live;
+    live.copy(layer(state.range(0)));
+    TbackUpLive store(folder + "/backUpLiveUndo.db");
+    store.fg = &live;
+    store.save("first");
+    store.save("second");
+    for (auto _ : state) {
+        if (!store.undo() || !store.redo())
+            state.SkipWithError("undo or redo refused");
     }
     perObject(state);
 }
@@ -203,7 +239,9 @@ void BM_geosWkbRead(benchmark::State& state) {
 #define SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_saveToMem) SIZES;
 BENCHMARK(BM_loadFromMem) SIZES;
+BENCHMARK(BM_loadFromMemFresh) SIZES;
 BENCHMARK(BM_undoStoreSave) SIZES;
+BENCHMARK(BM_undoStoreUndoRedo) SIZES;
 BENCHMARK(BM_geosWkbAndInsert) SIZES;
 BENCHMARK(BM_geosWkbRead) SIZES;
 

@@ -24,15 +24,26 @@ std::string folderOf(const std::string& file) {
     return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
 }
 
-// The blob of one row's `data`, read into `mem`; false for a missing row or an empty blob.
-bool readRow(TliteDB& db, int32_t serial, std::vector<uint8_t>& mem) {
+// Hands one row's `data` blob to `use` where SQLite holds it, without a copy (a snapshot may run
+// to hundreds of megabytes; the bytes stay valid until the statement finishes); false for a
+// missing row or an empty blob, else what `use` gives.
+template <class Use> bool withRow(TliteDB& db, int32_t serial, Use use) {
     sqlite3_stmt* st =
         db.start("SELECT data FROM live WHERE serial = ?", TsqlParams{int64_t{serial}});
     if (!st)
         return false;
-    const bool found = db.getnext(st) && db.getBlob(st, 0, mem);
+    bool result = false;
+    try {
+        const void* data = nullptr;
+        int64_t size = 0;
+        if (db.getnext(st) && db.getBlob(st, 0, data, size))
+            result = use(static_cast<const uint8_t*>(data), static_cast<std::size_t>(size));
+    } catch (...) {
+        db.finish(st);
+        throw;
+    }
     db.finish(st);
-    return found;
+    return result;
 }
 
 } // namespace
@@ -61,10 +72,9 @@ TrestoreLive::TrestoreLive(const std::string& storeFile)
 TrestoreLive::~TrestoreLive() = default;
 
 bool TrestoreLive::load(int32_t serial) {
-    std::vector<uint8_t> mem;
-    if (!db || !readRow(*db, serial, mem))
-        return false;
-    if (!gm->loadFromMem(*fg, mem))
+    if (!db || !withRow(*db, serial, [this](const uint8_t* data, std::size_t size) {
+            return gm->loadFromMem(*fg, data, size, nullptr, nullptr);
+        }))
         return false;
     fg->updateBounds();
     return fg->getcount() > 0;
@@ -313,10 +323,9 @@ bool TbackUpLive::load(int32_t serial) {
 
 bool TbackUpLive::retrieve(TgobArray& g, int32_t serial) {
     cancelTimers();
-    std::vector<uint8_t> mem;
-    if (!db || !readRow(*db, serial, mem))
-        return false;
-    if (!gm->loadFromMem(g, mem) && gm->damaged())
+    if (!db || !withRow(*db, serial, [this, &g](const uint8_t* data, std::size_t size) {
+            return gm->loadFromMem(g, data, size, nullptr, nullptr) || !gm->damaged();
+        }))
         return false;
     g.updateBounds();
     return true;

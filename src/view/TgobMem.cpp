@@ -11,7 +11,9 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
+#include <type_traits>
 
 namespace qv {
 
@@ -185,15 +187,17 @@ public:
         n = static_cast<std::size_t>(c);
         return true;
     }
+    // A run of vertices into `v`, which keeps its capacity.
     bool vertices(Txyvalues& v) {
         std::size_t n = 0;
         if (!count(16, n))
             return false;
+        if (v.capacity() > 4 * n + 64)
+            v = Txyvalues(); // memory a reused list brought along, far beyond this run
         v.resize(n);
-        for (xyrec& r : v) {
-            get(r.x);
-            get(r.y);
-        }
+        if (n > 0)
+            std::memcpy(v.data(), p_ + at_, 16 * n);
+        at_ += 16 * n;
         return true;
     }
 
@@ -202,6 +206,9 @@ private:
     std::size_t n_;
     std::size_t at_ = 0;
 };
+
+static_assert(sizeof(xyrec) == 16 && std::is_trivially_copyable_v<xyrec>,
+              "vertices are copied from the block as they lie");
 
 template <class T> T at(const uint8_t* p, std::size_t offset) {
     T v;
@@ -231,6 +238,27 @@ bool boxesMeet(double ax1, double ay1, double ax2, double ay2, const TgobMemBox&
     return ax1 <= bx2 && ax2 >= bx1 && ay1 <= by2 && ay2 >= by1;
 }
 
+// Makes a used object exactly what a new one is, keeping only the memory of its vertex lists:
+// the object is ended and made again in place, so every field comes back as the constructor
+// sets it, with no list of fields to keep up, and whoever watches for freed objects hears of
+// this one as of a freed one. The lists' old vertices are all overwritten by the decoding.
+std::unique_ptr<Tgob> renewed(std::unique_ptr<Tgob> used) {
+    TpolyXyValues xy = std::move(used->xy);
+    TpolyPolyXYvalues polyxy = std::move(used->polyxy);
+    Tgob* gob = used.release();
+    gob->~Tgob();
+    try {
+        ::new (static_cast<void*>(gob)) Tgob();
+    } catch (...) {
+        ::operator delete(static_cast<void*>(gob)); // the storage of an object ended above
+        throw;
+    }
+    std::unique_ptr<Tgob> fresh(gob);
+    fresh->xy = std::move(xy);
+    fresh->polyxy = std::move(polyxy);
+    return fresh;
+}
+
 // Decodes one object block (record first) into `gob`, or with no object only checks that the
 // block holds together; `owner` (may be null) gives the object its collection before its type
 // is set, so points, lines and polygons take a data id from it.
@@ -251,9 +279,15 @@ bool decodeObject(const uint8_t* p, std::size_t size, Tgob* target, TgobArray* o
         return false;
 
     const int32_t type = at<uint16_t>(p, 4);
-    TpolyXyValues parts;
-    TpolyPolyXYvalues polygons;
-    // A run of vertices, read into `v` or, when only checking, stepped over.
+    if (type == obPoint && !target)
+        return r.left() == 0;
+    // The geometry goes straight into the object's own lists, whose memory a reused object
+    // brings along; when only checking, the vertices are stepped over.
+    Txyvalues scratch;
+    TpolyXyValues noParts;
+    TpolyPolyXYvalues noPolygons;
+    TpolyXyValues& parts = target ? target->xy : noParts;
+    TpolyPolyXYvalues& polygons = target ? target->polyxy : noPolygons;
     const auto vertices = [&r, target](Txyvalues& v) {
         if (target)
             return r.vertices(v);
@@ -261,12 +295,17 @@ bool decodeObject(const uint8_t* p, std::size_t size, Tgob* target, TgobArray* o
         const uint8_t* skipped = nullptr;
         return r.count(16, n) && r.bytes(16 * n, skipped);
     };
-    Txyvalues scratch;
-    if (isLinear(type)) {
+    if (type != obMultipolygon)
+        polygons.clear();
+    if (type == obPoint) {
         parts.resize(1);
-        if (!vertices(parts[0]))
+        parts[0].resize(1); // the vertex is the record's box, set below
+    } else if (isLinear(type)) {
+        if (target)
+            parts.resize(1);
+        if (!vertices(target ? parts[0] : scratch))
             return false;
-        if (parts[0].empty())
+        if (target && parts[0].empty())
             parts.clear();
     } else if (type == obPolygon || type == obMultiline) {
         std::size_t n = 0;
@@ -277,21 +316,24 @@ bool decodeObject(const uint8_t* p, std::size_t size, Tgob* target, TgobArray* o
         for (std::size_t k = 0; k < n; ++k)
             if (!vertices(target ? parts[k] : scratch))
                 return false;
-    } else if (type == obMultipolygon) {
-        std::size_t n = 0;
-        if (!r.count(4, n))
-            return false;
-        if (target)
-            polygons.resize(n);
-        for (std::size_t k = 0; k < n; ++k) {
-            std::size_t rings = 0;
-            if (!r.count(4, rings))
+    } else {
+        parts.clear();
+        if (type == obMultipolygon) {
+            std::size_t n = 0;
+            if (!r.count(4, n))
                 return false;
             if (target)
-                polygons[k].resize(rings);
-            for (std::size_t j = 0; j < rings; ++j)
-                if (!vertices(target ? polygons[k][j] : scratch))
+                polygons.resize(n);
+            for (std::size_t k = 0; k < n; ++k) {
+                std::size_t rings = 0;
+                if (!r.count(4, rings))
                     return false;
+                if (target)
+                    polygons[k].resize(rings);
+                for (std::size_t j = 0; j < rings; ++j)
+                    if (!vertices(target ? polygons[k][j] : scratch))
+                        return false;
+            }
         }
     }
     if (r.left() != 0)
@@ -331,12 +373,8 @@ bool decodeObject(const uint8_t* p, std::size_t size, Tgob* target, TgobArray* o
         gob.fdataList->clear();
     gob.fcaption = utf16Text(caption, captionSize);
     gob.fid = utf16Text(id, idSize);
-    gob.polyxy = std::move(polygons);
-    if (type == obPoint) {
-        gob.xy.resize(1);
-        gob.xy[0].assign(1, xyrec{gob.x1, gob.y1});
-    } else
-        gob.xy = std::move(parts);
+    if (type == obPoint)
+        gob.xy[0][0] = xyrec{gob.x1, gob.y1};
     return true;
 }
 
@@ -539,7 +577,19 @@ bool TgobMem::loadFromMem(TgobArray& g, const uint8_t* data, std::size_t size,
     if (columnSize > 0)
         getColumns(columnText, columnSize, fresh.getColumns());
 
-    // The whole block holds together: replace the content.
+    // The whole block holds together: replace the content. An owning collection's objects are
+    // taken out first and serve the new content in slot order: reusing them and the memory of
+    // their vertex lists spares a free and an allocation per object, and walks memory in the
+    // order the objects were made rather than through the allocator's lists of freed blocks.
+    std::vector<std::unique_ptr<Tgob>> spare;
+    if (g.owned) {
+        spare.reserve(static_cast<std::size_t>(g.getcount()));
+        for (int32_t i = 0; i < g.getcount(); ++i)
+            if (Tgob* old = g.slot(i)) {
+                g.putSlot(i, nullptr);
+                spare.emplace_back(old);
+            }
+    }
     const uint32_t highestDataId = g.highestDataId;
     g.clear();
     g.highestDataId = highestDataId;
@@ -547,13 +597,19 @@ bool TgobMem::loadFromMem(TgobArray& g, const uint8_t* data, std::size_t size,
     g.setlengthOfArray(kept);
     r = objectsStart;
     int32_t slot = 0;
+    std::size_t reused = 0;
     for (int32_t i = 0; i < count && slot < kept; ++i) {
         const uint8_t* rec = nullptr;
         std::size_t objectSize = 0;
         nextObject(i, rec, objectSize);
         if (!wanted(rec))
             continue;
-        auto gob = std::make_unique<Tgob>();
+        std::unique_ptr<Tgob> gob;
+        if (reused < spare.size()) {
+            gob = renewed(std::move(spare[reused++]));
+        } else {
+            gob = std::make_unique<Tgob>();
+        }
         decodeObject(rec, objectSize, gob.get(), &g, static_cast<uint32_t>(slot));
         g.putSlot(slot++, gob.release());
     }

@@ -1,5 +1,6 @@
 #include "GobMemSupport.h"
 
+#include "objects/TfileImage.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/sys/TStringList.h"
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sstream>
 
 namespace qv::test {
 namespace {
@@ -387,6 +390,172 @@ TEST_F(Snapshot, LongTextsKeepTheirHighHalvesAndSmallBlocksStayPlain) {
     EXPECT_EQ(mem.size(), 48u + 144u + 4u);
     ASSERT_TRUE(gm.loadFromMem(back, mem));
     EXPECT_TRUE(back.getItem(0)->xy.empty());
+}
+
+// Every field of an object, those the block keeps and those it does not, as one text.
+// The collection is told as whether it is `owner`.
+std::string describe(const Tgob& b, const TgobArray& owner) {
+    std::ostringstream o;
+    o << b.fobtype << '|' << (b.g == &owner) << '|' << b.uid << '|' << b.parentuid << '|' << b.index
+      << '|' << b.state << '|' << b.fHjustify << '|' << b.fVjustify << '|' << b.z << '|' << b.seedx
+      << '|' << b.seedy << '|' << b.fid << '|' << b.fcaption << '|' << b.lastStyleName << '|'
+      << b.transitoryIndex << '|' << int{b.transitoryHjustify} << '|' << int{b.transitoryVjustify}
+      << '|' << int{b.groupId} << '|' << b.isNoSymbol << '|' << b.dataid << '|' << b.styleNumber
+      << '|' << b.textheight << '|' << b.textrotation << '|' << b.labelRotation << '|'
+      << b.labelFactor << '|' << b.labelJustify << '|' << b.labelx << '|' << b.labely << '|'
+      << b.tipx << '|' << b.tipy << '|' << b.farea << '|' << b.flength << '|' << b.x1 << ',' << b.y1
+      << ',' << b.x2 << ',' << b.y2 << '|' << b.tipType << '|' << b.justifyFlags << '|'
+      << b.symbolMultiply << '|' << b.notes << '|' << b.category << '|'
+      << (b.symbolElements != nullptr) << '|' << (b.attachments != nullptr) << '|' << b.ferr << '|'
+      << b.fprocname << '|' << b.fpercent << '|' << b.id << '|' << b.key << '|' << b.logging
+      << b.extraLogging << "|style";
+    for (const TPoint& s : b.microstyle)
+        o << ' ' << s.x << '=' << s.y;
+    o << "|values " << (b.fdataList != nullptr);
+    for (int32_t i = 0; b.fdataList && i < b.fdataList->count(); ++i)
+        o << ' ' << (*b.fdataList)[i];
+    o << "|xy";
+    for (const Txyvalues& part : b.xy) {
+        o << " [";
+        for (const xyrec& v : part)
+            o << ' ' << v.x << ',' << v.y;
+        o << ']';
+    }
+    o << "|polyxy";
+    for (const TpolyXyValues& polygon : b.polyxy)
+        for (const Txyvalues& ring : polygon)
+            o << " [" << ring.size() << ']' << (ring.empty() ? 0 : ring[0].x);
+    return o.str();
+}
+
+// A reload takes over the objects the target already holds: each must come back exactly as a
+// new object read from the block, whatever the old one carried, and whatever the counts.
+TEST_F(Snapshot, ReloadingIntoAUsedCollectionGivesWhatAFreshOneGets) {
+    TgobArray g;
+    fiveObjects(g);
+    g.addColumn("Name", "", 1);
+    g.getItem(2)->setRawValue(0, "Tŷ Gwyn");
+    TgobMem gm;
+    std::vector<uint8_t> mem;
+    gm.saveToMem(g, mem);
+    TgobArray fresh;
+    fresh.highestDataId = 40;
+    ASSERT_TRUE(gm.loadFromMem(fresh, mem));
+
+    // Old objects of every kind with every field away from its default, and a long polygon whose
+    // vertex list a short one will take over.
+    const auto used = [](TgobArray& target, int32_t n) {
+        target.addColumn("Old", "", 1);
+        target.addColumn("Older", "", 1);
+        for (int32_t k = 0; k < n; ++k) {
+            Txyvalues ring;
+            for (int32_t v = 0; v < 40 + k; ++v)
+                ring.push_back({1000.0 + v, 2000.0 - v});
+            const int32_t types[] = {obPolygon, obMultipolygon, obText, obLine, obPoint};
+            Tgob* o = target.add(types[k % 5], TpolyXyValues{ring, ring});
+            o->polyxy = {{ring}, {ring, ring}};
+            o->setRawValue(0, "old value");
+            o->setRawValue(1, "older");
+            o->fcaption = "old caption that is long enough to sit on the heap";
+            o->fid = "old id";
+            o->uid = 900;
+            o->parentuid = 901;
+            o->state = 4;
+            o->setHjustify(2);
+            o->setVjustify(3);
+            o->z = 12;
+            o->seedx = 5;
+            o->seedy = 6;
+            o->lastStyleName = "Roads";
+            o->transitoryIndex = 7;
+            o->transitoryHjustify = 1;
+            o->transitoryVjustify = 2;
+            o->groupId = 3;
+            o->isNoSymbol = true;
+            o->dataid = 999;
+            o->farea = 55;
+            o->flength = 66;
+            o->updateStyle(20013, 5);
+            o->notes = "note";
+            o->category = "cat";
+            o->attachments = std::make_unique<plat::TStringList>();
+            o->attachments->addObject("plan.pdf", new TfileImage("/maps/plan.pdf", 2048));
+            o->ferr = "old error";
+            o->fprocname = "old proc";
+            o->fpercent = 50;
+            o->id = "old object id";
+            o->key = "old key";
+            o->logging = false;
+            o->extraLogging = true;
+            fillFields(*o, 9);
+        }
+        target.highestDataId = 40;
+    };
+    for (const int32_t n : {2, 5, 9}) {
+        SCOPED_TRACE(n);
+        TgobArray target;
+        used(target, n);
+        ASSERT_TRUE(gm.loadFromMem(target, mem));
+        ASSERT_EQ(target.getcount(), fresh.getcount());
+        EXPECT_EQ(target.highestDataId, fresh.highestDataId);
+        EXPECT_EQ(target.columns().getcount(), 1);
+        for (int32_t k = 0; k < fresh.getcount(); ++k)
+            EXPECT_EQ(describe(*target.getItem(k), target), describe(*fresh.getItem(k), fresh))
+                << "object " << k;
+    }
+}
+
+// Whoever watches for freed objects (the deferred events) hears of each object a reload takes
+// over, as of one it freed, so that nothing meant for an old object reaches the new content.
+TEST_F(Snapshot, ReloadingReportsTheObjectsItTakesOverAsFreed) {
+    TgobArray g;
+    fiveObjects(g);
+    TgobMem gm;
+    std::vector<uint8_t> mem;
+    gm.saveToMem(g, mem);
+    TgobArray target;
+    ASSERT_TRUE(gm.loadFromMem(target, mem));
+    std::set<const plat::TObject*> old;
+    for (int32_t k = 0; k < target.getcount(); ++k)
+        old.insert(target.getItem(k));
+
+    static std::set<const plat::TObject*> heard;
+    heard.clear();
+    const plat::TObject::FreeHook before =
+        plat::TObject::freeHook().exchange([](const plat::TObject* ob) { heard.insert(ob); });
+    const bool loaded = gm.loadFromMem(target, mem);
+    plat::TObject::freeHook().store(before);
+    ASSERT_TRUE(loaded);
+    for (const plat::TObject* ob : old)
+        EXPECT_EQ(heard.count(ob), 1u);
+}
+
+// Objects the target only borrows belong to someone else: a reload never takes them over.
+TEST_F(Snapshot, ReloadingLeavesBorrowedObjectsAlone) {
+    TgobArray g;
+    fiveObjects(g);
+    TgobMem gm;
+    std::vector<uint8_t> mem;
+    gm.saveToMem(g, mem);
+
+    TgobArray owner;
+    Tgob* lent = owner.addPoint(7, 8);
+    lent->fcaption = "lent";
+    TgobArray target;
+    target.add(lent);
+    ASSERT_FALSE(target.owned);
+    ASSERT_TRUE(gm.loadFromMem(target, mem));
+    EXPECT_EQ(target.getcount(), 5);
+    EXPECT_EQ(lent->fcaption, "lent");
+    EXPECT_EQ(lent->xy, (TpolyXyValues{{{7, 8}}}));
+    EXPECT_EQ(lent->g, &owner);
+    for (int32_t k = 0; k < target.getcount(); ++k)
+        EXPECT_NE(target.getItem(k), lent);
+    // The collection frees none of the objects it made for the block either, as it frees none
+    // once it has borrowed one.
+    for (int32_t k = 0; k < target.getcount(); ++k)
+        delete target.getItem(k);
+    target.clearObjects();
 }
 
 // Writing and reading a snapshot cost the same per object whatever the layer's size: sixteen
