@@ -1,5 +1,6 @@
 #include "controls/TcomboBox.h"
 
+#include "controls/r_edit.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
 #include "foundation/r_Font.h"
@@ -42,6 +43,8 @@ TcomboBox::TcomboBox(plat::ui::TComponent* aowner) : plat::ui::TCustomComboBox(a
     setStyle(plat::ui::TComboBoxStyle::csOwnerDrawFixed);
     setItemHeight(gp(16));
     setBounds(left(), top(), width(), gp(16) + 4);
+    if (auto* list = listControl())
+        list->onMouseUp = {this, &TcomboBox::listMouseUp};
 }
 
 TcomboBox::~TcomboBox() = default;
@@ -245,6 +248,45 @@ void TcomboBox::closeUp() {
         }
     }
     plat::ui::TCustomComboBox::closeUp();
+}
+
+void TcomboBox::listMouseUp(plat::TObject*, plat::ui::TMouseButton button, plat::ui::TShiftState,
+                            int32_t x, int32_t y) {
+    (void)x;
+    if (button != plat::ui::TMouseButton::mbRight || !fcumulative || !askYesNo)
+        return;
+    auto* list = listControl();
+    const int32_t h = itemHeight();
+    if (!list || h <= 0 || y < 0)
+        return;
+    // Only a release on an existing row offers a deletion.
+    const int32_t row = y / h + list->topIndex();
+    if (row < 0 || row >= count())
+        return;
+    const std::string text = items().strings(row);
+    const int32_t qx = clientToScreen({width() - 40, 0}).x;
+    const int32_t qy = list->clientToScreen({0, y}).y;
+    plat::ui::TWinControl* self = this;
+    const plat::ui::HWND me = handle();
+    if (!askYesNo("delete \"" + text + "\"", qx, qy))
+        return;
+    // The question ran a loop of its own: the combo may have gone, or its items changed.
+    if (!plat::ui::hasApplication() || plat::ui::application().findControl(me) != self)
+        return;
+    const int32_t at = indexOfExact(text) == row ? row : indexOfExact(text);
+    if (at < 0)
+        return;
+    const int32_t current = itemIndex();
+    items().remove(at);
+    // The deleted item's place goes to the first item (none on an empty list); the others keep
+    // theirs.
+    setIndex(current == at ? 0 : (current > at ? current - 1 : current));
+    if (!feditable) {
+        const int32_t i = itemIndex();
+        ftext = i >= 0 ? items().strings(i) : std::string();
+    }
+    invalidate();
+    onItemsChanged.raise(this);
 }
 
 void TcomboBox::click() {

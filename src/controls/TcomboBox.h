@@ -24,6 +24,9 @@ public:
     ~TcomboBox() override;
 
     std::string ftext;
+    // Typed values join the list, and a right release on a row of the open list offers to
+    // delete it.
+    bool fcumulative = false;
     bool feditable = false;
     bool fenabled = true;
     // A spare tag for the host.
@@ -39,6 +42,8 @@ public:
     plat::TNotifyEvent onFinishEdit;
     // The typed text changed (free-text mode).
     plat::TNotifyEvent onTextEdit;
+    // The user changed the items (a value added or deleted).
+    plat::TNotifyEvent onItemsChanged;
 
     // Appends an item with its id; answers its index.
     int32_t add(const std::string& text, int32_t id);
@@ -58,6 +63,7 @@ public:
     // an empty list).
     void settext(const std::string& value);
     void setEditable(bool on);
+    void setCumulative(bool on) { fcumulative = on; }
     void setEnabled(bool on) override;
     // When the edit box has the focus: hides it, gives the focus to the parent and closes the
     // list. Otherwise nothing.
@@ -74,6 +80,8 @@ private:
     void editChange(plat::TObject* sender);
     void editKey(plat::TObject* sender, uint16_t& key, plat::ui::TShiftState shift);
     void hideEdit();
+    void listMouseUp(plat::TObject* sender, plat::ui::TMouseButton button,
+                     plat::ui::TShiftState shift, int32_t x, int32_t y);
     [[nodiscard]] int32_t indexOfExact(const std::string& text) const;
 };
 

@@ -1,6 +1,7 @@
 #include "controls/r_edit.h"
 
 #include "foundation/r_base.h"
+#include "foundation/r_base_boxes.h"
 #include "foundation/r_colour.h"
 
 namespace qv {
@@ -12,6 +13,9 @@ TColor menucolour = 16578037;
 TColor defaultTabColour = 16775925;
 int32_t briefMessageTime = 1000;
 std::vector<std::pair<plat::ui::TCustomForm*, int32_t>> dlgs;
+bool showDocumentsFolder = false;
+bool editdebug = false;
+TaskYesNo askYesNo = &r_base::confirm;
 
 TCustomControl::TCustomControl(plat::ui::TComponent* aowner) : plat::ui::TCustomControl(aowner) {
     try {
@@ -26,6 +30,8 @@ namespace r_edit {
 void initialization() {
     varColour = 10537215;
     UseWindowsFilePicker = true;
+    showDocumentsFolder = false;
+    editdebug = false;
     // Red 172, green 200, blue 234 faded 70 % towards white.
     dlgColour = r_colour::FadeColour(172 | (200 << 8) | (234 << 16), 0xFFFFFF, 70);
     modalControlCount = 0;

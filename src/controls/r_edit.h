@@ -4,6 +4,7 @@
 #include "platform/ui/WinControl.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,15 @@ extern int32_t modalControlCount;
 extern TColor menucolour;
 extern TColor defaultTabColour;
 extern int32_t briefMessageTime;
+// The program's own file dialog lists the user's documents folder.
+extern bool showDocumentsFolder;
+// The tab strips show diagnostic boxes while they repair their sizes.
+extern bool editdebug;
+// The yes/no question the controls ask before they delete something the user typed: the text
+// and the screen point of the question's top left; true for "Yes". The question pop-up puts
+// its own here; until then it is the foundation's confirmation box.
+using TaskYesNo = bool (*)(const std::string& text, int32_t left, int32_t top);
+extern TaskYesNo askYesNo;
 // The live base dialogs, one entry each: the dialog and a zero.
 extern std::vector<std::pair<plat::ui::TCustomForm*, int32_t>> dlgs;
 

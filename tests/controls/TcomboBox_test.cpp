@@ -1,6 +1,8 @@
 #include "ControlsFixture.h"
 
 #include "controls/TcomboBox.h"
+#include "foundation/Tyo.h"
+#include "foundation/r_base_boxes.h"
 #include "platform/ui/CustomEdit.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +185,103 @@ TEST_F(TcomboBoxTest, AbandonEditHidesTheEditBoxAndClosesTheList) {
     combo->editBox->setText("two");
     EXPECT_EQ(combo->getIndex(), 1);
     EXPECT_EQ(combo->gettext(), "two");
+}
+
+// A right release on a row of an open cumulative list asks through the question pop-up and,
+// on "Yes", deletes the row. A release below the last row asks nothing; deleting the only
+// item leaves no current item.
+TEST_F(TcomboBoxTest, RightReleaseDeletesFromACumulativeList) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> items;
+        int32_t current;
+        int32_t row; // the row released on; past the items means below the last one
+        bool yes;
+        std::vector<std::string> after;
+        int32_t index;
+        int asked;
+        int changed;
+    };
+    const Case cases[] = {
+        {"yes deletes the current row", {"2", "10", "30"}, 1, 1, true, {"2", "30"}, 0, 1, 1},
+        {"yes deletes another row", {"2", "10", "30"}, 2, 0, true, {"10", "30"}, 1, 1, 1},
+        {"no keeps it", {"2", "10", "30"}, 1, 1, false, {"2", "10", "30"}, 1, 1, 0},
+        {"below the last row", {"2", "10"}, 0, 4, true, {"2", "10"}, 0, 0, 0},
+        {"the only item", {"7"}, 0, 0, true, {}, -1, 1, 1},
+    };
+    struct Host {
+        int changed = 0;
+        void itemsChanged(TObject*) { ++changed; }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host;
+        combo->clear();
+        combo->setCumulative(true);
+        combo->onItemsChanged = {&host, &Host::itemsChanged};
+        for (const auto& t : c.items)
+            combo->add(t, 0);
+        combo->setIndex(c.current);
+        std::vector<std::string> questions;
+        const auto old = askYesNo;
+        static std::vector<std::string>* seen = nullptr;
+        static bool answer = false;
+        seen = &questions;
+        answer = c.yes;
+        // The question pop-up's place: it is asked, and answers as the user would.
+        askYesNo = [](const std::string& text, int32_t, int32_t) {
+            seen->push_back(text);
+            return answer;
+        };
+        combo->setDroppedDown(true);
+        app->processMessages();
+        ASSERT_TRUE(combo->droppedDown());
+        auto* list = combo->listControl();
+        const TPoint p =
+            list->clientToScreen({10, c.row * combo->itemHeight() + combo->itemHeight() / 2});
+        hb->click(p.x, p.y, plat::ui::PointerButton::Right);
+        app->processMessages();
+        askYesNo = old;
+        std::vector<std::string> after;
+        for (int32_t i = 0; i < combo->count(); ++i)
+            after.push_back(combo->items().strings(i));
+        EXPECT_EQ(after, c.after);
+        EXPECT_EQ(combo->getIndex(), c.index);
+        EXPECT_EQ(static_cast<int>(questions.size()), c.asked);
+        if (c.asked == 1) {
+            EXPECT_EQ(questions[0], "delete \"" + c.items[static_cast<size_t>(c.row)] + "\"");
+        }
+        EXPECT_EQ(host.changed, c.changed);
+        combo->setDroppedDown(false);
+        app->processMessages();
+    }
+}
+
+TEST_F(TcomboBoxTest, TheDeletionQuestionIsAnsweredYesOnTheRealBox) {
+    ASSERT_EQ(askYesNo, &r_base::confirm);
+    combo->setCumulative(true);
+    combo->add("2", 0);
+    combo->add("10", 0);
+    combo->setIndex(1);
+    combo->setDroppedDown(true);
+    app->processMessages();
+    std::string asked;
+    hb->script([&] {
+        auto* box = dynamic_cast<Tyo*>(app->activeForm());
+        ASSERT_NE(box, nullptr);
+        asked = box->lab->caption();
+        const TPoint p = box->clientToScreen(
+            {(box->box1.left + box->box1.right) / 2, (box->box1.top + box->box1.bottom) / 2});
+        hb->click(p.x, p.y);
+    });
+    const TPoint p = combo->listControl()->clientToScreen({10, combo->itemHeight() / 2});
+    hb->click(p.x, p.y, plat::ui::PointerButton::Right);
+    app->processMessages();
+    EXPECT_EQ(hb->scriptSteps(), 0u);
+    EXPECT_NE(asked.find("delete \"2\""), std::string::npos) << asked;
+    ASSERT_EQ(combo->count(), 1);
+    EXPECT_EQ(combo->items().strings(0), "10");
+    EXPECT_EQ(combo->getIndex(), 0);
 }
 
 } // namespace
