@@ -1,5 +1,7 @@
 #include "controls/r_edit.h"
 
+#include "controls/TcontrolMan.h"
+
 #include "foundation/r_base.h"
 #include "foundation/r_base_boxes.h"
 #include "foundation/r_colour.h"
@@ -16,6 +18,7 @@ std::vector<std::pair<plat::ui::TCustomForm*, int32_t>> dlgs;
 bool showDocumentsFolder = false;
 bool editdebug = false;
 TaskYesNo askYesNo = &r_base::confirm;
+TwaitMan* fwaitman = nullptr;
 
 TCustomControl::TCustomControl(plat::ui::TComponent* aowner) : plat::ui::TCustomControl(aowner) {
     try {
@@ -28,6 +31,9 @@ TCustomControl::TCustomControl(plat::ui::TComponent* aowner) : plat::ui::TCustom
 namespace r_edit {
 
 void initialization() {
+    fwaitman = nullptr;
+    delete cm;
+    cm = new TcontrolMan();
     varColour = 10537215;
     UseWindowsFilePicker = true;
     showDocumentsFolder = false;
@@ -43,6 +49,8 @@ void initialization() {
 
 void finalization() {
     dlgs.clear();
+    delete cm;
+    cm = nullptr;
 }
 
 } // namespace r_edit

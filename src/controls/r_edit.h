@@ -13,6 +13,7 @@ namespace qv {
 namespace plat::ui {
 class TCustomForm;
 }
+class TwaitMan;
 
 // The control library's plain owner-drawn control: a platform custom control made on its owner
 // and parented to it (a failure to parent is swallowed; the control then has no parent).
@@ -38,13 +39,16 @@ extern bool editdebug;
 // its own here; until then it is the foundation's confirmation box.
 using TaskYesNo = bool (*)(const std::string& text, int32_t left, int32_t top);
 extern TaskYesNo askYesNo;
+// The progress object, made by the wait manager on first use (none at start-up).
+extern TwaitMan* fwaitman;
 // The live base dialogs, one entry each: the dialog and a zero.
 extern std::vector<std::pair<plat::ui::TCustomForm*, int32_t>> dlgs;
 
 namespace r_edit {
-// Sets the start-up values; dlgColour (of the foundation) becomes the dialog colour.
+// Sets the start-up values and makes the caption painter `cm`; dlgColour (of the foundation)
+// becomes the dialog colour.
 void initialization();
-// Clears the dialog list.
+// Clears the dialog list and frees `cm`.
 void finalization();
 } // namespace r_edit
 
