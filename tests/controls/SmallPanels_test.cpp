@@ -1,13 +1,18 @@
 #include "ControlsFixture.h"
 
+#include "controls/TQVbutton.h"
 #include "controls/TQVscrollBar.h"
 #include "controls/TVsplit.h"
 #include "controls/TcontrolMan.h"
 #include "controls/TdeadPanel.h"
 #include "controls/Tedit.h"
+#include "controls/TinfoPanel.h"
+#include "controls/TminiToolStrip.h"
 #include "controls/TwaitWin.h"
+#include "controls/TwordWrapLite.h"
 #include "controls/r_PopUpList.h"
 #include "foundation/TfontMan.h"
+#include "foundation/Tos.h"
 #include "foundation/Tunits.h"
 #include "foundation/r_Font.h"
 #include "foundation/r_base.h"
@@ -241,6 +246,77 @@ TEST_F(SmallPanelsTest, DeadPanelShowsItsTextOnWhite) {
         for (int32_t x = 10; x < 130; ++x)
             dark += (b.pixel(x, y) & 0xFF) < 100 ? 1 : 0;
     EXPECT_GT(dark, 10);
+}
+
+TEST_F(SmallPanelsTest, ToolStripPlacesRightAlignedAndSelectsTools) {
+    auto* strip = new TminiToolStrip(form.get());
+    EXPECT_EQ(strip->height(), os->gp(40));
+    EXPECT_FALSE(strip->visible());
+    strip->setBounds(0, 0, 300, strip->height());
+    for (int32_t code : {3, 7, 12})
+        strip->add(code);
+    EXPECT_TRUE(strip->visible());
+    ASSERT_EQ(strip->a.size(), 3u);
+    // The first at the right edge, each next one ending where the one before starts.
+    EXPECT_EQ(strip->a[0]->left() + strip->a[0]->width(), 299);
+    EXPECT_EQ(strip->a[1]->left() + strip->a[1]->width(), strip->a[0]->left());
+    EXPECT_EQ(strip->a[2]->left() + strip->a[2]->width(), strip->a[1]->left());
+    EXPECT_EQ(strip->fwidth, strip->a[2]->left());
+    for (Tbutton* b : strip->a) {
+        EXPECT_EQ(b->top(), 1);
+        EXPECT_EQ(b->height(), strip->height() - 2);
+        EXPECT_EQ(b->hint(), Tos::toolname(static_cast<int32_t>(b->tag)));
+        EXPECT_TRUE(b->isStateBut);
+    }
+    // A wider strip moves them along its new right edge.
+    strip->setBounds(0, 0, 400, strip->height());
+    EXPECT_EQ(strip->a[0]->left() + strip->a[0]->width(), 399);
+
+    struct Host {
+        int tools = 0;
+        void tool(TObject*) { ++tools; }
+    } host;
+    strip->onTool = {&host, &Host::tool};
+    app->processMessages();
+    Tbutton* second = strip->a[1];
+    hb->click(second->left() + second->width() / 2, second->top() + 10);
+    app->processMessages();
+    EXPECT_EQ(host.tools, 1);
+    EXPECT_EQ(strip->ftool, 7);
+    EXPECT_EQ(strip->tag, 7);
+    EXPECT_EQ(strip->a[1]->state(), TQVbutton::kPressed);
+    EXPECT_EQ(strip->a[0]->state(), TQVbutton::kReleased);
+    strip->setTool(99);
+    EXPECT_EQ(strip->ftool, 0);
+    for (Tbutton* b : strip->a)
+        EXPECT_EQ(b->state(), TQVbutton::kReleased);
+    strip->clear();
+    EXPECT_TRUE(strip->a.empty());
+    EXPECT_FALSE(strip->visible());
+}
+
+TEST_F(SmallPanelsTest, InfoPanelFollowsItsText) {
+    auto* info = new TinfoPanel(form.get());
+    info->setBounds(10, 10, 200, 50);
+    EXPECT_EQ(info->fsize, os->fontsize());
+    info->setText("");
+    EXPECT_FALSE(info->visible());
+    const std::string text = "The layer holds lines and areas.||Double-click a row to edit it.";
+    info->setText(text);
+    EXPECT_TRUE(info->visible());
+    const int32_t plain = info->height();
+    EXPECT_EQ(plain, info->ww->fheight + 4);
+    EXPECT_GT(info->ww->fheight, 20);
+    info->ftitle = "Layer";
+    info->setText(text);
+    EXPECT_EQ(info->height(), plain + 16);
+    // A narrower panel lays the text out again, in more lines.
+    info->ftitle.clear();
+    info->setBounds(10, 10, 90, info->height());
+    EXPECT_EQ(info->ww->fwidth, 86);
+    EXPECT_GT(info->height(), plain);
+    info->setText("");
+    EXPECT_FALSE(info->visible());
 }
 
 } // namespace
