@@ -1,5 +1,7 @@
 #include "controls/TcomboBox.h"
 
+#include "controls/TQVbutton.h"
+#include "controls/TdeadPanel.h"
 #include "controls/r_edit.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
@@ -7,8 +9,10 @@
 #include "foundation/r_base.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/sys/TStringList.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CustomEdit.h"
+#include "platform/ui/Panel.h"
 #include "platform/ui/SystemMetrics.h"
 
 namespace qv {
@@ -32,7 +36,8 @@ plat::TObject* idData(int32_t id) {
 
 } // namespace
 
-TcomboBox::TcomboBox(plat::ui::TComponent* aowner) : plat::ui::TCustomComboBox(aowner) {
+TcomboBox::TcomboBox(plat::ui::TComponent* aowner)
+    : plat::ui::TCustomComboBox(aowner), values(std::make_unique<plat::TStringList>()) {
     try {
         if (auto* w = dynamic_cast<plat::ui::TWinControl*>(aowner))
             setParent(w);
@@ -45,9 +50,146 @@ TcomboBox::TcomboBox(plat::ui::TComponent* aowner) : plat::ui::TCustomComboBox(a
     setBounds(left(), top(), width(), gp(16) + 4);
     if (auto* list = listControl())
         list->onMouseUp = {this, &TcomboBox::listMouseUp};
+    downBut = new Tbutton(this);
+    downBut->setParent(this);
+    downBut->option = 6;
+    downBut->widthLimit = 0.6;
+    downBut->onClick = {this, &TcomboBox::controlClick};
+    deadPanel = new TdeadPanel(this);
+    deadPanel->setParent(this);
+    deadPanel->setVisible(false);
+    deadPanel->onClick = {this, &TcomboBox::controlClick};
+    layout();
 }
 
-TcomboBox::~TcomboBox() = default;
+TcomboBox::~TcomboBox() {
+    if (auto* list = listControl())
+        list->onMouseUp = {};
+}
+
+void TcomboBox::layout() {
+    const int32_t sb = scrollWidth();
+    const int32_t w = width() - sb - 4;
+    const int32_t h = height() - 3;
+    if (varPanel) {
+        varPanel->setBounds(1, 1, w, h);
+        varPanel->bringToFront();
+    }
+    if (deadPanel) {
+        deadPanel->setBounds(1, 1, w, h);
+        deadPanel->setVisible(feditable);
+    }
+    if (downBut)
+        downBut->setBounds(width() - sb - 4, 1, sb + 2, h);
+    if (count() == 0 && values && !values->empty()) {
+        items().beginUpdate();
+        for (int i = 0; i < values->count(); ++i)
+            items().addObject(values->strings(i), values->objects(i));
+        items().endUpdate();
+    }
+}
+
+void TcomboBox::showDead() {
+    if (deadPanel && deadPanel->caption() != " " + ftext) {
+        deadPanel->setCaption(" " + ftext);
+        deadPanel->invalidate();
+    }
+}
+
+void TcomboBox::controlClick(plat::TObject* sender) {
+    if (sender == downBut && downBut->tag == 1) {
+        downBut->tag = 0;
+        return;
+    }
+    if (sender == deadPanel && feditable) {
+        setDroppedDown(true);
+        return;
+    }
+    setDroppedDown(!droppedDown());
+}
+
+void TcomboBox::setSorted(bool on) {
+    fsorted = on;
+    plat::ui::TCustomComboBox::setSorted(on);
+}
+
+void TcomboBox::setVarious(bool on) {
+    fvarious = on;
+    if (on && !varPanel) {
+        setItemIndex(-1);
+        varPanel = new plat::ui::TPanel(this);
+        varPanel->setParent(this);
+        varPanel->font().setName(uiFont());
+        varPanel->font().setSize(os ? os->fontsize() : 8);
+        varPanel->font().setColor(128);
+        varPanel->setColor(varColour);
+        varPanel->alignment = plat::ui::TAlignment::taLeftJustify;
+        varPanel->setBevelOuter(plat::ui::TBevelCut::bvNone);
+        varPanel->setCaption("  " + (os ? os->wd("general", "Various") : std::string("Various")));
+        varPanel->onClick = {this, &TcomboBox::controlClick};
+    } else if (varPanel) {
+        delete varPanel;
+        varPanel = nullptr;
+    }
+    layout();
+    invalidate();
+}
+
+std::string TcomboBox::getbartext() const {
+    std::string out;
+    for (int32_t i = 0; i < count(); ++i) {
+        if (i > 0)
+            out += '|';
+        out += items().strings(i);
+    }
+    return out;
+}
+
+void TcomboBox::setbartext(const std::string& value) {
+    if (value.empty())
+        return;
+    items().beginUpdate();
+    items().clear();
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t bar = value.find('|', from);
+        items().add(value.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+        if (bar == std::string::npos)
+            break;
+        from = bar + 1;
+    }
+    items().endUpdate();
+}
+
+void TcomboBox::finishEdit() {
+    if (!editBox)
+        return;
+    const std::string typed = editBox->text();
+    settext(typed);
+    onFinishEdit.raise(this);
+    hideEdit();
+    setDroppedDown(false);
+    if (fcumulative && !typed.empty() && indexOfExact(typed) < 0) {
+        if (fsorted)
+            plat::ui::TCustomComboBox::setSorted(false);
+        plat::TStringList list;
+        for (int32_t i = 0; i < count(); ++i)
+            list.add(items().strings(i));
+        list.add(typed);
+        if (os)
+            os->numberSort(list, fsorted);
+        items().beginUpdate();
+        items().clear();
+        for (int i = 0; i < list.count(); ++i)
+            items().add(list.strings(i));
+        items().endUpdate();
+        onItemsChanged.raise(this);
+        setIndex(indexOfExact(typed));
+    }
+    if (downBut)
+        downBut->tag = 0;
+    onChange.raise(this);
+}
 
 int32_t TcomboBox::add(const std::string& text, int32_t id) {
     return items().addObject(text, idData(id));
@@ -82,6 +224,7 @@ void TcomboBox::setIndex(int32_t index) {
         if (editBox)
             editBox->setText(ftext);
     }
+    showDead();
     invalidate();
 }
 
@@ -116,6 +259,7 @@ void TcomboBox::settext(const std::string& value) {
         ftext.clear();
         setItemIndex(-1);
     }
+    showDead();
     invalidate();
 }
 
@@ -129,7 +273,9 @@ void TcomboBox::setEditable(bool on) {
         if (fontsize > 0)
             editBox->font().setSize(fontsize);
         editBox->onChange = {this, &TcomboBox::editChange};
+        editBox->onKeyDown = {this, &TcomboBox::editKey};
     }
+    layout();
     invalidate();
 }
 
@@ -165,12 +311,21 @@ void TcomboBox::editChange(plat::TObject*) {
     // The typed text is kept as it is; an item with exactly that text becomes current.
     ftext = editBox->text();
     setItemIndex(indexOfExact(ftext));
+    showDead();
     invalidate();
     onTextEdit.raise(this);
 }
 
+void TcomboBox::editKey(plat::TObject*, uint16_t& key, plat::ui::TShiftState) {
+    if (key != plat::ui::VK_RETURN)
+        return;
+    key = 0;
+    finishEdit();
+}
+
 void TcomboBox::resize() {
     plat::ui::TCustomComboBox::resize();
+    layout();
     if (editBox && editBox->visible())
         editBox->setBounds(0, 0, width() - scrollWidth() - 4, gp(20));
 }
@@ -223,6 +378,7 @@ void TcomboBox::dropDown() {
             if (editBox->text() != ftext)
                 editBox->setText(ftext);
             editBox->setVisible(true);
+            editBox->bringToFront();
             editBox->setFocus();
         } catch (...) {
         }
@@ -231,6 +387,21 @@ void TcomboBox::dropDown() {
 }
 
 void TcomboBox::closeUp() {
+    // A press on the drop button closed the list: the click that follows must not reopen it.
+    if (downBut) {
+        downBut->tag = 0;
+        if (plat::ui::hasApplication() &&
+            downBut->boundsRect().contains(screenToClient(plat::ui::application().cursorPos())))
+            downBut->tag = 1;
+    }
+    // Enter in the edit box closes the open list: it accepts the typed value.
+    if (feditable && editBox && editBox->visible() && editBox->focused() &&
+        plat::ui::hasApplication() &&
+        (plat::ui::application().getKeyState(plat::ui::VK_RETURN) & 0x8000) != 0) {
+        finishEdit();
+        plat::ui::TCustomComboBox::closeUp();
+        return;
+    }
     if (feditable && editBox && editBox->visible()) {
         try {
             // A close caused by a press on the edit box leaves the typing going on.
@@ -290,10 +461,15 @@ void TcomboBox::listMouseUp(plat::TObject*, plat::ui::TMouseButton button, plat:
 }
 
 void TcomboBox::click() {
+    if (varPanel) {
+        delete varPanel;
+        varPanel = nullptr;
+    }
     const int32_t i = itemIndex();
     ftext = i >= 0 ? items().strings(i) : std::string();
     if (feditable && editBox && editBox->text() != ftext)
         editBox->setText(ftext);
+    showDead();
     plat::ui::TCustomComboBox::click();
 }
 

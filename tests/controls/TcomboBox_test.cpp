@@ -1,9 +1,13 @@
 #include "ControlsFixture.h"
 
+#include "controls/TQVbutton.h"
 #include "controls/TcomboBox.h"
 #include "foundation/Tyo.h"
 #include "foundation/r_base_boxes.h"
+#include "platform/sys/TStringList.h"
 #include "platform/ui/CustomEdit.h"
+#include "platform/ui/Panel.h"
+#include "platform/ui/SystemMetrics.h"
 
 #include <gtest/gtest.h>
 
@@ -282,6 +286,135 @@ TEST_F(TcomboBoxTest, TheDeletionQuestionIsAnsweredYesOnTheRealBox) {
     ASSERT_EQ(combo->count(), 1);
     EXPECT_EQ(combo->items().strings(0), "10");
     EXPECT_EQ(combo->getIndex(), 0);
+}
+
+TEST_F(TcomboBoxTest, StagedValuesFillAnEmptyComboAtItsLayout) {
+    auto* late = new TcomboBox(nullptr);
+    late->values->addObject("a", reinterpret_cast<TObject*>(static_cast<intptr_t>(5)));
+    late->values->addObject("b", reinterpret_cast<TObject*>(static_cast<intptr_t>(6)));
+    EXPECT_EQ(late->count(), 0);
+    late->setParent(form.get());
+    late->setBounds(10, 100, 120, late->height());
+    ASSERT_EQ(late->count(), 2);
+    EXPECT_EQ(late->getID(1), 6);
+    // Items the combo has are not refilled; once the host cleared them, the next layout does.
+    late->setBounds(10, 100, 130, late->height());
+    EXPECT_EQ(late->count(), 2);
+    late->clear();
+    late->setBounds(10, 100, 140, late->height());
+    EXPECT_EQ(late->getbartext(), "a|b");
+    EXPECT_EQ(late->getID(0), 5);
+    late->setbartext("x|y|z");
+    EXPECT_EQ(late->count(), 3);
+    late->setbartext("");
+    EXPECT_EQ(late->getbartext(), "x|y|z");
+    delete late;
+}
+
+TEST_F(TcomboBoxTest, CumulativeTypingJoinsTheNumbersInOrder) {
+    struct Case {
+        const char* typed;
+        std::string after;
+        int32_t index;
+        std::string text;
+        int changed;
+    };
+    const Case cases[] = {
+        {"12", "2|10|12|30", 2, "12", 1},
+        {"12.0", "2|10|12|30", -1, "", 1},
+        {"10", "10|2|30", 0, "10", 0}, // known: nothing joins, the sorted list stays
+    };
+    struct Host {
+        int changed = 0;
+        int finished = 0;
+        void itemsChanged(TObject*) { ++changed; }
+        void finish(TObject*) { ++finished; }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Host host;
+        combo->clear();
+        combo->setSorted(true);
+        combo->setbartext("2|10|30");
+        EXPECT_EQ(combo->getbartext(), "10|2|30"); // the platform sorts by text
+        combo->setbartext("2|10|30");
+        combo->setEditable(true);
+        combo->setCumulative(true);
+        combo->onItemsChanged = {&host, &Host::itemsChanged};
+        combo->onFinishEdit = {&host, &Host::finish};
+        clickFace();
+        ASSERT_TRUE(combo->droppedDown());
+        ASSERT_TRUE(combo->editBox->focused());
+        combo->editBox->setText(c.typed);
+        hb->pressKey(plat::ui::VK_RETURN);
+        app->processMessages();
+        EXPECT_FALSE(combo->droppedDown());
+        EXPECT_FALSE(combo->editBox->visible());
+        EXPECT_EQ(combo->getbartext(), c.after);
+        EXPECT_EQ(combo->getIndex(), c.index);
+        EXPECT_EQ(combo->gettext(), c.text);
+        EXPECT_EQ(host.changed, c.changed);
+        EXPECT_EQ(host.finished, 1);
+        combo->setEditable(false);
+        combo->setSorted(false);
+    }
+}
+
+TEST_F(TcomboBoxTest, DropButtonWheelAndVariousOverlay) {
+    fill();
+    combo->setIndex(1);
+    app->processMessages();
+    ASSERT_NE(combo->downBut, nullptr);
+    const int32_t sb = plat::ui::getSystemMetrics(plat::ui::SM_CXVSCROLL);
+    EXPECT_EQ(combo->downBut->left(), combo->width() - sb - 4);
+    EXPECT_EQ(combo->downBut->width(), sb + 2);
+    const TPoint but =
+        combo->downBut->clientToScreen({combo->downBut->width() / 2, combo->downBut->height() / 2});
+    hb->click(but.x, but.y);
+    app->processMessages();
+    ASSERT_TRUE(combo->droppedDown());
+    // A press on the drop button of the open list closes it for good.
+    hb->click(but.x, but.y);
+    app->processMessages();
+    hb->advance(600);
+    app->processMessages();
+    EXPECT_FALSE(combo->droppedDown());
+    EXPECT_EQ(combo->downBut->tag, 0);
+    // The next press opens it again.
+    hb->click(but.x, but.y);
+    app->processMessages();
+    EXPECT_TRUE(combo->droppedDown());
+    combo->setDroppedDown(false);
+    app->processMessages();
+
+    // A wheel turn over the closed combo changes nothing.
+    moveTo(40, 10 + combo->height() / 2);
+    hb->wheel(-1);
+    app->processMessages();
+    hb->wheel(2);
+    app->processMessages();
+    EXPECT_EQ(combo->getIndex(), 1);
+
+    combo->setVarious(true);
+    ASSERT_NE(combo->varPanel, nullptr);
+    EXPECT_EQ(combo->getIndex(), -1);
+    EXPECT_EQ(combo->varPanel->caption(), "  " + os->wd("general", "Various"));
+    EXPECT_EQ(combo->varPanel->color(), varColour);
+    EXPECT_EQ(combo->varPanel->boundsRect(),
+              TRect(1, 1, combo->width() - sb - 3, combo->height() - 2));
+    // The overlay opens the list; choosing an item removes it.
+    const TPoint v = combo->varPanel->clientToScreen({10, 4});
+    hb->click(v.x, v.y);
+    app->processMessages();
+    ASSERT_TRUE(combo->droppedDown());
+    const int32_t rowY = 10 + combo->height() + 1 + combo->itemHeight() * 2 + 3;
+    hb->click(40, rowY);
+    app->processMessages();
+    EXPECT_EQ(combo->varPanel, nullptr);
+    EXPECT_EQ(combo->getIndex(), 2);
+    combo->setVarious(true);
+    combo->setVarious(false);
+    EXPECT_EQ(combo->varPanel, nullptr);
 }
 
 } // namespace
