@@ -2,6 +2,7 @@
 
 #include "controls/TQVbutton.h"
 #include "controls/TcomboBox.h"
+#include "controls/TdeadPanel.h"
 #include "foundation/Tyo.h"
 #include "foundation/r_base_boxes.h"
 #include "platform/sys/TStringList.h"
@@ -415,6 +416,37 @@ TEST_F(TcomboBoxTest, DropButtonWheelAndVariousOverlay) {
     combo->setVarious(true);
     combo->setVarious(false);
     EXPECT_EQ(combo->varPanel, nullptr);
+}
+
+// The owner-drawn faces: a current item, the "Various" overlay, a free-text combo's dead panel
+// and a disabled combo. Captions are antialiased text: a per-pixel tolerance and a small share.
+TEST_F(TcomboBoxTest, GoldenFacesWithTheVariousOverlay) {
+    fill();
+    combo->setIndex(1);
+    auto* various = new TcomboBox(form.get());
+    various->setBounds(10, 40, 150, various->height());
+    various->add("solid", 1);
+    various->add("dashed", 2);
+    various->setIndex(0);
+    various->setVarious(true);
+    auto* typed = new TcomboBox(form.get());
+    typed->setBounds(10, 70, 150, typed->height());
+    typed->setEditable(true);
+    typed->settext("12.5 m");
+    auto* off = new TcomboBox(form.get());
+    off->setBounds(10, 100, 150, off->height());
+    off->add("metres", 1);
+    off->setIndex(0);
+    off->setEnabled(false);
+    app->processMessages();
+    EXPECT_EQ(typed->gettext(), "12.5 m");
+    EXPECT_TRUE(typed->deadPanel->visible());
+    const plat::gfx::Bitmap full = shot();
+    plat::gfx::Bitmap part(170, 130, plat::gfx::PixelFormat::Bgr24);
+    for (int32_t y = 0; y < 130; ++y)
+        for (int32_t x = 0; x < 170; ++x)
+            part.setPixel(x, y, full.pixel(x, y));
+    expectMatchesGolden(part, "controls_combo_faces_golden.png", 40, 10);
 }
 
 } // namespace
