@@ -319,5 +319,23 @@ TEST_F(SmallPanelsTest, InfoPanelFollowsItsText) {
     EXPECT_FALSE(info->visible());
 }
 
+TEST_F(SmallPanelsTest, GoldenInformationPanel) {
+    auto* info = new TinfoPanel(form.get());
+    info->setBounds(10, 10, 220, 40);
+    info->ftitle = "Layer";
+    info->setText("Roads and paths of the survey.||Double-click a row to edit it.");
+    auto* plain = new TinfoPanel(form.get());
+    plain->setBounds(10, 120, 220, 40);
+    plain->setText("No title: the text starts at the top.");
+    app->processMessages();
+    const plat::gfx::Bitmap full = shot();
+    plat::gfx::Bitmap part(240, 180, plat::gfx::PixelFormat::Bgr24);
+    for (int32_t y = 0; y < 180; ++y)
+        for (int32_t x = 0; x < 240; ++x)
+            part.setPixel(x, y, full.pixel(x, y));
+    // Antialiased text: a per-pixel tolerance and a small share of differing pixels.
+    expectMatchesGolden(part, "controls_info_panel_golden.png", 40, 10);
+}
+
 } // namespace
 } // namespace qv::test
