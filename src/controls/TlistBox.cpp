@@ -14,6 +14,7 @@
 #include "platform/ui/Popup.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/SystemMetrics.h"
+#include "platform/ui/Timer.h"
 #include "platform/ui/WinApi.h"
 
 #include <algorithm>
@@ -163,6 +164,42 @@ void TlistBox::centreOnSelected() {
     const int32_t n = itemsInView();
     if (i > 0 && count() > n)
         setTopIndex(std::max(0, i - (n / 2 + 1)));
+}
+
+void TlistBox::setVar(bool on) {
+    setStyle(on ? TListBoxStyle::lbOwnerDrawVariable : TListBoxStyle::lbOwnerDrawFixed);
+}
+
+void TlistBox::reCalculateHeights() {
+    if (!onMeasureItem)
+        return;
+    for (int32_t i = 0; i < count(); ++i) {
+        int32_t h = itemHeight();
+        onMeasureItem.raise(this, i, h);
+        if (i < count())
+            setRowHeight(i, h);
+    }
+}
+
+void TlistBox::resetHeight(int32_t index, int32_t height) {
+    setRowHeight(index, height);
+}
+
+void TlistBox::scrollToTop() {
+    // A timer of the list's own goes with the list: a list freed meanwhile is never reached.
+    if (!topTimer) {
+        topTimer = new TTimer(this);
+        topTimer->setOnTimer({this, &TlistBox::toTop});
+    }
+    topTimer->setEnabled(false);
+    topTimer->setInterval(40);
+    topTimer->setEnabled(true);
+}
+
+void TlistBox::toTop(plat::TObject*) {
+    topTimer->setEnabled(false);
+    if (count() > 0)
+        setTopIndex(0);
 }
 
 void TlistBox::setresult(const std::string& value) {
@@ -410,6 +447,20 @@ void TlistBox::mouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_
 }
 
 bool TlistBox::PopUp(const TControl& control) {
+    return PopUp(control, os ? os->gp(200) : 200);
+}
+
+bool TlistBox::PopUp(const TControl& control, int32_t maxHeight) {
+    const TPoint o = control.clientToScreen({0, 0});
+    return popUpAt(TRect{o.x, o.y, o.x + control.width(), o.y + control.height()}, maxHeight,
+                   &control);
+}
+
+bool TlistBox::PopUp(const TRect& screenRect, int32_t maxHeight) {
+    return popUpAt(screenRect, maxHeight, nullptr);
+}
+
+bool TlistBox::popUpAt(const TRect& screenRect, int32_t maxHeight, const TControl* control) {
     if (fpopup || count() == 0)
         return false;
     fresult.clear();
@@ -419,17 +470,16 @@ bool TlistBox::PopUp(const TControl& control) {
     const TRect oldBounds = boundsRect();
     const bool oldVisible = visible();
     auto holder = std::make_unique<TlistPopup>(nullptr, *this);
-    holder->setOwnerControl(const_cast<TControl*>(&control));
-    const TPoint o = control.clientToScreen({0, 0});
-    const int32_t limit = os ? os->gp(200) : 200;
-    const int32_t h = std::min(limit, getNheight());
+    if (control)
+        holder->setOwnerControl(const_cast<TControl*>(control));
+    const int32_t h = std::max(1, std::min(maxHeight, getNheight()));
     // As wide as the widest row (with the scroll bar when the rows do not fit), at least 100.
     const int32_t w =
         std::max(rowsWidth() + (h < getNheight() ? getSystemMetrics(SM_CXVSCROLL) : 0), 100);
     fpopup = holder.get();
     setParent(holder.get());
     setVisible(true);
-    holder->popup(plat::Bounds(o.x, o.y + control.height(), w, h));
+    holder->popup(plat::Bounds(screenRect.left, screenRect.bottom, w, h));
     setBounds(0, 0, holder->clientWidth(), holder->clientHeight());
     setTopIndex(std::max(0, itemIndex()));
     fopen = true;

@@ -15,7 +15,8 @@ class TStringList;
 }
 namespace plat::ui {
 class TPopupWindow;
-}
+class TTimer;
+} // namespace plat::ui
 
 // The program's owner-drawn list box; its items are a string list. It can also be shown as a
 // modal pop-up list under a control: the user picks an item with a click or Enter, or leaves
@@ -80,6 +81,13 @@ public:
     [[nodiscard]] int32_t bottomIndex() const;
     void scrollIntoView();
     void centreOnSelected();
+    // Rows of their own heights (asked through onMeasureItem) or all of one height.
+    void setVar(bool on);
+    // Asks onMeasureItem for every row's height again.
+    void reCalculateHeights();
+    void resetHeight(int32_t index, int32_t height);
+    // Row 0 becomes the top row 40 ms from now (when the list still has rows then).
+    void scrollToTop();
     // The row with exactly the text becomes current (none when no row has it).
     void setresult(const std::string& value);
     // The hatched fill below the row when it is the last one.
@@ -92,6 +100,9 @@ public:
     // leaves; true when an item was picked (getresult then gives its text). The list goes back
     // to its parent after. An empty list shows nothing and answers false.
     bool PopUp(const plat::ui::TControl& control);
+    bool PopUp(const plat::ui::TControl& control, int32_t maxHeight);
+    // Below a screen rectangle, at most maxHeight pixels high.
+    bool PopUp(const TRect& screenRect, int32_t maxHeight);
     // The text of the item the user picked ("" when none was).
     [[nodiscard]] std::string getresult() const { return fresult; }
 
@@ -119,6 +130,9 @@ private:
 
     void pick();
     void invalidateRow(int32_t index);
+    void toTop(plat::TObject* sender);
+    bool popUpAt(const TRect& screenRect, int32_t maxHeight, const plat::ui::TControl* control);
+    plat::ui::TTimer* topTimer = nullptr;
     // The widest row text with its margin and the edges.
     [[nodiscard]] int32_t rowsWidth() const;
     void background(plat::ui::TOwnerDrawState state, int32_t index);

@@ -322,5 +322,72 @@ TEST_F(TlistBoxRows, PopUpChoosesARowAtItsNaturalWidth) {
     EXPECT_GT(at.width(), 100);
 }
 
+TEST_F(TlistBoxRows, FontSizeVariableRowsAndScrollToTop) {
+    // The rows' font: the standard size at 0, the given points otherwise.
+    struct Size {
+        int32_t fontsize;
+        int32_t points;
+    };
+    for (const Size c : {Size{0, os->fontsize()}, Size{12, 12}}) {
+        SCOPED_TRACE(c.fontsize);
+        int32_t seen = -1;
+        struct Probe {
+            TlistBox* l;
+            int32_t* seen;
+            void draw(plat::ui::TWinControl*, int32_t, TRect, TOwnerDrawState) {
+                *seen = l->canvas().font().size();
+            }
+        } probe{list, &seen};
+        list->fontsize = c.fontsize;
+        list->onPostDrawItem = {&probe, &Probe::draw};
+        list->invalidate();
+        app->processMessages();
+        EXPECT_EQ(seen, c.points);
+        list->onPostDrawItem = {};
+    }
+    struct Measure {
+        void measure(plat::ui::TWinControl*, int32_t index, int32_t& h) { h = 10 + index; }
+    } measure;
+    list->onMeasureItem = {&measure, &Measure::measure};
+    list->setVar(true);
+    list->reCalculateHeights();
+    EXPECT_EQ(list->rowHeight(3), 13);
+    list->resetHeight(3, 30);
+    EXPECT_EQ(list->rowHeight(3), 30);
+    EXPECT_EQ(list->getNheight(), 10 + 11 + 12 + 30 + 14 + 15 + 2 * getSystemMetrics(SM_CYEDGE));
+
+    list->setVar(false);
+    for (int i = 6; i < 40; ++i)
+        list->add("row " + std::to_string(i), i);
+    list->setTopIndex(20);
+    list->scrollToTop();
+    hb->advance(30);
+    app->processMessages();
+    EXPECT_EQ(list->topIndex(), 20);
+    hb->advance(20);
+    app->processMessages();
+    EXPECT_EQ(list->topIndex(), 0);
+    // A list freed before the time is up is not reached.
+    list->setTopIndex(20);
+    list->scrollToTop();
+    delete list;
+    list = nullptr;
+    hb->advance(100);
+    app->processMessages();
+}
+
+TEST_F(TlistBoxRows, PopUpBelowAScreenRectangleWithItsOwnLimit) {
+    list->setVisible(false);
+    TRect at;
+    hb->script([&] {
+        at = list->parent()->boundsRect();
+        hb->pressKey(VK_ESCAPE);
+    });
+    EXPECT_FALSE(list->PopUp(TRect{50, 60, 150, 80}, 40));
+    EXPECT_EQ(at.left, 50);
+    EXPECT_EQ(at.top, 80);
+    EXPECT_EQ(at.height(), 40);
+}
+
 } // namespace
 } // namespace qv::test
