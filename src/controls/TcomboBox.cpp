@@ -113,6 +113,28 @@ void TcomboBox::setSorted(bool on) {
     plat::ui::TCustomComboBox::setSorted(on);
 }
 
+void TcomboBox::setFontColour(TColor colour) {
+    if (colour == 0xFFFFFF)
+        colour = 0;
+    font().setColor(colour);
+    if (deadPanel)
+        deadPanel->font().setColor(colour);
+    if (editBox)
+        editBox->font().setColor(colour);
+    invalidate();
+}
+
+int32_t TcomboBox::addText() {
+    const std::string value = editBox ? editBox->text() : ftext;
+    hideEdit();
+    setDroppedDown(false);
+    int32_t i = indexOfExact(value);
+    if (i < 0)
+        i = add(value, 0);
+    setIndex(i);
+    return i;
+}
+
 void TcomboBox::setVarious(bool on) {
     fvarious = on;
     if (on && !varPanel) {

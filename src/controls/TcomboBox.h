@@ -43,6 +43,7 @@ public:
     bool fsorted = false;
     // The mixed-values overlay was asked for.
     bool fvarious = false;
+    bool fwithCharPick = false;
     // The "Various" overlay (none when not shown).
     plat::ui::TPanel* varPanel = nullptr;
     // The white face over the combo in free-text mode.
@@ -90,6 +91,13 @@ public:
     void setEditable(bool on);
     void setCumulative(bool on) { fcumulative = on; }
     void setSorted(bool on);
+    // The edit box offers a character picker (kept for an edit box made later).
+    void setCharPick(bool on) { fwithCharPick = on; }
+    // White is taken as black; the face, the dead panel and the edit box take the colour.
+    void setFontColour(TColor colour);
+    // Takes the edit box's text as a value: the edit box goes, the list closes, the value is
+    // appended when no item has it and becomes current; answers its index.
+    int32_t addText();
     // The overlay of mixed values: on clears the selection and shows "  Various"; off, or
     // choosing an item, removes it.
     void setVarious(bool on);

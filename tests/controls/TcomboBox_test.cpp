@@ -5,6 +5,7 @@
 #include "controls/TdeadPanel.h"
 #include "foundation/Tyo.h"
 #include "foundation/r_base_boxes.h"
+#include "platform/gfx/Canvas.h"
 #include "platform/sys/TStringList.h"
 #include "platform/ui/CustomEdit.h"
 #include "platform/ui/Panel.h"
@@ -447,6 +448,29 @@ TEST_F(TcomboBoxTest, GoldenFacesWithTheVariousOverlay) {
         for (int32_t x = 0; x < 170; ++x)
             part.setPixel(x, y, full.pixel(x, y));
     expectMatchesGolden(part, "controls_combo_faces_golden.png", 40, 10);
+}
+
+TEST_F(TcomboBoxTest, AddTextAndFontColour) {
+    fill();
+    combo->setEditable(true);
+    combo->setFontColour(0xFFFFFF);
+    EXPECT_EQ(combo->font().color(), 0);
+    combo->setFontColour(0x0000C0);
+    EXPECT_EQ(combo->font().color(), 0x0000C0);
+    EXPECT_EQ(combo->editBox->font().color(), 0x0000C0);
+    EXPECT_EQ(combo->deadPanel->font().color(), 0x0000C0);
+    clickFace();
+    ASSERT_TRUE(combo->droppedDown());
+    combo->editBox->setText("four");
+    EXPECT_EQ(combo->addText(), 3);
+    app->processMessages();
+    EXPECT_FALSE(combo->droppedDown());
+    EXPECT_FALSE(combo->editBox->visible());
+    EXPECT_EQ(combo->gettext(), "four");
+    // A value the list has is not added twice.
+    combo->editBox->setText("two");
+    EXPECT_EQ(combo->addText(), 1);
+    EXPECT_EQ(combo->count(), 4);
 }
 
 } // namespace
