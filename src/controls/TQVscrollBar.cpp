@@ -19,12 +19,16 @@ void TQVscrollBar::setHoriz(bool on) {
 }
 
 void TQVscrollBar::setRange(int32_t min, int32_t max, int32_t page) {
+    if (page < 0)
+        page = 0;
     if (min < max && static_cast<int64_t>(page) < static_cast<int64_t>(max) - min) {
         const int32_t old = position();
         setPageSize(0);
         setParams(min, min, max);
         setPageSize(page);
-        setPosition(old > max - page ? max - page : (old < min ? min : old));
+        setPosition(static_cast<int64_t>(old) > static_cast<int64_t>(max) - page
+                        ? max - page
+                        : (old < min ? min : old));
         setEnabled(true);
     } else {
         setPosition(min);
