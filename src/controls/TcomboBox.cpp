@@ -412,9 +412,12 @@ void TcomboBox::closeUp() {
     // A press on the drop button closed the list: the click that follows must not reopen it.
     if (downBut) {
         downBut->tag = 0;
-        if (plat::ui::hasApplication() &&
-            downBut->boundsRect().contains(screenToClient(plat::ui::application().cursorPos())))
-            downBut->tag = 1;
+        if (plat::ui::hasApplication()) {
+            plat::ui::Application& app = plat::ui::application();
+            if ((app.getKeyState(plat::ui::VK_LBUTTON) & 0x8000) != 0 &&
+                downBut->boundsRect().contains(screenToClient(app.cursorPos())))
+                downBut->tag = 1;
+        }
     }
     // Enter in the edit box closes the open list: it accepts the typed value.
     if (feditable && editBox && editBox->visible() && editBox->focused() &&

@@ -386,6 +386,14 @@ TEST_F(TcomboBoxTest, DropButtonWheelAndVariousOverlay) {
     hb->click(but.x, but.y);
     app->processMessages();
     EXPECT_TRUE(combo->droppedDown());
+    // Closed by a key with the pointer resting on the button: its next click still opens.
+    hb->pressKey(plat::ui::VK_ESCAPE);
+    app->processMessages();
+    ASSERT_FALSE(combo->droppedDown());
+    EXPECT_EQ(combo->downBut->tag, 0);
+    hb->click(but.x, but.y);
+    app->processMessages();
+    EXPECT_TRUE(combo->droppedDown());
     combo->setDroppedDown(false);
     app->processMessages();
 
