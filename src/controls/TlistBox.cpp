@@ -356,6 +356,9 @@ void TlistBox::drawItem(int32_t index, const TRect& rect, TOwnerDrawState state)
     centred(rect.left + gp(4), text);
     drawSuffix(rect.left + gp(4));
     c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+    // The platform inverts the focus rectangle after this: inverting it first cancels it.
+    if (hideFocusRect && (state & odFocused) != 0 && c.handle())
+        drawFocusRect(*c.handle(), rect);
     onPostDrawItem.raise(this, index, rect, state);
 }
 

@@ -291,6 +291,28 @@ TEST_F(TlistBoxRows, FillBelowTheRowsAndReadOnlyRows) {
     EXPECT_EQ(hatchIn(last.y + 2, 215), 0);
 }
 
+TEST_F(TlistBoxRows, HiddenFocusRectangle) {
+    list->setItemIndex(2);
+    list->setFocus();
+    app->processMessages();
+    ASSERT_TRUE(list->focused());
+    // The top edge of the focused row: the focus rectangle inverts every other pixel.
+    auto edgeOff = [&] {
+        const plat::gfx::Bitmap b = shot();
+        const TRect r = list->itemRect(2);
+        const TPoint p = list->clientToScreen({r.left, r.top});
+        int n = 0;
+        for (int32_t x = p.x + 10; x < p.x + 60; ++x)
+            n += (b.pixel(x, p.y) & 0xFFFFFF) != os->selColour ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(edgeOff(), 10);
+    list->hideFocusRect = true;
+    list->invalidate();
+    app->processMessages();
+    EXPECT_EQ(edgeOff(), 0);
+}
+
 TEST_F(TlistBoxRows, GoldenCheckList) {
     list->setcheckList(true);
     list->setBounds(20, 20, 160, 8 * list->itemHeight());
