@@ -3,9 +3,11 @@
 #include "bitmap/TosDraw.h"
 #include "controls/TQVbutton.h"
 #include "foundation/TfontMan.h"
+#include "foundation/ToolCursors.h"
 #include "foundation/Tos.h"
 #include "foundation/r_Font.h"
 #include "foundation/r_colour.h"
+#include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Cursors.h"
 
@@ -39,6 +41,16 @@ void TminiToolStrip::add(int32_t toolCode) {
     b->setHint(Tos::toolname(toolCode));
     b->isStateBut = true;
     b->onDrawing = {this, &TminiToolStrip::drawButton};
+    for (const TtoolCursor& e : toolCursorTable())
+        if (e.index == toolCode) {
+            auto icon = std::make_unique<plat::gfx::Bitmap>();
+            TPoint hotSpot;
+            if (toolCursorImage(e.resource, *icon, hotSpot)) {
+                b->toolicon = icon.get();
+                icons.push_back(std::move(icon));
+            }
+            break;
+        }
     const int32_t textWidth = canvas().textWidth(b->hint());
     const int32_t w = gp(16) + textWidth + gp(8);
     if (a.empty())
@@ -68,6 +80,7 @@ void TminiToolStrip::clear() {
     for (Tbutton* b : a)
         delete b;
     a.clear();
+    icons.clear();
     setVisible(false);
 }
 

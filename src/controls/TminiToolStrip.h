@@ -3,7 +3,12 @@
 #include "foundation/TQVcontrol.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+namespace qv::plat::gfx {
+class Bitmap;
+}
 
 namespace qv {
 
@@ -41,6 +46,8 @@ protected:
     void paint() override;
 
 private:
+    // The buttons' icons: the pictures of the tools' cursors.
+    std::vector<std::unique_ptr<plat::gfx::Bitmap>> icons;
     void place(Tbutton& b);
     void drawButton(plat::TObject* sender, plat::TObject* unused, bool pressed, TRect box);
 };

@@ -255,6 +255,9 @@ TEST_F(SmallPanelsTest, ToolStripPlacesRightAlignedAndSelectsTools) {
     strip->setBounds(0, 0, 300, strip->height());
     for (int32_t code : {3, 7, 12})
         strip->add(code);
+    // The tools' cursors are their icons.
+    for (Tbutton* b : strip->a)
+        EXPECT_NE(b->toolicon, nullptr);
     EXPECT_TRUE(strip->visible());
     ASSERT_EQ(strip->a.size(), 3u);
     // The first at the right edge, each next one ending where the one before starts.
