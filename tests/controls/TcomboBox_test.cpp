@@ -263,6 +263,32 @@ TEST_F(TcomboBoxTest, RightReleaseDeletesFromACumulativeList) {
     }
 }
 
+TEST_F(TcomboBoxTest, RightReleaseOnAScrolledListDeletesTheRowShown) {
+    combo->setCumulative(true);
+    for (int i = 0; i < 12; ++i)
+        combo->add(std::to_string(i * 10), i);
+    combo->setIndex(0);
+    static std::string asked;
+    const auto old = askYesNo;
+    askYesNo = [](const std::string& text, int32_t, int32_t) {
+        asked = text;
+        return true;
+    };
+    combo->setDroppedDown(true);
+    app->processMessages();
+    combo->listControl()->setTopIndex(4);
+    app->processMessages();
+    ASSERT_EQ(combo->listControl()->topIndex(), 4);
+    const TPoint p = combo->listControl()->clientToScreen({10, combo->itemHeight() / 2});
+    hb->click(p.x, p.y, plat::ui::PointerButton::Right);
+    app->processMessages();
+    askYesNo = old;
+    EXPECT_EQ(asked, "delete \"40\"");
+    EXPECT_EQ(combo->count(), 11);
+    EXPECT_EQ(combo->items().indexOf("40"), -1);
+    EXPECT_EQ(combo->getIndex(), 0);
+}
+
 TEST_F(TcomboBoxTest, TheDeletionQuestionIsAnsweredYesOnTheRealBox) {
     ASSERT_EQ(askYesNo, &r_base::confirm);
     combo->setCumulative(true);
