@@ -6,6 +6,7 @@
 #include "foundation/Tos.h"
 #include "foundation/r_Font.h"
 #include "foundation/r_colour.h"
+#include "platform/sys/TStringList.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/SystemMetrics.h"
 
@@ -289,6 +290,48 @@ TEST_F(TlistBoxRows, FillBelowTheRowsAndReadOnlyRows) {
     list->withNullFill = false;
     app->processMessages();
     EXPECT_EQ(hatchIn(last.y + 2, 215), 0);
+}
+
+TEST_F(TlistBoxRows, SuffixesMixedValuesAndScrollReports) {
+    plat::TStringList sfx;
+    sfx.add("");
+    sfx.add(" (12)");
+    list->suffix = &sfx;
+    list->setVarious(true);
+    app->processMessages();
+    const plat::gfx::Bitmap b = shot();
+    // Mixed values tint every row; the suffix is drawn in blue after the row's text.
+    const TPoint back = rowPoint(0, 150);
+    EXPECT_EQ(b.pixel(back.x, back.y) & 0xFFFFFF, varColour);
+    auto blueIn = [&](int32_t row) {
+        const TRect r = list->itemRect(row);
+        const TPoint tl = list->clientToScreen({r.left, r.top});
+        int n = 0;
+        for (int32_t y = tl.y; y < tl.y + r.height(); ++y)
+            for (int32_t x = tl.x; x < tl.x + r.width(); ++x) {
+                const int32_t p = b.pixel(x, y);
+                n += ((p >> 16) & 0xFF) > 150 && (p & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100;
+            }
+        return n;
+    };
+    EXPECT_EQ(blueIn(0), 0);
+    EXPECT_GT(blueIn(1), 5);
+
+    struct Host {
+        int scrolls = 0;
+        void scrolled(plat::TObject*) { ++scrolls; }
+    } host;
+    list->onScroll = {&host, &Host::scrolled};
+    for (int i = 6; i < 40; ++i)
+        list->add("row " + std::to_string(i), i);
+    list->setFocus();
+    app->processMessages();
+    moveTo(rowPoint(2).x, rowPoint(2).y);
+    hb->wheel(-1);
+    app->processMessages();
+    EXPECT_EQ(host.scrolls, 1);
+    EXPECT_GT(list->topIndex(), 0);
+    list->suffix = nullptr;
 }
 
 TEST_F(TlistBoxRows, HiddenFocusRectangle) {
