@@ -404,6 +404,12 @@ void TcomboBox::dropDown() {
             editBox->setFocus();
         } catch (...) {
         }
+    } else if (canFocus() && !focused()) {
+        // The open list's keys and wheel turns belong to the combo.
+        try {
+            setFocus();
+        } catch (...) {
+        }
     }
     plat::ui::TCustomComboBox::dropDown();
 }

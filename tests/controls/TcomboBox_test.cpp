@@ -423,6 +423,19 @@ TEST_F(TcomboBoxTest, DropButtonWheelAndVariousOverlay) {
     combo->setDroppedDown(false);
     app->processMessages();
 
+    // Opening by the program gives the combo the focus.
+    auto* other = new plat::ui::TEdit(form.get());
+    other->setParent(form.get());
+    other->setBounds(10, 200, 80, 20);
+    other->setFocus();
+    app->processMessages();
+    ASSERT_FALSE(combo->focused());
+    combo->setDroppedDown(true);
+    app->processMessages();
+    EXPECT_TRUE(combo->focused());
+    combo->setDroppedDown(false);
+    app->processMessages();
+
     // A wheel turn over the closed combo changes nothing.
     moveTo(40, 10 + combo->height() / 2);
     hb->wheel(-1);
