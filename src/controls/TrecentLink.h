@@ -27,6 +27,12 @@ public:
     [[nodiscard]] virtual std::vector<std::string> recentFonts() const = 0;
     // Moves the font to the front of the recent fonts, or adds it there.
     virtual void addfont(const std::string& name) = 0;
+    // Puts the file at the top of the group's recent files and makes its folder the group's.
+    virtual void add(const std::string& group, const std::string& filename) = 0;
+    // A folder, then "|" and each file name: adds every file.
+    virtual void addMultifile(const std::string& group, const std::string& barlist) = 0;
+    // The group's recent files that exist, newest first; valid until the next call.
+    virtual const std::vector<std::string>& getGroup(const std::string& group) = 0;
 };
 
 namespace r_recentLink {

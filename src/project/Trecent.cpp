@@ -5,6 +5,8 @@
 #include "foundation/r_base.h"
 
 #include <algorithm>
+#include <cctype>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -29,6 +31,39 @@ std::string currentFolder() {
     std::error_code ec;
     const std::filesystem::path p = std::filesystem::current_path(ec);
     return ec ? std::string() : withSlash(p.string());
+}
+
+constexpr const char* kMyDocs = "<mydocs>";
+
+// Now in local time as "2023-07-07 14:05:09".
+std::string timestampNow() {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&t, &local))
+        return {};
+    char buf[32];
+    const std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
+    return std::string(buf, n);
+}
+
+// A well-formed stamp sorts as text; anything else (a damaged line) counts as the oldest time.
+std::string sortableStamp(const std::string& value) {
+    static constexpr const char* kShape = "dddd-dd-dd dd:dd:dd";
+    const std::size_t n = std::char_traits<char>::length(kShape);
+    if (value.size() < n)
+        return {};
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(value[i])) != 0;
+        if (kShape[i] == 'd' ? !digit : value[i] != kShape[i])
+            return {};
+    }
+    return value.substr(0, n);
+}
+
+// A file or folder that exists; an error counts as missing.
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::exists(path, ec);
 }
 
 } // namespace
@@ -110,6 +145,97 @@ void Trecent::setRecent(const std::string& group, const std::string& folder) {
     }
     r_base::log("setRecent 2 " + stored);
     ini->writestring("groups", group, stored);
+}
+
+std::string Trecent::storedKey(const std::string& path) const {
+    if (!fdocuments.empty() && path.compare(0, fdocuments.size(), fdocuments) == 0)
+        return kMyDocs + path.substr(fdocuments.size());
+    return path;
+}
+
+std::string Trecent::expandedKey(const std::string& stored) const {
+    const std::string token = kMyDocs;
+    if (stored.compare(0, token.size(), token) == 0)
+        return fdocuments + stored.substr(token.size());
+    return stored;
+}
+
+void Trecent::add(const std::string& group, const std::string& filename) {
+    if (group.empty() || filename.empty())
+        return;
+    r_base::log("Trecent.add " + group + " " + filename);
+    try {
+        const std::string file = filename.substr(0, filename.find('|'));
+        const std::size_t slash = file.rfind('/');
+        if (slash != std::string::npos && slash > 0)
+            setRecent(group, file.substr(0, slash + 1));
+        const std::string stored = storedKey(filename);
+        // Written anew at the end of the section, so that of two uses within one second the
+        // later one still comes first.
+        ini->EraseValue(group, stored);
+        ini->writestring(group, stored, timestampNow());
+    } catch (const std::exception& e) {
+        r_base::log(std::string("Trecent.add failed: ") + e.what());
+    }
+}
+
+void Trecent::addMultifile(const std::string& group, const std::string& barlist) {
+    const std::size_t bar = barlist.find('|');
+    if (bar == std::string::npos)
+        return;
+    const std::string folder = withSlash(barlist.substr(0, bar));
+    std::size_t from = bar + 1;
+    while (from <= barlist.size()) {
+        const std::size_t next = std::min(barlist.find('|', from), barlist.size());
+        const std::string name = barlist.substr(from, next - from);
+        if (!name.empty())
+            add(group, folder + name);
+        from = next + 1;
+    }
+}
+
+const std::vector<std::string>& Trecent::getGroup(const std::string& group) {
+    list.clear();
+    if (group.empty() || !ini->sectionExists(group))
+        return list;
+    struct Entry {
+        std::string name;
+        std::string stored;
+        std::string stamp;
+    };
+    std::vector<Entry> found;
+    TStringList lines;
+    ini->ReadSectionWithValues(group, lines);
+    // From the last line to the first: of equal times the later line stays first.
+    for (int32_t i = lines.count() - 1; i >= 0; --i) {
+        const std::string& line = lines[i];
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos || eq == 0)
+            continue;
+        Entry e{expandedKey(line.substr(0, eq)), line.substr(0, eq),
+                sortableStamp(line.substr(eq + 1))};
+        if (!exists(e.name.substr(0, e.name.find('|'))))
+            continue;
+        // A path written twice (by hand) shows once, at its newer time.
+        const auto same = std::find_if(found.begin(), found.end(),
+                                       [&](const Entry& f) { return f.name == e.name; });
+        if (same != found.end()) {
+            if (same->stamp >= e.stamp)
+                continue;
+            found.erase(same);
+        }
+        const auto at = std::find_if(found.begin(), found.end(),
+                                     [&](const Entry& f) { return f.stamp < e.stamp; });
+        found.insert(at, std::move(e));
+    }
+    const auto keep = static_cast<std::size_t>(std::max(limit, 0));
+    for (std::size_t i = keep; i < found.size(); ++i)
+        ini->EraseValue(group, found[i].stored);
+    if (found.size() > keep)
+        found.resize(keep);
+    for (Entry& e : found)
+        list.push_back(std::move(e.name));
+    return list;
 }
 
 void Trecent::addfont(const std::string& name) {

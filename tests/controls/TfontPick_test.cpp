@@ -44,6 +44,11 @@ public:
         fonts.erase(std::remove(fonts.begin(), fonts.end(), name), fonts.end());
         fonts.insert(fonts.begin(), name);
     }
+    // The pickers use no recent files.
+    void add(const std::string&, const std::string&) override {}
+    void addMultifile(const std::string&, const std::string&) override {}
+    const std::vector<std::string>& getGroup(const std::string&) override { return noFiles; }
+    std::vector<std::string> noFiles;
 };
 
 FakeRecent* fake = nullptr;

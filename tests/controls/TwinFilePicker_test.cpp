@@ -32,6 +32,11 @@ public:
     const std::string& MyDocuments() const override { return docs; }
     std::vector<std::string> recentFonts() const override { return {}; }
     void addfont(const std::string&) override {}
+    // The pickers use no recent files.
+    void add(const std::string&, const std::string&) override {}
+    void addMultifile(const std::string&, const std::string&) override {}
+    const std::vector<std::string>& getGroup(const std::string&) override { return noFiles; }
+    std::vector<std::string> noFiles;
 };
 
 FakeRecent* fake = nullptr;

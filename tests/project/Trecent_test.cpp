@@ -126,6 +126,64 @@ TEST_F(TrecentTest, RecentFontsKeepSixMostRecentFirst) {
               (std::vector<std::string>{"E", "D", "C", "B", "A", "Lato"}));
 }
 
+TEST_F(TrecentTest, GroupListsExistingFilesNewestFirstAndKeepsTwelve) {
+    const std::string maps = folder("maps/");
+    const std::string docs = os->documents;
+    std::filesystem::create_directories(docs);
+    home->writeFile("Documents/mine.dra", "x");
+    home->writeFile("maps/roads.sqlite", "x");
+    std::string section = "[drawings]\r\n";
+    // Fourteen existing files a minute apart, oldest first.
+    for (int i = 0; i < 14; ++i) {
+        const std::string name = maps + "f" + std::to_string(i) + ".dra";
+        home->writeFile("maps/f" + std::to_string(i) + ".dra", "x");
+        section += name + "=2024-01-01 10:" + (i < 10 ? "0" : "") + std::to_string(i) + ":00\r\n";
+    }
+    section += maps + "gone.dra=2025-01-01 00:00:00\r\n";
+    section += maps + "roads.sqlite|main roads=2024-06-01 00:00:00\r\n";
+    section += maps + "roads.sqlite|gone table=2024-05-01 00:00:00\r\n";
+    section += "<mydocs>mine.dra=2024-07-01 00:00:00\r\n";
+    section += maps + "f13.dra=garbage\r\n";
+    section += "=2030-01-01 00:00:00\r\nno equals sign\r\n";
+    home->writeFile(os->fappdir.substr(home->path().size()) + os->fapp + "-recent.ini", section);
+    Trecent& r = r_File::obtainRecent();
+    std::vector<std::string> want = {docs + "mine.dra", maps + "roads.sqlite|main roads",
+                                     maps + "roads.sqlite|gone table"};
+    for (int i = 13; want.size() < 12; --i)
+        want.push_back(maps + "f" + std::to_string(i) + ".dra");
+    EXPECT_EQ(r.getGroup("drawings"), want)
+        << "a missing file passed over, a table entry by its file, newest first, twelve kept";
+    EXPECT_EQ(r.getGroup("no such group"), std::vector<std::string>{});
+    const std::string text = reopen();
+    EXPECT_EQ(text.find("f0.dra="), std::string::npos) << "lines past twelve leave the file";
+    EXPECT_NE(text.find("gone.dra="), std::string::npos) << "a missing file stays in the file";
+    EXPECT_NE(text.find("<mydocs>mine.dra="), std::string::npos) << text;
+}
+
+TEST_F(TrecentTest, AddedFilesComeFirstAndSetTheGroupsFolder) {
+    const std::string maps = folder("maps/");
+    const std::string docs = folder("Documents/");
+    const std::string a = home->writeFile("maps/a.dra", "x");
+    const std::string b = home->writeFile("maps/b.shp", "x");
+    const std::string c = home->writeFile("Documents/c.dra", "x");
+    Trecent& r = r_File::obtainRecent();
+    r.add("drawings", a);
+    r.add("drawings", c);
+    r.add("drawings", "");
+    EXPECT_EQ(r.getGroup("drawings"), (std::vector<std::string>{c, a}));
+    EXPECT_EQ(r.getrecent("drawings"), docs);
+    r.add("drawings", a);
+    EXPECT_EQ(r.getGroup("drawings"), (std::vector<std::string>{a, c})) << "used again: on top";
+    r.addMultifile("drawings", maps.substr(0, maps.size() - 1) + "|b.shp||a.dra");
+    EXPECT_EQ(r.getGroup("drawings"), (std::vector<std::string>{a, b, c}));
+    EXPECT_EQ(r.getrecent("drawings"), maps);
+    r.addMultifile("drawings", b);
+    EXPECT_EQ(r.getGroup("drawings").size(), 3u) << "a text without folder and names adds nothing";
+    const std::string text = reopen();
+    EXPECT_NE(text.find("<mydocs>c.dra=20"), std::string::npos) << text;
+    EXPECT_EQ(r_File::obtainRecent().getGroup("drawings"), (std::vector<std::string>{a, b, c}));
+}
+
 TEST_F(TrecentTest, AFileTheUserCannotReadIsNeverWrittenOver) {
     const std::string before = "[groups]\r\nmaps=/somewhere\r\n\r\n[fonts]\r\nArial=0\r\n\r\n";
     const std::string path =
@@ -140,6 +198,9 @@ TEST_F(TrecentTest, AFileTheUserCannotReadIsNeverWrittenOver) {
             return "an unreadable file gave a folder";
         r.setRecent("maps", def);
         r.addfont("Lato");
+        r.add("maps", def + "new.dra");
+        if (r.getGroup("maps") != std::vector<std::string>{})
+            return "a file never written was listed";
         if (r.getrecent("maps") != def)
             return "the folder set during the run was lost";
         r_File::finalization();
