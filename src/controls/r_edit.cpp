@@ -1,9 +1,9 @@
 #include "controls/r_edit.h"
 
 #include "controls/TcontrolMan.h"
+#include "controls/r_edit2.h"
 
 #include "foundation/r_base.h"
-#include "foundation/r_base_boxes.h"
 #include "foundation/r_colour.h"
 
 namespace qv {
@@ -17,7 +17,11 @@ int32_t briefMessageTime = 1000;
 std::vector<std::pair<plat::ui::TCustomForm*, int32_t>> dlgs;
 bool showDocumentsFolder = false;
 bool editdebug = false;
-TaskYesNo askYesNo = &r_base::confirm;
+TaskYesNo askYesNo = &askYesNoQuestion;
+
+bool askYesNoQuestion(const std::string& text, int32_t left, int32_t top) {
+    return AreYouSure(left, top, text);
+}
 TwaitMan* fwaitman = nullptr;
 
 TCustomControl::TCustomControl(plat::ui::TComponent* aowner) : plat::ui::TCustomControl(aowner) {
@@ -37,6 +41,7 @@ void initialization() {
     varColour = 10537215;
     UseWindowsFilePicker = true;
     showDocumentsFolder = false;
+    askYesNo = &askYesNoQuestion;
     editdebug = false;
     // Red 172, green 200, blue 234 faded 70 % towards white.
     dlgColour = r_colour::FadeColour(172 | (200 << 8) | (234 << 16), 0xFFFFFF, 70);

@@ -35,10 +35,12 @@ extern bool showDocumentsFolder;
 // The tab strips show diagnostic boxes while they repair their sizes.
 extern bool editdebug;
 // The yes/no question the controls ask before they delete something the user typed: the text
-// and the screen point of the question's top left; true for "Yes". The question pop-up puts
-// its own here; until then it is the foundation's confirmation box.
+// and the screen point to ask at; true for "Yes". It is the program's question pop-up
+// (askYesNoQuestion); tests may put their own answer here.
 using TaskYesNo = bool (*)(const std::string& text, int32_t left, int32_t top);
 extern TaskYesNo askYesNo;
+// The question pop-up ("Are you sure?" over the text) at the screen point.
+bool askYesNoQuestion(const std::string& text, int32_t left, int32_t top);
 // The progress object, made by the wait manager on first use (none at start-up).
 extern TwaitMan* fwaitman;
 // The live base dialogs, one entry each: the dialog and a zero.

@@ -48,6 +48,7 @@ TEST_F(SmallPanelsTest, StartUpSetsEveryLibraryValue) {
     modalControlCount = 5;
     dlgColour = 7;
     r_wait2::forceShowPercent = true;
+    askYesNo = nullptr;
     delete cm;
     cm = nullptr;
     r_edit::initialization();
@@ -73,7 +74,7 @@ TEST_F(SmallPanelsTest, StartUpSetsEveryLibraryValue) {
     EXPECT_EQ(r_wait2::ww, nullptr);
     EXPECT_FALSE(r_wait2::forceShowPercent);
     EXPECT_NE(dynamic_cast<TPopupListEx*>(&popupList()), nullptr);
-    EXPECT_EQ(askYesNo, &r_base::confirm);
+    EXPECT_EQ(askYesNo, &askYesNoQuestion);
 }
 
 TEST_F(SmallPanelsTest, ScrollBarRangeAndReports) {

@@ -3,8 +3,7 @@
 #include "controls/TQVbutton.h"
 #include "controls/TcomboBox.h"
 #include "controls/TdeadPanel.h"
-#include "foundation/Tyo.h"
-#include "foundation/r_base_boxes.h"
+#include "controls/r_edit2.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/sys/TStringList.h"
 #include "platform/ui/CustomEdit.h"
@@ -289,8 +288,8 @@ TEST_F(TcomboBoxTest, RightReleaseOnAScrolledListDeletesTheRowShown) {
     EXPECT_EQ(combo->getIndex(), 0);
 }
 
-TEST_F(TcomboBoxTest, TheDeletionQuestionIsAnsweredYesOnTheRealBox) {
-    ASSERT_EQ(askYesNo, &r_base::confirm);
+TEST_F(TcomboBoxTest, TheDeletionQuestionIsAnsweredYesOnTheQuestionPopUp) {
+    ASSERT_EQ(askYesNo, &askYesNoQuestion);
     combo->setCumulative(true);
     combo->add("2", 0);
     combo->add("10", 0);
@@ -299,18 +298,17 @@ TEST_F(TcomboBoxTest, TheDeletionQuestionIsAnsweredYesOnTheRealBox) {
     app->processMessages();
     std::string asked;
     hb->script([&] {
-        auto* box = dynamic_cast<Tyo*>(app->activeForm());
-        ASSERT_NE(box, nullptr);
-        asked = box->lab->caption();
-        const TPoint p = box->clientToScreen(
-            {(box->box1.left + box->box1.right) / 2, (box->box1.top + box->box1.bottom) / 2});
-        hb->click(p.x, p.y);
+        auto* pop = dynamic_cast<TpopMessage2*>(app->activeForm());
+        ASSERT_NE(pop, nullptr);
+        asked = pop->text;
+        // The pointer waits on "Yes": a click without moving answers.
+        hb->click();
     });
     const TPoint p = combo->listControl()->clientToScreen({10, combo->itemHeight() / 2});
     hb->click(p.x, p.y, plat::ui::PointerButton::Right);
     app->processMessages();
     EXPECT_EQ(hb->scriptSteps(), 0u);
-    EXPECT_NE(asked.find("delete \"2\""), std::string::npos) << asked;
+    EXPECT_EQ(asked, "delete \"2\"");
     ASSERT_EQ(combo->count(), 1);
     EXPECT_EQ(combo->items().strings(0), "10");
     EXPECT_EQ(combo->getIndex(), 0);
