@@ -1,13 +1,18 @@
 #include "controls/TcomboBox.h"
 
+#include "controls/TQVbutton.h"
+#include "controls/TdeadPanel.h"
+#include "controls/r_edit.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
 #include "foundation/r_Font.h"
 #include "foundation/r_base.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/sys/TStringList.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CustomEdit.h"
+#include "platform/ui/Panel.h"
 #include "platform/ui/SystemMetrics.h"
 
 namespace qv {
@@ -31,7 +36,8 @@ plat::TObject* idData(int32_t id) {
 
 } // namespace
 
-TcomboBox::TcomboBox(plat::ui::TComponent* aowner) : plat::ui::TCustomComboBox(aowner) {
+TcomboBox::TcomboBox(plat::ui::TComponent* aowner)
+    : plat::ui::TCustomComboBox(aowner), values(std::make_unique<plat::TStringList>()) {
     try {
         if (auto* w = dynamic_cast<plat::ui::TWinControl*>(aowner))
             setParent(w);
@@ -42,9 +48,170 @@ TcomboBox::TcomboBox(plat::ui::TComponent* aowner) : plat::ui::TCustomComboBox(a
     setStyle(plat::ui::TComboBoxStyle::csOwnerDrawFixed);
     setItemHeight(gp(16));
     setBounds(left(), top(), width(), gp(16) + 4);
+    if (auto* list = listControl())
+        list->onMouseUp = {this, &TcomboBox::listMouseUp};
+    downBut = new Tbutton(this);
+    downBut->setParent(this);
+    downBut->option = 6;
+    downBut->widthLimit = 0.6;
+    downBut->onClick = {this, &TcomboBox::controlClick};
+    deadPanel = new TdeadPanel(this);
+    deadPanel->setParent(this);
+    deadPanel->setVisible(false);
+    deadPanel->onClick = {this, &TcomboBox::controlClick};
+    layout();
 }
 
-TcomboBox::~TcomboBox() = default;
+TcomboBox::~TcomboBox() {
+    if (auto* list = listControl())
+        list->onMouseUp = {};
+}
+
+void TcomboBox::layout() {
+    const int32_t sb = scrollWidth();
+    const int32_t w = width() - sb - 4;
+    const int32_t h = height() - 3;
+    if (varPanel) {
+        varPanel->setBounds(1, 1, w, h);
+        varPanel->bringToFront();
+    }
+    if (deadPanel) {
+        deadPanel->setBounds(1, 1, w, h);
+        deadPanel->setVisible(feditable);
+    }
+    if (downBut)
+        downBut->setBounds(width() - sb - 4, 1, sb + 2, h);
+    if (count() == 0 && values && !values->empty()) {
+        items().beginUpdate();
+        for (int i = 0; i < values->count(); ++i)
+            items().addObject(values->strings(i), values->objects(i));
+        items().endUpdate();
+    }
+}
+
+void TcomboBox::showDead() {
+    if (deadPanel && deadPanel->caption() != " " + ftext) {
+        deadPanel->setCaption(" " + ftext);
+        deadPanel->invalidate();
+    }
+}
+
+void TcomboBox::controlClick(plat::TObject* sender) {
+    if (sender == downBut && downBut->tag == 1) {
+        downBut->tag = 0;
+        return;
+    }
+    if (sender == deadPanel && feditable) {
+        setDroppedDown(true);
+        return;
+    }
+    setDroppedDown(!droppedDown());
+}
+
+void TcomboBox::setSorted(bool on) {
+    fsorted = on;
+    plat::ui::TCustomComboBox::setSorted(on);
+}
+
+void TcomboBox::setFontColour(TColor colour) {
+    if (colour == 0xFFFFFF)
+        colour = 0;
+    font().setColor(colour);
+    if (deadPanel)
+        deadPanel->font().setColor(colour);
+    if (editBox)
+        editBox->font().setColor(colour);
+    invalidate();
+}
+
+int32_t TcomboBox::addText() {
+    const std::string value = editBox ? editBox->text() : ftext;
+    hideEdit();
+    setDroppedDown(false);
+    int32_t i = indexOfExact(value);
+    if (i < 0)
+        i = add(value, 0);
+    setIndex(i);
+    return i;
+}
+
+void TcomboBox::setVarious(bool on) {
+    fvarious = on;
+    if (on && !varPanel) {
+        setItemIndex(-1);
+        varPanel = new plat::ui::TPanel(this);
+        varPanel->setParent(this);
+        varPanel->font().setName(uiFont());
+        varPanel->font().setSize(os ? os->fontsize() : 8);
+        varPanel->font().setColor(128);
+        varPanel->setColor(varColour);
+        varPanel->alignment = plat::ui::TAlignment::taLeftJustify;
+        varPanel->setBevelOuter(plat::ui::TBevelCut::bvNone);
+        varPanel->setCaption("  " + (os ? os->wd("general", "Various") : std::string("Various")));
+        varPanel->onClick = {this, &TcomboBox::controlClick};
+    } else if (varPanel) {
+        delete varPanel;
+        varPanel = nullptr;
+    }
+    layout();
+    invalidate();
+}
+
+std::string TcomboBox::getbartext() const {
+    std::string out;
+    for (int32_t i = 0; i < count(); ++i) {
+        if (i > 0)
+            out += '|';
+        out += items().strings(i);
+    }
+    return out;
+}
+
+void TcomboBox::setbartext(const std::string& value) {
+    if (value.empty())
+        return;
+    items().beginUpdate();
+    items().clear();
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t bar = value.find('|', from);
+        items().add(value.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+        if (bar == std::string::npos)
+            break;
+        from = bar + 1;
+    }
+    items().endUpdate();
+}
+
+void TcomboBox::finishEdit() {
+    if (!editBox)
+        return;
+    const std::string typed = editBox->text();
+    settext(typed);
+    onFinishEdit.raise(this);
+    hideEdit();
+    setDroppedDown(false);
+    if (fcumulative && !typed.empty() && indexOfExact(typed) < 0) {
+        if (fsorted)
+            plat::ui::TCustomComboBox::setSorted(false);
+        plat::TStringList list;
+        for (int32_t i = 0; i < count(); ++i)
+            list.add(items().strings(i));
+        list.add(typed);
+        if (os)
+            os->numberSort(list, fsorted);
+        items().beginUpdate();
+        items().clear();
+        for (int i = 0; i < list.count(); ++i)
+            items().add(list.strings(i));
+        items().endUpdate();
+        onItemsChanged.raise(this);
+        setIndex(indexOfExact(typed));
+    }
+    if (downBut)
+        downBut->tag = 0;
+    onChange.raise(this);
+}
 
 int32_t TcomboBox::add(const std::string& text, int32_t id) {
     return items().addObject(text, idData(id));
@@ -79,6 +246,7 @@ void TcomboBox::setIndex(int32_t index) {
         if (editBox)
             editBox->setText(ftext);
     }
+    showDead();
     invalidate();
 }
 
@@ -113,6 +281,7 @@ void TcomboBox::settext(const std::string& value) {
         ftext.clear();
         setItemIndex(-1);
     }
+    showDead();
     invalidate();
 }
 
@@ -126,7 +295,9 @@ void TcomboBox::setEditable(bool on) {
         if (fontsize > 0)
             editBox->font().setSize(fontsize);
         editBox->onChange = {this, &TcomboBox::editChange};
+        editBox->onKeyDown = {this, &TcomboBox::editKey};
     }
+    layout();
     invalidate();
 }
 
@@ -162,12 +333,21 @@ void TcomboBox::editChange(plat::TObject*) {
     // The typed text is kept as it is; an item with exactly that text becomes current.
     ftext = editBox->text();
     setItemIndex(indexOfExact(ftext));
+    showDead();
     invalidate();
     onTextEdit.raise(this);
 }
 
+void TcomboBox::editKey(plat::TObject*, uint16_t& key, plat::ui::TShiftState) {
+    if (key != plat::ui::VK_RETURN)
+        return;
+    key = 0;
+    finishEdit();
+}
+
 void TcomboBox::resize() {
     plat::ui::TCustomComboBox::resize();
+    layout();
     if (editBox && editBox->visible())
         editBox->setBounds(0, 0, width() - scrollWidth() - 4, gp(20));
 }
@@ -220,7 +400,14 @@ void TcomboBox::dropDown() {
             if (editBox->text() != ftext)
                 editBox->setText(ftext);
             editBox->setVisible(true);
+            editBox->bringToFront();
             editBox->setFocus();
+        } catch (...) {
+        }
+    } else if (canFocus() && !focused()) {
+        // The open list's keys and wheel turns belong to the combo.
+        try {
+            setFocus();
         } catch (...) {
         }
     }
@@ -228,6 +415,24 @@ void TcomboBox::dropDown() {
 }
 
 void TcomboBox::closeUp() {
+    // A press on the drop button closed the list: the click that follows must not reopen it.
+    if (downBut) {
+        downBut->tag = 0;
+        if (plat::ui::hasApplication()) {
+            plat::ui::Application& app = plat::ui::application();
+            if ((app.getKeyState(plat::ui::VK_LBUTTON) & 0x8000) != 0 &&
+                downBut->boundsRect().contains(screenToClient(app.cursorPos())))
+                downBut->tag = 1;
+        }
+    }
+    // Enter in the edit box closes the open list: it accepts the typed value.
+    if (feditable && editBox && editBox->visible() && editBox->focused() &&
+        plat::ui::hasApplication() &&
+        (plat::ui::application().getKeyState(plat::ui::VK_RETURN) & 0x8000) != 0) {
+        finishEdit();
+        plat::ui::TCustomComboBox::closeUp();
+        return;
+    }
     if (feditable && editBox && editBox->visible()) {
         try {
             // A close caused by a press on the edit box leaves the typing going on.
@@ -247,11 +452,55 @@ void TcomboBox::closeUp() {
     plat::ui::TCustomComboBox::closeUp();
 }
 
+void TcomboBox::listMouseUp(plat::TObject*, plat::ui::TMouseButton button, plat::ui::TShiftState,
+                            int32_t x, int32_t y) {
+    (void)x;
+    if (button != plat::ui::TMouseButton::mbRight || !fcumulative || !askYesNo)
+        return;
+    auto* list = listControl();
+    const int32_t h = itemHeight();
+    if (!list || h <= 0 || y < 0)
+        return;
+    // Only a release on an existing row offers a deletion.
+    const int32_t row = y / h + list->topIndex();
+    if (row < 0 || row >= count())
+        return;
+    const std::string text = items().strings(row);
+    const int32_t qx = clientToScreen({width() - 40, 0}).x;
+    const int32_t qy = list->clientToScreen({0, y}).y;
+    plat::ui::TWinControl* self = this;
+    const plat::ui::HWND me = handle();
+    if (!askYesNo("delete \"" + text + "\"", qx, qy))
+        return;
+    // The question ran a loop of its own: the combo may have gone, or its items changed.
+    if (!plat::ui::hasApplication() || plat::ui::application().findControl(me) != self)
+        return;
+    const int32_t at = indexOfExact(text) == row ? row : indexOfExact(text);
+    if (at < 0)
+        return;
+    const int32_t current = itemIndex();
+    items().remove(at);
+    // The deleted item's place goes to the first item (none on an empty list); the others keep
+    // theirs.
+    setIndex(current == at ? 0 : (current > at ? current - 1 : current));
+    if (!feditable) {
+        const int32_t i = itemIndex();
+        ftext = i >= 0 ? items().strings(i) : std::string();
+    }
+    invalidate();
+    onItemsChanged.raise(this);
+}
+
 void TcomboBox::click() {
+    if (varPanel) {
+        delete varPanel;
+        varPanel = nullptr;
+    }
     const int32_t i = itemIndex();
     ftext = i >= 0 ? items().strings(i) : std::string();
     if (feditable && editBox && editBox->text() != ftext)
         editBox->setText(ftext);
+    showDead();
     plat::ui::TCustomComboBox::click();
 }
 

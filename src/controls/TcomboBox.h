@@ -5,9 +5,20 @@
 #include "platform/ui/ComboBox.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+namespace qv::plat {
+class TStringList;
+}
+namespace qv::plat::ui {
+class TPanel;
+}
+
 namespace qv {
+
+class TdeadPanel;
+class Tbutton;
 
 // The program's drop-down list: the platform's combo box in its owner-drawn fixed-height style,
 // with an integer id kept in each item's data slot, the list filled late by onPopulate, and an
@@ -24,6 +35,24 @@ public:
     ~TcomboBox() override;
 
     std::string ftext;
+    // Typed values join the list, and a right release on a row of the open list offers to
+    // delete it.
+    bool fcumulative = false;
+    // The list is sorted by the platform (and cumulative numbers put the other entries in
+    // alphabetical order).
+    bool fsorted = false;
+    // The mixed-values overlay was asked for.
+    bool fvarious = false;
+    bool fwithCharPick = false;
+    // The "Various" overlay (none when not shown).
+    plat::ui::TPanel* varPanel = nullptr;
+    // The white face over the combo in free-text mode.
+    TdeadPanel* deadPanel = nullptr;
+    // The drop button over the platform's arrow; its tag is 1 while the click that follows the
+    // close-up it caused must be ignored.
+    Tbutton* downBut = nullptr;
+    // Staging items (text and id in the object slot) copied in when the combo has none.
+    std::unique_ptr<plat::TStringList> values;
     bool feditable = false;
     bool fenabled = true;
     // A spare tag for the host.
@@ -39,6 +68,8 @@ public:
     plat::TNotifyEvent onFinishEdit;
     // The typed text changed (free-text mode).
     plat::TNotifyEvent onTextEdit;
+    // The user changed the items (a value added or deleted).
+    plat::TNotifyEvent onItemsChanged;
 
     // Appends an item with its id; answers its index.
     int32_t add(const std::string& text, int32_t id);
@@ -58,6 +89,26 @@ public:
     // an empty list).
     void settext(const std::string& value);
     void setEditable(bool on);
+    void setCumulative(bool on) { fcumulative = on; }
+    void setSorted(bool on);
+    // The edit box offers a character picker (kept for an edit box made later).
+    void setCharPick(bool on) { fwithCharPick = on; }
+    // White is taken as black; the face, the dead panel and the edit box take the colour.
+    void setFontColour(TColor colour);
+    // Takes the edit box's text as a value: the edit box goes, the list closes, the value is
+    // appended when no item has it and becomes current; answers its index.
+    int32_t addText();
+    // The overlay of mixed values: on clears the selection and shows "  Various"; off, or
+    // choosing an item, removes it.
+    void setVarious(bool on);
+    // All items joined by "|"; setting a non-empty text makes its parts the items.
+    [[nodiscard]] std::string getbartext() const;
+    void setbartext(const std::string& value);
+    // Accepts the edit box's text as a typed value (free-text mode): in a cumulative list a new
+    // value joins the items, numbers first in numeric order.
+    void finishEdit();
+    // Opens a closed list and closes an open one (the overlay, the drop button, the dead panel).
+    void controlClick(plat::TObject* sender);
     void setEnabled(bool on) override;
     // When the edit box has the focus: hides it, gives the focus to the parent and closes the
     // list. Otherwise nothing.
@@ -74,6 +125,10 @@ private:
     void editChange(plat::TObject* sender);
     void editKey(plat::TObject* sender, uint16_t& key, plat::ui::TShiftState shift);
     void hideEdit();
+    void layout();
+    void showDead();
+    void listMouseUp(plat::TObject* sender, plat::ui::TMouseButton button,
+                     plat::ui::TShiftState shift, int32_t x, int32_t y);
     [[nodiscard]] int32_t indexOfExact(const std::string& text) const;
 };
 

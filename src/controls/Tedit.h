@@ -46,6 +46,9 @@ public:
     plat::TNotifyEvent onDownArrow;
     int32_t delay = 0;
     int32_t numeric = 0;
+    // Optional captions that the parent draws beside the box (TcontrolMan).
+    std::string leftCaption;
+    std::string rightCaption;
     TColor disabledColour = 220 | (220 << 8) | (220 << 16);
 
     [[nodiscard]] std::string gettext() const { return text(); }

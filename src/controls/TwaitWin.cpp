@@ -507,6 +507,8 @@ void waitFreeWindow() {
 }
 
 void initialization() {
+    // Nothing waits yet: no panel, no forced percent display.
+    finalization();
     qv::r_wait2::install(&service);
 }
 

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "foundation/TQVcontrol.h"
+
+namespace qv {
+
+// A white face showing the control's caption at its left, vertically centred: the combo box lays
+// it over itself in free-text mode.
+class TdeadPanel : public TQVcontrol {
+public:
+    QV_CLASS_NAMES(TdeadPanel, "r_edit")
+    using TQVcontrol::TQVcontrol;
+
+protected:
+    void paint() override;
+};
+
+} // namespace qv
