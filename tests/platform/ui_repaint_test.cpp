@@ -210,6 +210,79 @@ TEST_F(UiRepaint, ACanvasHeldAcrossAGrowingFormDrawsWhereItsControlNowIs) {
     EXPECT_EQ(shown.pixel(120 + 5, 10 + 5), kBlue);
 }
 
+// What frees a form's backing store while a control's canvas still holds a surface over it.
+enum class StoreLoss {
+    borderStyleChanged, // the window is made again with the new frame
+    windowLost,         // another client destroys the window
+    becameChild,        // the top-level form is placed on another form
+};
+
+// A canvas held across the loss of its form's store never draws into the freed store: it lets go
+// of it and, used again, draws on whatever store the control now lies on.
+TEST_F(UiRepaint, ACanvasHeldAcrossTheLossOfItsFormsStoreDrawsOnTheNewStore) {
+    constexpr int32_t kYellow = 0x00FFFF;
+    struct Case {
+        const char* name;
+        StoreLoss loss;
+    };
+    const Case cases[] = {
+        {.name = "border style changed", .loss = StoreLoss::borderStyleChanged},
+        {.name = "window lost", .loss = StoreLoss::windowLost},
+        {.name = "became a child", .loss = StoreLoss::becameChild},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TForm host(nullptr);
+        host.setBorderStyle(TFormBorderStyle::bsNone);
+        host.setBounds(10, 10, 300, 200);
+        host.setColor(kBlue);
+        host.show();
+        auto* form = new TForm(&host);
+        form->setBorderStyle(TFormBorderStyle::bsNone);
+        form->setBounds(50, 40, 200, 120);
+        form->setColor(kBlue);
+        auto* box = new TCustomControl(form);
+        box->setParent(form);
+        box->setBounds(20, 10, 60, 40);
+        box->setColor(kRed);
+        form->show();
+        app.processMessages();
+
+        gfx::Canvas& c = box->canvas();
+        c.brush().setColor(kGreen);
+        c.fillRect({0, 0, 10, 10});
+        app.processMessages(); // shown; the canvas keeps its surface over the store
+        switch (k.loss) {
+        case StoreLoss::borderStyleChanged:
+            form->setBorderStyle(TFormBorderStyle::bsSingle);
+            break;
+        case StoreLoss::windowLost:
+            hb.loseWindow(form->nativeWindow());
+            break;
+        case StoreLoss::becameChild:
+            form->setParent(&host);
+            form->setBounds(30, 20, 200, 120);
+            break;
+        }
+        c.brush().setColor(kYellow);
+        c.fillRect({0, 0, 10, 10});
+        EXPECT_EQ(c.pixels(5, 5), k.loss == StoreLoss::windowLost ? gfx::CLR_INVALID : kYellow);
+
+        const TWinControl* top = k.loss == StoreLoss::becameChild ? &host : form;
+        const gfx::Bitmap* store = top->backingStore();
+        if (k.loss == StoreLoss::windowLost) {
+            EXPECT_EQ(store, nullptr);
+            delete form;
+            continue;
+        }
+        ASSERT_NE(store, nullptr);
+        const TPoint o = box->clientOrigin();
+        const TPoint n = top->clientOrigin();
+        EXPECT_EQ(store->pixel(o.x - n.x + 5, o.y - n.y + 5), kYellow);
+        delete form;
+    }
+}
+
 // A scroll bar of the control's own that appears takes room from its client area: the canvas
 // taken outside paint afterwards is clipped to what is left, and leaves the bar alone.
 TEST_F(UiRepaint, ACanvasTakenAfterTheControlsScrollBarAppearsKeepsOffTheBar) {
