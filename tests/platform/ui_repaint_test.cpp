@@ -283,6 +283,51 @@ TEST_F(UiRepaint, ACanvasHeldAcrossTheLossOfItsFormsStoreDrawsOnTheNewStore) {
     }
 }
 
+// An edit box's border comes or goes without its bounds changing: a canvas taken outside paint
+// afterwards draws from the new client area's corner and is clipped to it.
+TEST_F(UiRepaint, ACanvasTakenAfterAnEditsBorderChangesFollowsTheClientArea) {
+    constexpr int32_t kYellow = 0x00FFFF;
+    struct Case {
+        const char* name;
+        TBorderStyle before;
+        TBorderStyle after;
+    };
+    const Case cases[] = {
+        {.name = "border removed", .before = TBorderStyle::bsSingle, .after = TBorderStyle::bsNone},
+        {.name = "border added", .before = TBorderStyle::bsNone, .after = TBorderStyle::bsSingle},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TForm form(nullptr);
+        form.setBorderStyle(TFormBorderStyle::bsNone);
+        form.setBounds(50, 40, 200, 120);
+        form.setColor(kBlue);
+        auto* edit = new TEdit(&form);
+        edit->setParent(&form);
+        edit->setBorderStyle(k.before);
+        edit->setBounds(20, 30, 120, 24);
+        form.show();
+        app.processMessages();
+        edit->canvas().fillRect({0, 0, 1, 1});
+        app.processMessages(); // the canvas keeps its surface, set for the old client area
+
+        edit->setBorderStyle(k.after);
+        const TPoint o = edit->clientOrigin();
+        const TPoint n = form.clientOrigin();
+        const int32_t edge = k.after == TBorderStyle::bsSingle ? 2 : 0;
+        ASSERT_EQ(o.x - n.x, 20 + edge);
+        gfx::Canvas& c = edit->canvas();
+        c.brush().setColor(kYellow);
+        c.fillRect({-10, -10, 1, 1});
+        const gfx::Bitmap* store = form.backingStore();
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(store->pixel(20 + edge, 30 + edge), kYellow);
+        if (edge > 0) {
+            EXPECT_NE(store->pixel(20 + edge - 1, 30 + edge - 1), kYellow); // the border
+        }
+    }
+}
+
 // A scroll bar of the control's own that appears takes room from its client area: the canvas
 // taken outside paint afterwards is clipped to what is left, and leaves the bar alone.
 TEST_F(UiRepaint, ACanvasTakenAfterTheControlsScrollBarAppearsKeepsOffTheBar) {
