@@ -674,9 +674,6 @@ public:
     // Removes one pending message that may go unseen: the first queued mouse move, or the first
     // keep-alive of keepAliveWin. Keys, buttons, paints, timers and other posted messages stay.
     void ClearNull();
-    // Waits for the window's next left-button release and removes it from the queue; returns at
-    // once when the button is not down and no release is queued, or the window is gone.
-    void absorbMouseUp(plat::ui::HWND win);
     // Client coordinates of the window to the screen (unchanged for a handle that is no window).
     void toScreen(plat::ui::HWND win, int32_t& x, int32_t& y) const;
     // Waits the milliseconds without handling any message.

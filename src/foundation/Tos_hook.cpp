@@ -368,27 +368,6 @@ void Tos::ClearNull() {
         true);
 }
 
-void Tos::absorbMouseUp(HWND win) {
-    if (!ui::hasApplication())
-        return;
-    Application& app = ui::application();
-    const auto isUp = [win](const TMsg& q) {
-        return q.hwnd == win && q.message == ui::WM_LBUTTONUP;
-    };
-    for (;;) {
-        if (!app.isWindow(win))
-            return;
-        app.backend().pollEvents();
-        TMsg up;
-        if (app.peekMessage(up, isUp, true))
-            return;
-        // A release that went elsewhere (or none to come) must not leave us waiting.
-        if ((app.shiftState() & ui::ssLeft) == 0)
-            return;
-        app.backend().waitEvents(-1);
-    }
-}
-
 void Tos::toScreen(HWND win, int32_t& x, int32_t& y) const {
     if (!ui::hasApplication())
         return;

@@ -175,12 +175,9 @@ void splitValues(const std::string& text, Tgob& gob) {
 }
 
 TcustomSymbols& symbolLibrary() {
-    if (!r_Dra::customSymbols) {
-        static std::unique_ptr<TcustomSymbols> shared;
-        shared = std::make_unique<TcustomSymbols>();
-        r_Dra::customSymbols = shared.get();
-    }
-    return *r_Dra::customSymbols;
+    if (!r_Dra::customSymbols())
+        r_Dra::setCustomSymbols(std::make_unique<TcustomSymbols>());
+    return *r_Dra::customSymbols();
 }
 
 // Adds the "symbols" lines of a drawing's settings file that the shared custom symbol library

@@ -128,7 +128,8 @@ inline void putU16(uint8_t* p, uint32_t v) {
 [[nodiscard]] std::string joinValues(const Tgob& gob);
 void splitValues(const std::string& text, Tgob& gob);
 
-// The shared custom symbol library, made on first use.
+// The shared custom symbol library (r_Dra::customSymbols), made on first use from the
+// configuration folder.
 TcustomSymbols& symbolLibrary();
 // Adds the "symbols" lines of a drawing's settings file whose codes the shared library lacks.
 void mergeSymbols(const TQVini& ini);

@@ -6,15 +6,21 @@
 #include "objects/TgobArray.h"
 #include "platform/sys/TStringList.h"
 #include "storage/Tcolumns.h"
+#include "symbols/TcustomSymbols.h"
 
 #include <algorithm>
 
 namespace qv::r_Dra {
 
-TcustomSymbols* customSymbols = nullptr;
 std::string defaultProjectionDef;
 
 namespace {
+
+// The one owner of the shared custom symbol library.
+std::unique_ptr<TcustomSymbols>& symbolSlot() {
+    static std::unique_ptr<TcustomSymbols> slot;
+    return slot;
+}
 
 struct TtypeWords {
     int32_t code;
@@ -53,6 +59,17 @@ std::string attributeValue(const Tgob& gob, int32_t column) {
 }
 
 } // namespace
+
+TcustomSymbols* customSymbols() {
+    return symbolSlot().get();
+}
+
+void setCustomSymbols(std::unique_ptr<TcustomSymbols> library) {
+    // The old library is out of the slot before it goes: its destructor writes the file back
+    // and must not find itself still in use.
+    std::unique_ptr<TcustomSymbols> old = std::move(symbolSlot());
+    symbolSlot() = std::move(library);
+}
 
 std::string ObTypeStr(int32_t obtype) {
     for (const TtypeWords& w : typeWords)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace qv {
@@ -11,8 +12,13 @@ class TcustomSymbols;
 
 namespace r_Dra {
 
-// The program-wide custom symbol library; filled and freed by its owner.
-extern TcustomSymbols* customSymbols;
+// The program-wide custom symbol library, or null while none is in place. The library belongs to
+// the shared slot that dra::symbolLibrary() fills on first use and setCustomSymbols replaces;
+// this is only a view of it.
+[[nodiscard]] TcustomSymbols* customSymbols();
+// Puts `library` in the shared slot and frees the one there before; null leaves the slot empty,
+// so that the next use makes a new library from the configuration folder.
+void setCustomSymbols(std::unique_ptr<TcustomSymbols> library);
 // The projection definition the drawing writer uses; empty at start.
 extern std::string defaultProjectionDef;
 

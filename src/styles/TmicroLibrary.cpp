@@ -2,6 +2,7 @@
 
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "objects/TdraRecords.h"
 #include "objects/r_Dra.h"
 #include "platform/sys/TStringList.h"
 #include "styles/TFancyStyleData.h"
@@ -261,9 +262,7 @@ TcustomSymbols* TmicroLibrary::getSSS() {
     case 0:
         return intStyleSetSymbols.get();
     case 1:
-        if (!r_Dra::customSymbols)
-            r_Dra::customSymbols = new TcustomSymbols();
-        return r_Dra::customSymbols;
+        return &dra::symbolLibrary();
     case 2:
         if (!extStyleSetSymbols) {
             extStyleSetSymbols = std::make_unique<TcustomSymbols>(symbolsFile);

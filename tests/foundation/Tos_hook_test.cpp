@@ -446,21 +446,6 @@ TEST_F(TosHook, ClearNullDropsOnlyAMouseMoveOrTheKeepAlive) {
     EXPECT_EQ(b->count(WM_USER), 0);
 }
 
-TEST_F(TosHook, AbsorbMouseUpTakesTheReleaseAndNeverWaitsForNothing) {
-    hb->mouseMove(50, 50);
-    hb->mouseDown();
-    run();
-    channel.heard.clear();
-    hb->script([&] { hb->mouseUp(); });
-    os->absorbMouseUp(a->handle());
-    run();
-    EXPECT_TRUE(channel.heard.empty());
-    EXPECT_EQ(a->count(WM_LBUTTONUP), 0);
-    // No button down and no release queued: it returns at once (the watchdog would throw).
-    os->absorbMouseUp(a->handle());
-    os->absorbMouseUp(0);
-}
-
 TEST_F(TosHook, AbortFlagAndKeyStates) {
     EXPECT_FALSE(os->getabort());
     hb->keyDown(VK_ESCAPE);

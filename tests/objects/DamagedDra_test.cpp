@@ -22,12 +22,10 @@ class DamagedDra : public ObjectsFixture {
 protected:
     void SetUp() override {
         ObjectsFixture::SetUp();
-        library = TcustomSymbols::createEmpty();
-        r_Dra::customSymbols = library.get();
+        r_Dra::setCustomSymbols(TcustomSymbols::createEmpty());
     }
     void TearDown() override {
-        r_Dra::customSymbols = nullptr;
-        library.reset();
+        r_Dra::setCustomSymbols(nullptr);
         ObjectsFixture::TearDown();
     }
     [[nodiscard]] std::string path(const std::string& name) const { return home->path() + name; }
@@ -107,8 +105,6 @@ protected:
         }
         return what;
     }
-
-    std::unique_ptr<TcustomSymbols> library;
 };
 
 TEST_F(DamagedDra, EveryTruncationOpensWithWhatIsThere) {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace qv::test {
 namespace {
@@ -23,16 +24,16 @@ class ReadDra : public DraFixture {
 protected:
     void SetUp() override {
         DraFixture::SetUp();
-        library = TcustomSymbols::createEmpty();
+        auto own = TcustomSymbols::createEmpty();
+        library = own.get();
         library->list.add("1000007=Star;circle,0.00,0.00,5.00,1:1,2.50");
         library->names.add("1000007");
         library->list.add("1000008=Unused;circle,0.00,0.00,9.00,1:1,2.50");
         library->names.add("1000008");
-        r_Dra::customSymbols = library.get();
+        r_Dra::setCustomSymbols(std::move(own));
     }
     void TearDown() override {
-        r_Dra::customSymbols = nullptr;
-        library.reset();
+        r_Dra::setCustomSymbols(nullptr);
         DraFixture::TearDown();
     }
 
@@ -161,7 +162,8 @@ protected:
         return path(name);
     }
 
-    std::unique_ptr<TcustomSymbols> library;
+    // The library in the shared slot (the slot owns it).
+    TcustomSymbols* library = nullptr;
 };
 
 TEST_F(ReadDra, EveryReaderGivesBackWhatWasWritten) {
@@ -240,13 +242,13 @@ TEST_F(ReadDra, AReaderAddsTheDrawingsCustomSymbolsTheLibraryLacks) {
     TgobArray g;
     fill(g);
     const std::string file = written(g);
-    auto other = TcustomSymbols::createEmpty();
-    r_Dra::customSymbols = other.get();
+    r_Dra::setCustomSymbols(TcustomSymbols::createEmpty());
+    library = nullptr;
+    TcustomSymbols* other = r_Dra::customSymbols();
     TreadDra2 r;
     ASSERT_TRUE(r.Open(file));
     EXPECT_EQ(other->names.indexOf("1000007"), 0);
     EXPECT_EQ(other->count(), 1);
-    r_Dra::customSymbols = library.get();
 }
 
 TEST_F(ReadDra, CaptionsIdsAndCategoriesKeepEveryCharacter) {

@@ -1,11 +1,17 @@
 #include "objects/r_Dra.h"
 
+#include "ObjectsFixture.h"
+#include "objects/TdraRecords.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "symbols/TcustomSymbols.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -94,6 +100,47 @@ TEST(r_Dra, GobValueIsGetcol) {
     for (int32_t column : {-3, -14, 2, -13, -99})
         EXPECT_EQ(r_Dra::gobValue(gob, column), gob.getcol(column)) << column;
     EXPECT_EQ(r_Dra::gobValue(gob, -14), "2.50");
+}
+
+// The shared custom symbol library on a temporary configuration folder.
+class SharedSymbols : public test::ObjectsFixture {
+protected:
+    void SetUp() override {
+        ObjectsFixture::SetUp();
+        r_Dra::setCustomSymbols(nullptr);
+        const std::string config = home->path() + "config/";
+        std::filesystem::create_directories(config);
+        os->setconfig(config);
+        std::ofstream(config + "custom symbols.txt", std::ios::binary)
+            << "[symbols]\r\n1000005=shared;circle,0.00,0.00,50.00,255:255,0.00\r\n";
+    }
+    void TearDown() override {
+        r_Dra::setCustomSymbols(nullptr);
+        ObjectsFixture::TearDown();
+    }
+};
+
+// The slot owns the library: emptying it frees the library once (writing its changes back), the
+// next use reads the file anew, and a library put in the slot is the one every caller sees.
+TEST_F(SharedSymbols, TheSlotOwnsTheLibraryAndMakesANewOneWhenEmptied) {
+    TcustomSymbols& first = dra::symbolLibrary();
+    EXPECT_EQ(r_Dra::customSymbols(), &first);
+    EXPECT_EQ(&dra::symbolLibrary(), &first);
+    EXPECT_GE(first.names.indexOf("1000005"), 0);
+    first.list.add("1000006=added;circle,0.00,0.00,20.00,0:0,0.00");
+    first.names.add("1000006");
+
+    r_Dra::setCustomSymbols(nullptr);
+    EXPECT_EQ(r_Dra::customSymbols(), nullptr);
+    const TcustomSymbols& again = dra::symbolLibrary();
+    EXPECT_GE(again.names.indexOf("1000005"), 0);
+    EXPECT_GE(again.names.indexOf("1000006"), 0) << "written back when the slot freed it";
+
+    auto own = TcustomSymbols::createEmpty();
+    TcustomSymbols* put = own.get();
+    r_Dra::setCustomSymbols(std::move(own));
+    EXPECT_EQ(r_Dra::customSymbols(), put);
+    EXPECT_EQ(&dra::symbolLibrary(), put);
 }
 
 } // namespace

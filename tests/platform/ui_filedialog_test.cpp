@@ -181,6 +181,36 @@ TEST_F(UiFileDialog, CancelReturnsFalseAndChangesNothing) {
     }
 }
 
+// The type list shows each pattern once: one that the description already shows is not added
+// again (letter case aside), and one it does not show is.
+TEST_F(UiFileDialog, TheTypeListShowsEachPatternOnce) {
+    d.filters = {
+        {"Drawings (*.dra)", {"dra"}},
+        {"Drawings (*.DRA)", {"dra"}},
+        {"Drawings", {"dra"}},
+        {"Pictures (*.png)", {"png", "jpg"}},
+        {"Older drawings (*.dra2)", {"dra"}},
+        {"All files (*.*)", {}},
+    };
+    std::vector<std::string> shown;
+    hb.script([&] {
+        const TListBoxStrings& items = d.form()->types->items();
+        for (int32_t i = 0; i < items.count(); ++i)
+            shown.push_back(items[i]);
+        const TPoint p = d.form()->cancelButton->clientToScreen({10, 10});
+        hb.click(p.x, p.y);
+    });
+    EXPECT_FALSE(d.execute());
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "Drawings (*.dra)",
+                         "Drawings (*.DRA)",
+                         "Drawings (*.dra)",
+                         "Pictures (*.png) (*.jpg)",
+                         "Older drawings (*.dra2) (*.dra)",
+                         "All files (*.*)",
+                     }));
+}
+
 TEST_F(UiFileDialog, FolderBrowserChoosesTheTreesFolder) {
     d.kind = TFileDialogKind::fdFolder;
     d.initialDir = docs + "é space";

@@ -210,6 +210,124 @@ TEST_F(UiRepaint, ACanvasHeldAcrossAGrowingFormDrawsWhereItsControlNowIs) {
     EXPECT_EQ(shown.pixel(120 + 5, 10 + 5), kBlue);
 }
 
+// What frees a form's backing store while a control's canvas still holds a surface over it.
+enum class StoreLoss {
+    borderStyleChanged, // the window is made again with the new frame
+    windowLost,         // another client destroys the window
+    becameChild,        // the top-level form is placed on another form
+};
+
+// A canvas held across the loss of its form's store never draws into the freed store: it lets go
+// of it and, used again, draws on whatever store the control now lies on.
+TEST_F(UiRepaint, ACanvasHeldAcrossTheLossOfItsFormsStoreDrawsOnTheNewStore) {
+    constexpr int32_t kYellow = 0x00FFFF;
+    struct Case {
+        const char* name;
+        StoreLoss loss;
+    };
+    const Case cases[] = {
+        {.name = "border style changed", .loss = StoreLoss::borderStyleChanged},
+        {.name = "window lost", .loss = StoreLoss::windowLost},
+        {.name = "became a child", .loss = StoreLoss::becameChild},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TForm host(nullptr);
+        host.setBorderStyle(TFormBorderStyle::bsNone);
+        host.setBounds(10, 10, 300, 200);
+        host.setColor(kBlue);
+        host.show();
+        auto* form = new TForm(&host);
+        form->setBorderStyle(TFormBorderStyle::bsNone);
+        form->setBounds(50, 40, 200, 120);
+        form->setColor(kBlue);
+        auto* box = new TCustomControl(form);
+        box->setParent(form);
+        box->setBounds(20, 10, 60, 40);
+        box->setColor(kRed);
+        form->show();
+        app.processMessages();
+
+        gfx::Canvas& c = box->canvas();
+        c.brush().setColor(kGreen);
+        c.fillRect({0, 0, 10, 10});
+        app.processMessages(); // shown; the canvas keeps its surface over the store
+        switch (k.loss) {
+        case StoreLoss::borderStyleChanged:
+            form->setBorderStyle(TFormBorderStyle::bsSingle);
+            break;
+        case StoreLoss::windowLost:
+            hb.loseWindow(form->nativeWindow());
+            break;
+        case StoreLoss::becameChild:
+            form->setParent(&host);
+            form->setBounds(30, 20, 200, 120);
+            break;
+        }
+        c.brush().setColor(kYellow);
+        c.fillRect({0, 0, 10, 10});
+        EXPECT_EQ(c.pixels(5, 5), k.loss == StoreLoss::windowLost ? gfx::CLR_INVALID : kYellow);
+
+        const TWinControl* top = k.loss == StoreLoss::becameChild ? &host : form;
+        const gfx::Bitmap* store = top->backingStore();
+        if (k.loss == StoreLoss::windowLost) {
+            EXPECT_EQ(store, nullptr);
+            delete form;
+            continue;
+        }
+        ASSERT_NE(store, nullptr);
+        const TPoint o = box->clientOrigin();
+        const TPoint n = top->clientOrigin();
+        EXPECT_EQ(store->pixel(o.x - n.x + 5, o.y - n.y + 5), kYellow);
+        delete form;
+    }
+}
+
+// An edit box's border comes or goes without its bounds changing: a canvas taken outside paint
+// afterwards draws from the new client area's corner and is clipped to it.
+TEST_F(UiRepaint, ACanvasTakenAfterAnEditsBorderChangesFollowsTheClientArea) {
+    constexpr int32_t kYellow = 0x00FFFF;
+    struct Case {
+        const char* name;
+        TBorderStyle before;
+        TBorderStyle after;
+    };
+    const Case cases[] = {
+        {.name = "border removed", .before = TBorderStyle::bsSingle, .after = TBorderStyle::bsNone},
+        {.name = "border added", .before = TBorderStyle::bsNone, .after = TBorderStyle::bsSingle},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TForm form(nullptr);
+        form.setBorderStyle(TFormBorderStyle::bsNone);
+        form.setBounds(50, 40, 200, 120);
+        form.setColor(kBlue);
+        auto* edit = new TEdit(&form);
+        edit->setParent(&form);
+        edit->setBorderStyle(k.before);
+        edit->setBounds(20, 30, 120, 24);
+        form.show();
+        app.processMessages();
+        edit->canvas().fillRect({0, 0, 1, 1});
+        app.processMessages(); // the canvas keeps its surface, set for the old client area
+
+        edit->setBorderStyle(k.after);
+        const TPoint o = edit->clientOrigin();
+        const TPoint n = form.clientOrigin();
+        const int32_t edge = k.after == TBorderStyle::bsSingle ? 2 : 0;
+        ASSERT_EQ(o.x - n.x, 20 + edge);
+        gfx::Canvas& c = edit->canvas();
+        c.brush().setColor(kYellow);
+        c.fillRect({-10, -10, 1, 1});
+        const gfx::Bitmap* store = form.backingStore();
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(store->pixel(20 + edge, 30 + edge), kYellow);
+        if (edge > 0) {
+            EXPECT_NE(store->pixel(20 + edge - 1, 30 + edge - 1), kYellow); // the border
+        }
+    }
+}
+
 // A scroll bar of the control's own that appears takes room from its client area: the canvas
 // taken outside paint afterwards is clipped to what is left, and leaves the bar alone.
 TEST_F(UiRepaint, ACanvasTakenAfterTheControlsScrollBarAppearsKeepsOffTheBar) {

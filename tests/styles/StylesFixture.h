@@ -39,8 +39,8 @@ protected:
     }
     void TearDown() override {
         plat::setReportSink(nullptr);
-        delete r_Dra::customSymbols;
-        r_Dra::customSymbols = nullptr;
+        // The shared custom symbol library goes while its configuration folder is still there.
+        r_Dra::setCustomSymbols(nullptr);
         delete lineman;
         lineman = nullptr;
         r_colour::finalization();

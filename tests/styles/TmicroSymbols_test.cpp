@@ -416,8 +416,6 @@ TEST_F(SymbolSet, CustomCodesComeFromTheStyleSetThenTheSharedLibrary) {
     EXPECT_EQ(ms.getSymbol(1000005)->name, "own");
     // Set codes never reach the libraries.
     EXPECT_EQ(ms.getSymbol(5), nullptr);
-    // The library made on first use belongs to the object code that made it, not the fixture.
-    r_Dra::customSymbols = nullptr;
 }
 
 // Multi-ring polygons: each header's count is bounded by the vertices that follow it; a header

@@ -366,6 +366,9 @@ void Canvas::refresh() {
 }
 
 DC& Canvas::need() const {
+    // Measuring calls are const, but making the DC they need changes no visible state.
+    if (!dc_)
+        const_cast<Canvas*>(this)->createHandle();
     if (!dc_)
         throw std::logic_error("Canvas does not allow drawing");
     return *dc_;

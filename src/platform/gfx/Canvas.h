@@ -201,7 +201,8 @@ private:
 
 // The class library's canvas over a DC (borrowed): pen, brush and font properties that are kept
 // selected in the DC, and the drawing calls in logical coordinates. Without a DC every drawing
-// and measuring call throws std::logic_error ("Canvas does not allow drawing").
+// and measuring call first gives createHandle() the chance to set one, and throws
+// std::logic_error ("Canvas does not allow drawing") when it does not.
 //
 // After code changed the DC's objects behind the canvas's back (SelectObject, RestoreDC),
 // refresh() selects the canvas's pen, brush and font, their colours and the pen mix again.
@@ -283,6 +284,11 @@ public:
 
     // The visible area in logical units.
     [[nodiscard]] TRect clipRect() const;
+
+protected:
+    // Called when a drawing or measuring call finds no DC; a canvas that makes its own DC (a
+    // control's, outside paint) sets it here. The base class has none to make.
+    virtual void createHandle() {}
 
 private:
     friend class TPen;

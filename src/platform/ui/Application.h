@@ -250,7 +250,11 @@ private:
     void redrawFrame(TWinControl* control);
     void endPaint(TWinControl* control, PaintStruct& ps);
     void canvasUsed(TControlCanvas* canvas);
+    // A control canvas made its own DC over a backing store.
+    void surfaceMade(TControlCanvas* canvas);
     void canvasGone(TControlCanvas* canvas);
+    // Unhooks every control canvas drawing on a backing store that is about to be freed.
+    void storeFreed(const gfx::Bitmap* store);
     void releaseCanvases();
     // Disables the shown, enabled top-level windows other than `except`; answers their handles.
     std::vector<HWND> disableTaskWindows(const TWinControl* except);

@@ -314,8 +314,7 @@ void Application::windowLost(NativeWindow window) {
         d_->shownCursorWindow = 0;
     top->native_ = 0;
     top->nativeShown_ = false;
-    top->backing_.reset();
-    top->present_.reset();
+    top->freeStore();
     top->initVisible(false);
     geometryChanged();
     if (shown)

@@ -107,6 +107,8 @@ struct Application::Impl {
 
     // Control canvases that drew outside paint since the last release.
     std::vector<TControlCanvas*> usedCanvases;
+    // Control canvases that hold a DC of their own over a backing store.
+    std::vector<TControlCanvas*> surfaceCanvases;
 
     HCURSOR shownCursor = 0;
     NativeWindow shownCursorWindow = 0;

@@ -240,9 +240,27 @@ void Application::canvasUsed(TControlCanvas* canvas) {
     d_->usedCanvases.push_back(canvas);
 }
 
+void Application::surfaceMade(TControlCanvas* canvas) {
+    d_->surfaceCanvases.push_back(canvas);
+}
+
 void Application::canvasGone(TControlCanvas* canvas) {
-    auto& v = d_->usedCanvases;
-    v.erase(std::remove(v.begin(), v.end(), canvas), v.end());
+    for (auto* v : {&d_->usedCanvases, &d_->surfaceCanvases})
+        v->erase(std::remove(v->begin(), v->end(), canvas), v->end());
+}
+
+void Application::storeFreed(const gfx::Bitmap* store) {
+    if (!store)
+        return;
+    auto& v = d_->surfaceCanvases;
+    v.erase(std::remove_if(v.begin(), v.end(),
+                           [store](TControlCanvas* c) {
+                               if (!c->drawsOn(store))
+                                   return false;
+                               c->unhook();
+                               return true;
+                           }),
+            v.end());
 }
 
 void Application::releaseCanvases() {

@@ -109,8 +109,13 @@ gfx::Region visibleRegion(const TControl* control, bool window) {
 TControlCanvas::TControlCanvas(TControl& control) : control_(control) {}
 
 TControlCanvas::~TControlCanvas() {
-    if (used_ && hasApplication())
+    if ((used_ || dc_) && hasApplication())
         application().canvasGone(this);
+}
+
+void TControlCanvas::Surface::createHandle() {
+    if (!owner_.painting())
+        static_cast<void>(owner_.canvas());
 }
 
 gfx::Canvas& TControlCanvas::canvas() {
@@ -122,6 +127,7 @@ gfx::Canvas& TControlCanvas::canvas() {
         // The first state, put back after every message.
         dc_->saveDC();
         stamp_ = 0;
+        app.surfaceMade(this);
     }
     if (stamp_ != app.geometryStamp())
         applyGeometry();
@@ -164,6 +170,23 @@ void TControlCanvas::endPaint() {
     if (previous && previous == dc_.get() && stamp_ != application().geometryStamp())
         applyGeometry();
     canvas_.setHandle(previous);
+}
+
+bool TControlCanvas::drawsOn(const gfx::Bitmap* store) const {
+    return dc_ && dc_->bitmap() == store;
+}
+
+void TControlCanvas::unhook() {
+    if (!dc_)
+        return;
+    // A paint under way that hands the canvas back to the own DC hands it back to none instead.
+    for (gfx::DC*& dc : paintStack_)
+        if (dc == dc_.get())
+            dc = nullptr;
+    if (canvas_.handle() == dc_.get())
+        canvas_.setHandle(nullptr);
+    dc_.reset();
+    stamp_ = 0;
 }
 
 void TControlCanvas::release() {

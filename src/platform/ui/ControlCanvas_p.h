@@ -23,6 +23,12 @@ class TWinControl;
 // and the clip at what is visible of the control; that DC is put back to its first state after
 // every message the application handles (as if a new DC were taken each time), and what it drew
 // is presented when the loop is next idle.
+//
+// The own DC draws on the form's backing store. When the application frees that store (the form's
+// window is made again, lost, or the form is placed on another control) it unhooks every canvas
+// drawing on it: the DC goes, and the next drawing call, through this object or through a
+// reference to the canvas held meanwhile, makes a new one over whatever store the control lies on
+// then.
 class TControlCanvas {
 public:
     explicit TControlCanvas(TControl& control);
@@ -36,12 +42,28 @@ public:
     [[nodiscard]] bool painting() const { return !paintStack_.empty(); }
     // Presents what the own DC may have drawn and puts the DC back to its first state.
     void release();
+    // Whether the own DC draws on `store`.
+    [[nodiscard]] bool drawsOn(const gfx::Bitmap* store) const;
+    // Lets go of the own DC before its store is freed; the next use makes a new one.
+    void unhook();
 
 private:
+    // The canvas that makes its owner's DC when a drawing call finds none.
+    class Surface final : public gfx::Canvas {
+    public:
+        explicit Surface(TControlCanvas& owner) : owner_(owner) {}
+
+    protected:
+        void createHandle() override;
+
+    private:
+        TControlCanvas& owner_;
+    };
+
     void applyGeometry();
 
     TControl& control_;
-    gfx::Canvas canvas_;
+    Surface canvas_{*this};
     std::unique_ptr<gfx::DC> dc_;
     uint64_t stamp_ = 0;
     bool used_ = false;

@@ -472,6 +472,11 @@ void TCustomEdit::setBorderStyle(TBorderStyle style) {
         return;
     borderStyle_ = style;
     layoutValid_ = false;
+    // The edge takes room from the client area or gives it back with the bounds unchanged: the
+    // box hears of its new client area as of a resize, which also moves what is drawn outside
+    // paint to the new place and clip.
+    const TRect c = clientRect();
+    application().sendMessage(handle(), WM_SIZE, sizeType(), makeLParam(c.width(), c.height()));
     invalidate();
     if (parent())
         parent()->invalidate();

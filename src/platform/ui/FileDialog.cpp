@@ -12,6 +12,7 @@
 #include "platform/ui/ShellControls.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 
@@ -24,6 +25,30 @@ std::string lower(std::string s) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c + 32);
     return s;
+}
+
+// Whether the text shows the pattern "*.ext" (letter case aside) as a whole, not as the start of
+// a longer extension.
+bool showsPattern(const std::string& lowerText, const std::string& ext) {
+    const std::string pattern = "*." + lower(ext);
+    for (std::size_t at = lowerText.find(pattern); at != std::string::npos;
+         at = lowerText.find(pattern, at + 1)) {
+        const std::size_t end = at + pattern.size();
+        if (end == lowerText.size() || !std::isalnum(static_cast<unsigned char>(lowerText[end])))
+            return true;
+    }
+    return false;
+}
+
+// The caption of a type: its description, then the patterns the description does not show
+// already (callers often write them into the description themselves).
+std::string typeCaption(const TFileFilter& f) {
+    const std::string shown = lower(f.description);
+    std::string missing;
+    for (const std::string& ext : f.extensions)
+        if (!showsPattern(shown, ext))
+            missing += (missing.empty() ? "*." : ", *.") + ext;
+    return missing.empty() ? f.description : f.description + " (" + missing + ")";
 }
 
 std::string extensionOf(const std::string& name) {
@@ -113,16 +138,8 @@ TFileDialogForm::TFileDialogForm(TComponent* owner, TFileDialog& dialog)
         types->setParent(this);
         types->setStyle(TComboBoxStyle::csDropDownList);
         types->setBounds(236, 316, 476, 24);
-        for (const TFileFilter& f : dialog.filters) {
-            std::string caption = f.description;
-            if (!f.extensions.empty()) {
-                caption += " (";
-                for (std::size_t i = 0; i < f.extensions.size(); ++i)
-                    caption += (i ? ", *." : "*.") + f.extensions[i];
-                caption += ")";
-            }
-            types->items().add(caption);
-        }
+        for (const TFileFilter& f : dialog.filters)
+            types->items().add(typeCaption(f));
         if (types->items().count() > 0)
             types->setItemIndex(std::clamp(dialog.filterIndex - 1, 0, types->items().count() - 1));
         types->onChange = {this, &TFileDialogForm::typeChanged};

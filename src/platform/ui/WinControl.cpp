@@ -45,7 +45,16 @@ TWinControl::~TWinControl() {
         delete graphics_.back();
     if (hasApplication())
         application().windowDestroyed(this);
+    // A canvas of a control that has since moved to another form may still draw on this store.
+    freeStore();
     handle_ = 0;
+}
+
+void TWinControl::freeStore() {
+    if (backing_ && hasApplication())
+        application().storeFreed(backing_.get());
+    backing_.reset();
+    present_.reset();
 }
 
 int TWinControl::controlCount() const {
@@ -91,8 +100,7 @@ void TWinControl::insertChild(TControl* control) {
             app.backend().destroyWindow(w->native_);
             w->native_ = 0;
             w->nativeShown_ = false;
-            w->backing_.reset();
-            w->present_.reset();
+            w->freeStore();
         }
         windows_.push_back(w);
         tabList_.push_back(w);
@@ -450,8 +458,7 @@ void TWinControl::recreateNative() {
     app.backend().destroyWindow(native_);
     native_ = 0;
     nativeShown_ = false;
-    backing_.reset();
-    present_.reset();
+    freeStore();
     app.geometryChanged();
     if (!shown)
         return;

@@ -211,6 +211,9 @@ private:
     void syncNative();
     // Makes the native window again (after a change of the styles it was made with).
     void recreateNative();
+    // Frees the backing store and what waits to be presented from it; the control canvases that
+    // draw on the store let go of it first.
+    void freeStore();
 
     HWND handle_ = 0;
     std::vector<TControl*> graphics_;
