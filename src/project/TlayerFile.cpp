@@ -9,6 +9,7 @@
 #include "objects/r_DraFile.h"
 #include "platform/sys/TStringList.h"
 #include "project/Trecent.h"
+#include "raster/TimageMan.h"
 #include "storage/Tcolumns.h"
 
 #include <system_error>
@@ -85,8 +86,15 @@ TlayerFile::TlayerFile(const std::string& filename, bool /*asFastDra*/,
         refuse("WMS server files are not built yet");
         return;
     default:
-        refuse(isRaster(ftype) ? "raster image reading is not built yet"
-                               : "not a file type a layer can show: " + filename);
+        if (isRaster(ftype)) {
+            // The image is registered now, so that one the manager cannot read is refused.
+            TimageMan none;
+            TimageMan& man = imageMan ? *imageMan : none;
+            if (man.add(filename) < 0)
+                refuse(man.lasterror);
+            return;
+        }
+        refuse("not a file type a layer can show: " + filename);
         return;
     }
 }
