@@ -1,5 +1,7 @@
 #include "formats/TreadShp2.h"
 
+#include "formats/r_vectors.h"
+
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 
@@ -10,6 +12,12 @@ namespace qv {
 TreadShp2::TreadShp2() : fg(std::make_unique<TgobArray>()) {}
 
 TreadShp2::~TreadShp2() = default;
+
+bool TreadShp2::setfilename(const std::string& name) {
+    fname = name;
+    r_formats::lasterror = r_formats::kShapefileRefused;
+    return false;
+}
 
 bool TreadShp2::inView(int32_t index, double x1, double y1, double x2, double y2) const {
     const Tgob* g = fg ? fg->getItem(index) : nullptr;

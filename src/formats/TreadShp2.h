@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace qv {
 
@@ -21,6 +22,12 @@ public:
     TreadShp2& operator=(const TreadShp2&) = delete;
 
     std::unique_ptr<TgobArray> fg;
+    std::string fname;
+    bool flargefile = false;
+
+    // Opens a shapefile. Reading shapefiles is not built yet: this always answers false, leaves
+    // `fg` empty and puts the reason in r_formats::lasterror.
+    bool setfilename(const std::string& name);
 
     // Whether the box of object `index` meets the box from (x1, y1) to (x2, y2), given in
     // either order; touching edges meet. False for an index without an object.

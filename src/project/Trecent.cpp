@@ -3,9 +3,13 @@
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "project/Trecent_detail.h"
+#include "storage/Tcolumns.h"
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -35,17 +39,6 @@ std::string currentFolder() {
 
 constexpr const char* kMyDocs = "<mydocs>";
 
-// Now in local time as "2023-07-07 14:05:09".
-std::string timestampNow() {
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-    if (!localtime_r(&t, &local))
-        return {};
-    char buf[32];
-    const std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
-    return std::string(buf, n);
-}
-
 // A well-formed stamp sorts as text; anything else (a damaged line) counts as the oldest time.
 std::string sortableStamp(const std::string& value) {
     static constexpr const char* kShape = "dddd-dd-dd dd:dd:dd";
@@ -62,11 +55,104 @@ std::string sortableStamp(const std::string& value) {
 
 // A file or folder that exists; an error counts as missing.
 bool exists(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::exists(path, ec);
+    return fileExistsEx(path) || DirectoryExistsEx(path);
 }
 
+constexpr const char* kDocumentsForm = "Documents/";
+
+// The time an existence test took, logged when it is slow.
+class TexistTimer {
+public:
+    explicit TexistTimer(const std::string& name)
+        : name_(name), start_(std::chrono::steady_clock::now()) {}
+    TexistTimer(const TexistTimer&) = delete;
+    TexistTimer& operator=(const TexistTimer&) = delete;
+    ~TexistTimer() {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start_)
+                            .count();
+        if (ms > 1000)
+            r_base::log("Trecent " + name_ + " " + std::to_string(ms));
+    }
+
+private:
+    std::string name_;
+    std::chrono::steady_clock::time_point start_;
+};
+
 } // namespace
+
+namespace recent_detail {
+
+std::string timestampNow() {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&t, &local))
+        return {};
+    char buf[32];
+    const std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
+    return std::string(buf, n);
+}
+
+std::string datestampToday() {
+    return timestampNow().substr(0, 10);
+}
+
+bool parseStamp(const std::string& text, bool withTime, std::tm& out) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+    char tail = 0;
+    const int n = withTime ? std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h,
+                                         &mi, &sec, &tail)
+                           : std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &mo, &d, &tail);
+    if (n != (withTime ? 6 : 3) || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 ||
+        sec > 60 || h < 0 || mi < 0 || sec < 0)
+        return false;
+    out = std::tm{};
+    out.tm_year = y - 1900;
+    out.tm_mon = mo - 1;
+    out.tm_mday = d;
+    out.tm_hour = h;
+    out.tm_min = mi;
+    out.tm_sec = sec;
+    return true;
+}
+
+bool dayNumber(const std::string& date, int64_t& days) {
+    std::tm t{};
+    if (!parseStamp(date.substr(0, std::min<std::size_t>(date.size(), 10)), false, t))
+        return false;
+    const std::chrono::year_month_day ymd{std::chrono::year{t.tm_year + 1900},
+                                          std::chrono::month{static_cast<unsigned>(t.tm_mon + 1)},
+                                          std::chrono::day{static_cast<unsigned>(t.tm_mday)}};
+    if (!ymd.ok())
+        return false;
+    days = std::chrono::sys_days{ymd}.time_since_epoch().count();
+    return true;
+}
+
+} // namespace recent_detail
+
+using recent_detail::timestampNow;
+
+bool fileExistsEx(const std::string& name, int32_t /*limitMs*/) {
+    if (name.empty())
+        return false;
+    const TexistTimer timer(name);
+    std::error_code ec;
+    const auto st = std::filesystem::status(name, ec);
+    return !ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st);
+}
+
+bool DirectoryExistsEx(const std::string& name, int32_t /*limitMs*/) {
+    std::string folder = name;
+    if (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (folder.empty())
+        return false;
+    const TexistTimer timer(name);
+    std::error_code ec;
+    return std::filesystem::is_directory(folder, ec);
+}
 
 std::string Trecent::fileName() {
     if (!os)
@@ -76,6 +162,14 @@ std::string Trecent::fileName() {
     if (isFolder(own))
         return own + "/recent.ini";
     return own + "-recent.ini";
+}
+
+std::string Trecent::columnsFileName() {
+    const std::string recentName = fileName();
+    if (recentName.empty())
+        return {};
+    const std::size_t cut = recentName.rfind("recent.ini");
+    return recentName.substr(0, cut) + "columns.ini";
 }
 
 Trecent::Trecent() {
@@ -95,6 +189,14 @@ Trecent::Trecent() {
         if (!k.empty() && std::find(fonts.begin(), fonts.end(), k) == fonts.end())
             fonts.push_back(k);
     }
+    getMappedDrives();
+    const std::string columnsName = columnsFileName();
+    dataIni = std::make_unique<TQVini>(columnsName);
+    if (!dataIni->readError.empty())
+        r_base::log("Trecent: " + columnsName + " cannot be read (" + dataIni->readError +
+                    "); it is left as it is");
+    purgeColumnLayouts();
+    buildDefaultColumns();
 }
 
 Trecent::~Trecent() {
@@ -110,6 +212,17 @@ Trecent::~Trecent() {
     }
     // The file was written above (or must not be): nothing more on the way out.
     ini->changed = false;
+    try {
+        const std::string today = recent_detail::datestampToday();
+        for (const std::string& name : viewed)
+            if (dataIni->sectionExists(name))
+                dataIni->writestring(name, "last viewed", today);
+        if (dataIni->changed && !dataIni->save())
+            r_base::log("Trecent: " + dataIni->fname + " was not saved");
+    } catch (const std::exception& e) {
+        r_base::log(std::string("Trecent destroy failed: ") + e.what());
+    }
+    dataIni->changed = false;
     r_base::log("Trecent destroyed");
 }
 
@@ -195,6 +308,27 @@ void Trecent::addMultifile(const std::string& group, const std::string& barlist)
 }
 
 const std::vector<std::string>& Trecent::getGroup(const std::string& group) {
+    return getGroupEx(group, TfileTypes());
+}
+
+const std::vector<std::string>& Trecent::recentFilesOfType(const std::string& group, int32_t type) {
+    TfileTypes types;
+    if (type >= 0 && type < 256)
+        types.set(static_cast<std::size_t>(type));
+    return getGroupEx(group, types);
+}
+
+bool Trecent::groupExists(const std::string& group) const {
+    return !group.empty() && ini->sectionExists(group);
+}
+
+void Trecent::remove(const std::string& group, const std::string& filename) {
+    if (!group.empty() && !filename.empty())
+        ini->EraseValue(group, storedKey(filename));
+}
+
+const std::vector<std::string>& Trecent::getGroupEx(const std::string& group,
+                                                    const TfileTypes& types) {
     list.clear();
     if (group.empty() || !ini->sectionExists(group))
         return list;
@@ -214,8 +348,14 @@ const std::vector<std::string>& Trecent::getGroup(const std::string& group) {
             continue;
         Entry e{expandedKey(line.substr(0, eq)), line.substr(0, eq),
                 sortableStamp(line.substr(eq + 1))};
-        if (!exists(e.name.substr(0, e.name.find('|'))))
+        const std::string file = e.name.substr(0, e.name.find('|'));
+        if (!exists(file))
             continue;
+        if (types.any()) {
+            const int32_t type = os ? os->getFileType(file) : -1;
+            if (type < 0 || type > 255 || !types.test(static_cast<std::size_t>(type)))
+                continue;
+        }
         // A path written twice (by hand) shows once, at its newer time.
         const auto same = std::find_if(found.begin(), found.end(),
                                        [&](const Entry& f) { return f.name == e.name; });
@@ -236,6 +376,75 @@ const std::vector<std::string>& Trecent::getGroup(const std::string& group) {
     for (Entry& e : found)
         list.push_back(std::move(e.name));
     return list;
+}
+
+const std::vector<std::string>& Trecent::recentEPSG(int32_t count) {
+    list.clear();
+    TStringList* lines = ini->getSection("epsg");
+    if (!lines)
+        return list;
+    const std::time_t now = std::time(nullptr);
+    constexpr double kMonth = 30.0 * 24 * 3600;
+    TStringList sorted;
+    ini->ReadSectionWithValues("epsg", sorted);
+    sorted.sort();
+    std::vector<std::string> keys;
+    for (int32_t i = sorted.count() - 1; i >= 0; --i) {
+        const std::string& line = sorted[i];
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos || eq == 0)
+            continue;
+        const std::string code = line.substr(0, eq);
+        std::tm t{};
+        t.tm_isdst = -1;
+        bool recentEnough = false;
+        if (recent_detail::parseStamp(line.substr(eq + 1), true, t)) {
+            t.tm_isdst = -1;
+            const std::time_t when = std::mktime(&t);
+            recentEnough =
+                when != static_cast<std::time_t>(-1) && std::difftime(now, when) < kMonth;
+        }
+        if (!recentEnough) {
+            ini->EraseValue("epsg", code);
+            continue;
+        }
+        if (std::find(list.begin(), list.end(), code) == list.end())
+            list.push_back(code);
+    }
+    const auto keep = static_cast<std::size_t>(std::max(count, 0));
+    while (list.size() > keep) {
+        ini->EraseValue("epsg", list.back());
+        list.pop_back();
+    }
+    return list;
+}
+
+void Trecent::addEPSG(int32_t code) {
+    const std::string codeText = std::to_string(code);
+    ini->EraseValue("epsg", codeText);
+    ini->writestring("epsg", codeText, timestampNow());
+}
+
+std::string Trecent::MappedPath(const std::string& path) const {
+    for (const std::string& line : mappedDrives) {
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos && path.compare(0, eq, line, 0, eq) == 0)
+            return line.substr(eq + 1) + path.substr(eq);
+    }
+    return path;
+}
+
+std::string Trecent::MyDocPath(const std::string& path) const {
+    if (!fdocuments.empty() && path.compare(0, fdocuments.size(), fdocuments) == 0)
+        return kDocumentsForm + path.substr(fdocuments.size());
+    return path;
+}
+
+std::string Trecent::UnMyDocPath(const std::string& path) const {
+    const std::string form = kDocumentsForm;
+    if (path.size() < form.size() || path.compare(0, form.size(), form) != 0)
+        return path;
+    return fdocuments + path.substr(form.size());
 }
 
 void Trecent::addfont(const std::string& name) {

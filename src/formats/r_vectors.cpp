@@ -1,0 +1,86 @@
+#include "formats/r_vectors.h"
+
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
+#include "objects/TgobArray.h"
+#include "objects/r_DraFile.h"
+#include "storage/Tcolumns.h"
+
+namespace qv {
+
+namespace r_formats {
+
+std::string lasterror;
+
+namespace {
+constexpr int32_t kDrawing = 1;
+constexpr int32_t kShapefile = 6;
+} // namespace
+
+bool GetVectors(TgobArray& collection, const std::string& name) {
+    const int32_t type = os ? os->getFileType(name) : 0;
+    if (type == kShapefile) {
+        lasterror = kShapefileRefused;
+        return false;
+    }
+    if (type != kDrawing) {
+        lasterror = "not a vector file that can be read: " + name;
+        return false;
+    }
+    if (!r_Dra::ReadDra(collection, name)) {
+        lasterror = "the drawing file cannot be read whole: " + name;
+        return false;
+    }
+    lasterror.clear();
+    return true;
+}
+
+std::unique_ptr<TgobArray> GetVectorFile(const std::string& name) {
+    auto collection = std::make_unique<TgobArray>();
+    if (!GetVectors(*collection, name))
+        return nullptr;
+    return collection;
+}
+
+bool getGpkg(TgobArray& /*collection*/, const std::string& /*name*/) {
+    lasterror = kGpkgRefused;
+    return false;
+}
+
+bool writeGpkg(TgobArray& /*collection*/, int32_t /*epsg*/, const std::string& /*name*/,
+               bool /*flag*/) {
+    lasterror = kGpkgWriteRefused;
+    return false;
+}
+
+} // namespace r_formats
+
+bool Tgpx::create(TgobArray& /*collection*/, const std::string& /*name*/) {
+    r_formats::lasterror = r_formats::kGpxRefused;
+    return false;
+}
+
+TGpkgLayerDirect::TGpkgLayerDirect() : columns(std::make_unique<Tcolumns>()) {}
+
+TGpkgLayerDirect::~TGpkgLayerDirect() = default;
+
+bool TGpkgLayerDirect::open(const std::string& /*name*/, const std::string& /*table*/) {
+    r_formats::lasterror = r_formats::kGpkgRefused;
+    return false;
+}
+
+bool TGpkgLayerDirect::read(TgobArray& /*collection*/, int32_t /*most*/, double /*x1*/,
+                            double /*y1*/, double /*x2*/, double /*y2*/) {
+    return false;
+}
+
+} // namespace qv
+
+namespace qv::r_vecUtil {
+
+bool convertFile(const std::string& /*dxfName*/, const std::string& /*draName*/) {
+    r_formats::lasterror = "DXF reading is not built yet";
+    return false;
+}
+
+} // namespace qv::r_vecUtil

@@ -1,0 +1,259 @@
+#include "project/TlayerFile.h"
+
+#include "formats/TreadShp2.h"
+#include "formats/r_vectors.h"
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "objects/r_DraFile.h"
+#include "platform/sys/TStringList.h"
+#include "project/Trecent.h"
+#include "raster/TimageMan.h"
+#include "storage/Tcolumns.h"
+
+#include <system_error>
+
+namespace qv {
+
+namespace {
+
+constexpr int32_t kDrawing = 1;
+constexpr int32_t kShapefile = 6;
+constexpr int32_t kDxf = 7;
+constexpr int32_t kGpx = 146;
+constexpr int32_t kWms = 166;
+constexpr int32_t kGeoPackage = 211;
+
+bool isFile(const std::string& name) {
+    std::error_code ec;
+    return !name.empty() && std::filesystem::is_regular_file(name, ec);
+}
+
+bool isRaster(int32_t type) {
+    return (type >= 3 && type <= 5) || type == 14 || type == 215;
+}
+
+} // namespace
+
+TlayerFile::TlayerFile(const std::string& filename, bool /*asFastDra*/,
+                       const std::string& tablename)
+    : fname(filename), ftable(tablename), ffeatures(std::make_unique<plat::TStringList>()) {
+    fvalid = isFile(filename);
+    if (!fvalid) {
+        lasterror = "the file does not exist: " + filename;
+        return;
+    }
+    ftype = os ? os->getFileType(filename) : 0;
+    readName = filename;
+    if (ftype == kDxf) {
+        readName = filename.substr(0, filename.size() - 3) + "dra";
+        if (!isFile(readName) && !r_vecUtil::convertFile(filename, readName)) {
+            refuse(r_formats::lasterror);
+            return;
+        }
+        ftype = kDrawing;
+    }
+    switch (ftype) {
+    case kDrawing: {
+        ownG = std::make_unique<TgobArray>();
+        fg = ownG.get();
+        noteDate();
+        if (!r_Dra::ReadDra(*fg, readName)) {
+            // Nothing is kept of a drawing that cannot be read whole, and it is never written
+            // over from here: what the user has on disk stays as it is.
+            lasterror = "the drawing file cannot be read whole: " + readName;
+            r_base::log("create." + lasterror);
+            readFailed = true;
+        }
+        takeFromCollection(filename);
+        return;
+    }
+    case kShapefile:
+        shp = std::make_unique<TreadShp2>();
+        if (!shp->setfilename(filename)) {
+            shp.reset();
+            refuse(r_formats::lasterror);
+        }
+        return;
+    case kGpx:
+        refuse(r_formats::kGpxRefused);
+        return;
+    case kGeoPackage:
+        refuse(r_formats::kGpkgRefused);
+        return;
+    case kWms:
+        refuse("WMS server files are not built yet");
+        return;
+    default:
+        if (isRaster(ftype)) {
+            // The image is registered now, so that one the manager cannot read is refused.
+            TimageMan none;
+            TimageMan& man = imageMan ? *imageMan : none;
+            if (man.add(filename) < 0)
+                refuse(man.lasterror);
+            return;
+        }
+        refuse("not a file type a layer can show: " + filename);
+        return;
+    }
+}
+
+std::unique_ptr<TlayerFile> TlayerFile::createAsLive(const std::string& filename,
+                                                     TgobArray& liveG) {
+    std::unique_ptr<TlayerFile> f(new TlayerFile());
+    f->ffeatures = std::make_unique<plat::TStringList>();
+    f->fvalid = true;
+    f->isLive = true;
+    f->ftype = kDrawing;
+    f->fname = filename;
+    f->readName = filename;
+    f->fg = &liveG;
+    liveG.clear();
+    liveG.key = "liveG";
+    if (isFile(filename)) {
+        f->noteDate();
+        if (!r_Dra::ReadDra(liveG, filename)) {
+            f->lasterror = "the drawing file cannot be read whole: " + filename;
+            r_base::log("createAsLive." + f->lasterror);
+            f->readFailed = true;
+        }
+    }
+    f->takeFromCollection("live");
+    return f;
+}
+
+TlayerFile::~TlayerFile() {
+    if (changed && !updatefile())
+        r_base::log("TlayerFile destroy: " + lasterror);
+}
+
+void TlayerFile::refuse(const std::string& why) {
+    fvalid = false;
+    lasterror = why;
+    r_base::log("TlayerFile " + fname + ": " + why);
+}
+
+void TlayerFile::noteDate() {
+    std::error_code ec;
+    const auto when = std::filesystem::last_write_time(readName, ec);
+    datewhenloaded = ec ? std::filesystem::file_time_type{} : when;
+}
+
+void TlayerFile::takeFromCollection(const std::string& layoutName) {
+    if (!fg)
+        return;
+    updateBounds();
+    fcolumns = &fg->getColumns();
+    r_File::obtainRecent().getcolumns(layoutName, *fcolumns);
+    fallPolys = true;
+    for (int32_t i = 0; i < fg->count() && fallPolys; ++i) {
+        const Tgob* g = fg->getItem(i);
+        fallPolys = !g || g->obType() == obPolygon;
+    }
+}
+
+int32_t TlayerFile::count() const {
+    if (shp && shp->fg)
+        return shp->fg->count();
+    return fg ? fg->count() : 0;
+}
+
+TgobArray* TlayerFile::getg() {
+    TgobArray* g = shp ? shp->fg.get() : fg;
+    if (g)
+        fcolumns = &g->getColumns();
+    return g;
+}
+
+TgobArray* TlayerFile::viewG(double /*bx1*/, double /*by1*/, double /*bx2*/, double /*by2*/) {
+    return getg();
+}
+
+bool TlayerFile::replace(const std::string& draFile) {
+    r_base::log("replace");
+    if (!fg || !isFile(draFile)) {
+        lasterror = "the drawing file does not exist: " + draFile;
+        r_base::log("replace: " + lasterror);
+        return false;
+    }
+    r_base::log("replace a");
+    // The file is indexed whole before anything is copied: one that cannot be read whole leaves
+    // the objects (for the live file, the live layer's) as they were.
+    if (!r_Dra::ReadDra(*fg, draFile)) {
+        lasterror = "the drawing file cannot be read whole: " + draFile;
+        r_base::log("replace: " + lasterror);
+        return false;
+    }
+    r_base::log("replace b");
+    r_base::log("replace c");
+    readFailed = false;
+    takeFromCollection(isLive ? std::string("live") : fname);
+    std::error_code ec;
+    const auto when = std::filesystem::last_write_time(draFile, ec);
+    datewhenloaded = ec ? std::filesystem::file_time_type{} : when;
+    lasterror.clear();
+    r_base::log("replace d");
+    return true;
+}
+
+bool TlayerFile::UpdateFromFile() {
+    if (ftype != kDrawing)
+        return false;
+    return replace(readName);
+}
+
+bool TlayerFile::newerOnDisk() const {
+    if (!fvalid || ftype != kDrawing || isLive || readName.empty())
+        return false;
+    std::error_code ec;
+    const auto when = std::filesystem::last_write_time(readName, ec);
+    return !ec && when > datewhenloaded;
+}
+
+bool TlayerFile::refreshIfNewer() {
+    if (!newerOnDisk())
+        return false;
+    if (changed) {
+        // Reading would throw away the edits not yet written back.
+        r_base::log("TlayerFile " + fname + " is newer on disk but has unsaved edits");
+        return false;
+    }
+    return UpdateFromFile();
+}
+
+bool TlayerFile::updatefile() {
+    if (!fg || ftype != kDrawing || readName.empty()) {
+        lasterror = "only drawing files are written back: " + fname;
+        r_base::log("updatefile: " + lasterror);
+        return false;
+    }
+    if (readFailed) {
+        lasterror =
+            "not written over: the drawing file could not be read whole when opened: " + readName;
+        r_base::log("updatefile: " + lasterror);
+        return false;
+    }
+    if (!r_Dra::SaveDraFile(*fg, readName)) {
+        lasterror = "the drawing file could not be written: " + readName;
+        r_base::log("updatefile: " + lasterror);
+        return false;
+    }
+    changed = false;
+    noteDate();
+    lasterror.clear();
+    return true;
+}
+
+void TlayerFile::updateBounds() {
+    TgobArray* g = shp ? shp->fg.get() : fg;
+    if (!g)
+        return;
+    g->updateBounds();
+    x1 = g->x1;
+    y1 = g->y1;
+    x2 = g->x2;
+    y2 = g->y2;
+}
+
+} // namespace qv

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "foundation/TqvObject.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace qv {
+
+class TgobArray;
+class Tcolumns;
+class TreadShp2;
+namespace plat {
+class TStringList;
+}
+
+// One data source of a layer: a drawing file read whole, or the live layer's drawing file over
+// the live collection. It keeps the objects, the attribute columns (with the column layout the
+// recent-files object remembers for the file applied) and the bounds, notes the file's time so
+// that a newer file on disk is read again, and writes an edited drawing back.
+//
+// Shapefiles, GPX files, GeoPackage tables, raster images and WMS server files are refused with
+// the reason in `lasterror` (their readers are not built yet): such a file is not valid, so the
+// layer refuses it rather than showing it half-opened. A DXF file is read through the drawing
+// file of the same name beside it; a DXF without one is refused (DXF reading is not built yet).
+//
+// Reading never empties the objects on failure: a drawing that cannot be read whole leaves the
+// collection as it was. Writing goes through a temporary file renamed over the target, so a
+// failed write leaves the old file, keeps `changed` set and is logged and answered.
+class TlayerFile : public TqvObject {
+public:
+    QV_CLASS_NAMES(TlayerFile, "r_layers")
+
+    // Opens a source. `asFastDra` (the indexed drawing reader) is not used by the layers and is
+    // read whole like any drawing.
+    explicit TlayerFile(const std::string& filename, bool asFastDra = false,
+                        const std::string& tablename = "");
+    // The live layer's file over its collection `liveG`, which stays the live layer's: it is
+    // emptied and, when the file exists, filled from it; it is never freed here.
+    [[nodiscard]] static std::unique_ptr<TlayerFile> createAsLive(const std::string& filename,
+                                                                  TgobArray& liveG);
+    // Writes the objects back when `changed` (a failure is logged), then frees what it owns.
+    ~TlayerFile() override;
+    TlayerFile(const TlayerFile&) = delete;
+    TlayerFile& operator=(const TlayerFile&) = delete;
+
+    bool fvalid = false;   // the file existed and could be opened (always true for the live file)
+    bool fallPolys = true; // every object is a polygon (true for no object)
+    int32_t ftype = 0;     // file-type code; 1 for a DXF read through its drawing
+    std::string fname;     // the file as given (a DXF's own name)
+    std::string ftable;
+    bool flargeFile = false;
+    bool isLive = false;
+    bool changed = false;         // the objects were edited and must be written back
+    Tcolumns* fcolumns = nullptr; // the collection's columns (not owned)
+    std::unique_ptr<plat::TStringList> ffeatures;
+    std::unique_ptr<TreadShp2> shp;
+    TgobArray* fg = nullptr; // the objects (owned unless live)
+    // The last-change time of the file read when it was read.
+    std::filesystem::file_time_type datewhenloaded{};
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    // Why the file was refused or the last read or write failed; empty otherwise.
+    std::string lasterror;
+
+    [[nodiscard]] int32_t count() const;
+    // The collection that holds the objects; also points `fcolumns` at its columns.
+    TgobArray* getg();
+    TgobArray* viewG(double bx1, double by1, double bx2, double by2);
+    // Reads another drawing file into this file's objects; `fname` is kept. A file that is missing
+    // or cannot be read whole changes nothing and answers false (the reason in `lasterror`).
+    bool replace(const std::string& draFile);
+    // Reads the source again; false (the objects kept) when it cannot be read.
+    bool UpdateFromFile();
+    // Whether the file on disk changed after it was read; drawing files only.
+    [[nodiscard]] bool newerOnDisk() const;
+    // Before a draw: reads the file again when it is newer on disk. True when it was read again.
+    bool refreshIfNewer();
+    // Writes the objects back to the drawing file. False, with `changed` kept and the failure
+    // logged and in `lasterror`, when the file cannot be written or is not a drawing of its own.
+    bool updatefile();
+    void updateBounds();
+
+private:
+    TlayerFile() = default;
+    std::unique_ptr<TgobArray> ownG;
+    std::string readName; // the file the objects were read from (a DXF's drawing)
+    // The file could not be read whole when opened: it is not written over until a read succeeds.
+    bool readFailed = false;
+    void takeFromCollection(const std::string& layoutName);
+    void noteDate();
+    void refuse(const std::string& why);
+};
+
+} // namespace qv

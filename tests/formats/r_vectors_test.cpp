@@ -1,0 +1,77 @@
+#include "foundation/FoundationFixture.h"
+
+#include "formats/TreadShp2.h"
+#include "formats/r_vectors.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "objects/r_DraFile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace qv::test {
+namespace {
+
+class VectorsTest : public FoundationFixture {
+protected:
+    std::string drawing(const std::string& name, int points) {
+        TgobArray g;
+        for (int i = 0; i < points; ++i)
+            g.addPoint(i, i);
+        EXPECT_TRUE(r_Dra::SaveDraFile(g, home->path() + name));
+        return home->path() + name;
+    }
+};
+
+TEST_F(VectorsTest, DrawingsAreReadAndEveryOtherFormatRefusesWithAReason) {
+    TgobArray g;
+    ASSERT_TRUE(r_formats::GetVectors(g, drawing("a.dra", 3)));
+    EXPECT_EQ(g.count(), 3);
+    EXPECT_EQ(r_formats::lasterror, "");
+    auto fresh = r_formats::GetVectorFile(drawing("b.dra", 2));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->count(), 2);
+
+    std::ifstream in(home->path() + "a.dra", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string half =
+        home->writeFile("half.dra", bytes.str().substr(0, bytes.str().size() / 2));
+    struct Case {
+        std::string file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {half, "cannot be read whole"},
+        {home->writeFile("a.shp", "x"), "shapefile reading is not built yet"},
+        {home->writeFile("a.txt", "x"), "not a vector file"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(r_formats::GetVectors(g, c.file)) << c.file;
+        EXPECT_EQ(g.count(), 3) << "the collection is left as it was";
+        EXPECT_NE(r_formats::lasterror.find(c.reason), std::string::npos) << r_formats::lasterror;
+        EXPECT_EQ(r_formats::GetVectorFile(c.file), nullptr);
+    }
+
+    TreadShp2 shp;
+    EXPECT_FALSE(shp.setfilename(home->path() + "a.shp"));
+    EXPECT_EQ(shp.fg->count(), 0);
+    Tgpx gpx;
+    EXPECT_FALSE(gpx.create(g, home->path() + "a.gpx"));
+    EXPECT_EQ(r_formats::lasterror, "GPX reading is not built yet");
+    EXPECT_FALSE(r_formats::getGpkg(g, home->path() + "a.gpkg"));
+    EXPECT_EQ(r_formats::lasterror, "GeoPackage reading is not built yet");
+    EXPECT_FALSE(r_formats::writeGpkg(g, 27700, home->path() + "out.gpkg", false));
+    EXPECT_FALSE(std::filesystem::exists(home->path() + "out.gpkg"));
+    TGpkgLayerDirect direct;
+    EXPECT_FALSE(direct.open(home->path() + "a.gpkg", "roads"));
+    EXPECT_FALSE(direct.read(g, 10000, 0, 0, 1, 1));
+    EXPECT_FALSE(
+        r_vecUtil::convertFile(home->writeFile("a.dxf", "0\nEOF\n"), home->path() + "a.dra2"));
+    EXPECT_EQ(r_formats::lasterror, "DXF reading is not built yet");
+    EXPECT_EQ(g.count(), 3);
+}
+
+} // namespace
+} // namespace qv::test

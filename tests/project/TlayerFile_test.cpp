@@ -1,0 +1,245 @@
+#include "foundation/FoundationFixture.h"
+
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "objects/r_DraFile.h"
+#include "project/TlayerFile.h"
+#include "project/Trecent.h"
+#include "storage/Tcolumns.h"
+#include "support/AsUser.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace qv::test {
+namespace {
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Txyvalues squareAt(double x, double y, double side) {
+    return {{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}, {x, y}};
+}
+
+class TlayerFileTest : public FoundationFixture {
+protected:
+    void SetUp() override {
+        FoundationFixture::SetUp();
+        r_File::initialization();
+    }
+    void TearDown() override {
+        r_File::finalization();
+        FoundationFixture::TearDown();
+    }
+    [[nodiscard]] std::string path(const std::string& name) const { return home->path() + name; }
+
+    // A drawing of `squares` polygons 10 m wide, 100 m apart along x, each with a "name" value;
+    // with `point` a point at the end.
+    std::string drawing(const std::string& name, int squares, bool point = false) {
+        TgobArray g;
+        g.addColumn("name", "", 1);
+        for (int i = 0; i < squares; ++i)
+            g.add(obPolygon, squareAt(100.0 * i, 0, 10))->setRawValue(0, "n" + std::to_string(i));
+        if (point)
+            g.addPoint(5, 500);
+        EXPECT_TRUE(r_Dra::SaveDraFile(g, path(name)));
+        return path(name);
+    }
+    static int32_t countOnDisk(const std::string& file) {
+        TgobArray g;
+        return r_Dra::ReadDra(g, file) ? g.count() : -1;
+    }
+    static void makeNewer(const std::string& file) {
+        std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) +
+                                                   std::chrono::seconds(10));
+    }
+};
+
+TEST_F(TlayerFileTest, DrawingOpensWithBoundsColumnsAndTheRememberedLayout) {
+    const std::string roads = drawing("roads.dra", 3);
+    r_File::obtainRecent().updateCol(roads, "name", false, 150, 1);
+    TlayerFile f(roads);
+    ASSERT_TRUE(f.fvalid) << f.lasterror;
+    EXPECT_EQ(f.ftype, 1);
+    EXPECT_EQ(f.count(), 3);
+    EXPECT_TRUE(f.fallPolys);
+    EXPECT_DOUBLE_EQ(f.x1, 0);
+    EXPECT_DOUBLE_EQ(f.y1, 0);
+    EXPECT_DOUBLE_EQ(f.x2, 210);
+    EXPECT_DOUBLE_EQ(f.y2, 10);
+    ASSERT_EQ(f.getg(), f.fg);
+    ASSERT_NE(f.fcolumns, nullptr);
+    ASSERT_EQ(f.fcolumns->count(), 1);
+    EXPECT_EQ(f.fcolumns->a[0]->name, "name");
+    EXPECT_TRUE(f.fcolumns->a[0]->hidden);
+    EXPECT_EQ(f.fcolumns->a[0]->width, 150);
+    EXPECT_EQ(f.fg->getItem(2)->rawValue(0), "n2");
+
+    TlayerFile mixed(drawing("mixed.dra", 1, true));
+    EXPECT_FALSE(mixed.fallPolys);
+}
+
+TEST_F(TlayerFileTest, MissingAndUnbuiltKindsOfFileAreRefusedWithAReason) {
+    struct Case {
+        std::string file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {path("missing.dra"), "does not exist"},
+        {home->writeFile("a.shp", "x"), "shapefile reading is not built yet"},
+        {home->writeFile("a.gpx", "x"), "GPX reading is not built yet"},
+        {home->writeFile("a.gpkg", "x"), "GeoPackage reading is not built yet"},
+        {home->writeFile("a.jpg", "x"), "not built yet"},
+        {home->writeFile("lone.dxf", "x"), "DXF reading is not built yet"},
+        {home->writeFile("a.txt", "x"), "not a file type"},
+    };
+    for (const Case& c : cases) {
+        TlayerFile f(c.file);
+        EXPECT_FALSE(f.fvalid) << c.file;
+        EXPECT_NE(f.lasterror.find(c.reason), std::string::npos) << c.file << ": " << f.lasterror;
+        EXPECT_EQ(f.count(), 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("lone.dra"))) << "nothing made beside the DXF";
+}
+
+TEST_F(TlayerFileTest, ADxfIsReadThroughTheDrawingBesideIt) {
+    const std::string dxf = home->writeFile("site.dxf", "0\nEOF\n");
+    drawing("site.dra", 2);
+    TlayerFile f(dxf);
+    ASSERT_TRUE(f.fvalid) << f.lasterror;
+    EXPECT_EQ(f.ftype, 1);
+    EXPECT_EQ(f.fname, dxf);
+    EXPECT_EQ(f.count(), 2);
+    f.fg->addPoint(1, 1);
+    f.changed = true;
+    ASSERT_TRUE(f.updatefile()) << f.lasterror;
+    EXPECT_EQ(bytesOf(dxf), "0\nEOF\n") << "the DXF itself is never written over";
+    EXPECT_EQ(countOnDisk(path("site.dra")), 3);
+}
+
+TEST_F(TlayerFileTest, ANewerFileOnDiskIsReadAgainBeforeTheNextDraw) {
+    const std::string roads = drawing("roads.dra", 2);
+    TlayerFile f(roads);
+    ASSERT_EQ(f.count(), 2);
+    EXPECT_FALSE(f.newerOnDisk());
+    EXPECT_FALSE(f.refreshIfNewer());
+    drawing("roads.dra", 4);
+    makeNewer(roads);
+    EXPECT_TRUE(f.newerOnDisk());
+    EXPECT_TRUE(f.refreshIfNewer());
+    EXPECT_EQ(f.count(), 4);
+    EXPECT_DOUBLE_EQ(f.x2, 310);
+    EXPECT_FALSE(f.newerOnDisk()) << "the date is renewed";
+
+    drawing("roads.dra", 1);
+    makeNewer(roads);
+    f.changed = true;
+    EXPECT_FALSE(f.refreshIfNewer()) << "unsaved edits are not thrown away";
+    EXPECT_EQ(f.count(), 4);
+    f.changed = false;
+}
+
+TEST_F(TlayerFileTest, ReplaceAndUpdatefileRoundTripThroughTheDrawingReader) {
+    const std::string roads = drawing("roads.dra", 2);
+    const std::string other = drawing("other.dra", 5);
+    {
+        TlayerFile f(roads);
+        ASSERT_TRUE(f.replace(other)) << f.lasterror;
+        EXPECT_EQ(f.count(), 5);
+        EXPECT_EQ(f.fname, roads) << "the name is kept";
+        EXPECT_DOUBLE_EQ(f.x2, 410);
+        EXPECT_FALSE(f.replace(path("nowhere.dra")));
+        EXPECT_EQ(f.count(), 5);
+        ASSERT_TRUE(f.updatefile()) << f.lasterror;
+        EXPECT_EQ(countOnDisk(roads), 5);
+        f.fg->addPoint(1, 1);
+        f.changed = true;
+    }
+    EXPECT_EQ(countOnDisk(roads), 6) << "freed with edits: written back";
+    TlayerFile again(roads);
+    EXPECT_EQ(again.count(), 6);
+    EXPECT_FALSE(again.fallPolys);
+}
+
+TEST_F(TlayerFileTest, ADamagedDrawingKeepsTheObjectsThereWere) {
+    const std::string whole = drawing("whole.dra", 6);
+    const std::string bytes = bytesOf(whole);
+    const std::string damaged = home->writeFile("damaged.dra", bytes.substr(0, bytes.size() / 2));
+    const std::string roads = drawing("roads.dra", 3);
+
+    TlayerFile f(roads);
+    EXPECT_FALSE(f.replace(damaged));
+    EXPECT_NE(f.lasterror.find("cannot be read whole"), std::string::npos) << f.lasterror;
+    EXPECT_EQ(f.count(), 3);
+    EXPECT_EQ(f.fg->getItem(0)->rawValue(0), "n0");
+
+    // The same file damaged on disk under the layer.
+    home->writeFile("roads.dra", bytes.substr(0, bytes.size() / 2));
+    makeNewer(roads);
+    EXPECT_FALSE(f.refreshIfNewer());
+    EXPECT_EQ(f.count(), 3);
+
+    TgobArray live;
+    auto lf = TlayerFile::createAsLive(drawing("live.dra", 2), live);
+    ASSERT_EQ(live.count(), 2);
+    EXPECT_EQ(lf->fg, &live);
+    EXPECT_FALSE(lf->replace(damaged));
+    EXPECT_EQ(live.count(), 2) << "the live layer is not emptied";
+    ASSERT_TRUE(lf->replace(whole));
+    EXPECT_EQ(live.count(), 6);
+    lf.reset();
+    EXPECT_EQ(live.count(), 6) << "the live collection is the live layer's";
+
+    TlayerFile opened(damaged);
+    EXPECT_TRUE(opened.fvalid);
+    EXPECT_EQ(opened.count(), 0);
+    opened.changed = true;
+    EXPECT_FALSE(opened.updatefile()) << "never written over from what could not be read";
+    EXPECT_TRUE(opened.changed);
+    opened.changed = false;
+    EXPECT_EQ(bytesOf(damaged), bytes.substr(0, bytes.size() / 2));
+}
+
+TEST_F(TlayerFileTest, AnUnwritableTargetKeepsTheOldFileAndAnswersFalse) {
+    const std::string dir = path("maps/");
+    std::filesystem::create_directories(dir);
+    const std::string roads = drawing("maps/roads.dra", 2);
+    const std::string before = bytesOf(roads);
+    giveTreeToUnprivileged(home->path());
+    const std::string failure = runUnprivileged([&]() -> std::string {
+        TlayerFile f(roads);
+        if (f.count() != 2)
+            return "not read";
+        f.fg->addPoint(1, 1);
+        f.changed = true;
+        if (::chmod(dir.c_str(), 0555) != 0)
+            return "chmod failed";
+        const bool written = f.updatefile();
+        ::chmod(dir.c_str(), 0755);
+        if (written)
+            return "a write into a read-only folder answered true";
+        if (!f.changed)
+            return "changed was cleared";
+        if (f.lasterror.find("could not be written") == std::string::npos)
+            return "no reason: " + f.lasterror;
+        f.changed = false;
+        return {};
+    });
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(bytesOf(roads), before);
+    std::size_t leftovers = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        leftovers += e.path().filename() != "roads.dra";
+    EXPECT_EQ(leftovers, 0u);
+}
+
+} // namespace
+} // namespace qv::test
