@@ -674,6 +674,10 @@ public:
     // Removes one pending message that may go unseen: the first queued mouse move, or the first
     // keep-alive of keepAliveWin. Keys, buttons, paints, timers and other posted messages stay.
     void ClearNull();
+    // Takes the window's next left-button release out of the queue: one already queued is removed
+    // now, one still to come (the button is down) is dropped when it arrives. Nothing waits for
+    // the release, so one that never reaches the program cannot hold it.
+    void absorbMouseUp(plat::ui::HWND win);
     // Client coordinates of the window to the screen (unchanged for a handle that is no window).
     void toScreen(plat::ui::HWND win, int32_t& x, int32_t& y) const;
     // Waits the milliseconds without handling any message.

@@ -368,6 +368,22 @@ void Tos::ClearNull() {
         true);
 }
 
+void Tos::absorbMouseUp(HWND win) {
+    if (!ui::hasApplication())
+        return;
+    Application& app = ui::application();
+    if (!app.isWindow(win))
+        return;
+    app.backend().pollEvents();
+    TMsg up;
+    if (app.peekMessage(
+            up, [win](const TMsg& q) { return q.hwnd == win && q.message == ui::WM_LBUTTONUP; },
+            true))
+        return;
+    if ((app.shiftState() & ui::ssLeft) != 0)
+        app.discardButtonUp(win);
+}
+
 void Tos::toScreen(HWND win, int32_t& x, int32_t& y) const {
     if (!ui::hasApplication())
         return;

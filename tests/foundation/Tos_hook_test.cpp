@@ -446,6 +446,32 @@ TEST_F(TosHook, ClearNullDropsOnlyAMouseMoveOrTheKeepAlive) {
     EXPECT_EQ(b->count(WM_USER), 0);
 }
 
+TEST_F(TosHook, AbsorbMouseUpTakesTheReleaseAndNeverWaitsForIt) {
+    // The button held: the release still to come is dropped when it arrives.
+    hb->mouseMove(50, 50);
+    hb->mouseDown();
+    run();
+    channel.heard.clear();
+    os->absorbMouseUp(a->handle());
+    hb->mouseUp();
+    run();
+    EXPECT_EQ(a->count(WM_LBUTTONUP), 0);
+    // A release already queued is taken out of the queue.
+    hb->mouseDown();
+    run();
+    hb->mouseUp();
+    os->absorbMouseUp(a->handle());
+    run();
+    EXPECT_EQ(a->count(WM_LBUTTONUP), 0);
+    // No button down and no release queued: it returns at once (the watchdog would throw), and
+    // the next click is whole.
+    os->absorbMouseUp(a->handle());
+    hb->mouseDown();
+    hb->mouseUp();
+    run();
+    EXPECT_EQ(a->count(WM_LBUTTONUP), 1);
+}
+
 TEST_F(TosHook, AbortFlagAndKeyStates) {
     EXPECT_FALSE(os->getabort());
     hb->keyDown(VK_ESCAPE);
