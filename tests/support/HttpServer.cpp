@@ -27,12 +27,35 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         with open(logfile, "a") as f:
             f.write(self.command + " " + self.path + "\n")
 
+    def redirected(self):
+        target = None
+        if self.path.startswith("/hop/"):
+            rest = self.path[5:]
+            count, _, tail = rest.partition("/")
+            n = int(count)
+            target = "/hop/%d/%s" % (n - 1, tail) if n > 0 else "/" + tail
+        elif self.path == "/loop":
+            target = "/loop"
+        elif self.path.startswith("/to?"):
+            target = self.path[4:]
+        if target is None:
+            return False
+        self.send_response(302)
+        self.send_header("Location", target)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+        return True
+
     def do_HEAD(self):
         self.record()
+        if self.redirected():
+            return
         super().do_HEAD()
 
     def do_GET(self):
         self.record()
+        if self.redirected():
+            return
         path = self.translate_path(self.path)
         if os.path.isfile(path) and os.path.exists(path + ".cut"):
             with open(path, "rb") as f:

@@ -96,6 +96,24 @@ TEST_F(ThttpDownloadTest, OnlyHttpAndHttpsAreFetched) {
     EXPECT_EQ(ThttpDownload::withScheme("https://example.org/a"), "https://example.org/a");
 }
 
+TEST_F(ThttpDownloadTest, RedirectsAreFollowedToABoundAndOnlyToHttp) {
+    home->writeFile("site/a.dat", "A");
+    const std::string secret = home->writeFile("secret.txt", "secret");
+    HttpServer server(root, home->path() + "work");
+    ASSERT_TRUE(server.running());
+    ThttpDownload http;
+    const std::string target = home->path() + "out/a.dat";
+    EXPECT_TRUE(http.getfile(server.base() + "/hop/3/a.dat", target)) << http.lasterror;
+    EXPECT_EQ(slurp(target), "A");
+    std::filesystem::remove(target);
+    EXPECT_FALSE(http.getfile(server.base() + "/hop/9/a.dat", target)) << "more than five hops";
+    server.clearRequests();
+    EXPECT_FALSE(http.getfile(server.base() + "/loop", target));
+    EXPECT_LE(server.requests().size(), 6u);
+    EXPECT_FALSE(http.getfile(server.base() + "/to?file://" + secret, target));
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
 TEST_F(ThttpDownloadTest, AServerThatIsDownGivesNoFileAndNoDate) {
     int port = 0;
     {
