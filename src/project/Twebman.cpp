@@ -3,6 +3,7 @@
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "objects/r_DraFile.h"
 #include "web/ThttpDownload.h"
 
 #include <sys/stat.h>
@@ -79,6 +80,45 @@ int32_t Twebman::getformat(const std::string& webFile) {
     if (name.empty() || !os)
         return 0;
     return os->getFileType(name);
+}
+
+bool Twebman::getbounds(const std::string& webFile, double& minx, double& miny, double& maxx,
+                        double& maxy) {
+    if (webFile.empty() || !os || !os->FileExists(webFile))
+        return false;
+    {
+        const TQVini ini(webFile, true);
+        if (ini.valueExists("settings", "min x")) {
+            minx = ini.readFloat("settings", "min x", 0);
+            miny = ini.readFloat("settings", "min y", 0);
+            maxx = ini.readFloat("settings", "max x", 1000);
+            maxy = ini.readFloat("settings", "max y", 1000);
+            return true;
+        }
+    }
+    const std::string local = getFile(webFile);
+    if (local.empty())
+        return false;
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+    // Images, shapefiles and ECW images give their bounds once their readers exist here.
+    if (os->getFileType(local) != 1 || !r_Dra::DraBounds(local, x1, y1, x2, y2))
+        return false;
+    minx = x1;
+    miny = y1;
+    maxx = x2;
+    maxy = y2;
+    TQVini ini(webFile);
+    ini.decplaces = 8;
+    ini.writeFloat("settings", "min x", minx);
+    ini.writeFloat("settings", "min y", miny);
+    ini.writeFloat("settings", "max x", maxx);
+    ini.writeFloat("settings", "max y", maxy);
+    if (!ini.save())
+        log("Twebman: the bounds could not be written into " + webFile);
+    return true;
 }
 
 std::string Twebman::getFile(const std::string& webFile) {

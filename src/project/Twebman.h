@@ -31,6 +31,12 @@ public:
     // The file-type code of the address's file, 0 when the link file does not exist.
     [[nodiscard]] int32_t getformat(const std::string& webFile);
 
+    // The data's bounds in map coordinates: the link's [settings] "min x" ... "max y" when it
+    // has them, else read from the local copy (drawing files) and then written into the link.
+    // False when the link file does not exist or the bounds cannot be read.
+    bool getbounds(const std::string& webFile, double& minx, double& miny, double& maxx,
+                   double& maxy);
+
     // The cache folder, ending in "/".
     [[nodiscard]] const std::string& cacheFolder() const { return fcache; }
     // The name a copy of the address is kept under: its path's last component, query and

@@ -1,5 +1,7 @@
 #include "foundation/FoundationFixture.h"
 
+#include "objects/TgobArray.h"
+#include "objects/r_DraFile.h"
 #include "project/Twebman.h"
 #include "support/HttpServer.h"
 #include "support/Programs.h"
@@ -166,6 +168,30 @@ TEST_F(TwebmanTest, NamesThatWouldLeaveTheCacheAreRefusedWithoutARequest) {
     EXPECT_EQ(web->getFile(home->path() + "links/none.QVweb"), "");
     EXPECT_EQ(web->getformat(home->path() + "links/none.QVweb"), 0);
     EXPECT_EQ(server->requests(), Requests{});
+}
+
+TEST_F(TwebmanTest, BoundsComeFromTheLinkOrFromTheDrawingAndAreKept) {
+    const std::string given =
+        home->writeFile("links/given.QVweb", "[settings]\r\nurl=" + server->base() +
+                                                 "/maps/none.dra\r\nmin x=10.5\r\nmax y=20\r\n");
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+    EXPECT_TRUE(web->getbounds(given, x1, y1, x2, y2));
+    EXPECT_EQ(std::vector<double>({x1, y1, x2, y2}), std::vector<double>({10.5, 0, 1000, 20}));
+    EXPECT_EQ(server->requests(), Requests{});
+
+    TgobArray g;
+    g.addPoint(100, 200);
+    g.addPoint(300, 450);
+    std::filesystem::create_directories(home->path() + "site/maps");
+    ASSERT_TRUE(r_Dra::SaveDraFile(g, home->path() + "site/maps/pts.dra"));
+    const std::string l = link(server->base() + "/maps/pts.dra");
+    ASSERT_TRUE(web->getbounds(l, x1, y1, x2, y2));
+    EXPECT_EQ(std::vector<double>({x1, y1, x2, y2}), std::vector<double>({100, 200, 300, 450}));
+    EXPECT_NE(slurp(l).find("min x=100.00000000"), std::string::npos) << slurp(l);
+    EXPECT_FALSE(web->getbounds(home->path() + "links/none.QVweb", x1, y1, x2, y2));
 }
 
 TEST_F(TwebmanTest, TheQueryStaysOnTheSideFileAddresses) {
