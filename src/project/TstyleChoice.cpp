@@ -8,6 +8,7 @@
 #include "objects/TgobArray.h"
 #include "storage/Tcolumns.h"
 #include "styles/TmicroLibrary.h"
+#include "styles/TmicroStyle.h"
 
 #include <charconv>
 #include <climits>
@@ -198,6 +199,101 @@ TmicroLibraryItem* TstyleChoice::oneStyleOf(int32_t obtype) const {
 
 int32_t TstyleChoice::columnIndex(const std::string& name) const {
     return columns ? columns->indexOf(name) : -1;
+}
+
+// ---- style sets
+
+void TstyleChoice::setFile(const std::string& value) {
+    // The index and the chosen entries may point into the set about to go.
+    indexed = nullptr;
+    byNumber.clear();
+    byUid.clear();
+    byName.clear();
+    mliPoly = mliLine = mliPoint = mliText = mli = nullptr;
+    externalStyles.reset();
+    fstylefile = value.empty() || sameText(value, "default") || !os || !os->FileExists(value)
+                     ? std::string()
+                     : value;
+    if (fstylefile.empty())
+        return;
+    externalStyles = std::make_unique<TmicroLibrary>(fstylefile);
+    if (!externalStyles->loadError.empty())
+        log("TstyleChoice: style file " + fstylefile + " not read (" + externalStyles->loadError +
+            ")");
+}
+
+TmicroLibrary* TstyleChoice::getms() const {
+    if (externalStyles)
+        return externalStyles.get();
+    if (r_microLibrary::projectStyles)
+        return r_microLibrary::projectStyles;
+    return r_microStyle::sysMs ? r_microStyle::sysMs->microLibrary.get() : nullptr;
+}
+
+void TstyleChoice::prepare() {
+    if (TmicroLibrary* set = getms())
+        prepare(*set);
+}
+
+TmicroLibraryItem* TstyleChoice::OneStyle(int32_t obtype) const {
+    TmicroLibrary* set = getms();
+    if (!set)
+        return nullptr;
+    uint32_t uid = 0;
+    switch (obtype) {
+    case kPolygon:
+        uid = onePoly;
+        break;
+    case kLine:
+        uid = oneLine;
+        break;
+    case kPoint:
+        uid = onePoint;
+        break;
+    case kText:
+        uid = oneText;
+        break;
+    default:
+        return nullptr;
+    }
+    const int32_t i = set->find(uid);
+    return i >= 0 ? set->getItem(i) : set->defaultStyle(obtype);
+}
+
+int32_t TstyleChoice::getPolyLabelStyle() const {
+    const TmicroLibraryItem* e = OneStyle(kPolygon);
+    return e ? e->getvalue(1301) : 0;
+}
+
+void TstyleChoice::doNeedStylename(Tgob& ob) {
+    ob.lastStyleName = styleName(ob);
+}
+
+void TstyleChoice::assign(const TstyleChoice& source, bool copyColumns) {
+    field = source.field;
+    fieldid = source.fieldid;
+    onePoly = source.onePoly;
+    oneLine = source.oneLine;
+    onePoint = source.onePoint;
+    oneText = source.oneText;
+    option = source.option;
+    inLegend = source.inLegend;
+    labelOptions = source.labelOptions;
+    labelCodes = source.labelCodes;
+    if (copyColumns && columns && source.columns)
+        columns = source.columns;
+    labelCircleDia = source.labelCircleDia;
+    labelCircleAsMetres = source.labelCircleAsMetres;
+    labelOSgap = source.labelOSgap;
+    labelDuplicates = source.labelDuplicates;
+    labelDropIn = source.labelDropIn;
+    labelDropOut = source.labelDropOut;
+    labelOffsetX = source.labelOffsetX;
+    labelOffsetY = source.labelOffsetY;
+    labelVisible = source.labelVisible;
+    labelBackground = source.labelBackground;
+    labelArrow = source.labelArrow;
+    labelArrowWidth = source.labelArrowWidth;
 }
 
 // ---- drawing
@@ -545,10 +641,7 @@ void TstyleChoice::loadFromIni(const std::string& group, const TQVini& ini, Tcol
     columns = cols;
     field.clear();
     fieldid = kFieldStyleNumber;
-    const std::string styles = ini.readString(group, "styles", "");
-    fstylefile = styles.empty() || sameText(styles, "default") || !os || !os->FileExists(styles)
-                     ? std::string()
-                     : styles;
+    setFile(ini.readString(group, "styles", ""));
     option = 4;
     labelBackground = 1;
     labelArrow = -1;
@@ -727,7 +820,7 @@ void TstyleChoice::loadfromStr(const std::string& value) {
     field.clear();
     fieldid = kFieldStyleNumber;
     option = 5;
-    fstylefile.clear();
+    setFile({});
     onePolyName.clear();
     oneLineName.clear();
     onePointName.clear();
@@ -740,7 +833,7 @@ void TstyleChoice::loadfromStr(const std::string& value) {
         const std::string k = trimmed(part.substr(0, eq));
         const std::string v = trimmed(part.substr(eq + 1));
         if (sameText(k, "file")) {
-            fstylefile = sameText(v, "default") || !os || !os->FileExists(v) ? std::string() : v;
+            setFile(v);
         } else if (sameText(k, "option")) {
             if (startsWithText(v, "one style"))
                 setOneStyles(v, false);

@@ -95,6 +95,29 @@ public:
     // Columns of the layer's objects (not owned); used to bind fields and label entries by name.
     Tcolumns* columns = nullptr;
 
+    // The outside style set named by `fstylefile`, opened read-only (owned); null when none.
+    std::unique_ptr<TmicroLibrary> externalStyles;
+
+    // Names the outside style file and opens it as a read-only style set when it exists; an
+    // empty name, "default" or a missing file leaves the layer on the project's or the system's
+    // set.
+    void setFile(const std::string& value);
+    // The style set in force: the outside set when open, else the project's, else the system's.
+    [[nodiscard]] TmicroLibrary* getms() const;
+    // prepare with the style set in force; nothing without one.
+    void prepare();
+    // The one-style entry of a type (1, 2, 6, 20) by its unique id in the set in force, else the
+    // set's default entry for the type.
+    [[nodiscard]] TmicroLibraryItem* OneStyle(int32_t obtype) const;
+    // Property 1301 (polygon label style) of the one polygon style; 0 when there is none.
+    [[nodiscard]] int32_t getPolyLabelStyle() const;
+    // Stores the object's style name in its last-style-name field.
+    void doNeedStylename(Tgob& ob);
+    // Copies another choice: field, one styles, option, legend flag, label options and codes,
+    // the columns (when asked and both have them) and the label settings. The outside style
+    // file, vertices, boundaries, blue dots and border field are not copied.
+    void assign(const TstyleChoice& source, bool copyColumns);
+
     // Prepares for a drawing with the style set in force: indexes it, resolves the one styles
     // (by id, else by name, taking over the found entry's id, else the type's default) and binds
     // attribute label entries to their columns again by name, dropping those whose column is

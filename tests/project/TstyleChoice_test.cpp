@@ -296,6 +296,63 @@ TEST_F(TstyleChoiceTest, DefinitionString) {
     EXPECT_TRUE(choice.isDefaultCaption());
 }
 
+TEST_F(TstyleChoiceTest, AnOutsideStyleFileIsTheSetInForceWhileItExists) {
+    const std::string file = home->path() + "own.styles";
+    {
+        TmicroLibrary own;
+        TmicroLibraryItem* e = own.getItem(own.add(6));
+        e->UserStyleNum = 3;
+        e->name = "Own wood";
+        ASSERT_TRUE(own.savetofile(file));
+    }
+    r_microLibrary::projectStyles = set.get();
+    const auto layer = ini("[layer]\r\nstyles=" + file + "\r\n[gone]\r\nstyles=" + home->path() +
+                           "none.styles\r\n");
+    choice.loadFromIni("layer", *layer, &g.columns());
+    ASSERT_TRUE(choice.externalStyles);
+    EXPECT_EQ(choice.getms(), choice.externalStyles.get());
+    choice.prepare();
+    ASSERT_NE(choice.chooseStyle(*poly), nullptr);
+    EXPECT_EQ(choice.chooseStyle(*poly)->name, "Own wood");
+    auto out = TQVini::createEmpty();
+    choice.SaveToIni("x", *out);
+    EXPECT_EQ(out->readString("x", "styles", ""), file);
+
+    choice.loadFromIni("gone", *layer, &g.columns());
+    EXPECT_FALSE(choice.externalStyles);
+    EXPECT_EQ(choice.fstylefile, "");
+    EXPECT_EQ(choice.getms(), set.get());
+    EXPECT_EQ(choice.chooseStyle(*poly), nullptr) << "nothing is chosen from a freed set";
+    choice.prepare();
+    EXPECT_EQ(choice.chooseStyle(*poly), wood);
+    r_microLibrary::projectStyles = nullptr;
+}
+
+TEST_F(TstyleChoiceTest, AssignCopiesAllButTheFileAndTheDrawingFlags) {
+    choice.option = 3;
+    choice.field = "kind";
+    choice.fieldid = 0;
+    choice.labelOptions = {{"style name", 9}};
+    choice.labelDropIn = 50;
+    choice.labelBackground = 4;
+    choice.labelCodes = {{1, 2}};
+    choice.inLegend = true;
+    choice.showVertices = true;
+    choice.borderField = "kind";
+    TstyleChoice copy;
+    copy.assign(choice, false);
+    auto a = TQVini::createEmpty();
+    auto b = TQVini::createEmpty();
+    choice.showVertices = false;
+    choice.borderField.clear();
+    copy.columns = choice.columns;
+    choice.SaveToIni("x", *a);
+    copy.SaveToIni("x", *b);
+    EXPECT_EQ(a->asText(), b->asText());
+    EXPECT_FALSE(copy.showVertices);
+    EXPECT_EQ(copy.borderField, "");
+}
+
 TEST_F(TstyleChoiceTest, AnAttributeLabelFollowsItsColumnByName) {
     const auto file = ini("[layer]\r\nlabel option=data:code\r\n");
     choice.loadFromIni("layer", *file, &g.columns());
