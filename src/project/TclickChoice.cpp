@@ -6,6 +6,7 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/sys/TStringList.h"
+#include "platform/ui/Application.h"
 
 #include <cstdint>
 
@@ -242,8 +243,14 @@ std::string TclickChoice::getCommand(ThitList& hits) const {
 void TclickChoice::openProject(const std::string& file) {
     key = file;
     pendingCommand = "\"" + file + "\"";
-    if (onOpenProject && os)
+    if (!onOpenProject || !os)
+        return;
+    // The project is opened from the message loop once the click's own handling has ended;
+    // without a loop there is nothing to open it into.
+    if (plat::ui::hasApplication())
         os->delay(50, onOpenProject, this);
+    else
+        log("project " + file + " not opened: no application");
 }
 
 void TclickChoice::execute(const std::string& command) {

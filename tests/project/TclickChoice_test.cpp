@@ -280,6 +280,23 @@ TEST_F(TclickChoiceTest, ProgramsGetTheirArgumentsWholeAndNoShell) {
         EXPECT_FALSE(std::filesystem::exists(dir + f)) << f;
 }
 
+TEST_F(TclickChoiceTest, AProjectIsHandedOnAfterTheClickNotOpenedInIt) {
+    const std::string project = home->writeFile("proj/next.geo", "[project]\r\n");
+    click.option = TclickChoice::kProject;
+    click.root = home->path() + "proj/";
+    struct Counter {
+        int opened = 0;
+        void hit(plat::TObject*) { ++opened; }
+    } counter;
+    click.onOpenProject = TNotifyEvent(&counter, &Counter::hit);
+    click.commandLine = "\"/moved/away/next.geo\" view2";
+    EXPECT_EQ(click.getCommand(*a), "") << "the check wants the file where it is named";
+    click.execute("\"/moved/away/next.geo\" view2");
+    EXPECT_EQ(click.key, project) << "found in the project's folder";
+    EXPECT_EQ(click.pendingCommand, "\"" + project + "\"");
+    EXPECT_EQ(counter.opened, 0) << "never from inside the click";
+}
+
 TEST_F(TclickChoiceTest, PerObjectFilesNeverStartAProgram) {
     std::vector<std::vector<std::string>> started;
     Tos::setShellRunner([&](const std::vector<std::string>& argv) {
