@@ -1,8 +1,10 @@
 #include "web/ThttpDownload.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -91,8 +93,17 @@ bool ThttpDownload::getfile(const std::string& url, const std::string& target) {
     if (!h)
         return false;
 
-    std::string temp = target + ".partXXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    // A new name beside the target, made with the permissions any new file of the user gets
+    // (mkstemp would make it readable by its owner alone, and the rename would keep that).
+    static std::atomic<unsigned> serial{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = target + ".part" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0) {
         lasterror = "cannot create a temporary file beside " + target + ": " + std::strerror(errno);
         return false;

@@ -3,9 +3,11 @@
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
 #include "project/Twebman.h"
+#include "support/AsUser.h"
 #include "support/HttpServer.h"
 #include "support/Programs.h"
 
+#include <sys/stat.h>
 #include <utime.h>
 
 #include <filesystem>
@@ -80,6 +82,12 @@ TEST_F(TwebmanTest, FirstUseDownloadsWithSideFilesAndTheSecondOnlyAsksTheDate) {
     EXPECT_EQ(cacheFiles(),
               (std::vector<std::string>{"a.tfw", "a.tif", "roads.dbf", "roads.shp", "roads.shx"}));
     EXPECT_EQ(slurp(web->cacheFolder() + "roads.dbf"), "DBF");
+    // A copy gets the permissions of any new file of the user.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat((web->cacheFolder() + "roads.shp").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 
     server->clearRequests();
     EXPECT_EQ(web->getFile(tif), web->cacheFolder() + "a.tif");
@@ -114,6 +122,30 @@ TEST_F(TwebmanTest, ACutDownloadKeepsTheEarlierCopyAndLeavesNoPartialFile) {
     std::filesystem::remove(home->path() + "site/maps/big.dat.cut");
     EXPECT_EQ(web->getFile(l), copy);
     EXPECT_EQ(slurp(copy), std::string(300000, 'm'));
+}
+
+TEST_F(TwebmanTest, ACacheThatCannotBeWrittenGivesNoFileAndKeepsTheCopy) {
+    serve("maps/a.dat", "old");
+    const std::string l = link(server->base() + "/maps/a.dat");
+    const std::string copy = web->getFile(l);
+    ASSERT_FALSE(copy.empty());
+    serve("maps/a.dat", "new");
+    setTime(copy, 1500000000);
+    giveTreeToUnprivileged(home->path());
+    ASSERT_EQ(::chmod(web->cacheFolder().c_str(), 0555), 0);
+    const std::string failed = runUnprivileged([&]() -> std::string {
+        if (!web->getFile(l).empty())
+            return "a download that could not be stored gave a file";
+        if (slurp(copy) != "old")
+            return "the copy changed: " + slurp(copy);
+        if (cacheFiles() != std::vector<std::string>{"a.dat"})
+            return "something was left in the cache";
+        return {};
+    });
+    ::chmod(web->cacheFolder().c_str(), 0755);
+    EXPECT_EQ(failed, "");
+    ASSERT_FALSE(server->requests().empty());
+    EXPECT_EQ(server->requests().back(), "HEAD /maps/a.dat") << "the date was asked";
 }
 
 TEST_F(TwebmanTest, AServerThatIsDownLeavesTheCopyInUse) {
