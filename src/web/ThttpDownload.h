@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+// The HTTP downloader. Only http and https addresses are fetched (a bare address is taken as
+// http); redirects are followed to at most `maxRedirects`, and then only to http or https.
+// Every request gives up after `connectTimeout` seconds without a connection and after
+// `totalTimeout` seconds in all. The reason of the last failure is in `lasterror`.
+class ThttpDownload {
+public:
+    ThttpDownload();
+    ThttpDownload(const ThttpDownload&) = delete;
+    ThttpDownload& operator=(const ThttpDownload&) = delete;
+    ~ThttpDownload() = default;
+
+    // Downloads the address into `target`: the data go to a temporary file beside the target,
+    // which replaces the target only when the whole body arrived with a success status. On
+    // failure the target is untouched and the result is false.
+    bool getfile(const std::string& url, const std::string& target);
+    // The address's Last-Modified date as a local date-time value (days since 30 December 1899),
+    // 0 when the server gives none or the request fails.
+    [[nodiscard]] double URLdate(const std::string& url);
+    // The same instant in seconds since 1970 (UTC); -1 when there is none.
+    [[nodiscard]] int64_t URLtime(const std::string& url);
+
+    // The address as requested: "http://" put in front when it names no scheme.
+    [[nodiscard]] static std::string withScheme(const std::string& url);
+
+    long connectTimeout = 15;
+    long totalTimeout = 600;
+    long maxRedirects = 5;
+    std::string lasterror;
+};
+
+} // namespace qv

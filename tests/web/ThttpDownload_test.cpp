@@ -1,0 +1,132 @@
+#include "web/ThttpDownload.h"
+
+#include "support/HttpServer.h"
+#include "support/Programs.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <ctime>
+#include <filesystem>
+#include <vector>
+
+namespace qv::test {
+namespace {
+
+class ThttpDownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = std::make_unique<TestHome>();
+        root = home->path() + "site";
+        std::filesystem::create_directories(root);
+        std::filesystem::create_directories(home->path() + "work");
+        std::filesystem::create_directories(home->path() + "out");
+    }
+    std::unique_ptr<TestHome> home;
+    std::string root;
+};
+
+TEST_F(ThttpDownloadTest, DownloadsWholeFilesAndReadsTheirDate) {
+    const std::string body(100000, 'q');
+    const std::string src = home->writeFile("site/a b.dat", body);
+    struct utimbuf when {
+        1600000000, 1600000000
+    };
+    ASSERT_EQ(::utime(src.c_str(), &when), 0);
+    HttpServer server(root, home->path() + "work");
+    ASSERT_TRUE(server.running());
+
+    ThttpDownload http;
+    const std::string target = home->path() + "out/a.dat";
+    EXPECT_TRUE(http.getfile(server.base() + "/a%20b.dat", target)) << http.lasterror;
+    EXPECT_EQ(slurp(target), body);
+    EXPECT_EQ(http.URLtime(server.base() + "/a%20b.dat"), 1600000000);
+    EXPECT_NEAR(http.URLdate(server.base() + "/a%20b.dat"),
+                static_cast<double>(1600000000 +
+                                    [] {
+                                        time_t t = 1600000000;
+                                        std::tm tm{};
+                                        localtime_r(&t, &tm);
+                                        return tm.tm_gmtoff;
+                                    }()) /
+                        86400.0 +
+                    25569.0,
+                1e-6);
+    // A missing file is a failure that leaves an existing target alone.
+    EXPECT_FALSE(http.getfile(server.base() + "/none.dat", target));
+    EXPECT_FALSE(http.lasterror.empty());
+    EXPECT_EQ(slurp(target), body);
+    EXPECT_EQ(http.URLdate(server.base() + "/none.dat"), 0.0);
+    // Nothing but the target is left in the folder.
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(home->path() + "out"))
+        ++files;
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(ThttpDownloadTest, ACutDownloadFailsAndKeepsTheEarlierFile) {
+    home->writeFile("site/big.dat", std::string(200000, 'n'));
+    home->writeFile("site/big.dat.cut", "");
+    const std::string target = home->writeFile("out/big.dat", "earlier copy");
+    HttpServer server(root, home->path() + "work");
+    ASSERT_TRUE(server.running());
+    ThttpDownload http;
+    EXPECT_FALSE(http.getfile(server.base() + "/big.dat", target));
+    EXPECT_EQ(slurp(target), "earlier copy");
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(home->path() + "out"))
+        ++files;
+    EXPECT_EQ(files, 1) << "the partial download is removed";
+}
+
+TEST_F(ThttpDownloadTest, OnlyHttpAndHttpsAreFetched) {
+    const std::string secret = home->writeFile("secret.txt", "secret");
+    const std::string target = home->path() + "out/x";
+    ThttpDownload http;
+    for (const std::string& url :
+         std::vector<std::string>{"file://" + secret, "ftp://127.0.0.1/x", "gopher://127.0.0.1/"}) {
+        EXPECT_FALSE(http.getfile(url, target)) << url;
+        EXPECT_FALSE(std::filesystem::exists(target)) << url;
+        EXPECT_EQ(http.URLdate(url), 0.0) << url;
+    }
+    EXPECT_EQ(ThttpDownload::withScheme("example.org/a"), "http://example.org/a");
+    EXPECT_EQ(ThttpDownload::withScheme("https://example.org/a"), "https://example.org/a");
+}
+
+TEST_F(ThttpDownloadTest, RedirectsAreFollowedToABoundAndOnlyToHttp) {
+    home->writeFile("site/a.dat", "A");
+    const std::string secret = home->writeFile("secret.txt", "secret");
+    HttpServer server(root, home->path() + "work");
+    ASSERT_TRUE(server.running());
+    ThttpDownload http;
+    const std::string target = home->path() + "out/a.dat";
+    EXPECT_TRUE(http.getfile(server.base() + "/hop/3/a.dat", target)) << http.lasterror;
+    EXPECT_EQ(slurp(target), "A");
+    std::filesystem::remove(target);
+    EXPECT_FALSE(http.getfile(server.base() + "/hop/9/a.dat", target)) << "more than five hops";
+    server.clearRequests();
+    EXPECT_FALSE(http.getfile(server.base() + "/loop", target));
+    EXPECT_LE(server.requests().size(), 6u);
+    EXPECT_FALSE(http.getfile(server.base() + "/to?file://" + secret, target));
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(ThttpDownloadTest, AServerThatIsDownGivesNoFileAndNoDate) {
+    int port = 0;
+    {
+        HttpServer server(root, home->path() + "work");
+        ASSERT_TRUE(server.running());
+        port = server.port();
+    }
+    ThttpDownload http;
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/a.dat";
+    EXPECT_FALSE(http.getfile(url, home->path() + "out/a.dat"));
+    EXPECT_EQ(http.URLdate(url), 0.0);
+    EXPECT_FALSE(std::filesystem::exists(home->path() + "out/a.dat"));
+}
+
+} // namespace
+} // namespace qv::test
