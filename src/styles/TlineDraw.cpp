@@ -184,6 +184,9 @@ void TlineDraw::doLineEnd(g::DC& dc, int32_t x, int32_t y, int32_t nextX, int32_
 }
 
 TColor TlineDraw::processColour(TColor colour) const {
+    // While the object-id bitmap is painted, the style's forced colour wins over everything.
+    if (ms != nullptr && ms->forcedColour >= 0)
+        return ms->forcedColour;
     if (ghost)
         return ms != nullptr ? ms->ghostColour : 0xDCDCDC;
     if (intensity != 0 && intensity != 100)
@@ -300,6 +303,9 @@ void TlineDraw::throughMask(const Tpoints& points, int32_t margin, int32_t opaci
     }
 
     const double alpha = opacity / 100.0;
+    // The object-id bitmap takes the forced colour whole wherever the stroke reaches: a blend
+    // would be another object's id.
+    const bool solid = ms != nullptr && ms->forcedColour >= 0;
     const TRect& box = fview->box;
     const uint8_t cr = static_cast<uint8_t>(colour & 0xFF);
     const uint8_t cg = static_cast<uint8_t>((colour >> 8) & 0xFF);
@@ -315,7 +321,7 @@ void TlineDraw::throughMask(const Tpoints& points, int32_t margin, int32_t opaci
             const uint8_t m = mrow[x];
             if (m == 0)
                 continue;
-            const double a = alpha * m / 255.0;
+            const double a = solid ? 1.0 : alpha * m / 255.0;
             uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 3;
             p[0] = fadeByte(p[0], cb, a);
             p[1] = fadeByte(p[1], cg, a);

@@ -638,7 +638,7 @@ void TlineDraw::addSymbol(TFancyLineData& fancy, int32_t x, int32_t y, bool seco
                              : -rec.insertionx;
     symbols.insertiony = rec.insertiony;
     symbols.overrideColours = true;
-    symbols.forcedColour = rec.colour;
+    symbols.forcedColour = processColour(rec.colour);
     const int32_t height = px(rec.size);
     const int32_t pen = px(rec.size / 20);
     switch (rec.alignment) {

@@ -8,6 +8,7 @@
 #include "geometry/TlineMan.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "platform/gfx/Canvas.h"
 #include "styles/TFancyStyleData.h"
 #include "styles/TlineDraw.h"
 #include "styles/TmicroArray.h"

@@ -75,6 +75,45 @@ public:
     bool showBoundaries = true;
     bool readOnly = false;
 
+    // ---- drawing objects (TmicroStyle_draw.cpp)
+    // Every colour becomes ghostColour.
+    bool ghost = false;
+    // 1 to 99 fade every colour toward white by that percent; 0 and 100 leave colours alone.
+    int32_t intensity = 0;
+    // Mark the vertices of lines and polygons.
+    bool showvertices = false;
+    // Kind of polygon border: 0 and 1 the style's line, 2 thin solid black, 3 black dots, any
+    // other value none.
+    int32_t borderOption = 0;
+    // Where the last Draw was when it failed: the procedure name (empty once an object is done)
+    // and the step mark within it.
+    std::string procName;
+    std::string stepMark;
+
+    // Draws the object with its own style list (state 0), or selected (state 4).
+    void Draw(Tview& view, Tgob& gob);
+    void Draw(Tview& view, Tgob& gob, bool selected);
+    // `styles`, when given, is drawn in place of the object's own list.
+    void Draw(Tview& view, Tgob& gob, bool selected, const Tpoints* styles);
+    void Draw(Tview& view, Tgob& gob, int32_t state, const Tpoints* styles);
+    // The road-casing hook of the layer renderer: draws nothing and answers false.
+    bool DrawRoadBase(Tview& view, Tgob& gob);
+    bool DrawRoadBase(Tview& view, Tgob& gob, const Tpoints* styles);
+    // The angle in radians of a line object's label by its label mode (symbolMultiply of a line,
+    // 0 for other types); sets the object's seed point to the middle of its first part.
+    double getLineLabelRotation(Tgob& gob);
+
+    // The colour filter every drawn colour passes: a forced colour (while the object-id bitmap
+    // is painted) wins over everything, then ghost, then intensity.
+    [[nodiscard]] TColor processColour(TColor colour) const;
+    // Style sizes to pixels of the view being drawn: pxm ground metres; px1 the style's unit,
+    // rounded half to even with at least 1 for a positive size; px2 the same divided by 1.414
+    // before rounding; px3 as px2 except that the diagonal hatches (2, 3 and 4) get px1.
+    [[nodiscard]] double pxm(const Tview& view, double value) const;
+    [[nodiscard]] int32_t px1(const Tview& view, double value) const;
+    [[nodiscard]] int32_t px2(const Tview& view, double value) const;
+    [[nodiscard]] int32_t px3(const Tview& view, int32_t kind, double value) const;
+
     // ---- labels (TmicroStyle_labels.cpp)
     // Screen anchor of the last label before justification, for the editing tools.
     int32_t lastInx = 0;
@@ -147,6 +186,17 @@ public:
     [[nodiscard]] bool isEqual(const TmicroLibraryItem& entry, const Tgob& gob) const;
     void restoreDefaults(const TmicroLibraryItem& entry, Tgob& gob) const;
     [[nodiscard]] std::string getCaption(const Tgob& gob) const;
+
+private:
+    void drawPolygon(Tview& view, Tgob& gob);
+    void drawLine(Tview& view, Tgob& gob);
+    void drawPoint(Tview& view, Tgob& gob);
+    void drawText(Tview& view, Tgob& gob, const Tpoints* styles);
+    // The view's canvas, or one on the view bitmap's device context when the view has none.
+    plat::gfx::Canvas* canvasOf(Tview& view);
+    std::unique_ptr<plat::gfx::Canvas> canvas_;
+    // A copy of the style list handed to Draw, which loading may rewrite.
+    Tpoints styles_;
 };
 
 namespace r_microStyle {
