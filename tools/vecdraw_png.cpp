@@ -3,7 +3,10 @@
 // index, white where there is none). The view fits the file's objects into the picture.
 //
 //   qv_vecdraw_png [--ids IDS.png] [--geometry GEOMETRY.txt] [--mp METRES_A_PIXEL]
-//                  DRAWING STYLES|- WIDTH HEIGHT OUT.png
+//                  [--resources DIR] [--ghost] DRAWING STYLES|- WIDTH HEIGHT OUT.png
+//
+// --resources names the folder of the built-in symbol set (symbols.ini); --ghost draws every
+// object in the ghost colour.
 //
 // --geometry writes, for every point, line, polygon and text in view, its index, its type and a
 // WKT geometry in pixel coordinates, in which pixel (x, y) spans x to x + 1 and y to y + 1: the
@@ -46,7 +49,8 @@ namespace {
 
 int usage() {
     std::fprintf(stderr, "usage: qv_vecdraw_png [--ids IDS.png] [--geometry GEOMETRY.txt] "
-                         "[--mp METRES_A_PIXEL] DRAWING STYLES|- WIDTH HEIGHT OUT.png\n");
+                         "[--mp METRES_A_PIXEL] [--resources DIR] [--ghost] DRAWING STYLES|- WIDTH "
+                         "HEIGHT OUT.png\n");
     return 2;
 }
 
@@ -125,6 +129,8 @@ int main(int argc, char** argv) {
     using namespace qv;
     std::string ids;
     std::string geometry;
+    std::string resources;
+    bool ghost = false;
     double mp = 0;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
@@ -133,6 +139,12 @@ int main(int argc, char** argv) {
             ids = argv[++i];
         } else if (a == "--geometry" && i + 1 < argc) {
             geometry = argv[++i];
+        } else if (a == "--resources" && i + 1 < argc) {
+            resources = argv[++i];
+            if (!resources.empty() && resources.back() != '/')
+                resources += '/';
+        } else if (a == "--ghost") {
+            ghost = true;
         } else if (a == "--mp" && i + 1 < argc) {
             mp = std::strtod(argv[++i], nullptr);
             if (!(mp > 0))
@@ -145,10 +157,12 @@ int main(int argc, char** argv) {
     int32_t h = 0;
     if (args.size() != 5 || !positive(args[2].c_str(), w) || !positive(args[3].c_str(), h))
         return usage();
-    // The services go in the reverse order of their making, whatever happens.
+    // The custom symbols the drawing carries are this program's; the services go in the reverse
+    // order of their making, whatever happens.
+    auto library = std::make_unique<TcustomSymbols>();
+    r_Dra::customSymbols = library.get();
     struct Services {
         ~Services() {
-            delete r_Dra::customSymbols;
             r_Dra::customSymbols = nullptr;
             delete lineman;
             lineman = nullptr;
@@ -160,6 +174,8 @@ int main(int argc, char** argv) {
         registerGeometryServices();
         registerBitmapServices();
         os = new Tos();
+        if (!resources.empty())
+            os->resourcedir = resources;
         TgobArray objects;
         {
             TreadDra2 reader;
@@ -170,6 +186,7 @@ int main(int argc, char** argv) {
         }
         TmicroStyle ms(args[1] == "-" ? std::string() : args[1]);
         ms.readOnly = true;
+        ms.ghost = ghost;
 
         Tbm24 picture;
         picture.setsize(w, h);

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -138,13 +139,20 @@ TColor TvecDraw::idColour(int64_t index) {
     return static_cast<TColor>(index);
 }
 
-bool TvecDraw::styleDraw(Tview&, Tgob&, const Tpoints*, int32_t) {
-    // The style object cannot draw objects yet.
-    r_base::log("TmicroStyle.Draw missing");
-    return false;
+bool TvecDraw::styleDraw(Tview& view, Tgob& gob, const Tpoints* pairs, int32_t state) {
+    // One object that cannot be drawn must not end the layer.
+    try {
+        ms->Draw(view, gob, state, pairs);
+        return true;
+    } catch (const std::exception& e) {
+        r_base::log(std::string("TvecDraw: ") + e.what());
+        return false;
+    }
 }
 
-void TvecDraw::styleDrawRoadBase(Tview&, Tgob&, const Tpoints*) {}
+void TvecDraw::styleDrawRoadBase(Tview& view, Tgob& gob, const Tpoints* pairs) {
+    (void)ms->DrawRoadBase(view, gob, pairs);
+}
 
 bool TvecDraw::skipLive(const Tgob& gob) const {
     return isLiveLayer && (gob.state == 1 || gob.state == 128);

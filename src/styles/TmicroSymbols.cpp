@@ -367,7 +367,7 @@ void TmicroSymbols::DrawSymbol(g::Canvas& canvas, int32_t x, int32_t y, int32_t 
 
     if (sym == nullptr) {
         canvas.pen().setStyle(g::TPenStyle::psClear);
-        canvas.brush().setColor(kMissingGrey);
+        canvas.brush().setColor(overrideColours ? forcedColour : kMissingGrey);
         canvas.brush().setStyle(g::TBrushStyle::bsSolid);
         canvas.ellipse(x - 6, y - 6, x + 6, y + 6);
         canvas.pen().setStyle(g::TPenStyle::psSolid);
@@ -787,7 +787,18 @@ bool TmicroSymbols::drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& 
             break;
         const TRect dest{left, top, left + rw, top + rh};
         const g::XFORM xf = d.dc.worldTransform();
-        if (e.obType == symbolKind::bitmap && (xf.eM12 != 0 || xf.eM21 != 0)) {
+        if (overrideColours) {
+            // Under a forced colour (the id bitmap, a ghost) the picture is its rectangle in that
+            // colour, turned with the symbol.
+            const std::array<TPoint, 4> corners{
+                TPoint{dest.left, dest.top}, TPoint{dest.right, dest.top},
+                TPoint{dest.right, dest.bottom}, TPoint{dest.left, dest.bottom}};
+            cv.pen().setStyle(g::TPenStyle::psClear);
+            cv.brush().setStyle(g::TBrushStyle::bsSolid);
+            cv.brush().setColor(forcedColour);
+            cv.polygon(corners);
+            cv.pen().setStyle(g::TPenStyle::psSolid);
+        } else if (e.obType == symbolKind::bitmap && (xf.eM12 != 0 || xf.eM21 != 0)) {
             // A stretch cannot turn; the parallelogram transfer takes the turned corners.
             g::DC source(e.bm.get());
             const std::array<TPoint, 3> corners{TPoint{dest.left, dest.top},

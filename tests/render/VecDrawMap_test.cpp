@@ -2,16 +2,21 @@
 // judged by shapely: every marked pixel lies on its object and every object left visible on top
 // owns a pixel.
 
+#include "objects/TdraRecords.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/TwriteDra.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/ImageCodec.h"
 #include "styles/StylesFixture.h"
 #include "support/Golden.h"
 #include "support/Programs.h"
+#include "symbols/TcustomSymbols.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -26,9 +31,41 @@ constexpr int32_t symbolSize = 8102;
 constexpr int32_t symbolColour = 8105;
 constexpr int32_t lineColour = 10007;
 
+// Custom symbols of coloured shapes and picture elements, kept in the shared library that the
+// drawing file carries them from; their codes.
+std::vector<int32_t> customSymbols(const std::string& bmpPath) {
+    plat::gfx::Bitmap picture(6, 6, plat::gfx::PixelFormat::Bgr24);
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 6; ++x)
+            picture.setPixel(x, y, (x + y) % 2 ? 0x2040F0 : 0x10A030);
+    EXPECT_TRUE(plat::gfx::saveImage(bmpPath, picture, plat::gfx::ImageFormat::Bmp));
+    std::string hex;
+    for (char c : slurp(bmpPath)) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02X", static_cast<unsigned>(static_cast<uint8_t>(c)));
+        hex += two;
+    }
+    const std::vector<std::string> defs = {
+        "1000101=Ring;circle,0.00,0.00,5.00,255:65280,1.00;rectangle,16711680,-3.00,-3.00,3.00,"
+        "3.00,1.00",
+        "1000102=Photo;bitmap,0.00,0.00,5.00," + hex,
+        "1000103=Mix;polygon,255:33023,3,-5.00,-5.00,5.00,-5.00,0.00,5.00,1.00;bitmap,2.00,2.00,"
+        "3.00," +
+            hex,
+    };
+    std::vector<int32_t> codes;
+    TcustomSymbols& library = dra::symbolLibrary();
+    for (const std::string& d : defs) {
+        library.list.add(d);
+        library.names.add(d.substr(0, 7));
+        codes.push_back(std::stoi(d.substr(0, 7)));
+    }
+    return codes;
+}
+
 // About 300 objects over a 300 m square from a fixed seed: polygons of 5 to 9 corners, lines of
 // 2 to 6 vertices, points and texts, in varied colours and fills.
-void syntheticMap(TgobArray& g) {
+void syntheticMap(TgobArray& g, const std::vector<int32_t>& custom) {
     std::mt19937 rnd(20261212u);
     auto uniform = [&](double a, double b) {
         return std::uniform_real_distribution<double>(a, b)(rnd);
@@ -66,9 +103,14 @@ void syntheticMap(TgobArray& g) {
     }
     for (int i = 0; i < 60; ++i) {
         Tgob* gob = g.add(obPoint, Txyvalues{{uniform(0, 300), uniform(0, 300)}});
-        gob->microstyle = {{symbolType, static_cast<int32_t>(1 + rnd() % 8)},
+        const int32_t kind = static_cast<int32_t>(rnd() % 11);
+        const int32_t type = kind < 8 ? 1 + kind : custom[static_cast<std::size_t>(kind - 8)];
+        gob->microstyle = {{symbolType, type},
                            {symbolSize, static_cast<int32_t>(100 + rnd() % 300)},
                            {symbolColour, colour()}};
+        // The drawing file carries the custom symbols named under 8113.
+        if (type > 1000)
+            gob->microstyle.push_back({8113, type});
         gob->updateBounds();
     }
     for (int i = 0; i < 12; ++i) {
@@ -79,11 +121,23 @@ void syntheticMap(TgobArray& g) {
     }
 }
 
-class VecDrawMap : public StylesFixture {};
+// The shared custom symbol library is the test's own.
+class VecDrawMap : public StylesFixture {
+protected:
+    void SetUp() override {
+        StylesFixture::SetUp();
+        r_Dra::customSymbols = library.get();
+    }
+    void TearDown() override {
+        r_Dra::customSymbols = nullptr;
+        StylesFixture::TearDown();
+    }
+    std::unique_ptr<TcustomSymbols> library = std::make_unique<TcustomSymbols>();
+};
 
 TEST_F(VecDrawMap, EveryIdPixelLiesOnItsObject) {
     TgobArray g;
-    syntheticMap(g);
+    syntheticMap(g, customSymbols(path("picture.bmp")));
     const std::string dra = path("map.dra");
     TwriteDra w;
     ASSERT_TRUE(w.write(g, dra));
@@ -92,13 +146,30 @@ TEST_F(VecDrawMap, EveryIdPixelLiesOnItsObject) {
     const std::string ids = out + "/vecdraw_map_ids.png";
     const std::string geometry = path("map_geometry.txt");
     const std::string log = path("tool.log");
-    ASSERT_EQ(runProgram({QV_VECDRAW_PNG, "--ids", ids, "--geometry", geometry, dra, "-", "600",
-                          "600", picture},
+    ASSERT_EQ(runProgram({QV_VECDRAW_PNG, "--resources", QV_RESOURCES, "--ids", ids, "--geometry",
+                          geometry, dra, "-", "600", "600", picture},
                          log),
               0)
         << slurp(log);
     const int rc = runProgram({"/usr/bin/python3", QV_CHECK_IDS, ids, geometry}, log);
     EXPECT_EQ(rc, 0) << slurp(log);
+
+    // Ghosting changes the picture, never the ids.
+    const std::string ghostIds = path("ghost_ids.png");
+    ASSERT_EQ(runProgram({QV_VECDRAW_PNG, "--resources", QV_RESOURCES, "--ghost", "--ids", ghostIds,
+                          dra, "-", "600", "600", out + "/vecdraw_map_ghost.png"},
+                         log),
+              0)
+        << slurp(log);
+    plat::gfx::Bitmap a;
+    plat::gfx::Bitmap b;
+    ASSERT_TRUE(plat::gfx::loadImage(ids, a));
+    ASSERT_TRUE(plat::gfx::loadImage(ghostIds, b));
+    int64_t differing = 0;
+    for (int32_t y = 0; y < a.height(); ++y)
+        for (int32_t x = 0; x < a.width(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(VecDrawMap, ToolRefusesWhatItCannotRead) {
