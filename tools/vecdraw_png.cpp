@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
         return usage();
     // The custom symbols the drawing carries are this program's; the services go in the reverse
     // order of their making, whatever happens.
-    auto library = std::make_unique<TcustomSymbols>();
+    auto library = TcustomSymbols::createEmpty();
     r_Dra::customSymbols = library.get();
     struct Services {
         ~Services() {

@@ -132,7 +132,7 @@ protected:
         r_Dra::customSymbols = nullptr;
         StylesFixture::TearDown();
     }
-    std::unique_ptr<TcustomSymbols> library = std::make_unique<TcustomSymbols>();
+    std::unique_ptr<TcustomSymbols> library = TcustomSymbols::createEmpty();
 };
 
 TEST_F(VecDrawMap, EveryIdPixelLiesOnItsObject) {
