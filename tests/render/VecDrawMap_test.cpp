@@ -29,7 +29,19 @@ constexpr int32_t fillColour = 603;
 constexpr int32_t symbolType = 8101;
 constexpr int32_t symbolSize = 8102;
 constexpr int32_t symbolColour = 8105;
+constexpr int32_t lineType = 10000;
+constexpr int32_t lineWidth = 10001;
 constexpr int32_t lineColour = 10007;
+constexpr int32_t lineStart = 11701;
+constexpr int32_t lineFinish = 12201;
+constexpr int32_t lineEffect = 17901;
+constexpr int32_t panelType = 1301;
+constexpr int32_t panelShadow = 1306;
+constexpr int32_t arrowType = 1401;
+constexpr int32_t offsetX = 1503;
+constexpr int32_t offsetY = 1504;
+constexpr int32_t textOutline = 7204;
+constexpr int32_t textHalo = 7216;
 
 // Custom symbols of coloured shapes and picture elements, kept in the shared library that the
 // drawing file carries them from; their codes.
@@ -98,7 +110,14 @@ void syntheticMap(TgobArray& g, const std::vector<int32_t>& custom) {
             y += uniform(-40, 40);
         }
         Tgob* gob = g.add(obLine, line);
-        gob->microstyle = {{lineColour, colour()}};
+        // Solid, dashed and dotted lines 0.3 to 1 mm wide with end marks, some with effects.
+        static const int32_t effects[] = {0, 0, 1, 2, 4, 5, 27};
+        gob->microstyle = {{lineType, static_cast<int32_t>(20 + rnd() % 5)},
+                           {lineWidth, static_cast<int32_t>(30 + rnd() % 70)},
+                           {lineColour, colour()},
+                           {lineStart, static_cast<int32_t>(rnd() % 7)},
+                           {lineFinish, static_cast<int32_t>(rnd() % 7)},
+                           {lineEffect, effects[rnd() % 7]}};
         gob->updateBounds();
     }
     for (int i = 0; i < 60; ++i) {
@@ -111,12 +130,28 @@ void syntheticMap(TgobArray& g, const std::vector<int32_t>& custom) {
         // The drawing file carries the custom symbols named under 8113.
         if (type > 1000)
             gob->microstyle.push_back({8113, type});
+        // Every third point is labelled: each panel type, shadows, and arrows of every tip type
+        // to labels set off from the point.
+        if (i % 3 == 0) {
+            gob->fcaption = i % 2 ? "Mill " + std::to_string(i) : std::to_string(i * 7);
+            gob->microstyle.push_back({panelType, (i / 3) % 6});
+            gob->microstyle.push_back({panelShadow, i % 4 == 0 ? 100 : 0});
+            gob->microstyle.push_back({arrowType, 1 + (i / 3) % 8});
+            gob->microstyle.push_back({offsetX, i % 2 ? 600 : 0});
+            gob->microstyle.push_back({offsetY, 400});
+        }
         gob->updateBounds();
     }
     for (int i = 0; i < 12; ++i) {
         Tgob* gob = g.add(obText, Txyvalues{{uniform(0, 280), uniform(0, 300)}});
-        gob->fcaption = "Text " + std::to_string(i);
+        // Plain, turned, two-line, halo and outlined texts.
+        gob->fcaption = i % 3 == 2 ? "Two|lines " + std::to_string(i) : "Text " + std::to_string(i);
         gob->textheight = 8;
+        gob->textrotation = i % 4 == 1 ? 30 : 0;
+        if (i % 4 == 2)
+            gob->microstyle.push_back({textHalo, 1});
+        if (i % 4 == 3)
+            gob->microstyle.push_back({textOutline, 1});
         gob->updateBounds();
     }
 }
@@ -153,6 +188,16 @@ TEST_F(VecDrawMap, EveryIdPixelLiesOnItsObject) {
         << slurp(log);
     const int rc = runProgram({"/usr/bin/python3", QV_CHECK_IDS, ids, geometry}, log);
     EXPECT_EQ(rc, 0) << slurp(log);
+
+    // The reviewed pictures: the id bitmap exactly (nothing in it is smoothed); the map exactly
+    // but for the smoothed edges of its texts, which may differ by font version: a channel may
+    // be off by up to 64 in at most 400 pixels.
+    plat::gfx::Bitmap drawn;
+    plat::gfx::Bitmap drawnIds;
+    ASSERT_TRUE(plat::gfx::loadImage(picture, drawn));
+    ASSERT_TRUE(plat::gfx::loadImage(ids, drawnIds));
+    expectGolden(drawn, "render/vecdraw_map_golden.png", 64, 400);
+    expectGolden(drawnIds, "render/vecdraw_map_ids_golden.png", 0, 0);
 
     // Ghosting changes the picture, never the ids.
     const std::string ghostIds = path("ghost_ids.png");
