@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -198,6 +199,31 @@ TEST_F(VecDrawMap, EveryIdPixelLiesOnItsObject) {
     ASSERT_TRUE(plat::gfx::loadImage(ids, drawnIds));
     expectGolden(drawn, "render/vecdraw_map_golden.png", 64, 400);
     expectGolden(drawnIds, "render/vecdraw_map_ids_golden.png", 0, 0);
+
+    // The same objects drawn by Mapnik in plain equivalent styles, beside ours for a person.
+    const std::string colours = path("colours.csv");
+    {
+        std::ofstream c(colours);
+        for (int32_t i = 0; i < g.getcount(); ++i) {
+            const Tgob* gob = g.getItem(i);
+            const int32_t code = gob->obType() == obPolygon ? fillColour
+                                 : gob->obType() == obLine  ? lineColour
+                                                            : symbolColour;
+            TColor v = 0x808080;
+            for (const TPoint& p : gob->microstyle)
+                if (p.x == code)
+                    v = p.y;
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "#%02x%02x%02x", v & 0xFF, (v >> 8) & 0xFF,
+                          (v >> 16) & 0xFF);
+            c << i << "," << hex << "\n";
+        }
+    }
+    EXPECT_EQ(runProgram({"/usr/bin/python3", QV_MAPNIK_MAP, geometry, colours, "600", "600",
+                          out + "/vecdraw_map_mapnik.png"},
+                         log),
+              0)
+        << slurp(log);
 
     // Ghosting changes the picture, never the ids.
     const std::string ghostIds = path("ghost_ids.png");
