@@ -1,4 +1,5 @@
 #include "bitmap/Tbm24.h"
+#include "formats/TreadShp2.h"
 #include "foundation/ThitList.h"
 #include "foundation/Thitrec.h"
 #include "foundation/Tos.h"
@@ -375,6 +376,33 @@ TEST_F(VecDrawTest, LargeFilesFreeOnlyUnchangedUnheldObjectsThatLeftTheView) {
     vd.Draw(view, r);
     EXPECT_NE(r.g->slot(3), nullptr);
     EXPECT_NE(r.g->slot(4), nullptr);
+}
+
+TEST_F(VecDrawTest, ShapefilePassesDrawThenLabelWhatIsInView) {
+    TreadShp2 r;
+    add(*r.fg, obPolygon, "near", 0, 0);
+    add(*r.fg, obPoint, "far", 900, 900);
+    add(*r.fg, obLine, "line", 1, 1);
+    add(*r.fg, obText, "text", 2, 2);
+    std::vector<std::string> asked;
+    struct Captions {
+        std::vector<std::string>* asked;
+        void hook(plat::TObject* sender) {
+            auto* v = dynamic_cast<TvecDraw*>(sender);
+            if (v->pendingGob)
+                asked->push_back(v->pendingGob->caption());
+        }
+    } captions{&asked};
+    vd.onWantCaption = {&captions, &Captions::hook};
+    vd.Draw(view, r, 0);
+    EXPECT_EQ(vd.drawn, (std::vector<std::string>{"near", "line", "text"}));
+    EXPECT_TRUE(asked.empty());
+    vd.drawn.clear();
+    vd.Draw(view, r, 1);
+    vd.Draw(view, r, 2);
+    EXPECT_TRUE(vd.drawn.empty());
+    // Texts are never labelled.
+    EXPECT_EQ(asked, (std::vector<std::string>{"near", "line"}));
 }
 
 TEST_F(VecDrawTest, PreviewOfNothingOrOnePointDrawsNothing) {
