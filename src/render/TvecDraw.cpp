@@ -200,7 +200,7 @@ void TvecDraw::drawEntry(Tview& view, Tgob& gob, const Entry& e) {
         r_base::log("ms.draw failed " + std::to_string(e.index));
     if (idbm) {
         idIndex = e.index;
-        paintId(view, gob);
+        paintId(view, gob, e.pairs());
     }
     doAllLines(gob);
 }
@@ -462,11 +462,11 @@ void TvecDraw::doDraw(Tview& view, Tgob& gob) {
     if (!styleDraw(view, gob, has ? &pairs : nullptr, gob.state))
         r_base::log("ms.draw failed " + std::to_string(idIndex));
     if (idbm)
-        paintId(view, gob);
+        paintId(view, gob, has ? &pairs : nullptr);
     doAllLines(gob);
 }
 
-void TvecDraw::paintId(Tview& view, Tgob& gob) {
+void TvecDraw::paintId(Tview& view, Tgob& gob, const Tpoints* pairs) {
     plat::gfx::DC* dc = idbm->getBMdc();
     if (!dc)
         return;
@@ -491,9 +491,9 @@ void TvecDraw::paintId(Tview& view, Tgob& gob) {
         canvas.pen().setColor(colour);
         canvas.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
         canvas.brush().setColor(colour);
-        canvas.fillRect(TRect{sx - 4, sy - 4, sx + 5, sy + 5});
+        canvas.ellipse(sx - 4, sy - 4, sx + 4, sy + 4);
         try {
-            (void)styleDraw(view, gob, nullptr, gob.state);
+            (void)styleDraw(view, gob, pairs, gob.state);
         } catch (...) {
             view.canvas = viewCanvas;
             view.fbm24 = viewBm;

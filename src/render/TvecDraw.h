@@ -114,7 +114,9 @@ private:
     void askStyle(Tgob& gob, Entry& e);
     void preparePriorities(const std::vector<int32_t>& seen);
     [[nodiscard]] bool skipLive(const Tgob& gob) const;
-    void paintId(Tview& view, Tgob& gob);
+    // Paints the object in the colour of idIndex into idbm; points and texts are drawn again by
+    // the style with the same pairs, all in that colour.
+    void paintId(Tview& view, Tgob& gob, const Tpoints* pairs);
     void drawEntry(Tview& view, Tgob& gob, const Entry& e);
     void labelEntries(Tview& view, TgobArray& objects, const TgroupSet* groups, bool loadedOnly);
     [[nodiscard]] bool mayFree(TgobArray& objects, int32_t index, Tgob& gob);
