@@ -3,10 +3,13 @@
 // index, white where there is none). The view fits the file's objects into the picture.
 //
 //   qv_vecdraw_png [--ids IDS.png] [--geometry GEOMETRY.txt] [--mp METRES_A_PIXEL]
-//                  [--resources DIR] [--ghost] DRAWING STYLES|- WIDTH HEIGHT OUT.png
+//                  [--resources DIR] [--ghost] [--group-labels] DRAWING STYLES|- WIDTH HEIGHT
+//                  OUT.png
 //
 // --resources names the folder of the built-in symbol set (symbols.ini); --ghost draws every
-// object in the ghost colour.
+// object in the ghost colour; --group-labels adds, after the objects and their own labels, the
+// computed labels of the polygons grouped by caption (split circles with arrows to the other
+// members).
 //
 // --geometry writes, for every point, line, polygon and text in view, its index, its type and a
 // WKT geometry in pixel coordinates, in which pixel (x, y) spans x to x + 1 and y to y + 1: the
@@ -32,6 +35,7 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/ImageCodec.h"
 #include "render/TvecDraw.h"
+#include "styles/TgroupLabels.h"
 #include "styles/TmicroStyle.h"
 #include "symbols/TcustomSymbols.h"
 
@@ -48,9 +52,10 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: qv_vecdraw_png [--ids IDS.png] [--geometry GEOMETRY.txt] "
-                         "[--mp METRES_A_PIXEL] [--resources DIR] [--ghost] DRAWING STYLES|- WIDTH "
-                         "HEIGHT OUT.png\n");
+    std::fprintf(stderr,
+                 "usage: qv_vecdraw_png [--ids IDS.png] [--geometry GEOMETRY.txt] "
+                 "[--mp METRES_A_PIXEL] [--resources DIR] [--ghost] [--group-labels] DRAWING "
+                 "STYLES|- WIDTH HEIGHT OUT.png\n");
     return 2;
 }
 
@@ -131,6 +136,7 @@ int main(int argc, char** argv) {
     std::string geometry;
     std::string resources;
     bool ghost = false;
+    bool groups = false;
     double mp = 0;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
@@ -145,6 +151,8 @@ int main(int argc, char** argv) {
                 resources += '/';
         } else if (a == "--ghost") {
             ghost = true;
+        } else if (a == "--group-labels") {
+            groups = true;
         } else if (a == "--mp" && i + 1 < argc) {
             mp = std::strtod(argv[++i], nullptr);
             if (!(mp > 0))
@@ -223,6 +231,20 @@ int main(int argc, char** argv) {
             vd.idbm = &idPicture;
         }
         vd.Draw(view, objects);
+        if (groups) {
+            TgroupLabels labels;
+            labels.labelOptions = {1};
+            labels.labelType = 3;
+            labels.arrowType = 3;
+            labels.scale = view.scale();
+            labels.setg(&objects);
+            TvecDraw groupDraw;
+            groupDraw.ms = &ms;
+            groupDraw.groupLabels = &labels;
+            groupDraw.wantLabels = true;
+            groupDraw.onlyShowLabels = true;
+            groupDraw.Draw(view, objects);
+        }
         if (!plat::gfx::saveImage(args[4], *picture.getBitmap(), plat::gfx::ImageFormat::Png)) {
             std::fprintf(stderr, "qv_vecdraw_png: cannot write %s\n", args[4].c_str());
             return 1;

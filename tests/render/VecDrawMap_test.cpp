@@ -36,6 +36,7 @@ constexpr int32_t lineColour = 10007;
 constexpr int32_t lineStart = 11701;
 constexpr int32_t lineFinish = 12201;
 constexpr int32_t lineEffect = 17901;
+constexpr int32_t captionHidden = 1220;
 constexpr int32_t panelType = 1301;
 constexpr int32_t panelShadow = 1306;
 constexpr int32_t arrowType = 1401;
@@ -98,6 +99,12 @@ void syntheticMap(TgobArray& g, const std::vector<int32_t>& custom) {
         ring.push_back(ring.front());
         Tgob* gob = g.add(obPolygon, TpolyXyValues{ring});
         gob->microstyle = {{fillType, static_cast<int32_t>(1 + rnd() % 7)}, {fillColour, colour()}};
+        // Every eighth polygon belongs to a group label; its own label is hidden.
+        if (i % 8 == 0) {
+            static const char* const names[] = {"Oak", "Ash", "Elm"};
+            gob->fcaption = names[(i / 8) % 3];
+            gob->microstyle.push_back({captionHidden, 1});
+        }
         gob->updateBounds();
     }
     for (int i = 0; i < 70; ++i) {
@@ -182,8 +189,8 @@ TEST_F(VecDrawMap, EveryIdPixelLiesOnItsObject) {
     const std::string ids = out + "/vecdraw_map_ids.png";
     const std::string geometry = path("map_geometry.txt");
     const std::string log = path("tool.log");
-    ASSERT_EQ(runProgram({QV_VECDRAW_PNG, "--resources", QV_RESOURCES, "--ids", ids, "--geometry",
-                          geometry, dra, "-", "600", "600", picture},
+    ASSERT_EQ(runProgram({QV_VECDRAW_PNG, "--resources", QV_RESOURCES, "--group-labels", "--ids",
+                          ids, "--geometry", geometry, dra, "-", "600", "600", picture},
                          log),
               0)
         << slurp(log);
