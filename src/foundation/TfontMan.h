@@ -87,7 +87,8 @@ public:
     int32_t arialID = 0;
     // Width of the widest line of the last WordWrap.
     int32_t lastWordWrapWidth = 0;
-    // False: TopTextOut fills the text's outline path (aliased) instead of drawing the text.
+    // False: TopTextOut, BaseTextOut and VCentredText fill the text's outline path (aliased)
+    // instead of drawing the text.
     bool antiAlias = true;
 
     // The installed names, sorted ignoring case; each entry's object is its cached TfontRec

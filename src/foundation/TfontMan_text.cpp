@@ -178,7 +178,7 @@ void TfontMan::placedText(Canvas& canvas, int32_t x, int32_t y, const std::strin
         canvas.pen().setColor(penColour);
     }
 
-    if (place == Place::Top && !antiAlias) {
+    if (!antiAlias) {
         // The outline filled through the rasteriser: no smoothing at all.
         canvas.brush().setColor(canvas.font().color());
         canvas.pen().setColor(canvas.font().color());

@@ -96,6 +96,11 @@ public:
     // `styles`, when given, is drawn in place of the object's own list.
     void Draw(Tview& view, Tgob& gob, bool selected, const Tpoints* styles);
     void Draw(Tview& view, Tgob& gob, int32_t state, const Tpoints* styles);
+    // Paints the object into the object-id bitmap: every pixel it covers in the colour of its
+    // index (see idColour), without blends, smoothing or pictures; an index without a colour
+    // draws nothing. The forced colour is put back afterwards.
+    void DrawId(Tview& view, Tgob& gob, uint32_t index, int32_t state = 0,
+                const Tpoints* styles = nullptr);
     // The road-casing hook of the layer renderer: draws nothing and answers false.
     bool DrawRoadBase(Tview& view, Tgob& gob);
     bool DrawRoadBase(Tview& view, Tgob& gob, const Tpoints* styles);
@@ -206,6 +211,11 @@ extern double defaultArrowWidth;
 extern double scaleForLegend;
 // A style object shared by other subsystems; none at start.
 extern TmicroStyle* sysMs;
+
+// The colour of an object's index in the object-id bitmap: the index itself (red its low byte,
+// so index 70,000 is red 112, green 17, blue 1); -1 for 0xFFFFFF and above, since white means no
+// object.
+[[nodiscard]] int32_t idColour(uint32_t index);
 
 // The hectares of an area in square metres as a split circle shows them: with hundredths =
 // trunc(area / 100), the whole hectares hundredths div 100 and "." with hundredths mod 100 in

@@ -166,19 +166,41 @@ void TmicroStyle::Draw(Tview& view, Tgob& gob, int32_t state, const Tpoints* sty
     lineDraw->intensity = intensity;
     stepMark = typeName(gob.fobtype);
 
-    // The object-id bitmap must hold nothing but the forced colour: no antialiased text edges.
+    // The object-id bitmap must hold nothing but the forced colour: no antialiased text edges,
+    // halos and pictures in that colour too.
     const bool forced = forcedColour >= 0;
-    const bool keepAntiAlias = fontman != nullptr && fontman->antiAlias;
-    if (forced && fontman != nullptr)
-        fontman->antiAlias = false;
-    struct AntiAlias {
+    struct IdBitmap {
+        TmicroStyle& ms;
         bool forced;
-        bool value;
-        ~AntiAlias() {
-            if (forced && fontman != nullptr)
-                fontman->antiAlias = value;
+        bool antiAlias = true;
+        bool solidPictures = false;
+        TColor halo = 0xFFFFFF;
+        IdBitmap(TmicroStyle& style, bool on) : ms(style), forced(on) {
+            if (!forced)
+                return;
+            if (fontman != nullptr) {
+                antiAlias = fontman->antiAlias;
+                fontman->antiAlias = false;
+            }
+            if (ms.fsymbols) {
+                solidPictures = ms.fsymbols->solidPictures;
+                ms.fsymbols->solidPictures = true;
+            }
+            halo = ms.textMan->haloColour;
+            ms.textMan->haloColour = ms.forcedColour;
         }
-    } antiAlias{forced, keepAntiAlias};
+        ~IdBitmap() {
+            if (!forced)
+                return;
+            if (fontman != nullptr)
+                fontman->antiAlias = antiAlias;
+            if (ms.fsymbols)
+                ms.fsymbols->solidPictures = solidPictures;
+            ms.textMan->haloColour = halo;
+        }
+        IdBitmap(const IdBitmap&) = delete;
+        IdBitmap& operator=(const IdBitmap&) = delete;
+    } idBitmap(*this, forced);
 
     // Symbols and texts draw on a canvas; a view without one gets one on its bitmap.
     Restore<g::Canvas*> keepCanvas(view.canvas);
@@ -308,7 +330,8 @@ void TmicroStyle::drawPolygon(Tview& view, Tgob& gob) {
             }
         }
 
-        if (showvertices && !pc->lines.empty())
+        // Vertex marks are for the eye only: in the object-id bitmap they would be other ids.
+        if (showvertices && !forced && !pc->lines.empty())
             pc->vertices(bm);
     } catch (...) {
         // A failing fill, pattern or vertex mark leaves the border to be drawn.
@@ -369,20 +392,20 @@ void TmicroStyle::drawLine(Tview& view, Tgob& gob) {
         lineDraw->DrawBackground(view, part, *fsd);
     // Every part of a multiline gets the style's line, not only the first.
     for (const Txyvalues& part : gob.xy)
-        lineDraw->Draw(view, part, *fsd, showvertices);
+        lineDraw->Draw(view, part, *fsd, showvertices && forcedColour < 0);
 }
 
 void TmicroStyle::drawPoint(Tview& view, Tgob& gob) {
     TSymbolData& s = fsd->symbolD;
     g::Canvas* canvas = view.canvas;
     pc->fview = &view;
+    gob.isNoSymbol = s.symbolType == 1000;
     if (gob.xy.empty() || gob.xy[0].empty() || canvas == nullptr || !fsymbols)
         return;
     int32_t xi = 0;
     int32_t yi = 0;
     view.screenXY(gob.xy[0][0].x, gob.xy[0][0].y, xi, yi);
     int32_t h = px1(view, gob.symbolMultiply / 100.0 * s.size);
-    gob.isNoSymbol = s.symbolType == 1000;
     const bool forced = forcedColour >= 0;
     if (forced && s.symbolType == 1000) {
         // Objects without a symbol still leave a mark in the object-id bitmap.
@@ -395,41 +418,41 @@ void TmicroStyle::drawPoint(Tview& view, Tgob& gob) {
         s.symbolType = s.customID;
     TmicroSymbols& set = *fsymbols;
 
-    // Symbol 15 is one character of a font: it takes the style's font and character for this
-    // point and gets its own back afterwards.
-    TelementRec* fontElement = nullptr;
-    std::string keptFont;
-    std::string keptText;
-    if (s.symbolType == 15) {
-        TsymbolElements* sym = set.getSymbol(15);
-        if (sym != nullptr && !sym->a.empty() && sym->a[0]) {
-            fontElement = sym->a[0].get();
-            keptFont = fontElement->fontname;
-            keptText = fontElement->textstr;
-            fontElement->fontname = s.fontname;
-            std::string ch;
-            plat::appendUtf8(ch, s.ch);
-            fontElement->textstr = ch;
-        }
-    }
+    // Everything changed on the symbol set for this point is put back however drawing ends.
     struct Back {
         TmicroSymbols& set;
-        TelementRec* element;
-        std::string& font;
-        std::string& text;
         bool override;
         TColor forcedColour;
+        TelementRec* element = nullptr;
+        std::string font;
+        std::string text;
         ~Back() {
             set.insertionx = 0;
             set.insertiony = 0;
             set.overrideColours = override;
             set.forcedColour = forcedColour;
             if (element != nullptr) {
-                element->fontname = font;
-                element->textstr = text;
+                element->fontname = std::move(font);
+                element->textstr = std::move(text);
             }
         }
-    } back{set, fontElement, keptFont, keptText, set.overrideColours, set.forcedColour};
+    } back{set, set.overrideColours, set.forcedColour, nullptr, {}, {}};
+
+    // Symbol 15 is one character of a font: it takes the style's font and character for this
+    // point.
+    if (s.symbolType == 15) {
+        TsymbolElements* sym = set.getSymbol(15);
+        if (sym != nullptr && !sym->a.empty() && sym->a[0]) {
+            TelementRec* e = sym->a[0].get();
+            back.font = e->fontname;
+            back.text = e->textstr;
+            back.element = e;
+            e->fontname = s.fontname;
+            std::string ch;
+            plat::appendUtf8(ch, s.ch);
+            e->textstr = ch;
+        }
+    }
 
     set.insertionx = s.insertionx == std::numeric_limits<int32_t>::min()
                          ? std::numeric_limits<int32_t>::max()
@@ -502,6 +525,20 @@ void TmicroStyle::drawText(Tview& view, Tgob& gob, const Tpoints* styles) {
         gob.x2 = maxx;
     if (maxy > gob.y2)
         gob.y2 = maxy;
+}
+
+void TmicroStyle::DrawId(Tview& view, Tgob& gob, uint32_t index, int32_t state,
+                         const Tpoints* styles) {
+    const int32_t colour = r_microStyle::idColour(index);
+    if (colour < 0)
+        return;
+    Restore<int32_t> keep(forcedColour);
+    forcedColour = colour;
+    Draw(view, gob, state, styles);
+}
+
+int32_t r_microStyle::idColour(uint32_t index) {
+    return index >= 0xFFFFFFu ? -1 : static_cast<int32_t>(index);
 }
 
 bool TmicroStyle::DrawRoadBase(Tview& view, Tgob& gob) {

@@ -367,7 +367,8 @@ void TmicroSymbols::DrawSymbol(g::Canvas& canvas, int32_t x, int32_t y, int32_t 
 
     if (sym == nullptr) {
         canvas.pen().setStyle(g::TPenStyle::psClear);
-        canvas.brush().setColor(overrideColours ? forcedColour : kMissingGrey);
+        // In the object-id bitmap even a missing symbol is marked in the object's colour.
+        canvas.brush().setColor(solidPictures && overrideColours ? forcedColour : kMissingGrey);
         canvas.brush().setStyle(g::TBrushStyle::bsSolid);
         canvas.ellipse(x - 6, y - 6, x + 6, y + 6);
         canvas.pen().setStyle(g::TPenStyle::psSolid);
@@ -787,17 +788,21 @@ bool TmicroSymbols::drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& 
             break;
         const TRect dest{left, top, left + rw, top + rh};
         const g::XFORM xf = d.dc.worldTransform();
-        if (overrideColours) {
-            // Under a forced colour (the id bitmap, a ghost) the picture is its rectangle in that
-            // colour, turned with the symbol.
-            const std::array<TPoint, 4> corners{
-                TPoint{dest.left, dest.top}, TPoint{dest.right, dest.top},
-                TPoint{dest.right, dest.bottom}, TPoint{dest.left, dest.bottom}};
+        if (solidPictures && overrideColours && !d.picking) {
+            // Every pixel of the picture's rectangle (turned with the symbol) in one colour.
             cv.pen().setStyle(g::TPenStyle::psClear);
             cv.brush().setStyle(g::TBrushStyle::bsSolid);
             cv.brush().setColor(forcedColour);
-            cv.polygon(corners);
+            d.dc.beginPath();
+            d.dc.moveTo(dest.left, dest.top);
+            d.dc.lineTo(dest.right, dest.top);
+            d.dc.lineTo(dest.right, dest.bottom);
+            d.dc.lineTo(dest.left, dest.bottom);
+            d.dc.closeFigure();
+            d.dc.endPath();
+            d.dc.fillPath();
             cv.pen().setStyle(g::TPenStyle::psSolid);
+            restoreColours();
         } else if (e.obType == symbolKind::bitmap && (xf.eM12 != 0 || xf.eM21 != 0)) {
             // A stretch cannot turn; the parallelogram transfer takes the turned corners.
             g::DC source(e.bm.get());

@@ -56,6 +56,10 @@ public:
     bool showselection = false;
     bool overrideColours = false;
     TColor forcedColour = 0;
+    // Set while the object-id bitmap is painted (with overrideColours): bitmap and metafile
+    // elements fill their rectangle in forcedColour instead of showing their picture, and the
+    // grey disc of a missing symbol takes forcedColour too.
+    bool solidPictures = false;
     // Shift of the symbol's origin in design units.
     int32_t insertionx = 0;
     int32_t insertiony = 0;

@@ -332,11 +332,11 @@ void TtextMan::doDrawText(Canvas& canvas, int32_t x, int32_t y, int32_t h, TColo
     if (draw) {
         DC& dc = *canvas.handle();
         if (outlineWidth <= 0) {
-            fontman->TopTextOut(canvas, left, top, text, halo ? kWhite : -1);
+            fontman->TopTextOut(canvas, left, top, text, halo ? haloColour : -1);
         } else {
             if (halo) {
-                canvas.font().setColor(kWhite);
-                fontman->TopTextOut(canvas, left, top, text, kWhite);
+                canvas.font().setColor(haloColour);
+                fontman->TopTextOut(canvas, left, top, text, haloColour);
                 canvas.font().setColor(colour);
             }
             const int32_t penColour = canvas.pen().color();
@@ -436,7 +436,7 @@ void TtextMan::doMultiLine(Canvas& canvas, int32_t x, int32_t y, int32_t h, TCol
     if (draw)
         for (int32_t i = 0; i < n; ++i)
             fontman->TopTextOut(canvas, lineLeft(i), plat::round32(top + i * step),
-                                captions[static_cast<std::size_t>(i)], halo ? kWhite : -1);
+                                captions[static_cast<std::size_t>(i)], halo ? haloColour : -1);
     if (turned)
         trans->clear();
     TfontMan::fontSpace(canvas, 0);
@@ -472,8 +472,8 @@ void TtextMan::drawChar(Tview& view, const std::string& ch, double wx, double wy
     if (hollow) {
         DC& dc = *canvas.handle();
         if (fontData.halo) {
-            canvas.font().setColor(kWhite);
-            fontman->TopTextOut(canvas, 0, y0, ch, kWhite);
+            canvas.font().setColor(haloColour);
+            fontman->TopTextOut(canvas, 0, y0, ch, haloColour);
             canvas.font().setColor(charColour);
         }
         const int32_t penColour = canvas.pen().color();
@@ -488,7 +488,7 @@ void TtextMan::drawChar(Tview& view, const std::string& ch, double wx, double wy
         canvas.pen().setWidth(penWidth);
         canvas.pen().setColor(penColour);
     } else {
-        fontman->TopTextOut(canvas, 0, y0, ch, fontData.halo ? kWhite : -1);
+        fontman->TopTextOut(canvas, 0, y0, ch, fontData.halo ? haloColour : -1);
     }
     trans->clear();
 

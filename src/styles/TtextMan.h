@@ -57,6 +57,9 @@ public:
     // nothing.
     TRect textExtenti;
     TFontData fontData;
+    // The colour of halos and of the fill behind hollow letters (the object-id bitmap paints
+    // them in the object's colour).
+    TColor haloColour = 0xFFFFFF;
 
     // Clears fontData, takes the object's justification and applies the text properties
     // (code mod 100000 div 1000 = 7) of `styles`, or of the object's own list when none is given.

@@ -112,6 +112,7 @@ TEST(TmicroSymbols, MissingSymbolIsAGreyDiscWithATwelvePixelBox) {
 TEST(TmicroSymbols, MissingSymbolTakesTheForcedColour) {
     TmicroSymbols ms;
     ms.overrideColours = true;
+    ms.solidPictures = true;
     ms.forcedColour = 70000;
     Surface s(40, 40);
     ms.DrawSymbol(s.cv, 20, 20, 30, 1, 255, 255, 0.0, nullptr);
@@ -521,6 +522,7 @@ TEST(TmicroSymbols, PictureElementsTakeTheForcedColour) {
             for (int32_t x = 0; x < 4; ++x)
                 pic.bm->setPixel(x, y, (x + y) % 2 ? 0x2040F0 : 0x10A030);
         ms.overrideColours = true;
+        ms.solidPictures = true;
         ms.forcedColour = 70000;
         Surface s(60, 60);
         ms.DrawSymbol(s.cv, 30, 30, 30, 1, 70000, 70000, degrees, &sy);
