@@ -378,6 +378,27 @@ TEST_F(VecDrawTest, LargeFilesFreeOnlyUnchangedUnheldObjectsThatLeftTheView) {
     EXPECT_NE(r.g->slot(4), nullptr);
 }
 
+TEST_F(VecDrawTest, DrawnLineWorkIsCollected) {
+    TgobArray g;
+    Tgob* holed = g.add(obPolygon, TpolyXyValues{{{-5, -5}, {5, -5}, {5, 5}, {-5, 5}, {-5, -5}},
+                                                 {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}, {-1, -1}}});
+    holed->fcaption = "holed";
+    holed->updateBounds();
+    add(g, obLine, "line", 0, 0);
+    add(g, obPoint, "point", 0, 0);
+    TgobArray lines;
+    vd.allLines = &lines;
+    vd.Draw(view, g);
+    // Each ring of the polygon and the line, as line objects.
+    ASSERT_EQ(lines.getcount(), 3);
+    EXPECT_EQ(lines.getItem(0)->xy[0], holed->xy[0]);
+    EXPECT_EQ(lines.getItem(1)->xy[0], holed->xy[1]);
+    EXPECT_EQ(lines.getItem(2)->obType(), obLine);
+    vd.wantallLines = false;
+    vd.Draw(view, g);
+    EXPECT_EQ(lines.getcount(), 3);
+}
+
 TEST_F(VecDrawTest, ShapefilePassesDrawThenLabelWhatIsInView) {
     TreadShp2 r;
     add(*r.fg, obPolygon, "near", 0, 0);
