@@ -258,6 +258,12 @@ int32_t TcustomSymbols::indexOf(const TsymbolElements* sy) const {
 }
 
 TsymbolElements* TcustomSymbols::parsed(int32_t index) {
+    if (index < 0 || index >= list.count())
+        return nullptr;
+    // Lines appended to `list` directly (a drawing file's symbols merged in) have no parsed slot
+    // yet.
+    if (objects_.size() < static_cast<std::size_t>(list.count()))
+        objects_.resize(static_cast<std::size_t>(list.count()));
     auto& slot = objects_[static_cast<std::size_t>(index)];
     if (!slot) {
         slot = std::make_unique<TsymbolElements>();

@@ -249,6 +249,11 @@ TEST_F(ReadDra, AReaderAddsTheDrawingsCustomSymbolsTheLibraryLacks) {
     ASSERT_TRUE(r.Open(file));
     EXPECT_EQ(other->names.indexOf("1000007"), 0);
     EXPECT_EQ(other->count(), 1);
+    // The symbol is there to draw with, not only listed.
+    const TsymbolElements* star = other->find(1000007);
+    ASSERT_NE(star, nullptr);
+    EXPECT_EQ(star->name, "Star");
+    ASSERT_NE(other->getItem(0), nullptr);
 }
 
 TEST_F(ReadDra, CaptionsIdsAndCategoriesKeepEveryCharacter) {

@@ -107,6 +107,19 @@ TEST(TmicroSymbols, MissingSymbolIsAGreyDiscWithATwelvePixelBox) {
     EXPECT_EQ(s.count(0xDCDCDC) + s.count(kWhite), 40 * 40);
 }
 
+// While the id bitmap is painted the placeholder of a missing symbol takes the forced colour
+// too: grey there would be read as the object of index 0xDCDCDC.
+TEST(TmicroSymbols, MissingSymbolTakesTheForcedColour) {
+    TmicroSymbols ms;
+    ms.overrideColours = true;
+    ms.solidPictures = true;
+    ms.forcedColour = 70000;
+    Surface s(40, 40);
+    ms.DrawSymbol(s.cv, 20, 20, 30, 1, 255, 255, 0.0, nullptr);
+    EXPECT_EQ(s.at(20, 20), 70000);
+    EXPECT_EQ(s.count(70000) + s.count(kWhite), 40 * 40);
+}
+
 // Design y grows upwards and a positive rotation turns clockwise on the screen: a bar from the
 // origin straight up ends above the point unturned, right of it at 90 degrees and left of it
 // at -90 degrees.
@@ -493,6 +506,29 @@ TEST_F(SymbolSet, EveryBuiltInSymbolMatchesTheSheet) {
 // origin and the metafile (a frame of 25.4 x 12.7 mm, 96 x 48 pixels of its reference device,
 // filled blue, recorded here) right of it, each
 // 100 units wide with the height from its aspect.
+// Under a forced colour (the id bitmap) a picture element is its rectangle in that colour: its
+// own pixels would be read as other objects.
+TEST(TmicroSymbols, PictureElementsTakeTheForcedColour) {
+    for (const double degrees : {0.0, 30.0}) {
+        TmicroSymbols ms;
+        TsymbolElements& sy = *ms.getSymbolFromIndex(ms.add());
+        TelementRec& pic = *sy.a[static_cast<std::size_t>(sy.add())];
+        pic.obType = symbolKind::bitmap;
+        pic.radius = 50;
+        pic.bm = std::make_unique<g::Bitmap>(4, 4, g::PixelFormat::Bgr24);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 4; ++x)
+                pic.bm->setPixel(x, y, (x + y) % 2 ? 0x2040F0 : 0x10A030);
+        ms.overrideColours = true;
+        ms.solidPictures = true;
+        ms.forcedColour = 70000;
+        Surface s(60, 60);
+        ms.DrawSymbol(s.cv, 30, 30, 30, 1, 70000, 70000, degrees, &sy);
+        EXPECT_GT(s.count(70000), 100) << degrees;
+        EXPECT_EQ(s.count(70000) + s.count(kWhite), 60 * 60) << degrees;
+    }
+}
+
 TEST(TmicroSymbols, PictureAndMetafileElementsFillTheirRectangles) {
     TmicroSymbols ms;
     TsymbolElements& sy = *ms.getSymbolFromIndex(ms.add());

@@ -1,0 +1,693 @@
+#include "render/TvecDraw.h"
+
+#include "bitmap/Tbm24.h"
+#include "bitmap/TosDraw.h"
+#include "formats/TreadShp2.h"
+#include "foundation/TfontMan.h"
+#include "foundation/ThitList.h"
+#include "foundation/Thitrec.h"
+#include "foundation/Tos.h"
+#include "foundation/Tview.h"
+#include "foundation/r_Font.h"
+#include "foundation/r_base.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "objects/TreadDra2.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/DC.h"
+#include "styles/TgroupLabels.h"
+#include "styles/TmicroStyle.h"
+#include "styles/TmicroSymbols.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace qv {
+
+namespace {
+
+constexpr int32_t priorityCode = 20013;
+constexpr int32_t captionHiddenCode = 1220;
+constexpr int32_t captionPanelTypeCode = 1301;
+constexpr int32_t captionHeightCode = 1210;
+// Drawing files above this size are read only where the view is, and freed again behind it.
+constexpr uint64_t largeFileBytes = 10'000'000;
+
+bool drawnType(int32_t t) {
+    return t == obPoint || t == obLine || t == obPolygon || t == obText;
+}
+
+// The first value of a code in a style list.
+bool pairValue(const Tpoints* pairs, int32_t code, int32_t& value) {
+    if (!pairs)
+        return false;
+    for (const TPoint& p : *pairs)
+        if (p.x == code) {
+            value = p.y;
+            return true;
+        }
+    return false;
+}
+
+int32_t priorityOf(const Tpoints* pairs) {
+    int32_t v = 0;
+    return pairValue(pairs, priorityCode, v) ? v : 0;
+}
+
+bool boxMeets(const Tgob& gob, double x1, double y1, double x2, double y2) {
+    return !(gob.x2 < x1 || gob.x1 > x2 || gob.y2 < y1 || gob.y1 > y2);
+}
+
+bool inGroups(const Tgob& gob, const TgroupSet* groups) {
+    return !groups || groups->none() || groups->test(gob.groupId);
+}
+
+// Sets the process abort flag back to "Esc held now" for the draw.
+void clearAbort() {
+    if (os)
+        os->setabort(false);
+}
+
+bool aborted() {
+    return os && os->getabort();
+}
+
+void showPartial(Tview& view) {
+    if (os)
+        TosDraw::partialDraw(view);
+}
+
+// The view's visible box as left, bottom, right, top.
+struct ViewBox {
+    double x1, y1, x2, y2;
+    explicit ViewBox(const Tview& v)
+        : x1(v.leftx()), y1(v.bottomy()), x2(v.rightx()), y2(v.topy()) {
+        if (x1 > x2)
+            std::swap(x1, x2);
+        if (y1 > y2)
+            std::swap(y1, y2);
+    }
+};
+
+// The procedure name of a draw, popped again when it ends however it ends.
+class ProcScope {
+public:
+    explicit ProcScope(const char* name) {
+        if (os)
+            os->setproc(name);
+    }
+    ~ProcScope() {
+        if (os)
+            os->setproc("");
+    }
+    ProcScope(const ProcScope&) = delete;
+    ProcScope& operator=(const ProcScope&) = delete;
+};
+
+// Font smoothing off while painting ids: an antialiased edge would blend two indexes into a
+// third.
+class NoSmoothing {
+public:
+    NoSmoothing() : saved(fontman ? fontman->antiAlias : true) {
+        if (fontman)
+            fontman->antiAlias = false;
+    }
+    ~NoSmoothing() {
+        if (fontman)
+            fontman->antiAlias = saved;
+    }
+    NoSmoothing(const NoSmoothing&) = delete;
+    NoSmoothing& operator=(const NoSmoothing&) = delete;
+
+private:
+    bool saved;
+};
+
+} // namespace
+
+TvecDraw::TvecDraw() = default;
+TvecDraw::~TvecDraw() = default;
+
+TColor TvecDraw::idColour(int64_t index) {
+    if (index < 0 || index >= 0xFFFFFF)
+        return 0xFFFFFF;
+    // TColor keeps red in the low byte, so the index is the colour value itself.
+    return static_cast<TColor>(index);
+}
+
+bool TvecDraw::styleDraw(Tview& view, Tgob& gob, const Tpoints* pairs, int32_t state) {
+    // One object that cannot be drawn must not end the layer.
+    try {
+        ms->Draw(view, gob, state, pairs);
+        return true;
+    } catch (const std::exception& e) {
+        r_base::log(std::string("TvecDraw: ") + e.what());
+        return false;
+    }
+}
+
+void TvecDraw::styleDrawRoadBase(Tview& view, Tgob& gob, const Tpoints* pairs) {
+    (void)ms->DrawRoadBase(view, gob, pairs);
+}
+
+bool TvecDraw::skipLive(const Tgob& gob) const {
+    return isLiveLayer && (gob.state == 1 || gob.state == 128);
+}
+
+void TvecDraw::askStyle(Tgob& gob, Entry& e) {
+    if (!onWantStyle.assigned())
+        return;
+    pendingGob = &gob;
+    pendingStyles = nullptr;
+    onWantStyle(this);
+    if (pendingStyles) {
+        e.hasStyles = true;
+        e.styles = *pendingStyles;
+        e.priority = priorityOf(pendingStyles);
+    }
+}
+
+void TvecDraw::preparePriorities(const std::vector<int32_t>& seen) {
+    priorities.assign(1, 0);
+    for (int32_t p : seen)
+        if (p > 0)
+            priorities.push_back(p);
+    std::sort(priorities.begin() + 1, priorities.end());
+    priorities.erase(std::unique(priorities.begin(), priorities.end()), priorities.end());
+    if (ms && ms->fsymbols) {
+        ms->fsymbols->maxScaling = 1.0;
+        ms->fsymbols->maxheight = 0;
+    }
+}
+
+void TvecDraw::Draw(Tview& view, TgobArray& objects) {
+    Draw(view, objects, TgroupSet{});
+}
+
+void TvecDraw::drawEntry(Tview& view, Tgob& gob, const Entry& e) {
+    if (onlyShowLabels)
+        return;
+    if (!ms) {
+        r_base::log("MS not assigned");
+        return;
+    }
+    pendingGob = &gob;
+    if (!styleDraw(view, gob, e.pairs(), gob.state))
+        r_base::log("ms.draw failed " + std::to_string(e.index));
+    if (idbm) {
+        idIndex = e.index;
+        paintId(view, gob, e.pairs());
+    }
+    doAllLines(gob);
+}
+
+void TvecDraw::Draw(Tview& view, TgobArray& objects, const TgroupSet& groups) {
+    ProcScope proc("Draw");
+    clearAbort();
+    entries.clear();
+    hasPolygons = hasLines = hasTexts = hasPoints = false;
+    const ViewBox vb(view);
+    std::vector<int32_t> seen;
+    const int32_t n = objects.getcount();
+    for (int32_t i = 0; i < n; ++i) {
+        Tgob* gob = objects.getItem(i);
+        if (!gob || !drawnType(gob->obType()) || !boxMeets(*gob, vb.x1, vb.y1, vb.x2, vb.y2))
+            continue;
+        Entry e;
+        e.index = i;
+        e.type = gob->obType();
+        askStyle(*gob, e);
+        seen.push_back(e.priority);
+        hasPolygons |= e.type == obPolygon;
+        hasLines |= e.type == obLine;
+        hasTexts |= e.type == obText;
+        hasPoints |= e.type == obPoint;
+        entries.push_back(std::move(e));
+    }
+    pendingGob = nullptr;
+    preparePriorities(seen);
+
+    // Every selected object met so far, in collection order; each is drawn after the point pass
+    // of its group and of every later one.
+    std::vector<const Entry*> held;
+    auto pass = [&](int32_t type, int32_t p) {
+        for (const Entry& e : entries) {
+            if (aborted())
+                return;
+            if (e.type != type || e.priority != p)
+                continue;
+            Tgob* gob = objects.getItem(e.index);
+            if (!gob || skipLive(*gob) || !inGroups(*gob, &groups))
+                continue;
+            if (gob->state == 4) {
+                held.push_back(&e);
+                continue;
+            }
+            drawEntry(view, *gob, e);
+            showPartial(view);
+        }
+    };
+    for (int32_t p : priorities) {
+        if (aborted())
+            break;
+        if (hasPolygons)
+            pass(obPolygon, p);
+        if (hasLines) {
+            // Casings go under every line of the priority; this pass is not filtered by group.
+            if (!aborted() && ms)
+                for (const Entry& e : entries) {
+                    if (e.type != obLine || e.priority != p)
+                        continue;
+                    Tgob* gob = objects.getItem(e.index);
+                    if (!gob || (isLiveLayer && gob->state == 1))
+                        continue;
+                    pendingGob = gob;
+                    styleDrawRoadBase(view, *gob, e.pairs());
+                }
+            pass(obLine, p);
+        }
+        if (hasTexts)
+            pass(obText, p);
+        if (hasPoints)
+            pass(obPoint, p);
+        std::sort(held.begin(), held.end(),
+                  [](const Entry* a, const Entry* b) { return a->index < b->index; });
+        for (const Entry* e : held) {
+            if (aborted())
+                break;
+            if (Tgob* gob = objects.getItem(e->index)) {
+                idIndex = e->index;
+                doDraw(view, *gob);
+            }
+        }
+    }
+    pendingGob = nullptr;
+    if (wantLabels && !aborted())
+        labelEntries(view, objects, &groups, false);
+}
+
+void TvecDraw::labelEntries(Tview& view, TgobArray& objects, const TgroupSet* groups,
+                            bool loadedOnly) {
+    if (groupLabels) {
+        groupLabels->Draw(view, 0xFFFFFF, 70);
+        return;
+    }
+    pendingScale = view.scale();
+    pendingGob = nullptr;
+    if (onWantCaption.assigned())
+        onWantCaption(this);
+    if (pendingScale <= 0)
+        return;
+    auto pass = [&](int32_t type) {
+        for (const Entry& e : entries) {
+            if (aborted())
+                return;
+            if (e.type != type)
+                continue;
+            Tgob* gob = loadedOnly ? objects.slot(e.index) : objects.getItem(e.index);
+            if (!gob || skipLive(*gob) || !inGroups(*gob, groups))
+                continue;
+            (void)doLabel(view, *gob);
+        }
+    };
+    r_base::log("doObs A");
+    pass(obPolygon);
+    r_base::log("doObs B");
+    pass(obLine);
+    pass(obPoint);
+    pendingGob = nullptr;
+}
+
+bool TvecDraw::mayFree(TgobArray& objects, int32_t index, Tgob& gob) {
+    // A changed collection still has to be written back, and a selected or edited object is in
+    // use.
+    if (objects.changed() || gob.state != 0)
+        return false;
+    ThitList& hits = objects.hits();
+    for (int32_t k = 0; k < hits.count(); ++k)
+        if (hits.item(k).index == index)
+            return false;
+    return !(onIsHeld.assigned() && onIsHeld(gob));
+}
+
+void TvecDraw::Draw(Tview& view, TreadDra2& reader) {
+    ProcScope proc("Draw");
+    clearAbort();
+    entries.clear();
+    hasPolygons = hasLines = hasTexts = hasPoints = false;
+    if (!reader.g)
+        return;
+    TgobArray& objects = *reader.g;
+    const ViewBox vb(view);
+    std::error_code ec;
+    const bool large =
+        reader.flargefile || (!reader.fname.empty() &&
+                              std::filesystem::file_size(reader.fname, ec) > largeFileBytes && !ec);
+    std::vector<int32_t> seen;
+    const int32_t n = reader.getcnt();
+    for (int32_t i = 0; i < n; ++i) {
+        if (aborted())
+            break;
+        if (!reader.inView(i, vb.x1, vb.y1, vb.x2, vb.y2)) {
+            if (large)
+                if (Tgob* gob = objects.slot(i); gob && mayFree(objects, i, *gob)) {
+                    objects.putSlot(i, nullptr);
+                    std::unique_ptr<Tgob> freed(gob);
+                }
+            continue;
+        }
+        Entry e;
+        e.index = i;
+        e.type = reader.getType(i);
+        if (onWantStyle.assigned())
+            if (Tgob* gob = reader.getOb(i))
+                askStyle(*gob, e);
+        pendingGob = nullptr;
+        seen.push_back(e.priority);
+        hasPolygons |= e.type == obPolygon;
+        hasLines |= e.type == obLine;
+        hasTexts |= e.type == obText;
+        hasPoints |= e.type == obPoint;
+        entries.push_back(std::move(e));
+    }
+    if (aborted())
+        return;
+    preparePriorities(seen);
+
+    auto pass = [&](int32_t type, int32_t p) {
+        for (const Entry& e : entries) {
+            if (aborted())
+                return;
+            if (e.type != type || e.priority != p)
+                continue;
+            // Only what is read by now: a pass never reads the file.
+            Tgob* gob = objects.slot(e.index);
+            if (!gob || skipLive(*gob))
+                continue;
+            drawEntry(view, *gob, e);
+            showPartial(view);
+        }
+    };
+    for (int32_t p : priorities) {
+        if (aborted())
+            break;
+        if (hasPolygons)
+            pass(obPolygon, p);
+        if (hasLines) {
+            for (const Entry& e : entries) {
+                if (aborted())
+                    break;
+                // The casing pass reads every visible object it comes to.
+                Tgob* gob = reader.getOb(e.index);
+                if (!gob || e.type != obLine || e.priority != p ||
+                    (isLiveLayer && gob->state == 1) || !ms)
+                    continue;
+                pendingGob = gob;
+                styleDrawRoadBase(view, *gob, e.pairs());
+            }
+            pass(obLine, p);
+        }
+        if (hasTexts)
+            pass(obText, p);
+        if (hasPoints)
+            pass(obPoint, p);
+    }
+    pendingGob = nullptr;
+    if (wantLabels && !aborted())
+        labelEntries(view, objects, nullptr, true);
+}
+
+void TvecDraw::Draw(Tview& view, TreadShp2& reader, int32_t pass) {
+    if ((pass != 0 && pass != 2) || !reader.fg)
+        return;
+    clearAbort();
+    const ViewBox vb(view);
+    TgobArray& objects = *reader.fg;
+    for (int32_t i = 0; i < objects.getcount(); ++i) {
+        if (aborted())
+            break;
+        if (!reader.inView(i, vb.x1, vb.y1, vb.x2, vb.y2))
+            continue;
+        Tgob* gob = objects.getItem(i);
+        if (!gob)
+            continue;
+        if (pass == 0) {
+            idIndex = i;
+            doDraw(view, *gob);
+            showPartial(view);
+        } else if (gob->obType() != obText) {
+            (void)doLabel(view, *gob);
+        }
+    }
+}
+
+void TvecDraw::doDraw(Tview& view, Tgob& gob) {
+    if (onlyShowLabels || (gob.state == 1 && isLiveLayer))
+        return;
+    if (!ms) {
+        r_base::log("MS not assigned");
+        return;
+    }
+    pendingGob = &gob;
+    pendingStyles = nullptr;
+    if (onWantStyle.assigned())
+        onWantStyle(this);
+    // A copy: drawing may ask the owner again.
+    const bool has = pendingStyles != nullptr;
+    const Tpoints pairs = has ? *pendingStyles : Tpoints{};
+    if (!styleDraw(view, gob, has ? &pairs : nullptr, gob.state))
+        r_base::log("ms.draw failed " + std::to_string(idIndex));
+    if (idbm)
+        paintId(view, gob, has ? &pairs : nullptr);
+    doAllLines(gob);
+}
+
+void TvecDraw::paintId(Tview& view, Tgob& gob, const Tpoints* pairs) {
+    plat::gfx::DC* dc = idbm->getBMdc();
+    if (!dc)
+        return;
+    const TColor colour = idColour(idIndex);
+    plat::gfx::Canvas canvas(dc);
+    const int saved = dc->saveDC();
+    dc->intersectClipRect(view.box.left, view.box.top, view.box.right, view.box.bottom);
+    const int32_t t = gob.obType();
+    if ((t == obPoint || t == obText) && !gob.xy.empty() && !gob.xy[0].empty()) {
+        NoSmoothing smooth;
+        plat::gfx::Canvas* viewCanvas = view.canvas;
+        Tbm24* viewBm = view.fbm24;
+        const int32_t savedForced = ms->forcedColour;
+        ms->forcedColour = colour;
+        view.canvas = &canvas;
+        view.fbm24 = idbm;
+        int32_t sx = 0;
+        int32_t sy = 0;
+        view.screenXY(gob.xy[0][0].x, gob.xy[0][0].y, sx, sy);
+        canvas.pen().setStyle(plat::gfx::TPenStyle::psSolid);
+        canvas.pen().setWidth(1);
+        canvas.pen().setColor(colour);
+        canvas.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+        canvas.brush().setColor(colour);
+        canvas.ellipse(sx - 4, sy - 4, sx + 4, sy + 4);
+        try {
+            (void)styleDraw(view, gob, pairs, gob.state);
+        } catch (...) {
+            view.canvas = viewCanvas;
+            view.fbm24 = viewBm;
+            ms->forcedColour = savedForced;
+            dc->restoreDC(saved);
+            throw;
+        }
+        if (t == obPoint && ms->fsymbols) {
+            const TRect& b = ms->fsymbols->lastSymbolBox;
+            if (!b.isEmpty()) {
+                const double mpp = view.mp();
+                const double x = gob.xy[0][0].x;
+                const double y = gob.xy[0][0].y;
+                gob.x1 = x - (sx - b.left) * mpp;
+                gob.y1 = y - (b.bottom - sy) * mpp;
+                gob.x2 = x + (b.right - sx) * mpp;
+                gob.y2 = y + (sy - b.top) * mpp;
+            }
+        }
+        view.canvas = viewCanvas;
+        view.fbm24 = viewBm;
+        ms->forcedColour = savedForced;
+    } else if (t == obLine && !gob.xy.empty()) {
+        Tpoints pts;
+        if (view.screenXY(gob.xy[0], pts)) {
+            canvas.pen().setStyle(plat::gfx::TPenStyle::psSolid);
+            canvas.pen().setColor(colour);
+            canvas.pen().setWidth(3);
+            canvas.polyline(pts);
+            canvas.pen().setWidth(1);
+        }
+    } else if (t == obPolygon && !gob.xy.empty()) {
+        Tpoints pts;
+        TiList rings;
+        if (view.screenXY(gob.xy, pts, rings)) {
+            canvas.pen().setStyle(plat::gfx::TPenStyle::psClear);
+            canvas.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+            canvas.brush().setColor(colour);
+            TosDraw::polygon(canvas, pts, rings);
+        }
+    }
+    dc->restoreDC(saved);
+}
+
+void TvecDraw::doDrawRoadBase(Tview& view, Tgob& gob) {
+    if (gob.obType() != obLine || !ms)
+        return;
+    pendingGob = &gob;
+    pendingStyles = nullptr;
+    if (onWantStyle.assigned())
+        onWantStyle(this);
+    const bool has = pendingStyles != nullptr;
+    const Tpoints pairs = has ? *pendingStyles : Tpoints{};
+    styleDrawRoadBase(view, gob, has ? &pairs : nullptr);
+}
+
+TRect TvecDraw::doLabel(Tview& view, Tgob& gob) {
+    TRect box{0, 0, 0, 0};
+    if (!ms)
+        return box;
+    pendingStyles = nullptr;
+    pendingGob = &gob;
+    gob.transitoryHjustify = 6;
+    gob.transitoryVjustify = 6;
+    if (onWantStyle.assigned())
+        onWantStyle(this);
+    const bool has = pendingStyles != nullptr;
+    const Tpoints pairs = has ? *pendingStyles : Tpoints{};
+    const Tpoints* styles = has ? &pairs : nullptr;
+    int32_t hidden = 0;
+    if (pairValue(styles, captionHiddenCode, hidden) && hidden > 0)
+        return box;
+    if (!onWantCaption.assigned()) {
+        const std::string caption = ms->getCaption(gob);
+        if (!caption.empty() && caption != "draw circle" && caption != "draw split circle")
+            (void)ms->DrawLabel(view, gob, box, styles, caption);
+        return box;
+    }
+    pendingCaptions.clear();
+    pendingOffsetX = 0;
+    pendingOffsetY = 0;
+    onWantCaption(this);
+    const int32_t lines = pendingCaptions.count();
+    if (lines == 0)
+        return box;
+    ms->labelOffsetXmm = pendingOffsetX;
+    ms->labelOffsetYmm = pendingOffsetY;
+    const bool savedMeasure = ms->measureOnly;
+    auto circle = [&](bool split, double fontMM, const std::string& text) {
+        ms->measureOnly = supressLabels;
+        (void)ms->DrawCircleLabel(view, gob, box, split, fontMM, text);
+        ms->measureOnly = savedMeasure;
+    };
+    if (lines == 1) {
+        const std::string line = pendingCaptions.strings(0);
+        static const std::string circleMark = "[circle]";
+        static const std::string splitMark = "[split]";
+        int32_t panel = 0;
+        if (line.rfind(circleMark, 0) == 0) {
+            circle(false, circleDia / 4, line.substr(circleMark.size(), 5));
+        } else if (line.rfind(splitMark, 0) == 0) {
+            circle(true, circleDia / 4, line.substr(splitMark.size(), 5));
+        } else if (pairValue(styles, captionPanelTypeCode, panel) && (panel == 4 || panel == 5)) {
+            int32_t height = 250;
+            (void)pairValue(styles, captionHeightCode, height);
+            circle(panel == 5, height / 100.0, line);
+        } else {
+            (void)ms->DrawLabel(view, gob, box, styles, std::vector<std::string>{line});
+        }
+    } else {
+        std::vector<std::string> all;
+        for (int32_t k = 0; k < lines; ++k)
+            all.push_back(pendingCaptions.strings(k));
+        (void)ms->DrawLabel(view, gob, box, styles, all);
+    }
+    ms->labelOffsetXmm = 0;
+    ms->labelOffsetYmm = 0;
+    return box;
+}
+
+int32_t TvecDraw::GetPriority(Tgob& gob) {
+    if (!ms || !onWantStyle.assigned() || !pendingStyles || pendingStyles->empty())
+        return 0;
+    pendingGob = &gob;
+    onWantStyle(this);
+    return priorityOf(pendingStyles);
+}
+
+void TvecDraw::doAllLines(Tgob& gob) {
+    if (!allLines || !wantallLines)
+        return;
+    if (gob.obType() == obLine && !gob.xy.empty()) {
+        allLines->add(obLine, gob.xy[0]);
+    } else if (gob.obType() == obPolygon) {
+        for (const Txyvalues& ring : gob.xy)
+            allLines->add(obLine, ring);
+    }
+}
+
+namespace r_vecDraw {
+
+void Preview(plat::gfx::Canvas& canvas, const TRect& rect, TgobArray& objects) {
+    bool any = false;
+    double bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;
+    const int32_t n = objects.getcount();
+    for (int32_t i = 0; i < n; ++i) {
+        const Tgob* gob = objects.getItem(i);
+        if (!gob || !drawnType(gob->obType()))
+            continue;
+        if (!any) {
+            bx1 = gob->x1, by1 = gob->y1, bx2 = gob->x2, by2 = gob->y2;
+            any = true;
+        } else {
+            bx1 = std::min<double>(bx1, gob->x1), by1 = std::min<double>(by1, gob->y1);
+            bx2 = std::max<double>(bx2, gob->x2), by2 = std::max<double>(by2, gob->y2);
+        }
+    }
+    const double w = bx2 - bx1;
+    const double h = by2 - by1;
+    if (!any || rect.width() <= 0 || rect.height() <= 0 || !(w > 0 || h > 0) || !std::isfinite(w) ||
+        !std::isfinite(h))
+        return;
+    Tview view;
+    view.box = rect;
+    view.centrex = (bx1 + bx2) / 2;
+    view.centrey = (by1 + by2) / 2;
+    view.setmp(1.05 * std::max(w / rect.width(), h / rect.height()));
+    view.canvas = &canvas;
+    for (int32_t i = 0; i < n; ++i) {
+        const Tgob* gob = objects.getItem(i);
+        if (!gob || gob->xy.empty())
+            continue;
+        const int32_t t = gob->obType();
+        if (t == obPolygon) {
+            Tpoints pts;
+            TiList rings;
+            if (view.screenXY(gob->xy, pts, rings))
+                TosDraw::polygon(canvas, pts, rings);
+        } else if (t == obLine) {
+            Tpoints pts;
+            if (view.screenXY(gob->xy[0], pts))
+                canvas.polyline(pts);
+        } else if (t == obPoint && !gob->xy[0].empty()) {
+            int32_t sx = 0;
+            int32_t sy = 0;
+            view.screenXY(gob->xy[0][0].x, gob->xy[0][0].y, sx, sy);
+            const TColor c = canvas.pen().color();
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                for (int32_t dx = -1; dx <= 1; ++dx)
+                    canvas.setPixels(sx + dx, sy + dy, c);
+        }
+    }
+}
+
+} // namespace r_vecDraw
+
+} // namespace qv
