@@ -38,7 +38,7 @@ bool clipBox(const TRect& box, int32_t width, int32_t height, TRect& out) {
 }
 
 int32_t roundToInt(double v) {
-    return static_cast<int32_t>(std::lround(v));
+    return static_cast<int32_t>(std::nearbyint(v));
 }
 
 } // namespace

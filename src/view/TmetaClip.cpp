@@ -246,7 +246,7 @@ uint8_t TmetaClip::bandLevel(int32_t r, int32_t n) {
     if (r < 1 || r > n)
         return 0;
     const double f = 1.0 - static_cast<double>(r) / (n + 1);
-    return static_cast<uint8_t>(std::lround(f * f * 255));
+    return static_cast<uint8_t>(std::nearbyint(f * f * 255));
 }
 
 int32_t TmetaClip::toPixels(const Tview& view, double width) const {
@@ -259,7 +259,7 @@ int32_t TmetaClip::toPixels(const Tview& view, double width) const {
         px = view.ppmm() * width;
     // Bounded so that a band of absurd width stays a finite, if large, number of pixels.
     px = std::min(px, 1e6);
-    const auto n = static_cast<int32_t>(std::lround(px));
+    const auto n = static_cast<int32_t>(std::nearbyint(px));
     return std::max(n, 1);
 }
 
