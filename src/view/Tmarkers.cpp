@@ -3,12 +3,14 @@
 #include "foundation/TQVini.h"
 #include "foundation/TfontMan.h"
 #include "foundation/ThitList.h"
+#include "foundation/Thitrec.h"
 #include "foundation/Tos.h"
 #include "foundation/Tunits.h"
 #include "foundation/Tview.h"
 #include "foundation/r_Font.h"
 #include "foundation/r_base.h"
 #include "foundation/r_colour.h"
+#include "geometry/TlineMan.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
@@ -84,6 +86,27 @@ std::string field(const std::vector<std::string>& fields, int32_t column) {
     return column >= 0 && static_cast<size_t>(column) < fields.size()
                ? fields[static_cast<size_t>(column)]
                : std::string();
+}
+
+double pathLength(const Txyvalues& xy) {
+    double total = 0;
+    for (size_t i = 1; i < xy.size(); ++i)
+        total += std::hypot(xy[i].x - xy[i - 1].x, xy[i].y - xy[i - 1].y);
+    return total;
+}
+
+// Appends the piece, reversed when asked, leaving out a point equal to the last one.
+void appendPiece(Txyvalues& points, const Txyvalues& piece, bool reverse) {
+    const auto put = [&](const xyrec& p) {
+        if (points.empty() || points.back().x != p.x || points.back().y != p.y)
+            points.push_back(p);
+    };
+    if (reverse)
+        for (auto it = piece.rbegin(); it != piece.rend(); ++it)
+            put(*it);
+    else
+        for (const xyrec& p : piece)
+            put(p);
 }
 
 } // namespace
@@ -428,6 +451,116 @@ bool Tmarkers::loadDrawing(const std::string& fileName) {
             if (found[k] >= 0)
                 marker->setRawValue(k, gob->rawValue(found[k]));
     }
+    return true;
+}
+
+void Tmarkers::getHits(double x, double y, ThitList& out) {
+    out.clear();
+    const double snap = fview ? fview->snap() : 0;
+    for (TgobArray* c : {live, others}) {
+        if (!c || c->count() == 0)
+            continue;
+        c->hits().clear();
+        if (c->hitEdge(x, y, snap)) {
+            // The records keep the collection they came from in `tag`.
+            for (int32_t k = 0; k < c->hits().count(); ++k)
+                c->hits().item(k).tag = reinterpret_cast<std::intptr_t>(c);
+            out.append(c->hits());
+        }
+        c->hits().clear();
+    }
+}
+
+bool Tmarkers::toLine(Txyvalues& points, bool closed) {
+    points.clear();
+    const int32_t n = g->count();
+    if (n < 2 || (closed && n < 3) || !fview)
+        return false;
+    const auto markerAt = [&](int32_t i) {
+        const Tgob* m = g->getItem(i);
+        return m->xy.empty() || m->xy.front().empty() ? xyrec{} : m->xy[0][0];
+    };
+    const int32_t legs = closed ? n : n - 1;
+    ThitList* startHits = hitsA.get();
+    ThitList* endHits = hitsB.get();
+    const xyrec first = markerAt(0);
+    getHits(first.x, first.y, *startHits);
+    for (int32_t leg = 0; leg < legs; ++leg) {
+        const xyrec from = markerAt(leg);
+        const xyrec to = markerAt((leg + 1) % n);
+        getHits(to.x, to.y, *endHits);
+        // The first start hit with an end hit on the same part of the same object.
+        const Thitrec* s = nullptr;
+        const Thitrec* e = nullptr;
+        for (int32_t i = 0; i < startHits->count() && !s; ++i)
+            for (int32_t j = 0; j < endHits->count(); ++j) {
+                const Thitrec& a = startHits->item(i);
+                const Thitrec& b = endHits->item(j);
+                if (a.tag == b.tag && a.index == b.index && a.loop == b.loop) {
+                    s = &a;
+                    e = &b;
+                    break;
+                }
+            }
+        bool placed = false;
+        if (s && lineman) {
+            auto* c = reinterpret_cast<TgobArray*>(s->tag);
+            Tgob* gob = c->getItem(s->index);
+            if (gob && s->loop >= 0 && static_cast<size_t>(s->loop) < gob->xy.size()) {
+                const Txyvalues& part = gob->xy[static_cast<size_t>(s->loop)];
+                const double ps = s->vertex + s->u;
+                const double pe = e->vertex + e->u;
+                bool reverse = pe < ps;
+                const double a = std::min(ps, pe);
+                const double b = std::max(ps, pe);
+                Txyvalues piece;
+                if (gob->obType() == 2) {
+                    placed = lineman->extract(piece, part, a, b);
+                } else if (a != 0) {
+                    TpolyXyValues pieces;
+                    if (lineman->splitchain(part, pieces, Tdlist{a, b}) && pieces.size() >= 2) {
+                        if (pieces.size() == 3) {
+                            // The first piece runs from b round past the ring's start to a.
+                            Txyvalues round = pieces[2];
+                            appendPiece(round, pieces[0], false);
+                            pieces[0] = std::move(round);
+                        }
+                        if (pathLength(pieces[0]) < pathLength(pieces[1])) {
+                            piece = pieces[0];
+                            reverse = !reverse;
+                        } else {
+                            piece = pieces[1];
+                        }
+                        placed = true;
+                    }
+                } else {
+                    Txyvalues upTo = part;
+                    Txyvalues rest;
+                    const auto v = static_cast<int32_t>(std::floor(b));
+                    if (lineman->splitChain(upTo, rest, v, b - v)) {
+                        if (pathLength(upTo) > pathLength(rest)) {
+                            piece = std::move(rest);
+                            reverse = !reverse;
+                        } else {
+                            piece = std::move(upTo);
+                        }
+                        placed = true;
+                    }
+                }
+                if (placed)
+                    appendPiece(points, piece, reverse);
+            }
+        }
+        if (!placed)
+            appendPiece(points, Txyvalues{from, to}, false);
+        std::swap(startHits, endHits);
+    }
+    hitsA->clear();
+    hitsB->clear();
+    if (points.empty())
+        return false;
+    if (closed)
+        points.back() = points.front();
     return true;
 }
 

@@ -65,6 +65,13 @@ public:
     // text file without x and y or without a marker line (why in ferr).
     bool load(const std::string& fileName);
 
+    // The line through the markers in order that follows the edge of an object of `live` or
+    // `others` wherever two consecutive markers lie on the same part of one object (on a ring the
+    // shorter way round), else runs straight. Closed: back to the first marker, the last point
+    // equal to the first. True when points were produced; false with fewer than 2 markers (3
+    // when closed) or before any Draw.
+    bool toLine(Txyvalues& points, bool closed);
+
     // The range circle's pixel radius for a radius text in a unit code at metres per pixel;
     // 0 for none. Computed in 64 bits.
     [[nodiscard]] static int64_t rangePixels(const std::string& radius, int32_t unitCode,
@@ -75,6 +82,7 @@ private:
     void DrawMarker(Tview& view, Tgob& gob, int32_t xi, int32_t yi);
     bool loadText(const std::string& fileName);
     bool loadDrawing(const std::string& fileName);
+    void getHits(double x, double y, ThitList& out);
 };
 
 } // namespace qv

@@ -1,6 +1,7 @@
 #include "view/Tmarkers.h"
 
 #include "foundation/Tview.h"
+#include "geometry/Ttrig.h"
 #include "objects/ObjectsFixture.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
@@ -57,11 +58,20 @@ protected:
         bm.resize(200, 150, gfx::PixelFormat::Bgr24);
         std::memset(bm.bits(), 255, bm.sizeBytes());
         view.fbm = &bm;
+        if (!trig) {
+            trig = new Ttrig();
+            ownTrig = true;
+        }
     }
     void TearDown() override {
         view.fbm = nullptr;
+        if (ownTrig) {
+            delete trig;
+            trig = nullptr;
+        }
         ObjectsFixture::TearDown();
     }
+    bool ownTrig = false;
     std::array<uint8_t, 3> bgr(int32_t x, int32_t y) const {
         const uint8_t* p = bm.scanLine(y) + 3 * x;
         return {p[0], p[1], p[2]};
@@ -216,6 +226,95 @@ TEST_F(MarkersTest, DrawingFileRoundTrip) {
     Tmarkers none;
     EXPECT_FALSE(none.saveAs(home->path() + "none.csv"));
     EXPECT_FALSE(m.saveAs(home->path() + "marks.txt"));
+}
+
+// The points as "x y" pairs with 6 decimals, one "x y;" after another.
+std::string pointsText(const Txyvalues& xy) {
+    std::string out;
+    char buf[64];
+    for (const xyrec& p : xy) {
+        std::snprintf(buf, sizeof buf, "%.6f %.6f;", p.x, p.y);
+        out += buf;
+    }
+    return out;
+}
+
+// The same form for a Python expression over shapely's `substring` and the two test shapes L
+// (a line) and R (a clockwise square ring starting at its lower-left corner).
+std::string shapelyPoints(const std::string& expression) {
+    return run("/usr/bin/python3 -c \"from shapely.geometry import LineString\n"
+               "from shapely.ops import substring\n"
+               "L = LineString([(0, 0), (100, 0), (100, 100)])\n"
+               "R = LineString([(0, 0), (0, 100), (100, 100), (100, 0), (0, 0)])\n"
+               "pts = " +
+               expression + "\nprint(''.join('%.6f %.6f;' % p for p in pts), end='')\"");
+}
+
+TEST_F(MarkersTest, ToLineFollowsTheCommonObjectTheShorterWayRound) {
+    TgobArray live;
+    live.add(obLine, Txyvalues{{0, 0}, {100, 0}, {100, 100}});
+    TgobArray others;
+    others.add(obPolygon, TpolyXyValues{square(0, 0, 100)});
+    view.fsnap = 2;
+    Tmarkers m;
+    m.live = &live;
+    m.add(50, 0);
+    m.add(100, 50);
+    Txyvalues points;
+    EXPECT_FALSE(m.toLine(points, false)) << "before any Draw no view is known";
+    m.Draw(view);
+    ASSERT_TRUE(m.toLine(points, false));
+    EXPECT_EQ(pointsText(points), shapelyPoints("list(substring(L, 50, 150).coords)"));
+    // Closing needs three markers.
+    EXPECT_FALSE(m.toLine(points, true));
+
+    // On the ring from (0, 90) to (90, 0): 180 m round past the start rather than 220 m.
+    Tmarkers r;
+    r.live = &live;
+    r.others = &others;
+    r.add(0, 90);
+    r.add(90, 0);
+    r.Draw(view);
+    ASSERT_TRUE(r.toLine(points, false));
+    EXPECT_EQ(pointsText(points),
+              shapelyPoints("list(reversed(substring(R, 0, 90).coords)) + "
+                            "list(reversed(substring(R, 310, 400).coords))[1:]"));
+    // And the other way.
+    Tmarkers back;
+    back.others = &others;
+    back.add(90, 0);
+    back.add(0, 90);
+    back.Draw(view);
+    ASSERT_TRUE(back.toLine(points, false));
+    EXPECT_EQ(pointsText(points), shapelyPoints("list(substring(R, 310, 400).coords) + "
+                                                "list(substring(R, 0, 90).coords)[1:]"));
+    // The longer way is taken when it is the only one: from (10, 100) to (90, 100) on the top.
+    Tmarkers top;
+    top.others = &others;
+    top.add(10, 100);
+    top.add(90, 100);
+    top.Draw(view);
+    ASSERT_TRUE(top.toLine(points, false));
+    EXPECT_EQ(pointsText(points), shapelyPoints("list(substring(R, 110, 190).coords)"));
+}
+
+TEST_F(MarkersTest, ToLineWithoutACommonObjectJoinsTheMarkers) {
+    TgobArray live;
+    live.add(obLine, Txyvalues{{0, 0}, {100, 0}});
+    live.add(obLine, Txyvalues{{0, 50}, {100, 50}});
+    view.fsnap = 2;
+    Tmarkers m;
+    m.live = &live;
+    m.add(20, 0);    // on the first line
+    m.add(80, 50);   // on the second
+    m.add(500, 500); // on nothing
+    m.Draw(view);
+    Txyvalues points;
+    ASSERT_TRUE(m.toLine(points, false));
+    EXPECT_EQ(pointsText(points), "20.000000 0.000000;80.000000 50.000000;500.000000 500.000000;");
+    ASSERT_TRUE(m.toLine(points, true));
+    EXPECT_EQ(pointsText(points), "20.000000 0.000000;80.000000 50.000000;500.000000 "
+                                  "500.000000;20.000000 0.000000;");
 }
 
 TEST_F(MarkersTest, UnreadableOrDamagedFilesGiveAnErrorAndKeepTheMarkers) {
