@@ -2,6 +2,7 @@
 
 #include "bitmap/TbitmapMono.h"
 #include "bitmap/TcanvasBitmap.h"
+#include "foundation/Tview.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 
@@ -194,6 +195,38 @@ TEST(TbufLine, LineHaloLeavesTheMiddleAndPolygonHaloOnlyTheOutside) {
     EXPECT_GT(hatched, inside / 10);
     EXPECT_LT(hatched, inside / 2);
     EXPECT_EQ(bgrAt(hb, 30, 7)[0], 255);
+}
+
+TEST(TbufLine, HighlightObjectsLeavesOutTypeZeroAndCoversTheOthersInOneMask) {
+    // A 60 x 40 view at 1 m a pixel centred on (30, 20): world (x, y) is pixel (x, 40 - y).
+    Tview view;
+    view.setmp(1);
+    view.box = TRect{0, 0, 60, 40};
+    view.centrex = 30;
+    view.centrey = 20;
+    gfx::Bitmap bm = paddedBitmap(60, 40, 0);
+    view.fbm = &bm;
+    const std::vector<TpolyXyValues> xys{
+        TpolyXyValues{Txyvalues{{10, 30}}},           // point at pixel (10, 10)
+        TpolyXyValues{Txyvalues{{45, 30}}},           // type 0 at pixel (45, 10)
+        TpolyXyValues{Txyvalues{{5, 10}, {55, 10}}}}; // line along row 30
+    TbufLine buf;
+    buf.highlightObjects(view, xys, TiList{1, 0, 2}, 8, 2, 0xFFFFFF, 100);
+    EXPECT_EQ(bgrAt(bm, 10, 6)[0], 255); // in the point's ring
+    EXPECT_EQ(bgrAt(bm, 10, 10)[0], 0);  // its inner disc is cleared
+    EXPECT_EQ(bgrAt(bm, 45, 6)[0], 0);   // the type-0 object draws nothing
+    EXPECT_EQ(bgrAt(bm, 45, 10)[0], 0);
+    EXPECT_EQ(bgrAt(bm, 30, 27)[0], 255); // the line's casing
+    EXPECT_EQ(bgrAt(bm, 30, 30)[0], 0);   // and its cleared middle
+    expectPaddingUntouched(bm);
+
+    gfx::Bitmap one = paddedBitmap(60, 40, 0);
+    view.fbm = &one;
+    buf.highlightObject(view, xys[0], 1, 8, 0, 0xFFFFFF, 100, false);
+    EXPECT_EQ(bgrAt(one, 10, 10)[0], 255);
+    buf.highlightObject(view, xys[1], 7, 8, 0, 0xFFFFFF, 100, false);
+    EXPECT_EQ(bgrAt(one, 45, 10)[0], 0) << "other types draw nothing";
+    view.fbm = nullptr;
 }
 
 TEST(TbufLine, TextoutPlacesItsBoxByTheJustification) {
