@@ -134,6 +134,21 @@ TEST_F(MarkersTest, HugeRadiiAndFineScalesStayInsideTheBitmap) {
     EXPECT_EQ(bgr(199, 149), (std::array<uint8_t, 3>{255, 230, 230}));
 }
 
+TEST_F(MarkersTest, ARotatedViewDrawsMarkersInItsCorners) {
+    view.rotation = 30;
+    double wx = 0;
+    double wy = 0;
+    view.worldXY(wx, wy, 4, 4);
+    // Outside the view's unrotated edges, yet on screen near the top-left corner.
+    ASSERT_TRUE(wx < view.leftx() || wx > view.rightx() || wy < view.bottomy() || wy > view.topy());
+    Tmarkers m;
+    m.add("", wx, wy);
+    m.getitem(0)->setRawValue(0, "20"); // 2 pixels
+    m.Draw(view);
+    EXPECT_EQ(bgr(4, 4), (std::array<uint8_t, 3>{255, 204, 204}));
+    EXPECT_EQ(bgr(5, 5), (std::array<uint8_t, 3>{255, 230, 230}));
+}
+
 TEST_F(MarkersTest, CsvWithCommasAndQuotesReadsBackInPythonAndInLoad) {
     Tmarkers m;
     m.add("North gate, \"old\"", 1000.5, 750.25);
