@@ -251,22 +251,18 @@ TEST_F(MaskTest, SettingsAreWrittenAndReadBackAsTheWritingRulesSay) {
     TQVini full{std::vector<uint8_t>{}};
     clip.SaveToIni("live", full);
     const std::string text = full.asText();
-    const std::vector<std::string> order{"mask=",
-                                         "mask active=no",
-                                         "show mask=yes",
-                                         "show boundary=yes",
-                                         "boundary as metres=yes",
-                                         "band width=",
-                                         "band percent=50",
-                                         "band colour=65280",
-                                         "boundary width=",
-                                         "boundary colour=7"};
-    size_t at = 0;
-    for (const std::string& key : order) {
-        const size_t found = text.find(key, at);
-        ASSERT_NE(found, std::string::npos) << key << " in\n" << text;
-        at = found + key.size();
-    }
+    // After the file name, exactly these lines in this order.
+    const size_t afterName = text.find('\n', text.find("mask="));
+    ASSERT_NE(afterName, std::string::npos);
+    EXPECT_EQ(text.substr(afterName + 1), "mask active=no\r\n"
+                                          "show mask=yes\r\n"
+                                          "show boundary=yes\r\n"
+                                          "boundary as metres=yes\r\n"
+                                          "band width=2.50000000\r\n"
+                                          "band percent=50\r\n"
+                                          "band colour=65280\r\n"
+                                          "boundary width=0.30000000\r\n"
+                                          "boundary colour=7\r\n\r\n");
     EXPECT_EQ(text.find("mask intensity"), std::string::npos);
 
     TmetaClip back(*ini);
