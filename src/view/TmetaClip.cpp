@@ -1,0 +1,427 @@
+#include "view/TmetaClip.h"
+
+#include "bitmap/TBitOps.h"
+#include "bitmap/TbitmapMono.h"
+#include "bitmap/TcanvasBitmap.h"
+#include "bitmap/TosDraw.h"
+#include "foundation/TQVini.h"
+#include "foundation/Tview.h"
+#include "foundation/r_base.h"
+#include "geometry/Ttrig.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "objects/r_DraFile.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Brush.h"
+#include "platform/gfx/DC.h"
+#include "platform/gfx/GdiConst.h"
+#include "platform/gfx/Pen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+namespace qv {
+
+namespace {
+
+namespace gfx = plat::gfx;
+
+const char* const kDefaults = "edit mask";
+
+bool readYes(const TQVini& ini, const std::string& group, const std::string& key, bool def) {
+    return ini.readString(group, key, def ? "yes" : "no") == "yes";
+}
+
+bool boxesMeet(double ax1, double ay1, double ax2, double ay2, double bx1, double by1, double bx2,
+               double by2) {
+    if (trig)
+        return trig->BoxesIntersect(ax1, ay1, ax2, ay2, bx1, by1, bx2, by2);
+    return ax1 <= bx2 && bx1 <= ax2 && ay1 <= by2 && by1 <= ay2;
+}
+
+// One-dimensional squared distance transform (lower envelope of parabolas) of f into d.
+void edt1d(const std::vector<double>& f, std::vector<double>& d, std::vector<int32_t>& v,
+           std::vector<double>& z) {
+    const auto n = static_cast<int32_t>(f.size());
+    int32_t k = -1;
+    for (int32_t q = 0; q < n; ++q) {
+        if (f[static_cast<size_t>(q)] == std::numeric_limits<double>::infinity())
+            continue;
+        while (k >= 0) {
+            const int32_t p = v[static_cast<size_t>(k)];
+            const double s = ((f[static_cast<size_t>(q)] + double(q) * q) -
+                              (f[static_cast<size_t>(p)] + double(p) * p)) /
+                             (2.0 * (q - p));
+            if (s <= z[static_cast<size_t>(k)])
+                --k;
+            else {
+                ++k;
+                v[static_cast<size_t>(k)] = q;
+                z[static_cast<size_t>(k)] = s;
+                break;
+            }
+        }
+        if (k < 0) {
+            k = 0;
+            v[0] = q;
+            z[0] = -std::numeric_limits<double>::infinity();
+        }
+    }
+    if (k < 0) {
+        std::fill(d.begin(), d.end(), std::numeric_limits<double>::infinity());
+        return;
+    }
+    int32_t j = 0;
+    for (int32_t q = 0; q < n; ++q) {
+        while (j < k && z[static_cast<size_t>(j) + 1] < q)
+            ++j;
+        const int32_t p = v[static_cast<size_t>(j)];
+        d[static_cast<size_t>(q)] = double(q - p) * (q - p) + f[static_cast<size_t>(p)];
+    }
+}
+
+} // namespace
+
+TmetaClip::TmetaClip() : TmetaClip(r_base::settings()) {}
+
+TmetaClip::TmetaClip(const TQVini& programSettings)
+    : bo(std::make_unique<TBitOps>()),
+      tempGray(std::make_unique<TcanvasBitmap>(gfx::PixelFormat::Pal8)) {
+    readDefaults(programSettings);
+    intensity = 25;
+    active = true;
+    showclip = defshowclip;
+    asMetres = defasMetres;
+    showBoundary = defshowBoundary;
+    bandMM = defbandMM;
+    bandPercent = defbandPercent;
+    bandColour = defbandColour;
+    boundaryMM = defboundaryMM;
+    boundaryColour = defboundaryColour;
+}
+
+TmetaClip::~TmetaClip() {
+    clear();
+}
+
+void TmetaClip::readDefaults(const TQVini& ini) {
+    defshowclip = readYes(ini, kDefaults, "show mask", false);
+    defintensity = ini.readInteger(kDefaults, "mask intensity", 25);
+    defasMetres = readYes(ini, kDefaults, "boundary as metres", false);
+    defshowBoundary = readYes(ini, kDefaults, "show boundary", false);
+    defbandMM = ini.readFloatUK(kDefaults, "band width", 5);
+    defbandPercent = ini.readInteger(kDefaults, "band percent", 35);
+    defbandColour = ini.readInteger(kDefaults, "band colour", 255);
+    defboundaryMM = ini.readFloatUK(kDefaults, "boundary width", 0.4);
+    defboundaryColour = ini.readInteger(kDefaults, "boundary colour", 100);
+}
+
+bool TmetaClip::loadFromFile(const std::string& name) {
+    if (!fclipfile.empty() || fclipG) {
+        fclipG.reset();
+        fclipfile.clear();
+    }
+    fg.clear();
+    clear();
+    fclipArea = 0;
+    std::error_code ec;
+    if (name.empty() || !std::filesystem::is_regular_file(name, ec))
+        return false;
+    TgobArray* read = nullptr;
+    if (!r_Dra::ReadDraFile(read, name) || !read)
+        return false;
+    fclipG.reset(read);
+    fclipfile = name;
+    if (fview) {
+        setClip(*fview, fclipG.get());
+    } else {
+        for (int32_t i = 0; i < fclipG->count(); ++i) {
+            Tgob* g = fclipG->getItem(i);
+            if (g && g->obType() == 6)
+                fclipArea += g->getarea();
+        }
+    }
+    return true;
+}
+
+void TmetaClip::setClip(Tview& view, TgobArray* objects) {
+    fview = &view;
+    if (!objects)
+        return;
+    const int32_t n = objects->count();
+    if (fbm && n == savedCount && view.centrex == savedX && view.centrey == savedY &&
+        view.mp() == savedMp)
+        return;
+    const int32_t w = view.width();
+    const int32_t h = view.height();
+    if (!fbm)
+        fbm = std::make_unique<TbitmapMono>();
+    if (w <= 0 || h <= 0) {
+        fbm->clear();
+        wid = hei = 0;
+    } else {
+        if (fbm->width() != w || fbm->height() != h)
+            fbm->setSize(w, h);
+        wid = w;
+        hei = h;
+        fbm->fillBlack();
+    }
+    savedCount = n;
+    savedX = view.centrex;
+    savedY = view.centrey;
+    savedMp = view.mp();
+    fg.clear();
+    fclipArea = 0;
+    // The bounding box of the view's four corners, so that a rotated view keeps the objects in
+    // its corners.
+    double vx1 = 0;
+    double vy1 = 0;
+    double vx2 = 0;
+    double vy2 = 0;
+    view.bounds(vx1, vy1, vx2, vy2);
+    gfx::DC* dc = wid > 0 ? fbm->getBMdc() : nullptr;
+    if (dc) {
+        dc->selectPen(gfx::stockPen(gfx::NULL_PEN));
+        fbm->whiteBrush();
+    }
+    Tpoints pts;
+    TiList rings;
+    for (int32_t i = 0; i < n; ++i) {
+        Tgob* g = objects->getItem(i);
+        if (!g || g->obType() != 6)
+            continue;
+        fclipArea += g->getarea();
+        if (!boxesMeet(g->x1, g->y1, g->x2, g->y2, vx1, vy1, vx2, vy2))
+            continue;
+        fg.push_back(g);
+        pts.clear();
+        rings.clear();
+        if (dc && view.screenXY(g->xy, pts, rings))
+            TosDraw::polygon(*dc, pts, rings);
+    }
+    if (dc)
+        fbm->whitePen();
+}
+
+void TmetaClip::refreshClip(Tview& view) {
+    fview = &view;
+    setClip(view, fclipG.get());
+}
+
+void TmetaClip::refreshClip() {
+    if (!fview)
+        return;
+    savedMp = 0;
+    setClip(*fview, fclipG.get());
+}
+
+void TmetaClip::clear() {
+    fbm.reset();
+    wid = 0;
+    hei = 0;
+    savedMp = 0;
+}
+
+bool TmetaClip::isActive() const {
+    return fclipG && !fg.empty() && active;
+}
+
+TbitmapMono* TmetaClip::getBm() const {
+    return fbm && savedCount > 0 && wid > 0 ? fbm.get() : nullptr;
+}
+
+void TmetaClip::Draw(gfx::Bitmap& bm) {
+    if (!showclip || !fbm || wid <= 0)
+        return;
+    gfx::Bitmap* mask = fbm->getBitmap();
+    if (!mask)
+        return;
+    // doFillMask keeps to the rectangle common to the bitmap and the mask.
+    bo->doFillMask(bm, *mask, std::nullopt, 0, intensity, 11, {});
+}
+
+uint8_t TmetaClip::bandLevel(int32_t r, int32_t n) {
+    if (r < 1 || r > n)
+        return 0;
+    const double f = 1.0 - static_cast<double>(r) / (n + 1);
+    return static_cast<uint8_t>(std::nearbyint(f * f * 255));
+}
+
+int32_t TmetaClip::toPixels(const Tview& view, double width) const {
+    if (width <= 0)
+        return 0;
+    double px = 0;
+    if (asMetres)
+        px = view.mp() > 0 ? width / view.mp() : 0;
+    else
+        px = view.ppmm() * width;
+    // Bounded so that a band of absurd width stays a finite, if large, number of pixels.
+    px = std::min(px, 1e6);
+    const auto n = static_cast<int32_t>(std::nearbyint(px));
+    return std::max(n, 1);
+}
+
+void TmetaClip::collectOutlines(Tview& view, std::vector<Tpoints>& lines) const {
+    for (Tgob* g : fg) {
+        for (const Txyvalues& ring : g->xy) {
+            Tpoints line;
+            line.reserve(ring.size());
+            for (const xyrec& p : ring) {
+                int32_t xi = 0;
+                int32_t yi = 0;
+                view.screenXY(p.x, p.y, xi, yi);
+                if (line.empty() || line.back().x != xi || line.back().y != yi)
+                    line.push_back(TPoint{xi, yi});
+            }
+            if (!line.empty())
+                lines.push_back(std::move(line));
+        }
+    }
+}
+
+void TmetaClip::penLevels(std::vector<Tpoints>& lines, int32_t n) {
+    gfx::DC& dc = tempGray->dc();
+    for (int32_t r = n; r >= 1; --r) {
+        const uint8_t g = bandLevel(r, n);
+        const gfx::Pen old =
+            dc.selectPen(gfx::Pen::create(gfx::PS_SOLID, r * 2, gfx::RGB(g, g, g)));
+        for (const Tpoints& line : lines)
+            dc.polyline(line);
+        dc.selectPen(old);
+    }
+}
+
+void TmetaClip::distanceLevels(std::vector<Tpoints>& lines, int32_t n) {
+    // The outline pixels are the sources; a pixel at distance d from the nearest one takes the
+    // level of the narrowest pen pass that would reach it, r = max(1, ceil(d)).
+    gfx::DC& dc = tempGray->dc();
+    const gfx::Pen old = dc.selectPen(gfx::Pen::create(gfx::PS_SOLID, 1, gfx::RGB(255, 255, 255)));
+    for (const Tpoints& line : lines)
+        dc.polyline(line);
+    dc.selectPen(old);
+    gfx::Bitmap& grey = tempGray->bitmap();
+    const int32_t w = grey.width();
+    const int32_t h = grey.height();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> dist(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = grey.scanLine(y);
+        for (int32_t x = 0; x < w; ++x)
+            dist[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
+                row[x] != 0 ? 0.0 : inf;
+    }
+    const auto longest = static_cast<size_t>(std::max(w, h));
+    std::vector<double> f(longest);
+    std::vector<double> d(longest);
+    std::vector<int32_t> v(longest);
+    std::vector<double> z(longest + 1);
+    f.resize(static_cast<size_t>(h));
+    d.resize(static_cast<size_t>(h));
+    for (int32_t x = 0; x < w; ++x) {
+        for (int32_t y = 0; y < h; ++y)
+            f[static_cast<size_t>(y)] =
+                dist[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+        edt1d(f, d, v, z);
+        for (int32_t y = 0; y < h; ++y)
+            dist[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
+                d[static_cast<size_t>(y)];
+    }
+    f.resize(static_cast<size_t>(w));
+    d.resize(static_cast<size_t>(w));
+    for (int32_t y = 0; y < h; ++y) {
+        double* row = dist.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+        std::copy(row, row + w, f.begin());
+        edt1d(f, d, v, z);
+        uint8_t* out = grey.scanLine(y);
+        for (int32_t x = 0; x < w; ++x) {
+            const double dd = std::sqrt(d[static_cast<size_t>(x)]);
+            if (dd > n) {
+                out[x] = 0;
+                continue;
+            }
+            const auto r = std::max<int32_t>(1, static_cast<int32_t>(std::ceil(dd)));
+            out[x] = bandLevel(r, n);
+        }
+    }
+}
+
+void TmetaClip::DrawBoundary(Tview& view) {
+    gfx::Bitmap* bm = view.getbm();
+    if (!bm || !fclipG || fg.empty() || !showBoundary || bandMM <= 0 || !fbm || wid <= 0)
+        return;
+    gfx::Bitmap* mask = fbm->getBitmap();
+    if (!mask)
+        return;
+    const int32_t n = toPixels(view, bandMM);
+    tempGray->setSize(bm->width(), bm->height());
+    tempGray->fill(0);
+    std::vector<Tpoints> lines;
+    collectOutlines(view, lines);
+    if (n <= maxPenPasses)
+        penLevels(lines, n);
+    else
+        distanceLevels(lines, n);
+    // Only the rectangle common to the mask, the grey bitmap and the target: after a resize the
+    // mask keeps its old size until the next rendering.
+    const gfx::Bitmap& grey = tempGray->bitmap();
+    const int32_t w = std::min({bm->width(), grey.width(), mask->width()});
+    const int32_t h = std::min({bm->height(), grey.height(), mask->height()});
+    const uint8_t cr = gfx::getR(bandColour);
+    const uint8_t cg = gfx::getG(bandColour);
+    const uint8_t cb = gfx::getB(bandColour);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* mrow = mask->scanLine(y);
+        const uint8_t* grow = grey.scanLine(y);
+        for (int32_t x = 0; x < w; ++x) {
+            if ((mrow[x >> 3] & (0x80 >> (x & 7))) == 0 || grow[x] == 0)
+                continue;
+            bo->fadePixel(*bm, x, y, cr, cg, cb, grow[x] * static_cast<double>(bandPercent) / 255);
+        }
+    }
+    if (boundaryMM > 0) {
+        gfx::DC dc(bm);
+        dc.selectPen(gfx::Pen::create(gfx::PS_SOLID, toPixels(view, boundaryMM), boundaryColour));
+        for (const Tpoints& line : lines)
+            dc.polyline(line);
+    }
+}
+
+void TmetaClip::loadFromIni(const std::string& group, const TQVini& ini) {
+    loadFromFile(ini.readFilename(group, "mask", ""));
+    showclip = readYes(ini, group, "show mask", defshowclip);
+    asMetres = readYes(ini, group, "boundary as metres", defasMetres);
+    showBoundary = readYes(ini, group, "show boundary", defshowBoundary);
+    active = readYes(ini, group, "mask active", true);
+    intensity = ini.readInteger(group, "mask intensity", defintensity);
+    bandMM = ini.readFloatUK(group, "band width", defbandMM);
+    bandPercent = ini.readInteger(group, "band percent", defbandPercent);
+    bandColour = ini.readInteger(group, "band colour", defbandColour);
+    boundaryMM = ini.readFloatUK(group, "boundary width", defboundaryMM);
+    boundaryColour = ini.readInteger(group, "boundary colour", defboundaryColour);
+}
+
+void TmetaClip::SaveToIni(const std::string& group, TQVini& ini) const {
+    if (fclipfile.empty())
+        return;
+    ini.writeFilename(group, "mask", fclipfile);
+    if (!active)
+        ini.writestring(group, "mask active", "no");
+    if (showclip) {
+        ini.writestring(group, "show mask", "yes");
+        if (intensity != defintensity)
+            ini.writeInteger(group, "mask intensity", intensity);
+    }
+    if (showBoundary) {
+        ini.writestring(group, "show boundary", "yes");
+        ini.writestring(group, "boundary as metres", asMetres ? "yes" : "no");
+        ini.writeFloatUK(group, "band width", bandMM);
+        ini.writeInteger(group, "band percent", bandPercent);
+        ini.writeInteger(group, "band colour", bandColour);
+        ini.writeFloatUK(group, "boundary width", boundaryMM);
+        ini.writeInteger(group, "boundary colour", boundaryColour);
+    }
+}
+
+} // namespace qv
