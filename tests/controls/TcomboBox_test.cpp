@@ -1,11 +1,13 @@
 #include "ControlsFixture.h"
 
 #include "controls/TQVbutton.h"
+#include "controls/TcharPickLt.h"
 #include "controls/TcomboBox.h"
 #include "controls/TdeadPanel.h"
 #include "controls/Tedit.h"
 #include "controls/TeditPlus.h"
 #include "controls/r_edit2.h"
+#include "platform/base/Utf8.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/sys/TStringList.h"
 #include "platform/ui/CustomEdit.h"
@@ -585,6 +587,24 @@ TEST_F(TcomboBoxTest, TheEditBoxOffersTheCharacterPickButton) {
     EXPECT_TRUE(combo->editBox->button->visible());
     EXPECT_LE(combo->editBox->button->left() + combo->editBox->button->width(),
               combo->editBox->width());
+    // A character picked through the button goes into the typing, which goes on.
+    std::string picked;
+    hb->script([&] {
+        TcharPickLt* p = combo->editBox->charPick;
+        ASSERT_NE(p, nullptr);
+        ASSERT_GT(p->a.size(), 3u);
+        plat::appendUtf8(picked, static_cast<char32_t>(p->a[3]));
+        const TPoint at = p->clientToScreen({3 * p->colwidth + p->colwidth / 2, p->rowheight / 2});
+        hb->click(at.x, at.y);
+    });
+    const TPoint but = combo->editBox->button->clientToScreen(
+        {combo->editBox->button->width() / 2, combo->editBox->button->height() / 2});
+    hb->click(but.x, but.y);
+    app->processMessages();
+    ASSERT_FALSE(picked.empty());
+    EXPECT_TRUE(combo->editBox->visible());
+    EXPECT_EQ(combo->gettext(), picked);
+    EXPECT_EQ(combo->getIndex(), -1);
     combo->setCharPick(false);
     EXPECT_FALSE(combo->editBox->button->visible());
     EXPECT_EQ(combo->editBox->edit->width(), combo->editBox->width());
