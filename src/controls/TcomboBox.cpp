@@ -2,6 +2,8 @@
 
 #include "controls/TQVbutton.h"
 #include "controls/TdeadPanel.h"
+#include "controls/Tedit.h"
+#include "controls/TeditPlus.h"
 #include "controls/r_edit.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
@@ -76,6 +78,7 @@ void TcomboBox::layout() {
         varPanel->bringToFront();
     }
     if (deadPanel) {
+        deadFont();
         deadPanel->setBounds(1, 1, w, h);
         deadPanel->setVisible(feditable);
     }
@@ -89,7 +92,32 @@ void TcomboBox::layout() {
     }
 }
 
+std::string TcomboBox::editText() const {
+    return editBox ? editBox->getText() : std::string();
+}
+
+bool TcomboBox::editFocused() const {
+    return editBox && editBox->edit && editBox->edit->focused();
+}
+
+void TcomboBox::setCharPick(bool on) {
+    fwithCharPick = on;
+    if (editBox) {
+        editBox->withCharPick = on;
+        editBox->layout();
+    }
+}
+
+void TcomboBox::deadFont() {
+    const int32_t size = fontsize >= 1 ? fontsize : 0;
+    if (deadPanel && deadPanel->fontsize != size) {
+        deadPanel->fontsize = size;
+        deadPanel->invalidate();
+    }
+}
+
 void TcomboBox::showDead() {
+    deadFont();
     if (deadPanel && deadPanel->caption() != " " + ftext) {
         deadPanel->setCaption(" " + ftext);
         deadPanel->invalidate();
@@ -120,12 +148,12 @@ void TcomboBox::setFontColour(TColor colour) {
     if (deadPanel)
         deadPanel->font().setColor(colour);
     if (editBox)
-        editBox->font().setColor(colour);
+        editBox->getFont().setColor(colour);
     invalidate();
 }
 
 int32_t TcomboBox::addText() {
-    const std::string value = editBox ? editBox->text() : ftext;
+    const std::string value = editBox ? editText() : ftext;
     hideEdit();
     setDroppedDown(false);
     int32_t i = indexOfExact(value);
@@ -186,7 +214,7 @@ void TcomboBox::setbartext(const std::string& value) {
 void TcomboBox::finishEdit() {
     if (!editBox)
         return;
-    const std::string typed = editBox->text();
+    const std::string typed = editText();
     settext(typed);
     onFinishEdit.raise(this);
     hideEdit();
@@ -270,7 +298,7 @@ void TcomboBox::settext(const std::string& value) {
     if (feditable) {
         setDroppedDown(false);
         setItemIndex(i);
-        if (editBox && editBox->text() != value)
+        if (editBox && editText() != value)
             editBox->setText(value);
     } else if (i >= 0) {
         setItemIndex(i);
@@ -288,14 +316,17 @@ void TcomboBox::settext(const std::string& value) {
 void TcomboBox::setEditable(bool on) {
     feditable = on;
     if (on && !editBox) {
-        editBox = new plat::ui::TEdit(this);
+        editBox = new TeditPlus(this);
         editBox->setParent(this);
         editBox->setVisible(false);
-        editBox->font().assign(font());
+        editBox->withCharPick = fwithCharPick;
+        editBox->getFont().setColor(font().color());
         if (fontsize > 0)
-            editBox->font().setSize(fontsize);
-        editBox->onChange = {this, &TcomboBox::editChange};
-        editBox->onKeyDown = {this, &TcomboBox::editKey};
+            editBox->setSize(fontsize);
+        // The edit's own change and Enter drive the combo; the field's finish on leaving is not
+        // used, so that abandoning the edit does not accept it.
+        editBox->edit->onChange = {this, &TcomboBox::editChange};
+        editBox->edit->onKeyDown = {this, &TcomboBox::editKey};
     }
     layout();
     invalidate();
@@ -305,12 +336,12 @@ void TcomboBox::setEnabled(bool on) {
     fenabled = on;
     plat::ui::TCustomComboBox::setEnabled(on);
     if (editBox)
-        editBox->setEnabled(on);
+        editBox->setenabled(on);
     invalidate();
 }
 
 void TcomboBox::AbandonEdit() {
-    if (!editBox || !editBox->focused())
+    if (!editFocused())
         return;
     hideEdit();
     setDroppedDown(false);
@@ -331,7 +362,7 @@ void TcomboBox::editChange(plat::TObject*) {
     if (!editBox)
         return;
     // The typed text is kept as it is; an item with exactly that text becomes current.
-    ftext = editBox->text();
+    ftext = editText();
     setItemIndex(indexOfExact(ftext));
     showDead();
     invalidate();
@@ -397,11 +428,11 @@ void TcomboBox::dropDown() {
     if (feditable && editBox) {
         try {
             editBox->setBounds(0, 0, width() - scrollWidth() - 4, gp(20));
-            if (editBox->text() != ftext)
+            if (editText() != ftext)
                 editBox->setText(ftext);
             editBox->setVisible(true);
             editBox->bringToFront();
-            editBox->setFocus();
+            editBox->edit->setFocus();
         } catch (...) {
         }
     } else if (canFocus() && !focused()) {
@@ -426,8 +457,7 @@ void TcomboBox::closeUp() {
         }
     }
     // Enter in the edit box closes the open list: it accepts the typed value.
-    if (feditable && editBox && editBox->visible() && editBox->focused() &&
-        plat::ui::hasApplication() &&
+    if (feditable && editBox && editBox->visible() && editFocused() && plat::ui::hasApplication() &&
         (plat::ui::application().getKeyState(plat::ui::VK_RETURN) & 0x8000) != 0) {
         finishEdit();
         plat::ui::TCustomComboBox::closeUp();
@@ -443,7 +473,7 @@ void TcomboBox::closeUp() {
             }
             if (!overEdit) {
                 const int32_t i = itemIndex();
-                settext(i >= 0 ? items().strings(i) : editBox->text());
+                settext(i >= 0 ? items().strings(i) : editText());
                 hideEdit();
             }
         } catch (...) {
@@ -498,7 +528,7 @@ void TcomboBox::click() {
     }
     const int32_t i = itemIndex();
     ftext = i >= 0 ? items().strings(i) : std::string();
-    if (feditable && editBox && editBox->text() != ftext)
+    if (feditable && editBox && editText() != ftext)
         editBox->setText(ftext);
     showDead();
     plat::ui::TCustomComboBox::click();

@@ -18,6 +18,7 @@ class TPanel;
 namespace qv {
 
 class TdeadPanel;
+class TeditPlus;
 class Tbutton;
 
 // The program's drop-down list: the platform's combo box in its owner-drawn fixed-height style,
@@ -57,9 +58,11 @@ public:
     bool fenabled = true;
     // A spare tag for the host.
     int32_t tag2 = -1;
-    // The free-text edit box (null until free-text mode is first switched on).
-    plat::ui::TEdit* editBox = nullptr;
-    // Item font size in points; below 1 the standard interface size.
+    // The free-text edit box with its character-pick button (null until free-text mode is
+    // first switched on).
+    TeditPlus* editBox = nullptr;
+    // Item font size in points (the items, the dead panel and a new edit box); below 1 the
+    // standard interface size.
     int32_t fontsize = 0;
 
     // The list is about to open; the host may fill it (inside one update of the items).
@@ -91,8 +94,8 @@ public:
     void setEditable(bool on);
     void setCumulative(bool on) { fcumulative = on; }
     void setSorted(bool on);
-    // The edit box offers a character picker (kept for an edit box made later).
-    void setCharPick(bool on) { fwithCharPick = on; }
+    // The edit box offers its character-pick button (kept for an edit box made later).
+    void setCharPick(bool on);
     // White is taken as black; the face, the dead panel and the edit box take the colour.
     void setFontColour(TColor colour);
     // Takes the edit box's text as a value: the edit box goes, the list closes, the value is
@@ -127,6 +130,10 @@ private:
     void hideEdit();
     void layout();
     void showDead();
+    // The dead panel writes at `fontsize`.
+    void deadFont();
+    [[nodiscard]] std::string editText() const;
+    [[nodiscard]] bool editFocused() const;
     void listMouseUp(plat::TObject* sender, plat::ui::TMouseButton button,
                      plat::ui::TShiftState shift, int32_t x, int32_t y);
     [[nodiscard]] int32_t indexOfExact(const std::string& text) const;

@@ -9,6 +9,8 @@ namespace qv {
 void TdeadPanel::paint() {
     TQVcontrol::paint();
     plat::gfx::Canvas& c = canvas();
+    if (fontsize > 0)
+        c.font().setSize(fontsize);
     c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
     c.brush().setColor(0xFFFFFF);
     c.fillRect(clientRect());

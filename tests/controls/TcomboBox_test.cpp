@@ -1,9 +1,13 @@
 #include "ControlsFixture.h"
 
 #include "controls/TQVbutton.h"
+#include "controls/TcharPickLt.h"
 #include "controls/TcomboBox.h"
 #include "controls/TdeadPanel.h"
+#include "controls/Tedit.h"
+#include "controls/TeditPlus.h"
 #include "controls/r_edit2.h"
+#include "platform/base/Utf8.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/sys/TStringList.h"
 #include "platform/ui/CustomEdit.h"
@@ -12,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -178,16 +183,16 @@ TEST_F(TcomboBoxTest, AbandonEditHidesTheEditBoxAndClosesTheList) {
     ASSERT_TRUE(combo->droppedDown());
     ASSERT_NE(combo->editBox, nullptr);
     EXPECT_TRUE(combo->editBox->visible());
-    EXPECT_TRUE(combo->editBox->focused());
-    EXPECT_EQ(combo->editBox->text(), "typed");
+    EXPECT_TRUE(combo->editBox->edit->focused());
+    EXPECT_EQ(combo->editBox->getText(), "typed");
     combo->AbandonEdit();
     app->processMessages();
     EXPECT_FALSE(combo->droppedDown());
     EXPECT_FALSE(combo->editBox->visible());
-    EXPECT_FALSE(combo->editBox->focused());
+    EXPECT_FALSE(combo->editBox->edit->focused());
     EXPECT_EQ(combo->gettext(), "typed");
     // Typing into the edit box keeps the text and makes a matching item current.
-    combo->editBox->setText("two");
+    combo->editBox->edit->setText("two");
     EXPECT_EQ(combo->getIndex(), 1);
     EXPECT_EQ(combo->gettext(), "two");
 }
@@ -370,7 +375,7 @@ TEST_F(TcomboBoxTest, CumulativeTypingJoinsTheNumbersInOrder) {
         combo->onFinishEdit = {&host, &Host::finish};
         clickFace();
         ASSERT_TRUE(combo->droppedDown());
-        ASSERT_TRUE(combo->editBox->focused());
+        ASSERT_TRUE(combo->editBox->edit->focused());
         combo->editBox->setText(c.typed);
         hb->pressKey(plat::ui::VK_RETURN);
         app->processMessages();
@@ -502,7 +507,7 @@ TEST_F(TcomboBoxTest, AddTextAndFontColour) {
     EXPECT_EQ(combo->font().color(), 0);
     combo->setFontColour(0x0000C0);
     EXPECT_EQ(combo->font().color(), 0x0000C0);
-    EXPECT_EQ(combo->editBox->font().color(), 0x0000C0);
+    EXPECT_EQ(combo->editBox->getFont().color(), 0x0000C0);
     EXPECT_EQ(combo->deadPanel->font().color(), 0x0000C0);
     clickFace();
     ASSERT_TRUE(combo->droppedDown());
@@ -516,6 +521,96 @@ TEST_F(TcomboBoxTest, AddTextAndFontColour) {
     combo->editBox->setText("two");
     EXPECT_EQ(combo->addText(), 1);
     EXPECT_EQ(combo->count(), 4);
+}
+
+// The free-text face writes its text at the combo's item font size; below 1, at the combo's own.
+TEST_F(TcomboBoxTest, TheDeadPanelTakesTheFontSize) {
+    combo->setBounds(10, 10, 380, combo->height());
+    combo->setEditable(true);
+    // The rightmost column of the face with dark ink.
+    auto inkRight = [&](int32_t size) {
+        combo->fontsize = size;
+        combo->settext("WWWWWW");
+        app->processMessages();
+        const plat::gfx::Bitmap b = shot();
+        int32_t right = -1;
+        for (int32_t y = 12; y < 10 + combo->height() - 2; ++y)
+            for (int32_t x = 12; x < 330; ++x) {
+                const int32_t p = b.pixel(x, y);
+                if ((p & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && ((p >> 16) & 0xFF) < 100)
+                    right = std::max(right, x);
+            }
+        return right;
+    };
+    const int32_t standard = inkRight(0);
+    const int32_t small = inkRight(6);
+    const int32_t large = inkRight(14);
+    ASSERT_GT(small, 12);
+    EXPECT_GT(large, small + 20);
+    EXPECT_EQ(inkRight(0), standard);
+}
+
+// Opening the list shows it from its first item when the current one is among the first rows.
+TEST_F(TcomboBoxTest, OpeningScrollsToTheFirstItem) {
+    for (int i = 0; i < 30; ++i)
+        combo->add(std::to_string(i), i);
+    combo->setIndex(20);
+    combo->setDroppedDown(true);
+    app->processMessages();
+    ASSERT_TRUE(combo->droppedDown());
+    EXPECT_GT(combo->listControl()->topIndex(), 0);
+    combo->setDroppedDown(false);
+    combo->setIndex(3);
+    combo->setDroppedDown(true);
+    app->processMessages();
+    hb->advance(100);
+    app->processMessages();
+    EXPECT_EQ(combo->listControl()->topIndex(), 0);
+    combo->setDroppedDown(false);
+}
+
+// The free-text edit box is the field with side buttons: its character-pick button shows when
+// asked for, before or after the edit box exists, and its font size is the combo's.
+TEST_F(TcomboBoxTest, TheEditBoxOffersTheCharacterPickButton) {
+    fill();
+    combo->setCharPick(true);
+    combo->fontsize = 11;
+    combo->setEditable(true);
+    ASSERT_NE(combo->editBox, nullptr);
+    EXPECT_TRUE(combo->editBox->withCharPick);
+    EXPECT_EQ(combo->editBox->fontsize(), 11);
+    clickFace();
+    ASSERT_TRUE(combo->droppedDown());
+    ASSERT_TRUE(combo->editBox->visible());
+    EXPECT_TRUE(combo->editBox->edit->focused());
+    ASSERT_NE(combo->editBox->button, nullptr);
+    EXPECT_TRUE(combo->editBox->button->visible());
+    EXPECT_LE(combo->editBox->button->left() + combo->editBox->button->width(),
+              combo->editBox->width());
+    // A character picked through the button goes into the typing, which goes on.
+    std::string picked;
+    hb->script([&] {
+        TcharPickLt* p = combo->editBox->charPick;
+        ASSERT_NE(p, nullptr);
+        ASSERT_GT(p->a.size(), 3u);
+        plat::appendUtf8(picked, static_cast<char32_t>(p->a[3]));
+        const TPoint at = p->clientToScreen({3 * p->colwidth + p->colwidth / 2, p->rowheight / 2});
+        hb->click(at.x, at.y);
+    });
+    const TPoint but = combo->editBox->button->clientToScreen(
+        {combo->editBox->button->width() / 2, combo->editBox->button->height() / 2});
+    hb->click(but.x, but.y);
+    app->processMessages();
+    ASSERT_FALSE(picked.empty());
+    EXPECT_TRUE(combo->editBox->visible());
+    EXPECT_EQ(combo->gettext(), picked);
+    EXPECT_EQ(combo->getIndex(), -1);
+    combo->setCharPick(false);
+    EXPECT_FALSE(combo->editBox->button->visible());
+    EXPECT_EQ(combo->editBox->edit->width(), combo->editBox->width());
+    combo->AbandonEdit();
+    app->processMessages();
+    EXPECT_FALSE(combo->droppedDown());
 }
 
 } // namespace
