@@ -6,6 +6,7 @@
 #include "geometry/TlineMan.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "render/TvecDraw.h"
 #include "storage/Tcolumns.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
@@ -415,6 +416,39 @@ TmicroLibraryItem* TstyleChoice::chooseStyle(Tgob& ob) {
         break;
     }
     return mli;
+}
+
+void TstyleChoice::doWantStyle(plat::TObject* sender) {
+    auto* r = dynamic_cast<TvecDraw*>(sender);
+    if (!r) {
+        prepare();
+        return;
+    }
+    r->pendingStyles = nullptr;
+    if (!r->pendingGob)
+        return;
+    if (TmicroLibraryItem* e = chooseStyle(*r->pendingGob))
+        r->pendingStyles = &e->codes;
+}
+
+void TstyleChoice::doWantCaptions(plat::TObject* sender) {
+    auto* r = dynamic_cast<TvecDraw*>(sender);
+    if (!r)
+        return;
+    if (!r->pendingGob) {
+        if (!labelsAtScale(r->pendingScale))
+            r->pendingScale = 0;
+        return;
+    }
+    for (std::string& line : labelTexts(*r->pendingGob, r->pendingScale))
+        r->pendingCaptions.add(line);
+    if (!fLabelActive)
+        return;
+    r->pendingOffsetX = labelOffsetX;
+    r->pendingOffsetY = labelOffsetY;
+    r->circleDia = labelCircleDia;
+    if (labelBackground == 4)
+        r->pendingStyles = &labelCodes;
 }
 
 std::string TstyleChoice::styleName(Tgob& ob) {

@@ -2,6 +2,7 @@
 
 #include "foundation/TqvObject.h"
 #include "foundation/r_types.h"
+#include "platform/base/Delegate.h"
 
 #include <cstdint>
 #include <memory>
@@ -123,6 +124,15 @@ public:
     // attribute label entries to their columns again by name, dropping those whose column is
     // gone.
     void prepare(TmicroLibrary& set);
+    // The vector renderer's style callback (its onWantStyle): without a sender it prepares for a
+    // drawing with the style set in force; with the renderer it answers the pending object's
+    // style codes (none when no entry is chosen, so the object's own style is used).
+    void doWantStyle(plat::TObject* sender);
+    // The renderer's caption callback (its onWantCaption): asked without an object it vetoes the
+    // drawing's labels (scale 0) when there are none or the scale is outside the drop range;
+    // asked with an object it fills the pending captions, offsets and circle diameter, and with
+    // background 4 hands the label codes as the pending style.
+    void doWantCaptions(plat::TObject* sender);
     // The entry an object is drawn with, or null (the object's own style is used).
     TmicroLibraryItem* chooseStyle(Tgob& ob);
     // The name of the style the object gets.
