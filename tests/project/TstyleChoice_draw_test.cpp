@@ -6,6 +6,7 @@
 #include "project/TstyleChoice.h"
 #include "render/TvecDraw.h"
 #include "styles/StylesFixture.h"
+#include "styles/TgroupLabels.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
 
@@ -180,6 +181,51 @@ TEST_F(StyleChoiceDrawTest, CaptionsFollowTheLabelOptionsAndTheScaleRange) {
     choice.labelDropOut = 1000.5;
     draw();
     EXPECT_EQ(recorder.lines.size(), 4u);
+}
+
+TEST_F(StyleChoiceDrawTest, PolygonsSharingALabelGetOneCircleLabel) {
+    choice.objects = &g;
+    choice.labelOptions = {{"data: code", 100}};
+    choice.labelBackground = 2;
+    choice.labelCircleDia = 12;
+    g.getItem(1)->setdata("code", "3"); // the heath now shares the wood's label
+    draw();
+    ASSERT_NE(choice.grouplabels, nullptr);
+    EXPECT_EQ(choice.grouplabels->captions, (Lines{"3", "x"}));
+    EXPECT_EQ(choice.grouplabels->labels[0]->a.size(), 2u);
+    EXPECT_EQ(choice.grouplabels->labelType, 2);
+    EXPECT_DOUBLE_EQ(choice.grouplabels->fontMM, 3);
+    // The renderer drew the group labels instead of asking each object for its captions.
+    EXPECT_EQ(vd.groupLabels, choice.grouplabels.get());
+    EXPECT_TRUE(recorder.lines.empty());
+
+    // Without a shared label the renderer labels each object itself.
+    g.getItem(1)->setdata("code", "8");
+    draw();
+    EXPECT_EQ(vd.groupLabels, nullptr);
+    EXPECT_EQ(recorder.lines.size(), 4u);
+
+    // Another background frees them.
+    choice.labelBackground = 1;
+    draw();
+    EXPECT_EQ(choice.grouplabels, nullptr);
+    EXPECT_EQ(vd.groupLabels, nullptr);
+}
+
+TEST_F(StyleChoiceDrawTest, ApplyStylesGivesObjectsTheirChosenCodes) {
+    choice.prepare(*choice.externalStyles);
+    choice.applyStyles(g);
+    EXPECT_EQ(g.getItem(0)->microstyle, (Tpoints{TPoint{1, 333}}));
+    EXPECT_EQ(g.getItem(1)->microstyle, (Tpoints{TPoint{1, 888}}));
+    EXPECT_TRUE(g.getItem(2)->microstyle.empty()); // no entry: its own style kept
+    EXPECT_EQ(g.getItem(3)->microstyle, (Tpoints{TPoint{1, 233}}));
+
+    // Option 4 is the objects' own numbers already: nothing is written.
+    g.getItem(0)->microstyle.clear();
+    choice.option = 4;
+    choice.prepare(*choice.externalStyles);
+    choice.applyStyles(g);
+    EXPECT_TRUE(g.getItem(0)->microstyle.empty());
 }
 
 } // namespace
