@@ -205,6 +205,12 @@ TEST_F(StyleChoiceDrawTest, PolygonsSharingALabelGetOneCircleLabel) {
     EXPECT_EQ(vd.groupLabels, nullptr);
     EXPECT_EQ(recorder.lines.size(), 4u);
 
+    // Style names come from the choice itself; a value that is no style number names nothing.
+    choice.labelOptions = {{"style name", 9}};
+    draw();
+    ASSERT_NE(choice.grouplabels, nullptr);
+    EXPECT_EQ(choice.grouplabels->captions, (Lines{"Wood", "Heath"}));
+
     // Another background frees them.
     choice.labelBackground = 1;
     draw();
