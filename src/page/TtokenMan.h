@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/TqvObject.h"
+#include "page/TclickTokens.h"
 #include "platform/sys/TStringList.h"
 
 #include <string>
@@ -10,7 +11,7 @@ namespace qv {
 // The token manager as far as the project and the click choice use it: the project's name and
 // notes, and its tokens (lines of a name, "=" and a value). System and custom tokens are not
 // built yet.
-class TtokenMan : public TqvObject {
+class TtokenMan : public TqvObject, public TclickTokens {
 public:
     QV_CLASS_NAMES(TtokenMan, "r_tokens")
 
@@ -18,9 +19,9 @@ public:
     TtokenMan(const std::string& fileName, bool ukServices);
 
     // Whether a token name is known: a project token (letter case ignored).
-    [[nodiscard]] bool tokenExists(const std::string& name) const;
+    [[nodiscard]] bool tokenExists(const std::string& name) const override;
     // The token's value; empty for an unknown name.
-    [[nodiscard]] std::string getToken(const std::string& name) const;
+    [[nodiscard]] std::string getToken(const std::string& name) const override;
 
     std::string fileName;
     bool ukServices = false;

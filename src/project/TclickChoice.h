@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/TqvObject.h"
+#include "page/TclickTokens.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,14 +27,6 @@ public:
     [[nodiscard]] virtual bool hasDataColumn(const std::string& name) const = 0;
     // The value of that column in the linked row of the object.
     [[nodiscard]] virtual std::string dataValue(Tgob& ob, const std::string& column) = 0;
-};
-
-// The token manager as a click choice asks it: system, custom and project tokens.
-class TclickTokens {
-public:
-    virtual ~TclickTokens() = default;
-    [[nodiscard]] virtual bool tokenExists(const std::string& name) const = 0;
-    [[nodiscard]] virtual std::string getToken(const std::string& name) const = 0;
 };
 
 // What a click on an object of a layer does: nothing here (the attributes are shown), open a

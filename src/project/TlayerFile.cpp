@@ -256,4 +256,17 @@ void TlayerFile::updateBounds() {
     y2 = g->y2;
 }
 
+bool TlayerFile::hasColumn(const std::string& name) const {
+    const Tcolumns* cols = fcolumns ? fcolumns : (fg ? &fg->getColumns() : nullptr);
+    return cols && cols->indexOf(std::string_view(name)) >= 0;
+}
+
+bool TlayerFile::hasDataColumn(const std::string&) const {
+    return false;
+}
+
+std::string TlayerFile::dataValue(Tgob&, const std::string&) {
+    return {};
+}
+
 } // namespace qv

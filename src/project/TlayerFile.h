@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/TqvObject.h"
+#include "project/TclickChoice.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 namespace qv {
 
+class Tgob;
 class TgobArray;
 class Tcolumns;
 class TreadShp2;
@@ -29,7 +31,9 @@ class TStringList;
 // Reading never empties the objects on failure: a drawing that cannot be read whole leaves the
 // collection as it was. Writing goes through a temporary file renamed over the target, so a
 // failed write leaves the old file, keeps `changed` set and is logged and answered.
-class TlayerFile : public TqvObject {
+//
+// The layer's click choice reads the file's columns and the layer's data link through it.
+class TlayerFile : public TqvObject, public TclickLayer {
 public:
     QV_CLASS_NAMES(TlayerFile, "r_layers")
 
@@ -63,6 +67,13 @@ public:
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     // Why the file was refused or the last read or write failed; empty otherwise.
     std::string lasterror;
+    // An attribute column of that name (letter case ignored, as column lookups do).
+    [[nodiscard]] bool hasColumn(const std::string& name) const override;
+    // A column of the layer's linked table: none, as linked tables are not built (a layer's data
+    // link keeps its keys but has no table).
+    [[nodiscard]] bool hasDataColumn(const std::string& name) const override;
+    // The object's value in the linked table; empty while the link has no table.
+    [[nodiscard]] std::string dataValue(Tgob& ob, const std::string& column) override;
 
     [[nodiscard]] int32_t count() const;
     // The collection that holds the objects; also points `fcolumns` at its columns.

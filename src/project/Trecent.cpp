@@ -3,6 +3,8 @@
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "objects/r_wait2.h"
+#include "platform/sys/Clock.h"
 #include "project/Trecent_detail.h"
 #include "storage/Tcolumns.h"
 
@@ -340,8 +342,16 @@ const std::vector<std::string>& Trecent::getGroupEx(const std::string& group,
     std::vector<Entry> found;
     TStringList lines;
     ini->ReadSectionWithValues(group, lines);
+    // A scan held up by slow drives shows the wait window once it has taken a second.
+    const uint32_t start = plat::tickCount();
+    bool waiting = false;
+    const int32_t total = lines.count();
     // From the last line to the first: of equal times the later line stays first.
-    for (int32_t i = lines.count() - 1; i >= 0; --i) {
+    for (int32_t i = total - 1; i >= 0; --i) {
+        if (plat::ticksSince(start) > 1000) {
+            waiting = true;
+            r_wait2::wait("Finding files", (total - i) * 100 / total);
+        }
         const std::string& line = lines[i];
         const std::size_t eq = line.find('=');
         if (eq == std::string::npos || eq == 0)
@@ -375,6 +385,8 @@ const std::vector<std::string>& Trecent::getGroupEx(const std::string& group,
         found.resize(keep);
     for (Entry& e : found)
         list.push_back(std::move(e.name));
+    if (waiting)
+        r_wait2::waitHide();
     return list;
 }
 
@@ -385,10 +397,10 @@ const std::vector<std::string>& Trecent::recentEPSG(int32_t count) {
         return list;
     const std::time_t now = std::time(nullptr);
     constexpr double kMonth = 30.0 * 24 * 3600;
+    // The section is kept in the order of the codes' text.
+    lines->sort();
     TStringList sorted;
     ini->ReadSectionWithValues("epsg", sorted);
-    sorted.sort();
-    std::vector<std::string> keys;
     for (int32_t i = sorted.count() - 1; i >= 0; --i) {
         const std::string& line = sorted[i];
         const std::size_t eq = line.find('=');

@@ -6,7 +6,9 @@
 #include "geometry/TlineMan.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "render/TvecDraw.h"
 #include "storage/Tcolumns.h"
+#include "styles/TgroupLabels.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
 
@@ -367,7 +369,46 @@ void TstyleChoice::prepare(TmicroLibrary& set) {
         else
             o.id = 100 + index;
     }
+    makeGroupLabels();
     log("stylechoice b");
+}
+
+void TstyleChoice::makeGroupLabels() {
+    if ((labelBackground != 2 && labelBackground != 3) || !objects || objects->count() == 0) {
+        grouplabels.reset();
+        return;
+    }
+    if (!grouplabels) {
+        grouplabels = std::make_unique<TgroupLabels>();
+        grouplabels->onData = {this, &TstyleChoice::doGroupData};
+    }
+    grouplabels->labelOptions.clear();
+    for (const TlabelOption& o : labelOptions)
+        grouplabels->labelOptions.push_back(o.id);
+    grouplabels->asMetres = labelCircleAsMetres;
+    grouplabels->allowDuplicates = labelDuplicates;
+    grouplabels->fontMM = labelCircleDia / 4;
+    grouplabels->labelType = labelBackground;
+    grouplabels->arrowType = labelArrow;
+    grouplabels->setg(objects);
+}
+
+void TstyleChoice::doGroupData(plat::TObject* sender) {
+    auto* labels = dynamic_cast<TgroupLabels*>(sender);
+    if (labels && labels->pendingGob && labels->pendingCol == -16)
+        labels->pendingString = styleName(*labels->pendingGob);
+}
+
+void TstyleChoice::applyStyles(TgobArray& g) {
+    if (option < 1 || option > 3)
+        return;
+    for (int32_t i = 0; i < g.getcount(); ++i) {
+        Tgob* ob = g.getItem(i);
+        if (!ob)
+            continue;
+        if (TmicroLibraryItem* e = chooseStyle(*ob))
+            ob->microstyle = e->codes;
+    }
 }
 
 std::string TstyleChoice::fieldValue(Tgob& ob) const {
@@ -415,6 +456,40 @@ TmicroLibraryItem* TstyleChoice::chooseStyle(Tgob& ob) {
         break;
     }
     return mli;
+}
+
+void TstyleChoice::doWantStyle(plat::TObject* sender) {
+    auto* r = dynamic_cast<TvecDraw*>(sender);
+    if (!r) {
+        prepare();
+        return;
+    }
+    r->groupLabels = grouplabels && grouplabels->found ? grouplabels.get() : nullptr;
+    r->pendingStyles = nullptr;
+    if (!r->pendingGob)
+        return;
+    if (TmicroLibraryItem* e = chooseStyle(*r->pendingGob))
+        r->pendingStyles = &e->codes;
+}
+
+void TstyleChoice::doWantCaptions(plat::TObject* sender) {
+    auto* r = dynamic_cast<TvecDraw*>(sender);
+    if (!r)
+        return;
+    if (!r->pendingGob) {
+        if (!labelsAtScale(r->pendingScale))
+            r->pendingScale = 0;
+        return;
+    }
+    for (std::string& line : labelTexts(*r->pendingGob, r->pendingScale))
+        r->pendingCaptions.add(line);
+    if (!fLabelActive)
+        return;
+    r->pendingOffsetX = labelOffsetX;
+    r->pendingOffsetY = labelOffsetY;
+    r->circleDia = labelCircleDia;
+    if (labelBackground == 4)
+        r->pendingStyles = &labelCodes;
 }
 
 std::string TstyleChoice::styleName(Tgob& ob) {

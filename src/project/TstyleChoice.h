@@ -2,6 +2,7 @@
 
 #include "foundation/TqvObject.h"
 #include "foundation/r_types.h"
+#include "platform/base/Delegate.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,8 @@ namespace qv {
 
 class Tgob;
 class Tcolumns;
+class TgobArray;
+class TgroupLabels;
 class TmicroLibrary;
 class TmicroLibraryItem;
 class TQVini;
@@ -97,6 +100,12 @@ public:
 
     // The outside style set named by `fstylefile`, opened read-only (owned); null when none.
     std::unique_ptr<TmicroLibrary> externalStyles;
+    // The objects of the layer's first file (not owned); null when the layer has none.
+    TgobArray* objects = nullptr;
+    // The circle labels of backgrounds 2 and 3 over `objects` (owned); made again as each drawing
+    // starts, null for other backgrounds or without objects. The renderer draws them in place of
+    // its own labels when some polygons share a label.
+    std::unique_ptr<TgroupLabels> grouplabels;
 
     // Names the outside style file and opens it as a read-only style set when it exists; an
     // empty name, "default" or a missing file leaves the layer on the project's or the system's
@@ -119,10 +128,22 @@ public:
     void assign(const TstyleChoice& source, bool copyColumns);
 
     // Prepares for a drawing with the style set in force: indexes it, resolves the one styles
-    // (by id, else by name, taking over the found entry's id, else the type's default) and binds
+    // (by id, else by name, taking over the found entry's id, else the type's default), binds
     // attribute label entries to their columns again by name, dropping those whose column is
-    // gone.
+    // gone, and makes the circle group labels.
     void prepare(TmicroLibrary& set);
+    // The vector renderer's style callback (its onWantStyle): without a sender it prepares for a
+    // drawing with the style set in force; with the renderer it answers the pending object's
+    // style codes (none when no entry is chosen, so the object's own style is used).
+    void doWantStyle(plat::TObject* sender);
+    // The renderer's caption callback (its onWantCaption): asked without an object it vetoes the
+    // drawing's labels (scale 0) when there are none or the scale is outside the drop range;
+    // asked with an object it fills the pending captions, offsets and circle diameter, and with
+    // background 4 hands the label codes as the pending style.
+    void doWantCaptions(plat::TObject* sender);
+    // Options 1 to 3: gives each object of the collection the style codes of the entry chosen
+    // for it as its own style; objects without an entry keep theirs.
+    void applyStyles(TgobArray& g);
     // The entry an object is drawn with, or null (the object's own style is used).
     TmicroLibraryItem* chooseStyle(Tgob& ob);
     // The name of the style the object gets.
@@ -161,6 +182,10 @@ private:
     void setFieldId(bool fromIni);
     [[nodiscard]] int32_t columnIndex(const std::string& name) const;
     [[nodiscard]] std::string labelText(Tgob& ob, const TlabelOption& o, double scale);
+    void makeGroupLabels();
+    // The group labels' data callback: the style name for column -16, nothing else (there is no
+    // linked table).
+    void doGroupData(plat::TObject* sender);
 };
 
 } // namespace qv

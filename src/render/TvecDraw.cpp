@@ -561,7 +561,7 @@ TRect TvecDraw::doLabel(Tview& view, Tgob& gob) {
     if (onWantStyle.assigned())
         onWantStyle(this);
     const bool has = pendingStyles != nullptr;
-    const Tpoints pairs = has ? *pendingStyles : Tpoints{};
+    Tpoints pairs = has ? *pendingStyles : Tpoints{};
     const Tpoints* styles = has ? &pairs : nullptr;
     int32_t hidden = 0;
     if (pairValue(styles, captionHiddenCode, hidden) && hidden > 0)
@@ -575,7 +575,13 @@ TRect TvecDraw::doLabel(Tview& view, Tgob& gob) {
     pendingCaptions.clear();
     pendingOffsetX = 0;
     pendingOffsetY = 0;
+    pendingStyles = nullptr;
     onWantCaption(this);
+    // The caption handler may answer a label style of its own.
+    if (pendingStyles) {
+        pairs = *pendingStyles;
+        styles = &pairs;
+    }
     const int32_t lines = pendingCaptions.count();
     if (lines == 0)
         return box;

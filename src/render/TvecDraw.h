@@ -50,7 +50,8 @@ public:
     // The owner sets pendingStyles for pendingGob.
     plat::TNotifyEvent onWantStyle;
     // The owner fills pendingCaptions and the offsets for pendingGob; asked with pendingGob none,
-    // it may veto every label by setting pendingScale to 0 or below.
+    // it may veto every label by setting pendingScale to 0 or below. Style codes it leaves in
+    // pendingStyles label the object in place of its drawing style's.
     plat::TNotifyEvent onWantCaption;
     double pendingScale = 0;
     Tgob* pendingGob = nullptr;

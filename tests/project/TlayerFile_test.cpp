@@ -3,6 +3,8 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
+#include "page/TtokenMan.h"
+#include "project/TclickChoice.h"
 #include "project/TlayerFile.h"
 #include "project/Trecent.h"
 #include "storage/Tcolumns.h"
@@ -85,6 +87,41 @@ TEST_F(TlayerFileTest, DrawingOpensWithBoundsColumnsAndTheRememberedLayout) {
 
     TlayerFile mixed(drawing("mixed.dra", 1, true));
     EXPECT_FALSE(mixed.fallPolys);
+}
+
+TEST_F(TlayerFileTest, AClickChoiceFillsItsTokensFromTheLayerAndTheTokenManager) {
+    TlayerFile f(drawing("roads.dra", 2));
+    ASSERT_TRUE(f.fvalid) << f.lasterror;
+    TtokenMan tokens("", false);
+    tokens.projectTokens.add("Owner=Council");
+    tokens.projectTokens.add("name=fallback");
+    TclickChoice click;
+    click.option = TclickChoice::kWeb;
+    click.layer = &f;
+    click.tokens = &tokens;
+    Tgob& first = *f.fg->getItem(0);
+    struct Case {
+        std::string command;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        // A column of the file, its name matched without regard to case.
+        {"http://h/<name>", "http://h/n0"},
+        {"http://h/<NAME>", "http://h/n0"},
+        // A project token of the token manager.
+        {"http://h/<owner>", "http://h/Council"},
+        // No linked table: a data token makes no command.
+        {"http://h/<data:name>", ""},
+        {"http://h/<nothing>", ""},
+    };
+    for (const Case& c : cases) {
+        click.commandLine = c.command;
+        EXPECT_EQ(click.getCommand(first), c.expected) << c.command;
+    }
+    // An empty value falls back to the token of the same name.
+    first.setRawValue(0, "");
+    click.commandLine = "http://h/<name>";
+    EXPECT_EQ(click.getCommand(first), "http://h/fallback");
 }
 
 TEST_F(TlayerFileTest, MissingAndUnbuiltKindsOfFileAreRefusedWithAReason) {

@@ -2,6 +2,8 @@
 
 #include "controls/TrecentLink.h"
 #include "foundation/TQVini.h"
+#include "objects/r_wait2.h"
+#include "platform/sys/Clock.h"
 #include "platform/sys/FileIO.h"
 #include "project/Trecent.h"
 #include "storage/Tcolumns.h"
@@ -326,6 +328,67 @@ TEST_F(TrecentTest, EpsgCodesOlderThanThirtyDaysAreDropped) {
     EXPECT_EQ(text.find("27700="), std::string::npos) << text;
     EXPECT_EQ(text.find("2157="), std::string::npos) << "past the count: erased";
     EXPECT_NE(text.find("29903=20"), std::string::npos) << text;
+}
+
+TEST_F(TrecentTest, EpsgCodesAreSortedByTheirTextInTheFile) {
+    seed("recent", "[epsg]\r\n4326=" + localDaysAgo(1, true) + "\r\n29903=" +
+                       localDaysAgo(2, true) + "\r\n2157=" + localDaysAgo(3, true) + "\r\n");
+    Trecent& r = r_File::obtainRecent();
+    EXPECT_EQ(r.recentEPSG(), (std::vector<std::string>{"4326", "29903", "2157"}));
+    const std::string text = reopen();
+    const std::size_t a = text.find("2157="), b = text.find("29903="), c = text.find("4326=");
+    ASSERT_NE(c, std::string::npos) << text;
+    EXPECT_LT(a, b) << text;
+    EXPECT_LT(b, c) << text;
+}
+
+// A clock that moves on by 400 ms each time it is read, as if each file test were slow.
+class SlowScanClock final : public plat::Clock {
+public:
+    [[nodiscard]] uint32_t tickCount() const override { return now_ += 400; }
+    void sleep(uint32_t ms) override { now_ += ms; }
+
+private:
+    mutable uint32_t now_ = 0;
+};
+
+// Records what the wait window was asked.
+class RecordingWaiter final : public r_wait2::Twaiter {
+public:
+    std::vector<std::string> calls;
+    void wait(const std::string& caption, const std::string& sub) override {
+        calls.push_back(caption + "/" + sub);
+    }
+    void wait(int32_t percent) override { calls.push_back(std::to_string(percent)); }
+    void wait(const std::string& caption, int32_t percent) override {
+        calls.push_back(caption + " " + std::to_string(percent));
+    }
+    void waitHide() override { calls.push_back("hide"); }
+    void waitFree() override { calls.push_back("free"); }
+};
+
+TEST_F(TrecentTest, ASlowGroupScanShowsTheWaitWindowAfterASecond) {
+    std::string lines;
+    for (int i = 0; i < 5; ++i)
+        lines += home->writeFile("f" + std::to_string(i) + ".dra", "x") + "=" +
+                 localDaysAgo(i, true) + "\r\n";
+    seed("recent", "[layers]\r\n" + lines);
+    Trecent& r = r_File::obtainRecent();
+    RecordingWaiter waiter;
+    r_wait2::install(&waiter);
+    // A quick scan shows nothing.
+    EXPECT_EQ(r.getGroup("layers").size(), 5u);
+    EXPECT_TRUE(waiter.calls.empty());
+
+    SlowScanClock slow;
+    plat::setClock(&slow);
+    EXPECT_EQ(r.getGroup("layers").size(), 5u);
+    plat::setClock(nullptr);
+    r_wait2::install(nullptr);
+    // Read at the start and before each line: past 1000 ms from the third line on, the lines
+    // walked from the last (index 4) to the first; the percent is (count - index) * 100 / count.
+    EXPECT_EQ(waiter.calls, (std::vector<std::string>{"Finding files 60", "Finding files 80",
+                                                      "Finding files 100", "hide"}));
 }
 
 TEST_F(TrecentTest, ColumnLayoutSectionsArePurgedByAge) {

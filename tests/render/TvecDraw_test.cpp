@@ -305,6 +305,39 @@ TEST_F(VecDrawTest, CaptionVetoAndCircleMarker) {
     EXPECT_EQ(six, five);
 }
 
+TEST_F(VecDrawTest, TheCaptionHandlersLabelStyleReplacesTheObjects) {
+    TgobArray g;
+    add(g, obPoint, "spot", 0, 0);
+    // Label codes of a circle panel (type 4), handed over with the caption.
+    struct Captions {
+        Tpoints codes{TPoint{1301, 4}};
+        void hook(plat::TObject* sender) {
+            auto* r = dynamic_cast<TvecDraw*>(sender);
+            if (!r->pendingGob)
+                return;
+            r->pendingCaptions.add("Harbour");
+            r->pendingStyles = &codes;
+        }
+    } captions;
+    vd.onWantCaption = {&captions, &Captions::hook};
+    vd.wantLabels = true;
+    vd.onlyShowLabels = true;
+    auto pixels = [&] {
+        std::vector<TColor> px;
+        for (int32_t yy = 0; yy < 200; ++yy)
+            for (int32_t xx = 0; xx < 200; ++xx)
+                px.push_back(bm.getBitmap()->pixel(xx, yy));
+        return px;
+    };
+    vd.Draw(view, g);
+    const std::vector<TColor> drawn = pixels();
+    bm.fillWhite();
+    TRect box;
+    ASSERT_TRUE(ms->DrawCircleLabel(view, *g.getItem(0), box, false, 2.5, "Harbour"));
+    EXPECT_NE(drawn, std::vector<TColor>(200 * 200, 0xFFFFFF));
+    EXPECT_EQ(drawn, pixels());
+}
+
 TEST_F(VecDrawTest, ReaderPathReadsOnlyWhatItMust) {
     TgobArray source;
     add(source, obPolygon, "polygon", 0, 0);
