@@ -5,6 +5,7 @@
 #include "foundation/Tos.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "platform/base/Utf8.h"
 #include "platform/sys/TStringList.h"
 #include "platform/ui/Application.h"
 
@@ -13,19 +14,8 @@
 namespace qv {
 namespace {
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-bool sameText(const std::string& a, const std::string& b) {
-    return lower(a) == lower(b);
-}
-
 bool startsWithText(const std::string& s, const std::string& prefix) {
-    return s.size() >= prefix.size() && sameText(s.substr(0, prefix.size()), prefix);
+    return s.size() >= prefix.size() && plat::sameTextAscii(s.substr(0, prefix.size()), prefix);
 }
 
 bool fileExists(const std::string& name) {
@@ -218,7 +208,7 @@ std::string TclickChoice::getCommand(Tgob& ob) const {
             return ob.getdata(v4field);
         if (v4Links) {
             for (int i = 0; i < v4Links->count(); ++i)
-                if (sameText(v4Links->names(i), ob.getid())) {
+                if (plat::sameTextAscii(v4Links->names(i), ob.getid())) {
                     const std::string& line = (*v4Links)[i];
                     return line.substr(line.find('=') + 1);
                 }
@@ -316,12 +306,12 @@ void TclickChoice::LoadFromIni(const std::string& group, const TQVini& ini) {
         commandLine.clear();
         allowMultiple = false;
         const std::string value = ini.readString(group, "on click", "");
-        if (sameText(value, "internal"))
+        if (plat::sameTextAscii(value, "internal"))
             option = kAttributes;
         if (startsWithText(value, "file:")) {
             const std::string source = value.substr(5);
             const std::string linkSection = "links:" + ini.readString(group, "name", "") + ":qv_id";
-            if (sameText(source, "document")) {
+            if (plat::sameTextAscii(source, "document")) {
                 v4Links = std::make_unique<plat::TStringList>();
                 readLinkLines(group, ini, *v4Links);
             } else if (ini.sectionExists(linkSection)) {
@@ -334,13 +324,13 @@ void TclickChoice::LoadFromIni(const std::string& group, const TQVini& ini) {
         return;
     }
     const std::string choice = ini.readString(group, "click option", "attributes");
-    if (sameText(choice, "document"))
+    if (plat::sameTextAscii(choice, "document"))
         option = kDocument;
-    else if (sameText(choice, "web"))
+    else if (plat::sameTextAscii(choice, "web"))
         option = kWeb;
-    else if (sameText(choice, "exe"))
+    else if (plat::sameTextAscii(choice, "exe"))
         option = kProgram;
-    else if (sameText(choice, "project"))
+    else if (plat::sameTextAscii(choice, "project"))
         option = kProject;
     else if (startsWithText(choice, "file:")) {
         option = kPerObject;
@@ -348,8 +338,9 @@ void TclickChoice::LoadFromIni(const std::string& group, const TQVini& ini) {
     } else
         option = kAttributes;
     commandLine = ini.readString(group, "click command line", "");
-    allowMultiple = !sameText(ini.readString(group, "click multiple", "yes"), "no");
-    if (projectVersion == 3 && sameText(ini.readString(group, "on hit", ""), "document")) {
+    allowMultiple = !plat::sameTextAscii(ini.readString(group, "click multiple", "yes"), "no");
+    if (projectVersion == 3 &&
+        plat::sameTextAscii(ini.readString(group, "on hit", ""), "document")) {
         option = kPerObject;
         v4Links = std::make_unique<plat::TStringList>();
         readLinkLines(group, ini, *v4Links);

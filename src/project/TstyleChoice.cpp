@@ -6,6 +6,7 @@
 #include "geometry/TlineMan.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "platform/base/Utf8.h"
 #include "render/TvecDraw.h"
 #include "storage/Tcolumns.h"
 #include "styles/TgroupLabels.h"
@@ -26,19 +27,8 @@ constexpr int32_t kLine = 2;
 constexpr int32_t kPolygon = 6;
 constexpr int32_t kText = 20;
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-bool sameText(const std::string& a, const std::string& b) {
-    return lower(a) == lower(b);
-}
-
 bool startsWithText(const std::string& s, const std::string& prefix) {
-    return s.size() >= prefix.size() && sameText(s.substr(0, prefix.size()), prefix);
+    return s.size() >= prefix.size() && plat::sameTextAscii(s.substr(0, prefix.size()), prefix);
 }
 
 std::string trimmed(const std::string& s) {
@@ -141,11 +131,11 @@ TstyleChoice::~TstyleChoice() = default;
 
 int32_t TstyleChoice::labelIdOf(const std::string& name) {
     for (const TlabelName& n : kLabelNames)
-        if (sameText(name, n.name))
+        if (plat::sameTextAscii(name, n.name))
             return n.id;
-    if (sameText(name, "No label"))
+    if (plat::sameTextAscii(name, "No label"))
         return 0;
-    if (sameText(name, "id"))
+    if (plat::sameTextAscii(name, "id"))
         return 20;
     if (startsWithText(name, "multiple"))
         return 23;
@@ -213,9 +203,10 @@ void TstyleChoice::setFile(const std::string& value) {
     byName.clear();
     mliPoly = mliLine = mliPoint = mliText = mli = nullptr;
     externalStyles.reset();
-    fstylefile = value.empty() || sameText(value, "default") || !os || !os->FileExists(value)
-                     ? std::string()
-                     : value;
+    fstylefile =
+        value.empty() || plat::sameTextAscii(value, "default") || !os || !os->FileExists(value)
+            ? std::string()
+            : value;
     if (fstylefile.empty())
         return;
     externalStyles = std::make_unique<TmicroLibrary>(fstylefile);
@@ -681,7 +672,7 @@ void TstyleChoice::readLabels(const std::string& value) {
         }
         const std::string prefix = part.substr(0, colon);
         const std::string name = part.substr(colon + 1);
-        if (sameText(prefix, "data")) {
+        if (plat::sameTextAscii(prefix, "data")) {
             const int32_t index = columnIndex(name);
             // An entry whose column is missing keeps its name and is bound (or dropped) when a
             // drawing starts.
@@ -696,11 +687,11 @@ void TstyleChoice::readLabels(const std::string& value) {
 void TstyleChoice::setFieldId(bool fromIni) {
     if (option == 1)
         return;
-    if (sameText(field, "qvcaption"))
+    if (plat::sameTextAscii(field, "qvcaption"))
         fieldid = kFieldCaption;
-    else if (sameText(field, "qvid"))
+    else if (plat::sameTextAscii(field, "qvid"))
         fieldid = kFieldId;
-    else if (sameText(field, "qvstylenum")) {
+    else if (plat::sameTextAscii(field, "qvstylenum")) {
         fieldid = kFieldStyleNumber;
         if (fromIni)
             option = 4;
@@ -739,15 +730,15 @@ void TstyleChoice::loadFromIni(const std::string& group, const TQVini& ini, Tcol
     log("TstyleChoice.loadfromini a");
     if (projectVersion == 3) {
         const std::string label = ini.readString(group, "label", "none");
-        if (sameText(label, "Display label"))
+        if (plat::sameTextAscii(label, "Display label"))
             readLabels("default caption");
-        else if (sameText(label, "No label"))
+        else if (plat::sameTextAscii(label, "No label"))
             readLabels("none");
         else
             readLabels(label);
     } else if (projectVersion == 4) {
         const std::string style = ini.readString(group, "label style", "");
-        if (sameText(style.substr(0, style.find(',')), "circle")) {
+        if (plat::sameTextAscii(style.substr(0, style.find(',')), "circle")) {
             labelOptions = {{"id", 20}};
             labelBackground = 3;
         } else {
@@ -761,7 +752,7 @@ void TstyleChoice::loadFromIni(const std::string& group, const TQVini& ini, Tcol
         }
     } else {
         readLabels(ini.readString(group, "label option",
-                                  sameText(group, "live") ? "default caption" : "none"));
+                                  plat::sameTextAscii(group, "live") ? "default caption" : "none"));
     }
     log("TstyleChoice.loadfromini b");
 
@@ -770,22 +761,25 @@ void TstyleChoice::loadFromIni(const std::string& group, const TQVini& ini, Tcol
     labelOffsetX = ini.readFloat(group, "x offset", 0);
     labelOffsetY = ini.readFloat(group, "y offset", 0);
     labelCircleDia = ini.readFloat(group, "circle dia", 10);
-    labelCircleAsMetres = sameText(ini.readString(group, "circle as metres", "no"), "yes");
-    labelOSgap = sameText(ini.readString(group, "os gap", "no"), "yes");
-    labelDuplicates = sameText(ini.readString(group, "allow duplicates", "no"), "yes");
-    labelVisible = sameText(ini.readString(group, "label visible", "yes"), "yes");
-    withBlueDots = sameText(ini.readString(group, "with blue dots", "yes"), "yes");
-    showVertices = sameText(ini.readString(group, "show vertices", "no"), "yes");
-    showBoundaries = !sameText(ini.readString(group, "show boundaries", "yes"), "no");
+    labelCircleAsMetres =
+        plat::sameTextAscii(ini.readString(group, "circle as metres", "no"), "yes");
+    labelOSgap = plat::sameTextAscii(ini.readString(group, "os gap", "no"), "yes");
+    labelDuplicates = plat::sameTextAscii(ini.readString(group, "allow duplicates", "no"), "yes");
+    labelVisible = plat::sameTextAscii(ini.readString(group, "label visible", "yes"), "yes");
+    withBlueDots = plat::sameTextAscii(ini.readString(group, "with blue dots", "yes"), "yes");
+    showVertices = plat::sameTextAscii(ini.readString(group, "show vertices", "no"), "yes");
+    showBoundaries = !plat::sameTextAscii(ini.readString(group, "show boundaries", "yes"), "no");
     borderField = ini.readString(group, "border field", "");
-    inLegend = sameText(
-        ini.readString(group, "include in legend", sameText(group, "live") ? "yes" : "no"), "yes");
+    inLegend =
+        plat::sameTextAscii(ini.readString(group, "include in legend",
+                                           plat::sameTextAscii(group, "live") ? "yes" : "no"),
+                            "yes");
     if (labelBackground == 1) {
         const std::string bg = ini.readString(group, "label background", "style");
-        labelBackground = sameText(bg, "circle")         ? 2
-                          : sameText(bg, "split circle") ? 3
-                          : sameText(bg, "defined")      ? 4
-                                                         : 1;
+        labelBackground = plat::sameTextAscii(bg, "circle")         ? 2
+                          : plat::sameTextAscii(bg, "split circle") ? 3
+                          : plat::sameTextAscii(bg, "defined")      ? 4
+                                                                    : 1;
     }
     labelArrow = ini.readInteger(group, "default arrow", -1);
     labelArrowWidth = ini.readFloat(group, "default arrow width", 0.4);
@@ -803,7 +797,7 @@ void TstyleChoice::loadFromIni(const std::string& group, const TQVini& ini, Tcol
 }
 
 void TstyleChoice::SaveToIni(const std::string& group, TQVini& ini) const {
-    const bool live = sameText(group, "live");
+    const bool live = plat::sameTextAscii(group, "live");
     if (!fstylefile.empty())
         ini.writestring(group, "styles", fstylefile);
     std::string f = field;
@@ -907,9 +901,9 @@ void TstyleChoice::loadfromStr(const std::string& value) {
             continue;
         const std::string k = trimmed(part.substr(0, eq));
         const std::string v = trimmed(part.substr(eq + 1));
-        if (sameText(k, "file")) {
+        if (plat::sameTextAscii(k, "file")) {
             setFile(v);
-        } else if (sameText(k, "option")) {
+        } else if (plat::sameTextAscii(k, "option")) {
             if (startsWithText(v, "one style"))
                 setOneStyles(v, false);
             else if (startsWithText(v, "number by data") || startsWithText(v, "name by data")) {
@@ -917,7 +911,7 @@ void TstyleChoice::loadfromStr(const std::string& value) {
                 const std::size_t colon = v.find(':');
                 field = colon == std::string::npos ? std::string() : v.substr(colon + 1);
             }
-        } else if (sameText(k, "label")) {
+        } else if (plat::sameTextAscii(k, "label")) {
             readLabels(v);
         }
     }

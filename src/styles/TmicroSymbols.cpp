@@ -8,6 +8,7 @@
 #include "foundation/r_base.h"
 #include "objects/TdraRecords.h"
 #include "platform/base/DelphiMath.h"
+#include "platform/base/Utf8.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
@@ -62,15 +63,8 @@ void unite(TRect& box, const TRect& r) {
     box.bottom = std::max(box.bottom, r.bottom);
 }
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return s;
-}
-
 bool yes(const std::string& s) {
-    return lower(s) == "yes";
+    return plat::asciiLower(s) == "yes";
 }
 
 // Ellipses wider or higher than this many pixels (far beyond any canvas) are drawn as polygons
@@ -233,11 +227,11 @@ void TmicroSymbols::loadSymbols(const TQVini& ini) {
         // at least one line, so a larger count is a damaged file, not a reason to allocate.
         const int32_t lineCount = lines ? lines->count() : 0;
         const int32_t n = std::clamp(Tos::ReadI(lines, "count", 0), 0, lineCount);
-        const std::string nm = lower(sy->name);
+        const std::string nm = plat::asciiLower(sy->name);
         for (int32_t k = 0; k < n; ++k) {
             TelementRec& e = *sy->a[static_cast<std::size_t>(sy->add())];
             const std::string p = "element." + std::to_string(k);
-            const std::string type = lower(Tos::ReadS(lines, p + ".type", "line"));
+            const std::string type = plat::asciiLower(Tos::ReadS(lines, p + ".type", "line"));
             if (type == "circle")
                 e.obType = symbolKind::circle;
             else if (type == "text")

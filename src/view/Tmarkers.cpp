@@ -16,6 +16,7 @@
 #include "objects/r_DraFile.h"
 #include "objects/r_csv.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/Utf8.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/GdiConst.h"
@@ -40,17 +41,11 @@ int32_t roundToInt(double v) {
     return static_cast<int32_t>(std::nearbyint(v));
 }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 // The file-type code of a name: 1 drawing file, 2 location file, 27 CSV, 0 any other.
 int32_t fileTypeOf(const std::string& name) {
     if (os)
         return os->getFileType(name);
-    const std::string ext = lower(name.substr(name.find_last_of('.') + 1));
+    const std::string ext = plat::asciiLower(name.substr(name.find_last_of('.') + 1));
     return ext == "dra" ? 1 : ext == "loc" ? 2 : ext == "csv" ? 27 : 0;
 }
 
@@ -371,7 +366,7 @@ bool Tmarkers::loadText(const std::string& fileName) {
     int32_t cColour = -1;
     int32_t cUnits = -1;
     for (size_t i = 0; i < fields.size(); ++i) {
-        const std::string name = lower(fields[i]);
+        const std::string name = plat::asciiLower(fields[i]);
         const auto at = static_cast<int32_t>(i);
         if (name == "id" || name == "name" || name == "caption")
             cCaption = at;

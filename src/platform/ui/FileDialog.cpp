@@ -1,5 +1,6 @@
 #include "platform/ui/FileDialog.h"
 
+#include "platform/base/Utf8.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/Volumes.h"
@@ -20,17 +21,10 @@ namespace qv::plat::ui {
 
 namespace {
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return s;
-}
-
 // Whether the text shows the pattern "*.ext" (letter case aside) as a whole, not as the start of
 // a longer extension.
 bool showsPattern(const std::string& lowerText, const std::string& ext) {
-    const std::string pattern = "*." + lower(ext);
+    const std::string pattern = "*." + plat::asciiLower(ext);
     for (std::size_t at = lowerText.find(pattern); at != std::string::npos;
          at = lowerText.find(pattern, at + 1)) {
         const std::size_t end = at + pattern.size();
@@ -43,7 +37,7 @@ bool showsPattern(const std::string& lowerText, const std::string& ext) {
 // The caption of a type: its description, then the patterns the description does not show
 // already (callers often write them into the description themselves).
 std::string typeCaption(const TFileFilter& f) {
-    const std::string shown = lower(f.description);
+    const std::string shown = plat::asciiLower(f.description);
     std::string missing;
     for (const std::string& ext : f.extensions)
         if (!showsPattern(shown, ext))
@@ -190,9 +184,9 @@ void TFileDialogForm::filterItem(TObject*, const TListItem& item, bool& accept) 
     const auto& exts = dialog_.filters[static_cast<std::size_t>(t)].extensions;
     if (exts.empty())
         return;
-    const std::string e = lower(extensionOf(item.caption));
-    accept =
-        std::any_of(exts.begin(), exts.end(), [&](const std::string& x) { return lower(x) == e; });
+    const std::string e = plat::asciiLower(extensionOf(item.caption));
+    accept = std::any_of(exts.begin(), exts.end(),
+                         [&](const std::string& x) { return plat::asciiLower(x) == e; });
 }
 
 void TFileDialogForm::typeChanged(TObject*) {
