@@ -1,3 +1,4 @@
+#include "X11ControlsSession.h"
 #include "bitmap/TosDraw.h"
 #include "controls/TVsplit.h"
 #include "controls/TcomboBox.h"
@@ -8,7 +9,6 @@
 #include "foundation/r_base.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
-#include "support/TestHome.h"
 
 #include "platform/x11_test_support.h"
 
@@ -27,32 +27,17 @@ using namespace qv::test::x11;
 // xdotool opens the combo's list and chooses a row, once after moving there and once with a
 // click that comes with its own move.
 TEST(ListsOnX11, ComboListChosenWithTheMouse) {
-    Xvfb& server = sharedServer();
-    ASSERT_TRUE(server.running());
-    auto backend = openBackend();
-    ASSERT_TRUE(backend);
-    TestHome home;
-    registerBitmapServices();
-    plat::ui::Application app(*backend);
-    os = new Tos();
-    r_edit::initialization();
+    ControlsSession session(plat::Bounds(40, 40, 460, 320));
+    ASSERT_TRUE(session.ready());
+    Xvfb& server = session.server;
+    auto& form = session.form;
     {
         auto pump = [&](const std::function<bool()>& done, int ms = 5000) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-            while (std::chrono::steady_clock::now() < until) {
-                app.processMessages();
-                if (done())
-                    return true;
-                backend->waitEvents(10);
-            }
-            return done();
+            return session.pump(ms, done);
         };
         auto move = [](TPoint p) {
             return xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y)});
         };
-        auto form = std::make_unique<plat::ui::TForm>(nullptr);
-        form->setBorderStyle(plat::ui::TFormBorderStyle::bsNone);
-        form->setBounds(40, 40, 460, 320);
         auto* combo = new TcomboBox(form.get());
         combo->setBounds(20, 20, 160, combo->height());
         combo->add("metres", 1);
@@ -105,10 +90,7 @@ TEST(ListsOnX11, ComboListChosenWithTheMouse) {
         // The check list's checked row shows its green tint on the real screen.
         const TPoint checked = checks->clientToScreen({150, checks->itemRect(1).top + 3});
         EXPECT_EQ(shot.pixel(checked.x, checked.y) & 0xFFFFFF, 0xE6FFE6);
-        form.reset();
     }
-    r_edit::finalization();
-    r_base::finalization();
 }
 
 } // namespace
