@@ -1,4 +1,5 @@
 #include "objects/TdraRecords.h"
+#include "support/PascalReal48.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -81,26 +82,10 @@ TEST(Real48, RefusesWhatItCannotHold) {
 // Free Pascal's own Real48 type reads our bytes: a tiny program converts each 6-byte real of a
 // file to a Double and prints its 8 bytes.
 TEST(Real48, FreePascalReadsOurBytesAsTheSameDoubles) {
-    if (std::system("command -v fpc >/dev/null 2>&1") != 0)
+    if (!havePascal())
         GTEST_SKIP() << "fpc (Debian package fp-compiler) is not installed: Real48 not checked";
     TestHome home;
     const std::string dir = home.path();
-    {
-        std::ofstream p(dir + "r48.pas");
-        p << "program r48;\n"
-             "var f: file; r: Real48; d: Double; b: array[0..7] of byte absolute d; i: integer;\n"
-             "begin\n"
-             "  Assign(f, ParamStr(1)); Reset(f, 1);\n"
-             "  while not Eof(f) do begin\n"
-             "    BlockRead(f, r, 6); d := r;\n"
-             "    for i := 0 to 7 do Write(HexStr(b[i], 2));\n"
-             "    WriteLn;\n"
-             "  end;\n"
-             "  Close(f);\n"
-             "end.\n";
-    }
-    const std::string build = "cd '" + dir + "' && fpc -v0 -or48 r48.pas >fpc.log 2>&1";
-    ASSERT_EQ(std::system(build.c_str()), 0) << "fpc could not build the check program";
 
     std::vector<double> values = {0,
                                   1,
@@ -129,20 +114,7 @@ TEST(Real48, FreePascalReadsOurBytesAsTheSameDoubles) {
         std::ofstream out(dir + "reals.bin", std::ios::binary);
         out << bytes;
     }
-    FILE* p = ::popen(("'" + dir + "r48' '" + dir + "reals.bin'").c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::vector<double> theirs;
-    char line[64];
-    while (std::fgets(line, sizeof line, p)) {
-        uint8_t d[8];
-        for (int i = 0; i < 8; ++i)
-            d[i] = static_cast<uint8_t>(
-                std::strtoul(std::string(line + 2 * i, 2).c_str(), nullptr, 16));
-        double v = 0;
-        std::memcpy(&v, d, 8);
-        theirs.push_back(v);
-    }
-    EXPECT_EQ(::pclose(p), 0);
+    const std::vector<double> theirs = pascalReals(dir, dir + "reals.bin");
     ASSERT_EQ(theirs.size(), ours.size());
     for (std::size_t k = 0; k < ours.size(); ++k) {
         EXPECT_EQ(theirs[k], ours[k]) << "value " << values[k];

@@ -5,6 +5,7 @@
 #include "styles/Tstl.h"
 #include "styles/TstyleMan.h"
 #include "support/Golden.h"
+#include "support/PascalReal48.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 namespace qv {
 namespace {
 
+using test::pascalReals;
 using test::StylesFixture;
 namespace fs = std::filesystem;
 
@@ -79,42 +81,6 @@ const char* threeRecords = R"({"size": 180, "records": [
   "captionHeight": -4, "font": "Times New Roman", "italic": 1, "textColour": 128,
   "pointCaption": 1, "polygonCaption": 1, "left": 1, "fillColour": 16777215}
 ]})";
-
-// The reals the records above hold, in file order, as Free Pascal's Real48 reads them.
-std::vector<double> pascalReals(const std::string& dir, const std::string& file) {
-    {
-        std::ofstream p(dir + "r48.pas");
-        p << "program r48;\n"
-             "var f: file; r: Real48; d: Double; b: array[0..7] of byte absolute d; i: integer;\n"
-             "begin\n"
-             "  Assign(f, ParamStr(1)); Reset(f, 1);\n"
-             "  while not Eof(f) do begin\n"
-             "    BlockRead(f, r, 6); d := r;\n"
-             "    for i := 0 to 7 do Write(HexStr(b[i], 2));\n"
-             "    WriteLn;\n"
-             "  end;\n"
-             "  Close(f);\n"
-             "end.\n";
-    }
-    const std::string build = "cd '" + dir + "' && fpc -v0 -or48 r48.pas >fpc.log 2>&1";
-    EXPECT_EQ(std::system(build.c_str()), 0) << "fpc could not build the check program";
-    std::vector<double> out;
-    FILE* p = ::popen(("'" + dir + "r48' '" + file + "'").c_str(), "r");
-    if (!p)
-        return out;
-    char line[64];
-    while (std::fgets(line, sizeof line, p)) {
-        uint8_t d[8];
-        for (int i = 0; i < 8; ++i)
-            d[i] = static_cast<uint8_t>(
-                std::strtoul(std::string(line + 2 * i, 2).c_str(), nullptr, 16));
-        double v = 0;
-        std::memcpy(&v, d, 8);
-        out.push_back(v);
-    }
-    EXPECT_EQ(::pclose(p), 0);
-    return out;
-}
 
 TEST_F(LegacyStyles, ThreeRecordsConvertToTheReviewedFileAndTwelveStyles) {
     const std::string stl = makeStl("old.stl", threeRecords);
