@@ -1,0 +1,299 @@
+#include "view/TliveMan.h"
+
+#include "bitmap/Tbm24.h"
+#include "foundation/Tview.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "styles/TgroupLabels.h"
+#include "view/TbufLine.h"
+#include "view/Tmarkers.h"
+#include "view/TpolyAdd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace qv {
+
+namespace {
+
+constexpr size_t initialSlots = 1000;
+
+bool boxesMeet(double ax1, double ay1, double ax2, double ay2, double bx1, double by1, double bx2,
+               double by2) {
+    return ax1 <= bx2 && bx1 <= ax2 && ay1 <= by2 && by1 <= ay2;
+}
+
+} // namespace
+
+TliveMan::TliveMan()
+    : ftempbm(std::make_unique<Tbm24>()), fidbm(std::make_unique<Tbm24>()),
+      fbufLine(std::make_unique<TbufLine>()), fgroupLabels(std::make_unique<TgroupLabels>()),
+      fpolyAdd(std::make_unique<TpolyAdd>()), fmarkers(std::make_unique<Tmarkers>()) {
+    vis.reserve(initialSlots);
+    captionBoxes.reserve(initialSlots);
+}
+
+TliveMan::~TliveMan() = default;
+
+void TliveMan::checksize() {
+    if (!basebm)
+        return;
+    const int32_t w = basebm->width();
+    const int32_t h = basebm->height();
+    if (ftempbm->width() != w || ftempbm->height() != h)
+        ftempbm->setsize(w, h);
+    if (fidbm->width() != w || fidbm->height() != h)
+        fidbm->setsize(w, h);
+    idWidth = fidbm->width();
+    idHeight = fidbm->height();
+    rowL = fidbm->rowL;
+    ptid = idWidth > 0 && idHeight > 0 ? fidbm->getPt() : nullptr;
+}
+
+void TliveMan::clearVis() {
+    vis.clear();
+    captionBoxes.clear();
+}
+
+int32_t TliveMan::addToVis(Tgob* gob) {
+    // Both lists grow geometrically (the vector's own growth), so a redraw of n objects makes
+    // O(log n) allocations at most.
+    vis.push_back(gob);
+    captionBoxRec rec;
+    rec.gob = gob;
+    captionBoxes.push_back(rec);
+    return static_cast<int32_t>(vis.size()) - 1;
+}
+
+int32_t TliveMan::findOrAddToVis(Tgob* gob) {
+    const auto it = std::find(vis.begin(), vis.end(), gob);
+    if (it != vis.end())
+        return static_cast<int32_t>(it - vis.begin());
+    return addToVis(gob);
+}
+
+void TliveMan::removeFromVis(Tgob* gob) {
+    const auto it = std::find(vis.begin(), vis.end(), gob);
+    if (it == vis.end())
+        return;
+    const auto i = it - vis.begin();
+    vis.erase(it);
+    captionBoxes.erase(captionBoxes.begin() + i);
+}
+
+bool TliveMan::findCaption(Tgob* gob, captionBoxRec& rec) const {
+    for (const captionBoxRec& r : captionBoxes) {
+        if (r.gob == gob) {
+            rec = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TliveMan::clearRedrawRect() {
+    fedgeG.clear();
+    used = false;
+}
+
+void TliveMan::repaintFinished() {
+    if (used)
+        clearRedrawRect();
+}
+
+void TliveMan::copyBase() {
+    if (!basebm || !livebm)
+        return;
+    if (livebm->width() == basebm->width() && livebm->height() == basebm->height() &&
+        livebm->rowL == basebm->rowL) {
+        uint8_t* dst = livebm->getPt();
+        uint8_t* src = basebm->getPt();
+        if (dst && src)
+            std::memcpy(dst, src,
+                        static_cast<size_t>(basebm->rowL) * static_cast<size_t>(basebm->height()));
+        return;
+    }
+    basebm->Draw(*livebm, 0, 0, 100.0);
+}
+
+void TliveMan::RedrawLive() {
+    std::vector<Tgob*> exclude;
+    if (excludeGob)
+        exclude.push_back(excludeGob);
+    RedrawLive(exclude);
+}
+
+void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
+    pendingGob = nullptr;
+    priorRect = {};
+    const int32_t n = liveG ? liveG->count() : 0;
+    if (n == 0) {
+        clearVis();
+        copyBase();
+        checksize();
+        if (idWidth > 0 && idHeight > 0)
+            fidbm->fillWhite();
+        used = true;
+        return;
+    }
+    checksize();
+    if (idWidth > 0 && idHeight > 0)
+        fidbm->fillWhite();
+    copyBase();
+    if (view && livebm) {
+        view->fbm24 = livebm;
+        view->fbm = livebm->getBitmap();
+    }
+    // The box of the view's four corners, so a rotated view keeps the objects in its corners.
+    double vx1 = 0;
+    double vy1 = 0;
+    double vx2 = 0;
+    double vy2 = 0;
+    if (view)
+        view->bounds(vx1, vy1, vx2, vy2);
+
+    std::vector<int32_t> savedStates;
+    savedStates.reserve(exclude.size());
+    for (Tgob* g : exclude) {
+        savedStates.push_back(g ? g->state : 0);
+        if (g) {
+            g->state = 128;
+            removeFromVis(g);
+        }
+    }
+    clearVis();
+
+    log("Tliveman.redrawlive a1");
+    if (onDrawLiveGob)
+        onDrawLiveGob(nullptr);
+    log("Tliveman.redrawlive ab");
+    if (withGrouplabels) {
+        withGrouplabels = false;
+        if (withCaptions) {
+            fgroupLabels->setg(liveG);
+            withGrouplabels = fgroupLabels->found;
+        }
+    }
+
+    // One pass collects every object in view with its drawing order; the objects are then
+    // bucketed by order once, each bucket keeping collection order.
+    log("Tliveman.redrawlive ac");
+    struct Item {
+        int32_t order;
+        int32_t index;
+    };
+    std::vector<Item> items;
+    for (int32_t i = 0; i < n; ++i) {
+        Tgob* g = liveG->getItem(i);
+        if (!g || g->state == 128)
+            continue;
+        if (!boxesMeet(g->x1, g->y1, g->x2, g->y2, vx1, vy1, vx2, vy2)) {
+            g->transitoryIndex = -1;
+            continue;
+        }
+        g->transitoryHjustify = 6;
+        g->transitoryVjustify = 6;
+        g->transitoryIndex = 0;
+        if (onDrawLiveGob)
+            onDrawLiveGob(g);
+        items.push_back({g->transitoryIndex, i});
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return a.order < b.order; });
+
+    log("Tliveman.redrawlive ad");
+    for (const Item& it : items) {
+        Tgob* g = liveG->getItem(it.index);
+        const int32_t r = addToVis(g);
+        pendingGob = g;
+        g->index = static_cast<uint32_t>(it.index);
+        pendingBox = {};
+        pendingBox.gob = g;
+        if (view && onDrawLiveGob)
+            onDrawLiveGob(view);
+        if (withCaptions)
+            captionBoxes[static_cast<size_t>(r)] = pendingBox;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        if (Tgob* g = liveG->getItem(i))
+            g->transitoryIndex = 0;
+    }
+
+    log("redrawLive e");
+    if (withGrouplabels && view)
+        fgroupLabels->Draw(*view, 0xFFFFFF, 100);
+    if (withCaptions && !vis.empty() && onDrawLiveCaption && view) {
+        for (size_t r = 0; r < vis.size(); ++r) {
+            Tgob* g = vis[r];
+            captionBoxRec& rec = captionBoxes[r];
+            if (g->obType() == obText) {
+                TPoint p{};
+                if (!g->xy.empty() && !g->xy[0].empty())
+                    view->screenXY(g->xy[0][0].x, g->xy[0][0].y, p.x, p.y);
+                rec.box = {p.x, p.y, p.x, p.y};
+                continue;
+            }
+            pendingBox = rec;
+            pendingGob = g;
+            onDrawLiveCaption(view);
+            rec = pendingBox;
+        }
+    }
+    log("redrawlive e1");
+    log("redrawlive e2");
+    if (view)
+        lastViewBox = view->box;
+    log("redrawLive f");
+    for (size_t i = 0; i < exclude.size(); ++i) {
+        if (exclude[i])
+            exclude[i]->state = savedStates[i];
+    }
+    used = true;
+    log("redrawlive g");
+}
+
+int32_t TliveMan::getId(int32_t x, int32_t y) const {
+    if (!ptid || x < 0 || y < 0 || x >= idWidth || y >= idHeight)
+        return noId;
+    const uint8_t* p = ptid + static_cast<std::ptrdiff_t>(idHeight - 1 - y) * rowL + 3 * x;
+    return p[2] + 256 * p[1] + 65536 * p[0];
+}
+
+void TliveMan::updateCaptionBox(captionBoxRec& rec) {
+    const TRect& b = rec.box;
+    const std::array<TPoint, 4> corners{TPoint{b.left, b.top}, TPoint{b.right, b.top},
+                                        TPoint{b.right, b.bottom}, TPoint{b.left, b.bottom}};
+    const double rotation = rec.gob ? rec.gob->labelRotation : 0;
+    if (rotation == 0) {
+        for (size_t i = 0; i < 4; ++i)
+            rec.pt[i] = corners[i];
+        rec.pt[4] = corners[0];
+        rec.bounds = b;
+        return;
+    }
+    const double rad = rotation * M_PI / 180.0;
+    TRect out{};
+    for (size_t i = 0; i < 4; ++i) {
+        const double dx = corners[i].x - rec.inx;
+        const double dy = corners[i].y - rec.iny;
+        const double d = std::hypot(dx, dy);
+        const double th = std::atan2(dy, dx) - rad;
+        const TPoint p{static_cast<int32_t>(std::lround(rec.inx + d * std::cos(th))),
+                       static_cast<int32_t>(std::lround(rec.iny + d * std::sin(th)))};
+        rec.pt[i] = p;
+        if (i == 0) {
+            out = {p.x, p.y, p.x, p.y};
+        } else {
+            out.left = std::min(out.left, p.x);
+            out.top = std::min(out.top, p.y);
+            out.right = std::max(out.right, p.x);
+            out.bottom = std::max(out.bottom, p.y);
+        }
+    }
+    rec.pt[4] = rec.pt[0];
+    rec.bounds = out;
+}
+
+} // namespace qv
