@@ -1,9 +1,15 @@
 #include "view/TliveMan.h"
 
 #include "bitmap/Tbm24.h"
+#include "bitmap/TosDraw.h"
+#include "foundation/Tos.h"
 #include "foundation/Tview.h"
+#include "foundation/r_base.h"
+#include "foundation/r_colour.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Canvas.h"
 #include "styles/TgroupLabels.h"
 #include "view/TbufLine.h"
 #include "view/Tmarkers.h"
@@ -19,6 +25,45 @@ namespace qv {
 namespace {
 
 constexpr size_t initialSlots = 1000;
+
+int32_t scaled(double pixels) {
+    return os ? os->gp(pixels) : static_cast<int32_t>(std::lround(pixels));
+}
+
+// The bearing of (opposite, adjacent), clockwise from the adjacent axis.
+double bearing(double opposite, double adjacent) {
+    return std::atan2(opposite, adjacent);
+}
+
+void cross(plat::gfx::Canvas& canvas, int32_t x, int32_t y) {
+    const int32_t arm = scaled(30);
+    canvas.moveTo(x - arm, y);
+    canvas.lineTo(x + arm + 1, y);
+    canvas.moveTo(x, y - arm);
+    canvas.lineTo(x, y + arm + 1);
+}
+
+void translucentPolygon(plat::gfx::Canvas& canvas, const Tpoints& pts, const TiList& rings) {
+    if (osDraw)
+        osDraw->polygon(canvas, pts, rings, 50);
+    else
+        TosDraw::polygon(canvas, pts, rings);
+}
+
+// Draws one shape by type: a point as a circle of radius 4, a line as its rings, a polygon
+// translucently.
+void drawShape(plat::gfx::Canvas& canvas, int32_t type, const Tpoints& pts, const TiList& rings) {
+    if (pts.empty())
+        return;
+    if (type == obPoint || type == obText) {
+        for (const TPoint& p : pts)
+            canvas.ellipse(p.x - 4, p.y - 4, p.x + 4, p.y + 4);
+    } else if (type == obLine) {
+        TosDraw::polyline(canvas, pts, rings);
+    } else {
+        translucentPolygon(canvas, pts, rings);
+    }
+}
 
 bool boxesMeet(double ax1, double ay1, double ax2, double ay2, double bx1, double by1, double bx2,
                double by2) {
@@ -201,7 +246,7 @@ void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
         items.push_back({g->transitoryIndex, i});
     }
     std::stable_sort(items.begin(), items.end(),
-                     [](const Item& a, const Item& b) { return a.order < b.order; });
+                     [](const Item& p, const Item& q) { return p.order < q.order; });
 
     log("Tliveman.redrawlive ad");
     for (const Item& it : items) {
@@ -294,6 +339,183 @@ void TliveMan::updateCaptionBox(captionBoxRec& rec) {
     }
     rec.pt[4] = rec.pt[0];
     rec.bounds = out;
+}
+
+void TliveMan::HighlightObject(Tview& v, Tgob& gob, TColor colour, bool withFill) {
+    fbufLine->highlightObject(v, gob.xy, gob.obType(), scaled(18), scaled(8), colour, 60, withFill);
+}
+
+void TliveMan::HighlightObjects(Tview& v, TgobArray& g, TColor colour) {
+    obTypes.clear();
+    a.clear();
+    polys.clear();
+    std::vector<TpolyXyValues> xys;
+    TiList types;
+    for (int32_t i = 0; i < g.count(); ++i) {
+        Tgob* gob = g.getItem(i);
+        const int32_t type = !gob || gob->state == 128 ? 0 : gob->obType();
+        obTypes.push_back(type);
+        a.emplace_back();
+        polys.emplace_back();
+        if (type == 0)
+            continue;
+        v.screenXY(gob->xy, a.back(), polys.back());
+        xys.push_back(gob->xy);
+        types.push_back(type);
+    }
+    fbufLine->highlightObjects(v, xys, types, scaled(16), scaled(6), colour, 60);
+}
+
+void TliveMan::HighlightStart(plat::gfx::Canvas& canvas, Tview& v, Tgob& gob) {
+    if (gob.obType() != obLine || gob.xy.empty() || gob.xy[0].empty())
+        return;
+    int32_t x = 0;
+    int32_t y = 0;
+    v.screenXY(gob.xy[0][0].x, gob.xy[0][0].y, x, y);
+    const int32_t oldWidth = canvas.pen().width();
+    const int32_t oldColour = canvas.pen().color();
+    const plat::gfx::TBrushStyle oldStyle = canvas.brush().style();
+    canvas.pen().setWidth(2);
+    canvas.pen().setColor(static_cast<int32_t>(r_colour::FadeColour(0xFFFF00, 0xFF0000, 25)));
+    canvas.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+    canvas.ellipse(x - 6, y - 6, x + 7, y + 7);
+    canvas.pen().setWidth(oldWidth);
+    canvas.pen().setColor(oldColour);
+    canvas.brush().setStyle(oldStyle);
+}
+
+void TliveMan::HighlightBox(Tview& v, TgobArray& g) {
+    g.updateBounds();
+    selG = &g;
+    int32_t l = 0;
+    int32_t t = 0;
+    int32_t r = 0;
+    int32_t b = 0;
+    v.screenXY(g.x1, g.y2, l, t);
+    v.screenXY(g.x2, g.y1, r, b);
+    selBox = {l, t, r, b};
+    selXc = (g.x1 + g.x2) / 2;
+    selYc = (g.y1 + g.y2) / 2;
+    const TRect box{l - 4, t - 4, r + 4, b + 4};
+    const int32_t side = scaled(8);
+    rotateBox = {box.left - side, box.top - side, box.left, box.top};
+    dragBox = {box.right, box.bottom, box.right + side, box.bottom + side};
+    const double cx = (box.left + box.right) / 2.0;
+    const double cy = (box.top + box.bottom) / 2.0;
+    const double rx = (rotateBox.left + rotateBox.right) / 2.0;
+    const double ry = (rotateBox.top + rotateBox.bottom) / 2.0;
+    startAngle = bearing(rx - cx, cy - ry);
+    selXci = (box.left + box.right) / 2;
+    selYci = (box.top + box.bottom) / 2;
+    if (!v.canvas)
+        return;
+    plat::gfx::Canvas& c = *v.canvas;
+    c.pen().setColor(0x0000FF);
+    c.pen().setWidth(1);
+    c.pen().setStyle(plat::gfx::TPenStyle::psDot);
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+    c.rectangle(box);
+    cross(c, selXci, selYci);
+    c.pen().setStyle(plat::gfx::TPenStyle::psSolid);
+    c.pen().setColor(0x000000);
+    c.brush().setColor(0xFFFF00);
+    const int32_t mx = (dragBox.left + dragBox.right) / 2;
+    const int32_t my = (dragBox.top + dragBox.bottom) / 2;
+    const Tpoints diamond{
+        {mx, dragBox.top}, {dragBox.right, my}, {mx, dragBox.bottom}, {dragBox.left, my}};
+    c.polygon(diamond);
+    c.ellipse(rotateBox);
+}
+
+void TliveMan::showDragged(plat::gfx::Canvas& canvas, int32_t dx, int32_t dy) {
+    // Drawn from moved copies, so the cache never needs moving back.
+    Tpoints moved;
+    for (size_t i = 0; i < obTypes.size(); ++i) {
+        if (obTypes[i] <= 0)
+            continue;
+        moved = a[i];
+        for (TPoint& p : moved) {
+            p.x += dx;
+            p.y += dy;
+        }
+        drawShape(canvas, obTypes[i], moved, polys[i]);
+    }
+}
+
+double TliveMan::rotationAngle(double x, double y) const {
+    return bearing(x - selXc, y - selYc) - startAngle;
+}
+
+void TliveMan::rotatePoint(double angle, double& x, double& y) const {
+    const double dx = x - selXc;
+    const double dy = y - selYc;
+    const double d = std::hypot(dx, dy);
+    const double b = bearing(dx, dy) + angle;
+    x = selXc + d * std::sin(b);
+    y = selYc + d * std::cos(b);
+}
+
+int32_t TliveMan::typeFor(int32_t i, Tgob& gob) const {
+    if (selG && static_cast<size_t>(selG->count()) == obTypes.size())
+        return obTypes[static_cast<size_t>(i)];
+    return gob.state == 128 ? 0 : gob.obType();
+}
+
+void TliveMan::showRotated(Tview& v, double x, double y) {
+    if (!selG || !v.canvas)
+        return;
+    plat::gfx::Canvas& c = *v.canvas;
+    const double angle = rotationAngle(x, y);
+    const std::array<std::array<double, 2>, 5> ring{{{selG->x1, selG->y1},
+                                                     {selG->x2, selG->y1},
+                                                     {selG->x2, selG->y2},
+                                                     {selG->x1, selG->y2},
+                                                     {selG->x1, selG->y1}}};
+    Tpoints pts;
+    for (const auto& corner : ring) {
+        double px = corner[0];
+        double py = corner[1];
+        rotatePoint(angle, px, py);
+        TPoint p{};
+        v.screenXY(px, py, p.x, p.y);
+        pts.push_back(p);
+    }
+    c.polyline(pts);
+    TpolyXyValues turned;
+    TiList rings;
+    for (int32_t i = 0; i < selG->count(); ++i) {
+        Tgob* gob = selG->getItem(i);
+        if (!gob || gob->state == 128)
+            continue;
+        const int32_t type = typeFor(i, *gob);
+        if (type <= 0)
+            continue;
+        turned = gob->xy;
+        for (Txyvalues& part : turned)
+            for (xyrec& q : part)
+                rotatePoint(angle, q.x, q.y);
+        pts.clear();
+        rings.clear();
+        v.screenXY(turned, pts, rings);
+        drawShape(c, type, pts, rings);
+    }
+    cross(c, selXci, selYci);
+}
+
+void TliveMan::applyRotation(Tview& /*v*/, double x, double y) {
+    if (!selG)
+        return;
+    const double angle = rotationAngle(x, y);
+    for (int32_t i = 0; i < selG->count(); ++i) {
+        Tgob* gob = selG->getItem(i);
+        if (!gob || gob->state == 128)
+            continue;
+        for (Txyvalues& part : gob->xy)
+            for (xyrec& q : part)
+                rotatePoint(angle, q.x, q.y);
+        gob->updateBounds();
+    }
+    selG->updateBounds();
 }
 
 } // namespace qv

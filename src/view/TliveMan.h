@@ -127,6 +127,36 @@ public:
     // Derives the record's turned corner points and their bounds from its box and anchor.
     static void updateCaptionBox(captionBoxRec& rec);
 
+    // Selection state set by HighlightBox.
+    double selXc = 0;
+    double selYc = 0;
+    double startAngle = 0;
+    int32_t selXci = 0;
+    int32_t selYci = 0;
+    TRect dragBox{};
+    TRect selBox{};
+    TRect rotateBox{};
+    TgobArray* selG = nullptr;
+
+    // The object's halo at 60 % (outer 18, inner 8 scaled pixels) into the view's bitmap.
+    void HighlightObject(Tview& v, Tgob& gob, TColor colour, bool withFill);
+    // The objects' halos together (outer 16, inner 6), caching each one's type (0 for state 128)
+    // and screen parts for showDragged and showRotated.
+    void HighlightObjects(Tview& v, TgobArray& g, TColor colour);
+    // A ring around a line's first vertex.
+    void HighlightStart(plat::gfx::Canvas& canvas, Tview& v, Tgob& gob);
+    // The selection box with its drag and rotate handles.
+    void HighlightBox(Tview& v, TgobArray& g);
+    // The cached objects moved by (dx, dy) pixels.
+    void showDragged(plat::gfx::Canvas& canvas, int32_t dx, int32_t dy);
+    // The selection turned towards the pointer's world position (x, y).
+    void showRotated(Tview& v, double x, double y);
+    // Turns every vertex of the selection's objects in place towards (x, y).
+    void applyRotation(Tview& v, double x, double y);
+    // The angle, in radians, the selection turns for the pointer at world (x, y).
+    [[nodiscard]] double rotationAngle(double x, double y) const;
+    [[nodiscard]] size_t highlightCacheCount() const { return obTypes.size(); }
+
 private:
     std::unique_ptr<Tbm24> ftempbm;
     std::unique_ptr<Tbm24> fidbm;
@@ -137,10 +167,17 @@ private:
     std::vector<Tgob*> fedgeG;
     std::vector<Tgob*> vis;
     std::vector<captionBoxRec> captionBoxes;
+    std::vector<int32_t> obTypes;
+    std::vector<Tpoints> a;
+    std::vector<TiList> polys;
     int32_t idWidth = 0;
     int32_t idHeight = 0;
 
     void copyBase();
+    void rotatePoint(double angle, double& x, double& y) const;
+    // The type showRotated draws the selection's object i as: the cached one while the
+    // selection matches the cache, else the object's own.
+    [[nodiscard]] int32_t typeFor(int32_t i, Tgob& gob) const;
 };
 
 } // namespace qv

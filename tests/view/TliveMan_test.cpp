@@ -9,7 +9,15 @@
 #include "styles/TmicroStyle.h"
 #include "view/TliveMan.h"
 
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
+#include "foundation/r_colour.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
 
 #include <map>
 #include <memory>
@@ -314,6 +322,149 @@ TEST_F(LiveManTest, VisibleListGrowsGeometricallyAndRemovesInStep) {
     EXPECT_EQ(lm->VisibleCount(), 99999);
     lm->clearVis();
     EXPECT_EQ(lm->VisibleCount(), 0);
+}
+
+TEST_F(LiveManTest, HalosAtSixtyPercentAndTheStartRing) {
+    live.fillWhite();
+    view.fbm24 = &live;
+    view.fbm = live.getBitmap();
+    TgobArray pts;
+    Tgob* p = pts.add(obPoint, Txyvalues{{0, 0}});
+    lm->HighlightObject(view, *p, 0x0000FF, false);
+    const int32_t outer = os->gp(18);
+    const int32_t inner = os->gp(8);
+    const int32_t mid = (outer + inner) / 2;
+    const TColor ring = live.getBitmap()->pixel(100 + mid, 100);
+    // 60 % of red over white: 255, 102, 102.
+    EXPECT_NEAR(ring & 0xFF, 255, 1);
+    EXPECT_NEAR((ring >> 8) & 0xFF, 102, 1);
+    EXPECT_NEAR((ring >> 16) & 0xFF, 102, 1);
+    EXPECT_EQ(live.getBitmap()->pixel(100, 100), 0xFFFFFFu);
+    EXPECT_EQ(live.getBitmap()->pixel(100 + outer + 2, 100), 0xFFFFFFu);
+
+    live.fillWhite();
+    TgobArray lines;
+    Tgob* line = lines.add(obLine, Txyvalues{{-10, 0}, {10, 0}});
+    canvas->pen().setWidth(5);
+    canvas->brush().setColor(0x00FF00);
+    lm->HighlightStart(*canvas, view, *line);
+    EXPECT_EQ(canvas->pen().width(), 5);
+    EXPECT_EQ(canvas->brush().color(), 0x00FF00);
+    const TColor fade = r_colour::FadeColour(0xFFFF00, 0xFF0000, 25);
+    // The ring around (60, 100), the line's first vertex; its inside is not filled.
+    EXPECT_EQ(live.getBitmap()->pixel(60, 100 - 6), fade);
+    EXPECT_EQ(live.getBitmap()->pixel(60, 100), 0xFFFFFFu);
+}
+
+TEST_F(LiveManTest, SelectionBoxHandlesAndStartAngle) {
+    live.fillWhite();
+    view.fbm24 = &live;
+    view.fbm = live.getBitmap();
+    TgobArray sel;
+    sel.add(obPolygon, TpolyXyValues{{{-4, -2}, {4, -2}, {4, 2}, {-4, 2}, {-4, -2}}})
+        ->updateBounds();
+    lm->HighlightBox(view, sel);
+    const int32_t s = os->gp(8);
+    EXPECT_EQ(lm->selBox, (TRect{84, 92, 116, 108}));
+    EXPECT_EQ(lm->rotateBox, (TRect{80 - s, 88 - s, 80, 88}));
+    EXPECT_EQ(lm->dragBox, (TRect{120, 112, 120 + s, 112 + s}));
+    EXPECT_DOUBLE_EQ(lm->selXc, 0);
+    EXPECT_DOUBLE_EQ(lm->selYc, 0);
+    EXPECT_EQ(lm->selXci, 100);
+    EXPECT_EQ(lm->selYci, 100);
+    // Up and to the left of the centre: a bearing between -90 and 0 degrees.
+    EXPECT_DOUBLE_EQ(lm->startAngle, std::atan2(-(20.0 + s / 2.0), 12.0 + s / 2.0));
+    EXPECT_EQ(lm->selG, &sel);
+    // The rotate handle's circle and the drag handle's diamond are filled in the brush colour.
+    EXPECT_EQ(live.getBitmap()->pixel(80 - s / 2, 88 - s / 2), 0xFFFF00u);
+    EXPECT_EQ(live.getBitmap()->pixel(120 + s / 2, 112 + s / 2), 0xFFFF00u);
+    // The box's frame is red; inside it stays white apart from the cross.
+    bool redOnFrame = false;
+    for (int32_t x = 80; x <= 120; ++x)
+        redOnFrame = redOnFrame || live.getBitmap()->pixel(x, 88) == 0x0000FFu;
+    EXPECT_TRUE(redOnFrame);
+    EXPECT_EQ(live.getBitmap()->pixel(90, 95), 0xFFFFFFu);
+}
+
+// The rectangle turned by shapely about its centre, as "x y" lines.
+std::vector<xyrec> shapelyRotate(const Txyvalues& ring, double degrees) {
+    std::ostringstream cmd;
+    cmd.precision(17);
+    cmd << "/usr/bin/python3 -c \"from shapely.geometry import Polygon; from shapely import "
+           "affinity; p = Polygon([";
+    for (const xyrec& q : ring)
+        cmd << "(" << q.x << "," << q.y << "),";
+    cmd << "]); r = affinity.rotate(p, " << degrees
+        << ", origin=p.envelope.centroid); [print(repr(x), repr(y)) for x, y in "
+           "r.exterior.coords]\"";
+    std::vector<xyrec> out;
+    FILE* f = popen(cmd.str().c_str(), "r");
+    if (!f)
+        return out;
+    double x = 0;
+    double y = 0;
+    while (std::fscanf(f, "%lf %lf", &x, &y) == 2)
+        out.push_back({x, y});
+    pclose(f);
+    return out;
+}
+
+TEST_F(LiveManTest, ApplyRotationTurnsClockwiseLikeShapely) {
+    TgobArray sel;
+    const Txyvalues ring{{10, 20}, {16, 20}, {16, 23}, {10, 23}, {10, 20}};
+    Tgob* gob = sel.add(obPolygon, TpolyXyValues{ring});
+    gob->updateBounds();
+    lm->HighlightBox(view, sel);
+    // The pointer a quarter turn clockwise from the rotate handle's bearing.
+    const double b = lm->startAngle + M_PI / 2;
+    lm->applyRotation(view, lm->selXc + 10 * std::sin(b), lm->selYc + 10 * std::cos(b));
+    const std::vector<xyrec> expect = shapelyRotate(ring, -90);
+    ASSERT_EQ(expect.size(), ring.size());
+    ASSERT_EQ(gob->xy[0].size(), ring.size());
+    for (size_t i = 0; i < ring.size(); ++i) {
+        EXPECT_NEAR(gob->xy[0][i].x, expect[i].x, 1e-9) << i;
+        EXPECT_NEAR(gob->xy[0][i].y, expect[i].y, 1e-9) << i;
+    }
+    EXPECT_NEAR(gob->x1, 11.5, 1e-9);
+    EXPECT_NEAR(gob->x2, 14.5, 1e-9);
+    EXPECT_NEAR(sel.y1, 18.5, 1e-9);
+    EXPECT_NEAR(sel.y2, 24.5, 1e-9);
+}
+
+TEST_F(LiveManTest, PreviewsNeverReadPastTheHighlightCache) {
+    live.fillWhite();
+    view.fbm24 = &live;
+    view.fbm = live.getBitmap();
+    TgobArray sel;
+    auto sq = [&](double x, double y) {
+        sel.add(obPolygon, TpolyXyValues{{{x - 2, y - 2},
+                                          {x + 2, y - 2},
+                                          {x + 2, y + 2},
+                                          {x - 2, y + 2},
+                                          {x - 2, y - 2}}})
+            ->updateBounds();
+    };
+    sq(-10, 0);
+    TgobArray one;
+    one.add(obPolygon, sel.getItem(0)->xy)->updateBounds();
+    lm->HighlightObjects(view, one, 0x0000FF);
+    ASSERT_EQ(lm->highlightCacheCount(), 1u);
+    sq(10, 0);
+    sq(0, 15);
+    lm->HighlightBox(view, sel);
+    live.fillWhite();
+    canvas->brush().setColor(0x000000);
+    // At the handle's own bearing the angle is 0: everything is drawn where it is, the objects
+    // beyond the cache by their own type.
+    const double b = lm->startAngle;
+    lm->showRotated(view, lm->selXc + 10 * std::sin(b), lm->selYc + 10 * std::cos(b));
+    EXPECT_NE(live.getBitmap()->pixel(at(10, 0).x, at(10, 0).y), 0xFFFFFFu);
+    EXPECT_NE(live.getBitmap()->pixel(at(0, 15).x, at(0, 15).y), 0xFFFFFFu);
+
+    live.fillWhite();
+    lm->showDragged(*canvas, 0, 0);
+    EXPECT_NE(live.getBitmap()->pixel(at(-10, 0).x, at(-10, 0).y), 0xFFFFFFu);
+    EXPECT_EQ(live.getBitmap()->pixel(at(10, 0).x, at(10, 0).y), 0xFFFFFFu);
 }
 
 } // namespace
