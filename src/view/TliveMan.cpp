@@ -287,6 +287,8 @@ void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
         }
     }
     log("redrawlive e1");
+    if (withBlueDots && view && view->canvas)
+        drawBlueDots(*view->canvas);
     log("redrawlive e2");
     if (view)
         lastViewBox = view->box;
@@ -339,6 +341,66 @@ void TliveMan::updateCaptionBox(captionBoxRec& rec) {
     }
     rec.pt[4] = rec.pt[0];
     rec.bounds = out;
+}
+
+TPoint TliveMan::labelPoint(Tgob& gob) {
+    if (gob.obType() == obText) {
+        TPoint p{};
+        if (!gob.xy.empty() && !gob.xy[0].empty())
+            view->screenXY(gob.xy[0][0].x, gob.xy[0][0].y, p.x, p.y);
+        return p;
+    }
+    if (liveG)
+        liveG->getseed(gob);
+    TPoint p{};
+    view->screenXY(gob.seedx + gob.labelx, gob.seedy + gob.labely, p.x, p.y);
+    return p;
+}
+
+void TliveMan::drawBlueDots(plat::gfx::Canvas& c) {
+    const int32_t r = scaled(3);
+    c.pen().setStyle(plat::gfx::TPenStyle::psSolid);
+    c.pen().setColor(0xFF0000);
+    c.pen().setWidth(1);
+    c.brush().setColor(0xFFFF00);
+    auto dot = [&](TPoint p) { c.ellipse(p.x - r, p.y - r, p.x + r, p.y + r); };
+    const double mp = view->mp() > 0 ? view->mp() : 1;
+    for (size_t i = 0; i < vis.size(); ++i) {
+        Tgob* gob = vis[i];
+        if (!withCaptions) {
+            dot(labelPoint(*gob));
+            continue;
+        }
+        const captionBoxRec& rec = captionBoxes[i];
+        const TRect& b = rec.box;
+        const bool anchored = gob->obType() != obText && !b.isEmpty();
+        if (!anchored) {
+            dot(labelPoint(*gob));
+        } else {
+            TPoint p{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+            if (rec.gob) {
+                if (rec.gob->transitoryHjustify == 0)
+                    p.x = b.left;
+                else if (rec.gob->transitoryHjustify == 2)
+                    p.x = b.right;
+                if (rec.gob->transitoryVjustify == 0)
+                    p.y = b.top;
+                else if (rec.gob->transitoryVjustify == 8)
+                    p.y = b.bottom;
+            }
+            dot(p);
+        }
+        if (gob->tipType != 0 && gob->obType() != obPoint && (gob->tipx != 0 || gob->tipy != 0) &&
+            rec.linelabelmode < 10) {
+            // A record without a caption box has no anchor of its own: the tip is measured
+            // from the label point.
+            const TPoint from = anchored ? TPoint{rec.inx, rec.iny} : labelPoint(*gob);
+            c.brush().setColor(0x00FFFF);
+            dot({from.x + static_cast<int32_t>(std::lround(gob->tipx / mp)),
+                 from.y - static_cast<int32_t>(std::lround(gob->tipy / mp))});
+            c.brush().setColor(0xFFFF00);
+        }
+    }
 }
 
 void TliveMan::HighlightObject(Tview& v, Tgob& gob, TColor colour, bool withFill) {

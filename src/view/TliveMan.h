@@ -174,6 +174,11 @@ private:
     int32_t idHeight = 0;
 
     void copyBase();
+    // Blue dots at the label anchors and callout tips of the visible objects.
+    void drawBlueDots(plat::gfx::Canvas& c);
+    // The object's label point on screen: a text's first vertex, else its seed point moved by
+    // its label offset.
+    [[nodiscard]] TPoint labelPoint(Tgob& gob);
     void rotatePoint(double angle, double& x, double& y) const;
     // The type showRotated draws the selection's object i as: the cached one while the
     // selection matches the cache, else the object's own.

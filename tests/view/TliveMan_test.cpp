@@ -296,6 +296,42 @@ TEST_F(LiveManTest, CaptionRecordsFollowVisAndHiddenCaptionsWriteNone) {
     EXPECT_EQ(lm->captionBox(1).box, (TRect{}));
 }
 
+TEST_F(LiveManTest, BlueDotsAtCaptionBoxesTipsAndLabelPoints) {
+    Tgob* a = square("a", 0, 0, 0x0000FF);
+    a->tipType = 1;
+    a->tipx = 2;
+    a->tipy = 1;
+    Tgob* b = square("b", 10, 10, 0x00FF00);
+    b->labelx = 4;
+    struct Captioner : plat::TObject {
+        TliveMan* lm = nullptr;
+        void caption(plat::TObject*) {
+            if (lm->pendingGob->caption() != "a")
+                return;
+            lm->pendingBox.box = {50, 60, 70, 66};
+            lm->pendingBox.inx = 40;
+            lm->pendingBox.iny = 50;
+        }
+    } cap;
+    cap.lm = lm.get();
+    lm->onDrawLiveCaption = {&cap, &Captioner::caption};
+    lm->withBlueDots = true;
+    lm->RedrawLive();
+    // Middle of the box (justifications 6), the tip 2 m right and 1 m up of the anchor at a
+    // quarter metre a pixel, and b's label point, its seed moved 4 m right.
+    EXPECT_EQ(livePixel({60, 63}), 0xFFFF00u);
+    EXPECT_EQ(livePixel({48, 46}), 0x00FFFFu);
+    EXPECT_EQ(livePixel(at(14, 10)), 0xFFFF00u);
+    EXPECT_EQ(livePixel(at(0, 0)), 0x0000FFu);
+
+    // Without captions every object gets one dot, at its label point.
+    lm->withCaptions = false;
+    lm->RedrawLive();
+    EXPECT_EQ(livePixel(at(0, 0)), 0xFFFF00u);
+    EXPECT_EQ(livePixel(at(14, 10)), 0xFFFF00u);
+    EXPECT_EQ(livePixel({60, 63}), basePixel({60, 63}));
+}
+
 TEST_F(LiveManTest, VisibleListGrowsGeometricallyAndRemovesInStep) {
     EXPECT_GE(lm->visCapacity(), 1000u);
     EXPECT_GE(lm->captionCapacity(), 1000u);
