@@ -13,7 +13,12 @@
 #include "foundation/r_base.h"
 #include "foundation/r_colour.h"
 
+#include "support/TestHome.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
 
 #include <cmath>
 #include <cstdio>
@@ -231,6 +236,79 @@ TEST_F(LiveManTest, GetIdReadsTheIndexColourAndWhiteOutside) {
     for (const TPoint p : {TPoint{-1, 0}, TPoint{0, -1}, TPoint{200, 0}, TPoint{0, 200},
                            TPoint{-100000, -5}, TPoint{2147483647, 3}})
         EXPECT_EQ(lm->getId(p.x, p.y), TliveMan::noId) << p.x << "," << p.y;
+}
+
+// Our id bitmap against gdal_rasterize burning each polygon's index into a raster of the same
+// size and geotransform: at most 1 % of each polygon's pixels differ, all on its boundary.
+TEST_F(LiveManTest, IdBitmapMatchesGdalRasterize) {
+    // Vertices on pixel centres: the renderer snaps vertices to whole pixels, which alone moves
+    // small polygons' edges by up to half a pixel.
+    const std::vector<Txyvalues> shapes{
+        {{-23, -23}, {-6.25, -21.75}, {-9, -5.25}, {-23, -23}},
+        {{2.25, -22.5}, {21.5, -20}, {23.25, -4.75}, {8.5, -3}, {1.75, -11.25}, {2.25, -22.5}},
+        {{-22, 3.25}, {-4.5, 2.5}, {-3, 22}, {-15.75, 23.25}, {-22, 3.25}},
+        {{4.5, 4}, {22.75, 6.75}, {13.25, 23.5}, {4.5, 4}},
+    };
+    std::ostringstream json;
+    json.precision(17);
+    json << R"({"type":"FeatureCollection","features":[)";
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        Tgob* gob = g.add(obPolygon, TpolyXyValues{shapes[i]});
+        gob->fcaption = "p" + std::to_string(i);
+        gob->updateBounds();
+        json << (i ? "," : "") << R"({"type":"Feature","properties":{"idx":)" << i
+             << R"(},"geometry":{"type":"Polygon","coordinates":[[)";
+        for (size_t k = 0; k < shapes[i].size(); ++k)
+            json << (k ? "," : "") << "[" << shapes[i][k].x << "," << shapes[i][k].y << "]";
+        json << "]]}}";
+    }
+    json << "]}";
+    lm->RedrawLive();
+    ASSERT_EQ(lm->VisibleCount(), 4);
+
+    const std::string src = path("shapes.geojson");
+    const std::string out = path("ids.bin");
+    std::ofstream(src) << json.str();
+    // The view: 200 pixels of a quarter metre centred on the origin. Screen coordinates name
+    // pixel centres, so pixel (c, r) has its centre at world (-25 + c / 4, 25 - r / 4).
+    const std::string cmd = "gdal_rasterize -q -a idx -ot UInt32 -of ENVI -init 16777215 "
+                            "-te -25.125 -24.875 24.875 25.125 -ts 200 200 '" +
+                            src + "' '" + out + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(out, std::ios::binary);
+    std::vector<uint32_t> ref(200 * 200);
+    in.read(reinterpret_cast<char*>(ref.data()), static_cast<std::streamsize>(ref.size() * 4));
+    ASSERT_TRUE(in.good());
+    auto refAt = [&](int32_t x, int32_t y) -> uint32_t {
+        x = std::clamp(x, 0, 199);
+        y = std::clamp(y, 0, 199);
+        return ref[static_cast<size_t>(y) * 200 + static_cast<size_t>(x)];
+    };
+    std::vector<int32_t> pixels(shapes.size(), 0);
+    std::vector<int32_t> differing(shapes.size(), 0);
+    for (int32_t y = 0; y < 200; ++y) {
+        for (int32_t x = 0; x < 200; ++x) {
+            const uint32_t want = refAt(x, y);
+            const auto got = static_cast<uint32_t>(lm->getId(x, y));
+            if (want < shapes.size())
+                ++pixels[want];
+            if (want == got)
+                continue;
+            bool boundary = false;
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                for (int32_t dx = -1; dx <= 1; ++dx)
+                    boundary = boundary || refAt(x + dx, y + dy) != want;
+            EXPECT_TRUE(boundary) << x << "," << y << " ours " << got << " gdal " << want;
+            for (const uint32_t id : {want, got})
+                if (id < shapes.size())
+                    ++differing[id];
+        }
+    }
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        EXPECT_GT(pixels[i], 1000) << i;
+        EXPECT_LE(differing[i] * 100, pixels[i])
+            << i << ": " << differing[i] << " of " << pixels[i];
+    }
 }
 
 TEST_F(LiveManTest, CaptionBoxCornersAtZeroAndNinetyDegrees) {
