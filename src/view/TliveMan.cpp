@@ -301,6 +301,37 @@ void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
     log("redrawlive g");
 }
 
+void TliveMan::DrawToCanvas(plat::gfx::Canvas& canvas) {
+    plat::gfx::DC* dc = canvas.handle();
+    if (!dc)
+        return;
+    std::string step = "a";
+    const int32_t n = liveG ? liveG->count() : 0;
+    Tbm24* chosen = basebm;
+    if (n > 0) {
+        step = "LiveG";
+        log("DrawToCanvas liveg " + std::to_string(n));
+        chosen = livebm;
+    } else if (fmarkers->count() > 0 || useLivebm) {
+        chosen = livebm;
+    }
+    step = "b";
+    if (chosen && chosen->width() > 0 && chosen->height() > 0) {
+        chosen->Draw(*dc, 0, 0);
+        return;
+    }
+    log("DrawToCanvas error " + step);
+    if (basebm && basebm->width() > 0 && basebm->height() > 0)
+        basebm->Draw(*dc, 0, 0);
+}
+
+void TliveMan::DrawAllToCanvas(plat::gfx::Canvas& canvas) {
+    plat::gfx::DC* dc = canvas.handle();
+    Tbm24* chosen = liveG && liveG->count() > 0 ? livebm : basebm;
+    if (dc && chosen && chosen->width() > 0 && chosen->height() > 0)
+        chosen->Draw(*dc, 0, 0);
+}
+
 int32_t TliveMan::getId(int32_t x, int32_t y) const {
     if (!ptid || x < 0 || y < 0 || x >= idWidth || y >= idHeight)
         return noId;

@@ -121,6 +121,12 @@ public:
     void clearRedrawRect();
     void repaintFinished();
 
+    // Shows the live bitmap at (0, 0) when the live layer has objects or there are markers (or
+    // useLivebm is set), else the base bitmap; falls back to the base bitmap when that fails.
+    void DrawToCanvas(plat::gfx::Canvas& canvas);
+    // The live bitmap when the live layer has objects, else the base bitmap.
+    void DrawAllToCanvas(plat::gfx::Canvas& canvas);
+
     // The index in liveG of the object drawn at pixel (x, y), or noId.
     [[nodiscard]] int32_t getId(int32_t x, int32_t y) const;
 

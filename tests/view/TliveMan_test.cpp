@@ -410,6 +410,31 @@ TEST_F(LiveManTest, BlueDotsAtCaptionBoxesTipsAndLabelPoints) {
     EXPECT_EQ(livePixel({60, 63}), basePixel({60, 63}));
 }
 
+TEST_F(LiveManTest, DrawToCanvasShowsLiveOnlyWhenThereIsSomethingLive) {
+    Tbm24 screen;
+    screen.setsize(200, 200);
+    plat::gfx::Canvas sc(screen.getBMdc());
+    live.fillWhite();
+    // Nothing live: the base bitmap, unless the live bitmap is asked for.
+    lm->DrawToCanvas(sc);
+    EXPECT_EQ(screen.getBitmap()->pixel(10, 10), basePixel({10, 10}));
+    lm->useLivebm = true;
+    lm->DrawToCanvas(sc);
+    EXPECT_EQ(screen.getBitmap()->pixel(10, 10), 0xFFFFFFu);
+    lm->useLivebm = false;
+    screen.fillBlack();
+    lm->DrawAllToCanvas(sc);
+    EXPECT_EQ(screen.getBitmap()->pixel(10, 10), basePixel({10, 10}));
+
+    square("a", 0, 0, 0x0000FF);
+    lm->RedrawLive();
+    lm->DrawToCanvas(sc);
+    EXPECT_EQ(screen.getBitmap()->pixel(at(0, 0).x, at(0, 0).y), 0x0000FFu);
+    screen.fillBlack();
+    lm->DrawAllToCanvas(sc);
+    EXPECT_EQ(screen.getBitmap()->pixel(at(0, 0).x, at(0, 0).y), 0x0000FFu);
+}
+
 TEST_F(LiveManTest, VisibleListGrowsGeometricallyAndRemovesInStep) {
     EXPECT_GE(lm->visCapacity(), 1000u);
     EXPECT_GE(lm->captionCapacity(), 1000u);
