@@ -13,6 +13,7 @@
 #include "foundation/r_base.h"
 #include "foundation/r_colour.h"
 
+#include "support/Golden.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -604,6 +605,63 @@ TEST_F(LiveManTest, PreviewsNeverReadPastTheHighlightCache) {
     lm->showDragged(*canvas, 0, 0);
     EXPECT_NE(live.getBitmap()->pixel(at(-10, 0).x, at(-10, 0).y), 0xFFFFFFu);
     EXPECT_EQ(live.getBitmap()->pixel(at(10, 0).x, at(10, 0).y), 0xFFFFFFu);
+}
+
+// Pictures compared with golden images: the shapes are aliased and must match exactly apart from
+// the caption text, whose antialiased pixels may differ by 40 a channel on at most 1 % of the
+// picture.
+void expectGolden(const plat::gfx::Bitmap& bm, const std::string& name) {
+    const int64_t d = goldenDifference(bm, name, 40);
+    EXPECT_GE(d, 0);
+    EXPECT_LE(d, 200 * 200 / 100);
+}
+
+// Captions drawn at the object's label point, right of it, with their boxes recorded.
+struct TextCaptioner : plat::TObject {
+    TliveMan* lm = nullptr;
+    Tview* view = nullptr;
+    void caption(plat::TObject*) {
+        Tgob& gob = *lm->pendingGob;
+        plat::gfx::Canvas& c = *view->canvas;
+        int32_t x = 0;
+        int32_t y = 0;
+        view->screenXY(gob.x2, (gob.y1 + gob.y2) / 2, x, y);
+        x += 4;
+        const auto ext = c.textExtent(gob.caption());
+        c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+        c.font().setColor(0x000000);
+        c.textOut(x, y - ext.cy / 2, gob.caption());
+        lm->pendingBox.inx = x;
+        lm->pendingBox.iny = y;
+        lm->pendingBox.box = {x, y - ext.cy / 2, x + ext.cx, y + ext.cy - ext.cy / 2};
+        gob.transitoryHjustify = 0;
+    }
+};
+
+TEST_F(LiveManTest, GoldenLiveLayerWithCaptionsAndBlueDots) {
+    Tgob* a = square("Pond", -12, 12, 0xC08040);
+    a->tipType = 1;
+    a->tipx = 4;
+    a->tipy = -3;
+    square("Barn", -14, -12, 0x4080C0);
+    square("Yard", 6, -2, 0x40C080);
+    order = {{"Pond", 1}, {"Barn", 0}, {"Yard", 2}};
+    TextCaptioner cap;
+    cap.lm = lm.get();
+    cap.view = &view;
+    lm->onDrawLiveCaption = {&cap, &TextCaptioner::caption};
+    lm->withBlueDots = true;
+    lm->RedrawLive();
+    expectGolden(*live.getBitmap(), "view_live_captions_golden.png");
+}
+
+TEST_F(LiveManTest, GoldenHighlightAndSelectionBox) {
+    square("a", -10, -6, 0xC08040);
+    square("b", 8, 4, 0x4080C0);
+    lm->RedrawLive();
+    lm->HighlightObjects(view, g, 0x00A0FF);
+    lm->HighlightBox(view, g);
+    expectGolden(*live.getBitmap(), "view_live_selection_golden.png");
 }
 
 } // namespace
