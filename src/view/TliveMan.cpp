@@ -170,6 +170,14 @@ void TliveMan::RedrawLive() {
     RedrawLive(exclude);
 }
 
+void TliveMan::RedrawLive(const TRect& box, Tgob* exclude) {
+    if (!exclude) {
+        RedrawLive(box);
+        return;
+    }
+    RedrawLive(std::vector<Tgob*>{exclude});
+}
+
 void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
     pendingGob = nullptr;
     priorRect = {};

@@ -114,6 +114,13 @@ public:
     // The whole-view redraw leaving out the given objects.
     void RedrawLive(const std::vector<Tgob*>& exclude);
 
+    // The region forms repaint the whole view too, so that the captions and the id bitmap
+    // always describe one consistent redraw: a screen box or a world box leaving out
+    // excludeGob, and a screen box leaving out the given object (none: excludeGob).
+    void RedrawLive(const TRect& /*box*/) { RedrawLive(); }
+    void RedrawLive(double /*x1*/, double /*y1*/, double /*x2*/, double /*y2*/) { RedrawLive(); }
+    void RedrawLive(const TRect& box, Tgob* exclude);
+
     // Tools report the area they changed; every live redraw repaints the whole view.
     void addToRedrawrect(Tgob*) {}
     void addToRedrawrect(double, double) {}

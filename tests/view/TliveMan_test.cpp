@@ -204,6 +204,23 @@ TEST_F(LiveManTest, ExcludedObjectIsLeftOutAndKeepsItsState) {
     EXPECT_EQ(ex->state, 4);
 }
 
+TEST_F(LiveManTest, RegionFormsRepaintTheWholeView) {
+    square("a", 0, 0, 0x0000FF);
+    Tgob* b = square("b", 10, 10, 0x00FF00);
+    lm->excludeGob = b;
+    lm->RedrawLive(TRect{0, 0, 10, 10});
+    EXPECT_EQ(visNames(), std::vector<std::string>{"a"});
+    lm->excludeGob = nullptr;
+    live.fillBlack();
+    lm->RedrawLive(-1.0, -1.0, 1.0, 1.0);
+    EXPECT_EQ(visNames(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(lm->getId(at(10, 10).x, at(10, 10).y), 1);
+    EXPECT_EQ(livePixel({199, 199}), basePixel({199, 199}));
+    lm->RedrawLive(TRect{0, 0, 10, 10}, g.getItem(0));
+    EXPECT_EQ(visNames(), std::vector<std::string>{"b"});
+    EXPECT_EQ(lm->getId(at(0, 0).x, at(0, 0).y), TliveMan::noId);
+}
+
 TEST_F(LiveManTest, EmptyOrOffViewLayerLeavesTheBase) {
     // A previous redraw leaves ids and captions behind, which the next one must clear.
     square("a", 0, 0, 0x0000FF);
