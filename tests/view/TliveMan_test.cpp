@@ -221,6 +221,19 @@ TEST_F(LiveManTest, RegionFormsRepaintTheWholeView) {
     EXPECT_EQ(lm->getId(at(0, 0).x, at(0, 0).y), TliveMan::noId);
 }
 
+TEST_F(LiveManTest, RotatedViewKeepsObjectsInItsCorners) {
+    // Turned by 45 degrees the view's corners lie on the axes, 35 m out: (0, 31) is beyond the
+    // unturned edges but on screen.
+    view.rotation = 45;
+    square("corner", 0, 31, 0x0000FF);
+    square("outside", 40, 0, 0x00FF00);
+    lm->RedrawLive();
+    EXPECT_EQ(visNames(), std::vector<std::string>{"corner"});
+    const TPoint p = at(0, 31);
+    ASSERT_TRUE(p.x >= 0 && p.x < 200 && p.y >= 0 && p.y < 200) << p.x << "," << p.y;
+    EXPECT_EQ(lm->getId(p.x, p.y), 0);
+}
+
 TEST_F(LiveManTest, EmptyOrOffViewLayerLeavesTheBase) {
     // A previous redraw leaves ids and captions behind, which the next one must clear.
     square("a", 0, 0, 0x0000FF);
