@@ -120,6 +120,9 @@ public:
     void RedrawLive(const TRect& /*box*/) { RedrawLive(); }
     void RedrawLive(double /*x1*/, double /*y1*/, double /*x2*/, double /*y2*/) { RedrawLive(); }
     void RedrawLive(const TRect& box, Tgob* exclude);
+    // The area of objects that changed or went: the whole view, leaving out excludeGob.
+    void RedrawLiveWithout(Tgob* /*gob*/) { RedrawLive(); }
+    void RedrawLiveWithout(const std::vector<Tgob*>& /*gobs*/) { RedrawLive(); }
 
     // Tools report the area they changed; every live redraw repaints the whole view.
     void addToRedrawrect(Tgob*) {}

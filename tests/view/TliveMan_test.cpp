@@ -219,6 +219,11 @@ TEST_F(LiveManTest, RegionFormsRepaintTheWholeView) {
     lm->RedrawLive(TRect{0, 0, 10, 10}, g.getItem(0));
     EXPECT_EQ(visNames(), std::vector<std::string>{"b"});
     EXPECT_EQ(lm->getId(at(0, 0).x, at(0, 0).y), TliveMan::noId);
+    // An object removed from the collection is gone from the whole picture.
+    Tgob gone;
+    lm->RedrawLiveWithout(&gone);
+    EXPECT_EQ(visNames(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(lm->getId(at(0, 0).x, at(0, 0).y), 0);
 }
 
 TEST_F(LiveManTest, RotatedViewKeepsObjectsInItsCorners) {
