@@ -1,0 +1,622 @@
+#include "view/TliveMan.h"
+
+#include "bitmap/Tbm24.h"
+#include "bitmap/TosDraw.h"
+#include "foundation/Tos.h"
+#include "foundation/Tview.h"
+#include "foundation/r_base.h"
+#include "foundation/r_colour.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Canvas.h"
+#include "styles/TgroupLabels.h"
+#include "view/TbufLine.h"
+#include "view/Tmarkers.h"
+#include "view/TpolyAdd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace qv {
+
+namespace {
+
+constexpr size_t initialSlots = 1000;
+
+int32_t scaled(double pixels) {
+    return os ? os->gp(pixels) : static_cast<int32_t>(std::lround(pixels));
+}
+
+// The bearing of (opposite, adjacent), clockwise from the adjacent axis.
+double bearing(double opposite, double adjacent) {
+    return std::atan2(opposite, adjacent);
+}
+
+void cross(plat::gfx::Canvas& canvas, int32_t x, int32_t y) {
+    const int32_t arm = scaled(30);
+    canvas.moveTo(x - arm, y);
+    canvas.lineTo(x + arm + 1, y);
+    canvas.moveTo(x, y - arm);
+    canvas.lineTo(x, y + arm + 1);
+}
+
+void translucentPolygon(plat::gfx::Canvas& canvas, const Tpoints& pts, const TiList& rings) {
+    if (osDraw)
+        osDraw->polygon(canvas, pts, rings, 50);
+    else
+        TosDraw::polygon(canvas, pts, rings);
+}
+
+// Draws one shape by type: a point as a circle of radius 4, a line as its rings, a polygon
+// translucently.
+void drawShape(plat::gfx::Canvas& canvas, int32_t type, const Tpoints& pts, const TiList& rings) {
+    if (pts.empty())
+        return;
+    if (type == obPoint || type == obText) {
+        for (const TPoint& p : pts)
+            canvas.ellipse(p.x - 4, p.y - 4, p.x + 4, p.y + 4);
+    } else if (type == obLine) {
+        TosDraw::polyline(canvas, pts, rings);
+    } else {
+        translucentPolygon(canvas, pts, rings);
+    }
+}
+
+bool boxesMeet(double ax1, double ay1, double ax2, double ay2, double bx1, double by1, double bx2,
+               double by2) {
+    return ax1 <= bx2 && bx1 <= ax2 && ay1 <= by2 && by1 <= ay2;
+}
+
+} // namespace
+
+TliveMan::TliveMan()
+    : ftempbm(std::make_unique<Tbm24>()), fidbm(std::make_unique<Tbm24>()),
+      fbufLine(std::make_unique<TbufLine>()), fgroupLabels(std::make_unique<TgroupLabels>()),
+      fpolyAdd(std::make_unique<TpolyAdd>()), fmarkers(std::make_unique<Tmarkers>()) {
+    vis.reserve(initialSlots);
+    captionBoxes.reserve(initialSlots);
+}
+
+TliveMan::~TliveMan() = default;
+
+void TliveMan::checksize() {
+    if (!basebm)
+        return;
+    const int32_t w = basebm->width();
+    const int32_t h = basebm->height();
+    if (ftempbm->width() != w || ftempbm->height() != h)
+        ftempbm->setsize(w, h);
+    if (fidbm->width() != w || fidbm->height() != h)
+        fidbm->setsize(w, h);
+    idWidth = fidbm->width();
+    idHeight = fidbm->height();
+    rowL = fidbm->rowL;
+    ptid = idWidth > 0 && idHeight > 0 ? fidbm->getPt() : nullptr;
+}
+
+void TliveMan::clearVis() {
+    vis.clear();
+    captionBoxes.clear();
+}
+
+int32_t TliveMan::addToVis(Tgob* gob) {
+    // Both lists grow geometrically (the vector's own growth), so a redraw of n objects makes
+    // O(log n) allocations at most.
+    vis.push_back(gob);
+    captionBoxRec rec;
+    rec.gob = gob;
+    captionBoxes.push_back(rec);
+    return static_cast<int32_t>(vis.size()) - 1;
+}
+
+int32_t TliveMan::findOrAddToVis(Tgob* gob) {
+    const auto it = std::find(vis.begin(), vis.end(), gob);
+    if (it != vis.end())
+        return static_cast<int32_t>(it - vis.begin());
+    return addToVis(gob);
+}
+
+void TliveMan::removeFromVis(Tgob* gob) {
+    const auto it = std::find(vis.begin(), vis.end(), gob);
+    if (it == vis.end())
+        return;
+    const auto i = it - vis.begin();
+    vis.erase(it);
+    captionBoxes.erase(captionBoxes.begin() + i);
+}
+
+bool TliveMan::findCaption(Tgob* gob, captionBoxRec& rec) const {
+    for (const captionBoxRec& r : captionBoxes) {
+        if (r.gob == gob) {
+            rec = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TliveMan::clearRedrawRect() {
+    fedgeG.clear();
+    used = false;
+}
+
+void TliveMan::repaintFinished() {
+    if (used)
+        clearRedrawRect();
+}
+
+void TliveMan::copyBase() {
+    if (!basebm || !livebm)
+        return;
+    if (livebm->width() == basebm->width() && livebm->height() == basebm->height() &&
+        livebm->rowL == basebm->rowL) {
+        uint8_t* dst = livebm->getPt();
+        uint8_t* src = basebm->getPt();
+        if (dst && src)
+            std::memcpy(dst, src,
+                        static_cast<size_t>(basebm->rowL) * static_cast<size_t>(basebm->height()));
+        return;
+    }
+    basebm->Draw(*livebm, 0, 0, 100.0);
+}
+
+void TliveMan::RedrawLive() {
+    std::vector<Tgob*> exclude;
+    if (excludeGob)
+        exclude.push_back(excludeGob);
+    RedrawLive(exclude);
+}
+
+void TliveMan::RedrawLive(const TRect& box, Tgob* exclude) {
+    if (!exclude) {
+        RedrawLive(box);
+        return;
+    }
+    RedrawLive(std::vector<Tgob*>{exclude});
+}
+
+void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
+    pendingGob = nullptr;
+    priorRect = {};
+    const int32_t n = liveG ? liveG->count() : 0;
+    if (n == 0) {
+        clearVis();
+        copyBase();
+        checksize();
+        if (idWidth > 0 && idHeight > 0)
+            fidbm->fillWhite();
+        used = true;
+        return;
+    }
+    checksize();
+    if (idWidth > 0 && idHeight > 0)
+        fidbm->fillWhite();
+    copyBase();
+    if (view && livebm) {
+        view->fbm24 = livebm;
+        view->fbm = livebm->getBitmap();
+    }
+    // The box of the view's four corners, so a rotated view keeps the objects in its corners.
+    double vx1 = 0;
+    double vy1 = 0;
+    double vx2 = 0;
+    double vy2 = 0;
+    if (view)
+        view->bounds(vx1, vy1, vx2, vy2);
+
+    std::vector<int32_t> savedStates;
+    savedStates.reserve(exclude.size());
+    for (Tgob* g : exclude) {
+        savedStates.push_back(g ? g->state : 0);
+        if (g) {
+            g->state = 128;
+            removeFromVis(g);
+        }
+    }
+    clearVis();
+
+    log("Tliveman.redrawlive a1");
+    if (onDrawLiveGob)
+        onDrawLiveGob(nullptr);
+    log("Tliveman.redrawlive ab");
+    if (withGrouplabels) {
+        withGrouplabels = false;
+        if (withCaptions) {
+            fgroupLabels->setg(liveG);
+            withGrouplabels = fgroupLabels->found;
+        }
+    }
+
+    // One pass collects every object in view with its drawing order; the objects are then
+    // bucketed by order once, each bucket keeping collection order.
+    log("Tliveman.redrawlive ac");
+    struct Item {
+        int32_t order;
+        int32_t index;
+    };
+    std::vector<Item> items;
+    for (int32_t i = 0; i < n; ++i) {
+        Tgob* g = liveG->getItem(i);
+        if (!g || g->state == 128)
+            continue;
+        if (!boxesMeet(g->x1, g->y1, g->x2, g->y2, vx1, vy1, vx2, vy2)) {
+            g->transitoryIndex = -1;
+            continue;
+        }
+        g->transitoryHjustify = 6;
+        g->transitoryVjustify = 6;
+        g->transitoryIndex = 0;
+        if (onDrawLiveGob)
+            onDrawLiveGob(g);
+        items.push_back({g->transitoryIndex, i});
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& p, const Item& q) { return p.order < q.order; });
+
+    log("Tliveman.redrawlive ad");
+    for (const Item& it : items) {
+        Tgob* g = liveG->getItem(it.index);
+        const int32_t r = addToVis(g);
+        pendingGob = g;
+        g->index = static_cast<uint32_t>(it.index);
+        pendingBox = {};
+        pendingBox.gob = g;
+        if (view && onDrawLiveGob)
+            onDrawLiveGob(view);
+        if (withCaptions)
+            captionBoxes[static_cast<size_t>(r)] = pendingBox;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        if (Tgob* g = liveG->getItem(i))
+            g->transitoryIndex = 0;
+    }
+
+    log("redrawLive e");
+    if (withGrouplabels && view)
+        fgroupLabels->Draw(*view, 0xFFFFFF, 100);
+    if (withCaptions && !vis.empty() && onDrawLiveCaption && view) {
+        for (size_t r = 0; r < vis.size(); ++r) {
+            Tgob* g = vis[r];
+            captionBoxRec& rec = captionBoxes[r];
+            if (g->obType() == obText) {
+                TPoint p{};
+                if (!g->xy.empty() && !g->xy[0].empty())
+                    view->screenXY(g->xy[0][0].x, g->xy[0][0].y, p.x, p.y);
+                rec.box = {p.x, p.y, p.x, p.y};
+                continue;
+            }
+            pendingBox = rec;
+            pendingGob = g;
+            onDrawLiveCaption(view);
+            rec = pendingBox;
+        }
+    }
+    log("redrawlive e1");
+    if (withBlueDots && view && view->canvas)
+        drawBlueDots(*view->canvas);
+    log("redrawlive e2");
+    if (view)
+        lastViewBox = view->box;
+    log("redrawLive f");
+    for (size_t i = 0; i < exclude.size(); ++i) {
+        if (exclude[i])
+            exclude[i]->state = savedStates[i];
+    }
+    used = true;
+    log("redrawlive g");
+}
+
+void TliveMan::DrawToCanvas(plat::gfx::Canvas& canvas) {
+    plat::gfx::DC* dc = canvas.handle();
+    if (!dc)
+        return;
+    std::string step = "a";
+    const int32_t n = liveG ? liveG->count() : 0;
+    Tbm24* chosen = basebm;
+    if (n > 0) {
+        step = "LiveG";
+        log("DrawToCanvas liveg " + std::to_string(n));
+        chosen = livebm;
+    } else if (fmarkers->count() > 0 || useLivebm) {
+        chosen = livebm;
+    }
+    step = "b";
+    if (chosen && chosen->width() > 0 && chosen->height() > 0) {
+        chosen->Draw(*dc, 0, 0);
+        return;
+    }
+    log("DrawToCanvas error " + step);
+    if (basebm && basebm->width() > 0 && basebm->height() > 0)
+        basebm->Draw(*dc, 0, 0);
+}
+
+void TliveMan::DrawAllToCanvas(plat::gfx::Canvas& canvas) {
+    plat::gfx::DC* dc = canvas.handle();
+    Tbm24* chosen = liveG && liveG->count() > 0 ? livebm : basebm;
+    if (dc && chosen && chosen->width() > 0 && chosen->height() > 0)
+        chosen->Draw(*dc, 0, 0);
+}
+
+int32_t TliveMan::getId(int32_t x, int32_t y) const {
+    if (!ptid || x < 0 || y < 0 || x >= idWidth || y >= idHeight)
+        return noId;
+    const uint8_t* p = ptid + static_cast<std::ptrdiff_t>(idHeight - 1 - y) * rowL + 3 * x;
+    return p[2] + 256 * p[1] + 65536 * p[0];
+}
+
+void TliveMan::updateCaptionBox(captionBoxRec& rec) {
+    const TRect& b = rec.box;
+    const std::array<TPoint, 4> corners{TPoint{b.left, b.top}, TPoint{b.right, b.top},
+                                        TPoint{b.right, b.bottom}, TPoint{b.left, b.bottom}};
+    const double rotation = rec.gob ? rec.gob->labelRotation : 0;
+    if (rotation == 0) {
+        for (size_t i = 0; i < 4; ++i)
+            rec.pt[i] = corners[i];
+        rec.pt[4] = corners[0];
+        rec.bounds = b;
+        return;
+    }
+    const double rad = rotation * M_PI / 180.0;
+    TRect out{};
+    for (size_t i = 0; i < 4; ++i) {
+        const double dx = corners[i].x - rec.inx;
+        const double dy = corners[i].y - rec.iny;
+        const double d = std::hypot(dx, dy);
+        const double th = std::atan2(dy, dx) - rad;
+        const TPoint p{static_cast<int32_t>(std::lround(rec.inx + d * std::cos(th))),
+                       static_cast<int32_t>(std::lround(rec.iny + d * std::sin(th)))};
+        rec.pt[i] = p;
+        if (i == 0) {
+            out = {p.x, p.y, p.x, p.y};
+        } else {
+            out.left = std::min(out.left, p.x);
+            out.top = std::min(out.top, p.y);
+            out.right = std::max(out.right, p.x);
+            out.bottom = std::max(out.bottom, p.y);
+        }
+    }
+    rec.pt[4] = rec.pt[0];
+    rec.bounds = out;
+}
+
+TPoint TliveMan::labelPoint(Tgob& gob) {
+    if (gob.obType() == obText) {
+        TPoint p{};
+        if (!gob.xy.empty() && !gob.xy[0].empty())
+            view->screenXY(gob.xy[0][0].x, gob.xy[0][0].y, p.x, p.y);
+        return p;
+    }
+    if (liveG)
+        liveG->getseed(gob);
+    TPoint p{};
+    view->screenXY(gob.seedx + gob.labelx, gob.seedy + gob.labely, p.x, p.y);
+    return p;
+}
+
+void TliveMan::drawBlueDots(plat::gfx::Canvas& c) {
+    const int32_t r = scaled(3);
+    c.pen().setStyle(plat::gfx::TPenStyle::psSolid);
+    c.pen().setColor(0xFF0000);
+    c.pen().setWidth(1);
+    c.brush().setColor(0xFFFF00);
+    auto dot = [&](TPoint p) { c.ellipse(p.x - r, p.y - r, p.x + r, p.y + r); };
+    const double mp = view->mp() > 0 ? view->mp() : 1;
+    for (size_t i = 0; i < vis.size(); ++i) {
+        Tgob* gob = vis[i];
+        if (!withCaptions) {
+            dot(labelPoint(*gob));
+            continue;
+        }
+        const captionBoxRec& rec = captionBoxes[i];
+        const TRect& b = rec.box;
+        const bool anchored = gob->obType() != obText && !b.isEmpty();
+        if (!anchored) {
+            dot(labelPoint(*gob));
+        } else {
+            TPoint p{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+            if (rec.gob) {
+                if (rec.gob->transitoryHjustify == 0)
+                    p.x = b.left;
+                else if (rec.gob->transitoryHjustify == 2)
+                    p.x = b.right;
+                if (rec.gob->transitoryVjustify == 0)
+                    p.y = b.top;
+                else if (rec.gob->transitoryVjustify == 8)
+                    p.y = b.bottom;
+            }
+            dot(p);
+        }
+        if (gob->tipType != 0 && gob->obType() != obPoint && (gob->tipx != 0 || gob->tipy != 0) &&
+            rec.linelabelmode < 10) {
+            // A record without a caption box has no anchor of its own: the tip is measured
+            // from the label point.
+            const TPoint from = anchored ? TPoint{rec.inx, rec.iny} : labelPoint(*gob);
+            c.brush().setColor(0x00FFFF);
+            dot({from.x + static_cast<int32_t>(std::lround(gob->tipx / mp)),
+                 from.y - static_cast<int32_t>(std::lround(gob->tipy / mp))});
+            c.brush().setColor(0xFFFF00);
+        }
+    }
+}
+
+void TliveMan::HighlightObject(Tview& v, Tgob& gob, TColor colour, bool withFill) {
+    fbufLine->highlightObject(v, gob.xy, gob.obType(), scaled(18), scaled(8), colour, 60, withFill);
+}
+
+void TliveMan::HighlightObjects(Tview& v, TgobArray& g, TColor colour) {
+    obTypes.clear();
+    a.clear();
+    polys.clear();
+    std::vector<TpolyXyValues> xys;
+    TiList types;
+    for (int32_t i = 0; i < g.count(); ++i) {
+        Tgob* gob = g.getItem(i);
+        const int32_t type = !gob || gob->state == 128 ? 0 : gob->obType();
+        obTypes.push_back(type);
+        a.emplace_back();
+        polys.emplace_back();
+        if (type == 0)
+            continue;
+        v.screenXY(gob->xy, a.back(), polys.back());
+        xys.push_back(gob->xy);
+        types.push_back(type);
+    }
+    fbufLine->highlightObjects(v, xys, types, scaled(16), scaled(6), colour, 60);
+}
+
+void TliveMan::HighlightStart(plat::gfx::Canvas& canvas, Tview& v, Tgob& gob) {
+    if (gob.obType() != obLine || gob.xy.empty() || gob.xy[0].empty())
+        return;
+    int32_t x = 0;
+    int32_t y = 0;
+    v.screenXY(gob.xy[0][0].x, gob.xy[0][0].y, x, y);
+    const int32_t oldWidth = canvas.pen().width();
+    const int32_t oldColour = canvas.pen().color();
+    const plat::gfx::TBrushStyle oldStyle = canvas.brush().style();
+    canvas.pen().setWidth(2);
+    canvas.pen().setColor(static_cast<int32_t>(r_colour::FadeColour(0xFFFF00, 0xFF0000, 25)));
+    canvas.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+    canvas.ellipse(x - 6, y - 6, x + 7, y + 7);
+    canvas.pen().setWidth(oldWidth);
+    canvas.pen().setColor(oldColour);
+    canvas.brush().setStyle(oldStyle);
+}
+
+void TliveMan::HighlightBox(Tview& v, TgobArray& g) {
+    g.updateBounds();
+    selG = &g;
+    int32_t l = 0;
+    int32_t t = 0;
+    int32_t r = 0;
+    int32_t b = 0;
+    v.screenXY(g.x1, g.y2, l, t);
+    v.screenXY(g.x2, g.y1, r, b);
+    selBox = {l, t, r, b};
+    selXc = (g.x1 + g.x2) / 2;
+    selYc = (g.y1 + g.y2) / 2;
+    const TRect box{l - 4, t - 4, r + 4, b + 4};
+    const int32_t side = scaled(8);
+    rotateBox = {box.left - side, box.top - side, box.left, box.top};
+    dragBox = {box.right, box.bottom, box.right + side, box.bottom + side};
+    const double cx = (box.left + box.right) / 2.0;
+    const double cy = (box.top + box.bottom) / 2.0;
+    const double rx = (rotateBox.left + rotateBox.right) / 2.0;
+    const double ry = (rotateBox.top + rotateBox.bottom) / 2.0;
+    startAngle = bearing(rx - cx, cy - ry);
+    selXci = (box.left + box.right) / 2;
+    selYci = (box.top + box.bottom) / 2;
+    if (!v.canvas)
+        return;
+    plat::gfx::Canvas& c = *v.canvas;
+    c.pen().setColor(0x0000FF);
+    c.pen().setWidth(1);
+    c.pen().setStyle(plat::gfx::TPenStyle::psDot);
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+    c.rectangle(box);
+    cross(c, selXci, selYci);
+    c.pen().setStyle(plat::gfx::TPenStyle::psSolid);
+    c.pen().setColor(0x000000);
+    c.brush().setColor(0xFFFF00);
+    const int32_t mx = (dragBox.left + dragBox.right) / 2;
+    const int32_t my = (dragBox.top + dragBox.bottom) / 2;
+    const Tpoints diamond{
+        {mx, dragBox.top}, {dragBox.right, my}, {mx, dragBox.bottom}, {dragBox.left, my}};
+    c.polygon(diamond);
+    c.ellipse(rotateBox);
+}
+
+void TliveMan::showDragged(plat::gfx::Canvas& canvas, int32_t dx, int32_t dy) {
+    // Drawn from moved copies, so the cache never needs moving back.
+    Tpoints moved;
+    for (size_t i = 0; i < obTypes.size(); ++i) {
+        if (obTypes[i] <= 0)
+            continue;
+        moved = a[i];
+        for (TPoint& p : moved) {
+            p.x += dx;
+            p.y += dy;
+        }
+        drawShape(canvas, obTypes[i], moved, polys[i]);
+    }
+}
+
+double TliveMan::rotationAngle(double x, double y) const {
+    return bearing(x - selXc, y - selYc) - startAngle;
+}
+
+void TliveMan::rotatePoint(double angle, double& x, double& y) const {
+    const double dx = x - selXc;
+    const double dy = y - selYc;
+    const double d = std::hypot(dx, dy);
+    const double b = bearing(dx, dy) + angle;
+    x = selXc + d * std::sin(b);
+    y = selYc + d * std::cos(b);
+}
+
+int32_t TliveMan::typeFor(int32_t i, Tgob& gob) const {
+    if (selG && static_cast<size_t>(selG->count()) == obTypes.size())
+        return obTypes[static_cast<size_t>(i)];
+    return gob.state == 128 ? 0 : gob.obType();
+}
+
+void TliveMan::showRotated(Tview& v, double x, double y) {
+    if (!selG || !v.canvas)
+        return;
+    plat::gfx::Canvas& c = *v.canvas;
+    const double angle = rotationAngle(x, y);
+    const std::array<std::array<double, 2>, 5> ring{{{selG->x1, selG->y1},
+                                                     {selG->x2, selG->y1},
+                                                     {selG->x2, selG->y2},
+                                                     {selG->x1, selG->y2},
+                                                     {selG->x1, selG->y1}}};
+    Tpoints pts;
+    for (const auto& corner : ring) {
+        double px = corner[0];
+        double py = corner[1];
+        rotatePoint(angle, px, py);
+        TPoint p{};
+        v.screenXY(px, py, p.x, p.y);
+        pts.push_back(p);
+    }
+    c.polyline(pts);
+    TpolyXyValues turned;
+    TiList rings;
+    for (int32_t i = 0; i < selG->count(); ++i) {
+        Tgob* gob = selG->getItem(i);
+        if (!gob || gob->state == 128)
+            continue;
+        const int32_t type = typeFor(i, *gob);
+        if (type <= 0)
+            continue;
+        turned = gob->xy;
+        for (Txyvalues& part : turned)
+            for (xyrec& q : part)
+                rotatePoint(angle, q.x, q.y);
+        pts.clear();
+        rings.clear();
+        v.screenXY(turned, pts, rings);
+        drawShape(c, type, pts, rings);
+    }
+    cross(c, selXci, selYci);
+}
+
+void TliveMan::applyRotation(Tview& /*v*/, double x, double y) {
+    if (!selG)
+        return;
+    const double angle = rotationAngle(x, y);
+    for (int32_t i = 0; i < selG->count(); ++i) {
+        Tgob* gob = selG->getItem(i);
+        if (!gob || gob->state == 128)
+            continue;
+        for (Txyvalues& part : gob->xy)
+            for (xyrec& q : part)
+                rotatePoint(angle, q.x, q.y);
+        gob->updateBounds();
+    }
+    selG->updateBounds();
+}
+
+} // namespace qv

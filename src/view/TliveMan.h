@@ -1,0 +1,204 @@
+#pragma once
+
+#include "foundation/TqvObject.h"
+#include "foundation/r_types.h"
+#include "platform/base/Delegate.h"
+#include "platform/base/Geometry.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace qv {
+
+class Tbm24;
+class TbufLine;
+class Tgob;
+class TgobArray;
+class TgroupLabels;
+class Tmarkers;
+class TmetaClip;
+class TpolyAdd;
+class Tview;
+namespace plat::gfx {
+class Canvas;
+} // namespace plat::gfx
+
+// One caption's record: the drawing handler fills the anchor, mode, font height, box, circle,
+// active and empty; updateCaptionBox derives the turned corners and their bounds.
+struct captionBoxRec {
+    int32_t inx = 0;
+    int32_t iny = 0;
+    int32_t linelabelmode = 0;
+    double fontHt = 0;
+    TRect box{};
+    TRect bounds{};
+    Tgob* gob = nullptr;
+    std::array<TPoint, 5> pt{};
+    bool circle = false;
+    bool active = false;
+    bool empty = false;
+};
+
+// Shows the live layer over the cached picture of every other layer: a redraw copies the base
+// bitmap into the live bitmap and draws only the live objects over it, painting each object's
+// index into the id bitmap so that a tool finds the object under the pointer with one pixel read.
+// It keeps the visible objects, in drawing order, with their caption records.
+class TliveMan : public TqvObject {
+public:
+    QV_CLASS_NAMES(TliveMan, "r_LiveMan")
+
+    // The id of "no object".
+    static constexpr int32_t noId = 0xFFFFFF;
+
+    TliveMan();
+    ~TliveMan() override;
+    TliveMan(const TliveMan&) = delete;
+    TliveMan& operator=(const TliveMan&) = delete;
+
+    // Bytes of the id bitmap: its last scan line (rows are stored bottom-up) and its row length.
+    uint8_t* ptid = nullptr;
+    int32_t rowL = 0;
+    TRect priorRect{};
+    bool used = false;
+    bool useLivebm = false;
+    Tgob* pendingGob = nullptr;
+    captionBoxRec pendingBox;
+    TRect lastViewBox{};
+    bool withBlueDots = false;
+    bool withCaptions = true;
+    bool withGrouplabels = false;
+
+    // Not owned: assigned by the owner before every redraw.
+    TmetaClip* metaclip = nullptr;
+    Tview* view = nullptr;
+    Tbm24* basebm = nullptr;
+    Tbm24* livebm = nullptr;
+    TgobArray* liveG = nullptr;
+    Tgob* excludeGob = nullptr;
+
+    // Called with no sender to prepare, with an object to store its drawing order in its
+    // transitoryIndex, and with the view to draw pendingGob (and its id).
+    plat::TNotifyEvent onDrawLiveGob;
+    // Sender the view: draws the caption of pendingGob and fills pendingBox.
+    plat::TNotifyEvent onDrawLiveCaption;
+
+    [[nodiscard]] Tbm24& idbm() { return *fidbm; }
+    [[nodiscard]] Tbm24& tempbm() { return *ftempbm; }
+    [[nodiscard]] TbufLine& bufLine() { return *fbufLine; }
+    [[nodiscard]] TgroupLabels& groupLabels() { return *fgroupLabels; }
+    [[nodiscard]] TpolyAdd& polyAdd() { return *fpolyAdd; }
+    [[nodiscard]] Tmarkers& markers() { return *fmarkers; }
+    [[nodiscard]] std::vector<Tgob*>& edgeG() { return fedgeG; }
+
+    // Gives the work and id bitmaps the base bitmap's size.
+    void checksize();
+
+    // The visible objects of the last full redraw and their caption records share indices.
+    [[nodiscard]] int32_t VisibleCount() const { return static_cast<int32_t>(vis.size()); }
+    [[nodiscard]] Tgob* visItem(int32_t i) const { return vis[static_cast<size_t>(i)]; }
+    [[nodiscard]] const captionBoxRec& captionBox(int32_t i) const {
+        return captionBoxes[static_cast<size_t>(i)];
+    }
+    [[nodiscard]] size_t visCapacity() const { return vis.capacity(); }
+    [[nodiscard]] size_t captionCapacity() const { return captionBoxes.capacity(); }
+    void clearVis();
+    int32_t addToVis(Tgob* gob);
+    int32_t findOrAddToVis(Tgob* gob);
+    void removeFromVis(Tgob* gob);
+    bool findCaption(Tgob* gob, captionBoxRec& rec) const;
+
+    // The whole-view redraw leaving out excludeGob.
+    void RedrawLive();
+    // The whole-view redraw leaving out the given objects.
+    void RedrawLive(const std::vector<Tgob*>& exclude);
+
+    // The region forms repaint the whole view too, so that the captions and the id bitmap
+    // always describe one consistent redraw: a screen box or a world box leaving out
+    // excludeGob, and a screen box leaving out the given object (none: excludeGob).
+    void RedrawLive(const TRect& /*box*/) { RedrawLive(); }
+    void RedrawLive(double /*x1*/, double /*y1*/, double /*x2*/, double /*y2*/) { RedrawLive(); }
+    void RedrawLive(const TRect& box, Tgob* exclude);
+    // The area of objects that changed or went: the whole view, leaving out excludeGob.
+    void RedrawLiveWithout(Tgob* /*gob*/) { RedrawLive(); }
+    void RedrawLiveWithout(const std::vector<Tgob*>& /*gobs*/) { RedrawLive(); }
+
+    // Tools report the area they changed; every live redraw repaints the whole view.
+    void addToRedrawrect(Tgob*) {}
+    void addToRedrawrect(double, double) {}
+    void addToRedrawrect(TRect) {}
+    void clearRedrawRect();
+    void repaintFinished();
+
+    // Shows the live bitmap at (0, 0) when the live layer has objects or there are markers (or
+    // useLivebm is set), else the base bitmap; falls back to the base bitmap when that fails.
+    void DrawToCanvas(plat::gfx::Canvas& canvas);
+    // The live bitmap when the live layer has objects, else the base bitmap.
+    void DrawAllToCanvas(plat::gfx::Canvas& canvas);
+
+    // The index in liveG of the object drawn at pixel (x, y), or noId.
+    [[nodiscard]] int32_t getId(int32_t x, int32_t y) const;
+
+    // Derives the record's turned corner points and their bounds from its box and anchor.
+    static void updateCaptionBox(captionBoxRec& rec);
+
+    // Selection state set by HighlightBox.
+    double selXc = 0;
+    double selYc = 0;
+    double startAngle = 0;
+    int32_t selXci = 0;
+    int32_t selYci = 0;
+    TRect dragBox{};
+    TRect selBox{};
+    TRect rotateBox{};
+    TgobArray* selG = nullptr;
+
+    // The object's halo at 60 % (outer 18, inner 8 scaled pixels) into the view's bitmap.
+    void HighlightObject(Tview& v, Tgob& gob, TColor colour, bool withFill);
+    // The objects' halos together (outer 16, inner 6), caching each one's type (0 for state 128)
+    // and screen parts for showDragged and showRotated.
+    void HighlightObjects(Tview& v, TgobArray& g, TColor colour);
+    // A ring around a line's first vertex.
+    void HighlightStart(plat::gfx::Canvas& canvas, Tview& v, Tgob& gob);
+    // The selection box with its drag and rotate handles.
+    void HighlightBox(Tview& v, TgobArray& g);
+    // The cached objects moved by (dx, dy) pixels.
+    void showDragged(plat::gfx::Canvas& canvas, int32_t dx, int32_t dy);
+    // The selection turned towards the pointer's world position (x, y).
+    void showRotated(Tview& v, double x, double y);
+    // Turns every vertex of the selection's objects in place towards (x, y).
+    void applyRotation(Tview& v, double x, double y);
+    // The angle, in radians, the selection turns for the pointer at world (x, y).
+    [[nodiscard]] double rotationAngle(double x, double y) const;
+    [[nodiscard]] size_t highlightCacheCount() const { return obTypes.size(); }
+
+private:
+    std::unique_ptr<Tbm24> ftempbm;
+    std::unique_ptr<Tbm24> fidbm;
+    std::unique_ptr<TbufLine> fbufLine;
+    std::unique_ptr<TgroupLabels> fgroupLabels;
+    std::unique_ptr<TpolyAdd> fpolyAdd;
+    std::unique_ptr<Tmarkers> fmarkers;
+    std::vector<Tgob*> fedgeG;
+    std::vector<Tgob*> vis;
+    std::vector<captionBoxRec> captionBoxes;
+    std::vector<int32_t> obTypes;
+    std::vector<Tpoints> a;
+    std::vector<TiList> polys;
+    int32_t idWidth = 0;
+    int32_t idHeight = 0;
+
+    void copyBase();
+    // Blue dots at the label anchors and callout tips of the visible objects.
+    void drawBlueDots(plat::gfx::Canvas& c);
+    // The object's label point on screen: a text's first vertex, else its seed point moved by
+    // its label offset.
+    [[nodiscard]] TPoint labelPoint(Tgob& gob);
+    void rotatePoint(double angle, double& x, double& y) const;
+    // The type showRotated draws the selection's object i as: the cached one while the
+    // selection matches the cache, else the object's own.
+    [[nodiscard]] int32_t typeFor(int32_t i, Tgob& gob) const;
+};
+
+} // namespace qv
