@@ -170,6 +170,12 @@ void TliveMan::RedrawLive() {
     RedrawLive(exclude);
 }
 
+void TliveMan::RedrawBaseMap(const TRect& /*box*/) {
+    if (onDrawBasemap)
+        onDrawBasemap(view);
+    RedrawLive();
+}
+
 void TliveMan::RedrawLive(const TRect& box, Tgob* exclude) {
     if (!exclude) {
         RedrawLive(box);

@@ -65,6 +65,13 @@ public:
     bool useLivebm = false;
     Tgob* pendingGob = nullptr;
     captionBoxRec pendingBox;
+    // The world extent an onGobExtent handler widens for pendingGob.
+    double pendingx1 = 0;
+    double pendingy1 = 0;
+    double pendingx2 = 0;
+    double pendingy2 = 0;
+    // The style code list the edit tools draw the object being edited with (not owned).
+    const Tpoints* editStyle = nullptr;
     TRect lastViewBox{};
     bool withBlueDots = false;
     bool withCaptions = true;
@@ -83,6 +90,12 @@ public:
     plat::TNotifyEvent onDrawLiveGob;
     // Sender the view: draws the caption of pendingGob and fills pendingBox.
     plat::TNotifyEvent onDrawLiveCaption;
+    // Sender the view: refills the base bitmap (RedrawBaseMap).
+    plat::TNotifyEvent onDrawBasemap;
+    // Sender the view: widens pendingx1..pendingy2 to pendingGob's drawn extent. The tool
+    // manager installs it for partial redraws; the region forms below redraw the whole view,
+    // which needs no extents, so nothing asks it.
+    plat::TNotifyEvent onGobExtent;
 
     [[nodiscard]] Tbm24& idbm() { return *fidbm; }
     [[nodiscard]] Tbm24& tempbm() { return *ftempbm; }
@@ -123,6 +136,9 @@ public:
     // The area of objects that changed or went: the whole view, leaving out excludeGob.
     void RedrawLiveWithout(Tgob* /*gob*/) { RedrawLive(); }
     void RedrawLiveWithout(const std::vector<Tgob*>& /*gobs*/) { RedrawLive(); }
+    // Refills the base bitmap through onDrawBasemap, then redraws the live layer over it. The
+    // box is the part the caller needs; the base bitmap is refilled whole.
+    void RedrawBaseMap(const TRect& box);
 
     // Tools report the area they changed; every live redraw repaints the whole view.
     void addToRedrawrect(Tgob*) {}

@@ -226,6 +226,28 @@ TEST_F(LiveManTest, RegionFormsRepaintTheWholeView) {
     EXPECT_EQ(lm->getId(at(0, 0).x, at(0, 0).y), 0);
 }
 
+// The base map is refilled through its handler, then the live layer is drawn over the new base.
+TEST_F(LiveManTest, RedrawBaseMapRefillsTheBaseThenTheLiveLayer) {
+    square("a", 0, 0, 0x0000FF);
+    struct Refill : plat::TObject {
+        Tbm24* base = nullptr;
+        plat::TObject* sender = nullptr;
+        void run(plat::TObject* s) {
+            sender = s;
+            base->getBitmap()->fillBytes(0x33);
+        }
+    } refill;
+    refill.base = &base;
+    lm->onDrawBasemap = {&refill, &Refill::run};
+    lm->RedrawBaseMap(TRect{0, 0, 50, 50});
+    EXPECT_EQ(refill.sender, &view);
+    EXPECT_EQ(basePixel({199, 199}) & 0xFFFFFF, 0x333333);
+    EXPECT_EQ(livePixel({199, 199}) & 0xFFFFFF, 0x333333)
+        << "the live bitmap starts from the new base";
+    EXPECT_EQ(lm->getId(at(0, 0).x, at(0, 0).y), 0) << "and the live objects are drawn again";
+    EXPECT_EQ(visNames(), std::vector<std::string>{"a"});
+}
+
 TEST_F(LiveManTest, RotatedViewKeepsObjectsInItsCorners) {
     // Turned by 45 degrees the view's corners lie on the axes, 35 m out: (0, 31) is beyond the
     // unturned edges but on screen.
