@@ -1,6 +1,7 @@
 #include "controls/TlistBox.h"
 
 #include "bitmap/TosDraw.h"
+#include "controls/TQVdlg.h"
 #include "controls/r_edit.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
@@ -11,7 +12,6 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/sys/TStringList.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Popup.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/Timer.h"
@@ -42,34 +42,6 @@ std::string glyph(char32_t cp) {
     return s;
 }
 } // namespace
-
-// The frame that holds the list while it pops up: the keys of the pop-up go to the list.
-class TlistPopup : public TPopupWindow {
-public:
-    TlistPopup(TComponent* owner, TlistBox& list) : TPopupWindow(owner), list_(list) {}
-
-protected:
-    bool popupKey(uint16_t key, TShiftState shift, std::string_view text) override {
-        if (key == plat::ui::VK_RETURN) {
-            list_.pick();
-            return true;
-        }
-        if (key == plat::ui::VK_UP || key == plat::ui::VK_DOWN || key == plat::ui::VK_PRIOR ||
-            key == plat::ui::VK_NEXT || key == plat::ui::VK_HOME || key == plat::ui::VK_END) {
-            uint16_t k = key;
-            list_.keyDown(k, shift);
-            return true;
-        }
-        return TPopupWindow::popupKey(key, shift, text);
-    }
-    void doCloseUp(TPopupCloseReason reason) override {
-        list_.fopen = false;
-        TPopupWindow::doCloseUp(reason);
-    }
-
-private:
-    TlistBox& list_;
-};
 
 TlistBox::TlistBox(TComponent* aowner) : TListBox(aowner) {
     if (auto* w = dynamic_cast<TWinControl*>(aowner))
@@ -418,19 +390,66 @@ void TlistBox::mouseMove(TShiftState shift, int32_t x, int32_t y) {
 }
 
 TlistBox::~TlistBox() {
-    if (fpopup)
-        fpopup->closeUp();
+    // A list freed while it pops up leaves its dialog, which then ends without it.
+    if (dlg) {
+        application().onMessage = savedHook_;
+        dlg->fwin = nullptr;
+        dlg->setModalResult(mrCancel);
+    }
 }
 
 void TlistBox::pick() {
-    if (!fpopup)
+    if (!dlg)
         return;
     const int32_t i = itemIndex();
     if (i < 0 || i >= count())
         return;
     fresult = items()[i];
-    fpicked = true;
-    fpopup->closeUp();
+    if (!fcheckList)
+        dlg->setModalResult(mrOk);
+}
+
+void TlistBox::preShow(plat::TObject*) {
+    setTopIndex(std::max(0, itemIndex()));
+    // The list takes the focus first when the dialog shows, so that its keys reach it.
+    setTabOrder(0);
+}
+
+void TlistBox::popupKeys(TMsg& msg, bool& handled) {
+    // The program's own hook takes the arrow keys of every control that is no edit: while the
+    // list pops up, the moving keys are the list's.
+    if (dlg && msg.message == WM_KEYDOWN && handleAllocated() && msg.hwnd == handle()) {
+        const auto vk = static_cast<uint16_t>(msg.wParam);
+        if (vk == VK_UP || vk == VK_DOWN || vk == VK_PRIOR || vk == VK_NEXT || vk == VK_HOME ||
+            vk == VK_END) {
+            const Application& app = application();
+            TShiftState shift = 0;
+            if (app.getKeyState(VK_SHIFT) < 0)
+                shift |= ssShift;
+            if (app.getKeyState(VK_CONTROL) < 0)
+                shift |= ssCtrl;
+            uint16_t k = vk;
+            TListBox::keyDown(k, shift);
+            handled = true;
+            return;
+        }
+    }
+    if (savedHook_)
+        savedHook_(msg, handled);
+}
+
+void TlistBox::keyDown(uint16_t& key, TShiftState shift) {
+    if (dlg && key == VK_RETURN) {
+        key = 0;
+        pick();
+        return;
+    }
+    if (dlg && key == VK_ESCAPE) {
+        key = 0;
+        dlg->setModalResult(mrCancel);
+        return;
+    }
+    TListBox::keyDown(key, shift);
 }
 
 void TlistBox::mouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
@@ -444,7 +463,7 @@ void TlistBox::mouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_
     }
     if (button == TMouseButton::mbLeft && itemIndex() >= 0)
         onMouseUp2.raise(this);
-    if (fpopup && button == TMouseButton::mbLeft && x >= 0 && y >= 0 && x < clientWidth() &&
+    if (dlg && button == TMouseButton::mbLeft && x >= 0 && y >= 0 && x < clientWidth() &&
         y < clientHeight())
         pick();
 }
@@ -463,43 +482,44 @@ bool TlistBox::PopUp(const TRect& screenRect, int32_t maxHeight) {
     return popUpAt(screenRect, maxHeight, nullptr);
 }
 
-bool TlistBox::popUpAt(const TRect& screenRect, int32_t maxHeight, const TControl* control) {
-    if (fpopup || count() == 0)
+bool TlistBox::popUpAt(const TRect& screenRect, int32_t maxHeight, const TControl*) {
+    if (dlg || count() == 0)
         return false;
     fresult.clear();
-    fpicked = false;
-    Application& app = application();
     TWinControl* oldParent = parent();
     const TRect oldBounds = boundsRect();
     const bool oldVisible = visible();
-    auto holder = std::make_unique<TlistPopup>(nullptr, *this);
-    if (control)
-        holder->setOwnerControl(const_cast<TControl*>(control));
     const int32_t h = std::max(1, std::min(maxHeight, getNheight()));
     // As wide as the widest row (with the scroll bar when the rows do not fit), at least 100.
     const int32_t w =
         std::max(rowsWidth() + (h < getNheight() ? getSystemMetrics(SM_CXVSCROLL) : 0), 100);
-    fpopup = holder.get();
-    setParent(holder.get());
+    auto holder = std::make_unique<TQVdlg>(nullptr);
+    dlg = holder.get();
+    setBounds(0, 0, w, h);
     setVisible(true);
-    holder->popup(plat::Bounds(screenRect.left, screenRect.bottom, w, h));
-    setBounds(0, 0, holder->clientWidth(), holder->clientHeight());
-    setTopIndex(std::max(0, itemIndex()));
-    fopen = true;
+    holder->onPreShow = {this, &TlistBox::preShow};
+    Application& app = application();
+    savedHook_ = app.onMessage;
+    app.onMessage = {this, &TlistBox::popupKeys};
+    int32_t result = mrNone;
     try {
-        while (fopen && !app.terminated())
-            app.handleMessage();
+        result = holder->showModal(screenRect, this);
     } catch (...) {
-        fpopup = nullptr;
-        fopen = false;
-        setParent(oldParent);
+        app.onMessage = savedHook_;
+        savedHook_ = nullptr;
+        dlg = nullptr;
+        if (holder->fwin == this)
+            setParent(oldParent);
         throw;
     }
-    fpopup = nullptr;
+    app.onMessage = savedHook_;
+    savedHook_ = nullptr;
+    dlg = nullptr;
+    holder.reset();
     setParent(oldParent);
     setBoundsRect(oldBounds);
     setVisible(oldVisible);
-    return fpicked;
+    return result == mrOk;
 }
 
 } // namespace qv

@@ -2,6 +2,7 @@
 
 #include "foundation/r_types.h"
 #include "platform/base/Delegate.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ListBox.h"
 
 #include <cstdint>
@@ -14,13 +15,14 @@ namespace plat {
 class TStringList;
 }
 namespace plat::ui {
-class TPopupWindow;
 class TTimer;
 } // namespace plat::ui
 
+class TQVdlg;
+
 // The program's owner-drawn list box; its items are a string list. It can also be shown as a
-// modal pop-up list under a control: the user picks an item with a click or Enter, or leaves
-// with Esc or a click outside the list.
+// modal pop-up list in a base dialog under a control: the user picks an item with a click or
+// Enter, or leaves with Esc or the dialog's Cancel.
 class TlistBox : public plat::ui::TListBox {
 public:
     QV_CLASS_NAMES(TlistBox, "r_edit")
@@ -95,10 +97,11 @@ public:
     // The fill of an empty list (the whole control).
     void DrawBackground();
 
-    // Shows the list below the control's screen rectangle, as wide as its widest row (at least
-    // 100 pixels) and at most 200 design pixels high, and waits until the user picks an item or
-    // leaves; true when an item was picked (getresult then gives its text). The list goes back
-    // to its parent after. An empty list shows nothing and answers false.
+    // Shows the list modally in a base dialog below the control's screen rectangle, as wide as
+    // its widest row (at least 100 pixels) and at most 200 design pixels high, and waits until
+    // the user picks an item (a click on a row, or Enter) or leaves (Esc or the dialog's Cancel);
+    // true when an item was picked (getresult then gives its text). The list goes back to its
+    // parent after. An empty list shows nothing and answers false.
     bool PopUp(const plat::ui::TControl& control);
     bool PopUp(const plat::ui::TControl& control, int32_t maxHeight);
     // Below a screen rectangle, at most maxHeight pixels high.
@@ -107,7 +110,10 @@ public:
     [[nodiscard]] std::string getresult() const { return fresult; }
 
     // True while the pop-up list is open.
-    [[nodiscard]] bool poppedUp() const { return fpopup != nullptr; }
+    [[nodiscard]] bool poppedUp() const { return dlg != nullptr; }
+
+    // The dialog that hosts the list while PopUp runs; null otherwise.
+    TQVdlg* dlg = nullptr;
 
     void wndProc(plat::ui::TMessage& message) override;
 
@@ -117,18 +123,19 @@ protected:
     void mouseDown(plat::ui::TMouseButton button, plat::ui::TShiftState shift, int32_t x,
                    int32_t y) override;
     void mouseMove(plat::ui::TShiftState shift, int32_t x, int32_t y) override;
+    void keyDown(uint16_t& key, plat::ui::TShiftState shift) override;
     void drawItem(int32_t index, const TRect& rect, plat::ui::TOwnerDrawState state) override;
     void paint() override;
     bool doMouseWheel(plat::ui::TShiftState shift, int32_t wheelDelta, TPoint mousePos) override;
 
 private:
-    friend class TlistPopup;
     std::string fresult;
-    plat::ui::TPopupWindow* fpopup = nullptr;
-    bool fpicked = false;
-    bool fopen = false;
 
     void pick();
+    void preShow(plat::TObject* sender);
+    void popupKeys(plat::ui::TMsg& msg, bool& handled);
+    // The application's message hook while the list pops up (its keys come first).
+    plat::ui::TMessageEvent savedHook_;
     void invalidateRow(int32_t index);
     void toTop(plat::TObject* sender);
     bool popUpAt(const TRect& screenRect, int32_t maxHeight, const plat::ui::TControl* control);

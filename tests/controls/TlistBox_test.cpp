@@ -1,6 +1,7 @@
 #include "ControlsFixture.h"
 
 #include "controls/TQVbutton.h"
+#include "controls/TQVdlg.h"
 #include "controls/TlistBox.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
@@ -38,8 +39,11 @@ protected:
         for (int i = 0; i < n; ++i)
             list->items().add("item " + std::to_string(i));
     }
-    // The screen rectangle of the open list's pop-up frame (a top-level window).
-    TRect popupRect() const { return list->parent()->boundsRect(); }
+    // Where the open list's dialog stands (a top-level window), with the size of the list in it.
+    TRect popupRect() const {
+        const TRect d = list->parent()->boundsRect();
+        return TRect{d.left, d.top, d.left + list->width(), d.top + list->height()};
+    }
 
     Tbutton* anchor = nullptr;
     TlistBox* list = nullptr;
@@ -52,6 +56,7 @@ TEST_F(TlistBoxTest, PopUpPicksOrLeaves) {
         std::function<void(plat::backend::HeadlessBackend&, TlistBox&)> act;
         bool picked = false;
         const char* result = "";
+        bool checkList = false;
     };
     const Case cases[] = {
         {.name = "click on the third row",
@@ -76,17 +81,50 @@ TEST_F(TlistBoxTest, PopUpPicksOrLeaves) {
         {.name = "Esc",
          .items = 5,
          .act = [](plat::backend::HeadlessBackend& b, TlistBox&) { b.pressKey(VK_ESCAPE); }},
-        {.name = "click outside",
+        {.name = "a click in a check list stores the row and leaves the dialog open",
          .items = 5,
-         .act = [](plat::backend::HeadlessBackend& b, TlistBox&) { b.click(390, 290); }},
+         .act =
+             [](plat::backend::HeadlessBackend& b, TlistBox& l) {
+                 const TPoint p = l.clientToScreen({40, 2 * l.itemHeight() + 3});
+                 b.click(p.x, p.y);
+                 EXPECT_TRUE(l.poppedUp());
+                 b.pressKey(VK_ESCAPE);
+             },
+         .result = "item 2",
+         .checkList = true},
+        {.name = "the dialog's OK ends a check list with the row clicked",
+         .items = 5,
+         .act =
+             [](plat::backend::HeadlessBackend& b, TlistBox& l) {
+                 TPoint p = l.clientToScreen({40, l.itemHeight() + 3});
+                 b.click(p.x, p.y);
+                 const Tbutton& ok = *l.dlg->okbut;
+                 p = ok.clientToScreen({ok.width() / 2, ok.height() / 2});
+                 b.click(p.x, p.y);
+             },
+         .picked = true,
+         .result = "item 1",
+         .checkList = true},
+        {.name = "click outside does nothing, then Esc",
+         .items = 5,
+         .act =
+             [](plat::backend::HeadlessBackend& b, TlistBox& l) {
+                 b.click(390, 290);
+                 EXPECT_TRUE(l.poppedUp());
+                 b.pressKey(VK_ESCAPE);
+             }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fill(c.items);
+        list->setcheckList(c.checkList);
         list->setItemIndex(-1);
         TRect at;
         hb->script([&] {
             at = popupRect();
+            ASSERT_NE(list->dlg, nullptr);
+            EXPECT_EQ(list->parent(), list->dlg) << "hosted by the base dialog";
+            EXPECT_EQ(list->dlg->owner(), nullptr);
             c.act(*hb, *list);
         });
         EXPECT_EQ(list->PopUp(*anchor), c.picked);
@@ -377,7 +415,7 @@ TEST_F(TlistBoxRows, PopUpChoosesARowAtItsNaturalWidth) {
     list->add("a row long enough to be wider than a hundred pixels", 2);
     TRect at;
     hb->script([&] {
-        at = list->parent()->boundsRect();
+        at = list->boundsRect();
         const TPoint p = list->clientToScreen({10, list->itemHeight() + 3});
         hb->click(p.x, p.y);
     });
@@ -445,7 +483,8 @@ TEST_F(TlistBoxRows, PopUpBelowAScreenRectangleWithItsOwnLimit) {
     list->setVisible(false);
     TRect at;
     hb->script([&] {
-        at = list->parent()->boundsRect();
+        const TRect d = list->parent()->boundsRect();
+        at = TRect{d.left, d.top, d.left + list->width(), d.top + list->height()};
         hb->pressKey(VK_ESCAPE);
     });
     EXPECT_FALSE(list->PopUp(TRect{50, 60, 150, 80}, 40));
