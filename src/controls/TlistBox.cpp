@@ -474,15 +474,10 @@ bool TlistBox::PopUp(const TControl& control) {
 
 bool TlistBox::PopUp(const TControl& control, int32_t maxHeight) {
     const TPoint o = control.clientToScreen({0, 0});
-    return popUpAt(TRect{o.x, o.y, o.x + control.width(), o.y + control.height()}, maxHeight,
-                   &control);
+    return PopUp(TRect{o.x, o.y, o.x + control.width(), o.y + control.height()}, maxHeight);
 }
 
 bool TlistBox::PopUp(const TRect& screenRect, int32_t maxHeight) {
-    return popUpAt(screenRect, maxHeight, nullptr);
-}
-
-bool TlistBox::popUpAt(const TRect& screenRect, int32_t maxHeight, const TControl*) {
     if (dlg || count() == 0)
         return false;
     fresult.clear();

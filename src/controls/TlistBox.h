@@ -138,7 +138,6 @@ private:
     plat::ui::TMessageEvent savedHook_;
     void invalidateRow(int32_t index);
     void toTop(plat::TObject* sender);
-    bool popUpAt(const TRect& screenRect, int32_t maxHeight, const plat::ui::TControl* control);
     plat::ui::TTimer* topTimer = nullptr;
     // The widest row text with its margin and the edges.
     [[nodiscard]] int32_t rowsWidth() const;
