@@ -83,13 +83,16 @@ int32_t TQVdlg::showModal(const TRect& box, TControl* win) {
         throw;
     }
     state = 3;
-    if (onFinish)
-        onFinish(win);
-    if (result == mrOk && onResult)
-        onResult(win);
+    // A hosted control freed while the dialog ran has cleared fwin: nothing reaches it then.
+    TControl* const hosted = fwin == win ? win : nullptr;
+    if (onFinish && hosted)
+        onFinish(hosted);
+    if (result == mrOk && onResult && hosted)
+        onResult(hosted);
     state = 0;
     if (releaseWindow) {
-        win->setParent(nullptr);
+        if (hosted)
+            hosted->setParent(nullptr);
         fwin = nullptr;
     }
     auto& app = application();

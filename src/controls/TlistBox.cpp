@@ -390,6 +390,7 @@ void TlistBox::mouseMove(TShiftState shift, int32_t x, int32_t y) {
 }
 
 TlistBox::~TlistBox() {
+    *alive_ = false;
     // A list freed while it pops up leaves its dialog, which then ends without it.
     if (dlg) {
         application().onMessage = savedHook_;
@@ -497,9 +498,12 @@ bool TlistBox::PopUp(const TRect& screenRect, int32_t maxHeight) {
     savedHook_ = app.onMessage;
     app.onMessage = {this, &TlistBox::popupKeys};
     int32_t result = mrNone;
+    const std::shared_ptr<bool> alive = alive_;
     try {
         result = holder->showModal(screenRect, this);
     } catch (...) {
+        if (!*alive)
+            throw;
         app.onMessage = savedHook_;
         savedHook_ = nullptr;
         dlg = nullptr;
@@ -507,6 +511,8 @@ bool TlistBox::PopUp(const TRect& screenRect, int32_t maxHeight) {
             setParent(oldParent);
         throw;
     }
+    if (!*alive)
+        return false; // freed meanwhile: its destructor already put the hook back
     app.onMessage = savedHook_;
     savedHook_ = nullptr;
     dlg = nullptr;

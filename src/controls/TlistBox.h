@@ -136,6 +136,9 @@ private:
     void popupKeys(plat::ui::TMsg& msg, bool& handled);
     // The application's message hook while the list pops up (its keys come first).
     plat::ui::TMessageEvent savedHook_;
+    // False once the list is freed: a pop-up whose list was freed while it ran must not touch it
+    // after the dialog ends.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     void invalidateRow(int32_t index);
     void toTop(plat::TObject* sender);
     plat::ui::TTimer* topTimer = nullptr;

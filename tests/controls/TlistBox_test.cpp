@@ -138,6 +138,17 @@ TEST_F(TlistBoxTest, PopUpPicksOrLeaves) {
     }
 }
 
+// A list freed while its own pop-up runs (its owner closed, say): the dialog ends and nothing
+// touches the freed list afterwards.
+TEST_F(TlistBoxTest, AListFreedDuringItsPopUpIsNotTouchedAfter) {
+    auto* doomed = new TlistBox(form.get());
+    doomed->items().add("only");
+    const auto hook = app->onMessage;
+    hb->script([&] { delete doomed; });
+    EXPECT_FALSE(doomed->PopUp(*anchor));
+    EXPECT_TRUE(app->onMessage == hook) << "the program's message hook is back";
+}
+
 TEST_F(TlistBoxTest, PopUpIsAtMost200DesignPixelsHigh) {
     struct Case {
         int items;
