@@ -128,6 +128,9 @@ TEST(X11WindowStates, MinimiseMaximiseAndRestoreWithAndWithoutAWindowManager) {
         if (withManager) {
             manager.emplace();
             ASSERT_TRUE(manager->ready()) << "openbox is a required peer";
+            // It announces itself before it has settled, and may drop a map request made in its
+            // first moments: the window would never appear.
+            ::usleep(1000000);
         }
         const std::unique_ptr<backend::X11Backend> b = openBackend();
         ASSERT_TRUE(b);

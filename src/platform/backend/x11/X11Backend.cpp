@@ -418,6 +418,8 @@ void X11Backend::Impl::handle(XEvent& ev) {
     case MapNotify:
         if (XWin* w = find(ev.xmap.window)) {
             w->viewable = true;
+            if (w->iconicAsked == false)
+                w->iconicAsked.reset();
             if (w->iconic && !wmRunning) {
                 // Minimised without a window manager, and mapped again by another client: the
                 // window is back, and takes the keyboard as a restored window does.
@@ -429,13 +431,18 @@ void X11Backend::Impl::handle(XEvent& ev) {
             }
             if (w->focusOnMap) {
                 w->focusOnMap = false;
-                activate(*w);
+                if (!w->iconic)
+                    activate(*w);
             }
         }
         return;
     case UnmapNotify:
-        if (XWin* w = find(ev.xunmap.window))
+        if (XWin* w = find(ev.xunmap.window)) {
             w->viewable = false;
+            // The manager has acted on a request to minimise: its state reports count again.
+            if (w->iconicAsked == true)
+                w->iconicAsked.reset();
+        }
         return;
     case DestroyNotify:
         // Our own windows leave the list before they are destroyed: one still in it was

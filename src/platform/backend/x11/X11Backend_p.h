@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -147,6 +148,11 @@ struct XWin {
     bool focusOnMap = false;
     // Minimised: iconified by the window manager, or (without one) unmapped by us.
     bool iconic = false;
+    // The state last asked of the window manager, until it reports that state, maps or unmaps the
+    // window accordingly, or the request is old: reports of the other state in between were read
+    // before it saw the request.
+    std::optional<bool> iconicAsked;
+    std::chrono::steady_clock::time_point iconicAskedAt;
     // Maximised as far as the window manager is told (or has told us).
     bool maximized = false;
     // Request number of the last move or resize we asked for: configure events from before it

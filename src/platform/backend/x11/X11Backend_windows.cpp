@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <unistd.h>
 
@@ -293,6 +294,10 @@ void X11Backend::Impl::setIconic(XWin& w, bool on) {
     if (w.overrideRedirect || w.iconic == on)
         return;
     w.iconic = on;
+    // A window minimised before its map was seen must not ask for the focus when the map
+    // arrives: a window manager takes an activation request as a request to restore it.
+    if (on)
+        w.focusOnMap = false;
     if (!wmRunning) {
         updateMapping(w);
         if (!on && w.mapped) {
@@ -307,6 +312,8 @@ void X11Backend::Impl::setIconic(XWin& w, bool on) {
     }
     if (!w.mapped)
         return;
+    w.iconicAsked = on;
+    w.iconicAskedAt = std::chrono::steady_clock::now();
     if (on) {
         XIconifyWindow(dpy, w.xid, screen);
     } else {
@@ -330,6 +337,16 @@ void X11Backend::Impl::onWmState(XWin& w) {
         iconic = true;
     else if (state[0] == kNormalState)
         iconic = false;
+    if (w.iconicAsked) {
+        // The manager answers a request within moments; a report of the other state in that
+        // time predates the request, and taking it would undo the program's own change.
+        constexpr auto kAnswerTime = std::chrono::seconds(2);
+        if (iconic == *w.iconicAsked ||
+            std::chrono::steady_clock::now() - w.iconicAskedAt > kAnswerTime)
+            w.iconicAsked.reset();
+        else
+            return;
+    }
     if (iconic == w.iconic)
         return;
     w.iconic = iconic;
