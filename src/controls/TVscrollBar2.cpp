@@ -160,12 +160,15 @@ void TdrawnScrollBar::drawDisabled() {
     c.rectangle(0, 0, bm->width(), bm->height());
 }
 
-void TdrawnScrollBar::drawBox(int32_t index, TColor fill) {
+void TdrawnScrollBar::drawBoxes() {
     plat::gfx::Canvas& c = bm->canvas();
     c.pen().setColor(0);
     c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-    c.brush().setColor(fill);
-    c.rectangle(box[static_cast<std::size_t>(index)]);
+    const TColor fills[5] = {0xFFFFFF, kLight, thumbColour, kLight, 0xFFFFFF};
+    for (std::size_t i : {0u, 4u, 1u, 3u, 2u}) {
+        c.brush().setColor(fills[i]);
+        c.rectangle(box[i]);
+    }
 }
 
 // ---- vertical
@@ -293,11 +296,7 @@ void TVscrollBar2::doRedraw() {
     if (plainLook()) {
         drawDisabled();
     } else {
-        drawBox(0, 0xFFFFFF);
-        drawBox(4, 0xFFFFFF);
-        drawBox(1, kLight);
-        drawBox(3, kLight);
-        drawBox(2, thumbColour);
+        drawBoxes();
         // The arrows.
         c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
         c.font().setName("Arial");
@@ -483,11 +482,7 @@ void THscrollBar2::doRedraw() {
         c.rectangle(box[2]);
         c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
     } else {
-        drawBox(0, 0xFFFFFF);
-        drawBox(4, 0xFFFFFF);
-        drawBox(1, kLight);
-        drawBox(3, kLight);
-        drawBox(2, thumbColour);
+        drawBoxes();
         c.font().setColor(0);
         c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
         for (int32_t i : {0, 4}) {

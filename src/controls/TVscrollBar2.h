@@ -91,8 +91,9 @@ protected:
     // The disabled look: the whole picture in light grey inside a grey frame.
     [[nodiscard]] bool plainLook() const;
     void drawDisabled();
-    // A box framed in black and filled.
-    void drawBox(int32_t index, TColor fill);
+    // The five boxes framed in black: the arrows white, the tracks light grey, the thumb in
+    // its colour.
+    void drawBoxes();
 };
 
 // The vertical bar. A plain bar has its maximum at the top and its up arrow increases the

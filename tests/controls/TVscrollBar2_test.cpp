@@ -52,6 +52,15 @@ protected:
         const TRect& r = b.box[static_cast<std::size_t>(box)];
         return b.clientToScreen({(r.left + r.right - 1) / 2, (r.top + r.bottom - 1) / 2});
     }
+    // A press at the point, a move by (dx, dy) and, when `release`, the release.
+    void drag(TPoint from, int32_t dx, int32_t dy, bool release = true) {
+        hb->mouseMove(from.x, from.y);
+        hb->mouseDown();
+        hb->mouseMove(from.x + dx, from.y + dy);
+        if (release)
+            hb->mouseUp();
+        app->processMessages();
+    }
     void clickBox(const TdrawnScrollBar& b, int32_t box) {
         const TPoint p = mid(b, box);
         hb->click(p.x, p.y);
@@ -292,11 +301,7 @@ TEST_F(TVscrollBar2Test, PressOnAnArrowThenMoveDragsThenSteps) {
     v->setMax(100);
     v->setPos(50);
     // Plain mode: fpp = 100 / (166 - 16).
-    const TPoint p = mid(*v, 4);
-    hb->mouseMove(p.x, p.y);
-    hb->mouseDown();
-    hb->mouseMove(p.x, p.y - 15);
-    app->processMessages();
+    drag(mid(*v, 4), 0, -15, false);
     EXPECT_EQ(v->getPos(), 60);
     EXPECT_EQ(ev.tracks, 1);
     EXPECT_TRUE(v->dragging);
@@ -308,23 +313,13 @@ TEST_F(TVscrollBar2Test, PressOnAnArrowThenMoveDragsThenSteps) {
     // A drag of the thumb on a reversed bar follows the pointer down.
     v->reversed = true;
     v->setPos(20);
-    const TPoint t = mid(*v, 2);
-    hb->mouseMove(t.x, t.y);
-    hb->mouseDown();
-    hb->mouseMove(t.x, t.y + 30);
-    hb->mouseUp();
-    app->processMessages();
+    drag(mid(*v, 2), 0, 30);
     EXPECT_EQ(v->getPos(), 40);
 
     // The horizontal bar follows x.
     THscrollBar2* h = hbar(200);
     h->setPos(0);
-    const TPoint q = mid(*h, 2);
-    hb->mouseMove(q.x, q.y);
-    hb->mouseDown();
-    hb->mouseMove(q.x + 30, q.y);
-    hb->mouseUp();
-    app->processMessages();
+    drag(mid(*h, 2), 30, 0);
     EXPECT_EQ(h->fpos, 20);
 }
 
@@ -337,9 +332,12 @@ TEST_F(TVscrollBar2Test, PressWithoutAMoveUsesTheBoxUnderThePointer) {
     hb->mouseMove(p.x, p.y);
     app->processMessages();
     ASSERT_EQ(v->hit, 3);
-    v->setPos(v->fpos - (v->box[3].top - v->box[2].top) * v->fpp -
-              (p.y - v->clientToScreen({0, v->box[3].top}).y) * v->fpp);
-    ASSERT_EQ(v->box[2].top <= p.y - 20 && p.y - 20 < v->box[2].bottom, true);
+    // Inside the thumb, clear of the row it shares with the track.
+    const int32_t y = v->screenToClient(p).y;
+    auto onThumb = [&] { return v->box[2].top < y && y < v->box[2].bottom - 1; };
+    for (int pos = 50; pos >= 0 && !onThumb(); --pos)
+        v->setPos(pos);
+    ASSERT_TRUE(onThumb());
     const double before = v->getPos();
     hb->click();
     app->processMessages();
@@ -431,12 +429,8 @@ TEST_F(TVscrollBar2Test, GoldenPageAndStepBars) {
     h->step = 2;
     h->setPos(4);
     app->processMessages();
-    const plat::gfx::Bitmap sheet = shot();
-    plat::gfx::Bitmap part(250, 170, plat::gfx::PixelFormat::Bgr24);
-    for (int32_t y = 0; y < 170; ++y)
-        for (int32_t x = 0; x < 250; ++x)
-            part.setPixel(x, y, sheet.pixel(15 + x, 15 + y));
-    expectMatchesGolden(part, "controls_scroll_bars_golden.png", 40, 5);
+    expectMatchesGolden(shotPart(TRect{15, 15, 265, 185}), "controls_scroll_bars_golden.png", 40,
+                        5);
 }
 
 } // namespace

@@ -244,12 +244,7 @@ TEST_F(TtreeListTest, GoldenOpenGroup) {
     clickRow(1);
     clickRow(3);
     app->processMessages();
-    const plat::gfx::Bitmap sheet = shot();
-    plat::gfx::Bitmap part(200, 150, plat::gfx::PixelFormat::Bgr24);
-    for (int32_t y = 0; y < 150; ++y)
-        for (int32_t x = 0; x < 200; ++x)
-            part.setPixel(x, y, sheet.pixel(10 + x, 10 + y));
-    expectMatchesGolden(part, "controls_tree_list_golden.png", 40, 10);
+    expectMatchesGolden(shotPart(TRect{10, 10, 210, 160}), "controls_tree_list_golden.png", 40, 10);
 }
 
 } // namespace
