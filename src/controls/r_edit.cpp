@@ -1,6 +1,7 @@
 #include "controls/r_edit.h"
 
 #include "controls/TcontrolMan.h"
+#include "controls/TwaitMan.h"
 #include "controls/r_edit2.h"
 
 #include "foundation/r_base.h"
@@ -35,6 +36,7 @@ TCustomControl::TCustomControl(plat::ui::TComponent* aowner) : plat::ui::TCustom
 namespace r_edit {
 
 void initialization() {
+    delete fwaitman;
     fwaitman = nullptr;
     delete cm;
     cm = new TcontrolMan();
@@ -56,6 +58,8 @@ void finalization() {
     dlgs.clear();
     delete cm;
     cm = nullptr;
+    delete fwaitman;
+    fwaitman = nullptr;
 }
 
 } // namespace r_edit

@@ -32,6 +32,15 @@ protected:
         EXPECT_TRUE(hb->capture(*form, out));
         return out;
     }
+    // The part of the form's picture in the rectangle (form client points).
+    [[nodiscard]] plat::gfx::Bitmap shotPart(const TRect& r) const {
+        const plat::gfx::Bitmap full = shot();
+        plat::gfx::Bitmap part(r.width(), r.height(), plat::gfx::PixelFormat::Bgr24);
+        for (int32_t y = 0; y < r.height(); ++y)
+            for (int32_t x = 0; x < r.width(); ++x)
+                part.setPixel(x, y, full.pixel(r.left + x, r.top + y));
+        return part;
+    }
     void moveTo(int32_t x, int32_t y) {
         hb->mouseMove(x, y);
         app->processMessages();
