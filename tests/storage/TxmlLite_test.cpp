@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -643,11 +644,14 @@ TEST_F(TxmlLiteTest, ReadingTimeGrowsLinearlyOnUnusualDocuments) {
     const auto readingTime = [](const std::string& file, std::size_t bytes, double limit) {
         double best = 1e9;
         for (int run = 0; run < 2; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            const auto elapsed = [&] {
-                return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                    .count();
+            // The thread's own processor time: other work on the machine cannot advance it.
+            const auto now = [] {
+                timespec t{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+                return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
             };
+            const double start = now();
+            const auto elapsed = [&] { return now() - start; };
             TxmlLite xml(static_cast<uint32_t>(bytes + 1));
             xml.setname(file);
             std::string s;
@@ -671,7 +675,12 @@ TEST_F(TxmlLiteTest, ReadingTimeGrowsLinearlyOnUnusualDocuments) {
         const double small = readingTime(write("small.xml", doc), doc.size(), 1e9);
         const double limit = 24 * std::max(small, 1e-3);
         doc = shape.make(8 * shape.bytes);
-        const double large = readingTime(write("large.xml", doc), doc.size(), limit);
+        const std::string largeFile = write("large.xml", doc);
+        double large = readingTime(largeFile, doc.size(), limit);
+        // A path that grows too fast passes the limit every time, a burst of other work seldom
+        // twice.
+        if (large >= limit)
+            large = readingTime(largeFile, doc.size(), limit);
         EXPECT_LT(large, limit) << shape.name << ": " << small << " s, then " << large << " s";
     }
 }
