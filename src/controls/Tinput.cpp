@@ -7,6 +7,7 @@
 #include "controls/Tmemo.h"
 #include "controls/TpickDate.h"
 #include "controls/Tslider.h"
+#include "controls/r_edit_p.h"
 #include "foundation/TfontMan.h"
 #include "foundation/TlongTime.h"
 #include "foundation/Tos.h"
@@ -20,7 +21,6 @@
 #include "platform/ui/Timer.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace qv {
 
@@ -29,6 +29,9 @@ using plat::gfx::Canvas;
 
 namespace {
 
+using r_edit_detail::screenRectOf;
+using r_edit_detail::wholeNumber;
+
 constexpr TColor kValidBack = 0xF0FFF0;
 constexpr TColor kValidText = 0x00A000;
 constexpr TColor kInvalidBack = 0xF0F0FF;
@@ -36,21 +39,6 @@ constexpr TColor kInvalidText = 180;
 
 int32_t gp(double v) {
     return os ? os->gp(v) : plat::round32(v);
-}
-
-bool wholeNumber(const std::string& text) {
-    const char* b = text.data();
-    const char* e = b + text.size();
-    if (b != e && *b == '+')
-        ++b;
-    int32_t v = 0;
-    const auto r = std::from_chars(b, e, v);
-    return b != e && r.ec == std::errc() && r.ptr == e;
-}
-
-TRect screenRectOf(const TControl& control) {
-    const TPoint tl = control.clientToScreen({0, 0});
-    return TRect{tl.x, tl.y, tl.x + control.clientWidth(), tl.y + control.clientHeight()};
 }
 
 } // namespace
@@ -257,7 +245,8 @@ void Tinput::doShow(plat::TObject*) {
 bool Tinput::isValid(const std::string& text) const {
     if (text.empty() && !emptyAllowed)
         return false;
-    if (ftType == 3 && !wholeNumber(text))
+    int32_t whole = 0;
+    if (ftType == 3 && !wholeNumber(text, whole))
         return false;
     if (ftType == 6) {
         double v = 0;

@@ -8,6 +8,7 @@
 #include "controls/TcomboBox.h"
 #include "controls/Tedit.h"
 #include "controls/TmonthGrid.h"
+#include "controls/r_edit_p.h"
 #include "foundation/TdateMan.h"
 #include "foundation/TfontMan.h"
 #include "foundation/TlongTime.h"
@@ -20,7 +21,6 @@
 #include "platform/ui/Application.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace qv {
 
@@ -28,6 +28,9 @@ using namespace plat::ui;
 using plat::gfx::Canvas;
 
 namespace {
+
+using r_edit_detail::screenRectOf;
+using r_edit_detail::wholeNumber;
 
 int32_t gp(double v) {
     return os ? os->gp(v) : plat::round32(v);
@@ -44,26 +47,8 @@ std::string two(int32_t v) {
     return v < 10 ? "0" + std::to_string(v) : std::to_string(v);
 }
 
-// A whole number: an optional sign and digits, nothing else.
-bool wholeNumber(const std::string& text, int32_t& value) {
-    const char* b = text.data();
-    const char* e = b + text.size();
-    if (b != e && *b == '+')
-        ++b;
-    if (b == e)
-        return false;
-    const auto r = std::from_chars(b, e, value);
-    return r.ec == std::errc() && r.ptr == e;
-}
-
 bool yearInRange(int64_t y) {
     return y >= TpickDate::kMinYear && y <= TpickDate::kMaxYear && y != 0;
-}
-
-// The screen rectangle of a control's client area.
-TRect screenRectOf(const TControl& control) {
-    const TPoint tl = control.clientToScreen({0, 0});
-    return TRect{tl.x, tl.y, tl.x + control.clientWidth(), tl.y + control.clientHeight()};
 }
 
 } // namespace
