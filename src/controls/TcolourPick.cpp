@@ -6,6 +6,7 @@
 #include "controls/TcheckBox.h"
 #include "controls/Tedit.h"
 #include "controls/TfileButton.h"
+#include "controls/Tinput.h"
 #include "controls/TlistBox.h"
 #include "controls/Tslider.h"
 #include "controls/TsliderLite.h"
@@ -120,15 +121,7 @@ void textColour(Tedit* e, TColor c) {
     e->invalidate();
 }
 
-bool noAnswer(const plat::ui::TControl&, const std::string&, const std::string&, std::string&) {
-    // Stands in until the program's text input pop-up is linked in: without it no name is asked
-    // for and nothing is saved.
-    return false;
-}
-
 } // namespace
-
-TaskColourName askColourName = &noAnswer;
 
 TcolourPick::TcolourPick(plat::ui::TComponent* aowner)
     : TQVcontrol(aowner), bm(std::make_unique<TcanvasBitmap>()),
@@ -511,8 +504,7 @@ void TcolourPick::drawItem(plat::ui::TWinControl* /*control*/, int32_t index, TR
 void TcolourPick::saveAs() {
     std::string newName;
     if (!colourLibrary || !saveAsBut ||
-        !askColourName(*saveAsBut, word("styles", "New colour name"), word("general", "name"),
-                       newName))
+        !Input(saveAsBut, word("styles", "New colour name"), word("general", "name"), newName))
         return;
     colourLibrary->add(newName, fcolour, fintensity);
     const int32_t before = height();

@@ -140,10 +140,4 @@ private:
     [[nodiscard]] int32_t palH() const;
 };
 
-// Asks for a name below a control; true with the name on OK. The colour picker's "Save colour as"
-// asks through it.
-using TaskColourName = bool (*)(const plat::ui::TControl& below, const std::string& caption,
-                                const std::string& prompt, std::string& text);
-extern TaskColourName askColourName;
-
 } // namespace qv

@@ -6,6 +6,7 @@
 #include "controls/TcolourButton.h"
 #include "controls/TcolourPick.h"
 #include "controls/Tedit.h"
+#include "controls/Tinput.h"
 #include "controls/TlistBox.h"
 #include "controls/Tslider.h"
 #include "controls/TsliderLite.h"
@@ -386,12 +387,6 @@ TEST_F(TcolourPickTest, ButtonRunsThePickerBelowItself) {
     EXPECT_EQ(modalControlCount, 0);
 }
 
-bool nameIt(const plat::ui::TControl&, const std::string& caption, const std::string&,
-            std::string& text) {
-    text = caption == "New colour name" ? "sea" : "";
-    return true;
-}
-
 TEST_F(TcolourPickTest, UserColoursListAndSaveAs) {
     colourLibrary = new TcolourLibrary();
     const int32_t n0 = colourLibrary->getcount();
@@ -413,14 +408,28 @@ TEST_F(TcolourPickTest, UserColoursListAndSaveAs) {
     EXPECT_EQ(p->list->itemIndex(), -1);
     EXPECT_GT(changes, before);
     // Save colour as: a new row, a taller list and panel.
-    const TaskColourName saved = askColourName;
-    askColourName = &nameIt;
     const int32_t h = p->height();
     p->setcolour(0x123456);
-    p->dochange(p->saveAsBut);
-    askColourName = saved;
+    std::string asked;
+    hb->script(
+        [&] {
+            auto* d = dynamic_cast<TQVdlg*>(app->activeForm());
+            ASSERT_NE(d, nullptr);
+            auto* in = dynamic_cast<Tinput*>(d->fwin);
+            ASSERT_NE(in, nullptr);
+            asked = d->caption();
+            in->ed->setFocus();
+            in->ed->selectAll();
+            hb->typeText("sea");
+            app->processMessages();
+            clickCentre(*d->okbut);
+        },
+        150);
+    clickCentre(*p->saveAsBut);
     EXPECT_EQ(colourLibrary->getcount(), n0 + 3);
+    EXPECT_EQ(asked, "New colour name");
     EXPECT_EQ(colourLibrary->getname(n0 + 2), "sea");
+    EXPECT_EQ(colourLibrary->getcolour(n0 + 2), 0x28123456u) << "the intensity picked before stays";
     EXPECT_EQ(p->list->count(), n0 + 3);
     EXPECT_EQ(p->list->height(), std::min(os->gp(100), p->list->getNheight()));
     EXPECT_EQ(p->height(), os->gp(228) + p->list->height());
