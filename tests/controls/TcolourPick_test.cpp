@@ -388,6 +388,8 @@ TEST_F(TcolourPickTest, ButtonRunsThePickerBelowItself) {
 }
 
 TEST_F(TcolourPickTest, UserColoursListAndSaveAs) {
+    // The library lives in the configuration folder, here the test's own home.
+    os->setconfig(home->path());
     colourLibrary = new TcolourLibrary();
     const int32_t n0 = colourLibrary->getcount();
     colourLibrary->add("brick", 0x2040B0, 100);
