@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -90,27 +91,19 @@ std::optional<TColor> parseRgb(const std::string& text) {
     return rgb(v[0], v[1], v[2]);
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Exactly six hexadecimal digits in the order red, green, blue.
 std::optional<TColor> parseHex(const std::string& text) {
     if (text.size() != 6)
         return std::nullopt;
     std::array<int32_t, 3> v{};
     for (std::size_t i = 0; i < 3; ++i) {
-        const int hi = hexDigit(text[2 * i]);
-        const int lo = hexDigit(text[2 * i + 1]);
-        if (hi < 0 || lo < 0)
+        const char* first = text.data() + 2 * i;
+        uint32_t byte = 0;
+        // Unsigned: a sign is not a digit.
+        const auto [end, ec] = std::from_chars(first, first + 2, byte, 16);
+        if (ec != std::errc{} || end != first + 2)
             return std::nullopt;
-        v[i] = hi * 16 + lo;
+        v[i] = static_cast<int32_t>(byte);
     }
     return rgb(v[0], v[1], v[2]);
 }
