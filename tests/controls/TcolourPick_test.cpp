@@ -16,11 +16,14 @@
 #include "platform/ui/Application.h"
 #include "styles/Tcolour.h"
 #include "styles/TstyleMan.h"
+#include "support/AsUser.h"
+#include "support/Programs.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -262,6 +265,27 @@ TEST_F(TcolourPickTest, ColourFilesAgainstPython) {
     ASSERT_TRUE(p->saveColourFile(theirs));
     ASSERT_TRUE(p->loadColourFile(theirs));
     EXPECT_EQ(p->fcolour, 0x0000FF);
+
+    // A user who may not write the folder: the save fails and the old file stays as it was.
+    const std::string locked = dir + "locked/";
+    std::filesystem::create_directories(locked);
+    const std::string kept = locked + "kept.QVcolour";
+    ASSERT_TRUE(p->saveColourFile(kept));
+    const std::string before = slurp(kept);
+    giveTreeToUnprivileged(dir);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_exec);
+    p->setcolour(0x00FF00);
+    const std::string failed = runUnprivileged([&]() -> std::string {
+        if (p->saveColourFile(kept))
+            return "the save reported success";
+        if (slurp(kept) != before)
+            return "the old file changed";
+        return {};
+    });
+    EXPECT_EQ(failed, "");
+    EXPECT_EQ(slurp(kept), before);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }
 
 TEST_F(TcolourPickTest, ButtonKeepsVisibleColourAndHatchesNone) {
