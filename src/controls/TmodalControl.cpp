@@ -48,7 +48,9 @@ private:
 
 } // namespace
 
-TmodalControl::TmodalControl() : TForm(nullptr) {
+TmodalControl::TmodalControl() : TmodalControl(nullptr) {}
+
+TmodalControl::TmodalControl(TComponent* aowner) : TForm(aowner) {
     setVisible(false);
     setPosition(TPosition::poDesigned);
     setBorderStyle(TFormBorderStyle::bsNone);

@@ -20,6 +20,8 @@ public:
     QV_CLASS_NAMES(TmodalControl, "r_edit")
 
     TmodalControl();
+    // Owned by `aowner` when one is given (the caller still frees it after use).
+    explicit TmodalControl(plat::ui::TComponent* aowner);
     ~TmodalControl() override;
 
     int32_t hit = 0;

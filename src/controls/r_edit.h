@@ -52,6 +52,10 @@ namespace r_edit {
 void initialization();
 // Clears the dialog list and frees `cm`.
 void finalization();
+// Flashes the green "DONE" badge in the middle of the work area (about 1.45 s, blocking).
+void done();
+// The badge in the colour: "DONE" with a tick, or "FAILED" with a cross when success is false.
+void doDone(bool success, TColor colour);
 } // namespace r_edit
 
 } // namespace qv

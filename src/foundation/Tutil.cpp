@@ -419,18 +419,7 @@ std::string Tutil::colourNameFromRGB(TColor colour) const {
 }
 
 bool Tutil::colourFromName(std::string_view text, TColor& colour, int32_t& tint) const {
-    tint = 100;
-    if (text == "none") {
-        colour = -1;
-        return true;
-    }
-    const std::size_t colon = text.find(':');
-    if (colon != std::string_view::npos) {
-        tint = Tos::StrToInt(text.substr(colon + 1));
-        text = text.substr(0, colon);
-    }
-    int32_t unused = 100;
-    colour = r_colour::readColourText(text, false, unused);
+    r_colour::colourAndTint(text, colour, tint);
     return true;
 }
 

@@ -126,6 +126,21 @@ void FadeColour(TColor from, TColor to, double percent, uint8_t& r, uint8_t& g, 
                  percent);
 }
 
+void colourAndTint(std::string_view text, TColor& colour, int32_t& tint) {
+    tint = 100;
+    if (text == "none") {
+        colour = -1;
+        return;
+    }
+    const std::size_t colon = text.find(':');
+    if (colon != std::string_view::npos) {
+        tint = Tos::StrToInt(text.substr(colon + 1));
+        text = text.substr(0, colon);
+    }
+    int32_t unused = 100;
+    colour = readColourText(text, false, unused);
+}
+
 TColor levelcolour(double x) {
     if (!os)
         throw std::logic_error("levelcolour: the services object does not exist");

@@ -69,6 +69,11 @@ TColor colourFromName(std::string_view text, TColor& colour, int32_t& intensity)
 // calls it.
 void finalization();
 
+// The colour and tint of a colour text as the older style model reads it: "none" gives -1 and 100;
+// otherwise the tint is the integer after the first ":" (100 without one) and the colour the text
+// before it read by readColourText without a fourth field, not faded.
+void colourAndTint(std::string_view text, TColor& colour, int32_t& tint);
+
 // The one step shared with the typed-array object: the colour of a text before ":" (an integer,
 // a name, or red, green and blue), with the fourth field's intensity when there is one and
 // `fourthField` is set. `intensity` is left alone otherwise.

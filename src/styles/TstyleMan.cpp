@@ -4,6 +4,21 @@
 
 namespace qv {
 
+TstyleMan* styleman = nullptr;
+
+TstyleMan& TstyleMan::ensure() {
+    // Stateless, so one object of static storage serves the whole run and needs no freeing.
+    static TstyleMan one;
+    if (!styleman)
+        styleman = &one;
+    return *styleman;
+}
+
+bool TstyleMan::colourFromName(std::string_view text, TColor& colour, int32_t& tint) {
+    r_colour::colourAndTint(text, colour, tint);
+    return true;
+}
+
 std::string TstyleMan::alignmentName(int32_t code) {
     switch (code) {
     case 0:

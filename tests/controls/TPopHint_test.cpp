@@ -1,9 +1,14 @@
 #include "ControlsFixture.h"
 
+#include "bitmap/TcanvasBitmap.h"
 #include "controls/TPopHint.h"
+#include "controls/TdoneBadge.h"
+#include "controls/r_edit.h"
+#include "foundation/Tos.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
+#include "platform/sys/Clock.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 
@@ -126,6 +131,147 @@ TEST_F(TPopHintTest, CloseOnMouseHidesOnThePointerAndHideResetsIt) {
     hb->mouseMove(hint->left() + 3, hint->top() + 3);
     app->processMessages();
     EXPECT_TRUE(hint->visible());
+}
+
+TEST_F(TPopHintTest, RepeatedCaptionStaysAndRectanglesFlipAtTheEdges) {
+    const int32_t sw = app->screen().width();
+    const int32_t sh = app->screen().height();
+    hint->show(TRect{100, 100, 140, 120}, "Same text");
+    app->processMessages();
+    ASSERT_TRUE(hint->visible());
+    EXPECT_EQ(hint->left(), 140) << "right of the rectangle";
+    EXPECT_EQ(hint->top(), 100);
+    const uint64_t presents = hb->presentCount();
+    hint->show(TRect{300, 200, 320, 220}, "Same text");
+    app->processMessages();
+    EXPECT_EQ(hint->left(), 140) << "the same caption does not move the hint";
+    EXPECT_EQ(hb->presentCount(), presents) << "nor draw it again";
+    // Near the right edge it goes left of the rectangle; near the bottom its bottom meets the
+    // rectangle's bottom.
+    hint->show(TRect{sw - 60, sh - 12, sw - 20, sh - 2}, "At the corner");
+    EXPECT_EQ(hint->left(), sw - 60 - hint->width());
+    EXPECT_EQ(hint->top(), sh - 2 - hint->height());
+    // A picture: the text moves right of it and the hint grows around it.
+    plat::gfx::Bitmap pic(30, 50, plat::gfx::PixelFormat::Bgr24);
+    hint->show(20, 20, &pic, "With a picture");
+    EXPECT_EQ(hint->lab->left(), 30 + os->gp(8));
+    EXPECT_EQ(hint->width(), hint->lab->width() + os->gp(8) + 30 + os->gp(4));
+    EXPECT_EQ(hint->height(), 50 + os->gp(8));
+    // Right-aligned: the hint ends at the computed x.
+    hint->rightaligned = true;
+    hint->show(200, 40, "Ends here");
+    EXPECT_EQ(hint->left() + hint->width(), 200);
+}
+
+TEST_F(TPopHintTest, FixedAndAutoWidthAndOwnerPoints) {
+    hint->showFixedwidth(50, 60, "Trimmed  \r\n", 0);
+    ASSERT_TRUE(hint->visible());
+    EXPECT_EQ(hint->caption, "Trimmed");
+    EXPECT_EQ(hint->fwidth, hint->width() - os->gp(8));
+    hint->showFixedwidth(50, 60, " \n", 0);
+    EXPECT_FALSE(hint->visible());
+    hint->showFixedwidth(50, 60, "Fixed", 200);
+    EXPECT_EQ(hint->fwidth, 200 - os->gp(8));
+    hint->hide();
+    EXPECT_EQ(hint->fwidth, 0);
+    hint->showAutoWidth(10, 20, "Short");
+    const int32_t shortW = hint->width();
+    hint->showAutoWidth(10, 90, "A rather longer caption");
+    EXPECT_EQ(hint->top(), 90);
+    EXPECT_GT(hint->width(), shortW);
+    EXPECT_EQ(hint->width(), hint->fwidth + os->gp(8));
+    hint->hide();
+    // Owner points are client points of the owner; a shown hint keeps its size as it moves.
+    hint->show(*form, 30, 40, "Owner hint");
+    EXPECT_TRUE(hint->withborder);
+    EXPECT_EQ(hint->left(), 30);
+    EXPECT_EQ(hint->top(), 40);
+    const int32_t h = hint->height();
+    hint->show(*form, 80, 90, "Owner hint");
+    EXPECT_EQ(hint->left(), 80);
+    EXPECT_EQ(hint->height(), h);
+    hint->show(*form, 80, 90, "");
+    EXPECT_FALSE(hint->visible());
+}
+
+class DoneBadgeTest : public ControlsFixture {};
+
+TEST_F(DoneBadgeTest, FlashesInTheMiddleAndLeavesTheScreenAsItWas) {
+    const TRect wa = os->workarea();
+    ASSERT_EQ(wa, (TRect{0, 0, 1920, 1040}));
+    TdoneBadge b(true, 0x00B400);
+    EXPECT_EQ(b.rect, (TRect{960, 520, 1100, 660}));
+    ASSERT_TRUE(b.prepare());
+    EXPECT_EQ(b.caption, "DONE");
+    EXPECT_EQ(b.textSize, os->fontsize(15.0));
+    const plat::gfx::Bitmap& badge = b.badge->bitmap();
+    EXPECT_EQ(badge.pixel(10, 70), 0x00B400) << "the disc";
+    EXPECT_EQ(badge.pixel(0, 0), b.background->bitmap().pixel(0, 0)) << "the corner shows through";
+    int white = 0;
+    for (int32_t y = 17; y < 105; ++y)
+        for (int32_t x = 35; x < 105; ++x)
+            white += badge.pixel(x, y) == 0xFFFFFF ? 1 : 0;
+    EXPECT_GT(white, 200) << "the tick";
+    // Frames fade the badge out: the last one is the background itself.
+    b.frame(1);
+    EXPECT_NE(b.work->bitmap().pixel(10, 70), b.background->bitmap().pixel(10, 70));
+    b.frame(20);
+    for (int32_t y = 0; y < 140; ++y)
+        for (int32_t x = 0; x < 140; ++x)
+            ASSERT_EQ(b.work->bitmap().pixel(x, y), b.background->bitmap().pixel(x, y));
+
+    // The whole run: 20 frames over 500 + 19 x 50 ms of the clock; the screen is as before.
+    form->setBounds(900, 500, 300, 200);
+    app->processMessages();
+    const plat::gfx::Bitmap before = hb->captureScreen();
+    const uint32_t t0 = plat::clock().tickCount();
+    const uint64_t p0 = hb->presentCount();
+    r_edit::done();
+    EXPECT_EQ(plat::clock().tickCount() - t0, 1450U);
+    EXPECT_GE(hb->presentCount() - p0, 20U);
+    app->processMessages();
+    const plat::gfx::Bitmap after = hb->captureScreen();
+    ASSERT_EQ(after.width(), before.width());
+    bool same = true;
+    for (int32_t y = 0; y < before.height() && same; ++y)
+        for (int32_t x = 0; x < before.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y)) {
+                same = false;
+                break;
+            }
+    EXPECT_TRUE(same);
+}
+
+TEST_F(DoneBadgeTest, LongTranslationsShrinkAndAnEmptyOneFallsBack) {
+    struct Hook {
+        std::string answer;
+        void onLingua(TObject* sender) { static_cast<Tos*>(sender)->linguaTerm = answer; }
+    } hook;
+    os->onLingua = TNotifyEvent(&hook, &Hook::onLingua);
+    hook.answer = "DONEDONEDONE";
+    TdoneBadge wide(true, 0x00B400);
+    ASSERT_TRUE(wide.prepare());
+    EXPECT_EQ(wide.textSize, os->fontsize(5.0));
+    hook.answer = "";
+    TdoneBadge none(true, 0x00B400);
+    ASSERT_TRUE(none.prepare());
+    EXPECT_EQ(none.caption, "DONE");
+    EXPECT_EQ(none.textSize, os->fontsize(15.0));
+    os->onLingua = {};
+    // Failure on another colour: a red disc with the black outline of the white marks.
+    TdoneBadge failed(false, 0x0000C0);
+    ASSERT_TRUE(failed.prepare());
+    EXPECT_EQ(failed.caption, "FAILED");
+    EXPECT_EQ(failed.badge->bitmap().pixel(10, 70), 0x0000C0);
+    int black = 0;
+    int white = 0;
+    for (int32_t y = 17; y < 105; ++y)
+        for (int32_t x = 35; x < 105; ++x) {
+            black += failed.badge->bitmap().pixel(x, y) == 0 ? 1 : 0;
+            white += failed.badge->bitmap().pixel(x, y) == 0xFFFFFF ? 1 : 0;
+        }
+    EXPECT_GT(white, 100);
+    EXPECT_GT(black, 20);
 }
 
 } // namespace

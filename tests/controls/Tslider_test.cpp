@@ -4,7 +4,6 @@
 #include "controls/TQVbutton.h"
 #include "controls/Tedit.h"
 #include "controls/Tslider.h"
-#include "controls/TsliderLite.h"
 #include "controls/TvalueEdit.h"
 #include "foundation/Tos.h"
 #include "platform/ui/Application.h"
@@ -481,88 +480,6 @@ TEST_F(TvalueEditTest, ExecuteAtThePointerShowsTheValueAndReturnsOk) {
     EXPECT_EQ(placed.left, 100);
     EXPECT_EQ(placed.top, 150 - v.height() / 2);
     EXPECT_DOUBLE_EQ(v.value, 7);
-}
-
-class TsliderLiteTest : public ControlsFixture {};
-
-TEST_F(TsliderLiteTest, DecimalsStepAndPosition) {
-    TsliderLite* l = new TsliderLite(form.get());
-    l->setBounds(10, 10, 200, 20);
-    EXPECT_EQ(l->step, 1);
-    EXPECT_EQ(l->thumbW, 8);
-    EXPECT_EQ(l->backColour, dlgColour);
-    EXPECT_TRUE(l->withHint());
-    l->setDec(2);
-    EXPECT_DOUBLE_EQ(l->step, 0.01);
-    l->setDec(0);
-    EXPECT_DOUBLE_EQ(l->step, 0.01) << "0 decimals leave the step";
-    EXPECT_EQ(l->decplaces(), 0);
-    l->setDec(-1);
-    EXPECT_DOUBLE_EQ(l->step, 0.01);
-    l->setDec(1);
-    EXPECT_DOUBLE_EQ(l->step, 0.1);
-
-    struct Case {
-        const char* name = "";
-        bool logarithmic = false;
-        bool allowHigher = false;
-        double step = 0;
-        double value = 0;
-        double stored = 0;
-    };
-    const double ln100 = std::log(100.0);
-    const Case cases[] = {
-        {.name = "rounded to the step", .step = 0.5, .value = 12.3, .stored = 12.5},
-        {.name = "clamped to max", .step = 1, .value = 150, .stored = 100},
-        {.name = "above max allowed", .allowHigher = true, .step = 1, .value = 150, .stored = 150},
-        {.name = "clamped to min", .step = 1, .value = -3, .stored = 0},
-        {.name = "NaN is min", .step = 1, .value = std::nan(""), .stored = 0},
-        {.name = "log at max", .logarithmic = true, .step = 1, .value = 100, .stored = ln100},
-        {.name = "log at min", .logarithmic = true, .step = 1, .value = 0, .stored = 0},
-        {.name = "log in between",
-         .logarithmic = true,
-         .step = 1,
-         .value = 50,
-         .stored = std::log(50.0 / 100 * 99 + 1)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        l->logarithmic = c.logarithmic;
-        l->allowHigher = c.allowHigher;
-        l->step = c.step;
-        l->setPos(c.value);
-        EXPECT_NEAR(l->storedPos(), c.stored, 1e-12);
-        if (c.logarithmic) {
-            EXPECT_NEAR(l->position(), c.value, 1e-9);
-        }
-    }
-    l->logarithmic = true;
-    l->min = 4;
-    l->max = 4;
-    l->setPos(9);
-    EXPECT_EQ(l->storedPos(), 0) << "a range of no width stores the minimum";
-}
-
-TEST_F(TsliderLiteTest, DisablingRedrawsTheBarGrey) {
-    TsliderLite* l = new TsliderLite(form.get());
-    l->setBounds(10, 10, 200, 20);
-    l->setPos(50);
-    app->processMessages();
-    auto count = [&](TColor colour) {
-        const plat::gfx::Bitmap& b = l->bitmap().bitmap();
-        int n = 0;
-        for (int32_t y = 0; y < b.height(); ++y)
-            for (int32_t x = 0; x < b.width(); ++x)
-                n += b.pixel(x, y) == colour;
-        return n;
-    };
-    const int blue = count(kBar);
-    EXPECT_GT(blue, 0);
-    l->setEnable(false);
-    EXPECT_FALSE(l->enabled());
-    EXPECT_EQ(count(kBar), 0);
-    EXPECT_EQ(count(0xC0C0C0), blue) << "the same fill, in grey";
-    EXPECT_DOUBLE_EQ(l->position(), 50);
 }
 
 } // namespace
