@@ -3,6 +3,7 @@
 #include "controls/TQVdlg.h"
 #include "controls/TcheckBox.h"
 #include "controls/Tedit.h"
+#include "controls/r_edit_p.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
 #include "foundation/Tunits.h"
@@ -20,27 +21,10 @@ namespace qv {
 using namespace plat::ui;
 using plat::gfx::Canvas;
 
+using namespace r_edit_detail;
+
 namespace {
 
-int32_t gp(double v) {
-    return os ? os->gp(v) : plat::round32(v);
-}
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-std::string fixed(int32_t decimals, double v) {
-    return os ? os->DoubleToStr(decimals, v) : Tos::DoubleToStrUK(decimals, v);
-}
-bool readNumber(const std::string& text, double& v) {
-    double r = 0;
-    if (!(os ? os->StrToDouble(text, r) : Tos::StrToDoubleUK(text, r)) || !std::isfinite(r))
-        return false;
-    v = r;
-    return true;
-}
-std::string two(int32_t v) {
-    return v < 10 ? "0" + std::to_string(v) : std::to_string(v);
-}
 // Thousandths of a second in 64 bits hold every angle below 2^31 degrees.
 constexpr double kLargest = 2147483648.0;
 
@@ -91,11 +75,11 @@ bool TPickLatLong::setValue(double x) {
 void TPickLatLong::writeTexts(bool degrees, bool minutes, bool seconds, int32_t d, int32_t m,
                               int32_t s) {
     if (degrees)
-        degEdit->settext(fixed(d, std::fabs(fdecdegrees)));
+        degEdit->settext(fixedText(d, std::fabs(fdecdegrees)));
     if (minutes)
-        minedit->settext(fixed(m, fdecMinutes));
+        minedit->settext(fixedText(m, fdecMinutes));
     if (seconds)
-        secEdit->settext(fixed(s, fseconds));
+        secEdit->settext(fixedText(s, fseconds));
 }
 
 void TPickLatLong::setangle(double x) {

@@ -3,6 +3,7 @@
 #include "bitmap/TosDraw.h"
 #include "controls/TQVbutton.h"
 #include "controls/Tedit.h"
+#include "controls/r_edit_p.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
 #include "foundation/r_Font.h"
@@ -19,27 +20,15 @@ namespace qv {
 using namespace plat::ui;
 using plat::gfx::Canvas;
 
+using namespace r_edit_detail;
+
 namespace {
 
-int32_t gp(double v) {
-    return os ? os->gp(v) : plat::round32(v);
-}
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
 std::string numberText(double v) {
-    return os ? os->DoubleToStr(2, v) : Tos::DoubleToStrUK(2, v);
+    return fixedText(2, v);
 }
-bool readNumber(const std::string& text, double& v) {
-    double r = 0;
-    if (!(os ? os->StrToDouble(text, r) : Tos::StrToDoubleUK(text, r)) || !std::isfinite(r))
-        return false;
-    v = r;
-    return true;
-}
-void uiFont(Canvas& c) {
-    c.font().setName(os ? os->fontname() : std::string("Arial"));
-    c.font().setSize(os ? os->fontsize() : 8);
+void uiFontBlack(Canvas& c) {
+    uiFont(c);
     c.font().setColor(0);
 }
 
@@ -107,7 +96,7 @@ void TcoordEdit::paint() {
     if (!fontman)
         return;
     Canvas& c = canvas();
-    uiFont(c);
+    uiFontBlack(c);
     fontman->CaptionL(c, xedit, word("edit", "X ordinate"));
     fontman->CaptionL(c, yedit, word("edit", "Y ordinate"));
     fontman->CaptionR(c, xedit, word("units", "metres"));
@@ -162,7 +151,7 @@ int32_t TdistanceEdit::barLength() const {
 void TdistanceEdit::paint() {
     TmodalControl::paint();
     Canvas& c = canvas();
-    uiFont(c);
+    uiFontBlack(c);
     if (fontman) {
         fontman->CaptionL(c, dedit, title);
         fontman->CaptionR(c, dedit, word("units", "metres"));
