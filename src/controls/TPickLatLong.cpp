@@ -143,7 +143,9 @@ void TPickLatLong::expand() {
     const int32_t homeLeft = left();
     const int32_t homeTop = top();
     const int32_t homeWidth = width();
+    // The expanded height follows the magnification set since the last resize.
     setBounds(left(), top(), gp(300), height());
+    doResize(this);
     setBounds(left(), top(), gp(300), fh);
     auto* d = new TQVdlg(this);
     dlg = d;
