@@ -27,19 +27,14 @@ namespace qv {
 using namespace plat::ui;
 using plat::gfx::Canvas;
 
-namespace {
+using namespace r_edit_detail;
 
-using r_edit_detail::screenRectOf;
-using r_edit_detail::wholeNumber;
+namespace {
 
 constexpr TColor kValidBack = 0xF0FFF0;
 constexpr TColor kValidText = 0x00A000;
 constexpr TColor kInvalidBack = 0xF0F0FF;
 constexpr TColor kInvalidText = 180;
-
-int32_t gp(double v) {
-    return os ? os->gp(v) : plat::round32(v);
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "controls/TcomboBox.h"
 #include "controls/Tedit.h"
 #include "controls/TpickDate.h"
+#include "controls/r_edit_p.h"
 #include "foundation/TdateMan.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
@@ -25,14 +26,10 @@ namespace qv {
 using namespace plat::ui;
 using plat::gfx::Canvas;
 
+using namespace r_edit_detail;
+
 namespace {
 
-int32_t gp(double v) {
-    return os ? os->gp(v) : plat::round32(v);
-}
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
 constexpr TColor kWhite = 0xFFFFFF;
 constexpr TColor kRed = 255;
 constexpr TColor kGreen = 65280;

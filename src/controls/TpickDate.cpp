@@ -27,25 +27,9 @@ namespace qv {
 using namespace plat::ui;
 using plat::gfx::Canvas;
 
+using namespace r_edit_detail;
+
 namespace {
-
-using r_edit_detail::screenRectOf;
-using r_edit_detail::wholeNumber;
-
-int32_t gp(double v) {
-    return os ? os->gp(v) : plat::round32(v);
-}
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-void uiFont(Canvas& c) {
-    c.font().setName(os ? os->fontname() : std::string("Arial"));
-    c.font().setSize(os ? os->fontsize() : 8);
-    c.font().setStyle(0);
-}
-std::string two(int32_t v) {
-    return v < 10 ? "0" + std::to_string(v) : std::to_string(v);
-}
 
 bool yearInRange(int64_t y) {
     return y >= TpickDate::kMinYear && y <= TpickDate::kMaxYear && y != 0;
@@ -165,13 +149,7 @@ void TpickDate::doShow(plat::TObject*) {
         yrBox->setParent(this);
         yrBox->onChange = {this, &TpickDate::doClick};
         auto arrow = [this](uint32_t option, const std::string& hint) {
-            auto* b = new Tbutton(this);
-            b->setParent(this);
-            b->option = option;
-            b->setHint(word("data", hint));
-            b->setShowHint(true);
-            b->onClick = {this, &TpickDate::doClick};
-            return b;
+            return arrowButton(this, option, hint, {this, &TpickDate::doClick});
         };
         yrminus = arrow(3, "One year earlier");
         yrplus = arrow(4, "One year later");

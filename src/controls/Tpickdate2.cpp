@@ -21,21 +21,11 @@ namespace qv {
 
 using namespace plat::ui;
 using plat::gfx::Canvas;
-using r_edit_detail::wholeNumber;
+
+using namespace r_edit_detail;
 
 namespace {
 
-int32_t gp(double v) {
-    return os ? os->gp(v) : plat::round32(v);
-}
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-void uiFont(Canvas& c) {
-    c.font().setName(os ? os->fontname() : std::string("Arial"));
-    c.font().setSize(os ? os->fontsize() : 8);
-    c.font().setStyle(0);
-}
 constexpr int32_t kFirstYear = 1;
 constexpr int32_t kLastYear = 9999;
 
@@ -55,13 +45,7 @@ Tpickdate2::Tpickdate2(bool withYearRow)
     int32_t t = 8;
     int32_t h = 20;
     auto arrow = [this](uint32_t option, const std::string& hint) {
-        auto* b = new Tbutton(this);
-        b->setParent(this);
-        b->option = option;
-        b->setHint(word("data", hint));
-        b->setShowHint(true);
-        b->onClick = {this, &Tpickdate2::doClick};
-        return b;
+        return arrowButton(this, option, hint, {this, &Tpickdate2::doClick});
     };
     if (withYear) {
         yrBox = new Tedit(this);

@@ -3,6 +3,7 @@
 #include "controls/TQVbutton.h"
 #include "controls/Tedit.h"
 #include "controls/TeditPlus.h"
+#include "controls/r_edit_p.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
 #include "foundation/r_Font.h"
@@ -14,11 +15,10 @@ namespace qv {
 using namespace plat::ui;
 using plat::gfx::Canvas;
 
+using namespace r_edit_detail;
+
 namespace {
 
-int32_t gp(double v) {
-    return os ? os->gp(v) : plat::round32(v);
-}
 void uiFont(Canvas& c, int32_t size) {
     c.font().setName(os ? os->fontname() : std::string("Arial"));
     c.font().setSize(size);

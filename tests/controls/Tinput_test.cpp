@@ -5,6 +5,7 @@
 #include "controls/Tedit.h"
 #include "controls/Tinput.h"
 #include "controls/TlistBox.h"
+#include "controls/Tmemo.h"
 #include "controls/TpickDate.h"
 #include "controls/Tslider.h"
 #include "foundation/Tos.h"
@@ -276,6 +277,42 @@ TEST_F(InputTest, DateKindAndSecondNumber) {
     EXPECT_EQ(shownNumber, "2.5");
     EXPECT_EQ(width, 7.25);
     EXPECT_EQ(name, "buffer");
+}
+
+// Several lines: the memo takes the focus at the first tick and its text comes back; a percentage
+// comes back from the slider, rounded.
+TEST_F(InputTest, MultilineAndPercent) {
+    std::string text = "first";
+    bool memoFocused = false;
+    int32_t panelH = 0;
+    hb->script(
+        [&] {
+            memoFocused = panel()->memo->focused();
+            panelH = panel()->height();
+            panel()->memo->setText("one\r\ntwo");
+            app->processMessages();
+            clickOn(*dialog()->okbut);
+        },
+        150);
+    Tinput in(anchor);
+    in.multiline = true;
+    EXPECT_TRUE(in.getstr("c", "p", text));
+    EXPECT_TRUE(memoFocused);
+    EXPECT_EQ(panelH, os->gp(100));
+    EXPECT_EQ(text, "one\r\ntwo");
+
+    std::string name = "shade";
+    int32_t percent = 40;
+    hb->script(
+        [&] {
+            EXPECT_EQ(panel()->height(), os->gp(68));
+            panel()->percentSlider->setpos(62.6);
+            clickOn(*dialog()->okbut);
+        },
+        150);
+    Tinput p2(anchor);
+    EXPECT_TRUE(p2.getStrAndPercent("c", "name", "opacity", name, percent, 0, 100));
+    EXPECT_EQ(percent, 63);
 }
 
 } // namespace

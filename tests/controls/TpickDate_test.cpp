@@ -273,6 +273,20 @@ TEST_F(PickDateTest, AlwaysOrUndefinedBox) {
     EXPECT_TRUE(q.wantTime);
 }
 
+TEST_F(PickDateTest, GoldenWithTimePart) {
+    TpickDate p;
+    p.setstamp("2026-03-15 09:41:07");
+    p.wantTime = true;
+    hb->script([&] {
+        auto* dlg = static_cast<TQVdlg*>(p.parent());
+        plat::gfx::Bitmap shot;
+        EXPECT_TRUE(hb->capture(*dlg, shot));
+        expectMatchesGolden(shot, "controls_pick_date_golden.png", 40, 10);
+        clickOn(*dlg->cancelBut);
+    });
+    EXPECT_FALSE(p.execute(TRect{10, 10, 60, 30}));
+}
+
 TEST_F(PickDateTest, DateBoxTextAndPicker) {
     TdateBox box(form.get());
     box.setBounds(20, 40, 120, 20);
