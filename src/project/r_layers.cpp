@@ -1,0 +1,105 @@
+#include "project/r_layers.h"
+
+#include "foundation/TQVini.h"
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
+#include "raster/r_BitBase.h"
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace qv::r_layers {
+
+TQVini* toolsIni = nullptr;
+std::string lasterror;
+double startscale = 0;
+
+namespace {
+constexpr std::array<std::pair<int32_t, const char*>, 21> kChoices{{
+    {0, "none"},
+    {1, "default caption"},
+    {2, "numeric ID"},
+    {3, "area"},
+    {4, "line length"},
+    {5, "default caption + area"},
+    {6, "numeric id + area"},
+    {8, "style number"},
+    {9, "style name"},
+    {10, "coordinate"},
+    {11, "Ordnance Survey grid ref (10-figure)"},
+    {12, "Ordnance Survey grid ref (8-figure)"},
+    {13, "Ordnance Survey grid ref (6-figure)"},
+    {14, "Ordnance Survey field number"},
+    {16, "object type"},
+    {19, "z"},
+    {20, "Quorvane 3 object ID"},
+    {21, "data"},
+    {22, "external data"},
+    {23, "multiple"},
+    {26, "area in hectares"},
+}};
+
+bool startsWith(const std::string& s, const char* prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
+
+// Our WMS server files are settings files with a [WMS] section naming the server.
+bool ourWmsFile(const std::string& filename) {
+    TQVini ini(filename, true);
+    return ini.valid && ini.sectionExists("WMS");
+}
+} // namespace
+
+std::string captionChoiceName(int32_t code) {
+    for (const auto& [c, text] : kChoices)
+        if (c == code)
+            return text;
+    return {};
+}
+
+int32_t captionChoiceCode(const std::string& text) {
+    if (startsWith(text, "multiple"))
+        return 23;
+    if (startsWith(text, "external data"))
+        return 22;
+    if (startsWith(text, "data"))
+        return 21;
+    if (text == "No label")
+        return 0;
+    if (text == "id")
+        return 20;
+    for (const auto& [c, name] : kChoices)
+        if (text == name)
+            return c;
+    return 1;
+}
+
+bool validfile(const std::string& filename) {
+    const int32_t type = os ? os->getFileType(filename) : 0;
+    if (type == 4) {
+        int32_t w = 0;
+        int32_t h = 0;
+        uint32_t depth = 0;
+        if (!r_BitBase::GetTifSize(filename, w, h, depth) ||
+            (depth != 1 && depth != 8 && depth != 24 && depth != 32)) {
+            lasterror = "only bit depths of 1,8, and 24 are supported";
+            return false;
+        }
+    } else if (type == 166) {
+        if (!ourWmsFile(filename)) {
+            lasterror = "this is not a Quorvane WMS file";
+            return false;
+        }
+    }
+    return true;
+}
+
+double readNumber(const TQVini& ini, const std::string& group, const std::string& key, double def) {
+    double v = def;
+    if (!Tos::StrToDoubleUK(ini.readString(group, key, ""), v) || !std::isfinite(v))
+        return def;
+    return v;
+}
+
+} // namespace qv::r_layers
