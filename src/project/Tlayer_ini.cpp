@@ -122,7 +122,7 @@ void Tlayer::savetoIni(const std::string& group, TQVini& ini) const {
     if (!a.empty() && a.front())
         firstFile = a.front()->fname;
     else if (!missingFiles.empty())
-        firstFile = missingFiles.front();
+        firstFile = missingFiles.front().substr(0, missingFiles.front().find('|'));
     if (imageDir)
         ini.writeFilename(group, "directory", imageDir->fdir);
     else if (!firstFile.empty())
@@ -143,8 +143,14 @@ void Tlayer::savetoIni(const std::string& group, TQVini& ini) const {
                 value += "|" + f->ftable;
             section->add("file " + std::to_string(++n) + "=" + value);
         }
-        for (const std::string& m : missingFiles)
-            section->add("file " + std::to_string(++n) + "=" + fileNameOf(m));
+        for (const std::string& m : missingFiles) {
+            // A missing table of a GeoPackage is kept as "file|table".
+            const std::size_t bar = m.find('|');
+            std::string value = fileNameOf(m.substr(0, bar));
+            if (bar != std::string::npos)
+                value += m.substr(bar);
+            section->add("file " + std::to_string(++n) + "=" + value);
+        }
         ini.changed = true;
     }
     if (styleChoice) {
@@ -242,9 +248,10 @@ bool Tlayer::loadfiles(const std::string& group, const TQVini& ini) {
                 value.resize(bar);
             }
             const std::string full = ini.detoken(dir + value);
+            const std::string kept = table.empty() ? full : full + "|" + table;
             if (!fileExists(full)) {
                 log("missing file " + full);
-                missingFiles.push_back(full);
+                missingFiles.push_back(kept);
                 continue;
             }
             a.push_back(nullptr);
@@ -259,7 +266,7 @@ bool Tlayer::loadfiles(const std::string& group, const TQVini& ini) {
                 if (a.back())
                     log("not readable yet " + full + ": " + a.back()->lasterror);
                 a.pop_back();
-                missingFiles.push_back(full);
+                missingFiles.push_back(kept);
             }
         }
         result = !a.empty();

@@ -324,6 +324,8 @@ bool Tlayers::hit(Tlayer* layer, int32_t selectType, const Txyvalues& line, doub
         break;
     }
     hitList->clear();
+    if (!lineman)
+        lineman = new TlineMan(); // the toolbox is made on first use, as its other callers do
     TlineMan& lm = *lineman;
     const TpolyXyValues poly{line};
     auto test = [&](Tgob& ob) {
