@@ -10,6 +10,7 @@
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
 #include "geometry/TlineMan.h"
+#include "geometry/Ttrig.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/TreadDra2.h"
@@ -324,8 +325,11 @@ bool Tlayers::hit(Tlayer* layer, int32_t selectType, const Txyvalues& line, doub
         break;
     }
     hitList->clear();
+    // The toolbox and the trigonometry it uses are made on first use, as their other callers do.
+    if (!trig)
+        trig = new Ttrig();
     if (!lineman)
-        lineman = new TlineMan(); // the toolbox is made on first use, as its other callers do
+        lineman = new TlineMan();
     TlineMan& lm = *lineman;
     const TpolyXyValues poly{line};
     auto test = [&](Tgob& ob) {
