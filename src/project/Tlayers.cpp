@@ -10,7 +10,6 @@
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
 #include "geometry/TlineMan.h"
-#include "geometry/Ttrig.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/TreadDra2.h"
@@ -325,9 +324,7 @@ bool Tlayers::hit(Tlayer* layer, int32_t selectType, const Txyvalues& line, doub
         break;
     }
     hitList->clear();
-    // The toolbox and the trigonometry it uses are made on first use, as their other callers do.
-    if (!trig)
-        trig = new Ttrig();
+    // The toolbox is made on first use, as its other callers do.
     if (!lineman)
         lineman = new TlineMan();
     TlineMan& lm = *lineman;

@@ -5,6 +5,8 @@
 #include "bitmap/Tbm24.h"
 #include "bitmap/r_ColourBase.h"
 #include "foundation/Tview.h"
+#include "geometry/TlineMan.h"
+#include "geometry/Ttrig.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
@@ -23,6 +25,9 @@ namespace qv::test {
 class LayersFixture : public FoundationFixture {
 protected:
     void SetUp() override {
+        // The services object makes the geometry engine's `trig` through this hook, as the
+        // program does.
+        registerGeometryServices();
         FoundationFixture::SetUp();
         r_File::initialization();
         r_layers::startscale = 0;
@@ -30,6 +35,8 @@ protected:
     void TearDown() override {
         canvas.reset();
         r_File::finalization();
+        delete lineman;
+        lineman = nullptr;
         FoundationFixture::TearDown();
     }
     [[nodiscard]] std::string path(const std::string& name) const { return home->path() + name; }
