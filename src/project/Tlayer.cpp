@@ -99,6 +99,7 @@ void Tlayer::readAutoId() {
 
 void Tlayer::clear() {
     missingFiles.clear();
+    pendingLines.clear();
     imageDir.reset();
     styleChoice.reset();
     clickChoice.reset();

@@ -142,6 +142,9 @@ public:
     [[nodiscard]] static bool isVectorType(int32_t type);
 
 private:
+    // The section of a layer whose files wait (not visible at the start scale), kept whole so
+    // that saving before they are loaded loses none of its files and keys.
+    std::vector<std::string> pendingLines;
     void prepareVector();
     void readAutoId();
     void drawVectorSetup(Tview& view, int32_t vis);

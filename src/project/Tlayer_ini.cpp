@@ -109,6 +109,18 @@ void Tlayer::savetoIni(const std::string& group, TQVini& ini) const {
         ini.writeFloatUK(group, "drop out", dropOut);
     if (fShowLabelsWhenHidden)
         ini.writestring(group, "show labels when hidden", "yes");
+    if (!pendingLines.empty()) {
+        // Files not loaded yet: the rest of the section goes back as it was read.
+        TStringList* section = ini.getOrCreateSection(group);
+        for (const std::string& line : pendingLines) {
+            const std::string k = plat::asciiLower(line.substr(0, line.find('=')));
+            if (k != "name" && k != "hidden" && k != "drop in" && k != "drop out" &&
+                k != "show labels when hidden")
+                section->add(line);
+        }
+        ini.changed = true;
+        return;
+    }
     if (predefined > 0) {
         ini.writestring(group, "library", r_basemap2::libraryName(predefined));
         if (preDefinedOptions)
@@ -211,6 +223,9 @@ bool Tlayer::LoadFromIni(const std::string& group, const TQVini& ini) {
         ftype = typeOfExt(ini.readString(group, "file type", "dra"));
         fileClass = Tos::FileClass(ftype);
         valid = true;
+        if (const TStringList* section = ini.getSection(group))
+            for (int32_t k = 0; k < section->count(); ++k)
+                pendingLines.push_back((*section)[k]);
         if (layers)
             layers->delayed.addObject(group, this);
     }
@@ -220,6 +235,7 @@ bool Tlayer::LoadFromIni(const std::string& group, const TQVini& ini) {
 }
 
 bool Tlayer::loadfiles(const std::string& group, const TQVini& ini) {
+    pendingLines.clear();
     const std::string dir = ini.readFilename(group, "directory", "");
     const int32_t files = ini.readInteger(group, "files", 0);
     const int32_t typeKey = typeOfExt(ini.readString(group, "file type", "dra"));

@@ -162,6 +162,10 @@ TEST_F(TlayerTest, ALayerHiddenAtTheStartScaleWaitsWithoutItsFiles) {
     ASSERT_EQ(layers.delayed.count(), 1);
     EXPECT_EQ(layers.delayed[0], "Map-layer 1");
     EXPECT_EQ(layers.delayed.objects(0), layer);
+    // Saved before its files are read, it keeps them and the rest of its section.
+    EXPECT_EQ(only(got, {"name", "drop out", "file type", "files", "file "}),
+              (Lines{"name=Later", "drop out=10000.00000000", "file type=dxf", "files=1",
+                     "file 1=a.dra"}));
 
     // Hidden, but its labels show at the start scale: read at once.
     r_layers::startscale = 5000;
