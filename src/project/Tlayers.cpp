@@ -104,9 +104,8 @@ int32_t Tlayers::add() {
 }
 
 int32_t Tlayers::addAsBottom() {
-    auto layer = std::make_unique<Tlayer>();
-    layer->layers = this;
-    a.insert(a.begin(), std::move(layer));
+    (void)add();
+    std::rotate(a.begin(), a.end() - 1, a.end());
     return 0;
 }
 
@@ -146,19 +145,18 @@ int32_t Tlayers::add(const std::string& filename) {
 }
 
 int32_t Tlayers::add(int32_t libraryCode) {
-    int32_t i = 0;
-    if (isBasemapAtBottom(libraryCode)) {
-        i = addAsBottom();
-        a.front()->fileClass = 2;
-    } else {
-        i = add();
-    }
-    Tlayer& layer = *getLayer(i);
+    const bool bottom = isBasemapAtBottom(libraryCode);
+    (void)add();
+    Tlayer& layer = *a.back();
     layer.predefined = libraryCode;
     layer.name = r_basemap2::libraryName(libraryCode);
     layer.id = layer.name;
     layer.preDefinedOptions = std::make_unique<TpredefinedOptions>(libraryCode);
-    return i;
+    if (!bottom)
+        return getcount() - 1;
+    layer.fileClass = 2;
+    std::rotate(a.begin(), a.end() - 1, a.end());
+    return 0;
 }
 
 int32_t Tlayers::add(const std::string& folder, const std::string& names) {
