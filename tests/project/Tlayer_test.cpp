@@ -11,6 +11,7 @@
 #include "support/AsUser.h"
 #include "support/Programs.h"
 #include "ukdata/TpredefinedOptions.h"
+#include "view/r_backUp.h"
 
 #include <sys/stat.h>
 
@@ -388,6 +389,47 @@ TEST_F(TlayerTest, UnreadableFilesAreReportedAndNeverOverwrittenForAnOrdinaryUse
     chmod(locked.c_str(), 0644);
     std::ifstream in(locked, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+}
+
+TEST_F(TlayerTest, TheLiveLayerTakesItsOptionsFromTheSettingsThenTheProject) {
+    TQVini& settings = r_base::settings();
+    settings.writestring("live", "auto ID prefix", "\"AB \"");
+    settings.writestring("live", "auto ID serial", "-7");
+    settings.writestring("live", "show grid", "yes");
+    settings.writestring("live", "grid step", "500");
+    settings.writestring("live", "grid colour", "255");
+    TStringList list;
+    list.add("[live]");
+    list.add("grid step=250");
+    list.add("show centre=yes");
+    list.add("show boundaries=no");
+    list.add("show grid numbers=yes");
+    TQVini project(list);
+    Tlayer live;
+    live.layers = &layers;
+    live.LoadAsLive("", "whatever", &project);
+    EXPECT_TRUE(live.fIsLive);
+    EXPECT_EQ(live.getItem(0)->fname, r_backUp::instanceFolder() + "live.dra");
+    EXPECT_TRUE(live.showGrid);
+    EXPECT_EQ(live.showgridstep, 250);
+    EXPECT_TRUE(live.showCentre);
+    EXPECT_TRUE(live.showGridNum);
+    EXPECT_FALSE(live.styleChoice->showBoundaries);
+    EXPECT_EQ(live.autoIDprefix, "AB ");
+    EXPECT_EQ(live.autoIDnext, 1);
+    EXPECT_EQ(layers.gridcolour, 255u);
+    ASSERT_EQ(live.styleChoice->labelOptions.size(), 1u);
+    EXPECT_EQ(live.styleChoice->labelOptions[0].id, 1);
+
+    // A prefix that is one lone quote is an empty prefix.
+    settings.writestring("live", "auto ID prefix", "\"");
+    Tlayer plain;
+    EXPECT_EQ(plain.autoIDprefix, "");
+    settings.writestring("live", "auto ID", "no");
+    settings.writestring("live", "auto ID prefix", "X");
+    Tlayer off;
+    EXPECT_FALSE(off.autoId);
+    EXPECT_EQ(off.autoIDprefix, "");
 }
 
 } // namespace
