@@ -4,6 +4,7 @@
 #include "foundation/r_base.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "objects/r_Dra.h"
 #include "platform/sys/FileIO.h"
 #include "project/Tlayer.h"
 #include "project/TlayerFile.h"
@@ -13,31 +14,10 @@
 namespace qv {
 
 namespace {
+// The object type's name; its code for a type without one.
 std::string typeName(int32_t t) {
-    switch (t) {
-    case 1:
-        return "point";
-    case 2:
-        return "line";
-    case 6:
-        return "polygon";
-    case 10:
-        return "multipoint";
-    case 11:
-        return "multiline";
-    case 12:
-        return "multipolygon";
-    case 20:
-        return "text";
-    case 55:
-        return "link";
-    case 56:
-        return "node";
-    case 57:
-        return "spoke";
-    default:
-        return std::to_string(t);
-    }
+    const std::string name = r_Dra::ObTypeStr(t);
+    return name.empty() ? std::to_string(t) : name;
 }
 
 // A CSV field in double quotes, quotes inside doubled.

@@ -61,6 +61,20 @@ private:
     plat::gfx::Canvas canvasOfTarget_;
 };
 
+// Calls `each` with every whole multiple of `step` after the one at or towards zero from `from`,
+// while below `to`. Lines are at least two pixels apart, so there are never more than `pixels`
+// of them; counting them also ends the walk where adding a step to a huge coordinate would not
+// move it.
+template <class F> void forEachStep(double from, double to, double step, int32_t pixels, F each) {
+    const double first = std::trunc(from / step) + 1;
+    for (int32_t n = 0; n <= pixels; ++n) {
+        const double v = (first + n) * step;
+        if (!(v < to))
+            break;
+        each(v);
+    }
+}
+
 bool boxesMeet(const Tlayer& l, double x1, double y1, double x2, double y2) {
     return l.fx1 <= x2 && x1 <= l.fx2 && l.fy1 <= y2 && y1 <= l.fy2;
 }
@@ -231,7 +245,7 @@ void Tlayers::drawGridLines(Tview& view, double step) {
     const double right = view.rightx();
     const double bottomY = view.bottomy();
     const double topY = view.topy();
-    for (double x = (std::trunc(left / step) + 1) * step; x < right; x += step) {
+    forEachStep(left, right, step, bm.width(), [&](double x) {
         int32_t cx = 0;
         int32_t y1 = 0;
         int32_t cx2 = 0;
@@ -241,8 +255,8 @@ void Tlayers::drawGridLines(Tview& view, double step) {
         for (int32_t y = std::max(0, std::min(y1, y2));
              y <= std::min(bm.height() - 1, std::max(y1, y2)); ++y)
             bo->fadePixel(bm, storage, rowLength, cx, y, r, g, b, 20);
-    }
-    for (double y = (std::trunc(bottomY / step) + 1) * step; y < topY; y += step) {
+    });
+    forEachStep(bottomY, topY, step, bm.height(), [&](double y) {
         int32_t x1 = 0;
         int32_t cy = 0;
         int32_t x2 = 0;
@@ -252,7 +266,7 @@ void Tlayers::drawGridLines(Tview& view, double step) {
         for (int32_t x = std::max(0, std::min(x1, x2));
              x <= std::min(bm.width() - 1, std::max(x1, x2)); ++x)
             bo->fadePixel(bm, storage, rowLength, x, cy, r, g, b, 20);
-    }
+    });
 }
 
 void Tlayers::gridLabel(Tview& view, int32_t px, int32_t py, double value, bool turned) {
@@ -260,6 +274,9 @@ void Tlayers::gridLabel(Tview& view, int32_t px, int32_t py, double value, bool 
     const int32_t big = os ? os->fontsize(9) : 9;
     const int32_t small = os ? os->fontsize(7) : 7;
     const double km = value / 1000;
+    // Beyond what a grid of this world can reach the label says nothing sensible; none is drawn.
+    if (!(std::fabs(km) < 1e12))
+        return;
     const std::string whole = std::to_string(static_cast<int64_t>(std::trunc(km)));
     std::string frac;
     if (km - std::trunc(km) > 0) {
@@ -328,20 +345,20 @@ void Tlayers::drawGridLabels(Tview& view) {
     const double right = view.rightx();
     const double bottomY = view.bottomy();
     const double topY = view.topy();
-    for (double x = (std::trunc(left / step) + 1) * step; x < right; x += step) {
+    forEachStep(left, right, step, view.box.width(), [&](double x) {
         int32_t cx = 0;
         int32_t cy = 0;
         view.screenXY(x, topY, cx, cy);
         gridLabel(view, cx, view.box.top + inset, x, false);
         gridLabel(view, cx, view.box.bottom - inset, x, false);
-    }
-    for (double y = (std::trunc(bottomY / step) + 1) * step; y < topY; y += step) {
+    });
+    forEachStep(bottomY, topY, step, view.box.height(), [&](double y) {
         int32_t cx = 0;
         int32_t cy = 0;
         view.screenXY(left, y, cx, cy);
         gridLabel(view, view.box.left + inset, cy, y, true);
         gridLabel(view, view.box.right - inset, cy, y, true);
-    }
+    });
 }
 
 void Tlayers::DrawGrid(Tview& view) {

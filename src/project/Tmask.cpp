@@ -29,6 +29,12 @@ bool yes(const TQVini& ini, const std::string& group, const std::string& key) {
     return ini.readString(group, key, "no") == "yes";
 }
 
+// Version 3 kept opacity as an intensity and a blend, both percentages.
+int32_t v3Opacity(const TQVini& ini, const std::string& group) {
+    return static_cast<int32_t>(
+        std::nearbyint(percent(ini, group, "intensity") * percent(ini, group, "blend") / 100.0));
+}
+
 void writePercent(TQVini& ini, const std::string& group, const std::string& key, int32_t v) {
     if (v != 100)
         ini.writeInteger(group, key, v);
@@ -107,9 +113,7 @@ void Tmask::savetoIni(const std::string& group, TQVini& ini) const {
 }
 
 void Tmask::LoadFromIni(const std::string& group, const TQVini& ini) {
-    const bool keepVector = m.isVector;
     TmaskBase::clear(m);
-    m.isVector = keepVector;
     setName(ini.readFilename(group, "mask file", ""));
     if (!fname.empty()) {
         if (projectVersion == 3) {
@@ -157,8 +161,7 @@ void Tmask::LoadFromIni(const std::string& group, const TQVini& ini) {
             m.whiteIsTransparent = yes(ini, group, "transparent");
         }
     } else if (projectVersion == 3) {
-        m.opacity = static_cast<int32_t>(std::nearbyint(percent(ini, group, "intensity") *
-                                                        percent(ini, group, "blend") / 100.0));
+        m.opacity = v3Opacity(ini, group);
         m.grey = yes(ini, group, "grayscale");
         m.whiteIsTransparent = ini.readString(group, "colours", "normal") == "normal" &&
                                ini.readString(group, "opaque", "no") == "no";

@@ -3,11 +3,10 @@
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "project/TstyleChoice.h"
 #include "raster/r_BitBase.h"
 
-#include <array>
 #include <cmath>
-#include <utility>
 
 namespace qv::r_layers {
 
@@ -16,29 +15,6 @@ std::string lasterror;
 double startscale = 0;
 
 namespace {
-constexpr std::array<std::pair<int32_t, const char*>, 21> kChoices{{
-    {0, "none"},
-    {1, "default caption"},
-    {2, "numeric ID"},
-    {3, "area"},
-    {4, "line length"},
-    {5, "default caption + area"},
-    {6, "numeric id + area"},
-    {8, "style number"},
-    {9, "style name"},
-    {10, "coordinate"},
-    {11, "Ordnance Survey grid ref (10-figure)"},
-    {12, "Ordnance Survey grid ref (8-figure)"},
-    {13, "Ordnance Survey grid ref (6-figure)"},
-    {14, "Ordnance Survey field number"},
-    {16, "object type"},
-    {19, "z"},
-    {20, "Quorvane 3 object ID"},
-    {21, "data"},
-    {22, "external data"},
-    {23, "multiple"},
-    {26, "area in hectares"},
-}};
 
 bool startsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
@@ -52,10 +28,7 @@ bool ourWmsFile(const std::string& filename) {
 } // namespace
 
 std::string captionChoiceName(int32_t code) {
-    for (const auto& [c, text] : kChoices)
-        if (c == code)
-            return text;
-    return {};
+    return TstyleChoice::labelNameOf(code);
 }
 
 int32_t captionChoiceCode(const std::string& text) {
@@ -69,10 +42,9 @@ int32_t captionChoiceCode(const std::string& text) {
         return 0;
     if (text == "id")
         return 20;
-    for (const auto& [c, name] : kChoices)
-        if (text == name)
-            return c;
-    return 1;
+    // The style choice's table, matched with letter case.
+    const int32_t code = TstyleChoice::labelIdOf(text);
+    return TstyleChoice::labelNameOf(code) == text ? code : 1;
 }
 
 bool validfile(const std::string& filename) {

@@ -102,6 +102,16 @@ TEST_F(GridTest, NoLinesCloserThanTwoPixelsNorWhilePrinting) {
     EXPECT_TRUE(changedColumns(50).empty());
 }
 
+// A view far out, where adding a step to a coordinate no longer moves it, ends its walk.
+TEST_F(GridTest, AViewAtAHugeCoordinateEndsItsGrid) {
+    // 1e17 is 16 apart from its neighbouring doubles: a 5 m step added to it leaves it as it was.
+    makeView(100, 1e17, -1e17, 1);
+    live.showgridstep = 5;
+    live.showGridNum = true;
+    layers.DrawGrid(view);
+    EXPECT_LE(changedColumns(1).size(), 101u);
+}
+
 TEST_F(GridTest, GridLabelsMatchTheGoldenImage) {
     // 1 : 5000 at 4 pixels a millimetre: 1.25 m a pixel, the view 451450 .. 452050; labels
     // every 500 m fall at 451.5 km (451 and a smaller .500) and 452 km, over a 1 km line.
