@@ -3,6 +3,7 @@
 #include "bitmap/TBitOps.h"
 #include "bitmap/Tbm24.h"
 #include "bitmap/TbmSmooth.h"
+#include "formats/r_vectors.h"
 #include "foundation/TQVini.h"
 #include "foundation/ThitList.h"
 #include "foundation/Thitrec.h"
@@ -13,6 +14,7 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/TreadDra2.h"
+#include "objects/r_DraFile.h"
 #include "platform/base/Utf8.h"
 #include "platform/ui/Application.h"
 #include "project/TclickChoice.h"
@@ -20,6 +22,7 @@
 #include "project/TlayerFile.h"
 #include "project/TlayerReport.h"
 #include "project/Tmask.h"
+#include "project/TstyleChoice.h"
 #include "project/Twebman.h"
 #include "project/r_layers.h"
 #include "raster/TimageMan.h"
@@ -231,6 +234,36 @@ int32_t Tlayers::add(const std::string& section, const TQVini& ini, int32_t vers
 int32_t Tlayers::add(const std::string& section, const TQVini& ini) {
     const int32_t i = add();
     (void)a.back()->LoadFromIni(section, ini);
+    return i;
+}
+
+int32_t Tlayers::SaveLiveAsLayer(const std::string& filename) {
+    if (!livelayer || !livelayer->fg)
+        return -1;
+    const int32_t type = typeOf(filename);
+    bool written = false;
+    if (type == kGeoPackage)
+        written = r_formats::writeGpkg(*livelayer->fg, epsgCode, filename, false);
+    else if (type == 1)
+        written = r_Dra::SaveDraFile(*livelayer->fg, filename);
+    if (!written) {
+        r_layers::lasterror = type == kGeoPackage ? r_formats::lasterror
+                                                  : "only drawing files can be written here yet";
+        return -1;
+    }
+    const int32_t i = add(filename);
+    if (i < 0)
+        return -1;
+    Tlayer& layer = *getLayer(i);
+    if (layer.styleChoice && livelayer->styleChoice) {
+        layer.styleChoice->columns = layer.getcols();
+        livelayer->styleChoice->columns = &livelayer->fg->columns();
+        // The new layer's columns were written from the live ones; it keeps its own, so that it
+        // never points into the live collection.
+        layer.styleChoice->assign(*livelayer->styleChoice, false);
+    }
+    if (layer.clickChoice && livelayer->clickChoice)
+        layer.clickChoice->assign(*livelayer->clickChoice);
     return i;
 }
 

@@ -98,6 +98,10 @@ public:
     int32_t add(const std::string& folder, int32_t fileType, bool withSubDirs);
     int32_t add(const std::string& section, const TQVini& ini, int32_t version);
     int32_t add(const std::string& section, const TQVini& ini);
+    // Writes the live layer's objects to a file and adds it as a layer with the live layer's
+    // style and click choices; -1 (the reason in r_layers::lasterror) when it cannot. Drawing
+    // files only: the GeoPackage and other vector writers are not built yet.
+    int32_t SaveLiveAsLayer(const std::string& filename);
     // Index out of range: nothing happens.
     void Delete(int32_t index);
     void exchange(int32_t i, int32_t j);

@@ -16,6 +16,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
+#include "platform/sys/Clock.h"
 #include "project/Tlayer.h"
 #include "project/TlayerFile.h"
 #include "project/TlayerReport.h"
@@ -134,6 +135,9 @@ void Tlayers::Draw(Tview& view) {
     struct Busy {
         ~Busy() { --busyCnt; }
     } busy;
+    // The hourglass is the view's: its redraw shows it around this whole draw.
+    if (os)
+        os->drawCnt = plat::tickCount();
     allLines->clear();
     fview = &view;
     setabort();

@@ -10,6 +10,7 @@
 #include "project/TlayerFile.h"
 #include "project/TlayerReport.h"
 #include "project/Tlayers.h"
+#include "project/TstyleChoice.h"
 #include "support/Programs.h"
 #include "support/TimeRatio.h"
 
@@ -258,6 +259,58 @@ TEST_F(TlayersTest, AGeoPackageNameInBracketsNamesItsTable) {
     const int32_t i = layers.add(home->path(), "a.dra|b.dra");
     ASSERT_GE(i, 0);
     EXPECT_EQ(layers.getLayer(i)->getcount(), 2);
+}
+
+TEST_F(TlayersTest, TheLiveLayerSavedAsALayerKeepsItsStyleChoice) {
+    Tlayer live;
+    live.LoadAsLive(path("live.dra"), "live", nullptr);
+    live.fg->add(6, square(0, 0, 10))->updateBounds();
+    live.styleChoice->option = 1;
+    live.styleChoice->onePoly = 42;
+    layers.livelayer = &live;
+    const int32_t i = layers.SaveLiveAsLayer(path("saved.dra"));
+    ASSERT_GE(i, 0) << r_layers::lasterror;
+    Tlayer& saved = *layers.getLayer(i);
+    EXPECT_EQ(saved.getItem(0)->count(), 1);
+    EXPECT_EQ(saved.styleChoice->option, 1);
+    EXPECT_EQ(saved.styleChoice->onePoly, 42u);
+    EXPECT_EQ(saved.styleChoice->columns, saved.getcols());
+    EXPECT_TRUE(layers.containsSearchableVectors());
+    // Writers not built yet refuse, and no layer is added.
+    EXPECT_EQ(layers.SaveLiveAsLayer(path("saved.gpkg")), -1);
+    EXPECT_EQ(layers.SaveLiveAsLayer(path("saved.shp")), -1);
+    EXPECT_EQ(layers.getcount(), 1);
+}
+
+TEST_F(TlayersTest, ExtractsAndQueryListsTakeTheVectorLayersInView) {
+    layerAt("near", 0, 0);
+    Tlayer& far = layerAt("far", 5000, 5000);
+    Tlayer& locked = layerAt("locked", 2, 2);
+    locked.readOnly = true;
+    Tlayer live;
+    live.LoadAsLive(path("live.dra"), "live", nullptr);
+    live.fg->add(2, Txyvalues{{1, 1}, {4, 4}})->updateBounds();
+    layers.livelayer = &live;
+    makeView(100, 5, 5);
+    TgobArray g;
+    layers.saveVectorExtract(view, g);
+    ASSERT_EQ(g.getcount(), 3);
+    EXPECT_EQ(g.getItem(2)->obType(), 2);
+    // Queryable: vector layers of one file, visible, not read-only, top first.
+    layers.Draw(view);
+    TStringList list;
+    layers.doNeedQueryLayers(&list);
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list[0], "far");
+    EXPECT_EQ(list[1], "near");
+    // A layer's files made equal to a list: one kept, one added, the other dropped.
+    const std::string other = drawing("other.dra", {{7, 7}});
+    far.changeFiles({far.getItem(0)->fname, other});
+    ASSERT_EQ(far.getcount(), 2);
+    far.changeFiles({other});
+    ASSERT_EQ(far.getcount(), 1);
+    EXPECT_EQ(far.getItem(0)->fname, other);
+    EXPECT_DOUBLE_EQ(far.fx1, 7);
 }
 
 // Thousands of layers: reading them from one project file and writing them back grows in step
