@@ -157,7 +157,7 @@ void Tlayer::Draw(Tview& view) {
     log(name + " " + Tos::getEXT(ftype) + " " + std::to_string(predefined));
     if (predefined > 0) {
         if (predefined == 33) {
-            log("draw: web tiles are not built yet");
+            log("basemap drawing is not built yet: web tiles");
         } else if (projection && preDefinedOptions) {
             projection->ukRender->Draw(*preDefinedOptions, view);
         } else {

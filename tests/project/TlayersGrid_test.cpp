@@ -112,6 +112,31 @@ TEST_F(GridTest, AViewAtAHugeCoordinateEndsItsGrid) {
     EXPECT_LE(changedColumns(1).size(), 101u);
 }
 
+// The centre cross: dotted red lines 40 pixels each way, on the screen only.
+TEST_F(GridTest, TheCentreMarkIsDrawnOnTheScreenOnly) {
+    auto redInRow = [this](int32_t row) {
+        int32_t n = 0;
+        for (int32_t x = 0; x < bm.width(); ++x)
+            n += pixel(x, row) == Tbgr{0, 0, 255} ? 1 : 0;
+        return n;
+    };
+    live.showGrid = false;
+    live.showCentre = true;
+    makeView(200, 0, 0);
+    view.setppmm(os->getppmm());
+    layers.DrawGrid(view);
+    // Every other pixel of the 80 from 60 to 139 (the last left out), the crossing perhaps
+    // taken by the vertical line.
+    EXPECT_GE(redInRow(100), 39);
+    EXPECT_LE(redInRow(100), 41);
+    EXPECT_EQ(redInRow(100 - 45), 0);
+    EXPECT_EQ(pixel(100 + 45, 100), (Tbgr{255, 255, 255}));
+    makeView(200, 0, 0);
+    view.setppmm(os->getppmm() * 2);
+    layers.DrawGrid(view);
+    EXPECT_EQ(redInRow(100), 0);
+}
+
 TEST_F(GridTest, GridLabelsMatchTheGoldenImage) {
     // 1 : 5000 at 4 pixels a millimetre: 1.25 m a pixel, the view 451450 .. 452050; labels
     // every 500 m fall at 451.5 km (451 and a smaller .500) and 452 km, over a 1 km line.
