@@ -252,9 +252,10 @@ int32_t Tlayers::SaveLiveAsLayer(const std::string& filename) {
         return -1;
     }
     const int32_t i = add(filename);
-    if (i < 0)
+    Tlayer* added = getLayer(i);
+    if (!added)
         return -1;
-    Tlayer& layer = *getLayer(i);
+    Tlayer& layer = *added;
     if (layer.styleChoice && livelayer->styleChoice) {
         layer.styleChoice->columns = layer.getcols();
         livelayer->styleChoice->columns = &livelayer->fg->columns();
