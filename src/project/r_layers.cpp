@@ -20,7 +20,8 @@ bool startsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
 }
 
-// Our WMS server files are settings files with a [WMS] section naming the server.
+// Stand-in until the WMS unit exists: our WMS server files are taken to be settings files with a
+// [WMS] section.
 bool ourWmsFile(const std::string& filename) {
     TQVini ini(filename, true);
     return ini.valid && ini.sectionExists("WMS");
