@@ -357,8 +357,9 @@ void Tlayer::LoadAsLive(const std::string& filename, const std::string& /*group*
     showOverlaps = ini->readString("live", "show overlaps", showOverlaps ? "yes" : "no") == "yes";
     styleChoice->showVertices = vertices;
     styleChoice->showBoundaries = boundaries;
+    // A negative colour (none) or one beyond 24 bits from a hand-edited file gives black.
     if (layers)
-        layers->gridcolour = gridColour & 0xFFFFFF;
+        layers->gridcolour = gridColour <= 0xFFFFFF ? gridColour : 0;
 }
 
 bool Tlayer::loadfromfile(const std::string& filename) {

@@ -62,8 +62,9 @@ Tlayers::Tlayers()
       snapLayers(std::make_unique<TgobArrays>()), liveReport(std::make_unique<TlayerReport>()) {
     if (!imageMan)
         imageMan = new TimageMan(); // the program-wide image manager lives to the end of the run
-    gridcolour =
-        static_cast<uint32_t>(r_base::settings().readInteger("live", "grid colour", 0)) & 0xFFFFFF;
+    // A negative colour (none) or one beyond 24 bits from a hand-edited file gives black.
+    const int32_t colour = r_base::settings().readInteger("live", "grid colour", 0);
+    gridcolour = colour > 0 && colour <= 0xFFFFFF ? static_cast<uint32_t>(colour) : 0;
 }
 
 Tlayers::~Tlayers() {

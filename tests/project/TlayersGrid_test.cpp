@@ -1,10 +1,12 @@
 #include "LayersFixture.h"
 
+#include "foundation/TQVini.h"
 #include "foundation/Tunits.h"
 #include "project/Tlayer.h"
 #include "project/Tlayers.h"
 #include "support/Golden.h"
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -135,6 +137,33 @@ TEST_F(GridTest, TheCentreMarkIsDrawnOnTheScreenOnly) {
     view.setppmm(os->getppmm() * 2);
     layers.DrawGrid(view);
     EXPECT_EQ(redInRow(100), 0);
+}
+
+TEST_F(GridTest, TheWorstStoredValuesStillGiveASaneGridAndBlock) {
+    for (const char* colour : {"-1", "2147483647", "red"}) {
+        r_base::settings().writestring("live", "grid colour", colour);
+        EXPECT_EQ(Tlayers().gridcolour, 0u) << colour;
+    }
+    r_base::settings().writestring("live", "grid colour", "16711680");
+    EXPECT_EQ(Tlayers().gridcolour, 0xFF0000u);
+    // Steps from a hand-edited file: huge gives no line in view, negative the default.
+    makeView(100, 5050, 5050, 10);
+    live.showgridstep = 1e300;
+    layers.DrawGrid(view);
+    EXPECT_TRUE(changedColumns(1).empty());
+    live.showgridstep = -5;
+    layers.DrawGrid(view);
+    EXPECT_EQ(changedColumns(1), std::set<int32_t>{45});
+    // A font size that is no number starts again at 2.6 mm; a huge one shrinks from the
+    // view's height.
+    for (double size : {std::nan(""), 1e9, -3.0}) {
+        makeView(100, 0, 0);
+        layers.copyrightmessages = "(c)";
+        layers.copyrightFontSizeMM = size;
+        layers.DrawCopyright(view);
+        EXPECT_TRUE(std::isfinite(layers.copyrightFontSizeMM)) << size;
+        EXPECT_LE(layers.copyrightFontSizeMM, 1e9);
+    }
 }
 
 TEST_F(GridTest, GridLabelsMatchTheGoldenImage) {
