@@ -1,5 +1,7 @@
 #include "ukdata/TprojectionBase.h"
 
+#include "coords/r_coords.h"
+
 #include "objects/TgobArray.h"
 #include "objects/TlatLong2.h"
 #include "ukdata/TpredefinedOptions.h"
@@ -28,32 +30,7 @@ TprojectionBase::TprojectionBase()
 TprojectionBase::~TprojectionBase() = default;
 
 std::string TprojectionBase::projectionString(int32_t code, int32_t epsg) {
-    if (code == 0)
-        return "British National Grid";
-    if (code >= 1 && code <= 60)
-        return "UTM zone " + std::to_string(code) + " north";
-    if (code >= 201 && code <= 260)
-        return "UTM zone " + std::to_string(code - 200) + " south";
-    switch (code) {
-    case 61:
-        return "custom Transverse Mercator";
-    case 62:
-        return "Lambert conformal conic";
-    case 66:
-        return "Irish National Grid";
-    case 67:
-        return "Irish Transverse Mercator";
-    case 69:
-        return "web Mercator";
-    case 70:
-        return "Netherlands RD New";
-    case 100:
-        return "latitude and longitude";
-    case 10000:
-        return "EPSG:" + std::to_string(epsg);
-    default:
-        return "none";
-    }
+    return projString(code, epsg);
 }
 
 double TprojectionBase::defaultX() const {

@@ -1,0 +1,197 @@
+#include "coords/r_coords.h"
+
+#include "platform/base/Utf8.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace qv {
+
+namespace {
+
+struct Tnamed {
+    const char* name;
+    int32_t code;
+    int32_t epsg;
+};
+
+// Names read; the first of each code is also the one written.
+constexpr Tnamed kNames[] = {
+    {"british national grid", 0, 27700},
+    {"great britain national grid", 0, 27700},
+    {"uk national grid", 0, 27700},
+    {"custom transverse mercator", 61, 0},
+    {"lambert conformal conic", 62, 0},
+    {"irish national grid", 66, 29902},
+    {"irish transverse mercator", 67, 2157},
+    {"web mercator", 69, 3857},
+    {"web psuedo-mercator", 69, 3857},
+    {"web pseudo-mercator", 69, 3857},
+    {"netherlands rd new", 70, 28992},
+    {"latitude and longitude", 100, 4326},
+    {"lat/long (wgs84)", 100, 4326},
+    {"lambert 93", 500, 2154},
+    {"rgf93 / lambert-93", 500, 2154},
+    {"none", -1, 0},
+    {"unspecified xy", -1, 0},
+};
+
+std::string trimmedLower(const std::string& text) {
+    std::size_t b = 0;
+    std::size_t e = text.size();
+    while (b < e && static_cast<unsigned char>(text[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ')
+        --e;
+    return plat::asciiLower(text.substr(b, e - b));
+}
+
+// The digits that follow `word` in `text` (blanks and ":" between them allowed); -1 when none.
+int64_t codeAfter(const std::string& text, const std::string& word) {
+    const std::size_t at = text.find(word);
+    if (at == std::string::npos)
+        return -1;
+    std::size_t i = at + word.size();
+    while (i < text.size() && (text[i] == ':' || text[i] == ' ' || text[i] == '='))
+        ++i;
+    int64_t v = 0;
+    std::size_t digits = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && digits < 9) {
+        v = v * 10 + (text[i] - '0');
+        ++i;
+        ++digits;
+    }
+    return digits == 0 ? -1 : v;
+}
+
+} // namespace
+
+std::string projString(int32_t projection, int32_t epsg) {
+    if (projection >= 1 && projection <= 60)
+        return "UTM zone " + std::to_string(projection) + " north";
+    if (projection >= 201 && projection <= 260)
+        return "UTM zone " + std::to_string(projection - 200) + " south";
+    if (projection >= 542 && projection <= 550)
+        return "RGF93 / CC" + std::to_string(projection - 500);
+    switch (projection) {
+    case 0:
+        return "British National Grid";
+    case 61:
+        return "custom Transverse Mercator";
+    case 62:
+        return "Lambert conformal conic";
+    case 66:
+        return "Irish National Grid";
+    case 67:
+        return "Irish Transverse Mercator";
+    case 69:
+        return "web Mercator";
+    case 70:
+        return "Netherlands RD New";
+    case 100:
+        return "latitude and longitude";
+    case 500:
+        return "Lambert 93";
+    case 10000:
+        return "EPSG:" + std::to_string(epsg);
+    default:
+        return "none";
+    }
+}
+
+int32_t projEpsg(int32_t projection, int32_t epsg) {
+    if (projection >= 1 && projection <= 60)
+        return 32600 + projection;
+    if (projection >= 201 && projection <= 260)
+        return 32700 + projection - 200;
+    if (projection >= 542 && projection <= 550)
+        return 3400 + projection;
+    if (projection == 10000)
+        return epsg;
+    for (const Tnamed& n : kNames)
+        if (n.code == projection)
+            return n.epsg;
+    return 0;
+}
+
+int32_t projFromEpsg(int32_t epsg) {
+    if (epsg >= 3942 && epsg <= 3950)
+        return epsg - 3400;
+    switch (epsg) {
+    case 2154:
+        return 500;
+    case 2157:
+        return 67;
+    case 3857:
+        return 69;
+    case 4326:
+        return 100;
+    case 27700:
+        return 0;
+    case 28992:
+        return 70;
+    case 29902:
+        return 66;
+    default:
+        return 10000;
+    }
+}
+
+bool projCode(const std::string& text, int32_t& projection, int32_t& epsg) {
+    const std::string t = trimmedLower(text);
+    for (const Tnamed& n : kNames)
+        if (t == n.name) {
+            projection = n.code;
+            epsg = n.epsg;
+            return true;
+        }
+    for (const char* utm : {"utm zone "}) {
+        if (t.rfind(utm, 0) != 0)
+            continue;
+        char* end = nullptr;
+        const long zone = std::strtol(t.c_str() + 9, &end, 10);
+        const std::string rest = end ? std::string(end) : std::string();
+        if (zone >= 1 && zone <= 60 && (rest == " north" || rest == " south")) {
+            projection = static_cast<int32_t>(rest == " north" ? zone : zone + 200);
+            epsg = projEpsg(projection, 0);
+            return true;
+        }
+    }
+    const int64_t cc = codeAfter(t, "cc");
+    if (t.rfind("rgf93 / cc", 0) == 0 || t.rfind("cc", 0) == 0) {
+        if (cc >= 42 && cc <= 50 && t.size() <= 12) {
+            projection = static_cast<int32_t>(500 + cc);
+            epsg = projEpsg(projection, 0);
+            return true;
+        }
+    }
+    int64_t code = codeAfter(t, "epsg");
+    if (code < 0)
+        code = codeAfter(t, "crs");
+    if (code < 0)
+        return false;
+    projection = 10000;
+    epsg = static_cast<int32_t>(code);
+    return true;
+}
+
+void TlatLong2Codes::setProj(int32_t projection) {
+    projType = projection;
+    if (projection != 10000)
+        epsgCode = projEpsg(projection, epsgCode);
+}
+
+void TlatLong2Codes::setEpsg(int32_t epsg) {
+    projType = 10000;
+    epsgCode = epsg;
+}
+
+bool TlatLong2Codes::getLL(double& /*lon*/, double& /*lat*/, double /*x*/, double /*y*/) {
+    return false;
+}
+
+bool TlatLong2Codes::getXY(double /*lon*/, double /*lat*/, double& /*x*/, double& /*y*/) {
+    return false;
+}
+
+} // namespace qv

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "objects/TlatLong2.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+// Projection codes: 0 British National Grid, 1 to 60 UTM north, 61 custom Transverse Mercator,
+// 62 Lambert conformal conic, 66 Irish National Grid, 67 Irish Transverse Mercator, 69 web
+// Mercator, 70 Netherlands RD New, 100 latitude and longitude, 201 to 260 UTM south, 500 French
+// Lambert 93, 542 to 550 the French conic zones CC42 to CC50, 10000 any other EPSG system (its
+// EPSG code beside it), -1 none.
+
+// The text of a projection: the name for the code, "EPSG:" and the EPSG code for 10000, "none"
+// for codes without a name. projCode reads every text this gives back to the same code.
+[[nodiscard]] std::string projString(int32_t projection, int32_t epsg);
+
+// The EPSG code of a projection code (the given EPSG code for 10000, 0 for none).
+[[nodiscard]] int32_t projEpsg(int32_t projection, int32_t epsg);
+
+// Sets the projection and EPSG codes from a projection name (the names projString gives, and
+// "Great Britain National Grid", "UK National Grid", "Irish National Grid", "Irish Transverse
+// Mercator", "Unspecified XY", "Lat/Long (WGS84)", "Web Psuedo-Mercator", "Netherlands RD New",
+// "Lambert 93", "RGF93 / Lambert-93", "RGF93 / CC42" to "CC50"), or from a text holding "EPSG" or
+// "CRS" followed by a code, which gives 10000 and that code. Names are compared ignoring letter
+// case and surrounding blanks. A text that names nothing changes neither code and answers false.
+bool projCode(const std::string& text, int32_t& projection, int32_t& epsg);
+
+// The projection code an EPSG code stands for when the project reads "EPSG:n": 2154 gives 500,
+// 2157 67, 3857 69, 3942 to 3950 542 to 550, 4326 100, 27700 0, 28992 70, 29902 66; other codes
+// stay 10000.
+[[nodiscard]] int32_t projFromEpsg(int32_t epsg);
+
+// The converter as the project and the status text hold it: it keeps the projection and EPSG
+// codes it was set to. Stand-in until the coordinate library is wired in: getLL and getXY
+// convert nothing and answer false.
+class TlatLong2Codes : public TlatLong2 {
+public:
+    int32_t projType = 0;
+    int32_t epsgCode = 27700;
+
+    void setProj(int32_t projection) override;
+    void setEpsg(int32_t epsg) override;
+    [[nodiscard]] bool getLL(double& lon, double& lat, double x, double y) override;
+    [[nodiscard]] bool getXY(double lon, double lat, double& x, double& y) override;
+};
+
+} // namespace qv
