@@ -4,6 +4,8 @@
 
 #include "foundation/TQVini.h"
 #include "objects/TgobArray.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/ui/Application.h"
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
 #include "project/r_project.h"
@@ -22,10 +24,12 @@ class ProjectFixture : public LayersFixture {
 protected:
     void SetUp() override {
         LayersFixture::SetUp();
+        app = std::make_unique<plat::ui::Application>(backend);
         r_base::settings().writestring("preferences", "start project", "none");
     }
     void TearDown() override {
         proj.reset();
+        app.reset();
         delete projection;
         projection = nullptr;
         LayersFixture::TearDown();
@@ -81,6 +85,8 @@ protected:
         return out;
     }
 
+    plat::backend::HeadlessBackend backend;
+    std::unique_ptr<plat::ui::Application> app;
     std::unique_ptr<Tproject> proj;
 };
 

@@ -1,0 +1,291 @@
+#include "ProjectFixture.h"
+
+#include "foundation/Tos.h"
+#include "objects/r_DraFile.h"
+#include "page/Tfurniture.h"
+#include "project/Tlayer.h"
+#include "styles/TmicroLibrary.h"
+#include "styles/TmicroStyle.h"
+#include "support/AsUser.h"
+#include "view/TbackUpLive.h"
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <ctime>
+
+namespace qv::test {
+namespace {
+
+using Project = ProjectFixture;
+
+std::string config() {
+    return r_project::configFolder();
+}
+std::string instance() {
+    return r_project::instanceFolder();
+}
+
+TEST_F(Project, StartChoiceNoneMakesANewProjectFromTheTemplate) {
+    home->writeFile(".config/quorvane/instance 1/live.dra", "old");
+    const std::string live = instance() + "live.dra";
+    ASSERT_TRUE(exists(live));
+    Tproject& p = make();
+    EXPECT_FALSE(exists(live));
+    const std::string templ = slurp(config() + "default.template");
+    EXPECT_NE(templ.find("width mm=186.000000\r\nheight mm=273.000000"), std::string::npos);
+    EXPECT_EQ(configparserReads(config() + "default.template"), "");
+    EXPECT_TRUE(p.fname.empty());
+    EXPECT_GE(p.pin, 1000);
+    EXPECT_LE(p.pin, 9998);
+    EXPECT_TRUE(p.isEmpty());
+    EXPECT_EQ(p.furniture->sectionNames(), (std::vector<std::string>{"page", "furniture-1"}));
+}
+
+TEST_F(Project, StartChoiceADrawingOrAProject) {
+    const std::string dra = drawing("d/site.dra", {{1000, 2000}, {1090, 2090}});
+    r_base::settings().writestring("preferences", "start project", dra);
+    Tproject& p = make();
+    ASSERT_EQ(p.layers->getcount(), 1);
+    EXPECT_DOUBLE_EQ(p.defaultx, 1050);
+    EXPECT_DOUBLE_EQ(p.defaulty, 2050);
+    EXPECT_EQ(p.defaultscale, 0);
+    EXPECT_FALSE(p.isEmpty());
+    ASSERT_TRUE(p.saveAs(path("d/site.geo")));
+
+    r_base::settings().writestring("preferences", "start project", path("d/site.geo"));
+    Tproject& q = make();
+    EXPECT_EQ(q.fname, path("d/site.geo"));
+    EXPECT_EQ(q.layers->getcount(), 1);
+}
+
+TEST_F(Project, StartChoiceLastReadsTheWorkingCopy) {
+    {
+        Tproject& p = make();
+        p.Open(writeText("w/mine.geo", "[Project]\ntitle=Mine\n\n"));
+        p.live->fg->add(6, square(0, 0, 5))->updateBounds();
+        p.title = "Mine";
+        proj.reset(); // writes the working copy of the instance
+    }
+    ASSERT_TRUE(exists(instance() + "current.geo"));
+    EXPECT_NE(slurp(instance() + "current.geo").find("filename=" + path("w/mine.geo")),
+              std::string::npos);
+    r_base::settings().writestring("preferences", "start project", "last");
+    r_base::settings().writestring("settings", "last project", path("w/mine.geo"));
+    Tproject& q = make();
+    EXPECT_EQ(q.title, "Mine");
+    EXPECT_EQ(q.fname, path("w/mine.geo"));
+    EXPECT_EQ(q.originalFileName, path("w/mine.geo"));
+    EXPECT_EQ(q.live->fg->getcount(), 1);
+}
+
+TEST_F(Project, AProjectInTheConfigurationFolderKeepsNoOwnName) {
+    const std::string in =
+        writeText(".config/quorvane/p.geo", "[Project]\nfilename=" + path("nowhere.geo") + "\n\n");
+    Tproject& p = make();
+    p.LoadFromFile(in);
+    EXPECT_EQ(p.fname, "");
+    const std::string there = writeText("there.geo", "[Project]\n\n");
+    writeText(".config/quorvane/q.geo", "[Project]\nfilename=" + there + "\n\n");
+    p.LoadFromFile(config() + "q.geo");
+    EXPECT_EQ(p.fname, there);
+}
+
+TEST_F(Project, ReloadLastWalksBackThroughTheStack) {
+    Tproject& p = make();
+    const std::string a = writeText("s/a.geo", "[Project]\ntitle=A\n\n");
+    const std::string b = writeText("s/b.geo", "[Project]\ntitle=B\n\n");
+    p.Open(a);
+    p.Open(b);
+    p.reloadLast();
+    EXPECT_EQ(p.title, "A");
+    // Below them lies the new project's working copy the start made; then nothing.
+    p.reloadLast();
+    EXPECT_EQ(p.title, "");
+    p.reloadLast();
+    EXPECT_TRUE(p.isEmpty());
+    EXPECT_EQ(p.projectStack.count(), 0);
+}
+
+TEST_F(Project, AnEmptyNameSavesEmptyGeo) {
+    Tproject& p = make();
+    ASSERT_TRUE(p.saveAs(""));
+    EXPECT_TRUE(exists(config() + "empty.geo"));
+    EXPECT_EQ(p.originalFileName, config() + "empty.geo");
+}
+
+TEST_F(Project, ReadOnlyCountsOnlyInTheFirstSection) {
+    const std::string locked =
+        writeText("r/locked.geo", "[Project]\nread only=yes\n\n[Map]\nscale=1000\n\n");
+    const std::string later =
+        writeText("r/later.geo", "[Project]\ntitle=x\n\nread only=yes\n[Map]\n\n");
+    const std::string before = slurp(locked);
+    Tproject& p = make();
+    EXPECT_FALSE(p.saveAs(locked));
+    EXPECT_EQ(slurp(locked), before);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), "This file has been marked as read only and cannot be saved to.");
+    EXPECT_TRUE(p.saveAs(later));
+}
+
+// Sets a file's times to `days` days ago.
+void age(const std::string& file, int days) {
+    const time_t when = ::time(nullptr) - static_cast<time_t>(days) * 86400;
+    struct utimbuf t {
+        when, when
+    };
+    ASSERT_EQ(::utime(file.c_str(), &t), 0);
+}
+
+TEST_F(Project, SavingOverItselfMakesDatedBackups) {
+    Tproject& p = make();
+    std::filesystem::create_directories(path("b"));
+    const std::string geo = path("b/plan.geo");
+    ASSERT_TRUE(p.saveAs(geo)); // the first save has nothing to back up
+    const std::string dir = config() + "project backups/";
+    auto backups = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    age(geo, 2); // a distinct last-write time for the name
+    ASSERT_TRUE(p.saveAs(geo));
+    ASSERT_EQ(backups().size(), 1U);
+    const std::string first = backups()[0];
+    EXPECT_NE(first.find(" " + std::to_string(p.pin) + " plan.geo"), std::string::npos) << first;
+    // The backup's age is when it was made, not the time it kept from its source.
+    EXPECT_EQ(first.size(),
+              std::string("YYYY-MM-DD HH-MM-SS ").size() + std::to_string(p.pin).size() + 9);
+
+    // Old backups go at the next backup; files not named as backups stay.
+    age(dir + first, 40);
+    home->writeFile(".config/quorvane/project backups/notes.geo", "mine");
+    age(dir + "notes.geo", 400);
+    ASSERT_TRUE(p.saveAs(geo));
+    const auto now = backups();
+    EXPECT_EQ(std::count(now.begin(), now.end(), first), 0);
+    EXPECT_EQ(std::count(now.begin(), now.end(), "notes.geo"), 1);
+    EXPECT_EQ(now.size(), 2U);
+
+    // The working copy is never backed up.
+    const std::string current = instance() + "current.geo";
+    ASSERT_TRUE(p.saveAs(current));
+    ASSERT_TRUE(p.saveAs(current));
+    EXPECT_EQ(backups().size(), 2U);
+}
+
+TEST_F(Project, AnOlderVersionIsKeptAsideBeforeItIsOverwritten) {
+    const std::string v4 = "[version 4 project]\ntitle=Four\n\n[map 1]\n\n";
+    const std::string geo = writeText("o/x.geo", v4);
+    Tproject& p = make();
+    p.Open(geo);
+    ASSERT_TRUE(p.saveAs(geo));
+    std::string original;
+    for (char c : v4)
+        original += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(slurp(path("o/x_QV4.geo")), original);
+    const std::string written = slurp(geo);
+    // Saved again: the file is version 5 now and is overwritten as written.
+    ASSERT_TRUE(p.saveAs(geo));
+    EXPECT_FALSE(exists(path("o/x_QV4_2.geo")));
+    // A second older original while x_QV4.geo is taken is kept under the next free name.
+    writeText("o/x.geo", v4);
+    Tproject& q = make();
+    q.Open(geo);
+    ASSERT_TRUE(q.saveAs(geo));
+    EXPECT_TRUE(exists(path("o/x_QV4_2.geo")));
+    EXPECT_NE(written, "");
+}
+
+TEST_F(Project, AFailedSaveSaysSoAndKeepsTheOldFiles) {
+    Tproject& p = make();
+    std::filesystem::create_directories(path("locked"));
+    p.layers->projectStyles = std::make_unique<TmicroStyle>();
+    while (p.layers->projectStyles->microLibrary->getcount() < 250)
+        p.layers->projectStyles->microLibrary->add(6);
+    p.live->fg->add(6, square(0, 0, 5))->updateBounds();
+    const std::string geo = path("locked/x.geo");
+    ASSERT_TRUE(p.saveAs(geo));
+    const std::vector<std::string> files{geo, path("locked/x.livelayer"), path("locked/x.styles")};
+    std::vector<std::string> before;
+    for (const auto& f : files) {
+        ASSERT_TRUE(exists(f)) << f;
+        before.push_back(sha256(f));
+    }
+    p.live->fg->add(6, square(20, 20, 5))->updateBounds();
+    p.title = "changed";
+    giveTreeToUnprivileged(home->path());
+    ASSERT_EQ(::chmod(path("locked").c_str(), 0555), 0);
+    const std::string result = runUnprivileged([&]() -> std::string {
+        reports.clear();
+        if (p.saveAs(geo))
+            return "saving into a read-only folder answered true";
+        if (reports.empty() || reports.back().find("could not") == std::string::npos)
+            return "the user was not told";
+        if (!p.live->fg->changed())
+            return "the live objects were marked saved";
+        return {};
+    });
+    ::chmod(path("locked").c_str(), 0755);
+    EXPECT_EQ(result, "");
+    for (std::size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(sha256(files[i]), before[i]) << files[i];
+}
+
+TEST_F(Project, UndoAfterOpeningKeepsTheProjectsLiveObjects) {
+    Tproject& p = make();
+    for (int i = 0; i < 3; ++i)
+        p.live->fg->add(6, square(i * 10.0, 0, 5))->updateBounds();
+    std::filesystem::create_directories(path("u"));
+    ASSERT_TRUE(p.saveAs(path("u/x.geo")));
+
+    Tproject& q = make();
+    TbackUpLive store(path("u/undo.db"));
+    if (!store.valid())
+        GTEST_SKIP() << "no SQLite";
+    store.fg = q.live->fg;
+    q.bul = &store;
+    q.Open(path("u/x.geo"));
+    ASSERT_EQ(q.live->fg->getcount(), 3);
+    q.live->fg->add(6, square(100, 100, 5))->updateBounds();
+    store.save("new object");
+    (void)store.undo();
+    (void)store.undo();
+    EXPECT_EQ(q.live->fg->getcount(), 3);
+    ASSERT_TRUE(q.saveAs(path("u/x.geo")));
+    TgobArray saved;
+    ASSERT_TRUE(r_Dra::ReadDra(saved, [&] {
+        std::filesystem::copy_file(path("u/x.livelayer"), path("u/check.dra"));
+        return path("u/check.dra");
+    }()));
+    EXPECT_EQ(saved.getcount(), 3);
+    q.bul = nullptr;
+}
+
+TEST_F(Project, PageMapBoxesDrawThroughTheProject) {
+    Tproject& p = make();
+    drawing("m/a.dra", {{0, 0}});
+    p.layers->add(path("m/a.dra"));
+    makeView(40, 5, 5);
+    Tpageitem item;
+    TmapBox box;
+    box.item = &item;
+    box.pendingView = &view;
+    box.pendingBox = {0, 0, 40, 40};
+    box.pendingCentreX = 5;
+    box.pendingCentreY = 5;
+    box.pendingMp = 1;
+    view.centrex = 999;
+    p.furniture->drawMapBox(box);
+    EXPECT_EQ(view.centrex, 999) << "the view's state is put back";
+    int dark = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            dark += pixel(x, y).r < 128 ? 1 : 0;
+    EXPECT_GT(dark, 0) << "the layer was drawn into the box";
+}
+
+} // namespace
+} // namespace qv::test
