@@ -142,7 +142,9 @@ bool TzipProject::saveas(const std::string& zipFile) {
         for (const std::string& name : project->furniture->sectionNames()) {
             if (name.rfind("furniture", 0) != 0)
                 continue;
-            const std::string file = ini.readFilename(name, "filename", "");
+            // The page keeps its sections as read: their paths are the original file's.
+            const std::string file = os->detoken(os->ExtractFilePath(keptOriginal),
+                                                 ini.readString(name, "filename", ""));
             if (!exists(file))
                 continue;
             const std::string folder = component(name) + "/";
