@@ -145,9 +145,7 @@ bool projCode(const std::string& text, int32_t& projection, int32_t& epsg) {
             epsg = n.epsg;
             return true;
         }
-    for (const char* utm : {"utm zone "}) {
-        if (t.rfind(utm, 0) != 0)
-            continue;
+    if (t.rfind("utm zone ", 0) == 0) {
         char* end = nullptr;
         const long zone = std::strtol(t.c_str() + 9, &end, 10);
         const std::string rest = end ? std::string(end) : std::string();

@@ -104,6 +104,11 @@ std::string oldStylesFileOf(const std::string& geo) {
     return geo.substr(0, geo.size() >= 3 ? geo.size() - 3 : 0) + "stl";
 }
 
+int32_t newPin() {
+    static std::mt19937 gen{std::random_device{}()};
+    return 1000 + static_cast<int32_t>(gen() % 8999U);
+}
+
 bool readLiveObjects(TlayerFile& file, const std::string& liveObjects) {
     // The live-objects file is a drawing under its own extension; the drawing reader goes by
     // extension, so it reads a copy named as a drawing.
@@ -157,11 +162,6 @@ bool isBackupName(const std::string& name) {
         return false;
     const std::string ext = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
     return plat::asciiLower(ext) == ".geo" && name.size() > i + 5;
-}
-
-int32_t randomPin() {
-    static std::mt19937 gen{std::random_device{}()};
-    return 1000 + static_cast<int32_t>(gen() % 8999U);
 }
 
 } // namespace
@@ -313,7 +313,7 @@ void Tproject::clear() {
 void Tproject::OpenNew(const std::string& basemapName) {
     r_base::clearChanged();
     clear();
-    pin = randomPin();
+    pin = r_project::newPin();
     const std::string inst = r_project::instanceFolder();
     removeFile(inst + "current.geo");
     removeFile(inst + "current.livelayer");

@@ -145,6 +145,8 @@ bool moveFileNoReplace(const std::string& from, const std::string& to);
 [[nodiscard]] std::string liveFileOf(const std::string& geo);
 [[nodiscard]] std::string stylesFileOf(const std::string& geo);
 [[nodiscard]] std::string oldStylesFileOf(const std::string& geo);
+// A new project number, 1000 to 9998.
+[[nodiscard]] int32_t newPin();
 // Reads a live-objects file into the live layer's file; false (logged) when it cannot be read,
 // the objects then as they were.
 bool readLiveObjects(TlayerFile& file, const std::string& liveObjects);

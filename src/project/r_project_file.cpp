@@ -163,7 +163,7 @@ void Tproject::readProject(TQVini& ini, const std::string& opened, bool isNew, b
 
     pin = ini.readInteger(sec.project, "pin", 0);
     if (pin <= 0)
-        pin = 1000 + static_cast<int32_t>(std::rand() % 8999);
+        pin = r_project::newPin();
     title = ini.readString(sec.project, "title", "");
     notes = ini.readString(sec.project, "notes", "");
 
@@ -469,7 +469,6 @@ bool Tproject::writeProject(const std::string& target, std::string& failure) {
                       (writer.err.empty() ? std::string() : ": " + writer.err);
             return false;
         }
-        live->fg->fchanged = false;
     } else if (exists(liveFile)) {
         std::error_code ec;
         fs::remove(liveFile, ec);
@@ -478,6 +477,8 @@ bool Tproject::writeProject(const std::string& target, std::string& failure) {
             return false;
         }
     }
+    if (live->fg)
+        live->fg->fchanged = false;
     return true;
 }
 
