@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
@@ -483,9 +484,9 @@ void Tproject::makeBackUp(const std::string& fileName) {
     struct tm tmv {};
     const time_t written = st.st_mtime;
     localtime_r(&written, &tmv);
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d-%02d-%02d", tmv.tm_year + 1900,
-                  tmv.tm_mon + 1, tmv.tm_mday, tmv.tm_hour, tmv.tm_min, tmv.tm_sec);
+    char stamp[64];
+    if (std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H-%M-%S", &tmv) == 0)
+        return;
     const std::string target = dir + stamp + " " + std::to_string(pin) + " " + own;
     if (!os || !os->copyfile(fileName, target)) {
         log("backup not made: " + target);

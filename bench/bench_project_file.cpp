@@ -1,0 +1,172 @@
+// Opening and saving a whole project file: our project reading a ".geo" of 500 layer sections and
+// a gazetteer of 10,000 lines (Tproject.LoadFromFile) and writing it again (Tproject.saveAs),
+// against GLib's GKeyFile loading the same file with every key of every group, and writing the
+// same keys into a new key file and then to disk.
+//
+//   project/load      Tproject.LoadFromFile of the file
+//   project/save      Tproject.saveAs of the project read, into a file of its own
+//   gkeyfile/load     g_key_file_load_from_file, then every key of every group as a string
+//   gkeyfile/save     the same keys set into a new key file, written with g_key_file_save_to_file
+//
+// The layers name drawing files that are not there, so both sides do only settings work. After
+// the runs a table gives each method's time and its ratio to GKeyFile's for the same work.
+
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
+#include "project/r_project.h"
+#include "ukdata/TprojectionBase.h"
+
+#include <benchmark/benchmark.h>
+#include <glib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kLayers = 500;
+constexpr int kGazetteer = 10000;
+std::string benchFile;
+std::string savedFile;
+std::string peerFile;
+
+void makeFile(const std::string& file, const std::string& folder) {
+    std::ofstream out(file, std::ios::binary);
+    out << "[Project]\r\npin=1234\r\ntitle=Bench\r\nnotes=\r\n\r\n"
+        << "[Map]\r\ncentre x=400000\r\ncentre y=500000\r\nscale=25000\r\ntool=pan\r\n"
+        << "projection=British National Grid\r\nlayers=" << kLayers << "\r\n\r\n"
+        << "[live]\r\nshow grid=no\r\n\r\n";
+    for (int i = 1; i <= kLayers; ++i)
+        out << "[Map-layer " << i << "]\r\nname=Layer " << i
+            << "\r\ndrop in=0\r\ndrop out=1000000000\r\nfile type=dra\r\ndirectory=" << folder
+            << "/\r\nfiles=3\r\nfile 1=roads " << i << ".dra\r\nfile 2=rivers " << i
+            << ".dra\r\nfile 3=woods " << i << ".dra\r\nlabels=default caption,1\r\n\r\n";
+    out << "[gazetteer]\r\n";
+    for (int i = 0; i < kGazetteer; ++i)
+        out << "Place " << i << "=" << 100000 + i << ".00," << 200000 + i << ".00,5000.00\r\n";
+    out << "\r\n[page]\r\npaper width=210\r\npaper height=297\r\n\r\n";
+}
+
+void BM_ProjectLoad(benchmark::State& state) {
+    qv::Tproject project(nullptr, nullptr);
+    for (auto _ : state) {
+        project.LoadFromFile(benchFile);
+        benchmark::DoNotOptimize(project.gaz.count());
+    }
+}
+
+void BM_ProjectSave(benchmark::State& state) {
+    qv::Tproject project(nullptr, nullptr);
+    project.LoadFromFile(benchFile);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(project.saveAs(savedFile));
+}
+
+using Keyed = std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
+
+Keyed loadGKeyFile() {
+    Keyed k;
+    GKeyFile* kf = g_key_file_new();
+    if (!g_key_file_load_from_file(kf, benchFile.c_str(), G_KEY_FILE_NONE, nullptr)) {
+        g_key_file_free(kf);
+        return k;
+    }
+    gsize ng = 0;
+    gchar** groups = g_key_file_get_groups(kf, &ng);
+    for (gsize g = 0; g < ng; ++g) {
+        auto& entry = k.emplace_back(groups[g], std::vector<std::pair<std::string, std::string>>{});
+        gsize nk = 0;
+        gchar** keys = g_key_file_get_keys(kf, groups[g], &nk, nullptr);
+        for (gsize i = 0; i < nk; ++i) {
+            gchar* v = g_key_file_get_string(kf, groups[g], keys[i], nullptr);
+            entry.second.emplace_back(keys[i], v ? v : "");
+            g_free(v);
+        }
+        g_strfreev(keys);
+    }
+    g_strfreev(groups);
+    g_key_file_free(kf);
+    return k;
+}
+
+void BM_GKeyFileLoad(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(loadGKeyFile().size());
+}
+
+void BM_GKeyFileSave(benchmark::State& state) {
+    const Keyed k = loadGKeyFile();
+    for (auto _ : state) {
+        GKeyFile* kf = g_key_file_new();
+        for (const auto& [group, keys] : k)
+            for (const auto& [key, value] : keys)
+                g_key_file_set_string(kf, group.c_str(), key.c_str(), value.c_str());
+        benchmark::DoNotOptimize(g_key_file_save_to_file(kf, peerFile.c_str(), nullptr));
+        g_key_file_free(kf);
+    }
+}
+
+BENCHMARK(BM_ProjectLoad)->Name("project/load")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectSave)->Name("project/save")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GKeyFileLoad)->Name("gkeyfile/load")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GKeyFileSave)->Name("gkeyfile/save")->Unit(benchmark::kMillisecond);
+
+class TprojectRatios : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+                ms[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%d layer sections, %d gazetteer lines\n%-16s %10s %14s\n", kLayers,
+                    kGazetteer, "method", "ms", "x gkeyfile");
+        for (const std::string what : {"load", "save"}) {
+            const double ours = ms["project/" + what];
+            const double peer = ms["gkeyfile/" + what];
+            std::printf("%-16s %10.2f %14.2f\n", ("project/" + what).c_str(), ours,
+                        peer > 0 ? ours / peer : 0.0);
+        }
+    }
+
+private:
+    std::map<std::string, double> ms;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv_bench_project_XXXXXX";
+    if (!::mkdtemp(folder.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    ::setenv("QUORVANE_HOME", folder.c_str(), 1);
+    qv::os = new qv::Tos();
+    qv::logging = false;
+    benchFile = folder + "/project.geo";
+    savedFile = folder + "/saved.geo";
+    peerFile = folder + "/peer.geo";
+    makeFile(benchFile, folder);
+    TprojectRatios reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    delete qv::projection;
+    qv::projection = nullptr;
+    qv::r_base::finalization();
+    std::filesystem::remove_all(folder);
+    return 0;
+}
