@@ -20,6 +20,8 @@
 #include "project/Tlayers.h"
 #include "project/r_layers.h"
 
+#include "RatioTable.h"
+
 #include <benchmark/benchmark.h>
 #include <glib.h>
 
@@ -27,7 +29,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -132,31 +133,6 @@ BENCHMARK(BM_LayersSave)->Name("layers/save")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GKeyFileLoad)->Name("gkeyfile/load")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GKeyFileSave)->Name("gkeyfile/save")->Unit(benchmark::kMillisecond);
 
-// The console output, then each method's time and its ratio to GKeyFile's for the same work.
-class TratioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                ms[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\n%d layer sections\n%-16s %10s %14s\n", kLayers, "method", "ms",
-                    "x gkeyfile");
-        for (const char* what : {"load", "save"}) {
-            const double ours = ms["layers/" + std::string(what)];
-            const double peer = ms["gkeyfile/" + std::string(what)];
-            std::printf("%-16s %10.2f %14.2f\n", ("layers/" + std::string(what)).c_str(), ours,
-                        peer > 0 ? ours / peer : 0.0);
-        }
-    }
-
-private:
-    std::map<std::string, double> ms;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -174,7 +150,8 @@ int main(int argc, char** argv) {
     qv::logging = false;
     benchFile = folder + "/project.geo";
     makeFile(benchFile, folder);
-    TratioReporter reporter;
+    TratioTable reporter(std::to_string(kLayers) + " layer sections", "layers", "gkeyfile",
+                         {"load", "save"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     qv::r_base::finalization();

@@ -16,6 +16,8 @@
 #include "project/r_project.h"
 #include "ukdata/TprojectionBase.h"
 
+#include "RatioTable.h"
+
 #include <benchmark/benchmark.h>
 #include <glib.h>
 
@@ -23,7 +25,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -118,30 +119,6 @@ BENCHMARK(BM_ProjectSave)->Name("project/save")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GKeyFileLoad)->Name("gkeyfile/load")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GKeyFileSave)->Name("gkeyfile/save")->Unit(benchmark::kMillisecond);
 
-class TprojectRatios : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                ms[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\n%d layer sections, %d gazetteer lines\n%-16s %10s %14s\n", kLayers,
-                    kGazetteer, "method", "ms", "x gkeyfile");
-        for (const std::string what : {"load", "save"}) {
-            const double ours = ms["project/" + what];
-            const double peer = ms["gkeyfile/" + what];
-            std::printf("%-16s %10.2f %14.2f\n", ("project/" + what).c_str(), ours,
-                        peer > 0 ? ours / peer : 0.0);
-        }
-    }
-
-private:
-    std::map<std::string, double> ms;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -161,7 +138,9 @@ int main(int argc, char** argv) {
     savedFile = folder + "/saved.geo";
     peerFile = folder + "/peer.geo";
     makeFile(benchFile, folder);
-    TprojectRatios reporter;
+    TratioTable reporter(std::to_string(kLayers) + " layer sections, " +
+                             std::to_string(kGazetteer) + " gazetteer lines",
+                         "project", "gkeyfile", {"load", "save"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     delete qv::projection;

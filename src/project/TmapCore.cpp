@@ -18,8 +18,7 @@ namespace qv {
 
 namespace {
 bool exists(const std::string& name) {
-    std::error_code ec;
-    return !name.empty() && std::filesystem::is_regular_file(name, ec);
+    return r_project::isFile(name);
 }
 } // namespace
 

@@ -24,8 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool exists(const std::string& name) {
-    std::error_code ec;
-    return !name.empty() && fs::is_regular_file(name, ec);
+    return r_project::isFile(name);
 }
 
 // A name taken from the project as one file-name component: separators and names that climb

@@ -105,6 +105,11 @@ std::string oldStylesFileOf(const std::string& geo) {
     return geo.substr(0, geo.size() >= 3 ? geo.size() - 3 : 0) + "stl";
 }
 
+bool isFile(const std::string& name) {
+    std::error_code ec;
+    return !name.empty() && fs::is_regular_file(name, ec);
+}
+
 int32_t newPin() {
     static std::mt19937 gen{std::random_device{}()};
     return 1000 + static_cast<int32_t>(gen() % 8999U);
@@ -134,8 +139,7 @@ int32_t layerCount(const TQVini& ini, const std::string& mapSection) {
 namespace {
 
 bool exists(const std::string& name) {
-    std::error_code ec;
-    return !name.empty() && fs::is_regular_file(name, ec);
+    return r_project::isFile(name);
 }
 
 void removeFile(const std::string& name) {

@@ -145,6 +145,8 @@ bool moveFileNoReplace(const std::string& from, const std::string& to);
 [[nodiscard]] std::string liveFileOf(const std::string& geo);
 [[nodiscard]] std::string stylesFileOf(const std::string& geo);
 [[nodiscard]] std::string oldStylesFileOf(const std::string& geo);
+// Whether a regular file of that name is there.
+[[nodiscard]] bool isFile(const std::string& name);
 // A new project number, 1000 to 9998.
 [[nodiscard]] int32_t newPin();
 // Reads a live-objects file into the live layer's file; false (logged) when it cannot be read,

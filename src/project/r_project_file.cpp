@@ -28,6 +28,7 @@
 #include "ukdata/TprojectionBase.h"
 #include "view/TbackUpLive.h"
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 
@@ -38,8 +39,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool exists(const std::string& name) {
-    std::error_code ec;
-    return !name.empty() && fs::is_regular_file(name, ec);
+    return r_project::isFile(name);
 }
 
 bool startsWith(const std::string& s, const char* prefix) {
@@ -53,29 +53,16 @@ bool hasPath(const std::string& value) {
            value.find(',') != std::string::npos;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Decodes hexadecimal text; false for an odd length or any other character.
 bool fromHex(const std::string& text, std::string& bytes) {
     if (text.size() % 2 != 0)
         return false;
-    bytes.clear();
-    bytes.reserve(text.size() / 2);
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int hi = hexDigit(text[i]);
-        const int lo = hexDigit(text[i + 1]);
-        if (hi < 0 || lo < 0)
+    for (char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
             return false;
-        bytes.push_back(static_cast<char>(hi * 16 + lo));
-    }
+    std::vector<uint8_t> mem;
+    Tos::memFromHex(mem, text);
+    bytes.assign(mem.begin(), mem.end());
     return true;
 }
 

@@ -73,6 +73,14 @@ protected:
             return "none";
         return slurp(log).substr(0, 64);
     }
+    // The pixels of the view's bitmap darker than mid-grey.
+    int32_t darkPixels(int32_t size) {
+        int32_t dark = 0;
+        for (int32_t y = 0; y < size; ++y)
+            for (int32_t x = 0; x < size; ++x)
+                dark += pixel(x, y).r < 128 ? 1 : 0;
+        return dark;
+    }
     // A drawing's bytes as upper-case hexadecimal text.
     static std::string hexOf(const std::string& bytes) {
         static const char digits[] = "0123456789ABCDEF";

@@ -53,11 +53,7 @@ TEST_F(MapCore, LoadsVersion5And4ProjectsBottomFirst) {
     ASSERT_NE(proj, nullptr);
     EXPECT_EQ(proj->layers->getcount(), 0);
     proj->furniture->drawMapBox(box);
-    int dark = 0;
-    for (int y = 0; y < 60; ++y)
-        for (int x = 0; x < 60; ++x)
-            dark += pixel(x, y).r < 128 ? 1 : 0;
-    EXPECT_GT(dark, 0);
+    EXPECT_GT(darkPixels(60), 0);
 
     writeText("c/v4.geo", "[version 4 project]\n\n[map 1]\nscale=-1\nlayers=2000000000\n\n"
                           "[layer 1]\nname=one\ndirectory=<root>\nfiles=1\nfile 1=one.dra\n"

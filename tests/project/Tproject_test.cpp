@@ -280,11 +280,7 @@ TEST_F(Project, PageMapBoxesDrawThroughTheProject) {
     view.centrex = 999;
     p.furniture->drawMapBox(box);
     EXPECT_EQ(view.centrex, 999) << "the view's state is put back";
-    int dark = 0;
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 40; ++x)
-            dark += pixel(x, y).r < 128 ? 1 : 0;
-    EXPECT_GT(dark, 0) << "the layer was drawn into the box";
+    EXPECT_GT(darkPixels(40), 0) << "the layer was drawn into the box";
 }
 
 } // namespace
