@@ -20,10 +20,11 @@
 #include "project/Tlayers.h"
 #include "project/r_layers.h"
 
+#include "BenchHome.h"
+#include "GKeyFilePeer.h"
 #include "RatioTable.h"
 
 #include <benchmark/benchmark.h>
-#include <glib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -76,50 +77,17 @@ void BM_LayersSave(benchmark::State& state) {
     }
 }
 
-struct Keyed {
-    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> groups;
-};
-
-Keyed loadGKeyFile() {
-    Keyed k;
-    GKeyFile* kf = g_key_file_new();
-    if (!g_key_file_load_from_file(kf, benchFile.c_str(), G_KEY_FILE_NONE, nullptr)) {
-        g_key_file_free(kf);
-        return k;
-    }
-    gsize ng = 0;
-    gchar** groups = g_key_file_get_groups(kf, &ng);
-    for (gsize g = 0; g < ng; ++g) {
-        auto& entry =
-            k.groups.emplace_back(groups[g], std::vector<std::pair<std::string, std::string>>{});
-        gsize nk = 0;
-        gchar** keys = g_key_file_get_keys(kf, groups[g], &nk, nullptr);
-        for (gsize i = 0; i < nk; ++i) {
-            gchar* v = g_key_file_get_string(kf, groups[g], keys[i], nullptr);
-            entry.second.emplace_back(keys[i], v ? v : "");
-            g_free(v);
-        }
-        g_strfreev(keys);
-    }
-    g_strfreev(groups);
-    g_key_file_free(kf);
-    return k;
-}
-
 void BM_GKeyFileLoad(benchmark::State& state) {
     for (auto _ : state) {
-        Keyed k = loadGKeyFile();
-        benchmark::DoNotOptimize(k.groups.size());
+        TkeyedGroups k = loadGKeyFile(benchFile);
+        benchmark::DoNotOptimize(k.size());
     }
 }
 
 void BM_GKeyFileSave(benchmark::State& state) {
-    const Keyed k = loadGKeyFile();
+    const TkeyedGroups k = loadGKeyFile(benchFile);
     for (auto _ : state) {
-        GKeyFile* kf = g_key_file_new();
-        for (const auto& [group, keys] : k.groups)
-            for (const auto& [key, value] : keys)
-                g_key_file_set_string(kf, group.c_str(), key.c_str(), value.c_str());
+        GKeyFile* kf = keyFileOf(k);
         gsize len = 0;
         gchar* data = g_key_file_to_data(kf, &len, nullptr);
         benchmark::DoNotOptimize(len);
@@ -139,22 +107,15 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv_bench_layers_XXXXXX";
-    if (!::mkdtemp(folder.data())) {
-        std::perror("mkdtemp");
+    const std::string folder = startBenchHome("layers");
+    if (folder.empty())
         return 1;
-    }
-    ::setenv("QUORVANE_HOME", folder.c_str(), 1);
-    qv::os = new qv::Tos();
-    qv::logging = false;
     benchFile = folder + "/project.geo";
     makeFile(benchFile, folder);
     TratioTable reporter(std::to_string(kLayers) + " layer sections", "layers", "gkeyfile",
                          {"load", "save"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    qv::r_base::finalization();
-    std::filesystem::remove_all(folder);
+    endBenchHome(folder);
     return 0;
 }

@@ -16,10 +16,11 @@
 #include "project/r_project.h"
 #include "ukdata/TprojectionBase.h"
 
+#include "BenchHome.h"
+#include "GKeyFilePeer.h"
 #include "RatioTable.h"
 
 #include <benchmark/benchmark.h>
-#include <glib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -70,45 +71,15 @@ void BM_ProjectSave(benchmark::State& state) {
         benchmark::DoNotOptimize(project.saveAs(savedFile));
 }
 
-using Keyed = std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
-
-Keyed loadGKeyFile() {
-    Keyed k;
-    GKeyFile* kf = g_key_file_new();
-    if (!g_key_file_load_from_file(kf, benchFile.c_str(), G_KEY_FILE_NONE, nullptr)) {
-        g_key_file_free(kf);
-        return k;
-    }
-    gsize ng = 0;
-    gchar** groups = g_key_file_get_groups(kf, &ng);
-    for (gsize g = 0; g < ng; ++g) {
-        auto& entry = k.emplace_back(groups[g], std::vector<std::pair<std::string, std::string>>{});
-        gsize nk = 0;
-        gchar** keys = g_key_file_get_keys(kf, groups[g], &nk, nullptr);
-        for (gsize i = 0; i < nk; ++i) {
-            gchar* v = g_key_file_get_string(kf, groups[g], keys[i], nullptr);
-            entry.second.emplace_back(keys[i], v ? v : "");
-            g_free(v);
-        }
-        g_strfreev(keys);
-    }
-    g_strfreev(groups);
-    g_key_file_free(kf);
-    return k;
-}
-
 void BM_GKeyFileLoad(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(loadGKeyFile().size());
+        benchmark::DoNotOptimize(loadGKeyFile(benchFile).size());
 }
 
 void BM_GKeyFileSave(benchmark::State& state) {
-    const Keyed k = loadGKeyFile();
+    const TkeyedGroups k = loadGKeyFile(benchFile);
     for (auto _ : state) {
-        GKeyFile* kf = g_key_file_new();
-        for (const auto& [group, keys] : k)
-            for (const auto& [key, value] : keys)
-                g_key_file_set_string(kf, group.c_str(), key.c_str(), value.c_str());
+        GKeyFile* kf = keyFileOf(k);
         benchmark::DoNotOptimize(g_key_file_save_to_file(kf, peerFile.c_str(), nullptr));
         g_key_file_free(kf);
     }
@@ -125,15 +96,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv_bench_project_XXXXXX";
-    if (!::mkdtemp(folder.data())) {
-        std::perror("mkdtemp");
+    const std::string folder = startBenchHome("project");
+    if (folder.empty())
         return 1;
-    }
-    ::setenv("QUORVANE_HOME", folder.c_str(), 1);
-    qv::os = new qv::Tos();
-    qv::logging = false;
     benchFile = folder + "/project.geo";
     savedFile = folder + "/saved.geo";
     peerFile = folder + "/peer.geo";
@@ -145,7 +110,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     delete qv::projection;
     qv::projection = nullptr;
-    qv::r_base::finalization();
-    std::filesystem::remove_all(folder);
+    endBenchHome(folder);
     return 0;
 }
