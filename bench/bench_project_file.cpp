@@ -13,6 +13,7 @@
 
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "project/Tproject.h"
 #include "project/r_project.h"
 #include "ukdata/TprojectionBase.h"
 

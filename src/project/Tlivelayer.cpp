@@ -14,6 +14,7 @@
 #include "project/TclickChoice.h"
 #include "project/TlayerFile.h"
 #include "project/Tlayers.h"
+#include "project/Tproject.h"
 #include "project/TstyleChoice.h"
 #include "project/r_layers.h"
 #include "project/r_project.h"

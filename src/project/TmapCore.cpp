@@ -5,6 +5,7 @@
 #include "project/Tlayer.h"
 #include "project/TlayerFile.h"
 #include "project/Tlayers.h"
+#include "project/Tproject.h"
 #include "project/r_layers.h"
 #include "project/r_project.h"
 #include "styles/TmicroLibrary.h"

@@ -1,3 +1,6 @@
+#include "project/TzipProject.h"
+
+#include "project/Tproject.h"
 #include "project/r_project.h"
 
 #include "foundation/TQVini.h"

@@ -1,114 +1,14 @@
 #pragma once
 
-#include "foundation/TqvObject.h"
-#include "platform/base/Delegate.h"
-#include "platform/sys/TStringList.h"
-
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace qv {
 
-class TbackUpLive;
 class TlayerFile;
-class Tfurniture;
-class Tlayers;
-class Tlivelayer;
-class TmicroStyle;
 class TQVini;
-class Tview;
 
-// The one open project: its layers, live layer, page, gazetteer, shortcuts and tokens, its
-// identity, projection and start view. It opens and saves project files (".geo"), keeps dated
-// backups of the files it overwrites and the instance's working copy, and draws its map into the
-// page's map boxes.
-class Tproject : public TqvObject {
-public:
-    QV_CLASS_NAMES(Tproject, "r_project")
-
-    // Builds the project and opens the start project. `view` may be null until the map page
-    // exists.
-    Tproject(Tview* view, TmicroStyle* systemStyles);
-    // Saves the working copy unless read-only, writes [preferences] "save live as layer".
-    ~Tproject() override;
-    Tproject(const Tproject&) = delete;
-    Tproject& operator=(const Tproject&) = delete;
-
-    int32_t pin = 0;
-    std::unique_ptr<TQVini> delayedIni;
-    bool initialized = false;
-    plat::TNotifyEvent onNeedRedraw;
-    plat::TNotifyEvent onNeedRedrawlive;
-    plat::TNotifyEvent onOpenProject;
-    plat::TNotifyEvent onDrawn;
-    uint32_t loadTickCount = 0;
-    std::string fname;
-    std::string originalFileName;
-    bool stylesHaveChanged = false;
-    bool readOnly = false;
-    bool cleanScreen = false;
-    uint32_t currentTool = 1;
-    std::string title;
-    std::string notes;
-    int32_t projectVersion = 5;
-    int32_t projType = 0;
-    double defaultx = 100000;
-    double defaulty = 100000;
-    double defaultscale = 10000;
-    plat::TStringList gaz;
-    plat::TStringList shortcuts;
-    plat::TStringList tokens;
-    plat::TStringList projectStack;
-    std::unique_ptr<Tlayers> layers;
-    std::unique_ptr<Tlivelayer> live;
-    // The live layer's undo store, set and owned by the drawing manager.
-    TbackUpLive* bul = nullptr;
-    std::unique_ptr<Tfurniture> furniture;
-    uint32_t projectionCode = 0;
-    std::string basemap;
-    std::string queryLayer = "live";
-    double basemapIntensity = 0;
-
-    void clear();
-    // Reads the file, then takes it as the project's own file.
-    void Open(const std::string& fileName);
-    void OpenNew(const std::string& basemapName = {});
-    void LoadFromFile(const std::string& fileName);
-    // Reads a project; a start value of -1 takes the file's own.
-    void LoadFromFile(const std::string& fileName, bool isNew, double startx, double starty,
-                      double startscale);
-    // Reopens the previous project of projectStack.
-    void reloadLast();
-    void LoadStyles(const std::string& fileName);
-    // Writes the project file with its style-set and live-objects files; false, with the user
-    // told why, when any of them could not be written (the old files then stay as they were).
-    bool saveAs(const std::string& fileName);
-    void doDelayed(plat::TObject* sender);
-    void redraw();
-    void doRedraw(plat::TObject* sender);
-    void redrawLive();
-    void doOpenProject(plat::TObject* sender);
-    // The handler of the page's onDrawMap: the sender is the map box.
-    void doDrawMap(plat::TObject* sender);
-    [[nodiscard]] bool isEmpty() const;
-
-    // The project style set (the layer list's), or null.
-    [[nodiscard]] TmicroStyle* projectStyles() const;
-
-private:
-    Tview* fview = nullptr;
-    TmicroStyle* systemStyles = nullptr;
-    void readCopyrightDefaults();
-    void makeBackUp(const std::string& fileName);
-    [[nodiscard]] bool isreadOnly(const std::string& fileName) const;
-    void readProject(TQVini& ini, const std::string& opened, bool isNew, bool byName, double startx,
-                     double starty, double startscale);
-    bool writeProject(const std::string& target, std::string& failure);
-    void attachLiveChange(bool on);
-};
-
-// The start view and file names of a project file, as both the project and a page map core read
+// The version and section names of a project file, as both the project and a page map core read
 // them.
 struct TprojectSections {
     int32_t version = 5;
@@ -116,18 +16,6 @@ struct TprojectSections {
     std::string map = "Map";
     std::string layerPrefix = "Map-layer ";
     std::string live = "live";
-};
-
-// A zip archive of the project with every file it uses, the references rewritten to "<root>".
-class TzipProject : public TqvObject {
-public:
-    QV_CLASS_NAMES(TzipProject, "r_project")
-    Tproject* project = nullptr; // not owned
-
-    // Builds the archive; false when it could not be written. Does nothing without a project.
-    bool saveas(const std::string& zipFile);
-    // Tells the user what the archive leaves out.
-    void showMessage();
 };
 
 namespace r_project {
@@ -156,9 +44,5 @@ bool readLiveObjects(TlayerFile& file, const std::string& liveObjects);
 // sections (a hand-edited count must not loop or allocate).
 [[nodiscard]] int32_t layerCount(const TQVini& ini, const std::string& mapSection);
 } // namespace r_project
-
-// The open project and the project or drawing named on the command line.
-extern Tproject* project;
-extern std::string startUpProject;
 
 } // namespace qv

@@ -8,6 +8,8 @@
 #include "platform/ui/Application.h"
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
+#include "project/Tproject.h"
+#include "project/TzipProject.h"
 #include "project/r_project.h"
 #include "support/Programs.h"
 #include "ukdata/TprojectionBase.h"

@@ -1,4 +1,6 @@
 // Reading and writing of the project file (".geo") and its companions.
+#include "project/Tproject.h"
+
 #include "project/r_project.h"
 
 #include "coords/r_coords.h"
