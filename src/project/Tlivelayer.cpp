@@ -11,6 +11,7 @@
 #include "objects/r_DraFile.h"
 #include "platform/base/Utf8.h"
 #include "platform/sys/Report.h"
+#include "platform/ui/Timer.h"
 #include "project/TclickChoice.h"
 #include "project/TlayerFile.h"
 #include "project/Tlayers.h"

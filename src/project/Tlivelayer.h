@@ -11,6 +11,9 @@
 
 namespace qv {
 
+namespace plat::ui {
+class TTimer;
+}
 class TgobArray;
 class TmetaClip;
 class TQVini;
@@ -43,6 +46,8 @@ public:
     Tlivelayer(const Tlivelayer&) = delete;
     Tlivelayer& operator=(const Tlivelayer&) = delete;
 
+    // Held for the drawing side, which sets it up; freed with the live layer.
+    std::unique_ptr<plat::ui::TTimer> timer;
     Tview* view = nullptr; // the map view (not owned)
     int32_t hit = 0;
     bool appendToLive = false;

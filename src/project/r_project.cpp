@@ -5,6 +5,7 @@
 #include "foundation/r_base.h"
 #include "platform/sys/Folders.h"
 #include "project/TlayerFile.h"
+#include "view/r_backUp.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -30,11 +31,7 @@ std::string configFolder() {
 }
 
 std::string instanceFolder() {
-    const std::string dir =
-        configFolder() + "instance " + std::to_string(instanceID > 0 ? instanceID : 1) + "/";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    return dir;
+    return r_backUp::instanceFolder();
 }
 
 bool moveFileNoReplace(const std::string& from, const std::string& to) {

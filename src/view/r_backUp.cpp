@@ -22,8 +22,8 @@ std::string instanceFolder() {
                              : plat::folders().config;
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
-    if (instanceID > 0)
-        folder += "instance " + std::to_string(instanceID) + "/";
+    // Until the running window has its number, its files go to the first instance's folder.
+    folder += "instance " + std::to_string(instanceID > 0 ? instanceID : 1) + "/";
     if (os)
         os->MakeDirectory(folder);
     return folder;

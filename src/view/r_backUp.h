@@ -5,8 +5,8 @@
 
 namespace qv::r_backUp {
 
-// The folder of this main window's own files: the configuration folder's "instance <n>/" once
-// the instance number is known (above 0), else the configuration folder; made when missing.
+// The folder of this main window's own files: the configuration folder's "instance <n>/", n
+// being the instance number, 1 until it is known; made when missing.
 // Each main window keeps its undo store there, so two windows never touch each other's history.
 [[nodiscard]] std::string instanceFolder();
 
