@@ -88,6 +88,22 @@ int32_t highestNumbered(const TQVini& ini, const std::string& prefix) {
     return static_cast<int32_t>(most);
 }
 
+// A text as one line of the file: a line break inside would start lines, or sections, of its own.
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return text;
+}
+
+// A list written as the lines of a section, each kept to one line.
+void writeLines(TQVini& ini, const std::string& section, const TStringList& list) {
+    TStringList lines;
+    for (int i = 0; i < list.count(); ++i)
+        lines.add(oneLine(list[i]));
+    ini.WriteSection(section, &lines);
+}
+
 std::string twoDecimals(double v) {
     return Tos::DoubleToStrUK(2, v);
 }
@@ -341,12 +357,12 @@ bool Tproject::writeProject(const std::string& target, std::string& failure) {
 
     // [Project]
     if (!fname.empty())
-        ini->writestring("Project", "filename", fname);
+        ini->writestring("Project", "filename", oneLine(fname));
     ini->writeInteger("Project", "pin", pin);
     if (title.empty() && os)
         title = os->ExtractFilePrefix(os->ExtractFileName(target));
-    ini->writestring("Project", "title", title);
-    ini->writestring("Project", "notes", notes);
+    ini->writestring("Project", "title", oneLine(title));
+    ini->writestring("Project", "notes", oneLine(notes));
     if (cleanScreen)
         ini->writestring("Project", "clean screen", "yes");
 
@@ -358,8 +374,8 @@ bool Tproject::writeProject(const std::string& target, std::string& failure) {
     }
     ini->writestring("Map", "tool", Tos::toolname(static_cast<int32_t>(currentTool)));
     if (currentTool == 21)
-        ini->writestring("Map", "query layer", queryLayer);
-    ini->writestring("Map", "basemap", basemap);
+        ini->writestring("Map", "query layer", oneLine(queryLayer));
+    ini->writestring("Map", "basemap", oneLine(basemap));
     ini->writestring("Map", "projection",
                      TprojectionBase::projectionString(projType, layers->epsgCode));
 
@@ -384,13 +400,13 @@ bool Tproject::writeProject(const std::string& target, std::string& failure) {
             const std::size_t bar = text.find('|', at);
             ini->writestring(
                 "copyright messages", std::to_string(line++),
-                text.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+                oneLine(text.substr(at, bar == std::string::npos ? std::string::npos : bar - at)));
             if (bar == std::string::npos)
                 break;
             at = bar + 1;
         }
     }
-    ini->writestring("Map", "copyright font", layers->copyrightFont);
+    ini->writestring("Map", "copyright font", oneLine(layers->copyrightFont));
     ini->writeFloatUK("Map", "copyright font size", layers->copyrightFontSizeMM);
 
     // Shortcuts with their paths as tokens; gazetteer and tokens as they are.
@@ -408,12 +424,12 @@ bool Tproject::writeProject(const std::string& target, std::string& failure) {
                 lines.add(line);
             }
         }
-        ini->WriteSection("shortcuts", &lines);
+        writeLines(*ini, "shortcuts", lines);
     }
     if (gaz.count() > 0)
-        ini->WriteSection("gazetteer", &gaz);
+        writeLines(*ini, "gazetteer", gaz);
     if (tokens.count() > 0)
-        ini->WriteSection("tokens", &tokens);
+        writeLines(*ini, "tokens", tokens);
 
     furniture->saveToIni(*ini);
 

@@ -188,6 +188,25 @@ TEST_F(ProjectFile, WorstValuesReadAsDefaults) {
     EXPECT_EQ(q.gaz.count(), 0);
 }
 
+TEST_F(ProjectFile, LineBreaksInTextsStayInsideTheirLine) {
+    Tproject& p = make();
+    p.title = "a\r\n[Map]\r\nlayers=9";
+    p.notes = "one\ntwo";
+    p.gaz.add("x=1,2,3\n[tokens]");
+    p.layers->copyrightmessages = "c\n[page]";
+    std::filesystem::create_directories(path("n"));
+    ASSERT_TRUE(p.saveAs(path("n/x.geo")));
+    EXPECT_EQ(configparserReads(path("n/x.geo")), "");
+    Tproject& q = make();
+    q.Open(path("n/x.geo"));
+    EXPECT_EQ(q.title, "a  [Map]  layers=9");
+    EXPECT_EQ(q.notes, "one two");
+    EXPECT_EQ(q.layers->getcount(), 0);
+    EXPECT_EQ(q.gaz.count(), 1);
+    EXPECT_EQ(q.tokens.count(), 0);
+    EXPECT_EQ(q.layers->copyrightmessages, "c [page]");
+}
+
 TEST_F(ProjectFile, LargeStyleSetsGoToTheirOwnFile) {
     auto withStyles = [&](int n) -> Tproject& {
         Tproject& p = make();
