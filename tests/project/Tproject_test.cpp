@@ -65,6 +65,9 @@ TEST_F(Project, StartChoiceLastReadsTheWorkingCopy) {
         p.Open(writeText("w/mine.geo", "[Project]\ntitle=Mine\n\n"));
         p.live->fg->add(6, square(0, 0, 5))->updateBounds();
         p.title = "Mine";
+        p.layers->projectStyles = std::make_unique<TmicroStyle>();
+        while (p.layers->projectStyles->microLibrary->getcount() < 250)
+            p.layers->projectStyles->microLibrary->add(6);
         proj.reset(); // writes the working copy of the instance
     }
     ASSERT_TRUE(exists(instance() + "current.geo"));
@@ -77,6 +80,12 @@ TEST_F(Project, StartChoiceLastReadsTheWorkingCopy) {
     EXPECT_EQ(q.fname, path("w/mine.geo"));
     EXPECT_EQ(q.originalFileName, path("w/mine.geo"));
     EXPECT_EQ(q.live->fg->getcount(), 1);
+    // The working copy's own style set came back with it; another style set replaces it.
+    ASSERT_NE(q.projectStyles(), nullptr);
+    EXPECT_GE(q.projectStyles()->microLibrary->getcount(), 250);
+    ASSERT_TRUE(exists(instance() + "current.styles"));
+    q.LoadStyles("");
+    EXPECT_FALSE(exists(instance() + "current.styles"));
 }
 
 TEST_F(Project, AProjectInTheConfigurationFolderKeepsNoOwnName) {
