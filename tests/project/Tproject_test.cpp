@@ -3,6 +3,7 @@
 #include "foundation/Tos.h"
 #include "objects/r_DraFile.h"
 #include "page/Tfurniture.h"
+#include "project/TclickChoice.h"
 #include "project/Tlayer.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
@@ -114,6 +115,29 @@ TEST_F(Project, ReloadLastWalksBackThroughTheStack) {
     p.reloadLast();
     EXPECT_TRUE(p.isEmpty());
     EXPECT_EQ(p.projectStack.count(), 0);
+}
+
+TEST_F(Project, AClickChoiceOpensAProjectAtItsStartView) {
+    Tproject& p = make();
+    const std::string geo = writeText("with space/next.geo", "[Map]\nscale=2000\n\n");
+    int raised = 0;
+    struct Counter : plat::TObject {
+        int* n = nullptr;
+        void hit(plat::TObject*) { ++*n; }
+    } counter;
+    counter.n = &raised;
+    p.onOpenProject = {&counter, &Counter::hit};
+    TclickChoice choice;
+    choice.pendingCommand = "\"" + geo + "\" 10 20.5";
+    p.doOpenProject(&choice);
+    EXPECT_EQ(p.fname, geo);
+    EXPECT_EQ(p.defaultx, 10);
+    EXPECT_EQ(p.defaulty, 20.5);
+    EXPECT_EQ(p.defaultscale, 2000) << "a missing value takes the file's";
+    EXPECT_EQ(raised, 1);
+    choice.pendingCommand = geo.substr(0, geo.find(' ')) + " 1 2 3";
+    p.doOpenProject(&choice);
+    EXPECT_TRUE(p.isEmpty()) << "a file cut at the first blank is not there";
 }
 
 TEST_F(Project, AnEmptyNameSavesEmptyGeo) {
