@@ -283,7 +283,8 @@ void Tproject::reloadLast() {
 
 void Tproject::LoadFromFile(const std::string& fileName, bool isNew, double startx, double starty,
                             double startscale) {
-    os ? os->setproc("Project.Loadfromfile a") : void();
+    if (os)
+        os->setproc("Project.Loadfromfile a");
     clear();
     std::string opened = fileName;
     std::string temp;
@@ -312,6 +313,8 @@ void Tproject::LoadFromFile(const std::string& fileName, bool isNew, double star
         ini->setname(opened);
     }
     originalFileName = opened;
+    if (os)
+        os->setproc("Project.Loadfromfile b");
     try {
         readProject(*ini, opened, isNew, !fileName.empty(), startx, starty, startscale);
     } catch (const std::exception& e) {
