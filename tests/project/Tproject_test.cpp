@@ -140,6 +140,38 @@ TEST_F(Project, AClickChoiceOpensAProjectAtItsStartView) {
     EXPECT_TRUE(p.isEmpty()) << "a file cut at the first blank is not there";
 }
 
+TEST_F(Project, HiddenLayersLoadTheirFilesASecondLater) {
+    drawing("h/a.dra", {{0, 0}, {20, 20}});
+    const std::string layer =
+        "[Map-layer 1]\nname=a\nhidden=yes\ndirectory=<root>\nfiles=1\nfile 1=a.dra\n"
+        "file type=dra\n\n";
+    const std::string v5 = writeText("h/v5.geo", "[Map]\nscale=5000\nlayers=1\n\n" + layer);
+    const std::string before = slurp(v5);
+    Tproject& p = make();
+    p.Open(v5);
+    ASSERT_EQ(p.layers->getcount(), 1);
+    EXPECT_EQ(p.layers->getLayer(0)->getcount(), 0);
+    EXPECT_NE(p.delayedIni, nullptr);
+    backend.advance(999);
+    EXPECT_NE(p.delayedIni, nullptr);
+    backend.advance(1);
+    EXPECT_EQ(p.delayedIni, nullptr);
+    EXPECT_EQ(p.layers->getLayer(0)->getcount(), 1);
+    EXPECT_EQ(slurp(v5), before) << "the kept settings object never writes";
+
+    // An older project waits for its caller.
+    std::string v4 = layer;
+    v4.replace(0, std::string("[Map-layer 1]").size(), "[layer 1]");
+    writeText("h/v4.geo", "[version 4 project]\n\n[map 1]\nscale=5000\nlayers=1\n\n" + v4);
+    p.Open(path("h/v4.geo"));
+    ASSERT_NE(p.delayedIni, nullptr);
+    backend.advance(2000);
+    ASSERT_NE(p.delayedIni, nullptr);
+    p.doDelayed(nullptr);
+    EXPECT_EQ(p.delayedIni, nullptr);
+    EXPECT_EQ(p.layers->getLayer(0)->getcount(), 1);
+}
+
 TEST_F(Project, AnEmptyNameSavesEmptyGeo) {
     Tproject& p = make();
     ASSERT_TRUE(p.saveAs(""));
