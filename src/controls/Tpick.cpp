@@ -798,11 +798,11 @@ void Tpick::doSaveEditChange(plat::TObject*) {
 // ---- splitter
 
 void Tpick::doSplitDrag(plat::TObject*) {
-    if (!splitDragging_) {
-        splitDragging_ = true;
-        splitStart_ = split->left();
-    }
-    const int32_t nl = splitStart_ + split->fdx;
+    // The bar moves with the pointer, so its offset counts from where the bar is now; the press
+    // and the release bring no offset of their own.
+    if (!split->fdragging || split->fdx == 0)
+        return;
+    const int32_t nl = split->left() + split->fdx;
     if (nl > gp(150) && nl < gp(400))
         split->setLeft(nl);
 }

@@ -4,6 +4,7 @@
 #include "bitmap/TosDraw.h"
 #include "bitmap/Twic.h"
 #include "formats/TReadShp.h"
+#include "foundation/Streams.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
@@ -331,8 +332,8 @@ void TpickPreview::drawParts(int32_t obType, const TpolyXyValues& parts, bool al
 
 void TpickPreview::drawDrawing(const std::string& file) {
     TveryFastDra reader(file);
-    if (!reader.f || reader.buf[0] != dra::mark || !(reader.x1 <= reader.x2) ||
-        !(reader.y1 <= reader.y2)) {
+    if (!reader.f || reader.f->size() < dra::headerSize || reader.buf[0] != dra::mark ||
+        !(reader.x1 <= reader.x2) || !(reader.y1 <= reader.y2)) {
         showMessage("Not a drawing file that can be read");
         return;
     }
@@ -418,9 +419,14 @@ void TpickPreview::drawImage(const std::string& file, int32_t type) {
         showMessage("Too large to preview");
         return;
     }
-    Twic wic(file);
     TRect used;
-    wic.BitmapToBox(bm->canvas(), TRect{0, 0, bm->width(), bm->height()}, used);
+    try {
+        Twic wic(file);
+        wic.BitmapToBox(bm->canvas(), TRect{0, 0, bm->width(), bm->height()}, used);
+    } catch (const std::exception& e) {
+        log("preview of " + file + ": " + e.what());
+        used = TRect{};
+    }
     if (used.width() <= 0 && bm->width() >= 20 && bm->height() >= 20)
         showMessage("Cannot read this image");
 }
