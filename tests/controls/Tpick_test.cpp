@@ -353,5 +353,37 @@ TEST_F(PickTest, SixteenBitTiffIsRefusedAfterOk) {
     EXPECT_TRUE(links.events.empty());
 }
 
+TEST_F(PickTest, NewSubDirectoryTakesTheNextFreeNameAndRefusesNamesLeavingItsFolder) {
+    std::filesystem::create_directories(dir + "new sub-directory");
+    Tpick p;
+    bool editing = false;
+    std::string editedPath;
+    whenShown([&] {
+        clickOn(p.newBut);
+        hb->script(
+            [&] {
+                editing = p.stv->isEditing();
+                // A name with a "/" would move the folder elsewhere: refused, the name stays.
+                hb->typeText("../escaped");
+                hb->pressKey(plat::ui::VK_RETURN);
+                app->processMessages();
+                hb->script(
+                    [&] {
+                        editedPath = p.getPath();
+                        clickOn(p.dlg->okbut);
+                    },
+                    300);
+            },
+            200);
+    });
+    ASSERT_TRUE(p.chooseDir("g"));
+    EXPECT_TRUE(editing);
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "new sub-directory 1"));
+    EXPECT_FALSE(std::filesystem::exists(home->path() + "escaped"));
+    EXPECT_EQ(editedPath, dir + "new sub-directory 1/");
+    EXPECT_EQ(p.getPath(), dir + "new sub-directory 1/");
+    EXPECT_EQ(links.events, (std::vector<std::string>{"folder g " + dir + "new sub-directory 1/"}));
+}
+
 } // namespace
 } // namespace qv::test
