@@ -8,6 +8,7 @@
 #include "controls/TpickPath.h"
 #include "controls/Trecent2.h"
 #include "controls/TrecentLink.h"
+#include "controls/TwaitCursor.h"
 #include "controls/r_edit2.h"
 #include "formats/r_gpkg.h"
 #include "foundation/TQVini.h"
@@ -100,26 +101,6 @@ TQVini* settingsFile() {
         return nullptr;
     }
 }
-
-// The hourglass over every window while it lives.
-class TwaitCursor {
-public:
-    TwaitCursor() {
-        if (hasApplication()) {
-            before_ = application().screen().cursor();
-            application().screen().setCursor(crHourGlass);
-        }
-    }
-    ~TwaitCursor() {
-        if (hasApplication())
-            application().screen().setCursor(before_);
-    }
-    TwaitCursor(const TwaitCursor&) = delete;
-    TwaitCursor& operator=(const TwaitCursor&) = delete;
-
-private:
-    TCursor before_ = crDefault;
-};
 
 TComponent* ownerOrMain(TComponent* aowner) {
     if (aowner)
@@ -420,15 +401,12 @@ bool Tpick::initialFromGroup(const std::string& group) {
 }
 
 void Tpick::setExtList(const TpickTypes& types, std::string& list, int32_t& count) {
-    list.clear();
+    list = r_pick::extList(types);
     count = 0;
     typeList.clear();
     for (int32_t code = 0; code < 256; ++code) {
         if (!types.test(static_cast<std::size_t>(code)))
             continue;
-        if (!list.empty())
-            list += ",";
-        list += Tos::getEXT(code);
         if (code != 1 && code != 3 && code != 4 && code != 5 && code != 6)
             withPreview = false;
         ++count;
@@ -614,10 +592,7 @@ bool Tpick::Save(const TControl* control, int32_t type) {
 }
 bool Tpick::Save(const TControl* control, const TpickTypes& types) {
     const TPoint p = besideControl(control);
-    std::string list = r_pick::extStr(types);
-    if (list.rfind("*.", 0) == 0)
-        list.erase(0, 2);
-    return Save(p.x, p.y, types, list);
+    return Save(p.x, p.y, types, r_pick::extList(types));
 }
 
 bool Tpick::chooseDir(int32_t x, int32_t y, int32_t type, const std::string& group) {
@@ -1111,7 +1086,7 @@ void Tpick::paint() {
 
 namespace r_pick {
 
-std::string extStr(const TpickTypes& types) {
+std::string extList(const TpickTypes& types) {
     std::string list;
     for (int32_t code = 0; code < 256; ++code) {
         if (!types.test(static_cast<std::size_t>(code)))
@@ -1120,6 +1095,11 @@ std::string extStr(const TpickTypes& types) {
             list += ",";
         list += Tos::getEXT(code);
     }
+    return list;
+}
+
+std::string extStr(const TpickTypes& types) {
+    std::string list = extList(types);
     if (list.find(',') == std::string::npos)
         list = "*." + list;
     return list;

@@ -188,6 +188,8 @@ private:
 };
 
 namespace r_pick {
+// The extensions of a set of types joined by "," in code order.
+[[nodiscard]] std::string extList(const TpickTypes& types);
 // The extensions of a set of types joined by "," in code order; "*." before a single one.
 [[nodiscard]] std::string extStr(const TpickTypes& types);
 // Whether the file may be written: yes when [settings] "allow overwrite" is "yes" or the file

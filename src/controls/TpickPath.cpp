@@ -1,5 +1,7 @@
 #include "controls/TpickPath.h"
 
+#include "controls/TwaitCursor.h"
+
 #include "bitmap/TcanvasBitmap.h"
 #include "bitmap/TosDraw.h"
 #include "bitmap/Twic.h"
@@ -43,26 +45,6 @@ void programFont(Canvas& c) {
     c.font().setSize(os ? os->fontsize() : 8);
     c.font().setStyle({});
 }
-
-// The hourglass over every window while it lives.
-class TwaitCursor {
-public:
-    TwaitCursor() {
-        if (plat::ui::hasApplication()) {
-            before_ = plat::ui::application().screen().cursor();
-            plat::ui::application().screen().setCursor(plat::ui::crHourGlass);
-        }
-    }
-    ~TwaitCursor() {
-        if (plat::ui::hasApplication())
-            plat::ui::application().screen().setCursor(before_);
-    }
-    TwaitCursor(const TwaitCursor&) = delete;
-    TwaitCursor& operator=(const TwaitCursor&) = delete;
-
-private:
-    plat::ui::TCursor before_ = plat::ui::crDefault;
-};
 
 } // namespace
 
@@ -330,6 +312,14 @@ void TpickPreview::drawParts(int32_t obType, const TpolyXyValues& parts, bool al
     }
 }
 
+void TpickPreview::vectorPens() {
+    Canvas& c = bm->canvas();
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+    c.brush().setColor(14474460);
+    c.pen().setColor(0);
+    c.pen().setWidth(1);
+}
+
 void TpickPreview::drawDrawing(const std::string& file) {
     TveryFastDra reader(file);
     if (!reader.f || reader.f->size() < dra::headerSize || reader.buf[0] != dra::mark ||
@@ -337,11 +327,7 @@ void TpickPreview::drawDrawing(const std::string& file) {
         showMessage("Not a drawing file that can be read");
         return;
     }
-    Canvas& c = bm->canvas();
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-    c.brush().setColor(14474460);
-    c.pen().setColor(0);
-    c.pen().setWidth(1);
+    vectorPens();
     fitView(reader.x1, reader.y1, reader.x2, reader.y2);
     int32_t n = 0;
     while (reader.getnext()) {
@@ -362,11 +348,7 @@ void TpickPreview::drawShapefile(const std::string& file) {
         showMessage("Not a shapefile that can be read");
         return;
     }
-    Canvas& c = bm->canvas();
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-    c.brush().setColor(14474460);
-    c.pen().setColor(0);
-    c.pen().setWidth(1);
+    vectorPens();
     fitView(reader.minx, reader.miny, reader.maxx, reader.maxy);
     int32_t n = 0;
     while (reader.getnext()) {

@@ -81,6 +81,8 @@ protected:
 
 private:
     void doResize(plat::TObject* sender);
+    // The light grey fill and the black one-pixel pen of drawings and shapefiles.
+    void vectorPens();
     void drawDrawing(const std::string& file);
     void drawShapefile(const std::string& file);
     void drawImage(const std::string& file, int32_t type);

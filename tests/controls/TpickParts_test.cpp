@@ -1,4 +1,4 @@
-#include "ControlsFixture.h"
+#include "PickFixture.h"
 
 #include "bitmap/TcanvasBitmap.h"
 #include "controls/TQVbutton.h"
@@ -38,80 +38,13 @@
 namespace qv::test {
 namespace {
 
-class PartsRecent final : public TrecentLink {
-public:
-    std::map<std::string, std::string> groups;
-    std::vector<std::string> events;
-    std::string docs = "/";
-    std::string getrecent(const std::string& group) override {
-        const auto it = groups.find(group);
-        return it == groups.end() ? "/nowhere/" : it->second;
-    }
-    void setRecent(const std::string& group, const std::string& folder) override {
-        events.push_back("folder " + group + " " + folder);
-        groups[group] = folder;
-    }
-    const std::string& MyDocuments() const override { return docs; }
-    std::vector<std::string> recentFonts() const override { return {}; }
-    void addfont(const std::string&) override {}
-    void add(const std::string& group, const std::string& file) override {
-        events.push_back("file " + group + " " + file);
-    }
-    void addMultifile(const std::string& group, const std::string& list) override {
-        events.push_back("files " + group + " " + list);
-    }
-    const std::vector<std::string>& getGroup(const std::string&) override { return none; }
-    std::vector<std::string> none;
-};
-
-PartsRecent* current = nullptr;
-TrecentLink* currentLink() {
-    return current;
-}
-
-class PickPartsTest : public ControlsFixture {
+class PickPartsTest : public PickFixture {
 protected:
-    void SetUp() override {
-        ControlsFixture::SetUp();
-        current = &links;
-        r_recentLink::install({&currentLink, &currentLink});
-        dir = home->path() + "work dir/";
-        std::filesystem::create_directories(dir);
-        links.groups["g"] = dir;
-        toolLog = home->path() + "tools.log";
-    }
+    std::string folderName() const override { return "work dir/"; }
     void TearDown() override {
         recent2.reset();
-        r_recentLink::install({});
-        current = nullptr;
-        ControlsFixture::TearDown();
+        PickFixture::TearDown();
     }
-    std::string file(const std::string& name, const std::string& bytes = "x") {
-        std::ofstream(dir + name, std::ios::binary) << bytes;
-        return dir + name;
-    }
-    void tool(const std::vector<std::string>& argv) {
-        ASSERT_EQ(runProgram(argv, toolLog), 0) << argv.front() << ": " << slurp(toolLog);
-    }
-    void clickOn(const plat::ui::TControl* c) {
-        const TPoint p = c->clientToScreen({c->width() / 2, c->height() / 2});
-        hb->click(p.x, p.y);
-        app->processMessages();
-    }
-    void clickRow(const Tpick& p, const std::string& name) {
-        const int32_t row = p.fileList->indexOfName(name);
-        ASSERT_GE(row, 0) << name;
-        p.fileList->makeVisible(row);
-        const TRect r = p.fileList->itemRect(row);
-        const TPoint q = p.fileList->clientToScreen({r.left + 20, (r.top + r.bottom) / 2});
-        hb->click(q.x, q.y);
-        app->processMessages();
-    }
-    void whenShown(std::function<void()> step) { hb->script(std::move(step), 400); }
-
-    PartsRecent links;
-    std::string dir;
-    std::string toolLog;
 };
 
 TEST_F(PickPartsTest, TablesOfWorkbooksAndGeoPackagesAndTheDefaultTable) {

@@ -1,4 +1,4 @@
-#include "ControlsFixture.h"
+#include "PickFixture.h"
 
 #include "controls/TQVbutton.h"
 #include "controls/TQVdlg.h"
@@ -25,37 +25,6 @@ namespace qv::test {
 namespace {
 
 // A recent-files stand-in that records what the picker stores.
-class PickRecent final : public TrecentLink {
-public:
-    std::map<std::string, std::string> groups;
-    std::vector<std::string> events;
-    std::string docs = "/";
-    std::string getrecent(const std::string& group) override {
-        const auto it = groups.find(group);
-        return it == groups.end() ? "/nowhere/" : it->second;
-    }
-    void setRecent(const std::string& group, const std::string& folder) override {
-        events.push_back("folder " + group + " " + folder);
-        groups[group] = folder;
-    }
-    const std::string& MyDocuments() const override { return docs; }
-    std::vector<std::string> recentFonts() const override { return {}; }
-    void addfont(const std::string&) override {}
-    void add(const std::string& group, const std::string& file) override {
-        events.push_back("file " + group + " " + file);
-    }
-    void addMultifile(const std::string& group, const std::string& list) override {
-        events.push_back("files " + group + " " + list);
-    }
-    const std::vector<std::string>& getGroup(const std::string&) override { return none; }
-    std::vector<std::string> none;
-};
-
-PickRecent* current = nullptr;
-TrecentLink* currentLink() {
-    return current;
-}
-
 TpickTypes typesOf(std::initializer_list<int32_t> codes) {
     TpickTypes t;
     for (const int32_t c : codes)
@@ -63,51 +32,14 @@ TpickTypes typesOf(std::initializer_list<int32_t> codes) {
     return t;
 }
 
-class PickTest : public ControlsFixture {
+class PickTest : public PickFixture {
 protected:
-    void SetUp() override {
-        ControlsFixture::SetUp();
-        current = &links;
-        r_recentLink::install({&currentLink, &currentLink});
-        dir = home->path() + "maps/";
-        std::filesystem::create_directories(dir);
-        links.groups["g"] = dir;
-    }
-    void TearDown() override {
-        r_recentLink::install({});
-        current = nullptr;
-        ControlsFixture::TearDown();
-    }
-    std::string file(const std::string& name, const std::string& bytes = "x") {
-        std::ofstream(dir + name, std::ios::binary) << bytes;
-        return dir + name;
-    }
-    void clickOn(const plat::ui::TControl* c) {
-        const TPoint p = c->clientToScreen({c->width() / 2, c->height() / 2});
-        hb->click(p.x, p.y);
-        app->processMessages();
-    }
-    void clickRow(const Tpick& p, int32_t row) {
-        const TRect r = p.fileList->itemRect(row);
-        ASSERT_FALSE(r.isEmpty()) << "row " << row << " is not shown";
-        const TPoint q = p.fileList->clientToScreen({r.left + 20, (r.top + r.bottom) / 2});
-        hb->click(q.x, q.y);
-        app->processMessages();
-    }
-    int32_t rowOf(const Tpick& p, const std::string& name) const {
-        return p.fileList ? p.fileList->indexOfName(name) : -1;
-    }
     std::vector<std::string> listed(const Tpick& p) const {
         std::vector<std::string> out;
         for (int32_t i = 0; p.fileList && i < p.fileList->count(); ++i)
             out.push_back(p.fileList->item(i).caption);
         return out;
     }
-    // Runs `step` once the picker is on screen and its deferred set-up has run.
-    void whenShown(std::function<void()> step) { hb->script(std::move(step), 400); }
-
-    PickRecent links;
-    std::string dir;
 };
 
 TEST_F(PickTest, OpenLayoutFollowsTheOfferedTypes) {
@@ -230,9 +162,9 @@ TEST_F(PickTest, TwoFilesGiveTheFolderAndTheNamesAndAreRecorded) {
     Tpick p;
     p.multiselect = true;
     whenShown([&] {
-        clickRow(p, rowOf(p, "a.dra"));
+        clickRow(p, "a.dra");
         hb->keyDown(plat::ui::VK_CONTROL);
-        clickRow(p, rowOf(p, "b.dra"));
+        clickRow(p, "b.dra");
         hb->keyUp(plat::ui::VK_CONTROL);
         clickOn(p.dlg->okbut);
     });
@@ -255,7 +187,7 @@ TEST_F(PickTest, OkStaysOffUntilAFileIsChosenAndCancelRecordsNothing) {
     whenShown([&] {
         okAtStart = p.dlg->okbut->enabled();
         dialogCaption = p.dlg->caption();
-        clickRow(p, rowOf(p, "a.dra"));
+        clickRow(p, "a.dra");
         okAfterClick = p.dlg->okbut->enabled();
         clickOn(p.dlg->cancelBut);
     });
@@ -344,7 +276,7 @@ TEST_F(PickTest, SixteenBitTiffIsRefusedAfterOk) {
     ASSERT_EQ(r_BitBase::getTiffDepth(dir + "deep.tif"), 16u);
     Tpick p;
     whenShown([&] {
-        clickRow(p, rowOf(p, "deep.tif"));
+        clickRow(p, "deep.tif");
         clickOn(p.dlg->okbut);
     });
     EXPECT_FALSE(p.Open("g", 4));
