@@ -108,6 +108,20 @@ TComponent* ownerOrMain(TComponent* aowner) {
     return hasApplication() ? application().mainForm() : nullptr;
 }
 
+// Names the procedure for the error context while it lives.
+class TprocScope {
+public:
+    TprocScope(TQVcontrol& control, const std::string& name) : control_(control) {
+        control_.setproc(name);
+    }
+    ~TprocScope() { control_.setproc(""); }
+    TprocScope(const TprocScope&) = delete;
+    TprocScope& operator=(const TprocScope&) = delete;
+
+private:
+    TQVcontrol& control_;
+};
+
 TPoint besideControl(const TControl* control) {
     if (!control)
         return {-1, -1};
@@ -227,7 +241,7 @@ int32_t Tpick::listedCount() const {
 // ---- moving to a folder
 
 void Tpick::setPath(const std::string& folder) {
-    setproc("setPath");
+    const TprocScope proc(*this, "setPath");
     log("setPath a " + folder);
     const TwaitCursor wait;
     const std::string f = withSlash(folder);
@@ -596,7 +610,7 @@ bool Tpick::Save(const TControl* control, const TpickTypes& types) {
 }
 
 bool Tpick::chooseDir(int32_t x, int32_t y, int32_t type, const std::string& group) {
-    setproc("Choosedir");
+    const TprocScope proc(*this, "Choosedir");
     log("choosedir a");
     std::string ext;
     if (type > 0) {
@@ -910,22 +924,19 @@ void Tpick::toggleWide() {
 void Tpick::pasteFileName() {
     if (!hasApplication())
         return;
-    std::string text = os ? Tos::Trim(application().clipboard().asText()) : std::string();
+    const std::string text = Tos::Trim(application().clipboard().asText());
     if (text.empty() || option == pick_dir)
         return;
-    std::string file;
     if (text.find('/') == std::string::npos) {
-        file = getPath() + text;
-    } else {
-        if (!isFile(text))
-            return;
-        first = true;
-        setPath(folderOf(text));
-        file = getPath() + nameOf(text);
-    }
-    if (!isFile(file))
+        // A bare name is looked up among the listed files of the current folder, ignoring case.
+        scrollTo(text);
         return;
-    scrollTo(nameOf(file));
+    }
+    if (!isFile(text))
+        return;
+    first = true;
+    setPath(folderOf(text));
+    scrollTo(nameOf(text));
 }
 
 void Tpick::scrollTo(const std::string& fileName) {
@@ -1062,8 +1073,13 @@ void Tpick::paint() {
         count = std::to_string(n) + " files found";
     }
     fontman->CaptionT(c, fileList, count);
-    if (tableList && withtable)
-        fontman->CaptionT(c, tableList, word("data", "tables"));
+    if (tableList && withtable) {
+        // A workbook or GeoPackage without tables cannot be opened: the caption says why OK
+        // stays disabled.
+        const bool none = !ffiles.empty() && tableList->count() == 0;
+        fontman->CaptionT(c, tableList,
+                          none ? word("data", "no tables found") : word("data", "tables"));
+    }
     c.font().setColor(0xFF0000);
     if (typeBox && (option == pick_open || option == pick_save))
         fontman->CaptionT(c, typeBox, word("general", "file type"));

@@ -17,6 +17,7 @@
 #include "objects/TgobArray.h"
 #include "objects/TwriteDra.h"
 #include "platform/base/Messages.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ShellControls.h"
 #include "support/AsUser.h"
@@ -106,6 +107,50 @@ TEST_F(PickPartsTest, TablesOfWorkbooksAndGeoPackagesAndTheDefaultTable) {
             dir + c.name + (c.ftable.empty() ? std::string() : "[" + c.ftable + "]");
         EXPECT_EQ(links.events, (std::vector<std::string>{"folder g " + dir, "file g " + chosen}));
     }
+}
+
+TEST_F(PickPartsTest, AGeoPackageWithoutTablesCannotBeChosen) {
+    tool({"sqlite3", dir + "empty.gpkg",
+          "CREATE TABLE gpkg_contents (table_name TEXT, data_type TEXT); INSERT INTO "
+          "gpkg_contents VALUES ('tiles', 'tiles');"});
+    Tpick p;
+    int32_t tables = -1;
+    bool ok = true;
+    whenShown([&] {
+        clickRow(p, "empty.gpkg");
+        tables = p.tableList->count();
+        ok = p.dlg->okbut->enabled();
+        clickOn(p.dlg->cancelBut);
+    });
+    EXPECT_FALSE(p.Open("g", 211));
+    EXPECT_EQ(tables, 0);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(p.ftable.empty());
+}
+
+TEST_F(PickPartsTest, AFileNamedOnTheClipboardIsSelectedByARightClick) {
+    for (const char* n : {"a.dra", "b.dra", "c.dra"})
+        file(n);
+    std::filesystem::create_directories(home->path() + "other");
+    std::ofstream(home->path() + "other/far.dra") << "x";
+    Tpick p;
+    std::string relative;
+    std::string absolute;
+    whenShown([&] {
+        const TPoint corner = p.clientToScreen({2, p.height() - 3});
+        app->clipboard().setAsText("B.DRA");
+        hb->click(corner.x, corner.y, plat::ui::PointerButton::Right);
+        app->processMessages();
+        relative = p.getFname();
+        app->clipboard().setAsText(home->path() + "other/far.dra");
+        hb->click(corner.x, corner.y, plat::ui::PointerButton::Right);
+        app->processMessages();
+        absolute = p.getFname();
+        clickOn(p.dlg->cancelBut);
+    });
+    EXPECT_FALSE(p.Open("g", 1));
+    EXPECT_EQ(relative, dir + "b.dra");
+    EXPECT_EQ(absolute, home->path() + "other/far.dra");
 }
 
 TEST_F(PickPartsTest, PathBarEntriesClickWithoutMovingAndHoverColours) {
@@ -357,6 +402,11 @@ TEST_F(PickPartsTest, SplitterLimitsAndTheWideFormAreWrittenToTheSettings) {
     EXPECT_EQ(wideWidth - narrowWidth, 250);
     TQVini& ini = r_base::settings();
     EXPECT_EQ(ini.readInteger("settings", "picker divider", 0), os->gp(399));
+    // The next picker starts where this one left the divider; a stored place outside the
+    // splitter's range is not taken.
+    EXPECT_EQ(Tpick().xdivide, os->gp(399));
+    ini.writeInteger("settings", "picker divider", -40);
+    EXPECT_EQ(Tpick().xdivide, os->gp(250));
     EXPECT_EQ(ini.readString("settings", "show picker wide", ""), "yes");
     EXPECT_EQ(ini.readInteger("settings", "picker extra width", 0), 250);
 }
