@@ -165,7 +165,9 @@ Tpick::Tpick(TComponent* aowner) : TQVcontrol(ownerOrMain(aowner)) {
 
 Tpick::~Tpick() {
     dlg.reset();
-    if (returnControl && returnControl->visible() && returnControl->canFocus())
+    // An owner that is being freed (and frees the picker with it) takes no focus.
+    if (returnControl && !returnControl->destroying() && returnControl->visible() &&
+        returnControl->canFocus())
         returnControl->setFocus();
 }
 

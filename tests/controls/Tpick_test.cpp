@@ -317,5 +317,13 @@ TEST_F(PickTest, NewSubDirectoryTakesTheNextFreeNameAndRefusesNamesLeavingItsFol
     EXPECT_EQ(links.events, (std::vector<std::string>{"folder g " + dir + "new sub-directory 1/"}));
 }
 
+TEST_F(PickTest, APickerLeftWithItsOwnerIsFreedWithIt) {
+    auto owner = shownForm(300, 200);
+    auto* p = new Tpick(owner.get());
+    EXPECT_EQ(p->returnControl, owner.get());
+    owner.reset(); // frees the picker without touching the form it belonged to
+    app->processMessages();
+}
+
 } // namespace
 } // namespace qv::test
