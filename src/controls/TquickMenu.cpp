@@ -290,6 +290,8 @@ void TquickMenu::paint() {
 // ==== Tquickmenuitem ====
 
 Tquickmenuitem::Tquickmenuitem(TquickMenu* aowner) : TQVcontrol(aowner) {
+    // A quick second press is another click, not a double click.
+    setControlStyle(controlStyle() & ~plat::ui::csDoubleClicks);
     ownerqm = aowner;
     parentqm = aowner;
     onMouseEnter = {this, &Tquickmenuitem::doMouseEnter};

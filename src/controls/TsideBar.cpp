@@ -376,6 +376,8 @@ void TsideBar::paint() {
 // ==== TsideItem ====
 
 TsideItem::TsideItem(plat::ui::TComponent* aowner) : TQVcontrol(aowner) {
+    // A quick second press is another click, not a double click.
+    setControlStyle(controlStyle() & ~plat::ui::csDoubleClicks);
     fcapHt = gp(16);
     capHt = gp(16);
     fheight = gp(100) + gp(16);

@@ -303,6 +303,8 @@ void Tsidemenu::paint() {
 
 Tsidemenuitem::Tsidemenuitem(plat::ui::TComponent* aowner)
     : TQVcontrol(aowner), menu(std::make_unique<TmenuItem3>()) {
+    // A quick second press is another click, not a double click.
+    setControlStyle(controlStyle() & ~plat::ui::csDoubleClicks);
     fheight = gp(18);
     setHeight(fheight);
     setCursor(plat::ui::crHandPoint);

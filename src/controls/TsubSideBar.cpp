@@ -260,6 +260,8 @@ void TsubSideBar::paint() {
 // ==== TsubSideItem ====
 
 TsubSideItem::TsubSideItem(plat::ui::TComponent* aowner) : TQVcontrol(aowner) {
+    // A quick second press is another click, not a double click.
+    setControlStyle(controlStyle() & ~plat::ui::csDoubleClicks);
     capHt = gp(16);
     setHeight(capHt);
     menu = new Tsidemenu(this);

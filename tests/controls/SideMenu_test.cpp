@@ -5,6 +5,7 @@
 #include "controls/TmenuItem3.h"
 #include "controls/TquickMenu.h"
 #include "controls/TsideAutoPopOut.h"
+#include "controls/TsideBar.h"
 #include "controls/Tsidemenu.h"
 #include "controls/r_edit.h"
 #include "controls/r_sidePanel_p.h"
@@ -282,6 +283,37 @@ TEST_F(QuickMenuTest, PlacementKeepsBelowY24AndInsideTheMainWindow) {
     EXPECT_EQ(m->left(), 10 + 80 - 1);
     EXPECT_EQ(m->top(), 100);
     EXPECT_EQ(m->height(), m->naturalHeight() + 2);
+}
+
+TEST_F(QuickMenuTest, AFreedMenuLeavesNoTraceOnTheControlsUnderIt) {
+    // A bar under most of the menu: when the menu goes, the bar shows again as it was, also
+    // where the form keeps its children out of its own painting.
+    auto* bar = new TsideBar(form.get());
+    bar->setBounds(0, 0, 300, 300);
+    root->add("One", 1);
+    root->add("Two", 2);
+    opener = new TQVcontrol(form.get());
+    opener->setBounds(0, 280, 150, 18);
+    app->processMessages();
+    const plat::gfx::Bitmap before = shot();
+    auto* m = new TquickMenu(opener, root.get());
+    m->show();
+    app->processMessages();
+    // The bar's part under the menu, above the opener (which paints nothing of its own).
+    const TRect under{m->left(), m->top(), 300, opener->top()};
+    ASSERT_GT(under.width(), 20);
+    ASSERT_GT(under.height(), 10);
+    const plat::gfx::Bitmap during = shot();
+    EXPECT_NE(during.pixel(under.left, under.top + 1), before.pixel(under.left, under.top + 1));
+    delete m;
+    app->processMessages();
+    const plat::gfx::Bitmap after = shot();
+    int stale = 0;
+    for (int32_t y = under.top; y < under.bottom; ++y)
+        for (int32_t x = under.left; x < under.right; ++x)
+            stale += after.pixel(x, y) != before.pixel(x, y) ? 1 : 0;
+    EXPECT_EQ(stale, 0);
+    delete bar;
 }
 
 TEST_F(QuickMenuTest, ATitleNodeIsLowItalicBlueAndNeverClickable) {
