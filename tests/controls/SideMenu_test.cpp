@@ -1,9 +1,13 @@
 #include "SidePanelFixture.h"
 
+#include "controls/TQVbutton.h"
+#include "controls/TQVdlg.h"
 #include "controls/TQVscrollBar.h"
 #include "controls/Tedit.h"
 #include "controls/TmenuItem3.h"
+#include "controls/Tpick.h"
 #include "controls/TquickMenu.h"
+#include "controls/TrecentLink.h"
 #include "controls/TsideAutoPopOut.h"
 #include "controls/TsideBar.h"
 #include "controls/Tsidemenu.h"
@@ -17,6 +21,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -233,6 +239,100 @@ TEST_F(SideMenuTest, APercentageBarFillsAndMarksTheSameXAndAnEmptyRangeMarksTheL
     pc->min = 10;
     pc->max = 10;
     EXPECT_EQ(pc->percentX(), box.left + 4);
+}
+
+// A recent-files stand-in with one recent name in every group.
+class RecentNames final : public TrecentLink {
+public:
+    std::string folder;
+    std::vector<std::string> names;
+    std::string docs = "/";
+    std::string getrecent(const std::string&) override { return folder; }
+    void setRecent(const std::string&, const std::string&) override {}
+    const std::string& MyDocuments() const override { return docs; }
+    std::vector<std::string> recentFonts() const override { return {}; }
+    void addfont(const std::string&) override {}
+    void add(const std::string&, const std::string&) override {}
+    void addMultifile(const std::string&, const std::string&) override {}
+    const std::vector<std::string>& getGroup(const std::string&) override { return names; }
+};
+RecentNames* recentNames = nullptr;
+TrecentLink* recentNamesLink() {
+    return recentNames;
+}
+
+TEST_F(SideMenuTest, AFileEntryBrowsesThroughThePickerOrTakesARecentName) {
+    RecentNames recent;
+    recent.folder = home->path() + "maps/";
+    std::filesystem::create_directories(recent.folder);
+    std::ofstream(recent.folder + "a.dra") << "x";
+    recent.names = {recent.folder + "old.dra"};
+    recentNames = &recent;
+    r_recentLink::install({&recentNamesLink, &recentNamesLink});
+    Tsidemenuitem* file = sm->add("Open a drawing", 7);
+    file->fileGroup = "drawings";
+    file->fileType = 1;
+    app->processMessages();
+    auto openFileMenu = [&] {
+        moveTo(100, 250);
+        moveTo(100, file->top() + 5);
+        hb->advance(250);
+        return file->qm;
+    };
+    TquickMenu* m = openFileMenu();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->a.size(), 2u);
+    EXPECT_EQ(m->a[0]->mi->caption, "browse for file (*." + Tos::getEXT(1) + ")");
+    EXPECT_TRUE(m->a[0]->mi->bold);
+    EXPECT_TRUE(m->a[0]->mi->endOfGroup);
+    // A recent name.
+    m->a[1]->doClick(m->a[1]);
+    hb->advance(150);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(sm->fid, 1);
+    EXPECT_EQ(sm->fvalue, recent.folder + "old.dra");
+    // The browse node: the picker runs; Cancel raises nothing, a chosen file is reported.
+    auto picker = [&]() -> Tpick* {
+        for (int i = 0; i < form->componentCount(); ++i)
+            if (auto* p = dynamic_cast<Tpick*>(form->components(i)))
+                return p;
+        return nullptr;
+    };
+    for (const bool choose : {false, true}) {
+        events.clear();
+        bool ran = false;
+        hb->script(
+            [&] {
+                Tpick* p = picker();
+                ASSERT_NE(p, nullptr);
+                ran = true;
+                if (choose) {
+                    const TRect r = p->fileList->itemRect(p->fileList->indexOfName("a.dra"));
+                    const TPoint q =
+                        p->fileList->clientToScreen({r.left + 20, (r.top + r.bottom) / 2});
+                    hb->click(q.x, q.y);
+                    app->processMessages();
+                }
+                const plat::ui::TControl* b = choose ? p->dlg->okbut : p->dlg->cancelBut;
+                const TPoint c = b->clientToScreen({b->width() / 2, b->height() / 2});
+                hb->click(c.x, c.y);
+                app->processMessages();
+            },
+            400);
+        m = openFileMenu();
+        ASSERT_NE(m, nullptr);
+        m->a[0]->doClick(m->a[0]);
+        hb->advance(200);
+        EXPECT_TRUE(ran);
+        if (choose) {
+            ASSERT_EQ(events.size(), 1u);
+            EXPECT_EQ(sm->fid, 1);
+            EXPECT_EQ(sm->fvalue, recent.folder + "a.dra");
+        } else
+            EXPECT_TRUE(events.empty());
+    }
+    r_recentLink::install({});
+    recentNames = nullptr;
 }
 
 // ==== quick menus ====
