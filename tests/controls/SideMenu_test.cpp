@@ -335,6 +335,37 @@ TEST_F(SideMenuTest, AFileEntryBrowsesThroughThePickerOrTakesARecentName) {
     recentNames = nullptr;
 }
 
+TEST_F(SideMenuTest, GoldenSideBarWithAnOpenSectionAHoveredEntryAndAQuickMenu) {
+    delete sm;
+    auto* bar = new TsideBar(form.get());
+    bar->setBounds(0, 0, 220, 300);
+    TsideItem* project = bar->add("Project", 1);
+    bar->add("Live layer", 3);
+    bar->add("Passive layers", 4)->setSubCaption("2 layers");
+    sm = new Tsidemenu(form.get());
+    sm->setBounds(0, 0, 219, 60);
+    sm->add("Create a new project", 1);
+    quick = sm->add("Recent projects", 2);
+    TmenuItem3* wales = quick->menu->add("Wales", 0);
+    wales->add("Snowdonia", 31);
+    wales->add("Gower|coast", 32);
+    quick->menu->add("Lakes", 22)->endOfGroup = true;
+    quick->menu->add("Show grid", 23)->boolValue = &grid;
+    sm->add("Save this project", 3)->startOfGroup = true;
+    sm->setHeight(sm->naturalHeight());
+    project->setPanel(sm);
+    bar->setSel(project);
+    app->processMessages();
+    moveTo(100, quick->top() + project->capHt + 5);
+    hb->advance(250);
+    ASSERT_NE(quick->qm, nullptr);
+    TquickMenu* m = quick->qm;
+    moveTo(m->left() + 10, m->top() + m->a[0]->top() + 5);
+    ASSERT_NE(m->a[0]->qm, nullptr);
+    app->processMessages();
+    expectMatchesGolden(shot(), "controls_side_bar_golden.png", 40, 10);
+}
+
 // ==== quick menus ====
 
 class QuickMenuTest : public SidePanelFixture {
