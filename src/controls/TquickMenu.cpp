@@ -44,14 +44,6 @@ bool isQuickControl(const plat::ui::TControl* c) {
     return dynamic_cast<const Tquickmenuitem*>(c) || dynamic_cast<const TquickMenu*>(c);
 }
 
-void setFont(plat::gfx::Canvas& c, const std::string& face, int32_t size, plat::gfx::TFontStyles st,
-             TColor colour) {
-    c.font().setName(face);
-    c.font().setSize(size);
-    c.font().setStyle(st);
-    c.font().setColor(colour);
-}
-
 // The client point of `from` in the client coordinates of `to`.
 TPoint mapPoint(const plat::ui::TControl* from, TPoint p, const plat::ui::TControl* to) {
     const TPoint s = from ? from->clientToScreen(p) : p;
@@ -427,14 +419,11 @@ void Tquickmenuitem::paint() {
     if (title) {
         hgradient(c, {0, 0, w, h}, back, menuColour);
         pen = menuColour;
-    } else {
-        c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-        c.brush().setColor(back);
-        c.fillRect({0, 0, w, h});
-    }
-    c.pen().setColor(pen);
-    c.moveTo(0, h - 1);
-    c.lineTo(w, h - 1);
+        c.pen().setColor(pen);
+        c.moveTo(0, h - 1);
+        c.lineTo(w, h - 1);
+    } else
+        fillRow(c, w, h, back, pen);
     c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
     const std::string cap = mi ? (mi->caption.empty() ? "empty" : mi->caption) : "empty";
     setFont(c, face, size, st, text);

@@ -32,14 +32,6 @@ Tstatus* status = nullptr;
 } // namespace r_sidePanel
 
 namespace {
-void setFont(plat::gfx::Canvas& c, const std::string& face, int32_t size, plat::gfx::TFontStyles st,
-             TColor colour) {
-    c.font().setName(face);
-    c.font().setSize(size);
-    c.font().setStyle(st);
-    c.font().setColor(colour);
-}
-
 std::pair<std::string, std::string> splitAt(const std::string& s, char sep) {
     const std::size_t i = s.find(sep);
     if (i == std::string::npos)

@@ -28,13 +28,6 @@ namespace {
 constexpr TColor kRed = 0x0000FF;
 constexpr TColor kBlue = 0xFF0000;
 
-void setFont(plat::gfx::Canvas& c, const std::string& face, int32_t size, plat::gfx::TFontStyles st,
-             TColor colour) {
-    c.font().setName(face);
-    c.font().setSize(size);
-    c.font().setStyle(st);
-    c.font().setColor(colour);
-}
 } // namespace
 
 // ==== Tsidemenu ====
@@ -499,13 +492,17 @@ void Tsidemenuitem::openQuickMenu() {
     }
     if (!fileGroup.empty())
         rebuildFileMenu();
+    makeQuickMenu();
+    qm->show();
+}
+
+void Tsidemenuitem::makeQuickMenu() {
     qm = new TquickMenu(this, menu.get());
     qm->menucolour = menucolour;
     qm->colour = fade(menucolour, kRed, 5);
     qm->smi = this;
     qm->onMenuClick = onMenuClick;
     qm->onMenuOver = onMenuOver;
-    qm->show();
 }
 
 void Tsidemenuitem::doTimer(plat::TObject* /*sender*/) {
@@ -553,14 +550,8 @@ void Tsidemenuitem::ForceOpen() {
             menu->clear();
             onPopulate(this);
         }
-        if (!qm) {
-            qm = new TquickMenu(this, menu.get());
-            qm->menucolour = menucolour;
-            qm->colour = fade(menucolour, kRed, 5);
-            qm->smi = this;
-            qm->onMenuClick = onMenuClick;
-            qm->onMenuOver = onMenuOver;
-        }
+        if (!qm)
+            makeQuickMenu();
         qm->show();
     }
     if (popOut && !popOut->visible()) {
@@ -681,12 +672,7 @@ void Tsidemenuitem::paint() {
     const TColor pen = endOfGroup ? 0xC0C0C0 : fade(back, 0, 3);
     if (fenabled && (isOver || qm))
         back = fade(back, kRed, 5);
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-    c.brush().setColor(back);
-    c.fillRect({0, 0, w, fheight});
-    c.pen().setColor(pen);
-    c.moveTo(0, fheight - 1);
-    c.lineTo(w, fheight - 1);
+    fillRow(c, w, fheight, back, pen);
     if (startOfGroup)
         dottedLine(c, 0, w, 0, 0x808080);
     if (fselected || fhighlit) {

@@ -161,6 +161,7 @@ protected:
 private:
     void stopTimer();
     void openQuickMenu();
+    void makeQuickMenu();
     void makePopOut();
     void rebuildFileMenu();
 };

@@ -59,6 +59,23 @@ TColor mix(TColor a, TColor b, int32_t i, int32_t n) {
 }
 } // namespace
 
+void setFont(plat::gfx::Canvas& c, const std::string& face, int32_t size, uint8_t style,
+             TColor colour) {
+    c.font().setName(face);
+    c.font().setSize(size);
+    c.font().setStyle(style);
+    c.font().setColor(colour);
+}
+
+void fillRow(plat::gfx::Canvas& c, int32_t w, int32_t h, TColor back, TColor pen) {
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+    c.brush().setColor(back);
+    c.fillRect({0, 0, w, h});
+    c.pen().setColor(pen);
+    c.moveTo(0, h - 1);
+    c.lineTo(w, h - 1);
+}
+
 void vgradient(plat::gfx::Canvas& c, const TRect& box, TColor top, TColor bottom) {
     const int32_t n = box.bottom - box.top;
     c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);

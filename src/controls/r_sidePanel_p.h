@@ -30,6 +30,11 @@ namespace qv::sidepanel {
 [[nodiscard]] std::string glyph(char32_t cp);
 // The colour moved p % toward another.
 [[nodiscard]] TColor fade(TColor from, TColor to, double p);
+// The canvas font: face, size (points), style and colour.
+void setFont(plat::gfx::Canvas& c, const std::string& face, int32_t size, uint8_t style,
+             TColor colour);
+// A menu row: the box (0, 0, w, h) filled with `back` and a line in `pen` along its last row.
+void fillRow(plat::gfx::Canvas& c, int32_t w, int32_t h, TColor back, TColor pen);
 // A vertical gradient over the box, `top` at its first row and `bottom` at its last.
 void vgradient(plat::gfx::Canvas& c, const TRect& box, TColor top, TColor bottom);
 // A horizontal gradient over the box, `left` at its first column and `right` at its last.
