@@ -3,6 +3,7 @@
 #include "controls/TQVbutton.h"
 #include "controls/TQVdlg.h"
 #include "controls/TQVscrollBar.h"
+#include "controls/TcomboBox.h"
 #include "controls/Tedit.h"
 #include "controls/TmenuItem3.h"
 #include "controls/Tpick.h"
@@ -130,6 +131,20 @@ TEST_F(SideMenuTest, AQuickMenuChoiceReachesOnClickFiftyMsAfterItReachedTheSideM
     EXPECT_EQ(quick->qm, nullptr);
     EXPECT_EQ(sm->getsel(), nullptr);
     EXPECT_EQ(QuickMenuMonitor->count(), 0);
+}
+
+TEST_F(SideMenuTest, LeavingTheQuickMenuForTheFormClosesItThroughItsEntry) {
+    TquickMenu* m = openQuick();
+    ASSERT_NE(m, nullptr);
+    const TPoint p = centreOf(m, 0);
+    moveTo(p.x, p.y);
+    EXPECT_EQ(quick->qm, m);
+    // Off every menu onto the bare form: the menu's entry reports to the side-menu entry,
+    // which frees the menu (and so the reporting entry itself).
+    moveTo(380, 280);
+    EXPECT_EQ(quick->qm, nullptr);
+    EXPECT_EQ(QuickMenuMonitor->count(), 0);
+    EXPECT_FALSE(quick->isOver);
 }
 
 TEST_F(SideMenuTest, ACheckNodeTogglesItsFlagAndRaisesNothing) {
@@ -662,6 +677,29 @@ TEST_F(PopOutTest, ThePopOutHoldsTheListenerWhileShownAndStaysOnItsOwnControls) 
     const int before = mapMoves;
     moveTo(322, 221);
     EXPECT_EQ(mapMoves, before + 1);
+}
+
+TEST_F(PopOutTest, ADroppedComboListInsideKeepsThePopOut) {
+    auto* q = new TsideAutoPopOut(form.get());
+    q->setBounds(100, 50, 120, 40);
+    auto* combo = new TcomboBox(q);
+    combo->setParent(q);
+    combo->setBounds(2, 2, 100, 20);
+    combo->add("one", 1);
+    combo->add("two", 2);
+    q->show();
+    app->processMessages();
+    combo->setDroppedDown(true);
+    app->processMessages();
+    ASSERT_TRUE(combo->droppedDown());
+    moveTo(150, 150);
+    EXPECT_TRUE(q->visible());
+    combo->setDroppedDown(false);
+    app->processMessages();
+    moveTo(151, 151);
+    EXPECT_FALSE(q->visible());
+    EXPECT_EQ(os->onMouseMoving, mapListener());
+    delete q;
 }
 
 TEST_F(PopOutTest, NestedPopOutsGiveBackWhatEachFoundInAnyOrder) {
