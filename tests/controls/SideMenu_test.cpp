@@ -595,6 +595,27 @@ TEST_F(QuickMenuTest, ACheckListScrolledByThreeRowsTogglesTheRowUnderThePointer)
     delete ql;
 }
 
+TEST_F(QuickMenuTest, ADeferredEventDroppedForAFreedObjectDoesNotSilenceTheMenus) {
+    root->add("One", 1);
+    TquickMenu* m = menuAt(10, 60);
+    std::vector<int32_t> got;
+    struct Sink {
+        std::vector<int32_t>* got;
+        void take(plat::TObject* s) { got->push_back(static_cast<TmenuItem3*>(s)->id); }
+    } sink{&got};
+    m->onMenuClick = {&sink, &Sink::take};
+    // A deferred event whose sender is freed before it fires is dropped; it leaves the
+    // services object's flag set, but nothing is waiting any more.
+    auto* gone = new TQVcontrol(form.get());
+    (void)os->delay(30, m->onMenuClick, gone);
+    delete gone;
+    hb->advance(100);
+    ASSERT_TRUE(delayActive);
+    m->a[0]->doClick(m->a[0]);
+    hb->advance(100);
+    EXPECT_EQ(got, std::vector<int32_t>{1});
+}
+
 TEST_F(QuickMenuTest, AQuickButtonOpensAHundredMsAfterThePointerStops) {
     auto* b = new TquickButton(form.get());
     b->setBounds(20, 200, 80, 24);
