@@ -118,9 +118,7 @@ TEST_F(RtfEditTest, TokensStylesAndARoundTripThatLosesNothing) {
             inTag = c == '<';
         else if (!inTag)
             text += c;
-    // unrtf takes the letter after a "\\uN?" escape as part of it, so only the characters that
-    // go as "\\'hh" and the runs are compared here.
-    EXPECT_NE(text.find("y m&ocirc;r"), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("S&#373;n y m&ocirc;r &#55356;&#57098; bold", 0), 0u) << text;
 }
 
 TEST_F(RtfEditTest, ImportsTextAndRefusesADamagedRtfWithoutLosingTheDocument) {
