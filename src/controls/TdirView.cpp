@@ -485,6 +485,23 @@ void TdirView::doClick(plat::TObject* sender) {
     invalidate();
 }
 
+void TdirView::drawNode(TTreeNode* node, const TRect& rect) {
+    TTreeView::drawNode(node, rect);
+    const bool onPath =
+        node == parentNode || std::find(pathNd.begin(), pathNd.end(), node) != pathNd.end();
+    if (!onPath)
+        return;
+    plat::gfx::Canvas& c = canvas();
+    const TRect t = displayRect(node, true);
+    const TRect r{t.left, rect.top + 1, t.right, rect.bottom - 1};
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+    c.brush().setColor(os ? os->selColour : 0x800000);
+    c.fillRect(r);
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+    c.font().setColor(0xFFFFFF);
+    c.textOut(r.left + 1, r.top + 1, node->text());
+}
+
 void TdirView::edited(TTreeNode* node, std::string& text) {
     TTreeView::edited(node, text);
     if (text == node->text())

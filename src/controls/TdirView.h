@@ -96,6 +96,8 @@ public:
 protected:
     bool canExpand(plat::ui::TTreeNode* node) override;
     void edited(plat::ui::TTreeNode* node, std::string& text) override;
+    // The nodes on the current folder's path are drawn in white on the selection colour.
+    void drawNode(plat::ui::TTreeNode* node, const plat::TRect& rect) override;
 
 private:
     void changed(plat::TObject* sender, plat::ui::TTreeNode* node);

@@ -81,12 +81,10 @@ TfilePicker::TfilePicker(plat::ui::TComponent* aowner) : TQVcontrol(aowner) {
     newBut->setCaption(word("New folder"));
     newBut->onClick = {this, &TfilePicker::doClick};
     upBut = new TQVbutton(this);
-    upBut->setCaption("\xE2\x86\x91"); // ↑
     upBut->option = 28;
     upBut->setHint(word("Up one level"));
     upBut->onClick = {this, &TfilePicker::doClick};
     delBut = new TQVbutton(this);
-    delBut->setCaption("\xE2\x9C\x95"); // ✕
     delBut->option = 31;
     delBut->setHint(word("Delete file"));
     delBut->onClick = {this, &TfilePicker::doClick};
@@ -333,6 +331,10 @@ void TfilePicker::RefreshTree() {
 
 // ---- runs
 
+void TfilePicker::sizeForMode() {
+    setBounds(0, 0, naturalwidth(), pickmode == kSave || pickmode == kOpenOrNew ? 468 : 440);
+}
+
 bool TfilePicker::dialogInUse() const {
     return dlg && dlg->state >= 1 && dlg->state <= 3;
 }
@@ -353,6 +355,7 @@ bool TfilePicker::save(const std::string& group) {
     if (fpath.empty() && !group.empty() && dname.empty())
         fpath = getgroupdir(group);
     log("Tfilepicker b " + fpath);
+    sizeForMode();
     if (dlg->showModal(this) != plat::ui::mrOk) {
         pcaption.clear();
         return false;
@@ -405,6 +408,7 @@ bool TfilePicker::runFiles(const std::string& group) {
     if (fpath.empty() && !group.empty() && dname.empty())
         fpath = getgroupdir(group);
     log("before showmodal");
+    sizeForMode();
     const bool confirmed = dlg->showModal(this) == plat::ui::mrOk;
     bool ok = false;
     if (confirmed) {
@@ -451,6 +455,7 @@ bool TfilePicker::runFolder(const std::string& group, bool forSave) {
                                       : word("Choose directory"));
     if (fpath.empty() && !group.empty() && dname.empty())
         fpath = getgroupdir(group);
+    sizeForMode();
     const bool ok = dlg->showModal(this) == plat::ui::mrOk;
     if (ok && dv && !dv->path().empty())
         fpath = dv->path();

@@ -147,6 +147,7 @@ private:
     void deleteSelected();
     void goUp();
     void dlgResized(plat::TObject* sender);
+    void sizeForMode();
     [[nodiscard]] int32_t bottomMargin() const;
     [[nodiscard]] bool dialogInUse() const;
     [[nodiscard]] std::string join(const std::string& folder, const std::string& nm) const;
