@@ -8,6 +8,7 @@
 #include "foundation/r_date.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/sys/Folders.h"
+#include "platform/sys/Paths.h"
 #include "platform/sys/Volumes.h"
 #include "platform/ui/ShellControls.h"
 
@@ -19,6 +20,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qv {
 
@@ -28,15 +30,11 @@ using plat::ui::TTreeNode;
 namespace {
 
 std::string withSlash(std::string s) {
-    if (s.empty() || s.back() != '/')
-        s += '/';
-    return s;
+    return plat::withTrailingSlash(std::move(s));
 }
 
 std::string withoutSlash(std::string s) {
-    while (s.size() > 1 && s.back() == '/')
-        s.pop_back();
-    return s;
+    return plat::withoutTrailingSlash(std::move(s));
 }
 
 std::string join(const std::string& folder, const std::string& name) {

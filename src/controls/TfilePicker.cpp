@@ -16,6 +16,7 @@
 #include "foundation/r_colour.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/sys/Folders.h"
+#include "platform/sys/Paths.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/Form.h"
@@ -25,31 +26,26 @@
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qv {
 
 namespace {
 
 std::string withSlash(std::string s) {
-    if (s.empty() || s.back() != '/')
-        s += '/';
-    return s;
+    return plat::withTrailingSlash(std::move(s));
 }
 
 std::string withoutSlash(std::string s) {
-    while (s.size() > 1 && s.back() == '/')
-        s.pop_back();
-    return s;
+    return plat::withoutTrailingSlash(std::move(s));
 }
 
 bool isDir(const std::string& p) {
-    struct stat st {};
-    return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return plat::isDirectory(p);
 }
 
 bool exists(const std::string& p) {
-    struct stat st {};
-    return !p.empty() && ::stat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return plat::isRegularFile(p);
 }
 
 std::string lower(std::string s) {
@@ -238,6 +234,16 @@ void TfilePicker::setgroupdir(const std::string& group, const std::string& folde
         r->setRecent(group, folder);
 }
 
+void TfilePicker::readLinks() {
+    if (!fini)
+        return;
+    plat::TStringList l;
+    fini->ReadSectionWithValues("data stores", l);
+    links.clear();
+    for (int i = 0; i < l.count(); ++i)
+        links.push_back(l.strings(i));
+}
+
 std::string TfilePicker::tokenIze(const std::string& nm) {
     std::string best;
     std::string token;
@@ -246,13 +252,7 @@ std::string TfilePicker::tokenIze(const std::string& nm) {
         best = project;
         token = "root";
     }
-    if (fini) {
-        plat::TStringList l;
-        fini->ReadSectionWithValues("data stores", l);
-        links.clear();
-        for (int i = 0; i < l.count(); ++i)
-            links.push_back(l.strings(i));
-    }
+    readLinks();
     for (const std::string& line : links) {
         const std::size_t eq = line.find('=');
         if (eq == std::string::npos)
@@ -284,13 +284,7 @@ std::string TfilePicker::deTokenIze(const std::string& nm) {
     const std::string rest = nm.substr(close + 1);
     if (token == "root" || token == "parent")
         return projectDir.empty() ? std::string{} : withSlash(projectDir) + rest;
-    if (fini) {
-        plat::TStringList l;
-        fini->ReadSectionWithValues("data stores", l);
-        links.clear();
-        for (int i = 0; i < l.count(); ++i)
-            links.push_back(l.strings(i));
-    }
+    readLinks();
     for (const std::string& line : links) {
         const std::size_t eq = line.find('=');
         if (eq != std::string::npos && lower(line.substr(0, eq)) == token) {

@@ -148,6 +148,8 @@ private:
     void goUp();
     void dlgResized(plat::TObject* sender);
     void sizeForMode();
+    // The lines of the settings file's "data stores" section, read again.
+    void readLinks();
     [[nodiscard]] int32_t bottomMargin() const;
     [[nodiscard]] bool dialogInUse() const;
     [[nodiscard]] std::string join(const std::string& folder, const std::string& nm) const;

@@ -7,25 +7,12 @@
 #include "platform/sys/FileIO.h"
 #include "platform/ui/RichEdit.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "platform/x11_test_support.h"
 
 namespace qv::test {
 namespace {
 
 using plat::ui::TRichLineRule;
-
-std::string run(const std::string& cmd) {
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
 
 class RtfEditTest : public ControlsFixture {
 protected:
@@ -109,7 +96,7 @@ TEST_F(RtfEditTest, TokensStylesAndARoundTripThatLosesNothing) {
     // Another reader sees the text and the bold run.
     const std::string file = home->path() + "ours.rtf";
     ASSERT_TRUE(ed->savetofile(file));
-    const std::string html = run("unrtf --html '" + file + "' 2>/dev/null");
+    const std::string html = x11::run({"unrtf", "--html", file}).out;
     EXPECT_NE(html.find("<b>bold"), std::string::npos) << html;
     std::string text;
     bool inTag = false;
@@ -145,10 +132,12 @@ TEST_F(RtfEditTest, ImportsTextAndRefusesADamagedRtfWithoutLosingTheDocument) {
 TEST_F(RtfEditTest, WordDocumentsGoThroughTheConverterIntoAPrivateFile) {
     const std::string html = home->writeFile("src.html", "<html><body><p>Plain and <b>strong</b> "
                                                          "words</p></body></html>");
-    run("cd '" + home->path() +
-        "' && soffice --headless --norestore "
-        "-env:UserInstallation=file://" +
-        home->path() + "lo --convert-to docx:\"MS Word 2007 XML\" src.html >/dev/null 2>&1");
+    ASSERT_EQ(x11::run({"soffice", "--headless", "--norestore",
+                        "-env:UserInstallation=file://" + home->path() + "lo", "--convert-to",
+                        "docx:MS Word 2007 XML", "--outdir", home->path(), html},
+                       120000)
+                  .status,
+              0);
     const std::string docx = home->path() + "src.docx";
     ASSERT_TRUE(plat::readWholeFile(docx).has_value()) << "LibreOffice made no .docx";
     // What an earlier import left in the temporary folder is never loaded.
