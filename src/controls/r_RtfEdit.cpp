@@ -55,6 +55,7 @@ TRtfEdit::TRtfEdit(plat::ui::TComponent* aowner) : TQVcontrol(aowner) {
     rtfedit->onChange = {this, &TRtfEdit::boxChanged};
     rtfedit->onClick = {this, &TRtfEdit::doclick};
     rtfedit->onKeyUp = {this, &TRtfEdit::boxKeyUp};
+    rtfedit->onKeyDown = {this, &TRtfEdit::boxKeyDown};
     fontPick = new TfontPick(this);
     fontPick->onClick = {this, &TRtfEdit::doclick};
     sizebox = new TcomboBox(this);
@@ -316,16 +317,36 @@ void TRtfEdit::boxChanged(plat::TObject*) {
         onChange.raise(this);
 }
 
+void TRtfEdit::boxKeyDown(plat::TObject*, uint16_t& k, plat::ui::TShiftState) {
+    downKey_ = k;
+}
+
 void TRtfEdit::boxKeyUp(plat::TObject*, uint16_t& k, plat::ui::TShiftState) {
+    // An arrow whose key-down reached the box has moved the caret already; only one that the
+    // program's message hook took away is moved here.
+    if (downKey_ == k) {
+        downKey_ = 0;
+        return;
+    }
     const int32_t at = rtfedit->selStart();
     switch (k) {
-    case plat::ui::VK_LEFT:
+    case plat::ui::VK_LEFT: {
+        // A line break is one step.
+        const std::u32string& t = rtfedit->document().text;
         if (at > 0)
-            rtfedit->setSelStart(at - 1);
+            rtfedit->setSelStart(at >= 2 && t[static_cast<std::size_t>(at - 1)] == U'\n' &&
+                                         t[static_cast<std::size_t>(at - 2)] == U'\r'
+                                     ? at - 2
+                                     : at - 1);
         break;
-    case plat::ui::VK_RIGHT:
-        rtfedit->setSelStart(at + 1);
+    }
+    case plat::ui::VK_RIGHT: {
+        const std::u32string& t = rtfedit->document().text;
+        const auto i = static_cast<std::size_t>(at);
+        rtfedit->setSelStart(i + 1 < t.size() && t[i] == U'\r' && t[i + 1] == U'\n' ? at + 2
+                                                                                    : at + 1);
         break;
+    }
     case plat::ui::VK_UP:
         goToPriorLine();
         break;

@@ -99,6 +99,8 @@ private:
     void showSelection();
     void boxChanged(plat::TObject* sender);
     void boxKeyUp(plat::TObject* sender, uint16_t& k, plat::ui::TShiftState shift);
+    void boxKeyDown(plat::TObject* sender, uint16_t& k, plat::ui::TShiftState shift);
+    uint16_t downKey_ = 0;
     void openResult(plat::TObject* sender);
     void saveResult(plat::TObject* sender);
     bool loadBytes(const std::string& bytes, bool asRtf);

@@ -4,6 +4,7 @@
 #include "controls/TcomboBox.h"
 #include "controls/r_RtfEdit.h"
 #include "controls/r_Word.h"
+#include "platform/base/Messages.h"
 #include "platform/sys/FileIO.h"
 #include "platform/ui/RichEdit.h"
 
@@ -62,6 +63,30 @@ TEST_F(RtfEditTest, SizeListSelectionSizesAndLineSpacing) {
     ed->sizebox->setIndex(-1);
     ed->doclick(ed->sizebox);
     EXPECT_EQ(ed->rtfedit->selAttributes().size(), 72);
+}
+
+TEST_F(RtfEditTest, ArrowKeysMoveTheCaretOnce) {
+    ed->settext("{\\rtf1 first line\\par second line\\par third}");
+    ed->rtfedit->setFocus();
+    app->processMessages();
+    ed->rtfedit->setSelStart(2);
+    hb->pressKey(plat::ui::VK_RIGHT);
+    app->processMessages();
+    EXPECT_EQ(ed->rtfedit->selStart(), 3);
+    // A key-down the message hook took away: the release alone moves the caret.
+    uint16_t k = plat::ui::VK_DOWN;
+    ed->rtfedit->onKeyUp(ed->rtfedit, k, 0);
+    EXPECT_EQ(ed->rtfedit->selStart(), ed->GetLineIndex(1));
+    k = plat::ui::VK_LEFT;
+    ed->rtfedit->onKeyUp(ed->rtfedit, k, 0);
+    EXPECT_EQ(ed->rtfedit->selStart(), ed->GetLineIndex(1) - 2); // over the line break
+    k = plat::ui::VK_RIGHT;
+    ed->rtfedit->onKeyUp(ed->rtfedit, k, 0);
+    EXPECT_EQ(ed->rtfedit->selStart(), ed->GetLineIndex(1));
+    k = plat::ui::VK_UP;
+    ed->rtfedit->setSelStart(ed->GetLineIndex(2) + 1);
+    ed->rtfedit->onKeyUp(ed->rtfedit, k, 0);
+    EXPECT_EQ(ed->rtfedit->selStart(), ed->GetLineIndex(1));
 }
 
 TEST_F(RtfEditTest, TokensStylesAndARoundTripThatLosesNothing) {
