@@ -171,21 +171,34 @@ int32_t TDirList::indexOf(const std::string& fileName) const {
     return -1;
 }
 
-bool TDirList::renameRow(int32_t index, const std::string& newName) {
-    editing = false;
+bool TDirList::moveEntry(int32_t index, const std::string& newName) {
     if (index < 0 || index >= count())
         return false;
-    TListItem* it = itemPtr(index);
-    if (newName == it->caption)
+    const std::string& old = item(index).caption;
+    if (newName == old)
         return true;
-    if (!plat::renameNoReplace(fpath + it->caption, fpath + newName) ||
-        newName.find('/') != std::string::npos) {
+    if (newName.find('/') != std::string::npos ||
+        !plat::renameNoReplace(fpath + old, fpath + newName)) {
         r_base::beep();
-        return false; // the old caption stays
+        return false;
     }
-    it->caption = newName;
+    return true;
+}
+
+bool TDirList::renameRow(int32_t index, const std::string& newName) {
+    editing = false;
+    if (!moveEntry(index, newName))
+        return false; // the old caption stays
+    itemPtr(index)->caption = newName;
     invalidate();
     return true;
+}
+
+void TDirList::edited(int32_t index, std::string& text) {
+    TListView::edited(index, text);
+    if (!moveEntry(index, text))
+        text = item(index).caption; // the old caption comes back
+    editing = false;
 }
 
 void TDirList::mouseDown(plat::ui::TMouseButton button, plat::ui::TShiftState shift, int32_t x,
@@ -201,7 +214,7 @@ void TDirList::mouseDown(plat::ui::TMouseButton button, plat::ui::TShiftState sh
 }
 
 void TDirList::doSelected(plat::TObject*) {
-    if (editing)
+    if (editing || isEditing())
         return;
     const int32_t i = itemIndex();
     if (i < 0 || !selected(i))

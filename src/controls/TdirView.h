@@ -38,16 +38,18 @@ public:
     [[nodiscard]] int32_t indexOf(const std::string& name) const;
     // "1023 bytes", "1.0 Kb", "1.0 Mb", "5.0 Gb" (64-bit sizes).
     [[nodiscard]] static std::string sizeText(uint64_t bytes);
-    // Renames a row's entry in place: refused (false, the caption kept, a beep) when the name is
-    // not a plain name or an entry of that name exists.
+    // Renames a row's entry: refused (false, the caption kept, a beep) when the name is not a
+    // plain name or an entry of that name exists. In-place renaming (F2) does the same.
     bool renameRow(int32_t index, const std::string& newName);
 
 protected:
     void mouseDown(plat::ui::TMouseButton button, plat::ui::TShiftState shift, int32_t x,
                    int32_t y) override;
+    void edited(int32_t index, std::string& text) override;
 
 private:
     void doSelected(plat::TObject* sender);
+    bool moveEntry(int32_t index, const std::string& newName);
     bool openedFolder_ = false;
 };
 

@@ -845,8 +845,8 @@ void TfilePicker::newFolder() {
     refreshList();
     if (dl) {
         const int32_t i = dl->indexOf(nm);
-        if (i >= 0)
-            dl->makeVisible(i);
+        if (i >= 0 && dl->editCaption(i))
+            dl->editing = true; // the user names the new folder in place
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/base/Messages.h"
 #include "platform/sys/Volumes.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CustomEdit.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/ShellControls.h"
 
@@ -155,6 +156,27 @@ TEST_F(DirTest, FileListSizesHiddenEntriesAndOddNames) {
     EXPECT_EQ(::access((d + "b1024.txt").c_str(), F_OK), 0);
     EXPECT_TRUE(l.renameRow(b, "Gŵen's.txt"));
     EXPECT_EQ(::access((d + "Gŵen's.txt").c_str(), F_OK), 0);
+
+    // In place, as the user types it: F2, the new name, Enter.
+    const auto key = [&](uint16_t vk) {
+        hb->pressKey(vk);
+        app->processMessages();
+    };
+    l.setFocus();
+    l.setItemIndex(l.indexOf("b1024.txt"));
+    app->processMessages();
+    key(plat::ui::VK_F2);
+    ASSERT_TRUE(l.isEditing());
+    l.editBox()->setText("huge.txt"); // taken
+    key(plat::ui::VK_RETURN);
+    EXPECT_FALSE(l.isEditing());
+    EXPECT_EQ(l.item(l.indexOf("b1024.txt")).caption, "b1024.txt");
+    key(plat::ui::VK_F2);
+    l.editBox()->setText("Dŵr.txt");
+    key(plat::ui::VK_RETURN);
+    EXPECT_GE(l.indexOf("Dŵr.txt"), 0);
+    EXPECT_EQ(::access((d + "Dŵr.txt").c_str(), F_OK), 0);
+    EXPECT_NE(::access((d + "b1024.txt").c_str(), F_OK), 0);
 }
 
 TEST_F(DirTest, TreeWalksToANestedFolderAndFindsByCaption) {

@@ -124,6 +124,7 @@ TEST_F(FilePickerTest, TypeListNewFolderDeleteAndThePathBar) {
     std::vector<std::string> firstFiles;
     std::vector<std::string> allFiles;
     std::vector<std::string> segments;
+    std::string renaming;
     hb->script([&] {
         for (int32_t i = 0; i < p.typeBox->items().count(); ++i) {
             typeRows.push_back(p.typeBox->items()[i]);
@@ -136,6 +137,9 @@ TEST_F(FilePickerTest, TypeListNewFolderDeleteAndThePathBar) {
         for (int32_t i = 0; i < p.dl->count(); ++i)
             allFiles.push_back(p.dl->item(i).caption);
         p.doClick(p.newBut);
+        // The new folder's row is being named in place.
+        renaming = p.dl->isEditing() ? p.dl->item(p.dl->editingIndex()).caption : "";
+        p.dl->endEdit(true);
         // Select the two drawings and delete them.
         p.dl->setSelected(p.dl->indexOf("a.dra"), true);
         p.dl->setSelected(p.dl->indexOf("b.dra"), true);
@@ -157,6 +161,7 @@ TEST_F(FilePickerTest, TypeListNewFolderDeleteAndThePathBar) {
     EXPECT_EQ(allFiles, (std::vector<std::string>{"New folder", "New folder 1", "a.dra", "b.dra",
                                                   "c.shp", "report.shp"}));
     EXPECT_TRUE(exists(dir + "/New folder 2"));
+    EXPECT_EQ(renaming, "New folder 2");
     EXPECT_FALSE(exists(dir + "/a.dra"));
     EXPECT_FALSE(exists(dir + "/b.dra"));
     EXPECT_TRUE(exists(dir + "/c.shp"));
