@@ -358,6 +358,51 @@ void TRtfEdit::boxKeyUp(plat::TObject*, uint16_t& k, plat::ui::TShiftState) {
     }
 }
 
+std::string TRtfEdit::fontname() const {
+    return fontPick->fontname();
+}
+
+void TRtfEdit::setFontname(const std::string& value) {
+    rtfedit->font().setName(value);
+    if (sizebox->items().count() > 0)
+        fontPick->setname(value);
+}
+
+int32_t TRtfEdit::fontsize() const {
+    return rtfedit->font().size();
+}
+
+void TRtfEdit::setFontsize(int32_t points) {
+    rtfedit->font().setSize(points);
+    if (sizebox->items().count() > 0) {
+        sizebox->settext(std::to_string(points) + " pt");
+        setLineSpacing(points * 20);
+    }
+}
+
+int32_t TRtfEdit::fontcolour() const {
+    return rtfedit->font().color();
+}
+
+void TRtfEdit::setFontcolour(int32_t value) {
+    rtfedit->font().setColor(value);
+    colourValue = value;
+    colBut->colour = value;
+    colBut->invalidate();
+}
+
+bool TRtfEdit::bold() const {
+    return boldbox->checked();
+}
+
+bool TRtfEdit::italic() const {
+    return italicbox->checked();
+}
+
+bool TRtfEdit::underline() const {
+    return underlinebox->checked();
+}
+
 int32_t TRtfEdit::GetLineFromChar(int32_t index) const {
     return rtfedit->lineFromChar(index);
 }

@@ -78,6 +78,18 @@ public:
     void setLinePercent(int32_t percent);
     // The selection's colour (0x00BBGGRR), as the colour button applies it.
     void setTextColour(int32_t value);
+    // The default font of the box. Setting the name or size also shows it in the toolbar once
+    // the lists are filled (the size with its line spacing of size x 20 twips); the colour is
+    // shown by the colour button.
+    [[nodiscard]] std::string fontname() const;
+    void setFontname(const std::string& value);
+    [[nodiscard]] int32_t fontsize() const;
+    void setFontsize(int32_t points);
+    [[nodiscard]] int32_t fontcolour() const;
+    void setFontcolour(int32_t value);
+    [[nodiscard]] bool bold() const;
+    [[nodiscard]] bool italic() const;
+    [[nodiscard]] bool underline() const;
     void GoToNextLine();
     void goToPriorLine();
     [[nodiscard]] int32_t GetLineFromChar(int32_t index) const;

@@ -56,6 +56,10 @@ TEST_F(RtfEditTest, SizeListSelectionSizesAndLineSpacing) {
     EXPECT_EQ(p.lineRule, TRichLineRule::Exactly);
     EXPECT_EQ(p.lineSpacing, 1440);
     EXPECT_EQ(p.spaceBefore, 360);
+    ed->setFontsize(14);
+    EXPECT_EQ(ed->fontsize(), 14);
+    EXPECT_EQ(ed->sizebox->gettext(), "14 pt");
+    EXPECT_EQ(ed->rtfedit->paraAttributes().lineSpacing, 280);
     ed->setLineSpacing(240);
     ed->setLinePercent(150);
     EXPECT_EQ(ed->rtfedit->paraAttributes().lineSpacing, 360);

@@ -239,6 +239,40 @@ TEST_F(FilePickerTest, CanWriteAsAUserWhoIsNotRoot) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST_F(FilePickerTest, FolderModesOfTheOwnDialog) {
+    for (const bool forSave : {false, true}) {
+        SCOPED_TRACE(forSave);
+        TfilePicker p(form.get());
+        p.fpath = dir;
+        bool newShown = !forSave;
+        bool listShown = true;
+        std::string caption;
+        std::string okCaption;
+        std::string renamed;
+        hb->script([&] {
+            newShown = p.newBut->visible();
+            listShown = p.dl->visible();
+            caption = p.dlg->caption();
+            okCaption = p.okBut->caption();
+            if (forSave) {
+                p.doClick(p.newBut);
+                renamed = p.dv->isEditing() ? p.dv->selected()->text() : "";
+                p.dv->endEdit(true);
+            }
+            ok(p);
+        });
+        ASSERT_TRUE(forSave ? p.ChooseSaveDirectory("maps") : p.ChooseDirectory("maps"));
+        EXPECT_EQ(newShown, forSave);
+        EXPECT_FALSE(listShown);
+        EXPECT_EQ(caption, forSave ? "Choose directory to save to" : "Choose directory");
+        EXPECT_EQ(okCaption, "Choose");
+        EXPECT_EQ(p.fpath, forSave ? dir + "/New folder" : dir);
+        if (forSave) {
+            EXPECT_EQ(renamed, "New folder");
+        }
+    }
+}
+
 TEST_F(FilePickerTest, PathTokens) {
     plat::TStringList lines;
     for (const char* l : {"[data stores]", "maps=/d/p/maps", "deep=/d/p/maps/os/",
