@@ -22,25 +22,6 @@ namespace {
 
 using namespace qv::test::x11;
 
-// Steps run one after another from a modal loop, each a while after the last.
-struct Steps : plat::TObject {
-    std::vector<std::function<void()>> steps;
-    std::size_t next = 0;
-    void run(plat::TObject*) {
-        if (next >= steps.size())
-            return;
-        steps[next++]();
-        if (next < steps.size())
-            (void)os->delay(700, {this, &Steps::run});
-    }
-};
-
-bool clickAt(TPoint p, int times = 1) {
-    // One call that moves and clicks: no motion reaches the program before the press.
-    return xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y), "click", "--repeat",
-                    std::to_string(times), "--delay", "80", "1"});
-}
-
 // Counts the pixels inside a screen rectangle that `colour` accepts.
 int32_t countColour(const plat::gfx::Bitmap& shot, const TRect& r,
                     const std::function<bool(uint32_t)>& colour) {

@@ -5,6 +5,7 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/CustomEdit.h"
 #include "platform/ui/ImageList.h"
+#include "platform/ui/InPlaceEdit_p.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/ScrollBar.h"
 #include "platform/ui/WinApi.h"
@@ -14,36 +15,9 @@
 namespace qv::plat::ui {
 
 // The box of an in-place rename: Enter keeps, Esc drops, losing the focus keeps.
-class TListEdit : public TEdit {
+class TListEdit : public TInPlaceEdit<TListView> {
 public:
-    explicit TListEdit(TListView& list) : TEdit(&list), list_(list) {}
-    void wndProc(TMessage& m) override {
-        if (m.msg == WM_GETDLGCODE) {
-            TEdit::wndProc(m);
-            m.result |= DLGC_WANTALLKEYS;
-            return;
-        }
-        if (m.msg == WM_KILLFOCUS && list_.isEditing()) {
-            TEdit::wndProc(m);
-            list_.endEdit(false);
-            return;
-        }
-        TEdit::wndProc(m);
-    }
-
-protected:
-    void keyDown(uint16_t& key, TShiftState shift) override {
-        if (key == VK_RETURN || key == VK_ESCAPE) {
-            const bool cancel = key == VK_ESCAPE;
-            key = 0;
-            list_.endEdit(cancel);
-            return;
-        }
-        TEdit::keyDown(key, shift);
-    }
-
-private:
-    TListView& list_;
+    using TInPlaceEdit<TListView>::TInPlaceEdit;
 };
 
 namespace {
