@@ -49,6 +49,15 @@ bool readRow(TliteDB& db, int32_t serial, std::vector<uint8_t>& mem) {
 // written in place, so neither the binding nor the row's record makes a copy of the whole snapshot.
 bool writeRow(TliteDB& db, const std::string& sql, const TsqlParams& params, bool inserting,
               int64_t row, const std::vector<uint8_t>& mem) {
+    // The page cache holds a whole snapshot: a write that outgrows it writes pages out in the
+    // middle of its transaction and meets them again, which costs more per object the larger
+    // the layer. The cache takes memory only for the pages in use; its limit follows the
+    // largest snapshot written (pages of 64 KiB when the limit is a page count).
+    const int64_t wantKiB = static_cast<int64_t>(mem.size() / 1024) + 4096;
+    int64_t limit = 0;
+    if (!db.queryInt64("PRAGMA cache_size", {}, limit) ||
+        (limit < 0 ? -limit : 64 * limit) < wantKiB)
+        db.RawExecSQL("PRAGMA cache_size = -" + std::to_string(wantKiB));
     return db.inSavepoint("snapshot", [&] {
         if (!db.ExecSQL(sql, params))
             return false;
@@ -114,10 +123,13 @@ TbackUpLive::TbackUpLive(const std::string& fileName)
     if (opened->tableExists(kTable)) {
         opened->Delete(kTable, "");
     } else {
+        // The snapshot comes last: a row is written with zeroblob(n) in its place and the bytes
+        // then written into that blob, and only a zeroblob that ends the row is kept as a count
+        // of zeros rather than made into n bytes of memory first.
         opened->addField("serial", 3, "0");
-        opened->addField("data", 15);
         opened->addField("date", 1);
         opened->addField("clue", 1);
+        opened->addField("data", 15);
         if (!opened->createtable(opened->NewTableStr(kTable)))
             return;
     }
