@@ -1,5 +1,7 @@
 #include "controls/r_RtfEdit.h"
 
+#include "controls/TcolourButton.h"
+
 #include "controls/TQVbutton.h"
 #include "controls/TcharPickLt.h"
 #include "controls/TcheckBox.h"
@@ -69,9 +71,10 @@ TRtfEdit::TRtfEdit(plat::ui::TComponent* aowner) : TQVcontrol(aowner) {
     underlinebox = new TcheckBox(this);
     underlinebox->setCaption(os ? os->wd("styles", "Underline") : "Underline");
     underlinebox->onClick = {this, &TRtfEdit::doclick};
-    colBut = new TQVbutton(this);
+    colBut = new TcolourButton(this);
     colBut->setCaption(os ? os->wd("styles", "Colour") : "Colour");
-    colBut->onClick = {this, &TRtfEdit::doclick};
+    colBut->setstr("0");
+    colBut->onSelect = {this, &TRtfEdit::doclick};
     charBut = new TQVbutton(this);
     charBut->setCaption("\xC2\xA9"); // ©
     charBut->colour = r_colour::FadeColour(0xFFFFFF, 0x0000FF, 15);
@@ -224,9 +227,7 @@ void TRtfEdit::setLinePercent(int32_t percent) {
 }
 
 void TRtfEdit::setTextColour(int32_t value) {
-    colourValue = value;
-    colBut->colour = value;
-    colBut->invalidate();
+    showColour(value);
     TRichCharFormat f;
     f.color = value;
     rtfedit->setSelAttributes(f, plat::ui::rcmColor);
@@ -241,8 +242,12 @@ void TRtfEdit::showSelection() {
     underlinebox->setchecked(f.underline);
     fontPick->setname(f.fontName);
     sizebox->settext(std::to_string(f.size()) + " pt");
-    colourValue = f.color < 0 ? 0 : f.color;
-    colBut->colour = colourValue;
+    showColour(f.color < 0 ? 0 : f.color);
+}
+
+void TRtfEdit::showColour(int32_t value) {
+    colourValue = value;
+    colBut->setstr(std::to_string(value));
     colBut->invalidate();
 }
 
@@ -285,7 +290,9 @@ void TRtfEdit::doclick(plat::TObject* sender) {
         if (onChangeParam)
             onChangeParam.raise(this);
     } else if (sender == colBut) {
-        setTextColour(colourValue);
+        const TColor picked = colBut->getcolI();
+        if (picked >= 0)
+            setTextColour(picked);
     } else if (sender == charBut) {
         fopen = !fopen;
         layout();
@@ -386,9 +393,7 @@ int32_t TRtfEdit::fontcolour() const {
 
 void TRtfEdit::setFontcolour(int32_t value) {
     rtfedit->font().setColor(value);
-    colourValue = value;
-    colBut->colour = value;
-    colBut->invalidate();
+    showColour(value);
 }
 
 bool TRtfEdit::bold() const {

@@ -16,6 +16,7 @@ class TcharPickLt;
 class TcomboBox;
 class TcheckBox;
 class TQVbutton;
+class TcolourButton;
 namespace r_pick {
 class TopenFileButton;
 class TsaveFileButton;
@@ -48,10 +49,9 @@ public:
     TcheckBox* boldbox = nullptr;
     TcheckBox* italicbox = nullptr;
     TcheckBox* underlinebox = nullptr;
-    // Stands in for the colour picker button until that control exists: it shows the colour
-    // (`colourValue`) and its caption, and the host sets the colour through setTextColour; a
-    // click on it opens no picker yet.
-    TQVbutton* colBut = nullptr;
+    // The text colour: a pick applies the button's colour with its tint to the selection.
+    TcolourButton* colBut = nullptr;
+    // The colour last applied or shown (0x00BBGGRR).
     int32_t colourValue = 0;
     TRect jlbox;
     TRect jcbox;
@@ -109,6 +109,8 @@ protected:
 
 private:
     void showSelection();
+    // Shows a colour on the colour button as its decimal colour text.
+    void showColour(int32_t value);
     void boxChanged(plat::TObject* sender);
     void boxKeyUp(plat::TObject* sender, uint16_t& k, plat::ui::TShiftState shift);
     void boxKeyDown(plat::TObject* sender, uint16_t& k, plat::ui::TShiftState shift);

@@ -1,6 +1,7 @@
 #include "ControlsFixture.h"
 
 #include "controls/TcheckBox.h"
+#include "controls/TcolourButton.h"
 #include "controls/TcomboBox.h"
 #include "controls/r_RtfEdit.h"
 #include "controls/r_Word.h"
@@ -135,6 +136,30 @@ TEST_F(RtfEditTest, TokensStylesAndARoundTripThatLosesNothing) {
         else if (!inTag)
             text += c;
     EXPECT_EQ(text.rfind("S&#373;n y m&ocirc;r &#55356;&#57098; bold", 0), 0u) << text;
+}
+
+TEST_F(RtfEditTest, TheColourButtonColoursTheSelectionWithItsTint) {
+    ed->settext("{\\rtf1 plain red}");
+    EXPECT_EQ(ed->colBut->fstr, "0");
+    select(6, 3);
+    // As the picker leaves it on OK: red at half strength.
+    ed->colBut->setcolour(0x0000FF, 50);
+    ed->colBut->onSelect.raise(ed->colBut);
+    const TColor tinted = ed->colBut->getcolI();
+    EXPECT_NE(tinted, 0x0000FF);
+    select(7, 0);
+    EXPECT_EQ(ed->rtfedit->selAttributes().color, tinted);
+    // A click in the text shows the selection's colour as its number; "No colour" changes
+    // nothing.
+    ed->doclick(ed->rtfedit);
+    EXPECT_EQ(ed->colBut->fstr, std::to_string(tinted));
+    select(0, 5);
+    ed->doclick(ed->rtfedit);
+    EXPECT_EQ(ed->colBut->fstr, "0");
+    ed->colBut->selectedColour = -1;
+    ed->colBut->onSelect.raise(ed->colBut);
+    select(2, 0);
+    EXPECT_EQ(ed->rtfedit->selAttributes().color, 0);
 }
 
 TEST_F(RtfEditTest, ImportsTextAndRefusesADamagedRtfWithoutLosingTheDocument) {
