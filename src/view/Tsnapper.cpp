@@ -483,7 +483,10 @@ bool Tsnapper::hitcaption(TgobArray& array, int32_t xi, int32_t yi) {
         if (!gob)
             continue;
         const bool isText = gob->obType() == obText;
-        const Tpoints outline(b.pt.begin(), b.pt.end());
+        Tpoints outline;
+        outline.reserve(b.pt.size());
+        for (const TPoint& p : b.pt)
+            outline.push_back(p);
         bool hit = false;
         bool tip = false;
         if ((!b.empty && !isText) || b.circle) {
@@ -675,8 +678,10 @@ void Tsnapper::InfillLast(Txyvalues& xy) {
         std::size_t va;
         std::size_t vb;
     };
+    std::vector<int32_t> slots;
     const auto search = [&](TgobArray& array, Found& out) {
-        for (int32_t i = 0; i < array.getcount(); ++i) {
+        array.boxCandidates(pa.x, pa.y, pa.x, pa.y, slots);
+        for (const int32_t i : slots) {
             const Tgob* gob = array.slot(i);
             if (!gob || (gob->obType() != obLine && gob->obType() != obPolygon))
                 continue;
