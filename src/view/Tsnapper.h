@@ -78,6 +78,9 @@ public:
     Txyzvalues prox;
     TliveMan* fliveMan = nullptr;
     std::string lastTapeLength;
+    // Bit operations the tool manager and selection tool highlight objects with. The counter
+    // grid for the tool manager's overlap shading is not kept here yet: that shading is still
+    // to be built with the tool manager.
     std::unique_ptr<TBitOps> bo;
     int32_t snapType = 0;
     bool snappedToLive = false;

@@ -19,6 +19,21 @@
 
 namespace qv::test {
 
+// The live display over a live layer and the one snapper over both, as the tool manager wires
+// them: proximity marks on within 50 pixels.
+inline void wireSnapper(TliveMan& lm, Tsnapper& sn, Tview& v, Tbm24& base, Tbm24& live,
+                        TgobArray& g) {
+    lm.view = &v;
+    lm.basebm = &base;
+    lm.livebm = &live;
+    lm.liveG = &g;
+    sn.g = &g;
+    sn.view = &v;
+    sn.withProximity = true;
+    sn.proximityPixels = 50;
+    sn.setLiveMan(&lm);
+}
+
 // A snapper over a live layer as the tool manager wires it: a 200 x 100 view at 1 m a pixel
 // centred on (1000, 2000) with a snap distance of 5 pixels, the live display manager with its
 // markers, and an object-id picture painted by a stand-in for the drawing manager (each object's
@@ -45,17 +60,9 @@ protected:
         view.setmp(1);
         base.setsize(200, 100);
         live.setsize(200, 100);
-        lm.view = &view;
-        lm.basebm = &base;
-        lm.livebm = &live;
-        lm.liveG = &g;
+        wireSnapper(lm, sn, view, base, live, g);
         lm.onDrawLiveGob = {this, &SnapFixture::drawLiveGob};
         lm.onDrawLiveCaption = {this, &SnapFixture::drawLiveCaption};
-        sn.g = &g;
-        sn.view = &view;
-        sn.withProximity = true;
-        sn.proximityPixels = 50;
-        sn.setLiveMan(&lm);
         sn.pxy = &pxy;
     }
     void TearDown() override {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SnapFixture.h"
+
 #include "bitmap/Tbm24.h"
 #include "foundation/ThitList.h"
 #include "foundation/Tview.h"
@@ -87,17 +89,9 @@ public:
         top.setsize(w, h);
         liveCanvas = std::make_unique<plat::gfx::Canvas>(live.getBMdc());
         topCanvas = std::make_unique<plat::gfx::Canvas>(top.getBMdc());
-        lm.view = &v;
-        lm.basebm = &base;
-        lm.livebm = &live;
-        lm.liveG = &g;
+        wireSnapper(lm, sn, v, base, live, g);
         lm.withCaptions = false;
         lm.onDrawLiveGob = {this, &TsnapHarness::drawLiveGob};
-        sn.g = &g;
-        sn.view = &v;
-        sn.withProximity = true;
-        sn.proximityPixels = 50;
-        sn.setLiveMan(&lm);
         sn.setBm(top.getBitmap());
         nav.g = &g;
         nav.snapper = &sn;
