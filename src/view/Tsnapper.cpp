@@ -525,6 +525,8 @@ bool Tsnapper::hitcaption(TgobArray& array, int32_t xi, int32_t yi) {
         h.eventType = tip ? 1 : 0;
         h.x = view->worldx;
         h.y = view->worldy;
+        if (tip)
+            view->worldXY(h.x, h.y, view->cursorx, view->cursory);
         snapBox = b;
         bool onOutline = false;
         if (!isText && !b.circle && !b.empty && b.linelabelmode == 0 && !tip) {
@@ -638,6 +640,11 @@ bool Tsnapper::hitG(TgobArray& array, double& x, double& y) {
             snapType = h.eventType == 1 ? 12 : h.eventType == 2 ? 11 : 10;
             if (isPoint && inEditMode && gob->caption().empty())
                 snapType = 15;
+            if (snapType == 12) {
+                // The cursor went onto the callout tip.
+                x = h.x;
+                y = h.y;
+            }
             snapXi = v.cursorx;
             snapYi = v.cursory;
         } else if ((h.hittype & (1 | 64)) != 0) {

@@ -241,5 +241,34 @@ TEST_F(NavTest, PanDragMovesTheCentreByTheDragAndAMarkerClickRaisesItsEvent) {
     EXPECT_DOUBLE_EQ(v->centrex, 990) << "no recentring";
 }
 
+TEST_F(NavTest, MAddsAMarkerNamedByTheTapeAndCtrlBackspaceAsksForTheLastProject) {
+    struct Count {
+        int n = 0;
+        void on(plat::TObject*) { ++n; }
+    } lastProject, liveRepaints;
+    h.nav.onGoToLastProject = TNotifyEvent(&lastProject, &Count::on);
+    h.nav.onNeedRedrawLiveLayer = TNotifyEvent(&liveRepaints, &Count::on);
+    pointerTo(60, 30);
+    v->tool = 15;
+    h.sn.lastTapeLength = "12.50 m";
+    key('M');
+    ASSERT_EQ(h.lm.markers().count(), 1);
+    EXPECT_EQ(h.lm.markers().getitem(0)->caption(), "12.50 m");
+    EXPECT_EQ(h.lm.markers().getitem(0)->xy[0][0].x, v->worldx);
+    EXPECT_TRUE(h.sn.lastTapeLength.empty());
+    EXPECT_EQ(liveRepaints.n, 1);
+    wait(250);
+    key(ui::VK_BACK, ui::ssCtrl);
+    EXPECT_EQ(lastProject.n, 1);
+    EXPECT_EQ(h.redraws, 0);
+}
+
+TEST_F(NavTest, LeavingTheViewMovesTheMarksOffIt) {
+    pointerTo(60, 30);
+    h.nav.doMouseLeave(h.panel);
+    EXPECT_EQ(v->cursorx, -400);
+    EXPECT_EQ(h.sn.rawCursorx, -400);
+}
+
 } // namespace
 } // namespace qv::test

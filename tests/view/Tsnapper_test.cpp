@@ -359,6 +359,12 @@ TEST_F(SnapperTest, CaptionsOfTheEditTool) {
     Tgob* bare = addPoint(1050, 2000);
     bare->isNoSymbol = true;
     bare->fcaption = "Ford";
+    // A line whose caption has a callout tip 10 m east and 5 m north of its anchor.
+    Tgob* lane = addLine({{910, 1960}, {930, 1960}});
+    lane->fcaption = "Lane";
+    lane->tipx = 10;
+    lane->tipy = 5;
+    Tgob* nameless = addPoint(1080, 2030);
     captionBoxRec box;
     box.inx = 100;
     box.iny = 50;
@@ -369,32 +375,61 @@ TEST_F(SnapperTest, CaptionsOfTheEditTool) {
     box2.iny = 50;
     box2.box = TRect{160, 40, 190, 52};
     captions[bare] = box2;
+    captionBoxRec box3;
+    box3.inx = 20;
+    box3.iny = 20;
+    box3.box = TRect{10, 10, 25, 18};
+    captions[lane] = box3;
+    captionBoxRec box4;
+    box4.inx = 180;
+    box4.iny = 20;
+    box4.empty = true;
+    captions[nameless] = box4;
     redrawLive();
-    ASSERT_EQ(lm.captionCount(), 2);
+    ASSERT_EQ(lm.captionCount(), 4);
     view.tool = 12;
     struct Case {
         const char* name;
         int32_t xi, yi;
+        bool editMode;
         int32_t kind;
+        const Tgob* gob;
+        TPoint cursor; // {-1, -1}: the pointer's own pixel
     };
     const Case cases[] = {
-        {"inside the box", 130, 46, 10},
-        {"on its outline", 111, 46, 11},
-        {"no symbol, inside its box, away from its point", 175, 46, 15},
+        {"inside the box", 130, 46, false, 10, pt, {-1, -1}},
+        {"on its outline", 111, 46, false, 11, pt, {-1, -1}},
+        {"no symbol, inside its box, away from its point", 175, 46, false, 15, bare, {-1, -1}},
+        {"near a callout tip: onto the tip", 31, 16, false, 12, lane, {30, 15}},
+        {"an empty caption's anchor in edit mode", 181, 21, true, 15, nameless, {-1, -1}},
     };
     for (const Case& c : cases) {
+        sn.inEditMode = c.editMode;
         pointerOn(c.xi, c.yi);
         const xyrec before{view.worldx, view.worldy};
         sn.snap();
         EXPECT_EQ(sn.snapType, c.kind) << c.name;
-        if (c.kind == 15) {
-            EXPECT_EQ(sn.snapIndex, 1) << c.name;
-            EXPECT_EQ(view.worldx, before.x) << "unconfirmed by the id picture: pointer stays";
-            EXPECT_EQ(view.worldy, before.y);
+        EXPECT_EQ(g.slot(sn.snapIndex), c.gob) << c.name;
+        if (c.cursor.x < 0) {
+            // Unconfirmed by the id picture, a hit without a position keeps the pointer's own.
+            EXPECT_EQ(view.worldx, before.x) << c.name;
+            EXPECT_EQ(view.worldy, before.y) << c.name;
         } else {
-            EXPECT_EQ(sn.snapBox.gob, pt) << c.name;
+            EXPECT_EQ(TPoint(view.cursorx, view.cursory), c.cursor) << c.name;
+            EXPECT_EQ(TPoint(sn.snapXi, sn.snapYi), c.cursor) << c.name;
         }
     }
+    sn.inEditMode = false;
+}
+
+TEST_F(SnapperTest, PingChangesNothing) {
+    sn.snapType = 3;
+    sn.snapXi = 7;
+    view.cursorx = 9;
+    sn.ping(50, 50);
+    EXPECT_EQ(sn.snapType, 3);
+    EXPECT_EQ(sn.snapXi, 7);
+    EXPECT_EQ(view.cursorx, 9);
 }
 
 TEST_F(SnapperTest, ADraggedEndSnapsToItsOwnLinesOtherEndThroughTheExcludeList) {
