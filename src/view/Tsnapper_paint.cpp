@@ -261,6 +261,15 @@ void Tsnapper::drawLocalGrid() {
     const int32_t w = bm->width();
     const int32_t h = bm->height();
     const double fmp = view->mp();
+    if (!(std::isfinite(fmp) && fmp > 0))
+        return;
+    // The view may have zoomed out since the grid was set: the drawn step coarsens as the grid
+    // rule does, so that no more lines are walked than fit 3 pixels apart.
+    double step = gridstep;
+    while (step / fmp <= 3 && std::isfinite(step))
+        step *= 10;
+    if (!std::isfinite(step))
+        return;
     const double left = view->leftx();
     const double top = view->topy();
     // The square of 100 pixels round the raw cursor, in metres.
@@ -282,17 +291,22 @@ void Tsnapper::drawLocalGrid() {
         for (int c = 0; c < 3; ++c)
             p[c] = clampByte(p[c] * f);
     };
-    // At most the lines that fit in 200 pixels: gridstep is more than 3 pixels.
-    for (int64_t k = static_cast<int64_t>(std::trunc(wx1 / gridstep)) + 1;; ++k) {
-        const double x = static_cast<double>(k) * gridstep;
+    // Line numbers must stay whole and exact in a double for the walk to move on.
+    const double kmax = 1e15;
+    if (!(std::fabs(wx1 / step) < kmax && std::fabs(wx2 / step) < kmax &&
+          std::fabs(wy1 / step) < kmax && std::fabs(wy2 / step) < kmax))
+        return;
+    // At most the lines that fit in 200 pixels: the step is more than 3 pixels.
+    for (int64_t k = static_cast<int64_t>(std::trunc(wx1 / step)) + 1;; ++k) {
+        const double x = static_cast<double>(k) * step;
         if (x >= wx2)
             break;
         const int32_t col = px((x - left) / fmp) + view->box.left;
         for (int32_t y = rawCursory - 100; y <= rawCursory + 100; ++y)
             shade(col, y, k);
     }
-    for (int64_t k = static_cast<int64_t>(std::trunc(wy1 / gridstep)) + 1;; ++k) {
-        const double y = static_cast<double>(k) * gridstep;
+    for (int64_t k = static_cast<int64_t>(std::trunc(wy1 / step)) + 1;; ++k) {
+        const double y = static_cast<double>(k) * step;
         if (y >= wy2)
             break;
         const int32_t row = px((top - y) / fmp) + view->box.top;

@@ -205,6 +205,26 @@ TEST_F(PaintTest, TheLocalGridIsSolidEveryTenthLineDottedOtherwiseAndFadesOut) {
     EXPECT_EQ(rgbAt(100, 80), (Bgr{200, 200, 200})) << "no local grid with guides";
 }
 
+TEST_F(PaintTest, AGridSetCloseInStillDrawsFewLinesAfterZoomingFarOut) {
+    view.setmp(0.001);
+    sn.setGrid(0.01);
+    ASSERT_DOUBLE_EQ(sn.gridstep, 0.01);
+    // No setBm since: the step drawn coarsens to 10 km lines at 1 km a pixel.
+    view.setmp(1000);
+    view.centrex = 0;
+    view.centrey = 0;
+    sn.rawCursorx = 100;
+    sn.rawCursory = 50;
+    draw();
+    EXPECT_EQ(rgbAt(100, 63), (Bgr{113, 113, 113})) << "the column x = 0, r 13";
+    EXPECT_EQ(rgbAt(105, 63), (Bgr{200, 200, 200})) << "no line between";
+    // A view at a coordinate too large to count lines in draws none and ends.
+    view.centrex = 1e300;
+    fill(200);
+    draw();
+    EXPECT_EQ(rgbAt(100, 63), (Bgr{200, 200, 200}));
+}
+
 TEST_F(PaintTest, TheTapeLabelFlipsLeftAtTheRightEdge) {
     sn.withDistance = true;
     view.tool = 7;
