@@ -8,6 +8,7 @@
 #include "platform/sys/Paths.h"
 #include "platform/sys/Report.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -119,6 +120,7 @@ void TQVini::readFile(const std::string& fileName, bool readOnly) {
     decplaces = 8;
     setname(fileName);
     sec.clear();
+    sectionsCleared();
     readError.clear();
     unreadName_.clear();
     int error = 0;
@@ -182,6 +184,7 @@ void TQVini::loadfromList(const TStringList* list) {
     for (Tsection& s : sec)
         s.lines->onChange.clear();
     sec.clear();
+    sectionsCleared();
     if (list) {
         for (int i = 0; i < list->count(); ++i) {
             const std::string& line = (*list)[i];
@@ -225,19 +228,59 @@ void TQVini::assign(const TQVini& other) {
 
 // ---- sections ----
 
+namespace {
+bool isAscii(const std::string& s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 128; });
+}
+} // namespace
+
+void TQVini::indexAppended(const std::string& name, std::size_t at) {
+    if (!isAscii(name))
+        ++nonAsciiNames_;
+    else if (!indexStale_)
+        index_.emplace(plat::asciiLower(name), static_cast<int>(at));
+}
+
+void TQVini::sectionsCleared() {
+    index_.clear();
+    indexStale_ = false;
+    nonAsciiNames_ = 0;
+}
+
 TQVini::Tsection& TQVini::addSection(const std::string& name, std::size_t at) {
     Tsection s{name, std::make_unique<TStringList>()};
     s.lines->onChange = plat::TNotifyEvent(this, &TQVini::dochange);
+    if (sec.empty())
+        sectionsCleared();
+    const bool appended = at >= sec.size();
     auto it = sec.insert(sec.begin() + static_cast<std::ptrdiff_t>(at), std::move(s));
+    if (appended) {
+        indexAppended(name, at);
+    } else {
+        indexStale_ = true;
+        if (!isAscii(name))
+            ++nonAsciiNames_;
+    }
     dochange(nullptr);
     return *it;
 }
 
 int TQVini::findSection(const std::string& name) const {
-    for (std::size_t i = 0; i < sec.size(); ++i)
-        if (Tos::StrEqual(sec[i].name, name))
-            return static_cast<int>(i);
-    return -1;
+    if (nonAsciiNames_ > 0 || !isAscii(name)) {
+        for (std::size_t i = 0; i < sec.size(); ++i)
+            if (Tos::StrEqual(sec[i].name, name))
+                return static_cast<int>(i);
+        return -1;
+    }
+    if (indexStale_) {
+        index_.clear();
+        for (std::size_t i = 0; i < sec.size(); ++i)
+            index_.emplace(plat::asciiLower(sec[i].name), static_cast<int>(i));
+        indexStale_ = false;
+    }
+    const auto found = index_.find(plat::asciiLower(name));
+    return found == index_.end() ? -1 : found->second;
 }
 
 bool TQVini::sectionExists(const std::string& name) const {
@@ -337,7 +380,10 @@ void TQVini::EraseSection(int32_t index) {
         return;
     const auto at = sec.begin() + index;
     at->lines->onChange.clear();
+    if (!isAscii(at->name))
+        --nonAsciiNames_;
     sec.erase(at);
+    indexStale_ = true;
     dochange(nullptr);
 }
 

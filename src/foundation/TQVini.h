@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qv {
@@ -199,6 +200,14 @@ private:
     [[nodiscard]] std::string enTokenWith(const std::string& dir, const std::string& path) const;
 
     std::vector<Tsection> sec;
+    // Section lookup: the first section of each ASCII name, by its lower-cased name. It is kept
+    // while sections are appended and made again after an insert or removal elsewhere; a name
+    // with other characters (whose case folding goes beyond ASCII) turns to a scan instead.
+    mutable std::unordered_map<std::string, int> index_;
+    mutable bool indexStale_ = false;
+    int nonAsciiNames_ = 0;
+    void indexAppended(const std::string& name, std::size_t at);
+    void sectionsCleared();
     int updating_ = 0;
     std::string unreadName_; // the file that could not be read
 };

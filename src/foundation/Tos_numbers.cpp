@@ -236,12 +236,24 @@ std::string_view lineValue(std::string_view line) {
     return eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1);
 }
 
+// The text without the codes up to 32 at either end, as Tos::Trim cuts them, without a copy.
+std::string_view trimmedView(std::string_view text) {
+    std::size_t a = 0;
+    std::size_t b = text.size();
+    while (a < b && static_cast<unsigned char>(text[a]) <= 32)
+        ++a;
+    while (b > a && static_cast<unsigned char>(text[b - 1]) <= 32)
+        --b;
+    return text.substr(a, b - a);
+}
+
+// Compares without copying a line: settings files are read key by key, each lookup walking the
+// section's lines.
 template <class Part> int indexOfPart(const TStringList* list, std::string_view wanted, Part part) {
     if (!list)
         return -1;
-    const std::string w = plat::asciiLower(wanted);
     for (int i = 0; i < list->count(); ++i)
-        if (plat::asciiLower(Tos::Trim(part((*list)[i]))) == w)
+        if (plat::sameTextAscii(trimmedView(part((*list)[i])), wanted))
             return i;
     return -1;
 }

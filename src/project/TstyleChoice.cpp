@@ -808,6 +808,8 @@ void TstyleChoice::SaveToIni(const std::string& group, TQVini& ini) const {
             f = "qvid";
         else if (fieldid >= 0 && columns && fieldid < columns->count())
             f = columns->getName(fieldid);
+        else if (!columns && !field.empty())
+            f = field; // the layer's file is not read (yet): its field is kept as it was read
         else if (!startsWithText(field, "external:"))
             f = "qvcaption";
     }

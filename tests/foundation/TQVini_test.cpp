@@ -7,6 +7,7 @@
 #include "platform/sys/Folders.h"
 #include "platform/sys/Paths.h"
 #include "support/AsUser.h"
+#include "support/TimeRatio.h"
 
 #include <gtest/gtest.h>
 
@@ -740,6 +741,43 @@ TEST_F(GlobalSettingsTest, FirstUseOpensTheProgramsOwnFile) {
     std::string name = exe.substr(exe.rfind('/') + 1);
     name = name.substr(0, name.rfind('.') == std::string::npos ? name.size() : name.rfind('.'));
     EXPECT_EQ(r_base::settings().fname, os->fappdir + name + ".ini");
+}
+
+TEST_F(TQViniTest, SectionLookupsFollowInsertsRemovalsAndCase) {
+    auto ini = TQVini::createEmpty();
+    ini->writestring("Alpha", "k", "1");
+    ini->writestring("beta", "k", "2");
+    ini->insertSection(0, "BETA");
+    // The first of two sections of one name is the one seen.
+    EXPECT_EQ(ini->readString("Beta", "k", "none"), "none");
+    ini->EraseSection(0);
+    EXPECT_EQ(ini->readString("BETA", "k", ""), "2");
+    ini->writestring("Äpfel", "k", "3");
+    EXPECT_EQ(ini->readString("äpfel", "k", ""), "3");
+    EXPECT_EQ(ini->readString("ALPHA", "k", ""), "1");
+    ini->EraseAll();
+    EXPECT_FALSE(ini->sectionExists("alpha"));
+    ini->writestring("gamma", "k", "4");
+    EXPECT_EQ(ini->sectionCount(), 1);
+    EXPECT_EQ(ini->readString("Gamma", "k", ""), "4");
+}
+
+TEST_F(TQViniTest, ReadingManySectionsGrowsLinearly) {
+    auto build = [](int n) {
+        auto ini = TQVini::createEmpty();
+        for (int i = 0; i < n; ++i)
+            ini->writestring("Map-layer " + std::to_string(i), "name", "n");
+        int found = 0;
+        for (int i = 0; i < n; ++i)
+            found += ini->readString("map-layer " + std::to_string(i), "name", "") == "n" ? 1 : 0;
+        EXPECT_EQ(found, n);
+    };
+    double small = 0;
+    double large = 0;
+    const double ratio =
+        qv::test::timeRatio([&] { build(2000); }, [&] { build(8000); }, 3, small, large);
+    // Four times the sections: linear growth is about 4, a scan per lookup about 16.
+    EXPECT_LT(ratio, 9) << small << " s against " << large << " s";
 }
 
 } // namespace

@@ -1,0 +1,183 @@
+// Loading and saving a project's layer sections: our layer list reading each "Map-layer N"
+// section through Tlayer.LoadFromIni and writing it back through Tlayer.savetoIni, against
+// GLib's GKeyFile reading the same keys of the same file and writing them into a new key file.
+// The file holds 500 layer sections of drawing layers, each with a name, a scale range, the
+// file type, the folder, three file lines (files that are not there, so no drawing is read and
+// both sides do only settings work), a style option, a label and a mask setting.
+//
+//   layers/load       TQVini reads the file, Tlayers.add(section, ini, 5) for every section
+//   layers/save       savetoIni of every layer into a new settings object, then its text
+//   gkeyfile/load     g_key_file_load_from_file, then every key of every group as a string
+//   gkeyfile/save     the same keys set into a new key file, then g_key_file_to_data
+//
+// After the runs a table gives each method's time and its ratio to GKeyFile's for the same
+// work.
+
+#include "foundation/TQVini.h"
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
+#include "project/Tlayer.h"
+#include "project/Tlayers.h"
+#include "project/r_layers.h"
+
+#include <benchmark/benchmark.h>
+#include <glib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kLayers = 500;
+std::string benchFile;
+
+void makeFile(const std::string& file, const std::string& folder) {
+    std::ofstream out(file, std::ios::binary);
+    for (int i = 0; i < kLayers; ++i) {
+        out << "[Map-layer " << i << "]\r\n"
+            << "name=Layer " << i << "\r\n"
+            << "drop in=500\r\ndrop out=250000\r\n"
+            << "file type=dra\r\ndirectory=" << folder << "/\r\nfiles=3\r\n"
+            << "file 1=roads " << i << ".dra\r\nfile 2=rivers " << i << ".dra\r\nfile 3=woods " << i
+            << ".dra\r\n"
+            << "style option=4\r\nlabels=default caption,1\r\n"
+            << "hitable=yes\r\nopacity=80\r\n\r\n";
+    }
+}
+
+void BM_LayersLoad(benchmark::State& state) {
+    for (auto _ : state) {
+        qv::TQVini ini(benchFile, true);
+        qv::Tlayers layers;
+        for (int i = 0; i < kLayers; ++i)
+            (void)layers.add("Map-layer " + std::to_string(i), ini, 5);
+        benchmark::DoNotOptimize(layers.getcount());
+    }
+}
+
+void BM_LayersSave(benchmark::State& state) {
+    qv::TQVini ini(benchFile, true);
+    qv::Tlayers layers;
+    for (int i = 0; i < kLayers; ++i)
+        (void)layers.add("Map-layer " + std::to_string(i), ini, 5);
+    for (auto _ : state) {
+        auto out = qv::TQVini::createEmpty();
+        for (int i = 0; i < kLayers; ++i)
+            layers.getLayer(i)->savetoIni("Map-layer " + std::to_string(i), *out);
+        benchmark::DoNotOptimize(out->asText());
+    }
+}
+
+struct Keyed {
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> groups;
+};
+
+Keyed loadGKeyFile() {
+    Keyed k;
+    GKeyFile* kf = g_key_file_new();
+    if (!g_key_file_load_from_file(kf, benchFile.c_str(), G_KEY_FILE_NONE, nullptr)) {
+        g_key_file_free(kf);
+        return k;
+    }
+    gsize ng = 0;
+    gchar** groups = g_key_file_get_groups(kf, &ng);
+    for (gsize g = 0; g < ng; ++g) {
+        auto& entry =
+            k.groups.emplace_back(groups[g], std::vector<std::pair<std::string, std::string>>{});
+        gsize nk = 0;
+        gchar** keys = g_key_file_get_keys(kf, groups[g], &nk, nullptr);
+        for (gsize i = 0; i < nk; ++i) {
+            gchar* v = g_key_file_get_string(kf, groups[g], keys[i], nullptr);
+            entry.second.emplace_back(keys[i], v ? v : "");
+            g_free(v);
+        }
+        g_strfreev(keys);
+    }
+    g_strfreev(groups);
+    g_key_file_free(kf);
+    return k;
+}
+
+void BM_GKeyFileLoad(benchmark::State& state) {
+    for (auto _ : state) {
+        Keyed k = loadGKeyFile();
+        benchmark::DoNotOptimize(k.groups.size());
+    }
+}
+
+void BM_GKeyFileSave(benchmark::State& state) {
+    const Keyed k = loadGKeyFile();
+    for (auto _ : state) {
+        GKeyFile* kf = g_key_file_new();
+        for (const auto& [group, keys] : k.groups)
+            for (const auto& [key, value] : keys)
+                g_key_file_set_string(kf, group.c_str(), key.c_str(), value.c_str());
+        gsize len = 0;
+        gchar* data = g_key_file_to_data(kf, &len, nullptr);
+        benchmark::DoNotOptimize(len);
+        g_free(data);
+        g_key_file_free(kf);
+    }
+}
+
+BENCHMARK(BM_LayersLoad)->Name("layers/load")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayersSave)->Name("layers/save")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GKeyFileLoad)->Name("gkeyfile/load")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GKeyFileSave)->Name("gkeyfile/save")->Unit(benchmark::kMillisecond);
+
+// The console output, then each method's time and its ratio to GKeyFile's for the same work.
+class TratioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+                ms[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%d layer sections\n%-16s %10s %14s\n", kLayers, "method", "ms",
+                    "x gkeyfile");
+        for (const char* what : {"load", "save"}) {
+            const double ours = ms["layers/" + std::string(what)];
+            const double peer = ms["gkeyfile/" + std::string(what)];
+            std::printf("%-16s %10.2f %14.2f\n", ("layers/" + std::string(what)).c_str(), ours,
+                        peer > 0 ? ours / peer : 0.0);
+        }
+    }
+
+private:
+    std::map<std::string, double> ms;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv_bench_layers_XXXXXX";
+    if (!::mkdtemp(folder.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    ::setenv("QUORVANE_HOME", folder.c_str(), 1);
+    qv::os = new qv::Tos();
+    qv::logging = false;
+    benchFile = folder + "/project.geo";
+    makeFile(benchFile, folder);
+    TratioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    qv::r_base::finalization();
+    std::filesystem::remove_all(folder);
+    return 0;
+}

@@ -1,0 +1,377 @@
+#include "project/Tlayer.h"
+
+#include "foundation/TQVini.h"
+#include "foundation/Tos.h"
+#include "foundation/Tview.h"
+#include "foundation/r_base.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "objects/TreadDra2.h"
+#include "objects/r_DraFile.h"
+#include "platform/base/Utf8.h"
+#include "project/TclickChoice.h"
+#include "project/TlayerFile.h"
+#include "project/Tlayers.h"
+#include "project/Tmask.h"
+#include "project/TstyleChoice.h"
+#include "project/Twebman.h"
+#include "raster/TimageDir.h"
+#include "render/TvecDraw.h"
+#include "storage/TdataLinkLite.h"
+#include "ukdata/TpredefinedOptions.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace qv {
+
+namespace {
+std::string baseName(const std::string& path) {
+    return std::filesystem::path(path).stem().string();
+}
+
+// The box of a shapefile from its 100-byte header (x min, y min, x max, y max, little-endian
+// doubles from byte 36); false when the header is short, not a shapefile's or not finite.
+bool shpBounds(const std::string& name, double& x1, double& y1, double& x2, double& y2) {
+    std::ifstream in(name, std::ios::binary);
+    std::array<unsigned char, 100> h{};
+    if (!in.read(reinterpret_cast<char*>(h.data()), static_cast<std::streamsize>(h.size())))
+        return false;
+    if (h[0] != 0 || h[1] != 0 || h[2] != 0x27 || h[3] != 0x0A)
+        return false;
+    double v[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        uint64_t bits = 0;
+        for (std::size_t b = 0; b < 8; ++b)
+            bits |= static_cast<uint64_t>(h[36 + i * 8 + b]) << (8 * b);
+        std::memcpy(&v[i], &bits, sizeof bits);
+        if (!std::isfinite(v[i]))
+            return false;
+    }
+    x1 = std::min(v[0], v[2]);
+    y1 = std::min(v[1], v[3]);
+    x2 = std::max(v[0], v[2]);
+    y2 = std::max(v[1], v[3]);
+    return true;
+}
+
+std::string lowerExt(const std::string& path) {
+    std::string e = std::filesystem::path(path).extension().string();
+    if (!e.empty())
+        e.erase(0, 1);
+    return plat::asciiLower(e);
+}
+} // namespace
+
+Tlayer::Tlayer() : mask(std::make_unique<Tmask>(this)) {
+    readAutoId();
+}
+
+Tlayer::~Tlayer() {
+    try {
+        clear();
+    } catch (const std::exception& e) {
+        log(std::string("free failed: ") + e.what());
+    }
+}
+
+bool Tlayer::isVectorType(int32_t type) {
+    return type == 1 || type == 6 || type == 146 || type == 211;
+}
+
+void Tlayer::readAutoId() {
+    const TQVini& s = r_base::settings();
+    autoId = s.readString("live", "auto ID", "yes") != "no";
+    autoIDprefix.clear();
+    if (autoId) {
+        std::string p = s.readString("live", "auto ID prefix", "");
+        // A quoted prefix keeps its blanks; a lone quote is an empty prefix.
+        if (!p.empty() && p.front() == '"')
+            p = p.size() >= 2 ? p.substr(1, p.size() - 2) : std::string();
+        autoIDprefix = p;
+    }
+}
+
+void Tlayer::clear() {
+    missingFiles.clear();
+    pendingLines.clear();
+    imageDir.reset();
+    styleChoice.reset();
+    clickChoice.reset();
+    // Unsaved rows of a linked table would be written back here; linked tables are not built.
+    dataLink.reset();
+    vecDraw.reset();
+    a.clear();
+    if (fLiveG)
+        fLiveG->clear();
+    autoIDnext = 1;
+    readAutoId();
+}
+
+int32_t Tlayer::getcount() const {
+    return imageDir ? imageDir->getcount() : static_cast<int32_t>(a.size());
+}
+
+TlayerFile* Tlayer::getItem(int32_t index) const {
+    if (index < 0 || index >= static_cast<int32_t>(a.size()))
+        return nullptr;
+    return a[static_cast<std::size_t>(index)].get();
+}
+
+Tcolumns* Tlayer::getcols() const {
+    if (a.empty() || !a.front())
+        return nullptr;
+    return a.front()->getg() ? a.front()->fcolumns : nullptr;
+}
+
+void Tlayer::prepareVector() {
+    if (!vecDraw)
+        vecDraw = std::make_unique<TvecDraw>();
+    if (!styleChoice) {
+        styleChoice = std::make_unique<TstyleChoice>();
+        styleChoice->projectVersion = projectVersion;
+        if (fIsLive)
+            styleChoice->labelOptions.push_back({"default caption", 1});
+    }
+    if (!clickChoice) {
+        clickChoice = std::make_unique<TclickChoice>();
+        clickChoice->projectVersion = static_cast<uint32_t>(std::max(projectVersion, 0));
+    }
+    if (!a.empty() && a.front())
+        clickChoice->layer = a.front().get();
+    if (!dataLink)
+        dataLink = std::make_unique<TdataLinkLite>();
+    if (!a.empty() && a.front() && a.front()->fg) {
+        styleChoice->objects = a.front()->fg;
+        styleChoice->columns = a.front()->fcolumns;
+    }
+}
+
+int32_t Tlayer::add(const std::string& filename, const std::string& tablename) {
+    const int32_t type = os ? os->getFileType(filename) : 0;
+    const int32_t asType = type == 7 ? 1 : type;
+    if (ftype != 0 && asType != ftype && type != 186)
+        return -1;
+    const int32_t keepType = ftype;
+    const int32_t keepClass = fileClass;
+    a.push_back(nullptr);
+    const auto index = static_cast<int32_t>(a.size()) - 1;
+    add(filename, tablename, index);
+    if (!a.back() || !a.back()->fvalid) {
+        a.pop_back();
+        ftype = keepType;
+        fileClass = keepClass;
+        return -1;
+    }
+    UpdateBounds();
+    return index;
+}
+
+void Tlayer::add(const std::string& filename, const std::string& tablename, int32_t index) {
+    setproc("add(" + filename + "," + std::to_string(index) + ")");
+    auto& slot = a.at(static_cast<std::size_t>(index));
+    std::string file = filename;
+    if (index == 0 && os && os->getFileType(filename) == 186 && layers) {
+        file = layers->getWebMan().getFile(filename);
+        readOnly = true;
+        isWebFile = true;
+        if (file.empty()) {
+            log("add: the web-linked file has no local copy: " + filename);
+            return;
+        }
+    }
+    auto lf = std::make_unique<TlayerFile>(file, false, tablename);
+    if (!lf->fvalid) {
+        log("add: refused " + file + ": " + lf->lasterror);
+        if (a.size() == 1) {
+            ftype = 0;
+            fileClass = 0;
+        }
+        slot = std::move(lf);
+        return;
+    }
+    ftype = lf->ftype;
+    fileClass = Tos::FileClass(ftype);
+    slot = std::move(lf);
+    if (isVectorType(ftype))
+        prepareVector();
+    if (name.empty()) {
+        name = baseName(filename);
+        if (!tablename.empty())
+            name += " [" + tablename + "]";
+        id = name;
+    }
+}
+
+bool Tlayer::addDirectory(const std::string& dir, int32_t fileType, bool withSubDirs) {
+    imageDir.reset();
+    std::string folder = dir;
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    if (name.empty()) {
+        name = std::filesystem::path(folder).filename().string();
+        id = name;
+    }
+    if (fileType != 1 && fileType != 6) {
+        // Folders of images need the raster readers, which are not built yet.
+        log("addDirectory: image folders are not readable yet: " + dir);
+        return false;
+    }
+    const std::string ext = fileType == 1 ? "dra" : "shp";
+    std::vector<std::string> names;
+    auto visit = [&](const std::filesystem::directory_entry& e) {
+        std::error_code fe;
+        if (e.is_regular_file(fe) && lowerExt(e.path().string()) == ext)
+            names.push_back(e.path().string());
+    };
+    std::error_code ec;
+    if (withSubDirs) {
+        for (std::filesystem::recursive_directory_iterator
+                 it(folder, std::filesystem::directory_options::skip_permission_denied, ec),
+             end;
+             !ec && it != end; it.increment(ec))
+            visit(*it);
+    } else {
+        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+             it.increment(ec))
+            visit(*it);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> lines;
+    lines.reserve(names.size());
+    for (const std::string& f : names) {
+        double x1 = 0;
+        double y1 = 0;
+        double x2 = 0;
+        double y2 = 0;
+        // Only the header is read for the box; a tile's reader opens when it comes into view.
+        const bool ok =
+            fileType == 1 ? r_Dra::DraBounds(f, x1, y1, x2, y2) : shpBounds(f, x1, y1, x2, y2);
+        if (!ok) {
+            log("addDirectory: no box in " + f);
+            continue;
+        }
+        lines.push_back(f + "=" + Tos::DoubleToStrUK(x1) + "," + Tos::DoubleToStrUK(y1) + "," +
+                        Tos::DoubleToStrUK(x2) + "," + Tos::DoubleToStrUK(y2));
+    }
+    if (!addDirectory(folder + "/", lines))
+        return false;
+    ftype = fileType;
+    fileClass = Tos::FileClass(fileType);
+    imageDir->fileType = fileType;
+    prepareVector();
+    return true;
+}
+
+bool Tlayer::addDirectory(const std::string& rootdir, const std::vector<std::string>& list) {
+    auto dir = std::make_unique<TimageDir>(rootdir, list);
+    if (dir->getcount() == 0)
+        return false;
+    dir->onFreeTile = {this, &Tlayer::doFreeTile};
+    imageDir = std::move(dir);
+    fx1 = imageDir->x1;
+    fy1 = imageDir->y1;
+    fx2 = imageDir->x2;
+    fy2 = imageDir->y2;
+    boundsInitialized = true;
+    return true;
+}
+
+void Tlayer::changeFiles(const std::vector<std::string>& list) {
+    std::vector<std::string> present;
+    present.reserve(a.size());
+    for (const auto& f : a)
+        present.push_back(f ? f->fname : std::string());
+    for (auto i = static_cast<int32_t>(a.size()) - 1; i >= 0; --i)
+        if (std::find(list.begin(), list.end(), present[static_cast<std::size_t>(i)]) == list.end())
+            Delete(i);
+    for (const std::string& f : list)
+        if (std::find(present.begin(), present.end(), f) == present.end())
+            (void)add(f);
+    UpdateBounds();
+}
+
+bool Tlayer::Delete(int32_t index) {
+    if (index < 0 || index >= static_cast<int32_t>(a.size()))
+        return false;
+    a.erase(a.begin() + index);
+    return true;
+}
+
+bool Tlayer::moveUp(int32_t index) {
+    if (index < 1 || index >= static_cast<int32_t>(a.size()))
+        return false;
+    std::swap(a[static_cast<std::size_t>(index)], a[static_cast<std::size_t>(index - 1)]);
+    return true;
+}
+
+bool Tlayer::moveDown(int32_t index) {
+    if (index < 0 || index >= static_cast<int32_t>(a.size()) - 1)
+        return false;
+    std::swap(a[static_cast<std::size_t>(index)], a[static_cast<std::size_t>(index + 1)]);
+    return true;
+}
+
+void Tlayer::UpdateBounds() {
+    boundsInitialized = true;
+    if (imageDir) {
+        fx1 = imageDir->x1;
+        fy1 = imageDir->y1;
+        fx2 = imageDir->x2;
+        fy2 = imageDir->y2;
+        return;
+    }
+    bool first = true;
+    for (const auto& f : a) {
+        if (!f)
+            continue;
+        f->updateBounds();
+        if (first) {
+            fx1 = f->x1;
+            fy1 = f->y1;
+            fx2 = f->x2;
+            fy2 = f->y2;
+            first = false;
+        } else {
+            fx1 = std::min(fx1, f->x1);
+            fy1 = std::min(fy1, f->y1);
+            fx2 = std::max(fx2, f->x2);
+            fy2 = std::max(fy2, f->y2);
+        }
+    }
+}
+
+int32_t Tlayer::visible(const Tview& view) {
+    const double scale = view.fscale * view.magnify;
+    int32_t result = 0;
+    if (dropIn <= scale && scale < dropOut) {
+        if (!fhidden)
+            result = 1;
+        else if (fileClass == 1 && fShowLabelsWhenHidden)
+            result = 2;
+    }
+    if (result != 0 && !boundsInitialized)
+        UpdateBounds();
+    return result;
+}
+
+void Tlayer::doFreeTile(TimageTile& tile) {
+    tile.ob.reset();
+}
+
+void Tlayer::doBorder(plat::TObject* /*sender*/) {
+    // Border levels come from the polygon network, which is not built yet.
+}
+
+void Tlayer::getborders() {
+    if (!borders)
+        borders = std::make_unique<TgobArray>();
+    log("getborders: polygon networks are not built yet; borders are left undrawn");
+}
+
+} // namespace qv

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "foundation/TqvObject.h"
+#include "platform/base/Delegate.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class TclickChoice;
+class Tcolumns;
+class TdataLinkLite;
+class TgobArray;
+class TimageDir;
+struct TimageTile;
+class TlayerFile;
+class Tlayers;
+class Tmask;
+class TpredefinedOptions;
+class TQVini;
+class TstyleChoice;
+class TvecDraw;
+class Tview;
+
+// One layer of the project: the files of one file type, a folder of such files, or a predefined
+// basemap of the data library, drawn read-only under the live layer. It owns its files, the
+// style choice and click choice and data link of a vector layer, the mask, and keeps its scale
+// range, visibility and bounds. The live layer is a Tlayer too (LoadAsLive).
+//
+// Kinds drawn here: drawing files (a DXF through its drawing) and folders of drawings through
+// the vector renderer. Shapefiles, GPX files, GeoPackage tables, raster images, WMS servers and
+// predefined basemaps are kept and written back with every key but draw nothing until their
+// readers exist; PNG files are accepted and never drawn.
+class Tlayer : public TqvObject {
+public:
+    QV_CLASS_NAMES(Tlayer, "r_layers")
+
+    Tlayer();
+    ~Tlayer() override;
+    Tlayer(const Tlayer&) = delete;
+    Tlayer& operator=(const Tlayer&) = delete;
+
+    std::vector<std::unique_ptr<TlayerFile>> a;
+    // Inside test of the mask polygons for the raster smoother; set by the layer list.
+    plat::TNotifyEvent onMaskPixel;
+    // Border lines of the polygon network (owned); the network itself is built by the topology
+    // code, which does not exist yet, so this stays empty.
+    std::unique_ptr<TgobArray> borders;
+    // The line collector handed to the renderer (not owned).
+    TgobArray* allLines = nullptr;
+    int32_t ftype = 0;
+    bool boundsInitialized = false;
+    bool fhidden = false;
+    bool fvisible = true;
+    bool fIsLive = false;
+    bool fShowLabelsWhenHidden = false;
+    bool fMonochrome = false;
+    TgobArray* fg = nullptr;
+    std::unique_ptr<TgobArray> fLiveG;
+    double fx1 = 0, fy1 = 0, fx2 = 0, fy2 = 0;
+    double fmp = 0;
+    Tlayers* layers = nullptr;
+    std::unique_ptr<TimageDir> imageDir;
+    std::unique_ptr<Tmask> mask;
+    std::unique_ptr<TvecDraw> vecDraw;
+    // Full names of the files a definition named that could not be loaded (absent, or of a kind
+    // whose reader is not built); saving writes them back after the present files.
+    std::vector<std::string> missingFiles;
+    std::unique_ptr<TstyleChoice> styleChoice;
+    std::unique_ptr<TdataLinkLite> dataLink;
+    std::unique_ptr<TclickChoice> clickChoice;
+    std::unique_ptr<TpredefinedOptions> preDefinedOptions;
+    double dropIn = 0;
+    double dropOut = 1000000000;
+    int32_t fileClass = 0;
+    int32_t projectVersion = 5;
+    int32_t predefined = 0;
+    std::string name;
+    bool hitable = false;
+    bool snapAble = true;
+    bool readOnly = false;
+    bool isWebFile = false;
+    double showgridstep = 0;
+    bool valid = true;
+    bool showGrid = false;
+    bool showGridNum = false;
+    bool showCentre = false;
+    bool showOverlaps = false;
+    bool autoId = true;
+    std::string autoIDprefix;
+    int32_t autoIDnext = 1;
+
+    void clear();
+    [[nodiscard]] int32_t getcount() const;
+    [[nodiscard]] TlayerFile* getItem(int32_t index) const;
+    [[nodiscard]] Tcolumns* getcols() const;
+
+    // Adds a file at the end; its index, or -1 when refused (the layer unchanged).
+    int32_t add(const std::string& filename, const std::string& tablename = "");
+    // Creates the file in slot `index` (which must exist).
+    void add(const std::string& filename, const std::string& tablename, int32_t index);
+    // A folder layer of every file of the type (sub-folders when asked); false when none.
+    bool addDirectory(const std::string& dir, int32_t fileType, bool withSubDirs);
+    // A folder layer from prepared lines "file=x1,y1,x2,y2".
+    bool addDirectory(const std::string& rootdir, const std::vector<std::string>& list);
+    // Makes the files equal to the list of full names, keeping those already loaded.
+    void changeFiles(const std::vector<std::string>& list);
+    // Bounds: do nothing and answer false for an index out of range.
+    bool Delete(int32_t index);
+    bool moveUp(int32_t index);
+    bool moveDown(int32_t index);
+    void UpdateBounds();
+    // 0 not drawn, 1 drawn, 2 only the labels.
+    [[nodiscard]] int32_t visible(const Tview& view);
+    void Draw(Tview& view);
+    // Colours a border line by the border field; the network is not built yet (see getborders).
+    void doBorder(plat::TObject* sender);
+    // Stand-in: the polygon network that borders come from is not built yet; logs and leaves
+    // `borders` empty, so no border is drawn.
+    void getborders();
+    // Frees the reader of a tile of a vector folder layer.
+    void doFreeTile(TimageTile& tile);
+    // Copies the objects inside the view box into `g` (which does not own them when they come
+    // straight from a reader, and owns copies otherwise).
+    void saveExtract(Tview& view, TgobArray& g);
+    // Writes the part inside the view to a drawing file; false (logged) when it cannot.
+    bool saveExtract(Tview& view, const std::string& filename);
+
+    // Definitions in settings files.
+    bool LoadFromIni(const std::string& group, const TQVini& ini);
+    bool loadfiles(const std::string& group, const TQVini& ini);
+    void LoadAsLive(const std::string& filename, const std::string& group, const TQVini* ini);
+    void savetoIni(const std::string& group, TQVini& ini) const;
+    bool loadfromfile(const std::string& filename);
+    // Writes a layer file; false when it cannot be written (the old file kept).
+    bool savetofile(const std::string& filename);
+
+    // Whether the type is one of the vector kinds (1, 6, 146, 211).
+    [[nodiscard]] static bool isVectorType(int32_t type);
+
+private:
+    // The section of a layer whose files wait (not visible at the start scale), kept whole so
+    // that saving before they are loaded loses none of its files and keys.
+    std::vector<std::string> pendingLines;
+    void prepareVector();
+    void readAutoId();
+    void drawVectorSetup(Tview& view, int32_t vis);
+    void drawFolder(Tview& view, int32_t vis);
+    void drawFiles(Tview& view, int32_t vis);
+    [[nodiscard]] bool aborted() const;
+    void extractOne(TgobArray& from, TgobArray& g, double x1, double y1, double x2, double y2);
+};
+
+} // namespace qv

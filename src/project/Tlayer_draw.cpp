@@ -1,0 +1,261 @@
+// Drawing a layer into a view and extracting what lies in it.
+
+#include "formats/TreadShp2.h"
+#include "foundation/Tos.h"
+#include "foundation/Tview.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "objects/TreadDra2.h"
+#include "objects/r_DraFile.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/DC.h"
+#include "project/Tlayer.h"
+#include "project/TlayerFile.h"
+#include "project/Tlayers.h"
+#include "project/Tmask.h"
+#include "project/TstyleChoice.h"
+#include "raster/TimageDir.h"
+#include "render/TvecDraw.h"
+#include "styles/TmicroStyle.h"
+#include "ukdata/TpredefinedOptions.h"
+#include "ukdata/TprojectionBase.h"
+
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+bool meets(double ax1, double ay1, double ax2, double ay2, const Tview& view) {
+    double vx1 = 0;
+    double vy1 = 0;
+    double vx2 = 0;
+    double vy2 = 0;
+    view.bounds(vx1, vy1, vx2, vy2);
+    return ax1 <= vx2 && vx1 <= ax2 && ay1 <= vy2 && vy1 <= ay2;
+}
+
+// The style object of a layer drawn outside a layer list.
+TmicroStyle& looseStyles() {
+    if (r_microStyle::sysMs)
+        return *r_microStyle::sysMs;
+    static TmicroStyle fallback;
+    return fallback;
+}
+} // namespace
+
+bool Tlayer::aborted() const {
+    return layers && layers->fabort;
+}
+
+void Tlayer::drawVectorSetup(Tview& /*view*/, int32_t vis) {
+    prepareVector();
+    TmicroStyle& ms = layers ? layers->drawStyles() : looseStyles();
+    vecDraw->ms = &ms;
+    vecDraw->onlyShowLabels = vis == 2;
+    ms.showvertices = styleChoice->showVertices;
+    ms.showBoundaries = styleChoice->showBoundaries || fIsLive;
+    ms.wantBorders = styleChoice->borderField.empty();
+    vecDraw->onWantStyle = {styleChoice.get(), &TstyleChoice::doWantStyle};
+    vecDraw->onWantCaption = {styleChoice.get(), &TstyleChoice::doWantCaptions};
+    vecDraw->wantLabels = !styleChoice->labelOptions.empty();
+    vecDraw->isLiveLayer = fIsLive;
+}
+
+void Tlayer::drawFolder(Tview& view, int32_t vis) {
+    if (ftype != 1 && ftype != 6) {
+        log("draw: image folders are not drawn yet");
+        return;
+    }
+    drawVectorSetup(view, vis);
+    styleChoice->doWantStyle(nullptr);
+    vecDraw->groupLabels = styleChoice->grouplabels.get();
+    for (TimageTile& tile : imageDir->files) {
+        if (aborted())
+            break;
+        if (!meets(tile.x1, tile.y1, tile.x2, tile.y2, view)) {
+            if (tile.ob)
+                imageDir->onFreeTile.raise(tile);
+            continue;
+        }
+        if (ftype == 6) {
+            // Shapefile tiles wait for the shapefile reader.
+            continue;
+        }
+        if (!tile.ob) {
+            auto reader = std::make_unique<TreadDra2>();
+            if (!reader->Open(tile.fileName)) {
+                log("draw: cannot open " + tile.fileName);
+                continue;
+            }
+            tile.ob = std::move(reader);
+        }
+        if (auto* reader = dynamic_cast<TreadDra2*>(tile.ob.get()))
+            vecDraw->Draw(view, *reader);
+    }
+}
+
+void Tlayer::drawFiles(Tview& view, int32_t vis) {
+    const bool vector = isVectorType(ftype);
+    if (vector) {
+        drawVectorSetup(view, vis);
+        styleChoice->doWantStyle(nullptr);
+        vecDraw->groupLabels = styleChoice->grouplabels.get();
+    }
+    if (!a.empty() && a.front())
+        log("drawing " + a.front()->fname);
+    plat::gfx::DC* dc = view.canvas ? view.canvas->handle() : nullptr;
+    const int saved = dc ? dc->saveDC() : 0;
+    if (dc)
+        dc->intersectClipRect(view.box.left, view.box.top, view.box.right, view.box.bottom);
+    for (const auto& f : a)
+        if (f && (ftype == 1 || ftype == 6 || ftype == 146) && !f->isLive)
+            (void)f->refreshIfNewer();
+    for (const auto& f : a) {
+        if (!f || aborted() || !f->fvalid || !meets(f->x1, f->y1, f->x2, f->y2, view))
+            continue;
+        switch (ftype) {
+        case 1:
+        case 146:
+            if (f->fg) {
+                vecDraw->key = f->fname;
+                vecDraw->Draw(view, *f->fg);
+                vecDraw->key.clear();
+            }
+            break;
+        case 6:
+            if (f->shp)
+                vecDraw->Draw(view, *f->shp, 0);
+            else if (f->fg)
+                vecDraw->Draw(view, *f->fg);
+            break;
+        case 211: {
+            double vx1 = 0;
+            double vy1 = 0;
+            double vx2 = 0;
+            double vy2 = 0;
+            view.bounds(vx1, vy1, vx2, vy2);
+            if (TgobArray* g = f->viewG(vx1, vy1, vx2, vy2))
+                vecDraw->Draw(view, *g);
+            break;
+        }
+        default:
+            // Raster images, WMS servers and PNG files are drawn by readers not built yet.
+            break;
+        }
+    }
+    if (ftype == 6)
+        for (const auto& f : a)
+            if (f && f->fvalid && f->shp && meets(f->x1, f->y1, f->x2, f->y2, view))
+                vecDraw->Draw(view, *f->shp, 2);
+    if (dc)
+        dc->restoreDC(saved);
+}
+
+void Tlayer::Draw(Tview& view) {
+    if (a.empty() && !imageDir && predefined <= 0)
+        return;
+    log(name + " " + Tos::getEXT(ftype) + " " + std::to_string(predefined));
+    if (predefined > 0) {
+        if (predefined == 33) {
+            log("basemap drawing is not built yet: web tiles");
+        } else if (projection && preDefinedOptions) {
+            projection->ukRender->Draw(*preDefinedOptions, view);
+        } else {
+            log("basemap drawing is not built yet");
+        }
+        return;
+    }
+    if (styleChoice) {
+        r_microStyle::defaultArrowStyle = styleChoice->labelArrow;
+        r_microStyle::defaultArrowWidth = styleChoice->labelArrowWidth;
+    }
+    mask->UpdateFromFile();
+    const int32_t vis = visible(view);
+    if (vecDraw) {
+        vecDraw->allLines = allLines;
+        vecDraw->pendingGob = nullptr;
+    }
+    if (!boundsInitialized && vis > 0)
+        UpdateBounds();
+    if (imageDir)
+        drawFolder(view, vis);
+    else
+        drawFiles(view, vis);
+    if (styleChoice) {
+        TmicroStyle& ms = layers ? layers->drawStyles() : looseStyles();
+        ms.showvertices = false;
+        ms.showBoundaries = true;
+        if (!styleChoice->borderField.empty())
+            getborders();
+        ms.wantBorders = true;
+    }
+    r_microStyle::defaultArrowStyle = 0;
+    if (vecDraw) {
+        vecDraw->onlyShowLabels = false;
+        vecDraw->groupLabels = nullptr;
+    }
+    log("layer draw end");
+}
+
+void Tlayer::extractOne(TgobArray& from, TgobArray& g, double x1, double y1, double x2, double y2) {
+    for (int32_t k = 0; k < from.getcount(); ++k) {
+        Tgob* ob = from.getItem(k);
+        if (!ob || !(ob->x1 <= x2 && x1 <= ob->x2 && ob->y1 <= y2 && y1 <= ob->y2))
+            continue;
+        // Objects that reach past the box are copied whole: the clip of the vector utilities
+        // that would cut them to the box is not built yet.
+        Tgob* n = g.add(ob->fobtype, ob->xy);
+        n->fid = ob->fid;
+        n->fcaption = ob->fcaption;
+        n->styleNumber = ob->styleNumber;
+        n->microstyle = ob->microstyle;
+        n->updateBounds();
+    }
+}
+
+void Tlayer::saveExtract(Tview& view, TgobArray& g) {
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+    view.bounds(x1, y1, x2, y2);
+    if (predefined == 17) {
+        if (projection)
+            projection->zoomStack->MakeExtract(view, g, x1, y1, x2, y2);
+        return;
+    }
+    if (ftype != 1 && ftype != 6 && ftype != 146 && ftype != 211)
+        return;
+    if (styleChoice)
+        styleChoice->doWantStyle(nullptr);
+    if (imageDir) {
+        for (TimageTile& tile : imageDir->files) {
+            auto* reader = dynamic_cast<TreadDra2*>(tile.ob.get());
+            if (!reader || !meets(tile.x1, tile.y1, tile.x2, tile.y2, view))
+                continue;
+            TgobArray all;
+            reader->copyTo(all);
+            extractOne(all, g, x1, y1, x2, y2);
+        }
+        return;
+    }
+    for (const auto& f : a)
+        if (f && f->fg)
+            extractOne(*f->fg, g, x1, y1, x2, y2);
+}
+
+bool Tlayer::saveExtract(Tview& view, const std::string& filename) {
+    if (ftype != 1 && ftype != 6 && ftype != 146 && ftype != 211) {
+        log("saveExtract error: raster extracts are not built yet");
+        return false;
+    }
+    TgobArray g;
+    saveExtract(view, g);
+    if (!r_Dra::SaveDraFile(g, filename)) {
+        log("saveExtract error");
+        return false;
+    }
+    return true;
+}
+
+} // namespace qv

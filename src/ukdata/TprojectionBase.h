@@ -1,0 +1,65 @@
+#pragma once
+
+#include "foundation/TqvObject.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace qv {
+
+class TgobArray;
+class TlatLong2;
+class TpredefinedOptions;
+class Tview;
+
+// The UK basemap renderer. Drawing the national datasets is not built yet: a predefined basemap
+// layer draws nothing and says so in the log.
+class TukRender : public TqvObject {
+public:
+    QV_CLASS_NAMES(TukRender, "r_basemap2")
+    // Stand-in: draws nothing, logs "basemap drawing is not built yet".
+    void Draw(const TpredefinedOptions& options, Tview& view);
+};
+
+// The Zoomstack data of the library. Reading it is not built yet: an extract is empty.
+class TzoomStack : public TqvObject {
+public:
+    QV_CLASS_NAMES(TzoomStack, "r_basemap2")
+    // Stand-in: leaves `g` empty and logs that the extract is not built yet.
+    void MakeExtract(Tview& view, TgobArray& g, double x1, double y1, double x2, double y2);
+};
+
+// The project's coordinate base: its converter, the names of projections, the default start view
+// and the coordinate text of a map position; it owns the basemap renderer.
+class TprojectionBase : public TqvObject {
+public:
+    QV_CLASS_NAMES(TprojectionBase, "r_basemap2")
+
+    TprojectionBase();
+    ~TprojectionBase() override;
+
+    // The project's converter; null when no coordinate library is installed.
+    std::unique_ptr<TlatLong2> fLL;
+    int32_t projectionCode = 0;
+    int32_t epsgCode = 27700;
+    std::unique_ptr<TukRender> ukRender;
+    std::unique_ptr<TzoomStack> zoomStack;
+
+    // The name of a projection code, or of the EPSG code for code 10000.
+    [[nodiscard]] static std::string projectionString(int32_t code, int32_t epsg);
+    // The start view of a new project: the middle of Great Britain at 1 : 2,500,000 on the
+    // British National Grid, else the origin at 1 : 10,000,000.
+    [[nodiscard]] double defaultX() const;
+    [[nodiscard]] double defaultY() const;
+    [[nodiscard]] double defaultScale() const;
+    // The text of a map position. Formats other than metres are not built yet: every format
+    // gives x and y in whole metres, "x, y"; `coordLength` is that text's length.
+    [[nodiscard]] std::string coordStr(int32_t format, double scale, double x, double y);
+    int32_t coordLength = 0;
+};
+
+// The project's coordinate base; made by the project when missing.
+extern TprojectionBase* projection;
+
+} // namespace qv

@@ -1,0 +1,438 @@
+#include "LayersFixture.h"
+
+#include "foundation/TQVini.h"
+#include "objects/TreadDra2.h"
+#include "project/Tlayer.h"
+#include "project/TlayerFile.h"
+#include "project/Tlayers.h"
+#include "project/Tmask.h"
+#include "project/TstyleChoice.h"
+#include "raster/TimageDir.h"
+#include "support/AsUser.h"
+#include "support/Programs.h"
+#include "ukdata/TpredefinedOptions.h"
+#include "view/r_backUp.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace qv::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class TlayerTest : public LayersFixture {
+protected:
+    // Reads a section "Map-layer 1" of the lines (folder tokens: "$D" is the test home) into a
+    // new layer of `layers`, then writes that layer into a fresh section and answers its lines.
+    Lines roundTrip(const Lines& lines, int32_t version = 5, Tlayer** loaded = nullptr) {
+        TStringList list;
+        list.add("[Map-layer 1]");
+        for (std::string l : lines) {
+            if (const std::size_t d = l.find("$D"); d != std::string::npos)
+                l.replace(d, 2, home->path());
+            list.add(l);
+        }
+        TQVini in(list);
+        const int32_t i = layers.add("Map-layer 1", in, version);
+        Tlayer* layer = layers.getLayer(i);
+        if (loaded)
+            *loaded = layer;
+        auto out = TQVini::createEmpty();
+        layer->savetoIni("Map-layer 1", *out);
+        Lines got;
+        if (const TStringList* s = out->getSection("Map-layer 1"))
+            for (int32_t k = 0; k < s->count(); ++k)
+                got.push_back((*s)[k]);
+        return got;
+    }
+    // The lines of `got` that begin with one of the keys.
+    static Lines only(const Lines& got, const Lines& keys) {
+        Lines r;
+        for (const std::string& l : got)
+            for (const std::string& k : keys)
+                if (l.rfind(k + "=", 0) == 0 ||
+                    (k == "file " && l.rfind("file ", 0) == 0 && l.rfind("file type", 0) != 0))
+                    r.push_back(l);
+        return r;
+    }
+    std::string folder() const { return home->path(); }
+    Tlayers layers;
+};
+
+TEST_F(TlayerTest, LayerSectionsReadBackAsTheyWereWritten) {
+    drawing("maps/a.dra", {{0, 0}});
+    drawing("maps/b.dra", {{100, 0}});
+    home->writeFile("maps/roads.shp", std::string(100, '\0'));
+    home->writeFile("maps/sites.gpkg", "SQLite format 3");
+    const std::string dir = "directory=$Dmaps/";
+    struct Case {
+        const char* name;
+        Lines in;
+        Lines keys;
+        Lines expected;
+        int32_t version = 5;
+    };
+    const std::vector<Case> cases{
+        {"two drawings",
+         {"name=Two", "file type=dra", dir, "files=2", "file 1=a.dra", "file 2=b.dra"},
+         {"name", "file type", "files", "file "},
+         {"name=Two", "file type=dra", "files=2", "file 1=a.dra", "file 2=b.dra"}},
+        {"a shapefile whose reader is not built yet is kept with its style keys",
+         {"name=Roads", "file type=shp", dir, "files=1", "file 1=roads.shp",
+          "style option=name by data:kind"},
+         {"name", "file type", "files", "file ", "style option"},
+         {"name=Roads", "file type=shp", "files=1", "file 1=roads.shp",
+          "style option=name by data:kind"}},
+        {"a GeoPackage table keeps its table",
+         {"name=Sites", "file type=gpkg", dir, "files=1", "file 1=sites.gpkg|parcels"},
+         {"file type", "file "},
+         {"file type=gpkg", "file 1=sites.gpkg|parcels"}},
+        {"missing files follow the present ones",
+         {"name=M", "file type=dra", dir, "files=3", "file 1=gone.dra", "file 2=a.dra",
+          "file 3=b.dra"},
+         {"files", "file "},
+         {"files=3", "file 1=a.dra", "file 2=b.dra", "file 3=gone.dra"}},
+        {"hidden, scale range and labels when hidden",
+         {"name=H", "hidden=yes", "drop in=500", "drop out=25000", "show labels when hidden=yes",
+          "file type=dra", dir, "files=1", "file 1=a.dra"},
+         {"hidden", "drop in", "drop out", "show labels when hidden"},
+         {"hidden=yes", "drop in=500.00000000", "drop out=25000.00000000",
+          "show labels when hidden=yes"}},
+        {"a predefined basemap keeps its own keys",
+         {"name=Base", "library=open map", "theme=dark", "detail=3", "opacity=50"},
+         {"library", "theme", "detail", "opacity", "file type"},
+         {"library=Open Map", "theme=dark", "detail=3", "opacity=50"}},
+        {"hit-able in version 3",
+         {"name=V3", "hit-able=yes", "file type=dra", dir, "files=1", "file 1=a.dra"},
+         {"hitable", "hit-able"},
+         {"hitable=yes"},
+         3},
+        {"hitable in version 5",
+         {"name=V5", "hitable=yes", "hit-able=yes", "file type=dra", dir, "files=1",
+          "file 1=a.dra"},
+         {"hitable", "hit-able"},
+         {"hitable=yes"}},
+        {"hit-able is not read by version 5",
+         {"name=V5", "hit-able=yes", "file type=dra", dir, "files=1", "file 1=a.dra"},
+         {"hitable", "hit-able"},
+         {}},
+        {"not snappable drawing",
+         {"name=S", "snapable=no", "file type=dra", dir, "files=1", "file 1=a.dra"},
+         {"snapable"},
+         {"snapable=no"}},
+        {"not snappable image writes nothing",
+         {"name=J", "snapable=no", "file type=jpg", dir, "files=1", "file 1=photo.jpg"},
+         {"snapable"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        const Lines got = roundTrip(c.in, c.version);
+        EXPECT_EQ(only(got, c.keys), c.expected) << c.name;
+    }
+}
+
+TEST_F(TlayerTest, AFolderSectionMakesOneTileForEveryDrawingBelowIt) {
+    drawing("tiles/t1.dra", {{0, 0}});
+    drawing("tiles/deeper/t2.dra", {{1000, 0}});
+    home->writeFile("tiles/notes.txt", "x");
+    Tlayer* layer = nullptr;
+    const Lines got =
+        roundTrip({"name=Tiles", "file type=dra", "directory=$Dtiles/", "files=0"}, 5, &layer);
+    ASSERT_NE(layer->imageDir, nullptr);
+    EXPECT_EQ(layer->getcount(), 2);
+    EXPECT_TRUE(layer->valid);
+    EXPECT_DOUBLE_EQ(layer->fx2, 1010);
+    EXPECT_EQ(only(got, {"files", "file "}), Lines{});
+    EXPECT_EQ(only(got, {"directory"}).size(), 1u);
+}
+
+TEST_F(TlayerTest, ALayerHiddenAtTheStartScaleWaitsWithoutItsFiles) {
+    drawing("a.dra", {{0, 0}});
+    r_layers::startscale = 50000;
+    Tlayer* layer = nullptr;
+    const Lines got = roundTrip({"name=Later", "drop out=10000", "file type=dxf", "directory=$D",
+                                 "files=1", "file 1=a.dra"},
+                                5, &layer);
+    EXPECT_TRUE(layer->valid);
+    EXPECT_FALSE(layer->fvisible);
+    EXPECT_EQ(layer->getcount(), 0);
+    EXPECT_EQ(layer->ftype, 1);
+    ASSERT_EQ(layers.delayed.count(), 1);
+    EXPECT_EQ(layers.delayed[0], "Map-layer 1");
+    EXPECT_EQ(layers.delayed.objects(0), layer);
+    // Saved before its files are read, it keeps them and the rest of its section.
+    EXPECT_EQ(only(got, {"name", "drop out", "file type", "files", "file "}),
+              (Lines{"name=Later", "drop out=10000.00000000", "file type=dxf", "files=1",
+                     "file 1=a.dra"}));
+
+    // Hidden, but its labels show at the start scale: read at once.
+    r_layers::startscale = 5000;
+    Tlayer* labels = nullptr;
+    roundTrip({"name=Labels", "hidden=yes", "show labels when hidden=yes", "drop out=10000",
+               "file type=dra", "directory=$D", "files=1", "file 1=a.dra"},
+              5, &labels);
+    EXPECT_EQ(labels->getcount(), 1);
+}
+
+TEST_F(TlayerTest, TheWorstSectionValuesGiveAnEmptyOrSaneLayer) {
+    drawing("a.dra", {{0, 0}});
+    struct Case {
+        const char* name;
+        Lines in;
+        int32_t files;
+        bool valid;
+    };
+    const std::vector<Case> cases{
+        {"no keys at all", {}, 0, false},
+        {"files far beyond the lines",
+         {"directory=$D", "files=2147483647", "file 1=a.dra"},
+         1,
+         true},
+        {"negative files and no folder", {"files=-5"}, 0, false},
+        // "files" that is no count counts as 0: a folder layer of every drawing in the folder.
+        {"files not a number", {"directory=$D", "files=lots", "file 1=a.dra"}, 1, true},
+        {"file lines without files", {"directory=$D", "file 1=a.dra"}, 1, true},
+        {"a file line with no name", {"directory=$D", "files=1", "file 1="}, 0, false},
+        {"numbers that are no numbers",
+         {"drop in=nan", "drop out=-1e999", "directory=$D", "files=1", "file 1=a.dra"},
+         1,
+         true},
+    };
+    for (const Case& c : cases) {
+        Tlayer* layer = nullptr;
+        roundTrip(c.in, 5, &layer);
+        EXPECT_EQ(layer->getcount(), c.files) << c.name;
+        EXPECT_EQ(layer->valid, c.valid) << c.name;
+        EXPECT_EQ(layer->dropIn, 0) << c.name;
+        EXPECT_EQ(layer->dropOut, 1000000000) << c.name;
+    }
+    EXPECT_FALSE(Tlayer().LoadFromIni("no such section", *TQVini::createEmpty()));
+}
+
+TEST_F(TlayerTest, AddingRefusesAnotherFileTypeAndLeavesTheLayerAsItWas) {
+    const std::string a = drawing("a.dra", {{0, 0}});
+    const std::string shp = home->writeFile("roads.shp", std::string(100, '\0'));
+    Tlayer layer;
+    ASSERT_EQ(layer.add(a), 0);
+    EXPECT_EQ(layer.name, "a");
+    EXPECT_EQ(layer.add(shp), -1);
+    EXPECT_EQ(layer.getcount(), 1);
+    EXPECT_EQ(layer.ftype, 1);
+    EXPECT_EQ(layer.add(home->path() + "missing.dra"), -1);
+    EXPECT_EQ(layer.getcount(), 1);
+}
+
+TEST_F(TlayerTest, VisibleFromDropInUpToButNotAtDropOut) {
+    Tlayer layer;
+    layer.fileClass = 1;
+    layer.dropIn = 1000;
+    layer.dropOut = 50000;
+    makeView(10, 0, 0);
+    struct Case {
+        double scale;
+        bool hidden;
+        bool labels;
+        int32_t expected;
+    };
+    for (const Case& c : std::vector<Case>{{1000, false, false, 1},
+                                           {999.5, false, false, 0},
+                                           {49999, false, false, 1},
+                                           {50000, false, false, 0},
+                                           {5000, true, false, 0},
+                                           {5000, true, true, 2},
+                                           {50000, true, true, 0}}) {
+        view.setscale(c.scale);
+        layer.fhidden = c.hidden;
+        layer.fShowLabelsWhenHidden = c.labels;
+        EXPECT_EQ(layer.visible(view), c.expected) << c.scale << " " << c.hidden << c.labels;
+    }
+    // Labels when hidden are for vector layers only.
+    layer.fileClass = 2;
+    layer.fhidden = true;
+    view.setscale(5000);
+    EXPECT_EQ(layer.visible(view), 0);
+}
+
+TEST_F(TlayerTest, FilesMoveWithinTheirBounds) {
+    Tlayer layer;
+    for (const char* n : {"a.dra", "b.dra", "c.dra"})
+        ASSERT_GE(layer.add(drawing(n, {{0, 0}})), 0);
+    EXPECT_FALSE(layer.moveUp(0));
+    EXPECT_FALSE(layer.moveDown(2));
+    EXPECT_FALSE(layer.moveUp(3));
+    EXPECT_FALSE(layer.moveDown(-1));
+    EXPECT_TRUE(layer.moveUp(2));
+    EXPECT_TRUE(layer.moveDown(0));
+    Lines order;
+    for (int32_t i = 0; i < layer.getcount(); ++i)
+        order.push_back(std::filesystem::path(layer.getItem(i)->fname).filename().string());
+    EXPECT_EQ(order, (Lines{"c.dra", "a.dra", "b.dra"}));
+    EXPECT_FALSE(layer.Delete(3));
+    EXPECT_TRUE(layer.Delete(0));
+    EXPECT_EQ(layer.getcount(), 2);
+}
+
+TEST_F(TlayerTest, AFolderOfDrawingsOpensReadersOnlyForTilesInView) {
+    // Four tiles 1 km apart along x.
+    for (int i = 0; i < 4; ++i)
+        drawing("tiles/t" + std::to_string(i) + ".dra", {{1000.0 * i, 0}}, 100);
+    Tlayers list;
+    const int32_t i = list.add(home->path() + "tiles", 1, false);
+    ASSERT_GE(i, 0);
+    Tlayer& layer = *list.getLayer(i);
+    ASSERT_NE(layer.imageDir, nullptr);
+    EXPECT_EQ(layer.imageDir->openReaders(), 0);
+    makeView(200, 50, 50);
+    list.Draw(view);
+    EXPECT_EQ(layer.imageDir->openReaders(), 1);
+    EXPECT_NE(layer.imageDir->getItem(0).ob, nullptr);
+    view.centrex = 2050;
+    list.Draw(view);
+    EXPECT_EQ(layer.imageDir->openReaders(), 1);
+    EXPECT_EQ(layer.imageDir->getItem(0).ob, nullptr);
+    EXPECT_NE(layer.imageDir->getItem(2).ob, nullptr);
+    // A view over all four opens all four.
+    view.setscale(20000);
+    view.centrex = 1500;
+    list.Draw(view);
+    EXPECT_EQ(layer.imageDir->openReaders(), 4);
+}
+
+TEST_F(TlayerTest, ALayerFileSavesAndLoadsItsLayerAndView) {
+    const std::string a = drawing("a.dra", {{0, 0}});
+    const std::string b = drawing("b.dra", {{10, 0}});
+    const std::string file = home->path() + "saved.QVlayer";
+    {
+        Tlayer layer;
+        layer.layers = &layers;
+        ASSERT_GE(layer.add(a), 0);
+        ASSERT_GE(layer.add(b), 0);
+        layer.hitable = true;
+        makeView(10, 123, 456);
+        view.setscale(2500);
+        layers.fview = &view;
+        ASSERT_TRUE(layer.savetofile(file));
+        // Saving again over the file leaves one set of file lines.
+        ASSERT_TRUE(layer.Delete(1));
+        ASSERT_TRUE(layer.savetofile(file));
+    }
+    TQVini ini(file, true);
+    EXPECT_EQ(ini.readString("view", "centre x", ""), "123.00000000");
+    EXPECT_EQ(ini.readString("view", "scale", ""), "2500.00000000");
+    int fileLines = 0;
+    for (int32_t k = 0; k < ini.getSection("layer")->count(); ++k)
+        fileLines += (*ini.getSection("layer"))[k].rfind("file ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(fileLines, 2); // "file type" and one file
+    Tlayer back;
+    ASSERT_TRUE(back.loadfromfile(file));
+    EXPECT_EQ(back.getcount(), 1);
+    EXPECT_TRUE(back.hitable);
+    EXPECT_EQ(back.name, "a");
+
+    // A layer file (type 152) added to the list loads the layer it describes.
+    EXPECT_GE(layers.add(file), 0);
+    EXPECT_EQ(layers.getLayer(layers.getcount() - 1)->getcount(), 1);
+}
+
+TEST_F(TlayerTest, PythonReadsTheLayerFileWeWrite) {
+    const std::string a = drawing("a.dra", {{0, 0}});
+    const std::string file = home->path() + "py.QVlayer";
+    Tlayer layer;
+    ASSERT_GE(layer.add(a), 0);
+    layer.name = "Roads, \"main\" = A";
+    layer.dropOut = 75000;
+    ASSERT_TRUE(layer.savetofile(file));
+    const std::string script = "import configparser,sys\n"
+                               "c=configparser.ConfigParser(interpolation=None)\n"
+                               "c.read(sys.argv[1], encoding='cp1252')\n"
+                               "s=c['layer']\n"
+                               "print(s['name']); print(s['drop out']); print(s['files']);"
+                               " print(s['file 1'])\n";
+    const std::string log = home->path() + "python.log";
+    ASSERT_EQ(runProgram({"python3", "-c", script, file}, log), 0) << slurp(log);
+    EXPECT_EQ(slurp(log), "Roads, \"main\" = A\n75000.00000000\n1\na.dra\n");
+}
+
+TEST_F(TlayerTest, UnreadableFilesAreReportedAndNeverOverwrittenForAnOrdinaryUser) {
+    const std::string a = drawing("a.dra", {{0, 0}});
+    const std::string locked = home->path() + "locked.QVlayer";
+    {
+        Tlayer layer;
+        ASSERT_GE(layer.add(a), 0);
+        ASSERT_TRUE(layer.savetofile(locked));
+    }
+    const std::string before = [&] {
+        std::ifstream in(locked, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    giveTreeToUnprivileged(home->path());
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    ASSERT_EQ(chmod(a.c_str(), 0), 0);
+    const std::string failed = runUnprivileged([&]() -> std::string {
+        Tlayer layer;
+        if (layer.loadfromfile(locked))
+            return "an unreadable layer file loaded";
+        if (layer.savetofile(locked))
+            return "an unreadable layer file was written over";
+        // A drawing that cannot be read is kept as the layer's file, with nothing in it.
+        Tlayer withFile;
+        if (withFile.add(a) != 0)
+            return "the unreadable drawing was refused";
+        if (withFile.getItem(0)->count() != 0)
+            return "objects came from an unreadable drawing";
+        return "";
+    });
+    EXPECT_EQ(failed, "");
+    chmod(locked.c_str(), 0644);
+    std::ifstream in(locked, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+}
+
+TEST_F(TlayerTest, TheLiveLayerTakesItsOptionsFromTheSettingsThenTheProject) {
+    TQVini& settings = r_base::settings();
+    settings.writestring("live", "auto ID prefix", "\"AB \"");
+    settings.writestring("live", "auto ID serial", "-7");
+    settings.writestring("live", "show grid", "yes");
+    settings.writestring("live", "grid step", "500");
+    settings.writestring("live", "grid colour", "255");
+    TStringList list;
+    list.add("[live]");
+    list.add("grid step=250");
+    list.add("show centre=yes");
+    list.add("show boundaries=no");
+    list.add("show grid numbers=yes");
+    TQVini project(list);
+    Tlayer live;
+    live.layers = &layers;
+    live.LoadAsLive("", "whatever", &project);
+    EXPECT_TRUE(live.fIsLive);
+    EXPECT_EQ(live.getItem(0)->fname, r_backUp::instanceFolder() + "live.dra");
+    EXPECT_TRUE(live.showGrid);
+    EXPECT_EQ(live.showgridstep, 250);
+    EXPECT_TRUE(live.showCentre);
+    EXPECT_TRUE(live.showGridNum);
+    EXPECT_FALSE(live.styleChoice->showBoundaries);
+    EXPECT_EQ(live.autoIDprefix, "AB ");
+    EXPECT_EQ(live.autoIDnext, 1);
+    EXPECT_EQ(layers.gridcolour, 255u);
+    ASSERT_EQ(live.styleChoice->labelOptions.size(), 1u);
+    EXPECT_EQ(live.styleChoice->labelOptions[0].id, 1);
+
+    // A prefix that is one lone quote is an empty prefix.
+    settings.writestring("live", "auto ID prefix", "\"");
+    Tlayer plain;
+    EXPECT_EQ(plain.autoIDprefix, "");
+    settings.writestring("live", "auto ID", "no");
+    settings.writestring("live", "auto ID prefix", "X");
+    Tlayer off;
+    EXPECT_FALSE(off.autoId);
+    EXPECT_EQ(off.autoIDprefix, "");
+}
+
+} // namespace
+} // namespace qv::test
