@@ -114,6 +114,7 @@ public:
     [[nodiscard]] const captionBoxRec& captionBox(int32_t i) const {
         return captionBoxes[static_cast<size_t>(i)];
     }
+    [[nodiscard]] std::vector<Tgob*>& visible() { return vis; }
     [[nodiscard]] size_t visCapacity() const { return vis.capacity(); }
     [[nodiscard]] size_t captionCapacity() const { return captionBoxes.capacity(); }
     void clearVis();
