@@ -93,7 +93,8 @@ public:
     // The file the user picks to save under (save) or to open, at a screen point, with the
     // recent-folder group; empty when the picker is closed without a file.
     static std::string pickFile(bool save, const std::vector<int32_t>& types,
-                                const std::string& group, int32_t x, int32_t y);
+                                const std::string& group, int32_t x, int32_t y,
+                                const std::string& offered = {});
     // When set, asked in place of the file picker (the same arguments and answer).
     std::function<std::string(bool, const std::vector<int32_t>&, const std::string&, int32_t,
                               int32_t)>

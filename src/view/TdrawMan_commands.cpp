@@ -29,8 +29,11 @@
 namespace qv {
 
 std::string TdrawMan::pickFile(bool save, const std::vector<int32_t>& types,
-                               const std::string& group, int32_t x, int32_t y) {
+                               const std::string& group, int32_t x, int32_t y,
+                               const std::string& offered) {
     Tpick picker;
+    if (!offered.empty())
+        picker.setFname(offered);
     TpickTypes set;
     for (int32_t t : types)
         if (t >= 0 && t < 256)
