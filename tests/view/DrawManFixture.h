@@ -114,7 +114,8 @@ protected:
     Tgob* addPoint(double x, double y) { return liveG.add(1, Txyvalues{{x, y}}); }
     Tgob* addLine() { return liveG.add(2, Txyvalues{{990, 1990}, {1010, 2010}}); }
     Tgob* addPolygon() {
-        return liveG.add(6, Txyvalues{{980, 1980}, {1020, 1980}, {1020, 2020}, {980, 2020}});
+        return liveG.add(
+            6, Txyvalues{{980, 1980}, {1020, 1980}, {1020, 2020}, {980, 2020}, {980, 1980}});
     }
     Tgob* addText(double x, double y) {
         Tgob* t = liveG.add(20, Txyvalues{{x, y}});

@@ -85,7 +85,7 @@ protected:
         TgobArray g;
         g.getColumns().Add(1, "owner");
         g.getColumns().Add(2, "rooms");
-        Tgob* p = g.add(6, Txyvalues{{0, 0}, {100, 0}, {100, 50}, {0, 50}});
+        Tgob* p = g.add(6, Txyvalues{{0, 0}, {100, 0}, {100, 50}, {0, 50}, {0, 0}});
         p->fcaption = "Wood";
         p->setcol(0, "Smith");
         p->setcol(1, "3");
