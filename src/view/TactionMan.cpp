@@ -12,22 +12,8 @@ TactionMan::TactionMan() : hits(std::make_unique<ThitList>()) {}
 TactionMan::~TactionMan() = default;
 
 void TactionMan::clear() {
-    pendingIndex = -1;
-    pendingIndex2 = -1;
-    pendingLoop = -1;
-    pendingVertex = -1;
-    pendingU = 0;
-    pendingX = 0;
-    pendingY = 0;
-    pendingValue = 0;
-    pendingOption = 0;
-    pendingRetain = false;
-    pendingColour = 0;
-    pendingCaption.clear();
-    pendingFilename.clear();
-    attCodes.clear();
+    static_cast<TpendingFields&>(*this) = TpendingFields{};
     hits->clear();
-    selG = nullptr;
 }
 
 bool TactionMan::markerCommand(int32_t command, bool& acted) {
@@ -79,23 +65,9 @@ bool TactionMan::markerCommand(int32_t command, bool& acted) {
 
 bool TactionMan::execute(int32_t command) {
     Trecord r;
+    static_cast<TpendingFields&>(r) = *this;
     r.command = command;
-    r.pendingIndex = pendingIndex;
-    r.pendingIndex2 = pendingIndex2;
-    r.pendingLoop = pendingLoop;
-    r.pendingVertex = pendingVertex;
-    r.pendingU = pendingU;
-    r.pendingX = pendingX;
-    r.pendingY = pendingY;
-    r.pendingValue = pendingValue;
-    r.pendingOption = pendingOption;
-    r.pendingRetain = pendingRetain;
-    r.pendingColour = pendingColour;
-    r.pendingCaption = pendingCaption;
-    r.pendingFilename = pendingFilename;
-    r.attCodes = attCodes;
     r.hitCount = hits->count();
-    r.selG = selG;
     executed.push_back(r);
     bool acted = result;
     if (!markerCommand(command, acted) && command == 161 && selG) {

@@ -22,7 +22,7 @@
 #include "view/r_backUp.h"
 #include "view/r_toolsUI.h"
 
-#include "platform/x11_test_support.h"
+#include "controls/X11ControlsSession.h"
 
 #include <gtest/gtest.h>
 
@@ -54,14 +54,8 @@ struct Drawing {
 // A form with a preview map in the view frame and the back-up panel beside it, driven with the
 // pointer: the frame's zoom button and the panel's tree of versions.
 TEST(FrameAndBackupOnX11, ZoomTheFrameAndPreviewASavedVersion) {
-    Xvfb server("1024x768x24");
-    ASSERT_TRUE(server.running());
-    auto backend = openBackend();
-    ASSERT_TRUE(backend);
-    TestHome home;
-    registerBitmapServices();
-    plat::ui::Application app(*backend);
-    os = new Tos();
+    ControlsSession session(plat::TRect{10, 10, 1010, 630});
+    ASSERT_TRUE(session.ready());
     if (!trig)
         trig = new Ttrig();
     if (!lineman)
@@ -71,15 +65,9 @@ TEST(FrameAndBackupOnX11, ZoomTheFrameAndPreviewASavedVersion) {
     {
         auto pump = [&](
                         int ms, const std::function<bool()>& done = [] { return false; }) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-            while (std::chrono::steady_clock::now() < until) {
-                app.processMessages();
-                if (done())
-                    return true;
-                backend->waitEvents(10);
-            }
-            return done();
+            return session.pump(ms, done);
         };
+        const TestHome& home = session.home;
         // The drawing: a field, a lane and a well, saved twice.
         TgobArray g;
         g.add(6, Txyvalues{{920, 1940}, {1040, 1940}, {1040, 2060}, {920, 2060}, {920, 1940}})
@@ -93,20 +81,17 @@ TEST(FrameAndBackupOnX11, ZoomTheFrameAndPreviewASavedVersion) {
             ASSERT_TRUE(w.write(g, file));
         }
 
-        auto form = std::make_unique<plat::ui::TForm>(nullptr);
-        form->setBorderStyle(plat::ui::TFormBorderStyle::bsNone);
-        form->setBounds(10, 10, 1000, 620);
-        app.setMainForm(form.get());
-        auto* frame = new TviewScroll(form.get());
+        plat::ui::TForm* form = session.form.get();
+        auto* frame = new TviewScroll(form);
         frame->setBounds(0, 0, 400 + os->gp(18), 300 + os->gp(18));
-        auto* view = new TviewPanel(form.get());
+        auto* view = new TviewPanel(form);
         view->view->extent = boxrec{g.x1, g.y2, g.x2, g.y1};
         Drawing d{view, &g};
         view->onDraw = TNotifyEvent(&d, &Drawing::draw);
         view->forcerefresh = true;
         frame->setPP(view);
 
-        auto* backup = new TbackupPanel(form.get());
+        auto* backup = new TbackupPanel(form);
         ASSERT_TRUE(backup->backUp->save(file));
         now += 1.0 / 24;
         ASSERT_TRUE(backup->backUp->save(file));
@@ -147,7 +132,8 @@ TEST(FrameAndBackupOnX11, ZoomTheFrameAndPreviewASavedVersion) {
         EXPECT_TRUE(backup->loadBut->enabled());
         pump(300);
 
-        const plat::gfx::Bitmap shot = screenshot(server.display(), "view_frame_backup_x11.png");
+        const plat::gfx::Bitmap shot =
+            screenshot(session.server.display(), "view_frame_backup_x11.png");
         ASSERT_FALSE(shot.empty());
         // The preview's fill colour shows inside the panel's preview box.
         int filled = 0;
@@ -158,10 +144,8 @@ TEST(FrameAndBackupOnX11, ZoomTheFrameAndPreviewASavedVersion) {
                 filled += shot.pixel(x, y) == 0xDCDCDC;
         EXPECT_GT(filled, 100);
         frame->setPP(nullptr);
-        form.reset();
     }
     r_backUp::nowHook = nullptr;
-    r_base::finalization();
     r_Geom::finalization();
     delete lineman;
     lineman = nullptr;
