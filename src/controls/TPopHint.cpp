@@ -13,6 +13,7 @@
 #include "platform/ui/Screen.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qv {
 
@@ -314,6 +315,12 @@ void TPopHint::pointerDown(plat::TObject*, plat::ui::TMouseButton button, plat::
                            int32_t, int32_t) {
     if (button == plat::ui::TMouseButton::mbLeft)
         onClick.raise(this);
+}
+
+void TPopHint::setopacity(double percent) {
+    const double p = std::isnan(percent) ? 100.0 : std::clamp(percent, 0.0, 100.0);
+    setAlphaBlendValue(static_cast<uint8_t>(std::nearbyint(p / 100.0 * 255.0)));
+    setAlphaBlend(true);
 }
 
 } // namespace qv

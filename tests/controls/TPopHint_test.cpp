@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace qv::test {
@@ -131,6 +132,50 @@ TEST_F(TPopHintTest, CloseOnMouseHidesOnThePointerAndHideResetsIt) {
     hb->mouseMove(hint->left() + 3, hint->top() + 3);
     app->processMessages();
     EXPECT_TRUE(hint->visible());
+}
+
+TEST_F(TPopHintTest, OpacityBlendsTheHintOverTheScreen) {
+    hint->show(300, 40, "Half seen");
+    app->processMessages();
+    const TPoint at{hint->left() + hint->width() / 2, hint->top() + 1};
+    const uint32_t over = static_cast<uint32_t>(hb->captureScreen().pixel(at.x, at.y));
+    hint->hide();
+    app->processMessages();
+    const uint32_t under = static_cast<uint32_t>(hb->captureScreen().pixel(at.x, at.y));
+    ASSERT_NE(over, under);
+    const auto blend = [&](uint32_t a) {
+        uint32_t mixed = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const uint32_t o = (over >> shift) & 0xFF;
+            const uint32_t u = (under >> shift) & 0xFF;
+            mixed |= ((o * a + u * (255 - a) + 127) / 255) << shift;
+        }
+        return mixed;
+    };
+    struct Case {
+        const char* name;
+        double percent;
+        uint32_t alpha;
+    };
+    const Case cases[] = {
+        {.name = "40 %", .percent = 40, .alpha = 102},
+        {.name = "a third, rounded", .percent = 100.0 / 3, .alpha = 85},
+        {.name = "none", .percent = 0, .alpha = 0},
+        {.name = "past the top", .percent = 250, .alpha = 255},
+        {.name = "below the bottom", .percent = -5, .alpha = 0},
+        {.name = "not a number", .percent = std::nan(""), .alpha = 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hint->setopacity(c.percent);
+        hint->show(300, 40, "Half seen");
+        app->processMessages();
+        EXPECT_TRUE(hint->alphaBlend());
+        EXPECT_EQ(hint->alphaBlendValue(), c.alpha);
+        EXPECT_EQ(static_cast<uint32_t>(hb->captureScreen().pixel(at.x, at.y)), blend(c.alpha));
+        hint->hide();
+        app->processMessages();
+    }
 }
 
 TEST_F(TPopHintTest, RepeatedCaptionStaysAndRectanglesFlipAtTheEdges) {

@@ -42,25 +42,6 @@ TrecentLink* theLink() {
     return link;
 }
 
-// Steps run one after another from the picker's modal loop, each a while after the last.
-struct Steps : plat::TObject {
-    std::vector<std::function<void()>> steps;
-    std::size_t next = 0;
-    void run(plat::TObject*) {
-        if (next >= steps.size())
-            return;
-        steps[next++]();
-        if (next < steps.size())
-            (void)os->delay(700, {this, &Steps::run});
-    }
-};
-
-bool clickAt(TPoint p, int times = 1) {
-    // One call that moves and clicks: no motion reaches the program before the press.
-    return xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y), "click", "--repeat",
-                    std::to_string(times), "--delay", "80", "1"});
-}
-
 // The picker on a real display: opened on a scratch folder, a folder entered by a double click
 // in the tree, the path bar used to come back, a drawing previewed and the picker made wider.
 TEST(PickerOnX11, BrowseEnterPreviewAndWiden) {

@@ -265,6 +265,20 @@ TEST(X11Window, TitlesAndStayOnTopChangesReachTheProperties) {
     b->setTopmost(w, false);
     b->pollEvents();
     EXPECT_EQ(windowProperty(w, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE"), std::string::npos);
+
+    // Opacity goes to the property a compositing manager blends by; opaque removes it.
+    b->setWindowOpacity(w, 102);
+    b->pollEvents();
+    EXPECT_NE(windowProperty(w, "_NET_WM_WINDOW_OPACITY").find("= 1717986918"), std::string::npos)
+        << windowProperty(w, "_NET_WM_WINDOW_OPACITY");
+    b->setWindowOpacity(w, 255);
+    b->pollEvents();
+    EXPECT_EQ(windowProperty(w, "_NET_WM_WINDOW_OPACITY").find("= "), std::string::npos);
+    NativeWindowParams faint = params(Bounds(0, 0, 50, 50), "faint");
+    faint.opacity = 0;
+    const NativeWindow f = b->createWindow(faint);
+    b->pollEvents();
+    EXPECT_NE(windowProperty(f, "_NET_WM_WINDOW_OPACITY").find("= 0"), std::string::npos);
 }
 
 TEST(X11Window, KeepsStayOnTopWindowsAndPopupsAboveWithoutAWindowManager) {

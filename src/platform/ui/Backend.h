@@ -56,6 +56,8 @@ struct NativeWindowParams {
     int32_t minHeight = 0;
     int32_t maxWidth = 0;
     int32_t maxHeight = 0;
+    // How opaque the window shows over what lies below it: 255 opaque, 0 invisible.
+    uint8_t opacity = 255;
 };
 
 // One display monitor.
@@ -168,6 +170,8 @@ public:
     // Above the other windows of its layer (topmost windows stay above ordinary ones).
     virtual void raiseWindow(NativeWindow window) = 0;
     virtual void setTopmost(NativeWindow window, bool topmost) = 0;
+    // See NativeWindowParams::opacity.
+    virtual void setWindowOpacity(NativeWindow window, uint8_t opacity) = 0;
     // The icon the window manager shows for the window (Bgra32, straight alpha).
     virtual void setWindowIcon(NativeWindow window, const gfx::Bitmap& image) = 0;
     // Minimises the shown window, or brings it back (Normal or Maximized). Without a window

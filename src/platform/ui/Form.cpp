@@ -108,6 +108,26 @@ void TCustomForm::setFormStyle(TFormStyle style) {
         app.raiseTopLevel(this);
 }
 
+void TCustomForm::setAlphaBlend(bool on) {
+    if (on == alphaBlend_)
+        return;
+    alphaBlend_ = on;
+    if (nativeWindow())
+        application().backend().setWindowOpacity(nativeWindow(), nativeOpacity());
+}
+
+void TCustomForm::setAlphaBlendValue(uint8_t value) {
+    if (value == alphaBlendValue_)
+        return;
+    alphaBlendValue_ = value;
+    if (alphaBlend_ && nativeWindow())
+        application().backend().setWindowOpacity(nativeWindow(), nativeOpacity());
+}
+
+uint8_t TCustomForm::nativeOpacity() const {
+    return alphaBlend_ ? alphaBlendValue_ : uint8_t{255};
+}
+
 // ---- showing
 
 void TCustomForm::applyPosition() {

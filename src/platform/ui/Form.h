@@ -46,6 +46,12 @@ public:
     void setBorderStyle(TFormBorderStyle style);
     [[nodiscard]] TFormStyle formStyle() const { return formStyle_; }
     void setFormStyle(TFormStyle style);
+    // Alpha blending of the whole window over what lies below it: with alphaBlend on the window
+    // shows at alphaBlendValue / 255 (255 opaque, 0 invisible); off, it is opaque.
+    [[nodiscard]] bool alphaBlend() const { return alphaBlend_; }
+    void setAlphaBlend(bool on);
+    [[nodiscard]] uint8_t alphaBlendValue() const { return alphaBlendValue_; }
+    void setAlphaBlendValue(uint8_t value);
     [[nodiscard]] TPosition position() const { return position_; }
     void setPosition(TPosition position) { position_ = position; }
     // Key messages for the form's controls reach the form's key events first.
@@ -98,6 +104,7 @@ public:
 protected:
     void createParams(TCreateParams& params) const override;
     [[nodiscard]] WPARAM sizeType() const override;
+    [[nodiscard]] uint8_t nativeOpacity() const override;
     // WM_SYSCOMMAND: SC_MINIMIZE, SC_MAXIMIZE and SC_RESTORE change the window state (restoring
     // a minimised form gives back the state it had before).
     void defaultHandler(TMessage& message) override;
@@ -124,6 +131,8 @@ private:
 
     TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
     TFormStyle formStyle_ = TFormStyle::fsNormal;
+    bool alphaBlend_ = false;
+    uint8_t alphaBlendValue_ = 255;
     TPosition position_ = TPosition::poDesigned;
     int32_t modalResult_ = mrNone;
     bool modal_ = false;

@@ -131,7 +131,7 @@ void TWinControl::removeChild(TControl* control) {
         app.geometryChanged();
         if (control->visible() && !destroying()) {
             const TRect r = control->boundsRect();
-            app.invalidateRect(this, &r, true);
+            app.invalidateExposed(this, r);
         }
     }
     control->parent_ = nullptr;
@@ -418,6 +418,7 @@ void TWinControl::ensureNative() {
     if (np.topmost && app.mainForm() && app.mainForm() != this)
         np.owner = app.mainForm()->nativeWindow();
     nativeLimits(np);
+    np.opacity = nativeOpacity();
     native_ = app.backend().createWindow(np);
     backing_ = std::make_unique<gfx::Bitmap>(
         std::max(np.rect.width(), 0), std::max(np.rect.height(), 0), gfx::PixelFormat::Bgrx32);

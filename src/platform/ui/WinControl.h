@@ -157,6 +157,8 @@ protected:
     virtual void createParams(TCreateParams& params) const;
     // The title of the native window.
     [[nodiscard]] virtual std::string nativeTitle() const { return caption(); }
+    // The opacity the native window is made with (forms may blend themselves over the screen).
+    [[nodiscard]] virtual uint8_t nativeOpacity() const { return 255; }
 
     virtual void keyDown(uint16_t& key, TShiftState shift);
     virtual void keyUp(uint16_t& key, TShiftState shift);

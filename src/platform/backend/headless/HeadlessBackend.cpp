@@ -182,6 +182,11 @@ void HeadlessBackend::setTopmost(NativeWindow window, bool topmost) {
     }
 }
 
+void HeadlessBackend::setWindowOpacity(NativeWindow window, uint8_t opacity) {
+    if (auto it = windows_.find(window); it != windows_.end())
+        it->second.params.opacity = opacity;
+}
+
 void HeadlessBackend::setWindowState(NativeWindow window, ui::WindowState state) {
     auto it = windows_.find(window);
     if (it == windows_.end())
@@ -548,8 +553,23 @@ gfx::Bitmap HeadlessBackend::captureScreen() const {
                 continue;
             for (int32_t x = 0; x < s.surface.width(); ++x) {
                 const int32_t sx = s.rect.left + x - desk.left;
-                if (sx >= 0 && sx < out.width())
+                if (sx < 0 || sx >= out.width())
+                    continue;
+                const uint32_t a = s.params.opacity;
+                if (a == 255) {
                     out.setPixel(sx, sy, s.surface.pixel(x, y));
+                    continue;
+                }
+                // A translucent window blends over what lies below it, channel by channel.
+                const auto over = static_cast<uint32_t>(s.surface.pixel(x, y));
+                const auto under = static_cast<uint32_t>(out.pixel(sx, sy));
+                uint32_t mixed = 0;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const uint32_t o = (over >> shift) & 0xFF;
+                    const uint32_t u = (under >> shift) & 0xFF;
+                    mixed |= ((o * a + u * (255 - a) + 127) / 255) << shift;
+                }
+                out.setPixel(sx, sy, static_cast<int32_t>(mixed));
             }
         }
     }

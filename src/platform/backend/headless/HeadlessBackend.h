@@ -145,6 +145,7 @@ public:
     void setWindowTitle(ui::NativeWindow window, std::string_view title) override;
     void raiseWindow(ui::NativeWindow window) override;
     void setTopmost(ui::NativeWindow window, bool topmost) override;
+    void setWindowOpacity(ui::NativeWindow window, uint8_t opacity) override;
     void setWindowState(ui::NativeWindow window, ui::WindowState state) override;
     void setSizeLimits(ui::NativeWindow window, int32_t minWidth, int32_t minHeight,
                        int32_t maxWidth, int32_t maxHeight) override;

@@ -114,6 +114,7 @@ const std::pair<Atom Atoms::*, const char*> kAtomNames[] = {
     {&Atoms::_NET_WM_STATE_MAXIMIZED_HORZ, "_NET_WM_STATE_MAXIMIZED_HORZ"},
     {&Atoms::_NET_ACTIVE_WINDOW, "_NET_ACTIVE_WINDOW"},
     {&Atoms::_NET_WM_USER_TIME, "_NET_WM_USER_TIME"},
+    {&Atoms::_NET_WM_WINDOW_OPACITY, "_NET_WM_WINDOW_OPACITY"},
     {&Atoms::_NET_SUPPORTING_WM_CHECK, "_NET_SUPPORTING_WM_CHECK"},
     {&Atoms::_NET_WORKAREA, "_NET_WORKAREA"},
     {&Atoms::_NET_CURRENT_DESKTOP, "_NET_CURRENT_DESKTOP"},

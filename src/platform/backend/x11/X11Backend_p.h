@@ -212,7 +212,7 @@ struct X11Backend::Impl {
             _MOTIF_WM_HINTS, CLIPBOARD, TARGETS, TIMESTAMP, INCR, ATOM, TEXT, STRING,
             text_plain_utf8, text_plain, image_png, image_bmp, image_jpeg, image_tiff, image_gif,
             QV_SELECTION, QV_TIMESTAMP, RESOURCE_MANAGER, _XSETTINGS_SETTINGS, _XSETTINGS_S, EDID,
-            SAVE_TARGETS, MULTIPLE, WM_STATE, _NET_WM_ICON;
+            SAVE_TARGETS, MULTIPLE, WM_STATE, _NET_WM_ICON, _NET_WM_WINDOW_OPACITY;
     } atoms{};
 
     // ---- windows
@@ -280,6 +280,7 @@ struct X11Backend::Impl {
     void restackLayers();
     void onConfigure(const XConfigureEvent& e);
     void setIconic(XWin& w, bool iconic);
+    void setOpacity(XWin& w, uint8_t opacity);
     // WM_STATE changed: the window manager iconified the window or brought it back.
     void onWmState(XWin& w);
     void setMaximized(XWin& w, bool on);

@@ -63,6 +63,8 @@ Window X11Backend::Impl::createWindow(const ui::NativeWindowParams& p) {
     const long pid = static_cast<long>(::getpid());
     XChangeProperty(dpy, xid, atoms._NET_WM_PID, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
+    if (p.opacity != 255)
+        setOpacity(w, p.opacity);
 
     Atom type = atoms._NET_WM_WINDOW_TYPE_NORMAL;
     if (popupLike)
@@ -503,6 +505,26 @@ void X11Backend::setTopmost(ui::NativeWindow window, bool topmost) {
     }
     d_->restackLayers();
     XFlush(d_->dpy);
+}
+
+void X11Backend::Impl::setOpacity(XWin& w, uint8_t opacity) {
+    w.params.opacity = opacity;
+    // A compositing manager blends the window by this property (on the window itself, and on
+    // the frame a window manager puts around it); without one the window shows opaque.
+    if (opacity == 255) {
+        XDeleteProperty(dpy, w.xid, atoms._NET_WM_WINDOW_OPACITY);
+        return;
+    }
+    const unsigned long value = static_cast<unsigned long>(opacity) * 0x01010101UL;
+    XChangeProperty(dpy, w.xid, atoms._NET_WM_WINDOW_OPACITY, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
+}
+
+void X11Backend::setWindowOpacity(ui::NativeWindow window, uint8_t opacity) {
+    if (XWin* w = d_->find(static_cast<Window>(window))) {
+        d_->setOpacity(*w, opacity);
+        XFlush(d_->dpy);
+    }
 }
 
 void X11Backend::setWindowState(ui::NativeWindow window, ui::WindowState state) {
