@@ -1,0 +1,7 @@
+#include "project/Tproject.h"
+
+namespace qv {
+
+Tproject* project = nullptr;
+
+} // namespace qv
