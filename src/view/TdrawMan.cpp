@@ -94,7 +94,6 @@ TdrawMan::TdrawMan(TmicroStyle* ms, TgobArray* liveG) {
     mr = std::make_unique<TmacroRec>();
     toolMan = std::make_unique<TtoolMan>(bul.get(), g);
     vis = &toolMan->liveMan->visible();
-    toolMan->snapper->vis = vis;
     toolMan->liveMan->onDrawLiveGob = {this, &TdrawMan::doDrawLiveGob};
     toolMan->liveMan->onDrawLiveCaption = {this, &TdrawMan::doDrawLiveCaption};
     toolMan->onRedrawLivelayer = {this, &TdrawMan::doredrawLive};

@@ -19,12 +19,6 @@
 
 namespace qv {
 
-Tsnapper::Tsnapper() : selG(std::make_unique<TgobArray>()) {
-    selG->owned = false;
-}
-
-Tsnapper::~Tsnapper() = default;
-
 void TeditOps::intoEditMode(Tgob& gob) {
     editGob = &gob;
     calls.push_back("intoEditMode");
@@ -65,8 +59,7 @@ TtoolMan::TtoolMan(TbackUpLive* abul, TgobArray* liveG)
       toolsini(std::make_unique<TQVini>(r_backUp::configFolder() + "tool options.ini")) {
     for (Tbm24* b : {basebm.get(), liveBm.get(), topbm.get()})
         b->setsize(1, 1);
-    snapper->fliveMan = liveMan.get();
-    snapper->markers = &liveMan->markers();
+    snapper->setLiveMan(liveMan.get());
     liveMan->basebm = basebm.get();
     liveMan->livebm = liveBm.get();
     liveMan->liveG = g;

@@ -4,6 +4,7 @@
 #include "foundation/TviewOps.h"
 #include "foundation/r_types.h"
 #include "platform/base/Delegate.h"
+#include "view/Tsnapper.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,38 +26,6 @@ class Tmarkers;
 class TmicroStyle;
 class TQVini;
 class TviewPanel;
-
-// What the pointer is over for the editing tools: the snapped object, part and marker, the
-// selection, and the flags of edit mode. The snapping itself (hit tests against the live layer
-// and the snap layers as the pointer moves) belongs to the editing tools, which are not built
-// yet; here the fields are kept for the drawing manager and set by whoever knows them.
-class Tsnapper : public TqvObject {
-public:
-    QV_CLASS_NAMES(Tsnapper, "r_snapper")
-
-    Tsnapper();
-    ~Tsnapper() override;
-    Tsnapper(const Tsnapper&) = delete;
-    Tsnapper& operator=(const Tsnapper&) = delete;
-
-    int32_t snapIndex = -1;
-    int32_t snapLoop = -1;
-    int32_t snapMarker = -1;
-    int32_t snapType = 0;
-    // The selected objects (owned; it does not own them).
-    std::unique_ptr<TgobArray> selG;
-    Tmarkers* markers = nullptr;
-    // The live-layer display and its visible objects (not owned).
-    TliveMan* fliveMan = nullptr;
-    std::vector<Tgob*>* vis = nullptr;
-    bool inEditMode = false;
-    bool inEditModePlus = false;
-    bool withNewObject = false;
-    bool fullredrawNeeded = false;
-    // Raised with the snapper when the user asks to delete or to finish the object being edited.
-    TNotifyEvent onDelete;
-    TNotifyEvent onFinishEdit;
-};
 
 // The tool operations the drawing manager talks to. Their mouse work (drawing, brushing,
 // picking, selecting, editing vertices) belongs to the editing tools, which are not built yet:

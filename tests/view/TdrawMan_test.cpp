@@ -35,7 +35,8 @@ TEST_F(DrawMan, CreationCopiesTheStylesAndPublishesTheUndoStoreOnTheInstanceFold
     EXPECT_EQ(dm->am->g, &liveG);
     EXPECT_EQ(dm->bul->fg, &liveG);
     EXPECT_EQ(dm->am->markers, &dm->toolMan->liveMan->markers());
-    EXPECT_EQ(dm->toolMan->snapper->vis, dm->vis);
+    EXPECT_EQ(dm->toolMan->snapper->liveman(), dm->toolMan->liveMan.get());
+    EXPECT_EQ(dm->toolMan->snapper->markers, &dm->toolMan->liveMan->markers());
 
     // Without a style set of its own, the program's "styles.ini" goes to the configuration
     // folder (when missing there) and is read from it.
