@@ -230,39 +230,55 @@ std::string Tos::StrPas(const char16_t* text) {
 // ---- fields ----
 
 std::string Tos::GetnextEx(std::string& text, char separator, bool removeQuotes) {
+    std::string_view rest = text;
+    std::string field = GetnextEx(rest, separator, removeQuotes);
+    text = std::string(rest);
+    return field;
+}
+
+std::string Tos::GetnextEx(std::string_view& text, char separator, bool removeQuotes) {
+    const auto trimmed = [](std::string_view t) {
+        std::size_t a = 0;
+        std::size_t b = t.size();
+        while (a < b && isTrimmed(t[a]))
+            ++a;
+        while (b > a && isTrimmed(t[b - 1]))
+            --b;
+        return t.substr(a, b - a);
+    };
     if (text.empty())
         return {};
     if (text.front() == ' ' || text.back() == ' ')
-        text = Trim(text);
+        text = trimmed(text);
     const std::size_t sep = text.find(separator);
     std::string field;
-    if (sep == std::string::npos) {
+    if (sep == std::string_view::npos) {
         field = Trim(text);
-        text.clear();
+        text = {};
     } else {
         // `next`: where the text after the field starts.
         std::size_t next = sep + 1;
         if (sep > 0) {
-            field = text.substr(0, sep);
-            if (field.find("=\"") != std::string::npos) {
+            std::string_view piece = text.substr(0, sep);
+            if (piece.find("=\"") != std::string_view::npos) {
                 // key="value": up to the first quote from the field's last character on.
                 const std::size_t q = text.find('"', sep - 1);
-                if (q != std::string::npos) {
-                    field = text.substr(0, q + 1);
+                if (q != std::string_view::npos) {
+                    piece = text.substr(0, q + 1);
                     next = q + 2;
                 }
-            } else if (field.front() == '"' && field.back() != '"') {
+            } else if (piece.front() == '"' && piece.back() != '"') {
                 // A quoted field runs on to its closing quote. One that is never closed ends at
                 // the separator like any other field.
                 const std::size_t q = text.find('"', sep + 1);
-                if (q != std::string::npos) {
-                    field = text.substr(0, q + 1);
+                if (q != std::string_view::npos) {
+                    piece = text.substr(0, q + 1);
                     next = q + 2;
                 }
             }
-            field = Trim(field);
+            field = Trim(piece);
         }
-        text = next < text.size() ? Trim(std::string_view(text).substr(next)) : std::string();
+        text = next < text.size() ? trimmed(text.substr(next)) : std::string_view();
     }
     if (removeQuotes)
         std::erase(field, '"');
