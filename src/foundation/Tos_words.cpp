@@ -28,6 +28,16 @@ bool isTrimmed(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
 
+std::string_view trimmedView(std::string_view text) {
+    std::size_t a = 0;
+    std::size_t b = text.size();
+    while (a < b && isTrimmed(text[a]))
+        ++a;
+    while (b > a && isTrimmed(text[b - 1]))
+        --b;
+    return text.substr(a, b - a);
+}
+
 std::string replaceAll(std::string_view text, char from, std::string_view to) {
     std::string out;
     out.reserve(text.size());
@@ -187,13 +197,7 @@ bool Tos::isUK() const {
 // ---- trimming, stripping, comparing ----
 
 std::string Tos::Trim(std::string_view text) {
-    std::size_t a = 0;
-    std::size_t b = text.size();
-    while (a < b && isTrimmed(text[a]))
-        ++a;
-    while (b > a && isTrimmed(text[b - 1]))
-        --b;
-    return std::string(text.substr(a, b - a));
+    return std::string(trimmedView(text));
 }
 
 std::string Tos::strip(std::string_view text, std::string_view chars) {
@@ -237,19 +241,10 @@ std::string Tos::GetnextEx(std::string& text, char separator, bool removeQuotes)
 }
 
 std::string Tos::GetnextEx(std::string_view& text, char separator, bool removeQuotes) {
-    const auto trimmed = [](std::string_view t) {
-        std::size_t a = 0;
-        std::size_t b = t.size();
-        while (a < b && isTrimmed(t[a]))
-            ++a;
-        while (b > a && isTrimmed(t[b - 1]))
-            --b;
-        return t.substr(a, b - a);
-    };
     if (text.empty())
         return {};
     if (text.front() == ' ' || text.back() == ' ')
-        text = trimmed(text);
+        text = trimmedView(text);
     const std::size_t sep = text.find(separator);
     std::string field;
     if (sep == std::string_view::npos) {
@@ -278,7 +273,7 @@ std::string Tos::GetnextEx(std::string_view& text, char separator, bool removeQu
             }
             field = Trim(piece);
         }
-        text = next < text.size() ? trimmed(text.substr(next)) : std::string_view();
+        text = next < text.size() ? trimmedView(text.substr(next)) : std::string_view();
     }
     if (removeQuotes)
         std::erase(field, '"');
