@@ -317,6 +317,32 @@ TEST_F(PickTest, NewSubDirectoryTakesTheNextFreeNameAndRefusesNamesLeavingItsFol
     EXPECT_EQ(links.events, (std::vector<std::string>{"folder g " + dir + "new sub-directory 1/"}));
 }
 
+TEST_F(PickTest, AWidePickerOnASmallScreenKeepsItsLeftEdgeOnTheScreen) {
+    // The wide form, remembered from a larger screen, is wider than a 1024-pixel screen: it is
+    // placed from the work area's left edge rather than past it, at the default place and
+    // beside a control at the right.
+    plat::ui::MonitorInfo small = plat::backend::HeadlessBackend::defaultMonitors().front();
+    small.bounds = {0, 0, 1024, 768};
+    small.workArea = {0, 0, 1024, 728};
+    hb->setMonitors({small});
+    app->processMessages();
+    r_base::settings().writestring("settings", "show picker wide", "yes");
+    for (const int32_t x : {-1, 900}) {
+        SCOPED_TRACE(x);
+        Tpick p;
+        TRect placed;
+        whenShown([&] {
+            placed = TRect{p.dlg->left(), p.dlg->top(), p.dlg->left() + p.dlg->width(),
+                           p.dlg->top() + p.dlg->height()};
+            clickOn(p.dlg->cancelBut);
+        });
+        EXPECT_FALSE(p.Open(x, x == -1 ? -1 : 100, typesOf({1, 6}), "g"));
+        EXPECT_GT(placed.width(), 1024) << "the wide form with its preview";
+        EXPECT_EQ(placed.left, 0);
+        EXPECT_GE(placed.top, 0);
+    }
+}
+
 TEST_F(PickTest, APickerLeftWithItsOwnerIsFreedWithIt) {
     auto owner = shownForm(300, 200);
     auto* p = new Tpick(owner.get());
