@@ -11,6 +11,7 @@
 #include "storage/Tdbf.h"
 #include "storage/TdbfMake.h"
 #include "storage/TreadDbf.h"
+#include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <gdal.h>
@@ -30,6 +31,8 @@
 #include <vector>
 
 namespace {
+
+namespace bench = qv::bench;
 
 constexpr int32_t kFields = 20;
 int32_t benchRows = 1000000;
@@ -168,69 +171,34 @@ BENCHMARK(BM_TreadDbf)->Name("TreadDbf/getString")->Unit(benchmark::kMillisecond
 BENCHMARK(BM_GdalOgr)->Name("GDAL/OGR_F_GetFieldAsString")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Shapelib)->Name("shapelib/DBFReadStringAttribute")->Unit(benchmark::kMillisecond);
 
-// The console output, then nanoseconds per record for each method and its ratio to Tdbf.
-class TratioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
-                continue;
-            // Adjusted real time is in the benchmark's unit, milliseconds per iteration.
-            nsPerRecord[r.benchmark_name()] =
-                r.GetAdjustedRealTime() * 1e6 / static_cast<double>(benchRows);
-        }
+// Nanoseconds per record for each method and its ratio to Tdbf.
+void printTable(const bench::Times& ms) {
+    const double ours = ms["Tdbf/getString"] * 1e6 / static_cast<double>(benchRows);
+    std::printf("\n%d records x %d fields\n%-34s %14s %14s\n", benchRows, kFields, "method",
+                "ns/record", "time / Tdbf");
+    for (const auto& [name, t] : ms.byName()) {
+        // The time is in the benchmark's unit, milliseconds per iteration.
+        const double ns = t * 1e6 / static_cast<double>(benchRows);
+        std::printf("%-34s %14.1f %14.2f\n", name.c_str(), ns, bench::ratio(ns, ours));
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double ours = nsPerRecord.count("Tdbf/getString") ? nsPerRecord["Tdbf/getString"] : 0;
-        std::printf("\n%d records x %d fields\n%-34s %14s %14s\n", benchRows, kFields, "method",
-                    "ns/record", "time / Tdbf");
-        for (const auto& [name, ns] : nsPerRecord)
-            std::printf("%-34s %14.1f %14.2f\n", name.c_str(), ns, ours > 0 ? ns / ours : 0.0);
-    }
-
-private:
-    std::map<std::string, double> nsPerRecord;
-};
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // Our own argument first, so that the benchmark library does not see it.
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--dbf_rows=", 11) == 0)
-            benchRows = std::max(1, std::atoi(argv[i] + 11));
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv_bench_dbf_XXXXXX";
-    if (!::mkdtemp(folder.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    // The services object keeps its folders under the benchmark's own folder.
-    ::setenv("QUORVANE_HOME", folder.c_str(), 1);
-    qv::os = new qv::Tos();
-    GDALAllRegister();
-    benchFile = folder + "/table.dbf";
-    if (!makeFile(benchFile)) {
-        std::fprintf(stderr, "cannot write %s\n", benchFile.c_str());
-        return 1;
-    }
-
-    TratioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    qv::r_base::finalization();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    return 0;
+    benchRows = bench::takeCount(argc, argv, "--dbf_rows=", benchRows);
+    return bench::runProgram(argc, argv,
+                             {.folder = "qv_bench_dbf",
+                              .setUp =
+                                  [](const std::string& folder) {
+                                      qv::os = new qv::Tos();
+                                      GDALAllRegister();
+                                      benchFile = folder + "/table.dbf";
+                                      if (makeFile(benchFile))
+                                          return true;
+                                      std::fprintf(stderr, "cannot write %s\n", benchFile.c_str());
+                                      return false;
+                                  },
+                              .tearDown = [] { qv::r_base::finalization(); },
+                              .table = printTable});
 }

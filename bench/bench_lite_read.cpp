@@ -15,6 +15,7 @@
 #include "storage/TliteDB.h"
 #include "storage/TliteRead.h"
 #include "storage/r_sqlite.h"
+#include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -30,6 +31,8 @@
 #include <unistd.h>
 
 namespace {
+
+namespace bench = qv::bench;
 
 constexpr int32_t kRows = 100000;
 constexpr int32_t kColumns = 20;
@@ -160,56 +163,35 @@ BENCHMARK(BM_RawPrepared)
     ->Iterations(kIterations)
     ->Unit(benchmark::kMicrosecond);
 
-// The console output, then microseconds per window for each method and its ratio to the peer.
-class TratioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                usPerWindow[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double peer =
-            usPerWindow.count("sqlite3/prepared") ? usPerWindow["sqlite3/prepared"] : 0;
-        std::printf("\n%d x %d window of %d x %d, %lld times\n%-24s %14s %14s\n", kWindowRows,
-                    kColumns, kRows, kColumns, static_cast<long long>(kIterations), "method",
-                    "us/window", "time / peer");
-        for (const auto& [name, us] : usPerWindow)
-            std::printf("%-24s %14.1f %14.2f\n", name.c_str(), us, peer > 0 ? us / peer : 0.0);
-    }
-
-private:
-    std::map<std::string, double> usPerWindow;
-};
+// Microseconds per window for each method and its ratio to the peer.
+void printTable(const bench::Times& us) {
+    std::printf("\n%d x %d window of %d x %d, %lld times\n%-24s %14s %14s\n", kWindowRows, kColumns,
+                kRows, kColumns, static_cast<long long>(kIterations), "method", "us/window",
+                "time / peer");
+    for (const auto& [name, t] : us.byName())
+        std::printf("%-24s %14.1f %14.2f\n", name.c_str(), t,
+                    bench::ratio(t, us["sqlite3/prepared"]));
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv_bench_lite_XXXXXX";
-    if (!::mkdtemp(folder.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
     // The services object keeps its folders under the benchmark's own folder.
-    ::setenv("QUORVANE_HOME", folder.c_str(), 1);
-    qv::os = new qv::Tos();
-    benchFile = folder + "/table.db";
-    if (!makeFile(benchFile)) {
-        std::fprintf(stderr, "cannot write %s\n", benchFile.c_str());
-        return 1;
-    }
-    TratioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    qv::r_sqlite::finalization();
-    qv::r_base::finalization();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    return 0;
+    return bench::runProgram(argc, argv,
+                             {.folder = "qv_bench_lite",
+                              .setUp =
+                                  [](const std::string& folder) {
+                                      qv::os = new qv::Tos();
+                                      benchFile = folder + "/table.db";
+                                      if (makeFile(benchFile))
+                                          return true;
+                                      std::fprintf(stderr, "cannot write %s\n", benchFile.c_str());
+                                      return false;
+                                  },
+                              .tearDown =
+                                  [] {
+                                      qv::r_sqlite::finalization();
+                                      qv::r_base::finalization();
+                                  },
+                              .table = printTable});
 }
