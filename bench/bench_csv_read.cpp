@@ -113,13 +113,10 @@ BENCHMARK(BM_GdalCsv)->Name("GDAL/CSV")->Unit(benchmark::kMillisecond);
 
 // Nanoseconds per row for each method and its ratio to Tcsv.
 void printTable(const bench::Times& ms) {
-    const double ours = ms["Tcsv/setname"] * 1e6 / static_cast<double>(benchRows);
-    std::printf("\n%d rows x %d columns\n%-20s %12s %12s\n", benchRows, kColumns, "method",
-                "ns/row", "time / Tcsv");
-    for (const auto& [name, t] : ms.byName()) {
-        const double ns = t * 1e6 / static_cast<double>(benchRows);
-        std::printf("%-20s %12.1f %12.2f\n", name.c_str(), ns, bench::ratio(ns, ours));
-    }
+    // Milliseconds per run as nanoseconds per row.
+    bench::printRatioTable(
+        std::to_string(benchRows) + " rows x " + std::to_string(kColumns) + " columns",
+        ms.scaled(1e6 / static_cast<double>(benchRows)), "ns/row", "time / Tcsv", "Tcsv/setname");
 }
 
 } // namespace
@@ -135,10 +132,7 @@ int main(int argc, char** argv) {
                                       qv::os = new qv::Tos();
                                       GDALAllRegister();
                                       benchFile = folder + "/table.csv";
-                                      if (makeFile(benchFile))
-                                          return true;
-                                      std::fprintf(stderr, "cannot write %s\n", benchFile.c_str());
-                                      return false;
+                                      return bench::wrote(makeFile(benchFile), benchFile);
                                   },
                               .tearDown = [] { qv::r_base::finalization(); },
                               .table = printTable});

@@ -173,14 +173,11 @@ BENCHMARK(BM_Shapelib)->Name("shapelib/DBFReadStringAttribute")->Unit(benchmark:
 
 // Nanoseconds per record for each method and its ratio to Tdbf.
 void printTable(const bench::Times& ms) {
-    const double ours = ms["Tdbf/getString"] * 1e6 / static_cast<double>(benchRows);
-    std::printf("\n%d records x %d fields\n%-34s %14s %14s\n", benchRows, kFields, "method",
-                "ns/record", "time / Tdbf");
-    for (const auto& [name, t] : ms.byName()) {
-        // The time is in the benchmark's unit, milliseconds per iteration.
-        const double ns = t * 1e6 / static_cast<double>(benchRows);
-        std::printf("%-34s %14.1f %14.2f\n", name.c_str(), ns, bench::ratio(ns, ours));
-    }
+    // Milliseconds per run as nanoseconds per record.
+    bench::printRatioTable(std::to_string(benchRows) + " records x " + std::to_string(kFields) +
+                               " fields",
+                           ms.scaled(1e6 / static_cast<double>(benchRows)), "ns/record",
+                           "time / Tdbf", "Tdbf/getString");
 }
 
 } // namespace
@@ -194,10 +191,7 @@ int main(int argc, char** argv) {
                                       qv::os = new qv::Tos();
                                       GDALAllRegister();
                                       benchFile = folder + "/table.dbf";
-                                      if (makeFile(benchFile))
-                                          return true;
-                                      std::fprintf(stderr, "cannot write %s\n", benchFile.c_str());
-                                      return false;
+                                      return bench::wrote(makeFile(benchFile), benchFile);
                                   },
                               .tearDown = [] { qv::r_base::finalization(); },
                               .table = printTable});

@@ -266,13 +266,12 @@ void printTable(const bench::Times& ms) {
     const std::map<std::string, std::string> ours = {{"open", "open/TreadDra2.Open"},
                                                      {"all", "all/TreadDra2.getOb"},
                                                      {"box", "box/TreadDra2 clipped"}};
-    std::printf("\n%d objects, %d columns\n%-32s %12s %14s\n", benchObjects, kColumns, "method",
-                "ms", "time / ours");
-    for (const auto& [name, t] : ms.byName()) {
-        const auto o = ours.find(name.substr(0, name.find('/')));
-        const double base = o != ours.end() ? ms[o->second] : 0;
-        std::printf("%-32s %12.1f %14.2f\n", name.c_str(), t, bench::ratio(t, base));
-    }
+    bench::printRatioTable(std::to_string(benchObjects) + " objects, " + std::to_string(kColumns) +
+                               " columns",
+                           ms.byName(), "ms", "time / ours", [&ours](const std::string& name) {
+                               const auto o = ours.find(name.substr(0, name.find('/')));
+                               return o != ours.end() ? o->second : std::string();
+                           });
 }
 
 bool setUp(const std::string& folder) {

@@ -165,12 +165,11 @@ BENCHMARK(BM_RawPrepared)
 
 // Microseconds per window for each method and its ratio to the peer.
 void printTable(const bench::Times& us) {
-    std::printf("\n%d x %d window of %d x %d, %lld times\n%-24s %14s %14s\n", kWindowRows, kColumns,
-                kRows, kColumns, static_cast<long long>(kIterations), "method", "us/window",
-                "time / peer");
-    for (const auto& [name, t] : us.byName())
-        std::printf("%-24s %14.1f %14.2f\n", name.c_str(), t,
-                    bench::ratio(t, us["sqlite3/prepared"]));
+    bench::printRatioTable(std::to_string(kWindowRows) + " x " + std::to_string(kColumns) +
+                               " window of " + std::to_string(kRows) + " x " +
+                               std::to_string(kColumns) + ", " + std::to_string(kIterations) +
+                               " times",
+                           us.byName(), "us/window", "time / peer", "sqlite3/prepared");
 }
 
 } // namespace
@@ -183,10 +182,7 @@ int main(int argc, char** argv) {
                                   [](const std::string& folder) {
                                       qv::os = new qv::Tos();
                                       benchFile = folder + "/table.db";
-                                      if (makeFile(benchFile))
-                                          return true;
-                                      std::fprintf(stderr, "cannot write %s\n", benchFile.c_str());
-                                      return false;
+                                      return bench::wrote(makeFile(benchFile), benchFile);
                                   },
                               .tearDown =
                                   [] {

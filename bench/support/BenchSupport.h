@@ -86,6 +86,13 @@ public:
         return it == values_.end() ? 0.0 : it->second;
     }
     [[nodiscard]] const std::map<std::string, double>& byName() const { return values_; }
+    // Every figure times `factor`, by name: a time per run as a time per item.
+    [[nodiscard]] std::map<std::string, double> scaled(double factor) const {
+        std::map<std::string, double> out;
+        for (const auto& [name, value] : values_)
+            out[name] = value * factor;
+        return out;
+    }
     [[nodiscard]] const std::vector<std::string>& order() const { return order_; }
 
 private:
@@ -129,6 +136,37 @@ byCase(const Times& times, const std::function<std::string(const NameParts&)>& k
 // `part` over `whole`, 0 when there is no whole to compare with.
 inline double ratio(double part, double whole) {
     return whole > 0 ? part / whole : 0.0;
+}
+
+// A table of each method's figure (in name order, one decimal) and its ratio to the figure of the
+// method that `baseOf` names for it, under a line that says what was measured.
+inline void printRatioTable(const std::string& title, const std::map<std::string, double>& figures,
+                            const char* figureLabel, const char* ratioLabel,
+                            const std::function<std::string(const std::string&)>& baseOf) {
+    int width = 6; // "method"
+    for (const auto& entry : figures)
+        width = std::max(width, static_cast<int>(entry.first.size()));
+    std::printf("\n%s\n%-*s %14s %14s\n", title.c_str(), width, "method", figureLabel, ratioLabel);
+    for (const auto& [name, figure] : figures) {
+        const auto base = figures.find(baseOf(name));
+        std::printf("%-*s %14.1f %14.2f\n", width, name.c_str(), figure,
+                    ratio(figure, base != figures.end() ? base->second : 0.0));
+    }
+}
+
+// The same with one method as the base of all.
+inline void printRatioTable(const std::string& title, const std::map<std::string, double>& figures,
+                            const char* figureLabel, const char* ratioLabel,
+                            const std::string& base) {
+    printRatioTable(title, figures, figureLabel, ratioLabel,
+                    [&base](const std::string&) { return base; });
+}
+
+// Says so on stderr when a program could not write its data file; returns `written`.
+inline bool wrote(bool written, const std::string& file) {
+    if (!written)
+        std::fprintf(stderr, "cannot write %s\n", file.c_str());
+    return written;
 }
 
 // The console output, then the program's table of ratios against its peer, printed from the
