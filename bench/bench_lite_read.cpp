@@ -24,11 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 

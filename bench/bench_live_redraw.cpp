@@ -19,6 +19,7 @@
 #include "platform/gfx/Canvas.h"
 #include "render/TvecDraw.h"
 #include "styles/TmicroStyle.h"
+#include "support/BenchSupport.h"
 #include "view/TliveMan.h"
 
 #include <benchmark/benchmark.h>
@@ -27,7 +28,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -42,20 +42,13 @@ constexpr int32_t kHeight = 1080;
 constexpr int kObjects = 100000;
 
 struct Services {
-    std::string home;
+    bench::ScratchFolder home{"qv_bench_live", bench::ScratchFolder::Use::home};
     Services() {
-        home = (std::filesystem::temp_directory_path() / "qv-bench-live").string();
-        std::filesystem::create_directories(home);
-        setenv("QUORVANE_HOME", home.c_str(), 1);
         registerGeometryServices();
         registerBitmapServices();
         os = new Tos();
     }
-    ~Services() {
-        r_base::finalization();
-        std::error_code ec;
-        std::filesystem::remove_all(home, ec);
-    }
+    ~Services() { r_base::finalization(); }
 };
 
 // Pentagons 3 to 8 m across at random places over the screen, from a fixed seed.

@@ -216,17 +216,17 @@ private:
 // What a benchmark program does around its runs.
 struct Program {
     // The stem of its scratch folder's name, or empty for a program without one.
-    std::string folder;
+    std::string folder{};
     ScratchFolder::Use folderUse = ScratchFolder::Use::home;
     // Sets up the services and makes the data, given the scratch folder ("" without one); false
     // stops the program with status 1.
-    std::function<bool(const std::string& folder)> setUp;
+    std::function<bool(const std::string& folder)> setUp{};
     // Releases the services after the runs, before the folder is removed.
-    std::function<void()> tearDown;
+    std::function<void()> tearDown{};
     // The table after the console output (none: the console output alone), and the figure of each
     // run it is printed from.
-    RatioReporter::Table table;
-    RatioReporter::Figure figure;
+    RatioReporter::Table table{};
+    RatioReporter::Figure figure{};
 };
 
 // The main of a benchmark program, called once the program has taken out its own arguments.
