@@ -36,13 +36,7 @@ std::string benchFile;
 bool makeFile(const std::string& file) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << "name,street,town,note,count,rank,code,x,y,area\r\n";
-    uint64_t seed = 88172645463325252ull;
-    const auto next = [&seed] {
-        seed ^= seed << 13;
-        seed ^= seed >> 7;
-        seed ^= seed << 17;
-        return seed;
-    };
+    bench::XorShift next;
     std::string batch;
     char line[512];
     for (int32_t r = 0; r < benchRows; ++r) {

@@ -55,13 +55,7 @@ bool makeFile(const std::string& file) {
         return false;
     std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
     out.seekp(0, std::ios::end);
-    uint64_t seed = 88172645463325252ull;
-    const auto next = [&seed] {
-        seed ^= seed << 13;
-        seed ^= seed >> 7;
-        seed ^= seed << 17;
-        return seed;
-    };
+    bench::XorShift next;
     std::string record;
     std::string batch;
     char cell[40];

@@ -46,13 +46,7 @@ std::string gpkgFile;
 // The box of 1 % of the area, in the middle.
 constexpr double bx1 = 45000, by1 = 45000, bx2 = 55000, by2 = 55000;
 
-uint64_t seed = 88172645463325252ull;
-uint64_t next() {
-    seed ^= seed << 13;
-    seed ^= seed >> 7;
-    seed ^= seed << 17;
-    return seed;
-}
+bench::XorShift next;
 
 // Object k: a polygon (even k) or a line (odd k) near a random centre, with its five values.
 void makeObject(int32_t k, qv::TpolyXyValues& parts, std::vector<std::string>& values) {

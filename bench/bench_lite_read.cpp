@@ -60,13 +60,7 @@ bool makeFile(const std::string& file) {
     if (sqlite3_prepare_v2(db.db(), ("INSERT INTO t VALUES (" + marks + ")").c_str(), -1, &insert,
                            nullptr) != SQLITE_OK)
         return false;
-    uint64_t seed = 88172645463325252ull;
-    const auto next = [&seed] {
-        seed ^= seed << 13;
-        seed ^= seed >> 7;
-        seed ^= seed << 17;
-        return seed;
-    };
+    bench::XorShift next;
     for (int32_t r = 0; r < kRows; ++r) {
         sqlite3_reset(insert);
         for (int32_t c = 0; c < kColumns; ++c) {

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,21 @@ inline int takeCount(int& argc, char** argv, const char* prefix, int fallback) {
     argc = kept;
     return value;
 }
+
+// The xorshift generator the benchmarks make their data with, from a fixed seed: the same data on
+// every run.
+class XorShift {
+public:
+    uint64_t operator()() {
+        seed_ ^= seed_ << 13;
+        seed_ ^= seed_ >> 7;
+        seed_ ^= seed_ << 17;
+        return seed_;
+    }
+
+private:
+    uint64_t seed_ = 88172645463325252ull;
+};
 
 // A new folder under TMPDIR (or /tmp) for a benchmark's files, removed with all it holds when the
 // object goes. As the home folder it is QUORVANE_HOME too, so that the services object keeps its
