@@ -26,7 +26,7 @@
 #include "platform/gfx/Canvas.h"
 #include "render/TvecDraw.h"
 #include "styles/TmicroStyle.h"
-#include "support/BenchSupport.h"
+#include "support/DrawServices.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -97,18 +97,8 @@ const Cells& cells() {
 }
 
 // The services the style object draws with, on a temporary home.
-struct Services {
-    bench::ScratchFolder home{"qv_bench_vecdraw", bench::ScratchFolder::Use::home};
-    Services() {
-        registerGeometryServices();
-        registerBitmapServices();
-        os = new Tos();
-    }
-    ~Services() { r_base::finalization(); }
-};
-
-Services& services() {
-    static Services s;
+bench::DrawServices& services() {
+    static bench::DrawServices s{"qv_bench_vecdraw"};
     return s;
 }
 
