@@ -19,21 +19,21 @@
 #include "project/Tlayer.h"
 #include "project/Tlayers.h"
 #include "project/r_layers.h"
+#include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <glib.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
+
+namespace bench = qv::bench;
 
 constexpr int kLayers = 500;
 std::string benchFile;
@@ -132,52 +132,29 @@ BENCHMARK(BM_LayersSave)->Name("layers/save")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GKeyFileLoad)->Name("gkeyfile/load")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GKeyFileSave)->Name("gkeyfile/save")->Unit(benchmark::kMillisecond);
 
-// The console output, then each method's time and its ratio to GKeyFile's for the same work.
-class TratioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                ms[r.benchmark_name()] = r.GetAdjustedRealTime();
+// Each method's time and its ratio to GKeyFile's for the same work.
+void printTable(const bench::Times& ms) {
+    std::printf("\n%d layer sections\n%-16s %10s %14s\n", kLayers, "method", "ms", "x gkeyfile");
+    for (const std::string what : {"load", "save"}) {
+        const double ours = ms["layers/" + what];
+        std::printf("%-16s %10.2f %14.2f\n", ("layers/" + what).c_str(), ours,
+                    bench::ratio(ours, ms["gkeyfile/" + what]));
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\n%d layer sections\n%-16s %10s %14s\n", kLayers, "method", "ms",
-                    "x gkeyfile");
-        for (const char* what : {"load", "save"}) {
-            const double ours = ms["layers/" + std::string(what)];
-            const double peer = ms["gkeyfile/" + std::string(what)];
-            std::printf("%-16s %10.2f %14.2f\n", ("layers/" + std::string(what)).c_str(), ours,
-                        peer > 0 ? ours / peer : 0.0);
-        }
-    }
-
-private:
-    std::map<std::string, double> ms;
-};
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv_bench_layers_XXXXXX";
-    if (!::mkdtemp(folder.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    ::setenv("QUORVANE_HOME", folder.c_str(), 1);
-    qv::os = new qv::Tos();
-    qv::logging = false;
-    benchFile = folder + "/project.geo";
-    makeFile(benchFile, folder);
-    TratioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    qv::r_base::finalization();
-    std::filesystem::remove_all(folder);
-    return 0;
+    return bench::runProgram(argc, argv,
+                             {.folder = "qv_bench_layers",
+                              .setUp =
+                                  [](const std::string& folder) {
+                                      qv::os = new qv::Tos();
+                                      qv::logging = false;
+                                      benchFile = folder + "/project.geo";
+                                      makeFile(benchFile, folder);
+                                      return true;
+                                  },
+                              .tearDown = [] { qv::r_base::finalization(); },
+                              .table = printTable});
 }

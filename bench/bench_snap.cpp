@@ -20,6 +20,7 @@
 #include "geometry/Ttrig.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "support/BenchSupport.h"
 #include "view/Tsnapper.h"
 
 #include <benchmark/benchmark.h>
@@ -28,7 +29,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -261,31 +261,14 @@ BENCHMARK(BM_ours_snap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ours_objectSnap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_geos_objectSnap)->Unit(benchmark::kMillisecond);
 
-// Collects each run's time per move for the table.
-class TratioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> perMove;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            perMove[r.benchmark_name()] =
-                r.GetAdjustedRealTime() * 1000 / static_cast<double>(moveCount);
-    }
-};
-
-} // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    TratioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto get = [&](const char* name) {
-        const auto it = reporter.perMove.find(name);
-        return it == reporter.perMove.end() ? 0.0 : it->second;
+// Microseconds per mouse move of the snapper and of its object snap, against the peer's.
+void printTable(const bench::Times& ms) {
+    const auto perMove = [&ms](const char* name) {
+        return ms[name] * 1000 / static_cast<double>(moveCount);
     };
-    const double ours = get("BM_ours_objectSnap");
-    const double whole = get("BM_ours_snap");
-    const double geos = get("BM_geos_objectSnap");
+    const double ours = perMove("BM_ours_objectSnap");
+    const double whole = perMove("BM_ours_snap");
+    const double geos = perMove("BM_geos_objectSnap");
     std::printf("\n%-34s %12s\n", "per mouse move", "microseconds");
     std::printf("%-34s %12.2f\n", "snap (object snap and proximity)", whole);
     std::printf("%-34s %12.2f\n", "object snap", ours);
@@ -293,6 +276,10 @@ int main(int argc, char** argv) {
     if (geos > 0)
         std::printf("ratio object snap / GEOS: %.2f; whole snap / GEOS: %.2f\n", ours / geos,
                     whole / geos);
-    benchmark::Shutdown();
-    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return bench::runProgram(argc, argv, {.table = printTable});
 }

@@ -13,6 +13,7 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "storage/r_sqlite.h"
+#include "support/BenchSupport.h"
 #include "view/TbackUpLive.h"
 #include "view/TgobMem.h"
 
@@ -333,21 +334,17 @@ BENCHMARK(BM_freshMemory) SIZES;
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    const char* tmp = std::getenv("TMPDIR");
-    folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv_bench_snapshot_XXXXXX";
-    if (!::mkdtemp(folder.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    ::setenv("QUORVANE_HOME", folder.c_str(), 1);
-    qv::os = new qv::Tos();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    qv::r_sqlite::finalization();
-    qv::r_base::finalization();
-    std::string rm = "rm -rf '" + folder + "'";
-    return std::system(rm.c_str()) == 0 ? 0 : 1;
+    return bench::runProgram(argc, argv,
+                             {.folder = "qv_bench_snapshot",
+                              .setUp =
+                                  [](const std::string& home) {
+                                      folder = home;
+                                      qv::os = new qv::Tos();
+                                      return true;
+                                  },
+                              .tearDown =
+                                  [] {
+                                      qv::r_sqlite::finalization();
+                                      qv::r_base::finalization();
+                                  }});
 }
