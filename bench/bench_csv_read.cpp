@@ -10,6 +10,7 @@
 #include "foundation/r_base.h"
 #include "objects/r_csv.h"
 #include "storage/Tdbf.h"
+#include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <gdal.h>
@@ -20,14 +21,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
+
+namespace bench = qv::bench;
 
 constexpr int32_t kColumns = 10;
 int32_t benchRows = 1000000;
@@ -36,13 +36,7 @@ std::string benchFile;
 bool makeFile(const std::string& file) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << "name,street,town,note,count,rank,code,x,y,area\r\n";
-    uint64_t seed = 88172645463325252ull;
-    const auto next = [&seed] {
-        seed ^= seed << 13;
-        seed ^= seed >> 7;
-        seed ^= seed << 17;
-        return seed;
-    };
+    bench::XorShift next;
     std::string batch;
     char line[512];
     for (int32_t r = 0; r < benchRows; ++r) {
@@ -108,69 +102,29 @@ void BM_GdalCsv(benchmark::State& state) {
 BENCHMARK(BM_Tcsv)->Name("Tcsv/setname")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GdalCsv)->Name("GDAL/CSV")->Unit(benchmark::kMillisecond);
 
-// The console output, then nanoseconds per row for each method and its ratio to Tcsv.
-class TratioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
-                continue;
-            nsPerRow[r.benchmark_name()] =
-                r.GetAdjustedRealTime() * 1e6 / static_cast<double>(benchRows);
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double ours = nsPerRow.count("Tcsv/setname") ? nsPerRow["Tcsv/setname"] : 0;
-        std::printf("\n%d rows x %d columns\n%-20s %12s %12s\n", benchRows, kColumns, "method",
-                    "ns/row", "time / Tcsv");
-        for (const auto& [name, ns] : nsPerRow)
-            std::printf("%-20s %12.1f %12.2f\n", name.c_str(), ns, ours > 0 ? ns / ours : 0.0);
-    }
-
-private:
-    std::map<std::string, double> nsPerRow;
-};
+// Nanoseconds per row for each method and its ratio to Tcsv.
+void printTable(const bench::Times& ms) {
+    // Milliseconds per run as nanoseconds per row.
+    bench::printRatioTable(
+        std::to_string(benchRows) + " rows x " + std::to_string(kColumns) + " columns",
+        ms.scaled(1e6 / static_cast<double>(benchRows)), "ns/row", "time / Tcsv", "Tcsv/setname");
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // Our own argument first, so that the benchmark library does not see it.
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--csv_rows=", 11) == 0)
-            benchRows = std::max(1, std::atoi(argv[i] + 11));
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv_bench_csv_XXXXXX";
-    if (!::mkdtemp(folder.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
+    benchRows = bench::takeCount(argc, argv, "--csv_rows=", benchRows);
     // The services object keeps its folders, the table's temporary copy included, under the
     // benchmark's own folder.
-    ::setenv("QUORVANE_HOME", folder.c_str(), 1);
-    qv::os = new qv::Tos();
-    GDALAllRegister();
-    benchFile = folder + "/table.csv";
-    if (!makeFile(benchFile)) {
-        std::fprintf(stderr, "cannot write %s\n", benchFile.c_str());
-        return 1;
-    }
-
-    TratioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    qv::r_base::finalization();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    return 0;
+    return bench::runProgram(argc, argv,
+                             {.folder = "qv_bench_csv",
+                              .setUp =
+                                  [](const std::string& folder) {
+                                      qv::os = new qv::Tos();
+                                      GDALAllRegister();
+                                      benchFile = folder + "/table.csv";
+                                      return bench::wrote(makeFile(benchFile), benchFile);
+                                  },
+                              .tearDown = [] { qv::r_base::finalization(); },
+                              .table = printTable});
 }

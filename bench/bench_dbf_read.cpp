@@ -11,6 +11,7 @@
 #include "storage/Tdbf.h"
 #include "storage/TdbfMake.h"
 #include "storage/TreadDbf.h"
+#include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <gdal.h>
@@ -22,14 +23,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
+
+namespace bench = qv::bench;
 
 constexpr int32_t kFields = 20;
 int32_t benchRows = 1000000;
@@ -55,13 +55,7 @@ bool makeFile(const std::string& file) {
         return false;
     std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
     out.seekp(0, std::ios::end);
-    uint64_t seed = 88172645463325252ull;
-    const auto next = [&seed] {
-        seed ^= seed << 13;
-        seed ^= seed >> 7;
-        seed ^= seed << 17;
-        return seed;
-    };
+    bench::XorShift next;
     std::string record;
     std::string batch;
     char cell[40];
@@ -168,69 +162,28 @@ BENCHMARK(BM_TreadDbf)->Name("TreadDbf/getString")->Unit(benchmark::kMillisecond
 BENCHMARK(BM_GdalOgr)->Name("GDAL/OGR_F_GetFieldAsString")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Shapelib)->Name("shapelib/DBFReadStringAttribute")->Unit(benchmark::kMillisecond);
 
-// The console output, then nanoseconds per record for each method and its ratio to Tdbf.
-class TratioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
-                continue;
-            // Adjusted real time is in the benchmark's unit, milliseconds per iteration.
-            nsPerRecord[r.benchmark_name()] =
-                r.GetAdjustedRealTime() * 1e6 / static_cast<double>(benchRows);
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double ours = nsPerRecord.count("Tdbf/getString") ? nsPerRecord["Tdbf/getString"] : 0;
-        std::printf("\n%d records x %d fields\n%-34s %14s %14s\n", benchRows, kFields, "method",
-                    "ns/record", "time / Tdbf");
-        for (const auto& [name, ns] : nsPerRecord)
-            std::printf("%-34s %14.1f %14.2f\n", name.c_str(), ns, ours > 0 ? ns / ours : 0.0);
-    }
-
-private:
-    std::map<std::string, double> nsPerRecord;
-};
+// Nanoseconds per record for each method and its ratio to Tdbf.
+void printTable(const bench::Times& ms) {
+    // Milliseconds per run as nanoseconds per record.
+    bench::printRatioTable(std::to_string(benchRows) + " records x " + std::to_string(kFields) +
+                               " fields",
+                           ms.scaled(1e6 / static_cast<double>(benchRows)), "ns/record",
+                           "time / Tdbf", "Tdbf/getString");
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // Our own argument first, so that the benchmark library does not see it.
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--dbf_rows=", 11) == 0)
-            benchRows = std::max(1, std::atoi(argv[i] + 11));
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv_bench_dbf_XXXXXX";
-    if (!::mkdtemp(folder.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    // The services object keeps its folders under the benchmark's own folder.
-    ::setenv("QUORVANE_HOME", folder.c_str(), 1);
-    qv::os = new qv::Tos();
-    GDALAllRegister();
-    benchFile = folder + "/table.dbf";
-    if (!makeFile(benchFile)) {
-        std::fprintf(stderr, "cannot write %s\n", benchFile.c_str());
-        return 1;
-    }
-
-    TratioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    qv::r_base::finalization();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    return 0;
+    benchRows = bench::takeCount(argc, argv, "--dbf_rows=", benchRows);
+    return bench::runProgram(argc, argv,
+                             {.folder = "qv_bench_dbf",
+                              .setUp =
+                                  [](const std::string& folder) {
+                                      qv::os = new qv::Tos();
+                                      GDALAllRegister();
+                                      benchFile = folder + "/table.dbf";
+                                      return bench::wrote(makeFile(benchFile), benchFile);
+                                  },
+                              .tearDown = [] { qv::r_base::finalization(); },
+                              .table = printTable});
 }

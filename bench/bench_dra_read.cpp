@@ -18,6 +18,7 @@
 #include "objects/TreadDra2.h"
 #include "objects/TwriteDra.h"
 #include "platform/sys/TStringList.h"
+#include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <gdal.h>
@@ -29,13 +30,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
+
+namespace bench = qv::bench;
 
 constexpr int32_t kColumns = 5;
 constexpr double kSide = 100000.0;
@@ -45,13 +46,7 @@ std::string gpkgFile;
 // The box of 1 % of the area, in the middle.
 constexpr double bx1 = 45000, by1 = 45000, bx2 = 55000, by2 = 55000;
 
-uint64_t seed = 88172645463325252ull;
-uint64_t next() {
-    seed ^= seed << 13;
-    seed ^= seed >> 7;
-    seed ^= seed << 17;
-    return seed;
-}
+bench::XorShift next;
 
 // Object k: a polygon (even k) or a line (odd k) near a random centre, with its five values.
 void makeObject(int32_t k, qv::TpolyXyValues& parts, std::vector<std::string>& values) {
@@ -258,62 +253,27 @@ BENCHMARK(BM_GpkgAll)->Name("all/OGR GetNextFeature")->Unit(benchmark::kMillisec
 BENCHMARK(BM_DraBox)->Name("box/TreadDra2 clipped")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GpkgBox)->Name("box/OGR SetSpatialFilterRect")->Unit(benchmark::kMillisecond);
 
-// The console output, then each method's time and its ratio to our first method of its task.
-class TratioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                ms[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const std::map<std::string, std::string> ours = {{"open", "open/TreadDra2.Open"},
-                                                         {"all", "all/TreadDra2.getOb"},
-                                                         {"box", "box/TreadDra2 clipped"}};
-        std::printf("\n%d objects, %d columns\n%-32s %12s %14s\n", benchObjects, kColumns, "method",
-                    "ms", "time / ours");
-        for (const auto& [name, t] : ms) {
-            const std::string task = name.substr(0, name.find('/'));
-            const auto o = ours.find(task);
-            const double base = o != ours.end() && ms.count(o->second) ? ms[o->second] : 0;
-            std::printf("%-32s %12.1f %14.2f\n", name.c_str(), t, base > 0 ? t / base : 0.0);
-        }
-    }
+// Each method's time and its ratio to our first method of its task.
+void printTable(const bench::Times& ms) {
+    const std::map<std::string, std::string> ours = {{"open", "open/TreadDra2.Open"},
+                                                     {"all", "all/TreadDra2.getOb"},
+                                                     {"box", "box/TreadDra2 clipped"}};
+    bench::printRatioTable(std::to_string(benchObjects) + " objects, " + std::to_string(kColumns) +
+                               " columns",
+                           ms.byName(), "ms", "time / ours", [&ours](const std::string& name) {
+                               const auto o = ours.find(name.substr(0, name.find('/')));
+                               return o != ours.end() ? o->second : std::string();
+                           });
+}
 
-private:
-    std::map<std::string, double> ms;
-};
-
-} // namespace
-
-int main(int argc, char** argv) {
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--dra_objects=", 14) == 0)
-            benchObjects = std::max(1, std::atoi(argv[i] + 14));
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv_bench_dra_XXXXXX";
-    if (!::mkdtemp(folder.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    ::setenv("QUORVANE_HOME", folder.c_str(), 1);
+bool setUp(const std::string& folder) {
     qv::os = new qv::Tos();
     GDALAllRegister();
     draFile = folder + "/objects.dra";
     gpkgFile = folder + "/objects.gpkg";
     if (!makeFiles()) {
         std::fprintf(stderr, "cannot write the files in %s\n", folder.c_str());
-        return 1;
+        return false;
     }
     // Both files read once, so that every method starts from the page cache.
     for (const std::string& name : {draFile, gpkgFile}) {
@@ -324,11 +284,16 @@ int main(int argc, char** argv) {
         if (f)
             std::fclose(f);
     }
-    TratioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    qv::r_base::finalization();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    return 0;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchObjects = bench::takeCount(argc, argv, "--dra_objects=", benchObjects);
+    return bench::runProgram(argc, argv,
+                             {.folder = "qv_bench_dra",
+                              .setUp = setUp,
+                              .tearDown = [] { qv::r_base::finalization(); },
+                              .table = printTable});
 }

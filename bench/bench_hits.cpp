@@ -21,6 +21,7 @@
 #include "objects/TgobArray.h"
 #include "objects/TgobFilter.h"
 #include "platform/sys/TStringList.h"
+#include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <gdal.h>
@@ -34,7 +35,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -202,13 +202,15 @@ TgobArray& filterCollection() {
     return *g;
 }
 
+// The program's scratch folder, which holds the peer's GeoPackage.
+std::string scratch;
 std::string gpkgName;
 
 std::string gpkgFile() {
     std::string& name = gpkgName;
     if (!name.empty())
         return name;
-    name = "/tmp/qv_bench_filter_" + std::to_string(::getpid()) + ".gpkg";
+    name = scratch + "/filter.gpkg";
     GDALAllRegister();
     GDALDriverH driver = GDALGetDriverByName("GPKG");
     GDALDatasetH ds = GDALCreate(driver, name.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
@@ -281,41 +283,31 @@ void BM_ogr_filter(benchmark::State& state) {
 BENCHMARK(BM_ours_filter)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ogr_filter)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 
-// Collects each run's time per iteration and prints ours against the peer.
-class TratioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+// Each of our runs against the peer's run of the same work and size.
+void printTable(const bench::Times& times) {
+    std::printf("\n%-28s %12s %12s %8s\n", "pair", "ours", "peer", "ratio");
+    for (const auto& [name, ours] : times.byName()) {
+        if (name.rfind("BM_ours_", 0) != 0)
+            continue;
+        std::string peer = name;
+        peer.replace(0, 8, name.find("filter") != std::string::npos ? "BM_ogr_" : "BM_geos_");
+        if (times[peer] > 0)
+            std::printf("%-28s %12.3f %12.3f %8.2f\n", name.c_str() + 8, ours, times[peer],
+                        ours / times[peer]);
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-28s %12s %12s %8s\n", "pair", "ours", "peer", "ratio");
-        for (const auto& [name, ours] : times) {
-            if (name.rfind("BM_ours_", 0) != 0)
-                continue;
-            std::string peer = name;
-            peer.replace(0, 8, name.find("filter") != std::string::npos ? "BM_ogr_" : "BM_geos_");
-            const auto it = times.find(peer);
-            if (it != times.end() && it->second > 0)
-                std::printf("%-28s %12.3f %12.3f %8.2f\n", name.c_str() + 8, ours, it->second,
-                            ours / it->second);
-        }
-    }
-    std::map<std::string, double> times;
-};
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    qv::os = new qv::Tos();
-    qv::trig = new qv::Ttrig();
-    benchmark::Initialize(&argc, argv);
-    TratioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (!gpkgName.empty())
-        std::remove(gpkgName.c_str());
-    return 0;
+    return bench::runProgram(argc, argv,
+                             {.folder = "qv_bench_hits",
+                              .setUp =
+                                  [](const std::string& folder) {
+                                      scratch = folder;
+                                      qv::os = new qv::Tos();
+                                      qv::trig = new qv::Ttrig();
+                                      return true;
+                                  },
+                              .table = printTable});
 }

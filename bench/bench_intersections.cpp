@@ -15,6 +15,7 @@
 #include "geometry/TlineMan.h"
 #include "geometry/TpolyIntersect.h"
 #include "geometry/Ttrig.h"
+#include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -31,6 +32,8 @@
 #include <vector>
 
 namespace {
+
+namespace bench = qv::bench;
 
 using qv::TlineMan;
 using qv::TpolyIntersect;
@@ -153,59 +156,38 @@ void registerAll() {
     }
 }
 
-// The console output, then a table of each method's time per call and its ratio to ours (above
-// 1: slower than ours).
-class TratioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override {
-        ConsoleReporter::ReportRuns(reports);
-        for (const Run& r : reports) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
-                continue;
-            // name: walks/method/n
-            const std::string name = r.benchmark_name();
-            const size_t a = name.find('/');
-            const size_t b = name.rfind('/');
-            const std::string n = name.substr(b + 1);
-            times_[n][name.substr(a + 1, b - a - 1)] = r.GetAdjustedRealTime();
-            if (std::find(order_.begin(), order_.end(), n) == order_.end())
-                order_.push_back(n);
-        }
+// Each method's time per call and its ratio to ours (above 1: slower than ours), by size.
+void printTable(const bench::Times& ms) {
+    std::printf("\n%-10s %12s %16s %14s %14s %14s\n", "vertices", "ours ms", "unindexed ms",
+                "unindexed/ours", "GEOS ms", "GEOS/ours");
+    // name: walks/method/n
+    const auto cases = bench::byCase(ms, [](const bench::NameParts& p) { return p.tail; });
+    for (const auto& [n, t] : cases) {
+        const double ours = t["ours"];
+        const double plain = t["ours_unindexed"];
+        const double g = t["GEOSIntersection"];
+        std::printf("%-10s %12.3f %16.3f %14.2f %14.3f %14.2f\n", n.c_str(), ours, plain,
+                    bench::ratio(plain, ours), g, bench::ratio(g, ours));
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-10s %12s %16s %14s %14s %14s\n", "vertices", "ours ms", "unindexed ms",
-                    "unindexed/ours", "GEOS ms", "GEOS/ours");
-        for (const std::string& n : order_) {
-            std::map<std::string, double>& t = times_[n];
-            const double ours = t["ours"];
-            const double plain = t["ours_unindexed"];
-            const double g = t["GEOSIntersection"];
-            std::printf("%-10s %12.3f %16.3f %14.2f %14.3f %14.2f\n", n.c_str(), ours, plain,
-                        ours > 0 ? plain / ours : 0.0, g, ours > 0 ? g / ours : 0.0);
-        }
-    }
-
-private:
-    std::map<std::string, std::map<std::string, double>> times_;
-    std::vector<std::string> order_;
-};
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    qv::trig = new qv::Ttrig();
-    qv::util = new qv::Tutil();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    registerAll();
-    TratioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    delete qv::util;
-    qv::util = nullptr;
-    delete qv::trig;
-    qv::trig = nullptr;
-    return 0;
+    return bench::runProgram(argc, argv,
+                             {.setUp =
+                                  [](const std::string&) {
+                                      qv::trig = new qv::Ttrig();
+                                      qv::util = new qv::Tutil();
+                                      registerAll();
+                                      return true;
+                                  },
+                              .tearDown =
+                                  [] {
+                                      delete qv::util;
+                                      qv::util = nullptr;
+                                      delete qv::trig;
+                                      qv::trig = nullptr;
+                                  },
+                              .table = printTable});
 }

@@ -19,23 +19,21 @@
 #include "project/Tlayer.h"
 #include "project/Tlayers.h"
 #include "project/r_layers.h"
-
-#include "BenchHome.h"
-#include "GKeyFilePeer.h"
-#include "RatioTable.h"
+#include "support/BenchSupport.h"
+#include "support/GKeyFilePeer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
+
+namespace bench = qv::bench;
 
 constexpr int kLayers = 500;
 std::string benchFile;
@@ -79,15 +77,15 @@ void BM_LayersSave(benchmark::State& state) {
 
 void BM_GKeyFileLoad(benchmark::State& state) {
     for (auto _ : state) {
-        TkeyedGroups k = loadGKeyFile(benchFile);
+        bench::TkeyedGroups k = bench::loadGKeyFile(benchFile);
         benchmark::DoNotOptimize(k.size());
     }
 }
 
 void BM_GKeyFileSave(benchmark::State& state) {
-    const TkeyedGroups k = loadGKeyFile(benchFile);
+    const bench::TkeyedGroups k = bench::loadGKeyFile(benchFile);
     for (auto _ : state) {
-        GKeyFile* kf = keyFileOf(k);
+        GKeyFile* kf = bench::keyFileOf(k);
         gsize len = 0;
         gchar* data = g_key_file_to_data(kf, &len, nullptr);
         benchmark::DoNotOptimize(len);
@@ -101,21 +99,29 @@ BENCHMARK(BM_LayersSave)->Name("layers/save")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GKeyFileLoad)->Name("gkeyfile/load")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GKeyFileSave)->Name("gkeyfile/save")->Unit(benchmark::kMillisecond);
 
+// Each method's time and its ratio to GKeyFile's for the same work.
+void printTable(const bench::Times& ms) {
+    std::printf("\n%d layer sections\n%-16s %10s %14s\n", kLayers, "method", "ms", "x gkeyfile");
+    for (const std::string what : {"load", "save"}) {
+        const double ours = ms["layers/" + what];
+        std::printf("%-16s %10.2f %14.2f\n", ("layers/" + what).c_str(), ours,
+                    bench::ratio(ours, ms["gkeyfile/" + what]));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    const std::string folder = startBenchHome("layers");
-    if (folder.empty())
-        return 1;
-    benchFile = folder + "/project.geo";
-    makeFile(benchFile, folder);
-    TratioTable reporter(std::to_string(kLayers) + " layer sections", "layers", "gkeyfile",
-                         {"load", "save"});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    endBenchHome(folder);
-    return 0;
+    return bench::runProgram(argc, argv,
+                             {.folder = "qv_bench_layers",
+                              .setUp =
+                                  [](const std::string& folder) {
+                                      qv::os = new qv::Tos();
+                                      qv::logging = false;
+                                      benchFile = folder + "/project.geo";
+                                      makeFile(benchFile, folder);
+                                      return true;
+                                  },
+                              .tearDown = [] { qv::r_base::finalization(); },
+                              .table = printTable});
 }

@@ -15,6 +15,7 @@
 #include "storage/TliteDB.h"
 #include "storage/TliteRead.h"
 #include "storage/r_sqlite.h"
+#include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -23,13 +24,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
+
+namespace bench = qv::bench;
 
 constexpr int32_t kRows = 100000;
 constexpr int32_t kColumns = 20;
@@ -60,13 +60,7 @@ bool makeFile(const std::string& file) {
     if (sqlite3_prepare_v2(db.db(), ("INSERT INTO t VALUES (" + marks + ")").c_str(), -1, &insert,
                            nullptr) != SQLITE_OK)
         return false;
-    uint64_t seed = 88172645463325252ull;
-    const auto next = [&seed] {
-        seed ^= seed << 13;
-        seed ^= seed >> 7;
-        seed ^= seed << 17;
-        return seed;
-    };
+    bench::XorShift next;
     for (int32_t r = 0; r < kRows; ++r) {
         sqlite3_reset(insert);
         for (int32_t c = 0; c < kColumns; ++c) {
@@ -160,56 +154,31 @@ BENCHMARK(BM_RawPrepared)
     ->Iterations(kIterations)
     ->Unit(benchmark::kMicrosecond);
 
-// The console output, then microseconds per window for each method and its ratio to the peer.
-class TratioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                usPerWindow[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double peer =
-            usPerWindow.count("sqlite3/prepared") ? usPerWindow["sqlite3/prepared"] : 0;
-        std::printf("\n%d x %d window of %d x %d, %lld times\n%-24s %14s %14s\n", kWindowRows,
-                    kColumns, kRows, kColumns, static_cast<long long>(kIterations), "method",
-                    "us/window", "time / peer");
-        for (const auto& [name, us] : usPerWindow)
-            std::printf("%-24s %14.1f %14.2f\n", name.c_str(), us, peer > 0 ? us / peer : 0.0);
-    }
-
-private:
-    std::map<std::string, double> usPerWindow;
-};
+// Microseconds per window for each method and its ratio to the peer.
+void printTable(const bench::Times& us) {
+    bench::printRatioTable(std::to_string(kWindowRows) + " x " + std::to_string(kColumns) +
+                               " window of " + std::to_string(kRows) + " x " +
+                               std::to_string(kColumns) + ", " + std::to_string(kIterations) +
+                               " times",
+                           us.byName(), "us/window", "time / peer", "sqlite3/prepared");
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv_bench_lite_XXXXXX";
-    if (!::mkdtemp(folder.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
     // The services object keeps its folders under the benchmark's own folder.
-    ::setenv("QUORVANE_HOME", folder.c_str(), 1);
-    qv::os = new qv::Tos();
-    benchFile = folder + "/table.db";
-    if (!makeFile(benchFile)) {
-        std::fprintf(stderr, "cannot write %s\n", benchFile.c_str());
-        return 1;
-    }
-    TratioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    qv::r_sqlite::finalization();
-    qv::r_base::finalization();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    return 0;
+    return bench::runProgram(argc, argv,
+                             {.folder = "qv_bench_lite",
+                              .setUp =
+                                  [](const std::string& folder) {
+                                      qv::os = new qv::Tos();
+                                      benchFile = folder + "/table.db";
+                                      return bench::wrote(makeFile(benchFile), benchFile);
+                                  },
+                              .tearDown =
+                                  [] {
+                                      qv::r_sqlite::finalization();
+                                      qv::r_base::finalization();
+                                  },
+                              .table = printTable});
 }

@@ -19,6 +19,7 @@
 #include "platform/gfx/Canvas.h"
 #include "render/TvecDraw.h"
 #include "styles/TmicroStyle.h"
+#include "support/DrawServices.h"
 #include "view/TliveMan.h"
 
 #include <benchmark/benchmark.h>
@@ -27,7 +28,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -40,23 +40,6 @@ using namespace qv;
 constexpr int32_t kWidth = 1920;
 constexpr int32_t kHeight = 1080;
 constexpr int kObjects = 100000;
-
-struct Services {
-    std::string home;
-    Services() {
-        home = (std::filesystem::temp_directory_path() / "qv-bench-live").string();
-        std::filesystem::create_directories(home);
-        setenv("QUORVANE_HOME", home.c_str(), 1);
-        registerGeometryServices();
-        registerBitmapServices();
-        os = new Tos();
-    }
-    ~Services() {
-        r_base::finalization();
-        std::error_code ec;
-        std::filesystem::remove_all(home, ec);
-    }
-};
 
 // Pentagons 3 to 8 m across at random places over the screen, from a fixed seed.
 std::vector<Txyvalues> rings() {
@@ -83,7 +66,7 @@ std::vector<Txyvalues> rings() {
 // The drawing manager's part: each object's order from its index, drawn through the renderer
 // with the id bitmap.
 struct Scene : plat::TObject {
-    Services services;
+    bench::DrawServices services{"qv_bench_live"};
     TgobArray objects;
     Tbm24 base;
     Tbm24 live;

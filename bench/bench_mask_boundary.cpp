@@ -10,6 +10,7 @@
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
 #include "platform/gfx/Bitmap.h"
+#include "support/BenchSupport.h"
 #include "view/TmetaClip.h"
 
 #include <benchmark/benchmark.h>
@@ -17,7 +18,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,22 +38,18 @@ TpolyXyValues site() {
 }
 
 struct MaskWorld {
-    std::string home;
+    bench::ScratchFolder home{"qv_bench_mask", bench::ScratchFolder::Use::home};
     std::unique_ptr<TQVini> ini;
     std::unique_ptr<TmetaClip> clip;
     Tview view;
     plat::gfx::Bitmap bm{kWidth, kHeight, plat::gfx::PixelFormat::Bgr24};
 
     MaskWorld() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qv-bench-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()))
-            home = tmpl;
-        ::setenv("QUORVANE_HOME", home.c_str(), 1);
         os = new Tos();
         TgobArray g;
         g.add(obPolygon, site());
         g.add(obPolygon, TpolyXyValues{Txyvalues{{700, 100}, {700, 400}, {950, 400}, {700, 100}}});
-        const std::string file = home + "/site.dra";
+        const std::string file = home.path() + "/site.dra";
         if (!r_Dra::SaveDraFile(g, file))
             std::abort();
         view.setppmm(4);
@@ -73,7 +69,6 @@ struct MaskWorld {
     ~MaskWorld() {
         view.fbm = nullptr;
         clip.reset();
-        std::filesystem::remove_all(home);
     }
 };
 

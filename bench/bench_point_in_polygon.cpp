@@ -13,6 +13,7 @@
 #include "geometry/TlineMan.h"
 #include "geometry/TloopIndex.h"
 #include "geometry/Ttrig.h"
+#include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -29,6 +30,8 @@
 #include <vector>
 
 namespace {
+
+namespace bench = qv::bench;
 
 using qv::TlineMan;
 using qv::TpolyXyValues;
@@ -231,62 +234,48 @@ void registerAll() {
         }
 }
 
-// The console output, then a table of the time per query of each method and its ratio to ours
-// (above 1: slower than ours).
-class TratioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override {
-        ConsoleReporter::ReportRuns(reports);
-        for (const Run& r : reports) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
-                continue;
-            const auto it = r.counters.find("query");
-            if (it == r.counters.end())
-                continue;
-            // name: shape/method/n
-            const std::string name = r.benchmark_name();
-            const size_t a = name.find('/');
-            const size_t b = name.rfind('/');
-            const std::string key = name.substr(0, a) + " " + name.substr(b + 1);
-            times_[key][name.substr(a + 1, b - a - 1)] = it->second.value * 1e9;
-            if (std::find(order_.begin(), order_.end(), key) == order_.end())
-                order_.push_back(key);
-        }
+// The time per query of each method and its ratio to ours (above 1: slower than ours), by shape
+// and size.
+void printTable(const bench::Times& ns) {
+    std::printf("\n%-16s %14s %14s %14s %14s %14s %16s\n", "case", "ours ns/query", "indexed ns",
+                "Contains/ours", "Prepared ns", "Prepared/ours", "Prepared/indexed");
+    // name: shape/method/n
+    const auto cases =
+        bench::byCase(ns, [](const bench::NameParts& p) { return p.head + " " + p.tail; });
+    for (const auto& [key, t] : cases) {
+        const double ours = t["ours"];
+        const double indexed = t["indexed"];
+        const double contains = t["GEOSContains"];
+        const double prepared = t["GEOSPreparedContains"];
+        std::printf("%-16s %14.1f %14.1f %14.2f %14.1f %14.2f %16.2f\n", key.c_str(), ours, indexed,
+                    bench::ratio(contains, ours), prepared, bench::ratio(prepared, ours),
+                    bench::ratio(prepared, indexed));
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-16s %14s %14s %14s %14s %14s %16s\n", "case", "ours ns/query",
-                    "indexed ns", "Contains/ours", "Prepared ns", "Prepared/ours",
-                    "Prepared/indexed");
-        for (const std::string& key : order_) {
-            std::map<std::string, double>& t = times_[key];
-            const double ours = t["ours"];
-            const double indexed = t["indexed"];
-            const double contains = t["GEOSContains"];
-            const double prepared = t["GEOSPreparedContains"];
-            std::printf("%-16s %14.1f %14.1f %14.2f %14.1f %14.2f %16.2f\n", key.c_str(), ours,
-                        indexed, ours > 0 ? contains / ours : 0.0, prepared,
-                        ours > 0 ? prepared / ours : 0.0, indexed > 0 ? prepared / indexed : 0.0);
-        }
-    }
+}
 
-private:
-    std::map<std::string, std::map<std::string, double>> times_;
-    std::vector<std::string> order_;
-};
+// A run's figure is its time per query, in nanoseconds.
+std::optional<double> nsPerQuery(const benchmark::BenchmarkReporter::Run& r) {
+    const auto it = r.counters.find("query");
+    if (it == r.counters.end())
+        return std::nullopt;
+    return it->second.value * 1e9;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    qv::trig = new qv::Ttrig();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    registerAll();
-    TratioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    delete qv::trig;
-    qv::trig = nullptr;
-    return 0;
+    return bench::runProgram(argc, argv,
+                             {.setUp =
+                                  [](const std::string&) {
+                                      qv::trig = new qv::Ttrig();
+                                      registerAll();
+                                      return true;
+                                  },
+                              .tearDown =
+                                  [] {
+                                      delete qv::trig;
+                                      qv::trig = nullptr;
+                                  },
+                              .table = printTable,
+                              .figure = nsPerQuery});
 }

@@ -17,22 +17,21 @@
 #include "project/r_project.h"
 #include "ukdata/TprojectionBase.h"
 
-#include "BenchHome.h"
-#include "GKeyFilePeer.h"
-#include "RatioTable.h"
+#include "support/BenchSupport.h"
+#include "support/GKeyFilePeer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
+
+namespace bench = qv::bench;
 
 constexpr int kLayers = 500;
 constexpr int kGazetteer = 10000;
@@ -74,13 +73,13 @@ void BM_ProjectSave(benchmark::State& state) {
 
 void BM_GKeyFileLoad(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(loadGKeyFile(benchFile).size());
+        benchmark::DoNotOptimize(bench::loadGKeyFile(benchFile).size());
 }
 
 void BM_GKeyFileSave(benchmark::State& state) {
-    const TkeyedGroups k = loadGKeyFile(benchFile);
+    const bench::TkeyedGroups k = bench::loadGKeyFile(benchFile);
     for (auto _ : state) {
-        GKeyFile* kf = keyFileOf(k);
+        GKeyFile* kf = bench::keyFileOf(k);
         benchmark::DoNotOptimize(g_key_file_save_to_file(kf, peerFile.c_str(), nullptr));
         g_key_file_free(kf);
     }
@@ -91,26 +90,39 @@ BENCHMARK(BM_ProjectSave)->Name("project/save")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GKeyFileLoad)->Name("gkeyfile/load")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GKeyFileSave)->Name("gkeyfile/save")->Unit(benchmark::kMillisecond);
 
+// Each method's time and its ratio to GKeyFile's for the same work.
+void printTable(const bench::Times& ms) {
+    std::map<std::string, double> figures;
+    for (const std::string what : {"load", "save"})
+        for (const std::string who : {"project/", "gkeyfile/"})
+            figures[who + what] = ms[who + what];
+    bench::printRatioTable(std::to_string(kLayers) + " layer sections, " +
+                               std::to_string(kGazetteer) + " gazetteer lines",
+                           figures, "ms", "x gkeyfile", [](const std::string& name) {
+                               return "gkeyfile/" + name.substr(name.find('/') + 1);
+                           });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    const std::string folder = startBenchHome("project");
-    if (folder.empty())
-        return 1;
-    benchFile = folder + "/project.geo";
-    savedFile = folder + "/saved.geo";
-    peerFile = folder + "/peer.geo";
-    makeFile(benchFile, folder);
-    TratioTable reporter(std::to_string(kLayers) + " layer sections, " +
-                             std::to_string(kGazetteer) + " gazetteer lines",
-                         "project", "gkeyfile", {"load", "save"});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    delete qv::projection;
-    qv::projection = nullptr;
-    endBenchHome(folder);
-    return 0;
+    return bench::runProgram(argc, argv,
+                             {.folder = "qv_bench_project",
+                              .setUp =
+                                  [](const std::string& folder) {
+                                      qv::os = new qv::Tos();
+                                      qv::logging = false;
+                                      benchFile = folder + "/project.geo";
+                                      savedFile = folder + "/saved.geo";
+                                      peerFile = folder + "/peer.geo";
+                                      makeFile(benchFile, folder);
+                                      return true;
+                                  },
+                              .tearDown =
+                                  [] {
+                                      delete qv::projection;
+                                      qv::projection = nullptr;
+                                      qv::r_base::finalization();
+                                  },
+                              .table = printTable});
 }

@@ -2,13 +2,18 @@
 // (loadFromMem) and one undo-store save (the block written and inserted as one row), for 1,000
 // to 1,000,000 objects. The time per object must stay flat as the layer grows. The peer writes
 // the same geometries as WKB with GEOS and inserts one blob of the same size with
-// sqlite3_bind_blob; for reading, GEOS reads the same geometries back from WKB.
+// sqlite3_bind_blob; for reading, GEOS reads the same geometries back from WKB. "faults/object"
+// counts the page faults of the timed work: memory the process takes from the system anew is
+// cleared page by page on first touch, which no code path of ours can avoid. The memory control
+// makes the allocations of a first load (an object, its part list and its vertices) and writes
+// them once, nothing else, to show what the memory system alone costs per object at each size.
 
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "storage/r_sqlite.h"
+#include "support/BenchSupport.h"
 #include "view/TbackUpLive.h"
 #include "view/TgobMem.h"
 
@@ -18,9 +23,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -63,21 +71,44 @@ TgobArray& layer(int64_t n) {
     return *g;
 }
 
-void perObject(benchmark::State& state) {
+// The minor page faults of this thread so far.
+long faultsNow() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt;
+}
+
+// Page faults counted over the timed parts only: timed() around each timed stretch.
+struct Faults {
+    long total = 0;
+    template <class F> void timed(F&& f) {
+        const long before = faultsNow();
+        f();
+        total += faultsNow() - before;
+    }
+};
+
+void perObject(benchmark::State& state, const Faults* faults = nullptr) {
     state.counters["ns/object"] = benchmark::Counter(static_cast<double>(state.range(0)) * 1e-9,
                                                      benchmark::Counter::kIsIterationInvariantRate |
                                                          benchmark::Counter::kInvert);
+    if (faults)
+        state.counters["faults/object"] =
+            static_cast<double>(faults->total) /
+            (static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)));
 }
 
 void BM_saveToMem(benchmark::State& state) {
     TgobArray& g = layer(state.range(0));
     TgobMem gm;
     std::vector<uint8_t> mem;
+    gm.saveToMem(g, mem); // the block's memory, which every later write reuses
+    Faults faults;
     for (auto _ : state) {
-        gm.saveToMem(g, mem);
+        faults.timed([&] { gm.saveToMem(g, mem); });
         benchmark::DoNotOptimize(mem.data());
     }
-    perObject(state);
+    perObject(state, &faults);
 }
 
 // A reload, as undo and redo do it: the target holds the layer the previous load gave.
@@ -88,39 +119,46 @@ void BM_loadFromMem(benchmark::State& state) {
     gm.saveToMem(g, mem);
     TgobArray back;
     gm.loadFromMem(back, mem);
+    Faults faults;
     for (auto _ : state)
-        benchmark::DoNotOptimize(gm.loadFromMem(back, mem));
-    perObject(state);
+        faults.timed([&] { benchmark::DoNotOptimize(gm.loadFromMem(back, mem)); });
+    perObject(state, &faults);
 }
 
 // A first load into an empty collection, as opening a project does; freeing the previous
-// collection is not timed.
+// collection is not timed, and its memory goes back to the system first, so the objects take
+// fresh memory as in a program just started.
 void BM_loadFromMemFresh(benchmark::State& state) {
     TgobArray& g = layer(state.range(0));
     TgobMem gm;
     std::vector<uint8_t> mem;
     gm.saveToMem(g, mem);
     auto back = std::make_unique<TgobArray>();
+    Faults faults;
     for (auto _ : state) {
         state.PauseTiming();
         back = std::make_unique<TgobArray>();
+        malloc_trim(0);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(gm.loadFromMem(*back, mem));
+        faults.timed([&] { benchmark::DoNotOptimize(gm.loadFromMem(*back, mem)); });
     }
-    perObject(state);
+    perObject(state, &faults);
 }
 
 void BM_undoStoreSave(benchmark::State& state) {
     TgobArray& g = layer(state.range(0));
     TbackUpLive store(folder + "/backUpLive.db");
     store.fg = &g;
+    store.save("new object"); // the store's buffers and page cache, which later saves reuse
+    store.clearLast();
+    Faults faults;
     for (auto _ : state) {
-        store.save("new object");
+        faults.timed([&] { store.save("new object"); });
         state.PauseTiming();
         store.clearLast(); // the file stays the size of one snapshot
         state.ResumeTiming();
     }
-    perObject(state);
+    perObject(state, &faults);
 }
 
 // Undo and redo between the two newest snapshots of the store, end to end: the undo first
@@ -133,11 +171,16 @@ void BM_undoStoreUndoRedo(benchmark::State& state) {
     store.fg = &live;
     store.save("first");
     store.save("second");
+    store.undo(); // the buffers and page cache, which later steps reuse
+    store.redo();
+    Faults faults;
     for (auto _ : state) {
-        if (!store.undo() || !store.redo())
+        bool done = false;
+        faults.timed([&] { done = store.undo() && store.redo(); });
+        if (!done)
             state.SkipWithError("undo or redo refused");
     }
-    perObject(state);
+    perObject(state, &faults);
 }
 
 // The peer: every geometry written as WKB, then one blob of all those bytes inserted.
@@ -163,27 +206,33 @@ void BM_geosWkbAndInsert(benchmark::State& state) {
     const std::string file = folder + "/peer.db";
     ::unlink(file.c_str());
     sqlite3_open(file.c_str(), &db);
+    // The durability the undo store keeps: no flush to disk, the journal in memory.
+    sqlite3_exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY", nullptr, nullptr,
+                 nullptr);
     sqlite3_exec(db, "CREATE TABLE live (serial INTEGER, data BLOB)", nullptr, nullptr, nullptr);
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO live VALUES (1, ?)", -1, &ins, nullptr);
     GEOSWKBWriter* w = GEOSWKBWriter_create_r(h);
     std::vector<uint8_t> all;
+    Faults faults;
     for (auto _ : state) {
-        all.clear();
-        for (const GEOSGeometry* geom : geoms) {
-            size_t size = 0;
-            unsigned char* wkb = GEOSWKBWriter_write_r(h, w, geom, &size);
-            all.insert(all.end(), wkb, wkb + size);
-            GEOSFree_r(h, wkb);
-        }
-        sqlite3_bind_blob(ins, 1, all.data(), static_cast<int>(all.size()), SQLITE_STATIC);
-        sqlite3_step(ins);
-        sqlite3_reset(ins);
+        faults.timed([&] {
+            all.clear();
+            for (const GEOSGeometry* geom : geoms) {
+                size_t size = 0;
+                unsigned char* wkb = GEOSWKBWriter_write_r(h, w, geom, &size);
+                all.insert(all.end(), wkb, wkb + size);
+                GEOSFree_r(h, wkb);
+            }
+            sqlite3_bind_blob(ins, 1, all.data(), static_cast<int>(all.size()), SQLITE_STATIC);
+            sqlite3_step(ins);
+            sqlite3_reset(ins);
+        });
         state.PauseTiming();
         sqlite3_exec(db, "DELETE FROM live", nullptr, nullptr, nullptr);
         state.ResumeTiming();
     }
-    perObject(state);
+    perObject(state, &faults);
     sqlite3_finalize(ins);
     sqlite3_close(db);
     GEOSWKBWriter_destroy_r(h, w);
@@ -223,17 +272,53 @@ void BM_geosWkbRead(benchmark::State& state) {
             GEOSGeom_destroy_r(h, geom);
         read.clear();
     };
+    Faults faults;
     for (auto _ : state) {
-        freeRead();
-        for (const auto& wkb : wkbs)
-            read.push_back(GEOSWKBReader_read_r(h, rd, wkb.data(), wkb.size()));
+        faults.timed([&] {
+            freeRead();
+            for (const auto& wkb : wkbs)
+                read.push_back(GEOSWKBReader_read_r(h, rd, wkb.data(), wkb.size()));
+        });
         benchmark::DoNotOptimize(read.data());
     }
-    perObject(state);
+    perObject(state, &faults);
     freeRead();
     GEOSWKBReader_destroy_r(h, rd);
     GEOSWKBWriter_destroy_r(h, w);
     GEOS_finish_r(h);
+}
+
+// The memory control: the allocations a first load makes (an object, its part list, its vertices),
+// each written once, in memory given back to the system before every run, as for a first load.
+void BM_freshMemory(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    std::vector<void*> blocks;
+    blocks.reserve(3 * n);
+    const auto freeAll = [&] {
+        for (void* b : blocks)
+            std::free(b);
+        blocks.clear();
+    };
+    Faults faults;
+    for (auto _ : state) {
+        state.PauseTiming();
+        freeAll();
+        malloc_trim(0);
+        state.ResumeTiming();
+        faults.timed([&] {
+            for (std::size_t k = 0; k < n; ++k) {
+                for (const std::size_t size :
+                     {sizeof(Tgob), sizeof(Txyvalues), k % 3 == 0 ? std::size_t{16} : 80}) {
+                    void* b = std::malloc(size);
+                    std::memset(b, 1, size);
+                    blocks.push_back(b);
+                }
+            }
+        });
+        benchmark::DoNotOptimize(blocks.data());
+    }
+    freeAll();
+    perObject(state, &faults);
 }
 
 #define SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
@@ -244,25 +329,22 @@ BENCHMARK(BM_undoStoreSave) SIZES;
 BENCHMARK(BM_undoStoreUndoRedo) SIZES;
 BENCHMARK(BM_geosWkbAndInsert) SIZES;
 BENCHMARK(BM_geosWkbRead) SIZES;
+BENCHMARK(BM_freshMemory) SIZES;
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    const char* tmp = std::getenv("TMPDIR");
-    folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv_bench_snapshot_XXXXXX";
-    if (!::mkdtemp(folder.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    ::setenv("QUORVANE_HOME", folder.c_str(), 1);
-    qv::os = new qv::Tos();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    qv::r_sqlite::finalization();
-    qv::r_base::finalization();
-    std::string rm = "rm -rf '" + folder + "'";
-    return std::system(rm.c_str()) == 0 ? 0 : 1;
+    return bench::runProgram(argc, argv,
+                             {.folder = "qv_bench_snapshot",
+                              .setUp =
+                                  [](const std::string& home) {
+                                      folder = home;
+                                      qv::os = new qv::Tos();
+                                      return true;
+                                  },
+                              .tearDown =
+                                  [] {
+                                      qv::r_sqlite::finalization();
+                                      qv::r_base::finalization();
+                                  }});
 }

@@ -26,6 +26,7 @@
 #include "platform/gfx/Canvas.h"
 #include "render/TvecDraw.h"
 #include "styles/TmicroStyle.h"
+#include "support/DrawServices.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -96,25 +97,8 @@ const Cells& cells() {
 }
 
 // The services the style object draws with, on a temporary home.
-struct Services {
-    std::string home;
-    Services() {
-        home = (std::filesystem::temp_directory_path() / "qv-bench-vecdraw").string();
-        std::filesystem::create_directories(home);
-        setenv("QUORVANE_HOME", home.c_str(), 1);
-        registerGeometryServices();
-        registerBitmapServices();
-        os = new Tos();
-    }
-    ~Services() {
-        r_base::finalization();
-        std::error_code ec;
-        std::filesystem::remove_all(home, ec);
-    }
-};
-
-Services& services() {
-    static Services s;
+bench::DrawServices& services() {
+    static bench::DrawServices s{"qv_bench_vecdraw"};
     return s;
 }
 
@@ -239,7 +223,7 @@ void BM_CairoNoAntialias(benchmark::State& state) {
 // down), with each one's style.
 std::string polygonsCsv() {
     static const std::string path = [] {
-        const std::string p = services().home + "/cells.csv";
+        const std::string p = services().home.path() + "/cells.csv";
         std::ofstream out(p);
         out << "style,wkt\n";
         const Cells& c = cells();
@@ -288,7 +272,7 @@ void BM_Mapnik(benchmark::State& state) {
 
 void BM_GdalRasterize(benchmark::State& state) {
     const std::string csv = polygonsCsv();
-    const std::string out = services().home + "/burn.tif";
+    const std::string out = services().home.path() + "/burn.tif";
     const std::string cmd = "gdal_rasterize -q -burn 255 -ot Byte -ts " + std::to_string(kWidth) +
                             " " + std::to_string(kHeight) + " -te 0 0 " + std::to_string(kWidth) +
                             " " + std::to_string(kHeight) + " '" + csv + "' '" + out +

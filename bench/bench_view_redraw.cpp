@@ -15,6 +15,7 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
+#include "support/BenchSupport.h"
 #include "view/TviewPanel.h"
 
 #include <benchmark/benchmark.h>
@@ -23,7 +24,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -79,7 +79,7 @@ const std::vector<std::unique_ptr<Tgob>>& objects() {
 // The services object on a headless screen with a form holding the view; QUORVANE_HOME points at
 // a temporary folder so that nothing of the user's is touched.
 struct ViewWorld {
-    std::string home;
+    bench::ScratchFolder home{"qv_bench_view", bench::ScratchFolder::Use::home};
     std::unique_ptr<plat::backend::HeadlessBackend> hb;
     std::unique_ptr<plat::ui::Application> app;
     std::unique_ptr<plat::ui::TForm> form;
@@ -87,10 +87,6 @@ struct ViewWorld {
     plat::gfx::Bitmap bm{kWidth, kHeight, plat::gfx::PixelFormat::Bgr24};
 
     ViewWorld() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qv-bench-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()))
-            home = tmpl;
-        ::setenv("QUORVANE_HOME", home.c_str(), 1);
         registerBitmapServices();
         hb = std::make_unique<plat::backend::HeadlessBackend>(
             plat::backend::HeadlessBackend::defaultMonitors());
@@ -115,8 +111,6 @@ struct ViewWorld {
         r_base::finalization();
         app.reset();
         hb.reset();
-        if (!home.empty())
-            std::filesystem::remove_all(home);
     }
     ViewWorld(const ViewWorld&) = delete;
     ViewWorld& operator=(const ViewWorld&) = delete;

@@ -16,6 +16,7 @@
 // expat method that does the same work.
 
 #include "storage/TxmlLite.h"
+#include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
@@ -31,6 +32,8 @@
 #include <vector>
 
 namespace {
+
+namespace bench = qv::bench;
 
 std::string benchFile;
 int64_t benchBytes = 0;
@@ -194,69 +197,38 @@ BENCHMARK(BM_TxmlLiteAttributes)->Name("TxmlLite/attributes")->Unit(benchmark::k
 BENCHMARK(BM_Expat)->Name("expat/sax")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpatAttributes)->Name("expat/attributes")->Unit(benchmark::kMillisecond);
 
-// The console output, then MB/s per method and its speed relative to expat.
-class TratioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
-                continue;
-            const double seconds = r.GetAdjustedRealTime() / 1000.0; // milliseconds per run
-            if (seconds > 0)
-                mbps[r.benchmark_name()] = static_cast<double>(benchBytes) / 1e6 / seconds;
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        auto rate = [this](const char* name) { return mbps.count(name) ? mbps[name] : 0.0; };
-        const double sax = rate("expat/sax");
-        std::printf("\nfile: %.1f MB\n%-22s %10s %12s %16s\n",
-                    static_cast<double>(benchBytes) / 1e6, "method", "MB/s", "x expat/sax",
-                    "x same work");
-        for (const auto& [name, v] : mbps) {
-            const double same = name == "TxmlLite/attributes" ? rate("expat/attributes")
-                                : name == "TxmlLite/items"    ? sax
-                                                              : v;
-            std::printf("%-22s %10.1f %12.2f %16.2f\n", name.c_str(), v, sax > 0 ? v / sax : 0.0,
-                        same > 0 ? v / same : 0.0);
-        }
-    }
-
-private:
+// MB/s per method and its speed relative to expat.
+void printTable(const bench::Times& ms) {
+    // Milliseconds per run as MB/s.
     std::map<std::string, double> mbps;
-};
+    for (const auto& [name, t] : ms.byName())
+        if (t > 0)
+            mbps[name] = static_cast<double>(benchBytes) / 1e6 / (t / 1000.0);
+    auto rate = [&mbps](const char* name) { return mbps.count(name) ? mbps[name] : 0.0; };
+    const double sax = rate("expat/sax");
+    std::printf("\nfile: %.1f MB\n%-22s %10s %12s %16s\n", static_cast<double>(benchBytes) / 1e6,
+                "method", "MB/s", "x expat/sax", "x same work");
+    for (const auto& [name, v] : mbps) {
+        const double same = name == "TxmlLite/attributes" ? rate("expat/attributes")
+                            : name == "TxmlLite/items"    ? sax
+                                                          : v;
+        std::printf("%-22s %10.1f %12.2f %16.2f\n", name.c_str(), v, bench::ratio(v, sax),
+                    bench::ratio(v, same));
+    }
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    int64_t mb = 100;
-    // Our own argument first, so that the benchmark library does not see it.
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--xml_mb=", 9) == 0)
-            mb = std::max<int64_t>(1, std::atoll(argv[i] + 9));
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv_bench_xml_XXXXXX";
-    if (!::mkdtemp(folder.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    benchFile = folder + "/osm.xml";
-    makeFile(benchFile, mb);
-
-    TratioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::remove(benchFile.c_str());
-    ::rmdir(folder.c_str());
-    return 0;
+    const int64_t mb = bench::takeCount(argc, argv, "--xml_mb=", 100);
+    return bench::runProgram(argc, argv,
+                             {.folder = "qv_bench_xml",
+                              .folderUse = bench::ScratchFolder::Use::files,
+                              .setUp =
+                                  [mb](const std::string& folder) {
+                                      benchFile = folder + "/osm.xml";
+                                      makeFile(benchFile, mb);
+                                      return true;
+                                  },
+                              .table = printTable});
 }

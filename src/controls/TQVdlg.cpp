@@ -146,6 +146,10 @@ void TQVdlg::doShow(plat::TObject*) {
         t = wa.bottom - height() - 24;
     if (l + width() > wa.right - 24)
         l = wa.right - width() - 24;
+    // A dialog larger than the work area keeps its top left corner (caption, first fields) on
+    // it.
+    l = std::max(l, wa.left);
+    t = std::max(t, wa.top);
     setBounds(l, t, width(), height());
     setFormStyle(TFormStyle::fsStayOnTop);
     fwin->setBounds(1, bordered ? 2 : gp(20) + 1, w, fwin->height());

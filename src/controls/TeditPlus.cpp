@@ -465,18 +465,25 @@ TMemoPlus::TMemoPlus(plat::ui::TComponent* aowner) : TeditPlus(aowner, true) {
 }
 
 std::string TMemoPlus::getbartext() const {
-    const auto& lines = memo->lines();
+    // The lines from the memo's whole text in one pass: each line taken on its own is a walk
+    // from the start of the text.
+    const std::string text = memo->lines().text();
     std::string out;
-    for (int i = 0; i < lines.count(); ++i) {
-        if (i > 0)
-            out += '|';
-        out += lines.strings(i);
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            if (i + 2 < text.size())
+                out += '|';
+            ++i;
+        } else {
+            out += text[i];
+        }
     }
     return out;
 }
 
 void TMemoPlus::setbartext(const std::string& value) {
-    std::string rest = value;
+    std::string_view rest = value;
     std::string text;
     while (!rest.empty()) {
         text += Tos::GetnextEx(rest, '|');
@@ -500,9 +507,14 @@ void TMemoPlus::setList(const plat::TStringList& list) {
 
 void TMemoPlus::getLines(plat::TStringList& list) const {
     list.clear();
-    const auto& lines = memo->lines();
-    for (int i = 0; i < lines.count(); ++i)
-        list.add(lines.strings(i));
+    const std::string text = memo->lines().text();
+    std::size_t from = 0;
+    while (from < text.size()) {
+        // The text ends with a line break, so every line has one.
+        const std::size_t brk = text.find("\r\n", from);
+        list.add(text.substr(from, brk - from));
+        from = brk + 2;
+    }
 }
 
 } // namespace qv

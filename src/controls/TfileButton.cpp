@@ -3,6 +3,7 @@
 #include "controls/TmenuItem3.h"
 #include "controls/TpopUpMenu3.h"
 #include "controls/TrecentLink.h"
+#include "controls/TwaitCursor.h"
 #include "controls/TwinFilePicker.h"
 #include "foundation/Tos.h"
 #include "platform/sys/TStringList.h"
@@ -44,20 +45,6 @@ std::string menuCaption(const std::string& text) {
     }
     return out;
 }
-
-// The hourglass over every window while it lives.
-class THourGlass {
-public:
-    THourGlass() : before_(plat::ui::application().screen().cursor()) {
-        plat::ui::application().screen().setCursor(plat::ui::crHourGlass);
-    }
-    ~THourGlass() { plat::ui::application().screen().setCursor(before_); }
-    THourGlass(const THourGlass&) = delete;
-    THourGlass& operator=(const THourGlass&) = delete;
-
-private:
-    plat::ui::TCursor before_;
-};
 
 } // namespace
 
@@ -194,7 +181,7 @@ void TopenFileButton::doClick3(plat::TObject* sender) {
         std::vector<std::string> files;
         {
             // Finding the files may touch slow drives.
-            const THourGlass wait;
+            const TwaitCursor wait;
             for (const std::string& f : r->getGroup(group))
                 if (entryExists(f))
                     files.push_back(f);

@@ -48,6 +48,14 @@ void TDelayedEvent::objectFreed(const TObject* object) {
     }
 }
 
+std::size_t TDelayedEvent::pendingCount() {
+    const std::lock_guard lock(pending().mu);
+    std::size_t n = 0;
+    for (const TDelayedEvent* e : pending().events)
+        n += e->cancelled_ ? 0 : 1;
+    return n;
+}
+
 bool TDelayedEvent::cancelled() const {
     const std::lock_guard lock(pending().mu);
     return cancelled_;

@@ -27,6 +27,8 @@ public:
     static TDelayedEvent* create(int32_t interval, TNotifyEvent event);
     // Whether a message loop exists to fire deferred events.
     [[nodiscard]] static bool available();
+    // How many deferred events wait to fire (cancelled ones leave when their time comes).
+    [[nodiscard]] static std::size_t pendingCount();
 
     std::unique_ptr<plat::ui::TTimer> timer;
     TNotifyEvent fevent;

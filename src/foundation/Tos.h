@@ -312,6 +312,9 @@ public:
     // kept inside "quoted" fields and key="value" fields, quotes removed when asked. The
     // separator is one ASCII character.
     static std::string GetnextEx(std::string& text, char separator, bool removeQuotes = true);
+    // The same on a view, which is moved past the field without copying the rest: for walking a
+    // long text field by field.
+    static std::string GetnextEx(std::string_view& text, char separator, bool removeQuotes = true);
     static std::string getnext(std::string& text);    // separator ","
     static std::string getnextdot(std::string& text); // separator "."
     // The field after the last separator; `text` keeps what stands before it.

@@ -28,6 +28,16 @@ bool isTrimmed(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
 
+std::string_view trimmedView(std::string_view text) {
+    std::size_t a = 0;
+    std::size_t b = text.size();
+    while (a < b && isTrimmed(text[a]))
+        ++a;
+    while (b > a && isTrimmed(text[b - 1]))
+        --b;
+    return text.substr(a, b - a);
+}
+
 std::string replaceAll(std::string_view text, char from, std::string_view to) {
     std::string out;
     out.reserve(text.size());
@@ -187,13 +197,7 @@ bool Tos::isUK() const {
 // ---- trimming, stripping, comparing ----
 
 std::string Tos::Trim(std::string_view text) {
-    std::size_t a = 0;
-    std::size_t b = text.size();
-    while (a < b && isTrimmed(text[a]))
-        ++a;
-    while (b > a && isTrimmed(text[b - 1]))
-        --b;
-    return std::string(text.substr(a, b - a));
+    return std::string(trimmedView(text));
 }
 
 std::string Tos::strip(std::string_view text, std::string_view chars) {
@@ -230,39 +234,46 @@ std::string Tos::StrPas(const char16_t* text) {
 // ---- fields ----
 
 std::string Tos::GetnextEx(std::string& text, char separator, bool removeQuotes) {
+    std::string_view rest = text;
+    std::string field = GetnextEx(rest, separator, removeQuotes);
+    text = std::string(rest);
+    return field;
+}
+
+std::string Tos::GetnextEx(std::string_view& text, char separator, bool removeQuotes) {
     if (text.empty())
         return {};
     if (text.front() == ' ' || text.back() == ' ')
-        text = Trim(text);
+        text = trimmedView(text);
     const std::size_t sep = text.find(separator);
     std::string field;
-    if (sep == std::string::npos) {
+    if (sep == std::string_view::npos) {
         field = Trim(text);
-        text.clear();
+        text = {};
     } else {
         // `next`: where the text after the field starts.
         std::size_t next = sep + 1;
         if (sep > 0) {
-            field = text.substr(0, sep);
-            if (field.find("=\"") != std::string::npos) {
+            std::string_view piece = text.substr(0, sep);
+            if (piece.find("=\"") != std::string_view::npos) {
                 // key="value": up to the first quote from the field's last character on.
                 const std::size_t q = text.find('"', sep - 1);
-                if (q != std::string::npos) {
-                    field = text.substr(0, q + 1);
+                if (q != std::string_view::npos) {
+                    piece = text.substr(0, q + 1);
                     next = q + 2;
                 }
-            } else if (field.front() == '"' && field.back() != '"') {
+            } else if (piece.front() == '"' && piece.back() != '"') {
                 // A quoted field runs on to its closing quote. One that is never closed ends at
                 // the separator like any other field.
                 const std::size_t q = text.find('"', sep + 1);
-                if (q != std::string::npos) {
-                    field = text.substr(0, q + 1);
+                if (q != std::string_view::npos) {
+                    piece = text.substr(0, q + 1);
                     next = q + 2;
                 }
             }
-            field = Trim(field);
+            field = Trim(piece);
         }
-        text = next < text.size() ? Trim(std::string_view(text).substr(next)) : std::string();
+        text = next < text.size() ? trimmedView(text.substr(next)) : std::string_view();
     }
     if (removeQuotes)
         std::erase(field, '"');

@@ -201,7 +201,10 @@ Trgbp RGBPfromName(std::string_view text) {
     int32_t p = 100;
     const std::string_view body = splitIntensity(text, p);
     const TColor c = readColourText(body, false, p);
-    return (static_cast<uint32_t>(c) & 0xFFFFFFu) | ((static_cast<uint32_t>(p) & 0xFFu) << 24);
+    // The high byte holds a percentage: a value outside 0..100 (a hand-edited colour file) would
+    // wrap round to an unrelated intensity.
+    p = std::clamp(p, 0, 100);
+    return (static_cast<uint32_t>(c) & 0xFFFFFFu) | (static_cast<uint32_t>(p) << 24);
 }
 
 TColor colourFromRGBP(Trgbp value) {

@@ -184,6 +184,9 @@ public:
     // The first polygon whose outer ring holds the position, holes ignored (slots are loaded);
     // -1 for none.
     int32_t hitPolyOuterLoop(double x, double y);
+    // The slots, ascending, whose objects may meet the box (qx1, qy1)-(qx2, qy2): every slot left
+    // out has an object whose box misses it. Callers still test each object's box.
+    void boxCandidates(double qx1, double qy1, double qx2, double qy2, std::vector<int32_t>& out);
     // The area tests: every object of the set (points, lines, polygons and texts without one)
     // that the box, circle, line (within snap) or polygon touches, with `index` and `obType`
     // only. Slots are loaded. LineHit recomputes each candidate's box first, which resets its

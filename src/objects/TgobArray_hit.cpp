@@ -194,6 +194,18 @@ bool TgobArray::hitEdge(bool oneOnly, double x, double y, double snap) {
     return doHit(*fhits, false, edges, oneOnly, snap, x, y);
 }
 
+void TgobArray::boxCandidates(double qx1, double qy1, double qx2, double qy2,
+                              std::vector<int32_t>& out) {
+    out.clear();
+    if (narrowHits(qx1, qy1, qx2, qy2, false)) {
+        out = hitCandidates;
+        return;
+    }
+    out.reserve(a.size());
+    for (int32_t i = 0; i < getcount(); ++i)
+        out.push_back(i);
+}
+
 int32_t TgobArray::hitPolyOuterLoop(double x, double y) {
     const TlineMan& lm = toolbox();
     const auto holds = [&](int32_t i) {

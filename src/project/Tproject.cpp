@@ -28,6 +28,7 @@
 #include "styles/TmicroStyle.h"
 #include "ukdata/TprojectionBase.h"
 #include "view/TbackUpLive.h"
+#include "view/TviewHistory.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -100,6 +101,7 @@ Tproject::Tproject(Tview* view, TmicroStyle* systemStyles_)
     furniture->systemMs = systemStyles;
     furniture->projectView = view;
     furniture->onDrawMap = {this, &Tproject::doDrawMap};
+    viewHistory = std::make_unique<TviewHistory>();
     clear();
 
     TQVini& s = r_base::settings();
@@ -161,6 +163,7 @@ Tproject::~Tproject() {
     }
     if (layers)
         layers->livelayer = nullptr;
+    viewHistory.reset();
     live.reset();
     furniture.reset();
     layers.reset();
@@ -222,6 +225,8 @@ void Tproject::clear() {
     attachLiveChange(true);
     if (live)
         live->defaultOptions();
+    if (viewHistory)
+        viewHistory->clear();
     readOnly = false;
 }
 
@@ -476,8 +481,8 @@ void Tproject::redraw() {
     if (live && live->view) {
         live->view->projection = TprojectionBase::projectionString(projType, layers->epsgCode);
         furniture->projectView = live->view;
+        viewHistory->add(live->view->centrex, live->view->centrey, live->view->scale());
     }
-    // The view history (previous views) is not built yet; nothing is recorded here.
     if (onNeedRedraw)
         onNeedRedraw(this);
 }

@@ -17,6 +17,7 @@ class Tlivelayer;
 class TmicroStyle;
 class TQVini;
 class Tview;
+class TviewHistory;
 
 // The one open project: its layers, live layer, page, gazetteer, shortcuts and tokens, its
 // identity, projection and start view. It opens and saves project files (".geo"), keeps dated
@@ -68,6 +69,7 @@ public:
     std::string basemap;
     std::string queryLayer = "live";
     double basemapIntensity = 0;
+    std::unique_ptr<TviewHistory> viewHistory;
 
     void clear();
     // Reads the file, then takes it as the project's own file.

@@ -22,12 +22,7 @@ namespace fs = std::filesystem;
 namespace r_project {
 
 std::string configFolder() {
-    std::string dir = os && !os->fconfig.empty() && os->fconfig != os->fbasedir
-                          ? os->fconfig
-                          : plat::folders().config;
-    if (!dir.empty() && dir.back() != '/')
-        dir += '/';
-    return dir;
+    return r_backUp::configFolder();
 }
 
 std::string instanceFolder() {

@@ -193,6 +193,13 @@ bool GetTifSize(const std::string& filename, int32_t& width, int32_t& height, ui
     return probeFile(filename, plat::gfx::ImageFormat::Tiff, width, height, &depth);
 }
 
+uint32_t getTiffDepth(const std::string& filename) {
+    int32_t w = 0;
+    int32_t h = 0;
+    uint32_t depth = 0;
+    return GetTifSize(filename, w, h, depth) ? depth : 0;
+}
+
 bool GetJPGSize(std::string_view stream, int32_t& width, int32_t& height) {
     return probeBytes(stream, plat::gfx::ImageFormat::Jpeg, width, height, nullptr);
 }

@@ -38,6 +38,9 @@ bool GetBmpSize(std::string_view stream, int32_t& width, int32_t& height, uint32
 // directory.
 bool GetTifSize(const std::string& filename, int32_t& width, int32_t& height, uint32_t& depth);
 bool GetTifSize(std::string_view stream, int32_t& width, int32_t& height, uint32_t& depth);
+// The bits per pixel of a TIFF file's first directory (bits per sample x samples per pixel); 0
+// when the file is not a readable TIFF.
+[[nodiscard]] uint32_t getTiffDepth(const std::string& filename);
 // JPEG: width and height of the frame header, the markers scanned from the start.
 bool GetJPGSize(const std::string& filename, int32_t& width, int32_t& height);
 bool GetJPGSize(std::string_view stream, int32_t& width, int32_t& height);

@@ -4,6 +4,11 @@
 
 namespace qv {
 
+bool TdataLinkLite::setValue(const void* /*object*/, int32_t /*fieldId*/,
+                             const std::string& /*text*/) const {
+    return hasTable();
+}
+
 bool TdataLinkLite::isLinkKey(const std::string& key) {
     return key.compare(0, 8, "external") == 0;
 }

@@ -24,6 +24,12 @@ public:
     void assign(const TdataLinkLite& source);
     // Whether a table is linked; never, while outside tables are not built.
     [[nodiscard]] bool hasTable() const { return false; }
+    // Writes a value into the linked table's field (1000 to 9999) for an object; false while no
+    // table can be linked.
+    bool setValue(const void* object, int32_t fieldId, const std::string& text) const;
+    // The field options of the linked table, offered by the object editor: none while no table
+    // can be linked.
+    [[nodiscard]] std::vector<std::string> fieldOptions() const { return {}; }
     // Whether a key of the layer's section belongs to the link.
     [[nodiscard]] static bool isLinkKey(const std::string& key);
 

@@ -520,6 +520,74 @@ bool TliteDB::getBlob(sqlite3_stmt* stmt, int32_t col, std::vector<uint8_t>& mem
     return true;
 }
 
+int64_t TliteDB::lastInsertRowid() const {
+    return fDB != nullptr ? sqlite3_last_insert_rowid(fDB) : 0;
+}
+
+namespace {
+
+struct BlobCloser {
+    void operator()(sqlite3_blob* blob) const { sqlite3_blob_close(blob); }
+};
+using TblobPtr = std::unique_ptr<sqlite3_blob, BlobCloser>;
+
+TblobPtr openBlob(sqlite3* db, const std::string& table, const std::string& column, int64_t rowid,
+                  bool forWriting, int32_t& rc) {
+    sqlite3_blob* blob = nullptr;
+    rc = db != nullptr ? sqlite3_blob_open(db, "main", table.c_str(), column.c_str(), rowid,
+                                           forWriting ? 1 : 0, &blob)
+                       : SQLITE_MISUSE;
+    TblobPtr owned(blob);
+    if (rc != SQLITE_OK)
+        owned.reset();
+    return owned;
+}
+
+} // namespace
+
+bool TliteDB::writeBlob(const std::string& table, const std::string& column, int64_t rowid,
+                        const uint8_t* data, std::size_t size) {
+    const std::string what =
+        "write blob " + table + "." + column + " of row " + std::to_string(rowid);
+    int32_t rc = SQLITE_OK;
+    TblobPtr blob = openBlob(fDB, table, column, rowid, true, rc);
+    if (blob && static_cast<std::size_t>(sqlite3_blob_bytes(blob.get())) != size)
+        rc = SQLITE_MISMATCH;
+    // Written in pieces below the library's int limit on one call.
+    constexpr std::size_t piece = std::size_t{1} << 30;
+    for (std::size_t at = 0; rc == SQLITE_OK && at < size; at += piece) {
+        const std::size_t n = std::min(piece, size - at);
+        rc = sqlite3_blob_write(blob.get(), data + at, static_cast<int>(n), static_cast<int>(at));
+    }
+    if (rc == SQLITE_OK)
+        return true;
+    RaiseError("Error writing a blob\rError: " + TsqlBase::errorMessage(rc) + fileLine(fname),
+               what);
+    return false;
+}
+
+bool TliteDB::readBlob(const std::string& table, const std::string& column, int64_t rowid,
+                       std::vector<uint8_t>& mem) {
+    int32_t rc = SQLITE_OK;
+    TblobPtr blob = openBlob(fDB, table, column, rowid, false, rc);
+    if (!blob)
+        return false;
+    const auto size = static_cast<std::size_t>(std::max(sqlite3_blob_bytes(blob.get()), 0));
+    // Shrinking keeps the memory, so a buffer read into again and again is made once.
+    mem.resize(size);
+    constexpr std::size_t piece = std::size_t{1} << 30;
+    for (std::size_t at = 0; rc == SQLITE_OK && at < size; at += piece) {
+        const std::size_t n = std::min(piece, size - at);
+        rc = sqlite3_blob_read(blob.get(), mem.data() + at, static_cast<int>(n),
+                               static_cast<int>(at));
+    }
+    if (rc != SQLITE_OK) {
+        mem.clear();
+        return false;
+    }
+    return true;
+}
+
 bool TliteDB::getBlob(sqlite3_stmt* stmt, int32_t col, const void*& pt, int64_t& size) {
     size = 0;
     if (stmt == nullptr)

@@ -6,6 +6,7 @@
 #include "platform/sys/TStringList.h"
 #include "storage/r_sqlite.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -139,6 +140,24 @@ public:
     // The value's bytes in place, valid until the next step or finish; `pt` is not set when
     // there are none.
     bool getBlob(sqlite3_stmt* stmt, int32_t col, const void*& pt, int64_t& size);
+    // ---- Large blobs, written and read in place through the library's incremental blob
+    // access, so that a value of hundreds of megabytes is never copied whole on its way in or
+    // out (a bound blob is copied by the binding and again into the row's record).
+    // The row id of the row this connection inserted last.
+    [[nodiscard]] int64_t lastInsertRowid() const;
+    // Writes `size` bytes into the blob of a row that holds exactly that many already (set as
+    // zeroblob(size)); false after a report when it cannot.
+    bool writeBlob(const std::string& table, const std::string& column, int64_t rowid,
+                   const uint8_t* data, std::size_t size);
+    // The blob of a row into `mem`, which keeps the memory it has; false, without a report, for
+    // a missing row or a value that is no blob (the row is read quietly, as getBlob reads).
+    bool readBlob(const std::string& table, const std::string& column, int64_t rowid,
+                  std::vector<uint8_t>& mem);
+    // The integer in column 0 of a bound query's first row; false without a row or for NULL.
+    bool queryInt64(const std::string& sql, const TsqlParams& params, int64_t& value);
+    // Runs `body` inside a savepoint of the open (or a new) transaction; what it changed is
+    // rolled back when it answers false.
+    bool inSavepoint(const std::string& name, const std::function<bool()>& body);
     // The value read as an XY blob; false and `xy` emptied at 8 bytes or fewer or when the blob
     // is malformed.
     bool getXY(sqlite3_stmt* stmt, int32_t col, TpolyXyValues& xy);
@@ -450,11 +469,6 @@ private:
     // Runs one statement to its end without a transaction of its own; reported on failure
     // unless `quiet`.
     bool run(const std::string& sql, const TsqlParams& params = {}, bool quiet = false);
-    // The integer in column 0 of a bound query's first row; false without a row or for NULL.
-    bool queryInt64(const std::string& sql, const TsqlParams& params, int64_t& value);
-    // Runs `body` inside a savepoint of the open (or a new) transaction; what it changed is
-    // rolled back when it answers false.
-    bool inSavepoint(const std::string& name, const std::function<bool()>& body);
     sqlite3_stmt* prepareRaw(const std::string& sql, bool quiet);
     // The names of the table's columns, in order, from the table's own description.
     [[nodiscard]] std::vector<std::string> tableColumns(const std::string& table);

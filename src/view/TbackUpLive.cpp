@@ -11,7 +11,10 @@
 #include "view/r_backUp.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace qv {
 
@@ -24,26 +27,43 @@ std::string folderOf(const std::string& file) {
     return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
 }
 
-// Hands one row's `data` blob to `use` where SQLite holds it, without a copy (a snapshot may run
-// to hundreds of megabytes; the bytes stay valid until the statement finishes); false for a
-// missing row or an empty blob, else what `use` gives.
-template <class Use> bool withRow(TliteDB& db, int32_t serial, Use use) {
-    sqlite3_stmt* st =
-        db.start("SELECT data FROM live WHERE serial = ?", TsqlParams{int64_t{serial}});
-    if (!st)
-        return false;
-    bool result = false;
-    try {
-        const void* data = nullptr;
-        int64_t size = 0;
-        if (db.getnext(st) && db.getBlob(st, 0, data, size))
-            result = use(static_cast<const uint8_t*>(data), static_cast<std::size_t>(size));
-    } catch (...) {
-        db.finish(st);
-        throw;
-    }
-    db.finish(st);
-    return result;
+// The row id of a serial's row; 0 when there is none.
+int64_t rowOf(TliteDB& db, int32_t serial) {
+    int64_t row = 0;
+    return db.queryInt64("SELECT rowid FROM live WHERE serial = ?", TsqlParams{int64_t{serial}},
+                         row)
+               ? row
+               : 0;
+}
+
+// A serial's snapshot into `mem` (which keeps its memory from read to read); false for a
+// missing row or an empty snapshot. The blob is read in place: a snapshot may run to hundreds
+// of megabytes, which the library would otherwise copy whole into fresh memory first.
+bool readRow(TliteDB& db, int32_t serial, std::vector<uint8_t>& mem) {
+    const int64_t row = rowOf(db, serial);
+    return row != 0 && db.readBlob(kTable, "data", row, mem) && !mem.empty();
+}
+
+// Runs an INSERT or UPDATE of one row whose data it sets as zeroblob(?) by the first parameter,
+// the snapshot's size, then writes the snapshot into that blob, both or neither. The blob is
+// written in place, so neither the binding nor the row's record makes a copy of the whole snapshot.
+bool writeRow(TliteDB& db, const std::string& sql, const TsqlParams& params, bool inserting,
+              int64_t row, const std::vector<uint8_t>& mem) {
+    // The page cache holds a whole snapshot: a write that outgrows it writes pages out in the
+    // middle of its transaction and meets them again, which costs more per object the larger
+    // the layer. The cache takes memory only for the pages in use; its limit follows the
+    // largest snapshot written (pages of 64 KiB when the limit is a page count).
+    const int64_t wantKiB = static_cast<int64_t>(mem.size() / 1024) + 4096;
+    int64_t limit = 0;
+    if (!db.queryInt64("PRAGMA cache_size", {}, limit) ||
+        (limit < 0 ? -limit : 64 * limit) < wantKiB)
+        db.RawExecSQL("PRAGMA cache_size = -" + std::to_string(wantKiB));
+    return db.inSavepoint("snapshot", [&] {
+        if (!db.ExecSQL(sql, params))
+            return false;
+        return db.writeBlob(kTable, "data", inserting ? db.lastInsertRowid() : row, mem.data(),
+                            mem.size());
+    });
 }
 
 } // namespace
@@ -72,9 +92,8 @@ TrestoreLive::TrestoreLive(const std::string& storeFile)
 TrestoreLive::~TrestoreLive() = default;
 
 bool TrestoreLive::load(int32_t serial) {
-    if (!db || !withRow(*db, serial, [this](const uint8_t* data, std::size_t size) {
-            return gm->loadFromMem(*fg, data, size, nullptr, nullptr);
-        }))
+    std::vector<uint8_t> mem;
+    if (!db || !readRow(*db, serial, mem) || !gm->loadFromMem(*fg, mem))
         return false;
     fg->updateBounds();
     return fg->getcount() > 0;
@@ -95,13 +114,22 @@ TbackUpLive::TbackUpLive(const std::string& fileName)
     opened->setfile(fileName);
     if (!opened->valid())
         return;
+    // Snapshots run to hundreds of megabytes, each a chain of overflow pages that a delete or an
+    // overwrite walks page by page: large pages make the chain short, and reading through a
+    // mapping of the file spares a copy of every page read. The page size holds for a file
+    // made anew, which this one is (deleted above).
+    opened->RawExecSQL("PRAGMA page_size = 65536");
+    opened->RawExecSQL("PRAGMA mmap_size = 2147418112");
     if (opened->tableExists(kTable)) {
         opened->Delete(kTable, "");
     } else {
+        // The snapshot comes last: a row is written with zeroblob(n) in its place and the bytes
+        // then written into that blob, and only a zeroblob that ends the row is kept as a count
+        // of zeros rather than made into n bytes of memory first.
         opened->addField("serial", 3, "0");
-        opened->addField("data", 15);
         opened->addField("date", 1);
         opened->addField("clue", 1);
+        opened->addField("data", 15);
         if (!opened->createtable(opened->NewTableStr(kTable)))
             return;
     }
@@ -153,9 +181,12 @@ void TbackUpLive::truncateAbove(int32_t serial) {
 }
 
 bool TbackUpLive::overwrite(int32_t serial) {
+    const int64_t row = rowOf(*db, serial);
+    if (row == 0)
+        return false;
     gm->saveToMem(*fg, gmem);
-    return db->ExecSQL("UPDATE live SET data = ? WHERE serial = ?",
-                       TsqlParams{&gmem, int64_t{serial}});
+    return writeRow(*db, "UPDATE live SET data = zeroblob(?) WHERE rowid = ?",
+                    TsqlParams{static_cast<int64_t>(gmem.size()), row}, false, row, gmem);
 }
 
 void TbackUpLive::save(const std::string& clue) {
@@ -168,8 +199,9 @@ void TbackUpLive::save(const std::string& clue) {
     gm->saveToMem(*fg, gmem);
     const int32_t serial = fcnt + 1;
     const std::string time = dateman ? dateman->TimeStrDT(r_backUp::now()) : std::string();
-    if (!db->ExecSQL("INSERT INTO live (serial, data, date, clue) VALUES (?, ?, ?, ?)",
-                     TsqlParams{int64_t{serial}, &gmem, time, clue}))
+    if (!writeRow(*db, "INSERT INTO live (data, serial, date, clue) VALUES (zeroblob(?), ?, ?, ?)",
+                  TsqlParams{static_cast<int64_t>(gmem.size()), int64_t{serial}, time, clue}, true,
+                  0, gmem))
         return; // reported by the database layer; the history stays as it was
     fcnt = fpos = serial;
     isMajorUpdate = true;
@@ -323,9 +355,7 @@ bool TbackUpLive::load(int32_t serial) {
 
 bool TbackUpLive::retrieve(TgobArray& g, int32_t serial) {
     cancelTimers();
-    if (!db || !withRow(*db, serial, [this, &g](const uint8_t* data, std::size_t size) {
-            return gm->loadFromMem(g, data, size, nullptr, nullptr) || !gm->damaged();
-        }))
+    if (!db || !readRow(*db, serial, gmem) || (!gm->loadFromMem(g, gmem) && gm->damaged()))
         return false;
     g.updateBounds();
     return true;

@@ -42,7 +42,7 @@ private:
 };
 
 // The undo history of the live layer: one snapshot of the whole layer per step, kept in an SQLite
-// file (table `live`: serial, data, date, clue) so that it outlasts a crash.
+// file (table `live`: serial, date, clue, data) so that it outlasts a crash.
 //
 // Count (`fcnt`) is the highest serial present and position (`fpos`) the serial the live layer
 // corresponds to; rows 1 to count exist and 0 <= position <= count. Position 0 is the layer as

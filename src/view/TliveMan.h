@@ -114,6 +114,8 @@ public:
     [[nodiscard]] const captionBoxRec& captionBox(int32_t i) const {
         return captionBoxes[static_cast<size_t>(i)];
     }
+    [[nodiscard]] int32_t captionCount() const { return static_cast<int32_t>(captionBoxes.size()); }
+    [[nodiscard]] std::vector<Tgob*>& visible() { return vis; }
     [[nodiscard]] size_t visCapacity() const { return vis.capacity(); }
     [[nodiscard]] size_t captionCapacity() const { return captionBoxes.capacity(); }
     void clearVis();

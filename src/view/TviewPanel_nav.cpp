@@ -10,6 +10,7 @@
 #include "foundation/r_base.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "platform/base/DelphiMath.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/sys/Clock.h"
 #include "platform/ui/Application.h"
@@ -268,10 +269,21 @@ void TviewPanel::drawgob(Tgob& gob, bool wantcaptions) {
                 TgobArray scratch;
                 scratch.getseed(gob);
             }
-            int32_t x = 0;
-            int32_t y = 0;
-            view->screenXY(gob.seedx, gob.seedy, x, y);
-            fontman->VCentredText(*cv, x, isPoint ? y + 12 : y, gob.getcaption());
+            // An object whose seed cannot be worked out (an open ring) is labelled at the
+            // middle of its box; a label point far off the screen is not drawn.
+            const bool seeded = gob.seedx != seedNotComputed;
+            const double sx = seeded ? gob.seedx : (gob.x1 + gob.x2) / 2;
+            const double sy = seeded ? gob.seedy : (gob.y1 + gob.y2) / 2;
+            double xd = 0;
+            double yd = 0;
+            view->screenXYd(sx, sy, xd, yd);
+            constexpr double kFar = 1e7;
+            if (std::isfinite(xd) && std::isfinite(yd) && std::fabs(xd) < kFar &&
+                std::fabs(yd) < kFar) {
+                const int32_t x = plat::round32(xd);
+                const int32_t y = plat::round32(yd);
+                fontman->VCentredText(*cv, x, isPoint ? y + 12 : y, gob.getcaption());
+            }
         }
     } catch (const std::exception& e) {
         log(std::string("TviewPanel drawGob fail ") + e.what());

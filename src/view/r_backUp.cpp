@@ -16,12 +16,17 @@ double now() {
     return dateman ? dateman->getLocalTime() : 0.0;
 }
 
-std::string instanceFolder() {
+std::string configFolder() {
     std::string folder = os && !os->fconfig.empty() && os->fconfig != os->fbasedir
                              ? os->fconfig
                              : plat::folders().config;
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
+    return folder;
+}
+
+std::string instanceFolder() {
+    std::string folder = configFolder();
     // Until the running window has its number, its files go to the first instance's folder.
     folder += "instance " + std::to_string(instanceID > 0 ? instanceID : 1) + "/";
     if (os)

@@ -463,5 +463,35 @@ TEST_F(TcolourPickTest, UserColoursListAndSaveAs) {
     r_colour::finalization();
 }
 
+TEST_F(TcolourPickTest, HandEditedUserColourKeepsItsIntensityInRange) {
+    // A colour library edited by hand: intensities past either end are taken at the nearest end,
+    // not wrapped round into an unrelated one.
+    os->setconfig(home->path());
+    {
+        std::ofstream f(home->path() + "colours.ini");
+        f << "[colours]\nlow=red:-5\nwrapped=red:300\nfine=red:40\n";
+    }
+    colourLibrary = new TcolourLibrary();
+    TcolourPick* p = onForm();
+    ASSERT_NE(p->list, nullptr);
+    const struct {
+        const char* name;
+        int32_t intensity;
+    } cases[] = {{"low", 0}, {"wrapped", 100}, {"fine", 40}};
+    for (const auto& c : cases) {
+        int32_t row = -1;
+        for (int32_t i = 0; i < colourLibrary->getcount(); ++i)
+            if (colourLibrary->getname(i) == c.name)
+                row = i;
+        ASSERT_GE(row, 0) << c.name;
+        p->list->setTopIndex(row);
+        app->processMessages();
+        clickAt(*p->list, 60, p->list->itemRect(row).top + 3);
+        EXPECT_EQ(p->fcolour, 0x0000FF) << c.name;
+        EXPECT_EQ(p->fintensity, c.intensity) << c.name;
+    }
+    r_colour::finalization();
+}
+
 } // namespace
 } // namespace qv::test

@@ -14,6 +14,7 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Form.h"
 #include "support/Golden.h"
+#include "support/TimeRatio.h"
 
 #include <gtest/gtest.h>
 
@@ -381,6 +382,31 @@ TEST_F(TeditPlusTest, BarTextWithQuotedPieces) {
     m->setList(list);
     EXPECT_EQ(m->getText(), "x\r\ny\r\n");
     EXPECT_EQ(m->getbartext(), "x|y");
+}
+
+TEST_F(TeditPlusTest, BarTextOfManyLinesGrowsWithItsLength) {
+    // A long note: setting it, reading it back, as a text and as lines, each walk the text once.
+    TMemoPlus* m = makeMemo();
+    const auto bar = [](int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += "line " + std::to_string(i) + "|";
+        return out;
+    };
+    const std::string small = bar(2000);
+    const std::string large = bar(8000);
+    const auto run = [m](const std::string& text) {
+        return [m, &text] {
+            m->setbartext(text);
+            TStringList lines;
+            m->getLines(lines);
+            (void)m->getText();
+            (void)m->getbartext();
+        };
+    };
+    expectTimeRatioBelow(run(small), run(large), 8.0, 3, "four times the lines");
+    m->setbartext(large);
+    EXPECT_EQ(m->getbartext() + "|", large);
 }
 
 TEST_F(TeditPlusTest, SetTextOfTheMultiLineFormWaitsForThePaint) {

@@ -4,11 +4,11 @@
 #include "foundation/Tos.h"
 #include "platform/sys/TStringList.h"
 #include "platform/ui/Application.h"
+#include "support/TimeRatio.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,41 +201,37 @@ TEST_F(TtreeListTest, IdsPastThirtyTwoBitsAndTheSubItemLimit) {
 // time for four times the rows stays well under the sixteen times a quadratic cost would take.
 TEST_F(TtreeListTest, LargeTreeScrollsAndOpensInLinearTime) {
     auto run = [&](int groups) {
-        auto* t = new TtreeList(form.get());
-        t->setBounds(10, 10, 220, 260);
-        for (int i = 0; i < groups; ++i) {
-            auto* sub = new TStringList();
-            for (int j = 0; j < 5; ++j)
-                sub->add("version " + std::to_string(j));
-            t->add("drawing " + std::to_string(i), sub);
-        }
-        const auto start = std::chrono::steady_clock::now();
-        t->refresh();
-        for (int k = 0; k < 20; ++k) {
-            const int g = k * (groups / 20);
-            t->setIndex(g, k % 5);
-            t->setTopIndex(t->fitemindex);
-            plat::gfx::Bitmap out;
-            (void)hb->capture(*form, out);
-        }
-        for (int top = 0; top < t->count(); top += 13)
-            t->setTopIndex(top);
-        app->processMessages();
-        const double s =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_EQ(t->count(), groups + 5);
-        delete t;
-        return s;
+        return [&, groups] {
+            auto* t = new TtreeList(form.get());
+            t->setBounds(10, 10, 220, 260);
+            for (int i = 0; i < groups; ++i) {
+                auto* sub = new TStringList();
+                for (int j = 0; j < 5; ++j)
+                    sub->add("version " + std::to_string(j));
+                t->add("drawing " + std::to_string(i), sub);
+            }
+            const double s = qv::test::cpuSeconds([&] {
+                t->refresh();
+                for (int k = 0; k < 20; ++k) {
+                    const int g = k * (groups / 20);
+                    t->setIndex(g, k % 5);
+                    t->setTopIndex(t->fitemindex);
+                    plat::gfx::Bitmap out;
+                    (void)hb->capture(*form, out);
+                }
+                for (int top = 0; top < t->count(); top += 13)
+                    t->setTopIndex(top);
+                app->processMessages();
+            });
+            EXPECT_EQ(t->count(), groups + 5);
+            delete t;
+            return s;
+        };
     };
-    (void)run(500);
-    double small = 1e9;
-    double large = 1e9;
-    for (int rep = 0; rep < 3; ++rep) {
-        small = std::min(small, run(4000));
-        large = std::min(large, run(16000));
-    }
-    RecordProperty("ratio", std::to_string(large / small));
-    EXPECT_LT(large / small, 9.0) << "4000 groups " << small << " s, 16000 groups " << large;
+    (void)run(500)();
+    const double ratio =
+        qv::test::expectRatioBelow(run(4000), run(16000), 9.0, 3, "4 000 and 16 000 groups");
+    RecordProperty("ratio", std::to_string(ratio));
 }
 
 TEST_F(TtreeListTest, GoldenOpenGroup) {

@@ -17,6 +17,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace qv::test::x11 {
 
@@ -71,5 +73,25 @@ public:
     std::unique_ptr<plat::ui::Application> app;
     std::unique_ptr<plat::ui::TForm> form;
 };
+
+// Steps run one after another from a modal loop, each 700 ms after the last; the first is
+// started with os->delay(ms, {&steps, &Steps::run}).
+struct Steps : plat::TObject {
+    std::vector<std::function<void()>> steps;
+    std::size_t next = 0;
+    void run(plat::TObject*) {
+        if (next >= steps.size())
+            return;
+        steps[next++]();
+        if (next < steps.size())
+            (void)os->delay(700, {this, &Steps::run});
+    }
+};
+
+// One xdotool call that moves and clicks: no motion reaches the program before the press.
+inline bool clickAt(TPoint p, int times = 1) {
+    return xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y), "click", "--repeat",
+                    std::to_string(times), "--delay", "80", "1"});
+}
 
 } // namespace qv::test::x11

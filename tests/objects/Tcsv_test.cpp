@@ -7,8 +7,8 @@
 #include "storage/Tcolumns.h"
 #include "storage/Tdbf.h"
 #include "support/AsUser.h"
+#include "support/TimeRatio.h"
 
-#include <chrono>
 #include <sys/stat.h>
 
 namespace qv::test {
@@ -116,25 +116,22 @@ TEST_F(TcsvTest, NumbersKeepTheirDecimalsAndCutValuesGuardTheSource) {
 TEST_F(TcsvTest, ReadingGrowsWithTheFile) {
     // Rows thick with quotes, doubled quotes, quotes never closed and ="..." fields: eight times
     // the rows take about eight times as long.
-    const auto seconds = [&](int32_t rows, int32_t repeats) {
+    const auto reading = [&](int32_t rows, int32_t repeats) {
         std::string text = "a,b,c,d\r\n";
         for (int32_t i = 0; i < rows; ++i)
             text += "\"x \"\"" + std::to_string(i) + "\"\", y\",=\"007\",\"open,\"\"\"\r\n";
-        const std::string name = file("q.csv", text);
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int32_t r = 0; r < repeats; ++r) {
-            Tcsv t;
-            t.setname(name);
-            if (t.dbf()->records() != rows)
-                return -1.0;
-        }
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const std::string name = file("q" + std::to_string(rows) + ".csv", text);
+        return [name, rows, repeats] {
+            for (int32_t r = 0; r < repeats; ++r) {
+                Tcsv t;
+                t.setname(name);
+                EXPECT_EQ(t.dbf()->records(), rows);
+            }
+        };
     };
-    const double small = seconds(2000, 8);
-    const double large = seconds(16000, 1);
-    ASSERT_GT(small, 0);
-    ASSERT_GT(large, 0);
-    EXPECT_LT(large / small, 3.0);
+    // As many rows read in both: a cost per row that grows with the file gives eight.
+    qv::test::expectTimeRatioBelow(reading(2000, 8), reading(16000, 1), 3.0, 3,
+                                   "8 files of 2 000 rows and one of 16 000");
 }
 
 TEST_F(TcsvTest, FilesWithoutLinesOrThatCannotBeReadRaise) {

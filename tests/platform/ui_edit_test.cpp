@@ -11,10 +11,10 @@
 #include "platform/ui/SystemMetrics.h"
 
 #include "support/BitmapInk.h"
+#include "support/TimeRatio.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -936,28 +936,20 @@ TEST_F(UiEdit, GoldenEditWithSelectionAndMemo) {
 
 // Typing at the end of a long text costs in proportion to the text, not more.
 TEST_F(UiEdit, TypingIntoALongMemoScalesLinearly) {
-    auto timeTyping = [&](int lines) {
-        std::string text;
-        for (int i = 0; i < lines; ++i)
-            text += "a line of some words " + std::to_string(i) + "\r\n";
-        memo->setText(text);
-        memo->setFocus();
-        press(VK_END, ssCtrl);
-        const auto t0 = std::chrono::steady_clock::now();
-        type("abcdefghij");
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    auto typingInto = [&](int lines) {
+        return [&, lines] {
+            std::string text;
+            for (int i = 0; i < lines; ++i)
+                text += "a line of some words " + std::to_string(i) + "\r\n";
+            memo->setText(text);
+            memo->setFocus();
+            press(VK_END, ssCtrl);
+            return qv::test::cpuSeconds([&] { type("abcdefghij"); });
+        };
     };
-    // The best of a few runs, so that a busy machine does not decide.
-    auto best = [&](int lines) {
-        double t = timeTyping(lines);
-        for (int i = 0; i < 2; ++i)
-            t = std::min(t, timeTyping(lines));
-        return t;
-    };
-    const double small = best(500);
-    const double large = best(4000);
     // Eight times the text: linear work takes about eight times as long, quadratic sixty-four.
-    EXPECT_LT(large / small, 8.0 * 3) << small << " s then " << large << " s";
+    qv::test::expectRatioBelow(typingInto(500), typingInto(4000), 8.0 * 3, 3,
+                               "500 and 4 000 lines");
 }
 
 } // namespace

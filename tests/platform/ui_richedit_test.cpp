@@ -12,12 +12,12 @@
 
 #include "support/AsUser.h"
 #include "support/TestHome.h"
+#include "support/TimeRatio.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -221,21 +221,20 @@ TEST(RtfReader, DeepNestingTakesLinearTime) {
             s += "}";
         return s + " y}";
     };
-    auto seconds = [&](std::size_t depth) {
-        const std::string rtf = nested(depth);
-        const auto t0 = std::chrono::steady_clock::now();
-        const TRichText doc = readRtf(rtf);
-        const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
-        EXPECT_EQ(textOf(doc), "x y");
-        EXPECT_TRUE(formatAt(doc, 0).bold);
-        EXPECT_FALSE(formatAt(doc, 2).bold);
-        return d.count();
+    auto reading = [&](std::size_t depth) {
+        return [&nested, depth] {
+            const std::string rtf = nested(depth);
+            TRichText doc;
+            const double seconds = qv::test::cpuSeconds([&] { doc = readRtf(rtf); });
+            EXPECT_EQ(textOf(doc), "x y");
+            EXPECT_TRUE(formatAt(doc, 0).bold);
+            EXPECT_FALSE(formatAt(doc, 2).bold);
+            return seconds;
+        };
     };
-    seconds(100000);
-    const double small = seconds(100000);
-    const double large = seconds(800000);
     // Eight times the input; a quadratic reader would take 64 times as long.
-    EXPECT_LT(large / small, 24.0) << small << " s against " << large << " s";
+    qv::test::expectRatioBelow(reading(100000), reading(800000), 24.0, 3,
+                               "depth 100 000 and 800 000");
 }
 
 // ---- the box

@@ -4,11 +4,10 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/TreeView.h"
 #include "platform/ui/WinApi.h"
+#include "support/TimeRatio.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -267,9 +266,7 @@ TEST_F(UiTreeView, ManyChildrenCostInProportionToTheirNumber) {
     tv->onExpanding = {};
     a->expand(); // open, so that every child added is a shown row
     const auto fillAndEmpty = [&](int n) {
-        double best = 1e9;
-        for (int round = 0; round < 3; ++round) {
-            const auto t0 = std::chrono::steady_clock::now();
+        return [&, n] {
             tv->beginUpdate();
             for (int i = 0; i < n; ++i)
                 tv->addChild(a, "n");
@@ -278,17 +275,13 @@ TEST_F(UiTreeView, ManyChildrenCostInProportionToTheirNumber) {
             app.processMessages();
             EXPECT_EQ(tv->visibleCount(), n + 3);
             a->deleteChildren();
-            best = std::min(
-                best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        }
-        return best;
+        };
     };
-    const double small = fillAndEmpty(5000);
-    const double large = fillAndEmpty(20000);
-    EXPECT_EQ(tv->selected(), a);
     // Four times the nodes: about four times the time; a cost per node that grows with the
     // number of rows would give sixteen.
-    EXPECT_LT(large / small, 8.0) << small << " s and " << large << " s";
+    qv::test::expectTimeRatioBelow(fillAndEmpty(5000), fillAndEmpty(20000), 8.0, 3,
+                                   "5 000 and 20 000 children");
+    EXPECT_EQ(tv->selected(), a);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace qv::test {
@@ -167,6 +168,38 @@ TEST_F(TliteDBValues, BlobsAndPolygons) {
         db->ExecSQL("UPDATE t SET shape = X'10000000010000000900000000000000' WHERE id = 1"));
     EXPECT_FALSE(db->getColumnXY("t", "shape", "id = 1", rings));
     EXPECT_TRUE(rings.empty());
+}
+
+// A blob written into the zeros a row holds for it and read back into a buffer that keeps its
+// memory; a write of another size, a missing row and a value that is no blob are refused, and a
+// refused write inside a savepoint leaves the table as it was.
+TEST_F(TliteDBValues, BlobsWrittenAndReadInPlace) {
+    std::vector<uint8_t> bytes(200000);
+    for (std::size_t k = 0; k < bytes.size(); ++k)
+        bytes[k] = static_cast<uint8_t>(k * 7 + k / 251);
+    ASSERT_TRUE(db->ExecSQL("INSERT INTO t (id, pic) VALUES (1, zeroblob(?))",
+                            TsqlParams{static_cast<int64_t>(bytes.size())}));
+    const int64_t row = db->lastInsertRowid();
+    EXPECT_TRUE(db->writeBlob("t", "pic", row, bytes.data(), bytes.size()));
+    std::vector<uint8_t> back(300000, 1);
+    const uint8_t* memory = back.data();
+    EXPECT_TRUE(db->readBlob("t", "pic", row, back));
+    EXPECT_TRUE(back == bytes);
+    EXPECT_EQ(back.data(), memory) << "a buffer large enough is read into as it is";
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "%02X%02X", bytes[199998], bytes[199999]);
+    EXPECT_EQ(cli("SELECT length(pic), hex(substr(pic, 199999, 2)) FROM t;"),
+              "200000|" + std::string(tail) + "\n");
+
+    db->suppressErrorMessages = true;
+    EXPECT_FALSE(db->writeBlob("t", "pic", row, bytes.data(), bytes.size() - 1));
+    EXPECT_FALSE(db->readBlob("t", "pic", row + 1, back));
+    EXPECT_FALSE(db->readBlob("t", "name", row, back)) << "a NULL is no blob";
+    EXPECT_FALSE(db->inSavepoint("write", [&] {
+        return db->ExecSQL("INSERT INTO t (id, pic) VALUES (2, zeroblob(10))") &&
+               db->writeBlob("t", "pic", db->lastInsertRowid(), bytes.data(), 11);
+    }));
+    EXPECT_EQ(cli("SELECT count(*) FROM t;"), "1\n");
 }
 
 TEST_F(TliteDBValues, DistinctValuesAndFreeNames) {

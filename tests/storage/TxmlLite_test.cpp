@@ -3,13 +3,12 @@
 #include "foundation/FoundationFixture.h"
 #include "foundation/Streams.h"
 #include "platform/sys/TStringList.h"
+#include "support/TimeRatio.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -645,13 +644,8 @@ TEST_F(TxmlLiteTest, ReadingTimeGrowsLinearlyOnUnusualDocuments) {
         double best = 1e9;
         for (int run = 0; run < 2; ++run) {
             // The thread's own processor time: other work on the machine cannot advance it.
-            const auto now = [] {
-                timespec t{};
-                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-                return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-            };
-            const double start = now();
-            const auto elapsed = [&] { return now() - start; };
+            const double start = threadCpuNow();
+            const auto elapsed = [&] { return threadCpuNow() - start; };
             TxmlLite xml(static_cast<uint32_t>(bytes + 1));
             xml.setname(file);
             std::string s;

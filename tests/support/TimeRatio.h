@@ -2,11 +2,13 @@
 
 // Growth checks by the ratio of the times at two sizes: absolute times say nothing on a shared,
 // sanitised build, the ratio of two sizes does. The work is timed on the thread's own processor
-// clock, which other work on the machine cannot advance.
+// clock, which other work on the machine cannot advance; work done on other threads is timed by
+// the wall clock, under the same turns and second look.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <functional>
@@ -14,44 +16,72 @@
 
 namespace qv::test {
 
-// The processor seconds of one call on this thread.
-inline double cpuSeconds(const std::function<void()>& run) {
-    timespec a{};
-    timespec b{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
-    run();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
-    return static_cast<double>(b.tv_sec - a.tv_sec) +
-           static_cast<double>(b.tv_nsec - a.tv_nsec) * 1e-9;
+// The processor seconds this thread has used so far.
+inline double threadCpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The time of `large` over the time of `small`. Each runs `runs` times, the two taking turns so
-// that both meet the same load (a busy machine still slows the caches and memory of a run), and
-// the fastest run of each counts. A floor of a tenth of a millisecond keeps timer noise on a tiny
-// first run out of the ratio.
-inline double timeRatio(const std::function<void()>& small, const std::function<void()>& large,
-                        int runs, double& smallSeconds, double& largeSeconds) {
+// The processor seconds of one call on this thread.
+inline double cpuSeconds(const std::function<void()>& run) {
+    const double start = threadCpuNow();
+    run();
+    return threadCpuNow() - start;
+}
+
+// The wall seconds of one call, for work that other threads do: the thread clock would not see it.
+inline double wallSeconds(const std::function<void()>& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One measured run: it prepares what it needs untimed and answers the seconds of the timed part
+// (through cpuSeconds, or wallSeconds where the work is on other threads).
+using Tmeasure = std::function<double()>;
+
+// The fastest `large` over the fastest `small` of `runs` measurements each, the two taking turns
+// so that both meet the same load (a busy machine still slows the caches and memory of a run). A
+// floor of a tenth of a millisecond keeps timer noise on a tiny first run out of the ratio.
+inline double fastestRatio(const Tmeasure& small, const Tmeasure& large, int runs,
+                           double& smallSeconds, double& largeSeconds) {
     smallSeconds = HUGE_VAL;
     largeSeconds = HUGE_VAL;
     for (int r = 0; r < runs; ++r) {
-        smallSeconds = std::min(smallSeconds, cpuSeconds(small));
-        largeSeconds = std::min(largeSeconds, cpuSeconds(large));
+        smallSeconds = std::min(smallSeconds, small());
+        largeSeconds = std::min(largeSeconds, large());
     }
     return largeSeconds / std::max(smallSeconds, 1e-4);
 }
 
-// Fails when the ratio reaches `bound`. A ratio past the bound is measured once more before the
-// test fails: a path that grows too fast exceeds it every time, a burst of other work seldom twice.
+// Fails when the ratio reaches `bound`, and answers the ratio. A ratio past the bound is measured
+// once more before the test fails: a path that grows too fast exceeds it every time, a burst of
+// other work seldom twice.
+inline double expectRatioBelow(const Tmeasure& small, const Tmeasure& large, double bound,
+                               int runs = 3, const std::string& what = {}) {
+    double s = 0;
+    double l = 0;
+    double ratio = fastestRatio(small, large, runs, s, l);
+    if (ratio >= bound)
+        ratio = fastestRatio(small, large, runs, s, l);
+    EXPECT_LT(ratio, bound) << what << (what.empty() ? "" : ": ") << s << " s against " << l
+                            << " s";
+    return ratio;
+}
+
+// The same for two calls timed whole on this thread's processor clock.
+inline double timeRatio(const std::function<void()>& small, const std::function<void()>& large,
+                        int runs, double& smallSeconds, double& largeSeconds) {
+    return fastestRatio([&] { return cpuSeconds(small); }, [&] { return cpuSeconds(large); }, runs,
+                        smallSeconds, largeSeconds);
+}
+
 inline void expectTimeRatioBelow(const std::function<void()>& small,
                                  const std::function<void()>& large, double bound, int runs = 3,
                                  const std::string& what = {}) {
-    double s = 0;
-    double l = 0;
-    double ratio = timeRatio(small, large, runs, s, l);
-    if (ratio >= bound)
-        ratio = timeRatio(small, large, runs, s, l);
-    EXPECT_LT(ratio, bound) << what << (what.empty() ? "" : ": ") << s << " s against " << l
-                            << " s";
+    (void)expectRatioBelow([&] { return cpuSeconds(small); }, [&] { return cpuSeconds(large); },
+                           bound, runs, what);
 }
 
 } // namespace qv::test

@@ -5,10 +5,10 @@
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "support/AsUser.h"
+#include "support/TimeRatio.h"
 #include "symbols/TcustomSymbols.h"
 #include "symbols/TsymbolElements.h"
 
-#include <chrono>
 #include <set>
 #include <sys/stat.h>
 
@@ -213,26 +213,22 @@ TEST_F(TcustomSymbolsTest, LookupsEditsAndCopies) {
 TEST_F(TcustomSymbolsTest, LoadingGrowsWithTheNumberOfLines) {
     // Every line is checked against the codes read before it: eight times the lines take about
     // eight times as long, not sixty-four.
-    const auto seconds = [&](int32_t n, int32_t repeats) {
+    const auto loading = [&](int32_t n, int32_t repeats) {
         std::string text = "[symbols]\r\n";
         for (int32_t i = 0; i < n; ++i)
             text += std::to_string(1000000 + i) + "=S;circle,0,0,5,1,1\r\n";
-        const std::string file = home->path() + "many.symbols";
+        const std::string file = home->path() + "many" + std::to_string(n) + ".symbols";
         writeFileBytes(file, text);
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int32_t r = 0; r < repeats; ++r) {
-            TcustomSymbols lib("");
-            lib.loadFromFile(file);
-            if (lib.getcount() != n)
-                return -1.0;
-        }
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        return [file, n, repeats] {
+            for (int32_t r = 0; r < repeats; ++r) {
+                TcustomSymbols lib("");
+                lib.loadFromFile(file);
+                EXPECT_EQ(lib.getcount(), n);
+            }
+        };
     };
-    const double small = seconds(2000, 8);
-    const double large = seconds(16000, 1);
-    ASSERT_GT(small, 0);
-    ASSERT_GT(large, 0);
-    EXPECT_LT(large / small, 3.0);
+    qv::test::expectTimeRatioBelow(loading(2000, 8), loading(16000, 1), 3.0, 3,
+                                   "8 files of 2 000 lines and one of 16 000");
 }
 
 } // namespace

@@ -5,9 +5,9 @@
 #include "foundation/Tos.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/BmpFile.h"
+#include "support/TimeRatio.h"
 #include "symbols/TsymbolElements.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <set>
 
@@ -250,22 +250,19 @@ TEST_F(TsymbolElementsTest, FreshCodesAreCustomCodesUntouchedByTheSharedGenerato
 
 TEST_F(TsymbolElementsTest, AHugeVertexCountCostsNoMoreThanItsText) {
     // Time grows with the text, not with the count it claims.
-    const auto run = [](int32_t claimed) {
-        const std::string text = "1=P;polygon,1," + std::to_string(claimed) + ",1,2,3,4,5,6,7,8";
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < 2000; ++i) {
-            TsymbolElements s;
-            s.setdef(text);
-            if (s.getcount() != 0)
-                return -1.0;
-        }
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const auto reading = [](int32_t claimed) {
+        return [text = "1=P;polygon,1," + std::to_string(claimed) + ",1,2,3,4,5,6,7,8"] {
+            int kept = 0;
+            for (int i = 0; i < 2000; ++i) {
+                TsymbolElements s;
+                s.setdef(text);
+                kept += s.getcount();
+            }
+            EXPECT_EQ(kept, 0);
+        };
     };
-    const double small = run(5);
-    const double huge = run(2000000000);
-    ASSERT_GE(small, 0);
-    ASSERT_GE(huge, 0);
-    EXPECT_LT(huge / small, 5.0);
+    qv::test::expectTimeRatioBelow(reading(5), reading(2000000000), 5.0, 3,
+                                   "2 000 000 000 vertices claimed against 5");
 }
 
 TEST_F(TsymbolElementsTest, ReadingGrowsWithTheLengthOfTheText) {
@@ -280,22 +277,18 @@ TEST_F(TsymbolElementsTest, ReadingGrowsWithTheLengthOfTheText) {
             s += ";line,1,2,1,0,0";
         return s;
     };
-    const auto seconds = [&](int32_t n, int32_t repeats) {
-        const std::string text = definition(n);
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int32_t r = 0; r < repeats; ++r) {
-            TsymbolElements s;
-            s.setdef(text);
-            if (s.getcount() != 1 || s.getitem(0)->xy.size() != static_cast<std::size_t>(n))
-                return -1.0;
-        }
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const auto reading = [&](int32_t n, int32_t repeats) {
+        return [text = definition(n), n, repeats] {
+            for (int32_t r = 0; r < repeats; ++r) {
+                TsymbolElements s;
+                s.setdef(text);
+                ASSERT_EQ(s.getcount(), 1);
+                EXPECT_EQ(s.getitem(0)->xy.size(), static_cast<std::size_t>(n));
+            }
+        };
     };
-    const double small = seconds(4000, 8);
-    const double large = seconds(32000, 1);
-    ASSERT_GT(small, 0);
-    ASSERT_GT(large, 0);
-    EXPECT_LT(large / small, 3.0);
+    qv::test::expectTimeRatioBelow(reading(4000, 8), reading(32000, 1), 3.0, 3,
+                                   "8 texts of 4 000 vertices and one of 32 000");
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include "storage/TliteDB.h"
 #include "storage/r_sqlite.h"
 #include "support/AsUser.h"
+#include "support/TimeRatio.h"
 #include "view/TbackUpLive.h"
+#include "view/TgobMem.h"
 #include "view/r_backUp.h"
 
 #include <algorithm>
@@ -366,6 +368,59 @@ TEST_F(UndoStore, ACleanExitLeavesNothingAndInstancesKeepApart) {
     }
     EXPECT_EQ(rows().substr(0, 2), "1|") << "the second window's exit left the first alone";
     EXPECT_EQ(rows(other), "");
+}
+
+// A snapshot of many pages is stored byte for byte, comes back through undo and redo, and a save
+// with an undo and a redo costs the same per object whatever the layer's size: sixteen times the
+// objects may take sixteen times as long, with room for the caches, never the square.
+TEST_F(UndoStore, LargeLayersRoundTripAtTheSameCostPerObject) {
+    const auto layer = [](TgobArray& g, int32_t n) {
+        for (int32_t k = 0; k < n; ++k) {
+            const double x = k % 100, y = k / 100;
+            g.add(k % 2 ? obPolygon : obLine,
+                  TpolyXyValues{{{x, y}, {x, y + 1}, {x + 1, y + 1}, {x, y}}})
+                ->fcaption = "Object " + std::to_string(k);
+        }
+    };
+    TgobArray small, large;
+    layer(small, 2000);
+    layer(large, 32000);
+    auto smallStore = store(small);
+    instanceID = 2;
+    const std::string largeFile = TbackUpLive::defaultFileName();
+    auto largeStore = std::make_unique<TbackUpLive>(largeFile);
+    largeStore->fg = &large;
+
+    largeStore->save("first");
+    large.getItem(0)->fcaption = "moved";
+    largeStore->save("second");
+    std::vector<uint8_t> expected;
+    TgobMem().saveToMem(large, expected);
+    {
+        TliteDB db;
+        db.setfile(largeFile);
+        std::vector<uint8_t> stored;
+        sqlite3_stmt* st = db.start("SELECT data FROM live WHERE serial = 2");
+        ASSERT_TRUE(db.getnext(st));
+        db.getBlob(st, 0, stored);
+        db.finish(st);
+        ASSERT_GT(stored.size(), std::size_t{1} << 20);
+        EXPECT_TRUE(stored == expected) << "the stored snapshot differs from the layer's block";
+    }
+    ASSERT_TRUE(largeStore->undo());
+    EXPECT_EQ(large.getItem(0)->fcaption, "Object 0");
+    ASSERT_TRUE(largeStore->redo());
+    EXPECT_EQ(large.getItem(0)->fcaption, "moved");
+    EXPECT_EQ(large.getcount(), 32000);
+
+    const auto step = [](TbackUpLive& b) {
+        b.save("new object");
+        b.undo();
+        b.redo();
+        b.clearLast();
+    };
+    expectTimeRatioBelow([&] { step(*smallStore); }, [&] { step(*largeStore); }, 48, 3,
+                         "save, undo and redo");
 }
 
 } // namespace

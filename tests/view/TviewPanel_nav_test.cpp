@@ -305,6 +305,18 @@ TEST_F(DrawGob, APolygonIsFilledAtOneFifthOpacityAndCaptionsGoToTheSeed) {
     EXPECT_EQ(inkBox(bm), (TRect{96, 46, 104, 54}));
 }
 
+TEST_F(DrawGob, ALabelPointFarOffTheScreenDrawsNoLabel) {
+    // A seed far outside the view saturates the screen coordinates; the label 12 pixels below a
+    // point must not be worked out from them.
+    auto pt = gobOf(1, {{1000, 2000}}, "Far");
+    pt->seedx = 1e15;
+    pt->seedy = -1e15;
+    clear();
+    panel->drawgob(*pt, true);
+    EXPECT_EQ(inkBox(*panel->view->fbm), (TRect{96, 46, 104, 54}));
+    EXPECT_EQ(os->getProc(), "");
+}
+
 TEST_F(DrawGob, TextsBelowThreePixelsAreSkippedAndRotatedTextsTurn) {
     auto t = gobOf(20, {{1000, 2000}}, "WWWWWW");
     struct Case {

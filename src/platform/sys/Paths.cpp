@@ -112,4 +112,16 @@ std::string resolveStoredPath(std::string_view stored, const std::string& storin
     return p;
 }
 
+std::string withTrailingSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+std::string withoutTrailingSlash(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
 } // namespace qv::plat

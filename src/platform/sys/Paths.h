@@ -14,6 +14,10 @@ namespace qv::plat {
 [[nodiscard]] bool pathExists(const std::string& path);      // file or folder, links followed
 [[nodiscard]] bool isDirectory(const std::string& path);
 [[nodiscard]] bool isRegularFile(const std::string& path);
+// The folder with one "/" at its end; empty stays empty.
+[[nodiscard]] std::string withTrailingSlash(std::string folder);
+// The folder without "/" at its end ("/" itself stays).
+[[nodiscard]] std::string withoutTrailingSlash(std::string folder);
 
 // The existing path that matches `path` when each component is compared ignoring the letter case
 // of A-Z; the path itself when it exists; empty when nothing matches. Components are looked up one

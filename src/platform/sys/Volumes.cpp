@@ -4,10 +4,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
+#include <thread>
 #include <unistd.h>
 
 namespace qv::plat {
@@ -161,6 +167,64 @@ std::string computerName() {
     if (::uname(&u) != 0 || u.nodename[0] == '\0')
         return "localhost";
     return u.nodename;
+}
+
+std::vector<bool> probeAllWithTimeout(const PathProbe& probe, const std::vector<std::string>& paths,
+                                      int32_t timeoutMs) {
+    std::vector<bool> out(paths.size(), false);
+    if (!probe || paths.empty())
+        return out;
+    struct Shared {
+        std::mutex m;
+        std::condition_variable cv;
+        std::vector<int8_t> answers; // -1 none yet, 0 no, 1 yes
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->answers.assign(paths.size(), -1);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        try {
+            std::thread([shared, probe, path = paths[i], i] {
+                bool a = false;
+                try {
+                    a = probe(path);
+                } catch (...) {
+                    a = false;
+                }
+                const std::lock_guard<std::mutex> lock(shared->m);
+                shared->answers[i] = a ? 1 : 0;
+                shared->cv.notify_all();
+            }).detach();
+        } catch (const std::system_error&) {
+            const std::lock_guard<std::mutex> lock(shared->m);
+            shared->answers[i] = 0; // no thread to probe on: that path is not ready
+        }
+    }
+    std::unique_lock<std::mutex> lock(shared->m);
+    shared->cv.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)), [&] {
+        return std::none_of(shared->answers.begin(), shared->answers.end(),
+                            [](int8_t a) { return a < 0; });
+    });
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        out[i] = shared->answers[i] == 1;
+    return out;
+}
+
+bool probeWithTimeout(const PathProbe& probe, const std::string& path, int32_t timeoutMs) {
+    return probeAllWithTimeout(probe, {path}, timeoutMs)[0];
+}
+
+bool renameNoReplace(const std::string& from, const std::string& to) {
+    std::string last = to;
+    while (last.size() > 1 && last.back() == '/')
+        last.pop_back();
+    const std::size_t slash = last.find_last_of('/');
+    if (slash != std::string::npos)
+        last = last.substr(slash + 1);
+    if (from.empty() || last.empty() || last == "." || last == ".." || last == "/") {
+        errno = EINVAL;
+        return false;
+    }
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
 }
 
 } // namespace qv::plat

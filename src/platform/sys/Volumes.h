@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,5 +50,22 @@ struct VolumeInfo {
 [[nodiscard]] bool volumeInformation(const std::string& path, VolumeInfo& out);
 // This computer's name (the node name); "localhost" when the system gives none.
 [[nodiscard]] std::string computerName();
+
+// Whether a probe of the path (such as volumeInformation) answers true within `timeoutMs`. The
+// probe runs on a worker thread: a dead network mount can block a call on it for ever, and a
+// probe that has not answered in time counts as false (its thread is left to finish alone).
+using PathProbe = std::function<bool(const std::string& path)>;
+[[nodiscard]] bool probeWithTimeout(const PathProbe& probe, const std::string& path,
+                                    int32_t timeoutMs);
+// The same for many paths at once, probed side by side: one answer per path, all in at most
+// `timeoutMs`.
+[[nodiscard]] std::vector<bool> probeAllWithTimeout(const PathProbe& probe,
+                                                    const std::vector<std::string>& paths,
+                                                    int32_t timeoutMs);
+
+// Renames a file or folder in one step, never replacing an entry that exists under the new name
+// (errno EEXIST then). A new name that is empty, ".", ".." or holds a "/" in its last part is
+// refused with EINVAL.
+[[nodiscard]] bool renameNoReplace(const std::string& from, const std::string& to);
 
 } // namespace qv::plat

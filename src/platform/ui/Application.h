@@ -191,6 +191,10 @@ public:
     // painting; `erase` asks for WM_ERASEBKGND first. Windows without WS_CLIPCHILDREN mark the
     // windows of their tree under the rectangle too.
     void invalidateRect(TWinControl* control, const TRect* rect, bool erase);
+    // What a child covered in its parent's client rectangle shows again (the child was hidden,
+    // moved or removed): the parent and every child of it under the rectangle are marked, also
+    // when the parent keeps its children out of its own painting.
+    void invalidateExposed(TWinControl* parent, const TRect& rect);
     // Shows what was drawn and not yet shown.
     void flushPresents();
     // The program's icon (Bgra32 with straight alpha), given to every top-level window, those

@@ -31,6 +31,13 @@ void Application::invalidateRect(TWinControl* control, const TRect* rect, bool e
         invalidateChildren(control, r, erase);
 }
 
+void Application::invalidateExposed(TWinControl* parent, const TRect& rect) {
+    invalidateRect(parent, &rect, true);
+    // Without WS_CLIPCHILDREN invalidateRect has marked the children already.
+    if (parent->params().style & WS_CLIPCHILDREN)
+        invalidateChildren(parent, rect, true);
+}
+
 void Application::invalidateChildren(TWinControl* control, const TRect& rect, bool erase) {
     for (TWinControl* child : control->windows_) {
         if (!child->visible())

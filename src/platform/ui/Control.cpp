@@ -204,7 +204,8 @@ void TControl::setVisible(bool visible) {
     if (!visible && parent_ && hasApplication()) {
         // What the control covered shows again.
         const TRect r = boundsRect();
-        application().invalidateRect(parent_, &r, true);
+        visible_ = false;
+        application().invalidateExposed(parent_, r);
     }
     visible_ = visible;
     if (hasApplication())

@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <sys/stat.h>
 
 namespace qv::plat::ui {
 
@@ -154,6 +156,13 @@ TFileDialogForm::TFileDialogForm(TComponent* owner, TFileDialog& dialog)
     cancelButton->cancel = true;
     cancelButton->modalResult = mrCancel;
     const int32_t w = files ? 720 : 320;
+    if (!files && dialog.allowNewFolder) {
+        newFolderButton = new TButton(this);
+        newFolderButton->setParent(this);
+        newFolderButton->setCaption("New folder");
+        newFolderButton->setBounds(8, 420, 96, 26);
+        newFolderButton->onClick = {this, &TFileDialogForm::newFolderClick};
+    }
     cancelButton->setBounds(w - 8 - 80, 420, 80, 26);
     okButton->setBounds(w - 8 - 80 - 8 - 80, 420, 80, 26);
 }
@@ -167,6 +176,26 @@ void TFileDialogForm::goTo(const std::string& dir) {
     tree->setPath(dir);
     if (list && list->path() != withSlash(dir))
         list->setPath(dir);
+}
+
+void TFileDialogForm::newFolderClick(TObject*) {
+    const std::string base = tree->path();
+    if (base.empty())
+        return;
+    std::string made;
+    for (int n = 0; n < 1000 && made.empty(); ++n) {
+        const std::string nm = n == 0 ? "New folder" : "New folder " + std::to_string(n);
+        if (::mkdir((base + nm).c_str(), 0777) == 0)
+            made = base + nm;
+        else if (errno != EEXIST)
+            break;
+    }
+    if (made.empty()) {
+        say("Cannot make a folder in " + base);
+        return;
+    }
+    tree->refreshNode(tree->selected());
+    tree->setPath(made);
 }
 
 void TFileDialogForm::treeChanged(TObject*, TTreeNode*) {

@@ -54,6 +54,8 @@ public:
     // file (without the dot; empty for none).
     std::string defaultExt;
     bool forSaving = false;
+    // Folder: a "New folder" button makes a sub-folder of the selected folder and selects it.
+    bool allowNewFolder = true;
     // Out: every chosen file (open with multiSelect: each selected one).
     std::vector<std::string> files;
 
@@ -91,6 +93,8 @@ public:
     TEdit* name = nullptr;
     TButton* okButton = nullptr;
     TButton* cancelButton = nullptr;
+    // Folder with allowNewFolder only.
+    TButton* newFolderButton = nullptr;
     // What the last refused OK said (a missing file, a folder that cannot be written), shown
     // under the list.
     TLabel* message = nullptr;
@@ -107,6 +111,7 @@ private:
     void listDblClick(TObject* sender);
     void typeChanged(TObject* sender);
     void okClick(TObject* sender);
+    void newFolderClick(TObject* sender);
     void filterItem(TObject* sender, const TListItem& item, bool& accept);
     void say(const std::string& text);
     [[nodiscard]] bool confirmReplace(const std::string& file);

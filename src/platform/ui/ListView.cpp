@@ -3,7 +3,9 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Colors.h"
+#include "platform/ui/CustomEdit.h"
 #include "platform/ui/ImageList.h"
+#include "platform/ui/InPlaceEdit_p.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/ScrollBar.h"
 #include "platform/ui/WinApi.h"
@@ -11,6 +13,12 @@
 #include <algorithm>
 
 namespace qv::plat::ui {
+
+// The box of an in-place rename: Enter keeps, Esc drops, losing the focus keeps.
+class TListEdit : public TInPlaceEdit<TListView> {
+public:
+    using TInPlaceEdit<TListView>::TInPlaceEdit;
+};
 
 namespace {
 constexpr int32_t kWheelRows = 3;
@@ -75,6 +83,8 @@ int32_t TListView::addItem(TListItem item) {
 void TListView::deleteItem(int32_t index) {
     if (!valid(index))
         return;
+    if (editing_ >= 0)
+        endEdit(true);
     items_.erase(items_.begin() + index);
     if (caret_ >= count())
         caret_ = count() - 1;
@@ -85,6 +95,8 @@ void TListView::deleteItem(int32_t index) {
 }
 
 void TListView::clear() {
+    if (editing_ >= 0)
+        endEdit(true);
     items_.clear();
     caret_ = anchor_ = hot_ = -1;
     top_ = 0;
@@ -452,6 +464,10 @@ void TListView::keyDown(uint16_t& key, TShiftState shift) {
     TCustomControl::keyDown(key, shift);
     if (application().findControl(h) != this || count() == 0)
         return;
+    if (key == VK_F2 && caret_ >= 0) {
+        editCaption(caret_);
+        return;
+    }
     int32_t row;
     switch (key) {
     case VK_UP:
@@ -511,6 +527,56 @@ void TListView::wndProc(TMessage& m) {
         break;
     }
     TCustomControl::wndProc(m);
+}
+
+bool TListView::editCaption(int32_t index) {
+    if (!valid(index) || readOnly)
+        return false;
+    if (editing_ >= 0)
+        endEdit(false);
+    makeVisible(index);
+    if (!edit_) {
+        edit_ = new TListEdit(*this);
+        edit_->setParent(this);
+    }
+    const TRect r = itemRect(index);
+    const int32_t left = r.left + (images_ ? images_->width() + 4 : 2) +
+                         item(index).indent * (images_ ? images_->width() : 16);
+    const int32_t width = columns_.empty() ? r.width() : columns_[0].width;
+    editing_ = index;
+    edit_->setBounds(left, r.top, std::max(width - (left - r.left), 60), r.height());
+    edit_->setText(items_[static_cast<std::size_t>(index)].caption);
+    edit_->setVisible(true);
+    edit_->selectAll();
+    edit_->setFocus();
+    return true;
+}
+
+TEdit* TListView::editBox() const {
+    return edit_;
+}
+
+void TListView::endEdit(bool cancel) {
+    if (editing_ < 0)
+        return;
+    const int32_t index = editing_;
+    editing_ = -1; // before anything that moves the focus
+    std::string text = edit_->text();
+    edit_->setVisible(false);
+    if (canFocus())
+        setFocus();
+    if (cancel || !valid(index))
+        return;
+    edited(index, text);
+    if (valid(index)) {
+        items_[static_cast<std::size_t>(index)].caption = text;
+        invalidate();
+    }
+}
+
+void TListView::edited(int32_t index, std::string& text) {
+    if (onEdited)
+        onEdited.raise(this, index, text);
 }
 
 } // namespace qv::plat::ui

@@ -11,6 +11,8 @@ namespace qv::plat::ui {
 
 class TImageList;
 class TListView;
+class TListEdit;
+class TEdit;
 
 struct TListColumn {
     std::string caption;
@@ -31,6 +33,9 @@ struct TListItem {
 using TLVItemEvent = Delegate<void(TObject* sender, TListItem& item)>;
 // Raised for every item added; setting `accept` false leaves it out.
 using TLVFilterEvent = Delegate<void(TObject* sender, const TListItem& item, bool& accept)>;
+// `text` holds the typed caption; the handler may change it, or set it back to the row's caption
+// to refuse the new name.
+using TLVEditedEvent = Delegate<void(TObject* sender, int32_t index, std::string& text)>;
 using TLVColumnClickEvent = Delegate<void(TObject* sender, int32_t column)>;
 // Negative, zero or positive as `a` goes before, with or after `b`.
 using TLVCompareEvent =
@@ -101,6 +106,18 @@ public:
     bool gridLines = false;
     [[nodiscard]] int32_t hotIndex() const { return hot_; }
 
+    // In-place renaming of a row's caption (F2 on the current row starts it): Enter or the edit
+    // losing the focus keeps the new text (through onEdited), Esc drops it. False when the row
+    // does not exist or the list is read-only.
+    bool editCaption(int32_t index);
+    [[nodiscard]] bool isEditing() const { return editing_ >= 0; }
+    [[nodiscard]] int32_t editingIndex() const { return editing_; }
+    void endEdit(bool cancel);
+    // The box of a running rename (null before the first).
+    [[nodiscard]] TEdit* editBox() const;
+    bool readOnly = false;
+    TLVEditedEvent onEdited;
+
     TLVFilterEvent onFilter;
     TLVColumnClickEvent onColumnClick;
     TLVCompareEvent onCompare;
@@ -118,6 +135,8 @@ protected:
     void keyDown(uint16_t& key, TShiftState shift) override;
     bool doMouseWheel(TShiftState shift, int32_t wheelDelta, TPoint mousePos) override;
     void resize() override;
+    // A rename was typed; raises onEdited, which may change or refuse the text.
+    virtual void edited(int32_t index, std::string& text);
 
 private:
     [[nodiscard]] bool valid(int32_t i) const { return i >= 0 && i < count(); }
@@ -140,6 +159,8 @@ private:
     int32_t sortColumn_ = -1;
     bool descending_ = false;
     int updating_ = 0;
+    int32_t editing_ = -1;
+    TListEdit* edit_ = nullptr;
 };
 
 } // namespace qv::plat::ui

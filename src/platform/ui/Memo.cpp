@@ -110,12 +110,15 @@ void TMemoLines::clear() {
 }
 
 std::string TMemoLines::text() const {
-    std::string out;
-    const int c = count();
-    for (int i = 0; i < c; ++i) {
-        out += strings(i);
+    // Every line followed by a line break is the text itself, with a break added after a last
+    // line that has none; taken in one pass, as each line found on its own is a walk from the
+    // start.
+    const std::u32string& t = memo_.text32();
+    if (t.empty())
+        return {};
+    std::string out = fromUtf32(t);
+    if (!(t.size() >= 2 && t[t.size() - 2] == '\r' && t.back() == '\n'))
         out += "\r\n";
-    }
     return out;
 }
 

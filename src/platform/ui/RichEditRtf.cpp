@@ -679,7 +679,10 @@ TRichText readPlainText(std::string_view bytes, const TRichCharFormat& format) {
 
 namespace {
 
-void writeEscaped(std::string& out, char32_t c) {
+// `inText`: a "\\uN?" escape in the text goes in a group of its own, so that a reader that takes
+// the letter after the "?" into the escape (as some converters do) cannot lose that letter. Font
+// names stay ungrouped: a group would end the font table's entry.
+void writeEscaped(std::string& out, char32_t c, bool inText) {
     if (c == '\\' || c == '{' || c == '}') {
         out.push_back('\\');
         out.push_back(static_cast<char>(c));
@@ -703,6 +706,8 @@ void writeEscaped(std::string& out, char32_t c) {
             std::snprintf(buf, sizeof buf, "\\u%d?", static_cast<int>(static_cast<int16_t>(u)));
             out += buf;
         };
+        if (inText)
+            out += '{';
         if (c >= 0x10000) {
             const uint32_t v = static_cast<uint32_t>(c) - 0x10000;
             unit(0xD800 + (v >> 10));
@@ -710,6 +715,8 @@ void writeEscaped(std::string& out, char32_t c) {
         } else {
             unit(static_cast<uint32_t>(c));
         }
+        if (inText)
+            out += '}';
     }
 }
 
@@ -792,7 +799,7 @@ std::string writeRtf(const TRichText& doc) {
                     body += "\\ul";
                 body += ' ';
             }
-            writeEscaped(body, doc.text[static_cast<std::size_t>(i)]);
+            writeEscaped(body, doc.text[static_cast<std::size_t>(i)], true);
         }
         body += "\\par\n";
     }
@@ -803,7 +810,7 @@ std::string writeRtf(const TRichText& doc) {
         out += buf;
         for (char32_t c : toUtf32(fonts[i]))
             if (c != ';')
-                writeEscaped(out, c);
+                writeEscaped(out, c, false);
         out += ";}";
     }
     out += "}\n{\\colortbl ;";

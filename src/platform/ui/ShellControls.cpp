@@ -448,11 +448,9 @@ void TShellTreeView::edited(TTreeNode* node, std::string& text) {
         return;
     const std::string parent = pathOf(node->parent());
     const std::string target = parent + text;
-    struct stat st {};
     const bool badName =
         text.empty() || text.find('/') != std::string::npos || text == "." || text == "..";
-    if (parent.empty() || badName || ::lstat(target.c_str(), &st) == 0 ||
-        std::rename(ni->path.c_str(), target.c_str()) != 0) {
+    if (parent.empty() || badName || !renameNoReplace(ni->path, target)) {
         text = node->text(); // refused: the old name stays
         return;
     }

@@ -5,6 +5,7 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/CustomEdit.h"
 #include "platform/ui/ImageList.h"
+#include "platform/ui/InPlaceEdit_p.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/ScrollBar.h"
 #include "platform/ui/WinApi.h"
@@ -15,36 +16,9 @@ namespace qv::plat::ui {
 
 // The edit box of an in-place rename: it keeps Enter and Esc for itself and ends the rename
 // with them or when it loses the focus.
-class TTreeEdit : public TEdit {
+class TTreeEdit : public TInPlaceEdit<TTreeView> {
 public:
-    TTreeEdit(TTreeView& tree) : TEdit(&tree), tree_(tree) {}
-    void wndProc(TMessage& m) override {
-        if (m.msg == WM_GETDLGCODE) {
-            TEdit::wndProc(m);
-            m.result |= DLGC_WANTALLKEYS;
-            return;
-        }
-        if (m.msg == WM_KILLFOCUS && tree_.isEditing()) {
-            TEdit::wndProc(m);
-            tree_.endEdit(false);
-            return;
-        }
-        TEdit::wndProc(m);
-    }
-
-protected:
-    void keyDown(uint16_t& key, TShiftState shift) override {
-        if (key == VK_RETURN || key == VK_ESCAPE) {
-            const bool cancel = key == VK_ESCAPE;
-            key = 0;
-            tree_.endEdit(cancel);
-            return;
-        }
-        TEdit::keyDown(key, shift);
-    }
-
-private:
-    TTreeView& tree_;
+    using TInPlaceEdit<TTreeView>::TInPlaceEdit;
 };
 
 namespace {

@@ -131,7 +131,7 @@ void TWinControl::removeChild(TControl* control) {
         app.geometryChanged();
         if (control->visible() && !destroying()) {
             const TRect r = control->boundsRect();
-            app.invalidateRect(this, &r, true);
+            app.invalidateExposed(this, r);
         }
     }
     control->parent_ = nullptr;

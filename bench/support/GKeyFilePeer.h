@@ -8,6 +8,8 @@
 
 // The peer of our settings-file benchmarks: every key of every group of a file as GLib's
 // GKeyFile reads it, and the same keys put into a new key file.
+namespace qv::bench {
+
 using TkeyedGroups =
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
 
@@ -44,3 +46,5 @@ inline GKeyFile* keyFileOf(const TkeyedGroups& k) {
             g_key_file_set_string(kf, group.c_str(), key.c_str(), value.c_str());
     return kf;
 }
+
+} // namespace qv::bench

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace qv {
+
+// Converts a word-processor document (.doc, .docx and what else the converter reads) into RTF at
+// `target` with the office suite's converter (soffice, run headless from the PATH). The
+// conversion happens in a private temporary folder; `target` is written only with a complete
+// result. When the converter cannot be started the message "Could not start MS Word" is shown
+// and false returned; a conversion that produces nothing returns false with `error` set.
+bool doc2rtf(const std::string& source, const std::string& target, std::string* error = nullptr);
+
+namespace r_Word {
+// The converter's program name, looked up on the PATH.
+extern std::string converter;
+// Seconds a conversion may take before it is stopped.
+extern int32_t timeoutSeconds;
+} // namespace r_Word
+
+} // namespace qv

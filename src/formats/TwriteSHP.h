@@ -1,0 +1,54 @@
+#pragma once
+
+#include "foundation/TqvObject.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class TgobArray;
+
+// Writes the objects of one type (1 point, 2 line, 6 polygon) of a collection as a shapefile
+// set: the main file (.shp), its record index (.shx) and the attribute table (.dbf). Only the
+// first part of a line is written; polygons keep every ring. Records are numbered 1, 2, ... in
+// the order written; the header box is the box of the objects written; a ring that does not end
+// on its first vertex is closed, as the format asks.
+//
+// The table has, with `withDefaultColumns`, ID (the row number from 0), CAPTION (as wide as the
+// longest caption plus 2) and STYLE_NUM, each only when the collection has no column of that
+// name, then every column of the collection. The table is made under a temporary name and every
+// file of the set replaces the old one only once it is complete. Projection files are not
+// written: the coordinate systems they describe are not built yet.
+class TwriteSHP : public TqvObject {
+public:
+    QV_CLASS_NAMES(TwriteSHP, "r_shp")
+
+    int32_t shapeType = 0;
+    bool withDefaultColumns = true;
+    bool allowLowerCase = false;
+    // Records written by the last Write.
+    int32_t written = 0;
+    double minx = 0, miny = 0, maxx = 0, maxy = 0;
+
+    // The objects of the type (0: of the first object's type) into the file set named by the
+    // .shp name. False, with the reason in ferr, when a file could not be written.
+    bool Write(TgobArray& collection, int32_t obtype, const std::string& name);
+    bool Write(TgobArray& collection, const std::string& name) {
+        return Write(collection, 0, name);
+    }
+};
+
+namespace r_formats {
+
+// Writes the collection by the file type of the name: a drawing (type 1) with every object, or
+// shapefiles (type 6) split by object type: polygons under the name, lines under it or, beside
+// polygons, under the name with "-lines.shp", points under it or with "-points.shp"; other
+// object types are not written to shapefiles. False (reason in lasterror) for another type, a
+// collection without an object to write, or a file that could not be written.
+bool SaveVectorFile(TgobArray& collection, const std::string& name);
+
+} // namespace r_formats
+
+} // namespace qv

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "controls/TmodalControl.h"
+#include "foundation/TQVcontrol.h"
+#include "foundation/r_types.h"
+#include "platform/base/Delegate.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class TbackUpLive;
+class Tbutton;
+class Tgob;
+class TgobArray;
+class TgobEdit;
+class TmicroStyle;
+class TQVini;
+class TtoolMan;
+class Tview;
+
+// The quick colours of the tool palette: the current colour and fill style; onChanged when the
+// user picks one.
+class TquickColours : public TqvObject {
+public:
+    QV_CLASS_NAMES(TquickColours, "r_toolPick")
+    TColor current = 0;
+    int32_t currentFillStyle = 0;
+    TNotifyEvent onChanged;
+};
+
+// The tool palette under the map. Its buttons, query-layer list, quick colour strip and the
+// undo and redo buttons (which set the undo store's onChange when painted) belong to the tool
+// palette subsystem, which is not built yet: here it keeps what the drawing manager reads and
+// sets and raises its events when told.
+class TtoolPick : public TQVcontrol {
+public:
+    QV_CLASS_NAMES(TtoolPick, "r_toolPick")
+
+    explicit TtoolPick(plat::ui::TComponent* aowner);
+    ~TtoolPick() override;
+
+    int32_t ftool = 0;
+    // The query layer: an index of the layer list, negative for the live layer.
+    int32_t queryId = -1;
+    int32_t fqueryObType = 0;
+    int32_t currentHeight = 60;
+    std::unique_ptr<TquickColours> qc;
+    TbackUpLive* backUp = nullptr;
+    TgobEdit* ge = nullptr;
+    TgobArray* g = nullptr;
+    Tview* view = nullptr;
+    std::string key;
+    // The scale the palette last showed (updateScale).
+    double shownScale = 0;
+    int32_t scaleUpdates = 0;
+    TNotifyEvent onTool;
+    TNotifyEvent onNeedRedraw;
+    TNotifyEvent onSettingChanged;
+    TNotifyEvent onChangeQueryLayer;
+
+    [[nodiscard]] int32_t getqueryId() const { return queryId; }
+    void updateScale(Tview& v);
+};
+
+// The caption page of the object editor.
+class TcaptionPage : public TqvObject {
+public:
+    QV_CLASS_NAMES(TcaptionPage, "r_gobEdit")
+    int32_t vertexMoves = 0;
+    void doMoveVertex(plat::TObject* sender);
+};
+
+// The object editor laid over the map page's side panel: its style, caption and attribute pages
+// belong to the object edit panels, which are not built yet. Here it holds the object, its
+// Finish, Delete and "Revert to original" buttons (Finish raises onQuitEdit and Delete onDelete,
+// each with the button as sender) and the fields the drawing manager sets.
+class TgobEdit : public TQVcontrol {
+public:
+    QV_CLASS_NAMES(TgobEdit, "r_gobEdit")
+
+    TgobEdit(plat::ui::TComponent* aowner, TmicroStyle* ms);
+    ~TgobEdit() override;
+
+    TmicroStyle* ms = nullptr;
+    Tview* view = nullptr;
+    TbackUpLive* backUp = nullptr;
+    TtoolMan* toolMan = nullptr;
+    std::vector<std::string> fieldOptions;
+    int32_t fieldID = 0;
+    bool isNew = false;
+    bool changed = false;
+    Tgob* fgob = nullptr;
+    Tbutton* finishBut = nullptr;
+    Tbutton* delBut = nullptr;
+    Tbutton* revBut = nullptr;
+    std::unique_ptr<TcaptionPage> ce;
+    int32_t finishCalls = 0;
+    int32_t modifyCalls = 0;
+    TNotifyEvent onQuitEdit;
+    TNotifyEvent onDelete;
+    TNotifyEvent onChange;
+    TNotifyEvent onStyleChange;
+    TNotifyEvent onNeedRedrawlive;
+    TNotifyEvent onNeedStyleName;
+
+    void setms(TmicroStyle* value) { ms = value; }
+    void setGob(Tgob* value);
+    void setToolMan(TtoolMan* value) { toolMan = value; }
+    void finish();
+    void doModifyGob(plat::TObject* sender);
+    void doButton(plat::TObject* sender);
+    void doResize(plat::TObject* sender);
+};
+
+// The marker editor: execute answers -1 when the user asks to delete the marker (its Delete
+// button), 1 on OK and 0 on Cancel. Its fields (caption, radius, colour, units) belong to the
+// object edit panels, which are not built yet.
+class TmarkerEdit : public TmodalControl {
+public:
+    QV_CLASS_NAMES(TmarkerEdit, "r_gobEdit")
+    TmarkerEdit();
+    ~TmarkerEdit() override;
+    Tbutton* delBut = nullptr;
+    Tgob* marker = nullptr;
+    int32_t execute(Tgob* amarker, int32_t x, int32_t y);
+};
+
+// The small dialogs of the tool menu's commands: each opens at a screen point, answers true on
+// OK and keeps its results, read first from the tool options file. Their edits belong to the
+// object edit panels, which are not built yet: the results are the fields below.
+class TtoolDlg : public TmodalControl {
+public:
+    QV_CLASS_NAMES(TtoolDlg, "r_toolDlgs")
+    explicit TtoolDlg(TQVini* toolsini);
+    TQVini* ini = nullptr;
+    // True on OK.
+    bool execute(int32_t x, int32_t y);
+};
+
+class TbufferDlg : public TtoolDlg {
+public:
+    QV_CLASS_NAMES(TbufferDlg, "r_toolDlgs")
+    TbufferDlg(TQVini* toolsini, TgobArray* collection);
+    TgobArray* g = nullptr;
+    double bufferwidth = 10;
+    int32_t bufferOption = 0;
+    bool retainOriginals = true;
+};
+
+class TcutDlg : public TtoolDlg {
+public:
+    QV_CLASS_NAMES(TcutDlg, "r_toolDlgs")
+    explicit TcutDlg(TQVini* toolsini);
+    double cutterwidth = 1;
+    int32_t cutterOption = 0;
+};
+
+class TmergeDlg : public TtoolDlg {
+public:
+    QV_CLASS_NAMES(TmergeDlg, "r_toolDlgs")
+    TmergeDlg(TQVini* toolsini, TgobArray* liveG);
+    TgobArray* g = nullptr;
+    std::vector<int32_t> results;
+};
+
+class ToverlapDlg : public TtoolDlg {
+public:
+    QV_CLASS_NAMES(ToverlapDlg, "r_toolDlgs")
+    explicit ToverlapDlg(TQVini* toolsini);
+    double sliverSize = 0;
+};
+
+} // namespace qv
