@@ -483,8 +483,10 @@ void TdirView::doClick(plat::TObject* sender) {
     if (!p.empty() && p != fpath && p.rfind("//", 0) != 0) {
         fpath = withoutSlash(p);
         pathNd.clear();
+        // Gathered leaf first, then turned root first.
         for (TTreeNode* n = selected(); n && n->parent(); n = n->parent())
-            pathNd.insert(pathNd.begin(), n);
+            pathNd.push_back(n);
+        std::reverse(pathNd.begin(), pathNd.end());
         parentNode = selected();
         while (parentNode->parent())
             parentNode = parentNode->parent();

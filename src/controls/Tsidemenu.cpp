@@ -68,8 +68,8 @@ Tsidemenuitem* Tsidemenu::add(const std::string& caption, int32_t id) {
 
 Tsidemenuitem* Tsidemenu::addAtTop(const std::string& caption, int32_t id) {
     Tsidemenuitem* e = add(caption, id);
-    a.pop_back();
-    a.insert(a.begin(), e);
+    // Appended, then turned to the front.
+    std::rotate(a.begin(), a.end() - 1, a.end());
     doResize(this);
     return e;
 }

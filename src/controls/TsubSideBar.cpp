@@ -72,7 +72,10 @@ int32_t TsubSideBar::add(const std::string& caption, int32_t id) {
 }
 
 int32_t TsubSideBar::addAtTop(const std::string& caption, int32_t id) {
-    a.insert(a.begin(), makeRow(caption, id));
+    // Appended, then turned to the front (an insert at the front trips the optimiser's
+    // null-dereference warning in the vector's reallocation).
+    a.push_back(makeRow(caption, id));
+    std::rotate(a.begin(), a.end() - 1, a.end());
     renumber();
     return 0;
 }
