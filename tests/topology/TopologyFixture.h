@@ -1,0 +1,47 @@
+#pragma once
+
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
+#include "geometry/Ttrig.h"
+#include "geometry/r_Geom.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qv::test {
+
+// A services object on a temporary home and the geometry engine's shared objects, made fresh
+// for every test so that a tolerance one test leaves set cannot reach the next.
+class TopologyFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = std::make_unique<TestHome>();
+        os = new Tos();
+        trig = new Ttrig();
+    }
+    void TearDown() override {
+        r_Geom::finalization();
+        delete trig;
+        trig = nullptr;
+        r_base::finalization();
+        home.reset();
+    }
+
+    std::unique_ptr<TestHome> home;
+};
+
+// A clockwise (positive) square ring of the given side with its lower left corner at (x, y).
+inline Txyvalues square(double x, double y, double side) {
+    return {{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}, {x, y}};
+}
+
+inline Txyvalues reversed(Txyvalues xy) {
+    std::reverse(xy.begin(), xy.end());
+    return xy;
+}
+
+} // namespace qv::test
