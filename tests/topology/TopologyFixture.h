@@ -2,6 +2,7 @@
 
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "geometry/TlineMan.h"
 #include "geometry/Ttrig.h"
 #include "geometry/r_Geom.h"
 #include "objects/Tgob.h"
@@ -22,6 +23,7 @@ protected:
         home = std::make_unique<TestHome>();
         os = new Tos();
         trig = new Ttrig();
+        lineman = new TlineMan();
     }
     void TearDown() override {
         r_Geom::finalization();
