@@ -211,11 +211,6 @@ bool TTwoPolys::intersection(TpolyPolyXYvalues& polys) {
     return any;
 }
 
-int32_t TTwoPolys::classAt(double x, double y) {
-    const int32_t f = g1->hitPoly(x, y);
-    return f < 0 ? -99 : g1->getItem(f)->styleNumber;
-}
-
 void TTwoPolys::uncoverGaps(TgobArray& covered) {
     for (int32_t f = 0; f < g1->getcount(); ++f) {
         Tgob& face = *g1->getItem(f);
@@ -260,24 +255,10 @@ bool TTwoPolys::outline(TpolyXyValues& xy, int32_t mode) {
             xy = p;
             return true;
         }
-        const auto wanted = [mode](int32_t c) {
-            return mode == 0 ? c == inAonly || c == gap
-                             : c == inAonly || c == inBonly || c == inBoth;
-        };
-        double x = 0, y = 0;
-        if (!toolbox().seedPoint(x, y, p))
-            continue;
-        const int32_t c = classAt(x, y);
-        bool found = wanted(c);
-        if (c == -99) {
-            // The seed fell on a border between faces (it lies on the polygon's middle height,
-            // where a shared edge may run): judge by the faces' own seeds instead.
-            for (int32_t f = 0; f < g1->getcount() && !found; ++f) {
-                Tgob& face = *g1->getItem(f);
-                g1->getseed(face);
-                found = wanted(face.styleNumber) && toolbox().inPolygon(face.seedx, face.seedy, p);
-            }
-        }
+        const int32_t face = r_nodesLinks::hitInside(*g1, p);
+        const int32_t c = face < 0 ? -99 : g1->getItem(face)->styleNumber;
+        const bool found =
+            mode == 0 ? c == inAonly || c == gap : c == inAonly || c == inBonly || c == inBoth;
         if (found) {
             xy = p;
             return true;

@@ -77,7 +77,6 @@ private:
     bool loadRelevantLines(const TpolyXyValues& b, double x1, double y1, double x2, double y2);
     void buildNetwork();
     bool facesOf(TpolyPolyXYvalues& polys, bool (*take)(int32_t));
-    int32_t classAt(double x, double y);
     void uncoverGaps(TgobArray& covered);
     bool outline(TpolyXyValues& xy, int32_t mode);
 };

@@ -123,6 +123,29 @@ double r_nodesLinks::tidyCoordinates(TpolyXyValues& lines) {
     return stepOf(sx, sy);
 }
 
+int32_t r_nodesLinks::hitInside(TgobArray& g, const TpolyXyValues& p) {
+    double x = 0, y = 0;
+    if (toolbox().seedPoint(x, y, p)) {
+        const int32_t hit = g.hitPoly(x, y);
+        if (hit >= 0)
+            return hit;
+    }
+    if (p.empty() || p[0].empty())
+        return -1;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    toolbox().bounds(x1, y1, x2, y2, p[0]);
+    // Off the middle of the widest stretch too: a border may run there at every height.
+    for (const double f : {0.5, 0.381966, 0.618034, 0.2763932, 0.7236068, 0.1458980, 0.8541020}) {
+        const double h = y1 + (y2 - y1) * f;
+        if (toolbox().seedPointForY(x, h, x1, x2, p, true)) {
+            const int32_t hit = g.hitPoly(x, h);
+            if (hit >= 0)
+                return hit;
+        }
+    }
+    return -1;
+}
+
 // --- Nodes and spokes -----------------------------------------------------------------------
 
 void TnodeLite::add(TlinkLite& link, bool goingForward) {

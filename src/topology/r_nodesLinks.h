@@ -73,6 +73,10 @@ double tidyCoordinates(TgobArray& g);
 // The same on polylines, which all stay in the set (also those left with fewer than two
 // vertices).
 double tidyCoordinates(TpolyXyValues& lines);
+// The polygon of g under a point inside the polygon p (g.hitPoly): first at p's seed point; when
+// that point lies on a border of g (it sits on p's middle height, where a shared edge of
+// neighbours may run) and hits nothing, at points inside p at other heights. -1 for none.
+int32_t hitInside(TgobArray& g, const TpolyXyValues& p);
 } // namespace r_nodesLinks
 
 class TlinksLite : public TqvObject {
