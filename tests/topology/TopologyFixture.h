@@ -22,18 +22,25 @@ protected:
     void SetUp() override {
         home = std::make_unique<TestHome>();
         os = new Tos();
-        trig = new Ttrig();
-        lineman = new TlineMan();
+        // The services object makes `trig` itself where the geometry hooks are registered.
+        ownTrig = !trig;
+        if (ownTrig)
+            trig = new Ttrig();
+        if (!lineman)
+            lineman = new TlineMan();
     }
     void TearDown() override {
         r_Geom::finalization();
-        delete trig;
-        trig = nullptr;
+        if (ownTrig) {
+            delete trig;
+            trig = nullptr;
+        }
         r_base::finalization();
         home.reset();
     }
 
     std::unique_ptr<TestHome> home;
+    bool ownTrig = false;
 };
 
 // A clockwise (positive) square ring of the given side with its lower left corner at (x, y).
