@@ -6,6 +6,7 @@
 #include "objects/TgobArray.h"
 #include "topology/TvertexTidy.h"
 #include "topology/r_nodesLinks.h"
+#include "topology/toolbox.h"
 
 #include <string>
 
@@ -13,11 +14,7 @@ namespace qv {
 
 namespace {
 
-TlineMan& toolbox() {
-    if (!lineman)
-        lineman = new TlineMan();
-    return *lineman;
-}
+using topo::toolbox;
 
 bool isPolygon(const TpolyXyValues& xy) {
     return xy.size() > 1 || (xy.size() == 1 && toolbox().closed(xy[0]));

@@ -6,21 +6,14 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "topology/r_nodesLinks.h"
+#include "topology/toolbox.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace qv {
 
-namespace {
-
-TlineMan& toolbox() {
-    if (!lineman)
-        lineman = new TlineMan();
-    return *lineman;
-}
-
-} // namespace
+using topo::toolbox;
 
 TlineNet::TlineNet() = default;
 

@@ -6,6 +6,7 @@
 #include "objects/TgobArray.h"
 #include "topology/TvertexTidy.h"
 #include "topology/r_nodesLinks.h"
+#include "topology/toolbox.h"
 
 #include <algorithm>
 
@@ -13,11 +14,7 @@ namespace qv {
 
 namespace {
 
-TlineMan& toolbox() {
-    if (!lineman)
-        lineman = new TlineMan();
-    return *lineman;
-}
+using topo::toolbox;
 
 int charClass(char c) {
     if (c >= '0' && c <= '9')

@@ -8,6 +8,7 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "topology/r_nodesLinks.h"
+#include "topology/toolbox.h"
 
 #include <algorithm>
 #include <bit>
@@ -19,11 +20,7 @@ namespace qv {
 
 namespace {
 
-TlineMan& toolbox() {
-    if (!lineman)
-        lineman = new TlineMan();
-    return *lineman;
-}
+using topo::toolbox;
 
 void caption(const char* text) {
     if (os)

@@ -7,6 +7,7 @@
 #include "geometry/Ttrig.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "topology/toolbox.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,11 +19,7 @@ namespace qv {
 
 namespace {
 
-TlineMan& toolbox() {
-    if (!lineman)
-        lineman = new TlineMan();
-    return *lineman;
-}
+using topo::toolbox;
 
 constexpr double gridSteps = 4294967295.0;
 

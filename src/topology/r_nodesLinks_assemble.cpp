@@ -7,6 +7,7 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "topology/r_nodesLinks.h"
+#include "topology/toolbox.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,11 +19,7 @@ namespace qv {
 
 namespace {
 
-TlineMan& toolbox() {
-    if (!lineman)
-        lineman = new TlineMan();
-    return *lineman;
-}
+using topo::toolbox;
 
 // Appends the vertices, leaving out the first when it repeats the ring's last exactly.
 void appendTo(Txyvalues& ring, const Txyvalues& xy, bool forwards) {

@@ -8,6 +8,7 @@
 #include "platform/gfx/DC.h"
 #include "platform/gfx/GdiConst.h"
 #include "platform/gfx/Region.h"
+#include "topology/toolbox.h"
 #include "view/TbrushFlood.h"
 
 #include <algorithm>
@@ -17,11 +18,7 @@ namespace qv {
 
 namespace {
 
-TlineMan& toolbox() {
-    if (!lineman)
-        lineman = new TlineMan();
-    return *lineman;
-}
+using topo::toolbox;
 
 constexpr int32_t liveCode = 10000000;
 

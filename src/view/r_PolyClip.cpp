@@ -8,6 +8,7 @@
 #include "topology/TpolyNet.h"
 #include "topology/TvertexTidy.h"
 #include "topology/r_nodesLinks.h"
+#include "topology/toolbox.h"
 #include "view/TpolyAdd.h"
 
 #include <algorithm>
@@ -17,11 +18,7 @@ namespace qv {
 
 namespace {
 
-TlineMan& toolbox() {
-    if (!lineman)
-        lineman = new TlineMan();
-    return *lineman;
-}
+using topo::toolbox;
 
 struct Box {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;

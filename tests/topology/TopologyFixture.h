@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <numbers>
+#include <random>
 
 namespace qv::test {
 
@@ -46,6 +49,24 @@ protected:
 // A clockwise (positive) square ring of the given side with its lower left corner at (x, y).
 inline Txyvalues square(double x, double y, double side) {
     return {{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}, {x, y}};
+}
+
+// A clockwise star-shaped polygon about a random centre, on a millimetre grid, so that random
+// pairs overlap in every way.
+inline TpolyXyValues randomStar(std::mt19937& rng) {
+    std::uniform_real_distribution<double> centre(0, 20), radius(2, 8), jitter(0.4, 1);
+    std::uniform_int_distribution<int> points(3, 9);
+    const double cx = centre(rng), cy = centre(rng), r = radius(rng);
+    const int n = points(rng);
+    Txyvalues ring;
+    for (int i = 0; i < n; ++i) {
+        const double t = -2 * std::numbers::pi * i / n;
+        const double d = r * jitter(rng);
+        ring.push_back({std::round((cx + d * std::cos(t)) * 1000) / 1000,
+                        std::round((cy + d * std::sin(t)) * 1000) / 1000});
+    }
+    ring.push_back(ring.front());
+    return {ring};
 }
 
 inline Txyvalues reversed(Txyvalues xy) {

@@ -15,6 +15,7 @@
 namespace qv {
 namespace {
 
+using test::randomStar;
 using test::TopologyFixture;
 using testing_geos::TgeosPeer;
 
@@ -179,23 +180,6 @@ TEST_F(PolyClipTest, LayerEditsMatchGeos) {
             }
         }
     }
-}
-
-// Star-shaped polygons about random centres, on a millimetre grid.
-TpolyXyValues randomStar(std::mt19937& rng) {
-    std::uniform_real_distribution<double> centre(0, 20), radius(2, 8), jitter(0.4, 1);
-    std::uniform_int_distribution<int> points(3, 9);
-    const double cx = centre(rng), cy = centre(rng), r = radius(rng);
-    const int n = points(rng);
-    Txyvalues ring;
-    for (int i = 0; i < n; ++i) {
-        const double t = -2 * 3.141592653589793 * i / n;
-        const double d = r * jitter(rng);
-        ring.push_back({std::round((cx + d * std::cos(t)) * 1000) / 1000,
-                        std::round((cy + d * std::sin(t)) * 1000) / 1000});
-    }
-    ring.push_back(ring.front());
-    return {ring};
 }
 
 TEST_F(PolyClipTest, RandomPairsEraseAndJoinMatchGeos) {
