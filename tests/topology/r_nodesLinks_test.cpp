@@ -6,6 +6,7 @@
 #include "geometry/TlineMan.h"
 #include "topology/r_nodesLinks.h"
 
+#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -242,6 +243,28 @@ TEST_F(NetworkTest, BuildTimeGrowsLinearly) {
     const double small = build(2000);
     const double large = build(20000);
     EXPECT_LT(large / small, 40);
+}
+
+// Shared sides are found through an index of segment ends, not by comparing every segment pair
+// of every pair of neighbours: four times the squares must not cost sixteen times the time.
+TEST_F(NetworkTest, SharedSideSearchGrowsLinearly) {
+    const auto build = [](int n) {
+        TgobArray g;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                g.add(obPolygon, TpolyXyValues{square(i * 10, j * 10, 10)});
+        g.updateBounds();
+        TlinksLite net;
+        const auto t0 = std::chrono::steady_clock::now();
+        net.MakeFromPolys2(g);
+        const auto t1 = std::chrono::steady_clock::now();
+        EXPECT_EQ(net.polys[0]->getcount(), 1);
+        return std::chrono::duration<double>(t1 - t0).count();
+    };
+    build(10);
+    const double small = build(20);
+    const double large = build(40);
+    EXPECT_LT(large / small, 10);
 }
 
 } // namespace
