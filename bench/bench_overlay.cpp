@@ -9,7 +9,7 @@
 // CutWithPoly: 50 cutting polygons (a disc of radius 40 m) each over a fresh grid of 32 x 32
 // squares (1 024 polygons); the peer replaces every candidate by its GEOSIntersection and its
 // GEOSDifference with the cutter. Each pair of runs works on its own copy of the same data;
-// the table gives the time per operation and ours over GEOS.
+// the table gives the time per operation and GEOS over ours (above 1: we are faster).
 
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
@@ -141,7 +141,7 @@ int main() {
     for (const auto& s : strokes)
         gstrokes.push_back(toGeos(h, s));
 
-    std::printf("%-28s %14s %14s %10s\n", "operation", "ours ms/op", "GEOS ms/op", "ours/GEOS");
+    std::printf("%-28s %14s %14s %10s\n", "operation", "ours ms/op", "GEOS ms/op", "GEOS/ours");
     for (const bool overwrite : {false, true}) {
         double ours = 0, peer = 0;
         {
@@ -166,7 +166,7 @@ int main() {
         const double n = static_cast<double>(strokes.size());
         std::printf("%-28s %14.3f %14.3f %10.2f\n",
                     overwrite ? "AddOverwrite (10 000 polys)" : "Erase (10 000 polys)",
-                    1000 * ours / n, 1000 * peer / n, ours / peer);
+                    1000 * ours / n, 1000 * peer / n, peer / ours);
     }
     {
         std::vector<TpolyXyValues> cutters;
@@ -202,7 +202,7 @@ int main() {
             GEOSGeom_destroy_r(h, gc);
         }
         std::printf("%-28s %14.3f %14.3f %10.2f\n", "CutWithPoly (1 024 polys)", 1000 * ours / 50,
-                    1000 * peer / 50, ours / peer);
+                    1000 * peer / 50, peer / ours);
     }
     for (GEOSGeometry* g : gstrokes)
         GEOSGeom_destroy_r(h, g);
