@@ -346,6 +346,28 @@ TEST_F(PolyClipTest, JoinAndSnap) {
     EXPECT_EQ(t.getItem(0)->xy, rect(0, 0, 10, 10));
 }
 
+TEST_F(PolyClipTest, ClipToLinesKeepsTheSeedsSide) {
+    TgobArray g;
+    g.add(obLine, Txyvalues{{5, -5}, {5, 15}});
+    g.add(obPolygon, rect(8, 0, 20, 10));
+    g.updateBounds();
+    TpolyXyValues shape = rect(0, 0, 10, 10);
+    pa.clipToLines(shape, &g, 2, 5, -1);
+    // Cut by the line at x = 5 (first pass) and by the polygon from x = 8 (second pass).
+    EXPECT_NEAR(lineman->area(shape), 50, 1e-6);
+    TpolyXyValues other = rect(0, 0, 10, 10);
+    pa.clipToLines(other, &g, 6, 5, 0);
+    EXPECT_NEAR(lineman->area(other), 30, 1e-6);
+    // A seed in no piece: the first pass keeps the shape, the second takes the larger piece
+    // the line leaves (the first of the two equal halves).
+    TpolyXyValues outside = rect(0, 0, 10, 10);
+    TgobArray lineOnly;
+    lineOnly.add(obLine, Txyvalues{{5, -5}, {5, 15}});
+    lineOnly.updateBounds();
+    pa.clipToLines(outside, &lineOnly, 50, 50, -1);
+    EXPECT_NEAR(lineman->area(outside), 50, 1e-6);
+}
+
 TEST_F(PolyClipTest, OutlineCodes) {
     TgobArray outline;
     outline.add(obPolygon, rect(0, 0, 10, 10));
