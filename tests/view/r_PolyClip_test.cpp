@@ -216,6 +216,24 @@ TEST_F(PolyClipTest, EraseDeletesCoveredAndHolesInner) {
     EXPECT_LT(lineman->area(g.getItem(0)->xy[1]), 0); // a reversed hole
     EXPECT_EQ(g.getItem(0)->seedx, seedNotComputed);
     EXPECT_FALSE(pa.Erase(g, rect(50, 50, 60, 60)));
+
+    // A stroke across a polygon splits it: the later piece takes its description.
+    TgobArray split;
+    split.addColumn("name", "", 1U);
+    Tgob* p = split.add(obPolygon, rect(0, 0, 10, 4));
+    p->setcol(0, "verge");
+    p->styleNumber = 12;
+    p->fcaption = "north";
+    const uint32_t uid = p->uid;
+    EXPECT_TRUE(pa.Erase(split, rect(3, -2, 6, 8)));
+    ASSERT_EQ(split.getcount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const Tgob& piece = *split.getItem(i);
+        EXPECT_EQ(piece.uid, uid);
+        EXPECT_EQ(piece.styleNumber, 12);
+        EXPECT_EQ(piece.getcaption(), "north");
+        EXPECT_EQ(split.getItem(i)->getcol(0), "verge");
+    }
 }
 
 TEST_F(PolyClipTest, OverwriteInsideACoveredPolygonChangesNothing) {
