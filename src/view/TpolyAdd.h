@@ -1,15 +1,84 @@
 #pragma once
 
+// The polygon edits of the brush, cutter, snap and join tools and of the edit actions: adding a
+// brushed shape on top of or inside existing polygons, erasing and modifying with it, clipping
+// shapes to line work and to outline polygons, cutting with lines, buffers and polygons, joining
+// and snapping. Works in memory on an object collection; callers take the undo snapshots.
+
 #include "foundation/TqvObject.h"
+#include "foundation/r_types.h"
+
+#include <memory>
 
 namespace qv {
 
-// The polygon overlay engine of the brush and cutter tools. The overlay engine itself is not
-// built yet: the live layer display only creates and frees this placeholder so that the tools
-// find an instance where they expect one.
+class Tgob;
+class TgobArray;
+class TgobArrays;
+class TlinksLite;
+class TpolyIntersect;
+class TTwoPolys;
+
 class TpolyAdd : public TqvObject {
 public:
-    QV_CLASS_NAMES(TpolyAdd, "r_polyAdd")
+    QV_CLASS_NAMES(TpolyAdd, "r_PolyClip")
+
+    TpolyAdd();
+    ~TpolyAdd() override;
+    TpolyAdd(const TpolyAdd&) = delete;
+    TpolyAdd& operator=(const TpolyAdd&) = delete;
+
+    std::unique_ptr<TTwoPolys> tp;
+    // Crossings of lines with lines and rings; made on first use (intersector).
+    std::unique_ptr<TpolyIntersect> pi;
+    std::unique_ptr<TlinksLite> lil;
+    // The polygons the last AddSimple or AddOverwrite appended.
+    TiList newPolys;
+    bool wantInsertVertices = false;
+    // A closed cutting line inside a polygon keeps the enclosed part as a polygon of its own.
+    bool retainCutterIsland = false;
+
+    void AddSimple(TgobArray* outline, TgobArray& g, const TpolyXyValues& shape);
+    void AddOverwrite(TgobArray* outline, TgobArray& g, const TpolyXyValues& shape);
+    // Painting inside the enclosing polygon at clipIndex.
+    void AddOverwrite(TgobArray* outline, TgobArray& g, const TpolyXyValues& shape,
+                      int32_t clipIndex);
+    void AddModify(TgobArray* outline, TgobArray& g, bool allowNewIslands,
+                   const TpolyXyValues& shape, int32_t index);
+    bool Erase(TgobArray& g, const TpolyXyValues& shape);
+    bool Erase(TgobArray& g, int32_t clipIndex, const TpolyXyValues& shape);
+    bool clipToB(TpolyXyValues& a, const TpolyXyValues& b);
+    void clipToLines(TpolyXyValues& shape, TgobArrays* collections, double seedx, double seedy);
+    void clipToLines(TpolyXyValues& shape, TgobArray* g, double seedx, double seedy,
+                     int32_t excludeIndex);
+    void Cutter(TgobArray& g, const Txyvalues& line);
+    // insideMode: 0 preserve buffer segments, 1 delete them, 2 merge them.
+    void BufferCutter(TgobArray& g, const TpolyXyValues& buffer, int32_t insideMode);
+    void CutWithPoly(TgobArray& g, int32_t index);
+    bool Join(TgobArray& g, int32_t a, int32_t b);
+    bool Join(TgobArray& g, int32_t a, double preSnap, double x, double y, int32_t b);
+    bool Join(TpolyXyValues& a, const TpolyXyValues& b);
+    bool SnapAtoB(Tgob& a, Tgob& b, double preSnap, double seedx, double seedy);
+    bool SnapAtoB(Tgob& a, Tgob& b);
+    bool SnapAtoB(TgobArray& g, int32_t a, int32_t b);
+    bool SnapA(TgobArray& g, int32_t index, double seedx, double seedy, double distance);
+    void doPreSnap(TpolyXyValues& rings, const Tgob& b, double distance);
+    // 0 nothing inside the outline, 1 the shape inside an outline polygon, 2 an outline polygon
+    // inside the shape, 3 the shape was cut.
+    int32_t clipToOutline(TgobArray& outline, const TpolyXyValues& shape,
+                          TpolyPolyXYvalues& pieces);
+    int32_t clipToOutline(TgobArray& outline, const Txyvalues& ring, TpolyPolyXYvalues& pieces);
+    void clipLineToOutline(TgobArray& outline, const Txyvalues& line, TpolyXyValues& lines);
+
+    TpolyIntersect& intersector();
+
+private:
+    // The first piece replaces the object's rings, every further piece is appended as a new
+    // polygon inheriting from it; the new indexes go to added when given.
+    void applyPieces(TgobArray& g, int32_t index, const TpolyPolyXYvalues& pieces,
+                     TiList* added = nullptr);
+    int32_t appendPolygon(TgobArray& g, const TpolyXyValues& rings);
+    void insertNodes(TgobArray& g, double tolerance);
 };
 
 } // namespace qv

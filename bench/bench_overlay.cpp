@@ -1,0 +1,214 @@
+// Brush strokes and polygon cuts of the polygon overlay engine against GEOS on the same data.
+//
+// Layer: a grid of 100 x 100 squares of 10 m (10 000 polygons). Strokes: 200 brush discs of
+// radius 15 m (48 vertices) at fixed random places. "Erase" takes each disc out of the layer
+// (TpolyAdd.Erase); "AddOverwrite" takes it out and adds it on top. The GEOS peer finds the
+// candidates with an STRtree built once over the layer (erasing only shrinks polygons, so the
+// tree stays a superset; added discs are kept in a short side list), tests them against the
+// prepared disc and replaces each by GEOSDifference; AddOverwrite also keeps the disc.
+// CutWithPoly: 50 cutting polygons (a disc of radius 40 m) each over a fresh grid of 32 x 32
+// squares (1 024 polygons); the peer replaces every candidate by its GEOSIntersection and its
+// GEOSDifference with the cutter. Each pair of runs works on its own copy of the same data;
+// the table gives the time per operation and GEOS over ours (above 1: we are faster).
+
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
+#include "geometry/TlineMan.h"
+#include "geometry/Ttrig.h"
+#include "geometry/r_Geom.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "view/TpolyAdd.h"
+
+#include <geos_c.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace {
+
+using qv::TgobArray;
+using qv::TpolyXyValues;
+using qv::Txyvalues;
+
+TpolyXyValues square(double x, double y, double s) {
+    return {{{x, y}, {x, y + s}, {x + s, y + s}, {x + s, y}, {x, y}}};
+}
+
+TpolyXyValues disc(double cx, double cy, double r, int n) {
+    Txyvalues ring;
+    for (int i = 0; i < n; ++i) {
+        const double t = -2 * std::numbers::pi * i / n; // clockwise with y up
+        ring.push_back({std::round((cx + r * std::cos(t)) * 1000) / 1000,
+                        std::round((cy + r * std::sin(t)) * 1000) / 1000});
+    }
+    ring.push_back(ring.front());
+    return {ring};
+}
+
+void fillGrid(TgobArray& g, int n) {
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            g.add(qv::obPolygon, square(i * 10.0, j * 10.0, 10));
+    g.updateBounds();
+}
+
+GEOSGeometry* toGeos(GEOSContextHandle_t h, const TpolyXyValues& p) {
+    std::vector<GEOSGeometry*> rings;
+    for (const Txyvalues& r : p) {
+        GEOSCoordSequence* s = GEOSCoordSeq_create_r(h, static_cast<unsigned>(r.size()), 2);
+        for (size_t k = 0; k < r.size(); ++k)
+            GEOSCoordSeq_setXY_r(h, s, static_cast<unsigned>(k), r[k].x, r[k].y);
+        rings.push_back(GEOSGeom_createLinearRing_r(h, s));
+    }
+    return GEOSGeom_createPolygon_r(h, rings[0], rings.size() > 1 ? &rings[1] : nullptr,
+                                    static_cast<unsigned>(rings.size() - 1));
+}
+
+double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+struct GeosLayer {
+    GEOSContextHandle_t h;
+    std::vector<GEOSGeometry*> polys;
+    std::vector<GEOSGeometry*> extra;
+    GEOSSTRtree* tree = nullptr;
+    GeosLayer(GEOSContextHandle_t handle, int n) : h(handle) {
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                polys.push_back(toGeos(h, square(i * 10.0, j * 10.0, 10)));
+        tree = GEOSSTRtree_create_r(h, 10);
+        for (size_t k = 0; k < polys.size(); ++k)
+            GEOSSTRtree_insert_r(h, tree, polys[k], reinterpret_cast<void*>(k)); // NOLINT
+    }
+    GeosLayer(const GeosLayer&) = delete;
+    GeosLayer& operator=(const GeosLayer&) = delete;
+    ~GeosLayer() {
+        GEOSSTRtree_destroy_r(h, tree);
+        for (GEOSGeometry* g : polys)
+            GEOSGeom_destroy_r(h, g);
+        for (GEOSGeometry* g : extra)
+            GEOSGeom_destroy_r(h, g);
+    }
+    // Candidates from the tree (by the item index; the tree keeps the original envelopes).
+    std::vector<size_t> candidates(const GEOSGeometry* shape) {
+        std::vector<size_t> out;
+        GEOSSTRtree_query_r(
+            h, tree, shape,
+            [](void* item, void* data) {
+                static_cast<std::vector<size_t>*>(data)->push_back(
+                    reinterpret_cast<size_t>(item)); // NOLINT
+            },
+            &out);
+        return out;
+    }
+    void erase(const GEOSGeometry* shape) {
+        const GEOSPreparedGeometry* prep = GEOSPrepare_r(h, shape);
+        for (const size_t k : candidates(shape))
+            if (!GEOSisEmpty_r(h, polys[k]) && GEOSPreparedIntersects_r(h, prep, polys[k])) {
+                GEOSGeometry* d = GEOSDifference_r(h, polys[k], shape);
+                GEOSGeom_destroy_r(h, polys[k]);
+                polys[k] = d;
+            }
+        for (GEOSGeometry*& e : extra)
+            if (GEOSPreparedIntersects_r(h, prep, e)) {
+                GEOSGeometry* d = GEOSDifference_r(h, e, shape);
+                GEOSGeom_destroy_r(h, e);
+                e = d;
+            }
+        GEOSPreparedGeom_destroy_r(h, prep);
+    }
+};
+
+} // namespace
+
+int main() {
+    using clock = std::chrono::steady_clock;
+    qv::os = new qv::Tos();
+    qv::trig = new qv::Ttrig();
+    std::mt19937 rng(2026);
+    std::uniform_real_distribution<double> place(20, 980);
+    std::vector<TpolyXyValues> strokes;
+    for (int i = 0; i < 200; ++i)
+        strokes.push_back(disc(place(rng), place(rng), 15, 48));
+    GEOSContextHandle_t h = GEOS_init_r();
+    std::vector<GEOSGeometry*> gstrokes;
+    for (const auto& s : strokes)
+        gstrokes.push_back(toGeos(h, s));
+
+    std::printf("%-28s %14s %14s %10s\n", "operation", "ours ms/op", "GEOS ms/op", "GEOS/ours");
+    for (const bool overwrite : {false, true}) {
+        double ours = 0, peer = 0;
+        {
+            TgobArray g;
+            fillGrid(g, 100);
+            qv::TpolyAdd pa;
+            const auto t0 = clock::now();
+            for (const auto& s : strokes)
+                overwrite ? pa.AddOverwrite(nullptr, g, s) : static_cast<void>(pa.Erase(g, s));
+            ours = seconds(t0, clock::now());
+        }
+        {
+            GeosLayer layer(h, 100);
+            const auto t0 = clock::now();
+            for (GEOSGeometry* s : gstrokes) {
+                layer.erase(s);
+                if (overwrite)
+                    layer.extra.push_back(GEOSGeom_clone_r(h, s));
+            }
+            peer = seconds(t0, clock::now());
+        }
+        const double n = static_cast<double>(strokes.size());
+        std::printf("%-28s %14.3f %14.3f %10.2f\n",
+                    overwrite ? "AddOverwrite (10 000 polys)" : "Erase (10 000 polys)",
+                    1000 * ours / n, 1000 * peer / n, peer / ours);
+    }
+    {
+        std::vector<TpolyXyValues> cutters;
+        std::uniform_real_distribution<double> inner(60, 260);
+        for (int i = 0; i < 50; ++i)
+            cutters.push_back(disc(inner(rng), inner(rng), 40, 64));
+        double ours = 0, peer = 0;
+        for (const auto& c : cutters) {
+            TgobArray g;
+            fillGrid(g, 32);
+            g.add(qv::obPolygon, c);
+            g.updateBounds();
+            qv::TpolyAdd pa;
+            const auto t0 = clock::now();
+            pa.CutWithPoly(g, g.getcount() - 1);
+            ours += seconds(t0, clock::now());
+        }
+        for (const auto& c : cutters) {
+            GeosLayer layer(h, 32);
+            GEOSGeometry* gc = toGeos(h, c);
+            const auto t0 = clock::now();
+            const GEOSPreparedGeometry* prep = GEOSPrepare_r(h, gc);
+            std::vector<GEOSGeometry*> out;
+            for (const size_t k : layer.candidates(gc))
+                if (GEOSPreparedIntersects_r(h, prep, layer.polys[k])) {
+                    out.push_back(GEOSIntersection_r(h, layer.polys[k], gc));
+                    out.push_back(GEOSDifference_r(h, layer.polys[k], gc));
+                }
+            GEOSPreparedGeom_destroy_r(h, prep);
+            peer += seconds(t0, clock::now());
+            for (GEOSGeometry* g : out)
+                GEOSGeom_destroy_r(h, g);
+            GEOSGeom_destroy_r(h, gc);
+        }
+        std::printf("%-28s %14.3f %14.3f %10.2f\n", "CutWithPoly (1 024 polys)", 1000 * ours / 50,
+                    1000 * peer / 50, peer / ours);
+    }
+    for (GEOSGeometry* g : gstrokes)
+        GEOSGeom_destroy_r(h, g);
+    GEOS_finish_r(h);
+    qv::r_Geom::finalization();
+    delete qv::trig;
+    qv::r_base::finalization();
+    return 0;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+// The overlay of a polygon A with a polygon or line B: clean line work of both, its network and
+// faces, each face classed as in A only, B only, both, a gap or neither, and every answer read
+// off the classed faces.
+
+#include "foundation/TqvObject.h"
+#include "foundation/r_types.h"
+
+#include <memory>
+
+namespace qv {
+
+class Tgob;
+class TgobArray;
+class TlinksLite;
+class TvertexTidy;
+
+class TTwoPolys : public TqvObject {
+public:
+    QV_CLASS_NAMES(TTwoPolys, "r_VecTidy")
+
+    // Face classes, kept in each face's style number.
+    static constexpr int32_t inNeither = 0;
+    static constexpr int32_t inAonly = 1;
+    static constexpr int32_t inBonly = 2;
+    static constexpr int32_t inBoth = 3;
+    static constexpr int32_t gap = 4;
+    static constexpr int32_t dropped = -1;
+
+    TTwoPolys();
+    ~TTwoPolys() override;
+    TTwoPolys(const TTwoPolys&) = delete;
+    TTwoPolys& operator=(const TTwoPolys&) = delete;
+
+    std::unique_ptr<TgobArray> source;
+    // The classed faces (owned by lil); nullptr when the last load made none.
+    TgobArray* g1 = nullptr;
+    std::unique_ptr<TvertexTidy> vt;
+    TpolyXyValues originalXY;
+    bool fintersects = false;
+    bool fcuts = false;
+    bool ftouch = false;
+    bool fAinB = true;
+    bool fBinA = true;
+    std::unique_ptr<TlinksLite> lil;
+
+    [[nodiscard]] bool intersects() const { return fintersects; }
+    [[nodiscard]] bool cuts() const { return fcuts; }
+    [[nodiscard]] bool touches() const { return ftouch; }
+    [[nodiscard]] bool AinB() const { return fAinB; }
+    [[nodiscard]] bool BinA() const { return fBinA; }
+    [[nodiscard]] TvertexTidy& vertexTidy() { return *vt; }
+
+    void load(const Tgob& a, const Tgob& b);
+    void load(const TpolyXyValues& a, const TpolyXyValues& b);
+    void loadForA(const Tgob& a, const Tgob& b);
+    void loadForA(const TpolyXyValues& a, const TpolyXyValues& b);
+    void loadForA(const TpolyXyValues& a, const TpolyXyValues& b, double x1, double y1, double x2,
+                  double y2);
+    // Only a network of the line work of b's objects near the box (and the box's outline).
+    TlinksLite& loadForBox(TgobArray* b, double x1, double y1, double x2, double y2, bool withBox);
+
+    bool Aonly(TpolyPolyXYvalues& polys);
+    bool AorAandBonly(TpolyPolyXYvalues& polys);
+    bool intersection(TpolyPolyXYvalues& polys);
+    bool AorGaps(TpolyXyValues& xy);
+    bool AorGaps(TpolyXyValues& xy, TgobArray* covered);
+    bool SnapAtoLine(TpolyXyValues& xy, double seedx, double seedy, TgobArray* covered);
+    bool Union(TpolyXyValues& xy);
+    void PostCheckVertices(TpolyXyValues& xy);
+    void PostCheckVertices(Tgob& b);
+
+private:
+    void doLoad(const TpolyXyValues& a, const TpolyXyValues& b, bool withBox, double x1, double y1,
+                double x2, double y2);
+    bool loadRelevantLines(const TpolyXyValues& b, double x1, double y1, double x2, double y2);
+    void buildNetwork();
+    bool facesOf(TpolyPolyXYvalues& polys, bool (*take)(int32_t));
+    void uncoverGaps(TgobArray& covered);
+    bool outline(TpolyXyValues& xy, int32_t mode);
+};
+
+} // namespace qv

@@ -1,0 +1,375 @@
+#include "topology/TvertexTidy.h"
+
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
+#include "geometry/TlineMan.h"
+#include "geometry/TlinesIntersect.h"
+#include "geometry/Ttrig.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "topology/r_nodesLinks.h"
+#include "topology/toolbox.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace qv {
+
+namespace {
+
+using topo::toolbox;
+
+void caption(const char* text) {
+    if (os)
+        os->percentCaption = text;
+}
+
+struct ExactKey {
+    uint64_t x = 0;
+    uint64_t y = 0;
+    friend bool operator==(const ExactKey&, const ExactKey&) = default;
+};
+struct ExactHash {
+    size_t operator()(const ExactKey& k) const {
+        return std::hash<uint64_t>()(k.x * 0x9E3779B97F4A7C15ULL ^ k.y);
+    }
+};
+ExactKey exactKey(double x, double y) {
+    // -0 and +0 are the same point.
+    return {std::bit_cast<uint64_t>(x == 0 ? 0.0 : x), std::bit_cast<uint64_t>(y == 0 ? 0.0 : y)};
+}
+
+} // namespace
+
+TvertexTidy::~TvertexTidy() {
+    log("Tvertextidy " + std::to_string(xyi.capacity()) + " " + std::to_string(lnk.capacity()));
+    log("TvertexTidy destroyed");
+}
+
+void TvertexTidy::setg(TgobArray& g) {
+    setproc("setg");
+    fg = &g;
+    xyi.clear();
+    xyi.reserve(100000);
+    caption("Snapping vertices");
+    if (g.getcount() > 1)
+        snapVertexToVertex();
+    snapVertexToSegment();
+    lnk.clear();
+    built_ = false;
+    setproc("");
+}
+
+void TvertexTidy::snapVertexToVertex() {
+    TgobArray& g = *fg;
+    const int32_t count = g.getcount();
+    for (int32_t j = 0; j + 1 < count; ++j) {
+        Tgob* gj = g.getItem(j);
+        if (!gj)
+            continue;
+        const double bx1 = gj->x1 - snap, by1 = gj->y1 - snap, bx2 = gj->x2 + snap,
+                     by2 = gj->y2 + snap;
+        xyi.clear();
+        for (int32_t k = j + 1; k < count; ++k) {
+            Tgob* gk = g.getItem(k);
+            if (!gk || !trig->BoxesIntersect(bx1, by1, bx2, by2, gk->x1, gk->y1, gk->x2, gk->y2))
+                continue;
+            for (size_t p = 0; p < gk->xy.size(); ++p)
+                for (size_t v = 0; v < gk->xy[p].size(); ++v) {
+                    const xyrec& c = gk->xy[p][v];
+                    if (trig->inBox(c.x, c.y, bx1, by1, bx2, by2))
+                        xyi.push_back(
+                            {c.x, c.y, k, static_cast<int32_t>(p), static_cast<int32_t>(v)});
+                }
+        }
+        if (xyi.empty())
+            continue;
+        for (const Txyvalues& part : gj->xy)
+            for (const xyrec& w : part)
+                for (Txyi& c : xyi)
+                    if (std::fabs(c.x - w.x) <= snap && std::fabs(c.y - w.y) <= snap) {
+                        g.getItem(c.i)->xy[static_cast<size_t>(c.loop)][static_cast<size_t>(c.v)] =
+                            w;
+                        c.x = w.x;
+                        c.y = w.y;
+                    }
+    }
+}
+
+void TvertexTidy::snapVertexToSegment() {
+    TgobArray& g = *fg;
+    const int32_t count = g.getcount();
+    for (int32_t j = 0; j < count; ++j) {
+        Tgob* gj = g.getItem(j);
+        if (!gj)
+            continue;
+        const double bx1 = gj->x1 - snap, by1 = gj->y1 - snap, bx2 = gj->x2 + snap,
+                     by2 = gj->y2 + snap;
+        xyi.clear();
+        for (int32_t k = 0; k < count; ++k) {
+            Tgob* gk = k == j ? nullptr : g.getItem(k);
+            if (!gk || !trig->BoxesIntersect(bx1, by1, bx2, by2, gk->x1, gk->y1, gk->x2, gk->y2))
+                continue;
+            for (const Txyvalues& part : gk->xy)
+                for (const xyrec& c : part)
+                    if (trig->inBox(c.x, c.y, bx1, by1, bx2, by2))
+                        xyi.push_back({c.x, c.y, k, 0, 0});
+        }
+        if (xyi.empty())
+            continue;
+        for (Txyvalues& part : gj->xy) {
+            for (size_t f = part.size() >= 2 ? part.size() - 1 : 0; f-- > 0;) {
+                const xyrec p1 = part[f], p2 = part[f + 1];
+                double minx = std::min(p1.x, p2.x), maxx = std::max(p1.x, p2.x);
+                double miny = std::min(p1.y, p2.y), maxy = std::max(p1.y, p2.y);
+                if (maxx - minx < snap) {
+                    minx = (p1.x + p2.x) / 2 - snap / 2;
+                    maxx = minx + snap;
+                }
+                if (maxy - miny < snap) {
+                    miny = (p1.y + p2.y) / 2 - snap / 2;
+                    maxy = miny + snap;
+                }
+                minx -= snap;
+                miny -= snap;
+                maxx += snap;
+                maxy += snap;
+                std::vector<std::pair<double, xyrec>> found;
+                for (const Txyi& c : xyi) {
+                    if (!trig->inBox(c.x, c.y, minx, miny, maxx, maxy))
+                        continue;
+                    const xyrec cp{c.x, c.y};
+                    if (cp == p1 || cp == p2)
+                        continue;
+                    double u = 0;
+                    if (!toolbox().PointOnLine(c.x, c.y, p1.x, p1.y, p2.x, p2.y, snap, u) ||
+                        !(u > 0 && u < 1))
+                        continue;
+                    auto at = std::lower_bound(
+                        found.begin(), found.end(), u,
+                        [](const std::pair<double, xyrec>& e, double v) { return e.first < v; });
+                    if (at != found.begin() && std::prev(at)->first == u)
+                        continue;
+                    if (at != found.end() && at->first == u)
+                        continue;
+                    found.insert(at, {u, cp});
+                }
+                Txyvalues ins;
+                for (const auto& e : found)
+                    ins.push_back(e.second);
+                part.insert(part.begin() + static_cast<std::ptrdiff_t>(f + 1), ins.begin(),
+                            ins.end());
+            }
+        }
+    }
+}
+
+void TvertexTidy::boxOf(Tlnk& l) const {
+    const Txyi& a = xyi[l.a];
+    const Txyi& b = xyi[l.b];
+    l.minx = std::min(a.x, b.x);
+    l.maxx = std::max(a.x, b.x);
+    l.miny = std::min(a.y, b.y);
+    l.maxy = std::max(a.y, b.y);
+}
+
+void TvertexTidy::initLinks() {
+    setproc("initLinks");
+    xyi.clear();
+    lnk.clear();
+    lnk.reserve(100000);
+    caption("Finding intersections");
+    // Distinct points by their exact coordinates.
+    std::unordered_map<ExactKey, uint32_t, ExactHash> index;
+    const auto pointAt = [&](double x, double y) {
+        auto [it, isNew] = index.try_emplace(exactKey(x, y), static_cast<uint32_t>(xyi.size()));
+        if (isNew) {
+            if (xyi.size() == xyi.capacity())
+                xyi.reserve(xyi.size() + 10000);
+            xyi.push_back({x, y, 0, 0, 0});
+        }
+        return it->second;
+    };
+    std::unordered_set<uint64_t> pairs;
+    if (fg) {
+        TgobArray& g = *fg;
+        const int32_t count = g.getcount();
+        for (int32_t j = 0; j < count; ++j) {
+            setpercent(static_cast<int32_t>(std::nearbyint(20.0 * j / count)));
+            Tgob* gob = g.getItem(j);
+            if (!gob)
+                continue;
+            for (const Txyvalues& part : gob->xy) {
+                if (part.size() < 2)
+                    continue;
+                uint32_t a = pointAt(part[0].x, part[0].y);
+                for (size_t v = 1; v < part.size(); ++v) {
+                    const uint32_t b = pointAt(part[v].x, part[v].y);
+                    const uint64_t pair =
+                        (static_cast<uint64_t>(std::min(a, b)) << 32) | std::max(a, b);
+                    if (a != b && pairs.insert(pair).second) {
+                        Tlnk l{a, b, false, 0, 0, 0, 0};
+                        boxOf(l);
+                        lnk.push_back(l);
+                        ++xyi[a].i;
+                        ++xyi[b].i;
+                    }
+                    a = b;
+                }
+            }
+        }
+    }
+    TlinesIntersect li(toolbox());
+    const size_t first = lnk.size();
+    for (size_t p = 0; p + 1 < lnk.size(); ++p) {
+        setpercent(static_cast<int32_t>(
+            std::nearbyint(20 + 80.0 * static_cast<double>(p) / static_cast<double>(first))));
+        const size_t n = lnk.size();
+        for (size_t q = p + 1; q < n; ++q) {
+            Tlnk& lp = lnk[p];
+            const Tlnk lq = lnk[q];
+            if (lp.a == lq.a || lp.a == lq.b || lp.b == lq.a || lp.b == lq.b)
+                continue;
+            if (!trig->BoxesIntersect(lp.minx, lp.miny, lp.maxx, lp.maxy, lq.minx, lq.miny, lq.maxx,
+                                      lq.maxy))
+                continue;
+            li.setx1(xyi[lp.a].x);
+            li.sety1(xyi[lp.a].y);
+            li.setx2(xyi[lp.b].x);
+            li.sety2(xyi[lp.b].y);
+            li.setx3(xyi[lq.a].x);
+            li.sety3(xyi[lq.a].y);
+            li.setx4(xyi[lq.b].x);
+            li.sety4(xyi[lq.b].y);
+            if (!li.intersects())
+                continue;
+            if (li.endtoend()) {
+                if (li.end1)
+                    ++xyi[lp.a].i;
+                if (li.end2)
+                    ++xyi[lp.b].i;
+                continue;
+            }
+            const uint32_t u = pointAt(li.x0(), li.y0());
+            Tlnk& p2 = lnk[p];
+            const uint32_t pb = p2.b;
+            p2.b = u;
+            boxOf(p2);
+            Tlnk np{u, pb, false, 0, 0, 0, 0};
+            boxOf(np);
+            Tlnk& q2 = lnk[q];
+            const uint32_t qb = q2.b;
+            q2.b = u;
+            boxOf(q2);
+            Tlnk nq{u, qb, false, 0, 0, 0, 0};
+            boxOf(nq);
+            lnk.push_back(np);
+            lnk.push_back(nq);
+            xyi[u].i = 4;
+        }
+    }
+    built_ = true;
+    setproc("");
+}
+
+void TvertexTidy::insertIntersections(Txyvalues& xy) {
+    for (const Txyi& p : xyi) {
+        if (p.i <= 2)
+            continue;
+        int32_t vertex = 0;
+        double u = 0;
+        if (toolbox().PointOnLine(p.x, p.y, snap, xy, vertex, u) && u > 0 && vertex >= 0 &&
+            static_cast<size_t>(vertex) < xy.size())
+            xy.insert(xy.begin() + vertex + 1, xyrec{p.x, p.y});
+    }
+}
+
+void TvertexTidy::insertIntersections(TpolyXyValues& xy) {
+    for (Txyvalues& ring : xy)
+        insertIntersections(ring);
+}
+
+void TvertexTidy::SaveAsLines(TpolyXyValues& lines) {
+    setproc("SaveAsLines");
+    if (!built_)
+        initLinks();
+    lines.clear();
+    caption("Assembling boundaries");
+    // The segments at every point, in index order.
+    std::vector<std::vector<uint32_t>> at(xyi.size());
+    for (size_t s = 0; s < lnk.size(); ++s) {
+        at[lnk[s].a].push_back(static_cast<uint32_t>(s));
+        at[lnk[s].b].push_back(static_cast<uint32_t>(s));
+    }
+    const auto pt = [&](uint32_t i) { return xyrec{xyi[i].x, xyi[i].y}; };
+    bool started = true;
+    for (int pass = 0; pass < 10 && (pass < 2 || started); ++pass) {
+        started = false;
+        for (size_t s = 0; s < lnk.size(); ++s) {
+            if (lnk[s].used)
+                continue;
+            setpercent(static_cast<int32_t>(
+                std::nearbyint(100.0 * static_cast<double>(s) / static_cast<double>(lnk.size()))));
+            uint32_t from = 0;
+            if (pass == 0) {
+                if (xyi[lnk[s].a].i != 2)
+                    from = lnk[s].a;
+                else if (xyi[lnk[s].b].i != 2)
+                    from = lnk[s].b;
+                else
+                    continue;
+            } else {
+                from = lnk[s].a;
+            }
+            uint32_t to = lnk[s].a == from ? lnk[s].b : lnk[s].a;
+            lnk[s].used = true;
+            started = true;
+            Txyvalues line{pt(from), pt(to)};
+            uint32_t before = from;
+            uint32_t here = to;
+            while (xyi[here].i == 2) {
+                int64_t next = -1;
+                for (const uint32_t c : at[here]) {
+                    const uint32_t other = lnk[c].a == here ? lnk[c].b : lnk[c].a;
+                    if (other != before) {
+                        next = c;
+                        break;
+                    }
+                }
+                if (next < 0 || lnk[static_cast<size_t>(next)].used)
+                    break;
+                Tlnk& l = lnk[static_cast<size_t>(next)];
+                l.used = true;
+                const uint32_t other = l.a == here ? l.b : l.a;
+                line.push_back(pt(other));
+                before = here;
+                here = other;
+            }
+            lines.push_back(std::move(line));
+        }
+    }
+    setproc("");
+}
+
+void TvertexTidy::SaveAsPolygons(TgobArray& source, bool deleteIfNotInOriginal) {
+    source.clear();
+    TpolyXyValues lines;
+    SaveAsLines(lines);
+    caption("Assembling polygons");
+    TlinksLite net;
+    net.onPercent = onPercent;
+    net.MakeFromLines(lines);
+    source.append(net.allPolys(), true, false);
+    if (deleteIfNotInOriginal && fg)
+        for (int32_t i = source.getcount(); i-- > 0;) {
+            Tgob* gob = source.getItem(i);
+            source.getseed(*gob);
+            if (fg->hitPoly(gob->seedx, gob->seedy) < 0)
+                source.Delete(i);
+        }
+}
+
+} // namespace qv

@@ -1,0 +1,143 @@
+#pragma once
+
+// The node/link network of the topology engine: links are polylines between two nodes, every
+// node keeps the link ends that meet at it sorted by bearing, and every link knows the source
+// polygon and, after assembly, the result polygon on each of its sides.
+
+#include "foundation/TqvObject.h"
+#include "foundation/r_types.h"
+#include "topology/TtolGrid.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class TgobArray;
+class TlinkLite;
+
+// One end of one link at a node.
+struct TspokeLite {
+    TlinkLite* link = nullptr;
+    // Clockwise from +y, 0..2pi, of the link's first segment as it leaves the node.
+    double bearing = 0;
+    // True when the link starts at this node.
+    bool goingForward = false;
+};
+
+class TnodeLite {
+public:
+    double x = 0;
+    double y = 0;
+    // Sorted by ascending bearing; among equal bearings the newest comes first.
+    std::vector<TspokeLite> spokes;
+    // Creation order within the network (the node scan order of FindNode).
+    uint64_t serial = 0;
+
+    // Adds the spoke of a link end: forward when the link starts here.
+    void add(TlinkLite& link, bool goingForward);
+    // Removes the spoke of the link with the direction, and the link's other spoke, clearing both
+    // node references of the link. False (after a report) when the spoke is missing.
+    bool remove(TlinkLite& link, bool goingForward);
+};
+
+class TlinkLite {
+public:
+    TnodeLite* start = nullptr;
+    TnodeLite* finish = nullptr;
+    int32_t leftid = -1;
+    int32_t rightid = -1;
+    int32_t rightIndex = -1;
+    int32_t leftIndex = -1;
+    int32_t index = 0;
+    bool leftUsed = false;
+    bool rightUsed = false;
+    bool enabled = true;
+    int32_t level = 0;
+    Txyvalues xy;
+    double minx = 0;
+    double miny = 0;
+    double maxx = 0;
+    double maxy = 0;
+};
+
+namespace r_nodesLinks {
+// Snaps every vertex of the lines and polygons of g to a grid of 2^32 - 1 steps across the
+// collection's box, removes consecutive duplicates, rings below four vertices, lines below two
+// and objects left without parts, and returns the grid step (the larger of the two axes'; the
+// other axis's step when one axis has no extent, trig's tolerance when neither has).
+double tidyCoordinates(TgobArray& g);
+// The same on polylines, which all stay in the set (also those left with fewer than two
+// vertices).
+double tidyCoordinates(TpolyXyValues& lines);
+// The polygon of g under a point inside the polygon p (g.hitPoly): first at p's seed point; when
+// that point lies on a border of g (it sits on p's middle height, where a shared edge of
+// neighbours may run) and hits nothing, at points inside p at other heights. -1 for none.
+int32_t hitInside(TgobArray& g, const TpolyXyValues& p);
+} // namespace r_nodesLinks
+
+class TlinksLite : public TqvObject {
+public:
+    QV_CLASS_NAMES(TlinksLite, "r_nodesLinks")
+
+    TlinksLite();
+    ~TlinksLite() override;
+    TlinksLite(const TlinksLite&) = delete;
+    TlinksLite& operator=(const TlinksLite&) = delete;
+
+    int32_t maxLevel = 0;
+    std::vector<std::unique_ptr<TgobArray>> polys;
+    std::vector<std::unique_ptr<TlinkLite>> links;
+    std::vector<std::unique_ptr<TnodeLite>> nodes;
+    std::unique_ptr<TgobArray> outer;
+    std::vector<std::string> levelNames;
+    std::function<void(TlinkLite&)> onNeedLevel;
+
+    void clear();
+    // The node within trig's equality tolerance of (x, y) on both axes that was made first, its
+    // coordinates written back into x and y; a new node when none is near.
+    TnodeLite* FindNode(double& x, double& y);
+    void MakeFromLines(TgobArray& g);
+    void MakeFromLines(TpolyXyValues& lines);
+    // Shared boundaries of consistently oriented polygons become single links; leaves trig's
+    // equality tolerance set to the network's and assembles the dissolved outlines.
+    void MakeFromPolys2(TgobArray& g);
+    void deleteLink(TlinkLite* link);
+    void DeleteRedundantNodes();
+    void DeleteDangles();
+    [[nodiscard]] std::string levelName(int32_t index, int32_t count) const;
+    void RemakeLinkLevels();
+
+    // Polygon assembly.
+    TgobArray& allPolys(bool withDangles = true);
+    TgobArray& makePolys();
+    void makepolys(int32_t level);
+    void SaveAsLines(TgobArray& g, int32_t level);
+    void SaveExternalPolys(TgobArray& g);
+    void SavePolys(TgobArray& g, int32_t level);
+
+    // A new link with a copy of the vertices, joined to the nodes at its ends.
+    TlinkLite& makeLink(const Txyvalues& xy);
+
+private:
+    void gridFor(double tolerance);
+    void forgetNode(TnodeLite* node);
+    // Removes links and nodes marked for removal, keeping the order of the others.
+    void compact();
+    TgobArray& collectionFor(int32_t level);
+    void trace(TlinkLite& link, bool rightSide, int32_t level, TgobArray& result,
+               TgobArray& islands);
+    void stitchLevel(TgobArray& g, const std::function<bool(const TlinkLite&)>& take,
+                     const std::string& caption, const std::vector<std::string>* fields);
+
+    TtolGrid<TnodeLite*> grid_;
+    bool gridValid_ = false;
+    uint64_t nextSerial_ = 0;
+    std::vector<TlinkLite*> deadLinks_;
+    std::vector<TnodeLite*> deadNodes_;
+};
+
+} // namespace qv

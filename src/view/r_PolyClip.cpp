@@ -1,0 +1,762 @@
+#include "foundation/ThitList.h"
+#include "geometry/TlineMan.h"
+#include "geometry/TpolyIntersect.h"
+#include "geometry/Ttrig.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "topology/TTwoPolys.h"
+#include "topology/TpolyNet.h"
+#include "topology/TvertexTidy.h"
+#include "topology/r_nodesLinks.h"
+#include "topology/toolbox.h"
+#include "view/TpolyAdd.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qv {
+
+namespace {
+
+using topo::toolbox;
+
+struct Box {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    [[nodiscard]] Box grown(double d) const { return {x1 - d, y1 - d, x2 + d, y2 + d}; }
+    [[nodiscard]] bool meets(const Tgob& gob) const {
+        return trig->BoxesIntersect(x1, y1, x2, y2, gob.x1, gob.y1, gob.x2, gob.y2);
+    }
+    [[nodiscard]] bool meets(const Box& b) const {
+        return trig->BoxesIntersect(x1, y1, x2, y2, b.x1, b.y1, b.x2, b.y2);
+    }
+};
+
+Box boxOf(const TpolyXyValues& xy) {
+    Box b;
+    toolbox().bounds(b.x1, b.y1, b.x2, b.y2, xy);
+    return b;
+}
+
+Box boxOf(const Tgob& gob) {
+    return {gob.x1, gob.y1, gob.x2, gob.y2};
+}
+
+bool isPolygonObject(const Tgob* gob) {
+    return gob && gob->obType() == obPolygon;
+}
+
+bool isLineOrPolygon(const Tgob* gob) {
+    return gob && (gob->obType() == obLine || gob->obType() == obPolygon);
+}
+
+// A point inside the polygon: its seed point.
+bool interiorPoint(const TpolyXyValues& p, double& x, double& y) {
+    return toolbox().seedPoint(x, y, p);
+}
+
+void unsetSeed(Tgob& gob) {
+    gob.seedx = seedNotComputed;
+}
+
+} // namespace
+
+TpolyAdd::TpolyAdd() : tp(std::make_unique<TTwoPolys>()), lil(std::make_unique<TlinksLite>()) {}
+
+TpolyIntersect& TpolyAdd::intersector() {
+    // Made on first use: the toolbox it works with may not exist yet when the engine is made.
+    if (!pi)
+        pi = std::make_unique<TpolyIntersect>(toolbox());
+    return *pi;
+}
+
+TpolyAdd::~TpolyAdd() = default;
+
+int32_t TpolyAdd::appendPolygon(TgobArray& g, const TpolyXyValues& rings) {
+    Tgob* gob = g.add(obPolygon, rings);
+    unsetSeed(*gob);
+    return g.getcount() - 1;
+}
+
+void TpolyAdd::applyPieces(TgobArray& g, int32_t index, const TpolyPolyXYvalues& pieces,
+                           TiList* added) {
+    if (pieces.empty())
+        return;
+    Tgob* gob = g.getItem(index);
+    gob->xy = pieces[0];
+    gob->updateBounds();
+    for (size_t k = 1; k < pieces.size(); ++k) {
+        const int32_t i = appendPolygon(g, pieces[k]);
+        // Adding may move the slots: fetch the source again.
+        g.getItem(i)->inherit(*g.getItem(index));
+        if (added)
+            added->push_back(i);
+    }
+}
+
+void TpolyAdd::AddSimple(TgobArray* outline, TgobArray& g, const TpolyXyValues& shape) {
+    newPolys.clear();
+    if (!outline) {
+        newPolys.push_back(appendPolygon(g, shape));
+        return;
+    }
+    TpolyPolyXYvalues pieces;
+    clipToOutline(*outline, shape, pieces);
+    for (const TpolyXyValues& p : pieces)
+        newPolys.push_back(appendPolygon(g, p));
+}
+
+void TpolyAdd::AddOverwrite(TgobArray* outline, TgobArray& g, const TpolyXyValues& shape) {
+    newPolys.clear();
+    TpolyXyValues s = shape;
+    if (g.getcount() > 0 && Erase(g, s))
+        tp->vertexTidy().insertIntersections(s);
+    AddSimple(outline, g, s);
+}
+
+void TpolyAdd::AddOverwrite(TgobArray* /*outline*/, TgobArray& g, const TpolyXyValues& shape,
+                            int32_t clipIndex) {
+    newPolys.clear();
+    if (g.getcount() == 0) {
+        newPolys.push_back(appendPolygon(g, shape));
+        return;
+    }
+    // Laying the shape underneath everything (a negative index) has no caller; nothing is done.
+    if (clipIndex < 0 || clipIndex >= g.getcount())
+        return;
+    Tgob* p = g.getItem(clipIndex);
+    tp->load(p->xy, shape);
+    if (!tp->intersects())
+        return;
+    if (!tp->lil->nodes.empty()) {
+        const Box sb = boxOf(shape).grown(0.001);
+        for (int32_t i = 0; i < g.getcount(); ++i) {
+            Tgob* o = g.getItem(i);
+            if (i == clipIndex || !isLineOrPolygon(o) || !sb.meets(*o))
+                continue;
+            for (const auto& n : tp->lil->nodes)
+                if (trig->inBox(n->x, n->y, o->x1, o->y1, o->x2, o->y2))
+                    toolbox().insertVertex(n->x, n->y, 0.001, o->xy);
+        }
+    }
+    TpolyPolyXYvalues keep;
+    // Nothing of P outside the shape (also a shape equal to P): P is covered.
+    if (tp->AinB() || !tp->Aonly(keep))
+        return;
+    if (tp->BinA() && !tp->cuts()) {
+        Txyvalues hole = shape[0];
+        std::reverse(hole.begin(), hole.end());
+        p->xy.push_back(std::move(hole));
+        unsetSeed(*p);
+        newPolys.push_back(appendPolygon(g, shape));
+    } else {
+        TpolyPolyXYvalues both;
+        tp->intersection(both);
+        applyPieces(g, clipIndex, keep, &newPolys);
+        for (const TpolyXyValues& b : both)
+            newPolys.push_back(appendPolygon(g, b));
+    }
+    for (const int32_t i : newPolys)
+        g.getItem(i)->inherit(*g.getItem(clipIndex));
+}
+
+bool TpolyAdd::Erase(TgobArray& g, const TpolyXyValues& shape) {
+    return Erase(g, -1, shape);
+}
+
+bool TpolyAdd::Erase(TgobArray& g, int32_t clipIndex, const TpolyXyValues& shape) {
+    if (g.getcount() == 0)
+        return false;
+    bool touched = false;
+    const Box sb = boxOf(shape);
+    const int32_t first = clipIndex >= 0 ? clipIndex : g.getcount() - 1;
+    const int32_t last = clipIndex >= 0 ? clipIndex : 0;
+    for (int32_t i = first; i >= last && i < g.getcount(); --i) {
+        Tgob* p = g.getItem(i);
+        if (!isPolygonObject(p) || !sb.meets(*p))
+            continue;
+        tp->load(p->xy, shape);
+        if (!tp->intersects())
+            continue;
+        touched = true;
+        TpolyPolyXYvalues keep;
+        const bool rest = tp->Aonly(keep);
+        if (tp->AinB() || !rest) {
+            // Covered completely (also by an equal shape): nothing of it remains.
+            g.Delete(i);
+        } else if (tp->BinA() && !tp->cuts()) {
+            Txyvalues hole = shape[0];
+            std::reverse(hole.begin(), hole.end());
+            p->xy.push_back(std::move(hole));
+            unsetSeed(*p);
+        } else {
+            applyPieces(g, i, keep);
+        }
+    }
+    return touched;
+}
+
+void TpolyAdd::AddModify(TgobArray* outline, TgobArray& g, bool allowNewIslands,
+                         const TpolyXyValues& shape, int32_t index) {
+    if (g.getcount() == 0)
+        return;
+    TpolyPolyXYvalues pieces;
+    if (outline)
+        clipToOutline(*outline, shape, pieces);
+    else
+        pieces.push_back(shape);
+    Tgob* m = index >= 0 && index < g.getcount() ? g.getItem(index) : nullptr;
+    if (m) {
+        for (const TpolyXyValues& piece : pieces) {
+            tp->load(m->xy, piece);
+            if (!tp->intersects())
+                continue;
+            TpolyXyValues u;
+            if (!tp->Union(u))
+                continue;
+            if (!allowNewIslands) {
+                // Holes the growth closed off go; holes M had before stay.
+                const TpolyXyValues before = m->xy;
+                for (size_t r = u.size(); r-- > 1;) {
+                    double x = 0, y = 0;
+                    if (!toolbox().seedPoint(x, y, Txyvalues(u[r].rbegin(), u[r].rend())))
+                        continue;
+                    bool old = false;
+                    for (size_t h = 1; h < before.size() && !old; ++h)
+                        old = toolbox().inLoop(x, y, before[h]);
+                    if (!old)
+                        u.erase(u.begin() + static_cast<std::ptrdiff_t>(r));
+                }
+            }
+            m->xy = u;
+            m->updateBounds();
+        }
+    }
+    for (TpolyXyValues& piece : pieces) {
+        const Box pb = boxOf(piece);
+        for (int32_t i = g.getcount() - 1; i >= 0; --i) {
+            Tgob* o = g.getItem(i);
+            if (o == m || !isPolygonObject(o) || !pb.meets(*o))
+                continue;
+            tp->load(o->xy, piece);
+            if (!tp->intersects())
+                continue;
+            if (!m)
+                tp->vertexTidy().insertIntersections(piece);
+            TpolyPolyXYvalues keep;
+            const bool rest = tp->Aonly(keep);
+            if (tp->AinB() || !rest) {
+                g.Delete(i);
+                continue;
+            }
+            if (tp->BinA() && !tp->cuts()) {
+                // The piece lies inside O: O gives up its area as a hole, as an erase would.
+                Txyvalues hole = piece[0];
+                std::reverse(hole.begin(), hole.end());
+                o->xy.push_back(std::move(hole));
+                unsetSeed(*o);
+                continue;
+            }
+            o->xy = keep[0];
+            o->updateBounds();
+            for (size_t k = 1; k < keep.size(); ++k) {
+                double x = 0, y = 0;
+                if (m && !allowNewIslands && interiorPoint(keep[k], x, y) &&
+                    toolbox().inPolygon(x, y, m->xy))
+                    continue;
+                const int32_t at = appendPolygon(g, keep[k]);
+                g.getItem(at)->inherit(*o);
+            }
+        }
+    }
+    if (!m)
+        for (const TpolyXyValues& piece : pieces)
+            appendPolygon(g, piece);
+}
+
+bool TpolyAdd::clipToB(TpolyXyValues& a, const TpolyXyValues& b) {
+    tp->loadForA(a, b);
+    TpolyPolyXYvalues keep;
+    tp->Aonly(keep);
+    if (keep.empty())
+        a.clear();
+    else
+        a = keep[0];
+    return !a.empty();
+}
+
+void TpolyAdd::clipToLines(TpolyXyValues& shape, TgobArrays* collections, double seedx,
+                           double seedy) {
+    if (!collections || collections->getcount() == 0)
+        return;
+    const Box sb = boxOf(shape);
+    TpolyXyValues b;
+    for (int32_t c = 0; c < collections->getcount(); ++c) {
+        TgobArray* g = collections->getitem(c);
+        if (!g)
+            continue;
+        for (int32_t i = 0; i < g->getcount(); ++i) {
+            Tgob* o = g->getItem(i);
+            if (isLineOrPolygon(o) && sb.meets(*o))
+                b.insert(b.end(), o->xy.begin(), o->xy.end());
+        }
+    }
+    if (b.empty())
+        return;
+    tp->load(shape, b);
+    // The faces inside the shape, whatever the line work makes of them.
+    TpolyPolyXYvalues pieces;
+    tp->AorAandBonly(pieces);
+    for (const TpolyXyValues& p : pieces)
+        if (toolbox().inPolygon(seedx, seedy, p)) {
+            shape = p;
+            return;
+        }
+}
+
+void TpolyAdd::insertNodes(TgobArray& g, double tolerance) {
+    if (!wantInsertVertices)
+        return;
+    for (const auto& n : tp->lil->nodes)
+        for (int32_t i = 0; i < g.getcount(); ++i) {
+            Tgob* o = g.getItem(i);
+            if (!isLineOrPolygon(o) ||
+                !trig->inBox(n->x, n->y, o->x1 - tolerance, o->y1 - tolerance, o->x2 + tolerance,
+                             o->y2 + tolerance))
+                continue;
+            toolbox().insertVertex(n->x, n->y, tolerance, o->xy);
+        }
+}
+
+void TpolyAdd::clipToLines(TpolyXyValues& shape, TgobArray* g, double seedx, double seedy,
+                           int32_t excludeIndex) {
+    if (!g || g->getcount() == 0)
+        return;
+    {
+        const Box sb = boxOf(shape);
+        TpolyXyValues b;
+        for (int32_t i = 0; i < g->getcount(); ++i) {
+            Tgob* o = g->getItem(i);
+            if (isLineOrPolygon(o) && sb.meets(*o))
+                b.insert(b.end(), o->xy.begin(), o->xy.end());
+        }
+        if (!b.empty()) {
+            tp->load(shape, b);
+            TpolyPolyXYvalues pieces;
+            if (tp->AorAandBonly(pieces)) {
+                for (const TpolyXyValues& p : pieces)
+                    if (toolbox().inPolygon(seedx, seedy, p)) {
+                        shape = p;
+                        break;
+                    }
+                insertNodes(*g, 1e-7);
+            }
+        }
+    }
+    const Box sb = boxOf(shape);
+    for (int32_t i = 0; i < g->getcount(); ++i) {
+        Tgob* o = g->getItem(i);
+        if (i == excludeIndex || !isLineOrPolygon(o) || !sb.meets(*o))
+            continue;
+        tp->loadForA(shape, o->xy, sb.x1, sb.y1, sb.x2, sb.y2);
+        TpolyPolyXYvalues keep;
+        if (!tp->Aonly(keep) || keep.empty())
+            continue;
+        size_t best = 0;
+        double bestArea = -1;
+        for (size_t k = 0; k < keep.size(); ++k) {
+            const double a = std::fabs(toolbox().area(keep[k]));
+            if (a > bestArea) {
+                bestArea = a;
+                best = k;
+            }
+        }
+        shape = keep[best];
+        insertNodes(*g, 1e-7);
+    }
+}
+
+void TpolyAdd::Cutter(TgobArray& g, const Txyvalues& line) {
+    if (line.size() < 2 || !g.LineHit(line, 0))
+        return;
+    TiList hits;
+    for (int32_t h = 0; h < g.hits().count(); ++h)
+        hits.push_back(g.hits().item(h).index);
+    const TpolyXyValues cutter{line};
+    const bool closed = toolbox().closed(line);
+    for (const int32_t i : hits) {
+        Tgob* o = g.getItem(i);
+        if (!o)
+            continue;
+        if (o->obType() == obLine) {
+            if (o->xy.empty() || !intersector().intersects(o->xy[0], cutter))
+                continue;
+            TpolyXyValues parts;
+            intersector().breakLine(o->xy[0], parts);
+            if (parts.empty())
+                continue;
+            o->xy[0] = parts[0];
+            o->updateBounds();
+            for (size_t k = 1; k < parts.size(); ++k)
+                g.add(obLine, parts[k]);
+        } else if (o->obType() == obPolygon) {
+            tp->loadForA(o->xy, cutter);
+            TpolyPolyXYvalues pieces;
+            if (!closed || (!retainCutterIsland && tp->BinA() && !tp->cuts()))
+                tp->Aonly(pieces);
+            else
+                tp->AorAandBonly(pieces);
+            if (!tp->intersects() && closed)
+                continue;
+            applyPieces(g, i, pieces);
+        }
+    }
+}
+
+void TpolyAdd::BufferCutter(TgobArray& g, const TpolyXyValues& buffer, int32_t insideMode) {
+    std::unique_ptr<TgobArray> removed;
+    if (insideMode == 2)
+        removed = std::make_unique<TgobArray>();
+    const Box bb = boxOf(buffer);
+    std::vector<Tgob*> todo;
+    for (int32_t i = 0; i < g.getcount(); ++i) {
+        Tgob* o = g.getItem(i);
+        if (isPolygonObject(o) && o->state != 128 && bb.meets(*o))
+            todo.push_back(o);
+    }
+    const auto keepCopy = [&](const TpolyXyValues& rings) {
+        if (removed)
+            removed->add(obPolygon, rings);
+    };
+    for (Tgob* o : todo) {
+        const int32_t i = g.IndexOf(o);
+        if (i < 0)
+            continue;
+        tp->loadForA(o->xy, buffer);
+        if (tp->intersects()) {
+            TpolyPolyXYvalues pieces;
+            tp->AorAandBonly(pieces);
+            if (insideMode == 1 || insideMode == 2)
+                for (size_t k = pieces.size(); k-- > 0;) {
+                    double x = 0, y = 0;
+                    if (interiorPoint(pieces[k], x, y) && toolbox().inPolygon(x, y, buffer)) {
+                        keepCopy(pieces[k]);
+                        pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(k));
+                    }
+                }
+            if (!pieces.empty()) {
+                if (pieces.size() > 1) {
+                    o->labelx = o->labely = 0;
+                    o->tipx = o->tipy = 0;
+                }
+                applyPieces(g, i, pieces);
+            } else if (insideMode == 1 || insideMode == 2) {
+                keepCopy(o->xy);
+                g.Delete(i);
+            }
+        } else if (insideMode == 1 || insideMode == 2) {
+            g.getseed(*o);
+            if (toolbox().inPolygon(o->seedx, o->seedy, buffer)) {
+                keepCopy(o->xy);
+                g.Delete(i);
+            }
+        }
+    }
+    if (removed && removed->getcount() > 0) {
+        removed->updateBounds();
+        TvertexTidy vt;
+        vt.setg(*removed);
+        TpolyXyValues lines;
+        vt.SaveAsLines(lines);
+        lil->MakeFromLines(lines);
+        TgobArray outer;
+        lil->SaveExternalPolys(outer);
+        for (int32_t k = 0; k < outer.getcount(); ++k)
+            appendPolygon(g, outer.getItem(k)->xy);
+    }
+}
+
+void TpolyAdd::CutWithPoly(TgobArray& g, int32_t index) {
+    Tgob* c = index >= 0 && index < g.getcount() ? g.getItem(index) : nullptr;
+    if (!c)
+        return;
+    const TpolyXyValues cutter = c->xy;
+    const Box cb = boxOf(*c);
+    // Copies of the polygons: the network tidies what it is given.
+    TgobArray temp;
+    TiList remove;
+    for (int32_t i = g.getcount() - 1; i >= 0; --i) {
+        Tgob* o = g.getItem(i);
+        if (!isLineOrPolygon(o) || !cb.meets(*o))
+            continue;
+        if (o->obType() == obPolygon) {
+            temp.add()->assign(*o);
+            remove.push_back(i);
+        } else if (!o->xy.empty() && intersector().intersects(o->xy[0], cutter)) {
+            TpolyXyValues parts;
+            intersector().breakLine(o->xy[0], parts);
+            for (const Txyvalues& part : parts) {
+                Tgob* piece = g.add(obLine, part);
+                piece->inherit(*g.getItem(i));
+            }
+            remove.push_back(i);
+        }
+    }
+    if (temp.getcount() == 0)
+        return;
+    temp.updateBounds();
+    TpolyNet pn;
+    pn.load(temp, false);
+    TgobArray& valid = pn.allValidPolygons();
+    if (valid.getcount() == 0)
+        return;
+    const int32_t before = g.getcount();
+    for (int32_t k = 0; k < valid.getcount(); ++k) {
+        const int32_t at = appendPolygon(g, valid.getItem(k)->xy);
+        Tgob& added = *g.getItem(at);
+        g.getseed(added);
+        for (int32_t j = 0; j < before; ++j) {
+            Tgob* o = g.getItem(j);
+            if (isPolygonObject(o) &&
+                toolbox().inPolygon(added.seedx, added.seedy, o->xy, o->x1, o->y1, o->x2, o->y2)) {
+                added.inherit(*o);
+                break;
+            }
+        }
+    }
+    for (const int32_t i : remove)
+        g.Delete(i);
+}
+
+bool TpolyAdd::Join(TgobArray& g, int32_t a, int32_t b) {
+    return Join(g, a, 0, 0, 0, b);
+}
+
+bool TpolyAdd::Join(TgobArray& g, int32_t a, double preSnap, double x, double y, int32_t b) {
+    if (a < 0 || a >= g.getcount() || a == b)
+        return false;
+    Tgob* pa = g.getItem(a);
+    if (!isPolygonObject(pa))
+        return false;
+    if (b < 0) {
+        if (pa->xy.size() < 2 || !toolbox().inLoop(x, y, pa->xy[0]))
+            return false;
+        bool removedHole = false;
+        for (size_t r = pa->xy.size(); r-- > 1;)
+            if (toolbox().inLoop(x, y, pa->xy[r])) {
+                pa->xy.erase(pa->xy.begin() + static_cast<std::ptrdiff_t>(r));
+                removedHole = true;
+            }
+        if (removedHole)
+            pa->updateBounds();
+        return removedHole;
+    }
+    if (b >= g.getcount())
+        return false;
+    Tgob* pb = g.getItem(b);
+    if (!isPolygonObject(pb))
+        return false;
+    if (preSnap > 0)
+        SnapAtoB(*pb, *pa, preSnap, x, y);
+    tp->load(pa->xy, pb->xy);
+    if (!tp->intersects() && !tp->touches())
+        return false;
+    TpolyXyValues u;
+    if (!tp->Union(u))
+        return false;
+    pa->xy = u;
+    pa->updateBounds();
+    g.Delete(b);
+    return true;
+}
+
+bool TpolyAdd::Join(TpolyXyValues& a, const TpolyXyValues& b) {
+    tp->load(a, b);
+    TpolyXyValues u;
+    if (!tp->Union(u) || u.empty())
+        return false;
+    a = u;
+    return true;
+}
+
+void TpolyAdd::doPreSnap(TpolyXyValues& rings, const Tgob& b, double distance) {
+    const Box wb = boxOf(b).grown(distance);
+    for (Txyvalues& ring : rings)
+        for (xyrec& v : ring) {
+            if (!trig->inBox(v.x, v.y, wb.x1, wb.y1, wb.x2, wb.y2))
+                continue;
+            double best = distance;
+            const xyrec* to = nullptr;
+            for (const Txyvalues& bring : b.xy)
+                for (const xyrec& c : bring) {
+                    if (std::fabs(c.x - v.x) > distance || std::fabs(c.y - v.y) > distance)
+                        continue;
+                    const double d = std::hypot(c.x - v.x, c.y - v.y);
+                    if (d < best) {
+                        best = d;
+                        to = &c;
+                    }
+                }
+            if (to)
+                v = *to;
+        }
+}
+
+bool TpolyAdd::SnapAtoB(Tgob& a, Tgob& b) {
+    return SnapAtoB(a, b, 0, 0, 0);
+}
+
+bool TpolyAdd::SnapAtoB(Tgob& a, Tgob& b, double preSnap, double seedx, double seedy) {
+    if (preSnap > 0) {
+        TpolyXyValues copy = a.xy;
+        doPreSnap(copy, b, preSnap);
+        tp->load(copy, b.xy);
+    } else {
+        tp->load(a.xy, b.xy);
+    }
+    if (!tp->intersects() && !tp->touches())
+        return false;
+    TpolyXyValues result;
+    const bool ok = b.obType() == obPolygon ? tp->AorGaps(result, a.g)
+                                            : tp->SnapAtoLine(result, seedx, seedy, a.g);
+    if (!ok)
+        return false;
+    a.xy = result;
+    a.updateBounds();
+    tp->PostCheckVertices(b);
+    b.updateBounds();
+    return true;
+}
+
+bool TpolyAdd::SnapAtoB(TgobArray& g, int32_t a, int32_t b) {
+    if (a < 0 || b < 0 || a >= g.getcount() || b >= g.getcount())
+        return false;
+    Tgob* pa = g.getItem(a);
+    Tgob* pb = g.getItem(b);
+    tp->load(pa->xy, pb->xy);
+    if (!tp->intersects() && !tp->touches())
+        return false;
+    TpolyXyValues result;
+    if (!tp->AorGaps(result))
+        return false;
+    pa->xy = result;
+    pa->updateBounds();
+    return true;
+}
+
+bool TpolyAdd::SnapA(TgobArray& g, int32_t index, double seedx, double seedy, double distance) {
+    Tgob* p = index >= 0 && index < g.getcount() ? g.getItem(index) : nullptr;
+    if (!isPolygonObject(p))
+        return false;
+    const Box wb = boxOf(*p).grown(distance);
+    TlinksLite& net = tp->loadForBox(&g, wb.x1, wb.y1, wb.x2, wb.y2, false);
+    if (net.links.empty())
+        return false;
+    net.DeleteDangles();
+    TgobArray& faces = net.allPolys();
+    std::vector<int32_t> marks(static_cast<size_t>(faces.getcount()), 1);
+    for (int32_t f = 0; f < faces.getcount(); ++f) {
+        Tgob& face = *faces.getItem(f);
+        unsetSeed(face);
+        faces.getseed(face);
+        if (g.hitPoly(face.seedx, face.seedy) < 0)
+            marks[static_cast<size_t>(f)] = 0;
+    }
+    const int32_t under = faces.hitPoly(seedx, seedy);
+    if (under >= 0)
+        marks[static_cast<size_t>(under)] = 2;
+    const auto open = [&](int32_t f) {
+        return f >= 0 && (marks[static_cast<size_t>(f)] == 0 || marks[static_cast<size_t>(f)] == 2);
+    };
+    TpolyXyValues pieces;
+    for (const auto& l : net.links)
+        if (open(l->rightIndex) != open(l->leftIndex))
+            pieces.push_back(l->xy);
+    toolbox().StitchLines(pieces, trig->equality);
+    TpolyPolyXYvalues nested;
+    toolbox().ParentPolys(pieces, nested);
+    for (const TpolyXyValues& poly : nested)
+        if (toolbox().inPolygon(seedx, seedy, poly)) {
+            p->xy = poly;
+            p->updateBounds();
+            return true;
+        }
+    return false;
+}
+
+int32_t TpolyAdd::clipToOutline(TgobArray& outline, const Txyvalues& ring,
+                                TpolyPolyXYvalues& pieces) {
+    return clipToOutline(outline, TpolyXyValues{ring}, pieces);
+}
+
+int32_t TpolyAdd::clipToOutline(TgobArray& outline, const TpolyXyValues& shape,
+                                TpolyPolyXYvalues& pieces) {
+    pieces.clear();
+    int32_t code = 0;
+    const Box sb = boxOf(shape).grown(1);
+    for (int32_t i = 0; i < outline.getcount(); ++i) {
+        Tgob* o = outline.getItem(i);
+        if (!isPolygonObject(o) || !sb.meets(*o))
+            continue;
+        tp->loadForA(shape, o->xy, sb.x1, sb.y1, sb.x2, sb.y2);
+        if (!tp->intersects())
+            continue;
+        const Box ob = boxOf(*o);
+        const Box inner = boxOf(shape);
+        // B is only seen near the shape, so the overlay's containment flags are confirmed by
+        // the boxes.
+        const bool outlineInShape = tp->BinA() && ob.x1 >= inner.x1 && ob.y1 >= inner.y1 &&
+                                    ob.x2 <= inner.x2 && ob.y2 <= inner.y2;
+        const bool shapeInOutline = tp->AinB() && inner.x1 >= ob.x1 && inner.y1 >= ob.y1 &&
+                                    inner.x2 <= ob.x2 && inner.y2 <= ob.y2;
+        if (outlineInShape) {
+            // An outline polygon inside the shape; others may lie inside it too, so the search
+            // goes on.
+            pieces.push_back(o->xy);
+            code = std::max(code, 2);
+            continue;
+        }
+        if (shapeInOutline) {
+            pieces.push_back(shape);
+            if (code == 0)
+                code = 1;
+            break;
+        }
+        TpolyPolyXYvalues both;
+        tp->intersection(both);
+        for (const TpolyXyValues& p : both) {
+            double x = 0, y = 0;
+            if (interiorPoint(p, x, y) && outline.hitPoly(x, y) >= 0)
+                pieces.push_back(p);
+        }
+        code = 3;
+    }
+    return code;
+}
+
+void TpolyAdd::clipLineToOutline(TgobArray& outline, const Txyvalues& line, TpolyXyValues& lines) {
+    if (line.size() < 2)
+        return;
+    const Box lb = boxOf(TpolyXyValues{line});
+    const auto firstMidInside = [](const Txyvalues& l, const Tgob& o) {
+        if (l.size() < 2)
+            return false;
+        const double x = (l[0].x + l[1].x) / 2, y = (l[0].y + l[1].y) / 2;
+        return toolbox().inPolygon(x, y, o.xy);
+    };
+    for (int32_t i = 0; i < outline.getcount(); ++i) {
+        Tgob* o = outline.getItem(i);
+        if (!isPolygonObject(o) || !lb.meets(*o))
+            continue;
+        if (intersector().intersects(line, o->xy)) {
+            TpolyXyValues parts;
+            intersector().breakLine(line, parts);
+            for (const Txyvalues& part : parts)
+                if (firstMidInside(part, *o))
+                    lines.push_back(part);
+        } else if (firstMidInside(line, *o)) {
+            lines.push_back(line);
+        }
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
+#include "geometry/TlineMan.h"
+#include "geometry/Ttrig.h"
+#include "geometry/r_Geom.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <random>
+
+namespace qv::test {
+
+// A services object on a temporary home and the geometry engine's shared objects, made fresh
+// for every test so that a tolerance one test leaves set cannot reach the next.
+class TopologyFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = std::make_unique<TestHome>();
+        os = new Tos();
+        // The services object makes `trig` itself where the geometry hooks are registered.
+        ownTrig = !trig;
+        if (ownTrig)
+            trig = new Ttrig();
+        if (!lineman)
+            lineman = new TlineMan();
+    }
+    void TearDown() override {
+        r_Geom::finalization();
+        if (ownTrig) {
+            delete trig;
+            trig = nullptr;
+        }
+        r_base::finalization();
+        home.reset();
+    }
+
+    std::unique_ptr<TestHome> home;
+    bool ownTrig = false;
+};
+
+// A clockwise (positive) square ring of the given side with its lower left corner at (x, y).
+inline Txyvalues square(double x, double y, double side) {
+    return {{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}, {x, y}};
+}
+
+// A clockwise star-shaped polygon about a random centre, on a millimetre grid, so that random
+// pairs overlap in every way.
+inline TpolyXyValues randomStar(std::mt19937& rng) {
+    std::uniform_real_distribution<double> centre(0, 20), radius(2, 8), jitter(0.4, 1);
+    std::uniform_int_distribution<int> points(3, 9);
+    const double cx = centre(rng), cy = centre(rng), r = radius(rng);
+    const int n = points(rng);
+    Txyvalues ring;
+    for (int i = 0; i < n; ++i) {
+        const double t = -2 * std::numbers::pi * i / n;
+        const double d = r * jitter(rng);
+        ring.push_back({std::round((cx + d * std::cos(t)) * 1000) / 1000,
+                        std::round((cy + d * std::sin(t)) * 1000) / 1000});
+    }
+    ring.push_back(ring.front());
+    return {ring};
+}
+
+inline Txyvalues reversed(Txyvalues xy) {
+    std::reverse(xy.begin(), xy.end());
+    return xy;
+}
+
+} // namespace qv::test

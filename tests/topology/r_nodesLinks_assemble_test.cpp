@@ -1,0 +1,130 @@
+// Polygon assembly from the network: faces, islands nested as holes, dangles, and the links and
+// polygons written out as map objects.
+
+#include "TopologyFixture.h"
+
+#include "geometry/TlineMan.h"
+#include "topology/r_nodesLinks.h"
+
+namespace qv {
+namespace {
+
+using test::square;
+using test::TopologyFixture;
+
+class AssemblyTest : public TopologyFixture {
+protected:
+    TlinksLite net;
+};
+
+TEST_F(AssemblyTest, OneClosedLineGivesOneFaceAndAnOutline) {
+    net.makeLink(square(0, 0, 10));
+    TgobArray& faces = net.allPolys();
+    ASSERT_EQ(faces.getcount(), 1);
+    EXPECT_DOUBLE_EQ(lineman->area(faces.getItem(0)->xy), 100);
+    EXPECT_EQ(net.links[0]->rightIndex, 0);
+    EXPECT_EQ(net.links[0]->leftIndex, -1);
+    ASSERT_EQ(net.outer->getcount(), 1);
+    EXPECT_EQ(faces.getItem(0)->getDataList()[0], "+0");
+}
+
+TEST_F(AssemblyTest, NestedSquaresMakeAFaceWithAHole) {
+    net.makeLink(square(0, 0, 10));
+    net.makeLink(test::reversed(square(3, 3, 2))); // drawn anticlockwise: still an island
+    TgobArray& faces = net.allPolys();
+    ASSERT_EQ(faces.getcount(), 2);
+    int ring2 = -1;
+    for (int i = 0; i < 2; ++i)
+        if (faces.getItem(i)->xy.size() == 2)
+            ring2 = i;
+    ASSERT_GE(ring2, 0);
+    const int inner = 1 - ring2;
+    EXPECT_DOUBLE_EQ(lineman->area(faces.getItem(ring2)->xy), 96);
+    EXPECT_DOUBLE_EQ(lineman->area(faces.getItem(inner)->xy), 4);
+    // The inner square's link has the inner face on one side and the outer face on the other.
+    const TlinkLite& l = *net.links[1];
+    EXPECT_EQ(std::min(l.leftIndex, l.rightIndex), std::min(ring2, inner));
+    EXPECT_EQ(std::max(l.leftIndex, l.rightIndex), std::max(ring2, inner));
+    EXPECT_EQ(net.outer->getcount(), 1);
+}
+
+TEST_F(AssemblyTest, ACrossWithoutRingsMakesNoFace) {
+    net.makeLink({{-1, 0}, {0, 0}});
+    net.makeLink({{0, 0}, {1, 0}});
+    net.makeLink({{0, -1}, {0, 0}});
+    net.makeLink({{0, 0}, {0, 1}});
+    EXPECT_EQ(net.allPolys().getcount(), 0);
+    for (const auto& l : net.links) {
+        EXPECT_EQ(l->rightIndex, -1);
+        EXPECT_EQ(l->leftIndex, -1);
+    }
+}
+
+TEST_F(AssemblyTest, DanglesMakeSpikesUnlessExcluded) {
+    net.makeLink(square(0, 0, 10));
+    net.makeLink({{0, 0}, {5, 5}}); // a dangle into the face
+    TgobArray& spiky = net.allPolys(true);
+    ASSERT_EQ(spiky.getcount(), 1);
+    EXPECT_EQ(spiky.getItem(0)->xy[0].size(), 7U);
+    TgobArray& clean = net.allPolys(false);
+    ASSERT_EQ(clean.getcount(), 1);
+    EXPECT_EQ(clean.getItem(0)->xy[0], square(0, 0, 10));
+    EXPECT_EQ(net.links[1]->level, -1);
+}
+
+TEST_F(AssemblyTest, TwoLobesAtANodeAreTwoFaces) {
+    // A figure eight through (0, 0), as two links meeting there.
+    net.makeLink({{0, 0}, {-1, 1}, {-2, 0}, {-1, -1}, {0, 0}});
+    net.makeLink({{0, 0}, {1, -1}, {2, 0}, {1, 1}, {0, 0}});
+    TgobArray& faces = net.allPolys();
+    ASSERT_EQ(faces.getcount(), 2);
+    EXPECT_DOUBLE_EQ(lineman->area(faces.getItem(0)->xy), 2);
+    EXPECT_DOUBLE_EQ(lineman->area(faces.getItem(1)->xy), 2);
+}
+
+TEST_F(AssemblyTest, HugeFacesAreNeverParents) {
+    net.makeLink(square(0, 0, 50000)); // 2.5e9 square metres
+    net.makeLink(test::reversed(square(10, 10, 10)));
+    TgobArray& faces = net.allPolys();
+    for (int i = 0; i < faces.getcount(); ++i)
+        EXPECT_EQ(faces.getItem(i)->xy.size(), 1U);
+}
+
+TEST_F(AssemblyTest, LinesAndLevelPolygonsWrittenOut) {
+    net.makeLink(square(0, 0, 10)).level = 2;
+    net.makeLink({{20, 0}, {30, 0}});
+    TgobArray lines;
+    net.allPolys();
+    net.links[0]->level = 2;
+    net.SaveAsLines(lines, 99);
+    ASSERT_EQ(lines.getcount(), 2);
+    EXPECT_EQ(lines.getItem(0)->styleNumber, 10003);
+    EXPECT_EQ(lines.getItem(0)->getcaption(), "0|-1");
+    net.SaveAsLines(lines, 1);
+    EXPECT_EQ(lines.getcount(), 1);
+
+    net.links[0]->rightid = 0;
+    net.levelNames = {"E|05"};
+    TgobArray named;
+    net.SavePolys(named, 2);
+    ASSERT_EQ(named.getcount(), 1);
+    EXPECT_EQ(named.getItem(0)->getcaption(), "E05");
+    EXPECT_EQ(named.getItem(0)->getcol(0), "E");
+    EXPECT_EQ(named.getItem(0)->getcol(1), "05");
+}
+
+TEST_F(AssemblyTest, ExternalOutlinesOnePerRegion) {
+    net.makeLink(square(0, 0, 10));
+    net.makeLink(square(2, 2, 2));
+    net.makeLink(square(20, 0, 5));
+    net.links[0]->level = 3;
+    TgobArray g;
+    net.SaveExternalPolys(g);
+    ASSERT_EQ(g.getcount(), 2);
+    EXPECT_DOUBLE_EQ(lineman->area(g.getItem(0)->xy) + lineman->area(g.getItem(1)->xy), 125);
+    for (const auto& l : net.links)
+        EXPECT_EQ(l->level, 0);
+}
+
+} // namespace
+} // namespace qv

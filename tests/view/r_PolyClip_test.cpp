@@ -1,0 +1,415 @@
+// The polygon overlay engine: brush edits, cuts, joins, snaps and outline clipping on a layer,
+// against GEOS on a table of cases and by hand on the edge cases of each operation.
+
+#include "geometry/GeosPeer.h"
+#include "topology/TopologyFixture.h"
+
+#include "geometry/TlineMan.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "view/TpolyAdd.h"
+
+#include <cmath>
+#include <random>
+
+namespace qv {
+namespace {
+
+using test::randomStar;
+using test::TopologyFixture;
+using testing_geos::TgeosPeer;
+
+TpolyXyValues rect(double x1, double y1, double x2, double y2) {
+    return {{{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}, {x1, y1}}};
+}
+
+struct Case {
+    const char* name;
+    TpolyXyValues a, b;
+};
+
+std::vector<Case> cases() {
+    return {
+        {"disjoint", rect(0, 0, 10, 10), rect(20, 0, 30, 10)},
+        {"touching along an edge", rect(0, 0, 10, 10), rect(10, 2, 20, 8)},
+        {"touching at a vertex", rect(0, 0, 10, 10), rect(10, 10, 20, 20)},
+        {"B inside A", rect(0, 0, 10, 10), rect(2, 2, 5, 5)},
+        {"A inside B", rect(2, 2, 5, 5), rect(0, 0, 10, 10)},
+        {"crossing twice", rect(0, 0, 10, 4), rect(3, -2, 6, 8)},
+        {"a hole cut",
+         {rect(0, 0, 10, 10)[0], {{3, 3}, {7, 3}, {7, 7}, {3, 7}, {3, 3}}},
+         rect(5, -1, 12, 11)},
+        {"shared edges", rect(0, 0, 10, 10), rect(0, 0, 10, 5)},
+        {"collinear overlap", rect(0, 0, 10, 10), rect(5, 10, 15, 20)},
+        {"vertices within 0.001", rect(0, 0, 10, 10), rect(5.0004, 5.0003, 10.0006, 15)},
+        {"equal", rect(0, 0, 10, 10), rect(0, 0, 10, 10)},
+    };
+}
+
+class PolyClipTest : public TopologyFixture {
+protected:
+    TgeosPeer geos;
+    TgeosPeer::geometry read(const TpolyXyValues& p) {
+        return geos.read(testing_geos::polygonWkt(p));
+    }
+    double tolerance(const TpolyXyValues& a, const TpolyXyValues& b) {
+        return 1e-9 * (std::fabs(lineman->area(a)) + std::fabs(lineman->area(b))) +
+               0.001 * (lineman->linelength(a) + lineman->linelength(b));
+    }
+    // Every polygon of the layer closed and valid; the union of them all.
+    TgeosPeer::geometry layer(TgobArray& g, double* areaSum = nullptr) {
+        TpolyPolyXYvalues polys;
+        double sum = 0;
+        for (int i = 0; i < g.getcount(); ++i) {
+            const Tgob& gob = *g.getItem(i);
+            if (gob.obType() != obPolygon)
+                continue;
+            for (const Txyvalues& r : gob.xy)
+                EXPECT_EQ(r.front(), r.back());
+            const auto one = read(gob.xy);
+            EXPECT_EQ(geos.invalidReason(one.get()), "") << testing_geos::polygonWkt(gob.xy);
+            sum += geos.area(one.get());
+            polys.push_back(gob.xy);
+        }
+        if (areaSum)
+            *areaSum = sum;
+        if (polys.empty())
+            return geos.read("POLYGON EMPTY");
+        auto collection = geos.read(testing_geos::multiPolygonWkt(polys));
+        return geos.own(GEOSUnaryUnion_r(geos.h(), collection.get()));
+    }
+    void expectArea(const GEOSGeometry* got, const GEOSGeometry* want, double tol,
+                    const char* what) {
+        EXPECT_LE(geos.symDifferenceArea(got, want), tol) << what;
+    }
+    TpolyAdd pa;
+};
+
+TEST_F(PolyClipTest, LayerEditsMatchGeos) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const auto ga = read(c.a);
+        const auto gb = read(c.b);
+        const double tol = tolerance(c.a, c.b);
+        const auto difference = geos.own(GEOSDifference_r(geos.h(), ga.get(), gb.get()));
+        const auto both = geos.own(GEOSIntersection_r(geos.h(), ga.get(), gb.get()));
+        const auto all = geos.own(GEOSUnion_r(geos.h(), ga.get(), gb.get()));
+        {
+            TgobArray g;
+            g.add(obPolygon, c.a)->fcaption = "A";
+            pa.Erase(g, c.b);
+            expectArea(layer(g).get(), difference.get(), tol, "Erase");
+        }
+        {
+            // On top: A keeps what the shape leaves, the shape is added whole, nothing overlaps.
+            TgobArray g;
+            g.add(obPolygon, c.a);
+            pa.AddOverwrite(nullptr, g, c.b);
+            double sum = 0;
+            const auto u = layer(g, &sum);
+            expectArea(u.get(), all.get(), tol, "AddOverwrite");
+            EXPECT_NEAR(sum, geos.area(all.get()), tol) << "AddOverwrite overlaps";
+            ASSERT_FALSE(pa.newPolys.empty());
+        }
+        {
+            // Inside the enclosing polygon: the layer stays A, split where the shape lies.
+            TgobArray g;
+            Tgob* p = g.add(obPolygon, c.a);
+            p->fcaption = "enclosing";
+            p->styleNumber = 7;
+            pa.AddOverwrite(nullptr, g, c.b, 0);
+            double sum = 0;
+            expectArea(layer(g, &sum).get(), ga.get(), tol, "AddOverwrite inside");
+            EXPECT_NEAR(sum, geos.area(ga.get()), tol) << "AddOverwrite inside overlaps";
+            TgobArray added;
+            for (const int32_t i : pa.newPolys) {
+                EXPECT_EQ(g.getItem(i)->getcaption(), "enclosing");
+                EXPECT_EQ(g.getItem(i)->styleNumber, 7);
+                added.add(obPolygon, g.getItem(i)->xy);
+            }
+            // The new polygons hold the shared part (and any further pieces of A).
+            const auto missing =
+                geos.own(GEOSDifference_r(geos.h(), both.get(), layer(added).get()));
+            // A covered wholly by the shape stays as it is.
+            if (GEOSWithin_r(geos.h(), ga.get(), gb.get()) != 1 &&
+                GEOSEquals_r(geos.h(), ga.get(), gb.get()) != 1) {
+                EXPECT_LE(geos.area(missing.get()), tol) << "AddOverwrite inside pieces";
+            }
+        }
+        {
+            // Modify: M grows by the shape, O gives it up.
+            TgobArray g;
+            g.add(obPolygon, rect(-50, -50, -40, -40)); // M, apart from everything
+            g.add(obPolygon, c.a);                      // O
+            pa.AddModify(nullptr, g, true, c.b, 0);
+            TgobArray others;
+            for (int i = 1; i < g.getcount(); ++i)
+                others.add(obPolygon, g.getItem(i)->xy);
+            expectArea(layer(others).get(), difference.get(), tol, "AddModify");
+        }
+        {
+            TpolyXyValues a = c.a;
+            if (GEOSGetNumGeometries_r(geos.h(), difference.get()) <= 1 &&
+                geos.area(difference.get()) > 0) {
+                EXPECT_TRUE(pa.clipToB(a, c.b));
+                expectArea(read(a).get(), difference.get(), tol, "clipToB");
+            }
+        }
+        {
+            TgobArray outline;
+            outline.add(obPolygon, c.a);
+            outline.updateBounds();
+            TpolyPolyXYvalues pieces;
+            const int32_t code = pa.clipToOutline(outline, c.b, pieces);
+            TgobArray got;
+            for (const auto& p : pieces)
+                got.add(obPolygon, p);
+            expectArea(layer(got).get(), both.get(), tol, "clipToOutline");
+            EXPECT_EQ(code == 0, geos.area(both.get()) == 0) << code;
+        }
+        {
+            TgobArray g;
+            g.add(obPolygon, c.a);
+            g.add(obPolygon, c.b);
+            const bool joined = pa.Join(g, 0, 1);
+            if (joined) {
+                EXPECT_EQ(g.getcount(), 1);
+                expectArea(layer(g).get(), all.get(), tol, "Join");
+            } else {
+                EXPECT_EQ(g.getcount(), 2);
+            }
+        }
+    }
+}
+
+TEST_F(PolyClipTest, RandomPairsEraseAndJoinMatchGeos) {
+    std::mt19937 rng(53);
+    for (int k = 0; k < 1000 && !HasFailure(); ++k) {
+        const TpolyXyValues a = randomStar(rng);
+        const TpolyXyValues b = randomStar(rng);
+        SCOPED_TRACE(testing_geos::polygonWkt(a) + " / " + testing_geos::polygonWkt(b));
+        const auto ga = read(a);
+        const auto gb = read(b);
+        const double tol = tolerance(a, b);
+        TgobArray g;
+        g.add(obPolygon, a);
+        pa.Erase(g, b);
+        expectArea(layer(g).get(), geos.own(GEOSDifference_r(geos.h(), ga.get(), gb.get())).get(),
+                   tol, "Erase");
+        TgobArray j;
+        j.add(obPolygon, a);
+        j.add(obPolygon, b);
+        if (pa.Join(j, 0, 1))
+            expectArea(layer(j).get(), geos.own(GEOSUnion_r(geos.h(), ga.get(), gb.get())).get(),
+                       tol, "Join");
+    }
+}
+
+TEST_F(PolyClipTest, EraseDeletesCoveredAndHolesInner) {
+    TgobArray g;
+    g.add(obPolygon, rect(0, 0, 1, 1));
+    g.add(obPolygon, rect(10, 10, 20, 20));
+    EXPECT_TRUE(pa.Erase(g, rect(-1, -1, 2, 2)));
+    ASSERT_EQ(g.getcount(), 1);
+    EXPECT_TRUE(pa.Erase(g, rect(12, 12, 14, 14)));
+    ASSERT_EQ(g.getItem(0)->xy.size(), 2U);
+    EXPECT_LT(lineman->area(g.getItem(0)->xy[1]), 0); // a reversed hole
+    EXPECT_EQ(g.getItem(0)->seedx, seedNotComputed);
+    EXPECT_FALSE(pa.Erase(g, rect(50, 50, 60, 60)));
+
+    // A stroke across a polygon splits it: the later piece takes its description.
+    TgobArray split;
+    split.addColumn("name", "", 1U);
+    Tgob* p = split.add(obPolygon, rect(0, 0, 10, 4));
+    p->setcol(0, "verge");
+    p->styleNumber = 12;
+    p->fcaption = "north";
+    const uint32_t uid = p->uid;
+    EXPECT_TRUE(pa.Erase(split, rect(3, -2, 6, 8)));
+    ASSERT_EQ(split.getcount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const Tgob& piece = *split.getItem(i);
+        EXPECT_EQ(piece.uid, uid);
+        EXPECT_EQ(piece.styleNumber, 12);
+        EXPECT_EQ(piece.getcaption(), "north");
+        EXPECT_EQ(split.getItem(i)->getcol(0), "verge");
+    }
+}
+
+TEST_F(PolyClipTest, OverwriteInsideACoveredPolygonChangesNothing) {
+    TgobArray g;
+    g.add(obPolygon, rect(0, 0, 10, 10));
+    pa.AddOverwrite(nullptr, g, rect(-5, -5, 15, 15), 0);
+    EXPECT_EQ(g.getcount(), 1);
+    EXPECT_EQ(g.getItem(0)->xy, rect(0, 0, 10, 10));
+    EXPECT_TRUE(pa.newPolys.empty());
+}
+
+TEST_F(PolyClipTest, ModifyOnAnEmptyLayerAddsNothing) {
+    TgobArray g;
+    pa.AddModify(nullptr, g, false, rect(0, 0, 1, 1), 0);
+    pa.AddModify(nullptr, g, false, rect(0, 0, 1, 1), -1);
+    EXPECT_EQ(g.getcount(), 0);
+}
+
+TEST_F(PolyClipTest, OpenCutLineSplitsPolygonsAndLines) {
+    TgobArray g;
+    g.addColumn("name", "", 1U);
+    Tgob* p = g.add(obPolygon, rect(0, 0, 10, 10));
+    p->setcol(0, "field");
+    p->styleNumber = 4;
+    const uint32_t uid = p->uid;
+    Tgob* l = g.add(obLine, Txyvalues{{-5, 20}, {15, 20}});
+    l->setcol(0, "road");
+    g.updateBounds();
+    pa.Cutter(g, {{5, -5}, {5, 25}});
+    int polys = 0, lines = 0, withName = 0;
+    for (int i = 0; i < g.getcount(); ++i) {
+        Tgob& o = *g.getItem(i);
+        if (o.obType() == obPolygon) {
+            ++polys;
+            EXPECT_EQ(o.getcol(0), "field");
+            EXPECT_EQ(o.styleNumber, 4);
+            EXPECT_EQ(o.uid, uid);
+            EXPECT_NEAR(lineman->area(o.xy), 50, 1e-6);
+        } else {
+            ++lines;
+            withName += o.getcol(0) == "road";
+        }
+    }
+    EXPECT_EQ(polys, 2);
+    EXPECT_EQ(lines, 2);
+    EXPECT_EQ(withName, 1); // the later piece carries no attributes
+}
+
+TEST_F(PolyClipTest, ClosedCutLoopCutsAHoleOrAnIsland) {
+    for (const bool retain : {false, true}) {
+        SCOPED_TRACE(retain);
+        TgobArray g;
+        g.add(obPolygon, rect(0, 0, 10, 10));
+        g.updateBounds();
+        pa.retainCutterIsland = retain;
+        pa.Cutter(g, rect(3, 3, 6, 6)[0]);
+        ASSERT_EQ(g.getcount(), retain ? 2 : 1);
+        EXPECT_NEAR(lineman->area(g.getItem(0)->xy) +
+                        (retain ? lineman->area(g.getItem(1)->xy) : 0),
+                    retain ? 100 : 91, 1e-6);
+    }
+}
+
+TEST_F(PolyClipTest, BufferCutterModes) {
+    const TpolyXyValues buffer = rect(4, -10, 6, 30);
+    for (const int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        TgobArray g;
+        g.add(obPolygon, rect(0, 0, 10, 10));
+        g.add(obPolygon, rect(4.5, 12, 5.5, 13)); // wholly inside the buffer
+        g.add(obPolygon, rect(0, 20, 10, 25));    // follows the deleted one
+        g.updateBounds();
+        pa.BufferCutter(g, buffer, mode);
+        double total = 0;
+        for (int i = 0; i < g.getcount(); ++i)
+            total += lineman->area(g.getItem(i)->xy);
+        if (mode == 0) {
+            EXPECT_EQ(g.getcount(), 7);
+            EXPECT_NEAR(total, 151, 1e-6);
+        } else if (mode == 1) {
+            EXPECT_EQ(g.getcount(), 4);
+            EXPECT_NEAR(total, 120, 1e-6);
+        } else {
+            // The removed strips come back merged, one polygon per connected region.
+            EXPECT_EQ(g.getcount(), 7);
+            EXPECT_NEAR(total, 151, 1e-6);
+        }
+    }
+}
+
+TEST_F(PolyClipTest, CutWithPolyOverlaysWhatLiesUnder) {
+    TgobArray g;
+    g.addColumn("name", "", 1U);
+    g.add(obPolygon, rect(0, 0, 10, 10))->setcol(0, "under");
+    g.add(obPolygon, rect(5, 5, 15, 15))->setcol(0, "cutter");
+    g.updateBounds();
+    pa.CutWithPoly(g, 1);
+    ASSERT_EQ(g.getcount(), 3);
+    double total = 0;
+    int under = 0;
+    for (int i = 0; i < g.getcount(); ++i) {
+        total += lineman->area(g.getItem(i)->xy);
+        under += g.getItem(i)->getcol(0) == "under";
+    }
+    EXPECT_NEAR(total, 175, 1e-6);
+    EXPECT_EQ(under, 2); // the overlap takes the first polygon that holds it
+}
+
+TEST_F(PolyClipTest, JoinAndSnap) {
+    TgobArray g;
+    g.add(obPolygon, rect(0, 0, 10, 10));
+    EXPECT_FALSE(pa.Join(g, 0, 0));
+    EXPECT_EQ(g.getcount(), 1);
+    // Snap a polygon across a gap: A with the gap it closes against B.
+    TgobArray s;
+    s.add(obPolygon,
+          TpolyXyValues{
+              {{0, 0}, {0, 10}, {2, 10}, {2, 2}, {8, 2}, {8, 10}, {10, 10}, {10, 0}, {0, 0}}});
+    s.add(obPolygon, rect(0, 10, 10, 12));
+    s.updateBounds();
+    ASSERT_TRUE(pa.SnapAtoB(s, 0, 1));
+    EXPECT_NEAR(lineman->area(s.getItem(0)->xy), 100, 1e-6);
+    // SnapA with the seed outside every stitched polygon leaves P unchanged.
+    TgobArray t;
+    t.add(obPolygon, rect(0, 0, 10, 10));
+    t.updateBounds();
+    EXPECT_FALSE(pa.SnapA(t, 0, 50, 50, 1));
+    EXPECT_EQ(t.getItem(0)->xy, rect(0, 0, 10, 10));
+}
+
+TEST_F(PolyClipTest, ClipToLinesKeepsTheSeedsSide) {
+    TgobArray g;
+    g.add(obLine, Txyvalues{{5, -5}, {5, 15}});
+    g.add(obPolygon, rect(8, 0, 20, 10));
+    g.updateBounds();
+    TpolyXyValues shape = rect(0, 0, 10, 10);
+    pa.clipToLines(shape, &g, 2, 5, -1);
+    // Cut by the line at x = 5 (first pass) and by the polygon from x = 8 (second pass).
+    EXPECT_NEAR(lineman->area(shape), 50, 1e-6);
+    TpolyXyValues other = rect(0, 0, 10, 10);
+    pa.clipToLines(other, &g, 6, 5, 0);
+    EXPECT_NEAR(lineman->area(other), 30, 1e-6);
+    // A seed in no piece: the first pass keeps the shape, the second takes the larger piece
+    // the line leaves (the first of the two equal halves).
+    TpolyXyValues outside = rect(0, 0, 10, 10);
+    TgobArray lineOnly;
+    lineOnly.add(obLine, Txyvalues{{5, -5}, {5, 15}});
+    lineOnly.updateBounds();
+    pa.clipToLines(outside, &lineOnly, 50, 50, -1);
+    EXPECT_NEAR(lineman->area(outside), 50, 1e-6);
+}
+
+TEST_F(PolyClipTest, OutlineCodes) {
+    TgobArray outline;
+    outline.add(obPolygon, rect(0, 0, 10, 10));
+    outline.add(obPolygon, rect(20, 0, 30, 10));
+    outline.updateBounds();
+    TpolyPolyXYvalues pieces;
+    EXPECT_EQ(pa.clipToOutline(outline, rect(50, 50, 51, 51), pieces), 0);
+    EXPECT_TRUE(pieces.empty());
+    EXPECT_EQ(pa.clipToOutline(outline, rect(2, 2, 3, 3), pieces), 1);
+    ASSERT_EQ(pieces.size(), 1U);
+    EXPECT_EQ(pieces[0], rect(2, 2, 3, 3));
+    // Both outline polygons lie inside the shape: both are pieces.
+    EXPECT_EQ(pa.clipToOutline(outline, rect(-1, -1, 31, 11), pieces), 2);
+    EXPECT_EQ(pieces.size(), 2U);
+    EXPECT_EQ(pa.clipToOutline(outline, rect(5, 5, 25, 6), pieces), 3);
+    EXPECT_EQ(pieces.size(), 2U);
+
+    TpolyXyValues lines;
+    pa.clipLineToOutline(outline, {{-5, 5}, {35, 5}}, lines);
+    EXPECT_EQ(lines.size(), 2U);
+    lines.clear();
+    pa.clipLineToOutline(outline, {{5, 5}}, lines);
+    EXPECT_TRUE(lines.empty());
+}
+
+} // namespace
+} // namespace qv
