@@ -17,6 +17,12 @@ namespace qv {
 
 TlineMan* lineman = nullptr;
 
+TlineMan& toolbox() {
+    if (!lineman)
+        lineman = new TlineMan();
+    return *lineman;
+}
+
 // A companion that cannot be made is reported with the step mark reached; construction completes
 // without it and without those after it. The unit-wide clipper is made unbound to this toolbox (it
 // works with the global `lineman`), so it stays valid when this toolbox is freed.

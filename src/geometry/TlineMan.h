@@ -693,4 +693,7 @@ private:
 
 extern TlineMan* lineman;
 
+// The global toolbox, made by its first user when no owner has bound one yet.
+TlineMan& toolbox();
+
 } // namespace qv

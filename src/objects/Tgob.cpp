@@ -14,12 +14,6 @@ namespace qv {
 
 namespace {
 
-TlineMan& toolbox() {
-    if (!lineman)
-        lineman = new TlineMan();
-    return *lineman;
-}
-
 double readReal(const std::string& text) {
     return Tos::StrToDoubleUK(text);
 }

@@ -20,12 +20,6 @@ namespace qv {
 
 namespace {
 
-TlineMan& toolbox() {
-    if (!lineman)
-        lineman = new TlineMan();
-    return *lineman;
-}
-
 void freeFileList(plat::TStringList& list) {
     for (int i = 0; i < list.count(); ++i) {
         delete list.objects(i);

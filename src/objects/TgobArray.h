@@ -5,6 +5,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,14 @@ class TgobIndex;
 class ThitList;
 class TQVini;
 class Tcolumns;
+
+// A set of object type codes, as the hit tests and copies take them.
+[[nodiscard]] inline std::bitset<256> typeSet(std::initializer_list<int32_t> codes) {
+    std::bitset<256> s;
+    for (int32_t c : codes)
+        s.set(static_cast<std::size_t>(c));
+    return s;
+}
 
 // An ordered collection of map objects with the attribute schema their values follow. The order
 // is the drawing order (slot 0 first). The collection owns its objects until an existing object

@@ -11,19 +11,6 @@ namespace qv {
 
 namespace {
 
-TlineMan& toolbox() {
-    if (!lineman)
-        lineman = new TlineMan();
-    return *lineman;
-}
-
-std::bitset<256> typeSet(std::initializer_list<int32_t> codes) {
-    std::bitset<256> s;
-    for (int32_t c : codes)
-        s.set(static_cast<std::size_t>(c));
-    return s;
-}
-
 const std::bitset<256>& everyKind() {
     static const std::bitset<256> s = typeSet({obPoint, obLine, obPolygon, obText});
     return s;

@@ -37,12 +37,6 @@ std::string fixed(double v, int decimals) {
     return buf;
 }
 
-TlineMan& toolbox() {
-    if (!lineman)
-        lineman = new TlineMan();
-    return *lineman;
-}
-
 void getseed(Tgob& gob) {
     if (gob.seedx != kNotComputed || gob.xy.empty() || gob.xy[0].empty())
         return;

@@ -53,12 +53,6 @@ std::vector<std::string> splitBars(const std::string& text) {
     }
 }
 
-TlineMan& toolbox() {
-    if (!lineman)
-        lineman = new TlineMan();
-    return *lineman;
-}
-
 // The seed of an object by its type; other types keep theirs. Lines leave the unit direction
 // at the seed in (dx, dy).
 void computeSeed(Tgob& gob, double& dx, double& dy) {

@@ -4,11 +4,6 @@
 
 namespace qv::topo {
 
-// The global polyline toolbox, made by its first user (the topology engine may be that user).
-inline TlineMan& toolbox() {
-    if (!lineman)
-        lineman = new TlineMan();
-    return *lineman;
-}
+using qv::toolbox;
 
 } // namespace qv::topo

@@ -20,19 +20,6 @@ namespace qv {
 
 namespace {
 
-TlineMan& toolbox() {
-    if (!lineman)
-        lineman = new TlineMan();
-    return *lineman;
-}
-
-std::bitset<256> typeSet(std::initializer_list<int32_t> codes) {
-    std::bitset<256> s;
-    for (int32_t c : codes)
-        s.set(static_cast<std::size_t>(c));
-    return s;
-}
-
 double dist(double x1, double y1, double x2, double y2) {
     return std::hypot(x2 - x1, y2 - y1);
 }

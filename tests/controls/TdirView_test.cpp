@@ -1,4 +1,5 @@
 #include "ControlsFixture.h"
+#include "support/TimeRatio.h"
 
 #include "controls/TdirView.h"
 #include "controls/r_browse.h"
@@ -223,20 +224,11 @@ TEST_F(DirTest, ManyFilesListInTimeThatGrowsWithTheirNumber) {
     TDirList l(form.get());
     l.filter.set(255);
     const auto time = [&](const std::string& sub) {
-        double best = 1e9;
-        for (int k = 0; k < 3; ++k) {
-            const auto t0 = std::chrono::steady_clock::now();
-            l.setpath(home->path() + sub);
-            best = std::min(
-                best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        }
-        return best;
+        return [&, sub] { return cpuSeconds([&] { l.setpath(home->path() + sub); }); };
     };
-    const double small = time("small");
-    const double big = time("big");
-    EXPECT_EQ(l.count(), 8000);
     // Eight times the files: linear (or n log n) growth, far below the 64 of a quadratic list.
-    EXPECT_LT(big / small, 20.0) << small << " " << big;
+    expectRatioBelow(time("small"), time("big"), 20.0, 3, "eight times the files");
+    EXPECT_EQ(l.count(), 8000);
 }
 
 TEST_F(DirTest, FolderBrowserWithAndWithoutNewFolderButton) {

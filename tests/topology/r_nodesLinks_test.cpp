@@ -2,17 +2,19 @@
 // pruning.
 
 #include "TopologyFixture.h"
+#include "support/TimeRatio.h"
 
 #include "geometry/TlineMan.h"
 #include "topology/r_nodesLinks.h"
 
-#include <chrono>
 #include <cmath>
 #include <numbers>
 
 namespace qv {
 namespace {
 
+using test::cpuSeconds;
+using test::expectRatioBelow;
 using test::square;
 using test::TopologyFixture;
 
@@ -229,42 +231,36 @@ TEST_F(NetworkTest, LevelNamesAndLevels) {
 // lines must not cost a hundred times the time.
 TEST_F(NetworkTest, BuildTimeGrowsLinearly) {
     const auto build = [](int n) {
-        TpolyXyValues lines;
-        for (int i = 0; i < n; ++i)
-            lines.push_back({{i * 1.0, 0}, {i * 1.0 + 1, 1}, {i * 1.0 + 1, 0}});
-        TlinksLite net;
-        const auto t0 = std::chrono::steady_clock::now();
-        net.MakeFromLines(lines);
-        const auto t1 = std::chrono::steady_clock::now();
-        EXPECT_EQ(net.nodes.size(), static_cast<size_t>(n + 1));
-        return std::chrono::duration<double>(t1 - t0).count();
+        return [n] {
+            TpolyXyValues lines;
+            for (int i = 0; i < n; ++i)
+                lines.push_back({{i * 1.0, 0}, {i * 1.0 + 1, 1}, {i * 1.0 + 1, 0}});
+            TlinksLite net;
+            const double seconds = cpuSeconds([&] { net.MakeFromLines(lines); });
+            EXPECT_EQ(net.nodes.size(), static_cast<size_t>(n + 1));
+            return seconds;
+        };
     };
-    build(500);
-    const double small = build(2000);
-    const double large = build(20000);
-    EXPECT_LT(large / small, 40);
+    expectRatioBelow(build(2000), build(20000), 40, 3, "ten times the lines");
 }
 
 // Shared sides are found through an index of segment ends, not by comparing every segment pair
 // of every pair of neighbours: four times the squares must not cost sixteen times the time.
 TEST_F(NetworkTest, SharedSideSearchGrowsLinearly) {
     const auto build = [](int n) {
-        TgobArray g;
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j)
-                g.add(obPolygon, TpolyXyValues{square(i * 10, j * 10, 10)});
-        g.updateBounds();
-        TlinksLite net;
-        const auto t0 = std::chrono::steady_clock::now();
-        net.MakeFromPolys2(g);
-        const auto t1 = std::chrono::steady_clock::now();
-        EXPECT_EQ(net.polys[0]->getcount(), 1);
-        return std::chrono::duration<double>(t1 - t0).count();
+        return [n] {
+            TgobArray g;
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j)
+                    g.add(obPolygon, TpolyXyValues{square(i * 10, j * 10, 10)});
+            g.updateBounds();
+            TlinksLite net;
+            const double seconds = cpuSeconds([&] { net.MakeFromPolys2(g); });
+            EXPECT_EQ(net.polys[0]->getcount(), 1);
+            return seconds;
+        };
     };
-    build(10);
-    const double small = build(20);
-    const double large = build(40);
-    EXPECT_LT(large / small, 10);
+    expectRatioBelow(build(20), build(40), 10, 3, "four times the squares");
 }
 
 } // namespace
