@@ -40,11 +40,27 @@ public:
 
     void AddSimple(TgobArray* outline, TgobArray& g, const TpolyXyValues& shape);
     void AddOverwrite(TgobArray* outline, TgobArray& g, const TpolyXyValues& shape);
-    // Painting inside the enclosing polygon at clipIndex.
+    void AddOverwrite(TgobArray* outline, TgobArray& g, const Txyvalues& ring);
+    // Painting inside the enclosing polygon at clipIndex; a negative index lays the shape
+    // underneath everything instead.
     void AddOverwrite(TgobArray* outline, TgobArray& g, const TpolyXyValues& shape,
                       int32_t clipIndex);
     void AddModify(TgobArray* outline, TgobArray& g, bool allowNewIslands,
                    const TpolyXyValues& shape, int32_t index);
+    void AddModify(TgobArray* outline, TgobArray& g, bool allowNewIslands, const Txyvalues& ring,
+                   int32_t index);
+    // Polygons the shape overlaps are merged into it (or deleted when inside it) and the merged
+    // shape is added; nothing is added when the shape lies inside a polygon.
+    void AddMerge(TgobArray& g, const TpolyXyValues& shape);
+    void AddMerge(TgobArray& g, const Txyvalues& ring);
+    // The shape less every other polygon it overlaps, merged into the polygon at index; whether
+    // the polygon grew.
+    bool AddModifyClipped(TgobArray& g, int32_t index, const TpolyXyValues& shape);
+    // Splits the polygon at index where the background's polygons lie over it, each piece a new
+    // polygon inheriting from it; whether it was split.
+    bool CutPolyWithBackground(TgobArray& g, int32_t index, TgobArray& background);
+    // The parts of the shape outside every outline polygon; whether anything remains.
+    bool OutsideOutline(TgobArray& outline, const TpolyXyValues& shape, TpolyPolyXYvalues& pieces);
     bool Erase(TgobArray& g, const TpolyXyValues& shape);
     bool Erase(TgobArray& g, int32_t clipIndex, const TpolyXyValues& shape);
     bool clipToB(TpolyXyValues& a, const TpolyXyValues& b);
@@ -68,6 +84,12 @@ public:
     int32_t clipToOutline(TgobArray& outline, const TpolyXyValues& shape,
                           TpolyPolyXYvalues& pieces);
     int32_t clipToOutline(TgobArray& outline, const Txyvalues& ring, TpolyPolyXYvalues& pieces);
+    // One outline polygon given as rings, seen within the shape's bounds or the given box; the
+    // pieces inside it are appended.
+    void clipToOutline(const TpolyXyValues& outlineRings, const TpolyXyValues& shape,
+                       TpolyPolyXYvalues& pieces);
+    void clipToOutline(const TpolyXyValues& outlineRings, const TpolyXyValues& shape,
+                       TpolyPolyXYvalues& pieces, double x1, double y1, double x2, double y2);
     void clipLineToOutline(TgobArray& outline, const Txyvalues& line, TpolyXyValues& lines);
 
     TpolyIntersect& intersector();
@@ -79,6 +101,14 @@ private:
                      TiList* added = nullptr);
     int32_t appendPolygon(TgobArray& g, const TpolyXyValues& rings);
     void insertNodes(TgobArray& g, double tolerance);
+    void layUnderneath(TgobArray& g, const TpolyXyValues& shape);
+    // One clipping step of the shape against an outline polygon's rings seen within the box:
+    // 0 no shared area, 1 the shape inside the polygon, 2 the polygon inside the shape, 3 cut
+    // (the shared pieces whose interior point inOutline accepts are appended).
+    template <typename InOutline>
+    int32_t outlineStep(const TpolyXyValues& rings, const TpolyXyValues& shape, double x1,
+                        double y1, double x2, double y2, InOutline inOutline,
+                        TpolyPolyXYvalues& pieces);
 };
 
 } // namespace qv

@@ -120,8 +120,11 @@ void TpolyAdd::AddOverwrite(TgobArray* /*outline*/, TgobArray& g, const TpolyXyV
         newPolys.push_back(appendPolygon(g, shape));
         return;
     }
-    // Laying the shape underneath everything (a negative index) has no caller; nothing is done.
-    if (clipIndex < 0 || clipIndex >= g.getcount())
+    if (clipIndex < 0) {
+        layUnderneath(g, shape);
+        return;
+    }
+    if (clipIndex >= g.getcount())
         return;
     Tgob* p = g.getItem(clipIndex);
     tp->load(p->xy, shape);
@@ -157,6 +160,132 @@ void TpolyAdd::AddOverwrite(TgobArray* /*outline*/, TgobArray& g, const TpolyXyV
     }
     for (const int32_t i : newPolys)
         g.getItem(i)->inherit(*g.getItem(clipIndex));
+}
+
+void TpolyAdd::layUnderneath(TgobArray& g, const TpolyXyValues& shape) {
+    TpolyPolyXYvalues list{shape};
+    const Box sb = boxOf(shape);
+    const int32_t count = g.getcount();
+    for (int32_t i = 0; i < count; ++i) {
+        Tgob* o = g.getItem(i);
+        if (!isPolygonObject(o) || !sb.meets(*o))
+            continue;
+        for (size_t k = list.size(); k-- > 0;) {
+            if (list[k].empty())
+                continue;
+            tp->loadForA(list[k], o->xy, sb.x1, sb.y1, sb.x2, sb.y2);
+            if (!tp->intersects())
+                continue;
+            tp->vertexTidy().insertIntersections(o->xy);
+            o->updateBounds();
+            TpolyPolyXYvalues keep;
+            if (!tp->Aonly(keep) || keep.empty() || tp->AinB()) {
+                list[k].clear();
+                continue;
+            }
+            list[k] = keep[0];
+            list.insert(list.end(), keep.begin() + 1, keep.end());
+        }
+    }
+    for (const TpolyXyValues& piece : list)
+        if (!piece.empty())
+            newPolys.push_back(appendPolygon(g, piece));
+}
+
+void TpolyAdd::AddOverwrite(TgobArray* outline, TgobArray& g, const Txyvalues& ring) {
+    AddOverwrite(outline, g, TpolyXyValues{ring});
+}
+
+void TpolyAdd::AddModify(TgobArray* outline, TgobArray& g, bool allowNewIslands,
+                         const Txyvalues& ring, int32_t index) {
+    AddModify(outline, g, allowNewIslands, TpolyXyValues{ring}, index);
+}
+
+void TpolyAdd::AddMerge(TgobArray& g, const Txyvalues& ring) {
+    AddMerge(g, TpolyXyValues{ring});
+}
+
+void TpolyAdd::AddMerge(TgobArray& g, const TpolyXyValues& shape) {
+    TpolyXyValues merged = shape;
+    for (int32_t i = g.getcount() - 1; i >= 0; --i) {
+        Tgob* o = g.getItem(i);
+        if (!isPolygonObject(o) || !boxOf(merged).meets(*o))
+            continue;
+        tp->load(o->xy, merged);
+        if (!tp->intersects())
+            continue;
+        if (tp->AinB()) {
+            g.Delete(i);
+            continue;
+        }
+        // The shape adds nothing to a polygon that holds it.
+        if (tp->BinA() && !tp->cuts())
+            return;
+        TpolyXyValues u;
+        if (!tp->Union(u))
+            continue;
+        merged = std::move(u);
+        g.Delete(i);
+    }
+    appendPolygon(g, merged);
+}
+
+bool TpolyAdd::AddModifyClipped(TgobArray& g, int32_t index, const TpolyXyValues& shape) {
+    Tgob* m = index >= 0 && index < g.getcount() ? g.getItem(index) : nullptr;
+    if (!isPolygonObject(m))
+        return false;
+    TpolyXyValues s = shape;
+    for (int32_t i = 0; i < g.getcount() && !s.empty(); ++i) {
+        Tgob* o = g.getItem(i);
+        if (o == m || !isPolygonObject(o) || !boxOf(s).meets(*o))
+            continue;
+        tp->load(s, o->xy);
+        if (!tp->intersects())
+            continue;
+        TpolyPolyXYvalues keep;
+        tp->Aonly(keep);
+        if (keep.empty())
+            s.clear();
+        else
+            s = keep[0];
+    }
+    if (s.empty())
+        return false;
+    tp->load(m->xy, s);
+    if (!tp->intersects() && !tp->touches())
+        return false;
+    TpolyXyValues u;
+    if (!tp->Union(u) || u.empty())
+        return false;
+    m->xy = std::move(u);
+    m->updateBounds();
+    unsetSeed(*m);
+    return true;
+}
+
+bool TpolyAdd::CutPolyWithBackground(TgobArray& g, int32_t index, TgobArray& background) {
+    Tgob* p = index >= 0 && index < g.getcount() ? g.getItem(index) : nullptr;
+    if (!isPolygonObject(p))
+        return false;
+    const Box pb = boxOf(*p);
+    TpolyXyValues b;
+    for (int32_t i = 0; i < background.getcount(); ++i) {
+        Tgob* o = background.getItem(i);
+        if (isPolygonObject(o) && pb.meets(*o))
+            b.insert(b.end(), o->xy.begin(), o->xy.end());
+    }
+    if (b.empty())
+        return false;
+    tp->loadForA(p->xy, b);
+    TpolyPolyXYvalues keep;
+    if (!tp->Aonly(keep) || keep.size() < 2)
+        return false;
+    for (const TpolyXyValues& piece : keep) {
+        const int32_t at = appendPolygon(g, piece);
+        g.getItem(at)->inherit(*g.getItem(index));
+    }
+    g.Delete(index);
+    return true;
 }
 
 bool TpolyAdd::Erase(TgobArray& g, const TpolyXyValues& shape) {
@@ -688,49 +817,117 @@ int32_t TpolyAdd::clipToOutline(TgobArray& outline, const Txyvalues& ring,
     return clipToOutline(outline, TpolyXyValues{ring}, pieces);
 }
 
+template <typename InOutline>
+int32_t TpolyAdd::outlineStep(const TpolyXyValues& rings, const TpolyXyValues& shape, double x1,
+                              double y1, double x2, double y2, InOutline inOutline,
+                              TpolyPolyXYvalues& pieces) {
+    tp->loadForA(shape, rings, x1, y1, x2, y2);
+    if (!tp->intersects())
+        return 0;
+    const Box ob = boxOf(rings);
+    const Box inner = boxOf(shape);
+    // B is only seen near the shape, so the overlay's containment flags are confirmed by the
+    // boxes.
+    if (tp->BinA() && ob.x1 >= inner.x1 && ob.y1 >= inner.y1 && ob.x2 <= inner.x2 &&
+        ob.y2 <= inner.y2) {
+        pieces.push_back(rings);
+        return 2;
+    }
+    if (tp->AinB() && inner.x1 >= ob.x1 && inner.y1 >= ob.y1 && inner.x2 <= ob.x2 &&
+        inner.y2 <= ob.y2) {
+        pieces.push_back(shape);
+        return 1;
+    }
+    TpolyPolyXYvalues both;
+    tp->intersection(both);
+    for (const TpolyXyValues& p : both) {
+        double x = 0, y = 0;
+        if (interiorPoint(p, x, y) && inOutline(x, y))
+            pieces.push_back(p);
+    }
+    return 3;
+}
+
 int32_t TpolyAdd::clipToOutline(TgobArray& outline, const TpolyXyValues& shape,
                                 TpolyPolyXYvalues& pieces) {
     pieces.clear();
     int32_t code = 0;
     const Box sb = boxOf(shape).grown(1);
+    const auto inOutline = [&outline](double x, double y) { return outline.hitPoly(x, y) >= 0; };
     for (int32_t i = 0; i < outline.getcount(); ++i) {
         Tgob* o = outline.getItem(i);
         if (!isPolygonObject(o) || !sb.meets(*o))
             continue;
-        tp->loadForA(shape, o->xy, sb.x1, sb.y1, sb.x2, sb.y2);
-        if (!tp->intersects())
-            continue;
-        const Box ob = boxOf(*o);
-        const Box inner = boxOf(shape);
-        // B is only seen near the shape, so the overlay's containment flags are confirmed by
-        // the boxes.
-        const bool outlineInShape = tp->BinA() && ob.x1 >= inner.x1 && ob.y1 >= inner.y1 &&
-                                    ob.x2 <= inner.x2 && ob.y2 <= inner.y2;
-        const bool shapeInOutline = tp->AinB() && inner.x1 >= ob.x1 && inner.y1 >= ob.y1 &&
-                                    inner.x2 <= ob.x2 && inner.y2 <= ob.y2;
-        if (outlineInShape) {
+        const int32_t step =
+            outlineStep(o->xy, shape, sb.x1, sb.y1, sb.x2, sb.y2, inOutline, pieces);
+        if (step == 2) {
             // An outline polygon inside the shape; others may lie inside it too, so the search
             // goes on.
-            pieces.push_back(o->xy);
             code = std::max(code, 2);
-            continue;
-        }
-        if (shapeInOutline) {
-            pieces.push_back(shape);
+        } else if (step == 1) {
             if (code == 0)
                 code = 1;
             break;
+        } else if (step == 3) {
+            code = 3;
         }
-        TpolyPolyXYvalues both;
-        tp->intersection(both);
-        for (const TpolyXyValues& p : both) {
-            double x = 0, y = 0;
-            if (interiorPoint(p, x, y) && outline.hitPoly(x, y) >= 0)
-                pieces.push_back(p);
-        }
-        code = 3;
     }
     return code;
+}
+
+void TpolyAdd::clipToOutline(const TpolyXyValues& outlineRings, const TpolyXyValues& shape,
+                             TpolyPolyXYvalues& pieces) {
+    const Box sb = boxOf(shape);
+    clipToOutline(outlineRings, shape, pieces, sb.x1, sb.y1, sb.x2, sb.y2);
+}
+
+void TpolyAdd::clipToOutline(const TpolyXyValues& outlineRings, const TpolyXyValues& shape,
+                             TpolyPolyXYvalues& pieces, double x1, double y1, double x2,
+                             double y2) {
+    if (outlineRings.empty() || shape.empty())
+        return;
+    const Box ob = boxOf(outlineRings);
+    outlineStep(
+        outlineRings, shape, x1, y1, x2, y2,
+        [&](double x, double y) {
+            return toolbox().inPolygon(x, y, outlineRings, ob.x1, ob.y1, ob.x2, ob.y2);
+        },
+        pieces);
+}
+
+bool TpolyAdd::OutsideOutline(TgobArray& outline, const TpolyXyValues& shape,
+                              TpolyPolyXYvalues& pieces) {
+    pieces.clear();
+    if (shape.empty())
+        return false;
+    pieces.push_back(shape);
+    for (int32_t i = 0; i < outline.getcount() && !pieces.empty(); ++i) {
+        Tgob* o = outline.getItem(i);
+        if (!isPolygonObject(o) || o->xy.empty())
+            continue;
+        for (size_t k = pieces.size(); k-- > 0;) {
+            if (!boxOf(pieces[k]).meets(*o))
+                continue;
+            tp->load(pieces[k], o->xy);
+            if (!tp->intersects())
+                continue;
+            TpolyPolyXYvalues keep;
+            const bool rest = tp->Aonly(keep);
+            const auto at = pieces.begin() + static_cast<std::ptrdiff_t>(k);
+            if (tp->AinB() || !rest) {
+                pieces.erase(at);
+            } else if (tp->BinA() && !tp->cuts()) {
+                Txyvalues hole = o->xy[0];
+                std::reverse(hole.begin(), hole.end());
+                pieces[k].push_back(std::move(hole));
+            } else {
+                pieces.erase(at);
+                pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(k), keep.begin(),
+                              keep.end());
+            }
+        }
+    }
+    return !pieces.empty();
 }
 
 void TpolyAdd::clipLineToOutline(TgobArray& outline, const Txyvalues& line, TpolyXyValues& lines) {

@@ -9,6 +9,7 @@
 #include "objects/TgobArray.h"
 #include "view/TpolyAdd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -180,6 +181,144 @@ TEST_F(PolyClipTest, LayerEditsMatchGeos) {
             }
         }
     }
+}
+
+TEST_F(PolyClipTest, UncalledMembersMatchGeos) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const auto ga = read(c.a);
+        const auto gb = read(c.b);
+        const double tol = tolerance(c.a, c.b);
+        const auto difference = geos.own(GEOSDifference_r(geos.h(), gb.get(), ga.get()));
+        const auto both = geos.own(GEOSIntersection_r(geos.h(), ga.get(), gb.get()));
+        const auto all = geos.own(GEOSUnion_r(geos.h(), ga.get(), gb.get()));
+        const bool shared = geos.area(both.get()) > tol;
+        {
+            // Underneath: A stays whole, the shape fills only what A leaves free.
+            TgobArray g;
+            g.add(obPolygon, c.a);
+            g.updateBounds();
+            pa.AddOverwrite(nullptr, g, c.b, -1);
+            double sum = 0;
+            expectArea(layer(g, &sum).get(), all.get(), tol, "lay underneath");
+            EXPECT_NEAR(sum, geos.area(all.get()), tol) << "lay underneath overlaps";
+            expectArea(read(g.getItem(0)->xy).get(), ga.get(), tol, "lay underneath keeps A");
+            TgobArray added;
+            for (const int32_t i : pa.newPolys)
+                added.add(obPolygon, g.getItem(i)->xy);
+            expectArea(layer(added).get(), difference.get(), tol, "lay underneath pieces");
+        }
+        {
+            // Merge: polygons sharing area with the shape go into one new polygon.
+            TgobArray g;
+            g.add(obPolygon, c.a);
+            g.updateBounds();
+            pa.AddMerge(g, c.b[0]);
+            if (!shared) {
+                EXPECT_EQ(g.getcount(), 2);
+            } else if (GEOSWithin_r(geos.h(), gb.get(), ga.get()) == 1 &&
+                       GEOSEquals_r(geos.h(), ga.get(), gb.get()) != 1) {
+                EXPECT_EQ(g.getcount(), 1); // inside A: nothing added
+                expectArea(layer(g).get(), ga.get(), tol, "AddMerge inside");
+            } else {
+                EXPECT_EQ(g.getcount(), 1);
+                expectArea(layer(g).get(), all.get(), tol, "AddMerge");
+            }
+        }
+        {
+            // Modify clipped: M (the lower half of the shape's box) grows by the part of the
+            // shape that A does not hold.
+            double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            lineman->bounds(x1, y1, x2, y2, c.b);
+            const TpolyXyValues half = rect(x1, y1, x2, (y1 + y2) / 2);
+            TgobArray g;
+            g.add(obPolygon, c.a);
+            g.add(obPolygon, half);
+            g.updateBounds();
+            const auto rest = geos.own(GEOSDifference_r(geos.h(), gb.get(), ga.get()));
+            const auto want = geos.own(GEOSUnion_r(geos.h(), read(half).get(), rest.get()));
+            const bool grew = pa.AddModifyClipped(g, 1, c.b);
+            EXPECT_EQ(grew, geos.area(rest.get()) > tol);
+            // Of a shape that A splits only the first piece is kept.
+            if (grew && GEOSGetNumGeometries_r(geos.h(), rest.get()) == 1 &&
+                GEOSGetNumGeometries_r(geos.h(), want.get()) == 1)
+                expectArea(read(g.getItem(1)->xy).get(), want.get(), tol, "AddModifyClipped");
+            expectArea(read(g.getItem(0)->xy).get(), ga.get(), tol, "others unchanged");
+        }
+        {
+            // Cut by a background: split only when A minus B falls apart.
+            TgobArray g, background;
+            g.addColumn("name", "", 1U);
+            g.add(obPolygon, c.a)->setcol(0, "cut");
+            g.updateBounds();
+            background.add(obPolygon, c.b);
+            background.updateBounds();
+            const auto rest = geos.own(GEOSDifference_r(geos.h(), ga.get(), gb.get()));
+            const bool split = pa.CutPolyWithBackground(g, 0, background);
+            EXPECT_EQ(split, GEOSGetNumGeometries_r(geos.h(), rest.get()) > 1);
+            if (split) {
+                expectArea(layer(g).get(), rest.get(), tol, "CutPolyWithBackground");
+                for (int i = 0; i < g.getcount(); ++i)
+                    EXPECT_EQ(g.getItem(i)->getcol(0), "cut");
+            }
+        }
+        {
+            // Outside the outline: the shape less the outline polygon.
+            TgobArray outline;
+            outline.add(obPolygon, c.a);
+            outline.updateBounds();
+            TpolyPolyXYvalues pieces;
+            const bool any = pa.OutsideOutline(outline, c.b, pieces);
+            TgobArray got;
+            for (const auto& p : pieces)
+                got.add(obPolygon, p);
+            expectArea(layer(got).get(), difference.get(), tol, "OutsideOutline");
+            EXPECT_EQ(any, geos.area(difference.get()) > tol);
+        }
+        {
+            // One outline polygon as rings, within the shape's own bounds.
+            TpolyPolyXYvalues pieces;
+            pa.clipToOutline(c.a, c.b, pieces);
+            TgobArray got;
+            for (const auto& p : pieces)
+                got.add(obPolygon, p);
+            expectArea(layer(got).get(), both.get(), tol, "clipToOutline rings");
+        }
+    }
+}
+
+TEST_F(PolyClipTest, LayUnderneathFillsAroundEveryPolygon) {
+    TgobArray g;
+    g.add(obPolygon, rect(0, 0, 4, 10));
+    g.add(obPolygon, rect(6, 0, 10, 10));
+    g.add(obPolygon, rect(4.5, 4, 5.5, 6)); // an island the stroke surrounds
+    g.updateBounds();
+    pa.AddOverwrite(nullptr, g, rect(2, 2, 8, 8), -1);
+    // The strip between the two, less the island, one polygon with a hole.
+    ASSERT_EQ(pa.newPolys.size(), 1U);
+    const Tgob& added = *g.getItem(pa.newPolys[0]);
+    EXPECT_NEAR(std::fabs(lineman->area(added.xy)), 12 - 2, 1e-6);
+    // The neighbours keep their area and gain the junctions with the new polygon's boundary.
+    const Txyvalues& left = g.getItem(0)->xy[0];
+    EXPECT_NEAR(std::fabs(lineman->area(g.getItem(0)->xy)), 40, 1e-9);
+    EXPECT_NE(std::find(left.begin(), left.end(), xyrec{4, 2}), left.end());
+    EXPECT_NE(std::find(left.begin(), left.end(), xyrec{4, 8}), left.end());
+}
+
+TEST_F(PolyClipTest, MergeTakesEveryOverlappedPolygonUnlessInsideOne) {
+    TgobArray g;
+    g.add(obPolygon, rect(0, 0, 4, 4));
+    g.add(obPolygon, rect(10, 0, 14, 4));
+    g.add(obPolygon, rect(6, 1, 7, 2)); // inside the stroke
+    g.add(obPolygon, rect(30, 0, 40, 10));
+    g.updateBounds();
+    pa.AddMerge(g, rect(2, 0, 12, 3)[0]);
+    ASSERT_EQ(g.getcount(), 2);
+    EXPECT_EQ(g.getItem(0)->xy, rect(30, 0, 40, 10));
+    EXPECT_NEAR(std::fabs(lineman->area(g.getItem(1)->xy)), 16 + 16 + 30 - 6 - 6, 1e-6);
+    // A stroke inside a polygon adds nothing, also after merging others on the way.
+    pa.AddMerge(g, rect(32, 2, 34, 4));
+    EXPECT_EQ(g.getcount(), 2);
 }
 
 TEST_F(PolyClipTest, RandomPairsEraseAndJoinMatchGeos) {
