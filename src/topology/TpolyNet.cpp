@@ -1,14 +1,20 @@
 #include "topology/TpolyNet.h"
 
+#include "foundation/Tos.h"
 #include "geometry/TlineMan.h"
 #include "geometry/Ttrig.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "objects/r_wait2.h"
+#include "storage/Tcolumns.h"
 #include "topology/TvertexTidy.h"
 #include "topology/r_nodesLinks.h"
 #include "topology/toolbox.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
 
 namespace qv {
 
@@ -66,12 +72,135 @@ void TpolyNet::load(TgobArray& g, bool wellFormed) {
         lil->MakeFromLines(lines);
     }
     allPolys = &lil->allPolys();
+    tieFacesToSource();
+}
+
+void TpolyNet::tieFacesToSource() {
     idList.clear();
     for (int32_t i = 0; i < allPolys->getcount(); ++i) {
         Tgob& face = *allPolys->getItem(i);
         allPolys->getseed(face);
-        idList.push_back(g.hitPoly(face.seedx, face.seedy));
+        idList.push_back(source->hitPoly(face.seedx, face.seedy));
     }
+}
+
+void TpolyNet::EliminateSlivers(double minSize, double maxSize, double narrowness) {
+    if (!allPolys || !source)
+        return;
+    const int32_t faces = allPolys->getcount();
+    std::vector<bool> sliver(static_cast<size_t>(faces), false);
+    for (int32_t f = 0; f < faces; ++f) {
+        Tgob& face = *allPolys->getItem(f);
+        const double area = std::fabs(face.getarea());
+        // A face of no area is as narrow as can be.
+        const double narrow =
+            area > 0 ? face.getlength() / std::sqrt(area) : std::numeric_limits<double>::infinity();
+        sliver[static_cast<size_t>(f)] = area < minSize || (area < maxSize && narrow >= narrowness);
+    }
+    for (auto& l : lil->links)
+        l->enabled = true;
+    // The longest link on each sliver's border, the first of equal lengths.
+    std::vector<TlinkLite*> longest(static_cast<size_t>(faces), nullptr);
+    std::vector<double> length(static_cast<size_t>(faces), 0);
+    for (auto& l : lil->links) {
+        const double len = toolbox().linelength(l->xy);
+        for (const int32_t f : {l->leftIndex, l->rightIndex}) {
+            if (f < 0 || f >= faces || !sliver[static_cast<size_t>(f)])
+                continue;
+            if (len > length[static_cast<size_t>(f)]) {
+                length[static_cast<size_t>(f)] = len;
+                longest[static_cast<size_t>(f)] = l.get();
+            }
+        }
+    }
+    for (TlinkLite* l : longest)
+        if (l)
+            l->enabled = false;
+    allPolys = &lil->allPolys();
+    tieFacesToSource();
+    const bool withColumns = source->hasColumns();
+    if (withColumns)
+        allPolys->columns().assign(source->columns());
+    for (int32_t i = allPolys->getcount() - 1; i >= 0; --i) {
+        const int32_t s = sourceOf(i);
+        if (s < 0) {
+            allPolys->Delete(i);
+            idList.erase(idList.begin() + i);
+        } else if (withColumns) {
+            allPolys->getItem(i)->inherit(*source->getItem(s));
+        }
+    }
+}
+
+void TpolyNet::JoinOnAttributes(TgobArray& from, TgobArray& target, const TiList& columns) {
+    r_wait2::wait(1);
+    target.clear();
+    // Each chosen column's place in the target; a source column that does not exist maps to
+    // nothing.
+    constexpr int32_t unmapped = std::numeric_limits<int32_t>::min();
+    TiList mapped;
+    for (const int32_t c : columns) {
+        if (c < 0) {
+            mapped.push_back(c);
+            continue;
+        }
+        const Tcolumn* col = from.hasColumns() ? from.columns().getitem(c) : nullptr;
+        if (!col) {
+            mapped.push_back(unmapped);
+            continue;
+        }
+        int32_t at = target.columns().indexOf(col->name);
+        if (at < 0)
+            at = target.addColumn(col->name, "", col->datatype());
+        mapped.push_back(at);
+    }
+    std::vector<std::string> keys;
+    std::unordered_map<std::string, int32_t> groupOf;
+    for (int32_t i = 0; i < from.getcount(); ++i) {
+        Tgob* gob = from.getItem(i);
+        if (!gob)
+            continue;
+        std::string groupKey;
+        for (size_t k = 0; k < columns.size(); ++k) {
+            if (k > 0)
+                groupKey += '|';
+            groupKey += gob->getcol(columns[k]);
+        }
+        const auto [it, isNew] = groupOf.emplace(groupKey, static_cast<int32_t>(keys.size()));
+        if (isNew)
+            keys.push_back(groupKey);
+        gob->transitoryIndex = it->second;
+    }
+    const auto n = static_cast<int32_t>(keys.size());
+    for (int32_t q = 0; q < n; ++q) {
+        r_wait2::wait((q + 1) * 100 / (n + 1));
+        TgobArray working;
+        for (int32_t i = 0; i < from.getcount(); ++i) {
+            Tgob* gob = from.getItem(i);
+            if (gob && gob->transitoryIndex == q)
+                working.add()->assign(*gob);
+        }
+        working.updateBounds();
+        load(working, true);
+        const int32_t before = target.getcount();
+        target.append(OutsideEdge(), false, false);
+        for (int32_t i = before; i < target.getcount(); ++i) {
+            std::string rest = keys[static_cast<size_t>(q)];
+            Tgob* gob = target.getItem(i);
+            for (const int32_t c : mapped) {
+                const std::string value = Tos::GetnextEx(rest, '|');
+                if (c != unmapped)
+                    gob->setcol(c, value);
+            }
+        }
+    }
+    // The network was last loaded from a working collection that is gone.
+    source = nullptr;
+    allPolys = nullptr;
+    idList.clear();
+    temp->clear();
+    target.updateBounds();
+    r_wait2::wait(std::string());
 }
 
 TgobArray& TpolyNet::allPolygons() {

@@ -44,12 +44,21 @@ public:
     TgobArray& InternalBorders() { return getResult(1); }
     TgobArray& AllBorders() { return getResult(7); }
     TgobArray& JoinOnAttributes(const TiList& columns);
+    // Merges the polygons of source with equal values in the columns into target (cleared
+    // first), one dissolved outline per group and connected part, each carrying the group's
+    // values; target gains the source columns it lacks. Leaves the network unloaded.
+    void JoinOnAttributes(TgobArray& from, TgobArray& target, const TiList& columns);
+    // Merges every sliver face (area below minSize, or below maxSize and at least narrowness in
+    // perimeter over root area) across its longest link; the faces inside source polygons, with
+    // their properties when the source has columns, are left in allPolygons.
+    void EliminateSlivers(double minSize, double maxSize, double narrowness);
     // The depth at which two hierarchical codes part.
     int32_t borderLevel(const std::string& idA, const std::string& idB);
     TgobArray& getResult(int32_t code);
 
 private:
     [[nodiscard]] int32_t sourceOf(int32_t face) const;
+    void tieFacesToSource();
 };
 
 } // namespace qv

@@ -4,9 +4,14 @@
 #include "TopologyFixture.h"
 
 #include "geometry/TlineMan.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "storage/Tcolumns.h"
 #include "topology/TlineNet.h"
 #include "topology/TpolyNet.h"
 #include "topology/r_nodesLinks.h"
+
+#include <cmath>
 
 namespace qv {
 namespace {
@@ -135,6 +140,107 @@ TEST_F(PolyNetTest, OverlapsBecomeValidFacesWithAttributes) {
         EXPECT_FALSE(faces.getItem(i)->getcaption().empty());
     }
     EXPECT_NEAR(total, 175, 1e-6);
+}
+
+TpolyXyValues box(double x1, double y1, double x2, double y2) {
+    return {{{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}, {x1, y1}}};
+}
+
+TEST_F(PolyNetTest, SliversMergeAcrossTheirLongestLink) {
+    TgobArray g;
+    g.addColumn("name", "", 1U);
+    g.add(obPolygon, box(0, 0, 10, 6))->setcol(0, "A");
+    g.add(obPolygon, box(10, 0, 10.5, 10))->setcol(0, "strip");
+    g.add(obPolygon, box(10.5, 0, 20, 10))->setcol(0, "C");
+    g.updateBounds();
+    // The strip has no vertex where A ends: the polygons are noded first.
+    // Nothing is a sliver: every face inside a source polygon stays as it is.
+    pn.load(g, false);
+    pn.EliminateSlivers(0, 0, 1);
+    EXPECT_EQ(pn.allPolygons().getcount(), 3);
+    // The strip (area 5, perimeter 21) is narrow: it shares 10 with C and 6 with A.
+    pn.load(g, false);
+    pn.EliminateSlivers(1, 10, 9);
+    TgobArray& result = pn.allPolygons();
+    ASSERT_EQ(result.getcount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        Tgob& p = *result.getItem(i);
+        const double area = std::fabs(lineman->area(p.xy));
+        if (p.getcol(0) == "A")
+            EXPECT_NEAR(area, 60, 1e-6);
+        else
+            EXPECT_NEAR(area, 95 + 5, 1e-6) << p.getcol(0);
+    }
+    // Below the narrowness the strip stays.
+    pn.load(g, false);
+    pn.EliminateSlivers(1, 10, 9.5);
+    EXPECT_EQ(pn.allPolygons().getcount(), 3);
+}
+
+TEST_F(PolyNetTest, SliverRemovalDropsFacesOutsideEverySource) {
+    TgobArray g;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (i != 1 || j != 1)
+                g.add(obPolygon, TpolyXyValues{square(i * 10, j * 10, 10)});
+    g.updateBounds();
+    pn.load(g, false);
+    // The centre is a face of the network that no source polygon covers.
+    ASSERT_EQ(pn.allPolygons().getcount(), 9);
+    pn.EliminateSlivers(0, 0, 0);
+    TgobArray& result = pn.allPolygons();
+    ASSERT_EQ(result.getcount(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR(std::fabs(lineman->area(result.getItem(i)->xy)), 100, 1e-6);
+}
+
+TEST_F(PolyNetTest, MergeByValuesIntoATarget) {
+    TgobArray g;
+    g.addColumn("kind", "", 1U);
+    g.add(obPolygon, TpolyXyValues{square(0, 0, 10)})->setcol(0, "wood");
+    g.add(obPolygon, TpolyXyValues{square(10, 0, 10)})->setcol(0, "wood");
+    g.add(obPolygon, TpolyXyValues{square(20, 0, 10)})->setcol(0, "moor");
+    g.add(obPolygon, TpolyXyValues{square(50, 0, 10)})->setcol(0, "wood");
+    for (int i = 0; i < g.getcount(); ++i)
+        g.getItem(i)->fcaption = i == 2 ? "high|open" : "low";
+    g.updateBounds();
+    TgobArray target;
+    target.add(obPolygon, TpolyXyValues{square(90, 90, 1)}); // cleared first
+    pn.JoinOnAttributes(g, target, {0, gobcol::caption});
+    ASSERT_EQ(target.columns().getcount(), 1);
+    EXPECT_EQ(target.columns().getName(0), "kind");
+    ASSERT_EQ(target.getcount(), 3);
+    double wood = 0;
+    int woods = 0;
+    for (int i = 0; i < target.getcount(); ++i) {
+        Tgob& p = *target.getItem(i);
+        if (p.getcol(0) == "wood") {
+            ++woods;
+            wood += std::fabs(lineman->area(p.xy));
+            EXPECT_EQ(p.getcaption(), "low");
+        } else {
+            EXPECT_EQ(p.getcol(0), "moor");
+            // A value holding the separator is cut there; the surplus piece is dropped.
+            EXPECT_EQ(p.getcaption(), "high");
+        }
+    }
+    EXPECT_EQ(woods, 2);
+    EXPECT_NEAR(wood, 300, 1e-6);
+    // The network was loaded from the groups, which are gone: nothing is answered from it.
+    EXPECT_EQ(pn.OutsideEdge().getcount(), 0);
+    EXPECT_EQ(pn.allValidPolygons().getcount(), 0);
+
+    // With no columns every touching group merges: one group, the outside edge.
+    TgobArray ring;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (i != 1 || j != 1)
+                ring.add(obPolygon, TpolyXyValues{square(i * 10, j * 10, 10)});
+    ring.updateBounds();
+    pn.JoinOnAttributes(ring, target, {});
+    ASSERT_EQ(target.getcount(), 1);
+    EXPECT_EQ(target.getItem(0)->xy.size(), 2U);
+    EXPECT_NEAR(lineman->area(target.getItem(0)->xy), 800, 1e-6);
 }
 
 TEST_F(PolyNetTest, BorderLevels) {
