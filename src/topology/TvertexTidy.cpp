@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -41,6 +42,113 @@ ExactKey exactKey(double x, double y) {
     // -0 and +0 are the same point.
     return {std::bit_cast<uint64_t>(x == 0 ? 0.0 : x), std::bit_cast<uint64_t>(y == 0 ? 0.0 : y)};
 }
+
+// Segment boxes on a uniform grid over the line work's extent, for finding the segments whose
+// boxes may meet a given one. A segment stays listed in the cells of the box it had when added;
+// boxes only shrink when segments are split, and the pieces split off lie inside the extent, so
+// the cells listed always cover a segment's current box. Segments whose box spans many cells are
+// kept apart and offered to every query.
+class SegmentGrid {
+public:
+    explicit SegmentGrid(const std::vector<Tlnk>& lnk) {
+        if (lnk.empty())
+            return;
+        x0 = lnk[0].minx;
+        y0 = lnk[0].miny;
+        double x1 = lnk[0].maxx, y1 = lnk[0].maxy, w = 0, h = 0;
+        for (const Tlnk& l : lnk) {
+            x0 = std::min(x0, l.minx);
+            y0 = std::min(y0, l.miny);
+            x1 = std::max(x1, l.maxx);
+            y1 = std::max(y1, l.maxy);
+            w += l.maxx - l.minx;
+            h += l.maxy - l.miny;
+        }
+        const auto count = static_cast<double>(lnk.size());
+        // About one segment per cell, and cells no smaller than a typical segment.
+        const double spread = std::max(x1 - x0, y1 - y0);
+        cell = std::max({spread / std::ceil(std::sqrt(count)), w / count, h / count});
+        if (!(cell > 0) || !std::isfinite(cell))
+            cell = 1;
+        nx = side(x1 - x0);
+        ny = side(y1 - y0);
+        cells.resize(static_cast<size_t>(nx * ny));
+        seen.assign(lnk.size(), noQuery);
+        for (size_t i = 0; i < lnk.size(); ++i)
+            add(lnk, i);
+    }
+
+    void add(const std::vector<Tlnk>& lnk, size_t i) {
+        if (seen.size() <= i)
+            seen.resize(i + 1, noQuery);
+        if (cells.empty())
+            return;
+        const Tlnk& l = lnk[i];
+        const int64_t cx1 = col(l.minx), cx2 = col(l.maxx), cy1 = row(l.miny), cy2 = row(l.maxy);
+        if ((cx2 - cx1 + 1) * (cy2 - cy1 + 1) > bigCells) {
+            big.push_back(static_cast<uint32_t>(i));
+            return;
+        }
+        for (int64_t y = cy1; y <= cy2; ++y)
+            for (int64_t x = cx1; x <= cx2; ++x)
+                cells[static_cast<size_t>(y * nx + x)].push_back(static_cast<uint32_t>(i));
+    }
+
+    // The segments after p and before n listed where p's box lies, in index order.
+    void candidates(const std::vector<Tlnk>& lnk, size_t p, size_t n, std::vector<uint32_t>& out) {
+        out.clear();
+        if (cells.empty())
+            return;
+        const Tlnk& l = lnk[p];
+        const int64_t cx1 = col(l.minx), cx2 = col(l.maxx), cy1 = row(l.miny), cy2 = row(l.maxy);
+        const auto take = [&](uint32_t q) {
+            if (q > p && q < n && seen[q] != p) {
+                seen[q] = p;
+                out.push_back(q);
+            }
+        };
+        if ((cx2 - cx1 + 1) * (cy2 - cy1 + 1) > bigCells) {
+            // A box over much of the grid: every later segment is a candidate.
+            for (size_t q = p + 1; q < n; ++q)
+                out.push_back(static_cast<uint32_t>(q));
+            return;
+        }
+        for (int64_t y = cy1; y <= cy2; ++y)
+            for (int64_t x = cx1; x <= cx2; ++x)
+                for (const uint32_t q : cells[static_cast<size_t>(y * nx + x)])
+                    take(q);
+        for (const uint32_t q : big)
+            take(q);
+        std::sort(out.begin(), out.end());
+    }
+
+private:
+    static constexpr int64_t maxSide = 4096;
+    static constexpr int64_t bigCells = 64;
+    static constexpr size_t noQuery = std::numeric_limits<size_t>::max();
+
+    [[nodiscard]] int64_t side(double extent) const {
+        const double n = std::floor(extent / cell) + 1;
+        return n >= static_cast<double>(maxSide) ? maxSide : n > 1 ? static_cast<int64_t>(n) : 1;
+    }
+
+    // Monotone in the coordinate, so boxes that meet share a cell; outside the extent (and for
+    // a coordinate that is not a number) the edge cells.
+    [[nodiscard]] int64_t place(double v, double origin, int64_t side) const {
+        const double d = std::floor((v - origin) / cell);
+        if (!(d > 0))
+            return 0;
+        return d >= static_cast<double>(side - 1) ? side - 1 : static_cast<int64_t>(d);
+    }
+    [[nodiscard]] int64_t col(double x) const { return place(x, x0, nx); }
+    [[nodiscard]] int64_t row(double y) const { return place(y, y0, ny); }
+
+    double x0 = 0, y0 = 0, cell = 1;
+    int64_t nx = 0, ny = 0;
+    std::vector<std::vector<uint32_t>> cells;
+    std::vector<uint32_t> big;
+    std::vector<size_t> seen;
+};
 
 } // namespace
 
@@ -224,11 +332,17 @@ void TvertexTidy::initLinks() {
     }
     TlinesIntersect li(toolbox());
     const size_t first = lnk.size();
+    SegmentGrid grid(lnk);
+    std::vector<uint32_t> candidates;
     for (size_t p = 0; p + 1 < lnk.size(); ++p) {
         setpercent(static_cast<int32_t>(
             std::nearbyint(20 + 80.0 * static_cast<double>(p) / static_cast<double>(first))));
         const size_t n = lnk.size();
-        for (size_t q = p + 1; q < n; ++q) {
+        // Every later segment whose box meets p's, in index order; p and the segments only
+        // shrink when split, so the boxes are tested again below as they stand.
+        grid.candidates(lnk, p, n, candidates);
+        for (const uint32_t cq : candidates) {
+            const size_t q = cq;
             Tlnk& lp = lnk[p];
             const Tlnk lq = lnk[q];
             if (lp.a == lq.a || lp.a == lq.b || lp.b == lq.a || lp.b == lq.b)
@@ -264,10 +378,15 @@ void TvertexTidy::initLinks() {
             const uint32_t qb = q2.b;
             q2.b = u;
             boxOf(q2);
+            // A crossing point rounded just past the old box still finds the shortened pair.
+            grid.add(lnk, p);
+            grid.add(lnk, q);
             Tlnk nq{u, qb, false, 0, 0, 0, 0};
             boxOf(nq);
             lnk.push_back(np);
+            grid.add(lnk, lnk.size() - 1);
             lnk.push_back(nq);
+            grid.add(lnk, lnk.size() - 1);
             xyi[u].i = 4;
         }
     }
