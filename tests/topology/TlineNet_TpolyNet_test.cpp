@@ -68,6 +68,14 @@ TEST_F(LineNetTest, RelevantRunsNearABox) {
     EXPECT_TRUE(net.xy.empty());
 }
 
+// The eight outer squares of a three-by-three grid of side 10, the centre left empty.
+void addRingOfEight(TgobArray& g) {
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (i != 1 || j != 1)
+                g.add(obPolygon, TpolyXyValues{square(i * 10, j * 10, 10)});
+}
+
 class PolyNetTest : public TopologyFixture {
 protected:
     TpolyNet pn;
@@ -99,10 +107,7 @@ TEST_F(PolyNetTest, TwoSquaresOutlineAndBorders) {
 
 TEST_F(PolyNetTest, RingOfEightSquaresHasAHole) {
     TgobArray g;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            if (i != 1 || j != 1)
-                g.add(obPolygon, TpolyXyValues{square(i * 10, j * 10, 10)});
+    addRingOfEight(g);
     g.updateBounds();
     pn.load(g, true);
     TgobArray& edge = pn.OutsideEdge();
@@ -179,10 +184,7 @@ TEST_F(PolyNetTest, SliversMergeAcrossTheirLongestLink) {
 
 TEST_F(PolyNetTest, SliverRemovalDropsFacesOutsideEverySource) {
     TgobArray g;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            if (i != 1 || j != 1)
-                g.add(obPolygon, TpolyXyValues{square(i * 10, j * 10, 10)});
+    addRingOfEight(g);
     g.updateBounds();
     pn.load(g, false);
     // The centre is a face of the network that no source polygon covers.
@@ -232,10 +234,7 @@ TEST_F(PolyNetTest, MergeByValuesIntoATarget) {
 
     // With no columns every touching group merges: one group, the outside edge.
     TgobArray ring;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            if (i != 1 || j != 1)
-                ring.add(obPolygon, TpolyXyValues{square(i * 10, j * 10, 10)});
+    addRingOfEight(ring);
     ring.updateBounds();
     pn.JoinOnAttributes(ring, target, {});
     ASSERT_EQ(target.getcount(), 1);

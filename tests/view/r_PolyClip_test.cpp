@@ -83,18 +83,37 @@ protected:
                     const char* what) {
         EXPECT_LE(geos.symDifferenceArea(got, want), tol) << what;
     }
+    // The pieces as polygons of a layer: each valid, their union.
+    TgeosPeer::geometry layer(const TpolyPolyXYvalues& pieces) {
+        TgobArray got;
+        for (const auto& p : pieces)
+            got.add(obPolygon, p);
+        return layer(got);
+    }
+    // GEOS's answers for one case.
+    struct Peers {
+        TgeosPeer::geometry ga, gb, aLessB, bLessA, both, all;
+        double tol = 0;
+    };
+    Peers peers(const Case& c) {
+        Peers r;
+        r.ga = read(c.a);
+        r.gb = read(c.b);
+        r.tol = tolerance(c.a, c.b);
+        r.aLessB = geos.own(GEOSDifference_r(geos.h(), r.ga.get(), r.gb.get()));
+        r.bLessA = geos.own(GEOSDifference_r(geos.h(), r.gb.get(), r.ga.get()));
+        r.both = geos.own(GEOSIntersection_r(geos.h(), r.ga.get(), r.gb.get()));
+        r.all = geos.own(GEOSUnion_r(geos.h(), r.ga.get(), r.gb.get()));
+        return r;
+    }
     TpolyAdd pa;
 };
 
 TEST_F(PolyClipTest, LayerEditsMatchGeos) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
-        const auto ga = read(c.a);
-        const auto gb = read(c.b);
-        const double tol = tolerance(c.a, c.b);
-        const auto difference = geos.own(GEOSDifference_r(geos.h(), ga.get(), gb.get()));
-        const auto both = geos.own(GEOSIntersection_r(geos.h(), ga.get(), gb.get()));
-        const auto all = geos.own(GEOSUnion_r(geos.h(), ga.get(), gb.get()));
+        const Peers w = peers(c);
+        const auto& [ga, gb, difference, bLessA, both, all, tol] = w;
         {
             TgobArray g;
             g.add(obPolygon, c.a)->fcaption = "A";
@@ -162,10 +181,7 @@ TEST_F(PolyClipTest, LayerEditsMatchGeos) {
             outline.updateBounds();
             TpolyPolyXYvalues pieces;
             const int32_t code = pa.clipToOutline(outline, c.b, pieces);
-            TgobArray got;
-            for (const auto& p : pieces)
-                got.add(obPolygon, p);
-            expectArea(layer(got).get(), both.get(), tol, "clipToOutline");
+            expectArea(layer(pieces).get(), both.get(), tol, "clipToOutline");
             EXPECT_EQ(code == 0, geos.area(both.get()) == 0) << code;
         }
         {
@@ -186,12 +202,8 @@ TEST_F(PolyClipTest, LayerEditsMatchGeos) {
 TEST_F(PolyClipTest, UncalledMembersMatchGeos) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
-        const auto ga = read(c.a);
-        const auto gb = read(c.b);
-        const double tol = tolerance(c.a, c.b);
-        const auto difference = geos.own(GEOSDifference_r(geos.h(), gb.get(), ga.get()));
-        const auto both = geos.own(GEOSIntersection_r(geos.h(), ga.get(), gb.get()));
-        const auto all = geos.own(GEOSUnion_r(geos.h(), ga.get(), gb.get()));
+        const Peers w = peers(c);
+        const auto& [ga, gb, aLessB, difference, both, all, tol] = w;
         const bool shared = geos.area(both.get()) > tol;
         {
             // Underneath: A stays whole, the shape fills only what A leaves free.
@@ -269,20 +281,14 @@ TEST_F(PolyClipTest, UncalledMembersMatchGeos) {
             outline.updateBounds();
             TpolyPolyXYvalues pieces;
             const bool any = pa.OutsideOutline(outline, c.b, pieces);
-            TgobArray got;
-            for (const auto& p : pieces)
-                got.add(obPolygon, p);
-            expectArea(layer(got).get(), difference.get(), tol, "OutsideOutline");
+            expectArea(layer(pieces).get(), difference.get(), tol, "OutsideOutline");
             EXPECT_EQ(any, geos.area(difference.get()) > tol);
         }
         {
             // One outline polygon as rings, within the shape's own bounds.
             TpolyPolyXYvalues pieces;
             pa.clipToOutline(c.a, c.b, pieces);
-            TgobArray got;
-            for (const auto& p : pieces)
-                got.add(obPolygon, p);
-            expectArea(layer(got).get(), both.get(), tol, "clipToOutline rings");
+            expectArea(layer(pieces).get(), both.get(), tol, "clipToOutline rings");
         }
     }
 }
