@@ -119,7 +119,11 @@ TeditOps& TtoolMan::getEditOps() {
 TdrawOps& TtoolMan::getDrawOps() {
     if (!drawOps) {
         getEditOps();
-        drawOps = std::make_unique<TdrawOps>();
+        drawOps = std::make_unique<TdrawOps>(bul);
+        drawOps->snapper = snapper.get();
+        drawOps->g = g;
+        drawOps->liveMan = liveMan.get();
+        drawOps->toolsIni = toolsini.get();
     }
     return *drawOps;
 }
@@ -175,6 +179,8 @@ void TtoolMan::settool(int32_t tool) {
     snapper->inEditModePlus = false;
     if (editOps)
         editOps->editIndex = -1;
+    if (drawOps)
+        drawOps->clear();
     fhelp.clear();
     navOps->onShiftWheel = {};
     TviewOps* ops = nullptr;
@@ -191,6 +197,10 @@ void TtoolMan::settool(int32_t tool) {
     case 11:
     case 15:
         ops = &getDrawOps();
+        drawOps->ms = ms;
+        drawOps->onTextBounds = onTextBounds;
+        drawOps->onNewObject = onNewObject;
+        drawOps->onPostNewObject = onPostNewObject;
         drawOps->onStartLine = onStartLine;
         break;
     case 12:

@@ -4,6 +4,7 @@
 #include "foundation/TviewOps.h"
 #include "foundation/r_types.h"
 #include "platform/base/Delegate.h"
+#include "view/TdrawOps.h"
 #include "view/Tsnapper.h"
 
 #include <cstdint>
@@ -59,13 +60,6 @@ public:
     void tempEdit(Tgob& gob, int32_t tool);
     void doQuitEdit();
     void doDeleteEdit();
-};
-
-class TdrawOps : public TtoolOps {
-public:
-    QV_CLASS_NAMES(TdrawOps, "r_tools")
-    int32_t newIndex = -1;
-    TNotifyEvent onStartLine;
 };
 
 class TbrushOps : public TtoolOps {

@@ -10,7 +10,12 @@
 #include "view/TtoolMan.h"
 #include "view/r_backUp.h"
 
+#include "geometry/TlineMan.h"
+#include "view/TdrawOps.h"
+
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -222,6 +227,192 @@ TEST_F(ToolMan, OverlapsAreShadedTowardsRedByHowManyPolygonsCoverAPixel) {
     tm->RedrawLive();
     tm->liveBm->getPixel(35, 50, again);
     EXPECT_EQ(again.r, 225);
+}
+
+// The drawing tool driven as the view control drives it, with the cursor fields already holding
+// the snapped position and the snap kind set as the snapper would leave it.
+class DrawTool : public ToolMan {
+protected:
+    void SetUp() override {
+        ToolMan::SetUp();
+        bul->fg = &g;
+        Recorder* r = recorders;
+        r[0] = {&order, "added"};
+        r[1] = {&order, "onNewObject"};
+        r[2] = {&order, "repaint"};
+        r[3] = {&order, "onPostNewObject"};
+        r[4] = {&order, "snapshot"};
+        r[5] = {&order, "onStartLine"};
+        tm->onNewObject = {&r[1], &Recorder::on};
+        tm->onPostNewObject = {&r[3], &Recorder::on};
+        tm->onStartLine = {&r[5], &Recorder::on};
+        bul->onChange = {&r[4], &Recorder::on};
+        g.onAdd = {&r[0], &Recorder::on};
+    }
+    void use(int32_t tool) {
+        tm->settool(tool);
+        tm->drawOps->onNeedRefresh = {&recorders[2], &Recorder::on};
+    }
+    TdrawOps& ops() { return *tm->drawOps; }
+    void click(double x, double y, plat::ui::TShiftState shift = 0, int32_t kind = 0,
+               plat::ui::TMouseButton b = plat::ui::TMouseButton::mbLeft) {
+        Tview& v = *panel->view;
+        v.worldx = x;
+        v.worldy = y;
+        v.shiftState = shift;
+        v.button = b;
+        tm->snapper->snapType = kind;
+        ops().doMouseDown2(panel);
+        ops().doMouseUp2(panel);
+    }
+    void rightClick() { click(0, 0, 0, 0, plat::ui::TMouseButton::mbRight); }
+    std::vector<std::string> order;
+    Recorder recorders[6];
+};
+
+TEST_F(DrawTool, PolygonsFinishOnARightClickOrTheirFirstVertexWithThreeDistinctVertices) {
+    struct Case {
+        const char* name;
+        std::vector<xyrec> clicks;
+        bool rightClick;
+        int32_t objects;
+        std::size_t vertices;
+    };
+    const std::vector<Case> cases = {
+        {"right click after two abandons", {{0, 0}, {10, 0}}, true, 0, 0},
+        {"right click after three closes", {{0, 0}, {10, 0}, {10, 10}}, true, 1, 4},
+        {"a click on the first vertex closes", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, false, 1, 4},
+        {"the first vertex after two is ignored", {{0, 0}, {10, 0}, {0, 0}}, false, 0, 2},
+    };
+    for (const Case& c : cases) {
+        use(6);
+        const int32_t before = g.count();
+        for (const xyrec& p : c.clicks)
+            click(p.x, p.y);
+        if (c.rightClick)
+            rightClick();
+        EXPECT_EQ(g.count() - before, c.objects) << c.name;
+        if (c.objects > 0) {
+            Tgob* gob = g.getItem(g.count() - 1);
+            EXPECT_EQ(gob->obType(), 6) << c.name;
+            EXPECT_EQ(gob->xy[0].size(), c.vertices) << c.name;
+            EXPECT_EQ(gob->xy[0].front().x, gob->xy[0].back().x) << c.name;
+        } else {
+            EXPECT_EQ(ops().xy.size(), c.vertices) << c.name;
+        }
+        ops().clear();
+    }
+}
+
+TEST_F(DrawTool, CtrlAndAltMakeCirclesAndRectanglesAndANullShapeAddsNothing) {
+    struct Case {
+        plat::ui::TShiftState shift;
+        xyrec second;
+        int32_t objects;
+        std::size_t vertices;
+    };
+    const std::vector<Case> cases = {{plat::ui::ssCtrl, {10, 0}, 1, 91},
+                                     {plat::ui::ssAlt, {10, 20}, 1, 5},
+                                     {plat::ui::ssCtrl | plat::ui::ssAlt, {10, 0}, 1, 91},
+                                     {plat::ui::ssAlt, {10, 0}, 0, 0},
+                                     {plat::ui::ssCtrl, {0, 0}, 0, 0}};
+    for (const Case& c : cases) {
+        use(6);
+        const int32_t before = g.count();
+        click(0, 0, c.shift);
+        click(c.second.x, c.second.y);
+        ASSERT_EQ(g.count() - before, c.objects) << int(c.shift);
+        EXPECT_TRUE(ops().xy.empty());
+        if (c.objects == 0)
+            continue;
+        const Txyvalues& ring = g.getItem(g.count() - 1)->xy[0];
+        ASSERT_EQ(ring.size(), c.vertices);
+        if (c.vertices == 91) {
+            EXPECT_NEAR(ring[0].x, 0, 1e-9);
+            EXPECT_NEAR(ring[0].y, 10, 1e-9);
+            EXPECT_NEAR(ring[1].x, 10 * std::sin(4 * 3.141592653589793 / 180), 1e-9);
+        } else {
+            EXPECT_EQ(ring[2].x, 10);
+            EXPECT_EQ(ring[2].y, 20);
+        }
+    }
+}
+
+TEST_F(DrawTool, ACrossingIgnoresAPolygonClickAndEndsALine) {
+    use(6);
+    click(0, 0);
+    click(10, 0);
+    click(10, 10);
+    click(-5, 5, 0, 2);
+    EXPECT_EQ(ops().xy.size(), 3u);
+    EXPECT_EQ(g.count(), 0);
+    ops().clear();
+    use(7);
+    click(0, 0);
+    click(10, 0);
+    click(10, 10);
+    ASSERT_TRUE(lineman->linesCross(10, 10, 5, -5, 0, 0, 10, 0));
+    click(5, -5, 0, 2);
+    ASSERT_EQ(g.count(), 1);
+    const Txyvalues& line = g.getItem(0)->xy[0];
+    ASSERT_EQ(line.size(), 4u);
+    EXPECT_NEAR(line[3].x, lineman->xc(), 1e-9);
+    EXPECT_NEAR(line[3].y, 0, 1e-9);
+}
+
+TEST_F(DrawTool, BackspaceRemovesTheLastVertexOrAbandons) {
+    use(7);
+    click(0, 0);
+    click(10, 0);
+    click(10, 10);
+    uint16_t key = plat::ui::VK_BACK;
+    ops().doKeyUp(panel, key, 0);
+    EXPECT_EQ(ops().xy.size(), 2u);
+    ops().clear();
+    click(0, 0);
+    ops().doKeyUp(panel, key, 0);
+    EXPECT_TRUE(ops().xy.empty());
+    rightClick();
+    EXPECT_EQ(g.count(), 0);
+}
+
+TEST_F(DrawTool, ATextIsCaptionedNewWithTheConfiguredHeight) {
+    std::ofstream(r_backUp::configFolder() + "tool options.ini")
+        << "[options]\ntext autosize=no\ntext height=12.5\n";
+    tm->toolsini = std::make_unique<TQVini>(r_backUp::configFolder() + "tool options.ini");
+    tm->drawOps.reset();
+    use(11);
+    click(100, 200);
+    ASSERT_EQ(g.count(), 1);
+    Tgob& t = *g.getItem(0);
+    EXPECT_EQ(t.obType(), 20);
+    EXPECT_EQ(t.caption(), "New");
+    EXPECT_EQ(t.textheight, 12.5);
+    ASSERT_EQ(t.xy[0].size(), 2u);
+    EXPECT_GT(t.xy[0][1].x, 100);
+}
+
+TEST_F(DrawTool, AFinishAddsRaisesRepaintsRaisesAgainThenStoresTheSnapshot) {
+    use(8);
+    order.clear();
+    const int32_t saved = bul->count();
+    click(100, 200);
+    EXPECT_EQ(order, (std::vector<std::string>{"added", "onNewObject", "repaint", "onPostNewObject",
+                                               "snapshot"}));
+    EXPECT_EQ(bul->count(), saved + 1);
+    plat::TStringList& list = bul->getList();
+    ASSERT_GT(list.count(), 0);
+    const std::string last = list[list.count() - 1];
+    EXPECT_EQ(last.substr(last.size() - 10), "new object");
+    EXPECT_EQ(ops().newIndex, 0);
+    // The first vertex of a line raises onStartLine; a tool change drops the unfinished line.
+    use(7);
+    order.clear();
+    click(0, 0);
+    click(5, 5);
+    EXPECT_EQ(order.front(), "onStartLine");
+    use(6);
+    EXPECT_TRUE(ops().xy.empty());
 }
 
 } // namespace
