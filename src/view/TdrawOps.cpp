@@ -25,10 +25,7 @@ namespace {
 constexpr int32_t kPolygon = 6, kLine = 7, kPoint = 8, kText = 11, kTape = 15;
 
 double lengthOf(const Txyvalues& xy) {
-    double sum = 0;
-    for (std::size_t i = 1; i < xy.size(); ++i)
-        sum += std::hypot(xy[i].x - xy[i - 1].x, xy[i].y - xy[i - 1].y);
-    return sum;
+    return lineman ? lineman->linelength(xy) : 0;
 }
 } // namespace
 

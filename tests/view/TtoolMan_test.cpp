@@ -376,6 +376,25 @@ TEST_F(DrawTool, BackspaceRemovesTheLastVertexOrAbandons) {
     EXPECT_EQ(g.count(), 0);
 }
 
+TEST_F(DrawTool, TheTapeMeasuresAndCreatesNothing) {
+    use(15);
+    click(0, 0);
+    click(30, 40);
+    click(30, 0);
+    EXPECT_DOUBLE_EQ(tm->snapper->tapeLength, 90);
+    uint16_t key = plat::ui::VK_BACK;
+    ops().doKeyUp(panel, key, 0);
+    EXPECT_DOUBLE_EQ(tm->snapper->tapeLength, 50);
+    click(0, 0);
+    EXPECT_TRUE(ops().xy.empty()) << "a click on the start ends the measurement";
+    EXPECT_EQ(tm->snapper->tapeLength, 0);
+    click(0, 0);
+    click(10, 0);
+    rightClick();
+    EXPECT_TRUE(ops().xy.empty());
+    EXPECT_EQ(g.count(), 0);
+}
+
 TEST_F(DrawTool, ATextIsCaptionedNewWithTheConfiguredHeight) {
     std::ofstream(r_backUp::configFolder() + "tool options.ini")
         << "[options]\ntext autosize=no\ntext height=12.5\n";
