@@ -258,6 +258,7 @@ void TdrawMan::doredraw(plat::TObject* sender) {
     if (!view)
         return;
     setproc("doRedraw");
+    toolMan->showOverlaps = live && live->showOverlaps;
     if (fPick)
         fPick->updateScale(*view);
     onRedraw.raise(view);

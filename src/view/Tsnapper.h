@@ -4,6 +4,7 @@
 #include "foundation/Tview.h"
 #include "foundation/r_types.h"
 #include "platform/base/Delegate.h"
+#include "terrain/TcntBuf.h"
 #include "view/TliveMan.h"
 
 #include <cstdint>
@@ -78,10 +79,11 @@ public:
     Txyzvalues prox;
     TliveMan* fliveMan = nullptr;
     std::string lastTapeLength;
-    // Bit operations the tool manager and selection tool highlight objects with. The counter
-    // grid for the tool manager's overlap shading is not kept here yet: that shading is still
-    // to be built with the tool manager.
+    // Bit operations the tool manager and selection tool highlight objects with.
     std::unique_ptr<TBitOps> bo;
+    // Per-pixel counts of the live polygons covering each pixel, for the tool manager's overlap
+    // shading (one byte a cell, sized to the view).
+    TcntBuf cntBuf;
     int32_t snapType = 0;
     bool snappedToLive = false;
     int32_t snapIndex = -1;

@@ -4,6 +4,7 @@
 #include "foundation/TviewOps.h"
 #include "foundation/r_types.h"
 #include "platform/base/Delegate.h"
+#include "view/TdrawOps.h"
 #include "view/Tsnapper.h"
 
 #include <cstdint>
@@ -24,6 +25,7 @@ class TgobArray;
 class TliveMan;
 class Tmarkers;
 class TmicroStyle;
+class TnavOps;
 class TQVini;
 class TviewPanel;
 
@@ -60,13 +62,6 @@ public:
     void doDeleteEdit();
 };
 
-class TdrawOps : public TtoolOps {
-public:
-    QV_CLASS_NAMES(TdrawOps, "r_tools")
-    int32_t newIndex = -1;
-    TNotifyEvent onStartLine;
-};
-
 class TbrushOps : public TtoolOps {
 public:
     QV_CLASS_NAMES(TbrushOps, "r_tools")
@@ -94,13 +89,15 @@ public:
 };
 
 // The tool manager of the map page: it owns the snapper, the one live-layer display and the
-// three 24-bit bitmaps (base: the layers; live: the base with the live objects over it; top:
-// what the view shows), the tool options file and the tool operations, each made on first use
-// of its tool. A full redraw runs at most once per 200 ms: a request inside that time after the
-// last one that ran is dropped. It raises its events towards the drawing manager.
+// three 24-bit bitmaps (base: the layers; live: the base with the live objects, markers and
+// overlap shading over it; top: the live bitmap plus what the tool draws, which the view shows),
+// the tool options file and one operation object per tool family, each made on first use and
+// kept. A full redraw runs at most once per 200 ms: a request inside that time after the end of
+// the last one that ran is dropped, not queued. It raises its events towards the drawing manager.
 //
-// The mouse routing of the tools, the overlap shading and the marker drawing over the live
-// bitmap belong to the editing tools, which are not built yet.
+// Tool numbers: 1, 2 navigation; 6, 7, 8, 11, 15 drawing; 12 edit; 16, 55, 56, 61 to 63 brush;
+// 19 picker; 21 select. The box tool (5) and the flood tool (65) are not built yet: they leave
+// the view without a tool, as every other number does.
 class TtoolMan : public TqvObject {
 public:
     QV_CLASS_NAMES(TtoolMan, "r_tools")
@@ -122,8 +119,9 @@ public:
     std::unique_ptr<Tbm24> topbm;
     // The canvas over the live bitmap that the view draws into during a live redraw.
     std::unique_ptr<plat::gfx::Canvas> liveCanvas;
-    // "tool options.ini" of the configuration folder, section [options].
+    // "tool options.ini" of the configuration folder.
     std::unique_ptr<TQVini> toolsini;
+    std::unique_ptr<TnavOps> navOps;
     std::unique_ptr<TeditOps> editOps;
     std::unique_ptr<TdrawOps> drawOps;
     std::unique_ptr<TbrushOps> brushOps;
@@ -134,7 +132,15 @@ public:
     int32_t ftool = 0;
     std::string fhelp;
     int32_t busyCnt = 0;
-    // Full redraws run, redraw requests dropped inside the interval, refreshes made.
+    // While true every full redraw request is dropped.
+    bool supressRedraw = false;
+    // Passed to the selection tool.
+    bool allowMultiple = true;
+    // Set by the owner when the live layer shows where its polygons overlap.
+    bool showOverlaps = false;
+    // The view's screen rectangle, recomputed on each live repaint.
+    TRect viewRect{};
+    // Full redraws run, redraw requests dropped, view repaints asked for.
     int32_t redrawsRun = 0;
     int32_t redrawsDropped = 0;
     int32_t refreshes = 0;
@@ -143,6 +149,7 @@ public:
     TNotifyEvent onRedraw;
     TNotifyEvent onRedrawLivelayer;
     TNotifyEvent onRightClick;
+    TNotifyEvent onSelect;
     TNotifyEvent onTextBounds;
     TNotifyEvent onEditLabel;
     TNotifyEvent onEditMarker;
@@ -151,37 +158,58 @@ public:
     TNotifyEvent onMoveVertex;
     TNotifyEvent onPostNewObject;
     TNotifyEvent onStartLine;
+    // Raised before the repaint after an undo or redo replaced the live layer.
+    TNotifyEvent onCloseDlgs;
+    TNotifyEvent onUpdateReport;
+    TNotifyEvent onModifyObject;
+    TNotifyEvent onPreChange;
+    // Raised after each full redraw.
+    TNotifyEvent onDrawn;
 
-    // Makes the operation of the tool current (12 edit, 21 select, 30 to 39 draw, 40 to 49
-    // brush, 50 to 59 picker; others have no operation here) and binds it to the view.
+    // Makes the tool current and gives its operation object to the view (none for a number
+    // outside the table). Before a view is bound it does nothing but log.
     void settool(int32_t tool);
     TeditOps& getEditOps();
     TdrawOps& getDrawOps();
     TbrushOps& getBrushOps();
     TpickerOps& getPickerOps();
     TselectOps& getSelectOps();
+    void checkSelectTool();
+    // The operation object of the current tool, or none.
+    [[nodiscard]] TviewOps* ops() const { return current; }
     void setpanel(TviewPanel* value);
     void setms(TmicroStyle* value);
+    // With a sender the current tool is selected again; without one nothing else is needed
+    // while the tools' own options are read when they are selected.
     void doSettingChanged(plat::TObject* sender);
-    // A full redraw: onRedraw with the view (the layers into the base bitmap), then the live
-    // repaint. Dropped when one ran less than 200 ms ago.
+    // A full redraw: the base bitmap filled white, onRedraw with the view (the layers), then
+    // the live repaint and a view repaint. Dropped when the last one ended less than 200 ms ago
+    // or while supressRedraw is set.
     void Redraw();
     void doRedraw(plat::TObject* /*sender*/) { Redraw(); }
-    // onRedrawLivelayer (the live objects over the base bitmap), then Refresh.
-    void RedrawLive();
-    void doRedrawLive(plat::TObject* /*sender*/) { RedrawLive(); }
-    // The live bitmap into the top bitmap and the view repainted.
+    // The live repaint and a view repaint. From the undo store (an undo or redo replaced the
+    // live layer) onCloseDlgs and onUpdateReport are raised first.
+    void RedrawLive(plat::TObject* sender = nullptr);
+    void doRedrawLive(plat::TObject* sender) { RedrawLive(sender); }
+    // Asks the view control to repaint.
     void Refresh();
     void doRefresh(plat::TObject* /*sender*/) { Refresh(); }
-    // Gives the bitmaps the view's size.
+    // The live bitmap into the top bitmap, then Refresh.
+    void RefreshView();
+    // Gives the bitmaps and the counter grid the view's size.
     void doResize(plat::TObject* sender);
     void doPaintDone(plat::TObject* sender);
 
 private:
     bool ranOnce = false;
     uint32_t lastRedraw = 0;
-    TtoolOps* current = nullptr;
-    void bind(TtoolOps& ops);
+    TviewOps* current = nullptr;
+    void bind(TviewOps& ops, int32_t tool);
+    void liveRepaint();
+    void countOverlaps();
+    void shadeOverlaps();
+    void doRightClick(plat::TObject* sender);
+    void doAddObject(plat::TObject* sender);
 };
 
 } // namespace qv

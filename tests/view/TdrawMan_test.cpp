@@ -149,7 +149,7 @@ TEST_F(DrawMan, AToolChangeSetsTheToolHelpEditorAndFocusInOrder) {
     EXPECT_EQ(seen[0], "changeTool tool=12 key=" + dm->toolMan->fhelp +
                            " finished=" + std::to_string(finishes + 1));
     EXPECT_EQ(panel->fops, dm->toolMan->editOps.get());
-    EXPECT_EQ(dm->toolMan->refreshes, refreshes) << "the view is refreshed, not the tools";
+    EXPECT_GT(dm->toolMan->refreshes, refreshes) << "selecting the edit tool repaints the view";
 }
 
 TEST_F(DrawMan, FullRedrawsAreThrottledAndMarkTheQueryLayerHiddenWhenOutOfScale) {

@@ -1,0 +1,438 @@
+#include "ViewFixture.h"
+
+#include "bitmap/Tbm24.h"
+#include "foundation/TQVini.h"
+#include "foundation/Tunits.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "view/TbackUpLive.h"
+#include "view/TnavOps.h"
+#include "view/TtoolMan.h"
+#include "view/r_backUp.h"
+
+#include "geometry/TlineMan.h"
+#include "view/TdrawOps.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv::test {
+namespace {
+
+// A tool manager bound to a 200 x 100 view at 1 m a pixel centred on (1000, 2000), over a live
+// collection and an undo store, with no "tool options.ini" in the configuration folder.
+class ToolMan : public ViewFixture {
+protected:
+    void SetUp() override {
+        ViewFixture::SetUp();
+        std::filesystem::create_directories(r_backUp::configFolder());
+        std::filesystem::remove(r_backUp::configFolder() + "tool options.ini");
+        if (!units) {
+            units = new Tunits();
+            ownUnits = true;
+        }
+        units->LinearUnits = 7;
+        units->AreaUnits = 7;
+        units->LinearDecPlaces = 5;
+        units->areaDecPlaces = 5;
+        bul = std::make_unique<TbackUpLive>(TbackUpLive::defaultFileName());
+        tm = std::make_unique<TtoolMan>(bul.get(), &g);
+        tm->setpanel(panel);
+        hb->advance(100000);
+    }
+    void TearDown() override {
+        tm.reset();
+        bul.reset();
+        if (ownUnits) {
+            delete units;
+            units = nullptr;
+        }
+        ViewFixture::TearDown();
+    }
+    Tgob* square(double l, double b, double r, double t) {
+        return g.add(6, Txyvalues{{l, b}, {r, b}, {r, t}, {l, t}, {l, b}});
+    }
+    struct Recorder {
+        std::vector<std::string>* seen;
+        std::string name;
+        void on(plat::TObject*) { seen->push_back(name); }
+    };
+    bool ownUnits = false;
+    TgobArray g;
+    std::unique_ptr<TbackUpLive> bul;
+    std::unique_ptr<TtoolMan> tm;
+};
+
+TEST_F(ToolMan, AMissingOptionsFileGivesMetresHectaresAndTwoDecimals) {
+    EXPECT_EQ(units->LinearUnits, 2);
+    EXPECT_EQ(units->AreaUnits, 102);
+    EXPECT_EQ(units->LinearDecPlaces, 2);
+    EXPECT_EQ(units->areaDecPlaces, 2);
+}
+
+TEST_F(ToolMan, EachToolNumberGetsItsOperationObjectReusedAcrossSwitches) {
+    struct Case {
+        int32_t tool;
+        TviewOps* (*ops)(TtoolMan&);
+    };
+    auto nav = [](TtoolMan& t) -> TviewOps* { return t.navOps.get(); };
+    auto draw = [](TtoolMan& t) -> TviewOps* { return t.drawOps.get(); };
+    auto edit = [](TtoolMan& t) -> TviewOps* { return t.editOps.get(); };
+    auto brush = [](TtoolMan& t) -> TviewOps* { return t.brushOps.get(); };
+    auto picker = [](TtoolMan& t) -> TviewOps* { return t.pickerOps.get(); };
+    auto select = [](TtoolMan& t) -> TviewOps* { return t.selectOps.get(); };
+    auto none = [](TtoolMan&) -> TviewOps* { return nullptr; };
+    const std::vector<Case> cases = {
+        {1, nav},     {2, nav},     {6, draw},   {7, draw},   {8, draw},   {11, draw},  {15, draw},
+        {12, edit},   {16, brush},  {55, brush}, {56, brush}, {61, brush}, {62, brush}, {63, brush},
+        {19, picker}, {21, select}, {0, none},   {3, none},   {5, none},   {65, none},  {99, none}};
+    for (const Case& c : cases) {
+        tm->settool(c.tool);
+        TviewOps* expected = c.ops(*tm);
+        EXPECT_EQ(tm->ops(), expected) << c.tool;
+        EXPECT_EQ(panel->fops, expected) << c.tool;
+        EXPECT_EQ(panel->view->tool, c.tool) << c.tool;
+        EXPECT_EQ(tm->ftool, c.tool);
+        if (expected) {
+            EXPECT_EQ(expected->key, std::to_string(c.tool));
+            EXPECT_TRUE(expected->onNeedRedraw);
+        } else {
+            EXPECT_EQ(tm->fhelp, "") << c.tool;
+        }
+    }
+    tm->settool(7);
+    TdrawOps* first = tm->drawOps.get();
+    tm->settool(6);
+    EXPECT_EQ(tm->drawOps.get(), first);
+    tm->settool(1);
+    EXPECT_EQ(tm->fhelp, tm->navOps->helpStr());
+    EXPECT_FALSE(tm->fhelp.empty());
+}
+
+TEST_F(ToolMan, SelectingAToolTurnsTheGridAndEditModesOff) {
+    tm->snapper->setGrid(5);
+    tm->snapper->inEditMode = true;
+    tm->snapper->inEditModePlus = true;
+    tm->getEditOps().editIndex = 3;
+    tm->settool(6);
+    EXPECT_EQ(tm->snapper->grid(), 0);
+    EXPECT_FALSE(tm->snapper->inEditMode);
+    EXPECT_FALSE(tm->snapper->inEditModePlus);
+    EXPECT_EQ(tm->editOps->editIndex, -1);
+}
+
+TEST_F(ToolMan, SettoolBeforeTheViewIsBoundDoesNothing) {
+    TtoolMan other(bul.get(), &g);
+    other.settool(6);
+    EXPECT_EQ(other.ftool, 0);
+    EXPECT_FALSE(other.drawOps);
+}
+
+TEST_F(ToolMan, FullRedrawsAreThrottledToOneIn200msAlsoAcrossTheTickWrap) {
+    int32_t drawn = 0;
+    struct Count {
+        int32_t* n;
+        void on(plat::TObject*) { ++*n; }
+    } count{&drawn};
+    tm->onRedraw = {&count, &Count::on};
+    tm->Redraw();
+    ASSERT_EQ(drawn, 1);
+    // What the view shows stays when a request is dropped.
+    TColor shown = 0;
+    tm->topbm->getPixel(10, 10, shown);
+    hb->advance(150);
+    tm->Redraw();
+    EXPECT_EQ(drawn, 1);
+    EXPECT_EQ(tm->redrawsDropped, 1);
+    hb->advance(50);
+    tm->Redraw();
+    EXPECT_EQ(drawn, 2);
+    tm->supressRedraw = true;
+    hb->advance(1000);
+    tm->Redraw();
+    EXPECT_EQ(drawn, 2);
+    tm->supressRedraw = false;
+    // The tick counter wraps past 2^32 ms: 100 ms later is still inside the interval, 250 ms
+    // later outside it.
+    const uint32_t now = plat::tickCount();
+    hb->advance(static_cast<int64_t>(0xFFFFFFFFu - now) - 49);
+    tm->Redraw();
+    EXPECT_EQ(drawn, 3);
+    hb->advance(100);
+    EXPECT_LT(plat::tickCount(), 1000u) << "the tick counter wrapped";
+    tm->Redraw();
+    EXPECT_EQ(drawn, 3);
+    hb->advance(150);
+    tm->Redraw();
+    EXPECT_EQ(drawn, 4);
+}
+
+TEST_F(ToolMan, AnUndoRepaintClosesDialogsAndUpdatesTheReportFirst) {
+    std::vector<std::string> seen;
+    Recorder close{&seen, "close"}, report{&seen, "report"}, live{&seen, "live"};
+    tm->onCloseDlgs = {&close, &Recorder::on};
+    tm->onUpdateReport = {&report, &Recorder::on};
+    tm->onRedrawLivelayer = {&live, &Recorder::on};
+    tm->RedrawLive(bul.get());
+    EXPECT_EQ(seen, (std::vector<std::string>{"close", "report", "live"}));
+    seen.clear();
+    tm->RedrawLive(tm.get());
+    tm->RedrawLive();
+    EXPECT_EQ(seen, (std::vector<std::string>{"live", "live"}));
+}
+
+TEST_F(ToolMan, OverlapsAreShadedTowardsRedByHowManyPolygonsCoverAPixel) {
+    tm->showOverlaps = true;
+    tm->doResize(panel);
+    // Four squares stacked over the view's left part: x from 0 to 40 pixels is covered by one,
+    // then each further 10 pixels by one more polygon (at 1 m a pixel, x = 900 is pixel 0).
+    square(900, 1960, 950, 2040);
+    square(910, 1960, 950, 2040);
+    square(920, 1960, 950, 2040);
+    square(930, 1960, 950, 2040);
+    // The layer painting stand-in: a grey live bitmap.
+    struct Paint {
+        TtoolMan* t;
+        void on(plat::TObject*) { t->liveBm->fillAll(Tbgr{100, 150, 200}); }
+    } paint{tm.get()};
+    tm->onRedrawLivelayer = {&paint, &Paint::on};
+    tm->RedrawLive();
+    struct Case {
+        int32_t x;
+        uint8_t r, g, b;
+    };
+    // Grey (r 200, g 150, b 100) moved 35, 45 and 55 % towards (255, 0, 0), rounded.
+    for (const Case& c : {Case{5, 200, 150, 100}, Case{15, 219, 98, 65}, Case{25, 225, 83, 55},
+                          Case{35, 230, 68, 45}, Case{60, 200, 150, 100}}) {
+        Tbgr px;
+        tm->liveBm->getPixel(c.x, 50, px);
+        EXPECT_EQ(px.r, c.r) << c.x;
+        EXPECT_EQ(px.g, c.g) << c.x;
+        EXPECT_EQ(px.b, c.b) << c.x;
+        Tbgr top;
+        tm->topbm->getPixel(c.x, 50, top);
+        EXPECT_EQ(top, px) << "the view shows the shading";
+    }
+    // Repainting again counts afresh: the shading does not build up.
+    tm->RedrawLive();
+    Tbgr again;
+    tm->liveBm->getPixel(15, 50, again);
+    EXPECT_EQ(again.r, 219);
+    // The object being edited is left out of the count.
+    tm->liveMan->excludeGob = g.getItem(3);
+    tm->RedrawLive();
+    tm->liveBm->getPixel(35, 50, again);
+    EXPECT_EQ(again.r, 225);
+}
+
+// The drawing tool driven as the view control drives it, with the cursor fields already holding
+// the snapped position and the snap kind set as the snapper would leave it.
+class DrawTool : public ToolMan {
+protected:
+    void SetUp() override {
+        ToolMan::SetUp();
+        bul->fg = &g;
+        Recorder* r = recorders;
+        r[0] = {&order, "added"};
+        r[1] = {&order, "onNewObject"};
+        r[2] = {&order, "repaint"};
+        r[3] = {&order, "onPostNewObject"};
+        r[4] = {&order, "snapshot"};
+        r[5] = {&order, "onStartLine"};
+        tm->onNewObject = {&r[1], &Recorder::on};
+        tm->onPostNewObject = {&r[3], &Recorder::on};
+        tm->onStartLine = {&r[5], &Recorder::on};
+        bul->onChange = {&r[4], &Recorder::on};
+        g.onAdd = {&r[0], &Recorder::on};
+    }
+    void use(int32_t tool) {
+        tm->settool(tool);
+        tm->drawOps->onNeedRefresh = {&recorders[2], &Recorder::on};
+    }
+    TdrawOps& ops() { return *tm->drawOps; }
+    void click(double x, double y, plat::ui::TShiftState shift = 0, int32_t kind = 0,
+               plat::ui::TMouseButton b = plat::ui::TMouseButton::mbLeft) {
+        Tview& v = *panel->view;
+        v.worldx = x;
+        v.worldy = y;
+        v.shiftState = shift;
+        v.button = b;
+        tm->snapper->snapType = kind;
+        ops().doMouseDown2(panel);
+        ops().doMouseUp2(panel);
+    }
+    void rightClick() { click(0, 0, 0, 0, plat::ui::TMouseButton::mbRight); }
+    std::vector<std::string> order;
+    Recorder recorders[6];
+};
+
+TEST_F(DrawTool, PolygonsFinishOnARightClickOrTheirFirstVertexWithThreeDistinctVertices) {
+    struct Case {
+        const char* name;
+        std::vector<xyrec> clicks;
+        bool rightClick;
+        int32_t objects;
+        std::size_t vertices;
+    };
+    const std::vector<Case> cases = {
+        {"right click after two abandons", {{0, 0}, {10, 0}}, true, 0, 0},
+        {"right click after three closes", {{0, 0}, {10, 0}, {10, 10}}, true, 1, 4},
+        {"a click on the first vertex closes", {{0, 0}, {10, 0}, {10, 10}, {0, 0}}, false, 1, 4},
+        {"the first vertex after two is ignored", {{0, 0}, {10, 0}, {0, 0}}, false, 0, 2},
+    };
+    for (const Case& c : cases) {
+        use(6);
+        const int32_t before = g.count();
+        for (const xyrec& p : c.clicks)
+            click(p.x, p.y);
+        if (c.rightClick)
+            rightClick();
+        EXPECT_EQ(g.count() - before, c.objects) << c.name;
+        if (c.objects > 0) {
+            Tgob* gob = g.getItem(g.count() - 1);
+            EXPECT_EQ(gob->obType(), 6) << c.name;
+            EXPECT_EQ(gob->xy[0].size(), c.vertices) << c.name;
+            EXPECT_EQ(gob->xy[0].front().x, gob->xy[0].back().x) << c.name;
+        } else {
+            EXPECT_EQ(ops().xy.size(), c.vertices) << c.name;
+        }
+        ops().clear();
+    }
+}
+
+TEST_F(DrawTool, CtrlAndAltMakeCirclesAndRectanglesAndANullShapeAddsNothing) {
+    struct Case {
+        plat::ui::TShiftState shift;
+        xyrec second;
+        int32_t objects;
+        std::size_t vertices;
+    };
+    const std::vector<Case> cases = {{plat::ui::ssCtrl, {10, 0}, 1, 91},
+                                     {plat::ui::ssAlt, {10, 20}, 1, 5},
+                                     {plat::ui::ssCtrl | plat::ui::ssAlt, {10, 0}, 1, 91},
+                                     {plat::ui::ssAlt, {10, 0}, 0, 0},
+                                     {plat::ui::ssCtrl, {0, 0}, 0, 0}};
+    for (const Case& c : cases) {
+        use(6);
+        const int32_t before = g.count();
+        click(0, 0, c.shift);
+        click(c.second.x, c.second.y);
+        ASSERT_EQ(g.count() - before, c.objects) << int(c.shift);
+        EXPECT_TRUE(ops().xy.empty());
+        if (c.objects == 0)
+            continue;
+        const Txyvalues& ring = g.getItem(g.count() - 1)->xy[0];
+        ASSERT_EQ(ring.size(), c.vertices);
+        if (c.vertices == 91) {
+            EXPECT_NEAR(ring[0].x, 0, 1e-9);
+            EXPECT_NEAR(ring[0].y, 10, 1e-9);
+            EXPECT_NEAR(ring[1].x, 10 * std::sin(4 * 3.141592653589793 / 180), 1e-9);
+        } else {
+            EXPECT_EQ(ring[2].x, 10);
+            EXPECT_EQ(ring[2].y, 20);
+        }
+    }
+}
+
+TEST_F(DrawTool, ACrossingIgnoresAPolygonClickAndEndsALine) {
+    use(6);
+    click(0, 0);
+    click(10, 0);
+    click(10, 10);
+    click(-5, 5, 0, 2);
+    EXPECT_EQ(ops().xy.size(), 3u);
+    EXPECT_EQ(g.count(), 0);
+    ops().clear();
+    use(7);
+    click(0, 0);
+    click(10, 0);
+    click(10, 10);
+    ASSERT_TRUE(lineman->linesCross(10, 10, 5, -5, 0, 0, 10, 0));
+    click(5, -5, 0, 2);
+    ASSERT_EQ(g.count(), 1);
+    const Txyvalues& line = g.getItem(0)->xy[0];
+    ASSERT_EQ(line.size(), 4u);
+    EXPECT_NEAR(line[3].x, lineman->xc(), 1e-9);
+    EXPECT_NEAR(line[3].y, 0, 1e-9);
+}
+
+TEST_F(DrawTool, BackspaceRemovesTheLastVertexOrAbandons) {
+    use(7);
+    click(0, 0);
+    click(10, 0);
+    click(10, 10);
+    uint16_t key = plat::ui::VK_BACK;
+    ops().doKeyUp(panel, key, 0);
+    EXPECT_EQ(ops().xy.size(), 2u);
+    ops().clear();
+    click(0, 0);
+    ops().doKeyUp(panel, key, 0);
+    EXPECT_TRUE(ops().xy.empty());
+    rightClick();
+    EXPECT_EQ(g.count(), 0);
+}
+
+TEST_F(DrawTool, TheTapeMeasuresAndCreatesNothing) {
+    use(15);
+    click(0, 0);
+    click(30, 40);
+    click(30, 0);
+    EXPECT_DOUBLE_EQ(tm->snapper->tapeLength, 90);
+    uint16_t key = plat::ui::VK_BACK;
+    ops().doKeyUp(panel, key, 0);
+    EXPECT_DOUBLE_EQ(tm->snapper->tapeLength, 50);
+    click(0, 0);
+    EXPECT_TRUE(ops().xy.empty()) << "a click on the start ends the measurement";
+    EXPECT_EQ(tm->snapper->tapeLength, 0);
+    click(0, 0);
+    click(10, 0);
+    rightClick();
+    EXPECT_TRUE(ops().xy.empty());
+    EXPECT_EQ(g.count(), 0);
+}
+
+TEST_F(DrawTool, ATextIsCaptionedNewWithTheConfiguredHeight) {
+    std::ofstream(r_backUp::configFolder() + "tool options.ini")
+        << "[options]\ntext autosize=no\ntext height=12.5\n";
+    tm->toolsini = std::make_unique<TQVini>(r_backUp::configFolder() + "tool options.ini");
+    tm->drawOps.reset();
+    use(11);
+    click(100, 200);
+    ASSERT_EQ(g.count(), 1);
+    Tgob& t = *g.getItem(0);
+    EXPECT_EQ(t.obType(), 20);
+    EXPECT_EQ(t.caption(), "New");
+    EXPECT_EQ(t.textheight, 12.5);
+    ASSERT_EQ(t.xy[0].size(), 2u);
+    EXPECT_GT(t.xy[0][1].x, 100);
+}
+
+TEST_F(DrawTool, AFinishAddsRaisesRepaintsRaisesAgainThenStoresTheSnapshot) {
+    use(8);
+    order.clear();
+    const int32_t saved = bul->count();
+    click(100, 200);
+    EXPECT_EQ(order, (std::vector<std::string>{"added", "onNewObject", "repaint", "onPostNewObject",
+                                               "snapshot"}));
+    EXPECT_EQ(bul->count(), saved + 1);
+    plat::TStringList& list = bul->getList();
+    ASSERT_GT(list.count(), 0);
+    const std::string last = list[list.count() - 1];
+    EXPECT_EQ(last.substr(last.size() - 10), "new object");
+    EXPECT_EQ(ops().newIndex, 0);
+    // The first vertex of a line raises onStartLine; a tool change drops the unfinished line.
+    use(7);
+    order.clear();
+    click(0, 0);
+    click(5, 5);
+    EXPECT_EQ(order.front(), "onStartLine");
+    use(6);
+    EXPECT_TRUE(ops().xy.empty());
+}
+
+} // namespace
+} // namespace qv::test
