@@ -277,6 +277,59 @@ TEST_F(TQVbuttonTest, PaintFailureIsShownOnceLaterAndThePlainFaceStays) {
     EXPECT_TRUE(logged("TQVbutton paint: no ink"));
 }
 
+// The buttons whose pictures come from the symbol fonts draw a solid picture in the middle of
+// the button, or beside where the caption goes, and not the hollow box a missing glyph shows.
+TEST_F(TQVbuttonTest, SymbolPicturesHaveInkInTheMiddleOfTheirBox) {
+    struct Case {
+        uint32_t option;
+        bool beside; // drawn at the left, before the caption
+    };
+    const Case cases[] = {{2, false},  {7, true},   {8, true},   {9, false},  {10, false},
+                          {11, false}, {13, false}, {14, false}, {18, false}, {19, true},
+                          {20, false}, {21, false}, {23, true},  {24, false}, {25, false},
+                          {26, true},  {27, true},  {28, true},  {29, false}, {30, true},
+                          {31, true},  {33, true}};
+    constexpr int32_t kW = 44;
+    constexpr int32_t kH = 26;
+    std::vector<Tbutton*> all;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        auto* b = new Tbutton(form.get());
+        b->autoSize = false;
+        b->option = cases[i].option;
+        b->colour = 0xE0D0C0;
+        b->setBounds(static_cast<int32_t>(i % 8) * kW, static_cast<int32_t>(i / 8) * kH, kW, kH);
+        all.push_back(b);
+    }
+    app->processMessages();
+    const auto s = shot();
+    const auto isInk = [](int32_t p) {
+        return (p & 0xFF) < 100 || ((p >> 8) & 0xFF) < 100 || ((p >> 16) & 0xFF) < 100;
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].option);
+        const int32_t l = static_cast<int32_t>(i % 8) * kW;
+        const int32_t t = static_cast<int32_t>(i / 8) * kH;
+        const TRect area{l + 3, t + 3, l + (cases[i].beside ? 26 : kW - 3), t + kH - 3};
+        TRect ink{area.right, area.bottom, area.left, area.top};
+        int total = 0;
+        for (int32_t y = area.top; y < area.bottom; ++y)
+            for (int32_t x = area.left; x < area.right; ++x)
+                if (isInk(s.pixel(x, y))) {
+                    ++total;
+                    ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1),
+                           std::max(ink.bottom, y + 1)};
+                }
+        EXPECT_GT(total, 10);
+        const int32_t dx = ink.width() / 4;
+        const int32_t dy = ink.height() / 4;
+        int inner = 0;
+        for (int32_t y = ink.top + dy; y < ink.bottom - dy; ++y)
+            for (int32_t x = ink.left + dx; x < ink.right - dx; ++x)
+                inner += isInk(s.pixel(x, y));
+        EXPECT_GT(inner, 0) << "a hollow box where the picture should be";
+    }
+}
+
 // Every option in its released, hovered, pressed and disabled looks, one row each, against the
 // golden sheet. The glyphs and captions are antialiased text: a pixel differs when a channel is
 // off by more than 40, and at most 1 % of the sheet's pixels may differ.
