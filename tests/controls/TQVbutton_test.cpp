@@ -7,6 +7,7 @@
 #include "platform/gfx/ImageCodec.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
+#include "support/BitmapInk.h"
 
 #include <gtest/gtest.h>
 
@@ -310,22 +311,12 @@ TEST_F(TQVbuttonTest, SymbolPicturesHaveInkInTheMiddleOfTheirBox) {
         const int32_t l = static_cast<int32_t>(i % 8) * kW;
         const int32_t t = static_cast<int32_t>(i / 8) * kH;
         const TRect area{l + 3, t + 3, l + (cases[i].beside ? 26 : kW - 3), t + kH - 3};
-        TRect ink{area.right, area.bottom, area.left, area.top};
         int total = 0;
         for (int32_t y = area.top; y < area.bottom; ++y)
             for (int32_t x = area.left; x < area.right; ++x)
-                if (isInk(s.pixel(x, y))) {
-                    ++total;
-                    ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1),
-                           std::max(ink.bottom, y + 1)};
-                }
+                total += isInk(s.pixel(x, y));
         EXPECT_GT(total, 10);
-        const int32_t dx = ink.width() / 4;
-        const int32_t dy = ink.height() / 4;
-        int inner = 0;
-        for (int32_t y = ink.top + dy; y < ink.bottom - dy; ++y)
-            for (int32_t x = ink.left + dx; x < ink.right - dx; ++x)
-                inner += isInk(s.pixel(x, y));
+        const int inner = test::innerInk(s, area, isInk);
         EXPECT_GT(inner, 0) << "a hollow box where the picture should be";
     }
 }

@@ -21,14 +21,8 @@ using plat::TRect;
 constexpr int32_t kWhite = 0xFFFFFF;
 constexpr int32_t kInk = 0x802010;
 
-struct Sheet {
-    Bitmap bm;
-    DC dc;
-    Canvas cv;
-    Sheet(int32_t w, int32_t h) : bm(w, h, PixelFormat::Bgr24), dc(&bm), cv(&dc) {
-        bm.fillBytes(0xFF);
-        cv.brush().setStyle(TBrushStyle::bsClear);
-    }
+struct Sheet : test::WhiteSheet {
+    using WhiteSheet::WhiteSheet;
     [[nodiscard]] std::set<int32_t> colours() const {
         std::set<int32_t> s;
         for (int32_t y = 0; y < bm.height(); ++y)
@@ -36,16 +30,9 @@ struct Sheet {
                 s.insert(bm.pixel(x, y));
         return s;
     }
-    // Ink inside the middle half of the ink's box: a missing glyph's empty box has none.
     [[nodiscard]] int innerInk() const {
-        const TRect ink = test::inkBox(bm);
-        const int32_t dx = ink.width() / 4;
-        const int32_t dy = ink.height() / 4;
-        int n = 0;
-        for (int32_t y = ink.top + dy; y < ink.bottom - dy; ++y)
-            for (int32_t x = ink.left + dx; x < ink.right - dx; ++x)
-                n += bm.pixel(x, y) != kWhite;
-        return n;
+        return test::innerInk(bm, {0, 0, bm.width(), bm.height()},
+                              [](int32_t p) { return p != kWhite; });
     }
 };
 
