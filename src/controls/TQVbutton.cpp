@@ -4,6 +4,7 @@
 #include "bitmap/TcanvasBitmap.h"
 #include "bitmap/Tgradient.h"
 #include "bitmap/TosDraw.h"
+#include "foundation/SymbolIcons.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
 #include "foundation/Ttrans.h"
@@ -473,7 +474,7 @@ void TQVbutton::paintGlyph(Canvas& c, int32_t q, TColor /*faceColour*/) {
     };
     auto webCentred = [&](char32_t code, double factor = 1.0) {
         setFont(c, web, plat::round32(webSize() * factor), false);
-        centredText(c, cx, cy, glyph(code));
+        symbolCentred(c, cx, cy, code);
     };
     auto iconGlyph = [&](const std::string& face, char32_t code, int32_t gapWidth) {
         const TColor keep = c.font().color();
@@ -486,7 +487,7 @@ void TQVbutton::paintGlyph(Canvas& c, int32_t q, TColor /*faceColour*/) {
             gx = q + extraMargin + 5;
             gy = q + extraMargin + 1;
         }
-        c.textOut(gx, gy, glyph(code));
+        symbolTextOut(c, gx, gy, code);
         if (option == 31)
             c.font().setColor(0);
         setFont(c, uiFont(), bold ? plat::round32(fsize * 1.2) : static_cast<int32_t>(fsize), bold);
@@ -572,7 +573,7 @@ void TQVbutton::paintGlyph(Canvas& c, int32_t q, TColor /*faceColour*/) {
     case 13:
         setFont(c, wing, arialSize(10), false);
         c.font().setColor(kBlue);
-        centredText(c, cx, cy, glyph(option == 11 ? 197 : 48));
+        symbolCentred(c, cx, cy, option == 11 ? 197 : 48);
         break;
     case 15: {
         setFont(c, "Arial", arialSize(11), false);
@@ -587,7 +588,7 @@ void TQVbutton::paintGlyph(Canvas& c, int32_t q, TColor /*faceColour*/) {
     case 18:
     case 20:
         setFont(c, option == 18 ? wing : web, arialSize(option == 18 ? 11 : 10), false);
-        centredText(c, cx, (q + h + q) / 2, glyph(option == 18 ? 51 : 113));
+        symbolCentred(c, cx, (q + h + q) / 2, option == 18 ? 51 : 113);
         break;
     case 32: {
         setFont(c, uiFont(), static_cast<int32_t>(fsize), true);

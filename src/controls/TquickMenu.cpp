@@ -8,6 +8,7 @@
 #include "controls/Tsidemenu.h"
 #include "controls/r_edit.h"
 #include "controls/r_sidePanel_p.h"
+#include "foundation/SymbolIcons.h"
 #include "foundation/TDelayedEvent.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
@@ -458,8 +459,8 @@ void Tquickmenuitem::paint() {
                 gc = 0xFFFFFF;
             try {
                 setFont(c, namedFont("Wingdings"), sizeOf(12), 0, gc);
-                const std::string g = glyph(on ? 0xFC : 0xFB);
-                c.textOut(gp(2), (h - c.textHeight(g)) / 2, g);
+                const char32_t code = on ? 0xFC : 0xFB;
+                symbolTextOut(c, gp(2), (h - c.textHeight(glyph(code))) / 2, code);
             } catch (...) {
                 r_base::beep();
             }
@@ -924,8 +925,8 @@ void Tquicklist::paint() {
         if (fasCheck) {
             const bool on = reinterpret_cast<intptr_t>(list->objects(i)) == 1;
             setFont(c, namedFont("Wingdings"), sizeOf(12), 0, on ? 0x008000 : 0x000080);
-            const std::string g = glyph(on ? 0xFC : 0xFB);
-            c.textOut(4, y0 + (itemheight - c.textHeight(g)) / 2, g);
+            const char32_t code = on ? 0xFC : 0xFB;
+            symbolTextOut(c, 4, y0 + (itemheight - c.textHeight(glyph(code))) / 2, code);
         }
     }
 }

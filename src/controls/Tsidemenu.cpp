@@ -11,6 +11,7 @@
 #include "controls/r_edit.h"
 #include "controls/r_help.h"
 #include "controls/r_sidePanel_p.h"
+#include "foundation/SymbolIcons.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "platform/gfx/Canvas.h"
@@ -724,8 +725,9 @@ void Tsidemenuitem::paint() {
     if (asCheckBox) {
         setFont(c, namedFont("Wingdings"), sizeOf(12), 0,
                 !fenabled ? 0xBEBEBE : (checked ? 0x008000 : 0x000080));
-        const std::string g = glyph(checked ? 0xFE : 0xFD);
-        c.textOut(w - gp(12) - c.textWidth(g), (row - c.textHeight(g)) / 2, g);
+        const char32_t code = checked ? 0xFE : 0xFD;
+        const std::string g = glyph(code);
+        symbolTextOut(c, w - gp(12) - c.textWidth(g), (row - c.textHeight(g)) / 2, code);
     }
     if (!leftText.empty()) {
         setFont(c, uiFont(), uiSize(), st, fc);

@@ -5,6 +5,7 @@
 #include "controls/TsideBar.h"
 #include "controls/Tsidemenu.h"
 #include "controls/r_sidePanel_p.h"
+#include "foundation/SymbolIcons.h"
 #include "foundation/Tos.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Cursors.h"
@@ -509,8 +510,8 @@ void TsubSideItem::paint() {
             hideBox = {x, 0, x + b, B};
             c.font().setName(namedFont("Wingdings"));
             c.font().setColor(active ? 35840 : 140);
-            const std::string g = glyph(active ? 0xFE : 0xFD);
-            c.textOut(x + gp(1), (B - c.textHeight(g)) / 2, g);
+            const char32_t g = active ? 0xFE : 0xFD;
+            symbolTextOut(c, x + gp(1), (B - c.textHeight(glyph(g))) / 2, g);
         }
         seterr("g4");
         c.brush().setColor(fade(base, 0xFFFFFF, 28));

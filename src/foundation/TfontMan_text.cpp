@@ -3,6 +3,7 @@
 // word wrap, text measurement and captions beside boxes.
 #include "foundation/TfontMan.h"
 
+#include "foundation/SymbolIcons.h"
 #include "foundation/TfontMan_p.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/base/Utf8.h"
@@ -276,6 +277,14 @@ void TfontMan::drawCharInBox(Canvas& canvas, const std::string& ch, const std::s
     ref.font().setHandle(anglefont(100, angle10, bold, italic, name));
     ref.handle()->setTextAlign(TA_LEFT | TA_TOP);
     ref.handle()->setBkMode(TRANSPARENT);
+    // A symbol the symbol font lacks is drawn as its icon, filling the box.
+    if (const SymbolFont sf = symbolFontOf(name);
+        sf != SymbolFont::none && angle10 == 0 && plat::cpLength(ch) == 1) {
+        const char32_t code = plat::toUtf32(ch).front();
+        if (!fontHasSymbol(ref, code) &&
+            drawSymbolIcon(canvas, sf, code, box, canvas.font().color()))
+            return;
+    }
     const std::optional<TRect> ink = textPathBox(*ref.handle(), 0, 0, ch);
     if (!ink || ink->width() <= 0 || ink->height() <= 0)
         return;

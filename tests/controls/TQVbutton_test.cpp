@@ -7,6 +7,7 @@
 #include "platform/gfx/ImageCodec.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
+#include "support/BitmapInk.h"
 
 #include <gtest/gtest.h>
 
@@ -275,6 +276,49 @@ TEST_F(TQVbuttonTest, PaintFailureIsShownOnceLaterAndThePlainFaceStays) {
     EXPECT_EQ(reports[0], "TQVbutton paint: \n80\n24");
     EXPECT_EQ(shot().pixel(60, 30), 0x30A050);
     EXPECT_TRUE(logged("TQVbutton paint: no ink"));
+}
+
+// The buttons whose pictures come from the symbol fonts draw a solid picture in the middle of
+// the button, or beside where the caption goes, and not the hollow box a missing glyph shows.
+TEST_F(TQVbuttonTest, SymbolPicturesHaveInkInTheMiddleOfTheirBox) {
+    struct Case {
+        uint32_t option;
+        bool beside; // drawn at the left, before the caption
+    };
+    const Case cases[] = {{2, false},  {7, true},   {8, true},   {9, false},  {10, false},
+                          {11, false}, {13, false}, {14, false}, {18, false}, {19, true},
+                          {20, false}, {21, false}, {23, true},  {24, false}, {25, false},
+                          {26, true},  {27, true},  {28, true},  {29, false}, {30, true},
+                          {31, true},  {33, true}};
+    constexpr int32_t kW = 44;
+    constexpr int32_t kH = 26;
+    std::vector<Tbutton*> all;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        auto* b = new Tbutton(form.get());
+        b->autoSize = false;
+        b->option = cases[i].option;
+        b->colour = 0xE0D0C0;
+        b->setBounds(static_cast<int32_t>(i % 8) * kW, static_cast<int32_t>(i / 8) * kH, kW, kH);
+        all.push_back(b);
+    }
+    app->processMessages();
+    const auto s = shot();
+    const auto isInk = [](int32_t p) {
+        return (p & 0xFF) < 100 || ((p >> 8) & 0xFF) < 100 || ((p >> 16) & 0xFF) < 100;
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].option);
+        const int32_t l = static_cast<int32_t>(i % 8) * kW;
+        const int32_t t = static_cast<int32_t>(i / 8) * kH;
+        const TRect area{l + 3, t + 3, l + (cases[i].beside ? 26 : kW - 3), t + kH - 3};
+        int total = 0;
+        for (int32_t y = area.top; y < area.bottom; ++y)
+            for (int32_t x = area.left; x < area.right; ++x)
+                total += isInk(s.pixel(x, y));
+        EXPECT_GT(total, 10);
+        const int inner = test::innerInk(s, area, isInk);
+        EXPECT_GT(inner, 0) << "a hollow box where the picture should be";
+    }
 }
 
 // Every option in its released, hovered, pressed and disabled looks, one row each, against the

@@ -27,17 +27,7 @@ using plat::gfx::Canvas;
 using plat::gfx::DC;
 using plat::gfx::PixelFormat;
 
-// A white Bgr24 surface with a canvas (96 pixels per inch).
-struct Sheet {
-    Bitmap bm;
-    DC dc;
-    Canvas cv;
-    Sheet(int32_t w, int32_t h) : bm(w, h, PixelFormat::Bgr24), dc(&bm), cv(&dc) {
-        bm.fillBytes(0xFF);
-        cv.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
-    }
-    [[nodiscard]] TRect ink() const { return test::inkBox(bm); }
-};
+using Sheet = test::WhiteSheet;
 
 // The ID of a name, from the bytes Python's own Windows-1252 codec gives ("?" for characters the
 // code page lacks): python3 -c "b=n.encode('cp1252','replace')[:255];
