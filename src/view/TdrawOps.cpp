@@ -11,6 +11,8 @@
 #include "platform/base/Messages.h"
 #include "view/TbackUpLive.h"
 #include "view/TliveMan.h"
+#include "view/TmetaClip.h"
+#include "view/TpolyAdd.h"
 #include "view/Tsnapper.h"
 #include "view/TtoolOptions.h"
 
@@ -198,6 +200,12 @@ void TdrawOps::doKeyUp(TObject*, uint16_t& Key, plat::ui::TShiftState) {
     repaint();
 }
 
+TgobArray* TdrawOps::activeMask() const {
+    if (!liveMan || !liveMan->metaclip || !liveMan->metaclip->isActive())
+        return nullptr;
+    return liveMan->metaclip->fclipG.get();
+}
+
 void TdrawOps::finish() {
     if (xy.empty() || !fview)
         return;
@@ -234,14 +242,32 @@ void TdrawOps::finish() {
         const int32_t type = t == kPolygon ? 6 : t == kLine ? 2 : t == kPoint ? 1 : 20;
         if (t == kPoint)
             shape.resize(1);
-        Tgob* gob = g->add(type, shape);
-        if (gob) {
-            if (type == 20) {
-                gob->fcaption = os ? os->wd("general", "New") : std::string("New");
-                gob->textheight = textHeight;
-                onTextBounds.raise(gob);
+        TgobArray* mask = activeMask();
+        if (mask && t == kPolygon) {
+            // Each piece keeps its holes: a hole never becomes a filled polygon of its own.
+            TpolyAdd clip;
+            TpolyPolyXYvalues pieces;
+            clip.clipToOutline(*mask, shape, pieces);
+            for (const TpolyXyValues& piece : pieces)
+                if (Tgob* gob = g->add(type, piece))
+                    added.push_back(gob);
+        } else if (mask && t == kLine) {
+            TpolyAdd clip;
+            TpolyXyValues pieces;
+            clip.clipLineToOutline(*mask, shape, pieces);
+            for (const Txyvalues& piece : pieces)
+                if (Tgob* gob = g->add(type, piece))
+                    added.push_back(gob);
+        } else if (!mask || t != kPoint || mask->hitPoly(shape[0].x, shape[0].y) >= 0) {
+            Tgob* gob = g->add(type, shape);
+            if (gob) {
+                if (type == 20) {
+                    gob->fcaption = os ? os->wd("general", "New") : std::string("New");
+                    gob->textheight = textHeight;
+                    onTextBounds.raise(gob);
+                }
+                added.push_back(gob);
             }
-            added.push_back(gob);
         }
     }
     clear();

@@ -20,12 +20,14 @@ class Tsnapper;
 // A polygon finishes on a right click with three vertices or more, on a click on its first
 // vertex once three distinct vertices are placed, or as a rectangle (Alt) or circle (Ctrl) on
 // the second click; a line on a right click, a click on its start or a click where it would
-// cross itself. A finish adds the object, raises onNewObject, repaints, raises onPostNewObject
+// cross itself. While the live layer's mask is active, polygons and lines are clipped to its
+// polygons (each piece a new object) and a point outside them adds nothing. A finish adds the
+// object, raises onNewObject, repaints, raises onPostNewObject
 // and stores the undo snapshot "new object".
 //
 // Not built yet: painting the line being drawn, the tape's ticks and the area display, pencil
-// drawing with Shift, automatic digitizing, vertex infill, sharing a snapped segment's vertex
-// with the object it lies on, and clipping new objects to the live layer's mask.
+// drawing with Shift, automatic digitizing, vertex infill, and sharing a snapped segment's vertex
+// with the object it lies on.
 class TdrawOps : public TviewOps {
 public:
     QV_CLASS_NAMES(TdrawOps, "r_toolOps")
@@ -64,6 +66,8 @@ private:
     void repaint();
     [[nodiscard]] int32_t tool() const;
     [[nodiscard]] bool distinctAtLeast(std::size_t n) const;
+    // The polygons of the live layer's mask while it is active, else nullptr.
+    [[nodiscard]] TgobArray* activeMask() const;
 };
 
 } // namespace qv

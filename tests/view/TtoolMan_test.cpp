@@ -12,7 +12,10 @@
 
 #include "geometry/TlineMan.h"
 #include "view/TdrawOps.h"
+#include "view/TliveMan.h"
+#include "view/TmetaClip.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -409,6 +412,78 @@ TEST_F(DrawTool, ATextIsCaptionedNewWithTheConfiguredHeight) {
     EXPECT_EQ(t.textheight, 12.5);
     ASSERT_EQ(t.xy[0].size(), 2u);
     EXPECT_GT(t.xy[0][1].x, 100);
+}
+
+TEST_F(DrawTool, AnActiveMaskClipsPolygonsAndLinesAndDropsPointsOutsideIt) {
+    // Two mask squares side by side, and a third square with a square hole.
+    TmetaClip mask;
+    mask.fclipG = std::make_unique<TgobArray>();
+    const auto sq = [](double l, double b, double r, double t) {
+        return Txyvalues{{l, b}, {r, b}, {r, t}, {l, t}, {l, b}};
+    };
+    mask.fclipG->add(6, sq(0, 0, 100, 100));
+    mask.fclipG->add(6, sq(200, 0, 300, 100));
+    mask.fclipG->add(6, TpolyXyValues{sq(400, 0, 500, 100), sq(440, 40, 460, 60)});
+    for (int32_t i = 0; i < mask.fclipG->count(); ++i)
+        mask.fg.push_back(mask.fclipG->getItem(i));
+    ASSERT_TRUE(mask.isActive());
+    tm->liveMan->metaclip = &mask;
+    struct Case {
+        const char* name;
+        int32_t tool;
+        std::vector<xyrec> clicks;
+        // Per new object: its number of rings and its area (polygons) or length (lines).
+        std::vector<std::pair<std::size_t, double>> objects;
+    };
+    const std::vector<Case> cases = {
+        {"polygon cut at the mask edge",
+         6,
+         {{-50, 10}, {50, 10}, {50, 50}, {-50, 50}},
+         {{1, 2000}}},
+        {"polygon over two mask squares",
+         6,
+         {{50, 10}, {250, 10}, {250, 50}, {50, 50}},
+         {{1, 2000}, {1, 2000}}},
+        {"polygon over the holed square keeps the hole",
+         6,
+         {{390, -10}, {510, -10}, {510, 110}, {390, 110}},
+         {{2, 9600}}},
+        {"polygon outside the mask", 6, {{600, 0}, {700, 0}, {700, 50}}, {}},
+        {"line across two squares", 7, {{-50, 50}, {250, 50}}, {{1, 100}, {1, 50}}},
+        {"line outside the mask", 7, {{120, 50}, {180, 50}}, {}},
+        {"point inside", 8, {{50, 50}}, {{1, 0}}},
+        {"point between the squares", 8, {{150, 50}}, {}},
+        {"point in the hole", 8, {{450, 50}}, {}},
+        {"text outside is kept", 11, {{150, 50}}, {{1, 0}}},
+    };
+    for (const Case& c : cases) {
+        use(c.tool);
+        const int32_t before = g.count();
+        const int32_t saved = bul->count();
+        order.clear();
+        for (const xyrec& p : c.clicks)
+            click(p.x, p.y);
+        if (c.tool == 6 || c.tool == 7)
+            rightClick();
+        EXPECT_TRUE(ops().xy.empty()) << c.name;
+        ASSERT_EQ(g.count() - before, int32_t(c.objects.size())) << c.name;
+        EXPECT_EQ(bul->count() - saved, c.objects.empty() ? 0 : 1) << c.name;
+        const bool raised = std::find(order.begin(), order.end(), "onNewObject") != order.end();
+        EXPECT_EQ(raised, !c.objects.empty()) << c.name;
+        for (std::size_t i = 0; i < c.objects.size(); ++i) {
+            Tgob& gob = *g.getItem(before + int32_t(i));
+            EXPECT_EQ(gob.xy.size(), c.objects[i].first) << c.name;
+            if (c.tool == 6) {
+                EXPECT_NEAR(std::fabs(lineman->area(gob.xy)), c.objects[i].second, 1e-3) << c.name;
+            } else if (c.tool == 7) {
+                EXPECT_NEAR(lineman->linelength(gob.xy[0]), c.objects[i].second, 1e-3) << c.name;
+            }
+        }
+        if (!c.objects.empty()) {
+            EXPECT_EQ(ops().newIndex, g.count() - 1) << c.name;
+        }
+    }
+    tm->liveMan->metaclip = nullptr;
 }
 
 TEST_F(DrawTool, AFinishAddsRaisesRepaintsRaisesAgainThenStoresTheSnapshot) {
