@@ -5,10 +5,14 @@
 #include "foundation/Tos.h"
 #include "foundation/Tunits.h"
 #include "foundation/Tview.h"
+#include "foundation/r_base.h"
 #include "geometry/TlineMan.h"
+#include "geometry/TstepLine.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/base/Messages.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Canvas.h"
 #include "view/TbackUpLive.h"
 #include "view/TliveMan.h"
 #include "view/TmetaClip.h"
@@ -26,12 +30,51 @@ namespace qv {
 namespace {
 constexpr int32_t kPolygon = 6, kLine = 7, kPoint = 8, kText = 11, kTape = 15;
 
+// Colours as 0x00BBGGRR.
+constexpr TColor kDarkRed = 0x000080, kRed = 0x0000FF, kYellow = 0x00FFFF, kBlack = 0,
+                 kWhite = 0xFFFFFF, kDarkGreen = 0x006400, kPaleCyan = 0xFFFFC8;
+
 double lengthOf(const Txyvalues& xy) {
     return lineman ? lineman->linelength(xy) : 0;
 }
+
+void dot(plat::gfx::Canvas& c, const TPoint& p, int32_t r, TColor outline, TColor fill) {
+    c.pen().setStyle(plat::gfx::TPenStyle::psSolid);
+    c.pen().setColor(outline);
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+    c.brush().setColor(fill);
+    c.ellipse(p.x - r, p.y - r, p.x + r + 1, p.y + r + 1);
+}
+
+void square(plat::gfx::Canvas& c, const TPoint& p, TColor colour) {
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+    c.brush().setColor(colour);
+    c.fillRect(TRect{p.x - 1, p.y - 1, p.x + 2, p.y + 2});
+}
+
+void solidPen(plat::gfx::Canvas& c, TColor colour) {
+    c.pen().setStyle(plat::gfx::TPenStyle::psSolid);
+    c.pen().setWidth(1);
+    c.pen().setColor(colour);
+}
+
+// Decimals of the tape's labels: as many as a label step of 5 ticks needs.
+int32_t labelDecimals(double step) {
+    const double five = 5 * step;
+    const double frac = five - std::floor(five);
+    if (frac == 0)
+        return 0;
+    if (frac == 0.5)
+        return 1;
+    if (frac == 0.25)
+        return 2;
+    return 3;
+}
 } // namespace
 
-TdrawOps::TdrawOps(TbackUpLive* undo) : bul(undo) {}
+TdrawOps::TdrawOps(TbackUpLive* undo) : bul(undo), stepLine(std::make_unique<TstepLine>()) {}
+
+TdrawOps::~TdrawOps() = default;
 
 int32_t TdrawOps::tool() const {
     return fview ? fview->tool : 0;
@@ -177,8 +220,139 @@ void TdrawOps::doMouseMove2(TObject*) {
 }
 
 void TdrawOps::doPaint2(TObject*) {
+    if (!fview || !fcanvas || fview->cursorx == 0)
+        return;
+    setproc("TdrawOps.doPaint2");
+    Tview& v = *fview;
+    plat::gfx::Canvas& c = *fcanvas;
+    if (livebm)
+        c.draw(0, 0, *livebm);
     if (newIndex >= 0 && (!g || newIndex >= g->count()))
         newIndex = -1;
+    pt.clear();
+    for (const xyrec& p : xy) {
+        TPoint q{};
+        v.screenXY(p.x, p.y, q.x, q.y);
+        pt.push_back(q);
+    }
+    if (v.scale() != lastscale) {
+        lastscale = v.scale();
+        int32_t subdivs = 1;
+        const double grid = Tunits::appropriateGrid(v.scale(), 20, subdivs);
+        tapesubdivs = std::max(subdivs, 1);
+        tapestep = grid / tapesubdivs;
+    }
+    const TPoint cursor{v.cursorx, v.cursory};
+    const int32_t t = tool();
+    setproc("TdrawOps.doPaint2 a");
+    if ((t == kPolygon || t == kLine) && !pt.empty())
+        paintLine(c, cursor);
+    else if (t == kTape && !pt.empty())
+        paintTape(c, cursor);
+    if (snapper && (t != kText || snapper->grid() > 0))
+        snapper->Draw(c);
+    setproc("");
+}
+
+void TdrawOps::vertexSquares(plat::gfx::Canvas& c, const Tpoints& line) {
+    for (std::size_t i = 1; i + 1 < line.size(); ++i)
+        square(c, line[i], kRed);
+}
+
+void TdrawOps::paintLine(plat::gfx::Canvas& c, const TPoint& cursor) {
+    if (pt.size() >= 2) {
+        solidPen(c, kDarkRed);
+        c.polyline(pt);
+    }
+    if (pt.size() >= 3)
+        vertexSquares(c, pt);
+    const TPoint last = pt.back();
+    if (last.x != cursor.x || last.y != cursor.y) {
+        solidPen(c, kDarkRed);
+        c.pen().setStyle(plat::gfx::TPenStyle::psDot);
+        // A clear brush leaves the gaps between the dots untouched.
+        c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+        c.moveTo(last.x, last.y);
+        c.lineTo(cursor.x, cursor.y);
+    }
+    for (const TPoint& p : {pt.front(), last, cursor})
+        dot(c, p, 2, kBlack, kYellow);
+    paintSegments(c);
+}
+
+void TdrawOps::paintTape(plat::gfx::Canvas& c, const TPoint& cursor) {
+    Tpoints line = pt;
+    line.push_back(cursor);
+    if (line.size() >= 3)
+        vertexSquares(c, line);
+    solidPen(c, kBlack);
+    c.polyline(line);
+    dot(c, pt.back(), 4, kBlack, kYellow);
+    paintTicks(c, line);
+    paintSegments(c);
+}
+
+void TdrawOps::paintTicks(plat::gfx::Canvas& c, const Tpoints& line) {
+    const double px = fview && fview->fmp > 0 ? tapestep / fview->fmp : 0;
+    // Ticks closer than 2 pixels would run together into a smear.
+    if (!(px >= 2) || tapesubdivs < 1)
+        return;
+    stepLine->setSpacing(px);
+    stepLine->setPoints(line);
+    double x = 0, y = 0;
+    const int32_t major = tapesubdivs, label = 5 * tapesubdivs;
+    const int32_t decimals = labelDecimals(tapestep);
+    for (int64_t n = 0; stepLine->getNext(x, y); ++n) {
+        if (n == 0)
+            continue;
+        const TPoint p{static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))};
+        // Across the line: the segment's direction turned a quarter.
+        const double ax = -stepLine->sing(), ay = stepLine->cosg();
+        const auto across = [&](double a, double b) {
+            solidPen(c, kBlack);
+            c.moveTo(static_cast<int32_t>(std::lround(x - a * ax)),
+                     static_cast<int32_t>(std::lround(y - a * ay)));
+            c.lineTo(static_cast<int32_t>(std::lround(x + b * ax)),
+                     static_cast<int32_t>(std::lround(y + b * ay)));
+        };
+        if (n % label == 0) {
+            const std::string text =
+                units ? units->LengthStrEx(static_cast<double>(n) * tapestep, decimals, true)
+                      : std::to_string(static_cast<double>(n) * tapestep);
+            const plat::gfx::TSize ext = c.textExtent(text);
+            const int32_t tx = p.x + 6, ty = p.y - ext.cy - 2;
+            c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+            c.font().setColor(kWhite);
+            for (int32_t dx = -1; dx <= 1; ++dx)
+                for (int32_t dy = -1; dy <= 1; ++dy)
+                    if (dx != 0 || dy != 0)
+                        c.textOut(tx + dx, ty + dy, text);
+            c.font().setColor(kBlack);
+            c.textOut(tx, ty, text);
+            dot(c, p, 3, kRed, kRed);
+        } else if (n % major == 0) {
+            across(5, 6);
+        } else if (tapesubdivs == 10 && n % 5 == 0) {
+            across(2, 3);
+        } else {
+            square(c, p, kYellow);
+        }
+    }
+}
+
+void TdrawOps::paintSegments(plat::gfx::Canvas& c) {
+    if (!withsegments || !snapper)
+        return;
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+    c.brush().setColor(kPaleCyan);
+    c.font().setColor(kDarkGreen);
+    for (std::size_t i = 1; i < xy.size() && i < pt.size(); ++i) {
+        const std::string text =
+            snapper->dimStr(std::hypot(xy[i].x - xy[i - 1].x, xy[i].y - xy[i - 1].y));
+        const plat::gfx::TSize ext = c.textExtent(text);
+        c.textOut((pt[i].x + pt[i - 1].x) / 2 - ext.cx / 2,
+                  (pt[i].y + pt[i - 1].y) / 2 - ext.cy / 2, text);
+    }
 }
 
 void TdrawOps::doKeyUp(TObject*, uint16_t& Key, plat::ui::TShiftState) {

@@ -5,10 +5,16 @@
 #include "platform/base/Delegate.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace qv {
 
+namespace plat::gfx {
+class Canvas;
+} // namespace plat::gfx
+
 class TbackUpLive;
+class TstepLine;
 class TgobArray;
 class TliveMan;
 class TmicroStyle;
@@ -25,7 +31,13 @@ class Tsnapper;
 // object, raises onNewObject, repaints, raises onPostNewObject
 // and stores the undo snapshot "new object".
 //
-// Not built yet: painting the line being drawn, the tape's ticks and the area display, pencil
+// Painting shows the line being drawn (dark red, with its inner vertices as red squares, a dotted
+// segment to the cursor and yellow dots on its ends and the cursor), the tape (black, with ticks
+// every tapestep unless they would fall closer than 2 pixels, a labelled length every 5 major
+// divisions) and, when withsegments is on, each segment's length.
+//
+// Not built yet: the white band under the line, the area display, the shape previews, the cursor
+// circle, the new object's halo, the mask boundary on the tape, pencil
 // drawing with Shift, automatic digitizing, vertex infill, and sharing a snapped segment's vertex
 // with the object it lies on.
 class TdrawOps : public TviewOps {
@@ -33,9 +45,22 @@ public:
     QV_CLASS_NAMES(TdrawOps, "r_toolOps")
 
     explicit TdrawOps(TbackUpLive* undo = nullptr);
+    ~TdrawOps() override;
+    TdrawOps(const TdrawOps&) = delete;
+    TdrawOps& operator=(const TdrawOps&) = delete;
 
     TbackUpLive* bul = nullptr;
     Txyvalues xy;
+    // The screen positions of xy at the last paint.
+    Tpoints pt;
+    std::unique_ptr<TstepLine> stepLine;
+    // The view's scale when the tape's tick spacing was last chosen.
+    double lastscale = 0;
+    // Metres between two tape ticks, and ticks per major division.
+    double tapestep = 0;
+    int32_t tapesubdivs = 1;
+    // Show each segment's length while drawing.
+    bool withsegments = false;
     // 0 free, 5 rectangle, 9 circle.
     int32_t polyMode = 0;
     TgobArray* g = nullptr;
@@ -64,6 +89,11 @@ private:
     void finish();
     void abandon();
     void repaint();
+    void paintLine(plat::gfx::Canvas& c, const TPoint& cursor);
+    void paintTape(plat::gfx::Canvas& c, const TPoint& cursor);
+    void paintTicks(plat::gfx::Canvas& c, const Tpoints& line);
+    void paintSegments(plat::gfx::Canvas& c);
+    void vertexSquares(plat::gfx::Canvas& c, const Tpoints& line);
     [[nodiscard]] int32_t tool() const;
     [[nodiscard]] bool distinctAtLeast(std::size_t n) const;
     // The polygons of the live layer's mask while it is active, else nullptr.

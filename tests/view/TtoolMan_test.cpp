@@ -1,6 +1,7 @@
 #include "ViewFixture.h"
 
 #include "bitmap/Tbm24.h"
+#include "bitmap/TcanvasBitmap.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tunits.h"
 #include "objects/Tgob.h"
@@ -484,6 +485,93 @@ TEST_F(DrawTool, AnActiveMaskClipsPolygonsAndLinesAndDropsPointsOutsideIt) {
         }
     }
     tm->liveMan->metaclip = nullptr;
+}
+
+// Paints the drawing tool onto a white 200 x 100 bitmap with the cursor at screen (cx, cy).
+class DrawPaint : public DrawTool {
+protected:
+    void paint(int32_t cx, int32_t cy) {
+        bm.fill(kWhite);
+        ops().fcanvas = &bm.canvas();
+        ops().livebm = nullptr;
+        panel->view->cursorx = cx;
+        panel->view->cursory = cy;
+        ops().doPaint2(panel);
+    }
+    // The world point shown at screen pixel (x, y).
+    xyrec at(int32_t x, int32_t y) {
+        double wx = 0, wy = 0;
+        panel->view->screenXYd(0, 0, wx, wy);
+        return xyrec{x - wx, wy - y};
+    }
+    int32_t px(int32_t x, int32_t y) { return bm.bitmap().pixel(x, y); }
+    static constexpr int32_t kWhite = 0xFFFFFF, kDarkRed = 0x000080, kRed = 0x0000FF,
+                             kYellow = 0x00FFFF, kBlack = 0;
+    TcanvasBitmap bm{200, 100, plat::gfx::PixelFormat::Bgr24};
+};
+
+TEST_F(DrawPaint, TheLineBeingDrawnShowsItsSegmentsVerticesAndTheRubberBand) {
+    use(7);
+    for (const xyrec& p : {at(20, 10), at(120, 10), at(120, 70)})
+        click(p.x, p.y);
+    paint(60, 70);
+    EXPECT_EQ(px(70, 10), kDarkRed) << "a placed segment";
+    EXPECT_EQ(px(120, 40), kDarkRed);
+    EXPECT_EQ(px(119, 9), kRed) << "the inner vertex's square";
+    EXPECT_EQ(px(121, 11), kRed);
+    EXPECT_NE(px(122, 12), kRed);
+    for (const TPoint& p : {TPoint{20, 10}, TPoint{120, 70}, TPoint{60, 70}})
+        EXPECT_EQ(px(p.x, p.y), kYellow) << "ends and cursor " << p.x << "," << p.y;
+    int32_t dark = 0, light = 0;
+    for (int32_t x = 66; x <= 114; ++x) {
+        dark += px(x, 70) == kDarkRed;
+        light += px(x, 70) == kWhite;
+    }
+    EXPECT_GT(dark, 5) << "the dotted segment to the cursor";
+    EXPECT_GT(light, 5);
+    EXPECT_EQ(px(150, 50), kWhite);
+    ops().clear();
+    paint(60, 70);
+    EXPECT_EQ(px(70, 10), kWhite) << "nothing once the drawing is abandoned";
+}
+
+TEST_F(DrawPaint, TapeTicksFollowTheirSpacingAndAreLeftOutBelowTwoPixels) {
+    struct Case {
+        double pixels;
+        int32_t subdivs;
+        std::vector<std::pair<TPoint, int32_t>> expect;
+    };
+    // The tape runs from (20, 50) to the cursor at (180, 50).
+    const std::vector<Case> cases = {
+        {4,
+         10,
+         {{{90, 50}, kBlack},  // the tape between two steps
+          {{28, 49}, kYellow}, // step 2: a small dot
+          {{40, 48}, kBlack},  // step 5: a medium tick, 2 pixels one side
+          {{40, 47}, kWhite},  //   and no further
+          {{60, 45}, kBlack},  // step 10: a long tick, 5 pixels one side
+          {{60, 54}, kBlack},  //   and 6 the other
+          {{60, 44}, kWhite}}},
+        {2,
+         10,
+         {{{120, 50}, kRed},    // step 50: the labelled red dot
+          {{30, 48}, kBlack}}}, // step 5
+        {4,
+         4,
+         {{{40, 49}, kYellow}, {{90, 50}, kBlack}}}, // step 5 of 4 per division: no medium tick
+        {1.5, 10, {{{90, 50}, kBlack}, {{29, 49}, kWhite}, {{35, 49}, kWhite}, {{50, 47}, kWhite}}},
+    };
+    use(15);
+    const xyrec start = at(20, 50);
+    click(start.x, start.y);
+    for (const Case& c : cases) {
+        ops().lastscale = panel->view->scale();
+        ops().tapestep = c.pixels * panel->view->fmp;
+        ops().tapesubdivs = c.subdivs;
+        paint(180, 50);
+        for (const auto& [p, colour] : c.expect)
+            EXPECT_EQ(px(p.x, p.y), colour) << c.pixels << " px, at " << p.x << "," << p.y;
+    }
 }
 
 TEST_F(DrawTool, AFinishAddsRaisesRepaintsRaisesAgainThenStoresTheSnapshot) {
