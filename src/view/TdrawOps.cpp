@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace qv {
@@ -107,6 +108,101 @@ void TdrawOps::abandon() {
     if (snapper)
         snapper->snapType = 0;
     repaint();
+}
+
+void TdrawOps::setOptions(int32_t aTool, TQVini& ini) {
+    TtoolOptions o;
+    o.read(ini);
+    if (snapper) {
+        const double toolManGrid = snapper->rawgrid;
+        o.applyToSnapper(*snapper, snapper->snapLayers && snapper->snapLayers->getcount() > 0);
+        if (aTool == 16)
+            snapper->snapAuto = o.cutterAutomaticDigitizing;
+        if (aTool == kPolygon || aTool == kLine || aTool == kPoint || aTool == kText) {
+            // Snapping to other layers and to a grid exclude each other; the texts never snap to
+            // other layers.
+            if ((aTool != kText && snapper->snapToExisting) || !o.snapToGrid) {
+                snapper->setGrid(0);
+                if (ini.readString("options", "snap to grid", "") != "no")
+                    ini.writestring("options", "snap to grid", "no");
+            }
+        } else {
+            snapper->setGrid(toolManGrid);
+        }
+    }
+    if (aTool == kPolygon) {
+        showPolyArea = o.showPolygonArea;
+    } else if (aTool == kTape) {
+        showPolyArea = o.showArea;
+        areaUnit = ini.readInteger("units", "area", 103);
+    }
+    if (units)
+        o.applyUnits(*units);
+    withsegments = o.showSegments;
+}
+
+std::string TdrawOps::helpStr(int32_t aTool) {
+    const std::string start =
+        "Click and relase to start drawing. Move the cursor and click to add additional vertices.";
+    const std::string shift = "Hold the Shift key down for \"pencil\" drawing where vertices are "
+                              "added without clicking.";
+    const std::string finish =
+        "To finish, either right click, or click again over the first vertex.";
+    const std::string grid =
+        "If \"snap to grid\" is set to zero an approriate grid is chosen for the current scale. If "
+        "\"CapsLocked\" is on the new line snaps to the snap layer without clicking. If the \"show "
+        "grid guides\" option is selected the line will snap to the guides.";
+    const std::string arrows =
+        "With any tool selected you can use the arrow keys to move the view, left, right, up, and "
+        "down. Pressing the \"Home\" key will recentre the map on the spot where the cursor is.";
+    std::vector<std::string> lines;
+    switch (aTool) {
+    case kPolygon:
+        lines = {start,
+                 shift,
+                 finish,
+                 "To delete the last vertex press the \"backspace\" key. To abandon the new "
+                 "polygon press the \"Esc\" key.",
+                 grid,
+                 "If the Control key is pressed for the first vertex then a circle is drawn. The "
+                 "Alt key produces a rectangle."};
+        break;
+    case kLine:
+        lines = {"Click and relase to start the line. Move the cursor and click to add additional "
+                 "vertices.",
+                 finish, shift,
+                 "To delete the last vertex press the \"backspace\" key. To abandon the new line "
+                 "press the \"Esc\" key.",
+                 grid};
+        break;
+    case kPoint:
+        lines = {"Click and relase to place a new point (symbol).",
+                 "If \"snap to grid\" is set to zero an approriate grid is chosen for the current "
+                 "scale."};
+        break;
+    case kText:
+        lines = {"Click and relase to place a new text object."};
+        break;
+    case kTape:
+        lines = {
+            "Click and relase to start the tape. Move the cursor and click to add additional "
+            "vertices.",
+            shift, finish,
+            "If \"CapsLocked\" is on the new line snaps to the snap layer without clicking. If "
+            "the \"show right angle guides\" option is selected the line will snap to the "
+            "guides."};
+        break;
+    default:
+        break;
+    }
+    lines.push_back(arrows);
+    std::string text;
+    for (const std::string& line : lines) {
+        if (!text.empty())
+            text += '\r';
+        text += os ? os->wd("help", line) : line;
+    }
+    return text;
 }
 
 void TdrawOps::doMouseDown2(TObject*) {

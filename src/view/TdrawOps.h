@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace qv {
 
@@ -61,6 +62,10 @@ public:
     int32_t tapesubdivs = 1;
     // Show each segment's length while drawing.
     bool withsegments = false;
+    // Show the enclosed area while drawing a polygon or measuring.
+    bool showPolyArea = false;
+    // The tape's own area unit.
+    int32_t areaUnit = 103;
     // 0 free, 5 rectangle, 9 circle.
     int32_t polyMode = 0;
     TgobArray* g = nullptr;
@@ -78,6 +83,11 @@ public:
 
     // Abandons the drawing in progress.
     void clear();
+    // Reads the options of the tool from the tool options file into the snapper, the units
+    // service and this tool. A grid that cannot apply is switched off in the file too.
+    void setOptions(int32_t aTool, TQVini& ini);
+    // The tool's help, one line per paragraph, joined by carriage returns.
+    [[nodiscard]] static std::string helpStr(int32_t aTool);
     void doMouseDown2(TObject* Sender) override;
     void doMouseUp2(TObject* Sender) override;
     void doMouseMove2(TObject* Sender) override;

@@ -202,6 +202,8 @@ void TtoolMan::settool(int32_t tool) {
         drawOps->onNewObject = onNewObject;
         drawOps->onPostNewObject = onPostNewObject;
         drawOps->onStartLine = onStartLine;
+        drawOps->setOptions(tool, *toolsini);
+        fhelp = TdrawOps::helpStr(tool);
         break;
     case 12:
         ops = &getEditOps();
@@ -244,6 +246,7 @@ void TtoolMan::setpanel(TviewPanel* value) {
     panel->onPaintDone = {this, &TtoolMan::doPaintDone};
     panel->onMouseWheel2 = TNotifyEvent(navOps.get(), &TnavOps::doMouseWheel);
     liveMan->view = panel->view.get();
+    snapper->view = panel->view.get();
     doResize(panel);
     settool(ftool);
 }

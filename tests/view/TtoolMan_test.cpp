@@ -8,6 +8,7 @@
 #include "objects/TgobArray.h"
 #include "view/TbackUpLive.h"
 #include "view/TnavOps.h"
+#include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
 #include "view/r_backUp.h"
 
@@ -485,6 +486,97 @@ TEST_F(DrawTool, AnActiveMaskClipsPolygonsAndLinesAndDropsPointsOutsideIt) {
         }
     }
     tm->liveMan->metaclip = nullptr;
+}
+
+TEST_F(DrawTool, ToolOptionsReachTheSnapperTheUnitsAndTheTool) {
+    struct Case {
+        const char* name;
+        int32_t tool;
+        bool snapLayers;
+        std::string ini;
+        // The snapper's grid afterwards: the value, or -1 for one chosen by scale.
+        double grid;
+        bool snapToExisting;
+        // "snap to grid" as the file holds it afterwards.
+        std::string snapToGrid;
+    };
+    const std::string both = "[options]\nsnap to existing=yes\nsnap to grid=yes\ngrid=7\n";
+    const std::vector<Case> cases = {
+        {"no snap layers: the grid", 6, false, both, 7, false, "yes"},
+        {"snap layers win over the grid", 7, true, both, 0, true, "no"},
+        {"points too", 8, true, both, 0, true, "no"},
+        {"texts keep their grid", 11, true, both, 7, true, "yes"},
+        {"the tape takes no grid", 15, false, both, 0, false, "yes"},
+        {"grid 0 is chosen by scale", 6, false, "[options]\nsnap to grid=yes\ngrid=0\n", -1, false,
+         "yes"},
+        {"grid off", 6, false, "[options]\nsnap to grid=maybe\ngrid=7\n", 0, false, "no"},
+    };
+    TgobArray layer;
+    TgobArrays layers;
+    layers.add(&layer);
+    const std::string file = r_backUp::configFolder() + "tool options.ini";
+    for (const Case& c : cases) {
+        std::ofstream(file) << c.ini;
+        tm->toolsini = std::make_unique<TQVini>(file);
+        tm->snapper->snapLayers = c.snapLayers ? &layers : nullptr;
+        use(c.tool);
+        Tsnapper& s = *tm->snapper;
+        if (c.grid < 0) {
+            EXPECT_GT(s.grid(), 0) << c.name;
+        } else {
+            EXPECT_EQ(s.grid(), c.grid) << c.name;
+        }
+        EXPECT_EQ(s.snapToExisting, c.snapToExisting) << c.name;
+        EXPECT_EQ(tm->toolsini->readString("options", "snap to grid", ""), c.snapToGrid) << c.name;
+    }
+    tm->snapper->snapLayers = nullptr;
+
+    std::ofstream(file) << "[options]\nshow polygon area=yes\nshow segments=yes\nshow area=no\n"
+                           "with cursor circle=yes\ncursor circle=25\ninfill vertices=yes\n"
+                           "automatic digitizing=yes\n[units]\narea=104\nlinear=1\n";
+    tm->toolsini = std::make_unique<TQVini>(file);
+    use(6);
+    EXPECT_TRUE(ops().showPolyArea);
+    EXPECT_TRUE(ops().withsegments);
+    EXPECT_TRUE(tm->snapper->withCursorCircle);
+    EXPECT_EQ(tm->snapper->cursorCircle, 25);
+    EXPECT_TRUE(tm->snapper->infillBetweenClicks);
+    EXPECT_TRUE(tm->snapper->snapAuto);
+    EXPECT_EQ(units->AreaUnits, 104);
+    EXPECT_EQ(units->LinearUnits, 1);
+    use(15);
+    EXPECT_FALSE(ops().showPolyArea) << "the tape has its own key";
+    EXPECT_EQ(ops().areaUnit, 104);
+    std::ofstream(file) << "[options]\nshow area=yes\n";
+    tm->toolsini = std::make_unique<TQVini>(file);
+    use(15);
+    EXPECT_TRUE(ops().showPolyArea);
+    EXPECT_EQ(ops().areaUnit, 103) << "the tape's own default";
+}
+
+TEST_F(DrawTool, EachDrawingToolHasItsHelpEndingWithTheArrowKeys) {
+    struct Case {
+        int32_t tool;
+        std::size_t lines;
+        std::string first;
+    };
+    const std::vector<Case> cases = {
+        {6, 7, "Click and relase to start drawing."},
+        {7, 6, "Click and relase to start the line."},
+        {8, 3, "Click and relase to place a new point (symbol)."},
+        {11, 2, "Click and relase to place a new text object."},
+        {15, 5, "Click and relase to start the tape."},
+    };
+    for (const Case& c : cases) {
+        use(c.tool);
+        const std::string& help = tm->fhelp;
+        EXPECT_EQ(std::size_t(std::count(help.begin(), help.end(), '\r')) + 1, c.lines) << c.tool;
+        EXPECT_EQ(help.rfind(c.first, 0), 0u) << c.tool;
+        EXPECT_NE(help.find("\rWith any tool selected you can use the arrow keys to move the view"),
+                  std::string::npos)
+            << c.tool;
+    }
+    EXPECT_NE(tm->fhelp.find("\"show right angle guides\""), std::string::npos);
 }
 
 // Paints the drawing tool onto a white 200 x 100 bitmap with the cursor at screen (cx, cy).
