@@ -1,5 +1,7 @@
 #include "view/TdrawOps.h"
 
+#include "bitmap/Tblend.h"
+#include "bitmap/TosDraw.h"
 #include "foundation/TQVini.h"
 #include "foundation/ThitList.h"
 #include "foundation/Tos.h"
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -33,7 +36,8 @@ constexpr int32_t kPolygon = 6, kLine = 7, kPoint = 8, kText = 11, kTape = 15;
 
 // Colours as 0x00BBGGRR.
 constexpr TColor kDarkRed = 0x000080, kRed = 0x0000FF, kYellow = 0x00FFFF, kBlack = 0,
-                 kWhite = 0xFFFFFF, kDarkGreen = 0x006400, kPaleCyan = 0xFFFFC8;
+                 kWhite = 0xFFFFFF, kDarkGreen = 0x006400, kPaleCyan = 0xFFFFC8, kSilver = 0xC0C0C0,
+                 kClosingRed = 0x0000B4, kBlue = 0xFF0000;
 
 double lengthOf(const Txyvalues& xy) {
     return lineman ? lineman->linelength(xy) : 0;
@@ -309,6 +313,7 @@ void TdrawOps::doMouseDown2(TObject*) {
 void TdrawOps::doMouseUp2(TObject*) {}
 
 void TdrawOps::doMouseMove2(TObject*) {
+    fmouseInView = true;
     if (snapper)
         snapper->snap();
     if (!xy.empty())
@@ -341,6 +346,7 @@ void TdrawOps::doPaint2(TObject*) {
     const TPoint cursor{v.cursorx, v.cursory};
     const int32_t t = tool();
     setproc("TdrawOps.doPaint2 a");
+    paintCursorCircle(c, cursor);
     if ((t == kPolygon || t == kLine) && !pt.empty())
         paintLine(c, cursor);
     else if (t == kTape && !pt.empty())
@@ -356,6 +362,11 @@ void TdrawOps::vertexSquares(plat::gfx::Canvas& c, const Tpoints& line) {
 }
 
 void TdrawOps::paintLine(plat::gfx::Canvas& c, const TPoint& cursor) {
+    if (tool() == kPolygon && pt.size() >= 2) {
+        Tpoints ring = pt;
+        ring.push_back(cursor);
+        paintArea(c, ring);
+    }
     if (pt.size() >= 2) {
         solidPen(c, kDarkRed);
         c.polyline(pt);
@@ -379,13 +390,102 @@ void TdrawOps::paintLine(plat::gfx::Canvas& c, const TPoint& cursor) {
 void TdrawOps::paintTape(plat::gfx::Canvas& c, const TPoint& cursor) {
     Tpoints line = pt;
     line.push_back(cursor);
-    if (line.size() >= 3)
+    if (line.size() >= 3) {
+        paintArea(c, line);
         vertexSquares(c, line);
+    }
     solidPen(c, kBlack);
     c.polyline(line);
     dot(c, pt.back(), 4, kBlack, kYellow);
     paintTicks(c, line);
     paintSegments(c);
+}
+
+Tblend& TdrawOps::blender() {
+    if (osDraw)
+        return osDraw->getBlend();
+    if (!ownBlend)
+        ownBlend = std::make_unique<Tblend>();
+    return *ownBlend;
+}
+
+std::string TdrawOps::areaText(double area) const {
+    if (!units)
+        return {};
+    Tunits& u = *units;
+    const int32_t savedUnit = u.AreaUnits, savedDecimals = u.areaDecPlaces;
+    if (u.areaDecPlaces < 0 && fview)
+        u.areaDecPlaces = 2 * u.appropriateDecPlaces(fview->scale());
+    std::string text;
+    if (u.AreaUnits == 100) {
+        text = u.AppropriateAreaDim(area, u.areaDecPlaces, true);
+    } else {
+        u.AreaUnits = areaUnit;
+        text = u.areaStr(area, true);
+    }
+    u.AreaUnits = savedUnit;
+    u.areaDecPlaces = savedDecimals;
+    return text;
+}
+
+void TdrawOps::paintArea(plat::gfx::Canvas& c, const Tpoints& ring) {
+    if (!fview || !lineman || ring.size() < 3)
+        return;
+    // Across its own edges the ring has no meaningful area.
+    if (snapper && (snapper->snapType == 2 || snapper->closureCut()))
+        return;
+    Txyvalues world = xy;
+    world.push_back(xyrec{fview->worldx, fview->worldy});
+    world.push_back(world.front());
+    const double area = std::fabs(lineman->area(world));
+    Tpoints closed = ring;
+    closed.push_back(ring.front());
+    TRect box{closed[0].x, closed[0].y, closed[0].x, closed[0].y};
+    for (const TPoint& p : closed) {
+        box.left = std::min(box.left, p.x);
+        box.top = std::min(box.top, p.y);
+        box.right = std::max(box.right, p.x + 1);
+        box.bottom = std::max(box.bottom, p.y + 1);
+    }
+    blender().Tint(c, box, closed, TiList{static_cast<int32_t>(closed.size())}, kSilver, 7);
+    if (!showPolyArea)
+        return;
+    double sx = 0, sy = 0;
+    if (!lineman->seedPoint(sx, sy, world))
+        return;
+    TPoint seed{};
+    fview->screenXY(sx, sy, seed.x, seed.y);
+    const std::string text = areaText(area);
+    const plat::gfx::TSize ext = c.textExtent(text);
+    const int32_t w = ext.cx + 8, h = 16;
+    const TRect label{seed.x - w / 2, seed.y - h / 2, seed.x - w / 2 + w, seed.y - h / 2 + h};
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+    c.brush().setColor(kWhite);
+    c.fillRect(label);
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+    c.font().setColor(snapper && snapper->snapType == 1 ? kClosingRed : kBlack);
+    c.textOut(label.left + 4, seed.y - ext.cy / 2, text);
+}
+
+void TdrawOps::paintCursorCircle(plat::gfx::Canvas& c, const TPoint& cursor) {
+    if (!snapper || !snapper->withCursorCircle || !(snapper->cursorCircle > 0) || !fmouseInView ||
+        !fview || !(fview->fmp > 0))
+        return;
+    const double radius = snapper->cursorCircle / fview->fmp;
+    const auto r = static_cast<int32_t>(std::lround(radius));
+    solidPen(c, kBlue);
+    c.pen().setStyle(plat::gfx::TPenStyle::psDot);
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+    c.ellipse(cursor.x - r, cursor.y - r, cursor.x + r + 1, cursor.y + r + 1);
+    if (radius <= 20)
+        return;
+    c.moveTo(cursor.x - r, cursor.y);
+    c.lineTo(cursor.x, cursor.y);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1fm", snapper->cursorCircle);
+    const plat::gfx::TSize ext = c.textExtent(text);
+    c.font().setColor(kBlue);
+    c.textOut(cursor.x - r / 2 - ext.cx / 2, cursor.y - ext.cy - 1, text);
 }
 
 void TdrawOps::paintTicks(plat::gfx::Canvas& c, const Tpoints& line) {

@@ -15,6 +15,7 @@ class Canvas;
 } // namespace plat::gfx
 
 class TbackUpLive;
+class Tblend;
 class TstepLine;
 class TgobArray;
 class TliveMan;
@@ -37,10 +38,12 @@ class Tsnapper;
 // every tapestep unless they would fall closer than 2 pixels, a labelled length every 5 major
 // divisions) and, when withsegments is on, each segment's length.
 //
-// Not built yet: the white band under the line, the area display, the shape previews, the cursor
-// circle, the new object's halo, the mask boundary on the tape, pencil
-// drawing with Shift, automatic digitizing, vertex infill, and sharing a snapped segment's vertex
-// with the object it lies on.
+// A polygon being drawn and a tape of three points or more shade the ring closed through the
+// cursor and, when showPolyArea is on, show its area; the cursor circle shows when it is on.
+//
+// Not built yet: the white band under the line, the shape previews, the new object's halo, the mask
+// boundary on the tape, pencil drawing with Shift, automatic digitizing, vertex infill, and sharing
+// a snapped segment's vertex with the object it lies on.
 class TdrawOps : public TviewOps {
 public:
     QV_CLASS_NAMES(TdrawOps, "r_toolOps")
@@ -104,6 +107,13 @@ private:
     void paintTicks(plat::gfx::Canvas& c, const Tpoints& line);
     void paintSegments(plat::gfx::Canvas& c);
     void vertexSquares(plat::gfx::Canvas& c, const Tpoints& line);
+    // The shaded ring of the vertices and the cursor, and its area as text when showPolyArea.
+    void paintArea(plat::gfx::Canvas& c, const Tpoints& ring);
+    [[nodiscard]] std::string areaText(double area) const;
+    void paintCursorCircle(plat::gfx::Canvas& c, const TPoint& cursor);
+    [[nodiscard]] Tblend& blender();
+
+    std::unique_ptr<Tblend> ownBlend;
     [[nodiscard]] int32_t tool() const;
     [[nodiscard]] bool distinctAtLeast(std::size_t n) const;
     // The polygons of the live layer's mask while it is active, else nullptr.

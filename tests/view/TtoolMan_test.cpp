@@ -588,6 +588,9 @@ protected:
         ops().livebm = nullptr;
         panel->view->cursorx = cx;
         panel->view->cursory = cy;
+        const xyrec w = at(cx, cy);
+        panel->view->worldx = w.x;
+        panel->view->worldy = w.y;
         ops().doPaint2(panel);
     }
     // The world point shown at screen pixel (x, y).
@@ -625,6 +628,66 @@ TEST_F(DrawPaint, TheLineBeingDrawnShowsItsSegmentsVerticesAndTheRubberBand) {
     ops().clear();
     paint(60, 70);
     EXPECT_EQ(px(70, 10), kWhite) << "nothing once the drawing is abandoned";
+}
+
+TEST_F(DrawPaint, APolygonShadesItsRingThroughTheCursorAndShowsItsArea) {
+    struct Case {
+        const char* name;
+        bool showArea;
+        int32_t snapKind;
+        bool shaded;
+        bool text;
+    };
+    const std::vector<Case> cases = {
+        {"shaded with its area", true, 0, true, true},
+        {"shaded without the area", false, 0, true, false},
+        {"a crossing shows neither", true, 2, false, false},
+    };
+    use(6);
+    for (const xyrec& p : {at(20, 20), at(120, 20)})
+        click(p.x, p.y);
+    for (const Case& c : cases) {
+        ops().showPolyArea = c.showArea;
+        tm->snapper->snapType = c.snapKind;
+        paint(120, 80);
+        const int32_t inside = px(112, 25), outside = px(30, 70);
+        EXPECT_EQ(outside, kWhite) << c.name;
+        if (c.shaded) {
+            EXPECT_NE(inside, kWhite) << c.name;
+            EXPECT_GE(inside & 0xFF, 248) << c.name << ": 7 % silver over white";
+        } else {
+            EXPECT_EQ(inside, kWhite) << c.name;
+        }
+        int32_t black = 0;
+        for (int32_t y = 25; y <= 75; ++y)
+            for (int32_t x = 25; x <= 115; ++x)
+                black += px(x, y) == kBlack;
+        EXPECT_EQ(black > 0, c.text) << c.name;
+    }
+}
+
+TEST_F(DrawPaint, TheCursorCircleHasARadiusLineOnlyAbove20Pixels) {
+    use(8);
+    ops().fmouseInView = true;
+    tm->snapper->withCursorCircle = true;
+    for (const double radius : {30.0, 10.0}) {
+        tm->snapper->cursorCircle = radius * panel->view->fmp;
+        paint(100, 50);
+        int32_t ring = 0, line = 0;
+        for (int32_t y = 0; y < 100; ++y)
+            for (int32_t x = 0; x < 200; ++x) {
+                if (px(x, y) != 0xFF0000)
+                    continue;
+                const double d = std::hypot(x - 100, y - 50);
+                ring += std::fabs(d - radius) <= 1;
+                line += y == 50 && x > 100 - radius + 2 && x < 98;
+            }
+        EXPECT_GT(ring, int32_t(radius)) << radius;
+        EXPECT_EQ(line > 0, radius > 20) << radius;
+    }
+    tm->snapper->withCursorCircle = false;
+    paint(100, 50);
+    EXPECT_EQ(px(130, 50), kWhite);
 }
 
 TEST_F(DrawPaint, TapeTicksFollowTheirSpacingAndAreLeftOutBelowTwoPixels) {
