@@ -613,21 +613,20 @@ void TdrawOps::finish() {
         if (t == kPoint)
             shape.resize(1);
         TgobArray* mask = activeMask();
+        const auto addPieces = [&](const auto& pieces) {
+            for (const auto& piece : pieces)
+                if (Tgob* gob = g->add(type, piece))
+                    added.push_back(gob);
+        };
         if (mask && t == kPolygon) {
             // Each piece keeps its holes: a hole never becomes a filled polygon of its own.
-            TpolyAdd clip;
             TpolyPolyXYvalues pieces;
-            clip.clipToOutline(*mask, shape, pieces);
-            for (const TpolyXyValues& piece : pieces)
-                if (Tgob* gob = g->add(type, piece))
-                    added.push_back(gob);
+            TpolyAdd().clipToOutline(*mask, shape, pieces);
+            addPieces(pieces);
         } else if (mask && t == kLine) {
-            TpolyAdd clip;
             TpolyXyValues pieces;
-            clip.clipLineToOutline(*mask, shape, pieces);
-            for (const Txyvalues& piece : pieces)
-                if (Tgob* gob = g->add(type, piece))
-                    added.push_back(gob);
+            TpolyAdd().clipLineToOutline(*mask, shape, pieces);
+            addPieces(pieces);
         } else if (!mask || t != kPoint || mask->hitPoly(shape[0].x, shape[0].y) >= 0) {
             Tgob* gob = g->add(type, shape);
             if (gob) {
