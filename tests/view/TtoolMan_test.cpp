@@ -690,6 +690,26 @@ TEST_F(DrawPaint, TheCursorCircleHasARadiusLineOnlyAbove20Pixels) {
     EXPECT_EQ(px(130, 50), kWhite);
 }
 
+TEST_F(DrawPaint, SegmentLengthsShowOnPaleCyanOnlyWhenAskedFor) {
+    use(7);
+    for (const xyrec& p : {at(20, 50), at(180, 50)})
+        click(p.x, p.y);
+    for (const bool on : {true, false}) {
+        ops().withsegments = on;
+        paint(180, 90);
+        // Text: the pixels that are neither the background, the label nor the line.
+        int32_t cyan = 0, text = 0;
+        for (int32_t y = 35; y <= 65; ++y)
+            for (int32_t x = 60; x <= 140; ++x) {
+                const int32_t p = px(x, y);
+                cyan += p == 0xFFFFC8;
+                text += p != 0xFFFFC8 && p != kWhite && p != kDarkRed;
+            }
+        EXPECT_EQ(cyan > 0, on);
+        EXPECT_EQ(text > 0, on);
+    }
+}
+
 TEST_F(DrawPaint, TapeTicksFollowTheirSpacingAndAreLeftOutBelowTwoPixels) {
     struct Case {
         double pixels;
