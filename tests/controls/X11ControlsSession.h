@@ -54,14 +54,7 @@ public:
     // Runs the program's messages until `done` answers true or `ms` milliseconds pass; the last
     // answer of `done`.
     bool pump(int ms, const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            app->processMessages();
-            if (done())
-                return true;
-            backend->waitEvents(10);
-        }
-        return done();
+        return x11::runMessages(*app, *backend, ms, done);
     }
     void pump(int ms) {
         pump(ms, [] { return false; });

@@ -10,6 +10,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/ImageCodec.h"
 #include "platform/sys/System.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Backend.h"
 
 #include <gtest/gtest.h>
@@ -353,6 +354,21 @@ inline void pumpFor(plat::ui::Backend& b, int ms) {
     const auto deadline = std::chrono::steady_clock::now() + Ms(ms);
     while (std::chrono::steady_clock::now() < deadline)
         b.waitEvents(10);
+}
+
+// Runs the program's messages until `done` answers true or `ms` milliseconds pass; the last
+// answer of `done`.
+inline bool runMessages(
+    plat::ui::Application& app, plat::ui::Backend& b, int ms,
+    const std::function<bool()>& done = [] { return false; }) {
+    const auto until = std::chrono::steady_clock::now() + Ms(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        app.processMessages();
+        if (done())
+            return true;
+        b.waitEvents(10);
+    }
+    return done();
 }
 
 // A bitmap of one colour (0x00BBGGRR).

@@ -44,14 +44,7 @@ TEST(SnapOnX11, ThePointerSnapsToAVertexASegmentAndAMarker) {
     {
         auto pump = [&](
                         int ms, const std::function<bool()>& done = [] { return false; }) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-            while (std::chrono::steady_clock::now() < until) {
-                app.processMessages();
-                if (done())
-                    return true;
-                backend->waitEvents(10);
-            }
-            return done();
+            return runMessages(app, *backend, ms, done);
         };
         auto form = std::make_unique<plat::ui::TForm>(nullptr);
         form->setBorderStyle(plat::ui::TFormBorderStyle::bsNone);
