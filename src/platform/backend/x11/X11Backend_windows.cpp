@@ -320,10 +320,13 @@ void X11Backend::Impl::setIconic(XWin& w, bool on) {
         XIconifyWindow(dpy, w.xid, screen);
     } else {
         // A client brings its iconic window back by mapping it again (ICCCM 4.1.4), and asks for
-        // the focus as a pager would.
+        // the focus as a pager would once the map has come: an activation request still on its
+        // way when the program minimises again would bring the window back.
         XMapWindow(dpy, w.xid);
-        sendWmMessage(w.xid, atoms._NET_ACTIVE_WINDOW, kSourceApplication,
-                      static_cast<long>(lastTime), 0, 0);
+        if (w.viewable)
+            activate(w);
+        else
+            w.focusOnMap = true;
     }
 }
 
