@@ -25,27 +25,6 @@
 
 namespace qv {
 
-void TeditOps::intoEditMode(Tgob& gob) {
-    editGob = &gob;
-    calls.push_back("intoEditMode");
-}
-
-void TeditOps::tempEdit(Tgob& gob, int32_t tool) {
-    editGob = &gob;
-    returnTool = tool;
-    calls.push_back("tempEdit " + std::to_string(tool));
-}
-
-void TeditOps::doQuitEdit() {
-    editGob = nullptr;
-    calls.push_back("doQuitEdit");
-}
-
-void TeditOps::doDeleteEdit() {
-    editGob = nullptr;
-    calls.push_back("doDeleteEdit");
-}
-
 void TpickerOps::setColour(TColor value) {
     colour = value;
 }
@@ -112,7 +91,10 @@ TtoolMan::~TtoolMan() {
 
 TeditOps& TtoolMan::getEditOps() {
     if (!editOps)
-        editOps = std::make_unique<TeditOps>();
+        editOps = std::make_unique<TeditOps>(bul);
+    editOps->snapper = snapper.get();
+    editOps->g = g;
+    editOps->navOps = navOps.get();
     return *editOps;
 }
 

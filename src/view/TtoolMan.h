@@ -5,6 +5,7 @@
 #include "foundation/r_types.h"
 #include "platform/base/Delegate.h"
 #include "view/TdrawOps.h"
+#include "view/TeditOps.h"
 #include "view/Tsnapper.h"
 
 #include <cstdint>
@@ -43,23 +44,6 @@ public:
     void doKeyUp(TObject*, uint16_t&, plat::ui::TShiftState) override {}
     void doKeyDown(TObject*, uint16_t&, plat::ui::TShiftState) override {}
     std::vector<std::string> calls;
-};
-
-class TeditOps : public TtoolOps {
-public:
-    QV_CLASS_NAMES(TeditOps, "r_tools")
-    bool withCaptionBoxes = false;
-    bool withBlueDots = false;
-    int32_t pendingTool = 0;
-    int32_t editIndex = -1;
-    // The object in edit mode (not owned) and the tool a temporary edit returns to.
-    Tgob* editGob = nullptr;
-    int32_t returnTool = 0;
-    TNotifyEvent onModifyGob;
-    void intoEditMode(Tgob& gob);
-    void tempEdit(Tgob& gob, int32_t tool);
-    void doQuitEdit();
-    void doDeleteEdit();
 };
 
 class TbrushOps : public TtoolOps {

@@ -317,8 +317,10 @@ TEST_F(Commands, EditZoomAndRedrawCommands) {
     choose(9);
     EXPECT_EQ(dm->toolMan->ftool, 12);
     ASSERT_TRUE(dm->toolMan->editOps);
-    EXPECT_EQ(dm->toolMan->editOps->calls.back(), "tempEdit 31");
-    EXPECT_EQ(dm->toolMan->editOps->editGob, liveG.getItem(1));
+    EXPECT_EQ(dm->toolMan->editOps->pendingTool, 31);
+    ASSERT_EQ(dm->toolMan->editOps->eg->count(), 1);
+    EXPECT_EQ(dm->toolMan->editOps->eg->getItem(0), liveG.getItem(1));
+    EXPECT_EQ(liveG.getItem(1)->state, 1);
 
     hb->advance(250);
     const int32_t runs = dm->toolMan->redrawsRun;
