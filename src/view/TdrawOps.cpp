@@ -15,9 +15,14 @@
 #include "platform/base/Messages.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/DC.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Timer.h"
 #include "view/TbackUpLive.h"
+#include "view/TbufLine.h"
 #include "view/TliveMan.h"
 #include "view/TmetaClip.h"
+#include "view/TnavOps.h"
 #include "view/TpolyAdd.h"
 #include "view/Tsnapper.h"
 #include "view/TtoolOptions.h"
@@ -37,7 +42,12 @@ constexpr int32_t kPolygon = 6, kLine = 7, kPoint = 8, kText = 11, kTape = 15;
 // Colours as 0x00BBGGRR.
 constexpr TColor kDarkRed = 0x000080, kRed = 0x0000FF, kYellow = 0x00FFFF, kBlack = 0,
                  kWhite = 0xFFFFFF, kDarkGreen = 0x006400, kPaleCyan = 0xFFFFC8, kSilver = 0xC0C0C0,
-                 kClosingRed = 0x0000B4, kBlue = 0xFF0000;
+                 kClosingRed = 0x0000B4, kBlue = 0xFF0000, kCyan = 0xFFFF00;
+
+// Interval of the pencil timer, and how near (pixels) the pointer may come to the last vertex
+// before a Shift move leaves the adding to the timer.
+constexpr uint32_t kPencilMs = 500;
+constexpr double kPencilPixels = 20;
 
 double lengthOf(const Txyvalues& xy) {
     return lineman ? lineman->linelength(xy) : 0;
@@ -77,9 +87,67 @@ int32_t labelDecimals(double step) {
 }
 } // namespace
 
-TdrawOps::TdrawOps(TbackUpLive* undo) : bul(undo), stepLine(std::make_unique<TstepLine>()) {}
+TdrawOps::TdrawOps(TbackUpLive* undo) : bul(undo), stepLine(std::make_unique<TstepLine>()) {
+    onMouseLeave = {this, &TdrawOps::doMouseLeave};
+    onViewChanged = {this, &TdrawOps::doViewChanged};
+}
 
-TdrawOps::~TdrawOps() = default;
+TdrawOps::~TdrawOps() {
+    if (snapper && snapper->pxy == &xy)
+        snapper->pxy = nullptr;
+}
+
+void TdrawOps::setPencil(bool on) {
+    if (!timer) {
+        // The timer lives on the application's message queue; made on first need.
+        if (!on || !plat::ui::hasApplication())
+            return;
+        timer = std::make_unique<plat::ui::TTimer>(nullptr);
+        timer->setEnabled(false);
+        timer->setInterval(kPencilMs);
+        timer->setOnTimer(TNotifyEvent(this, &TdrawOps::doTimer));
+    }
+    timer->setEnabled(on);
+}
+
+bool TdrawOps::pencilRunning() const {
+    return timer && timer->enabled();
+}
+
+void TdrawOps::doTimer(TObject*) {
+    const bool shift =
+        plat::ui::hasApplication() &&
+        (static_cast<uint16_t>(plat::ui::application().getAsyncKeyState(plat::ui::VK_SHIFT)) &
+         0x8000u) != 0;
+    if (!shift || xy.empty() || !fview) {
+        setPencil(false);
+        return;
+    }
+    const xyrec at{fview->worldx, fview->worldy};
+    if (std::hypot(at.x - xy.back().x, at.y - xy.back().y) > fview->fmp) {
+        append(at);
+        repaint();
+    }
+}
+
+void TdrawOps::append(const xyrec& p) {
+    xy.push_back(p);
+    if (snapper && tool() == kTape && xy.size() > 1)
+        snapper->tapeLength = lengthOf(xy);
+    needToRefreshPt = true;
+}
+
+void TdrawOps::screenPoints() {
+    pt.clear();
+    if (!fview)
+        return;
+    for (const xyrec& p : xy) {
+        TPoint q{};
+        fview->screenXY(p.x, p.y, q.x, q.y);
+        pt.push_back(q);
+    }
+    needToRefreshPt = false;
+}
 
 int32_t TdrawOps::tool() const {
     return fview ? fview->tool : 0;
@@ -100,7 +168,9 @@ void TdrawOps::repaint() {
 
 void TdrawOps::clear() {
     xy.clear();
+    pt.clear();
     polyMode = 0;
+    setPencil(false);
     if (snapper) {
         snapper->tapeLength = 0;
         snapper->lastTapeLength.clear();
@@ -259,7 +329,7 @@ void TdrawOps::doMouseDown2(TObject*) {
             }
             return;
         }
-        xy.push_back(at);
+        append(at);
         if (xy.size() == 1) {
             polyMode = 0;
             if (t == kPolygon) {
@@ -270,9 +340,16 @@ void TdrawOps::doMouseDown2(TObject*) {
             }
             onStartLine.raise(this);
         }
+        if (snapper && snapper->infillBetweenClicks)
+            snapper->InfillLast(xy);
+        if (kind == 4)
+            shareVertex(at);
+        screenPoints();
         if (xy.size() > 2 && xy.back().x == xy.front().x && xy.back().y == xy.front().y) {
             // A polygon closes on its first vertex only once it has an area to enclose.
             if (t == kLine || distinctAtLeast(3)) {
+                if (snapper)
+                    snapper->ping(v.cursorx, v.cursory);
                 finish();
                 return;
             }
@@ -295,9 +372,8 @@ void TdrawOps::doMouseDown2(TObject*) {
     case kTape:
         if (kind == 2)
             return;
-        xy.push_back(at);
-        if (snapper && xy.size() > 1)
-            snapper->tapeLength = lengthOf(xy);
+        append(at);
+        screenPoints();
         if (xy.size() > 2 && xy.back().x == xy.front().x && xy.back().y == xy.front().y) {
             abandon();
             return;
@@ -310,32 +386,152 @@ void TdrawOps::doMouseDown2(TObject*) {
         repaint();
 }
 
-void TdrawOps::doMouseUp2(TObject*) {}
+void TdrawOps::shareVertex(const xyrec& at) {
+    if (!g || !snapper || snapper->snapG != g)
+        return;
+    Tgob* gob = g->slot(snapper->snapIndex);
+    if (!gob || (gob->obType() != obLine && gob->obType() != obPolygon))
+        return;
+    const int32_t loop = snapper->snapLoop, v = snapper->snapV;
+    if (loop < 0 || static_cast<std::size_t>(loop) >= gob->xy.size())
+        return;
+    Txyvalues& part = gob->xy[static_cast<std::size_t>(loop)];
+    if (v < 0 || static_cast<std::size_t>(v) + 1 >= part.size())
+        return;
+    const auto i = static_cast<std::size_t>(v);
+    // On a vertex already: there is nothing to insert.
+    if (part[i] == at || part[i + 1] == at)
+        return;
+    part.insert(part.begin() + static_cast<std::ptrdiff_t>(i) + 1, at);
+    gob->updateBounds();
+    g->setChanged(true);
+}
+
+void TdrawOps::closeOnFirst() {
+    if (xy.empty())
+        return;
+    if (tool() == kPolygon && !distinctAtLeast(3)) {
+        if (xy.size() > 1 && xy.back() == xy.front())
+            xy.pop_back();
+        return;
+    }
+    if (!(xy.back() == xy.front()))
+        append(xy.front());
+    finish();
+}
+
+void TdrawOps::doMouseUp2(TObject*) {
+    setPencil(false);
+}
 
 void TdrawOps::doMouseMove2(TObject*) {
     fmouseInView = true;
+    if (!fview)
+        return;
+    Tview& v = *fview;
+    const int32_t before = snapper ? snapper->snapType : 0;
     if (snapper)
         snapper->snap();
-    if (!xy.empty())
+    const int32_t kind = snapper ? snapper->snapType : 0;
+    const int32_t t = tool();
+    if (t == kTape && snapper && topbm && v.cursorx >= 0 && v.cursory >= 0 &&
+        v.cursorx < topbm->width() && v.cursory < topbm->height()) {
+        // The colour under the pointer, opaque.
+        snapper->colourV = static_cast<uint32_t>(topbm->pixel(v.cursorx, v.cursory)) | 0xFF000000u;
+    }
+    if (!xy.empty() && (t == kPolygon || t == kLine || t == kTape)) {
+        const xyrec at{v.worldx, v.worldy};
+        const xyrec last = xy.back();
+        if (v.shiftState & plat::ui::ssShift) {
+            if (std::hypot(at.x - last.x, at.y - last.y) <= kPencilPixels * v.fmp) {
+                setPencil(true);
+            } else {
+                setPencil(false);
+                append(xyrec{(last.x + at.x) / 2, (last.y + at.y) / 2});
+                screenPoints();
+                if (kind == 1 && t != kTape) {
+                    closeOnFirst();
+                    return;
+                }
+                setPencil(true);
+            }
+        } else if (snapper && snapper->snapAuto && (kind == 1 || kind == 3)) {
+            if (!(at == last)) {
+                append(at);
+                if (snapper->infillBetweenClicks)
+                    snapper->InfillLast(xy);
+                screenPoints();
+                if (!pt.empty())
+                    snapper->ping(pt.back().x, pt.back().y);
+                if (kind == 1) {
+                    // The tape ends on its start as a click there ends it.
+                    if (t == kTape)
+                        abandon();
+                    else
+                        closeOnFirst();
+                    return;
+                }
+            }
+        }
+    }
+    if (!xy.empty() || kind > 0 || kind != before ||
+        (snapper && (snapper->gridstep > 0 || !snapper->prox.empty() ||
+                     (snapper->withCursorCircle && snapper->cursorCircle > 0))))
         repaint();
+}
+
+plat::gfx::Canvas* TdrawOps::topCanvas() {
+    if (!topbm)
+        return nullptr;
+    if (!topDc) {
+        topDc = std::make_unique<plat::gfx::DC>(topbm);
+        topCv = std::make_unique<plat::gfx::Canvas>(topDc.get());
+    }
+    // Selected afresh each time: the bitmap may have been resized or replaced.
+    topDc->selectBitmap(topbm);
+    return topCv.get();
 }
 
 void TdrawOps::doPaint2(TObject*) {
     if (!fview || !fcanvas || fview->cursorx == 0)
         return;
+    plat::gfx::Canvas* top = topCanvas();
+    if (!top)
+        return;
     setproc("TdrawOps.doPaint2");
     Tview& v = *fview;
-    plat::gfx::Canvas& c = *fcanvas;
-    if (livebm)
+    plat::gfx::Canvas& c = *top;
+    const int32_t t = tool();
+    if (t == kTape && !xy.empty() && liveMan) {
+        liveMan->clearRedrawRect();
+        liveMan->DrawToCanvas(c);
+        if (snapper) {
+            snapper->setBm(topbm);
+            snapper->DrawMetaclip();
+        }
+    } else if (livebm) {
         c.draw(0, 0, *livebm);
+    }
     if (newIndex >= 0 && (!g || newIndex >= g->count()))
         newIndex = -1;
-    pt.clear();
-    for (const xyrec& p : xy) {
-        TPoint q{};
-        v.screenXY(p.x, p.y, q.x, q.y);
-        pt.push_back(q);
+    const TPoint cursor{v.cursorx, v.cursory};
+    setproc("TdrawOps.doPaint2 a");
+    paintCursorCircle(c, cursor);
+    if (newIndex >= 0) {
+        if (snapper)
+            snapper->inEditMode = true;
+        paintHalo();
+        if (xy.empty()) {
+            if (snapper)
+                snapper->Draw(c);
+            fcanvas->draw(0, 0, *topbm);
+            setproc("");
+            return;
+        }
     }
+    setproc("TdrawOps.doPaint2 b");
+    if (needToRefreshPt || v.scale() != lastscale || pt.size() != xy.size())
+        screenPoints();
     if (v.scale() != lastscale) {
         lastscale = v.scale();
         int32_t subdivs = 1;
@@ -343,17 +539,75 @@ void TdrawOps::doPaint2(TObject*) {
         tapesubdivs = std::max(subdivs, 1);
         tapestep = grid / tapesubdivs;
     }
-    const TPoint cursor{v.cursorx, v.cursory};
-    const int32_t t = tool();
-    setproc("TdrawOps.doPaint2 a");
-    paintCursorCircle(c, cursor);
+    if (t == kPolygon && xy.size() == 1 && polyMode != 0)
+        paintPreview(c, cursor);
     if ((t == kPolygon || t == kLine) && !pt.empty())
         paintLine(c, cursor);
     else if (t == kTape && !pt.empty())
         paintTape(c, cursor);
     if (snapper && (t != kText || snapper->grid() > 0))
         snapper->Draw(c);
+    fcanvas->draw(0, 0, *topbm);
     setproc("");
+}
+
+TbufLine& TdrawOps::band() {
+    if (!bufLine)
+        bufLine = std::make_unique<TbufLine>();
+    return *bufLine;
+}
+
+void TdrawOps::paintHalo() {
+    Tgob* gob = g ? g->getItem(newIndex) : nullptr;
+    if (!gob || !fview || !topbm)
+        return;
+    const auto px = [](double design) {
+        return os ? os->gp(design) : static_cast<int32_t>(std::lround(design));
+    };
+    // The halo goes onto the view's bitmap: point it at the top bitmap for the call.
+    plat::gfx::Bitmap* saved = fview->fbm;
+    fview->fbm = topbm;
+    band().highlightObject(*fview, gob->xy, gob->obType(), px(18), px(6), kCyan, 30, false);
+    fview->fbm = saved;
+}
+
+void TdrawOps::paintBand(const TPoint& cursor) {
+    if (!topbm)
+        return;
+    Tpoints line = pt;
+    line.push_back(cursor);
+    band().polyline(*topbm, line, 40, kWhite, 12);
+}
+
+void TdrawOps::paintPreview(plat::gfx::Canvas& c, const TPoint& cursor) {
+    if (pt.empty())
+        return;
+    const TPoint a = pt.front();
+    Tpoints ring;
+    if (polyMode == 5) {
+        ring = {a, TPoint{cursor.x, a.y}, cursor, TPoint{a.x, cursor.y}, a};
+    } else {
+        const double r = std::hypot(cursor.x - a.x, cursor.y - a.y);
+        for (int32_t i = 0; i < 90; ++i) {
+            const double angle = 4.0 * i * std::numbers::pi / 180.0;
+            // Screen y runs down: the circle starts above its centre, as the finished one does.
+            ring.push_back(TPoint{static_cast<int32_t>(std::lround(a.x + r * std::sin(angle))),
+                                  static_cast<int32_t>(std::lround(a.y - r * std::cos(angle)))});
+        }
+        ring.push_back(ring.front());
+    }
+    tint(c, ring, kSilver, 17);
+}
+
+void TdrawOps::tint(plat::gfx::Canvas& c, const Tpoints& closed, TColor colour, double percent) {
+    TRect box{closed[0].x, closed[0].y, closed[0].x, closed[0].y};
+    for (const TPoint& p : closed) {
+        box.left = std::min(box.left, p.x);
+        box.top = std::min(box.top, p.y);
+        box.right = std::max(box.right, p.x + 1);
+        box.bottom = std::max(box.bottom, p.y + 1);
+    }
+    blender().Tint(c, box, closed, TiList{static_cast<int32_t>(closed.size())}, colour, percent);
 }
 
 void TdrawOps::vertexSquares(plat::gfx::Canvas& c, const Tpoints& line) {
@@ -362,6 +616,7 @@ void TdrawOps::vertexSquares(plat::gfx::Canvas& c, const Tpoints& line) {
 }
 
 void TdrawOps::paintLine(plat::gfx::Canvas& c, const TPoint& cursor) {
+    paintBand(cursor);
     if (tool() == kPolygon && pt.size() >= 2) {
         Tpoints ring = pt;
         ring.push_back(cursor);
@@ -394,6 +649,7 @@ void TdrawOps::paintTape(plat::gfx::Canvas& c, const TPoint& cursor) {
         paintArea(c, line);
         vertexSquares(c, line);
     }
+    paintBand(cursor);
     solidPen(c, kBlack);
     c.polyline(line);
     dot(c, pt.back(), 4, kBlack, kYellow);
@@ -440,14 +696,7 @@ void TdrawOps::paintArea(plat::gfx::Canvas& c, const Tpoints& ring) {
     const double area = std::fabs(lineman->area(world));
     Tpoints closed = ring;
     closed.push_back(ring.front());
-    TRect box{closed[0].x, closed[0].y, closed[0].x, closed[0].y};
-    for (const TPoint& p : closed) {
-        box.left = std::min(box.left, p.x);
-        box.top = std::min(box.top, p.y);
-        box.right = std::max(box.right, p.x + 1);
-        box.bottom = std::max(box.bottom, p.y + 1);
-    }
-    blender().Tint(c, box, closed, TiList{static_cast<int32_t>(closed.size())}, kSilver, 7);
+    tint(c, closed, kSilver, 7);
     if (!showPolyArea)
         return;
     double sx = 0, sy = 0;
@@ -551,14 +800,27 @@ void TdrawOps::paintSegments(plat::gfx::Canvas& c) {
     }
 }
 
-void TdrawOps::doKeyUp(TObject*, uint16_t& Key, plat::ui::TShiftState) {
+void TdrawOps::doKeyUp(TObject* Sender, uint16_t& Key, plat::ui::TShiftState Shift) {
+    namespace ui = plat::ui;
+    if (Key == ui::VK_HOME || Key == ui::VK_LEFT || Key == ui::VK_RIGHT || Key == ui::VK_UP ||
+        Key == ui::VK_DOWN || Key == ui::VK_ADD || Key == ui::VK_SUBTRACT) {
+        // The view moves or zooms under the drawing: its screen points follow at the next paint.
+        needToRefreshPt = true;
+        if (navOps) {
+            if (!navOps->fview)
+                navOps->fview = fview;
+            navOps->doKeyUp(Sender, Key, Shift);
+        }
+        return;
+    }
     if (xy.empty())
         return;
-    if (Key == plat::ui::VK_BACK || Key == plat::ui::VK_DELETE) {
+    if (Key == ui::VK_BACK || Key == ui::VK_DELETE) {
         if (xy.size() <= 1) {
             clear();
         } else {
             xy.pop_back();
+            needToRefreshPt = true;
             if (snapper)
                 snapper->tapeLength = lengthOf(xy);
         }
@@ -568,6 +830,34 @@ void TdrawOps::doKeyUp(TObject*, uint16_t& Key, plat::ui::TShiftState) {
         return;
     }
     repaint();
+}
+
+void TdrawOps::doMouseLeave(TObject*) {
+    // A new object keeps its halo on screen unless the cursor circle has to go.
+    if (newIndex >= 0 && !(snapper && snapper->withCursorCircle))
+        return;
+    if (livebm && topbm) {
+        if (plat::gfx::Canvas* c = topCanvas())
+            c->draw(0, 0, *livebm);
+        if (fcanvas)
+            fcanvas->draw(0, 0, *topbm);
+    }
+    if (snapper)
+        snapper->colourV = 0;
+}
+
+void TdrawOps::doViewChanged(TObject*) {
+    setproc("TdrawOps.doViewChanged");
+    if (snapper) {
+        snapper->setBm(topbm);
+        snapper->pxy = &xy;
+        if (units && fview)
+            snapper->decplaces = units->appropriateDecPlaces(fview->scale());
+    }
+    needToRefreshPt = true;
+    if (fview && liveMan && liveMan->metaclip)
+        liveMan->metaclip->refreshClip(*fview);
+    setproc("");
 }
 
 TgobArray* TdrawOps::activeMask() const {

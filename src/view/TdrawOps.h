@@ -11,11 +11,18 @@
 namespace qv {
 
 namespace plat::gfx {
+class Bitmap;
 class Canvas;
+class DC;
 } // namespace plat::gfx
+namespace plat::ui {
+class TTimer;
+} // namespace plat::ui
 
 class TbackUpLive;
 class Tblend;
+class TbufLine;
+class TnavOps;
 class TstepLine;
 class TgobArray;
 class TliveMan;
@@ -33,17 +40,20 @@ class Tsnapper;
 // object, raises onNewObject, repaints, raises onPostNewObject
 // and stores the undo snapshot "new object".
 //
-// Painting shows the line being drawn (dark red, with its inner vertices as red squares, a dotted
-// segment to the cursor and yellow dots on its ends and the cursor), the tape (black, with ticks
-// every tapestep unless they would fall closer than 2 pixels, a labelled length every 5 major
-// divisions) and, when withsegments is on, each segment's length.
+// With Shift held a polygon, line or tape is drawn freehand: a move more than 20 pixels from the
+// last vertex adds the midpoint, and while the pointer rests nearer the pencil timer adds the
+// pointer's position every 500 ms. With automatic digitizing a move that snaps to a vertex or
+// onto the first vertex adds it without a click. A click that snaps onto a segment of a live
+// object also inserts the point into that object, so that both share the vertex.
 //
-// A polygon being drawn and a tape of three points or more shade the ring closed through the
-// cursor and, when showPolyArea is on, show its area; the cursor circle shows when it is on.
-//
-// Not built yet: the white band under the line, the shape previews, the new object's halo, the mask
-// boundary on the tape, pencil drawing with Shift, automatic digitizing, vertex infill, and sharing
-// a snapped segment's vertex with the object it lies on.
+// Painting goes into the top bitmap over a copy of the live bitmap, then onto the view: the line
+// being drawn over a translucent white band (dark red, with its inner vertices as red squares, a
+// dotted segment to the cursor and yellow dots on its ends and the cursor), the rectangle or
+// circle about to be made, the tape (black, with ticks every tapestep unless they would fall
+// closer than 2 pixels, a labelled length every 5 major divisions) and, when withsegments is on,
+// each segment's length. A polygon being drawn and a tape of three points or more shade the ring
+// closed through the cursor and, when showPolyArea is on, show its area; the cursor circle shows
+// when it is on. The object finished last keeps a cyan halo until newIndex is cleared.
 class TdrawOps : public TviewOps {
 public:
     QV_CLASS_NAMES(TdrawOps, "r_toolOps")
@@ -71,6 +81,10 @@ public:
     int32_t areaUnit = 103;
     // 0 free, 5 rectangle, 9 circle.
     int32_t polyMode = 0;
+    // Recompute pt from xy at the next paint.
+    bool needToRefreshPt = false;
+    // The navigation tool, which the view keys are passed on to (not owned).
+    TnavOps* navOps = nullptr;
     TgobArray* g = nullptr;
     Tsnapper* snapper = nullptr;
     TliveMan* liveMan = nullptr;
@@ -97,9 +111,33 @@ public:
     void doPaint2(TObject* Sender) override;
     void doKeyUp(TObject* Sender, uint16_t& Key, plat::ui::TShiftState Shift) override;
     void doKeyDown(TObject*, uint16_t&, plat::ui::TShiftState) override {}
+    // The pointer left the view: the live picture without the tool's feedback.
+    void doMouseLeave(TObject* Sender);
+    // The view moved or zoomed: the snapper gets the top bitmap, the line being drawn, decimals
+    // for the scale and the mask for the view.
+    void doViewChanged(TObject* Sender);
+    // The pencil timer's tick.
+    void doTimer(TObject* Sender);
+    [[nodiscard]] bool pencilRunning() const;
 
 private:
     void finish();
+    // Appends a vertex to the line being drawn (the tape's length follows).
+    void append(const xyrec& p);
+    // Finishes a polygon or line whose pointer is on its first vertex, closing it.
+    void closeOnFirst();
+    void setPencil(bool on);
+    void screenPoints();
+    // A canvas drawing on topbm.
+    [[nodiscard]] plat::gfx::Canvas* topCanvas();
+    void paintBand(const TPoint& cursor);
+    void paintPreview(plat::gfx::Canvas& c, const TPoint& cursor);
+    void paintHalo();
+    [[nodiscard]] TbufLine& band();
+    // The closed ring shaded towards the colour by the percentage.
+    void tint(plat::gfx::Canvas& c, const Tpoints& closed, TColor colour, double percent);
+    // On a click snapped to a segment of a live object: the point goes into that object too.
+    void shareVertex(const xyrec& at);
     void abandon();
     void repaint();
     void paintLine(plat::gfx::Canvas& c, const TPoint& cursor);
@@ -114,6 +152,10 @@ private:
     [[nodiscard]] Tblend& blender();
 
     std::unique_ptr<Tblend> ownBlend;
+    std::unique_ptr<TbufLine> bufLine;
+    std::unique_ptr<plat::ui::TTimer> timer;
+    std::unique_ptr<plat::gfx::DC> topDc;
+    std::unique_ptr<plat::gfx::Canvas> topCv;
     [[nodiscard]] int32_t tool() const;
     [[nodiscard]] bool distinctAtLeast(std::size_t n) const;
     // The polygons of the live layer's mask while it is active, else nullptr.

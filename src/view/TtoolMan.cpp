@@ -179,6 +179,7 @@ void TtoolMan::settool(int32_t tool) {
     case 11:
     case 15:
         ops = &getDrawOps();
+        drawOps->navOps = navOps.get();
         drawOps->ms = ms;
         drawOps->onTextBounds = onTextBounds;
         drawOps->onNewObject = onNewObject;

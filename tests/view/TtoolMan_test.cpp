@@ -1,4 +1,4 @@
-#include "ViewFixture.h"
+#include "ToolManFixture.h"
 
 #include "bitmap/Tbm24.h"
 #include "bitmap/TcanvasBitmap.h"
@@ -27,50 +27,6 @@
 
 namespace qv::test {
 namespace {
-
-// A tool manager bound to a 200 x 100 view at 1 m a pixel centred on (1000, 2000), over a live
-// collection and an undo store, with no "tool options.ini" in the configuration folder.
-class ToolMan : public ViewFixture {
-protected:
-    void SetUp() override {
-        ViewFixture::SetUp();
-        std::filesystem::create_directories(r_backUp::configFolder());
-        std::filesystem::remove(r_backUp::configFolder() + "tool options.ini");
-        if (!units) {
-            units = new Tunits();
-            ownUnits = true;
-        }
-        units->LinearUnits = 7;
-        units->AreaUnits = 7;
-        units->LinearDecPlaces = 5;
-        units->areaDecPlaces = 5;
-        bul = std::make_unique<TbackUpLive>(TbackUpLive::defaultFileName());
-        tm = std::make_unique<TtoolMan>(bul.get(), &g);
-        tm->setpanel(panel);
-        hb->advance(100000);
-    }
-    void TearDown() override {
-        tm.reset();
-        bul.reset();
-        if (ownUnits) {
-            delete units;
-            units = nullptr;
-        }
-        ViewFixture::TearDown();
-    }
-    Tgob* square(double l, double b, double r, double t) {
-        return g.add(6, Txyvalues{{l, b}, {r, b}, {r, t}, {l, t}, {l, b}});
-    }
-    struct Recorder {
-        std::vector<std::string>* seen;
-        std::string name;
-        void on(plat::TObject*) { seen->push_back(name); }
-    };
-    bool ownUnits = false;
-    TgobArray g;
-    std::unique_ptr<TbackUpLive> bul;
-    std::unique_ptr<TtoolMan> tm;
-};
 
 TEST_F(ToolMan, AMissingOptionsFileGivesMetresHectaresAndTwoDecimals) {
     EXPECT_EQ(units->LinearUnits, 2);
@@ -234,47 +190,6 @@ TEST_F(ToolMan, OverlapsAreShadedTowardsRedByHowManyPolygonsCoverAPixel) {
     EXPECT_EQ(again.r, 225);
 }
 
-// The drawing tool driven as the view control drives it, with the cursor fields already holding
-// the snapped position and the snap kind set as the snapper would leave it.
-class DrawTool : public ToolMan {
-protected:
-    void SetUp() override {
-        ToolMan::SetUp();
-        bul->fg = &g;
-        Recorder* r = recorders;
-        r[0] = {&order, "added"};
-        r[1] = {&order, "onNewObject"};
-        r[2] = {&order, "repaint"};
-        r[3] = {&order, "onPostNewObject"};
-        r[4] = {&order, "snapshot"};
-        r[5] = {&order, "onStartLine"};
-        tm->onNewObject = {&r[1], &Recorder::on};
-        tm->onPostNewObject = {&r[3], &Recorder::on};
-        tm->onStartLine = {&r[5], &Recorder::on};
-        bul->onChange = {&r[4], &Recorder::on};
-        g.onAdd = {&r[0], &Recorder::on};
-    }
-    void use(int32_t tool) {
-        tm->settool(tool);
-        tm->drawOps->onNeedRefresh = {&recorders[2], &Recorder::on};
-    }
-    TdrawOps& ops() { return *tm->drawOps; }
-    void click(double x, double y, plat::ui::TShiftState shift = 0, int32_t kind = 0,
-               plat::ui::TMouseButton b = plat::ui::TMouseButton::mbLeft) {
-        Tview& v = *panel->view;
-        v.worldx = x;
-        v.worldy = y;
-        v.shiftState = shift;
-        v.button = b;
-        tm->snapper->snapType = kind;
-        ops().doMouseDown2(panel);
-        ops().doMouseUp2(panel);
-    }
-    void rightClick() { click(0, 0, 0, 0, plat::ui::TMouseButton::mbRight); }
-    std::vector<std::string> order;
-    Recorder recorders[6];
-};
-
 TEST_F(DrawTool, PolygonsFinishOnARightClickOrTheirFirstVertexWithThreeDistinctVertices) {
     struct Case {
         const char* name;
@@ -430,6 +345,10 @@ TEST_F(DrawTool, AnActiveMaskClipsPolygonsAndLinesAndDropsPointsOutsideIt) {
         mask.fg.push_back(mask.fclipG->getItem(i));
     ASSERT_TRUE(mask.isActive());
     tm->liveMan->metaclip = &mask;
+    // The view shows the mask: a view that shows none of it leaves the mask inactive.
+    panel->view->centrex = 250;
+    panel->view->centrey = 50;
+    panel->view->setmp(5);
     struct Case {
         const char* name;
         int32_t tool;
@@ -579,32 +498,6 @@ TEST_F(DrawTool, EachDrawingToolHasItsHelpEndingWithTheArrowKeys) {
     EXPECT_NE(tm->fhelp.find("\"show right angle guides\""), std::string::npos);
 }
 
-// Paints the drawing tool onto a white 200 x 100 bitmap with the cursor at screen (cx, cy).
-class DrawPaint : public DrawTool {
-protected:
-    void paint(int32_t cx, int32_t cy) {
-        bm.fill(kWhite);
-        ops().fcanvas = &bm.canvas();
-        ops().livebm = nullptr;
-        panel->view->cursorx = cx;
-        panel->view->cursory = cy;
-        const xyrec w = at(cx, cy);
-        panel->view->worldx = w.x;
-        panel->view->worldy = w.y;
-        ops().doPaint2(panel);
-    }
-    // The world point shown at screen pixel (x, y).
-    xyrec at(int32_t x, int32_t y) {
-        double wx = 0, wy = 0;
-        panel->view->screenXYd(0, 0, wx, wy);
-        return xyrec{x - wx, wy - y};
-    }
-    int32_t px(int32_t x, int32_t y) { return bm.bitmap().pixel(x, y); }
-    static constexpr int32_t kWhite = 0xFFFFFF, kDarkRed = 0x000080, kRed = 0x0000FF,
-                             kYellow = 0x00FFFF, kBlack = 0;
-    TcanvasBitmap bm{200, 100, plat::gfx::PixelFormat::Bgr24};
-};
-
 TEST_F(DrawPaint, TheLineBeingDrawnShowsItsSegmentsVerticesAndTheRubberBand) {
     use(7);
     for (const xyrec& p : {at(20, 10), at(120, 10), at(120, 70)})
@@ -720,7 +613,7 @@ TEST_F(DrawPaint, TapeTicksFollowTheirSpacingAndAreLeftOutBelowTwoPixels) {
     const std::vector<Case> cases = {
         {4,
          10,
-         {{{90, 50}, kBlack},  // the tape between two steps
+         {{{146, 50}, kBlack}, // the tape between two steps
           {{28, 49}, kYellow}, // step 2: a small dot
           {{40, 48}, kBlack},  // step 5: a medium tick, 2 pixels one side
           {{40, 47}, kWhite},  //   and no further
@@ -733,8 +626,10 @@ TEST_F(DrawPaint, TapeTicksFollowTheirSpacingAndAreLeftOutBelowTwoPixels) {
           {{30, 48}, kBlack}}}, // step 5
         {4,
          4,
-         {{{40, 49}, kYellow}, {{90, 50}, kBlack}}}, // step 5 of 4 per division: no medium tick
-        {1.5, 10, {{{90, 50}, kBlack}, {{29, 49}, kWhite}, {{35, 49}, kWhite}, {{50, 47}, kWhite}}},
+         {{{40, 49}, kYellow}, {{146, 50}, kBlack}}}, // step 5 of 4 per division: no medium tick
+        {1.5,
+         10,
+         {{{146, 50}, kBlack}, {{29, 49}, kWhite}, {{35, 49}, kWhite}, {{50, 47}, kWhite}}},
     };
     use(15);
     const xyrec start = at(20, 50);
