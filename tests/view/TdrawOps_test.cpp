@@ -1,0 +1,270 @@
+#include "ToolManFixture.h"
+
+#include "foundation/Tview.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "platform/base/Messages.h"
+#include "view/TliveMan.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace qv::test {
+namespace {
+
+// The drawing tool with the pointer moved as the view control moves it: the screen position and
+// its world point set, then the tool's move handler, which snaps.
+class DrawMove : public DrawPaint {
+protected:
+    void move(int32_t x, int32_t y, plat::ui::TShiftState shift = 0) {
+        Tview& v = *panel->view;
+        v.cursorx = x;
+        v.cursory = y;
+        const xyrec w = at(x, y);
+        v.worldx = w.x;
+        v.worldy = w.y;
+        v.shiftState = shift;
+        ops().doMouseMove2(panel);
+    }
+    // A press where the last move left the (snapped) cursor, with the snapper's kind as it is.
+    void press() {
+        panel->view->button = plat::ui::TMouseButton::mbLeft;
+        panel->view->shiftState = 0;
+        ops().doMouseDown2(panel);
+        ops().doMouseUp2(panel);
+    }
+    void clickAt(int32_t x, int32_t y) {
+        const xyrec w = at(x, y);
+        click(w.x, w.y);
+    }
+    // The screen point of the world point.
+    TPoint screen(const xyrec& p) {
+        TPoint q{};
+        panel->view->screenXY(p.x, p.y, q.x, q.y);
+        return q;
+    }
+    Tgob* liveRing(std::vector<TPoint> corners) {
+        Txyvalues ring;
+        for (const TPoint& c : corners)
+            ring.push_back(at(c.x, c.y));
+        ring.push_back(ring.front());
+        Tgob* gob = g.add(6, ring);
+        // The object-id picture, which the snapper also reads, shows no object anywhere.
+        tm->liveMan->RedrawLive();
+        return gob;
+    }
+};
+
+TEST_F(DrawMove, ShiftMovesFarFromTheLastVertexAddTheMidpointAndNearOnesLeaveItToTheTimer) {
+    struct Step {
+        int32_t x;
+        // Vertices afterwards, the last one's screen x, and whether the pencil timer runs.
+        std::size_t vertices;
+        double lastX;
+        bool timer;
+    };
+    // From a vertex at x = 20 the pointer goes to x = 120 (100 pixels off), stays, then goes
+    // back to 60.
+    const std::vector<Step> steps = {
+        {120, 2, 70, true},    {120, 3, 95, true}, {120, 4, 107.5, true},
+        {120, 4, 107.5, true}, // 12.5 pixels off: nothing added, the timer will add
+        {60, 5, 83.75, true},
+    };
+    for (const int32_t tool : {7, 6, 15}) {
+        use(tool);
+        clickAt(20, 50);
+        for (const Step& s : steps) {
+            move(s.x, 50, plat::ui::ssShift);
+            ASSERT_EQ(ops().xy.size(), s.vertices) << tool << " to " << s.x;
+            EXPECT_NEAR(ops().xy.back().x, at(0, 0).x + s.lastX, 1e-9) << tool << " to " << s.x;
+            EXPECT_NEAR(ops().xy.back().y, at(0, 50).y, 1e-9);
+            EXPECT_EQ(ops().pencilRunning(), s.timer) << tool << " to " << s.x;
+        }
+        const std::size_t n = ops().xy.size();
+        // Without Shift a move adds nothing and a release stops the timer.
+        move(180, 50);
+        EXPECT_EQ(ops().xy.size(), n);
+        ops().doMouseUp2(panel);
+        EXPECT_FALSE(ops().pencilRunning());
+        ops().clear();
+    }
+    // Points and texts have no pencil.
+    use(8);
+    move(120, 50, plat::ui::ssShift);
+    EXPECT_TRUE(ops().xy.empty());
+}
+
+TEST_F(DrawMove, AShiftMoveOntoTheFirstVertexClosesThePolygonOrLine) {
+    struct Case {
+        int32_t tool;
+        int32_t objects;
+    };
+    for (const Case c : {Case{6, 1}, Case{7, 1}, Case{15, 0}}) {
+        use(c.tool);
+        const int32_t before = g.count();
+        for (const TPoint& p : {TPoint{20, 20}, TPoint{120, 20}, TPoint{120, 80}})
+            clickAt(p.x, p.y);
+        // Over the first vertex, more than 20 pixels from the last: the midpoint, then the close.
+        move(21, 21, plat::ui::ssShift);
+        ASSERT_EQ(g.count() - before, c.objects) << c.tool;
+        if (c.objects == 0) {
+            EXPECT_EQ(ops().xy.size(), 4u) << "the tape goes on";
+            ops().clear();
+            continue;
+        }
+        const Txyvalues& ring = g.getItem(g.count() - 1)->xy[0];
+        ASSERT_EQ(ring.size(), 5u) << c.tool;
+        EXPECT_EQ(ring.front(), ring.back()) << c.tool;
+        EXPECT_EQ(screen(ring[3]).x, 70) << "the midpoint towards the first vertex";
+        EXPECT_TRUE(ops().xy.empty());
+        EXPECT_FALSE(ops().pencilRunning());
+    }
+}
+
+TEST_F(DrawMove, ThePencilTimerAddsThePointerEvery500msWhileShiftIsHeld) {
+    use(7);
+    clickAt(20, 50);
+    hb->keyDown(plat::ui::VK_SHIFT);
+    move(30, 50, plat::ui::ssShift);
+    ASSERT_TRUE(ops().pencilRunning());
+    hb->advance(499);
+    EXPECT_EQ(ops().xy.size(), 1u);
+    hb->advance(1);
+    ASSERT_EQ(ops().xy.size(), 2u);
+    EXPECT_EQ(screen(ops().xy.back()).x, 30);
+    // The pointer rests on the new vertex: nothing more is added.
+    hb->advance(1500);
+    EXPECT_EQ(ops().xy.size(), 2u);
+    move(40, 50, plat::ui::ssShift);
+    hb->advance(500);
+    EXPECT_EQ(ops().xy.size(), 3u);
+    // Within a pixel of the last vertex counts as resting.
+    panel->view->worldx += 0.5 * panel->view->fmp;
+    hb->advance(500);
+    EXPECT_EQ(ops().xy.size(), 3u);
+    // Shift let go: the next tick stops the timer without adding.
+    move(50, 50, plat::ui::ssShift);
+    hb->keyUp(plat::ui::VK_SHIFT);
+    hb->advance(500);
+    EXPECT_EQ(ops().xy.size(), 3u);
+    EXPECT_FALSE(ops().pencilRunning());
+    // A finished or abandoned drawing stops it too.
+    hb->keyDown(plat::ui::VK_SHIFT);
+    move(60, 50, plat::ui::ssShift);
+    ASSERT_TRUE(ops().pencilRunning());
+    uint16_t esc = plat::ui::VK_ESCAPE;
+    ops().doKeyUp(panel, esc, 0);
+    EXPECT_FALSE(ops().pencilRunning());
+    hb->keyUp(plat::ui::VK_SHIFT);
+}
+
+TEST_F(DrawMove, AutomaticDigitizingTakesSnappedVerticesAndClosesOnTheFirst) {
+    // A live square whose corners the pointer snaps to.
+    liveRing({{60, 20}, {100, 20}, {100, 60}, {60, 60}});
+    struct Case {
+        const char* name;
+        int32_t tool;
+        bool automatic;
+        std::vector<TPoint> clicks;
+        std::vector<TPoint> moves;
+        // Vertices drawn afterwards, or the vertices of the object made.
+        std::size_t vertices;
+        int32_t objects;
+    };
+    const std::vector<Case> cases = {
+        {"a corner is taken", 7, true, {{20, 90}}, {{101, 61}}, 2, 0},
+        {"taken once", 7, true, {{20, 90}}, {{101, 61}, {100, 60}}, 2, 0},
+        {"open space adds nothing", 7, true, {{20, 90}}, {{140, 90}}, 1, 0},
+        {"off", 7, false, {{20, 90}}, {{101, 61}}, 1, 0},
+        {"a polygon closes", 6, true, {{20, 90}, {20, 10}, {180, 10}}, {{21, 89}}, 4, 1},
+        {"a line closes", 7, true, {{20, 90}, {20, 10}, {180, 10}}, {{21, 89}}, 4, 1},
+    };
+    for (const Case& c : cases) {
+        use(c.tool);
+        tm->snapper->snapAuto = c.automatic;
+        const int32_t before = g.count();
+        for (const TPoint& p : c.clicks)
+            clickAt(p.x, p.y);
+        for (const TPoint& p : c.moves)
+            move(p.x, p.y);
+        ASSERT_EQ(g.count() - before, c.objects) << c.name;
+        if (c.objects > 0) {
+            const Txyvalues& made = g.getItem(g.count() - 1)->xy[0];
+            EXPECT_EQ(made.size(), c.vertices) << c.name;
+            EXPECT_EQ(made.front(), made.back()) << c.name;
+        } else {
+            EXPECT_EQ(ops().xy.size(), c.vertices) << c.name;
+            if (c.vertices == 2) {
+                EXPECT_EQ(ops().xy.back(), at(100, 60)) << c.name << ": the corner itself";
+            }
+        }
+        ops().clear();
+    }
+}
+
+TEST_F(DrawMove, InfillAddsTheBoundaryBetweenTwoClicksOnALiveObject) {
+    // A live pentagon; the clicks land on its corners 1 and 3.
+    liveRing({{60, 80}, {100, 80}, {100, 40}, {80, 20}, {60, 40}});
+    const Txyvalues& ring = g.getItem(0)->xy[0];
+    use(7);
+    tm->snapper->infillBetweenClicks = true;
+    click(ring[1].x, ring[1].y);
+    click(ring[3].x, ring[3].y);
+    ASSERT_EQ(ops().xy.size(), 3u) << "the shorter way round, by corner 2";
+    EXPECT_EQ(ops().xy[1], ring[2]);
+    EXPECT_EQ(ops().xy[2], ring[3]);
+    // Automatic digitizing infills too: on to corner 0, the way by corner 4.
+    tm->snapper->snapAuto = true;
+    move(screen(ring[0]).x, screen(ring[0]).y);
+    ASSERT_EQ(ops().xy.size(), 5u);
+    EXPECT_EQ(ops().xy[3], ring[4]);
+    EXPECT_EQ(ops().xy[4], ring[0]);
+}
+
+TEST_F(DrawMove, AClickOnALiveSegmentInsertsTheSharedVertexThere) {
+    Tgob* square = liveRing({{60, 20}, {100, 20}, {100, 60}, {60, 60}});
+    // Another layer's line that the pointer may snap to as well.
+    TgobArray layer;
+    layer.add(2, Txyvalues{at(140, 20), at(140, 80)});
+    TgobArrays layers;
+    layers.add(&layer);
+    struct Case {
+        const char* name;
+        TPoint on;
+        int32_t kind;
+        // The live square's vertex count afterwards and where the click went in.
+        std::size_t squareVertices;
+        int32_t at;
+    };
+    const std::vector<Case> cases = {
+        {"the square's top edge", {80, 21}, 4, 6, 1},
+        {"its right edge", {99, 40}, 4, 7, 3},
+        {"a corner: nothing to insert", {100, 60}, 3, 7, -1},
+        {"another layer's line", {141, 50}, 4, 7, -1},
+    };
+    for (const Case& c : cases) {
+        use(6);
+        tm->snapper->snapToExisting = true;
+        tm->snapper->snapLayers = &layers;
+        clickAt(20, 90);
+        move(c.on.x, c.on.y);
+        ASSERT_EQ(tm->snapper->snapType, c.kind) << c.name;
+        const xyrec snapped{panel->view->worldx, panel->view->worldy};
+        press();
+        ASSERT_EQ(ops().xy.size(), 2u) << c.name;
+        EXPECT_EQ(ops().xy.back(), snapped) << c.name;
+        const Txyvalues& ring = square->xy[0];
+        ASSERT_EQ(ring.size(), c.squareVertices) << c.name;
+        if (c.at >= 0) {
+            EXPECT_EQ(ring[std::size_t(c.at)], snapped) << c.name;
+        }
+        EXPECT_EQ(ring.front(), ring.back()) << c.name;
+        EXPECT_EQ(layer.getItem(0)->xy[0].size(), 2u) << c.name;
+        ops().clear();
+    }
+    tm->snapper->snapLayers = nullptr;
+}
+
+} // namespace
+} // namespace qv::test
