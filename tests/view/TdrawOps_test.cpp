@@ -266,5 +266,173 @@ TEST_F(DrawMove, AClickOnALiveSegmentInsertsTheSharedVertexThere) {
     tm->snapper->snapLayers = nullptr;
 }
 
+TEST_F(DrawMove, AWhiteBandLightensTheMapUnderTheLineBeingDrawn) {
+    background = Tbgr{100, 100, 100};
+    // 40 % of the way from 100 to white.
+    const int32_t band = 0x00A2A2A2, map = 0x00646464;
+    struct Case {
+        int32_t tool;
+        TPoint at;
+        int32_t colour;
+    };
+    // The line runs along y = 50 from x = 20 to the cursor at x = 180; a 12-pixel band covers
+    // 6 pixels either side of it, less at its ends.
+    const std::vector<Case> cases = {
+        {7, {100, 46}, band}, {7, {100, 55}, band}, {7, {100, 42}, map},
+        {7, {10, 50}, map},   {15, {60, 54}, band}, {15, {60, 40}, map},
+    };
+    for (const Case& c : cases) {
+        use(c.tool);
+        clickAt(20, 50);
+        paint(180, 50);
+        EXPECT_EQ(px(c.at.x, c.at.y), c.colour) << c.tool << " at " << c.at.x << "," << c.at.y;
+        ops().clear();
+    }
+    use(7);
+    paint(180, 50);
+    EXPECT_EQ(px(100, 46), map) << "no band without a line";
+}
+
+TEST_F(DrawMove, TheRectangleAndCircleToBeMadeShowSilverBeforeTheSecondClick) {
+    // 17 % of the way from white to silver (192).
+    const int32_t silver = 0x00F4F4F4, white = 0x00FFFFFF;
+    struct Case {
+        plat::ui::TShiftState shift;
+        TPoint at;
+        int32_t colour;
+    };
+    // The first click at (100, 50), the cursor at (130, 80): a rectangle of 30 x 30 pixels, or
+    // a circle of radius 42.4 round the first click.
+    const std::vector<Case> cases = {
+        {plat::ui::ssAlt, {125, 60}, silver},
+        {plat::ui::ssAlt, {95, 60}, white},
+        {plat::ui::ssAlt, {125, 45}, white},
+        {plat::ui::ssCtrl, {80, 30}, silver},
+        {plat::ui::ssCtrl, {100, 10}, silver},
+        {plat::ui::ssCtrl, {60, 10}, white},
+        {0, {125, 60}, white},
+    };
+    for (const Case& c : cases) {
+        use(6);
+        const xyrec first = at(100, 50);
+        click(first.x, first.y, c.shift);
+        paint(130, 80);
+        EXPECT_EQ(px(c.at.x, c.at.y), c.colour)
+            << int(c.shift) << " at " << c.at.x << "," << c.at.y;
+        ops().clear();
+    }
+}
+
+TEST_F(DrawMove, TheNewObjectKeepsACyanHaloUntilItsIndexIsCleared) {
+    use(8);
+    clickAt(100, 50);
+    ASSERT_EQ(ops().newIndex, 0);
+    tm->snapper->inEditMode = false;
+    paint(30, 30);
+    EXPECT_TRUE(tm->snapper->inEditMode);
+    // 30 % of the way from white to cyan (0, 255, 255) between 6 and 18 pixels from the point.
+    const int32_t halo = 0x00FFFFB2, white = 0x00FFFFFF;
+    for (const auto& [p, colour] : std::vector<std::pair<TPoint, int32_t>>{
+             {{112, 50}, halo}, {{100, 40}, halo}, {{103, 50}, white}, {{120, 50}, white}})
+        EXPECT_EQ(px(p.x, p.y), colour) << p.x << "," << p.y;
+    // Drawing the next object keeps the halo under it.
+    use(7);
+    clickAt(20, 90);
+    paint(180, 90);
+    EXPECT_EQ(px(112, 50), halo);
+    ops().clear();
+    ops().newIndex = -1;
+    paint(30, 30);
+    EXPECT_EQ(px(112, 50), white);
+}
+
+TEST_F(DrawMove, TheTapeStartsFromTheLiveOrBasePictureAndOtherToolsFromTheLive) {
+    struct Case {
+        int32_t tool;
+        bool liveObjects;
+        // Red: the base bitmap; blue: the live bitmap.
+        int32_t colour;
+    };
+    const int32_t red = 0x000000C8, blue = 0x00C80000;
+    const std::vector<Case> cases = {
+        {15, false, red}, {15, true, blue}, {7, false, blue}, {7, true, blue}};
+    for (const Case& c : cases) {
+        g.clear();
+        if (c.liveObjects)
+            g.add(1, Txyvalues{{0, 0}});
+        use(c.tool);
+        clickAt(20, 50);
+        bm.fill(0x808080);
+        ops().fcanvas = &bm.canvas();
+        tm->basebm->fillAll(Tbgr{0, 0, 200});
+        tm->liveBm->fillAll(Tbgr{200, 0, 0});
+        panel->view->cursorx = 180;
+        panel->view->cursory = 50;
+        ops().doPaint2(panel);
+        EXPECT_EQ(px(150, 90), c.colour) << c.tool << (c.liveObjects ? " with objects" : "");
+        ops().clear();
+    }
+}
+
+TEST_F(DrawMove, LeavingTheViewShowsTheLivePictureUnlessANewObjectIsHighlighted) {
+    use(15);
+    clickAt(20, 50);
+    paint(180, 50);
+    ASSERT_EQ(px(146, 50), 0) << "the tape";
+    // Moving reads the tape colour under the pointer, opaque.
+    tm->topbm->getBitmap()->setPixel(60, 20, 0x00123456);
+    move(60, 20);
+    EXPECT_EQ(tm->snapper->colourV, 0xFF123456u);
+    ops().doMouseLeave(panel);
+    EXPECT_EQ(px(146, 50), 0x00FFFFFF) << "the live picture alone";
+    EXPECT_EQ(tm->snapper->colourV, 0u) << "transparent";
+    ops().clear();
+    // A new point stays highlighted, unless the cursor circle has to be taken away.
+    use(8);
+    clickAt(100, 50);
+    for (const bool circle : {false, true}) {
+        tm->snapper->withCursorCircle = circle;
+        paint(30, 30);
+        ops().doMouseLeave(panel);
+        EXPECT_EQ(px(112, 50) != 0x00FFFFFF, !circle) << circle;
+    }
+}
+
+TEST_F(DrawMove, AViewChangeGivesTheSnapperTheTopBitmapAndTheLineBeingDrawn) {
+    use(7);
+    tm->snapper->setBm(nullptr);
+    tm->snapper->pxy = nullptr;
+    panel->view->setscale(2500);
+    ops().doViewChanged(panel);
+    EXPECT_EQ(tm->snapper->topBm(), ops().topbm);
+    EXPECT_EQ(tm->snapper->pxy, &ops().xy);
+    EXPECT_EQ(tm->snapper->decplaces, units->appropriateDecPlaces(2500));
+    // Binding the tool to the view does the same.
+    use(12);
+    tm->snapper->pxy = nullptr;
+    use(6);
+    EXPECT_EQ(tm->snapper->pxy, &ops().xy);
+}
+
+TEST_F(DrawMove, ViewKeysGoToTheNavigationToolAndTheDrawingFollows) {
+    use(7);
+    clickAt(20, 50);
+    clickAt(120, 50);
+    const double centre = panel->view->centrex;
+    uint16_t key = plat::ui::VK_LEFT;
+    ops().doKeyUp(panel, key, 0);
+    EXPECT_DOUBLE_EQ(panel->view->centrex, centre - 0.2 * 200 * panel->view->fmp);
+    ASSERT_EQ(ops().xy.size(), 2u) << "the drawing is kept";
+    paint(150, 80);
+    ASSERT_EQ(ops().pt.size(), 2u);
+    EXPECT_EQ(ops().pt[0].x, 60) << "moved with the view";
+    EXPECT_EQ(px(60, 50), 0x00FFFF) << "its first vertex drawn there";
+    // Other keys stay with the drawing tool.
+    key = plat::ui::VK_BACK;
+    ops().doKeyUp(panel, key, 0);
+    EXPECT_EQ(ops().xy.size(), 1u);
+    EXPECT_DOUBLE_EQ(panel->view->centrex, centre - 40 * panel->view->fmp);
+}
+
 } // namespace
 } // namespace qv::test
