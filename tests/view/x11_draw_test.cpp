@@ -1,0 +1,149 @@
+#include "bitmap/Tbm24.h"
+#include "bitmap/TosDraw.h"
+#include "foundation/Tos.h"
+#include "foundation/Tunits.h"
+#include "foundation/Tview.h"
+#include "foundation/r_base.h"
+#include "geometry/TlineMan.h"
+#include "geometry/Ttrig.h"
+#include "geometry/r_Geom.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
+#include "support/TestHome.h"
+#include "view/TbackUpLive.h"
+#include "view/TdrawOps.h"
+#include "view/TtoolMan.h"
+#include "view/TviewPanel.h"
+
+#include "platform/x11_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace qv::test {
+namespace {
+
+using namespace qv::test::x11;
+
+// The tool manager's drawing tool in a real window: xdotool clicks a first vertex, draws with
+// Shift held (a far move adds the midpoint, a rest is picked up by the pencil timer), clicks
+// once more and right clicks to close the polygon. Screenshots go to the build folder.
+TEST(DrawOnX11, ShiftDrawsWithThePencilAndARightClickClosesThePolygon) {
+    Xvfb server("1024x768x24");
+    ASSERT_TRUE(server.running());
+    auto backend = openBackend();
+    ASSERT_TRUE(backend);
+    TestHome home;
+    registerBitmapServices();
+    plat::ui::Application app(*backend);
+    os = new Tos();
+    if (!trig)
+        trig = new Ttrig();
+    if (!lineman)
+        lineman = new TlineMan();
+    const bool ownUnits = !units;
+    if (ownUnits)
+        units = new Tunits();
+    {
+        auto pump = [&](
+                        int ms, const std::function<bool()>& done = [] { return false; }) {
+            return runMessages(app, *backend, ms, done);
+        };
+        auto form = std::make_unique<plat::ui::TForm>(nullptr);
+        form->setBorderStyle(plat::ui::TFormBorderStyle::bsNone);
+        form->setBounds(100, 80, 400, 300);
+        auto* panel = new TviewPanel(form.get());
+        panel->setBounds(0, 0, 400, 300);
+        Tview& v = *panel->view;
+        v.centrex = 1000;
+        v.centrey = 2000;
+        v.snapPixels = 5;
+        v.setmp(1);
+        TgobArray g;
+        TbackUpLive bul(TbackUpLive::defaultFileName());
+        bul.fg = &g;
+        auto tm = std::make_unique<TtoolMan>(&bul, &g);
+        // The map under the drawing: light grey.
+        struct Map {
+            TtoolMan* t;
+            void on(plat::TObject*) { t->basebm->fillAll(Tbgr{200, 200, 200}); }
+        } map{tm.get()};
+        tm->onRedraw = {&map, &Map::on};
+        tm->setpanel(panel);
+        form->show();
+        pump(300);
+        tm->Redraw();
+        tm->settool(6);
+        pump(200);
+        TdrawOps& ops = *tm->drawOps;
+        // Client (x, y) is screen (100 + x, 80 + y); the view's centre is client (200, 150).
+        const auto to = [](int32_t x, int32_t y) {
+            return std::vector<std::string>{"mousemove", std::to_string(100 + x),
+                                            std::to_string(80 + y)};
+        };
+        ASSERT_TRUE(xdotool(to(50, 50)));
+        pump(200);
+        ASSERT_TRUE(xdotool({"click", "1"}));
+        ASSERT_TRUE(pump(1000, [&] { return ops.xy.size() == 1; }));
+        ASSERT_TRUE(xdotool({"keydown", "shift"}));
+        pump(100);
+        ASSERT_TRUE(xdotool(to(250, 50)));
+        ASSERT_TRUE(pump(1000, [&] { return ops.xy.size() == 2; }));
+        EXPECT_DOUBLE_EQ(ops.xy[1].x, 950) << "halfway from client x 50 to 250";
+        EXPECT_DOUBLE_EQ(ops.xy[1].y, 2100);
+        // A rest 10 pixels from the last vertex: the timer adds the pointer's position.
+        ASSERT_TRUE(xdotool(to(160, 50)));
+        ASSERT_TRUE(pump(2000, [&] { return ops.xy.size() == 3; }));
+        EXPECT_DOUBLE_EQ(ops.xy[2].x, 960);
+        ASSERT_TRUE(xdotool({"keyup", "shift"}));
+        pump(100);
+        ASSERT_TRUE(xdotool(to(250, 250)));
+        pump(200);
+        ASSERT_TRUE(xdotool({"click", "1"}));
+        ASSERT_TRUE(pump(1000, [&] { return ops.xy.size() == 4; }));
+        ASSERT_TRUE(xdotool(to(60, 240)));
+        pump(300);
+        const plat::gfx::Bitmap drawing = screenshot(server.display(), "draw_x11_drawing.png");
+        ASSERT_FALSE(drawing.empty());
+        // The placed segment from client (160, 50) to (250, 250) in dark red, on its band (40 %
+        // of the way from the grey map to white), with the map beyond the band.
+        EXPECT_EQ(drawing.pixel(100 + 205, 80 + 150), 0x000080);
+        EXPECT_EQ(drawing.pixel(100 + 210, 80 + 150), 0x00DEDEDE);
+        EXPECT_EQ(drawing.pixel(100 + 230, 80 + 150), 0x00C8C8C8);
+        ASSERT_TRUE(xdotool({"click", "3"}));
+        ASSERT_TRUE(pump(1000, [&] { return g.count() == 1; }));
+        const Txyvalues& ring = g.getItem(0)->xy[0];
+        ASSERT_EQ(ring.size(), 5u);
+        EXPECT_EQ(ring.front(), ring.back());
+        EXPECT_DOUBLE_EQ(ring[1].x, 950);
+        pump(300);
+        const plat::gfx::Bitmap done = screenshot(server.display(), "draw_x11_done.png");
+        ASSERT_FALSE(done.empty());
+        // The new polygon's cyan halo above its first edge: the grey map turned towards cyan.
+        int32_t cyan = 0;
+        for (int32_t y = 30; y < 50; ++y) {
+            const int32_t p = done.pixel(100 + 100, 80 + y);
+            cyan += (p & 0xFF) < 0xB0 && ((p >> 8) & 0xFF) > 0xD0;
+        }
+        EXPECT_GT(cyan, 3);
+        tm.reset();
+        form.reset();
+    }
+    if (ownUnits) {
+        delete units;
+        units = nullptr;
+    }
+    r_base::finalization();
+    r_Geom::finalization();
+    delete lineman;
+    lineman = nullptr;
+    delete trig;
+    trig = nullptr;
+}
+
+} // namespace
+} // namespace qv::test
