@@ -42,11 +42,14 @@ class Tsnapper;
 //
 // With Shift held a polygon, line or tape is drawn freehand: a move more than 20 pixels from the
 // last vertex adds the midpoint, and while the pointer rests nearer the pencil timer adds the
-// pointer's position every 500 ms. With automatic digitizing a move that snaps to a vertex or
-// onto the first vertex adds it without a click. A click that snaps onto a segment of a live
-// object also inserts the point into that object, so that both share the vertex.
+// pointer's position every 500 ms. With automatic digitizing a move that snaps to a vertex adds
+// it without a click. Either way, reaching the first vertex closes a polygon or line. With infill
+// on, a new vertex on an object's boundary brings in the object's vertices between it and the
+// one before. A click that snaps onto a segment of a live object also inserts the point into that
+// object, so that both share the vertex.
 //
-// Painting goes into the top bitmap over a copy of the live bitmap, then onto the view: the line
+// Painting goes into the top bitmap over a copy of the live bitmap (for the tape, the base bitmap
+// while the live layer is empty, with the mask drawn over it), then onto the view: the line
 // being drawn over a translucent white band (dark red, with its inner vertices as red squares, a
 // dotted segment to the cursor and yellow dots on its ends and the cursor), the rectangle or
 // circle about to be made, the tape (black, with ticks every tapestep unless they would fall
