@@ -1,27 +1,16 @@
+#include "X11MapSession.h"
+
 #include "bitmap/Tbm24.h"
-#include "bitmap/TosDraw.h"
-#include "foundation/Tos.h"
-#include "foundation/Tunits.h"
 #include "foundation/Tview.h"
-#include "foundation/r_base.h"
-#include "geometry/TlineMan.h"
-#include "geometry/Ttrig.h"
-#include "geometry/r_Geom.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Form.h"
-#include "support/TestHome.h"
 #include "view/TbackUpLive.h"
 #include "view/TdrawOps.h"
 #include "view/TtoolMan.h"
 #include "view/TviewPanel.h"
 
-#include "platform/x11_test_support.h"
-
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 namespace qv::test {
@@ -33,30 +22,10 @@ using namespace qv::test::x11;
 // Shift held (a far move adds the midpoint, a rest is picked up by the pencil timer), clicks
 // once more and right clicks to close the polygon. Screenshots go to the build folder.
 TEST(DrawOnX11, ShiftDrawsWithThePencilAndARightClickClosesThePolygon) {
-    Xvfb server("1024x768x24");
-    ASSERT_TRUE(server.running());
-    auto backend = openBackend();
-    ASSERT_TRUE(backend);
-    TestHome home;
-    registerBitmapServices();
-    plat::ui::Application app(*backend);
-    os = new Tos();
-    if (!trig)
-        trig = new Ttrig();
-    if (!lineman)
-        lineman = new TlineMan();
-    const bool ownUnits = !units;
-    if (ownUnits)
-        units = new Tunits();
+    MapSession x;
+    ASSERT_TRUE(x.ready());
     {
-        auto pump = [&](
-                        int ms, const std::function<bool()>& done = [] { return false; }) {
-            return runMessages(app, *backend, ms, done);
-        };
-        auto form = std::make_unique<plat::ui::TForm>(nullptr);
-        form->setBorderStyle(plat::ui::TFormBorderStyle::bsNone);
-        form->setBounds(100, 80, 400, 300);
-        auto* panel = new TviewPanel(form.get());
+        auto* panel = new TviewPanel(x.form.get());
         panel->setBounds(0, 0, 400, 300);
         Tview& v = *panel->view;
         v.centrex = 1000;
@@ -74,40 +43,37 @@ TEST(DrawOnX11, ShiftDrawsWithThePencilAndARightClickClosesThePolygon) {
         } map{tm.get()};
         tm->onRedraw = {&map, &Map::on};
         tm->setpanel(panel);
-        form->show();
-        pump(300);
+        x.form->show();
+        x.pump(300);
         tm->Redraw();
         tm->settool(6);
-        pump(200);
+        x.pump(200);
         TdrawOps& ops = *tm->drawOps;
-        // Client (x, y) is screen (100 + x, 80 + y); the view's centre is client (200, 150).
-        const auto to = [](int32_t x, int32_t y) {
-            return std::vector<std::string>{"mousemove", std::to_string(100 + x),
-                                            std::to_string(80 + y)};
-        };
+        // The view's centre (1000, 2000) is client (200, 150).
+        const auto to = &MapSession::moveTo;
         ASSERT_TRUE(xdotool(to(50, 50)));
-        pump(200);
+        x.pump(200);
         ASSERT_TRUE(xdotool({"click", "1"}));
-        ASSERT_TRUE(pump(1000, [&] { return ops.xy.size() == 1; }));
+        ASSERT_TRUE(x.pump(1000, [&] { return ops.xy.size() == 1; }));
         ASSERT_TRUE(xdotool({"keydown", "shift"}));
-        pump(100);
+        x.pump(100);
         ASSERT_TRUE(xdotool(to(250, 50)));
-        ASSERT_TRUE(pump(1000, [&] { return ops.xy.size() == 2; }));
+        ASSERT_TRUE(x.pump(1000, [&] { return ops.xy.size() == 2; }));
         EXPECT_DOUBLE_EQ(ops.xy[1].x, 950) << "halfway from client x 50 to 250";
         EXPECT_DOUBLE_EQ(ops.xy[1].y, 2100);
         // A rest 10 pixels from the last vertex: the timer adds the pointer's position.
         ASSERT_TRUE(xdotool(to(160, 50)));
-        ASSERT_TRUE(pump(2000, [&] { return ops.xy.size() == 3; }));
+        ASSERT_TRUE(x.pump(2000, [&] { return ops.xy.size() == 3; }));
         EXPECT_DOUBLE_EQ(ops.xy[2].x, 960);
         ASSERT_TRUE(xdotool({"keyup", "shift"}));
-        pump(100);
+        x.pump(100);
         ASSERT_TRUE(xdotool(to(250, 250)));
-        pump(200);
+        x.pump(200);
         ASSERT_TRUE(xdotool({"click", "1"}));
-        ASSERT_TRUE(pump(1000, [&] { return ops.xy.size() == 4; }));
+        ASSERT_TRUE(x.pump(1000, [&] { return ops.xy.size() == 4; }));
         ASSERT_TRUE(xdotool(to(60, 240)));
-        pump(300);
-        const plat::gfx::Bitmap drawing = screenshot(server.display(), "draw_x11_drawing.png");
+        x.pump(300);
+        const plat::gfx::Bitmap drawing = screenshot(x.server.display(), "draw_x11_drawing.png");
         ASSERT_FALSE(drawing.empty());
         // The placed segment from client (160, 50) to (250, 250) in dark red, on its band (40 %
         // of the way from the grey map to white), with the map beyond the band.
@@ -115,13 +81,13 @@ TEST(DrawOnX11, ShiftDrawsWithThePencilAndARightClickClosesThePolygon) {
         EXPECT_EQ(drawing.pixel(100 + 210, 80 + 150), 0x00DEDEDE);
         EXPECT_EQ(drawing.pixel(100 + 230, 80 + 150), 0x00C8C8C8);
         ASSERT_TRUE(xdotool({"click", "3"}));
-        ASSERT_TRUE(pump(1000, [&] { return g.count() == 1; }));
+        ASSERT_TRUE(x.pump(1000, [&] { return g.count() == 1; }));
         const Txyvalues& ring = g.getItem(0)->xy[0];
         ASSERT_EQ(ring.size(), 5u);
         EXPECT_EQ(ring.front(), ring.back());
         EXPECT_DOUBLE_EQ(ring[1].x, 950);
-        pump(300);
-        const plat::gfx::Bitmap done = screenshot(server.display(), "draw_x11_done.png");
+        x.pump(300);
+        const plat::gfx::Bitmap done = screenshot(x.server.display(), "draw_x11_done.png");
         ASSERT_FALSE(done.empty());
         // The new polygon's cyan halo above its first edge: the grey map turned towards cyan.
         int32_t cyan = 0;
@@ -130,19 +96,9 @@ TEST(DrawOnX11, ShiftDrawsWithThePencilAndARightClickClosesThePolygon) {
             cyan += (p & 0xFF) < 0xB0 && ((p >> 8) & 0xFF) > 0xD0;
         }
         EXPECT_GT(cyan, 3);
+        // The tool manager goes before the view control it is bound to.
         tm.reset();
-        form.reset();
     }
-    if (ownUnits) {
-        delete units;
-        units = nullptr;
-    }
-    r_base::finalization();
-    r_Geom::finalization();
-    delete lineman;
-    lineman = nullptr;
-    delete trig;
-    trig = nullptr;
 }
 
 } // namespace

@@ -1,17 +1,5 @@
 #include "SnapHarness.h"
-
-#include "bitmap/TosDraw.h"
-#include "foundation/Tos.h"
-#include "foundation/Tunits.h"
-#include "foundation/r_base.h"
-#include "geometry/TlineMan.h"
-#include "geometry/Ttrig.h"
-#include "geometry/r_Geom.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Form.h"
-#include "support/TestHome.h"
-
-#include "platform/x11_test_support.h"
+#include "X11MapSession.h"
 
 #include <gtest/gtest.h>
 
@@ -26,29 +14,10 @@ using namespace qv::test::x11;
 // The harness form under X11: xdotool moves the real pointer onto a vertex, a segment and a
 // marker, and the marks the snapper paints reach the screen.
 TEST(SnapOnX11, ThePointerSnapsToAVertexASegmentAndAMarker) {
-    Xvfb server("1024x768x24");
-    ASSERT_TRUE(server.running());
-    auto backend = openBackend();
-    ASSERT_TRUE(backend);
-    TestHome home;
-    registerBitmapServices();
-    plat::ui::Application app(*backend);
-    os = new Tos();
-    if (!trig)
-        trig = new Ttrig();
-    if (!lineman)
-        lineman = new TlineMan();
-    const bool ownUnits = !units;
-    if (ownUnits)
-        units = new Tunits();
+    MapSession session;
+    ASSERT_TRUE(session.ready());
     {
-        auto pump = [&](
-                        int ms, const std::function<bool()>& done = [] { return false; }) {
-            return runMessages(app, *backend, ms, done);
-        };
-        auto form = std::make_unique<plat::ui::TForm>(nullptr);
-        form->setBorderStyle(plat::ui::TFormBorderStyle::bsNone);
-        form->setBounds(100, 80, 400, 300);
+        auto& form = session.form;
         TsnapHarness h;
         h.build(*form, 400, 300);
         // A polygon, a line across the view and a marker; the view centre (1000, 2000) lies at
@@ -60,10 +29,10 @@ TEST(SnapOnX11, ThePointerSnapsToAVertexASegmentAndAMarker) {
         h.lm.markers().add(1100, 1960);
         h.useSnapping(7);
         form->show();
-        pump(300);
+        session.pump(300);
         h.fullRedraw(nullptr);
         h.panel->repaint();
-        pump(200);
+        session.pump(200);
 
         struct Stop {
             const char* name;
@@ -83,12 +52,12 @@ TEST(SnapOnX11, ThePointerSnapsToAVertexASegmentAndAMarker) {
         for (const Stop& s : stops) {
             SCOPED_TRACE(s.name);
             ASSERT_TRUE(xdotool({"mousemove", std::to_string(s.sx), std::to_string(s.sy)}));
-            pump(1000, [&] { return h.sn.snapType == s.kind; });
+            session.pump(1000, [&] { return h.sn.snapType == s.kind; });
             EXPECT_EQ(h.sn.snapType, s.kind);
             EXPECT_DOUBLE_EQ(h.panel->view->worldx, s.wx);
             EXPECT_DOUBLE_EQ(h.panel->view->worldy, s.wy);
-            pump(200);
-            const plat::gfx::Bitmap shot = screenshot(server.display(), s.shot);
+            session.pump(200);
+            const plat::gfx::Bitmap shot = screenshot(session.server.display(), s.shot);
             ASSERT_FALSE(shot.empty());
             // The mark's colour shows next to the snapped point: red for the vertex square,
             // dark red for the segment's, blue for the marker's.
@@ -101,18 +70,9 @@ TEST(SnapOnX11, ThePointerSnapsToAVertexASegmentAndAMarker) {
                     found += shot.pixel(x, y) == want;
             EXPECT_GT(found, 10) << "mark pixels at " << mx << "," << my;
         }
+        // The view control goes before the harness whose tool it holds.
         form.reset();
     }
-    if (ownUnits) {
-        delete units;
-        units = nullptr;
-    }
-    r_base::finalization();
-    r_Geom::finalization();
-    delete lineman;
-    lineman = nullptr;
-    delete trig;
-    trig = nullptr;
 }
 
 } // namespace
