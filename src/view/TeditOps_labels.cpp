@@ -35,13 +35,6 @@ int32_t indexIn(TgobArray& array, const Tgob& gob) {
 double angleAround(const captionBoxRec& box, int32_t x, int32_t y) {
     return std::atan2(static_cast<double>(box.iny - y), static_cast<double>(x - box.inx));
 }
-
-void shift(TRect& r, int32_t dx, int32_t dy) {
-    r.left += dx;
-    r.right += dx;
-    r.top += dy;
-    r.bottom += dy;
-}
 } // namespace
 
 Tgob* TeditOps::editedGob() const {
@@ -138,7 +131,7 @@ void TeditOps::slideLineCaption(Tgob& gob) {
     }
     gob.tipx = total > 0 ? 100 * along / total : 0;
     if (box.linelabelmode <= 10) {
-        shift(box.box, snapper->lineXi - box.inx, snapper->lineYi - box.iny);
+        box.box.offset(snapper->lineXi - box.inx, snapper->lineYi - box.iny);
         box.inx = snapper->lineXi;
         box.iny = snapper->lineYi;
     } else {
@@ -198,7 +191,7 @@ bool TeditOps::doMouseMoveLabels() {
         if (gob->obType() == obLine && box.linelabelmode > 0) {
             box.inx += dx;
             box.iny += dy;
-            shift(box.box, dx, dy);
+            box.box.offset(dx, dy);
             ex0 = v.cursorx;
             ey0 = v.cursory;
             slideLineCaption(*gob);
@@ -212,7 +205,7 @@ bool TeditOps::doMouseMoveLabels() {
                     p.y += dy;
                 }
             } else {
-                shift(box.box, dx, dy);
+                box.box.offset(dx, dy);
                 if (gob->obType() == obText) {
                     for (Txyvalues& part : gob->xy)
                         for (xyrec& p : part) {

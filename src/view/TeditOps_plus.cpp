@@ -85,13 +85,6 @@ void fill(plat::gfx::Canvas& c, TColor colour) {
 void circle(plat::gfx::Canvas& c, const TPoint& p, int32_t r) {
     c.ellipse(p.x - r, p.y - r, p.x + r + 1, p.y + r + 1);
 }
-
-void shift(TRect& r, int32_t dx, int32_t dy) {
-    r.left += dx;
-    r.right += dx;
-    r.top += dy;
-    r.bottom += dy;
-}
 } // namespace
 
 void TeditOps::doMouseDownEditModePlus() {
@@ -566,7 +559,7 @@ void TeditOps::drawPlus(plat::gfx::Canvas& canvas, Tgob& gob) {
     canvas.polygon(diamond);
     // The handles are tested against the pointer in the view control's coordinates.
     for (TRect* r : {&BRbox, &BLbox, &TRbox, &TLbox})
-        shift(*r, extractBox.left, extractBox.top);
+        r->offset(extractBox.left, extractBox.top);
 
     if (type == obText && !gob.xy.empty()) {
         if (gob.xy[0].size() < 2 && ms && ms->textMan)

@@ -11,15 +11,6 @@
 namespace qv::test {
 namespace {
 
-struct Count {
-    int32_t n = 0;
-    plat::TObject* last = nullptr;
-    void on(plat::TObject* sender) {
-        ++n;
-        last = sender;
-    }
-};
-
 // The edit tool over the snapper's live layer. A press is what the edit tool's mouse-down leaves
 // for a caption, tip or marker: the snapper's main snap at the pointer with the edit tool's hit
 // precedence, the press position in the view and the button held; then the caption step.
@@ -31,11 +22,12 @@ protected:
         ops.fview = &view;
         ops.snapper = &sn;
         ops.g = &g;
-        ops.onNeedRedrawLiveLayer = {&liveRedraws, &Count::on};
-        ops.onNeedRefresh = {&repaints, &Count::on};
-        ops.onLabelMove = {&labelMoves, &Count::on};
-        ops.onEditLabel = {&editLabel, &Count::on};
-        ops.onEditMarker = {&editMarker, &Count::on};
+        ops.onNeedRedrawLiveLayer = {&liveRedraws, &EventCount::on};
+        ops.onNeedRefresh = {&repaints, &EventCount::on};
+        ops.onLabelMove = {&labelMoves, &EventCount::on};
+        ops.onEditLabel = {&editLabel, &EventCount::on};
+        ops.onEditMarker = {&editMarker, &EventCount::on};
+        ops.onTextBounds = {&textBounds, &EventCount::on};
     }
     // A free caption of a polygon: anchor at pixel (100, 50), a 40 x 12 box to its right.
     Tgob* captioned(const captionBoxRec& rec) {
@@ -76,7 +68,7 @@ protected:
     }
 
     TeditOps ops;
-    Count liveRedraws, repaints, labelMoves, editLabel, editMarker;
+    EventCount liveRedraws, repaints, labelMoves, editLabel, editMarker, textBounds;
 };
 
 TEST_F(EditLabels, AFreeCaptionDraggedMovesItsOffsetAndKeepsItsTipOnTheMap) {
@@ -101,6 +93,30 @@ TEST_F(EditLabels, AFreeCaptionDraggedMovesItsOffsetAndKeepsItsTipOnTheMap) {
     EXPECT_EQ(sn.snapType, 0);
     EXPECT_EQ(editLabel.n, 0);
     EXPECT_GE(liveRedraws.n, 1);
+}
+
+TEST_F(EditLabels, ATextDraggedByItsAnchorMovesItsVertices) {
+    view.setmp(2);
+    Tgob* text = addLine({{1000, 2000}, {1030, 2000}}, obText);
+    // The press on the text's anchor, as the snapper reports it.
+    pointerOn(101, 50);
+    view.downx = 101;
+    view.downy = 50;
+    sn.snapType = 10;
+    sn.snapBox.inx = 100;
+    sn.snapBox.iny = 50;
+    sn.snapBox.box = TRect{96, 48, 104, 52};
+    sn.snapBox.gob = text;
+    ops.fdragging = true;
+    ops.labelPress(10);
+    EXPECT_TRUE(moveTo(106, 48));
+    EXPECT_TRUE(moveTo(111, 45));
+    EXPECT_DOUBLE_EQ(text->xy[0][0].x, 1020);
+    EXPECT_DOUBLE_EQ(text->xy[0][0].y, 2010);
+    EXPECT_DOUBLE_EQ(text->xy[0][1].x, 1050);
+    EXPECT_EQ(textBounds.n, 2);
+    EXPECT_EQ(textBounds.last, text);
+    EXPECT_TRUE(release());
 }
 
 TEST_F(EditLabels, AClickInsideACaptionOpensItForEditingAndMovesNothing) {

@@ -21,15 +21,6 @@
 namespace qv::test {
 namespace {
 
-struct Count {
-    int32_t n = 0;
-    plat::TObject* last = nullptr;
-    void on(plat::TObject* sender) {
-        ++n;
-        last = sender;
-    }
-};
-
 constexpr TColor kRed = 0x0000FF, kBlue = 0xFF0000, kBlack = 0, kWhite = 0xFFFFFF;
 
 // The edit tool in edit mode plus over a live layer, on the view control of a shown form (200 x
@@ -61,12 +52,12 @@ protected:
         ops.snapper = &sn;
         ops.g = &g;
         ops.bul = bul.get();
-        ops.onNeedRedrawLiveLayer = {&liveRedraws, &Count::on};
-        ops.onNeedRefresh = {&repaints, &Count::on};
-        ops.onEditMode = {&editModes, &Count::on};
-        ops.onTextBounds = {&textBounds, &Count::on};
-        ops.onMoveVertex = {&vertexMoves, &Count::on};
-        ops.onModifyGob = {&modified, &Count::on};
+        ops.onNeedRedrawLiveLayer = {&liveRedraws, &EventCount::on};
+        ops.onNeedRefresh = {&repaints, &EventCount::on};
+        ops.onEditMode = {&editModes, &EventCount::on};
+        ops.onTextBounds = {&textBounds, &EventCount::on};
+        ops.onMoveVertex = {&vertexMoves, &EventCount::on};
+        ops.onModifyGob = {&modified, &EventCount::on};
     }
     void TearDown() override {
         bul.reset();
@@ -150,7 +141,7 @@ protected:
     plat::gfx::Bitmap shot{200, 100, plat::gfx::PixelFormat::Bgr24};
     plat::gfx::DC dc{&shot};
     plat::gfx::Canvas canvas{&dc};
-    Count liveRedraws, repaints, editModes, textBounds, vertexMoves, modified;
+    EventCount liveRedraws, repaints, editModes, textBounds, vertexMoves, modified;
 };
 
 Txyvalues square(double l, double b, double r, double t) {
