@@ -468,8 +468,12 @@ void TeditOps::doKeyUpEditModePlus(TObject* Sender, uint16_t& Key, plat::ui::TSh
                 snapper->snapType = 0;
                 snapper->snapIndex = -1;
                 snapper->prox.clear();
-                if (TliveMan* lm = snapper->liveman())
+                // Nothing keeps pointing at the object once it is freed.
+                snapper->snapBox = captionBoxRec{};
+                if (TliveMan* lm = snapper->liveman()) {
                     lm->edgeG().clear();
+                    lm->removeFromVis(gob);
+                }
             }
             hits->clear();
             g->hits().clear();

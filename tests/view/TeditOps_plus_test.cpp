@@ -13,6 +13,7 @@
 #include "view/TeditOps.h"
 #include "view/r_backUp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -375,6 +376,8 @@ TEST_F(EditPlus, DeleteOnAVertexKeepsEveryRingARealRing) {
             EXPECT_FALSE(sn.inEditModePlus);
             EXPECT_EQ(editModes.n, modesBefore + 1);
             EXPECT_EQ(ops.eg->getcount(), 0);
+            EXPECT_EQ(std::count(lm.visible().begin(), lm.visible().end(), gob), 0);
+            EXPECT_EQ(sn.snapBox.gob, nullptr);
             continue;
         }
         EXPECT_EQ(gob->xy, c.left);
