@@ -387,6 +387,19 @@ TEST_F(EditPlus, DeleteOnAVertexKeepsEveryRingARealRing) {
     }
 }
 
+TEST_F(EditPlus, DeleteAwayFromAVertexGoesBackToEditMode) {
+    Tgob* gob = add(obPolygon, {square(960, 1980, 1040, 2020)});
+    enterPlus(*gob);
+    hover(100, 30);
+    ASSERT_TRUE(ops.editIsHit);
+    ASSERT_GT(ops.editU, 0) << "on a segment";
+    uint16_t key = plat::ui::VK_DELETE;
+    ops.doKeyUpEditModePlus(nullptr, key, 0);
+    EXPECT_FALSE(sn.inEditModePlus);
+    EXPECT_TRUE(sn.inEditMode);
+    EXPECT_EQ(lm.excludeGob, nullptr) << "the live display draws the object again";
+}
+
 TEST_F(EditPlus, InsertAppendsACopyOfTheObject) {
     Tgob* gob = add(obPolygon, {square(960, 1980, 1040, 2020)});
     gob->fcaption = "Wood";
