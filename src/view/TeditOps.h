@@ -166,6 +166,31 @@ public:
 
 private:
     void startEdgeDrag();
+
+    // Captions and handles.
+    // The object in edit mode, when editIndex names one of g.
+    [[nodiscard]] Tgob* editedGob() const;
+    // The object of the caption pressed on, when it belongs to the live layer.
+    [[nodiscard]] Tgob* captionGob() const;
+    // The cursor lies more than snapPixels from the press in x or in y.
+    [[nodiscard]] bool pastSnapFromPress() const;
+    // The world position of the view's screen cursor.
+    void worldCursor(double& x, double& y) const;
+    void askLiveRedraw();
+    // After a caption or marker release: the live display forgets what was being edited.
+    void endLabelEdit();
+    // A caption on its line follows the pointer along the line.
+    void slideLineCaption(Tgob& gob);
+    // Edit mode plus: what lies under the pointer, and one step of a handle or vertex drag.
+    void hoverPlus(Tgob& gob);
+    void dragVertexPlus(Tgob& gob);
+    void dragHandlePlus(Tgob& gob);
+    // A text of two vertices not laid along them keeps its base line tied to its height.
+    void tieTextBaseLine(Tgob& gob);
+    // Both edit modes end; the object, when it is still there, is drawn by the live display again.
+    void quitEditModePlus();
+    // Deletes the vertex under the pointer; false when the object does not allow it.
+    bool deleteVertexPlus(Tgob& gob);
 };
 
 } // namespace qv

@@ -19,6 +19,16 @@
 
 namespace qv::test {
 
+// Counts an event and keeps its last sender.
+struct EventCount {
+    int32_t n = 0;
+    plat::TObject* last = nullptr;
+    void on(plat::TObject* sender) {
+        ++n;
+        last = sender;
+    }
+};
+
 // The live display over a live layer and the one snapper over both, as the tool manager wires
 // them: proximity marks on within 50 pixels.
 inline void wireSnapper(TliveMan& lm, Tsnapper& sn, Tview& v, Tbm24& base, Tbm24& live,
