@@ -21,6 +21,7 @@
 #include "view/Tsnapper.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -188,11 +189,21 @@ bool TfloodOps::preview(int32_t x, int32_t y) {
     if (!rasterValid_ || bm->empty())
         return false;
     const int32_t w = bm->width(), h = bm->height();
-    // The line work into the flood surface: black 0, white 255.
+    // The line work into the flood surface: black 0, white 255, eight pixels a byte at a time.
+    static const std::array<std::array<uint8_t, 8>, 256> spread = [] {
+        std::array<std::array<uint8_t, 8>, 256> t{};
+        for (size_t b = 0; b < 256; ++b)
+            for (size_t i = 0; i < 8; ++i)
+                t[b][i] = (b & (0x80u >> i)) ? 255 : 0;
+        return t;
+    }();
     for (int32_t row = 0; row < h; ++row) {
         const uint8_t* src = mono->getRow(row);
         uint8_t* dst = bm->scanLine(row);
-        for (int32_t col = 0; col < w; ++col)
+        const int32_t whole = w / 8;
+        for (int32_t i = 0; i < whole; ++i)
+            std::memcpy(dst + 8 * i, spread[src[i]].data(), 8);
+        for (int32_t col = whole * 8; col < w; ++col)
             dst[col] = (src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
     }
     bool filled = false;
@@ -208,14 +219,18 @@ bool TfloodOps::preview(int32_t x, int32_t y) {
     }
     const bool tint = topbm && topbm->format() == plat::gfx::PixelFormat::Bgr24 &&
                       topbm->width() >= w && topbm->height() >= h;
+    // The fill colour's palette entry: the only value besides 0 and 255 on the surface.
+    const int filledValue = bm->nearestIndex(floodColour);
     TRect e{w, h, -1, -1};
     bool open = false;
     for (int32_t row = 0; row < h && !open; ++row) {
         const uint8_t* p = bm->scanLine(row);
         uint8_t* t = tint ? topbm->scanLine(row) : nullptr;
         for (int32_t col = 0; col < w; ++col) {
-            if (p[col] == 0 || p[col] == 255)
-                continue;
+            const void* next = std::memchr(p + col, filledValue, static_cast<size_t>(w - col));
+            if (!next)
+                break;
+            col = static_cast<int32_t>(static_cast<const uint8_t*>(next) - p);
             if (!allowFloodToEdge && (col == 0 || row == 0 || col == w - 1 || row == h - 1)) {
                 open = true;
                 break;
