@@ -9,6 +9,7 @@
 #include "objects/TgobArray.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Brush.h"
+#include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/GdiConst.h"
 #include "topology/TTwoPolys.h"
@@ -175,6 +176,11 @@ void TfloodOps::restoreTop() {
 
 void TfloodOps::show() {
     onNeedRefresh.raise(this);
+}
+
+void TfloodOps::doPaint2(TObject*) {
+    if (fcanvas && topbm)
+        fcanvas->draw(0, 0, *topbm);
 }
 
 void TfloodOps::doMouseLeave(TObject*) {

@@ -74,7 +74,8 @@ public:
     void doMouseDown2(TObject* Sender) override;
     void doMouseUp2(TObject*) override {}
     void doMouseMove2(TObject* Sender) override;
-    void doPaint2(TObject*) override {}
+    // Shows the top bitmap (the live layer with the preview over it).
+    void doPaint2(TObject* Sender) override;
     void doKeyUp(TObject* Sender, uint16_t& Key, plat::ui::TShiftState Shift) override;
     void doKeyDown(TObject*, uint16_t&, plat::ui::TShiftState) override {}
     // The preview for the cursor at pixel (x, y) of the bound view; whether an area was found.
