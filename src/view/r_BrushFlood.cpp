@@ -113,12 +113,25 @@ void TbrushFlood::DrawBrush(Tview& view, int32_t radius) {
         const uint8_t* src = mono1->getRow(q.top + y);
         if (!src || !row)
             continue;
-        for (int32_t x = xa; x <= xb; ++x) {
+        const auto copyBit = [&](int32_t x) {
             const int32_t sx = q.left + x;
-            const bool white = (src[sx >> 3] & (0x80 >> (sx & 7))) != 0;
-            if (!white)
+            if ((src[sx >> 3] & (0x80 >> (sx & 7))) == 0)
                 row[x >> 3] = static_cast<uint8_t>(row[x >> 3] & ~(0x80 >> (x & 7)));
+        };
+        int32_t x = xa;
+        for (; x <= xb && (x & 7) != 0; ++x)
+            copyBit(x);
+        // Whole bytes of the span: eight source bits from wherever they start.
+        const int32_t shift = (q.left + x) & 7;
+        for (; x + 7 <= xb; x += 8) {
+            const int32_t b = (q.left + x) >> 3;
+            uint32_t v = static_cast<uint32_t>(src[b]) << shift;
+            if (shift)
+                v |= static_cast<uint32_t>(src[b + 1]) >> (8 - shift);
+            row[x >> 3] = static_cast<uint8_t>(v);
         }
+        for (; x <= xb; ++x)
+            copyBit(x);
     }
     for (int32_t y = 0; y < q.height(); ++y)
         std::copy_n(mono2->getRow(y), mono2->rowL, mono3->getRow(y));
@@ -138,11 +151,14 @@ void TbrushFlood::DrawBrush(Tview& view, int32_t radius) {
     if (!pt0)
         return;
     const TRect shown = TRect::intersect(traw, view.box);
-    for (int32_t y = shown.top; y < shown.bottom; ++y)
+    for (int32_t y = shown.top; y < shown.bottom; ++y) {
+        const int32_t ry = (y - r.top) * k;
+        const uint8_t* reach = ry >= 0 && ry < mono3->height() ? mono3->getRow(ry) : nullptr;
+        if (!reach)
+            continue;
         for (int32_t x = shown.left; x < shown.right; ++x) {
-            const int32_t rx = (x - r.left) * k, ry = (y - r.top) * k;
-            if (rx < 0 || ry < 0 || rx >= mono3->width() || ry >= mono3->height() ||
-                !mono3->isWhite(rx, ry))
+            const int32_t rx = (x - r.left) * k;
+            if (rx < 0 || rx >= mono3->width() || (reach[rx >> 3] & (0x80 >> (rx & 7))) == 0)
                 continue;
             if (y < 0 || y >= height || x < 0 || 3 * x + 2 >= rowL)
                 continue;
@@ -151,6 +167,7 @@ void TbrushFlood::DrawBrush(Tview& view, int32_t radius) {
             for (int ch = 0; ch < 3; ++ch)
                 p[ch] = static_cast<uint8_t>(std::nearbyint(p[ch] + (target[ch] - p[ch]) * 0.35));
         }
+    }
 }
 
 bool TbrushFlood::Flood(TpolyXyValues& polygon) {
