@@ -1,5 +1,6 @@
 #include "project/Tlayer.h"
 
+#include "controls/TwaitCursor.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
@@ -17,15 +18,19 @@
 #include "project/Twebman.h"
 #include "raster/TimageDir.h"
 #include "render/TvecDraw.h"
+#include "storage/Tcolumns.h"
 #include "storage/TdataLinkLite.h"
+#include "topology/TpolyNet.h"
 #include "ukdata/TpredefinedOptions.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 namespace qv {
@@ -106,6 +111,10 @@ void Tlayer::clear() {
     // Unsaved rows of a linked table would be written back here; linked tables are not built.
     dataLink.reset();
     vecDraw.reset();
+    // The borders index the first file's polygons: they go with the files.
+    borders.reset();
+    polyNet.reset();
+    borderSource.reset();
     a.clear();
     if (fLiveG)
         fLiveG->clear();
@@ -364,14 +373,71 @@ void Tlayer::doFreeTile(TimageTile& tile) {
     tile.ob.reset();
 }
 
-void Tlayer::doBorder(plat::TObject* /*sender*/) {
-    // Border levels come from the polygon network, which is not built yet.
+int32_t Tlayer::borderLevelOf(int32_t left, int32_t right) {
+    TgobArray* g = a.empty() || !a.front() ? nullptr : a.front()->getg();
+    const Tcolumns* cols = getcols();
+    const int32_t column =
+        cols && styleChoice ? cols->indexOf(std::string_view(styleChoice->borderField)) : -1;
+    const auto value = [&](int32_t index) -> std::string {
+        if (!g || column < 0 || index < 0 || index >= g->getcount())
+            return {};
+        Tgob* gob = g->getItem(index);
+        return gob ? gob->getcol(column) : std::string();
+    };
+    return polyNet->borderLevel(value(left), value(right));
+}
+
+void Tlayer::doBorder(plat::TObject* sender) {
+    if (!polyNet)
+        return;
+    if (auto* line = dynamic_cast<Tgob*>(sender)) {
+        // "left|right"; anything unreadable counts as no polygon.
+        const std::string& c = line->fcaption;
+        const std::size_t bar = c.find('|');
+        const auto index = [](std::string_view t) {
+            int32_t v = -1;
+            const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+            return ec == std::errc() && end == t.data() + t.size() ? v : -1;
+        };
+        const int32_t left =
+            bar == std::string::npos ? -1 : index(std::string_view(c).substr(0, bar));
+        const int32_t right =
+            bar == std::string::npos ? -1 : index(std::string_view(c).substr(bar + 1));
+        line->styleNumber = borderLevelOf(left, right);
+        return;
+    }
+    polyNet->pendingStyle = borderLevelOf(polyNet->pendingLeft, polyNet->pendingRight);
 }
 
 void Tlayer::getborders() {
-    if (!borders)
-        borders = std::make_unique<TgobArray>();
-    log("getborders: polygon networks are not built yet; borders are left undrawn");
+    borders = std::make_unique<TgobArray>();
+    polyNet.reset();
+    borderSource = std::make_unique<TgobArray>();
+    TgobArray* g = a.empty() || !a.front() ? nullptr : a.front()->getg();
+    if (!g)
+        return;
+    const TwaitCursor wait;
+    // A copy in the same order, so that the network's polygon indexes are the file's.
+    for (int32_t i = 0; i < g->getcount(); ++i) {
+        const Tgob* gob = g->getItem(i);
+        Tgob* copy =
+            borderSource->add(gob ? gob->fobtype : obLine, gob ? gob->xy : TpolyXyValues{});
+        if (copy)
+            copy->updateBounds();
+    }
+    borderSource->updateBounds();
+    polyNet = std::make_unique<TpolyNet>();
+    polyNet->load(*borderSource, false);
+    TgobArray& all = polyNet->AllBorders();
+    for (int32_t i = 0; i < all.getcount(); ++i) {
+        const Tgob* line = all.getItem(i);
+        if (!line)
+            continue;
+        Tgob* copy = borders->add(obLine, line->xy);
+        copy->fcaption = line->fcaption;
+        copy->updateBounds();
+    }
+    borders->updateBounds();
 }
 
 } // namespace qv

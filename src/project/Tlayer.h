@@ -17,8 +17,10 @@ class TgobArray;
 class TimageDir;
 struct TimageTile;
 class TlayerFile;
+class TmicroStyle;
 class Tlayers;
 class Tmask;
+class TpolyNet;
 class TpredefinedOptions;
 class TQVini;
 class TstyleChoice;
@@ -46,8 +48,12 @@ public:
     std::vector<std::unique_ptr<TlayerFile>> a;
     // Inside test of the mask polygons for the raster smoother; set by the layer list.
     plat::TNotifyEvent onMaskPixel;
-    // Border lines of the polygon network (owned); the network itself is built by the topology
-    // code, which does not exist yet, so this stays empty.
+    // The polygon network of the first file's objects, built when a border field first asks
+    // for borders, the copy of those objects it was built from (the network tidies its source),
+    // and its border lines, each captioned with the indexes of the polygons on its left and
+    // right ("-1" for none).
+    std::unique_ptr<TpolyNet> polyNet;
+    std::unique_ptr<TgobArray> borderSource;
     std::unique_ptr<TgobArray> borders;
     // The line collector handed to the renderer (not owned).
     TgobArray* allLines = nullptr;
@@ -116,10 +122,11 @@ public:
     // 0 not drawn, 1 drawn, 2 only the labels.
     [[nodiscard]] int32_t visible(const Tview& view);
     void Draw(Tview& view);
-    // Colours a border line by the border field; the network is not built yet (see getborders).
+    // A border line as sender: its style number becomes the network's border level of the
+    // border field's values of the polygons on its two sides. Any other sender: the same for the
+    // network's pending sides, into its pending style.
     void doBorder(plat::TObject* sender);
-    // Stand-in: the polygon network that borders come from is not built yet; logs and leaves
-    // `borders` empty, so no border is drawn.
+    // Builds the polygon network of the first file's objects and keeps all its borders.
     void getborders();
     // Frees the reader of a tile of a vector folder layer.
     void doFreeTile(TimageTile& tile);
@@ -152,6 +159,9 @@ private:
     void drawFiles(Tview& view, int32_t vis);
     [[nodiscard]] bool aborted() const;
     void extractOne(TgobArray& from, TgobArray& g, double x1, double y1, double x2, double y2);
+    // The border level between the first file's polygons at the two indexes (below 0: none).
+    [[nodiscard]] int32_t borderLevelOf(int32_t left, int32_t right);
+    void drawBorders(Tview& view, TmicroStyle& ms);
 };
 
 } // namespace qv

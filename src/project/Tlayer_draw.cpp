@@ -16,6 +16,7 @@
 #include "project/TstyleChoice.h"
 #include "raster/TimageDir.h"
 #include "render/TvecDraw.h"
+#include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
 #include "ukdata/TpredefinedOptions.h"
 #include "ukdata/TprojectionBase.h"
@@ -185,8 +186,11 @@ void Tlayer::Draw(Tview& view) {
         TmicroStyle& ms = layers ? layers->drawStyles() : looseStyles();
         ms.showvertices = false;
         ms.showBoundaries = true;
-        if (!styleChoice->borderField.empty())
-            getborders();
+        if (!styleChoice->borderField.empty()) {
+            if (!borders)
+                getborders();
+            drawBorders(view, ms);
+        }
         ms.wantBorders = true;
     }
     r_microStyle::defaultArrowStyle = 0;
@@ -195,6 +199,28 @@ void Tlayer::Draw(Tview& view) {
         vecDraw->groupLabels = nullptr;
     }
     log("layer draw end");
+}
+
+void Tlayer::drawBorders(Tview& view, TmicroStyle& ms) {
+    TmicroLibrary* lib = styleChoice->getms();
+    if (!borders || !lib)
+        return;
+    for (int32_t i = 0; i < borders->getcount(); ++i) {
+        Tgob* line = borders->getItem(i);
+        if (!line || !meets(line->x1, line->y1, line->x2, line->y2, view))
+            continue;
+        doBorder(line);
+        const int32_t k = lib->findFromStyleNumber(obLine, line->styleNumber);
+        TmicroLibraryItem* style =
+            k >= 0 ? lib->getItem(k) : lib->defaultStyle(obLine, line->styleNumber);
+        if (!style)
+            continue;
+        try {
+            ms.Draw(view, *line, 0, &style->codes);
+        } catch (const std::exception& e) {
+            log(std::string("border draw: ") + e.what());
+        }
+    }
 }
 
 void Tlayer::extractOne(TgobArray& from, TgobArray& g, double x1, double y1, double x2, double y2) {

@@ -33,6 +33,11 @@ public:
     std::unique_ptr<TgobArray> temp;
     std::vector<std::string> Alist;
     std::vector<std::string> Blist;
+    // The polygon indexes on the two sides of a border being drawn (below 0: none) and the style
+    // number its owner gives it.
+    int32_t pendingLeft = -1;
+    int32_t pendingRight = -1;
+    int32_t pendingStyle = 0;
 
     // wellFormed: shared boundaries run opposite in consistently oriented rings; otherwise the
     // polygons are noded at every crossing first (a planar overlay). The source is tidied in

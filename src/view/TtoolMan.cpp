@@ -132,6 +132,18 @@ TselectOps& TtoolMan::getSelectOps() {
     return *selectOps;
 }
 
+TfloodOps& TtoolMan::getFloodOps() {
+    if (!floodOps) {
+        floodOps = std::make_unique<TfloodOps>(bul);
+        floodOps->snapper = snapper.get();
+        floodOps->g = g;
+        floodOps->navOps = navOps.get();
+        floodOps->liveMan = liveMan.get();
+        floodOps->polyadd = &liveMan->polyAdd();
+    }
+    return *floodOps;
+}
+
 void TtoolMan::checkSelectTool() {
     // The selection tool's multiple choice belongs to the selection tool, not built yet; the
     // stand-in is made and kept as the drawing manager expects.
@@ -205,6 +217,15 @@ void TtoolMan::settool(int32_t tool) {
     case 21:
         checkSelectTool();
         ops = selectOps.get();
+        break;
+    case 65:
+        // The raster is drawn afresh each time the tool is chosen, and again by the tool itself
+        // whenever the view changes.
+        ops = &getFloodOps();
+        fhelp = TfloodOps::helpStr();
+        floodOps->setOptions(*toolsini);
+        floodOps->fview = panel->view.get();
+        floodOps->redraw();
         break;
     default:
         break;

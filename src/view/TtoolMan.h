@@ -6,6 +6,7 @@
 #include "platform/base/Delegate.h"
 #include "view/TdrawOps.h"
 #include "view/TeditOps.h"
+#include "view/TfloodOps.h"
 #include "view/Tsnapper.h"
 
 #include <cstdint>
@@ -80,8 +81,8 @@ public:
 // the last one that ran is dropped, not queued. It raises its events towards the drawing manager.
 //
 // Tool numbers: 1, 2 navigation; 6, 7, 8, 11, 15 drawing; 12 edit; 16, 55, 56, 61 to 63 brush;
-// 19 picker; 21 select. The box tool (5) and the flood tool (65) are not built yet: they leave
-// the view without a tool, as every other number does.
+// 19 picker; 21 select; 65 flood. The box tool (5) is not built yet: it leaves the view without
+// a tool, as every other number does.
 class TtoolMan : public TqvObject {
 public:
     QV_CLASS_NAMES(TtoolMan, "r_tools")
@@ -111,6 +112,7 @@ public:
     std::unique_ptr<TbrushOps> brushOps;
     std::unique_ptr<TpickerOps> pickerOps;
     std::unique_ptr<TselectOps> selectOps;
+    std::unique_ptr<TfloodOps> floodOps;
     TviewPanel* panel = nullptr;
     TmicroStyle* ms = nullptr;
     int32_t ftool = 0;
@@ -158,6 +160,7 @@ public:
     TbrushOps& getBrushOps();
     TpickerOps& getPickerOps();
     TselectOps& getSelectOps();
+    TfloodOps& getFloodOps();
     void checkSelectTool();
     // The operation object of the current tool, or none.
     [[nodiscard]] TviewOps* ops() const { return current; }

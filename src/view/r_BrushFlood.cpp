@@ -90,13 +90,49 @@ void TbrushFlood::DrawBrush(Tview& view, int32_t radius) {
         return;
     const int32_t c0x = vcx - q.left, c0y = vcy - q.top;
     const double rr = static_cast<double>(k * radius);
-    for (int32_t y = 0; y < q.height(); ++y)
-        for (int32_t x = 0; x < q.width(); ++x) {
-            const double dx = x - c0x, dy = y - c0y;
-            // Outside the disc counts as line work.
-            const bool outside = dx * dx + dy * dy > rr * rr;
-            mono2->setPixel(x, y, outside || mono1->isWhite(q.left + x, q.top + y));
+    // Outside the disc counts as line work: each row starts white and takes the line raster's
+    // bits over the disc's span of that row.
+    mono2->fillWhite();
+    for (int32_t y = 0; y < q.height(); ++y) {
+        uint8_t* row = mono2->getRow(y);
+        const double dy = y - c0y;
+        if (dy * dy > rr * rr)
+            continue;
+        const double half = std::sqrt(rr * rr - dy * dy);
+        // The span's ends by the same test as every pixel: dx * dx + dy * dy <= rr * rr.
+        int32_t xa = std::max(0, static_cast<int32_t>(std::ceil(c0x - half)) - 1);
+        int32_t xb = std::min(q.width() - 1, static_cast<int32_t>(std::floor(c0x + half)) + 1);
+        const auto inside = [&](int32_t x) {
+            const double dx = x - c0x;
+            return dx * dx + dy * dy <= rr * rr;
+        };
+        while (xa <= xb && !inside(xa))
+            ++xa;
+        while (xb >= xa && !inside(xb))
+            --xb;
+        const uint8_t* src = mono1->getRow(q.top + y);
+        if (!src || !row)
+            continue;
+        const auto copyBit = [&](int32_t x) {
+            const int32_t sx = q.left + x;
+            if ((src[sx >> 3] & (0x80 >> (sx & 7))) == 0)
+                row[x >> 3] = static_cast<uint8_t>(row[x >> 3] & ~(0x80 >> (x & 7)));
+        };
+        int32_t x = xa;
+        for (; x <= xb && (x & 7) != 0; ++x)
+            copyBit(x);
+        // Whole bytes of the span: eight source bits from wherever they start.
+        const int32_t shift = (q.left + x) & 7;
+        for (; x + 7 <= xb; x += 8) {
+            const int32_t b = (q.left + x) >> 3;
+            uint32_t v = static_cast<uint32_t>(src[b]) << shift;
+            if (shift)
+                v |= static_cast<uint32_t>(src[b + 1]) >> (8 - shift);
+            row[x >> 3] = static_cast<uint8_t>(v);
         }
+        for (; x <= xb; ++x)
+            copyBit(x);
+    }
     for (int32_t y = 0; y < q.height(); ++y)
         std::copy_n(mono2->getRow(y), mono2->rowL, mono3->getRow(y));
     if (c0x >= 0 && c0y >= 0 && c0x < q.width() && c0y < q.height() && !mono3->isWhite(c0x, c0y)) {
@@ -115,11 +151,14 @@ void TbrushFlood::DrawBrush(Tview& view, int32_t radius) {
     if (!pt0)
         return;
     const TRect shown = TRect::intersect(traw, view.box);
-    for (int32_t y = shown.top; y < shown.bottom; ++y)
+    for (int32_t y = shown.top; y < shown.bottom; ++y) {
+        const int32_t ry = (y - r.top) * k;
+        const uint8_t* reach = ry >= 0 && ry < mono3->height() ? mono3->getRow(ry) : nullptr;
+        if (!reach)
+            continue;
         for (int32_t x = shown.left; x < shown.right; ++x) {
-            const int32_t rx = (x - r.left) * k, ry = (y - r.top) * k;
-            if (rx < 0 || ry < 0 || rx >= mono3->width() || ry >= mono3->height() ||
-                !mono3->isWhite(rx, ry))
+            const int32_t rx = (x - r.left) * k;
+            if (rx < 0 || rx >= mono3->width() || (reach[rx >> 3] & (0x80 >> (rx & 7))) == 0)
                 continue;
             if (y < 0 || y >= height || x < 0 || 3 * x + 2 >= rowL)
                 continue;
@@ -128,6 +167,7 @@ void TbrushFlood::DrawBrush(Tview& view, int32_t radius) {
             for (int ch = 0; ch < 3; ++ch)
                 p[ch] = static_cast<uint8_t>(std::nearbyint(p[ch] + (target[ch] - p[ch]) * 0.35));
         }
+    }
 }
 
 bool TbrushFlood::Flood(TpolyXyValues& polygon) {

@@ -46,11 +46,12 @@ TEST_F(ToolMan, EachToolNumberGetsItsOperationObjectReusedAcrossSwitches) {
     auto brush = [](TtoolMan& t) -> TviewOps* { return t.brushOps.get(); };
     auto picker = [](TtoolMan& t) -> TviewOps* { return t.pickerOps.get(); };
     auto select = [](TtoolMan& t) -> TviewOps* { return t.selectOps.get(); };
+    auto flood = [](TtoolMan& t) -> TviewOps* { return t.floodOps.get(); };
     auto none = [](TtoolMan&) -> TviewOps* { return nullptr; };
     const std::vector<Case> cases = {
         {1, nav},     {2, nav},     {6, draw},   {7, draw},   {8, draw},   {11, draw},  {15, draw},
         {12, edit},   {16, brush},  {55, brush}, {56, brush}, {61, brush}, {62, brush}, {63, brush},
-        {19, picker}, {21, select}, {0, none},   {3, none},   {5, none},   {65, none},  {99, none}};
+        {19, picker}, {21, select}, {0, none},   {3, none},   {5, none},   {65, flood}, {99, none}};
     for (const Case& c : cases) {
         tm->settool(c.tool);
         TviewOps* expected = c.ops(*tm);

@@ -137,5 +137,35 @@ TEST_F(BrushFloodTest, FloodThatOnlyTouchesALineGivesNoDegeneratePolygon) {
     EXPECT_TRUE(p.empty());
 }
 
+// The brush square's work raster, made a byte at a time, against the rule pixel by pixel: white
+// outside the disc, the line raster's pixel inside it; for squares at every bit offset and cut at
+// each edge of the view.
+TEST_F(BrushFloodTest, TheWorkRasterIsTheLineRasterInsideTheDiscAndWhiteOutside) {
+    for (int i = 0; i < 12; ++i)
+        addLine({{3.0 + 8 * i, 0}, {97.0 - 7 * i, 100}});
+    addLine({{0, 33}, {100, 61}});
+    struct Case {
+        int x, y, r;
+    };
+    for (const Case& c : std::vector<Case>{
+             {50, 50, 10}, {51, 49, 13}, {3, 50, 9}, {97, 52, 11}, {40, 2, 7}, {60, 98, 20}}) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " r " + std::to_string(c.r));
+        brush(c.x, c.y, c.r);
+        const int k = bf->k;
+        const int left = std::max(0, k * (c.x - c.r)), upper = std::max(0, k * (c.y - c.r));
+        const double rr = k * c.r;
+        int differ = 0;
+        for (int y = 0; y < bf->mono2->height(); ++y)
+            for (int x = 0; x < bf->mono2->width(); ++x) {
+                const double dx = x + left - k * c.x, dy = y + upper - k * c.y;
+                const bool want =
+                    dx * dx + dy * dy > rr * rr || bf->mono1->isWhite(left + x, upper + y);
+                differ += bf->mono2->isWhite(x, y) != want;
+            }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(bf->mono2->width(), 0);
+    }
+}
+
 } // namespace
 } // namespace qv
