@@ -46,11 +46,12 @@ TEST_F(ToolMan, EachToolNumberGetsItsOperationObjectReusedAcrossSwitches) {
     auto brush = [](TtoolMan& t) -> TviewOps* { return t.brushOps.get(); };
     auto picker = [](TtoolMan& t) -> TviewOps* { return t.pickerOps.get(); };
     auto select = [](TtoolMan& t) -> TviewOps* { return t.selectOps.get(); };
+    auto box = [](TtoolMan& t) -> TviewOps* { return t.boxOps.get(); };
     auto none = [](TtoolMan&) -> TviewOps* { return nullptr; };
     const std::vector<Case> cases = {
         {1, nav},     {2, nav},     {6, draw},   {7, draw},   {8, draw},   {11, draw},  {15, draw},
         {12, edit},   {16, brush},  {55, brush}, {56, brush}, {61, brush}, {62, brush}, {63, brush},
-        {19, picker}, {21, select}, {0, none},   {3, none},   {5, none},   {65, none},  {99, none}};
+        {19, picker}, {21, select}, {0, none},   {3, none},   {5, box},    {65, none},  {99, none}};
     for (const Case& c : cases) {
         tm->settool(c.tool);
         TviewOps* expected = c.ops(*tm);
@@ -344,7 +345,7 @@ TEST_F(DrawTool, AnActiveMaskClipsPolygonsAndLinesAndDropsPointsOutsideIt) {
     for (int32_t i = 0; i < mask.fclipG->count(); ++i)
         mask.fg.push_back(mask.fclipG->getItem(i));
     ASSERT_TRUE(mask.isActive());
-    tm->liveMan->metaclip = &mask;
+    openProject(nullptr, &mask);
     // The view shows the mask: a view that shows none of it leaves the mask inactive.
     panel->view->centrex = 250;
     panel->view->centrey = 50;
@@ -404,7 +405,7 @@ TEST_F(DrawTool, AnActiveMaskClipsPolygonsAndLinesAndDropsPointsOutsideIt) {
             EXPECT_EQ(ops().newIndex, g.count() - 1) << c.name;
         }
     }
-    tm->liveMan->metaclip = nullptr;
+    tm->onGetProject.clear();
 }
 
 TEST_F(DrawTool, ToolOptionsReachTheSnapperTheUnitsAndTheTool) {
