@@ -3,9 +3,13 @@
 #include "bitmap/Tbm24.h"
 #include "bitmap/TcanvasBitmap.h"
 #include "foundation/TQVini.h"
+#include "foundation/ThitList.h"
+#include "foundation/Tos.h"
 #include "foundation/Tunits.h"
+#include "foundation/r_base.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "styles/TmicroStyle.h"
 #include "view/TbackUpLive.h"
 #include "view/TnavOps.h"
 #include "view/Tsnapper.h"
@@ -15,7 +19,9 @@
 #include "geometry/TlineMan.h"
 #include "view/TdrawOps.h"
 #include "view/TliveMan.h"
+#include "view/Tmarkers.h"
 #include "view/TmetaClip.h"
+#include "view/TviewHistory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -189,6 +195,334 @@ TEST_F(ToolMan, OverlapsAreShadedTowardsRedByHowManyPolygonsCoverAPixel) {
     tm->RedrawLive();
     tm->liveBm->getPixel(35, 50, again);
     EXPECT_EQ(again.r, 225);
+}
+
+TEST_F(ToolMan, AFullRedrawDrawsTheLayersIntoTheBaseBitmapAndRunsItsStepsInOrder) {
+    // A mask square over the view's left half, its boundary band shown.
+    TviewHistory history;
+    TmetaClip mask;
+    mask.fclipG = std::make_unique<TgobArray>();
+    mask.fclipG->add(6,
+                     Txyvalues{{900, 1950}, {1000, 1950}, {1000, 2050}, {900, 2050}, {900, 1950}});
+    mask.showBoundary = true;
+    openProject(&history, &mask);
+    tm->settool(1);
+    std::vector<std::string> seen;
+    struct Steps {
+        TtoolMan* tm;
+        TviewPanel* panel;
+        std::vector<std::string>* seen;
+        TviewHistory* history;
+        void layers(plat::TObject* sender) {
+            seen->push_back("layers");
+            auto* v = dynamic_cast<Tview*>(sender);
+            ASSERT_NE(v, nullptr);
+            EXPECT_EQ(v->fbm, tm->basebm->getBitmap());
+            EXPECT_EQ(history->getcount(), 1) << "the view is in the history before the layers";
+            ASSERT_NE(v->canvas, nullptr);
+            v->canvas->brush().setColor(0);
+            v->canvas->fillRect(TRect{140, 10, 160, 30});
+        }
+        void live(plat::TObject* sender) {
+            seen->push_back("live");
+            auto* v = dynamic_cast<Tview*>(sender);
+            ASSERT_NE(v, nullptr);
+            EXPECT_EQ(v->fbm, tm->liveBm->getBitmap());
+        }
+        void navigation(plat::TObject* sender) {
+            seen->push_back("navigation");
+            EXPECT_EQ(sender, panel->view.get());
+            TColor c = 0;
+            tm->topbm->getPixel(150, 20, c);
+            EXPECT_EQ(c, 0) << "the top bitmap shows the layers by then";
+        }
+        void tool(plat::TObject*) { seen->push_back("tool"); }
+        void drawn(plat::TObject*) { seen->push_back("drawn"); }
+        void partial(plat::TObject*) {}
+    } steps{tm.get(), panel, &seen, &history};
+    tm->onRedraw = {&steps, &Steps::layers};
+    tm->onRedrawLivelayer = {&steps, &Steps::live};
+    tm->onViewDrawn = {&steps, &Steps::navigation};
+    tm->navOps->onViewChanged = {&steps, &Steps::tool};
+    tm->onDrawn = {&steps, &Steps::drawn};
+    os->onPartialDraw = {&steps, &Steps::partial};
+    plat::gfx::Bitmap* shown = panel->view->fbm;
+    tm->Redraw();
+    EXPECT_EQ(seen, (std::vector<std::string>{"layers", "live", "navigation", "tool", "drawn"}));
+    ASSERT_EQ(history.getcount(), 1);
+    EXPECT_EQ(history.xyz[0].x, 1000);
+    EXPECT_EQ(history.xyz[0].y, 2000);
+    EXPECT_EQ(history.xyz[0].z, panel->view->scale());
+    EXPECT_EQ(tm->navOps->viewHistory, &history);
+    EXPECT_EQ(tm->liveMan->metaclip, &mask);
+    EXPECT_FALSE(os->onPartialDraw);
+    EXPECT_EQ(panel->view->fbm, shown) << "the view shows the top bitmap again";
+    EXPECT_EQ(shown, tm->topbm->getBitmap());
+    // The mask's band lies inside its outline (x = 100) in the base bitmap, and the view shows it.
+    TColor inside = 0, outside = 0, top = 0;
+    tm->basebm->getPixel(98, 50, inside);
+    tm->basebm->getPixel(110, 50, outside);
+    tm->topbm->getPixel(98, 50, top);
+    EXPECT_NE(inside, 0xFFFFFF);
+    EXPECT_EQ(outside, 0xFFFFFF);
+    EXPECT_EQ(top, inside);
+
+    // Without a project the history and the mask are left alone.
+    tm->onGetProject.clear();
+    tm->liveMan->metaclip = nullptr;
+    panel->view->centrex = 1010;
+    hb->advance(200);
+    seen.clear();
+    tm->Redraw();
+    EXPECT_EQ(seen.front(), "layers");
+    EXPECT_EQ(history.getcount(), 1);
+    EXPECT_EQ(tm->liveMan->metaclip, nullptr);
+}
+
+TEST_F(ToolMan, SelectingAToolGivesTheLiveDisplayTheProjectMaskOrItsOwn) {
+    TmetaClip mask;
+    struct Case {
+        const char* name;
+        bool project;
+        TmetaClip* projectMask;
+        TmetaClip* expected;
+    };
+    const std::vector<Case> cases = {
+        {"no project", false, nullptr, &tm->ownMask()},
+        {"the project's live mask", true, &mask, &mask},
+        {"a project whose live layer has none", true, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        if (c.project)
+            openProject(nullptr, c.projectMask);
+        else
+            tm->onGetProject.clear();
+        tm->settool(6);
+        EXPECT_EQ(tm->liveMan->metaclip, c.expected) << c.name;
+    }
+    tm->onGetProject.clear();
+    tm->settool(6);
+}
+
+TEST_F(ToolMan, TheLiveRepaintDrawsTheMarkersAndHighlightsSearchResultsOnce) {
+    tm->snapper->markers->add("A", 1000, 2000);
+    TgobArray results;
+    struct Results {
+        TgobArray* r;
+        void on(plat::TObject*, TgobArray*& out) { out = r; }
+    } link{&results};
+    tm->onGetResults = {&link, &Results::on};
+    // The live layer's painting stand-in: a white live bitmap with no objects.
+    struct Paint {
+        TtoolMan* t;
+        void on(plat::TObject*) { t->liveBm->fillWhite(); }
+    } paint{tm.get()};
+    tm->onRedrawLivelayer = {&paint, &Paint::on};
+    // Above the marker's point its flag rises.
+    const auto flagPixels = [this] {
+        int32_t n = 0;
+        for (int32_t y = 0; y < 50; ++y)
+            for (int32_t x = 90; x <= 110; ++x) {
+                TColor c = 0;
+                tm->liveBm->getPixel(x, y, c);
+                n += c != 0xFFFFFF;
+            }
+        return n;
+    };
+    tm->RedrawLive();
+    EXPECT_GT(flagPixels(), 0);
+    tm->snapper->markers->visible = false;
+    tm->RedrawLive();
+    EXPECT_EQ(flagPixels(), 0);
+
+    // A point found 40 m right of the centre: a red ring of radius 12 around pixel (140, 50).
+    results.addPoint(1040, 2000);
+    tm->RedrawLive();
+    TColor ring = 0, live = 0;
+    tm->topbm->getPixel(152, 50, ring);
+    tm->liveBm->getPixel(152, 50, live);
+    EXPECT_EQ(ring, 0x0000FF);
+    EXPECT_EQ(live, 0xFFFFFF) << "the highlight is only on top";
+    EXPECT_EQ(results.count(), 0);
+    tm->RedrawLive();
+    tm->topbm->getPixel(152, 50, ring);
+    EXPECT_EQ(ring, 0xFFFFFF) << "shown once";
+}
+
+TEST_F(ToolMan, OnlyTheSelectionToolsSelectionsGoOut) {
+    tm->settool(21);
+    tm->settool(19);
+    struct Seen {
+        ThitList* hits = nullptr;
+        int32_t n = -1;
+        int32_t calls = 0;
+        void on(ThitList* h, int32_t k) {
+            hits = h;
+            n = k;
+            ++calls;
+        }
+    } seen;
+    tm->onSelect = {&seen, &Seen::on};
+    struct Case {
+        const char* name;
+        TtoolSelectEvent event;
+        plat::TObject* sender;
+        int32_t calls;
+    };
+    const std::vector<Case> cases = {
+        {"the selection tool", tm->selectOps->onSelect, tm->selectOps.get(), 1},
+        {"the picker", tm->pickerOps->onSelect, tm->pickerOps.get(), 0},
+        {"no sender", tm->selectOps->onSelect, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        seen = {};
+        ASSERT_TRUE(c.event) << c.name;
+        c.event(c.sender, 7);
+        EXPECT_EQ(seen.calls, c.calls) << c.name;
+        if (c.calls > 0) {
+            EXPECT_EQ(seen.hits, &g.hits()) << c.name;
+            EXPECT_EQ(seen.n, 7) << c.name;
+        }
+    }
+}
+
+TEST_F(ToolMan, ThePickerFollowsThePointerOnlyWhileTheViewMissesTheMouseMessages) {
+    ASSERT_EQ(os->onMouseMoving, (TNotifyEvent{tm.get(), &TtoolMan::doMouseMoving}));
+    tm->settool(19);
+    TpickerOps& picker = *tm->pickerOps;
+    struct Case {
+        const char* name;
+        int32_t tool;
+        bool messageForTheView;
+        TPoint pointer;
+        bool follows;
+    };
+    const std::vector<Case> cases = {
+        {"over the view, the message for another window", 19, false, {30, 40}, true},
+        {"the view gets the message itself", 19, true, {30, 40}, false},
+        {"another tool", 1, false, {30, 40}, false},
+        {"outside the view", 19, false, {250, 40}, false},
+    };
+    for (const Case& c : cases) {
+        panel->view->tool = c.tool;
+        const TPoint screen = panel->clientToScreen(c.pointer);
+        hb->mouseMove(screen.x, screen.y);
+        os->lastMsg = {};
+        os->lastMsg.hwnd = c.messageForTheView ? panel->handle() : form->handle();
+        os->lastMsg.message = plat::ui::WM_MOUSEMOVE;
+        os->lastMsg.wParam = plat::ui::MK_SHIFT;
+        picker.calls.clear();
+        tm->doMouseMoving(form.get());
+        if (!c.follows) {
+            EXPECT_TRUE(picker.calls.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(picker.calls, (std::vector<std::string>{"MouseMoving 30 40 4"})) << c.name;
+        const Tview& v = *panel->view;
+        EXPECT_EQ(v.cursorx, 30);
+        EXPECT_EQ(v.cursory, 40);
+        EXPECT_DOUBLE_EQ(v.worldx, 930);
+        EXPECT_DOUBLE_EQ(v.worldy, 2010);
+        EXPECT_EQ(v.shiftState, plat::ui::ssShift);
+    }
+}
+
+TEST_F(ToolMan, TheLiveDisplayGetsObjectBoundsAndATextIsMeasuredFirst) {
+    struct Measure {
+        std::vector<Tgob*> asked;
+        void on(plat::TObject* sender) {
+            auto* gob = dynamic_cast<Tgob*>(sender);
+            asked.push_back(gob);
+            if (gob)
+                gob->x2 = gob->x1 + 30;
+        }
+    } measure;
+    tm->onTextBounds = {&measure, &Measure::on};
+    Tgob* text = g.add(20, Txyvalues{{10, 20}});
+    Tgob* polygon = square(100, 200, 150, 260);
+    struct Case {
+        Tgob* gob;
+        bool measured;
+        double x1, y1, x2, y2;
+    };
+    for (const Case& c :
+         {Case{text, true, 10, 20, 40, 20}, Case{polygon, false, 100, 200, 150, 260}}) {
+        measure.asked.clear();
+        tm->liveMan->pendingGob = c.gob;
+        tm->liveMan->onGobExtent(panel->view.get());
+        EXPECT_EQ(measure.asked, c.measured ? std::vector<Tgob*>{c.gob} : std::vector<Tgob*>{});
+        EXPECT_EQ(tm->liveMan->pendingx1, c.x1);
+        EXPECT_EQ(tm->liveMan->pendingy1, c.y1);
+        EXPECT_EQ(tm->liveMan->pendingx2, c.x2);
+        EXPECT_EQ(tm->liveMan->pendingy2, c.y2);
+    }
+}
+
+TEST_F(ToolMan, AnOptionChangeWithoutASenderOnlyReadsTheOptionsAgain) {
+    const std::string file = r_backUp::configFolder() + "tool options.ini";
+    tm->settool(6);
+    TdrawOps& draw = *tm->drawOps;
+    draw.xy = {{0, 0}, {10, 0}};
+    EXPECT_FALSE(draw.showPolyArea);
+    std::ofstream(file) << "[options]\nshow polygon area=yes\n";
+    tm->toolsini = std::make_unique<TQVini>(file);
+    tm->doSettingChanged(nullptr);
+    EXPECT_TRUE(draw.showPolyArea);
+    EXPECT_EQ(draw.xy.size(), 2u) << "the drawing in progress stays";
+    tm->doSettingChanged(tm.get());
+    EXPECT_TRUE(draw.xy.empty()) << "with a sender the tool is selected again";
+
+    tm->settool(61);
+    TbrushOps& brush = *tm->brushOps;
+    brush.calls.clear();
+    std::ofstream(file) << "[options]\nshow polygon area=no\n";
+    tm->toolsini = std::make_unique<TQVini>(file);
+    tm->doSettingChanged(nullptr);
+    EXPECT_EQ(brush.calls, (std::vector<std::string>{"setOptions 61"}));
+    EXPECT_TRUE(draw.showPolyArea) << "only the brush reads its options";
+}
+
+TEST_F(ToolMan, EachToolFamilyIsMadeOnceWithItsPartners) {
+    TmicroStyle styles;
+    tm->settool(12);
+    tm->setms(&styles);
+    EXPECT_EQ(tm->editOps->ms, &styles);
+    tm->setms(nullptr);
+
+    tm->settool(63);
+    TbrushOps& brush = *tm->brushOps;
+    EXPECT_EQ(brush.snapper, tm->snapper.get());
+    EXPECT_EQ(brush.g, &g);
+    EXPECT_EQ(brush.navOps, tm->navOps.get());
+    EXPECT_EQ(brush.editOps, tm->editOps.get());
+    EXPECT_EQ(brush.calls, (std::vector<std::string>{"setOptions 63"}));
+    EXPECT_EQ(tm->navOps->onShiftWheel, (TshiftWheelEvent{&brush, &TbrushOps::doShiftWheel}));
+    tm->settool(1);
+    EXPECT_FALSE(tm->navOps->onShiftWheel) << "the wheel with Shift is the brush's only";
+
+    tm->allowMultiple = false;
+    tm->settool(21);
+    EXPECT_FALSE(tm->selectOps->allowMultiple);
+    EXPECT_EQ(tm->selectOps->snapper, tm->snapper.get());
+    EXPECT_EQ(tm->selectOps->navOps, tm->navOps.get());
+    tm->allowMultiple = true;
+    tm->settool(21);
+    EXPECT_TRUE(tm->selectOps->allowMultiple);
+
+    tm->settool(19);
+    EXPECT_EQ(tm->pickerOps->navOps, tm->navOps.get());
+    EXPECT_EQ(tm->pickerOps->g, &g);
+
+    tm->settool(5);
+    TboxOps& box = *tm->boxOps;
+    EXPECT_EQ(box.extent, (boxrec{3000, 7000, 7000, 3000}));
+    EXPECT_TRUE(box.wantInside);
+    EXPECT_EQ(box.navOps, tm->navOps.get());
+    box.extent.left = 2000;
+    tm->settool(1);
+    tm->settool(5);
+    EXPECT_EQ(tm->boxOps.get(), &box);
+    EXPECT_EQ(box.extent.left, 2000) << "kept across switches";
 }
 
 TEST_F(DrawTool, PolygonsFinishOnARightClickOrTheirFirstVertexWithThreeDistinctVertices) {
