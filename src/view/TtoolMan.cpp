@@ -319,6 +319,11 @@ void TtoolMan::setpanel(TviewPanel* value) {
     panel->onMouseWheel2 = TNotifyEvent(navOps.get(), &TnavOps::doMouseWheel);
     liveMan->view = panel->view.get();
     snapper->view = panel->view.get();
+    // Every tool leaves the wheel and the navigation keys to the navigation tool, so it needs the
+    // view whatever the tool.
+    navOps->fview = panel->view.get();
+    navOps->fcanvas = &panel->canvas();
+    navOps->win = panel;
     doResize(panel);
     settool(ftool);
 }

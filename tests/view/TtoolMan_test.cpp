@@ -93,6 +93,23 @@ TEST_F(ToolMan, SelectingAToolTurnsTheGridAndEditModesOff) {
     EXPECT_EQ(tm->editOps->editIndex, -1);
 }
 
+TEST_F(ToolMan, BindingTheViewGivesItToTheNavigationToolWhateverTheTool) {
+    TtoolMan other(bul.get(), &g);
+    ASSERT_EQ(other.navOps->fview, nullptr);
+    other.setpanel(panel);
+    EXPECT_EQ(other.navOps->fview, panel->view.get());
+    EXPECT_EQ(other.navOps->win, panel);
+    EXPECT_EQ(other.navOps->fcanvas, &panel->canvas());
+    // A wheel notch over the view with the polygon tool zooms in one neat scale once applied.
+    other.settool(6);
+    const double before = panel->view->scale();
+    pointerTo(100, 50);
+    other.navOps->doMouseWheel(120, 0);
+    hb->advance(300);
+    app->processMessages();
+    EXPECT_LT(panel->view->scale(), before);
+}
+
 TEST_F(ToolMan, SettoolBeforeTheViewIsBoundDoesNothing) {
     TtoolMan other(bul.get(), &g);
     other.settool(6);
