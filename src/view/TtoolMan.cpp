@@ -30,6 +30,36 @@
 
 namespace qv {
 
+namespace {
+
+// The view's screen box grown evenly on each side to hold the screen positions of the world
+// box's corners: the box itself on a view that is not turned, and on a turned one a box round it
+// with the same centre, so that what is drawn through it stays in line with the layers.
+TRect screenRect(const Tview& v, double x1, double y1, double x2, double y2) {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool first = true;
+    for (const xyrec& c : {xyrec{x1, y1}, xyrec{x1, y2}, xyrec{x2, y1}, xyrec{x2, y2}}) {
+        double sx = 0, sy = 0;
+        v.screenXYd(c.x, c.y, sx, sy);
+        left = first ? sx : std::min(left, sx);
+        right = first ? sx : std::max(right, sx);
+        top = first ? sy : std::min(top, sy);
+        bottom = first ? sy : std::max(bottom, sy);
+        first = false;
+    }
+    const TRect& box = v.box;
+    const auto margin = [](double over) {
+        if (!(over > 1e-6))
+            return 0;
+        return static_cast<int32_t>(std::min(std::ceil(over - 1e-6), 1e6));
+    };
+    const int32_t mx = margin(std::max(box.left - left, right - box.right));
+    const int32_t my = margin(std::max(box.top - top, bottom - box.bottom));
+    return TRect{box.left - mx, box.top - my, box.right + mx, box.bottom + my};
+}
+
+} // namespace
+
 void TpickerOps::setColour(TColor value) {
     colour = value;
 }
@@ -505,10 +535,7 @@ void TtoolMan::liveRepaint() {
     if (v) {
         liveMan->view = v;
         v->bounds(wx1, wy1, wx2, wy2);
-        TPoint tl{}, br{};
-        v->screenXY(wx1, wy2, tl.x, tl.y);
-        v->screenXY(wx2, wy1, br.x, br.y);
-        viewRect = TRect{tl.x, tl.y, br.x, br.y};
+        viewRect = screenRect(*v, wx1, wy1, wx2, wy2);
     }
     seterr("a");
     const bool counting = showOverlaps && v && g && g->count() > 0;

@@ -542,6 +542,40 @@ TEST_F(ToolMan, EachToolFamilyIsMadeOnceWithItsPartners) {
     EXPECT_EQ(box.extent.left, 2000) << "kept across switches";
 }
 
+TEST_F(ToolMan, OnATurnedViewTheLiveRepaintCoversTheCornersAndPutsTheViewBack) {
+    tm->showOverlaps = true;
+    tm->doResize(panel);
+    panel->view->rotation = 30;
+    // Two squares over the whole view and well beyond it.
+    square(700, 1700, 1300, 2300);
+    square(700, 1700, 1300, 2300);
+    struct Paint {
+        TtoolMan* t;
+        TRect box{};
+        void on(plat::TObject* sender) {
+            box = dynamic_cast<Tview*>(sender)->box;
+            t->liveBm->fillWhite();
+        }
+    } paint{tm.get()};
+    tm->onRedrawLivelayer = {&paint, &Paint::on};
+    tm->RedrawLive();
+    // The screen box of the world box round the turned view reaches beyond the bitmap; the live
+    // layer is drawn over it, and the shading keeps to the bitmap.
+    EXPECT_LT(paint.box.left, 0);
+    EXPECT_GT(paint.box.right, 200);
+    EXPECT_LT(paint.box.top, 0);
+    EXPECT_GT(paint.box.bottom, 100);
+    EXPECT_EQ(paint.box, tm->viewRect);
+    EXPECT_EQ(panel->view->box, (TRect{0, 0, 200, 100}));
+    EXPECT_EQ(panel->view->centrex, 1000);
+    EXPECT_EQ(panel->view->centrey, 2000);
+    for (const TPoint p : {TPoint{0, 0}, TPoint{199, 99}, TPoint{100, 50}}) {
+        Tbgr px;
+        tm->liveBm->getPixel(p.x, p.y, px);
+        EXPECT_EQ(px.g, 166) << "white 35 % towards red at " << p.x << "," << p.y;
+    }
+}
+
 TEST_F(DrawTool, PolygonsFinishOnARightClickOrTheirFirstVertexWithThreeDistinctVertices) {
     struct Case {
         const char* name;
