@@ -156,7 +156,7 @@ TtoolMan::~TtoolMan() {
     if (panel && panel->fops == current)
         panel->setOps(nullptr);
     if (panel)
-        for (const auto* c : {liveCanvas.get(), baseCanvas.get(), topCanvas.get()})
+        for (const auto* c : {liveCanvas.get(), baseCanvas.get()})
             if (c && panel->view->canvas == c)
                 panel->view->canvas = nullptr;
 }
@@ -407,7 +407,6 @@ void TtoolMan::doResize(plat::TObject*) {
     };
     remake(liveCanvas, *liveBm);
     remake(baseCanvas, *basebm);
-    remake(topCanvas, *topbm);
     if (showOverlaps)
         snapper->cntBuf.init(w, h, 1);
     liveMan->checksize();
@@ -571,8 +570,10 @@ void TtoolMan::liveRepaint() {
     if (counting)
         shadeOverlaps();
     if (v) {
-        liveBm->Draw(*topbm, 0, 0, 100.0);
+        // Into the live bitmap, which the tools' painting shows and the next live repaint
+        // draws afresh: the results show until then.
         highlightResults();
+        liveBm->Draw(*topbm, 0, 0, 100.0);
     }
     setproc("");
 }
@@ -580,7 +581,7 @@ void TtoolMan::liveRepaint() {
 void TtoolMan::highlightResults() {
     TgobArray* results = nullptr;
     onGetResults.raise(this, results);
-    if (!results || results->count() == 0 || !topCanvas)
+    if (!results || results->count() == 0 || !liveCanvas)
         return;
     if (!bo)
         bo = std::make_unique<TBitOps>();
@@ -591,7 +592,7 @@ void TtoolMan::highlightResults() {
         Tgob* gob = results->getItem(i);
         if (!gob || !v.screenXY(gob->xy, pts, rings))
             continue;
-        bo->highLightObject(*topbm->getBitmap(), *topCanvas, gob->obType(), pts, rings, false);
+        bo->highLightObject(*liveBm->getBitmap(), *liveCanvas, gob->obType(), pts, rings, false);
     }
     results->clear();
 }

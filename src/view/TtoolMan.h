@@ -278,9 +278,8 @@ private:
     bool ranOnce = false;
     uint32_t lastRedraw = 0;
     TviewOps* current = nullptr;
-    // Canvases over the base and the top bitmap, remade with the bitmaps' size.
+    // The canvas over the base bitmap that the layers draw into, remade with its size.
     std::unique_ptr<plat::gfx::Canvas> baseCanvas;
-    std::unique_ptr<plat::gfx::Canvas> topCanvas;
     std::unique_ptr<TBitOps> bo;
     [[nodiscard]] TtoolProject getProject();
     void highlightResults();

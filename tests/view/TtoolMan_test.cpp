@@ -359,7 +359,7 @@ TEST_F(ToolMan, TheLiveRepaintDrawsTheMarkersAndHighlightsSearchResultsOnce) {
     tm->topbm->getPixel(152, 50, ring);
     tm->liveBm->getPixel(152, 50, live);
     EXPECT_EQ(ring, 0x0000FF);
-    EXPECT_EQ(live, 0xFFFFFF) << "the highlight is only on top";
+    EXPECT_EQ(live, 0x0000FF) << "the tools paint from the live bitmap";
     EXPECT_EQ(results.count(), 0);
     tm->RedrawLive();
     tm->topbm->getPixel(152, 50, ring);
