@@ -58,6 +58,38 @@ TRect screenRect(const Tview& v, double x1, double y1, double x2, double y2) {
     return TRect{box.left - mx, box.top - my, box.right + mx, box.bottom + my};
 }
 
+// Points a view at a bitmap and a canvas over it for as long as it lives, and then gives the view
+// back its bitmap, canvas, screen box and centre, also when drawing through it failed.
+class ViewTarget {
+public:
+    ViewTarget(Tview& v, Tbm24& bm, plat::gfx::Canvas* canvas)
+        : v_(v), bm_(v.fbm), bm24_(v.fbm24), canvas_(v.canvas), box_(v.box), x_(v.centrex),
+          y_(v.centrey) {
+        v.fbm = bm.getBitmap();
+        v.fbm24 = &bm;
+        v.canvas = canvas;
+    }
+    ~ViewTarget() {
+        v_.fbm = bm_;
+        v_.fbm24 = bm24_;
+        v_.canvas = canvas_;
+        v_.box = box_;
+        v_.centrex = x_;
+        v_.centrey = y_;
+    }
+    ViewTarget(const ViewTarget&) = delete;
+    ViewTarget& operator=(const ViewTarget&) = delete;
+
+private:
+    Tview& v_;
+    plat::gfx::Bitmap* bm_;
+    Tbm24* bm24_;
+    plat::gfx::Canvas* canvas_;
+    TRect box_;
+    double x_;
+    double y_;
+};
+
 } // namespace
 
 void TpickerOps::setColour(TColor value) {
@@ -481,27 +513,20 @@ void TtoolMan::Redraw() {
         basebm->fillWhite();
         if (onRedraw) {
             // The layers draw into the base bitmap through the view.
-            plat::gfx::Bitmap* const savedBm = v->fbm;
-            Tbm24* const savedBm24 = v->fbm24;
-            plat::gfx::Canvas* const savedCanvas = v->canvas;
-            v->fbm = basebm->getBitmap();
-            v->fbm24 = basebm.get();
-            v->canvas = baseCanvas.get();
+            const ViewTarget target(*v, *basebm, baseCanvas.get());
             onRedraw.raise(v);
             seterr("c");
             if (project.exists && project.liveMask && project.liveMask->fclipG) {
                 project.liveMask->refreshClip(*v);
                 project.liveMask->DrawBoundary(*v);
             }
-            v->fbm = savedBm;
-            v->fbm24 = savedBm24;
-            v->canvas = savedCanvas;
         }
         basebm->Draw(*liveBm, 0, 0, 100.0);
     }
     seterr("d");
     liveMan->clearRedrawRect();
     liveRepaint();
+    setproc("doredraw");
     seterr("e");
     onViewDrawn.raise(v);
     if (current)
@@ -544,27 +569,13 @@ void TtoolMan::liveRepaint() {
         editOps->extractBox = viewRect;
     seterr("b");
     if (onRedrawLivelayer && v) {
-        plat::gfx::Bitmap* const savedBm = v->fbm;
-        Tbm24* const savedBm24 = v->fbm24;
-        plat::gfx::Canvas* const savedCanvas = v->canvas;
-        const TRect savedBox = v->box;
-        const double savedX = v->centrex;
-        const double savedY = v->centrey;
-        v->fbm = liveBm->getBitmap();
-        v->fbm24 = liveBm.get();
-        v->canvas = liveCanvas.get();
+        const ViewTarget target(*v, *liveBm, liveCanvas.get());
         v->box = viewRect;
         v->centrex = (wx1 + wx2) / 2;
         v->centrey = (wy1 + wy2) / 2;
         onRedrawLivelayer.raise(v);
         if (snapper->markers)
             snapper->markers->Draw(*v);
-        v->fbm = savedBm;
-        v->fbm24 = savedBm24;
-        v->canvas = savedCanvas;
-        v->box = savedBox;
-        v->centrex = savedX;
-        v->centrey = savedY;
     }
     seterr("c");
     if (counting)

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,17 @@ TEST_F(ToolMan, AFullRedrawDrawsTheLayersIntoTheBaseBitmapAndRunsItsStepsInOrder
     EXPECT_EQ(seen.front(), "layers");
     EXPECT_EQ(history.getcount(), 1);
     EXPECT_EQ(tm->liveMan->metaclip, nullptr);
+
+    // Layers that fail to draw leave the view as it was.
+    struct Failing {
+        void on(plat::TObject*) { throw std::runtime_error("a layer failed"); }
+    } failing;
+    tm->onRedraw = {&failing, &Failing::on};
+    plat::gfx::Canvas* const canvas = panel->view->canvas;
+    hb->advance(200);
+    EXPECT_THROW(tm->Redraw(), std::runtime_error);
+    EXPECT_EQ(panel->view->fbm, shown);
+    EXPECT_EQ(panel->view->canvas, canvas);
 }
 
 TEST_F(ToolMan, SelectingAToolGivesTheLiveDisplayTheProjectMaskOrItsOwn) {

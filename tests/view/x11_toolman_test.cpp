@@ -1,24 +1,16 @@
+#include "X11MapSession.h"
+
 #include "bitmap/Tbm24.h"
-#include "bitmap/TosDraw.h"
 #include "foundation/Tos.h"
-#include "foundation/Tunits.h"
-#include "foundation/r_base.h"
-#include "geometry/TlineMan.h"
-#include "geometry/Ttrig.h"
-#include "geometry/r_Geom.h"
 #include "objects/TgobArray.h"
 #include "platform/gfx/Canvas.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
-#include "support/TestHome.h"
 #include "view/TbackUpLive.h"
 #include "view/TliveMan.h"
 #include "view/Tmarkers.h"
 #include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
 #include "view/TviewPanel.h"
-
-#include "platform/x11_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -51,30 +43,11 @@ struct Live {
 // picker follows the real pointer across the view while a window over the view takes the mouse
 // messages.
 TEST(ToolManOnX11, TheLayersMarkersAndResultsShowAndThePickerFollowsThePointer) {
-    Xvfb server("1024x768x24");
-    ASSERT_TRUE(server.running());
-    auto backend = openBackend();
-    ASSERT_TRUE(backend);
-    TestHome home;
-    registerBitmapServices();
-    plat::ui::Application app(*backend);
-    os = new Tos();
-    if (!trig)
-        trig = new Ttrig();
-    if (!lineman)
-        lineman = new TlineMan();
-    const bool ownUnits = !units;
-    if (ownUnits)
-        units = new Tunits();
+    MapSession session;
+    ASSERT_TRUE(session.ready());
     os->attachApplication();
     {
-        auto pump = [&](
-                        int ms, const std::function<bool()>& done = [] { return false; }) {
-            return runMessages(app, *backend, ms, done);
-        };
-        auto form = std::make_unique<plat::ui::TForm>(nullptr);
-        form->setBorderStyle(plat::ui::TFormBorderStyle::bsNone);
-        form->setBounds(100, 80, 400, 300);
+        auto& form = session.form;
         auto* panel = new TviewPanel(form.get());
         panel->setBounds(0, 0, 400, 300);
         panel->view->centrex = 1000;
@@ -94,7 +67,7 @@ TEST(ToolManOnX11, TheLayersMarkersAndResultsShowAndThePickerFollowsThePointer) 
         } link{&results};
         tm->onGetResults = {&link, &Results::on};
         form->show();
-        pump(300);
+        session.pump(300);
         tm->setpanel(panel);
         tm->settool(1);
         // A marker at client (300, 150) and a found point at client (300, 250).
@@ -102,8 +75,9 @@ TEST(ToolManOnX11, TheLayersMarkersAndResultsShowAndThePickerFollowsThePointer) 
         results.addPoint(1100, 1900);
         tm->Redraw();
         panel->repaint();
-        pump(300);
-        const plat::gfx::Bitmap shot = screenshot(server.display(), "toolman_x11_redraw.png");
+        session.pump(300);
+        const plat::gfx::Bitmap shot =
+            screenshot(session.server.display(), "toolman_x11_redraw.png");
         ASSERT_FALSE(shot.empty());
         const auto count = [&](int32_t l, int32_t t, int32_t r, int32_t b, auto&& want) {
             int n = 0;
@@ -126,11 +100,11 @@ TEST(ToolManOnX11, TheLayersMarkersAndResultsShowAndThePickerFollowsThePointer) 
         cover->setFormStyle(plat::ui::TFormStyle::fsStayOnTop);
         cover->setBounds(100 + 300, 80 + 100, 60, 60);
         cover->show();
-        pump(300);
+        session.pump(300);
         TpickerOps& picker = *tm->pickerOps;
         picker.calls.clear();
-        ASSERT_TRUE(xdotool({"mousemove", std::to_string(100 + 320), std::to_string(80 + 130)}));
-        pump(1000, [&] { return !picker.calls.empty(); });
+        ASSERT_TRUE(xdotool(MapSession::moveTo(320, 130)));
+        session.pump(1000, [&] { return !picker.calls.empty(); });
         ASSERT_FALSE(picker.calls.empty());
         EXPECT_EQ(picker.calls.back(), "MouseMoving 320 130 0");
         EXPECT_EQ(panel->view->cursorx, 320);
@@ -138,24 +112,13 @@ TEST(ToolManOnX11, TheLayersMarkersAndResultsShowAndThePickerFollowsThePointer) 
         EXPECT_DOUBLE_EQ(panel->view->worldy, 2020);
         // Over the view itself the view's own mouse handling serves the picker.
         picker.calls.clear();
-        ASSERT_TRUE(xdotool({"mousemove", std::to_string(100 + 200), std::to_string(80 + 130)}));
-        pump(300);
+        ASSERT_TRUE(xdotool(MapSession::moveTo(200, 130)));
+        session.pump(300);
         EXPECT_TRUE(picker.calls.empty());
         cover.reset();
         tm.reset();
-        form.reset();
     }
     os->detachApplication();
-    if (ownUnits) {
-        delete units;
-        units = nullptr;
-    }
-    r_base::finalization();
-    r_Geom::finalization();
-    delete lineman;
-    lineman = nullptr;
-    delete trig;
-    trig = nullptr;
 }
 
 } // namespace
