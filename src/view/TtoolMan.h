@@ -271,7 +271,8 @@ public:
     // The live display asks for the bounds of its pending object: a text's are worked out
     // first through onTextBounds.
     void doGobBounds(plat::TObject* sender);
-    // The mask the live display uses: the project live layer's, or the tool manager's own.
+    // The tool manager's own mask, made on first need: the live display's while no project is
+    // open.
     TmetaClip& ownMask();
 
 private:
