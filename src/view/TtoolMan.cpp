@@ -402,21 +402,13 @@ void TtoolMan::doSettingChanged(plat::TObject* sender) {
         settool(ftool);
         return;
     }
-    // Only the options are read again.
-    switch (ftool) {
-    case 16:
-    case 55:
-    case 56:
-    case 61:
-    case 62:
-    case 63:
+    // Only the options are read again: the brush tools' own, else the drawing tool's.
+    const bool brush = ftool == 16 || ftool == 55 || ftool == 56 || (ftool >= 61 && ftool <= 63);
+    if (brush) {
         if (brushOps)
             brushOps->setOptions(ftool, *toolsini);
-        break;
-    default:
-        if (drawOps)
-            drawOps->setOptions(ftool, *toolsini);
-        break;
+    } else if (drawOps) {
+        drawOps->setOptions(ftool, *toolsini);
     }
 }
 
