@@ -945,9 +945,13 @@ void TBitOps::bitquad(Canvas& canvas, TPoint p1, TPoint p2, TPoint p3, TPoint p4
 
 void TBitOps::highLightObject(TcanvasBitmap& cbm, int32_t objectType, const Tpoints& points,
                               const TiList& ringCounts, bool flag) {
+    highLightObject(cbm.bitmap(), cbm.canvas(), objectType, points, ringCounts, flag);
+}
+
+void TBitOps::highLightObject(plat::gfx::Bitmap& bm, Canvas& canvas, int32_t objectType,
+                              const Tpoints& points, const TiList& ringCounts, bool flag) {
     if (points.empty())
         return;
-    Canvas& canvas = cbm.canvas();
     canvas.pen().setColor(255);
     canvas.pen().setWidth(4);
     auto restorePen = [&] {
@@ -979,7 +983,7 @@ void TBitOps::highLightObject(TcanvasBitmap& cbm, int32_t objectType, const Tpoi
         outline();
         break;
     case 6:
-        patternPolygon(cbm.bitmap(), points, ringCounts, flag ? 255 : 0xFFFF, 0,
+        patternPolygon(bm, points, ringCounts, flag ? 255 : 0xFFFF, 0,
                        plat::TNotifyEvent(this, &TBitOps::doNeedPixel2));
         outline();
         break;

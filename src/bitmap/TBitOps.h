@@ -210,6 +210,9 @@ public:
     // Object types 1 and 20 (point, text), 2 (line), 6 (polygon); others draw nothing.
     void highLightObject(TcanvasBitmap& bm, int32_t objectType, const Tpoints& points,
                          const TiList& ringCounts, bool flag);
+    // The same on a bitmap through a canvas that draws on it.
+    void highLightObject(plat::gfx::Bitmap& bm, plat::gfx::Canvas& canvas, int32_t objectType,
+                         const Tpoints& points, const TiList& ringCounts, bool flag);
     // Places a bitmap whose lower-left corner lies at world (leftx, bottomy), mp metres per
     // pixel, into the view's canvas; drawn receives the target rectangle (empty when nothing).
     static void RenderBitmap(Tview& view, TcanvasBitmap& bm, double leftx, double bottomy,

@@ -2,6 +2,7 @@
 
 #include "foundation/TqvObject.h"
 #include "page/TclickTokens.h"
+#include "platform/base/Delegate.h"
 #include "platform/sys/TStringList.h"
 
 #include <string>
@@ -28,7 +29,10 @@ public:
     std::string projectName;
     std::string projectNotes;
     plat::TStringList projectTokens;
+    // The name of the place the view shows, for a location token; onNeedLocation asks for it to
+    // be brought up to date.
     std::string namedLocation;
+    plat::TNotifyEvent onNeedLocation;
 
 private:
     [[nodiscard]] int indexOfToken(const std::string& name) const;

@@ -8,8 +8,10 @@
 #include "foundation/r_base.h"
 #include "foundation/r_base_boxes.h"
 #include "navigation/TmacroHub.h"
+#include "navigation/TnavMan.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "page/TtokenMan.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/FileIO.h"
 #include "platform/sys/Folders.h"
@@ -19,6 +21,7 @@
 #include "project/TlayerFile.h"
 #include "project/TlayerReport.h"
 #include "project/Tlayers.h"
+#include "project/Tlivelayer.h"
 #include "project/Tproject.h"
 #include "project/TstyleChoice.h"
 #include "render/TvecDraw.h"
@@ -98,6 +101,9 @@ TdrawMan::TdrawMan(TmicroStyle* ms, TgobArray* liveG) {
     toolMan->liveMan->onDrawLiveCaption = {this, &TdrawMan::doDrawLiveCaption};
     toolMan->onRedrawLivelayer = {this, &TdrawMan::doredrawLive};
     toolMan->onRedraw = {this, &TdrawMan::doredraw};
+    toolMan->onGetProject = {this, &TdrawMan::doGetProject};
+    toolMan->onViewDrawn = {this, &TdrawMan::doViewDrawn};
+    toolMan->onGetResults = {this, &TdrawMan::doGetResults};
     toolMan->setms(fms);
     toolMenu = std::make_unique<TtoolMenu>();
     toolMenu->toolMan = toolMan.get();
@@ -270,6 +276,34 @@ void TdrawMan::doredraw(plat::TObject* sender) {
         toolMan->getSelectOps().hidden = layer && layer->visible(*view) != 1;
     }
     setproc("");
+}
+
+void TdrawMan::doGetProject(plat::TObject*, TtoolProject& p) {
+    if (!project)
+        return;
+    p.exists = true;
+    p.viewHistory = project->viewHistory.get();
+    p.liveMask = project->live ? project->live->metaclip.get() : nullptr;
+}
+
+void TdrawMan::doViewDrawn(plat::TObject* sender) {
+    auto* view = dynamic_cast<Tview*>(sender);
+    if (!navman || !view)
+        return;
+    TnavMan& nm = *navman;
+    nm.currentx = view->centrex;
+    nm.currenty = view->centrey;
+    nm.currentscale = view->scale();
+    if (tokenman)
+        tokenman->onNeedLocation = {&nm, &TnavMan::doNamedLocation};
+    if (!nm.pendingGazLoc.empty() && (view->centrex != nm.pendingx || view->centrey != nm.pendingy))
+        nm.pendingGazLoc.clear();
+    if (tokenman)
+        tokenman->namedLocation = nm.pendingGazLoc;
+}
+
+void TdrawMan::doGetResults(plat::TObject*, TgobArray*& results) {
+    results = navman ? &navman->results : nullptr;
 }
 
 void TdrawMan::doredrawLive(plat::TObject*) {

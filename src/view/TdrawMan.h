@@ -28,6 +28,7 @@ class TmemoEdit;
 class TmicroStyle;
 class TstyleChoice;
 class TtoolMan;
+struct TtoolProject;
 class TtoolMenu;
 class TtoolPick;
 class TvecDraw;
@@ -121,6 +122,13 @@ public:
     void doStartLine(plat::TObject* sender);
     void doEditPoint(plat::TObject* sender);
     void doNeedStyleName(plat::TObject* sender);
+    // The open project's view history and live mask for the tool manager's redraws.
+    void doGetProject(plat::TObject* sender, TtoolProject& p);
+    // After a full redraw (the sender the view): the navigation manager records where the view
+    // is, drops a gazetteer place the view has left, and the token manager takes the place's name.
+    void doViewDrawn(plat::TObject* sender);
+    // The navigation manager's search results for the live repaint to highlight.
+    void doGetResults(plat::TObject* sender, TgobArray*& results);
 
     // The live layer's style choice and vector renderer (made on first need); none without a
     // live layer.

@@ -1,5 +1,6 @@
 #include "view/TtoolMan.h"
 
+#include "bitmap/TBitOps.h"
 #include "bitmap/Tbm24.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
@@ -8,14 +9,18 @@
 #include "foundation/r_base.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "platform/base/Messages.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Folders.h"
+#include "platform/ui/WinApi.h"
 #include "view/TbackUpLive.h"
 #include "view/TliveMan.h"
 #include "view/Tmarkers.h"
+#include "view/TmetaClip.h"
 #include "view/TnavOps.h"
 #include "view/TtoolOptions.h"
+#include "view/TviewHistory.h"
 #include "view/TviewPanel.h"
 #include "view/r_backUp.h"
 
@@ -24,6 +29,68 @@
 #include <string>
 
 namespace qv {
+
+namespace {
+
+// The view's screen box grown evenly on each side to hold the screen positions of the world
+// box's corners: the box itself on a view that is not turned, and on a turned one a box round it
+// with the same centre, so that what is drawn through it stays in line with the layers.
+TRect screenRect(const Tview& v, double x1, double y1, double x2, double y2) {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool first = true;
+    for (const xyrec& c : {xyrec{x1, y1}, xyrec{x1, y2}, xyrec{x2, y1}, xyrec{x2, y2}}) {
+        double sx = 0, sy = 0;
+        v.screenXYd(c.x, c.y, sx, sy);
+        left = first ? sx : std::min(left, sx);
+        right = first ? sx : std::max(right, sx);
+        top = first ? sy : std::min(top, sy);
+        bottom = first ? sy : std::max(bottom, sy);
+        first = false;
+    }
+    const TRect& box = v.box;
+    const auto margin = [](double over) {
+        if (!(over > 1e-6))
+            return 0;
+        return static_cast<int32_t>(std::min(std::ceil(over - 1e-6), 1e6));
+    };
+    const int32_t mx = margin(std::max(box.left - left, right - box.right));
+    const int32_t my = margin(std::max(box.top - top, bottom - box.bottom));
+    return TRect{box.left - mx, box.top - my, box.right + mx, box.bottom + my};
+}
+
+// Points a view at a bitmap and a canvas over it for as long as it lives, and then gives the view
+// back its bitmap, canvas, screen box and centre, also when drawing through it failed.
+class ViewTarget {
+public:
+    ViewTarget(Tview& v, Tbm24& bm, plat::gfx::Canvas* canvas)
+        : v_(v), bm_(v.fbm), bm24_(v.fbm24), canvas_(v.canvas), box_(v.box), x_(v.centrex),
+          y_(v.centrey) {
+        v.fbm = bm.getBitmap();
+        v.fbm24 = &bm;
+        v.canvas = canvas;
+    }
+    ~ViewTarget() {
+        v_.fbm = bm_;
+        v_.fbm24 = bm24_;
+        v_.canvas = canvas_;
+        v_.box = box_;
+        v_.centrex = x_;
+        v_.centrey = y_;
+    }
+    ViewTarget(const ViewTarget&) = delete;
+    ViewTarget& operator=(const ViewTarget&) = delete;
+
+private:
+    Tview& v_;
+    plat::gfx::Bitmap* bm_;
+    Tbm24* bm24_;
+    plat::gfx::Canvas* canvas_;
+    TRect box_;
+    double x_;
+    double y_;
+};
+
+} // namespace
 
 void TpickerOps::setColour(TColor value) {
     colour = value;
@@ -35,6 +102,36 @@ void TpickerOps::setFill(int32_t value) {
 
 void TpickerOps::Drop() {
     calls.push_back("Drop " + std::to_string(colour) + " " + std::to_string(fill));
+}
+
+void TpickerOps::MouseMoving(int32_t x, int32_t y, uint32_t keys) {
+    calls.push_back("MouseMoving " + std::to_string(x) + " " + std::to_string(y) + " " +
+                    std::to_string(keys));
+    if (!fview)
+        return;
+    Tview& v = *fview;
+    v.cursorx = x;
+    v.cursory = y;
+    v.worldXY(v.worldx, v.worldy, x, y);
+    plat::ui::TShiftState shift = 0;
+    if ((keys & plat::ui::MK_SHIFT) != 0)
+        shift |= plat::ui::ssShift;
+    if ((keys & plat::ui::MK_CONTROL) != 0)
+        shift |= plat::ui::ssCtrl;
+    if ((keys & plat::ui::MK_LBUTTON) != 0)
+        shift |= plat::ui::ssLeft;
+    if ((keys & plat::ui::MK_RBUTTON) != 0)
+        shift |= plat::ui::ssRight;
+    v.shiftState = shift;
+    doMouseMove2(this);
+}
+
+void TbrushOps::doShiftWheel(plat::TObject*, plat::ui::TShiftState shift) {
+    calls.push_back("doShiftWheel " + std::to_string(shift));
+}
+
+void TbrushOps::setOptions(int32_t tool, TQVini&) {
+    calls.push_back("setOptions " + std::to_string(tool));
 }
 
 TtoolMan::TtoolMan(TbackUpLive* abul, TgobArray* liveG)
@@ -55,6 +152,7 @@ TtoolMan::TtoolMan(TbackUpLive* abul, TgobArray* liveG)
     liveMan->livebm = liveBm.get();
     liveMan->liveG = g;
     liveMan->checksize();
+    liveMan->onGobExtent = {this, &TtoolMan::doGobBounds};
     snapper->g = g;
     snapper->setGrid(0);
     snapper->withGuides = false;
@@ -70,6 +168,8 @@ TtoolMan::TtoolMan(TbackUpLive* abul, TgobArray* liveG)
     navOps->onNeedRefresh = {this, &TtoolMan::doRefresh};
     navOps->livebm = liveBm->getBitmap();
     navOps->topbm = topbm->getBitmap();
+    if (os)
+        os->onMouseMoving = {this, &TtoolMan::doMouseMoving};
     if (g) {
         g->onAdd = {this, &TtoolMan::doAddObject};
         g->onDelete = {this, &TtoolMan::doAddObject};
@@ -77,6 +177,8 @@ TtoolMan::TtoolMan(TbackUpLive* abul, TgobArray* liveG)
 }
 
 TtoolMan::~TtoolMan() {
+    if (os && os->onMouseMoving == TNotifyEvent{this, &TtoolMan::doMouseMoving})
+        os->onMouseMoving.clear();
     if (g) {
         if (g->onAdd == TNotifyEvent{this, &TtoolMan::doAddObject})
             g->onAdd.clear();
@@ -85,8 +187,10 @@ TtoolMan::~TtoolMan() {
     }
     if (panel && panel->fops == current)
         panel->setOps(nullptr);
-    if (panel && liveCanvas && panel->view->canvas == liveCanvas.get())
-        panel->view->canvas = nullptr;
+    if (panel)
+        for (const auto* c : {liveCanvas.get(), baseCanvas.get()})
+            if (c && panel->view->canvas == c)
+                panel->view->canvas = nullptr;
 }
 
 TeditOps& TtoolMan::getEditOps() {
@@ -112,22 +216,39 @@ TdrawOps& TtoolMan::getDrawOps() {
 
 TbrushOps& TtoolMan::getBrushOps() {
     if (!brushOps) {
-        getEditOps();
+        TeditOps& e = getEditOps();
         brushOps = std::make_unique<TbrushOps>();
+        brushOps->snapper = snapper.get();
+        brushOps->onPreChange = onPreChange;
+        brushOps->g = g;
+        brushOps->navOps = navOps.get();
+        brushOps->onNewObject = onNewObject;
+        brushOps->onModifyObject = onModifyObject;
+        brushOps->editOps = &e;
     }
     return *brushOps;
 }
 
 TpickerOps& TtoolMan::getPickerOps() {
-    if (!pickerOps)
+    if (!pickerOps) {
         pickerOps = std::make_unique<TpickerOps>();
+        pickerOps->snapper = snapper.get();
+        pickerOps->g = g;
+        pickerOps->onSelect = {this, &TtoolMan::doSelect};
+        pickerOps->navOps = navOps.get();
+    }
     return *pickerOps;
 }
 
 TselectOps& TtoolMan::getSelectOps() {
     if (!selectOps) {
         selectOps = std::make_unique<TselectOps>();
+        selectOps->snapper = snapper.get();
         selectOps->g = g;
+        selectOps->onSelect = {this, &TtoolMan::doSelect};
+        selectOps->navOps = navOps.get();
+        selectOps->livebm = liveBm->getBitmap();
+        selectOps->topbm = topbm->getBitmap();
     }
     return *selectOps;
 }
@@ -144,10 +265,31 @@ TfloodOps& TtoolMan::getFloodOps() {
     return *floodOps;
 }
 
+TboxOps& TtoolMan::getBoxOps() {
+    if (!boxOps) {
+        boxOps = std::make_unique<TboxOps>();
+        boxOps->extent = boxrec{3000, 7000, 7000, 3000};
+        boxOps->wantInside = true;
+        boxOps->onChanged = {this, &TtoolMan::doChanged};
+        boxOps->navOps = navOps.get();
+    }
+    return *boxOps;
+}
+
 void TtoolMan::checkSelectTool() {
-    // The selection tool's multiple choice belongs to the selection tool, not built yet; the
-    // stand-in is made and kept as the drawing manager expects.
-    getSelectOps();
+    getSelectOps().allowMultiple = allowMultiple;
+}
+
+TmetaClip& TtoolMan::ownMask() {
+    if (!fmetaclip)
+        fmetaclip = std::make_unique<TmetaClip>();
+    return *fmetaclip;
+}
+
+TtoolProject TtoolMan::getProject() {
+    TtoolProject p;
+    onGetProject.raise(this, p);
+    return p;
 }
 
 void TtoolMan::bind(TviewOps& ops, int32_t tool) {
@@ -171,6 +313,10 @@ void TtoolMan::settool(int32_t tool) {
     snapper->setGrid(0);
     snapper->inEditMode = false;
     snapper->inEditModePlus = false;
+    {
+        const TtoolProject p = getProject();
+        liveMan->metaclip = p.exists ? p.liveMask : &ownMask();
+    }
     if (editOps)
         editOps->editIndex = -1;
     if (drawOps)
@@ -184,6 +330,9 @@ void TtoolMan::settool(int32_t tool) {
         ops = navOps.get();
         fhelp = navOps->helpStr();
         navOps->onEditMarker = onEditMarker;
+        break;
+    case 5:
+        ops = &getBoxOps();
         break;
     case 6:
     case 7:
@@ -210,6 +359,8 @@ void TtoolMan::settool(int32_t tool) {
     case 62:
     case 63:
         ops = &getBrushOps();
+        navOps->onShiftWheel = {brushOps.get(), &TbrushOps::doShiftWheel};
+        brushOps->setOptions(tool, *toolsini);
         break;
     case 19:
         ops = &getPickerOps();
@@ -251,18 +402,35 @@ void TtoolMan::setpanel(TviewPanel* value) {
     panel->onMouseWheel2 = TNotifyEvent(navOps.get(), &TnavOps::doMouseWheel);
     liveMan->view = panel->view.get();
     snapper->view = panel->view.get();
+    // Every tool leaves the wheel and the navigation keys to the navigation tool, so it needs the
+    // view whatever the tool.
+    navOps->fview = panel->view.get();
+    navOps->fcanvas = &panel->canvas();
+    navOps->win = panel;
     doResize(panel);
     settool(ftool);
 }
 
 void TtoolMan::setms(TmicroStyle* value) {
     ms = value;
+    if (editOps)
+        editOps->ms = value;
 }
 
 void TtoolMan::doSettingChanged(plat::TObject* sender) {
     ++settingChanges;
-    if (sender)
+    if (sender) {
         settool(ftool);
+        return;
+    }
+    // Only the options are read again: the brush tools' own, else the drawing tool's.
+    const bool brush = ftool == 16 || ftool == 55 || ftool == 56 || (ftool >= 61 && ftool <= 63);
+    if (brush) {
+        if (brushOps)
+            brushOps->setOptions(ftool, *toolsini);
+    } else if (drawOps) {
+        drawOps->setOptions(ftool, *toolsini);
+    }
 }
 
 void TtoolMan::doResize(plat::TObject*) {
@@ -277,9 +445,13 @@ void TtoolMan::doResize(plat::TObject*) {
     panel->view->box = TRect{0, 0, w, h};
     panel->view->fbm = topbm->getBitmap();
     panel->view->fbm24 = topbm.get();
-    liveCanvas.reset();
-    if (plat::gfx::DC* dc = liveBm->getBMdc())
-        liveCanvas = std::make_unique<plat::gfx::Canvas>(dc);
+    const auto remake = [](std::unique_ptr<plat::gfx::Canvas>& c, Tbm24& b) {
+        c.reset();
+        if (plat::gfx::DC* dc = b.getBMdc())
+            c = std::make_unique<plat::gfx::Canvas>(dc);
+    };
+    remake(liveCanvas, *liveBm);
+    remake(baseCanvas, *basebm);
     if (showOverlaps)
         snapper->cntBuf.init(w, h, 1);
     liveMan->checksize();
@@ -297,6 +469,41 @@ void TtoolMan::doAddObject(plat::TObject*) {
     snapper->fullredrawNeeded = true;
 }
 
+void TtoolMan::doSelect(plat::TObject* sender, int32_t n) {
+    if (!sender || sender != static_cast<plat::TObject*>(selectOps.get()))
+        return;
+    onSelect.raise(g ? &g->hits() : nullptr, n);
+}
+
+void TtoolMan::doChanged(plat::TObject*) {}
+
+void TtoolMan::doMouseMoving(plat::TObject*) {
+    if (!panel || !os || panel->view->tool != 19)
+        return;
+    if (os->lastMsg.hwnd != 0 && os->lastMsg.hwnd == panel->handle())
+        return;
+    TPoint p = plat::ui::getCursorPos();
+    if (!plat::ui::screenToClient(panel->handle(), p))
+        return;
+    const TRect& box = panel->view->box;
+    if (p.x < box.left || p.x >= box.right || p.y < box.top || p.y >= box.bottom)
+        return;
+    if (pickerOps)
+        pickerOps->MouseMoving(p.x, p.y, static_cast<uint32_t>(os->lastMsg.wParam));
+}
+
+void TtoolMan::doGobBounds(plat::TObject*) {
+    Tgob* gob = liveMan->pendingGob;
+    if (!gob)
+        return;
+    if (gob->obType() == obText)
+        onTextBounds.raise(gob);
+    liveMan->pendingx1 = gob->x1;
+    liveMan->pendingy1 = gob->y1;
+    liveMan->pendingx2 = gob->x2;
+    liveMan->pendingy2 = gob->y2;
+}
+
 void TtoolMan::Redraw() {
     // Unsigned, so that the tick counter's wrap is harmless.
     if ((ranOnce && plat::tickCount() - lastRedraw < redrawInterval) || supressRedraw) {
@@ -305,19 +512,45 @@ void TtoolMan::Redraw() {
     }
     setproc("doredraw");
     ++redrawsRun;
-    if (panel) {
+    Tview* v = panel ? panel->view.get() : nullptr;
+    seterr("a");
+    const TtoolProject project = getProject();
+    if (project.exists) {
+        navOps->viewHistory = project.viewHistory;
+        if (project.viewHistory && v)
+            project.viewHistory->add(v->centrex, v->centrey, v->scale());
+        liveMan->metaclip = project.liveMask;
+    }
+    seterr("b");
+    if (v) {
         basebm->fillWhite();
-        onRedraw.raise(panel->view.get());
+        if (onRedraw) {
+            // The layers draw into the base bitmap through the view.
+            const ViewTarget target(*v, *basebm, baseCanvas.get());
+            onRedraw.raise(v);
+            seterr("c");
+            if (project.exists && project.liveMask && project.liveMask->fclipG) {
+                project.liveMask->refreshClip(*v);
+                project.liveMask->DrawBoundary(*v);
+            }
+        }
         basebm->Draw(*liveBm, 0, 0, 100.0);
     }
+    seterr("d");
+    liveMan->clearRedrawRect();
     liveRepaint();
+    setproc("doredraw");
+    seterr("e");
+    onViewDrawn.raise(v);
     if (current)
-        current->onViewChanged.raise(panel ? static_cast<plat::TObject*>(panel->view.get())
-                                           : nullptr);
+        current->onViewChanged.raise(v);
     Refresh();
+    if (os)
+        os->onPartialDraw.clear();
     ranOnce = true;
     lastRedraw = plat::tickCount();
     onDrawn.raise(this);
+    setproc("");
 }
 
 void TtoolMan::RedrawLive(plat::TObject* sender) {
@@ -334,20 +567,58 @@ void TtoolMan::RedrawLive(plat::TObject* sender) {
 
 void TtoolMan::liveRepaint() {
     setproc("doRedrawLive");
-    if (panel) {
-        liveMan->view = panel->view.get();
-        if (liveCanvas)
-            panel->view->canvas = liveCanvas.get();
-        viewRect = panel->view->box;
+    Tview* v = panel ? panel->view.get() : nullptr;
+    double wx1 = 0, wy1 = 0, wx2 = 0, wy2 = 0;
+    if (v) {
+        liveMan->view = v;
+        v->bounds(wx1, wy1, wx2, wy2);
+        viewRect = screenRect(*v, wx1, wy1, wx2, wy2);
     }
-    const bool counting = showOverlaps && panel && g && g->count() > 0;
+    seterr("a");
+    const bool counting = showOverlaps && v && g && g->count() > 0;
     if (counting)
         countOverlaps();
-    onRedrawLivelayer.raise(this);
+    if (editOps)
+        editOps->extractBox = viewRect;
+    seterr("b");
+    if (onRedrawLivelayer && v) {
+        const ViewTarget target(*v, *liveBm, liveCanvas.get());
+        v->box = viewRect;
+        v->centrex = (wx1 + wx2) / 2;
+        v->centrey = (wy1 + wy2) / 2;
+        onRedrawLivelayer.raise(v);
+        if (snapper->markers)
+            snapper->markers->Draw(*v);
+    }
+    seterr("c");
     if (counting)
         shadeOverlaps();
-    if (panel)
+    if (v) {
+        // Into the live bitmap, which the tools' painting shows and the next live repaint
+        // draws afresh: the results show until then.
+        highlightResults();
         liveBm->Draw(*topbm, 0, 0, 100.0);
+    }
+    setproc("");
+}
+
+void TtoolMan::highlightResults() {
+    TgobArray* results = nullptr;
+    onGetResults.raise(this, results);
+    if (!results || results->count() == 0 || !liveCanvas)
+        return;
+    if (!bo)
+        bo = std::make_unique<TBitOps>();
+    Tview& v = *panel->view;
+    Tpoints pts;
+    TiList rings;
+    for (int32_t i = 0; i < results->count(); ++i) {
+        Tgob* gob = results->getItem(i);
+        if (!gob || !v.screenXY(gob->xy, pts, rings))
+            continue;
+        bo->highLightObject(*liveBm->getBitmap(), *liveCanvas, gob->obType(), pts, rings, false);
+    }
+    results->clear();
 }
 
 void TtoolMan::countOverlaps() {

@@ -20,16 +20,38 @@ class Canvas;
 
 namespace qv {
 
+class TBitOps;
 class TbackUpLive;
 class Tbm24;
 class Tgob;
 class TgobArray;
+class ThitList;
 class TliveMan;
 class Tmarkers;
+class TmetaClip;
 class TmicroStyle;
 class TnavOps;
 class TQVini;
+class TviewHistory;
 class TviewPanel;
+
+// A selection reported by a tool: the sender and a number the tool gives with it.
+using TtoolSelectEvent = plat::Delegate<void(plat::TObject* sender, int32_t n)>;
+// A selection passed on by the tool manager: the live layer's hit list and the tool's number.
+using ThitsSelectEvent = plat::Delegate<void(ThitList* hits, int32_t n)>;
+
+// What a full redraw takes from the open project, which the view library does not see: the
+// owner fills it in when asked. Left as it is, it says that no project is open.
+struct TtoolProject {
+    bool exists = false;
+    TviewHistory* viewHistory = nullptr;
+    // The live layer's mask.
+    TmetaClip* liveMask = nullptr;
+};
+using TtoolProjectEvent = plat::Delegate<void(plat::TObject* sender, TtoolProject& project)>;
+// The navigation manager's search results, which the next live repaint highlights once and then
+// clears; left as none when there is no navigation manager.
+using TsearchResultsEvent = plat::Delegate<void(plat::TObject* sender, TgobArray*& results)>;
 
 // The tool operations the drawing manager talks to. Their mouse work (drawing, brushing,
 // picking, selecting, editing vertices) belongs to the editing tools, which are not built yet:
@@ -51,6 +73,17 @@ class TbrushOps : public TtoolOps {
 public:
     QV_CLASS_NAMES(TbrushOps, "r_tools")
     int32_t newIndex = -1;
+    Tsnapper* snapper = nullptr;
+    TgobArray* g = nullptr;
+    TnavOps* navOps = nullptr;
+    TeditOps* editOps = nullptr;
+    TNotifyEvent onPreChange;
+    TNotifyEvent onNewObject;
+    TNotifyEvent onModifyObject;
+    // The brush size and shape changes with Shift and the wheel, and the options of each brush
+    // tool, belong to the brush tools: the stand-ins record their calls.
+    void doShiftWheel(plat::TObject* sender, plat::ui::TShiftState shift);
+    void setOptions(int32_t tool, TQVini& ini);
 };
 
 class TpickerOps : public TtoolOps {
@@ -58,9 +91,18 @@ public:
     QV_CLASS_NAMES(TpickerOps, "r_tools")
     TColor colour = -1;
     int32_t fill = 0;
+    Tsnapper* snapper = nullptr;
+    TgobArray* g = nullptr;
+    TnavOps* navOps = nullptr;
+    // The picker reports no selection; the tool manager binds this all the same.
+    TtoolSelectEvent onSelect;
     void setColour(TColor value);
     void setFill(int32_t value);
     void Drop();
+    // The pointer at screen (x, y) of the view with the key state (MK_ flags) while the view
+    // control does not get the mouse messages: it becomes the view's cursor and world position,
+    // then the move is handled as the view's own.
+    void MouseMoving(int32_t x, int32_t y, uint32_t keys);
 };
 
 class TselectOps : public TtoolOps {
@@ -68,9 +110,26 @@ public:
     QV_CLASS_NAMES(TselectOps, "r_tools")
     // The collection queried (not owned).
     TgobArray* g = nullptr;
+    Tsnapper* snapper = nullptr;
+    TnavOps* navOps = nullptr;
     bool isLive = true;
     int32_t obType = 0;
     bool hidden = false;
+    bool allowMultiple = true;
+    // Raised after each finished selection gesture.
+    TtoolSelectEvent onSelect;
+};
+
+// The box tool: a box in world coordinates (left, top, right, bottom; top above bottom) that the
+// user moves and sizes. Dragging and painting it belong to the box tool, not built yet: the
+// handlers of TtoolOps do nothing.
+class TboxOps : public TtoolOps {
+public:
+    QV_CLASS_NAMES(TboxOps, "r_tools")
+    boxrec extent{};
+    bool wantInside = false;
+    TnavOps* navOps = nullptr;
+    TNotifyEvent onChanged;
 };
 
 // The tool manager of the map page: it owns the snapper, the one live-layer display and the
@@ -80,9 +139,13 @@ public:
 // kept. A full redraw runs at most once per 200 ms: a request inside that time after the end of
 // the last one that ran is dropped, not queued. It raises its events towards the drawing manager.
 //
-// Tool numbers: 1, 2 navigation; 6, 7, 8, 11, 15 drawing; 12 edit; 16, 55, 56, 61 to 63 brush;
-// 19 picker; 21 select; 65 flood. The box tool (5) is not built yet: it leaves the view without
-// a tool, as every other number does.
+// Tool numbers: 1, 2 navigation; 5 box; 6, 7, 8, 11, 15 drawing; 12 edit; 16, 55, 56, 61 to 63
+// brush; 19 picker; 21 select; 65 flood. Every other number leaves the view without a tool.
+//
+// The project and the navigation manager sit above this library: a full redraw asks the owner
+// for the project's view history and live mask (onGetProject), tells it when the navigation
+// manager may take the new view (onViewDrawn), and a live repaint asks it for search results to
+// highlight (onGetResults).
 class TtoolMan : public TqvObject {
 public:
     QV_CLASS_NAMES(TtoolMan, "r_tools")
@@ -113,6 +176,9 @@ public:
     std::unique_ptr<TpickerOps> pickerOps;
     std::unique_ptr<TselectOps> selectOps;
     std::unique_ptr<TfloodOps> floodOps;
+    std::unique_ptr<TboxOps> boxOps;
+    // The mask the live display uses while no project is open (made on first need).
+    std::unique_ptr<TmetaClip> fmetaclip;
     TviewPanel* panel = nullptr;
     TmicroStyle* ms = nullptr;
     int32_t ftool = 0;
@@ -135,7 +201,7 @@ public:
     TNotifyEvent onRedraw;
     TNotifyEvent onRedrawLivelayer;
     TNotifyEvent onRightClick;
-    TNotifyEvent onSelect;
+    ThitsSelectEvent onSelect;
     TNotifyEvent onTextBounds;
     TNotifyEvent onEditLabel;
     TNotifyEvent onEditMarker;
@@ -151,6 +217,14 @@ public:
     TNotifyEvent onPreChange;
     // Raised after each full redraw.
     TNotifyEvent onDrawn;
+    // Asked at each tool selection and full redraw for the open project's view history and live
+    // mask.
+    TtoolProjectEvent onGetProject;
+    // Raised with the view in a full redraw after the live repaint, before the tool hears of the
+    // new view: the navigation manager takes the view's place there.
+    TNotifyEvent onViewDrawn;
+    // Asked at each live repaint for search results to highlight.
+    TsearchResultsEvent onGetResults;
 
     // Makes the tool current and gives its operation object to the view (none for a number
     // outside the table). Before a view is bound it does nothing but log.
@@ -161,6 +235,7 @@ public:
     TpickerOps& getPickerOps();
     TselectOps& getSelectOps();
     TfloodOps& getFloodOps();
+    TboxOps& getBoxOps();
     void checkSelectTool();
     // The operation object of the current tool, or none.
     [[nodiscard]] TviewOps* ops() const { return current; }
@@ -186,11 +261,31 @@ public:
     // Gives the bitmaps and the counter grid the view's size.
     void doResize(plat::TObject* sender);
     void doPaintDone(plat::TObject* sender);
+    // A selection of the selection tool goes out through onSelect with the live layer's hit
+    // list; the picker's are not passed on.
+    void doSelect(plat::TObject* sender, int32_t n);
+    // The box tool's change: nothing to do.
+    void doChanged(plat::TObject* sender);
+    // The pointer moved over a window (the sender's control): while the picker is the tool and
+    // the view control does not get the mouse messages itself, the picker follows the pointer
+    // across the view.
+    void doMouseMoving(plat::TObject* sender);
+    // The live display asks for the bounds of its pending object: a text's are worked out
+    // first through onTextBounds.
+    void doGobBounds(plat::TObject* sender);
+    // The tool manager's own mask, made on first need: the live display's while no project is
+    // open.
+    TmetaClip& ownMask();
 
 private:
     bool ranOnce = false;
     uint32_t lastRedraw = 0;
     TviewOps* current = nullptr;
+    // The canvas over the base bitmap that the layers draw into, remade with its size.
+    std::unique_ptr<plat::gfx::Canvas> baseCanvas;
+    std::unique_ptr<TBitOps> bo;
+    [[nodiscard]] TtoolProject getProject();
+    void highlightResults();
     void bind(TviewOps& ops, int32_t tool);
     void liveRepaint();
     void countOverlaps();

@@ -4,10 +4,16 @@
 #include "controls/TeditPlus.h"
 #include "controls/TstrEdit.h"
 #include "foundation/Tview.h"
+#include "navigation/TnavMan.h"
+#include "page/TtokenMan.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Screen.h"
+#include "project/Tlivelayer.h"
 #include "render/TvecDraw.h"
 #include "storage/Tcolumns.h"
+#include "view/TmetaClip.h"
+#include "view/TnavOps.h"
+#include "view/TviewHistory.h"
 
 #include <fstream>
 #include <sstream>
@@ -180,6 +186,55 @@ TEST_F(DrawMan, FullRedrawsAreThrottledAndMarkTheQueryLayerHiddenWhenOutOfScale)
     hb->advance(250);
     dm->toolMan->Redraw();
     EXPECT_FALSE(dm->toolMan->selectOps->hidden) << "the live layer is always there";
+}
+
+TEST_F(DrawMan, AFullRedrawKeepsTheProjectsViewHistoryAndMaskAndTheNavigationManagersPlace) {
+    TnavMan nav;
+    TtokenMan tokens("", false);
+    navman = &nav;
+    tokenman = &tokens;
+    nav.pendingGazLoc = "Ambleside";
+    nav.pendingx = 1000;
+    nav.pendingy = 2000;
+    nav.results.addPoint(1040, 2000);
+    TviewHistory& history = *project->viewHistory;
+    const int32_t before = history.getcount();
+    dm->toolMan->Redraw();
+    EXPECT_EQ(history.getcount(), before + 1);
+    EXPECT_EQ(dm->toolMan->navOps->viewHistory, &history);
+    EXPECT_EQ(dm->toolMan->liveMan->metaclip, project->live->metaclip.get());
+    EXPECT_EQ(nav.currentx, 1000);
+    EXPECT_EQ(nav.currenty, 2000);
+    EXPECT_EQ(nav.currentscale, panel->view->scale());
+    EXPECT_EQ(tokens.namedLocation, "Ambleside") << "the view is at the place";
+    EXPECT_EQ(tokens.onNeedLocation, TNotifyEvent(&nav, &TnavMan::doNamedLocation));
+    // The search result is highlighted on top once: a red ring around pixel (140, 50).
+    TColor ring = 0;
+    dm->toolMan->topbm->getPixel(152, 50, ring);
+    EXPECT_EQ(ring, 0x0000FF);
+    EXPECT_EQ(nav.results.count(), 0);
+
+    // The view leaves the place: its name goes.
+    panel->view->centrex = 1005;
+    hb->advance(250);
+    dm->toolMan->Redraw();
+    EXPECT_EQ(nav.currentx, 1005);
+    EXPECT_EQ(nav.pendingGazLoc, "");
+    EXPECT_EQ(tokens.namedLocation, "");
+    EXPECT_EQ(history.getcount(), before + 2);
+    // The token manager's request is answered with the place being gone to.
+    nav.pendingGazLoc = "Grasmere";
+    tokens.onNeedLocation(&tokens);
+    EXPECT_EQ(tokens.namedLocation, "Grasmere");
+
+    // Without a navigation manager the redraw runs all the same.
+    navman = nullptr;
+    tokenman = nullptr;
+    panel->view->centrex = 1000;
+    hb->advance(250);
+    dm->toolMan->Redraw();
+    EXPECT_EQ(dm->toolMan->redrawsRun, 3);
+    EXPECT_EQ(nav.currentx, 1005);
 }
 
 TEST_F(DrawMan, TheLiveRedrawRunsTheReportTheDisplayTheGridThenTheEvent) {

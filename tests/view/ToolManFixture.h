@@ -57,6 +57,16 @@ protected:
         std::string name;
         void on(plat::TObject*) { seen->push_back(name); }
     };
+    // Answers the tool manager's request for the open project with `p`.
+    struct ProjectLink {
+        TtoolProject p;
+        void on(plat::TObject*, TtoolProject& out) { out = p; }
+    };
+    void openProject(TviewHistory* history, TmetaClip* mask) {
+        projectLink.p = TtoolProject{true, history, mask};
+        tm->onGetProject = {&projectLink, &ProjectLink::on};
+    }
+    ProjectLink projectLink;
     bool ownUnits = false;
     TgobArray g;
     std::unique_ptr<TbackUpLive> bul;

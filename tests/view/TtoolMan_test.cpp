@@ -3,9 +3,13 @@
 #include "bitmap/Tbm24.h"
 #include "bitmap/TcanvasBitmap.h"
 #include "foundation/TQVini.h"
+#include "foundation/ThitList.h"
+#include "foundation/Tos.h"
 #include "foundation/Tunits.h"
+#include "foundation/r_base.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "styles/TmicroStyle.h"
 #include "view/TbackUpLive.h"
 #include "view/TnavOps.h"
 #include "view/Tsnapper.h"
@@ -15,13 +19,16 @@
 #include "geometry/TlineMan.h"
 #include "view/TdrawOps.h"
 #include "view/TliveMan.h"
+#include "view/Tmarkers.h"
 #include "view/TmetaClip.h"
+#include "view/TviewHistory.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,11 +54,12 @@ TEST_F(ToolMan, EachToolNumberGetsItsOperationObjectReusedAcrossSwitches) {
     auto picker = [](TtoolMan& t) -> TviewOps* { return t.pickerOps.get(); };
     auto select = [](TtoolMan& t) -> TviewOps* { return t.selectOps.get(); };
     auto flood = [](TtoolMan& t) -> TviewOps* { return t.floodOps.get(); };
+    auto box = [](TtoolMan& t) -> TviewOps* { return t.boxOps.get(); };
     auto none = [](TtoolMan&) -> TviewOps* { return nullptr; };
     const std::vector<Case> cases = {
         {1, nav},     {2, nav},     {6, draw},   {7, draw},   {8, draw},   {11, draw},  {15, draw},
         {12, edit},   {16, brush},  {55, brush}, {56, brush}, {61, brush}, {62, brush}, {63, brush},
-        {19, picker}, {21, select}, {0, none},   {3, none},   {5, none},   {65, flood}, {99, none}};
+        {19, picker}, {21, select}, {0, none},   {3, none},   {5, box},    {65, flood}, {99, none}};
     for (const Case& c : cases) {
         tm->settool(c.tool);
         TviewOps* expected = c.ops(*tm);
@@ -85,6 +93,23 @@ TEST_F(ToolMan, SelectingAToolTurnsTheGridAndEditModesOff) {
     EXPECT_FALSE(tm->snapper->inEditMode);
     EXPECT_FALSE(tm->snapper->inEditModePlus);
     EXPECT_EQ(tm->editOps->editIndex, -1);
+}
+
+TEST_F(ToolMan, BindingTheViewGivesItToTheNavigationToolWhateverTheTool) {
+    TtoolMan other(bul.get(), &g);
+    ASSERT_EQ(other.navOps->fview, nullptr);
+    other.setpanel(panel);
+    EXPECT_EQ(other.navOps->fview, panel->view.get());
+    EXPECT_EQ(other.navOps->win, panel);
+    EXPECT_EQ(other.navOps->fcanvas, &panel->canvas());
+    // A wheel notch over the view with the polygon tool zooms in one neat scale once applied.
+    other.settool(6);
+    const double before = panel->view->scale();
+    pointerTo(100, 50);
+    other.navOps->doMouseWheel(120, 0);
+    hb->advance(300);
+    app->processMessages();
+    EXPECT_LT(panel->view->scale(), before);
 }
 
 TEST_F(ToolMan, SettoolBeforeTheViewIsBoundDoesNothing) {
@@ -189,6 +214,379 @@ TEST_F(ToolMan, OverlapsAreShadedTowardsRedByHowManyPolygonsCoverAPixel) {
     tm->RedrawLive();
     tm->liveBm->getPixel(35, 50, again);
     EXPECT_EQ(again.r, 225);
+}
+
+TEST_F(ToolMan, AFullRedrawDrawsTheLayersIntoTheBaseBitmapAndRunsItsStepsInOrder) {
+    // A mask square over the view's left half, its boundary band shown.
+    TviewHistory history;
+    TmetaClip mask;
+    mask.fclipG = std::make_unique<TgobArray>();
+    mask.fclipG->add(6,
+                     Txyvalues{{900, 1950}, {1000, 1950}, {1000, 2050}, {900, 2050}, {900, 1950}});
+    mask.showBoundary = true;
+    openProject(&history, &mask);
+    tm->settool(1);
+    std::vector<std::string> seen;
+    struct Steps {
+        TtoolMan* tm;
+        TviewPanel* panel;
+        std::vector<std::string>* seen;
+        TviewHistory* history;
+        void layers(plat::TObject* sender) {
+            seen->push_back("layers");
+            auto* v = dynamic_cast<Tview*>(sender);
+            ASSERT_NE(v, nullptr);
+            EXPECT_EQ(v->fbm, tm->basebm->getBitmap());
+            EXPECT_EQ(history->getcount(), 1) << "the view is in the history before the layers";
+            ASSERT_NE(v->canvas, nullptr);
+            v->canvas->brush().setColor(0);
+            v->canvas->fillRect(TRect{140, 10, 160, 30});
+        }
+        void live(plat::TObject* sender) {
+            seen->push_back("live");
+            auto* v = dynamic_cast<Tview*>(sender);
+            ASSERT_NE(v, nullptr);
+            EXPECT_EQ(v->fbm, tm->liveBm->getBitmap());
+        }
+        void navigation(plat::TObject* sender) {
+            seen->push_back("navigation");
+            EXPECT_EQ(sender, panel->view.get());
+            TColor c = 0;
+            tm->topbm->getPixel(150, 20, c);
+            EXPECT_EQ(c, 0) << "the top bitmap shows the layers by then";
+        }
+        void tool(plat::TObject*) { seen->push_back("tool"); }
+        void drawn(plat::TObject*) { seen->push_back("drawn"); }
+        void partial(plat::TObject*) {}
+    } steps{tm.get(), panel, &seen, &history};
+    tm->onRedraw = {&steps, &Steps::layers};
+    tm->onRedrawLivelayer = {&steps, &Steps::live};
+    tm->onViewDrawn = {&steps, &Steps::navigation};
+    tm->navOps->onViewChanged = {&steps, &Steps::tool};
+    tm->onDrawn = {&steps, &Steps::drawn};
+    os->onPartialDraw = {&steps, &Steps::partial};
+    plat::gfx::Bitmap* shown = panel->view->fbm;
+    tm->Redraw();
+    EXPECT_EQ(seen, (std::vector<std::string>{"layers", "live", "navigation", "tool", "drawn"}));
+    ASSERT_EQ(history.getcount(), 1);
+    EXPECT_EQ(history.xyz[0].x, 1000);
+    EXPECT_EQ(history.xyz[0].y, 2000);
+    EXPECT_EQ(history.xyz[0].z, panel->view->scale());
+    EXPECT_EQ(tm->navOps->viewHistory, &history);
+    EXPECT_EQ(tm->liveMan->metaclip, &mask);
+    EXPECT_FALSE(os->onPartialDraw);
+    EXPECT_EQ(panel->view->fbm, shown) << "the view shows the top bitmap again";
+    EXPECT_EQ(shown, tm->topbm->getBitmap());
+    // The mask's band lies inside its outline (x = 100) in the base bitmap, and the view shows it.
+    TColor inside = 0, outside = 0, top = 0;
+    tm->basebm->getPixel(98, 50, inside);
+    tm->basebm->getPixel(110, 50, outside);
+    tm->topbm->getPixel(98, 50, top);
+    EXPECT_NE(inside, 0xFFFFFF);
+    EXPECT_EQ(outside, 0xFFFFFF);
+    EXPECT_EQ(top, inside);
+
+    // Without a project the history and the mask are left alone.
+    tm->onGetProject.clear();
+    tm->liveMan->metaclip = nullptr;
+    panel->view->centrex = 1010;
+    hb->advance(200);
+    seen.clear();
+    tm->Redraw();
+    EXPECT_EQ(seen.front(), "layers");
+    EXPECT_EQ(history.getcount(), 1);
+    EXPECT_EQ(tm->liveMan->metaclip, nullptr);
+
+    // Layers that fail to draw leave the view as it was.
+    struct Failing {
+        void on(plat::TObject*) { throw std::runtime_error("a layer failed"); }
+    } failing;
+    tm->onRedraw = {&failing, &Failing::on};
+    plat::gfx::Canvas* const canvas = panel->view->canvas;
+    hb->advance(200);
+    EXPECT_THROW(tm->Redraw(), std::runtime_error);
+    EXPECT_EQ(panel->view->fbm, shown);
+    EXPECT_EQ(panel->view->canvas, canvas);
+}
+
+TEST_F(ToolMan, SelectingAToolGivesTheLiveDisplayTheProjectMaskOrItsOwn) {
+    TmetaClip mask;
+    struct Case {
+        const char* name;
+        bool project;
+        TmetaClip* projectMask;
+        TmetaClip* expected;
+    };
+    const std::vector<Case> cases = {
+        {"no project", false, nullptr, &tm->ownMask()},
+        {"the project's live mask", true, &mask, &mask},
+        {"a project whose live layer has none", true, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        if (c.project)
+            openProject(nullptr, c.projectMask);
+        else
+            tm->onGetProject.clear();
+        tm->settool(6);
+        EXPECT_EQ(tm->liveMan->metaclip, c.expected) << c.name;
+    }
+    tm->onGetProject.clear();
+    tm->settool(6);
+}
+
+TEST_F(ToolMan, TheLiveRepaintDrawsTheMarkersAndHighlightsSearchResultsOnce) {
+    tm->snapper->markers->add("A", 1000, 2000);
+    TgobArray results;
+    struct Results {
+        TgobArray* r;
+        void on(plat::TObject*, TgobArray*& out) { out = r; }
+    } link{&results};
+    tm->onGetResults = {&link, &Results::on};
+    // The live layer's painting stand-in: a white live bitmap with no objects.
+    struct Paint {
+        TtoolMan* t;
+        void on(plat::TObject*) { t->liveBm->fillWhite(); }
+    } paint{tm.get()};
+    tm->onRedrawLivelayer = {&paint, &Paint::on};
+    // Above the marker's point its flag rises.
+    const auto flagPixels = [this] {
+        int32_t n = 0;
+        for (int32_t y = 0; y < 50; ++y)
+            for (int32_t x = 90; x <= 110; ++x) {
+                TColor c = 0;
+                tm->liveBm->getPixel(x, y, c);
+                n += c != 0xFFFFFF;
+            }
+        return n;
+    };
+    tm->RedrawLive();
+    EXPECT_GT(flagPixels(), 0);
+    tm->snapper->markers->visible = false;
+    tm->RedrawLive();
+    EXPECT_EQ(flagPixels(), 0);
+
+    // A point found 40 m right of the centre: a red ring of radius 12 around pixel (140, 50).
+    results.addPoint(1040, 2000);
+    tm->RedrawLive();
+    TColor ring = 0, live = 0;
+    tm->topbm->getPixel(152, 50, ring);
+    tm->liveBm->getPixel(152, 50, live);
+    EXPECT_EQ(ring, 0x0000FF);
+    EXPECT_EQ(live, 0x0000FF) << "the tools paint from the live bitmap";
+    EXPECT_EQ(results.count(), 0);
+    tm->RedrawLive();
+    tm->topbm->getPixel(152, 50, ring);
+    EXPECT_EQ(ring, 0xFFFFFF) << "shown once";
+}
+
+TEST_F(ToolMan, OnlyTheSelectionToolsSelectionsGoOut) {
+    tm->settool(21);
+    tm->settool(19);
+    struct Seen {
+        ThitList* hits = nullptr;
+        int32_t n = -1;
+        int32_t calls = 0;
+        void on(ThitList* h, int32_t k) {
+            hits = h;
+            n = k;
+            ++calls;
+        }
+    } seen;
+    tm->onSelect = {&seen, &Seen::on};
+    struct Case {
+        const char* name;
+        TtoolSelectEvent event;
+        plat::TObject* sender;
+        int32_t calls;
+    };
+    const std::vector<Case> cases = {
+        {"the selection tool", tm->selectOps->onSelect, tm->selectOps.get(), 1},
+        {"the picker", tm->pickerOps->onSelect, tm->pickerOps.get(), 0},
+        {"no sender", tm->selectOps->onSelect, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        seen = {};
+        ASSERT_TRUE(c.event) << c.name;
+        c.event(c.sender, 7);
+        EXPECT_EQ(seen.calls, c.calls) << c.name;
+        if (c.calls > 0) {
+            EXPECT_EQ(seen.hits, &g.hits()) << c.name;
+            EXPECT_EQ(seen.n, 7) << c.name;
+        }
+    }
+}
+
+TEST_F(ToolMan, ThePickerFollowsThePointerOnlyWhileTheViewMissesTheMouseMessages) {
+    ASSERT_EQ(os->onMouseMoving, (TNotifyEvent{tm.get(), &TtoolMan::doMouseMoving}));
+    tm->settool(19);
+    TpickerOps& picker = *tm->pickerOps;
+    struct Case {
+        const char* name;
+        int32_t tool;
+        bool messageForTheView;
+        TPoint pointer;
+        bool follows;
+    };
+    const std::vector<Case> cases = {
+        {"over the view, the message for another window", 19, false, {30, 40}, true},
+        {"the view gets the message itself", 19, true, {30, 40}, false},
+        {"another tool", 1, false, {30, 40}, false},
+        {"outside the view", 19, false, {250, 40}, false},
+    };
+    for (const Case& c : cases) {
+        panel->view->tool = c.tool;
+        const TPoint screen = panel->clientToScreen(c.pointer);
+        hb->mouseMove(screen.x, screen.y);
+        os->lastMsg = {};
+        os->lastMsg.hwnd = c.messageForTheView ? panel->handle() : form->handle();
+        os->lastMsg.message = plat::ui::WM_MOUSEMOVE;
+        os->lastMsg.wParam = plat::ui::MK_SHIFT;
+        picker.calls.clear();
+        tm->doMouseMoving(form.get());
+        if (!c.follows) {
+            EXPECT_TRUE(picker.calls.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(picker.calls, (std::vector<std::string>{"MouseMoving 30 40 4"})) << c.name;
+        const Tview& v = *panel->view;
+        EXPECT_EQ(v.cursorx, 30);
+        EXPECT_EQ(v.cursory, 40);
+        EXPECT_DOUBLE_EQ(v.worldx, 930);
+        EXPECT_DOUBLE_EQ(v.worldy, 2010);
+        EXPECT_EQ(v.shiftState, plat::ui::ssShift);
+    }
+}
+
+TEST_F(ToolMan, TheLiveDisplayGetsObjectBoundsAndATextIsMeasuredFirst) {
+    struct Measure {
+        std::vector<Tgob*> asked;
+        void on(plat::TObject* sender) {
+            auto* gob = dynamic_cast<Tgob*>(sender);
+            asked.push_back(gob);
+            if (gob)
+                gob->x2 = gob->x1 + 30;
+        }
+    } measure;
+    tm->onTextBounds = {&measure, &Measure::on};
+    Tgob* text = g.add(20, Txyvalues{{10, 20}});
+    Tgob* polygon = square(100, 200, 150, 260);
+    struct Case {
+        Tgob* gob;
+        bool measured;
+        double x1, y1, x2, y2;
+    };
+    for (const Case& c :
+         {Case{text, true, 10, 20, 40, 20}, Case{polygon, false, 100, 200, 150, 260}}) {
+        measure.asked.clear();
+        tm->liveMan->pendingGob = c.gob;
+        tm->liveMan->onGobExtent(panel->view.get());
+        EXPECT_EQ(measure.asked, c.measured ? std::vector<Tgob*>{c.gob} : std::vector<Tgob*>{});
+        EXPECT_EQ(tm->liveMan->pendingx1, c.x1);
+        EXPECT_EQ(tm->liveMan->pendingy1, c.y1);
+        EXPECT_EQ(tm->liveMan->pendingx2, c.x2);
+        EXPECT_EQ(tm->liveMan->pendingy2, c.y2);
+    }
+}
+
+TEST_F(ToolMan, AnOptionChangeWithoutASenderOnlyReadsTheOptionsAgain) {
+    const std::string file = r_backUp::configFolder() + "tool options.ini";
+    tm->settool(6);
+    TdrawOps& draw = *tm->drawOps;
+    draw.xy = {{0, 0}, {10, 0}};
+    EXPECT_FALSE(draw.showPolyArea);
+    std::ofstream(file) << "[options]\nshow polygon area=yes\n";
+    tm->toolsini = std::make_unique<TQVini>(file);
+    tm->doSettingChanged(nullptr);
+    EXPECT_TRUE(draw.showPolyArea);
+    EXPECT_EQ(draw.xy.size(), 2u) << "the drawing in progress stays";
+    tm->doSettingChanged(tm.get());
+    EXPECT_TRUE(draw.xy.empty()) << "with a sender the tool is selected again";
+
+    tm->settool(61);
+    TbrushOps& brush = *tm->brushOps;
+    brush.calls.clear();
+    std::ofstream(file) << "[options]\nshow polygon area=no\n";
+    tm->toolsini = std::make_unique<TQVini>(file);
+    tm->doSettingChanged(nullptr);
+    EXPECT_EQ(brush.calls, (std::vector<std::string>{"setOptions 61"}));
+    EXPECT_TRUE(draw.showPolyArea) << "only the brush reads its options";
+}
+
+TEST_F(ToolMan, EachToolFamilyIsMadeOnceWithItsPartners) {
+    TmicroStyle styles;
+    tm->settool(12);
+    tm->setms(&styles);
+    EXPECT_EQ(tm->editOps->ms, &styles);
+    tm->setms(nullptr);
+
+    tm->settool(63);
+    TbrushOps& brush = *tm->brushOps;
+    EXPECT_EQ(brush.snapper, tm->snapper.get());
+    EXPECT_EQ(brush.g, &g);
+    EXPECT_EQ(brush.navOps, tm->navOps.get());
+    EXPECT_EQ(brush.editOps, tm->editOps.get());
+    EXPECT_EQ(brush.calls, (std::vector<std::string>{"setOptions 63"}));
+    EXPECT_EQ(tm->navOps->onShiftWheel, (TshiftWheelEvent{&brush, &TbrushOps::doShiftWheel}));
+    tm->settool(1);
+    EXPECT_FALSE(tm->navOps->onShiftWheel) << "the wheel with Shift is the brush's only";
+
+    tm->allowMultiple = false;
+    tm->settool(21);
+    EXPECT_FALSE(tm->selectOps->allowMultiple);
+    EXPECT_EQ(tm->selectOps->snapper, tm->snapper.get());
+    EXPECT_EQ(tm->selectOps->navOps, tm->navOps.get());
+    tm->allowMultiple = true;
+    tm->settool(21);
+    EXPECT_TRUE(tm->selectOps->allowMultiple);
+
+    tm->settool(19);
+    EXPECT_EQ(tm->pickerOps->navOps, tm->navOps.get());
+    EXPECT_EQ(tm->pickerOps->g, &g);
+
+    tm->settool(5);
+    TboxOps& box = *tm->boxOps;
+    EXPECT_EQ(box.extent, (boxrec{3000, 7000, 7000, 3000}));
+    EXPECT_TRUE(box.wantInside);
+    EXPECT_EQ(box.navOps, tm->navOps.get());
+    box.extent.left = 2000;
+    tm->settool(1);
+    tm->settool(5);
+    EXPECT_EQ(tm->boxOps.get(), &box);
+    EXPECT_EQ(box.extent.left, 2000) << "kept across switches";
+}
+
+TEST_F(ToolMan, OnATurnedViewTheLiveRepaintCoversTheCornersAndPutsTheViewBack) {
+    tm->showOverlaps = true;
+    tm->doResize(panel);
+    panel->view->rotation = 30;
+    // Two squares over the whole view and well beyond it.
+    square(700, 1700, 1300, 2300);
+    square(700, 1700, 1300, 2300);
+    struct Paint {
+        TtoolMan* t;
+        TRect box{};
+        void on(plat::TObject* sender) {
+            box = dynamic_cast<Tview*>(sender)->box;
+            t->liveBm->fillWhite();
+        }
+    } paint{tm.get()};
+    tm->onRedrawLivelayer = {&paint, &Paint::on};
+    tm->RedrawLive();
+    // The screen box of the world box round the turned view reaches beyond the bitmap; the live
+    // layer is drawn over it, and the shading keeps to the bitmap.
+    EXPECT_LT(paint.box.left, 0);
+    EXPECT_GT(paint.box.right, 200);
+    EXPECT_LT(paint.box.top, 0);
+    EXPECT_GT(paint.box.bottom, 100);
+    EXPECT_EQ(paint.box, tm->viewRect);
+    EXPECT_EQ(panel->view->box, (TRect{0, 0, 200, 100}));
+    EXPECT_EQ(panel->view->centrex, 1000);
+    EXPECT_EQ(panel->view->centrey, 2000);
+    for (const TPoint p : {TPoint{0, 0}, TPoint{199, 99}, TPoint{100, 50}}) {
+        Tbgr px;
+        tm->liveBm->getPixel(p.x, p.y, px);
+        EXPECT_EQ(px.g, 166) << "white 35 % towards red at " << p.x << "," << p.y;
+    }
 }
 
 TEST_F(DrawTool, PolygonsFinishOnARightClickOrTheirFirstVertexWithThreeDistinctVertices) {
@@ -345,7 +743,7 @@ TEST_F(DrawTool, AnActiveMaskClipsPolygonsAndLinesAndDropsPointsOutsideIt) {
     for (int32_t i = 0; i < mask.fclipG->count(); ++i)
         mask.fg.push_back(mask.fclipG->getItem(i));
     ASSERT_TRUE(mask.isActive());
-    tm->liveMan->metaclip = &mask;
+    openProject(nullptr, &mask);
     // The view shows the mask: a view that shows none of it leaves the mask inactive.
     panel->view->centrex = 250;
     panel->view->centrey = 50;
@@ -405,7 +803,7 @@ TEST_F(DrawTool, AnActiveMaskClipsPolygonsAndLinesAndDropsPointsOutsideIt) {
             EXPECT_EQ(ops().newIndex, g.count() - 1) << c.name;
         }
     }
-    tm->liveMan->metaclip = nullptr;
+    tm->onGetProject.clear();
 }
 
 TEST_F(DrawTool, ToolOptionsReachTheSnapperTheUnitsAndTheTool) {

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "foundation/TqvObject.h"
+#include "objects/TgobArray.h"
+
+#include <string>
+
+namespace qv {
+
+// The navigation manager as far as the map view's redraw uses it: where the view was last drawn,
+// the gazetteer place being gone to, and the objects a search found. The go-to commands, the
+// search dialogs and the gazetteers that fill these belong to the navigation subsystem, which is
+// not built yet.
+class TnavMan : public TqvObject {
+public:
+    QV_CLASS_NAMES(TnavMan, "r_navigate")
+
+    // The view's centre and scale at the last full redraw.
+    double currentx = 0;
+    double currenty = 0;
+    double currentscale = 0;
+    // The gazetteer place being gone to, with its centre and scale; the name is dropped once the
+    // view has left that centre.
+    std::string pendingGazLoc;
+    double pendingx = 0;
+    double pendingy = 0;
+    double pendingscale = 0;
+    // Objects found by a search, highlighted once on the map and then cleared.
+    TgobArray results;
+
+    // Answers the token manager's request for the place the view shows: the pending gazetteer
+    // place.
+    void doNamedLocation(plat::TObject* sender);
+};
+
+// The one navigation manager; nullptr while there is none.
+extern TnavMan* navman;
+
+} // namespace qv
