@@ -14,6 +14,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/WinControl.h"
 #include "styles/TmicroStyle.h"
 #include "view/TbackUpLive.h"
@@ -106,6 +107,13 @@ void TeditOps::pointerShape(int32_t cursor, const std::string& hint) {
         return;
     win->setCursor(cursor);
     win->setHint(hint);
+}
+
+void TeditOps::busyPointer(bool busy) {
+    // The screen's cursor stands over every window's own; the view keeps the tool's.
+    if (plat::ui::hasApplication())
+        plat::ui::application().screen().setCursor(busy ? plat::ui::crHourGlass
+                                                        : plat::ui::crDefault);
 }
 
 void TeditOps::redrawLive() {
@@ -721,7 +729,7 @@ void TeditOps::doMouseUp2(TObject*) {
                 snapper->inEditMode = false;
             }
         }
-        pointerShape(plat::ui::crHourGlass);
+        busyPointer(true);
         if (pastSnapDistance()) {
             if (bul)
                 bul->applyPending();
@@ -775,7 +783,7 @@ void TeditOps::doMouseUp2(TObject*) {
                 refresh();
                 hits->clear();
                 edgeEditing = false;
-                pointerShape(plat::ui::crDefault);
+                busyPointer(false);
                 return;
             }
             if (snapper->inEditMode)
@@ -802,10 +810,10 @@ void TeditOps::doMouseUp2(TObject*) {
             snapper->snapType = 0;
             hits->clear();
             refresh();
-            pointerShape(plat::ui::crDefault);
+            busyPointer(false);
         }
         hits->clear();
-        pointerShape(plat::ui::crDefault);
+        busyPointer(false);
     }
     edgeEditing = false;
 }

@@ -176,6 +176,7 @@ private:
     [[nodiscard]] TPoint pointer() const;
     void confinePointer(bool on);
     void pointerShape(int32_t cursor, const std::string& hint = {});
+    void busyPointer(bool busy);
     void redrawLive();
     // Sets a vertex; a ring's closing vertex follows its vertex 0.
     static void setVertex(Tgob& gob, int32_t loop, int32_t vertex, double x, double y);

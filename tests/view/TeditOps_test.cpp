@@ -631,3 +631,106 @@ TEST_F(EditTool, TheEndOfADragIsAMinorEditSnapshot) {
 
 } // namespace
 } // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST_F(EditTool, APointOrATextBodyIsDraggedWhole) {
+    struct Case {
+        const char* name;
+        int32_t type;
+        std::vector<TPoint> at;
+        TPoint grab;
+        int32_t kind;
+    };
+    const std::vector<Case> cases = {
+        {"point", obPoint, {{150, 50}}, {150, 50}, 15},
+        {"text", obText, {{120, 50}, {170, 50}}, {140, 45}, 9},
+    };
+    for (const Case& c : cases) {
+        g.clear();
+        bul->clear();
+        Txyvalues xy;
+        for (const TPoint& p : c.at)
+            xy.push_back(at(p.x, p.y));
+        Tgob* gob = g.add(c.type, xy);
+        gob->updateBounds();
+        if (c.type == obText) {
+            // Its body: the box the live display draws it in.
+            gob->y2 = gob->y2 + 10;
+        }
+        hover(c.grab.x, c.grab.y);
+        ASSERT_EQ(sn().snapType, c.kind) << c.name;
+        press();
+        dragTo(c.grab.x + 2, c.grab.y);
+        if (c.type == obPoint) {
+            EXPECT_EQ(px(gob->xy[0][0]), c.at[0]) << "a point stays within the snap distance";
+        }
+        dragTo(c.grab.x + 10, c.grab.y - 10);
+        release();
+        for (std::size_t i = 0; i < c.at.size(); ++i)
+            EXPECT_EQ(px(gob->xy[0][i]), (TPoint{c.at[i].x + 10, c.at[i].y - 10})) << c.name;
+        EXPECT_EQ(clues(), std::vector<std::string>{"edit"}) << c.name;
+        EXPECT_FALSE(sn().inEditMode) << c.name << ": a drag is no click";
+    }
+}
+
+TEST_F(EditTool, ARightClickFinishesTheEditOrOpensTheMenu) {
+    struct Seen {
+        std::vector<std::string> names;
+        void finish(plat::TObject*) { names.push_back("finish"); }
+        void menu(plat::TObject*) { names.push_back("menu"); }
+    } seen;
+    sn().onFinishEdit = {&seen, &Seen::finish};
+    tm->onRightClick = {&seen, &Seen::menu};
+    Tgob* line = add(obLine, {{20, 50}, {100, 50}});
+    hover(60, 50);
+    press(0, plat::ui::TMouseButton::mbRight);
+    release();
+    ops().intoEditMode(*line);
+    hover(60, 50);
+    press(0, plat::ui::TMouseButton::mbRight);
+    release();
+    EXPECT_EQ(seen.names, (std::vector<std::string>{"menu", "finish"}));
+    EXPECT_EQ(g.hits().count(), 0);
+    EXPECT_EQ(line->xy[0].size(), 2u) << "a right press inserts nothing";
+}
+
+TEST_F(EditTool, PaintingShowsTheEditedObjectTheHoveredVertexAndTheInfluenceRange) {
+    const auto pixel = [&](int32_t x, int32_t y) {
+        Tbgr c;
+        tm->topbm->getPixel(x, y, c);
+        return c;
+    };
+    const Tbgr white{255, 255, 255};
+    tm->basebm->fillAll(white);
+    add(obLine, {{20, 50}, {60, 50}, {100, 50}, {100, 90}});
+    hover(150, 20);
+    ops().doPaint2(panel);
+    EXPECT_EQ(pixel(60, 45), white) << "nothing while nothing is edited";
+
+    click(40, 50);
+    ASSERT_TRUE(sn().inEditMode);
+    ops().edgeRange = 30;
+    hover(100, 50);
+    ASSERT_EQ(sn().snapType, 3);
+    ops().doPaint2(panel);
+    const Tbgr band = pixel(40, 45);
+    EXPECT_NE(band, white) << "the edited line's band";
+    EXPECT_GT(int(band.b), int(band.r)) << "cyan over white";
+    const Tbgr red{0, 0, 255};
+    EXPECT_EQ(pixel(80, 50), red) << "the segment before the hovered vertex";
+    EXPECT_EQ(pixel(100, 70), red) << "and the one after it";
+    EXPECT_EQ(pixel(130, 50), red) << "the influence range's circle";
+    EXPECT_NE(pixel(40, 50), red) << "a segment away from the vertex";
+
+    ops().doQuitEdit();
+    ops().edgeRange = 0;
+    hover(150, 20);
+    ops().doPaint2(panel);
+    EXPECT_EQ(pixel(60, 45), white);
+    EXPECT_NE(pixel(130, 50), red);
+}
+
+} // namespace
+} // namespace qv::test
