@@ -87,13 +87,13 @@ protected:
         v().screenXY(p.x, p.y, q.x, q.y);
         return q;
     }
-    Txyvalues pixels(std::initializer_list<TPoint> pts) {
+    Txyvalues pixels(const std::vector<TPoint>& pts) {
         Txyvalues xy;
         for (const TPoint& p : pts)
             xy.push_back(at(p.x, p.y));
         return xy;
     }
-    Tgob* add(int32_t type, std::initializer_list<TPoint> pts) {
+    Tgob* add(int32_t type, const std::vector<TPoint>& pts) {
         Tgob* gob = g.add(type, pixels(pts));
         gob->updateBounds();
         g.updateBounds();
@@ -434,12 +434,8 @@ TEST_F(EditTool, DeleteRemovesVerticesRingsAndObjectsItLeavesTooSmall) {
         g.clear();
         bul->clear();
         TpolyXyValues parts;
-        for (const auto& part : c.parts) {
-            Txyvalues xy;
-            for (const TPoint& p : part)
-                xy.push_back(at(p.x, p.y));
-            parts.push_back(xy);
-        }
+        for (const auto& part : c.parts)
+            parts.push_back(pixels(part));
         g.add(c.type, parts)->updateBounds();
         hover(c.pointer.x, c.pointer.y);
         key(plat::ui::VK_DELETE);
@@ -548,12 +544,8 @@ TEST_F(EditTool, CCutsALineOrOpensARing) {
     for (const Case& c : cases) {
         g.clear();
         bul->clear();
-        Txyvalues xy;
-        for (const TPoint& p : c.part)
-            xy.push_back(at(p.x, p.y));
-        Tgob* gob = g.add(c.type, xy);
+        Tgob* gob = add(c.type, c.part);
         gob->styleNumber = 7;
-        gob->updateBounds();
         hover(c.pointer.x, c.pointer.y);
         key('C');
         ASSERT_EQ(g.count(), int32_t(c.result.size())) << c.name;
@@ -650,11 +642,7 @@ TEST_F(EditTool, APointOrATextBodyIsDraggedWhole) {
     for (const Case& c : cases) {
         g.clear();
         bul->clear();
-        Txyvalues xy;
-        for (const TPoint& p : c.at)
-            xy.push_back(at(p.x, p.y));
-        Tgob* gob = g.add(c.type, xy);
-        gob->updateBounds();
+        Tgob* gob = add(c.type, c.at);
         if (c.type == obText) {
             // Its body: the box the live display draws it in.
             gob->y2 = gob->y2 + 10;
