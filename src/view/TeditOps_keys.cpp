@@ -349,7 +349,9 @@ void TeditOps::CutLine() {
                 piece->updateBounds();
             }
             cut.push_back(gob);
-        } else if (gob->obType() == obPolygon && gob->xy.size() == 1 && part.size() >= 2) {
+        } else if (gob->obType() == obPolygon && gob->xy.size() == 1 && part.size() >= 2 &&
+                   (h.hittype & 6) != 0) {
+            // Only at its outline: the pointer inside a polygon opens nothing.
             const int32_t vertex = ringVertex(*gob, h.loop, h.vertex);
             const auto n = static_cast<int32_t>(part.size());
             if (vertex < 0 || vertex >= n)

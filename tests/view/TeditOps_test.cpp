@@ -535,6 +535,7 @@ TEST_F(EditTool, CCutsALineOrOpensARing) {
          {40, 50},
          {{obLine, {{20, 50}, {40, 50}}}, {obLine, {{40, 50}, {100, 50}}}}},
         {"a ring's vertex 0", obPolygon, square, {20, 20}, {{obLine, square}}},
+        {"inside a ring", obPolygon, square, {60, 50}, {{obPolygon, square}}},
         {"a ring's vertex 2",
          obPolygon,
          square,
@@ -555,7 +556,7 @@ TEST_F(EditTool, CCutsALineOrOpensARing) {
             EXPECT_EQ(screenPart(out), c.result[i].second) << c.name << " object " << i;
             EXPECT_EQ(out.styleNumber, 7) << c.name;
         }
-        const bool changed = c.result.size() > 1 || c.type == obPolygon;
+        const bool changed = c.result.size() > 1 || c.result[0].first != c.type;
         EXPECT_EQ(clues(),
                   changed ? std::vector<std::string>{"cut with line"} : std::vector<std::string>{})
             << c.name;
