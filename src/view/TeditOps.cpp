@@ -1005,7 +1005,7 @@ void TeditOps::Draw(plat::gfx::Canvas& canvas, Tgob& gob) {
         return;
     }
     captionBoxRec rec;
-    if (ms && lm && lm->findCaption(&gob, rec) && gob.justifyFlags == 0) {
+    if (ms && lm && lm->findCaption(&gob, rec) && !rec.circle && !rec.empty) {
         TRect box{};
         ms->DrawLabel(v, gob, box, gob.caption());
     }

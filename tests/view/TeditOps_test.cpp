@@ -721,5 +721,22 @@ TEST_F(EditTool, PaintingShowsTheEditedObjectTheHoveredVertexAndTheInfluenceRang
     EXPECT_NE(pixel(130, 50), red);
 }
 
+TEST_F(EditTool, ThePointerShowsWhatAPressWouldTake) {
+    add(obLine, {{20, 50}, {100, 50}});
+    add(obPolygon, {{120, 10}, {190, 10}, {190, 90}, {120, 90}, {120, 10}});
+    struct Case {
+        TPoint at;
+        int32_t kind;
+        plat::ui::TCursor cursor;
+    };
+    for (const Case& c : {Case{{100, 50}, 3, 12}, Case{{60, 50}, 4, 12},
+                          Case{{150, 50}, 8, plat::ui::crHandPoint}, Case{{60, 90}, 0, 12}}) {
+        hover(c.at.x, c.at.y);
+        EXPECT_EQ(sn().snapType, c.kind) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(panel->cursor(), c.cursor) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(panel->hint(), "");
+    }
+}
+
 } // namespace
 } // namespace qv::test
