@@ -738,5 +738,29 @@ TEST_F(EditTool, ThePointerShowsWhatAPressWouldTake) {
     }
 }
 
+TEST_F(EditTool, DeleteOverAVertexOfTheEditedLineTakesOnlyThatVertex) {
+    Tgob* line = add(obLine, {{20, 50}, {60, 20}, {100, 50}});
+    click(40, 35);
+    ASSERT_TRUE(sn().inEditMode);
+    hover(60, 20);
+    ASSERT_EQ(sn().snapType, 3);
+    key(plat::ui::VK_DELETE);
+    ASSERT_EQ(g.count(), 1);
+    EXPECT_EQ(screenPart(*line), (std::vector<TPoint>{{20, 50}, {100, 50}}));
+    EXPECT_TRUE(sn().inEditMode) << "the line stays in edit mode";
+    EXPECT_EQ(line->state, 1);
+    EXPECT_EQ(clues(), (std::vector<std::string>{"vertex", "delete vertex"}));
+}
+
+TEST_F(EditTool, ChoosingAnotherToolEndsEditMode) {
+    Tgob* line = add(obLine, {{20, 50}, {100, 50}});
+    click(60, 50);
+    ASSERT_EQ(line->state, 1);
+    tm->settool(6);
+    EXPECT_EQ(line->state, 0);
+    EXPECT_FALSE(sn().inEditMode);
+    EXPECT_EQ(ops().eg->count(), 0);
+}
+
 } // namespace
 } // namespace qv::test
