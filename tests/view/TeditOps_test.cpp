@@ -1,4 +1,4 @@
-#include "ViewFixture.h"
+#include "ToolManFixture.h"
 
 #include "bitmap/Tbm24.h"
 #include "foundation/TQVini.h"
@@ -30,35 +30,16 @@ using plat::ui::TShiftState;
 // (1000, 2000), with a real undo store, driven as the view control drives it. Positions are
 // given in pixels; the live display paints each object's screen box into the object-id picture,
 // as the drawing manager does with the object's own shape.
-class EditTool : public ViewFixture {
+class EditTool : public ToolManFixture {
 protected:
     void SetUp() override {
-        ViewFixture::SetUp();
-        std::filesystem::create_directories(r_backUp::configFolder());
-        std::filesystem::remove(r_backUp::configFolder() + "tool options.ini");
-        if (!units) {
-            units = new Tunits();
-            ownUnits = true;
-        }
-        bul = std::make_unique<TbackUpLive>(TbackUpLive::defaultFileName());
+        ToolManFixture::SetUp();
         bul->fg = &g;
-        tm = std::make_unique<TtoolMan>(bul.get(), &g);
-        tm->setpanel(panel);
         tm->liveMan->onDrawLiveGob = {this, &EditTool::drawLiveGob};
         tm->onRedrawLivelayer = {this, &EditTool::redrawLive};
         tm->settool(12);
         v().snapPixels = 3;
         v().setmp(1);
-        hb->advance(100000);
-    }
-    void TearDown() override {
-        tm.reset();
-        bul.reset();
-        if (ownUnits) {
-            delete units;
-            units = nullptr;
-        }
-        ViewFixture::TearDown();
     }
     void drawLiveGob(plat::TObject* sender) {
         if (!sender || dynamic_cast<Tgob*>(sender))
@@ -181,11 +162,7 @@ protected:
         sn().snapIndex = g.hits().count() > 0 ? g.hits().item(0).index : -1;
     }
 
-    bool ownUnits = false;
     TPoint raw{};
-    TgobArray g;
-    std::unique_ptr<TbackUpLive> bul;
-    std::unique_ptr<TtoolMan> tm;
 };
 
 TEST_F(EditTool, SelectingTheToolWiresItAndReadsTheInfluenceRange) {

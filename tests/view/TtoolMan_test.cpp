@@ -1,4 +1,4 @@
-#include "ViewFixture.h"
+#include "ToolManFixture.h"
 
 #include "bitmap/Tbm24.h"
 #include "bitmap/TcanvasBitmap.h"
@@ -28,36 +28,8 @@
 namespace qv::test {
 namespace {
 
-// A tool manager bound to a 200 x 100 view at 1 m a pixel centred on (1000, 2000), over a live
-// collection and an undo store, with no "tool options.ini" in the configuration folder.
-class ToolMan : public ViewFixture {
+class ToolMan : public ToolManFixture {
 protected:
-    void SetUp() override {
-        ViewFixture::SetUp();
-        std::filesystem::create_directories(r_backUp::configFolder());
-        std::filesystem::remove(r_backUp::configFolder() + "tool options.ini");
-        if (!units) {
-            units = new Tunits();
-            ownUnits = true;
-        }
-        units->LinearUnits = 7;
-        units->AreaUnits = 7;
-        units->LinearDecPlaces = 5;
-        units->areaDecPlaces = 5;
-        bul = std::make_unique<TbackUpLive>(TbackUpLive::defaultFileName());
-        tm = std::make_unique<TtoolMan>(bul.get(), &g);
-        tm->setpanel(panel);
-        hb->advance(100000);
-    }
-    void TearDown() override {
-        tm.reset();
-        bul.reset();
-        if (ownUnits) {
-            delete units;
-            units = nullptr;
-        }
-        ViewFixture::TearDown();
-    }
     Tgob* square(double l, double b, double r, double t) {
         return g.add(6, Txyvalues{{l, b}, {r, b}, {r, t}, {l, t}, {l, b}});
     }
@@ -66,10 +38,6 @@ protected:
         std::string name;
         void on(plat::TObject*) { seen->push_back(name); }
     };
-    bool ownUnits = false;
-    TgobArray g;
-    std::unique_ptr<TbackUpLive> bul;
-    std::unique_ptr<TtoolMan> tm;
 };
 
 TEST_F(ToolMan, AMissingOptionsFileGivesMetresHectaresAndTwoDecimals) {

@@ -1,24 +1,15 @@
 #include "bitmap/Tbm24.h"
-#include "bitmap/TosDraw.h"
-#include "foundation/Tos.h"
-#include "foundation/Tunits.h"
-#include "foundation/r_base.h"
-#include "geometry/TlineMan.h"
-#include "geometry/Ttrig.h"
-#include "geometry/r_Geom.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/gfx/Canvas.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
-#include "support/TestHome.h"
 #include "view/TbackUpLive.h"
 #include "view/TliveMan.h"
 #include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
 #include "view/TviewPanel.h"
 
-#include "platform/x11_test_support.h"
+#include "X11ViewSession.h"
 
 #include <gtest/gtest.h>
 
@@ -55,11 +46,7 @@ struct LivePainter : plat::TObject {
         const auto id = static_cast<int32_t>(gob.index);
         for (const Txyvalues& part : gob.xy) {
             Tpoints pts;
-            for (const xyrec& p : part) {
-                TPoint q;
-                v.screenXY(p.x, p.y, q.x, q.y);
-                pts.push_back(q);
-            }
+            v.screenXY(part, pts);
             for (plat::gfx::Canvas* cv : {tm->liveCanvas.get(), idCanvas.get()}) {
                 if (!cv || pts.empty())
                     continue;
@@ -79,23 +66,13 @@ struct LivePainter : plat::TObject {
 TEST(EditOnX11, APolygonIsDrawnAVertexDraggedAndAnotherDeleted) {
     Xvfb& server = sharedServer();
     ASSERT_TRUE(server.running());
-    auto backend = openBackend();
-    ASSERT_TRUE(backend);
-    TestHome home;
-    registerBitmapServices();
-    plat::ui::Application app(*backend);
-    os = new Tos();
-    if (!trig)
-        trig = new Ttrig();
-    if (!lineman)
-        lineman = new TlineMan();
-    const bool ownUnits = !units;
-    if (ownUnits)
-        units = new Tunits();
+    ViewSession session;
+    ASSERT_TRUE(session.ready());
+    plat::ui::Application& app = *session.app;
     {
-        auto pump = [&](
-                        int ms, const std::function<bool()>& done = [] { return false; }) {
-            return runMessages(app, *backend, ms, done);
+        const auto pump = [&](
+                              int ms, const std::function<bool()>& done = [] { return false; }) {
+            return session.pump(ms, done);
         };
         std::filesystem::create_directories(
             std::filesystem::path(TbackUpLive::defaultFileName()).parent_path());
@@ -197,16 +174,6 @@ TEST(EditOnX11, APolygonIsDrawnAVertexDraggedAndAnotherDeleted) {
         app.setMainForm(nullptr);
         form.reset();
     }
-    if (ownUnits) {
-        delete units;
-        units = nullptr;
-    }
-    r_base::finalization();
-    r_Geom::finalization();
-    delete lineman;
-    lineman = nullptr;
-    delete trig;
-    trig = nullptr;
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 #include "platform/ui/Form.h"
 #include "support/TestHome.h"
 
-#include "platform/x11_test_support.h"
+#include "X11ViewSession.h"
 
 #include <gtest/gtest.h>
 
@@ -28,23 +28,12 @@ using namespace qv::test::x11;
 TEST(SnapOnX11, ThePointerSnapsToAVertexASegmentAndAMarker) {
     Xvfb server("1024x768x24");
     ASSERT_TRUE(server.running());
-    auto backend = openBackend();
-    ASSERT_TRUE(backend);
-    TestHome home;
-    registerBitmapServices();
-    plat::ui::Application app(*backend);
-    os = new Tos();
-    if (!trig)
-        trig = new Ttrig();
-    if (!lineman)
-        lineman = new TlineMan();
-    const bool ownUnits = !units;
-    if (ownUnits)
-        units = new Tunits();
+    ViewSession session;
+    ASSERT_TRUE(session.ready());
     {
-        auto pump = [&](
-                        int ms, const std::function<bool()>& done = [] { return false; }) {
-            return runMessages(app, *backend, ms, done);
+        const auto pump = [&](
+                              int ms, const std::function<bool()>& done = [] { return false; }) {
+            return session.pump(ms, done);
         };
         auto form = std::make_unique<plat::ui::TForm>(nullptr);
         form->setBorderStyle(plat::ui::TFormBorderStyle::bsNone);
@@ -103,16 +92,6 @@ TEST(SnapOnX11, ThePointerSnapsToAVertexASegmentAndAMarker) {
         }
         form.reset();
     }
-    if (ownUnits) {
-        delete units;
-        units = nullptr;
-    }
-    r_base::finalization();
-    r_Geom::finalization();
-    delete lineman;
-    lineman = nullptr;
-    delete trig;
-    trig = nullptr;
 }
 
 } // namespace
