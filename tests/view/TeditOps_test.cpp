@@ -739,5 +739,38 @@ TEST_F(EditTool, ChoosingAnotherToolEndsEditMode) {
     EXPECT_EQ(ops().eg->count(), 0);
 }
 
+// Gives every object a caption box of 40 x 20 pixels around client (150, 50).
+struct CaptionBoxes : plat::TObject {
+    TliveMan* lm = nullptr;
+    void on(plat::TObject*) {
+        lm->pendingBox.box = TRect{130, 40, 170, 60};
+        lm->pendingBox.inx = 150;
+        lm->pendingBox.iny = 50;
+        lm->pendingBox.gob = lm->pendingGob;
+        TliveMan::updateCaptionBox(lm->pendingBox);
+    }
+};
+
+TEST_F(EditTool, OverACaptionThePointerOffersToEditOrRotateIt) {
+    CaptionBoxes boxes;
+    boxes.lm = tm->liveMan.get();
+    tm->liveMan->onDrawLiveCaption = {&boxes, &CaptionBoxes::on};
+    Tgob* well = add(obPolygon, {{120, 30}, {180, 30}, {180, 70}, {120, 70}, {120, 30}});
+    well->fcaption = "Well";
+    struct Case {
+        TPoint at;
+        int32_t kind;
+        plat::ui::TCursor cursor;
+        const char* hint;
+    };
+    for (const Case& c :
+         {Case{{150, 50}, 10, 11, "edit caption"}, Case{{131, 50}, 11, 14, "rotate caption"}}) {
+        hover(c.at.x, c.at.y);
+        EXPECT_EQ(sn().snapType, c.kind) << c.hint;
+        EXPECT_EQ(panel->cursor(), c.cursor) << c.hint;
+        EXPECT_EQ(panel->hint(), c.hint);
+    }
+}
+
 } // namespace
 } // namespace qv::test
