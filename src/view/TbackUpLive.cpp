@@ -236,7 +236,8 @@ void TbackUpLive::doMinorTimer(TObject*) {
         minorTimer->setEnabled(false);
     if (!db || !fg)
         return;
-    if (fpos != fcnt || isMajorUpdate) {
+    // With no row yet there is nothing to overwrite: the edit gets the first row.
+    if (fpos != fcnt || isMajorUpdate || fcnt == 0) {
         save(fclue);
         isMajorUpdate = false;
         return;

@@ -19,6 +19,7 @@ class TbackUpLive;
 class Tgob;
 class TgobArray;
 class ThitList;
+class TliveMan;
 class Thitrec;
 class TmicroStyle;
 class TnavOps;
@@ -191,6 +192,43 @@ private:
     void quitEditModePlus();
     // Deletes the vertex under the pointer; false when the object does not allow it.
     bool deleteVertexPlus(Tgob& gob);
+
+    // Core and keys.
+    [[nodiscard]] TliveMan* liveMan() const;
+    [[nodiscard]] Tgob* liveItem(int32_t index) const;
+    // The pointer is more than the snap distance from the press, in x or in y.
+    [[nodiscard]] bool pastSnapDistance() const;
+    [[nodiscard]] TPoint pointer() const;
+    void confinePointer(bool on);
+    void pointerShape(int32_t cursor, const std::string& hint = {});
+    void busyPointer(bool busy);
+    void redrawLive();
+    // Sets a vertex; a ring's closing vertex follows its vertex 0.
+    static void setVertex(Tgob& gob, int32_t loop, int32_t vertex, double x, double y);
+    // A hit on a ring's closing vertex names vertex 0.
+    static int32_t ringVertex(const Tgob& gob, int32_t loop, int32_t vertex);
+    // Vertices moved by snapping during a press that never became a drag go back.
+    void restoreSnapped();
+    // Removes the vertices the press inserted, from the highest down.
+    void removeInserted();
+    void startEditMode(Tgob& gob, int32_t index);
+    void endEditMode();
+    // Removes the object from the live layer; false when it was not there.
+    bool removeFromLive(Tgob& gob);
+    // The hit lists emptied, kind 0, no proximity marks, no drag.
+    void forgetHits();
+    bool deleteHits();
+    bool closeLine(Thitrec& hit);
+    bool join(const Thitrec& a, const Thitrec& b);
+    // The world position of the press.
+    double pressX = 0;
+    double pressY = 0;
+    // The live layer is being redrawn by the caller: onNeedRedrawLiveLayer is held back.
+    bool holdRedraw = false;
+    // Something was deleted by the current key.
+    bool anyChange = false;
+    // The object the last deletion removed from the live layer, or none.
+    const Tgob* removedGob = nullptr;
 };
 
 } // namespace qv

@@ -46,22 +46,6 @@ double bearing(double dx, double dy) {
     return std::atan2(dx, dy);
 }
 
-bool isClosedRing(const Tgob& gob, const Txyvalues& part) {
-    return gob.obType() == obPolygon && part.size() >= 2;
-}
-
-// Sets a vertex; a polygon's vertex 0 and its closing vertex move together.
-void setVertex(Tgob& gob, Txyvalues& part, std::size_t k, double x, double y) {
-    if (k >= part.size())
-        return;
-    const std::size_t last = part.size() - 1;
-    if (isClosedRing(gob, part) && k == last)
-        k = 0;
-    part[k] = xyrec{x, y};
-    if (isClosedRing(gob, part) && k == 0)
-        part[last] = part[0];
-}
-
 std::size_t distinctCount(const Txyvalues& xy, std::size_t n) {
     std::vector<xyrec> seen;
     for (std::size_t i = 0; i < n && i < xy.size(); ++i)
@@ -104,8 +88,7 @@ void TeditOps::doMouseDownEditModePlus() {
             const TPoint at = plat::ui::getCursorPos();
             TcoordEdit editor(nullptr);
             if (editor.execute(x, y, at.x, at.y)) {
-                setVertex(*gob, gob->xy[static_cast<std::size_t>(editLoop)],
-                          static_cast<std::size_t>(std::max(editVertex, 0)), x, y);
+                setVertex(*gob, editLoop, std::max(editVertex, 0), x, y);
                 editX = x;
                 editY = y;
                 gob->updateBounds();
@@ -261,7 +244,7 @@ void TeditOps::dragVertexPlus(Tgob& gob) {
             p.y += dy;
         }
     } else {
-        setVertex(gob, part, static_cast<std::size_t>(editVertex), cx, cy);
+        setVertex(gob, editLoop, editVertex, cx, cy);
     }
     editX = cx;
     editY = cy;

@@ -185,8 +185,16 @@ TtoolMan::~TtoolMan() {
         if (g->onDelete == TNotifyEvent{this, &TtoolMan::doAddObject})
             g->onDelete.clear();
     }
-    if (panel && panel->fops == current)
+    if (panel && panel->fops == current) {
+        // Unbinding ends the tool's work (edit mode ends), whose redraw requests must not reach
+        // owners that are going too.
+        if (current) {
+            current->onNeedRedrawLiveLayer.clear();
+            current->onNeedRedraw.clear();
+            current->onNeedRefresh.clear();
+        }
         panel->setOps(nullptr);
+    }
     if (panel)
         for (const auto* c : {liveCanvas.get(), baseCanvas.get()})
             if (c && panel->view->canvas == c)
@@ -349,9 +357,21 @@ void TtoolMan::settool(int32_t tool) {
         drawOps->setOptions(tool, *toolsini);
         fhelp = TdrawOps::helpStr(tool);
         break;
-    case 12:
-        ops = &getEditOps();
+    case 12: {
+        TeditOps& edit = getEditOps();
+        ops = &edit;
+        edit.ms = ms;
+        edit.onTextBounds = onTextBounds;
+        edit.onEditLabel = onEditLabel;
+        edit.onEditMarker = onEditMarker;
+        edit.onEditMode = onEditMode;
+        edit.onMoveVertex = onMoveVertex;
+        edit.onLabelMove = onMoveVertex;
+        fhelp = TeditOps::helpStr(tool);
+        edit.setOptions(*toolsini);
+        snapper->pxy = &edit.xy;
         break;
+    }
     case 16:
     case 55:
     case 56:

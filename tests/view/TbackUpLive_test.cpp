@@ -140,6 +140,17 @@ TEST_F(UndoStore, MinorSavesOverwriteOnlyTheirOwnRow) {
     EXPECT_EQ(b->count(), 2);
     EXPECT_EQ(b->position(), 2);
     EXPECT_NE(rows().find("2|12:00:03|edit|"), std::string::npos) << rows();
+
+    // Into an emptied store the first minor save adds the row that later ones overwrite, so
+    // the edit can be undone.
+    b->clear();
+    drag(30);
+    EXPECT_EQ(b->count(), 1);
+    drag(31);
+    EXPECT_EQ(b->count(), 1);
+    ASSERT_TRUE(b->retrieve(row2, 1));
+    EXPECT_EQ(row2.getItem(0)->xy[0][0].x, 31);
+    EXPECT_TRUE(b->undo());
 }
 
 TEST_F(UndoStore, PendingSavesComeFirstAndBlockRedo) {

@@ -387,17 +387,22 @@ TEST_F(EditPlus, DeleteOnAVertexKeepsEveryRingARealRing) {
     }
 }
 
-TEST_F(EditPlus, DeleteAwayFromAVertexGoesBackToEditMode) {
+// Away from a vertex, Delete leaves edit mode plus and is handled again as in edit mode, where
+// with no vertex under the pointer it deletes the object in edit mode.
+TEST_F(EditPlus, DeleteAwayFromAVertexLeavesEditModePlusAndDeletesTheObject) {
     Tgob* gob = add(obPolygon, {square(960, 1980, 1040, 2020)});
     enterPlus(*gob);
     hover(100, 30);
     ASSERT_TRUE(ops.editIsHit);
     ASSERT_GT(ops.editU, 0) << "on a segment";
+    ASSERT_NE(sn.snapType, 3);
     uint16_t key = plat::ui::VK_DELETE;
-    ops.doKeyUpEditModePlus(nullptr, key, 0);
+    ops.doKeyUp(nullptr, key, 0);
     EXPECT_FALSE(sn.inEditModePlus);
-    EXPECT_TRUE(sn.inEditMode);
-    EXPECT_EQ(lm.excludeGob, nullptr) << "the live display draws the object again";
+    EXPECT_FALSE(sn.inEditMode);
+    EXPECT_EQ(lm.excludeGob, nullptr) << "the live display no longer leaves anything out";
+    EXPECT_EQ(g.getcount(), 0);
+    EXPECT_EQ(ops.editIndex, -1);
 }
 
 TEST_F(EditPlus, InsertAppendsACopyOfTheObject) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// A map view test's program on an X server of its own (1024 x 768): the X11 backend, a scratch
+// A map view test's program on the program's shared X server: the X11 backend, a scratch
 // home, the services object, the geometry toolboxes and the units service, and a borderless form
 // at (100, 80) of 400 x 300 pixels; all taken down in reverse order when the session ends.
 
@@ -26,7 +26,7 @@ namespace qv::test::x11 {
 
 class MapSession {
 public:
-    MapSession() : server("1024x768x24"), backend(server.running() ? openBackend() : nullptr) {
+    MapSession() : server(sharedServer()), backend(server.running() ? openBackend() : nullptr) {
         if (!backend)
             return;
         registerBitmapServices();
@@ -77,7 +77,7 @@ public:
         return {"mousemove", std::to_string(100 + x), std::to_string(80 + y)};
     }
 
-    Xvfb server;
+    Xvfb& server;
     TestHome home;
     std::unique_ptr<plat::backend::X11Backend> backend;
     std::unique_ptr<plat::ui::Application> app;

@@ -1,0 +1,177 @@
+#include "bitmap/Tbm24.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/ui/Form.h"
+#include "view/TbackUpLive.h"
+#include "view/TliveMan.h"
+#include "view/Tsnapper.h"
+#include "view/TtoolMan.h"
+#include "view/TviewPanel.h"
+
+#include "X11MapSession.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace qv::test {
+namespace {
+
+using namespace qv::test::x11;
+
+// Stands in for the drawing manager's live-layer painting: each object outlined in dark grey on
+// the live bitmap, its index in the object-id picture.
+struct LivePainter : plat::TObject {
+    TtoolMan* tm = nullptr;
+    std::unique_ptr<plat::gfx::Canvas> idCanvas;
+    void redrawLive(plat::TObject*) {
+        TliveMan& lm = *tm->liveMan;
+        lm.checksize();
+        idCanvas = std::make_unique<plat::gfx::Canvas>(lm.idbm().getBMdc());
+        lm.RedrawLive();
+    }
+    void drawGob(plat::TObject* sender) {
+        if (!sender)
+            return;
+        if (auto* gob = dynamic_cast<Tgob*>(sender)) {
+            gob->transitoryIndex = 0;
+            return;
+        }
+        Tgob& gob = *tm->liveMan->pendingGob;
+        Tview& v = *tm->panel->view;
+        const auto id = static_cast<int32_t>(gob.index);
+        for (const Txyvalues& part : gob.xy) {
+            Tpoints pts;
+            v.screenXY(part, pts);
+            for (plat::gfx::Canvas* cv : {tm->liveCanvas.get(), idCanvas.get()}) {
+                if (!cv || pts.empty())
+                    continue;
+                const bool isId = cv == idCanvas.get();
+                cv->pen().setWidth(isId ? 5 : 2);
+                cv->pen().setColor(isId ? id : 0x303030);
+                cv->polyline(pts);
+            }
+        }
+    }
+    void redrawBase(plat::TObject*) { tm->basebm->fillAll(Tbgr{240, 240, 240}); }
+};
+
+// The real tool manager on a map view under X11: xdotool draws a polygon with four clicks and a
+// right click, drags one of its vertices with the edit tool and deletes another with the Delete
+// key; the live layer is checked after each step and each step's screen kept as a picture.
+TEST(EditOnX11, APolygonIsDrawnAVertexDraggedAndAnotherDeleted) {
+    MapSession session;
+    Xvfb& server = session.server;
+    ASSERT_TRUE(session.ready());
+    plat::ui::Application& app = *session.app;
+    {
+        const auto pump = [&](
+                              int ms, const std::function<bool()>& done = [] { return false; }) {
+            return session.pump(ms, done);
+        };
+        std::filesystem::create_directories(
+            std::filesystem::path(TbackUpLive::defaultFileName()).parent_path());
+        TgobArray g;
+        TbackUpLive bul(TbackUpLive::defaultFileName());
+        bul.fg = &g;
+        auto& form = session.form;
+        app.setMainForm(form.get());
+        auto* panel = new TviewPanel(form.get());
+        panel->setBounds(0, 0, 400, 300);
+        Tview& v = *panel->view;
+        v.centrex = 1000;
+        v.centrey = 2000;
+        v.snapPixels = 5;
+        v.setmp(1);
+        auto owner = std::make_unique<TtoolMan>(&bul, &g);
+        TtoolMan& tm = *owner;
+        LivePainter painter;
+        painter.tm = &tm;
+        tm.liveMan->withCaptions = false;
+        tm.liveMan->onDrawLiveGob = {&painter, &LivePainter::drawGob};
+        tm.onRedrawLivelayer = {&painter, &LivePainter::redrawLive};
+        tm.onRedraw = {&painter, &LivePainter::redrawBase};
+        tm.setpanel(panel);
+        form->show();
+        pump(300);
+        tm.Redraw();
+        pump(200);
+
+        // Client (x, y) is screen (100 + x, 80 + y); the view centre (1000, 2000) is client
+        // (200, 150).
+        const auto screenX = [](int32_t x) { return std::to_string(100 + x); };
+        const auto screenY = [](int32_t y) { return std::to_string(80 + y); };
+        const auto moveTo = [&](int32_t x, int32_t y) {
+            EXPECT_TRUE(xdotool({"mousemove", screenX(x), screenY(y)}));
+            pump(150);
+        };
+        const auto click = [&](int32_t x, int32_t y, const char* button) {
+            moveTo(x, y);
+            EXPECT_TRUE(xdotool({"click", button}));
+            pump(150);
+        };
+
+        tm.settool(6);
+        for (const TPoint p :
+             {TPoint{100, 80}, TPoint{300, 80}, TPoint{300, 220}, TPoint{100, 220}})
+            click(p.x, p.y, "1");
+        click(150, 250, "3");
+        pump(1000, [&] { return g.count() == 1; });
+        ASSERT_EQ(g.count(), 1);
+        Tgob& poly = *g.getItem(0);
+        ASSERT_EQ(poly.obType(), obPolygon);
+        ASSERT_EQ(poly.xy.size(), 1u);
+        ASSERT_EQ(poly.xy[0].size(), 5u);
+        EXPECT_EQ(poly.xy[0][1], (xyrec{1100, 2070}));
+        tm.RedrawLive();
+        pump(200);
+        EXPECT_FALSE(screenshot(server.display(), "edit_x11_drawn.png").empty());
+
+        // The edit tool: vertex (300, 220) dragged 40 pixels left and 20 up.
+        tm.settool(12);
+        moveTo(300, 220);
+        EXPECT_EQ(tm.snapper->snapType, 3);
+        EXPECT_TRUE(xdotool({"mousedown", "1"}));
+        pump(150);
+        for (int32_t step = 1; step <= 4; ++step)
+            moveTo(300 - 10 * step, 220 - 5 * step);
+        EXPECT_TRUE(xdotool({"mouseup", "1"}));
+        pump(1000, [&] { return poly.xy[0][2] == (xyrec{1060, 1950}); });
+        EXPECT_EQ(poly.xy[0][2], (xyrec{1060, 1950}));
+        EXPECT_EQ(poly.xy[0].size(), 5u);
+        pump(200);
+        const plat::gfx::Bitmap dragged = screenshot(server.display(), "edit_x11_dragged.png");
+        ASSERT_FALSE(dragged.empty());
+        // The live layer's outline runs through the new place of the vertex, client (260, 200).
+        int32_t dark = 0;
+        for (int32_t y = 80 + 195; y <= 80 + 205; ++y)
+            for (int32_t x = 100 + 255; x <= 100 + 265; ++x)
+                dark += dragged.pixel(x, y) == 0x303030;
+        EXPECT_GT(dark, 0);
+
+        // Delete over vertex (100, 220): three distinct vertices stay, the ring closed.
+        moveTo(100, 220);
+        EXPECT_EQ(tm.snapper->snapType, 3);
+        EXPECT_TRUE(xdotool({"key", "Delete"}));
+        pump(1000, [&] { return g.count() == 1 && g.getItem(0)->xy[0].size() == 4; });
+        ASSERT_EQ(g.count(), 1);
+        const Txyvalues& ring = g.getItem(0)->xy[0];
+        ASSERT_EQ(ring.size(), 4u);
+        EXPECT_EQ(ring.front(), ring.back());
+        EXPECT_EQ(ring[2], (xyrec{1060, 1950}));
+        pump(200);
+        EXPECT_FALSE(screenshot(server.display(), "edit_x11_deleted.png").empty());
+
+        tm.settool(1);
+        owner.reset();
+        app.setMainForm(nullptr);
+        form.reset();
+    }
+}
+
+} // namespace
+} // namespace qv::test
