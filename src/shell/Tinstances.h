@@ -58,6 +58,18 @@ private:
 };
 
 // ---- The program's start (the pieces that main() and the main window call) ----
+//
+// In order:
+//   main():        log2 "start a"; the services object and its configuration folder;
+//                  Tinstances registry; if (handOverToRunningWindow(registry, &log2) != 0) the
+//                  process logs "end app" and ends with 0, nothing else done; otherwise
+//                  paramstring = joinParams(argc, argv) and the main window is created with the
+//                  registry (still locked).
+//   FormCreate:    (step 18) auto slot = registry.take(); setInstanceFolders(slot.number,
+//                  slot.alone); keep slot.channel for the window's life and start it with a
+//                  handler that restores and raises the window for TmessageKind::Restore and
+//                  runs runCopyData (TmacroCommands.h) for TmessageKind::CopyData.
+//   main() at end: log2 "end app".
 
 // The command line after the program's path, joined with "|" (empty without parameters).
 [[nodiscard]] std::string joinParams(int argc, const char* const* argv);
