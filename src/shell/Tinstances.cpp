@@ -4,6 +4,7 @@
 #include "foundation/r_base.h"
 #include "foundation/r_log.h"
 #include "platform/sys/Folders.h"
+#include "platform/sys/TStringList.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -50,20 +51,12 @@ std::string withSlash(std::string dir) {
     return dir;
 }
 
-// Deletes the files directly in `folder` (links included), leaving its sub-folders alone.
+// Deletes the files directly in `folder`, leaving its sub-folders alone.
 void deleteAll(const std::string& folder) {
-    DIR* d = ::opendir(folder.c_str());
-    if (!d)
-        return;
-    while (dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..")
-            continue;
-        struct stat st {};
-        if (::lstat((folder + name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-            ::unlink((folder + name).c_str());
-    }
-    ::closedir(d);
+    plat::TStringList files;
+    os->FileList(folder, "*", files);
+    for (int i = 0; i < files.count(); ++i)
+        os->deletefile(files[i]);
 }
 
 } // namespace

@@ -33,9 +33,15 @@ Tsystem::Tsystem() {
         colourLibrary = new TcolourLibrary();
     const std::string config = os->fconfig;
     const std::string styles = config + "styles.ini";
-    // The first start copies the program's own style set.
-    if (!os->FileExists(styles) && os->FileExists(os->fbasedir + "styles.ini"))
-        os->copyfile(os->fbasedir + "styles.ini", styles);
+    // The first start copies the program's own style set, from its resources folder or, where
+    // it has none, from beside the program.
+    if (!os->FileExists(styles)) {
+        for (const std::string& dir : {os->resourcedir, os->fbasedir})
+            if (!dir.empty() && os->FileExists(dir + "styles.ini")) {
+                os->copyfile(dir + "styles.ini", styles);
+                break;
+            }
+    }
     ms = std::make_unique<TmicroStyle>(styles);
     r_microStyle::sysMs = ms.get();
     // The pick lists come with the attribute tables, which are not built yet.
