@@ -152,8 +152,12 @@ std::unique_ptr<Tautomation> Tautomation::listen(const std::string& folder, cons
 
 Tautomation::~Tautomation() {
     if (reader_.joinable()) {
+        stopping_ = true;
         const uint64_t one = 1;
         (void)!::write(wake_, &one, sizeof(one));
+        // A message may be waiting for this (the main) thread: its call is run, and skips the
+        // handler, so that the reader can end.
+        plat::ui::Application::waitRunningCalls([this] { return finished_.load(); });
         reader_.join();
     }
     if (fd_ >= 0) {
@@ -175,6 +179,12 @@ void Tautomation::start(TmessageHandler handler, TdeliverFunc deliver) {
 }
 
 void Tautomation::run() {
+    loop();
+    finished_ = true;
+    plat::ui::Application::notifyMainThread();
+}
+
+void Tautomation::loop() {
     for (;;) {
         pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
         const int r = ::poll(fds, 2, -1);
@@ -217,15 +227,18 @@ bool Tautomation::serve(int fd) {
         return false;
     if (!plat::isValidUtf8(text))
         return false;
+    // A window that is closing hands nothing on and does not answer.
     bool handled = false;
     try {
-        handled = deliver_([&] {
-            if (handler_)
+        const bool ran = deliver_([&] {
+            if (handler_ && !stopping_) {
+                handled = true;
                 handler_(static_cast<TmessageKind>(kind), text);
+            }
         });
+        handled = handled && ran;
     } catch (const std::exception&) {
         // The window's handler logs its own faults; the sender is still answered.
-        handled = true;
     }
     if (!handled)
         return false;

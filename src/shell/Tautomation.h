@@ -55,6 +55,7 @@ public:
 private:
     Tautomation() = default;
     void run();
+    void loop();
     // Reads and hands on one frame of a connection; false when it was refused.
     bool serve(int fd);
 
@@ -65,6 +66,8 @@ private:
     TmessageHandler handler_;
     TdeliverFunc deliver_;
     std::atomic<int32_t> refused_{0};
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> finished_{false};
 };
 
 // Whether a socket `name` in `folder` accepts connections: 1 it does, 0 it refused or is not

@@ -339,6 +339,27 @@ TEST_F(ChannelOnLoop, MessagesAreHandledOnTheMainThread) {
     EXPECT_TRUE(onMain);
 }
 
+TEST_F(ChannelOnLoop, AWindowThatClosesWhileAMessageWaitsForItEndsAndDoesNotAnswer) {
+    Tinstances reg;
+    auto slot = reg.take();
+    ASSERT_TRUE(slot.channel);
+    std::atomic<bool> handled{false};
+    slot.channel->start([&](TmessageKind, const std::string&) { handled = true; });
+    std::atomic<int32_t> sent{-1};
+    std::thread sender([&] {
+        sent = sendMessage(reg.folder(), Tinstances::socketName(slot.number),
+                           TmessageKind::CopyData, "command=exit", 5000)
+                   ? 1
+                   : 0;
+    });
+    // The message waits for the main thread, which closes the window instead.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    slot.channel.reset();
+    sender.join();
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(sent.load(), 0);
+}
+
 TEST_F(ChannelOnLoop, TheProgramTemporaryFolderIsEmptiedOnlyWhenAlone) {
     const std::string programTemp = os->getTempDir();
     std::ofstream(programTemp + "left.tmp") << "x";
