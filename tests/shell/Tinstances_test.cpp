@@ -5,6 +5,7 @@
 #include "foundation/Tos.h"
 #include "foundation/UiFixture.h"
 #include "foundation/r_base.h"
+#include "foundation/r_log.h"
 #include "support/AsUser.h"
 #include "support/TestHome.h"
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sys/socket.h>
@@ -231,6 +233,66 @@ TEST_F(RegistryTest, ASecondStartRestoresTheHighestWindowAndAFirstStartKeepsTheL
     other.join();
     EXPECT_EQ(found.load(), 1);
     EXPECT_EQ(h3.size(), 1u);
+}
+
+// The start-up log's lines, each without its time stamp.
+std::vector<std::string> linesOf(const Tlog& log) {
+    std::vector<std::string> lines;
+    for (int i = 1; i < log.list->count(); ++i) {
+        const std::string& l = (*log.list)[i];
+        lines.push_back(l.substr(l.find(' ') + 1));
+    }
+    return lines;
+}
+
+TEST_F(RegistryTest, ASecondProcessHandsOverToTheRunningWindowAndLogsItsNumber) {
+    int heard[2];
+    ASSERT_EQ(::pipe(heard), 0);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The running window, in a process of its own: it tells what it was sent.
+        Tinstances reg(dir);
+        auto slot = reg.take();
+        if (!slot.channel || slot.number != 1)
+            ::_exit(2);
+        slot.channel->start(
+            [&](TmessageKind k, const std::string& t) {
+                const std::string what = (k == TmessageKind::Restore ? "restore" : "text") + t;
+                (void)!::write(heard[1], what.data(), what.size());
+            },
+            [](const std::function<void()>& call) {
+                call();
+                return true;
+            });
+        (void)!::write(ready[1], "r", 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    ::close(heard[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+
+    Tlog log2(dir + "log/");
+    Tinstances second(dir);
+    EXPECT_EQ(handOverToRunningWindow(second, &log2), 1);
+    char buf[32] = {};
+    const ssize_t n = ::read(heard[0], buf, sizeof(buf));
+    EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0), "restore");
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ::close(heard[0]);
+
+    // With the window gone the next start finds none and keeps the lock for its own window.
+    Tinstances third(dir);
+    EXPECT_EQ(handOverToRunningWindow(third, &log2), 0);
+    EXPECT_TRUE(third.locked());
+    EXPECT_EQ(linesOf(log2), (std::vector<std::string>{"start b 1", "start b 0"}));
 }
 
 TEST_F(RegistryTest, FramesAreHandedOnWholeAndBadOnesRefusedUnread) {
