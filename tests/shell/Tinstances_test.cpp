@@ -133,6 +133,26 @@ TEST_F(RegistryTest, NumbersAreTheHighestLiveOnePlusOneAndStartAgainAtOneWhenAll
     EXPECT_TRUE(again.alone);
 }
 
+TEST_F(RegistryTest, AFolderPathLongerThanASocketAddressStillWorks) {
+    const std::string deep = dir + std::string(120, 'd') + "/";
+    Tinstances reg(deep);
+    auto slot = reg.take();
+    ASSERT_TRUE(slot.channel);
+    Heard h;
+    slot.channel->start([&h](TmessageKind k, const std::string& t) { h.add(k, t); },
+                        [](const std::function<void()>& call) {
+                            call();
+                            return true;
+                        });
+    EXPECT_EQ(reg.liveNumbers(), std::vector<int32_t>{1});
+    std::string error;
+    EXPECT_TRUE(
+        sendMessage(deep, Tinstances::socketName(1), TmessageKind::CopyData, "x", 2000, &error))
+        << error;
+    EXPECT_EQ(h.size(), 1u);
+    EXPECT_EQ(modeOf(deep + "window-1.sock"), 0600u);
+}
+
 TEST_F(RegistryTest, StaleNamesAreRemovedAndOtherNamesLeftAlone) {
     // A file that is not a socket, and a socket that no one listens on any more.
     std::ofstream(dir + "window-7.sock") << "x";
