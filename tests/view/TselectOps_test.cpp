@@ -86,17 +86,6 @@ protected:
             EXPECT_EQ(sel.getItem(i), g.getItem(ops().indices[static_cast<size_t>(i)]));
         return ops().indices;
     }
-    std::vector<std::string> clues() {
-        bul->applyPending();
-        std::vector<std::string> out;
-        plat::TStringList& list = bul->getList();
-        for (int32_t i = 0; i < list.count(); ++i) {
-            const std::string line = list[i];
-            const std::size_t gap = line.find("  ");
-            out.push_back(gap == std::string::npos ? line : line.substr(gap + 2));
-        }
-        return out;
-    }
     struct Counter {
         int32_t n = 0;
         void on(plat::TObject*) { ++n; }
