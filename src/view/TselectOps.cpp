@@ -120,9 +120,19 @@ TliveMan* TselectOps::liveMan() const {
     return snapper ? snapper->liveman() : nullptr;
 }
 
-void TselectOps::refreshView() {
+void TselectOps::show() {
     if (snapper)
         snapper->refresh(*this);
+    else if (fcanvas && topbm)
+        fcanvas->draw(0, 0, *topbm);
+}
+
+void TselectOps::refreshView() {
+    // The owner repaints the view, which paints this tool; without one it is shown at once.
+    if (onNeedRefresh)
+        onNeedRefresh.raise(this);
+    else
+        show();
 }
 
 void TselectOps::addPoint(int32_t x, int32_t y, double wx, double wy) {
@@ -380,7 +390,7 @@ void TselectOps::doMouseMove2(TObject*) {
         return;
     Tview& v = *fview;
     if (draggingBox || rotatingBox) {
-        doPaint2(this);
+        refreshView();
         return;
     }
     if (win) {
@@ -409,7 +419,7 @@ void TselectOps::doMouseMove2(TObject*) {
     if ((selectType == 3 || selectType == 4) && snapper && !xy.empty())
         snapper->snap();
     if (!xy.empty())
-        doPaint2(this);
+        refreshView();
 }
 
 void TselectOps::endBoxChange() {
@@ -539,13 +549,13 @@ void TselectOps::doPaint2(TObject*) {
             }
             c.brush().setStyle(TBrushStyle::bsSolid);
         }
-        refreshView();
+        show();
         return;
     }
     if (xy.empty()) {
         if (lm)
             lm->DrawToCanvas(c);
-        refreshView();
+        show();
         if (selectedG)
             UpdateSelection();
         return;
@@ -596,7 +606,7 @@ void TselectOps::doPaint2(TObject*) {
     c.brush().setStyle(TBrushStyle::bsSolid);
     if ((selectType == 3 || selectType == 4) && snapper)
         snapper->Draw(c);
-    refreshView();
+    show();
 }
 
 void TselectOps::UpdateSelection() {
@@ -643,7 +653,7 @@ void TselectOps::doKeyUp(TObject* Sender, uint16_t& Key, plat::ui::TShiftState S
             xy.pop_back();
             if (!xyi.empty())
                 xyi.pop_back();
-            doPaint2(this);
+            refreshView();
         } else {
             DrawClear();
         }

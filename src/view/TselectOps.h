@@ -157,7 +157,9 @@ private:
     void merge(const TiList& list, Merge how);
     void endBoxChange();
     void paintBand(int32_t cx, int32_t cy);
+    // Asks for a repaint of the view; show puts the top bitmap on the view itself.
     void refreshView();
+    void show();
 };
 
 } // namespace qv

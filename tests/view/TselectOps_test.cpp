@@ -124,7 +124,14 @@ TEST_F(SelectTool, AClickSelectsWithinTheSnapDistanceAndShiftToggles) {
         EXPECT_TRUE(ops().xy.empty()) << s.name;
     }
     EXPECT_EQ(reported.kinds.size(), steps.size()) << "every gesture reports";
+    // A query layer not shown at this scale: a click selects nothing but still reports.
+    ops().hidden = true;
+    click(50, 50, plat::ui::ssShift);
+    EXPECT_EQ(selection(), TiList{0});
+    EXPECT_EQ(reported.kinds.size(), steps.size() + 1);
+    ops().hidden = false;
     // With Shift the hit list holds the whole selection for the side panel.
+    click(150, 20, plat::ui::ssShift);
     ASSERT_EQ(g.hits().count(), 1);
     EXPECT_EQ(g.hits().item(0).index, 0);
     EXPECT_EQ(g.hits().item(0).tag, reinterpret_cast<std::intptr_t>(g.getItem(0)));
