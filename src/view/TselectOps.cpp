@@ -2,6 +2,7 @@
 
 #include "bitmap/TBitOps.h"
 #include "bitmap/TcanvasBitmap.h"
+#include "bitmap/TosDraw.h"
 #include "foundation/TQVini.h"
 #include "foundation/ThitList.h"
 #include "foundation/Tos.h"
@@ -496,6 +497,37 @@ void TselectOps::doMouseUp2(TObject*) {
 
 // ---- painting
 
+int32_t paintGesture(plat::gfx::Canvas& c, int32_t kind, const Tpoints& pts, TPoint cursor,
+                     TColor colour) {
+    if (pts.empty())
+        return 0;
+    if (pts.size() > 1) {
+        c.pen().setStyle(TPenStyle::psSolid);
+        c.pen().setColor(colour);
+        c.polyline(pts);
+    }
+    c.pen().setHandle(TosDraw::dottedpen(colour));
+    c.brush().setStyle(TBrushStyle::bsClear);
+    const TPoint last = pts.back();
+    int32_t r = 0;
+    switch (kind) {
+    case 1:
+        c.rectangle(std::min(last.x, cursor.x), std::min(last.y, cursor.y),
+                    std::max(last.x, cursor.x), std::max(last.y, cursor.y));
+        break;
+    case 2:
+        r = static_cast<int32_t>(
+            std::lround(std::hypot(static_cast<double>(cursor.x - last.x), cursor.y - last.y)));
+        c.ellipse(last.x - r, last.y - r, last.x + r + 1, last.y + r + 1);
+        break;
+    default:
+        c.moveTo(last.x, last.y);
+        c.lineTo(cursor.x, cursor.y);
+        break;
+    }
+    return r;
+}
+
 int32_t TselectOps::bandPen(double range, double mp, int32_t width, int32_t height) {
     const double diagonal = std::hypot(std::max(width, 1), std::max(height, 1));
     if (!(mp > 0) || !(range > 0))
@@ -569,37 +601,16 @@ void TselectOps::doPaint2(TObject*) {
     const int32_t cy = v.cursory;
     if (selectType == 4 && bufferRange > 0)
         paintBand(cx, cy);
-    if (xyi.size() > 1) {
-        c.pen().setStyle(TPenStyle::psSolid);
-        c.pen().setColor(kBlue);
-        c.polyline(xyi);
-    }
-    c.pen().setStyle(TPenStyle::psDot);
-    c.pen().setColor(kBlue);
-    c.brush().setStyle(TBrushStyle::bsClear);
-    const TPoint last = xyi.back();
-    switch (selectType) {
-    case 1:
-        c.rectangle(std::min(last.x, cx), std::min(last.y, cy), std::max(last.x, cx),
-                    std::max(last.y, cy));
-        break;
-    case 2: {
-        const double r = std::hypot(static_cast<double>(cx - last.x), cy - last.y);
-        const auto ri = static_cast<int32_t>(std::lround(r));
-        c.ellipse(last.x - ri, last.y - ri, last.x + ri + 1, last.y + ri + 1);
-        c.moveTo(last.x, last.y);
-        c.lineTo(last.x + ri, last.y);
-        radius = r * v.mp();
+    const int32_t ri = paintGesture(c, selectType, xyi, TPoint{cx, cy}, kBlue);
+    if (selectType == 2) {
+        const TPoint centre = xyi.back();
+        c.moveTo(centre.x, centre.y);
+        c.lineTo(centre.x + ri, centre.y);
+        radius = ri * v.mp();
         if (snapper) {
             c.font().setColor(kBlue);
-            c.textOut(last.x + ri / 2, last.y - 4 - c.textHeight("0"), snapper->dimStr(radius));
+            c.textOut(centre.x + ri / 2, centre.y - 4 - c.textHeight("0"), snapper->dimStr(radius));
         }
-        break;
-    }
-    default:
-        c.moveTo(last.x, last.y);
-        c.lineTo(cx, cy);
-        break;
     }
     c.pen().setStyle(TPenStyle::psSolid);
     c.pen().setColor(0x000000);

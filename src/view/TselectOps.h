@@ -34,6 +34,13 @@ using TtoolSelectEvent = plat::Delegate<void(plat::TObject* sender, int32_t n)>;
     return (key >= 36 && key <= 40) || key == 77 || key == 107 || key == 109;
 }
 
+// A selection gesture being drawn (kind 0 click, 1 box, 2 circle, 3 polygon, 4 line): a solid
+// polyline through its screen points, then dotted from the last point to the cursor a rectangle
+// (box), a circle round the last point (circle) or a segment. Answers the circle's radius in
+// pixels, else 0; leaves the dotted pen and a clear brush.
+int32_t paintGesture(plat::gfx::Canvas& c, int32_t kind, const Tpoints& pts, TPoint cursor,
+                     TColor colour);
+
 // A canvas over a bitmap owned elsewhere (a tool's top bitmap), made on first use.
 class TtopCanvas {
 public:
