@@ -14,12 +14,14 @@
 #include "platform/gfx/DC.h"
 #include "platform/gfx/GdiConst.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Component.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/WinApi.h"
 #include "platform/ui/WinControl.h"
 #include "storage/Tcolumns.h"
 #include "storage/TdataLinkLite.h"
+#include "styles/TmicroLibrary.h"
 #include "view/TbackUpLive.h"
 #include "view/TnavOps.h"
 #include "view/Tsnapper.h"
@@ -290,21 +292,21 @@ void TpickerOps::copy(Tgob& source, Tgob& target) {
     }
 }
 
-void TpickerOps::stampColour(Tgob& target) {
+void TpickerOps::stampColour(Tgob& target, TColor colour) {
     switch (target.obType()) {
     case obPoint:
-        target.updateStyle(kSymbolColour, fcolour);
+        target.updateStyle(kSymbolColour, colour);
         break;
     case obLine:
-        target.updateStyle(kLineColour, fcolour);
+        target.updateStyle(kLineColour, colour);
         break;
     case obPolygon:
-        target.updateStyle(kFillColour, fcolour);
+        target.updateStyle(kFillColour, colour);
         target.updateStyle(kFillType, ffillstyle);
-        target.updateStyle(kHatchColour, r_colour::FadeColour(fcolour, 0, kHatchDarker));
+        target.updateStyle(kHatchColour, r_colour::FadeColour(colour, 0, kHatchDarker));
         break;
     case obText:
-        target.updateStyle(kTextColour, fcolour);
+        target.updateStyle(kTextColour, colour);
         break;
     default:
         return;
@@ -312,6 +314,7 @@ void TpickerOps::stampColour(Tgob& target) {
     changed();
     refresh();
     priorG = nullptr;
+    priorMli = nullptr;
 }
 
 void TpickerOps::stampCodesAndValues(Tgob& target) {
@@ -323,6 +326,8 @@ void TpickerOps::stampCodesAndValues(Tgob& target) {
         if (!withValues)
             refresh();
         priorG = nullptr;
+        priorMli = nullptr;
+        priorQr = nullptr;
     }
     if (!withValues)
         return;
@@ -342,9 +347,11 @@ void TpickerOps::stampCodesAndValues(Tgob& target) {
     changed();
     refresh();
     priorG = nullptr;
+    priorMli = nullptr;
+    priorQr = nullptr;
 }
 
-void TpickerOps::doMouseUp2(TObject*) {
+void TpickerOps::doMouseUp2(TObject* Sender) {
     if (absorbMouseUp) {
         absorbMouseUp = false;
         return;
@@ -358,7 +365,10 @@ void TpickerOps::doMouseUp2(TObject*) {
                                      "is currently empty")) +
                    ".");
     }
-    Tgob* target = hitTest();
+    auto* entry = dynamic_cast<TmicroLibraryItem*>(Sender);
+    auto* quick = dynamic_cast<TquickRec*>(Sender);
+    // A drop from the palette keeps the hit list the drop left; a release looks afresh.
+    Tgob* target = entry || quick ? firstHit() : hitTest();
     if (target && valid(target)) {
         if (pendingSource == target) {
             target->state = 0;
@@ -371,17 +381,39 @@ void TpickerOps::doMouseUp2(TObject*) {
             refresh();
             priorG = sourceG;
             sourceG = nullptr;
+            priorMli = nullptr;
+            priorQr = nullptr;
             fcolour = -1;
             fstyleCodes.clear();
             values.clear();
+        } else if (entry) {
+            // doDrop put the entry's codes on the object.
+            changed();
+            refresh();
+            priorMli = entry;
+            priorQr = nullptr;
+            priorG = nullptr;
+        } else if (quick) {
+            refresh();
+            ffillstyle = quick->fillType;
+            stampColour(*target, quick->colour);
+            priorQr = quick;
         } else {
             stampCodesAndValues(*target);
             if (fcolour >= 0)
-                stampColour(*target);
+                stampColour(*target, fcolour);
             if (priorG && priorG != target) {
                 copy(*priorG, *target);
                 changed();
                 refresh();
+            }
+            if (priorMli && applyEntry(*priorMli, *target)) {
+                changed();
+                refresh();
+            }
+            if (priorQr) {
+                ffillstyle = priorQr->fillType;
+                stampColour(*target, priorQr->colour);
             }
         }
     }
@@ -391,6 +423,32 @@ void TpickerOps::doMouseUp2(TObject*) {
     sourceG = nullptr;
     if (g)
         g->hits().clear();
+}
+
+bool TpickerOps::applyEntry(const TmicroLibraryItem& entry, Tgob& target) {
+    if (target.obType() != entry.obtype)
+        return false;
+    target.microstyle = entry.codes;
+    return true;
+}
+
+void TpickerOps::doDrop(TObject* Sender) {
+    if (auto* c = dynamic_cast<plat::ui::TComponent*>(Sender); c && c->tag >= 0 && c->tag < 256) {
+        validTypes.reset();
+        validTypes.set(static_cast<size_t>(c->tag));
+    }
+    if (auto* entry = dynamic_cast<TmicroLibraryItem*>(Sender)) {
+        Tgob* target = firstHit();
+        if (!target || !applyEntry(*entry, *target)) {
+            if (g)
+                g->hits().clear();
+        }
+        doMouseUp2(entry);
+        validTypes = defaultTypes();
+    } else if (auto* quick = dynamic_cast<TquickRec*>(Sender)) {
+        doMouseUp2(quick);
+        validTypes = defaultTypes();
+    }
 }
 
 void TpickerOps::doKeyUp(TObject* Sender, uint16_t& Key, plat::ui::TShiftState Shift) {

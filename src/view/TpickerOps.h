@@ -15,6 +15,8 @@
 namespace qv {
 
 class TdataLinkLite;
+class TmicroLibraryItem;
+class TquickRec;
 class Tgob;
 class TgobArray;
 class TnavOps;
@@ -54,6 +56,10 @@ public:
     Tgob* priorG = nullptr;
     // The object under the pointer while no button is down.
     Tgob* hoverGob = nullptr;
+    // The style-set entry and the quick colour of the last drop of such a thing from the
+    // palette, applied again by a later click (not owned).
+    const TmicroLibraryItem* priorMli = nullptr;
+    const TquickRec* priorQr = nullptr;
     // Style code and value pairs and texts (one per colsToCopy entry) stamped on a clicked object.
     Tpoints fstyleCodes;
     std::vector<std::string> values;
@@ -91,6 +97,11 @@ public:
     // [options] "picker": integers as they are, else live-layer column names, else linked-table
     // field names (plus 1000); unknown names are dropped.
     void setOptions(const TQVini& ini);
+    // A drop from the palette over the object under the pointer: a control as sender narrows the
+    // types that can take it to the control's tag; a style-set entry puts its style codes on an
+    // object of its own type; a quick colour is stamped. Either is remembered for later clicks.
+    // Nothing of the palette delivers drops yet.
+    void doDrop(TObject* Sender);
     // Copies the attributes of colsToCopy from source to target.
     void copy(Tgob& source, Tgob& target);
 
@@ -112,7 +123,9 @@ private:
     [[nodiscard]] Tgob* firstHit() const;
     [[nodiscard]] bool valid(const Tgob* gob) const;
     [[nodiscard]] bool pointerOverView() const;
-    void stampColour(Tgob& target);
+    void stampColour(Tgob& target, TColor colour);
+    // The entry's style codes on an object of its type; false for another type.
+    static bool applyEntry(const TmicroLibraryItem& entry, Tgob& target);
     void stampCodesAndValues(Tgob& target);
     void refresh();
     void changed();

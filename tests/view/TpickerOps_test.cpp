@@ -12,8 +12,10 @@
 #include "platform/sys/Sound.h"
 #include "platform/sys/TStringList.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Component.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/Screen.h"
+#include "styles/TmicroLibrary.h"
 #include "view/TpickerOps.h"
 
 #include <string>
@@ -269,6 +271,44 @@ TEST_F(Picker, AnEmptyLiveLayerIsReportedAndAReleaseOffTheViewIsNoDrop) {
     ops().doMouseUp2(panel);
     EXPECT_EQ(line->styleNumber, 3);
     EXPECT_EQ(ops().pendingSource, poly);
+}
+
+TEST_F(Picker, PaletteDropsStampTheirStyleOrColourAndLaterClicksRepeatIt) {
+    use();
+    layout();
+    Tgob* poly2 = square(1000, 2000, 1010, 2010);
+    TmicroLibraryItem entry;
+    entry.obtype = obPolygon;
+    entry.codes = {{1, 12}, {603, 0x123456}};
+    // The entry over the line: another type, nothing changes.
+    move(80, 70);
+    ops().doDrop(&entry);
+    EXPECT_TRUE(line->microstyle.empty());
+    // Over the polygon its codes go on, and a later click on another polygon repeats them.
+    move(30, 30);
+    ops().doDrop(&entry);
+    EXPECT_EQ(poly->microstyle, entry.codes);
+    EXPECT_EQ(ops().priorMli, &entry);
+    click(105, 45);
+    EXPECT_EQ(poly2->microstyle, entry.codes);
+    EXPECT_EQ(clues(), std::vector<std::string>{"edit"});
+
+    TquickRec quick;
+    quick.colour = 0x00AA00;
+    quick.fillType = 3;
+    move(30, 30);
+    ops().doDrop(&quick);
+    EXPECT_EQ(poly->styleValue(603, -1), 0x00AA00);
+    EXPECT_EQ(poly->styleValue(601, -1), 3);
+    EXPECT_EQ(ops().priorMli, nullptr);
+    click(80, 70);
+    EXPECT_EQ(line->styleValue(10007, -1), 0x00AA00);
+
+    // A control as sender narrows the types that can take the next drop to its tag.
+    plat::ui::TComponent lines(nullptr);
+    lines.tag = obLine;
+    ops().doDrop(&lines);
+    EXPECT_EQ(ops().validTypes, typeSet({obLine}));
 }
 
 // The box tool's extent at world (920..1020, 2030..1970) shows at screen (20..120, 20..80).
