@@ -124,7 +124,8 @@ TEST_F(DrawMan, EveryRowOfTheWiringReachesItsHandler) {
     pick->qc->currentFillStyle = 3;
     pick->qc->onChanged.raise(pick->qc.get());
     ASSERT_TRUE(tm.pickerOps);
-    EXPECT_EQ(tm.pickerOps->calls.back(), "Drop 65280 3");
+    EXPECT_EQ(tm.pickerOps->colour(), 0x00FF00);
+    EXPECT_EQ(tm.pickerOps->fillStyle(), 3);
     app->setMainForm(form.get());
     dm->am->fpercent = 42;
     dm->am->onPercent.raise(dm->am.get());

@@ -121,18 +121,6 @@ protected:
         uint16_t code = k;
         ops().doKeyUp(panel, code, shift);
     }
-    // The clues of the undo store's snapshots, oldest first, after any pending save ran.
-    std::vector<std::string> clues() {
-        bul->applyPending();
-        std::vector<std::string> out;
-        plat::TStringList& list = bul->getList();
-        for (int32_t i = 0; i < list.count(); ++i) {
-            const std::string line = list[i];
-            const std::size_t gap = line.find("  ");
-            out.push_back(gap == std::string::npos ? line : line.substr(gap + 2));
-        }
-        return out;
-    }
     std::vector<TPoint> screenPart(const Tgob& gob, std::size_t part = 0) {
         std::vector<TPoint> out;
         for (const xyrec& p : gob.xy[part])
