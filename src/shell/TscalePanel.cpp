@@ -5,12 +5,14 @@
 #include "controls/TquickMenu.h"
 #include "controls/r_sidePanel_p.h"
 #include "foundation/TQVini.h"
+#include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
 #include "foundation/Tunits.h"
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
 #include "objects/TgobArray.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/GdiConst.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/Timer.h"
 #include "project/Tlayer.h"
@@ -339,7 +341,6 @@ void TscalePanel::doTimer(plat::TObject* sender) {
                 qm->highlight(static_cast<int32_t>(std::lround(fview->scale())));
             qm->onMenuClick = {this, &TscalePanel::doMenu};
             qm->onMouseleave2 = {this, &TscalePanel::doLeaveMenu};
-            qm->ownerControl = this;
             const TPoint p = clientToScreen({width(), height() - gp(18)});
             navScreen = p;
             qm->show(std::max(topy, 0));
@@ -456,6 +457,8 @@ void TscalePanel::paint() {
         if (scale > 0)
             (void)TosDraw::DrawMiniScaleBar(c, gp(8), coordH + rowH - gp(5), rowW - 100, scale,
                                             fasLL);
+        // The bar centres its labels; the texts below start at their x.
+        (void)TfontMan::align(c, plat::gfx::TA_LEFT | plat::gfx::TA_TOP);
         scaleStr = scaleText(scale);
     }
     if (!fasLL && scale > 0) {
