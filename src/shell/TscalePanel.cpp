@@ -130,9 +130,7 @@ TgotoFacts TscalePanel::facts() const {
         if (fproject->layers)
             for (int32_t i = 0; i < fproject->layers->getcount(); ++i) {
                 const Tlayer* l = fproject->layers->getLayer(i);
-                f.layers.push_back({l->name, (l->ftype == 1 || l->ftype == 6 || l->ftype == 146 ||
-                                              l->ftype == 211) &&
-                                                 l->getcount() == 1});
+                f.layers.push_back({l->name, Tlayers::isSearchable(*l)});
             }
         if (fproject->live && fproject->live->fg)
             f.liveCount = fproject->live->fg->getcount();
