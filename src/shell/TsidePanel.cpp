@@ -6,6 +6,7 @@
 #include "formats/TwriteSHP.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
+#include "foundation/Tview.h"
 #include "foundation/r_base.h"
 #include "foundation/r_base_boxes.h"
 #include "objects/TgobArray.h"
@@ -18,6 +19,8 @@
 #include "project/Tlivelayer.h"
 #include "project/Tproject.h"
 #include "project/Trecent.h"
+#include "view/TdrawMan.h"
+#include "view/TtoolMan.h"
 
 #include <algorithm>
 #include <array>
@@ -298,7 +301,6 @@ void TsidePanel::doFkey(int32_t action) {
             return;
         }
         doProjectChanged(nullptr);
-        r_base::settings().writestring("settings", "changed", "no");
         r_base::clearChanged();
         if (onDone)
             onDone();
@@ -381,20 +383,73 @@ void TsidePanel::doProjectChanged(plat::TObject* sender) {
         if (!(styleEditorVisible && styleEditorVisible()))
             open(4);
     } else {
+        if (auto* panel = dynamic_cast<TQVcontrol*>(setPanel))
+            panel->reenter();
         if (projectItem && projectItem->open())
             open(4);
         if (auto* panel = dynamic_cast<TQVcontrol*>(layerPanel))
             panel->reenter();
         if (fproject && onShowTool)
             onShowTool(fproject->currentTool);
+        const std::string query = queryLayer();
+        if (fproject && fproject->currentTool == 21 && drawMan && drawMan->toolMan) {
+            // The select tool rests while its query layer is a layer the view does not show.
+            const Tlayer* shown = nullptr;
+            bool isLayer = false;
+            if (fproject->layers)
+                for (int32_t i = 0; i < fproject->layers->getcount(); ++i) {
+                    Tlayer* l = fproject->layers->getLayer(i);
+                    if (l && l->name == query) {
+                        isLayer = true;
+                        if (l->fvisible && (!view || l->visible(*view) != 0))
+                            shown = l;
+                        break;
+                    }
+                }
+            drawMan->toolMan->getSelectOps().hidden = isLayer && !shown;
+        }
     }
     refreshNotice();
     setproc("");
 }
 
+std::string TsidePanel::queryLayer() {
+    TQVini* ini = drawMan && drawMan->toolMan ? drawMan->toolMan->toolsini.get() : nullptr;
+    std::string query;
+    if (fproject && fproject->projectVersion == 3 && fproject->layers) {
+        for (int32_t i = 0; i < fproject->layers->getcount() && query.empty(); ++i)
+            if (const Tlayer* l = fproject->layers->getLayer(i); l && l->hitable)
+                query = l->name;
+    } else if (ini)
+        query = ini->readString("options", "query layers", "live layer");
+    if (query.empty())
+        query = "live layer";
+    if (ini)
+        ini->writestring("options", "query layers", query);
+    return query;
+}
+
+void TsidePanel::doStylesChanged(plat::TObject* /*sender*/) {
+    if (onPickChanged)
+        onPickChanged(true);
+    if (drawMan && fproject && fproject->layers)
+        drawMan->setms(&fproject->layers->drawStyles());
+    if (auto* panel = dynamic_cast<TQVcontrol*>(setPanel))
+        panel->reenter();
+    if (fproject) {
+        fproject->redraw();
+        fproject->stylesHaveChanged = false;
+    }
+    r_base::setChanged();
+    if (onFreeStyleEditor)
+        onFreeStyleEditor();
+}
+
 void TsidePanel::doUpdatescale(plat::TObject* /*sender*/) {
     if (scaleStrip)
         scaleStrip->invalidate();
+    if (layerPanel && onPickChanged)
+        onPickChanged(false);
 }
 
 void TsidePanel::doSelectBut(plat::TObject* sender) {

@@ -11,8 +11,10 @@
 
 namespace qv {
 
+class TdrawMan;
 class Tlayers;
 class Tproject;
+class Tview;
 class TwordWrapLite;
 
 // The thin dark red strip below the map that names the providers whose data the project's layers
@@ -83,6 +85,10 @@ public:
     // The scale strip (owned by the map page); repainted when the scale changes and moved when
     // the selection page takes the column.
     plat::ui::TControl* scaleStrip = nullptr;
+    // The map page's drawing manager (with the tool manager and its tool options file) and the
+    // map view; either may be none.
+    TdrawMan* drawMan = nullptr;
+    Tview* view = nullptr;
 
     // Makes the panel of the item with this code (1 Project, 3 Live layer, 4 Passive layers,
     // 7 Styles) on its owner and wires it; the map page sets it.
@@ -107,12 +113,17 @@ public:
     std::function<void()> onDone;
     // Whether the map page's style-set editor is visible.
     std::function<bool()> styleEditorVisible;
+    // Frees the map page's style-set editor.
+    std::function<void()> onFreeStyleEditor;
+    // The tool picker is told that styles changed (true) or that something else changed.
+    std::function<void(bool styles)> onPickChanged;
 
     void doNeedpanel(plat::TObject* item);
     void doOpen(plat::TObject* item);
     void doCloseItem(plat::TObject* item);
     void doPaint2(plat::TObject* sender);
     void doProjectChanged(plat::TObject* sender);
+    void doStylesChanged(plat::TObject* sender);
     void doUpdatescale(plat::TObject* sender);
     void doFkey(int32_t action);
     void doSelectBut(plat::TObject* sender);
@@ -121,6 +132,10 @@ public:
     [[nodiscard]] std::vector<std::string> fkeyLines() const;
     // Whether the selection page shows now: more than 999 ms after the project was loaded.
     [[nodiscard]] bool selPageMayShow() const;
+    // The select tool's query layer after a project change: the first layer that can be hit for
+    // a project of version 3, else [options] "query layers" of the tool options file (default
+    // "live layer"); written back there.
+    [[nodiscard]] std::string queryLayer();
 
 private:
     Tproject* fproject = nullptr;

@@ -2,12 +2,19 @@
 
 #include "controls/TQVbutton.h"
 #include "foundation/TQVini.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "objects/r_DraFile.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/sys/Clock.h"
 #include "project/Tlayer.h"
 #include "project/TlayerFile.h"
 #include "project/Tlayers.h"
+#include "project/Tlivelayer.h"
+#include "project/Trecent.h"
 #include "shell/TsidePanel.h"
+#include "view/TdrawMan.h"
+#include "view/TtoolMan.h"
 
 #include <filesystem>
 #include <fstream>
@@ -163,6 +170,92 @@ TEST_F(TsidePanelTest, OtherKeysSetToolsOrBeep) {
     side->doFkey(999);
     EXPECT_EQ(badges, 0);
     EXPECT_EQ(proj->currentTool, 21U);
+}
+
+TEST_F(TsidePanelTest, F2WritesTheLiveLayerToTheLastLiveLayerFile) {
+    ASSERT_NE(proj->live->fg, nullptr);
+    ASSERT_NE(recent, nullptr);
+    const std::string file = home->path() + "kept.dra";
+    // Nothing to save yet: no file, no badge.
+    recent->lastLiveLayer = file;
+    side->doFkey(2);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    proj->live->fg->add(2, {{0, 0}, {100, 50}, {200, 0}})->updateBounds();
+    // Objects but no file name: nothing either.
+    recent->lastLiveLayer.clear();
+    side->doFkey(2);
+    EXPECT_EQ(badges, 0);
+    recent->lastLiveLayer = file;
+    side->doFkey(2);
+    EXPECT_EQ(badges, 1);
+    TgobArray back;
+    ASSERT_TRUE(r_Dra::ReadDra(back, file));
+    ASSERT_EQ(back.getcount(), 1);
+    ASSERT_EQ(back.getItem(0)->xy.size(), 1U);
+    EXPECT_EQ(back.getItem(0)->xy[0].size(), 3U);
+}
+
+TEST_F(TsidePanelTest, ChangedStylesReachTheDrawingManagerAndMarkTheProgramChanged) {
+    TgobArray liveG;
+    TdrawMan dm(nullptr, &liveG);
+    side->drawMan = &dm;
+    std::vector<bool> told;
+    int freed = 0;
+    side->onPickChanged = [&](bool styles) { told.push_back(styles); };
+    side->onFreeStyleEditor = [&] { ++freed; };
+    proj->stylesHaveChanged = true;
+    r_base::clearChanged();
+    side->doStylesChanged(nullptr);
+    EXPECT_EQ(dm.fms, &proj->layers->drawStyles());
+    EXPECT_FALSE(proj->stylesHaveChanged);
+    EXPECT_EQ(r_base::settings().readString("settings", "changed", ""), "yes");
+    EXPECT_EQ(told, std::vector<bool>{true});
+    EXPECT_EQ(freed, 1);
+    // A scale change tells the picker only once the layers panel exists.
+    side->doUpdatescale(nullptr);
+    side->open(4);
+    side->doUpdatescale(nullptr);
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+}
+
+TEST_F(TsidePanelTest, AProjectChangeSetsTheQueryLayerAndRestsTheSelectToolOnAHiddenLayer) {
+    TgobArray liveG;
+    TdrawMan dm(nullptr, &liveG);
+    side->drawMan = &dm;
+    TQVini& tools = *dm.toolMan->toolsini;
+    auto addLayer = [&](const std::string& name, bool hitable, bool shown) {
+        auto l = std::make_unique<Tlayer>();
+        l->name = name;
+        l->hitable = hitable;
+        l->fvisible = shown;
+        proj->layers->a.push_back(std::move(l));
+    };
+    addLayer("parcels", false, true);
+    addLayer("roads", true, false);
+    struct Case {
+        const char* name;
+        int32_t version;
+        const char* stored; // nullptr: no key
+        std::string expected;
+        bool selectHidden;
+    };
+    const std::vector<Case> cases = {
+        {"no key", 5, nullptr, "live layer", false},
+        {"a layer the view does not show", 5, "roads", "roads", true},
+        {"a shown layer", 5, "parcels", "parcels", false},
+        {"version 3 takes the first layer that can be hit", 3, "parcels", "roads", true},
+    };
+    proj->currentTool = 21;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tools.EraseValue("options", "query layers");
+        if (c.stored)
+            tools.writestring("options", "query layers", c.stored);
+        proj->projectVersion = c.version;
+        side->doProjectChanged(proj.get());
+        EXPECT_EQ(tools.readString("options", "query layers", ""), c.expected);
+        EXPECT_EQ(dm.toolMan->getSelectOps().hidden, c.selectHidden);
+    }
 }
 
 TEST_F(TsidePanelTest, TheNoticeNamesEachProviderOnceInItsOrder) {
