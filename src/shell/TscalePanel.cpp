@@ -9,6 +9,7 @@
 #include "foundation/Tos.h"
 #include "foundation/Tunits.h"
 #include "foundation/Tview.h"
+#include "foundation/r_Font.h"
 #include "foundation/r_base.h"
 #include "objects/TgobArray.h"
 #include "platform/gfx/Canvas.h"
@@ -107,6 +108,17 @@ void TscalePanel::setAsLL(bool value) {
 
 void TscalePanel::setCoord(const std::string& text) {
     fcoord = text;
+    coordAtt.clear();
+    if (fontman && !fontman->charAtt.empty()) {
+        const auto chars =
+            static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char ch) {
+                return (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+            }));
+        if (fontman->charAtt.size() == chars) {
+            coordAtt = fontman->charAtt;
+            fontman->charAtt.clear();
+        }
+    }
     invalidate();
 }
 
@@ -494,7 +506,11 @@ void TscalePanel::paint() {
         text = word("map", "map centre") + ": " + where;
     }
     setFont(c, sidepanel::uiFont(), os ? os->fontsize() : 8, 0, textColour);
-    c.textOut(4, coordRow.top + (coordRow.height() - c.textHeight(text)) / 2, text);
+    if (!coordAtt.empty() && fontman && !fcoord.empty()) {
+        fontman->charAtt = coordAtt;
+        fontman->VCentredText(c, 4, coordRow.top, coordRow.bottom, text);
+    } else
+        c.textOut(4, coordRow.top + (coordRow.height() - c.textHeight(text)) / 2, text);
 
     box = {w - gp(16), 0, w, h};
 }

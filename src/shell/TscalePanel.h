@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/TQVcontrol.h"
+#include "foundation/TfontMan.h"
 
 #include <cstdint>
 #include <functional>
@@ -69,6 +70,8 @@ public:
     double slidescale = 0;
     // The coordinate row's text; empty: the map centre.
     std::string fcoord;
+    // Its per-character colours and styles, taken from the font registry when set for it.
+    std::vector<attRec> coordAtt;
     int32_t topy = -1;
     int32_t defaultTop = 0;
     int32_t lastx = 0;
@@ -94,7 +97,9 @@ public:
 
     [[nodiscard]] bool asLatLong() const { return fasLL; }
     void setAsLL(bool value);
-    // Draws the coordinate row: the text, or the map centre when it is empty.
+    // Draws the coordinate row: the text, or the map centre when it is empty. Per-character
+    // colours the caller set in the font registry for a text of exactly this length are kept
+    // for it.
     void setCoord(const std::string& text);
 
     // The facts of the project (layers, live objects, gazetteer, history), the settings and

@@ -5,6 +5,7 @@
 #include "controls/r_sidePanel_p.h"
 #include "formats/TwriteSHP.h"
 #include "foundation/TQVini.h"
+#include "foundation/ThitList.h"
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
@@ -20,6 +21,7 @@
 #include "project/Tproject.h"
 #include "project/Trecent.h"
 #include "view/TdrawMan.h"
+#include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
 
 #include <algorithm>
@@ -469,9 +471,32 @@ void TsidePanel::doSelectBut(plat::TObject* sender) {
             return;
         log("TselPage create c");
     }
+    // Shown only once the project has been loaded for a second: a select button pressed while
+    // the map is still settling leaves it hidden.
     selPage->setVisible(selPageMayShow());
     if (selPage->visible())
         selPage->bringToFront();
+    if (drawMan) {
+        if (drawMan->toolMan)
+            drawMan->toolMan->onSelect = {this, &TsidePanel::doHitsSelect};
+        drawMan->onClearSelection = {this, &TsidePanel::doManualSelect};
+    }
+}
+
+void TsidePanel::doManualSelect(plat::TObject* sender) {
+    log(std::string("Tsidepanel.doManualSelect a ") + (sender ? sender->ClassName() : "nil"));
+    if (dynamic_cast<TdrawMan*>(sender)) {
+        if (drawMan && drawMan->toolMan && drawMan->toolMan->snapper &&
+            drawMan->toolMan->snapper->selG)
+            drawMan->toolMan->snapper->selG->clear();
+        return;
+    }
+    if (!selPage || !selPage->visible())
+        doSelectBut(sender);
+}
+
+void TsidePanel::doHitsSelect(ThitList* hits, int32_t /*n*/) {
+    doManualSelect(hits);
 }
 
 } // namespace qv

@@ -12,6 +12,7 @@
 namespace qv {
 
 class TdrawMan;
+class ThitList;
 class Tlayers;
 class Tproject;
 class Tview;
@@ -127,6 +128,11 @@ public:
     void doUpdatescale(plat::TObject* sender);
     void doFkey(int32_t action);
     void doSelectBut(plat::TObject* sender);
+    // The drawing manager cleared the selection (sender a TdrawMan), or the select tool picked
+    // objects (a button or a hit list): the selection page follows.
+    void doManualSelect(plat::TObject* sender);
+    // The tool manager's selection event, passed on as doManualSelect.
+    void doHitsSelect(ThitList* hits, int32_t n);
 
     // The lines of the function-key list, F1 to F12 in order ("F2 = save live layer").
     [[nodiscard]] std::vector<std::string> fkeyLines() const;

@@ -2,8 +2,11 @@
 
 #include "controls/TmenuItem3.h"
 #include "controls/TquickMenu.h"
+#include "foundation/r_Font.h"
+#include "platform/gfx/Bitmap.h"
 #include "shell/TscalePanel.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -221,6 +224,40 @@ TEST_F(TscalePanelTest, AScaleFromTheMenuOrTheSliderSetsTheViewAndTellsTheSidePa
     release();
     EXPECT_DOUBLE_EQ(view.scale(), strip->slidescale);
     EXPECT_EQ(scaleUpdates, 2);
+}
+
+TEST_F(TscalePanelTest, CoordinatesKeepTheColoursSetForThem) {
+    // Red pixels of the coordinate row.
+    auto redInRow = [this] {
+        strip->invalidate();
+        app->processMessages();
+        plat::gfx::Bitmap out;
+        EXPECT_TRUE(hb->capture(*form, out));
+        int32_t red = 0;
+        for (int32_t y = 300; y < 300 + 15; ++y)
+            for (int32_t x = 0; x < 200; ++x) {
+                const auto p = static_cast<uint32_t>(out.pixel(x, y));
+                const uint32_t a = p & 0xFF;
+                const uint32_t b = (p >> 8) & 0xFF;
+                const uint32_t c = (p >> 16) & 0xFF;
+                // One channel bright, the two others dark: the text's pure colour.
+                red += std::max({a, b, c}) > 180 && a + b + c - std::max({a, b, c}) < 120 ? 1 : 0;
+            }
+        return red;
+    };
+    ASSERT_NE(fontman, nullptr);
+    const std::string text = "E 123456 N 654321";
+    strip->setCoord(text);
+    EXPECT_EQ(redInRow(), 0);
+    fontman->charAtt.assign(text.size(), attRec{0x0000FF, 0});
+    strip->setCoord(text);
+    EXPECT_TRUE(fontman->charAtt.empty());
+    EXPECT_GT(redInRow(), 20);
+    // Colours set for a text of another length are not this text's.
+    fontman->charAtt.assign(3, attRec{0x0000FF, 0});
+    strip->setCoord(text);
+    EXPECT_EQ(redInRow(), 0);
+    fontman->charAtt.clear();
 }
 
 } // namespace

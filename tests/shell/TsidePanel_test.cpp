@@ -2,6 +2,7 @@
 
 #include "controls/TQVbutton.h"
 #include "foundation/TQVini.h"
+#include "foundation/ThitList.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
@@ -14,6 +15,7 @@
 #include "project/Trecent.h"
 #include "shell/TsidePanel.h"
 #include "view/TdrawMan.h"
+#include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
 
 #include <filesystem>
@@ -325,6 +327,36 @@ TEST_F(TsidePanelTest, TheSelectionPageStaysHiddenInTheFirstSecondAfterALoad) {
     hb->advance(500);
     side->doSelectBut(&select);
     EXPECT_TRUE(side->selPage->visible());
+}
+
+TEST_F(TsidePanelTest, TheSelectionFollowsTheSelectToolAndTheDrawingManager) {
+    TgobArray liveG;
+    TdrawMan dm(nullptr, &liveG);
+    side->drawMan = &dm;
+    int pages = 0;
+    side->onMakeSelPage = [this, &pages] {
+        ++pages;
+        auto* p = new TQVcontrol(form.get());
+        p->setBounds(0, 0, 300, 200);
+        return p;
+    };
+    hb->advance(2000);
+    // Objects picked by the select tool open the page through the tool manager's event.
+    Tbutton select(form.get());
+    side->doSelectBut(&select);
+    ASSERT_TRUE(dm.toolMan->onSelect);
+    side->selPage->setVisible(false);
+    ThitList hits;
+    dm.toolMan->onSelect(&hits, 1);
+    EXPECT_TRUE(side->selPage->visible());
+    EXPECT_EQ(pages, 1);
+    // The drawing manager's clear empties the snapper's selection.
+    TgobArray& sel = *dm.toolMan->snapper->selG;
+    (void)sel.add(liveG.add(6, {{0, 0}, {0, 10}, {10, 10}, {0, 0}}));
+    ASSERT_EQ(sel.getcount(), 1);
+    ASSERT_TRUE(dm.onClearSelection);
+    dm.onClearSelection(&dm);
+    EXPECT_EQ(sel.getcount(), 0);
 }
 
 } // namespace
