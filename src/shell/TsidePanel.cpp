@@ -240,15 +240,18 @@ void TsidePanel::doOpen(plat::TObject* sender) {
     auto* item = dynamic_cast<TsideItem*>(sender);
     if (!item)
         return;
+    if (onHideEditors)
+        onHideEditors();
     if (auto* panel = dynamic_cast<TQVcontrol*>(panelOf(item->code)))
         panel->reenter();
 }
 
 void TsidePanel::doCloseItem(plat::TObject* sender) {
+    if (onFreeStyleEditor)
+        onFreeStyleEditor();
     auto* item = dynamic_cast<TsideItem*>(sender);
-    // The styles panel saves its style set as its item closes: its own close handler, which the
-    // map page wires to the item when it makes the panel.
-    (void)item;
+    if (item && item->code == 7 && setPanel && onStylesClosing)
+        onStylesClosing();
 }
 
 std::vector<std::string> TsidePanel::fkeyLines() const {

@@ -114,8 +114,12 @@ public:
     std::function<void()> onDone;
     // Whether the map page's style-set editor is visible.
     std::function<bool()> styleEditorVisible;
-    // Frees the map page's style-set editor.
+    // Hides and frees the map page's style-set editor when one is open.
     std::function<void()> onFreeStyleEditor;
+    // Hides the map page's child panel, layer editor and selection editor (an item opens).
+    std::function<void()> onHideEditors;
+    // The styles panel closes its style-set editor and saves the style set (its item closes).
+    std::function<void()> onStylesClosing;
     // The tool picker is told that styles changed (true) or that something else changed.
     std::function<void(bool styles)> onPickChanged;
 

@@ -112,6 +112,10 @@ TEST_F(TsidePanelTest, FunctionKeysAreListedWhileEveryItemIsClosed) {
 }
 
 TEST_F(TsidePanelTest, OpeningPassiveLayersFirstMakesTheProjectPanelToo) {
+    std::vector<std::string> calls;
+    side->onHideEditors = [&] { calls.emplace_back("hide"); };
+    side->onFreeStyleEditor = [&] { calls.emplace_back("free"); };
+    side->onStylesClosing = [&] { calls.emplace_back("save styles"); };
     side->open(4);
     EXPECT_EQ(made, (std::vector<int32_t>{1, 4}));
     EXPECT_NE(side->projectPanel, nullptr);
@@ -119,6 +123,11 @@ TEST_F(TsidePanelTest, OpeningPassiveLayersFirstMakesTheProjectPanelToo) {
     side->open(1);
     EXPECT_EQ(made, (std::vector<int32_t>{1, 4}));
     EXPECT_EQ(side->find(1)->defaultHeight, 80);
+    // Styles saves its set only as its own item closes.
+    side->open(7);
+    side->open(3);
+    EXPECT_EQ(calls, (std::vector<std::string>{"hide", "free", "hide", "free", "hide", "free",
+                                               "save styles", "hide"}));
 }
 
 TEST_F(TsidePanelTest, F1SavesANamedProjectOnly) {
