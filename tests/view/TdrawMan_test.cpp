@@ -71,6 +71,18 @@ TEST_F(DrawMan, CreationCopiesTheStylesAndPublishesTheUndoStoreOnTheInstanceFold
     EXPECT_EQ(text.str(), "[kept]\n");
 }
 
+TEST_F(DrawMan, AStyleSetHandedOverReplacesTheOneMadeForWantOfOne) {
+    auto own = std::make_unique<TdrawMan>(nullptr, &liveG);
+    ASSERT_TRUE(own->stylesOwned);
+    TmicroStyle given;
+    own->setms(&given);
+    EXPECT_FALSE(own->stylesOwned);
+    EXPECT_EQ(own->fms, &given);
+    // Freeing the manager leaves the borrowed set alone (the sanitizer sees a double free).
+    own.reset();
+    EXPECT_NE(given.microLibrary, nullptr);
+}
+
 TEST_F(DrawMan, EveryRowOfTheWiringReachesItsHandler) {
     TtoolMan& tm = *dm->toolMan;
     TdrawMan* d = dm.get();
