@@ -46,8 +46,14 @@ Tgob* TeditOps::editedGob() const {
 Tgob* TeditOps::captionGob() const {
     if (!snapper || !g)
         return nullptr;
+    // Compared by address only: an undo may have freed the object since the snap found it.
     Tgob* gob = snapper->snapBox.gob;
-    return gob && indexIn(*g, *gob) >= 0 ? gob : nullptr;
+    if (!gob)
+        return nullptr;
+    const int32_t i = snapper->snapIndex;
+    if (i >= 0 && i < g->getcount() && g->slot(i) == gob)
+        return gob;
+    return g->IndexOf(gob) >= 0 ? gob : nullptr;
 }
 
 bool TeditOps::pastSnapFromPress() const {
