@@ -1,3 +1,4 @@
+#include "SnapFixture.h"
 #include "ToolManFixture.h"
 
 #include "bitmap/Tbm24.h"
@@ -41,18 +42,7 @@ protected:
         v().snapPixels = 3;
         v().setmp(1);
     }
-    void drawLiveGob(plat::TObject* sender) {
-        if (!sender || dynamic_cast<Tgob*>(sender))
-            return;
-        Tgob* gob = tm->liveMan->pendingGob;
-        int32_t xa = 0, ya = 0, xb = 0, yb = 0;
-        v().screenXY(gob->x1, gob->y2, xa, ya);
-        v().screenXY(gob->x2, gob->y1, xb, yb);
-        Tbm24& id = tm->liveMan->idbm();
-        for (int32_t y = std::max(ya, 0); y <= std::min(yb, id.height() - 1); ++y)
-            for (int32_t x = std::max(xa, 0); x <= std::min(xb, id.width() - 1); ++x)
-                id.setPixel(x, y, static_cast<TColor>(gob->index));
-    }
+    void drawLiveGob(plat::TObject* sender) { paintIdBox(*tm->liveMan, v(), sender); }
     void redrawLive(plat::TObject*) { redraw(); }
     Tview& v() { return *panel->view; }
     TeditOps& ops() { return *tm->editOps; }
