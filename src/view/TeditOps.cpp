@@ -74,12 +74,15 @@ Tgob* TeditOps::liveItem(int32_t index) const {
     return g && index >= 0 && index < g->count() ? g->getItem(index) : nullptr;
 }
 
-bool TeditOps::pastSnapDistance() const {
+bool TeditOps::pastSnapDistance(const TPoint& p) const {
     if (!fview)
         return false;
     const Tview& v = *fview;
-    const TPoint p = pointer();
     return std::abs(p.x - v.downx) > v.snapPixels || std::abs(p.y - v.downy) > v.snapPixels;
+}
+
+TPoint TeditOps::cursor() const {
+    return fview ? TPoint{fview->cursorx, fview->cursory} : TPoint{};
 }
 
 TPoint TeditOps::pointer() const {
@@ -87,7 +90,7 @@ TPoint TeditOps::pointer() const {
     // movement of the hand.
     if (snapper)
         return TPoint{snapper->rawCursorx, snapper->rawCursory};
-    return fview ? TPoint{fview->cursorx, fview->cursory} : TPoint{};
+    return cursor();
 }
 
 void TeditOps::confinePointer(bool on) {
@@ -588,7 +591,7 @@ void TeditOps::doMouseMove2(TObject*) {
             return;
         seterr("b");
         if (fdragging && snapper->snapType == 15 && hits->count() > 0) {
-            if (!pastSnapDistance())
+            if (!pastSnapDistance(pointer()))
                 return;
             Tgob* gob = liveItem(hits->item(0).index);
             if (gob && !gob->xy.empty() && !gob->xy[0].empty()) {
@@ -632,7 +635,7 @@ void TeditOps::doMouseMove2(TObject*) {
         snapper->snap();
         snapper->exclude = nullptr;
         if (edgeRange >= 1 && !edgerecs.empty()) {
-            if (pastSnapDistance()) {
+            if (pastSnapDistance(pointer())) {
                 const double dx = v.worldx - pressX, dy = v.worldy - pressY;
                 for (edgerec& e : edgerecs) {
                     e.newx = e.oldx + e.f * dx;
@@ -730,7 +733,7 @@ void TeditOps::doMouseUp2(TObject*) {
             }
         }
         busyPointer(true);
-        if (pastSnapDistance()) {
+        if (pastSnapDistance(pointer())) {
             if (bul)
                 bul->applyPending();
             bool shared = false;

@@ -462,6 +462,8 @@ TEST_F(EditPlus, InsertAppendsACopyOfTheObject) {
     EXPECT_EQ(copy->state, 0);
     EXPECT_EQ(gob->state, 1);
     EXPECT_EQ(copy->seedx, seedNotComputed);
+    EXPECT_NE(copy->uid, gob->uid) << "the copy is an object of its own";
+    EXPECT_EQ(copy->index, 1u);
 }
 
 TEST_F(EditPlus, ATwoVertexTextMovesByItsFirstVertexAndSizesByItsSecond) {
