@@ -257,8 +257,22 @@ std::string TeditOps::helpStr(int32_t) {
     return text;
 }
 
+void TeditOps::leaveEdited(const Tgob& next) {
+    for (int32_t i = 0; i < eg->count(); ++i)
+        if (Tgob* gob = eg->getItem(i); gob && gob != &next) {
+            gob->state = 0;
+            if (TliveMan* lm = liveMan(); lm && lm->excludeGob == gob)
+                lm->excludeGob = nullptr;
+        }
+    if (snapper)
+        snapper->excludeIndex = -1;
+    editIsHit = false;
+    editHit = 0;
+}
+
 void TeditOps::tempEdit(Tgob& gob, int32_t previousTool) {
     pendingTool = previousTool;
+    leaveEdited(gob);
     eg->clear();
     eg->addKeeping(&gob);
     editIndex = static_cast<int32_t>(gob.index);
@@ -273,6 +287,7 @@ void TeditOps::tempEdit(Tgob& gob, int32_t previousTool) {
 void TeditOps::intoEditMode(Tgob& gob) {
     if (fview)
         fview->button = plat::ui::TMouseButton::mbRight;
+    leaveEdited(gob);
     eg->clear();
     eg->addKeeping(&gob);
     editIndex = g ? g->IndexOf(&gob) : -1;
@@ -334,6 +349,11 @@ void TeditOps::doDisconnect(TObject*) {
     eg->clear();
     snapper->inEditMode = false;
     snapper->inEditModePlus = false;
+    // The object of edit mode plus is no longer kept out of the edit tool's snaps.
+    snapper->excludeIndex = -1;
+    editIndex = -1;
+    editIsHit = false;
+    editHit = 0;
     redrawLive();
     refresh();
 }

@@ -167,6 +167,8 @@ public:
 
 private:
     void startEdgeDrag();
+    // Objects left in edit mode by an earlier object go back to plain before `next` is edited.
+    void leaveEdited(const Tgob& next);
 
     // Captions and handles.
     // The object of the caption pressed on, when it belongs to the live layer.
