@@ -74,23 +74,11 @@ Tgob* TeditOps::liveItem(int32_t index) const {
     return g && index >= 0 && index < g->count() ? g->getItem(index) : nullptr;
 }
 
-bool TeditOps::pastSnapDistance(const TPoint& p) const {
+bool TeditOps::pastSnapDistance() const {
     if (!fview)
         return false;
     const Tview& v = *fview;
-    return std::abs(p.x - v.downx) > v.snapPixels || std::abs(p.y - v.downy) > v.snapPixels;
-}
-
-TPoint TeditOps::cursor() const {
-    return fview ? TPoint{fview->cursorx, fview->cursory} : TPoint{};
-}
-
-TPoint TeditOps::pointer() const {
-    // The pointer itself, not where the snap put the cursor: a pull onto a nearby vertex is no
-    // movement of the hand.
-    if (snapper)
-        return TPoint{snapper->rawCursorx, snapper->rawCursory};
-    return cursor();
+    return std::abs(hand.x - v.downx) > v.snapPixels || std::abs(hand.y - v.downy) > v.snapPixels;
 }
 
 void TeditOps::confinePointer(bool on) {
@@ -319,6 +307,7 @@ void TeditOps::doQuitEdit(TObject*) {
         fview->cursorx = fview->cursory = -1000;
     }
     snapper->rawCursorx = snapper->rawCursory = -1000;
+    hand = TPoint{-1000, -1000};
     doMouseUp2(this);
     editIndex = -1;
 }
@@ -381,6 +370,7 @@ void TeditOps::doMouseDown2(TObject*) {
     if (!fview || !snapper || !g)
         return;
     Tview& v = *fview;
+    hand = TPoint{v.downx, v.downy};
     alreadyMoved = (v.shiftState & plat::ui::ssShift) != 0;
     draggingMarker = false;
     if (win && win->canFocus())
@@ -601,6 +591,8 @@ void TeditOps::doMouseMove2(TObject*) {
     setproc("doMouseMove2");
     fmouseInView = true;
     Tview& v = *fview;
+    // The view control leaves the pointer in the cursor; a snap below may pull the cursor away.
+    hand = TPoint{v.cursorx, v.cursory};
     try {
         seterr("a");
         if (snapper->inEditModePlus) {
@@ -611,7 +603,7 @@ void TeditOps::doMouseMove2(TObject*) {
             return;
         seterr("b");
         if (fdragging && snapper->snapType == 15 && hits->count() > 0) {
-            if (!pastSnapDistance(pointer()))
+            if (!pastSnapDistance())
                 return;
             Tgob* gob = liveItem(hits->item(0).index);
             if (gob && !gob->xy.empty() && !gob->xy[0].empty()) {
@@ -655,7 +647,7 @@ void TeditOps::doMouseMove2(TObject*) {
         snapper->snap();
         snapper->exclude = nullptr;
         if (edgeRange >= 1 && !edgerecs.empty()) {
-            if (pastSnapDistance(pointer())) {
+            if (pastSnapDistance()) {
                 const double dx = v.worldx - pressX, dy = v.worldy - pressY;
                 for (edgerec& e : edgerecs) {
                     e.newx = e.oldx + e.f * dx;
@@ -691,8 +683,7 @@ void TeditOps::doMouseMove2(TObject*) {
                         oldx = was.x;
                         oldy = was.y;
                     }
-                    if (const TPoint p = pointer();
-                        std::abs(p.x - v.downx) > 1 || std::abs(p.y - v.downy) > 1)
+                    if (std::abs(hand.x - v.downx) > 1 || std::abs(hand.y - v.downy) > 1)
                         alreadyMoved = true;
                     setVertex(*gob, h.loop, h.vertex, v.worldx, v.worldy);
                     // A text's base line keeps its length and direction when moved by its
@@ -753,7 +744,7 @@ void TeditOps::doMouseUp2(TObject*) {
             }
         }
         busyPointer(true);
-        if (pastSnapDistance(pointer())) {
+        if (pastSnapDistance()) {
             if (bul)
                 bul->applyPending();
             bool shared = false;

@@ -191,12 +191,8 @@ private:
     // Core and keys.
     [[nodiscard]] TliveMan* liveMan() const;
     [[nodiscard]] Tgob* liveItem(int32_t index) const;
-    // The point lies more than the snap distance from the press, in x or in y.
-    [[nodiscard]] bool pastSnapDistance(const TPoint& p) const;
-    // The hand's position at the last snap: where the pointer is, not where the snap put the
-    // cursor. Moves that run no snap (captions, markers, handles) read the view's cursor.
-    [[nodiscard]] TPoint pointer() const;
-    [[nodiscard]] TPoint cursor() const;
+    // The pointer lies more than the snap distance from the press, in x or in y.
+    [[nodiscard]] bool pastSnapDistance() const;
     void confinePointer(bool on);
     void pointerShape(int32_t cursor, const std::string& hint = {});
     void busyPointer(bool busy);
@@ -220,6 +216,9 @@ private:
     bool deleteHits();
     bool closeLine(Thitrec& hit);
     bool join(const Thitrec& a, const Thitrec& b);
+    // Where the pointer is, as the view control gave it at the press or the last move: a pull
+    // of the cursor onto a nearby vertex is no movement of the hand.
+    TPoint hand{};
     // The world position of the press.
     double pressX = 0;
     double pressY = 0;

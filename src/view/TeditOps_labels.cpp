@@ -146,7 +146,7 @@ bool TeditOps::doMouseMoveLabels() {
         return false;
     Tview& v = *fview;
     const bool held = fdragging;
-    if (held && pastSnapDistance(cursor()))
+    if (held && pastSnapDistance())
         alreadyMoved = true;
     const int32_t kind = snapper->snapType;
     if (!held)
@@ -239,7 +239,7 @@ bool TeditOps::doMouseUpLabels() {
         return false;
     Tview& v = *fview;
     const int32_t kind = snapper->snapType;
-    const bool click = !pastSnapDistance(cursor());
+    const bool click = !pastSnapDistance();
     if (kind == kMarker) {
         Tmarkers* markers = snapper->markers;
         Tgob* marker =

@@ -218,7 +218,7 @@ void TeditOps::hoverPlus(Tgob& gob) {
 
 void TeditOps::dragVertexPlus(Tgob& gob) {
     Tview& v = *fview;
-    if (pastSnapDistance(cursor()))
+    if (pastSnapDistance())
         alreadyMoved = true;
     if (!alreadyMoved || editLoop < 0 || static_cast<std::size_t>(editLoop) >= gob.xy.size())
         return;

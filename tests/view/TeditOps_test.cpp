@@ -72,8 +72,6 @@ protected:
     }
     void cursorAt(int32_t x, int32_t y) {
         raw = TPoint{x, y};
-        sn().rawCursorx = x;
-        sn().rawCursory = y;
         v().cursorx = x;
         v().cursory = y;
         v().worldXY(v().worldx, v().worldy, x, y);
