@@ -381,6 +381,12 @@ void TeditOps::doKeyUpEditModePlus(TObject* Sender, uint16_t& Key, plat::ui::TSh
         refresh();
         return;
     }
+    if (Key == plat::ui::VK_ESCAPE) {
+        // Esc ends both edit modes, as it ends edit mode.
+        fdragging = false;
+        quitEditModePlus();
+        return;
+    }
     if (Key != plat::ui::VK_DELETE)
         return;
     if (editIsHit && editU == 0) {

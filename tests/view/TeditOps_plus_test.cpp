@@ -448,6 +448,21 @@ TEST_F(EditPlus, DeleteAwayFromAVertexLeavesEditModePlusAndDeletesTheObject) {
     EXPECT_EQ(ops.editIndex, -1);
 }
 
+TEST_F(EditPlus, EscEndsBothEditModes) {
+    Tgob* gob = add(obPolygon, {square(960, 1980, 1040, 2020)});
+    enterPlus(*gob);
+    const int32_t modesBefore = editModes.n;
+    key(plat::ui::VK_ESCAPE);
+    EXPECT_FALSE(sn.inEditModePlus);
+    EXPECT_FALSE(sn.inEditMode);
+    EXPECT_EQ(gob->state, 0);
+    EXPECT_EQ(ops.editIndex, -1);
+    EXPECT_EQ(sn.excludeIndex, -1);
+    EXPECT_EQ(lm.excludeGob, nullptr) << "the live display draws the object again";
+    EXPECT_EQ(editModes.n, modesBefore + 1);
+    EXPECT_EQ(g.getcount(), 1);
+}
+
 TEST_F(EditPlus, InsertAppendsACopyOfTheObject) {
     Tgob* gob = add(obPolygon, {square(960, 1980, 1040, 2020)});
     gob->fcaption = "Wood";
