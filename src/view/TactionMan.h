@@ -122,7 +122,7 @@ private:
     bool joinLines(int32_t a, int32_t b);
     bool extendLine(int32_t index, int32_t vertex, double distance);
     bool reverseLine(int32_t index);
-    // The object with a valid ring (and vertex when not -1), or nullptr.
+    // The object with a valid ring and vertex (any vertex for kAnyVertex), or nullptr.
     Tgob* ringOf(int32_t index, int32_t loop, int32_t vertex);
 
     // Topology steps (TactionMan_topo.cpp).

@@ -13,11 +13,15 @@
 #include "view/TbackUpLive.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace qv {
 
 namespace {
+
+// Asks ringOf for no vertex check.
+constexpr int32_t kAnyVertex = INT32_MIN;
 
 bool isPolygon(const Tgob& ob) {
     return ob.fobtype == obPolygon || ob.fobtype == obMultipolygon;
@@ -56,7 +60,7 @@ Tgob* TactionMan::ringOf(int32_t index, int32_t loop, int32_t vertex) {
     if (!ob || loop >= static_cast<int32_t>(ob->xy.size()))
         return nullptr;
     const auto n = static_cast<int32_t>(ob->xy[static_cast<std::size_t>(loop)].size());
-    if (vertex != -1 && (vertex < 0 || vertex >= n))
+    if (vertex != kAnyVertex && (vertex < 0 || vertex >= n))
         return nullptr;
     return ob;
 }
@@ -172,7 +176,7 @@ bool TactionMan::insertVertex(int32_t index, int32_t loop, int32_t at, double x,
 }
 
 bool TactionMan::deleteRing(int32_t index, int32_t loop) {
-    Tgob* ob = ringOf(index, loop, -1);
+    Tgob* ob = ringOf(index, loop, kAnyVertex);
     if (!ob || !isPolygon(*ob) || loop < 1)
         return false;
     ob->xy.erase(ob->xy.begin() + loop);
@@ -181,7 +185,7 @@ bool TactionMan::deleteRing(int32_t index, int32_t loop) {
 }
 
 bool TactionMan::splitLine(int32_t index, int32_t vertex, double u) {
-    Tgob* ob = ringOf(index, 0, -1);
+    Tgob* ob = ringOf(index, 0, kAnyVertex);
     if (!ob || (ob->fobtype != obLine && ob->fobtype != obPolygon) || ob->xy.size() != 1)
         return false;
     Txyvalues& ring = ob->xy[0];
@@ -213,7 +217,7 @@ bool TactionMan::splitLine(int32_t index, int32_t vertex, double u) {
 }
 
 bool TactionMan::absorbIslands(int32_t index) {
-    Tgob* target = ringOf(index, 0, -1);
+    Tgob* target = ringOf(index, 0, kAnyVertex);
     if (!target || !isPolygon(*target) || target->xy.size() < 2)
         return false;
     const TpolyXyValues outer{target->xy[0]};
@@ -237,7 +241,7 @@ bool TactionMan::absorbIslands(int32_t index) {
 }
 
 bool TactionMan::toPolygon(int32_t index) {
-    Tgob* ob = ringOf(index, 0, -1);
+    Tgob* ob = ringOf(index, 0, kAnyVertex);
     if (!ob || !isLine(*ob) || ob->xy[0].size() < 3)
         return false;
     // A polygon's rings are closed whatever the line was.
@@ -253,8 +257,8 @@ bool TactionMan::toPolygon(int32_t index) {
 bool TactionMan::joinLines(int32_t a, int32_t b) {
     if (a == b)
         return false;
-    Tgob* la = ringOf(a, 0, -1);
-    Tgob* lb = ringOf(b, 0, -1);
+    Tgob* la = ringOf(a, 0, kAnyVertex);
+    Tgob* lb = ringOf(b, 0, kAnyVertex);
     if (!la || !lb || !isLine(*la) || !isLine(*lb) || la->xy[0].empty() || lb->xy[0].empty())
         return false;
     Txyvalues& pa = la->xy[0];
@@ -279,7 +283,7 @@ bool TactionMan::joinLines(int32_t a, int32_t b) {
 }
 
 bool TactionMan::extendLine(int32_t index, int32_t vertex, double distance) {
-    Tgob* ob = ringOf(index, 0, -1);
+    Tgob* ob = ringOf(index, 0, kAnyVertex);
     if (!ob || !isLine(*ob) || distance == 0 || !std::isfinite(distance))
         return false;
     Txyvalues line = ob->xy[0];
@@ -329,7 +333,7 @@ bool TactionMan::extendLine(int32_t index, int32_t vertex, double distance) {
 }
 
 bool TactionMan::reverseLine(int32_t index) {
-    Tgob* ob = ringOf(index, 0, -1);
+    Tgob* ob = ringOf(index, 0, kAnyVertex);
     if (!ob || !isLine(*ob))
         return false;
     std::reverse(ob->xy.begin(), ob->xy.end());
