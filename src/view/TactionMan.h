@@ -111,9 +111,14 @@ private:
                               const std::vector<std::string>& values);
     static bool dropOwnStyles(TgobArray& target);
 
+    // Marks the live layer changed when done and asks for a delayed snapshot; answers done.
+    bool edited(bool done, const std::string& clue);
     // Vertex edits on one object, ring and vertex (TactionMan_vertex.cpp).
     bool deleteVertex(int32_t index, int32_t loop, int32_t vertex);
     bool moveVertex(int32_t index, int32_t loop, int32_t vertex, double x, double y);
+    // Moves the vertex to `to`, or deletes it without; a polygon's closing vertex is vertex 0
+    // and the ring stays closed.
+    static bool setVertex(Tgob& ob, int32_t loop, int32_t vertex, const xyrec* to);
     bool insertVertex(int32_t index, int32_t loop, int32_t at, double x, double y);
     bool deleteRing(int32_t index, int32_t loop);
     bool splitLine(int32_t index, int32_t vertex, double u);

@@ -96,11 +96,7 @@ bool TactionMan::executeTopo(int32_t code) {
     default:
         return false;
     }
-    if (done)
-        g->setChanged(true);
-    if (bul)
-        bul->DelayedSave("topography");
-    return done;
+    return edited(done, "topography");
 }
 
 bool TactionMan::bufferPolygon() {

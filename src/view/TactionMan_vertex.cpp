@@ -120,44 +120,43 @@ bool TactionMan::executeVertex(int32_t code) {
             return false;
         }
     }
+    return edited(done, "vertex operation");
+}
+
+bool TactionMan::edited(bool done, const std::string& clue) {
     if (done)
         g->setChanged(true);
     if (bul)
-        bul->DelayedSave("vertex operation");
+        bul->DelayedSave(clue);
     return done;
 }
 
 bool TactionMan::deleteVertex(int32_t index, int32_t loop, int32_t vertex) {
     Tgob* ob = ringOf(index, loop, vertex);
-    if (!ob)
+    if (!ob || ob->xy[static_cast<std::size_t>(loop)].size() <= fewestVertices(*ob))
         return false;
-    Txyvalues& ring = ob->xy[static_cast<std::size_t>(loop)];
-    if (ring.size() <= fewestVertices(*ob))
-        return false;
-    const bool closedPolygon = isPolygon(*ob) && ringClosed(ring);
-    auto v = static_cast<std::size_t>(vertex);
-    if (closedPolygon && v == ring.size() - 1)
-        v = 0;
-    ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(v));
-    if (closedPolygon && v == 0)
-        ring.back() = ring.front();
-    ob->updateBounds();
-    return true;
+    return setVertex(*ob, loop, vertex, nullptr);
 }
 
 bool TactionMan::moveVertex(int32_t index, int32_t loop, int32_t vertex, double x, double y) {
     Tgob* ob = ringOf(index, loop, vertex);
-    if (!ob)
-        return false;
-    Txyvalues& ring = ob->xy[static_cast<std::size_t>(loop)];
-    const bool closedPolygon = isPolygon(*ob) && ringClosed(ring);
+    const xyrec to{x, y};
+    return ob && setVertex(*ob, loop, vertex, &to);
+}
+
+bool TactionMan::setVertex(Tgob& ob, int32_t loop, int32_t vertex, const xyrec* to) {
+    Txyvalues& ring = ob.xy[static_cast<std::size_t>(loop)];
+    const bool closedPolygon = isPolygon(ob) && ringClosed(ring);
     auto v = static_cast<std::size_t>(vertex);
     if (closedPolygon && v == ring.size() - 1)
         v = 0;
-    ring[v] = xyrec{x, y};
+    if (to)
+        ring[v] = *to;
+    else
+        ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(v));
     if (closedPolygon && v == 0)
         ring.back() = ring.front();
-    ob->updateBounds();
+    ob.updateBounds();
     return true;
 }
 
