@@ -206,8 +206,8 @@ bool TactionMan::executeInherit() {
             if (!poly || poly->fobtype != obPolygon ||
                 !lineman->inPolygon(x, y, poly->xy, poly->x1, poly->y1, poly->x2, poly->y2))
                 continue;
+            // The polygon's unique id, style, justification and label, without its values.
             ob->inherit(*poly, false);
-            ob->uid = poly->uid;
             for (std::size_t c = 0; c < map.size(); ++c)
                 ob->setRawValue(map[c], poly->rawValue(static_cast<int32_t>(c)));
             break;

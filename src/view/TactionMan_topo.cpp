@@ -129,20 +129,19 @@ bool TactionMan::bufferPolygon() {
         TwriteDra writer;
         return writer.write(results, pendingFilename);
     }
-    Tgob kept;
-    kept.inherit(*source, false);
-    if (!pendingRetain)
-        g->Delete(pendingIndex);
     for (int32_t i = 0; i < results.count(); ++i) {
         Tgob* r = results.getItem(i);
         if (!r || r->xy.empty())
             continue;
         Tgob* ob = g->add(obPolygon, r->xy);
-        // Pieces of a polygon's own buffer look like it; the zone outside belongs to none.
+        // Pieces of a polygon's own buffer keep its properties; the zone outside is no one's.
         if (pendingOption != 1)
-            ob->inherit(kept, false);
+            ob->inherit(*source, true);
         ob->updateBounds();
     }
+    // The new polygons went to the end: the source's index still holds.
+    if (!pendingRetain)
+        g->Delete(pendingIndex);
     g->updateBounds();
     return true;
 }

@@ -745,9 +745,12 @@ TEST_F(Actions, PolygonBuffersReplaceKeepOrGoToAFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g.clear();
+        g.columns().clear();
+        g.addColumn("cover", "", 1);
         line({{0, 0}, {1, 1}});
         polygon({square(0, 0, 10)});
         g.getItem(1)->styleNumber = 5;
+        g.getItem(1)->setcol(0, "wood");
         const std::string file = home->path() + "zones.dra";
         b.pendingIndex = 1;
         b.pendingValue = 2;
@@ -771,6 +774,7 @@ TEST_F(Actions, PolygonBuffersReplaceKeepOrGoToAFile) {
         Tgob* zone = g.getItem(g.count() - 1);
         EXPECT_EQ(zone->xy, b.zone);
         EXPECT_EQ(zone->styleNumber, c.option == 1 ? 0 : 5) << "an outside zone is no one's";
+        EXPECT_EQ(zone->getcol(0), c.option == 1 ? "" : "wood");
     }
     // No width, not a polygon, an unknown option: the engine is not asked.
     const int32_t calls = b.calls;
@@ -864,6 +868,39 @@ TEST_F(Actions, LineBuffersCirclesCutsAndMerges) {
     polygon({square(0, 0, 10)});
     am.pendingIndex = am.pendingIndex2 = 0;
     EXPECT_FALSE(am.execute(124)) << "a polygon does not join itself";
+
+    // Merged on an attribute: the two of a kind join, the third stays.
+    g.clear();
+    g.addColumn("kind", "", 1);
+    for (auto [x, kind] : {std::pair{0.0, "a"}, {10.0, "a"}, {20.0, "b"}})
+        g.getItem(polygon({square(x, 0, 10)}))->setcol(0, kind);
+    am.attCodes = {0};
+    ASSERT_TRUE(am.execute(128));
+    ASSERT_EQ(g.count(), 2);
+    double total = 0;
+    for (int32_t i = 0; i < g.count(); ++i) {
+        Tgob* p = g.getItem(i);
+        EXPECT_NEAR(p->getarea(), p->getcol(0) == "a" ? 200 : 100, 1e-6) << p->getcol(0);
+        total += p->getarea();
+    }
+    EXPECT_NEAR(total, 300, 1e-6);
+
+    // Borders of two neighbours: all of them, the outside edge, the shared edge.
+    struct Borders {
+        int32_t code;
+        double length;
+    };
+    for (const Borders& b : {Borders{132, 70}, Borders{133, 60}, Borders{134, 10}}) {
+        SCOPED_TRACE(b.code);
+        g.clear();
+        polygon({square(0, 0, 10)});
+        polygon({square(10, 0, 10)});
+        ASSERT_TRUE(am.execute(b.code));
+        double length = 0;
+        for (int32_t i = 0; i < g.count(); ++i)
+            length += g.getItem(i)->getlength();
+        EXPECT_NEAR(length, b.length, 1e-6);
+    }
 }
 
 TEST_F(Actions, ActionsOfTheTopologyEngineNotYetBuiltSayWhy) {
