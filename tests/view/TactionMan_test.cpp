@@ -3,12 +3,15 @@
 
 #include "ViewFixture.h"
 
+#include "controls/TQVbutton.h"
+#include "controls/TQVdlg.h"
 #include "foundation/ThitList.h"
 #include "foundation/Thitrec.h"
 #include "geometry/TlineMan.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/sys/TStringList.h"
+#include "platform/ui/Screen.h"
 #include "storage/Tcolumns.h"
 #include "storage/r_sqlite.h"
 #include "support/TimeRatio.h"
@@ -682,6 +685,30 @@ TEST_F(Actions, LiveLayerFilesAttributesAndStyles) {
     EXPECT_EQ(markers.count(), 0);
     EXPECT_EQ(bul->count(), 0);
     EXPECT_FALSE(am.execute(6)) << "an empty layer";
+}
+
+TEST_F(Actions, AFilePickerClosedWithoutAFileEndsTheActionWithFalse) {
+    line({{0, 0}, {5, 5}});
+    markers.add(1, 1);
+    TgobArray sel;
+    sel.addKeeping(g.getItem(0));
+    for (int32_t code : {2, 3, 4, 142, 144, 162}) {
+        SCOPED_TRACE(code);
+        bool asked = false;
+        hb->script([&] {
+            auto* d = dynamic_cast<TQVdlg*>(app->screen().activeForm());
+            ASSERT_NE(d, nullptr);
+            asked = true;
+            const plat::ui::TControl& c = *d->cancelBut;
+            const plat::TPoint p = c.clientToScreen({c.width() / 2, c.height() / 2});
+            hb->click(p.x, p.y);
+        });
+        am.selG = &sel;
+        EXPECT_FALSE(am.execute(code));
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(g.count(), 1);
+        EXPECT_EQ(markers.count(), 1);
+    }
 }
 
 TEST_F(Actions, InheritingFromThePolygonsOfAnotherLayer) {
