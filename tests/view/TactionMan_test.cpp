@@ -18,6 +18,7 @@
 #include "view/TactionMan.h"
 #include "view/TbackUpLive.h"
 #include "view/Tmarkers.h"
+#include "view/TpolyAdd.h"
 #include "view/r_backUp.h"
 
 #include <cmath>
@@ -928,6 +929,51 @@ TEST_F(Actions, LineBuffersCirclesCutsAndMerges) {
             length += g.getItem(i)->getlength();
         EXPECT_NEAR(length, b.length, 1e-6);
     }
+}
+
+TEST_F(Actions, SnapsAndPolygonCutsAreTheOverlayEnginesOwn) {
+    // The same edit straight through the engine on a copy of the layer.
+    auto layer = [](TgobArray& into) {
+        into.clear();
+        into.add(obPolygon, TpolyXyValues{square(0, 0, 10)})->updateBounds();
+        into.add(obPolygon, TpolyXyValues{square(10.5, 0, 10)})->updateBounds();
+        into.add(obPolygon, TpolyXyValues{square(5, 5, 10)})->updateBounds();
+    };
+    auto rings = [](TgobArray& of) {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < of.count(); ++i)
+            for (const Txyvalues& r : of.getItem(i)->xy)
+                out.push_back(text(r));
+        return out;
+    };
+    TgobArray expected;
+    TpolyAdd engine;
+    layer(expected);
+    const bool snapped = engine.SnapAtoB(*expected.getItem(0), *expected.getItem(1), 0, 9.8, 5);
+    layer(g);
+    am.pendingIndex = 0;
+    am.pendingIndex2 = 1;
+    am.pendingX = 9.8;
+    am.pendingY = 5;
+    EXPECT_EQ(am.execute(125), snapped);
+    EXPECT_EQ(rings(g), rings(expected));
+    // The index form reports nothing of its own.
+    layer(g);
+    am.pendingIndex = 2;
+    am.pendingIndex2 = 0;
+    EXPECT_FALSE(am.execute(125));
+
+    layer(expected);
+    engine.CutWithPoly(expected, 2);
+    layer(g);
+    am.pendingIndex = 2;
+    ASSERT_TRUE(am.execute(135));
+    EXPECT_EQ(rings(g), rings(expected));
+    EXPECT_GT(g.count(), 3) << "the square under the cutter is in pieces";
+    g.clear();
+    line({{0, 0}, {1, 1}});
+    am.pendingIndex = 0;
+    EXPECT_FALSE(am.execute(135)) << "only a polygon cuts";
 }
 
 TEST_F(Actions, ActionsOfTheTopologyEngineNotYetBuiltSayWhy) {
