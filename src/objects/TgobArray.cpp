@@ -379,6 +379,34 @@ bool TgobArray::Delete(int32_t i) {
     return true;
 }
 
+int32_t TgobArray::DeleteMarked(const std::vector<char>& marked) {
+    const std::size_t n = std::min(marked.size(), a.size());
+    std::size_t kept = 0;
+    int32_t deleted = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        if (k < n && marked[k]) {
+            if (Tgob* gob = a[k].gob; gob && owned) {
+                pendingIndex = static_cast<int32_t>(k);
+                onDelete.raise(gob);
+                delete gob;
+            }
+            ++deleted;
+            continue;
+        }
+        if (kept != k)
+            a[kept] = std::move(a[k]);
+        if (a[kept].gob)
+            a[kept].gob->index = static_cast<uint32_t>(kept);
+        ++kept;
+    }
+    if (deleted == 0)
+        return 0;
+    a.resize(kept);
+    slotsChanged();
+    setChanged(true);
+    return deleted;
+}
+
 void TgobArray::Exchange(int32_t i, int32_t j) {
     if (!inSlots(i) || !inSlots(j))
         return;

@@ -134,6 +134,9 @@ public:
 
     // --- Removing and reordering.
     bool Delete(int32_t i);
+    // Deletes every slot whose entry in marked is set, closing the gaps in one pass; entries past
+    // the slots are ignored. Answers how many were deleted.
+    int32_t DeleteMarked(const std::vector<char>& marked);
     void Exchange(int32_t i, int32_t j);
     void MoveItem(int32_t source, int32_t target);
     int32_t Bringtotop(int32_t i);

@@ -12,11 +12,14 @@
 namespace qv {
 
 class TbackUpLive;
+class Tgob;
 class TgobArray;
 class ThitList;
 class Tmarkers;
+class TpolyAdd;
+class TpolyNet;
 
-// The input a command runs with; a command leaves them all cleared.
+// The input an action runs with. Every execute leaves them as a fresh object has them.
 struct TpendingFields {
     int32_t pendingIndex = -1;
     int32_t pendingIndex2 = -1;
@@ -31,52 +34,111 @@ struct TpendingFields {
     TColor pendingColour = 0;
     std::string pendingCaption;
     std::string pendingFilename;
-    std::vector<int32_t> attCodes;
-    // The selection the command works on (not owned).
+    // Column identifiers and one value per identifier; for the merge a single -99 asks for the
+    // outside edge of all polygons.
+    TiList attCodes;
+    std::vector<std::string> attValues;
+    // The selection the action works on (not owned).
     TgobArray* selG = nullptr;
 };
 
-// The action manager: the commands of the tool menu and of macros run with the pending fields
-// their caller filled. Of the commands only the marker ones are carried out here (140 place,
-// 141 delete all, 143 delete one, 145 hide, 146 show, 150 change) and 161 (de-select); the
-// geometry commands (vertices, loops, joins, buffers, cuts, merges, overlaps, conversions) and
-// the file commands belong to the editing tools, which are not built yet: they are recorded in
-// `executed` with their pending fields and answer `result`.
+// The action manager: the numbered edits of the live layer behind the map's right-click menu,
+// the live-layer panel and the marker macros. The caller fills the pending fields with what the
+// action needs and calls execute with its code; the codes come in groups of ten:
+//   1 to 6     the live layer: clear, save, load, append, set attributes, drop own styles
+//   60         attributes and styles inherited from the polygons of sourceG
+//   101 to 111 vertices and shapes (delayed snapshot "vertex operation")
+//   120 to 135 buffers, cuts and topology (delayed snapshot "topography")
+//   140 to 151 markers
+//   160 to 164 the selection
+// The live-layer and marker groups take no snapshot: their callers do.
 class TactionMan : public TqvObject, public TpendingFields {
 public:
-    QV_CLASS_NAMES(TactionMan, "r_actions")
-
-    // One command as it reached execute, with the pending fields of that moment.
-    struct Trecord : TpendingFields {
-        int32_t command = 0;
-        int32_t hitCount = 0;
-    };
+    QV_CLASS_NAMES(TactionMan, "r_toolMan")
 
     TactionMan();
     ~TactionMan() override;
     TactionMan(const TactionMan&) = delete;
     TactionMan& operator=(const TactionMan&) = delete;
 
+    // Made on the first action that needs them.
+    std::unique_ptr<TpolyAdd> polyAdd;
+    std::unique_ptr<TpolyNet> polyNet;
+    // When set, saving the live layer (2) is handed to it instead of writing a drawing file.
+    TNotifyEvent onSaveLiveAsLayer;
+    // The undo store, the live layer, the layer inherit (60) reads and the markers (not owned).
     TbackUpLive* bul = nullptr;
     TgobArray* g = nullptr;
+    TgobArray* sourceG = nullptr;
     Tmarkers* markers = nullptr;
-    // The hit points of the command (owned).
+    // Hits for the vertex actions 101 to 103 (owned); when not empty they name the object, ring
+    // and vertex in place of the pending fields, one action per hit.
     std::unique_ptr<ThitList> hits;
-    TNotifyEvent onPercent;
 
-    // What the commands that are only recorded answer.
-    bool result = true;
-    std::vector<Trecord> executed;
-
-    // Runs the command with the pending fields; whether it acted. The pending fields are then
-    // cleared.
-    bool execute(int32_t command);
-    // Indexes, loop and vertex to -1; values, colour, option and selection to none or 0; texts
-    // empty; no hits and no attribute codes.
+    // Runs the action; whether it acted. The pending fields are reset whatever the result; hits,
+    // sourceG, g, bul and markers stay.
+    virtual bool execute(int32_t code);
+    // Indexes, ring and vertex -1; numbers, colour, option and the retain flag 0; texts, codes
+    // and values empty; no selection.
     void clear();
 
+    // A drawing file to save to or to open, asked with the file picker for the recent group
+    // "live"; empty when the picker was cancelled.
+    [[nodiscard]] static std::string getSaveFilename(int32_t fileType);
+    [[nodiscard]] static std::string getOpenFilename(int32_t fileType);
+
+protected:
+    // The topology engine's polygon buffers and tidying. Each answers whether it ran; results
+    // receive the buffer zones.
+    virtual bool polygonBuffers(TgobArray& source, double width, TgobArray& results,
+                                bool keepResidue);
+    virtual bool externalBuffers(TgobArray& source, double width, TgobArray& results);
+    virtual bool linesToPolygons(TgobArray& target);
+    virtual bool eliminateOverlaps(TgobArray& target, double minSliver);
+
 private:
-    bool markerCommand(int32_t command, bool& acted);
+    bool executeLive(int32_t code);
+    bool executeInherit();
+    bool executeVertex(int32_t code);
+    bool executeTopo(int32_t code);
+    bool executeMarker(int32_t code);
+    bool executeSelection(int32_t code);
+
+    // The pending file name, or the picker's answer when there is none.
+    std::string fileToSave();
+    std::string fileToOpen();
+    static bool setAttributes(TgobArray& target, const TiList& codes,
+                              const std::vector<std::string>& values);
+    static bool dropOwnStyles(TgobArray& target);
+
+    // Marks the live layer changed when done and asks for a delayed snapshot; answers done.
+    bool edited(bool done, const std::string& clue);
+    // Vertex edits on one object, ring and vertex (TactionMan_vertex.cpp).
+    bool deleteVertex(int32_t index, int32_t loop, int32_t vertex);
+    bool moveVertex(int32_t index, int32_t loop, int32_t vertex, double x, double y);
+    // Moves the vertex to `to`, or deletes it without; a polygon's closing vertex is vertex 0
+    // and the ring stays closed.
+    static bool setVertex(Tgob& ob, int32_t loop, int32_t vertex, const xyrec* to);
+    bool insertVertex(int32_t index, int32_t loop, int32_t at, double x, double y);
+    bool deleteRing(int32_t index, int32_t loop);
+    bool splitLine(int32_t index, int32_t vertex, double u);
+    bool absorbIslands(int32_t index);
+    bool toPolygon(int32_t index);
+    bool joinLines(int32_t a, int32_t b);
+    bool extendLine(int32_t index, int32_t vertex, double distance);
+    bool reverseLine(int32_t index);
+    // The object with a valid ring and vertex (any vertex for kAnyVertex), or nullptr.
+    Tgob* ringOf(int32_t index, int32_t loop, int32_t vertex);
+
+    // Topology steps (TactionMan_topo.cpp).
+    bool bufferPolygon();
+    bool bufferLine();
+    bool circle();
+    bool cutWithLine();
+    bool merge();
+    bool replaceWithBorders(int32_t code);
+    TpolyAdd& overlay();
+    TpolyNet& net();
 };
 
 } // namespace qv

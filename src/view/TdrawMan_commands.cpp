@@ -154,6 +154,9 @@ void TdrawMan::doMenu(plat::TObject*) {
                 am->hits->assign(*hl);
                 am->hits->newx = x;
                 am->hits->newy = y;
+                // Every hit's vertex goes to the first hit's position.
+                am->hits->item(0).x = x;
+                am->hits->item(0).y = y;
                 am->execute(item);
             }
         }

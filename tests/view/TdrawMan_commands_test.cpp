@@ -16,6 +16,39 @@ struct Counter {
     void on(plat::TObject*) { ++n; }
 };
 
+// An action manager that records each action with the pending fields it was given; only the
+// marker actions and the de-select act, the rest answer `result`.
+class RecordingActions : public TactionMan {
+public:
+    struct Trecord : TpendingFields {
+        int32_t command = 0;
+        int32_t hitCount = 0;
+    };
+    std::vector<Trecord> executed;
+    bool result = true;
+
+    bool execute(int32_t code) override {
+        Trecord r;
+        static_cast<TpendingFields&>(r) = *this;
+        r.command = code;
+        r.hitCount = hits->count();
+        executed.push_back(r);
+        switch (code) {
+        case 140:
+        case 141:
+        case 143:
+        case 145:
+        case 146:
+        case 150:
+        case 161:
+            return TactionMan::execute(code);
+        default:
+            clear();
+            return result;
+        }
+    }
+};
+
 // The commands of the tool menu and of the live-layer panel, with a menu snapper over object 1
 // (loop 0) and marker 0, and two hits: object 1 at vertex 2 of loop 0 and object 2.
 class Commands : public DrawManFixture {
@@ -34,13 +67,21 @@ protected:
         sn().snapMarker = 0;
         sn().selG->addKeeping(liveG.getItem(0));
         dm->onLiveRedrawn = {&repaints, &Counter::on};
+        auto rec = std::make_unique<RecordingActions>();
+        rec->bul = dm->am->bul;
+        rec->g = dm->am->g;
+        rec->markers = dm->am->markers;
+        rec->onPercent = dm->am->onPercent;
+        dm->am = std::move(rec);
     }
     Tsnapper& sn() { return *dm->toolMan->snapper; }
-    TactionMan& am() { return *dm->am; }
-    // A choice of the tool menu: the menu opens with the snapper and reports the entry.
+    RecordingActions& am() { return static_cast<RecordingActions&>(*dm->am); }
+    // A choice of the tool menu with the snapper of the right click, as the menu answers it.
     void choose(int32_t item, const std::string& caption = {}, const std::string& hint = {}) {
-        dm->toolMenu->choose(item, caption, hint);
-        dm->toolMan->onRightClick.raise(dm->toolMan.get());
+        TtoolMenu& menu = *dm->toolMenu;
+        menu.snapper = &sn();
+        menu.choose(item, caption, hint);
+        menu.snapper = nullptr;
     }
     // Answers the next modal pop-up with OK or Cancel; `seen` gets its class name.
     void answer(bool ok, std::string* seen = nullptr) {
@@ -56,7 +97,7 @@ protected:
 };
 
 TEST_F(Commands, EachMenuCommandFillsThePendingFieldsItNeeds) {
-    using Check = std::function<void(const TactionMan::Trecord&)>;
+    using Check = std::function<void(const RecordingActions::Trecord&)>;
     struct Case {
         int32_t item;
         Check check;
@@ -110,7 +151,6 @@ TEST_F(Commands, EachMenuCommandFillsThePendingFieldsItNeeds) {
         EXPECT_EQ(am().executed[0].command, c.item);
         c.check(am().executed[0]);
         EXPECT_EQ(repaints.n, before + 1) << "the live layer is repainted after the command";
-        EXPECT_EQ(dm->toolMenu->snapper, nullptr);
     }
     // The marker and de-select commands act on what they are given.
     choose(161);
@@ -131,7 +171,7 @@ TEST_F(Commands, MarkerCommandsRunAFullRedrawAfterTheirAction) {
 }
 
 TEST_F(Commands, DialogValuesReachTheActionManagerOnlyOnOk) {
-    using Check = std::function<void(const TactionMan::Trecord&)>;
+    using Check = std::function<void(const RecordingActions::Trecord&)>;
     struct Case {
         int32_t item;
         const char* dialog;
