@@ -4,6 +4,7 @@
 #include "foundation/TviewOps.h"
 #include "foundation/r_types.h"
 #include "platform/base/Delegate.h"
+#include "view/TbrushOps.h"
 #include "view/TdrawOps.h"
 #include "view/TeditOps.h"
 #include "view/TfloodOps.h"
@@ -67,23 +68,6 @@ public:
     void doKeyUp(TObject*, uint16_t&, plat::ui::TShiftState) override {}
     void doKeyDown(TObject*, uint16_t&, plat::ui::TShiftState) override {}
     std::vector<std::string> calls;
-};
-
-class TbrushOps : public TtoolOps {
-public:
-    QV_CLASS_NAMES(TbrushOps, "r_tools")
-    int32_t newIndex = -1;
-    Tsnapper* snapper = nullptr;
-    TgobArray* g = nullptr;
-    TnavOps* navOps = nullptr;
-    TeditOps* editOps = nullptr;
-    TNotifyEvent onPreChange;
-    TNotifyEvent onNewObject;
-    TNotifyEvent onModifyObject;
-    // The brush size and shape changes with Shift and the wheel, and the options of each brush
-    // tool, belong to the brush tools: the stand-ins record their calls.
-    void doShiftWheel(plat::TObject* sender, plat::ui::TShiftState shift);
-    void setOptions(int32_t tool, TQVini& ini);
 };
 
 class TpickerOps : public TtoolOps {
