@@ -1,5 +1,10 @@
 #pragma once
 
+#include "geometry/TlineMan.h"
+#include "geometry/Ttrig.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -89,5 +94,45 @@ private:
     double x1_ = 0, y1_ = 0, cw_ = 1, ch_ = 1;
     int32_t n_ = 0;
 };
+
+// The polygon of a collection that holds a point (the first by slot, outside its holes), found
+// through a grid of the objects' boxes grown by the equality tolerance. The collection's objects
+// and bounds must not change while it is used.
+class TpolyHitGrid {
+public:
+    explicit TpolyHitGrid(TgobArray& g) : g_(g), grid_(boxesOf(g)) {}
+    // -1 for none.
+    [[nodiscard]] int32_t find(double x, double y) {
+        grid_.query(x, y, near_);
+        for (const int32_t i : near_) {
+            Tgob* o = g_.getItem(i);
+            if (o && o->obType() == obPolygon && toolbox().inPolygon(x, y, o->xy))
+                return i;
+        }
+        return -1;
+    }
+
+private:
+    static std::vector<TboxGrid::Box> boxesOf(TgobArray& g) {
+        std::vector<TboxGrid::Box> boxes;
+        const double grow = trig ? trig->equality : 0;
+        for (int32_t i = 0; i < g.getcount(); ++i) {
+            const Tgob* o = g.getItem(i);
+            boxes.push_back({o->x1 - grow, o->y1 - grow, o->x2 + grow, o->y2 + grow});
+        }
+        return boxes;
+    }
+    TgobArray& g_;
+    TboxGrid grid_;
+    std::vector<int32_t> near_;
+};
+
+// The face's seed point, computed afresh.
+inline void seedOf(TgobArray& faces, Tgob& face, double& x, double& y) {
+    face.seedx = seedNotComputed;
+    faces.getseed(face);
+    x = face.seedx;
+    y = face.seedy;
+}
 
 } // namespace qv

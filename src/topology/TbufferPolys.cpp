@@ -25,14 +25,6 @@ int32_t percentOf(double part, double whole, double scale) {
     return whole > 0 ? static_cast<int32_t>(std::nearbyint(part / whole * scale)) : 0;
 }
 
-// The face's seed point, computed afresh.
-void seedOf(TgobArray& faces, Tgob& face, double& x, double& y) {
-    face.seedx = seedNotComputed;
-    faces.getseed(face);
-    x = face.seedx;
-    y = face.seedy;
-}
-
 // The style number of the face on one side of a link; the outside counts as -1.
 int32_t sideStyle(TgobArray& faces, int32_t index) {
     if (index < 0 || index >= faces.getcount())
@@ -50,37 +42,6 @@ void dissolveEqualSides(TlinksLite& net, TgobArray& faces, bool withOutside) {
             l->enabled = false;
     }
 }
-
-// Whether a polygon of a collection holds a point (outside its holes), found through a grid of
-// the polygons' boxes: the marking of every face of a whole drawing's network against every zone
-// stays near linear.
-class TpolyIndex {
-public:
-    explicit TpolyIndex(TgobArray& g) : g_(g), grid_(boxesOf(g)) {}
-    [[nodiscard]] bool holds(double x, double y) {
-        grid_.query(x, y, near_);
-        for (const int32_t i : near_) {
-            Tgob* o = g_.getItem(i);
-            if (o && o->obType() == obPolygon && toolbox().inPolygon(x, y, o->xy))
-                return true;
-        }
-        return false;
-    }
-
-private:
-    static std::vector<TboxGrid::Box> boxesOf(TgobArray& g) {
-        std::vector<TboxGrid::Box> boxes;
-        const double grow = trig->equality;
-        for (int32_t i = 0; i < g.getcount(); ++i) {
-            const Tgob* o = g.getItem(i);
-            boxes.push_back({o->x1 - grow, o->y1 - grow, o->x2 + grow, o->y2 + grow});
-        }
-        return boxes;
-    }
-    TgobArray& g_;
-    TboxGrid grid_;
-    std::vector<int32_t> near_;
-};
 
 void addRingsAsLines(const TpolyXyValues& rings, TpolyXyValues& lines) {
     for (const Txyvalues& r : rings)
@@ -225,15 +186,11 @@ bool TbufferPolys::LineBuffers(TgobArray& g, int32_t field, double width, TgobAr
     return doBuffers(types, g, field, width, false, results);
 }
 
-void TbufferPolys::zoneFromLineBuffer(const TpolyXyValues& b, const Txyvalues& v, double width,
-                                      TgobArray& z, TgobArray& w) {
-    if (b.empty())
-        return;
-    if (v.size() == 1) {
-        z.add(obPolygon, b)->updateBounds();
-        addRingsAsLines(b, lineNet->xy);
-        return;
-    }
+void TbufferPolys::zoneFromOutline(const TpolyXyValues& b,
+                                   const std::function<bool(double, double)>& keep, TgobArray& z,
+                                   TgobArray& w) {
+    // The outline's faces: those kept (style 0) and the others (style 1) each merge with their
+    // own kind; a merged face that holds a kept one joins the zone.
     TlinksLite net;
     TpolyXyValues lines = b;
     net.MakeFromLines(lines);
@@ -243,9 +200,9 @@ void TbufferPolys::zoneFromLineBuffer(const TpolyXyValues& b, const Txyvalues& v
         Tgob& face = *faces->getItem(k);
         double x = 0, y = 0;
         seedOf(*faces, face, x, y);
-        const bool near = toolbox().DistanceLessThan(x, y, v, width);
-        face.styleNumber = near ? 0 : 1;
-        if (near)
+        const bool kept = keep(x, y);
+        face.styleNumber = kept ? 0 : 1;
+        if (kept)
             w.add(obPolygon, face.xy);
     }
     w.updateBounds();
@@ -262,37 +219,29 @@ void TbufferPolys::zoneFromLineBuffer(const TpolyXyValues& b, const Txyvalues& v
     }
 }
 
+void TbufferPolys::zoneFromLineBuffer(const TpolyXyValues& b, const Txyvalues& v, double width,
+                                      TgobArray& z, TgobArray& w) {
+    if (b.empty())
+        return;
+    if (v.size() == 1) {
+        z.add(obPolygon, b)->updateBounds();
+        addRingsAsLines(b, lineNet->xy);
+        return;
+    }
+    // Loops that a self-crossing outline encloses away from the line are left out.
+    zoneFromOutline(
+        b, [&](double x, double y) { return toolbox().DistanceLessThan(x, y, v, width); }, z, w);
+}
+
 void TbufferPolys::zoneFromPolygonBuffer(const TpolyXyValues& b, const TpolyXyValues& r,
                                          double width, bool external, TgobArray& z, TgobArray& w) {
-    if (!b.empty()) {
-        TlinksLite net;
-        TpolyXyValues lines = b;
-        net.MakeFromLines(lines);
-        TgobArray* faces = &net.allPolys();
-        w.clear();
-        for (int32_t k = 0; k < faces->getcount(); ++k) {
-            Tgob& face = *faces->getItem(k);
-            double x = 0, y = 0;
-            seedOf(*faces, face, x, y);
-            const bool away =
-                !toolbox().inPolygon(x, y, r) && !toolbox().DistanceLessThan(x, y, r, width);
-            face.styleNumber = away ? 1 : 0;
-            if (!away)
-                w.add(obPolygon, face.xy);
-        }
-        w.updateBounds();
-        dissolveEqualSides(net, *faces, false);
-        faces = &net.allPolys();
-        for (int32_t k = 0; k < faces->getcount(); ++k) {
-            Tgob& face = *faces->getItem(k);
-            double x = 0, y = 0;
-            seedOf(*faces, face, x, y);
-            if (w.hitPoly(x, y) >= 0) {
-                z.add(obPolygon, face.xy)->updateBounds();
-                addRingsAsLines(face.xy, lineNet->xy);
-            }
-        }
-    }
+    if (!b.empty())
+        zoneFromOutline(
+            b,
+            [&](double x, double y) {
+                return toolbox().inPolygon(x, y, r) || toolbox().DistanceLessThan(x, y, r, width);
+            },
+            z, w);
     if (external)
         addRingsAsLines(r, lineNet->xy);
 }
@@ -358,7 +307,7 @@ bool TbufferPolys::doBuffers(const std::bitset<256>& types, TgobArray& g, int32_
     TlinksLite net;
     net.MakeFromLines(lineNet->xy);
     allPolys = &net.allPolys();
-    TpolyIndex inZone(z), inSource(g);
+    TpolyHitGrid inZone(z), inSource(g);
     const auto mark = [&](TgobArray& faces, bool progress) {
         const int32_t count = faces.getcount();
         for (int32_t k = 0; k < count; ++k) {
@@ -369,11 +318,11 @@ bool TbufferPolys::doBuffers(const std::bitset<256>& types, TgobArray& g, int32_
             seedOf(faces, face, x, y);
             face.styleNumber = 0;
             face.state = 0;
-            if (inZone.holds(x, y)) {
+            if (inZone.find(x, y) >= 0) {
                 face.styleNumber = kZone;
                 face.state = kZoneState;
             }
-            if (external && inSource.holds(x, y)) {
+            if (external && inSource.find(x, y) >= 0) {
                 face.styleNumber = 0;
                 face.state = 0;
             }

@@ -5,6 +5,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace qv {
@@ -53,6 +54,8 @@ private:
     [[nodiscard]] static double widthOf(Tgob& gob, int32_t field, double width);
     void bufferPolygon(Tgob& p, int32_t field, double width, TgobArray& e, TgobArray& results,
                        bool keepResidue);
+    void zoneFromOutline(const TpolyXyValues& b, const std::function<bool(double, double)>& keep,
+                         TgobArray& z, TgobArray& w);
     void zoneFromLineBuffer(const TpolyXyValues& b, const Txyvalues& v, double width, TgobArray& z,
                             TgobArray& w);
     void zoneFromPolygonBuffer(const TpolyXyValues& b, const TpolyXyValues& r, double width,

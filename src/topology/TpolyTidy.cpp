@@ -50,44 +50,6 @@ int32_t roundHalfEven(double v) {
     return static_cast<int32_t>(std::nearbyint(v));
 }
 
-// The face's seed point, computed afresh.
-void seedOf(TgobArray& faces, Tgob& face, double& x, double& y) {
-    face.seedx = seedNotComputed;
-    faces.getseed(face);
-    x = face.seedx;
-    y = face.seedy;
-}
-
-// The polygon of g that holds a point (first by slot, outside its holes), through a grid of the
-// polygons' boxes; -1 for none.
-class TpolyFinder {
-public:
-    explicit TpolyFinder(TgobArray& g) : g_(g), grid_(boxesOf(g)) {}
-    [[nodiscard]] int32_t find(double x, double y) {
-        grid_.query(x, y, near_);
-        for (const int32_t i : near_) {
-            Tgob* o = g_.getItem(i);
-            if (o && o->obType() == obPolygon && toolbox().inPolygon(x, y, o->xy))
-                return i;
-        }
-        return -1;
-    }
-
-private:
-    static std::vector<TboxGrid::Box> boxesOf(TgobArray& g) {
-        std::vector<TboxGrid::Box> boxes;
-        const double grow = trig->equality;
-        for (int32_t i = 0; i < g.getcount(); ++i) {
-            const Tgob* o = g.getItem(i);
-            boxes.push_back({o->x1 - grow, o->y1 - grow, o->x2 + grow, o->y2 + grow});
-        }
-        return boxes;
-    }
-    TgobArray& g_;
-    TboxGrid grid_;
-    std::vector<int32_t> near_;
-};
-
 // Every vertex but the last of each part of at least two vertices.
 template <class F> void forEachSnapVertex(Tgob& o, F&& f) {
     for (size_t k = 0; k < o.xy.size(); ++k) {
@@ -277,7 +239,7 @@ void TpolyTidy::eliminateOverlaps(TgobArray& g, double minSliver) {
     TlinksLite& net = overlay.loadForBox(&work, g.x1 - d, g.y1 - d, g.x2 + d, g.y2 + d, false);
     TgobArray f;
     f.inheritColumns(g);
-    TpolyFinder finder(g);
+    TpolyHitGrid finder(g);
     // Each face of the network takes the properties of the polygon of g at its seed point.
     const auto claim = [&](TgobArray& faces, bool keepUnclaimed) {
         f.clearObjects();
