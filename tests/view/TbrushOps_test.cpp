@@ -221,6 +221,21 @@ TEST_F(BrushTool, SeveralRegionsOfOneStrokeAllTakeTheStyleOfTheLast) {
     ASSERT_EQ(newObjects.size(), 1u);
     EXPECT_EQ(g.getItem(ops().newIndex), newObjects[0]);
     EXPECT_EQ(lastClue(), "brush");
+
+    // A stroke that leaves the view and comes back paints two separate regions: two new
+    // polygons, one snapshot for the stroke.
+    g.clear();
+    newObjects.clear();
+    g.updateBounds();
+    use(61, {{"add brush diameter", "12"}, {"add brush clip", "no"}});
+    const int32_t saved = bul->count();
+    stroke({{50, 30}, {50, -40}, {150, -40}, {150, 30}});
+    ASSERT_EQ(g.count(), 2);
+    EXPECT_EQ(bul->count() - saved, 1);
+    EXPECT_EQ(lastClue(), "brush");
+    ASSERT_EQ(newObjects.size(), 1u);
+    EXPECT_EQ(g.getItem(0)->styleNumber, 77);
+    EXPECT_EQ(g.getItem(1)->styleNumber, 77);
 }
 
 TEST_F(BrushTool, AStrokeThatAddsNothingLeavesTheOldObjectsAlone) {
@@ -246,20 +261,22 @@ TEST_F(BrushTool, AClickFloodsOnlyWithClippingOnAndSomethingToClipTo) {
     TgobArray frame;
     frame.add(obLine, rect(990, 1990, 1010, 2010));
     frame.updateBounds();
+    enum Outcome { kDab, kFlood };
     struct Case {
         const char* name;
         int32_t tool;
         const char* live;
         bool liveFrame;
         bool existing;
-        bool floods;
+        int32_t x, y;
+        Outcome outcome;
     };
     const std::vector<Case> cases = {
-        {"no clipping", 61, "no", true, false, false},
-        {"clip to live, empty layer", 61, "yes", false, false, false},
-        {"clip to live, a frame in the layer", 61, "yes", true, false, true},
-        {"clip to existing, a frame among the snap lines", 61, "no", false, true, true},
-        {"the eraser after the add brush's options", 62, "yes", true, false, true},
+        {"no clipping", 61, "no", true, false, 100, 50, kDab},
+        {"clip to live, empty layer", 61, "yes", false, false, 100, 50, kDab},
+        {"clip to live, a frame in the layer", 61, "yes", true, false, 100, 50, kFlood},
+        {"clip to existing, a frame among the snap lines", 61, "no", false, true, 100, 50, kFlood},
+        {"the eraser after the add brush's options", 62, "yes", true, false, 100, 50, kFlood},
     };
     for (const Case& c : cases) {
         g.clear();
@@ -275,18 +292,22 @@ TEST_F(BrushTool, AClickFloodsOnlyWithClippingOnAndSomethingToClipTo) {
             use(c.tool, {{"erase brush diameter", "40"}});
         const int32_t before = g.count();
         const int32_t saved = bul->count();
-        stroke({{100, 50}, {101, 51}});
-        if (c.floods) {
+        stroke({{c.x, c.y}, {c.x + 1, c.y + 1}});
+        switch (c.outcome) {
+        case kFlood:
             ASSERT_EQ(g.count(), before + 1) << c.name;
             EXPECT_NEAR(area(before), 400, 8) << c.name;
             EXPECT_EQ(lastClue(), "new object") << c.name;
             ASSERT_EQ(newObjects.size(), 1u) << c.name;
             EXPECT_EQ(newObjects[0], g.getItem(before)) << c.name;
-        } else {
+            EXPECT_EQ(ops().newIndex, before) << c.name;
+            break;
+        case kDab:
             // A plain dab of the 40-pixel brush.
             ASSERT_EQ(g.count(), before + 1) << c.name;
             EXPECT_NEAR(area(before), 3.14159 * 20 * 20, 120) << c.name;
             EXPECT_EQ(lastClue(), "brush") << c.name;
+            break;
         }
         EXPECT_EQ(bul->count() - saved, 1) << c.name;
     }
@@ -447,6 +468,24 @@ TEST_F(BrushTool, SnapAndJoinOverTwoAdjacentPolygons) {
     ops().doMouseUp1(panel);
     EXPECT_EQ(sound.beeps, 1);
     EXPECT_EQ(g.count(), 1);
+}
+
+TEST_F(BrushTool, AJoinReleasedInAHoleOfTheStartPolygonFillsIt) {
+    // A polygon at screen (40..120, 20..80) with a hole at (60..80, 40..60).
+    Txyvalues hole = rect(960, 1990, 980, 2010);
+    std::reverse(hole.begin(), hole.end());
+    g.add(obPolygon, TpolyXyValues{rect(940, 1970, 1020, 2030), hole});
+    g.updateBounds();
+    use(56, {});
+    at(45, 50);
+    ops().doMouseDown1(panel);
+    at(70, 50);
+    ops().doMouseUp1(panel);
+    ASSERT_EQ(g.count(), 1);
+    EXPECT_EQ(g.getItem(0)->xy.size(), 1u);
+    EXPECT_EQ(modified, 1);
+    EXPECT_EQ(lastClue(), "join");
+    EXPECT_EQ(sound.beeps, 0);
 }
 
 } // namespace
