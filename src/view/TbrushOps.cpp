@@ -100,6 +100,8 @@ void TbrushOps::setPenFromOptions(const std::string& prefix, TQVini& ini) {
 void TbrushOps::setOptions(int32_t aTool, TQVini& ini) {
     tool = aTool;
     toolIni = &ini;
+    // The mask's bitmap is taken again at each brush press; the mask may go meanwhile.
+    maskOp->metaClipBM = nullptr;
     // The project's mask may have changed since the last choice.
     if (snapper && snapper->liveman())
         fmetaClip = snapper->liveman()->metaclip;
@@ -347,6 +349,8 @@ void TbrushOps::doMouseDown2(TObject*) {
     startxi = v.cursorx;
     startyi = v.cursory;
     hasMoved = false;
+    // An index from an earlier press may no longer name the same polygon.
+    startIndex = -1;
     if (clipToLocal || tool == kSnap || tool == kJoin || tool == kModify) {
         startIndex = g && g->getcount() > 0 ? g->hitPoly(startx, starty) : -1;
         if (tool == kSnap && startIndex >= 0)
@@ -512,6 +516,7 @@ void TbrushOps::cutterMove() {
     cutterScreenPoints();
     if (cutterBufferWidth > 0 && topbm) {
         restoreTop();
+        maskOp->metaClipBM = nullptr;
         TcanvasBitmap& band = rd->getbm();
         band.grow(v.box.right, v.box.bottom);
         plat::gfx::Canvas& bc = band.canvas();
@@ -828,6 +833,7 @@ void TbrushOps::brushAction() {
     if (bul)
         bul->save("brush");
     maskOp->clearClip();
+    maskOp->metaClipBM = nullptr;
     if (tool == kAdd) {
         newG->updateBounds();
         // Only the appended objects still in the layer count, in the layer's order.
