@@ -149,6 +149,18 @@ TEST_F(PolyTidyTest, LinesBecomeTheirEnclosedPolygonsAndStitchEndToEnd) {
     EXPECT_EQ(s.getItem(0)->obType(), obPolygon);
     EXPECT_EQ(s.getItem(1)->obType(), obLine);
     EXPECT_EQ(s.getItem(1)->xy[0].size(), 3u);
+
+    // Two crossing lines broken at their crossing: four lines, or no polygon.
+    for (const bool asPolygons : {false, true}) {
+        TgobArray x;
+        x.add(obLine, Txyvalues{{0, 5}, {10, 5}});
+        x.add(obLine, Txyvalues{{5, 0}, {5, 10}});
+        x.updateBounds();
+        tidy.spaghettiLines(x, asPolygons);
+        EXPECT_EQ(x.getcount(), asPolygons ? 0 : 4) << asPolygons;
+        for (int32_t i = 0; i < x.getcount(); ++i)
+            EXPECT_NEAR(lineman->linelength(x.getItem(i)->xy[0]), 5, 1e-9);
+    }
 }
 
 TEST_F(PolyTidyTest, SnapVerticesMovesOnlyOntoANearVertex) {
