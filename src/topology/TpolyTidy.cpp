@@ -439,7 +439,7 @@ void TpolyTidy::nearObjects(TgobArray& g, int32_t r, double max, std::vector<int
             out.push_back(j);
 }
 
-void TpolyTidy::snapVertices(TgobArray& g, double max) {
+template <class F> void TpolyTidy::eachVertexNearOthers(TgobArray& g, double max, F&& f) {
     if (g.getcount() <= 1)
         return;
     std::vector<int32_t> near;
@@ -450,108 +450,89 @@ void TpolyTidy::snapVertices(TgobArray& g, double max) {
             continue;
         Tgob& o = *g.getItem(r);
         bool moved = false;
-        forEachSnapVertex(o, [&](size_t k, size_t v) {
-            const xyrec at = o.xy[k][v];
-            double best = max;
-            const xyrec* found = nullptr;
-            bool onVertex = false;
-            for (const int32_t j : near) {
-                Tgob& other = *g.getItem(j);
-                forEachSnapVertex(other, [&](size_t ok, size_t ov) {
-                    if (onVertex)
-                        return;
-                    const xyrec& w = other.xy[ok][ov];
-                    const double d = std::hypot(w.x - at.x, w.y - at.y);
-                    if (d == 0) {
-                        onVertex = true;
-                        return;
-                    }
-                    if (d < best) {
-                        best = d;
-                        found = &w;
-                    }
-                });
-                if (onVertex)
-                    break;
-            }
-            if (onVertex || !found)
-                return;
-            const xyrec to = *found;
-            o.xy[k][v] = to;
-            if (v == 0)
-                o.xy[k].back() = to;
-            moved = true;
-        });
+        forEachSnapVertex(o, [&](size_t k, size_t v) { moved = f(o, k, v, near) || moved; });
         if (moved)
             o.updateBounds();
     }
     setpercent(0);
+}
+
+void TpolyTidy::snapVertices(TgobArray& g, double max) {
+    eachVertexNearOthers(g, max,
+                         [&](Tgob& o, size_t k, size_t v, const std::vector<int32_t>& near) {
+                             const xyrec at = o.xy[k][v];
+                             double best = max;
+                             const xyrec* found = nullptr;
+                             bool onVertex = false;
+                             for (const int32_t j : near) {
+                                 Tgob& other = *g.getItem(j);
+                                 forEachSnapVertex(other, [&](size_t ok, size_t ov) {
+                                     if (onVertex)
+                                         return;
+                                     const xyrec& w = other.xy[ok][ov];
+                                     const double d = std::hypot(w.x - at.x, w.y - at.y);
+                                     if (d == 0) {
+                                         // The vertex lies on a neighbour's already: it stays.
+                                         onVertex = true;
+                                         return;
+                                     }
+                                     if (d < best) {
+                                         best = d;
+                                         found = &w;
+                                     }
+                                 });
+                                 if (onVertex)
+                                     break;
+                             }
+                             if (onVertex || !found)
+                                 return false;
+                             const xyrec to = *found;
+                             o.xy[k][v] = to;
+                             if (v == 0)
+                                 o.xy[k].back() = to;
+                             return true;
+                         });
 }
 
 void TpolyTidy::snapToLines(TgobArray& g, double max) {
-    if (g.getcount() <= 1)
-        return;
-    std::vector<int32_t> near;
-    for (int32_t r = 0; r < g.getcount(); ++r) {
-        setpercent(roundHalfEven(100.0 * r / g.getcount()));
-        nearObjects(g, r, max, near);
-        if (near.empty())
-            continue;
-        Tgob& o = *g.getItem(r);
-        bool moved = false;
-        forEachSnapVertex(o, [&](size_t k, size_t v) {
-            const xyrec at = o.xy[k][v];
-            double best = max;
-            int32_t fObj = -1, fSeg = -1;
-            size_t fPart = 0;
-            double fu = 0;
-            xyrec foot{};
-            for (size_t jn = 0; jn < near.size() && best > 0; ++jn) {
-                Tgob& other = *g.getItem(near[jn]);
-                for (size_t ok = 0; ok < other.xy.size() && best > 0; ++ok) {
-                    const Txyvalues& part = other.xy[ok];
-                    if (part.size() < 2)
-                        continue;
-                    SegmentHit hit;
-                    if (!firstSegment(part, at.x, at.y, best, hit))
-                        continue;
-                    best = hit.d;
-                    fObj = near[jn];
-                    fPart = ok;
-                    fSeg = hit.seg;
-                    fu = hit.u;
-                    foot = hit.foot;
-                }
-            }
-            if (fObj < 0)
-                return;
-            o.xy[k][v] = foot;
-            if (v == 0)
-                o.xy[k].back() = foot;
-            moved = true;
-            if (fu > 0 && fu < 1 && fSeg >= 0) {
-                Txyvalues& part = g.getItem(fObj)->xy[fPart];
-                part.insert(part.begin() + fSeg + 1, foot);
-            }
-        });
-        if (moved)
-            o.updateBounds();
-    }
-    setpercent(0);
+    eachVertexNearOthers(g, max,
+                         [&](Tgob& o, size_t k, size_t v, const std::vector<int32_t>& near) {
+                             const xyrec at = o.xy[k][v];
+                             double best = max;
+                             int32_t fObj = -1;
+                             size_t fPart = 0;
+                             SegmentHit found;
+                             for (size_t jn = 0; jn < near.size() && best > 0; ++jn) {
+                                 Tgob& other = *g.getItem(near[jn]);
+                                 for (size_t ok = 0; ok < other.xy.size() && best > 0; ++ok) {
+                                     SegmentHit hit;
+                                     if (other.xy[ok].size() < 2 ||
+                                         !firstSegment(other.xy[ok], at.x, at.y, best, hit))
+                                         continue;
+                                     best = hit.d;
+                                     fObj = near[jn];
+                                     fPart = ok;
+                                     found = hit;
+                                 }
+                             }
+                             if (fObj < 0)
+                                 return false;
+                             o.xy[k][v] = found.foot;
+                             if (v == 0)
+                                 o.xy[k].back() = found.foot;
+                             // A foot inside the segment becomes a vertex of the neighbour too.
+                             if (found.u > 0 && found.u < 1 && found.seg >= 0) {
+                                 Txyvalues& part = g.getItem(fObj)->xy[fPart];
+                                 part.insert(part.begin() + found.seg + 1, found.foot);
+                             }
+                             return true;
+                         });
 }
 
 void TpolyTidy::snapLinesToVertices(TgobArray& g, double max) {
-    if (g.getcount() <= 1)
-        return;
-    std::vector<int32_t> near;
     std::vector<int32_t> noted;
-    for (int32_t r = 0; r < g.getcount(); ++r) {
-        setpercent(roundHalfEven(100.0 * r / g.getcount()));
-        nearObjects(g, r, max, near);
-        if (near.empty())
-            continue;
-        Tgob& o = *g.getItem(r);
-        forEachSnapVertex(o, [&](size_t k, size_t v) {
+    eachVertexNearOthers(
+        g, max, [&](Tgob& o, size_t k, size_t v, const std::vector<int32_t>& near) {
             const xyrec at = o.xy[k][v];
             double search = max;
             int32_t places = 0;
@@ -560,13 +541,12 @@ void TpolyTidy::snapLinesToVertices(TgobArray& g, double max) {
             for (size_t jn = 0; jn < near.size() && places < 2; ++jn) {
                 Tgob& other = *g.getItem(near[jn]);
                 for (size_t ok = 0; ok < other.xy.size() && places < 2; ++ok) {
-                    const Txyvalues& part = other.xy[ok];
-                    if (part.size() < 2)
-                        continue;
                     SegmentHit hit;
-                    if (!firstSegment(part, at.x, at.y, search, hit) || !(hit.u > 0) ||
+                    if (other.xy[ok].size() < 2 ||
+                        !firstSegment(other.xy[ok], at.x, at.y, search, hit) || !(hit.u > 0) ||
                         !(hit.u < 1))
                         continue;
+                    // Only across an empty gap.
                     const double mx = (at.x + hit.foot.x) / 2, my = (at.y + hit.foot.y) / 2;
                     if (g.hitPoly(mx, my) != -1)
                         continue;
@@ -577,16 +557,16 @@ void TpolyTidy::snapLinesToVertices(TgobArray& g, double max) {
                     search = hit.d;
                 }
             }
-            if (places != 1)
-                return;
-            Txyvalues& part = g.getItem(pObj)->xy[pPart];
-            part.insert(part.begin() + pSeg + 1, at);
-            noted.push_back(pObj);
+            if (places == 1) {
+                Txyvalues& part = g.getItem(pObj)->xy[pPart];
+                part.insert(part.begin() + pSeg + 1, at);
+                noted.push_back(pObj);
+            }
+            // The vertex itself stays where it is.
+            return false;
         });
-    }
     for (const int32_t i : noted)
         g.getItem(i)->updateBounds();
-    setpercent(0);
 }
 
 void TpolyTidy::eliminateSpikes(TgobArray& g) {

@@ -61,6 +61,10 @@ private:
     void makecut(TgobArray& g, int32_t index);
     // The other objects whose boxes meet the object's box grown by max, in order.
     static void nearObjects(TgobArray& g, int32_t r, double max, std::vector<int32_t>& out);
+    // For every vertex (but the closing one) of every object that has near objects, in order:
+    // f(object, part, vertex, near objects) answers whether it moved the vertex; the object's
+    // bounds are updated when any moved. Nothing with fewer than two objects.
+    template <class F> void eachVertexNearOthers(TgobArray& g, double max, F&& f);
 };
 
 } // namespace qv
