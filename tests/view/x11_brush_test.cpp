@@ -1,14 +1,11 @@
 // The add brush and the cutter on the shared X server with the real tool manager: xdotool drags
 // a stroke and clicks a cut across two adjacent polygons, and the new polygons reach the screen.
 
-#include "controls/X11ControlsSession.h"
+#include "X11MapSession.h"
 
 #include "foundation/TQVini.h"
-#include "foundation/Tunits.h"
 #include "foundation/Tview.h"
 #include "geometry/TlineMan.h"
-#include "geometry/Ttrig.h"
-#include "geometry/r_Geom.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/gfx/Canvas.h"
@@ -66,24 +63,10 @@ bool greenish(int32_t c) {
     return g > r + 8 && g > b + 8;
 }
 
-std::string sx(int32_t x) {
-    return std::to_string(100 + x);
-}
-std::string sy(int32_t y) {
-    return std::to_string(80 + y);
-}
-
 TEST(BrushOnX11, AStrokeAndACutAcrossTwoPolygons) {
     // The form at screen (100, 80), 400 x 300; client (x, y) shows world (800 + x, 2150 - y).
-    ControlsSession s(plat::TRect{100, 80, 500, 380});
+    MapSession s;
     ASSERT_TRUE(s.ready());
-    if (!trig)
-        trig = new Ttrig();
-    if (!lineman)
-        lineman = new TlineMan();
-    const bool ownUnits = !units;
-    if (ownUnits)
-        units = new Tunits();
     {
         TgobArray g;
         // Two squares side by side at client (100..200, 100..200) and (200..300, 100..200).
@@ -117,12 +100,12 @@ TEST(BrushOnX11, AStrokeAndACutAcrossTwoPolygons) {
         s.pump(300);
 
         // A stroke 20 pixels wide along client y 150 from x 60 to x 340.
-        ASSERT_TRUE(xdotool({"mousemove", sx(60), sy(150)}));
+        ASSERT_TRUE(xdotool(MapSession::moveTo(60, 150)));
         s.pump(300);
         ASSERT_TRUE(xdotool({"mousedown", "1"}));
         s.pump(100);
         for (int32_t x = 80; x <= 340; x += 20) {
-            ASSERT_TRUE(xdotool({"mousemove", sx(x), sy(150)}));
+            ASSERT_TRUE(xdotool(MapSession::moveTo(x, 150)));
             s.pump(40);
         }
         ASSERT_TRUE(xdotool({"mouseup", "1"}));
@@ -154,11 +137,11 @@ TEST(BrushOnX11, AStrokeAndACutAcrossTwoPolygons) {
         tm.settool(16);
         tm.RedrawLive();
         s.pump(300);
-        ASSERT_TRUE(xdotool({"mousemove", sx(60), sy(130)}));
+        ASSERT_TRUE(xdotool(MapSession::moveTo(60, 130)));
         s.pump(200);
         ASSERT_TRUE(xdotool({"click", "1"}));
         s.pump(300);
-        ASSERT_TRUE(xdotool({"mousemove", sx(340), sy(130)}));
+        ASSERT_TRUE(xdotool(MapSession::moveTo(340, 130)));
         s.pump(200);
         ASSERT_TRUE(xdotool({"click", "1"}));
         s.pump(300);
@@ -183,15 +166,6 @@ TEST(BrushOnX11, AStrokeAndACutAcrossTwoPolygons) {
         EXPECT_EQ(cut.pixel(100 + 150, 80 + 130) & 0xFFFFFF, 0);
         EXPECT_TRUE(greenish(cut.pixel(100 + 150, 80 + 150)));
     }
-    if (ownUnits) {
-        delete units;
-        units = nullptr;
-    }
-    r_Geom::finalization();
-    delete lineman;
-    lineman = nullptr;
-    delete trig;
-    trig = nullptr;
 }
 
 } // namespace
