@@ -6,6 +6,7 @@
 #include "geometry/Ttrig.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "topology/TboxGrid.h"
 #include "topology/r_nodesLinks.h"
 #include "topology/toolbox.h"
 
@@ -160,13 +161,34 @@ void TlinksLite::makepolys(int32_t level) {
 
     // Outer outlines: the islands that lie inside no other island.
     outer->clear();
+    // Both searches below go through grids of boxes, so that many islands and faces cost about
+    // the same each.
+    const double grow = trig->equality;
+    std::vector<TboxGrid::Box> islandBoxes;
+    islandBoxes.reserve(static_cast<size_t>(islands.getcount()));
+    for (int32_t h = 0; h < islands.getcount(); ++h) {
+        TboxGrid::Box b{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (const Txyvalues& ring : islands.getItem(h)->xy)
+            for (const xyrec& v : ring) {
+                b.x1 = std::min(b.x1, v.x - grow);
+                b.y1 = std::min(b.y1, v.y - grow);
+                b.x2 = std::max(b.x2, v.x + grow);
+                b.y2 = std::max(b.y2, v.y + grow);
+            }
+        islandBoxes.push_back(b);
+    }
+    const TboxGrid islandGrid(islandBoxes);
+    std::vector<int32_t> near;
     for (int32_t h = 0; h < islands.getcount(); ++h) {
         Tgob& hole = *islands.getItem(h);
         islands.getseed(hole);
+        islandGrid.query(hole.seedx, hole.seedy, near);
         bool inside = false;
-        for (int32_t o = 0; o < islands.getcount() && !inside; ++o)
+        for (size_t k = 0; k < near.size() && !inside; ++k) {
+            const int32_t o = near[k];
             if (o != h && toolbox().inPolygon(hole.seedx, hole.seedy, islands.getItem(o)->xy))
                 inside = true;
+        }
         if (!inside)
             outer->add(obPolygon, TpolyXyValues{hole.xy[0]});
     }
@@ -176,8 +198,14 @@ void TlinksLite::makepolys(int32_t level) {
     // Nesting: each island becomes a hole of the smallest face around it.
     std::vector<int32_t> parents(static_cast<size_t>(islands.getcount()), -1);
     std::vector<double> areas(static_cast<size_t>(result.getcount()));
-    for (int32_t p = 0; p < result.getcount(); ++p)
-        areas[static_cast<size_t>(p)] = toolbox().area(result.getItem(p)->xy);
+    std::vector<TboxGrid::Box> faceBoxes;
+    faceBoxes.reserve(areas.size());
+    for (int32_t p = 0; p < result.getcount(); ++p) {
+        const Tgob& face = *result.getItem(p);
+        areas[static_cast<size_t>(p)] = toolbox().area(face.xy);
+        faceBoxes.push_back({face.x1 - grow, face.y1 - grow, face.x2 + grow, face.y2 + grow});
+    }
+    const TboxGrid faceGrid(faceBoxes);
     for (int32_t h = 0; h < islands.getcount(); ++h) {
         try {
             Tgob& hole = *islands.getItem(h);
@@ -188,7 +216,8 @@ void TlinksLite::makepolys(int32_t level) {
             if (!toolbox().seedPoint(x, y, hole.xy[0]))
                 continue;
             double best = 2147483647.0;
-            for (int32_t p = 0; p < result.getcount(); ++p) {
+            faceGrid.query(x, y, near);
+            for (const int32_t p : near) {
                 Tgob& face = *result.getItem(p);
                 const double fa = areas[static_cast<size_t>(p)];
                 if (face.obType() != obPolygon || !(fa > std::fabs(ha) * 1.000001) || !(fa < best))

@@ -92,14 +92,6 @@ private:
 
 } // namespace
 
-void TbrushOps::doShiftWheel(plat::TObject*, plat::ui::TShiftState shift) {
-    calls.push_back("doShiftWheel " + std::to_string(shift));
-}
-
-void TbrushOps::setOptions(int32_t tool, TQVini&) {
-    calls.push_back("setOptions " + std::to_string(tool));
-}
-
 TtoolMan::TtoolMan(TbackUpLive* abul, TgobArray* liveG)
     : bul(abul), g(liveG), snapper(std::make_unique<Tsnapper>()),
       liveMan(std::make_unique<TliveMan>()), basebm(std::make_unique<Tbm24>()),
@@ -191,8 +183,7 @@ TdrawOps& TtoolMan::getDrawOps() {
 TbrushOps& TtoolMan::getBrushOps() {
     if (!brushOps) {
         TeditOps& e = getEditOps();
-        brushOps = std::make_unique<TbrushOps>();
-        brushOps->snapper = snapper.get();
+        brushOps = std::make_unique<TbrushOps>(bul, snapper.get());
         brushOps->onPreChange = onPreChange;
         brushOps->g = g;
         brushOps->navOps = navOps.get();
@@ -347,6 +338,7 @@ void TtoolMan::settool(int32_t tool) {
         ops = &getBrushOps();
         navOps->onShiftWheel = {brushOps.get(), &TbrushOps::doShiftWheel};
         brushOps->setOptions(tool, *toolsini);
+        fhelp = TbrushOps::helpStr(tool);
         break;
     case 19:
         ops = &getPickerOps();

@@ -4,6 +4,7 @@
 #include "foundation/TviewOps.h"
 #include "foundation/r_types.h"
 #include "platform/base/Delegate.h"
+#include "view/TbrushOps.h"
 #include "view/TdrawOps.h"
 #include "view/TeditOps.h"
 #include "view/TfloodOps.h"
@@ -52,39 +53,6 @@ using TtoolProjectEvent = plat::Delegate<void(plat::TObject* sender, TtoolProjec
 // The navigation manager's search results, which the next live repaint highlights once and then
 // clears; left as none when there is no navigation manager.
 using TsearchResultsEvent = plat::Delegate<void(plat::TObject* sender, TgobArray*& results)>;
-
-// The tool operations the drawing manager talks to. Their mouse work (drawing, brushing,
-// picking, selecting, editing vertices) belongs to the editing tools, which are not built yet:
-// the handlers below do nothing, and the calls the drawing manager makes are recorded in `calls`
-// so that their order and arguments can be seen.
-class TtoolOps : public TviewOps {
-public:
-    QV_CLASS_NAMES(TtoolOps, "r_tools")
-    void doMouseDown2(TObject*) override {}
-    void doMouseUp2(TObject*) override {}
-    void doMouseMove2(TObject*) override {}
-    void doPaint2(TObject*) override {}
-    void doKeyUp(TObject*, uint16_t&, plat::ui::TShiftState) override {}
-    void doKeyDown(TObject*, uint16_t&, plat::ui::TShiftState) override {}
-    std::vector<std::string> calls;
-};
-
-class TbrushOps : public TtoolOps {
-public:
-    QV_CLASS_NAMES(TbrushOps, "r_tools")
-    int32_t newIndex = -1;
-    Tsnapper* snapper = nullptr;
-    TgobArray* g = nullptr;
-    TnavOps* navOps = nullptr;
-    TeditOps* editOps = nullptr;
-    TNotifyEvent onPreChange;
-    TNotifyEvent onNewObject;
-    TNotifyEvent onModifyObject;
-    // The brush size and shape changes with Shift and the wheel, and the options of each brush
-    // tool, belong to the brush tools: the stand-ins record their calls.
-    void doShiftWheel(plat::TObject* sender, plat::ui::TShiftState shift);
-    void setOptions(int32_t tool, TQVini& ini);
-};
 
 // The tool manager of the map page: it owns the snapper, the one live-layer display and the
 // three 24-bit bitmaps (base: the layers; live: the base with the live objects, markers and

@@ -506,11 +506,13 @@ TEST_F(ToolMan, AnOptionChangeWithoutASenderOnlyReadsTheOptionsAgain) {
 
     tm->settool(61);
     TbrushOps& brush = *tm->brushOps;
-    brush.calls.clear();
-    std::ofstream(file) << "[options]\nshow polygon area=no\n";
+    EXPECT_FALSE(brush.allowNewIslands);
+    std::ofstream(file) << "[options]\nshow polygon area=no\nallow new islands=yes\n";
     tm->toolsini = std::make_unique<TQVini>(file);
     tm->doSettingChanged(nullptr);
-    EXPECT_EQ(brush.calls, (std::vector<std::string>{"setOptions 61"}));
+    EXPECT_EQ(brush.tool, 61);
+    EXPECT_EQ(brush.toolIni, tm->toolsini.get());
+    EXPECT_TRUE(brush.allowNewIslands) << "the brush reads its options again";
     EXPECT_TRUE(draw.showPolyArea) << "only the brush reads its options";
 }
 
@@ -527,7 +529,9 @@ TEST_F(ToolMan, EachToolFamilyIsMadeOnceWithItsPartners) {
     EXPECT_EQ(brush.g, &g);
     EXPECT_EQ(brush.navOps, tm->navOps.get());
     EXPECT_EQ(brush.editOps, tm->editOps.get());
-    EXPECT_EQ(brush.calls, (std::vector<std::string>{"setOptions 63"}));
+    EXPECT_EQ(brush.tool, 63);
+    EXPECT_EQ(brush.polyadd, &tm->liveMan->polyAdd());
+    EXPECT_EQ(tm->fhelp.rfind("Click in a polygon, drag, and release", 0), 0u);
     EXPECT_EQ(tm->navOps->onShiftWheel, (TshiftWheelEvent{&brush, &TbrushOps::doShiftWheel}));
     tm->settool(1);
     EXPECT_FALSE(tm->navOps->onShiftWheel) << "the wheel with Shift is the brush's only";
