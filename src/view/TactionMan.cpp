@@ -10,7 +10,9 @@
 #include "objects/TreadDra2.h"
 #include "objects/TwriteDra.h"
 #include "storage/Tcolumns.h"
+#include "topology/TbufferPolys.h"
 #include "topology/TpolyNet.h"
+#include "topology/TpolyTidy.h"
 #include "view/TbackUpLive.h"
 #include "view/Tmarkers.h"
 #include "view/TpolyAdd.h"
@@ -360,6 +362,25 @@ TpolyAdd& TactionMan::overlay() {
     if (!polyAdd)
         polyAdd = std::make_unique<TpolyAdd>();
     return *polyAdd;
+}
+
+TpolyTidy& TactionMan::tidier() {
+    if (!polyTidy)
+        polyTidy = std::make_unique<TpolyTidy>();
+    polyTidy->onPercent = {this, &TactionMan::doEnginePercent};
+    return *polyTidy;
+}
+
+TbufferPolys& TactionMan::buffers() {
+    if (!bufferPolys)
+        bufferPolys = std::make_unique<TbufferPolys>();
+    bufferPolys->onPercent = {this, &TactionMan::doEnginePercent};
+    return *bufferPolys;
+}
+
+void TactionMan::doEnginePercent(plat::TObject* sender) {
+    if (auto* engine = dynamic_cast<TqvObject*>(sender))
+        setpercent(engine->percent());
 }
 
 TpolyNet& TactionMan::net() {

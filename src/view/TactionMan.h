@@ -12,12 +12,14 @@
 namespace qv {
 
 class TbackUpLive;
+class TbufferPolys;
 class Tgob;
 class TgobArray;
 class ThitList;
 class Tmarkers;
 class TpolyAdd;
 class TpolyNet;
+class TpolyTidy;
 
 // The input an action runs with. Every execute leaves them as a fresh object has them.
 struct TpendingFields {
@@ -64,6 +66,8 @@ public:
     // Made on the first action that needs them.
     std::unique_ptr<TpolyAdd> polyAdd;
     std::unique_ptr<TpolyNet> polyNet;
+    std::unique_ptr<TpolyTidy> polyTidy;
+    std::unique_ptr<TbufferPolys> bufferPolys;
     // When set, saving the live layer (2) is handed to it instead of writing a drawing file.
     TNotifyEvent onSaveLiveAsLayer;
     // The undo store, the live layer, the layer inherit (60) reads and the markers (not owned).
@@ -86,15 +90,6 @@ public:
     // "live"; empty when the picker was cancelled.
     [[nodiscard]] static std::string getSaveFilename(int32_t fileType);
     [[nodiscard]] static std::string getOpenFilename(int32_t fileType);
-
-protected:
-    // The topology engine's polygon buffers and tidying. Each answers whether it ran; results
-    // receive the buffer zones.
-    virtual bool polygonBuffers(TgobArray& source, double width, TgobArray& results,
-                                bool keepResidue);
-    virtual bool externalBuffers(TgobArray& source, double width, TgobArray& results);
-    virtual bool linesToPolygons(TgobArray& target);
-    virtual bool eliminateOverlaps(TgobArray& target, double minSliver);
 
 private:
     bool executeLive(int32_t code);
@@ -138,6 +133,10 @@ private:
     bool merge();
     bool replaceWithBorders(int32_t code);
     TpolyAdd& overlay();
+    // The tidier and the buffer builder; their progress becomes this object's.
+    TpolyTidy& tidier();
+    TbufferPolys& buffers();
+    void doEnginePercent(plat::TObject* sender);
     TpolyNet& net();
 };
 

@@ -6,7 +6,9 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/TwriteDra.h"
+#include "topology/TbufferPolys.h"
 #include "topology/TpolyNet.h"
+#include "topology/TpolyTidy.h"
 #include "view/TbackUpLive.h"
 #include "view/TpolyAdd.h"
 
@@ -74,11 +76,13 @@ bool TactionMan::executeTopo(int32_t code) {
         break;
     case 129:
         overlay();
-        done = linesToPolygons(*g);
+        tidier().linesToPolygons(*g);
+        done = true;
         break;
     case 130:
         overlay();
-        done = eliminateOverlaps(*g, pendingValue);
+        tidier().eliminateOverlaps(*g, pendingValue);
+        done = true;
         break;
     case 132:
     case 133:
@@ -115,10 +119,11 @@ bool TactionMan::bufferPolygon() {
     switch (pendingOption) {
     case 0:
     case 2:
-        ran = polygonBuffers(one, pendingValue, results, pendingOption == 0);
+        ran = buffers().PolygonBuffers(one, TbufferPolys::noField, pendingValue, results,
+                                       pendingOption == 0);
         break;
     case 1:
-        ran = externalBuffers(one, pendingValue, results);
+        ran = buffers().ExternalBuffers(one, TbufferPolys::noField, pendingValue, results);
         break;
     default:
         return false;
@@ -251,29 +256,6 @@ bool TactionMan::replaceWithBorders(int32_t code) {
     result.append(borders, true, false);
     replaceObjects(*g, result);
     return true;
-}
-
-// The polygon buffer builder and the tidier of the topology engine are not built yet: until they
-// are, polygon buffers (120), lines to polygons (129) and overlap removal (130) report that
-// nothing was done and leave the live layer as it was.
-bool TactionMan::polygonBuffers(TgobArray&, double, TgobArray&, bool) {
-    log("polygon buffers are not available");
-    return false;
-}
-
-bool TactionMan::externalBuffers(TgobArray&, double, TgobArray&) {
-    log("external buffers are not available");
-    return false;
-}
-
-bool TactionMan::linesToPolygons(TgobArray&) {
-    log("building polygons from lines is not available");
-    return false;
-}
-
-bool TactionMan::eliminateOverlaps(TgobArray&, double) {
-    log("removing overlaps is not available");
-    return false;
 }
 
 } // namespace qv

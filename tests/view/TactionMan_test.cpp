@@ -7,6 +7,7 @@
 #include "controls/TQVdlg.h"
 #include "foundation/ThitList.h"
 #include "foundation/Thitrec.h"
+#include "geometry/GeosPeer.h"
 #include "geometry/TlineMan.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
@@ -29,6 +30,8 @@
 
 namespace qv::test {
 namespace {
+
+using testing_geos::TgeosPeer;
 
 Txyvalues square(double x, double y, double side) {
     return {{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}, {x, y}};
@@ -731,90 +734,167 @@ TEST_F(Actions, InheritingFromThePolygonsOfAnotherLayer) {
     EXPECT_EQ(g.getItem(1)->styleNumber, 0);
 }
 
-// The buffer engine's answer, given by the test.
-class BufferedActions : public TactionMan {
-public:
-    TpolyXyValues zone;
-    bool keptResidue = false;
-    double width = 0;
-    int32_t calls = 0;
+// The objects from index `from` on as one GEOS geometry, with the sum of their own areas.
+std::pair<TgeosPeer::geometry, double> unionFrom(const TgeosPeer& geos, TgobArray& g,
+                                                 int32_t from) {
+    TgeosPeer::geometry all = geos.read("POLYGON EMPTY");
+    double sum = 0;
+    for (int32_t i = from; i < g.count(); ++i) {
+        const auto piece = geos.read(testing_geos::polygonWkt(g.getItem(i)->xy));
+        EXPECT_EQ(geos.invalidReason(piece.get()), "") << "object " << i;
+        sum += geos.area(piece.get());
+        all = geos.own(GEOSUnion_r(geos.h(), all.get(), piece.get()));
+    }
+    return {std::move(all), sum};
+}
 
-protected:
-    bool polygonBuffers(TgobArray& source, double w, TgobArray& results,
-                        bool keepResidue) override {
-        ++calls;
-        keptResidue = keepResidue;
-        width = w;
-        EXPECT_EQ(source.count(), 1) << "the chosen polygon alone";
-        results.add(obPolygon, zone);
-        return true;
-    }
-    bool externalBuffers(TgobArray& source, double w, TgobArray& results) override {
-        return polygonBuffers(source, w, results, false);
-    }
-};
+// Within 1 % of the width times the boundary's length of the expected zone, as the buffer
+// engine's own tests.
+void expectSameZone(const TgeosPeer& geos, const GEOSGeometry* ours, const GEOSGeometry* theirs,
+                    double width) {
+    ASSERT_NE(ours, nullptr);
+    ASSERT_NE(theirs, nullptr);
+    const auto b = geos.own(GEOSBoundary_r(geos.h(), theirs));
+    double length = 0;
+    ASSERT_EQ(GEOSLength_r(geos.h(), b.get(), &length), 1);
+    EXPECT_LE(geos.symDifferenceArea(ours, theirs), 0.01 * width * length);
+}
 
 TEST_F(Actions, PolygonBuffersReplaceKeepOrGoToAFile) {
-    BufferedActions b;
-    b.g = &g;
-    b.zone = {square(1, 1, 8), square(3, 3, 4)};
+    TgeosPeer geos;
+    const double width = 10;
+    const TpolyXyValues shape = {square(1000, 2000, 100)};
+    const auto whole = geos.read(testing_geos::polygonWkt(shape));
+    const auto style = [&](double v) {
+        return geos.own(GEOSBufferWithStyle_r(geos.h(), whole.get(), v, 8, GEOSBUF_CAP_ROUND,
+                                              GEOSBUF_JOIN_ROUND, 5));
+    };
+    const auto core = style(-width);
+    const auto band = geos.own(GEOSDifference_r(geos.h(), whole.get(), core.get()));
+    const auto grown = style(width);
+    const auto outside = geos.own(GEOSDifference_r(geos.h(), grown.get(), whole.get()));
     struct Case {
         const char* name;
         int32_t option;
         bool retain;
         bool toFile;
-        int32_t count;
+        const GEOSGeometry* zone;
+        int32_t pieces;
     };
     const Case cases[] = {
-        {"with residues, source replaced", 0, false, false, 2},
-        {"external, source kept", 1, true, false, 3},
-        {"internal only, to a file", 2, false, true, 2},
+        {"band and core, source replaced", 0, false, false, whole.get(), 2},
+        {"band alone, source kept", 2, true, false, band.get(), 1},
+        {"outside zone, source kept", 1, true, false, outside.get(), 1},
+        {"outside zone, source replaced", 1, false, false, outside.get(), 1},
+        {"band and core to a file", 0, false, true, whole.get(), 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        bul->clear();
         g.clear();
         g.columns().clear();
         g.addColumn("cover", "", 1);
         line({{0, 0}, {1, 1}});
-        polygon({square(0, 0, 10)});
+        polygon(shape);
         g.getItem(1)->styleNumber = 5;
         g.getItem(1)->setcol(0, "wood");
         const std::string file = home->path() + "zones.dra";
-        b.pendingIndex = 1;
-        b.pendingValue = 2;
-        b.pendingOption = c.option;
-        b.pendingRetain = c.retain;
-        b.pendingFilename = c.toFile ? file : "";
-        ASSERT_TRUE(b.execute(120));
-        EXPECT_EQ(b.width, 2);
-        EXPECT_EQ(b.keptResidue, c.option == 0);
-        ASSERT_EQ(g.count(), c.count);
+        am.pendingIndex = 1;
+        am.pendingValue = width;
+        am.pendingOption = c.option;
+        am.pendingRetain = c.retain;
+        am.pendingFilename = c.toFile ? file : "";
+        ASSERT_TRUE(am.execute(120));
+        TgobArray written;
+        TgobArray* out = &g;
+        int32_t first = c.retain ? 2 : 1;
         if (c.toFile) {
-            TgobArray written;
+            ASSERT_EQ(g.count(), 2) << "the live layer is left alone";
+            EXPECT_EQ(g.getItem(1)->xy, shape);
             am.pendingFilename = file;
             am.g = &written;
             ASSERT_TRUE(am.execute(3));
             am.g = &g;
-            ASSERT_EQ(written.count(), 1);
-            EXPECT_EQ(written.getItem(0)->xy, b.zone);
-            continue;
+            out = &written;
+            first = 0;
+        } else {
+            ASSERT_EQ(g.count(), first + c.pieces);
+            EXPECT_EQ(g.getItem(1)->xy == shape, c.retain);
         }
-        Tgob* zone = g.getItem(g.count() - 1);
-        EXPECT_EQ(zone->xy, b.zone);
-        EXPECT_EQ(zone->styleNumber, c.option == 1 ? 0 : 5) << "an outside zone is no one's";
-        EXPECT_EQ(zone->getcol(0), c.option == 1 ? "" : "wood");
+        ASSERT_EQ(out->count(), first + c.pieces);
+        const auto [ours, sum] = unionFrom(geos, *out, first);
+        expectSameZone(geos, ours.get(), c.zone, width);
+        EXPECT_NEAR(sum, geos.area(ours.get()), 1e-9 * sum) << "the pieces do not overlap";
+        for (int32_t i = first; i < out->count(); ++i) {
+            Tgob* zone = out->getItem(i);
+            EXPECT_EQ(zone->obType(), obPolygon);
+            EXPECT_EQ(zone->styleNumber, c.option == 1 ? 0 : 5) << "an outside zone is no one's";
+            EXPECT_EQ(zone->getcol(0), c.option == 1 ? "" : "wood");
+        }
+        hb->advance(3100);
+        ASSERT_FALSE(clues().empty());
+        EXPECT_NE(clues().back().find("topography"), std::string::npos);
     }
-    // No width, not a polygon, an unknown option: the engine is not asked.
-    const int32_t calls = b.calls;
+    // No width, not a polygon, an unknown option: nothing changes.
     const std::initializer_list<std::tuple<int32_t, double, int32_t>> refused = {
         {1, 0.0, 0}, {0, 2.0, 0}, {1, 2.0, 3}};
-    for (auto [index, width, option] : refused) {
-        b.pendingIndex = index;
-        b.pendingValue = width;
-        b.pendingOption = option;
-        EXPECT_FALSE(b.execute(120));
+    for (auto [index, w, option] : refused) {
+        g.clear();
+        line({{0, 0}, {1, 1}});
+        polygon(shape);
+        am.pendingIndex = index;
+        am.pendingValue = w;
+        am.pendingOption = option;
+        EXPECT_FALSE(am.execute(120));
+        EXPECT_EQ(g.count(), 2);
     }
-    EXPECT_EQ(b.calls, calls);
+}
+
+TEST_F(Actions, LinesBecomePolygonsAndOverlapsAreRemoved) {
+    TgeosPeer geos;
+    struct Case {
+        const char* name;
+        int32_t code;
+        double sliver;
+    };
+    const Case cases[] = {{"lines to polygons", 129, 0}, {"overlaps removed", 130, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bul->clear();
+        g.clear();
+        TgeosPeer::geometry expected;
+        if (c.code == 129) {
+            // A hash of four lines and a triangle drawn in three strokes: GEOS's faces of the
+            // same lines.
+            const TpolyXyValues lines = {
+                {{0, 10}, {30, 10}}, {{0, 20}, {30, 20}}, {{10, 0}, {10, 30}}, {{20, 0}, {20, 30}},
+                {{50, 0}, {70, 0}},  {{70, 0}, {60, 15}}, {{60, 15}, {50, 0}}};
+            for (const Txyvalues& l : lines)
+                line(l);
+            const auto all = geos.read(testing_geos::multiLineWkt(lines));
+            const auto noded = geos.own(GEOSUnaryUnion_r(geos.h(), all.get()));
+            const GEOSGeometry* parts[] = {noded.get()};
+            const auto faces = geos.own(GEOSPolygonize_r(geos.h(), parts, 1));
+            expected = geos.own(GEOSUnaryUnion_r(geos.h(), faces.get()));
+        } else {
+            // Three squares over each other: the cover stays and no two overlap.
+            polygon({square(0, 0, 100)});
+            polygon({square(50, 50, 100)});
+            polygon({square(120, -20, 60)});
+            expected = unionFrom(geos, g, 0).first;
+        }
+        am.pendingValue = c.sliver;
+        ASSERT_TRUE(am.execute(c.code));
+        for (int32_t i = 0; i < g.count(); ++i)
+            EXPECT_EQ(g.getItem(i)->obType(), obPolygon) << i;
+        const auto [ours, sum] = unionFrom(geos, g, 0);
+        EXPECT_LE(geos.symDifferenceArea(ours.get(), expected.get()),
+                  1e-9 * geos.area(expected.get()));
+        EXPECT_NEAR(sum, geos.area(ours.get()), 1e-9 * sum) << "no two polygons overlap";
+        hb->advance(3100);
+        ASSERT_FALSE(clues().empty());
+        EXPECT_NE(clues().back().find("topography"), std::string::npos);
+    }
 }
 
 TEST_F(Actions, LineBuffersCirclesCutsAndMerges) {
@@ -974,16 +1054,6 @@ TEST_F(Actions, SnapsAndPolygonCutsAreTheOverlayEnginesOwn) {
     line({{0, 0}, {1, 1}});
     am.pendingIndex = 0;
     EXPECT_FALSE(am.execute(135)) << "only a polygon cuts";
-}
-
-TEST_F(Actions, ActionsOfTheTopologyEngineNotYetBuiltSayWhy) {
-    line({{0, 0}, {10, 0}});
-    EXPECT_FALSE(am.execute(129));
-    EXPECT_TRUE(logged("building polygons from lines is not available"));
-    am.pendingValue = 1;
-    EXPECT_FALSE(am.execute(130));
-    EXPECT_TRUE(logged("removing overlaps is not available"));
-    EXPECT_EQ(g.count(), 1);
 }
 
 } // namespace
