@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 namespace qv {
 
@@ -383,26 +384,158 @@ int32_t TTidyLine::getDirection(const xyrec& from, const xyrec& to) const {
     return static_cast<int32_t>(std::nearbyint(a * 57.29577951308232 / angularPrecision));
 }
 
+namespace {
+
+// The directions from an anchor within which a straight stretch passes every traced vertex
+// added so far within the tolerance; the angles are relative to the first constraint's, so the
+// cone never wraps.
+class Cone {
+public:
+    Cone(const xyrec& anchor, double tolerance) : a_(anchor), tol_(tolerance) {}
+    void add(const xyrec& q) {
+        double d = 0, t = 0;
+        if (!polar(q, d, t))
+            return;
+        const double half = std::asin(tol_ / d);
+        if (!any_) {
+            ref_ = t;
+            lo_ = -half;
+            hi_ = half;
+            any_ = true;
+            return;
+        }
+        const double r = std::remainder(t - ref_, 2 * std::numbers::pi);
+        lo_ = std::max(lo_, r - half);
+        hi_ = std::min(hi_, r + half);
+    }
+    [[nodiscard]] bool holds(const xyrec& q) const {
+        double d = 0, t = 0;
+        if (!polar(q, d, t))
+            return !any_ || lo_ <= hi_;
+        if (!any_)
+            return true;
+        const double r = std::remainder(t - ref_, 2 * std::numbers::pi);
+        return lo_ <= r && r <= hi_;
+    }
+
+private:
+    // Distance and angle from the anchor; false within the tolerance of it.
+    bool polar(const xyrec& q, double& d, double& t) const {
+        d = std::hypot(q.x - a_.x, q.y - a_.y);
+        if (!(d > tol_))
+            return false;
+        t = std::atan2(q.y - a_.y, q.x - a_.x);
+        return true;
+    }
+    xyrec a_;
+    double tol_;
+    bool any_ = false;
+    double ref_ = 0, lo_ = 0, hi_ = 0;
+};
+
+double segmentDistance(const xyrec& p, const xyrec& a, const xyrec& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    double u = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+    u = std::clamp(u, 0.0, 1.0);
+    return std::hypot(p.x - (a.x + u * dx), p.y - (a.y + u * dy));
+}
+
+// The traced outline's segment midpoints lie at k + 0.5 for segment k: the first past the
+// position, and whether segment k's lies before the position.
+std::size_t firstAfter(double from) {
+    return static_cast<std::size_t>(std::max(0.0, std::floor(from - 0.5) + 1));
+}
+bool before(std::size_t k, double to) {
+    return static_cast<double>(k) + 0.5 < to;
+}
+
+// Whether every vertex of `line` lies within the distance of `kept`, which holds some of its
+// vertices in the same order with the same ends.
+bool staysNear(const Txyvalues& line, const Txyvalues& kept, double distance) {
+    if (kept.size() < 2)
+        return false;
+    std::size_t k = 0; // kept[k] is the last kept vertex met
+    for (const xyrec& p : line) {
+        if (k + 1 < kept.size() && p.x == kept[k + 1].x && p.y == kept[k + 1].y) {
+            ++k;
+            continue;
+        }
+        if (k + 1 >= kept.size())
+            return p.x == kept[k].x && p.y == kept[k].y;
+        if (segmentDistance(p, kept[k], kept[k + 1]) > distance)
+            return false;
+    }
+    return k + 1 == kept.size();
+}
+
+} // namespace
+
 // Each segment's midpoint extends the current stretch while the direction from the previous
 // midpoint stays within the same direction step; a new direction keeps the segment's end vertex.
-void TTidyLine::thin(const Txyvalues& in, Txyvalues& out) const {
+// The direction alone would let a short segment after a long one join the long one's stretch
+// (seen from the far midpoint it hardly turns), and a skipped corner would be cut; so a stretch
+// grows only while it passes every traced vertex it replaces within the tolerance, and a turn
+// keeps the corner vertex when cutting it would stray further.
+void TTidyLine::thin(const Txyvalues& traced, double tolerance, const Txyvalues& in,
+                     const std::vector<double>& at, Txyvalues& out,
+                     std::vector<double>& outAt) const {
     out.clear();
+    outAt.clear();
     if (in.empty())
         return;
     out.push_back(in.front());
+    outAt.push_back(at.front());
     xyrec prev = in.front();
     int32_t last = -1;
+    Cone cone(in.front(), tolerance);
+    std::size_t next = 0; // the first traced vertex not yet in the cone
+    // A new stretch from the vertex before the last one: its cone holds the traced vertices up
+    // to the last one.
+    const auto restart = [&] {
+        const std::size_t anchor = out.size() - 2;
+        cone = Cone(out[anchor], tolerance);
+        next = firstAfter(outAt[anchor]);
+        for (; next < traced.size() && before(next, outAt.back()); ++next)
+            cone.add(traced[next]);
+    };
+    const auto passes = [&](const xyrec& from, double fromAt, const xyrec& to, double toAt) {
+        for (std::size_t k = firstAfter(fromAt); k < traced.size() && before(k, toAt); ++k)
+            if (segmentDistance(traced[k], from, to) > tolerance)
+                return false;
+        return true;
+    };
     for (std::size_t i = 0; i + 1 < in.size(); ++i) {
         const xyrec m{(in[i].x + in[i + 1].x) / 2, (in[i].y + in[i + 1].y) / 2};
+        const double mAt = (at[i] + at[i + 1]) / 2;
         const int32_t dir = getDirection(prev, m);
-        if (dir == last)
-            out.back() = m;
-        else
+        bool extended = false;
+        if (dir == last && out.size() >= 2) {
+            for (; next < traced.size() && before(next, mAt); ++next)
+                cone.add(traced[next]);
+            if (cone.holds(m)) {
+                out.back() = m;
+                outAt.back() = mAt;
+                extended = true;
+            }
+        }
+        if (!extended) {
+            if (outAt.back() < at[i] && !passes(out.back(), outAt.back(), in[i + 1], at[i + 1])) {
+                out.push_back(in[i]);
+                outAt.push_back(at[i]);
+            }
             out.push_back(in[i + 1]);
+            outAt.push_back(at[i + 1]);
+            restart();
+        }
         last = dir;
         prev = m;
     }
-    out.push_back(in.back());
+    // The last vertex ends the line once.
+    if (out.back().x != in.back().x || out.back().y != in.back().y) {
+        out.push_back(in.back());
+        outAt.push_back(at.back());
+    }
 }
 
 void TTidyLine::tidy(int32_t start, int32_t finish, double minStep, Txyvalues& ring) {
@@ -418,12 +551,33 @@ void TTidyLine::tidy(int32_t start, int32_t finish, double minStep, Txyvalues& r
     } else {
         piece = ring;
     }
+    if (piece.size() < 2)
+        return;
+    const double step = std::max(minStep, minResolution);
+    // A pixel is a quarter of the step; the tolerance keeps a stretch within half a pixel of
+    // the midpoints of the traced segments, which lie on a straight edge's line even where its
+    // pixels form a staircase.
+    const double tolerance = 0.45 * std::max(step / 4, minResolution);
+    Txyvalues traced(piece.size() - 1);
+    for (std::size_t k = 0; k + 1 < piece.size(); ++k)
+        traced[k] = {(piece[k].x + piece[k + 1].x) / 2, (piece[k].y + piece[k + 1].y) / 2};
+    std::vector<double> at(piece.size());
+    for (std::size_t k = 0; k < at.size(); ++k)
+        at[k] = static_cast<double>(k);
     Txyvalues work;
+    std::vector<double> workAt;
     for (int pass = 0; pass < 6; ++pass) {
-        thin(piece, work);
+        thin(traced, tolerance, piece, at, work, workAt);
         piece.swap(work);
+        at.swap(workAt);
     }
-    lineman->removeShortSegments(piece, std::max(minStep, minResolution));
+    // Dropping the short segments may not move the outline by more than a pixel: across a
+    // narrow part (a thin stroke's end) every segment is short, and dropping them would fold
+    // the part onto itself.
+    Txyvalues shortened = piece;
+    lineman->removeShortSegments(shortened, step);
+    if (staysNear(piece, shortened, std::max(step / 4, minResolution)))
+        piece.swap(shortened);
 
     Txyvalues out(ring.begin(), ring.begin() + start + 1);
     if (piece.size() >= 3)

@@ -125,7 +125,10 @@ private:
 };
 
 // Thins a traced pixel outline: collapses the staircase that pixel tracing leaves into straight
-// stretches, then drops segments shorter than a minimum step.
+// stretches, then drops segments shorter than a minimum step. A stretch never strays more than
+// half a pixel (taken as a quarter of the minimum step, at least the resolution) from the
+// midpoints of the traced segments it replaces, and dropping short segments never moves the
+// outline by more than a pixel, so corners and narrow parts keep their place and width.
 class TTidyLine : public TqvObject {
 public:
     QV_CLASS_NAMES(TTidyLine, "r_RgnMake")
@@ -147,7 +150,11 @@ public:
     void tidy(int32_t start, int32_t finish, double minStep, Txyvalues& ring);
 
 private:
-    void thin(const Txyvalues& in, Txyvalues& out) const;
+    // One pass over `in`. Positions count along the traced outline: its vertex k is at k, a
+    // midpoint halfway between its segment's ends; `at` holds the positions of `in`, and
+    // `traced` the midpoints of the traced segments (segment k's at k + 0.5).
+    void thin(const Txyvalues& traced, double tolerance, const Txyvalues& in,
+              const std::vector<double>& at, Txyvalues& out, std::vector<double>& outAt) const;
     [[nodiscard]] int32_t getDirection(const xyrec& from, const xyrec& to) const;
 };
 

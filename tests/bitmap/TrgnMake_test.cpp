@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <set>
 #include <string>
 #include <utility>
@@ -368,6 +369,75 @@ TEST_F(TTidyLineTest, APartOfARingLeavesTheRestExactly) {
     EXPECT_EQ(ring[ring.size() - 3], before[static_cast<std::size_t>(finish)]);
     EXPECT_EQ(ring[ring.size() - 2], before[before.size() - 2]);
     EXPECT_EQ(ring.back(), before.back());
+}
+
+// The distance from the point to the nearest segment of the line.
+double distanceToLine(const xyrec& p, const Txyvalues& line) {
+    double best = 1e300;
+    for (std::size_t k = 0; k + 1 < line.size(); ++k) {
+        const xyrec& a = line[k];
+        const xyrec& b = line[k + 1];
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double len2 = dx * dx + dy * dy;
+        const double u =
+            len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0;
+        best = std::min(best, std::hypot(p.x - a.x - u * dx, p.y - a.y - u * dy));
+    }
+    return best;
+}
+
+double ringArea(const Txyvalues& r) {
+    double a = 0;
+    for (std::size_t k = 0; k + 1 < r.size(); ++k)
+        a += r[k].x * r[k + 1].y - r[k + 1].x * r[k].y;
+    return std::fabs(a) / 2;
+}
+
+TEST_F(TTidyLineTest, ATracedStraightStrokeKeepsItsWidthAndDirection) {
+    // A 120-pixel stroke painted as the pixels whose centres lie in it, traced, and tidied with
+    // the brush's step of 4 pixels: the staircase goes, and the outline stays within a pixel of
+    // the traced one both ways (so it keeps its width, direction and ends).
+    const double pi = std::numbers::pi;
+    for (const double width : {6.0, 12.0, 20.0}) {
+        for (const double degrees : {0.0, 30.0, 45.0, 90.0}) {
+            SCOPED_TRACE(std::to_string(width) + " pixels at " + std::to_string(degrees));
+            const double ux = std::cos(degrees * pi / 180), uy = std::sin(degrees * pi / 180);
+            TbitmapMono bm;
+            bm.setSize(200, 200);
+            bm.fillBlack();
+            for (int32_t y = 0; y < 200; ++y)
+                for (int32_t x = 0; x < 200; ++x) {
+                    const double dx = x + 0.5 - 100, dy = y + 0.5 - 100;
+                    bm.setPixel(x, y,
+                                std::fabs(dx * ux + dy * uy) <= 60 &&
+                                    std::fabs(dy * ux - dx * uy) <= width / 2);
+                }
+            TrgnMake rm;
+            Region* r = rm.MonoToRgn(bm);
+            ASSERT_NE(r, nullptr);
+            TpolyPoints rings;
+            ASSERT_TRUE(rm.RgnToXY(*r, rings));
+            ASSERT_EQ(rings.size(), 1u);
+            Txyvalues traced;
+            for (const TPoint& p : rings[0])
+                traced.push_back({static_cast<double>(p.x), static_cast<double>(p.y)});
+            Txyvalues ring = traced;
+            tl.tidy(ring, 4.0);
+            EXPECT_LE(ring.size(), traced.size() / 4);
+            EXPECT_EQ(ring.front(), traced.front());
+            EXPECT_EQ(ring.back(), traced.back());
+            EXPECT_NEAR(ringArea(ring), ringArea(traced), 0.04 * ringArea(traced));
+            double out = 0, in = 0;
+            for (const xyrec& p : ring)
+                out = std::max(out, distanceToLine(p, traced));
+            for (const xyrec& p : traced)
+                in = std::max(in, distanceToLine(p, ring));
+            // A stair's corner lies up to about 0.7 pixels off the line of the stairs' midpoints
+            // that the outline follows.
+            EXPECT_LE(out, 1.2);
+            EXPECT_LE(in, 1.2);
+        }
+    }
 }
 
 TEST_F(TTidyLineTest, ScreenPointsBecomeWorldPointsThroughTheView) {
