@@ -10,6 +10,7 @@
 #include "geometry/TlineMan.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "platform/gfx/Region.h"
 #include "platform/sys/Report.h"
 #include "platform/sys/Sound.h"
 #include "view/TbackUpLive.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -140,9 +142,9 @@ TEST_F(BrushTool, AnAddStrokeFillsItsHolesUnlessNewIslandsAreAllowed) {
         EXPECT_EQ(g.getItem(0)->xy.size(), c.rings) << c.islands;
         if (c.rings == 1) {
             filled = area(0);
-            EXPECT_NEAR(filled, 84.0 * 64, 0.06 * 84 * 64);
+            EXPECT_NEAR(filled, 84.0 * 64, 0.05 * 84 * 64);
         } else {
-            EXPECT_NEAR(filled - area(0), 76.0 * 56, 0.05 * 76 * 56);
+            EXPECT_NEAR(filled - area(0), 76.0 * 56, 0.025 * 76 * 56);
         }
         EXPECT_EQ(bul->count() - saved, 1) << c.islands;
         EXPECT_EQ(lastClue(), "brush");
@@ -175,11 +177,65 @@ TEST_F(BrushTool, TheModifyBrushGrowsItsPolygonAndDropsItsHolesUnlessIslandsAreA
         const double filledHole = c.rings == 1 ? 400 : 0;
         // The polygon gains about 42 x 8 m to the east (40 m of stroke, the brush's end, the
         // traced outline inside the painted pixels).
-        EXPECT_NEAR(geosArea(0) - before - filledHole, 42 * 8, 40) << c.islands;
+        EXPECT_NEAR(geosArea(0) - before - filledHole, 42 * 8, 12) << c.islands;
         EXPECT_EQ(bul->count() - saved, 1);
         EXPECT_EQ(lastClue(), "brush");
         EXPECT_EQ(modified, 1);
         EXPECT_TRUE(newObjects.empty());
+    }
+}
+
+TEST_F(BrushTool, ScratchStroke) {
+    for (const char* d : {"6", "20"}) {
+        g.clear();
+        use(61, {{"add brush diameter", d}});
+        stroke({{20, 50}, {60, 50}, {100, 50}, {140, 50}, {180, 50}});
+        std::fprintf(stderr, "d %s count %d beeps %d\n", d, g.count(), sound.beeps);
+    }
+}
+
+TEST_F(BrushTool, AStraightStrokeKeepsItsWidthAndDirection) {
+    // A 60-pixel stroke through the middle of the view: its polygon follows the painted pixels
+    // all along, neither slanted nor thinned. The traced outline runs through the border pixels'
+    // corners, so it may lie a pixel's diagonal inside a painted corner, and half a pixel more
+    // where it straightens a staircase.
+    const double pi = std::numbers::pi;
+    for (const int32_t d : {6, 12, 20}) {
+        for (const double degrees : {0.0, 30.0, 45.0, 90.0}) {
+            SCOPED_TRACE(std::to_string(d) + " pixels at " + std::to_string(degrees));
+            g.clear();
+            sound.beeps = 0;
+            use(61, {{"add brush diameter", std::to_string(d)}});
+            const double ux = std::cos(degrees * pi / 180), uy = std::sin(degrees * pi / 180);
+            Tpoints path;
+            for (int32_t k = -3; k <= 3; ++k)
+                path.push_back({static_cast<int32_t>(std::lround(100 + 10 * k * ux)),
+                                static_cast<int32_t>(std::lround(50 - 10 * k * uy))});
+            stroke(path);
+            EXPECT_EQ(sound.beeps, 0);
+            ASSERT_EQ(g.count(), 1);
+            ASSERT_NE(ops().rd->r, nullptr);
+            // The painted pixels in world units: pixel (x, y) covers world (900 + x, 2050 - y)
+            // to one more in x and one less in y.
+            std::string wkt = "GEOMETRYCOLLECTION (";
+            for (const TRect& r : ops().rd->r->rects()) {
+                const double l = 900 + r.left, rt = 900 + r.right;
+                const double t = 2050 - r.top + 1, b = 2050 - r.bottom + 1;
+                if (wkt.back() != '(')
+                    wkt += ", ";
+                wkt += testing_geos::polygonWkt({{{l, b}, {l, t}, {rt, t}, {rt, b}, {l, b}}});
+            }
+            const auto pieces = geos.read(wkt + ")");
+            const auto painted = geos.own(GEOSUnaryUnion_r(geos.h(), pieces.get()));
+            const auto edge = geos.own(GEOSBoundary_r(geos.h(), painted.get()));
+            double perimeter = 0;
+            ASSERT_EQ(GEOSLength_r(geos.h(), edge.get(), &perimeter), 1);
+            const auto ours = geos.read(testing_geos::polygonWkt(g.getItem(0)->xy));
+            EXPECT_EQ(geos.invalidReason(ours.get()), "");
+            EXPECT_LE(geos.hausdorff(ours.get(), painted.get()), 2.25);
+            // Lost or gained area: at most a pixel wide band along the painted edge.
+            EXPECT_LE(geos.symDifferenceArea(ours.get(), painted.get()), 0.75 * perimeter);
+        }
     }
 }
 

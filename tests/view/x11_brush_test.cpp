@@ -114,11 +114,16 @@ TEST(BrushOnX11, AStrokeAndACutAcrossTwoPolygons) {
         ASSERT_GE(brush.newIndex, 0);
         Tgob& band = *g.getItem(brush.newIndex);
         EXPECT_EQ(band.styleNumber, 5);
-        // It runs from the stroke's start to its end (the traced outline is thinned, so its
-        // width is not checked here).
+        // It runs from the stroke's start to its end, level and as wide as the traced pixels
+        // (the outline runs through the border pixels, a pixel or two inside the painted 20),
+        // and fills its box but for the round ends.
         band.updateBounds();
         EXPECT_NEAR(band.x1, 800 + 50, 6);
         EXPECT_NEAR(band.x2, 800 + 350, 6);
+        EXPECT_NEAR(band.y2 - band.y1, 18.5, 1.5);
+        EXPECT_NEAR(band.y1 + band.y2, 2 * 2000, 3);
+        const double boxArea = (band.x2 - band.x1) * (band.y2 - band.y1);
+        EXPECT_NEAR(std::fabs(lineman->area(band.xy)), boxArea, 0.04 * boxArea);
         // The band overwrote the middle of both squares: each leaves a piece above and below.
         EXPECT_EQ(g.count(), 5);
         tm.RedrawLive();
