@@ -56,6 +56,16 @@ public:
         EXPECT_EQ(GEOSHausdorffDistance_r(h_, a, b, &d), 1);
         return d;
     }
+    // The buffer tests' measure of two zones being the same: their symmetric difference within
+    // 1 % of the width times the length of the expected zone's boundary.
+    void expectSameZone(const GEOSGeometry* ours, const GEOSGeometry* theirs, double width) const {
+        ASSERT_NE(ours, nullptr);
+        ASSERT_NE(theirs, nullptr);
+        const geometry b = own(GEOSBoundary_r(h_, theirs));
+        double length = 0;
+        ASSERT_EQ(GEOSLength_r(h_, b.get(), &length), 1);
+        EXPECT_LE(symDifferenceArea(ours, theirs), 0.01 * width * length);
+    }
     // GEOS's reason when the geometry is not valid, else "".
     [[nodiscard]] std::string invalidReason(const GEOSGeometry* g) const {
         if (GEOSisValid_r(h_, g) == 1)

@@ -31,14 +31,6 @@ protected:
             all.push_back(g.getItem(i)->xy);
         return geos.read(testing_geos::multiPolygonWkt(all));
     }
-    void expectSame(const GEOSGeometry* ours, const GEOSGeometry* theirs, double v) const {
-        ASSERT_NE(ours, nullptr);
-        ASSERT_NE(theirs, nullptr);
-        const auto b = geos.own(GEOSBoundary_r(geos.h(), theirs));
-        double length = 0;
-        ASSERT_EQ(GEOSLength_r(geos.h(), b.get(), &length), 1);
-        EXPECT_LE(geos.symDifferenceArea(ours, theirs), 0.01 * v * length);
-    }
 };
 
 TEST_F(BufferPolysTest, APolygonGivesItsBandAndOptionallyItsCoreWithItsProperties) {
@@ -69,7 +61,7 @@ TEST_F(BufferPolysTest, APolygonGivesItsBandAndOptionallyItsCoreWithItsPropertie
             const auto piece = geos.read(testing_geos::polygonWkt(r.xy));
             // The band is a ring (the core its hole) until it covers the whole square.
             const bool isBand = r.xy.size() == 2 || c.width >= 50;
-            expectSame(piece.get(), isBand ? band.get() : core.get(), c.width);
+            geos.expectSameZone(piece.get(), isBand ? band.get() : core.get(), c.width);
         }
     }
 }
@@ -131,7 +123,7 @@ TEST_F(BufferPolysTest, PointsAndLinesMergeTheirZones) {
         TgeosPeer::geometry all = std::move(parts[0]);
         for (size_t k = 1; k < parts.size(); ++k)
             all = geos.own(GEOSUnion_r(geos.h(), all.get(), parts[k].get()));
-        expectSame(polygons(results).get(), all.get(), 10);
+        geos.expectSameZone(polygons(results).get(), all.get(), 10);
     }
     // A drawing of polygons only has nothing to buffer here.
     TgobArray polys;
@@ -154,7 +146,7 @@ TEST_F(BufferPolysTest, AnExternalZoneSurroundsNearPolygonsAndLeavesThemOut) {
     const auto squares = polygons(g);
     const auto grown = buffer(squares.get(), 10);
     const auto zone = geos.own(GEOSDifference_r(geos.h(), grown.get(), squares.get()));
-    expectSame(polygons(results).get(), zone.get(), 10);
+    geos.expectSameZone(polygons(results).get(), zone.get(), 10);
     // A negative width gives nothing.
     EXPECT_FALSE(bp.ExternalBuffers(g, TbufferPolys::noField, -10, results));
 }

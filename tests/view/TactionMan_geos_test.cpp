@@ -58,14 +58,6 @@ protected:
         GEOSBufferParams_destroy_r(geos.h(), p);
         return out;
     }
-    void expectSameArea(const GEOSGeometry* ours, const GEOSGeometry* other, double v) const {
-        ASSERT_NE(ours, nullptr);
-        ASSERT_NE(other, nullptr);
-        const auto b = geos.own(GEOSBoundary_r(geos.h(), other));
-        double length = 0;
-        ASSERT_EQ(GEOSLength_r(geos.h(), b.get(), &length), 1);
-        EXPECT_LE(geos.symDifferenceArea(ours, other), 0.01 * v * length);
-    }
 };
 
 TEST_F(LineBufferGeos, ZonesAndOffsetsMatchGeos) {
@@ -88,7 +80,7 @@ TEST_F(LineBufferGeos, ZonesAndOffsetsMatchGeos) {
         EXPECT_EQ(ob->obType(), obPolygon);
         for (const Txyvalues& ring : ob->xy)
             EXPECT_TRUE(lineman->closed(ring));
-        expectSameArea(areaOf(ob->xy).get(), theirs(*c.line, 8, c.side).get(), 8);
+        geos.expectSameZone(areaOf(ob->xy).get(), theirs(*c.line, 8, c.side).get(), 8);
     }
     const Case offsets[] = {{"offset right", &open, 12, 1}, {"offset left", &open, 14, -1}};
     for (const Case& c : offsets) {

@@ -22,6 +22,7 @@
 #include "view/TpolyAdd.h"
 #include "view/r_backUp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -748,17 +749,12 @@ std::pair<TgeosPeer::geometry, double> unionFrom(const TgeosPeer& geos, TgobArra
     return {std::move(all), sum};
 }
 
-// Within 1 % of the width times the boundary's length of the expected zone, as the buffer
-// engine's own tests.
-void expectSameZone(const TgeosPeer& geos, const GEOSGeometry* ours, const GEOSGeometry* theirs,
-                    double width) {
-    ASSERT_NE(ours, nullptr);
-    ASSERT_NE(theirs, nullptr);
-    const auto b = geos.own(GEOSBoundary_r(geos.h(), theirs));
-    double length = 0;
-    ASSERT_EQ(GEOSLength_r(geos.h(), b.get(), &length), 1);
-    EXPECT_LE(geos.symDifferenceArea(ours, theirs), 0.01 * width * length);
-}
+// The action manager's progress as each step of a run reports it.
+struct PercentLog {
+    TactionMan* am = nullptr;
+    std::vector<int32_t> seen;
+    void on(plat::TObject*) { seen.push_back(am->percent()); }
+};
 
 TEST_F(Actions, PolygonBuffersReplaceKeepOrGoToAFile) {
     TgeosPeer geos;
@@ -823,7 +819,7 @@ TEST_F(Actions, PolygonBuffersReplaceKeepOrGoToAFile) {
         }
         ASSERT_EQ(out->count(), first + c.pieces);
         const auto [ours, sum] = unionFrom(geos, *out, first);
-        expectSameZone(geos, ours.get(), c.zone, width);
+        geos.expectSameZone(ours.get(), c.zone, width);
         EXPECT_NEAR(sum, geos.area(ours.get()), 1e-9 * sum) << "the pieces do not overlap";
         for (int32_t i = first; i < out->count(); ++i) {
             Tgob* zone = out->getItem(i);
@@ -883,8 +879,13 @@ TEST_F(Actions, LinesBecomePolygonsAndOverlapsAreRemoved) {
             polygon({square(120, -20, 60)});
             expected = unionFrom(geos, g, 0).first;
         }
+        PercentLog progress{&am, {}};
+        am.onPercent = {&progress, &PercentLog::on};
         am.pendingValue = c.sliver;
         ASSERT_TRUE(am.execute(c.code));
+        am.onPercent = {};
+        EXPECT_GT(*std::max_element(progress.seen.begin(), progress.seen.end()), 0)
+            << "the tidier's progress reaches the action manager's handler";
         for (int32_t i = 0; i < g.count(); ++i)
             EXPECT_EQ(g.getItem(i)->obType(), obPolygon) << i;
         const auto [ours, sum] = unionFrom(geos, g, 0);
