@@ -127,12 +127,37 @@ private:
     std::vector<int32_t> near_;
 };
 
-// The face's seed point, computed afresh.
+// The face's seed point, computed afresh: a point inside it. The seed's scan line runs through
+// the middle of the face's height; when an edge of the face lies along it the seed may fall on
+// that edge, and the lines just above and below are tried.
 inline void seedOf(TgobArray& faces, Tgob& face, double& x, double& y) {
     face.seedx = seedNotComputed;
     faces.getseed(face);
     x = face.seedx;
     y = face.seedy;
+    if (face.xy.empty() || face.xy[0].empty() || x == seedNotComputed)
+        return;
+    const auto [lowY, highY] =
+        std::minmax_element(face.xy[0].begin(), face.xy[0].end(),
+                            [](const xyrec& a, const xyrec& b) { return a.y < b.y; });
+    const auto [lowX, highX] =
+        std::minmax_element(face.xy[0].begin(), face.xy[0].end(),
+                            [](const xyrec& a, const xyrec& b) { return a.x < b.x; });
+    const double height = highY->y - lowY->y;
+    const double onEdge = 1e-9 * std::max(height, highX->x - lowX->x);
+    if (!(height > 0) || toolbox().DistanceTo(x, y, face.xy) > onEdge)
+        return;
+    const double middle = (lowY->y + highY->y) / 2;
+    for (const double shift : {0.01, -0.01, 0.1, -0.1}) {
+        double sx = 0;
+        const double sy = middle + shift * height;
+        if (toolbox().seedPointForY(sx, sy, lowX->x, highX->x, face.xy, false) &&
+            toolbox().DistanceTo(sx, sy, face.xy) > onEdge) {
+            face.seedx = x = sx;
+            face.seedy = y = sy;
+            return;
+        }
+    }
 }
 
 } // namespace qv

@@ -11,6 +11,7 @@
 #include "topology/TlineNet.h"
 #include "topology/r_nodesLinks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -19,6 +20,17 @@ namespace qv {
 namespace {
 
 constexpr int32_t kZone = 1;
+
+// The program's way round: the outer ring with positive area, the holes negative. The offsets
+// go to the side the ring's direction gives, so a polygon drawn the other way round would
+// otherwise be buffered inside out.
+void orientRings(TpolyXyValues& rings) {
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+        const double a = toolbox().area(rings[i]);
+        if ((i == 0 && a < 0) || (i > 0 && a > 0))
+            std::reverse(rings[i].begin(), rings[i].end());
+    }
+}
 constexpr int32_t kZoneState = 4;
 
 int32_t percentOf(double part, double whole, double scale) {
@@ -97,7 +109,8 @@ void TbufferPolys::bufferPolygon(Tgob& p, int32_t field, double width, TgobArray
     TgobArray l;
     TequalityScope tolerance(*trig, r_nodesLinks::tidyCoordinates(p.xy));
     p.updateBounds();
-    const TpolyXyValues& r = p.xy;
+    TpolyXyValues r = p.xy;
+    orientRings(r);
     TbufferLite buf;
     buf.purge = false;
     for (const Txyvalues& ring : r) {
@@ -273,6 +286,8 @@ bool TbufferPolys::doBuffers(const std::bitset<256>& types, TgobArray& g, int32_
                 toolbox().eliminateSpikes(part);
                 toolbox().removeShortSegments(part, d / 3);
             }
+        if (gob->obType() == obPolygon)
+            orientRings(parts);
         buf.results.clear();
         if (gob->obType() == obPoint) {
             if (parts[0].empty())

@@ -6,6 +6,7 @@
 
 #include "topology/TbufferPolys.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -63,6 +64,40 @@ TEST_F(BufferPolysTest, APolygonGivesItsBandAndOptionallyItsCoreWithItsPropertie
             const bool isBand = r.xy.size() == 2 || c.width >= 50;
             geos.expectSameZone(piece.get(), isBand ? band.get() : core.get(), c.width);
         }
+    }
+}
+
+TEST_F(BufferPolysTest, AnLShapeEitherWayRoundGivesItsBandCoreAndOutsideZone) {
+    // Its middle height runs along its inner corner's edge, and one of the two runs the other
+    // way round from the program's own.
+    const Txyvalues l = {{1000, 2000}, {1000, 2100}, {1060, 2100}, {1060, 2050},
+                         {1120, 2050}, {1120, 2000}, {1000, 2000}};
+    const auto whole = geos.read(testing_geos::polygonWkt({l}));
+    const auto core = buffer(whole.get(), -10);
+    const auto band = geos.own(GEOSDifference_r(geos.h(), whole.get(), core.get()));
+    const auto grown = buffer(whole.get(), 10);
+    const auto outside = geos.own(GEOSDifference_r(geos.h(), grown.get(), whole.get()));
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        Txyvalues ring = l;
+        if (reversed)
+            std::reverse(ring.begin(), ring.end());
+        TgobArray g;
+        g.add(obPolygon, ring);
+        g.updateBounds();
+        TgobArray results;
+        ASSERT_TRUE(bp.PolygonBuffers(g, TbufferPolys::noField, 10, results, true));
+        ASSERT_EQ(results.getcount(), 2);
+        for (int32_t i = 0; i < 2; ++i) {
+            const Tgob& r = *results.getItem(i);
+            const auto piece = geos.read(testing_geos::polygonWkt(r.xy));
+            geos.expectSameZone(piece.get(), r.xy.size() == 2 ? band.get() : core.get(), 10);
+        }
+        TgobArray g2;
+        g2.add(obPolygon, ring);
+        g2.updateBounds();
+        ASSERT_TRUE(bp.ExternalBuffers(g2, TbufferPolys::noField, 10, results));
+        geos.expectSameZone(polygons(results).get(), outside.get(), 10);
     }
 }
 
