@@ -759,7 +759,14 @@ struct PercentLog {
 TEST_F(Actions, PolygonBuffersReplaceKeepOrGoToAFile) {
     TgeosPeer geos;
     const double width = 10;
-    const TpolyXyValues shape = {square(1000, 2000, 100)};
+    // An L whose inner corner's edge lies at its middle height.
+    const TpolyXyValues shape = {{{1000, 2000},
+                                  {1000, 2100},
+                                  {1060, 2100},
+                                  {1060, 2050},
+                                  {1120, 2050},
+                                  {1120, 2000},
+                                  {1000, 2000}}};
     const auto whole = geos.read(testing_geos::polygonWkt(shape));
     const auto style = [&](double v) {
         return geos.own(GEOSBufferWithStyle_r(geos.h(), whole.get(), v, 8, GEOSBUF_CAP_ROUND,
