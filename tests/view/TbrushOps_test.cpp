@@ -185,15 +185,6 @@ TEST_F(BrushTool, TheModifyBrushGrowsItsPolygonAndDropsItsHolesUnlessIslandsAreA
     }
 }
 
-TEST_F(BrushTool, ScratchStroke) {
-    for (const char* d : {"6", "20"}) {
-        g.clear();
-        use(61, {{"add brush diameter", d}});
-        stroke({{20, 50}, {60, 50}, {100, 50}, {140, 50}, {180, 50}});
-        std::fprintf(stderr, "d %s count %d beeps %d\n", d, g.count(), sound.beeps);
-    }
-}
-
 TEST_F(BrushTool, AStraightStrokeKeepsItsWidthAndDirection) {
     // A 60-pixel stroke through the middle of the view: its polygon follows the painted pixels
     // all along, neither slanted nor thinned. The traced outline runs through the border pixels'
