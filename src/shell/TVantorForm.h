@@ -1,0 +1,77 @@
+#pragma once
+
+#include "shell/TtabForm.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class Tlog;
+class TmacroHub;
+class TmapPage2;
+class TmicroStyle;
+class TQVini;
+
+// The program's main window: a tabbed form whose Map tab holds the map page. FormCreate builds
+// the application in its order (settings, monitor, instance folders, recent files, project,
+// tabs, the start script, the window shown, the first view and the deferred start step);
+// FormClose takes it down in its order. The other tabs' pages are made on their first selection.
+class TVantorForm final : public TtabForm {
+public:
+    QV_CLASS_NAMES(TVantorForm, "VantorMain")
+
+    // The start-up log (written whatever `logging` holds) and the joined command line.
+    TVantorForm(Tlog& startLog, std::string commandLine);
+    ~TVantorForm() override;
+    TVantorForm(const TVantorForm&) = delete;
+    TVantorForm& operator=(const TVantorForm&) = delete;
+
+    std::string paramstring;
+    std::string startStatus;
+    TmapPage2* mapPage = nullptr;
+    plat::ui::TWinControl* pagepage = nullptr;
+    plat::ui::TWinControl* resourcePage = nullptr;
+    plat::ui::TWinControl* utilityPage = nullptr;
+    plat::ui::TWinControl* helpPage2 = nullptr;
+    std::unique_ptr<TmacroHub> macroHub;
+    // The system style set, until the program-wide resources own it.
+    std::unique_ptr<TmicroStyle> systemStyles;
+    // The largest instance number of the other running main windows.
+    int32_t maxid = 0;
+    // The lines of a start script, run before the window is first shown.
+    std::vector<std::string> startScript;
+    // The macro lines run so far (start script included).
+    std::vector<std::string> macrosRun;
+    // The exit dialog's answer at the last close (7 keep, 5 discard).
+    int32_t exitChoice = 0;
+
+    void FormCreate();
+    void FormClose(TObject* sender, plat::ui::TCloseAction& action);
+    void setInstanceID();
+    void MakeAssociations();
+    // Deletes the files directly in the folder, leaving its sub-folders.
+    static void deleteAll(const std::string& folder);
+    void doNeedpage(TObject* sender);
+    void doSelect(TObject* sender);
+    void doSizeChanged(TObject* sender);
+    void doMenu(TObject* sender);
+    void doButton(TObject* sender);
+    // The status line: the Map tab's status, followed by "   [not saved]" while the project has
+    // unsaved changes.
+    void doCaption(TObject* sender);
+    // Runs macro lines in their order.
+    void doMacros(const std::vector<std::string>& lines);
+
+private:
+    Tlog& log2;
+    // Writes the screen boxes of the palette's buttons and the caption's buttons to the file
+    // named by QUORVANE_TEST_LAYOUT, when set.
+    void writeTestLayout(TObject* sender);
+    void step(const std::string& text);
+    void doFirstView(TObject* sender);
+};
+
+} // namespace qv
