@@ -5,6 +5,7 @@
 #include "foundation/TQVini.h"
 #include "foundation/TmyMonitors.h"
 #include "foundation/Tos.h"
+#include "foundation/Tview.h"
 #include "foundation/r_base.h"
 #include "foundation/r_log.h"
 #include "navigation/TmacroHub.h"
@@ -313,6 +314,7 @@ void TVantorForm::doNeedpage(TObject* sender) {
         if (project->live)
             project->live->view = mapPage->view;
         mapPage->onLayout = {this, &TVantorForm::writeTestLayout};
+        mapPage->onDrawFinished = {this, &TVantorForm::writeTestLayout};
         mapPage->toolPick->onLayout = {this, &TVantorForm::writeTestLayout};
         tab->currentStatusStr = os->wd("general", "New project");
         break;
@@ -480,6 +482,12 @@ void TVantorForm::writeTestLayout(TObject*) {
     box("undo", pick, pick.undoRect);
     box("redo", pick, pick.redoRect);
     box("view", *mapPage->viewpanel, mapPage->viewpanel->clientRect());
+    // Where the map is: the centre and the metres per pixel of the view.
+    if (const Tview* v = mapPage->view) {
+        char map[96];
+        std::snprintf(map, sizeof map, "map=%.3f,%.3f,%.6f\n", v->centrex, v->centrey, v->mp());
+        out << map;
+    }
     const int32_t w = width();
     box("minimize", *this, {w - 3 * capH, 0, w - 2 * capH, capH});
     box("maximize", *this, {w - 2 * capH, 0, w - capH, capH});

@@ -67,8 +67,9 @@ public:
 
 private:
     Tlog& log2;
-    // Writes the screen boxes of the palette's buttons and the caption's buttons to the file
-    // named by QUORVANE_TEST_LAYOUT, when set.
+    // Writes the screen boxes of the palette's buttons, the view and the caption's buttons, and
+    // the view's centre and metres per pixel, to the file named by QUORVANE_TEST_LAYOUT when it
+    // is set: after each layout and each full redraw.
     void writeTestLayout(TObject* sender);
     void step(const std::string& text);
     void doFirstView(TObject* sender);

@@ -71,6 +71,8 @@ TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form
 
     drawman =
         std::make_unique<TdrawMan>(ms, project && project->live ? project->live->fg : nullptr);
+    // The live layer as the project opened it is where undo stops.
+    drawman->bul->setBaseline();
     log("create c");
 
     toolPick = new TtoolPick(this);
@@ -219,6 +221,7 @@ void TmapPage2::firstView() {
             view->setscale(bw <= 0 && bh <= 0 ? 10000 : fit(bw, bh, 1));
             if (project->live)
                 project->live->load(g);
+            drawman->bul->setBaseline();
             restore->ffound = false;
             if (os)
                 os->delay(50, {this, &TmapPage2::doNavigate}, project->bul);
@@ -230,8 +233,6 @@ void TmapPage2::firstView() {
             } else if (project->layers && project->layers->getcount() > 0) {
                 Tlayer& bottom = *project->layers->getLayer(0);
                 bottom.UpdateBounds();
-                view->centrex = (bottom.fx1 + bottom.fx2) / 2;
-                view->centrey = (bottom.fy1 + bottom.fy2) / 2;
                 view->setscale(fit(bottom.fx2 - bottom.fx1, bottom.fy2 - bottom.fy1, 1.05));
             }
         }
@@ -321,6 +322,7 @@ void TmapPage2::doDrawFinished(plat::TObject*) {
         return;
     // The layer panel refreshes its layers' visibility here once it exists.
     lastScale = view->scale();
+    onDrawFinished.raise(this);
 }
 
 void TmapPage2::doChangeTool(plat::TObject*) {

@@ -67,6 +67,8 @@ public:
     int32_t layouts = 0;
     // Raised after each layout (sender: the page).
     TNotifyEvent onLayout;
+    // Raised after each finished full redraw (sender: the page).
+    TNotifyEvent onDrawFinished;
     // Shows an information message; the program's message box unless a test sets it.
     std::function<void(const std::string&)> onMessage;
     // A successful save flashes the done badge (tests turn it off).
