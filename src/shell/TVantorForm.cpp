@@ -15,11 +15,16 @@
 #include "platform/sys/FileIO.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/TStringList.h"
+#include "platform/ui/CustomEdit.h"
+#include "platform/ui/WinApi.h"
 #include "project/Tlivelayer.h"
 #include "project/Tproject.h"
 #include "project/Trecent.h"
 #include "shell/TmapPage2.h"
 #include "styles/TmicroStyle.h"
+#include "view/TdrawMan.h"
+#include "view/TnavOps.h"
+#include "view/TtoolMan.h"
 #include "view/TtoolPick.h"
 #include "view/TviewPanel.h"
 
@@ -207,6 +212,9 @@ void TVantorForm::FormCreate() {
     onNeedpage = {this, &TVantorForm::doNeedpage};
     onSelect = {this, &TVantorForm::doSelect};
     onClose = {this, &TVantorForm::FormClose};
+    keyPreview = true;
+    onKeyDown = {this, &TVantorForm::FormKeyDown};
+    onKeyUp = {this, &TVantorForm::FormKeyUp};
 
     log2.log("tabs start");
     for (const TmainTab& t : kMainTabs) {
@@ -383,13 +391,97 @@ void TVantorForm::doButton(TObject*) {
         mapPage->doResize(this);
 }
 
-void TVantorForm::doCaption(TObject*) {
-    std::string text;
-    if (TformTab* tab = find(1))
-        text = tab->currentStatusStr;
-    if (r_base::settings().readString("settings", "changed", "no") == "yes")
-        text += "   [not saved]";
-    setStatus(text);
+void TVantorForm::doCaption(TObject* sender) {
+    if (!sender) {
+        setStatus("");
+        return;
+    }
+    log("docaption " + sender->ClassName());
+    TQVini& ini = r_base::settings();
+    if (sender == &ini || sender == this) {
+        const std::string file = project ? project->originalFileName : std::string();
+        std::string text;
+        // A project that lives in the instance's working copy has no name of its own.
+        if (file.empty() || file.rfind(os->fconfig, 0) == 0) {
+            text = os->wd("general", "New project");
+        } else {
+            text = file;
+            if (ini.readString("settings", "changed", "no") == "yes")
+                text += "   [" + os->wd("general", "not saved") + "]";
+        }
+        setStatus(text);
+        if (tabCount() > 1)
+            getTab(1)->currentStatusStr = text;
+        return;
+    }
+    if (auto* p = dynamic_cast<Tproject*>(sender)) {
+        setStatus(p->fname);
+        if (tabCount() > 1)
+            getTab(1)->currentStatusStr = p->fname;
+        p->redraw();
+    }
+}
+
+namespace {
+
+// Whether the focused control takes typed text.
+bool editingText(const plat::ui::TCustomForm& form) {
+    return dynamic_cast<const plat::ui::TCustomEdit*>(form.activeControl()) != nullptr;
+}
+
+} // namespace
+
+void TVantorForm::FormKeyDown(TObject*, uint16_t& key, plat::ui::TShiftState shift) {
+    if (!mapPage || editingText(*this) || !selected() || selected()->id != 1)
+        return;
+    // The map view takes its own keys while it has the focus.
+    if (activeControl() != mapPage->viewpanel)
+        mapPage->viewpanel->doKeyDown(this, key, shift);
+}
+
+void TVantorForm::FormKeyUp(TObject*, uint16_t& key, plat::ui::TShiftState shift) {
+    if (!mapPage || !mapPage->drawman || editingText(*this))
+        return;
+    TnavOps* nav = mapPage->drawman->toolMan->navOps.get();
+    const bool onMap = selected() && selected()->id == 1;
+    const bool viewFocused = activeControl() == mapPage->viewpanel;
+    switch (key) {
+    case 36:  // Home
+    case 107: // keypad plus
+    case 109: // keypad minus
+        if (!viewFocused || !onMap)
+            nav->doKeyUp(this, key, shift);
+        return;
+    case 37:
+    case 38:
+    case 39:
+    case 40:
+        if (project && project->currentTool == 12 && mapPage->drawman->toolMan->snapper &&
+            mapPage->drawman->toolMan->snapper->snapType == 10)
+            return;
+        if (onMap && !viewFocused)
+            nav->doKeyUp(this, key, shift);
+        return;
+    default:
+        break;
+    }
+    if (key >= 112 && key <= 123) {
+        // The function keys run their actions through the side panel, which is not built yet.
+        log("function key " + std::to_string(key - 111) + ": the side panel is not built yet");
+        return;
+    }
+    if (!onMap)
+        return;
+    if (key == 77 && !viewFocused) {
+        const TPoint p = mapPage->viewpanel->screenToClient(plat::ui::getCursorPos());
+        if (mapPage->viewpanel->clientRect().contains(p))
+            nav->doKeyUp(this, key, shift);
+    } else if (key == 82 && (shift & plat::ui::ssCtrl) != 0 && project &&
+               project->currentTool != 1 && project->currentTool != 2) {
+        uint16_t r = 82;
+        nav->doKeyUp(this, r, plat::ui::ssCtrl);
+    }
+    // W places a marker named by its three-word address, which needs the address service's key.
 }
 
 void TVantorForm::doMacros(const std::vector<std::string>& lines) {

@@ -59,9 +59,14 @@ public:
     void doSizeChanged(TObject* sender);
     void doMenu(TObject* sender);
     void doButton(TObject* sender);
-    // The status line: the Map tab's status, followed by "   [not saved]" while the project has
-    // unsaved changes.
+    // The status line for the sender: with the settings file, the project's file name followed
+    // by "   [not saved]" while it has unsaved changes ("New project" for a project without a
+    // file of its own); with the project, its file name; with none, empty.
     void doCaption(TObject* sender);
+    // The keys of the window, seen before the focused control: the map view's keys while the Map
+    // tab is selected and no text is being edited.
+    void FormKeyDown(TObject* sender, uint16_t& key, plat::ui::TShiftState shift);
+    void FormKeyUp(TObject* sender, uint16_t& key, plat::ui::TShiftState shift);
     // Runs macro lines in their order.
     void doMacros(const std::vector<std::string>& lines);
 

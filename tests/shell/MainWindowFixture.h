@@ -69,6 +69,15 @@ protected:
         app->processMessages();
         return *form;
     }
+    // An empty project saved by our writer under the name; its file name. The settings file is
+    // opened first where the program keeps it (it then stays open for the process).
+    std::string savedProject(const std::string& name) {
+        r_base::initSettings(plat::folders().config + "settings.ini");
+        const std::string file = home->path() + name;
+        Tproject p(nullptr, nullptr);
+        EXPECT_TRUE(p.saveAs(file));
+        return file;
+    }
     void runFor(uint32_t ms) {
         for (uint32_t t = 0; t < ms; t += 5) {
             hb->advance(5);

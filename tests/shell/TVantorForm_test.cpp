@@ -4,6 +4,8 @@
 #include "MainWindowFixture.h"
 
 #include "foundation/TmyMonitors.h"
+#include "foundation/Tview.h"
+#include "platform/ui/CustomEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -119,16 +121,20 @@ TEST_F(MainWindowTwoMonitors, StartsOnTheRememberedMonitorOrTheFirst) {
 
 TEST_F(MainWindow, UnsavedChangesShowInTheStatusAndKeepTheWorkingCopies) {
     writeSettings("[settings]\r\nchanged=yes\r\n");
-    TVantorForm& f = open();
+    const std::string geo = savedProject("named.geo");
+    TVantorForm& f = open(geo);
     EXPECT_EQ(f.startStatus, "yes");
     runFor(300);
-    // The deferred start step writes back what the last run left and shows it.
-    EXPECT_NE(f.status().find("   [not saved]"), std::string::npos) << f.status();
+    // The deferred start step writes back what the last run left and shows it after the name.
+    EXPECT_EQ(f.status(), geo + "   [not saved]");
     r_base::clearChanged();
-    app->processMessages();
-    EXPECT_EQ(f.status().find("[not saved]"), std::string::npos) << f.status();
+    EXPECT_EQ(f.status(), geo);
     r_base::setChanged();
-    EXPECT_NE(f.status().find("   [not saved]"), std::string::npos) << f.status();
+    EXPECT_EQ(f.status(), geo + "   [not saved]");
+    // A project without a file of its own is a new project, changed or not.
+    project->originalFileName.clear();
+    f.doCaption(&r_base::settings());
+    EXPECT_EQ(f.status(), "New project");
 
     closeWindow();
     // The exit choice comes before the map page closes its editors; with no exit dialog yet the
@@ -138,7 +144,41 @@ TEST_F(MainWindow, UnsavedChangesShowInTheStatusAndKeepTheWorkingCopies) {
     EXPECT_LT(choice, indexOf("map page close down"));
     EXPECT_EQ(f.exitChoice, 7);
     EXPECT_TRUE(std::filesystem::exists(plat::folders().config + "instance 1/current.geo"));
-    EXPECT_NE(settingsText().find("changed=no"), std::string::npos);
+    EXPECT_NE(settingsText().find("changed=no"), std::string::npos) << settingsText();
+}
+
+TEST_F(MainWindow, KeysReachTheMapByTabAndNotWhileTextIsEdited) {
+    TVantorForm& f = open();
+    runFor(300);
+    auto* edit = new plat::ui::TEdit(&f);
+    edit->setParent(&f);
+    struct Row {
+        const char* name;
+        int32_t tab;
+        uint16_t key;
+        bool typing;
+        bool moves;
+    };
+    const Row rows[] = {
+        {"plus on the map", 0, 107, false, true},
+        {"plus on the page tab", 1, 107, false, true},
+        {"plus while typing", 0, 107, true, false},
+        {"arrow on the map", 0, 37, false, true},
+        {"arrow on the page tab", 1, 37, false, false},
+        {"arrow while typing", 0, 37, true, false},
+    };
+    Tview& v = *f.mapPage->view;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        f.selectTab(r.tab);
+        f.setActiveControl(r.typing ? edit : nullptr);
+        runFor(300);
+        const double x = v.centrex;
+        const double scale = v.scale();
+        uint16_t key = r.key;
+        f.FormKeyUp(&f, key, 0);
+        EXPECT_EQ(v.centrex != x || v.scale() != scale, r.moves);
+    }
 }
 
 } // namespace
