@@ -1,6 +1,8 @@
 #include "shell/TVantorForm.h"
 
 #include "bitmap/r_ColourBase.h"
+#include "controls/TmenuItem3.h"
+#include "controls/TpopUpMenu3.h"
 #include "foundation/TDelayedEvent.h"
 #include "foundation/TQVini.h"
 #include "foundation/TmyMonitors.h"
@@ -382,8 +384,19 @@ void TVantorForm::doSizeChanged(TObject* sender) {
 }
 
 void TVantorForm::doMenu(TObject*) {
-    // The window menu's pop-up comes with the menu controls; its commands are the caption's
-    // buttons.
+    TpopUpMenu3 menu(this);
+    menu.absorbAfterClick = true;
+    if (maximized())
+        menu.add(os->wd("general", "restore"), 997);
+    else
+        menu.add(os->wd("general", "maximize"), 999);
+    menu.add(os->wd("general", "minimize"), 998);
+    menu.add("-", 0);
+    TmenuItem3* exitItem = menu.add(os->wd("general", "exit"), 996);
+    exitItem->backcolour = RGB(255, 255, 255);
+    exitItem->fontcolour = RGB(128, 0, 0);
+    if (menu.PopUp(menuXY.x, menuXY.y) && menu.fsel && menu.fsel->id > 900)
+        doCommand(menu.fsel->id - 1000);
 }
 
 void TVantorForm::doButton(TObject*) {
