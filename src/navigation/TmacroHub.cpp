@@ -1,25 +1,67 @@
 #include "navigation/TmacroHub.h"
 
+#include "project/Tproject.h"
+
 namespace qv {
 
-void TmacroRec::clear() {
-    command = 0;
-    filename.clear();
-    append = false;
-    x = 0;
-    y = 0;
-    lat = 0;
-    Long = 0;
-    minscale = 0;
-    radius = 0;
-    colour = 0;
-    name.clear();
-    target.clear();
+bool TmacroHub::doMacro(TmacroRec& mr) {
+    setproc("doMacro");
+    received.push_back({mr.command, mr.filename, mr.append});
+    ++redrawcnt;
+    lastCommand = mr.command;
+    lastLay = nullptr;
+    switch (mr.command) {
+    case 11:
+        mr.donotredraw = false;
+        break;
+    case 62:
+        if (!project) {
+            log("doMacro 62: no project");
+            return false;
+        }
+        if (mr.filename.empty())
+            project->clear();
+        else if (mr.filename == "reload last")
+            project->reloadLast();
+        else
+            project->Open(mr.filename);
+        break;
+    case 63: {
+        if (!project) {
+            log("doMacro 63: no project");
+            return false;
+        }
+        const std::string target = mr.filename.empty() ? project->fname : mr.filename;
+        if (project->saveAs(target)) {
+            project->fname = target;
+            --redrawcnt;
+        }
+        break;
+    }
+    default:
+        // A command of the macro subsystem, not built yet.
+        log("doMacro: command " + std::to_string(mr.command) + " is not built");
+        return false;
+    }
+    onPostMacro.raise(this);
+    if (!mr.donotredraw) {
+        if (redrawcnt > 1 || (redrawcnt > 0 && mr.command != 11))
+            if (project)
+                project->redraw();
+        redrawcnt = 0;
+    }
+    mr.clear();
+    setproc("");
+    return true;
 }
 
-bool TmacroHub::doMacro(const TmacroRec& mr) {
-    received.push_back({mr.command, mr.filename, mr.append});
-    return result;
+bool TmacroHub::RedrawIfNeeded() {
+    if (redrawcnt <= 0)
+        return false;
+    if (project)
+        project->redraw();
+    redrawcnt = 0;
+    return true;
 }
 
 } // namespace qv

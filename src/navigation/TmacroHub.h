@@ -1,7 +1,8 @@
 #pragma once
 
 #include "foundation/TqvObject.h"
-#include "foundation/r_types.h"
+#include "navigation/Tmacro.h"
+#include "platform/base/Delegate.h"
 
 #include <cstdint>
 #include <string>
@@ -9,41 +10,37 @@
 
 namespace qv {
 
-// One macro command with its arguments.
-class TmacroRec : public TqvObject {
-public:
-    QV_CLASS_NAMES(TmacroRec, "r_macro")
-    int32_t command = 0;
-    std::string filename;
-    bool append = false;
-    double x = 0;
-    double y = 0;
-    double lat = 0;
-    // The longitude (`long` is a C++ keyword).
-    double Long = 0;
-    double minscale = 0;
-    double radius = 0;
-    TColor colour = 0;
-    std::string name;
-    std::string target;
-    // Every field back to its initial value.
-    void clear();
-};
+class Tview;
 
-// The macro hub: it runs macro records. Running them (loading and saving the live layer, the
-// automation commands) belongs to the macro subsystem, which is not built yet: doMacro records
-// each record it is sent in `received` and answers `result`.
+// The macro hub: carries out command records against the open project. Built so far: "redraw"
+// (11), "load project" (62) and "save project" (63). The view, layer, live-layer and object
+// commands belong to the macro subsystem, which is not built yet: the hub logs each of them as not
+// built and only records it in `received`.
 class TmacroHub : public TqvObject {
 public:
     QV_CLASS_NAMES(TmacroHub, "r_macro")
+    // Every record the hub was given, carried out or not.
     struct Treceived {
         int32_t command = 0;
         std::string filename;
         bool append = false;
     };
     std::vector<Treceived> received;
-    bool result = true;
-    bool doMacro(const TmacroRec& mr);
+    // Commands received since the last redraw.
+    int32_t redrawcnt = 0;
+    int32_t lastCommand = -1;
+    // The layer a layer command acted on (none yet: no layer command is built).
+    Tlayer* lastLay = nullptr;
+    // The project's view; set by the main window.
+    Tview* view = nullptr;
+    // Raised after each command that was carried out.
+    plat::TNotifyEvent onPostMacro;
+
+    // Carries out one command; the record is cleared after a command that was carried out.
+    // False when the command was not carried out (not built, or it ended early).
+    bool doMacro(TmacroRec& mr);
+    // Redraws the project when commands left a redraw pending; answers whether it did.
+    bool RedrawIfNeeded();
 };
 
 } // namespace qv

@@ -3,9 +3,12 @@
 #include "foundation/TqvObject.h"
 #include "objects/TgobArray.h"
 
+#include <cstdint>
 #include <string>
 
 namespace qv {
+
+class TshortMan;
 
 // The navigation manager as far as the map view's redraw uses it: where the view was last drawn,
 // the gazetteer place being gone to, and the objects a search found. The go-to commands, the
@@ -27,6 +30,14 @@ public:
     double pendingscale = 0;
     // Objects found by a search, highlighted once on the map and then cleared.
     TgobArray results;
+
+    // The command of the last doCommand, and the shortcut manager (not owned).
+    int32_t lastCommand = 0;
+    TshortMan* shortMan = nullptr;
+    // Runs a go-to command by its code, with the key of the menu item (a stored location
+    // "x,y,scale"). The go-to dialogs and moves belong to the navigation subsystem, which is
+    // not built yet: the command is recorded and logged as not built.
+    void doCommand(int32_t code, const std::string& itemKey);
 
     // Answers the token manager's request for the place the view shows: the pending gazetteer
     // place.

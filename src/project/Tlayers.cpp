@@ -308,11 +308,13 @@ void Tlayers::setabort(bool /*value*/) {
         ui::hasApplication() && (ui::application().getAsyncKeyState(ui::VK_ESCAPE) & 0x8000) != 0;
 }
 
+bool Tlayers::isSearchable(const Tlayer& layer) {
+    return (layer.ftype == 1 || layer.ftype == 6 || layer.ftype == 146 || layer.ftype == 211) &&
+           layer.getcount() == 1;
+}
+
 bool Tlayers::containsSearchableVectors() const {
-    return std::any_of(a.begin(), a.end(), [](const auto& l) {
-        return (l->ftype == 1 || l->ftype == 6 || l->ftype == 146 || l->ftype == 211) &&
-               l->getcount() == 1;
-    });
+    return std::any_of(a.begin(), a.end(), [](const auto& l) { return isSearchable(*l); });
 }
 
 bool Tlayers::hit(Tlayer* layer, int32_t selectType, const Txyvalues& line, double snap,

@@ -110,6 +110,9 @@ public:
     [[nodiscard]] bool getabort();
     void setabort(bool value = false);
     [[nodiscard]] bool containsSearchableVectors() const;
+    // Whether objects of the layer can be searched: one drawing, shapefile, GPX file or
+    // GeoPackage table.
+    [[nodiscard]] static bool isSearchable(const Tlayer& layer);
     // The hit test: select type 0 point, 1 box, 2 circle, 3 polygon and 4 line (`line` the
     // vertex list of the last two). Hits of every layer, top layer first.
     bool hit(Tlayer* layer, int32_t selectType, const Txyvalues& line, double snap, double radius,

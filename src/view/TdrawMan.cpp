@@ -143,10 +143,16 @@ TdrawMan::~TdrawMan() {
 }
 
 void TdrawMan::setms(TmicroStyle* value) {
+    // The style set made for want of one goes when another takes its place: the new one is
+    // borrowed and never freed here.
+    TmicroStyle* made = stylesOwned && fms != value ? fms : nullptr;
+    if (made)
+        stylesOwned = false;
     fms = value;
     toolMan->setms(value);
     if (ge)
         ge->setms(value);
+    delete made;
 }
 
 void TdrawMan::setPick(TtoolPick* value) {

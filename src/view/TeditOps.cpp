@@ -78,16 +78,7 @@ bool TeditOps::pastSnapDistance() const {
     if (!fview)
         return false;
     const Tview& v = *fview;
-    const TPoint p = pointer();
-    return std::abs(p.x - v.downx) > v.snapPixels || std::abs(p.y - v.downy) > v.snapPixels;
-}
-
-TPoint TeditOps::pointer() const {
-    // The pointer itself, not where the snap put the cursor: a pull onto a nearby vertex is no
-    // movement of the hand.
-    if (snapper)
-        return TPoint{snapper->rawCursorx, snapper->rawCursory};
-    return fview ? TPoint{fview->cursorx, fview->cursory} : TPoint{};
+    return std::abs(hand.x - v.downx) > v.snapPixels || std::abs(hand.y - v.downy) > v.snapPixels;
 }
 
 void TeditOps::confinePointer(bool on) {
@@ -254,8 +245,22 @@ std::string TeditOps::helpStr(int32_t) {
     return text;
 }
 
+void TeditOps::leaveEdited(const Tgob& next) {
+    for (int32_t i = 0; i < eg->count(); ++i)
+        if (Tgob* gob = eg->getItem(i); gob && gob != &next) {
+            gob->state = 0;
+            if (TliveMan* lm = liveMan(); lm && lm->excludeGob == gob)
+                lm->excludeGob = nullptr;
+        }
+    if (snapper)
+        snapper->excludeIndex = -1;
+    editIsHit = false;
+    editHit = 0;
+}
+
 void TeditOps::tempEdit(Tgob& gob, int32_t previousTool) {
     pendingTool = previousTool;
+    leaveEdited(gob);
     eg->clear();
     eg->addKeeping(&gob);
     editIndex = static_cast<int32_t>(gob.index);
@@ -270,6 +275,7 @@ void TeditOps::tempEdit(Tgob& gob, int32_t previousTool) {
 void TeditOps::intoEditMode(Tgob& gob) {
     if (fview)
         fview->button = plat::ui::TMouseButton::mbRight;
+    leaveEdited(gob);
     eg->clear();
     eg->addKeeping(&gob);
     editIndex = g ? g->IndexOf(&gob) : -1;
@@ -301,6 +307,7 @@ void TeditOps::doQuitEdit(TObject*) {
         fview->cursorx = fview->cursory = -1000;
     }
     snapper->rawCursorx = snapper->rawCursory = -1000;
+    hand = TPoint{-1000, -1000};
     doMouseUp2(this);
     editIndex = -1;
 }
@@ -331,6 +338,11 @@ void TeditOps::doDisconnect(TObject*) {
     eg->clear();
     snapper->inEditMode = false;
     snapper->inEditModePlus = false;
+    // The object of edit mode plus is no longer kept out of the edit tool's snaps.
+    snapper->excludeIndex = -1;
+    editIndex = -1;
+    editIsHit = false;
+    editHit = 0;
     redrawLive();
     refresh();
 }
@@ -358,6 +370,7 @@ void TeditOps::doMouseDown2(TObject*) {
     if (!fview || !snapper || !g)
         return;
     Tview& v = *fview;
+    hand = TPoint{v.downx, v.downy};
     alreadyMoved = (v.shiftState & plat::ui::ssShift) != 0;
     draggingMarker = false;
     if (win && win->canFocus())
@@ -578,6 +591,8 @@ void TeditOps::doMouseMove2(TObject*) {
     setproc("doMouseMove2");
     fmouseInView = true;
     Tview& v = *fview;
+    // The view control leaves the pointer in the cursor; a snap below may pull the cursor away.
+    hand = TPoint{v.cursorx, v.cursory};
     try {
         seterr("a");
         if (snapper->inEditModePlus) {
@@ -668,8 +683,7 @@ void TeditOps::doMouseMove2(TObject*) {
                         oldx = was.x;
                         oldy = was.y;
                     }
-                    if (const TPoint p = pointer();
-                        std::abs(p.x - v.downx) > 1 || std::abs(p.y - v.downy) > 1)
+                    if (std::abs(hand.x - v.downx) > 1 || std::abs(hand.y - v.downy) > 1)
                         alreadyMoved = true;
                     setVertex(*gob, h.loop, h.vertex, v.worldx, v.worldy);
                     // A text's base line keeps its length and direction when moved by its

@@ -167,17 +167,14 @@ public:
 
 private:
     void startEdgeDrag();
+    // Objects left in edit mode by an earlier object go back to plain before `next` is edited.
+    void leaveEdited(const Tgob& next);
 
     // Captions and handles.
-    // The object in edit mode, when editIndex names one of g.
-    [[nodiscard]] Tgob* editedGob() const;
     // The object of the caption pressed on, when it belongs to the live layer.
     [[nodiscard]] Tgob* captionGob() const;
-    // The cursor lies more than snapPixels from the press in x or in y.
-    [[nodiscard]] bool pastSnapFromPress() const;
     // The world position of the view's screen cursor.
     void worldCursor(double& x, double& y) const;
-    void askLiveRedraw();
     // After a caption or marker release: the live display forgets what was being edited.
     void endLabelEdit();
     // A caption on its line follows the pointer along the line.
@@ -190,15 +187,12 @@ private:
     void tieTextBaseLine(Tgob& gob);
     // Both edit modes end; the object, when it is still there, is drawn by the live display again.
     void quitEditModePlus();
-    // Deletes the vertex under the pointer; false when the object does not allow it.
-    bool deleteVertexPlus(Tgob& gob);
 
     // Core and keys.
     [[nodiscard]] TliveMan* liveMan() const;
     [[nodiscard]] Tgob* liveItem(int32_t index) const;
-    // The pointer is more than the snap distance from the press, in x or in y.
+    // The pointer lies more than the snap distance from the press, in x or in y.
     [[nodiscard]] bool pastSnapDistance() const;
-    [[nodiscard]] TPoint pointer() const;
     void confinePointer(bool on);
     void pointerShape(int32_t cursor, const std::string& hint = {});
     void busyPointer(bool busy);
@@ -213,6 +207,8 @@ private:
     void removeInserted();
     void startEditMode(Tgob& gob, int32_t index);
     void endEditMode();
+    // Appends a copy of the object to the live layer, with an identity of its own, in state 0.
+    Tgob* appendCopy(const Tgob& gob);
     // Removes the object from the live layer; false when it was not there.
     bool removeFromLive(Tgob& gob);
     // The hit lists emptied, kind 0, no proximity marks, no drag.
@@ -220,6 +216,9 @@ private:
     bool deleteHits();
     bool closeLine(Thitrec& hit);
     bool join(const Thitrec& a, const Thitrec& b);
+    // Where the pointer is, as the view control gave it at the press or the last move: a pull
+    // of the cursor onto a nearby vertex is no movement of the hand.
+    TPoint hand{};
     // The world position of the press.
     double pressX = 0;
     double pressY = 0;

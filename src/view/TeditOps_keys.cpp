@@ -79,13 +79,7 @@ void TeditOps::doKeyUp(TObject* Sender, uint16_t& Key, plat::ui::TShiftState Shi
         Tgob* point = liveItem(editIndex);
         if (!snapper->inEditMode || !point || point->obType() != obPoint)
             break;
-        if (Tgob* copy = g->add()) {
-            const uint32_t uid = copy->uid, index = copy->index;
-            copy->assign(*point);
-            copy->uid = uid;
-            copy->index = index;
-            copy->state = 0;
-        }
+        appendCopy(*point);
         g->updateBounds();
         playSound(2);
         refresh();
@@ -151,6 +145,20 @@ void TeditOps::forgetHits() {
     edgeEditing = false;
 }
 
+Tgob* TeditOps::appendCopy(const Tgob& gob) {
+    Tgob* copy = g->add();
+    if (!copy)
+        return nullptr;
+    // The copy keeps its own identity and place.
+    const uint32_t uid = copy->uid, index = copy->index;
+    copy->assign(gob);
+    copy->uid = uid;
+    copy->index = index;
+    copy->state = 0;
+    copy->seedx = seedNotComputed;
+    return copy;
+}
+
 bool TeditOps::removeFromLive(Tgob& gob) {
     const int32_t i = g ? g->IndexOf(&gob) : -1;
     if (i < 0)
@@ -162,6 +170,9 @@ bool TeditOps::removeFromLive(Tgob& gob) {
     for (int32_t k = eg->count() - 1; k >= 0; --k)
         if (eg->getItem(k) == &gob)
             eg->Delete(k);
+    // Nothing keeps pointing at the object once it is freed.
+    if (snapper && snapper->snapBox.gob == &gob)
+        snapper->snapBox = captionBoxRec{};
     if (TliveMan* lm = liveMan()) {
         if (lm->excludeGob == &gob)
             lm->excludeGob = nullptr;
@@ -295,13 +306,18 @@ void TeditOps::doDelete(Tgob& gob) {
         removeFromLive(gob);
         return;
     }
-    // The object in edit mode: edit mode ends with it, and the drawing manager deletes it
+    // The object in edit mode: both edit modes end with it, and the drawing manager deletes it
     // through its editor; without an editor holding it the object goes here.
+    if (snapper->inEditModePlus)
+        quitEditModePlus();
+    else if (snapper->inEditMode)
+        endEditMode();
     gob.state = 0;
     eg->clear();
     editIndex = -1;
     snapper->inEditMode = false;
     snapper->inEditModePlus = false;
+    snapper->excludeIndex = -1;
     if (TliveMan* lm = liveMan(); lm && lm->excludeGob == &gob)
         lm->excludeGob = nullptr;
     const uint32_t uid = gob.uid;

@@ -37,33 +37,21 @@ double angleAround(const captionBoxRec& box, int32_t x, int32_t y) {
 }
 } // namespace
 
-Tgob* TeditOps::editedGob() const {
-    if (!g || editIndex < 0 || editIndex >= g->getcount())
-        return nullptr;
-    return g->slot(editIndex);
-}
-
 Tgob* TeditOps::captionGob() const {
     if (!snapper || !g)
         return nullptr;
+    // Compared by address only: an undo may have freed the object since the snap found it.
     Tgob* gob = snapper->snapBox.gob;
-    return gob && indexIn(*g, *gob) >= 0 ? gob : nullptr;
-}
-
-bool TeditOps::pastSnapFromPress() const {
-    if (!fview)
-        return false;
-    const Tview& v = *fview;
-    return std::abs(v.cursorx - v.downx) > v.snapPixels ||
-           std::abs(v.cursory - v.downy) > v.snapPixels;
+    if (!gob)
+        return nullptr;
+    const int32_t i = snapper->snapIndex;
+    if (i >= 0 && i < g->getcount() && g->slot(i) == gob)
+        return gob;
+    return g->IndexOf(gob) >= 0 ? gob : nullptr;
 }
 
 void TeditOps::worldCursor(double& x, double& y) const {
     fview->worldXY(x, y, fview->cursorx, fview->cursory);
-}
-
-void TeditOps::askLiveRedraw() {
-    onNeedRedrawLiveLayer.raise(this);
 }
 
 void TeditOps::endLabelEdit() {
@@ -81,7 +69,7 @@ bool TeditOps::labelRightPress() {
         return false;
     gob->tipx = 0;
     gob->tipy = 0;
-    askLiveRedraw();
+    redrawLive();
     snapper->snapType = 0;
     hits->clear();
     if (g)
@@ -158,7 +146,7 @@ bool TeditOps::doMouseMoveLabels() {
         return false;
     Tview& v = *fview;
     const bool held = fdragging;
-    if (held && pastSnapFromPress())
+    if (held && pastSnapDistance())
         alreadyMoved = true;
     const int32_t kind = snapper->snapType;
     if (!held)
@@ -213,7 +201,7 @@ bool TeditOps::doMouseMoveLabels() {
                             p.y -= dy * v.mp();
                         }
                     onTextBounds.raise(gob);
-                    askLiveRedraw();
+                    redrawLive();
                     refresh();
                 }
             }
@@ -251,7 +239,7 @@ bool TeditOps::doMouseUpLabels() {
         return false;
     Tview& v = *fview;
     const int32_t kind = snapper->snapType;
-    const bool click = !pastSnapFromPress();
+    const bool click = !pastSnapDistance();
     if (kind == kMarker) {
         Tmarkers* markers = snapper->markers;
         Tgob* marker =
@@ -259,7 +247,7 @@ bool TeditOps::doMouseUpLabels() {
         if (click && marker)
             onEditMarker.raise(marker);
         snapper->snapType = 0;
-        askLiveRedraw();
+        redrawLive();
         endLabelEdit();
         return true;
     }
@@ -280,7 +268,7 @@ bool TeditOps::doMouseUpLabels() {
                 gob->labely += dy;
                 gob->tipx -= dx;
                 gob->tipy -= dy;
-                askLiveRedraw();
+                redrawLive();
             }
         } else {
             snapper->snapXi = box.inx;
@@ -301,7 +289,7 @@ bool TeditOps::doMouseUpLabels() {
             if (std::find(vis.begin(), vis.end(), gob) != vis.end())
                 TliveMan::updateCaptionBox(box);
         }
-        askLiveRedraw();
+        redrawLive();
         refresh();
     } else {
         if (click && v.mp() > 0 && std::abs(gob->tipx) / v.mp() < 10 &&
@@ -309,7 +297,7 @@ bool TeditOps::doMouseUpLabels() {
             gob->tipx = 0;
             gob->tipy = 0;
         }
-        askLiveRedraw();
+        redrawLive();
         refresh();
     }
     endLabelEdit();

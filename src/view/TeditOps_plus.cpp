@@ -46,15 +46,6 @@ double bearing(double dx, double dy) {
     return std::atan2(dx, dy);
 }
 
-std::size_t distinctCount(const Txyvalues& xy, std::size_t n) {
-    std::vector<xyrec> seen;
-    for (std::size_t i = 0; i < n && i < xy.size(); ++i)
-        if (std::none_of(seen.begin(), seen.end(),
-                         [&](const xyrec& q) { return q.x == xy[i].x && q.y == xy[i].y; }))
-            seen.push_back(xy[i]);
-    return seen.size();
-}
-
 void solidPen(plat::gfx::Canvas& c, TColor colour, int32_t width) {
     c.pen().setStyle(plat::gfx::TPenStyle::psSolid);
     c.pen().setWidth(width);
@@ -73,7 +64,7 @@ void circle(plat::gfx::Canvas& c, const TPoint& p, int32_t r) {
 
 void TeditOps::doMouseDownEditModePlus() {
     setproc("doMouseDownEditModePlus");
-    Tgob* gob = editedGob();
+    Tgob* gob = liveItem(editIndex);
     if (!fview || !gob) {
         fdragging = false;
         return;
@@ -92,7 +83,7 @@ void TeditOps::doMouseDownEditModePlus() {
                 editX = x;
                 editY = y;
                 gob->updateBounds();
-                askLiveRedraw();
+                redrawLive();
                 refresh();
             }
         }
@@ -121,7 +112,7 @@ void TeditOps::doMouseDownEditModePlus() {
 }
 
 void TeditOps::doMouseMoveEditModePlus() {
-    Tgob* gob = editedGob();
+    Tgob* gob = liveItem(editIndex);
     if (!fview || !snapper || !gob)
         return;
     if ((fview->shiftState & plat::ui::ssRight) != 0)
@@ -227,7 +218,7 @@ void TeditOps::hoverPlus(Tgob& gob) {
 
 void TeditOps::dragVertexPlus(Tgob& gob) {
     Tview& v = *fview;
-    if (pastSnapFromPress())
+    if (pastSnapDistance())
         alreadyMoved = true;
     if (!alreadyMoved || editLoop < 0 || static_cast<std::size_t>(editLoop) >= gob.xy.size())
         return;
@@ -338,7 +329,7 @@ void TeditOps::dragHandlePlus(Tgob& gob) {
 }
 
 void TeditOps::doMouseUpEditModePlus() {
-    Tgob* gob = editedGob();
+    Tgob* gob = liveItem(editIndex);
     if (fdragging && gob) {
         fdragging = false;
         TbackUpLive* undo = bul ? bul : navOps ? navOps->bul : nullptr;
@@ -362,7 +353,7 @@ void TeditOps::quitEditModePlus() {
         snapper->inEditMode = false;
         snapper->excludeIndex = -1;
     }
-    if (Tgob* gob = editedGob()) {
+    if (Tgob* gob = liveItem(editIndex)) {
         gob->state = 0;
         gob->updateBounds();
     }
@@ -376,97 +367,43 @@ void TeditOps::quitEditModePlus() {
     fdragging = false;
     onEditMode.raise(eg.get());
     eg->clear();
-    askLiveRedraw();
+    redrawLive();
     refresh();
 }
 
-bool TeditOps::deleteVertexPlus(Tgob& gob) {
-    if (editLoop < 0 || static_cast<std::size_t>(editLoop) >= gob.xy.size())
-        return false;
-    const auto loop = static_cast<std::size_t>(editLoop);
-    Txyvalues& part = gob.xy[loop];
-    if (editVertex < 0 || static_cast<std::size_t>(editVertex) >= part.size())
-        return false;
-    auto k = static_cast<std::size_t>(editVertex);
-    switch (gob.obType()) {
-    case obText:
-        if (gob.fHjustify != kAlongVertices || part.size() < 3)
-            return false;
-        part.erase(part.begin() + static_cast<std::ptrdiff_t>(k));
-        break;
-    case obLine:
-        part.erase(part.begin() + static_cast<std::ptrdiff_t>(k));
-        // A part left without a segment goes.
-        if (part.size() < 2)
-            gob.xy.erase(gob.xy.begin() + static_cast<std::ptrdiff_t>(loop));
-        break;
-    case obPolygon: {
-        if (k == part.size() - 1)
-            k = 0;
-        // A ring keeps at least three distinct vertices and its closing one, else it goes.
-        Txyvalues ring(part.begin(), part.end() - 1);
-        ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(k));
-        if (distinctCount(ring, ring.size()) < 3) {
-            gob.xy.erase(gob.xy.begin() + static_cast<std::ptrdiff_t>(loop));
-            // Without its outer ring the polygon is gone.
-            if (loop == 0)
-                gob.xy.clear();
-        } else {
-            ring.push_back(ring.front());
-            part = ring;
-        }
-        break;
-    }
-    default:
-        return false;
-    }
-    editIsHit = false;
-    return true;
-}
-
 void TeditOps::doKeyUpEditModePlus(TObject* Sender, uint16_t& Key, plat::ui::TShiftState Shift) {
-    Tgob* gob = editedGob();
+    Tgob* gob = liveItem(editIndex);
     if (!gob || !g)
         return;
     if (Key == plat::ui::VK_INSERT) {
-        Tgob* copy = g->add();
-        copy->assign(*gob);
-        copy->state = 0;
-        copy->seedx = seedNotComputed;
-        askLiveRedraw();
+        appendCopy(*gob);
+        redrawLive();
         refresh();
+        return;
+    }
+    if (Key == plat::ui::VK_ESCAPE) {
+        // Esc ends both edit modes, as it ends edit mode.
+        fdragging = false;
+        quitEditModePlus();
         return;
     }
     if (Key != plat::ui::VK_DELETE)
         return;
     if (editIsHit && editU == 0) {
-        if (!deleteVertexPlus(*gob))
+        // A text keeps the two vertices of its base line, and a text not laid along its
+        // vertices keeps them all.
+        if (gob->obType() == obText &&
+            (gob->fHjustify != kAlongVertices || gob->xy.empty() || gob->xy[0].size() < 3))
             return;
-        TbackUpLive* undo = bul ? bul : navOps ? navOps->bul : nullptr;
-        if (gob->xy.empty()) {
-            // The object lost its last part: it leaves the live layer, and both edit modes end.
-            const int32_t index = editIndex;
-            quitEditModePlus();
-            if (snapper) {
-                snapper->snapType = 0;
-                snapper->snapIndex = -1;
-                snapper->prox.clear();
-                // Nothing keeps pointing at the object once it is freed.
-                snapper->snapBox = captionBoxRec{};
-                if (TliveMan* lm = snapper->liveman()) {
-                    lm->edgeG().clear();
-                    lm->removeFromVis(gob);
-                }
-            }
-            hits->clear();
-            g->hits().clear();
-            g->Delete(index);
-        } else {
-            gob->updateBounds();
-        }
-        if (undo)
-            undo->DelayedSave("delete vertex");
-        askLiveRedraw();
+        if (gob->obType() != obText && gob->obType() != obLine && gob->obType() != obPolygon)
+            return;
+        removedGob = nullptr;
+        deleteVertex(*gob, editLoop, editVertex);
+        editIsHit = false;
+        if (removedGob == gob)
+            // The object went with its last part, and both edit modes with it.
+            forgetHits();
+        redrawLive();
         refresh();
         return;
     }

@@ -292,6 +292,9 @@ void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
                 if (!g->xy.empty() && !g->xy[0].empty())
                     view->screenXY(g->xy[0][0].x, g->xy[0][0].y, p.x, p.y);
                 rec.box = {p.x, p.y, p.x, p.y};
+                // The text's anchor is its first vertex: the edit tool picks it up there.
+                rec.inx = p.x;
+                rec.iny = p.y;
                 continue;
             }
             pendingBox = rec;

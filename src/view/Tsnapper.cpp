@@ -608,8 +608,13 @@ bool Tsnapper::hitG(TgobArray& array, double& x, double& y) {
             }
             ok = hits.count() > 0;
         }
-        if (!ok && !exclude)
-            ok = array.hitPoly(x, y) >= 0;
+        if (!ok && !exclude) {
+            // A pointer exactly on the excluded object's outline is not inside it either.
+            const int32_t p = array.hitPoly(x, y);
+            ok = p >= 0 && !(tool == 12 && p == excludeIndex);
+            if (!ok)
+                hits.clear();
+        }
     } else {
         ok = array.hitEdge(true, x, y, s);
     }
@@ -648,7 +653,7 @@ bool Tsnapper::hitG(TgobArray& array, double& x, double& y) {
     }
     if (tool != 6 && tool != 7 && tool != 8 && tool != 15 && tool != 16) {
         const int32_t p = array.hitPoly(x, y);
-        if (p >= 0) {
+        if (p >= 0 && !(tool == 12 && &array == g && p == excludeIndex)) {
             snapType = 8;
             snapG = &array;
             snapIndex = p;

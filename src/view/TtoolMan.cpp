@@ -92,40 +92,6 @@ private:
 
 } // namespace
 
-void TpickerOps::setColour(TColor value) {
-    colour = value;
-}
-
-void TpickerOps::setFill(int32_t value) {
-    fill = value;
-}
-
-void TpickerOps::Drop() {
-    calls.push_back("Drop " + std::to_string(colour) + " " + std::to_string(fill));
-}
-
-void TpickerOps::MouseMoving(int32_t x, int32_t y, uint32_t keys) {
-    calls.push_back("MouseMoving " + std::to_string(x) + " " + std::to_string(y) + " " +
-                    std::to_string(keys));
-    if (!fview)
-        return;
-    Tview& v = *fview;
-    v.cursorx = x;
-    v.cursory = y;
-    v.worldXY(v.worldx, v.worldy, x, y);
-    plat::ui::TShiftState shift = 0;
-    if ((keys & plat::ui::MK_SHIFT) != 0)
-        shift |= plat::ui::ssShift;
-    if ((keys & plat::ui::MK_CONTROL) != 0)
-        shift |= plat::ui::ssCtrl;
-    if ((keys & plat::ui::MK_LBUTTON) != 0)
-        shift |= plat::ui::ssLeft;
-    if ((keys & plat::ui::MK_RBUTTON) != 0)
-        shift |= plat::ui::ssRight;
-    v.shiftState = shift;
-    doMouseMove2(this);
-}
-
 void TbrushOps::doShiftWheel(plat::TObject*, plat::ui::TShiftState shift) {
     calls.push_back("doShiftWheel " + std::to_string(shift));
 }
@@ -239,7 +205,7 @@ TbrushOps& TtoolMan::getBrushOps() {
 
 TpickerOps& TtoolMan::getPickerOps() {
     if (!pickerOps) {
-        pickerOps = std::make_unique<TpickerOps>();
+        pickerOps = std::make_unique<TpickerOps>(bul);
         pickerOps->snapper = snapper.get();
         pickerOps->g = g;
         pickerOps->onSelect = {this, &TtoolMan::doSelect};
@@ -250,7 +216,7 @@ TpickerOps& TtoolMan::getPickerOps() {
 
 TselectOps& TtoolMan::getSelectOps() {
     if (!selectOps) {
-        selectOps = std::make_unique<TselectOps>();
+        selectOps = std::make_unique<TselectOps>(bul);
         selectOps->snapper = snapper.get();
         selectOps->g = g;
         selectOps->onSelect = {this, &TtoolMan::doSelect};
@@ -384,10 +350,14 @@ void TtoolMan::settool(int32_t tool) {
         break;
     case 19:
         ops = &getPickerOps();
+        fhelp = TpickerOps::helpStr();
+        pickerOps->setOptions(*toolsini);
         break;
     case 21:
         checkSelectTool();
         ops = selectOps.get();
+        selectOps->setOptions(*toolsini);
+        fhelp = selectOps->helpStr();
         break;
     case 65:
         // The raster is drawn afresh each time the tool is chosen, and again by the tool itself

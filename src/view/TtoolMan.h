@@ -7,6 +7,8 @@
 #include "view/TdrawOps.h"
 #include "view/TeditOps.h"
 #include "view/TfloodOps.h"
+#include "view/TpickerOps.h"
+#include "view/TselectOps.h"
 #include "view/Tsnapper.h"
 
 #include <cstdint>
@@ -35,8 +37,6 @@ class TQVini;
 class TviewHistory;
 class TviewPanel;
 
-// A selection reported by a tool: the sender and a number the tool gives with it.
-using TtoolSelectEvent = plat::Delegate<void(plat::TObject* sender, int32_t n)>;
 // A selection passed on by the tool manager: the live layer's hit list and the tool's number.
 using ThitsSelectEvent = plat::Delegate<void(ThitList* hits, int32_t n)>;
 
@@ -84,52 +84,6 @@ public:
     // tool, belong to the brush tools: the stand-ins record their calls.
     void doShiftWheel(plat::TObject* sender, plat::ui::TShiftState shift);
     void setOptions(int32_t tool, TQVini& ini);
-};
-
-class TpickerOps : public TtoolOps {
-public:
-    QV_CLASS_NAMES(TpickerOps, "r_tools")
-    TColor colour = -1;
-    int32_t fill = 0;
-    Tsnapper* snapper = nullptr;
-    TgobArray* g = nullptr;
-    TnavOps* navOps = nullptr;
-    // The picker reports no selection; the tool manager binds this all the same.
-    TtoolSelectEvent onSelect;
-    void setColour(TColor value);
-    void setFill(int32_t value);
-    void Drop();
-    // The pointer at screen (x, y) of the view with the key state (MK_ flags) while the view
-    // control does not get the mouse messages: it becomes the view's cursor and world position,
-    // then the move is handled as the view's own.
-    void MouseMoving(int32_t x, int32_t y, uint32_t keys);
-};
-
-class TselectOps : public TtoolOps {
-public:
-    QV_CLASS_NAMES(TselectOps, "r_tools")
-    // The collection queried (not owned).
-    TgobArray* g = nullptr;
-    Tsnapper* snapper = nullptr;
-    TnavOps* navOps = nullptr;
-    bool isLive = true;
-    int32_t obType = 0;
-    bool hidden = false;
-    bool allowMultiple = true;
-    // Raised after each finished selection gesture.
-    TtoolSelectEvent onSelect;
-};
-
-// The box tool: a box in world coordinates (left, top, right, bottom; top above bottom) that the
-// user moves and sizes. Dragging and painting it belong to the box tool, not built yet: the
-// handlers of TtoolOps do nothing.
-class TboxOps : public TtoolOps {
-public:
-    QV_CLASS_NAMES(TboxOps, "r_tools")
-    boxrec extent{};
-    bool wantInside = false;
-    TnavOps* navOps = nullptr;
-    TNotifyEvent onChanged;
 };
 
 // The tool manager of the map page: it owns the snapper, the one live-layer display and the

@@ -1,5 +1,7 @@
 #include "view/r_viewEx.h"
 
+#include "view/TpickerOps.h"
+
 #include "bitmap/TosDraw.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
@@ -16,9 +18,7 @@ using namespace plat::gfx;
 
 namespace {
 
-constexpr int32_t kBand = 3;
 constexpr TColor kBoxColour = 0x0000FF;
-constexpr double kMinGridPixels = 2;
 constexpr double kMinGrid = 10;
 
 } // namespace
@@ -36,90 +36,19 @@ void TviewPanelBox::placeBox() {
 }
 
 int32_t TviewPanelBox::hitAt(int32_t x, int32_t y) const {
-    const TRect outer{boxi.left - kBand, boxi.top - kBand, boxi.right + kBand, boxi.bottom + kBand};
-    if (!TosDraw::PtInRect(outer, x, y))
-        return 0;
-    const TRect inner{boxi.left + kBand, boxi.top + kBand, boxi.right - kBand, boxi.bottom - kBand};
-    int32_t h = 0;
-    if (x < inner.left)
-        h += 2;
-    if (y < inner.top)
-        h += 4;
-    if (x >= inner.right)
-        h += 8;
-    if (y >= inner.bottom)
-        h += 16;
-    if (h == 0 && wantInside)
-        h = 1;
-    return h;
+    return boxZoneAt(boxi, x, y, wantInside);
 }
 
 plat::ui::TCursor TviewPanelBox::hitCursor(int32_t hit) {
-    switch (hit) {
-    case 1:
-        return plat::ui::crSizeAll;
-    case 2:
-    case 8:
-        return plat::ui::crSizeWE;
-    case 4:
-    case 16:
-        return plat::ui::crSizeNS;
-    case 12:
-    case 18:
-        return plat::ui::crSizeNESW;
-    case 6:
-    case 24:
-        return plat::ui::crSizeNWSE;
-    default:
-        return plat::ui::crDefault;
-    }
+    return boxZoneCursor(hit);
 }
 
-// Grid lines lie at whole multiples of the spacing over the extent rounded out to the grid. Only
-// the multiples inside the view are visited, so the work follows the view's size, not the
-// extent's; and lines closer than 2 pixels would only grey the box, so none are drawn then.
 void TviewPanelBox::gridSegments(Tpoints& ends) const {
-    ends.clear();
-    const double g = grid;
-    const double mp = view->mp();
-    if (!(g >= kMinGrid) || !std::isfinite(g) || !(mp > 0) || g / mp < kMinGridPixels)
-        return;
-    double vx1 = 0, vy1 = 0, vx2 = 0, vy2 = 0;
-    view->bounds(vx1, vy1, vx2, vy2);
-    auto upper = [g](double v) {
-        const double q = v / g;
-        return std::trunc(q) + (q - std::trunc(q) > 0 ? 1 : 0);
-    };
-    // The extent's grid range, as multiples of g.
-    const double kx1 = std::trunc(extent.left / g);
-    const double kx2 = upper(extent.right);
-    const double ky1 = std::trunc(extent.bottom / g);
-    const double ky2 = upper(extent.top);
-    // The part of it inside the view.
-    const double ax1 = std::max(kx1, std::ceil(vx1 / g));
-    const double ax2 = std::min(kx2, std::floor(vx2 / g));
-    const double ay1 = std::max(ky1, std::ceil(vy1 / g));
-    const double ay2 = std::min(ky2, std::floor(vy2 / g));
-    // Segments run over the extent's grid range, cut to the view.
-    const double sy1 = std::max(ky1 * g, vy1);
-    const double sy2 = std::min(ky2 * g, vy2);
-    const double sx1 = std::max(kx1 * g, vx1);
-    const double sx2 = std::min(kx2 * g, vx2);
-    TPoint a, b;
-    if (sy1 <= sy2)
-        for (double k = ax1; k <= ax2; ++k) {
-            view->screenXY(k * g, sy1, a.x, a.y);
-            view->screenXY(k * g, sy2, b.x, b.y);
-            ends.push_back(a);
-            ends.push_back(b);
-        }
-    if (sx1 <= sx2)
-        for (double k = ay1; k <= ay2; ++k) {
-            view->screenXY(sx1, k * g, a.x, a.y);
-            view->screenXY(sx2, k * g, b.x, b.y);
-            ends.push_back(a);
-            ends.push_back(b);
-        }
+    // Spacings below 10 world units are not drawn.
+    if (grid >= kMinGrid)
+        boxGridSegments(*view, extent, grid, ends);
+    else
+        ends.clear();
 }
 
 void TviewPanelBox::doPaint2(plat::TObject* /*sender*/) {
@@ -127,31 +56,7 @@ void TviewPanelBox::doPaint2(plat::TObject* /*sender*/) {
     Canvas& cv = canvas();
     if (view->fbm)
         cv.draw(0, 0, *view->fbm);
-    if (boxBm && !boxBm->empty()) {
-        DC* dc = cv.handle();
-        const int old = dc ? dc->setStretchBltMode(HALFTONE) : 0;
-        cv.stretchDraw(boxi, *boxBm);
-        if (dc && old)
-            dc->setStretchBltMode(old);
-    }
-    Tpoints ends;
-    gridSegments(ends);
-    if (!ends.empty()) {
-        cv.pen().setHandle(TosDraw::dottedpen(kBoxColour));
-        for (std::size_t i = 0; i + 1 < ends.size(); i += 2) {
-            cv.moveTo(ends[i].x, ends[i].y);
-            cv.lineTo(ends[i + 1].x, ends[i + 1].y);
-        }
-    }
-    cv.pen().setStyle(TPenStyle::psSolid);
-    cv.pen().setColor(kBoxColour);
-    cv.pen().setWidth(2);
-    cv.brush().setStyle(TBrushStyle::bsClear);
-    cv.rectangle(boxi);
-    cv.pen().setWidth(1);
-    cv.pen().setColor(0x000000);
-    cv.pen().setStyle(TPenStyle::psSolid);
-    cv.brush().setStyle(TBrushStyle::bsSolid);
+    paintBox(cv, *view, boxi, extent, grid >= kMinGrid ? grid : 0, boxBm, kBoxColour);
 }
 
 void TviewPanelBox::doMouseDown2(plat::TObject* /*sender*/) {

@@ -1,5 +1,7 @@
 #include "view/r_viewEx.h"
 
+#include "view/TselectOps.h"
+
 #include "bitmap/TosDraw.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
@@ -147,32 +149,10 @@ void TviewPanelSelect::doPaint2(plat::TObject* /*sender*/) {
         cv.draw(dx, dy, *view->fbm);
     if (xyi.empty())
         return;
-    if (xyi.size() >= 2) {
-        cv.pen().setColor(kShapeColour);
-        cv.polyline(xyi);
-    }
-    cv.pen().setHandle(TosDraw::dottedpen(kShapeColour));
-    cv.brush().setStyle(TBrushStyle::bsClear);
-    const TPoint last = xyi.back();
-    const int32_t cx = view->cursorx;
-    const int32_t cy = view->cursory;
-    switch (selectType) {
-    case 1:
-        cv.rectangle(std::min(last.x, cx), std::min(last.y, cy), std::max(last.x, cx),
-                     std::max(last.y, cy));
-        break;
-    case 2: {
-        const auto r = static_cast<int32_t>(
-            std::nearbyint(std::hypot(static_cast<double>(cx - last.x), cy - last.y)));
-        cv.ellipse(last.x - r, last.y - r, last.x + r, last.y + r);
+    const int32_t r =
+        paintGesture(cv, selectType, xyi, TPoint{view->cursorx, view->cursory}, kShapeColour);
+    if (selectType == 2)
         radius = r * view->mp();
-        break;
-    }
-    default:
-        cv.moveTo(last.x, last.y);
-        cv.lineTo(cx, cy);
-        break;
-    }
     cv.pen().setStyle(TPenStyle::psSolid);
     cv.pen().setColor(0x000000);
     cv.brush().setStyle(TBrushStyle::bsSolid);

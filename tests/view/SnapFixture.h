@@ -44,6 +44,22 @@ inline void wireSnapper(TliveMan& lm, Tsnapper& sn, Tview& v, Tbm24& base, Tbm24
     sn.setLiveMan(&lm);
 }
 
+// The object-id picture as a stand-in for the drawing manager paints it while the live display
+// draws: the object's screen box carries its index. Does nothing for the pre-pass that sets the
+// drawing order (the sender is the object there).
+inline void paintIdBox(TliveMan& lm, const Tview& v, plat::TObject* sender) {
+    if (!sender || dynamic_cast<Tgob*>(sender))
+        return;
+    Tgob* gob = lm.pendingGob;
+    int32_t xa = 0, ya = 0, xb = 0, yb = 0;
+    v.screenXY(gob->x1, gob->y2, xa, ya);
+    v.screenXY(gob->x2, gob->y1, xb, yb);
+    Tbm24& id = lm.idbm();
+    for (int32_t y = std::max(ya, 0); y <= std::min(yb, id.height() - 1); ++y)
+        for (int32_t x = std::max(xa, 0); x <= std::min(xb, id.width() - 1); ++x)
+            id.setPixel(x, y, static_cast<TColor>(gob->index));
+}
+
 // A snapper over a live layer as the tool manager wires it: a 200 x 100 view at 1 m a pixel
 // centred on (1000, 2000) with a snap distance of 5 pixels, the live display manager with its
 // markers, and an object-id picture painted by a stand-in for the drawing manager (each object's
@@ -92,20 +108,9 @@ protected:
 
 public:
     void drawLiveGob(plat::TObject* sender) {
-        if (!sender)
-            return;
-        if (auto* gob = dynamic_cast<Tgob*>(sender)) {
+        if (auto* gob = dynamic_cast<Tgob*>(sender))
             gob->transitoryIndex = 0;
-            return;
-        }
-        Tgob* gob = lm.pendingGob;
-        int32_t xa = 0, ya = 0, xb = 0, yb = 0;
-        view.screenXY(gob->x1, gob->y2, xa, ya);
-        view.screenXY(gob->x2, gob->y1, xb, yb);
-        Tbm24& id = lm.idbm();
-        for (int32_t y = std::max(ya, 0); y <= std::min(yb, id.height() - 1); ++y)
-            for (int32_t x = std::max(xa, 0); x <= std::min(xb, id.width() - 1); ++x)
-                id.setPixel(x, y, static_cast<TColor>(gob->index));
+        paintIdBox(lm, view, sender);
     }
     void drawLiveCaption(plat::TObject*) {
         const auto it = captions.find(lm.pendingBox.gob);

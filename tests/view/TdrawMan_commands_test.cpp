@@ -333,6 +333,23 @@ TEST_F(Commands, EditZoomAndRedrawCommands) {
     EXPECT_EQ(dm->toolMan->redrawsRun, runs + 2);
 }
 
+TEST_F(Commands, ATemporaryEditReturnsToTheToolBeforeItWhenEditModeEnds) {
+    dm->toolMan->settool(7);
+    choose(9);
+    ASSERT_EQ(dm->toolMan->ftool, 12);
+    TeditOps& ops = *dm->toolMan->editOps;
+    ASSERT_EQ(ops.pendingTool, 7);
+    Tgob* line = liveG.getItem(1);
+    ASSERT_EQ(line->state, 1);
+    uint16_t esc = plat::ui::VK_ESCAPE;
+    ops.doKeyUp(panel, esc, 0);
+    EXPECT_EQ(line->state, 0);
+    EXPECT_FALSE(sn().inEditMode);
+    EXPECT_EQ(dm->toolMan->ftool, 7) << "back to the line tool";
+    EXPECT_EQ(panel->view->tool, 7);
+    EXPECT_EQ(ops.pendingTool, 0);
+}
+
 class Macros : public Commands {
 protected:
     Tmarkers& markers() { return dm->toolMan->liveMan->markers(); }

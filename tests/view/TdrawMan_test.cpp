@@ -71,6 +71,18 @@ TEST_F(DrawMan, CreationCopiesTheStylesAndPublishesTheUndoStoreOnTheInstanceFold
     EXPECT_EQ(text.str(), "[kept]\n");
 }
 
+TEST_F(DrawMan, AStyleSetHandedOverReplacesTheOneMadeForWantOfOne) {
+    auto own = std::make_unique<TdrawMan>(nullptr, &liveG);
+    ASSERT_TRUE(own->stylesOwned);
+    TmicroStyle given;
+    own->setms(&given);
+    EXPECT_FALSE(own->stylesOwned);
+    EXPECT_EQ(own->fms, &given);
+    // Freeing the manager leaves the borrowed set alone (the sanitizer sees a double free).
+    own.reset();
+    EXPECT_NE(given.microLibrary, nullptr);
+}
+
 TEST_F(DrawMan, EveryRowOfTheWiringReachesItsHandler) {
     TtoolMan& tm = *dm->toolMan;
     TdrawMan* d = dm.get();
@@ -124,7 +136,8 @@ TEST_F(DrawMan, EveryRowOfTheWiringReachesItsHandler) {
     pick->qc->currentFillStyle = 3;
     pick->qc->onChanged.raise(pick->qc.get());
     ASSERT_TRUE(tm.pickerOps);
-    EXPECT_EQ(tm.pickerOps->calls.back(), "Drop 65280 3");
+    EXPECT_EQ(tm.pickerOps->colour(), 0x00FF00);
+    EXPECT_EQ(tm.pickerOps->fillStyle(), 3);
     app->setMainForm(form.get());
     dm->am->fpercent = 42;
     dm->am->onPercent.raise(dm->am.get());

@@ -11,9 +11,9 @@
 namespace qv::test {
 namespace {
 
-// The edit tool over the snapper's live layer. A press is what the edit tool's mouse-down leaves
-// for a caption, tip or marker: the snapper's main snap at the pointer with the edit tool's hit
-// precedence, the press position in the view and the button held; then the caption step.
+// The edit tool over the snapper's live layer, driven as the view control drives it: the pointer
+// hovers (the tool's own snap decides what is under it), the button goes down and up, keys are
+// released.
 class EditLabels : public SnapFixture {
 protected:
     void SetUp() override {
@@ -28,6 +28,7 @@ protected:
         ops.onEditLabel = {&editLabel, &EventCount::on};
         ops.onEditMarker = {&editMarker, &EventCount::on};
         ops.onTextBounds = {&textBounds, &EventCount::on};
+        sn.onRightClick = {&rightClicks, &EventCount::on};
     }
     // A free caption of a polygon: anchor at pixel (100, 50), a 40 x 12 box to its right.
     Tgob* captioned(const captionBoxRec& rec) {
@@ -47,28 +48,40 @@ protected:
         r.box = TRect{100, 44, 140, 56};
         return r;
     }
-    void press(int32_t xi, int32_t yi) {
+    // The pointer comes to the pixel with no button held: the edit tool's hover snaps there.
+    void hover(int32_t xi, int32_t yi) {
         pointerOn(xi, yi);
-        sn.snap();
-        view.downx = xi;
-        view.downy = yi;
-        ops.fdragging = true;
-        ops.alreadyMoved = false;
-        ops.draggingMarker = sn.snapType == 14;
-        ops.labelPress(sn.snapType);
+        view.shiftState = 0;
+        ops.doMouseMove2(nullptr);
     }
-    bool moveTo(int32_t xi, int32_t yi) {
+    // The view control's press with the button, where the pointer is now.
+    void pressHere(plat::ui::TMouseButton b = plat::ui::TMouseButton::mbLeft) {
+        view.downx = view.cursorx;
+        view.downy = view.cursory;
+        view.button = b;
+        view.shiftState =
+            b == plat::ui::TMouseButton::mbRight ? plat::ui::ssRight : plat::ui::ssLeft;
+        ops.doMouseDown1(nullptr);
+    }
+    void press(int32_t xi, int32_t yi, plat::ui::TMouseButton b = plat::ui::TMouseButton::mbLeft) {
+        hover(xi, yi);
+        pressHere(b);
+    }
+    void moveTo(int32_t xi, int32_t yi) {
         pointerOn(xi, yi);
-        return ops.doMouseMoveLabels();
+        ops.doMouseMove2(nullptr);
     }
-    bool release() {
-        const bool taken = ops.doMouseUpLabels();
-        ops.fdragging = false;
-        return taken;
+    void release() {
+        ops.doMouseUp1(nullptr);
+        view.shiftState = 0;
+    }
+    void key(uint16_t k) {
+        uint16_t code = k;
+        ops.doKeyUp(nullptr, code, 0);
     }
 
     TeditOps ops;
-    EventCount liveRedraws, repaints, labelMoves, editLabel, editMarker, textBounds;
+    EventCount liveRedraws, repaints, labelMoves, editLabel, editMarker, textBounds, rightClicks;
 };
 
 TEST_F(EditLabels, AFreeCaptionDraggedMovesItsOffsetAndKeepsItsTipOnTheMap) {
@@ -78,14 +91,14 @@ TEST_F(EditLabels, AFreeCaptionDraggedMovesItsOffsetAndKeepsItsTipOnTheMap) {
     gob->tipy = 4;
     press(120, 50);
     ASSERT_EQ(sn.snapType, 10);
-    EXPECT_TRUE(moveTo(125, 50));
-    EXPECT_TRUE(moveTo(130, 50));
+    moveTo(125, 50);
+    moveTo(130, 50);
     // The caption box follows the pointer while the offset waits for the release.
     EXPECT_EQ(sn.snapBox.inx, 110);
     EXPECT_EQ(sn.snapBox.box.left, 110);
     EXPECT_EQ(labelMoves.n, 2);
     EXPECT_EQ(gob->labelx, 0);
-    EXPECT_TRUE(release());
+    release();
     EXPECT_DOUBLE_EQ(gob->labelx, 20);
     EXPECT_DOUBLE_EQ(gob->labely, 0);
     EXPECT_DOUBLE_EQ(gob->tipx, -14);
@@ -98,25 +111,25 @@ TEST_F(EditLabels, AFreeCaptionDraggedMovesItsOffsetAndKeepsItsTipOnTheMap) {
 TEST_F(EditLabels, ATextDraggedByItsAnchorMovesItsVertices) {
     view.setmp(2);
     Tgob* text = addLine({{1000, 2000}, {1030, 2000}}, obText);
-    // The press on the text's anchor, as the snapper reports it.
-    pointerOn(101, 50);
-    view.downx = 101;
-    view.downy = 50;
-    sn.snapType = 10;
-    sn.snapBox.inx = 100;
-    sn.snapBox.iny = 50;
-    sn.snapBox.box = TRect{96, 48, 104, 52};
-    sn.snapBox.gob = text;
-    ops.fdragging = true;
-    ops.labelPress(10);
-    EXPECT_TRUE(moveTo(106, 48));
-    EXPECT_TRUE(moveTo(111, 45));
+    // The text's caption is its own box round its anchor.
+    captionBoxRec rec;
+    rec.inx = 100;
+    rec.iny = 50;
+    rec.box = TRect{96, 48, 104, 52};
+    rec.gob = text;
+    TliveMan::updateCaptionBox(rec);
+    captions[text] = rec;
+    redrawLive();
+    press(101, 50);
+    ASSERT_EQ(sn.snapType, 10);
+    moveTo(106, 48);
+    moveTo(111, 45);
     EXPECT_DOUBLE_EQ(text->xy[0][0].x, 1020);
     EXPECT_DOUBLE_EQ(text->xy[0][0].y, 2010);
     EXPECT_DOUBLE_EQ(text->xy[0][1].x, 1050);
     EXPECT_EQ(textBounds.n, 2);
     EXPECT_EQ(textBounds.last, text);
-    EXPECT_TRUE(release());
+    release();
 }
 
 TEST_F(EditLabels, AClickInsideACaptionOpensItForEditingAndMovesNothing) {
@@ -124,8 +137,8 @@ TEST_F(EditLabels, AClickInsideACaptionOpensItForEditingAndMovesNothing) {
     press(120, 50);
     ASSERT_EQ(sn.snapType, 10);
     // Within the snap distance of the press the pointer's wobble is no drag.
-    EXPECT_TRUE(moveTo(123, 51));
-    EXPECT_TRUE(release());
+    moveTo(123, 51);
+    release();
     EXPECT_EQ(editLabel.n, 1);
     EXPECT_EQ(editLabel.last, gob);
     EXPECT_EQ(ops.editIndex, g.IndexOf(gob));
@@ -139,10 +152,10 @@ TEST_F(EditLabels, AnOutlineClickStraightensAndAnOutlineDragTurnsByThePointersAn
     Tgob* gob = captioned(freeBox());
     press(139, 50);
     ASSERT_EQ(sn.snapType, 11);
-    EXPECT_TRUE(moveTo(139, 30));
-    EXPECT_TRUE(moveTo(100, 11));
+    moveTo(139, 30);
+    moveTo(100, 11);
     EXPECT_NEAR(gob->labelRotation, 90, 1e-9) << "a quarter turn anticlockwise on the screen";
-    EXPECT_TRUE(release());
+    release();
     EXPECT_NEAR(gob->labelRotation, 90, 1e-9);
 
     // A click on the outline of the turned caption straightens it.
@@ -154,7 +167,7 @@ TEST_F(EditLabels, AnOutlineClickStraightensAndAnOutlineDragTurnsByThePointersAn
     const TPoint edge = turned.pt[1];
     press(edge.x, edge.y);
     ASSERT_EQ(sn.snapType, 11);
-    EXPECT_TRUE(release());
+    release();
     EXPECT_EQ(gob->labelRotation, 0);
 }
 
@@ -180,21 +193,28 @@ TEST_F(EditLabels, AClickOnACalloutTipRemovesItOnlyNearTheAnchorAndARightClickAl
         SCOPED_TRACE(c.name);
         gob->tipx = c.tipPixels;
         gob->tipy = 0;
-        press(100 + static_cast<int32_t>(c.tipPixels), 50);
+        hover(100 + static_cast<int32_t>(c.tipPixels), 50);
         ASSERT_EQ(sn.snapType, 12);
+        if (!c.right)
+            pressHere();
         if (c.right) {
-            EXPECT_TRUE(ops.labelRightPress());
+            pressHere(plat::ui::TMouseButton::mbRight);
             EXPECT_FALSE(ops.fdragging);
             EXPECT_EQ(sn.snapType, 0);
-        } else {
-            EXPECT_TRUE(release());
+            EXPECT_EQ(g.hits().count(), 0);
         }
+        release();
         EXPECT_EQ(gob->tipx == 0, c.removed);
     }
-    // A right click elsewhere is not the caption handling's.
-    press(70, 50);
-    ASSERT_EQ(sn.snapType, 10);
-    EXPECT_FALSE(ops.labelRightPress());
+    EXPECT_EQ(rightClicks.n, 0) << "a right click on a tip opens no menu";
+    // A right click inside the caption is no tip's: it opens the edit menu and leaves the
+    // caption as it was.
+    gob->tipx = 15;
+    press(70, 50, plat::ui::TMouseButton::mbRight);
+    EXPECT_EQ(rightClicks.n, 1);
+    EXPECT_EQ(sn.snapType, 0);
+    release();
+    EXPECT_EQ(gob->tipx, 15);
 }
 
 TEST_F(EditLabels, ADraggedTipFollowsThePointerFromTheAnchor) {
@@ -206,11 +226,11 @@ TEST_F(EditLabels, ADraggedTipFollowsThePointerFromTheAnchor) {
     gob->tipx = 15;
     press(115, 50);
     ASSERT_EQ(sn.snapType, 12);
-    EXPECT_TRUE(moveTo(130, 70));
+    moveTo(130, 70);
     EXPECT_DOUBLE_EQ(gob->tipx, 30);
     EXPECT_DOUBLE_EQ(gob->tipy, -20);
     EXPECT_EQ(sn.snapXi, 130);
-    EXPECT_TRUE(release());
+    release();
     EXPECT_DOUBLE_EQ(gob->tipx, 30) << "a drag is no click";
 }
 
@@ -254,13 +274,13 @@ TEST_F(EditLineLabels, ACaptionOnItsLineSlidesToWhereThePointerMeetsTheLine) {
         Tgob* gob = lineWithCaption(c.line, 1, 10);
         press(50, 50);
         ASSERT_EQ(sn.snapType, 10);
-        EXPECT_TRUE(moveTo(c.x, 42));
+        moveTo(c.x, 42);
         EXPECT_NEAR(gob->tipx, c.tipx, 1e-9);
         // The caption sits on the foot point.
         EXPECT_EQ(sn.snapBox.inx, sn.lineXi);
         EXPECT_EQ(sn.snapBox.iny, 50);
         EXPECT_EQ(sn.lineYi, 50);
-        EXPECT_TRUE(release());
+        release();
         EXPECT_NEAR(gob->tipx, c.tipx, 1e-9);
         EXPECT_EQ(gob->labelx, 0) << "a caption on its line has no free offset";
     }
@@ -287,11 +307,29 @@ TEST_F(EditLineLabels, AnOffsetCaptionKeepsItsDistanceInHundredthsOfItsFontHeigh
         Tgob* gob = lineWithCaption({{900, 2000}, {1100, 2000}}, 10000, c.fontHt);
         press(50, 50);
         ASSERT_EQ(sn.snapType, 10);
-        EXPECT_TRUE(moveTo(60, c.y));
+        moveTo(60, c.y);
         EXPECT_EQ(gob->symbolMultiply, c.stored);
         EXPECT_NEAR(gob->tipx, 30, 1e-9);
         EXPECT_EQ(sn.snapBox.iny, c.y) << "the caption stays beside the line";
+        release();
     }
+}
+
+TEST_F(EditLineLabels, ACaptionHeldWhileItsObjectIsFreedIsLetGo) {
+    Tgob* gob = lineWithCaption({{900, 2000}, {1100, 2000}}, 1, 10);
+    press(50, 50);
+    ASSERT_EQ(sn.snapType, 10);
+    ASSERT_EQ(sn.snapBox.gob, gob);
+    // An undo replaces every object while the button is still down, and the live layer is
+    // drawn again.
+    g.clear();
+    addLine({{900, 1990}, {1100, 1990}});
+    redrawLive();
+    moveTo(80, 50);
+    release();
+    EXPECT_EQ(labelMoves.n, 0);
+    EXPECT_EQ(editLabel.n, 0);
+    EXPECT_EQ(g.slot(0)->xy[0].size(), 2u) << "the new object is not taken for the old one";
 }
 
 TEST_F(EditLabels, ArrowKeysOverACaptionStepItsJustification) {
@@ -309,21 +347,19 @@ TEST_F(EditLabels, ArrowKeysOverACaptionStepItsJustification) {
         {"Right", plat::ui::VK_RIGHT, 0, 6},     {"Left from the right", plat::ui::VK_LEFT, 6, 6},
         {"Up then Down", plat::ui::VK_UP, 6, 0}, {"Down from the top", plat::ui::VK_DOWN, 6, 6},
     };
-    pointerOn(120, 50);
-    sn.snap();
+    hover(120, 50);
     ASSERT_EQ(sn.snapType, 10);
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
-        EXPECT_TRUE(ops.justifyKey(s.key));
+        key(s.key);
         EXPECT_EQ(gob->fHjustify, s.h);
         EXPECT_EQ(gob->fVjustify, s.v);
     }
     EXPECT_EQ(gob->justifyFlags & 3, 3) << "the caption's own justification now wins";
     // Away from a caption the arrows are the navigation tool's.
-    pointerOn(190, 90);
-    sn.snap();
+    hover(190, 90);
     ASSERT_NE(sn.snapType, 10);
-    EXPECT_FALSE(ops.justifyKey(plat::ui::VK_UP));
+    key(plat::ui::VK_UP);
     EXPECT_EQ(gob->fVjustify, 6);
 }
 
@@ -332,20 +368,20 @@ TEST_F(EditLabels, AMarkerDragsWithThePointerAndAClickOpensIt) {
     Tgob* marker = lm.markers().getitem(0);
     press(100, 50);
     ASSERT_EQ(sn.snapType, 14);
-    EXPECT_TRUE(moveTo(102, 51));
+    moveTo(102, 51);
     EXPECT_EQ(marker->xy[0][0].x, 1000) << "not moved within the snap distance";
-    EXPECT_TRUE(moveTo(120, 40));
+    moveTo(120, 40);
     EXPECT_DOUBLE_EQ(marker->xy[0][0].x, 1020);
     EXPECT_DOUBLE_EQ(marker->xy[0][0].y, 2010);
     EXPECT_DOUBLE_EQ(marker->x1, 1020);
     EXPECT_DOUBLE_EQ(marker->y2, 2010);
-    EXPECT_TRUE(release());
+    release();
     EXPECT_EQ(editMarker.n, 0);
     EXPECT_EQ(sn.snapType, 0);
 
     press(120, 40);
     ASSERT_EQ(sn.snapType, 14);
-    EXPECT_TRUE(release());
+    release();
     EXPECT_EQ(editMarker.n, 1);
     EXPECT_EQ(editMarker.last, marker);
 }

@@ -24,10 +24,11 @@ namespace {
 
 constexpr TColor kRed = 0x0000FF, kBlue = 0xFF0000, kBlack = 0, kWhite = 0xFFFFFF;
 
-// The edit tool in edit mode plus over a live layer, on the view control of a shown form (200 x
-// 100 pixels centred on (1000, 2000)) with a snap distance of 5 pixels, the snapper wired as the
-// tool manager wires it and an undo store. The handles are where the last paint put them; each
-// step below is what the view control's mouse handlers pass on in edit mode plus.
+// The edit tool over a live layer, on the view control of a shown form (200 x 100 pixels centred
+// on (1000, 2000)) with a snap distance of 5 pixels, the snapper wired as the tool manager wires
+// it and an undo store, driven as the view control drives it: the pointer hovers, the button goes
+// down and up, keys are released, and each step is followed by the paint that puts the handles
+// where the pointer finds them.
 class EditPlus : public ViewFixture {
 protected:
     void SetUp() override {
@@ -44,6 +45,7 @@ protected:
         live.setsize(200, 100);
         wireSnapper(lm, sn, *v, base, live, g);
         lm.checksize();
+        lm.onDrawLiveGob = {this, &EditPlus::drawLiveGob};
         std::filesystem::create_directories(r_backUp::configFolder());
         bul = std::make_unique<TbackUpLive>(TbackUpLive::defaultFileName());
         bul->fg = &g;
@@ -59,7 +61,14 @@ protected:
         ops.onTextBounds = {&textBounds, &EventCount::on};
         ops.onMoveVertex = {&vertexMoves, &EventCount::on};
         ops.onModifyGob = {&modified, &EventCount::on};
+        ops.topbm = &shot;
+        ops.fcanvas = &screenCanvas;
+        // The map under the live layer is white.
+        for (int32_t y = 0; y < base.height(); ++y)
+            for (int32_t x = 0; x < base.width(); ++x)
+                base.setPixel(x, y, TColor{0xFFFFFF});
     }
+    void drawLiveGob(plat::TObject* sender) { paintIdBox(lm, *v, sender); }
     void TearDown() override {
         bul.reset();
         r_sqlite::finalization();
@@ -74,51 +83,66 @@ protected:
         gob->updateBounds();
         return gob;
     }
-    // The object enters edit mode plus as a second click leaves it, and is painted once.
-    void enterPlus(Tgob& gob) {
-        ops.editIndex = g.IndexOf(&gob);
-        gob.state = 1;
-        ops.eg->clear();
-        ops.eg->addKeeping(&gob);
-        sn.inEditMode = true;
-        sn.inEditModePlus = true;
-        sn.excludeIndex = ops.editIndex;
-        lm.excludeGob = &gob;
-        // The object-id picture shows nothing under the pointer.
-        lm.RedrawLive();
-        paint();
+    // From idle the object is clicked into edit mode and, unless it is a text, which goes
+    // straight on, clicked again on its line or inside its polygon into edit mode plus.
+    void enterPlus(Tgob& gob, TPoint at = {100, 50}) {
+        ASSERT_FALSE(sn.inEditMode);
+        click(at.x, at.y);
+        ASSERT_TRUE(sn.inEditMode);
+        ASSERT_EQ(ops.editIndex, g.IndexOf(&gob));
+        if (gob.obType() != obText) {
+            ASSERT_FALSE(sn.inEditModePlus);
+            click(at.x, at.y);
+        }
+        ASSERT_TRUE(sn.inEditModePlus);
+        EXPECT_EQ(gob.state, 1);
+        EXPECT_EQ(lm.excludeGob, &gob) << "the tool draws the object itself";
     }
-    void paint() {
-        shot.fillBytes(0xFF);
-        ops.drawPlus(canvas, *g.slot(ops.editIndex));
-    }
+    // The view control's paint, into `shot` over the live picture.
+    void paint() { ops.doPaint2(panel); }
     void pointerOn(int32_t xi, int32_t yi) {
         v->cursorx = xi;
         v->cursory = yi;
         v->worldXY(v->worldx, v->worldy, xi, yi);
     }
     void hover(int32_t xi, int32_t yi) {
+        lm.RedrawLive();
         pointerOn(xi, yi);
         v->shiftState = 0;
-        ops.fdragging = false;
-        ops.doMouseMoveEditModePlus();
+        ops.doMouseMove2(panel);
+        paint();
     }
     void press(plat::ui::TMouseButton b = plat::ui::TMouseButton::mbLeft) {
         v->downx = v->cursorx;
         v->downy = v->cursory;
         v->button = b;
         v->shiftState = b == plat::ui::TMouseButton::mbRight ? plat::ui::ssRight : plat::ui::ssLeft;
-        ops.fdragging = true;
-        ops.doMouseDownEditModePlus();
+        ops.doMouseDown1(panel);
     }
     void dragTo(int32_t xi, int32_t yi) {
         pointerOn(xi, yi);
-        ops.doMouseMoveEditModePlus();
+        ops.doMouseMove2(panel);
+        paint();
     }
     void release() {
-        ops.doMouseUpEditModePlus();
-        ops.fdragging = false;
+        ops.doMouseUp1(panel);
         v->shiftState = 0;
+        paint();
+    }
+    void click(int32_t xi, int32_t yi) {
+        hover(xi, yi);
+        press();
+        release();
+    }
+    // A click on empty ground ends both edit modes.
+    void clickAway() {
+        click(2, 98);
+        ASSERT_FALSE(sn.inEditMode);
+    }
+    void key(uint16_t k) {
+        uint16_t code = k;
+        ops.doKeyUp(panel, code, 0);
+        paint();
     }
     [[nodiscard]] TPoint centreOf(const TRect& r) const {
         return TPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -142,6 +166,9 @@ protected:
     plat::gfx::Bitmap shot{200, 100, plat::gfx::PixelFormat::Bgr24};
     plat::gfx::DC dc{&shot};
     plat::gfx::Canvas canvas{&dc};
+    plat::gfx::Bitmap screen{200, 100, plat::gfx::PixelFormat::Bgr24};
+    plat::gfx::DC screenDc{&screen};
+    plat::gfx::Canvas screenCanvas{&screenDc};
     EventCount liveRedraws, repaints, editModes, textBounds, vertexMoves, modified;
 };
 
@@ -151,9 +178,10 @@ Txyvalues square(double l, double b, double r, double t) {
 
 TEST_F(EditPlus, TheMoveHandleMovesEveryVertexByThePointersStepInMetres) {
     v->setmp(0.5);
-    Tgob* gob = add(obPolygon, {square(995, 1995, 1005, 2005), square(998, 1998, 1000, 2000)});
+    Tgob* gob = add(obPolygon, {square(990, 1990, 1010, 2010), square(992, 1992, 994, 1994)});
     const TpolyXyValues before = gob->xy;
-    enterPlus(*gob);
+    // Inside the polygon, away from its hole and its outline.
+    enterPlus(*gob, {108, 42});
     const TPoint handle = centreOf(ops.BRbox);
     hover(handle.x, handle.y);
     ASSERT_EQ(ops.editHit, 1);
@@ -167,8 +195,8 @@ TEST_F(EditPlus, TheMoveHandleMovesEveryVertexByThePointersStepInMetres) {
             EXPECT_DOUBLE_EQ(gob->xy[p][k].x, before[p][k].x + 5) << p << " " << k;
             EXPECT_DOUBLE_EQ(gob->xy[p][k].y, before[p][k].y) << p << " " << k;
         }
-    EXPECT_DOUBLE_EQ(gob->x1, 1000);
-    EXPECT_DOUBLE_EQ(gob->x2, 1010);
+    EXPECT_DOUBLE_EQ(gob->x1, 995);
+    EXPECT_DOUBLE_EQ(gob->x2, 1015);
     EXPECT_EQ(lastClue(), "edit");
     EXPECT_TRUE(sn.inEditModePlus) << "a drag keeps edit mode plus";
 }
@@ -215,6 +243,8 @@ TEST_F(EditPlus, AStretchKeepsTheOppositeCornerAndIsRefusedBelowTheSnapDistance)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (sn.inEditMode)
+            clickAway();
         g.clear();
         Tgob* gob = add(c.type, TpolyXyValues{c.xy});
         enterPlus(*gob);
@@ -239,7 +269,7 @@ TEST_F(EditPlus, TurningThePointerAQuarterClockwiseTurnsTheObjectAQuarterClockwi
     // from bearing 315 to bearing 45 degrees.
     Tgob* gob =
         add(obPolygon, {{{980, 1980}, {1020, 1980}, {1020, 2020}, {1000, 2010}, {980, 1980}}});
-    enterPlus(*gob);
+    enterPlus(*gob, {105, 55});
     const TPoint handle = centreOf(ops.TLbox);
     hover(handle.x, handle.y);
     ASSERT_EQ(ops.editHit, 4);
@@ -305,6 +335,7 @@ TEST_F(EditPlus, ARightClickOnAVertexOpensTheCoordinateEditorAndTheReleaseEndsEd
     EXPECT_DOUBLE_EQ(gob->xy[0][0].x, 950.5);
     EXPECT_DOUBLE_EQ(gob->xy[0][0].y, 1975);
     EXPECT_DOUBLE_EQ(gob->xy[0][4].x, 950.5) << "the closing vertex follows vertex 0";
+    const int32_t modesBefore = editModes.n;
     release();
     EXPECT_FALSE(sn.inEditMode);
     EXPECT_FALSE(sn.inEditModePlus);
@@ -312,7 +343,7 @@ TEST_F(EditPlus, ARightClickOnAVertexOpensTheCoordinateEditorAndTheReleaseEndsEd
     EXPECT_EQ(sn.excludeIndex, -1);
     EXPECT_EQ(lm.excludeGob, nullptr);
     EXPECT_EQ(gob->state, 0);
-    EXPECT_EQ(editModes.n, 1);
+    EXPECT_EQ(editModes.n, modesBefore + 1);
 }
 
 TEST_F(EditPlus, DeleteOnAVertexKeepsEveryRingARealRing) {
@@ -320,6 +351,7 @@ TEST_F(EditPlus, DeleteOnAVertexKeepsEveryRingARealRing) {
         const char* name;
         int32_t type;
         TpolyXyValues xy;
+        TPoint at;      // a click on the line or inside the polygon
         int32_t xi, yi; // the vertex under the pointer
         int32_t objects;
         TpolyXyValues left;
@@ -327,10 +359,18 @@ TEST_F(EditPlus, DeleteOnAVertexKeepsEveryRingARealRing) {
     const Txyvalues triangle{{960, 1980}, {1040, 1980}, {1000, 2020}, {960, 1980}};
     const Txyvalues hole{{990, 1990}, {1010, 1990}, {1000, 2005}, {990, 1990}};
     const Case cases[] = {
-        {"vertex 0 of a triangle: the polygon goes", obPolygon, {triangle}, 60, 70, 0, {}},
+        {"vertex 0 of a triangle: the polygon goes",
+         obPolygon,
+         {triangle},
+         {100, 50},
+         60,
+         70,
+         0,
+         {}},
         {"vertex 0 of a triangular hole: the hole goes",
          obPolygon,
          {square(950, 1960, 1050, 2040), hole},
+         {130, 20},
          90,
          60,
          1,
@@ -338,6 +378,7 @@ TEST_F(EditPlus, DeleteOnAVertexKeepsEveryRingARealRing) {
         {"vertex 0 of a square: the closing vertex follows",
          obPolygon,
          {square(960, 1980, 1040, 2020)},
+         {100, 50},
          60,
          70,
          1,
@@ -345,6 +386,7 @@ TEST_F(EditPlus, DeleteOnAVertexKeepsEveryRingARealRing) {
         {"an end of a two-vertex line: the line goes",
          obLine,
          {{{960, 2000}, {1040, 2000}}},
+         {100, 50},
          140,
          50,
          0,
@@ -352,6 +394,7 @@ TEST_F(EditPlus, DeleteOnAVertexKeepsEveryRingARealRing) {
         {"the middle of a line",
          obLine,
          {{{960, 2000}, {1000, 2020}, {1040, 2000}}},
+         {80, 40},
          100,
          30,
          1,
@@ -359,16 +402,17 @@ TEST_F(EditPlus, DeleteOnAVertexKeepsEveryRingARealRing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (sn.inEditMode)
+            clickAway();
         g.clear();
         add(obPoint, {{{1090, 2040}}});
         Tgob* gob = add(c.type, c.xy);
-        enterPlus(*gob);
+        enterPlus(*gob, c.at);
         const int32_t modesBefore = editModes.n;
         hover(c.xi, c.yi);
         ASSERT_TRUE(ops.editIsHit);
         ASSERT_EQ(ops.editU, 0);
-        uint16_t key = plat::ui::VK_DELETE;
-        ops.doKeyUpEditModePlus(nullptr, key, 0);
+        key(plat::ui::VK_DELETE);
         ASSERT_EQ(g.getcount(), 1 + c.objects);
         if (c.objects == 0) {
             EXPECT_EQ(ops.editIndex, -1);
@@ -396,8 +440,7 @@ TEST_F(EditPlus, DeleteAwayFromAVertexLeavesEditModePlusAndDeletesTheObject) {
     ASSERT_TRUE(ops.editIsHit);
     ASSERT_GT(ops.editU, 0) << "on a segment";
     ASSERT_NE(sn.snapType, 3);
-    uint16_t key = plat::ui::VK_DELETE;
-    ops.doKeyUp(nullptr, key, 0);
+    key(plat::ui::VK_DELETE);
     EXPECT_FALSE(sn.inEditModePlus);
     EXPECT_FALSE(sn.inEditMode);
     EXPECT_EQ(lm.excludeGob, nullptr) << "the live display no longer leaves anything out";
@@ -405,13 +448,27 @@ TEST_F(EditPlus, DeleteAwayFromAVertexLeavesEditModePlusAndDeletesTheObject) {
     EXPECT_EQ(ops.editIndex, -1);
 }
 
+TEST_F(EditPlus, EscEndsBothEditModes) {
+    Tgob* gob = add(obPolygon, {square(960, 1980, 1040, 2020)});
+    enterPlus(*gob);
+    const int32_t modesBefore = editModes.n;
+    key(plat::ui::VK_ESCAPE);
+    EXPECT_FALSE(sn.inEditModePlus);
+    EXPECT_FALSE(sn.inEditMode);
+    EXPECT_EQ(gob->state, 0);
+    EXPECT_EQ(ops.editIndex, -1);
+    EXPECT_EQ(sn.excludeIndex, -1);
+    EXPECT_EQ(lm.excludeGob, nullptr) << "the live display draws the object again";
+    EXPECT_EQ(editModes.n, modesBefore + 1);
+    EXPECT_EQ(g.getcount(), 1);
+}
+
 TEST_F(EditPlus, InsertAppendsACopyOfTheObject) {
     Tgob* gob = add(obPolygon, {square(960, 1980, 1040, 2020)});
     gob->fcaption = "Wood";
     gob->styleNumber = 7;
     enterPlus(*gob);
-    uint16_t key = plat::ui::VK_INSERT;
-    ops.doKeyUpEditModePlus(nullptr, key, 0);
+    key(plat::ui::VK_INSERT);
     ASSERT_EQ(g.getcount(), 2);
     Tgob* copy = g.slot(1);
     EXPECT_EQ(copy->xy, gob->xy);
@@ -420,6 +477,8 @@ TEST_F(EditPlus, InsertAppendsACopyOfTheObject) {
     EXPECT_EQ(copy->state, 0);
     EXPECT_EQ(gob->state, 1);
     EXPECT_EQ(copy->seedx, seedNotComputed);
+    EXPECT_NE(copy->uid, gob->uid) << "the copy is an object of its own";
+    EXPECT_EQ(copy->index, 1u);
 }
 
 TEST_F(EditPlus, ATwoVertexTextMovesByItsFirstVertexAndSizesByItsSecond) {
@@ -440,13 +499,15 @@ TEST_F(EditPlus, ATwoVertexTextMovesByItsFirstVertexAndSizesByItsSecond) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (sn.inEditMode)
+            clickAway();
         g.clear();
         Tgob* text = add(obText, {{{970, 2000}, {1000, 2000}}});
         text->textheight = 10;
         text->fHjustify = 0;
         if (c.tied >= 0)
             text->updateStyle(7217, c.tied);
-        enterPlus(*text);
+        enterPlus(*text, {85, 50});
         const int32_t movesBefore = vertexMoves.n;
         const int32_t boundsBefore = textBounds.n;
         hover(c.vertex == 0 ? 70 : 100, 50);
@@ -512,12 +573,11 @@ TEST_F(EditPlus, PaintsTheOutlineVerticesDashedBoxAndHandles) {
     // The pointer on a vertex: a yellow dot and a red square round it.
     hover(140, 70);
     ASSERT_TRUE(ops.editIsHit);
-    paint();
     EXPECT_EQ(shot.pixel(140, 70), 0x00FFFF);
     EXPECT_EQ(shot.pixel(132, 66), kRed);
     // The handles are tested where the view control sits in its form.
     ops.extractBox = TRect{10, 20, 210, 120};
-    paint();
+    ops.drawPlus(canvas, *gob);
     EXPECT_EQ(ops.BRbox, (TRect{154, 94, 162, 102}));
 }
 

@@ -1,3 +1,4 @@
+#include "SnapFixture.h"
 #include "ToolManFixture.h"
 
 #include "bitmap/Tbm24.h"
@@ -41,18 +42,7 @@ protected:
         v().snapPixels = 3;
         v().setmp(1);
     }
-    void drawLiveGob(plat::TObject* sender) {
-        if (!sender || dynamic_cast<Tgob*>(sender))
-            return;
-        Tgob* gob = tm->liveMan->pendingGob;
-        int32_t xa = 0, ya = 0, xb = 0, yb = 0;
-        v().screenXY(gob->x1, gob->y2, xa, ya);
-        v().screenXY(gob->x2, gob->y1, xb, yb);
-        Tbm24& id = tm->liveMan->idbm();
-        for (int32_t y = std::max(ya, 0); y <= std::min(yb, id.height() - 1); ++y)
-            for (int32_t x = std::max(xa, 0); x <= std::min(xb, id.width() - 1); ++x)
-                id.setPixel(x, y, static_cast<TColor>(gob->index));
-    }
+    void drawLiveGob(plat::TObject* sender) { paintIdBox(*tm->liveMan, v(), sender); }
     void redrawLive(plat::TObject*) { redraw(); }
     Tview& v() { return *panel->view; }
     TeditOps& ops() { return *tm->editOps; }
@@ -82,8 +72,6 @@ protected:
     }
     void cursorAt(int32_t x, int32_t y) {
         raw = TPoint{x, y};
-        sn().rawCursorx = x;
-        sn().rawCursory = y;
         v().cursorx = x;
         v().cursory = y;
         v().worldXY(v().worldx, v().worldy, x, y);
@@ -120,18 +108,6 @@ protected:
     void key(uint16_t k, TShiftState shift = 0) {
         uint16_t code = k;
         ops().doKeyUp(panel, code, shift);
-    }
-    // The clues of the undo store's snapshots, oldest first, after any pending save ran.
-    std::vector<std::string> clues() {
-        bul->applyPending();
-        std::vector<std::string> out;
-        plat::TStringList& list = bul->getList();
-        for (int32_t i = 0; i < list.count(); ++i) {
-            const std::string line = list[i];
-            const std::size_t gap = line.find("  ");
-            out.push_back(gap == std::string::npos ? line : line.substr(gap + 2));
-        }
-        return out;
     }
     std::vector<TPoint> screenPart(const Tgob& gob, std::size_t part = 0) {
         std::vector<TPoint> out;
@@ -729,14 +705,35 @@ TEST_F(EditTool, DeleteOverAVertexOfTheEditedLineTakesOnlyThatVertex) {
     EXPECT_EQ(clues(), (std::vector<std::string>{"vertex", "delete vertex"}));
 }
 
-TEST_F(EditTool, ChoosingAnotherToolEndsEditMode) {
-    Tgob* line = add(obLine, {{20, 50}, {100, 50}});
-    click(60, 50);
-    ASSERT_EQ(line->state, 1);
-    tm->settool(6);
-    EXPECT_EQ(line->state, 0);
-    EXPECT_FALSE(sn().inEditMode);
-    EXPECT_EQ(ops().eg->count(), 0);
+TEST_F(EditTool, ChoosingAnotherToolEndsEditModeAndEditModePlus) {
+    for (const bool plus : {false, true}) {
+        SCOPED_TRACE(plus ? "edit mode plus" : "edit mode");
+        g.clear();
+        Tgob* line = add(obLine, {{20, 50}, {100, 50}});
+        redraw();
+        tm->settool(12);
+        click(60, 50);
+        ASSERT_EQ(line->state, 1);
+        if (plus) {
+            click(60, 50);
+            ASSERT_TRUE(sn().inEditModePlus);
+            ASSERT_EQ(tm->liveMan->excludeGob, line);
+            hover(60, 40);
+        }
+        tm->settool(6);
+        EXPECT_EQ(line->state, 0);
+        EXPECT_FALSE(sn().inEditMode);
+        EXPECT_FALSE(sn().inEditModePlus);
+        EXPECT_EQ(ops().eg->count(), 0);
+        EXPECT_EQ(tm->liveMan->excludeGob, nullptr) << "the live display draws the line again";
+        EXPECT_EQ(sn().excludeIndex, -1);
+        // Back with the edit tool the line is found and clicked into edit mode again.
+        tm->settool(12);
+        click(60, 50);
+        EXPECT_EQ(line->state, 1);
+        EXPECT_TRUE(sn().inEditMode);
+        EXPECT_FALSE(sn().inEditModePlus);
+    }
 }
 
 // Gives every object a caption box of 40 x 20 pixels around client (150, 50).
@@ -770,6 +767,52 @@ TEST_F(EditTool, OverACaptionThePointerOffersToEditOrRotateIt) {
         EXPECT_EQ(panel->cursor(), c.cursor) << c.hint;
         EXPECT_EQ(panel->hint(), c.hint);
     }
+}
+
+// A caption clicked while another object is in edit mode: the drawing manager opens the
+// caption's editor and afterwards puts the caption's object into edit mode.
+TEST_F(EditTool, AnObjectPutIntoEditModeAfterItsCaptionTakesOverFromTheOneBefore) {
+    CaptionBoxes boxes;
+    boxes.lm = tm->liveMan.get();
+    tm->liveMan->onDrawLiveCaption = {&boxes, &CaptionBoxes::on};
+    struct Seen {
+        TeditOps* ops;
+        std::vector<Tgob*> labels;
+        std::vector<bool> modes;
+        void label(plat::TObject* sender) {
+            labels.push_back(dynamic_cast<Tgob*>(sender));
+            ops->intoEditMode(*labels.back());
+        }
+        // Whether edit mode is on when the drawing manager hears of it.
+        void mode(plat::TObject*) { modes.push_back(ops->snapper->inEditMode); }
+    } seen{&ops(), {}, {}};
+    ops().onEditLabel = {&seen, &Seen::label};
+    ops().onEditMode = {&seen, &Seen::mode};
+    // The caption boxes all stand round (150, 50); the well's is found first.
+    Tgob* well = add(obPolygon, {{120, 30}, {180, 30}, {180, 70}, {120, 70}, {120, 30}});
+    well->fcaption = "Well";
+    Tgob* line = add(obLine, {{20, 80}, {100, 80}});
+    click(60, 80);
+    ASSERT_EQ(line->state, 1);
+    hover(150, 50);
+    ASSERT_EQ(sn().snapType, 10);
+    press();
+    release();
+    ASSERT_EQ(seen.labels, std::vector<Tgob*>{well});
+    EXPECT_EQ(line->state, 0) << "only one object is in edit mode";
+    EXPECT_EQ(well->state, 1);
+    ASSERT_EQ(ops().eg->count(), 1);
+    EXPECT_EQ(ops().eg->getItem(0), well);
+    EXPECT_EQ(ops().editIndex, 0);
+    EXPECT_TRUE(sn().inEditMode);
+    EXPECT_FALSE(sn().inEditModePlus);
+    // A click on empty ground ends edit mode for the caption's object.
+    click(100, 10);
+    EXPECT_EQ(well->state, 0);
+    EXPECT_FALSE(sn().inEditMode);
+    EXPECT_EQ(ops().editIndex, -1);
+    ASSERT_FALSE(seen.modes.empty());
+    EXPECT_FALSE(seen.modes.back()) << "the drawing manager hears that edit mode ended";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "bitmap/TcanvasBitmap.h"
 #include "foundation/Tunits.h"
 #include "objects/TgobArray.h"
+#include "platform/sys/TStringList.h"
 #include "view/TbackUpLive.h"
 #include "view/TdrawOps.h"
 #include "view/Tsnapper.h"
@@ -48,6 +49,18 @@ protected:
             units = nullptr;
         }
         ViewFixture::TearDown();
+    }
+    // The clues of the undo store's snapshots, oldest first, after any pending save ran.
+    std::vector<std::string> clues() {
+        bul->applyPending();
+        std::vector<std::string> out;
+        plat::TStringList& list = bul->getList();
+        for (int32_t i = 0; i < list.count(); ++i) {
+            const std::string entry = list[i];
+            const std::size_t gap = entry.find("  ");
+            out.push_back(gap == std::string::npos ? entry : entry.substr(gap + 2));
+        }
+        return out;
     }
     Tgob* square(double l, double b, double r, double t) {
         return g.add(6, Txyvalues{{l, b}, {r, b}, {r, t}, {l, t}, {l, b}});

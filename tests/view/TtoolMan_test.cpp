@@ -420,6 +420,8 @@ TEST_F(ToolMan, ThePickerFollowsThePointerOnlyWhileTheViewMissesTheMouseMessages
     ASSERT_EQ(os->onMouseMoving, (TNotifyEvent{tm.get(), &TtoolMan::doMouseMoving}));
     tm->settool(19);
     TpickerOps& picker = *tm->pickerOps;
+    // An object at the pointer's place in the view, which the picker shows when it follows.
+    Tgob* under = g.addPoint(930, 2010);
     struct Case {
         const char* name;
         int32_t tool;
@@ -441,13 +443,13 @@ TEST_F(ToolMan, ThePickerFollowsThePointerOnlyWhileTheViewMissesTheMouseMessages
         os->lastMsg.hwnd = c.messageForTheView ? panel->handle() : form->handle();
         os->lastMsg.message = plat::ui::WM_MOUSEMOVE;
         os->lastMsg.wParam = plat::ui::MK_SHIFT;
-        picker.calls.clear();
+        picker.hoverGob = nullptr;
         tm->doMouseMoving(form.get());
         if (!c.follows) {
-            EXPECT_TRUE(picker.calls.empty()) << c.name;
+            EXPECT_EQ(picker.hoverGob, nullptr) << c.name;
             continue;
         }
-        ASSERT_EQ(picker.calls, (std::vector<std::string>{"MouseMoving 30 40 4"})) << c.name;
+        EXPECT_EQ(picker.hoverGob, under) << c.name;
         const Tview& v = *panel->view;
         EXPECT_EQ(v.cursorx, 30);
         EXPECT_EQ(v.cursory, 40);

@@ -61,9 +61,10 @@ struct LivePainter : plat::TObject {
 };
 
 // The real tool manager on a map view under X11: xdotool draws a polygon with four clicks and a
-// right click, drags one of its vertices with the edit tool and deletes another with the Delete
-// key; the live layer is checked after each step and each step's screen kept as a picture.
-TEST(EditOnX11, APolygonIsDrawnAVertexDraggedAndAnotherDeleted) {
+// right click, drags one of its vertices with the edit tool, deletes another with the Delete key,
+// clicks the polygon into edit mode plus and drags its move handle; the live layer is checked
+// after each step and each step's screen kept as a picture.
+TEST(EditOnX11, APolygonIsDrawnAVertexDraggedAnotherDeletedAndTheWholeMovedByItsHandle) {
     MapSession session;
     Xvfb& server = session.server;
     ASSERT_TRUE(session.ready());
@@ -165,6 +166,45 @@ TEST(EditOnX11, APolygonIsDrawnAVertexDraggedAndAnotherDeleted) {
         EXPECT_EQ(ring[2], (xyrec{1060, 1950}));
         pump(200);
         EXPECT_FALSE(screenshot(server.display(), "edit_x11_deleted.png").empty());
+
+        // Edit mode plus: a click inside the triangle puts it into edit mode and a second one
+        // shows its handles round its screen box, client (100, 80) to (300, 200).
+        const xyrec before = ring[0];
+        click(220, 120, "1");
+        pump(500, [&] { return tm.snapper->inEditMode; });
+        EXPECT_TRUE(tm.snapper->inEditMode);
+        EXPECT_TRUE(xdotool({"click", "1"}));
+        pump(500, [&] { return tm.snapper->inEditModePlus; });
+        ASSERT_TRUE(tm.snapper->inEditModePlus);
+        pump(300);
+        const plat::gfx::Bitmap plus = screenshot(server.display(), "edit_x11_plus.png");
+        ASSERT_FALSE(plus.empty());
+        struct Px {
+            const char* name;
+            int32_t x, y; // client
+            TColor colour;
+        };
+        for (const Px& p : {Px{"the move handle's diamond", 308, 208, 0x0000FF},
+                            Px{"the rotate handle's circle", 92, 72, 0x0000FF},
+                            Px{"the stretch handle above right", 308, 72, 0x0000FF},
+                            Px{"a vertex", 300, 80, 0x0000FF}})
+            EXPECT_EQ(plus.pixel(100 + p.x, 80 + p.y), p.colour) << p.name;
+        // The move handle dragged 20 pixels right and 10 down moves the triangle 20 m east
+        // and 10 m south.
+        moveTo(308, 208);
+        EXPECT_EQ(tm.editOps->editHit, 1);
+        EXPECT_TRUE(xdotool({"mousedown", "1"}));
+        pump(150);
+        for (int32_t step = 1; step <= 4; ++step)
+            moveTo(308 + 5 * step, 208 + 3 * step - (step == 4 ? 2 : 0));
+        EXPECT_TRUE(xdotool({"mouseup", "1"}));
+        const xyrec moved{before.x + 20, before.y - 10};
+        pump(1000, [&] { return g.getItem(0)->xy[0][0] == moved; });
+        EXPECT_EQ(g.getItem(0)->xy[0][0], moved);
+        EXPECT_EQ(g.getItem(0)->xy[0].size(), 4u) << "the shape is kept";
+        EXPECT_TRUE(tm.snapper->inEditModePlus) << "a drag keeps edit mode plus";
+        pump(200);
+        EXPECT_FALSE(screenshot(server.display(), "edit_x11_moved.png").empty());
 
         tm.settool(1);
         owner.reset();

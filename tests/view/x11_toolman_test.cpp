@@ -102,19 +102,19 @@ TEST(ToolManOnX11, TheLayersMarkersAndResultsShowAndThePickerFollowsThePointer) 
         cover->show();
         session.pump(300);
         TpickerOps& picker = *tm->pickerOps;
-        picker.calls.clear();
+        // Points at client (320, 130), under the window, and (200, 130), in the open.
+        Tgob* covered = g.addPoint(1120, 2020);
+        Tgob* open = g.addPoint(1000, 2020);
         ASSERT_TRUE(xdotool(MapSession::moveTo(320, 130)));
-        session.pump(1000, [&] { return !picker.calls.empty(); });
-        ASSERT_FALSE(picker.calls.empty());
-        EXPECT_EQ(picker.calls.back(), "MouseMoving 320 130 0");
+        session.pump(1000, [&] { return picker.hoverGob != nullptr; });
+        EXPECT_EQ(picker.hoverGob, covered);
         EXPECT_EQ(panel->view->cursorx, 320);
         EXPECT_DOUBLE_EQ(panel->view->worldx, 1120);
         EXPECT_DOUBLE_EQ(panel->view->worldy, 2020);
         // Over the view itself the view's own mouse handling serves the picker.
-        picker.calls.clear();
         ASSERT_TRUE(xdotool(MapSession::moveTo(200, 130)));
-        session.pump(300);
-        EXPECT_TRUE(picker.calls.empty());
+        session.pump(1000, [&] { return picker.hoverGob == open; });
+        EXPECT_EQ(picker.hoverGob, open);
         cover.reset();
         tm.reset();
     }
