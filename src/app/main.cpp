@@ -1,6 +1,7 @@
-// The quorvane executable: opens the display, starts the services object and the logs on the real
-// folders (or under QUORVANE_HOME) and runs the main window until it is closed. --version and
-// --help answer without a display; any other parameters name the start project or script.
+// The quorvane executable: starts the services object and the logs on the real folders (or under
+// QUORVANE_HOME), hands over to a main window that runs already or opens the display and runs
+// its own main window until it is closed. --version and --help answer without a display; any
+// other parameters name the start project or script.
 #include "bitmap/TosDraw.h"
 #include "bitmap/r_ColourBase.h"
 #include "controls/TwaitWin.h"
@@ -20,6 +21,8 @@
 #include "platform/ui/Application.h"
 #include "project/Trecent.h"
 #include "shell/TVantorForm.h"
+#include "shell/Tinstances.h"
+#include "shell/Tsystem.h"
 
 #include <cstdio>
 #include <exception>
@@ -45,8 +48,6 @@ void usage() {
 
 int main(int argc, char** argv) {
     try {
-        // Every other parameter is joined with "|" into the command line the main window reads.
-        std::string paramstring;
         for (int i = 1; i < argc; ++i) {
             const std::string a = argv[i];
             if (a == "--version") {
@@ -57,7 +58,6 @@ int main(int argc, char** argv) {
                 usage();
                 return 0;
             }
-            paramstring += (paramstring.empty() ? "" : "|") + a;
         }
         std::string error;
         std::unique_ptr<qv::plat::backend::X11Backend> backend =
@@ -77,14 +77,23 @@ int main(int argc, char** argv) {
         log2->log("start a");
         os = new qv::Tos();
         os->setconfig(qv::plat::folders().config);
-        // The hand-over to a waiting installer and to a main window that runs already come with
-        // the shell's program start.
+        // A main window that runs already is brought to the front, and this start ends there.
+        qv::shell::Tinstances registry;
+        if (qv::shell::handOverToRunningWindow(registry, log2.get()) != 0) {
+            log2->log("end app");
+            log2.reset();
+            qv::r_base::finalization();
+            qv::r_log::finalization();
+            return 0;
+        }
+        qv::paramstring = qv::shell::joinParams(argc, argv);
+
         {
             ui::Application app(*backend);
             os->attachApplication();
             qv::r_base::installMessageBoxSink();
             {
-                qv::TVantorForm form(*log2, paramstring);
+                qv::TVantorForm form(*log2, &registry);
                 app.setMainForm(&form);
                 qv::r_edit::initialization();
                 qv::r_wait2::initialization();
@@ -99,6 +108,7 @@ int main(int argc, char** argv) {
                 qv::r_File::finalization();
                 qv::r_edit::finalization();
             }
+            qv::Tsystem::finalization();
             qv::r_base::finalization();
         }
         log2->log("end app");

@@ -10,6 +10,8 @@
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
 #include "foundation/r_log.h"
+#include "navigation/Tfkey.h"
+#include "navigation/Tmacro.h"
 #include "navigation/TmacroHub.h"
 #include "navigation/TnavMan.h"
 #include "platform/gfx/Bitmap.h"
@@ -22,7 +24,11 @@
 #include "project/Tlivelayer.h"
 #include "project/Tproject.h"
 #include "project/Trecent.h"
+#include "shell/Tautomation.h"
+#include "shell/Tinstances.h"
 #include "shell/TmapPage2.h"
+#include "shell/TsidePanel.h"
+#include "shell/Tsystem.h"
 #include "styles/TmicroStyle.h"
 #include "view/TdrawMan.h"
 #include "view/TnavOps.h"
@@ -79,12 +85,6 @@ std::string nowText() {
     return buf;
 }
 
-// The number this window takes among the running main windows. The instance registry of the
-// program start answers it; until that is joined in, this window counts as the only one.
-int32_t largestRunningInstance() {
-    return 0;
-}
-
 // A page of a tab whose content is not built yet: the tab's pale colour and a line naming what is
 // missing.
 class TemptyPage final : public TQVcontrol {
@@ -107,10 +107,13 @@ protected:
 
 } // namespace
 
-TVantorForm::TVantorForm(Tlog& startLog, std::string commandLine)
-    : TtabForm(nullptr), paramstring(std::move(commandLine)), log2(startLog) {}
+TVantorForm::TVantorForm(Tlog& startLog, shell::Tinstances* aregistry)
+    : TtabForm(nullptr), log2(startLog), registry(aregistry) {}
 
-TVantorForm::~TVantorForm() = default;
+TVantorForm::~TVantorForm() {
+    // The channel's reader hands messages to this window: it stops first.
+    channel.reset();
+}
 
 void TVantorForm::step(const std::string& text) {
     log2.log(text);
@@ -168,12 +171,9 @@ void TVantorForm::FormCreate() {
     log2.log("about to start");
     os->commonDataDir = plat::folders().commonData;
     os->MakeDirectory(os->commonDataDir);
-    // The program-wide resources take over the system style set and the start project once they
-    // are joined in.
-    systemStyles = std::make_unique<TmicroStyle>(os->fconfig + "styles.ini");
-    r_microStyle::sysMs = systemStyles.get();
-    if (!paramstring.empty() && paramstring != "0")
-        startUpProject = paramstring;
+    // The program-wide resources: the system style set, the function keys, and the start-up
+    // project from the command line.
+    sys = new Tsystem();
 
     start();
     // The default box of the monitor only when no placement was remembered: placing the form
@@ -206,7 +206,7 @@ void TVantorForm::FormCreate() {
     recent->defaultdir = plat::folders().myMaps;
     os->MakeDirectory(recent->defaultdir);
     log2.log("project create");
-    project = new Tproject(nullptr, systemStyles.get());
+    project = new Tproject(nullptr, sys->ms.get());
     log2.log("project created");
 
     macroHub = std::make_unique<TmacroHub>();
@@ -233,6 +233,9 @@ void TVantorForm::FormCreate() {
     redrawtabs();
     log2.log("tabs end");
 
+    macroHub->onPostMacro = {mapPage, &TmapPage2::doPostMacro};
+    macroHub->view = mapPage->view;
+    macro = std::make_unique<Tmacro>();
     if (!startScript.empty()) {
         doMacros(startScript);
         startScript.clear();
@@ -256,19 +259,37 @@ void TVantorForm::doFirstView(TObject* sender) {
 }
 
 void TVantorForm::setInstanceID() {
-    maxid = largestRunningInstance();
-    const std::string programTemp = os->getTempDir();
-    if (maxid == 0)
-        deleteAll(programTemp);
-    instanceID = maxid + 1;
-    const std::string windowTemp = programTemp + std::to_string(instanceID) + "/";
-    os->setTempDir(windowTemp);
-    deleteAll(windowTemp);
-    const std::string workingCopies = os->fconfig + "instance " + std::to_string(instanceID) + "/";
-    os->MakeDirectory(workingCopies);
-    logdir = workingCopies;
-    os->deletefile(workingCopies + "log.txt");
+    // The number is the largest of the running windows plus one; it is taken, and this window's
+    // channel bound, under the registry's lock. Without a registry the window is the only one.
+    shell::Tinstances::Tslot slot;
+    if (registry) {
+        std::string error;
+        slot = registry->take(&error);
+        if (!slot.channel)
+            log2.log("no automation channel: " + error);
+    }
+    if (slot.number <= 0)
+        slot.number = 1;
+    maxid = slot.number - 1;
+    shell::setInstanceFolders(slot.number, slot.alone);
     os->resourcedir = os->fbasedir;
+    channel = std::move(slot.channel);
+    if (channel)
+        channel->start([this](shell::TmessageKind kind, const std::string& text) {
+            doMessage(static_cast<int>(kind), text);
+        });
+}
+
+void TVantorForm::doMessage(int kind, const std::string& text) {
+    if (kind == static_cast<int>(shell::TmessageKind::Restore)) {
+        if (windowState() == plat::ui::TWindowState::wsMinimized)
+            setWindowState(plat::ui::TWindowState::wsNormal);
+        show();
+        bringToFront();
+        return;
+    }
+    if (macro)
+        shell::runCopyData(*macro, text, *this);
 }
 
 void TVantorForm::MakeAssociations() {
@@ -280,13 +301,6 @@ void TVantorForm::MakeAssociations() {
     changed |= os->AssociateOpenCommand({17, 1}, plat::folders().programFile);
     if (changed)
         os->RefreshAssociations();
-}
-
-void TVantorForm::deleteAll(const std::string& folder) {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        if (entry.is_regular_file(ec) || entry.is_symlink(ec))
-            std::filesystem::remove(entry.path(), ec);
 }
 
 void TVantorForm::doNeedpage(TObject* sender) {
@@ -303,6 +317,8 @@ void TVantorForm::doNeedpage(TObject* sender) {
                 // The project panel offers a new or a recent project once the side panel exists.
                 setRStatus("");
             } else if (mapPage) {
+                if (mapPage->sidepanel)
+                    mapPage->sidepanel->doProjectChanged(nullptr);
                 mapPage->viewpanel->refresh();
                 mapPage->viewpanel->forcerefresh = false;
             }
@@ -320,6 +336,11 @@ void TVantorForm::doNeedpage(TObject* sender) {
     case 1: {
         mapPage = new TmapPage2(this, project->projectStyles());
         mapPage->macroHub = macroHub.get();
+        mapPage->sidepanel->onCaption = [this](const std::string& text) { setStatus(text); };
+        mapPage->sidepanel->onTabStatus = [this](int32_t index, const std::string& text) {
+            if (index >= 0 && index < tabCount())
+                getTab(index)->currentStatusStr = text;
+        };
         page = mapPage;
         if (project->live)
             project->live->view = mapPage->view;
@@ -479,8 +500,10 @@ void TVantorForm::FormKeyUp(TObject*, uint16_t& key, plat::ui::TShiftState shift
         break;
     }
     if (key >= 112 && key <= 123) {
-        // The function keys run their actions through the side panel, which is not built yet.
-        log("function key " + std::to_string(key - 111) + ": the side panel is not built yet");
+        const int32_t code = fkeys ? fkeys->getkey(key - 111) : 0;
+        const bool onPage = selected() && selected()->id == 2;
+        if ((onMap || (onPage && code == 1)) && mapPage->sidepanel)
+            mapPage->sidepanel->doFkey(code);
         return;
     }
     if (!onMap)
@@ -498,12 +521,51 @@ void TVantorForm::FormKeyUp(TObject*, uint16_t& key, plat::ui::TShiftState shift
 }
 
 void TVantorForm::doMacros(const std::vector<std::string>& lines) {
-    // The macro parser and its executor are joined in with the automation; until then each line
-    // is logged and kept in order.
-    for (const std::string& line : lines) {
+    for (const std::string& line : lines)
         log2.log("macro " + line);
-        macrosRun.push_back(line);
-    }
+    if (macro)
+        shell::doMacros(*macro, lines, *this);
+}
+
+void TVantorForm::toHub(TmacroRec& rec) {
+    macroHub->doMacro(rec);
+}
+
+void TVantorForm::toDrawMan(TmacroRec& rec) {
+    if (mapPage && mapPage->drawman)
+        mapPage->drawman->doMacro(rec);
+}
+
+void TVantorForm::saveImage(TmacroRec&) {
+    log("save screen: the map export is not built yet");
+}
+
+void TVantorForm::toPage(TmacroRec&) {
+    log("page command: the page designer is not built yet");
+}
+
+void TVantorForm::scheduleExit() {
+    os->delay(10, {this, &TVantorForm::doSelect});
+}
+
+void TVantorForm::layerAdded() {
+    if (status().empty())
+        doCaption(&r_base::settings());
+}
+
+void TVantorForm::projectChanged() {
+    if (mapPage && mapPage->sidepanel)
+        mapPage->sidepanel->doProjectChanged(nullptr);
+    doCaption(&r_base::settings());
+}
+
+bool TVantorForm::redrawIfNeeded() {
+    return macroHub->RedrawIfNeeded();
+}
+
+void TVantorForm::redrawLive() {
+    if (mapPage)
+        mapPage->doRedrawLiveLayer(this);
 }
 
 void TVantorForm::FormClose(TObject*, plat::ui::TCloseAction& action) {
@@ -562,10 +624,11 @@ void TVantorForm::FormClose(TObject*, plat::ui::TCloseAction& action) {
     ini.writestring("preferences", "logging", logging ? "yes" : "no");
     if (!ini.save())
         step("settings not saved");
-    r_microStyle::sysMs = nullptr;
-    systemStyles.reset();
+    delete sys;
+    sys = nullptr;
     step("close c");
     step("close d");
+    macro.reset();
     macroHub.reset();
     step("close e");
     (void)action;

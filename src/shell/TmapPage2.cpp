@@ -6,6 +6,8 @@
 #include "foundation/Tunits.h"
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
+#include "navigation/Tfkey.h"
+#include "navigation/TmacroHub.h"
 #include "navigation/TnavMan.h"
 #include "objects/TgobArray.h"
 #include "platform/gfx/Bitmap.h"
@@ -18,6 +20,8 @@
 #include "project/Tlivelayer.h"
 #include "project/Tproject.h"
 #include "project/r_layers.h"
+#include "shell/TscalePanel.h"
+#include "shell/TsidePanel.h"
 #include "shell/TtabForm.h"
 #include "view/TactionMan.h"
 #include "view/TbackUpLive.h"
@@ -84,7 +88,10 @@ TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form
     toolPick->onShow = {this, &TmapPage2::doResize};
     log("create d");
 
-    // The side bar and the scale strip are made here once their classes exist.
+    sidepanel = new TsidePanel(this, project);
+    sidepanel->setParent(this);
+    scalePanel = new TscalePanel(this, view, project);
+    scalePanel->setParent(this);
     drawman->scalePanel = scalePanel;
     drawman->setPick(toolPick);
     drawman->toolMan->onCloseDlgs = {this, &TmapPage2::doCloseDlgs};
@@ -103,11 +110,36 @@ TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form
         drawman->live = project->live.get();
     }
 
+    drawman->toolMan->onSelect = {sidepanel, &TsidePanel::doHitsSelect};
+    sidepanel->drawMan = drawman.get();
+    sidepanel->view = view;
+    sidepanel->scaleStrip = scalePanel;
+    sidepanel->onShowTool = [this](uint32_t tool) {
+        toolPick->setTool(static_cast<int32_t>(tool));
+    };
+    sidepanel->onNavKey = [this](uint16_t code, uint32_t shift) {
+        if (drawman)
+            drawman->toolMan->navOps->doKeyUp(this, code,
+                                              static_cast<plat::ui::TShiftState>(shift));
+    };
+    sidepanel->onPickChanged = [this](bool) { toolPick->invalidate(); };
+    sidepanel->onRelayout = {this, &TmapPage2::doResize};
+    sidepanel->fkeyOf = [](int32_t n) { return fkeys ? fkeys->getkey(n) : 0; };
+    sidepanel->fkeyName = [](int32_t code) { return Tfkey::getname(code); };
+    scalePanel->onUpdateScale = {sidepanel, &TsidePanel::doUpdatescale};
+
     // The navigation manager; its go-to requests and shortcut buttons come with the navigation
     // subsystem.
     if (!navman)
         navman = new TnavMan();
-    // The notice strip and the back-up panel are made here once their classes exist.
+    notice = new Tnotice(this);
+    notice->setParent(this);
+    notice->setVisible(false);
+    sidepanel->notice = notice;
+    noticeRefresh = [this] {
+        return notice->refresh(project && project->layers ? project->layers.get() : nullptr);
+    };
+    // The back-up panel is made here once it exists.
     withBackground = true;
     colour = RGB(240, 240, 240);
     setCursor(plat::ui::crHandPoint);
@@ -142,6 +174,9 @@ void TmapPage2::doResize(plat::TObject*) {
     int32_t b = 0;
     if (paletteShown) {
         boxes.view = {w, 0, W, H};
+        if (notice) {
+            notice->setWidth(w);
+        }
         if (notice && noticeRefresh && noticeRefresh()) {
             b = notice->height();
             boxes.notice = {0, H - b, w, H};
@@ -170,6 +205,7 @@ void TmapPage2::doResize(plat::TObject*) {
         boxes.scale = {0, scaleTop, w, scaleTop + gp(41)};
         place(scalePanel, boxes.scale);
         if (scalePanel) {
+            scalePanel->defaultTop = scaleTop;
             scalePanel->tag = scaleTop;
             showIf(scalePanel, true);
         }
@@ -347,6 +383,14 @@ void TmapPage2::doSaveLiveasLayer(plat::TObject*) {
     doRedraw(this);
     if (showDone)
         r_edit::done();
+}
+
+void TmapPage2::doPostMacro(plat::TObject*) {
+    if (!macroHub)
+        return;
+    // The layer panel follows the layer commands once it exists.
+    if (macroHub->lastCommand == 52 && drawman)
+        drawman->quitEditMode();
 }
 
 void TmapPage2::doCloseDlgs(plat::TObject*) {

@@ -13,6 +13,9 @@ namespace qv {
 
 class TdrawMan;
 class TmacroHub;
+class Tnotice;
+class TscalePanel;
+class TsidePanel;
 class TmicroStyle;
 class TtabForm;
 class TtoolPick;
@@ -24,10 +27,8 @@ class TviewPanel;
 // wires the project, the view and the tools to one another, sets the first view of a run (after
 // a crash, on the live layer recovered from its back-up) and answers navigation requests.
 //
-// The side bar, the scale strip and the notice strip are made by their own classes, which the
-// page does not have yet: their pointers stay null and the page lays out only what exists (the
-// boxes they would take are still worked out, in `boxes`). The shortcut buttons, the selection
-// page, the layer editor, the back-up panel and the child panel are not built yet either.
+// The shortcut buttons, the selection page, the layer editor, the back-up panel and the child
+// panel are not built yet.
 class TmapPage2 : public TQVcontrol {
 public:
     QV_CLASS_NAMES(TmapPage2, "VantorMain")
@@ -56,11 +57,11 @@ public:
     TviewPanel* viewpanel = nullptr;
     std::unique_ptr<TdrawMan> drawman;
     TtoolPick* toolPick = nullptr;
-    // Made by their own classes once they exist (see above).
-    plat::ui::TControl* sidepanel = nullptr;
-    plat::ui::TControl* scalePanel = nullptr;
-    plat::ui::TControl* notice = nullptr;
-    // Whether the notice strip has something to show (asked at each layout while it exists).
+    TsidePanel* sidepanel = nullptr;
+    TscalePanel* scalePanel = nullptr;
+    Tnotice* notice = nullptr;
+    // Whether the notice strip has something to show, asked at each layout: the notice's own
+    // answer for the project's layers unless a test replaces it.
     std::function<bool()> noticeRefresh;
     Tboxes boxes;
     // The layout count, for the test layout file.
@@ -84,6 +85,8 @@ public:
     void doDrawFinished(plat::TObject* sender);
     void doChangeTool(plat::TObject* sender);
     void doSaveLiveasLayer(plat::TObject* sender);
+    // After each macro command of the hub: what the command changed on the page.
+    void doPostMacro(plat::TObject* sender);
     void doCloseDlgs(plat::TObject* sender);
     void doMouseLeave(plat::TObject* sender);
     // Another tab is being selected: an open object edit is finished.

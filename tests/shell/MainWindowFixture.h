@@ -18,7 +18,9 @@
 #include "project/Tproject.h"
 #include "project/Trecent.h"
 #include "shell/TVantorForm.h"
+#include "shell/Tinstances.h"
 #include "shell/TmapPage2.h"
+#include "shell/Tsystem.h"
 
 #include <filesystem>
 #include <fstream>
@@ -47,7 +49,9 @@ protected:
             form.reset();
         }
         r_File::finalization();
+        Tsystem::finalization();
         startUpProject.clear();
+        paramstring.clear();
         startLog.reset();
         r_Geom::finalization();
         UiFixture::TearDown();
@@ -63,7 +67,8 @@ protected:
         return plat::readWholeFile(plat::folders().config + "settings.ini").value_or("");
     }
     TVantorForm& open(const std::string& commandLine = {}) {
-        form = std::make_unique<TVantorForm>(*startLog, commandLine);
+        paramstring = commandLine;
+        form = std::make_unique<TVantorForm>(*startLog, nullptr);
         app->setMainForm(form.get());
         form->FormCreate();
         app->processMessages();

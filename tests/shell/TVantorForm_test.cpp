@@ -80,8 +80,12 @@ TEST_F(MainWindow, CommandLineGivesAScriptOrAStartProject) {
         SCOPED_TRACE(r.name);
         startUpProject.clear();
         startLog = std::make_unique<Tlog>(home->path() + "startlog/");
-        TVantorForm& f = open(r.commandLine);
-        EXPECT_EQ(f.macrosRun, r.macros);
+        open(r.commandLine);
+        std::vector<std::string> run;
+        for (const std::string& line : startLines())
+            if (line.rfind("macro ", 0) == 0)
+                run.push_back(line.substr(6));
+        EXPECT_EQ(run, r.macros);
         EXPECT_EQ(startUpProject, r.startProject);
         if (!r.macros.empty()) {
             // The script runs inside the creation, before the window is first shown.

@@ -9,6 +9,8 @@
 #include "objects/r_DraFile.h"
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
+#include "shell/TscalePanel.h"
+#include "shell/TsidePanel.h"
 #include "view/TactionMan.h"
 #include "view/TbackUpLive.h"
 #include "view/TdrawMan.h"
@@ -54,10 +56,8 @@ TEST_F(MapPage, LaysOutTheSideColumnThePaletteAndTheView) {
     const int32_t palH = pick.fheight + 4;
 
     // A notice with text pushes the palette, the scale strip and the side bar up by its height.
-    auto* notice = new TQVcontrol(&p);
-    notice->setParent(&p);
-    notice->setHeight(30);
-    p.notice = notice;
+    auto* notice = p.notice;
+    ASSERT_NE(notice, nullptr);
     struct Row {
         const char* name;
         bool withNotice;
@@ -68,13 +68,18 @@ TEST_F(MapPage, LaysOutTheSideColumnThePaletteAndTheView) {
                          Row{"clean screen", false, true, 0}}) {
         SCOPED_TRACE(r.name);
         project->cleanScreen = r.clean;
-        p.noticeRefresh = [&] { return r.withNotice; };
+        p.noticeRefresh = [&] {
+            notice->setHeight(30);
+            return r.withNotice;
+        };
         p.doResize(nullptr);
         if (r.clean) {
             EXPECT_EQ(p.boxes.view, (TRect{0, 0, W, H}));
             EXPECT_FALSE(pick.visible());
             EXPECT_FALSE(notice->visible());
             EXPECT_TRUE(p.boxes.palette.isEmpty());
+            EXPECT_FALSE(p.sidepanel->visible());
+            EXPECT_FALSE(p.scalePanel->visible());
             continue;
         }
         EXPECT_EQ(p.boxes.view, (TRect{w, 0, W, H}));
@@ -85,6 +90,9 @@ TEST_F(MapPage, LaysOutTheSideColumnThePaletteAndTheView) {
         EXPECT_EQ(pick.top(), H - palH - r.b);
         EXPECT_EQ(p.boxes.scale, (TRect{0, H - palH - r.b - 41, w, H - palH - r.b}));
         EXPECT_EQ(p.boxes.side, (TRect{0, 12, w, H - palH - r.b - 41 + 1}));
+        EXPECT_EQ(p.scalePanel->top(), H - palH - r.b - 41);
+        EXPECT_EQ(p.sidepanel->top(), 12);
+        EXPECT_EQ(p.sidepanel->height(), H - palH - r.b - 41 - 12 + 1);
         EXPECT_EQ(notice->visible(), r.withNotice);
         if (r.withNotice) {
             EXPECT_EQ(p.boxes.notice, (TRect{0, H - 30, w, H}));

@@ -40,6 +40,8 @@ std::string readFile(const std::string& path) {
     return plat::readWholeFile(path).value_or(std::string());
 }
 
+// The height of the caption bar, where the tabs are.
+constexpr int32_t kCaptionH = 22;
 constexpr int32_t kMapSelected = plat::gfx::RGB(128, 0, 0);
 constexpr int32_t kPageSelected = plat::gfx::RGB(50, 100, 150);
 
@@ -126,7 +128,8 @@ plat::ui::NativeWindow findWindow() {
             return false;
         const TwindowBox b = boxOf(window);
         const plat::gfx::Bitmap shot = x11::screenshot(sharedXvfb().display());
-        const TcolourRun map = longestRun(shot, kMapSelected, b.y, b.y + 30);
+        // The caption bar only: the Map page below has colours of its own.
+        const TcolourRun map = longestRun(shot, kMapSelected, b.y, b.y + kCaptionH);
         return b.mapState == "IsViewable" && map.x2 - map.x1 >= 10;
     });
     return window;
@@ -169,7 +172,7 @@ TEST(QuorvaneSmoke, FirstWindowTabsCloseAndPlacement) {
         }
         if (window != 0) {
             shot = x11::screenshot(xvfb.display());
-            map = longestRun(shot, kMapSelected, 0, 60);
+            map = longestRun(shot, kMapSelected, 0, kCaptionH);
             if (map.x2 - map.x1 >= 10)
                 break;
         }

@@ -9,6 +9,7 @@
 #include "objects/r_DraFile.h"
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
+#include "support/Programs.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -205,17 +206,48 @@ TEST_F(MainWindowX11, OpensAProjectDrawsAndUndoesAPolygonAndKeepsALine) {
     ASSERT_TRUE(clickAt(l2));
     ASSERT_TRUE(clickAt(l2, 3));
     (void)x11::screenshot(xvfb.display(), "quorvane_map_4_line.png");
+    // F1 saves the project (the default function key), then the caption's close button.
+    const auto geoTime = std::filesystem::last_write_time(dir + "p.geo");
+    ASSERT_TRUE(x11::xdotool({"key", "F1"}));
+    EXPECT_TRUE(
+        waitFor([&] { return std::filesystem::last_write_time(dir + "p.geo") != geoTime; }, 10s))
+        << "F1 did not save the project";
+    std::this_thread::sleep_for(2s); // the done badge
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
     const std::optional<int> status = program.waitExit(10s);
     ASSERT_TRUE(status.has_value()) << "the program did not end after its close button";
     EXPECT_EQ(*status, 0) << plat::readWholeFile(run + "stderr.txt").value_or("");
 
-    // The instance's working copy of the live layer: the old polygon and the new line, whose
-    // vertices are within a pixel of the clicked points.
+    // The saved project: its sections as python reads them, our reader opening it again, and its
+    // live layer holding the old polygon and the new line, whose vertices are within a pixel of
+    // the clicked points.
+    const std::string sectionsFile = run + "sections.txt";
+    const int pyStatus =
+        runProgram({"python3", "-c",
+                    "import configparser,sys\n"
+                    "c=configparser.ConfigParser(strict=False,interpolation=None)\n"
+                    "c.optionxform=str\n"
+                    "c.read(sys.argv[1])\n"
+                    "print(' '.join(c.sections()))\n"
+                    "print(c['Map'].get('layers',''))\n"
+                    "print(dict(c['Map-layer 1']))\n",
+                    dir + "p.geo"},
+                   sectionsFile);
+    ASSERT_EQ(pyStatus, 0) << slurp(sectionsFile);
+    const std::string sections = slurp(sectionsFile);
+    for (const char* section : {"Project", "Map", "live", "Map-layer 1"})
+        EXPECT_NE(sections.find(section), std::string::npos) << sections;
+    EXPECT_NE(sections.find("\n1\n"), std::string::npos) << sections;
+    EXPECT_NE(sections.find("roads.dra"), std::string::npos) << sections;
+    {
+        Tproject again(nullptr, nullptr);
+        again.Open(dir + "p.geo");
+        EXPECT_EQ(again.layers->getcount(), 1);
+        EXPECT_EQ(again.live->fg->getcount(), 2);
+    }
     TgobArray live;
-    const std::string instance = run + ".config/quorvane/instance 1/";
     // A drawing file under another name: the reader goes by the name.
-    std::filesystem::copy_file(instance + "current.livelayer", home->path() + "live.dra");
+    std::filesystem::copy_file(dir + "p.livelayer", home->path() + "live.dra");
     ASSERT_TRUE(r_Dra::ReadDra(live, home->path() + "live.dra"));
     ASSERT_EQ(live.getcount(), 2);
     Tgob* line = nullptr;
@@ -232,6 +264,12 @@ TEST_F(MainWindowX11, OpensAProjectDrawsAndUndoesAPolygonAndKeepsALine) {
     EXPECT_NEAR(v[1].x, 11000, tolerance);
     EXPECT_NEAR(v[1].y, 14200, tolerance);
     EXPECT_EQ(plat::readWholeFile(dir + "roads.dra").value_or(""), roadsBytes);
+    // One dated copy of the project in the backups.
+    int backups = 0;
+    for (const auto& e :
+         std::filesystem::directory_iterator(run + ".config/quorvane/project backups"))
+        backups += e.path().extension() == ".geo" ? 1 : 0;
+    EXPECT_EQ(backups, 1);
     const std::string settings =
         plat::readWholeFile(run + ".config/quorvane/settings.ini").value_or("");
     EXPECT_NE(settings.find("changed=no"), std::string::npos) << settings;
