@@ -65,6 +65,7 @@ public:
     Program& operator=(const Program&) = delete;
 
     [[nodiscard]] bool started() const { return pid_ > 0; }
+    [[nodiscard]] pid_t pid() const { return pid_; }
     // The exit status once the program ended by itself within the time; nullopt otherwise (also
     // when a signal ended it).
     std::optional<int> waitExit(x11::Ms timeout) {

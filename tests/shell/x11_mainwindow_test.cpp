@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -273,6 +274,82 @@ TEST_F(MainWindowX11, OpensAProjectDrawsAndUndoesAPolygonAndKeepsALine) {
     const std::string settings =
         plat::readWholeFile(run + ".config/quorvane/settings.ini").value_or("");
     EXPECT_NE(settings.find("changed=no"), std::string::npos) << settings;
+}
+
+// The state of the program's window as xwininfo tells it ("IsViewable", "IsUnMapped"), empty
+// when there is none.
+std::string mapStateOfProgram() {
+    const x11::RunResult found = x11::run({"xdotool", "search", "--name", "Quorvane"});
+    if (found.status != 0 || found.out.empty())
+        return {};
+    const std::string id = found.out.substr(0, found.out.find('\n'));
+    const x11::RunResult info = x11::run({"xwininfo", "-id", id});
+    const auto at = info.out.find("Map State: ");
+    if (at == std::string::npos)
+        return {};
+    return info.out.substr(at + 11, info.out.find('\n', at) - at - 11);
+}
+
+TEST_F(MainWindowX11, ASecondStartRestoresTheFirstWindowAndAKilledOneBlocksNothing) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    const std::string run = home->path() + "run/";
+    std::filesystem::create_directories(run);
+    const std::string layoutFile = run + "layout.txt";
+    ::setenv("QUORVANE_HOME", run.c_str(), 1);
+    ::setenv("QUORVANE_TEST_LAYOUT", layoutFile.c_str(), 1);
+    struct Restore {
+        std::string home;
+        ~Restore() {
+            ::setenv("QUORVANE_HOME", home.c_str(), 1);
+            ::unsetenv("QUORVANE_TEST_LAYOUT");
+        }
+    } restore{home->path()};
+
+    auto first = std::make_unique<Program>(run + "first.txt", true);
+    ASSERT_TRUE(first->started());
+    Tlayout layout;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            return layout.boxes.count("minimize") && mapStateOfProgram() == "IsViewable";
+        },
+        20s));
+    ASSERT_TRUE(clickAt(layout.centreOf("minimize")));
+    ASSERT_TRUE(waitFor([] { return mapStateOfProgram() != "IsViewable"; }, 5s));
+
+    // A second start hands over: the first window comes back, and the second process ends.
+    Program second(run + "second.txt", true);
+    ASSERT_TRUE(second.started());
+    const std::optional<int> handedOver = second.waitExit(2s);
+    ASSERT_TRUE(handedOver.has_value()) << "the second start did not end within 2 s";
+    EXPECT_EQ(*handedOver, 0) << slurp(run + "second.txt");
+    EXPECT_TRUE(waitFor([] { return mapStateOfProgram() == "IsViewable"; }, 5s))
+        << "the first window was not restored";
+    (void)x11::screenshot(xvfb.display(), "quorvane_restored_by_second_start.png");
+
+    // A killed window leaves its socket behind; the next start still runs and takes number 1.
+    ::kill(first->pid(), SIGKILL);
+    first.reset();
+    const std::string socket = run + "tmp/window-1.sock";
+    EXPECT_TRUE(std::filesystem::exists(socket));
+    std::filesystem::remove(layoutFile);
+    Program third(run + "third.txt", true);
+    ASSERT_TRUE(third.started());
+    ASSERT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            return layout.boxes.count("close") && mapStateOfProgram() == "IsViewable";
+        },
+        20s))
+        << slurp(run + "third.txt");
+    EXPECT_TRUE(std::filesystem::exists(socket));
+    EXPECT_FALSE(std::filesystem::exists(run + "tmp/window-2.sock"));
+    ASSERT_TRUE(clickAt(layout.centreOf("close")));
+    const std::optional<int> status = third.waitExit(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << slurp(run + "third.txt");
+    EXPECT_TRUE(std::filesystem::exists(run + ".config/quorvane/instance 1/current.geo"));
 }
 
 } // namespace
