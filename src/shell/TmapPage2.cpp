@@ -418,7 +418,6 @@ void TmapPage2::releaseLive() {
     if (!drawman)
         return;
     drawman->toolMan->onDrawn.clear();
-    toolPick->backUp = nullptr;
     drawman.reset();
 }
 

@@ -39,10 +39,8 @@ TtoolPick::TtoolPick(TComponent* aowner)
     onMouseLeave = {this, &TtoolPick::doLeave};
 }
 
-TtoolPick::~TtoolPick() {
-    if (backUp && backUp->onChange == TNotifyEvent{this, &TtoolPick::doBackUpChange})
-        backUp->onChange.clear();
-}
+// The undo store belongs to the drawing manager, which unhooks the palette when it goes.
+TtoolPick::~TtoolPick() = default;
 
 void TtoolPick::updateScale(Tview& v) {
     shownScale = v.scale();
