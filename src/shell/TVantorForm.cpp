@@ -344,6 +344,8 @@ void TVantorForm::doNeedpage(TObject* sender) {
         page = mapPage;
         if (project->live)
             project->live->view = mapPage->view;
+        project->onNeedRedraw = mapPage->drawman->toolMan->navOps->onNeedRedraw;
+        project->onNeedRedrawlive = mapPage->drawman->toolMan->navOps->onNeedRedrawLiveLayer;
         mapPage->onLayout = {this, &TVantorForm::writeTestLayout};
         mapPage->onDrawFinished = {this, &TVantorForm::writeTestLayout};
         mapPage->toolPick->onLayout = {this, &TVantorForm::writeTestLayout};

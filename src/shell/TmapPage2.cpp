@@ -274,7 +274,13 @@ void TmapPage2::firstView() {
         }
         project->onNeedRedraw = drawman->toolMan->navOps->onNeedRedraw;
         project->onNeedRedrawlive = drawman->toolMan->navOps->onNeedRedrawLiveLayer;
+        // A redraw that comes too soon after the layout's is dropped; the first view must be
+        // drawn, so it is asked for again once the interval has passed.
+        const int32_t before = drawman->toolMan->redrawsRun;
         project->redraw();
+        if (drawman->toolMan->redrawsRun == before && os)
+            os->delay(static_cast<int32_t>(TtoolMan::redrawInterval) + 20,
+                      {this, &TmapPage2::doRedraw});
         const TPoint p = viewpanel->screenToClient(plat::ui::getCursorPos());
         view->cursorx = p.x;
         view->cursory = p.y;

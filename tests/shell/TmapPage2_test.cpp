@@ -14,6 +14,7 @@
 #include "view/TactionMan.h"
 #include "view/TbackUpLive.h"
 #include "view/TdrawMan.h"
+#include "view/TtoolMan.h"
 #include "view/TtoolPick.h"
 #include "view/TviewPanel.h"
 
@@ -138,6 +139,19 @@ TEST_F(MapPage, FirstViewIsTheStartViewOrTheBottomLayerFittedAtANeatScale) {
     EXPECT_DOUBLE_EQ(Tunits::NeatScale(s), s);
     EXPECT_GE(s, fit);
     EXPECT_LT(Tunits::NextNeatScale(s, false), fit);
+}
+
+TEST_F(MapPage, AFirstViewTooSoonAfterALayoutIsStillDrawn) {
+    open();
+    runFor(500);
+    const TtoolMan& tools = *page().drawman->toolMan;
+    page().doResize(nullptr);
+    const int32_t runs = tools.redrawsRun;
+    // The tool manager drops a redraw that comes within its interval of the last one.
+    page().firstView();
+    EXPECT_EQ(tools.redrawsRun, runs);
+    runFor(300);
+    EXPECT_GT(tools.redrawsRun, runs);
 }
 
 TEST_F(MapPage, CrashRestoreCentresTheRecoveredObjectsAndSaysSoLater) {
