@@ -1,6 +1,7 @@
-// The quorvane executable: opens the display, starts the services object and the logs on the real
-// folders (or under QUORVANE_HOME) and runs the program's window until it is closed. --version
-// and --help answer without a display.
+// The quorvane executable: starts the services object and the logs on the real folders (or under
+// QUORVANE_HOME), hands over to a main window that runs already or opens the display and runs
+// its own main window until it is closed. --version and --help answer without a display; any
+// other parameters name the start project or script.
 #include "bitmap/TosDraw.h"
 #include "bitmap/r_ColourBase.h"
 #include "controls/TwaitWin.h"
@@ -19,7 +20,9 @@
 #include "platform/sys/Folders.h"
 #include "platform/ui/Application.h"
 #include "project/Trecent.h"
-#include "shell/TtabForm.h"
+#include "shell/TVantorForm.h"
+#include "shell/Tinstances.h"
+#include "shell/Tsystem.h"
 
 #include <cstdio>
 #include <exception>
@@ -29,7 +32,6 @@
 namespace {
 
 using qv::os;
-using qv::plat::gfx::RGB;
 namespace ui = qv::plat::ui;
 
 void usage() {
@@ -41,115 +43,6 @@ void usage() {
                 "  --version   print the version and exit\n"
                 "  --help      print this text and exit\n");
 }
-
-// The tabs of the main window, in their order: id, caption (word group "general"), the colour of
-// the selected tab, whether the tab is a lower one, and the extra pixels after it.
-struct TmainTab {
-    int32_t id;
-    const char* caption;
-    qv::TColor selcolour;
-    bool isShort;
-    int32_t spacer;
-};
-constexpr TmainTab kMainTabs[] = {
-    {1, "Map", RGB(128, 0, 0), false, 0},        {2, "Page", RGB(50, 100, 150), false, 1},
-    {5, "Resources", RGB(120, 30, 70), true, 0}, {6, "Utilities", RGB(0, 85, 0), true, 0},
-    {8, "Help", RGB(0, 85, 0), true, 0},
-};
-
-// The program's window until the shell's main window takes its place: the caption bar with the
-// main window's tabs, each tab's page made empty on its first selection. Closing it saves the
-// placement and the settings.
-class TfirstWindow final : public qv::TtabForm {
-public:
-    QV_CLASS_NAMES(TfirstWindow, "Quorvane5")
-
-    explicit TfirstWindow(qv::Tlog& startLog) : TtabForm(nullptr), log2(startLog) {}
-
-    // The part of the main window's creation that the caption bar needs, in its order.
-    void create() {
-        qv::r_log::init();
-        log2.log("first window start " + qv::plat::folders().programFile);
-        qv::logging = false;
-        qv::r_base::initSettings(os->fconfig + "settings.ini");
-        log2.log("initsettings");
-        qv::TQVini& ini = qv::r_base::settings();
-        if (os->monitors)
-            os->monitors->setIndex(
-                os->monitors->findFromFullName(ini.readString("settings", "monitor", "")));
-        qv::logging = true;
-        os->setfontname("Open Sans");
-
-        start();
-        // The default box of the monitor only when no placement was remembered: placing the
-        // form there after start would throw the remembered one away.
-        if (!hasLastBox)
-            setMonitor(os->monitors ? os->monitors->currentIndex() : 0);
-        log2.log("started");
-        setTitle("QUORVANE 5");
-        setCaption(qv::appTitle);
-        minXdivide = 290;
-        setx(ini.readInteger("preferences", "side panel width", 290));
-        // "Start maximised" when the user chose it; without a choice the window comes back as
-        // it was closed, and maximised on the very first start.
-        const std::string startMaximized = ini.readString("preferences", "maximized", "");
-        if (startMaximized == "yes" || (startMaximized.empty() && (!hasLastBox || lastMaximized)))
-            setMaximized(true);
-
-        onNeedpage = {this, &TfirstWindow::doNeedpage};
-        onSizeChanged = {this, &TfirstWindow::doSizeChanged};
-        onClose = {this, &TfirstWindow::formClose};
-        log2.log("tabs start");
-        for (const TmainTab& t : kMainTabs) {
-            qv::TformTab* tab = add(os->wd("general", t.caption), t.id);
-            tab->selcolour = t.selcolour;
-            tab->colour = qv::r_ColourBase::colouri(qv::r_ColourBase::FadeColour(
-                qv::r_ColourBase::bgr(t.selcolour), qv::r_ColourBase::bgr(0xFFFFFF), 90));
-            if (t.isShort)
-                tab->setshort(true);
-            tab->spacer = os->gp(t.spacer);
-        }
-        redrawtabs();
-        log2.log("tabs end");
-        setRStatus("");
-        log2.log("about to show");
-        show();
-        log2.log("shown");
-    }
-
-private:
-    // A tab's page is made on its first selection; the pages of the shell come in its place.
-    void doNeedpage(qv::TObject* sender) {
-        auto* tab = dynamic_cast<qv::TformTab*>(sender);
-        if (!tab)
-            return;
-        auto* page = new qv::TQVcontrol(this);
-        page->withBackground = true;
-        page->colour = tab->colour;
-        page->setBoundsRect(fclient);
-        tab->page = page;
-    }
-
-    // The selected page keeps to the client box through every size change (a restore, an edge
-    // drag, a resize by the window manager), so that no part of it is left outside the window and
-    // the resize band along the edges stays in reach.
-    void doSizeChanged(qv::TObject* /*sender*/) {
-        if (qv::TformTab* tab = selected(); tab && tab->page)
-            tab->page->setBoundsRect(fclient);
-    }
-
-    void formClose(qv::TObject* /*sender*/, ui::TCloseAction& /*action*/) {
-        log2.log("close a");
-        hide();
-        qv::closing = true;
-        closedown();
-        if (!qv::r_base::settings().save())
-            log2.log("settings not saved");
-        log2.log("close b");
-    }
-
-    qv::Tlog& log2;
-};
 
 } // namespace
 
@@ -184,20 +77,29 @@ int main(int argc, char** argv) {
         log2->log("start a");
         os = new qv::Tos();
         os->setconfig(qv::plat::folders().config);
-        // The hand-over to a waiting installer and to a main window that runs already come with
-        // the shell's program start.
+        // A main window that runs already is brought to the front, and this start ends there.
+        qv::shell::Tinstances registry;
+        if (qv::shell::handOverToRunningWindow(registry, log2.get()) != 0) {
+            log2->log("end app");
+            log2.reset();
+            qv::r_base::finalization();
+            qv::r_log::finalization();
+            return 0;
+        }
+        qv::paramstring = qv::shell::joinParams(argc, argv);
+
         {
             ui::Application app(*backend);
             os->attachApplication();
             qv::r_base::installMessageBoxSink();
             {
-                TfirstWindow form(*log2);
+                qv::TVantorForm form(*log2, &registry);
                 app.setMainForm(&form);
                 qv::r_edit::initialization();
                 qv::r_wait2::initialization();
                 qv::r_File::initialization();
                 qv::r_PopUpList::initialization();
-                form.create();
+                form.FormCreate();
                 app.run();
                 // The wait window is a child of the main form: it goes first.
                 qv::r_wait2::finalization();
@@ -206,6 +108,7 @@ int main(int argc, char** argv) {
                 qv::r_File::finalization();
                 qv::r_edit::finalization();
             }
+            qv::Tsystem::finalization();
             qv::r_base::finalization();
         }
         log2->log("end app");

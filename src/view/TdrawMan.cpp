@@ -132,6 +132,7 @@ TdrawMan::~TdrawMan() {
         fPick->qc->onChanged.clear();
         if (fPick->ge == ge)
             fPick->ge = nullptr;
+        fPick->backUp = nullptr;
     }
     toolMenu.reset();
     toolMan.reset();

@@ -32,16 +32,65 @@ public:
     TNotifyEvent onChanged;
 };
 
-// The tool palette under the map. Its buttons, query-layer list, quick colour strip and the
-// undo and redo buttons (which set the undo store's onChange when painted) belong to the tool
-// palette subsystem, which is not built yet: here it keeps what the drawing manager reads and
-// sets and raises its events when told.
+// The tool palette under the map: a caption bar "TOOL BOX" with a minimise button, the tool
+// buttons in rows (filled by defaultToolSet) and the undo and redo buttons in the free space of
+// the last row. A click on a button selects its tool (setTool, which raises onTool); undo and
+// redo go to the live layer's undo store. The option area below the buttons, the query-layer
+// list, the quick colour strip and the tool hints are not built yet: the palette keeps what the
+// drawing manager reads and sets. Until defaultToolSet is called the palette has no buttons and
+// lays nothing out.
 class TtoolPick : public TQVcontrol {
 public:
     QV_CLASS_NAMES(TtoolPick, "r_toolPick")
 
+    // Hit codes of the palette's own zones.
+    static constexpr int32_t kHitMinimise = 992;
+    static constexpr int32_t kHitRedo = 996;
+    static constexpr int32_t kHitUndo = 997;
+
+    struct Ttool {
+        std::string caption;
+        int32_t id = 0;
+    };
+
     explicit TtoolPick(plat::ui::TComponent* aowner);
     ~TtoolPick() override;
+
+    // The buttons in their order and their rectangles in palette coordinates.
+    std::vector<Ttool> list;
+    std::vector<TRect> box;
+    int32_t toolHt = 18;
+    int32_t capH = 12;
+    int32_t rows = 0;
+    int32_t fheight = 0;
+    int32_t bottomrow = 2;
+    int32_t toolSetID = 0;
+    int32_t selected = -1;
+    int32_t flastTool = -1;
+    int32_t hit = -1;
+    bool fminimized = false;
+    TRect minimBox{};
+    TRect undoRect{};
+    TRect redoRect{};
+    TNotifyEvent onMinimize;
+    TNotifyEvent onShow;
+    // Raised after each layout of the buttons (sender: the palette).
+    TNotifyEvent onLayout;
+
+    // The sixteen tools of the default set: pan to text, edit to select, the three brushes.
+    void defaultToolSet();
+    void add(const std::string& toolName, int32_t code);
+    // Selects the tool (a number without a button is accepted and highlights nothing), finishing
+    // an open object edit first, and raises onTool.
+    void setTool(int32_t value);
+    void setMinimize(bool value);
+    // The height of the caption bar and buttons when minimised, else the palette's.
+    [[nodiscard]] int32_t getCurrentHeight() const { return fminimized ? fheight : height(); }
+    // Lays the buttons out for the palette's width.
+    void layoutButtons();
+    // The index of the button or the zone code at the point, -1 for none.
+    [[nodiscard]] int32_t hitAt(int32_t x, int32_t y) const;
+    void doBackUpChange(plat::TObject* sender);
 
     int32_t ftool = 0;
     // The query layer: an index of the layer list, negative for the live layer.
@@ -64,6 +113,17 @@ public:
 
     [[nodiscard]] int32_t getqueryId() const { return queryId; }
     void updateScale(Tview& v);
+
+protected:
+    void paint() override;
+    void mouseDown(plat::ui::TMouseButton button, plat::ui::TShiftState shift, int32_t x,
+                   int32_t y) override;
+    void mouseMove(plat::ui::TShiftState shift, int32_t x, int32_t y) override;
+    void resize() override;
+
+private:
+    void doLeave(plat::TObject* sender);
+    void invalidateHit(int32_t code);
 };
 
 // The caption page of the object editor.

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -313,6 +315,24 @@ TEST_F(X11Input, CursorsAreMadeOnceAndFreedOnlyWhenMadeFromImages) {
     b->setCursor(w, arrow);
     b->setCursor(w, 0);
     pumpFor(*b, 50); // protocol errors, if any, come back now
+}
+
+// A key-state query in the middle of drawing takes the queued keys only: a move of the window
+// that came before them waits for the message loop.
+TEST_F(X11Input, KeyPollLeavesOtherEventsQueued) {
+    ASSERT_TRUE(xdotool({"windowmove", std::to_string(w), "150", "120"}));
+    ASSERT_TRUE(xdotool({"key", "--window", std::to_string(w), "a"}));
+    // Both are on the client side once a later request has made the round trip.
+    (void)run({"xdotool", "getmouselocation"});
+    rec.reports.clear();
+    for (int i = 0; i < 20 && !rec.has(Report::Key); ++i) {
+        b->pollKeyEvents();
+        if (!rec.has(Report::Key))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(rec.has(Report::Key));
+    EXPECT_FALSE(rec.has(Report::Moved));
+    EXPECT_TRUE(pumpUntil(*b, [&] { return rec.has(Report::Moved); }));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The built program under Xvfb: its first window, a tab click, the close button and what it
 // leaves behind; and the program without a display.
+#include "QuorvaneProgram.h"
 #include "platform/sys/FileIO.h"
 #include "platform/x11_test_support.h"
 #include "support/TestHome.h"
@@ -39,68 +40,8 @@ std::string readFile(const std::string& path) {
     return plat::readWholeFile(path).value_or(std::string());
 }
 
-// The program started with the environment of the test (less DISPLAY when asked), its error
-// output going to a file.
-class Program {
-public:
-    Program(const std::string& stderrFile, bool withDisplay) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            if (!withDisplay &&
-                (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0))
-                continue;
-            env.push_back(entry);
-        }
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string exe = QV_QUORVANE_EXE;
-        char* argv[] = {exe.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Program() {
-        if (pid_ > 0)
-            x11::detail::reap(pid_, 0); // killed at once
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    [[nodiscard]] bool started() const { return pid_ > 0; }
-    // The exit status once the program ended by itself within the time; nullopt otherwise (also
-    // when a signal ended it).
-    std::optional<int> waitExit(Ms timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (pid_ > 0) {
-            int status = 0;
-            const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-            if (r == pid_) {
-                pid_ = -1;
-                if (WIFEXITED(status))
-                    return WEXITSTATUS(status);
-                return std::nullopt;
-            }
-            if (r < 0 && errno != EINTR)
-                return std::nullopt;
-            if (std::chrono::steady_clock::now() > deadline)
-                return std::nullopt;
-            std::this_thread::sleep_for(10ms);
-        }
-        return std::nullopt;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
+// The height of the caption bar, where the tabs are.
+constexpr int32_t kCaptionH = 22;
 constexpr int32_t kMapSelected = plat::gfx::RGB(128, 0, 0);
 constexpr int32_t kPageSelected = plat::gfx::RGB(50, 100, 150);
 
@@ -187,7 +128,8 @@ plat::ui::NativeWindow findWindow() {
             return false;
         const TwindowBox b = boxOf(window);
         const plat::gfx::Bitmap shot = x11::screenshot(sharedXvfb().display());
-        const TcolourRun map = longestRun(shot, kMapSelected, b.y, b.y + 30);
+        // The caption bar only: the Map page below has colours of its own.
+        const TcolourRun map = longestRun(shot, kMapSelected, b.y, b.y + kCaptionH);
         return b.mapState == "IsViewable" && map.x2 - map.x1 >= 10;
     });
     return window;
@@ -230,7 +172,7 @@ TEST(QuorvaneSmoke, FirstWindowTabsCloseAndPlacement) {
         }
         if (window != 0) {
             shot = x11::screenshot(xvfb.display());
-            map = longestRun(shot, kMapSelected, 0, 60);
+            map = longestRun(shot, kMapSelected, 0, kCaptionH);
             if (map.x2 - map.x1 >= 10)
                 break;
         }

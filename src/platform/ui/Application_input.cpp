@@ -515,7 +515,7 @@ void Application::updateCursor() {
 int16_t Application::getAsyncKeyState(uint16_t vk) {
     if (vk == 0 || vk > 255)
         return 0;
-    backend_.pollEvents();
+    backend_.pollKeyEvents();
     int r = 0;
     if (d_->asyncDown[vk])
         r |= 0x8000;

@@ -221,6 +221,10 @@ public:
     // ---- events
     // Reports the events that have arrived, without waiting.
     virtual void pollEvents() = 0;
+    // Reports the key presses and releases that have arrived, without waiting, and leaves every
+    // other event for the message loop: a key-state query in the middle of drawing must not
+    // move, resize or repaint windows under the drawing.
+    virtual void pollKeyEvents() { pollEvents(); }
     // Waits until an event arrives or `timeoutMs` passes (negative: no time limit), then reports
     // what arrived. The headless backend runs scripted input or advances its virtual clock here.
     virtual void waitEvents(int32_t timeoutMs) = 0;

@@ -324,13 +324,31 @@ void X11Backend::Impl::checkWindowManager() {
 
 void X11Backend::pollEvents() {
     d_->checkLost();
-    // The events that are here now; a stream that never stops cannot keep the caller.
+    // The events that are here now; a stream that never stops cannot keep the caller. Handling an
+    // event may take later ones off the queue (a coalesced motion or configure), so each read
+    // first checks that one is still queued: XNextEvent on an empty queue would wait for the next
+    // event from the server.
     int pending = XPending(d_->dpy);
-    while (pending-- > 0 && !d_->lost) {
+    while (pending-- > 0 && !d_->lost && XEventsQueued(d_->dpy, QueuedAlready) > 0) {
         XEvent ev;
         XNextEvent(d_->dpy, &ev);
         d_->handle(ev);
     }
+    d_->endOfBatch();
+    d_->checkLost();
+}
+
+void X11Backend::pollKeyEvents() {
+    d_->checkLost();
+    (void)XPending(d_->dpy);
+    auto isKey = [](Display*, XEvent* ev, XPointer) -> Bool {
+        return ev->type == KeyPress || ev->type == KeyRelease ? True : False;
+    };
+    // Only the keys that are queued now; the others keep their place in the queue.
+    int queued = XEventsQueued(d_->dpy, QueuedAlready);
+    XEvent ev;
+    while (queued-- > 0 && !d_->lost && XCheckIfEvent(d_->dpy, &ev, isKey, nullptr))
+        d_->handle(ev);
     d_->endOfBatch();
     d_->checkLost();
 }

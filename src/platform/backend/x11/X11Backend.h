@@ -96,6 +96,7 @@ public:
     [[nodiscard]] int32_t logicalDpi() override;
     [[nodiscard]] std::string menuFontName() override;
     void pollEvents() override;
+    void pollKeyEvents() override;
     void waitEvents(int32_t timeoutMs) override;
     void wake() override;
     [[nodiscard]] std::unique_ptr<ui::WindowPainter>

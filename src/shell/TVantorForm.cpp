@@ -1,0 +1,675 @@
+#include "shell/TVantorForm.h"
+
+#include "bitmap/r_ColourBase.h"
+#include "controls/TmenuItem3.h"
+#include "controls/TpopUpMenu3.h"
+#include "foundation/TDelayedEvent.h"
+#include "foundation/TQVini.h"
+#include "foundation/TmyMonitors.h"
+#include "foundation/Tos.h"
+#include "foundation/Tview.h"
+#include "foundation/r_base.h"
+#include "foundation/r_log.h"
+#include "navigation/Tfkey.h"
+#include "navigation/Tmacro.h"
+#include "navigation/TmacroHub.h"
+#include "navigation/TnavMan.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/sys/FileIO.h"
+#include "platform/sys/Folders.h"
+#include "platform/sys/TStringList.h"
+#include "platform/ui/CustomEdit.h"
+#include "platform/ui/WinApi.h"
+#include "project/Tlivelayer.h"
+#include "project/Tproject.h"
+#include "project/Trecent.h"
+#include "shell/Tautomation.h"
+#include "shell/Tinstances.h"
+#include "shell/TmapPage2.h"
+#include "shell/TsidePanel.h"
+#include "shell/Tsystem.h"
+#include "styles/TmicroStyle.h"
+#include "view/TdrawMan.h"
+#include "view/TnavOps.h"
+#include "view/TtoolMan.h"
+#include "view/TtoolPick.h"
+#include "view/TviewPanel.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+namespace qv {
+
+namespace {
+
+using plat::gfx::RGB;
+
+// The tabs in their order: id, caption (word group "general"), the colour of the selected tab,
+// whether the tab is a lower one, and the extra pixels after it.
+struct TmainTab {
+    int32_t id;
+    const char* caption;
+    TColor selcolour;
+    bool isShort;
+    int32_t spacer;
+};
+constexpr TmainTab kMainTabs[] = {
+    {1, "Map", RGB(128, 0, 0), false, 0},        {2, "Page", RGB(50, 100, 150), false, 1},
+    {5, "Resources", RGB(120, 30, 70), true, 0}, {6, "Utilities", RGB(0, 85, 0), true, 0},
+    {8, "Help", RGB(0, 85, 0), true, 0},
+};
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    if (s.size() < tail.size())
+        return false;
+    for (std::size_t i = 0; i < tail.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i])
+            return false;
+    return true;
+}
+
+std::string nowText() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%d/%m/%Y %H:%M:%S", &tm);
+    return buf;
+}
+
+// A page of a tab whose content is not built yet: the tab's pale colour and a line naming what is
+// missing.
+class TemptyPage final : public TQVcontrol {
+public:
+    QV_CLASS_NAMES(TemptyPage, "VantorMain")
+    TemptyPage(plat::ui::TWinControl* owner, std::string what)
+        : TQVcontrol(owner), missing(std::move(what)) {
+        setParent(owner);
+        withBackground = true;
+    }
+    std::string missing;
+
+protected:
+    void paint() override {
+        TQVcontrol::paint();
+        canvas().font().setColor(RGB(90, 90, 90));
+        canvas().textOut(os ? os->gp(300) : 300, os ? os->gp(40) : 40, missing);
+    }
+};
+
+} // namespace
+
+TVantorForm::TVantorForm(Tlog& startLog, shell::Tinstances* aregistry)
+    : TtabForm(nullptr), log2(startLog), registry(aregistry) {}
+
+TVantorForm::~TVantorForm() {
+    // The channel's reader hands messages to this window: it stops first.
+    channel.reset();
+}
+
+void TVantorForm::step(const std::string& text) {
+    log2.log(text);
+    log(text);
+}
+
+void TVantorForm::FormCreate() {
+    r_log::init();
+    log2.log("TvantorForm start " + plat::folders().programFile);
+    logging = false;
+    if (!os)
+        os = new Tos();
+    log2.log("os created " + nowText());
+    os->epsgDir = os->fconfig + "epsg/prj/";
+    r_base::initSettings(os->fconfig + "settings.ini");
+    log2.log("initsettings");
+    TQVini& ini = r_base::settings();
+    // The monitor of the last run; one that is no longer attached gives the first.
+    const std::string monitorName = ini.readString("settings", "monitor", "");
+    if (os->monitors) {
+        const int32_t index = os->monitors->findFromFullName(monitorName);
+        os->monitors->setIndex(index < 0 ? 0 : index);
+    }
+    (void)ini.readString("preferences", "logging", "yes");
+    logging = true;
+    const double accuracy =
+        Tos::StrToDoubleUK(ini.readString("settings", "accuracy: " + monitorName, "100"));
+    if (accuracy > 0)
+        os->setcorrect(100 / accuracy);
+    double magnification = 100;
+    const std::string perMonitor =
+        monitorName.empty() ? std::string() : ini.readString("settings", monitorName, "");
+    if (!perMonitor.empty())
+        magnification = Tos::StrToDoubleUK(perMonitor) * 100;
+    else
+        magnification = ini.readInteger("preferences", "ui magnification", 100);
+    if (magnification > 0)
+        os->userFontMagnification = magnification / 100;
+    os->setfontname("Open Sans");
+    startStatus = ini.readString("settings", "changed", "no");
+
+    // A start script runs its lines inside the creation; its name never becomes a project.
+    if (!paramstring.empty() && endsWith(paramstring, ".script")) {
+        if (os->FileExists(paramstring)) {
+            std::ifstream in(paramstring);
+            for (std::string line; std::getline(in, line);) {
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                startScript.push_back(line);
+            }
+        }
+        paramstring.clear();
+    }
+
+    log2.log("about to start");
+    os->commonDataDir = plat::folders().commonData;
+    os->MakeDirectory(os->commonDataDir);
+    // The program-wide resources: the system style set, the function keys, and the start-up
+    // project from the command line.
+    sys = new Tsystem();
+
+    start();
+    // The default box of the monitor only when no placement was remembered: placing the form
+    // there after start would throw the remembered one away.
+    if (!hasLastBox)
+        setMonitor(os->monitors ? os->monitors->currentIndex() : 0);
+    log2.log("started");
+    setTitle("QUORVANE 5");
+    setCaption(appTitle);
+    hide();
+
+    maxid = 0;
+    log2.log("setInstanceId");
+    setInstanceID();
+    log2.log("makeAssociations");
+    MakeAssociations();
+    log2.log("special");
+    log2.log("system create");
+
+    minXdivide = 290;
+    setx(ini.readInteger("preferences", "side panel width", 290));
+    // "Start maximised" when the user chose it; without a choice the window comes back as it was
+    // closed, and maximised on the very first start.
+    const std::string startMaximized = ini.readString("preferences", "maximized", "");
+    if (startMaximized == "yes" || (startMaximized.empty() && (!hasLastBox || lastMaximized)))
+        setMaximized(true);
+
+    log2.log("recent create");
+    recent = &r_File::obtainRecent();
+    recent->defaultdir = plat::folders().myMaps;
+    os->MakeDirectory(recent->defaultdir);
+    log2.log("project create");
+    project = new Tproject(nullptr, sys->ms.get());
+    log2.log("project created");
+
+    macroHub = std::make_unique<TmacroHub>();
+    setOnmenu({this, &TVantorForm::doMenu});
+    onNeedpage = {this, &TVantorForm::doNeedpage};
+    onSelect = {this, &TVantorForm::doSelect};
+    onClose = {this, &TVantorForm::FormClose};
+    keyPreview = true;
+    onKeyDown = {this, &TVantorForm::FormKeyDown};
+    onKeyUp = {this, &TVantorForm::FormKeyUp};
+
+    log2.log("tabs start");
+    for (const TmainTab& t : kMainTabs) {
+        TformTab* tab = add(os->wd("general", t.caption), t.id);
+        tab->selcolour = t.selcolour;
+        tab->colour = r_ColourBase::colouri(r_ColourBase::FadeColour(
+            r_ColourBase::bgr(t.selcolour), r_ColourBase::bgr(0xFFFFFF), 90));
+        if (t.isShort)
+            tab->setshort(true);
+        tab->spacer = os->gp(t.spacer);
+    }
+    onButton = {this, &TVantorForm::doButton};
+    doNeedpage(getTab(0));
+    redrawtabs();
+    log2.log("tabs end");
+
+    macroHub->onPostMacro = {mapPage, &TmapPage2::doPostMacro};
+    macroHub->view = mapPage->view;
+    macro = std::make_unique<Tmacro>();
+    if (!startScript.empty()) {
+        doMacros(startScript);
+        startScript.clear();
+    }
+
+    setRStatus("");
+    log2.log("about to show");
+    show();
+    log2.log("shown");
+    if (mapPage) {
+        project->onDrawn = {mapPage, &TmapPage2::doDrawFinished};
+        os->delay(10, {this, &TVantorForm::doFirstView});
+    }
+    os->delay(200, {this, &TVantorForm::doNeedpage});
+    onSizeChanged = {this, &TVantorForm::doSizeChanged};
+}
+
+void TVantorForm::doFirstView(TObject* sender) {
+    if (mapPage)
+        mapPage->doNavigate(sender);
+}
+
+void TVantorForm::setInstanceID() {
+    // The number is the largest of the running windows plus one; it is taken, and this window's
+    // channel bound, under the registry's lock. Without a registry the window is the only one.
+    shell::Tinstances::Tslot slot;
+    if (registry) {
+        std::string error;
+        slot = registry->take(&error);
+        if (!slot.channel)
+            log2.log("no automation channel: " + error);
+    }
+    if (slot.number <= 0)
+        slot.number = 1;
+    maxid = slot.number - 1;
+    shell::setInstanceFolders(slot.number, slot.alone);
+    os->resourcedir = os->fbasedir;
+    channel = std::move(slot.channel);
+    if (channel)
+        channel->start([this](shell::TmessageKind kind, const std::string& text) {
+            doMessage(static_cast<int>(kind), text);
+        });
+}
+
+void TVantorForm::doMessage(int kind, const std::string& text) {
+    if (kind == static_cast<int>(shell::TmessageKind::Restore)) {
+        if (windowState() == plat::ui::TWindowState::wsMinimized)
+            setWindowState(plat::ui::TWindowState::wsNormal);
+        show();
+        bringToFront();
+        return;
+    }
+    if (macro)
+        shell::runCopyData(*macro, text, *this);
+}
+
+void TVantorForm::MakeAssociations() {
+    bool changed = false;
+    changed |= os->AssociateIcon(11, os->fbasedir + "orange.ico", "Quorvane 3D terrain file");
+    changed |= os->AssociateIcon(1, os->fbasedir + "black.ico", "Quorvane drawing file");
+    changed |= os->AssociateIcon(199, os->fbasedir + "blue.ico", "Quorvane page template");
+    changed |= os->AssociateIcon(17, os->fbasedir + "red.ico", "Quorvane project");
+    changed |= os->AssociateOpenCommand({17, 1}, plat::folders().programFile);
+    if (changed)
+        os->RefreshAssociations();
+}
+
+void TVantorForm::doNeedpage(TObject* sender) {
+    log(std::string("TvantorForm.doNeedPage ") + (sender ? sender->ClassName() : "NIL"));
+    auto* tab = dynamic_cast<TformTab*>(sender);
+    if (!tab) {
+        // The deferred start step.
+        try {
+            std::string startProject = startUpProject;
+            TQVini& ini = r_base::settings();
+            if (startProject.empty())
+                startProject = ini.readString("preferences", "start project", "none");
+            if (startProject == "none") {
+                // The project panel offers a new or a recent project once the side panel exists.
+                setRStatus("");
+            } else if (mapPage) {
+                if (mapPage->sidepanel)
+                    mapPage->sidepanel->doProjectChanged(nullptr);
+                mapPage->viewpanel->refresh();
+                mapPage->viewpanel->forcerefresh = false;
+            }
+            ini.writestring("settings", "changed", startStatus);
+            onChangedChanged = {this, &TVantorForm::doCaption};
+            doCaption(this);
+        } catch (const std::exception& e) {
+            log(std::string("deferred start ended: ") + e.what());
+        }
+        return;
+    }
+    log("TvantorForm.doNeedPage a " + std::to_string(tab->id));
+    TQVcontrol* page = nullptr;
+    switch (tab->id) {
+    case 1: {
+        mapPage = new TmapPage2(this, project->projectStyles());
+        mapPage->macroHub = macroHub.get();
+        mapPage->sidepanel->onCaption = [this](const std::string& text) { setStatus(text); };
+        mapPage->sidepanel->onTabStatus = [this](int32_t index, const std::string& text) {
+            if (index >= 0 && index < tabCount())
+                getTab(index)->currentStatusStr = text;
+        };
+        page = mapPage;
+        if (project->live)
+            project->live->view = mapPage->view;
+        project->onNeedRedraw = mapPage->drawman->toolMan->navOps->onNeedRedraw;
+        project->onNeedRedrawlive = mapPage->drawman->toolMan->navOps->onNeedRedrawLiveLayer;
+        mapPage->onLayout = {this, &TVantorForm::writeTestLayout};
+        mapPage->onDrawFinished = {this, &TVantorForm::writeTestLayout};
+        mapPage->toolPick->onLayout = {this, &TVantorForm::writeTestLayout};
+        tab->currentStatusStr = os->wd("general", "New project");
+        break;
+    }
+    case 2:
+        pagepage = page = new TemptyPage(this, "The page designer is not built yet.");
+        break;
+    case 5:
+        resourcePage = page = new TemptyPage(this, "The resource editors are not built yet.");
+        break;
+    case 6:
+        utilityPage = page = new TemptyPage(this, "The utilities are not built yet.");
+        break;
+    case 8:
+        helpPage2 = page = new TemptyPage(this, "The help pages are not built yet.");
+        break;
+    default:
+        return;
+    }
+    if (page != mapPage)
+        page->colour = tab->colour;
+    page->setBoundsRect(fclient);
+    tab->page = page;
+    log("TvantorForm.doNeedPage end " + std::to_string(tab->id));
+}
+
+void TVantorForm::doSelect(TObject* sender) {
+    auto* tab = dynamic_cast<TformTab*>(sender);
+    if (!tab) {
+        // A deferred select closes the window (the close command of the automation).
+        close();
+        return;
+    }
+    setRStatus("");
+    RefreshButtons();
+    if (tab->id != 1 && mapPage)
+        mapPage->leave();
+    log("TvantorForm.doSelect " + std::to_string(tab->id));
+    if (tab->id == 1 && mapPage && mapPage->view && mapPage->view->changed) {
+        mapPage->doRedraw(this);
+        mapPage->view->changed = false;
+    }
+}
+
+void TVantorForm::doSizeChanged(TObject* sender) {
+    if (TformTab* tab = selected(); tab && tab->page)
+        tab->page->setBoundsRect(fclient);
+    if (dynamic_cast<TDelayedEvent*>(sender)) {
+        log("dosizechanged a");
+        if (mapPage)
+            mapPage->doRedraw(this);
+        log("dosizechanged c");
+        return;
+    }
+    if (mapPage && mapPage->visible())
+        os->delay(50, {this, &TVantorForm::doSizeChanged});
+}
+
+void TVantorForm::doMenu(TObject*) {
+    TpopUpMenu3 menu(this);
+    menu.absorbAfterClick = true;
+    if (maximized())
+        menu.add(os->wd("general", "restore"), 997);
+    else
+        menu.add(os->wd("general", "maximize"), 999);
+    menu.add(os->wd("general", "minimize"), 998);
+    menu.add("-", 0);
+    TmenuItem3* exitItem = menu.add(os->wd("general", "exit"), 996);
+    exitItem->backcolour = RGB(255, 255, 255);
+    exitItem->fontcolour = RGB(128, 0, 0);
+    if (menu.PopUp(menuXY.x, menuXY.y) && menu.fsel && menu.fsel->id > 900)
+        doCommand(menu.fsel->id - 1000);
+}
+
+void TVantorForm::doButton(TObject*) {
+    if (mapPage)
+        mapPage->doResize(this);
+}
+
+void TVantorForm::doCaption(TObject* sender) {
+    if (!sender) {
+        setStatus("");
+        return;
+    }
+    log("docaption " + sender->ClassName());
+    TQVini& ini = r_base::settings();
+    if (sender == &ini || sender == this) {
+        const std::string file = project ? project->originalFileName : std::string();
+        std::string text;
+        // A project that lives in the instance's working copy has no name of its own.
+        if (file.empty() || file.rfind(os->fconfig, 0) == 0) {
+            text = os->wd("general", "New project");
+        } else {
+            text = file;
+            if (ini.readString("settings", "changed", "no") == "yes")
+                text += "   [" + os->wd("general", "not saved") + "]";
+        }
+        setStatus(text);
+        if (tabCount() > 1)
+            getTab(1)->currentStatusStr = text;
+        return;
+    }
+    if (auto* p = dynamic_cast<Tproject*>(sender)) {
+        setStatus(p->fname);
+        if (tabCount() > 1)
+            getTab(1)->currentStatusStr = p->fname;
+        p->redraw();
+    }
+}
+
+namespace {
+
+// Whether the focused control takes typed text.
+bool editingText(const plat::ui::TCustomForm& form) {
+    return dynamic_cast<const plat::ui::TCustomEdit*>(form.activeControl()) != nullptr;
+}
+
+} // namespace
+
+void TVantorForm::FormKeyDown(TObject*, uint16_t& key, plat::ui::TShiftState shift) {
+    if (!mapPage || editingText(*this) || !selected() || selected()->id != 1)
+        return;
+    // The map view takes its own keys while it has the focus.
+    if (activeControl() != mapPage->viewpanel)
+        mapPage->viewpanel->doKeyDown(this, key, shift);
+}
+
+void TVantorForm::FormKeyUp(TObject*, uint16_t& key, plat::ui::TShiftState shift) {
+    if (!mapPage || !mapPage->drawman || editingText(*this))
+        return;
+    TnavOps* nav = mapPage->drawman->toolMan->navOps.get();
+    const bool onMap = selected() && selected()->id == 1;
+    const bool viewFocused = activeControl() == mapPage->viewpanel;
+    switch (key) {
+    case 36:  // Home
+    case 107: // keypad plus
+    case 109: // keypad minus
+        if (!viewFocused || !onMap)
+            nav->doKeyUp(this, key, shift);
+        return;
+    case 37:
+    case 38:
+    case 39:
+    case 40:
+        if (project && project->currentTool == 12 && mapPage->drawman->toolMan->snapper &&
+            mapPage->drawman->toolMan->snapper->snapType == 10)
+            return;
+        if (onMap && !viewFocused)
+            nav->doKeyUp(this, key, shift);
+        return;
+    default:
+        break;
+    }
+    if (key >= 112 && key <= 123) {
+        const int32_t code = fkeys ? fkeys->getkey(key - 111) : 0;
+        const bool onPage = selected() && selected()->id == 2;
+        if ((onMap || (onPage && code == 1)) && mapPage->sidepanel)
+            mapPage->sidepanel->doFkey(code);
+        return;
+    }
+    if (!onMap)
+        return;
+    if (key == 77 && !viewFocused) {
+        const TPoint p = mapPage->viewpanel->screenToClient(plat::ui::getCursorPos());
+        if (mapPage->viewpanel->clientRect().contains(p))
+            nav->doKeyUp(this, key, shift);
+    } else if (key == 82 && (shift & plat::ui::ssCtrl) != 0 && project &&
+               project->currentTool != 1 && project->currentTool != 2) {
+        uint16_t r = 82;
+        nav->doKeyUp(this, r, plat::ui::ssCtrl);
+    }
+    // W places a marker named by its three-word address, which needs the address service's key.
+}
+
+void TVantorForm::doMacros(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+        log2.log("macro " + line);
+    if (macro)
+        shell::doMacros(*macro, lines, *this);
+}
+
+void TVantorForm::toHub(TmacroRec& rec) {
+    macroHub->doMacro(rec);
+}
+
+void TVantorForm::toDrawMan(TmacroRec& rec) {
+    if (mapPage && mapPage->drawman)
+        mapPage->drawman->doMacro(rec);
+}
+
+void TVantorForm::saveImage(TmacroRec&) {
+    log("save screen: the map export is not built yet");
+}
+
+void TVantorForm::toPage(TmacroRec&) {
+    log("page command: the page designer is not built yet");
+}
+
+void TVantorForm::scheduleExit() {
+    os->delay(10, {this, &TVantorForm::doSelect});
+}
+
+void TVantorForm::layerAdded() {
+    if (status().empty())
+        doCaption(&r_base::settings());
+}
+
+void TVantorForm::projectChanged() {
+    if (mapPage && mapPage->sidepanel)
+        mapPage->sidepanel->doProjectChanged(nullptr);
+    doCaption(&r_base::settings());
+}
+
+bool TVantorForm::redrawIfNeeded() {
+    return macroHub->RedrawIfNeeded();
+}
+
+void TVantorForm::redrawLive() {
+    if (mapPage)
+        mapPage->doRedrawLiveLayer(this);
+}
+
+void TVantorForm::FormClose(TObject*, plat::ui::TCloseAction& action) {
+    step("close a1");
+    TQVini& ini = r_base::settings();
+    const std::string startProject = ini.readString("preferences", "start project", "");
+    const std::string changed = ini.readString("settings", "changed", "no");
+    // The exit choice comes before the map page closes its editors, so that a cancelled exit
+    // finds the page whole.
+    int32_t choice = 7;
+    if (changed == "yes") {
+        // The exit dialog is not built yet: the changes are kept as the instance's working
+        // copies, as its "preserve" choice would.
+        step("exit dialog missing: the working copies are kept");
+        (void)startProject;
+    }
+    exitChoice = choice;
+    if (mapPage) {
+        step("map page close down");
+        mapPage->closeDown();
+    }
+    step("close b1");
+    hide();
+    closing = true;
+    closedown();
+    delete navman;
+    navman = nullptr;
+    delete resourcePage;
+    resourcePage = nullptr;
+    delete utilityPage;
+    utilityPage = nullptr;
+    step("close b2 project");
+    // The map page's tools work on the project's live layer: they go first.
+    if (mapPage)
+        mapPage->releaseLive();
+    delete project;
+    project = nullptr;
+    step("close b3 project");
+    if (choice == 5) {
+        const std::string folder = os->fconfig + "instance " + std::to_string(instanceID) + "/";
+        os->deletefile(folder + "current.geo");
+        os->deletefile(folder + "current.livelayer");
+        ini.writestring("settings", "changed", "no");
+    }
+    step("close a");
+    delete mapPage;
+    mapPage = nullptr;
+    step("close a1");
+    delete pagepage;
+    pagepage = nullptr;
+    delete helpPage2;
+    helpPage2 = nullptr;
+    step("close b");
+    onChangedChanged.clear();
+    ini.writestring("settings", "changed", "no");
+    ini.writestring("preferences", "logging", logging ? "yes" : "no");
+    if (!ini.save())
+        step("settings not saved");
+    delete sys;
+    sys = nullptr;
+    step("close c");
+    step("close d");
+    macro.reset();
+    macroHub.reset();
+    step("close e");
+    (void)action;
+}
+
+void TVantorForm::writeTestLayout(TObject*) {
+    const char* file = std::getenv("QUORVANE_TEST_LAYOUT");
+    if (!file || !*file || !mapPage || !mapPage->toolPick)
+        return;
+    std::ostringstream out;
+    auto box = [&](const std::string& key, const plat::ui::TControl& c, const TRect& r) {
+        const plat::TPoint at = c.clientToScreen({r.left, r.top});
+        out << key << "=" << at.x << "," << at.y << "," << at.x + r.width() << ","
+            << at.y + r.height() << "\n";
+    };
+    const TtoolPick& pick = *mapPage->toolPick;
+    for (std::size_t i = 0; i < pick.list.size() && i < pick.box.size(); ++i)
+        box("tool " + std::to_string(pick.list[i].id), pick, pick.box[i]);
+    box("undo", pick, pick.undoRect);
+    box("redo", pick, pick.redoRect);
+    box("view", *mapPage->viewpanel, mapPage->viewpanel->clientRect());
+    // Where the map is: the centre and the metres per pixel of the view.
+    if (const Tview* v = mapPage->view) {
+        char map[96];
+        std::snprintf(map, sizeof map, "map=%.3f,%.3f,%.6f\n", v->centrex, v->centrey, v->mp());
+        out << map;
+    }
+    const int32_t w = width();
+    box("minimize", *this, {w - 3 * capH, 0, w - 2 * capH, capH});
+    box("maximize", *this, {w - 2 * capH, 0, w - capH, capH});
+    box("close", *this, {w - capH, 0, w, capH});
+    const std::string path = file;
+    const std::string temp = path + ".tmp";
+    {
+        std::ofstream f(temp, std::ios::trunc);
+        f << out.str();
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+}
+
+} // namespace qv

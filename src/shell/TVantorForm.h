@@ -1,0 +1,101 @@
+#pragma once
+
+#include "shell/TmacroCommands.h"
+#include "shell/TtabForm.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class Tlog;
+class TmacroHub;
+class TmapPage2;
+class TmicroStyle;
+class TQVini;
+class Tmacro;
+namespace shell {
+class Tautomation;
+class Tinstances;
+} // namespace shell
+
+// The program's main window: a tabbed form whose Map tab holds the map page. FormCreate builds
+// the application in its order (settings, monitor, instance folders, recent files, project,
+// tabs, the start script, the window shown, the first view and the deferred start step);
+// FormClose takes it down in its order. The other tabs' pages are made on their first selection.
+class TVantorForm final : public TtabForm, public shell::TmacroTarget {
+public:
+    QV_CLASS_NAMES(TVantorForm, "VantorMain")
+
+    // The start-up log (written whatever `logging` holds) and the registry of running windows
+    // (locked by the program's start; none in tests, where the window is instance 1 alone). The
+    // command line is `paramstring`.
+    TVantorForm(Tlog& startLog, shell::Tinstances* registry);
+    ~TVantorForm() override;
+    TVantorForm(const TVantorForm&) = delete;
+    TVantorForm& operator=(const TVantorForm&) = delete;
+
+    std::string startStatus;
+    TmapPage2* mapPage = nullptr;
+    plat::ui::TWinControl* pagepage = nullptr;
+    plat::ui::TWinControl* resourcePage = nullptr;
+    plat::ui::TWinControl* utilityPage = nullptr;
+    plat::ui::TWinControl* helpPage2 = nullptr;
+    std::unique_ptr<TmacroHub> macroHub;
+    std::unique_ptr<Tmacro> macro;
+    // The automation channel of this window: "restore" from a second start, macro text.
+    std::unique_ptr<shell::Tautomation> channel;
+    // The largest instance number of the other running main windows.
+    int32_t maxid = 0;
+    // The lines of a start script, run before the window is first shown.
+    std::vector<std::string> startScript;
+    // The exit dialog's answer at the last close (7 keep, 5 discard).
+    int32_t exitChoice = 0;
+
+    void FormCreate();
+    void FormClose(TObject* sender, plat::ui::TCloseAction& action);
+    void setInstanceID();
+    void MakeAssociations();
+    void doNeedpage(TObject* sender);
+    void doSelect(TObject* sender);
+    void doSizeChanged(TObject* sender);
+    void doMenu(TObject* sender);
+    void doButton(TObject* sender);
+    // The status line for the sender: with the settings file, the project's file name followed
+    // by "   [not saved]" while it has unsaved changes ("New project" for a project without a
+    // file of its own); with the project, its file name; with none, empty.
+    void doCaption(TObject* sender);
+    // The keys of the window, seen before the focused control: the map view's keys while the Map
+    // tab is selected and no text is being edited.
+    void FormKeyDown(TObject* sender, uint16_t& key, plat::ui::TShiftState shift);
+    void FormKeyUp(TObject* sender, uint16_t& key, plat::ui::TShiftState shift);
+    // Runs macro lines in their order.
+    void doMacros(const std::vector<std::string>& lines);
+
+    // What the macro commands act on.
+    void toHub(TmacroRec& rec) override;
+    void toDrawMan(TmacroRec& rec) override;
+    void saveImage(TmacroRec& rec) override;
+    void toPage(TmacroRec& rec) override;
+    void scheduleExit() override;
+    void layerAdded() override;
+    void projectChanged() override;
+    bool redrawIfNeeded() override;
+    void redrawLive() override;
+
+private:
+    Tlog& log2;
+    shell::Tinstances* registry = nullptr;
+    // A message of the automation channel, on the main thread.
+    void doMessage(int kind, const std::string& text);
+    // Writes the screen boxes of the palette's buttons, the view and the caption's buttons, and
+    // the view's centre and metres per pixel, to the file named by QUORVANE_TEST_LAYOUT when it
+    // is set: after each layout and each full redraw.
+    void writeTestLayout(TObject* sender);
+    void step(const std::string& text);
+    void doFirstView(TObject* sender);
+};
+
+} // namespace qv

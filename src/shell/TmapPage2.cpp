@@ -1,0 +1,449 @@
+#include "shell/TmapPage2.h"
+
+#include "controls/r_edit.h"
+#include "foundation/TDelayedEvent.h"
+#include "foundation/Tos.h"
+#include "foundation/Tunits.h"
+#include "foundation/Tview.h"
+#include "foundation/r_base.h"
+#include "navigation/Tfkey.h"
+#include "navigation/TmacroHub.h"
+#include "navigation/TnavMan.h"
+#include "objects/TgobArray.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/DC.h"
+#include "platform/gfx/GdiConst.h"
+#include "platform/ui/WinApi.h"
+#include "project/Tlayer.h"
+#include "project/Tlayers.h"
+#include "project/Tlivelayer.h"
+#include "project/Tproject.h"
+#include "project/r_layers.h"
+#include "shell/TscalePanel.h"
+#include "shell/TsidePanel.h"
+#include "shell/TtabForm.h"
+#include "view/TactionMan.h"
+#include "view/TbackUpLive.h"
+#include "view/TdrawMan.h"
+#include "view/TliveMan.h"
+#include "view/TnavOps.h"
+#include "view/TtoolMan.h"
+#include "view/TtoolPick.h"
+#include "view/TviewPanel.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+
+namespace qv {
+
+namespace {
+
+using plat::gfx::RGB;
+
+int32_t gp(double pixels) {
+    return os ? os->gp(pixels) : static_cast<int32_t>(pixels);
+}
+
+void place(plat::ui::TControl* c, const TRect& r) {
+    if (c)
+        c->setBounds(r.left, r.top, r.width(), r.height());
+}
+
+void showIf(plat::ui::TControl* c, bool value) {
+    if (c)
+        c->setVisible(value);
+}
+
+} // namespace
+
+TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form(owner) {
+    setParent(owner);
+    log("create a");
+    const TRect client = owner->clientRect();
+    viewpanel = new TviewPanel(this);
+    viewpanel->setBounds(100, 0, std::max(client.width() - 100, 1), std::max(client.height(), 1));
+    viewpanel->initView(0, 0, 10000, 10000);
+    viewpanel->onMouseLeave3 = {this, &TmapPage2::doMouseLeave};
+    viewpanel->forcerefresh = true;
+    view = viewpanel->view.get();
+    // The program-wide resources keep the same view once they exist.
+    view->snapPixels = 5;
+    firstTool = project ? static_cast<int32_t>(project->currentTool) : 0;
+    log("create b");
+
+    drawman =
+        std::make_unique<TdrawMan>(ms, project && project->live ? project->live->fg : nullptr);
+    // The live layer as the project opened it is where undo stops.
+    drawman->bul->setBaseline();
+    log("create c");
+
+    toolPick = new TtoolPick(this);
+    toolPick->setParent(this);
+    toolPick->view = view;
+    r_layers::toolsIni = drawman->toolMan->toolsini.get();
+    toolPick->defaultToolSet();
+    toolPick->onMinimize = {this, &TmapPage2::doMinimize};
+    toolPick->onShow = {this, &TmapPage2::doResize};
+    log("create d");
+
+    sidepanel = new TsidePanel(this, project);
+    sidepanel->setParent(this);
+    scalePanel = new TscalePanel(this, view, project);
+    scalePanel->setParent(this);
+    drawman->scalePanel = scalePanel;
+    drawman->setPick(toolPick);
+    drawman->toolMan->onCloseDlgs = {this, &TmapPage2::doCloseDlgs};
+    drawman->setPanel(viewpanel);
+    log("create e");
+
+    drawman->onChangeTool = {this, &TmapPage2::doChangeTool};
+    drawman->toolMan->onDrawn = {this, &TmapPage2::toolDrawn};
+    if (project) {
+        if (project->layers) {
+            drawman->onRedraw = {project->layers.get(), &Tlayers::doDraw};
+            drawman->layers = project->layers.get();
+            drawman->toolMan->snapper->snapLayers = project->layers->snapLayers.get();
+            drawman->toolMan->snapper->allLines = project->layers->allLines.get();
+        }
+        drawman->live = project->live.get();
+    }
+
+    drawman->toolMan->onSelect = {sidepanel, &TsidePanel::doHitsSelect};
+    sidepanel->drawMan = drawman.get();
+    sidepanel->view = view;
+    sidepanel->scaleStrip = scalePanel;
+    sidepanel->onShowTool = [this](uint32_t tool) {
+        toolPick->setTool(static_cast<int32_t>(tool));
+    };
+    sidepanel->onNavKey = [this](uint16_t code, uint32_t shift) {
+        if (drawman)
+            drawman->toolMan->navOps->doKeyUp(this, code,
+                                              static_cast<plat::ui::TShiftState>(shift));
+    };
+    sidepanel->onPickChanged = [this](bool) { toolPick->invalidate(); };
+    sidepanel->onRelayout = {this, &TmapPage2::doResize};
+    sidepanel->fkeyOf = [](int32_t n) { return fkeys ? fkeys->getkey(n) : 0; };
+    sidepanel->fkeyName = [](int32_t code) { return Tfkey::getname(code); };
+    scalePanel->onUpdateScale = {sidepanel, &TsidePanel::doUpdatescale};
+
+    // The navigation manager; its go-to requests and shortcut buttons come with the navigation
+    // subsystem.
+    if (!navman)
+        navman = new TnavMan();
+    notice = new Tnotice(this);
+    notice->setParent(this);
+    notice->setVisible(false);
+    sidepanel->notice = notice;
+    noticeRefresh = [this] {
+        return notice->refresh(project && project->layers ? project->layers.get() : nullptr);
+    };
+    // The back-up panel is made here once it exists.
+    withBackground = true;
+    colour = RGB(240, 240, 240);
+    setCursor(plat::ui::crHandPoint);
+    onResize = {this, &TmapPage2::doResize};
+}
+
+TmapPage2::~TmapPage2() {
+    log("TmapPage2.destroy a");
+    if (project && project->onDrawn == TNotifyEvent{this, &TmapPage2::doDrawFinished})
+        project->onDrawn.clear();
+    releaseLive();
+}
+
+void TmapPage2::message(const std::string& text) {
+    if (onMessage)
+        onMessage(text);
+    else
+        r_base::yo(text);
+}
+
+void TmapPage2::doResize(plat::TObject*) {
+    const int32_t w = gp(290);
+    if (form)
+        form->setx(290 + 4);
+    if (!viewpanel || !toolPick || !drawman)
+        return;
+    const int32_t W = width();
+    const int32_t H = height();
+    boxes = {};
+    const bool paletteShown = !(project && project->cleanScreen);
+    toolPick->setVisible(paletteShown);
+    int32_t b = 0;
+    if (paletteShown) {
+        boxes.view = {w, 0, W, H};
+        if (notice) {
+            notice->setWidth(w);
+        }
+        if (notice && noticeRefresh && noticeRefresh()) {
+            b = notice->height();
+            boxes.notice = {0, H - b, w, H};
+            place(notice, boxes.notice);
+            showIf(notice, true);
+        } else {
+            showIf(notice, false);
+        }
+    } else {
+        showIf(scalePanel, false);
+        showIf(notice, false);
+        boxes.view = {0, 0, W, H};
+    }
+    place(viewpanel, boxes.view);
+    showIf(sidepanel, paletteShown);
+    drawman->macroHub = macroHub;
+    if (form)
+        form->RefreshButtons();
+    if (paletteShown) {
+        const int32_t palH = toolPick->fheight + gp(4);
+        const int32_t cur = toolPick->fminimized ? toolPick->fheight : palH;
+        boxes.palette = {0, H - cur - b, w, H - cur - b + palH};
+        place(toolPick, boxes.palette);
+        toolPick->currentHeight = toolPick->getCurrentHeight();
+        const int32_t scaleTop = H - cur - b - gp(41);
+        boxes.scale = {0, scaleTop, w, scaleTop + gp(41)};
+        place(scalePanel, boxes.scale);
+        if (scalePanel) {
+            scalePanel->defaultTop = scaleTop;
+            scalePanel->tag = scaleTop;
+            showIf(scalePanel, true);
+        }
+        boxes.side = {0, gp(12), w, scaleTop + 1};
+        place(sidepanel, boxes.side);
+    }
+    drawman->setPanel(viewpanel);
+    drawman->xdivide = w;
+    drawman->HeightChanged();
+    drawman->toolMan->Redraw();
+    ++layouts;
+    invalidate();
+    onLayout.raise(this);
+}
+
+void TmapPage2::doMinimize(plat::TObject* sender) {
+    doResize(sender);
+}
+
+void TmapPage2::zoomTo(double x1, double y1, double x2, double y2) {
+    viewpanel->ZoomToBox(x1, y1, x2, y2);
+    view->setscale(Tunits::NeatScale(view->scale()));
+    if (project)
+        project->redraw();
+}
+
+void TmapPage2::firstView() {
+    if (!project || !view || !drawman)
+        return;
+    try {
+        if (project->layers)
+            project->layers->updateIsLL();
+        // The view's paper size in metres: its pixels over the screen's pixels per metre.
+        const double ppm = std::max(view->ppmm(), 1e-9) * 1000;
+        const double wm = viewpanel->width() / ppm;
+        const double hm = viewpanel->height() / ppm;
+        auto fit = [&](double bw, double bh, double margin) {
+            return Tunits::NeatScale(margin *
+                                     std::max(bw / std::max(wm, 1e-9), bh / std::max(hm, 1e-9)));
+        };
+        TrestoreLive* restore = project->bul ? project->bul->frestore.get() : nullptr;
+        if (restore && restore->ffound && restore->fg) {
+            TgobArray& g = *restore->fg;
+            g.updateBounds();
+            view->centrex = (g.x1 + g.x2) / 2;
+            view->centrey = (g.y1 + g.y2) / 2;
+            const double bw = g.x2 - g.x1;
+            const double bh = g.y2 - g.y1;
+            view->setscale(bw <= 0 && bh <= 0 ? 10000 : fit(bw, bh, 1));
+            if (project->live)
+                project->live->load(g);
+            drawman->bul->setBaseline();
+            restore->ffound = false;
+            if (os)
+                os->delay(50, {this, &TmapPage2::doNavigate}, project->bul);
+        } else {
+            view->centrex = project->defaultx;
+            view->centrey = project->defaulty;
+            if (project->defaultscale != 0) {
+                view->setscale(project->defaultscale);
+            } else if (project->layers && project->layers->getcount() > 0) {
+                Tlayer& bottom = *project->layers->getLayer(0);
+                bottom.UpdateBounds();
+                view->setscale(fit(bottom.fx2 - bottom.fx1, bottom.fy2 - bottom.fy1, 1.05));
+            }
+        }
+        project->onNeedRedraw = drawman->toolMan->navOps->onNeedRedraw;
+        project->onNeedRedrawlive = drawman->toolMan->navOps->onNeedRedrawLiveLayer;
+        // A redraw that comes too soon after the layout's is dropped; the first view must be
+        // drawn, so it is asked for again once the interval has passed.
+        const int32_t before = drawman->toolMan->redrawsRun;
+        project->redraw();
+        if (drawman->toolMan->redrawsRun == before && os)
+            os->delay(static_cast<int32_t>(TtoolMan::redrawInterval) + 20,
+                      {this, &TmapPage2::doRedraw});
+        const TPoint p = viewpanel->screenToClient(plat::ui::getCursorPos());
+        view->cursorx = p.x;
+        view->cursory = p.y;
+        double x = p.x;
+        double y = p.y;
+        view->worldXY(x, y, p.x, p.y);
+        view->worldx = x;
+        view->worldy = y;
+        if (viewpanel->onCoord)
+            viewpanel->onCoord(viewpanel);
+        if (firstTool > 0)
+            project->currentTool = static_cast<uint32_t>(firstTool);
+        if (os)
+            os->delay(10, {this, &TmapPage2::doNavigate}, toolPick);
+    } catch (const std::exception& e) {
+        log(std::string("first view ended: ") + e.what());
+    }
+}
+
+void TmapPage2::doNavigate(plat::TObject* sender) {
+    log(std::string("TmapPage.doNavigate ") + (sender ? sender->ClassName() : "NIL"));
+    if (project && sender && sender == project->bul) {
+        doRedrawLiveLayer(sender);
+        message(os ? os->wd("general", "The previous session's live layer has been recovered")
+                   : "The previous session's live layer has been recovered");
+        return;
+    }
+    if (dynamic_cast<TDelayedEvent*>(sender)) {
+        firstView();
+    } else if (sender && sender == toolPick) {
+        if (project)
+            toolPick->setTool(static_cast<int32_t>(project->currentTool));
+        firstTool = 0;
+    } else if (auto* g = dynamic_cast<TgobArray*>(sender)) {
+        g->updateBounds();
+        view->extent = {g->x1, g->y2, g->x2, g->y1};
+        view->ZoomToExtentPlus();
+        if (project)
+            project->redraw();
+    } else if (auto* layer = dynamic_cast<Tlayer*>(sender)) {
+        log("doNavigate a");
+        layer->UpdateBounds();
+        log("doNavigate b");
+        view->extent = {layer->fx1, layer->fy2, layer->fx2, layer->fy1};
+        log("doNavigate c");
+        view->ZoomToExtentPlus();
+        log("doNavigate d");
+        if (project)
+            project->redraw();
+        log("doNavigate e");
+    }
+    // The shortcut buttons and the go-to requests of the navigation manager come with the
+    // navigation subsystem.
+    log("TmapPage.doNavigate c");
+}
+
+void TmapPage2::doRedraw(plat::TObject*) {
+    if (project)
+        project->redraw();
+    viewpanel->refresh();
+    if (scalePanel)
+        scalePanel->invalidate();
+}
+
+void TmapPage2::doRedrawLiveLayer(plat::TObject*) {
+    if (!drawman)
+        return;
+    drawman->toolMan->liveMan->clearRedrawRect();
+    if (project)
+        project->redrawLive();
+    viewpanel->refresh();
+}
+
+void TmapPage2::toolDrawn(plat::TObject*) {
+    if (project)
+        project->onDrawn.raise(project);
+}
+
+void TmapPage2::doDrawFinished(plat::TObject*) {
+    if (!view)
+        return;
+    // The layer panel refreshes its layers' visibility here once it exists.
+    lastScale = view->scale();
+    onDrawFinished.raise(this);
+}
+
+void TmapPage2::doChangeTool(plat::TObject*) {
+    // The hover panel, the style-set panel, the side bar's sections and the selection page follow
+    // the tool once they exist.
+}
+
+void TmapPage2::doSaveLiveasLayer(plat::TObject*) {
+    if (!project || !project->layers || !drawman)
+        return;
+    const std::string file = drawman->am->pendingFilename;
+    if (!os || !os->ValidFilename(file, false)) {
+        message("invalid filename: \"" + file + "\"");
+        return;
+    }
+    // The live layer is cleared only once its objects are safely in the new layer's file.
+    if (project->layers->SaveLiveAsLayer(file) < 0) {
+        message("\"" + file + "\" not saved: " + r_layers::lasterror);
+        return;
+    }
+    drawman->execute(1);
+    doRedraw(this);
+    if (showDone)
+        r_edit::done();
+}
+
+void TmapPage2::doPostMacro(plat::TObject*) {
+    if (!macroHub)
+        return;
+    // The layer panel follows the layer commands once it exists.
+    if (macroHub->lastCommand == 52 && drawman)
+        drawman->quitEditMode();
+}
+
+void TmapPage2::doCloseDlgs(plat::TObject*) {
+    if (drawman)
+        drawman->quitEditMode();
+}
+
+void TmapPage2::doMouseLeave(plat::TObject*) {
+    if (auto* base = dynamic_cast<TbaseForm*>(form))
+        base->setRStatus("");
+}
+
+void TmapPage2::leave() {
+    if (view && view->tool == 12 && drawman && drawman->toolMan->editOps)
+        drawman->toolMan->editOps->doQuitEdit();
+}
+
+void TmapPage2::closeDown() {
+    // The layer editor, the layer and live-layer panels' editors and the back-up panel close here
+    // once they exist.
+    log("closeDown");
+}
+
+void TmapPage2::releaseLive() {
+    if (!drawman)
+        return;
+    drawman->toolMan->onDrawn.clear();
+    drawman.reset();
+}
+
+void TmapPage2::paint() {
+    TQVcontrol::paint();
+    plat::gfx::Canvas& c = canvas();
+    const int32_t w = gp(290);
+    const int32_t h = gp(12);
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+    c.brush().setColor(RGB(0, 0, 80));
+    c.fillRect({0, 0, w, h});
+    std::string title = os ? os->wd("general", "project manager") : "project manager";
+    for (char& ch : title)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    c.handle()->setBkMode(plat::gfx::TRANSPARENT);
+    c.font().setName(os ? os->ffontname : std::string("Open Sans"));
+    c.font().setSize(7);
+    c.font().setStyle(plat::gfx::fsBold);
+    c.font().setColor(RGB(255, 255, 255));
+    c.textOut(gp(8), (h - c.textHeight(title)) / 2, title);
+}
+
+} // namespace qv

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "foundation/TQVcontrol.h"
+#include "foundation/r_types.h"
+#include "platform/base/Delegate.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace qv {
+
+class TdrawMan;
+class TmacroHub;
+class Tnotice;
+class TscalePanel;
+class TsidePanel;
+class TmicroStyle;
+class TtabForm;
+class TtoolPick;
+class Tview;
+class TviewPanel;
+
+// The Map tab's page: the map view, the drawing manager with its tool manager, the tool palette
+// and the side column (side bar, scale strip, notice strip) laid out along the left edge. It
+// wires the project, the view and the tools to one another, sets the first view of a run (after
+// a crash, on the live layer recovered from its back-up) and answers navigation requests.
+//
+// The shortcut buttons, the selection page, the layer editor, the back-up panel and the child
+// panel are not built yet.
+class TmapPage2 : public TQVcontrol {
+public:
+    QV_CLASS_NAMES(TmapPage2, "VantorMain")
+
+    // The page on the main window with the project's style set.
+    TmapPage2(TtabForm* owner, TmicroStyle* ms);
+    ~TmapPage2() override;
+    TmapPage2(const TmapPage2&) = delete;
+    TmapPage2& operator=(const TmapPage2&) = delete;
+
+    // The boxes of the last layout, in page pixels (empty for what is hidden).
+    struct Tboxes {
+        TRect view{};
+        TRect notice{};
+        TRect palette{};
+        TRect scale{};
+        TRect side{};
+    };
+
+    TtabForm* form = nullptr;
+    // The main window's macro hub, handed to the drawing manager at each layout.
+    TmacroHub* macroHub = nullptr;
+    Tview* view = nullptr;
+    int32_t firstTool = 0;
+    double lastScale = 0;
+    TviewPanel* viewpanel = nullptr;
+    std::unique_ptr<TdrawMan> drawman;
+    TtoolPick* toolPick = nullptr;
+    TsidePanel* sidepanel = nullptr;
+    TscalePanel* scalePanel = nullptr;
+    Tnotice* notice = nullptr;
+    // Whether the notice strip has something to show, asked at each layout: the notice's own
+    // answer for the project's layers unless a test replaces it.
+    std::function<bool()> noticeRefresh;
+    Tboxes boxes;
+    // The layout count, for the test layout file.
+    int32_t layouts = 0;
+    // Raised after each layout (sender: the page).
+    TNotifyEvent onLayout;
+    // Raised after each finished full redraw (sender: the page).
+    TNotifyEvent onDrawFinished;
+    // Shows an information message; the program's message box unless a test sets it.
+    std::function<void(const std::string&)> onMessage;
+    // A successful save flashes the done badge (tests turn it off).
+    bool showDone = true;
+
+    void doResize(plat::TObject* sender);
+    void doMinimize(plat::TObject* sender);
+    void doNavigate(plat::TObject* sender);
+    // Zooms the view panel to the box, rounds the scale to a neat one and redraws.
+    void zoomTo(double x1, double y1, double x2, double y2);
+    void doRedraw(plat::TObject* sender);
+    void doRedrawLiveLayer(plat::TObject* sender);
+    void doDrawFinished(plat::TObject* sender);
+    void doChangeTool(plat::TObject* sender);
+    void doSaveLiveasLayer(plat::TObject* sender);
+    // After each macro command of the hub: what the command changed on the page.
+    void doPostMacro(plat::TObject* sender);
+    void doCloseDlgs(plat::TObject* sender);
+    void doMouseLeave(plat::TObject* sender);
+    // Another tab is being selected: an open object edit is finished.
+    void leave();
+    // Before the exit choice at close.
+    void closeDown();
+    // Frees the drawing manager with its tool manager and undo store, which work on the
+    // project's live layer: the main window calls it before it frees the project at close.
+    void releaseLive();
+
+    // The first view of a run (10 ms after the main window's creation): the crash restore or the
+    // project's start view.
+    void firstView();
+
+protected:
+    void paint() override;
+
+private:
+    void message(const std::string& text);
+    void toolDrawn(plat::TObject* sender);
+};
+
+} // namespace qv

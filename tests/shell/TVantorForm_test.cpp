@@ -1,0 +1,189 @@
+// The main window made and closed as the program does it: the order of its creation and of its
+// close, the settings it leaves, the start script and the start project of the command line, the
+// monitor, the exit choice before the map page closes, and the unsaved-changes status.
+#include "MainWindowFixture.h"
+
+#include "foundation/TmyMonitors.h"
+#include "foundation/Tview.h"
+#include "platform/ui/CustomEdit.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+class MainWindow : public MainWindowFixture {};
+
+TEST_F(MainWindow, CreatesAndClosesInOrderAndLeavesTheSettings) {
+    TVantorForm& f = open();
+    runFor(300);
+    ASSERT_NE(f.mapPage, nullptr);
+    EXPECT_EQ(f.tabCount(), 5);
+    EXPECT_EQ(instanceID, 1);
+    EXPECT_TRUE(std::filesystem::is_directory(plat::folders().config + "instance 1"));
+    closeWindow();
+
+    const char* order[] = {"TvantorForm start ",
+                           "os created ",
+                           "initsettings",
+                           "about to start",
+                           "started",
+                           "setInstanceId",
+                           "makeAssociations",
+                           "special",
+                           "system create",
+                           "recent create",
+                           "project create",
+                           "project created",
+                           "tabs start",
+                           "tabs end",
+                           "about to show",
+                           "shown",
+                           "close a1",
+                           "close b1",
+                           "close b2 project",
+                           "close b3 project",
+                           "close a",
+                           "close a1",
+                           "close b",
+                           "close c",
+                           "close d",
+                           "close e"};
+    int at = 0;
+    for (const char* line : order) {
+        const int found = indexOf(line, at);
+        ASSERT_GE(found, 0) << "missing or out of order: " << line;
+        at = found + 1;
+    }
+
+    const std::string settings = settingsText();
+    EXPECT_NE(settings.find("changed=no"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("logging=yes"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("last box="), std::string::npos) << settings;
+}
+
+TEST_F(MainWindow, CommandLineGivesAScriptOrAStartProject) {
+    const std::string script = home->writeFile("start.script", "command=redraw\r\nzoom=2\r\n");
+    struct Row {
+        const char* name;
+        std::string commandLine;
+        std::vector<std::string> macros;
+        std::string startProject;
+    };
+    const Row rows[] = {
+        {"script", script, {"command=redraw", "zoom=2"}, ""},
+        {"missing script", home->path() + "gone.script", {}, ""},
+        {"zero", "0", {}, ""},
+        {"project", home->path() + "p.geo", {}, home->path() + "p.geo"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        startUpProject.clear();
+        startLog = std::make_unique<Tlog>(home->path() + "startlog/");
+        open(r.commandLine);
+        std::vector<std::string> run;
+        for (const std::string& line : startLines())
+            if (line.rfind("macro ", 0) == 0)
+                run.push_back(line.substr(6));
+        EXPECT_EQ(run, r.macros);
+        EXPECT_EQ(startUpProject, r.startProject);
+        if (!r.macros.empty()) {
+            // The script runs inside the creation, before the window is first shown.
+            const int macro = indexOf("macro command=redraw");
+            ASSERT_GE(macro, 0);
+            EXPECT_LT(macro, indexOf("about to show"));
+        }
+        closeWindow();
+        form.reset();
+    }
+}
+
+class MainWindowTwoMonitors : public MainWindow {
+protected:
+    [[nodiscard]] std::vector<plat::ui::MonitorInfo> monitorList() const override {
+        return {monitorOf({0, 0, 1920, 1080}, 96, 510, 290, "Alpha", true, 1),
+                monitorOf({1920, 0, 3200, 1024}, 96, 340, 270, "Beta", false, 2)};
+    }
+};
+
+TEST_F(MainWindowTwoMonitors, StartsOnTheRememberedMonitorOrTheFirst) {
+    struct Row {
+        const char* monitor;
+        int32_t expected;
+    };
+    for (const Row r : {Row{"2 Beta  (1280 x 1024)", 1}, Row{"3 Gone  (800 x 600)", 0}}) {
+        SCOPED_TRACE(r.monitor);
+        // The settings file stays open for the process, as in the program.
+        r_base::initSettings(plat::folders().config + "settings.ini");
+        r_base::settings().writestring("settings", "monitor", r.monitor);
+        open();
+        EXPECT_EQ(os->monitors->currentIndex(), r.expected);
+        closeWindow();
+        form.reset();
+    }
+}
+
+TEST_F(MainWindow, UnsavedChangesShowInTheStatusAndKeepTheWorkingCopies) {
+    writeSettings("[settings]\r\nchanged=yes\r\n");
+    const std::string geo = savedProject("named.geo");
+    TVantorForm& f = open(geo);
+    EXPECT_EQ(f.startStatus, "yes");
+    runFor(300);
+    // The deferred start step writes back what the last run left and shows it after the name.
+    EXPECT_EQ(f.status(), geo + "   [not saved]");
+    r_base::clearChanged();
+    EXPECT_EQ(f.status(), geo);
+    r_base::setChanged();
+    EXPECT_EQ(f.status(), geo + "   [not saved]");
+    // A project without a file of its own is a new project, changed or not.
+    project->originalFileName.clear();
+    f.doCaption(&r_base::settings());
+    EXPECT_EQ(f.status(), "New project");
+
+    closeWindow();
+    // The exit choice comes before the map page closes its editors; with no exit dialog yet the
+    // working copies are kept.
+    const int choice = indexOf("exit dialog missing");
+    ASSERT_GE(choice, 0);
+    EXPECT_LT(choice, indexOf("map page close down"));
+    EXPECT_EQ(f.exitChoice, 7);
+    EXPECT_TRUE(std::filesystem::exists(plat::folders().config + "instance 1/current.geo"));
+    EXPECT_NE(settingsText().find("changed=no"), std::string::npos) << settingsText();
+}
+
+TEST_F(MainWindow, KeysReachTheMapByTabAndNotWhileTextIsEdited) {
+    TVantorForm& f = open();
+    runFor(300);
+    auto* edit = new plat::ui::TEdit(&f);
+    edit->setParent(&f);
+    struct Row {
+        const char* name;
+        int32_t tab;
+        uint16_t key;
+        bool typing;
+        bool moves;
+    };
+    const Row rows[] = {
+        {"plus on the map", 0, 107, false, true},
+        {"plus on the page tab", 1, 107, false, true},
+        {"plus while typing", 0, 107, true, false},
+        {"arrow on the map", 0, 37, false, true},
+        {"arrow on the page tab", 1, 37, false, false},
+        {"arrow while typing", 0, 37, true, false},
+    };
+    Tview& v = *f.mapPage->view;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        f.selectTab(r.tab);
+        f.setActiveControl(r.typing ? edit : nullptr);
+        runFor(300);
+        const double x = v.centrex;
+        const double scale = v.scale();
+        uint16_t key = r.key;
+        f.FormKeyUp(&f, key, 0);
+        EXPECT_EQ(v.centrex != x || v.scale() != scale, r.moves);
+    }
+}
+
+} // namespace
+} // namespace qv::test

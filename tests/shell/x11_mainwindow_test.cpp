@@ -1,0 +1,358 @@
+// The built program under Xvfb on a project made with our own writers: the map is drawn, the
+// palette's polygon button draws a polygon that undo takes away again, a line is drawn, and the
+// caption's close button ends the program with the working copies written.
+#include "MainWindowFixture.h"
+#include "QuorvaneProgram.h"
+
+#include "foundation/Tview.h"
+#include "objects/Tgob.h"
+#include "objects/r_DraFile.h"
+#include "project/Tlayers.h"
+#include "project/Tlivelayer.h"
+#include "support/Programs.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <thread>
+
+namespace qv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The boxes and the map position the program writes for tests.
+struct Tlayout {
+    std::map<std::string, TRect> boxes;
+    double cx = 0, cy = 0, mp = 0;
+
+    static Tlayout read(const std::string& file) {
+        Tlayout l;
+        std::istringstream in(plat::readWholeFile(file).value_or(""));
+        for (std::string line; std::getline(in, line);) {
+            const auto eq = line.find('=');
+            if (eq == std::string::npos)
+                continue;
+            const std::string key = line.substr(0, eq);
+            std::vector<double> v;
+            std::istringstream values(line.substr(eq + 1));
+            for (std::string part; std::getline(values, part, ',');)
+                v.push_back(std::atof(part.c_str()));
+            if (key == "map" && v.size() == 3) {
+                l.cx = v[0];
+                l.cy = v[1];
+                l.mp = v[2];
+            } else if (v.size() == 4) {
+                l.boxes[key] = {static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]),
+                                static_cast<int32_t>(v[2]), static_cast<int32_t>(v[3])};
+            }
+        }
+        return l;
+    }
+    [[nodiscard]] TPoint centreOf(const std::string& key) const {
+        const TRect& r = boxes.at(key);
+        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    // The screen pixel of a map point.
+    [[nodiscard]] TPoint screen(double x, double y) const {
+        const TRect& v = boxes.at("view");
+        return {v.left + v.width() / 2 + static_cast<int32_t>(std::lround((x - cx) / mp)),
+                v.top + v.height() / 2 - static_cast<int32_t>(std::lround((y - cy) / mp))};
+    }
+};
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
+bool clickAt(TPoint p, int button = 1) {
+    const bool ok = x11::xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y)}) &&
+                    x11::xdotool({"click", std::to_string(button)});
+    std::this_thread::sleep_for(150ms);
+    return ok;
+}
+
+bool isWhite(int32_t c) {
+    return (c & 0xFFFFFF) == 0xFFFFFF;
+}
+
+class MainWindowX11 : public MainWindowFixture {};
+
+TEST_F(MainWindowX11, OpensAProjectDrawsAndUndoesAPolygonAndKeepsALine) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+
+    // The project: a dozen roads in a grid and a live layer of one polygon, in view at 1:25000.
+    const std::string dir = home->path() + "maps/";
+    std::filesystem::create_directories(dir);
+    TgobArray roads;
+    for (int i = 0; i < 6; ++i) {
+        roads.add(2, Txyvalues{{5000, 10000 + i * 1000.0}, {15000, 10000 + i * 1000.0}})
+            ->updateBounds();
+        roads.add(2, Txyvalues{{5000 + i * 2000.0, 10000}, {5000 + i * 2000.0, 15000}})
+            ->updateBounds();
+    }
+    ASSERT_TRUE(r_Dra::SaveDraFile(roads, dir + "roads.dra"));
+    const std::string roadsBytes = plat::readWholeFile(dir + "roads.dra").value_or("");
+    {
+        Tproject p(nullptr, nullptr);
+        p.layers->add(dir + "roads.dra");
+        p.live->fg
+            ->add(6,
+                  Txyvalues{
+                      {7000, 11000}, {8000, 11000}, {8000, 11800}, {7000, 11800}, {7000, 11000}})
+            ->updateBounds();
+        // The project keeps the view it was saved with as its start view.
+        Tview v;
+        v.centrex = 10000;
+        v.centrey = 12500;
+        v.setscale(25000);
+        p.live->view = &v;
+        ASSERT_TRUE(p.saveAs(dir + "p.geo"));
+        p.live->view = nullptr;
+    }
+
+    // The program on its own home, telling where its buttons are.
+    const std::string run = home->path() + "run/";
+    std::filesystem::create_directories(run);
+    const std::string layoutFile = run + "layout.txt";
+    ::setenv("QUORVANE_HOME", run.c_str(), 1);
+    ::setenv("QUORVANE_TEST_LAYOUT", layoutFile.c_str(), 1);
+    Program program(run + "stderr.txt", true, {dir + "p.geo"});
+    ::setenv("QUORVANE_HOME", home->path().c_str(), 1);
+    ::unsetenv("QUORVANE_TEST_LAYOUT");
+    ASSERT_TRUE(program.started());
+
+    // Screenshot 1: the roads drawn, the horizontal road through y = 12000 not white.
+    Tlayout layout;
+    plat::gfx::Bitmap shot1;
+    auto roadDrawn = [&] {
+        layout = Tlayout::read(layoutFile);
+        if (layout.mp <= 0 || !layout.boxes.count("view") || !layout.boxes.count("tool 6"))
+            return false;
+        shot1 = x11::screenshot(xvfb.display());
+        int inked = 0;
+        for (double x = 5500; x < 15000; x += 500) {
+            const TPoint p = layout.screen(x, 12000);
+            for (int dy = -1; dy <= 1; ++dy)
+                if (p.x >= 0 && p.x < shot1.width() && p.y + dy >= 0 && p.y + dy < shot1.height() &&
+                    !isWhite(shot1.pixel(p.x, p.y + dy))) {
+                    ++inked;
+                    break;
+                }
+        }
+        return inked >= 15;
+    };
+    if (!waitFor(roadDrawn, 20s)) {
+        (void)x11::screenshot(xvfb.display(), "quorvane_map_not_drawn.png");
+        FAIL() << "the roads were not seen drawn\n"
+               << plat::readWholeFile(layoutFile).value_or("") << "\n"
+               << plat::readWholeFile(run + "stderr.txt").value_or("") << "\n"
+               << plat::readWholeFile(run + "Documents/Quorvane/log.txt").value_or("") << "\n"
+               << plat::readWholeFile(run + ".config/quorvane/instance 1/log.txt").value_or("");
+    }
+    (void)x11::screenshot(xvfb.display(), "quorvane_map_1_roads.png");
+    EXPECT_DOUBLE_EQ(layout.cx, 10000);
+    EXPECT_DOUBLE_EQ(layout.cy, 12500);
+
+    // The polygon button, four corners and a right click: a new polygon.
+    const double px[] = {12200, 13800, 13800, 12200};
+    const double py[] = {13200, 13200, 14600, 14600};
+    const TPoint inside = layout.screen(13000, 13900);
+    const int32_t before = shot1.pixel(inside.x, inside.y);
+    ASSERT_TRUE(clickAt(layout.centreOf("tool 6")));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(clickAt(layout.screen(px[i], py[i])));
+    ASSERT_TRUE(clickAt(layout.screen(px[3], py[3]), 3));
+    plat::gfx::Bitmap shot2;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            shot2 = x11::screenshot(xvfb.display());
+            return shot2.pixel(inside.x, inside.y) != before;
+        },
+        5s))
+        << "the new polygon was not seen";
+    (void)x11::screenshot(xvfb.display(), "quorvane_map_2_polygon.png");
+
+    // Undo: the new polygon gone, the old one still there.
+    const TPoint old = layout.screen(7500, 11400);
+    ASSERT_TRUE(clickAt(layout.centreOf("undo")));
+    plat::gfx::Bitmap shot3;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            shot3 = x11::screenshot(xvfb.display());
+            return shot3.pixel(inside.x, inside.y) == before;
+        },
+        5s))
+        << "the undone polygon is still shown";
+    (void)x11::screenshot(xvfb.display(), "quorvane_map_3_undone.png");
+    EXPECT_EQ(shot3.pixel(old.x, old.y), shot1.pixel(old.x, old.y));
+
+    // A line of two points, then the caption's close button: the program ends by itself.
+    const TPoint l1 = layout.screen(9000, 14200);
+    const TPoint l2 = layout.screen(11000, 14200);
+    ASSERT_TRUE(clickAt(layout.centreOf("tool 7")));
+    ASSERT_TRUE(clickAt(l1));
+    ASSERT_TRUE(clickAt(l2));
+    ASSERT_TRUE(clickAt(l2, 3));
+    (void)x11::screenshot(xvfb.display(), "quorvane_map_4_line.png");
+    // F1 saves the project (the default function key), then the caption's close button.
+    const auto geoTime = std::filesystem::last_write_time(dir + "p.geo");
+    ASSERT_TRUE(x11::xdotool({"key", "F1"}));
+    EXPECT_TRUE(
+        waitFor([&] { return std::filesystem::last_write_time(dir + "p.geo") != geoTime; }, 10s))
+        << "F1 did not save the project";
+    std::this_thread::sleep_for(2s); // the done badge
+    ASSERT_TRUE(clickAt(layout.centreOf("close")));
+    const std::optional<int> status = program.waitExit(10s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end after its close button";
+    EXPECT_EQ(*status, 0) << plat::readWholeFile(run + "stderr.txt").value_or("");
+
+    // The saved project: its sections as python reads them, our reader opening it again, and its
+    // live layer holding the old polygon and the new line, whose vertices are within a pixel of
+    // the clicked points.
+    const std::string sectionsFile = run + "sections.txt";
+    const int pyStatus =
+        runProgram({"python3", "-c",
+                    "import configparser,sys\n"
+                    "c=configparser.ConfigParser(strict=False,interpolation=None)\n"
+                    "c.optionxform=str\n"
+                    "c.read(sys.argv[1])\n"
+                    "print(' '.join(c.sections()))\n"
+                    "print(c['Map'].get('layers',''))\n"
+                    "print(dict(c['Map-layer 1']))\n",
+                    dir + "p.geo"},
+                   sectionsFile);
+    ASSERT_EQ(pyStatus, 0) << slurp(sectionsFile);
+    const std::string sections = slurp(sectionsFile);
+    for (const char* section : {"Project", "Map", "live", "Map-layer 1"})
+        EXPECT_NE(sections.find(section), std::string::npos) << sections;
+    EXPECT_NE(sections.find("\n1\n"), std::string::npos) << sections;
+    EXPECT_NE(sections.find("roads.dra"), std::string::npos) << sections;
+    {
+        Tproject again(nullptr, nullptr);
+        again.Open(dir + "p.geo");
+        EXPECT_EQ(again.layers->getcount(), 1);
+        EXPECT_EQ(again.live->fg->getcount(), 2);
+    }
+    TgobArray live;
+    // A drawing file under another name: the reader goes by the name.
+    std::filesystem::copy_file(dir + "p.livelayer", home->path() + "live.dra");
+    ASSERT_TRUE(r_Dra::ReadDra(live, home->path() + "live.dra"));
+    ASSERT_EQ(live.getcount(), 2);
+    Tgob* line = nullptr;
+    for (int32_t i = 0; i < live.getcount(); ++i)
+        if (live.getItem(i)->fobtype == 2)
+            line = live.getItem(i);
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->xy.size(), 1u);
+    const Txyvalues& v = line->xy[0];
+    ASSERT_EQ(v.size(), 2u);
+    const double tolerance = layout.mp * 1.5;
+    EXPECT_NEAR(v[0].x, 9000, tolerance);
+    EXPECT_NEAR(v[0].y, 14200, tolerance);
+    EXPECT_NEAR(v[1].x, 11000, tolerance);
+    EXPECT_NEAR(v[1].y, 14200, tolerance);
+    EXPECT_EQ(plat::readWholeFile(dir + "roads.dra").value_or(""), roadsBytes);
+    // One dated copy of the project in the backups.
+    int backups = 0;
+    for (const auto& e :
+         std::filesystem::directory_iterator(run + ".config/quorvane/project backups"))
+        backups += e.path().extension() == ".geo" ? 1 : 0;
+    EXPECT_EQ(backups, 1);
+    const std::string settings =
+        plat::readWholeFile(run + ".config/quorvane/settings.ini").value_or("");
+    EXPECT_NE(settings.find("changed=no"), std::string::npos) << settings;
+}
+
+// The state of the program's window as xwininfo tells it ("IsViewable", "IsUnMapped"), empty
+// when there is none.
+std::string mapStateOfProgram() {
+    const x11::RunResult found = x11::run({"xdotool", "search", "--name", "Quorvane"});
+    if (found.status != 0 || found.out.empty())
+        return {};
+    const std::string id = found.out.substr(0, found.out.find('\n'));
+    const x11::RunResult info = x11::run({"xwininfo", "-id", id});
+    const auto at = info.out.find("Map State: ");
+    if (at == std::string::npos)
+        return {};
+    return info.out.substr(at + 11, info.out.find('\n', at) - at - 11);
+}
+
+TEST_F(MainWindowX11, ASecondStartRestoresTheFirstWindowAndAKilledOneBlocksNothing) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    const std::string run = home->path() + "run/";
+    std::filesystem::create_directories(run);
+    const std::string layoutFile = run + "layout.txt";
+    ::setenv("QUORVANE_HOME", run.c_str(), 1);
+    ::setenv("QUORVANE_TEST_LAYOUT", layoutFile.c_str(), 1);
+    struct Restore {
+        std::string home;
+        ~Restore() {
+            ::setenv("QUORVANE_HOME", home.c_str(), 1);
+            ::unsetenv("QUORVANE_TEST_LAYOUT");
+        }
+    } restore{home->path()};
+
+    auto first = std::make_unique<Program>(run + "first.txt", true);
+    ASSERT_TRUE(first->started());
+    Tlayout layout;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            return layout.boxes.count("minimize") && mapStateOfProgram() == "IsViewable";
+        },
+        20s));
+    ASSERT_TRUE(clickAt(layout.centreOf("minimize")));
+    ASSERT_TRUE(waitFor([] { return mapStateOfProgram() != "IsViewable"; }, 5s));
+
+    // A second start hands over: the first window comes back, and the second process ends.
+    Program second(run + "second.txt", true);
+    ASSERT_TRUE(second.started());
+    const std::optional<int> handedOver = second.waitExit(2s);
+    ASSERT_TRUE(handedOver.has_value()) << "the second start did not end within 2 s";
+    EXPECT_EQ(*handedOver, 0) << slurp(run + "second.txt");
+    EXPECT_TRUE(waitFor([] { return mapStateOfProgram() == "IsViewable"; }, 5s))
+        << "the first window was not restored";
+    (void)x11::screenshot(xvfb.display(), "quorvane_restored_by_second_start.png");
+
+    // A killed window leaves its socket behind; the next start still runs and takes number 1.
+    ::kill(first->pid(), SIGKILL);
+    first.reset();
+    const std::string socket = run + "tmp/window-1.sock";
+    EXPECT_TRUE(std::filesystem::exists(socket));
+    std::filesystem::remove(layoutFile);
+    Program third(run + "third.txt", true);
+    ASSERT_TRUE(third.started());
+    ASSERT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            return layout.boxes.count("close") && mapStateOfProgram() == "IsViewable";
+        },
+        20s))
+        << slurp(run + "third.txt");
+    EXPECT_TRUE(std::filesystem::exists(socket));
+    EXPECT_FALSE(std::filesystem::exists(run + "tmp/window-2.sock"));
+    ASSERT_TRUE(clickAt(layout.centreOf("close")));
+    const std::optional<int> status = third.waitExit(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << slurp(run + "third.txt");
+    EXPECT_TRUE(std::filesystem::exists(run + ".config/quorvane/instance 1/current.geo"));
+}
+
+} // namespace
+} // namespace qv::test
