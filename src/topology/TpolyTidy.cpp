@@ -396,11 +396,13 @@ void TpolyTidy::stitchLines(TgobArray& g, double tolerance) {
         if (o->obType() != obLine)
             continue;
         if (!o->xy.empty())
-            lines.insert(lines.begin(), o->xy[0]);
+            lines.push_back(o->xy[0]);
         g.Delete(i);
     }
     if (lines.empty())
         return;
+    // Gathered from the last object back: put them in the layer's order.
+    std::reverse(lines.begin(), lines.end());
     // Ends that meet exactly are joined with a tolerance of 0 too.
     toolbox().StitchLines(lines, std::max(tolerance, trig->equality));
     for (const Txyvalues& l : lines)
