@@ -652,6 +652,10 @@ void TVantorForm::writeTestLayout(TObject*) {
     box("undo", pick, pick.undoRect);
     box("redo", pick, pick.redoRect);
     box("view", *mapPage->viewpanel, mapPage->viewpanel->clientRect());
+    // The side bar's items by code: their caption rows.
+    if (mapPage->sidepanel)
+        for (const TsideItem* item : mapPage->sidepanel->a)
+            box("side " + std::to_string(item->code), *item, {0, 0, item->width(), item->capHt});
     // Where the map is: the centre and the metres per pixel of the view.
     if (const Tview* v = mapPage->view) {
         char map[96];
