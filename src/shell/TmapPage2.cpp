@@ -134,6 +134,7 @@ TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form
     sidepanel->fkeyOf = [](int32_t n) { return fkeys ? fkeys->getkey(n) : 0; };
     sidepanel->fkeyName = [](int32_t code) { return Tfkey::getname(code); };
     scalePanel->onUpdateScale = {sidepanel, &TsidePanel::doUpdatescale};
+    drawman->toolMan->navOps->onGoToLastProject = {this, &TmapPage2::doGoToLastProject};
     sidepanel->onMakePanel = [this](int32_t code, TsideItem* item) {
         return makePanel(code, item);
     };
@@ -419,8 +420,7 @@ void TmapPage2::doShortcut(TshortMan& sm) {
         project->redraw();
         break;
     case 1006:
-        if (auto* panel = dynamic_cast<TprojectPanel*>(sidepanel->projectPanel))
-            panel->doReloadLast();
+        reloadLast();
         break;
     case 1007:
         // An unnamed project needs the file picker, which is not built yet: say so rather than
@@ -492,8 +492,7 @@ void TmapPage2::doGoto() {
             view->setscale(project->defaultscale);
         project->redraw();
     } else if (s == "previous") {
-        if (auto* panel = dynamic_cast<TprojectPanel*>(sidepanel->projectPanel))
-            panel->doReloadLast();
+        reloadLast();
     } else {
         message("TmapPage.doNavigate -> TNavMan " + s);
     }
@@ -542,14 +541,15 @@ void TmapPage2::placeSelPage() {
     selPage->setBounds(0, 0, selPage->width(), std::max(height() - scaleH - toolH, 1));
 }
 
-void TmapPage2::openLayerEdit() {
-    if (!layerEdit) {
-        layerEdit = new TlayerEdit(this);
-        layerEdit->setParent(this);
-    }
-    layerEdit->setBounds(gp(290), 0, gp(290), std::max(height(), 1));
-    layerEdit->setVisible(true);
-    layerEdit->bringToFront();
+void TmapPage2::doGoToLastProject(plat::TObject*) {
+    reloadLast();
+}
+
+void TmapPage2::reloadLast() {
+    if (!sidepanel->projectPanel)
+        sidepanel->doNeedpanel(sidepanel->find(1));
+    if (auto* panel = dynamic_cast<TprojectPanel*>(sidepanel->projectPanel))
+        panel->doReloadLast();
 }
 
 void TmapPage2::doRedraw(plat::TObject*) {

@@ -77,7 +77,8 @@ public:
     std::unique_ptr<TshortGroup> shortGroup;
     // The selection page, made on the first press of the select button (a child of the page).
     TselPage2* selPage = nullptr;
-    // The layer editor when open, the back-up panel (made hidden) and the child panel.
+    // The layer editor when open (the layer panel that opens it is not built yet), the back-up
+    // panel (made hidden) and the child panel.
     TlayerEdit* layerEdit = nullptr;
     TbackupPanel* backUpPanel = nullptr;
     TchildPanel* childPanel = nullptr;
@@ -102,8 +103,8 @@ public:
     plat::ui::TControl* makePanel(int32_t code, TsideItem* item);
     // Makes the selection page, hidden.
     TselPage2* makeSelPage();
-    // Opens the layer editor (made on first use).
-    void openLayerEdit();
+    // Ctrl+Backspace on the map: the project before this one.
+    void doGoToLastProject(plat::TObject* sender);
     // Zooms the view panel to the box, rounds the scale to a neat one and redraws.
     void zoomTo(double x1, double y1, double x2, double y2);
     void doRedraw(plat::TObject* sender);
@@ -136,6 +137,8 @@ private:
     void doShortcut(TshortMan& sm);
     void doGoto();
     void placeSelPage();
+    // The project panel (made when its item has not opened yet) reopens the previous project.
+    void reloadLast();
 };
 
 } // namespace qv

@@ -20,6 +20,7 @@
 #include "view/TactionMan.h"
 #include "view/TbackUpLive.h"
 #include "view/TdrawMan.h"
+#include "view/TnavOps.h"
 #include "view/TtoolMan.h"
 #include "view/TtoolPick.h"
 #include "view/TviewPanel.h"
@@ -371,6 +372,13 @@ TEST_F(MapPage, ShortcutsMoveTheViewOpenProjectsAndSave) {
         }
     }
     EXPECT_TRUE(std::filesystem::exists(named));
+
+    // Ctrl+Backspace asks the project panel for the project before, making the panel when its
+    // item has not opened yet.
+    EXPECT_EQ(p.sidepanel->projectPanel, nullptr);
+    uint16_t back = plat::ui::VK_BACK;
+    p.drawman->toolMan->navOps->doKeyUp(nullptr, back, plat::ui::ssCtrl);
+    EXPECT_NE(dynamic_cast<TprojectPanel*>(p.sidepanel->projectPanel), nullptr);
 }
 
 TEST_F(MapPage, GoToRequestsMoveTheViewOrSelectWhatWasFound) {
