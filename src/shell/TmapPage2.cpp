@@ -422,17 +422,33 @@ void TmapPage2::doShortcut(TshortMan& sm) {
     case 1006:
         reloadLast();
         break;
-    case 1007:
-        // An unnamed project needs the file picker, which is not built yet: say so rather than
-        // save nowhere.
-        if (project->fname.empty()) {
-            message("The project has no file name yet: save it from the Project panel");
-        } else if (!project->saveAs(project->fname)) {
-            message("\"" + project->fname + "\" not saved");
-        } else if (showDone) {
-            r_edit::done();
+    case 1007: {
+        // An unnamed project asks where to go in the file picker.
+        std::string target = project->fname;
+        if (target.empty()) {
+            const std::vector<int32_t> types{17};
+            const TPoint at = plat::ui::getCursorPos();
+            target = drawman && drawman->onPickFile
+                         ? drawman->onPickFile(true, types, "project", at.x, at.y)
+                         : TdrawMan::pickFile(true, types, "project", at.x, at.y, project->fname);
+            if (target.empty())
+                break;
         }
+        const bool named = !project->fname.empty();
+        if (!project->saveAs(target)) {
+            message("\"" + target + "\" not saved");
+            break;
+        }
+        if (!named) {
+            if (TsideItem* item = sidepanel->find(1))
+                item->setStatus(target);
+            for (int32_t i = 0; form && i < 2 && i < form->tabCount(); ++i)
+                form->getTab(i)->currentStatusStr = target;
+        }
+        if (showDone)
+            r_edit::done();
         break;
+    }
     case 1008:
         if (auto* base = dynamic_cast<TbaseForm*>(form))
             base->doCommand(-4);

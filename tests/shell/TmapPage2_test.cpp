@@ -336,6 +336,19 @@ TEST_F(MapPage, ShortcutsMoveTheViewOpenProjectsAndSave) {
     sm.pendingscale = 10000;
     sm.pendingProject = home->path() + "other.geo";
     const std::string named = home->path() + "named.geo";
+    const std::string picked = home->path() + "picked.geo";
+    // The file picker answers "picked.geo" once, then is closed without a file.
+    std::vector<std::string> answers{"", picked};
+    p.drawman->onPickFile = [&](bool save, const std::vector<int32_t>& types,
+                                const std::string& group, int32_t, int32_t) {
+        EXPECT_TRUE(save);
+        EXPECT_EQ(types, std::vector<int32_t>{17});
+        EXPECT_EQ(group, "project");
+        std::string a = answers.empty() ? "" : answers.back();
+        if (!answers.empty())
+            answers.pop_back();
+        return a;
+    };
 
     struct Row {
         const char* name;
@@ -348,7 +361,8 @@ TEST_F(MapPage, ShortcutsMoveTheViewOpenProjectsAndSave) {
         {"project start view", 1001, "", 300000, 400000, 50000, nullptr},
         {"a place", 1003, "", 123000, 456000, 10000, nullptr},
         {"another project", 1002, "", 123000, 456000, 10000, nullptr},
-        {"save unnamed", 1007, "", 123000, 456000, 10000, "no file name"},
+        {"save unnamed, picked", 1007, "", 123000, 456000, 10000, nullptr},
+        {"save unnamed, picker closed", 1007, "", 123000, 456000, 10000, nullptr},
         {"save named", 1007, named, 123000, 456000, 10000, nullptr},
         {"unknown", 1004, "", 123000, 456000, 10000, nullptr},
     };
@@ -357,6 +371,7 @@ TEST_F(MapPage, ShortcutsMoveTheViewOpenProjectsAndSave) {
         messages.clear();
         opened.clear();
         project->fname = r.fname;
+        std::filesystem::remove(picked);
         sm.pendingShort = r.pendingShort;
         sm.onShortcut.raise(&sm);
         EXPECT_DOUBLE_EQ(p.view->centrex, r.x);
@@ -370,8 +385,16 @@ TEST_F(MapPage, ShortcutsMoveTheViewOpenProjectsAndSave) {
         } else {
             EXPECT_TRUE(messages.empty());
         }
+        // Only the picked file is written, and the Project item and the tabs then name it.
+        const bool pickedSaved = std::string(r.name) == "save unnamed, picked";
+        EXPECT_EQ(std::filesystem::exists(picked), pickedSaved);
+        if (pickedSaved) {
+            EXPECT_EQ(p.form->getTab(1)->currentStatusStr, picked);
+            EXPECT_EQ(p.sidepanel->find(1)->fStatus, picked);
+        }
     }
     EXPECT_TRUE(std::filesystem::exists(named));
+    EXPECT_TRUE(answers.empty());
 
     // Ctrl+Backspace asks the project panel for the project before, making the panel when its
     // item has not opened yet.
