@@ -2,6 +2,7 @@
 
 #include "foundation/TqvObject.h"
 #include "objects/TgobArray.h"
+#include "platform/base/Delegate.h"
 
 #include <cstdint>
 #include <string>
@@ -30,6 +31,16 @@ public:
     double pendingscale = 0;
     // Objects found by a search, highlighted once on the map and then cleared.
     TgobArray results;
+    // The go-to request the map page carries out (onNavigate, sender the manager): a project
+    // ("default" for the project's start view, "previous" for the project before, empty for a
+    // place), whether `results` came with it, whether it adds markers, and whether the found
+    // objects are selected on layer `layerIndex` (-1 the live layer).
+    std::string pendingProject;
+    bool pendingObjects = false;
+    bool asMarkers = false;
+    bool selOnGoTo = false;
+    int32_t layerIndex = -1;
+    plat::TNotifyEvent onNavigate;
 
     // The command of the last doCommand, and the shortcut manager (not owned).
     int32_t lastCommand = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/TqvObject.h"
+#include "foundation/TQVcontrol.h"
 #include "platform/base/Delegate.h"
 
 #include <cstdint>
@@ -13,11 +13,14 @@ class Tgob;
 class Tview;
 
 // The selection page as far as the map page and the main window use it: the query layer's name
-// and the objects selected on it. The criteria, the actions on the selection and the page itself
-// belong to the selection subsystem, which is not built yet.
-class TselPage2 : public TqvObject {
+// and the objects selected on it, on a page over the side column that says what is missing. The
+// criteria, the actions on the selection and the page's controls belong to the selection
+// subsystem, which is not built yet.
+class TselPage2 : public TQVcontrol {
 public:
     QV_CLASS_NAMES(TselPage2, "r_select")
+    // Made on its owner (the map page), hidden.
+    explicit TselPage2(plat::ui::TComponent* aowner);
     bool fLive = true;
     bool closeOnEmpty = false;
     Tview* view = nullptr;
@@ -28,7 +31,7 @@ public:
     plat::TNotifyEvent onEditAttributes;
 
     [[nodiscard]] const std::string& layer() const { return layer_; }
-    void setlayer(const std::string& name) { layer_ = name; }
+    void setlayer(const std::string& value) { layer_ = value; }
     // Forgets the query layer and its selection.
     void clearLayer() {
         layer_.clear();
@@ -38,7 +41,11 @@ public:
     [[nodiscard]] const std::vector<Tgob*>& getsel() const { return sel_; }
     void setmanual(const std::vector<Tgob*>& objects) { sel_ = objects; }
     void clearSelection() { sel_.clear(); }
-    void hide() { onHide.raise(this); }
+    // Hides the page and tells onHide.
+    void hide();
+
+protected:
+    void paint() override;
 
 private:
     std::string layer_;

@@ -39,7 +39,7 @@ public:
 class TshortGroup : public TqvObject {
 public:
     QV_CLASS_NAMES(TshortGroup, "r_shortcuts")
-    explicit TshortGroup(plat::TObject* viewPanel = nullptr) : viewPanel(viewPanel) {}
+    explicit TshortGroup(plat::TObject* panel = nullptr) : viewPanel(panel) {}
     plat::TObject* viewPanel = nullptr;
     TshortMan* shortMan = nullptr;
     // The shortcut lines shown (not owned).

@@ -518,8 +518,14 @@ void TVantorForm::FormKeyUp(TObject*, uint16_t& key, plat::ui::TShiftState shift
                project->currentTool != 1 && project->currentTool != 2) {
         uint16_t r = 82;
         nav->doKeyUp(this, r, plat::ui::ssCtrl);
+    } else if (key == 87 && !viewFocused &&
+               !r_base::settings().readString("settings", "w3w key", "").empty()) {
+        // W places a marker named by the three-word address of the point under the mouse; the
+        // markers and the address service are not built yet.
+        const TPoint p = mapPage->viewpanel->screenToClient(plat::ui::getCursorPos());
+        if (mapPage->viewpanel->clientRect().contains(p))
+            log("W: markers and the three-word address service are not built yet");
     }
-    // W places a marker named by its three-word address, which needs the address service's key.
 }
 
 void TVantorForm::doMacros(const std::vector<std::string>& lines) {
@@ -652,6 +658,10 @@ void TVantorForm::writeTestLayout(TObject*) {
     box("undo", pick, pick.undoRect);
     box("redo", pick, pick.redoRect);
     box("view", *mapPage->viewpanel, mapPage->viewpanel->clientRect());
+    // The side bar's items by code: their caption rows.
+    if (mapPage->sidepanel)
+        for (const TsideItem* item : mapPage->sidepanel->a)
+            box("side " + std::to_string(item->code), *item, {0, 0, item->width(), item->capHt});
     // Where the map is: the centre and the metres per pixel of the view.
     if (const Tview* v = mapPage->view) {
         char map[96];

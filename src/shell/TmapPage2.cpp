@@ -1,14 +1,19 @@
 #include "shell/TmapPage2.h"
 
 #include "controls/r_edit.h"
+#include "controls/r_edit2.h"
 #include "foundation/TDelayedEvent.h"
 #include "foundation/Tos.h"
 #include "foundation/Tunits.h"
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
 #include "navigation/Tfkey.h"
+#include "navigation/Tgaz.h"
 #include "navigation/TmacroHub.h"
 #include "navigation/TnavMan.h"
+#include "navigation/TselPage2.h"
+#include "navigation/TshortMan.h"
+#include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
@@ -22,6 +27,7 @@
 #include "project/r_layers.h"
 #include "shell/TscalePanel.h"
 #include "shell/TsidePanel.h"
+#include "shell/TsidePanels.h"
 #include "shell/TtabForm.h"
 #include "view/TactionMan.h"
 #include "view/TbackUpLive.h"
@@ -31,6 +37,7 @@
 #include "view/TtoolMan.h"
 #include "view/TtoolPick.h"
 #include "view/TviewPanel.h"
+#include "view/r_toolsUI.h"
 
 #include <algorithm>
 #include <cctype>
@@ -127,11 +134,52 @@ TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form
     sidepanel->fkeyOf = [](int32_t n) { return fkeys ? fkeys->getkey(n) : 0; };
     sidepanel->fkeyName = [](int32_t code) { return Tfkey::getname(code); };
     scalePanel->onUpdateScale = {sidepanel, &TsidePanel::doUpdatescale};
+    drawman->toolMan->navOps->onGoToLastProject = {this, &TmapPage2::doGoToLastProject};
+    sidepanel->onMakePanel = [this](int32_t code, TsideItem* item) {
+        return makePanel(code, item);
+    };
+    sidepanel->onMakeSelPage = [this]() -> plat::ui::TControl* { return makeSelPage(); };
+    sidepanel->onHideEditors = [this] {
+        showIf(childPanel, false);
+        showIf(layerEdit, false);
+    };
 
-    // The navigation manager; its go-to requests and shortcut buttons come with the navigation
-    // subsystem.
+    childPanel = new TchildPanel(this);
+    childPanel->setParent(this);
+    childPanel->setVisible(false);
+    log("create e");
+
+    // The navigation manager, with the shortcut manager that it and the shortcut buttons share.
     if (!navman)
         navman = new TnavMan();
+    navman->onNavigate = {this, &TmapPage2::doNavigate};
+    shortMan = std::make_unique<TshortMan>();
+    shortMan->shortCuts = project ? &project->shortcuts : nullptr;
+    shortMan->view = view;
+    shortMan->onShortcut = {this, &TmapPage2::doNavigate};
+    shortMan->onMacro = [this](TmacroRec& rec) {
+        if (macroHub)
+            macroHub->doMacro(rec);
+    };
+    navman->shortMan = shortMan.get();
+    shortGroup = std::make_unique<TshortGroup>(viewpanel);
+    shortGroup->setList(shortMan->shortCuts);
+    shortGroup->shortMan = shortMan.get();
+    // The go-to menu runs its commands through the navigation manager; the system gazetteers
+    // are its only outside facts (markers on the map are not built yet).
+    scalePanel->onGoto = [](int32_t code, const std::string& itemKey) {
+        if (navman)
+            navman->doCommand(code, itemKey);
+    };
+    scalePanel->onFacts = [](TgotoFacts& f) {
+        if (!sysGaz)
+            return;
+        for (int32_t i = 0; i < sysGaz->count(); ++i)
+            f.systemGaz.push_back({sysGaz->getname(i), sysGaz->getgaz(i)});
+    };
+    backUpPanel = new TbackupPanel(this);
+    backUpPanel->setParent(this);
+    backUpPanel->setVisible(false);
     notice = new Tnotice(this);
     notice->setParent(this);
     notice->setVisible(false);
@@ -147,7 +195,12 @@ TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form
 }
 
 TmapPage2::~TmapPage2() {
+    showIf(childPanel, false);
     log("TmapPage2.destroy a");
+    if (navman && navman->shortMan == shortMan.get()) {
+        navman->shortMan = nullptr;
+        navman->onNavigate.clear();
+    }
     if (project && project->onDrawn == TNotifyEvent{this, &TmapPage2::doDrawFinished})
         project->onDrawn.clear();
     releaseLive();
@@ -186,6 +239,7 @@ void TmapPage2::doResize(plat::TObject*) {
             showIf(notice, false);
         }
     } else {
+        showIf(layerEdit, false);
         showIf(scalePanel, false);
         showIf(notice, false);
         boxes.view = {0, 0, W, H};
@@ -216,6 +270,7 @@ void TmapPage2::doResize(plat::TObject*) {
     drawman->xdivide = w;
     drawman->HeightChanged();
     drawman->toolMan->Redraw();
+    placeSelPage();
     ++layouts;
     invalidate();
     onLayout.raise(this);
@@ -331,10 +386,186 @@ void TmapPage2::doNavigate(plat::TObject* sender) {
         if (project)
             project->redraw();
         log("doNavigate e");
+    } else if (auto* sm = dynamic_cast<TshortMan*>(sender)) {
+        doShortcut(*sm);
+        if (sm->pendingShort == 1008)
+            return;
+    } else if (sender && sender == navman) {
+        doGoto();
     }
-    // The shortcut buttons and the go-to requests of the navigation manager come with the
-    // navigation subsystem.
     log("TmapPage.doNavigate c");
+}
+
+void TmapPage2::doShortcut(TshortMan& sm) {
+    if (!project)
+        return;
+    switch (sm.pendingShort) {
+    case 1001:
+        view->centrex = project->defaultx;
+        view->centrey = project->defaulty;
+        if (project->defaultscale > 0)
+            view->setscale(project->defaultscale);
+        project->redraw();
+        break;
+    case 1002:
+        key = sm.pendingProject;
+        if (onOpenProject)
+            onOpenProject(key);
+        break;
+    case 1003:
+        view->centrex = sm.pendingx;
+        view->centrey = sm.pendingy;
+        if (sm.pendingscale > 0)
+            view->setscale(sm.pendingscale);
+        project->redraw();
+        break;
+    case 1006:
+        reloadLast();
+        break;
+    case 1007: {
+        // An unnamed project asks where to go in the file picker.
+        std::string target = project->fname;
+        if (target.empty()) {
+            const std::vector<int32_t> types{17};
+            const TPoint at = plat::ui::getCursorPos();
+            target = drawman && drawman->onPickFile
+                         ? drawman->onPickFile(true, types, "project", at.x, at.y)
+                         : TdrawMan::pickFile(true, types, "project", at.x, at.y, project->fname);
+            if (target.empty())
+                break;
+        }
+        const bool named = !project->fname.empty();
+        if (!project->saveAs(target)) {
+            message("\"" + target + "\" not saved");
+            break;
+        }
+        if (!named) {
+            if (TsideItem* item = sidepanel->find(1))
+                item->setStatus(target);
+            for (int32_t i = 0; form && i < 2 && i < form->tabCount(); ++i)
+                form->getTab(i)->currentStatusStr = target;
+        }
+        if (showDone)
+            r_edit::done();
+        break;
+    }
+    case 1008:
+        if (auto* base = dynamic_cast<TbaseForm*>(form))
+            base->doCommand(-4);
+        break;
+    default:
+        break;
+    }
+}
+
+void TmapPage2::doGoto() {
+    TnavMan& nm = *navman;
+    const std::string& s = nm.pendingProject;
+    log("TmapPage.doNavigate s=" + s);
+    log("TmapPage.doNavigate gazLoc=" + nm.pendingGazLoc);
+    if (s.empty()) {
+        view->centrex = nm.pendingx;
+        view->centrey = nm.pendingy;
+        if (nm.pendingscale > 0)
+            view->setscale(nm.pendingscale);
+        // Markers at the place gone to are not built yet: asMarkers adds none.
+        if (nm.lastCommand == 6 || nm.pendingObjects) {
+            nm.results.updateBounds();
+            if (nm.results.getcount() > 0)
+                viewpanel->ZoomToBoxPlus(nm.results.x1, nm.results.y1, nm.results.x2,
+                                         nm.results.y2);
+        }
+        if (nm.lastCommand != 6 && nm.pendingObjects && nm.selOnGoTo) {
+            project->queryLayer = "live";
+            if (nm.layerIndex >= 0 && project->layers &&
+                nm.layerIndex < project->layers->getcount())
+                project->queryLayer = project->layers->getLayer(nm.layerIndex)->name;
+            toolPick->setTool(21);
+            std::vector<Tgob*> selected;
+            for (int32_t i = 0; i < nm.results.getcount(); ++i) {
+                Tgob* g = nm.results.getItem(i);
+                if (!g)
+                    continue;
+                g->state = 4;
+                selected.push_back(g);
+            }
+            if (drawman && drawman->toolMan->snapper->selG)
+                for (Tgob* g : selected)
+                    drawman->toolMan->snapper->selG->addKeeping(g);
+            project->redraw();
+            if (selPage)
+                selPage->setmanual(selected);
+            sidepanel->doManualSelect(toolPick);
+            return;
+        }
+        if (!nm.selOnGoTo)
+            nm.results.clear();
+        project->redraw();
+    } else if (s == "default") {
+        view->centrex = project->defaultx;
+        view->centrey = project->defaulty;
+        if (project->defaultscale > 0)
+            view->setscale(project->defaultscale);
+        project->redraw();
+    } else if (s == "previous") {
+        reloadLast();
+    } else {
+        message("TmapPage.doNavigate -> TNavMan " + s);
+    }
+}
+
+plat::ui::TControl* TmapPage2::makePanel(int32_t code, TsideItem* item) {
+    TmissingPanel* panel = nullptr;
+    switch (code) {
+    case 1:
+        panel = new TprojectPanel(sidepanel);
+        break;
+    case 3:
+        panel = new TlivelayerPanel(sidepanel);
+        break;
+    case 4:
+        panel = new TlayerPanel(sidepanel);
+        break;
+    case 7:
+        panel = new TsetPanel(sidepanel);
+        break;
+    default:
+        return nullptr;
+    }
+    panel->item = item;
+    return panel;
+}
+
+TselPage2* TmapPage2::makeSelPage() {
+    if (!selPage) {
+        selPage = new TselPage2(this);
+        selPage->setParent(this);
+        selPage->view = view;
+        selPage->onHide = {sidepanel, &TsidePanel::doSelectBut};
+        selPage->onRedrawLive = {this, &TmapPage2::doRedrawLiveLayer};
+        selPage->onRedrawMap = {this, &TmapPage2::doRedraw};
+        placeSelPage();
+    }
+    return selPage;
+}
+
+void TmapPage2::placeSelPage() {
+    if (!selPage)
+        return;
+    const int32_t scaleH = scalePanel ? scalePanel->height() : 0;
+    const int32_t toolH = toolPick ? toolPick->currentHeight : 0;
+    selPage->setBounds(0, 0, selPage->width(), std::max(height() - scaleH - toolH, 1));
+}
+
+void TmapPage2::doGoToLastProject(plat::TObject*) {
+    reloadLast();
+}
+
+void TmapPage2::reloadLast() {
+    if (!sidepanel->projectPanel)
+        sidepanel->doNeedpanel(sidepanel->find(1));
+    if (auto* panel = dynamic_cast<TprojectPanel*>(sidepanel->projectPanel))
+        panel->doReloadLast();
 }
 
 void TmapPage2::doRedraw(plat::TObject*) {
@@ -368,8 +599,29 @@ void TmapPage2::doDrawFinished(plat::TObject*) {
 }
 
 void TmapPage2::doChangeTool(plat::TObject*) {
-    // The hover panel, the style-set panel, the side bar's sections and the selection page follow
-    // the tool once they exist.
+    // The hover panel follows the tool once the live-layer panel has one.
+    const int32_t tool = view ? static_cast<int32_t>(view->tool) : 0;
+    if (toolPick->flastTool == 21 && tool != 21 && selPage && selPage->visible())
+        selPage->hide();
+    switch (tool) {
+    case 6:
+    case 7:
+    case 8:
+    case 11:
+    case 61:
+        if (auto* panel = dynamic_cast<TsetPanel*>(sidepanel->setPanel))
+            panel->setTool(tool);
+        break;
+    case 19:
+        sidepanel->open(3);
+        break;
+    case 21:
+        sidepanel->doSelectBut(toolPick);
+        placeSelPage();
+        break;
+    default:
+        break;
+    }
 }
 
 void TmapPage2::doSaveLiveasLayer(plat::TObject*) {
@@ -400,6 +652,8 @@ void TmapPage2::doPostMacro(plat::TObject*) {
 }
 
 void TmapPage2::doCloseDlgs(plat::TObject*) {
+    if (selPage && selPage->visible())
+        selPage->hide();
     if (drawman)
         drawman->quitEditMode();
 }
@@ -415,9 +669,12 @@ void TmapPage2::leave() {
 }
 
 void TmapPage2::closeDown() {
-    // The layer editor, the layer and live-layer panels' editors and the back-up panel close here
-    // once they exist.
+    // The layer and live-layer panels have no editors of their own yet.
     log("closeDown");
+    delete layerEdit;
+    layerEdit = nullptr;
+    delete backUpPanel;
+    backUpPanel = nullptr;
 }
 
 void TmapPage2::releaseLive() {

@@ -11,7 +11,14 @@
 
 namespace qv {
 
+class TbackupPanel;
+class TchildPanel;
 class TdrawMan;
+class TlayerEdit;
+class TselPage2;
+class TshortGroup;
+class TshortMan;
+class TsideItem;
 class TmacroHub;
 class Tnotice;
 class TscalePanel;
@@ -27,8 +34,8 @@ class TviewPanel;
 // wires the project, the view and the tools to one another, sets the first view of a run (after
 // a crash, on the live layer recovered from its back-up) and answers navigation requests.
 //
-// The shortcut buttons, the selection page, the layer editor, the back-up panel and the child
-// panel are not built yet.
+// The side bar's item panels, the layer editor, the shortcut buttons and the selection page are
+// stand-ins that say what they lack.
 class TmapPage2 : public TQVcontrol {
 public:
     QV_CLASS_NAMES(TmapPage2, "VantorMain")
@@ -64,6 +71,20 @@ public:
     // answer for the project's layers unless a test replaces it.
     std::function<bool()> noticeRefresh;
     Tboxes boxes;
+    // The shortcut buttons over the view and the shortcut manager they and the navigation
+    // manager share.
+    std::unique_ptr<TshortMan> shortMan;
+    std::unique_ptr<TshortGroup> shortGroup;
+    // The selection page, made on the first press of the select button (a child of the page).
+    TselPage2* selPage = nullptr;
+    // The layer editor when open (the layer panel that opens it is not built yet), the back-up
+    // panel (made hidden) and the child panel.
+    TlayerEdit* layerEdit = nullptr;
+    TbackupPanel* backUpPanel = nullptr;
+    TchildPanel* childPanel = nullptr;
+    // Opens a project by file name (the main window's project opening); a shortcut to another
+    // project goes here.
+    std::function<void(const std::string&)> onOpenProject;
     // The layout count, for the test layout file.
     int32_t layouts = 0;
     // Raised after each layout (sender: the page).
@@ -78,6 +99,12 @@ public:
     void doResize(plat::TObject* sender);
     void doMinimize(plat::TObject* sender);
     void doNavigate(plat::TObject* sender);
+    // Makes the panel of a side-bar item (1 Project, 3 Live layer, 4 Passive layers, 7 Styles).
+    plat::ui::TControl* makePanel(int32_t code, TsideItem* item);
+    // Makes the selection page, hidden.
+    TselPage2* makeSelPage();
+    // Ctrl+Backspace on the map: the project before this one.
+    void doGoToLastProject(plat::TObject* sender);
     // Zooms the view panel to the box, rounds the scale to a neat one and redraws.
     void zoomTo(double x1, double y1, double x2, double y2);
     void doRedraw(plat::TObject* sender);
@@ -107,6 +134,11 @@ protected:
 private:
     void message(const std::string& text);
     void toolDrawn(plat::TObject* sender);
+    void doShortcut(TshortMan& sm);
+    void doGoto();
+    void placeSelPage();
+    // The project panel (made when its item has not opened yet) reopens the previous project.
+    void reloadLast();
 };
 
 } // namespace qv

@@ -1,19 +1,26 @@
 // The Map page on the headless screen at 96 DPI: its layout with and without the palette and with
 // a notice, the palette's rows, the first view of a run (start view, bottom layer fitted, crash
-// restore with its message) and saving the live layer as a layer.
+// restore with its message), saving the live layer as a layer, the side items' panels, the
+// selection page, and the shortcut and go-to requests.
 #include "MainWindowFixture.h"
 
 #include "foundation/Tunits.h"
 #include "foundation/Tview.h"
+#include "navigation/Tgaz.h"
+#include "navigation/TnavMan.h"
+#include "navigation/TselPage2.h"
+#include "navigation/TshortMan.h"
 #include "objects/Tgob.h"
 #include "objects/r_DraFile.h"
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
 #include "shell/TscalePanel.h"
 #include "shell/TsidePanel.h"
+#include "shell/TsidePanels.h"
 #include "view/TactionMan.h"
 #include "view/TbackUpLive.h"
 #include "view/TdrawMan.h"
+#include "view/TnavOps.h"
 #include "view/TtoolMan.h"
 #include "view/TtoolPick.h"
 #include "view/TviewPanel.h"
@@ -240,6 +247,245 @@ TEST_F(MapPage, SavingTheLiveLayerAsALayerClearsItOnlyOnceSaved) {
             EXPECT_TRUE(std::filesystem::exists(r.file));
         }
     }
+}
+
+TEST_F(MapPage, EachSideItemOpensWithItsPanel) {
+    open();
+    TsidePanel& side = *page().sidepanel;
+    struct Row {
+        int32_t code;
+        const char* title;
+        plat::ui::TControl* TsidePanel::*slot;
+    };
+    const Row rows[] = {
+        {3, "Live layer", &TsidePanel::livelayerPanel},
+        {7, "Styles", &TsidePanel::setPanel},
+        {4, "Passive layers", &TsidePanel::layerPanel},
+        {1, "Project", &TsidePanel::projectPanel},
+    };
+    // No panel is made before its item first opens.
+    for (const Row& r : rows)
+        EXPECT_EQ(side.*r.slot, nullptr) << r.title;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.title);
+        side.open(r.code);
+        auto* panel = dynamic_cast<TmissingPanel*>(side.*r.slot);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->title(), r.title);
+        EXPECT_FALSE(panel->missing().empty());
+        ASSERT_NE(panel->item, nullptr);
+        EXPECT_EQ(panel->item->code, r.code);
+        EXPECT_EQ(panel->parent(), panel->item);
+        EXPECT_EQ(panel->item->fpanel, panel);
+        // Opened again, the item keeps its panel.
+        side.open(1 + (r.code % 7));
+        side.open(r.code);
+        EXPECT_EQ(side.*r.slot, panel);
+    }
+    EXPECT_NE(dynamic_cast<TprojectPanel*>(side.projectPanel), nullptr);
+    EXPECT_NE(dynamic_cast<TlayerPanel*>(side.layerPanel), nullptr);
+    EXPECT_NE(dynamic_cast<TsetPanel*>(side.setPanel), nullptr);
+    EXPECT_NE(dynamic_cast<TlivelayerPanel*>(side.livelayerPanel), nullptr);
+}
+
+TEST_F(MapPage, TheSelectToolMakesTheSelectionPageOverTheSideColumnOnceLoaded) {
+    open();
+    runFor(100);
+    TmapPage2& p = page();
+    EXPECT_EQ(p.selPage, nullptr);
+    // Straight after a load the page is made but stays hidden.
+    project->loadTickCount = plat::tickCount();
+    p.view->tool = 21;
+    p.doChangeTool(nullptr);
+    ASSERT_NE(p.selPage, nullptr);
+    EXPECT_EQ(p.sidepanel->selPage, p.selPage);
+    EXPECT_FALSE(p.selPage->visible());
+
+    project->loadTickCount = plat::tickCount() - 1500;
+    p.doChangeTool(nullptr);
+    TselPage2* sel = p.selPage;
+    EXPECT_TRUE(sel->visible());
+    EXPECT_EQ(sel->left(), 0);
+    EXPECT_EQ(sel->top(), 0);
+    EXPECT_EQ(sel->height(), p.height() - p.scalePanel->height() - p.toolPick->currentHeight);
+
+    // Closing the tool's dialogs hides it; the same page comes back on the next press.
+    p.doCloseDlgs(nullptr);
+    EXPECT_FALSE(sel->visible());
+    p.doChangeTool(nullptr);
+    EXPECT_EQ(p.selPage, sel);
+    EXPECT_TRUE(sel->visible());
+}
+
+TEST_F(MapPage, ShortcutsMoveTheViewOpenProjectsAndSave) {
+    open();
+    TmapPage2& p = page();
+    p.showDone = false;
+    std::vector<std::string> messages;
+    p.onMessage = [&](const std::string& m) { messages.push_back(m); };
+    std::vector<std::string> opened;
+    p.onOpenProject = [&](const std::string& f) { opened.push_back(f); };
+    project->defaultx = 300000;
+    project->defaulty = 400000;
+    project->defaultscale = 50000;
+    TshortMan& sm = *p.shortMan;
+    ASSERT_EQ(navman->shortMan, &sm);
+    ASSERT_EQ(sm.shortCuts, &project->shortcuts);
+    sm.pendingx = 123000;
+    sm.pendingy = 456000;
+    sm.pendingscale = 10000;
+    sm.pendingProject = home->path() + "other.geo";
+    const std::string named = home->path() + "named.geo";
+    const std::string picked = home->path() + "picked.geo";
+    // The file picker answers "picked.geo" once, then is closed without a file.
+    std::vector<std::string> answers{"", picked};
+    p.drawman->onPickFile = [&](bool save, const std::vector<int32_t>& types,
+                                const std::string& group, int32_t, int32_t) {
+        EXPECT_TRUE(save);
+        EXPECT_EQ(types, std::vector<int32_t>{17});
+        EXPECT_EQ(group, "project");
+        std::string a = answers.empty() ? "" : answers.back();
+        if (!answers.empty())
+            answers.pop_back();
+        return a;
+    };
+
+    struct Row {
+        const char* name;
+        int32_t pendingShort;
+        std::string fname;
+        double x, y, scale;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"project start view", 1001, "", 300000, 400000, 50000, nullptr},
+        {"a place", 1003, "", 123000, 456000, 10000, nullptr},
+        {"another project", 1002, "", 123000, 456000, 10000, nullptr},
+        {"save unnamed, picked", 1007, "", 123000, 456000, 10000, nullptr},
+        {"save unnamed, picker closed", 1007, "", 123000, 456000, 10000, nullptr},
+        {"save named", 1007, named, 123000, 456000, 10000, nullptr},
+        {"unknown", 1004, "", 123000, 456000, 10000, nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        messages.clear();
+        opened.clear();
+        project->fname = r.fname;
+        std::filesystem::remove(picked);
+        sm.pendingShort = r.pendingShort;
+        sm.onShortcut.raise(&sm);
+        EXPECT_DOUBLE_EQ(p.view->centrex, r.x);
+        EXPECT_DOUBLE_EQ(p.view->centrey, r.y);
+        EXPECT_DOUBLE_EQ(p.view->scale(), r.scale);
+        EXPECT_EQ(opened, r.pendingShort == 1002 ? std::vector<std::string>{sm.pendingProject}
+                                                 : std::vector<std::string>{});
+        if (r.message) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_NE(messages[0].find(r.message), std::string::npos) << messages[0];
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+        // Only the picked file is written, and the Project item and the tabs then name it.
+        const bool pickedSaved = std::string(r.name) == "save unnamed, picked";
+        EXPECT_EQ(std::filesystem::exists(picked), pickedSaved);
+        if (pickedSaved) {
+            EXPECT_EQ(p.form->getTab(1)->currentStatusStr, picked);
+            EXPECT_EQ(p.sidepanel->find(1)->fStatus, picked);
+        }
+    }
+    EXPECT_TRUE(std::filesystem::exists(named));
+    EXPECT_TRUE(answers.empty());
+
+    // Ctrl+Backspace asks the project panel for the project before, making the panel when its
+    // item has not opened yet.
+    EXPECT_EQ(p.sidepanel->projectPanel, nullptr);
+    uint16_t back = plat::ui::VK_BACK;
+    p.drawman->toolMan->navOps->doKeyUp(nullptr, back, plat::ui::ssCtrl);
+    EXPECT_NE(dynamic_cast<TprojectPanel*>(p.sidepanel->projectPanel), nullptr);
+}
+
+TEST_F(MapPage, GoToRequestsMoveTheViewOrSelectWhatWasFound) {
+    open();
+    TmapPage2& p = page();
+    std::vector<std::string> messages;
+    p.onMessage = [&](const std::string& m) { messages.push_back(m); };
+    project->defaultx = 200000;
+    project->defaulty = 300000;
+    project->defaultscale = 25000;
+    TnavMan& nm = *navman;
+
+    // A place: centre and scale.
+    nm.pendingProject.clear();
+    nm.pendingx = 111000;
+    nm.pendingy = 222000;
+    nm.pendingscale = 5000;
+    nm.onNavigate.raise(&nm);
+    EXPECT_DOUBLE_EQ(p.view->centrex, 111000);
+    EXPECT_DOUBLE_EQ(p.view->centrey, 222000);
+    EXPECT_DOUBLE_EQ(p.view->scale(), 5000);
+
+    // The project's start view, and an unknown request said in words.
+    nm.pendingProject = "default";
+    nm.onNavigate.raise(&nm);
+    EXPECT_DOUBLE_EQ(p.view->centrex, 200000);
+    EXPECT_DOUBLE_EQ(p.view->scale(), 25000);
+    nm.pendingProject = "elsewhere";
+    nm.onNavigate.raise(&nm);
+    EXPECT_EQ(messages, std::vector<std::string>{"TmapPage.doNavigate -> TNavMan elsewhere"});
+
+    // Found objects: the view fits them; without selection they are then dropped, with it they
+    // are selected on the live layer with the select tool.
+    for (const bool select : {false, true}) {
+        SCOPED_TRACE(select ? "selected" : "shown");
+        nm.pendingProject.clear();
+        nm.results.clear();
+        Tgob* a = nm.results.add(1, Txyvalues{{10000, 10000}});
+        Tgob* b = nm.results.add(1, Txyvalues{{30000, 20000}});
+        a->updateBounds();
+        b->updateBounds();
+        nm.pendingObjects = true;
+        nm.selOnGoTo = select;
+        nm.layerIndex = -1;
+        project->queryLayer = "roads";
+        nm.onNavigate.raise(&nm);
+        EXPECT_NEAR(p.view->centrex, 20000, 1);
+        EXPECT_NEAR(p.view->centrey, 15000, 1);
+        EXPECT_GT(p.view->scale(), 5000);
+        if (select) {
+            EXPECT_EQ(nm.results.getcount(), 2);
+            EXPECT_EQ(a->state, 4);
+            EXPECT_EQ(b->state, 4);
+            EXPECT_EQ(project->queryLayer, "live");
+            EXPECT_EQ(p.toolPick->ftool, 21);
+            ASSERT_NE(p.selPage, nullptr);
+            EXPECT_EQ(p.selPage->getsel().size(), 2u);
+        } else {
+            EXPECT_EQ(nm.results.getcount(), 0);
+            EXPECT_EQ(project->queryLayer, "roads");
+        }
+    }
+    // The objects the selection refers to go before the results that own them.
+    p.toolPick->setTool(1);
+    if (p.drawman->toolMan->snapper->selG)
+        p.drawman->toolMan->snapper->selG->clear();
+    p.selPage->clearSelection();
+    nm.results.clear();
+}
+
+TEST_F(MapPage, TheGoToMenuRunsThroughTheNavigationManagerWithTheSystemGazetteers) {
+    open();
+    TscalePanel& strip = *page().scalePanel;
+    ASSERT_NE(sysGaz, nullptr);
+    sysGaz->clear();
+    sysGaz->addGazetteer("Hills", {"Ben=250000,770000,25000"});
+    const TgotoFacts f = strip.facts();
+    ASSERT_EQ(f.systemGaz.size(), 1u);
+    EXPECT_EQ(f.systemGaz[0].name, "Hills");
+    EXPECT_EQ(f.systemGaz[0].locations, std::vector<std::string>{"Ben=250000,770000,25000"});
+    EXPECT_FALSE(f.hasMarkers);
+    ASSERT_TRUE(strip.onGoto);
+    strip.onGoto(7, "250000,770000,25000");
+    EXPECT_EQ(navman->lastCommand, 7);
 }
 
 } // namespace

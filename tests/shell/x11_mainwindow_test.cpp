@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -352,6 +353,94 @@ TEST_F(MainWindowX11, ASecondStartRestoresTheFirstWindowAndAKilledOneBlocksNothi
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << slurp(run + "third.txt");
     EXPECT_TRUE(std::filesystem::exists(run + ".config/quorvane/instance 1/current.geo"));
+}
+
+TEST_F(MainWindowX11, EachSideItemOpensWithItsPanelUnderItsCaption) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    const std::string run = home->path() + "run/";
+    std::filesystem::create_directories(run);
+    const std::string layoutFile = run + "layout.txt";
+    ::setenv("QUORVANE_HOME", run.c_str(), 1);
+    ::setenv("QUORVANE_TEST_LAYOUT", layoutFile.c_str(), 1);
+    Program program(run + "stderr.txt", true);
+    ::setenv("QUORVANE_HOME", home->path().c_str(), 1);
+    ::unsetenv("QUORVANE_TEST_LAYOUT");
+    ASSERT_TRUE(program.started());
+
+    const int codes[] = {1, 3, 4, 7};
+    Tlayout layout;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            for (int code : codes)
+                if (!layout.boxes.count("side " + std::to_string(code)))
+                    return false;
+            return mapStateOfProgram() == "IsViewable";
+        },
+        20s))
+        << slurp(run + "stderr.txt");
+    // Let the start settle (the project menu may open first), then take the boxes as they stand.
+    std::this_thread::sleep_for(1500ms);
+    layout = Tlayout::read(layoutFile);
+
+    // From the bottom item up: opening an item moves only the items below it.
+    std::vector<int> order(std::begin(codes), std::end(codes));
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return layout.boxes.at("side " + std::to_string(a)).top >
+               layout.boxes.at("side " + std::to_string(b)).top;
+    });
+    for (int code : order) {
+        SCOPED_TRACE("side item " + std::to_string(code));
+        const TRect cap = layout.boxes.at("side " + std::to_string(code));
+        ASSERT_TRUE(clickAt({(cap.left + cap.right) / 2, (cap.top + cap.bottom) / 2}));
+        // The panel under the caption: a white face with its title and text in dark ink.
+        int white = 0;
+        int ink = 0;
+        const bool shown = waitFor(
+            [&] {
+                const plat::gfx::Bitmap shot = x11::screenshot(xvfb.display());
+                white = ink = 0;
+                for (int32_t y = cap.bottom + 2; y < cap.bottom + 40 && y < shot.height(); ++y)
+                    for (int32_t x = cap.left + 4; x < cap.left + 200 && x < shot.width(); ++x) {
+                        const int32_t c = shot.pixel(x, y) & 0xFFFFFF;
+                        if (c == 0xFFFFFF)
+                            ++white;
+                        else if ((c & 0xFF) < 0x90 && ((c >> 8) & 0xFF) < 0x90 &&
+                                 ((c >> 16) & 0xFF) < 0x90)
+                            ++ink;
+                    }
+                return white > 196 * 38 / 2 && ink > 30;
+            },
+            5s);
+        (void)x11::screenshot(xvfb.display(),
+                              "quorvane_side_item_" + std::to_string(code) + ".png");
+        EXPECT_TRUE(shown) << "white " << white << ", ink " << ink;
+    }
+
+    // The palette's select button, well after the load: the selection page covers the top of
+    // the side column (where the red item captions were).
+    const TRect top = layout.boxes.at("side 1");
+    ASSERT_TRUE(clickAt(layout.centreOf("tool 21")));
+    int white = 0;
+    const bool selShown = waitFor(
+        [&] {
+            const plat::gfx::Bitmap shot = x11::screenshot(xvfb.display());
+            white = 0;
+            for (int32_t y = top.top; y < top.top + 40; ++y)
+                for (int32_t x = top.left + 4; x < top.left + 200; ++x)
+                    white += (shot.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
+            return white > 196 * 40 * 3 / 4;
+        },
+        5s);
+    (void)x11::screenshot(xvfb.display(), "quorvane_selection_page.png");
+    EXPECT_TRUE(selShown) << "white " << white;
+
+    layout = Tlayout::read(layoutFile);
+    ASSERT_TRUE(clickAt(layout.centreOf("close")));
+    const std::optional<int> status = program.waitExit(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << slurp(run + "stderr.txt");
 }
 
 } // namespace

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "foundation/TQVcontrol.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+class TsideItem;
+
+// A side-bar panel whose working is not built yet: it shows its title and a line saying what is
+// missing, so that opening its item shows where the panel will be. The map page makes one for
+// each side-bar item and for the layer editor.
+class TmissingPanel : public TQVcontrol {
+public:
+    QV_CLASS_NAMES(TmissingPanel, "r_sidePanel2")
+
+    TmissingPanel(plat::ui::TComponent* aowner, std::string title, std::string missing);
+
+    // The side item the panel belongs to (none for the layer editor).
+    TsideItem* item = nullptr;
+    [[nodiscard]] const std::string& title() const { return title_; }
+    [[nodiscard]] const std::string& missing() const { return missing_; }
+
+protected:
+    void paint() override;
+
+private:
+    std::string title_;
+    std::string missing_;
+};
+
+// The Project item's panel. Opening, saving and creating projects from its menu, its fields and
+// the recent-project menu are not built yet.
+class TprojectPanel : public TmissingPanel {
+public:
+    QV_CLASS_NAMES(TprojectPanel, "r_projectPanel")
+    explicit TprojectPanel(plat::ui::TComponent* aowner);
+    // Opens the previous project of the project stack: the stack is not built yet, so this only
+    // logs the request.
+    void doReloadLast();
+};
+
+// The Passive layers item's panel. The layer list, its menus, the visibility by scale and the
+// layer editor it opens are not built yet.
+class TlayerPanel : public TmissingPanel {
+public:
+    QV_CLASS_NAMES(TlayerPanel, "r_layerPanel")
+    explicit TlayerPanel(plat::ui::TComponent* aowner);
+    void update() { invalidate(); }
+    void RefreshVisibility() { invalidate(); }
+};
+
+// The Styles item's panel. The style list, the style-set editor and the per-tool styles are not
+// built yet.
+class TsetPanel : public TmissingPanel {
+public:
+    QV_CLASS_NAMES(TsetPanel, "r_setPanel")
+    explicit TsetPanel(plat::ui::TComponent* aowner);
+    // The palette's tool, kept for when the style list exists.
+    int32_t tool = 0;
+    void setTool(int32_t value) { tool = value; }
+};
+
+// The Live layer item's panel. The live-layer menu (saving it as a layer, back-ups, import),
+// the hover panel and the live-layer summary are not built yet.
+class TlivelayerPanel : public TmissingPanel {
+public:
+    QV_CLASS_NAMES(TlivelayerPanel, "r_livelayerPanel")
+    explicit TlivelayerPanel(plat::ui::TComponent* aowner);
+};
+
+// The layer editor of the map page. Its tabs, the layer's properties and the table page are not
+// built yet.
+class TlayerEdit : public TmissingPanel {
+public:
+    QV_CLASS_NAMES(TlayerEdit, "r_layerEdit")
+    explicit TlayerEdit(plat::ui::TComponent* aowner);
+};
+
+} // namespace qv
