@@ -371,10 +371,18 @@ TEST(QuorvaneSmoke, AResizeByAnotherClientLeavesNothingBlack) {
         ASSERT_TRUE(x11::xdotool(
             {"windowsize", std::to_string(window), std::to_string(w), std::to_string(h)}));
         ASSERT_TRUE(waitFor([&] { return boxOf(window).w == w && boxOf(window).h == h; }));
-        // Settled: what is on the screen now is what stays.
+        // The repaint may take a while on a loaded machine: wait for a screen with nothing black,
+        // then check that it stays so once the program has settled.
+        const auto sample = [&] {
+            return blackPixels(x11::screenshot(xvfb.display(), "quorvane_resized.png"),
+                               boxOf(window));
+        };
+        waitFor([&] {
+            const Tsamples t = sample();
+            return t.pageBlack == 0 && t.rowBlack * 10 < t.row;
+        });
         std::this_thread::sleep_for(500ms);
-        const plat::gfx::Bitmap shot = x11::screenshot(xvfb.display(), "quorvane_resized.png");
-        const Tsamples s = blackPixels(shot, boxOf(window));
+        const Tsamples s = sample();
         EXPECT_GT(s.page, 300);
         EXPECT_EQ(s.pageBlack, 0);
         EXPECT_LT(s.rowBlack * 10, s.row) << s.rowBlack << " of " << s.row;
