@@ -28,6 +28,9 @@
 #include <thread>
 #include <unistd.h>
 
+// Last: the X11 headers define macros of common names.
+#include "XvfbScreenSize.h"
+
 namespace qv::test {
 namespace {
 
@@ -541,6 +544,54 @@ TEST_F(MainWindowX11, AutomationMessagesRunCommandsAndBadOnesRunNothing) {
         EXPECT_TRUE(
             std::filesystem::exists(data + "icons/hicolor/48x48/mimetypes/" + icon + ".png"));
     }
+}
+
+TEST_F(MainWindowX11, AScreenChangeBringsTheWindowBackToItsPlainBox) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    const std::string run = home->path() + "run/";
+    std::filesystem::create_directories(run);
+    const std::string layoutFile = run + "layout.txt";
+    ::setenv("QUORVANE_HOME", run.c_str(), 1);
+    ::setenv("QUORVANE_TEST_LAYOUT", layoutFile.c_str(), 1);
+    struct Restore {
+        std::string home;
+        ~Restore() {
+            ::setenv("QUORVANE_HOME", home.c_str(), 1);
+            ::unsetenv("QUORVANE_TEST_LAYOUT");
+        }
+    } restore{home->path()};
+    Program program(run + "stderr.txt", true);
+    ASSERT_TRUE(program.started());
+    Tlayout layout;
+    // The window starts maximised: its close button ends at the screen's right edge.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            return layout.boxes.count("close") && layout.boxes.at("close").right == 1280 &&
+                   mapStateOfProgram() == "IsViewable";
+        },
+        20s))
+        << slurp(run + "stderr.txt");
+
+    {
+        // A smaller screen: the window leaves the maximised state for its plain box.
+        XvfbScreenSize smaller(xvfb.display(), 1024, 768);
+        ASSERT_TRUE(smaller.ok()) << "the test server did not change its screen size";
+        EXPECT_TRUE(waitFor(
+            [&] {
+                layout = Tlayout::read(layoutFile);
+                return layout.boxes.count("close") &&
+                       layout.boxes.at("close") == (TRect{1078, 100, 1100, 122});
+            },
+            10s))
+            << plat::readWholeFile(layoutFile).value_or("");
+        (void)x11::screenshot(xvfb.display(), "quorvane_display_changed.png");
+    }
+    ASSERT_TRUE(clickAt(layout.centreOf("close")));
+    const std::optional<int> status = program.waitExit(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << slurp(run + "stderr.txt");
 }
 
 } // namespace
