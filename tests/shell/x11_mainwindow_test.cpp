@@ -97,6 +97,24 @@ bool isWhite(int32_t c) {
     return (c & 0xFFFFFF) == 0xFFFFFF;
 }
 
+// The programs started while it lives get "run/" of the test's home as their home and write their
+// layout to "run/layout.txt".
+struct TrunHome {
+    std::string home, run, layoutFile;
+    explicit TrunHome(const std::string& testHome)
+        : home(testHome), run(testHome + "run/"), layoutFile(run + "layout.txt") {
+        std::filesystem::create_directories(run);
+        ::setenv("QUORVANE_HOME", run.c_str(), 1);
+        ::setenv("QUORVANE_TEST_LAYOUT", layoutFile.c_str(), 1);
+    }
+    ~TrunHome() {
+        ::setenv("QUORVANE_HOME", home.c_str(), 1);
+        ::unsetenv("QUORVANE_TEST_LAYOUT");
+    }
+    TrunHome(const TrunHome&) = delete;
+    TrunHome& operator=(const TrunHome&) = delete;
+};
+
 class MainWindowX11 : public MainWindowFixture {};
 
 TEST_F(MainWindowX11, OpensAProjectDrawsAndUndoesAPolygonAndKeepsALine) {
@@ -303,18 +321,9 @@ std::string mapStateOfProgram() {
 TEST_F(MainWindowX11, ASecondStartRestoresTheFirstWindowAndAKilledOneBlocksNothing) {
     x11::Xvfb& xvfb = x11::sharedServer();
     ASSERT_TRUE(xvfb.running());
-    const std::string run = home->path() + "run/";
-    std::filesystem::create_directories(run);
-    const std::string layoutFile = run + "layout.txt";
-    ::setenv("QUORVANE_HOME", run.c_str(), 1);
-    ::setenv("QUORVANE_TEST_LAYOUT", layoutFile.c_str(), 1);
-    struct Restore {
-        std::string home;
-        ~Restore() {
-            ::setenv("QUORVANE_HOME", home.c_str(), 1);
-            ::unsetenv("QUORVANE_TEST_LAYOUT");
-        }
-    } restore{home->path()};
+    const TrunHome runHome(home->path());
+    const std::string& run = runHome.run;
+    const std::string& layoutFile = runHome.layoutFile;
 
     auto first = std::make_unique<Program>(run + "first.txt", true);
     ASSERT_TRUE(first->started());
@@ -424,18 +433,9 @@ TEST_F(MainWindowX11, AutomationMessagesRunCommandsAndBadOnesRunNothing) {
     const std::string script =
         home->writeFile("maps/open second.txt", "command=load project\nfilename=" + second + "\n");
 
-    const std::string run = home->path() + "run/";
-    std::filesystem::create_directories(run);
-    const std::string layoutFile = run + "layout.txt";
-    ::setenv("QUORVANE_HOME", run.c_str(), 1);
-    ::setenv("QUORVANE_TEST_LAYOUT", layoutFile.c_str(), 1);
-    struct Restore {
-        std::string home;
-        ~Restore() {
-            ::setenv("QUORVANE_HOME", home.c_str(), 1);
-            ::unsetenv("QUORVANE_TEST_LAYOUT");
-        }
-    } restore{home->path()};
+    const TrunHome runHome(home->path());
+    const std::string& run = runHome.run;
+    const std::string& layoutFile = runHome.layoutFile;
     Program program(run + "stderr.txt", true);
     ASSERT_TRUE(program.started());
     Tlayout layout;
@@ -549,18 +549,9 @@ TEST_F(MainWindowX11, AutomationMessagesRunCommandsAndBadOnesRunNothing) {
 TEST_F(MainWindowX11, AScreenChangeBringsTheWindowBackToItsPlainBox) {
     x11::Xvfb& xvfb = x11::sharedServer();
     ASSERT_TRUE(xvfb.running());
-    const std::string run = home->path() + "run/";
-    std::filesystem::create_directories(run);
-    const std::string layoutFile = run + "layout.txt";
-    ::setenv("QUORVANE_HOME", run.c_str(), 1);
-    ::setenv("QUORVANE_TEST_LAYOUT", layoutFile.c_str(), 1);
-    struct Restore {
-        std::string home;
-        ~Restore() {
-            ::setenv("QUORVANE_HOME", home.c_str(), 1);
-            ::unsetenv("QUORVANE_TEST_LAYOUT");
-        }
-    } restore{home->path()};
+    const TrunHome runHome(home->path());
+    const std::string& run = runHome.run;
+    const std::string& layoutFile = runHome.layoutFile;
     Program program(run + "stderr.txt", true);
     ASSERT_TRUE(program.started());
     Tlayout layout;
