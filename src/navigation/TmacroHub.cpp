@@ -1,5 +1,6 @@
 #include "navigation/TmacroHub.h"
 
+#include "foundation/r_base.h"
 #include "project/Tproject.h"
 
 namespace qv {
@@ -25,6 +26,8 @@ bool TmacroHub::doMacro(TmacroRec& mr) {
             project->reloadLast();
         else
             project->Open(mr.filename);
+        // A project just opened has nothing unsaved.
+        r_base::clearChanged();
         break;
     case 63: {
         if (!project) {

@@ -272,7 +272,8 @@ void TVantorForm::setInstanceID() {
         slot.number = 1;
     maxid = slot.number - 1;
     shell::setInstanceFolders(slot.number, slot.alone);
-    os->resourcedir = os->fbasedir;
+    // The resources are the program folder's: its "resources" folder when it has one.
+    os->setBaseDir(os->fbasedir);
     channel = std::move(slot.channel);
     if (channel)
         channel->start([this](shell::TmessageKind kind, const std::string& text) {
@@ -292,12 +293,35 @@ void TVantorForm::doMessage(int kind, const std::string& text) {
         shell::runCopyData(*macro, text, *this);
 }
 
+void TVantorForm::wndProc(plat::ui::TMessage& message) {
+    if (message.msg == plat::ui::WM_DISPLAYCHANGE) {
+        wm_displayChange();
+        return;
+    }
+    TtabForm::wndProc(message);
+}
+
+void TVantorForm::wm_displayChange() {
+    try {
+        log("display change a");
+        log("display change " + std::to_string(os && os->monitors ? os->monitors->count() : 0));
+        if (os && os->monitors)
+            os->monitors->refresh();
+        log("display change c");
+        ResetMonitor();
+        log("display change d");
+        log("display change e");
+    } catch (const std::exception&) {
+        // The screens are asked again at the next change.
+    }
+}
+
 void TVantorForm::MakeAssociations() {
     bool changed = false;
-    changed |= os->AssociateIcon(11, os->fbasedir + "orange.ico", "Quorvane 3D terrain file");
-    changed |= os->AssociateIcon(1, os->fbasedir + "black.ico", "Quorvane drawing file");
-    changed |= os->AssociateIcon(199, os->fbasedir + "blue.ico", "Quorvane page template");
-    changed |= os->AssociateIcon(17, os->fbasedir + "red.ico", "Quorvane project");
+    changed |= os->AssociateIcon(11, os->resourcedir + "orange.ico", "Quorvane 3D terrain file");
+    changed |= os->AssociateIcon(1, os->resourcedir + "black.ico", "Quorvane drawing file");
+    changed |= os->AssociateIcon(199, os->resourcedir + "blue.ico", "Quorvane page template");
+    changed |= os->AssociateIcon(17, os->resourcedir + "red.ico", "Quorvane project");
     changed |= os->AssociateOpenCommand({17, 1}, plat::folders().programFile);
     if (changed)
         os->RefreshAssociations();
@@ -448,6 +472,7 @@ void TVantorForm::doCaption(TObject* sender) {
         setStatus(text);
         if (tabCount() > 1)
             getTab(1)->currentStatusStr = text;
+        writeTestLayout(this);
         return;
     }
     if (auto* p = dynamic_cast<Tproject*>(sender)) {
@@ -672,6 +697,7 @@ void TVantorForm::writeTestLayout(TObject*) {
     box("minimize", *this, {w - 3 * capH, 0, w - 2 * capH, capH});
     box("maximize", *this, {w - 2 * capH, 0, w - capH, capH});
     box("close", *this, {w - capH, 0, w, capH});
+    out << "status=" << status() << "\n";
     const std::string path = file;
     const std::string temp = path + ".tmp";
     {

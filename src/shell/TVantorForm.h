@@ -71,6 +71,10 @@ public:
     // tab is selected and no text is being edited.
     void FormKeyDown(TObject* sender, uint16_t& key, plat::ui::TShiftState shift);
     void FormKeyUp(TObject* sender, uint16_t& key, plat::ui::TShiftState shift);
+    // A change of the screens (added, removed, resized): the monitors are listed again and the
+    // window goes back to its plain box on the first monitor. A failure ends it silently.
+    void wm_displayChange();
+    void wndProc(plat::ui::TMessage& message) override;
     // Runs macro lines in their order.
     void doMacros(const std::vector<std::string>& lines);
 
@@ -90,9 +94,10 @@ private:
     shell::Tinstances* registry = nullptr;
     // A message of the automation channel, on the main thread.
     void doMessage(int kind, const std::string& text);
-    // Writes the screen boxes of the palette's buttons, the view and the caption's buttons, and
-    // the view's centre and metres per pixel, to the file named by QUORVANE_TEST_LAYOUT when it
-    // is set: after each layout and each full redraw.
+    // Writes the screen boxes of the palette's buttons, the view and the caption's buttons, the
+    // view's centre and metres per pixel, and the caption bar's status text, to the file named by
+    // QUORVANE_TEST_LAYOUT when it is set: after each layout, each full redraw and each change of
+    // the status text.
     void writeTestLayout(TObject* sender);
     void step(const std::string& text);
     void doFirstView(TObject* sender);

@@ -123,6 +123,30 @@ TEST_F(MainWindowTwoMonitors, StartsOnTheRememberedMonitorOrTheFirst) {
     }
 }
 
+TEST_F(MainWindowTwoMonitors, ADisplayChangeListsTheMonitorsAgainAndResetsTheWindow) {
+    TVantorForm& f = open();
+    runFor(300);
+    ASSERT_EQ(os->monitors->count(), 2);
+    f.setMaximized(true);
+    ASSERT_TRUE(f.maximized());
+
+    // A third screen comes: the backend reports it as a display change.
+    hb->setMonitors({monitorOf({0, 0, 1920, 1080}, 96, 510, 290, "Alpha", true, 1),
+                     monitorOf({1920, 0, 3200, 1024}, 96, 340, 270, "Beta", false, 2),
+                     monitorOf({3200, 0, 4224, 768}, 96, 270, 200, "Gamma", false, 3)});
+    app->processMessages();
+    EXPECT_EQ(os->monitors->count(), 3);
+    EXPECT_FALSE(f.maximized());
+    EXPECT_EQ(f.boundsRect(), (TRect{100, 100, 1100, 820}));
+
+    // A window in a box of its own goes back to the plain box too.
+    f.setBounds(300, 200, 640, 480);
+    hb->setMonitors({monitorOf({0, 0, 1280, 1024}, 96, 340, 270, "Beta", true, 2)});
+    app->processMessages();
+    EXPECT_EQ(os->monitors->count(), 1);
+    EXPECT_EQ(f.boundsRect(), (TRect{100, 100, 1100, 820}));
+}
+
 TEST_F(MainWindow, UnsavedChangesShowInTheStatusAndKeepTheWorkingCopies) {
     writeSettings("[settings]\r\nchanged=yes\r\n");
     const std::string geo = savedProject("named.geo");

@@ -9,8 +9,10 @@
 #include "objects/r_DraFile.h"
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
+#include "shell/Tautomation.h"
 #include "support/Programs.h"
 #include "support/TestHome.h"
+#include "view/TtoolMan.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +24,13 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
+
+// Last: the X11 headers define macros of common names.
+#include "XvfbScreenSize.h"
 
 namespace qv::test {
 namespace {
@@ -89,6 +97,24 @@ bool clickAt(TPoint p, int button = 1) {
 bool isWhite(int32_t c) {
     return (c & 0xFFFFFF) == 0xFFFFFF;
 }
+
+// The programs started while it lives get "run/" of the test's home as their home and write their
+// layout to "run/layout.txt".
+struct TrunHome {
+    std::string home, run, layoutFile;
+    explicit TrunHome(const std::string& testHome)
+        : home(testHome), run(testHome + "run/"), layoutFile(run + "layout.txt") {
+        std::filesystem::create_directories(run);
+        ::setenv("QUORVANE_HOME", run.c_str(), 1);
+        ::setenv("QUORVANE_TEST_LAYOUT", layoutFile.c_str(), 1);
+    }
+    ~TrunHome() {
+        ::setenv("QUORVANE_HOME", home.c_str(), 1);
+        ::unsetenv("QUORVANE_TEST_LAYOUT");
+    }
+    TrunHome(const TrunHome&) = delete;
+    TrunHome& operator=(const TrunHome&) = delete;
+};
 
 class MainWindowX11 : public MainWindowFixture {};
 
@@ -296,18 +322,9 @@ std::string mapStateOfProgram() {
 TEST_F(MainWindowX11, ASecondStartRestoresTheFirstWindowAndAKilledOneBlocksNothing) {
     x11::Xvfb& xvfb = x11::sharedServer();
     ASSERT_TRUE(xvfb.running());
-    const std::string run = home->path() + "run/";
-    std::filesystem::create_directories(run);
-    const std::string layoutFile = run + "layout.txt";
-    ::setenv("QUORVANE_HOME", run.c_str(), 1);
-    ::setenv("QUORVANE_TEST_LAYOUT", layoutFile.c_str(), 1);
-    struct Restore {
-        std::string home;
-        ~Restore() {
-            ::setenv("QUORVANE_HOME", home.c_str(), 1);
-            ::unsetenv("QUORVANE_TEST_LAYOUT");
-        }
-    } restore{home->path()};
+    const TrunHome runHome(home->path());
+    const std::string& run = runHome.run;
+    const std::string& layoutFile = runHome.layoutFile;
 
     auto first = std::make_unique<Program>(run + "first.txt", true);
     ASSERT_TRUE(first->started());
@@ -437,6 +454,220 @@ TEST_F(MainWindowX11, EachSideItemOpensWithItsPanelUnderItsCaption) {
     EXPECT_TRUE(selShown) << "white " << white;
 
     layout = Tlayout::read(layoutFile);
+    ASSERT_TRUE(clickAt(layout.centreOf("close")));
+    const std::optional<int> status = program.waitExit(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << slurp(run + "stderr.txt");
+}
+
+// A project of one road layer saved by our writer with its start view centred on the point.
+std::string projectAround(const std::string& dir, const std::string& name, double cx, double cy) {
+    TgobArray roads;
+    roads.add(2, Txyvalues{{cx - 5000, cy}, {cx + 5000, cy}})->updateBounds();
+    EXPECT_TRUE(r_Dra::SaveDraFile(roads, dir + name + ".dra"));
+    Tproject p(nullptr, nullptr);
+    p.layers->add(dir + name + ".dra");
+    Tview v;
+    v.centrex = cx;
+    v.centrey = cy;
+    v.setscale(25000);
+    p.live->view = &v;
+    EXPECT_TRUE(p.saveAs(dir + name + ".geo"));
+    p.live->view = nullptr;
+    return dir + name + ".geo";
+}
+
+// Writes raw bytes to the socket and tells what came back: "ack" for the one byte 0 of a handled
+// message, "closed" when the window closed the connection without one.
+std::string sendRaw(const std::string& socket, const std::string& bytes) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return "no socket";
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    socket.copy(addr.sun_path, sizeof addr.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return "no connection";
+    }
+    // The window may close the connection before all is written: that is an answer too.
+    (void)::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    ::shutdown(fd, SHUT_WR);
+    timeval tv{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char c = 1;
+    const ssize_t n = ::recv(fd, &c, 1, 0);
+    ::close(fd);
+    if (n == 1 && c == 0)
+        return "ack";
+    return n == 0 || (n < 0 && errno == ECONNRESET) ? "closed" : "no answer";
+}
+
+std::string frame(uint32_t length, uint8_t kind, const std::string& text) {
+    std::string f;
+    for (int i = 0; i < 4; ++i)
+        f.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
+    f.push_back(static_cast<char>(kind));
+    return f + text;
+}
+
+TEST_F(MainWindowX11, AutomationMessagesRunCommandsAndBadOnesRunNothing) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    const std::string dir = home->path() + "maps/";
+    std::filesystem::create_directories(dir);
+    const std::string first = projectAround(dir, "first", 10000, 12500);
+    const std::string second = projectAround(dir, "second", 30000, 42000);
+    // A script naming the second project: sent by its file name, its lines are the macro text.
+    const std::string script =
+        home->writeFile("maps/open second.txt", "command=load project\nfilename=" + second + "\n");
+
+    const TrunHome runHome(home->path());
+    const std::string& run = runHome.run;
+    const std::string& layoutFile = runHome.layoutFile;
+    Program program(run + "stderr.txt", true);
+    ASSERT_TRUE(program.started());
+    Tlayout layout;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            return layout.boxes.count("tool 6") && mapStateOfProgram() == "IsViewable";
+        },
+        20s))
+        << slurp(run + "stderr.txt");
+    const std::string folder = run + "tmp/";
+    const std::string socket = folder + "window-1.sock";
+    // The map view runs at most one full redraw in its interval and drops the rest: each command
+    // that redraws is sent once the last redraw's interval is over.
+    auto send = [&](const std::string& text) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(TtoolMan::redrawInterval + 100));
+        std::string error;
+        const bool sent = shell::sendMessage(folder, "window-1.sock", shell::TmessageKind::CopyData,
+                                             text, 5000, &error);
+        EXPECT_TRUE(sent) << error;
+        return sent;
+    };
+    // The status line as the window wrote it with its last layout or full redraw.
+    auto statusLine = [&] {
+        const std::string text = plat::readWholeFile(layoutFile).value_or("");
+        const auto at = text.find("status=");
+        return at == std::string::npos ? std::string("-")
+                                       : text.substr(at + 7, text.find('\n', at) - at - 7);
+    };
+    auto centredOn = [&](double x, double y) {
+        return waitFor(
+            [&] {
+                layout = Tlayout::read(layoutFile);
+                return layout.mp > 0 && std::abs(layout.cx - x) < 1 && std::abs(layout.cy - y) < 1;
+            },
+            10s);
+    };
+
+    // Redraw: a full redraw writes the layout again.
+    std::filesystem::remove(layoutFile);
+    ASSERT_TRUE(send("command=redraw"));
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(layoutFile); }, 5s))
+        << "no redraw after the redraw command";
+
+    // Load project as macro text, then by a script's file name: each project's view and name are
+    // shown, with nothing unsaved.
+    ASSERT_TRUE(send("command=load project,filename=\"" + first + "\""));
+    EXPECT_TRUE(centredOn(10000, 12500)) << plat::readWholeFile(layoutFile).value_or("");
+    EXPECT_TRUE(waitFor([&] { return statusLine() == first; }, 5s)) << statusLine();
+    ASSERT_TRUE(send(script));
+    EXPECT_TRUE(centredOn(30000, 42000)) << plat::readWholeFile(layoutFile).value_or("");
+    EXPECT_TRUE(waitFor([&] { return statusLine() == second; }, 5s)) << statusLine();
+
+    // A polygon drawn with the palette changes the project: the status says it is not saved.
+    ASSERT_TRUE(clickAt(layout.centreOf("tool 6")));
+    for (const auto& [x, y] :
+         {std::pair{29000.0, 41000.0}, {31000.0, 41000.0}, {31000.0, 43000.0}, {29000.0, 43000.0}})
+        ASSERT_TRUE(clickAt(layout.screen(x, y)));
+    ASSERT_TRUE(clickAt(layout.screen(29000, 43000), 3));
+    EXPECT_TRUE(waitFor([&] { return statusLine() == second + "   [not saved]"; }, 5s))
+        << statusLine();
+    (void)x11::screenshot(xvfb.display(), "quorvane_automation_not_saved.png");
+
+    // Bad messages: each connection is closed unanswered, nothing runs (an exit among them
+    // least of all) and the window goes on serving.
+    struct Bad {
+        const char* what;
+        std::string bytes;
+    };
+    const std::string exitText = "command=exit";
+    const Bad bad[] = {
+        {"longer than allowed", frame(shell::kMaxFrame + 1, 2, exitText)},
+        {"not UTF-8", frame(14, 2, exitText + "\xff\xfe")},
+        {"unknown kind", frame(12, 9, exitText)},
+        {"cut short", frame(40, 2, exitText)},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.what);
+        EXPECT_EQ(sendRaw(socket, b.bytes), "closed");
+    }
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(program.waitExit(10ms).has_value()) << "a refused message closed the window";
+    EXPECT_EQ(statusLine(), second + "   [not saved]");
+    ASSERT_TRUE(send("command=load project,filename=\"" + first + "\""));
+    EXPECT_TRUE(waitFor([&] { return statusLine() == first; }, 5s))
+        << "the window stopped serving after bad messages: " << statusLine();
+
+    // Exit: the window closes by itself, without a dialog, and the program ends well.
+    const auto sentAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(send(exitText));
+    const std::optional<int> status = program.waitExit(10s);
+    ASSERT_TRUE(status.has_value()) << "the exit command did not end the program";
+    EXPECT_EQ(*status, 0) << slurp(run + "stderr.txt");
+    EXPECT_LT(std::chrono::steady_clock::now() - sentAt, 10s);
+    EXPECT_FALSE(std::filesystem::exists(socket));
+
+    // The file types' icons were found beside the program and registered.
+    const std::string data = run + ".local/share/";
+    for (const int32_t code : {11, 1, 199, 17}) {
+        SCOPED_TRACE(code);
+        const std::string package = data + "mime/packages/QV_" + os->getEXT(code) + ".xml";
+        const std::string xml = plat::readWholeFile(package).value_or("");
+        const auto at = xml.find("<icon name=\"");
+        ASSERT_NE(at, std::string::npos) << package;
+        const std::string icon = xml.substr(at + 12, xml.find('"', at + 12) - at - 12);
+        EXPECT_TRUE(
+            std::filesystem::exists(data + "icons/hicolor/48x48/mimetypes/" + icon + ".png"));
+    }
+}
+
+TEST_F(MainWindowX11, AScreenChangeBringsTheWindowBackToItsPlainBox) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    const TrunHome runHome(home->path());
+    const std::string& run = runHome.run;
+    const std::string& layoutFile = runHome.layoutFile;
+    Program program(run + "stderr.txt", true);
+    ASSERT_TRUE(program.started());
+    Tlayout layout;
+    // The window starts maximised: its close button ends at the screen's right edge.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            return layout.boxes.count("close") && layout.boxes.at("close").right == 1280 &&
+                   mapStateOfProgram() == "IsViewable";
+        },
+        20s))
+        << slurp(run + "stderr.txt");
+
+    {
+        // A smaller screen: the window leaves the maximised state for its plain box.
+        XvfbScreenSize smaller(xvfb.display(), 1024, 768);
+        ASSERT_TRUE(smaller.ok()) << "the test server did not change its screen size";
+        EXPECT_TRUE(waitFor(
+            [&] {
+                layout = Tlayout::read(layoutFile);
+                return layout.boxes.count("close") &&
+                       layout.boxes.at("close") == (TRect{1078, 100, 1100, 122});
+            },
+            10s))
+            << plat::readWholeFile(layoutFile).value_or("");
+        (void)x11::screenshot(xvfb.display(), "quorvane_display_changed.png");
+    }
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
     const std::optional<int> status = program.waitExit(10s);
     ASSERT_TRUE(status.has_value());
