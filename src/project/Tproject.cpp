@@ -36,6 +36,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -273,9 +274,17 @@ void Tproject::OpenNew(const std::string& basemapName) {
     readCopyrightDefaults();
 }
 
-void Tproject::Open(const std::string& fileName) {
+bool Tproject::Open(const std::string& fileName) {
+    // Check before clearing: a name that cannot be read leaves the open project as it was.
+    std::ifstream probe(fileName, std::ios::binary);
+    if (fileName.empty() || !exists(fileName) || !probe) {
+        log("cannot open project " + fileName);
+        return false;
+    }
+    probe.close();
     LoadFromFile(fileName);
     fname = fileName;
+    return true;
 }
 
 void Tproject::LoadFromFile(const std::string& fileName) {

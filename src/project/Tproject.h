@@ -73,7 +73,9 @@ public:
 
     void clear();
     // Reads the file, then takes it as the project's own file.
-    void Open(const std::string& fileName);
+    // Opens a project file; a file that is missing or cannot be read is refused with nothing
+    // changed (false).
+    bool Open(const std::string& fileName);
     void OpenNew(const std::string& basemapName = {});
     void LoadFromFile(const std::string& fileName);
     // Reads a project; a start value of -1 takes the file's own.

@@ -14,6 +14,8 @@
 #include "navigation/Tmacro.h"
 #include "navigation/TmacroHub.h"
 #include "navigation/TnavMan.h"
+#include "navigation/TselPage2.h"
+#include "objects/TgobArray.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/sys/FileIO.h"
@@ -21,6 +23,9 @@
 #include "platform/sys/TStringList.h"
 #include "platform/ui/CustomEdit.h"
 #include "platform/ui/WinApi.h"
+#include "project/TclickChoice.h"
+#include "project/Tlayer.h"
+#include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
 #include "project/Tproject.h"
 #include "project/Trecent.h"
@@ -31,7 +36,9 @@
 #include "shell/Tsystem.h"
 #include "styles/TmicroStyle.h"
 #include "view/TdrawMan.h"
+#include "view/Tmarkers.h"
 #include "view/TnavOps.h"
+#include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
 #include "view/TtoolPick.h"
 #include "view/TviewPanel.h"
@@ -208,6 +215,11 @@ void TVantorForm::FormCreate() {
     log2.log("project create");
     project = new Tproject(nullptr, sys->ms.get());
     log2.log("project created");
+    // A layer's click choice may open another project.
+    project->layers->onOpenProject2 = {this, &TVantorForm::doOpenProject2};
+    for (int32_t i = 0; i < project->layers->getcount(); ++i)
+        if (Tlayer* layer = project->layers->getLayer(i); layer && layer->clickChoice)
+            layer->clickChoice->onOpenProject = project->layers->onOpenProject2;
 
     macroHub = std::make_unique<TmacroHub>();
     setOnmenu({this, &TVantorForm::doMenu});
@@ -360,6 +372,7 @@ void TVantorForm::doNeedpage(TObject* sender) {
     case 1: {
         mapPage = new TmapPage2(this, project->projectStyles());
         mapPage->macroHub = macroHub.get();
+        mapPage->onOpenProject = [this](const std::string& file) { (void)openProjectFile(file); };
         mapPage->sidepanel->onCaption = [this](const std::string& text) { setStatus(text); };
         mapPage->sidepanel->onTabStatus = [this](int32_t index, const std::string& text) {
             if (index >= 0 && index < tabCount())
@@ -481,6 +494,83 @@ void TVantorForm::doCaption(TObject* sender) {
             getTab(1)->currentStatusStr = p->fname;
         p->redraw();
     }
+}
+
+void TVantorForm::doOpenProject2(TObject* sender) {
+    std::string file;
+    if (auto* c = dynamic_cast<TQVcontrol*>(sender))
+        file = c->key;
+    else if (auto* o = dynamic_cast<TqvObject*>(sender))
+        file = o->key;
+    if (!file.empty())
+        (void)openProjectFile(file);
+}
+
+bool TVantorForm::openProjectFile(const std::string& file) {
+    if (file.empty() || !project)
+        return false;
+    if (!project->Open(file)) {
+        const std::string text = os->wd("project", "Cannot open the project") + " " + file;
+        if (onMessage)
+            onMessage(text);
+        else
+            r_base::yo(text);
+        return false;
+    }
+    // The shared coordinate converter, to be set to the project's projection here, is not built
+    // yet: the status text converts nothing.
+    // Only a name that opened joins the recent projects.
+    if (recent) {
+        recent->add("project", file);
+        recent->lastLiveLayer.clear();
+    }
+    r_base::settings().writestring("settings", "last project", file);
+    r_base::clearChanged();
+    ProjectChanged();
+    if (project->projectVersion < 5) {
+        const std::string v = std::to_string(project->projectVersion);
+        const std::string text =
+            os->wd("project", "This project was created in") + " Quorvane " + v + "\n" +
+            os->wd("project", "If you make any changes to this project a copy") + "\n" +
+            os->wd("project", "of the original will be placed in the same location") + "\n" +
+            os->wd("project", "with the name") + " \"" + os->ExtractFilePrefix(file) + "_QV" + v +
+            ".geo\"";
+        if (onMessage)
+            onMessage(text);
+        else
+            r_base::yo(text);
+        project->doDelayed(this);
+    }
+    if (mapPage && mapPage->drawman && mapPage->drawman->toolMan && project->live)
+        mapPage->drawman->toolMan->g = project->live->fg;
+    doCaption(&r_base::settings());
+    if (mapPage) {
+        mapPage->doRedraw(this);
+        if (mapPage->sidepanel)
+            mapPage->sidepanel->doProjectChanged(this);
+    }
+    return true;
+}
+
+void TVantorForm::ProjectChanged() {
+    if (!mapPage)
+        return;
+    if (mapPage->selPage)
+        mapPage->selPage->clearLayer();
+    TtoolMan* tm = mapPage->drawman ? mapPage->drawman->toolMan.get() : nullptr;
+    if (tm && tm->snapper && tm->snapper->markers)
+        tm->snapper->markers->clear();
+    // The layout shows the palette unless the project asks for a clean screen.
+    if (mapPage->toolPick && mapPage->toolPick->visible() == project->cleanScreen) {
+        if (tm)
+            tm->supressRedraw = true;
+        mapPage->doResize(this);
+        if (tm)
+            tm->supressRedraw = false;
+    }
+    if (mapPage->drawman && project->layers)
+        mapPage->drawman->setms(project->layers->projectStyles.get());
+    r_base::clearChanged();
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "shell/TtabForm.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,14 @@ public:
     // by "   [not saved]" while it has unsaved changes ("New project" for a project without a
     // file of its own); with the project, its file name; with none, empty.
     void doCaption(TObject* sender);
+    // Opens the project named by the sender's key (a layer list or a layer's click choice).
+    void doOpenProject2(TObject* sender);
+    // Opens a project by file name; false (with a message) when it cannot be opened.
+    bool openProjectFile(const std::string& file);
+    // What a project change resets on the map page.
+    void ProjectChanged();
+    // Shows a message; the program's message box unless a test sets it.
+    std::function<void(const std::string&)> onMessage;
     // The keys of the window, seen before the focused control: the map view's keys while the Map
     // tab is selected and no text is being edited.
     void FormKeyDown(TObject* sender, uint16_t& key, plat::ui::TShiftState shift);

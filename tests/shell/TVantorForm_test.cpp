@@ -175,6 +175,63 @@ TEST_F(MainWindow, UnsavedChangesShowInTheStatusAndKeepTheWorkingCopies) {
     EXPECT_NE(settingsText().find("changed=no"), std::string::npos) << settingsText();
 }
 
+TEST_F(MainWindow, OpensAProjectByNameAndKeepsTheOpenOneWhenTheNameFails) {
+    const std::string first = savedProject("first.geo");
+    const std::string second = savedProject("second.geo");
+    TVantorForm& f = open(first);
+    runFor(300);
+    std::vector<std::string> messages;
+    f.onMessage = [&messages](const std::string& text) { messages.push_back(text); };
+
+    // A shortcut to another project, then a layer's click choice (a sender with the name as key).
+    r_base::setChanged();
+    f.mapPage->onOpenProject(second);
+    EXPECT_EQ(project->fname, second);
+    EXPECT_EQ(f.status(), second);
+    EXPECT_EQ(r_base::settings().readString("settings", "changed", ""), "no");
+    EXPECT_EQ(r_base::settings().readString("settings", "last project", ""), second);
+    ASSERT_FALSE(r_File::obtainRecent().getGroup("project").empty());
+    EXPECT_EQ(r_File::obtainRecent().getGroup("project").front(), second);
+    TqvObject choice;
+    choice.key = first;
+    f.doOpenProject2(&choice);
+    EXPECT_EQ(project->fname, first);
+    EXPECT_EQ(f.status(), first);
+    EXPECT_TRUE(messages.empty());
+    // An empty key opens nothing.
+    choice.key.clear();
+    f.doOpenProject2(&choice);
+    EXPECT_EQ(project->fname, first);
+
+    // A name that cannot be opened says so and loses nothing of the open, changed project.
+    r_base::setChanged();
+    std::filesystem::create_directories(home->path() + "folder.geo");
+    for (const std::string& bad : {home->path() + "gone.geo", home->path() + "folder.geo"}) {
+        SCOPED_TRACE(bad);
+        messages.clear();
+        EXPECT_FALSE(f.openProjectFile(bad));
+        ASSERT_EQ(messages.size(), 1U);
+        EXPECT_NE(messages[0].find(bad), std::string::npos) << messages[0];
+        EXPECT_EQ(project->fname, first);
+        EXPECT_EQ(project->originalFileName, first);
+        EXPECT_EQ(r_base::settings().readString("settings", "changed", ""), "yes");
+        EXPECT_EQ(f.status(), first + "   [not saved]");
+    }
+
+    // A project of an older version says where its copy will go, then opens.
+    const std::string old = home->writeFile("old.geo", "[version 4 project]\r\n");
+    messages.clear();
+    EXPECT_TRUE(f.openProjectFile(old));
+    EXPECT_EQ(project->projectVersion, 4);
+    ASSERT_EQ(messages.size(), 1U);
+    EXPECT_EQ(messages[0], "This project was created in Quorvane 4\n"
+                           "If you make any changes to this project a copy\n"
+                           "of the original will be placed in the same location\n"
+                           "with the name \"old_QV4.geo\"");
+    EXPECT_EQ(project->fname, old);
+    closeWindow();
+}
+
 TEST_F(MainWindow, KeysReachTheMapByTabAndNotWhileTextIsEdited) {
     TVantorForm& f = open();
     runFor(300);
