@@ -5,8 +5,10 @@
 #include "project/Tlayer.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
+#include "support/AsUser.h"
 
 #include <cmath>
+#include <filesystem>
 
 namespace qv::test {
 namespace {
@@ -77,6 +79,40 @@ TEST_F(ProjectFile, WritesSectionsInOrderAndReadsThemBack) {
     r.Open(geo);
     ASSERT_TRUE(r.saveAs(geo));
     EXPECT_EQ(slurp(geo), ours);
+}
+
+TEST_F(ProjectFile, ANameThatCannotBeReadLeavesTheOpenProjectAsItWas) {
+    Tproject& p = make();
+    p.layers->add(drawing("maps/roads.dra", {{0, 0}, {100, 100}}));
+    p.live->fg->add(6, square(10, 10, 5))->updateBounds();
+    const std::string geo = path("maps/x.geo");
+    ASSERT_TRUE(p.saveAs(geo));
+    Tproject& q = make();
+    ASSERT_TRUE(q.Open(geo));
+    const auto unchanged = [&q, &geo]() -> std::string {
+        if (q.fname != geo || q.originalFileName != geo)
+            return "the name changed to " + q.fname;
+        if (q.layers->getcount() != 1 || q.live->fg->count() != 1)
+            return "the layers or live objects were lost";
+        return {};
+    };
+    std::filesystem::create_directories(path("maps/folder.geo"));
+    for (const std::string& bad : {path("maps/gone.geo"), path("maps/folder.geo"), std::string()}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(q.Open(bad));
+        EXPECT_EQ(unchanged(), "");
+    }
+    // A file the user may not read, tried as an ordinary user.
+    const std::string locked = path("maps/locked.geo");
+    std::filesystem::copy_file(geo, locked);
+    giveTreeToUnprivileged(home->path());
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    EXPECT_EQ(runUnprivileged([&q, &locked, &unchanged]() -> std::string {
+                  if (q.Open(locked))
+                      return "opened an unreadable file";
+                  return unchanged();
+              }),
+              "");
 }
 
 TEST_F(ProjectFile, CopyrightKeysAreNotUsedAndNoLayersWritesNoCount) {
