@@ -21,10 +21,12 @@
 #include "platform/gfx/GdiConst.h"
 #include "platform/ui/WinApi.h"
 #include "project/Tlayer.h"
+#include "project/TlayerFile.h"
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
 #include "project/Tproject.h"
 #include "project/r_layers.h"
+#include "raster/TimageDir.h"
 #include "shell/TscalePanel.h"
 #include "shell/TsidePanel.h"
 #include "shell/TsidePanels.h"
@@ -278,6 +280,37 @@ void TmapPage2::doResize(plat::TObject*) {
 
 void TmapPage2::doMinimize(plat::TObject* sender) {
     doResize(sender);
+}
+
+void TmapPage2::doFirstNavigate(plat::TObject* sender) {
+    auto* layer = dynamic_cast<Tlayer*>(sender);
+    if (!layer || !view)
+        return;
+    layer->UpdateBounds();
+    if (layer->fileClass == 2) {
+        view->centrex = (layer->fx1 + layer->fx2) / 2;
+        view->centrey = (layer->fy1 + layer->fy2) / 2;
+        if (layer->ftype == 166)
+            view->setscale(10000);
+        else if (layer->imageDir && layer->imageDir->mp > 0)
+            view->setmp(2 * layer->imageDir->mp);
+        // An image whose detail is not known keeps the view's scale.
+        view->setscale(Tunits::NeatScale(view->scale()));
+        if (project)
+            project->redraw();
+        return;
+    }
+    log("doFirstNavigate a");
+    TlayerFile* first = layer->getcount() > 0 ? layer->getItem(0) : nullptr;
+    if (layer->ftype == 211 && first && first->count() > 2000) {
+        // A large table is placed without drawing it at once.
+        view->centrex = (layer->fx1 + layer->fx2) / 2;
+        view->centrey = (layer->fy1 + layer->fy2) / 2;
+        view->setscale(50000);
+    } else {
+        doNavigate(layer);
+    }
+    log("doFirstNavigate b");
 }
 
 void TmapPage2::zoomTo(double x1, double y1, double x2, double y2) {

@@ -105,6 +105,9 @@ public:
     TselPage2* makeSelPage();
     // Ctrl+Backspace on the map: the project before this one.
     void doGoToLastProject(plat::TObject* sender);
+    // The first view on a layer just added (the sender): rasters centred at twice their first
+    // image's detail, large GeoPackage tables centred at 1:50000 undrawn, others fitted.
+    void doFirstNavigate(plat::TObject* sender);
     // Zooms the view panel to the box, rounds the scale to a neat one and redraws.
     void zoomTo(double x1, double y1, double x2, double y2);
     void doRedraw(plat::TObject* sender);

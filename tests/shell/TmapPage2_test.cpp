@@ -12,8 +12,10 @@
 #include "navigation/TshortMan.h"
 #include "objects/Tgob.h"
 #include "objects/r_DraFile.h"
+#include "project/Tlayer.h"
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
+#include "raster/TimageDir.h"
 #include "shell/TscalePanel.h"
 #include "shell/TsidePanel.h"
 #include "shell/TsidePanels.h"
@@ -146,6 +148,65 @@ TEST_F(MapPage, FirstViewIsTheStartViewOrTheBottomLayerFittedAtANeatScale) {
     EXPECT_DOUBLE_EQ(Tunits::NeatScale(s), s);
     EXPECT_GE(s, fit);
     EXPECT_LT(Tunits::NextNeatScale(s, false), fit);
+}
+
+TEST_F(MapPage, ALayerJustAddedGetsItsFirstViewByKind) {
+    open();
+    runFor(300);
+    TmapPage2& p = page();
+    Tview& v = *p.view;
+    const double ppm = v.ppmm() * 1000;
+    // A drawing of 2001 short lines, shown whole or, as a large table, only placed.
+    TgobArray many;
+    for (int i = 0; i <= 2000; ++i)
+        many.add(2, Txyvalues{{i * 10.0, 0}, {i * 10.0, 5000}})->updateBounds();
+    const std::string manyFile = home->path() + "many.dra";
+    ASSERT_TRUE(r_Dra::SaveDraFile(many, manyFile));
+    struct Row {
+        const char* name;
+        int32_t fileClass;
+        int32_t ftype;
+        double imageMp; // metres per pixel of the first image; -1 for a drawing
+        double x, y;    // expected centre
+        double scale;   // expected scale; 0: the layer fits the view
+    };
+    const Row rows[] = {
+        {"image", 2, 0, 2.5, 500, 250, Tunits::NeatScale(2 * 2.5 * ppm)},
+        {"image of unknown detail", 2, 0, 0, 500, 250, 10000},
+        {"web map", 2, 166, 2.5, 500, 250, 10000},
+        {"large table", 1, 211, -1, 10000, 2500, 50000},
+        {"drawing", 1, 1, -1, 10000, 2500, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        v.centrex = -1e6;
+        v.centrey = -1e6;
+        v.setscale(10000);
+        Tlayer* layer = nullptr;
+        if (r.imageMp >= 0) {
+            layer = project->layers->getLayer(project->layers->add());
+            layer->imageDir = std::make_unique<TimageDir>(
+                home->path(), std::vector<std::string>{"a.png=0,0,1000,500"});
+            layer->imageDir->mp = r.imageMp;
+        } else {
+            layer = project->layers->getLayer(project->layers->add(manyFile));
+        }
+        ASSERT_NE(layer, nullptr);
+        layer->fileClass = r.fileClass;
+        layer->ftype = r.ftype;
+        p.doFirstNavigate(layer);
+        EXPECT_NEAR(v.centrex, r.x, 1e-6);
+        EXPECT_NEAR(v.centrey, r.y, 1e-6);
+        if (r.scale > 0) {
+            EXPECT_DOUBLE_EQ(v.scale(), r.scale);
+        } else {
+            // Fitted: the whole layer in view.
+            const TRect box = p.viewpanel->clientRect();
+            EXPECT_LE(20000 / v.mp(), box.width());
+            EXPECT_LE(5000 / v.mp(), box.height());
+            EXPECT_GT(v.scale(), 10000);
+        }
+    }
 }
 
 TEST_F(MapPage, AFirstViewTooSoonAfterALayoutIsStillDrawn) {
