@@ -14,6 +14,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 #include "support/TestHome.h"
+#include "view/TviewPanel.h"
 
 #include "platform/x11_test_support.h"
 
@@ -71,6 +72,17 @@ public:
     }
     void pump(int ms) {
         pump(ms, [] { return false; });
+    }
+    // A map view filling the form at 1 m a pixel centred on (1000, 2000): client (x, y) shows
+    // world (800 + x, 2150 - y). The form owns it.
+    TviewPanel* addMapView() {
+        auto* panel = new TviewPanel(form.get());
+        panel->setBounds(0, 0, 400, 300);
+        Tview& v = *panel->view;
+        v.centrex = 1000;
+        v.centrey = 2000;
+        v.setmp(1);
+        return panel;
     }
     // xdotool's arguments that move the pointer to the form's client point (x, y).
     [[nodiscard]] static std::vector<std::string> moveTo(int32_t x, int32_t y) {

@@ -79,11 +79,7 @@ TEST(BrushOnX11, AStrokeAndACutAcrossTwoPolygons) {
             g.updateBounds();
         };
         squares();
-        auto* panel = new TviewPanel(s.form.get());
-        panel->setBounds(0, 0, 400, 300);
-        panel->view->centrex = 1000;
-        panel->view->centrey = 2000;
-        panel->view->setmp(1);
+        auto* panel = s.addMapView();
         TbackUpLive bul(TbackUpLive::defaultFileName());
         bul.fg = &g;
         TtoolMan tm(&bul, &g);

@@ -25,13 +25,9 @@ TEST(DrawOnX11, ShiftDrawsWithThePencilAndARightClickClosesThePolygon) {
     MapSession x;
     ASSERT_TRUE(x.ready());
     {
-        auto* panel = new TviewPanel(x.form.get());
-        panel->setBounds(0, 0, 400, 300);
+        auto* panel = x.addMapView();
         Tview& v = *panel->view;
-        v.centrex = 1000;
-        v.centrey = 2000;
         v.snapPixels = 5;
-        v.setmp(1);
         TgobArray g;
         TbackUpLive bul(TbackUpLive::defaultFileName());
         bul.fg = &g;

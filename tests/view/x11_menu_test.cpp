@@ -41,13 +41,9 @@ TEST(MenuOnX11, ARightClickOnAVertexOpensTheMenuAndAKeyChoosesAnItem) {
         bul.fg = &g;
         auto& form = session.form;
         app.setMainForm(form.get());
-        auto* panel = new TviewPanel(form.get());
-        panel->setBounds(0, 0, 400, 300);
+        auto* panel = session.addMapView();
         Tview& v = *panel->view;
-        v.centrex = 1000;
-        v.centrey = 2000;
         v.snapPixels = 5;
-        v.setmp(1);
         auto owner = std::make_unique<TtoolMan>(&bul, &g);
         TtoolMan& tm = *owner;
         tm.liveMan->withCaptions = false;

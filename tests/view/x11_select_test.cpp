@@ -45,12 +45,7 @@ TEST(SelectOnX11, ABoxDraggedOverObjectsSelectsThem) {
     MapSession x;
     ASSERT_TRUE(x.ready());
     {
-        auto* panel = new TviewPanel(x.form.get());
-        panel->setBounds(0, 0, 400, 300);
-        Tview& v = *panel->view;
-        v.centrex = 1000;
-        v.centrey = 2000;
-        v.setmp(1);
+        auto* panel = x.addMapView();
         TgobArray g;
         TbackUpLive bul(TbackUpLive::defaultFileName());
         bul.fg = &g;
