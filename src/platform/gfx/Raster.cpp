@@ -912,6 +912,10 @@ int32_t Clip::band(int32_t y) const {
 }
 
 bool Clip::contains(int32_t x, int32_t y) const {
+    // Rectangles end before their right edge, so the last column of the coordinate range is in
+    // none of them (and x + 1 would overflow).
+    if (x == std::numeric_limits<int32_t>::max())
+        return false;
     bool in = false;
     pieces(y, x, x + 1, [&](int32_t, int32_t) { in = true; });
     return in;
