@@ -3,6 +3,7 @@
 #include "bitmap/r_ColourBase.h"
 #include "controls/TmenuItem3.h"
 #include "controls/TpopUpMenu3.h"
+#include "controls/TsideBar.h"
 #include "foundation/TDelayedEvent.h"
 #include "foundation/TQVini.h"
 #include "foundation/TmyMonitors.h"
@@ -34,6 +35,7 @@
 #include "shell/TmapPage2.h"
 #include "shell/TsidePanel.h"
 #include "shell/Tsystem.h"
+#include "shell/TutilityPage.h"
 #include "styles/TmicroStyle.h"
 #include "view/TdrawMan.h"
 #include "view/Tmarkers.h"
@@ -395,16 +397,19 @@ void TVantorForm::doNeedpage(TObject* sender) {
     case 5:
         resourcePage = page = new TemptyPage(this, "The resource editors are not built yet.");
         break;
-    case 6:
-        utilityPage = page = new TemptyPage(this, "The utilities are not built yet.");
+    case 6: {
+        auto* utility = new TutilityPage(this, sys ? sys->ms.get() : nullptr);
+        utility->onCaption = {this, &TVantorForm::doCaption};
+        utilityPage = page = utility;
         break;
+    }
     case 8:
-        helpPage2 = page = new TemptyPage(this, "The help pages are not built yet.");
+        helpPage2 = page = new ThelpPage2(this);
         break;
     default:
         return;
     }
-    if (page != mapPage)
+    if (page != mapPage && !dynamic_cast<TsidePage*>(page))
         page->colour = tab->colour;
     page->setBoundsRect(fclient);
     tab->page = page;
@@ -426,6 +431,17 @@ void TVantorForm::doSelect(TObject* sender) {
     if (tab->id == 1 && mapPage && mapPage->view && mapPage->view->changed) {
         mapPage->doRedraw(this);
         mapPage->view->changed = false;
+    }
+    if (tab->id == 6) {
+        if (auto* utility = dynamic_cast<TutilityPage*>(utilityPage)) {
+            utility->fbar->setWidth(os->gp(fx));
+            utility->doResize(utility);
+            utility->reenter();
+        }
+    }
+    if (tab->id == 8) {
+        if (auto* help = dynamic_cast<ThelpPage2*>(helpPage2))
+            help->reenter();
     }
 }
 
