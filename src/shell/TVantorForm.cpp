@@ -36,6 +36,7 @@
 #include "shell/TsidePanel.h"
 #include "shell/Tsystem.h"
 #include "shell/TutilityPage.h"
+#include "shell/r_calibration.h"
 #include "styles/TmicroStyle.h"
 #include "view/TdrawMan.h"
 #include "view/Tmarkers.h"
@@ -148,19 +149,9 @@ void TVantorForm::FormCreate() {
     }
     (void)ini.readString("preferences", "logging", "yes");
     logging = true;
-    const double accuracy =
-        Tos::StrToDoubleUK(ini.readString("settings", "accuracy: " + monitorName, "100"));
-    if (accuracy > 0)
-        os->setcorrect(100 / accuracy);
-    double magnification = 100;
-    const std::string perMonitor =
-        monitorName.empty() ? std::string() : ini.readString("settings", monitorName, "");
-    if (!perMonitor.empty())
-        magnification = Tos::StrToDoubleUK(perMonitor) * 100;
-    else
-        magnification = ini.readInteger("preferences", "ui magnification", 100);
-    if (magnification > 0)
-        os->userFontMagnification = magnification / 100;
+    // The calibration as the system page stored it; a damaged value counts as none.
+    os->setcorrect(100 / r_calibration::accuracy(ini, monitorName));
+    os->userFontMagnification = r_calibration::magnification(ini, monitorName) / 100;
     os->setfontname("Open Sans");
     startStatus = ini.readString("settings", "changed", "no");
 

@@ -32,6 +32,7 @@
 #include "platform/ui/Screen.h"
 #include "shell/TprojPanelLite.h"
 #include "shell/TukHelpPanel.h"
+#include "shell/r_calibration.h"
 #include "web/ThttpDownload.h"
 
 #include <sys/stat.h>
@@ -76,15 +77,6 @@ std::string numberText(double v, int decimals) {
             s.pop_back();
     }
     return s;
-}
-
-// A stored percentage read back: a text that is no number, or lies outside the range, gives the
-// default (a hand-edited or damaged file must not set an unusable value).
-double storedPercent(const std::string& text, double lo, double hi, double def) {
-    double v = 0;
-    if (!Tos::StrToDoubleUK(Tos::Trim(text), v) || !std::isfinite(v) || v < lo || v > hi)
-        return def;
-    return v;
 }
 
 // The place of a path under the documents folder shown as "Documents/" and the rest.
@@ -340,11 +332,12 @@ void TsystemPage::makeCalibration() {
         s->onTrack = {this, &TsystemPage::doClick};
         return s;
     };
-    slider = makeSlider(85, 250);
-    slider2 = makeSlider(85, 150);
+    slider = makeSlider(r_calibration::kMinMagnification, r_calibration::kMaxMagnification);
+    slider2 = makeSlider(r_calibration::kMinAccuracy, r_calibration::kMaxAccuracy);
     fillMonitorBox();
-    openingMagnification = storedPercent(
-        settings().readString("preferences", "ui magnification", "100"), 85, 250, 100);
+    // The values in effect since the program started: a restart applies any other.
+    openingMagnification = r_calibration::magnification(settings(), currentMonitorName());
+    openingAccuracy = r_calibration::accuracy(settings(), currentMonitorName());
 }
 
 void TsystemPage::fillMonitorBox() {
@@ -368,16 +361,10 @@ void TsystemPage::fillMonitorBox() {
 void TsystemPage::showCalibration() {
     filling_ = true;
     const std::string current = currentMonitorName();
-    const std::string perMonitor =
-        current.empty() ? std::string() : settings().readString("settings", current, "");
-    double magnification = storedPercent(perMonitor, 0.85, 2.5, 0) * 100;
-    if (magnification <= 0)
-        magnification = openingMagnification;
-    slider->setPos(magnification);
-    openingAccuracy = storedPercent(
-        settings().readString("settings", "accuracy: " + current, "100"), 85, 150, 100);
-    slider2->setPos(openingAccuracy);
-    changed = false;
+    slider->setPos(r_calibration::magnification(settings(), current));
+    slider2->setPos(r_calibration::accuracy(settings(), current));
+    changed = std::fabs(slider->getPos() - openingMagnification) > 1e-9 ||
+              std::fabs(slider2->getPos() - openingAccuracy) > 1e-9;
     slider->setVisible(true);
     slider2->setVisible(true);
     filling_ = false;
@@ -571,8 +558,9 @@ void TsystemPage::doClick(plat::TObject* control) {
             ini.writestring("settings", "monitor", monitorBoxName());
         } else if (slider) {
             filling_ = true;
-            const double factor =
-                storedPercent(ini.readString("settings", monitorBoxName(), "1"), 0.85, 2.5, 1);
+            const double factor = r_calibration::storedNumber(
+                ini.readString("settings", monitorBoxName(), "1"),
+                r_calibration::kMinMagnification / 100, r_calibration::kMaxMagnification / 100, 1);
             slider->setPos(factor * 100);
             filling_ = false;
             drawRuler();
