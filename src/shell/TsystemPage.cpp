@@ -812,8 +812,12 @@ void TsystemPanel::openWeb(const std::string& page) {
         log("no web site set: " + page + " not opened");
         return;
     }
+    // An address holds no blanks: the download page's name has one.
+    std::string path;
+    for (char ch : page)
+        path += ch == ' ' ? std::string("%20") : std::string(1, ch);
     if (os)
-        os->gotoWeb(ThttpDownload::withScheme(server), page);
+        os->gotoWeb(ThttpDownload::withScheme(server), path);
 }
 
 void TsystemPanel::doClick(plat::TObject* sender) {
@@ -822,23 +826,20 @@ void TsystemPanel::doClick(plat::TObject* sender) {
     TsystemPage* page = systempage;
     const int32_t id = fid;
     const bool fromMenu = sender == this;
+    // The web pages open in the browser and leave the page as it was, whatever it shows.
+    const char* web = !fromMenu  ? nullptr
+                      : id == 5  ? "/v5/Quorvane 5.download.htm"
+                      : id == 10 ? "/downloads/Quorvane5.pdf"
+                      : id == 11 ? "/v5/videos.htm"
+                                 : nullptr;
+    if (web) {
+        openWeb(web);
+        if (page && page->visible() && page->foption != 5)
+            highlight(page->foption);
+        setproc("");
+        return;
+    }
     if (fromMenu && page && id != page->foption) {
-        switch (id) {
-        case 5:
-            openWeb("/v5/Quorvane 5.download.htm");
-            setproc("");
-            return;
-        case 10:
-            openWeb("/downloads/Quorvane5.pdf");
-            setproc("");
-            return;
-        case 11:
-            openWeb("/v5/videos.htm");
-            setproc("");
-            return;
-        default:
-            break;
-        }
         page->setOption(0);
         page->setVisible(false);
         highlight(id);

@@ -167,6 +167,10 @@ TEST_F(HelpPageTest, WebEntriesOpenTheBrowserAndLeaveThePageAsItWas) {
     EXPECT_EQ(opened[1].back(), "http://example.invalid/downloads/Quorvane5.pdf");
     EXPECT_TRUE(page->visible());
     EXPECT_EQ(page->foption, 2);
+    EXPECT_TRUE(panel->find(2)->fhighlit) << "the shown option keeps its mark";
+    // The shown option chosen again still closes the page.
+    choose(2);
+    EXPECT_FALSE(page->visible());
 }
 
 TEST_F(HelpPageTwoMonitors, ScalingWritesTheMagnificationAndTheFactorOfTheChosenMonitor) {
@@ -545,6 +549,15 @@ TEST_F(UpdateCheckTest, ALaterVersionDateOffersTheDownload) {
     for (const std::string& r : server.requests())
         asked = asked || r.find("/v5/version.js") != std::string::npos;
     EXPECT_TRUE(asked);
+    // The entry opens the download page.
+    std::vector<std::string> opened;
+    Tos::setShellRunner([&](const std::vector<std::string>& argv) {
+        opened.push_back(argv.back());
+        return true;
+    });
+    choose(5);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], server.base() + "/v5/Quorvane%205.download.htm");
 }
 
 TEST_F(UpdateCheckTest, NoUpdateWithoutALaterDateOrAServer) {
