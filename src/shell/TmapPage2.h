@@ -115,6 +115,9 @@ public:
     void doDrawFinished(plat::TObject* sender);
     void doChangeTool(plat::TObject* sender);
     void doSaveLiveasLayer(plat::TObject* sender);
+    // Saves the live layer to the file, adds the file as a layer and then clears the live layer;
+    // false (with a message, the live layer kept) when the file could not be written.
+    bool saveLiveAsLayer(const std::string& file);
     // After each macro command of the hub: what the command changed on the page.
     void doPostMacro(plat::TObject* sender);
     void doCloseDlgs(plat::TObject* sender);
