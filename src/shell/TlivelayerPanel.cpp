@@ -510,7 +510,8 @@ void TlivelayerPanel::doClick(plat::TObject* sender) {
     default:
         break;
     }
-    sidemenu->clearSel();
+    // Deselected; the properties entry stays highlighted while its editor shows.
+    sidemenu->setsel(nullptr);
     updateButtons();
     setproc("");
 }

@@ -23,7 +23,9 @@
 #include "shell/TlivelayerPanel.h"
 #include "shell/TreportPanel.h"
 #include "shell/TsidePanel.h"
+#include "shell/TsidePanels.h"
 #include "storage/Tcolumns.h"
+#include "styles/TmicroLibrary.h"
 #include "support/Programs.h"
 #include "view/TbackUpDB.h"
 #include "view/TbackUpLive.h"
@@ -36,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 namespace qv::test {
 namespace {
@@ -163,6 +166,23 @@ TEST_F(LivePanel, MenuIdsAndEnabledStatesFollowTheLiveLayer) {
         p.updateButtons();
         EXPECT_EQ(p.sidemenu->find(8)->leftText, r.text) << r.option;
     }
+
+    // The properties entry opens the layer editor on the live layer with its summary, and stays
+    // highlighted while the editor shows.
+    click(8, 8);
+    TlayerEdit* editor = form->mapPage->layerEdit;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->visible());
+    EXPECT_EQ(editor->layer, project->live.get());
+    ASSERT_NE(editor->liveReport, nullptr);
+    EXPECT_EQ(editor->liveReport->list,
+              std::vector<std::string>{"object type = polygon,  1 polygon " +
+                                       os->DoubleToStr(2, 0.01) + " ha"});
+    EXPECT_TRUE(p.sidemenu->find(8)->fhighlit);
+    p.doHideDlg(nullptr);
+    EXPECT_FALSE(editor->visible());
+    EXPECT_TRUE(editor->isHidden);
+    EXPECT_FALSE(p.sidemenu->find(8)->fhighlit);
 
     // Clearing empties the live layer and disables the entries again.
     click(1, 1);
@@ -487,6 +507,59 @@ TEST_F(LivePanel, ReportPanelListsPolygonsFirstWithTheirTotalAndFollowsEdits) {
     repaint();
     EXPECT_FALSE(rp.listbox->visible());
     EXPECT_TRUE(rp.entries.empty());
+}
+
+// The pixels of a control's client rectangle in the main window's picture that pass the test.
+int32_t pixelsOf(plat::backend::HeadlessBackend& hb, plat::ui::TWinControl& form,
+                 plat::ui::TControl& control, const TRect& r,
+                 const std::function<bool(uint32_t)>& wanted) {
+    plat::gfx::Bitmap shot;
+    EXPECT_TRUE(hb.capture(form, shot));
+    const TPoint at = form.screenToClient(control.clientToScreen({r.left, r.top}));
+    int32_t n = 0;
+    for (int32_t y = at.y; y < at.y + r.height() && y < shot.height(); ++y)
+        for (int32_t x = at.x; x < at.x + r.width() && x < shot.width(); ++x)
+            n += wanted(static_cast<uint32_t>(shot.pixel(x, y))) ? 1 : 0;
+    return n;
+}
+
+TEST_F(LivePanel, ReportPanelShowsStyleNumbersFromZeroAndTheEmptyNotice) {
+    TreportPanel& rp = *panel().reportPanel;
+    form->mapPage->sidepanel->open(3);
+    auto dark = [](uint32_t c) {
+        return (c & 0xFF) < 100 && ((c >> 8) & 0xFF) < 100 && ((c >> 16) & 0xFF) < 100;
+    };
+    // Silver ink: grey between the cream fill and the grey count line.
+    auto silver = [](uint32_t c) {
+        const uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+        return r > 0xA8 && r < 0xD8 && g > 0xA8 && g < 0xD8 && b > 0xA8 && b < 0xD8;
+    };
+    repaint();
+    app->processMessages();
+    EXPECT_GT(pixelsOf(*hb, *form, rp, {0, 0, rp.width(), 30}, dark), 20)
+        << "the empty notice is not written";
+
+    square(0, 10);
+    repaint();
+    ASSERT_EQ(rp.entries.size(), 2u);
+    TmicroLibraryItem* style = rp.entries[0]->mli;
+    ASSERT_NE(style, nullptr);
+    const int32_t kept = style->UserStyleNum;
+    const TRect row = rp.listbox->itemRect(0);
+    // The number's corner of the entry: the right 40 pixels of its lower half.
+    const TRect corner{row.right - 40, row.top + row.height() / 2, row.right, row.bottom};
+    for (const int32_t number : {-1, 0, 27}) {
+        SCOPED_TRACE(number);
+        style->UserStyleNum = number;
+        rp.listbox->invalidate();
+        app->processMessages();
+        const int32_t ink = pixelsOf(*hb, *form, *rp.listbox, corner, silver);
+        if (number < 0)
+            EXPECT_EQ(ink, 0);
+        else
+            EXPECT_GT(ink, 3);
+    }
+    style->UserStyleNum = kept;
 }
 
 } // namespace
