@@ -133,12 +133,15 @@ TlivelayerPanel::TlivelayerPanel(TsidePanel* owner, TmapPage2* page)
     if (drawman)
         drawman->onLiveRedrawn = {this, &TlivelayerPanel::doLiveRedrawn};
     empty = false;
+    // The side panel re-enters its item panels through their onReenter.
+    onReenter = {this, &TlivelayerPanel::doReenter};
     onResize = {this, &TlivelayerPanel::doResize};
     doResize(this);
 }
 
 TlivelayerPanel::~TlivelayerPanel() {
     onResize = {};
+    onReenter = {};
     releaseDrawMan();
     // The project may already be gone at the program's end: only a report still there is
     // let go.
@@ -499,7 +502,6 @@ void TlivelayerPanel::doClick(plat::TObject* sender) {
         break;
     case 14: {
         TliveBackUpPanel history;
-        history.setParent(mapPage);
         (void)history.execute(sidemenu->fx, sidemenu->fy);
         break;
     }
@@ -611,6 +613,10 @@ void TlivelayerPanel::reenter() {
     }
     updateButtons();
     bindReport();
+}
+
+void TlivelayerPanel::doReenter(plat::TObject*) {
+    reenter();
 }
 
 void TlivelayerPanel::doclose(plat::TObject*) {

@@ -61,7 +61,9 @@ public:
     void doPopulate(plat::TObject* entry);
     // The menu's click handler, also the back-up panel's recover handler.
     void doClick(plat::TObject* sender);
+    // The item opens again: the layer editor on the live layer shows again, the report runs.
     void reenter();
+    void doReenter(plat::TObject* sender);
     void doclose(plat::TObject* sender);
     // After each live-layer repaint.
     void doLiveRedrawn(plat::TObject* sender);

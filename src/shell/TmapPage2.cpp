@@ -557,8 +557,6 @@ plat::ui::TControl* TmapPage2::makePanel(int32_t code, TsideItem* item) {
     if (code == 3) {
         auto* live = new TlivelayerPanel(sidepanel, this);
         live->si = item;
-        if (item)
-            item->onClose = {live, &TlivelayerPanel::doclose};
         return live;
     }
     TmissingPanel* panel = nullptr;

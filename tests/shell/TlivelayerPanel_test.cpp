@@ -181,6 +181,15 @@ TEST_F(LivePanel, MenuIdsAndEnabledStatesFollowTheLiveLayer) {
     EXPECT_TRUE(p.sidemenu->find(8)->fhighlit);
     p.doHideDlg(nullptr);
     EXPECT_FALSE(editor->visible());
+    EXPECT_FALSE(p.sidemenu->find(8)->fhighlit);
+    // Closing the item hides the editor and rests the live report until the item opens again.
+    click(8, 8);
+    ASSERT_TRUE(editor->visible());
+    form->mapPage->sidepanel->open(1);
+    EXPECT_FALSE(project->layers->liveReport->active);
+    form->mapPage->sidepanel->open(3);
+    EXPECT_TRUE(project->layers->liveReport->active);
+    EXPECT_FALSE(editor->visible());
     EXPECT_TRUE(editor->isHidden);
     EXPECT_FALSE(p.sidemenu->find(8)->fhighlit);
 
