@@ -44,16 +44,22 @@ bool TmacroHub::doMacro(TmacroRec& mr) {
     ++redrawcnt;
     lastCommand = mr.command;
     lastLay = nullptr;
+    auto liveLayer = [&]() -> Tlivelayer* {
+        Tlivelayer* live = project ? project->live.get() : nullptr;
+        if (!live || !live->fg) {
+            log("doMacro " + std::to_string(mr.command) + ": no live layer");
+            return nullptr;
+        }
+        return live;
+    };
     switch (mr.command) {
     case 11:
         mr.donotredraw = false;
         break;
     case 50: {
-        Tlivelayer* live = project ? project->live.get() : nullptr;
-        if (!live || !live->fg) {
-            log("doMacro 50: no live layer");
+        Tlivelayer* live = liveLayer();
+        if (!live)
             return false;
-        }
         const bool appending = mr.append && !live->empty();
         const bool ok = appending ? live->append(mr.filename) : live->load(mr.filename);
         if (!ok) {
@@ -70,11 +76,9 @@ bool TmacroHub::doMacro(TmacroRec& mr) {
         break;
     }
     case 52: {
-        Tlivelayer* live = project ? project->live.get() : nullptr;
-        if (!live || !live->fg) {
-            log("doMacro 52: no live layer");
+        Tlivelayer* live = liveLayer();
+        if (!live)
             return false;
-        }
         live->fg->clearObjects();
         live->fg->updateBounds();
         live->UpdateBounds();

@@ -19,18 +19,17 @@ std::string typeName(int32_t t) {
     const std::string name = r_Dra::ObTypeStr(t);
     return name.empty() ? std::to_string(t) : name;
 }
+} // namespace
 
-// A CSV field in double quotes, quotes inside doubled.
 std::string csvQuoted(const std::string& s) {
     std::string out = "\"";
-    for (char c : s) {
+    for (const char c : s) {
         if (c == '"')
             out += '"';
         out += c;
     }
     return out + "\"";
 }
-} // namespace
 
 void TlegendItemRec::clear() {
     obType = 0;

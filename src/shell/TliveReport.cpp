@@ -11,6 +11,7 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/GdiConst.h"
 #include "platform/sys/FileIO.h"
+#include "project/TlayerReport.h"
 #include "project/Tlivelayer.h"
 #include "shell/TreportPanel.h"
 #include "storage/Tcolumns.h"
@@ -31,17 +32,6 @@ std::string word(const std::string& group, const std::string& term) {
 // On screen and in the text export numbers follow the user's decimal separator.
 std::string dec2(double v) {
     return os ? os->DoubleToStr(2, v) : Tos::DoubleToStrUK(2, v);
-}
-
-// Between double quotes with quotes inside doubled.
-std::string quoted(const std::string& s) {
-    std::string out = "\"";
-    for (const char c : s) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
 }
 
 std::string joinLines(const std::vector<std::string>& lines) {
@@ -142,7 +132,7 @@ void TliveReport::generateReport() {
         const std::string& value = flive->reportKeys[i];
         const bool quote =
             value.find(' ') != std::string::npos || value.find('"') != std::string::npos;
-        std::string line = field + " = " + (quote ? quoted(value) : value);
+        std::string line = field + " = " + (quote ? csvQuoted(value) : value);
         if (r.polycnt > 0)
             line += ",  " + countPhrase(r.polycnt, "polygon") + " " + dec2(r.area / 10000) + " ha";
         if (r.linecnt > 0)
@@ -231,28 +221,28 @@ bool TliveReport::SaveAsCSV(const std::string& filename) {
     if (!flive || flive->report.size() < 2)
         return false;
     const TreportItem& t = flive->report[0];
-    std::string header = quoted(word("live", "value"));
+    std::string header = csvQuoted(word("live", "value"));
     if (t.polycnt > 0)
-        header += "," + quoted(word("live", "polygon count")) + "," +
-                  quoted(word("live", "polygon hectares"));
+        header += "," + csvQuoted(word("live", "polygon count")) + "," +
+                  csvQuoted(word("live", "polygon hectares"));
     if (t.linecnt > 0)
-        header += "," + quoted(word("live", "line count")) + "," +
-                  quoted(word("live", "line length metres"));
+        header += "," + csvQuoted(word("live", "line count")) + "," +
+                  csvQuoted(word("live", "line length metres"));
     if (t.pointcnt > 0)
-        header += "," + quoted(word("live", "points"));
+        header += "," + csvQuoted(word("live", "points"));
     if (t.textcnt > 0)
-        header += "," + quoted(word("live", "text objects"));
+        header += "," + csvQuoted(word("live", "text objects"));
     std::vector<std::string> lines{header};
     for (std::size_t i = 1; i < flive->report.size(); ++i) {
         const TreportItem& r = flive->report[i];
         // Files for other programs always take "." as the decimal point.
-        std::string row = quoted(flive->reportKeys[i]);
+        std::string row = csvQuoted(flive->reportKeys[i]);
         if (t.polycnt > 0)
             row += "," + std::to_string(r.polycnt) + "," +
-                   quoted(Tos::DoubleToStrUK(2, r.area / 10000));
+                   csvQuoted(Tos::DoubleToStrUK(2, r.area / 10000));
         if (t.linecnt > 0)
-            row +=
-                "," + std::to_string(r.linecnt) + "," + quoted(Tos::DoubleToStrUK(2, r.linelength));
+            row += "," + std::to_string(r.linecnt) + "," +
+                   csvQuoted(Tos::DoubleToStrUK(2, r.linelength));
         if (t.pointcnt > 0)
             row += "," + std::to_string(r.pointcnt);
         if (t.textcnt > 0)
