@@ -135,8 +135,11 @@ void TlayerReport::process(Tlayer* layer) {
         return;
     clear();
     fLastLayer = layer;
-    if (layer->a.empty() || !layer->styleChoice)
+    // Emptied, the report tells its panels too: they must not keep its old rows.
+    if (layer->a.empty() || !layer->styleChoice) {
+        onUpdate.raise(nullptr);
         return;
+    }
     for (const auto& f : layer->a)
         if (f && f->fg)
             doProcess(*f->fg, *layer->styleChoice);

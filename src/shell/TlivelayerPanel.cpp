@@ -68,9 +68,7 @@ int32_t typeOf(const std::string& file) {
 }
 
 TmenuItem3* addNode(TmenuItem3& root, const std::string& caption, int32_t id) {
-    TmenuItem3* node = root.add(caption, id);
-    node->topid = nullptr;
-    return node;
+    return root.add(caption, id);
 }
 
 // Recent files with caption and hint the file name; the last ends a group.
@@ -163,6 +161,9 @@ void TlivelayerPanel::detach() {
 }
 
 void TlivelayerPanel::releaseDrawMan() {
+    // The project's report goes with the project, which the main window frees next.
+    if (reportPanel)
+        reportPanel->release();
     if (!drawman)
         return;
     if (drawman->onLiveRedrawn == plat::TNotifyEvent{this, &TlivelayerPanel::doLiveRedrawn})

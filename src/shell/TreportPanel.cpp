@@ -148,6 +148,14 @@ void TreportPanel::doUpdate(plat::TObject* sender) {
     listbox->setVisible(true);
 }
 
+void TreportPanel::release() {
+    layerReport = nullptr;
+    entries.clear();
+    listbox->items().clear();
+    listbox->setVisible(false);
+    invalidate();
+}
+
 void TreportPanel::doResize(plat::TObject*) {
     if (listbox)
         listbox->setBounds(0, 0, std::max(width(), 1), std::max(height(), 1));
@@ -167,7 +175,8 @@ void TreportPanel::paint() {
 
 void TreportPanel::dodrawItem(plat::ui::TWinControl*, int32_t index, TRect rect,
                               plat::ui::TOwnerDrawState) {
-    if (index < 0 || index >= static_cast<int32_t>(entries.size()))
+    if (index < 0 || index >= static_cast<int32_t>(entries.size()) || !layerReport ||
+        layerReport->getcount() == 0)
         return;
     plat::gfx::Canvas& c = listbox->canvas();
     const TlegendItemRec* row = entries[static_cast<std::size_t>(index)];

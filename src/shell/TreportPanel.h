@@ -46,6 +46,8 @@ public:
     // its last layer first.
     void doUpdate(plat::TObject* sender);
     void doResize(plat::TObject* sender);
+    // Lets go of the report and its rows; the panel shows the empty notice.
+    void release();
     // The text of a row's count line ("2 polygons   area: 1.5 ha"); empty for a count of 0.
     [[nodiscard]] static std::string countLine(const TlegendItemRec& row);
 
