@@ -366,10 +366,10 @@ void TlivelayerPanel::doLoadSub(int32_t id, const std::string& value) {
     case 103: {
         purgeSaved();
         loadLive(priorFile(), false);
-        const std::string saved = r_base::settings().readString("live", "last saved", "");
-        if (recent && !saved.empty()) {
-            recent->add("live", saved);
-            recent->lastLiveLayer = saved;
+        const std::string lastSaved = r_base::settings().readString("live", "last saved", "");
+        if (recent && !lastSaved.empty()) {
+            recent->add("live", lastSaved);
+            recent->lastLiveLayer = lastSaved;
         }
         break;
     }
@@ -436,7 +436,8 @@ void TlivelayerPanel::doClick(plat::TObject* sender) {
             if (!file.empty())
                 (void)livesave(file);
         } else if (id == 100) {
-            if (r_pick::OverwriteOK(sidemenu->fx, sidemenu->fy, value) && livesave(value) && recent)
+            if (r_pick::OverwriteOK(sidemenu->fx, sidemenu->fy, value) && livesave(value) &&
+                saved && recent)
                 recent->add("live", value);
         }
         break;
@@ -520,6 +521,7 @@ void TlivelayerPanel::doClick(plat::TObject* sender) {
 }
 
 bool TlivelayerPanel::livesave(const std::string& filename) {
+    saved = false;
     if (!os || !os->ValidFilename(filename, false)) {
         message("invalid filename: \"" + filename + "\"");
         return false;
@@ -544,6 +546,7 @@ bool TlivelayerPanel::livesave(const std::string& filename) {
         // The live layer is cleared only once its objects are in the new layer's file.
         if (!mapPage || !mapPage->saveLiveAsLayer(filename))
             return true;
+        saved = true;
         log("livesave b");
         if (Tsidemenuitem* e = sidemenu->find(2))
             doPopulate(e);
@@ -565,6 +568,7 @@ bool TlivelayerPanel::livesave(const std::string& filename) {
     const bool ok =
         gpkg ? r_formats::writeGpkg(*live->fg, project->layers->epsgCode, filename, false)
              : r_formats::SaveVectorFile(*live->fg, filename);
+    saved = ok;
     if (!ok)
         message("\"" + filename + "\" not saved: " + r_formats::lasterror);
     else if (!mapPage || mapPage->showDone)

@@ -70,8 +70,10 @@ public:
     void doHideDlg(plat::TObject* sender);
     void updateButtons();
     void doResize(plat::TObject* sender);
-    // Saves the live layer under the name; false when the name is not valid.
+    // Saves the live layer under the name; false when the name is not valid. `saved` tells
+    // whether the file was written.
     bool livesave(const std::string& filename);
+    bool saved = false;
     // The drawing manager is about to go: every event bound to this panel is let go.
     void releaseDrawMan();
     // The map page is going: the panel lets go of it and of its drawing manager.

@@ -308,6 +308,7 @@ TEST_F(LivePanel, AnInvalidNameOrAGeoPackageThatCannotBeWrittenIsReported) {
     messages.clear();
     const std::string gpkg = home->path() + "out.gpkg";
     EXPECT_TRUE(p.livesave(gpkg));
+    EXPECT_FALSE(p.saved);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("not saved"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(gpkg));
@@ -337,6 +338,7 @@ TEST_F(LivePanel, SavingAsAPassiveLayerClearsTheLiveLayerOnlyOnceWritten) {
         square(20, 10);
         const int32_t before = project->layers->getcount();
         EXPECT_TRUE(p.livesave(r.file));
+        EXPECT_EQ(p.saved, r.written);
         EXPECT_EQ(project->layers->getcount(), before + (r.written ? 1 : 0));
         EXPECT_EQ(live().getcount(), r.written ? 0 : 2);
         EXPECT_EQ(messages.empty(), r.written);
