@@ -539,6 +539,27 @@ TEST_F(MainWindowX11, TheLiveLayerPanelShowsTheReportAndTheSummary) {
         5s))
         << "summary pixels " << summary;
     (void)x11::screenshot(xvfb.display(), "quorvane_live_layer_panel.png");
+
+    // The pointer resting on "Save the live layer as" (the fourth row) opens its sub-menu beside
+    // the side column, over the summary.
+    const int32_t saveRow = cap.bottom + 3 * 18 + 9;
+    const TRect beside{cap.right + 2, saveRow - 9, cap.right + 200, saveRow + 40};
+    const plat::gfx::Bitmap before = x11::screenshot(xvfb.display());
+    ASSERT_TRUE(
+        x11::xdotool({"mousemove", std::to_string(cap.left + 150), std::to_string(saveRow)}));
+    int changed = 0;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const plat::gfx::Bitmap shot = x11::screenshot(xvfb.display());
+            changed = 0;
+            for (int32_t y = beside.top; y < beside.bottom; ++y)
+                for (int32_t x = beside.left; x < beside.right; ++x)
+                    changed += shot.pixel(x, y) != before.pixel(x, y) ? 1 : 0;
+            return changed > 150 * 30;
+        },
+        5s))
+        << "changed pixels " << changed;
+    (void)x11::screenshot(xvfb.display(), "quorvane_live_layer_save_menu.png");
 }
 
 // A project of one road layer saved by our writer with its start view centred on the point.
