@@ -717,7 +717,8 @@ void TmapPage2::leave() {
 }
 
 void TmapPage2::closeDown() {
-    // The layer and live-layer panels have no editors of their own yet.
+    // The layer editor (opened by the live-layer panel) and the back-up panel go first; the
+    // layer panel and the style-set editor are not built yet.
     log("closeDown");
     delete layerEdit;
     layerEdit = nullptr;

@@ -34,8 +34,8 @@ class TviewPanel;
 // wires the project, the view and the tools to one another, sets the first view of a run (after
 // a crash, on the live layer recovered from its back-up) and answers navigation requests.
 //
-// The side bar's item panels, the layer editor, the shortcut buttons and the selection page are
-// stand-ins that say what they lack.
+// The side bar's item panels other than the live layer's, the layer editor, the shortcut buttons
+// and the selection page are stand-ins that say what they lack.
 class TmapPage2 : public TQVcontrol {
 public:
     QV_CLASS_NAMES(TmapPage2, "VantorMain")
