@@ -103,6 +103,8 @@ TlivelayerPanel::TlivelayerPanel(TsidePanel* owner, TmapPage2* page)
     sidemenu->setParent(this);
     sidemenu->sidebar = owner;
     sidemenu->onClick = {this, &TlivelayerPanel::doClick};
+    // A second click on the highlighted properties entry closes the layer editor.
+    sidemenu->onClose = {this, &TlivelayerPanel::doHideDlg};
     const std::string t = "tools";
     auto entry = [&](const std::string& caption, int32_t id) {
         smi = sidemenu->add(word(t, caption), id);

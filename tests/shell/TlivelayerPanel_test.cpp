@@ -179,7 +179,8 @@ TEST_F(LivePanel, MenuIdsAndEnabledStatesFollowTheLiveLayer) {
               std::vector<std::string>{"object type = polygon,  1 polygon " +
                                        os->DoubleToStr(2, 0.01) + " ha"});
     EXPECT_TRUE(p.sidemenu->find(8)->fhighlit);
-    p.doHideDlg(nullptr);
+    // Clicked again, the highlighted entry closes the editor.
+    p.sidemenu->doClick(p.sidemenu->find(8));
     EXPECT_FALSE(editor->visible());
     EXPECT_FALSE(p.sidemenu->find(8)->fhighlit);
     // Closing the item hides the editor and rests the live report until the item opens again.
