@@ -86,6 +86,10 @@ void TgobStyleEditor2::setgob(Tgob* gob) {
         pp->setUid(e->uid);
         pp->fcurrent = e;
         currentMli = e;
+    } else {
+        // The row of the object shown before must not look like this object's style.
+        pp->listBox->setItemIndex(-1);
+        pp->lastItemIndex = -1;
     }
     invalidate();
 }
