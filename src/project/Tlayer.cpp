@@ -19,7 +19,7 @@
 #include "raster/TimageDir.h"
 #include "render/TvecDraw.h"
 #include "storage/Tcolumns.h"
-#include "storage/TdataLinkLite.h"
+#include "data/TdataLinkLite.h"
 #include "topology/TpolyNet.h"
 #include "ukdata/TpredefinedOptions.h"
 

@@ -16,7 +16,7 @@
 #include "project/r_layers.h"
 #include "raster/TimageDir.h"
 #include "render/TvecDraw.h"
-#include "storage/TdataLinkLite.h"
+#include "data/TdataLinkLite.h"
 #include "ukdata/TpredefinedOptions.h"
 #include "ukdata/r_basemap2.h"
 #include "view/r_backUp.h"

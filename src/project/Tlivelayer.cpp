@@ -20,7 +20,7 @@
 #include "project/r_layers.h"
 #include "project/r_project.h"
 #include "storage/Tcolumns.h"
-#include "storage/TdataLinkLite.h"
+#include "data/TdataLinkLite.h"
 #include "view/TmetaClip.h"
 
 #include <cstdio>

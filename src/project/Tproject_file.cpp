@@ -24,7 +24,7 @@
 #include "project/Trecent.h"
 #include "project/TstyleChoice.h"
 #include "project/r_layers.h"
-#include "storage/TdataLinkLite.h"
+#include "data/TdataLinkLite.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
 #include "ukdata/TprojectionBase.h"

@@ -20,7 +20,7 @@
 #include "platform/ui/WinApi.h"
 #include "platform/ui/WinControl.h"
 #include "storage/Tcolumns.h"
-#include "storage/TdataLinkLite.h"
+#include "data/TdataLinkLite.h"
 #include "styles/TmicroLibrary.h"
 #include "view/TbackUpLive.h"
 #include "view/TnavOps.h"

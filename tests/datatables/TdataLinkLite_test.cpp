@@ -1,5 +1,5 @@
+#include "data/TdataLinkLite.h"
 #include "foundation/TQVini.h"
-#include "storage/TdataLinkLite.h"
 
 #include <gtest/gtest.h>
 
