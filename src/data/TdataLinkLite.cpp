@@ -256,9 +256,10 @@ void TdataLinkLite::doLoadFromStr(const std::string& text, const TQVini* ini) {
     if (data && !tableGiven && data->filetype == Tdata::typeWorkbook && data->ftables() &&
         data->ftables()->count() > 0) {
         data->setTable(data->ftables()->strings(0));
-        if (!fserial)
-            makeIndex();
     }
+    // The key index follows the whole text, whatever the order of its fields.
+    if (!fserial)
+        makeIndex();
     applyColumnLayout();
 }
 
