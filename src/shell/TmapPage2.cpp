@@ -2,6 +2,7 @@
 
 #include "controls/r_edit.h"
 #include "controls/r_edit2.h"
+#include "data/TdataLinkLite.h"
 #include "foundation/TDelayedEvent.h"
 #include "foundation/Tos.h"
 #include "foundation/Tunits.h"
@@ -105,6 +106,9 @@ TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form
     };
     toolPick->onGetStyleChoice = []() -> TstyleChoice* {
         return project && project->live ? project->live->styleChoice.get() : nullptr;
+    };
+    toolPick->onGetDataLink = []() -> TdataLinkLite* {
+        return project && project->live ? project->live->dataLink.get() : nullptr;
     };
     toolPick->defaultToolSet();
     toolPick->onMinimize = {this, &TmapPage2::doMinimize};

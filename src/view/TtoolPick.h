@@ -26,6 +26,7 @@ class Tbutton;
 class TcanvasBitmap;
 class TcheckBox;
 class TcomboBox;
+class TdataLinkLite;
 class Tedit;
 class TlistBox;
 class TmicroLibraryItem;
@@ -245,6 +246,8 @@ public:
     std::function<void(const std::string& name)> onSetQueryLayer;
     // The live layer's style choice, none without a live layer.
     std::function<TstyleChoice*()> onGetStyleChoice;
+    // The live layer's link to an outside table, none without a live layer.
+    std::function<TdataLinkLite*()> onGetDataLink;
 
     // ---- events
     TNotifyEvent onTool;
