@@ -195,8 +195,13 @@ void TstylePickList::dodrawItem(plat::ui::TWinControl* /*control*/, int32_t inde
     e->ms->DrawScreenLegendItem(c, TRect{0, 0, rect.width(), rect.height()}, *e, selected, selected,
                                 gp(kNotesWidth));
     bm->drawTo(listBox->canvas(), rect.left, rect.top);
-    if ((state & plat::ui::odFocused) != 0 && !listBox->hideFocusRect)
-        TosDraw::dotBox(listBox->canvas(), 0, rect);
+    if ((state & plat::ui::odFocused) != 0) {
+        if (!listBox->hideFocusRect)
+            TosDraw::dotBox(listBox->canvas(), 0, rect);
+        else if (listBox->canvas().handle())
+            // The platform inverts the focus rectangle after this: inverting it first cancels it.
+            plat::ui::drawFocusRect(*listBox->canvas().handle(), rect);
+    }
     listBox->defaultDraw(index, rect);
 }
 
