@@ -4,6 +4,7 @@
 #include "controls/TcheckBox.h"
 #include "controls/TlistBox.h"
 #include "editors/TpredefinedPage.h"
+#include "editors/r_styleEdit2_p.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
 #include "objects/Tgob.h"
@@ -18,11 +19,9 @@ namespace qv {
 
 namespace {
 
-constexpr int32_t kFileTypeSettings = 51;
+using r_styleEdit2::gp;
 
-int32_t gp(double v) {
-    return os ? os->gp(v) : plat::round32(v);
-}
+constexpr int32_t kFileTypeSettings = 51;
 
 std::string word(const std::string& group, const std::string& term) {
     return os ? os->wd(group, term) : term;

@@ -2,6 +2,7 @@
 
 #include "controls/Tedit.h"
 #include "controls/TeditPlus.h"
+#include "editors/r_styleEdit2_p.h"
 #include "foundation/Tos.h"
 #include "foundation/r_colour.h"
 #include "platform/base/DelphiMath.h"
@@ -15,14 +16,12 @@ namespace qv {
 
 namespace {
 
+using r_styleEdit2::gp;
+
 constexpr int32_t kChangeDelay = 500;
 constexpr TColor kYellow = 0x00FFFF;
 constexpr TColor kWhite = 0xFFFFFF;
 constexpr TColor kGrey = 0x808080;
-
-int32_t gp(double v) {
-    return os ? os->gp(v) : plat::round32(v);
-}
 
 std::string word(const std::string& term) {
     return os ? os->wd("styles", term) : term;

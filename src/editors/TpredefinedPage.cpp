@@ -4,6 +4,7 @@
 #include "controls/TcheckBox.h"
 #include "controls/TlistBox.h"
 #include "editors/TmicroSearch.h"
+#include "editors/r_styleEdit2_p.h"
 #include "foundation/TDelayedEvent.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
@@ -19,15 +20,7 @@
 
 namespace qv {
 
-namespace {
-
-constexpr int32_t kNotesWidth = 120;
-
-int32_t gp(double v) {
-    return os ? os->gp(v) : plat::round32(v);
-}
-
-} // namespace
+using r_styleEdit2::gp;
 
 int32_t TpredefinedPage::withBit(int32_t type) {
     switch (type) {
@@ -194,32 +187,18 @@ void TpredefinedPage::doMouseDown2(TObject* /*sender*/) {
 
 void TpredefinedPage::doMeasureItem(plat::ui::TWinControl* /*control*/, int32_t index,
                                     int32_t& height) {
-    TmicroLibraryItem* e = entryAt(index);
-    if (!e)
-        e = lastMli;
-    if (!ms || !e)
-        return;
-    bm->setSize(1, 1);
-    bm->canvas().font().setName(os && !os->fontname().empty() ? os->fontname() : "Arial");
-    const int32_t h = ms->ScreenLegendItemHeight(bm->canvas(), gp(kNotesWidth), e);
-    if (h > 0)
+    const TmicroLibraryItem* e = entryAt(index);
+    if (const int32_t h = r_styleEdit2::rowHeight(*bm, ms, e ? e : lastMli); h > 0)
         height = h;
 }
 
 void TpredefinedPage::doDrawItem(plat::ui::TWinControl* /*control*/, int32_t index, TRect rect,
                                  plat::ui::TOwnerDrawState /*state*/) {
-    if (supressDraw || !ms)
+    const TmicroLibraryItem* e = entryAt(index);
+    if (supressDraw || !ms || !e)
         return;
-    TmicroLibraryItem* e = entryAt(index);
-    if (!e)
-        return;
-    bm->setSize(rect.width(), rect.height());
-    plat::gfx::Canvas& c = bm->canvas();
-    c.font().setName(os && !os->fontname().empty() ? os->fontname() : "Arial");
-    ms->DrawScreenLegendItem(c, TRect{0, 0, rect.width(), rect.height()}, *e,
-                             index == listBox->itemIndex(), false, gp(kNotesWidth));
-    bm->drawTo(listBox->canvas(), rect.left, rect.top);
-    listBox->defaultDraw(index, rect);
+    r_styleEdit2::drawRow(*bm, *listBox, *ms, *e, index, rect, index == listBox->itemIndex(),
+                          false);
 }
 
 void TpredefinedPage::doResize(TObject* /*sender*/) {

@@ -4,6 +4,7 @@
 #include "bitmap/TosDraw.h"
 #include "editors/TmicroSearch.h"
 #include "editors/TstylePickList.h"
+#include "editors/r_styleEdit2_p.h"
 #include "foundation/Tos.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Canvas.h"
@@ -20,13 +21,10 @@ namespace qv {
 
 namespace {
 
-constexpr int32_t kNotesWidth = 120;
+using r_styleEdit2::gp;
+
 constexpr TColor kGrey = 0x808080;
 constexpr TColor kBlue = 0xFF0000;
-
-int32_t gp(double v) {
-    return os ? os->gp(v) : plat::round32(v);
-}
 
 TmicroStyle* styleOf(const TmicroLibraryItem* entry, const TmicroLibrary* lib) {
     if (entry && entry->ms)
@@ -64,7 +62,8 @@ void TstylePick2::setselected(TmicroLibraryItem* entry) {
         return;
     TcanvasBitmap measure(1, 1);
     measure.canvas().font().setName(os && !os->fontname().empty() ? os->fontname() : "Arial");
-    fnatural = ms->ScreenLegendItemHeight(measure.canvas(), gp(kNotesWidth), entry) + 2;
+    fnatural =
+        ms->ScreenLegendItemHeight(measure.canvas(), gp(r_styleEdit2::notesWidth), entry) + 2;
 }
 
 void TstylePick2::setEnabled(bool on) {
@@ -141,7 +140,7 @@ void TstylePick2::paint() {
         TcanvasBitmap row(box.width(), box.height());
         row.canvas().font().setName(os && !os->fontname().empty() ? os->fontname() : "Arial");
         ms->DrawScreenLegendItem(row.canvas(), TRect{0, 0, box.width(), box.height()}, *fselected,
-                                 false, false, gp(kNotesWidth));
+                                 false, false, gp(r_styleEdit2::notesWidth));
         row.drawTo(c, box.left, box.top);
         ms->ghost = wasGhost;
     }

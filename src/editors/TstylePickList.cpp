@@ -5,6 +5,7 @@
 #include "controls/TcheckBox.h"
 #include "controls/TlistBox.h"
 #include "editors/TmicroSearch.h"
+#include "editors/r_styleEdit2_p.h"
 #include "foundation/TQVini.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
@@ -23,12 +24,9 @@ namespace qv {
 
 namespace {
 
-constexpr int32_t kNotesWidth = 120;
-constexpr TColor kWhite = 0xFFFFFF;
+using r_styleEdit2::gp;
 
-int32_t gp(double v) {
-    return os ? os->gp(v) : plat::round32(v);
-}
+constexpr TColor kWhite = 0xFFFFFF;
 
 TColor selectionColour() {
     return os && os->selColour != 0 ? os->selColour : 0x8B4513;
@@ -170,31 +168,20 @@ void TstylePickList::doClick(TObject* sender) {
 
 void TstylePickList::doMeasureItem(plat::ui::TWinControl* /*control*/, int32_t index,
                                    int32_t& height) {
-    TmicroLibraryItem* e = entryAt(index);
+    const TmicroLibraryItem* e = entryAt(index);
     if (!e)
         e = lastMli;
-    TmicroStyle* ms = e ? e->ms : nullptr;
-    if (!ms)
-        return;
-    bm->setSize(1, 1);
-    bm->canvas().font().setName(os && !os->fontname().empty() ? os->fontname() : "Arial");
-    const int32_t h = ms->ScreenLegendItemHeight(bm->canvas(), gp(kNotesWidth), e);
-    if (h > 0)
+    if (const int32_t h = r_styleEdit2::rowHeight(*bm, e ? e->ms : nullptr, e); h > 0)
         height = h;
 }
 
 void TstylePickList::dodrawItem(plat::ui::TWinControl* /*control*/, int32_t index, TRect rect,
                                 plat::ui::TOwnerDrawState state) {
-    TmicroLibraryItem* e = entryAt(index);
+    const TmicroLibraryItem* e = entryAt(index);
     if (!e || !e->ms)
         return;
-    bm->setSize(rect.width(), rect.height());
-    plat::gfx::Canvas& c = bm->canvas();
-    c.font().setName(os && !os->fontname().empty() ? os->fontname() : "Arial");
     const bool selected = (state & plat::ui::odSelected) != 0;
-    e->ms->DrawScreenLegendItem(c, TRect{0, 0, rect.width(), rect.height()}, *e, selected, selected,
-                                gp(kNotesWidth));
-    bm->drawTo(listBox->canvas(), rect.left, rect.top);
+    r_styleEdit2::drawRow(*bm, *listBox, *e->ms, *e, index, rect, selected, selected);
     if ((state & plat::ui::odFocused) != 0) {
         if (!listBox->hideFocusRect)
             TosDraw::dotBox(listBox->canvas(), 0, rect);
@@ -202,7 +189,6 @@ void TstylePickList::dodrawItem(plat::ui::TWinControl* /*control*/, int32_t inde
             // The platform inverts the focus rectangle after this: inverting it first cancels it.
             plat::ui::drawFocusRect(*listBox->canvas().handle(), rect);
     }
-    listBox->defaultDraw(index, rect);
 }
 
 void TstylePickList::doResize(TObject* /*sender*/) {
