@@ -170,6 +170,8 @@ void TtoolPick::createControls() {
         b->setParent(this);
         b->setCaption(word("tools", caption));
         b->setColour(backColour);
+        // The option rows give each box its width.
+        b->fauto = false;
         b->onClick = {this, &TtoolPick::doClick};
         b->setVisible(false);
         return b;
