@@ -424,6 +424,38 @@ TEST_F(Palette, TheCutterStartsWithoutABufferAtEveryStartAndProject) {
     EXPECT_EQ(ini().readString("options", "cutter width", "x").substr(0, 1), "0");
 }
 
+// The pictures hold antialiased text: a pixel differs when a channel is off by more than 40, and
+// at most 1 % of the pixels may differ.
+TEST_F(Palette, LooksAsDesignedOnThePolygonAndTapePanels) {
+    dm->bul->clear();
+    addPoint(1000, 2000);
+    dm->bul->save("new object");
+    for (const int32_t tool : {6, 15}) {
+        tp->setTool(tool);
+        const plat::gfx::Bitmap b = paletteShot();
+        const std::string name = "view_palette_" + std::to_string(tool) + "_golden.png";
+        expectGolden(b, name, 40, b.width() * b.height() / 100);
+        // The plain facts, whatever the fonts: the bar, the faded rows, the selected button.
+        EXPECT_EQ(b.pixel(2, 1), RGB(0, 0, 80));
+        const int32_t rowFaces[] = {
+            RGB(255, 255, 255), r_colour::FadeColour(RGB(255, 255, 255), RGB(172, 200, 234), 20),
+            r_colour::FadeColour(RGB(255, 255, 255), RGB(172, 200, 234), 40)};
+        for (std::size_t i : {std::size_t{0}, std::size_t{7}, std::size_t{14}}) {
+            const TRect& r = tp->box[i];
+            const int32_t row = (r.top - tp->capH) / tp->toolHt;
+            if (static_cast<int32_t>(i) != tp->selected) {
+                EXPECT_EQ(b.pixel(r.left + 3, r.top + 3), rowFaces[row]) << i;
+            }
+        }
+        const TRect& sel = tp->box[static_cast<std::size_t>(tp->selected)];
+        EXPECT_EQ(b.pixel(sel.left + 3, sel.top + 3), RGB(0, 128, 0));
+        EXPECT_EQ(b.pixel(tp->undoRect.left + 2, tp->undoRect.top + 2), RGB(172, 200, 234));
+        EXPECT_EQ(b.pixel(tp->redoRect.left + 2, tp->redoRect.top + 2), RGB(220, 220, 220));
+        EXPECT_EQ(b.pixel(5, 299 - 30), RGB(250, 250, 250)) << "the option area";
+        EXPECT_EQ(b.pixel(0, 150), RGB(0, 0, 0)) << "the frame";
+    }
+}
+
 // ---- drawing, measuring and flood options
 
 TEST_F(Palette, EveryControlWritesItsKeyAtOnceAndAsksForAReReadOrAReset) {
