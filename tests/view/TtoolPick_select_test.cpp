@@ -1,6 +1,7 @@
 #include "controls/ControlsFixture.h"
 
 #include "controls/TQVbutton.h"
+#include "controls/TcheckBox.h"
 #include "controls/Tedit.h"
 #include "controls/TlistBox.h"
 #include "data/Tdata.h"
@@ -12,6 +13,7 @@
 #include "geometry/Ttrig.h"
 #include "objects/TgobArray.h"
 #include "platform/sys/TStringList.h"
+#include "project/TstyleChoice.h"
 #include "storage/Tcolumns.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
@@ -89,6 +91,8 @@ public:
     [[nodiscard]] std::string option(const std::string& key) const {
         return ini->readString("options", key, "(none)");
     }
+    // The top of the snap block, which follows the style choice.
+    [[nodiscard]] int32_t snapTop() const { return pick->snapToExistingBox->top(); }
     // A click on a row; a check list's row toggles only from its check column.
     void clickRow(TlistBox& list, int32_t row) {
         const TRect r = list.itemRect(row);
@@ -283,6 +287,53 @@ TEST_F(TtoolPickSelectTest, ChosenStylesAreStoredByType) {
     EXPECT_EQ(option("line uid"), std::to_string(line.uid));
     EXPECT_EQ(picker.fselected, &text) << "the line tool is not current";
     pick->stylePick = nullptr;
+}
+
+// The style choice heads the drawing tools' options: the picker shows the stored style of the
+// tool's type, or the type's default entry when no entry has the stored id; a live layer whose
+// style comes from its own set-up gets a red notice and a 20 pixel block instead.
+TEST_F(TtoolPickSelectTest, StyleChoiceOfTheDrawingTools) {
+    TmicroLibrary& lib = *ms->microLibrary;
+    TmicroLibraryItem& footpath = *lib.getItem(lib.add(2));
+    footpath.name = "Footpath";
+    TstyleChoice choice;
+    pick->onGetStyleChoice = [&choice]() -> TstyleChoice* { return &choice; };
+
+    ini->writestring("options", "line uid", std::to_string(footpath.uid));
+    pick->setTool(7);
+    ASSERT_NE(pick->stylePick, nullptr);
+    EXPECT_TRUE(pick->stylePick->visible());
+    EXPECT_EQ(pick->stylePick->fselected, &footpath);
+    EXPECT_EQ(pick->stylePick->fObType, 2);
+    EXPECT_EQ(pick->stylePick->top(), pick->y0_ + os->gp(30));
+    EXPECT_EQ(snapTop(), pick->stylePick->top() + pick->stylePick->fnatural + os->gp(4));
+
+    ini->writestring("options", "line uid", "12345");
+    pick->setTool(7);
+    EXPECT_EQ(pick->stylePick->fselected, lib.getItem(1)) << "the set's default line entry";
+
+    for (const int32_t option : {1, 2, 3}) {
+        SCOPED_TRACE(option);
+        choice.option = option;
+        pick->setTool(8);
+        EXPECT_FALSE(pick->stylePick->visible());
+        EXPECT_EQ(snapTop(), pick->y0_ + os->gp(30) + os->gp(20)) << "a block of 20 pixels";
+        app->processMessages();
+        // The red notice lies in the caption room above the picker's place.
+        const plat::gfx::Bitmap b = shot();
+        int32_t red = 0;
+        for (int32_t y = pick->y0_; y < pick->stylePick->top(); ++y)
+            for (int32_t x = 0; x < 200; ++x)
+                if (const TColor c = b.pixel(x, y); (c & 0xFF) > 180 && ((c >> 8) & 0xFF) < 90)
+                    ++red;
+        EXPECT_GT(red, 10);
+    }
+
+    // The flood tool takes polygon styles with no caption room.
+    choice.option = 4;
+    pick->setTool(65);
+    EXPECT_EQ(pick->stylePick->fObType, 6);
+    EXPECT_EQ(pick->stylePick->top(), pick->y0_);
 }
 
 } // namespace
