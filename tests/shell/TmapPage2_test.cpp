@@ -518,7 +518,9 @@ TEST_F(MapPage, GoToRequestsMoveTheViewOrSelectWhatWasFound) {
             EXPECT_EQ(nm.results.getcount(), 2);
             EXPECT_EQ(a->state, 4);
             EXPECT_EQ(b->state, 4);
-            EXPECT_EQ(project->queryLayer, "live");
+            // "live" asks for the live layer, which the select tool's query list names so.
+            EXPECT_EQ(project->queryLayer, "live layer");
+            EXPECT_EQ(p.toolPick->getqueryId(), -1);
             EXPECT_EQ(p.toolPick->ftool, 21);
             ASSERT_NE(p.selPage, nullptr);
             EXPECT_EQ(p.selPage->getsel().size(), 2u);
