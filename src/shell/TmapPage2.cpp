@@ -25,6 +25,7 @@
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
 #include "project/Tproject.h"
+#include "project/TstyleChoice.h"
 #include "project/r_layers.h"
 #include "raster/TimageDir.h"
 #include "shell/TscalePanel.h"
@@ -88,10 +89,23 @@ TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form
     drawman->bul->setBaseline();
     log("create c");
 
-    toolPick = new TtoolPick(this);
+    toolPick = new TtoolPick(this, ms, drawman->toolMan->toolsini.get());
     toolPick->setParent(this);
     toolPick->view = view;
     r_layers::toolsIni = drawman->toolMan->toolsini.get();
+    toolPick->toolMan = drawman->toolMan.get();
+    toolPick->onRememberTool = [](int32_t tool) {
+        if (project)
+            project->currentTool = static_cast<uint32_t>(tool);
+    };
+    toolPick->onGetQueryLayer = []() { return project ? project->queryLayer : std::string(); };
+    toolPick->onSetQueryLayer = [](const std::string& layerName) {
+        if (project)
+            project->queryLayer = layerName;
+    };
+    toolPick->onGetStyleChoice = []() -> TstyleChoice* {
+        return project && project->live ? project->live->styleChoice.get() : nullptr;
+    };
     toolPick->defaultToolSet();
     toolPick->onMinimize = {this, &TmapPage2::doMinimize};
     toolPick->onShow = {this, &TmapPage2::doResize};
@@ -105,6 +119,12 @@ TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form
     drawman->setPick(toolPick);
     drawman->toolMan->onCloseDlgs = {this, &TmapPage2::doCloseDlgs};
     drawman->setPanel(viewpanel);
+    toolPick->onSelectBut = {sidepanel, &TsidePanel::doSelectBut};
+    toolPick->onScaleChanged = {sidepanel, &TsidePanel::doUpdatescale};
+    if (project && project->layers) {
+        toolPick->onNeedQueryLayers = {project->layers.get(), &Tlayers::doNeedQueryLayers};
+        toolPick->onNeedQueryLayer = {project->layers.get(), &Tlayers::doNeedQueryLayer};
+    }
     log("create e");
 
     drawman->onChangeTool = {this, &TmapPage2::doChangeTool};
@@ -252,11 +272,10 @@ void TmapPage2::doResize(plat::TObject*) {
     if (form)
         form->RefreshButtons();
     if (paletteShown) {
-        const int32_t palH = toolPick->fheight + gp(4);
-        const int32_t cur = toolPick->fminimized ? toolPick->fheight : palH;
+        const int32_t palH = toolPick->height();
+        const int32_t cur = toolPick->currentHeight();
         boxes.palette = {0, H - cur - b, w, H - cur - b + palH};
         place(toolPick, boxes.palette);
-        toolPick->currentHeight = toolPick->getCurrentHeight();
         const int32_t scaleTop = H - cur - b - gp(41);
         boxes.scale = {0, scaleTop, w, scaleTop + gp(41)};
         place(scalePanel, boxes.scale);
@@ -586,7 +605,7 @@ void TmapPage2::placeSelPage() {
     if (!selPage)
         return;
     const int32_t scaleH = scalePanel ? scalePanel->height() : 0;
-    const int32_t toolH = toolPick ? toolPick->currentHeight : 0;
+    const int32_t toolH = toolPick ? toolPick->currentHeight() : 0;
     selPage->setBounds(0, 0, selPage->width(), std::max(height() - scaleH - toolH, 1));
 }
 

@@ -184,7 +184,7 @@ void TdrawMan::setPanel(TviewPanel* value) {
 }
 
 int32_t TdrawMan::toolsHeight() const {
-    return fPick ? fPick->currentHeight : 0;
+    return fPick ? fPick->currentHeight() : 0;
 }
 
 TstyleChoice* TdrawMan::styleChoice() const {
@@ -273,7 +273,7 @@ void TdrawMan::doredraw(plat::TObject* sender) {
     setproc("doRedraw");
     toolMan->showOverlaps = live && live->showOverlaps;
     if (fPick)
-        fPick->updateScale(*view);
+        fPick->updateScale(view);
     onRedraw.raise(view);
     if (toolMan->ftool == 21) {
         if (!toolMan->selectOps)

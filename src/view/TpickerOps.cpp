@@ -1,4 +1,5 @@
 #include "view/TpickerOps.h"
+#include "view/TtoolOptions.h"
 
 #include "bitmap/TosDraw.h"
 #include "foundation/TQVini.h"
@@ -154,7 +155,7 @@ std::string TpickerOps::helpStr() {
 
 void TpickerOps::setOptions(const TQVini& ini) {
     colsToCopy.clear();
-    std::stringstream items(ini.readString("options", "picker", ""));
+    std::stringstream items(toolText(ini, "picker"));
     std::string item;
     while (std::getline(items, item, ',')) {
         item = trim(item);

@@ -63,7 +63,9 @@ TEST_F(MapPage, LaysOutTheSideColumnThePaletteAndTheView) {
     const int32_t w = 290;
     ASSERT_GT(W, 600);
     const TtoolPick& pick = *p.toolPick;
-    const int32_t palH = pick.fheight + 4;
+    // The palette keeps its own height (300 at creation): buttons and the option area.
+    const int32_t palH = pick.height();
+    EXPECT_EQ(palH, 300);
 
     // A notice with text pushes the palette, the scale strip and the side bar up by its height.
     auto* notice = p.notice;
@@ -368,7 +370,7 @@ TEST_F(MapPage, TheSelectToolMakesTheSelectionPageOverTheSideColumnOnceLoaded) {
     EXPECT_TRUE(sel->visible());
     EXPECT_EQ(sel->left(), 0);
     EXPECT_EQ(sel->top(), 0);
-    EXPECT_EQ(sel->height(), p.height() - p.scalePanel->height() - p.toolPick->currentHeight);
+    EXPECT_EQ(sel->height(), p.height() - p.scalePanel->height() - p.toolPick->currentHeight());
 
     // Closing the tool's dialogs hides it; the same page comes back on the next press.
     p.doCloseDlgs(nullptr);
