@@ -161,10 +161,8 @@ TtoolPick::TtoolPick(TComponent* aowner, TmicroStyle* style, TQVini* toolsini)
     log("TtoolPick create end");
 }
 
-TtoolPick::~TtoolPick() {
-    if (backUp)
-        backUp->onChange.clear();
-}
+// The undo store belongs to the drawing manager, which unhooks the palette when it goes.
+TtoolPick::~TtoolPick() = default;
 
 void TtoolPick::createControls() {
     const auto check = [this](const std::string& caption) {
