@@ -353,6 +353,13 @@ private:
     void brushZoneDown(int32_t code, int32_t x, int32_t y);
     void paintBrush(plat::gfx::Canvas& c);
     void paintBrushCaptions(plat::gfx::Canvas& c);
+    void typedCutterWidth();
+    void typedDiameter();
+    // Checks or clears "allow overlaps"; checking it clears both clip boxes.
+    void setOverlaps(bool value);
+    void openBrushEditor();
+    // The preview's radius in pixels, kept within the preview's area.
+    [[nodiscard]] int32_t previewRadius() const;
 
     // Style choice, select and picker panels (TtoolPick_select.cpp).
     void buildStyleChoice(int32_t tool);
