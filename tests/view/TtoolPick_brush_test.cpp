@@ -5,6 +5,8 @@
 #include "controls/TcomboBox.h"
 #include "controls/Tedit.h"
 #include "foundation/r_colour.h"
+#include "platform/gfx/ImageCodec.h"
+#include "support/Golden.h"
 #include "view/TbrushEdit.h"
 #include "view/TbrushOps.h"
 #include "view/TnavOps.h"
@@ -97,6 +99,16 @@ protected:
         return b.pixel(pal->left() + x, pal->top() + y) & 0xFFFFFF;
     }
     TbrushOps& ops() { return *toolMan->brushOps; }
+    // The palette's picture saved under the build folder's test output for a person to look at.
+    void savePalette(const std::string& name) {
+        const plat::gfx::Bitmap b = shot();
+        plat::gfx::Bitmap part(pal->width(), pal->height(), plat::gfx::PixelFormat::Bgr24);
+        for (int32_t y = 0; y < pal->height(); ++y)
+            for (int32_t x = 0; x < pal->width(); ++x)
+                part.setPixel(x, y, b.pixel(pal->left() + x, pal->top() + y));
+        EXPECT_TRUE(plat::gfx::saveImage((testOutputFolder() / name).string(), part,
+                                         plat::gfx::ImageFormat::Png));
+    }
 
     TtoolMan* toolMan = nullptr;
     TQVini* ini = nullptr;
@@ -166,6 +178,7 @@ TEST_F(BrushOptionsTest, CutterPanelShowsItsKeysAndWritesModeAndIslands) {
     EXPECT_TRUE(pal->diaRect.isEmpty()) << "the cutter has no diameter strip";
     EXPECT_TRUE(pal->guideBox->visible());
     EXPECT_FALSE(pal->brushBox->visible());
+    savePalette("palette_cutter.png");
 
     toggle(pal->cutterIslandBox);
     EXPECT_EQ(stored("retain cutter islands"), "no");
@@ -588,8 +601,11 @@ TEST_F(BrushOptionsTest, PreviewClickOpensTheBrushEditorWhoseChangesRepaintThePr
     EXPECT_EQ(r_base::settings().readInteger("tools", "brush opacity", -1), 100);
     // The preview shows the new opacity where the editor does not cover it.
     EXPECT_EQ(at(shot(), centre.x + 10, centre.y + 10), RGB(255, 0, 0));
+    savePalette("palette_polygon_brush_editor.png");
     // A second click finds the same editor.
     e.setVisible(false);
+    app->processMessages();
+    savePalette("palette_polygon_brush.png");
     clickPalette(centre.x + 5, centre.y + 5);
     EXPECT_EQ(pal->brushEdit, &e);
     EXPECT_TRUE(e.visible());
