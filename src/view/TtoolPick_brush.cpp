@@ -223,6 +223,8 @@ bool TtoolPick::clickBrush(plat::TObject* sender) {
     }
     if (ftool == kCutter) {
         if (sender == cutterBox) {
+            if (cutterBox->getselId() < 0)
+                return true;
             cutterMode = cutterBox->getselId();
             writeToolInt(*ini, "cutter mode", cutterMode);
         } else if (sender == cutterIslandBox) {
@@ -234,6 +236,8 @@ bool TtoolPick::clickBrush(plat::TObject* sender) {
         return true;
     }
     if (sender == brushBox) {
+        if (brushBox->getselId() < 0)
+            return true;
         brushShape = brushBox->getselId();
         writeToolInt(*ini, kind + " brush shape", brushShape);
         invalidateBox(tempbox);
@@ -403,14 +407,13 @@ void TtoolPick::paintBrush(plat::gfx::Canvas& c) {
     c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
     // The size in the other unit, worked from the true size.
     const TRect e = diaBox->boundsRect();
-    if (view && view->mp() > 0 && std::isfinite(view->mp())) {
-        std::string text;
-        if (brushAsMetres)
-            text = word("tools", "approx. ") + Tos::DoubleToStringUK(0, brushDia / view->mp()) +
-                   " " + word("units", "pixels");
-        else
-            text = word("tools", "approx. ") + Tos::DoubleToStringUK(1, brushDia * view->mp()) +
-                   " " + word("units", "metres");
+    const double other = !view           ? NAN
+                         : brushAsMetres ? brushDia / view->mp()
+                                         : brushDia * view->mp();
+    if (std::isfinite(other) && other >= 0) {
+        const std::string text = word("tools", "approx. ") +
+                                 Tos::DoubleToStringUK(brushAsMetres ? 0 : 1, other) + " " +
+                                 word("units", brushAsMetres ? "pixels" : "metres");
         toolpick::setFont(c, 8, false, RGB(0, 0, 255));
         c.textOut(e.left - gp(50), e.bottom + gp(4), text);
     }
