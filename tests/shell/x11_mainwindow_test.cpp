@@ -5,6 +5,7 @@
 #include "QuorvaneProgram.h"
 
 #include "foundation/Tview.h"
+#include "foundation/r_colour.h"
 #include "objects/Tgob.h"
 #include "objects/r_DraFile.h"
 #include "project/Tlayers.h"
@@ -672,6 +673,70 @@ TEST_F(MainWindowX11, AScreenChangeBringsTheWindowBackToItsPlainBox) {
     const std::optional<int> status = program.waitExit(10s);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << slurp(run + "stderr.txt");
+}
+
+// The polygon brush in the real program: its option area shows the brush preview in the brush's
+// shade (red at the preview's default opacity of 30 %), and a click on the preview opens the
+// brush editor, pale yellow, over the option area.
+TEST_F(MainWindowX11, PolygonBrushPreviewOpensTheBrushEditor) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    const TrunHome runHome(home->path());
+    Program program(runHome.run + "stderr.txt", true);
+    ASSERT_TRUE(program.started());
+    Tlayout layout;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(runHome.layoutFile);
+            return layout.boxes.count("tool 61") && layout.boxes.count("tool 21") &&
+                   layout.boxes.count("close") && mapStateOfProgram() == "IsViewable";
+        },
+        20s))
+        << slurp(runHome.run + "stderr.txt");
+    ASSERT_TRUE(clickAt(layout.centreOf("tool 61")));
+
+    // The option area: under the buttons, as wide as the palette's rows.
+    const TRect brush = layout.boxes.at("tool 61");
+    const TRect area{brush.left, brush.bottom, layout.boxes.at("tool 21").right,
+                     brush.bottom + 420};
+    const auto count = [&](const plat::gfx::Bitmap& shot, TColor colour, TPoint* centre) {
+        int64_t n = 0, sx = 0, sy = 0;
+        for (int32_t y = area.top; y < std::min(area.bottom, shot.height()); ++y)
+            for (int32_t x = area.left; x < std::min(area.right, shot.width()); ++x)
+                if ((shot.pixel(x, y) & 0xFFFFFF) == colour) {
+                    ++n;
+                    sx += x;
+                    sy += y;
+                }
+        if (centre && n > 0)
+            *centre = {static_cast<int32_t>(sx / n), static_cast<int32_t>(sy / n)};
+        return n;
+    };
+    const TColor shade = r_colour::FadeColour(0x0000FF, 0xFFFFFF, 70);
+    TPoint preview{};
+    ASSERT_TRUE(waitFor(
+        [&] {
+            // A disc of 40 pixels: about 1,250 pixels in the shade; and the pan tool's hint,
+            // titled in navy, gone.
+            const plat::gfx::Bitmap shot = x11::screenshot(xvfb.display());
+            const int64_t n = count(shot, shade, &preview);
+            return n > 1000 && n < 1500 && count(shot, 0x800000, nullptr) == 0;
+        },
+        10s))
+        << "no brush preview in the option area";
+    (void)x11::screenshot(xvfb.display(), "quorvane_polygon_brush_options.png");
+
+    ASSERT_TRUE(clickAt(preview));
+    const TColor editor = r_colour::FadeColour(0x00FFFF, 0xFFFFFF, 85);
+    EXPECT_TRUE(
+        waitFor([&] { return count(x11::screenshot(xvfb.display()), editor, nullptr) > 8000; }, 5s))
+        << "the brush editor did not open";
+    (void)x11::screenshot(xvfb.display(), "quorvane_polygon_brush_editor.png");
+
+    ASSERT_TRUE(clickAt(layout.centreOf("close")));
+    const std::optional<int> status = program.waitExit(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << slurp(runHome.run + "stderr.txt");
 }
 
 } // namespace
