@@ -170,6 +170,8 @@ void TtoolPick::createControls() {
         b->setParent(this);
         b->setCaption(word("tools", caption));
         b->setColour(backColour);
+        // The option rows give each box its width.
+        b->fauto = false;
         b->onClick = {this, &TtoolPick::doClick};
         b->setVisible(false);
         return b;
@@ -411,6 +413,9 @@ void TtoolPick::setTool(int32_t value) {
 
 void TtoolPick::placeCheck(TcheckBox* b, int32_t x, int32_t w, bool checked) {
     b->setchecked(checked);
+    // A caption longer than its row keeps to one line as far as the palette's edge allows.
+    const int32_t room = std::max(width() - x - gp(2), 1);
+    w = std::min(std::max(w, b->getNwidth()), std::max(w, room));
     b->setBounds(x, layoutY, std::max(w, 1), gp(18));
     b->setVisible(true);
 }

@@ -6,12 +6,14 @@
 #include "controls/Tedit.h"
 #include "controls/TsliderLite.h"
 #include "controls/TwordWrapLite.h"
+#include "foundation/Tunits.h"
 #include "foundation/r_colour.h"
 #include "support/Golden.h"
 #include "view/TeditOps.h"
 #include "view/TtoolOptions.h"
 #include "view/TtoolPick_p.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -420,6 +422,291 @@ TEST_F(Palette, TheCutterStartsWithoutABufferAtEveryStartAndProject) {
     tp->projectChanged();
     EXPECT_EQ(toolReal(ini(), "cutter width"), 0);
     EXPECT_EQ(ini().readString("options", "cutter width", "x").substr(0, 1), "0");
+}
+
+// The pictures hold antialiased text: a pixel differs when a channel is off by more than 40, and
+// at most 1 % of the pixels may differ.
+TEST_F(Palette, LooksAsDesignedOnThePolygonAndTapePanels) {
+    dm->bul->clear();
+    addPoint(1000, 2000);
+    dm->bul->save("new object");
+    for (const int32_t tool : {6, 15}) {
+        tp->setTool(tool);
+        const plat::gfx::Bitmap b = paletteShot();
+        const std::string name = "view_palette_" + std::to_string(tool) + "_golden.png";
+        expectGolden(b, name, 40, b.width() * b.height() / 100);
+        // The plain facts, whatever the fonts: the bar, the faded rows, the selected button.
+        EXPECT_EQ(b.pixel(2, 1), RGB(0, 0, 80));
+        const int32_t rowFaces[] = {
+            RGB(255, 255, 255), r_colour::FadeColour(RGB(255, 255, 255), RGB(172, 200, 234), 20),
+            r_colour::FadeColour(RGB(255, 255, 255), RGB(172, 200, 234), 40)};
+        for (std::size_t i : {std::size_t{0}, std::size_t{7}, std::size_t{14}}) {
+            const TRect& r = tp->box[i];
+            const int32_t row = (r.top - tp->capH) / tp->toolHt;
+            if (static_cast<int32_t>(i) != tp->selected) {
+                EXPECT_EQ(b.pixel(r.left + 3, r.top + 3), rowFaces[row]) << i;
+            }
+        }
+        const TRect& sel = tp->box[static_cast<std::size_t>(tp->selected)];
+        EXPECT_EQ(b.pixel(sel.left + 3, sel.top + 3), RGB(0, 128, 0));
+        EXPECT_EQ(b.pixel(tp->undoRect.left + 2, tp->undoRect.top + 2), RGB(172, 200, 234));
+        EXPECT_EQ(b.pixel(tp->redoRect.left + 2, tp->redoRect.top + 2), RGB(220, 220, 220));
+        EXPECT_EQ(b.pixel(5, 299 - 30), RGB(250, 250, 250)) << "the option area";
+        EXPECT_EQ(b.pixel(0, 150), RGB(0, 0, 0)) << "the frame";
+    }
+}
+
+// ---- drawing, measuring and flood options
+
+TEST_F(Palette, EveryControlWritesItsKeyAtOnceAndAsksForAReReadOrAReset) {
+    giveSnapLayers(true);
+    struct Case {
+        int32_t tool;
+        const char* control;
+        const char* key;
+        const char* stored; // as the key's kind reads it back
+        const char* then;
+    };
+    const Case cases[] = {
+        {15, "linearBox", "linear", "53", "re-read"},
+        {15, "areaBox", "area", "152", "re-read"},
+        {15, "decplacesBox", "decplaces", "4", "re-read"},
+        {15, "AreaDecPlacesBox", "area decplaces", "-1", "re-read"},
+        {15, "showAreaBox", "show area", "yes", "re-read"},
+        {15, "snapAutoBox", "automatic digitizing", "yes", "reset"},
+        {6, "showAreaBox", "show polygon area", "yes", "re-read"},
+        {6, "guideBox", "show guides", "yes", "re-read"},
+        {6, "distanceBox", "show distance", "yes", "reset"},
+        {6, "segmentBox", "show segments", "yes", "reset"},
+        {6, "snapToExistingBox", "snap to existing", "yes", "re-read"},
+        {6, "snapInfillBox", "infill vertices", "yes", "re-read"},
+        {7, "snapAutoBox", "automatic digitizing", "yes", "reset"},
+        {8, "gridBox", "snap to grid", "yes", "re-read"},
+        {8, "gridsizeBox", "grid", "12.5", "re-read"},
+        {8, "circleBox", "with cursor circle", "yes", "re-read"},
+        {8, "circleEdit", "cursor circle", "3", "re-read"},
+        {12, "rangeSlider", "drag influence range", "40", "reset"},
+        {65, "closegapBox", "close line gaps", "yes", "reset"},
+        {65, "floodBox", "flood to edge", "yes", "reset"},
+        {16, "snapToExistingBox", "cutter snap to existing", "yes", "re-read"},
+        {16, "snapInfillBox", "cutter infill vertices", "yes", "re-read"},
+        {16, "snapAutoBox", "cutter automatic digitizing", "yes", "reset"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tool) + " " + c.control);
+        // Snapping to other layers, once on, would switch the grid off.
+        writeToolYes(ini(), "snap to existing", false);
+        tp->setTool(c.tool);
+        changes.clear();
+        const std::string control = c.control;
+        const std::map<std::string, TcheckBox*> checks = {
+            {"showAreaBox", tp->showAreaBox},
+            {"guideBox", tp->guideBox},
+            {"distanceBox", tp->distanceBox},
+            {"segmentBox", tp->segmentBox},
+            {"snapToExistingBox", tp->snapToExistingBox},
+            {"snapInfillBox", tp->snapInfillBox},
+            {"snapAutoBox", tp->snapAutoBox},
+            {"gridBox", tp->gridBox},
+            {"circleBox", tp->circleBox},
+            {"closegapBox", tp->closegapBox},
+            {"floodBox", tp->floodBox}};
+        const std::map<std::string, TcomboBox*> combos = {
+            {"linearBox", tp->linearBox},
+            {"areaBox", tp->areaBox},
+            {"decplacesBox", tp->decplacesBox},
+            {"AreaDecPlacesBox", tp->AreaDecPlacesBox}};
+        if (checks.count(control)) {
+            TcheckBox* b = checks.at(control);
+            b->setchecked(false);
+            toggle(b);
+        } else if (combos.count(control)) {
+            choose(combos.at(control), std::stoi(c.stored));
+        } else if (control == "gridsizeBox") {
+            type(tp->gridsizeBox, "12.5");
+        } else if (control == "circleEdit") {
+            type(tp->circleEdit, "3");
+        } else {
+            tp->rangeSlider->setPos(40);
+            tp->doClick(tp->rangeSlider);
+        }
+        const TtoolKey& k = toolKey(c.key);
+        switch (k.kind) {
+        case TtoolKeyKind::yesNo:
+            EXPECT_EQ(toolYes(ini(), c.key), std::string(c.stored) == "yes");
+            break;
+        case TtoolKeyKind::real:
+            EXPECT_EQ(toolReal(ini(), c.key), std::stod(c.stored));
+            break;
+        default:
+            EXPECT_EQ(toolInt(ini(), c.key), std::stoi(c.stored));
+            break;
+        }
+        EXPECT_EQ(changes, std::vector<std::string>{c.then});
+    }
+    // The slider's range reached the edit tool's operation as well.
+    ASSERT_NE(dm->toolMan->editOps, nullptr);
+    EXPECT_EQ(dm->toolMan->editOps->edgeRange, 40);
+}
+
+TEST_F(Palette, ACheckBoxClickedWithTheMouseWritesItsKey25msLater) {
+    tp->setTool(7);
+    app->processMessages();
+    changes.clear();
+    clickOn(*tp->guideBox);
+    EXPECT_TRUE(tp->guideBox->checked());
+    EXPECT_FALSE(toolYes(ini(), "show guides")) << "not yet";
+    hb->advance(30);
+    app->processMessages();
+    EXPECT_TRUE(toolYes(ini(), "show guides"));
+    EXPECT_EQ(changes, std::vector<std::string>{"re-read"});
+    EXPECT_TRUE(snapper().withGuides) << "the drawing operation read it again";
+}
+
+TEST_F(Palette, SnappingToOtherLayersNeedsSnapLayersWhateverTheFileSays) {
+    writeToolYes(ini(), "snap to existing", true);
+    writeToolYes(ini(), "snap to grid", true);
+    for (const bool withLayers : {false, true}) {
+        SCOPED_TRACE(withLayers);
+        giveSnapLayers(withLayers);
+        for (const int32_t tool : {6, 7, 8, 65}) {
+            SCOPED_TRACE(tool);
+            tp->setTool(tool);
+            EXPECT_TRUE(tp->snapToExistingBox->checked());
+            EXPECT_EQ(tp->snapToExistingBox->fenabled, withLayers);
+            EXPECT_EQ(snapper().snapToExisting, withLayers);
+            if (tool != 65) {
+                // Snapping to a grid gives way to snapping to other layers.
+                EXPECT_EQ(tp->gridBox->fenabled, !withLayers);
+                EXPECT_EQ(tp->gridBox->checked(), !withLayers);
+                EXPECT_EQ(tp->gridsizeBox->enabled(), !withLayers);
+            }
+        }
+    }
+}
+
+TEST_F(Palette, TurningSnappingToOtherLayersOnSwitchesTheGridOffInTheFile) {
+    giveSnapLayers(true);
+    writeToolYes(ini(), "snap to grid", true);
+    tp->setTool(7);
+    ASSERT_TRUE(tp->snapToExistingBox->fenabled);
+    toggle(tp->snapToExistingBox);
+    EXPECT_TRUE(snapper().snapToExisting);
+    EXPECT_EQ(ini().readString("options", "snap to grid", ""), "no")
+        << "written back when the drawing operation read its options again";
+    EXPECT_FALSE(tp->gridBox->fenabled);
+}
+
+TEST_F(Palette, TheGridBoxSetsTheSnappersGridAndLocksOutInfillAndAutomaticDigitising) {
+    // A grid that is no number reads 0: the grid then follows the view's scale.
+    ini().writestring("options", "grid", "abc");
+    tp->setTool(6);
+    EXPECT_EQ(tp->gridsizeBox->gettext(), "0");
+    toggle(tp->gridBox);
+    EXPECT_EQ(snapper().rawgrid, -1);
+    EXPECT_EQ(snapper().grid(), Tunits::appropriateGrid(panel->view->scale(), 10));
+    EXPECT_GT(snapper().grid(), 0);
+    EXPECT_FALSE(tp->snapInfillBox->fenabled);
+    EXPECT_FALSE(tp->snapAutoBox->fenabled);
+    EXPECT_TRUE(tp->gridsizeBox->enabled());
+    toggle(tp->gridBox);
+    EXPECT_EQ(snapper().grid(), 0) << "off at once";
+    EXPECT_TRUE(tp->snapInfillBox->fenabled);
+    EXPECT_TRUE(tp->snapAutoBox->fenabled);
+    EXPECT_FALSE(tp->gridsizeBox->enabled());
+    // A size of its own.
+    type(tp->gridsizeBox, "25");
+    toggle(tp->gridBox);
+    EXPECT_EQ(snapper().rawgrid, 25);
+    toggle(tp->gridBox);
+
+    // The grid rule after the infill box: no grid while infilling.
+    toggle(tp->snapInfillBox);
+    EXPECT_FALSE(tp->gridBox->fenabled);
+    EXPECT_TRUE(snapper().infillBetweenClicks);
+    toggle(tp->snapInfillBox);
+    EXPECT_TRUE(tp->gridBox->fenabled);
+    EXPECT_FALSE(snapper().infillBetweenClicks);
+}
+
+TEST_F(Palette, GuidesEnableTheLengthsOfThePolygonToolOnly) {
+    struct Case {
+        int32_t tool;
+        bool lengthsWhenOff;
+    };
+    for (const Case c : {Case{6, false}, Case{7, true}}) {
+        SCOPED_TRACE(c.tool);
+        writeToolYes(ini(), "show guides", true);
+        tp->setTool(c.tool);
+        EXPECT_TRUE(tp->distanceBox->fenabled);
+        toggle(tp->guideBox);
+        EXPECT_EQ(tp->distanceBox->fenabled, c.lengthsWhenOff);
+        EXPECT_EQ(tp->segmentBox->fenabled, c.lengthsWhenOff);
+        toggle(tp->guideBox);
+        EXPECT_TRUE(tp->distanceBox->fenabled);
+        EXPECT_TRUE(tp->segmentBox->fenabled);
+    }
+    // The polygon tool puts the lengths beside the guides, the line tool under them.
+    tp->setTool(6);
+    EXPECT_EQ(tp->distanceBox->top(), tp->guideBox->top());
+    EXPECT_GT(tp->distanceBox->left(), tp->guideBox->left() + tp->guideBox->width());
+    tp->setTool(7);
+    EXPECT_GT(tp->distanceBox->top(), tp->guideBox->top());
+    EXPECT_EQ(tp->distanceBox->width(), tp->guideBox->width());
+}
+
+TEST_F(Palette, TheTapesUnitBoxesAreFilledOnceAndKeepTheUsersChoice) {
+    tp->setTool(15);
+    ASSERT_EQ(tp->linearBox->items().count(), 9);
+    EXPECT_EQ(tp->areaBox->items().count(), 6);
+    EXPECT_EQ(tp->decplacesBox->items().count(), 8);
+    EXPECT_EQ(tp->linearBox->getselId(), 2) << "metre by default";
+    EXPECT_EQ(tp->areaBox->getselId(), 103) << "square metre by default";
+    EXPECT_EQ(tp->AreaDecPlacesBox->getselId(), 2);
+    EXPECT_FALSE(tp->areaBox->enabled()) << "until \"show area\" is checked";
+    toggle(tp->showAreaBox);
+    EXPECT_TRUE(tp->areaBox->enabled());
+    EXPECT_TRUE(tp->AreaDecPlacesBox->enabled());
+    for (const int32_t id : {56, 57}) {
+        choose(tp->linearBox, id);
+        EXPECT_FALSE(tp->decplacesBox->enabled()) << id;
+        choose(tp->linearBox, 2);
+        EXPECT_TRUE(tp->decplacesBox->enabled());
+    }
+    choose(tp->linearBox, 53);
+    ini().writeInteger("units", "linear", 4);
+    tp->setTool(6);
+    tp->setTool(15);
+    EXPECT_EQ(tp->linearBox->getselId(), 53) << "the file is not read again";
+    EXPECT_EQ(tp->linearBox->items().count(), 9);
+}
+
+TEST_F(Palette, ATypedRadiusOrGridThatIsNoUsableNumberChangesNothing) {
+    tp->setTool(8);
+    toggle(tp->circleBox);
+    type(tp->circleEdit, "4");
+    EXPECT_EQ(snapper().cursorCircle, 4);
+    for (const char* text : {"abc", "-1", "1e999", "inf", "nan", ""}) {
+        SCOPED_TRACE(text);
+        changes.clear();
+        type(tp->circleEdit, text);
+        EXPECT_EQ(toolReal(ini(), "cursor circle"), 4);
+        EXPECT_EQ(snapper().cursorCircle, 4);
+        EXPECT_EQ(changes, std::vector<std::string>{"re-read"}) << "raised all the same";
+        type(tp->gridsizeBox, text);
+        EXPECT_EQ(toolReal(ini(), "grid"), 5);
+    }
+}
+
+TEST_F(Palette, ANumberTypedWithTheUsersDecimalCommaIsWrittenWithAPoint) {
+    os->decimalseparator = ",";
+    os->thousandseparator = ".";
+    tp->setTool(6);
+    type(tp->gridsizeBox, "2,5");
+    EXPECT_EQ(toolReal(ini(), "grid"), 2.5);
+    EXPECT_EQ(ini().readString("options", "grid", "").substr(0, 3), "2.5");
+    type(tp->circleEdit, "1.250,5");
+    EXPECT_EQ(toolReal(ini(), "cursor circle"), 1250.5);
 }
 
 } // namespace
