@@ -31,7 +31,7 @@ constexpr TColor kGrey = 0x808080;
 
 TbrushEdit::TbrushEdit(plat::ui::TComponent* aowner) : TQVcontrol(aowner) {
     TQVini& s = r_base::settings();
-    brushColour = s.readInteger("tools", "brush colour", 255);
+    brushColour = s.readInteger("tools", "brush colour", 255) & 0xFFFFFF;
     brushOpacity = s.readInteger("tools", "brush opacity", 10);
     opacityEdit = new Tedit(this);
     opacityEdit->setParent(this);

@@ -279,6 +279,34 @@ TEST_F(BrushOptionsTest, TypedDiameterAboveZeroBecomesTheBrushDiameter) {
     }
 }
 
+TEST_F(BrushOptionsTest, AStoredDiameterTheBrushCannotUseShowsTheFortyItPaintsWith) {
+    struct Case {
+        const char* stored;
+        double shown;
+        int32_t penWidth;
+    };
+    const Case cases[] = {
+        {.stored = "abc", .shown = 40, .penWidth = 40},
+        {.stored = "-5", .shown = 40, .penWidth = 40},
+        {.stored = "0", .shown = 40, .penWidth = 40},
+        {.stored = "1e999", .shown = 40, .penWidth = 40},
+        {.stored = "nan", .shown = 40, .penWidth = 40},
+        {.stored = "12.25", .shown = 12.3, .penWidth = 12},
+        // Shown as it is; the brush and its preview keep to their limits.
+        {.stored = "1e300", .shown = 1e300, .penWidth = 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        store("modify brush diameter", c.stored);
+        select(63);
+        EXPECT_DOUBLE_EQ(Tos::StrToDoubleUK(pal->diaBox->gettext()), c.shown);
+        EXPECT_EQ(ops().rd->penwidth(), c.penWidth);
+        pal->repaint();
+        EXPECT_LE(pal->brushRect.right, pal->width());
+        EXPECT_LE(pal->brushRect.bottom, pal->height());
+    }
+}
+
 TEST_F(BrushOptionsTest, DiameterStripClickSetsTheDistanceFromItsLeftEdge) {
     select(63);
     const TRect strip = pal->diaRect;
@@ -599,6 +627,7 @@ TEST_F(BrushOptionsTest, PreviewClickOpensTheBrushEditorWhoseChangesRepaintThePr
     e.opacityEdit->setText("100");
     app->processMessages();
     EXPECT_EQ(r_base::settings().readInteger("tools", "brush opacity", -1), 100);
+    EXPECT_EQ(told(), "reset") << "as after every brush control";
     // The preview shows the new opacity where the editor does not cover it.
     EXPECT_EQ(at(shot(), centre.x + 10, centre.y + 10), RGB(255, 0, 0));
     savePalette("palette_polygon_brush_editor.png");
