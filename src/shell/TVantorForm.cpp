@@ -570,6 +570,8 @@ void TVantorForm::ProjectChanged() {
     }
     if (mapPage->drawman && project->layers)
         mapPage->drawman->setms(project->layers->projectStyles.get());
+    if (mapPage->toolPick && project->layers)
+        mapPage->toolPick->setms(project->layers->projectStyles.get());
     r_base::clearChanged();
 }
 
@@ -677,6 +679,9 @@ void TVantorForm::layerAdded() {
 }
 
 void TVantorForm::projectChanged() {
+    // The cutter starts every project without a buffer.
+    if (mapPage && mapPage->toolPick)
+        mapPage->toolPick->projectChanged();
     if (mapPage && mapPage->sidepanel)
         mapPage->sidepanel->doProjectChanged(nullptr);
     doCaption(&r_base::settings());

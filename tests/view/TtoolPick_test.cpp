@@ -390,6 +390,7 @@ TEST_F(Palette, TheTapeReadoutShowsEachComponentInItsOwnColour) {
     EXPECT_GT(right[2], 0);
     EXPECT_EQ(right[0] + right[1], 0);
     EXPECT_GT(dominant(first, last + 1)[3], 0) << "the colons";
+    expectGolden(bm, "view_palette_tape_readout_golden.png", 40, bm.width() * bm.height() / 100);
     const plat::gfx::Bitmap shown = paletteShot();
     EXPECT_EQ(shown.pixel(tp->colourRect.left + first, tp->colourRect.top + 1), bm.pixel(first, 1));
 
