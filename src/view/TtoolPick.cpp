@@ -706,6 +706,8 @@ void TtoolPick::mouseDown(plat::ui::TMouseButton button, plat::ui::TShiftState s
     TQVcontrol::mouseDown(button, shift, x, y);
     if (list.empty() || button != plat::ui::TMouseButton::mbLeft)
         return;
+    // A press without a move before it (after a rebuild of the options) finds its zone too.
+    hit = hitAt(x, y);
     if (hit >= 0 && hit < static_cast<int32_t>(list.size())) {
         setTool(list[static_cast<std::size_t>(hit)].id);
     } else if (hit == kHitMinimise) {

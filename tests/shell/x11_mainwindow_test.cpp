@@ -324,6 +324,16 @@ std::string mapStateOfProgram() {
     return info.out.substr(at + 11, info.out.find('\n', at) - at - 11);
 }
 
+// Waits up to 20 s for the program's window to be shown with the key in its layout.
+bool awaitWindow(const std::string& layoutFile, const std::string& key, Tlayout& layout) {
+    return waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            return layout.boxes.count(key) && mapStateOfProgram() == "IsViewable";
+        },
+        20s);
+}
+
 TEST_F(MainWindowX11, ASecondStartRestoresTheFirstWindowAndAKilledOneBlocksNothing) {
     x11::Xvfb& xvfb = x11::sharedServer();
     ASSERT_TRUE(xvfb.running());
@@ -410,13 +420,7 @@ TEST_F(MainWindowX11, EveryPaletteButtonSetsItsToolAndTheQuestionMarkShowsTheHin
     Program program(run + "stderr.txt", true);
     ASSERT_TRUE(program.started());
     Tlayout layout;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            layout = Tlayout::read(layoutFile);
-            return layout.boxes.count("tool 62") && mapStateOfProgram() == "IsViewable";
-        },
-        20s))
-        << slurp(run + "stderr.txt");
+    ASSERT_TRUE(awaitWindow(layoutFile, "tool 62", layout)) << slurp(run + "stderr.txt");
     std::this_thread::sleep_for(1500ms);
     layout = Tlayout::read(layoutFile);
     // The palette: from the left of its first button to the right of its last, down to the
@@ -665,13 +669,7 @@ TEST_F(MainWindowX11, AutomationMessagesRunCommandsAndBadOnesRunNothing) {
     Program program(run + "stderr.txt", true);
     ASSERT_TRUE(program.started());
     Tlayout layout;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            layout = Tlayout::read(layoutFile);
-            return layout.boxes.count("tool 6") && mapStateOfProgram() == "IsViewable";
-        },
-        20s))
-        << slurp(run + "stderr.txt");
+    ASSERT_TRUE(awaitWindow(layoutFile, "tool 6", layout)) << slurp(run + "stderr.txt");
     const std::string folder = run + "tmp/";
     const std::string socket = folder + "window-1.sock";
     // The map view runs at most one full redraw in its interval and drops the rest: each command

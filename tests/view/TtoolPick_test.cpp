@@ -4,6 +4,7 @@
 #include "controls/TcheckBox.h"
 #include "controls/TcomboBox.h"
 #include "controls/Tedit.h"
+#include "controls/TlistBox.h"
 #include "controls/TsliderLite.h"
 #include "controls/TwordWrapLite.h"
 #include "foundation/Tunits.h"
@@ -234,6 +235,11 @@ TEST_F(Palette, HoveringAButtonRepaintsItRedderAndLeavingRestoresIt) {
     moveTo(10, 290);
     EXPECT_EQ(tp->hit, -1);
     EXPECT_EQ(paletteShot().pixel(x, y), before);
+}
+
+TEST_F(Palette, BeforeTheSelectOptionsWereEverBuiltTheQueryLayerIsTheLiveLayer) {
+    EXPECT_EQ(tp->getqueryId(), -1);
+    EXPECT_EQ(tp->queryBox->items().count(), 0);
 }
 
 TEST_F(Palette, AClickOnTheCurrentToolSetsItAgain) {
