@@ -820,53 +820,53 @@ TEST_F(MainWindowX11, PolygonBrushPreviewOpensTheBrushEditor) {
     Program program(runHome.run + "stderr.txt", true);
     ASSERT_TRUE(program.started());
     Tlayout layout;
+    ASSERT_TRUE(awaitWindow(runHome.layoutFile, "tool 61", layout))
+        << slurp(runHome.run + "stderr.txt");
+    ASSERT_TRUE(clickAt(layout.centreOf("tool 61")));
     ASSERT_TRUE(waitFor(
         [&] {
             layout = Tlayout::read(runHome.layoutFile);
-            return layout.boxes.count("tool 61") && layout.boxes.count("tool 21") &&
-                   layout.boxes.count("close") && mapStateOfProgram() == "IsViewable";
+            return layout.values["current tool"] == 61 && layout.boxes.count("zone 994") &&
+                   layout.boxes.count("hint box");
         },
-        20s))
-        << slurp(runHome.run + "stderr.txt");
-    ASSERT_TRUE(clickAt(layout.centreOf("tool 61")));
+        5s))
+        << plat::readWholeFile(runHome.layoutFile).value_or("");
+    EXPECT_TRUE(layout.boxes.count("option diaBox"));
+    EXPECT_TRUE(layout.boxes.count("zone 991"));
+    EXPECT_TRUE(layout.boxes.count("zone 998"));
 
-    // The option area: under the buttons, as wide as the palette's rows.
-    const TRect brush = layout.boxes.at("tool 61");
-    const TRect area{brush.left, brush.bottom, layout.boxes.at("tool 21").right,
-                     brush.bottom + 420};
-    const auto count = [&](const plat::gfx::Bitmap& shot, TColor colour, TPoint* centre) {
-        int64_t n = 0, sx = 0, sy = 0;
-        for (int32_t y = area.top; y < std::min(area.bottom, shot.height()); ++y)
-            for (int32_t x = area.left; x < std::min(area.right, shot.width()); ++x)
-                if ((shot.pixel(x, y) & 0xFFFFFF) == colour) {
-                    ++n;
-                    sx += x;
-                    sy += y;
-                }
-        if (centre && n > 0)
-            *centre = {static_cast<int32_t>(sx / n), static_cast<int32_t>(sy / n)};
-        return n;
-    };
-    const TColor shade = r_colour::FadeColour(0x0000FF, 0xFFFFFF, 70);
-    TPoint preview{};
+    // The option area: under the buttons, across the palette, down to the "?" box.
+    const TRect options{layout.boxes.at("tool 1").left, layout.boxes.at("undo").bottom + 2,
+                        layout.boxes.at("tool 21").right, layout.boxes.at("hint box").bottom + 4};
+    const TRect preview = layout.boxes.at("zone 994");
+    const int32_t shade = r_colour::FadeColour(0x0000FF, 0xFFFFFF, 70);
+    plat::gfx::Bitmap shot;
     ASSERT_TRUE(waitFor(
         [&] {
-            // A disc of 40 pixels: about 1,250 pixels in the shade; and the pan tool's hint,
+            // The 40-pixel disc in the shade (about 1,250 pixels) and the pan tool's hint,
             // titled in navy, gone.
-            const plat::gfx::Bitmap shot = x11::screenshot(xvfb.display());
-            const int64_t n = count(shot, shade, &preview);
-            return n > 1000 && n < 1500 && count(shot, 0x800000, nullptr) == 0;
+            shot = x11::screenshot(xvfb.display());
+            const int n = countNear(shot, preview, shade, 2);
+            return n > 1000 && n < 1400 && countNear(shot, options, 0x800000, 30) == 0;
         },
-        10s))
+        5s))
         << "no brush preview in the option area";
-    (void)x11::screenshot(xvfb.display(), "quorvane_polygon_brush_options.png");
+    EXPECT_TRUE(plat::gfx::saveImage(
+        (testOutputFolder() / "quorvane_palette_polygon_brush_options.png").string(),
+        cropOf(shot, options), plat::gfx::ImageFormat::Png));
 
-    ASSERT_TRUE(clickAt(preview));
-    const TColor editor = r_colour::FadeColour(0x00FFFF, 0xFFFFFF, 85);
-    EXPECT_TRUE(
-        waitFor([&] { return count(x11::screenshot(xvfb.display()), editor, nullptr) > 8000; }, 5s))
+    ASSERT_TRUE(clickAt(layout.centreOf("zone 994")));
+    const int32_t editor = r_colour::FadeColour(0x00FFFF, 0xFFFFFF, 85);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            shot = x11::screenshot(xvfb.display());
+            return countNear(shot, options, editor, 2) > 8000;
+        },
+        5s))
         << "the brush editor did not open";
-    (void)x11::screenshot(xvfb.display(), "quorvane_polygon_brush_editor.png");
+    EXPECT_TRUE(
+        plat::gfx::saveImage((testOutputFolder() / "quorvane_palette_brush_editor.png").string(),
+                             cropOf(shot, options), plat::gfx::ImageFormat::Png));
 
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
     const std::optional<int> status = program.waitExit(10s);
