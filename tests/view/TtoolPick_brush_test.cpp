@@ -610,16 +610,19 @@ TEST_F(BrushOptionsTest, PreviewPixelsForEachShapeAndOpacity) {
 }
 
 TEST_F(BrushOptionsTest, PreviewClickOpensTheBrushEditorWhoseChangesRepaintThePreview) {
-    r_base::settings().writestring("tools", "brush opacity", "0");
+    // Without a stored opacity the preview shades at 30 % while the editor offers 10.
     select(61);
     pal->repaint();
     const TRect r = pal->brushRect;
     const plat::TPoint centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    EXPECT_EQ(at(shot(), centre.x, centre.y), RGB(255, 255, 255));
+    EXPECT_EQ(at(shot(), centre.x, centre.y),
+              r_colour::FadeColour(RGB(255, 0, 0), RGB(255, 255, 255), 70));
     clickPalette(centre.x, centre.y);
     ASSERT_NE(pal->brushEdit, nullptr);
     TbrushEdit& e = *pal->brushEdit;
     EXPECT_TRUE(e.visible());
+    EXPECT_EQ(e.opacityEdit->gettext(), "10");
+    EXPECT_FALSE(r_base::settings().valueExists("tools", "brush opacity"));
     EXPECT_EQ(e.width(), 200);
     EXPECT_EQ(e.left() + e.width(), centre.x);
     EXPECT_EQ(e.top() + e.height(), centre.y);
