@@ -577,6 +577,8 @@ void TVantorForm::ProjectChanged() {
     }
     if (mapPage->drawman && project->layers)
         mapPage->drawman->setms(project->layers->projectStyles.get());
+    if (mapPage->toolPick && project->layers)
+        mapPage->toolPick->setms(project->layers->projectStyles.get());
     r_base::clearChanged();
 }
 
@@ -684,6 +686,9 @@ void TVantorForm::layerAdded() {
 }
 
 void TVantorForm::projectChanged() {
+    // The cutter starts every project without a buffer.
+    if (mapPage && mapPage->toolPick)
+        mapPage->toolPick->projectChanged();
     if (mapPage && mapPage->sidepanel)
         mapPage->sidepanel->doProjectChanged(nullptr);
     doCaption(&r_base::settings());
@@ -779,6 +784,19 @@ void TVantorForm::writeTestLayout(TObject*) {
         box("tool " + std::to_string(pick.list[i].id), pick, pick.box[i]);
     box("undo", pick, pick.undoRect);
     box("redo", pick, pick.redoRect);
+    // The current tool, its shown option controls by field name and the hot zones in use.
+    out << "current tool=" << pick.ftool << "\n";
+    for (const auto& [field, control] : pick.optionControls())
+        if (control && control->visible())
+            box("option " + field, *control, control->clientRect());
+    const std::pair<int32_t, TRect> zones[] = {{TtoolPick::kHitDiameter, pick.diaRect},
+                                               {TtoolPick::kHitBrush, pick.brushRect},
+                                               {TtoolPick::kHitPixels, pick.pixelBox}};
+    for (const auto& [code, r] : zones)
+        if (!r.isEmpty())
+            box("zone " + std::to_string(code), pick, r);
+    if (!pick.tipBox.isEmpty())
+        box("hint box", pick, pick.tipBox);
     box("view", *mapPage->viewpanel, mapPage->viewpanel->clientRect());
     // The side bar's items by code: their caption rows.
     if (mapPage->sidepanel)

@@ -156,7 +156,14 @@ TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form
             drawman->toolMan->navOps->doKeyUp(this, code,
                                               static_cast<plat::ui::TShiftState>(shift));
     };
-    sidepanel->onPickChanged = [this](bool) { toolPick->invalidate(); };
+    // A change of the styles rebuilds the options; a redraw tells the palette as the layers
+    // panel, so that the select tool's query layers follow what is visible.
+    sidepanel->onPickChanged = [this](bool styles) {
+        if (styles)
+            toolPick->UpdateOptions();
+        else
+            toolPick->doChanged(sidepanel->layerPanel);
+    };
     sidepanel->onRelayout = {this, &TmapPage2::doResize};
     sidepanel->fkeyOf = [](int32_t n) { return fkeys ? fkeys->getkey(n) : 0; };
     sidepanel->fkeyName = [](int32_t code) { return Tfkey::getname(code); };

@@ -88,8 +88,10 @@ bool readTypedLocal(const std::string& text, double& value) {
 }
 
 void textAt(plat::gfx::Canvas& c, int32_t x, int32_t y, const std::string& text) {
-    c.handle()->setBkMode(plat::gfx::TRANSPARENT);
+    const plat::gfx::TBrushStyle keep = c.brush().style();
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
     c.textOut(x, y, text);
+    c.brush().setStyle(keep);
 }
 
 } // namespace toolpick
@@ -114,9 +116,8 @@ void glyph(plat::gfx::Canvas& c, const TRect& r, const std::string& text, int32_
     c.font().setSize(size);
     c.font().setStyle(plat::gfx::TFontStyles());
     c.font().setColor(colour);
-    c.handle()->setBkMode(plat::gfx::TRANSPARENT);
-    c.textOut(r.left + (r.width() - c.textWidth(text)) / 2,
-              r.top + (r.height() - c.textHeight(text)) / 2, text);
+    toolpick::textAt(c, r.left + (r.width() - c.textWidth(text)) / 2,
+                     r.top + (r.height() - c.textHeight(text)) / 2, text);
 }
 
 void dottedFrame(plat::gfx::Canvas& c, const TRect& r, TColor colour) {
@@ -249,6 +250,50 @@ void TtoolPick::createControls() {
     selectBut->onClick = {this, &TtoolPick::doClick};
     selectBut->setVisible(false);
     log("toolpick e");
+}
+
+std::vector<std::pair<std::string, plat::ui::TControl*>> TtoolPick::optionControls() const {
+    return {{"linearBox", linearBox},
+            {"areaBox", areaBox},
+            {"decplacesBox", decplacesBox},
+            {"AreaDecPlacesBox", AreaDecPlacesBox},
+            {"brushBox", brushBox},
+            {"cutterBox", cutterBox},
+            {"showAreaBox", showAreaBox},
+            {"snapToExistingBox", snapToExistingBox},
+            {"snapInfillBox", snapInfillBox},
+            {"snapAutoBox", snapAutoBox},
+            {"localBox", localBox},
+            {"overlapBox", overlapBox},
+            {"clipToLiveBox", clipToLiveBox},
+            {"clipToExistingBox", clipToExistingBox},
+            {"guideBox", guideBox},
+            {"distanceBox", distanceBox},
+            {"segmentBox", segmentBox},
+            {"gridBox", gridBox},
+            {"circleBox", circleBox},
+            {"closegapBox", closegapBox},
+            {"floodBox", floodBox},
+            {"islandsBox", islandsBox},
+            {"modifyIslandBox", modifyIslandBox},
+            {"cutterIslandBox", cutterIslandBox},
+            {"diaBox", diaBox},
+            {"gridsizeBox", gridsizeBox},
+            {"circleEdit", circleEdit},
+            {"rangeBox", rangeBox},
+            {"rangeSlider", rangeSlider},
+            {"queryBox", queryBox},
+            {"pickBox", pickBox},
+            {"selectBut", selectBut},
+            {"info", info}};
+}
+
+void TtoolPick::announceZones() {
+    std::vector<TRect> now = {brushRect, diaRect, pixelBox, tipBox};
+    if (now == announcedZones)
+        return;
+    announcedZones = std::move(now);
+    onLayout.raise(this);
 }
 
 void TtoolPick::add(const std::string& toolName, int32_t code) {
@@ -512,6 +557,8 @@ void TtoolPick::UpdateOptions() {
     }
     invalidate();
     update();
+    announcedZones.clear();
+    announceZones();
     setproc("");
 }
 
@@ -659,6 +706,8 @@ void TtoolPick::mouseDown(plat::ui::TMouseButton button, plat::ui::TShiftState s
     TQVcontrol::mouseDown(button, shift, x, y);
     if (list.empty() || button != plat::ui::TMouseButton::mbLeft)
         return;
+    // A press without a move before it (after a rebuild of the options) finds its zone too.
+    hit = hitAt(x, y);
     if (hit >= 0 && hit < static_cast<int32_t>(list.size())) {
         setTool(list[static_cast<std::size_t>(hit)].id);
     } else if (hit == kHitMinimise) {
@@ -788,6 +837,7 @@ void TtoolPick::paint() {
         c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
         c.rectangle(0, 0, w, h);
         c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+        announceZones();
     } catch (const std::exception&) {
         log("ttoolpick paint fail");
     }

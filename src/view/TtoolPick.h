@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -261,7 +262,8 @@ public:
     TNotifyEvent onScaleChanged;
     TNotifyEvent onNeedRedraw;
     TNotifyEvent onShow;
-    // Raised after each layout of the buttons (sender: the palette).
+    // Raised after each layout of the buttons, each rebuild of the options and each paint that
+    // moved a hot zone (sender: the palette).
     TNotifyEvent onLayout;
 
     // ---- interface
@@ -307,6 +309,8 @@ public:
     [[nodiscard]] int32_t hitAt(int32_t x, int32_t y) const;
     // The tool's name in the hint panel's title ("polygon brush", "tape", ...).
     [[nodiscard]] static std::string toolTitleName(int32_t tool);
+    // The option controls with their field names, in declaration order.
+    [[nodiscard]] std::vector<std::pair<std::string, plat::ui::TControl*>> optionControls() const;
     // "add", "erase" or "modify": the part of a brush key naming the brush of the tool.
     [[nodiscard]] static std::string brushKind(int32_t tool);
 
@@ -320,6 +324,9 @@ protected:
 private:
     // An empty tool options file used when none is given.
     std::unique_ptr<TQVini> ownIni;
+    // The hot zones as the last onLayout saw them.
+    std::vector<TRect> announcedZones;
+    void announceZones();
     void doLeave(plat::TObject* sender);
     void invalidateHit(int32_t code);
     void invalidateBox(const TRect& r);
@@ -356,6 +363,13 @@ private:
     void brushZoneDown(int32_t code, int32_t x, int32_t y);
     void paintBrush(plat::gfx::Canvas& c);
     void paintBrushCaptions(plat::gfx::Canvas& c);
+    void typedCutterWidth();
+    void typedDiameter();
+    // Checks or clears "allow overlaps"; checking it clears both clip boxes.
+    void setOverlaps(bool value);
+    void openBrushEditor();
+    // The preview's radius in pixels, kept within the preview's area.
+    [[nodiscard]] int32_t previewRadius() const;
 
     // Style choice, select and picker panels (TtoolPick_select.cpp).
     void buildStyleChoice(int32_t tool);

@@ -66,10 +66,10 @@ void TtoolPick::buildDrawOptions(int32_t tool) {
         const bool guides = toolYes(*ini, "show guides");
         placeCheck(guideBox, gp(8), guideBox->getNwidth(), guides);
         const int32_t right = guideBox->left() + guideBox->width() + gp(8);
-        placeCheck(distanceBox, right, w - right, toolYes(*ini, "show distance"));
+        placeCheck(distanceBox, right, w - right - gp(2), toolYes(*ini, "show distance"));
         distanceBox->setEnabled(guides);
         layoutY += rowH;
-        placeCheck(segmentBox, right, w - right, toolYes(*ini, "show segments"));
+        placeCheck(segmentBox, right, w - right - gp(2), toolYes(*ini, "show segments"));
         segmentBox->setEnabled(guides);
         layoutY += rowH;
         buildCircleBlock();
@@ -366,7 +366,7 @@ bool TtoolPick::clickDrawing(plat::TObject* sender) {
 
 void TtoolPick::paintDrawCaptions(plat::gfx::Canvas& c) {
     toolpick::setFont(c, 8, false, RGB(0, 0, 0));
-    c.handle()->setBkMode(plat::gfx::TRANSPARENT);
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
     const auto left = [&](const plat::ui::TControl* control, const std::string& text) {
         if (!control->visible())
             return;

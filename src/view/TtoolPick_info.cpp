@@ -66,6 +66,7 @@ void TtoolInfo::paint() {
         c.textOut(tipbox.left + (tipbox.width() - c.textWidth("?")) / 2,
                   tipbox.top + (tipbox.height() - c.textHeight("?")) / 2, "?");
     }
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
     int32_t y = gp(8);
     if (!caption.empty()) {
         toolpick::setFont(c, 10, true, RGB(0, 0, 128));

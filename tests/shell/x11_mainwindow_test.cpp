@@ -5,11 +5,13 @@
 #include "QuorvaneProgram.h"
 
 #include "foundation/Tview.h"
+#include "foundation/r_colour.h"
 #include "objects/Tgob.h"
 #include "objects/r_DraFile.h"
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
 #include "shell/Tautomation.h"
+#include "support/Golden.h"
 #include "support/Programs.h"
 #include "support/TestHome.h"
 #include "view/TtoolMan.h"
@@ -40,6 +42,8 @@ using namespace std::chrono_literals;
 // The boxes and the map position the program writes for tests.
 struct Tlayout {
     std::map<std::string, TRect> boxes;
+    // Lines of one number ("current tool").
+    std::map<std::string, double> values;
     double cx = 0, cy = 0, mp = 0;
 
     static Tlayout read(const std::string& file) {
@@ -61,6 +65,8 @@ struct Tlayout {
             } else if (v.size() == 4) {
                 l.boxes[key] = {static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]),
                                 static_cast<int32_t>(v[2]), static_cast<int32_t>(v[3])};
+            } else if (v.size() == 1) {
+                l.values[key] = v[0];
             }
         }
         return l;
@@ -319,6 +325,16 @@ std::string mapStateOfProgram() {
     return info.out.substr(at + 11, info.out.find('\n', at) - at - 11);
 }
 
+// Waits up to 20 s for the program's window to be shown with the key in its layout.
+bool awaitWindow(const std::string& layoutFile, const std::string& key, Tlayout& layout) {
+    return waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            return layout.boxes.count(key) && mapStateOfProgram() == "IsViewable";
+        },
+        20s);
+}
+
 TEST_F(MainWindowX11, ASecondStartRestoresTheFirstWindowAndAKilledOneBlocksNothing) {
     x11::Xvfb& xvfb = x11::sharedServer();
     ASSERT_TRUE(xvfb.running());
@@ -370,6 +386,132 @@ TEST_F(MainWindowX11, ASecondStartRestoresTheFirstWindowAndAKilledOneBlocksNothi
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << slurp(run + "third.txt");
     EXPECT_TRUE(std::filesystem::exists(run + ".config/quorvane/instance 1/current.geo"));
+}
+
+// The part of a screenshot inside the box.
+plat::gfx::Bitmap cropOf(const plat::gfx::Bitmap& shot, const TRect& r) {
+    plat::gfx::Bitmap out(r.width(), r.height(), plat::gfx::PixelFormat::Bgr24);
+    for (int32_t y = 0; y < r.height(); ++y)
+        for (int32_t x = 0; x < r.width(); ++x)
+            out.setPixel(x, y, shot.pixel(r.left + x, r.top + y));
+    return out;
+}
+
+// Pixels close to the colour inside the box.
+int countNear(const plat::gfx::Bitmap& shot, const TRect& r, int32_t colour, int tolerance) {
+    int n = 0;
+    for (int32_t y = std::max(r.top, 0); y < r.bottom && y < shot.height(); ++y)
+        for (int32_t x = std::max(r.left, 0); x < r.right && x < shot.width(); ++x) {
+            const int32_t c = shot.pixel(x, y);
+            bool near = true;
+            for (int shift : {0, 8, 16})
+                near = near &&
+                       std::abs(((c >> shift) & 0xFF) - ((colour >> shift) & 0xFF)) <= tolerance;
+            n += near ? 1 : 0;
+        }
+    return n;
+}
+
+TEST_F(MainWindowX11, EveryPaletteButtonSetsItsToolAndTheQuestionMarkShowsTheHint) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    const TrunHome runHome(home->path());
+    const std::string& run = runHome.run;
+    const std::string& layoutFile = runHome.layoutFile;
+    Program program(run + "stderr.txt", true);
+    ASSERT_TRUE(program.started());
+    Tlayout layout;
+    ASSERT_TRUE(awaitWindow(layoutFile, "tool 62", layout)) << slurp(run + "stderr.txt");
+    std::this_thread::sleep_for(1500ms);
+    layout = Tlayout::read(layoutFile);
+    // The palette: from the left of its first button to the right of its last, down to the
+    // bottom of the screen's window.
+    const TRect first = layout.boxes.at("tool 1");
+    const TRect undo = layout.boxes.at("undo");
+
+    const int tools[] = {1, 2, 6, 7, 8, 11, 12, 55, 56, 19, 16, 15, 21, 61, 63, 62};
+    for (const int tool : tools) {
+        SCOPED_TRACE("tool " + std::to_string(tool));
+        ASSERT_TRUE(clickAt(layout.centreOf("tool " + std::to_string(tool))));
+        EXPECT_TRUE(waitFor(
+            [&] {
+                layout = Tlayout::read(layoutFile);
+                return layout.values.count("current tool") &&
+                       layout.values.at("current tool") == tool;
+            },
+            5s))
+            << plat::readWholeFile(layoutFile).value_or("");
+        if (tool == 6 || tool == 15) {
+            const char* shown = tool == 6 ? "option gridBox" : "option linearBox";
+            EXPECT_TRUE(layout.boxes.count(shown)) << shown;
+            ASSERT_TRUE(layout.boxes.count("hint box"));
+            // The option area: below the buttons to the "?" box's bottom; once repainted, dark
+            // check box captions and no hint title.
+            const TRect options{first.left, undo.bottom + 2, layout.boxes.at("tool 21").right,
+                                layout.boxes.at("hint box").bottom + 4};
+            plat::gfx::Bitmap shot;
+            EXPECT_TRUE(waitFor(
+                [&] {
+                    shot = x11::screenshot(xvfb.display());
+                    // The control itself drawn, not only the captions beside it.
+                    const TRect& control = layout.boxes.at(shown);
+                    const int drawn =
+                        control.width() * control.height() - countNear(shot, control, 0xFAFAFA, 2);
+                    return drawn > 20 && countNear(shot, options, 0x000000, 90) > 50 &&
+                           countNear(shot, options, 0x800000, 30) == 0;
+                },
+                5s))
+                << "the options of tool " << tool << " were not seen";
+            const std::string name = tool == 6 ? "quorvane_palette_polygon_options.png"
+                                               : "quorvane_palette_tape_options.png";
+            EXPECT_TRUE(plat::gfx::saveImage((testOutputFolder() / name).string(),
+                                             cropOf(shot, options), plat::gfx::ImageFormat::Png));
+        }
+    }
+
+    // Resting on the "?" box of the polygon tool shows the hint over the palette, its help text
+    // in brown; leaving the box hides it again.
+    ASSERT_TRUE(clickAt(layout.centreOf("tool 6")));
+    ASSERT_TRUE(waitFor([&] { return Tlayout::read(layoutFile).values["current tool"] == 6; }, 5s));
+    layout = Tlayout::read(layoutFile);
+    const TRect hint = layout.boxes.at("hint box");
+    const TRect area{first.left, undo.bottom + 2, layout.boxes.at("tool 21").right, hint.top};
+    const int32_t brown = 0x00283C; // the help text, red 60, green 40, blue 0
+    const auto helpInk = [&] {
+        return countNear(x11::screenshot(xvfb.display()), area, brown, 30);
+    };
+    EXPECT_LT(helpInk(), 30);
+    const TPoint q = layout.centreOf("hint box");
+    ASSERT_TRUE(x11::xdotool({"mousemove", std::to_string(q.x), std::to_string(q.y)}));
+    EXPECT_TRUE(waitFor([&] { return helpInk() > 300; }, 5s)) << "the hint panel was not seen";
+    (void)x11::screenshot(xvfb.display(), "quorvane_palette_hint.png");
+    ASSERT_TRUE(x11::xdotool({"mousemove", std::to_string(q.x + 60), std::to_string(q.y - 60)}));
+    EXPECT_TRUE(waitFor([&] { return helpInk() < 30; }, 5s))
+        << "the hint panel stayed after the pointer left the box";
+    (void)x11::screenshot(xvfb.display(), "quorvane_palette_hint_left.png");
+
+    ASSERT_TRUE(clickAt(layout.centreOf("close")));
+    const std::optional<int> status = program.waitExit(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << slurp(run + "stderr.txt");
+
+    // The tool options file as python reads it after the program closed: the cutter starts
+    // without a buffer.
+    const std::string optionsFile = run + ".config/quorvane/tool options.ini";
+    const std::string out = run + "options.txt";
+    const int pyStatus = runProgram({"python3", "-c",
+                                     "import configparser,sys\n"
+                                     "c=configparser.ConfigParser(interpolation=None)\n"
+                                     "c.optionxform=str\n"
+                                     "c.read(sys.argv[1])\n"
+                                     "print(' '.join(sorted(c.sections())))\n"
+                                     "print(float(c['options']['cutter width']))\n",
+                                     optionsFile},
+                                    out);
+    ASSERT_EQ(pyStatus, 0) << slurp(out) << plat::readWholeFile(optionsFile).value_or("");
+    const std::string read = slurp(out);
+    EXPECT_NE(read.find("options"), std::string::npos) << read;
+    EXPECT_NE(read.find("\n0.0\n"), std::string::npos) << read;
 }
 
 TEST_F(MainWindowX11, EachSideItemOpensWithItsPanelUnderItsCaption) {
@@ -630,13 +772,7 @@ TEST_F(MainWindowX11, AutomationMessagesRunCommandsAndBadOnesRunNothing) {
     Program program(run + "stderr.txt", true);
     ASSERT_TRUE(program.started());
     Tlayout layout;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            layout = Tlayout::read(layoutFile);
-            return layout.boxes.count("tool 6") && mapStateOfProgram() == "IsViewable";
-        },
-        20s))
-        << slurp(run + "stderr.txt");
+    ASSERT_TRUE(awaitWindow(layoutFile, "tool 6", layout)) << slurp(run + "stderr.txt");
     const std::string folder = run + "tmp/";
     const std::string socket = folder + "window-1.sock";
     // The map view runs at most one full redraw in its interval and drops the rest: each command
@@ -774,6 +910,70 @@ TEST_F(MainWindowX11, AScreenChangeBringsTheWindowBackToItsPlainBox) {
     const std::optional<int> status = program.waitExit(10s);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << slurp(run + "stderr.txt");
+}
+
+// The polygon brush in the real program: its option area shows the brush preview in the brush's
+// shade (red at the preview's default opacity of 30 %), and a click on the preview opens the
+// brush editor, pale yellow, over the option area.
+TEST_F(MainWindowX11, PolygonBrushPreviewOpensTheBrushEditor) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    const TrunHome runHome(home->path());
+    Program program(runHome.run + "stderr.txt", true);
+    ASSERT_TRUE(program.started());
+    Tlayout layout;
+    ASSERT_TRUE(awaitWindow(runHome.layoutFile, "tool 61", layout))
+        << slurp(runHome.run + "stderr.txt");
+    ASSERT_TRUE(clickAt(layout.centreOf("tool 61")));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(runHome.layoutFile);
+            return layout.values["current tool"] == 61 && layout.boxes.count("zone 994") &&
+                   layout.boxes.count("hint box");
+        },
+        5s))
+        << plat::readWholeFile(runHome.layoutFile).value_or("");
+    EXPECT_TRUE(layout.boxes.count("option diaBox"));
+    EXPECT_TRUE(layout.boxes.count("zone 991"));
+    EXPECT_TRUE(layout.boxes.count("zone 998"));
+
+    // The option area: under the buttons, across the palette, down to the "?" box.
+    const TRect options{layout.boxes.at("tool 1").left, layout.boxes.at("undo").bottom + 2,
+                        layout.boxes.at("tool 21").right, layout.boxes.at("hint box").bottom + 4};
+    const TRect preview = layout.boxes.at("zone 994");
+    const int32_t shade = r_colour::FadeColour(0x0000FF, 0xFFFFFF, 70);
+    plat::gfx::Bitmap shot;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            // The 40-pixel disc in the shade (about 1,250 pixels) and the pan tool's hint,
+            // titled in navy, gone.
+            shot = x11::screenshot(xvfb.display());
+            const int n = countNear(shot, preview, shade, 2);
+            return n > 1000 && n < 1400 && countNear(shot, options, 0x800000, 30) == 0;
+        },
+        5s))
+        << "no brush preview in the option area";
+    EXPECT_TRUE(plat::gfx::saveImage(
+        (testOutputFolder() / "quorvane_palette_polygon_brush_options.png").string(),
+        cropOf(shot, options), plat::gfx::ImageFormat::Png));
+
+    ASSERT_TRUE(clickAt(layout.centreOf("zone 994")));
+    const int32_t editor = r_colour::FadeColour(0x00FFFF, 0xFFFFFF, 85);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            shot = x11::screenshot(xvfb.display());
+            return countNear(shot, options, editor, 2) > 8000;
+        },
+        5s))
+        << "the brush editor did not open";
+    EXPECT_TRUE(
+        plat::gfx::saveImage((testOutputFolder() / "quorvane_palette_brush_editor.png").string(),
+                             cropOf(shot, options), plat::gfx::ImageFormat::Png));
+
+    ASSERT_TRUE(clickAt(layout.centreOf("close")));
+    const std::optional<int> status = program.waitExit(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << slurp(runHome.run + "stderr.txt");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "controls/TcheckBox.h"
 #include "controls/TcomboBox.h"
 #include "controls/Tedit.h"
+#include "controls/TlistBox.h"
 #include "controls/TsliderLite.h"
 #include "controls/TwordWrapLite.h"
 #include "foundation/Tunits.h"
@@ -236,6 +237,11 @@ TEST_F(Palette, HoveringAButtonRepaintsItRedderAndLeavingRestoresIt) {
     EXPECT_EQ(paletteShot().pixel(x, y), before);
 }
 
+TEST_F(Palette, BeforeTheSelectOptionsWereEverBuiltTheQueryLayerIsTheLiveLayer) {
+    EXPECT_EQ(tp->getqueryId(), -1);
+    EXPECT_EQ(tp->queryBox->items().count(), 0);
+}
+
 TEST_F(Palette, AClickOnTheCurrentToolSetsItAgain) {
     clickButton(2);
     EXPECT_EQ(tp->ftool, 6);
@@ -390,6 +396,7 @@ TEST_F(Palette, TheTapeReadoutShowsEachComponentInItsOwnColour) {
     EXPECT_GT(right[2], 0);
     EXPECT_EQ(right[0] + right[1], 0);
     EXPECT_GT(dominant(first, last + 1)[3], 0) << "the colons";
+    expectGolden(bm, "view_palette_tape_readout_golden.png", 40, bm.width() * bm.height() / 100);
     const plat::gfx::Bitmap shown = paletteShot();
     EXPECT_EQ(shown.pixel(tp->colourRect.left + first, tp->colourRect.top + 1), bm.pixel(first, 1));
 
