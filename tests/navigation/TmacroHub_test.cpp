@@ -55,9 +55,10 @@ TEST_F(HubTest, SaveAndLoadProjectByName) {
 TEST_F(HubTest, RedrawAloneDoesNotRedrawButAfterAPendingCommandItDoes) {
     ASSERT_TRUE(run({"command=redraw"}));
     EXPECT_EQ(redraws, 0);
-    // A command the hub does not carry out yet leaves its redraw pending.
+    // A command that ends early (nothing to clear) leaves its redraw pending.
     EXPECT_FALSE(run({"command=clear live layer"}));
-    EXPECT_TRUE(logged("command 52 is not built"));
+    EXPECT_TRUE(logged("macrohub clear a"));
+    EXPECT_FALSE(logged("macrohub clear b"));
     EXPECT_EQ(redraws, 0);
     ASSERT_TRUE(run({"command=redraw"}));
     EXPECT_EQ(redraws, 1);
