@@ -662,8 +662,9 @@ std::vector<std::string> Tmacro::batchLines(const std::string& text) {
     std::vector<std::string> lines;
     if (text.empty())
         return lines;
-    const bool isFile =
-        os ? os->FileExists(text) : plat::pathExists(text) && !plat::isDirectory(text);
+    // Anything by that name other than a folder is read as a file, so that a pipe or a device
+    // is refused with its reason rather than taken as command text.
+    const bool isFile = plat::pathExists(text) && !plat::isDirectory(text);
     if (isFile) {
         std::string error;
         if (!readScriptLines(text, lines, &error)) {
