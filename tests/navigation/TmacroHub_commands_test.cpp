@@ -1,0 +1,378 @@
+// The macro hub on projects the tests write: layer, view, live-layer and object commands, the
+// searches, and their undo snapshots.
+#include "navigation/TmacroHub.h"
+
+#include "foundation/TfontMan.h"
+#include "foundation/Tunits.h"
+#include "foundation/r_Font.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "objects/TreadDra2.h"
+#include "objects/r_Dra.h"
+#include "project/ProjectFixture.h"
+#include "project/TlayerFile.h"
+#include "project/Tmask.h"
+#include "project/TstyleChoice.h"
+#include "storage/TdataLinkLite.h"
+#include "styles/r_fancyStyle.h"
+#include "view/TbackUpLive.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+namespace qv {
+namespace {
+
+class HubCommands : public test::ProjectFixture {
+protected:
+    void SetUp() override {
+        ProjectFixture::SetUp();
+        project = &make();
+        project->onNeedRedraw = {this, &HubCommands::counted};
+        // An 800 x 800 pixel view at 2 metres a pixel, as the map page gives the hub.
+        makeView(800, 1000, 2000, 2);
+        hub.view = &view;
+    }
+    void TearDown() override {
+        project = nullptr;
+        undo.reset();
+        ProjectFixture::TearDown();
+    }
+    void counted(plat::TObject*) { ++redraws; }
+    // Parses the lines and hands the record to the hub; whether the hub carried it out.
+    bool run(const std::vector<std::string>& lines) {
+        bool valid = false;
+        parser.doMacro(lines, valid);
+        return hub.doMacro(*parser.mr);
+    }
+    // A drawing of named point objects at the given places, with an attribute column "owner".
+    std::string points(const std::string& name, const std::vector<std::string>& captions,
+                       const std::vector<std::string>& owners = {}) {
+        TgobArray g;
+        g.addColumn("owner", "", 1);
+        for (std::size_t i = 0; i < captions.size(); ++i) {
+            Tgob* gob = g.addPoint(100.0 * static_cast<double>(i), 50.0 * static_cast<double>(i));
+            gob->fcaption = captions[i];
+            if (i < owners.size())
+                gob->setcol(0, owners[i]);
+            gob->updateBounds();
+        }
+        EXPECT_TRUE(r_Dra::SaveDraFile(g, path(name)));
+        return path(name);
+    }
+    Tlayer& addLayer(const std::string& file, const std::string& name) {
+        const int32_t i = project->layers->add(file);
+        EXPECT_GE(i, 0) << file;
+        Tlayer& layer = *project->layers->getLayer(i);
+        layer.name = name;
+        return layer;
+    }
+    TgobArray& live() { return *project->live->fg; }
+    std::vector<std::string> liveCaptions() {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < live().getcount(); ++i)
+            out.push_back(live().getItem(i)->fcaption);
+        return out;
+    }
+    std::vector<std::string> layerNames() {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < project->layers->getcount(); ++i)
+            out.push_back(project->layers->getLayer(i)->name);
+        return out;
+    }
+    void withUndo() {
+        undo = std::make_unique<TbackUpLive>(path("undo.db"));
+        undo->fg = project->live->fg;
+        project->bul = undo.get();
+    }
+    std::vector<std::string> clues() {
+        std::vector<std::string> out;
+        const auto& list = undo->getList();
+        // Each entry is the date, two blanks and the clue.
+        for (int32_t i = 0; i < list.count(); ++i)
+            out.push_back(list[i].substr(list[i].find("  ") + 2));
+        return out;
+    }
+
+    Tmacro parser;
+    TmacroHub hub;
+    std::unique_ptr<TbackUpLive> undo;
+    int32_t redraws = 0;
+};
+
+TEST_F(HubCommands, LayerCommandsEndEarlyWhereTheyCannotAct) {
+    const std::string a = drawing("a.dra", {{0, 0}});
+    const std::string b = drawing("b.dra", {{100, 0}});
+    const std::string c = drawing("c.dra", {{200, 0}});
+    addLayer(a, "A");
+    addLayer(b, "B");
+    addLayer(c, "C");
+    using Names = std::vector<std::string>;
+    struct Step {
+        const char* what;
+        std::vector<std::string> lines;
+        bool carried;
+        Names after;
+    };
+    const Step steps[] = {
+        {"up on the top layer", {"command=move layer up", "layer=C"}, false, {"A", "B", "C"}},
+        {"down on the bottom layer",
+         {"command=move layer down", "layer=A"},
+         false,
+         {"A", "B", "C"}},
+        {"up", {"command=move layer up", "layer=a"}, true, {"B", "A", "C"}},
+        {"down", {"command=move layer down", "layer=C"}, true, {"B", "C", "A"}},
+        {"remove one not found", {"command=remove layer", "layer=Z"}, false, {"B", "C", "A"}},
+        {"remove one", {"command=remove layer", "layer=C"}, true, {"B", "A"}},
+        // A misspelt key names no layer: every layer goes.
+        {"remove all", {"command=remove layer", "Layer=B"}, true, {}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const int32_t before = redraws;
+        EXPECT_EQ(run(s.lines), s.carried);
+        EXPECT_EQ(layerNames(), s.after);
+        EXPECT_EQ(redraws, before + (s.carried ? 1 : 0));
+        if (!s.carried) {
+            EXPECT_NE(parser.mr->command, -1) << "a command that ends early keeps its record";
+        }
+        hub.RedrawIfNeeded();
+    }
+}
+
+TEST_F(HubCommands, HideShowAndModifyLayer) {
+    Tlayer& bottom = addLayer(drawing("a.dra", {{0, 0}}), "A");
+    addLayer(drawing("b.dra", {{0, 0}}), "B");
+    EXPECT_FALSE(run({"command=show layer", "layer=A"})) << "shown already";
+    EXPECT_TRUE(run({"command=hide layer", "layer=A"}));
+    EXPECT_TRUE(bottom.fhidden);
+    EXPECT_EQ(hub.lastLay, &bottom);
+    EXPECT_TRUE(run({"command=hide layer", "layer=A"})) << "hiding a hidden layer shows it";
+    EXPECT_FALSE(bottom.fhidden);
+    EXPECT_TRUE(run({"command=hide layer", "layer=A"}));
+    EXPECT_TRUE(run({"command=show layer", "layer=A"}));
+    EXPECT_FALSE(bottom.fhidden);
+
+    // Every property from the record; the bottom layer is no exception.
+    EXPECT_TRUE(
+        run({"command=modify layer", "layer=A", "name=Base", "opacity=40", "colour=0,0,255",
+             "drop in=500", "drop out=20000", "hidden=yes", "styles=option=number by data:owner", "data=file=x.csv"}));
+    EXPECT_EQ(bottom.name, "Base");
+    EXPECT_EQ(bottom.mask->m.opacity, 40);
+    EXPECT_EQ(bottom.mask->m.monoColour, 0xFF0000);
+    EXPECT_EQ(bottom.dropIn, 500);
+    EXPECT_EQ(bottom.dropOut, 20000);
+    EXPECT_TRUE(bottom.fhidden);
+    ASSERT_TRUE(bottom.styleChoice);
+    EXPECT_EQ(bottom.styleChoice->option, 2);
+    ASSERT_TRUE(bottom.dataLink);
+    ASSERT_EQ(bottom.dataLink->keys.size(), 1u);
+    EXPECT_EQ(bottom.dataLink->keys[0].second, "file=x.csv");
+
+    // Only a name: opacity 100, mask colour 0, drop-out 1000000000, shown; the data link and
+    // the style choice stay as they were.
+    EXPECT_TRUE(run({"command=modify layer", "layer=Base", "name=Again"}));
+    EXPECT_EQ(bottom.name, "Again");
+    EXPECT_EQ(bottom.mask->m.opacity, 100);
+    EXPECT_EQ(bottom.mask->m.monoColour, 0);
+    EXPECT_EQ(bottom.dropIn, 500);
+    EXPECT_EQ(bottom.dropOut, 1000000000);
+    EXPECT_FALSE(bottom.fhidden);
+    EXPECT_EQ(bottom.styleChoice->option, 2);
+    EXPECT_EQ(bottom.dataLink->keys.size(), 1u);
+    EXPECT_FALSE(run({"command=modify layer", "layer=Nothing"}));
+}
+
+TEST_F(HubCommands, PansZoomsAndGotosWorkedByHand) {
+    // 10 % of 800 pixels at 2 metres a pixel is 160 metres.
+    EXPECT_TRUE(run({"command=pan right", "pan=10"}));
+    EXPECT_DOUBLE_EQ(view.centrex, 1160);
+    EXPECT_TRUE(run({"command=pan up", "pan=-25"}));
+    EXPECT_DOUBLE_EQ(view.centrey, 2000 - 400);
+    // 2000 / 3 is 666.7, whose neat scale is the next step of the series.
+    EXPECT_TRUE(run({"command=zoom relative", "factor=3"}));
+    EXPECT_EQ(view.scale(), Tunits::NeatScale(2000.0 / 3));
+    EXPECT_NE(view.scale(), 2000.0 / 3);
+
+    EXPECT_TRUE(run({"goto=300,400"}));
+    EXPECT_EQ(view.centrex, 300);
+    EXPECT_EQ(view.centrey, 400);
+    EXPECT_TRUE(run({"command=goto", "x=1", "y=2", "scale=25000"}));
+    EXPECT_EQ(view.scale(), 25000);
+    EXPECT_TRUE(run({"command=goto", "x=5", "y=6", "scale=25000", "min scale=1000"}));
+    EXPECT_EQ(view.scale(), 25000) << "min scale set: the scale line is not taken";
+    // A scale that is no positive number is never set.
+    EXPECT_TRUE(run({"command=goto", "scale=-5"}));
+    EXPECT_EQ(view.scale(), 25000);
+    // A latitude and longitude that cannot be converted end the goto before anything moves.
+    EXPECT_FALSE(run({"command=goto", "lat=95", "long=1", "scale=1000"}));
+    EXPECT_EQ(view.centrex, 5);
+    EXPECT_EQ(view.scale(), 25000);
+}
+
+TEST_F(HubCommands, GotoByCaptionDataCriteriaAndLayer) {
+    const std::string file =
+        points("p.dra", {"Quay", "Mill", "Church", "Mill"}, {"Smith", "Jones", "Smith", "Brown"});
+    ASSERT_TRUE(project->live->load(file));
+    // Captions sought one after another: the box of the first "Mill" (100, 50) and "Church".
+    EXPECT_TRUE(run({"command=goto", "name=Church;Mill;Nowhere"}));
+    EXPECT_DOUBLE_EQ(view.centrex, 150);
+    EXPECT_DOUBLE_EQ(view.centrey, 75);
+    // By data value: the first object of each owner.
+    EXPECT_TRUE(run({"command=goto", "data=owner:Brown"}));
+    EXPECT_DOUBLE_EQ(view.centrex, 300);
+    EXPECT_TRUE(run({"command=goto", "data=owner:Jones;Smith"}));
+    EXPECT_DOUBLE_EQ(view.centrex, 50);
+    // Nothing found: the view stays, the command ends early.
+    EXPECT_FALSE(run({"command=goto", "name=Nowhere", "scale=5000"}));
+    EXPECT_DOUBLE_EQ(view.centrex, 50);
+    // A single point with a minimum scale gets that scale.
+    EXPECT_TRUE(run({"command=goto", "name=Quay", "min scale=50000"}));
+    EXPECT_EQ(view.scale(), 50000);
+    EXPECT_EQ(view.centrex, 0);
+    // Criteria: the box of the two Smith points, (0, 0) to (200, 100), and a minimum scale
+    // below the fit: metres a pixel 200 / 800, at the screen's pixels per millimetre.
+    EXPECT_TRUE(run({"command=goto", "criteria=owner== Smith", "min scale=10"}));
+    EXPECT_DOUBLE_EQ(view.centrex, 100);
+    EXPECT_DOUBLE_EQ(view.centrey, 50);
+    EXPECT_NEAR(view.scale(), os->screenPPMM() * 0.25 * 1000, 1e-6);
+
+    // With "layer" the layer must be the project's only one.
+    const std::string other = points("o.dra", {"Harbour"});
+    addLayer(other, "Other");
+    EXPECT_TRUE(run({"command=goto", "name=Harbour", "layer=Other"}));
+    EXPECT_EQ(view.centrex, 0);
+    addLayer(drawing("b.dra", {{0, 0}}), "B");
+    view.centrex = 77;
+    EXPECT_FALSE(run({"command=goto", "name=Harbour", "layer=Other"}));
+    EXPECT_EQ(view.centrex, 77);
+}
+
+TEST_F(HubCommands, GotoLayerAndAddLayerFitTheView) {
+    // A square of 200 by 100 metres drawn as one polygon at (1000, 1000).
+    TgobArray g;
+    g.add(6, Txyvalues{{1000, 1000}, {1000, 1100}, {1200, 1100}, {1200, 1000}, {1000, 1000}})
+        ->updateBounds();
+    ASSERT_TRUE(r_Dra::SaveDraFile(g, path("box.dra")));
+    EXPECT_TRUE(run({"command=add layer", "filename=" + path("box.dra"), "name=Box"}));
+    ASSERT_EQ(project->layers->getcount(), 1);
+    // The only layer: centred, at the neat scale of the larger of 200 m over the view's width
+    // and 100 m over its height, in metres of screen.
+    const double screenM = 800 / (os->screenPPMM() * 1000);
+    EXPECT_EQ(view.centrex, 1100);
+    EXPECT_EQ(view.centrey, 1050);
+    EXPECT_EQ(view.scale(), Tunits::NeatScale(200 / screenM));
+    EXPECT_EQ(project->layers->getLayer(0)->name, "Box");
+
+    view.centrex = view.centrey = 0;
+    EXPECT_TRUE(run({"command=goto", "layer=Box"}));
+    EXPECT_EQ(view.centrex, 1100);
+    EXPECT_EQ(view.centrey, 1050);
+    EXPECT_DOUBLE_EQ(view.mp(), 1.05 * 200 / 800);
+
+    // A layer of one point has no extent: 10000.
+    EXPECT_TRUE(run({"command=remove layer"}));
+    EXPECT_TRUE(run({"command=add layer", "filename=" + points("one.dra", {"P"})}));
+    EXPECT_EQ(view.scale(), 10000);
+    // From a folder with its file keys: one layer of both files.
+    drawing("dir/x.dra", {{0, 0}});
+    drawing("dir/y.dra", {{50, 0}});
+    EXPECT_TRUE(run({"command=add layer", "directory=" + path("dir"), "file 1=x.dra",
+                     "file 2=y.dra", "name=Folder"}));
+    ASSERT_EQ(project->layers->getcount(), 2);
+    EXPECT_EQ(hub.lastLay, project->layers->getLayer(1));
+    EXPECT_EQ(project->layers->getLayer(1)->name, "Folder");
+    EXPECT_EQ(project->layers->getLayer(1)->getcount(), 2);
+    EXPECT_FALSE(run({"command=add layer", "filename=" + path("missing.dra")}));
+    EXPECT_EQ(project->layers->getcount(), 2);
+}
+
+TEST_F(HubCommands, AddObjectChecksItsTypeAndPoints) {
+    withUndo();
+    live().addColumn("owner", "", 1);
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        bool added;
+    };
+    const Case cases[] = {
+        {"point",
+         {"command=add object", "object type=point", "xy=1,2", "caption=P", "owner=Ann"},
+         true},
+        {"line", {"command=add object", "object type=line", "xy=0,0 10,0"}, true},
+        {"open polygon", {"command=add object", "object type=polygon", "xy=0,0 0,10 10,10"}, true},
+        {"no type", {"command=add object", "xy=1,2"}, false},
+        {"no points", {"command=add object", "object type=point"}, false},
+        {"line of one point", {"command=add object", "object type=line", "xy=0,0"}, false},
+        {"ring of two distinct points",
+         {"command=add object", "object type=polygon", "xy=0,0 1,1 0,0 1,1"},
+         false},
+        {"hole of two points",
+         {"command=add object", "object type=polygon", "xy=0,0 0,10 10,10", "hole=1,1 2,2"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t before = live().getcount();
+        EXPECT_EQ(run(c.lines), c.added);
+        EXPECT_EQ(live().getcount(), before + (c.added ? 1 : 0));
+        if (!c.added) {
+            EXPECT_TRUE(logged("add object: nothing added"));
+        }
+    }
+    ASSERT_EQ(live().getcount(), 3);
+    Tgob& point = *live().getItem(0);
+    EXPECT_EQ(point.obType(), 1);
+    EXPECT_EQ(point.fcaption, "P");
+    EXPECT_EQ(point.getdata("owner"), "Ann");
+    Tgob& polygon = *live().getItem(2);
+    EXPECT_EQ(polygon.obType(), 6);
+    ASSERT_EQ(polygon.xy.size(), 1u);
+    EXPECT_EQ(polygon.xy[0].size(), 4u) << "the open ring is closed";
+    EXPECT_EQ(polygon.xy[0].back().x, 0);
+    EXPECT_EQ(clues(), (std::vector<std::string>{"add object", "add object", "add object"}));
+}
+
+TEST_F(HubCommands, DeleteSelectModifyAndRestyleActOnWhatTheCriteriaFind) {
+    withUndo();
+    ASSERT_TRUE(project->live->load(
+        points("five.dra", {"a", "b", "c", "d", "e"}, {"x", "y", "x", "y", "z"})));
+    EXPECT_TRUE(run({"command=select", "criteria=owner=is x"}));
+    std::vector<int32_t> states;
+    for (int32_t i = 0; i < live().getcount(); ++i)
+        states.push_back(live().getItem(i)->state);
+    EXPECT_EQ(states, (std::vector<int32_t>{4, 0, 4, 0, 0}));
+
+    EXPECT_TRUE(run(
+        {"command=modify object", "criteria=owner=is y", "caption=Y", "owner=w", "nonsense=1"}));
+    EXPECT_EQ(liveCaptions(), (std::vector<std::string>{"a", "Y", "c", "Y", "e"}));
+    EXPECT_EQ(live().getItem(3)->getdata("owner"), "w");
+
+    // Integer, yes/no, real (hundredths), font and enumeration values; a style's name or
+    // object type sets nothing.
+    EXPECT_TRUE(run({"command=modify style", "criteria=owner=is z",
+                     "styles=fill.colour=255;line.curved=YES;line.width=0.35;text.font=Arial;"
+                     "fill.type=solid;name=Roads;type=line"}));
+    const Tgob& e = *live().getItem(4);
+    const int32_t arial = fontman ? fontman->fontID("Arial") : r_fancyStyle::arialFontId();
+    EXPECT_EQ(e.microstyle, (Tpoints{{603, 255}, {803, 1}, {10001, 35}, {7201, arial}, {601, 1}}));
+    EXPECT_TRUE(logged("modify style: \"name\" sets nothing"));
+    // A second restyle replaces a value in place and appends a new one.
+    EXPECT_TRUE(run(
+        {"command=modify style", "criteria=owner=is z", "styles=fill.colour=7;line.curved=no"}));
+    EXPECT_EQ(live().getItem(4)->microstyle,
+              (Tpoints{{603, 7}, {803, 0}, {10001, 35}, {7201, arial}, {601, 1}}));
+
+    // The first and third of five go; the rest keep their order.
+    EXPECT_TRUE(run({"command=delete object", "criteria=owner=is x"}));
+    EXPECT_EQ(liveCaptions(), (std::vector<std::string>{"Y", "Y", "e"}));
+    // Each change of the live layer is an undo step named after its command; a selection is
+    // none.
+    EXPECT_EQ(clues(), (std::vector<std::string>{"modify object", "modify style", "modify style",
+                                                 "delete object"}));
+}
+
+} // namespace
+} // namespace qv
