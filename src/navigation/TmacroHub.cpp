@@ -647,7 +647,19 @@ bool TmacroHub::addObject(TmacroRec& mr) {
         return false;
     applyAttributes(*gob, live, mr.files);
     gob->updateBounds();
-    live->updateBounds();
+    // The collection's box grows by the new object's (a whole recount per object would make a
+    // long script of additions quadratic).
+    if (live->getcount() == 1) {
+        live->x1 = gob->x1;
+        live->y1 = gob->y1;
+        live->x2 = gob->x2;
+        live->y2 = gob->y2;
+    } else {
+        live->x1 = std::min<double>(live->x1, gob->x1);
+        live->y1 = std::min<double>(live->y1, gob->y1);
+        live->x2 = std::max<double>(live->x2, gob->x2);
+        live->y2 = std::max<double>(live->y2, gob->y2);
+    }
     snapshot(53);
     return true;
 }

@@ -15,12 +15,14 @@
 #include "project/TstyleChoice.h"
 #include "storage/TdataLinkLite.h"
 #include "styles/r_fancyStyle.h"
+#include "support/Programs.h"
 #include "view/TbackUpLive.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 
 namespace qv {
 namespace {
@@ -156,9 +158,9 @@ TEST_F(HubCommands, HideShowAndModifyLayer) {
     EXPECT_FALSE(bottom.fhidden);
 
     // Every property from the record; the bottom layer is no exception.
-    EXPECT_TRUE(
-        run({"command=modify layer", "layer=A", "name=Base", "opacity=40", "colour=0,0,255",
-             "drop in=500", "drop out=20000", "hidden=yes", "styles=option=number by data:owner", "data=file=x.csv"}));
+    EXPECT_TRUE(run({"command=modify layer", "layer=A", "name=Base", "opacity=40", "colour=0,0,255",
+                     "drop in=500", "drop out=20000", "hidden=yes",
+                     "styles=option=number by data:owner", "data=file=x.csv"}));
     EXPECT_EQ(bottom.name, "Base");
     EXPECT_EQ(bottom.mask->m.opacity, 40);
     EXPECT_EQ(bottom.mask->m.monoColour, 0xFF0000);
@@ -372,6 +374,247 @@ TEST_F(HubCommands, DeleteSelectModifyAndRestyleActOnWhatTheCriteriaFind) {
     // none.
     EXPECT_EQ(clues(), (std::vector<std::string>{"modify object", "modify style", "modify style",
                                                  "delete object"}));
+}
+
+TEST_F(HubCommands, SaveLiveLayerByTheFileType) {
+    ASSERT_TRUE(project->live->load(points("src.dra", {"a", "b,c", "d"}, {"x", "y", "z"})));
+    live().getItem(1)->state = 4;
+    struct Case {
+        const char* name;
+        std::vector<std::string> extra;
+        bool written;
+    };
+    const Case cases[] = {
+        {"all.dra", {}, true},
+        {"sel.dra", {"only selected=yes"}, true},
+        {"all.csv", {}, true},
+        {"all.txt", {}, false},
+        // GeoPackage writing belongs to the exchange formats, not built yet: refused, and no
+        // file is left behind.
+        {"all.gpkg", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines = {"command=save live layer", "filename=" + path(c.name)};
+        lines.insert(lines.end(), c.extra.begin(), c.extra.end());
+        const int32_t before = redraws;
+        EXPECT_TRUE(run(lines));
+        EXPECT_EQ(exists(path(c.name)), c.written);
+        // A save leaves nothing to redraw.
+        EXPECT_EQ(redraws, before);
+    }
+    EXPECT_TRUE(logged("save live layer: \"" + path("all.txt") + "\" is of no type"));
+    auto captionsOf = [](const std::string& file) {
+        TgobArray g;
+        TreadDra2 reader;
+        EXPECT_TRUE(reader.Read(g, file)) << file;
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < g.getcount(); ++i)
+            out.push_back(g.getItem(i)->fcaption);
+        return out;
+    };
+    EXPECT_EQ(captionsOf(path("all.dra")), (std::vector<std::string>{"a", "b,c", "d"}));
+    EXPECT_EQ(captionsOf(path("sel.dra")), std::vector<std::string>{"b,c"});
+    // The CSV file as python's csv module reads it.
+    const std::string out = path("csv.txt");
+    ASSERT_EQ(test::runProgram({"python3", "-c",
+                                "import csv,sys\n"
+                                "rows=list(csv.DictReader(open(sys.argv[1],newline='')))\n"
+                                "print(len(rows))\n"
+                                "for r in rows: print(r['caption']+'|'+r['owner']+'|'+r['x'])\n",
+                                path("all.csv")},
+                               out),
+              0)
+        << test::slurp(out);
+    EXPECT_EQ(test::slurp(out), "3\na|x|0.000\nb,c|y|100.000\nd|z|200.000\n");
+}
+
+TEST_F(HubCommands, LoadLiveLayerLoadsAppendsAndFits) {
+    const std::string two = points("two.dra", {"a", "b"});
+    const std::string one = points("one.dra", {"c"});
+    withUndo();
+    // Append into an empty live layer loads; without layers the scale fits the objects (a box
+    // 100 m wide and 50 m high) and the centre stays.
+    view.centrex = 5;
+    EXPECT_TRUE(run({"command=load live layer", "filename=" + two, "append=yes"}));
+    EXPECT_EQ(liveCaptions(), (std::vector<std::string>{"a", "b"}));
+    const double screenM = 800 / (os->screenPPMM() * 1000);
+    EXPECT_EQ(view.scale(), Tunits::NeatScale(100 / screenM));
+    EXPECT_TRUE(run({"command=load live layer", "filename=" + one, "append=yes"}));
+    EXPECT_EQ(liveCaptions(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(run({"command=load live layer", "filename=" + one}));
+    EXPECT_EQ(liveCaptions(), std::vector<std::string>{"c"});
+    EXPECT_EQ(view.scale(), 10000) << "one point has no extent";
+    EXPECT_FALSE(run({"command=load live layer", "filename=" + path("none.dra")}));
+    EXPECT_EQ(liveCaptions(), std::vector<std::string>{"c"});
+    EXPECT_EQ(clues(), (std::vector<std::string>{"load file", "load file", "load file"}));
+    // Clearing: an empty live layer ends early.
+    EXPECT_TRUE(run({"command=clear live layer"}));
+    EXPECT_EQ(live().getcount(), 0);
+    EXPECT_FALSE(run({"command=clear live layer"}));
+    EXPECT_EQ(clues().back(), "clear live layer");
+}
+
+TEST_F(HubCommands, MoveAndAppendLayerToLiveLayer) {
+    withUndo();
+    ASSERT_TRUE(project->live->load(points("live.dra", {"L"})));
+    Tlayer& a = addLayer(points("a.dra", {"a1", "a2"}), "A");
+    a.styleChoice = std::make_unique<TstyleChoice>();
+    a.styleChoice->labelOptions.push_back({"caption", 1});
+    addLayer(points("b.dra", {"b1"}), "B");
+    EXPECT_TRUE(run({"command=append layer to live layer", "layer=B"}));
+    EXPECT_EQ(liveCaptions(), (std::vector<std::string>{"L", "b1"}));
+    EXPECT_EQ(layerNames(), std::vector<std::string>{"A"});
+    EXPECT_EQ(hub.redrawcnt, 0);
+    EXPECT_TRUE(run({"command=move layer to live layer", "layer=A"}));
+    EXPECT_EQ(liveCaptions(), (std::vector<std::string>{"a1", "a2"}));
+    EXPECT_TRUE(layerNames().empty());
+    ASSERT_TRUE(project->live->styleChoice);
+    EXPECT_EQ(project->live->styleChoice->labelOptions.size(), 1u);
+    EXPECT_TRUE(project->live->styleChoice->labelVisible);
+    EXPECT_FALSE(run({"command=move layer to live layer", "layer=A"}));
+    EXPECT_EQ(clues(),
+              (std::vector<std::string>{"append layer to live layer", "move layer to live layer"}));
+}
+
+TEST_F(HubCommands, ASearchOverADrawingFileWritesItsTargetAndTouchesNothing) {
+    const std::string file = points("f.dra", {"a", "b", "c"}, {"x", "y", "x"});
+    ASSERT_TRUE(project->live->load(points("live.dra", {"l1", "l2"}, {"x", "x"})));
+    struct Case {
+        const char* command;
+        std::string target;
+        bool written;
+    };
+    const Case cases[] = {
+        {"select", path("copy.dra"), true},
+        {"delete object", path("copy2.dra"), true},
+        // Only a drawing file is written: a script cannot overwrite any other file with one.
+        {"select", path("notes.txt"), false},
+    };
+    std::filesystem::remove(path("notes.txt"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.target);
+        std::vector<std::string> lines = {std::string("command=") + c.command, "filename=" + file,
+                                          "criteria=owner=is x", "caption=changed"};
+        if (!c.target.empty())
+            lines.push_back("target=" + c.target);
+        EXPECT_TRUE(run(lines));
+        if (!c.target.empty()) {
+            EXPECT_EQ(exists(c.target), c.written);
+        }
+        // The live layer and the file stay as they were.
+        EXPECT_EQ(liveCaptions(), (std::vector<std::string>{"l1", "l2"}));
+        EXPECT_EQ(live().getItem(0)->state, 0);
+    }
+    TgobArray g;
+    TreadDra2 reader;
+    ASSERT_TRUE(reader.Read(g, path("copy2.dra")));
+    EXPECT_EQ(g.getcount(), 3);
+    ASSERT_TRUE(reader.Read(g, file));
+    EXPECT_EQ(g.getcount(), 3);
+    EXPECT_EQ(g.getItem(0)->fcaption, "a");
+    // A goto by criteria over a file finds nothing to go to.
+    EXPECT_FALSE(run({"command=goto", "filename=" + file, "criteria=owner=is x"}));
+}
+
+TEST_F(HubCommands, ProjectsLoadReloadAndStartNew) {
+    project->gaz.add("A=1,2,3");
+    ASSERT_TRUE(run({"command=save project", "filename=" + path("a.geo")}));
+    project->gaz.clear();
+    project->gaz.add("B=1,2,3");
+    ASSERT_TRUE(run({"command=save project", "filename=" + path("b.geo")}));
+    ASSERT_TRUE(run({"command=load project", "filename=" + path("a.geo")}));
+    EXPECT_EQ(project->gaz[0], "A=1,2,3");
+    ASSERT_TRUE(run({"command=load project", "filename=" + path("b.geo")}));
+    ASSERT_TRUE(run({"command=load project", "filename=reload last"}));
+    EXPECT_EQ(project->fname, path("a.geo"));
+    EXPECT_EQ(project->gaz[0], "A=1,2,3");
+    // A file that cannot be read leaves the project open.
+    EXPECT_FALSE(run({"command=load project", "filename=" + path("none.geo")}));
+    EXPECT_EQ(project->fname, path("a.geo"));
+    ASSERT_TRUE(run({"command=new project"}));
+    EXPECT_EQ(project->fname, "");
+    EXPECT_EQ(project->gaz.count(), 0);
+}
+
+TEST_F(HubCommands, CommandsThatStartProgramsOrScriptsOnlyCount) {
+    const std::string other = home->writeFile("other.script", "command=clear live layer\r\n");
+    const std::string out = path("converted.dra");
+    ASSERT_TRUE(project->live->load(points("live.dra", {"l"})));
+    addLayer(drawing("a.dra", {{0, 0}}), "A");
+    const double cx = view.centrex;
+    const double scale = view.scale();
+    hub.view->centrex = cx;
+    int32_t handed = 0;
+    parser.onMacro = [&](TmacroRec& r) {
+        ++handed;
+        r.donotredraw = true;
+        hub.doMacro(r);
+    };
+    // Only "convert file" has a validity rule; each other one is handed over and ends its
+    // script, so the "clear live layer" after it is never reached.
+    const std::vector<std::vector<std::string>> scripts = {
+        {"command=action script", "filename=" + other, "command=clear live layer"},
+        {"command=web site", "name=http://x"},
+        {"command=launch program", "filename=/bin/sh"},
+        {"command=convert file", "source=" + path("live.dra"), "target=" + out},
+        {"command=tool"},
+        {"command=restore"},
+    };
+    for (const auto& script : scripts)
+        EXPECT_EQ(parser.RunScript(script), script.front() == "command=convert file")
+            << script.front();
+    EXPECT_EQ(handed, 6);
+    EXPECT_EQ(hub.redrawcnt, 6);
+    EXPECT_EQ(hub.lastCommand, 112);
+    EXPECT_EQ(live().getcount(), 1) << "the other script did not run";
+    EXPECT_FALSE(exists(out));
+    EXPECT_EQ(layerNames(), std::vector<std::string>{"A"});
+    EXPECT_EQ(view.centrex, cx);
+    EXPECT_EQ(view.scale(), scale);
+    EXPECT_EQ(redraws, 0);
+    // The pending redraw: "redraw" alone does not redraw, after others it does.
+    EXPECT_TRUE(run({"command=redraw"}));
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(hub.redrawcnt, 0);
+    EXPECT_TRUE(run({"command=redraw"}));
+    EXPECT_EQ(redraws, 1);
+}
+
+TEST_F(HubCommands, AScriptOfManyCommandsRunsInLinearTime) {
+    auto script = [](int32_t n) {
+        std::vector<std::string> lines;
+        for (int32_t i = 0; i < n; ++i) {
+            lines.push_back("command=add object");
+            lines.push_back("object type=point");
+            lines.push_back("xy=" + std::to_string(i) + ",1");
+        }
+        return lines;
+    };
+    parser.onMacro = [&](TmacroRec& r) {
+        r.donotredraw = true;
+        hub.doMacro(r);
+    };
+    auto timed = [&](const std::vector<std::string>& lines) {
+        live().clear();
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_TRUE(parser.RunScript(lines));
+        const double t =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_EQ(static_cast<std::size_t>(live().getcount()), lines.size() / 3);
+        return t;
+    };
+    const auto small = script(5000);
+    const auto large = script(20000);
+    timed(small);
+    double best = 1e9;
+    double bestLarge = 1e9;
+    for (int k = 0; k < 2; ++k) {
+        best = std::min(best, timed(small));
+        bestLarge = std::min(bestLarge, timed(large));
+    }
+    EXPECT_LT(bestLarge / best, 8.0) << best << " s and " << bestLarge << " s";
+    EXPECT_LE(hub.received.size(), TmacroHub::kReceivedKept);
 }
 
 } // namespace
