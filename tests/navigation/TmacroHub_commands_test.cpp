@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 namespace qv {
 namespace {
@@ -615,6 +616,69 @@ TEST_F(HubCommands, AScriptOfManyCommandsRunsInLinearTime) {
     }
     EXPECT_LT(bestLarge / best, 8.0) << best << " s and " << bestLarge << " s";
     EXPECT_LE(hub.received.size(), TmacroHub::kReceivedKept);
+}
+
+TEST_F(HubCommands, AGotoToALayerSetsOnlyUsableScales) {
+    Tlayer& layer = addLayer(drawing("a.dra", {{0, 0}}, 100), "A");
+    // Taken as a layer of another kind, which brings its own metres per pixel.
+    layer.ftype = 4;
+    const double start = view.scale();
+    for (double fmp : {0.0, -3.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+        layer.fmp = fmp;
+        EXPECT_TRUE(run({"command=goto", "layer=A"}));
+        EXPECT_EQ(view.scale(), start) << fmp;
+        EXPECT_EQ(view.centrex, 50);
+    }
+    layer.fmp = 2.5;
+    EXPECT_TRUE(run({"command=goto", "layer=A"}));
+    EXPECT_DOUBLE_EQ(view.mp(), 2.5);
+}
+
+TEST_F(HubCommands, DeletingAndSeekingManyObjectsGrowsLinearly) {
+    auto make = [&](int32_t n) {
+        std::vector<std::string> captions;
+        std::vector<std::string> owners;
+        for (int32_t i = 0; i < n; ++i) {
+            captions.push_back("c" + std::to_string(i));
+            owners.push_back(i % 2 == 0 ? "even" : "odd");
+        }
+        return points("many" + std::to_string(n) + ".dra", captions, owners);
+    };
+    struct Timing {
+        double seek = 1e9;
+        double remove = 1e9;
+    };
+    auto timed = [&](const std::string& file, int32_t n, Timing& best) {
+        ASSERT_TRUE(project->live->load(file));
+        // Every other caption sought, last first.
+        std::string names;
+        for (int32_t i = n - 1; i >= 0; i -= 2)
+            names += (names.empty() ? "c" : ";c") + std::to_string(i);
+        auto t0 = std::chrono::steady_clock::now();
+        EXPECT_TRUE(run({"command=goto", "name=" + names}));
+        best.seek =
+            std::min(best.seek,
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        t0 = std::chrono::steady_clock::now();
+        EXPECT_TRUE(run({"command=delete object", "criteria=owner=is even"}));
+        best.remove =
+            std::min(best.remove,
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        ASSERT_EQ(live().getcount(), n / 2);
+        EXPECT_EQ(live().getItem(0)->fcaption, "c1");
+        EXPECT_EQ(live().getItem(n / 2 - 1)->fcaption, "c" + std::to_string(n - 1));
+    };
+    const std::string small = make(4000);
+    const std::string large = make(16000);
+    Timing s;
+    Timing l;
+    for (int k = 0; k < 2; ++k) {
+        timed(small, 4000, s);
+        timed(large, 16000, l);
+    }
+    // Four times the objects: far from the sixteen times of a scan per name or shifting deletes.
+    EXPECT_LT(l.seek / s.seek, 8.0) << s.seek << " s and " << l.seek << " s";
+    EXPECT_LT(l.remove / s.remove, 8.0) << s.remove << " s and " << l.remove << " s";
 }
 
 } // namespace
