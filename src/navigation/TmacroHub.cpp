@@ -56,6 +56,20 @@ std::vector<std::string> pieces(const std::string& text) {
     return out;
 }
 
+// A box grown by the boxes of objects.
+struct TgrowBox {
+    bool started = false;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    void add(const Tgob& gob) {
+        const double gx1 = gob.x1, gy1 = gob.y1, gx2 = gob.x2, gy2 = gob.y2;
+        x1 = started ? std::min(x1, gx1) : gx1;
+        y1 = started ? std::min(y1, gy1) : gy1;
+        x2 = started ? std::max(x2, gx2) : gx2;
+        y2 = started ? std::max(y2, gy2) : gy2;
+        started = true;
+    }
+};
+
 // Points a type needs: a point one, a line two, a polygon ring three distinct ones.
 bool enoughPoints(int32_t obType, Txyvalues& ring, std::string& why) {
     if (ring.empty()) {
@@ -465,28 +479,13 @@ bool TmacroHub::find(TmacroRec& mr) {
         found.assign(gobFilter->selected.begin(), gobFilter->selected.end());
         objects = gobFilter->fg;
     }
-    bool started = false;
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    for (const int32_t k : found) {
-        const Tgob* gob = objects->getItem(k);
-        if (!gob)
-            continue;
-        const double gx1 = gob->x1, gy1 = gob->y1, gx2 = gob->x2, gy2 = gob->y2;
-        if (!started) {
-            x1 = gx1;
-            y1 = gy1;
-            x2 = gx2;
-            y2 = gy2;
-            started = true;
-        } else {
-            x1 = std::min(x1, gx1);
-            y1 = std::min(y1, gy1);
-            x2 = std::max(x2, gx2);
-            y2 = std::max(y2, gy2);
-        }
-    }
-    if (!started)
+    TgrowBox box;
+    for (const int32_t k : found)
+        if (const Tgob* gob = objects->getItem(k))
+            box.add(*gob);
+    if (!box.started)
         return false;
+    const double x1 = box.x1, y1 = box.y1, x2 = box.x2, y2 = box.y2;
     if (view) {
         view->centrex = (x1 + x2) / 2;
         view->centrey = (y1 + y2) / 2;
@@ -649,17 +648,19 @@ bool TmacroHub::addObject(TmacroRec& mr) {
     gob->updateBounds();
     // The collection's box grows by the new object's (a whole recount per object would make a
     // long script of additions quadratic).
-    if (live->getcount() == 1) {
-        live->x1 = gob->x1;
-        live->y1 = gob->y1;
-        live->x2 = gob->x2;
-        live->y2 = gob->y2;
-    } else {
-        live->x1 = std::min<double>(live->x1, gob->x1);
-        live->y1 = std::min<double>(live->y1, gob->y1);
-        live->x2 = std::max<double>(live->x2, gob->x2);
-        live->y2 = std::max<double>(live->y2, gob->y2);
+    TgrowBox box;
+    if (live->getcount() > 1) {
+        box.started = true;
+        box.x1 = live->x1;
+        box.y1 = live->y1;
+        box.x2 = live->x2;
+        box.y2 = live->y2;
     }
+    box.add(*gob);
+    live->x1 = box.x1;
+    live->y1 = box.y1;
+    live->x2 = box.x2;
+    live->y2 = box.y2;
     snapshot(53);
     return true;
 }

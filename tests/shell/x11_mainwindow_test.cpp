@@ -478,6 +478,18 @@ std::string projectAround(const std::string& dir, const std::string& name, doubl
     return dir + name + ".geo";
 }
 
+// Sends macro text to the first window's automation socket in `folder`. The map view runs at
+// most one full redraw in its interval and drops the rest: each command that redraws is sent once
+// the last redraw's interval is over.
+bool sendBatch(const std::string& folder, const std::string& text) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(TtoolMan::redrawInterval + 100));
+    std::string error;
+    const bool sent = shell::sendMessage(folder, "window-1.sock", shell::TmessageKind::CopyData,
+                                         text, 5000, &error);
+    EXPECT_TRUE(sent) << error;
+    return sent;
+}
+
 // Writes raw bytes to the socket and tells what came back: "ack" for the one byte 0 of a handled
 // message, "closed" when the window closed the connection without one.
 std::string sendRaw(const std::string& socket, const std::string& bytes) {
@@ -538,16 +550,7 @@ TEST_F(MainWindowX11, AutomationMessagesRunCommandsAndBadOnesRunNothing) {
         << slurp(run + "stderr.txt");
     const std::string folder = run + "tmp/";
     const std::string socket = folder + "window-1.sock";
-    // The map view runs at most one full redraw in its interval and drops the rest: each command
-    // that redraws is sent once the last redraw's interval is over.
-    auto send = [&](const std::string& text) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(TtoolMan::redrawInterval + 100));
-        std::string error;
-        const bool sent = shell::sendMessage(folder, "window-1.sock", shell::TmessageKind::CopyData,
-                                             text, 5000, &error);
-        EXPECT_TRUE(sent) << error;
-        return sent;
-    };
+    auto send = [&](const std::string& text) { return sendBatch(folder, text); };
     // The status line as the window wrote it with its last layout or full redraw.
     auto statusLine = [&] {
         const std::string text = plat::readWholeFile(layoutFile).value_or("");
@@ -669,14 +672,7 @@ TEST_F(MainWindowX11, AScriptOverTheAutomationSocketAddsALayerAndAnObject) {
         20s))
         << slurp(run + "stderr.txt");
     const std::string folder = run + "tmp/";
-    auto send = [&](const std::string& text) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(TtoolMan::redrawInterval + 100));
-        std::string error;
-        const bool sent = shell::sendMessage(folder, "window-1.sock", shell::TmessageKind::CopyData,
-                                             text, 5000, &error);
-        EXPECT_TRUE(sent) << error;
-        return sent;
-    };
+    auto send = [&](const std::string& text) { return sendBatch(folder, text); };
     ASSERT_TRUE(send("command=load project,filename=\"" + geo + "\""));
     ASSERT_TRUE(waitFor(
         [&] {
