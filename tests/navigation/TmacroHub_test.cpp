@@ -16,6 +16,7 @@
 #include "storage/TdataLinkLite.h"
 #include "styles/r_fancyStyle.h"
 #include "support/Programs.h"
+#include "support/TimeRatio.h"
 #include "view/TbackUpLive.h"
 
 #include <gtest/gtest.h>
@@ -633,25 +634,17 @@ TEST_F(HubCommands, AScriptOfManyCommandsRunsInLinearTime) {
         r.donotredraw = true;
         hub.doMacro(r);
     };
-    auto timed = [&](const std::vector<std::string>& lines) {
-        live().clear();
-        const auto t0 = std::chrono::steady_clock::now();
-        EXPECT_TRUE(parser.RunScript(lines));
-        const double t =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        EXPECT_EQ(static_cast<std::size_t>(live().getcount()), lines.size() / 3);
-        return t;
+    auto measure = [&](const std::vector<std::string>& lines) {
+        return [&] {
+            live().clear();
+            const double t = test::cpuSeconds([&] { EXPECT_TRUE(parser.RunScript(lines)); });
+            EXPECT_EQ(static_cast<std::size_t>(live().getcount()), lines.size() / 3);
+            return t;
+        };
     };
     const auto small = script(5000);
     const auto large = script(20000);
-    timed(small);
-    double best = 1e9;
-    double bestLarge = 1e9;
-    for (int k = 0; k < 2; ++k) {
-        best = std::min(best, timed(small));
-        bestLarge = std::min(bestLarge, timed(large));
-    }
-    EXPECT_LT(bestLarge / best, 8.0) << best << " s and " << bestLarge << " s";
+    test::expectRatioBelow(measure(small), measure(large), 8.0, 2, "objects added by a script");
     EXPECT_LE(hub.received.size(), TmacroHub::kReceivedKept);
 }
 
@@ -681,41 +674,44 @@ TEST_F(HubCommands, DeletingAndSeekingManyObjectsGrowsLinearly) {
         }
         return points("many" + std::to_string(n) + ".dra", captions, owners);
     };
-    struct Timing {
-        double seek = 1e9;
-        double remove = 1e9;
-    };
-    auto timed = [&](const std::string& file, int32_t n, Timing& best) {
-        ASSERT_TRUE(project->live->load(file));
-        // Every other caption sought, last first.
-        std::string names;
+    // Every other caption sought, last first.
+    auto names = [](int32_t n) {
+        std::string out;
         for (int32_t i = n - 1; i >= 0; i -= 2)
-            names += (names.empty() ? "c" : ";c") + std::to_string(i);
-        auto t0 = std::chrono::steady_clock::now();
-        EXPECT_TRUE(run({"command=goto", "name=" + names}));
-        best.seek =
-            std::min(best.seek,
-                     std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        t0 = std::chrono::steady_clock::now();
-        EXPECT_TRUE(run({"command=delete object", "criteria=owner=is even"}));
-        best.remove =
-            std::min(best.remove,
-                     std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        ASSERT_EQ(live().getcount(), n / 2);
-        EXPECT_EQ(live().getItem(0)->fcaption, "c1");
-        EXPECT_EQ(live().getItem(n / 2 - 1)->fcaption, "c" + std::to_string(n - 1));
+            out += (out.empty() ? "c" : ";c") + std::to_string(i);
+        return out;
     };
-    const std::string small = make(4000);
-    const std::string large = make(16000);
-    Timing s;
-    Timing l;
+    const int32_t sizes[] = {4000, 16000};
+    std::string files[2];
+    std::string sought[2];
     for (int k = 0; k < 2; ++k) {
-        timed(small, 4000, s);
-        timed(large, 16000, l);
+        files[k] = make(sizes[k]);
+        sought[k] = names(sizes[k]);
     }
+    auto seek = [&](int k) {
+        return [&, k] {
+            EXPECT_TRUE(project->live->load(files[k]));
+            return test::cpuSeconds([&] {
+                EXPECT_TRUE(run({"command=goto", "name=" + sought[k]}));
+            });
+        };
+    };
+    auto remove = [&](int k) {
+        return [&, k] {
+            EXPECT_TRUE(project->live->load(files[k]));
+            const double t = test::cpuSeconds([&] {
+                EXPECT_TRUE(run({"command=delete object", "criteria=owner=is even"}));
+            });
+            const int32_t n = sizes[k];
+            EXPECT_EQ(live().getcount(), n / 2);
+            EXPECT_EQ(live().getItem(0)->fcaption, "c1");
+            EXPECT_EQ(live().getItem(n / 2 - 1)->fcaption, "c" + std::to_string(n - 1));
+            return t;
+        };
+    };
     // Four times the objects: far from the sixteen times of a scan per name or shifting deletes.
-    EXPECT_LT(l.seek / s.seek, 8.0) << s.seek << " s and " << l.seek << " s";
-    EXPECT_LT(l.remove / s.remove, 8.0) << s.remove << " s and " << l.remove << " s";
+    test::expectRatioBelow(seek(0), seek(1), 8.0, 3, "goto by many captions");
+    test::expectRatioBelow(remove(0), remove(1), 8.0, 3, "delete half the objects");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "navigation/Tmacro.h"
 
 #include "foundation/FoundationFixture.h"
+#include "support/TimeRatio.h"
 
 #include <gtest/gtest.h>
 
@@ -626,27 +627,20 @@ TEST_F(MacroTest, ALongScriptRunsInLinearTime) {
         }
         return lines;
     };
-    auto timed = [&](const std::vector<std::string>& lines, int32_t& handed) {
-        handed = 0;
-        m.onMacro = [&](TmacroRec&) { ++handed; };
-        const auto t0 = std::chrono::steady_clock::now();
-        EXPECT_TRUE(m.RunScript(lines));
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    };
+    int32_t handed = 0;
+    m.onMacro = [&](TmacroRec&) { ++handed; };
     const auto small = script(25000);
     const auto large = script(100000);
-    int32_t handed = 0;
-    timed(small, handed); // warm up
-    double best = 1e9;
-    double bestLarge = 1e9;
-    for (int k = 0; k < 2; ++k) {
-        best = std::min(best, timed(small, handed));
-        EXPECT_EQ(handed, 25000);
-        bestLarge = std::min(bestLarge, timed(large, handed));
-        EXPECT_EQ(handed, 100000);
-    }
+    auto measure = [&](const std::vector<std::string>& lines) {
+        return [&] {
+            handed = 0;
+            const double t = test::cpuSeconds([&] { EXPECT_TRUE(m.RunScript(lines)); });
+            EXPECT_EQ(static_cast<std::size_t>(handed), lines.size() / 3);
+            return t;
+        };
+    };
     // Four times the commands: about four times the time, far from the sixteen of a square.
-    EXPECT_LT(bestLarge / best, 8.0) << best << " s and " << bestLarge << " s";
+    test::expectRatioBelow(measure(small), measure(large), 8.0, 3, "script of 100 000 commands");
 }
 
 } // namespace
