@@ -284,8 +284,6 @@ void TmapPage2::doResize(plat::TObject*) {
     place(viewpanel, boxes.view);
     showIf(sidepanel, paletteShown);
     drawman->macroHub = macroHub;
-    if (macroHub)
-        macroHub->liveBackUp = drawman->bul.get();
     if (form)
         form->RefreshButtons();
     if (paletteShown) {
@@ -762,8 +760,6 @@ void TmapPage2::releaseLive() {
     if (auto* live =
             dynamic_cast<TlivelayerPanel*>(sidepanel ? sidepanel->livelayerPanel : nullptr))
         live->releaseDrawMan();
-    if (macroHub && macroHub->liveBackUp == drawman->bul.get())
-        macroHub->liveBackUp = nullptr;
     drawman->toolMan->onDrawn.clear();
     drawman.reset();
 }

@@ -62,18 +62,20 @@ void TdrawMan::doMenu(plat::TObject*) {
     // The commands that read hit points or the menu's snapper do nothing without them.
     auto hits = [&](int32_t n) { return (hl && hl->count() >= n) || why("too few hits"); };
     auto snapper = [&] { return sn != nullptr || why("no snapper (not from the menu)"); };
+    bool hubSnapshot = false;
     auto sendMacro = [&](int32_t command, const std::string& file, bool append) {
         mr->command = command;
         mr->filename = file;
         mr->append = append;
-        if (macroHub)
+        if (macroHub) {
             macroHub->doMacro(*mr);
-        else
+            hubSnapshot = macroHub->snapshotTaken;
+        } else
             why("no macro hub");
     };
-    // The hub takes the load's snapshot itself once it holds the undo store.
+    // A load the hub carried out has its snapshot already: one undo step per load.
     auto loadSnapshot = [&](const std::string& clue) {
-        if (!macroHub || !macroHub->liveBackUp)
+        if (!hubSnapshot)
             bul->save(clue);
     };
     auto fullRedraw = [&] { toolMan->Redraw(); };

@@ -7,6 +7,7 @@
 #include "foundation/Tview.h"
 #include "foundation/r_colour.h"
 #include "objects/Tgob.h"
+#include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
@@ -721,6 +722,18 @@ std::string projectAround(const std::string& dir, const std::string& name, doubl
     return dir + name + ".geo";
 }
 
+// Sends macro text to the first window's automation socket in `folder`. The map view runs at
+// most one full redraw in its interval and drops the rest: each command that redraws is sent once
+// the last redraw's interval is over.
+bool sendBatch(const std::string& folder, const std::string& text) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(TtoolMan::redrawInterval + 100));
+    std::string error;
+    const bool sent = shell::sendMessage(folder, "window-1.sock", shell::TmessageKind::CopyData,
+                                         text, 5000, &error);
+    EXPECT_TRUE(sent) << error;
+    return sent;
+}
+
 // Writes raw bytes to the socket and tells what came back: "ack" for the one byte 0 of a handled
 // message, "closed" when the window closed the connection without one.
 std::string sendRaw(const std::string& socket, const std::string& bytes) {
@@ -775,16 +788,7 @@ TEST_F(MainWindowX11, AutomationMessagesRunCommandsAndBadOnesRunNothing) {
     ASSERT_TRUE(awaitWindow(layoutFile, "tool 6", layout)) << slurp(run + "stderr.txt");
     const std::string folder = run + "tmp/";
     const std::string socket = folder + "window-1.sock";
-    // The map view runs at most one full redraw in its interval and drops the rest: each command
-    // that redraws is sent once the last redraw's interval is over.
-    auto send = [&](const std::string& text) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(TtoolMan::redrawInterval + 100));
-        std::string error;
-        const bool sent = shell::sendMessage(folder, "window-1.sock", shell::TmessageKind::CopyData,
-                                             text, 5000, &error);
-        EXPECT_TRUE(sent) << error;
-        return sent;
-    };
+    auto send = [&](const std::string& text) { return sendBatch(folder, text); };
     // The status line as the window wrote it with its last layout or full redraw.
     auto statusLine = [&] {
         const std::string text = plat::readWholeFile(layoutFile).value_or("");
@@ -871,6 +875,113 @@ TEST_F(MainWindowX11, AutomationMessagesRunCommandsAndBadOnesRunNothing) {
         EXPECT_TRUE(
             std::filesystem::exists(data + "icons/hicolor/48x48/mimetypes/" + icon + ".png"));
     }
+}
+
+TEST_F(MainWindowX11, AScriptOverTheAutomationSocketAddsALayerAndAnObject) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    const std::string dir = home->path() + "maps/";
+    std::filesystem::create_directories(dir);
+    const double cx = 10000;
+    const double cy = 12500;
+    const std::string geo = projectAround(dir, "base", cx, cy);
+    // A layer of one square polygon north-east of the centre.
+    TgobArray squares;
+    squares
+        .add(6, Txyvalues{{cx + 500, cy + 500},
+                          {cx + 500, cy + 1500},
+                          {cx + 1500, cy + 1500},
+                          {cx + 1500, cy + 500},
+                          {cx + 500, cy + 500}})
+        ->updateBounds();
+    ASSERT_TRUE(r_Dra::SaveDraFile(squares, dir + "square.dra"));
+
+    const TrunHome runHome(home->path());
+    const std::string& run = runHome.run;
+    const std::string& layoutFile = runHome.layoutFile;
+    Program program(run + "stderr.txt", true);
+    ASSERT_TRUE(program.started());
+    Tlayout layout;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            return layout.boxes.count("view") && mapStateOfProgram() == "IsViewable";
+        },
+        20s))
+        << slurp(run + "stderr.txt");
+    const std::string folder = run + "tmp/";
+    auto send = [&](const std::string& text) { return sendBatch(folder, text); };
+    ASSERT_TRUE(send("command=load project,filename=\"" + geo + "\""));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            return layout.mp > 0 && std::abs(layout.cx - cx) < 1 && std::abs(layout.cy - cy) < 1;
+        },
+        10s))
+        << plat::readWholeFile(layoutFile).value_or("");
+    // The screen before the batch, once two looks in a row agree (the project's paint is over).
+    plat::gfx::Bitmap before;
+    auto same = [&](const plat::gfx::Bitmap& a, const plat::gfx::Bitmap& b) {
+        const TRect& v = layout.boxes.at("view");
+        for (int32_t y = v.top; y < v.bottom; ++y)
+            for (int32_t x = v.left; x < v.right; ++x)
+                if (a.pixel(x, y) != b.pixel(x, y))
+                    return false;
+        return true;
+    };
+    (void)waitFor(
+        [&] {
+            std::this_thread::sleep_for(300ms);
+            plat::gfx::Bitmap next = x11::screenshot(xvfb.display());
+            const bool stable = !before.empty() && !next.empty() && same(before, next);
+            before = std::move(next);
+            return stable;
+        },
+        10s);
+    ASSERT_FALSE(before.empty());
+
+    // One batch: a layer from the file and a polygon of the live layer north-west of the
+    // centre, sent as another program sends it.
+    std::filesystem::remove(layoutFile);
+    ASSERT_TRUE(send("command=add layer,filename=" + dir + "square.dra" +
+                     ",command=add object,object type=polygon,\"xy=" + std::to_string(cx - 1500) +
+                     "," + std::to_string(cy + 500) + " " + std::to_string(cx - 1500) + "," +
+                     std::to_string(cy + 1500) + " " + std::to_string(cx - 500) + "," +
+                     std::to_string(cy + 1500) + " " + std::to_string(cx - 500) + "," +
+                     std::to_string(cy + 500) + "\",caption=Added"));
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(layoutFile); }, 10s))
+        << "no redraw after the batch";
+    // Pixels that changed inside each square's screen box (its edges included).
+    plat::gfx::Bitmap after;
+    auto changed = [&](double x1, double y1, double x2, double y2) {
+        const TPoint a = layout.screen(x1, y2);
+        const TPoint b = layout.screen(x2, y1);
+        int32_t n = 0;
+        for (int32_t y = a.y - 2; y <= b.y + 2; ++y)
+            for (int32_t x = a.x - 2; x <= b.x + 2; ++x)
+                n += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
+        return n;
+    };
+    // A busy machine may show the window's last paint a little after its layout is written.
+    (void)waitFor(
+        [&] {
+            after = x11::screenshot(xvfb.display());
+            layout = Tlayout::read(layoutFile);
+            return !after.empty() && layout.mp > 0 &&
+                   changed(cx + 500, cy + 500, cx + 1500, cy + 1500) > 20 &&
+                   changed(cx - 1500, cy + 500, cx - 500, cy + 1500) > 20;
+        },
+        15s);
+    after = x11::screenshot(xvfb.display(), "quorvane_automation_layer_and_object.png");
+    ASSERT_FALSE(after.empty());
+    EXPECT_GT(changed(cx + 500, cy + 500, cx + 1500, cy + 1500), 20) << "the layer is not drawn";
+    EXPECT_GT(changed(cx - 1500, cy + 500, cx - 500, cy + 1500), 20) << "the object is not drawn";
+    // South of the centre nothing was added: nothing changed there.
+    EXPECT_EQ(changed(cx - 500, cy - 1500, cx + 500, cy - 700), 0);
+
+    ASSERT_TRUE(send("command=exit"));
+    const std::optional<int> status = program.waitExit(10s);
+    ASSERT_TRUE(status.has_value());
 }
 
 TEST_F(MainWindowX11, AScreenChangeBringsTheWindowBackToItsPlainBox) {

@@ -4,7 +4,9 @@
 #include "controls/TcoordEdit.h"
 #include "controls/TmodalControl.h"
 #include "foundation/Tview.h"
+#include "objects/r_DraFile.h"
 #include "platform/ui/Screen.h"
+#include "project/Tlivelayer.h"
 
 #include <functional>
 
@@ -350,6 +352,21 @@ TEST_F(Commands, RecentFilesLoadAppendOrSaveAndOtherNumbersAreShown) {
     dm->execute(71);
     EXPECT_EQ(repaints.n, before + 2);
     EXPECT_EQ(am().executed.size(), 1u);
+}
+
+// A load the hub carries out has its snapshot from the hub: one undo step, not two.
+TEST_F(Commands, ALoadedDrawingIsOneUndoStep) {
+    TgobArray drawn;
+    drawn.add(2, Txyvalues{{0, 0}, {10, 10}})->updateBounds();
+    const std::string file = home->path() + "line.dra";
+    ASSERT_TRUE(r_Dra::SaveDraFile(drawn, file));
+    for (const int32_t item : {1003, 1104}) {
+        SCOPED_TRACE(item);
+        const int32_t count = dm->bul->count();
+        choose(item, file);
+        EXPECT_EQ(dm->bul->count(), count + 1);
+    }
+    EXPECT_EQ(project->live->fg->getcount(), 2);
 }
 
 TEST_F(Commands, EditZoomAndRedrawCommands) {
