@@ -105,7 +105,6 @@ bool TcloseBox::execute() {
 }
 
 void TcloseBox::saveFailed(const std::string& why) {
-    failure = why;
     plat::report(plat::ReportKind::Error, why);
 }
 
@@ -132,26 +131,22 @@ bool TcloseBox::saveLive(const TQVbutton& anchor, const std::string& title) {
 bool TcloseBox::saveProject() {
     if (!project)
         return false;
+    // A project read from the instance's working copy (or another file of the configuration
+    // folder) has no file of the user's own: it is named in the picker. saveAs tells the user
+    // itself why a save failed.
     const std::string working = r_project::instanceFolder() + "current.geo";
     const std::string own = project->originalFileName;
-    // saveAs tells the user itself why a save failed.
-    if (!own.empty() && own != working) {
-        if (!project->saveAs(own)) {
-            failure = "the project could not be saved to " + own;
-            return false;
-        }
-        return true;
-    }
+    const std::string config = r_project::configFolder();
+    if (!own.empty() && own != working && own.rfind(config, 0) != 0)
+        return project->saveAs(own);
     Tpick picker(this);
     picker.setCaption(word("project", "save the project file"));
     const TPoint at = projBut->clientToScreen({0, projBut->height()});
     if (!picker.Save(at.x, at.y, 17, "project"))
         return false;
     const std::string file = picker.getFname();
-    if (!project->saveAs(file)) {
-        failure = "the project could not be saved to " + file;
+    if (!project->saveAs(file))
         return false;
-    }
     const TgobArray* live = liveObjects();
     if (!live || live->getcount() == 0)
         return true;
@@ -167,11 +162,9 @@ void TcloseBox::doClick(plat::TObject* sender) {
         } else if (sender == cancelBut) {
             setModalResult(kCancel);
         } else if (sender == yesbut) {
-            failure.clear();
             if (saveLive(*yesbut, {}))
                 setModalResult(kKeep);
         } else if (sender == projBut) {
-            failure.clear();
             if (saveProject())
                 setModalResult(kKeep);
         }

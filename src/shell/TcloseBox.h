@@ -42,8 +42,6 @@ public:
     TQVbutton* cancelBut = nullptr;
     // Offer the preserve choice; set by the caller before execute.
     bool uselastProject = false;
-    // Why the last save failed (empty after a save that worked).
-    std::string failure;
 
     // Lays the dialog out, shows it modally a third down the screen and answers whether the
     // answer is 5 or 7; `fresult` holds it. Closing it without a button means cancel.

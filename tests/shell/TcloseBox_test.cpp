@@ -244,6 +244,29 @@ TEST_F(ExitDialog, SaveProjectSavesANamedProjectInPlaceWithoutAPicker) {
     EXPECT_EQ(liveCount(r_project::liveFileOf(geo)), 2);
 }
 
+TEST_F(ExitDialog, SaveProjectAsksForANameForTheInstanceWorkingCopy) {
+    // The last run's changes, kept as the working copy and opened again at this start.
+    const std::string working = plat::folders().config + "instance 1/current.geo";
+    std::filesystem::create_directories(plat::folders().config + "instance 1");
+    r_base::initSettings(plat::folders().config + "settings.ini");
+    {
+        Tproject p(nullptr, nullptr);
+        ASSERT_TRUE(p.saveAs(working));
+    }
+    const std::string before = plat::readWholeFile(working).value_or("");
+    startProject("last");
+    TVantorForm& f = openWith({}, 1);
+    ASSERT_EQ(project->originalFileName, working);
+    std::vector<Tpicked> pickers = {{"mine", ""}, {"mine objects", ""}};
+    script(&TcloseBox::projBut, &pickers, nullptr);
+    f.close();
+    app->processMessages();
+    EXPECT_EQ(f.exitChoice, TcloseBox::kKeep);
+    EXPECT_EQ(pickers[0].caption, "save the project file");
+    EXPECT_EQ(liveCount(r_project::liveFileOf(dir + "mine.geo")), 1);
+    EXPECT_EQ(liveCount(dir + "mine objects.dra"), 1);
+}
+
 // A new project: its file, then with live objects a drawing file. Cancelling the first picker
 // saves nothing; cancelling the second keeps the project saved; both leave the dialog open.
 struct TsaveCase {
