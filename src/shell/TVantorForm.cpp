@@ -220,6 +220,10 @@ void TVantorForm::FormCreate() {
     log2.log("project create");
     project = new Tproject(nullptr, sys->ms.get());
     log2.log("project created");
+    // Loading the start project clears the live layer, which counts as a change: a close before
+    // the deferred start step would then ask about changes nobody made. What the last run left
+    // stands from here on.
+    ini.writestring("settings", "changed", startStatus);
     // A layer's click choice may open another project.
     project->layers->onOpenProject2 = {this, &TVantorForm::doOpenProject2};
     for (int32_t i = 0; i < project->layers->getcount(); ++i)

@@ -25,19 +25,6 @@ namespace {
 
 using plat::gfx::RGB;
 
-int32_t gp(double v) {
-    return os ? os->gp(v) : plat::round32(v);
-}
-std::string word(const std::string& group, const std::string& text) {
-    return os ? os->wd(group, text) : text;
-}
-std::string uiFont() {
-    return os && !os->fontname().empty() ? os->fontname() : std::string("Arial");
-}
-int32_t fontSize(double height) {
-    return os ? os->fontsize(height) : plat::round32(height);
-}
-
 TgobArray* liveObjects() {
     return project && project->live ? project->live->fg : nullptr;
 }
@@ -60,7 +47,7 @@ TcloseBox::TcloseBox() : plat::ui::TForm(nullptr) {
     w = 0;
     for (const TQVbutton* b : {projBut, yesbut, tempBut, noBut, cancelBut})
         w = std::max(w, b->width());
-    w += gp(40);
+    w += os->gp(40);
     onResize = {this, &TcloseBox::doResize};
 }
 
@@ -69,29 +56,29 @@ TcloseBox::~TcloseBox() = default;
 TQVbutton* TcloseBox::makeButton(const std::string& caption) {
     auto* b = new TQVbutton(this);
     b->setParent(this);
-    b->setfsize(static_cast<uint32_t>(fontSize(11)));
+    b->setfsize(static_cast<uint32_t>(os->fontsize(11)));
     // The width follows the caption.
-    b->setCaption(word("layers", caption));
+    b->setCaption(os->wd("layers", caption));
     b->onClick = {this, &TcloseBox::doClick};
     return b;
 }
 
 void TcloseBox::layout() {
-    int32_t h = livechanged ? gp(200) : gp(170);
+    int32_t h = livechanged ? os->gp(200) : os->gp(170);
     if (!uselastProject)
-        h -= gp(30);
-    setBounds(left(), top(), w + gp(40), h);
+        h -= os->gp(30);
+    setBounds(left(), top(), w + os->gp(40), h);
     doResize(this);
 }
 
 void TcloseBox::doResize(plat::TObject*) {
     tempBut->setVisible(uselastProject);
-    int32_t y = gp(40);
+    int32_t y = os->gp(40);
     for (TQVbutton* b : {projBut, yesbut, tempBut, noBut, cancelBut}) {
         if (!b->visible())
             continue;
-        b->setBounds((width() - w) / 2, y, w, gp(24));
-        y += gp(30);
+        b->setBounds((width() - w) / 2, y, w, os->gp(24));
+        y += os->gp(30);
     }
 }
 
@@ -121,7 +108,7 @@ bool TcloseBox::saveLive(const TQVbutton& anchor, const std::string& title) {
     const std::string file = picker.getFname();
     TwriteDra writer;
     if (!writer.write(*live, file)) {
-        saveFailed(word("layers", "The live layer could not be saved to") + " " + file +
+        saveFailed(os->wd("layers", "The live layer could not be saved to") + " " + file +
                    (writer.err.empty() ? std::string() : ": " + writer.err));
         return false;
     }
@@ -140,7 +127,7 @@ bool TcloseBox::saveProject() {
     if (!own.empty() && own != working && own.rfind(config, 0) != 0)
         return project->saveAs(own);
     Tpick picker(this);
-    picker.setCaption(word("project", "save the project file"));
+    picker.setCaption(os->wd("project", "save the project file"));
     const TPoint at = projBut->clientToScreen({0, projBut->height()});
     if (!picker.Save(at.x, at.y, 17, "project"))
         return false;
@@ -150,7 +137,7 @@ bool TcloseBox::saveProject() {
     const TgobArray* live = liveObjects();
     if (!live || live->getcount() == 0)
         return true;
-    return saveLive(*projBut, word("project", "save the live layer"));
+    return saveLive(*projBut, os->wd("project", "save the live layer"));
 }
 
 void TcloseBox::doClick(plat::TObject* sender) {
@@ -179,12 +166,12 @@ void TcloseBox::paint() {
     c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
     c.brush().setColor(RGB(128, 0, 0));
     c.fillRect(clientRect());
-    c.font().setName(uiFont());
-    c.font().setSize(fontSize(12));
+    c.font().setName(os->fontname());
+    c.font().setSize(os->fontsize(12));
     c.font().setColor(RGB(255, 255, 255));
     c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
-    const std::string text = word("layers", "The project has not been saved");
-    c.textOut((width() - c.textWidth(text)) / 2, gp(12), text);
+    const std::string text = os->wd("layers", "The project has not been saved");
+    c.textOut((width() - c.textWidth(text)) / 2, os->gp(12), text);
     c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
 }
 

@@ -15,7 +15,7 @@ class TQVbutton;
 // after a save).
 //
 // A save that is cancelled in the file picker, or that fails, leaves the dialog open; a failure
-// is told to the user with its reason and never answers as if saved.
+// is told to the user with its reason and never answers as if saved. Needs the services object.
 class TcloseBox : public plat::ui::TForm {
 public:
     QV_CLASS_NAMES(TcloseBox, "VantorMain")

@@ -32,19 +32,6 @@ using plat::gfx::RGB;
 
 constexpr TColor kLightBlue = RGB(172, 200, 234);
 
-int32_t gp(double v) {
-    return os ? os->gp(v) : plat::round32(v);
-}
-std::string word(const std::string& group, const std::string& text) {
-    return os ? os->wd(group, text) : text;
-}
-std::string uiFont() {
-    return os && !os->fontname().empty() ? os->fontname() : std::string("Arial");
-}
-int32_t stdFontSize() {
-    return os ? os->fontsize() : 8;
-}
-
 // The colour of the window and of the browse and heading items.
 TColor stripColour() {
     return r_colour::FadeColour(kLightBlue, 0, 30);
@@ -76,7 +63,7 @@ TstartList::TstartList(TVantorForm& form) : TQVcontrol(&form), fform(form) {
 TstartList::~TstartList() = default;
 
 int32_t TstartList::headingHeight() const {
-    return gp(20);
+    return os->gp(20);
 }
 
 void TstartList::doResize(plat::TObject*) {
@@ -90,19 +77,19 @@ void TstartList::display() {
     if (projects.empty())
         return;
     lb->clear();
-    (void)lb->add(word("project", "Browse for project"), kBrowse);
+    (void)lb->add(os->wd("project", "Browse for project"), kBrowse);
     const std::size_t np = std::min<std::size_t>(projects.size(), kMaxProjects);
     for (std::size_t i = 0; i < np; ++i)
         (void)lb->add(projects[i], kRecentProject);
     const std::vector<std::string> layers = recent->getGroup("layers");
     if (!layers.empty()) {
-        (void)lb->add(word("project", "or open new project based on") + "...", kHeading);
+        (void)lb->add(os->wd("project", "or open new project based on") + "...", kHeading);
         const std::size_t nl = std::min<std::size_t>(layers.size(), kMaxLayers);
         for (std::size_t i = 0; i < nl; ++i)
             (void)lb->add(layers[i], kRecentLayer);
     }
     const int32_t h = lb->getNheight();
-    const int32_t wd = std::max(lb->getNwidth(), gp(300));
+    const int32_t wd = std::max(lb->getNwidth(), os->gp(300));
     lb->setBounds(0, headingHeight(), wd, h);
     const int32_t total = h + headingHeight();
     setBounds((fform.clientWidth() - wd) / 2, (fform.clientHeight() - total) / 3, wd, total);
@@ -119,8 +106,8 @@ void TstartList::doChangeOver(plat::TObject*) {
 void TstartList::dodrawItem(plat::ui::TWinControl*, int32_t index, TRect rect,
                             plat::ui::TOwnerDrawState) {
     plat::gfx::Canvas& c = lb->canvas();
-    c.font().setName(uiFont());
-    c.font().setSize(stdFontSize());
+    c.font().setName(os->fontname());
+    c.font().setSize(os->fontsize());
     const int32_t id = lb->getID(index);
     TColor back = RGB(255, 255, 255);
     TColor text = 0;
@@ -158,12 +145,12 @@ void TstartList::paint() {
     c.brush().setColor(stripColour());
     c.pen().setColor(stripColour());
     c.rectangle(r);
-    c.font().setName(uiFont());
-    c.font().setSize(stdFontSize());
+    c.font().setName(os->fontname());
+    c.font().setSize(os->fontsize());
     c.font().setColor(RGB(255, 255, 255));
     c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
     setLetterSpacing(c, 5);
-    const std::string title = word("project", "Open project");
+    const std::string title = os->wd("project", "Open project");
     c.textOut(6, (headingHeight() - c.textHeight(title)) / 2, title);
     setLetterSpacing(c, 0);
     c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);

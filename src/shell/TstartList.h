@@ -16,7 +16,7 @@ class TVantorForm;
 // A pop-up list over the main window of the recent projects and the recent layer files. A
 // choice hides the list and, once the click is over, opens the project or adds the layer
 // through the macro language, with redraws held back while the macro lines run. The main window
-// frees it when a click lands outside it.
+// frees it when a click lands outside it. Needs the services object.
 class TstartList : public TQVcontrol {
 public:
     QV_CLASS_NAMES(TstartList, "VantorMain")

@@ -99,10 +99,14 @@ protected:
                 return f;
         return nullptr;
     }
-    // Closes the window; when it asks about unsaved changes the exit dialog gets the answer.
+    // Closes the window; when it asks about unsaved changes the exit dialog gets the answer. Once
+    // a window of the test has closed, the application is ending and a dialog could not run:
+    // a later window of the same test then closes as one without unsaved changes.
     void closeWindow(int32_t answer = TcloseBox::kKeep) {
         if (form && form->mapPage) {
-            if (r_base::settings().readString("settings", "changed", "no") == "yes")
+            if (app->terminated())
+                r_base::settings().writestring("settings", "changed", "no");
+            else if (r_base::settings().readString("settings", "changed", "no") == "yes")
                 hb->script([answer] {
                     if (TcloseBox* box = shownForm<TcloseBox>())
                         box->setModalResult(answer);

@@ -233,6 +233,27 @@ INSTANTIATE_TEST_SUITE_P(
                       TanswerCase{"discard", &TcloseBox::noBut, TcloseBox::kDiscard, false}),
     caseName<TanswerCase>);
 
+TEST_F(ExitDialog, AFreshStartHasNothingToAskAtOnce) {
+    // Closed before any timer ran: the new project's empty live layer is no change.
+    TVantorForm& f = open();
+    EXPECT_EQ(r_base::settings().readString("settings", "changed", ""), "no");
+    f.close();
+    app->processMessages();
+    EXPECT_EQ(indexOf("exit dialog"), -1);
+    EXPECT_EQ(f.mapPage, nullptr);
+}
+
+TEST_F(ExitDialog, ChangesTheLastRunKeptAreStillUnsavedAtOnce) {
+    writeSettings("[settings]\r\nchanged=yes\r\n");
+    TVantorForm& f = open();
+    EXPECT_EQ(r_base::settings().readString("settings", "changed", ""), "yes");
+    script(&TcloseBox::cancelBut, nullptr, nullptr);
+    f.close();
+    app->processMessages();
+    EXPECT_GE(indexOf("exit cancelled"), 0);
+    EXPECT_NE(f.mapPage, nullptr);
+}
+
 TEST_F(ExitDialog, SaveProjectSavesANamedProjectInPlaceWithoutAPicker) {
     const std::string geo = savedProject("maps/named.geo");
     TVantorForm& f = openWith(geo, 2);

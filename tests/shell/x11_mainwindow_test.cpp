@@ -116,6 +116,18 @@ struct TrunHome {
     TrunHome& operator=(const TrunHome&) = delete;
 };
 
+// Saves the project with the view it starts in: centred on 10000, 12500 at 1:25000.
+bool saveInView(Tproject& p, const std::string& file) {
+    Tview v;
+    v.centrex = 10000;
+    v.centrey = 12500;
+    v.setscale(25000);
+    p.live->view = &v;
+    const bool saved = p.saveAs(file);
+    p.live->view = nullptr;
+    return saved;
+}
+
 class MainWindowX11 : public MainWindowFixture {};
 
 TEST_F(MainWindowX11, OpensAProjectDrawsAndUndoesAPolygonAndKeepsALine) {
@@ -142,14 +154,7 @@ TEST_F(MainWindowX11, OpensAProjectDrawsAndUndoesAPolygonAndKeepsALine) {
                   Txyvalues{
                       {7000, 11000}, {8000, 11000}, {8000, 11800}, {7000, 11800}, {7000, 11000}})
             ->updateBounds();
-        // The project keeps the view it was saved with as its start view.
-        Tview v;
-        v.centrex = 10000;
-        v.centrey = 12500;
-        v.setscale(25000);
-        p.live->view = &v;
-        ASSERT_TRUE(p.saveAs(dir + "p.geo"));
-        p.live->view = nullptr;
+        ASSERT_TRUE(saveInView(p, dir + "p.geo"));
     }
 
     // The program on its own home, telling where its buttons are.
@@ -359,13 +364,7 @@ TEST_F(MainWindowX11, TheExitDialogSavesTheProjectOrDiscardsTheWorkingCopies) {
     std::filesystem::create_directories(dir);
     {
         Tproject p(nullptr, nullptr);
-        Tview v;
-        v.centrex = 10000;
-        v.centrey = 12500;
-        v.setscale(25000);
-        p.live->view = &v;
-        ASSERT_TRUE(p.saveAs(dir + "p.geo"));
-        p.live->view = nullptr;
+        ASSERT_TRUE(saveInView(p, dir + "p.geo"));
     }
     const TrunHome runHome(home->path());
     const std::string instance = runHome.run + ".config/quorvane/instance 1/";
