@@ -2,6 +2,7 @@
 
 #include "controls/r_edit.h"
 #include "controls/r_edit2.h"
+#include "data/TdataLinkLite.h"
 #include "foundation/TDelayedEvent.h"
 #include "foundation/Tos.h"
 #include "foundation/Tunits.h"
@@ -25,8 +26,10 @@
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
 #include "project/Tproject.h"
+#include "project/TstyleChoice.h"
 #include "project/r_layers.h"
 #include "raster/TimageDir.h"
+#include "shell/TlivelayerPanel.h"
 #include "shell/TscalePanel.h"
 #include "shell/TsidePanel.h"
 #include "shell/TsidePanels.h"
@@ -88,10 +91,26 @@ TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form
     drawman->bul->setBaseline();
     log("create c");
 
-    toolPick = new TtoolPick(this);
+    toolPick = new TtoolPick(this, ms, drawman->toolMan->toolsini.get());
     toolPick->setParent(this);
     toolPick->view = view;
     r_layers::toolsIni = drawman->toolMan->toolsini.get();
+    toolPick->toolMan = drawman->toolMan.get();
+    toolPick->onRememberTool = [](int32_t tool) {
+        if (project)
+            project->currentTool = static_cast<uint32_t>(tool);
+    };
+    toolPick->onGetQueryLayer = []() { return project ? project->queryLayer : std::string(); };
+    toolPick->onSetQueryLayer = [](const std::string& layerName) {
+        if (project)
+            project->queryLayer = layerName;
+    };
+    toolPick->onGetStyleChoice = []() -> TstyleChoice* {
+        return project && project->live ? project->live->styleChoice.get() : nullptr;
+    };
+    toolPick->onGetDataLink = []() -> TdataLinkLite* {
+        return project && project->live ? project->live->dataLink.get() : nullptr;
+    };
     toolPick->defaultToolSet();
     toolPick->onMinimize = {this, &TmapPage2::doMinimize};
     toolPick->onShow = {this, &TmapPage2::doResize};
@@ -105,6 +124,12 @@ TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form
     drawman->setPick(toolPick);
     drawman->toolMan->onCloseDlgs = {this, &TmapPage2::doCloseDlgs};
     drawman->setPanel(viewpanel);
+    toolPick->onSelectBut = {sidepanel, &TsidePanel::doSelectBut};
+    toolPick->onScaleChanged = {sidepanel, &TsidePanel::doUpdatescale};
+    if (project && project->layers) {
+        toolPick->onNeedQueryLayers = {project->layers.get(), &Tlayers::doNeedQueryLayers};
+        toolPick->onNeedQueryLayer = {project->layers.get(), &Tlayers::doNeedQueryLayer};
+    }
     log("create e");
 
     drawman->onChangeTool = {this, &TmapPage2::doChangeTool};
@@ -198,6 +223,9 @@ TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form
 
 TmapPage2::~TmapPage2() {
     showIf(childPanel, false);
+    if (auto* live =
+            dynamic_cast<TlivelayerPanel*>(sidepanel ? sidepanel->livelayerPanel : nullptr))
+        live->detach();
     log("TmapPage2.destroy a");
     if (navman && navman->shortMan == shortMan.get()) {
         navman->shortMan = nullptr;
@@ -249,14 +277,15 @@ void TmapPage2::doResize(plat::TObject*) {
     place(viewpanel, boxes.view);
     showIf(sidepanel, paletteShown);
     drawman->macroHub = macroHub;
+    if (macroHub)
+        macroHub->liveBackUp = drawman->bul.get();
     if (form)
         form->RefreshButtons();
     if (paletteShown) {
-        const int32_t palH = toolPick->fheight + gp(4);
-        const int32_t cur = toolPick->fminimized ? toolPick->fheight : palH;
+        const int32_t palH = toolPick->height();
+        const int32_t cur = toolPick->currentHeight();
         boxes.palette = {0, H - cur - b, w, H - cur - b + palH};
         place(toolPick, boxes.palette);
-        toolPick->currentHeight = toolPick->getCurrentHeight();
         const int32_t scaleTop = H - cur - b - gp(41);
         boxes.scale = {0, scaleTop, w, scaleTop + gp(41)};
         place(scalePanel, boxes.scale);
@@ -548,13 +577,15 @@ void TmapPage2::doGoto() {
 }
 
 plat::ui::TControl* TmapPage2::makePanel(int32_t code, TsideItem* item) {
+    if (code == 3) {
+        auto* live = new TlivelayerPanel(sidepanel, this);
+        live->si = item;
+        return live;
+    }
     TmissingPanel* panel = nullptr;
     switch (code) {
     case 1:
         panel = new TprojectPanel(sidepanel);
-        break;
-    case 3:
-        panel = new TlivelayerPanel(sidepanel);
         break;
     case 4:
         panel = new TlayerPanel(sidepanel);
@@ -586,7 +617,7 @@ void TmapPage2::placeSelPage() {
     if (!selPage)
         return;
     const int32_t scaleH = scalePanel ? scalePanel->height() : 0;
-    const int32_t toolH = toolPick ? toolPick->currentHeight : 0;
+    const int32_t toolH = toolPick ? toolPick->currentHeight() : 0;
     selPage->setBounds(0, 0, selPage->width(), std::max(height() - scaleH - toolH, 1));
 }
 
@@ -665,15 +696,22 @@ void TmapPage2::doSaveLiveasLayer(plat::TObject*) {
         message("invalid filename: \"" + file + "\"");
         return;
     }
+    if (saveLiveAsLayer(file))
+        doRedraw(this);
+}
+
+bool TmapPage2::saveLiveAsLayer(const std::string& file) {
+    if (!project || !project->layers || !drawman)
+        return false;
     // The live layer is cleared only once its objects are safely in the new layer's file.
     if (project->layers->SaveLiveAsLayer(file) < 0) {
         message("\"" + file + "\" not saved: " + r_layers::lasterror);
-        return;
+        return false;
     }
     drawman->execute(1);
-    doRedraw(this);
     if (showDone)
         r_edit::done();
+    return true;
 }
 
 void TmapPage2::doPostMacro(plat::TObject*) {
@@ -702,7 +740,8 @@ void TmapPage2::leave() {
 }
 
 void TmapPage2::closeDown() {
-    // The layer and live-layer panels have no editors of their own yet.
+    // The layer editor (opened by the live-layer panel) and the back-up panel go first; the
+    // layer panel and the style-set editor are not built yet.
     log("closeDown");
     delete layerEdit;
     layerEdit = nullptr;
@@ -713,6 +752,11 @@ void TmapPage2::closeDown() {
 void TmapPage2::releaseLive() {
     if (!drawman)
         return;
+    if (auto* live =
+            dynamic_cast<TlivelayerPanel*>(sidepanel ? sidepanel->livelayerPanel : nullptr))
+        live->releaseDrawMan();
+    if (macroHub && macroHub->liveBackUp == drawman->bul.get())
+        macroHub->liveBackUp = nullptr;
     drawman->toolMan->onDrawn.clear();
     drawman.reset();
 }

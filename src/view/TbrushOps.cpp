@@ -1,4 +1,5 @@
 #include "view/TbrushOps.h"
+#include "view/TtoolOptions.h"
 
 #include "bitmap/TbitmapMono.h"
 #include "bitmap/TcanvasBitmap.h"
@@ -48,7 +49,7 @@ bool isBrush(int32_t t) {
 }
 
 bool yes(const TQVini& ini, const std::string& key) {
-    return ini.readString("options", key, "no") == "yes";
+    return toolYes(ini, key, TtoolReader::operations);
 }
 
 bool isNavigationKey(uint16_t key) {
@@ -87,8 +88,8 @@ TbrushOps::TbrushOps(TbackUpLive* undo, Tsnapper* snap)
 TbrushOps::~TbrushOps() = default;
 
 void TbrushOps::setPenFromOptions(const std::string& prefix, TQVini& ini) {
-    rd->brushShape = ini.readInteger("options", prefix + " brush shape", 0);
-    double d = ini.readFloat("options", prefix + " brush diameter", 40);
+    rd->brushShape = toolInt(ini, prefix + " brush shape");
+    double d = toolReal(ini, prefix + " brush diameter");
     if (!(d > 0) || !std::isfinite(d))
         d = 40;
     if (yes(ini, prefix + " brush in metres"))
@@ -107,8 +108,8 @@ void TbrushOps::setOptions(int32_t aTool, TQVini& ini) {
         fmetaClip = snapper->liveman()->metaclip;
     switch (aTool) {
     case kCutter:
-        cutterBufferWidth = std::max(0.0, ini.readFloat("options", "cutter width", 0));
-        cutterBufferMode = std::clamp(ini.readInteger("options", "cutter mode", 2), 0, 2);
+        cutterBufferWidth = std::max(0.0, toolReal(ini, "cutter width"));
+        cutterBufferMode = std::clamp(toolInt(ini, "cutter mode"), 0, 2);
         if (polyadd)
             polyadd->retainCutterIsland = yes(ini, "retain cutter islands");
         if (snapper) {
@@ -982,14 +983,13 @@ void TbrushOps::doShiftWheel(plat::TObject*, plat::ui::TShiftState) {
     const double step = navOps && navOps->wheelDelta > 0 ? 5 : -5;
     double value = 0;
     if (tool == kCutter) {
-        value = std::clamp(ini.readFloat("options", "cutter width", 0) + step, 0.0, 400.0);
-        ini.writeFloat("options", "cutter width", value);
+        value = std::clamp(toolReal(ini, "cutter width") + step, 0.0, 400.0);
+        writeToolReal(ini, "cutter width", value);
         cutterBufferWidth = value;
     } else if (isBrush(tool)) {
         const std::string prefix = tool == kAdd ? "add" : tool == kErase ? "erase" : "modify";
-        value =
-            std::clamp(ini.readFloat("options", prefix + " brush diameter", 40) + step, 5.0, 400.0);
-        ini.writeFloat("options", prefix + " brush diameter", value);
+        value = std::clamp(toolReal(ini, prefix + " brush diameter") + step, 5.0, 400.0);
+        writeToolReal(ini, prefix + " brush diameter", value);
         if (yes(ini, prefix + " brush in metres"))
             rd->setwid(value);
         else

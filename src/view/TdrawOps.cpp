@@ -208,7 +208,7 @@ void TdrawOps::setOptions(int32_t aTool, TQVini& ini) {
         showPolyArea = o.showPolygonArea;
     } else if (aTool == kTape) {
         showPolyArea = o.showArea;
-        areaUnit = ini.readInteger("units", "area", 103);
+        areaUnit = toolInt(ini, "area");
     }
     if (units)
         o.applyUnits(*units);

@@ -1,4 +1,5 @@
 #include "view/TeditOps.h"
+#include "view/TtoolOptions.h"
 
 #include "foundation/TQVini.h"
 #include "foundation/ThitList.h"
@@ -223,7 +224,7 @@ void TeditOps::endEditMode() {
 
 void TeditOps::setOptions(const TQVini& ini) {
     // A negative range, as a hand-edited file may hold, is no range at all.
-    edgeRange = std::max(0, ini.readInteger("options", "drag influence range", 0));
+    edgeRange = std::max(0, toolInt(ini, "drag influence range"));
     refresh();
 }
 

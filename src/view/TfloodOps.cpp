@@ -1,4 +1,5 @@
 #include "view/TfloodOps.h"
+#include "view/TtoolOptions.h"
 
 #include "bitmap/TbitmapMono.h"
 #include "foundation/TQVini.h"
@@ -82,8 +83,8 @@ TpolyAdd& TfloodOps::engine() {
 }
 
 void TfloodOps::setOptions(const TQVini& ini) {
-    closeGaps = ini.readString("options", "close line gaps", "no") == "yes";
-    allowFloodToEdge = ini.readString("options", "flood to edge", "no") == "yes";
+    closeGaps = toolYes(ini, "close line gaps");
+    allowFloodToEdge = toolYes(ini, "flood to edge");
 }
 
 std::string TfloodOps::helpStr() {

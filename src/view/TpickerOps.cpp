@@ -1,6 +1,8 @@
 #include "view/TpickerOps.h"
+#include "view/TtoolOptions.h"
 
 #include "bitmap/TosDraw.h"
+#include "data/TdataLinkLite.h"
 #include "foundation/TQVini.h"
 #include "foundation/ThitList.h"
 #include "foundation/Tos.h"
@@ -20,7 +22,6 @@
 #include "platform/ui/WinApi.h"
 #include "platform/ui/WinControl.h"
 #include "storage/Tcolumns.h"
-#include "storage/TdataLinkLite.h"
 #include "styles/TmicroLibrary.h"
 #include "view/TbackUpLive.h"
 #include "view/TnavOps.h"
@@ -154,7 +155,7 @@ std::string TpickerOps::helpStr() {
 
 void TpickerOps::setOptions(const TQVini& ini) {
     colsToCopy.clear();
-    std::stringstream items(ini.readString("options", "picker", ""));
+    std::stringstream items(toolText(ini, "picker"));
     std::string item;
     while (std::getline(items, item, ',')) {
         item = trim(item);

@@ -1,4 +1,5 @@
 #include "view/TselectOps.h"
+#include "view/TtoolOptions.h"
 
 #include "bitmap/TBitOps.h"
 #include "bitmap/TcanvasBitmap.h"
@@ -73,7 +74,7 @@ TselectOps::TselectOps(TbackUpLive* undo)
 TselectOps::~TselectOps() = default;
 
 void TselectOps::setOptions(const TQVini& ini) {
-    const double r = ini.readFloat("options", "select buffer range", 25);
+    const double r = toolReal(ini, "select buffer range");
     // A negative or unreadable range selects along the line itself.
     bufferRange = std::isfinite(r) && r > 0 ? r : 0;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -96,6 +98,52 @@ struct TtoolOptions {
     // The grid step the drawing tool gives the snapper: 0 none, negative chosen by scale.
     [[nodiscard]] double snapGrid() const;
 };
+
+// The kinds of value of the tool options file: "yes"/"no", decimal integers, unsigned 32-bit
+// integers, reals written with a point whatever the locale, and texts stored unchanged.
+enum class TtoolKeyKind { yesNo, integer, cardinal, real, text };
+
+// Who reads a key: the palette and its option panels, or the tool operations, which keep their
+// own default for a few keys ("area", "retain cutter islands", the style ids).
+enum class TtoolReader { palette, operations };
+
+// One key of "tool options.ini": its section, name, kind, the palette's default and, when the
+// tool operations read it with another default, theirs.
+struct TtoolKey {
+    std::string_view section;
+    std::string_view name;
+    TtoolKeyKind kind;
+    std::string_view def;
+    std::string_view opsDef;
+    [[nodiscard]] std::string_view defaultFor(TtoolReader reader) const {
+        return reader == TtoolReader::operations && !opsDef.empty() ? opsDef : def;
+    }
+};
+
+// Every key of the tool options file, in the file's order of sections: [units], then [options].
+[[nodiscard]] std::span<const TtoolKey> toolKeys();
+// The key of that name; an unknown name is a programming error (std::logic_error).
+[[nodiscard]] const TtoolKey& toolKey(std::string_view name);
+
+// Reading a key by the table: a missing key takes the reader's default; a stored number that
+// cannot be read (or is not finite) reads 0; a yes/no key is on only for exactly "yes".
+[[nodiscard]] bool toolYes(const TQVini& ini, std::string_view name,
+                           TtoolReader reader = TtoolReader::palette);
+[[nodiscard]] int32_t toolInt(const TQVini& ini, std::string_view name,
+                              TtoolReader reader = TtoolReader::palette);
+[[nodiscard]] uint32_t toolCardinal(const TQVini& ini, std::string_view name,
+                                    TtoolReader reader = TtoolReader::palette);
+[[nodiscard]] double toolReal(const TQVini& ini, std::string_view name,
+                              TtoolReader reader = TtoolReader::palette);
+[[nodiscard]] std::string toolText(const TQVini& ini, std::string_view name,
+                                   TtoolReader reader = TtoolReader::palette);
+// Writing a key in its section.
+void writeToolYes(TQVini& ini, std::string_view name, bool value);
+void writeToolInt(TQVini& ini, std::string_view name, int32_t value);
+void writeToolCardinal(TQVini& ini, std::string_view name, uint32_t value);
+// A real with a point; a value that is not finite is not written (false).
+bool writeToolReal(TQVini& ini, std::string_view name, double value);
+void writeToolText(TQVini& ini, std::string_view name, const std::string& value);
 
 // A yes/no option: on only when the stored text is exactly "yes".
 [[nodiscard]] bool readYesNo(const TQVini& ini, const std::string& section, const std::string& key,

@@ -1,20 +1,33 @@
 #include "view/TtoolPick.h"
 
+#include "bitmap/TcanvasBitmap.h"
 #include "controls/TQVbutton.h"
+#include "controls/TcheckBox.h"
+#include "controls/TcomboBox.h"
+#include "controls/Tedit.h"
+#include "controls/TlistBox.h"
+#include "controls/TsliderLite.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
 #include "foundation/r_colour.h"
+#include "objects/TgobArray.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/GdiConst.h"
-#include "project/Tproject.h"
+#include "platform/sys/TStringList.h"
+#include "platform/ui/WinApi.h"
 #include "view/TbackUpLive.h"
+#include "view/TliveMan.h"
+#include "view/Tsnapper.h"
+#include "view/TtoolMan.h"
+#include "view/TtoolPick_p.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -28,25 +41,214 @@ namespace {
 // The modal result of the marker editor's Delete button.
 constexpr int32_t deleteResult = 100;
 
+} // namespace
+
+namespace toolpick {
+
 std::string word(const std::string& group, const std::string& term) {
     return os ? os->wd(group, term) : term;
 }
 
+int32_t gp(double pixels) {
+    return os ? os->gp(pixels) : static_cast<int32_t>(std::lround(pixels));
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void setFont(plat::gfx::Canvas& c, int32_t size, bool bold, TColor colour) {
+    c.font().setName(os ? os->ffontname : std::string("Open Sans"));
+    c.font().setSize(size);
+    c.font().setStyle(bold ? plat::gfx::TFontStyles(plat::gfx::fsBold) : plat::gfx::TFontStyles());
+    c.font().setColor(colour);
+}
+
+std::string shortNumber(double value, int32_t decimals) {
+    return Tos::DoubleToStringUK(decimals, value);
+}
+
+bool readTypedUK(const std::string& text, double& value) {
+    double v = 0;
+    if (!Tos::StrToDoubleUK(text, v) || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+bool readTypedLocal(const std::string& text, double& value) {
+    double v = 0;
+    const bool ok = os ? os->StrToDouble(text, v) : Tos::StrToDoubleUK(text, v);
+    if (!ok || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+void textAt(plat::gfx::Canvas& c, int32_t x, int32_t y, const std::string& text) {
+    c.handle()->setBkMode(plat::gfx::TRANSPARENT);
+    c.textOut(x, y, text);
+}
+
+} // namespace toolpick
+
+using plat::gfx::RGB;
+using toolpick::gp;
+using toolpick::upper;
+using toolpick::word;
+
+namespace {
+
+// The background of the option area.
+constexpr TColor kOptionBack = RGB(250, 250, 250);
+
+// Rows break before these button indexes.
+constexpr std::size_t kRowBreaks[] = {6, 13};
+
+// A glyph centred in the box in Arial.
+void glyph(plat::gfx::Canvas& c, const TRect& r, const std::string& text, int32_t size,
+           TColor colour) {
+    c.font().setName("Arial");
+    c.font().setSize(size);
+    c.font().setStyle(plat::gfx::TFontStyles());
+    c.font().setColor(colour);
+    c.handle()->setBkMode(plat::gfx::TRANSPARENT);
+    c.textOut(r.left + (r.width() - c.textWidth(text)) / 2,
+              r.top + (r.height() - c.textHeight(text)) / 2, text);
+}
+
+void dottedFrame(plat::gfx::Canvas& c, const TRect& r, TColor colour) {
+    c.pen().setColor(colour);
+    c.pen().setStyle(plat::gfx::TPenStyle::psDot);
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+    c.rectangle(r);
+    c.pen().setStyle(plat::gfx::TPenStyle::psSolid);
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+}
+
 } // namespace
 
-TtoolPick::TtoolPick(TComponent* aowner)
-    : TQVcontrol(aowner), qc(std::make_unique<TquickColours>()) {
+TtoolPick::TtoolPick(TComponent* aowner, TmicroStyle* style, TQVini* toolsini)
+    : TQVcontrol(aowner), fms(style), qc(std::make_unique<TquickColours>()) {
+    if (!toolsini) {
+        ownIni = std::make_unique<TQVini>(plat::TStringList{});
+        toolsini = ownIni.get();
+    }
+    ini = toolsini;
+    setHeight(gp(300));
+    // The cutter always starts without a buffer.
+    ini->writeFloatUK("options", "cutter width", 0);
+    queryLayers = std::make_unique<plat::TStringList>();
+    log("toolpick a");
+    minwidth = gp(80);
+    toolHt = gp(18);
+    capH = gp(12);
+    colwidth = minwidth;
+    backColour = kOptionBack;
+    colour = backColour;
+    withBackground = true;
+    log("toolpick b");
+    createControls();
+    log("toolpick f");
     onMouseLeave = {this, &TtoolPick::doLeave};
+    info = new TtoolInfo(this);
+    info->setParent(this);
+    info->backcolour = backColour;
+    info->setVisible(false);
+    log("toolpick g");
+    log("TtoolPick create end");
 }
 
 // The undo store belongs to the drawing manager, which unhooks the palette when it goes.
 TtoolPick::~TtoolPick() = default;
 
-void TtoolPick::updateScale(Tview& v) {
-    shownScale = v.scale();
-    ++scaleUpdates;
-    if (!list.empty())
-        invalidate();
+void TtoolPick::createControls() {
+    const auto check = [this](const std::string& caption) {
+        auto* b = new TcheckBox(this);
+        b->setParent(this);
+        b->setCaption(word("tools", caption));
+        b->setColour(backColour);
+        // The option rows give each box its width.
+        b->fauto = false;
+        b->onClick = {this, &TtoolPick::doClick};
+        b->setVisible(false);
+        return b;
+    };
+    const auto combo = [this]() {
+        auto* b = new TcomboBox(this);
+        b->setParent(this);
+        b->onClick = {this, &TtoolPick::doClick};
+        b->setVisible(false);
+        return b;
+    };
+    const auto edit = [this](int32_t delayMs) {
+        auto* e = new Tedit(this);
+        e->setParent(this);
+        e->delay = delayMs;
+        e->onChange = {this, &TtoolPick::doClick};
+        e->setVisible(false);
+        return e;
+    };
+    linearBox = combo();
+    areaBox = combo();
+    decplacesBox = combo();
+    AreaDecPlacesBox = combo();
+    brushBox = combo();
+    cutterBox = combo();
+    log("toolpick c");
+    showAreaBox = check("show area");
+    snapToExistingBox = check("snap to lines and polygons in passive layers");
+    snapInfillBox = check("infill snapped vertices between clicks");
+    snapAutoBox = check("automatic snap-to digitising");
+    localBox = check("clip to enclosing polygon");
+    overlapBox = check("allow overlaps");
+    clipToLiveBox = check("clip to live layer");
+    clipToExistingBox = check("clip to existing lines and polygons");
+    guideBox = check("show grid guides");
+    distanceBox = check("show line length");
+    segmentBox = check("show segment lengths");
+    gridBox = check("snap to grid");
+    circleBox = check("show cursor circle, radius");
+    circleBox->setCaption(circleBox->getCaption() + ":");
+    closegapBox = check("close gaps at line ends");
+    floodBox = check("allow flooding to screen edge");
+    islandsBox = check("allow islands in new polygons");
+    modifyIslandBox = check("allow islands in modified area of polygon");
+    cutterIslandBox = check("retain islands formed by cutting");
+    log("toolpick d");
+    diaBox = edit(400);
+    gridsizeBox = edit(0);
+    circleEdit = edit(0);
+    rangeBox = edit(0);
+    rangeSlider = new TsliderLite(this);
+    rangeSlider->setParent(this);
+    rangeSlider->min = 0;
+    rangeSlider->max = 150;
+    rangeSlider->backColour = backColour;
+    rangeSlider->onChange = {this, &TtoolPick::doClick};
+    rangeSlider->setVisible(false);
+    const auto listBox = [this]() {
+        auto* l = new TlistBox(this);
+        l->setParent(this);
+        l->setItemHeight(gp(14));
+        l->onClick = {this, &TtoolPick::doClick};
+        l->setVisible(false);
+        return l;
+    };
+    queryBox = listBox();
+    pickBox = listBox();
+    pickBox->setcheckList(true);
+    pickBox->unselectColour = RGB(255, 255, 255);
+    pickBox->selectcolour = r_colour::FadeColour(RGB(172, 200, 234), RGB(255, 255, 255), 20);
+    pickBox->selectFontColour = RGB(0, 0, 255);
+    selectBut = new Tbutton(this);
+    selectBut->setParent(this);
+    selectBut->setCaption(word("select", "Select by criteria"));
+    selectBut->onClick = {this, &TtoolPick::doClick};
+    selectBut->setVisible(false);
+    log("toolpick e");
 }
 
 void TtoolPick::add(const std::string& toolName, int32_t code) {
@@ -65,71 +267,29 @@ void TtoolPick::defaultToolSet() {
         add(toolName, code);
     selected = -1;
     hit = -1;
-    layoutButtons();
+    if (width() > 0)
+        doResize(this);
 }
 
-namespace {
-
-// Rows break before these button indexes.
-constexpr std::size_t kRowBreaks[] = {6, 13};
-
-int32_t gp(double pixels) {
-    return os ? os->gp(pixels) : static_cast<int32_t>(pixels);
-}
-
-using plat::gfx::RGB;
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// A filled triangle in the middle of the box pointing up, down, left or right ('u', 'd', 'l',
-// 'r'), in the canvas's pen and brush.
-void triangle(plat::gfx::Canvas& c, const TRect& r, char direction) {
-    const int32_t cx = (r.left + r.right) / 2;
-    const int32_t cy = (r.top + r.bottom) / 2;
-    const int32_t q = std::max(2, std::min(r.width(), r.height()) / 4);
-    std::vector<TPoint> p;
-    switch (direction) {
-    case 'u':
-        p = {{cx - q, cy + q / 2}, {cx + q, cy + q / 2}, {cx, cy - q / 2 - 1}};
-        break;
-    case 'd':
-        p = {{cx - q, cy - q / 2}, {cx + q, cy - q / 2}, {cx, cy + q / 2 + 1}};
-        break;
-    case 'l':
-        p = {{cx + q / 2, cy - q}, {cx + q / 2, cy + q}, {cx - q / 2 - 1, cy}};
-        break;
-    default:
-        p = {{cx - q / 2, cy - q}, {cx - q / 2, cy + q}, {cx + q / 2 + 1, cy}};
-        break;
-    }
-    c.polygon(p);
-}
-
-void buttonFont(plat::gfx::Canvas& c) {
-    c.font().setName(os ? os->ffontname : std::string("Open Sans"));
-    c.font().setSize(7);
-}
-
-} // namespace
-
-void TtoolPick::layoutButtons() {
+void TtoolPick::doResize(plat::TObject*) {
     box.clear();
     rows = 0;
     if (list.empty())
         return;
-    toolHt = gp(18);
-    capH = gp(12);
+    log("TtoolPick.doresize a");
+    const int32_t w = width();
+    // A palette narrower than one column (while the window is being made) still has one.
+    columns = std::max(1, (w - 1) / std::max(minwidth, 1));
+    colwidth = w / columns;
     plat::gfx::Canvas& c = canvas();
-    buttonFont(c);
+    toolpick::setFont(c, 7, false, 0);
     std::vector<int32_t> natural;
     for (const Ttool& t : list)
         natural.push_back(c.textWidth(upper(t.caption)) + gp(16));
-    const int32_t w = width();
+    log("TtoolPick.doresize a0");
     box.resize(list.size());
+    undoRect = {};
+    redoRect = {};
     std::size_t first = 0;
     int32_t row = 0;
     while (first < list.size()) {
@@ -143,8 +303,7 @@ void TtoolPick::layoutButtons() {
         int32_t used = 0;
         for (std::size_t i = first; i < last; ++i)
             used += natural[i];
-        const int32_t extra =
-            stretched ? std::max(0, (w - used) / static_cast<int32_t>(last - first)) : 0;
+        const int32_t extra = stretched ? (w - used) / static_cast<int32_t>(last - first) : 0;
         const int32_t top = capH + row * toolHt;
         int32_t x = 0;
         for (std::size_t i = first; i < last; ++i) {
@@ -156,51 +315,252 @@ void TtoolPick::layoutButtons() {
         }
         if (!stretched && row == bottomrow) {
             const int32_t left = x + 2;
-            const int32_t half = std::max(0, (w - left) / 2 - 4);
-            undoRect = {left, top + 1, left + half, top + toolHt - 2};
-            redoRect = {left + half + 2, top + 1, left + 2 * half + 2, top + toolHt - 2};
+            const int32_t half = (w - left) / 2 - 4;
+            if (half > 0) {
+                undoRect = {left, top + 1, left + half, top + toolHt - 2};
+                redoRect = {left + half + 2, top + 1, left + 2 * half + 2, top + toolHt - 2};
+            }
         }
         first = last;
         ++row;
     }
+    log("TtoolPick.doresize a1");
     rows = row;
     fheight = rows * toolHt + capH;
     minimBox = {w - capH, 0, w, capH};
-    currentHeight = getCurrentHeight();
     if (selected < 0)
-        setTool(ftool > 0 ? ftool : 1);
+        setTool(1);
+    log("TtoolPick.doresize b");
     invalidate();
     onLayout.raise(this);
 }
 
 void TtoolPick::resize() {
     TQVcontrol::resize();
-    layoutButtons();
+    doResize(this);
+}
+
+std::string TtoolPick::toolTitleName(int32_t tool) {
+    switch (tool) {
+    case 19:
+        return "picker";
+    case 21:
+        return "select";
+    case 61:
+        return "polygon brush";
+    case 62:
+        return "eraser brush";
+    case 63:
+        return "modify brush";
+    default:
+        return Tos::toolname(tool);
+    }
+}
+
+std::string TtoolPick::brushKind(int32_t tool) {
+    switch (tool) {
+    case 62:
+        return "erase";
+    case 63:
+        return "modify";
+    default:
+        return "add";
+    }
 }
 
 void TtoolPick::setTool(int32_t value) {
+    log("TtoolPick.settool " + Tos::toolname(value));
     if (ge)
         ge->finish();
     flastTool = ftool;
     ftool = value;
-    if (project)
-        project->currentTool = static_cast<uint32_t>(value);
+    if (onRememberTool)
+        onRememberTool(value);
     if (selected >= 0)
         invalidateHit(selected);
     selected = -1;
     for (std::size_t i = 0; i < list.size(); ++i)
-        if (list[i].id == value)
+        if (list[i].id == value) {
             selected = static_cast<int32_t>(i);
+            break;
+        }
     if (selected >= 0)
         invalidateHit(selected);
+    log("TtoolPick.settool a");
+    UpdateOptions();
+    log("TtoolPick.settool b");
+    if (toolMan) {
+        if (toolMan->liveMan)
+            toolMan->liveMan->clearRedrawRect();
+        log("TtoolPick.settool b1");
+        if (toolMan->snapper)
+            toolMan->snapper->withNewObject = false;
+        log(std::string("TtoolPick.settool b2 ") + (toolMan->drawOps ? "yes" : "no"));
+        if (value == 16 || value == 56 || (value >= 61 && value <= 63)) {
+            if (!toolMan->brushOps)
+                toolMan->settool(value);
+            TbrushOps& b = toolMan->getBrushOps();
+            b.setOptions(value, *ini);
+            b.onBrushChange = {this, &TtoolPick::doBrushChange};
+        }
+    }
+    log("TtoolPick.settool c");
     onTool.raise(this);
+    if (info)
+        info->setText(key);
+    log("TtoolPick.settool d");
+}
+
+void TtoolPick::placeCheck(TcheckBox* b, int32_t x, int32_t w, bool checked) {
+    b->setchecked(checked);
+    // A caption longer than its row keeps to one line as far as the palette's edge allows.
+    const int32_t room = std::max(width() - x - gp(2), 1);
+    w = std::min(std::max(w, b->getNwidth()), std::max(w, room));
+    b->setBounds(x, layoutY, std::max(w, 1), gp(18));
+    b->setVisible(true);
+}
+
+Tsnapper* TtoolPick::snapper() const {
+    return toolMan ? toolMan->snapper.get() : nullptr;
+}
+
+bool TtoolPick::haveSnapLayers() const {
+    const Tsnapper* s = snapper();
+    return s && s->snapLayers && s->snapLayers->getcount() > 0;
+}
+
+void TtoolPick::settingChanged(bool reset) {
+    onSettingChanged.raise(reset ? this : nullptr);
+}
+
+void TtoolPick::UpdateOptions() {
+    setproc("UpdateOptions");
+    y0_ = rows * toolHt + capH + gp(4);
+    layoutY = y0_;
+    pixelBox = {};
+    tipBox = {};
+    diaRect = {};
+    for (int32_t i = 0; i < controlCount(); ++i) {
+        TControl* child = controls(i);
+        if (child)
+            child->setVisible(false);
+    }
+    const int32_t w = width();
+    const int32_t h = height();
+    info->caption = word("tools", "The " + toolTitleName(ftool) + " tool");
+    info->tipbox = {};
+    switch (ftool) {
+    case 1:
+    case 2:
+    case 55:
+    case 56:
+        info->setBounds(gp(1), y0_, std::max(w - gp(2), 1), std::max(h - gp(2) - y0_, 1));
+        info->setVisible(true);
+        break;
+    case 11:
+        info->caption.clear();
+        info->setBounds(gp(1), y0_ + gp(86), std::max(w - gp(2), 1),
+                        std::max(h - gp(2) - y0_ - gp(86), 1));
+        info->setVisible(true);
+        break;
+    case 12:
+        info->caption.clear();
+        info->setBounds(gp(1), y0_ + gp(26), std::max(w - gp(2), 1),
+                        std::max(h - gp(2) - y0_ - gp(26), 1));
+        info->setVisible(true);
+        break;
+    case 19:
+        info->caption.clear();
+        info->setBounds(gp(1), y0_ + gp(182), std::max(w - gp(2), 1),
+                        std::max(h - gp(2) - y0_ - gp(182), 1));
+        info->setVisible(true);
+        break;
+    default:
+        info->setBounds(0, 0, std::max(w, 1), std::max(h, 1));
+        tipBox = {gp(4), h - gp(4) - gp(20), gp(4) + gp(20), h - gp(4)};
+        break;
+    }
+    switch (ftool) {
+    case 6:
+    case 7:
+    case 8:
+    case 11:
+    case 12:
+    case 15:
+        buildDrawOptions(ftool);
+        break;
+    case 65:
+        buildFloodOptions();
+        break;
+    case 16:
+        buildCutterOptions();
+        break;
+    case 61:
+    case 62:
+    case 63:
+        buildBrushOptions(ftool);
+        break;
+    case 19:
+        buildPickerOptions();
+        break;
+    case 21:
+        if (selectOption == 0 || selectOption == 9)
+            buildSelectOptions();
+        break;
+    default:
+        break;
+    }
+    invalidate();
+    update();
+    setproc("");
+}
+
+void TtoolPick::setms(TmicroStyle* value) {
+    fms = value;
+    UpdateOptions();
+}
+
+void TtoolPick::projectChanged() {
+    ini->writeFloatUK("options", "cutter width", 0);
+    UpdateOptions();
+}
+
+void TtoolPick::doChanged(plat::TObject* sender) {
+    const bool layersPanel = sender && sender->ClassName() == "TlayerPanel";
+    if (!layersPanel) {
+        UpdateOptions();
+    } else if (ftool == 21) {
+        const int32_t keep = selectOption;
+        selectOption = 9;
+        UpdateOptions();
+        selectOption = keep;
+    }
 }
 
 void TtoolPick::setMinimize(bool value) {
     fminimized = value;
-    currentHeight = getCurrentHeight();
-    invalidate();
+    invalidateBox(minimBox);
     onMinimize.raise(this);
+}
+
+void TtoolPick::updateScale(plat::TObject* sender) {
+    invalidate();
+    update();
+    if (sender)
+        onScaleChanged.raise(view);
+}
+
+void TtoolPick::doBackUpChange(plat::TObject*) {
+    invalidateBox(undoRect);
+    invalidateBox(redoRect);
+}
+
+void TtoolPick::doClick(plat::TObject* sender) {
+    if (!sender)
+        return;
+    if (clickDrawing(sender) || clickBrush(sender))
+        return;
+    (void)clickSelect(sender);
 }
 
 int32_t TtoolPick::hitAt(int32_t x, int32_t y) const {
@@ -208,18 +568,48 @@ int32_t TtoolPick::hitAt(int32_t x, int32_t y) const {
     for (std::size_t i = 0; i < box.size(); ++i)
         if (box[i].contains(p))
             return static_cast<int32_t>(i);
+    if (pixelBox.contains(p))
+        return kHitPixels;
     if (backUp && undoRect.contains(p))
         return kHitUndo;
     if (backUp && redoRect.contains(p))
         return kHitRedo;
+    if (brushRect.contains(p))
+        return kHitBrush;
     if (minimBox.contains(p))
         return kHitMinimise;
+    if (diaRect.contains(p))
+        return kHitDiameter;
     return -1;
 }
 
 void TtoolPick::invalidateHit(int32_t code) {
-    (void)code;
-    invalidate();
+    if (code >= 0 && code < static_cast<int32_t>(box.size())) {
+        invalidateBox(box[static_cast<std::size_t>(code)]);
+        return;
+    }
+    switch (code) {
+    case kHitPixels:
+        invalidateBox(pixelBox);
+        break;
+    case kHitUndo:
+        invalidateBox(undoRect);
+        break;
+    case kHitRedo:
+        invalidateBox(redoRect);
+        break;
+    case kHitBrush:
+        invalidateBox(brushRect);
+        break;
+    case kHitMinimise:
+        invalidateBox(minimBox);
+        break;
+    case kHitDiameter:
+        invalidateBox(diaRect);
+        break;
+    default:
+        break;
+    }
 }
 
 void TtoolPick::mouseMove(plat::ui::TShiftState shift, int32_t x, int32_t y) {
@@ -228,22 +618,39 @@ void TtoolPick::mouseMove(plat::ui::TShiftState shift, int32_t x, int32_t y) {
         return;
     const int32_t now = hitAt(x, y);
     if (now != hit) {
+        invalidateHit(hit);
         hit = now;
-        invalidate();
+        invalidateHit(hit);
+    }
+    if (hit < 0 && tipBox.contains(TPoint{x, y}) && !info->visible()) {
+        info->bringToFront();
+        info->setVisible(true);
     }
     setCursor(hit >= 0 ? crHandPoint : crDefault);
-    if (hit == kHitUndo)
-        setHint(word("edit", "undo"));
-    else if (hit == kHitRedo)
+    switch (hit) {
+    case kHitDiameter:
+        setHint(word("edit", "change brush diameter"));
+        break;
+    case kHitBrush:
+        setHint(word("edit", "change brush colour and opacity"));
+        break;
+    case kHitRedo:
         setHint(word("edit", "redo"));
-    else
+        break;
+    case kHitUndo:
+        setHint(word("edit", "undo"));
+        break;
+    default:
         setHint("");
+        break;
+    }
 }
 
 void TtoolPick::doLeave(plat::TObject*) {
     if (hit >= 0) {
+        const int32_t old = hit;
         hit = -1;
-        invalidate();
+        invalidateHit(old);
     }
 }
 
@@ -252,22 +659,56 @@ void TtoolPick::mouseDown(plat::ui::TMouseButton button, plat::ui::TShiftState s
     TQVcontrol::mouseDown(button, shift, x, y);
     if (list.empty() || button != plat::ui::TMouseButton::mbLeft)
         return;
-    hit = hitAt(x, y);
     if (hit >= 0 && hit < static_cast<int32_t>(list.size())) {
         setTool(list[static_cast<std::size_t>(hit)].id);
     } else if (hit == kHitMinimise) {
         setMinimize(!fminimized);
-    } else if (hit == kHitUndo || hit == kHitRedo) {
+    } else if ((hit == kHitUndo || hit == kHitRedo) && backUp) {
         if (hit == kHitUndo)
             backUp->undo();
         else
             backUp->redo();
-        invalidate();
+        invalidateBox(undoRect);
+        invalidateBox(redoRect);
+    } else if (hit == kHitDiameter || hit == kHitBrush || hit == kHitPixels) {
+        brushZoneDown(hit, x, y);
     }
 }
 
-void TtoolPick::doBackUpChange(plat::TObject*) {
-    invalidate();
+void TtoolPick::setColourV(uint32_t value) {
+    fcolourV = value;
+    if (ftool != 15 || !colourBm)
+        return;
+    plat::gfx::Canvas& c = colourBm->canvas();
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+    c.brush().setColor(backColour);
+    c.fillRect({0, 0, colourBm->width(), colourBm->height()});
+    if ((value >> 24) != 0) {
+        const auto three = [](uint32_t v) {
+            std::string s = std::to_string(v & 0xFF);
+            return std::string(3 - s.size(), '0') + s;
+        };
+        // Red first; the value keeps blue in its low byte.
+        const std::pair<std::string, TColor> parts[] = {{three(value >> 16), RGB(255, 0, 0)},
+                                                        {":", RGB(0, 0, 0)},
+                                                        {three(value >> 8), RGB(0, 160, 0)},
+                                                        {":", RGB(0, 0, 0)},
+                                                        {three(value), RGB(0, 0, 255)}};
+        toolpick::setFont(c, 9, true, 0);
+        int32_t total = 0;
+        for (const auto& part : parts)
+            total += c.textWidth(part.first);
+        const int32_t base = colourBm->height() - gp(4);
+        int32_t x = colourBm->width() - gp(2) - total;
+        c.handle()->setBkMode(plat::gfx::TRANSPARENT);
+        for (const auto& [text, partColour] : parts) {
+            c.font().setColor(partColour);
+            c.textOut(x, base - c.textHeight(text) + gp(2), text);
+            x += c.textWidth(text);
+        }
+    }
+    canvas().draw(colourRect.left, colourRect.top, colourBm->bitmap());
+    invalidateBox(colourRect);
 }
 
 void TtoolPick::paint() {
@@ -275,6 +716,7 @@ void TtoolPick::paint() {
     if (list.empty())
         return;
     try {
+        brushRect = {};
         plat::gfx::Canvas& c = canvas();
         const int32_t w = width();
         const int32_t h = height();
@@ -283,71 +725,65 @@ void TtoolPick::paint() {
         c.fillRect({0, 0, w, capH});
         c.brush().setColor(RGB(220, 220, 220));
         c.fillRect({0, capH, w, fheight});
-        c.brush().setColor(RGB(250, 250, 250));
-        c.fillRect({0, fheight, w, h});
-        c.handle()->setBkMode(plat::gfx::TRANSPARENT);
-        // The caption bar: the title and the minimise glyph.
-        c.font().setName(os ? os->ffontname : std::string("Open Sans"));
-        c.font().setSize(7);
-        c.font().setStyle(plat::gfx::fsBold);
-        c.font().setColor(RGB(255, 255, 255));
-        const std::string title = upper(word("general", "tool box"));
-        c.textOut(gp(8), (capH - c.textHeight(title)) / 2, title);
-        c.brush().setColor(RGB(255, 255, 255));
-        c.pen().setColor(RGB(255, 255, 255));
-        triangle(c, minimBox, fminimized ? 'u' : 'd');
+        paintCaptionBar(c);
         // Undo and redo, blue when they can act, grey when not.
         if (backUp) {
             backUp->onChange = {this, &TtoolPick::doBackUpChange};
-            auto arrow = [&](const TRect& r, char direction, bool available) {
-                c.brush().setColor(available ? RGB(172, 200, 234) : RGB(235, 235, 235));
+            const auto arrow = [&](const TRect& r, const char* text, bool available) {
+                if (r.isEmpty())
+                    return;
+                c.brush().setColor(available ? RGB(172, 200, 234) : RGB(220, 220, 220));
                 c.fillRect(r);
-                c.pen().setColor(available ? RGB(0, 0, 160) : RGB(160, 160, 160));
-                c.pen().setStyle(plat::gfx::TPenStyle::psDot);
-                c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
-                c.rectangle(r);
-                c.pen().setStyle(plat::gfx::TPenStyle::psSolid);
-                c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-                c.brush().setColor(available ? RGB(0, 0, 160) : RGB(160, 160, 160));
-                c.pen().setStyle(plat::gfx::TPenStyle::psSolid);
-                triangle(c, r, direction);
+                dottedFrame(c, r, available ? RGB(0, 0, 200) : RGB(128, 128, 128));
+                glyph(c, r, text, 8, available ? RGB(0, 0, 200) : RGB(128, 128, 128));
             };
-            arrow(undoRect, 'l', backUp->undoAvailable());
-            arrow(redoRect, 'r', backUp->redoAvailable());
+            arrow(undoRect, "\u25C4", backUp->undoAvailable());
+            arrow(redoRect, "\u25BA", backUp->redoAvailable());
         }
-        // The buttons: the selected one green with bold white text, the others fading towards
-        // blue row by row, a little redder while under the mouse.
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const TRect& r = box[i];
-            const int32_t row = (r.top - capH) / std::max(toolHt, 1);
-            const bool isSelected = static_cast<int32_t>(i) == selected;
-            TColor face = r_colour::FadeColour(RGB(255, 255, 255), RGB(172, 200, 234), 20 * row);
-            if (static_cast<int32_t>(i) == hit && !isSelected)
-                face = r_colour::FadeColour(face, RGB(255, 0, 0), 8);
-            c.pen().setColor(RGB(220, 220, 220));
-            c.brush().setColor(isSelected ? RGB(0, 128, 0) : face);
-            c.rectangle(r);
-            if (!isSelected) {
-                c.pen().setColor(RGB(192, 192, 192));
-                c.moveTo(r.left + 1, r.bottom - 2);
-                c.lineTo(r.left + 1, r.top + 1);
-                c.lineTo(r.right - 1, r.top + 1);
-                c.pen().setColor(RGB(128, 128, 128));
-                c.moveTo(r.left + 1, r.bottom - 2);
-                c.lineTo(r.right - 2, r.bottom - 2);
-                c.lineTo(r.right - 2, r.top);
-            }
-            c.font().setSize(7);
-            c.font().setStyle(isSelected ? plat::gfx::TFontStyles(plat::gfx::fsBold)
-                                         : plat::gfx::TFontStyles());
-            c.font().setColor(isSelected ? face : RGB(0, 0, 0));
-            const std::string caption = upper(list[i].caption);
-            c.textOut(r.left + (r.width() - c.textWidth(caption)) / 2,
-                      r.top + (r.height() - c.textHeight(caption)) / 2, caption);
-        }
+        c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+        c.brush().setColor(backColour);
+        c.fillRect({0, fheight, w, h});
+        paintButtons(c);
         c.pen().setColor(RGB(0, 0, 255));
         c.moveTo(0, fheight);
         c.lineTo(w, fheight);
+        if (diaBox->visible() && !diaRect.isEmpty()) {
+            double typed = 0;
+            int32_t fill = 0;
+            if (toolpick::readTypedUK(diaBox->gettext(), typed))
+                fill = static_cast<int32_t>(std::clamp(typed, 0.0, 1e6));
+            TRect inside{diaRect.left, diaRect.top, std::min(diaRect.right, diaRect.left + fill),
+                         diaRect.bottom};
+            c.brush().setColor(r_colour::FadeColour(backColour, RGB(255, 0, 0), 8));
+            if (!inside.isEmpty())
+                c.fillRect(inside);
+            dottedFrame(c, diaRect, RGB(128, 128, 128));
+        }
+        paintDrawCaptions(c);
+        paintBrushCaptions(c);
+        paintStyleCaptions(c);
+        paintSelectCaptions(c);
+        if (ftool == 15) {
+            colourRect = {w - gp(80), h - gp(20), w, h};
+            if (!colourBm) {
+                colourBm = std::make_unique<TcanvasBitmap>(gp(76), gp(16));
+                colourBm->canvas().brush().setColor(backColour);
+                colourBm->canvas().fillRect({0, 0, colourBm->width(), colourBm->height()});
+            }
+        }
+        if (ftool >= 61 && ftool <= 63)
+            paintBrush(c);
+        if (!tipBox.isEmpty()) {
+            c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+            c.brush().setColor(RGB(255, 0, 0));
+            c.fillRect(tipBox);
+            dottedFrame(c, tipBox, RGB(0, 0, 0));
+            toolpick::setFont(c, 13, true, RGB(255, 255, 255));
+            c.handle()->setBkMode(plat::gfx::TRANSPARENT);
+            c.textOut(tipBox.left + (tipBox.width() - c.textWidth("?")) / 2,
+                      tipBox.top + (tipBox.height() - c.textHeight("?")) / 2, "?");
+            info->tipbox = tipBox;
+        }
         c.pen().setColor(RGB(0, 0, 0));
         c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
         c.rectangle(0, 0, w, h);
@@ -355,6 +791,73 @@ void TtoolPick::paint() {
     } catch (const std::exception&) {
         log("ttoolpick paint fail");
     }
+}
+
+void TtoolPick::paintCaptionBar(plat::gfx::Canvas& c) {
+    // Drawn at twice the size and scaled down with smoothing.
+    const int32_t w = width();
+    if (w <= 0 || capH <= 0)
+        return;
+    TcanvasBitmap bm(2 * w, 2 * capH);
+    plat::gfx::Canvas& b = bm.canvas();
+    b.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+    b.brush().setColor(RGB(0, 0, 80));
+    b.fillRect({0, 0, 2 * w, 2 * capH});
+    toolpick::setFont(b, 13, true, RGB(255, 255, 255));
+    b.handle()->setTextCharacterExtra(gp(12) / 4);
+    const std::string title = upper(word("general", "tool box"));
+    b.handle()->setBkMode(plat::gfx::TRANSPARENT);
+    b.textOut(gp(16), (2 * capH - b.textHeight(title)) / 2, title);
+    b.handle()->setTextCharacterExtra(0);
+    glyph(b, {2 * minimBox.left, 0, 2 * minimBox.right, 2 * capH}, fminimized ? "\u25B2" : "\u25BC",
+          11, RGB(255, 255, 255));
+    const int old = c.handle()->setStretchBltMode(plat::gfx::HALFTONE);
+    c.stretchDraw({0, 0, w, capH}, bm.bitmap());
+    c.handle()->setStretchBltMode(old);
+}
+
+void TtoolPick::paintButtons(plat::gfx::Canvas& c) {
+    // The selected button green with bold text, the others fading towards blue row by row, a
+    // little redder while under the mouse.
+    for (std::size_t i = 0; i < list.size() && i < box.size(); ++i) {
+        const TRect& r = box[i];
+        const int32_t row = (r.top - capH) / std::max(toolHt, 1);
+        const bool isSelected = static_cast<int32_t>(i) == selected;
+        TColor face = r_colour::FadeColour(RGB(255, 255, 255), RGB(172, 200, 234), 20.0 * row);
+        c.pen().setStyle(plat::gfx::TPenStyle::psSolid);
+        c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+        if (isSelected) {
+            c.pen().setColor(backColour);
+            c.brush().setColor(RGB(0, 128, 0));
+            c.rectangle(r);
+        } else {
+            if (static_cast<int32_t>(i) == hit)
+                face = r_colour::FadeColour(face, RGB(255, 0, 0), 8);
+            c.pen().setColor(RGB(220, 220, 220));
+            c.brush().setColor(face);
+            c.rectangle(r);
+            c.pen().setColor(RGB(192, 192, 192));
+            c.moveTo(r.left + 1, r.bottom - 2);
+            c.lineTo(r.left + 1, r.top + 1);
+            c.lineTo(r.right - 1, r.top + 1);
+            c.pen().setColor(RGB(128, 128, 128));
+            c.moveTo(r.left + 1, r.bottom - 2);
+            c.lineTo(r.right - 2, r.bottom - 2);
+            c.lineTo(r.right - 2, r.top);
+        }
+        toolpick::setFont(c, 7, isSelected, isSelected ? face : RGB(0, 0, 0));
+        c.handle()->setTextCharacterExtra(gp(4) / 4);
+        c.handle()->setBkMode(plat::gfx::TRANSPARENT);
+        const std::string caption = upper(list[i].caption);
+        c.textOut(r.left + (r.width() - c.textWidth(caption)) / 2,
+                  r.top + (r.height() - c.textHeight(caption)) / 2, caption);
+        c.handle()->setTextCharacterExtra(0);
+    }
+}
+
+void TtoolPick::invalidateBox(const TRect& r) {
+    if (!r.isEmpty())
+        plat::ui::invalidateRect(handle(), &r, false);
 }
 
 void TcaptionPage::doMoveVertex(plat::TObject*) {

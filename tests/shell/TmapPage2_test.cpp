@@ -16,6 +16,7 @@
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
 #include "raster/TimageDir.h"
+#include "shell/TlivelayerPanel.h"
 #include "shell/TscalePanel.h"
 #include "shell/TsidePanel.h"
 #include "shell/TsidePanels.h"
@@ -63,7 +64,9 @@ TEST_F(MapPage, LaysOutTheSideColumnThePaletteAndTheView) {
     const int32_t w = 290;
     ASSERT_GT(W, 600);
     const TtoolPick& pick = *p.toolPick;
-    const int32_t palH = pick.fheight + 4;
+    // The palette keeps its own height (300 at creation): buttons and the option area.
+    const int32_t palH = pick.height();
+    EXPECT_EQ(palH, 300);
 
     // A notice with text pushes the palette, the scale strip and the side bar up by its height.
     auto* notice = p.notice;
@@ -319,7 +322,6 @@ TEST_F(MapPage, EachSideItemOpensWithItsPanel) {
         plat::ui::TControl* TsidePanel::*slot;
     };
     const Row rows[] = {
-        {3, "Live layer", &TsidePanel::livelayerPanel},
         {7, "Styles", &TsidePanel::setPanel},
         {4, "Passive layers", &TsidePanel::layerPanel},
         {1, "Project", &TsidePanel::projectPanel},
@@ -346,7 +348,18 @@ TEST_F(MapPage, EachSideItemOpensWithItsPanel) {
     EXPECT_NE(dynamic_cast<TprojectPanel*>(side.projectPanel), nullptr);
     EXPECT_NE(dynamic_cast<TlayerPanel*>(side.layerPanel), nullptr);
     EXPECT_NE(dynamic_cast<TsetPanel*>(side.setPanel), nullptr);
-    EXPECT_NE(dynamic_cast<TlivelayerPanel*>(side.livelayerPanel), nullptr);
+
+    // The live-layer panel is made on its item's first opening and kept.
+    EXPECT_EQ(side.livelayerPanel, nullptr);
+    side.open(3);
+    auto* live = dynamic_cast<TlivelayerPanel*>(side.livelayerPanel);
+    ASSERT_NE(live, nullptr);
+    ASSERT_NE(live->si, nullptr);
+    EXPECT_EQ(live->si->code, 3);
+    EXPECT_EQ(live->parent(), live->si);
+    side.open(1);
+    side.open(3);
+    EXPECT_EQ(side.livelayerPanel, live);
 }
 
 TEST_F(MapPage, TheSelectToolMakesTheSelectionPageOverTheSideColumnOnceLoaded) {
@@ -368,7 +381,7 @@ TEST_F(MapPage, TheSelectToolMakesTheSelectionPageOverTheSideColumnOnceLoaded) {
     EXPECT_TRUE(sel->visible());
     EXPECT_EQ(sel->left(), 0);
     EXPECT_EQ(sel->top(), 0);
-    EXPECT_EQ(sel->height(), p.height() - p.scalePanel->height() - p.toolPick->currentHeight);
+    EXPECT_EQ(sel->height(), p.height() - p.scalePanel->height() - p.toolPick->currentHeight());
 
     // Closing the tool's dialogs hides it; the same page comes back on the next press.
     p.doCloseDlgs(nullptr);
@@ -516,7 +529,9 @@ TEST_F(MapPage, GoToRequestsMoveTheViewOrSelectWhatWasFound) {
             EXPECT_EQ(nm.results.getcount(), 2);
             EXPECT_EQ(a->state, 4);
             EXPECT_EQ(b->state, 4);
-            EXPECT_EQ(project->queryLayer, "live");
+            // "live" asks for the live layer, which the select tool's query list names so.
+            EXPECT_EQ(project->queryLayer, "live layer");
+            EXPECT_EQ(p.toolPick->getqueryId(), -1);
             EXPECT_EQ(p.toolPick->ftool, 21);
             ASSERT_NE(p.selPage, nullptr);
             EXPECT_EQ(p.selPage->getsel().size(), 2u);

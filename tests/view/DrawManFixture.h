@@ -3,6 +3,7 @@
 #include "ViewFixture.h"
 
 #include "controls/TQVbutton.h"
+#include "controls/TlistBox.h"
 #include "foundation/TQVini.h"
 #include "foundation/ThitList.h"
 #include "foundation/Thitrec.h"
@@ -77,7 +78,6 @@ protected:
         layers->livelayer = live.get();
         pick = new TtoolPick(form.get());
         pick->setBounds(0, 170, 200, 20);
-        pick->currentHeight = 20;
         scale = new TtoolPick(form.get());
         scale->setBounds(0, 150, 200, 20);
         scale->tag = 150;
@@ -143,6 +143,16 @@ protected:
     TmacroHub hub;
     TtoolPick* pick = nullptr;
     TtoolPick* scale = nullptr;
+
+    // Makes the palette's query layer the layer of that index (negative: the live layer), as
+    // the select tool's query list would after the user chose it.
+    void setQueryLayer(int32_t index) {
+        pick->queryBox->items().clear();
+        pick->queryBox->add("live layer", 99);
+        if (index >= 0)
+            pick->queryBox->add("layer", 100 + index);
+        pick->queryBox->setItemID(index >= 0 ? 100 + index : 99);
+    }
     std::unique_ptr<TdrawMan> dm;
 };
 

@@ -172,6 +172,8 @@ TEST_F(DrawMan, AToolChangeSetsTheToolHelpEditorAndFocusInOrder) {
 }
 
 TEST_F(DrawMan, FullRedrawsAreThrottledAndMarkTheQueryLayerHiddenWhenOutOfScale) {
+    Counter scaleTold;
+    pick->onScaleChanged = {&scaleTold, &Counter::on};
     Counter redraws;
     dm->onRedraw = {&redraws, &Counter::on};
     dm->toolMan->Redraw();
@@ -179,7 +181,8 @@ TEST_F(DrawMan, FullRedrawsAreThrottledAndMarkTheQueryLayerHiddenWhenOutOfScale)
     EXPECT_EQ(redraws.n, 1);
     EXPECT_EQ(dm->toolMan->redrawsDropped, 1);
     EXPECT_EQ(redraws.last, panel->view.get());
-    EXPECT_EQ(pick->scaleUpdates, 1);
+    EXPECT_EQ(scaleTold.n, 1);
+    EXPECT_EQ(scaleTold.last, panel->view.get()) << "the palette passes its view on";
     hb->advance(250);
     dm->toolMan->Redraw();
     EXPECT_EQ(redraws.n, 2);
@@ -187,7 +190,7 @@ TEST_F(DrawMan, FullRedrawsAreThrottledAndMarkTheQueryLayerHiddenWhenOutOfScale)
     // The select tool's query layer: hidden exactly when that layer is not drawn at the view.
     layers->a.push_back(std::make_unique<Tlayer>());
     Tlayer& other = *layers->a.back();
-    pick->queryId = 0;
+    setQueryLayer(0);
     dm->toolMan->settool(21);
     for (bool shown : {false, true, false}) {
         other.dropOut = shown ? 1e9 : 1;
@@ -195,7 +198,7 @@ TEST_F(DrawMan, FullRedrawsAreThrottledAndMarkTheQueryLayerHiddenWhenOutOfScale)
         dm->toolMan->Redraw();
         EXPECT_EQ(dm->toolMan->selectOps->hidden, !shown) << shown;
     }
-    pick->queryId = -1;
+    setQueryLayer(-1);
     hb->advance(250);
     dm->toolMan->Redraw();
     EXPECT_FALSE(dm->toolMan->selectOps->hidden) << "the live layer is always there";
@@ -553,7 +556,7 @@ TEST_F(Editing, ChangingTheQueryLayerClearsThePreviousCollectionsStates) {
     dm->onClearSelection = {&cleared, &Counter::on};
     Tgob* a = addPoint(1, 1);
     Tgob* b = addPoint(2, 2);
-    pick->queryId = -1;
+    setQueryLayer(-1);
     pick->fqueryObType = 6;
     dm->doChangeQueryLayer(pick);
     TselectOps& s = *dm->toolMan->selectOps;
@@ -563,7 +566,7 @@ TEST_F(Editing, ChangingTheQueryLayerClearsThePreviousCollectionsStates) {
     a->state = 4;
     b->state = 4;
     // An index beyond the layer list stands for the live layer too; the states are cleared.
-    pick->queryId = 5;
+    setQueryLayer(5);
     dm->doChangeQueryLayer(pick);
     EXPECT_EQ(a->state, 0);
     EXPECT_EQ(b->state, 0);
