@@ -124,6 +124,11 @@ public:
     TNotifyEvent onLingua, onStatus, onHelpTopic, onRunScript;
     TNotifyEvent onMouseWheel, onMouseMoving, onMouseActivity, onArrowKey, onWmQuorvane;
     TNotifyEvent onPartialDraw;
+    // A mouse button was pressed over one of the program's windows: raised by the message hook
+    // before the press is dispatched, with the control of the message's window as sender (none
+    // for other windows); the press's screen point is `pressPos`.
+    TNotifyEvent onMousePress;
+    TPoint pressPos;
     uint16_t arrowCode = 0;
     int32_t ffdpi = 0;
     double fffontMagnification = 1;

@@ -166,6 +166,14 @@ void Tos::MsgHandler(TMsg& msg, bool& handled) {
     if (wm_quorvane != 0 && m == wm_quorvane)
         onWmQuorvane.raise(this);
 
+    if (onMousePress &&
+        (m == ui::WM_LBUTTONDOWN || m == ui::WM_RBUTTONDOWN || m == ui::WM_MBUTTONDOWN)) {
+        TWinControl* target =
+            ui::hasApplication() ? ui::application().findControl(msg.hwnd) : nullptr;
+        const TPoint p = ui::pointFromLParam(msg.lParam);
+        pressPos = target ? target->clientToScreen(p) : p;
+        onMousePress.raise(target);
+    }
     if (m == ui::WM_MOUSEMOVE || m == ui::WM_LBUTTONDOWN || m == ui::WM_RBUTTONDOWN)
         onMouseActivity.raise(ui::hasApplication() ? ui::application().findControl(msg.hwnd)
                                                    : nullptr);

@@ -1,6 +1,7 @@
 #include "shell/TVantorForm.h"
 
 #include "bitmap/r_ColourBase.h"
+#include "controls/TQVbutton.h"
 #include "controls/TmenuItem3.h"
 #include "controls/TpopUpMenu3.h"
 #include "controls/TsideBar.h"
@@ -31,9 +32,11 @@
 #include "project/Tproject.h"
 #include "project/Trecent.h"
 #include "shell/Tautomation.h"
+#include "shell/TcloseBox.h"
 #include "shell/Tinstances.h"
 #include "shell/TmapPage2.h"
 #include "shell/TsidePanel.h"
+#include "shell/TstartList.h"
 #include "shell/Tsystem.h"
 #include "shell/TutilityPage.h"
 #include "shell/r_calibration.h"
@@ -123,6 +126,8 @@ TVantorForm::TVantorForm(Tlog& startLog, shell::Tinstances* aregistry)
 TVantorForm::~TVantorForm() {
     // The channel's reader hands messages to this window: it stops first.
     channel.reset();
+    if (os && os->onMousePress == TNotifyEvent(this, &TVantorForm::FormMouseActivate))
+        os->onMousePress.clear();
 }
 
 void TVantorForm::step(const std::string& text) {
@@ -208,6 +213,10 @@ void TVantorForm::FormCreate() {
     log2.log("project create");
     project = new Tproject(nullptr, sys->ms.get());
     log2.log("project created");
+    // Loading the start project clears the live layer, which counts as a change: a close before
+    // the deferred start step would then ask about changes nobody made. What the last run left
+    // stands from here on.
+    ini.writestring("settings", "changed", startStatus);
     // A layer's click choice may open another project.
     project->layers->onOpenProject2 = {this, &TVantorForm::doOpenProject2};
     for (int32_t i = 0; i < project->layers->getcount(); ++i)
@@ -220,6 +229,7 @@ void TVantorForm::FormCreate() {
     onSelect = {this, &TVantorForm::doSelect};
     onClose = {this, &TVantorForm::FormClose};
     keyPreview = true;
+    os->onMousePress = {this, &TVantorForm::FormMouseActivate};
     onKeyDown = {this, &TVantorForm::FormKeyDown};
     onKeyUp = {this, &TVantorForm::FormKeyUp};
 
@@ -536,17 +546,7 @@ bool TVantorForm::openProjectFile(const std::string& file) {
     r_base::clearChanged();
     ProjectChanged();
     if (project->projectVersion < 5) {
-        const std::string v = std::to_string(project->projectVersion);
-        const std::string text =
-            os->wd("project", "This project was created in") + " Quorvane " + v + "\n" +
-            os->wd("project", "If you make any changes to this project a copy") + "\n" +
-            os->wd("project", "of the original will be placed in the same location") + "\n" +
-            os->wd("project", "with the name") + " \"" + os->ExtractFilePrefix(file) + "_QV" + v +
-            ".geo\"";
-        if (onMessage)
-            onMessage(text);
-        else
-            r_base::yo(text);
+        showVersionNotice(file);
         project->doDelayed(this);
     }
     if (mapPage && mapPage->drawman && mapPage->drawman->toolMan && project->live)
@@ -558,6 +558,22 @@ bool TVantorForm::openProjectFile(const std::string& file) {
             mapPage->sidepanel->doProjectChanged(this);
     }
     return true;
+}
+
+void TVantorForm::showVersionNotice(const std::string& file) {
+    if (!project)
+        return;
+    const std::string v = std::to_string(project->projectVersion);
+    const std::string text =
+        os->wd("project", "This project was created in") + " Quorvane " + v + "\n" +
+        os->wd("project", "If you make any changes to this project a copy") + "\n" +
+        os->wd("project", "of the original will be placed in the same location") + "\n" +
+        os->wd("project", "with the name") + " \"" + os->ExtractFilePrefix(file) + "_QV" + v +
+        ".geo\"";
+    if (onMessage)
+        onMessage(text);
+    else
+        r_base::yo(text);
 }
 
 void TVantorForm::ProjectChanged() {
@@ -653,6 +669,19 @@ void TVantorForm::FormKeyUp(TObject*, uint16_t& key, plat::ui::TShiftState shift
     }
 }
 
+void TVantorForm::FormMouseActivate(TObject* sender) {
+    // Only presses on this window count: not those on a pop-up over it (the start list's own
+    // file picker among them), and not while the list carries out a choice.
+    auto* target = dynamic_cast<plat::ui::TControl*>(sender);
+    if (!startList || startList->busy || !target || plat::ui::getParentForm(target) != this)
+        return;
+    const TPoint p = startList->screenToClient(os->pressPos);
+    if (!startList->clientRect().contains(p)) {
+        delete startList;
+        startList = nullptr;
+    }
+}
+
 void TVantorForm::doMacros(const std::vector<std::string>& lines) {
     for (const std::string& line : lines)
         log2.log("macro " + line);
@@ -716,14 +745,25 @@ void TVantorForm::FormClose(TObject*, plat::ui::TCloseAction& action) {
     const std::string changed = ini.readString("settings", "changed", "no");
     // The exit choice comes before the map page closes its editors, so that a cancelled exit
     // finds the page whole.
-    int32_t choice = 7;
+    int32_t choice = TcloseBox::kKeep;
     if (changed == "yes") {
-        // The exit dialog is not built yet: the changes are kept as the instance's working
-        // copies, as its "preserve" choice would.
-        step("exit dialog missing: the working copies are kept");
-        (void)startProject;
+        step("exit dialog");
+        TcloseBox box;
+        box.uselastProject = startProject == "last";
+        box.onShow = {this, &TVantorForm::writeTestLayout};
+        if (!box.execute()) {
+            step("exit cancelled");
+            action = plat::ui::TCloseAction::caNone;
+            return;
+        }
+        choice = box.fresult;
     }
     exitChoice = choice;
+    // The start list works on the map page and the project, which go below.
+    delete startList;
+    startList = nullptr;
+    if (os && os->onMousePress == TNotifyEvent(this, &TVantorForm::FormMouseActivate))
+        os->onMousePress.clear();
     if (mapPage) {
         step("map page close down");
         mapPage->closeDown();
@@ -745,7 +785,7 @@ void TVantorForm::FormClose(TObject*, plat::ui::TCloseAction& action) {
     delete project;
     project = nullptr;
     step("close b3 project");
-    if (choice == 5) {
+    if (choice == TcloseBox::kDiscard) {
         const std::string folder = os->fconfig + "instance " + std::to_string(instanceID) + "/";
         os->deletefile(folder + "current.geo");
         os->deletefile(folder + "current.livelayer");
@@ -772,10 +812,9 @@ void TVantorForm::FormClose(TObject*, plat::ui::TCloseAction& action) {
     macro.reset();
     macroHub.reset();
     step("close e");
-    (void)action;
 }
 
-void TVantorForm::writeTestLayout(TObject*) {
+void TVantorForm::writeTestLayout(TObject* sender) {
     const char* file = std::getenv("QUORVANE_TEST_LAYOUT");
     if (!file || !*file || !mapPage || !mapPage->toolPick)
         return;
@@ -819,6 +858,18 @@ void TVantorForm::writeTestLayout(TObject*) {
     box("maximize", *this, {w - 2 * capH, 0, w - capH, capH});
     box("close", *this, {w - capH, 0, w, capH});
     out << "status=" << status() << "\n";
+    // The exit dialog's buttons while it is shown, by the names of their fields.
+    if (auto* exitBox = dynamic_cast<TcloseBox*>(sender)) {
+        const std::pair<const char*, const TQVbutton*> buttons[] = {
+            {"projBut", exitBox->projBut},
+            {"yesbut", exitBox->yesbut},
+            {"tempBut", exitBox->tempBut},
+            {"noBut", exitBox->noBut},
+            {"cancelBut", exitBox->cancelBut}};
+        for (const auto& [key, button] : buttons)
+            if (button->visible())
+                box(std::string("exit ") + key, *button, button->clientRect());
+    }
     const std::string path = file;
     const std::string temp = path + ".tmp";
     {

@@ -17,6 +17,7 @@ class TmapPage2;
 class TmicroStyle;
 class TQVini;
 class Tmacro;
+class TstartList;
 namespace shell {
 class Tautomation;
 class Tinstances;
@@ -54,6 +55,8 @@ public:
     std::vector<std::string> startScript;
     // The exit dialog's answer at the last close (7 keep, 5 discard).
     int32_t exitChoice = 0;
+    // The list of recent projects and layers while it exists (a click outside it frees it).
+    TstartList* startList = nullptr;
 
     void FormCreate();
     void FormClose(TObject* sender, plat::ui::TCloseAction& action);
@@ -72,6 +75,8 @@ public:
     void doOpenProject2(TObject* sender);
     // Opens a project by file name; false (with a message) when it cannot be opened.
     bool openProjectFile(const std::string& file);
+    // Tells where the copy of a project of an older version will go when it is changed.
+    void showVersionNotice(const std::string& file);
     // What a project change resets on the map page.
     void ProjectChanged();
     // Shows a message; the program's message box unless a test sets it.
@@ -80,6 +85,8 @@ public:
     // tab is selected and no text is being edited.
     void FormKeyDown(TObject* sender, uint16_t& key, plat::ui::TShiftState shift);
     void FormKeyUp(TObject* sender, uint16_t& key, plat::ui::TShiftState shift);
+    // A press of a mouse button in the program: one outside the start list frees it.
+    void FormMouseActivate(TObject* sender);
     // A change of the screens (added, removed, resized): the monitors are listed again and the
     // window goes back to its plain box on the first monitor. A failure ends it silently.
     void wm_displayChange();
@@ -110,7 +117,8 @@ private:
     // switch 998) and its "?" box, the view and the caption's buttons, the view's centre and
     // metres per pixel, and the caption bar's status text, to the file named by
     // QUORVANE_TEST_LAYOUT when it is set: after each layout, each rebuild of the palette's
-    // options, each full redraw and each change of the status text.
+    // options, each full redraw and each change of the status text; with the exit dialog as
+    // sender (when it shows) also its buttons.
     void writeTestLayout(TObject* sender);
     void step(const std::string& text);
     void doFirstView(TObject* sender);

@@ -15,9 +15,11 @@
 #include "platform/sys/Folders.h"
 #include "platform/sys/TStringList.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
 #include "project/Tproject.h"
 #include "project/Trecent.h"
 #include "shell/TVantorForm.h"
+#include "shell/TcloseBox.h"
 #include "shell/Tinstances.h"
 #include "shell/TmapPage2.h"
 #include "shell/Tsystem.h"
@@ -89,8 +91,26 @@ protected:
             app->processMessages();
         }
     }
-    void closeWindow() {
+    // The shown form of the class, none when there is none.
+    template <class T> [[nodiscard]] static T* shownForm() {
+        const plat::ui::TScreen& s = plat::ui::screen();
+        for (int i = s.formCount() - 1; i >= 0; --i)
+            if (auto* f = dynamic_cast<T*>(s.forms(i)); f && f->visible())
+                return f;
+        return nullptr;
+    }
+    // Closes the window; when it asks about unsaved changes the exit dialog gets the answer. Once
+    // a window of the test has closed, the application is ending and a dialog could not run:
+    // a later window of the same test then closes as one without unsaved changes.
+    void closeWindow(int32_t answer = TcloseBox::kKeep) {
         if (form && form->mapPage) {
+            if (app->terminated())
+                r_base::settings().writestring("settings", "changed", "no");
+            else if (r_base::settings().readString("settings", "changed", "no") == "yes")
+                hb->script([answer] {
+                    if (TcloseBox* box = shownForm<TcloseBox>())
+                        box->setModalResult(answer);
+                });
             form->close();
             app->processMessages();
         }

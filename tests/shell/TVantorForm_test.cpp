@@ -231,10 +231,10 @@ TEST_F(MainWindow, UnsavedChangesShowInTheStatusAndKeepTheWorkingCopies) {
     f.doCaption(&r_base::settings());
     EXPECT_EQ(f.status(), "New project");
 
-    closeWindow();
-    // The exit choice comes before the map page closes its editors; with no exit dialog yet the
-    // working copies are kept.
-    const int choice = indexOf("exit dialog missing");
+    closeWindow(TcloseBox::kKeep);
+    // The exit choice comes before the map page closes its editors; keeping the changes keeps
+    // the working copies.
+    const int choice = indexOf("exit dialog");
     ASSERT_GE(choice, 0);
     EXPECT_LT(choice, indexOf("map page close down"));
     EXPECT_EQ(f.exitChoice, 7);

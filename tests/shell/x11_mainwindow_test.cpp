@@ -123,6 +123,18 @@ struct TrunHome {
     TrunHome& operator=(const TrunHome&) = delete;
 };
 
+// Saves the project with the view it starts in: centred on 10000, 12500 at 1:25000.
+bool saveInView(Tproject& p, const std::string& file) {
+    Tview v;
+    v.centrex = 10000;
+    v.centrey = 12500;
+    v.setscale(25000);
+    p.live->view = &v;
+    const bool saved = p.saveAs(file);
+    p.live->view = nullptr;
+    return saved;
+}
+
 class MainWindowX11 : public MainWindowFixture {};
 
 TEST_F(MainWindowX11, OpensAProjectDrawsAndUndoesAPolygonAndKeepsALine) {
@@ -149,14 +161,7 @@ TEST_F(MainWindowX11, OpensAProjectDrawsAndUndoesAPolygonAndKeepsALine) {
                   Txyvalues{
                       {7000, 11000}, {8000, 11000}, {8000, 11800}, {7000, 11800}, {7000, 11000}})
             ->updateBounds();
-        // The project keeps the view it was saved with as its start view.
-        Tview v;
-        v.centrex = 10000;
-        v.centrey = 12500;
-        v.setscale(25000);
-        p.live->view = &v;
-        ASSERT_TRUE(p.saveAs(dir + "p.geo"));
-        p.live->view = nullptr;
+        ASSERT_TRUE(saveInView(p, dir + "p.geo"));
     }
 
     // The program on its own home, telling where its buttons are.
@@ -336,6 +341,100 @@ bool awaitWindow(const std::string& layoutFile, const std::string& key, Tlayout&
         20s);
 }
 
+// Draws a line of two points across the map with the palette's line tool, then closes the
+// window with the caption's button: the exit dialog shows. Answers the dialog's layout.
+Tlayout drawAndAskToClose(const std::string& layoutFile, double y) {
+    Tlayout layout;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            return layout.mp > 0 && layout.boxes.count("view") && layout.boxes.count("tool 7") &&
+                   mapStateOfProgram() == "IsViewable";
+        },
+        20s))
+        << "the map page was not laid out";
+    // The first view and its redraw come after the window shows.
+    std::this_thread::sleep_for(1500ms);
+    layout = Tlayout::read(layoutFile);
+    if (!layout.boxes.count("tool 7"))
+        return layout;
+    EXPECT_TRUE(clickAt(layout.centreOf("tool 7")));
+    EXPECT_TRUE(clickAt(layout.screen(9000, y)));
+    EXPECT_TRUE(clickAt(layout.screen(11000, y)));
+    EXPECT_TRUE(clickAt(layout.screen(11000, y), 3));
+    EXPECT_TRUE(clickAt(layout.centreOf("close")));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            return layout.boxes.count("exit projBut") > 0;
+        },
+        10s))
+        << "the exit dialog did not show\n"
+        << plat::readWholeFile(layoutFile).value_or("");
+    return layout;
+}
+
+TEST_F(MainWindowX11, TheExitDialogSavesTheProjectOrDiscardsTheWorkingCopies) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    const std::string dir = home->path() + "maps/";
+    std::filesystem::create_directories(dir);
+    {
+        Tproject p(nullptr, nullptr);
+        ASSERT_TRUE(saveInView(p, dir + "p.geo"));
+    }
+    const TrunHome runHome(home->path());
+    const std::string instance = runHome.run + ".config/quorvane/instance 1/";
+
+    // Draw, close, and save the project in place.
+    {
+        Program program(runHome.run + "stderr.txt", true, {dir + "p.geo"});
+        ASSERT_TRUE(program.started());
+        const Tlayout layout = drawAndAskToClose(runHome.layoutFile, 14200);
+        ASSERT_TRUE(layout.boxes.count("exit projBut"))
+            << plat::readWholeFile(runHome.run + "stderr.txt").value_or("");
+        // Five buttons without the preserve choice: no "last" start project.
+        EXPECT_EQ(layout.boxes.count("exit tempBut"), 0U);
+        for (const char* b : {"exit yesbut", "exit noBut", "exit cancelBut"})
+            EXPECT_EQ(layout.boxes.count(b), 1U) << b;
+        std::this_thread::sleep_for(300ms);
+        (void)x11::screenshot(xvfb.display(), "quorvane_exit_dialog.png");
+        ASSERT_TRUE(clickAt(layout.centreOf("exit projBut")));
+        const std::optional<int> status = program.waitExit(10s);
+        ASSERT_TRUE(status.has_value()) << "the program did not end after saving";
+        EXPECT_EQ(*status, 0) << plat::readWholeFile(runHome.run + "stderr.txt").value_or("");
+    }
+    {
+        Tproject again(nullptr, nullptr);
+        ASSERT_TRUE(again.Open(dir + "p.geo"));
+        EXPECT_EQ(again.live->fg->getcount(), 1);
+    }
+    TgobArray live;
+    std::filesystem::copy_file(dir + "p.livelayer", home->path() + "live.dra");
+    ASSERT_TRUE(r_Dra::ReadDra(live, home->path() + "live.dra"));
+    ASSERT_EQ(live.getcount(), 1);
+    EXPECT_EQ(live.getItem(0)->fobtype, 2);
+    const std::string saved = plat::readWholeFile(dir + "p.geo").value_or("");
+
+    // Another line, then discard: the instance's working copies go and the project stays.
+    {
+        Program program(runHome.run + "stderr2.txt", true, {dir + "p.geo"});
+        ASSERT_TRUE(program.started());
+        const Tlayout layout = drawAndAskToClose(runHome.layoutFile, 13000);
+        ASSERT_TRUE(layout.boxes.count("exit noBut"));
+        ASSERT_TRUE(clickAt(layout.centreOf("exit noBut")));
+        const std::optional<int> status = program.waitExit(10s);
+        ASSERT_TRUE(status.has_value()) << "the program did not end after discarding";
+        EXPECT_EQ(*status, 0) << plat::readWholeFile(runHome.run + "stderr2.txt").value_or("");
+    }
+    EXPECT_FALSE(std::filesystem::exists(instance + "current.geo"));
+    EXPECT_FALSE(std::filesystem::exists(instance + "current.livelayer"));
+    EXPECT_EQ(plat::readWholeFile(dir + "p.geo").value_or(""), saved);
+    const std::string settings =
+        plat::readWholeFile(runHome.run + ".config/quorvane/settings.ini").value_or("");
+    EXPECT_NE(settings.find("changed=no"), std::string::npos) << settings;
+}
+
 TEST_F(MainWindowX11, ASecondStartRestoresTheFirstWindowAndAKilledOneBlocksNothing) {
     x11::Xvfb& xvfb = x11::sharedServer();
     ASSERT_TRUE(xvfb.running());
@@ -371,6 +470,14 @@ TEST_F(MainWindowX11, ASecondStartRestoresTheFirstWindowAndAKilledOneBlocksNothi
     const std::string socket = run + "tmp/window-1.sock";
     EXPECT_TRUE(std::filesystem::exists(socket));
     std::filesystem::remove(layoutFile);
+    // The start after the kill restores the live layer from its back-up, which counts as unsaved:
+    // the close then asks, and keeping the changes for the next start keeps the working copies.
+    {
+        std::filesystem::create_directories(run + ".config/quorvane");
+        TQVini ini(run + ".config/quorvane/settings.ini");
+        ini.writestring("preferences", "start project", "last");
+        ASSERT_TRUE(ini.save());
+    }
     Program third(run + "third.txt", true);
     ASSERT_TRUE(third.started());
     ASSERT_TRUE(waitFor(
@@ -383,7 +490,18 @@ TEST_F(MainWindowX11, ASecondStartRestoresTheFirstWindowAndAKilledOneBlocksNothi
     EXPECT_TRUE(std::filesystem::exists(socket));
     EXPECT_FALSE(std::filesystem::exists(run + "tmp/window-2.sock"));
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    const std::optional<int> status = third.waitExit(10s);
+    std::optional<int> status = third.waitExit(3s);
+    if (!status) {
+        ASSERT_TRUE(waitFor(
+            [&] {
+                layout = Tlayout::read(layoutFile);
+                return layout.boxes.count("exit tempBut") > 0;
+            },
+            10s))
+            << "the program neither ended nor asked";
+        ASSERT_TRUE(clickAt(layout.centreOf("exit tempBut")));
+        status = third.waitExit(10s);
+    }
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << slurp(run + "third.txt");
     EXPECT_TRUE(std::filesystem::exists(run + ".config/quorvane/instance 1/current.geo"));
@@ -979,7 +1097,16 @@ TEST_F(MainWindowX11, AScriptOverTheAutomationSocketAddsALayerAndAnObject) {
     // South of the centre nothing was added: nothing changed there.
     EXPECT_EQ(changed(cx - 500, cy - 1500, cx + 500, cy - 700), 0);
 
+    // The batch changed the project: "exit" asks first, and Discard ends the program.
     ASSERT_TRUE(send("command=exit"));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            return layout.boxes.count("exit noBut") > 0;
+        },
+        10s))
+        << "the exit dialog did not show";
+    ASSERT_TRUE(clickAt(layout.centreOf("exit noBut")));
     const std::optional<int> status = program.waitExit(10s);
     ASSERT_TRUE(status.has_value());
 }
