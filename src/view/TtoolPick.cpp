@@ -373,7 +373,9 @@ void TtoolPick::doResize(plat::TObject*) {
     rows = row;
     fheight = rows * toolHt + capH;
     minimBox = {w - capH, 0, w, capH};
-    if (selected < 0)
+    // Pan until a tool was chosen; a current tool without a button (flood, box) stays current
+    // through later resizes.
+    if (selected < 0 && ftool == 0)
         setTool(1);
     log("TtoolPick.doresize b");
     invalidate();

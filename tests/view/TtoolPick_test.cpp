@@ -190,6 +190,14 @@ TEST_F(Palette, APaletteNarrowerThanAColumnStillHasOne) {
     EXPECT_EQ(tp->columns, 2);
 }
 
+TEST_F(Palette, AToolWithoutAButtonStaysCurrentWhenThePaletteIsResized) {
+    tp->setTool(65);
+    tp->setWidth(250);
+    EXPECT_EQ(tp->ftool, 65);
+    EXPECT_EQ(tp->selected, -1);
+    EXPECT_TRUE(tp->floodBox->visible());
+}
+
 TEST_F(Palette, TheMouseFindsButtonsBeforeZonesAndZonesInTheirOrder) {
     const TRect& undo = tp->undoRect;
     const TPoint p{(undo.left + undo.right) / 2, (undo.top + undo.bottom) / 2};
