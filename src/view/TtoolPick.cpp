@@ -739,12 +739,12 @@ void TtoolPick::setColourV(uint32_t value) {
             std::string s = std::to_string(v & 0xFF);
             return std::string(3 - s.size(), '0') + s;
         };
-        // Red first; the value keeps blue in its low byte.
-        const std::pair<std::string, TColor> parts[] = {{three(value >> 16), RGB(255, 0, 0)},
+        // Red first: the value is a colour, red in its low byte.
+        const std::pair<std::string, TColor> parts[] = {{three(value), RGB(255, 0, 0)},
                                                         {":", RGB(0, 0, 0)},
                                                         {three(value >> 8), RGB(0, 160, 0)},
                                                         {":", RGB(0, 0, 0)},
-                                                        {three(value), RGB(0, 0, 255)}};
+                                                        {three(value >> 16), RGB(0, 0, 255)}};
         toolpick::setFont(c, 9, true, 0);
         int32_t total = 0;
         for (const auto& part : parts)
