@@ -99,6 +99,20 @@ std::string projString(int32_t projection, int32_t epsg) {
     }
 }
 
+std::vector<TprojName> projNames() {
+    std::vector<TprojName> out;
+    for (const Tnamed& n : kNames) {
+        if (n.code < 0)
+            continue;
+        bool seen = false;
+        for (const TprojName& o : out)
+            seen = seen || o.code == n.code;
+        if (!seen)
+            out.push_back({n.code, n.epsg, projString(n.code, n.epsg)});
+    }
+    return out;
+}
+
 int32_t projEpsg(int32_t projection, int32_t epsg) {
     if (projection >= 1 && projection <= 60)
         return 32600 + projection;

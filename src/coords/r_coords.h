@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -16,6 +17,15 @@ namespace qv {
 // The text of a projection: the name for the code, "EPSG:" and the EPSG code for 10000, "none"
 // for codes without a name. projCode reads every text this gives back to the same code.
 [[nodiscard]] std::string projString(int32_t projection, int32_t epsg);
+
+// The projections offered by name, in the table's order: each named projection once, by the name
+// projString gives it ("none" left out).
+struct TprojName {
+    int32_t code = 0;
+    int32_t epsg = 0;
+    std::string name;
+};
+[[nodiscard]] std::vector<TprojName> projNames();
 
 // The EPSG code of a projection code (the given EPSG code for 10000, 0 for none).
 [[nodiscard]] int32_t projEpsg(int32_t projection, int32_t epsg);

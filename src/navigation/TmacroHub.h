@@ -10,12 +10,14 @@
 
 namespace qv {
 
+class TbackUpLive;
 class Tview;
 
 // The macro hub: carries out command records against the open project. Built so far: "redraw"
-// (11), "load project" (62) and "save project" (63). The view, layer, live-layer and object
-// commands belong to the macro subsystem, which is not built yet: the hub logs each of them as not
-// built and only records it in `received`.
+// (11), "load live layer" (50), "clear live layer" (52), "load project" (62) and "save project"
+// (63). The other view, layer, live-layer and object commands belong to the macro subsystem,
+// which is not built yet: the hub logs each of them as not built and only records it in
+// `received`.
 class TmacroHub : public TqvObject {
 public:
     QV_CLASS_NAMES(TmacroHub, "r_macro")
@@ -33,6 +35,9 @@ public:
     Tlayer* lastLay = nullptr;
     // The project's view; set by the main window.
     Tview* view = nullptr;
+    // The live layer's undo store, which takes the snapshot "load file" after a load; set by the
+    // map page while its drawing manager lives (none: no snapshot).
+    TbackUpLive* liveBackUp = nullptr;
     // Raised after each command that was carried out.
     plat::TNotifyEvent onPostMacro;
 

@@ -1,6 +1,7 @@
 #include "project/Tlayer.h"
 
 #include "controls/TwaitCursor.h"
+#include "data/TdataLinkLite.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
@@ -19,7 +20,6 @@
 #include "raster/TimageDir.h"
 #include "render/TvecDraw.h"
 #include "storage/Tcolumns.h"
-#include "storage/TdataLinkLite.h"
 #include "topology/TpolyNet.h"
 #include "ukdata/TpredefinedOptions.h"
 

@@ -19,18 +19,17 @@ std::string typeName(int32_t t) {
     const std::string name = r_Dra::ObTypeStr(t);
     return name.empty() ? std::to_string(t) : name;
 }
+} // namespace
 
-// A CSV field in double quotes, quotes inside doubled.
 std::string csvQuoted(const std::string& s) {
     std::string out = "\"";
-    for (char c : s) {
+    for (const char c : s) {
         if (c == '"')
             out += '"';
         out += c;
     }
     return out + "\"";
 }
-} // namespace
 
 void TlegendItemRec::clear() {
     obType = 0;
@@ -136,8 +135,11 @@ void TlayerReport::process(Tlayer* layer) {
         return;
     clear();
     fLastLayer = layer;
-    if (layer->a.empty() || !layer->styleChoice)
+    // Emptied, the report tells its panels too: they must not keep its old rows.
+    if (layer->a.empty() || !layer->styleChoice) {
+        onUpdate.raise(nullptr);
         return;
+    }
     for (const auto& f : layer->a)
         if (f && f->fg)
             doProcess(*f->fg, *layer->styleChoice);

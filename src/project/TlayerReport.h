@@ -17,6 +17,9 @@ class TmicroLibraryItem;
 class TmicroStyle;
 class TstyleChoice;
 
+// A CSV field in double quotes, quotes inside doubled.
+[[nodiscard]] std::string csvQuoted(const std::string& s);
+
 // One row of the layer report: the objects of one style name and object type.
 struct TlegendItemRec {
     std::string name;

@@ -1,5 +1,6 @@
 // How a layer is kept in a settings section, the live layer's options and the layer file.
 
+#include "data/TdataLinkLite.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
@@ -16,7 +17,6 @@
 #include "project/r_layers.h"
 #include "raster/TimageDir.h"
 #include "render/TvecDraw.h"
-#include "storage/TdataLinkLite.h"
 #include "ukdata/TpredefinedOptions.h"
 #include "ukdata/r_basemap2.h"
 #include "view/r_backUp.h"

@@ -1,5 +1,6 @@
 #include "project/Tlivelayer.h"
 
+#include "data/TdataLinkLite.h"
 #include "formats/r_vectors.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
@@ -20,7 +21,6 @@
 #include "project/r_layers.h"
 #include "project/r_project.h"
 #include "storage/Tcolumns.h"
-#include "storage/TdataLinkLite.h"
 #include "view/TmetaClip.h"
 
 #include <cstdio>

@@ -4,6 +4,7 @@
 #include "project/r_project.h"
 
 #include "coords/r_coords.h"
+#include "data/TdataLinkLite.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
@@ -24,7 +25,6 @@
 #include "project/Trecent.h"
 #include "project/TstyleChoice.h"
 #include "project/r_layers.h"
-#include "storage/TdataLinkLite.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
 #include "ukdata/TprojectionBase.h"

@@ -1,4 +1,5 @@
 #include "project/Trecent.h"
+#include "data/TdataLinkLite.h"
 
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
@@ -478,6 +479,11 @@ TrecentLink* existingLink() {
 TrecentLink* obtainLink() {
     return &obtainRecent();
 }
+// The remembered layout of a linked table's columns.
+void linkedColumnLayout(const std::string& filename, Tcolumns& columns) {
+    if (recent)
+        recent->getcolumns(filename, columns);
+}
 } // namespace
 
 Trecent& obtainRecent() {
@@ -488,10 +494,12 @@ Trecent& obtainRecent() {
 
 void initialization() {
     r_recentLink::install({&existingLink, &obtainLink});
+    r_dataLink::setColumnLayout(&linkedColumnLayout);
 }
 
 void finalization() {
     r_recentLink::install({});
+    r_dataLink::setColumnLayout(nullptr);
     delete recent;
     recent = nullptr;
 }

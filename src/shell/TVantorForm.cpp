@@ -3,6 +3,7 @@
 #include "bitmap/r_ColourBase.h"
 #include "controls/TmenuItem3.h"
 #include "controls/TpopUpMenu3.h"
+#include "controls/TsideBar.h"
 #include "foundation/TDelayedEvent.h"
 #include "foundation/TQVini.h"
 #include "foundation/TmyMonitors.h"
@@ -34,6 +35,8 @@
 #include "shell/TmapPage2.h"
 #include "shell/TsidePanel.h"
 #include "shell/Tsystem.h"
+#include "shell/TutilityPage.h"
+#include "shell/r_calibration.h"
 #include "styles/TmicroStyle.h"
 #include "view/TdrawMan.h"
 #include "view/Tmarkers.h"
@@ -146,19 +149,9 @@ void TVantorForm::FormCreate() {
     }
     (void)ini.readString("preferences", "logging", "yes");
     logging = true;
-    const double accuracy =
-        Tos::StrToDoubleUK(ini.readString("settings", "accuracy: " + monitorName, "100"));
-    if (accuracy > 0)
-        os->setcorrect(100 / accuracy);
-    double magnification = 100;
-    const std::string perMonitor =
-        monitorName.empty() ? std::string() : ini.readString("settings", monitorName, "");
-    if (!perMonitor.empty())
-        magnification = Tos::StrToDoubleUK(perMonitor) * 100;
-    else
-        magnification = ini.readInteger("preferences", "ui magnification", 100);
-    if (magnification > 0)
-        os->userFontMagnification = magnification / 100;
+    // The calibration as the system page stored it; a damaged value counts as none.
+    os->setcorrect(100 / r_calibration::accuracy(ini, monitorName));
+    os->userFontMagnification = r_calibration::magnification(ini, monitorName) / 100;
     os->setfontname("Open Sans");
     startStatus = ini.readString("settings", "changed", "no");
 
@@ -395,16 +388,19 @@ void TVantorForm::doNeedpage(TObject* sender) {
     case 5:
         resourcePage = page = new TemptyPage(this, "The resource editors are not built yet.");
         break;
-    case 6:
-        utilityPage = page = new TemptyPage(this, "The utilities are not built yet.");
+    case 6: {
+        auto* utility = new TutilityPage(this, sys ? sys->ms.get() : nullptr);
+        utility->onCaption = {this, &TVantorForm::doCaption};
+        utilityPage = page = utility;
         break;
+    }
     case 8:
-        helpPage2 = page = new TemptyPage(this, "The help pages are not built yet.");
+        helpPage2 = page = new ThelpPage2(this);
         break;
     default:
         return;
     }
-    if (page != mapPage)
+    if (page != mapPage && !dynamic_cast<TsidePage*>(page))
         page->colour = tab->colour;
     page->setBoundsRect(fclient);
     tab->page = page;
@@ -426,6 +422,17 @@ void TVantorForm::doSelect(TObject* sender) {
     if (tab->id == 1 && mapPage && mapPage->view && mapPage->view->changed) {
         mapPage->doRedraw(this);
         mapPage->view->changed = false;
+    }
+    if (tab->id == 6) {
+        if (auto* utility = dynamic_cast<TutilityPage*>(utilityPage)) {
+            utility->fbar->setWidth(os->gp(fx));
+            utility->doResize(utility);
+            utility->reenter();
+        }
+    }
+    if (tab->id == 8) {
+        if (auto* help = dynamic_cast<ThelpPage2*>(helpPage2))
+            help->reenter();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "controls/r_edit.h"
 #include "controls/r_edit2.h"
+#include "data/TdataLinkLite.h"
 #include "foundation/TDelayedEvent.h"
 #include "foundation/Tos.h"
 #include "foundation/Tunits.h"
@@ -28,6 +29,7 @@
 #include "project/TstyleChoice.h"
 #include "project/r_layers.h"
 #include "raster/TimageDir.h"
+#include "shell/TlivelayerPanel.h"
 #include "shell/TscalePanel.h"
 #include "shell/TsidePanel.h"
 #include "shell/TsidePanels.h"
@@ -107,6 +109,9 @@ TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form
     };
     toolPick->onGetStyleChoice = []() -> TstyleChoice* {
         return project && project->live ? project->live->styleChoice.get() : nullptr;
+    };
+    toolPick->onGetDataLink = []() -> TdataLinkLite* {
+        return project && project->live ? project->live->dataLink.get() : nullptr;
     };
     toolPick->defaultToolSet();
     toolPick->onMinimize = {this, &TmapPage2::doMinimize};
@@ -227,6 +232,9 @@ TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form
 
 TmapPage2::~TmapPage2() {
     showIf(childPanel, false);
+    if (auto* live =
+            dynamic_cast<TlivelayerPanel*>(sidepanel ? sidepanel->livelayerPanel : nullptr))
+        live->detach();
     log("TmapPage2.destroy a");
     if (navman && navman->shortMan == shortMan.get()) {
         navman->shortMan = nullptr;
@@ -278,6 +286,8 @@ void TmapPage2::doResize(plat::TObject*) {
     place(viewpanel, boxes.view);
     showIf(sidepanel, paletteShown);
     drawman->macroHub = macroHub;
+    if (macroHub)
+        macroHub->liveBackUp = drawman->bul.get();
     if (form)
         form->RefreshButtons();
     if (paletteShown) {
@@ -576,13 +586,15 @@ void TmapPage2::doGoto() {
 }
 
 plat::ui::TControl* TmapPage2::makePanel(int32_t code, TsideItem* item) {
+    if (code == 3) {
+        auto* live = new TlivelayerPanel(sidepanel, this);
+        live->si = item;
+        return live;
+    }
     TmissingPanel* panel = nullptr;
     switch (code) {
     case 1:
         panel = new TprojectPanel(sidepanel);
-        break;
-    case 3:
-        panel = new TlivelayerPanel(sidepanel);
         break;
     case 4:
         panel = new TlayerPanel(sidepanel);
@@ -693,15 +705,22 @@ void TmapPage2::doSaveLiveasLayer(plat::TObject*) {
         message("invalid filename: \"" + file + "\"");
         return;
     }
+    if (saveLiveAsLayer(file))
+        doRedraw(this);
+}
+
+bool TmapPage2::saveLiveAsLayer(const std::string& file) {
+    if (!project || !project->layers || !drawman)
+        return false;
     // The live layer is cleared only once its objects are safely in the new layer's file.
     if (project->layers->SaveLiveAsLayer(file) < 0) {
         message("\"" + file + "\" not saved: " + r_layers::lasterror);
-        return;
+        return false;
     }
     drawman->execute(1);
-    doRedraw(this);
     if (showDone)
         r_edit::done();
+    return true;
 }
 
 void TmapPage2::doPostMacro(plat::TObject*) {
@@ -741,7 +760,8 @@ void TmapPage2::leave() {
 }
 
 void TmapPage2::closeDown() {
-    // The layer and live-layer panels have no editors of their own yet.
+    // The layer editor (opened by the live-layer panel) and the back-up panel go first; the
+    // layer panel and the style-set editor are not built yet.
     log("closeDown");
     delete layerEdit;
     layerEdit = nullptr;
@@ -752,6 +772,11 @@ void TmapPage2::closeDown() {
 void TmapPage2::releaseLive() {
     if (!drawman)
         return;
+    if (auto* live =
+            dynamic_cast<TlivelayerPanel*>(sidepanel ? sidepanel->livelayerPanel : nullptr))
+        live->releaseDrawMan();
+    if (macroHub && macroHub->liveBackUp == drawman->bul.get())
+        macroHub->liveBackUp = nullptr;
     drawman->toolMan->onDrawn.clear();
     drawman.reset();
 }

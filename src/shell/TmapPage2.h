@@ -34,8 +34,8 @@ class TviewPanel;
 // wires the project, the view and the tools to one another, sets the first view of a run (after
 // a crash, on the live layer recovered from its back-up) and answers navigation requests.
 //
-// The side bar's item panels, the layer editor, the shortcut buttons and the selection page are
-// stand-ins that say what they lack.
+// The side bar's item panels other than the live layer's, the layer editor, the shortcut buttons
+// and the selection page are stand-ins that say what they lack.
 class TmapPage2 : public TQVcontrol {
 public:
     QV_CLASS_NAMES(TmapPage2, "VantorMain")
@@ -115,6 +115,9 @@ public:
     void doDrawFinished(plat::TObject* sender);
     void doChangeTool(plat::TObject* sender);
     void doSaveLiveasLayer(plat::TObject* sender);
+    // Saves the live layer to the file, adds the file as a layer and then clears the live layer;
+    // false (with a message, the live layer kept) when the file could not be written.
+    bool saveLiveAsLayer(const std::string& file);
     // After each macro command of the hub: what the command changed on the page.
     void doPostMacro(plat::TObject* sender);
     void doCloseDlgs(plat::TObject* sender);

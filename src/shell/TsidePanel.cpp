@@ -20,6 +20,7 @@
 #include "project/Tlivelayer.h"
 #include "project/Tproject.h"
 #include "project/Trecent.h"
+#include "shell/TlivelayerPanel.h"
 #include "view/TdrawMan.h"
 #include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
@@ -252,6 +253,9 @@ void TsidePanel::doCloseItem(plat::TObject* sender) {
     auto* item = dynamic_cast<TsideItem*>(sender);
     if (item && item->code == 7 && setPanel && onStylesClosing)
         onStylesClosing();
+    if (item && item->code == 3)
+        if (auto* live = dynamic_cast<TlivelayerPanel*>(livelayerPanel))
+            live->doclose(item);
 }
 
 std::vector<std::string> TsidePanel::fkeyLines() const {

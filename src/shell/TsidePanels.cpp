@@ -5,7 +5,10 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/GdiConst.h"
+#include "project/Tlivelayer.h"
+#include "shell/TliveReport.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qv {
@@ -81,13 +84,37 @@ TsetPanel::TsetPanel(plat::ui::TComponent* aowner)
     : TmissingPanel(aowner, "Styles",
                     "The style list and the style-set editor are not built yet.") {}
 
-TlivelayerPanel::TlivelayerPanel(plat::ui::TComponent* aowner)
-    : TmissingPanel(aowner, "Live layer",
-                    "The live-layer menu, the hover panel and the live-layer summary are not "
-                    "built yet.") {}
-
 TlayerEdit::TlayerEdit(plat::ui::TComponent* aowner)
     : TmissingPanel(aowner, "Layer editor", "The layer's properties and table are not built yet.") {
+    onResize = {this, &TlayerEdit::doResize};
+}
+
+void TlayerEdit::setlayer(Tlayer* value) {
+    layer = value;
+    auto* live = dynamic_cast<Tlivelayer*>(value);
+    if (live && !liveReport) {
+        liveReport = new TliveReport(this);
+        liveReport->setParent(this);
+        setBounds(left(), top(), gp(420), gp(360));
+    }
+    if (liveReport) {
+        liveReport->setVisible(live != nullptr);
+        if (live) {
+            liveReport->setLive(live);
+            liveReport->generateReport();
+        }
+    }
+    doResize(this);
+}
+
+void TlayerEdit::setVisible(bool value) {
+    TmissingPanel::setVisible(value);
+    isHidden = !value;
+}
+
+void TlayerEdit::doResize(plat::TObject*) {
+    if (liveReport)
+        liveReport->setBounds(0, gp(60), std::max(width(), 1), std::max(height() - gp(60), 1));
 }
 
 } // namespace qv

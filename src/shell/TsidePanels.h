@@ -7,6 +7,8 @@
 
 namespace qv {
 
+class Tlayer;
+class TliveReport;
 class TsideItem;
 
 // A side-bar panel whose working is not built yet: it shows its title and a line saying what is
@@ -63,20 +65,26 @@ public:
     void setTool(int32_t value) { tool = value; }
 };
 
-// The Live layer item's panel. The live-layer menu (saving it as a layer, back-ups, import),
-// the hover panel and the live-layer summary are not built yet.
-class TlivelayerPanel : public TmissingPanel {
-public:
-    QV_CLASS_NAMES(TlivelayerPanel, "r_livelayerPanel")
-    explicit TlivelayerPanel(plat::ui::TComponent* aowner);
-};
-
 // The layer editor of the map page. Its tabs, the layer's properties and the table page are not
-// built yet.
+// built yet; for the live layer it shows the live-layer summary below its title.
 class TlayerEdit : public TmissingPanel {
 public:
     QV_CLASS_NAMES(TlayerEdit, "r_layerEdit")
     explicit TlayerEdit(plat::ui::TComponent* aowner);
+
+    // The layer shown (not owned); none at first.
+    Tlayer* layer = nullptr;
+    bool isHidden = true;
+    // The live layer's summary, made when the live layer is first shown.
+    TliveReport* liveReport = nullptr;
+    plat::TNotifyEvent onHide;
+
+    // Shows the layer; the live layer gets its summary, listed and counted.
+    void setlayer(Tlayer* value);
+    void setVisible(bool value) override;
+
+private:
+    void doResize(plat::TObject* sender);
 };
 
 } // namespace qv

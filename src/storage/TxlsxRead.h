@@ -87,6 +87,8 @@ public:
 
     [[nodiscard]] const plat::TStringList& sheets() const { return *fsheets; }
     [[nodiscard]] const Tcolumns& columns() const { return *fcolumns; }
+    // The schema for callers that keep per-column display flags (hidden, width) in it.
+    [[nodiscard]] Tcolumns& columns() { return *fcolumns; }
     [[nodiscard]] int32_t records() const { return frecords; }
     [[nodiscard]] bool changed() const { return fchanged; }
     [[nodiscard]] const std::string& sheet() const { return fsheet; }

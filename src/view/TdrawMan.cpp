@@ -2,6 +2,7 @@
 
 #include "controls/TQVbutton.h"
 #include "controls/TstrEdit.h"
+#include "data/TdataLinkLite.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
@@ -26,7 +27,6 @@
 #include "project/TstyleChoice.h"
 #include "render/TvecDraw.h"
 #include "storage/Tcolumns.h"
-#include "storage/TdataLinkLite.h"
 #include "styles/TgroupLabels.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
@@ -465,7 +465,7 @@ void TdrawMan::writeField(Tgob& gob, int32_t fieldid, const std::string& text) {
             gob.setcol(fieldid, text);
     } else if (fieldid >= 1000 && fieldid <= 9999) {
         if (live && live->dataLink)
-            live->dataLink->setValue(&gob, fieldid, text);
+            live->dataLink->setValue(gob, fieldid - 1000, text);
     }
 }
 

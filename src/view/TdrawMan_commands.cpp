@@ -71,6 +71,11 @@ void TdrawMan::doMenu(plat::TObject*) {
         else
             why("no macro hub");
     };
+    // The hub takes the load's snapshot itself once it holds the undo store.
+    auto loadSnapshot = [&](const std::string& clue) {
+        if (!macroHub || !macroHub->liveBackUp)
+            bul->save(clue);
+    };
     auto fullRedraw = [&] { toolMan->Redraw(); };
     auto pick = [&](bool save, const std::vector<int32_t>& types) {
         return onPickFile ? onPickFile(save, types, "live", mx, my)
@@ -102,7 +107,7 @@ void TdrawMan::doMenu(plat::TObject*) {
             if (recent)
                 recent->lastLiveLayer = name;
         }
-        bul->save("load file");
+        loadSnapshot("load file");
         break;
     }
     case 6:
@@ -307,7 +312,7 @@ void TdrawMan::doMenu(plat::TObject*) {
             sendMacro(50, toolMenu->itemCaption, append);
             if (recent)
                 recent->add("live", toolMenu->itemCaption);
-            bul->save(append ? "append file" : "load file");
+            loadSnapshot(append ? "append file" : "load file");
         } else if (item >= 1200 && item <= 1299) {
             am->pendingFilename = toolMenu->itemCaption;
             am->execute(2);

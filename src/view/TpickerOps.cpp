@@ -2,6 +2,7 @@
 #include "view/TtoolOptions.h"
 
 #include "bitmap/TosDraw.h"
+#include "data/TdataLinkLite.h"
 #include "foundation/TQVini.h"
 #include "foundation/ThitList.h"
 #include "foundation/Tos.h"
@@ -21,7 +22,6 @@
 #include "platform/ui/WinApi.h"
 #include "platform/ui/WinControl.h"
 #include "storage/Tcolumns.h"
-#include "storage/TdataLinkLite.h"
 #include "styles/TmicroLibrary.h"
 #include "view/TbackUpLive.h"
 #include "view/TnavOps.h"

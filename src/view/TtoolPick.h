@@ -27,6 +27,7 @@ class Tbutton;
 class TcanvasBitmap;
 class TcheckBox;
 class TcomboBox;
+class TdataLinkLite;
 class Tedit;
 class TlistBox;
 class TmicroLibraryItem;
@@ -247,6 +248,8 @@ public:
     std::function<void(const std::string& name)> onSetQueryLayer;
     // The live layer's style choice, none without a live layer.
     std::function<TstyleChoice*()> onGetStyleChoice;
+    // The live layer's link to an outside table, none without a live layer.
+    std::function<TdataLinkLite*()> onGetDataLink;
 
     // ---- events
     TNotifyEvent onTool;
@@ -361,6 +364,13 @@ private:
     void brushZoneDown(int32_t code, int32_t x, int32_t y);
     void paintBrush(plat::gfx::Canvas& c);
     void paintBrushCaptions(plat::gfx::Canvas& c);
+    void typedCutterWidth();
+    void typedDiameter();
+    // Checks or clears "allow overlaps"; checking it clears both clip boxes.
+    void setOverlaps(bool value);
+    void openBrushEditor();
+    // The preview's radius in pixels, kept within the preview's area.
+    [[nodiscard]] int32_t previewRadius() const;
 
     // Style choice, select and picker panels (TtoolPick_select.cpp).
     void buildStyleChoice(int32_t tool);

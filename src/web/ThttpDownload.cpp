@@ -174,4 +174,20 @@ double ThttpDownload::URLdate(const std::string& url) {
     return static_cast<double>(shifted) / 86400.0 + 25569.0;
 }
 
+bool UpdateExists(const std::string& address, double& date, double programDate) {
+    date = 0;
+    if (address.empty())
+        return false;
+    try {
+        ThttpDownload http;
+        // The check runs while the program starts a menu: it may not hold it up for long.
+        http.connectTimeout = 5;
+        http.totalTimeout = 10;
+        date = http.URLdate(address);
+    } catch (...) {
+        date = 0;
+    }
+    return date != 0 && date > programDate;
+}
+
 } // namespace qv

@@ -35,4 +35,9 @@ public:
     std::string lasterror;
 };
 
+// Whether the address has a newer version than the program: reads the address's Last-Modified
+// date (a local date-time value) into `date` and answers true when it is not 0 and later than
+// `programDate`. Any failure (no address, no connection, no date) answers false.
+bool UpdateExists(const std::string& address, double& date, double programDate);
+
 } // namespace qv

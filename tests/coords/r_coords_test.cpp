@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qv {
 namespace {
 
@@ -22,6 +24,25 @@ TEST(ProjectionNames, EveryWrittenNameReadsBack) {
         EXPECT_EQ(read, code) << text;
         EXPECT_EQ(epsg, projEpsg(code, 3035)) << text;
     }
+}
+
+// The chooser's list: the British grid first, each projection once, every name reading back.
+TEST(ProjectionNames, TheOfferedListHoldsEachNamedProjectionOnce) {
+    const std::vector<TprojName> names = projNames();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front().name, "British National Grid");
+    std::vector<int32_t> seen;
+    for (const TprojName& n : names) {
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), n.code), 0) << n.name;
+        seen.push_back(n.code);
+        EXPECT_GE(n.code, 0) << n.name;
+        int32_t code = -99;
+        int32_t epsg = -99;
+        ASSERT_TRUE(projCode(n.name, code, epsg)) << n.name;
+        EXPECT_EQ(code, n.code) << n.name;
+        EXPECT_EQ(epsg, n.epsg) << n.name;
+    }
+    EXPECT_NE(std::find(seen.begin(), seen.end(), 66), seen.end()) << "Irish National Grid";
 }
 
 TEST(ProjectionNames, OtherNamesAndCodes) {

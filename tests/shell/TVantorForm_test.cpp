@@ -3,9 +3,11 @@
 // monitor, the exit choice before the map page closes, and the unsaved-changes status.
 #include "MainWindowFixture.h"
 
+#include "controls/TsideBar.h"
 #include "foundation/TmyMonitors.h"
 #include "foundation/Tview.h"
 #include "platform/ui/CustomEdit.h"
+#include "shell/TutilityPage.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,71 @@ TEST_F(MainWindow, CommandLineGivesAScriptOrAStartProject) {
         }
         closeWindow();
         form.reset();
+    }
+}
+
+// The Utilities and Help tabs make their pages on first selection and keep them; the Utilities
+// side bar takes the side divide's width.
+TEST_F(MainWindow, UtilitiesAndHelpTabsMakeTheirPagesOnce) {
+    TVantorForm& f = open();
+    runFor(300);
+    EXPECT_EQ(f.utilityPage, nullptr);
+    EXPECT_EQ(f.helpPage2, nullptr);
+    f.selectTab(3);
+    runFor(50);
+    auto* utility = dynamic_cast<TutilityPage*>(f.utilityPage);
+    ASSERT_NE(utility, nullptr);
+    EXPECT_EQ(utility->fbar->width(), os->gp(f.xDivide()));
+    EXPECT_EQ(utility->boundsRect(), f.fclient);
+    EXPECT_TRUE(utility->visible());
+    f.selectTab(4);
+    runFor(50);
+    auto* help = dynamic_cast<ThelpPage2*>(f.helpPage2);
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->boundsRect(), f.fclient);
+    EXPECT_FALSE(utility->visible());
+    f.selectTab(3);
+    f.selectTab(4);
+    runFor(50);
+    EXPECT_EQ(f.utilityPage, utility);
+    EXPECT_EQ(f.helpPage2, help);
+    closeWindow();
+}
+
+// Damaged calibration values and start projects: the program still starts, at the plain scale
+// and with a new project.
+TEST_F(MainWindow, StartsWithDamagedCalibrationAndStartProject) {
+    const struct {
+        const char* name;
+        std::string settings;
+    } rows[] = {
+        {"words", "[preferences]\r\nui magnification=abc\r\nstart project=\x01\x02\r\n"
+                  "[settings]\r\nmonitor=Screen\r\nScreen=nan\r\naccuracy: Screen=0\r\n"},
+        {"out of range", "[preferences]\r\nui magnification=99999\r\nstart project=last\r\n"
+                         "[settings]\r\nmonitor=Screen\r\nScreen=1e400\r\n"
+                         "accuracy: Screen=-5\r\n"},
+        {"tiny", "[preferences]\r\nui magnification=0.0001\r\nstart project=" + home->path() +
+                     "\r\n[settings]\r\nmonitor=Screen\r\nScreen=0.00001\r\n"
+                     "accuracy: Screen=1e-300\r\n"},
+        {"missing project",
+         "[preferences]\r\nui magnification=\r\nstart project=" + home->path() + "gone.geo\r\n"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        writeSettings(r.settings);
+        startLog = std::make_unique<Tlog>(home->path() + "startlog/");
+        TVantorForm& f = open();
+        runFor(300);
+        ASSERT_NE(f.mapPage, nullptr);
+        EXPECT_DOUBLE_EQ(os->userFontMagnification, 1.0);
+        EXPECT_DOUBLE_EQ(os->screenCorrection(), 1.0);
+        EXPECT_TRUE(project->originalFileName.empty() ||
+                    project->originalFileName.rfind(plat::folders().config, 0) == 0)
+            << project->originalFileName;
+        EXPECT_GE(indexOf("shown"), 0);
+        closeWindow();
+        form.reset();
+        r_base::finalization();
     }
 }
 

@@ -16,6 +16,7 @@
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
 #include "raster/TimageDir.h"
+#include "shell/TlivelayerPanel.h"
 #include "shell/TscalePanel.h"
 #include "shell/TsidePanel.h"
 #include "shell/TsidePanels.h"
@@ -322,7 +323,6 @@ TEST_F(MapPage, EachSideItemOpensWithItsPanel) {
         plat::ui::TControl* TsidePanel::*slot;
     };
     const Row rows[] = {
-        {3, "Live layer", &TsidePanel::livelayerPanel},
         {7, "Styles", &TsidePanel::setPanel},
         {4, "Passive layers", &TsidePanel::layerPanel},
         {1, "Project", &TsidePanel::projectPanel},
@@ -349,7 +349,18 @@ TEST_F(MapPage, EachSideItemOpensWithItsPanel) {
     EXPECT_NE(dynamic_cast<TprojectPanel*>(side.projectPanel), nullptr);
     EXPECT_NE(dynamic_cast<TlayerPanel*>(side.layerPanel), nullptr);
     EXPECT_NE(dynamic_cast<TsetPanel*>(side.setPanel), nullptr);
-    EXPECT_NE(dynamic_cast<TlivelayerPanel*>(side.livelayerPanel), nullptr);
+
+    // The live-layer panel is made on its item's first opening and kept.
+    EXPECT_EQ(side.livelayerPanel, nullptr);
+    side.open(3);
+    auto* live = dynamic_cast<TlivelayerPanel*>(side.livelayerPanel);
+    ASSERT_NE(live, nullptr);
+    ASSERT_NE(live->si, nullptr);
+    EXPECT_EQ(live->si->code, 3);
+    EXPECT_EQ(live->parent(), live->si);
+    side.open(1);
+    side.open(3);
+    EXPECT_EQ(side.livelayerPanel, live);
 }
 
 TEST_F(MapPage, TheSelectToolMakesTheSelectionPageOverTheSideColumnOnceLoaded) {
@@ -539,7 +550,9 @@ TEST_F(MapPage, GoToRequestsMoveTheViewOrSelectWhatWasFound) {
             EXPECT_EQ(nm.results.getcount(), 2);
             EXPECT_EQ(a->state, 4);
             EXPECT_EQ(b->state, 4);
-            EXPECT_EQ(project->queryLayer, "live");
+            // "live" asks for the live layer, which the select tool's query list names so.
+            EXPECT_EQ(project->queryLayer, "live layer");
+            EXPECT_EQ(p.toolPick->getqueryId(), -1);
             EXPECT_EQ(p.toolPick->ftool, 21);
             ASSERT_NE(p.selPage, nullptr);
             EXPECT_EQ(p.selPage->getsel().size(), 2u);

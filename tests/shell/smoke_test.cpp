@@ -357,6 +357,91 @@ Tsamples blackPixels(const plat::gfx::Bitmap& shot, const TwindowBox& b) {
     return s;
 }
 
+// The Help tab as a person uses it: the tab clicked, "Calibrate screen" chosen from its menu, a
+// click on the scaling slider's track; the settings file then holds the new magnification and
+// the red restart note shows.
+TEST(QuorvaneSmoke, TheSystemPageCalibrationWritesTheScaling) {
+    x11::Xvfb& xvfb = sharedXvfb();
+    ASSERT_TRUE(xvfb.running());
+    TestHome home;
+    const std::string errors = home.path() + "stderr.txt";
+    Program program(errors, true);
+    const plat::ui::NativeWindow window = findWindow();
+    ASSERT_NE(window, 0u) << readFile(errors);
+    // The Help tab is the last tab: the rightmost face of a tab not selected.
+    constexpr int32_t kHelpSelected = plat::gfx::RGB(0, 85, 0);
+    constexpr int32_t kHelpPale = plat::gfx::RGB(245, 255, 255);
+    plat::gfx::Bitmap shot = x11::screenshot(xvfb.display());
+    int32_t helpX = -1;
+    int32_t helpY = -1;
+    for (int32_t y = 2; y < kCaptionH - 2; ++y)
+        for (int32_t x = shot.width() - 1; x > std::max(helpX, 2); --x)
+            if (shot.pixel(x, y) == kHelpPale && shot.pixel(x - 2, y) == kHelpPale) {
+                helpX = x - 1;
+                helpY = y;
+                break;
+            }
+    ASSERT_GE(helpX, 0) << "the Help tab was not found";
+    ASSERT_TRUE(pointAt(helpX, helpY) && x11::xdotool({"click", "1"}));
+    ASSERT_TRUE(waitFor([&] {
+        shot = x11::screenshot(xvfb.display());
+        const TcolourRun help = longestRun(shot, kHelpSelected, 0, kCaptionH);
+        return help.x2 - help.x1 >= 10;
+    })) << "the Help tab was not seen selected";
+
+    // The menu's rows are 18 pixels high below the caption bar: "Calibrate screen" is the
+    // fourth. Its panel starts level with it; the scaling slider 16 pixels lower.
+    const int32_t rowTop = 22 + 3 * 18;
+    ASSERT_TRUE(pointAt(150, rowTop + 9) && x11::xdotool({"click", "1"}));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(pointAt(560, rowTop + 16 + 6) && x11::xdotool({"click", "1"}));
+    std::this_thread::sleep_for(800ms);
+    shot = x11::screenshot(xvfb.display(), "quorvane_system_page.png");
+    // The restart note in red above the ruler.
+    int red = 0;
+    for (int32_t y = rowTop + 22; y < rowTop + 110 && y < shot.height(); ++y)
+        for (int32_t x = 300; x < shot.width(); ++x)
+            if (const int32_t c = shot.pixel(x, y);
+                (c & 0xFF) > 200 && ((c >> 8) & 0xFF) < 90 && ((c >> 16) & 0xFF) < 90)
+                ++red;
+    EXPECT_GT(red, 50) << "no restart note";
+    // The settings file is written when the program ends.
+    ASSERT_TRUE(closeByButton(program, window)) << readFile(errors);
+    const std::string settings = readFile(home.path() + ".config/quorvane/settings.ini");
+    const auto at = settings.find("ui magnification=");
+    ASSERT_NE(at, std::string::npos) << settings;
+    const double magnification = std::atof(settings.c_str() + at + 17);
+    EXPECT_GT(magnification, 150) << settings;
+    EXPECT_LE(magnification, 250) << settings;
+    // The same factor under the monitor's full name.
+    char factor[32];
+    std::snprintf(factor, sizeof factor, "%g", magnification / 100);
+    EXPECT_NE(settings.find(std::string("=") + factor + "\r\n"), std::string::npos)
+        << factor << "\n"
+        << settings;
+}
+
+// Settings the calibration and the preferences write, damaged by hand: the program still starts
+// and shows its window.
+TEST(QuorvaneSmoke, DamagedCalibrationAndStartProjectStillStart) {
+    x11::Xvfb& xvfb = sharedXvfb();
+    ASSERT_TRUE(xvfb.running());
+    for (const char* text :
+         {"[preferences]\r\nui magnification=1e400\r\nstart project=\x01\x02\r\n"
+          "[settings]\r\nmonitor=nothing\r\nnothing=inf\r\naccuracy: nothing=0\r\n",
+          "[preferences]\r\nui magnification=99999\r\nstart project=/\r\n"
+          "[settings]\r\naccuracy: =-1\r\n"}) {
+        SCOPED_TRACE(text);
+        TestHome home;
+        home.writeFile(".config/quorvane/settings.ini", text);
+        const std::string errors = home.path() + "stderr.txt";
+        Program program(errors, true);
+        const plat::ui::NativeWindow window = findWindow();
+        ASSERT_NE(window, 0u) << readFile(errors);
+        EXPECT_TRUE(closeByButton(program, window)) << readFile(errors);
+    }
+}
+
 TEST(QuorvaneSmoke, AResizeByAnotherClientLeavesNothingBlack) {
     x11::Xvfb& xvfb = sharedXvfb();
     ASSERT_TRUE(xvfb.running());

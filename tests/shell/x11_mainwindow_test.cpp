@@ -5,6 +5,7 @@
 #include "QuorvaneProgram.h"
 
 #include "foundation/Tview.h"
+#include "foundation/r_colour.h"
 #include "objects/Tgob.h"
 #include "objects/r_DraFile.h"
 #include "project/Tlayers.h"
@@ -552,7 +553,7 @@ TEST_F(MainWindowX11, EachSideItemOpensWithItsPanelUnderItsCaption) {
         SCOPED_TRACE("side item " + std::to_string(code));
         const TRect cap = layout.boxes.at("side " + std::to_string(code));
         ASSERT_TRUE(clickAt({(cap.left + cap.right) / 2, (cap.top + cap.bottom) / 2}));
-        // The panel under the caption: a white face with its title and text in dark ink.
+        // The panel under the caption: a white or pale menu face with its texts in dark ink.
         int white = 0;
         int ink = 0;
         const bool shown = waitFor(
@@ -562,7 +563,8 @@ TEST_F(MainWindowX11, EachSideItemOpensWithItsPanelUnderItsCaption) {
                 for (int32_t y = cap.bottom + 2; y < cap.bottom + 40 && y < shot.height(); ++y)
                     for (int32_t x = cap.left + 4; x < cap.left + 200 && x < shot.width(); ++x) {
                         const int32_t c = shot.pixel(x, y) & 0xFFFFFF;
-                        if (c == 0xFFFFFF)
+                        if ((c & 0xFF) >= 0xF0 && ((c >> 8) & 0xFF) >= 0xF0 &&
+                            ((c >> 16) & 0xFF) >= 0xF0)
                             ++white;
                         else if ((c & 0xFF) < 0x90 && ((c >> 8) & 0xFF) < 0x90 &&
                                  ((c >> 16) & 0xFF) < 0x90)
@@ -599,6 +601,107 @@ TEST_F(MainWindowX11, EachSideItemOpensWithItsPanelUnderItsCaption) {
     const std::optional<int> status = program.waitExit(10s);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << slurp(run + "stderr.txt");
+}
+
+// The live-layer panel on a project whose live layer holds three fields and a hedge: its menu
+// and, under it, the report panel with the polygon entry first and the total line; "Live layer
+// properties" shows the summary by object type beside the side column.
+TEST_F(MainWindowX11, TheLiveLayerPanelShowsTheReportAndTheSummary) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    const std::string dir = home->path() + "maps/";
+    std::filesystem::create_directories(dir);
+    {
+        Tproject p(nullptr, nullptr);
+        TgobArray& g = *p.live->fg;
+        const char* captions[] = {"north field", "meadow", "north field"};
+        for (int i = 0; i < 3; ++i) {
+            const double x = 7000 + i * 1000.0;
+            Tgob* field = g.add(
+                6,
+                Txyvalues{{x, 11000}, {x + 700, 11000}, {x + 700, 11700}, {x, 11700}, {x, 11000}});
+            field->fcaption = captions[i];
+            field->updateBounds();
+        }
+        g.add(2, Txyvalues{{7000, 10800}, {9700, 10800}})->updateBounds();
+        Tview v;
+        v.centrex = 8500;
+        v.centrey = 11300;
+        v.setscale(25000);
+        p.live->view = &v;
+        ASSERT_TRUE(p.saveAs(dir + "fields.geo"));
+        p.live->view = nullptr;
+    }
+    const TrunHome runHome(home->path());
+    Program program(runHome.run + "stderr.txt", true, {dir + "fields.geo"});
+    ASSERT_TRUE(program.started());
+    Tlayout layout;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(runHome.layoutFile);
+            return layout.boxes.count("side 3") && mapStateOfProgram() == "IsViewable";
+        },
+        20s))
+        << slurp(runHome.run + "stderr.txt");
+    std::this_thread::sleep_for(1500ms);
+    layout = Tlayout::read(runHome.layoutFile);
+    const TRect cap = layout.boxes.at("side 3");
+    ASSERT_TRUE(clickAt({(cap.left + cap.right) / 2, (cap.top + cap.bottom) / 2}));
+
+    // The report panel's entries are filled in pale cream (RGB 245, 245, 230) below the menu's
+    // nine rows of 18 pixels.
+    auto count = [](const plat::gfx::Bitmap& shot, const TRect& r, int32_t colour) {
+        int n = 0;
+        for (int32_t y = std::max(r.top, 0); y < std::min(r.bottom, shot.height()); ++y)
+            for (int32_t x = std::max(r.left, 0); x < std::min(r.right, shot.width()); ++x)
+                n += (shot.pixel(x, y) & 0xFFFFFF) == colour ? 1 : 0;
+        return n;
+    };
+    const int32_t menuBottom = cap.bottom + 9 * 18;
+    const TRect entries{cap.left, menuBottom, cap.right, menuBottom + 80};
+    int cream = 0;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            cream = count(x11::screenshot(xvfb.display()), entries, 0xE6F5F5);
+            return cream > 100 * 30;
+        },
+        5s))
+        << "cream pixels " << cream;
+
+    // "Live layer properties", the menu's first row: the summary's canvas (RGB 255, 250, 240)
+    // shows right of the side column.
+    ASSERT_TRUE(clickAt({(cap.left + cap.right) / 2, cap.bottom + 9}));
+    const TRect right{cap.right + 2, 0, cap.right + 500, 700};
+    int summary = 0;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            summary = count(x11::screenshot(xvfb.display()), right, 0xF0FAFF);
+            return summary > 200 * 40;
+        },
+        5s))
+        << "summary pixels " << summary;
+    (void)x11::screenshot(xvfb.display(), "quorvane_live_layer_panel.png");
+
+    // The pointer resting on "Save the live layer as" (the fourth row) opens its sub-menu beside
+    // the side column, over the summary.
+    const int32_t saveRow = cap.bottom + 3 * 18 + 9;
+    const TRect beside{cap.right + 2, saveRow - 9, cap.right + 200, saveRow + 40};
+    const plat::gfx::Bitmap before = x11::screenshot(xvfb.display());
+    ASSERT_TRUE(
+        x11::xdotool({"mousemove", std::to_string(cap.left + 150), std::to_string(saveRow)}));
+    int changed = 0;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const plat::gfx::Bitmap shot = x11::screenshot(xvfb.display());
+            changed = 0;
+            for (int32_t y = beside.top; y < beside.bottom; ++y)
+                for (int32_t x = beside.left; x < beside.right; ++x)
+                    changed += shot.pixel(x, y) != before.pixel(x, y) ? 1 : 0;
+            return changed > 150 * 30;
+        },
+        5s))
+        << "changed pixels " << changed;
+    (void)x11::screenshot(xvfb.display(), "quorvane_live_layer_save_menu.png");
 }
 
 // A project of one road layer saved by our writer with its start view centred on the point.
@@ -807,6 +910,70 @@ TEST_F(MainWindowX11, AScreenChangeBringsTheWindowBackToItsPlainBox) {
     const std::optional<int> status = program.waitExit(10s);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << slurp(run + "stderr.txt");
+}
+
+// The polygon brush in the real program: its option area shows the brush preview in the brush's
+// shade (red at the preview's default opacity of 30 %), and a click on the preview opens the
+// brush editor, pale yellow, over the option area.
+TEST_F(MainWindowX11, PolygonBrushPreviewOpensTheBrushEditor) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    const TrunHome runHome(home->path());
+    Program program(runHome.run + "stderr.txt", true);
+    ASSERT_TRUE(program.started());
+    Tlayout layout;
+    ASSERT_TRUE(awaitWindow(runHome.layoutFile, "tool 61", layout))
+        << slurp(runHome.run + "stderr.txt");
+    ASSERT_TRUE(clickAt(layout.centreOf("tool 61")));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(runHome.layoutFile);
+            return layout.values["current tool"] == 61 && layout.boxes.count("zone 994") &&
+                   layout.boxes.count("hint box");
+        },
+        5s))
+        << plat::readWholeFile(runHome.layoutFile).value_or("");
+    EXPECT_TRUE(layout.boxes.count("option diaBox"));
+    EXPECT_TRUE(layout.boxes.count("zone 991"));
+    EXPECT_TRUE(layout.boxes.count("zone 998"));
+
+    // The option area: under the buttons, across the palette, down to the "?" box.
+    const TRect options{layout.boxes.at("tool 1").left, layout.boxes.at("undo").bottom + 2,
+                        layout.boxes.at("tool 21").right, layout.boxes.at("hint box").bottom + 4};
+    const TRect preview = layout.boxes.at("zone 994");
+    const int32_t shade = r_colour::FadeColour(0x0000FF, 0xFFFFFF, 70);
+    plat::gfx::Bitmap shot;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            // The 40-pixel disc in the shade (about 1,250 pixels) and the pan tool's hint,
+            // titled in navy, gone.
+            shot = x11::screenshot(xvfb.display());
+            const int n = countNear(shot, preview, shade, 2);
+            return n > 1000 && n < 1400 && countNear(shot, options, 0x800000, 30) == 0;
+        },
+        5s))
+        << "no brush preview in the option area";
+    EXPECT_TRUE(plat::gfx::saveImage(
+        (testOutputFolder() / "quorvane_palette_polygon_brush_options.png").string(),
+        cropOf(shot, options), plat::gfx::ImageFormat::Png));
+
+    ASSERT_TRUE(clickAt(layout.centreOf("zone 994")));
+    const int32_t editor = r_colour::FadeColour(0x00FFFF, 0xFFFFFF, 85);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            shot = x11::screenshot(xvfb.display());
+            return countNear(shot, options, editor, 2) > 8000;
+        },
+        5s))
+        << "the brush editor did not open";
+    EXPECT_TRUE(
+        plat::gfx::saveImage((testOutputFolder() / "quorvane_palette_brush_editor.png").string(),
+                             cropOf(shot, options), plat::gfx::ImageFormat::Png));
+
+    ASSERT_TRUE(clickAt(layout.centreOf("close")));
+    const std::optional<int> status = program.waitExit(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << slurp(runHome.run + "stderr.txt");
 }
 
 } // namespace

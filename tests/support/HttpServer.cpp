@@ -46,6 +46,11 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.end_headers()
         return True
 
+    def send_header(self, key, value):
+        if key == "Last-Modified" and os.path.exists(self.translate_path(self.path) + ".nodate"):
+            return
+        super().send_header(key, value)
+
     def do_HEAD(self):
         self.record()
         if self.redirected():

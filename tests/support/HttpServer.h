@@ -10,7 +10,8 @@ namespace qv::test {
 // A loopback HTTP server (python3's http.server) serving the files of a folder, started for a
 // test and stopped with the object. It sends Last-Modified from each file's date and records
 // every request as "METHOD raw-path". A file F whose folder also holds "F.cut" is sent with its
-// full length announced but only half of its bytes before the connection closes. Redirects:
+// full length announced but only half of its bytes before the connection closes; one whose folder
+// holds "F.nodate" is sent without a Last-Modified date. Redirects:
 // "/hop/N/path" leads through N more hops to "/path", "/loop" to itself and "/to?ADDRESS" to the
 // address.
 class HttpServer {

@@ -128,5 +128,34 @@ TEST_F(ThttpDownloadTest, AServerThatIsDownGivesNoFileAndNoDate) {
     EXPECT_FALSE(std::filesystem::exists(home->path() + "out/a.dat"));
 }
 
+// The version file's date against the program's: newer, older, none, and a server that is down.
+TEST_F(ThttpDownloadTest, AnUpdateExistsOnlyForALaterVersionDate) {
+    const std::string version = home->writeFile("site/version.js", "v");
+    struct utimbuf when {
+        1700000000, 1700000000
+    };
+    ASSERT_EQ(::utime(version.c_str(), &when), 0);
+    home->writeFile("site/undated.js", "v");
+    home->writeFile("site/undated.js.nodate", "");
+    HttpServer server(root, home->path() + "work");
+    ASSERT_TRUE(server.running());
+    const std::string url = server.base() + "/version.js";
+    const double served = ThttpDownload().URLdate(url);
+    ASSERT_GT(served, 0.0);
+
+    double date = -1;
+    EXPECT_TRUE(UpdateExists(url, date, served - 1));
+    EXPECT_DOUBLE_EQ(date, served);
+    EXPECT_FALSE(UpdateExists(url, date, served)) << "the same date is no update";
+    EXPECT_FALSE(UpdateExists(url, date, served + 1));
+    EXPECT_DOUBLE_EQ(date, served);
+    EXPECT_FALSE(UpdateExists(server.base() + "/undated.js", date, 0));
+    EXPECT_EQ(date, 0.0);
+    EXPECT_FALSE(UpdateExists("", date, 0));
+    server.stop();
+    EXPECT_FALSE(UpdateExists(url, date, 0));
+    EXPECT_EQ(date, 0.0);
+}
+
 } // namespace
 } // namespace qv::test

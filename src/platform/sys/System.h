@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace qv::plat {
@@ -12,5 +13,18 @@ namespace qv::plat {
 // locale (numbers in files never depend on it). Each may be several bytes of UTF-8.
 [[nodiscard]] const std::string& localeDecimalSeparator();
 [[nodiscard]] const std::string& localeThousandSeparator();
+
+// The operating system's name as a person reads it: PRETTY_NAME of the os-release text (NAME and
+// VERSION when it has none, "Linux" when it has neither), then the kernel's name and release.
+// `osRelease` is the text of /etc/os-release; the kernel part is left out when `kernel` is empty.
+[[nodiscard]] std::string osDescription(const std::string& osRelease, const std::string& kernel);
+// The same for this computer: /etc/os-release (else /usr/lib/os-release) and uname.
+[[nodiscard]] std::string osDescription();
+// Whether the machine's processor runs 64-bit code (uname's machine name).
+[[nodiscard]] bool machineIs64Bit();
+// Physical memory in bytes (sysconf); 0 when unknown.
+[[nodiscard]] uint64_t physicalMemoryBytes();
+// Whether the process runs with an effective user id of 0.
+[[nodiscard]] bool runsAsAdministrator();
 
 } // namespace qv::plat

@@ -1,0 +1,296 @@
+#include "shell/TutilityPage.h"
+
+#include "controls/TminiToolStrip.h"
+#include "controls/TsideBar.h"
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
+#include "shell/TsystemPage.h"
+#include "shell/TutilityPanels.h"
+#include "view/TviewScroll.h"
+
+namespace qv {
+
+namespace {
+
+std::string wd(const std::string& group, const std::string& text) {
+    return os ? os->wd(group, text) : text;
+}
+
+struct Tgroup {
+    const char* caption;
+    int32_t code;
+};
+
+// The groups the side bar lists, in order.
+constexpr Tgroup kGroups[] = {
+    {"Vector", 1},
+    {"Bitmaps", 2},
+    {"Web Map Services", 10},
+    {"Databases", 6},
+    {"Latitude and Longitude", 4},
+    {"3D terrain", 7},
+    {"Quorvane versions 3 & 4", 8},
+};
+
+} // namespace
+
+// ==== TutilityPage ====
+
+TutilityPage::TutilityPage(plat::ui::TComponent* aowner, TmicroStyle* styles)
+    : TsidePage(aowner), ms(styles) {
+    if (auto* w = dynamic_cast<plat::ui::TWinControl*>(aowner))
+        setParent(w);
+    fbar->colour = 21760;
+    auto* header = new TsideHeader(fbar);
+    header->caption = wd("utilities", "Utilities are for operations not directly related to "
+                                      "creating projects. They relate to preparing and "
+                                      "manipulating data");
+    header->setHeight(header->getHeight());
+    for (const Tgroup& g : kGroups) {
+        TsideItem* item = fbar->add(wd("utilities", g.caption), g.code);
+        item->helpString = helpTopic(g.code);
+    }
+    preview = new TviewScroll(this);
+    preview->setParent(this);
+    preview->setVisible(false);
+    onNeedPanel = {this, &TutilityPage::doNeedPanel};
+    onNeedPage = {this, &TutilityPage::doNeedPage};
+    onOpen = {this, &TutilityPage::doOpen};
+    onClose = {this, &TutilityPage::doClose};
+    onResize2 = {this, &TutilityPage::doResize2};
+    // Items copy the bar's panel request when they are added: give it to those made above.
+    fbar->onNeedPanel = onNeedPanel;
+    for (TsideItem* s : fbar->a)
+        s->onNeedPanel = onNeedPanel;
+}
+
+TutilityPage::~TutilityPage() {
+    markDestroying();
+    onNeedPanel = {};
+    onNeedPage = {};
+    onOpen = {};
+    onClose = {};
+    onResize2 = {};
+    if (fbar) {
+        fbar->onNeedPanel = {};
+        for (TsideItem* s : fbar->a)
+            s->onNeedPanel = {};
+    }
+}
+
+std::string TutilityPage::helpTopic(int32_t code) {
+    switch (code) {
+    case 1:
+        return "utility|vector";
+    case 2:
+        return "utility|raster";
+    case 3:
+        return "utility|styles";
+    case 4:
+        return "utility|latlong";
+    case 5:
+        return "utility|scripts";
+    case 6:
+        return "utility|database";
+    case 7:
+        return "utility|3d";
+    case 8:
+        return "utility|legacy";
+    case 9:
+        return "utility|system";
+    default:
+        return {};
+    }
+}
+
+void TutilityPage::clearStatus() {
+    if (onCaption)
+        onCaption(nullptr);
+}
+
+void TutilityPage::fillRight(plat::ui::TControl* control) const {
+    if (control)
+        control->setBounds(fbar->width(), 0, std::max(width() - fbar->width(), 0), height());
+}
+
+void TutilityPage::doNeedPanel(plat::TObject* sender) {
+    auto* item = dynamic_cast<TsideItem*>(sender);
+    if (!item || item->fpanel)
+        return;
+    setproc("doNeedPanel");
+    clearStatus();
+    TutilityMenu* panel = nullptr;
+    switch (item->code) {
+    case 1:
+        if (!vecpanel) {
+            vecpanel = new Tvecpanel(this);
+            vecpanel->sidePage = this;
+        }
+        panel = vecpanel;
+        break;
+    case 2:
+        if (!bitmappanel) {
+            bitmappanel = new Tbitmappanel(this);
+            // A menu that changes its height is opened again so that the bar lays it out.
+            bitmappanel->onchangeHeight = {item, &TsideItem::doChangeHeight};
+            bitmappanel->onCaption = onCaption;
+        }
+        panel = bitmappanel;
+        break;
+    case 3:
+        if (!stylesPanel) {
+            stylesPanel = new TstylesPanel(this);
+            stylesPanel->sidepage = this;
+        }
+        panel = stylesPanel;
+        break;
+    case 4:
+        if (!LLpanel)
+            LLpanel = new TLLpanel(this);
+        panel = LLpanel;
+        break;
+    case 5:
+        if (!macroPanel) {
+            macroPanel = new TmacroPanel(this);
+            macroPanel->onMacro = onMacro;
+        }
+        panel = macroPanel;
+        break;
+    case 6:
+        if (!dataPanel) {
+            dataPanel = new TdataPanel(this);
+            auto* page = new TdataPage(this);
+            page->setParent(this);
+            page->setVisible(false);
+            page->onDataChanged = {dataPanel, &TdataPanel::doDataChanged};
+            page->onUpdateButtons = {dataPanel, &TdataPanel::doUpdateButtons};
+            dataPanel->dataPage = page;
+            fillRight(page);
+        }
+        panel = dataPanel;
+        break;
+    case 7:
+        if (!terPanel)
+            terPanel = new TterPanel(this);
+        panel = terPanel;
+        break;
+    case 8:
+        if (!legacyPanel)
+            legacyPanel = new TlegacyPanel(this);
+        panel = legacyPanel;
+        break;
+    case 10:
+        if (!wmsPanel)
+            wmsPanel = new TwmsPanel(this);
+        panel = wmsPanel;
+        break;
+    default:
+        break;
+    }
+    if (panel) {
+        panel->sidebar = fbar;
+        panel->preview = preview;
+        panel->item = item;
+        panel->setWidth(fbar->width());
+        item->setPanel(panel);
+        if (item->code == 5)
+            doNeedPage(item);
+    }
+    doResize(this);
+    setproc("");
+}
+
+void TutilityPage::doNeedPage(plat::TObject* sender) {
+    auto* item = dynamic_cast<TsideItem*>(sender);
+    if (!item || item->code != 5 || item->fpage)
+        return;
+    if (!macroEdit) {
+        macroEdit = new TmacroEdit(this);
+        macroEdit->setParent(this);
+        if (macroPanel)
+            macroPanel->setEdit(macroEdit);
+    }
+    item->setPage(macroEdit);
+    fillRight(macroEdit);
+}
+
+void TutilityPage::doOpen(plat::TObject* sender) {
+    auto* item = dynamic_cast<TsideItem*>(sender);
+    if (!item)
+        return;
+    try {
+        clearStatus();
+        if (fbar->tools)
+            fbar->tools->setVisible(false);
+        fbar->setPopUpInfoText("");
+        switch (item->code) {
+        case 2:
+            if (bitmappanel)
+                bitmappanel->reenter();
+            break;
+        case 6:
+            if (dataPanel) {
+                dataPanel->reenter();
+                dataPanel->RefreshMenu();
+            }
+            break;
+        case 7:
+            if (terPanel)
+                terPanel->reenter();
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        // Opening a group never fails the tab.
+    }
+}
+
+void TutilityPage::doClose(plat::TObject*) {
+    log("doclose 1");
+    if (preview)
+        preview->setVisible(false);
+    if (dataPanel && dataPanel->dataPage)
+        dataPanel->dataPage->setVisible(false);
+    if (vecpanel)
+        vecpanel->doClose();
+    if (bitmappanel)
+        bitmappanel->doClose();
+    log("doclose 2");
+}
+
+void TutilityPage::doResize2(plat::TObject*) {
+    fillRight(preview);
+    if (dataPanel)
+        fillRight(dataPanel->dataPage);
+    fillRight(macroEdit);
+    if (bitmappanel)
+        bitmappanel->resize2();
+}
+
+// ==== ThelpPage2 ====
+
+ThelpPage2::ThelpPage2(plat::ui::TComponent* aowner) : TsidePage(aowner) {
+    if (auto* w = dynamic_cast<plat::ui::TWinControl*>(aowner))
+        setParent(w);
+    systempanel = new TsystemPanel(fbar);
+    systempanel->sidebar = fbar;
+    systempage = new TsystemPage(this);
+    systempage->setVisible(false);
+    fbar->colour = 85;
+    systempanel->systempage = systempage;
+    systempage->onClose = {systempanel, &TsystemPanel::doClick};
+    fbar->topPanel = systempanel;
+    onResize2 = {this, &ThelpPage2::doResize2};
+}
+
+void ThelpPage2::doResize2(plat::TObject*) {
+    systempage->setBounds(fbar->width(), 0, std::max(width() - fbar->width(), 0), height());
+    systempanel->setBounds(0, 0, fbar->width() - 1, systempanel->naturalHeight());
+}
+
+void ThelpPage2::reenter() {
+    systempage->reenter();
+}
+
+} // namespace qv

@@ -1,0 +1,54 @@
+#include "shell/TutilityPanels.h"
+
+#include <utility>
+
+namespace qv {
+
+TutilityMenu::TutilityMenu(plat::ui::TComponent* aowner, std::string title, std::string missing)
+    : TmissingPanel(aowner, std::move(title), std::move(missing)) {}
+
+Tvecpanel::Tvecpanel(plat::ui::TComponent* aowner)
+    : TutilityMenu(aowner, "Vector",
+                   "The vector operations and the import and export of vector files are not "
+                   "built yet.") {}
+
+Tbitmappanel::Tbitmappanel(plat::ui::TComponent* aowner)
+    : TutilityMenu(aowner, "Bitmaps",
+                   "Calibrating images, world files, converting, resizing and merging images "
+                   "and tile sets are not built yet.") {}
+
+TstylesPanel::TstylesPanel(plat::ui::TComponent* aowner)
+    : TutilityMenu(aowner, "Style sets", "The style-set and symbol-set tools are not built yet.") {}
+
+TLLpanel::TLLpanel(plat::ui::TComponent* aowner)
+    : TutilityMenu(aowner, "Latitude and Longitude",
+                   "Converting coordinates between systems and grid references is not built "
+                   "yet.") {}
+
+TmacroPanel::TmacroPanel(plat::ui::TComponent* aowner)
+    : TutilityMenu(aowner, "Scripts", "Writing, loading and running scripts is not built yet.") {}
+
+TmacroEdit::TmacroEdit(plat::ui::TComponent* aowner)
+    : TmissingPanel(aowner, "Script editor", "Editing script text is not built yet.") {}
+
+TdataPage::TdataPage(plat::ui::TComponent* aowner)
+    : TmissingPanel(aowner, "Attribute table", "The attribute table window is not built yet.") {}
+
+TdataPanel::TdataPanel(plat::ui::TComponent* aowner)
+    : TutilityMenu(aowner, "Databases",
+                   "Attribute tables, data links and the data-table tools are not built yet.") {}
+
+TterPanel::TterPanel(plat::ui::TComponent* aowner)
+    : TutilityMenu(aowner, "3D terrain",
+                   "Terrain grids, contours, hill shading and the terrain tools are not built "
+                   "yet.") {}
+
+TlegacyPanel::TlegacyPanel(plat::ui::TComponent* aowner)
+    : TutilityMenu(aowner, "Quorvane versions 3 & 4",
+                   "Importing projects and resources of earlier versions is not built yet.") {}
+
+TwmsPanel::TwmsPanel(plat::ui::TComponent* aowner)
+    : TutilityMenu(aowner, "Web Map Services",
+                   "Web map services, tile servers and their image export are not built yet.") {}
+
+} // namespace qv

@@ -1,0 +1,135 @@
+#pragma once
+
+// The menus of the Utilities tab's groups. Each belongs to the subsystem that does the work of its
+// group; until that work is built, a group's panel shows its title and names what is missing.
+// The fields and calls here are the ones the Utilities tab uses.
+
+#include "shell/TsidePanels.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+class TsideBar;
+class TsidePage;
+class TviewScroll;
+
+// What every utility menu holds of the tab: its side bar and the shared preview map.
+class TutilityMenu : public TmissingPanel {
+public:
+    QV_CLASS_NAMES(TutilityMenu, "r_utility")
+    TutilityMenu(plat::ui::TComponent* aowner, std::string title, std::string missing);
+
+    TsideBar* sidebar = nullptr;
+    TviewScroll* preview = nullptr;
+    // How often the tab asked the menu to take up its work again.
+    int32_t reentered = 0;
+    void reenter() { ++reentered; }
+};
+
+// The vector utilities: the catalogue of vector operations and the file import and export pages
+// are not built yet.
+class Tvecpanel : public TutilityMenu {
+public:
+    QV_CLASS_NAMES(Tvecpanel, "r_vecPanel")
+    explicit Tvecpanel(plat::ui::TComponent* aowner);
+    TsidePage* sidePage = nullptr;
+    int32_t closed = 0;
+    void doClose() { ++closed; }
+};
+
+// The bitmap utilities: calibration, world files, format conversion, resizing, merging and tile
+// sets are not built yet.
+class Tbitmappanel : public TutilityMenu {
+public:
+    QV_CLASS_NAMES(Tbitmappanel, "r_bitmapPanel")
+    explicit Tbitmappanel(plat::ui::TComponent* aowner);
+    plat::TNotifyEvent onchangeHeight;
+    plat::TNotifyEvent onCaption;
+    int32_t closed = 0;
+    int32_t laidOut = 0;
+    void doClose() { ++closed; }
+    void resize2() { ++laidOut; }
+};
+
+// The style-set utilities: the style and symbol set tools are not built yet.
+class TstylesPanel : public TutilityMenu {
+public:
+    QV_CLASS_NAMES(TstylesPanel, "r_stylesPanel")
+    explicit TstylesPanel(plat::ui::TComponent* aowner);
+    TsidePage* sidepage = nullptr;
+};
+
+// The latitude and longitude utilities: conversions between coordinate systems and grid
+// references are not built yet.
+class TLLpanel : public TutilityMenu {
+public:
+    QV_CLASS_NAMES(TLLpanel, "r_LLpanel")
+    explicit TLLpanel(plat::ui::TComponent* aowner);
+};
+
+class TmacroEdit;
+
+// The scripts menu: writing, loading and running scripts is not built yet.
+class TmacroPanel : public TutilityMenu {
+public:
+    QV_CLASS_NAMES(TmacroPanel, "r_macroPanel")
+    explicit TmacroPanel(plat::ui::TComponent* aowner);
+    plat::TNotifyEvent onMacro;
+    TmacroEdit* edit = nullptr;
+    void setEdit(TmacroEdit* editor) { edit = editor; }
+};
+
+// The script editor: the editing of script text is not built yet.
+class TmacroEdit : public TmissingPanel {
+public:
+    QV_CLASS_NAMES(TmacroEdit, "r_macroEdit")
+    explicit TmacroEdit(plat::ui::TComponent* aowner);
+};
+
+// The attribute table window of the databases utilities: tables are not built yet.
+class TdataPage : public TmissingPanel {
+public:
+    QV_CLASS_NAMES(TdataPage, "r_dataPage")
+    explicit TdataPage(plat::ui::TComponent* aowner);
+    // The table's data-changed and button-update events (raised by the table when it exists).
+    plat::TNotifyEvent onDataChanged;
+    plat::TNotifyEvent onUpdateButtons;
+};
+
+// The databases utilities: attribute tables, data links and the data-table tools are not built
+// yet.
+class TdataPanel : public TutilityMenu {
+public:
+    QV_CLASS_NAMES(TdataPanel, "r_dataPanel")
+    explicit TdataPanel(plat::ui::TComponent* aowner);
+    TdataPage* dataPage = nullptr;
+    int32_t refreshed = 0;
+    void RefreshMenu() { ++refreshed; }
+    void doDataChanged(plat::TObject*) { RefreshMenu(); }
+    void doUpdateButtons(plat::TObject*) { RefreshMenu(); }
+};
+
+// The 3D terrain utilities: terrain grids, contours and hill shading are not built yet.
+class TterPanel : public TutilityMenu {
+public:
+    QV_CLASS_NAMES(TterPanel, "r_terPanel")
+    explicit TterPanel(plat::ui::TComponent* aowner);
+};
+
+// The import of earlier versions' projects and resources is not built yet.
+class TlegacyPanel : public TutilityMenu {
+public:
+    QV_CLASS_NAMES(TlegacyPanel, "r_legacyPanel")
+    explicit TlegacyPanel(plat::ui::TComponent* aowner);
+};
+
+// The web map services utilities: WMS, WMTS and tile servers are not built yet.
+class TwmsPanel : public TutilityMenu {
+public:
+    QV_CLASS_NAMES(TwmsPanel, "r_wmsPanel")
+    explicit TwmsPanel(plat::ui::TComponent* aowner);
+};
+
+} // namespace qv

@@ -1,0 +1,116 @@
+#include "DataFixture.h"
+
+#include "data/Tdata.h"
+#include "platform/sys/TStringList.h"
+#include "storage/Tcolumns.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace qv::test {
+namespace {
+
+class TdataTest : public DataFixture {};
+
+std::string fileText(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Each kind of outside table opens by its file type and shows its columns and cells.
+TEST_F(TdataTest, OpensEachKindOfTable) {
+    struct Case {
+        const char* name = "";
+        const char* file = "";
+        const char* sheet = "";
+        int32_t type = 0;
+        int32_t rows = 0;
+        const char* firstColumn = "";
+        const char* lastCell = "";
+    };
+    for (const Case& c : {
+             Case{.name = "dBase",
+            .file = "parcels.dbf",
+            .type = 15,
+            .rows = 3,
+            .firstColumn = "PARCEL",
+            .lastCell = "Dup"},
+             Case{.name = "CSV",
+             .file = "parcels.csv",
+             .type = 27,
+             .rows = 3,
+             .firstColumn = "REF",
+             .lastCell = "Cy"},
+             Case{.name = "workbook sheet",
+             .file = "book.xlsx",
+             .sheet = "Parcels",
+             .type = 162,
+             .rows = 2,
+             .firstColumn = "REF",
+             .lastCell = "Yves"},
+         }) {
+        SCOPED_TRACE(c.name);
+        Tdata d;
+        ASSERT_TRUE(d.setname(folder + c.file));
+        EXPECT_EQ(d.filetype, c.type);
+        if (*c.sheet) {
+            ASSERT_NE(d.ftables(), nullptr);
+            EXPECT_EQ(d.ftables()->count(), 2);
+            EXPECT_EQ(d.getcolumns(), nullptr) << "no sheet is read before one is chosen";
+            d.setTable(c.sheet);
+        } else {
+            EXPECT_EQ(d.ftables(), nullptr);
+        }
+        ASSERT_NE(d.getcolumns(), nullptr);
+        EXPECT_EQ(d.getcolumns()->getName(0), c.firstColumn);
+        EXPECT_EQ(d.records(), c.rows);
+        EXPECT_EQ(d.getRawItem(1, c.rows - 1), c.lastCell);
+        EXPECT_EQ(d.getRawItem(1, c.rows), "") << "below the last row";
+        EXPECT_EQ(d.getRawItem(9, 0), "") << "beside the last column";
+    }
+}
+
+TEST_F(TdataTest, RefusesFilesItCannotRead) {
+    std::ofstream(folder + "broken.xlsx") << "not a zip";
+    std::ofstream(folder + "notes.txt") << "REF\nA\n";
+    for (const char* file : {"missing.dbf", "broken.xlsx", "notes.txt"}) {
+        SCOPED_TRACE(file);
+        Tdata d;
+        EXPECT_FALSE(d.setname(folder + file));
+        EXPECT_EQ(d.filetype, 0);
+        EXPECT_EQ(d.getcolumns(), nullptr);
+        EXPECT_FALSE(d.setrawitem(0, 0, "x"));
+    }
+}
+
+// A dBase table is edited in a working copy: its file changes only when the edits are written
+// back, and another reader then sees them.
+TEST_F(TdataTest, DbaseEditsReachTheFileOnlyWhenWrittenBack) {
+    const std::string file = folder + "parcels.dbf";
+    const std::string before = fileText(file);
+    {
+        Tdata d;
+        ASSERT_TRUE(d.setname(file));
+        EXPECT_TRUE(d.setrawitem(1, 1, "Bea"));
+        EXPECT_TRUE(d.fchanged);
+        EXPECT_EQ(d.getRawItem(1, 1), "Bea");
+        EXPECT_EQ(fileText(file), before);
+    }
+    EXPECT_EQ(fileText(file), before) << "closing without writing back leaves the file";
+    Tdata d;
+    ASSERT_TRUE(d.setname(file));
+    ASSERT_TRUE(d.setrawitem(1, 1, "Bea"));
+    ASSERT_TRUE(d.updateOriginal());
+    EXPECT_FALSE(d.fchanged);
+    EXPECT_EQ(python("import dbfread, sys\n"
+                     "print([r['OWNER'] for r in dbfread.DBF(sys.argv[1])])\n",
+                     "'" + file + "'"),
+              "['Ann', 'Bea', 'Dup']\n");
+}
+
+} // namespace
+} // namespace qv::test

@@ -1,0 +1,188 @@
+// The Utilities tab: its groups, the menus made once on first opening, the work area right of the
+// side bar, and what closing a group hides.
+#include "PanelsFixture.h"
+
+#include "controls/TsideBar.h"
+#include "shell/TlandPage.h"
+#include "shell/TutilityPage.h"
+#include "shell/TutilityPanels.h"
+#include "view/TviewScroll.h"
+
+#include <string>
+#include <vector>
+
+namespace qv::test {
+namespace {
+
+class UtilityPageTest : public PanelsFixture {
+protected:
+    void SetUp() override {
+        PanelsFixture::SetUp();
+        form->setBounds(0, 0, 1000, 700);
+        page = new TutilityPage(form.get(), nullptr);
+        page->onCaption = {this, &UtilityPageTest::caption};
+        page->setBounds(0, 0, 1000, 700);
+        app->processMessages();
+    }
+    void TearDown() override {
+        delete page;
+        page = nullptr;
+        PanelsFixture::TearDown();
+    }
+    void caption(plat::TObject* sender) { captions.push_back(sender); }
+    void open(int32_t code) {
+        page->fbar->open(code);
+        app->processMessages();
+    }
+    // The objects of a class that the page owns.
+    template <class T> [[nodiscard]] int count() const {
+        int n = 0;
+        for (int i = 0; i < page->componentCount(); ++i)
+            n += dynamic_cast<T*>(page->components(i)) ? 1 : 0;
+        return n;
+    }
+    [[nodiscard]] TRect rightOfBar() const {
+        const int32_t w = page->fbar->width();
+        return {w, 0, page->width(), page->height()};
+    }
+
+    TutilityPage* page = nullptr;
+    std::vector<plat::TObject*> captions;
+};
+
+TEST_F(UtilityPageTest, GroupsAreListedInOrderWithTheirHelpTopics) {
+    const struct {
+        const char* caption;
+        int32_t code;
+        const char* help;
+    } expected[] = {
+        {"Vector", 1, "utility|vector"},
+        {"Bitmaps", 2, "utility|raster"},
+        {"Web Map Services", 10, ""},
+        {"Databases", 6, "utility|database"},
+        {"Latitude and Longitude", 4, "utility|latlong"},
+        {"3D terrain", 7, "utility|3d"},
+        {"Quorvane versions 3 & 4", 8, "utility|legacy"},
+    };
+    ASSERT_EQ(page->fbar->a.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const TsideItem* item = page->fbar->a[i];
+        EXPECT_EQ(item->caption, expected[i].caption);
+        EXPECT_EQ(item->code, expected[i].code);
+        EXPECT_EQ(item->helpString, expected[i].help);
+    }
+    // Codes the bar does not list still have topics.
+    EXPECT_EQ(TutilityPage::helpTopic(3), "utility|styles");
+    EXPECT_EQ(TutilityPage::helpTopic(5), "utility|scripts");
+    EXPECT_EQ(TutilityPage::helpTopic(9), "utility|system");
+    EXPECT_EQ(page->fbar->colour, 21760);
+    auto* header = dynamic_cast<TsideHeader*>(page->fbar->topPanel);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->caption.rfind("Utilities are for operations not directly related", 0), 0u);
+    EXPECT_FALSE(page->preview->visible());
+}
+
+TEST_F(UtilityPageTest, EachGroupOpensAMenuNamingWhatIsMissing) {
+    for (TsideItem* item : std::vector<TsideItem*>(page->fbar->a)) {
+        SCOPED_TRACE(item->caption);
+        captions.clear();
+        open(item->code);
+        auto* menu = dynamic_cast<TutilityMenu*>(item->fpanel);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->title(), item->caption);
+        EXPECT_NE(menu->missing().find("not built yet"), std::string::npos);
+        EXPECT_EQ(menu->item, item);
+        EXPECT_EQ(menu->sidebar, page->fbar);
+        EXPECT_EQ(menu->preview, page->preview);
+        EXPECT_TRUE(menu->visible());
+        ASSERT_FALSE(captions.empty());
+        EXPECT_EQ(captions.front(), nullptr) << "the status line is cleared first";
+    }
+    EXPECT_NE(page->vecpanel, nullptr);
+    EXPECT_NE(page->bitmappanel, nullptr);
+    EXPECT_NE(page->wmsPanel, nullptr);
+    EXPECT_NE(page->LLpanel, nullptr);
+    EXPECT_NE(page->terPanel, nullptr);
+    EXPECT_NE(page->legacyPanel, nullptr);
+    EXPECT_EQ(page->stylesPanel, nullptr) << "no item of code 3";
+    EXPECT_EQ(page->macroPanel, nullptr) << "no item of code 5";
+}
+
+TEST_F(UtilityPageTest, DatabasesOpenedTwiceMakeOnePanelAndOneDataPage) {
+    open(6);
+    TdataPanel* first = page->dataPanel;
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->dataPage, nullptr);
+    EXPECT_FALSE(first->dataPage->visible());
+    EXPECT_EQ(first->dataPage->boundsRect(), rightOfBar());
+    const int32_t refreshed = first->refreshed;
+    open(1);
+    open(6);
+    EXPECT_EQ(page->dataPanel, first);
+    EXPECT_EQ(count<TdataPanel>(), 1);
+    EXPECT_EQ(count<TdataPage>(), 1);
+    EXPECT_EQ(first->refreshed, refreshed + 1) << "the second opening refreshes the menu";
+    // The table's events reach the menu.
+    first->dataPage->onDataChanged(first->dataPage);
+    EXPECT_EQ(first->refreshed, refreshed + 2);
+}
+
+TEST_F(UtilityPageTest, AResizeKeepsTheWorkAreaRightOfTheSideBar) {
+    // The scripts group is not listed: an item of its code still gets its menu and editor.
+    TsideItem* scripts = page->fbar->add("Scripts", 5);
+    scripts->onNeedPanel = page->onNeedPanel;
+    open(5);
+    ASSERT_NE(page->macroPanel, nullptr);
+    ASSERT_NE(page->macroEdit, nullptr);
+    EXPECT_EQ(page->macroPanel->edit, page->macroEdit);
+    EXPECT_EQ(scripts->fpage, page->macroEdit);
+    EXPECT_TRUE(page->macroEdit->visible());
+    open(6);
+    open(2);
+    const int32_t laidOut = page->bitmappanel->laidOut;
+    for (const TRect& box :
+         {TRect{0, 0, 800, 500}, TRect{0, 0, 1000, 700}, TRect{0, 0, 420, 300}}) {
+        page->setBoundsRect(box);
+        app->processMessages();
+        SCOPED_TRACE(box.width());
+        EXPECT_EQ(page->macroEdit->boundsRect(), rightOfBar());
+        EXPECT_EQ(page->preview->boundsRect(), rightOfBar());
+        EXPECT_EQ(page->dataPanel->dataPage->boundsRect(), rightOfBar());
+        EXPECT_EQ(page->fbar->height(), box.height());
+    }
+    EXPECT_GT(page->bitmappanel->laidOut, laidOut);
+}
+
+TEST_F(UtilityPageTest, ClosingAGroupHidesThePreviewAndTheDataPage) {
+    open(1);
+    open(2);
+    open(6);
+    page->preview->setVisible(true);
+    page->dataPanel->dataPage->setVisible(true);
+    const int32_t vecClosed = page->vecpanel->closed;
+    const int32_t bitmapClosed = page->bitmappanel->closed;
+    open(4);
+    EXPECT_FALSE(page->preview->visible());
+    EXPECT_FALSE(page->dataPanel->dataPage->visible());
+    EXPECT_EQ(page->vecpanel->closed, vecClosed + 1);
+    EXPECT_EQ(page->bitmappanel->closed, bitmapClosed + 1);
+    const std::vector<std::string> lines = programLog();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "r_utility.TutilityPage.doclose 1"),
+              lines.end());
+}
+
+TEST_F(UtilityPageTest, TheLandPageHasItsGroupsAndAnEmptyView) {
+    auto* land = new TlandPage(form.get());
+    land->setBounds(0, 0, 900, 600);
+    app->processMessages();
+    ASSERT_EQ(land->fbar->a.size(), 3u);
+    EXPECT_EQ(land->fbar->a[0]->caption, "Options");
+    EXPECT_EQ(land->fbar->a[1]->caption, "Save to file");
+    EXPECT_EQ(land->fbar->a[2]->caption, "Terrain");
+    EXPECT_EQ(land->view->boundsRect(),
+              (TRect{land->fbar->width(), 0, land->width(), land->height()}));
+    delete land;
+}
+
+} // namespace
+} // namespace qv::test
