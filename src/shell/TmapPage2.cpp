@@ -39,6 +39,7 @@
 #include "view/TdrawMan.h"
 #include "view/TliveMan.h"
 #include "view/TnavOps.h"
+#include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
 #include "view/TtoolPick.h"
 #include "view/TviewPanel.h"
@@ -78,6 +79,7 @@ TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form
     viewpanel->setBounds(100, 0, std::max(client.width() - 100, 1), std::max(client.height(), 1));
     viewpanel->initView(0, 0, 10000, 10000);
     viewpanel->onMouseLeave3 = {this, &TmapPage2::doMouseLeave};
+    viewpanel->onMouseMove3 = {this, &TmapPage2::doMouseMove2};
     viewpanel->forcerefresh = true;
     view = viewpanel->view.get();
     // The program-wide resources keep the same view once they exist.
@@ -737,6 +739,17 @@ void TmapPage2::doCloseDlgs(plat::TObject*) {
 void TmapPage2::doMouseLeave(plat::TObject*) {
     if (auto* base = dynamic_cast<TbaseForm*>(form))
         base->setRStatus("");
+    // Off the map the tape's colour readout goes blank.
+    if (drawman && toolPick) {
+        Tsnapper& s = *drawman->toolMan->snapper;
+        s.colourV &= 0x00FFFFFFu;
+        toolPick->setColourV(s.colourV);
+    }
+}
+
+void TmapPage2::doMouseMove2(plat::TObject*) {
+    if (view && view->tool == 15 && drawman && toolPick)
+        toolPick->setColourV(drawman->toolMan->snapper->colourV);
 }
 
 void TmapPage2::leave() {

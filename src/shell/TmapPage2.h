@@ -122,6 +122,8 @@ public:
     void doPostMacro(plat::TObject* sender);
     void doCloseDlgs(plat::TObject* sender);
     void doMouseLeave(plat::TObject* sender);
+    // The pointer moved over the map: with the tape, the palette shows the colour under it.
+    void doMouseMove2(plat::TObject* sender);
     // Another tab is being selected: an open object edit is finished.
     void leave();
     // Before the exit choice at close.

@@ -373,7 +373,9 @@ void TtoolPick::doResize(plat::TObject*) {
     rows = row;
     fheight = rows * toolHt + capH;
     minimBox = {w - capH, 0, w, capH};
-    if (selected < 0)
+    // Pan until a tool was chosen; a current tool without a button (flood, box) stays current
+    // through later resizes.
+    if (selected < 0 && ftool == 0)
         setTool(1);
     log("TtoolPick.doresize b");
     invalidate();
@@ -737,12 +739,12 @@ void TtoolPick::setColourV(uint32_t value) {
             std::string s = std::to_string(v & 0xFF);
             return std::string(3 - s.size(), '0') + s;
         };
-        // Red first; the value keeps blue in its low byte.
-        const std::pair<std::string, TColor> parts[] = {{three(value >> 16), RGB(255, 0, 0)},
+        // Red first: the value is a colour, red in its low byte.
+        const std::pair<std::string, TColor> parts[] = {{three(value), RGB(255, 0, 0)},
                                                         {":", RGB(0, 0, 0)},
                                                         {three(value >> 8), RGB(0, 160, 0)},
                                                         {":", RGB(0, 0, 0)},
-                                                        {three(value), RGB(0, 0, 255)}};
+                                                        {three(value >> 16), RGB(0, 0, 255)}};
         toolpick::setFont(c, 9, true, 0);
         int32_t total = 0;
         for (const auto& part : parts)

@@ -149,7 +149,8 @@ public:
     TRect tempbox{};
     TRect tipBox{};
     // The colour readout of the tape tool, its bitmap (made on first use) and the last value
-    // given to it: blue, green, red, valid flag from the low byte up.
+    // given to it as the snapper keeps it: the colour (red in the low byte) with a valid flag in
+    // the top byte.
     TRect colourRect{};
     std::unique_ptr<TcanvasBitmap> colourBm;
     uint32_t fcolourV = 0;

@@ -24,6 +24,7 @@
 #include "view/TbackUpLive.h"
 #include "view/TdrawMan.h"
 #include "view/TnavOps.h"
+#include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
 #include "view/TtoolPick.h"
 #include "view/TviewPanel.h"
@@ -389,6 +390,26 @@ TEST_F(MapPage, TheSelectToolMakesTheSelectionPageOverTheSideColumnOnceLoaded) {
     p.doChangeTool(nullptr);
     EXPECT_EQ(p.selPage, sel);
     EXPECT_TRUE(sel->visible());
+}
+
+TEST_F(MapPage, TheTapeShowsTheColourUnderThePointerAndNothingOffTheMap) {
+    open();
+    runFor(300);
+    TmapPage2& p = page();
+    p.toolPick->setTool(15);
+    runFor(100);
+    Tsnapper& s = *p.drawman->toolMan->snapper;
+    s.colourV = 0xFF000000u | static_cast<uint32_t>(plat::gfx::RGB(5, 200, 17));
+    p.viewpanel->onMouseMove3.raise(p.viewpanel);
+    EXPECT_EQ(p.toolPick->fcolourV, s.colourV);
+    p.viewpanel->onMouseLeave3.raise(p.viewpanel);
+    EXPECT_EQ(s.colourV >> 24, 0u) << "the snapper's value is marked not valid";
+    EXPECT_EQ(p.toolPick->fcolourV, static_cast<uint32_t>(plat::gfx::RGB(5, 200, 17)));
+    // Another tool leaves the readout alone.
+    p.toolPick->setTool(1);
+    s.colourV = 0xFF000000u;
+    p.viewpanel->onMouseMove3.raise(p.viewpanel);
+    EXPECT_NE(p.toolPick->fcolourV, s.colourV);
 }
 
 TEST_F(MapPage, ShortcutsMoveTheViewOpenProjectsAndSave) {

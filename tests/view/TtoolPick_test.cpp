@@ -190,6 +190,14 @@ TEST_F(Palette, APaletteNarrowerThanAColumnStillHasOne) {
     EXPECT_EQ(tp->columns, 2);
 }
 
+TEST_F(Palette, AToolWithoutAButtonStaysCurrentWhenThePaletteIsResized) {
+    tp->setTool(65);
+    tp->setWidth(250);
+    EXPECT_EQ(tp->ftool, 65);
+    EXPECT_EQ(tp->selected, -1);
+    EXPECT_TRUE(tp->floodBox->visible());
+}
+
 TEST_F(Palette, TheMouseFindsButtonsBeforeZonesAndZonesInTheirOrder) {
     const TRect& undo = tp->undoRect;
     const TPoint p{(undo.left + undo.right) / 2, (undo.top + undo.bottom) / 2};
@@ -359,8 +367,8 @@ TEST_F(Palette, TheTapeReadoutShowsEachComponentInItsOwnColour) {
     app->processMessages();
     ASSERT_NE(tp->colourBm, nullptr) << "made by the first paint";
     EXPECT_EQ(tp->colourRect, (TRect{290 - 80, 300 - 20, 290, 300}));
-    // Red 5, green 200, blue 17, valid.
-    tp->setColourV(0x0105C811u);
+    // Red 5, green 200, blue 17, valid, as the snapper keeps it.
+    tp->setColourV(0x01000000u | static_cast<uint32_t>(RGB(5, 200, 17)));
     const plat::gfx::Bitmap& bm = tp->colourBm->bitmap();
     // Each third of the drawn digits is in its colour; the colons are black.
     int32_t first = bm.width(), last = -1;
@@ -401,11 +409,11 @@ TEST_F(Palette, TheTapeReadoutShowsEachComponentInItsOwnColour) {
     EXPECT_EQ(shown.pixel(tp->colourRect.left + first, tp->colourRect.top + 1), bm.pixel(first, 1));
 
     // A fourth byte of 0 leaves it blank.
-    tp->setColourV(0x0005C811u);
+    tp->setColourV(static_cast<uint32_t>(RGB(5, 200, 17)));
     for (int32_t x = 0; x < bm.width(); ++x)
         for (int32_t y = 0; y < bm.height(); ++y)
             ASSERT_EQ(bm.pixel(x, y), tp->backColour) << x << "," << y;
-    EXPECT_EQ(tp->fcolourV, 0x0005C811u);
+    EXPECT_EQ(tp->fcolourV, static_cast<uint32_t>(RGB(5, 200, 17)));
 }
 
 TEST_F(Palette, OnlyTheLayersPanelWhileSelectingRebuildsTheSelectOptionsQuietly) {
