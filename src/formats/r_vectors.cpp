@@ -1,5 +1,6 @@
 #include "formats/r_vectors.h"
 
+#include "formats/TwriteGpkg.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "objects/TgobArray.h"
@@ -47,10 +48,16 @@ bool getGpkg(TgobArray& /*collection*/, const std::string& /*name*/) {
     return false;
 }
 
-bool writeGpkg(TgobArray& /*collection*/, int32_t /*epsg*/, const std::string& /*name*/,
-               bool /*flag*/) {
-    lasterror = kGpkgWriteRefused;
-    return false;
+bool writeGpkg(TgobArray& collection, int32_t epsg, const std::string& name, bool flag) {
+    TwriteGpkg writer;
+    if (epsg > 0)
+        writer.epsgCode = epsg;
+    if (!writer.write(&collection, name, flag)) {
+        lasterror = writer.error;
+        return false;
+    }
+    lasterror.clear();
+    return true;
 }
 
 } // namespace r_formats

@@ -17,7 +17,6 @@ extern std::string lasterror;
 inline constexpr const char* kShapefileRefused = "shapefile reading is not built yet";
 inline constexpr const char* kGpxRefused = "GPX reading is not built yet";
 inline constexpr const char* kGpkgRefused = "GeoPackage reading is not built yet";
-inline constexpr const char* kGpkgWriteRefused = "GeoPackage writing is not built yet";
 
 // Reads a vector file into the collection by its file type. Drawing files are read; the
 // collection is emptied and filled only when the whole file was read, so a damaged or unreadable
@@ -27,8 +26,11 @@ bool GetVectors(TgobArray& collection, const std::string& name);
 // The same into a new collection; nullptr on failure.
 [[nodiscard]] std::unique_ptr<TgobArray> GetVectorFile(const std::string& name);
 
-// GeoPackage reading and writing are not built yet: both refuse with the reason in `lasterror`.
+// GeoPackage reading is not built yet: it refuses with the reason in `lasterror`.
 bool getGpkg(TgobArray& collection, const std::string& name);
+// Writes the collection (only its selected objects when `flag` is set) as a new GeoPackage in
+// the EPSG code when it is above 0 (see TwriteGpkg); an existing file is replaced only by a
+// complete one. False with the reason in `lasterror`.
 bool writeGpkg(TgobArray& collection, int32_t epsg, const std::string& name, bool flag);
 
 } // namespace r_formats

@@ -62,8 +62,9 @@ TEST_F(VectorsTest, DrawingsAreReadAndEveryOtherFormatRefusesWithAReason) {
     EXPECT_EQ(r_formats::lasterror, "GPX reading is not built yet");
     EXPECT_FALSE(r_formats::getGpkg(g, home->path() + "a.gpkg"));
     EXPECT_EQ(r_formats::lasterror, "GeoPackage reading is not built yet");
-    EXPECT_FALSE(r_formats::writeGpkg(g, 27700, home->path() + "out.gpkg", false));
-    EXPECT_FALSE(std::filesystem::exists(home->path() + "out.gpkg"));
+    // Writing a GeoPackage is built (its own tests read the files back).
+    EXPECT_TRUE(r_formats::writeGpkg(g, 27700, home->path() + "out.gpkg", false));
+    EXPECT_TRUE(std::filesystem::exists(home->path() + "out.gpkg"));
     TGpkgLayerDirect direct;
     EXPECT_FALSE(direct.open(home->path() + "a.gpkg", "roads"));
     EXPECT_FALSE(direct.read(g, 10000, 0, 0, 1, 1));
