@@ -12,7 +12,10 @@
 #include "platform/sys/FileIO.h"
 #include "support/AsUser.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
@@ -155,6 +158,172 @@ TEST_F(TwriteGpkgTest, EveryKindReadsBackWithItsValuesGeometryAndIndex) {
     EXPECT_EQ(sql(file, "SELECT length(geom), substr(hex(geom), 1, 16), substr(hex(geom), 81, "
                         "10) FROM Polygon_1"),
               "201|47500003346C0000|0103000000\n117|47500003346C0000|0103000000\n");
+}
+
+// The file keeps a code other than 27700 only when the code's definition file is there; every
+// srs_id in the file (tables and geometry blobs) is the one code.
+TEST_F(TwriteGpkgTest, TheFileIsInTheGivenCodeWhenItsDefinitionIsThere) {
+    const std::string irish = "PROJCS[\"TM65 / Irish Grid\",GEOGCS[\"TM65\",DATUM[\"TM65\","
+                              "SPHEROID[\"Airy Modified 1849\",6377340.189,299.3249646]],\r\n"
+                              "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],"
+                              "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_"
+                              "origin\",53.5],\nPARAMETER[\"central_meridian\",-8],PARAMETER["
+                              "\"scale_factor\",1.000035],PARAMETER[\"false_easting\",200000],"
+                              "PARAMETER[\"false_northing\",250000],UNIT[\"metre\",1]]\r\n";
+    struct Case {
+        int32_t code;
+        const char* definition; // the file <code>.prj, or none
+        bool folderThere;
+        const char* srs;    // every srs_id in the file, as the blob's header holds it too
+        const char* srsIds; // the rows of gpkg_spatial_ref_sys
+        const char* ogr;    // what ogrinfo shows of the layer's system
+    };
+    const Case cases[] = {
+        {0, nullptr, true, "27700", "-1,0,4326,27700", "British National Grid"},
+        {29902, nullptr, true, "27700", "-1,0,4326,27700", "British National Grid"},
+        {29902, irish.c_str(), true, "29902", "-1,0,4326,29902", "TM65 / Irish Grid"},
+        {29902, irish.c_str(), false, "27700", "-1,0,4326,27700", "British National Grid"},
+        {4326, nullptr, true, "27700", "-1,0,4326,27700", "British National Grid"},
+        {4326, "GEOGCS[\"another\"]", true, "4326", "-1,0,4326", "WGS 84"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string file = path("srs" + std::to_string(++n) + ".gpkg");
+        std::filesystem::remove_all(home->path() + "epsg");
+        os->epsgDir = home->path() + "epsg/";
+        if (c.folderThere)
+            std::filesystem::create_directories(os->epsgDir);
+        if (c.definition && c.folderThere)
+            home->writeFile("epsg/" + std::to_string(c.code) + ".prj", c.definition);
+        if (!c.folderThere)
+            os->epsgDir = home->path() + "epsg-missing/";
+        TgobArray g;
+        g.addPoint(1, 2);
+        ASSERT_TRUE(r_formats::writeGpkg(g, c.code, file, false)) << r_formats::lasterror;
+        const std::string code = c.srs;
+        EXPECT_EQ(sql(file, "SELECT srs_id FROM gpkg_contents UNION ALL SELECT srs_id FROM "
+                            "gpkg_geometry_columns"),
+                  code + "\n" + code + "\n")
+            << c.code;
+        std::string header = "4750000100000000";
+        const uint32_t v = static_cast<uint32_t>(std::stoi(code));
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X", v & 0xFF, (v >> 8) & 0xFF,
+                      (v >> 16) & 0xFF, v >> 24);
+        header.replace(8, 8, hex);
+        EXPECT_EQ(sql(file, "SELECT substr(hex(geom), 1, 16) FROM Point_1"), header + "\n")
+            << c.code;
+        EXPECT_EQ(sql(file, "SELECT group_concat(srs_id) FROM (SELECT srs_id FROM "
+                            "gpkg_spatial_ref_sys ORDER BY srs_id)"),
+                  std::string(c.srsIds) + "\n")
+            << c.code;
+        EXPECT_NE(ogrinfo(file, "-so -al").find(c.ogr), std::string::npos) << c.code;
+    }
+    // A definition read from a file loses its line breaks and takes its name from the text
+    // between its first two double quotes.
+    EXPECT_EQ(sql(path("srs3.gpkg"), "SELECT srs_name, organization, organization_coordsys_id, "
+                                     "description, instr(definition, char(10)) + "
+                                     "instr(definition, char(13)), length(definition) FROM "
+                                     "gpkg_spatial_ref_sys WHERE srs_id = 29902"),
+              "TM65 / Irish Grid|EPSG|29902|TM65 / Irish Grid|0|" +
+                  std::to_string(irish.size() - 5) + "\n");
+    EXPECT_EQ(sql(path("srs6.gpkg"), "SELECT substr(definition, 1, 14) FROM gpkg_spatial_ref_sys "
+                                     "WHERE srs_id = 4326"),
+              "GEOGCS[\"WGS 84\n");
+}
+
+// Only objects whose state is exactly 4 are written when only the selected ones are asked;
+// kinds with nothing to write get no table at all; an empty collection gives a valid empty file.
+TEST_F(TwriteGpkgTest, SelectedOnlyEmptyCollectionsAndGroupTableNames) {
+    TgobArray g;
+    fill(g, {4, 1, 4, 2, 0});
+    const std::string file = path("sel.gpkg");
+    ASSERT_TRUE(r_formats::writeGpkg(g, 27700, file, true)) << r_formats::lasterror;
+    EXPECT_EQ(sql(file, "SELECT table_name FROM gpkg_contents"), "Polygon_1\nLine_1\n");
+    EXPECT_EQ(sql(file, "SELECT fid, Name FROM Polygon_1"), "1|O'Brien's field\n");
+    EXPECT_EQ(sql(file, "SELECT count(*) FROM sqlite_master WHERE name LIKE '%Point%' OR name "
+                        "LIKE '%Text%'"),
+              "0\n");
+
+    TgobArray empty;
+    const std::string none = path("empty.gpkg");
+    ASSERT_TRUE(r_formats::writeGpkg(empty, 27700, none, false)) << r_formats::lasterror;
+    EXPECT_EQ(sql(none, "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE "
+                        "type = 'table' ORDER BY name)"),
+              "Quorvane_metadata,gpkg_contents,gpkg_geometry_columns,gpkg_ogr_contents,"
+              "gpkg_spatial_ref_sys\n");
+    EXPECT_EQ(sql(none, "SELECT (SELECT count(*) FROM gpkg_contents), (SELECT value FROM "
+                        "Quorvane_metadata WHERE key = 'data sets')"),
+              "0|0\n");
+    EXPECT_EQ(sql(none, "PRAGMA application_id"), "1196437808\n");
+
+    const struct {
+        const char* group;
+        const char* table;
+    } groups[] = {{"Field boundaries (2020)", "Field_boundaries_2020_Polygon"},
+                  {"?!*", "_Polygon"},
+                  {"Café", "Caf_Polygon"}};
+    for (const auto& c : groups) {
+        TwriteGpkg w;
+        ASSERT_TRUE(w.write(&g, c.group, path("group.gpkg"))) << w.error;
+        EXPECT_EQ(sql(path("group.gpkg"), "SELECT table_name FROM gpkg_contents LIMIT 1"),
+                  std::string(c.table) + "\n");
+        // The group form writes every object, selected or not.
+        EXPECT_EQ(
+            sql(path("group.gpkg"), std::string("SELECT count(*) FROM rtree_") + c.table + "_geom"),
+            "2\n");
+    }
+}
+
+// An existing file is replaced only by a complete one: a write that cannot be made leaves it as
+// it was, says why, and leaves nothing else in the folder.
+TEST_F(TwriteGpkgTest, AnExistingFileIsReplacedOnlyByACompleteOne) {
+    TgobArray g;
+    fill(g);
+    const std::string file = home->writeFile("maps/out.gpkg", "an older file");
+    ASSERT_TRUE(r_formats::writeGpkg(g, 27700, file, false)) << r_formats::lasterror;
+    EXPECT_EQ(sql(file, "SELECT count(*) FROM Polygon_1"), "2\n");
+    const auto before = plat::readWholeFile(file);
+    ASSERT_TRUE(before);
+
+    const std::string folder = home->path() + "maps";
+    giveTreeToUnprivileged(home->path());
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    const std::string result = runUnprivileged([&]() -> std::string {
+        if (r_formats::writeGpkg(g, 27700, file, false))
+            return "a write into a read-only folder succeeded";
+        if (r_formats::lasterror.find(file) == std::string::npos)
+            return "the reason does not name the file: " + r_formats::lasterror;
+        if (plat::readWholeFile(file) != before)
+            return "the old file changed";
+        return {};
+    });
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(result, "");
+
+    // A write that fails half-way (the file may grow no further, as on a full disk) keeps the
+    // old file too.
+    TgobArray many;
+    for (int i = 0; i < 3000; ++i)
+        many.addPoint(i, i);
+    const std::string full = runUnprivileged([&]() -> std::string {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{32768, 32768};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return "no file size limit";
+        if (r_formats::writeGpkg(many, 27700, file, false))
+            return "a write past the size limit succeeded";
+        if (r_formats::lasterror.empty())
+            return "no reason given";
+        if (plat::readWholeFile(file) != before)
+            return "the old file changed";
+        return {};
+    });
+    EXPECT_EQ(full, "");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder))
+        ++entries;
+    EXPECT_EQ(entries, 1) << "no temporary file is left beside the target";
 }
 
 } // namespace
