@@ -425,13 +425,9 @@ TEST_F(HubCommands, SaveLiveLayerByTheFileType) {
         bool written;
     };
     const Case cases[] = {
-        {"all.dra", {}, true},
-        {"sel.dra", {"only selected=yes"}, true},
-        {"all.csv", {}, true},
-        {"all.txt", {}, false},
-        // GeoPackage writing belongs to the exchange formats, not built yet: refused, and no
-        // file is left behind.
-        {"all.gpkg", {}, false},
+        {"all.dra", {}, true},  {"sel.dra", {"only selected=yes"}, true},
+        {"all.csv", {}, true},  {"all.txt", {}, false},
+        {"all.gpkg", {}, true}, {"sel.gpkg", {"only selected=yes"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -467,6 +463,21 @@ TEST_F(HubCommands, SaveLiveLayerByTheFileType) {
               0)
         << test::slurp(out);
     EXPECT_EQ(test::slurp(out), "3\na|x|0.000\nb,c|y|100.000\nd|z|200.000\n");
+    // The GeoPackages as python's sqlite3 reads them: every object, or only the selected one.
+    for (const auto& [file, want] :
+         {std::pair<std::string, std::string>{"all.gpkg", "a|x\nb,c|y\nd|z\n"},
+          {"sel.gpkg", "b,c|y\n"}}) {
+        ASSERT_EQ(test::runProgram({"python3", "-c",
+                                    "import sqlite3,sys\n"
+                                    "c=sqlite3.connect(sys.argv[1])\n"
+                                    "for r in c.execute('SELECT qv_caption, owner FROM Point_1 "
+                                    "ORDER BY fid'): print(r[0]+'|'+r[1])\n",
+                                    path(file)},
+                                   out + file),
+                  0)
+            << test::slurp(out + file);
+        EXPECT_EQ(test::slurp(out + file), want) << file;
+    }
 }
 
 TEST_F(HubCommands, LoadLiveLayerLoadsAppendsAndFits) {

@@ -14,6 +14,7 @@
 #include "support/Programs.h"
 #include "support/TimeRatio.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -276,8 +277,10 @@ TEST_F(TlayersTest, TheLiveLayerSavedAsALayerKeepsItsStyleChoice) {
     EXPECT_EQ(saved.styleChoice->onePoly, 42u);
     EXPECT_EQ(saved.styleChoice->columns, saved.getcols());
     EXPECT_TRUE(layers.containsSearchableVectors());
-    // Writers not built yet refuse, and no layer is added.
+    // A GeoPackage is written, but with its reader not built yet no layer is added; shapefiles
+    // are not written here.
     EXPECT_EQ(layers.SaveLiveAsLayer(path("saved.gpkg")), -1);
+    EXPECT_TRUE(std::filesystem::exists(path("saved.gpkg")));
     EXPECT_EQ(layers.SaveLiveAsLayer(path("saved.shp")), -1);
     EXPECT_EQ(layers.getcount(), 1);
 }

@@ -25,6 +25,7 @@
 #include "shell/TsidePanel.h"
 #include "shell/TsidePanels.h"
 #include "storage/Tcolumns.h"
+#include "storage/TliteDB.h"
 #include "styles/TmicroLibrary.h"
 #include "support/Programs.h"
 #include "view/TbackUpDB.h"
@@ -307,12 +308,26 @@ TEST_F(LivePanel, AnInvalidNameOrAGeoPackageThatCannotBeWrittenIsReported) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "invalid filename: \"\"");
     messages.clear();
-    const std::string gpkg = home->path() + "out.gpkg";
-    EXPECT_TRUE(p.livesave(gpkg));
+    // A GeoPackage whose name is taken by a folder cannot be written.
+    const std::string lost = home->path() + "taken.gpkg";
+    std::filesystem::create_directories(lost);
+    EXPECT_TRUE(p.livesave(lost));
     EXPECT_FALSE(p.saved);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("not saved"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(gpkg));
+    EXPECT_NE(messages[0].find("GeoPackage"), std::string::npos) << messages[0];
+    EXPECT_TRUE(std::filesystem::is_directory(lost));
+    messages.clear();
+    // One that can is written whole: the point is its one feature.
+    const std::string gpkg = home->path() + "out.gpkg";
+    EXPECT_TRUE(p.livesave(gpkg));
+    EXPECT_TRUE(p.saved);
+    EXPECT_TRUE(messages.empty());
+    TliteDB db;
+    db.setfile(gpkg);
+    EXPECT_EQ(db.GetRowCount("Point_1"), 1);
+    EXPECT_EQ(db.getstr("SELECT table_name FROM gpkg_contents"), "Point_1");
+    db.close();
     EXPECT_EQ(live().getcount(), 1);
 }
 
