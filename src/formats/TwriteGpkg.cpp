@@ -2,6 +2,7 @@
 
 #include "formats/r_gpkg.h"
 #include "foundation/Tos.h"
+#include "foundation/r_base.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/sys/FileIO.h"
@@ -174,17 +175,17 @@ TwriteGpkg::~TwriteGpkg() {
 }
 
 void TwriteGpkg::dbError(plat::TObject* /*sender*/) {
-    if (!dbFailure.empty())
-        return;
     const char* why = db->db() != nullptr ? sqlite3_errmsg(db->db()) : "no database";
-    dbFailure = std::string(why) + " (" + db->errorStr.substr(0, 200) + ")";
+    r_base::log("GeoPackage: " + std::string(why) + ": " + db->errorStr.substr(0, 500));
+    if (dbFailure.empty())
+        dbFailure = why;
 }
 
 bool TwriteGpkg::run(const std::string& sql) {
     if (db->ExecSQL(sql))
         return true;
     if (dbFailure.empty())
-        dbFailure = "a statement failed (" + sql.substr(0, 200) + ")";
+        dbFailure = "a statement failed";
     return false;
 }
 
@@ -210,7 +211,7 @@ bool TwriteGpkg::begin(const std::string& name) {
 
 bool TwriteGpkg::commit() {
     if (!dbFailure.empty() || !db->valid()) {
-        error = "the GeoPackage could not be written: " +
+        error = "the GeoPackage could not be written: " + file->target() + ": " +
                 (dbFailure.empty() ? std::string("the database closed") : dbFailure);
         abandon();
         return false;

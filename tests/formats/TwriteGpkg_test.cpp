@@ -133,6 +133,10 @@ TEST_F(TwriteGpkgTest, EveryKindReadsBackWithItsValuesGeometryAndIndex) {
               "Polygon_1|POLYGON\nLine_1|LINESTRING\nPoint_1|POINT\nText_1|POINT\n");
 
     const std::string features = ogrinfo(file, "-al -q");
+    for (const char* complaint : {"Warning", "ERROR"}) {
+        EXPECT_EQ(summary.find(complaint), std::string::npos) << summary;
+        EXPECT_EQ(features.find(complaint), std::string::npos) << features;
+    }
     for (const char* want :
          {"Name (String) = O'Brien's field", "Count (Integer64) = 12",
           "qv_caption_2 (String) = kept", "qv_caption (String) = Field one", "qv_id (String) = F1",
@@ -313,8 +317,8 @@ TEST_F(TwriteGpkgTest, AnExistingFileIsReplacedOnlyByACompleteOne) {
             return "no file size limit";
         if (r_formats::writeGpkg(many, 27700, file, false))
             return "a write past the size limit succeeded";
-        if (r_formats::lasterror.empty())
-            return "no reason given";
+        if (r_formats::lasterror.find(file) == std::string::npos)
+            return "the reason does not name the file: " + r_formats::lasterror;
         if (plat::readWholeFile(file) != before)
             return "the old file changed";
         return {};
