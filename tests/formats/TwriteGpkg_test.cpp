@@ -1,22 +1,19 @@
 // GeoPackages written by TwriteGpkg as two readers no one here wrote see them: GDAL's ogrinfo
 // and Python's sqlite3.
-#include "foundation/FoundationFixture.h"
-
+#include "bitmap/RgnTestSupport.h"
 #include "formats/TwriteGpkg.h"
 #include "formats/r_gpkg.h"
 #include "formats/r_vectors.h"
-#include "geometry/Ttrig.h"
-#include "geometry/r_Geom.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/sys/FileIO.h"
 #include "support/AsUser.h"
+#include "support/Programs.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <csignal>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,43 +21,26 @@
 namespace qv::test {
 namespace {
 
-std::string runCommand(const std::string& command) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-        out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
-
 Txyvalues ring(std::initializer_list<xyrec> points) {
     return Txyvalues(points);
 }
 
-class TwriteGpkgTest : public FoundationFixture {
+// Lengths and areas need the geometry engine's globals, which the fixture makes.
+class TwriteGpkgTest : public RgnFixture {
 protected:
     void SetUp() override {
-        FoundationFixture::SetUp();
+        RgnFixture::SetUp();
         os->epsgDir = home->path() + "epsg/";
         std::filesystem::create_directories(os->epsgDir);
-        // Lengths and areas need the geometry engine.
-        if (!trig) {
-            trig = new Ttrig();
-            ownTrig = true;
-        }
     }
-    void TearDown() override {
-        r_Geom::finalization();
-        if (ownTrig) {
-            delete trig;
-            trig = nullptr;
-        }
-        FoundationFixture::TearDown();
+
+    // What a program printed, output and errors together.
+    std::string output(const std::vector<std::string>& args) const {
+        const std::string log = path("program.log");
+        std::filesystem::remove(log);
+        (void)runProgram(args, log);
+        return slurp(log);
     }
-    bool ownTrig = false;
 
     std::string path(const std::string& name) const { return home->path() + name; }
 
@@ -74,12 +54,18 @@ protected:
                                  "for r in c.execute(sys.argv[2]):\n"
                                  "    print('|'.join(v.hex() if isinstance(v, bytes) else "
                                  "str(v) for v in r))\n";
-        return runCommand("/usr/bin/python3 '" + script + "' '" + file + "' \"" + query +
-                          "\" 2>&1");
+        return output({"/usr/bin/python3", script, file, query});
     }
 
-    static std::string ogrinfo(const std::string& file, const std::string& options) {
-        return runCommand("ogrinfo -ro " + options + " '" + file + "' 2>&1");
+    std::string ogrinfo(const std::string& file, const std::string& options) const {
+        std::vector<std::string> args = {"ogrinfo", "-ro"};
+        for (size_t at = 0; at < options.size();) {
+            const size_t blank = std::min(options.find(' ', at), options.size());
+            args.push_back(options.substr(at, blank - at));
+            at = blank + 1;
+        }
+        args.push_back(file);
+        return output(args);
     }
 
     // Three attribute columns, then: a polygon with a hole, a polygon with blank values, a
