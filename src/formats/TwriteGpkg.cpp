@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sqlite3.h>
 #include <vector>
@@ -155,13 +156,27 @@ std::string epsgFolder() {
     return dir;
 }
 
-std::string definitionFile(int32_t code) {
+// The text of the code's definition file ("<code>.prj" in the EPSG folder) without its line
+// breaks; nothing when there is no such file, or it cannot be read, or it is too large to be
+// one.
+std::optional<std::string> definition(int32_t code) {
+    constexpr std::uintmax_t kLargest = 1 << 20;
     const std::string dir = epsgFolder();
     if (dir.empty())
-        return {};
+        return std::nullopt;
     const std::string name = dir + std::to_string(code) + ".prj";
     std::error_code ec;
-    return std::filesystem::is_regular_file(name, ec) ? name : std::string();
+    if (!std::filesystem::is_regular_file(name, ec) ||
+        std::filesystem::file_size(name, ec) > kLargest || ec)
+        return std::nullopt;
+    auto text = plat::readWholeFile(name);
+    if (!text)
+        return std::nullopt;
+    std::string def;
+    for (char c : *text)
+        if (c != '\r' && c != '\n')
+            def += c;
+    return def;
 }
 
 } // namespace
@@ -243,24 +258,21 @@ bool TwriteGpkg::hasSrs(int32_t code) {
 }
 
 bool TwriteGpkg::addEpsg() {
-    const std::string name = definitionFile(epsgCode);
-    if (name.empty() || hasSrs(epsgCode))
+    const auto def = definition(epsgCode);
+    if (!def || hasSrs(epsgCode))
         return true;
-    auto text = plat::readWholeFile(name);
-    if (!text)
-        return true;
-    std::string def;
-    for (char c : *text)
-        if (c != '\r' && c != '\n')
-            def += c;
     std::string srsName = "unknown";
-    const size_t a = def.find('"');
-    const size_t b = a == std::string::npos ? a : def.find('"', a + 1);
+    const size_t a = def->find('"');
+    const size_t b = a == std::string::npos ? a : def->find('"', a + 1);
     if (b != std::string::npos)
-        srsName = def.substr(a + 1, b - a - 1);
-    const std::string code = std::to_string(epsgCode);
-    return run(insertStr("gpkg_spatial_ref_sys", {TsqlBase::q(srsName), code, "'EPSG'", code,
-                                                  TsqlBase::q(def), TsqlBase::q(srsName)}));
+        srsName = def->substr(a + 1, b - a - 1);
+    const int64_t code = epsgCode;
+    if (db->ExecSQL("INSERT INTO `gpkg_spatial_ref_sys` VALUES (?, ?, 'EPSG', ?, ?, ?)",
+                    {srsName, code, code, *def, srsName}))
+        return true;
+    if (dbFailure.empty())
+        dbFailure = "the coordinate system could not be written";
+    return false;
 }
 
 bool TwriteGpkg::makeTables(bool withMetadata) {
@@ -292,7 +304,7 @@ bool TwriteGpkg::makeTables(bool withMetadata) {
                              {"'WGS 84 geodetic'", "4326", "'EPSG'", "4326", TsqlBase::q(kWkt4326),
                               "'longitude/latitude coordinates in decimal degrees on the WGS 84 "
                               "spheroid'"}));
-    if (epsgCode != 27700 && !definitionFile(epsgCode).empty()) {
+    if (epsgCode != 27700 && definition(epsgCode)) {
         ok = ok && addEpsg();
     } else {
         epsgCode = 27700;

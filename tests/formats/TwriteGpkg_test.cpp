@@ -220,6 +220,12 @@ TEST_F(TwriteGpkgTest, TheFileIsInTheGivenCodeWhenItsDefinitionIsThere) {
     EXPECT_EQ(sql(path("srs6.gpkg"), "SELECT substr(definition, 1, 14) FROM gpkg_spatial_ref_sys "
                                      "WHERE srs_id = 4326"),
               "GEOGCS[\"WGS 84\n");
+    // A definition that is no readable file counts as none.
+    std::filesystem::create_directories(os->epsgDir + "2157.prj");
+    TgobArray g;
+    g.addPoint(1, 2);
+    ASSERT_TRUE(r_formats::writeGpkg(g, 2157, path("folder.gpkg"), false));
+    EXPECT_EQ(sql(path("folder.gpkg"), "SELECT srs_id FROM gpkg_contents"), "27700\n");
 }
 
 // Only objects whose state is exactly 4 are written when only the selected ones are asked;
