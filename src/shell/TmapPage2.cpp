@@ -12,6 +12,7 @@
 #include "navigation/TmacroHub.h"
 #include "navigation/TnavMan.h"
 #include "navigation/TselPage2.h"
+#include "navigation/TshortGroup.h"
 #include "navigation/TshortMan.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
@@ -43,6 +44,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <exception>
 
 namespace qv {
@@ -164,9 +166,11 @@ TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form
             macroHub->doMacro(rec);
     };
     navman->shortMan = shortMan.get();
-    shortGroup = std::make_unique<TshortGroup>(viewpanel);
-    shortGroup->setList(shortMan->shortCuts);
+    shortGroup = new TshortGroup(viewpanel);
     shortGroup->shortMan = shortMan.get();
+    shortGroup->setList(shortMan->shortCuts);
+    shortMan->onChange = {shortGroup, &TshortGroup::doUpdate};
+    sidepanel->onUpdateShortcuts = {shortGroup, &TshortGroup::doUpdate};
     // The go-to menu runs its commands through the navigation manager; the system gazetteers
     // are its only outside facts (markers on the map are not built yet).
     scalePanel->onGoto = [](int32_t code, const std::string& itemKey) {
@@ -446,9 +450,12 @@ void TmapPage2::doShortcut(TshortMan& sm) {
             onOpenProject(key);
         break;
     case 1003:
+        // A place that is not a finite number leaves the view where it is.
+        if (!std::isfinite(sm.pendingx) || !std::isfinite(sm.pendingy))
+            break;
         view->centrex = sm.pendingx;
         view->centrey = sm.pendingy;
-        if (sm.pendingscale > 0)
+        if (std::isfinite(sm.pendingscale) && sm.pendingscale > 0)
             view->setscale(sm.pendingscale);
         project->redraw();
         break;
@@ -607,6 +614,8 @@ void TmapPage2::doRedraw(plat::TObject*) {
     viewpanel->refresh();
     if (scalePanel)
         scalePanel->invalidate();
+    if (shortGroup && shortGroup->visible())
+        shortGroup->invalidate();
 }
 
 void TmapPage2::doRedrawLiveLayer(plat::TObject*) {
@@ -711,6 +720,11 @@ void TmapPage2::closeDown() {
 }
 
 void TmapPage2::releaseLive() {
+    // The project's shortcut list goes with the project.
+    if (shortGroup)
+        shortGroup->setList(nullptr);
+    if (shortMan)
+        shortMan->shortCuts = nullptr;
     if (!drawman)
         return;
     drawman->toolMan->onDrawn.clear();
