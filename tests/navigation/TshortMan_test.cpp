@@ -6,6 +6,7 @@
 #include "controls/TQVbutton.h"
 #include "controls/Tedit.h"
 #include "controls/TeditPlus.h"
+#include "foundation/Tos.h"
 #include "foundation/Tview.h"
 #include "navigation/Tmacro.h"
 #include "navigation/Tshort2.h"
@@ -155,6 +156,27 @@ TEST_F(ShortMan, EachKindIsCarriedOut) {
         EXPECT_EQ(viewed, r.viewedFile.empty() ? std::vector<std::string>{}
                                                : std::vector<std::string>{r.viewedFile});
     }
+}
+
+TEST_F(ShortMan, AViewShortcutHandsOnlyDocumentsToTheDesktop) {
+    std::vector<std::vector<std::string>> started;
+    Tos::setShellRunner([&](const std::vector<std::string>& argv) {
+        started.push_back(argv);
+        return true;
+    });
+    sm.onViewFile = nullptr;
+    const std::string pdf = home->writeFile("notes.pdf", "%PDF-1.4\n");
+    const std::string script = home->writeFile("run.sh", "#!/bin/sh\necho hi\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    const std::string entry =
+        home->writeFile("app.desktop", "[Desktop Entry]\nType=Application\nExec=/bin/true\n");
+    for (const std::string& f : {pdf, script, entry, dir() + "missing.pdf", dir()})
+        sm.doShortcut("Look=view," + f);
+    Tos::setShellRunner(nullptr);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], (std::vector<std::string>{"xdg-open", pdf}));
+    EXPECT_EQ(raised, 0);
 }
 
 TEST_F(ShortMan, AScriptShortcutHandsEveryCommandToTheHubAndAnEmptyOneRunsNothing) {

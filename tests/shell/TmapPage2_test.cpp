@@ -9,6 +9,7 @@
 #include "navigation/Tgaz.h"
 #include "navigation/TnavMan.h"
 #include "navigation/TselPage2.h"
+#include "navigation/TshortGroup.h"
 #include "navigation/TshortMan.h"
 #include "objects/Tgob.h"
 #include "objects/r_DraFile.h"
@@ -463,6 +464,48 @@ TEST_F(MapPage, ShortcutsMoveTheViewOpenProjectsAndSave) {
     uint16_t back = plat::ui::VK_BACK;
     p.drawman->toolMan->navOps->doKeyUp(nullptr, back, plat::ui::ssCtrl);
     EXPECT_NE(dynamic_cast<TprojectPanel*>(p.sidepanel->projectPanel), nullptr);
+}
+
+TEST_F(MapPage, TheShortcutBarShowsTheProjectsShortcutsAndAPressGoesThere) {
+    open();
+    runFor(300);
+    TmapPage2& p = page();
+    TshortGroup& bar = *p.shortGroup;
+    EXPECT_EQ(bar.parent(), p.viewpanel);
+    EXPECT_FALSE(bar.visible()) << "no shortcuts, no bar";
+    project->shortcuts.add("Home|start view=return");
+    project->shortcuts.add("Harbour=goto,123000,456000,2500");
+    project->shortcuts.add("Nowhere=goto,1e999,5,1e999");
+    runFor(50);
+    ASSERT_TRUE(bar.visible());
+    EXPECT_EQ(bar.height(), 3 * 22 + 12 + 1);
+    EXPECT_EQ((TPoint{bar.left(), bar.top()}), (TPoint{12, 12}));
+
+    // A press on the second button goes to its place 50 ms later.
+    p.view->centrex = 1000;
+    p.view->centrey = 2000;
+    p.view->setscale(10000);
+    const TPoint second = bar.clientToScreen({20, 12 + 22 + 8});
+    hb->click(second.x, second.y);
+    app->processMessages();
+    EXPECT_DOUBLE_EQ(p.view->centrex, 1000);
+    runFor(60);
+    EXPECT_DOUBLE_EQ(p.view->centrex, 123000);
+    EXPECT_DOUBLE_EQ(p.view->centrey, 456000);
+    EXPECT_DOUBLE_EQ(p.view->scale(), 2500);
+
+    // Numbers that are not finite read as 0: the place is 0, 5 and the scale stays.
+    const TPoint third = bar.clientToScreen({20, 12 + 2 * 22 + 8});
+    hb->click(third.x, third.y);
+    runFor(60);
+    EXPECT_DOUBLE_EQ(p.view->centrex, 0);
+    EXPECT_DOUBLE_EQ(p.view->centrey, 5);
+    EXPECT_DOUBLE_EQ(p.view->scale(), 2500);
+
+    // A project without shortcuts hides the bar once the side panel hears of it.
+    project->shortcuts.clear();
+    p.sidepanel->doProjectChanged(p.sidepanel);
+    EXPECT_FALSE(bar.visible());
 }
 
 TEST_F(MapPage, GoToRequestsMoveTheViewOrSelectWhatWasFound) {
