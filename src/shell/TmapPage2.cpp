@@ -425,8 +425,6 @@ void TmapPage2::doNavigate(plat::TObject* sender) {
         log("doNavigate e");
     } else if (auto* sm = dynamic_cast<TshortMan*>(sender)) {
         doShortcut(*sm);
-        if (sm->pendingShort == 1008)
-            return;
     } else if (sender && sender == navman) {
         doGoto();
     }
@@ -442,7 +440,8 @@ void TmapPage2::doShortcut(TshortMan& sm) {
         view->centrey = project->defaulty;
         if (project->defaultscale > 0)
             view->setscale(project->defaultscale);
-        project->redraw();
+        // The scale strip and the shortcut bar follow the view.
+        doRedraw(this);
         break;
     case 1002:
         key = sm.pendingProject;
@@ -457,7 +456,7 @@ void TmapPage2::doShortcut(TshortMan& sm) {
         view->centrey = sm.pendingy;
         if (std::isfinite(sm.pendingscale) && sm.pendingscale > 0)
             view->setscale(sm.pendingscale);
-        project->redraw();
+        doRedraw(this);
         break;
     case 1006:
         reloadLast();
@@ -490,12 +489,21 @@ void TmapPage2::doShortcut(TshortMan& sm) {
         break;
     }
     case 1008:
-        if (auto* base = dynamic_cast<TbaseForm*>(form))
-            base->doCommand(-4);
+        // The window closes once the shortcut's call has returned: closing frees the page and
+        // the shortcut manager that are still on the stack here.
+        if (os)
+            (void)os->delay(10, {this, &TmapPage2::doCloseWindow});
+        else
+            doCloseWindow(this);
         break;
     default:
         break;
     }
+}
+
+void TmapPage2::doCloseWindow(plat::TObject*) {
+    if (auto* base = dynamic_cast<TbaseForm*>(form))
+        base->doCommand(-4);
 }
 
 void TmapPage2::doGoto() {

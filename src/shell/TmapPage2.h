@@ -119,6 +119,8 @@ public:
     void doPostMacro(plat::TObject* sender);
     void doCloseDlgs(plat::TObject* sender);
     void doMouseLeave(plat::TObject* sender);
+    // Closes the main window through its normal close (the close shortcut, deferred).
+    void doCloseWindow(plat::TObject* sender);
     // Another tab is being selected: an open object edit is finished.
     void leave();
     // Before the exit choice at close.

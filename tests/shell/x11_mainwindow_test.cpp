@@ -635,6 +635,87 @@ TEST_F(MainWindowX11, AutomationMessagesRunCommandsAndBadOnesRunNothing) {
     }
 }
 
+TEST_F(MainWindowX11, ShortcutButtonsOverTheMapGoWhereTheySay) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    const std::string dir = home->path() + "maps/";
+    std::filesystem::create_directories(dir);
+    // A project around (10000, 12500) with roads there and around the harbour at (30000, 42000),
+    // and three shortcuts.
+    TgobArray roads;
+    roads.add(2, Txyvalues{{5000, 12500}, {15000, 12500}})->updateBounds();
+    roads.add(2, Txyvalues{{25000, 42000}, {35000, 42000}})->updateBounds();
+    ASSERT_TRUE(r_Dra::SaveDraFile(roads, dir + "roads.dra"));
+    {
+        Tproject p(nullptr, nullptr);
+        p.layers->add(dir + "roads.dra");
+        p.shortcuts.add("Start|back to the start=return");
+        p.shortcuts.add("Harbour|the harbour at 1:10000=goto,30000,42000,10000");
+        p.shortcuts.add("Bye|close the program=close");
+        Tview v;
+        v.centrex = 10000;
+        v.centrey = 12500;
+        v.setscale(25000);
+        p.live->view = &v;
+        ASSERT_TRUE(p.saveAs(dir + "shortcuts.geo"));
+        p.live->view = nullptr;
+    }
+
+    const TrunHome runHome(home->path());
+    const std::string& run = runHome.run;
+    const std::string& layoutFile = runHome.layoutFile;
+    Program program(run + "stderr.txt", true, {dir + "shortcuts.geo"});
+    ASSERT_TRUE(program.started());
+    Tlayout layout;
+    auto barShown = [&] {
+        layout = Tlayout::read(layoutFile);
+        // The first view of the run is the project's start view.
+        return layout.mp > 0 && layout.boxes.count("shortcut 3") &&
+               std::abs(layout.cx - 10000) < 1 && std::abs(layout.cy - 12500) < 1 &&
+               mapStateOfProgram() == "IsViewable";
+    };
+    ASSERT_TRUE(waitFor(barShown, 20s)) << plat::readWholeFile(layoutFile).value_or("") << "\n"
+                                        << slurp(run + "stderr.txt");
+    // The bar stands in the view's top left corner, one button under the other.
+    const TRect view = layout.boxes.at("view");
+    const TRect first = layout.boxes.at("shortcut 1");
+    EXPECT_EQ(first.left, view.left + 12);
+    EXPECT_EQ(first.top, view.top + 12 + 12);
+    EXPECT_EQ(layout.boxes.at("shortcut 2").top, first.top + 22);
+    // The buttons are drawn: black borders over faded red.
+    const plat::gfx::Bitmap bar = x11::screenshot(xvfb.display(), "quorvane_shortcut_bar.png");
+    ASSERT_GT(bar.width(), first.right);
+    EXPECT_EQ(bar.pixel(first.left + 3, first.top) & 0xFFFFFF, 0);
+    EXPECT_EQ(bar.pixel(first.left + 3, first.top + 4) & 0xFFFFFF, 0xFAFAFF);
+
+    // The harbour's button moves the view there at its scale; the start button brings it back.
+    auto centredOn = [&](double x, double y) {
+        return waitFor(
+            [&] {
+                layout = Tlayout::read(layoutFile);
+                return std::abs(layout.cx - x) < 1 && std::abs(layout.cy - y) < 1;
+            },
+            10s);
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(TtoolMan::redrawInterval + 100));
+    ASSERT_TRUE(clickAt(layout.centreOf("shortcut 2")));
+    EXPECT_TRUE(centredOn(30000, 42000)) << plat::readWholeFile(layoutFile).value_or("");
+    std::this_thread::sleep_for(500ms);
+    (void)x11::screenshot(xvfb.display(), "quorvane_shortcut_harbour.png");
+    std::this_thread::sleep_for(std::chrono::milliseconds(TtoolMan::redrawInterval + 100));
+    ASSERT_TRUE(clickAt(layout.centreOf("shortcut 1")));
+    EXPECT_TRUE(centredOn(10000, 12500)) << plat::readWholeFile(layoutFile).value_or("");
+
+    // The close button ends the program: nothing was changed, so no question is asked.
+    ASSERT_TRUE(clickAt(layout.centreOf("shortcut 3")));
+    const std::optional<int> status = program.waitExit(10s);
+    if (!status)
+        (void)x11::screenshot(xvfb.display(), "quorvane_shortcut_close.png");
+    ASSERT_TRUE(status.has_value())
+        << "the close shortcut did not end the program " << slurp(run + "stderr.txt");
+    EXPECT_EQ(*status, 0) << slurp(run + "stderr.txt");
+}
+
 TEST_F(MainWindowX11, AScreenChangeBringsTheWindowBackToItsPlainBox) {
     x11::Xvfb& xvfb = x11::sharedServer();
     ASSERT_TRUE(xvfb.running());
