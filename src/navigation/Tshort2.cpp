@@ -9,6 +9,7 @@
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "navigation/TshortMan.h"
+#include "navigation/r_navigate_p.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/sys/TStringList.h"
@@ -22,27 +23,16 @@ using namespace plat::ui;
 
 namespace {
 
-int32_t gp(double v) {
-    return os ? os->gp(v) : plat::round32(v);
-}
-
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
+using r_navigate_detail::gp;
+using r_navigate_detail::pathOf;
+using r_navigate_detail::placeNumber;
+using r_navigate_detail::word;
 
 std::bitset<256> typesOf(std::initializer_list<int32_t> codes) {
     std::bitset<256> b;
     for (const int32_t c : codes)
         b.set(static_cast<std::size_t>(c));
     return b;
-}
-
-// A path argument as written: trimmed, and out of one pair of enclosing double quotes.
-std::string pathOf(const std::string& arguments) {
-    std::string p = Tos::Trim(arguments);
-    if (p.size() >= 2 && p.front() == '"' && p.back() == '"')
-        p = p.substr(1, p.size() - 2);
-    return p;
 }
 
 // A number shown or typed: 0 when it does not read or is not finite.
@@ -199,19 +189,13 @@ void Tshort2::setshort(const std::string& line) {
         yedit->setVisible(true);
         scaleBox->setVisible(true);
         std::string rest = TshortMan::argumentsOf(parts.command);
-        double x = 0;
-        double y = 0;
-        double s = 0;
-        if (!Tos::StrToDoubleUK(Tos::getnext(rest), x))
-            x = 0;
-        if (!Tos::StrToDoubleUK(Tos::getnext(rest), y))
-            y = 0;
-        if (!Tos::StrToDoubleUK(Tos::getnext(rest), s))
-            s = 0;
-        xedit->settext(os ? os->DoubleToString(2, finite(x)) : Tos::DoubleToStringUK(2, finite(x)));
-        yedit->settext(os ? os->DoubleToString(2, finite(y)) : Tos::DoubleToStringUK(2, finite(y)));
+        const double x = placeNumber(Tos::getnext(rest));
+        const double y = placeNumber(Tos::getnext(rest));
+        const double s = placeNumber(Tos::getnext(rest));
+        xedit->settext(os ? os->DoubleToString(2, x) : Tos::DoubleToStringUK(2, x));
+        yedit->settext(os ? os->DoubleToString(2, y) : Tos::DoubleToStringUK(2, y));
         int32_t at = -1;
-        const double rounded = std::round(finite(s));
+        const double rounded = std::round(s);
         for (int32_t i = 0; i < scaleBox->items().count(); ++i)
             if (static_cast<double>(scaleBox->getID(i)) == rounded)
                 at = i;

@@ -4,6 +4,7 @@
 #include "foundation/Tos.h"
 #include "foundation/r_colour.h"
 #include "navigation/TshortMan.h"
+#include "navigation/r_navigate_p.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
@@ -22,13 +23,8 @@ using namespace plat::ui;
 
 namespace {
 
-int32_t gp(double v) {
-    return os ? os->gp(v) : plat::round32(v);
-}
-
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
+using r_navigate_detail::gp;
+using r_navigate_detail::word;
 
 std::string upper(std::string s) {
     for (char& c : s)

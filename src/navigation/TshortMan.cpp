@@ -6,6 +6,7 @@
 #include "foundation/Tview.h"
 #include "navigation/Tmacro.h"
 #include "navigation/Tshort2.h"
+#include "navigation/r_navigate_p.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/TStringList.h"
 
@@ -19,9 +20,9 @@ namespace qv {
 
 namespace {
 
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
+using r_navigate_detail::pathOf;
+using r_navigate_detail::placeNumber;
+using r_navigate_detail::word;
 
 std::string lower(std::string s) {
     for (char& c : s)
@@ -30,28 +31,12 @@ std::string lower(std::string s) {
     return s;
 }
 
-// A path argument as written: trimmed, and out of one pair of enclosing double quotes.
-std::string pathOf(const std::string& arguments) {
-    std::string p = Tos::Trim(arguments);
-    if (p.size() >= 2 && p.front() == '"' && p.back() == '"')
-        p = p.substr(1, p.size() - 2);
-    return p;
-}
-
 // The text with line breaks as blanks: a break inside would start lines of its own.
 std::string noBreaks(std::string text) {
     for (char& c : text)
         if (c == '\r' || c == '\n')
             c = ' ';
     return text;
-}
-
-// A number of a goto shortcut: point decimals; 0 when it does not read or is not finite.
-double number(const std::string& field) {
-    double v = 0;
-    if (!Tos::StrToDoubleUK(field, v) || !std::isfinite(v))
-        return 0;
-    return v;
 }
 
 // The whole number after `prefix` at the start of `text` (ignoring case), or -1.
@@ -165,9 +150,9 @@ void TshortMan::doShortcut(const std::string& line) {
     case 1003: {
         pendingProject.clear();
         std::string rest = args;
-        pendingx = number(Tos::getnext(rest));
-        pendingy = number(Tos::getnext(rest));
-        pendingscale = number(Tos::getnext(rest));
+        pendingx = placeNumber(Tos::getnext(rest));
+        pendingy = placeNumber(Tos::getnext(rest));
+        pendingscale = placeNumber(Tos::getnext(rest));
         onShortcut.raise(this);
         break;
     }

@@ -1,7 +1,7 @@
 // The shortcut bar and the shortcut editor on the headless screen at 96 DPI: the bar's size and
 // rows, the button under the pointer, hints, the deferred press, its colours, its redraw when the
 // editor reorders the list; the editor's loading, rebuilding and moves.
-#include "controls/ControlsFixture.h"
+#include "ShortcutFixture.h"
 
 #include "controls/TQVbutton.h"
 #include "controls/TcomboBox.h"
@@ -30,23 +30,14 @@ int32_t rgb(int32_t r, int32_t g, int32_t b) {
     return r | (g << 8) | (b << 16);
 }
 
-class ShortBar : public ControlsFixture {
+class ShortBar : public ShortcutFixture {
 protected:
     void SetUp() override {
-        ControlsFixture::SetUp();
-        app->setMainForm(form.get());
-        sm.shortCuts = &list;
-        sm.view = &view;
-        sm.onShortcut = {this, &ShortBar::shortcut};
+        ShortcutFixture::SetUp();
         bar = new TshortGroup(form.get());
         bar->shortMan = &sm;
         sm.onChange = {bar, &TshortGroup::doUpdate};
     }
-    void TearDown() override {
-        app->setMainForm(nullptr);
-        ControlsFixture::TearDown();
-    }
-    void shortcut(plat::TObject*) { ++raised; }
     void show(const std::vector<std::string>& lines) {
         list.clear();
         for (const std::string& l : lines)
@@ -60,11 +51,7 @@ protected:
         return shot.pixel(bar->left() + x, bar->top() + y) & 0xFFFFFF;
     }
 
-    plat::TStringList list;
-    Tview view;
-    TshortMan sm;
     TshortGroup* bar = nullptr;
-    int32_t raised = 0;
 };
 
 TEST_F(ShortBar, SizeFollowsTheListAndAnEmptyListHidesIt) {

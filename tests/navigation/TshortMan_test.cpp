@@ -1,7 +1,7 @@
 // The project shortcuts: carrying each kind out, building new ones with the file picker
 // scripted, shortcuts files written and read back (python3's configparser reads what we write),
 // the buttons of version 3 and 4 projects, and the project panel's menu ids with the editor.
-#include "controls/ControlsFixture.h"
+#include "ShortcutFixture.h"
 
 #include "controls/TQVbutton.h"
 #include "controls/Tedit.h"
@@ -31,14 +31,13 @@ std::vector<std::string> linesOf(const plat::TStringList& l) {
     return out;
 }
 
-class ShortMan : public ControlsFixture {
+class ShortMan : public ShortcutFixture {
+public:
+    void changedList(plat::TObject*) { ++changes; }
+
 protected:
     void SetUp() override {
-        ControlsFixture::SetUp();
-        app->setMainForm(form.get());
-        sm.shortCuts = &list;
-        sm.view = &view;
-        sm.onShortcut = {this, &ShortMan::shortcut};
+        ShortcutFixture::SetUp();
         sm.onChange = {this, &ShortMan::changedList};
         sm.onViewFile = [this](const std::string& f) {
             viewed.push_back(f);
@@ -54,12 +53,6 @@ protected:
             return a;
         };
     }
-    void TearDown() override {
-        app->setMainForm(nullptr);
-        ControlsFixture::TearDown();
-    }
-    void shortcut(plat::TObject*) { ++raised; }
-    void changedList(plat::TObject*) { ++changes; }
     void setList(const std::vector<std::string>& lines) {
         list.clear();
         for (const std::string& l : lines)
@@ -67,10 +60,6 @@ protected:
     }
     std::string dir() { return home->path(); }
 
-    plat::TStringList list;
-    Tview view;
-    TshortMan sm;
-    int32_t raised = 0;
     int32_t changes = 0;
     std::vector<std::string> viewed;
     std::vector<std::string> asked;
