@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,27 @@ TEST_F(ShortBar, SizeFollowsTheListAndAnEmptyListHidesIt) {
     // A caption far wider than the screen keeps the bar inside its parent.
     show({std::string(5000, 'W') + "=close"});
     EXPECT_LE(bar->left() + bar->width(), form->clientWidth());
+}
+
+// A list filled line by line (as a project file is read) is measured once, not once a line: ten
+// times the lines take about ten times as long, not a hundred.
+TEST_F(ShortBar, AListFilledLineByLineIsMeasuredOnce) {
+    show({"One=return"});
+    auto fill = [&](int32_t n) {
+        list.clear();
+        const auto start = std::chrono::steady_clock::now();
+        for (int32_t i = 0; i < n; ++i)
+            list.add("Shortcut number " + std::to_string(i) + "=goto,1,2,3");
+        hb->advance(20);
+        app->processMessages();
+        (void)shot();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    (void)fill(300);
+    const double small = fill(300);
+    const double large = fill(3000);
+    EXPECT_EQ(bar->height(), 3000 * 22 + 12 + 1);
+    EXPECT_LT(large / small, 30.0) << small << " s for 300 lines, " << large << " s for 3000";
 }
 
 TEST_F(ShortBar, ThePointerPicksTheButtonBelowTheTitleStrip) {
