@@ -10,6 +10,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace qv {
@@ -122,6 +129,16 @@ std::pair<std::string, std::string> split(const std::string& line) {
     return {name, Tos::Trim(rest)};
 }
 
+// A number with a point as decimal separator; text that does not read, or reads as an infinite
+// value, leaves the field as it was and answers false.
+bool readFinite(const std::string& text, double& field) {
+    double v = 0;
+    if (!Tos::StrToDoubleUK(text, v) || !std::isfinite(v))
+        return false;
+    field = v;
+    return true;
+}
+
 // Points "x,y x,y ..." with a point as decimal separator; a pair that does not read is skipped.
 Txyvalues readPoints(const std::string& value) {
     Txyvalues points;
@@ -139,11 +156,19 @@ Txyvalues readPoints(const std::string& value) {
             continue;
         double x = 0;
         double y = 0;
-        if (Tos::StrToDoubleUK(pair.substr(0, comma), x) &&
-            Tos::StrToDoubleUK(pair.substr(comma + 1), y))
+        if (readFinite(pair.substr(0, comma), x) && readFinite(pair.substr(comma + 1), y))
             points.push_back({x, y});
     }
     return points;
+}
+
+// Image sizes that an output may be asked for: no side below 0 and at most 2^28 pixels in all
+// (a side left at 0 takes its default and counts as one here).
+bool imageSizeOk(int32_t width, int32_t height) {
+    if (width < 0 || height < 0)
+        return false;
+    const int64_t pixels = int64_t{std::max(width, 1)} * std::max(height, 1);
+    return pixels <= (int64_t{1} << 28);
 }
 
 bool fileExists(const std::string& name) {
@@ -196,6 +221,13 @@ int32_t Tmacro::getMacroCommand(const std::string& name) {
     return -1;
 }
 
+std::string Tmacro::getMacroName(int32_t code) {
+    for (const TcommandName& c : kCommands)
+        if (c.code == code)
+            return c.name;
+    return {};
+}
+
 void Tmacro::clear() {
     commandStr.clear();
     raw.clear();
@@ -205,17 +237,21 @@ void Tmacro::clear() {
 
 void Tmacro::applyArgument(const std::string& argKey, const std::string& value) {
     TmacroRec& r = *mr;
-    auto number = [&](double& field) { return Tos::StrToDoubleUK(value, field); };
+    auto number = [&](double& field) { return readFinite(value, field); };
     if (argKey == "goto") {
+        // The two numbers of a goto are written in the user's own number format.
         std::string rest = value;
         const std::string first = Tos::getnext(rest);
-        if (os) {
-            validx = os->StrToDouble(first, r.x);
-            validy = os->StrToDouble(rest, r.y);
-        } else {
-            validx = Tos::StrToDoubleUK(first, r.x);
-            validy = Tos::StrToDoubleUK(rest, r.y);
-        }
+        auto userNumber = [](const std::string& text, double& field) {
+            double v = 0;
+            const bool read = os ? os->StrToDouble(text, v) : Tos::StrToDoubleUK(text, v);
+            if (!read || !std::isfinite(v))
+                return false;
+            field = v;
+            return true;
+        };
+        validx = userNumber(first, r.x);
+        validy = userNumber(rest, r.y);
     } else if (argKey == "goto map" || argKey == "name" || argKey == "table" ||
                argKey == "caption") {
         r.name = value;
@@ -238,7 +274,9 @@ void Tmacro::applyArgument(const std::string& argKey, const std::string& value) 
     } else if (argKey == "factor") {
         validfactor = number(r.factor) && r.factor > 0;
     } else if (argKey == "dpi") {
-        r.ppmm = Tos::StrToDoubleUK(value) / 25.4;
+        double dpi = 0;
+        if (number(dpi))
+            r.ppmm = dpi / 25.4;
     } else if (argKey == "pan") {
         validpan = number(r.pan);
     } else if (argKey == "width") {
@@ -262,7 +300,9 @@ void Tmacro::applyArgument(const std::string& argKey, const std::string& value) 
     } else if (argKey == "append") {
         r.append = value == "yes";
     } else if (argKey == "directory") {
+        // Scripts written elsewhere may separate folders with backslashes.
         r.dir = value;
+        std::replace(r.dir.begin(), r.dir.end(), '\\', '/');
         if (!r.dir.empty() && r.dir.back() != '/')
             r.dir += '/';
     } else if (argKey == "opacity") {
@@ -352,13 +392,15 @@ bool Tmacro::validparams() {
     case 53:
     case 54:
     case 55:
-    case 101:
     case 199:
         return true;
+    case 101:
+        return imageSizeOk(r.width, r.height);
     case 24:
     case 51:
-    case 100:
         return validName(r.filename);
+    case 100:
+        return validName(r.filename) && imageSizeOk(r.width, r.height);
     case 29:
     case 50:
     case 102:
@@ -471,32 +513,109 @@ bool Tmacro::doScript(const std::vector<std::string>& lines, bool run) {
     return result;
 }
 
+namespace {
+
+// The one script run in progress: a run reached again from inside it (a command that would run a
+// script, a shortcut pressed while a script runs) is refused rather than nested.
+bool scriptRunning = false;
+
+class TrunGuard {
+public:
+    TrunGuard() : taken_(!scriptRunning) { scriptRunning = true; }
+    ~TrunGuard() {
+        if (taken_)
+            scriptRunning = false;
+    }
+    TrunGuard(const TrunGuard&) = delete;
+    TrunGuard& operator=(const TrunGuard&) = delete;
+    [[nodiscard]] bool taken() const { return taken_; }
+
+private:
+    bool taken_;
+};
+
+// The bytes of a regular file of at most kMaxScriptBytes; anything else (a folder, a FIFO or
+// device that would block or never end, a file too large) is refused with the reason.
+std::optional<std::string> readScriptBytes(const std::string& fileName, std::string& error) {
+    // Non-blocking, so that opening a FIFO with no writer does not wait; the type is checked on
+    // the descriptor itself before anything is read.
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot open \"" + fileName + "\": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    struct Tclose {
+        int fd;
+        ~Tclose() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "\"" + fileName + "\" is not a regular file";
+        return std::nullopt;
+    }
+    if (st.st_size > Tmacro::kMaxScriptBytes) {
+        error = "\"" + fileName + "\" is larger than " +
+                std::to_string(Tmacro::kMaxScriptBytes / (1024 * 1024)) + " MiB";
+        return std::nullopt;
+    }
+    std::string bytes;
+    // One byte more than the limit shows a file that grew while it was read.
+    bytes.resize(static_cast<std::size_t>(Tmacro::kMaxScriptBytes) + 1);
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = "cannot read \"" + fileName + "\": " + std::strerror(errno);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > static_cast<std::size_t>(Tmacro::kMaxScriptBytes)) {
+        error = "\"" + fileName + "\" grew beyond the size a script may have";
+        return std::nullopt;
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+} // namespace
+
 bool Tmacro::RunScript(const std::vector<std::string>& lines) {
+    const TrunGuard guard;
+    if (!guard.taken()) {
+        lastError = "a script is already running";
+        log("RunScript: " + lastError + "; this one is not run");
+        return false;
+    }
+    lastError.clear();
     return doScript(lines, true);
 }
 
-bool Tmacro::readScriptLines(const std::string& fileName, std::vector<std::string>& lines) {
-    const auto bytes = plat::readWholeFile(fileName);
-    if (!bytes)
-        return false;
-    std::string text;
-    const std::string& b = *bytes;
+std::string Tmacro::decodeScript(const std::string& b) {
     if (b.size() >= 2 &&
         ((b[0] == '\xFF' && b[1] == '\xFE') || (b[0] == '\xFE' && b[1] == '\xFF'))) {
         const bool little = b[0] == '\xFF';
         std::u16string u;
+        u.reserve(b.size() / 2);
         for (std::size_t i = 2; i + 1 < b.size(); i += 2) {
             const auto lo = static_cast<unsigned char>(b[little ? i : i + 1]);
             const auto hi = static_cast<unsigned char>(b[little ? i + 1 : i]);
             u.push_back(static_cast<char16_t>(lo | (hi << 8)));
         }
-        text = plat::fromUtf16(u);
-    } else if (b.size() >= 3 && b.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        text = b.substr(3);
-    } else {
-        text = plat::decode8bit(b);
+        return plat::fromUtf16(u);
     }
-    lines.clear();
+    if (b.size() >= 3 && b.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        return plat::decode8bit(std::string_view(b).substr(3));
+    // UTF-8 when the bytes are valid UTF-8, else Windows-1252.
+    return plat::decode8bit(b);
+}
+
+std::vector<std::string> Tmacro::splitLines(const std::string& text) {
+    std::vector<std::string> lines;
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t end = text.find_first_of("\r\n", i);
@@ -508,14 +627,71 @@ bool Tmacro::readScriptLines(const std::string& fileName, std::vector<std::strin
             ++end;
         i = end + 1;
     }
+    return lines;
+}
+
+bool Tmacro::readScriptLines(const std::string& fileName, std::vector<std::string>& lines,
+                             std::string* error) {
+    std::string why;
+    const auto bytes = readScriptBytes(fileName, why);
+    if (!bytes) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    lines = splitLines(decodeScript(*bytes));
     return true;
 }
 
 bool Tmacro::RunScriptFile(const std::string& fileName) {
-    std::vector<std::string> lines;
-    if (!fileExists(fileName) || !readScriptLines(fileName, lines))
+    lastError.clear();
+    if (!fileExists(fileName)) {
+        lastError = "\"" + fileName + "\" not found";
+        log("RunScript: " + lastError);
         return false;
+    }
+    std::vector<std::string> lines;
+    if (!readScriptLines(fileName, lines, &lastError)) {
+        log("RunScript: " + lastError);
+        return false;
+    }
     return RunScript(lines);
+}
+
+std::vector<std::string> Tmacro::batchLines(const std::string& text) {
+    std::vector<std::string> lines;
+    if (text.empty())
+        return lines;
+    // Anything by that name other than a folder is read as a file, so that a pipe or a device
+    // is refused with its reason rather than taken as command text.
+    const bool isFile = plat::pathExists(text) && !plat::isDirectory(text);
+    if (isFile) {
+        std::string error;
+        if (!readScriptLines(text, lines, &error)) {
+            lines.clear();
+            if (os)
+                os->log("macro batch: " + error);
+        }
+        return lines;
+    }
+    // Comma-separated lines; a line holding a comma stands between double quotes.
+    std::string rest = text;
+    while (!rest.empty())
+        lines.push_back(Tos::getnext(rest));
+    return lines;
+}
+
+std::vector<std::vector<std::string>> Tmacro::splitBatch(const std::vector<std::string>& lines) {
+    std::vector<std::vector<std::string>> groups;
+    for (const std::string& line : lines) {
+        if (line.empty())
+            continue;
+        // Only "command=" in lower case starts a group; "//" lines are no comments here.
+        if (groups.empty() || line.rfind("command=", 0) == 0)
+            groups.emplace_back();
+        groups.back().push_back(line);
+    }
+    return groups;
 }
 
 } // namespace qv

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,8 @@ public:
 
     // The number of a command name (compared exactly), -1 when it is no command.
     [[nodiscard]] static int32_t getMacroCommand(const std::string& name);
+    // The name of a command number; empty for none.
+    [[nodiscard]] static std::string getMacroName(int32_t code);
     // Empties commandStr and raw, clears the record and the four flags.
     void clear();
     // Parses one command group into `mr`; answers its number (-1 for none) and whether it passed
@@ -103,16 +106,39 @@ public:
     bool Valid(const std::vector<std::string>& lines);
     // The value of the first argument line whose name equals `key` ignoring case.
     [[nodiscard]] std::string value(const std::string& name) const;
-    // Runs a script: each command up to the first one that is not valid is handed to onMacro.
-    // True when every command was valid (or only comments were read); an empty script fails.
+    // Why the last script run or file read failed; empty after a run that started.
+    std::string lastError;
+
+    // The largest script or batch file read.
+    static constexpr int64_t kMaxScriptBytes = 16 * 1024 * 1024;
+
+    // Runs a script: each command up to and including the first one that is not valid is handed
+    // to onMacro. True when every command was valid (or only comments were read); an empty
+    // script fails. A run started while another one runs (from inside its commands) is refused.
     bool RunScript(const std::vector<std::string>& lines);
-    // The same on a file's lines (UTF-16 or UTF-8 by its byte-order mark, else 8-bit text);
-    // false when the file cannot be read.
+    // The same on a file's lines; false, with the reason in lastError, when the file does not
+    // exist or cannot be read as a script (see readScriptLines).
     bool RunScriptFile(const std::string& fileName);
 
-    // A file's lines as script text: by its byte-order mark, else 8-bit text. False when it
-    // cannot be read.
-    static bool readScriptLines(const std::string& fileName, std::vector<std::string>& lines);
+    // A file's lines as script text: by its byte-order mark (UTF-8, UTF-16 either way round),
+    // else UTF-8 when the bytes are valid UTF-8, else Windows-1252. Only a regular file of at
+    // most kMaxScriptBytes is read; false, with the reason in `error`, otherwise.
+    static bool readScriptLines(const std::string& fileName, std::vector<std::string>& lines,
+                                std::string* error = nullptr);
+    // Script bytes as text, decoded as readScriptLines does.
+    [[nodiscard]] static std::string decodeScript(const std::string& bytes);
+    // Text cut at CR, LF or CR LF.
+    [[nodiscard]] static std::vector<std::string> splitLines(const std::string& text);
+
+    // The lines of a batch from another program: the lines of the file the text names when
+    // that file exists, else the text's comma-separated fields (a field holding a comma stands
+    // between double quotes, which are removed).
+    [[nodiscard]] static std::vector<std::string> batchLines(const std::string& text);
+    // A batch cut into command groups: each line that begins with "command=" in lower case
+    // starts a group, a line before the first one opens the first group, empty lines are
+    // dropped. "//" lines are no comments here: they join the group as lines of no key.
+    [[nodiscard]] static std::vector<std::vector<std::string>>
+    splitBatch(const std::vector<std::string>& lines);
 
 private:
     void applyArgument(const std::string& argKey, const std::string& value);

@@ -248,6 +248,7 @@ void TVantorForm::FormCreate() {
 
     macroHub->onPostMacro = {mapPage, &TmapPage2::doPostMacro};
     macroHub->view = mapPage->view;
+    macroHub->onClose = {this, &TVantorForm::doHubClose};
     macro = std::make_unique<Tmacro>();
     if (!startScript.empty()) {
         doMacros(startScript);
@@ -666,6 +667,11 @@ void TVantorForm::saveImage(TmacroRec&) {
 
 void TVantorForm::toPage(TmacroRec&) {
     log("page command: the page designer is not built yet");
+}
+
+void TVantorForm::doHubClose(TObject*) {
+    // The script that asked runs to its end first.
+    scheduleExit();
 }
 
 void TVantorForm::scheduleExit() {

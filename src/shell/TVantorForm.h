@@ -93,6 +93,8 @@ public:
     void saveImage(TmacroRec& rec) override;
     void toPage(TmacroRec& rec) override;
     void scheduleExit() override;
+    // The macro hub's "exit" (a script shortcut's commands go straight to the hub).
+    void doHubClose(TObject* sender);
     void layerAdded() override;
     void projectChanged() override;
     bool redrawIfNeeded() override;

@@ -36,6 +36,14 @@ void TdataLinkLite::saveToIni(const std::string& section, TQVini& ini,
         ini.writestring(section, key, value);
 }
 
+void TdataLinkLite::loadFromStr(const std::string& text) {
+    if (text.empty())
+        return;
+    keys.clear();
+    if (text != "close")
+        keys.emplace_back("external data", text);
+}
+
 void TdataLinkLite::assign(const TdataLinkLite& source) {
     keys = source.keys;
     projectVersion = source.projectVersion;

@@ -20,6 +20,10 @@ public:
     void loadfromIni(const std::string& section, const TQVini& ini, const Tcolumns* columns);
     // Writes the keys read, in their order and unchanged.
     void saveToIni(const std::string& section, TQVini& ini, const Tcolumns* columns) const;
+    // Takes the link from its one-line text form ("file=...,table=...,ext field=...,field=...")
+    // as a layer's section keeps it; an empty text leaves the link as it was, "close" leaves
+    // no link.
+    void loadFromStr(const std::string& text);
     // Copies the keys of another link.
     void assign(const TdataLinkLite& source);
     // Whether a table is linked; never, while outside tables are not built.

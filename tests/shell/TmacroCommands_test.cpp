@@ -82,7 +82,6 @@ TEST_F(MacroCommandsTest, MalformedTextRunsNothing) {
         "garbage",
         "command=no such command,x=1",
         "=,,,=",
-        "redraw",
         home->path() + "missing.script",
         "x=1,y=2,command=nonsense",
     };
@@ -93,6 +92,10 @@ TEST_F(MacroCommandsTest, MalformedTextRunsNothing) {
     EXPECT_EQ(run("foo=load project,filename=x,command=redraw"),
               (Calls{"hub 62 x", "project changed", "hub 11"}));
     EXPECT_EQ(run("Command=Redraw"), Calls{"hub 11"});
+    // A one-line command is named by its line's name, with or without a value.
+    EXPECT_EQ(run("redraw"), Calls{"hub 11"});
+    // Two lines are no one-line command: the group is named by its first value, "1".
+    EXPECT_EQ(run("redraw=1,exit"), Calls{});
 }
 
 TEST_F(MacroCommandsTest, TheHubsRedrawSparesTheLiveRepaint) {

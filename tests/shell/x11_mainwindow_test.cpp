@@ -6,6 +6,7 @@
 
 #include "foundation/Tview.h"
 #include "objects/Tgob.h"
+#include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
@@ -477,6 +478,18 @@ std::string projectAround(const std::string& dir, const std::string& name, doubl
     return dir + name + ".geo";
 }
 
+// Sends macro text to the first window's automation socket in `folder`. The map view runs at
+// most one full redraw in its interval and drops the rest: each command that redraws is sent once
+// the last redraw's interval is over.
+bool sendBatch(const std::string& folder, const std::string& text) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(TtoolMan::redrawInterval + 100));
+    std::string error;
+    const bool sent = shell::sendMessage(folder, "window-1.sock", shell::TmessageKind::CopyData,
+                                         text, 5000, &error);
+    EXPECT_TRUE(sent) << error;
+    return sent;
+}
+
 // Writes raw bytes to the socket and tells what came back: "ack" for the one byte 0 of a handled
 // message, "closed" when the window closed the connection without one.
 std::string sendRaw(const std::string& socket, const std::string& bytes) {
@@ -537,16 +550,7 @@ TEST_F(MainWindowX11, AutomationMessagesRunCommandsAndBadOnesRunNothing) {
         << slurp(run + "stderr.txt");
     const std::string folder = run + "tmp/";
     const std::string socket = folder + "window-1.sock";
-    // The map view runs at most one full redraw in its interval and drops the rest: each command
-    // that redraws is sent once the last redraw's interval is over.
-    auto send = [&](const std::string& text) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(TtoolMan::redrawInterval + 100));
-        std::string error;
-        const bool sent = shell::sendMessage(folder, "window-1.sock", shell::TmessageKind::CopyData,
-                                             text, 5000, &error);
-        EXPECT_TRUE(sent) << error;
-        return sent;
-    };
+    auto send = [&](const std::string& text) { return sendBatch(folder, text); };
     // The status line as the window wrote it with its last layout or full redraw.
     auto statusLine = [&] {
         const std::string text = plat::readWholeFile(layoutFile).value_or("");
@@ -633,6 +637,88 @@ TEST_F(MainWindowX11, AutomationMessagesRunCommandsAndBadOnesRunNothing) {
         EXPECT_TRUE(
             std::filesystem::exists(data + "icons/hicolor/48x48/mimetypes/" + icon + ".png"));
     }
+}
+
+TEST_F(MainWindowX11, AScriptOverTheAutomationSocketAddsALayerAndAnObject) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    const std::string dir = home->path() + "maps/";
+    std::filesystem::create_directories(dir);
+    const double cx = 10000;
+    const double cy = 12500;
+    const std::string geo = projectAround(dir, "base", cx, cy);
+    // A layer of one square polygon north-east of the centre.
+    TgobArray squares;
+    squares
+        .add(6, Txyvalues{{cx + 500, cy + 500},
+                          {cx + 500, cy + 1500},
+                          {cx + 1500, cy + 1500},
+                          {cx + 1500, cy + 500},
+                          {cx + 500, cy + 500}})
+        ->updateBounds();
+    ASSERT_TRUE(r_Dra::SaveDraFile(squares, dir + "square.dra"));
+
+    const TrunHome runHome(home->path());
+    const std::string& run = runHome.run;
+    const std::string& layoutFile = runHome.layoutFile;
+    Program program(run + "stderr.txt", true);
+    ASSERT_TRUE(program.started());
+    Tlayout layout;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            return layout.boxes.count("view") && mapStateOfProgram() == "IsViewable";
+        },
+        20s))
+        << slurp(run + "stderr.txt");
+    const std::string folder = run + "tmp/";
+    auto send = [&](const std::string& text) { return sendBatch(folder, text); };
+    ASSERT_TRUE(send("command=load project,filename=\"" + geo + "\""));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            return layout.mp > 0 && std::abs(layout.cx - cx) < 1 && std::abs(layout.cy - cy) < 1;
+        },
+        10s))
+        << plat::readWholeFile(layoutFile).value_or("");
+    std::this_thread::sleep_for(500ms);
+    const plat::gfx::Bitmap before = x11::screenshot(xvfb.display());
+    ASSERT_FALSE(before.empty());
+
+    // One batch: a layer from the file and a polygon of the live layer north-west of the
+    // centre, sent as another program sends it.
+    std::filesystem::remove(layoutFile);
+    ASSERT_TRUE(send("command=add layer,filename=" + dir + "square.dra" +
+                     ",command=add object,object type=polygon,\"xy=" + std::to_string(cx - 1500) +
+                     "," + std::to_string(cy + 500) + " " + std::to_string(cx - 1500) + "," +
+                     std::to_string(cy + 1500) + " " + std::to_string(cx - 500) + "," +
+                     std::to_string(cy + 1500) + " " + std::to_string(cx - 500) + "," +
+                     std::to_string(cy + 500) + "\",caption=Added"));
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(layoutFile); }, 10s))
+        << "no redraw after the batch";
+    std::this_thread::sleep_for(500ms);
+    const plat::gfx::Bitmap after =
+        x11::screenshot(xvfb.display(), "quorvane_automation_layer_and_object.png");
+    ASSERT_FALSE(after.empty());
+    layout = Tlayout::read(layoutFile);
+    // Pixels that changed inside each square's screen box (its edges included).
+    auto changed = [&](double x1, double y1, double x2, double y2) {
+        const TPoint a = layout.screen(x1, y2);
+        const TPoint b = layout.screen(x2, y1);
+        int32_t n = 0;
+        for (int32_t y = a.y - 2; y <= b.y + 2; ++y)
+            for (int32_t x = a.x - 2; x <= b.x + 2; ++x)
+                n += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(changed(cx + 500, cy + 500, cx + 1500, cy + 1500), 20) << "the layer is not drawn";
+    EXPECT_GT(changed(cx - 1500, cy + 500, cx - 500, cy + 1500), 20) << "the object is not drawn";
+    // South of the centre nothing was added: nothing changed there.
+    EXPECT_EQ(changed(cx - 500, cy - 1500, cx + 500, cy - 700), 0);
+
+    ASSERT_TRUE(send("command=exit"));
+    const std::optional<int> status = program.waitExit(10s);
+    ASSERT_TRUE(status.has_value());
 }
 
 TEST_F(MainWindowX11, ShortcutButtonsOverTheMapGoWhereTheySay) {
