@@ -792,7 +792,46 @@ TEST_F(MainWindowX11, ShortcutButtonsOverTheMapGoWhereTheySay) {
     ASSERT_TRUE(clickAt(layout.centreOf("shortcut 1")));
     EXPECT_TRUE(centredOn(10000, 12500)) << plat::readWholeFile(layoutFile).value_or("");
 
-    // The close button ends the program: nothing was changed, so no question is asked.
+    // A script over the automation socket adds a layer of one square north-east of the start
+    // and a live-layer polygon north-west of it; both are drawn under the bar.
+    TgobArray square;
+    square
+        .add(6,
+             Txyvalues{
+                 {10500, 13000}, {10500, 14000}, {11500, 14000}, {11500, 13000}, {10500, 13000}})
+        ->updateBounds();
+    ASSERT_TRUE(r_Dra::SaveDraFile(square, dir + "square.dra"));
+    std::this_thread::sleep_for(500ms);
+    const plat::gfx::Bitmap before = x11::screenshot(xvfb.display());
+    std::filesystem::remove(layoutFile);
+    ASSERT_TRUE(sendBatch(run + "tmp/", "command=add layer,filename=" + dir + "square.dra" +
+                                            ",command=add object,object type=polygon,"
+                                            "\"xy=8500,13000 8500,14000 9500,14000 9500,13000\","
+                                            "caption=Added"));
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(layoutFile); }, 10s))
+        << "no redraw after the script";
+    std::this_thread::sleep_for(500ms);
+    const plat::gfx::Bitmap after =
+        x11::screenshot(xvfb.display(), "quorvane_shortcuts_and_script.png");
+    layout = Tlayout::read(layoutFile);
+    ASSERT_TRUE(layout.boxes.count("shortcut 3"));
+    auto changed = [&](double x1, double y1, double x2, double y2) {
+        const TPoint p1 = layout.screen(x1, y2);
+        const TPoint p2 = layout.screen(x2, y1);
+        int32_t n = 0;
+        for (int32_t y = p1.y - 2; y <= p2.y + 2; ++y)
+            for (int32_t x = p1.x - 2; x <= p2.x + 2; ++x)
+                n += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(changed(10500, 13000, 11500, 14000), 20) << "the layer is not drawn";
+    EXPECT_GT(changed(8500, 13000, 9500, 14000), 20) << "the object is not drawn";
+    // The goto shortcut still goes there after the script.
+    ASSERT_TRUE(clickAt(layout.centreOf("shortcut 2")));
+    EXPECT_TRUE(centredOn(30000, 42000)) << plat::readWholeFile(layoutFile).value_or("");
+
+    // The close button ends the program (the changes are kept as the working copies).
+    std::this_thread::sleep_for(std::chrono::milliseconds(TtoolMan::redrawInterval + 100));
     ASSERT_TRUE(clickAt(layout.centreOf("shortcut 3")));
     const std::optional<int> status = program.waitExit(10s);
     if (!status)
