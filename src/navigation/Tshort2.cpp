@@ -40,9 +40,6 @@ double finite(double v) {
     return std::isfinite(v) ? v : 0;
 }
 
-constexpr int32_t kUp = 1;
-constexpr int32_t kDown = 2;
-
 // The kind's title (word group "navigate").
 std::string titleOf(int32_t kind) {
     switch (kind) {
@@ -117,8 +114,6 @@ Tshort2::Tshort2(TComponent* aowner) : TqvForm(aowner) {
     downBut = button(word("navigate", "down"), {this, &Tshort2::doDown});
     delBut = button(word("navigate", "Delete"), {this, &Tshort2::doDelete});
     okBut = button("OK", {this, &Tshort2::doOk});
-    upBut->tag = kUp;
-    downBut->tag = kDown;
 
     onMouseMove = {this, &Tshort2::doMouseMove};
     onMouseUp = {this, &Tshort2::doMouseUp};
