@@ -485,6 +485,20 @@ TEST_F(MapPage, TheShortcutBarShowsTheProjectsShortcutsAndAPressGoesThere) {
     p.view->centrex = 1000;
     p.view->centrey = 2000;
     p.view->setscale(10000);
+    runFor(300);
+    // The scale strip as the window shows it.
+    auto strip = [&] {
+        plat::gfx::Bitmap shot;
+        EXPECT_TRUE(hb->capture(*form, shot));
+        const TPoint at = p.scalePanel->clientToScreen({0, 0});
+        const TPoint origin = form->clientToScreen({0, 0});
+        std::vector<int32_t> px;
+        for (int32_t y = 0; y < p.scalePanel->height(); ++y)
+            for (int32_t x = 0; x < p.scalePanel->width(); ++x)
+                px.push_back(shot.pixel(at.x - origin.x + x, at.y - origin.y + y));
+        return px;
+    };
+    const std::vector<int32_t> stripBefore = strip();
     const TPoint second = bar.clientToScreen({20, 12 + 22 + 8});
     hb->click(second.x, second.y);
     app->processMessages();
@@ -493,6 +507,8 @@ TEST_F(MapPage, TheShortcutBarShowsTheProjectsShortcutsAndAPressGoesThere) {
     EXPECT_DOUBLE_EQ(p.view->centrex, 123000);
     EXPECT_DOUBLE_EQ(p.view->centrey, 456000);
     EXPECT_DOUBLE_EQ(p.view->scale(), 2500);
+    // The scale strip shows the new scale and centre at once.
+    EXPECT_NE(strip(), stripBefore);
 
     // Numbers that are not finite read as 0: the place is 0, 5 and the scale stays.
     const TPoint third = bar.clientToScreen({20, 12 + 2 * 22 + 8});
