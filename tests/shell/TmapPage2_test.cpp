@@ -522,6 +522,14 @@ TEST_F(MapPage, TheShortcutBarShowsTheProjectsShortcutsAndAPressGoesThere) {
     project->shortcuts.clear();
     p.sidepanel->doProjectChanged(p.sidepanel);
     EXPECT_FALSE(bar.visible());
+
+    // The close shortcut closes the window once its call has returned: the page and the
+    // manager are still there right after it.
+    p.shortMan->pendingCommand = "Bye=close";
+    p.shortMan->doPending(nullptr);
+    EXPECT_NE(form->mapPage, nullptr);
+    runFor(50);
+    EXPECT_EQ(form->mapPage, nullptr);
 }
 
 TEST_F(MapPage, GoToRequestsMoveTheViewOrSelectWhatWasFound) {
