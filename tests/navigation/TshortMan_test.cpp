@@ -12,6 +12,7 @@
 #include "navigation/Tshort2.h"
 #include "navigation/TshortMan.h"
 #include "platform/sys/TStringList.h"
+#include "support/AsUser.h"
 #include "support/Programs.h"
 
 #include <gtest/gtest.h>
@@ -338,6 +339,30 @@ TEST_F(ShortMan, ReplacingOrAddingFromFilesWithAndWithoutTheSection) {
         EXPECT_EQ(linesOf(list), r.after);
         EXPECT_EQ(changes, r.changes);
     }
+}
+
+TEST_F(ShortMan, FilesTheUserMayNotReadOrWriteChangeNothing) {
+    const std::string text = "[shortcuts]\r\nOne=return\r\n";
+    const std::string locked = home->writeFile("locked.shortcuts", text);
+    const std::string kept = home->writeFile("ro/kept.shortcuts", text);
+    giveTreeToUnprivileged(home->path());
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    std::filesystem::permissions(dir() + "ro", std::filesystem::perms::owner_read |
+                                                   std::filesystem::perms::owner_exec);
+    setList({"Keep=close", "Two=save"});
+    EXPECT_EQ(runUnprivileged([&]() -> std::string {
+                  if (sm.LoadFromFile(locked, false))
+                      return "read an unreadable file";
+                  if (list.count() != 2 || list[0] != "Keep=close")
+                      return "the list changed after a file that could not be read";
+                  if (sm.SaveAs(kept))
+                      return "wrote into a folder without write permission";
+                  if (slurp(kept) != text)
+                      return "the file there changed";
+                  return {};
+              }),
+              "");
+    std::filesystem::permissions(dir() + "ro", std::filesystem::perms::owner_all);
 }
 
 TEST_F(ShortMan, ButtonsOfVersion3And4ProjectsBecomeShortcuts) {
