@@ -518,6 +518,17 @@ TEST_F(MapPage, TheShortcutBarShowsTheProjectsShortcutsAndAPressGoesThere) {
     EXPECT_DOUBLE_EQ(p.view->centrey, 5);
     EXPECT_DOUBLE_EQ(p.view->scale(), 2500);
 
+    // A script shortcut hands its commands to the window's macro hub: an object is added.
+    const std::string script = home->writeFile(
+        "add.script", "command=add object\r\nobject type=polygon\r\n"
+                      "xy=100,100 100,200 200,200 200,100\r\ncaption=From a shortcut\r\n");
+    const int32_t before = project->live->fg->getcount();
+    p.shortMan->pendingCommand = "Run=script," + script;
+    p.shortMan->doPending(nullptr);
+    runFor(300);
+    ASSERT_EQ(project->live->fg->getcount(), before + 1);
+    EXPECT_EQ(project->live->fg->getItem(before)->caption(), "From a shortcut");
+
     // A project without shortcuts hides the bar once the side panel hears of it.
     project->shortcuts.clear();
     p.sidepanel->doProjectChanged(p.sidepanel);
