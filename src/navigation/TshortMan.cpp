@@ -7,6 +7,7 @@
 #include "navigation/Tmacro.h"
 #include "navigation/Tshort2.h"
 #include "navigation/r_navigate_p.h"
+#include "platform/base/Utf8.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/TStringList.h"
 
@@ -24,13 +25,6 @@ using r_navigate_detail::pathOf;
 using r_navigate_detail::placeNumber;
 using r_navigate_detail::word;
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // The text with line breaks as blanks: a break inside would start lines of its own.
 std::string noBreaks(std::string text) {
     for (char& c : text)
@@ -41,7 +35,7 @@ std::string noBreaks(std::string text) {
 
 // The whole number after `prefix` at the start of `text` (ignoring case), or -1.
 int32_t numberAfter(const std::string& text, const std::string& prefix, const std::string& suffix) {
-    const std::string t = lower(Tos::Trim(text));
+    const std::string t = plat::asciiLower(Tos::Trim(text));
     if (t.size() <= prefix.size() + suffix.size() || t.compare(0, prefix.size(), prefix) != 0 ||
         t.compare(t.size() - suffix.size(), suffix.size(), suffix) != 0)
         return -1;
@@ -404,7 +398,7 @@ bool TshortMan::getVersion4shortcuts(const std::string& fileName, plat::TStringL
         const std::string& line = lines[i];
         const std::size_t eq = line.find('=');
         if (eq == std::string::npos ||
-            lower(Tos::Trim(line.substr(0, eq))).rfind("button ", 0) != 0)
+            plat::asciiLower(Tos::Trim(line.substr(0, eq))).rfind("button ", 0) != 0)
             continue;
         const std::string value = line.substr(eq + 1);
         const std::size_t bar = value.find('|');
@@ -438,12 +432,13 @@ bool TshortMan::getVersion3shortcuts(const std::string& fileName, plat::TStringL
         auto valueOf = [&lines](const std::string& key) -> std::pair<bool, std::string> {
             for (int i = 0; i < lines.count(); ++i) {
                 const std::size_t eq = lines[i].find('=');
-                if (eq != std::string::npos && lower(Tos::Trim(lines[i].substr(0, eq))) == key)
+                if (eq != std::string::npos &&
+                    plat::asciiLower(Tos::Trim(lines[i].substr(0, eq))) == key)
                     return {true, Tos::Trim(lines[i].substr(eq + 1))};
             }
             return {false, {}};
         };
-        if (lower(valueOf("type").second) != "button")
+        if (plat::asciiLower(valueOf("type").second) != "button")
             continue;
         std::vector<std::pair<int32_t, std::string>> buttons; // number, caption
         for (int i = 0; i < lines.count(); ++i) {
