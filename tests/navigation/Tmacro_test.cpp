@@ -373,6 +373,24 @@ TEST_F(MacroTest, EachArgumentKeyFillsItsField) {
     EXPECT_EQ(m.mr->obType, 0);
 }
 
+TEST_F(MacroTest, GotoReadsItsNumbersInTheUsersFormatAndTheRestWithAPoint) {
+    // A user who writes "1.234,5" for one thousand two hundred and thirty-four and a half.
+    os->UKformatDecimals = false;
+    os->decimalseparator = ",";
+    os->thousandseparator = ".";
+    bool valid = false;
+    // The goto value's first comma parts x from y: x reads "1.234" in the user's format.
+    m.doMacro({"goto=1.234,5"}, valid);
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(m.mr->x, 1234);
+    EXPECT_EQ(m.mr->y, 5);
+    // Every other number reads with a point, commas dropped.
+    m.doMacro({"command=goto", "x=1.5", "y=2,000", "scale=1.234"}, valid);
+    EXPECT_EQ(m.mr->x, 1.5);
+    EXPECT_EQ(m.mr->y, 2000);
+    EXPECT_EQ(m.mr->scale, 1.234);
+}
+
 TEST_F(MacroTest, NumbersThatAreNotFiniteDoNotRead) {
     struct Case {
         std::vector<std::string> lines;

@@ -681,8 +681,25 @@ TEST_F(MainWindowX11, AScriptOverTheAutomationSocketAddsALayerAndAnObject) {
         },
         10s))
         << plat::readWholeFile(layoutFile).value_or("");
-    std::this_thread::sleep_for(500ms);
-    const plat::gfx::Bitmap before = x11::screenshot(xvfb.display());
+    // The screen before the batch, once two looks in a row agree (the project's paint is over).
+    plat::gfx::Bitmap before;
+    auto same = [&](const plat::gfx::Bitmap& a, const plat::gfx::Bitmap& b) {
+        const TRect& v = layout.boxes.at("view");
+        for (int32_t y = v.top; y < v.bottom; ++y)
+            for (int32_t x = v.left; x < v.right; ++x)
+                if (a.pixel(x, y) != b.pixel(x, y))
+                    return false;
+        return true;
+    };
+    (void)waitFor(
+        [&] {
+            std::this_thread::sleep_for(300ms);
+            plat::gfx::Bitmap next = x11::screenshot(xvfb.display());
+            const bool stable = !before.empty() && !next.empty() && same(before, next);
+            before = std::move(next);
+            return stable;
+        },
+        10s);
     ASSERT_FALSE(before.empty());
 
     // One batch: a layer from the file and a polygon of the live layer north-west of the
@@ -696,12 +713,8 @@ TEST_F(MainWindowX11, AScriptOverTheAutomationSocketAddsALayerAndAnObject) {
                      std::to_string(cy + 500) + "\",caption=Added"));
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(layoutFile); }, 10s))
         << "no redraw after the batch";
-    std::this_thread::sleep_for(500ms);
-    const plat::gfx::Bitmap after =
-        x11::screenshot(xvfb.display(), "quorvane_automation_layer_and_object.png");
-    ASSERT_FALSE(after.empty());
-    layout = Tlayout::read(layoutFile);
     // Pixels that changed inside each square's screen box (its edges included).
+    plat::gfx::Bitmap after;
     auto changed = [&](double x1, double y1, double x2, double y2) {
         const TPoint a = layout.screen(x1, y2);
         const TPoint b = layout.screen(x2, y1);
@@ -711,6 +724,18 @@ TEST_F(MainWindowX11, AScriptOverTheAutomationSocketAddsALayerAndAnObject) {
                 n += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
         return n;
     };
+    // A busy machine may show the window's last paint a little after its layout is written.
+    (void)waitFor(
+        [&] {
+            after = x11::screenshot(xvfb.display());
+            layout = Tlayout::read(layoutFile);
+            return !after.empty() && layout.mp > 0 &&
+                   changed(cx + 500, cy + 500, cx + 1500, cy + 1500) > 20 &&
+                   changed(cx - 1500, cy + 500, cx - 500, cy + 1500) > 20;
+        },
+        15s);
+    after = x11::screenshot(xvfb.display(), "quorvane_automation_layer_and_object.png");
+    ASSERT_FALSE(after.empty());
     EXPECT_GT(changed(cx + 500, cy + 500, cx + 1500, cy + 1500), 20) << "the layer is not drawn";
     EXPECT_GT(changed(cx - 1500, cy + 500, cx - 500, cy + 1500), 20) << "the object is not drawn";
     // South of the centre nothing was added: nothing changed there.
