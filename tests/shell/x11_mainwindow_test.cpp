@@ -826,8 +826,26 @@ TEST_F(MainWindowX11, ShortcutButtonsOverTheMapGoWhereTheySay) {
                  {10500, 13000}, {10500, 14000}, {11500, 14000}, {11500, 13000}, {10500, 13000}})
         ->updateBounds();
     ASSERT_TRUE(r_Dra::SaveDraFile(square, dir + "square.dra"));
-    std::this_thread::sleep_for(500ms);
-    const plat::gfx::Bitmap before = x11::screenshot(xvfb.display());
+    auto sameView = [&](const plat::gfx::Bitmap& x, const plat::gfx::Bitmap& y) {
+        const TRect& v = layout.boxes.at("view");
+        for (int32_t row = v.top; row < v.bottom; ++row)
+            for (int32_t col = v.left; col < v.right; ++col)
+                if (x.pixel(col, row) != y.pixel(col, row))
+                    return false;
+        return true;
+    };
+    // The screen before the script, once two looks in a row agree (the paint is over).
+    plat::gfx::Bitmap before;
+    (void)waitFor(
+        [&] {
+            std::this_thread::sleep_for(300ms);
+            plat::gfx::Bitmap next = x11::screenshot(xvfb.display());
+            const bool stable = !before.empty() && !next.empty() && sameView(before, next);
+            before = std::move(next);
+            return stable;
+        },
+        10s);
+    ASSERT_FALSE(before.empty());
     std::filesystem::remove(layoutFile);
     ASSERT_TRUE(sendBatch(run + "tmp/", "command=add layer,filename=" + dir + "square.dra" +
                                             ",command=add object,object type=polygon,"
@@ -835,11 +853,7 @@ TEST_F(MainWindowX11, ShortcutButtonsOverTheMapGoWhereTheySay) {
                                             "caption=Added"));
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(layoutFile); }, 10s))
         << "no redraw after the script";
-    std::this_thread::sleep_for(500ms);
-    const plat::gfx::Bitmap after =
-        x11::screenshot(xvfb.display(), "quorvane_shortcuts_and_script.png");
-    layout = Tlayout::read(layoutFile);
-    ASSERT_TRUE(layout.boxes.count("shortcut 3"));
+    plat::gfx::Bitmap after;
     auto changed = [&](double x1, double y1, double x2, double y2) {
         const TPoint p1 = layout.screen(x1, y2);
         const TPoint p2 = layout.screen(x2, y1);
@@ -849,6 +863,18 @@ TEST_F(MainWindowX11, ShortcutButtonsOverTheMapGoWhereTheySay) {
                 n += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
         return n;
     };
+    // A busy machine may show the window's last paint a little after its layout is written.
+    (void)waitFor(
+        [&] {
+            after = x11::screenshot(xvfb.display());
+            layout = Tlayout::read(layoutFile);
+            return !after.empty() && layout.mp > 0 && changed(10500, 13000, 11500, 14000) > 20 &&
+                   changed(8500, 13000, 9500, 14000) > 20;
+        },
+        15s);
+    after = x11::screenshot(xvfb.display(), "quorvane_shortcuts_and_script.png");
+    ASSERT_FALSE(after.empty());
+    ASSERT_TRUE(layout.boxes.count("shortcut 3"));
     EXPECT_GT(changed(10500, 13000, 11500, 14000), 20) << "the layer is not drawn";
     EXPECT_GT(changed(8500, 13000, 9500, 14000), 20) << "the object is not drawn";
     // The goto shortcut still goes there after the script.
