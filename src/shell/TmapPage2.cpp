@@ -441,7 +441,7 @@ void TmapPage2::doShortcut(TshortMan& sm) {
         if (project->defaultscale > 0)
             view->setscale(project->defaultscale);
         // The scale strip and the shortcut bar follow the view.
-        doRedraw(this);
+        redrawSurely();
         break;
     case 1002:
         key = sm.pendingProject;
@@ -456,7 +456,7 @@ void TmapPage2::doShortcut(TshortMan& sm) {
         view->centrey = sm.pendingy;
         if (std::isfinite(sm.pendingscale) && sm.pendingscale > 0)
             view->setscale(sm.pendingscale);
-        doRedraw(this);
+        redrawSurely();
         break;
     case 1006:
         reloadLast();
@@ -499,6 +499,16 @@ void TmapPage2::doShortcut(TshortMan& sm) {
     default:
         break;
     }
+}
+
+void TmapPage2::redrawSurely() {
+    const int32_t before = drawman ? drawman->toolMan->redrawsRun : 0;
+    doRedraw(this);
+    // The tool manager drops a redraw that comes too soon after the last one: a move must still
+    // be drawn, so it is asked for again once the interval has passed.
+    if (drawman && drawman->toolMan->redrawsRun == before && os)
+        (void)os->delay(static_cast<int32_t>(TtoolMan::redrawInterval) + 20,
+                        {this, &TmapPage2::doRedraw});
 }
 
 void TmapPage2::doCloseWindow(plat::TObject*) {

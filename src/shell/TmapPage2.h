@@ -141,6 +141,8 @@ private:
     void message(const std::string& text);
     void toolDrawn(plat::TObject* sender);
     void doShortcut(TshortMan& sm);
+    // Redraws the map, again after the tool manager's interval when the request was dropped.
+    void redrawSurely();
     void doGoto();
     void placeSelPage();
     // The project panel (made when its item has not opened yet) reopens the previous project.

@@ -481,6 +481,9 @@ TEST_F(MapPage, TheShortcutBarShowsTheProjectsShortcutsAndAPressGoesThere) {
     EXPECT_EQ(bar.height(), 3 * 22 + 12 + 1);
     EXPECT_EQ((TPoint{bar.left(), bar.top()}), (TPoint{12, 12}));
 
+    project->defaultx = 300000;
+    project->defaulty = 400000;
+    project->defaultscale = 50000;
     // A press on the second button goes to its place 50 ms later.
     p.view->centrex = 1000;
     p.view->centrey = 2000;
@@ -510,13 +513,24 @@ TEST_F(MapPage, TheShortcutBarShowsTheProjectsShortcutsAndAPressGoesThere) {
     // The scale strip shows the new scale and centre at once.
     EXPECT_NE(strip(), stripBefore);
 
+    // A press right after a redraw still gets its move drawn, once the interval has passed.
+    runFor(300);
+    project->redraw();
+    const int32_t ran = p.drawman->toolMan->redrawsRun;
+    const TPoint first = bar.clientToScreen({20, 12 + 8});
+    hb->click(first.x, first.y);
+    runFor(60);
+    EXPECT_DOUBLE_EQ(p.view->centrex, 300000) << "the start view of the project";
+    runFor(300);
+    EXPECT_GT(p.drawman->toolMan->redrawsRun, ran);
+
     // Numbers that are not finite read as 0: the place is 0, 5 and the scale stays.
     const TPoint third = bar.clientToScreen({20, 12 + 2 * 22 + 8});
     hb->click(third.x, third.y);
     runFor(60);
     EXPECT_DOUBLE_EQ(p.view->centrex, 0);
     EXPECT_DOUBLE_EQ(p.view->centrey, 5);
-    EXPECT_DOUBLE_EQ(p.view->scale(), 2500);
+    EXPECT_DOUBLE_EQ(p.view->scale(), 50000);
 
     // A script shortcut hands its commands to the window's macro hub: an object is added.
     const std::string script = home->writeFile(
