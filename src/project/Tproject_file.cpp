@@ -245,7 +245,10 @@ void Tproject::readProject(TQVini& ini, const std::string& opened, bool isNew, b
         TStringList lines;
         ini.ReadSectionWithValues("shortcuts", lines);
         for (int i = 0; i < lines.count(); ++i) {
-            const std::string& line = lines[i];
+            // A line written with a blank before its "[" (which would open a section).
+            const std::string& line =
+                lines[i].size() > 1 && lines[i][0] == ' ' && lines[i][1] == '[' ? lines[i].substr(1)
+                                                                                : lines[i];
             const std::size_t eq = line.find('=');
             if (eq == std::string::npos) {
                 shortcuts.add(line);
@@ -416,13 +419,16 @@ bool Tproject::writeProject(const std::string& target, std::string& failure) {
             const std::string& line = shortcuts[i];
             const std::size_t eq = line.find('=');
             std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+            std::string kept = line;
             if (eq != std::string::npos && hasPath(value)) {
                 const std::size_t comma = value.find(',');
                 value = value.substr(0, comma + 1) + ini->enToken(value.substr(comma + 1));
-                lines.add(line.substr(0, eq + 1) + value);
-            } else {
-                lines.add(line);
+                kept = line.substr(0, eq + 1) + value;
             }
+            // A line that began with "[" would read back as a section of its own.
+            if (!kept.empty() && kept.front() == '[')
+                kept.insert(0, " ");
+            lines.add(kept);
         }
         writeLines(*ini, "shortcuts", lines);
     }

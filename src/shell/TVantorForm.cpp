@@ -17,6 +17,7 @@
 #include "navigation/TmacroHub.h"
 #include "navigation/TnavMan.h"
 #include "navigation/TselPage2.h"
+#include "navigation/TshortGroup.h"
 #include "objects/TgobArray.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
@@ -843,6 +844,11 @@ void TVantorForm::writeTestLayout(TObject* sender) {
     if (!pick.tipBox.isEmpty())
         box("hint box", pick, pick.tipBox);
     box("view", *mapPage->viewpanel, mapPage->viewpanel->clientRect());
+    // The shortcut bar's buttons, from 1.
+    if (const TshortGroup* bar = mapPage->shortGroup; bar && bar->visible() && bar->fshortcuts)
+        for (int32_t i = 0; i < bar->fshortcuts->count(); ++i)
+            box("shortcut " + std::to_string(i + 1), *bar,
+                {0, bar->capH + i * bar->h, bar->width(), bar->capH + (i + 1) * bar->h});
     // The side bar's items by code: their caption rows.
     if (mapPage->sidepanel)
         for (const TsideItem* item : mapPage->sidepanel->a)

@@ -13,6 +13,7 @@
 #include "navigation/TmacroHub.h"
 #include "navigation/TnavMan.h"
 #include "navigation/TselPage2.h"
+#include "navigation/TshortGroup.h"
 #include "navigation/TshortMan.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
@@ -47,6 +48,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <exception>
 
 namespace qv {
@@ -198,9 +200,11 @@ TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form
             macroHub->doMacro(rec);
     };
     navman->shortMan = shortMan.get();
-    shortGroup = std::make_unique<TshortGroup>(viewpanel);
-    shortGroup->setList(shortMan->shortCuts);
+    shortGroup = new TshortGroup(viewpanel);
     shortGroup->shortMan = shortMan.get();
+    shortGroup->setList(shortMan->shortCuts);
+    shortMan->onChange = {shortGroup, &TshortGroup::doUpdate};
+    sidepanel->onUpdateShortcuts = {shortGroup, &TshortGroup::doUpdate};
     // The go-to menu runs its commands through the navigation manager; the system gazetteers
     // are its only outside facts (markers on the map are not built yet).
     scalePanel->onGoto = [](int32_t code, const std::string& itemKey) {
@@ -457,8 +461,6 @@ void TmapPage2::doNavigate(plat::TObject* sender) {
         log("doNavigate e");
     } else if (auto* sm = dynamic_cast<TshortMan*>(sender)) {
         doShortcut(*sm);
-        if (sm->pendingShort == 1008)
-            return;
     } else if (sender && sender == navman) {
         doGoto();
     }
@@ -474,7 +476,8 @@ void TmapPage2::doShortcut(TshortMan& sm) {
         view->centrey = project->defaulty;
         if (project->defaultscale > 0)
             view->setscale(project->defaultscale);
-        project->redraw();
+        // The scale strip and the shortcut bar follow the view.
+        redrawSurely();
         break;
     case 1002:
         key = sm.pendingProject;
@@ -482,11 +485,14 @@ void TmapPage2::doShortcut(TshortMan& sm) {
             onOpenProject(key);
         break;
     case 1003:
+        // A place that is not a finite number leaves the view where it is.
+        if (!std::isfinite(sm.pendingx) || !std::isfinite(sm.pendingy))
+            break;
         view->centrex = sm.pendingx;
         view->centrey = sm.pendingy;
-        if (sm.pendingscale > 0)
+        if (std::isfinite(sm.pendingscale) && sm.pendingscale > 0)
             view->setscale(sm.pendingscale);
-        project->redraw();
+        redrawSurely();
         break;
     case 1006:
         reloadLast();
@@ -519,12 +525,31 @@ void TmapPage2::doShortcut(TshortMan& sm) {
         break;
     }
     case 1008:
-        if (auto* base = dynamic_cast<TbaseForm*>(form))
-            base->doCommand(-4);
+        // The window closes once the shortcut's call has returned: closing frees the page and
+        // the shortcut manager that are still on the stack here.
+        if (os)
+            (void)os->delay(10, {this, &TmapPage2::doCloseWindow});
+        else
+            doCloseWindow(this);
         break;
     default:
         break;
     }
+}
+
+void TmapPage2::redrawSurely() {
+    const int32_t before = drawman ? drawman->toolMan->redrawsRun : 0;
+    doRedraw(this);
+    // The tool manager drops a redraw that comes too soon after the last one: a move must still
+    // be drawn, so it is asked for again once the interval has passed.
+    if (drawman && drawman->toolMan->redrawsRun == before && os)
+        (void)os->delay(static_cast<int32_t>(TtoolMan::redrawInterval) + 20,
+                        {this, &TmapPage2::doRedraw});
+}
+
+void TmapPage2::doCloseWindow(plat::TObject*) {
+    if (auto* base = dynamic_cast<TbaseForm*>(form))
+        base->doCommand(-4);
 }
 
 void TmapPage2::doGoto() {
@@ -645,6 +670,8 @@ void TmapPage2::doRedraw(plat::TObject*) {
     viewpanel->refresh();
     if (scalePanel)
         scalePanel->invalidate();
+    if (shortGroup && shortGroup->visible())
+        shortGroup->invalidate();
 }
 
 void TmapPage2::doRedrawLiveLayer(plat::TObject*) {
@@ -768,6 +795,11 @@ void TmapPage2::closeDown() {
 }
 
 void TmapPage2::releaseLive() {
+    // The project's shortcut list goes with the project.
+    if (shortGroup)
+        shortGroup->setList(nullptr);
+    if (shortMan)
+        shortMan->shortCuts = nullptr;
     if (!drawman)
         return;
     if (auto* live =

@@ -34,8 +34,8 @@ class TviewPanel;
 // wires the project, the view and the tools to one another, sets the first view of a run (after
 // a crash, on the live layer recovered from its back-up) and answers navigation requests.
 //
-// The side bar's item panels other than the live layer's, the layer editor, the shortcut buttons
-// and the selection page are stand-ins that say what they lack.
+// The side bar's item panels other than the live layer's, the layer editor and the selection
+// page are stand-ins that say what they lack.
 class TmapPage2 : public TQVcontrol {
 public:
     QV_CLASS_NAMES(TmapPage2, "VantorMain")
@@ -71,10 +71,10 @@ public:
     // answer for the project's layers unless a test replaces it.
     std::function<bool()> noticeRefresh;
     Tboxes boxes;
-    // The shortcut buttons over the view and the shortcut manager they and the navigation
-    // manager share.
+    // The shortcut manager that the shortcut bar and the navigation manager share, and the
+    // shortcut bar over the view (a child of the view panel, which frees it).
     std::unique_ptr<TshortMan> shortMan;
-    std::unique_ptr<TshortGroup> shortGroup;
+    TshortGroup* shortGroup = nullptr;
     // The selection page, made on the first press of the select button (a child of the page).
     TselPage2* selPage = nullptr;
     // The layer editor when open (the layer panel that opens it is not built yet), the back-up
@@ -124,12 +124,15 @@ public:
     void doMouseLeave(plat::TObject* sender);
     // The pointer moved over the map: with the tape, the palette shows the colour under it.
     void doMouseMove2(plat::TObject* sender);
+    // Closes the main window through its normal close (the close shortcut, deferred).
+    void doCloseWindow(plat::TObject* sender);
     // Another tab is being selected: an open object edit is finished.
     void leave();
     // Before the exit choice at close.
     void closeDown();
     // Frees the drawing manager with its tool manager and undo store, which work on the
-    // project's live layer: the main window calls it before it frees the project at close.
+    // project's live layer, and lets go of the project's shortcut list: the main window calls it
+    // before it frees the project at close.
     void releaseLive();
 
     // The first view of a run (10 ms after the main window's creation): the crash restore or the
@@ -143,6 +146,8 @@ private:
     void message(const std::string& text);
     void toolDrawn(plat::TObject* sender);
     void doShortcut(TshortMan& sm);
+    // Redraws the map, again after the tool manager's interval when the request was dropped.
+    void redrawSurely();
     void doGoto();
     void placeSelPage();
     // The project panel (made when its item has not opened yet) reopens the previous project.

@@ -398,6 +398,7 @@ void TsidePanel::doProjectChanged(plat::TObject* sender) {
             open(4);
         if (auto* panel = dynamic_cast<TQVcontrol*>(layerPanel))
             panel->reenter();
+        onUpdateShortcuts.raise(this);
         if (fproject && onShowTool)
             onShowTool(fproject->currentTool);
         const std::string query = queryLayer();

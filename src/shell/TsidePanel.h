@@ -110,6 +110,8 @@ public:
     std::function<void(int32_t code, int32_t entry)> onPanelMenu;
     // The map page lays itself out again (the notice's height changed).
     plat::TNotifyEvent onRelayout;
+    // The project changed (a sender given): the map page's shortcut bar shows the new list.
+    plat::TNotifyEvent onUpdateShortcuts;
     // The badge after a finished command; the program's done badge unless replaced.
     std::function<void()> onDone;
     // Whether the map page's style-set editor is visible.

@@ -81,6 +81,47 @@ TEST_F(ProjectFile, WritesSectionsInOrderAndReadsThemBack) {
     EXPECT_EQ(slurp(geo), ours);
 }
 
+TEST_F(ProjectFile, ShortcutsWithTheirWorstContentsReadBackWhole) {
+    const std::string dir = path("maps/");
+    const std::vector<std::string> lines{
+        "Harbour|load project: " + dir + "h.geo=open," + dir + "h.geo",
+        "Harbour=goto,1,2,3",
+        "[Boxed]=close",
+        " [Blank first]=save",
+        "No equals sign",
+        "Quoted \"name\"=view,\"" + dir + "q.pdf\"",
+        "Odd|kind=zoom,1,2,3",
+        "Run=script," + dir + "a, b.txt",
+        "Überweg=previous",
+        "Long=view," + dir + std::string(20000, 'x') + ".pdf",
+    };
+    std::filesystem::create_directories(dir);
+    Tproject& p = make();
+    for (const std::string& l : lines)
+        p.shortcuts.add(l);
+    const std::string geo = dir + "s.geo";
+    ASSERT_TRUE(p.saveAs(geo));
+    Tproject& q = make();
+    ASSERT_TRUE(q.Open(geo));
+    std::vector<std::string> back;
+    for (int i = 0; i < q.shortcuts.count(); ++i)
+        back.push_back(q.shortcuts[i]);
+    std::vector<std::string> expected = lines;
+    // A caption's leading blank before "[" is the one thing the file cannot keep.
+    expected[3] = "[Blank first]=save";
+    EXPECT_EQ(back, expected);
+    // Written again, the section is the same (compared whole: it is too long to print).
+    const auto section = [](const std::string& text) {
+        const std::size_t at = text.find("[shortcuts]");
+        return at == std::string::npos ? std::string()
+                                       : text.substr(at, text.find("\r\n\r\n", at) - at);
+    };
+    const std::string first = section(slurp(geo));
+    ASSERT_TRUE(q.saveAs(geo));
+    EXPECT_FALSE(first.empty());
+    EXPECT_TRUE(section(slurp(geo)) == first);
+}
+
 TEST_F(ProjectFile, ANameThatCannotBeReadLeavesTheOpenProjectAsItWas) {
     Tproject& p = make();
     p.layers->add(drawing("maps/roads.dra", {{0, 0}, {100, 100}}));

@@ -9,6 +9,7 @@
 #include "navigation/Tgaz.h"
 #include "navigation/TnavMan.h"
 #include "navigation/TselPage2.h"
+#include "navigation/TshortGroup.h"
 #include "navigation/TshortMan.h"
 #include "objects/Tgob.h"
 #include "objects/r_DraFile.h"
@@ -497,6 +498,102 @@ TEST_F(MapPage, ShortcutsMoveTheViewOpenProjectsAndSave) {
     uint16_t back = plat::ui::VK_BACK;
     p.drawman->toolMan->navOps->doKeyUp(nullptr, back, plat::ui::ssCtrl);
     EXPECT_NE(dynamic_cast<TprojectPanel*>(p.sidepanel->projectPanel), nullptr);
+}
+
+TEST_F(MapPage, TheShortcutBarShowsTheProjectsShortcutsAndAPressGoesThere) {
+    open();
+    runFor(300);
+    TmapPage2& p = page();
+    TshortGroup& bar = *p.shortGroup;
+    EXPECT_EQ(bar.parent(), p.viewpanel);
+    EXPECT_FALSE(bar.visible()) << "no shortcuts, no bar";
+    project->shortcuts.add("Home|start view=return");
+    project->shortcuts.add("Harbour=goto,123000,456000,2500");
+    project->shortcuts.add("Nowhere=goto,1e999,5,1e999");
+    runFor(50);
+    ASSERT_TRUE(bar.visible());
+    EXPECT_EQ(bar.height(), 3 * 22 + 12 + 1);
+    EXPECT_EQ((TPoint{bar.left(), bar.top()}), (TPoint{12, 12}));
+
+    project->defaultx = 300000;
+    project->defaulty = 400000;
+    project->defaultscale = 50000;
+    // A press on the second button goes to its place 50 ms later.
+    p.view->centrex = 1000;
+    p.view->centrey = 2000;
+    p.view->setscale(10000);
+    runFor(300);
+    // The scale strip as the window shows it.
+    auto strip = [&] {
+        plat::gfx::Bitmap shot;
+        EXPECT_TRUE(hb->capture(*form, shot));
+        const TPoint at = p.scalePanel->clientToScreen({0, 0});
+        const TPoint origin = form->clientToScreen({0, 0});
+        std::vector<int32_t> px;
+        for (int32_t y = 0; y < p.scalePanel->height(); ++y)
+            for (int32_t x = 0; x < p.scalePanel->width(); ++x)
+                px.push_back(shot.pixel(at.x - origin.x + x, at.y - origin.y + y));
+        return px;
+    };
+    const std::vector<int32_t> stripBefore = strip();
+    const TPoint second = bar.clientToScreen({20, 12 + 22 + 8});
+    hb->click(second.x, second.y);
+    app->processMessages();
+    EXPECT_DOUBLE_EQ(p.view->centrex, 1000);
+    runFor(60);
+    EXPECT_DOUBLE_EQ(p.view->centrex, 123000);
+    EXPECT_DOUBLE_EQ(p.view->centrey, 456000);
+    EXPECT_DOUBLE_EQ(p.view->scale(), 2500);
+    // The scale strip shows the new scale and centre at once.
+    EXPECT_NE(strip(), stripBefore);
+
+    // A press right after a redraw still gets its move drawn, once the interval has passed.
+    runFor(300);
+    project->redraw();
+    const int32_t ran = p.drawman->toolMan->redrawsRun;
+    const TPoint first = bar.clientToScreen({20, 12 + 8});
+    hb->click(first.x, first.y);
+    runFor(60);
+    EXPECT_DOUBLE_EQ(p.view->centrex, 300000) << "the start view of the project";
+    runFor(300);
+    EXPECT_GT(p.drawman->toolMan->redrawsRun, ran);
+
+    // Numbers that are not finite read as 0: the place is 0, 5 and the scale stays.
+    const TPoint third = bar.clientToScreen({20, 12 + 2 * 22 + 8});
+    hb->click(third.x, third.y);
+    runFor(60);
+    EXPECT_DOUBLE_EQ(p.view->centrex, 0);
+    EXPECT_DOUBLE_EQ(p.view->centrey, 5);
+    EXPECT_DOUBLE_EQ(p.view->scale(), 50000);
+
+    // A script shortcut hands its commands to the window's macro hub: an object is added.
+    const std::string script = home->writeFile(
+        "add.script", "command=add object\r\nobject type=polygon\r\n"
+                      "xy=100,100 100,200 200,200 200,100\r\ncaption=From a shortcut\r\n");
+    const int32_t before = project->live->fg->getcount();
+    p.shortMan->pendingCommand = "Run=script," + script;
+    p.shortMan->doPending(nullptr);
+    runFor(300);
+    ASSERT_EQ(project->live->fg->getcount(), before + 1);
+    EXPECT_EQ(project->live->fg->getItem(before)->caption(), "From a shortcut");
+
+    // A project without shortcuts hides the bar once the side panel hears of it.
+    project->shortcuts.clear();
+    p.sidepanel->doProjectChanged(p.sidepanel);
+    EXPECT_FALSE(bar.visible());
+
+    // The close shortcut closes the window once its call has returned: the page and the
+    // manager are still there right after it. The script changed the project, so the exit
+    // dialog asks first: keep the changes.
+    p.shortMan->pendingCommand = "Bye=close";
+    p.shortMan->doPending(nullptr);
+    EXPECT_NE(form->mapPage, nullptr);
+    hb->script([] {
+        if (TcloseBox* box = shownForm<TcloseBox>())
+            box->setModalResult(TcloseBox::kKeep);
+    });
+    runFor(50);
+    EXPECT_EQ(form->mapPage, nullptr);
 }
 
 TEST_F(MapPage, GoToRequestsMoveTheViewOrSelectWhatWasFound) {

@@ -1111,6 +1111,163 @@ TEST_F(MainWindowX11, AScriptOverTheAutomationSocketAddsALayerAndAnObject) {
     ASSERT_TRUE(status.has_value());
 }
 
+TEST_F(MainWindowX11, ShortcutButtonsOverTheMapGoWhereTheySay) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    const std::string dir = home->path() + "maps/";
+    std::filesystem::create_directories(dir);
+    // A project around (10000, 12500) with roads there and around the harbour at (30000, 42000),
+    // and three shortcuts.
+    TgobArray roads;
+    roads.add(2, Txyvalues{{5000, 12500}, {15000, 12500}})->updateBounds();
+    roads.add(2, Txyvalues{{25000, 42000}, {35000, 42000}})->updateBounds();
+    ASSERT_TRUE(r_Dra::SaveDraFile(roads, dir + "roads.dra"));
+    {
+        Tproject p(nullptr, nullptr);
+        p.layers->add(dir + "roads.dra");
+        p.shortcuts.add("Start|back to the start=return");
+        p.shortcuts.add("Harbour|the harbour at 1:10000=goto,30000,42000,10000");
+        p.shortcuts.add("Bye|close the program=close");
+        Tview v;
+        v.centrex = 10000;
+        v.centrey = 12500;
+        v.setscale(25000);
+        p.live->view = &v;
+        ASSERT_TRUE(p.saveAs(dir + "shortcuts.geo"));
+        p.live->view = nullptr;
+    }
+
+    const TrunHome runHome(home->path());
+    const std::string& run = runHome.run;
+    const std::string& layoutFile = runHome.layoutFile;
+    Program program(run + "stderr.txt", true, {dir + "shortcuts.geo"});
+    ASSERT_TRUE(program.started());
+    Tlayout layout;
+    auto barShown = [&] {
+        layout = Tlayout::read(layoutFile);
+        // The first view of the run is the project's start view.
+        return layout.mp > 0 && layout.boxes.count("shortcut 3") &&
+               std::abs(layout.cx - 10000) < 1 && std::abs(layout.cy - 12500) < 1 &&
+               mapStateOfProgram() == "IsViewable";
+    };
+    ASSERT_TRUE(waitFor(barShown, 20s)) << plat::readWholeFile(layoutFile).value_or("") << "\n"
+                                        << slurp(run + "stderr.txt");
+    // The bar stands in the view's top left corner, one button under the other.
+    const TRect view = layout.boxes.at("view");
+    const TRect first = layout.boxes.at("shortcut 1");
+    EXPECT_EQ(first.left, view.left + 12);
+    EXPECT_EQ(first.top, view.top + 12 + 12);
+    EXPECT_EQ(layout.boxes.at("shortcut 2").top, first.top + 22);
+    // The buttons are drawn: black borders over faded red.
+    const plat::gfx::Bitmap bar = x11::screenshot(xvfb.display(), "quorvane_shortcut_bar.png");
+    ASSERT_GT(bar.width(), first.right);
+    EXPECT_EQ(bar.pixel(first.left + 3, first.top) & 0xFFFFFF, 0);
+    EXPECT_EQ(bar.pixel(first.left + 3, first.top + 4) & 0xFFFFFF, 0xFAFAFF);
+
+    // The harbour's button moves the view there at its scale; the start button brings it back.
+    auto centredOn = [&](double x, double y) {
+        return waitFor(
+            [&] {
+                layout = Tlayout::read(layoutFile);
+                return std::abs(layout.cx - x) < 1 && std::abs(layout.cy - y) < 1;
+            },
+            10s);
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(TtoolMan::redrawInterval + 100));
+    ASSERT_TRUE(clickAt(layout.centreOf("shortcut 2")));
+    EXPECT_TRUE(centredOn(30000, 42000)) << plat::readWholeFile(layoutFile).value_or("");
+    std::this_thread::sleep_for(500ms);
+    (void)x11::screenshot(xvfb.display(), "quorvane_shortcut_harbour.png");
+    std::this_thread::sleep_for(std::chrono::milliseconds(TtoolMan::redrawInterval + 100));
+    ASSERT_TRUE(clickAt(layout.centreOf("shortcut 1")));
+    EXPECT_TRUE(centredOn(10000, 12500)) << plat::readWholeFile(layoutFile).value_or("");
+
+    // A script over the automation socket adds a layer of one square north-east of the start
+    // and a live-layer polygon north-west of it; both are drawn under the bar.
+    TgobArray square;
+    square
+        .add(6,
+             Txyvalues{
+                 {10500, 13000}, {10500, 14000}, {11500, 14000}, {11500, 13000}, {10500, 13000}})
+        ->updateBounds();
+    ASSERT_TRUE(r_Dra::SaveDraFile(square, dir + "square.dra"));
+    auto sameView = [&](const plat::gfx::Bitmap& x, const plat::gfx::Bitmap& y) {
+        const TRect& v = layout.boxes.at("view");
+        for (int32_t row = v.top; row < v.bottom; ++row)
+            for (int32_t col = v.left; col < v.right; ++col)
+                if (x.pixel(col, row) != y.pixel(col, row))
+                    return false;
+        return true;
+    };
+    // The screen before the script, once two looks in a row agree (the paint is over).
+    plat::gfx::Bitmap before;
+    (void)waitFor(
+        [&] {
+            std::this_thread::sleep_for(300ms);
+            plat::gfx::Bitmap next = x11::screenshot(xvfb.display());
+            const bool stable = !before.empty() && !next.empty() && sameView(before, next);
+            before = std::move(next);
+            return stable;
+        },
+        10s);
+    ASSERT_FALSE(before.empty());
+    std::filesystem::remove(layoutFile);
+    ASSERT_TRUE(sendBatch(run + "tmp/", "command=add layer,filename=" + dir + "square.dra" +
+                                            ",command=add object,object type=polygon,"
+                                            "\"xy=8500,13000 8500,14000 9500,14000 9500,13000\","
+                                            "caption=Added"));
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(layoutFile); }, 10s))
+        << "no redraw after the script";
+    plat::gfx::Bitmap after;
+    auto changed = [&](double x1, double y1, double x2, double y2) {
+        const TPoint p1 = layout.screen(x1, y2);
+        const TPoint p2 = layout.screen(x2, y1);
+        int32_t n = 0;
+        for (int32_t y = p1.y - 2; y <= p2.y + 2; ++y)
+            for (int32_t x = p1.x - 2; x <= p2.x + 2; ++x)
+                n += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
+        return n;
+    };
+    // A busy machine may show the window's last paint a little after its layout is written.
+    (void)waitFor(
+        [&] {
+            after = x11::screenshot(xvfb.display());
+            layout = Tlayout::read(layoutFile);
+            return !after.empty() && layout.mp > 0 && changed(10500, 13000, 11500, 14000) > 20 &&
+                   changed(8500, 13000, 9500, 14000) > 20;
+        },
+        15s);
+    after = x11::screenshot(xvfb.display(), "quorvane_shortcuts_and_script.png");
+    ASSERT_FALSE(after.empty());
+    ASSERT_TRUE(layout.boxes.count("shortcut 3"));
+    EXPECT_GT(changed(10500, 13000, 11500, 14000), 20) << "the layer is not drawn";
+    EXPECT_GT(changed(8500, 13000, 9500, 14000), 20) << "the object is not drawn";
+    // The goto shortcut still goes there after the script.
+    ASSERT_TRUE(clickAt(layout.centreOf("shortcut 2")));
+    EXPECT_TRUE(centredOn(30000, 42000)) << plat::readWholeFile(layoutFile).value_or("");
+
+    // The close button closes the window; the script changed the project, so the exit dialog
+    // asks first: keeping the changes as the working copies (when offered) or discarding them
+    // ends the program.
+    std::this_thread::sleep_for(std::chrono::milliseconds(TtoolMan::redrawInterval + 100));
+    ASSERT_TRUE(clickAt(layout.centreOf("shortcut 3")));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            return layout.boxes.count("exit tempBut") > 0 || layout.boxes.count("exit noBut") > 0;
+        },
+        10s))
+        << "the exit dialog did not show";
+    ASSERT_TRUE(clickAt(
+        layout.centreOf(layout.boxes.count("exit tempBut") ? "exit tempBut" : "exit noBut")));
+    const std::optional<int> status = program.waitExit(10s);
+    if (!status)
+        (void)x11::screenshot(xvfb.display(), "quorvane_shortcut_close.png");
+    ASSERT_TRUE(status.has_value())
+        << "the close shortcut did not end the program " << slurp(run + "stderr.txt");
+    EXPECT_EQ(*status, 0) << slurp(run + "stderr.txt");
+}
+
 TEST_F(MainWindowX11, AScreenChangeBringsTheWindowBackToItsPlainBox) {
     x11::Xvfb& xvfb = x11::sharedServer();
     ASSERT_TRUE(xvfb.running());
