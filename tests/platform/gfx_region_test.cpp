@@ -3,6 +3,7 @@
 #include "platform/gfx/DC_p.h"
 #include "platform/gfx/Raster_p.h"
 #include "platform/gfx/Region.h"
+#include "support/TimeRatio.h"
 
 #include <gtest/gtest.h>
 
@@ -419,6 +420,26 @@ TEST(GfxRegion, TransformedRectanglesFromRegionData) {
     EXPECT_EQ(r.rects(), (Rects{{-1, 0, 0, 3}}));
     const XFORM shift{1, 0, 0, 1, 2, 3};
     EXPECT_EQ(Region::fromRects({{0, 0, 3, 1}}, &shift).rects(), (Rects{{2, 3, 5, 4}}));
+}
+
+// A comb of many teeth in one band, mirrored: each row's spans come right to left. Four times
+// the teeth over the same rows takes about four times as long, not sixteen.
+TEST(GfxRegion, MirroredCombsBuildInTimeLinearInTheirTeeth) {
+    auto comb = [](int32_t teeth) {
+        Rects r;
+        for (int32_t i = 0; i < teeth; ++i)
+            r.push_back({16 * i, 0, 16 * i + 1, 600});
+        return r;
+    };
+    const XFORM mirror{-1, 0, 0, 1, 0, 0};
+    const Rects small = comb(500);
+    const Rects large = comb(2000);
+    const Region m = Region::fromRects(small, &mirror);
+    EXPECT_EQ(m.rects().size(), 500u);
+    EXPECT_TRUE(m.contains(-1, 0) && m.contains(-7985, 599));
+    EXPECT_FALSE(m.contains(0, 0) || m.contains(-2, 5) || m.contains(-1, 600));
+    qv::test::expectTimeRatioBelow([&] { (void)Region::fromRects(small, &mirror); },
+                                   [&] { (void)Region::fromRects(large, &mirror); }, 8.0);
 }
 
 } // namespace

@@ -483,13 +483,10 @@ bool scanConvexUnion(const FixPolys& polys, const TRect& box, SpanList& out) {
     std::size_t from = 0;
     for (std::size_t r = 0; r < rows; ++r) {
         const std::size_t to = rowStart[r];
-        for (std::size_t i = from + 1; i < to; ++i) {
-            const Span sp = sorted[i];
-            std::size_t j = i;
-            for (; j > from && sorted[j - 1].x0 > sp.x0; --j)
-                sorted[j] = sorted[j - 1];
-            sorted[j] = sp;
-        }
+        // Not an insertion sort: a mirroring map gives each row its spans right to left.
+        std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(from),
+                  sorted.begin() + static_cast<std::ptrdiff_t>(to),
+                  [](const Span& a, const Span& b) { return a.x0 < b.x0; });
         for (std::size_t i = from; i < to; ++i) {
             const Span& sp = sorted[i];
             if (!out.empty() && out.back().y == sp.y && out.back().x1 >= sp.x0)
