@@ -422,6 +422,39 @@ TEST(GfxRegion, TransformedRectanglesFromRegionData) {
     EXPECT_EQ(Region::fromRects({{0, 0, 3, 1}}, &shift).rects(), (Rects{{2, 3, 5, 4}}));
 }
 
+// Built within a box, the mapped region is the whole mapped region cut to that box, whatever
+// the map: the box also limits the scan, which must not leave out or add a pixel at its sides.
+TEST(GfxRegion, TransformedRectanglesBuiltWithinABox) {
+    const Rects rects = {{-40, -3, 9, 2}, {1, 1, 6, 30}, {4, -20, 7, 4}, {-6, 5, 2, 8}};
+    const XFORM shift{1, 0, 0, 1, 3, -2};
+    const XFORM stretch{2.5, 0, 0, 1.75, 0.5, -3.25};
+    const XFORM mirror{-1.5, 0, 0, 2, 7, 1};
+    const XFORM turn{0, 1, -1, 0, 2, 0};
+    const XFORM shear{1, 0.5, 0.25, 1, 0, 0};
+    const TRect box{-7, -5, 12, 9};
+    const TRect flipped{12, 9, -7, -5};
+    const TRect beside{100, 100, 120, 120};
+    struct Case {
+        const char* name;
+        const XFORM* xf;
+        const TRect* within;
+    };
+    const Case cases[] = {{"none", nullptr, &box},       {"shift", &shift, &box},
+                          {"stretch", &stretch, &box},   {"mirror", &mirror, &box},
+                          {"turn", &turn, &box},         {"shear", &shear, &box},
+                          {"flipped", &shear, &flipped}, {"beside", &stretch, &beside}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Region whole = Region::fromRects(rects, c.xf);
+        const Region cut = Region::fromRects(rects, c.xf, c.within);
+        EXPECT_FALSE(whole.empty());
+        whole.combine(whole, Region(*c.within), RGN_AND);
+        EXPECT_EQ(art(cut, 30, 30), art(whole, 30, 30));
+        EXPECT_TRUE(cut == whole);
+        expectBanded(cut.rects());
+    }
+}
+
 // A comb of many teeth in one band, mirrored: each row's spans come right to left. Four times
 // the teeth over the same rows takes about four times as long, not sixteen.
 TEST(GfxRegion, MirroredCombsBuildInTimeLinearInTheirTeeth) {

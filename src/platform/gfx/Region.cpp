@@ -192,16 +192,22 @@ Region Region::roundRect(int32_t left, int32_t top, int32_t right, int32_t botto
     return shapeRegion(left, top, right, bottom, true, ellipseWidth, ellipseHeight, false);
 }
 
-Region Region::fromRects(const std::vector<TRect>& rects, const XFORM* xform) {
+Region Region::fromRects(const std::vector<TRect>& rects, const XFORM* xform, const TRect* within) {
     Region out;
+    const auto cut = [within](Region& r) {
+        if (within)
+            r.combine(r, Region(*within), RGN_AND);
+    };
     if (!xform || *xform == XFORM{}) {
         setFromRects(&out.d_->r, rects);
+        cut(out);
         return out;
     }
     const Affine m = Affine::fromXform(*xform);
     if (m.isTranslation() && m.dx == std::nearbyint(m.dx) && m.dy == std::nearbyint(m.dy)) {
         setFromRects(&out.d_->r, rects);
         out.offset(static_cast<int32_t>(m.dx), static_cast<int32_t>(m.dy));
+        cut(out);
         return out;
     }
     raster::FixPolys polys;
@@ -219,12 +225,23 @@ Region Region::fromRects(const std::vector<TRect>& rects, const XFORM* xform) {
         }
         quads.push_back(std::move(q));
     }
+    // The scan walks every row of its box: with a box given, only the rows and columns inside
+    // it. Spans clamped at the sides of the box reach a pixel beyond them, which the cut at the
+    // end takes away again.
+    if (within) {
+        const TRect w = normal(within->left, within->top, within->right, within->bottom);
+        box = TRect::intersect(box, w);
+        if (box.isEmpty())
+            return out;
+    }
     // Each quadrilateral keeps its own orientation; all share the sign of the determinant, so
     // WINDING gives their union.
     raster::addPolygonsD(polys, quads, box);
     raster::SpanList spans;
     raster::scanPolygons(polys, WINDING, box, spans);
-    return fromSpans(spans);
+    out = fromSpans(spans);
+    cut(out);
+    return out;
 }
 
 std::vector<TRect> Region::rects() const {

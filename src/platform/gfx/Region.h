@@ -34,9 +34,12 @@ public:
     [[nodiscard]] static Region roundRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
                                           int32_t ellipseWidth, int32_t ellipseHeight);
     // ExtCreateRegion: the union of the rectangles (any order, overlaps allowed), mapped by
-    // the transform when one is given.
+    // the transform when one is given. With `within`, only the part of the result inside that
+    // box is built: the time of a mapping that magnifies is then set by the box, not by how far
+    // the mapped rectangles reach.
     [[nodiscard]] static Region fromRects(const std::vector<TRect>& rects,
-                                          const XFORM* xform = nullptr);
+                                          const XFORM* xform = nullptr,
+                                          const TRect* within = nullptr);
 
     // GetRegionData: the banded rectangles.
     [[nodiscard]] std::vector<TRect> rects() const;
