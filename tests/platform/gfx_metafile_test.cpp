@@ -729,6 +729,31 @@ TEST(MetafilePlayer, HugeClipRegionsUnderAScaledFitCostWhatTheSurfaceCosts) {
     qv::test::expectTimeRatioBelow(playOf(1000), playOf(10'000'000), 10.0);
 }
 
+// A reference device of a very low resolution makes the fit magnify each of its pixels many
+// times; a clip region is then built for the surface and its margin only, so that the time at a
+// thousand times the magnification is about the same. The play is mirrored: the clip's pixel
+// (0, 0) lands on the surface's upper left quarter.
+TEST(MetafilePlayer, ClipRegionsUnderAMagnifyingFitCostWhatTheSurfaceCosts) {
+    auto playOf = [](int32_t deviceMm) {
+        const std::string d = std::to_string(deviceMm);
+        return [bytes = fixture("emf(1, 1, [clip_region([(0, 0, 1, 1), (3, -5, 9, 2)]), "
+                                "mapmode(8), window_ext(" +
+                                d + ", " + d +
+                                "), viewport_ext(1, 1), brush(1, 0x0000FF), select(1), "
+                                "rectangle(-10, -10, 10, 10)], frame=(0, 0, 1, 1), device_mm=" +
+                                d + ")")] {
+            Bitmap bm = white(64, 64);
+            const PlayReport rep = play(bytes, bm, TRect{32, 32, -29, -29});
+            EXPECT_TRUE(rep.complete && rep.skipped == 0) << rep.summary();
+            EXPECT_EQ(bm.pixel(10, 10), kRed);
+            EXPECT_EQ(bm.pixel(31, 31), kRed);
+            for (const TPoint p : {TPoint{50, 50}, TPoint{50, 10}, TPoint{10, 50}, TPoint{33, 33}})
+                EXPECT_EQ(bm.pixel(p.x, p.y), kWhite) << p.x << ", " << p.y;
+        };
+    };
+    qv::test::expectTimeRatioBelow(playOf(254), playOf(254'000), 4.0);
+}
+
 // A dashed wide pen scaled far below a pixel draws as the thin dashed line of its colour, in a
 // time set by the line's length on the page, not by its length in the metafile's units: the
 // same picture at four times the units takes about as long.
