@@ -455,9 +455,10 @@ TEST(GfxRegion, TransformedRectanglesBuiltWithinABox) {
     }
 }
 
-// A comb of many teeth in one band, mirrored: each row's spans come right to left. Four times
-// the teeth over the same rows takes about four times as long, not sixteen.
-TEST(GfxRegion, MirroredCombsBuildInTimeLinearInTheirTeeth) {
+// Many pieces starting on one row, given right to left: the teeth of a comb of rectangles under a
+// mirroring map, and a row of triangles, each its own polygon. Four times the pieces over the
+// same rows takes about four times as long, not sixteen.
+TEST(GfxRegion, ManyPiecesOnOneRowBuildInLinearTime) {
     auto comb = [](int32_t teeth) {
         Rects r;
         for (int32_t i = 0; i < teeth; ++i)
@@ -465,14 +466,43 @@ TEST(GfxRegion, MirroredCombsBuildInTimeLinearInTheirTeeth) {
         return r;
     };
     const XFORM mirror{-1, 0, 0, 1, 0, 0};
-    const Rects small = comb(500);
-    const Rects large = comb(2000);
-    const Region m = Region::fromRects(small, &mirror);
-    EXPECT_EQ(m.rects().size(), 500u);
-    EXPECT_TRUE(m.contains(-1, 0) && m.contains(-7985, 599));
-    EXPECT_FALSE(m.contains(0, 0) || m.contains(-2, 5) || m.contains(-1, 600));
-    qv::test::expectTimeRatioBelow([&] { (void)Region::fromRects(small, &mirror); },
-                                   [&] { (void)Region::fromRects(large, &mirror); }, 8.0);
+    struct Triangles {
+        std::vector<TPoint> pts;
+        std::vector<int32_t> counts;
+    };
+    auto triangles = [](int32_t n) {
+        Triangles t;
+        for (int32_t i = n - 1; i >= 0; --i) {
+            t.pts.insert(t.pts.end(), {{4 * i, 0}, {4 * i + 2, 0}, {4 * i + 1, 40}});
+            t.counts.push_back(3);
+        }
+        return t;
+    };
+    {
+        const Region m = Region::fromRects(comb(500), &mirror);
+        EXPECT_EQ(m.rects().size(), 500u);
+        EXPECT_TRUE(m.contains(-1, 0) && m.contains(-7985, 599));
+        EXPECT_FALSE(m.contains(0, 0) || m.contains(-2, 5) || m.contains(-1, 600));
+        // Separate triangles: the region of all is the union of each one's.
+        const Triangles t = triangles(3);
+        Region each;
+        for (std::size_t i = 0; i < t.pts.size(); i += 3)
+            each.combine(each, Region::polygon({t.pts[i], t.pts[i + 1], t.pts[i + 2]}, ALTERNATE),
+                         RGN_OR);
+        const Region all = Region::polyPolygon(t.pts, t.counts, ALTERNATE);
+        EXPECT_TRUE(all.contains(1, 0) && all.contains(9, 39));
+        EXPECT_FALSE(all.contains(3, 0));
+        EXPECT_EQ(art(all, 12, 41), art(each, 12, 41));
+    }
+    const Rects smallComb = comb(500), largeComb = comb(2000);
+    qv::test::expectTimeRatioBelow([&] { (void)Region::fromRects(smallComb, &mirror); },
+                                   [&] { (void)Region::fromRects(largeComb, &mirror); }, 8.0, 3,
+                                   "mirrored comb");
+    const Triangles smallRow = triangles(4000), largeRow = triangles(16000);
+    qv::test::expectTimeRatioBelow(
+        [&] { (void)Region::polyPolygon(smallRow.pts, smallRow.counts, ALTERNATE); },
+        [&] { (void)Region::polyPolygon(largeRow.pts, largeRow.counts, ALTERNATE); }, 8.0, 3,
+        "row of triangles");
 }
 
 } // namespace

@@ -567,16 +567,25 @@ void scanPolygons(const FixPolys& polys, int fillMode, const TRect& box, SpanLis
                 break;
             y = std::max(y, edges[static_cast<uint32_t>(order[next])].rowFirst);
         }
-        while (next < order.size() && edges[static_cast<uint32_t>(order[next])].rowFirst <= y)
-            active.push_back(static_cast<uint32_t>(order[next++]));
-        // Insertion sort by x.
-        for (std::size_t i = 1; i < active.size(); ++i) {
+        // The edges carried on from the row above by an insertion sort by x; the edges that
+        // start on this row come in any order (many at once, right to left, in a hostile
+        // file), so they are sorted apart and merged in.
+        const std::size_t carried = active.size();
+        for (std::size_t i = 1; i < carried; ++i) {
             const uint32_t idx = active[i];
             const int64_t x = edges[idx].x;
             std::size_t j = i;
             for (; j > 0 && edges[active[j - 1]].x > x; --j)
                 active[j] = active[j - 1];
             active[j] = idx;
+        }
+        while (next < order.size() && edges[static_cast<uint32_t>(order[next])].rowFirst <= y)
+            active.push_back(static_cast<uint32_t>(order[next++]));
+        if (active.size() > carried) {
+            const auto byX = [](uint32_t a, uint32_t b) { return edges[a].x < edges[b].x; };
+            const auto mid = active.begin() + static_cast<std::ptrdiff_t>(carried);
+            std::sort(mid, active.end(), byX);
+            std::inplace_merge(active.begin(), mid, active.end(), byX);
         }
         if (active.size() >= 2) {
             auto emit = [&](int32_t a, int32_t b) {

@@ -129,6 +129,7 @@ Region Region::polygon(const std::vector<TPoint>& pts, int fillMode) {
 Region Region::polyPolygon(const std::vector<TPoint>& pts, const std::vector<int32_t>& counts,
                            int fillMode) {
     raster::FixPolys polys;
+    const TRect box = scanBox(pts);
     std::size_t used = 0;
     for (int32_t c : counts) {
         if (c < 0 || used + static_cast<std::size_t>(c) > pts.size())
@@ -138,12 +139,12 @@ Region Region::polyPolygon(const std::vector<TPoint>& pts, const std::vector<int
             poly.reserve(static_cast<std::size_t>(c));
             for (std::size_t i = used; i < used + static_cast<std::size_t>(c); ++i)
                 poly.push_back({static_cast<double>(pts[i].x), static_cast<double>(pts[i].y)});
-            raster::addPolygonD(polys, poly, scanBox(pts));
+            raster::addPolygonD(polys, poly, box);
         }
         used += static_cast<std::size_t>(c);
     }
     raster::SpanList spans;
-    raster::scanPolygons(polys, fillMode, scanBox(pts), spans);
+    raster::scanPolygons(polys, fillMode, box, spans);
     return fromSpans(spans);
 }
 
