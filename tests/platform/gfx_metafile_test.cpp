@@ -550,6 +550,12 @@ TEST(MetafilePlayer, HostileRecordsAreReportedNotFollowed) {
          .emfArgs = "",
          .complete = true,
          .note = "rectangle count"},
+        {.name = "region of bars over bars",
+         .records = "clip_region([(0, 2 * i, 80000 - i % 2, 2 * i + 2) for i in range(10000)] + "
+                    "[(4 * i, 0, 4 * i + 2, 20000) for i in range(10000)])",
+         .emfArgs = "",
+         .complete = true,
+         .note = "region too complex"},
         {.name = "restore without a save",
          .records = "restoredc(-3), restoredc(1)",
          .emfArgs = "",

@@ -495,7 +495,12 @@ bool Player::region(uint32_t type, LeReader& r, uint32_t size, Region& out) {
     std::vector<TRect> rects(count);
     for (TRect& rc : rects)
         rc = TRect{d.i32(), d.i32(), d.i32(), d.i32()};
-    out = Region::fromRects(rects);
+    std::optional<Region> rgn = Region::tryFromRects(rects);
+    if (!rgn) {
+        skip(type, "region too complex");
+        return false;
+    }
+    out = std::move(*rgn);
     return true;
 }
 
@@ -1184,11 +1189,17 @@ bool Player::record(uint32_t type, LeReader& r) {
         // Clip regions are in the reference device's pixels: only the fit applies to them.
         if (fit_.isTranslation() && fit_.dx == std::round(fit_.dx) &&
             fit_.dy == std::round(fit_.dy)) {
+            // On a surface, only the part that can land on it (or a margin of its size around
+            // it) is kept, so that joining a complex region with another costs what the
+            // surface costs.
+            if (dc_.bitmap())
+                rgn.combine(rgn, Region(backBox(fit_)), RGN_AND);
             rgn.offset(clampI32(fit_.dx), clampI32(fit_.dy));
         } else {
             // Only the part that can land on the surface (or a margin of its size around it)
-            // is mapped, and only that part is built, so that a region of huge rectangles, or a
-            // fit that magnifies each reference pixel many times, costs no more than the surface.
+            // is mapped, and only that part is built, so that a region of huge rectangles, or
+            // a fit that magnifies each reference pixel many times, costs no more than the
+            // surface.
             rgn.combine(rgn, Region(backBox(fit_)), RGN_AND);
             const XFORM xf = toXform(fit_);
             const TRect margin = surfaceMargin();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace qv::plat::gfx {
@@ -38,7 +39,85 @@ TRect normal(int32_t l, int32_t t, int32_t r, int32_t b) {
             inRange(std::max(t, b))};
 }
 
-void setFromRects(pixman_region32_t* dst, const std::vector<TRect>& rects) {
+// Whether the boxes are already banded: top to bottom, in bands of equal top and bottom that do
+// not overlap, left to right within a band without overlaps. Such a list (what rects() answers)
+// is taken as it stands in one pass.
+bool banded(const std::vector<pixman_box32_t>& b) {
+    for (std::size_t i = 1; i < b.size(); ++i) {
+        const pixman_box32_t& p = b[i - 1];
+        const pixman_box32_t& q = b[i];
+        const bool sameBand = q.y1 == p.y1 && q.y2 == p.y2 && q.x1 >= p.x2;
+        if (!sameBand && q.y1 < p.y2)
+            return false;
+    }
+    return true;
+}
+
+// The bands of a region and the most rectangles in one of them.
+struct Shape {
+    std::size_t bands = 0, widest = 0;
+};
+
+Shape shapeOf(const pixman_region32_t* r) {
+    int n = 0;
+    const pixman_box32_t* b = pixman_region32_rectangles(r, &n);
+    Shape s;
+    std::size_t inBand = 0;
+    for (int i = 0; i < n; ++i) {
+        if (i == 0 || b[i].y1 != b[i - 1].y1) {
+            ++s.bands;
+            inBand = 0;
+        }
+        s.widest = std::max(s.widest, ++inBand);
+    }
+    return s;
+}
+
+// What a union of banded regions may cost, and so hold: it walks each band of either, and in
+// each it walks the rectangles of both.
+std::size_t unionCost(const pixman_region32_t* a, const pixman_region32_t* b) {
+    const Shape sa = shapeOf(a), sb = shapeOf(b);
+    return (sa.bands + sb.bands) * (sa.widest + sb.widest);
+}
+
+// The union of boxes in any order into dst (set up), in halves joined pairwise: taking them all
+// in one go costs time with the square of the count when they overlap from band to band. False
+// (dst empty) when a partial union holds more than `limit` rectangles or the joins would cost
+// more than `budget` (the rest of which is left there).
+bool uniteBoxes(pixman_region32_t* dst, const pixman_box32_t* b, std::size_t n, std::size_t limit,
+                std::size_t& budget) {
+    bool ok = false;
+    if (n <= 16) {
+        pixman_region32_fini(dst);
+        ok = pixman_region32_init_rects(dst, b, static_cast<int>(n)) != 0;
+        if (!ok)
+            pixman_region32_init(dst);
+    } else {
+        pixman_region32_t lo, hi;
+        pixman_region32_init(&lo);
+        pixman_region32_init(&hi);
+        ok = uniteBoxes(&lo, b, n / 2, limit, budget) &&
+             uniteBoxes(&hi, b + n / 2, n - n / 2, limit, budget);
+        if (ok && budget != SIZE_MAX) {
+            const std::size_t cost = unionCost(&lo, &hi);
+            ok = cost <= budget;
+            budget -= ok ? cost : 0;
+        }
+        ok = ok && pixman_region32_union(dst, &lo, &hi);
+        pixman_region32_fini(&lo);
+        pixman_region32_fini(&hi);
+    }
+    if (ok && static_cast<std::size_t>(pixman_region32_n_rects(dst)) <= limit)
+        return true;
+    pixman_region32_clear(dst);
+    return false;
+}
+
+// The union of the rectangles into dst. With a limit, false (dst empty) when it, or a part of it
+// on the way, holds more than `limit` rectangles, or when joining the parts would cost more than
+// 64 times that.
+bool setFromRects(pixman_region32_t* dst, const std::vector<TRect>& rects,
+                  std::size_t limit = SIZE_MAX) {
     std::vector<pixman_box32_t> boxes;
     boxes.reserve(rects.size());
     for (const TRect& rc : rects) {
@@ -46,9 +125,17 @@ void setFromRects(pixman_region32_t* dst, const std::vector<TRect>& rects) {
         if (!n.isEmpty())
             boxes.push_back({n.left, n.top, n.right, n.bottom});
     }
+    if (boxes.size() > 16 && !banded(boxes)) {
+        std::size_t budget = limit >= SIZE_MAX / 64 ? SIZE_MAX : limit * 64;
+        return uniteBoxes(dst, boxes.data(), boxes.size(), limit, budget);
+    }
     pixman_region32_fini(dst);
     if (!pixman_region32_init_rects(dst, boxes.data(), static_cast<int>(boxes.size())))
         pixman_region32_init(dst);
+    if (static_cast<std::size_t>(pixman_region32_n_rects(dst)) <= limit)
+        return true;
+    pixman_region32_clear(dst);
+    return false;
 }
 
 int typeOf(const pixman_region32_t* r) {
@@ -195,21 +282,33 @@ Region Region::roundRect(int32_t left, int32_t top, int32_t right, int32_t botto
 
 Region Region::fromRects(const std::vector<TRect>& rects, const XFORM* xform, const TRect* within) {
     Region out;
-    const auto cut = [within](Region& r) {
+    build(out, rects, xform, within, SIZE_MAX);
+    return out;
+}
+
+std::optional<Region> Region::tryFromRects(const std::vector<TRect>& rects, const XFORM* xform,
+                                           const TRect* within, std::size_t limit) {
+    Region out;
+    if (!build(out, rects, xform, within, limit))
+        return std::nullopt;
+    return out;
+}
+
+bool Region::build(Region& out, const std::vector<TRect>& rects, const XFORM* xform,
+                   const TRect* within, std::size_t limit) {
+    const auto cut = [within, &out] {
         if (within)
-            r.combine(r, Region(*within), RGN_AND);
+            out.combine(out, Region(*within), RGN_AND);
+        return true;
     };
-    if (!xform || *xform == XFORM{}) {
-        setFromRects(&out.d_->r, rects);
-        cut(out);
-        return out;
-    }
+    if (!xform || *xform == XFORM{})
+        return setFromRects(&out.d_->r, rects, limit) && cut();
     const Affine m = Affine::fromXform(*xform);
     if (m.isTranslation() && m.dx == std::nearbyint(m.dx) && m.dy == std::nearbyint(m.dy)) {
-        setFromRects(&out.d_->r, rects);
+        if (!setFromRects(&out.d_->r, rects, limit))
+            return false;
         out.offset(static_cast<int32_t>(m.dx), static_cast<int32_t>(m.dy));
-        cut(out);
-        return out;
+        return cut();
     }
     raster::FixPolys polys;
     TRect box;
@@ -233,16 +332,14 @@ Region Region::fromRects(const std::vector<TRect>& rects, const XFORM* xform, co
         const TRect w = normal(within->left, within->top, within->right, within->bottom);
         box = TRect::intersect(box, w);
         if (box.isEmpty())
-            return out;
+            return true;
     }
     // Each quadrilateral keeps its own orientation; all share the sign of the determinant, so
     // WINDING gives their union.
     raster::addPolygonsD(polys, quads, box);
     raster::SpanList spans;
     raster::scanPolygons(polys, WINDING, box, spans);
-    out = fromSpans(spans);
-    cut(out);
-    return out;
+    return setFromRects(&out.d_->r, raster::rectsFromSpans(spans), limit) && cut();
 }
 
 std::vector<TRect> Region::rects() const {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qv::plat::gfx {
@@ -40,6 +41,17 @@ public:
     [[nodiscard]] static Region fromRects(const std::vector<TRect>& rects,
                                           const XFORM* xform = nullptr,
                                           const TRect* within = nullptr);
+    // The most rectangles a region from tryFromRects holds unless told otherwise (16 MB).
+    static constexpr std::size_t kMaxRects = std::size_t{1} << 20;
+    // fromRects for rectangles read from a file: nothing when the union, or a part of it on the
+    // way, holds more than `limit` rectangles, or when joining rectangles that overlap from
+    // band to band would cost more than 64 times that. A few thousand bars crossing one another
+    // make millions of rectangles; the time and memory grow with the square of their count.
+    // Rectangles already banded (as rects() gives them) cost one pass.
+    [[nodiscard]] static std::optional<Region> tryFromRects(const std::vector<TRect>& rects,
+                                                            const XFORM* xform = nullptr,
+                                                            const TRect* within = nullptr,
+                                                            std::size_t limit = kMaxRects);
 
     // GetRegionData: the banded rectangles.
     [[nodiscard]] std::vector<TRect> rects() const;
@@ -66,6 +78,10 @@ public:
     friend bool operator==(const Region& a, const Region& b);
 
 private:
+    // fromRects into out; false (out empty) past `limit` rectangles.
+    static bool build(Region& out, const std::vector<TRect>& rects, const XFORM* xform,
+                      const TRect* within, std::size_t limit);
+
     struct Impl;
     std::unique_ptr<Impl> d_;
 };
