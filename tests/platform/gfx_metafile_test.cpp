@@ -760,6 +760,30 @@ TEST(MetafilePlayer, ClipRegionsUnderAMagnifyingFitCostWhatTheSurfaceCosts) {
     qv::test::expectTimeRatioBelow(playOf(254), playOf(254'000), 4.0);
 }
 
+// Two clip regions of many rectangles each, one of bands and one of columns, joined: only the
+// part of each that can reach the surface is kept, so that four times the rectangles take about
+// four times as long, not the sixteen the join of them whole would.
+TEST(MetafilePlayer, ClipRegionsJoinedCostWhatTheirRectanglesCost) {
+    auto playOf = [](int32_t n) {
+        const std::string k = std::to_string(n);
+        return
+            [bytes = fixture(
+                 "emf(40, 40, [clip_region([(0, 2 * i, 4 * " + k + ", 2 * i + 1) for i in range(" +
+                 k + ")]), clip_region([(4 * i, 0, 4 * i + 2, 2 * " + k + ") for i in range(" + k +
+                 ")], mode=2), brush(1, 0x0000FF), select(1), "
+                 "rectangle(-5, -5, 50, 50)])")] {
+                Bitmap bm = white(40, 40);
+                const PlayReport rep = play(bytes, bm, TRect{0, 0, 40, 40});
+                EXPECT_TRUE(rep.complete && rep.skipped == 0) << rep.summary();
+                for (const TPoint p : {TPoint{3, 0}, TPoint{0, 1}, TPoint{37, 39}})
+                    EXPECT_EQ(bm.pixel(p.x, p.y), kRed) << p.x << ", " << p.y;
+                for (const TPoint p : {TPoint{2, 1}, TPoint{39, 39}})
+                    EXPECT_EQ(bm.pixel(p.x, p.y), kWhite) << p.x << ", " << p.y;
+            };
+    };
+    qv::test::expectTimeRatioBelow(playOf(2000), playOf(8000), 8.0);
+}
+
 // A dashed wide pen scaled far below a pixel draws as the thin dashed line of its colour, in a
 // time set by the line's length on the page, not by its length in the metafile's units: the
 // same picture at four times the units takes about as long.
