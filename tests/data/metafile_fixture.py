@@ -24,8 +24,9 @@ def uints(*v):
 
 BOUNDS = ints(0, 0, -1, -1)
 
-def emf(width_px, height_px, records, handles=16, eof=True, frame=None):
-    """A picture of width_px x height_px pixels on a 96 dpi reference device (960 px, 254 mm)."""
+def emf(width_px, height_px, records, handles=16, eof=True, frame=None, device_mm=254):
+    """A picture of width_px x height_px pixels on a 96 dpi reference device (960 px, 254 mm;
+    another size in millimetres gives the reference device another resolution)."""
     body = b"".join(records) + (rec(14, uints(0, 16, 20)) if eof else b"")
     if frame is None:
         frame = (0, 0, round(width_px * 2540 / 96), round(height_px * 2540 / 96))
@@ -33,7 +34,8 @@ def emf(width_px, height_px, records, handles=16, eof=True, frame=None):
     count = 1 + len(records) + (1 if eof else 0)
     header = struct.pack("<II4i4iIIIIHHIII", 1, 108, 0, 0, width_px - 1, height_px - 1, *frame,
                          0x464D4520, 0x10000, size, count, handles, 0, 0, 0, 0)
-    header += ints(960, 960, 254, 254) + uints(0, 0, 0) + ints(254000, 254000)
+    header += ints(960, 960, device_mm, device_mm) + uints(0, 0, 0)
+    header += ints(device_mm * 1000, device_mm * 1000)
     return header + body
 
 def brush(ih, colour, style=0, hatch=0):

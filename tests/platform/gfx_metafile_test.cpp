@@ -550,6 +550,12 @@ TEST(MetafilePlayer, HostileRecordsAreReportedNotFollowed) {
          .emfArgs = "",
          .complete = true,
          .note = "rectangle count"},
+        {.name = "region of bars over bars",
+         .records = "clip_region([(0, 2 * i, 80000 - i % 2, 2 * i + 2) for i in range(10000)] + "
+                    "[(4 * i, 0, 4 * i + 2, 20000) for i in range(10000)])",
+         .emfArgs = "",
+         .complete = true,
+         .note = "region too complex"},
         {.name = "restore without a save",
          .records = "restoredc(-3), restoredc(1)",
          .emfArgs = "",
@@ -727,6 +733,55 @@ TEST(MetafilePlayer, HugeClipRegionsUnderAScaledFitCostWhatTheSurfaceCosts) {
         };
     };
     qv::test::expectTimeRatioBelow(playOf(1000), playOf(10'000'000), 10.0);
+}
+
+// A reference device of a very low resolution makes the fit magnify each of its pixels many
+// times; a clip region is then built for the surface and its margin only, so that the time at a
+// thousand times the magnification is about the same. The play is mirrored: the clip's pixel
+// (0, 0) lands on the surface's upper left quarter.
+TEST(MetafilePlayer, ClipRegionsUnderAMagnifyingFitCostWhatTheSurfaceCosts) {
+    auto playOf = [](int32_t deviceMm) {
+        const std::string d = std::to_string(deviceMm);
+        return [bytes = fixture("emf(1, 1, [clip_region([(0, 0, 1, 1), (3, -5, 9, 2)]), "
+                                "mapmode(8), window_ext(" +
+                                d + ", " + d +
+                                "), viewport_ext(1, 1), brush(1, 0x0000FF), select(1), "
+                                "rectangle(-10, -10, 10, 10)], frame=(0, 0, 1, 1), device_mm=" +
+                                d + ")")] {
+            Bitmap bm = white(64, 64);
+            const PlayReport rep = play(bytes, bm, TRect{32, 32, -29, -29});
+            EXPECT_TRUE(rep.complete && rep.skipped == 0) << rep.summary();
+            EXPECT_EQ(bm.pixel(10, 10), kRed);
+            EXPECT_EQ(bm.pixel(31, 31), kRed);
+            for (const TPoint p : {TPoint{50, 50}, TPoint{50, 10}, TPoint{10, 50}, TPoint{33, 33}})
+                EXPECT_EQ(bm.pixel(p.x, p.y), kWhite) << p.x << ", " << p.y;
+        };
+    };
+    qv::test::expectTimeRatioBelow(playOf(254), playOf(254'000), 4.0);
+}
+
+// Two clip regions of many rectangles each, one of bands and one of columns, joined: only the
+// part of each that can reach the surface is kept, so that four times the rectangles take about
+// four times as long, not the sixteen the join of them whole would.
+TEST(MetafilePlayer, ClipRegionsJoinedCostWhatTheirRectanglesCost) {
+    auto playOf = [](int32_t n) {
+        const std::string k = std::to_string(n);
+        return
+            [bytes = fixture(
+                 "emf(40, 40, [clip_region([(0, 2 * i, 4 * " + k + ", 2 * i + 1) for i in range(" +
+                 k + ")]), clip_region([(4 * i, 0, 4 * i + 2, 2 * " + k + ") for i in range(" + k +
+                 ")], mode=2), brush(1, 0x0000FF), select(1), "
+                 "rectangle(-5, -5, 50, 50)])")] {
+                Bitmap bm = white(40, 40);
+                const PlayReport rep = play(bytes, bm, TRect{0, 0, 40, 40});
+                EXPECT_TRUE(rep.complete && rep.skipped == 0) << rep.summary();
+                for (const TPoint p : {TPoint{3, 0}, TPoint{0, 1}, TPoint{37, 39}})
+                    EXPECT_EQ(bm.pixel(p.x, p.y), kRed) << p.x << ", " << p.y;
+                for (const TPoint p : {TPoint{2, 1}, TPoint{39, 39}})
+                    EXPECT_EQ(bm.pixel(p.x, p.y), kWhite) << p.x << ", " << p.y;
+            };
+    };
+    qv::test::expectTimeRatioBelow(playOf(2000), playOf(8000), 8.0);
 }
 
 // A dashed wide pen scaled far below a pixel draws as the thin dashed line of its colour, in a

@@ -3,11 +3,13 @@
 #include "platform/gfx/DC_p.h"
 #include "platform/gfx/Raster_p.h"
 #include "platform/gfx/Region.h"
+#include "support/TimeRatio.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -419,6 +421,192 @@ TEST(GfxRegion, TransformedRectanglesFromRegionData) {
     EXPECT_EQ(r.rects(), (Rects{{-1, 0, 0, 3}}));
     const XFORM shift{1, 0, 0, 1, 2, 3};
     EXPECT_EQ(Region::fromRects({{0, 0, 3, 1}}, &shift).rects(), (Rects{{2, 3, 5, 4}}));
+}
+
+// Built within a box, the mapped region is the whole mapped region cut to that box, whatever
+// the map: the box also limits the scan, which must not leave out or add a pixel at its sides.
+TEST(GfxRegion, TransformedRectanglesBuiltWithinABox) {
+    const Rects rects = {{-40, -3, 9, 2}, {1, 1, 6, 30}, {4, -20, 7, 4}, {-6, 5, 2, 8}};
+    const XFORM shift{1, 0, 0, 1, 3, -2};
+    const XFORM stretch{2.5, 0, 0, 1.75, 0.5, -3.25};
+    const XFORM mirror{-1.5, 0, 0, 2, 7, 1};
+    const XFORM turn{0, 1, -1, 0, 2, 0};
+    const XFORM shear{1, 0.5, 0.25, 1, 0, 0};
+    const TRect box{-7, -5, 12, 9};
+    const TRect flipped{12, 9, -7, -5};
+    const TRect beside{100, 100, 120, 120};
+    struct Case {
+        const char* name;
+        const XFORM* xf;
+        const TRect* within;
+    };
+    const Case cases[] = {{"none", nullptr, &box},       {"shift", &shift, &box},
+                          {"stretch", &stretch, &box},   {"mirror", &mirror, &box},
+                          {"turn", &turn, &box},         {"shear", &shear, &box},
+                          {"flipped", &shear, &flipped}, {"beside", &stretch, &beside}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Region whole = Region::fromRects(rects, c.xf);
+        const Region cut = Region::fromRects(rects, c.xf, c.within);
+        EXPECT_FALSE(whole.empty());
+        whole.combine(whole, Region(*c.within), RGN_AND);
+        EXPECT_EQ(art(cut, 30, 30), art(whole, 30, 30));
+        EXPECT_TRUE(cut == whole);
+        expectBanded(cut.rects());
+    }
+}
+
+// Many pieces starting on one row, given right to left: the teeth of a comb of rectangles under a
+// mirroring map, and a row of triangles, each its own polygon. Four times the pieces over the
+// same rows takes about four times as long, not sixteen.
+TEST(GfxRegion, ManyPiecesOnOneRowBuildInLinearTime) {
+    auto comb = [](int32_t teeth) {
+        Rects r;
+        for (int32_t i = 0; i < teeth; ++i)
+            r.push_back({16 * i, 0, 16 * i + 1, 600});
+        return r;
+    };
+    const XFORM mirror{-1, 0, 0, 1, 0, 0};
+    struct Triangles {
+        std::vector<TPoint> pts;
+        std::vector<int32_t> counts;
+    };
+    auto triangles = [](int32_t n) {
+        Triangles t;
+        for (int32_t i = n - 1; i >= 0; --i) {
+            t.pts.insert(t.pts.end(), {{4 * i, 0}, {4 * i + 2, 0}, {4 * i + 1, 40}});
+            t.counts.push_back(3);
+        }
+        return t;
+    };
+    {
+        const Region m = Region::fromRects(comb(500), &mirror);
+        EXPECT_EQ(m.rects().size(), 500u);
+        EXPECT_TRUE(m.contains(-1, 0) && m.contains(-7985, 599));
+        EXPECT_FALSE(m.contains(0, 0) || m.contains(-2, 5) || m.contains(-1, 600));
+        // Separate triangles: the region of all is the union of each one's.
+        const Triangles t = triangles(3);
+        Region each;
+        for (std::size_t i = 0; i < t.pts.size(); i += 3)
+            each.combine(each, Region::polygon({t.pts[i], t.pts[i + 1], t.pts[i + 2]}, ALTERNATE),
+                         RGN_OR);
+        const Region all = Region::polyPolygon(t.pts, t.counts, ALTERNATE);
+        EXPECT_TRUE(all.contains(1, 0) && all.contains(9, 39));
+        EXPECT_FALSE(all.contains(3, 0));
+        EXPECT_EQ(art(all, 12, 41), art(each, 12, 41));
+    }
+    const Rects smallComb = comb(500), largeComb = comb(2000);
+    qv::test::expectTimeRatioBelow([&] { (void)Region::fromRects(smallComb, &mirror); },
+                                   [&] { (void)Region::fromRects(largeComb, &mirror); }, 8.0, 3,
+                                   "mirrored comb");
+    const Triangles smallRow = triangles(4000), largeRow = triangles(16000);
+    qv::test::expectTimeRatioBelow(
+        [&] { (void)Region::polyPolygon(smallRow.pts, smallRow.counts, ALTERNATE); },
+        [&] { (void)Region::polyPolygon(largeRow.pts, largeRow.counts, ALTERNATE); }, 8.0, 3,
+        "row of triangles");
+}
+
+// Rectangles in any order, overlapping: the union is the same as joined one at a time. Tall
+// bars stepping down and to the left (each overlaps the next, and starts a band of its own) unite
+// in about four times the time for four times the bars.
+TEST(GfxRegion, OverlappingRectanglesUniteInAnyOrder) {
+    std::mt19937 rng(20261213u);
+    for (int round = 0; round < 20; ++round) {
+        Rects rs;
+        const int n = 1 + static_cast<int>(rng() % 200);
+        for (int i = 0; i < n; ++i) {
+            const auto x = static_cast<int32_t>(rng() % 60), y = static_cast<int32_t>(rng() % 60);
+            rs.push_back({x, y, x + 1 + static_cast<int32_t>(rng() % 12),
+                          y + 1 + static_cast<int32_t>(rng() % 12)});
+        }
+        if (round % 4 == 0) // some with the corners swapped, some empty
+            for (std::size_t i = 0; i < rs.size(); i += 3)
+                rs[i] = i % 2 ? TRect{rs[i].right, rs[i].bottom, rs[i].left, rs[i].top}
+                              : TRect{rs[i].left, rs[i].top, rs[i].left, rs[i].bottom};
+        Region one;
+        for (const TRect& r : rs)
+            one.combine(one, Region(r), RGN_OR);
+        const Region all = Region::fromRects(rs);
+        EXPECT_TRUE(all == one) << "round " << round;
+        EXPECT_EQ(art(all, 75, 75), art(one, 75, 75)) << "round " << round;
+        expectBanded(all.rects());
+        const std::optional<Region> tried = Region::tryFromRects(rs);
+        ASSERT_TRUE(tried.has_value());
+        EXPECT_TRUE(*tried == one);
+    }
+    auto stairs = [](int32_t n) {
+        Rects rs;
+        for (int32_t i = 0; i < n; ++i)
+            rs.push_back({n - i, i, n - i + 2, i + n});
+        return rs;
+    };
+    const Rects small = stairs(2000), large = stairs(8000);
+    const Region s = Region::fromRects(small);
+    EXPECT_EQ(s.rects().size(), 3999u);
+    EXPECT_TRUE(s.contains(2000, 0) && s.contains(2001, 0) && s.contains(1, 3998) &&
+                s.contains(1000, 1500));
+    EXPECT_FALSE(s.contains(1999, 0) || s.contains(2002, 0) || s.contains(3, 3998));
+    qv::test::expectTimeRatioBelow([&] { (void)Region::fromRects(small); },
+                                   [&] { (void)Region::fromRects(large); }, 8.0);
+}
+
+// Rectangles from a file are refused once their union, or a part of it on the way, holds more
+// rectangles than the limit, or would cost more than 64 times that to join: bars crossing in a
+// grid make the product of their counts. Past the bound, four times the bars cost about the same.
+TEST(GfxRegion, RectanglesFromAFileAreBoundedInComplexity) {
+    // n / 2 horizontal bars across n / 2 vertical ones: n / 2 + (n / 2 + 1) * n / 2 rectangles.
+    auto grid = [](int32_t n) {
+        Rects rs;
+        for (int32_t i = 0; i < n; ++i)
+            rs.push_back(i % 2 ? TRect{0, 4 * i, 4 * n, 4 * i + 2}
+                               : TRect{4 * i, 0, 4 * i + 2, 4 * n});
+        return rs;
+    };
+    // n / 2 full-width bars of alternating length over n / 2 tall narrow ones they cover: n / 2
+    // rectangles, but joining the two halves walks every narrow bar in every band.
+    auto covered = [](int32_t n) {
+        Rects rs;
+        for (int32_t i = 0; i < n / 2; ++i)
+            rs.push_back({0, 2 * i, 4 * n - (i % 2), 2 * i + 2});
+        for (int32_t i = n / 2; i < n; ++i)
+            rs.push_back({4 * i - 2 * n, 0, 4 * i - 2 * n + 2, n});
+        return rs;
+    };
+    const std::optional<Region> at = Region::tryFromRects(grid(198), nullptr, nullptr, 9999);
+    ASSERT_TRUE(at.has_value());
+    EXPECT_TRUE(*at == Region::fromRects(grid(198)));
+    EXPECT_EQ(at->rects().size(), 9999u);
+    EXPECT_FALSE(Region::tryFromRects(grid(198), nullptr, nullptr, 9998).has_value());
+    EXPECT_FALSE(Region::tryFromRects(grid(200), nullptr, nullptr, 9999).has_value());
+    EXPECT_EQ(Region::fromRects(grid(200)).rects().size(), 10'200u) << "fromRects has no bound";
+    // Mapped, moved or cut to a box, the bound holds the same way.
+    const XFORM stretch{2, 0, 0, 1, 0, 0};
+    const XFORM shift{1, 0, 0, 1, 5, 5};
+    const TRect box{0, 0, 800, 800};
+    EXPECT_FALSE(Region::tryFromRects(grid(200), &stretch, nullptr, 9999).has_value());
+    EXPECT_FALSE(Region::tryFromRects(grid(200), &shift, &box, 9999).has_value());
+    const std::optional<Region> mapped = Region::tryFromRects(grid(198), &stretch, &box, 9999);
+    ASSERT_TRUE(mapped.has_value());
+    EXPECT_TRUE(*mapped == Region::fromRects(grid(198), &stretch, &box));
+    // Banded rectangles are taken in one pass, up to the limit.
+    const Rects banded = at->rects();
+    EXPECT_TRUE(Region::tryFromRects(banded, nullptr, nullptr, 9999) == at);
+    EXPECT_FALSE(Region::tryFromRects(banded, nullptr, nullptr, 9000).has_value());
+
+    const std::optional<Region> few = Region::tryFromRects(covered(2000));
+    ASSERT_TRUE(few.has_value());
+    EXPECT_EQ(few->rects().size(), 1000u);
+    EXPECT_FALSE(Region::tryFromRects(covered(20000)).has_value());
+
+    const Rects smallGrid = grid(40000), largeGrid = grid(160000);
+    qv::test::expectTimeRatioBelow(
+        [&] { (void)Region::tryFromRects(smallGrid, nullptr, nullptr, 9999); },
+        [&] { (void)Region::tryFromRects(largeGrid, nullptr, nullptr, 9999); }, 8.0, 3,
+        "crossing bars");
+    const Rects smallCover = covered(40000), largeCover = covered(160000);
+    qv::test::expectTimeRatioBelow([&] { (void)Region::tryFromRects(smallCover); },
+                                   [&] { (void)Region::tryFromRects(largeCover); }, 8.0, 3,
+                                   "covered bars");
 }
 
 } // namespace

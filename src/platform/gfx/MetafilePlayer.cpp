@@ -140,6 +140,8 @@ private:
     // The box of points that `map` takes onto the surface or a margin of the surface's size
     // around it (empty without a surface).
     [[nodiscard]] TRect backBox(const Affine& map) const;
+    // That margin in device pixels: the surface and its size again on each side.
+    [[nodiscard]] TRect surfaceMargin() const;
     // Gives the DC the whole map; false (and the previous map kept) when it cannot be used.
     bool applyMapping();
     static constexpr double kMaxStretch = 1e4;
@@ -279,6 +281,15 @@ TRect Player::backBox(const Affine& map) const {
     };
     return {edge(std::floor(l) - 1), edge(std::floor(t) - 1), edge(std::ceil(r) + 1),
             edge(std::ceil(b) + 1)};
+}
+
+TRect Player::surfaceMargin() const {
+    const Bitmap* bm = dc_.bitmap();
+    if (!bm || bm->empty())
+        return {};
+    const int32_t w = bm->width();
+    const int32_t h = bm->height();
+    return {-w, -h, 2 * w, 2 * h};
 }
 
 Affine Player::page() const {
@@ -484,7 +495,12 @@ bool Player::region(uint32_t type, LeReader& r, uint32_t size, Region& out) {
     std::vector<TRect> rects(count);
     for (TRect& rc : rects)
         rc = TRect{d.i32(), d.i32(), d.i32(), d.i32()};
-    out = Region::fromRects(rects);
+    std::optional<Region> rgn = Region::tryFromRects(rects);
+    if (!rgn) {
+        skip(type, "region too complex");
+        return false;
+    }
+    out = std::move(*rgn);
     return true;
 }
 
@@ -1173,13 +1189,21 @@ bool Player::record(uint32_t type, LeReader& r) {
         // Clip regions are in the reference device's pixels: only the fit applies to them.
         if (fit_.isTranslation() && fit_.dx == std::round(fit_.dx) &&
             fit_.dy == std::round(fit_.dy)) {
+            // On a surface, only the part that can land on it (or a margin of its size around
+            // it) is kept, so that joining a complex region with another costs what the
+            // surface costs.
+            if (dc_.bitmap())
+                rgn.combine(rgn, Region(backBox(fit_)), RGN_AND);
             rgn.offset(clampI32(fit_.dx), clampI32(fit_.dy));
         } else {
             // Only the part that can land on the surface (or a margin of its size around it)
-            // is mapped, so that a region of huge rectangles costs no more than the surface.
+            // is mapped, and only that part is built, so that a region of huge rectangles, or
+            // a fit that magnifies each reference pixel many times, costs no more than the
+            // surface.
             rgn.combine(rgn, Region(backBox(fit_)), RGN_AND);
             const XFORM xf = toXform(fit_);
-            rgn = Region::fromRects(rgn.rects(), &xf);
+            const TRect margin = surfaceMargin();
+            rgn = Region::fromRects(rgn.rects(), &xf, &margin);
         }
         dc_.extSelectClipRgn(&rgn, static_cast<int>(mode));
         constrainClip();

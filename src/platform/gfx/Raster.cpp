@@ -483,13 +483,10 @@ bool scanConvexUnion(const FixPolys& polys, const TRect& box, SpanList& out) {
     std::size_t from = 0;
     for (std::size_t r = 0; r < rows; ++r) {
         const std::size_t to = rowStart[r];
-        for (std::size_t i = from + 1; i < to; ++i) {
-            const Span sp = sorted[i];
-            std::size_t j = i;
-            for (; j > from && sorted[j - 1].x0 > sp.x0; --j)
-                sorted[j] = sorted[j - 1];
-            sorted[j] = sp;
-        }
+        // Not an insertion sort: a mirroring map gives each row its spans right to left.
+        std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(from),
+                  sorted.begin() + static_cast<std::ptrdiff_t>(to),
+                  [](const Span& a, const Span& b) { return a.x0 < b.x0; });
         for (std::size_t i = from; i < to; ++i) {
             const Span& sp = sorted[i];
             if (!out.empty() && out.back().y == sp.y && out.back().x1 >= sp.x0)
@@ -570,16 +567,25 @@ void scanPolygons(const FixPolys& polys, int fillMode, const TRect& box, SpanLis
                 break;
             y = std::max(y, edges[static_cast<uint32_t>(order[next])].rowFirst);
         }
-        while (next < order.size() && edges[static_cast<uint32_t>(order[next])].rowFirst <= y)
-            active.push_back(static_cast<uint32_t>(order[next++]));
-        // Insertion sort by x.
-        for (std::size_t i = 1; i < active.size(); ++i) {
+        // The edges carried on from the row above by an insertion sort by x; the edges that
+        // start on this row come in any order (many at once, right to left, in a hostile
+        // file), so they are sorted apart and merged in.
+        const std::size_t carried = active.size();
+        for (std::size_t i = 1; i < carried; ++i) {
             const uint32_t idx = active[i];
             const int64_t x = edges[idx].x;
             std::size_t j = i;
             for (; j > 0 && edges[active[j - 1]].x > x; --j)
                 active[j] = active[j - 1];
             active[j] = idx;
+        }
+        while (next < order.size() && edges[static_cast<uint32_t>(order[next])].rowFirst <= y)
+            active.push_back(static_cast<uint32_t>(order[next++]));
+        if (active.size() > carried) {
+            const auto byX = [](uint32_t a, uint32_t b) { return edges[a].x < edges[b].x; };
+            const auto mid = active.begin() + static_cast<std::ptrdiff_t>(carried);
+            std::sort(mid, active.end(), byX);
+            std::inplace_merge(active.begin(), mid, active.end(), byX);
         }
         if (active.size() >= 2) {
             auto emit = [&](int32_t a, int32_t b) {

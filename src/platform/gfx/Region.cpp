@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace qv::plat::gfx {
@@ -38,7 +39,85 @@ TRect normal(int32_t l, int32_t t, int32_t r, int32_t b) {
             inRange(std::max(t, b))};
 }
 
-void setFromRects(pixman_region32_t* dst, const std::vector<TRect>& rects) {
+// Whether the boxes are already banded: top to bottom, in bands of equal top and bottom that do
+// not overlap, left to right within a band without overlaps. Such a list (what rects() answers)
+// is taken as it stands in one pass.
+bool banded(const std::vector<pixman_box32_t>& b) {
+    for (std::size_t i = 1; i < b.size(); ++i) {
+        const pixman_box32_t& p = b[i - 1];
+        const pixman_box32_t& q = b[i];
+        const bool sameBand = q.y1 == p.y1 && q.y2 == p.y2 && q.x1 >= p.x2;
+        if (!sameBand && q.y1 < p.y2)
+            return false;
+    }
+    return true;
+}
+
+// The bands of a region and the most rectangles in one of them.
+struct Shape {
+    std::size_t bands = 0, widest = 0;
+};
+
+Shape shapeOf(const pixman_region32_t* r) {
+    int n = 0;
+    const pixman_box32_t* b = pixman_region32_rectangles(r, &n);
+    Shape s;
+    std::size_t inBand = 0;
+    for (int i = 0; i < n; ++i) {
+        if (i == 0 || b[i].y1 != b[i - 1].y1) {
+            ++s.bands;
+            inBand = 0;
+        }
+        s.widest = std::max(s.widest, ++inBand);
+    }
+    return s;
+}
+
+// What a union of banded regions may cost, and so hold: it walks each band of either, and in
+// each it walks the rectangles of both.
+std::size_t unionCost(const pixman_region32_t* a, const pixman_region32_t* b) {
+    const Shape sa = shapeOf(a), sb = shapeOf(b);
+    return (sa.bands + sb.bands) * (sa.widest + sb.widest);
+}
+
+// The union of boxes in any order into dst (set up), in halves joined pairwise: taking them all
+// in one go costs time with the square of the count when they overlap from band to band. False
+// (dst empty) when a partial union holds more than `limit` rectangles or the joins would cost
+// more than `budget` (the rest of which is left there).
+bool uniteBoxes(pixman_region32_t* dst, const pixman_box32_t* b, std::size_t n, std::size_t limit,
+                std::size_t& budget) {
+    bool ok = false;
+    if (n <= 16) {
+        pixman_region32_fini(dst);
+        ok = pixman_region32_init_rects(dst, b, static_cast<int>(n)) != 0;
+        if (!ok)
+            pixman_region32_init(dst);
+    } else {
+        pixman_region32_t lo, hi;
+        pixman_region32_init(&lo);
+        pixman_region32_init(&hi);
+        ok = uniteBoxes(&lo, b, n / 2, limit, budget) &&
+             uniteBoxes(&hi, b + n / 2, n - n / 2, limit, budget);
+        if (ok && budget != SIZE_MAX) {
+            const std::size_t cost = unionCost(&lo, &hi);
+            ok = cost <= budget;
+            budget -= ok ? cost : 0;
+        }
+        ok = ok && pixman_region32_union(dst, &lo, &hi);
+        pixman_region32_fini(&lo);
+        pixman_region32_fini(&hi);
+    }
+    if (ok && static_cast<std::size_t>(pixman_region32_n_rects(dst)) <= limit)
+        return true;
+    pixman_region32_clear(dst);
+    return false;
+}
+
+// The union of the rectangles into dst. With a limit, false (dst empty) when it, or a part of it
+// on the way, holds more than `limit` rectangles, or when joining the parts would cost more than
+// 64 times that.
+bool setFromRects(pixman_region32_t* dst, const std::vector<TRect>& rects,
+                  std::size_t limit = SIZE_MAX) {
     std::vector<pixman_box32_t> boxes;
     boxes.reserve(rects.size());
     for (const TRect& rc : rects) {
@@ -46,9 +125,17 @@ void setFromRects(pixman_region32_t* dst, const std::vector<TRect>& rects) {
         if (!n.isEmpty())
             boxes.push_back({n.left, n.top, n.right, n.bottom});
     }
+    if (boxes.size() > 16 && !banded(boxes)) {
+        std::size_t budget = limit >= SIZE_MAX / 64 ? SIZE_MAX : limit * 64;
+        return uniteBoxes(dst, boxes.data(), boxes.size(), limit, budget);
+    }
     pixman_region32_fini(dst);
     if (!pixman_region32_init_rects(dst, boxes.data(), static_cast<int>(boxes.size())))
         pixman_region32_init(dst);
+    if (static_cast<std::size_t>(pixman_region32_n_rects(dst)) <= limit)
+        return true;
+    pixman_region32_clear(dst);
+    return false;
 }
 
 int typeOf(const pixman_region32_t* r) {
@@ -129,6 +216,7 @@ Region Region::polygon(const std::vector<TPoint>& pts, int fillMode) {
 Region Region::polyPolygon(const std::vector<TPoint>& pts, const std::vector<int32_t>& counts,
                            int fillMode) {
     raster::FixPolys polys;
+    const TRect box = scanBox(pts);
     std::size_t used = 0;
     for (int32_t c : counts) {
         if (c < 0 || used + static_cast<std::size_t>(c) > pts.size())
@@ -138,12 +226,12 @@ Region Region::polyPolygon(const std::vector<TPoint>& pts, const std::vector<int
             poly.reserve(static_cast<std::size_t>(c));
             for (std::size_t i = used; i < used + static_cast<std::size_t>(c); ++i)
                 poly.push_back({static_cast<double>(pts[i].x), static_cast<double>(pts[i].y)});
-            raster::addPolygonD(polys, poly, scanBox(pts));
+            raster::addPolygonD(polys, poly, box);
         }
         used += static_cast<std::size_t>(c);
     }
     raster::SpanList spans;
-    raster::scanPolygons(polys, fillMode, scanBox(pts), spans);
+    raster::scanPolygons(polys, fillMode, box, spans);
     return fromSpans(spans);
 }
 
@@ -192,17 +280,35 @@ Region Region::roundRect(int32_t left, int32_t top, int32_t right, int32_t botto
     return shapeRegion(left, top, right, bottom, true, ellipseWidth, ellipseHeight, false);
 }
 
-Region Region::fromRects(const std::vector<TRect>& rects, const XFORM* xform) {
+Region Region::fromRects(const std::vector<TRect>& rects, const XFORM* xform, const TRect* within) {
     Region out;
-    if (!xform || *xform == XFORM{}) {
-        setFromRects(&out.d_->r, rects);
-        return out;
-    }
+    build(out, rects, xform, within, SIZE_MAX);
+    return out;
+}
+
+std::optional<Region> Region::tryFromRects(const std::vector<TRect>& rects, const XFORM* xform,
+                                           const TRect* within, std::size_t limit) {
+    Region out;
+    if (!build(out, rects, xform, within, limit))
+        return std::nullopt;
+    return out;
+}
+
+bool Region::build(Region& out, const std::vector<TRect>& rects, const XFORM* xform,
+                   const TRect* within, std::size_t limit) {
+    const auto cut = [within, &out] {
+        if (within)
+            out.combine(out, Region(*within), RGN_AND);
+        return true;
+    };
+    if (!xform || *xform == XFORM{})
+        return setFromRects(&out.d_->r, rects, limit) && cut();
     const Affine m = Affine::fromXform(*xform);
     if (m.isTranslation() && m.dx == std::nearbyint(m.dx) && m.dy == std::nearbyint(m.dy)) {
-        setFromRects(&out.d_->r, rects);
+        if (!setFromRects(&out.d_->r, rects, limit))
+            return false;
         out.offset(static_cast<int32_t>(m.dx), static_cast<int32_t>(m.dy));
-        return out;
+        return cut();
     }
     raster::FixPolys polys;
     TRect box;
@@ -219,12 +325,21 @@ Region Region::fromRects(const std::vector<TRect>& rects, const XFORM* xform) {
         }
         quads.push_back(std::move(q));
     }
+    // The scan walks every row of its box: with a box given, only the rows and columns inside
+    // it. Spans clamped at the sides of the box reach a pixel beyond them, which the cut at the
+    // end takes away again.
+    if (within) {
+        const TRect w = normal(within->left, within->top, within->right, within->bottom);
+        box = TRect::intersect(box, w);
+        if (box.isEmpty())
+            return true;
+    }
     // Each quadrilateral keeps its own orientation; all share the sign of the determinant, so
     // WINDING gives their union.
     raster::addPolygonsD(polys, quads, box);
     raster::SpanList spans;
     raster::scanPolygons(polys, WINDING, box, spans);
-    return fromSpans(spans);
+    return setFromRects(&out.d_->r, raster::rectsFromSpans(spans), limit) && cut();
 }
 
 std::vector<TRect> Region::rects() const {

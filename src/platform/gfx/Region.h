@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qv::plat::gfx {
@@ -34,9 +35,23 @@ public:
     [[nodiscard]] static Region roundRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
                                           int32_t ellipseWidth, int32_t ellipseHeight);
     // ExtCreateRegion: the union of the rectangles (any order, overlaps allowed), mapped by
-    // the transform when one is given.
+    // the transform when one is given. With `within`, only the part of the result inside that
+    // box is built: the time of a mapping that magnifies is then set by the box, not by how far
+    // the mapped rectangles reach.
     [[nodiscard]] static Region fromRects(const std::vector<TRect>& rects,
-                                          const XFORM* xform = nullptr);
+                                          const XFORM* xform = nullptr,
+                                          const TRect* within = nullptr);
+    // The most rectangles a region from tryFromRects holds unless told otherwise (16 MB).
+    static constexpr std::size_t kMaxRects = std::size_t{1} << 20;
+    // fromRects for rectangles read from a file: nothing when the union, or a part of it on the
+    // way, holds more than `limit` rectangles, or when joining rectangles that overlap from
+    // band to band would cost more than 64 times that. A few thousand bars crossing one another
+    // make millions of rectangles; the time and memory grow with the square of their count.
+    // Rectangles already banded (as rects() gives them) cost one pass.
+    [[nodiscard]] static std::optional<Region> tryFromRects(const std::vector<TRect>& rects,
+                                                            const XFORM* xform = nullptr,
+                                                            const TRect* within = nullptr,
+                                                            std::size_t limit = kMaxRects);
 
     // GetRegionData: the banded rectangles.
     [[nodiscard]] std::vector<TRect> rects() const;
@@ -63,6 +78,10 @@ public:
     friend bool operator==(const Region& a, const Region& b);
 
 private:
+    // fromRects into out; false (out empty) past `limit` rectangles.
+    static bool build(Region& out, const std::vector<TRect>& rects, const XFORM* xform,
+                      const TRect* within, std::size_t limit);
+
     struct Impl;
     std::unique_ptr<Impl> d_;
 };
