@@ -331,6 +331,42 @@ std::string mapStateOfProgram() {
     return info.out.substr(at + 11, info.out.find('\n', at) - at - 11);
 }
 
+// The screen once two looks in a row agree inside the box (the program's paint is over); empty
+// when no screenshot could be taken within 10 s.
+plat::gfx::Bitmap settledScreen(x11::Xvfb& xvfb, const TRect& box) {
+    auto same = [&](const plat::gfx::Bitmap& a, const plat::gfx::Bitmap& b) {
+        for (int32_t y = box.top; y < box.bottom; ++y)
+            for (int32_t x = box.left; x < box.right; ++x)
+                if (a.pixel(x, y) != b.pixel(x, y))
+                    return false;
+        return true;
+    };
+    plat::gfx::Bitmap before;
+    (void)waitFor(
+        [&] {
+            std::this_thread::sleep_for(300ms);
+            plat::gfx::Bitmap next = x11::screenshot(xvfb.display());
+            const bool stable = !before.empty() && !next.empty() && same(before, next);
+            before = std::move(next);
+            return stable;
+        },
+        10s);
+    return before;
+}
+
+// Pixels that differ between two screens inside the screen box of a map rectangle (its edges
+// included).
+int32_t changedPixels(const Tlayout& layout, const plat::gfx::Bitmap& before,
+                      const plat::gfx::Bitmap& after, double x1, double y1, double x2, double y2) {
+    const TPoint a = layout.screen(x1, y2);
+    const TPoint b = layout.screen(x2, y1);
+    int32_t n = 0;
+    for (int32_t y = a.y - 2; y <= b.y + 2; ++y)
+        for (int32_t x = a.x - 2; x <= b.x + 2; ++x)
+            n += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
+    return n;
+}
+
 // Waits up to 20 s for the program's window to be shown with the key in its layout.
 bool awaitWindow(const std::string& layoutFile, const std::string& key, Tlayout& layout) {
     return waitFor(
@@ -1037,25 +1073,8 @@ TEST_F(MainWindowX11, AScriptOverTheAutomationSocketAddsALayerAndAnObject) {
         },
         10s))
         << plat::readWholeFile(layoutFile).value_or("");
-    // The screen before the batch, once two looks in a row agree (the project's paint is over).
-    plat::gfx::Bitmap before;
-    auto same = [&](const plat::gfx::Bitmap& a, const plat::gfx::Bitmap& b) {
-        const TRect& v = layout.boxes.at("view");
-        for (int32_t y = v.top; y < v.bottom; ++y)
-            for (int32_t x = v.left; x < v.right; ++x)
-                if (a.pixel(x, y) != b.pixel(x, y))
-                    return false;
-        return true;
-    };
-    (void)waitFor(
-        [&] {
-            std::this_thread::sleep_for(300ms);
-            plat::gfx::Bitmap next = x11::screenshot(xvfb.display());
-            const bool stable = !before.empty() && !next.empty() && same(before, next);
-            before = std::move(next);
-            return stable;
-        },
-        10s);
+    // The screen before the batch, once the project's paint is over.
+    const plat::gfx::Bitmap before = settledScreen(xvfb, layout.boxes.at("view"));
     ASSERT_FALSE(before.empty());
 
     // One batch: a layer from the file and a polygon of the live layer north-west of the
@@ -1072,13 +1091,7 @@ TEST_F(MainWindowX11, AScriptOverTheAutomationSocketAddsALayerAndAnObject) {
     // Pixels that changed inside each square's screen box (its edges included).
     plat::gfx::Bitmap after;
     auto changed = [&](double x1, double y1, double x2, double y2) {
-        const TPoint a = layout.screen(x1, y2);
-        const TPoint b = layout.screen(x2, y1);
-        int32_t n = 0;
-        for (int32_t y = a.y - 2; y <= b.y + 2; ++y)
-            for (int32_t x = a.x - 2; x <= b.x + 2; ++x)
-                n += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
-        return n;
+        return changedPixels(layout, before, after, x1, y1, x2, y2);
     };
     // A busy machine may show the window's last paint a little after its layout is written.
     (void)waitFor(
@@ -1191,25 +1204,8 @@ TEST_F(MainWindowX11, ShortcutButtonsOverTheMapGoWhereTheySay) {
                  {10500, 13000}, {10500, 14000}, {11500, 14000}, {11500, 13000}, {10500, 13000}})
         ->updateBounds();
     ASSERT_TRUE(r_Dra::SaveDraFile(square, dir + "square.dra"));
-    auto sameView = [&](const plat::gfx::Bitmap& x, const plat::gfx::Bitmap& y) {
-        const TRect& v = layout.boxes.at("view");
-        for (int32_t row = v.top; row < v.bottom; ++row)
-            for (int32_t col = v.left; col < v.right; ++col)
-                if (x.pixel(col, row) != y.pixel(col, row))
-                    return false;
-        return true;
-    };
-    // The screen before the script, once two looks in a row agree (the paint is over).
-    plat::gfx::Bitmap before;
-    (void)waitFor(
-        [&] {
-            std::this_thread::sleep_for(300ms);
-            plat::gfx::Bitmap next = x11::screenshot(xvfb.display());
-            const bool stable = !before.empty() && !next.empty() && sameView(before, next);
-            before = std::move(next);
-            return stable;
-        },
-        10s);
+    // The screen before the script, once the paint is over.
+    const plat::gfx::Bitmap before = settledScreen(xvfb, layout.boxes.at("view"));
     ASSERT_FALSE(before.empty());
     std::filesystem::remove(layoutFile);
     ASSERT_TRUE(sendBatch(run + "tmp/", "command=add layer,filename=" + dir + "square.dra" +
@@ -1220,13 +1216,7 @@ TEST_F(MainWindowX11, ShortcutButtonsOverTheMapGoWhereTheySay) {
         << "no redraw after the script";
     plat::gfx::Bitmap after;
     auto changed = [&](double x1, double y1, double x2, double y2) {
-        const TPoint p1 = layout.screen(x1, y2);
-        const TPoint p2 = layout.screen(x2, y1);
-        int32_t n = 0;
-        for (int32_t y = p1.y - 2; y <= p2.y + 2; ++y)
-            for (int32_t x = p1.x - 2; x <= p2.x + 2; ++x)
-                n += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
-        return n;
+        return changedPixels(layout, before, after, x1, y1, x2, y2);
     };
     // A busy machine may show the window's last paint a little after its layout is written.
     (void)waitFor(
