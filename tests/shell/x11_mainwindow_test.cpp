@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -365,6 +366,28 @@ int32_t changedPixels(const Tlayout& layout, const plat::gfx::Bitmap& before,
         for (int32_t x = a.x - 2; x <= b.x + 2; ++x)
             n += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
     return n;
+}
+
+// After a command that draws: the screen once each map rectangle (x1, y1, x2, y2) has more than
+// 20 pixels changed against `before`, the layout read again with it; waits up to 15 s, as a busy
+// machine may show the window's last paint a little after its layout is written.
+plat::gfx::Bitmap screenOnceDrawn(x11::Xvfb& xvfb, const std::string& layoutFile, Tlayout& layout,
+                                  const plat::gfx::Bitmap& before,
+                                  std::initializer_list<std::array<double, 4>> rects) {
+    plat::gfx::Bitmap after;
+    (void)waitFor(
+        [&] {
+            after = x11::screenshot(xvfb.display());
+            layout = Tlayout::read(layoutFile);
+            if (after.empty() || layout.mp <= 0)
+                return false;
+            for (const auto& r : rects)
+                if (changedPixels(layout, before, after, r[0], r[1], r[2], r[3]) <= 20)
+                    return false;
+            return true;
+        },
+        15s);
+    return after;
 }
 
 // Waits up to 20 s for the program's window to be shown with the key in its layout.
@@ -1093,16 +1116,9 @@ TEST_F(MainWindowX11, AScriptOverTheAutomationSocketAddsALayerAndAnObject) {
     auto changed = [&](double x1, double y1, double x2, double y2) {
         return changedPixels(layout, before, after, x1, y1, x2, y2);
     };
-    // A busy machine may show the window's last paint a little after its layout is written.
-    (void)waitFor(
-        [&] {
-            after = x11::screenshot(xvfb.display());
-            layout = Tlayout::read(layoutFile);
-            return !after.empty() && layout.mp > 0 &&
-                   changed(cx + 500, cy + 500, cx + 1500, cy + 1500) > 20 &&
-                   changed(cx - 1500, cy + 500, cx - 500, cy + 1500) > 20;
-        },
-        15s);
+    (void)screenOnceDrawn(
+        xvfb, layoutFile, layout, before,
+        {{cx + 500, cy + 500, cx + 1500, cy + 1500}, {cx - 1500, cy + 500, cx - 500, cy + 1500}});
     after = x11::screenshot(xvfb.display(), "quorvane_automation_layer_and_object.png");
     ASSERT_FALSE(after.empty());
     EXPECT_GT(changed(cx + 500, cy + 500, cx + 1500, cy + 1500), 20) << "the layer is not drawn";
@@ -1218,15 +1234,8 @@ TEST_F(MainWindowX11, ShortcutButtonsOverTheMapGoWhereTheySay) {
     auto changed = [&](double x1, double y1, double x2, double y2) {
         return changedPixels(layout, before, after, x1, y1, x2, y2);
     };
-    // A busy machine may show the window's last paint a little after its layout is written.
-    (void)waitFor(
-        [&] {
-            after = x11::screenshot(xvfb.display());
-            layout = Tlayout::read(layoutFile);
-            return !after.empty() && layout.mp > 0 && changed(10500, 13000, 11500, 14000) > 20 &&
-                   changed(8500, 13000, 9500, 14000) > 20;
-        },
-        15s);
+    (void)screenOnceDrawn(xvfb, layoutFile, layout, before,
+                          {{10500, 13000, 11500, 14000}, {8500, 13000, 9500, 14000}});
     after = x11::screenshot(xvfb.display(), "quorvane_shortcuts_and_script.png");
     ASSERT_FALSE(after.empty());
     ASSERT_TRUE(layout.boxes.count("shortcut 3"));
