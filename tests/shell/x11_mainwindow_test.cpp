@@ -47,6 +47,8 @@ struct Tlayout {
     // Lines of one number ("current tool").
     std::map<std::string, double> values;
     double cx = 0, cy = 0, mp = 0;
+    // The caption bar's status text (the project's file name, or "New project").
+    std::string status;
 
     static Tlayout read(const std::string& file) {
         Tlayout l;
@@ -56,6 +58,10 @@ struct Tlayout {
             if (eq == std::string::npos)
                 continue;
             const std::string key = line.substr(0, eq);
+            if (key == "status") {
+                l.status = line.substr(eq + 1);
+                continue;
+            }
             std::vector<double> v;
             std::istringstream values(line.substr(eq + 1));
             for (std::string part; std::getline(values, part, ',');)
@@ -402,16 +408,19 @@ bool awaitWindow(const std::string& layoutFile, const std::string& key, Tlayout&
 
 // Draws a line of two points across the map with the palette's line tool, then closes the
 // window with the caption's button: the exit dialog shows. Answers the dialog's layout.
-Tlayout drawAndAskToClose(const std::string& layoutFile, double y) {
+Tlayout drawAndAskToClose(const std::string& layoutFile, const std::string& project, double y) {
     Tlayout layout;
+    // The project given on the command line opens after the window shows; a line drawn before
+    // that would go with the empty project it replaces.
     EXPECT_TRUE(waitFor(
         [&] {
             layout = Tlayout::read(layoutFile);
             return layout.mp > 0 && layout.boxes.count("view") && layout.boxes.count("tool 7") &&
-                   mapStateOfProgram() == "IsViewable";
+                   layout.status.rfind(project, 0) == 0 && mapStateOfProgram() == "IsViewable";
         },
         20s))
-        << "the map page was not laid out";
+        << "the map page was not laid out with the project\n"
+        << plat::readWholeFile(layoutFile).value_or("");
     // The first view and its redraw come after the window shows.
     std::this_thread::sleep_for(1500ms);
     layout = Tlayout::read(layoutFile);
@@ -449,7 +458,7 @@ TEST_F(MainWindowX11, TheExitDialogSavesTheProjectOrDiscardsTheWorkingCopies) {
     {
         Program program(runHome.run + "stderr.txt", true, {dir + "p.geo"});
         ASSERT_TRUE(program.started());
-        const Tlayout layout = drawAndAskToClose(runHome.layoutFile, 14200);
+        const Tlayout layout = drawAndAskToClose(runHome.layoutFile, dir + "p.geo", 14200);
         ASSERT_TRUE(layout.boxes.count("exit projBut"))
             << plat::readWholeFile(runHome.run + "stderr.txt").value_or("");
         // Five buttons without the preserve choice: no "last" start project.
@@ -479,7 +488,7 @@ TEST_F(MainWindowX11, TheExitDialogSavesTheProjectOrDiscardsTheWorkingCopies) {
     {
         Program program(runHome.run + "stderr2.txt", true, {dir + "p.geo"});
         ASSERT_TRUE(program.started());
-        const Tlayout layout = drawAndAskToClose(runHome.layoutFile, 13000);
+        const Tlayout layout = drawAndAskToClose(runHome.layoutFile, dir + "p.geo", 13000);
         ASSERT_TRUE(layout.boxes.count("exit noBut"));
         ASSERT_TRUE(clickAt(layout.centreOf("exit noBut")));
         const std::optional<int> status = program.waitExit(10s);
