@@ -10,6 +10,7 @@
 #include "controls/r_edit.h"
 #include "controls/r_sidePanel_p.h"
 #include "coords/r_coords.h"
+#include "formats/r_gpx.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
@@ -65,6 +66,23 @@ std::string epsgName(int32_t epsg) {
         if (p.epsg == epsg && p.code != 10000)
             return p.name;
     return {};
+}
+
+// Whether a GPX file's centre lies outside the area of the project's projection; a file whose
+// box cannot be read is taken as inside.
+bool gpxOutside(const std::string& file) {
+    r_gpx::TgpxBox box;
+    if (!project || !project->layers || !r_gpx::GpxBounds(file, box))
+        return false;
+    return !validLL(project->projType, project->layers->epsgCode, (box.minLon + box.maxLon) / 2,
+                    (box.minLat + box.maxLat) / 2);
+}
+
+// The project takes raw latitude and longitude.
+void toLatLong() {
+    project->projType = 101;
+    project->layers->epsgCode = 4326;
+    project->layers->fIsLl = true;
 }
 
 // The side-bar section of a code, when the panel sits in a side bar.
@@ -509,7 +527,12 @@ bool TprojectPanel::clickNew(int32_t id, const std::string& hint) {
             folder = names.substr(0, bar);
             names = names.substr(bar + 1);
         }
+        const bool outside =
+            type == 146 &&
+            gpxOutside(folder.empty() ? names : (std::filesystem::path(folder) / names).string());
         startProject();
+        if (outside)
+            toLatLong();
         log("new project from " + names);
         const int32_t index =
             type == 211 ? layers.add(folder, names, chosen.table) : layers.add(folder, names);
@@ -537,7 +560,11 @@ bool TprojectPanel::clickNew(int32_t id, const std::string& hint) {
             message(word("general", "file not found") + ": \"" + source + "\"");
             return false;
         }
+        const bool outside =
+            !isFolder && os && os->getFileType(source) == 146 && gpxOutside(source);
         startProject();
+        if (outside)
+            toLatLong();
         if (recent)
             recent->add("layers", hint);
         pageChanged();

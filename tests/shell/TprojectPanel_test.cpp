@@ -272,6 +272,43 @@ TEST_F(ProjectPanel, NewProjectsFromFilesRecentSourcesAndWebTiles) {
     (void)first;
 }
 
+TEST_F(ProjectPanel, AGpxOutsideTheProjectionsAreaStartsALatitudeLongitudeProject) {
+    panel();
+    struct Row {
+        const char* name;
+        double lat;
+        double lon;
+        bool fromRecent;
+        bool latLong;
+    };
+    const Row rows[] = {
+        {"walk in England, picked", 52.5, -1.5, false, false},
+        {"walk in Spain, picked", 40.4, -3.7, false, true},
+        {"walk in Spain, recent", 40.4, -3.7, true, true},
+        {"walk in England, recent", 52.4, -1.4, true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        click(9, 98);
+        ASSERT_EQ(project->layers->epsgCode, 27700);
+        const std::string file = home->path() + "walk.gpx";
+        std::ofstream(file) << "<?xml version=\"1.0\"?><gpx><trk><trkseg>"
+                            << "<trkpt lat=\"" << r.lat << "\" lon=\"" << r.lon << "\"/>"
+                            << "<trkpt lat=\"" << r.lat + 0.01 << "\" lon=\"" << r.lon + 0.01
+                            << "\"/></trkseg></trk></gpx>";
+        if (r.fromRecent) {
+            click(1, 100, file);
+        } else {
+            picked = {file, ""};
+            click(1, 246);
+            EXPECT_FALSE(asked.back().multi);
+        }
+        EXPECT_EQ(project->layers->fIsLl, r.latLong);
+        EXPECT_EQ(project->layers->epsgCode, r.latLong ? 4326 : 27700);
+        EXPECT_EQ(project->projType, r.latLong ? 101 : 0);
+    }
+}
+
 TEST_F(ProjectPanel, LayerSettingsViewFallsBackOnBrokenValues) {
     panel();
     struct Row {
