@@ -4,6 +4,7 @@
 #include "MainWindowFixture.h"
 
 #include "controls/TeditPlus.h"
+#include "controls/TfontPick.h"
 #include "controls/TmenuItem3.h"
 #include "controls/TsideBar.h"
 #include "controls/Tsidemenu.h"
@@ -343,6 +344,19 @@ TEST_F(ProjectPanel, SaveAsOpenAndReloadTheLastProject) {
     EXPECT_EQ(project->title, "Survey");
     ASSERT_NE(tokenman, nullptr);
     EXPECT_EQ(tokenman->projectName, "Survey");
+    // Notes, copyright text and font reach the project and the token manager.
+    p.memo->setText("first line");
+    p.memo->onChange(p.memo);
+    EXPECT_EQ(project->notes, p.memo->getText());
+    EXPECT_EQ(tokenman->projectNotes, project->notes);
+    p.copyMemo->setText("(c) Survey");
+    p.copyMemo->onChange(p.copyMemo);
+    EXPECT_EQ(project->layers->copyrightmessages, p.copyMemo->getText());
+    p.fs->setname("DejaVu Sans");
+    p.fs->setSize(3.5);
+    p.fs->onChange(p.fs);
+    EXPECT_EQ(project->layers->copyrightFont, "DejaVu Sans");
+    EXPECT_DOUBLE_EQ(project->layers->copyrightFontSizeMM, 3.5);
 
     // Save as: the chosen name becomes the project's and the status.
     const std::string first = home->path() + "first.geo";
@@ -362,12 +376,22 @@ TEST_F(ProjectPanel, SaveAsOpenAndReloadTheLastProject) {
         EXPECT_EQ(runProgram({"python3", script, first}, home->path() + "py.log"), 0)
             << slurp(home->path() + "py.log");
     }
-    // The zip picker proposes the project's name with ".zip".
-    picked = {};
+    // The zip picker proposes the project's name with ".zip"; the archive holds the project.
+    const std::string zip = home->path() + "first.zip";
+    picked = {zip, ""};
     click(3, 302);
     ASSERT_FALSE(asked.empty());
-    EXPECT_EQ(asked.back().preset, home->path() + "first.zip");
+    EXPECT_EQ(asked.back().preset, zip);
     EXPECT_EQ(asked.back().type, 25);
+    ASSERT_TRUE(std::filesystem::exists(zip));
+    if (onPath("python3")) {
+        const std::string script = home->path() + "zip.py";
+        std::ofstream(script) << "import zipfile,sys\n"
+                                 "names=zipfile.ZipFile(sys.argv[1]).namelist()\n"
+                                 "sys.exit(0 if any(n.endswith('.geo') for n in names) else 3)\n";
+        EXPECT_EQ(runProgram({"python3", script, zip}, home->path() + "zip.log"), 0)
+            << slurp(home->path() + "zip.log");
+    }
 
     // Opening: a missing recent project names itself; a present one opens through the window.
     click(2, 1, home->path() + "none.geo");
