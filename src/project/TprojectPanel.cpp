@@ -39,8 +39,7 @@ std::string word(const std::string& group, const std::string& term) {
 }
 
 bool fileThere(const std::string& file) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(file, ec);
+    return os && os->FileExists(file);
 }
 
 // The file types offered for a new project, in menu order.
@@ -414,22 +413,11 @@ void TprojectPanel::layersCaption() {
 }
 
 int32_t TprojectPanel::projCodeOfEpsg(int32_t epsg) {
-    switch (epsg) {
-    case 2154:
-        return 500;
-    case 2157:
-        return 67;
-    case 4326:
+    // Only the menu's own presets are taken by code; the rest stay EPSG projections.
+    if (epsg == 4326)
         return 101;
-    case 27700:
-        return 0;
-    case 28992:
-        return 70;
-    case 29902:
-        return 66;
-    default:
-        return 10000;
-    }
+    const int32_t code = projFromEpsg(epsg);
+    return code == 0 || code == 66 || code == 67 || code == 70 || code == 500 ? code : 10000;
 }
 
 std::string TprojectPanel::zipName(const std::string& projectFile) {
