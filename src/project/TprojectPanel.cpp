@@ -10,6 +10,7 @@
 #include "controls/r_edit.h"
 #include "controls/r_sidePanel_p.h"
 #include "coords/r_coords.h"
+#include "editors/TcopyRightPanel.h"
 #include "formats/r_gpx.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
@@ -105,9 +106,7 @@ TprojectPanel::TprojectPanel(plat::ui::TComponent* aowner) : TQVcontrol(aowner) 
     memo = new TMemoPlus(copyTabs);
     memo->setParent(copyTabs);
     memo->onChange = {this, &TprojectPanel::doClick};
-    // The copyright block's text as plain lines until the copyright editor with its tokens
-    // exists.
-    copyMemo = new TMemoPlus(copyTabs);
+    copyMemo = new TcopyRightPanel(copyTabs);
     copyMemo->setParent(copyTabs);
     copyMemo->onChange = {this, &TprojectPanel::doClick};
     fs = new TfontSimple(copyTabs);
@@ -358,7 +357,7 @@ void TprojectPanel::reenter() {
     changing_ = true;
     nameedit->setText(project->title);
     memo->setText(project->notes);
-    copyMemo->setText(project->layers->copyrightmessages);
+    copyMemo->setBarText(project->layers->copyrightmessages);
     fs->setname(project->layers->copyrightFont);
     fs->setSize(project->layers->copyrightFontSizeMM);
     changing_ = false;
@@ -371,7 +370,7 @@ void TprojectPanel::pageChanged() {
         onPageChanged();
     if (project && project->layers) {
         changing_ = true;
-        copyMemo->setText(project->layers->copyrightmessages);
+        copyMemo->setBarText(project->layers->copyrightmessages);
         changing_ = false;
     }
     r_base::clearChanged();
@@ -486,7 +485,7 @@ void TprojectPanel::editChanged(plat::TObject* sender) {
         if (tokenman)
             tokenman->projectNotes = project->notes;
     } else if (sender == copyMemo) {
-        project->layers->copyrightmessages = copyMemo->getText();
+        project->layers->copyrightmessages = copyMemo->getBarText();
     } else if (sender == fs) {
         project->layers->copyrightFont = fs->fontname();
         project->layers->copyrightFontSizeMM = fs->sizeMM();

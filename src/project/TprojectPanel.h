@@ -8,6 +8,7 @@
 
 namespace qv {
 
+class TcopyRightPanel;
 class TeditPlus;
 class TfontSimple;
 class Tlayer;
@@ -45,8 +46,7 @@ public:
     Tsidemenu* sideMenu = nullptr;
     TeditPlus* nameedit = nullptr;
     TMemoPlus* memo = nullptr;
-    // The copyright text, one line of the map's copyright block per line.
-    TMemoPlus* copyMemo = nullptr;
+    TcopyRightPanel* copyMemo = nullptr;
     TfontSimple* fs = nullptr;
     Ttabs* copyTabs = nullptr;
     plat::TNotifyEvent onProjectChanged;

@@ -9,6 +9,7 @@
 #include "controls/TsideBar.h"
 #include "controls/Tsidemenu.h"
 #include "coords/r_coords.h"
+#include "editors/TcopyRightPanel.h"
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
@@ -353,9 +354,10 @@ TEST_F(ProjectPanel, SaveAsOpenAndReloadTheLastProject) {
     p.memo->onChange(p.memo);
     EXPECT_EQ(project->notes, p.memo->getText());
     EXPECT_EQ(tokenman->projectNotes, project->notes);
-    p.copyMemo->setText("(c) Survey");
+    // Copyright lines are kept as one text with "|" between them.
+    p.copyMemo->setBarText("(c) Survey|Crown copyright");
     p.copyMemo->onChange(p.copyMemo);
-    EXPECT_EQ(project->layers->copyrightmessages, p.copyMemo->getText());
+    EXPECT_EQ(project->layers->copyrightmessages, "(c) Survey|Crown copyright");
     p.fs->setname("DejaVu Sans");
     p.fs->setSize(3.5);
     p.fs->onChange(p.fs);
