@@ -17,6 +17,7 @@
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
 #include "page/TtokenMan.h"
+#include "project/Tlayer.h"
 #include "project/Tlayers.h"
 #include "project/Tproject.h"
 #include "project/TprojectPanel.h"
@@ -265,7 +266,9 @@ TEST_F(ProjectPanel, NewProjectsFromFilesRecentSourcesAndWebTiles) {
 
     // Open Street Map joins the project at the bottom and shows its place.
     click(1, 1001);
-    EXPECT_EQ(project->layers->getcount(), 2);
+    ASSERT_EQ(project->layers->getcount(), 2);
+    EXPECT_EQ(project->layers->getLayer(0)->predefined, 31);
+    EXPECT_EQ(project->layers->getLayer(1)->predefined, 0);
     EXPECT_EQ(layersCaption(), "2 layers");
     EXPECT_DOUBLE_EQ(form->mapPage->view->centrex, 250000);
     EXPECT_DOUBLE_EQ(form->mapPage->view->centrey, 250000);
