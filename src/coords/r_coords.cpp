@@ -3,6 +3,7 @@
 #include "platform/base/Utf8.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 
 namespace qv {
@@ -204,6 +205,40 @@ bool TlatLong2Codes::getLL(double& /*lon*/, double& /*lat*/, double /*x*/, doubl
 
 bool TlatLong2Codes::getXY(double /*lon*/, double /*lat*/, double& /*x*/, double& /*y*/) {
     return false;
+}
+
+} // namespace qv
+
+namespace qv {
+
+namespace {
+
+// Areas of use in degrees: west, south, east, north.
+struct Tarea {
+    int32_t epsg;
+    double west;
+    double south;
+    double east;
+    double north;
+};
+constexpr Tarea kAreas[] = {
+    {27700, -9.01, 49.75, 2.01, 61.01},  {29902, -10.56, 51.39, -5.34, 55.43},
+    {2157, -10.56, 51.39, -5.34, 55.43}, {28992, 3.2, 50.75, 7.22, 53.7},
+    {2154, -9.86, 41.15, 10.38, 51.56},  {3857, -180, -85.06, 180, 85.06},
+};
+
+} // namespace
+
+bool validLL(int32_t projection, int32_t epsg, double lon, double lat) {
+    if (!std::isfinite(lon) || !std::isfinite(lat) || std::fabs(lat) > 90 || std::fabs(lon) > 180)
+        return false;
+    if (projection == 99 || projection == 100 || projection == 101)
+        return true;
+    const int32_t code = projEpsg(projection, epsg);
+    for (const Tarea& a : kAreas)
+        if (a.epsg == code)
+            return lon >= a.west && lon <= a.east && lat >= a.south && lat <= a.north;
+    return true;
 }
 
 } // namespace qv

@@ -58,3 +58,12 @@ public:
 };
 
 } // namespace qv
+
+namespace qv {
+
+// Whether a place in degrees lies in the area of use of a projection (a projection code and,
+// for 10000, its EPSG code). Raw latitude and longitude and the undefined grid take every place
+// on the globe; an EPSG code without a known area takes every place too.
+[[nodiscard]] bool validLL(int32_t projection, int32_t epsg, double lon, double lat);
+
+} // namespace qv

@@ -578,26 +578,8 @@ void TVantorForm::showVersionNotice(const std::string& file) {
 }
 
 void TVantorForm::ProjectChanged() {
-    if (!mapPage)
-        return;
-    if (mapPage->selPage)
-        mapPage->selPage->clearLayer();
-    TtoolMan* tm = mapPage->drawman ? mapPage->drawman->toolMan.get() : nullptr;
-    if (tm && tm->snapper && tm->snapper->markers)
-        tm->snapper->markers->clear();
-    // The layout shows the palette unless the project asks for a clean screen.
-    if (mapPage->toolPick && mapPage->toolPick->visible() == project->cleanScreen) {
-        if (tm)
-            tm->supressRedraw = true;
-        mapPage->doResize(this);
-        if (tm)
-            tm->supressRedraw = false;
-    }
-    if (mapPage->drawman && project->layers)
-        mapPage->drawman->setms(project->layers->projectStyles.get());
-    if (mapPage->toolPick && project->layers)
-        mapPage->toolPick->setms(project->layers->projectStyles.get());
-    r_base::clearChanged();
+    if (mapPage)
+        mapPage->followProject();
 }
 
 namespace {

@@ -27,6 +27,7 @@
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
 #include "project/Tproject.h"
+#include "project/TprojectPanel.h"
 #include "project/TstyleChoice.h"
 #include "project/r_layers.h"
 #include "raster/TimageDir.h"
@@ -39,6 +40,7 @@
 #include "view/TbackUpLive.h"
 #include "view/TdrawMan.h"
 #include "view/TliveMan.h"
+#include "view/Tmarkers.h"
 #include "view/TnavOps.h"
 #include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
@@ -614,11 +616,10 @@ plat::ui::TControl* TmapPage2::makePanel(int32_t code, TsideItem* item) {
         live->si = item;
         return live;
     }
+    if (code == 1)
+        return makeProjectPanel(item);
     TmissingPanel* panel = nullptr;
     switch (code) {
-    case 1:
-        panel = new TprojectPanel(sidepanel);
-        break;
     case 4:
         panel = new TlayerPanel(sidepanel);
         break;
@@ -630,6 +631,83 @@ plat::ui::TControl* TmapPage2::makePanel(int32_t code, TsideItem* item) {
     }
     panel->item = item;
     return panel;
+}
+
+TprojectPanel* TmapPage2::makeProjectPanel(TsideItem* item) {
+    auto* panel = new TprojectPanel(sidepanel);
+    panel->si = item;
+    panel->onProjectChanged = {sidepanel, &TsidePanel::doProjectChanged};
+    panel->onMessage = [this](const std::string& text) { message(text); };
+    panel->onPageChanged = [this] {
+        followProject();
+        if (toolPick)
+            toolPick->projectChanged();
+        doMinimize(this);
+    };
+    panel->onFirstNavigate = [this](Tlayer* layer) {
+        if (layer)
+            doFirstNavigate(layer);
+    };
+    panel->onOpenProject = [this](const std::string& file) {
+        if (onOpenProject)
+            onOpenProject(file);
+    };
+    panel->onSaveImage = [this](int32_t kind, int32_t x, int32_t y) { saveImage(kind, x, y); };
+    panel->onShortcut = [this](int32_t id, int32_t x, int32_t y) {
+        if (shortMan)
+            shortMan->doCommand(id, x, y);
+    };
+    panel->onReloadLast = [this] {
+        TmacroRec rec;
+        rec.command = 62;
+        rec.filename = "reload last";
+        if (macroHub)
+            (void)macroHub->doMacro(rec);
+        else if (project)
+            project->reloadLast();
+    };
+    panel->onSetView = [this](double x, double y, double scale) {
+        view->centrex = x;
+        view->centrey = y;
+        view->setscale(scale);
+        doRedraw(this);
+    };
+    panel->onStatus = [this](const std::string& text) {
+        if (sidepanel->onCaption)
+            sidepanel->onCaption(text);
+        for (int32_t i = 0; form && i < 2 && i < form->tabCount(); ++i)
+            form->getTab(i)->currentStatusStr = text;
+    };
+    return panel;
+}
+
+void TmapPage2::followProject() {
+    if (!project)
+        return;
+    if (selPage)
+        selPage->clearLayer();
+    TtoolMan* tm = drawman ? drawman->toolMan.get() : nullptr;
+    if (tm && tm->snapper && tm->snapper->markers)
+        tm->snapper->markers->clear();
+    // The layout shows the palette unless the project asks for a clean screen.
+    if (toolPick && toolPick->visible() == project->cleanScreen) {
+        if (tm)
+            tm->supressRedraw = true;
+        doResize(this);
+        if (tm)
+            tm->supressRedraw = false;
+    }
+    if (drawman && project->layers)
+        drawman->setms(project->layers->projectStyles.get());
+    if (toolPick && project->layers)
+        toolPick->setms(project->layers->projectStyles.get());
+    r_base::clearChanged();
+}
+
+void TmapPage2::saveImage(int32_t kind, int32_t, int32_t) {
+    // The map image, PDF, print and overlay exports belong to the output subsystem, which is not
+    // built yet: the request is only logged.
+    log("saveImage " + std::to_string(kind) + ": the map export is not built yet");
 }
 
 TselPage2* TmapPage2::makeSelPage() {

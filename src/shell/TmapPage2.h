@@ -28,6 +28,7 @@ class TtabForm;
 class TtoolPick;
 class Tview;
 class TviewPanel;
+class TprojectPanel;
 
 // The Map tab's page: the map view, the drawing manager with its tool manager, the tool palette
 // and the side column (side bar, scale strip, notice strip) laid out along the left edge. It
@@ -101,6 +102,14 @@ public:
     void doNavigate(plat::TObject* sender);
     // Makes the panel of a side-bar item (1 Project, 3 Live layer, 4 Passive layers, 7 Styles).
     plat::ui::TControl* makePanel(int32_t code, TsideItem* item);
+    // Makes the Project item's panel, wired to the page.
+    TprojectPanel* makeProjectPanel(TsideItem* item);
+    // The page follows the open project: selection and markers cleared, the palette shown or
+    // hidden as the project asks, the project's styles taken, the project left unchanged.
+    void followProject();
+    // Saves the map as an image of the kind (calibrated JPEG, TIFF, BMP, PDF, vector extract,
+    // quick print, overlay) from the screen point.
+    void saveImage(int32_t kind, int32_t x, int32_t y);
     // Makes the selection page, hidden.
     TselPage2* makeSelPage();
     // Ctrl+Backspace on the map: the project before this one.

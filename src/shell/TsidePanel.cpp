@@ -392,6 +392,8 @@ void TsidePanel::doProjectChanged(plat::TObject* sender) {
         if (!(styleEditorVisible && styleEditorVisible()))
             open(4);
     } else {
+        if (auto* panel = dynamic_cast<TQVcontrol*>(projectPanel); panel && panel != sender)
+            panel->reenter();
         if (auto* panel = dynamic_cast<TQVcontrol*>(setPanel))
             panel->reenter();
         if (projectItem && projectItem->open())

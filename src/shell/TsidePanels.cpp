@@ -68,14 +68,6 @@ void TmissingPanel::paint() {
     flush();
 }
 
-TprojectPanel::TprojectPanel(plat::ui::TComponent* aowner)
-    : TmissingPanel(aowner, "Project",
-                    "Opening, saving and new projects from this panel are not built yet.") {}
-
-void TprojectPanel::doReloadLast() {
-    log("doReloadLast: the project stack is not built yet");
-}
-
 TlayerPanel::TlayerPanel(plat::ui::TComponent* aowner)
     : TmissingPanel(aowner, "Passive layers",
                     "The layer list, its menus and the layer editor are not built yet.") {}

@@ -33,17 +33,6 @@ private:
     std::string missing_;
 };
 
-// The Project item's panel. Opening, saving and creating projects from its menu, its fields and
-// the recent-project menu are not built yet.
-class TprojectPanel : public TmissingPanel {
-public:
-    QV_CLASS_NAMES(TprojectPanel, "r_projectPanel")
-    explicit TprojectPanel(plat::ui::TComponent* aowner);
-    // Opens the previous project of the project stack: the stack is not built yet, so this only
-    // logs the request.
-    void doReloadLast();
-};
-
 // The Passive layers item's panel. The layer list, its menus, the visibility by scale and the
 // layer editor it opens are not built yet.
 class TlayerPanel : public TmissingPanel {

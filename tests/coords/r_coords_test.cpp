@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qv {
 namespace {
@@ -84,6 +85,36 @@ TEST(ProjectionNames, OtherNamesAndCodes) {
     double lon = 0;
     double lat = 0;
     EXPECT_FALSE(ll.getLL(lon, lat, 1, 1));
+}
+
+TEST(ValidLL, PlacesInsideAndOutsideEachProjectionsArea) {
+    struct Row {
+        int32_t projection;
+        int32_t epsg;
+        double lon;
+        double lat;
+        bool valid;
+    };
+    const double nan = std::nan("");
+    const Row rows[] = {
+        {0, 27700, -1.5, 52.5, true},      // England on the British grid
+        {0, 27700, -3.7, 40.4, false},     // Madrid
+        {0, 27700, 2.35, 48.85, false},    // Paris
+        {66, 29902, -6.26, 53.35, true},   // Dublin on the Irish grid
+        {66, 29902, -1.5, 52.5, false},    // England is not
+        {10000, 2157, -6.26, 53.35, true}, // the Irish grid by its EPSG code
+        {70, 28992, 4.9, 52.37, true},     // Amsterdam
+        {500, 2154, 2.35, 48.85, true},    // Paris on Lambert-93
+        {69, 3857, 0, 86, false},          // beyond the pseudo-Mercator's edge
+        {101, 4326, -170, -80, true},      // anywhere for latitude and longitude
+        {99, 0, 120, 30, true},            // and for the undefined grid
+        {10000, 32630, -3.7, 40.4, true},  // a code without a known area
+        {101, 4326, 0, 91, false},         // off the globe
+        {0, 27700, nan, 52, false},        // not a number
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(validLL(r.projection, r.epsg, r.lon, r.lat), r.valid)
+            << r.projection << " " << r.epsg << " " << r.lon << " " << r.lat;
 }
 
 } // namespace

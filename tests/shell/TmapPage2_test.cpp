@@ -16,6 +16,7 @@
 #include "project/Tlayer.h"
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
+#include "project/TprojectPanel.h"
 #include "raster/TimageDir.h"
 #include "shell/TlivelayerPanel.h"
 #include "shell/TscalePanel.h"
@@ -326,7 +327,6 @@ TEST_F(MapPage, EachSideItemOpensWithItsPanel) {
     const Row rows[] = {
         {7, "Styles", &TsidePanel::setPanel},
         {4, "Passive layers", &TsidePanel::layerPanel},
-        {1, "Project", &TsidePanel::projectPanel},
     };
     // No panel is made before its item first opens.
     for (const Row& r : rows)
@@ -347,7 +347,10 @@ TEST_F(MapPage, EachSideItemOpensWithItsPanel) {
         side.open(r.code);
         EXPECT_EQ(side.*r.slot, panel);
     }
-    EXPECT_NE(dynamic_cast<TprojectPanel*>(side.projectPanel), nullptr);
+    // Opening the layers item made the project panel with it.
+    auto* projectPanel = dynamic_cast<TprojectPanel*>(side.projectPanel);
+    ASSERT_NE(projectPanel, nullptr);
+    EXPECT_EQ(projectPanel->si, side.find(1));
     EXPECT_NE(dynamic_cast<TlayerPanel*>(side.layerPanel), nullptr);
     EXPECT_NE(dynamic_cast<TsetPanel*>(side.setPanel), nullptr);
 
