@@ -981,34 +981,4 @@ int32_t TmarkerEdit::execute(Tgob* amarker, int32_t x, int32_t y) {
     return r == mrOk ? 1 : 0;
 }
 
-TtoolDlg::TtoolDlg(TQVini* toolsini) : ini(toolsini) {}
-
-bool TtoolDlg::execute(int32_t x, int32_t y) {
-    return TmodalControl::execute(x, y) == mrOk;
-}
-
-TbufferDlg::TbufferDlg(TQVini* toolsini, TgobArray* collection)
-    : TtoolDlg(toolsini), g(collection) {
-    if (ini) {
-        bufferwidth = ini->readFloat("options", "buffer width", bufferwidth);
-        bufferOption = ini->readInteger("options", "buffer option", bufferOption);
-        retainOriginals =
-            ini->readInteger("options", "retain originals", retainOriginals ? 1 : 0) != 0;
-    }
-}
-
-TcutDlg::TcutDlg(TQVini* toolsini) : TtoolDlg(toolsini) {
-    if (ini) {
-        cutterwidth = ini->readFloat("options", "cutter width", cutterwidth);
-        cutterOption = ini->readInteger("options", "cutter option", cutterOption);
-    }
-}
-
-TmergeDlg::TmergeDlg(TQVini* toolsini, TgobArray* liveG) : TtoolDlg(toolsini), g(liveG) {}
-
-ToverlapDlg::ToverlapDlg(TQVini* toolsini) : TtoolDlg(toolsini) {
-    if (ini)
-        sliverSize = ini->readFloat("options", "sliver size", sliverSize);
-}
-
 } // namespace qv

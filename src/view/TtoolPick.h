@@ -444,49 +444,4 @@ public:
     int32_t execute(Tgob* amarker, int32_t x, int32_t y);
 };
 
-// The small dialogs of the tool menu's commands: each opens at a screen point, answers true on
-// OK and keeps its results, read first from the tool options file. Their edits belong to the
-// object edit panels, which are not built yet: the results are the fields below.
-class TtoolDlg : public TmodalControl {
-public:
-    QV_CLASS_NAMES(TtoolDlg, "r_toolDlgs")
-    explicit TtoolDlg(TQVini* toolsini);
-    TQVini* ini = nullptr;
-    // True on OK.
-    bool execute(int32_t x, int32_t y);
-};
-
-class TbufferDlg : public TtoolDlg {
-public:
-    QV_CLASS_NAMES(TbufferDlg, "r_toolDlgs")
-    TbufferDlg(TQVini* toolsini, TgobArray* collection);
-    TgobArray* g = nullptr;
-    double bufferwidth = 10;
-    int32_t bufferOption = 0;
-    bool retainOriginals = true;
-};
-
-class TcutDlg : public TtoolDlg {
-public:
-    QV_CLASS_NAMES(TcutDlg, "r_toolDlgs")
-    explicit TcutDlg(TQVini* toolsini);
-    double cutterwidth = 1;
-    int32_t cutterOption = 0;
-};
-
-class TmergeDlg : public TtoolDlg {
-public:
-    QV_CLASS_NAMES(TmergeDlg, "r_toolDlgs")
-    TmergeDlg(TQVini* toolsini, TgobArray* liveG);
-    TgobArray* g = nullptr;
-    std::vector<int32_t> results;
-};
-
-class ToverlapDlg : public TtoolDlg {
-public:
-    QV_CLASS_NAMES(ToverlapDlg, "r_toolDlgs")
-    explicit ToverlapDlg(TQVini* toolsini);
-    double sliverSize = 0;
-};
-
 } // namespace qv
