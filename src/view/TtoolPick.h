@@ -431,17 +431,4 @@ public:
     void doResize(plat::TObject* sender);
 };
 
-// The marker editor: execute answers -1 when the user asks to delete the marker (its Delete
-// button), 1 on OK and 0 on Cancel. Its fields (caption, radius, colour, units) belong to the
-// object edit panels, which are not built yet.
-class TmarkerEdit : public TmodalControl {
-public:
-    QV_CLASS_NAMES(TmarkerEdit, "r_gobEdit")
-    TmarkerEdit();
-    ~TmarkerEdit() override;
-    Tbutton* delBut = nullptr;
-    Tgob* marker = nullptr;
-    int32_t execute(Tgob* amarker, int32_t x, int32_t y);
-};
-
 } // namespace qv
