@@ -295,7 +295,6 @@ TmergeDlg::TmergeDlg(TComponent* aowner, TgobArray* collection, TQVini* toolsini
         for (int32_t i = 0; i < cols.count(); ++i)
             optBox->add(word("utility", "with same value of") + " \"" + cols.getName(i) + "\"", i);
     }
-    captions = {{optBox, word("utility", "merge adjacent polygons") + "...", ""}};
     h = std::min(optBox->getNheight(), gp(200));
     start(82);
     setBounds(left(), top(), width(), height() + h);
@@ -354,6 +353,15 @@ bool TmergeDlg::accept() {
     if (ini)
         writeToolText(*ini, "merge", text);
     return true;
+}
+
+void TmergeDlg::paint() {
+    TtoolDlg::paint();
+    // The list's label stands above it.
+    plat::gfx::Canvas& c = canvas();
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+    c.textOut(optBox->left(), optBox->top() - gp(18),
+              word("utility", "merge adjacent polygons") + "...");
 }
 
 void TmergeDlg::layOut() {

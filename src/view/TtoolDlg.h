@@ -132,6 +132,7 @@ protected:
     void load() override;
     bool accept() override;
     void layOut() override;
+    void paint() override;
 };
 
 // Removing slivers: whether to, and up to which area.
