@@ -4,6 +4,7 @@
 #include "controls/TcolourButton.h"
 #include "controls/TcomboBox.h"
 #include "controls/Tedit.h"
+#include "controls/r_edit_p.h"
 #include "foundation/TQVini.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
@@ -14,7 +15,6 @@
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Application.h"
-#include "view/TtoolDlg.h"
 
 #include <charconv>
 #include <cmath>
@@ -22,20 +22,13 @@
 namespace qv {
 
 using namespace plat::ui;
+using namespace r_edit_detail;
 
 namespace {
 
 // The modal result of the Delete button.
 constexpr int32_t deleteResult = 100;
 constexpr int32_t kMetres = 2;
-
-int32_t gp(double v) {
-    return os ? os->gp(v) : plat::round32(v);
-}
-
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
 
 // Radius units offered: code and name of word group "units".
 constexpr std::pair<int32_t, const char*> kUnits[] = {
@@ -125,8 +118,8 @@ void TmarkerEdit::doPreShow(plat::TObject*) {
     const xyrec p = gob->xy[0][0];
     const bool degrees = p.x >= -180 && p.x <= 180 && p.y >= -90 && p.y <= 90;
     const int32_t decimals = degrees ? 8 : 2;
-    xedit->settext(os ? os->DoubleToStr(decimals, p.x) : Tos::DoubleToStrUK(decimals, p.x));
-    yedit->settext(os ? os->DoubleToStr(decimals, p.y) : Tos::DoubleToStrUK(decimals, p.y));
+    xedit->settext(fixedText(decimals, p.x));
+    yedit->settext(fixedText(decimals, p.y));
     hBox->setIndex(0);
     hBox->setselid(gob->hJustify());
     radiusEdit->settext(gob->rawValue(0));
@@ -149,12 +142,12 @@ void TmarkerEdit::doClick(plat::TObject*) {
     // A box that is not a finite number leaves its coordinate as it was.
     xyrec& p = gob->xy[0][0];
     double v = 0;
-    if (readUserNumber(xedit->gettext(), v)) {
+    if (readNumber(xedit->gettext(), v)) {
         p.x = v;
         gob->x1 = v;
         gob->x2 = v;
     }
-    if (readUserNumber(yedit->gettext(), v)) {
+    if (readNumber(yedit->gettext(), v)) {
         p.y = v;
         gob->y1 = v;
         gob->y2 = v;
@@ -166,9 +159,7 @@ void TmarkerEdit::paint() {
     if (!fontman)
         return;
     plat::gfx::Canvas& c = canvas();
-    c.font().setName(os ? os->fontname() : std::string("Arial"));
-    c.font().setSize(os ? os->fontsize() : 8);
-    c.font().setStyle(0);
+    uiFont(c);
     c.font().setColor(0);
     fontman->CaptionL(c, xedit, word("style", "X ordinate"));
     fontman->CaptionR(c, xedit, word("units", "metres"));

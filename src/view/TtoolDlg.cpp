@@ -4,6 +4,7 @@
 #include "controls/TcheckBox.h"
 #include "controls/Tedit.h"
 #include "controls/TlistBox.h"
+#include "controls/r_edit_p.h"
 #include "foundation/TQVini.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
@@ -21,16 +22,9 @@
 namespace qv {
 
 using namespace plat::ui;
+using namespace r_edit_detail;
 
 namespace {
-
-int32_t gp(double v) {
-    return os ? os->gp(v) : plat::round32(v);
-}
-
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
 
 // The merge list's fixed rows and the words that stand for them in the settings.
 struct MergeKey {
@@ -43,14 +37,6 @@ constexpr MergeKey kMergeKeys[] = {{-10, "caption", "with same caption"},
                                    {-2, "style number", "with same style number"}};
 
 } // namespace
-
-bool readUserNumber(const std::string& text, double& value) {
-    double r = 0;
-    if (!(os ? os->StrToDouble(text, r) : Tos::StrToDoubleUK(text, r)) || !std::isfinite(r))
-        return false;
-    value = r;
-    return true;
-}
 
 std::string userNumberText(double value) {
     return os ? os->DoubleToString(2, value) : Tos::DoubleToStringUK(2, value);
@@ -109,9 +95,7 @@ void TtoolDlg::paint() {
     if (!fontman)
         return;
     plat::gfx::Canvas& c = canvas();
-    c.font().setName(os ? os->fontname() : std::string("Arial"));
-    c.font().setSize(os ? os->fontsize() : 8);
-    c.font().setStyle(0);
+    uiFont(c);
     c.font().setColor(0);
     for (const Caption& k : captions) {
         if (!k.left.empty())
@@ -146,7 +130,7 @@ void TcutDlg::load() {
 
 void TcutDlg::doWidthChange(plat::TObject*) {
     double w = 0;
-    if (!readUserNumber(wedit->gettext(), w))
+    if (!readNumber(wedit->gettext(), w))
         w = 0;
     optBox->setEnabled(w > 0);
 }
@@ -154,7 +138,7 @@ void TcutDlg::doWidthChange(plat::TObject*) {
 bool TcutDlg::accept() {
     double w = 0;
     // A negative width would cut nothing sensible: refused as the palette refuses it.
-    if (!readUserNumber(wedit->gettext(), w) || w < 0)
+    if (!readNumber(wedit->gettext(), w) || w < 0)
         return false;
     cutterwidth = w;
     cutterOption = std::max(optBox->getItemId(), 0);
@@ -231,7 +215,7 @@ void TbufferDlg::load() {
 
 void TbufferDlg::doWidthChange(plat::TObject*) {
     double w = 0;
-    okbut->setEnabled(readUserNumber(wedit->gettext(), w) && w > 0);
+    okbut->setEnabled(readNumber(wedit->gettext(), w) && w > 0);
 }
 
 void TbufferDlg::doListClick(plat::TObject*) {
@@ -242,7 +226,7 @@ void TbufferDlg::doListClick(plat::TObject*) {
 bool TbufferDlg::accept() {
     double w = 0;
     // OK is enabled only for a width above 0: any other width is refused, also through Enter.
-    if (!readUserNumber(wedit->gettext(), w) || !(w > 0))
+    if (!readNumber(wedit->gettext(), w) || !(w > 0))
         return false;
     retainOriginals = true;
     bufferwidth = w;
@@ -392,7 +376,7 @@ void ToverlapDlg::load() {
 
 void ToverlapDlg::doSizeChange(plat::TObject*) {
     double v = 0;
-    okbut->setEnabled(readUserNumber(slivedit->gettext(), v));
+    okbut->setEnabled(readNumber(slivedit->gettext(), v));
 }
 
 void ToverlapDlg::doSlivClick(plat::TObject*) {
@@ -402,7 +386,7 @@ void ToverlapDlg::doSlivClick(plat::TObject*) {
 bool ToverlapDlg::accept() {
     double v = 0;
     if (slivBox->checked()) {
-        if (!readUserNumber(slivedit->gettext(), v))
+        if (!readNumber(slivedit->gettext(), v))
             return false;
         if (ini)
             (void)writeToolReal(*ini, "sliver size", v);

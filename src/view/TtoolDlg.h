@@ -60,8 +60,6 @@ protected:
     std::vector<Caption> captions;
 };
 
-// A number typed in the user's format; false for any text that is not a finite number.
-[[nodiscard]] bool readUserNumber(const std::string& text, double& value);
 // At most two decimals in the user's format.
 [[nodiscard]] std::string userNumberText(double value);
 
