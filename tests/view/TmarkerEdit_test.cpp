@@ -3,6 +3,7 @@
 #include "controls/TcolourButton.h"
 #include "controls/TcomboBox.h"
 #include "controls/Tedit.h"
+#include "foundation/PythonPeer.h"
 #include "foundation/Tunits.h"
 #include "foundation/r_base.h"
 #include "platform/ui/Screen.h"
@@ -139,6 +140,19 @@ TEST_F(MarkerEditor, OkWritesTheMarkerAndTheUnitPreference) {
     EXPECT_EQ(r_base::settings().readString("preferences", "marker unit", ""),
               units->LongUnitsName(1));
     EXPECT_EQ(markers().getitem(markers().add("N", 5, 5))->rawValue(2), "1");
+    // As another reader of the settings file sees it.
+    TQVini& settings = r_base::settings();
+    ASSERT_TRUE(settings.save());
+    int status = 0;
+    const std::string out =
+        runPython(home->path(),
+                  "import configparser,sys\n"
+                  "c=configparser.ConfigParser(strict=False,interpolation=None)\n"
+                  "c.read(sys.stdin.read().strip())\n"
+                  "print(c['preferences']['marker unit'])\n",
+                  settings.fname, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, units->LongUnitsName(1) + "\n");
 }
 
 TEST_F(MarkerEditor, DeleteAndCancelLeaveTheMarkerAlone) {
