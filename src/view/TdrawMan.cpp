@@ -34,6 +34,7 @@
 #include "view/TactionMan.h"
 #include "view/TbackUpLive.h"
 #include "view/TliveMan.h"
+#include "view/TmarkerEdit.h"
 #include "view/Tmarkers.h"
 #include "view/TtoolMan.h"
 #include "view/TtoolMenu.h"
@@ -787,6 +788,7 @@ void TdrawMan::doEditMarker(plat::TObject* sender) {
     const TPoint screen =
         fpanel->clientToScreen(TPoint{fpanel->view->cursorx, fpanel->view->cursory});
     TmarkerEdit editor;
+    editor.view = fpanel->view.get();
     const int32_t r = editor.execute(marker, screen.x, screen.y);
     Tsnapper& sn = *toolMan->snapper;
     if (r == -1) {

@@ -18,6 +18,7 @@
 #include "view/TbackUpLive.h"
 #include "view/TliveMan.h"
 #include "view/Tmarkers.h"
+#include "view/TtoolDlg.h"
 #include "view/TtoolMan.h"
 #include "view/TtoolMenu.h"
 #include "view/TtoolPick.h"
@@ -222,7 +223,7 @@ void TdrawMan::doMenu(plat::TObject*) {
             held.owned = false;
             if (Tgob* ob = g ? g->getItem(sn->snapIndex) : nullptr)
                 held.addKeeping(ob);
-            TbufferDlg dlg(toolMan->toolsini.get(), &held);
+            TbufferDlg dlg(nullptr, &held, toolMan->toolsini.get());
             if (dlg.execute(mx, my)) {
                 am->pendingIndex = sn->snapIndex;
                 am->pendingValue = dlg.bufferwidth;
@@ -234,7 +235,7 @@ void TdrawMan::doMenu(plat::TObject*) {
         break;
     case 123:
         if (snapper()) {
-            TcutDlg dlg(toolMan->toolsini.get());
+            TcutDlg dlg(nullptr, toolMan->toolsini.get());
             if (dlg.execute(mx, my)) {
                 am->pendingIndex = sn->snapIndex;
                 am->pendingValue = dlg.cutterwidth;
@@ -244,7 +245,7 @@ void TdrawMan::doMenu(plat::TObject*) {
         }
         break;
     case 128: {
-        TmergeDlg dlg(toolMan->toolsini.get(), g);
+        TmergeDlg dlg(nullptr, g, toolMan->toolsini.get());
         if (dlg.execute(mx, my)) {
             am->attCodes = dlg.results;
             am->execute(item);
@@ -253,7 +254,7 @@ void TdrawMan::doMenu(plat::TObject*) {
     }
     case 130:
         if (snapper()) {
-            ToverlapDlg dlg(toolMan->toolsini.get());
+            ToverlapDlg dlg(nullptr, toolMan->toolsini.get());
             if (dlg.execute(mx, my)) {
                 am->selG = toolMenu->itemParentHint == "selection" ? sn->selG.get() : nullptr;
                 am->pendingValue = dlg.sliverSize;

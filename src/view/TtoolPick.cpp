@@ -36,13 +36,6 @@ namespace qv {
 
 using namespace plat::ui;
 
-namespace {
-
-// The modal result of the marker editor's Delete button.
-constexpr int32_t deleteResult = 100;
-
-} // namespace
-
 namespace toolpick {
 
 std::string word(const std::string& group, const std::string& term) {
@@ -962,53 +955,6 @@ void TgobEdit::doButton(plat::TObject* sender) {
         onQuitEdit.raise(sender);
     else if (sender == delBut)
         onDelete.raise(sender);
-}
-
-TmarkerEdit::TmarkerEdit() {
-    delBut = new Tbutton(this);
-    delBut->setParent(this);
-    delBut->setCaption(word("general", "Delete"));
-    delBut->modalResult = deleteResult;
-}
-
-TmarkerEdit::~TmarkerEdit() = default;
-
-int32_t TmarkerEdit::execute(Tgob* amarker, int32_t x, int32_t y) {
-    marker = amarker;
-    const int32_t r = TmodalControl::execute(x, y);
-    if (r == deleteResult)
-        return -1;
-    return r == mrOk ? 1 : 0;
-}
-
-TtoolDlg::TtoolDlg(TQVini* toolsini) : ini(toolsini) {}
-
-bool TtoolDlg::execute(int32_t x, int32_t y) {
-    return TmodalControl::execute(x, y) == mrOk;
-}
-
-TbufferDlg::TbufferDlg(TQVini* toolsini, TgobArray* collection)
-    : TtoolDlg(toolsini), g(collection) {
-    if (ini) {
-        bufferwidth = ini->readFloat("options", "buffer width", bufferwidth);
-        bufferOption = ini->readInteger("options", "buffer option", bufferOption);
-        retainOriginals =
-            ini->readInteger("options", "retain originals", retainOriginals ? 1 : 0) != 0;
-    }
-}
-
-TcutDlg::TcutDlg(TQVini* toolsini) : TtoolDlg(toolsini) {
-    if (ini) {
-        cutterwidth = ini->readFloat("options", "cutter width", cutterwidth);
-        cutterOption = ini->readInteger("options", "cutter option", cutterOption);
-    }
-}
-
-TmergeDlg::TmergeDlg(TQVini* toolsini, TgobArray* liveG) : TtoolDlg(toolsini), g(liveG) {}
-
-ToverlapDlg::ToverlapDlg(TQVini* toolsini) : TtoolDlg(toolsini) {
-    if (ini)
-        sliverSize = ini->readFloat("options", "sliver size", sliverSize);
 }
 
 } // namespace qv

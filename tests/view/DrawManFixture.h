@@ -108,7 +108,8 @@ protected:
     virtual void writeToolOptions() {
         std::ofstream(configFolder() + "tool options.ini")
             << "[options]\npolygon uid=5555\nbuffer width=25\nbuffer option=2\n"
-               "retain originals=0\ncutter width=3\ncutter option=1\nsliver size=0.5\n";
+               "retain original polygons=no\ntemp cutter width=3\ntemp cutter option=1\n"
+               "sliver size=0.5\n";
     }
     Tgob* addPoint(double x, double y) { return liveG.add(1, Txyvalues{{x, y}}); }
     Tgob* addLine() { return liveG.add(2, Txyvalues{{990, 1990}, {1010, 2010}}); }

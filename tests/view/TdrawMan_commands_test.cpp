@@ -195,8 +195,9 @@ TEST_F(Commands, DialogValuesReachTheActionManagerOnlyOnOk) {
          [](auto& r) {
              EXPECT_EQ(r.pendingIndex, 1);
              EXPECT_DOUBLE_EQ(r.pendingValue, 25);
-             EXPECT_EQ(r.pendingOption, 2);
-             EXPECT_FALSE(r.pendingRetain);
+             // Object 1 is a line: its first option, and its originals kept.
+             EXPECT_EQ(r.pendingOption, 10);
+             EXPECT_TRUE(r.pendingRetain);
          }},
         {121, "TbufferDlg", "", [](auto& r) { EXPECT_DOUBLE_EQ(r.pendingValue, 25); }},
         {123, "TcutDlg", "",
@@ -205,7 +206,7 @@ TEST_F(Commands, DialogValuesReachTheActionManagerOnlyOnOk) {
              EXPECT_DOUBLE_EQ(r.pendingValue, 3);
              EXPECT_EQ(r.pendingOption, 1);
          }},
-        {128, "TmergeDlg", "", [](auto& r) { EXPECT_TRUE(r.attCodes.empty()); }},
+        {128, "TmergeDlg", "", [](auto& r) { EXPECT_EQ(r.attCodes, std::vector<int32_t>{-99}); }},
         {130, "ToverlapDlg", "selection",
          [sel](auto& r) {
              EXPECT_EQ(r.selG, sel);

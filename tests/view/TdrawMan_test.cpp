@@ -11,6 +11,7 @@
 #include "project/Tlivelayer.h"
 #include "render/TvecDraw.h"
 #include "storage/Tcolumns.h"
+#include "view/TmarkerEdit.h"
 #include "view/TmetaClip.h"
 #include "view/TnavOps.h"
 #include "view/TviewHistory.h"
