@@ -381,56 +381,6 @@ private:
     void paintSelectCaptions(plat::gfx::Canvas& c);
 };
 
-// The caption page of the object editor.
-class TcaptionPage : public TqvObject {
-public:
-    QV_CLASS_NAMES(TcaptionPage, "r_gobEdit")
-    int32_t vertexMoves = 0;
-    void doMoveVertex(plat::TObject* sender);
-};
-
-// The object editor laid over the map page's side panel: its style, caption and attribute pages
-// belong to the object edit panels, which are not built yet. Here it holds the object, its
-// Finish, Delete and "Revert to original" buttons (Finish raises onQuitEdit and Delete onDelete,
-// each with the button as sender) and the fields the drawing manager sets.
-class TgobEdit : public TQVcontrol {
-public:
-    QV_CLASS_NAMES(TgobEdit, "r_gobEdit")
-
-    TgobEdit(plat::ui::TComponent* aowner, TmicroStyle* ms);
-    ~TgobEdit() override;
-
-    TmicroStyle* ms = nullptr;
-    Tview* view = nullptr;
-    TbackUpLive* backUp = nullptr;
-    TtoolMan* toolMan = nullptr;
-    std::vector<std::string> fieldOptions;
-    int32_t fieldID = 0;
-    bool isNew = false;
-    bool changed = false;
-    Tgob* fgob = nullptr;
-    Tbutton* finishBut = nullptr;
-    Tbutton* delBut = nullptr;
-    Tbutton* revBut = nullptr;
-    std::unique_ptr<TcaptionPage> ce;
-    int32_t finishCalls = 0;
-    int32_t modifyCalls = 0;
-    TNotifyEvent onQuitEdit;
-    TNotifyEvent onDelete;
-    TNotifyEvent onChange;
-    TNotifyEvent onStyleChange;
-    TNotifyEvent onNeedRedrawlive;
-    TNotifyEvent onNeedStyleName;
-
-    void setms(TmicroStyle* value) { ms = value; }
-    void setGob(Tgob* value);
-    void setToolMan(TtoolMan* value) { toolMan = value; }
-    void finish();
-    void doModifyGob(plat::TObject* sender);
-    void doButton(plat::TObject* sender);
-    void doResize(plat::TObject* sender);
-};
-
 // The marker editor: execute answers -1 when the user asks to delete the marker (its Delete
 // button), 1 on OK and 0 on Cancel. Its fields (caption, radius, colour, units) belong to the
 // object edit panels, which are not built yet.

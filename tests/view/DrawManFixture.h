@@ -24,6 +24,7 @@
 #include "view/TactionMan.h"
 #include "view/TbackUpLive.h"
 #include "view/TdrawMan.h"
+#include "view/TgobEdit.h"
 #include "view/TliveMan.h"
 #include "view/Tmarkers.h"
 #include "view/TtoolMan.h"
