@@ -588,6 +588,7 @@ TgobEdit& TdrawMan::makeEditor() {
     } else {
         ge->setms(fms);
     }
+    ge->styleChoice = styleChoice();
     return *ge;
 }
 
@@ -705,6 +706,11 @@ void TdrawMan::doEditMode(plat::TObject* sender) {
 void TdrawMan::doFinishEdit(plat::TObject* sender) {
     if (!ge)
         return;
+    // A revert keeps the edit going: only the editor's place is restored.
+    if (sender == ge->revBut) {
+        layoutEditor();
+        return;
+    }
     if (sender == ge->finishBut)
         toolMan->getEditOps().doQuitEdit();
     else if (sender == ge->delBut)

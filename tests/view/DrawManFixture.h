@@ -4,6 +4,7 @@
 
 #include "controls/TQVbutton.h"
 #include "controls/TlistBox.h"
+#include "controls/TmenuItem3.h"
 #include "foundation/TQVini.h"
 #include "foundation/ThitList.h"
 #include "foundation/Thitrec.h"
