@@ -173,12 +173,14 @@ void TgobEdit::setGob(Tgob* value) {
     indexChanged = false;
     const int32_t option = styleOption();
     if (side) {
-        if (ce) {
-            ce->isNew = isNew;
-            ce->init(fgob);
-        }
+        // The style chooser first: the caption section reads the style it chose.
         if (gse2)
             gse2->setgob(fgob);
+        if (ce) {
+            ce->isNew = isNew;
+            ce->setMli(gse2 ? gse2->currentMli : nullptr);
+            ce->init(fgob);
+        }
         setHidden();
         side->refreshHeight();
         TsideItem* open = side->getSel();
