@@ -31,8 +31,10 @@
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
 #include "styles/TtextMan.h"
+#include "view/TCaptionEdit.h"
 #include "view/TactionMan.h"
 #include "view/TbackUpLive.h"
+#include "view/TgobEdit.h"
 #include "view/TliveMan.h"
 #include "view/TmarkerEdit.h"
 #include "view/Tmarkers.h"
@@ -587,6 +589,7 @@ TgobEdit& TdrawMan::makeEditor() {
     } else {
         ge->setms(fms);
     }
+    ge->styleChoice = styleChoice();
     return *ge;
 }
 
@@ -704,6 +707,11 @@ void TdrawMan::doEditMode(plat::TObject* sender) {
 void TdrawMan::doFinishEdit(plat::TObject* sender) {
     if (!ge)
         return;
+    // A revert keeps the edit going: only the editor's place is restored.
+    if (sender == ge->revBut) {
+        layoutEditor();
+        return;
+    }
     if (sender == ge->finishBut)
         toolMan->getEditOps().doQuitEdit();
     else if (sender == ge->delBut)

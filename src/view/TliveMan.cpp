@@ -138,6 +138,14 @@ bool TliveMan::findCaption(Tgob* gob, captionBoxRec& rec) const {
     return false;
 }
 
+captionBoxRec* TliveMan::captionFor(const Tgob* gob) {
+    for (captionBoxRec& r : captionBoxes) {
+        if (r.gob == gob)
+            return &r;
+    }
+    return nullptr;
+}
+
 void TliveMan::clearRedrawRect() {
     fedgeG.clear();
     used = false;

@@ -123,6 +123,9 @@ public:
     int32_t findOrAddToVis(Tgob* gob);
     void removeFromVis(Tgob* gob);
     bool findCaption(Tgob* gob, captionBoxRec& rec) const;
+    // The caption box of the object as last drawn, for a change made in place (valid until the
+    // next redraw), or none.
+    [[nodiscard]] captionBoxRec* captionFor(const Tgob* gob);
 
     // The whole-view redraw leaving out excludeGob.
     void RedrawLive();

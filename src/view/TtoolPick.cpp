@@ -20,6 +20,7 @@
 #include "platform/sys/TStringList.h"
 #include "platform/ui/WinApi.h"
 #include "view/TbackUpLive.h"
+#include "view/TgobEdit.h"
 #include "view/TliveMan.h"
 #include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
@@ -903,58 +904,6 @@ void TtoolPick::paintButtons(plat::gfx::Canvas& c) {
 void TtoolPick::invalidateBox(const TRect& r) {
     if (!r.isEmpty())
         plat::ui::invalidateRect(handle(), &r, false);
-}
-
-void TcaptionPage::doMoveVertex(plat::TObject*) {
-    ++vertexMoves;
-}
-
-TgobEdit::TgobEdit(TComponent* aowner, TmicroStyle* ams)
-    : TQVcontrol(aowner), ms(ams), ce(std::make_unique<TcaptionPage>()) {
-    auto button = [this](const std::string& caption) {
-        auto* b = new Tbutton(this);
-        b->setParent(this);
-        b->setCaption(caption);
-        b->onClick = {this, &TgobEdit::doButton};
-        return b;
-    };
-    finishBut = button(word("edit", "Finish"));
-    delBut = button(word("edit", "Delete"));
-    revBut = button(word("edit", "Revert to original"));
-    onResize = {this, &TgobEdit::doResize};
-    withBackground = true;
-    colour = dlgColour;
-    setVisible(false);
-}
-
-TgobEdit::~TgobEdit() = default;
-
-void TgobEdit::doResize(plat::TObject*) {
-    const int32_t half = std::max((width() - 12) / 2, 1);
-    finishBut->setBounds(4, 4, half, 22);
-    delBut->setBounds(8 + half, 4, half, 22);
-    revBut->setBounds(4, 30, std::max(width() - 8, 1), 22);
-}
-
-void TgobEdit::setGob(Tgob* value) {
-    fgob = value;
-    changed = false;
-}
-
-void TgobEdit::finish() {
-    ++finishCalls;
-}
-
-void TgobEdit::doModifyGob(plat::TObject*) {
-    ++modifyCalls;
-    changed = true;
-}
-
-void TgobEdit::doButton(plat::TObject* sender) {
-    if (sender == finishBut)
-        onQuitEdit.raise(sender);
-    else if (sender == delBut)
-        onDelete.raise(sender);
 }
 
 } // namespace qv

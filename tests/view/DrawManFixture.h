@@ -4,6 +4,7 @@
 
 #include "controls/TQVbutton.h"
 #include "controls/TlistBox.h"
+#include "controls/TmenuItem3.h"
 #include "foundation/TQVini.h"
 #include "foundation/ThitList.h"
 #include "foundation/Thitrec.h"
@@ -24,6 +25,7 @@
 #include "view/TactionMan.h"
 #include "view/TbackUpLive.h"
 #include "view/TdrawMan.h"
+#include "view/TgobEdit.h"
 #include "view/TliveMan.h"
 #include "view/Tmarkers.h"
 #include "view/TtoolMan.h"

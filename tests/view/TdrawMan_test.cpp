@@ -150,7 +150,7 @@ TEST_F(DrawMan, AToolChangeSetsTheToolHelpEditorAndFocusInOrder) {
     Tgob* p = addPoint(1000, 2000);
     dm->toolMan->onNewObject.raise(p);
     ASSERT_NE(dm->ge, nullptr);
-    const int finishes = dm->ge->finishCalls;
+    ASSERT_EQ(dm->ge->fgob, p);
     std::vector<std::string> seen;
     struct Probe {
         TdrawMan* d;
@@ -158,7 +158,7 @@ TEST_F(DrawMan, AToolChangeSetsTheToolHelpEditorAndFocusInOrder) {
         std::vector<std::string>* seen;
         void on(plat::TObject*) {
             seen->push_back("changeTool tool=" + std::to_string(d->toolMan->ftool) +
-                            " key=" + p->key + " finished=" + std::to_string(d->ge->finishCalls));
+                            " key=" + p->key + " finished=" + (d->ge->fgob ? "no" : "yes"));
         }
     } probe{dm.get(), pick, &seen};
     dm->onChangeTool = {&probe, &Probe::on};
@@ -166,8 +166,7 @@ TEST_F(DrawMan, AToolChangeSetsTheToolHelpEditorAndFocusInOrder) {
     pick->ftool = 12;
     dm->doTool(pick);
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0], "changeTool tool=12 key=" + dm->toolMan->fhelp +
-                           " finished=" + std::to_string(finishes + 1));
+    EXPECT_EQ(seen[0], "changeTool tool=12 key=" + dm->toolMan->fhelp + " finished=yes");
     EXPECT_EQ(panel->fops, dm->toolMan->editOps.get());
     EXPECT_GT(dm->toolMan->refreshes, refreshes) << "selecting the edit tool repaints the view";
 }
@@ -460,7 +459,8 @@ TEST_F(NewObjects, FinishOnAnUnchangedObjectOnlyRefreshesAndDeleteRemovesIt) {
     dm->toolMan->onNewObject.raise(b);
     changed.n = 0;
     redrawn.n = 0;
-    clickOn(*dm->ge->delBut);
+    // "Delete this object" of the editor's order menu.
+    dm->ge->doClick(dm->ge->root->getMi(4));
     EXPECT_FALSE(dm->ge->visible());
     EXPECT_EQ(liveG.count(), 1);
     EXPECT_EQ(liveG.IndexOf(b), -1);
@@ -589,8 +589,10 @@ TEST_F(Editing, EditModeShowsTheEditorAndLeavingItPutsThePanelsBack) {
     EXPECT_FALSE(dm->ge->isNew);
     EXPECT_EQ(dm->ge->fgob, a);
     EXPECT_EQ(scale->top(), 60);
+    ASSERT_TRUE(dm->toolMan->getEditOps().onModifyGob);
     dm->toolMan->getEditOps().onModifyGob.raise(a);
-    EXPECT_EQ(dm->ge->modifyCalls, 1);
+    EXPECT_EQ(dm->ge->fgob, a);
+    EXPECT_FALSE(dm->ge->changed);
     dm->toolMan->editOps->pendingTool = 31;
     dm->quitEditMode();
     EXPECT_FALSE(dm->ge->visible());
