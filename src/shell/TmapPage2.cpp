@@ -24,6 +24,8 @@
 #include "platform/ui/WinApi.h"
 #include "project/Tlayer.h"
 #include "project/TlayerFile.h"
+#include "project/TlayerItem.h"
+#include "project/TlayerPanel.h"
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
 #include "project/Tproject.h"
@@ -614,13 +616,12 @@ plat::ui::TControl* TmapPage2::makePanel(int32_t code, TsideItem* item) {
         live->si = item;
         return live;
     }
+    if (code == 4)
+        return makeLayerPanel(item);
     TmissingPanel* panel = nullptr;
     switch (code) {
     case 1:
         panel = new TprojectPanel(sidepanel);
-        break;
-    case 4:
-        panel = new TlayerPanel(sidepanel);
         break;
     case 7:
         panel = new TsetPanel(sidepanel);
@@ -630,6 +631,78 @@ plat::ui::TControl* TmapPage2::makePanel(int32_t code, TsideItem* item) {
     }
     panel->item = item;
     return panel;
+}
+
+TlayerPanel* TmapPage2::makeLayerPanel(TsideItem* item) {
+    auto* panel = new TlayerPanel(sidepanel);
+    panel->si = item;
+    panel->view = view;
+    if (item)
+        panel->onChangeheight = {item, &TsideItem::doChangeHeight};
+    panel->maxHeight = [this] { return sidepanel ? sidepanel->getMaxHeight() : 0; };
+    panel->editorLayer = [this]() -> const Tlayer* {
+        return layerEdit && layerEdit->visible() ? layerEdit->layer : nullptr;
+    };
+    panel->onHideEditor = {this, &TmapPage2::doHideLayerEdit};
+    panel->onEditRow = {this, &TmapPage2::doEditLayerRow};
+    panel->mapHoldsWork = [] {
+        const Tlayer* live = project && project->layers ? project->layers->livelayer : nullptr;
+        return live && live->fg && live->fg->getcount() > 0;
+    };
+    panel->onFirstNavigate = {this, &TmapPage2::doFirstNavigate};
+    panel->onRedraw = {this, &TmapPage2::doLayersChanged};
+    panel->onFreeEditor = {this, &TmapPage2::doFreeLayerEdit};
+    return panel;
+}
+
+void TmapPage2::doHideLayerEdit(plat::TObject*) {
+    if (layerEdit) {
+        layerEdit->setVisible(false);
+        layerEdit->isHidden = true;
+    }
+}
+
+void TmapPage2::doFreeLayerEdit(plat::TObject*) {
+    delete layerEdit;
+    layerEdit = nullptr;
+}
+
+void TmapPage2::doLayersChanged(plat::TObject* sender) {
+    if (project)
+        project->redraw();
+    if (toolPick)
+        toolPick->doChanged(sender);
+}
+
+void TmapPage2::doEditLayerRow(plat::TObject* sender) {
+    auto* row = dynamic_cast<TlayerItem*>(sender);
+    auto* panel = dynamic_cast<TlayerPanel*>(sidepanel ? sidepanel->layerPanel : nullptr);
+    if (!row || !row->flayer || !panel)
+        return;
+    if (!layerEdit) {
+        layerEdit = new TlayerEdit(this);
+        layerEdit->setParent(this);
+        layerEdit->onHide = {panel, &TlayerPanel::doHideDlg};
+    }
+    TlayerEdit& e = *layerEdit;
+    if (e.visible() && e.layer == row->flayer) {
+        // A second click on the name closes the editor, and the row's menu waits a moment.
+        e.setVisible(false);
+        e.isHidden = true;
+        row->setsel(false);
+        row->markHidden();
+        row->invalidate();
+        return;
+    }
+    e.setlayer(row->flayer);
+    const TPoint p = screenToClient(panel->clientToScreen({panel->width() + 3, 0}));
+    const TPoint r = screenToClient(row->clientToScreen({0, 0}));
+    e.setBounds(p.x, std::max(r.y, 0), e.width(), e.height());
+    e.setVisible(true);
+    e.isHidden = false;
+    e.reenter();
+    e.bringToFront();
+    row->invalidate();
 }
 
 TselPage2* TmapPage2::makeSelPage() {

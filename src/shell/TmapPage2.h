@@ -15,6 +15,7 @@ class TbackupPanel;
 class TchildPanel;
 class TdrawMan;
 class TlayerEdit;
+class TlayerPanel;
 class TselPage2;
 class TshortGroup;
 class TshortMan;
@@ -101,6 +102,13 @@ public:
     void doNavigate(plat::TObject* sender);
     // Makes the panel of a side-bar item (1 Project, 3 Live layer, 4 Passive layers, 7 Styles).
     plat::ui::TControl* makePanel(int32_t code, TsideItem* item);
+    // The layers panel over the project's layers, its rows opening the page's layer editor.
+    TlayerPanel* makeLayerPanel(TsideItem* item);
+    void doEditLayerRow(plat::TObject* sender);
+    void doHideLayerEdit(plat::TObject* sender);
+    void doFreeLayerEdit(plat::TObject* sender);
+    // After the layers panel changed a layer: the map and the palette follow.
+    void doLayersChanged(plat::TObject* sender);
     // Makes the selection page, hidden.
     TselPage2* makeSelPage();
     // Ctrl+Backspace on the map: the project before this one.

@@ -14,6 +14,7 @@
 #include "objects/Tgob.h"
 #include "objects/r_DraFile.h"
 #include "project/Tlayer.h"
+#include "project/TlayerPanel.h"
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
 #include "raster/TimageDir.h"
@@ -325,7 +326,6 @@ TEST_F(MapPage, EachSideItemOpensWithItsPanel) {
     };
     const Row rows[] = {
         {7, "Styles", &TsidePanel::setPanel},
-        {4, "Passive layers", &TsidePanel::layerPanel},
         {1, "Project", &TsidePanel::projectPanel},
     };
     // No panel is made before its item first opens.
@@ -348,7 +348,17 @@ TEST_F(MapPage, EachSideItemOpensWithItsPanel) {
         EXPECT_EQ(side.*r.slot, panel);
     }
     EXPECT_NE(dynamic_cast<TprojectPanel*>(side.projectPanel), nullptr);
-    EXPECT_NE(dynamic_cast<TlayerPanel*>(side.layerPanel), nullptr);
+    // The layers item makes the layers panel, hosted by its item.
+    EXPECT_EQ(side.layerPanel, nullptr);
+    side.open(4);
+    auto* layers = dynamic_cast<TlayerPanel*>(side.layerPanel);
+    ASSERT_NE(layers, nullptr);
+    ASSERT_NE(layers->si, nullptr);
+    EXPECT_EQ(layers->si->code, 4);
+    EXPECT_EQ(layers->parent(), layers->si);
+    side.open(1);
+    side.open(4);
+    EXPECT_EQ(side.layerPanel, layers);
     EXPECT_NE(dynamic_cast<TsetPanel*>(side.setPanel), nullptr);
 
     // The live-layer panel is made on its item's first opening and kept.
