@@ -15,6 +15,7 @@
 #include "navigation/TselPage2.h"
 #include "objects/TgobArray.h"
 #include "platform/sys/FileIO.h"
+#include "project/TlayerPanel.h"
 #include "project/TlayerReport.h"
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"

@@ -24,6 +24,8 @@
 #include "platform/ui/WinApi.h"
 #include "project/Tlayer.h"
 #include "project/TlayerFile.h"
+#include "project/TlayerItem.h"
+#include "project/TlayerPanel.h"
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
 #include "project/Tproject.h"
@@ -618,11 +620,10 @@ plat::ui::TControl* TmapPage2::makePanel(int32_t code, TsideItem* item) {
     }
     if (code == 1)
         return makeProjectPanel(item);
+    if (code == 4)
+        return makeLayerPanel(item);
     TmissingPanel* panel = nullptr;
     switch (code) {
-    case 4:
-        panel = new TlayerPanel(sidepanel);
-        break;
     case 7:
         panel = new TsetPanel(sidepanel);
         break;
@@ -708,6 +709,78 @@ void TmapPage2::saveImage(int32_t kind, int32_t, int32_t) {
     // The map image, PDF, print and overlay exports belong to the output subsystem, which is not
     // built yet: the request is only logged.
     log("saveImage " + std::to_string(kind) + ": the map export is not built yet");
+}
+
+TlayerPanel* TmapPage2::makeLayerPanel(TsideItem* item) {
+    auto* panel = new TlayerPanel(sidepanel);
+    panel->si = item;
+    panel->view = view;
+    if (item)
+        panel->onChangeheight = {item, &TsideItem::doChangeHeight};
+    panel->maxHeight = [this] { return sidepanel ? sidepanel->getMaxHeight() : 0; };
+    panel->editorLayer = [this]() -> const Tlayer* {
+        return layerEdit && layerEdit->visible() ? layerEdit->layer : nullptr;
+    };
+    panel->onHideEditor = {this, &TmapPage2::doHideLayerEdit};
+    panel->onEditRow = {this, &TmapPage2::doEditLayerRow};
+    panel->mapHoldsWork = [] {
+        const Tlayer* live = project && project->layers ? project->layers->livelayer : nullptr;
+        return live && live->fg && live->fg->getcount() > 0;
+    };
+    panel->onFirstNavigate = {this, &TmapPage2::doFirstNavigate};
+    panel->onRedraw = {this, &TmapPage2::doLayersChanged};
+    panel->onFreeEditor = {this, &TmapPage2::doFreeLayerEdit};
+    return panel;
+}
+
+void TmapPage2::doHideLayerEdit(plat::TObject*) {
+    if (layerEdit) {
+        layerEdit->setVisible(false);
+        layerEdit->isHidden = true;
+    }
+}
+
+void TmapPage2::doFreeLayerEdit(plat::TObject*) {
+    delete layerEdit;
+    layerEdit = nullptr;
+}
+
+void TmapPage2::doLayersChanged(plat::TObject* sender) {
+    if (project)
+        project->redraw();
+    if (toolPick)
+        toolPick->doChanged(sender);
+}
+
+void TmapPage2::doEditLayerRow(plat::TObject* sender) {
+    auto* row = dynamic_cast<TlayerItem*>(sender);
+    auto* panel = dynamic_cast<TlayerPanel*>(sidepanel ? sidepanel->layerPanel : nullptr);
+    if (!row || !row->flayer || !panel)
+        return;
+    if (!layerEdit) {
+        layerEdit = new TlayerEdit(this);
+        layerEdit->setParent(this);
+        layerEdit->onHide = {panel, &TlayerPanel::doHideDlg};
+    }
+    TlayerEdit& e = *layerEdit;
+    if (e.visible() && e.layer == row->flayer) {
+        // A second click on the name closes the editor, and the row's menu waits a moment.
+        e.setVisible(false);
+        e.isHidden = true;
+        row->setsel(false);
+        row->markHidden();
+        row->invalidate();
+        return;
+    }
+    e.setlayer(row->flayer);
+    const TPoint p = screenToClient(panel->clientToScreen({panel->width() + 3, 0}));
+    const TPoint r = screenToClient(row->clientToScreen({0, 0}));
+    e.setBounds(p.x, std::max(r.y, 0), e.width(), e.height());
+    e.setVisible(true);
+    e.isHidden = false;
+    e.reenter();
+    e.bringToFront();
+    row->invalidate();
 }
 
 TselPage2* TmapPage2::makeSelPage() {

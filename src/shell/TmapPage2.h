@@ -15,6 +15,7 @@ class TbackupPanel;
 class TchildPanel;
 class TdrawMan;
 class TlayerEdit;
+class TlayerPanel;
 class TselPage2;
 class TshortGroup;
 class TshortMan;
@@ -110,6 +111,13 @@ public:
     // Saves the map as an image of the kind (calibrated JPEG, TIFF, BMP, PDF, vector extract,
     // quick print, overlay) from the screen point.
     void saveImage(int32_t kind, int32_t x, int32_t y);
+    // The layers panel over the project's layers, its rows opening the page's layer editor.
+    TlayerPanel* makeLayerPanel(TsideItem* item);
+    void doEditLayerRow(plat::TObject* sender);
+    void doHideLayerEdit(plat::TObject* sender);
+    void doFreeLayerEdit(plat::TObject* sender);
+    // After the layers panel changed a layer: the map and the palette follow.
+    void doLayersChanged(plat::TObject* sender);
     // Makes the selection page, hidden.
     TselPage2* makeSelPage();
     // Ctrl+Backspace on the map: the project before this one.

@@ -68,10 +68,6 @@ void TmissingPanel::paint() {
     flush();
 }
 
-TlayerPanel::TlayerPanel(plat::ui::TComponent* aowner)
-    : TmissingPanel(aowner, "Passive layers",
-                    "The layer list, its menus and the layer editor are not built yet.") {}
-
 TsetPanel::TsetPanel(plat::ui::TComponent* aowner)
     : TmissingPanel(aowner, "Styles",
                     "The style list and the style-set editor are not built yet.") {}

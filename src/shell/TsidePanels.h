@@ -33,16 +33,6 @@ private:
     std::string missing_;
 };
 
-// The Passive layers item's panel. The layer list, its menus, the visibility by scale and the
-// layer editor it opens are not built yet.
-class TlayerPanel : public TmissingPanel {
-public:
-    QV_CLASS_NAMES(TlayerPanel, "r_layerPanel")
-    explicit TlayerPanel(plat::ui::TComponent* aowner);
-    void update() { invalidate(); }
-    void RefreshVisibility() { invalidate(); }
-};
-
 // The Styles item's panel. The style list, the style-set editor and the per-tool styles are not
 // built yet.
 class TsetPanel : public TmissingPanel {

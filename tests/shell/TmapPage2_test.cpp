@@ -14,6 +14,7 @@
 #include "objects/Tgob.h"
 #include "objects/r_DraFile.h"
 #include "project/Tlayer.h"
+#include "project/TlayerPanel.h"
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
 #include "project/TprojectPanel.h"
@@ -326,7 +327,6 @@ TEST_F(MapPage, EachSideItemOpensWithItsPanel) {
     };
     const Row rows[] = {
         {7, "Styles", &TsidePanel::setPanel},
-        {4, "Passive layers", &TsidePanel::layerPanel},
     };
     // No panel is made before its item first opens.
     for (const Row& r : rows)
@@ -347,11 +347,21 @@ TEST_F(MapPage, EachSideItemOpensWithItsPanel) {
         side.open(r.code);
         EXPECT_EQ(side.*r.slot, panel);
     }
-    // Opening the layers item made the project panel with it.
+    // The layers item makes the layers panel, hosted by its item; the project item the
+    // project panel.
+    EXPECT_EQ(side.layerPanel, nullptr);
+    side.open(4);
+    auto* layers = dynamic_cast<TlayerPanel*>(side.layerPanel);
+    ASSERT_NE(layers, nullptr);
+    ASSERT_NE(layers->si, nullptr);
+    EXPECT_EQ(layers->si->code, 4);
+    EXPECT_EQ(layers->parent(), layers->si);
+    side.open(1);
     auto* projectPanel = dynamic_cast<TprojectPanel*>(side.projectPanel);
     ASSERT_NE(projectPanel, nullptr);
     EXPECT_EQ(projectPanel->si, side.find(1));
-    EXPECT_NE(dynamic_cast<TlayerPanel*>(side.layerPanel), nullptr);
+    side.open(4);
+    EXPECT_EQ(side.layerPanel, layers);
     EXPECT_NE(dynamic_cast<TsetPanel*>(side.setPanel), nullptr);
 
     // The live-layer panel is made on its item's first opening and kept.

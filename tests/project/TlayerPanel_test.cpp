@@ -1,0 +1,379 @@
+#include "controls/SidePanelFixture.h"
+
+#include "controls/TVscrollControl2.h"
+#include "controls/TmenuItem3.h"
+#include "controls/TsideBar.h"
+#include "controls/Tsidemenu.h"
+#include "controls/r_sidePanel_p.h"
+#include "foundation/Tview.h"
+#include "objects/TgobArray.h"
+#include "project/Tlayer.h"
+#include "project/TlayerItem.h"
+#include "project/TlayerPanel.h"
+#include "project/Tlayers.h"
+#include "project/r_layers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv::test {
+namespace {
+
+using sidepanel::gp;
+
+// The panel on the form over a layer list of its own, in a side item.
+class TlayerPanelTest : public SidePanelFixture {
+public:
+    void edited(plat::TObject* sender) { editRows.push_back(dynamic_cast<TlayerItem*>(sender)); }
+    void redrawn(plat::TObject*) { ++redraws; }
+    void firstView(plat::TObject* sender) { firstLayers.push_back(dynamic_cast<Tlayer*>(sender)); }
+
+protected:
+    void SetUp() override {
+        SidePanelFixture::SetUp();
+        layers = std::make_unique<Tlayers>();
+        item = std::make_unique<TsideItem>(form.get());
+        panel = std::make_unique<TlayerPanel>(form.get());
+        panel->layers = layers.get();
+        panel->si = item.get();
+        panel->view = &view;
+        panel->onEditRow = {this, &TlayerPanelTest::edited};
+        panel->onRedraw = {this, &TlayerPanelTest::redrawn};
+        panel->onFirstNavigate = {this, &TlayerPanelTest::firstView};
+        panel->mapHoldsWork = [this] { return liveWork; };
+        panel->onPick = [this](const std::vector<int32_t>& types, bool several, bool folder,
+                               std::string& table) {
+            asked.push_back({types, several, folder});
+            table = pickTable;
+            return pickAnswer;
+        };
+        panel->setBounds(0, 0, 220, 100);
+        app->processMessages();
+    }
+    void TearDown() override {
+        panel.reset();
+        item.reset();
+        layers.reset();
+        SidePanelFixture::TearDown();
+    }
+    void addLayers(int n) {
+        for (int i = 0; i < n; ++i) {
+            Tlayer* l = layers->getLayer(layers->add());
+            l->name = "L" + std::to_string(layers->getcount() - 1);
+            l->ftype = 1;
+            l->fileClass = 1;
+        }
+    }
+    // The layer names from the bottom.
+    [[nodiscard]] std::string order() const {
+        std::string out;
+        for (int32_t i = 0; i < layers->getcount(); ++i)
+            out += (i ? " " : "") + layers->getLayer(i)->name;
+        return out;
+    }
+
+    std::unique_ptr<Tlayers> layers;
+    std::unique_ptr<TsideItem> item;
+    std::unique_ptr<TlayerPanel> panel;
+    Tview view;
+    bool liveWork = false;
+    std::vector<TlayerItem*> editRows;
+    int redraws = 0;
+    std::vector<Tlayer*> firstLayers;
+    struct Asked {
+        std::vector<int32_t> types;
+        bool several = false;
+        bool folder = false;
+        bool operator==(const Asked&) const = default;
+    };
+    std::vector<Asked> asked;
+    std::string pickAnswer;
+    std::string pickTable;
+
+    // A side-menu choice as the side menu reports it.
+    void choose(int32_t top, int32_t id, const std::string& hint = "") {
+        TmenuItem3 node;
+        node.id = id;
+        node.hint = hint;
+        panel->sidemenu->ftopid = top;
+        panel->sidemenu->fid = id;
+        panel->sidemenu->fsel = &node;
+        panel->doClick(panel->sidemenu);
+        panel->sidemenu->fsel = nullptr;
+    }
+};
+
+TEST_F(TlayerPanelTest, rowsShowTheTopLayerFirstAndTheSubCaptionCountsThem) {
+    struct Case {
+        int layers;
+        const char* subcaption;
+    };
+    const int32_t menuH = panel->sidemenu->naturalHeight();
+    const int32_t rowH = gp(18);
+    for (const Case& c : {Case{0, ""}, Case{1, "1 layer"}, Case{3, "3 layers"}}) {
+        layers->clear();
+        addLayers(c.layers);
+        panel->update();
+        EXPECT_EQ(item->fsubcaption, c.subcaption);
+        ASSERT_EQ(panel->a.size(), static_cast<size_t>(c.layers));
+        EXPECT_EQ(panel->listPanel->visible(), c.layers > 0);
+        EXPECT_EQ(panel->height(), menuH + c.layers * rowH) << c.layers << " layers";
+        for (int i = 0; i < c.layers; ++i) {
+            const TlayerItem& row = *panel->a[static_cast<size_t>(i)];
+            EXPECT_EQ(row.index, i);
+            EXPECT_EQ(row.flayer, layers->getLayer(i));
+            EXPECT_EQ(row.top(), (c.layers - 1 - i) * rowH) << "the top layer's row first";
+            EXPECT_EQ(row.height(), rowH);
+        }
+    }
+}
+
+TEST_F(TlayerPanelTest, aLongListIsCutToTheSideBarLessOneRow) {
+    const int32_t menuH = panel->sidemenu->naturalHeight();
+    const int32_t rowH = gp(18);
+    panel->maxHeight = [&] { return menuH + 5 * rowH; };
+    addLayers(10);
+    int changes = 0;
+    struct Counter {
+        int* n;
+        void bump(plat::TObject*) { ++*n; }
+    } counter{&changes};
+    panel->onChangeheight = {&counter, &Counter::bump};
+    panel->update();
+    EXPECT_EQ(panel->listPanel->height(), 4 * rowH);
+    EXPECT_EQ(panel->height(), menuH + 4 * rowH);
+    EXPECT_EQ(changes, 1);
+    EXPECT_LT(panel->listPanel->fpanel->width(), panel->width()) << "the scroll bar's room";
+    for (TlayerItem* row : panel->a)
+        EXPECT_EQ(row->width(), panel->listPanel->fpanel->width());
+    panel->update();
+    EXPECT_EQ(changes, 1) << "the same height raises no change";
+}
+
+TEST_F(TlayerPanelTest, dropsMoveTheDraggedLayerByTheTargetsHalf) {
+    struct Case {
+        const char* what;
+        int dragged, target; // layer indexes; -1 for no row
+        bool topHalf;
+        const char* order;
+    };
+    const std::vector<Case> cases = {
+        // The top row never marks its upper half.
+        {"second from top onto the top row", 2, 3, false, "L0 L1 L3 L2"},
+        {"second from top onto the top row, its half set anyway", 2, 3, true, "L0 L1 L3 L2"},
+        {"onto the upper half of the row below", 2, 1, true, "L0 L2 L1 L3"},
+        {"onto the upper half of a row further down", 3, 1, true, "L0 L1 L3 L2"},
+        {"onto the lower half of the row below", 2, 1, false, "L0 L2 L1 L3"},
+        {"top onto the bottom row's lower half", 3, 0, false, "L3 L0 L1 L2"},
+        {"onto itself", 2, 2, true, "L0 L1 L2 L3"},
+        {"outside every row", 2, -1, false, "L0 L1 L2 L3"},
+    };
+    for (const Case& c : cases) {
+        layers->clear();
+        addLayers(4);
+        panel->update();
+        TlayerItem* dragged = panel->a[static_cast<size_t>(c.dragged)];
+        TlayerItem* target = c.target < 0 ? nullptr : panel->a[static_cast<size_t>(c.target)];
+        if (target)
+            target->overTopHalf = c.topHalf;
+        panel->doStartDrop(dragged);
+        panel->doDrop(target);
+        EXPECT_EQ(order(), c.order) << c.what;
+        EXPECT_EQ(panel->dropLayer, nullptr);
+        for (size_t i = 0; i < panel->a.size(); ++i)
+            EXPECT_EQ(panel->a[i]->flayer, layers->getLayer(static_cast<int32_t>(i))) << c.what;
+    }
+}
+
+TEST_F(TlayerPanelTest, aDropAfterTheDraggedLayerWentAwayChangesNothing) {
+    addLayers(3);
+    panel->update();
+    TlayerItem* dragged = panel->a[2];
+    TlayerItem* target = panel->a[0];
+    panel->doStartDrop(dragged);
+    // A macro removed the dragged layer meanwhile; the row still points at it.
+    layers->a.erase(layers->a.begin() + 2);
+    panel->doDrop(target);
+    EXPECT_EQ(order(), "L0 L1");
+    EXPECT_EQ(panel->dropLayer, nullptr);
+}
+
+TEST_F(TlayerPanelTest, aClickOnTheBoxTogglesTheLayerAndOnTheNameOpensTheEditor) {
+    addLayers(2);
+    panel->update();
+    TlayerItem& row = *panel->a[1];
+    TlayerItem& other = *panel->a[0];
+    other.setsel(true);
+    row.hit = 1;
+    panel->doClick(&row);
+    EXPECT_TRUE(row.flayer->fhidden);
+    EXPECT_EQ(redraws, 1);
+    EXPECT_FALSE(row.selected());
+    EXPECT_FALSE(other.selected());
+    panel->doClick(&row);
+    EXPECT_FALSE(row.flayer->fhidden);
+
+    row.hit = 2;
+    panel->doClick(&row);
+    EXPECT_TRUE(row.selected());
+    EXPECT_EQ(editRows, std::vector<TlayerItem*>{&row});
+
+    // An invalid layer's box is no zone: the click only clears the selection.
+    row.flayer->valid = false;
+    row.hit = 0;
+    panel->doClick(&row);
+    EXPECT_FALSE(row.selected());
+    EXPECT_FALSE(row.flayer->fhidden);
+}
+
+TEST_F(TlayerPanelTest, theFirstLayerSetsTheViewOnlyOnAnEmptyMap) {
+    view.centrex = 5;
+    view.centrey = 6;
+    view.setscale(777);
+    liveWork = true;
+    panel->checkCentre();
+    EXPECT_EQ(view.centrex, 5) << "the live layer holds objects";
+    liveWork = false;
+    panel->checkCentre();
+    EXPECT_EQ(view.centrex, 100000);
+    EXPECT_EQ(view.centrey, 100000);
+    EXPECT_DOUBLE_EQ(view.scale(), 10000);
+
+    addLayers(1);
+    panel->checkCentre();
+    EXPECT_EQ(firstLayers, std::vector<Tlayer*>{layers->getLayer(0)});
+    addLayers(1);
+    view.centrex = 5;
+    panel->checkCentre();
+    EXPECT_EQ(firstLayers.size(), 1U) << "two layers never move the view";
+    EXPECT_EQ(view.centrex, 5);
+}
+
+TEST_F(TlayerPanelTest, aLayerSettingsFileSetsTheViewFromItsViewSection) {
+    struct Case {
+        const char* section;
+        double x, y, scale;
+    };
+    const std::vector<Case> cases = {
+        {"[view]\ncentre x=350000\ncentre y=420000\nscale=25000\n", 350000, 420000, 25000},
+        {"[other]\na=1\n", 100000, 100000, 10000},
+        {"[view]\ncentre x=nan\ncentre y=inf\nscale=0\n", 100000, 100000, 10000},
+        {"[view]\ncentre x=1e999\ncentre y=2\nscale=abc\n", 100000, 100000, 10000},
+        {"[view]\ncentre x=1\ncentre y=2\nscale=-5\n", 1, 2, 10000},
+    };
+    addLayers(1);
+    const std::string file = home->path() + "one.QVlayer";
+    for (const Case& c : cases) {
+        std::ofstream(file) << c.section;
+        panel->checkCentre(file);
+        EXPECT_DOUBLE_EQ(view.centrex, c.x) << c.section;
+        EXPECT_DOUBLE_EQ(view.centrey, c.y) << c.section;
+        EXPECT_DOUBLE_EQ(view.scale(), c.scale) << c.section;
+    }
+}
+
+TEST_F(TlayerPanelTest, recentSourcesAreCaptionedByTheirForm) {
+    struct Case {
+        const char* entry;
+        const char* caption;
+    };
+    for (const Case& c : {Case{"C:\\maps\\a.dra", "C:\\maps\\a.dra"},
+                          Case{"C:\\maps\\b.gpkg[roads]", "C:\\maps\\b.gpkg[roads]"},
+                          Case{"C:\\maps|shp", "C:\\maps - shp"},
+                          Case{"C:\\tiles\\|A.TIF|b.tif", "C:\\tiles\\ - tif various"}})
+        EXPECT_EQ(TlayerPanel::recentCaption(c.entry), c.caption) << c.entry;
+}
+
+TEST_F(TlayerPanelTest, theAddMenusOfferFileTypesAndFolders) {
+    panel->update();
+    const TmenuItem3& files = *panel->sidemenu->find(1)->menu;
+    std::vector<int32_t> ids;
+    for (const auto& mi : files.items)
+        ids.push_back(mi->id);
+    EXPECT_EQ(ids, (std::vector<int32_t>{101, 106, 311, 98, 104, 105, 103, 114, 315, 310, 246, 266,
+                                         1001, 1002, 252}));
+    const TmenuItem3& folders = *panel->sidemenu->find(2)->menu;
+    ids.clear();
+    for (const auto& mi : folders.items)
+        ids.push_back(mi->id);
+    EXPECT_EQ(ids, (std::vector<int32_t>{401, 406, 611, 404, 405, 403, 414, 615, 610}));
+}
+
+TEST_F(TlayerPanelTest, webTilesOnAnEmptyMapCentreTheViewElseGoToTheBottom) {
+    view.centrex = 5;
+    view.setscale(777);
+    choose(1, 1001);
+    ASSERT_EQ(layers->getcount(), 1);
+    EXPECT_EQ(layers->getLayer(0)->predefined, 31);
+    EXPECT_EQ(view.centrex, 250000);
+    EXPECT_EQ(view.centrey, 250000);
+    EXPECT_DOUBLE_EQ(view.scale(), 10000);
+    EXPECT_EQ(item->fsubcaption, "1 layer");
+
+    layers->clear();
+    addLayers(1);
+    view.centrex = 5;
+    choose(1, 1002);
+    ASSERT_EQ(layers->getcount(), 2);
+    EXPECT_EQ(layers->getLayer(0)->predefined, 32) << "at the bottom";
+    EXPECT_EQ(view.centrex, 5);
+    EXPECT_EQ(panel->a.size(), 2U);
+}
+
+TEST_F(TlayerPanelTest, refusedAddsSayWhyAndChangeNothing) {
+    addLayers(1);
+    struct Case {
+        const char* what;
+        int32_t id;
+        std::string hint, answer, message;
+    };
+    const std::string gone = home->path() + "gone.dra";
+    const std::vector<Case> cases = {
+        {"images of two types", 98, "", home->path() + "|a.tif|b.jpg",
+         "You may not select files of different types in the same layer"},
+        {"a recent file no longer there", 100, gone, "", "file not found: \"" + gone + "\""},
+        {"a recent GeoPackage no longer there", 100, gone + "[roads]", "",
+         "file not found: \"" + gone + "\""},
+    };
+    for (const Case& c : cases) {
+        reports.clear();
+        pickAnswer = c.answer;
+        choose(1, c.id, c.hint);
+        ASSERT_EQ(reports.size(), 1U) << c.what;
+        EXPECT_EQ(reports[0], c.message) << c.what;
+        EXPECT_EQ(layers->getcount(), 1) << c.what;
+    }
+
+    // A file the layer list refuses shows the list's reason.
+    reports.clear();
+    pickAnswer = home->path() + "absent.dra";
+    choose(1, 101);
+    EXPECT_EQ(asked.back(), (Asked{{1}, true, false}));
+    EXPECT_EQ(layers->getcount(), 1);
+    ASSERT_EQ(reports.size(), 1U);
+    EXPECT_FALSE(r_layers::lasterror.empty());
+    EXPECT_EQ(reports[0], r_layers::lasterror);
+
+    // Cancelled pickers add nothing and say nothing.
+    reports.clear();
+    pickAnswer.clear();
+    for (const int32_t id : {98, 311, 252, 266, 401})
+        choose(id >= 400 ? 2 : 1, id);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(layers->getcount(), 1);
+    const std::vector<Asked> last(asked.end() - 5, asked.end());
+    EXPECT_EQ(last, (std::vector<Asked>{{{3, 4, 5, 14, 210, 215}, true, false},
+                                        {{211}, false, false},
+                                        {{152}, false, false},
+                                        {{166}, false, false},
+                                        {{1}, false, true}}));
+}
+
+} // namespace
+} // namespace qv::test
