@@ -58,12 +58,13 @@ void DragController::start() {
     const uint64_t s = ++serial_;
     // The source's own handling of the press (its click, its capture, a selection it tracks)
     // ends here; the drag takes the pointer.
+    ownCapture_ = true;
     src->perform(WM_CANCELMODE);
+    if (serial_ == s)
+        app_.setCaptureControl(src);
+    ownCapture_ = false;
     if (serial_ != s)
         return;
-    ownCapture_ = true;
-    app_.setCaptureControl(src);
-    ownCapture_ = false;
     src->doStartDrag();
 }
 
