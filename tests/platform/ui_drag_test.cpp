@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,26 @@ TEST_F(UiDrag, TheTargetMayFreeTheSourceWhenItTakesTheDrop) {
     EXPECT_EQ(log.lines,
               (std::vector<std::string>{"far:leave 10,30 from src", "far:drop 10,30 from src"}));
     EXPECT_EQ(app.getCapture(), 0u);
+}
+
+TEST_F(UiDrag, AnExceptionFromADropHandlerIsReportedAndLeavesNoDragBehind) {
+    struct Errors {
+        std::vector<std::string> seen;
+        void on(TObject*, const std::exception& e) { seen.emplace_back(e.what()); }
+    } errors;
+    app.onException = {&errors, &Errors::on};
+    far->onDrop = [] { throw std::runtime_error("no room here"); };
+    startDrag();
+    move(430, 50);
+    release();
+    EXPECT_EQ(errors.seen, (std::vector<std::string>{"no room here"}));
+    EXPECT_FALSE(src->dragging());
+    EXPECT_EQ(app.getCapture(), 0u);
+    EXPECT_EQ(shownCursor(), StdCursor::Arrow);
+    log.lines.clear();
+    hb.click(40, 40);
+    app.processMessages();
+    EXPECT_TRUE(log.has("src:click"));
 }
 
 TEST_F(UiDrag, AListBoxDraggedAutomaticallyStillSelectsTheRowPressed) {
