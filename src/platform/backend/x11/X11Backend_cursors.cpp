@@ -238,7 +238,7 @@ Drawn draw(ui::StdCursor s) {
                 }),
                 {5, 0}};
     case StdCursor::Drag: {
-        Mask m(21, 24);
+        Mask m(21, 22);
         stamp(m, arrow(), 0, 0);
         // A page with a folded corner below the arrow's tail.
         stamp(m,
