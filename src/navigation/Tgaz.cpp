@@ -9,6 +9,7 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/Utf8.h"
 #include "platform/sys/FileIO.h"
 #include "platform/sys/TStringList.h"
 #include "storage/Tcolumns.h"
@@ -43,24 +44,8 @@ std::string filePrefix(const std::string& name) {
     return std::filesystem::path(name).stem().string();
 }
 
-// Lines as 8-bit text with CR LF after each, replacing the file only once the new one is whole.
-bool writeLines(const std::vector<std::string>& lines, const std::string& fileName,
-                std::string* error = nullptr) {
-    std::string text;
-    for (const std::string& l : lines)
-        text += l + "\r\n";
-    return plat::writeFileAtomic(fileName, plat::encode8bit(text), error);
-}
-
 bool isGazSection(const std::string& name) {
     return name.compare(0, kPrefixLength, kPrefix) == 0;
-}
-
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 // A name beside the file, dated, that no file has yet.
@@ -114,6 +99,14 @@ bool parseLine(const std::string& line, TgazLine& out) {
     out.rest = rest;
     out.scale = Tos::StrToDoubleUK(Tos::getnext(rest));
     return true;
+}
+
+bool writeLines(const std::vector<std::string>& lines, const std::string& fileName,
+                std::string* error) {
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\r\n";
+    return plat::writeFileAtomic(fileName, plat::encode8bit(text), error);
 }
 
 std::string makeLine(const std::string& name, double x, double y, double scale, int32_t decimals) {
@@ -243,7 +236,7 @@ void Tgaz::loadfromFile(const std::string& fileName) {
     }
     const TQVini ini(fileName, true);
     loadfromIni("gazetteers", ini);
-    keepAside_ = count() == 0 && lowerAscii(*bytes).find("[gazetteer:") != std::string::npos;
+    keepAside_ = count() == 0 && plat::asciiLower(*bytes).find("[gazetteer:") != std::string::npos;
     if (keepAside_)
         r_base::log("no gazetteer loaded from " + fileName);
 }
@@ -269,7 +262,7 @@ bool Tgaz::savetoFile(const std::string& fileName) {
     std::vector<std::string> lines;
     savetoList(lines);
     std::string error;
-    if (!writeLines(lines, fileName, &error)) {
+    if (!r_gaz::writeLines(lines, fileName, &error)) {
         r_base::log("gazetteers not saved: " + error);
         return false;
     }
@@ -306,13 +299,13 @@ bool Tgaz::exportGaz(int32_t index, const std::string& fileName) {
                 continue;
             out.push_back("\"" + l.substr(0, eq) + "\"," + l.substr(eq + 1));
         }
-        return writeLines(out, fileName);
+        return r_gaz::writeLines(out, fileName);
     }
     case kGazFile: {
         std::vector<std::string> out{"[gazetteers]", "gazetteers=1", "",
                                      "[" + std::string(kPrefix) + name + "]"};
         out.insert(out.end(), lines.begin(), lines.end());
-        return writeLines(out, fileName);
+        return r_gaz::writeLines(out, fileName);
     }
     default:
         return false;

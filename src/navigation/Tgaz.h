@@ -105,6 +105,10 @@ struct TgazLine {
     std::string rest;
 };
 [[nodiscard]] bool parseLine(const std::string& line, TgazLine& out);
+// Lines as 8-bit text with CR LF after each, replacing the file only once the new one is whole;
+// false, with the reason in `error` when given, when it could not be written.
+[[nodiscard]] bool writeLines(const std::vector<std::string>& lines, const std::string& fileName,
+                              std::string* error = nullptr);
 // The line written for a location: x and y with `decimals` decimals, the scale with none.
 [[nodiscard]] std::string makeLine(const std::string& name, double x, double y, double scale,
                                    int32_t decimals);

@@ -14,10 +14,8 @@
 #include "foundation/r_base.h"
 #include "navigation/Tgaz.h"
 #include "navigation/r_navigate_p.h"
-#include "platform/base/CodePage.h"
 #include "platform/base/Utf8.h"
 #include "platform/gfx/Canvas.h"
-#include "platform/sys/FileIO.h"
 #include "platform/sys/TStringList.h"
 #include "project/Tproject.h"
 
@@ -258,10 +256,7 @@ void Tgazpanel::exportAll() {
         message(word("utility", "export failed: no gazetteers found"));
         return;
     }
-    std::string text;
-    for (const std::string& l : lines)
-        text += l + "\r\n";
-    if (plat::writeFileAtomic(file, plat::encode8bit(text)))
+    if (r_gaz::writeLines(lines, file))
         done();
     else
         message(word("utility", "export failed"));
