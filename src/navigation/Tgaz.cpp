@@ -116,6 +116,10 @@ std::string makeLine(const std::string& name, double x, double y, double scale, 
 
 } // namespace r_gaz
 
+void Tgaz::append(const std::string& name, Tlines lines) {
+    gaz_.emplace_back(name, std::make_unique<Tlines>(std::move(lines)));
+}
+
 void Tgaz::clear() {
     gaz_.clear();
 }
@@ -151,7 +155,7 @@ std::vector<std::string> Tgaz::names() const {
 std::vector<std::string>& Tgaz::getgaz(int32_t index) {
     if (index < 0 || index >= count())
         throw std::out_of_range("gazetteer " + std::to_string(index));
-    return gaz_[static_cast<std::size_t>(index)].second;
+    return *gaz_[static_cast<std::size_t>(index)].second;
 }
 
 void Tgaz::Delete(int32_t index) {
@@ -166,7 +170,7 @@ int32_t Tgaz::addGazetteer(const std::string& name, const std::vector<std::strin
     const int32_t known = indexOf(clean);
     if (known >= 0)
         return known;
-    gaz_.emplace_back(clean, lines);
+    append(clean, lines);
     fchanged = true;
     return count() - 1;
 }
@@ -204,7 +208,7 @@ void Tgaz::loadfromIni(const std::string& section, const TQVini& ini) {
         std::vector<std::string> lines;
         for (int i = 0; i < s.lines->count(); ++i)
             lines.push_back((*s.lines)[i]);
-        gaz_.emplace_back(name, std::move(lines));
+        append(name, std::move(lines));
     }
 }
 
@@ -216,7 +220,7 @@ bool Tgaz::savetoList(std::vector<std::string>& list) const {
     list.emplace_back();
     for (const auto& g : gaz_) {
         list.push_back("[" + std::string(kPrefix) + g.first + "]");
-        list.insert(list.end(), g.second.begin(), g.second.end());
+        list.insert(list.end(), g.second->begin(), g.second->end());
         list.emplace_back();
     }
     return true;
@@ -272,7 +276,8 @@ bool Tgaz::savetoFile(const std::string& fileName) {
 bool Tgaz::exportGaz(int32_t index, const std::string& fileName) {
     if (index < 0 || index >= count())
         return false;
-    const auto& [name, lines] = gaz_[static_cast<std::size_t>(index)];
+    const std::string& name = gaz_[static_cast<std::size_t>(index)].first;
+    const Tlines& lines = *gaz_[static_cast<std::size_t>(index)].second;
     if (lines.empty())
         return false;
     const int32_t type = fileType(fileName);
@@ -408,7 +413,7 @@ void Tgaz::importCsv(const std::string& fileName) {
         const std::string name = Tos::getnext(rest);
         lines.push_back(r_gaz::locationName(name) + "=" + rest);
     }
-    gaz_.emplace_back(uniqueName(filePrefix(fileName)), std::move(lines));
+    append(uniqueName(filePrefix(fileName)), std::move(lines));
     fchanged = true;
 }
 
@@ -421,7 +426,7 @@ void Tgaz::importGazFile(const std::string& fileName) {
         if (s.lines)
             for (int i = 0; i < s.lines->count(); ++i)
                 lines.push_back((*s.lines)[i]);
-        gaz_.emplace_back(uniqueName(s.name.substr(kPrefixLength)), std::move(lines));
+        append(uniqueName(s.name.substr(kPrefixLength)), std::move(lines));
         fchanged = true;
     }
 }

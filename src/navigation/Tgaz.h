@@ -3,6 +3,7 @@
 #include "foundation/TqvObject.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,7 +85,11 @@ private:
     void importGazFile(const std::string& fileName);
     [[nodiscard]] std::string uniqueName(const std::string& name) const;
 
-    std::vector<std::pair<std::string, std::vector<std::string>>> gaz_;
+    // Each gazetteer's lines live on their own, so that a list handed out by getgaz stays where
+    // it is while gazetteers are added or removed around it.
+    using Tlines = std::vector<std::string>;
+    std::vector<std::pair<std::string, std::unique_ptr<Tlines>>> gaz_;
+    void append(const std::string& name, Tlines lines);
     // The loaded file held gazetteers that did not load; it is kept aside before a save.
     bool keepAside_ = false;
 };

@@ -112,10 +112,11 @@ void Tgazpanel::load(int32_t index) {
     if (!gazPage)
         return;
     if (index < 0 || !sysGaz || index >= sysGaz->count()) {
-        gazPage->setname(word("navigate", "project gazetteer"));
-        gazPage->load(project ? &project->gaz : nullptr);
-        // The project's list has no name to edit.
+        // The project's list is no system gazetteer, whatever their names, and has no name to
+        // edit.
+        gazPage->current = -1;
         gazPage->fname = word("navigate", "project gazetteer");
+        gazPage->load(project ? &project->gaz : nullptr);
         gazPage->nameedit->setText(gazPage->fname);
         gazPage->nameedit->setenabled(false);
     } else {

@@ -251,9 +251,26 @@ TEST_F(GazManager, EntriesAreAddedEditedDeletedAndSorted) {
     EXPECT_FALSE(page->delbut->enabled());
 }
 
+// The open list stays the one edited while the navigation commands add gazetteers around it.
+TEST_F(GazManager, AnOpenListOutlivesGazetteersAddedBesideIt) {
+    sysGaz->addGazetteer("Towns", {"A=1000,2000,3"});
+    click(100, 2);
+    for (int i = 0; i < 40; ++i)
+        sysGaz->add("more " + std::to_string(i), "x", 1, 2, 3);
+    row(0);
+    type(page->itemedit, "Abbey");
+    EXPECT_EQ(sysGaz->getgaz(0), Lines{"Abbey=1000,2000,3"});
+    EXPECT_EQ(shown(), Lines{"Abbey=1000,2000,3"});
+}
+
 TEST_F(GazManager, TheProjectsGazetteerIsEditedInPlace) {
+    // A system gazetteer that happens to bear the project list's name stays out of it.
+    sysGaz->addGazetteer("project gazetteer", {"Other=1,2,3"});
     proj->gaz.add("Home=5,6,2500");
     click(99, 2);
+    EXPECT_EQ(page->current, -1);
+    EXPECT_EQ(shown(), Lines{"Home=5,6,2500"});
+    EXPECT_FALSE(enabled(3));
     page->doAdd(page->addbut);
     type(page->itemedit, "[Gate");
     EXPECT_EQ(proj->gaz.count(), 2);
