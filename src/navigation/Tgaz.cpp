@@ -15,10 +15,12 @@
 #include "storage/Tcolumns.h"
 #include "storage/TreadDbf.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace qv {
 
@@ -43,6 +45,49 @@ int32_t fileType(const std::string& name) {
 std::string filePrefix(const std::string& name) {
     return std::filesystem::path(name).stem().string();
 }
+
+// Gazetteer names by a key that names equal without regard to case share: A-Z folded, with
+// every character that is not ASCII left out, and "i" and "k" too, which other letters (dotted
+// capital I, the Kelvin sign) fold to. Lookups compare the few names of a key in full, so loading
+// and importing many gazetteers takes time in proportion to their number.
+class TnameIndex {
+public:
+    [[nodiscard]] bool has(const std::string& name) const {
+        const auto it = buckets_.find(key(name));
+        if (it == buckets_.end())
+            return false;
+        return std::any_of(it->second.begin(), it->second.end(),
+                           [&](const std::string& n) { return Tos::StrEqual(n, name); });
+    }
+    void add(const std::string& name) { buckets_[key(name)].push_back(name); }
+    // The name, or the name and " (n)" with the first free n from 1; the result is added.
+    std::string unique(const std::string& name) {
+        std::string out = name;
+        if (has(name)) {
+            // Numbers already tried for this name are taken: the next search starts after them.
+            int& n = next_[name];
+            do
+                out = name + " (" + std::to_string(++n) + ")";
+            while (has(out));
+        }
+        add(out);
+        return out;
+    }
+
+private:
+    static std::string key(std::string_view name) {
+        std::string k;
+        for (const char ch : name) {
+            const auto c = static_cast<unsigned char>(ch);
+            const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : ch;
+            if (c < 0x80 && lower != 'i' && lower != 'k')
+                k += lower;
+        }
+        return k;
+    }
+    std::unordered_map<std::string, std::vector<std::string>> buckets_;
+    std::unordered_map<std::string, int> next_;
+};
 
 bool isGazSection(const std::string& name) {
     return name.compare(0, kPrefixLength, kPrefix) == 0;
@@ -199,12 +244,14 @@ void Tgaz::loadfromIni(const std::string& section, const TQVini& ini) {
     clear();
     if (ini.readInteger(section, "gazetteers", 0) <= 0)
         return;
+    TnameIndex names;
     for (const auto& s : ini.sections()) {
         if (!isGazSection(s.name) || !s.lines || s.lines->count() == 0)
             continue;
         const std::string name = s.name.substr(kPrefixLength);
-        if (indexOf(name) >= 0)
+        if (names.has(name))
             continue;
+        names.add(name);
         std::vector<std::string> lines;
         for (int i = 0; i < s.lines->count(); ++i)
             lines.push_back((*s.lines)[i]);
@@ -419,6 +466,9 @@ void Tgaz::importCsv(const std::string& fileName) {
 
 void Tgaz::importGazFile(const std::string& fileName) {
     const TQVini ini(fileName, true);
+    TnameIndex names;
+    for (const auto& g : gaz_)
+        names.add(g.first);
     for (const auto& s : ini.sections()) {
         if (!isGazSection(s.name))
             continue;
@@ -426,16 +476,16 @@ void Tgaz::importGazFile(const std::string& fileName) {
         if (s.lines)
             for (int i = 0; i < s.lines->count(); ++i)
                 lines.push_back((*s.lines)[i]);
-        append(uniqueName(s.name.substr(kPrefixLength)), std::move(lines));
+        append(names.unique(r_gaz::gazetteerName(s.name.substr(kPrefixLength))), std::move(lines));
         fchanged = true;
     }
 }
 
 std::string Tgaz::uniqueName(const std::string& name) const {
-    plat::TStringList list;
+    TnameIndex names;
     for (const auto& g : gaz_)
-        list.add(g.first);
-    return Tos::UniqueName(list, r_gaz::gazetteerName(name));
+        names.add(g.first);
+    return names.unique(r_gaz::gazetteerName(name));
 }
 
 } // namespace qv

@@ -11,6 +11,7 @@
 #include "storage/Tcolumns.h"
 #include "support/AsUser.h"
 #include "support/Programs.h"
+#include "support/TimeRatio.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,41 @@ TEST_F(GazTest, AGazetteerFileExportedAndImportedComesBackUnderANewName) {
     ASSERT_EQ(g.names(), (Lines{"Coast", "Coast (1)", "Empty", "coast (2)"}));
     EXPECT_TRUE(g.getgaz(2).empty());
     EXPECT_EQ(g.getgaz(3), Lines{"A=1,2,3"});
+}
+
+// Many sections of one name: the load keeps the first, an import numbers them all, and neither
+// compares every name with every other.
+TEST_F(GazTest, ManySectionsOfOneNameLoadAndImportInLinearTime) {
+    auto file = [&](int n) {
+        std::string text = "[gazetteers]\r\ngazetteers=1\r\n";
+        for (int i = 0; i < n; ++i)
+            text += "[gazetteer:Same]\r\nA=1,2,3\r\n[gazetteer:SAME (" + std::to_string(i) +
+                    ")]\r\nB=1,2,3\r\n";
+        return home->writeFile("many" + std::to_string(n) + ".gaz", text);
+    };
+    const std::string small = file(400);
+    const std::string large = file(1600);
+    Tgaz g;
+    g.loadfromFile(small);
+    EXPECT_EQ(g.count(), 401);
+    g.importGaz(small, 0);
+    ASSERT_EQ(g.count(), 1201);
+    // The first free number is taken: "Same (1)" is loaded already, as "SAME (1)".
+    EXPECT_EQ(g.getname(401), "Same (400)");
+    EXPECT_EQ(g.getname(402), "SAME (0) (1)");
+    EXPECT_EQ(g.getname(403), "Same (401)");
+    test::expectTimeRatioBelow(
+        [&] {
+            Tgaz t;
+            t.loadfromFile(small);
+            t.importGaz(small, 0);
+        },
+        [&] {
+            Tgaz t;
+            t.loadfromFile(large);
+            t.importGaz(large, 0);
+        },
+        10, 3, "4 times the sections");
 }
 
 TEST_F(GazTest, ExportRefusesWithoutWritingAFile) {
