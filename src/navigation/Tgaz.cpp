@@ -349,7 +349,11 @@ bool Tgaz::exportGaz(int32_t index, const std::string& fileName) {
             const std::size_t eq = l.find('=');
             if (eq == std::string::npos)
                 continue;
-            out.push_back("\"" + l.substr(0, eq) + "\"," + l.substr(eq + 1));
+            // A quote inside the name is doubled, as CSV readers expect.
+            std::string item = l.substr(0, eq);
+            for (std::size_t q = item.find('"'); q != std::string::npos; q = item.find('"', q + 2))
+                item.insert(q, 1, '"');
+            out.push_back("\"" + item + "\"," + l.substr(eq + 1));
         }
         return r_gaz::writeLines(out, fileName);
     }
@@ -384,6 +388,41 @@ void Tgaz::importGaz(const std::string& fileName, int32_t nameField) {
 }
 
 namespace {
+
+// The first field of a CSV line, trimmed, and in `rest` the line after its comma. A quoted field
+// may hold commas and doubled quotes (each read as one quote); quotes elsewhere are dropped, and a
+// quote that is never closed ends at the comma.
+std::string csvFirstField(const std::string& line, std::string& rest) {
+    std::size_t i = 0;
+    while (i < line.size() && line[i] == ' ')
+        ++i;
+    std::string field;
+    if (i < line.size() && line[i] == '"') {
+        std::size_t j = i + 1;
+        bool closed = false;
+        for (; j < line.size() && !closed; ++j) {
+            if (line[j] != '"') {
+                field += line[j];
+            } else if (j + 1 < line.size() && line[j + 1] == '"') {
+                field += '"';
+                ++j;
+            } else {
+                closed = true;
+            }
+        }
+        // A quote never closed ends at the comma like any other field.
+        if (closed)
+            i = j;
+        else
+            field.clear();
+    }
+    const std::size_t comma = line.find(',', i);
+    std::string tail = line.substr(i, comma == std::string::npos ? std::string::npos : comma - i);
+    std::erase(tail, '"');
+    field += tail;
+    rest = comma == std::string::npos ? std::string() : Tos::Trim(line.substr(comma + 1));
+    return Tos::Trim(field);
+}
 
 std::string objectLine(Tgob& gob, int32_t nameField, const std::string& scale) {
     return r_gaz::locationName(gob.getcol(nameField)) + "=" + Tos::DoubleToStrUK(4, gob.seedx) +
@@ -456,8 +495,8 @@ void Tgaz::importCsv(const std::string& fileName) {
     }
     std::vector<std::string> lines;
     for (int i = 1; i < file.count(); ++i) {
-        std::string rest = file[i];
-        const std::string name = Tos::getnext(rest);
+        std::string rest;
+        const std::string name = csvFirstField(file[i], rest);
         lines.push_back(r_gaz::locationName(name) + "=" + rest);
     }
     append(uniqueName(filePrefix(fileName)), std::move(lines));

@@ -209,6 +209,21 @@ TEST_F(GazTest, CsvRoundTripReadsInPythonAndBack) {
     EXPECT_EQ(g.getgaz(1), g.getgaz(0));
     g.importGaz(csv, 0);
     EXPECT_EQ(g.getname(2), "border (1)");
+
+    // A quote in a name is doubled, and read back as one.
+    g.addGazetteer("Quotes", {"The \"Anchor\", quay=1,2,3"});
+    const std::string quoted = path("quoted.csv");
+    ASSERT_TRUE(g.exportGaz(3, quoted));
+    EXPECT_EQ(output({"python3", path("read.py"), quoted}),
+              "item|x|y|scale\nThe \"Anchor\", quay|1|2|3\n");
+    g.importGaz(quoted, 0);
+    EXPECT_EQ(g.getgaz(4), g.getgaz(3));
+    // Quotes around a field, or stray ones, are dropped; blanks are trimmed.
+    home->writeFile("loose.csv", "item,x,y,scale\r\n  \"Mill\" , 1,2,3\r\nWe\"ir,4,5,6\r\n"
+                                 "\"Open, never closed,7,8,9\r\nalone\r\n");
+    g.importGaz(path("loose.csv"), 0);
+    EXPECT_EQ(g.getgaz(5),
+              (Lines{"Mill=1,2,3", "Weir=4,5,6", "Open=never closed,7,8,9", "alone="}));
 }
 
 TEST_F(GazTest, ACsvWithAWrongHeaderOrNoRowsChangesNothing) {
