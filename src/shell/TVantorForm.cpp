@@ -36,6 +36,7 @@
 #include "shell/TcloseBox.h"
 #include "shell/Tinstances.h"
 #include "shell/TmapPage2.h"
+#include "shell/TresourcePage.h"
 #include "shell/TsidePanel.h"
 #include "shell/TstartList.h"
 #include "shell/Tsystem.h"
@@ -398,7 +399,7 @@ void TVantorForm::doNeedpage(TObject* sender) {
         pagepage = page = new TemptyPage(this, "The page designer is not built yet.");
         break;
     case 5:
-        resourcePage = page = new TemptyPage(this, "The resource editors are not built yet.");
+        resourcePage = page = new TresourcePage(this);
         break;
     case 6: {
         auto* utility = new TutilityPage(this, sys ? sys->ms.get() : nullptr);
