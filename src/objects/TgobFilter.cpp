@@ -106,13 +106,16 @@ Tvalue valueOf(Tgob& gob, int32_t column, int32_t type) {
     default:
         break;
     }
+    // A real column's shown value carries the user's separator: compare the stored number.
+    if (type == ftReal && column >= 0) {
+        v.real = Tos::StrToDoubleUK(gob.rawValue(column));
+        return v;
+    }
     v.text = gob.getcol(column);
     if (type == ftInteger)
         v.integer = Tos::StrToInt(v.text);
-    // A real column's shown value carries the user's separator: compare the stored number.
     if (type == ftReal)
-        v.real =
-            column >= 0 ? Tos::StrToDoubleUK(gob.rawValue(column)) : Tos::StrToDoubleUK(v.text);
+        v.real = Tos::StrToDoubleUK(v.text);
     return v;
 }
 
@@ -162,22 +165,36 @@ TfilterItem::TfilterItem(TgobArray& collection, int32_t column)
         delimiter = ';';
 }
 
+void TfilterItem::prepare() const {
+    listText_.clear();
+    listInt_.clear();
+    listReal_.clear();
+    isList_ = strValue.find(delimiter) != std::string::npos && ftType != ftYesNo &&
+              (op == filterop::equal || op == filterop::notEqual);
+    if (isList_)
+        for (std::string& element : splitAt(strValue, delimiter)) {
+            if (ftType == ftInteger)
+                listInt_.push_back(Tos::StrToInt(element));
+            else if (ftType == ftReal)
+                listReal_.push_back(localNumber(element));
+            else
+                listText_.push_back(std::move(element));
+        }
+    prepared_ = true;
+}
+
 bool TfilterItem::passes(Tgob& gob) const {
     const Tvalue v = valueOf(gob, colIndex, ftType);
-    const bool list = strValue.find(delimiter) != std::string::npos && ftType != ftYesNo &&
-                      (op == filterop::equal || op == filterop::notEqual);
-    if (list) {
+    if (!prepared_)
+        prepare();
+    if (isList_) {
         bool any = false;
-        for (const std::string& element : splitAt(strValue, delimiter)) {
-            if (ftType == ftInteger)
-                any = v.integer == Tos::StrToInt(element);
-            else if (ftType == ftReal)
-                any = v.real == localNumber(element);
-            else
-                any = v.text == element;
-            if (any)
-                break;
-        }
+        if (ftType == ftInteger)
+            any = std::find(listInt_.begin(), listInt_.end(), v.integer) != listInt_.end();
+        else if (ftType == ftReal)
+            any = std::find(listReal_.begin(), listReal_.end(), v.real) != listReal_.end();
+        else
+            any = std::find(listText_.begin(), listText_.end(), v.text) != listText_.end();
         return op == filterop::equal ? any : !any;
     }
     switch (ftType) {
@@ -295,6 +312,8 @@ bool TgobFilter::search() {
     selG->setChanged(true);
     if (!fg)
         return false;
+    for (const std::unique_ptr<TfilterItem>& item : a)
+        item->prepare();
     for (int32_t i = 0; i < fg->getcount(); ++i) {
         Tgob* gob = fg->getItem(i);
         if (!gob)
