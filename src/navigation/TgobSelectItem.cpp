@@ -128,6 +128,7 @@ bool TgobSelectItem::chooseAttribute(int32_t column) {
         break;
     case gobcol::objectType: {
         fttype = ftInteger;
+        operatorBox->clear();
         optBox->clear();
         const std::pair<const char*, int32_t> kinds[] = {
             {"polygon", obPolygon}, {"line", obLine}, {"point", obPoint}, {"text", obText}};
