@@ -17,6 +17,7 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/TgobFilter.h"
+#include "support/AsUser.h"
 #include "support/Programs.h"
 
 #include <gtest/gtest.h>
@@ -366,6 +367,32 @@ TEST_F(CriteriaPage, LoadKeepsFileOrderAndRefusesWhatItCannotRead) {
     page->queryObjects = nullptr;
     EXPECT_FALSE(page->loadCriteria(f));
     EXPECT_EQ(page->a.size(), 2U);
+}
+
+TEST_F(CriteriaPage, FilesTheUserMayNotReadOrWriteChangeNothing) {
+    const std::string text = "[criterion 1]\r\ncolumn index=-10\r\noperator=4\r\nvalue=B\r\n";
+    const std::string locked = home->writeFile("locked.criteria", text);
+    const std::string kept = home->writeFile("ro/kept.criteria", text);
+    giveTreeToUnprivileged(home->path());
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    std::filesystem::permissions(home->path() + "ro", std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::owner_exec);
+    captionRow("A");
+    EXPECT_EQ(runUnprivileged([&]() -> std::string {
+                  if (page->loadCriteria(locked))
+                      return "loaded an unreadable file";
+                  if (page->a.size() != 1 || page->a[0]->valEdit->gettext() != "A")
+                      return "the rows changed after a file that could not be read";
+                  if (page->saveCriteria(kept))
+                      return "wrote into a folder without write permission";
+                  if (slurp(kept) != text)
+                      return "the file there changed";
+                  if (messages.size() != 2)
+                      return "the user was not told both times";
+                  return {};
+              }),
+              "");
+    std::filesystem::permissions(home->path() + "ro", std::filesystem::perms::owner_all);
 }
 
 TEST_F(CriteriaPage, LoadStopsAtAHundredRows) {
