@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,36 @@ TEST_F(CriteriaPage, ForgettingTheLayerLeavesNothingOfItsObjects) {
     EXPECT_EQ(page->fg->getcount(), 0);
     EXPECT_EQ(page->queryObjects, nullptr);
     EXPECT_EQ(page->filter->selG->getcount(), 0);
+}
+
+// A lazy reader that fills slots as they are read and fails at slot 5.
+struct FailingReader {
+    TgobArray* g = nullptr;
+    void read(plat::TObject*) {
+        const int32_t i = g->pendingIndex;
+        if (i >= 5)
+            throw std::runtime_error("read error");
+        auto* gob = new Tgob();
+        gob->fcaption = "A";
+        g->putSlot(i, gob);
+    }
+};
+
+TEST_F(CriteriaPage, AReaderThatFailsEndsTheRefreshQuietly) {
+    TgobArray lazy;
+    lazy.setlengthOfArray(8);
+    FailingReader reader{&lazy};
+    lazy.onGetItem = {&reader, &FailingReader::read};
+    page->queryObjects = &lazy;
+    captionRow("A");
+    page->refreshSelection();
+    EXPECT_EQ(page->fg->getcount(), 5);
+    page->clear();
+    page->invertBox->setchecked(true);
+    page->refreshSelection();
+    EXPECT_EQ(page->fg->getcount(), 5);
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(lazy.slot(i)->state, 0);
 }
 
 TEST_F(CriteriaPage, LineQueryRange) {
