@@ -171,7 +171,8 @@ void TgobSelectPage::manualSelect(int32_t selectType, const Txyvalues& points, b
         auto* row = new TgobSelectItem(this);
         row->setManual(count);
         row->onDelete = {this, &TgobSelectPage::doRowDelete};
-        a.insert(a.begin(), row);
+        a.push_back(row);
+        std::rotate(a.begin(), a.end() - 1, a.end());
         if (a.size() == 1)
             clearBut->setEnabled(true);
         layout();
