@@ -230,7 +230,8 @@ TgobSelectItem* TgobSelectPage2::addCriterion() {
     layout();
     refreshBut->setEnabled(true);
     enableEntries();
-    raise(onSizeChange);
+    if (!loading_)
+        raise(onSizeChange);
     return row;
 }
 
@@ -311,6 +312,7 @@ bool TgobSelectPage2::loadCriteria(const std::string& file) {
         return false;
     }
     clear();
+    loading_ = true;
     std::vector<std::string> refused;
     int32_t skipped = 0;
     for (const TQVini::Tsection& section : in.sections()) {
@@ -334,6 +336,7 @@ bool TgobSelectPage2::loadCriteria(const std::string& file) {
             delete row;
         }
     }
+    loading_ = false;
     invertBox->setchecked(in.readString("settings", "invert", "no") == "yes");
     std::string told;
     for (const std::string& section : refused)
@@ -434,7 +437,8 @@ void TgobSelectPage2::doRowAtt(plat::TObject*) {
     layout();
     refreshBut->setEnabled(true);
     sm->enable(cmdClear, true);
-    raise(onSizeChange);
+    if (!loading_)
+        raise(onSizeChange);
 }
 
 void TgobSelectPage2::doRowChange(plat::TObject*) {

@@ -133,6 +133,8 @@ private:
     void raise(const plat::TNotifyEvent& event);
 
     std::unique_ptr<TgobArray> ownResult_;
+    // Rows are being read from a file: one size change at the end, not one per row.
+    bool loading_ = false;
 };
 
 } // namespace qv

@@ -230,6 +230,21 @@ TEST_F(CriteriaPage, MenuCommands) {
     EXPECT_TRUE(raised.empty());
 }
 
+TEST_F(CriteriaPage, QueryLayerMenuOffersTheLiveLayerOnlyWithObjects) {
+    TgobArray live;
+    page->live = &live;
+    page->layername = "live layer";
+    page->update();
+    Tsidemenuitem* entry = page->sm->find(TgobSelectPage2::cmdLayer);
+    EXPECT_EQ(entry->leftText, "live layer");
+    EXPECT_EQ(entry->menu->getcount(), 0);
+    (void)live.addPoint(1, 1);
+    page->update();
+    ASSERT_EQ(entry->menu->getcount(), 1);
+    EXPECT_EQ(entry->menu->items[0]->caption, "live layer");
+    EXPECT_EQ(entry->menu->items[0]->id, TgobSelectPage2::liveLayerId);
+}
+
 TEST_F(CriteriaPage, ForgettingTheLayerLeavesNothingOfItsObjects) {
     pickByHand({1, 2});
     captionRow("B");
@@ -432,8 +447,15 @@ TEST_F(CriteriaPage, LoadStopsAtAHundredRows) {
         text += "[criterion " + std::to_string(n) +
                 "]\ncolumn index=-2\noperator=13\nvalue=" + std::to_string(n) + "\n";
     const std::string f = home->writeFile("many.criteria", text);
+    int32_t sizeChanges = 0;
+    struct Counter {
+        int32_t* n;
+        void hit(plat::TObject*) { ++*n; }
+    } counter{&sizeChanges};
+    page->onSizeChange = {&counter, &Counter::hit};
     ASSERT_TRUE(page->loadCriteria(f));
     ASSERT_EQ(page->a.size(), 100U);
+    EXPECT_EQ(sizeChanges, 1);
     EXPECT_EQ(page->a.back()->valEdit->gettext(), "100");
     ASSERT_EQ(messages.size(), 1U);
     EXPECT_NE(messages[0].find("100"), std::string::npos);
