@@ -119,6 +119,26 @@ Tvalue valueOf(Tgob& gob, int32_t column, int32_t type) {
     return v;
 }
 
+// The search is bound by memory: an object's attribute value sits behind the object and its
+// value list. The loads for objects a little ahead are started one step at a time, so that they
+// overlap instead of following one another.
+void prefetchValues(const TgobArray& g, int32_t i, int32_t column) {
+    constexpr int32_t objectAhead = 24;
+    constexpr int32_t listAhead = 16;
+    constexpr int32_t valueAhead = 8;
+    const int32_t n = g.getcount();
+    if (i + objectAhead < n)
+        if (const Tgob* gob = g.slot(i + objectAhead))
+            __builtin_prefetch(&gob->fdataList);
+    if (i + listAhead < n)
+        if (const Tgob* gob = g.slot(i + listAhead); gob && gob->fdataList)
+            __builtin_prefetch(gob->fdataList.get());
+    if (i + valueAhead < n)
+        if (const Tgob* gob = g.slot(i + valueAhead);
+            gob && gob->fdataList && column < gob->fdataList->count())
+            __builtin_prefetch(&(*gob->fdataList)[column]);
+}
+
 } // namespace
 
 int32_t getOp(const std::string& word) {
@@ -314,7 +334,10 @@ bool TgobFilter::search() {
         return false;
     for (const std::unique_ptr<TfilterItem>& item : a)
         item->prepare();
+    const int32_t firstColumn = a.empty() ? -1 : a.front()->colIndex;
     for (int32_t i = 0; i < fg->getcount(); ++i) {
+        if (firstColumn >= 0)
+            prefetchValues(*fg, i, firstColumn);
         Tgob* gob = fg->getItem(i);
         if (!gob)
             continue;
