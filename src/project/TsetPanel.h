@@ -1,0 +1,137 @@
+#pragma once
+
+#include "foundation/TQVcontrol.h"
+#include "foundation/r_types.h"
+#include "platform/ui/ListBox.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace qv {
+
+class TcanvasBitmap;
+class TcheckBox;
+class Tgob;
+class Tlayer;
+class TlistBox;
+class TmicroLibrary;
+class TmicroLibraryItem;
+class TmicroSearch;
+class TmicroStyle;
+class TQVini;
+class TsideItem;
+class TstyleChoice;
+class Ttab;
+class Ttabs;
+
+// The styles section of the side bar: the styles of one object type (polygon, line, point,
+// text) of the style set the live layer draws with. A press on a row makes that style the
+// current style of its type for new objects; a left click also switches the palette to the
+// type's drawing tool; picking a drawing tool shows its type with its current style chosen.
+// With the live layer in one-style mode the list holds only the type's one style, disabled.
+//
+// The current styles are the tool options file's [options] "polygon uid", "line uid", "point
+// uid" and "text uid"; the filter switch is the settings file's [settings] "with search" ("yes"
+// on, anything else off).
+//
+// The map page reaches in through the hooks below; the panel never sees the palette itself.
+// The menu of style-set commands and the style-set editors (opened by a right click on a row)
+// are not built yet.
+class TsetPanel : public TQVcontrol {
+public:
+    QV_CLASS_NAMES(TsetPanel, "r_setPanel")
+
+    // The tool options file is not owned; none keeps an empty one of the panel's own.
+    explicit TsetPanel(plat::ui::TComponent* aowner, TQVini* toolsini = nullptr);
+    ~TsetPanel() override;
+    TsetPanel(const TsetPanel&) = delete;
+    TsetPanel& operator=(const TsetPanel&) = delete;
+
+    // Tool options keys and defaults (the base of each type's uid band).
+    static constexpr uint32_t kPolyUid = 0;
+    static constexpr uint32_t kLineUid = 1000000000u;
+    static constexpr uint32_t kPointUid = 2000000000u;
+    static constexpr uint32_t kTextUid = 3000000000u;
+
+    bool withsearch = false;
+    // The side-bar item hosting the panel; the selected tab takes its colour.
+    TsideItem* item = nullptr;
+    // The last press on a row, in list pixels.
+    int32_t downx = 0;
+    int32_t downy = 0;
+    // The newest live object when a press came just after drawing it: a drop near the press
+    // restyles it.
+    Tgob* newGob = nullptr;
+    // The live object under the pointer during a drag over the map; -1 none.
+    int32_t hit = -1;
+    int32_t obType = 6;
+    TRect dragmliBox{};
+    Ttabs* tabs = nullptr;
+    Ttab* polyT = nullptr;
+    Ttab* lineT = nullptr;
+    Ttab* pointT = nullptr;
+    Ttab* textT = nullptr;
+    TlistBox* listBox = nullptr;
+    TmicroSearch* search = nullptr;
+    TcheckBox* withBox = nullptr;
+    // The set listed (the live layer's set in force) and the style that draws its rows.
+    TmicroLibrary* set = nullptr;
+    TmicroStyle* ms = nullptr;
+    TQVini* toolsIni = nullptr;
+    TmicroLibraryItem* lastMli = nullptr;
+    plat::TNotifyEvent onStylesChanged;
+    // The entry held by a press or being dragged.
+    TmicroLibraryItem* dragMli = nullptr;
+
+    // The map page's side. The live layer (default: the open project's); the palette's tool and
+    // its setTool; the palette's setStyle (the current style of the entry's type); whether a
+    // new object was just drawn and its editor is open.
+    std::function<Tlayer*()> liveLayer;
+    std::function<int32_t()> paletteTool;
+    std::function<void(int32_t tool)> onPaletteTool;
+    std::function<void(TmicroLibraryItem* entry)> onSetStyle;
+    std::function<bool()> withNewObject;
+
+    // Fills the list again (the side panel: the section opens, a style set changed).
+    void doReenter(plat::TObject* sender);
+    // With the list: fills it from the live layer's set.
+    void doPopulate(plat::TObject* sender);
+    // Follows the palette's drawing tool (6, 61, 7, 8, 11).
+    void setTool(int32_t tool);
+    // Tabs, search box, filter box and the deferred event after a left click.
+    void doClick(plat::TObject* sender);
+    void doMouseDown(plat::TObject* sender, plat::ui::TMouseButton button,
+                     plat::ui::TShiftState shift, int32_t x, int32_t y);
+    void doMouseUp(plat::TObject* sender, plat::ui::TMouseButton button,
+                   plat::ui::TShiftState shift, int32_t x, int32_t y);
+    void doMeasureItem(plat::ui::TWinControl* control, int32_t index, int32_t& height);
+    void dodrawItem(plat::ui::TWinControl* control, int32_t index, TRect rect,
+                    plat::ui::TOwnerDrawState state);
+    void doResize(plat::TObject* sender);
+
+    // The live layer's style choice, or none.
+    [[nodiscard]] TstyleChoice* styleChoice() const;
+    // The live layer's style option (4 without a live layer).
+    [[nodiscard]] int32_t option() const;
+    // The header's option text: how the live layer takes its styles.
+    [[nodiscard]] std::string optionText() const;
+    // The tool options key and default uid of an object type; empty for other types.
+    [[nodiscard]] static const char* uidKey(int32_t obtype);
+    [[nodiscard]] static uint32_t uidDefault(int32_t obtype);
+
+protected:
+    void paint() override;
+
+private:
+    [[nodiscard]] TmicroLibraryItem* entryAt(int32_t index) const;
+    [[nodiscard]] uint32_t currentUid(int32_t obtype) const;
+    [[nodiscard]] std::string fieldName(int32_t field) const;
+    // The palette takes the drawing tool of the listed type (not while editing).
+    void followWithTool();
+    std::unique_ptr<TQVini> ownIni;
+    std::unique_ptr<TcanvasBitmap> bm;
+};
+
+} // namespace qv
