@@ -11,12 +11,14 @@
 #include "foundation/TDelayedEvent.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
+#include "foundation/Tview.h"
 #include "foundation/r_base.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/GdiConst.h"
+#include "platform/ui/Application.h"
 #include "project/Tlayer.h"
 #include "project/Tlayers.h"
 #include "project/Tproject.h"
@@ -79,6 +81,10 @@ TsetPanel::TsetPanel(TComponent* aowner, TQVini* toolsini)
     listBox->onDrawItem = {this, &TsetPanel::dodrawItem};
     listBox->onMouseDown = {this, &TsetPanel::doMouseDown};
     listBox->onMouseUp = {this, &TsetPanel::doMouseUp};
+    listBox->dragMode = TDragMode::dmAutomatic;
+    listBox->onDragOver = {this, &TsetPanel::doDragOver};
+    listBox->onDragDrop = {this, &TsetPanel::doDragDrop};
+    listBox->onEndDrag = {this, &TsetPanel::dragEnded};
     withsearch = r_base::settings().readString("settings", "with search", "no") == "yes";
     withBox = new TcheckBox(this);
     withBox->setParent(this);
@@ -297,6 +303,115 @@ void TsetPanel::doMouseUp(plat::TObject*, TMouseButton button, TShiftState, int3
         (void)os->delay(200, {this, &TsetPanel::doClick});
 }
 
+void TsetPanel::doDragOver(plat::TObject* sender, plat::TObject*, int32_t x, int32_t y, TDragState,
+                           bool& accept) {
+    accept = false;
+    if (sender == listBox) {
+        // The candidate holds only while the pointer stays within 3 pixels of the press.
+        if (newGob && (x < downx - 3 || x > downx + 3 || y < downy - 3 || y > downy + 3))
+            newGob = nullptr;
+        return;
+    }
+    hit = -1;
+    if (!dragMli)
+        return;
+    Tview* view = mapView ? mapView() : nullptr;
+    Tlayer* live = liveLayer ? liveLayer() : nullptr;
+    TgobArray* g = live ? live->fg : nullptr;
+    if (!view || !g)
+        return;
+    double wx = 0;
+    double wy = 0;
+    view->worldXY(wx, wy, x, y);
+    // A polygon style needs the point inside the polygon; the others take the snap distance.
+    const double tolerance = dragMli->obtype == kPolygon ? 0 : view->snap();
+    const int32_t index = g->hitOne(wx, wy, tolerance);
+    const Tgob* gob = index >= 0 ? g->getItem(index) : nullptr;
+    if (gob && gob->obType() == dragMli->obtype) {
+        hit = index;
+        accept = true;
+    }
+}
+
+int32_t TsetPanel::restyle(Tgob& gob, const TmicroLibraryItem& e) {
+    if (!e.unique)
+        return -1;
+    TstyleChoice* sc = styleChoice();
+    const int32_t opt = sc ? sc->option : 4;
+    if (opt != 2 && opt != 3) {
+        gob.styleNumber = e.UserStyleNum;
+        return 1;
+    }
+    const std::string text = opt == 2 ? std::to_string(e.UserStyleNum) : e.name;
+    const int32_t field = sc->fieldid;
+    if (field == TstyleChoice::kFieldCaption) {
+        gob.fcaption = text;
+    } else if (field == TstyleChoice::kFieldId) {
+        gob.fid = text;
+    } else if (field >= 0 && field <= 999) {
+        gob.setcol(field, text);
+    } else if (field >= 1000 && field <= 9999) {
+        Tlayer* live = liveLayer ? liveLayer() : nullptr;
+        if (!live || !live->dataLink || !live->dataLink->setValue(gob, field - 1000, text))
+            return 0;
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
+void TsetPanel::releaseHeld() {
+    dragMli = nullptr;
+    hit = -1;
+    listBox->setCursor(crDefault);
+    listBox->invalidate();
+}
+
+void TsetPanel::doDragDrop(plat::TObject* sender, plat::TObject*, int32_t, int32_t) {
+    if (sender == listBox) {
+        releaseHeld();
+        listBox->setItemIndex(-1);
+        return;
+    }
+    if (!dragMli)
+        return;
+    Tlayer* live = liveLayer ? liveLayer() : nullptr;
+    Tgob* gob = hit >= 0 && live && live->fg ? live->fg->getItem(hit) : newGob;
+    if (gob) {
+        const int32_t done = restyle(*gob, *dragMli);
+        if (done > 0) {
+            if (live && live->fg)
+                live->fg->fchanged = true;
+            // The drop is an edit of the live layer like any other: undo and crash recovery
+            // must know it.
+            if (onMinorSnapshot)
+                onMinorSnapshot("style change");
+        } else if (done < 0) {
+            const std::string text = word("style", "failed: style number is not unique");
+            if (onMessage)
+                onMessage(text);
+            else
+                r_base::yo(text);
+        }
+        if (onRedrawLive)
+            onRedrawLive();
+        newGob = nullptr;
+    }
+    releaseHeld();
+}
+
+void TsetPanel::dragEnded(plat::TObject*, plat::TObject*, int32_t, int32_t) {
+    if (!dragMli)
+        return;
+    // Released over the list: the list never takes the drop, and letting go there cancels.
+    if (hasApplication()) {
+        const TPoint p = listBox->screenToClient(application().cursorPos());
+        if (p.x >= 0 && p.y >= 0 && p.x < listBox->width() && p.y < listBox->height())
+            listBox->setItemIndex(-1);
+    }
+    releaseHeld();
+}
+
 void TsetPanel::doMeasureItem(TWinControl*, int32_t index, int32_t& height) {
     const TmicroLibraryItem* e = entryAt(index);
     if (!e)
@@ -321,6 +436,8 @@ void TsetPanel::dodrawItem(TWinControl*, int32_t index, TRect rect, TOwnerDrawSt
     bm->drawTo(listBox->canvas(), rect.left, rect.top);
     dragmliBox = rect;
     listBox->defaultDraw(index, rect);
+    if (dragMli && listBox->dragging() && index == listBox->itemIndex())
+        drawFocusRect(*listBox->canvas().handle(), rect);
 }
 
 void TsetPanel::doResize(plat::TObject*) {

@@ -15,6 +15,7 @@ class TcanvasBitmap;
 class TcheckBox;
 class Tgob;
 class Tlayer;
+class Tview;
 class TlistBox;
 class TmicroLibrary;
 class TmicroLibraryItem;
@@ -35,6 +36,10 @@ class Ttabs;
 // The current styles are the tool options file's [options] "polygon uid", "line uid", "point
 // uid" and "text uid"; the filter switch is the settings file's [settings] "with search" ("yes"
 // on, anything else off).
+//
+// A style dragged from the list onto a live object of its own type restyles the object, as the
+// live layer takes its styles: its style number, or the style field of options 2 and 3. The map
+// view's drag-over and drop events come to doDragOver and doDragDrop.
 //
 // The map page reaches in through the hooks below; the panel never sees the palette itself.
 // The menu of style-set commands and the style-set editors (opened by a right click on a row)
@@ -93,6 +98,13 @@ public:
     std::function<void(int32_t tool)> onPaletteTool;
     std::function<void(TmicroLibraryItem* entry)> onSetStyle;
     std::function<bool()> withNewObject;
+    // The map view's transform (pixels to world, snap distance); a restyled live object: take a
+    // minor undo snapshot with the clue and redraw the live layer over the whole view; a plain
+    // message (the program's message box unless set).
+    std::function<Tview*()> mapView;
+    std::function<void(const std::string& clue)> onMinorSnapshot;
+    std::function<void()> onRedrawLive;
+    std::function<void(const std::string& text)> onMessage;
 
     // Fills the list again (the side panel: the section opens, a style set changed).
     void doReenter(plat::TObject* sender);
@@ -106,6 +118,12 @@ public:
                      plat::ui::TShiftState shift, int32_t x, int32_t y);
     void doMouseUp(plat::TObject* sender, plat::ui::TMouseButton button,
                    plat::ui::TShiftState shift, int32_t x, int32_t y);
+    // The list and the map view: whether the held style may be dropped there.
+    void doDragOver(plat::TObject* sender, plat::TObject* source, int32_t x, int32_t y,
+                    plat::ui::TDragState state, bool& accept);
+    void doDragDrop(plat::TObject* sender, plat::TObject* source, int32_t x, int32_t y);
+    // The list's drag ended, dropped or not: the held style is let go.
+    void dragEnded(plat::TObject* sender, plat::TObject* target, int32_t x, int32_t y);
     void doMeasureItem(plat::ui::TWinControl* control, int32_t index, int32_t& height);
     void dodrawItem(plat::ui::TWinControl* control, int32_t index, TRect rect,
                     plat::ui::TOwnerDrawState state);
@@ -130,6 +148,11 @@ private:
     [[nodiscard]] std::string fieldName(int32_t field) const;
     // The palette takes the drawing tool of the listed type (not while editing).
     void followWithTool();
+    // Writes the held style into the object as the live layer takes its styles: 1 written, 0
+    // nothing to write (a field that takes no style, no linked row), -1 refused (the style's
+    // number is not unique in its set).
+    int32_t restyle(Tgob& gob, const TmicroLibraryItem& e);
+    void releaseHeld();
     std::unique_ptr<TQVini> ownIni;
     std::unique_ptr<TcanvasBitmap> bm;
 };

@@ -644,6 +644,17 @@ TsetPanel* TmapPage2::makeSetPanel(TsideItem* item) {
     panel->withNewObject = [this] {
         return drawman && drawman->toolMan->snapper && drawman->toolMan->snapper->withNewObject;
     };
+    panel->mapView = [this] { return view; };
+    panel->onMinorSnapshot = [this](const std::string& clue) {
+        if (drawman && drawman->bul)
+            drawman->bul->DelayedMinorSave(clue);
+    };
+    panel->onRedrawLive = [this] { doRedrawLiveLayer(this); };
+    panel->onMessage = [this](const std::string& text) { message(text); };
+    if (viewpanel) {
+        viewpanel->onDragOver = {panel, &TsetPanel::doDragOver};
+        viewpanel->onDragDrop = {panel, &TsetPanel::doDragDrop};
+    }
     panel->reenter();
     return panel;
 }

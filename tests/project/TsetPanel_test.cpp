@@ -5,14 +5,19 @@
 #include "controls/Ttabs.h"
 #include "data/TdataLinkLite.h"
 #include "editors/TmicroSearch.h"
+#include "foundation/TQVcontrol.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
+#include "foundation/Tview.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "platform/ui/Cursors.h"
+#include "platform/ui/DragDrop.h"
 #include "project/Tlayer.h"
 #include "project/TsetPanel.h"
 #include "project/TstyleChoice.h"
 #include "storage/Tcolumns.h"
+#include "styles/TmicroNum.h"
 
 #include <gtest/gtest.h>
 
@@ -296,6 +301,213 @@ TEST_F(TsetPanelTest, HeaderTextsPerOption) {
     sc->option = 2;
     sc->fieldid = 1001;
     EXPECT_EQ(panel->optionText(), "Style number set by \"\"");
+}
+
+// Styles dragged from the list onto the map: the panel on the left, a map view of 200 x 200
+// pixels at one metre a pixel on the right (world y up, pixel (0, 0) at world (0, 200)). The
+// live layer holds a polygon (pixels 20..80 square) and, above it in the drawing order, a line
+// across it (pixel row 50 from x 10 to 90).
+class TsetPanelDragTest : public TsetPanelTest {
+protected:
+    void SetUp() override {
+        TsetPanelTest::SetUp();
+        TmicroNum book;
+        book.setLib(lib);
+        polygon = objects.add(6, {{20, 120}, {20, 180}, {80, 180}, {80, 120}, {20, 120}});
+        line = objects.add(2, {{10, 150}, {90, 150}});
+        for (Tgob* g : {polygon, line}) {
+            g->styleNumber = 5;
+            g->fcaption = "c";
+            g->fid = "i";
+            g->setcol(1, "v");
+            g->updateBounds();
+        }
+        view.box = {0, 0, 200, 200};
+        view.setppmm(1);
+        view.setscale(1000);
+        view.centrex = 100;
+        view.centrey = 100;
+        map = new TQVcontrol(form.get());
+        map->setParent(form.get());
+        map->setBounds(200, 0, 200, 200);
+        make();
+        panel->setBounds(0, 0, 190, 300);
+        panel->mapView = [this] { return &view; };
+        panel->onMinorSnapshot = [this](const std::string& clue) { snapshots.push_back(clue); };
+        panel->onRedrawLive = [this] { ++redraws; };
+        panel->onMessage = [this](const std::string& text) { messages.push_back(text); };
+        map->onDragOver = {panel, &TsetPanel::doDragOver};
+        map->onDragDrop = {panel, &TsetPanel::doDragDrop};
+        app->processMessages();
+    }
+    // Presses on a list row, moves past the drag threshold and on to a form point (a map pixel
+    // is the form point 200 + x, y), then releases there; whether the map took the drop.
+    bool drag(int32_t row, TPoint to) {
+        const TPoint from = panel->listBox->clientToScreen(rowPoint(row));
+        hb->mouseMove(from.x, from.y);
+        hb->mouseDown();
+        app->processMessages();
+        hb->mouseMove(from.x + 8, from.y + 2);
+        app->processMessages();
+        hb->mouseMove(to.x, to.y);
+        app->processMessages();
+        const bool accepted = hb->standardShape(hb->cursorAtPointer()) == StdCursor::Drag;
+        hb->mouseMove(to.x + 1, to.y);
+        app->processMessages();
+        hb->mouseUp();
+        app->processMessages();
+        return accepted;
+    }
+    // The list rows of the fixture's styles.
+    static constexpr int32_t kHeathRow = 1;
+    static constexpr int32_t kFootpathRow = 1;
+
+    Tview view;
+    TQVcontrol* map = nullptr;
+    Tgob* polygon = nullptr;
+    Tgob* line = nullptr;
+    std::vector<std::string> snapshots;
+    std::vector<std::string> messages;
+    int32_t redraws = 0;
+};
+
+// Which drops the map takes: a style only onto an object of its type, a polygon style only
+// inside its polygon, and the lowest object hit decides.
+TEST_F(TsetPanelDragTest, TheMapTakesAStyleOnlyOntoItsOwnType) {
+    struct Case {
+        const char* name;
+        int32_t tab;
+        TPoint to;
+        bool taken;
+        int32_t polygonStyle;
+        int32_t lineStyle;
+    };
+    const Case cases[] = {
+        {"polygon style inside the polygon", 6, {250, 30}, true, 10, 5},
+        {"polygon style just outside the polygon", 6, {218, 30}, false, 5, 5},
+        {"line style over the polygon alone", 2, {250, 30}, false, 5, 5},
+        {"line style where the line crosses the lower polygon", 2, {250, 50}, false, 5, 5},
+        {"line style on the line outside the polygon", 2, {212, 51}, true, 5, 21},
+        {"line style on empty map", 2, {350, 150}, false, 5, 5},
+        {"released on the list", 6, {40, 200}, false, 5, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        polygon->styleNumber = 5;
+        line->styleNumber = 5;
+        snapshots.clear();
+        clickTab(c.tab);
+        EXPECT_EQ(drag(kHeathRow, c.to), c.taken);
+        EXPECT_EQ(polygon->styleNumber, c.polygonStyle);
+        EXPECT_EQ(line->styleNumber, c.lineStyle);
+        EXPECT_EQ(snapshots,
+                  c.taken ? std::vector<std::string>{"style change"} : std::vector<std::string>{});
+        EXPECT_EQ(panel->dragMli, nullptr) << "every drag ends holding nothing";
+    }
+    // Letting go over the list also clears its selection.
+    EXPECT_EQ(panel->listBox->itemIndex(), -1);
+    EXPECT_EQ(redraws, 2);
+}
+
+// What a drop writes by the live layer's option and style field.
+TEST_F(TsetPanelDragTest, ADropWritesByTheStyleOption) {
+    const std::string csv = home->path() + "link.csv";
+    std::ofstream(csv, std::ios::binary) << "Ref,Habitat\r\nA,x\r\nB,y\r\n";
+    struct Case {
+        const char* name;
+        int32_t option;
+        int32_t field;
+        bool linked;
+        int32_t styleNumber;
+        const char* caption;
+        const char* id;
+        const char* column1;
+        const char* linkedValue;
+    };
+    const Case cases[] = {
+        {"own number", 4, -10, false, 10, "c", "i", "v", ""},
+        {"number into the caption", 2, -10, false, 5, "10", "i", "v", ""},
+        {"name into the id", 3, -4, false, 5, "c", "Heath", "v", ""},
+        {"number into a column", 2, 1, false, 5, "c", "i", "10", ""},
+        {"name into the linked row", 3, 1001, true, 5, "c", "i", "v", "Heath"},
+        {"linked column without a link", 3, 1001, false, 5, "c", "i", "v", ""},
+        {"the style number field", 2, -2, false, 5, "c", "i", "v", ""},
+        {"a field outside the known ones", 3, -16, false, 5, "c", "i", "v", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        polygon->styleNumber = 5;
+        polygon->fcaption = "c";
+        polygon->fid = "i";
+        polygon->setcol(1, "v");
+        if (c.linked) {
+            live.dataLink = std::make_unique<TdataLinkLite>();
+            live.dataLink->setfname(csv);
+            ASSERT_TRUE(live.dataLink->hasTable());
+        } else {
+            live.dataLink.reset();
+        }
+        sc->option = c.option;
+        sc->fieldid = c.field;
+        snapshots.clear();
+        panel->reenter();
+        const bool written = c.styleNumber != 5 || std::string(c.caption) != "c" ||
+                             std::string(c.id) != "i" || std::string(c.column1) != "v" ||
+                             *c.linkedValue != 0;
+        EXPECT_TRUE(drag(kHeathRow, {250, 30}));
+        EXPECT_EQ(polygon->styleNumber, c.styleNumber);
+        EXPECT_EQ(polygon->fcaption, c.caption);
+        EXPECT_EQ(polygon->fid, c.id);
+        EXPECT_EQ(polygon->getcol(1), c.column1);
+        if (c.linked) {
+            EXPECT_EQ(live.dataLink->getValue(*polygon, 1), c.linkedValue);
+        }
+        EXPECT_EQ(snapshots.size(), written ? 1u : 0u);
+    }
+}
+
+// A style whose number another style of its type holds too is refused with a message; the
+// live layer is still redrawn.
+TEST_F(TsetPanelDragTest, ANumberThatIsNotUniqueChangesNothing) {
+    entry(6, "Heath again", 10);
+    TmicroNum book;
+    book.setLib(lib);
+    panel->reenter();
+    EXPECT_TRUE(drag(kHeathRow, {250, 30}));
+    EXPECT_EQ(polygon->styleNumber, 5);
+    EXPECT_EQ(messages, (std::vector<std::string>{"failed: style number is not unique"}));
+    EXPECT_TRUE(snapshots.empty());
+    EXPECT_EQ(redraws, 1);
+}
+
+// Just after drawing an object, a press on a style of its type makes the new object the
+// candidate; it holds while the pointer stays within 3 pixels of the press.
+TEST_F(TsetPanelDragTest, TheJustDrawnObjectIsTheCandidateNearThePress) {
+    justDrawn = true;
+    clickTab(2);
+    const TPoint p = rowPoint(kFootpathRow);
+    panel->doMouseDown(panel->listBox, TMouseButton::mbLeft, 0, p.x, p.y);
+    EXPECT_EQ(panel->newGob, line) << "the newest live object, of the style's type";
+    bool accept = true;
+    panel->doDragOver(panel->listBox, panel->listBox, p.x + 3, p.y - 3, TDragState::dsDragMove,
+                      accept);
+    EXPECT_FALSE(accept) << "the list never takes the drop";
+    EXPECT_EQ(panel->newGob, line);
+    panel->doDragDrop(map, panel->listBox, 0, 0);
+    EXPECT_EQ(line->styleNumber, 21) << "with no object under the drop the candidate changes";
+    EXPECT_EQ(snapshots, (std::vector<std::string>{"style change"}));
+
+    panel->doMouseDown(panel->listBox, TMouseButton::mbLeft, 0, p.x, p.y);
+    panel->doDragOver(panel->listBox, panel->listBox, p.x + 4, p.y, TDragState::dsDragMove, accept);
+    EXPECT_EQ(panel->newGob, nullptr) << "4 pixels away";
+
+    clickTab(6);
+    panel->doMouseDown(panel->listBox, TMouseButton::mbLeft, 0, p.x, p.y);
+    EXPECT_EQ(panel->newGob, nullptr) << "the newest object is a line, the style a polygon's";
+    justDrawn = false;
+    clickTab(2);
+    panel->doMouseDown(panel->listBox, TMouseButton::mbLeft, 0, p.x, p.y);
+    EXPECT_EQ(panel->newGob, nullptr) << "no object just drawn";
 }
 
 TEST_F(TsetPanelTest, GoldenLook) {
