@@ -5,7 +5,6 @@
 #include "controls/TcheckBox.h"
 #include "controls/TlistBox.h"
 #include "controls/Ttabs.h"
-#include "data/TdataLinkLite.h"
 #include "editors/TpredefinedPage.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
@@ -16,6 +15,7 @@
 #include "platform/gfx/GdiConst.h"
 #include "platform/ui/Form.h"
 #include "project/TstyleChoice.h"
+#include "project/r_styleField.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
 
@@ -27,11 +27,6 @@ namespace qv {
 using namespace plat::ui;
 
 namespace {
-
-constexpr int32_t kPoint = 1;
-constexpr int32_t kLine = 2;
-constexpr int32_t kPolygon = 6;
-constexpr int32_t kText = 20;
 
 int32_t gp(double v) {
     return os ? os->gp(v) : plat::round32(v);
@@ -103,16 +98,16 @@ void TapplyStyle2::setG(TgobArray* g) {
         if (i == 0)
             fobType = gob->obType();
         switch (gob->obType()) {
-        case kPoint:
+        case obPoint:
             points.push_back(i);
             break;
-        case kLine:
+        case obLine:
             lines.push_back(i);
             break;
-        case kPolygon:
+        case obPolygon:
             polys.push_back(i);
             break;
-        case kText:
+        case obText:
             texts.push_back(i);
             break;
         default:
@@ -130,13 +125,13 @@ void TapplyStyle2::setG(TgobArray* g) {
 
 TmicroLibraryItem** TapplyStyle2::chosenEntry(int32_t obtype) {
     switch (obtype) {
-    case kPoint:
+    case obPoint:
         return &pointMli;
-    case kLine:
+    case obLine:
         return &lineMli;
-    case kPolygon:
+    case obPolygon:
         return &polyMli;
-    case kText:
+    case obText:
         return &textMli;
     default:
         return nullptr;
@@ -145,13 +140,13 @@ TmicroLibraryItem** TapplyStyle2::chosenEntry(int32_t obtype) {
 
 int32_t* TapplyStyle2::chosenRow(int32_t obtype) {
     switch (obtype) {
-    case kPoint:
+    case obPoint:
         return &pointIndex;
-    case kLine:
+    case obLine:
         return &lineIndex;
-    case kPolygon:
+    case obPolygon:
         return &polyIndex;
-    case kText:
+    case obText:
         return &textIndex;
     default:
         return nullptr;
@@ -177,10 +172,10 @@ void TapplyStyle2::doPreShow(plat::TObject*) {
             const TiList& objects;
             const char* caption;
             int32_t id;
-        } order[] = {{polys, "polygons", kPolygon},
-                     {lines, "lines", kLine},
-                     {points, "points", kPoint},
-                     {texts, "text", kText}};
+        } order[] = {{polys, "polygons", obPolygon},
+                     {lines, "lines", obLine},
+                     {points, "points", obPoint},
+                     {texts, "text", obText}};
         first = 0;
         for (const auto& t : order) {
             if (t.objects.empty())
@@ -241,21 +236,12 @@ void TapplyStyle2::applyOne(Tgob& gob, const TmicroLibraryItem& e) {
     if (option != 2 && option != 3)
         return;
     const std::string text = option == 2 ? std::to_string(number) : e.name;
-    if (field == TstyleChoice::kFieldStyleNumber) {
-        if (option == 2) {
-            gob.styleNumber = number;
-        } else if (int32_t n = 0; readsAsInteger(e.name, n)) {
-            gob.styleNumber = n;
-        }
-    } else if (field == TstyleChoice::kFieldCaption) {
-        gob.fcaption = text;
-    } else if (field == TstyleChoice::kFieldId) {
-        gob.fid = text;
-    } else if (field >= 0 && field <= 999) {
-        gob.setcol(field, text);
-    } else if (field >= 1000 && field <= 9999) {
-        if (dataLink && dataLink->hasTable())
-            (void)dataLink->setValue(gob, field - 1000, text);
+    if (field != TstyleChoice::kFieldStyleNumber) {
+        (void)r_styleField::writeField(gob, field, text, dataLink);
+    } else if (option == 2) {
+        gob.styleNumber = number;
+    } else if (int32_t n = 0; readsAsInteger(e.name, n)) {
+        gob.styleNumber = n;
     }
 }
 

@@ -23,6 +23,7 @@
 #include "project/Tlayers.h"
 #include "project/Tproject.h"
 #include "project/TstyleChoice.h"
+#include "project/r_styleField.h"
 #include "storage/Tcolumns.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
@@ -35,10 +36,6 @@ using namespace plat::ui;
 
 namespace {
 
-constexpr int32_t kPoint = 1;
-constexpr int32_t kLine = 2;
-constexpr int32_t kPolygon = 6;
-constexpr int32_t kText = 20;
 // The notes column of the legend rows, in design pixels.
 constexpr int32_t kNotesWidth = 110;
 
@@ -65,10 +62,10 @@ TsetPanel::TsetPanel(TComponent* aowner, TQVini* toolsini)
     colour = 0xFFFFFF;
     tabs = new Ttabs(this);
     tabs->setParent(this);
-    polyT = tabs->add(word("general", "polygon"), kPolygon);
-    lineT = tabs->add(word("general", "line"), kLine);
-    pointT = tabs->add(word("general", "point"), kPoint);
-    textT = tabs->add(word("general", "text"), kText);
+    polyT = tabs->add(word("general", "polygon"), obPolygon);
+    lineT = tabs->add(word("general", "line"), obLine);
+    pointT = tabs->add(word("general", "point"), obPoint);
+    textT = tabs->add(word("general", "text"), obText);
     tabs->onTab = {this, &TsetPanel::doClick};
     search = new TmicroSearch(this);
     search->setParent(this);
@@ -115,34 +112,21 @@ int32_t TsetPanel::option() const {
 
 const char* TsetPanel::uidKey(int32_t obtype) {
     switch (obtype) {
-    case kPoint:
+    case obPoint:
         return "point uid";
-    case kLine:
+    case obLine:
         return "line uid";
-    case kPolygon:
+    case obPolygon:
         return "polygon uid";
-    case kText:
+    case obText:
         return "text uid";
     default:
         return "";
     }
 }
 
-uint32_t TsetPanel::uidDefault(int32_t obtype) {
-    switch (obtype) {
-    case kPoint:
-        return kPointUid;
-    case kLine:
-        return kLineUid;
-    case kText:
-        return kTextUid;
-    default:
-        return kPolyUid;
-    }
-}
-
 uint32_t TsetPanel::currentUid(int32_t obtype) const {
-    return toolsIni->readCardinal("options", uidKey(obtype), uidDefault(obtype));
+    return toolsIni->readCardinal("options", uidKey(obtype), r_styleField::defaultUid(obtype));
 }
 
 TmicroLibraryItem* TsetPanel::entryAt(int32_t index) const {
@@ -203,16 +187,16 @@ void TsetPanel::followWithTool() {
     if (tool == 12 || !onPaletteTool)
         return;
     switch (obType) {
-    case kPoint:
+    case obPoint:
         onPaletteTool(8);
         break;
-    case kLine:
+    case obLine:
         onPaletteTool(7);
         break;
-    case kText:
+    case obText:
         onPaletteTool(11);
         break;
-    case kPolygon:
+    case obPolygon:
         onPaletteTool(tool == 6 || tool == 61 || tool == 63 ? tool : 6);
         break;
     default:
@@ -324,7 +308,7 @@ void TsetPanel::doDragOver(plat::TObject* sender, plat::TObject*, int32_t x, int
     double wy = 0;
     view->worldXY(wx, wy, x, y);
     // A polygon style needs the point inside the polygon; the others take the snap distance.
-    const double tolerance = dragMli->obtype == kPolygon ? 0 : view->snap();
+    const double tolerance = dragMli->obtype == obPolygon ? 0 : view->snap();
     const int32_t index = g->hitOne(wx, wy, tolerance);
     const Tgob* gob = index >= 0 ? g->getItem(index) : nullptr;
     if (gob && gob->obType() == dragMli->obtype) {
@@ -343,21 +327,10 @@ int32_t TsetPanel::restyle(Tgob& gob, const TmicroLibraryItem& e) {
         return 1;
     }
     const std::string text = opt == 2 ? std::to_string(e.UserStyleNum) : e.name;
-    const int32_t field = sc->fieldid;
-    if (field == TstyleChoice::kFieldCaption) {
-        gob.fcaption = text;
-    } else if (field == TstyleChoice::kFieldId) {
-        gob.fid = text;
-    } else if (field >= 0 && field <= 999) {
-        gob.setcol(field, text);
-    } else if (field >= 1000 && field <= 9999) {
-        Tlayer* live = liveLayer ? liveLayer() : nullptr;
-        if (!live || !live->dataLink || !live->dataLink->setValue(gob, field - 1000, text))
-            return 0;
-    } else {
-        return 0;
-    }
-    return 1;
+    Tlayer* live = liveLayer ? liveLayer() : nullptr;
+    return r_styleField::writeField(gob, sc->fieldid, text, live ? live->dataLink.get() : nullptr)
+               ? 1
+               : 0;
 }
 
 void TsetPanel::releaseHeld() {

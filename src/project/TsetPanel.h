@@ -54,12 +54,6 @@ public:
     TsetPanel(const TsetPanel&) = delete;
     TsetPanel& operator=(const TsetPanel&) = delete;
 
-    // Tool options keys and defaults (the base of each type's uid band).
-    static constexpr uint32_t kPolyUid = 0;
-    static constexpr uint32_t kLineUid = 1000000000u;
-    static constexpr uint32_t kPointUid = 2000000000u;
-    static constexpr uint32_t kTextUid = 3000000000u;
-
     bool withsearch = false;
     // The side-bar item hosting the panel; the selected tab takes its colour.
     TsideItem* item = nullptr;
@@ -135,9 +129,8 @@ public:
     [[nodiscard]] int32_t option() const;
     // The header's option text: how the live layer takes its styles.
     [[nodiscard]] std::string optionText() const;
-    // The tool options key and default uid of an object type; empty for other types.
+    // The tool options key of an object type's current style; empty for other types.
     [[nodiscard]] static const char* uidKey(int32_t obtype);
-    [[nodiscard]] static uint32_t uidDefault(int32_t obtype);
 
 protected:
     void paint() override;

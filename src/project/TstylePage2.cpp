@@ -13,6 +13,7 @@
 #include "editors/TstylePick2.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Canvas.h"
@@ -21,6 +22,7 @@
 #include "project/TlayerFile.h"
 #include "project/Trecent.h"
 #include "project/TstyleChoice.h"
+#include "project/r_styleField.h"
 #include "storage/Tcolumns.h"
 #include "styles/TmicroLibrary.h"
 
@@ -32,10 +34,6 @@ using namespace plat::ui;
 
 namespace {
 
-constexpr int32_t kPoint = 1;
-constexpr int32_t kLine = 2;
-constexpr int32_t kPolygon = 6;
-constexpr int32_t kText = 20;
 // The file type of style sets in the file picker.
 constexpr int32_t kStyleSetFileType = 104;
 
@@ -48,11 +46,11 @@ std::string word(const std::string& group, const std::string& term) {
 
 uint32_t& oneUid(TstyleChoice& sc, int32_t obtype) {
     switch (obtype) {
-    case kLine:
+    case obLine:
         return sc.oneLine;
-    case kPoint:
+    case obPoint:
         return sc.onePoint;
-    case kText:
+    case obText:
         return sc.oneText;
     default:
         return sc.onePoly;
@@ -61,27 +59,14 @@ uint32_t& oneUid(TstyleChoice& sc, int32_t obtype) {
 
 TmicroLibraryItem*& oneMli(TstyleChoice& sc, int32_t obtype) {
     switch (obtype) {
-    case kLine:
+    case obLine:
         return sc.mliLine;
-    case kPoint:
+    case obPoint:
         return sc.mliPoint;
-    case kText:
+    case obText:
         return sc.mliText;
     default:
         return sc.mliPoly;
-    }
-}
-
-uint32_t defaultUid(int32_t obtype) {
-    switch (obtype) {
-    case kLine:
-        return TstyleChoice::kLineDefault;
-    case kPoint:
-        return TstyleChoice::kPointDefault;
-    case kText:
-        return TstyleChoice::kTextDefault;
-    default:
-        return TstyleChoice::kPolyDefault;
     }
 }
 
@@ -117,11 +102,11 @@ TstylePage2::TstylePage2(TComponent* aowner) : TQVcontrol(aowner) {
     tabs = new Ttabs(this);
     tabs->setParent(this);
     tabs->backcolour = dlgColour;
-    tabs->add(word("style", "polygon"), kPolygon);
-    tabs->add(word("style", "line"), kLine);
-    tabs->add(word("style", "point"), kPoint);
-    tabs->add(word("style", "text"), kText);
-    tabs->setid(kPolygon);
+    tabs->add(word("style", "polygon"), obPolygon);
+    tabs->add(word("style", "line"), obLine);
+    tabs->add(word("style", "point"), obPoint);
+    tabs->add(word("style", "text"), obText);
+    tabs->setid(obPolygon);
     tabs->onTab = {this, &TstylePage2::doClick};
     stylePick = new TstylePick2(this);
     stylePick->setParent(this);
@@ -211,8 +196,8 @@ void TstylePage2::updateTabs() {
 void TstylePage2::defaultStyle() {
     TstyleChoice& sc = *choice();
     TmicroLibrary* set = sc.getms();
-    oneUid(sc, obType) = defaultUid(obType);
-    oneMli(sc, obType) = set ? set->getItem(set->find(defaultUid(obType))) : nullptr;
+    oneUid(sc, obType) = r_styleField::defaultUid(obType);
+    oneMli(sc, obType) = set ? set->getItem(set->find(r_styleField::defaultUid(obType))) : nullptr;
 }
 
 void TstylePage2::updatestyles() {
