@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -241,23 +242,27 @@ TEST_F(UiDrag, DropGoesToATargetThatTakesItAndEndDragNamesIt) {
     struct Row {
         const char* name;
         TPoint at;
+        StdCursor cursor;               // before the release
         std::vector<std::string> after; // the events from the release on
     };
     const Row rows[] = {
         {"taken",
          {170, 30},
+         StdCursor::Drag,
          {"half:leave 20,20 from src", "half:drop 20,20 from src", "src:end half 20,20"}},
-        {"refused", {230, 30}, {"half:leave 80,20 from src", "src:end none 0,0"}},
-        {"on no handler", {40, 40}, {"src:end none 0,0"}},
-        {"off every window", {350, 300}, {"src:end none 0,0"}},
+        {"refused", {230, 30}, StdCursor::No, {"half:leave 80,20 from src", "src:end none 0,0"}},
+        {"on no handler", {40, 40}, StdCursor::No, {"src:end none 0,0"}},
+        {"off every window", {350, 300}, StdCursor::No, {"src:end none 0,0"}},
         {"on another form",
          {430, 50},
+         StdCursor::Drag,
          {"far:leave 10,30 from src", "far:drop 10,30 from src", "src:end far 10,30"}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         startDrag();
         move(r.at.x, r.at.y);
+        EXPECT_EQ(shownCursor(), r.cursor);
         log.lines.clear();
         release();
         EXPECT_EQ(log.lines, r.after);
@@ -390,6 +395,26 @@ TEST_F(UiDrag, TheTargetMayFreeTheSourceWhenItTakesTheDrop) {
     EXPECT_EQ(log.lines,
               (std::vector<std::string>{"far:leave 10,30 from src", "far:drop 10,30 from src"}));
     EXPECT_EQ(app.getCapture(), 0u);
+}
+
+TEST_F(UiDrag, AnExceptionFromADropHandlerIsReportedAndLeavesNoDragBehind) {
+    struct Errors {
+        std::vector<std::string> seen;
+        void on(TObject*, const std::exception& e) { seen.emplace_back(e.what()); }
+    } errors;
+    app.onException = {&errors, &Errors::on};
+    far->onDrop = [] { throw std::runtime_error("no room here"); };
+    startDrag();
+    move(430, 50);
+    release();
+    EXPECT_EQ(errors.seen, (std::vector<std::string>{"no room here"}));
+    EXPECT_FALSE(src->dragging());
+    EXPECT_EQ(app.getCapture(), 0u);
+    EXPECT_EQ(shownCursor(), StdCursor::Arrow);
+    log.lines.clear();
+    hb.click(40, 40);
+    app.processMessages();
+    EXPECT_TRUE(log.has("src:click"));
 }
 
 TEST_F(UiDrag, AListBoxDraggedAutomaticallyStillSelectsTheRowPressed) {

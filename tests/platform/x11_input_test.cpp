@@ -288,8 +288,7 @@ TEST_F(X11Input, ConfinementAndWarpingKeepThePointerInside) {
 TEST_F(X11Input, CursorsAreMadeOnceAndFreedOnlyWhenMadeFromImages) {
     using ui::StdCursor;
     std::set<ui::HCURSOR> seen;
-    for (int s = static_cast<int>(StdCursor::Arrow); s <= static_cast<int>(StdCursor::Drag);
-         ++s) {
+    for (int s = static_cast<int>(StdCursor::Arrow); s <= static_cast<int>(StdCursor::Drag); ++s) {
         const auto shape = static_cast<StdCursor>(s);
         const ui::HCURSOR c = b->standardCursor(shape);
         EXPECT_NE(c, 0u) << s;

@@ -137,9 +137,18 @@ bool Application::processMessage() {
     if (hintShowing() && ((msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) ||
                           (msg.message > WM_MOUSEMOVE && msg.message <= WM_MOUSELAST)))
         cancelHint();
-    // A drag under way takes the pointer and Esc.
-    if (!handled && d_->drag->filter(msg))
-        handled = true;
+    // A drag under way takes the pointer and Esc; its handlers' exceptions are reported as a
+    // window procedure's are.
+    if (!handled) {
+        try {
+            handled = d_->drag->filter(msg);
+        } catch (const EAbortRun&) {
+            throw;
+        } catch (const std::exception& e) {
+            handled = true;
+            handleException(this, e);
+        }
+    }
     if (!handled) {
         d_->keyText = std::move(text);
         translateMessage(msg);

@@ -65,6 +65,7 @@ void DragController::start() {
     ownCapture_ = false;
     if (serial_ != s)
         return;
+    app_.cancelHint();
     src->doStartDrag();
 }
 
