@@ -26,6 +26,7 @@
 #include "project/r_styleField.h"
 #include "storage/Tcolumns.h"
 #include "styles/TmicroLibrary.h"
+#include "styles/TmicroNum.h"
 #include "styles/TmicroStyle.h"
 
 #include <algorithm>
@@ -318,6 +319,12 @@ void TsetPanel::doDragOver(plat::TObject* sender, plat::TObject*, int32_t x, int
 }
 
 int32_t TsetPanel::restyle(Tgob& gob, const TmicroLibraryItem& e) {
+    // The uniqueness flags are set when a set is read from its file; a set made or changed in
+    // memory since may hold stale ones, so they are counted again first.
+    if (set) {
+        TmicroNum book;
+        book.setLib(set);
+    }
     if (!e.unique)
         return -1;
     TstyleChoice* sc = styleChoice();

@@ -480,6 +480,23 @@ TEST_F(TsetPanelDragTest, ANumberThatIsNotUniqueChangesNothing) {
     EXPECT_EQ(redraws, 1);
 }
 
+// Whether a number is unique is counted at the drop: a style added to the set since it was
+// read, or a set made in memory, is judged by the set as it is.
+TEST_F(TsetPanelDragTest, UniquenessIsCountedAtTheDrop) {
+    TmicroLibraryItem& bog = entry(6, "Bog", 30);
+    ASSERT_FALSE(bog.unique) << "no count has been made for the new style";
+    panel->reenter();
+    EXPECT_TRUE(drag(3, {250, 30}));
+    EXPECT_EQ(polygon->styleNumber, 30);
+    EXPECT_TRUE(messages.empty());
+
+    heath->UserStyleNum = 30;
+    panel->reenter();
+    EXPECT_TRUE(drag(kHeathRow, {250, 30}));
+    EXPECT_EQ(polygon->styleNumber, 30);
+    EXPECT_EQ(messages, (std::vector<std::string>{"failed: style number is not unique"}));
+}
+
 // Just after drawing an object, a press on a style of its type makes the new object the
 // candidate; it holds while the pointer stays within 3 pixels of the press.
 TEST_F(TsetPanelDragTest, TheJustDrawnObjectIsTheCandidateNearThePress) {
