@@ -41,16 +41,18 @@ protected:
         wood = &entry(6, "Mixed woodland", 11);
         footpath = &entry(2, "Footpath", 21);
         ini = TQVini::createEmpty();
-        live.styleChoice = std::make_unique<TstyleChoice>();
-        sc = live.styleChoice.get();
+        live = std::make_unique<Tlayer>();
+        live->styleChoice = std::make_unique<TstyleChoice>();
+        sc = live->styleChoice.get();
         objects.columns().Add(1, "Kind");
         objects.columns().Add(1, "Habitat");
-        live.fg = &objects;
+        live->fg = &objects;
     }
     void TearDown() override {
         delete panel;
         panel = nullptr;
-        live.fg = nullptr;
+        live->fg = nullptr;
+        live.reset();
         r_microStyle::sysMs = savedSys;
         EditorsFixture::TearDown();
     }
@@ -60,7 +62,7 @@ protected:
         panel = new TsetPanel(form.get(), ini.get());
         panel->setParent(form.get());
         panel->setBounds(0, 0, 290, 280);
-        panel->liveLayer = [this] { return &live; };
+        panel->liveLayer = [this] { return live.get(); };
         panel->paletteTool = [this] { return tool; };
         panel->onPaletteTool = [this](int32_t t) {
             toolsSet.push_back(t);
@@ -106,7 +108,8 @@ protected:
     TmicroLibraryItem* wood = nullptr;
     TmicroLibraryItem* footpath = nullptr;
     std::unique_ptr<TQVini> ini;
-    Tlayer live;
+    // Made in SetUp: a layer reads the settings file, which must be the test home's.
+    std::unique_ptr<Tlayer> live;
     TstyleChoice* sc = nullptr;
     TgobArray objects;
     TsetPanel* panel = nullptr;
@@ -271,9 +274,9 @@ TEST_F(TsetPanelTest, ClickingAStyleFollowsWithTheTool) {
 TEST_F(TsetPanelTest, HeaderTextsPerOption) {
     const std::string csv = home->path() + "link.csv";
     std::ofstream(csv, std::ios::binary) << "Ref,Colour\r\nA,1\r\n";
-    live.dataLink = std::make_unique<TdataLinkLite>();
-    live.dataLink->setfname(csv);
-    ASSERT_TRUE(live.dataLink->hasTable());
+    live->dataLink = std::make_unique<TdataLinkLite>();
+    live->dataLink->setfname(csv);
+    ASSERT_TRUE(live->dataLink->hasTable());
     struct Case {
         int32_t option;
         int32_t field;
@@ -297,7 +300,7 @@ TEST_F(TsetPanelTest, HeaderTextsPerOption) {
         sc->fieldid = c.field;
         EXPECT_EQ(panel->optionText(), c.text);
     }
-    live.dataLink.reset();
+    live->dataLink.reset();
     sc->option = 2;
     sc->fieldid = 1001;
     EXPECT_EQ(panel->optionText(), "Style number set by \"\"");
@@ -441,11 +444,11 @@ TEST_F(TsetPanelDragTest, ADropWritesByTheStyleOption) {
         polygon->fid = "i";
         polygon->setcol(1, "v");
         if (c.linked) {
-            live.dataLink = std::make_unique<TdataLinkLite>();
-            live.dataLink->setfname(csv);
-            ASSERT_TRUE(live.dataLink->hasTable());
+            live->dataLink = std::make_unique<TdataLinkLite>();
+            live->dataLink->setfname(csv);
+            ASSERT_TRUE(live->dataLink->hasTable());
         } else {
-            live.dataLink.reset();
+            live->dataLink.reset();
         }
         sc->option = c.option;
         sc->fieldid = c.field;
@@ -460,7 +463,7 @@ TEST_F(TsetPanelDragTest, ADropWritesByTheStyleOption) {
         EXPECT_EQ(polygon->fid, c.id);
         EXPECT_EQ(polygon->getcol(1), c.column1);
         if (c.linked) {
-            EXPECT_EQ(live.dataLink->getValue(*polygon, 1), c.linkedValue);
+            EXPECT_EQ(live->dataLink->getValue(*polygon, 1), c.linkedValue);
         }
         EXPECT_EQ(snapshots.size(), written ? 1u : 0u);
     }

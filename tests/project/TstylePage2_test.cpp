@@ -31,10 +31,12 @@ protected:
         r_microStyle::sysMs = ms.get();
         heath = &entry(6, "Heath", 10);
         footpath = &entry(2, "Footpath", 21);
-        layer.styleChoice = std::make_unique<TstyleChoice>();
-        sc = layer.styleChoice.get();
-        layer.fg = &objects;
-        layer.ftype = 1;
+        owned = std::make_unique<Tlayer>();
+        layer = owned.get();
+        layer->styleChoice = std::make_unique<TstyleChoice>();
+        sc = layer->styleChoice.get();
+        layer->fg = &objects;
+        layer->ftype = 1;
         page = new TstylePage2(form.get());
         page->setParent(form.get());
         page->setBounds(0, 0, 400, 300);
@@ -43,7 +45,8 @@ protected:
     }
     void TearDown() override {
         delete page;
-        layer.fg = nullptr;
+        layer->fg = nullptr;
+        owned.reset();
         r_microStyle::sysMs = savedSys;
         EditorsFixture::TearDown();
     }
@@ -63,7 +66,9 @@ protected:
     TmicroStyle* savedSys = nullptr;
     TmicroLibraryItem* heath = nullptr;
     TmicroLibraryItem* footpath = nullptr;
-    Tlayer layer;
+    // Made in SetUp: a layer reads the settings file, which must be the test home's.
+    std::unique_ptr<Tlayer> owned;
+    Tlayer* layer = nullptr;
     TstyleChoice* sc = nullptr;
     TgobArray objects;
     TstylePage2* page = nullptr;
@@ -75,7 +80,7 @@ protected:
 TEST_F(TstylePage2Test, TheBoxesSetTheOption) {
     objects.columns().Add(1, "Kind");
     sc->fieldid = -4;
-    page->setLayer(&layer);
+    page->setLayer(layer);
     EXPECT_TRUE(page->defBox->checked());
     EXPECT_FALSE(page->tabs->fenabled);
     struct Case {
@@ -110,7 +115,7 @@ TEST_F(TstylePage2Test, TheBoxesSetTheOption) {
     // Options 0 and 5 show, and are stored, as one style per type.
     for (int32_t stored : {0, 5}) {
         sc->option = stored;
-        page->setLayer(&layer);
+        page->setLayer(layer);
         EXPECT_EQ(sc->option, 1);
         EXPECT_TRUE(page->oneBox->checked());
     }
@@ -123,11 +128,11 @@ TEST_F(TstylePage2Test, FieldCombosAndTheirFallbacks) {
     std::ofstream(csv, std::ios::binary) << "Ref,Habitat\r\nA,x\r\n";
     objects.columns().Add(1, "Kind");
     objects.columns().Add(1, "Owner");
-    layer.dataLink = std::make_unique<TdataLinkLite>();
-    layer.dataLink->setfname(csv);
-    ASSERT_TRUE(layer.dataLink->hasTable());
+    layer->dataLink = std::make_unique<TdataLinkLite>();
+    layer->dataLink->setfname(csv);
+    ASSERT_TRUE(layer->dataLink->hasTable());
     sc->fieldid = 1001;
-    page->setLayer(&layer);
+    page->setLayer(layer);
     const std::vector<std::pair<std::string, int32_t>> expected{
         {"default caption", -10}, {"default id", -4},         {"Kind", 0}, {"Owner", 1},
         {"external: Ref", 1000},  {"external: Habitat", 1001}};
@@ -141,7 +146,7 @@ TEST_F(TstylePage2Test, FieldCombosAndTheirFallbacks) {
     EXPECT_EQ(sc->fieldid, 1);
     EXPECT_EQ(page->nameCombo->getIndex(), 3);
 
-    layer.dataLink.reset();
+    layer->dataLink.reset();
     struct Case {
         const char* name;
         int32_t ftype;
@@ -158,9 +163,9 @@ TEST_F(TstylePage2Test, FieldCombosAndTheirFallbacks) {
         objects.columns().clear();
         if (c.columns)
             objects.columns().Add(1, "Kind");
-        layer.ftype = c.ftype;
+        layer->ftype = c.ftype;
         sc->fieldid = 500;
-        page->setLayer(&layer);
+        page->setLayer(layer);
         EXPECT_EQ(page->numCombo->getselId(), c.shown);
     }
 }
@@ -170,7 +175,7 @@ TEST_F(TstylePage2Test, FieldCombosAndTheirFallbacks) {
 TEST_F(TstylePage2Test, OneStylesFallBackToTheTypesDefault) {
     sc->option = 4;
     sc->oneLine = footpath->uid;
-    page->setLayer(&layer);
+    page->setLayer(layer);
     page->tabs->setid(2);
     wait(10);
     EXPECT_EQ(page->obType, 2);
@@ -179,7 +184,7 @@ TEST_F(TstylePage2Test, OneStylesFallBackToTheTypesDefault) {
 
     sc->option = 1;
     sc->oneLine = footpath->uid;
-    page->setLayer(&layer);
+    page->setLayer(layer);
     EXPECT_EQ(sc->oneLine, footpath->uid);
     EXPECT_EQ(sc->mliLine, footpath);
     EXPECT_EQ(page->stylePick->fselected, footpath);
@@ -204,7 +209,7 @@ TEST_F(TstylePage2Test, ChangingTheStyleSet) {
     auto* savedRecent = recent;
     auto ownRecent = std::make_unique<Trecent>();
     recent = ownRecent.get();
-    page->setLayer(&layer);
+    page->setLayer(layer);
     using Menu = std::vector<std::pair<std::string, int32_t>>;
     EXPECT_EQ(page->setMenu(), (Menu{{"Use system style set", 1}, {"Browse for style file", 2}}));
     EXPECT_EQ(page->setText(), "using system style set");
@@ -212,7 +217,7 @@ TEST_F(TstylePage2Test, ChangingTheStyleSet) {
     page->chooseSet(TstylePage2::kRecentId, own);
     EXPECT_EQ(sc->fstylefile, own);
     EXPECT_EQ(page->setText(), own);
-    EXPECT_EQ(setChanges, (std::vector<plat::TObject*>{&layer}));
+    EXPECT_EQ(setChanges, (std::vector<plat::TObject*>{layer}));
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(
         page->setMenu(),
