@@ -30,6 +30,7 @@
 #include "project/Tlivelayer.h"
 #include "project/Tproject.h"
 #include "project/TprojectPanel.h"
+#include "project/TsetPanel.h"
 #include "project/TstyleChoice.h"
 #include "project/r_layers.h"
 #include "raster/TimageDir.h"
@@ -622,15 +623,39 @@ plat::ui::TControl* TmapPage2::makePanel(int32_t code, TsideItem* item) {
         return makeProjectPanel(item);
     if (code == 4)
         return makeLayerPanel(item);
-    TmissingPanel* panel = nullptr;
-    switch (code) {
-    case 7:
-        panel = new TsetPanel(sidepanel);
-        break;
-    default:
-        return nullptr;
-    }
+    if (code == 7)
+        return makeSetPanel(item);
+    return nullptr;
+}
+
+TsetPanel* TmapPage2::makeSetPanel(TsideItem* item) {
+    auto* panel = new TsetPanel(sidepanel, drawman->toolMan->toolsini.get());
     panel->item = item;
+    panel->onStylesChanged = {sidepanel, &TsidePanel::doStylesChanged};
+    panel->paletteTool = [this] { return toolPick ? toolPick->ftool : 0; };
+    panel->onPaletteTool = [this](int32_t tool) {
+        if (toolPick)
+            toolPick->setTool(tool);
+    };
+    panel->onSetStyle = [this](TmicroLibraryItem* entry) {
+        if (toolPick)
+            toolPick->setStyle(entry);
+    };
+    panel->withNewObject = [this] {
+        return drawman && drawman->toolMan->snapper && drawman->toolMan->snapper->withNewObject;
+    };
+    panel->mapView = [this] { return view; };
+    panel->onMinorSnapshot = [this](const std::string& clue) {
+        if (drawman && drawman->bul)
+            drawman->bul->DelayedMinorSave(clue);
+    };
+    panel->onRedrawLive = [this] { doRedrawLiveLayer(this); };
+    panel->onMessage = [this](const std::string& text) { message(text); };
+    if (viewpanel) {
+        viewpanel->onDragOver = {panel, &TsetPanel::doDragOver};
+        viewpanel->onDragDrop = {panel, &TsetPanel::doDragDrop};
+    }
+    panel->reenter();
     return panel;
 }
 
