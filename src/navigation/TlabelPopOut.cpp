@@ -133,20 +133,23 @@ void TlabelPopOut::build() {
         h = 84;
         break;
     case 1103: {
-        fieldbox = addList(word("utility", "horizontal justification"));
-        fieldbox->add(word("utility", "style's justification"), styleOwn);
-        fieldbox->add(word("utility", "left justify"), 0);
-        fieldbox->add(word("utility", "centre justify"), 6);
-        fieldbox->add(word("utility", "right justify"), 2);
-        fieldbox->setItemID(6);
-        rows_.back().height = fieldbox->getNheight();
-        fieldbox2 = addList(word("utility", "vertical justification"));
-        fieldbox2->add(word("utility", "style's justification"), styleOwn);
-        fieldbox2->add(word("utility", "top justify"), 0);
-        fieldbox2->add(word("utility", "centre justify"), 6);
-        fieldbox2->add(word("utility", "bottom justify"), 8);
-        fieldbox2->setItemID(6);
-        rows_.back().height = fieldbox2->getNheight();
+        // The ids of a justification list, after "style's justification" (99).
+        const auto justification = [&](const std::string& caption,
+                                       const std::vector<std::pair<const char*, int32_t>>& ids) {
+            TlistBox* l = addList(word("utility", caption));
+            l->add(word("utility", "style's justification"), styleOwn);
+            for (const auto& [text, id] : ids)
+                l->add(word("utility", text), id);
+            l->setItemID(6);
+            rows_.back().height = l->getNheight();
+            return l;
+        };
+        fieldbox =
+            justification("horizontal justification",
+                          {{"left justify", 0}, {"centre justify", 6}, {"right justify", 2}});
+        fieldbox2 =
+            justification("vertical justification",
+                          {{"top justify", 0}, {"centre justify", 6}, {"bottom justify", 8}});
         h = -1;
         setBounds(left(), top(), width(), gp(70) + rows_[0].height + rows_[1].height);
         break;

@@ -231,48 +231,58 @@ double proposedBufferWidth(double x1, double y1, double x2, double y2) {
     return w;
 }
 
-void shiftCoordinates(TgobArray& g, double dx, double dy) {
+namespace {
+
+// f on every vertex of every object of g, then the object's bounds updated by done.
+template <class F, class D> void eachVertex(TgobArray& g, F&& f, D&& done) {
     for (int32_t i = 0; i < g.getcount(); ++i) {
         Tgob* gob = g.getItem(i);
         if (!gob)
             continue;
         for (Txyvalues& part : gob->xy)
-            for (xyrec& v : part) {
-                v.x += dx;
-                v.y += dy;
-            }
-        gob->x1 = gob->x1 + dx;
-        gob->x2 = gob->x2 + dx;
-        gob->y1 = gob->y1 + dy;
-        gob->y2 = gob->y2 + dy;
-        gob->seedx = seedNotComputed;
+            for (xyrec& v : part)
+                f(v);
+        done(*gob);
     }
     g.updateBounds();
+}
+
+} // namespace
+
+void shiftCoordinates(TgobArray& g, double dx, double dy) {
+    eachVertex(
+        g,
+        [&](xyrec& v) {
+            v.x += dx;
+            v.y += dy;
+        },
+        [&](Tgob& gob) {
+            gob.x1 = gob.x1 + dx;
+            gob.x2 = gob.x2 + dx;
+            gob.y1 = gob.y1 + dy;
+            gob.y2 = gob.y2 + dy;
+            gob.seedx = seedNotComputed;
+        });
 }
 
 void stretchCoordinates(TgobArray& g, double cx, double cy, double f, double r) {
     if (f == 0)
         return;
-    for (int32_t i = 0; i < g.getcount(); ++i) {
-        Tgob* gob = g.getItem(i);
-        if (!gob)
-            continue;
-        for (Txyvalues& part : gob->xy)
-            for (xyrec& v : part) {
-                if (r == 0) {
-                    v.x = cx + (v.x - cx) * f;
-                    v.y = cy + (v.y - cy) * f;
-                    continue;
-                }
-                // The bearing clockwise from grid north.
-                const double b = std::atan2(v.x - cx, v.y - cy);
-                const double d = std::hypot(v.x - cx, v.y - cy) * f;
-                v.x = cx + d * std::sin(b + r);
-                v.y = cy + d * std::cos(b + r);
+    eachVertex(
+        g,
+        [&](xyrec& v) {
+            if (r == 0) {
+                v.x = cx + (v.x - cx) * f;
+                v.y = cy + (v.y - cy) * f;
+                return;
             }
-        gob->updateBounds();
-    }
-    g.updateBounds();
+            // The bearing clockwise from grid north.
+            const double b = std::atan2(v.x - cx, v.y - cy);
+            const double d = std::hypot(v.x - cx, v.y - cy) * f;
+            v.x = cx + d * std::sin(b + r);
+            v.y = cy + d * std::cos(b + r);
+        },
+        [](Tgob& gob) { gob.updateBounds(); });
 }
 
 } // namespace r_utilityVec
