@@ -6,6 +6,7 @@
 #include "foundation/TQVini.h"
 #include "geometry/TlineMan.h"
 #include "navigation/TcutterPopOut.h"
+#include "objects/ObjectsFixture.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "project/r_layers.h"
@@ -25,10 +26,6 @@ namespace {
 
 using namespace plat::ui;
 
-Txyvalues squareRing(double x, double y, double side) {
-    return {{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}, {x, y}};
-}
-
 // A live layer of one square field 100 m across at the origin; the user writes decimals with
 // ",". The tool options file is in memory.
 class CutterPopOut : public SelectFixture {
@@ -37,7 +34,7 @@ protected:
         SelectFixture::SetUp();
         os->decimalseparator = ",";
         os->thousandseparator = ".";
-        live.add(obPolygon, TpolyXyValues{squareRing(0, 0, 100)});
+        live.add(obPolygon, TpolyXyValues{square(0, 0, 100)});
         r_layers::toolsIni = &ini;
     }
     void TearDown() override {
@@ -150,7 +147,7 @@ TEST_F(CutterPopOut, ShowsAndStoresTheSettings) {
         EXPECT_EQ(reports.size(), c.ok && !c.result ? 1U : 0U);
         if (r) {
             TgobArray field;
-            field.add(obPolygon, TpolyXyValues{squareRing(0, 0, 100)});
+            field.add(obPolygon, TpolyXyValues{square(0, 0, 100)});
             EXPECT_TRUE(p.apply(field));
             EXPECT_GT(field.getcount(), 1);
         } else {
@@ -213,8 +210,8 @@ TEST_F(CutterPopOut, Cuts) {
     // A polygon of the live layer cuts at once by its index; the settings stay as stored.
     {
         live.clear();
-        live.add(obPolygon, TpolyXyValues{squareRing(0, 0, 100)});
-        Tgob* cutter = live.add(obPolygon, TpolyXyValues{squareRing(60, 60, 100)});
+        live.add(obPolygon, TpolyXyValues{square(0, 0, 100)});
+        Tgob* cutter = live.add(obPolygon, TpolyXyValues{square(60, 60, 100)});
         ini.EraseAll();
         ini.writestring("options", "cutter width", "9");
         TcutterPopOut p(nullptr, cutter);
@@ -236,10 +233,10 @@ TEST_F(CutterPopOut, Cuts) {
     // segments takes the whole inside, not only the band.
     {
         live.clear();
-        live.add(obPolygon, TpolyXyValues{squareRing(0, 0, 100)});
+        live.add(obPolygon, TpolyXyValues{square(0, 0, 100)});
         Tgob ring;
         ring.setType(obLine);
-        ring.xy = {squareRing(20, 20, 60)};
+        ring.xy = {square(20, 20, 60)};
         TcutterPopOut p(nullptr, &ring);
         p.cutterWidth = 5;
         p.cutterMode = 1;
@@ -253,7 +250,7 @@ TEST_F(CutterPopOut, Cuts) {
     // A negative or non-finite width cuts nothing.
     for (const double w : {-1.0, std::nan(""), HUGE_VAL}) {
         live.clear();
-        live.add(obPolygon, TpolyXyValues{squareRing(0, 0, 100)});
+        live.add(obPolygon, TpolyXyValues{square(0, 0, 100)});
         Tgob line;
         line.setType(obLine);
         line.xy = {{{50, -10}, {50, 110}}};

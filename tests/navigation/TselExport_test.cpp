@@ -3,6 +3,7 @@
 #include "data/TdataLinkLite.h"
 #include "navigation/TselExport.h"
 #include "objects/CsvTestSupport.h"
+#include "objects/ObjectsFixture.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "support/AsUser.h"
@@ -19,10 +20,6 @@ namespace qv::test {
 namespace {
 
 using r_select::TexportResult;
-
-Txyvalues squareAt(double x, double y, double side) {
-    return {{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}, {x, y}};
-}
 
 // A query layer of five objects, one of each kind the export names and a multipolygon, with a
 // text, an integer and a real column; the selection holds four of them in an order of its own.
@@ -46,7 +43,7 @@ protected:
         l->fid = "L1";
         l->styleNumber = 7;
         values(*l, "two\nlines", "10", "2.25");
-        Tgob* a = layer.add(obPolygon, TpolyXyValues{squareAt(0, 0, 100)});
+        Tgob* a = layer.add(obPolygon, TpolyXyValues{square(0, 0, 100)});
         a->fcaption = "field";
         a->fid = "A1";
         a->styleNumber = 10012;
@@ -56,7 +53,7 @@ protected:
         values(*t, "t", "0", "0");
         Tgob* m = layer.add();
         m->setType(obMultipolygon);
-        m->polyxy = {{squareAt(0, 0, 10)}, {squareAt(50, 50, 10)}};
+        m->polyxy = {{square(0, 0, 10)}, {square(50, 50, 10)}};
         m->fcaption = "parts";
         m->fid = "M1";
         m->styleNumber = 4;
@@ -84,29 +81,6 @@ protected:
         return r_select::SaveAttributes(selection, path(name), true, l, error);
     }
 
-    static std::string run(const std::string& command) {
-        int status = 0;
-        std::string out = csvCommand(command, status);
-        EXPECT_EQ(status, 0) << command;
-        return out;
-    }
-    // The rows of a CSV file as Python's csv module reads them, as JSON.
-    static std::string csvRows(const std::string& file) {
-        return run("/usr/bin/python3 -c \"import csv, json, sys\n"
-                   "print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', "
-                   "encoding='cp1252')))))\" '" +
-                   file + "'");
-    }
-    // The fields and rows of a dBase table as dbfread reads them.
-    static std::string dbfRows(const std::string& file) {
-        return run("/usr/bin/python3 -c \"import sys\nfrom dbfread import DBF\n"
-                   "t = DBF(sys.argv[1], encoding='cp1252')\n"
-                   "print(';'.join('%s %s %d %d' % (f.name, f.type, f.length, f.decimal_count) "
-                   "for f in t.fields))\nfor r in t: print('|'.join(repr(v) for v in "
-                   "r.values()))\" '" +
-                   file + "'");
-    }
-
     TgobArray layer;
     TgobArray selection;
     std::string error;
@@ -116,7 +90,7 @@ TEST_F(SelExport, CsvReadsBackInPython) {
     TdataLinkLite l;
     link(l);
     ASSERT_EQ(save("sel.csv", &l), TexportResult::written) << error;
-    EXPECT_EQ(csvRows(path("sel.csv")),
+    EXPECT_EQ(pythonCsvRows(path("sel.csv")),
               "[[\"object type\", \"caption\", \"id\", \"area\", \"length\", \"style number\", "
               "\"name\", \"count\", \"height \\\"m\\\"\", \"zone\", \"code\"], "
               "[\"polygon\", \"field\", \"A1\", \"10000.00\", \"400.00\", \"10012\", \"\", "
@@ -160,7 +134,7 @@ TEST_F(SelExport, DbaseReadsBackInTwoReaders) {
     TdataLinkLite l;
     link(l);
     ASSERT_EQ(save("sel.dbf", &l), TexportResult::written) << error;
-    EXPECT_EQ(dbfRows(path("sel.dbf")),
+    EXPECT_EQ(dbfreadRows(path("sel.dbf")),
               "OBTYPE C 12 0;CAPTION C 40 0;ID C 12 0;AREA N 16 2;LINELENGTH N 16 2;"
               "STYLENUM N 8 0;NAME C 40 0;COUNT N 10 0;HEIGHT__M_ N 16 2;ZONE C 15 0;"
               "CODE N 10 0\n"
@@ -169,7 +143,7 @@ TEST_F(SelExport, DbaseReadsBackInTwoReaders) {
               "'north'|70\n"
               "''|'parts'|'M1'|200.0|80.0|4|'multi'|2|0.5|''|None\n"
               "'line'|'road'|'L1'|0.0|5.0|7|'two\\nlines'|10|2.25|'south'|80\n");
-    const std::string ogr = run("ogrinfo -ro -al -q '" + path("sel.dbf") + "'");
+    const std::string ogr = peerOutput("ogrinfo -ro -al -q '" + path("sel.dbf") + "'");
     for (const char* line :
          {"OBTYPE (String) = polygon", "AREA (Real) = 10000.00", "LINELENGTH (Real) = 400.00",
           "STYLENUM (Integer) = 10012", "COUNT (Integer64) = -1", "ZONE (String) = a, b",
@@ -179,7 +153,8 @@ TEST_F(SelExport, DbaseReadsBackInTwoReaders) {
     // A caption longer than the field is cut to its 40 characters.
     layer.item(2)->fcaption = std::string(50, 'x');
     ASSERT_EQ(save("long.dbf"), TexportResult::written) << error;
-    EXPECT_NE(dbfRows(path("long.dbf")).find("'" + std::string(40, 'x') + "'|"), std::string::npos);
+    EXPECT_NE(dbfreadRows(path("long.dbf")).find("'" + std::string(40, 'x') + "'|"),
+              std::string::npos);
 }
 
 TEST_F(SelExport, WritesNothingItCannotWrite) {
