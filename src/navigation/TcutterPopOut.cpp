@@ -74,7 +74,8 @@ bool TcutterPopOut::asks() const {
 
 void TcutterPopOut::doPreShow(plat::TObject*) {
     if (ini) {
-        cutterMode = toolInt(*ini, "cutter mode");
+        // As the palette's cutter reads it: a mode beyond the list is the nearest one.
+        cutterMode = std::clamp(toolInt(*ini, "cutter mode"), 0, maxMode);
         cutterWidth = toolReal(*ini, "cutter width");
     }
     widEdit->settext(fixedText(2, cutterWidth));
@@ -115,7 +116,7 @@ bool TcutterPopOut::apply(TgobArray& live) {
     if (!fgob || !usableWidth())
         return false;
     if (shown && ini) {
-        writeToolInt(*ini, "cutter mode", std::clamp(cutterMode, 0, maxMode));
+        writeToolInt(*ini, "cutter mode", cutterMode);
         (void)writeToolReal(*ini, "cutter width", cutterWidth);
     }
     TpolyAdd engine;

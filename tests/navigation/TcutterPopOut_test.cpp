@@ -85,8 +85,9 @@ TEST_F(CutterPopOut, ShowsAndStoresTheSettings) {
     struct Case {
         const char* name;
         const char* storedWidth; // nullptr: none stored
-        const char* storedMode;
+        const char* storedMode;  // nullptr: none stored
         const char* shown;
+        int32_t shownMode;
         bool enabledAtOpen;
         const char* typed; // nullptr: left as shown
         int32_t mode;      // chosen, -1: left
@@ -96,20 +97,27 @@ TEST_F(CutterPopOut, ShowsAndStoresTheSettings) {
         const char* afterMode;
     };
     const Case cases[] = {
-        {"first use: width 0, the mode disabled", nullptr, nullptr, "0,00", false, nullptr, -1,
+        {"first use: width 0, the mode disabled", nullptr, nullptr, "0,00", 2, false, nullptr, -1,
          true, true, 0, "2"},
-        {"a stored width in the user's format", "2.5", "1", "2,50", true, nullptr, -1, true, true,
-         2.5, "1"},
-        {"a typed width is stored with a point", "1", "2", "1,00", true, "3,75", 0, true, true,
+        {"a stored width in the user's format", "2.5", "1", "2,50", 1, true, nullptr, -1, true,
+         true, 2.5, "1"},
+        {"a typed width is stored with a point", "1", "2", "1,00", 2, true, "3,75", 0, true, true,
          3.75, "0"},
-        {"not a number keeps the last width", "4", "2", "4,00", true, "abc", -1, true, true, 4,
+        {"not a number keeps the last width", "4", "2", "4,00", 2, true, "abc", -1, true, true, 4,
          "2"},
-        {"a typed negative width is not taken", "4", "2", "4,00", true, "-2", -1, true, true, 4,
+        {"a typed negative width is not taken", "4", "2", "4,00", 2, true, "-2", -1, true, true, 4,
          "2"},
-        {"beyond any double is not taken", "4", "2", "4,00", true, "1e999", -1, true, true, 4, "2"},
-        {"cancel stores nothing", "4", "2", "4,00", true, "7", 1, false, false, 4, "2"},
-        {"a stored negative width is refused on OK", "-5", "2", "-5,00", false, nullptr, -1, true,
-         false, -5, "2"},
+        {"beyond any double is not taken", "4", "2", "4,00", 2, true, "1e999", -1, true, true, 4,
+         "2"},
+        {"cancel stores nothing", "4", "2", "4,00", 2, true, "7", 1, false, false, 4, "2"},
+        {"a stored negative width is refused on OK", "-5", "2", "-5,00", 2, false, nullptr, -1,
+         true, false, -5, "2"},
+        {"a stored width that is no number reads 0", "nan", "0", "0,00", 0, false, nullptr, -1,
+         true, true, 0, "0"},
+        {"a stored mode beyond the list is the last mode", "1", "7", "1,00", 2, true, nullptr, -1,
+         true, true, 1, "2"},
+        {"a stored negative mode is the first mode", "1", "-3", "1,00", 0, true, nullptr, -1, true,
+         true, 1, "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,7 +150,7 @@ TEST_F(CutterPopOut, ShowsAndStoresTheSettings) {
             c.ok);
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(enabledAtOpen, c.enabledAtOpen);
-        EXPECT_EQ(modeAtOpen, c.storedMode ? std::stoi(c.storedMode) : 2);
+        EXPECT_EQ(modeAtOpen, c.shownMode);
         EXPECT_EQ(r, c.result);
         EXPECT_EQ(reports.size(), c.ok && !c.result ? 1U : 0U);
         if (r) {
