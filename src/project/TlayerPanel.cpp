@@ -78,6 +78,8 @@ TlayerPanel::TlayerPanel(plat::ui::TComponent* aowner) : TQVcontrol(aowner) {
     listPanel = new TVscrollControl2(this);
     listPanel->setParent(this);
     listPanel->onScroll = {this, &TlayerPanel::doHideDlg};
+    // The scroll bar only when the rows need it: it would hide the rows' menu arrows.
+    listPanel->alwaysShowScroll = false;
     listPanel->setVisible(false);
     onResize = {this, &TlayerPanel::doResize};
     // The side bar re-enters the panel when its section opens and when the project changes.
