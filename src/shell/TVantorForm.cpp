@@ -41,6 +41,7 @@
 #include "shell/Tsystem.h"
 #include "shell/TutilityPage.h"
 #include "shell/r_calibration.h"
+#include "shell/r_testLayout.h"
 #include "styles/TmicroStyle.h"
 #include "view/TdrawMan.h"
 #include "view/Tmarkers.h"
@@ -391,6 +392,17 @@ void TVantorForm::doNeedpage(TObject* sender) {
         mapPage->onLayout = {this, &TVantorForm::writeTestLayout};
         mapPage->onDrawFinished = {this, &TVantorForm::writeTestLayout};
         mapPage->toolPick->onLayout = {this, &TVantorForm::writeTestLayout};
+        if (const char* layout = std::getenv("QUORVANE_TEST_LAYOUT"); layout && *layout)
+            r_testLayout::startTicker(
+                this,
+                [this] {
+                    std::ostringstream probe;
+                    if (mapPage)
+                        r_testLayout::writePanels(probe, *mapPage);
+                    r_testLayout::writePicker(probe);
+                    return probe.str();
+                },
+                [this] { writeTestLayout(this); });
         tab->currentStatusStr = os->wd("general", "New project");
         break;
     }
@@ -835,6 +847,8 @@ void TVantorForm::writeTestLayout(TObject* sender) {
     if (mapPage->sidepanel)
         for (const TsideItem* item : mapPage->sidepanel->a)
             box("side " + std::to_string(item->code), *item, {0, 0, item->width(), item->capHt});
+    r_testLayout::writePanels(out, *mapPage);
+    r_testLayout::writePicker(out);
     // Where the map is: the centre and the metres per pixel of the view.
     if (const Tview* v = mapPage->view) {
         char map[96];
