@@ -945,12 +945,16 @@ void TmapPage2::doPostMacro(plat::TObject*) {
         return;
     if (macroHub->lastCommand == 52 && drawman)
         drawman->quitEditMode();
-    // The layer commands change the list: the rows follow it.
-    if (macroHub->lastCommand >= 42 && macroHub->lastCommand <= 48) {
+    // The layer commands change the list: the rows follow it. The hub redraws after the others
+    // itself (a second request here would be dropped by the tool manager's throttle, and with it
+    // the hub's own); the moves to the live layer leave the redraw to the page.
+    const int32_t command = macroHub->lastCommand;
+    if (command >= 42 && command <= 48) {
         doHideLayerEdit(this);
         if (auto* panel = dynamic_cast<TlayerPanel*>(sidepanel ? sidepanel->layerPanel : nullptr))
             panel->update();
-        doLayersChanged(this);
+        if (command == 47 || command == 48)
+            doLayersChanged(this);
     }
 }
 
