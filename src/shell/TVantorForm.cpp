@@ -24,7 +24,9 @@
 #include "platform/sys/FileIO.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/TStringList.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/CustomEdit.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/WinApi.h"
 #include "project/TclickChoice.h"
 #include "project/Tlayer.h"
@@ -860,8 +862,14 @@ void TVantorForm::writeTestLayout(TObject* sender) {
     box("maximize", *this, {w - 2 * capH, 0, w - capH, capH});
     box("close", *this, {w - capH, 0, w, capH});
     out << "status=" << status() << "\n";
-    // The exit dialog's buttons while it is shown, by the names of their fields.
-    if (auto* exitBox = dynamic_cast<TcloseBox*>(sender)) {
+    // The exit dialog's buttons while it is shown (whoever asks for the layout), by the names of
+    // their fields.
+    auto* exitBox = dynamic_cast<TcloseBox*>(sender);
+    auto& screen = plat::ui::application().screen();
+    for (int f = 0; !exitBox && f < screen.formCount(); ++f)
+        if (auto* shown = dynamic_cast<TcloseBox*>(screen.forms(f)); shown && shown->visible())
+            exitBox = shown;
+    if (exitBox) {
         const std::pair<const char*, const TQVbutton*> buttons[] = {
             {"projBut", exitBox->projBut},
             {"yesbut", exitBox->yesbut},
