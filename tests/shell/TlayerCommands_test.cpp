@@ -312,6 +312,13 @@ TEST_F(LayerCommands, ExportsSettingsZoomsAndTogglesSnapping) {
     EXPECT_EQ(back.name, "roads");
     ASSERT_EQ(back.getcount(), 1);
     EXPECT_EQ(back.getItem(0)->fname, file);
+    // A settings file that cannot be written is reported; nothing is left behind.
+    picked = home->path() + "no/such/folder/roads.QVlayer";
+    reports.clear();
+    ASSERT_TRUE(choose(l, 13));
+    EXPECT_FALSE(std::filesystem::exists(picked));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "The layer settings could not be written to \"" + picked + "\"");
 
     ASSERT_TRUE(choose(l, 9));
     EXPECT_EQ(navman->lastCommand, 300);
