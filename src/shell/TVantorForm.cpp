@@ -24,7 +24,9 @@
 #include "platform/sys/FileIO.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/TStringList.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/CustomEdit.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/WinApi.h"
 #include "project/TclickChoice.h"
 #include "project/Tlayer.h"
@@ -42,6 +44,7 @@
 #include "shell/Tsystem.h"
 #include "shell/TutilityPage.h"
 #include "shell/r_calibration.h"
+#include "shell/r_testLayout.h"
 #include "styles/TmicroStyle.h"
 #include "view/TdrawMan.h"
 #include "view/Tmarkers.h"
@@ -392,6 +395,17 @@ void TVantorForm::doNeedpage(TObject* sender) {
         mapPage->onLayout = {this, &TVantorForm::writeTestLayout};
         mapPage->onDrawFinished = {this, &TVantorForm::writeTestLayout};
         mapPage->toolPick->onLayout = {this, &TVantorForm::writeTestLayout};
+        if (const char* layout = std::getenv("QUORVANE_TEST_LAYOUT"); layout && *layout)
+            r_testLayout::startTicker(
+                this,
+                [this] {
+                    std::ostringstream probe;
+                    if (mapPage)
+                        r_testLayout::writePanels(probe, *mapPage);
+                    r_testLayout::writePicker(probe);
+                    return probe.str();
+                },
+                [this] { writeTestLayout(this); });
         tab->currentStatusStr = os->wd("general", "New project");
         break;
     }
@@ -836,6 +850,8 @@ void TVantorForm::writeTestLayout(TObject* sender) {
     if (mapPage->sidepanel)
         for (const TsideItem* item : mapPage->sidepanel->a)
             box("side " + std::to_string(item->code), *item, {0, 0, item->width(), item->capHt});
+    r_testLayout::writePanels(out, *mapPage);
+    r_testLayout::writePicker(out);
     // Where the map is: the centre and the metres per pixel of the view.
     if (const Tview* v = mapPage->view) {
         char map[96];
@@ -847,8 +863,14 @@ void TVantorForm::writeTestLayout(TObject* sender) {
     box("maximize", *this, {w - 2 * capH, 0, w - capH, capH});
     box("close", *this, {w - capH, 0, w, capH});
     out << "status=" << status() << "\n";
-    // The exit dialog's buttons while it is shown, by the names of their fields.
-    if (auto* exitBox = dynamic_cast<TcloseBox*>(sender)) {
+    // The exit dialog's buttons while it is shown (whoever asks for the layout), by the names of
+    // their fields.
+    auto* exitBox = dynamic_cast<TcloseBox*>(sender);
+    auto& screen = plat::ui::application().screen();
+    for (int f = 0; !exitBox && f < screen.formCount(); ++f)
+        if (auto* shown = dynamic_cast<TcloseBox*>(screen.forms(f)); shown && shown->visible())
+            exitBox = shown;
+    if (exitBox) {
         const std::pair<const char*, const TQVbutton*> buttons[] = {
             {"projBut", exitBox->projBut},
             {"yesbut", exitBox->yesbut},
