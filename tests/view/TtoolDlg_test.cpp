@@ -135,6 +135,50 @@ TEST_F(ToolDialogs, CutDialogListFollowsTheWidth) {
     }
 }
 
+// The labels painted beside a control follow its state as the user changes it: silver while it
+// is disabled, black once it is enabled, in each dialog that switches a labelled control.
+TEST_F(ToolDialogs, LabelsFollowTheControlsTheySwitch) {
+    // Dark pixels left of the control, level with it, on the dialog as shown.
+    auto inkLeftOf = [&](TtoolDlg& d, const TControl& c) {
+        app->processMessages();
+        plat::gfx::Bitmap shot;
+        EXPECT_TRUE(hb->capture(d, shot));
+        int32_t dark = 0;
+        for (int32_t y = c.top(); y < c.top() + c.height() && y < shot.height(); ++y)
+            for (int32_t x = 0; x < c.left(); ++x) {
+                const int32_t p = shot.pixel(x, y);
+                dark +=
+                    plat::gfx::getR(p) < 90 && plat::gfx::getG(p) < 90 && plat::gfx::getB(p) < 90;
+            }
+        return dark;
+    };
+    {
+        SCOPED_TRACE("cut: the option list follows the width");
+        TcutDlg d(nullptr, &ini);
+        int32_t before = -1, after = -1;
+        ASSERT_TRUE(run(d, [&] {
+            before = inkLeftOf(d, *d.optBox);
+            d.wedit->setText("5");
+            after = inkLeftOf(d, *d.optBox);
+        }));
+        EXPECT_EQ(before, 0);
+        EXPECT_GT(after, 10);
+    }
+    {
+        SCOPED_TRACE("slivers: the size box follows the check box");
+        ToverlapDlg d(nullptr, &ini);
+        int32_t before = -1, after = -1;
+        ASSERT_TRUE(run(d, [&] {
+            before = inkLeftOf(d, *d.slivedit);
+            d.slivBox->setchecked(false);
+            d.doSlivClick(d.slivBox);
+            after = inkLeftOf(d, *d.slivedit);
+        }));
+        EXPECT_GT(before, 10);
+        EXPECT_EQ(after, 0);
+    }
+}
+
 TEST_F(ToolDialogs, BufferDialogOffersWhatTheCollectionHolds) {
     struct Case {
         const char* name;
