@@ -159,7 +159,10 @@ bool TcutDlg::accept() {
 
 void TcutDlg::layOut() {
     wedit->setBounds(gp(110), gp(8), gp(80), gp(20));
-    optBox->setBounds(gp(110), gp(34), width() - gp(118), gp(54));
+    // The three options whole, without a scroll bar, as long as they clear the buttons.
+    const int32_t room = height() - gp(34) - gp(28);
+    optBox->setBounds(gp(110), gp(34), width() - gp(118),
+                      std::max(gp(54), std::min(optBox->getNheight(), room)));
 }
 
 // ---- TbufferDlg

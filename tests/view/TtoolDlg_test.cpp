@@ -128,6 +128,9 @@ TEST_F(ToolDialogs, CutDialogReadsTheWidthInTheUsersFormatAndRefusesBadWidths) {
 // Typing in the width box enables the option list only for a width above 0.
 TEST_F(ToolDialogs, CutDialogListFollowsTheWidth) {
     TcutDlg d(nullptr, &ini);
+    // Its three rows show whole, above the buttons.
+    EXPECT_GE(d.optBox->height(), d.optBox->getNheight());
+    EXPECT_LE(d.optBox->top() + d.optBox->height(), d.okbut->top());
     for (const auto& [text, enabled] : std::vector<std::pair<const char*, bool>>{
              {"5", true}, {"0", false}, {"x", false}, {"0.01", true}, {"-1", false}}) {
         d.wedit->setText(text);
