@@ -134,10 +134,7 @@ TlivelayerPanel::TlivelayerPanel(TsidePanel* owner, TmapPage2* page)
     overPanel = new ToverPanel(this);
     overPanel->setParent(this);
     overPanel->setVisible(false);
-    if (live) {
-        overPanel->styleChoice = live->styleChoice.get();
-        overPanel->dataLink = live->dataLink.get();
-    }
+    linkOverPanel();
     if (mapPage && mapPage->toolPick)
         overPanel->pickBox = mapPage->toolPick->pickBox;
     setTool(drawman && drawman->toolMan->panel ? drawman->toolMan->panel->view->tool : 0);
@@ -185,8 +182,7 @@ void TlivelayerPanel::releaseDrawMan() {
     if (drawman->onLiveRedrawn == plat::TNotifyEvent{this, &TlivelayerPanel::doLiveRedrawn})
         drawman->onLiveRedrawn.clear();
     if (TpickerOps* picker = drawman->toolMan->pickerOps.get();
-        picker && overPanel &&
-        picker->onHover == plat::TNotifyEvent{overPanel, &ToverPanel::doHover})
+        picker && picker->onHover == plat::TNotifyEvent{this, &TlivelayerPanel::doPickerHover})
         picker->onHover.clear();
     if (reportPanel && drawman->toolMan->onUpdateReport ==
                            plat::TNotifyEvent{reportPanel, &TreportPanel::doUpdate})
@@ -658,8 +654,24 @@ void TlivelayerPanel::doclose(plat::TObject*) {
 
 void TlivelayerPanel::doLiveRedrawn(plat::TObject*) {
     updateButtons();
-    if (overPanel)
+    if (overPanel) {
+        linkOverPanel();
         overPanel->recheck();
+    }
+}
+
+void TlivelayerPanel::linkOverPanel() {
+    if (!overPanel)
+        return;
+    overPanel->styleChoice = live ? live->styleChoice.get() : nullptr;
+    overPanel->dataLink = live ? live->dataLink.get() : nullptr;
+}
+
+void TlivelayerPanel::doPickerHover(plat::TObject* sender) {
+    if (!overPanel)
+        return;
+    linkOverPanel();
+    overPanel->doHover(sender);
 }
 
 void TlivelayerPanel::doMapHover(plat::TObject*) {
@@ -680,8 +692,10 @@ void TlivelayerPanel::doMapHover(plat::TObject*) {
     Tgob* gob = nullptr;
     if (id != TliveMan::noId && tm.liveMan->liveG)
         gob = tm.liveMan->liveG->getItem(id);
-    if (gob != overPanel->priorGob)
+    if (gob != overPanel->priorGob) {
+        linkOverPanel();
         overPanel->doHover(gob);
+    }
 }
 
 void TlivelayerPanel::doMapLeave(plat::TObject*) {
@@ -700,7 +714,7 @@ void TlivelayerPanel::setTool(int32_t tool) {
         return;
     overPanel->tool = tool;
     if (drawman && drawman->toolMan->pickerOps)
-        drawman->toolMan->pickerOps->onHover = {overPanel, &ToverPanel::doHover};
+        drawman->toolMan->pickerOps->onHover = {this, &TlivelayerPanel::doPickerHover};
 }
 
 void TlivelayerPanel::doHideDlg(plat::TObject*) {

@@ -80,6 +80,8 @@ public:
     void doMapLeave(plat::TObject* sender);
     // The tool changed: the cursor-over panel follows it and hears the picker's hovering.
     void setTool(int32_t tool);
+    // The picker's object under the pointer, for the cursor-over panel.
+    void doPickerHover(plat::TObject* sender);
     void doHideDlg(plat::TObject* sender);
     void updateButtons();
     void doResize(plat::TObject* sender);
@@ -111,6 +113,9 @@ private:
     void populateLoad(Tsidemenuitem& entry);
     void populateMarkers(Tsidemenuitem& entry);
     void doLoadSub(int32_t id, const std::string& value);
+    // The cursor-over panel takes the live layer's style choice and data link as they are now
+    // (clearing the live layer, as opening a project does, makes them anew).
+    void linkOverPanel();
 };
 
 } // namespace qv

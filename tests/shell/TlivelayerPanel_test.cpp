@@ -657,10 +657,25 @@ TEST_F(LivePanel, CursorOverPanelFollowsThePointerOverTheMap) {
     EXPECT_EQ(over.tool, 19);
     ASSERT_NE(page.drawman->toolMan->pickerOps, nullptr);
     EXPECT_TRUE(page.drawman->toolMan->pickerOps->onHover ==
-                plat::TNotifyEvent(&over, &ToverPanel::doHover));
+                plat::TNotifyEvent(&p, &TlivelayerPanel::doPickerHover));
+    page.drawman->toolMan->pickerOps->onHover.raise(sq);
+    EXPECT_EQ(over.fgob, sq);
     page.toolPick->setTool(1);
     runFor(100);
     EXPECT_EQ(over.tool, 1);
+
+    // The live layer cleared and set up again (as opening a project does): its style choice and
+    // data link are new, and the panel takes the new ones.
+    project->live->LoadAsLive("", "", nullptr);
+    repaint();
+    EXPECT_EQ(over.fgob, nullptr);
+    EXPECT_EQ(over.styleChoice, project->live->styleChoice.get());
+    EXPECT_EQ(over.dataLink, project->live->dataLink.get());
+    sq = square(0, 40);
+    sq->xy[0] =
+        Txyvalues{{cx - 20, cy - 20}, {cx + 20, cy - 20}, {cx + 20, cy + 20}, {cx - 20, cy + 20}};
+    sq->updateBounds();
+    repaint();
 
     // The object shown is deleted: the repaint after it drops it, and nothing reads it again.
     moveTo(1, 1);
