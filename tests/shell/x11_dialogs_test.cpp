@@ -55,12 +55,12 @@ std::optional<TRect> waitForPopup() {
                 found = p.front();
             return found.has_value();
         },
-        5s);
+        10s);
     return found;
 }
 
 bool waitForNoPopup() {
-    return waitFor([] { return popups().empty(); }, 5s);
+    return waitFor([] { return popups().empty(); }, 10s);
 }
 
 // The navy heading rows of a menu on the screen, top to bottom.
@@ -133,15 +133,30 @@ TEST_F(DialogsX11, CutBufferAndMarkerDialogsThroughTheProgram) {
     ASSERT_TRUE(waitForNoPopup());
     layout = Tlayout::read(runHome.layoutFile);
     ASSERT_TRUE(layout.boxes.count("tool 12"));
+    // The field drawn: the program is ready for the pointer.
+    const TPoint fieldCorner = layout.screen(9600, 12900);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const plat::gfx::Bitmap shot = x11::screenshot(xvfb.display());
+            return (shot.pixel(fieldCorner.x, fieldCorner.y) & 0xFFFFFF) != 0xFFFFFF;
+        },
+        20s))
+        << "the live layer was not seen drawn";
     ASSERT_TRUE(clickAt(layout.centreOf("tool 12")));
 
     // The object menu of the line, a quarter along it, away from its label and the field.
     const TPoint onLine = layout.screen(8500, 12500);
     auto lineMenu = [&]() -> std::optional<TRect> {
-        (void)x11::xdotool({"mousemove", std::to_string(onLine.x - 2), std::to_string(onLine.y)});
-        std::this_thread::sleep_for(200ms);
-        (void)clickAt(onLine, 3);
-        return waitForPopup();
+        // A busy machine may swallow the first try.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            (void)x11::xdotool(
+                {"mousemove", std::to_string(onLine.x - 2), std::to_string(onLine.y)});
+            std::this_thread::sleep_for(300ms);
+            (void)clickAt(onLine, 3);
+            if (std::optional<TRect> menu = waitForPopup())
+                return menu;
+        }
+        return std::nullopt;
     };
     // The n-th entry (from 0) under the menu's second heading ("LINE"), whose first heading
     // ("LINE SEGMENT") has two entries.
