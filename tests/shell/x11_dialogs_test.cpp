@@ -119,29 +119,30 @@ TEST_F(DialogsX11, CutBufferAndMarkerDialogsThroughTheProgram) {
     TrunHome runHome(home->path());
     Program program(runHome.run + "stderr.txt", true, {dir + "p.geo"});
     ASSERT_TRUE(program.started());
+    // The program ready for the pointer: its project open, the start settled (no pop-up) and
+    // the field drawn where the layout it wrote last puts it.
     Tlayout layout;
-    ASSERT_TRUE(waitFor(
+    const bool ready = waitFor(
         [&] {
             layout = Tlayout::read(runHome.layoutFile);
-            return layout.mp > 0 && layout.boxes.count("view") && layout.boxes.count("tool 12") &&
-                   layout.status != "New project";
-        },
-        20s))
-        << plat::readWholeFile(runHome.run + "stderr.txt").value_or("");
-    // The layout once the start has settled.
-    std::this_thread::sleep_for(2s);
-    ASSERT_TRUE(waitForNoPopup());
-    layout = Tlayout::read(runHome.layoutFile);
-    ASSERT_TRUE(layout.boxes.count("tool 12"));
-    // The field drawn: the program is ready for the pointer.
-    const TPoint fieldCorner = layout.screen(9600, 12900);
-    ASSERT_TRUE(waitFor(
-        [&] {
+            if (layout.mp <= 0 || !layout.boxes.count("view") || !layout.boxes.count("tool 12") ||
+                layout.status == "New project" || !popups().empty())
+                return false;
+            const TPoint fieldCorner = layout.screen(9600, 12900);
             const plat::gfx::Bitmap shot = x11::screenshot(xvfb.display());
-            return (shot.pixel(fieldCorner.x, fieldCorner.y) & 0xFFFFFF) != 0xFFFFFF;
+            return fieldCorner.x < shot.width() && fieldCorner.y < shot.height() &&
+                   (shot.pixel(fieldCorner.x, fieldCorner.y) & 0xFFFFFF) != 0xFFFFFF;
         },
-        20s))
-        << "the live layer was not seen drawn";
+        40s);
+    if (!ready) {
+        (void)x11::screenshot(xvfb.display(), "quorvane_dialogs_not_ready.png");
+        FAIL() << "the live layer was not seen drawn\n"
+               << plat::readWholeFile(runHome.layoutFile).value_or("") << "\n"
+               << plat::readWholeFile(runHome.run + "stderr.txt").value_or("");
+    }
+    // Settled: the layout is read once more after a pause.
+    std::this_thread::sleep_for(1s);
+    layout = Tlayout::read(runHome.layoutFile);
     ASSERT_TRUE(clickAt(layout.centreOf("tool 12")));
 
     // The object menu of the line, a quarter along it, away from its label and the field.
