@@ -24,9 +24,8 @@ class Tview;
 // to suit it. The layers belong to the project's layer list; the panel owns only its rows, menu
 // and list.
 //
-// Not built yet: the UK basemap entry and the user's XYZ tile services (their lists do not exist
-// yet), the rows' hover-menu commands and the style-set editor; the layer editor is the map
-// page's, reached through the hooks below.
+// The layer editor, the data notice and the page's layout are the map page's, reached through
+// the hooks below.
 class TlayerPanel : public TQVcontrol {
 public:
     QV_CLASS_NAMES(TlayerPanel, "r_layerPanel")
@@ -62,6 +61,10 @@ public:
     plat::TNotifyEvent onRedraw;
     // Frees the map page's layer editor before an add, so that it never shows a stale layer.
     plat::TNotifyEvent onFreeEditor;
+    // The page's data notice follows the layers (the page re-lays out when its height changed).
+    std::function<void()> onNotice;
+    // The page lays out its bars again (after a web-tile layer was added).
+    plat::TNotifyEvent onRelayout;
     // Asked in place of the file picker: the types, several files or one, a folder; answers ""
     // for cancelled, else a file name, "folder|name|name..." for several files, or a folder;
     // `table` takes a GeoPackage table chosen with the file.
@@ -84,12 +87,18 @@ public:
     void doClose(plat::TObject* sender);
     void doResize(plat::TObject* sender);
     void doReenter(plat::TObject* sender);
+    // Fills the UK basemap entry's sub-menu, and the XYZ entry's with the tile services, as they
+    // open.
+    void doPopulate(plat::TObject* sender);
     // Sets the view for the only layer of a map without live objects or markers; `name` a
     // layer-settings file whose [view] section holds the view.
     void checkCentre(const std::string& file = "");
 
     // The caption of a recent layer source (a file, "folder|ext" or "folder\|a|b|...").
     [[nodiscard]] static std::string recentCaption(const std::string& entry);
+    // The start scale of a project whose only layer is the UK dataset or web basemap of the
+    // library code; 0 for codes that keep the view.
+    [[nodiscard]] static double libraryScale(int32_t code);
 
 protected:
     void paint() override;
@@ -105,6 +114,9 @@ private:
     [[nodiscard]] int32_t addSource(const std::string& source, const std::string& table);
     // Ends an add: the error box for a refusal, else the refreshed list and the first view.
     void added(int32_t index, const std::string& file = "");
+    void addWebTiles(int32_t id, const std::string& caption);
+    void addBasemap(int32_t code);
+    void notice();
     bool updating_ = false;
 };
 

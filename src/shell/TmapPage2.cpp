@@ -717,6 +717,13 @@ TlayerPanel* TmapPage2::makeLayerPanel(TsideItem* item) {
     panel->view = view;
     if (item)
         panel->onChangeheight = {item, &TsideItem::doChangeHeight};
+    panel->onNotice = [this] {
+        if (noticeRefresh)
+            (void)noticeRefresh();
+        if (notice && notice->heightChanged)
+            doMinimize(this);
+    };
+    panel->onRelayout = {this, &TmapPage2::doResize};
     panel->maxHeight = [this] { return sidepanel ? sidepanel->getMaxHeight() : 0; };
     panel->editorLayer = [this]() -> const Tlayer* {
         return layerEdit && layerEdit->visible() ? layerEdit->layer : nullptr;
