@@ -88,6 +88,8 @@ public:
     void RefreshMenu();
     void updateShortcutMenu();
     void doPopulate(plat::TObject* sender);
+    // Fills the XYZ entry's sub-menu with the user's tile services as it opens.
+    void doPopulateWMTS(plat::TObject* sender);
     void doClick(plat::TObject* sender);
     void doReloadLast();
     // Points the mouse at "Open an existing project" (true) or "Create a new project".
@@ -98,8 +100,6 @@ public:
     [[nodiscard]] static std::string zipName(const std::string& projectFile);
     // The projection code that an EPSG code stands for (10000 for one without a preset).
     [[nodiscard]] static int32_t projCodeOfEpsg(int32_t epsg);
-    // The caption of a recent layer source as the layers panel shows it.
-    [[nodiscard]] static std::string recentCaption(const std::string& source);
 
 protected:
     void paint() override;
@@ -115,13 +115,14 @@ private:
     void startProject();
     void layersCaption();
     void editChanged(plat::TObject* sender);
-    bool clickNew(int32_t id, const std::string& hint);
+    bool clickNew(int32_t id, const std::string& hint, const std::string& caption);
     bool clickOpen(int32_t id, const std::string& hint);
     void clickSave(int32_t id);
     void clickProjection(int32_t id);
     void folderAdd(const std::string& source);
     void savedView(const std::string& file);
     void saved();
+    void addWebTiles(int32_t id, const std::string& caption);
     void populateOpen(TmenuItem3& root);
     void populateSave(TmenuItem3& root);
     void populateProjection(TmenuItem3& root);

@@ -25,6 +25,7 @@
 #include "shell/TmapPage2.h"
 #include "shell/TsidePanel.h"
 #include "support/Programs.h"
+#include "ukdata/TpredefinedOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,13 @@ protected:
         EXPECT_TRUE(r_Dra::SaveDraFile(g, file));
         return file;
     }
+    // A choice of a node of a sub-menu, as the side menu reports it with the node chosen.
+    void clickNode(int32_t top, TmenuItem3& node) {
+        Tsidemenu& m = *panel().sideMenu;
+        m.fsel = &node;
+        click(top, node.id, node.hint);
+        m.fsel = nullptr;
+    }
     std::string layersCaption() { return form->mapPage->sidepanel->find(4)->fsubcaption; }
 
     struct Asked {
@@ -130,7 +138,7 @@ TEST_F(ProjectPanel, MenusOfferTheirEntriesWithRecentSourcesAndShortcuts) {
     for (size_t i = 18; i < newMenu.size(); ++i)
         recentCaptions.push_back(newMenu[i].first);
     EXPECT_EQ(recentCaptions,
-              (std::vector<std::string>{data + " - .jpg various", data + "tiles - .tif",
+              (std::vector<std::string>{data + " - jpg various", data + "tiles - .tif",
                                         data + "roads.shp"}));
 
     // "Save project" names the project once it has a file name.
@@ -427,6 +435,93 @@ TEST_F(ProjectPanel, SaveAsOpenAndReloadTheLastProject) {
     p.doReloadLast();
     EXPECT_EQ(project->fname, first);
     EXPECT_EQ(p.status, first);
+}
+
+TEST_F(ProjectPanel, ARecentFolderOfOneTypeStartsAProjectOfItsFiles) {
+    TprojectPanel& p = panel();
+    std::filesystem::create_directories(home->path() + "dras");
+    TgobArray g;
+    g.add(1, Txyvalues{{5, 5}})->updateBounds();
+    ASSERT_TRUE(r_Dra::SaveDraFile(g, home->path() + "dras/a.dra"));
+    ASSERT_TRUE(r_Dra::SaveDraFile(g, home->path() + "dras/b.dra"));
+    // The form the layers panel records: the folder, "|" and the extension without its dot.
+    for (const std::string& source : {home->path() + "dras|dra", home->path() + "dras|.dra"}) {
+        SCOPED_TRACE(source);
+        messages.clear();
+        click(1, 100, source);
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        ASSERT_EQ(project->layers->getcount(), 1);
+        EXPECT_EQ(project->layers->getLayer(0)->getcount(), 2);
+    }
+    (void)p;
+}
+
+TEST_F(ProjectPanel, ImageryAndTileServicesJoinTheProjectAtTheBottom) {
+    TprojectPanel& p = panel();
+    std::filesystem::create_directories(os->fconfig);
+    std::ofstream(os->fconfig + "WMTS.ini")
+        << "[Roads]\nurl=https://r.example/{z}/{x}/{y}.png\nlevel=15\n\n[Hills]\nurl=h\n";
+    click(1, 100, drawing("roads.dra", 2));
+    ASSERT_EQ(project->layers->getcount(), 1);
+    const std::string program = os->fbasedir;
+    os->fbasedir = home->path() + "program/";
+    std::filesystem::create_directories(os->fbasedir);
+    std::ofstream(os->fbasedir + "worldimagery.txt") << "";
+    p.RefreshMenu();
+    TmenuItem3& root = *p.sideMenu->find(1)->menu;
+    std::vector<int32_t> ids;
+    for (const auto& mi : root.items)
+        ids.push_back(mi->id);
+    EXPECT_EQ(ids, (std::vector<int32_t>{0,   -10,  101,  106,  311,  104, 105, 103, 114, 310, 246,
+                                         266, 1000, 1001, 1002, 1003, 315, 252, 0,   -10, 100}));
+    TmenuItem3& xyz = *root.getMi(15);
+    ASSERT_EQ(xyz.getcount(), 1);
+    EXPECT_EQ(xyz.getMi(0)->caption, "dummy");
+    xyz.onPopulate(&xyz);
+    ASSERT_EQ(xyz.getcount(), 2);
+    EXPECT_EQ(xyz.getMi(1)->id, 2001);
+
+    // The menu is rebuilt after the choice: the node chosen is gone by then.
+    form->mapPage->view->centrex = 5;
+    clickNode(1, *xyz.getMi(0));
+    os->fbasedir = program;
+    ASSERT_EQ(project->layers->getcount(), 2);
+    const Tlayer& tiles = *project->layers->getLayer(0);
+    EXPECT_EQ(tiles.predefined, 33);
+    EXPECT_EQ(tiles.name, "Roads");
+    ASSERT_NE(tiles.preDefinedOptions, nullptr);
+    EXPECT_EQ(tiles.preDefinedOptions->dataset, "Roads");
+    EXPECT_EQ(tiles.preDefinedOptions->url, "https://r.example/{z}/{x}/{y}.png");
+    EXPECT_EQ(tiles.preDefinedOptions->zoomLevel, 15);
+    EXPECT_DOUBLE_EQ(form->mapPage->view->centrex, 250000);
+    EXPECT_EQ(layersCaption(), "2 layers");
+
+    click(1, 1000);
+    ASSERT_EQ(project->layers->getcount(), 3);
+    EXPECT_EQ(project->layers->getLayer(0)->predefined, 30);
+
+    // Past the hundredth service the entry adds nothing here.
+    TmenuItem3 far;
+    far.id = 2100;
+    far.caption = "Roads";
+    clickNode(1, far);
+    EXPECT_EQ(project->layers->getcount(), 3);
+}
+
+TEST_F(ProjectPanel, ImageExportsGoToTheMapPageWithTheirKindAtTheMenuPoint) {
+    TprojectPanel& p = panel();
+    std::vector<int32_t> kinds;
+    p.sideMenu->fx = 120;
+    p.sideMenu->fy = 340;
+    p.onSaveImage = [&](int32_t kind, int32_t x, int32_t y) {
+        kinds.push_back(kind);
+        EXPECT_EQ(x, 121);
+        EXPECT_EQ(y, 340);
+    };
+    for (const auto& [caption, id] : subMenu(3))
+        if (id < 300 || id > 302)
+            click(3, id);
+    EXPECT_EQ(kinds, (std::vector<int32_t>{5, 4, 3, 33, 1, 1000, 125}));
 }
 
 } // namespace
