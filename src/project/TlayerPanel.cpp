@@ -136,6 +136,7 @@ void TlayerPanel::paint() {
 }
 
 void TlayerPanel::clear() {
+    freeStyleEditor(true);
     dropLayer = nullptr;
     std::vector<TlayerItem*> rows;
     rows.swap(a);
@@ -248,6 +249,8 @@ void TlayerPanel::update() {
             row->setBounds(0, y, width(), rowH);
             row->onClick = {this, &TlayerPanel::doClick};
             row->onDrop = {this, &TlayerPanel::doDrop};
+            row->onMenu = {this, &TlayerPanel::doMenu};
+            row->onMenuPoint = onMenuPoint;
             row->onStartDrop = {this, &TlayerPanel::doStartDrop};
             a[static_cast<size_t>(r)] = row;
             y += rowH;
