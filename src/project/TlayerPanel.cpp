@@ -503,8 +503,8 @@ void TlayerPanel::addWebTiles(int32_t id, const std::string& caption) {
         checkCentre();
     }
     r_base::setChanged();
-    if (onRelayout)
-        onRelayout(this);
+    if (onPageResize)
+        onPageResize(this);
     redraw();
 }
 

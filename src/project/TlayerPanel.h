@@ -68,8 +68,6 @@ public:
     plat::TNotifyEvent onFreeEditor;
     // The page's data notice follows the layers (the page re-lays out when its height changed).
     std::function<void()> onNotice;
-    // The page lays out its bars again (after a web-tile layer was added).
-    plat::TNotifyEvent onRelayout;
     // Asked in place of the file picker: the types, several files or one, a folder; answers ""
     // for cancelled, else a file name, "folder|name|name..." for several files, or a folder;
     // `table` takes a GeoPackage table chosen with the file.

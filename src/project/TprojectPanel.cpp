@@ -449,6 +449,8 @@ void TprojectPanel::doClick(plat::TObject* sender) {
     }
     setproc("doClick");
     sideMenu->setsel(nullptr);
+    if (onHideStyleEditor && onHideStyleEditor())
+        sideMenu->highlight(0);
     const int32_t top = sideMenu->ftopid;
     const int32_t id = sideMenu->fid;
     const std::string hint = sideMenu->fvalue;

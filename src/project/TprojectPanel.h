@@ -78,6 +78,9 @@ public:
     // Asks for an EPSG code starting from the code; 0 for cancelled. Without it the entry
     // changes nothing (the EPSG chooser is not built yet).
     std::function<int32_t(int32_t code)> onPickEpsg;
+    // Hides the map page's style-set editor when one is open (its set is saved as it hides);
+    // answers whether one was open.
+    std::function<bool()> onHideStyleEditor;
     // Shows an information message; the message box unless a test replaces it.
     std::function<void(const std::string&)> onMessage;
     // The last status text set.

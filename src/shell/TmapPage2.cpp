@@ -3,6 +3,7 @@
 #include "controls/r_edit.h"
 #include "controls/r_edit2.h"
 #include "data/TdataLinkLite.h"
+#include "editors/TstyleSetEdit.h"
 #include "foundation/TDelayedEvent.h"
 #include "foundation/Tos.h"
 #include "foundation/Tunits.h"
@@ -654,6 +655,13 @@ TprojectPanel* TmapPage2::makeProjectPanel(TsideItem* item) {
             onOpenProject(file);
     };
     panel->onSaveImage = [this](int32_t kind, int32_t x, int32_t y) { saveImage(kind, x, y); };
+    panel->onHideStyleEditor = [this] {
+        auto* layers = dynamic_cast<TlayerPanel*>(sidepanel ? sidepanel->layerPanel : nullptr);
+        if (!layers || !layers->sse || !layers->sse->visible())
+            return false;
+        layers->doEdit(layers->sse);
+        return true;
+    };
     panel->onShortcut = [this](int32_t id, int32_t x, int32_t y) {
         if (shortMan)
             shortMan->doCommand(id, x, y);
@@ -723,7 +731,6 @@ TlayerPanel* TmapPage2::makeLayerPanel(TsideItem* item) {
         if (notice && notice->heightChanged)
             doMinimize(this);
     };
-    panel->onRelayout = {this, &TmapPage2::doResize};
     panel->maxHeight = [this] { return sidepanel ? sidepanel->getMaxHeight() : 0; };
     panel->editorLayer = [this]() -> const Tlayer* {
         return layerEdit && layerEdit->visible() ? layerEdit->layer : nullptr;

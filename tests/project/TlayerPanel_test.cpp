@@ -57,7 +57,7 @@ protected:
             return pickAnswer;
         };
         panel->onNotice = [this] { ++notices; };
-        panel->onRelayout = {this, &TlayerPanelTest::relaidOut};
+        panel->onPageResize = {this, &TlayerPanelTest::relaidOut};
         panel->setBounds(0, 0, 220, 100);
         app->processMessages();
     }

@@ -10,6 +10,7 @@
 #include "controls/Tsidemenu.h"
 #include "coords/r_coords.h"
 #include "editors/TcopyRightPanel.h"
+#include "editors/TstyleSetEdit.h"
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
@@ -18,12 +19,15 @@
 #include "objects/r_DraFile.h"
 #include "page/TtokenMan.h"
 #include "project/Tlayer.h"
+#include "project/TlayerPanel.h"
 #include "project/Tlayers.h"
 #include "project/Tproject.h"
 #include "project/TprojectPanel.h"
 #include "project/Trecent.h"
+#include "project/TstyleChoice.h"
 #include "shell/TmapPage2.h"
 #include "shell/TsidePanel.h"
+#include "styles/TmicroLibrary.h"
 #include "support/Programs.h"
 #include "ukdata/TpredefinedOptions.h"
 
@@ -522,6 +526,44 @@ TEST_F(ProjectPanel, ImageExportsGoToTheMapPageWithTheirKindAtTheMenuPoint) {
         if (id < 300 || id > 302)
             click(3, id);
     EXPECT_EQ(kinds, (std::vector<int32_t>{5, 4, 3, 33, 1, 1000, 125}));
+}
+
+TEST_F(ProjectPanel, AMenuChoiceHidesTheStyleFileEditorWhichSavesItsSetAndGoes) {
+    TprojectPanel& p = panel();
+    const std::string styles = home->path() + "walks.styles";
+    {
+        TmicroLibrary set;
+        set.getItem(set.add(1))->name = "footpath";
+        ASSERT_TRUE(set.savetofile(styles));
+    }
+    click(1, 100, drawing("walks.dra", 2));
+    ASSERT_EQ(project->layers->getcount(), 1);
+    Tlayer& l = *project->layers->getLayer(0);
+    l.styleChoice->setFile(styles);
+    ASSERT_NE(l.styleChoice->externalStyles, nullptr);
+    TsidePanel& side = *form->mapPage->sidepanel;
+    side.open(4);
+    auto* layers = dynamic_cast<TlayerPanel*>(side.layerPanel);
+    ASSERT_NE(layers, nullptr);
+    layers->editorHost = form->mapPage;
+    layers->doEdit(&l);
+    TstyleSetEdit* e = layers->sse;
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->visible());
+
+    std::filesystem::remove(styles);
+    p.sideMenu->highlight(9);
+    click(9, 98);
+    EXPECT_FALSE(e->visible());
+    EXPECT_TRUE(std::filesystem::exists(styles)) << "the set is saved as the editor hides";
+    EXPECT_FALSE(p.sideMenu->find(9)->fhighlit);
+    runFor(600);
+    EXPECT_EQ(layers->sse, nullptr);
+
+    // Without an editor a choice leaves the highlight alone.
+    p.sideMenu->highlight(9);
+    click(9, 98);
+    EXPECT_TRUE(p.sideMenu->find(9)->fhighlit);
 }
 
 } // namespace
