@@ -364,7 +364,8 @@ int32_t TlayerPanel::addSource(const std::string& source, const std::string& tab
 
 void TlayerPanel::added(int32_t index, const std::string& file) {
     if (index < 0) {
-        r_base::errmsg(r_layers::lasterror);
+        // A folder without files of its type leaves no reason of its own.
+        r_base::errmsg(r_layers::lasterror.empty() ? word("No files found") : r_layers::lasterror);
         return;
     }
     if (onFreeEditor)
@@ -382,6 +383,8 @@ void TlayerPanel::menuClick() {
     const std::string caption = sidemenu->fsel ? sidemenu->fsel->caption : std::string();
     sidemenu->clearSel();
     doHideDlg(sidemenu);
+    // A refusal below reports its own reason, never an older one.
+    r_layers::lasterror.clear();
     Tlayers* l = list();
     if (!l)
         return;

@@ -25,6 +25,7 @@
 #include "project/Tproject.h"
 #include "project/Trecent.h"
 #include "project/TzipProject.h"
+#include "project/r_layers.h"
 #include "ukdata/TpredefinedOptions.h"
 #include "ukdata/r_basemap2.h"
 #include "web/r_wmts.h"
@@ -531,13 +532,15 @@ bool TprojectPanel::clickNew(int32_t id, const std::string& hint, const std::str
         if (outside)
             toLatLong();
         log("new project from " + names);
+        r_layers::lasterror.clear();
         const int32_t index =
             type == 211 ? layers.add(folder, names, chosen.table) : layers.add(folder, names);
         log("end " + names);
         pageChanged();
         log("layer count: " + std::to_string(layers.getcount()));
         if (layers.getcount() == 0) {
-            message(word("general", "no"));
+            // The layer list's reason for the refusal when it gave one.
+            message(r_layers::lasterror.empty() ? word("general", "no") : r_layers::lasterror);
         } else if (type == 152) {
             savedView(folder.empty() ? names : (std::filesystem::path(folder) / names).string());
         } else if (onFirstNavigate) {

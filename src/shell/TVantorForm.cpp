@@ -4,7 +4,10 @@
 #include "controls/TQVbutton.h"
 #include "controls/TmenuItem3.h"
 #include "controls/TpopUpMenu3.h"
+#include "controls/TquickMenu.h"
+#include "controls/TquickmenuMonitor.h"
 #include "controls/TsideBar.h"
+#include "controls/Tsidemenu.h"
 #include "foundation/TDelayedEvent.h"
 #include "foundation/TQVini.h"
 #include "foundation/TmyMonitors.h"
@@ -25,12 +28,16 @@
 #include "platform/sys/Folders.h"
 #include "platform/sys/TStringList.h"
 #include "platform/ui/CustomEdit.h"
+#include "platform/ui/Timer.h"
 #include "platform/ui/WinApi.h"
 #include "project/TclickChoice.h"
 #include "project/Tlayer.h"
+#include "project/TlayerItem.h"
+#include "project/TlayerPanel.h"
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
 #include "project/Tproject.h"
+#include "project/TprojectPanel.h"
 #include "project/Trecent.h"
 #include "shell/Tautomation.h"
 #include "shell/TcloseBox.h"
@@ -391,6 +398,12 @@ void TVantorForm::doNeedpage(TObject* sender) {
         mapPage->onLayout = {this, &TVantorForm::writeTestLayout};
         mapPage->onDrawFinished = {this, &TVantorForm::writeTestLayout};
         mapPage->toolPick->onLayout = {this, &TVantorForm::writeTestLayout};
+        if (const char* layout = std::getenv("QUORVANE_TEST_LAYOUT"); layout && *layout) {
+            // Menus open and rows change between layouts: the dump follows them too.
+            auto* dump = new plat::ui::TTimer(this);
+            dump->setInterval(250);
+            dump->setOnTimer({this, &TVantorForm::writeTestLayout});
+        }
         tab->currentStatusStr = os->wd("general", "New project");
         break;
     }
@@ -835,6 +848,35 @@ void TVantorForm::writeTestLayout(TObject* sender) {
     if (mapPage->sidepanel)
         for (const TsideItem* item : mapPage->sidepanel->a)
             box("side " + std::to_string(item->code), *item, {0, 0, item->width(), item->capHt});
+    // The side menus of the project and layers panels by entry id, the layer rows by index and
+    // the entries of the open quick menus by id, while they are on screen.
+    if (mapPage->sidepanel) {
+        auto shown = [](const plat::ui::TControl* c) {
+            for (; c; c = c->parent())
+                if (!c->visible())
+                    return false;
+            return true;
+        };
+        auto menu = [&](const std::string& panel, const Tsidemenu* m) {
+            if (m && shown(m))
+                for (const Tsidemenuitem* e : m->a)
+                    box(panel + " menu " + std::to_string(e->id), *e, e->clientRect());
+        };
+        if (auto* p = dynamic_cast<TprojectPanel*>(mapPage->sidepanel->projectPanel))
+            menu("project", p->sideMenu);
+        if (auto* p = dynamic_cast<TlayerPanel*>(mapPage->sidepanel->layerPanel)) {
+            menu("layers", p->sidemenu);
+            for (const TlayerItem* row : p->a)
+                if (row && shown(row))
+                    box("layer row " + std::to_string(row->index), *row, row->clientRect());
+        }
+        if (QuickMenuMonitor)
+            for (plat::TObject* o : QuickMenuMonitor->a)
+                if (auto* qm = dynamic_cast<TquickMenu*>(o); qm && shown(qm))
+                    for (const Tquickmenuitem* e : qm->a)
+                        if (e->mi && e->mi->id != 0)
+                            box("quick " + std::to_string(e->mi->id), *e, e->clientRect());
+    }
     // Where the map is: the centre and the metres per pixel of the view.
     if (const Tview* v = mapPage->view) {
         char map[96];

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -536,6 +537,28 @@ TEST_F(TlayerPanelTest, refusedAddsSayWhyAndChangeNothing) {
     ASSERT_EQ(reports.size(), 1U);
     EXPECT_FALSE(r_layers::lasterror.empty());
     EXPECT_EQ(reports[0], r_layers::lasterror);
+
+    // Refusals of several files and of an empty folder give their own reason, never one left
+    // from an earlier refusal.
+    std::ofstream(home->path() + "broken.shp") << "not a shapefile";
+    std::filesystem::create_directories(home->path() + "empty");
+    const std::vector<Case> own = {
+        {"several files refused", 106, "", home->path() + "|broken.shp", ""},
+        {"a folder without files of the type", 401, "", home->path() + "empty", "No files found"},
+    };
+    for (const Case& c : own) {
+        reports.clear();
+        r_layers::lasterror = "an older refusal";
+        pickAnswer = c.answer;
+        choose(c.id >= 400 ? 2 : 1, c.id);
+        ASSERT_EQ(reports.size(), 1U) << c.what;
+        EXPECT_NE(reports[0], "an older refusal") << c.what;
+        EXPECT_FALSE(reports[0].empty()) << c.what;
+        if (!c.message.empty()) {
+            EXPECT_EQ(reports[0], c.message) << c.what;
+        }
+        EXPECT_EQ(layers->getcount(), 1) << c.what;
+    }
 
     // Cancelled pickers add nothing and say nothing.
     reports.clear();

@@ -25,6 +25,7 @@
 #include "project/TprojectPanel.h"
 #include "project/Trecent.h"
 #include "project/TstyleChoice.h"
+#include "project/r_layers.h"
 #include "shell/TmapPage2.h"
 #include "shell/TsidePanel.h"
 #include "styles/TmicroLibrary.h"
@@ -262,6 +263,18 @@ TEST_F(ProjectPanel, NewProjectsFromFilesRecentSourcesAndWebTiles) {
     EXPECT_GE(project->layers->getcount(), 1);
     EXPECT_EQ(p.status, "New project");
     EXPECT_EQ(r_base::settings().readString("settings", "last project", ""), "New project");
+
+    // A file the layer list refuses leaves the new project empty and says why.
+    std::ofstream(home->path() + "broken.shp") << "not a shapefile";
+    messages.clear();
+    r_layers::lasterror = "an older refusal";
+    picked = {home->path() + "|broken.shp", ""};
+    click(1, 106);
+    EXPECT_EQ(project->layers->getcount(), 0);
+    ASSERT_EQ(messages.size(), 1U);
+    EXPECT_NE(messages[0], "an older refusal");
+    EXPECT_NE(messages[0], "no") << "the reason, not a bare no";
+    messages.clear();
 
     // A recent source that is gone names itself and changes nothing.
     const int32_t before = project->layers->getcount();
