@@ -108,6 +108,8 @@ TlayerPanel::TlayerPanel(plat::ui::TComponent* aowner) : TQVcontrol(aowner) {
     listPanel = new TVscrollControl2(this);
     listPanel->setParent(this);
     listPanel->onScroll = {this, &TlayerPanel::doHideDlg};
+    // The scroll bar only for a list that is cut: else it would hide the rows' arrows.
+    listPanel->alwaysShowScroll = false;
     listPanel->setVisible(false);
     onResize = {this, &TlayerPanel::doResize};
     // The side bar re-enters the panel when its section opens and when the project changes.

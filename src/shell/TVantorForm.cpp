@@ -2,7 +2,10 @@
 
 #include "bitmap/r_ColourBase.h"
 #include "controls/TQVbutton.h"
+#include "controls/TQVdlg.h"
+#include "controls/Tedit.h"
 #include "controls/TmenuItem3.h"
+#include "controls/Tpick.h"
 #include "controls/TpopUpMenu3.h"
 #include "controls/TquickMenu.h"
 #include "controls/TquickmenuMonitor.h"
@@ -28,6 +31,7 @@
 #include "platform/sys/Folders.h"
 #include "platform/sys/TStringList.h"
 #include "platform/ui/CustomEdit.h"
+#include "platform/ui/ShellControls.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/WinApi.h"
 #include "project/TclickChoice.h"
@@ -870,6 +874,20 @@ void TVantorForm::writeTestLayout(TObject* sender) {
                 if (row && shown(row))
                     box("layer row " + std::to_string(row->index), *row, row->clientRect());
         }
+        // An open file picker (the main form owns it): its files by name, its OK button and
+        // the name edit of a save picker.
+        for (int i = 0; i < componentCount(); ++i)
+            if (auto* picker = dynamic_cast<Tpick*>(components(i)); picker && shown(picker)) {
+                if (const plat::ui::TShellListView* files = picker->fileList; files && shown(files))
+                    for (int32_t r = 0; r < files->count(); ++r)
+                        box("pick file " +
+                                std::filesystem::path(files->fullName(r)).filename().string(),
+                            *files, files->itemRect(r));
+                if (picker->saveedit && shown(picker->saveedit))
+                    box("pick name", *picker->saveedit, picker->saveedit->clientRect());
+                if (picker->dlg && picker->dlg->okbut && shown(picker->dlg->okbut))
+                    box("pick ok", *picker->dlg->okbut, picker->dlg->okbut->clientRect());
+            }
         if (QuickMenuMonitor)
             for (plat::TObject* o : QuickMenuMonitor->a)
                 if (auto* qm = dynamic_cast<TquickMenu*>(o); qm && shown(qm))

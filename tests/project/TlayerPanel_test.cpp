@@ -158,6 +158,9 @@ TEST_F(TlayerPanelTest, rowsShowTheTopLayerFirstAndTheSubCaptionCountsThem) {
             EXPECT_EQ(row.flayer, layers->getLayer(i));
             EXPECT_EQ(row.top(), (c.layers - 1 - i) * rowH) << "the top layer's row first";
             EXPECT_EQ(row.height(), rowH);
+            // A list that fits shows no scroll bar over the rows' arrows.
+            EXPECT_EQ(row.width(), panel->width());
+            EXPECT_EQ(panel->listPanel->fpanel->width(), panel->width());
         }
     }
 }
