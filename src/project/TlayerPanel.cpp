@@ -176,14 +176,7 @@ void TlayerPanel::buildAddMenus() {
             root.add("Satellite or aerial imagery", 1000);
         root.add("Open Street Map", 1001);
         root.add("Open Topo Map", 1002);
-        std::vector<std::string> services;
-        r_wmts::getWMTSlist(services);
-        if (!services.empty()) {
-            // The services are read again when the entry opens.
-            TmenuItem3* xyz = root.add("Web Map Tile Service (XYZ)", 1003);
-            xyz->onPopulate = {this, &TlayerPanel::doPopulate};
-            xyz->add("dummy", 1);
-        }
+        addServicesEntry(root, {this, &TlayerPanel::doPopulate});
         TmenuItem3* settings = root.add(describe(152), 252);
         const std::vector<std::string> sources =
             recent ? recent->getGroup("layers") : std::vector<std::string>{};
@@ -214,14 +207,41 @@ void TlayerPanel::doPopulate(plat::TObject* sender) {
         }
         return;
     }
-    auto* node = dynamic_cast<TmenuItem3*>(sender);
-    if (!node || node->id != 1003)
+    if (auto* node = dynamic_cast<TmenuItem3*>(sender); node && node->id == 1003)
+        fillServices(*node);
+}
+
+void TlayerPanel::addServicesEntry(TmenuItem3& root, plat::TNotifyEvent populate) {
+    std::vector<std::string> services;
+    r_wmts::getWMTSlist(services);
+    if (services.empty())
         return;
-    node->clear();
+    // The services are read again when the entry opens.
+    TmenuItem3* xyz = root.add("Web Map Tile Service (XYZ)", 1003);
+    xyz->onPopulate = populate;
+    xyz->add("dummy", 1);
+}
+
+void TlayerPanel::fillServices(TmenuItem3& node) {
+    node.clear();
     std::vector<std::string> services;
     r_wmts::getWMTSlist(services);
     for (size_t i = 0; i < services.size() && i < 1000; ++i)
-        node->add(services[i], 2000 + static_cast<int32_t>(i));
+        node.add(services[i], 2000 + static_cast<int32_t>(i));
+}
+
+Tlayer* TlayerPanel::addTileService(Tlayers& list, const std::string& service) {
+    int32_t level = r_wmts::kDefaultLevel;
+    std::string url;
+    (void)r_wmts::getUrl(service, level, url);
+    Tlayer* layer = list.getLayer(list.add(33));
+    layer->name = service;
+    if (!layer->preDefinedOptions)
+        layer->preDefinedOptions = std::make_unique<TpredefinedOptions>(33);
+    layer->preDefinedOptions->dataset = service;
+    layer->preDefinedOptions->url = url;
+    layer->preDefinedOptions->zoomLevel = level;
+    return layer;
 }
 
 void TlayerPanel::update() {
@@ -483,17 +503,7 @@ void TlayerPanel::addWebTiles(int32_t id, const std::string& caption) {
     if (id >= 1000 && id <= 1002) {
         index = l->add(id - 1000 + 30);
     } else if (id >= 2000) {
-        int32_t level = r_wmts::kDefaultLevel;
-        std::string url;
-        (void)r_wmts::getUrl(caption, level, url);
-        index = l->add(33);
-        Tlayer* layer = l->getLayer(index);
-        layer->name = caption;
-        if (!layer->preDefinedOptions)
-            layer->preDefinedOptions = std::make_unique<TpredefinedOptions>(33);
-        layer->preDefinedOptions->dataset = caption;
-        layer->preDefinedOptions->url = url;
-        layer->preDefinedOptions->zoomLevel = level;
+        index = l->indexOf(addTileService(*l, caption));
     }
     if (onFreeEditor)
         onFreeEditor(this);

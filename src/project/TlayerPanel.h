@@ -12,6 +12,7 @@ namespace qv {
 class Tlayer;
 class TlayerItem;
 class Tlayers;
+class TmenuItem3;
 class TsideItem;
 class TstyleSetEdit;
 class Tsidemenu;
@@ -131,6 +132,14 @@ public:
 
     // The caption of a recent layer source (a file, "folder|ext" or "folder\|a|b|...").
     [[nodiscard]] static std::string recentCaption(const std::string& entry);
+    // The "Web Map Tile Service (XYZ)" entry (1003) when the user has tile services: it holds a
+    // placeholder until `populate` fills it with fillServices as it opens.
+    static void addServicesEntry(TmenuItem3& root, plat::TNotifyEvent populate);
+    // The user's tile services under the node, id 2000 + their place in the list.
+    static void fillServices(TmenuItem3& node);
+    // A layer of the user's tile service (library code 33), named after it, with its URL
+    // template and zoom level; at the bottom of the list.
+    static Tlayer* addTileService(Tlayers& list, const std::string& service);
     // The start scale of a project whose only layer is the UK dataset or web basemap of the
     // library code; 0 for codes that keep the view.
     [[nodiscard]] static double libraryScale(int32_t code);

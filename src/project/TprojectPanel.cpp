@@ -26,9 +26,7 @@
 #include "project/Trecent.h"
 #include "project/TzipProject.h"
 #include "project/r_layers.h"
-#include "ukdata/TpredefinedOptions.h"
 #include "ukdata/r_basemap2.h"
-#include "web/r_wmts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -186,13 +184,7 @@ void TprojectPanel::RefreshMenu() {
             root.add(word("project", "Satellite or aerial imagery"), 1000);
         root.add(word("project", "Open Street Map"), 1001);
         root.add(word("project", "Open Topo Map"), 1002);
-        std::vector<std::string> services;
-        r_wmts::getWMTSlist(services);
-        if (!services.empty()) {
-            TmenuItem3* xyz = root.add("Web Map Tile Service (XYZ)", 1003);
-            xyz->onPopulate = {this, &TprojectPanel::doPopulateWMTS};
-            xyz->add("dummy", 1);
-        }
+        TlayerPanel::addServicesEntry(root, {this, &TprojectPanel::doPopulateWMTS});
         for (const int32_t t : {215, 152})
             root.add(os ? os->fileDescription(t) : std::to_string(t), 100 + t);
         const std::vector<std::string> sources =
@@ -265,14 +257,8 @@ void TprojectPanel::doPopulate(plat::TObject* sender) {
 }
 
 void TprojectPanel::doPopulateWMTS(plat::TObject* sender) {
-    auto* node = dynamic_cast<TmenuItem3*>(sender);
-    if (!node)
-        return;
-    node->clear();
-    std::vector<std::string> services;
-    r_wmts::getWMTSlist(services);
-    for (size_t i = 0; i < services.size() && i < 1000; ++i)
-        node->add(services[i], 2000 + static_cast<int32_t>(i));
+    if (auto* node = dynamic_cast<TmenuItem3*>(sender))
+        TlayerPanel::fillServices(*node);
 }
 
 void TprojectPanel::populateOpen(TmenuItem3& root) {
@@ -597,16 +583,7 @@ void TprojectPanel::addWebTiles(int32_t id, const std::string& caption) {
     // A web-tile layer joins the open project at the bottom.
     Tlayers& layers = *project->layers;
     if (id >= 2000) {
-        int32_t level = r_wmts::kDefaultLevel;
-        std::string url;
-        (void)r_wmts::getUrl(caption, level, url);
-        Tlayer* layer = layers.getLayer(layers.add(33));
-        layer->name = caption;
-        if (!layer->preDefinedOptions)
-            layer->preDefinedOptions = std::make_unique<TpredefinedOptions>(33);
-        layer->preDefinedOptions->dataset = caption;
-        layer->preDefinedOptions->url = url;
-        layer->preDefinedOptions->zoomLevel = level;
+        (void)TlayerPanel::addTileService(layers, caption);
     } else {
         (void)layers.add(id - 1000 + 30);
     }
