@@ -9,6 +9,7 @@
 #include "controls/Ttabs.h"
 #include "controls/r_edit.h"
 #include "controls/r_sidePanel_p.h"
+#include "coords/TepsgPopup.h"
 #include "coords/r_coords.h"
 #include "editors/TcopyRightPanel.h"
 #include "formats/r_gpx.h"
@@ -716,7 +717,16 @@ void TprojectPanel::clickProjection(int32_t id) {
             known = true;
         }
     if (!known && id == 10000) {
-        const int32_t code = onPickEpsg ? onPickEpsg(layers.epsgCode) : 0;
+        int32_t code = 0;
+        if (onPickEpsg) {
+            code = onPickEpsg(layers.epsgCode);
+        } else {
+            TepsgPopup pop;
+            pop.setCode(layers.epsgCode);
+            if (pop.execute(TepsgPopup::table(os ? os->epsgDir : std::string()), sideMenu->fx,
+                            sideMenu->fy))
+                code = pop.getCode();
+        }
         if (code <= 0)
             return;
         set(projCodeOfEpsg(code), code);

@@ -75,8 +75,8 @@ public:
     std::function<Tchosen(bool save, int32_t type, const std::string& group,
                           const std::string& preset, bool multi)>
         onPickFile;
-    // Asks for an EPSG code starting from the code; 0 for cancelled. Without it the entry
-    // changes nothing (the EPSG chooser is not built yet).
+    // Asks for an EPSG code starting from the code; 0 for cancelled. The EPSG pop-up at the
+    // menu's point unless a test replaces it.
     std::function<int32_t(int32_t code)> onPickEpsg;
     // Hides the map page's style-set editor when one is open (its set is saved as it hides);
     // answers whether one was open.

@@ -3,11 +3,14 @@
 // projection menu, the title and notes edits and the return to the previous project.
 #include "MainWindowFixture.h"
 
+#include "controls/TPopList2.h"
 #include "controls/TeditPlus.h"
 #include "controls/TfontPick.h"
+#include "controls/TlistBox.h"
 #include "controls/TmenuItem3.h"
 #include "controls/TsideBar.h"
 #include "controls/Tsidemenu.h"
+#include "coords/TepsgPopup.h"
 #include "coords/r_coords.h"
 #include "editors/TcopyRightPanel.h"
 #include "editors/TstyleSetEdit.h"
@@ -577,6 +580,33 @@ TEST_F(ProjectPanel, AMenuChoiceHidesTheStyleFileEditorWhichSavesItsSetAndGoes) 
     p.sideMenu->highlight(9);
     click(9, 98);
     EXPECT_TRUE(p.sideMenu->find(9)->fhighlit);
+}
+
+TEST_F(ProjectPanel, TheEpsgEntryOpensThePopUpAtTheMenuPoint) {
+    TprojectPanel& p = panel();
+    p.sideMenu->fx = 200;
+    p.sideMenu->fy = 150;
+    const std::vector<TepsgEntry> table = TepsgPopup::table(os->epsgDir);
+    int32_t row = -1;
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].code == 3857)
+            row = static_cast<int32_t>(i);
+    ASSERT_GE(row, 0);
+    TRect at;
+    hb->script([&] {
+        auto* list = dynamic_cast<TPopList2*>(app->activeForm());
+        ASSERT_NE(list, nullptr);
+        at = list->boundsRect();
+        list->lb->setTopIndex(row);
+        const TPoint q = list->lb->clientToScreen({30, list->lb->itemRect(row).top + 3});
+        hb->click(q.x, q.y);
+    });
+    click(9, 10000);
+    EXPECT_EQ(at.left, 200);
+    EXPECT_EQ(at.top, 150);
+    EXPECT_EQ(project->projType, 10000);
+    EXPECT_EQ(project->layers->epsgCode, 3857);
+    EXPECT_EQ(recent->recentEPSG().front(), "3857");
 }
 
 } // namespace
