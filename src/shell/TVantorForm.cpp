@@ -30,7 +30,9 @@
 #include "platform/sys/FileIO.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/TStringList.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/CustomEdit.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ShellControls.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/WinApi.h"
@@ -906,8 +908,15 @@ void TVantorForm::writeTestLayout(TObject* sender) {
     box("maximize", *this, {w - 2 * capH, 0, w - capH, capH});
     box("close", *this, {w - capH, 0, w, capH});
     out << "status=" << status() << "\n";
-    // The exit dialog's buttons while it is shown, by the names of their fields.
-    if (auto* exitBox = dynamic_cast<TcloseBox*>(sender)) {
+    // The exit dialog's buttons while it is shown, by the names of their fields (also when the
+    // periodic dump runs rather than the dialog's show).
+    auto* exitBox = dynamic_cast<TcloseBox*>(sender);
+    const plat::ui::TScreen& screen = plat::ui::application().screen();
+    for (int i = 0; !exitBox && i < screen.formCount(); ++i)
+        if (auto* shownBox = dynamic_cast<TcloseBox*>(screen.forms(i));
+            shownBox && shownBox->visible())
+            exitBox = shownBox;
+    if (exitBox) {
         const std::pair<const char*, const TQVbutton*> buttons[] = {
             {"projBut", exitBox->projBut},
             {"yesbut", exitBox->yesbut},

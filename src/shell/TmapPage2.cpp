@@ -737,9 +737,12 @@ TlayerPanel* TmapPage2::makeLayerPanel(TsideItem* item) {
     };
     panel->onHideEditor = {this, &TmapPage2::doHideLayerEdit};
     panel->onEditRow = {this, &TmapPage2::doEditLayerRow};
-    panel->mapHoldsWork = [] {
+    panel->mapHoldsWork = [this] {
         const Tlayer* live = project && project->layers ? project->layers->livelayer : nullptr;
-        return live && live->fg && live->fg->getcount() > 0;
+        const TtoolMan* tm = drawman ? drawman->toolMan.get() : nullptr;
+        const bool markers =
+            tm && tm->snapper && tm->snapper->markers && tm->snapper->markers->count() > 0;
+        return (live && live->fg && live->fg->getcount() > 0) || markers;
     };
     panel->onFirstNavigate = {this, &TmapPage2::doFirstNavigate};
     panel->onRedraw = {this, &TmapPage2::doLayersChanged};

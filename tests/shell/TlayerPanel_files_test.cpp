@@ -1,6 +1,6 @@
 // The layers panel in the main window on the headless screen, adding real files through its menu
 // with the picker answered: the first drawing of an empty map is fitted, and nothing moves the
-// view once the live layer holds work or the map already has a layer.
+// view once the live layer holds work, a marker is set or the map already has a layer.
 #include "MainWindowFixture.h"
 
 #include "controls/TmenuItem3.h"
@@ -16,6 +16,10 @@
 #include "project/Tproject.h"
 #include "shell/TmapPage2.h"
 #include "shell/TsidePanel.h"
+#include "view/TdrawMan.h"
+#include "view/Tmarkers.h"
+#include "view/Tsnapper.h"
+#include "view/TtoolMan.h"
 #include "view/TviewPanel.h"
 
 #include <gtest/gtest.h>
@@ -88,8 +92,17 @@ TEST_F(LayerFiles, TheFirstDrawingOfAnEmptyMapIsFittedUnlessTheLiveLayerHoldsWor
     EXPECT_EQ(project->layers->getcount(), 2);
     EXPECT_DOUBLE_EQ(v.centrex, 5);
 
-    // The only layer again, but the live layer holds an object.
+    // The only layer again, but a marker is set.
     project->layers->Delete(1);
+    project->layers->Delete(0);
+    Tmarkers& markers = *form->mapPage->drawman->toolMan->snapper->markers;
+    (void)markers.add(1, 1);
+    choose(p, 101);
+    EXPECT_EQ(project->layers->getcount(), 1);
+    EXPECT_DOUBLE_EQ(v.centrex, 5);
+    markers.clear();
+
+    // The only layer again, but the live layer holds an object.
     project->layers->Delete(0);
     ASSERT_NE(project->layers->livelayer, nullptr);
     project->layers->livelayer->fg->add(8, Txyvalues{{1, 1}})->updateBounds();

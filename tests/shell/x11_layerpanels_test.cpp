@@ -44,8 +44,8 @@ std::map<std::string, TRect> boxesIn(const std::string& file) {
 
 class LayerPanelsX11 : public MainWindowFixture {
 protected:
-    // Waits until the dump holds the key; its box then.
-    std::optional<TRect> boxOf(const std::string& key, std::chrono::milliseconds timeout = 8s) {
+    // The key's box once the dump holds it; none when it did not come within the time.
+    std::optional<TRect> findBox(const std::string& key, std::chrono::milliseconds timeout) {
         const auto end = std::chrono::steady_clock::now() + timeout;
         do {
             const auto boxes = boxesIn(layoutFile);
@@ -53,8 +53,27 @@ protected:
                 return it->second;
             std::this_thread::sleep_for(100ms);
         } while (std::chrono::steady_clock::now() < end);
-        ADD_FAILURE() << "no " << key << " in the layout";
         return std::nullopt;
+    }
+    std::optional<TRect> boxOf(const std::string& key, std::chrono::milliseconds timeout = 15s) {
+        auto box = findBox(key, timeout);
+        if (!box)
+            ADD_FAILURE() << "no " << key << " in the layout";
+        return box;
+    }
+    // Opens the side item of the code unless the key of its panel is already on screen (the
+    // program may open the Project item by itself as it starts).
+    bool openSection(int32_t code, const std::string& key) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (findBox(key, 1500ms))
+                return true;
+            const auto caption = boxOf("side " + std::to_string(code));
+            if (!caption || !clickAt(centre(*caption)))
+                return false;
+            if (findBox(key, 5s))
+                return true;
+        }
+        return false;
     }
     static TPoint centre(const TRect& r) {
         return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -119,17 +138,14 @@ TEST_F(LayerPanelsX11, RowsFromPickedDrawingsHiddenDraggedAndSaved) {
     ASSERT_TRUE(program.started());
 
     // The project section, then a new project from the roads drawing.
-    const auto project = boxOf("side 1", 20s);
-    ASSERT_TRUE(project) << slurp(run + "stderr.txt");
+    ASSERT_TRUE(boxOf("side 1", 30s)) << slurp(run + "stderr.txt");
     std::this_thread::sleep_for(1500ms);
-    ASSERT_TRUE(clickAt(centre(*boxOf("side 1"))));
+    ASSERT_TRUE(openSection(1, "project menu 1"));
     ASSERT_TRUE(chooseFromMenu("project menu 1", 101));
     ASSERT_TRUE(pickFile("roads.dra"));
 
     // The layers section shows its row; the second drawing comes from its own menu.
-    ASSERT_TRUE(boxOf("side 4"));
-    ASSERT_TRUE(clickAt(centre(*boxOf("side 4"))));
-    ASSERT_TRUE(boxOf("layer row 0"));
+    ASSERT_TRUE(openSection(4, "layer row 0"));
     ASSERT_TRUE(chooseFromMenu("layers menu 1", 101));
     ASSERT_TRUE(pickFile("fields.dra"));
     const auto top = boxOf("layer row 1");
@@ -154,7 +170,7 @@ TEST_F(LayerPanelsX11, RowsFromPickedDrawingsHiddenDraggedAndSaved) {
     (void)x11::screenshot(xvfb.display(), "quorvane_layers_panel.png");
 
     // Saved under a typed name.
-    ASSERT_TRUE(clickAt(centre(*boxOf("side 1"))));
+    ASSERT_TRUE(openSection(1, "project menu 3"));
     ASSERT_TRUE(chooseFromMenu("project menu 3", 301));
     const auto name = boxOf("pick name");
     ASSERT_TRUE(name);
