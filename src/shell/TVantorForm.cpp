@@ -404,11 +404,15 @@ void TVantorForm::doNeedpage(TObject* sender) {
         mapPage->onLayout = {this, &TVantorForm::writeTestLayout};
         mapPage->onDrawFinished = {this, &TVantorForm::writeTestLayout};
         mapPage->toolPick->onLayout = {this, &TVantorForm::writeTestLayout};
-        if (const char* layout = std::getenv("QUORVANE_TEST_LAYOUT"); layout && *layout) {
-            // Menus open and rows change between layouts: the dump follows them too.
-            auto* dump = new plat::ui::TTimer(this);
-            dump->setInterval(250);
-            dump->setOnTimer({this, &TVantorForm::writeTestLayout});
+        // Menus open and rows change between layouts: a test that drives them asks for the
+        // dump every QUORVANE_TEST_LAYOUT_EVERY milliseconds as well.
+        if (const char* every = std::getenv("QUORVANE_TEST_LAYOUT_EVERY"); every && *every) {
+            const long ms = std::strtol(every, nullptr, 10);
+            if (ms >= 50 && ms <= 10000) {
+                auto* dump = new plat::ui::TTimer(this);
+                dump->setInterval(static_cast<uint32_t>(ms));
+                dump->setOnTimer({this, &TVantorForm::writeTestLayout});
+            }
         }
         tab->currentStatusStr = os->wd("general", "New project");
         break;

@@ -132,9 +132,11 @@ TEST_F(LayerPanelsX11, RowsFromPickedDrawingsHiddenDraggedAndSaved) {
     layoutFile = run + "layout.txt";
     ::setenv("QUORVANE_HOME", run.c_str(), 1);
     ::setenv("QUORVANE_TEST_LAYOUT", layoutFile.c_str(), 1);
+    ::setenv("QUORVANE_TEST_LAYOUT_EVERY", "250", 1);
     Program program(run + "stderr.txt", true);
     ::setenv("QUORVANE_HOME", home->path().c_str(), 1);
     ::unsetenv("QUORVANE_TEST_LAYOUT");
+    ::unsetenv("QUORVANE_TEST_LAYOUT_EVERY");
     ASSERT_TRUE(program.started());
 
     // The project section, then a new project from the roads drawing.
@@ -158,11 +160,14 @@ TEST_F(LayerPanelsX11, RowsFromPickedDrawingsHiddenDraggedAndSaved) {
     ASSERT_TRUE(clickAt({top->left + 9, centre(*top).y}));
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(moveTo({bottom->left + 60, centre(*bottom).y}));
+    std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(x11::xdotool({"mousedown", "1"}));
+    std::this_thread::sleep_for(300ms);
     for (int32_t y = centre(*bottom).y; y >= centre(*top).y; y -= 3) {
         (void)moveTo({bottom->left + 60, y});
-        std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(60ms);
     }
+    std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(x11::xdotool({"mouseup", "1"}));
     std::this_thread::sleep_for(800ms);
     (void)moveTo({700, 500});
