@@ -108,7 +108,7 @@ TlayerPanel::TlayerPanel(plat::ui::TComponent* aowner) : TQVcontrol(aowner) {
     listPanel = new TVscrollControl2(this);
     listPanel->setParent(this);
     listPanel->onScroll = {this, &TlayerPanel::doHideDlg};
-    // The scroll bar only for a list that is cut: else it would hide the rows' arrows.
+    // The scroll bar only when the rows need it: it would hide the rows' menu arrows.
     listPanel->alwaysShowScroll = false;
     listPanel->setVisible(false);
     onResize = {this, &TlayerPanel::doResize};

@@ -85,13 +85,13 @@ public:
     // (none: no editor opens) and whether that editor gets "Refresh map".
     std::function<void(const TPoint&)> onMenuPoint;
     std::function<TPoint()> menuPoint;
-    plat::TNotifyEvent onRefreshView;
+    std::function<void()> onRefreshView;
     std::function<void(int32_t command, Tlayer* layer)> onMacro;
     std::function<void(int32_t code)> onNavCommand;
     std::function<void(int32_t code)> onOpenSection;
     plat::TNotifyEvent onPageResize;
-    plat::TNotifyEvent onPaletteChanged;
-    plat::TNotifyEvent onPaletteOptions;
+    std::function<void()> onPaletteChanged;
+    std::function<void()> onPaletteOptions;
     plat::ui::TWinControl* editorHost = nullptr;
     bool editorRefresh = false;
     // Asked in place of the save picker: the types and the recent group; answers the chosen
@@ -169,6 +169,8 @@ private:
     void freeStyleEditor(bool saveChanges);
     [[nodiscard]] std::string pickSave(const std::vector<int32_t>& types, const std::string& group);
     void runCommand(int32_t id, TlayerItem* row, plat::TObject* entry);
+    // The part of a raster layer inside the view written as an image with its world file.
+    [[nodiscard]] bool saveImageExtract(Tlayer& layer, const std::string& file);
     // The editor that hid and goes once its deferred call comes.
     TstyleSetEdit* leaving_ = nullptr;
 };

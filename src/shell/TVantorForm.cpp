@@ -2,15 +2,9 @@
 
 #include "bitmap/r_ColourBase.h"
 #include "controls/TQVbutton.h"
-#include "controls/TQVdlg.h"
-#include "controls/Tedit.h"
 #include "controls/TmenuItem3.h"
-#include "controls/Tpick.h"
 #include "controls/TpopUpMenu3.h"
-#include "controls/TquickMenu.h"
-#include "controls/TquickmenuMonitor.h"
 #include "controls/TsideBar.h"
-#include "controls/Tsidemenu.h"
 #include "foundation/TDelayedEvent.h"
 #include "foundation/TQVini.h"
 #include "foundation/TmyMonitors.h"
@@ -33,27 +27,24 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/CustomEdit.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/ShellControls.h"
-#include "platform/ui/Timer.h"
 #include "platform/ui/WinApi.h"
 #include "project/TclickChoice.h"
 #include "project/Tlayer.h"
-#include "project/TlayerItem.h"
-#include "project/TlayerPanel.h"
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
 #include "project/Tproject.h"
-#include "project/TprojectPanel.h"
 #include "project/Trecent.h"
 #include "shell/Tautomation.h"
 #include "shell/TcloseBox.h"
 #include "shell/Tinstances.h"
 #include "shell/TmapPage2.h"
+#include "shell/TresourcePage.h"
 #include "shell/TsidePanel.h"
 #include "shell/TstartList.h"
 #include "shell/Tsystem.h"
 #include "shell/TutilityPage.h"
 #include "shell/r_calibration.h"
+#include "shell/r_testLayout.h"
 #include "styles/TmicroStyle.h"
 #include "view/TdrawMan.h"
 #include "view/Tmarkers.h"
@@ -404,16 +395,17 @@ void TVantorForm::doNeedpage(TObject* sender) {
         mapPage->onLayout = {this, &TVantorForm::writeTestLayout};
         mapPage->onDrawFinished = {this, &TVantorForm::writeTestLayout};
         mapPage->toolPick->onLayout = {this, &TVantorForm::writeTestLayout};
-        // Menus open and rows change between layouts: a test that drives them asks for the
-        // dump every QUORVANE_TEST_LAYOUT_EVERY milliseconds as well.
-        if (const char* every = std::getenv("QUORVANE_TEST_LAYOUT_EVERY"); every && *every) {
-            const long ms = std::strtol(every, nullptr, 10);
-            if (ms >= 50 && ms <= 10000) {
-                auto* dump = new plat::ui::TTimer(this);
-                dump->setInterval(static_cast<uint32_t>(ms));
-                dump->setOnTimer({this, &TVantorForm::writeTestLayout});
-            }
-        }
+        if (const char* layout = std::getenv("QUORVANE_TEST_LAYOUT"); layout && *layout)
+            r_testLayout::startTicker(
+                this,
+                [this] {
+                    std::ostringstream probe;
+                    if (mapPage)
+                        r_testLayout::writePanels(probe, *mapPage);
+                    r_testLayout::writePicker(probe);
+                    return probe.str();
+                },
+                [this] { writeTestLayout(this); });
         tab->currentStatusStr = os->wd("general", "New project");
         break;
     }
@@ -421,7 +413,7 @@ void TVantorForm::doNeedpage(TObject* sender) {
         pagepage = page = new TemptyPage(this, "The page designer is not built yet.");
         break;
     case 5:
-        resourcePage = page = new TemptyPage(this, "The resource editors are not built yet.");
+        resourcePage = page = new TresourcePage(this);
         break;
     case 6: {
         auto* utility = new TutilityPage(this, sys ? sys->ms.get() : nullptr);
@@ -858,49 +850,8 @@ void TVantorForm::writeTestLayout(TObject* sender) {
     if (mapPage->sidepanel)
         for (const TsideItem* item : mapPage->sidepanel->a)
             box("side " + std::to_string(item->code), *item, {0, 0, item->width(), item->capHt});
-    // The side menus of the project and layers panels by entry id, the layer rows by index and
-    // the entries of the open quick menus by id, while they are on screen.
-    if (mapPage->sidepanel) {
-        auto shown = [](const plat::ui::TControl* c) {
-            for (; c; c = c->parent())
-                if (!c->visible())
-                    return false;
-            return true;
-        };
-        auto menu = [&](const std::string& panel, const Tsidemenu* m) {
-            if (m && shown(m))
-                for (const Tsidemenuitem* e : m->a)
-                    box(panel + " menu " + std::to_string(e->id), *e, e->clientRect());
-        };
-        if (auto* p = dynamic_cast<TprojectPanel*>(mapPage->sidepanel->projectPanel))
-            menu("project", p->sideMenu);
-        if (auto* p = dynamic_cast<TlayerPanel*>(mapPage->sidepanel->layerPanel)) {
-            menu("layers", p->sidemenu);
-            for (const TlayerItem* row : p->a)
-                if (row && shown(row))
-                    box("layer row " + std::to_string(row->index), *row, row->clientRect());
-        }
-        // An open file picker (the main form owns it): its files by name, its OK button and
-        // the name edit of a save picker.
-        for (int i = 0; i < componentCount(); ++i)
-            if (auto* picker = dynamic_cast<Tpick*>(components(i)); picker && shown(picker)) {
-                if (const plat::ui::TShellListView* files = picker->fileList; files && shown(files))
-                    for (int32_t r = 0; r < files->count(); ++r)
-                        box("pick file " +
-                                std::filesystem::path(files->fullName(r)).filename().string(),
-                            *files, files->itemRect(r));
-                if (picker->saveedit && shown(picker->saveedit))
-                    box("pick name", *picker->saveedit, picker->saveedit->clientRect());
-                if (picker->dlg && picker->dlg->okbut && shown(picker->dlg->okbut))
-                    box("pick ok", *picker->dlg->okbut, picker->dlg->okbut->clientRect());
-            }
-        if (QuickMenuMonitor)
-            for (plat::TObject* o : QuickMenuMonitor->a)
-                if (auto* qm = dynamic_cast<TquickMenu*>(o); qm && shown(qm))
-                    for (const Tquickmenuitem* e : qm->a)
-                        if (e->mi && e->mi->id != 0)
-                            box("quick " + std::to_string(e->mi->id), *e, e->clientRect());
-    }
+    r_testLayout::writePanels(out, *mapPage);
+    r_testLayout::writePicker(out);
     // Where the map is: the centre and the metres per pixel of the view.
     if (const Tview* v = mapPage->view) {
         char map[96];
@@ -912,14 +863,13 @@ void TVantorForm::writeTestLayout(TObject* sender) {
     box("maximize", *this, {w - 2 * capH, 0, w - capH, capH});
     box("close", *this, {w - capH, 0, w, capH});
     out << "status=" << status() << "\n";
-    // The exit dialog's buttons while it is shown, by the names of their fields (also when the
-    // periodic dump runs rather than the dialog's show).
+    // The exit dialog's buttons while it is shown (whoever asks for the layout), by the names of
+    // their fields.
     auto* exitBox = dynamic_cast<TcloseBox*>(sender);
-    const plat::ui::TScreen& screen = plat::ui::application().screen();
-    for (int i = 0; !exitBox && i < screen.formCount(); ++i)
-        if (auto* shownBox = dynamic_cast<TcloseBox*>(screen.forms(i));
-            shownBox && shownBox->visible())
-            exitBox = shownBox;
+    auto& screen = plat::ui::application().screen();
+    for (int f = 0; !exitBox && f < screen.formCount(); ++f)
+        if (auto* shown = dynamic_cast<TcloseBox*>(screen.forms(f)); shown && shown->visible())
+            exitBox = shown;
     if (exitBox) {
         const std::pair<const char*, const TQVbutton*> buttons[] = {
             {"projBut", exitBox->projBut},

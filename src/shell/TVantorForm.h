@@ -117,10 +117,8 @@ private:
     // switch 998) and its "?" box, the view and the caption's buttons, the view's centre and
     // metres per pixel, and the caption bar's status text, to the file named by
     // QUORVANE_TEST_LAYOUT when it is set: after each layout, each rebuild of the palette's
-    // options, each full redraw and each change of the status text (and every
-    // QUORVANE_TEST_LAYOUT_EVERY ms when that is set); while the exit dialog shows also its
-    // buttons, while the project or layers panel shows its menu entries and rows, and the open
-    // quick menus' entries and an open file picker's files, name edit and OK button.
+    // options, each full redraw and each change of the status text; with the exit dialog as
+    // sender (when it shows) also its buttons.
     void writeTestLayout(TObject* sender);
     void step(const std::string& text);
     void doFirstView(TObject* sender);
