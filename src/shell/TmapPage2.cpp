@@ -3,6 +3,7 @@
 #include "controls/r_edit.h"
 #include "controls/r_edit2.h"
 #include "data/TdataLinkLite.h"
+#include "editors/TstyleSetEdit.h"
 #include "foundation/TDelayedEvent.h"
 #include "foundation/Tos.h"
 #include "foundation/Tunits.h"
@@ -679,6 +680,13 @@ TprojectPanel* TmapPage2::makeProjectPanel(TsideItem* item) {
             onOpenProject(file);
     };
     panel->onSaveImage = [this](int32_t kind, int32_t x, int32_t y) { saveImage(kind, x, y); };
+    panel->onHideStyleEditor = [this] {
+        auto* layers = dynamic_cast<TlayerPanel*>(sidepanel ? sidepanel->layerPanel : nullptr);
+        if (!layers || !layers->sse || !layers->sse->visible())
+            return false;
+        layers->doEdit(layers->sse);
+        return true;
+    };
     panel->onShortcut = [this](int32_t id, int32_t x, int32_t y) {
         if (shortMan)
             shortMan->doCommand(id, x, y);
@@ -742,15 +750,24 @@ TlayerPanel* TmapPage2::makeLayerPanel(TsideItem* item) {
     panel->view = view;
     if (item)
         panel->onChangeheight = {item, &TsideItem::doChangeHeight};
+    panel->onNotice = [this] {
+        if (noticeRefresh)
+            (void)noticeRefresh();
+        if (notice && notice->heightChanged)
+            doMinimize(this);
+    };
     panel->maxHeight = [this] { return sidepanel ? sidepanel->getMaxHeight() : 0; };
     panel->editorLayer = [this]() -> const Tlayer* {
         return layerEdit && layerEdit->visible() ? layerEdit->layer : nullptr;
     };
     panel->onHideEditor = {this, &TmapPage2::doHideLayerEdit};
     panel->onEditRow = {this, &TmapPage2::doEditLayerRow};
-    panel->mapHoldsWork = [] {
+    panel->mapHoldsWork = [this] {
         const Tlayer* live = project && project->layers ? project->layers->livelayer : nullptr;
-        return live && live->fg && live->fg->getcount() > 0;
+        const TtoolMan* tm = drawman ? drawman->toolMan.get() : nullptr;
+        const bool markers =
+            tm && tm->snapper && tm->snapper->markers && tm->snapper->markers->count() > 0;
+        return (live && live->fg && live->fg->getcount() > 0) || markers;
     };
     panel->onFirstNavigate = {this, &TmapPage2::doFirstNavigate};
     panel->onRedraw = {this, &TmapPage2::doLayersChanged};
