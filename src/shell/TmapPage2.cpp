@@ -212,15 +212,13 @@ TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form
     navman->view = view;
     navman->mapPage = this;
     // The go-to menu runs its commands through the navigation manager, over this project; its
-    // dialogs open at the strip's right edge, 18 pixels above its bottom.
+    // dialogs open where the menu opened.
     scalePanel->onGoto = [this](int32_t code, const std::string& itemKey) {
         if (!navman)
             return;
         TnavMan& nm = *navman;
-        const TPoint at =
-            scalePanel->clientToScreen({scalePanel->width(), scalePanel->height() - 18});
-        nm.screenx = at.x;
-        nm.screeny = at.y;
+        nm.screenx = scalePanel->navScreen.x;
+        nm.screeny = scalePanel->navScreen.y;
         nm.view = view;
         nm.projectGaz = project ? &project->gaz : nullptr;
         nm.layers = project ? project->layers.get() : nullptr;
@@ -621,13 +619,14 @@ void TmapPage2::doGoto() {
         }
         if (!nm.selOnGoTo)
             nm.results.clear();
-        project->redraw();
+        // A move must be drawn even right after another redraw.
+        redrawSurely();
     } else if (s == "default") {
         view->centrex = project->defaultx;
         view->centrey = project->defaulty;
         if (project->defaultscale > 0)
             view->setscale(project->defaultscale);
-        project->redraw();
+        redrawSurely();
     } else if (s == "previous") {
         reloadLast();
     } else {
