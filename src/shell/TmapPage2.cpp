@@ -211,11 +211,23 @@ TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form
     shortGroup->setList(shortMan->shortCuts);
     shortMan->onChange = {shortGroup, &TshortGroup::doUpdate};
     sidepanel->onUpdateShortcuts = {shortGroup, &TshortGroup::doUpdate};
-    // The go-to menu runs its commands through the navigation manager; the system gazetteers
-    // are its only outside facts (markers on the map are not built yet).
-    scalePanel->onGoto = [](int32_t code, const std::string& itemKey) {
-        if (navman)
-            navman->doCommand(code, itemKey);
+    navman->view = view;
+    navman->mapPage = this;
+    // The go-to menu runs its commands through the navigation manager, over this project; its
+    // dialogs open where the menu opened.
+    scalePanel->onGoto = [this](int32_t code, const std::string& itemKey) {
+        if (!navman)
+            return;
+        TnavMan& nm = *navman;
+        nm.screenx = scalePanel->navScreen.x;
+        nm.screeny = scalePanel->navScreen.y;
+        nm.view = view;
+        nm.projectGaz = project ? &project->gaz : nullptr;
+        nm.layers = project ? project->layers.get() : nullptr;
+        nm.liveG = project && project->live ? project->live->fg : nullptr;
+        nm.viewHistory = project ? project->viewHistory.get() : nullptr;
+        nm.markers = drawman ? drawman->toolMan->snapper->markers : nullptr;
+        nm.doCommand(code, itemKey);
     };
     scalePanel->onFacts = [](TgotoFacts& f) {
         if (!sysGaz)
@@ -568,7 +580,16 @@ void TmapPage2::doGoto() {
         view->centrey = nm.pendingy;
         if (nm.pendingscale > 0)
             view->setscale(nm.pendingscale);
-        // Markers at the place gone to are not built yet: asMarkers adds none.
+        Tmarkers* markers = drawman ? drawman->toolMan->snapper->markers : nullptr;
+        if (markers && nm.asMarkers && !nm.pendingObjects)
+            markers->add(nm.pendingGazLoc, nm.pendingx, nm.pendingy);
+        if (markers && nm.pendingObjects && nm.asMarkers)
+            for (int32_t i = 0; i < nm.results.getcount(); ++i)
+                if (Tgob* g = nm.results.getItem(i)) {
+                    const bool seeded = g->seedx != seedNotComputed;
+                    markers->add(g->caption(), seeded ? g->seedx : (g->x1 + g->x2) / 2,
+                                 seeded ? g->seedy : (g->y1 + g->y2) / 2);
+                }
         if (nm.lastCommand == 6 || nm.pendingObjects) {
             nm.results.updateBounds();
             if (nm.results.getcount() > 0)
@@ -600,13 +621,14 @@ void TmapPage2::doGoto() {
         }
         if (!nm.selOnGoTo)
             nm.results.clear();
-        project->redraw();
+        // A move must be drawn even right after another redraw.
+        redrawSurely();
     } else if (s == "default") {
         view->centrex = project->defaultx;
         view->centrey = project->defaulty;
         if (project->defaultscale > 0)
             view->setscale(project->defaultscale);
-        project->redraw();
+        redrawSurely();
     } else if (s == "previous") {
         reloadLast();
     } else {

@@ -1279,5 +1279,132 @@ TEST_F(MainWindowX11, PolygonBrushPreviewOpensTheBrushEditor) {
     EXPECT_EQ(*status, 0) << slurp(runHome.run + "stderr.txt");
 }
 
+// The scale strip's go-to menu in the program: "go to coordinate" with X and Y typed moves the
+// view's centre; the view added to the project's gazetteer is gone back to from its entry after a
+// return to the start. The menu and the dialog are found through the layout, which a redraw asked
+// for over the automation socket writes while they are open.
+TEST_F(MainWindowX11, TheGoToMenuMovesToATypedCoordinateAndBackToAGazetteerEntry) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    const std::string dir = home->path() + "maps/";
+    std::filesystem::create_directories(dir);
+    TgobArray roads;
+    roads.add(2, Txyvalues{{5000, 12500}, {15000, 12500}})->updateBounds();
+    roads.add(2, Txyvalues{{15000, 25000}, {25000, 35000}})->updateBounds();
+    ASSERT_TRUE(r_Dra::SaveDraFile(roads, dir + "roads.dra"));
+    {
+        Tproject p(nullptr, nullptr);
+        p.layers->add(dir + "roads.dra");
+        ASSERT_TRUE(saveInView(p, dir + "goto.geo"));
+    }
+    const TrunHome runHome(home->path());
+    const std::string& layoutFile = runHome.layoutFile;
+    Program program(runHome.run + "stderr.txt", true, {dir + "goto.geo"});
+    ASSERT_TRUE(program.started());
+    Tlayout layout;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            return layout.boxes.count("scale") && std::abs(layout.cx - 10000) < 1 &&
+                   layout.status.rfind(dir + "goto.geo", 0) == 0 &&
+                   mapStateOfProgram() == "IsViewable";
+        },
+        20s))
+        << plat::readWholeFile(layoutFile).value_or("") << slurp(runHome.run + "stderr.txt");
+    std::this_thread::sleep_for(1500ms);
+
+    // Rewrites the layout while a menu or the dialog is open, until the key is in it.
+    auto layoutWith = [&](const std::string& key) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!sendBatch(runHome.run + "tmp/", "command=pan up,pan=0,command=redraw"))
+                return false;
+            if (waitFor(
+                    [&] {
+                        layout = Tlayout::read(layoutFile);
+                        return layout.boxes.count(key) > 0;
+                    },
+                    5s))
+                return true;
+        }
+        return false;
+    };
+    // Rests the pointer on the strip's arrow until the go-to menu is open.
+    auto openMenu = [&](const std::string& entry) {
+        (void)x11::xdotool({"mousemove", "500", "100"});
+        std::this_thread::sleep_for(300ms);
+        const TRect strip = layout.boxes.at("scale");
+        (void)x11::xdotool(
+            {"mousemove", std::to_string(strip.right - 6), std::to_string(strip.top + 28)});
+        std::this_thread::sleep_for(1200ms);
+        return layoutWith(entry);
+    };
+    // Replaces the text of a field of the dialog by typing.
+    auto typeInto = [&](const std::string& field, const std::string& text) {
+        EXPECT_TRUE(clickAt(layout.centreOf(field)));
+        EXPECT_TRUE(x11::xdotool({"key", "End", "shift+Home", "BackSpace"}));
+        EXPECT_TRUE(x11::xdotool({"type", "--delay", "30", text}));
+        std::this_thread::sleep_for(200ms);
+    };
+    auto centredOn = [&](double x, double y) {
+        return waitFor(
+            [&] {
+                layout = Tlayout::read(layoutFile);
+                return std::abs(layout.cx - x) < 1 && std::abs(layout.cy - y) < 1;
+            },
+            10s);
+    };
+
+    // "go to coordinate": X and Y typed, OK.
+    ASSERT_TRUE(openMenu("goto 1")) << plat::readWholeFile(layoutFile).value_or("");
+    (void)x11::screenshot(xvfb.display(), "quorvane_goto_menu.png");
+    ASSERT_TRUE(clickAt(layout.centreOf("goto 1")));
+    ASSERT_TRUE(layoutWith("gazdlg yedit")) << "the coordinate dialog did not show";
+    typeInto("gazdlg xedit", "20000");
+    typeInto("gazdlg yedit", "30000");
+    (void)x11::screenshot(xvfb.display(), "quorvane_goto_coordinate_typed.png");
+    ASSERT_TRUE(clickAt(layout.centreOf("gazdlg okBut")));
+    EXPECT_TRUE(centredOn(20000, 30000)) << plat::readWholeFile(layoutFile).value_or("");
+    std::this_thread::sleep_for(500ms);
+    (void)x11::screenshot(xvfb.display(), "quorvane_goto_coordinate_moved.png");
+
+    // "add this viewpoint to project gazetteer", named.
+    ASSERT_TRUE(openMenu("goto 5"));
+    ASSERT_TRUE(clickAt(layout.centreOf("goto 5")));
+    ASSERT_TRUE(layoutWith("gazdlg edit")) << "the name dialog did not show";
+    typeInto("gazdlg edit", "Crossing");
+    ASSERT_TRUE(clickAt(layout.centreOf("gazdlg okBut")));
+    std::this_thread::sleep_for(500ms);
+
+    // Back to the start, then to the entry from the project gazetteer's sub-menu.
+    ASSERT_TRUE(openMenu("goto 8"));
+    ASSERT_TRUE(clickAt(layout.centreOf("goto 8")));
+    EXPECT_TRUE(centredOn(10000, 12500)) << plat::readWholeFile(layoutFile).value_or("");
+    ASSERT_TRUE(openMenu("goto 5"));
+    // The sub-menu opens on the row under "add this viewpoint to project gazetteer".
+    const TRect add = layout.boxes.at("goto 5");
+    (void)x11::xdotool({"mousemove", std::to_string(add.left + 20),
+                        std::to_string(add.bottom + add.height() / 2)});
+    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(layoutWith("goto 20")) << plat::readWholeFile(layoutFile).value_or("");
+    (void)x11::screenshot(xvfb.display(), "quorvane_goto_project_gazetteer.png");
+    ASSERT_TRUE(clickAt(layout.centreOf("goto 20")));
+    EXPECT_TRUE(centredOn(20000, 30000)) << plat::readWholeFile(layoutFile).value_or("");
+    std::this_thread::sleep_for(500ms);
+    (void)x11::screenshot(xvfb.display(), "quorvane_goto_gazetteer_entry.png");
+
+    ASSERT_TRUE(clickAt(layout.centreOf("close")));
+    const bool asked = waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            return layout.boxes.count("exit noBut") > 0;
+        },
+        5s);
+    if (asked) {
+        ASSERT_TRUE(clickAt(layout.centreOf("exit noBut")));
+    }
+    const std::optional<int> status = program.waitExit(10s);
+    ASSERT_TRUE(status.has_value()) << slurp(runHome.run + "stderr.txt");
+}
+
 } // namespace
 } // namespace qv::test
