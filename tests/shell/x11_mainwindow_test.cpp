@@ -453,17 +453,6 @@ TEST_F(MainWindowX11, TheExitDialogSavesTheProjectOrDiscardsTheWorkingCopies) {
         Tproject p(nullptr, nullptr);
         ASSERT_TRUE(saveInView(p, dir + "p.geo"));
     }
-    // The project's style set: the standard styles and two polygon styles of our own.
-    {
-        TmicroStyle styles;
-        TmicroLibrary& lib = *styles.microLibrary;
-        for (const auto& [number, name] : {std::pair{66, "meadow"}, std::pair{77, "wood"}}) {
-            TmicroLibraryItem* e = lib.getItem(lib.add(6));
-            e->UserStyleNum = number;
-            e->name = name;
-        }
-        ASSERT_TRUE(lib.savetofile(dir + "p.styles"));
-    }
     const TrunHome runHome(home->path());
     const std::string instance = runHome.run + ".config/quorvane/instance 1/";
 
