@@ -1,4 +1,4 @@
-#include "DrawManFixture.h"
+#include "GobEditFixture.h"
 
 #include "controls/TQVbutton.h"
 #include "controls/TcheckBox.h"
@@ -27,29 +27,9 @@ namespace {
 
 using namespace plat::ui;
 
-// The object editor as the drawing manager sets it up, with its events recorded, and the
-// attribute, point and style sections it hosts.
-class ObjectPanelsTest : public DrawManFixture {
+// The object editor with the attribute, point and style sections it hosts.
+class ObjectPanelsTest : public GobEditFixture {
 protected:
-    void SetUp() override {
-        DrawManFixture::SetUp();
-        ed = new TgobEdit(form.get(), ms.get());
-        ed->setParent(form.get());
-        ed->backUp = dm->bul.get();
-        ed->styleChoice = live->styleChoice.get();
-        ed->setBounds(0, 0, 300, 600);
-        ed->onChange = {this, &ObjectPanelsTest::changed};
-        ed->onNeedRedrawlive = {this, &ObjectPanelsTest::redrawn};
-        ed->onNeedStyleName = {this, &ObjectPanelsTest::styleName};
-        ed->setToolMan(dm->toolMan.get());
-        ed->show();
-    }
-    void changed(plat::TObject*) { trail.emplace_back("change"); }
-    void redrawn(plat::TObject*) { trail.emplace_back("redraw"); }
-    void styleName(plat::TObject* sender) {
-        if (auto* g = dynamic_cast<Tgob*>(sender))
-            g->lastStyleName = "named " + std::to_string(g->styleNumber);
-    }
     // Sets the editor to the object, then lets its quiet period pass.
     void open(Tgob* g, bool isNew = false) {
         ed->isNew = isNew;
@@ -75,9 +55,6 @@ protected:
         hb->typeText(text);
         app->processMessages();
     }
-
-    TgobEdit* ed = nullptr;
-    std::vector<std::string> trail;
 };
 
 TEST_F(ObjectPanelsTest, PointPanelShowsTheRotationWithinAHalfTurnEitherWay) {
@@ -172,7 +149,7 @@ TEST_F(ObjectPanelsTest, SlidersSetRotationAndSizeAndFinishingDropsAPendingRepor
     ASSERT_NE(pe.timer, nullptr);
     ed->doClick(ed->finishBut);
     hb->advance(1000);
-    EXPECT_TRUE(trail.empty());
+    EXPECT_EQ(trail, (std::vector<std::string>{"quit finish"})) << "no change after the finish";
 }
 
 TEST_F(ObjectPanelsTest, AttributeSectionEditsTheObjectAndACaptionReachesTheCaptionSection) {
