@@ -42,6 +42,13 @@ protected:
         ed->side->open(code);
         app->processMessages();
     }
+    // The point's geometry section open, with the change that opening it counts set aside.
+    void pointSection(Tgob* pt) {
+        open(pt);
+        openSection(4);
+        open(pt);
+        ASSERT_NE(ed->pe, nullptr);
+    }
     // The user selects the box's text and types over it.
     void typeOver(Tedit* e, const std::string& text) {
         e->setFocus();
@@ -104,9 +111,7 @@ TEST_F(ObjectPanelsTest, OpeningTheGeometryLateCountsAsAChangeButSettingTheObjec
 
 TEST_F(ObjectPanelsTest, TypedCoordinatesMoveThePointAtOnceAndAreReportedOnceAfterAPause) {
     Tgob* pt = addPoint(1000, 2000);
-    open(pt);
-    openSection(4);
-    open(pt);
+    pointSection(pt);
     TpointEdit& pe = *ed->pe;
     typeOver(pe.xedit, "12");
     EXPECT_DOUBLE_EQ(pt->xy[0][0].x, 12);
@@ -136,9 +141,7 @@ TEST_F(ObjectPanelsTest, TypedCoordinatesMoveThePointAtOnceAndAreReportedOnceAft
 
 TEST_F(ObjectPanelsTest, SlidersSetRotationAndSizeAndFinishingDropsAPendingReport) {
     Tgob* pt = addPoint(1000, 2000);
-    open(pt);
-    openSection(4);
-    open(pt);
+    pointSection(pt);
     TpointEdit& pe = *ed->pe;
     pe.rotSlider->setPos(-45);
     pe.doClick(pe.rotSlider);
@@ -266,9 +269,7 @@ TEST_F(ObjectPanelsTest, APolygonReshapedByTheEditToolShowsItsNewArea) {
 
 TEST_F(ObjectPanelsTest, PanelsNeverWriteAnObjectThatLeftTheLiveLayer) {
     Tgob* pt = addPoint(1000, 2000);
-    open(pt);
-    openSection(4);
-    open(pt);
+    pointSection(pt);
     openSection(3);
     TdataField* id = ed->fDataEntry->fieldOf(-4);
     ASSERT_NE(id, nullptr);
