@@ -498,11 +498,12 @@ void TgobEdit::doModifyGob(plat::TObject* sender) {
     auto* g = dynamic_cast<Tgob*>(sender);
     if (!g)
         return;
-    if (g->obType() == obText && ce)
+    if (g->obType() == obText && ce) {
         ce->UpdateGob(g);
-    // The attribute section shows a polygon's area and perimeter.
-    else if (g->obType() == obPolygon && ae && g == liveGob())
+    } else if (g->obType() == obPolygon && ae && g == liveGob()) {
+        // The attribute section shows a polygon's area and perimeter.
         ae->setGob(g);
+    }
 }
 
 void TgobEdit::showMenu() {
