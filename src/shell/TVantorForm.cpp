@@ -4,6 +4,7 @@
 #include "controls/TQVbutton.h"
 #include "controls/TeditPlus.h"
 #include "controls/TlistBox.h"
+#include "controls/Tmemo.h"
 #include "controls/TmenuItem3.h"
 #include "controls/TpopUpMenu3.h"
 #include "controls/TsideBar.h"
@@ -842,7 +843,8 @@ void TVantorForm::writeTestLayout(TObject* sender) {
         for (const TsideItem* item : mapPage->sidepanel->a)
             box("side " + std::to_string(item->code), *item, {0, 0, item->width(), item->capHt});
     // The object editor while it shows: the editor, its finish button, the open section, the shown
-    // sections' caption rows, the caption box and the style list's rows from 1.
+    // sections' caption rows, the caption box (and whether it has the focus) and the style list's
+    // rows from 1.
     if (const TgobEdit* ge = mapPage->drawman ? mapPage->drawman->ge : nullptr;
         ge && ge->visible()) {
         box("editor", *ge, ge->clientRect());
@@ -854,8 +856,11 @@ void TVantorForm::writeTestLayout(TObject* sender) {
                 if (!item->hidden)
                     box("editor section " + std::to_string(item->code), *item,
                         {0, 0, item->width(), item->capHt});
-        if (ge->ce && ge->ce->memo->visible())
+        if (ge->ce && ge->ce->memo->visible()) {
             box("editor caption", *ge->ce->memo, ge->ce->memo->clientRect());
+            if (ge->ce->memo->memo && ge->ce->memo->memo->focused())
+                out << "editor caption focused=1\n";
+        }
         if (const TlistBox* list = ge->gse2 && ge->gse2->pp ? ge->gse2->pp->listBox : nullptr;
             list && list->visible() && list->showing()) {
             for (int32_t i = 0; i < list->items().count(); ++i)

@@ -1407,16 +1407,18 @@ Tlayout relaidOut(const std::string& layoutFile, const std::string& key) {
     return layout;
 }
 
-// Clicks the object editor's section caption until the layout shows the section open (at most
-// three times); answers the layout then.
+// Clicks the object editor's section caption, and again when the layout does not show the
+// section open within a few looks (at most three clicks); answers the layout then.
 Tlayout openedSection(const std::string& layoutFile, Tlayout layout, int code) {
     const std::string key = "editor section " + std::to_string(code);
-    for (int attempt = 0; attempt < 3 && layout.boxes.count(key); ++attempt) {
+    for (int click = 0; click < 3 && layout.boxes.count(key); ++click) {
         (void)clickAt(layout.centreOf(key));
-        std::this_thread::sleep_for(300ms);
-        layout = relaidOut(layoutFile, "editor open");
-        if (layout.values["editor open"] == code)
-            break;
+        for (int look = 0; look < 4; ++look) {
+            std::this_thread::sleep_for(300ms);
+            layout = relaidOut(layoutFile, "editor open");
+            if (layout.values["editor open"] == code)
+                return layout;
+        }
     }
     return layout;
 }
@@ -1451,7 +1453,9 @@ TEST_F(MainWindowX11, ANewPolygonGetsItsCaptionAndStyleInTheObjectEditor) {
     ASSERT_TRUE(waitFor(
         [&] {
             layout = Tlayout::read(runHome.layoutFile);
-            if (layout.mp <= 0 || !layout.boxes.count("view") || !layout.boxes.count("tool 6"))
+            // The project's view, not the one the window starts with.
+            if (layout.mp <= 0 || !layout.boxes.count("view") || !layout.boxes.count("tool 6") ||
+                layout.cx != 10000 || layout.cy != 12500)
                 return false;
             // The empty map drawn white at the view's centre.
             const plat::gfx::Bitmap look = x11::screenshot(xvfb.display());
@@ -1460,12 +1464,26 @@ TEST_F(MainWindowX11, ANewPolygonGetsItsCaptionAndStyleInTheObjectEditor) {
         20s))
         << slurp(runHome.run + "stderr.txt");
 
+    // The first view and its redraw come after the window shows.
+    std::this_thread::sleep_for(1500ms);
+    layout = Tlayout::read(runHome.layoutFile);
     const double px[] = {9200, 10800, 10800, 9200};
     const double py[] = {12000, 12000, 13200, 13200};
     ASSERT_TRUE(clickAt(layout.centreOf("tool 6")));
-    for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(clickAt(layout.screen(px[i], py[i])));
+    for (int i = 0; i < 4; ++i) {
+        const TPoint corner = layout.screen(px[i], py[i]);
+        ASSERT_TRUE(layout.boxes.at("view").contains(corner)) << i;
+        ASSERT_TRUE(clickAt(corner));
+    }
     ASSERT_TRUE(clickAt(layout.screen(px[3], py[3]), 3));
+    const TPoint inside = layout.screen(10000, 12300);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const plat::gfx::Bitmap look = x11::screenshot(xvfb.display());
+            return !isWhite(look.pixel(inside.x, inside.y));
+        },
+        10s))
+        << "the new polygon was not seen";
     layout = relaidOut(runHome.layoutFile, "editor caption");
     (void)x11::screenshot(xvfb.display(), "quorvane_object_editor_new.png");
     ASSERT_TRUE(layout.boxes.count("editor caption"))
@@ -1478,9 +1496,11 @@ TEST_F(MainWindowX11, ANewPolygonGetsItsCaptionAndStyleInTheObjectEditor) {
     EXPECT_FALSE(layout.boxes.count("editor section 5")) << "each object has its own style";
 
     // The caption, typed where a user types it.
-    ASSERT_TRUE(clickAt(layout.centreOf("editor caption")));
     // Typing starts once the box has taken the focus, as a person's would.
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(clickAt(layout.centreOf("editor caption")));
+    ASSERT_TRUE(relaidOut(runHome.layoutFile, "editor caption focused")
+                    .values.count("editor caption focused"))
+        << "the caption box did not take the focus";
     ASSERT_TRUE(x11::xdotool({"type", "--delay", "60", "Old wood"}));
     std::this_thread::sleep_for(1500ms);
     const TRect& captionRow = layout.boxes.at("editor section 1");
