@@ -844,7 +844,7 @@ void TVantorForm::writeTestLayout(TObject* sender) {
             box("side " + std::to_string(item->code), *item, {0, 0, item->width(), item->capHt});
     // The object editor while it shows: the editor, its finish button, the open section, the shown
     // sections' caption rows, the caption box (and whether it has the focus) and the style list's
-    // rows from 1.
+    // rows from 1 with the chosen one.
     if (const TgobEdit* ge = mapPage->drawman ? mapPage->drawman->ge : nullptr;
         ge && ge->visible()) {
         box("editor", *ge, ge->clientRect());
@@ -865,6 +865,7 @@ void TVantorForm::writeTestLayout(TObject* sender) {
             list && list->visible() && list->showing()) {
             for (int32_t i = 0; i < list->items().count(); ++i)
                 box("editor style " + std::to_string(i + 1), *list, list->itemRect(i));
+            out << "editor style chosen=" << list->itemIndex() + 1 << "\n";
         }
     }
     // Where the map is: the centre and the metres per pixel of the view.

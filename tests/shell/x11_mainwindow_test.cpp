@@ -1407,20 +1407,29 @@ Tlayout relaidOut(const std::string& layoutFile, const std::string& key) {
     return layout;
 }
 
-// Clicks the object editor's section caption, and again when the layout does not show the
-// section open within a few looks (at most three clicks); answers the layout then.
-Tlayout openedSection(const std::string& layoutFile, Tlayout layout, int code) {
-    const std::string key = "editor section " + std::to_string(code);
-    for (int click = 0; click < 3 && layout.boxes.count(key); ++click) {
-        (void)clickAt(layout.centreOf(key));
-        for (int look = 0; look < 4; ++look) {
-            std::this_thread::sleep_for(300ms);
-            layout = relaidOut(layoutFile, "editor open");
-            if (layout.values["editor open"] == code)
+// Clicks the point, and again when the layouts written after it do not show what is awaited
+// within a few looks (at most three clicks); answers the last layout read. With `nudge` each look
+// makes the program lay out again; otherwise it waits for the program's own writes.
+Tlayout clickUntil(const std::string& layoutFile, TPoint at,
+                   const std::function<bool(Tlayout&)>& done, bool nudge) {
+    Tlayout layout;
+    for (int click = 0; click < 3; ++click) {
+        (void)clickAt(at);
+        for (int look = 0; look < 6; ++look) {
+            std::this_thread::sleep_for(500ms);
+            layout = nudge ? relaidOut(layoutFile, "editor finish") : Tlayout::read(layoutFile);
+            if (done(layout))
                 return layout;
         }
     }
     return layout;
+}
+
+// Opens a section of the object editor by its caption row.
+Tlayout openedSection(const std::string& layoutFile, const Tlayout& layout, int code) {
+    return clickUntil(
+        layoutFile, layout.centreOf("editor section " + std::to_string(code)),
+        [code](Tlayout& l) { return l.values["editor open"] == code; }, true);
 }
 
 // A new polygon drawn with the palette opens the object editor: a caption typed into its caption
@@ -1497,8 +1506,9 @@ TEST_F(MainWindowX11, ANewPolygonGetsItsCaptionAndStyleInTheObjectEditor) {
 
     // The caption, typed where a user types it.
     // Typing starts once the box has taken the focus, as a person's would.
-    ASSERT_TRUE(clickAt(layout.centreOf("editor caption")));
-    ASSERT_TRUE(relaidOut(runHome.layoutFile, "editor caption focused")
+    ASSERT_TRUE(clickUntil(
+                    runHome.layoutFile, layout.centreOf("editor caption"),
+                    [](Tlayout& l) { return l.values.count("editor caption focused") > 0; }, true)
                     .values.count("editor caption focused"))
         << "the caption box did not take the focus";
     ASSERT_TRUE(x11::xdotool({"type", "--delay", "60", "Old wood"}));
@@ -1519,7 +1529,10 @@ TEST_F(MainWindowX11, ANewPolygonGetsItsCaptionAndStyleInTheObjectEditor) {
         layout = relaidOut(runHome.layoutFile, "editor style 3");
     ASSERT_TRUE(layout.boxes.count("editor style 3"))
         << plat::readWholeFile(runHome.layoutFile).value_or("");
-    ASSERT_TRUE(clickAt(layout.centreOf("editor style 3")));
+    layout = clickUntil(
+        runHome.layoutFile, layout.centreOf("editor style 3"),
+        [](Tlayout& l) { return l.values["editor style chosen"] == 3; }, true);
+    EXPECT_EQ(layout.values["editor style chosen"], 3);
     std::this_thread::sleep_for(500ms);
     (void)x11::screenshot(xvfb.display(), "quorvane_object_editor_style.png");
 
