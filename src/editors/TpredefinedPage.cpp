@@ -86,11 +86,17 @@ void TpredefinedPage::setType(int32_t type) {
     refill();
 }
 
+TmicroLibrary* TpredefinedPage::listed() const {
+    if (set)
+        return set;
+    return ms ? ms->microLibrary.get() : nullptr;
+}
+
 void TpredefinedPage::refill() {
     supressDraw = true;
     listBox->items().beginUpdate();
     listBox->clear();
-    TmicroLibrary* lib = ms ? ms->microLibrary.get() : nullptr;
+    TmicroLibrary* lib = listed();
     if (ftype != 0 && lib && lib->getcount() > 0) {
         const bool filtered = getwith(ftype);
         for (const auto& e : lib->a) {
@@ -121,9 +127,9 @@ void TpredefinedPage::setUid(uint32_t uid) {
     for (int32_t i = 0; i < listBox->count() && row < 0; ++i)
         if (const TmicroLibraryItem* e = entryAt(i); e && e->uid == uid)
             row = i;
-    fcurrent = row >= 0                               ? entryAt(row)
-               : ms && ms->microLibrary && ftype != 0 ? ms->microLibrary->defaultStyle(ftype)
-                                                      : nullptr;
+    fcurrent = row >= 0                 ? entryAt(row)
+               : listed() && ftype != 0 ? listed()->defaultStyle(ftype)
+                                        : nullptr;
     pointLiveStyle();
     if (listBox->itemIndex() == row)
         return;

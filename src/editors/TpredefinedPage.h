@@ -12,6 +12,7 @@ namespace qv {
 class TcanvasBitmap;
 class Tgob;
 class TlistBox;
+class TmicroLibrary;
 class TmicroLibraryItem;
 class TmicroSearch;
 class TmicroStyle;
@@ -30,8 +31,11 @@ public:
     TpredefinedPage(plat::ui::TComponent* aowner, TmicroStyle* style);
     ~TpredefinedPage() override;
 
-    // The style whose style set is listed; not owned.
+    // The style whose style set is listed and which draws the rows; not owned.
     TmicroStyle* ms = nullptr;
+    // The set listed in place of the style's own (an outside set opened without a style of its
+    // own); none lists the style's set. Not owned.
+    TmicroLibrary* set = nullptr;
     // The object type listed; 0 is an empty list.
     int32_t ftype = 0;
     TlistBox* listBox = nullptr;
@@ -75,6 +79,7 @@ public:
     [[nodiscard]] static int32_t withBit(int32_t type);
 
 private:
+    [[nodiscard]] TmicroLibrary* listed() const;
     void refill();
     void choose();
     [[nodiscard]] TmicroLibraryItem* entryAt(int32_t index) const;

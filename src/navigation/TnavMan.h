@@ -42,6 +42,11 @@ public:
     int32_t layerIndex = -1;
     plat::TNotifyEvent onNavigate;
 
+    // The screen point where the last menu opened (the scale strip, a layer row, the object
+    // editor store it); dialogs and pick lists started from a menu open there.
+    int32_t screenx = 0;
+    int32_t screeny = 0;
+
     // The command of the last doCommand, and the shortcut manager (not owned).
     int32_t lastCommand = 0;
     TshortMan* shortMan = nullptr;

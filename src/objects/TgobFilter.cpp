@@ -106,14 +106,37 @@ Tvalue valueOf(Tgob& gob, int32_t column, int32_t type) {
     default:
         break;
     }
+    // A real column's shown value carries the user's separator: compare the stored number.
+    if (type == ftReal && column >= 0) {
+        v.real = Tos::StrToDoubleUK(gob.rawValue(column));
+        return v;
+    }
     v.text = gob.getcol(column);
     if (type == ftInteger)
         v.integer = Tos::StrToInt(v.text);
-    // A real column's shown value carries the user's separator: compare the stored number.
     if (type == ftReal)
-        v.real =
-            column >= 0 ? Tos::StrToDoubleUK(gob.rawValue(column)) : Tos::StrToDoubleUK(v.text);
+        v.real = Tos::StrToDoubleUK(v.text);
     return v;
+}
+
+// The search is bound by memory: an object's attribute value sits behind the object and its
+// value list. The loads for objects a little ahead are started one step at a time, so that they
+// overlap instead of following one another.
+void prefetchValues(const TgobArray& g, int32_t i, int32_t column) {
+    constexpr int32_t objectAhead = 24;
+    constexpr int32_t listAhead = 16;
+    constexpr int32_t valueAhead = 8;
+    const int32_t n = g.getcount();
+    if (i + objectAhead < n)
+        if (const Tgob* gob = g.slot(i + objectAhead))
+            __builtin_prefetch(&gob->fdataList);
+    if (i + listAhead < n)
+        if (const Tgob* gob = g.slot(i + listAhead); gob && gob->fdataList)
+            __builtin_prefetch(gob->fdataList.get());
+    if (i + valueAhead < n)
+        if (const Tgob* gob = g.slot(i + valueAhead);
+            gob && gob->fdataList && column < gob->fdataList->count())
+            __builtin_prefetch(&(*gob->fdataList)[column]);
 }
 
 } // namespace
@@ -162,22 +185,36 @@ TfilterItem::TfilterItem(TgobArray& collection, int32_t column)
         delimiter = ';';
 }
 
+void TfilterItem::prepare() const {
+    listText_.clear();
+    listInt_.clear();
+    listReal_.clear();
+    isList_ = strValue.find(delimiter) != std::string::npos && ftType != ftYesNo &&
+              (op == filterop::equal || op == filterop::notEqual);
+    if (isList_)
+        for (std::string& element : splitAt(strValue, delimiter)) {
+            if (ftType == ftInteger)
+                listInt_.push_back(Tos::StrToInt(element));
+            else if (ftType == ftReal)
+                listReal_.push_back(localNumber(element));
+            else
+                listText_.push_back(std::move(element));
+        }
+    prepared_ = true;
+}
+
 bool TfilterItem::passes(Tgob& gob) const {
     const Tvalue v = valueOf(gob, colIndex, ftType);
-    const bool list = strValue.find(delimiter) != std::string::npos && ftType != ftYesNo &&
-                      (op == filterop::equal || op == filterop::notEqual);
-    if (list) {
+    if (!prepared_)
+        prepare();
+    if (isList_) {
         bool any = false;
-        for (const std::string& element : splitAt(strValue, delimiter)) {
-            if (ftType == ftInteger)
-                any = v.integer == Tos::StrToInt(element);
-            else if (ftType == ftReal)
-                any = v.real == localNumber(element);
-            else
-                any = v.text == element;
-            if (any)
-                break;
-        }
+        if (ftType == ftInteger)
+            any = std::find(listInt_.begin(), listInt_.end(), v.integer) != listInt_.end();
+        else if (ftType == ftReal)
+            any = std::find(listReal_.begin(), listReal_.end(), v.real) != listReal_.end();
+        else
+            any = std::find(listText_.begin(), listText_.end(), v.text) != listText_.end();
         return op == filterop::equal ? any : !any;
     }
     switch (ftType) {
@@ -295,7 +332,12 @@ bool TgobFilter::search() {
     selG->setChanged(true);
     if (!fg)
         return false;
+    for (const std::unique_ptr<TfilterItem>& item : a)
+        item->prepare();
+    const int32_t firstColumn = a.empty() ? -1 : a.front()->colIndex;
     for (int32_t i = 0; i < fg->getcount(); ++i) {
+        if (firstColumn >= 0)
+            prefetchValues(*fg, i, firstColumn);
         Tgob* gob = fg->getItem(i);
         if (!gob)
             continue;

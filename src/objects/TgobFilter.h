@@ -55,7 +55,18 @@ public:
     int32_t iValue = 0;
     int32_t op = filterop::equal;
 
+    // Reads the list of values out of strValue for every object tested after it: search calls
+    // it before its walk, passes on its first test; after a change of the criterion's value or
+    // operator call it again.
+    void prepare() const;
     [[nodiscard]] bool passes(Tgob& gob) const;
+
+private:
+    mutable bool prepared_ = false;
+    mutable bool isList_ = false;
+    mutable std::vector<std::string> listText_;
+    mutable std::vector<int32_t> listInt_;
+    mutable std::vector<double> listReal_;
 };
 
 // Selects the objects of a collection that meet every criterion, optionally only among the

@@ -383,6 +383,8 @@ void TlayerItem::doTimer(plat::TObject*) {
                 }
             }
             menuPoint = clientToScreen({width() - 2, height() - gp(18)});
+            if (onMenuPoint)
+                onMenuPoint(menuPoint);
             invalidate();
         }
         lastx = x;

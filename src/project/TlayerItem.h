@@ -57,8 +57,10 @@ public:
     bool fselected = false;
     // A drag began on this row and the left button is still down.
     bool dragging = false;
-    // Where the menu opened on the screen; pickers and editors started from it open there.
+    // Where the menu opened on the screen; pickers and editors started from it open there. The
+    // point is also handed to onMenuPoint when set (the map page keeps the last menu point).
     TPoint menuPoint;
+    std::function<void(const TPoint&)> onMenuPoint;
     // The view that decides whether the layer is drawn at the current scale (not owned); none
     // counts as drawn.
     Tview* view = nullptr;

@@ -78,6 +78,8 @@ TlayerPanel::TlayerPanel(plat::ui::TComponent* aowner) : TQVcontrol(aowner) {
     listPanel = new TVscrollControl2(this);
     listPanel->setParent(this);
     listPanel->onScroll = {this, &TlayerPanel::doHideDlg};
+    // The scroll bar only when the rows need it: it would hide the rows' menu arrows.
+    listPanel->alwaysShowScroll = false;
     listPanel->setVisible(false);
     onResize = {this, &TlayerPanel::doResize};
     // The side bar re-enters the panel when its section opens and when the project changes.
@@ -106,6 +108,7 @@ void TlayerPanel::paint() {
 }
 
 void TlayerPanel::clear() {
+    freeStyleEditor(true);
     dropLayer = nullptr;
     std::vector<TlayerItem*> rows;
     rows.swap(a);
@@ -186,6 +189,8 @@ void TlayerPanel::update() {
             row->setBounds(0, y, width(), rowH);
             row->onClick = {this, &TlayerPanel::doClick};
             row->onDrop = {this, &TlayerPanel::doDrop};
+            row->onMenu = {this, &TlayerPanel::doMenu};
+            row->onMenuPoint = onMenuPoint;
             row->onStartDrop = {this, &TlayerPanel::doStartDrop};
             a[static_cast<size_t>(r)] = row;
             y += rowH;

@@ -13,6 +13,7 @@ class Tlayer;
 class TlayerItem;
 class Tlayers;
 class TsideItem;
+class TstyleSetEdit;
 class Tsidemenu;
 class Tsidemenuitem;
 class TVscrollControl2;
@@ -25,8 +26,8 @@ class Tview;
 // and list.
 //
 // Not built yet: the UK basemap entry and the user's XYZ tile services (their lists do not exist
-// yet), the rows' hover-menu commands and the style-set editor; the layer editor is the map
-// page's, reached through the hooks below.
+// yet); the layer editor is the map page's, reached through the hooks below. The row menu's
+// commands and the style-set editor of a layer's style file are in TlayerPanel_commands.cpp.
 class TlayerPanel : public TQVcontrol {
 public:
     QV_CLASS_NAMES(TlayerPanel, "r_layerPanel")
@@ -45,6 +46,9 @@ public:
     // The row being dragged, or none.
     TlayerItem* dropLayer = nullptr;
     plat::TNotifyEvent onChangeheight;
+    // The open style-set editor of a layer's style file, or none, and that layer.
+    TstyleSetEdit* sse = nullptr;
+    Tlayer* styleLayer = nullptr;
 
     // The layer list shown (the open project's when none is set) and the map's view.
     Tlayers* layers = nullptr;
@@ -69,6 +73,29 @@ public:
                               std::string& table)>
         onPick;
 
+    // The map page's side of the row commands. Where the last menu opened on the screen (rows
+    // store it, pickers and the style-set editor open there); the map view's refresh before a
+    // command; a macro command on a layer through the macro hub (47 copy or replace the live
+    // layer, 48 append to it); a navigation command (300 + index zooms to a layer); the side
+    // bar's section to open (3 the live layer); the map page's layout; the palette told that the
+    // layers changed and its options refreshed; the control that hosts the style-set editor
+    // (none: no editor opens) and whether that editor gets "Refresh map".
+    std::function<void(const TPoint&)> onMenuPoint;
+    std::function<TPoint()> menuPoint;
+    std::function<void()> onRefreshView;
+    std::function<void(int32_t command, Tlayer* layer)> onMacro;
+    std::function<void(int32_t code)> onNavCommand;
+    std::function<void(int32_t code)> onOpenSection;
+    plat::TNotifyEvent onPageResize;
+    std::function<void()> onPaletteChanged;
+    std::function<void()> onPaletteOptions;
+    plat::ui::TWinControl* editorHost = nullptr;
+    bool editorRefresh = false;
+    // Asked in place of the save picker: the types and the recent group; answers the chosen
+    // name, "" for cancelled.
+    std::function<std::string(const std::vector<int32_t>& types, const std::string& group)>
+        onPickSave;
+
     // Rebuilds the add menus and every row from the layer list, and sizes the panel.
     void update();
     // Repaints every row (after a map drawing, for the boxes that follow the scale).
@@ -84,6 +111,15 @@ public:
     void doClose(plat::TObject* sender);
     void doResize(plat::TObject* sender);
     void doReenter(plat::TObject* sender);
+    // A command of a row's menu: the sender is the chosen entry (a TmenuItem3) or the quick-menu
+    // item that carries it; the entry's topid is the row.
+    void doMenu(plat::TObject* sender);
+    // The style-set editor of a layer's style file. A layer (or a row: its layer) opens it; the
+    // editor itself (as it hides) or any other sender saves the set and frees the editor 500 ms
+    // later; a deferred call or none frees it.
+    void doEdit(plat::TObject* sender);
+    // The style-set editor's "Refresh map".
+    void doRefreshMap(plat::TObject* sender);
     // Sets the view for the only layer of a map without live objects or markers; `name` a
     // layer-settings file whose [view] section holds the view.
     void checkCentre(const std::string& file = "");
@@ -93,6 +129,7 @@ public:
 
 protected:
     void paint() override;
+    void notification(plat::ui::TComponent* component, plat::ui::TOperation operation) override;
 
 private:
     [[nodiscard]] Tlayers* list() const;
@@ -106,6 +143,16 @@ private:
     // Ends an add: the error box for a refusal, else the refreshed list and the first view.
     void added(int32_t index, const std::string& file = "");
     bool updating_ = false;
+    // The row command helpers (TlayerPanel_commands.cpp).
+    [[nodiscard]] TPoint lastMenuPoint() const;
+    // Frees the style-set editor; a set changed since it was read is saved first when asked.
+    void freeStyleEditor(bool saveChanges);
+    [[nodiscard]] std::string pickSave(const std::vector<int32_t>& types, const std::string& group);
+    void runCommand(int32_t id, TlayerItem* row, plat::TObject* entry);
+    // The part of a raster layer inside the view written as an image with its world file.
+    [[nodiscard]] bool saveImageExtract(Tlayer& layer, const std::string& file);
+    // The editor that hid and goes once its deferred call comes.
+    TstyleSetEdit* leaving_ = nullptr;
 };
 
 } // namespace qv

@@ -2,14 +2,9 @@
 
 #include "bitmap/r_ColourBase.h"
 #include "controls/TQVbutton.h"
-#include "controls/TeditPlus.h"
-#include "controls/TlistBox.h"
-#include "controls/Tmemo.h"
 #include "controls/TmenuItem3.h"
 #include "controls/TpopUpMenu3.h"
 #include "controls/TsideBar.h"
-#include "editors/TgobStyleEditor2.h"
-#include "editors/TpredefinedPage.h"
 #include "foundation/TDelayedEvent.h"
 #include "foundation/TQVini.h"
 #include "foundation/TmyMonitors.h"
@@ -29,7 +24,9 @@
 #include "platform/sys/FileIO.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/TStringList.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/CustomEdit.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/WinApi.h"
 #include "project/TclickChoice.h"
 #include "project/Tlayer.h"
@@ -41,15 +38,15 @@
 #include "shell/TcloseBox.h"
 #include "shell/Tinstances.h"
 #include "shell/TmapPage2.h"
+#include "shell/TresourcePage.h"
 #include "shell/TsidePanel.h"
 #include "shell/TstartList.h"
 #include "shell/Tsystem.h"
 #include "shell/TutilityPage.h"
 #include "shell/r_calibration.h"
+#include "shell/r_testLayout.h"
 #include "styles/TmicroStyle.h"
-#include "view/TCaptionEdit.h"
 #include "view/TdrawMan.h"
-#include "view/TgobEdit.h"
 #include "view/Tmarkers.h"
 #include "view/TnavOps.h"
 #include "view/Tsnapper.h"
@@ -398,6 +395,19 @@ void TVantorForm::doNeedpage(TObject* sender) {
         mapPage->onLayout = {this, &TVantorForm::writeTestLayout};
         mapPage->onDrawFinished = {this, &TVantorForm::writeTestLayout};
         mapPage->toolPick->onLayout = {this, &TVantorForm::writeTestLayout};
+        if (const char* layout = std::getenv("QUORVANE_TEST_LAYOUT"); layout && *layout)
+            r_testLayout::startTicker(
+                this,
+                [this] {
+                    std::ostringstream probe;
+                    if (mapPage) {
+                        r_testLayout::writePanels(probe, *mapPage);
+                        r_testLayout::writeEditor(probe, *mapPage);
+                    }
+                    r_testLayout::writePicker(probe);
+                    return probe.str();
+                },
+                [this] { writeTestLayout(this); });
         tab->currentStatusStr = os->wd("general", "New project");
         break;
     }
@@ -405,7 +415,7 @@ void TVantorForm::doNeedpage(TObject* sender) {
         pagepage = page = new TemptyPage(this, "The page designer is not built yet.");
         break;
     case 5:
-        resourcePage = page = new TemptyPage(this, "The resource editors are not built yet.");
+        resourcePage = page = new TresourcePage(this);
         break;
     case 6: {
         auto* utility = new TutilityPage(this, sys ? sys->ms.get() : nullptr);
@@ -842,32 +852,9 @@ void TVantorForm::writeTestLayout(TObject* sender) {
     if (mapPage->sidepanel)
         for (const TsideItem* item : mapPage->sidepanel->a)
             box("side " + std::to_string(item->code), *item, {0, 0, item->width(), item->capHt});
-    // The object editor while it shows: the editor, its finish button, the open section, the shown
-    // sections' caption rows, the caption box (and whether it has the focus) and the style list's
-    // rows from 1 with the chosen one.
-    if (const TgobEdit* ge = mapPage->drawman ? mapPage->drawman->ge : nullptr;
-        ge && ge->visible()) {
-        box("editor", *ge, ge->clientRect());
-        box("editor finish", *ge->finishBut, ge->finishBut->clientRect());
-        if (ge->side && ge->side->getSel())
-            out << "editor open=" << ge->side->getSel()->code << "\n";
-        if (ge->side)
-            for (const TsideItem* item : ge->side->a)
-                if (!item->hidden)
-                    box("editor section " + std::to_string(item->code), *item,
-                        {0, 0, item->width(), item->capHt});
-        if (ge->ce && ge->ce->memo->visible()) {
-            box("editor caption", *ge->ce->memo, ge->ce->memo->clientRect());
-            if (ge->ce->memo->memo && ge->ce->memo->memo->focused())
-                out << "editor caption focused=1\n";
-        }
-        if (const TlistBox* list = ge->gse2 && ge->gse2->pp ? ge->gse2->pp->listBox : nullptr;
-            list && list->visible() && list->showing()) {
-            for (int32_t i = 0; i < list->items().count(); ++i)
-                box("editor style " + std::to_string(i + 1), *list, list->itemRect(i));
-            out << "editor style chosen=" << list->itemIndex() + 1 << "\n";
-        }
-    }
+    r_testLayout::writePanels(out, *mapPage);
+    r_testLayout::writeEditor(out, *mapPage);
+    r_testLayout::writePicker(out);
     // Where the map is: the centre and the metres per pixel of the view.
     if (const Tview* v = mapPage->view) {
         char map[96];
@@ -879,8 +866,14 @@ void TVantorForm::writeTestLayout(TObject* sender) {
     box("maximize", *this, {w - 2 * capH, 0, w - capH, capH});
     box("close", *this, {w - capH, 0, w, capH});
     out << "status=" << status() << "\n";
-    // The exit dialog's buttons while it is shown, by the names of their fields.
-    if (auto* exitBox = dynamic_cast<TcloseBox*>(sender)) {
+    // The exit dialog's buttons while it is shown (whoever asks for the layout), by the names of
+    // their fields.
+    auto* exitBox = dynamic_cast<TcloseBox*>(sender);
+    auto& screen = plat::ui::application().screen();
+    for (int f = 0; !exitBox && f < screen.formCount(); ++f)
+        if (auto* shown = dynamic_cast<TcloseBox*>(screen.forms(f)); shown && shown->visible())
+            exitBox = shown;
+    if (exitBox) {
         const std::pair<const char*, const TQVbutton*> buttons[] = {
             {"projBut", exitBox->projBut},
             {"yesbut", exitBox->yesbut},

@@ -30,6 +30,7 @@
 #include "project/Tlivelayer.h"
 #include "project/Tproject.h"
 #include "project/TprojectPanel.h"
+#include "project/TsetPanel.h"
 #include "project/TstyleChoice.h"
 #include "project/r_layers.h"
 #include "raster/TimageDir.h"
@@ -622,15 +623,39 @@ plat::ui::TControl* TmapPage2::makePanel(int32_t code, TsideItem* item) {
         return makeProjectPanel(item);
     if (code == 4)
         return makeLayerPanel(item);
-    TmissingPanel* panel = nullptr;
-    switch (code) {
-    case 7:
-        panel = new TsetPanel(sidepanel);
-        break;
-    default:
-        return nullptr;
-    }
+    if (code == 7)
+        return makeSetPanel(item);
+    return nullptr;
+}
+
+TsetPanel* TmapPage2::makeSetPanel(TsideItem* item) {
+    auto* panel = new TsetPanel(sidepanel, drawman->toolMan->toolsini.get());
     panel->item = item;
+    panel->onStylesChanged = {sidepanel, &TsidePanel::doStylesChanged};
+    panel->paletteTool = [this] { return toolPick ? toolPick->ftool : 0; };
+    panel->onPaletteTool = [this](int32_t tool) {
+        if (toolPick)
+            toolPick->setTool(tool);
+    };
+    panel->onSetStyle = [this](TmicroLibraryItem* entry) {
+        if (toolPick)
+            toolPick->setStyle(entry);
+    };
+    panel->withNewObject = [this] {
+        return drawman && drawman->toolMan->snapper && drawman->toolMan->snapper->withNewObject;
+    };
+    panel->mapView = [this] { return view; };
+    panel->onMinorSnapshot = [this](const std::string& clue) {
+        if (drawman && drawman->bul)
+            drawman->bul->DelayedMinorSave(clue);
+    };
+    panel->onRedrawLive = [this] { doRedrawLiveLayer(this); };
+    panel->onMessage = [this](const std::string& text) { message(text); };
+    if (viewpanel) {
+        viewpanel->onDragOver = {panel, &TsetPanel::doDragOver};
+        viewpanel->onDragDrop = {panel, &TsetPanel::doDragDrop};
+    }
+    panel->reenter();
     return panel;
 }
 
@@ -730,6 +755,47 @@ TlayerPanel* TmapPage2::makeLayerPanel(TsideItem* item) {
     panel->onFirstNavigate = {this, &TmapPage2::doFirstNavigate};
     panel->onRedraw = {this, &TmapPage2::doLayersChanged};
     panel->onFreeEditor = {this, &TmapPage2::doFreeLayerEdit};
+    // The row commands: the last menu point is the navigation manager's; layer commands that
+    // change the live layer go through the macro hub.
+    panel->onMenuPoint = [](const TPoint& p) {
+        if (navman) {
+            navman->screenx = p.x;
+            navman->screeny = p.y;
+        }
+    };
+    panel->menuPoint = [] { return navman ? TPoint{navman->screenx, navman->screeny} : TPoint{}; };
+    panel->onRefreshView = [this] {
+        if (drawman) {
+            drawman->toolMan->Refresh();
+            drawman->toolMan->liveMan->clearRedrawRect();
+        }
+    };
+    panel->onMacro = [this](int32_t command, Tlayer* layer) {
+        TmacroRec rec;
+        rec.command = command;
+        rec.ob = layer;
+        if (macroHub)
+            (void)macroHub->doMacro(rec);
+    };
+    panel->onNavCommand = [](int32_t code) {
+        if (navman)
+            navman->doCommand(code, "");
+    };
+    panel->onOpenSection = [this](int32_t code) {
+        if (sidepanel)
+            sidepanel->open(code);
+    };
+    panel->onPageResize = {this, &TmapPage2::doResize};
+    panel->onPaletteChanged = [this, panel] {
+        if (toolPick)
+            toolPick->doChanged(panel);
+    };
+    panel->onPaletteOptions = [this] {
+        if (toolPick)
+            toolPick->UpdateOptions();
+    };
+    panel->editorHost = this;
+    panel->editorRefresh = true;
     return panel;
 }
 
@@ -902,9 +968,19 @@ bool TmapPage2::saveLiveAsLayer(const std::string& file) {
 void TmapPage2::doPostMacro(plat::TObject*) {
     if (!macroHub)
         return;
-    // The layer panel follows the layer commands once it exists.
     if (macroHub->lastCommand == 52 && drawman)
         drawman->quitEditMode();
+    // The layer commands change the list: the rows follow it. The hub redraws after the others
+    // itself (a second request here would be dropped by the tool manager's throttle, and with it
+    // the hub's own); the moves to the live layer leave the redraw to the page.
+    const int32_t command = macroHub->lastCommand;
+    if (command >= 42 && command <= 48) {
+        doHideLayerEdit(this);
+        if (auto* panel = dynamic_cast<TlayerPanel*>(sidepanel ? sidepanel->layerPanel : nullptr))
+            panel->update();
+        if (command == 47 || command == 48)
+            doLayersChanged(this);
+    }
 }
 
 void TmapPage2::doCloseDlgs(plat::TObject*) {
@@ -936,9 +1012,13 @@ void TmapPage2::leave() {
 }
 
 void TmapPage2::closeDown() {
-    // The layer editor (opened by the live-layer panel) and the back-up panel go first; the
-    // layer panel and the style-set editor are not built yet.
+    // The style-set editor, the layer editor (opened by the live-layer panel) and the back-up
+    // panel go first.
     log("closeDown");
+    // The style-set editor of a layer's style file writes its set as it goes.
+    if (auto* panel = dynamic_cast<TlayerPanel*>(sidepanel ? sidepanel->layerPanel : nullptr))
+        if (panel->sse)
+            panel->doEdit(this);
     delete layerEdit;
     layerEdit = nullptr;
     delete backUpPanel;

@@ -30,6 +30,7 @@ class TtoolPick;
 class Tview;
 class TviewPanel;
 class TprojectPanel;
+class TsetPanel;
 
 // The Map tab's page: the map view, the drawing manager with its tool manager, the tool palette
 // and the side column (side bar, scale strip, notice strip) laid out along the left edge. It
@@ -105,6 +106,8 @@ public:
     plat::ui::TControl* makePanel(int32_t code, TsideItem* item);
     // Makes the Project item's panel, wired to the page.
     TprojectPanel* makeProjectPanel(TsideItem* item);
+    // Makes the Styles item's panel, wired to the palette.
+    TsetPanel* makeSetPanel(TsideItem* item);
     // The page follows the open project: selection and markers cleared, the palette shown or
     // hidden as the project asks, the project's styles taken, the project left unchanged.
     void followProject();

@@ -68,10 +68,6 @@ void TmissingPanel::paint() {
     flush();
 }
 
-TsetPanel::TsetPanel(plat::ui::TComponent* aowner)
-    : TmissingPanel(aowner, "Styles",
-                    "The style list and the style-set editor are not built yet.") {}
-
 TlayerEdit::TlayerEdit(plat::ui::TComponent* aowner)
     : TmissingPanel(aowner, "Layer editor", "The layer's properties and table are not built yet.") {
     onResize = {this, &TlayerEdit::doResize};

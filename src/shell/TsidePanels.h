@@ -33,17 +33,6 @@ private:
     std::string missing_;
 };
 
-// The Styles item's panel. The style list, the style-set editor and the per-tool styles are not
-// built yet.
-class TsetPanel : public TmissingPanel {
-public:
-    QV_CLASS_NAMES(TsetPanel, "r_setPanel")
-    explicit TsetPanel(plat::ui::TComponent* aowner);
-    // The palette's tool, kept for when the style list exists.
-    int32_t tool = 0;
-    void setTool(int32_t value) { tool = value; }
-};
-
 // The layer editor of the map page. Its tabs, the layer's properties and the table page are not
 // built yet; for the live layer it shows the live-layer summary below its title.
 class TlayerEdit : public TmissingPanel {

@@ -48,10 +48,7 @@ Tsystem::Tsystem() {
     os->setAppDir(config);
     delete sysGaz;
     sysGaz = new Tgaz();
-    {
-        const TQVini gazFile(config + "gazetteers.gaz", true);
-        sysGaz->loadfromIni("gazetteers", gazFile);
-    }
+    sysGaz->loadfromFile(config + "gazetteers.gaz");
     r_base::initSettings(config + "settings.ini");
     TQVini& settings = r_base::settings();
     ukServices = os->isUK() || settings.readString("settings", "is uk", "no") == "yes";
@@ -75,17 +72,9 @@ Tsystem::~Tsystem() {
         fkeys->saveToIni(settings, "fkeys");
     slope->saveToIni(settings, "terraform");
     slope.reset();
-    if (sysGaz && sysGaz->fchanged) {
-        std::vector<std::string> lines;
-        sysGaz->savetoList(lines);
-        std::string text;
-        for (const std::string& l : lines)
-            text += l + "\r\n";
-        // The old file stays whole until the new one is complete.
-        std::string error;
-        if (!plat::writeFileAtomic(os->fconfig + "gazetteers.gaz", plat::encode8bit(text), &error))
-            log("gazetteers not saved: " + error);
-    }
+    // The old file stays whole until the new one is complete.
+    if (sysGaz && sysGaz->fchanged)
+        (void)sysGaz->savetoFile(os->fconfig + "gazetteers.gaz");
     delete sysGaz;
     sysGaz = nullptr;
     if (ms && ms->microLibrary && ms->microLibrary->loadError.empty() &&

@@ -54,28 +54,9 @@ protected:
     }
     [[nodiscard]] std::string path(const std::string& name) const { return home->path() + name; }
 
-    static std::string run(const std::string& command) {
-        int status = 0;
-        std::string out = csvCommand(command, status);
-        EXPECT_EQ(status, 0) << command;
-        return out;
-    }
-    // The rows of a CSV file as Python's csv module reads them, as JSON.
-    static std::string csvRows(const std::string& file) {
-        return run("/usr/bin/python3 -c \"import csv, json, sys\n"
-                   "print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', "
-                   "encoding='cp1252')))))\" '" +
-                   file + "'");
-    }
-    // The fields and rows of a dBase table as dbfread reads them.
-    static std::string dbfRows(const std::string& file) {
-        return run("/usr/bin/python3 -c \"import sys\nfrom dbfread import DBF\n"
-                   "t = DBF(sys.argv[1], encoding='cp1252')\n"
-                   "print(';'.join('%s %s %d %d' % (f.name, f.type, f.length, f.decimal_count) "
-                   "for f in t.fields))\nfor r in t: print('|'.join(repr(v) for v in "
-                   "r.values()))\" '" +
-                   file + "'");
-    }
+    static std::string run(const std::string& command) { return peerOutput(command); }
+    static std::string csvRows(const std::string& file) { return pythonCsvRows(file); }
+    static std::string dbfRows(const std::string& file) { return dbfreadRows(file); }
 
     TgobArray g;
 };

@@ -288,8 +288,7 @@ TEST_F(X11Input, ConfinementAndWarpingKeepThePointerInside) {
 TEST_F(X11Input, CursorsAreMadeOnceAndFreedOnlyWhenMadeFromImages) {
     using ui::StdCursor;
     std::set<ui::HCURSOR> seen;
-    for (int s = static_cast<int>(StdCursor::Arrow); s <= static_cast<int>(StdCursor::SizeAll);
-         ++s) {
+    for (int s = static_cast<int>(StdCursor::Arrow); s <= static_cast<int>(StdCursor::Drag); ++s) {
         const auto shape = static_cast<StdCursor>(s);
         const ui::HCURSOR c = b->standardCursor(shape);
         EXPECT_NE(c, 0u) << s;
@@ -297,7 +296,7 @@ TEST_F(X11Input, CursorsAreMadeOnceAndFreedOnlyWhenMadeFromImages) {
         seen.insert(c);
         b->setCursor(w, c);
     }
-    EXPECT_EQ(seen.size(), static_cast<std::size_t>(StdCursor::SizeAll) + 1);
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(StdCursor::Drag) + 1);
 
     gfx::Bitmap image(24, 24, gfx::PixelFormat::Bgra32);
     for (int32_t y = 0; y < 24; ++y)

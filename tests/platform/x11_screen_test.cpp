@@ -287,8 +287,7 @@ TEST(X11Formats, FontFamiliesAndDpiFromDesktopSettings) {
 
 TEST(X11Formats, CursorsHaveABlackOutlineAndAHotSpotInside) {
     using ui::StdCursor;
-    for (int s = static_cast<int>(StdCursor::Arrow); s <= static_cast<int>(StdCursor::SizeAll);
-         ++s) {
+    for (int s = static_cast<int>(StdCursor::Arrow); s <= static_cast<int>(StdCursor::Drag); ++s) {
         const auto shape = static_cast<StdCursor>(s);
         SCOPED_TRACE(s);
         const x11::CursorImage c = x11::drawStandardCursor(shape, 1);

@@ -89,6 +89,9 @@ protected:
 };
 
 TEST_F(TlayerItemTest, theMenuOpensOnlyAfterThePointerRestsOnTheArrow) {
+    // The map page keeps the point where the menu opened for pickers and editors.
+    std::vector<TPoint> stored;
+    rows[1]->onMenuPoint = [&stored](const TPoint& p) { stored.push_back(p); };
     rest(1, 20);
     EXPECT_EQ(rows[1]->qm, nullptr) << "one tick only counts";
     hb->advance(40);
@@ -96,6 +99,7 @@ TEST_F(TlayerItemTest, theMenuOpensOnlyAfterThePointerRestsOnTheArrow) {
     ASSERT_NE(rows[1]->qm, nullptr);
     EXPECT_EQ(rows[1]->qm->root, rows[1]->root.get());
     EXPECT_EQ(rows[1]->menuPoint, rows[1]->clientToScreen({200 - 2, rowH - gp(18)}));
+    EXPECT_EQ(stored, std::vector<TPoint>{rows[1]->menuPoint});
 
     // Moving off the arrow within the row closes it.
     moveTo(100, top(1) + rowH / 2);

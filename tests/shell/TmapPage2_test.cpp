@@ -18,6 +18,7 @@
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
 #include "project/TprojectPanel.h"
+#include "project/TsetPanel.h"
 #include "raster/TimageDir.h"
 #include "shell/TlivelayerPanel.h"
 #include "shell/TscalePanel.h"
@@ -320,33 +321,19 @@ TEST_F(MapPage, SavingTheLiveLayerAsALayerClearsItOnlyOnceSaved) {
 TEST_F(MapPage, EachSideItemOpensWithItsPanel) {
     open();
     TsidePanel& side = *page().sidepanel;
-    struct Row {
-        int32_t code;
-        const char* title;
-        plat::ui::TControl* TsidePanel::*slot;
-    };
-    const Row rows[] = {
-        {7, "Styles", &TsidePanel::setPanel},
-    };
-    // No panel is made before its item first opens.
-    for (const Row& r : rows)
-        EXPECT_EQ(side.*r.slot, nullptr) << r.title;
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.title);
-        side.open(r.code);
-        auto* panel = dynamic_cast<TmissingPanel*>(side.*r.slot);
-        ASSERT_NE(panel, nullptr);
-        EXPECT_EQ(panel->title(), r.title);
-        EXPECT_FALSE(panel->missing().empty());
-        ASSERT_NE(panel->item, nullptr);
-        EXPECT_EQ(panel->item->code, r.code);
-        EXPECT_EQ(panel->parent(), panel->item);
-        EXPECT_EQ(panel->item->fpanel, panel);
-        // Opened again, the item keeps its panel.
-        side.open(1 + (r.code % 7));
-        side.open(r.code);
-        EXPECT_EQ(side.*r.slot, panel);
-    }
+    // The styles item makes the styles panel on its first opening, hosted by its item, and
+    // keeps it.
+    EXPECT_EQ(side.setPanel, nullptr);
+    side.open(7);
+    auto* styles = dynamic_cast<TsetPanel*>(side.setPanel);
+    ASSERT_NE(styles, nullptr);
+    ASSERT_NE(styles->item, nullptr);
+    EXPECT_EQ(styles->item->code, 7);
+    EXPECT_EQ(styles->parent(), styles->item);
+    EXPECT_EQ(styles->item->fpanel, styles);
+    side.open(1);
+    side.open(7);
+    EXPECT_EQ(side.setPanel, styles);
     // The layers item makes the layers panel, hosted by its item; the project item the
     // project panel.
     EXPECT_EQ(side.layerPanel, nullptr);

@@ -56,6 +56,7 @@ Application::Application(Backend& backend)
     hintClass_ = hintWindowClassOf<THintWindow>();
     screen_ = std::make_unique<TScreen>(*this);
     clipboard_ = std::make_unique<TClipboard>(backend_);
+    d_->drag = std::make_unique<DragController>(*this);
     d_->hintTimerWindow = allocateHWnd({this, &Application::hintWndProc});
     backend_.attach(this);
     d_->cursor = backend_.pointerPosition();
@@ -136,6 +137,18 @@ bool Application::processMessage() {
     if (hintShowing() && ((msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) ||
                           (msg.message > WM_MOUSEMOVE && msg.message <= WM_MOUSELAST)))
         cancelHint();
+    // A drag under way takes the pointer and Esc; its handlers' exceptions are reported as a
+    // window procedure's are.
+    if (!handled) {
+        try {
+            handled = d_->drag->filter(msg);
+        } catch (const EAbortRun&) {
+            throw;
+        } catch (const std::exception& e) {
+            handled = true;
+            handleException(this, e);
+        }
+    }
     if (!handled) {
         d_->keyText = std::move(text);
         translateMessage(msg);
@@ -337,7 +350,12 @@ void Application::windowDestroyed(TWinControl* control) {
     geometryChanged();
 }
 
+DragController& Application::drag() const {
+    return *d_->drag;
+}
+
 void Application::controlDestroyed(TControl* control) {
+    d_->drag->controlDestroyed(control);
     if (hover_ == control)
         hover_ = nullptr;
     if (d_->captureControl == control) {

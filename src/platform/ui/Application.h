@@ -18,6 +18,7 @@ namespace qv::plat::ui {
 
 class TClipboard;
 class TControl;
+class DragController;
 struct QueuedMsg;
 class TCustomForm;
 class TScreen;
@@ -213,7 +214,11 @@ private:
     friend class TScreen;
     friend class TTimer;
     friend class TFileDialog;
+    friend class DragController;
     struct Impl;
+
+    // The drag under way (DragDrop.h).
+    [[nodiscard]] DragController& drag() const;
 
     // BackendClient
     void pointerMoved(NativeWindow window, TPoint screen) override;

@@ -407,6 +407,7 @@ HWND Application::setCapture(HWND hwnd) {
     backend_.grabPointer(top ? top->nativeWindow() : 0);
     if (old && isWindow(old))
         sendMessage(old, WM_CAPTURECHANGED, 0, static_cast<LPARAM>(hwnd));
+    d_->drag->captureChanged();
     return old;
 }
 
@@ -419,6 +420,7 @@ void Application::releaseCapture() {
     backend_.grabPointer(0);
     if (isWindow(old))
         sendMessage(old, WM_CAPTURECHANGED, 0, 0);
+    d_->drag->captureChanged();
 }
 
 TControl* Application::captureControl() const {
@@ -492,6 +494,8 @@ void Application::clipCursor(const std::optional<TRect>& rect) {
 void Application::updateCursor() {
     TControl* c = d_->capture ? captureControl() : controlAtScreen(d_->cursor);
     TCursor index = screen_->cursor();
+    if (const std::optional<TCursor> dragged = d_->drag->cursor(); index == crDefault && dragged)
+        index = *dragged;
     if (index == crDefault)
         for (TControl* p = c; p; p = p->parent())
             if (p->cursor() != crDefault) {

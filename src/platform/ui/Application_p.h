@@ -2,6 +2,7 @@
 
 #include "platform/base/Messages.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DragDrop_p.h"
 
 #include "platform/gfx/Bitmap.h"
 
@@ -109,6 +110,9 @@ struct Application::Impl {
     std::vector<TControlCanvas*> usedCanvases;
     // Control canvases that hold a DC of their own over a backing store.
     std::vector<TControlCanvas*> surfaceCanvases;
+
+    // The drag under way, if any.
+    std::unique_ptr<DragController> drag;
 
     HCURSOR shownCursor = 0;
     NativeWindow shownCursorWindow = 0;

@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/ControlCanvas_p.h"
+#include "platform/ui/DragDrop_p.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/WinControl.h"
 
@@ -314,6 +315,10 @@ void TControl::wndProc(TMessage& m) {
         } else if (style_ & csClickEvents) {
             clicked_ = true;
         }
+        // The drag waits from before the press is handled, so that the handler may begin one
+        // of its own at once, or free the control, instead.
+        if (dragMode == TDragMode::dmAutomatic && hasApplication())
+            application().drag().begin(this, clientToScreen(pointFromLParam(m.lParam)), false, -1);
         doMouseDown(m, TMouseButton::mbLeft, extra);
         return;
     }

@@ -5,6 +5,7 @@
 #include "platform/base/Messages.h"
 #include "platform/ui/Component.h"
 #include "platform/ui/Cursors.h"
+#include "platform/ui/DragDrop.h"
 
 #include <cstdint>
 #include <memory>
@@ -185,6 +186,23 @@ public:
     TNotifyEvent onMouseLeave;
     TNotifyEvent onResize;
 
+    // ---- drag and drop (see DragDrop.h)
+    TDragMode dragMode = TDragMode::dmManual;
+    // Begins a drag from this control: at once, or (immediate false) when the pointer has moved
+    // `threshold` pixels (negative: kDragThreshold) from where it is now with the left button
+    // held. A drag already under way is cancelled first.
+    void beginDrag(bool immediate, int32_t threshold = -1);
+    // Ends the drag begun on this control: dropped where the pointer is (drop true; only when a
+    // target takes it), else cancelled. Nothing when no drag of this control is under way.
+    void endDrag(bool drop);
+    // Whether a drag begun on this control is under way (a drag that waits for the pointer to
+    // move does not count).
+    [[nodiscard]] bool dragging() const;
+    TStartDragEvent onStartDrag;
+    TDragOverEvent onDragOver;
+    TDragDropEvent onDragDrop;
+    TEndDragEvent onEndDrag;
+
 protected:
     virtual void mouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
     virtual void mouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
@@ -209,6 +227,13 @@ protected:
     void beginCanvasPaint(gfx::DC& dc);
     void endCanvasPaint();
 
+    // Drag and drop: raise onStartDrag, onDragOver (setting `accept` true first when the handler
+    // is set, false otherwise), onDragDrop and onEndDrag.
+    virtual void doStartDrag();
+    virtual void dragOver(TObject* source, int32_t x, int32_t y, TDragState state, bool& accept);
+    virtual void dragDrop(TObject* source, int32_t x, int32_t y);
+    virtual void doEndDrag(TObject* target, int32_t x, int32_t y);
+
     // The control was moved or resized.
     virtual void boundsChanged(const TRect& oldBounds);
     // Sets the visible flag without showing or hiding anything (for constructors of windows that
@@ -219,6 +244,7 @@ private:
     friend class Application;
     friend class TWinControl;
     friend class TControlCanvas;
+    friend class DragController;
 
     void doMouseDown(const TMessage& m, TMouseButton button, TShiftState extra);
     void doMouseUp(const TMessage& m, TMouseButton button);

@@ -51,7 +51,9 @@ enum class StdCursor {
     AppStarting,
     Help,
     Hand,
-    SizeAll
+    SizeAll,
+    // An arrow carrying a page: something is being dragged.
+    Drag
 };
 
 } // namespace qv::plat::ui

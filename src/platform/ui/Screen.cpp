@@ -48,6 +48,9 @@ StdCursor standardShape(TCursor index) {
         return StdCursor::Hand;
     case crSizeAll:
         return StdCursor::SizeAll;
+    case crDrag:
+    case crMultiDrag:
+        return StdCursor::Drag;
     default:
         return StdCursor::Arrow;
     }

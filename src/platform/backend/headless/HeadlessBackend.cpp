@@ -376,7 +376,7 @@ ui::HCURSOR HeadlessBackend::cursorAtPointer() const {
 }
 
 std::optional<ui::StdCursor> HeadlessBackend::standardShape(ui::HCURSOR cursor) const {
-    if (cursor >= 1 && cursor <= static_cast<ui::HCURSOR>(ui::StdCursor::SizeAll) + 1)
+    if (cursor >= 1 && cursor <= static_cast<ui::HCURSOR>(ui::StdCursor::Drag) + 1)
         return static_cast<ui::StdCursor>(cursor - 1);
     return std::nullopt;
 }

@@ -237,6 +237,24 @@ Drawn draw(ui::StdCursor s) {
                     "   xxxxxxxxxxxx ", "    xxxxxxxxxx  ", "    xxxxxxxxxx  ", "    xxxxxxxxxx  ",
                 }),
                 {5, 0}};
+    case StdCursor::Drag: {
+        Mask m(21, 22);
+        stamp(m, arrow(), 0, 0);
+        // A page with a folded corner below the arrow's tail.
+        stamp(m,
+              art({
+                  "xxxxxx   ",
+                  "xxxxx#x  ",
+                  "xxxxx##x ",
+                  "xxxxx###x",
+                  "xxxxxxxxx",
+                  "xxxxxxxxx",
+                  "xxxxxxxxx",
+                  "xxxxxxxxx",
+              }),
+              12, 14);
+        return {m, {0, 0}};
+    }
     }
     return {arrow(), {0, 0}};
 }

@@ -1,0 +1,193 @@
+#include "shell/r_testLayout.h"
+
+#include "controls/TQVbutton.h"
+#include "controls/TQVdlg.h"
+#include "controls/Tedit.h"
+#include "controls/TeditPlus.h"
+#include "controls/TlistBox.h"
+#include "controls/Tmemo.h"
+#include "controls/TmenuItem3.h"
+#include "controls/Tpick.h"
+#include "controls/TquickMenu.h"
+#include "controls/TsideBar.h"
+#include "controls/Tsidemenu.h"
+#include "editors/TgobStyleEditor2.h"
+#include "editors/TpredefinedPage.h"
+#include "editors/TstyleSetEdit.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ShellControls.h"
+#include "platform/ui/Timer.h"
+#include "project/TlayerItem.h"
+#include "project/TlayerPanel.h"
+#include "project/TprojectPanel.h"
+#include "shell/TmapPage2.h"
+#include "shell/TsidePanel.h"
+#include "view/TCaptionEdit.h"
+#include "view/TdrawMan.h"
+#include "view/TgobEdit.h"
+
+#include <string>
+#include <utility>
+
+namespace qv::r_testLayout {
+
+namespace {
+
+void box(std::ostream& out, const std::string& key, const plat::ui::TControl& c, const TRect& r) {
+    const TPoint at = c.clientToScreen({r.left, r.top});
+    out << key << "=" << at.x << "," << at.y << "," << at.x + r.width() << "," << at.y + r.height()
+        << "\n";
+}
+
+bool shown(const plat::ui::TControl* c) {
+    for (; c; c = c->parent())
+        if (!c->visible())
+            return false;
+    return true;
+}
+
+void quick(std::ostream& out, const TquickMenu* m, int depth = 0) {
+    if (!m || !shown(m) || depth > 8)
+        return;
+    for (const Tquickmenuitem* item : m->a)
+        if (item && item->mi && item->mi->id != 0) {
+            box(out, "quick " + std::to_string(item->mi->id), *item, item->clientRect());
+            quick(out, item->qm, depth + 1);
+        }
+}
+
+void menu(std::ostream& out, int32_t section, const Tsidemenu* m) {
+    if (!m || !shown(m))
+        return;
+    for (const Tsidemenuitem* e : m->a) {
+        if (!e)
+            continue;
+        box(out, "menu " + std::to_string(section) + "." + std::to_string(e->id), *e,
+            e->clientRect());
+        quick(out, e->qm);
+    }
+}
+
+const Tpick* findPick(const plat::ui::TWinControl* c, int depth = 0) {
+    if (!c || depth > 6)
+        return nullptr;
+    if (const auto* p = dynamic_cast<const Tpick*>(c))
+        return p;
+    for (int i = 0; i < c->controlCount(); ++i)
+        if (const Tpick* p =
+                findPick(dynamic_cast<const plat::ui::TWinControl*>(c->controls(i)), depth + 1))
+            return p;
+    return nullptr;
+}
+
+} // namespace
+
+void writePanels(std::ostream& out, const TmapPage2& page) {
+    const TsidePanel* side = page.sidepanel;
+    if (!side)
+        return;
+    if (const auto* p = dynamic_cast<const TprojectPanel*>(side->projectPanel); p && shown(p)) {
+        box(out, "panel 1", *p, p->clientRect());
+        menu(out, 1, p->sideMenu);
+    }
+    if (const auto* p = dynamic_cast<const TlayerPanel*>(side->layerPanel); p && shown(p)) {
+        box(out, "panel 4", *p, p->clientRect());
+        menu(out, 4, p->sidemenu);
+        for (const TlayerItem* row : p->a)
+            if (row && shown(row)) {
+                box(out, "row " + std::to_string(row->index), *row, row->clientRect());
+                quick(out, row->qm);
+            }
+        if (p->sse && shown(p->sse))
+            box(out, "style set editor", *p->sse, p->sse->clientRect());
+    }
+}
+
+namespace {
+
+const Tpick* shownPicker() {
+    auto& screen = plat::ui::application().screen();
+    for (int f = 0; f < screen.formCount(); ++f) {
+        const plat::ui::TCustomForm* form = screen.forms(f);
+        if (!form || !form->visible())
+            continue;
+        if (const Tpick* p = findPick(form); p && shown(p))
+            return p;
+    }
+    return nullptr;
+}
+
+class Tticker : public plat::ui::TTimer {
+public:
+    Tticker(plat::ui::TComponent* owner, std::function<std::string()> p, std::function<void()> w)
+        : TTimer(owner), probe(std::move(p)), write(std::move(w)) {
+        setInterval(250);
+        setOnTimer({this, &Tticker::doTick});
+    }
+    void doTick(plat::TObject*) {
+        if (!probe || !write)
+            return;
+        std::string now = probe();
+        if (now == last)
+            return;
+        last = std::move(now);
+        write();
+    }
+
+private:
+    std::function<std::string()> probe;
+    std::function<void()> write;
+    std::string last;
+};
+
+} // namespace
+
+void startTicker(plat::ui::TComponent* owner, std::function<std::string()> probe,
+                 std::function<void()> write) {
+    (void)new Tticker(owner, std::move(probe), std::move(write));
+}
+
+void writeEditor(std::ostream& out, const TmapPage2& page) {
+    const TgobEdit* ge = page.drawman ? page.drawman->ge : nullptr;
+    if (!ge || !ge->visible())
+        return;
+    box(out, "editor", *ge, ge->clientRect());
+    box(out, "editor finish", *ge->finishBut, ge->finishBut->clientRect());
+    if (ge->side && ge->side->getSel())
+        out << "editor open=" << ge->side->getSel()->code << "\n";
+    if (ge->side)
+        for (const TsideItem* item : ge->side->a)
+            if (!item->hidden)
+                box(out, "editor section " + std::to_string(item->code), *item,
+                    {0, 0, item->width(), item->capHt});
+    if (ge->ce && ge->ce->memo->visible()) {
+        box(out, "editor caption", *ge->ce->memo, ge->ce->memo->clientRect());
+        if (ge->ce->memo->memo && ge->ce->memo->memo->focused())
+            out << "editor caption focused=1\n";
+    }
+    if (const TlistBox* list = ge->gse2 && ge->gse2->pp ? ge->gse2->pp->listBox : nullptr;
+        list && shown(list)) {
+        for (int32_t i = 0; i < list->items().count(); ++i)
+            box(out, "editor style " + std::to_string(i + 1), *list, list->itemRect(i));
+        out << "editor style chosen=" << list->itemIndex() + 1 << "\n";
+    }
+}
+
+void writePicker(std::ostream& out) {
+    if (const Tpick* p = shownPicker()) {
+        if (p->fileList && shown(p->fileList))
+            for (int32_t i = 0; i < p->fileList->count(); ++i) {
+                const TRect r = p->fileList->itemRect(i);
+                if (!r.isEmpty())
+                    box(out, "pick file " + p->fileList->item(i).caption, *p->fileList, r);
+            }
+        if (p->saveedit && shown(p->saveedit))
+            box(out, "pick name", *p->saveedit, p->saveedit->clientRect());
+        if (p->dlg && p->dlg->okbut && shown(p->dlg->okbut))
+            box(out, "pick ok", *p->dlg->okbut, p->dlg->okbut->clientRect());
+    }
+}
+
+} // namespace qv::r_testLayout

@@ -1,0 +1,42 @@
+#pragma once
+
+// The parts of the test layout dump (QUORVANE_TEST_LAYOUT) that show where the side-bar panels,
+// their open menus and an open file picker are, so that a test driving the program with the
+// pointer finds them.
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+namespace qv {
+
+class TmapPage2;
+
+namespace plat::ui {
+class TComponent;
+}
+
+namespace r_testLayout {
+
+// Screen rectangles as "key=left,top,right,bottom" lines: the project and layers panels' menu
+// entries ("menu <section>.<id>"), the items of their open quick menus and of a layer row's menu
+// ("quick <id>", sub-menus included), the layer rows ("row <layer index>"), the whole panels
+// ("panel <section>") and the style-set editor ("style set editor").
+void writePanels(std::ostream& out, const TmapPage2& page);
+// The object editor while it shows: the editor ("editor"), its finish button ("editor finish"),
+// the open section ("editor open=<code>"), the shown sections' caption rows ("editor section
+// <code>"), the caption box ("editor caption", and "editor caption focused=1" while it has the
+// focus) and the style list's rows from 1 ("editor style <n>") with the chosen one ("editor style
+// chosen=<n>").
+void writeEditor(std::ostream& out, const TmapPage2& page);
+// An open file picker: its file rows ("pick file <name>"), its file-name edit ("pick name") and
+// its dialog's OK button ("pick ok").
+void writePicker(std::ostream& out);
+// Looks at `probe` every 250 ms and calls `write` when its text changed: panels opening, menus
+// and pickers lay out nothing of the map page (and a picker's modal loop runs only timers). The
+// ticker belongs to the owner.
+void startTicker(plat::ui::TComponent* owner, std::function<std::string()> probe,
+                 std::function<void()> write);
+
+} // namespace r_testLayout
+} // namespace qv
