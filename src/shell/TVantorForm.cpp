@@ -406,8 +406,10 @@ void TVantorForm::doNeedpage(TObject* sender) {
                 this,
                 [this] {
                     std::ostringstream probe;
-                    if (mapPage)
+                    if (mapPage) {
                         r_testLayout::writePanels(probe, *mapPage);
+                        r_testLayout::writeEditor(probe, *mapPage);
+                    }
                     r_testLayout::writePicker(probe);
                     return probe.str();
                 },
@@ -882,6 +884,7 @@ void TVantorForm::writeTestLayout(TObject* sender) {
         for (const TsideItem* item : mapPage->sidepanel->a)
             box("side " + std::to_string(item->code), *item, {0, 0, item->width(), item->capHt});
     r_testLayout::writePanels(out, *mapPage);
+    r_testLayout::writeEditor(out, *mapPage);
     r_testLayout::writePicker(out);
     // Where the map is: the centre and the metres per pixel of the view.
     if (const Tview* v = mapPage->view) {
