@@ -1,0 +1,384 @@
+// The Actions section of the selection panel on the headless screen: which commands it offers,
+// and what delete, copy, crop, cut, restore, the transforms and the text amendments do to the
+// live layer, its back-up versions and its undo history. Pop-outs are driven by scripted input;
+// pickers are answered through the page's hooks.
+
+#include "SelectFixture.h"
+
+#include "controls/TQVbutton.h"
+#include "controls/Tedit.h"
+#include "foundation/PythonPeer.h"
+#include "geometry/TlineMan.h"
+#include "navigation/TactionPage.h"
+#include "navigation/TcutterPopOut.h"
+#include "navigation/TgobSelectPage2.h"
+#include "navigation/TlabelPopOut.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "objects/TreadDra2.h"
+#include "project/TstyleChoice.h"
+#include "storage/Tcolumns.h"
+#include "view/TbackUpDB.h"
+#include "view/TbackUpLive.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qv::test {
+namespace {
+
+using namespace plat::ui;
+using Ids = std::vector<int32_t>;
+
+TpolyXyValues rect(double x1, double y1, double x2, double y2) {
+    return {{{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}, {x1, y1}}};
+}
+
+double ringsArea(const Tgob& gob) {
+    double a = 0;
+    for (const Txyvalues& ring : gob.xy)
+        a += toolbox().area(ring);
+    return std::fabs(a);
+}
+
+// A live layer and a project layer ("other"), the Criteria page over the query layer, the
+// back-up and undo stores in the test's home, and the page with its events counted.
+class ActionPage : public SelectFixture {
+protected:
+    void SetUp() override {
+        SelectFixture::SetUp();
+        backups = std::make_unique<TbackUpDB>(home->path() + "backups.db");
+        bul = std::make_unique<TbackUpLive>(home->path() + "undo.db");
+        bul->fg = &live;
+        gsp = new TgobSelectPage2(form.get());
+        gsp->setBounds(0, 0, 300, 280);
+        page = new TactionPage(form.get());
+        page->fg = gsp->fg;
+        page->gsp = gsp;
+        page->live = &live;
+        page->backups = backups.get();
+        page->bul = bul.get();
+        page->onRefreshMap = {this, &ActionPage::countRefresh};
+        page->onRedrawLive = {this, &ActionPage::countRedraw};
+        page->onMessage = [this](const std::string& m) { messages.push_back(m); };
+    }
+    void TearDown() override {
+        delete page;
+        delete gsp;
+        SelectFixture::TearDown();
+    }
+    void countRefresh(plat::TObject*) { ++refreshes; }
+    void countRedraw(plat::TObject*) { ++redraws; }
+
+    // Selects the slots of g by hand, with g as the query layer.
+    void select(TgobArray& g, const Ids& slots) {
+        page->query = &g;
+        page->fisLive = &g == &live;
+        gsp->queryObjects = &g;
+        gsp->fmanual->setlengthOfArray(0);
+        for (int32_t i : slots)
+            (void)gsp->fmanual->addKeeping(g.item(i));
+        gsp->refreshSelection();
+        page->reenter();
+    }
+    [[nodiscard]] Ids enabled() const {
+        Ids out;
+        for (int32_t id : {6, 2, 1, 12, 5, 3, 4, 7, 8, 9, 13, 10, 11, 20})
+            if (page->entryEnabled(id))
+                out.push_back(id);
+        return out;
+    }
+    [[nodiscard]] static std::vector<std::string> captions(TgobArray& g) {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < g.getcount(); ++i)
+            out.push_back(g.item(i)->fcaption);
+        return out;
+    }
+    std::vector<std::string> clues() {
+        std::vector<std::string> out;
+        const auto& list = bul->getList();
+        for (int32_t i = 0; i < list.count(); ++i)
+            out.push_back(list[i].substr(list[i].find("  ") + 2));
+        return out;
+    }
+    void clickOn(const TControl& c) {
+        const TPoint p = c.clientToScreen({c.width() / 2, c.height() / 2});
+        hb->click(p.x, p.y);
+        app->processMessages();
+    }
+    void typeInto(Tedit& e, const std::string& text) {
+        e.setFocus();
+        e.selectAll();
+        hb->typeText(text);
+        app->processMessages();
+    }
+    Tgob& put(TgobArray& g, int32_t type, const TpolyXyValues& parts, const std::string& cap) {
+        Tgob* gob = g.add(type, parts);
+        gob->fcaption = cap;
+        gob->updateBounds();
+        return *gob;
+    }
+
+    TgobArray live;
+    TgobArray other;
+    std::unique_ptr<TbackUpDB> backups;
+    std::unique_ptr<TbackUpLive> bul;
+    TgobSelectPage2* gsp = nullptr;
+    TactionPage* page = nullptr;
+    int32_t refreshes = 0;
+    int32_t redraws = 0;
+    std::vector<std::string> messages;
+};
+
+TEST_F(ActionPage, EntriesFollowTheSelectionItsLayerAndTheStore) {
+    put(live, obPolygon, rect(0, 0, 10, 10), "lp");
+    put(live, obLine, {{{0, 0}, {5, 5}}}, "ll");
+    put(live, obText, {{{1, 1}, {3, 1}}}, "lt");
+    put(other, obPolygon, rect(0, 0, 10, 10), "op");
+    put(other, obPoint, {{{2, 2}}}, "opt");
+    struct Case {
+        const char* what;
+        TgobArray* layer;
+        Ids slots;
+        bool stored;
+        Ids expected;
+    };
+    const std::vector<Case> cases{
+        {"nothing", &live, {}, false, {}},
+        {"live polygon", &live, {0}, false, {6, 2, 1, 12, 5, 3, 8, 9, 10, 11}},
+        {"live line and text", &live, {1, 2}, false, {6, 2, 1, 12, 5, 3, 8, 9, 13}},
+        {"layer polygon", &other, {0}, false, {6, 1, 12, 5, 3, 4, 10, 11}},
+        {"layer two objects", &other, {0, 1}, false, {6, 1, 12, 5, 3, 4, 11}},
+        {"layer point, version stored", &other, {1}, true, {6, 1, 12, 5, 3, 4, 20}},
+    };
+    for (const Case& c : cases) {
+        if (c.stored) {
+            ASSERT_TRUE(backups->saveLive(live));
+        }
+        select(*c.layer, c.slots);
+        EXPECT_EQ(enabled(), c.expected) << c.what;
+    }
+    // One style for the selection only where the live layer takes a style per object.
+    TstyleChoice sc;
+    page->liveStyle = &sc;
+    for (int32_t option = 1; option <= 5; ++option) {
+        sc.option = option;
+        select(live, {0});
+        EXPECT_EQ(page->entryEnabled(TactionPage::cmdApplyStyle), option >= 2 && option <= 4)
+            << option;
+        select(other, {0});
+        EXPECT_FALSE(page->entryEnabled(TactionPage::cmdApplyStyle)) << option;
+    }
+    page->liveStyle = nullptr;
+    select(live, {0});
+    EXPECT_EQ(page->entryCaption(TactionPage::cmdCut),
+              "cut live layer polygons with selected poylgon");
+    select(live, {1});
+    EXPECT_EQ(page->entryCaption(TactionPage::cmdCut),
+              "cut live layer polygons with selected line");
+}
+
+TEST_F(ActionPage, DeleteRemovesTheChosenObjectsAndRestoreBringsThemBack) {
+    for (const char* c : {"a", "b", "c", "d", "e"})
+        put(live, obPoint, {{{1, 1}}}, c);
+    select(live, {0, 2});
+    EXPECT_FALSE(page->entryEnabled(TactionPage::cmdRestore));
+    page->command(TactionPage::cmdDelete, TactionPage::cmdDelete);
+    EXPECT_EQ(captions(live), (std::vector<std::string>{"b", "d", "e"}));
+    EXPECT_EQ(page->fg->getcount(), 0);
+    EXPECT_EQ(gsp->fmanual->getcount(), 0);
+    EXPECT_EQ(page->holder, &live);
+    EXPECT_EQ(clues(), (std::vector<std::string>{"delete selection"}));
+    EXPECT_EQ(refreshes, 1);
+    ASSERT_TRUE(page->entryEnabled(TactionPage::cmdRestore));
+
+    page->command(TactionPage::cmdRestore, TactionPage::cmdRestore);
+    EXPECT_EQ(captions(live), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(clues().back(), "restore");
+    EXPECT_FALSE(page->entryEnabled(TactionPage::cmdRestore));
+}
+
+TEST_F(ActionPage, CopyMakesTheCopiesTheSelectionOnTheLiveLayer) {
+    put(live, obPoint, {{{1, 1}}}, "old");
+    other.addColumn("kind", "", 1);
+    put(other, obPolygon, rect(0, 0, 10, 10), "p1").setRawValue(0, "wood");
+    put(other, obPolygon, rect(20, 0, 30, 10), "p2").setRawValue(0, "field");
+    put(other, obPoint, {{{5, 5}}}, "left");
+    select(other, {0, 1});
+    page->command(TactionPage::cmdCopyToLive, TactionPage::cmdCopyToLive);
+
+    EXPECT_EQ(captions(live), (std::vector<std::string>{"old", "p1", "p2"}));
+    EXPECT_EQ(captions(other), (std::vector<std::string>{"p1", "p2", "left"}));
+    ASSERT_TRUE(live.hasColumns());
+    const int32_t kind = live.getColumns().indexOf("kind");
+    ASSERT_GE(kind, 0);
+    EXPECT_EQ(live.item(2)->getcol(kind), "field");
+    ASSERT_EQ(page->fg->getcount(), 2);
+    EXPECT_EQ(page->fg->slot(0), live.item(1));
+    EXPECT_EQ(page->fg->slot(1), live.item(2));
+    EXPECT_TRUE(page->fisLive);
+    EXPECT_EQ(page->query, &live);
+    EXPECT_EQ(gsp->queryObjects, &live);
+    EXPECT_EQ(clues(), (std::vector<std::string>{"copy"}));
+    EXPECT_TRUE(page->entryEnabled(TactionPage::cmdRestore));
+    EXPECT_FALSE(page->entryEnabled(TactionPage::cmdCopyToLive));
+}
+
+TEST_F(ActionPage, GoToHandsTheBoxAndAClearFromOutsideIsADeselect) {
+    put(other, obPoint, {{{100, 200}}}, "a");
+    put(other, obPolygon, rect(50, 20, 70, 300), "b");
+    select(other, {0, 1});
+    page->command(TactionPage::cmdGoTo, TactionPage::cmdGoTo);
+    EXPECT_EQ(page->action, TactionPage::cmdGoTo);
+    EXPECT_DOUBLE_EQ(page->x1, 50);
+    EXPECT_DOUBLE_EQ(page->y1, 20);
+    EXPECT_DOUBLE_EQ(page->x2, 100);
+    EXPECT_DOUBLE_EQ(page->y2, 300);
+    const int32_t before = refreshes;
+    // The panel hiding: the owner must not zoom again.
+    page->clearSelection(true);
+    EXPECT_EQ(page->action, TactionPage::cmdDeselect);
+    EXPECT_EQ(refreshes, before + 1);
+    EXPECT_EQ(page->fg->getcount(), 0);
+    EXPECT_EQ(other.item(0)->state, 0);
+}
+
+TEST_F(ActionPage, SaveAndExportWriteTheSelectionWhenANameIsGiven) {
+    put(other, obPoint, {{{1, 1}}}, "a");
+    put(other, obPolygon, rect(0, 0, 10, 10), "b, \"c\"");
+    put(other, obPoint, {{{3, 3}}}, "d");
+    select(other, {2, 1});
+    std::string answer;
+    std::vector<int32_t> asked;
+    int32_t done = 0;
+    page->onPickFile = [&](int32_t kind) {
+        asked.push_back(kind);
+        return answer;
+    };
+    page->onDone = [&] { ++done; };
+    // Cancelled pickers write nothing.
+    page->command(TactionPage::cmdSaveAs, TactionPage::cmdSaveAs);
+    page->command(TactionPage::cmdExport, TactionPage::cmdExport);
+    EXPECT_EQ(asked, (Ids{TactionPage::pickDrawing, TactionPage::pickAttributes}));
+    EXPECT_EQ(done, 0);
+
+    answer = home->path() + "sel.dra";
+    page->command(TactionPage::cmdSaveAs, TactionPage::cmdSaveAs);
+    EXPECT_EQ(done, 1);
+    TgobArray back;
+    TreadDra2 reader;
+    ASSERT_TRUE(reader.Read(back, answer));
+    EXPECT_EQ(captions(back), (std::vector<std::string>{"d", "b, \"c\""}));
+
+    answer = home->path() + "sel.csv";
+    page->command(TactionPage::cmdExport, TactionPage::cmdExport);
+    EXPECT_EQ(done, 2);
+    int status = 0;
+    const std::string rows = runPython(home->path(),
+                                       "import csv, sys\n"
+                                       "name = sys.stdin.read()\n"
+                                       "for r in csv.reader(open(name, newline='')):\n"
+                                       "    print('|'.join(r[:2]))\n",
+                                       answer, status);
+    ASSERT_EQ(status, 0) << rows;
+    EXPECT_EQ(rows, "object type|caption\npoint|d\npolygon|b, \"c\"\n");
+    // A name of another kind writes nothing and shows no badge.
+    answer = home->path() + "sel.txt";
+    page->command(TactionPage::cmdExport, TactionPage::cmdExport);
+    EXPECT_EQ(done, 2);
+    EXPECT_FALSE(std::filesystem::exists(answer));
+}
+
+// Crops with the selection, each case on a fresh live layer of a 100 m square field and a line
+// across it.
+TEST_F(ActionPage, CropWithTheSelectedPolygons) {
+    auto fill = [&] {
+        live.clearObjects();
+        put(live, obPolygon, rect(0, 0, 100, 100), "field");
+        put(live, obLine, {{{-50, 50}, {150, 50}}}, "track");
+    };
+    // Another layer's polygon: the field's part inside, as GEOS computes it.
+    fill();
+    const TpolyXyValues clip{{{30, -20}, {60, 40}, {140, 60}, {120, -10}, {30, -20}}};
+    put(other, obPolygon, clip, "clip");
+    select(other, {0});
+    page->command(TactionPage::cmdCrop, TactionPage::cmdCrop);
+    double area = 0;
+    for (int32_t i = 0; i < live.getcount(); ++i)
+        if (live.item(i)->obType() == obPolygon)
+            area += ringsArea(*live.item(i));
+    int status = 0;
+    const std::string peer = runPython(home->path(),
+                                       "from shapely.geometry import Polygon, box\n"
+                                       "p = Polygon([(30, -20), (60, 40), (140, 60), (120, -10)])\n"
+                                       "print('%.9f' % box(0, 0, 100, 100).intersection(p).area)\n",
+                                       "", status);
+    ASSERT_EQ(status, 0) << peer;
+    const double expected = std::stod(peer);
+    EXPECT_NEAR(area, expected, 1e-6 * expected);
+    EXPECT_EQ(clues().back(), "clip");
+    EXPECT_EQ(redraws, 1);
+
+    // Live polygons: nothing cropped, yet a version and a snapshot.
+    fill();
+    select(live, {0});
+    const int32_t versions = static_cast<int32_t>(clues().size());
+    page->command(TactionPage::cmdCrop, TactionPage::cmdCrop);
+    EXPECT_EQ(captions(live), (std::vector<std::string>{"field", "track"}));
+    EXPECT_EQ(static_cast<int32_t>(clues().size()), versions + 1);
+    EXPECT_EQ(clues().back(), "clip");
+    EXPECT_EQ(redraws, 2);
+    EXPECT_TRUE(backups->livePresent());
+
+    // Two polygons of another layer far away: nothing left.
+    fill();
+    other.clearObjects();
+    put(other, obPolygon, rect(500, 500, 600, 600), "far1");
+    put(other, obPolygon, rect(700, 500, 800, 600), "far2");
+    select(other, {0, 1});
+    page->command(TactionPage::cmdCrop, TactionPage::cmdCrop);
+    EXPECT_EQ(live.getcount(), 0);
+    // The version stored first brings the layer back.
+    page->command(TactionPage::cmdRestore, TactionPage::cmdRestore);
+    EXPECT_EQ(captions(live), (std::vector<std::string>{"field", "track"}));
+}
+
+TEST_F(ActionPage, CutWithALineThroughThePopOutAndWithALivePolygonAtOnce) {
+    put(live, obPolygon, rect(0, 0, 100, 100), "field");
+    put(other, obLine, {{{50, -10}, {50, 110}}}, "cut");
+    select(other, {0});
+    // The line asks for width and mode; Cancel changes nothing.
+    hb->script([&] { clickOn(*page->cutterPanel->cancelBut); });
+    page->command(TactionPage::cmdCut, TactionPage::cmdCut);
+    EXPECT_EQ(live.getcount(), 1);
+    EXPECT_TRUE(clues().empty());
+    hb->script([&] {
+        typeInto(*page->cutterPanel->widEdit, "0");
+        clickOn(*page->cutterPanel->okbut);
+    });
+    page->command(TactionPage::cmdCut, TactionPage::cmdCut);
+    ASSERT_EQ(live.getcount(), 2);
+    EXPECT_NEAR(ringsArea(*live.item(0)), 5000, 5000e-6);
+    EXPECT_NEAR(ringsArea(*live.item(1)), 5000, 5000e-6);
+    EXPECT_EQ(clues(), (std::vector<std::string>{"cut"}));
+
+    // A live polygon over both halves cuts at once and clears the selection.
+    put(live, obPolygon, rect(25, 25, 75, 75), "middle");
+    select(live, {2});
+    page->command(TactionPage::cmdCut, TactionPage::cmdCut);
+    EXPECT_EQ(page->fg->getcount(), 0);
+    EXPECT_GT(live.getcount(), 3);
+    EXPECT_EQ(clues().back(), "cut");
+}
+
+} // namespace
+} // namespace qv::test
