@@ -21,6 +21,7 @@
 #include "platform/ui/Colors.h"
 #include "project/TapplyStyle2.h"
 #include "project/TstyleChoice.h"
+#include "topology/TbufferPolys.h"
 #include "topology/Tcrop.h"
 #include "utilities/r_utilityVec.h"
 #include "view/TbackUpDB.h"
@@ -600,7 +601,7 @@ void TactionPage::transform(int32_t code) {
         case 901:
         case 902:
         case 903:
-            ok = engine.doBuffer(work, code, true, width, -1);
+            ok = engine.doBuffer(work, code, true, width, TbufferPolys::noField);
             break;
         case 1019:
             engine.polygonsFromSpaghetti(work);
@@ -614,8 +615,13 @@ void TactionPage::transform(int32_t code) {
             ok = engine.Transform(work, code);
             break;
         }
-        if (!ok)
+        if (!ok) {
             failure = engine.ferr;
+        } else if (work.getcount() == 0) {
+            // Nothing came of the selection: keep it rather than delete it for nothing.
+            ok = false;
+            failure = word("utility", "no result");
+        }
     } catch (const std::exception& e) {
         ok = false;
         failure = e.what();

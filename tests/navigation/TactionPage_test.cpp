@@ -23,11 +23,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,6 +57,10 @@ class ActionPage : public SelectFixture {
 protected:
     void SetUp() override {
         SelectFixture::SetUp();
+        // The buffer builder works through the program's shared polyline toolbox.
+        ownLineman = !lineman;
+        if (ownLineman)
+            lineman = new TlineMan();
         backups = std::make_unique<TbackUpDB>(home->path() + "backups.db");
         bul = std::make_unique<TbackUpLive>(home->path() + "undo.db");
         bul->fg = &live;
@@ -73,6 +79,10 @@ protected:
     void TearDown() override {
         delete page;
         delete gsp;
+        if (ownLineman) {
+            delete lineman;
+            lineman = nullptr;
+        }
         SelectFixture::TearDown();
     }
     void countRefresh(plat::TObject*) { ++refreshes; }
@@ -127,6 +137,7 @@ protected:
         return *gob;
     }
 
+    bool ownLineman = false;
     TgobArray live;
     TgobArray other;
     std::unique_ptr<TbackUpDB> backups;
@@ -378,6 +389,285 @@ TEST_F(ActionPage, CutWithALineThroughThePopOutAndWithALivePolygonAtOnce) {
     EXPECT_EQ(page->fg->getcount(), 0);
     EXPECT_GT(live.getcount(), 3);
     EXPECT_EQ(clues().back(), "cut");
+}
+
+// The proposed buffer width for the selection's extent; Cancel leaves everything as it was, OK
+// replaces the selection by its buffer zones, selected.
+TEST_F(ActionPage, BufferAsksForAWidthFromTheSelectionsExtent) {
+    put(live, obPolygon, rect(0, 0, 4000, 1000), "wide");
+    put(live, obPoint, {{{5000, 5000}}}, "spot");
+    struct Case {
+        Ids slots;
+        double proposed;
+    };
+    for (const Case& c : std::vector<Case>{{{0}, 250}, {{1}, 1}}) {
+        select(live, c.slots);
+        double offered = -1;
+        page->onPickValue = [&](const std::string&, const std::string& units, double,
+                                double& value) {
+            offered = value;
+            EXPECT_EQ(units, "metres");
+            return false;
+        };
+        page->command(TactionPage::cmdTransform, 901);
+        EXPECT_DOUBLE_EQ(offered, c.proposed);
+        EXPECT_EQ(captions(live), (std::vector<std::string>{"wide", "spot"}));
+    }
+    EXPECT_TRUE(clues().empty());
+
+    page->onPickValue = [](const std::string&, const std::string&, double, double& value) {
+        value = 10;
+        return true;
+    };
+    page->command(TactionPage::cmdTransform, 901);
+    ASSERT_EQ(live.getcount(), 2);
+    EXPECT_EQ(live.item(0)->fcaption, "wide");
+    const Tgob& zone = *live.item(1);
+    EXPECT_EQ(zone.obType(), obPolygon);
+    EXPECT_NEAR(ringsArea(zone), 314.159, 3);
+    ASSERT_EQ(page->fg->getcount(), 1);
+    EXPECT_EQ(page->fg->slot(0), &zone);
+    EXPECT_EQ(zone.state, 4);
+    EXPECT_EQ(clues(), (std::vector<std::string>{"transform"}));
+}
+
+// Which transforms leave their results selected: the polygon builders do not, the others do.
+TEST_F(ActionPage, TransformResultsReplaceTheSelection) {
+    const TpolyXyValues square{{{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}}};
+    struct Case {
+        int32_t code;
+        std::function<void()> fill;
+        int32_t results;
+        int32_t resultType;
+        bool selected;
+    };
+    const std::vector<Case> cases{
+        {1007,
+         [&] {
+             put(live, obLine, {{{0, 0}, {0, 10}, {10, 10}}}, "n");
+             put(live, obLine, {{{10, 10}, {10, 0}, {0, 0}}}, "s");
+         },
+         1, obPolygon, false},
+        {1019,
+         [&] {
+             put(live, obLine, {{{-2, 0}, {12, 0}}}, "1");
+             put(live, obLine, {{{10, -2}, {10, 12}}}, "2");
+             put(live, obLine, {{{12, 10}, {-2, 10}}}, "3");
+             put(live, obLine, {{{0, 12}, {0, -2}}}, "4");
+         },
+         1, obPolygon, false},
+        {1020,
+         [&] {
+             put(live, obPolygon, rect(0, 0, 10, 10), "a");
+             put(live, obPolygon, rect(5, 0, 15, 10), "b");
+         },
+         3, obPolygon, false},
+        {1013,
+         [&] {
+             put(live, obLine, {{{0, 0}, {5, 0}}}, "w");
+             put(live, obLine, {{{5, 0}, {9, 3}}}, "e");
+         },
+         1, obLine, true},
+        {1009, [&] { put(live, obPolygon, square, "p"); }, 1, obLine, true},
+    };
+    for (const Case& c : cases) {
+        live.clearObjects();
+        put(live, obPoint, {{{50, 50}}}, "bystander");
+        c.fill();
+        Ids slots;
+        for (int32_t i = 1; i < live.getcount(); ++i)
+            slots.push_back(i);
+        select(live, slots);
+        page->command(TactionPage::cmdTransform, c.code);
+        ASSERT_EQ(live.getcount(), 1 + c.results) << c.code;
+        EXPECT_EQ(live.item(0)->fcaption, "bystander") << c.code;
+        for (int32_t i = 1; i < live.getcount(); ++i)
+            EXPECT_EQ(live.item(i)->obType(), c.resultType) << c.code;
+        EXPECT_EQ(page->fg->getcount(), c.selected ? c.results : 0) << c.code;
+        EXPECT_EQ(clues().back(), "transform") << c.code;
+    }
+}
+
+// Polygons from overlapping ones: the faces they cover, and not a gap they surround, as GEOS
+// finds the faces (polygonize of the unioned boundaries) and keeps those inside the union.
+TEST_F(ActionPage, OverlappingPolygonsDropAnEnclosedGap) {
+    const std::vector<TpolyXyValues> ring{rect(0, 0, 30, 12), rect(0, 18, 30, 30),
+                                          rect(0, 0, 12, 30), rect(18, 0, 30, 30)};
+    std::string wkt;
+    for (const TpolyXyValues& r : ring) {
+        put(live, obPolygon, r, "r");
+        wkt += "box(" + std::to_string(r[0][0].x) + "," + std::to_string(r[0][0].y) + "," +
+               std::to_string(r[0][2].x) + "," + std::to_string(r[0][2].y) + "),";
+    }
+    select(live, {0, 1, 2, 3});
+    page->command(TactionPage::cmdTransform, 1020);
+    std::vector<double> areas;
+    for (int32_t i = 0; i < live.getcount(); ++i)
+        areas.push_back(ringsArea(*live.item(i)));
+    std::sort(areas.begin(), areas.end());
+    int status = 0;
+    const std::string peer = runPython(
+        home->path(),
+        "from shapely.geometry import box\n"
+        "from shapely.ops import polygonize, unary_union\n"
+        "ps = [" +
+            wkt +
+            "]\n"
+            "whole = unary_union(ps)\n"
+            "faces = polygonize(unary_union([p.exterior for p in ps]))\n"
+            "kept = sorted(f.area for f in faces if whole.contains(f.representative_point()))\n"
+            "print(' '.join('%.6f' % a for a in kept))\n",
+        "", status);
+    ASSERT_EQ(status, 0) << peer;
+    std::istringstream in(peer);
+    std::vector<double> expected;
+    for (double a = 0; in >> a;)
+        expected.push_back(a);
+    ASSERT_EQ(areas.size(), expected.size()) << peer;
+    for (std::size_t k = 0; k < areas.size(); ++k)
+        EXPECT_NEAR(areas[k], expected[k], 1e-6) << k;
+    EXPECT_EQ(page->fg->getcount(), 0);
+}
+
+// A code the engine refuses, and lines that enclose nothing: the selection stays as it was and
+// the user is told.
+TEST_F(ActionPage, AFailedTransformLeavesTheOriginals) {
+    put(live, obPolygon, rect(0, 0, 10, 10), "a");
+    put(live, obPolygon, rect(20, 0, 30, 10), "b");
+    put(live, obLine, {{{0, 50}, {10, 50}}}, "c");
+    struct Case {
+        int32_t slot;
+        int32_t code;
+        const char* said;
+    };
+    for (const Case& c : std::vector<Case>{{1, 1017, "not built"}, {2, 1007, "no result"}}) {
+        messages.clear();
+        select(live, {c.slot});
+        Tgob* before = live.item(c.slot);
+        const TpolyXyValues shape = before->xy;
+        page->command(TactionPage::cmdTransform, c.code);
+        EXPECT_EQ(captions(live), (std::vector<std::string>{"a", "b", "c"})) << c.code;
+        EXPECT_EQ(live.item(c.slot), before) << c.code;
+        EXPECT_EQ(before->xy, shape) << c.code;
+        ASSERT_EQ(page->fg->getcount(), 1) << c.code;
+        EXPECT_EQ(page->fg->slot(0), before) << c.code;
+        ASSERT_EQ(messages.size(), 1U) << c.code;
+        EXPECT_NE(messages[0].find(c.said), std::string::npos) << messages[0];
+    }
+    EXPECT_TRUE(clues().empty());
+}
+
+// The pop-out's transforms run through the page and leave an undo step; Cancel leaves none.
+TEST_F(ActionPage, ShiftThroughThePopOut) {
+    put(live, obPolygon, rect(0, 0, 10, 10), "a");
+    select(live, {0});
+    hb->script([&] { clickOn(*page->labelPanel->cancelBut); });
+    page->command(TactionPage::cmdTransform, 1011);
+    EXPECT_DOUBLE_EQ(live.item(0)->xy[0][0].x, 0);
+    EXPECT_TRUE(clues().empty());
+    hb->script([&] {
+        typeInto(*page->labelPanel->edit, "100");
+        clickOn(*page->labelPanel->okbut);
+    });
+    page->command(TactionPage::cmdTransform, 1011);
+    EXPECT_DOUBLE_EQ(live.item(0)->xy[0][0].x, 100);
+    EXPECT_DOUBLE_EQ(live.item(0)->xy[0][0].y, 0);
+    EXPECT_EQ(clues(), (std::vector<std::string>{"transform"}));
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(page->labelPanel, nullptr);
+}
+
+TEST_F(ActionPage, PolygonLabelsAreBroughtInside) {
+    // An L-shaped field whose box centre lies outside it.
+    Tgob& l = put(live, obPolygon,
+                  {{{0, 0}, {0, 100}, {10, 100}, {10, 10}, {100, 10}, {100, 0}, {0, 0}}}, "L");
+    l.labelx = 40;
+    l.labely = 40;
+    l.setHjustify(0);
+    Tgob& p = put(live, obPoint, {{{200, 200}}}, "pt");
+    p.labelx = 7;
+    select(live, {0, 1});
+    page->command(TactionPage::cmdLabels, 1107);
+    EXPECT_TRUE(toolbox().inPolygon(l.seedx, l.seedy, l.xy));
+    EXPECT_EQ(l.labelx, 0);
+    EXPECT_EQ(l.labely, 0);
+    EXPECT_EQ(l.labelJustify, 1);
+    EXPECT_EQ(l.fHjustify, 6);
+    EXPECT_EQ(l.fVjustify, 6);
+    EXPECT_EQ(p.labelx, 7);
+    EXPECT_EQ(clues(), (std::vector<std::string>{"labels"}));
+}
+
+TEST_F(ActionPage, TextAmendments) {
+    Tgob& t1 = put(live, obText, {{{0, 0}, {10, 0}}}, "one");
+    t1.textheight = 4;
+    Tgob& t2 = put(live, obText, {{{50, 50}}}, "two");
+    t2.textheight = 7;
+    Tgob& pt = put(live, obPoint, {{{5, 5}}}, "pt");
+    pt.setHjustify(0);
+    pt.setVjustify(0);
+    select(live, {0, 1, 2});
+
+    // Height: the editor starts at the last text's height.
+    double offered = 0;
+    page->onPickDistance = [&](double, double& metres) {
+        offered = metres;
+        metres = 12.5;
+        return true;
+    };
+    page->command(TactionPage::cmdTexts, 1);
+    EXPECT_DOUBLE_EQ(offered, 7);
+    EXPECT_DOUBLE_EQ(t1.textheight, 12.5);
+    EXPECT_DOUBLE_EQ(t2.textheight, 12.5);
+
+    struct Just {
+        int32_t id;
+        int32_t h;
+        int32_t v;
+    };
+    for (const Just& j : std::vector<Just>{{100, 0, 6},
+                                           {102, 2, 6},
+                                           {106, 6, 6},
+                                           {132, 32, 6},
+                                           {200, 32, 0},
+                                           {208, 32, 8},
+                                           {206, 32, 6}}) {
+        page->command(TactionPage::cmdTexts, j.id);
+        EXPECT_EQ(t1.fHjustify, j.h) << j.id;
+        EXPECT_EQ(t2.fVjustify, j.v) << j.id;
+        EXPECT_EQ(pt.fHjustify, 0) << j.id;
+        EXPECT_EQ(pt.fVjustify, 0) << j.id;
+    }
+
+    page->onPickValue = [](const std::string&, const std::string& units, double scale,
+                           double& value) {
+        EXPECT_EQ(units, "degrees");
+        EXPECT_EQ(scale, 0);
+        EXPECT_EQ(value, 0);
+        value = 30;
+        return true;
+    };
+    page->command(TactionPage::cmdTexts, 4);
+    EXPECT_DOUBLE_EQ(t1.textrotation, -30);
+    EXPECT_NEAR(t1.xy[0][1].x, 10 * std::cos(30 * std::numbers::pi / 180), 1e-12);
+    EXPECT_NEAR(t1.xy[0][1].y, -10 * std::sin(30 * std::numbers::pi / 180), 1e-12);
+    EXPECT_DOUBLE_EQ(t1.xy[0][0].x, 0);
+    EXPECT_DOUBLE_EQ(t2.textrotation, -30);
+    EXPECT_DOUBLE_EQ(t2.xy[0][0].x, 50);
+    EXPECT_EQ(clues().size(), 9U);
+    EXPECT_EQ(clues().back(), "text");
+
+    // Texts of another layer: the map refreshes, the live layer's history is untouched.
+    put(other, obText, {{{0, 0}}}, "far");
+    select(other, {0});
+    const int32_t before = refreshes;
+    page->command(TactionPage::cmdTexts, 102);
+    EXPECT_EQ(other.item(0)->fHjustify, 2);
+    EXPECT_EQ(refreshes, before + 1);
+    EXPECT_EQ(clues().size(), 9U);
+    // Without a text object the entry is off.
+    select(live, {2});
+    EXPECT_FALSE(page->entryEnabled(TactionPage::cmdTexts));
 }
 
 } // namespace
