@@ -5,7 +5,9 @@
 #include "controls/Tpick.h"
 #include "controls/Tpickdate2.h"
 #include "controls/Tsidemenu.h"
+#include "controls/TwaitWin.h"
 #include "controls/r_edit.h"
+#include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "geometry/TlineMan.h"
 #include "navigation/TcutterPopOut.h"
@@ -15,6 +17,8 @@
 #include "navigation/r_navigate_p.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "objects/TlatLong2.h"
+#include "objects/Twhat3words.h"
 #include "objects/TwriteDra.h"
 #include "platform/base/Messages.h"
 #include "platform/gfx/Canvas.h"
@@ -288,7 +292,7 @@ void TactionPage::command(int32_t topId, int32_t id) {
         break;
     case cmdDelete:
         if (selCount() > 0) {
-            deleteSelection();
+            deleteSelection(holderOfSelection());
             raise(onRefreshMap);
             snapshot("delete selection");
             reenter();
@@ -343,28 +347,32 @@ void TactionPage::command(int32_t topId, int32_t id) {
     sm->highlight(0);
 }
 
-void TactionPage::deleteSelection() {
-    const Tgob* first = fg->slot(0);
-    holder = query;
+TgobArray* TactionPage::holderOfSelection() const {
+    const Tgob* first = fg ? fg->slot(0) : nullptr;
     if (live && first && (!query || query->IndexOf(first) < 0) && live->IndexOf(first) >= 0)
-        holder = live;
-    if (holder) {
-        log("TactionPage.doClick delete a1 " + std::to_string(holder->getcount()));
-        std::unordered_set<const Tgob*> chosen;
-        for (int32_t k = 0; k < fg->getcount(); ++k)
-            if (const Tgob* gob = fg->slot(k))
-                chosen.insert(gob);
-        // One pass over the collection: mark, then close the gaps once.
-        std::vector<char> marked(static_cast<std::size_t>(holder->getcount()), 0);
-        for (int32_t i = 0; i < holder->getcount(); ++i)
-            if (chosen.count(holder->slot(i)) > 0)
-                marked[static_cast<std::size_t>(i)] = 1;
-        // The selection and the manual selection refer to the objects about to be freed.
+        return live;
+    return query;
+}
+
+void TactionPage::deleteSelection(TgobArray* from) {
+    holder = from;
+    if (!from) {
         emptySelection();
-        (void)holder->DeleteMarked(marked);
-    } else {
-        emptySelection();
+        return;
     }
+    log("TactionPage.doClick delete a1 " + std::to_string(from->getcount()));
+    std::unordered_set<const Tgob*> chosen;
+    for (int32_t k = 0; k < fg->getcount(); ++k)
+        if (const Tgob* gob = fg->slot(k))
+            chosen.insert(gob);
+    // One pass over the collection: mark, then close the gaps once.
+    std::vector<char> marked(static_cast<std::size_t>(from->getcount()), 0);
+    for (int32_t i = 0; i < from->getcount(); ++i)
+        if (chosen.count(from->slot(i)) > 0)
+            marked[static_cast<std::size_t>(i)] = 1;
+    // The selection and the manual selection refer to the objects about to be freed.
+    emptySelection();
+    (void)from->DeleteMarked(marked);
 }
 
 void TactionPage::copyToLive() {
@@ -466,13 +474,11 @@ void TactionPage::cut() {
     if (!immediate)
         ok = onCutterPopOut ? onCutterPopOut(*p) : p->execute(screenx, screeny);
     if (ok) {
-        if (immediate) {
-            // The cut replaces the cutter's neighbours; nothing may keep pointing at them.
-            ok = p->apply(*live);
+        const bool cutterIsLive = live->IndexOf(cutter) >= 0;
+        ok = p->apply(*live);
+        // The cut replaces live objects: a selection on the live layer must not outlive them.
+        if (immediate || (cutterIsLive && live->IndexOf(cutter) < 0))
             doClearSelection(false, false);
-        } else {
-            ok = p->apply(*live);
-        }
         if (ok) {
             raise(onRedrawLive);
             snapshot("cut");
@@ -566,10 +572,7 @@ void TactionPage::transform(int32_t code) {
     }
     if (bul)
         bul->applyPending();
-    const Tgob* first = fg->slot(0);
-    TgobArray* target = query;
-    if (live && first && (!query || query->IndexOf(first) < 0))
-        target = live;
+    TgobArray* target = holderOfSelection();
     if (!target)
         return;
 
@@ -582,6 +585,7 @@ void TactionPage::transform(int32_t code) {
         if (const Tgob* gob = fg->slot(k))
             work.add()->assign(*gob);
     work.updateBounds();
+    r_wait2::waitCaption(word("utility", "processing"), "");
     TutilityVec engine;
     bool ok = false;
     std::string failure;
@@ -626,6 +630,7 @@ void TactionPage::transform(int32_t code) {
         ok = false;
         failure = e.what();
     }
+    r_wait2::waitHideWindow();
     if (!ok) {
         message(r_utilityVec::VecCodetoStr(code) + ": " +
                 (failure.empty() ? word("utility", "failed") : failure));
@@ -633,10 +638,7 @@ void TactionPage::transform(int32_t code) {
         return;
     }
 
-    TgobArray* keep = query;
-    query = target;
-    deleteSelection();
-    query = keep;
+    deleteSelection(target);
     std::vector<Tgob*> added;
     int32_t failed = 0;
     for (int32_t i = 0; i < work.getcount(); ++i) {
@@ -698,9 +700,7 @@ void TactionPage::amendLabels(int32_t code) {
         changed = true;
         raise(onRefreshMap);
     } else if (code == 1110) {
-        // Three-word captions need the address service of the web layer, which this panel does
-        // not reach yet.
-        message(r_utilityVec::VecCodetoStr(code) + ": " + word("utility", "not built"));
+        changed = threeWordCaptions();
     } else if (runLabelPopOut(code)) {
         changed = true;
         raise(onRefreshMap);
@@ -708,6 +708,47 @@ void TactionPage::amendLabels(int32_t code) {
     if (changed)
         snapshot("labels");
     reenter();
+}
+
+bool TactionPage::threeWordCaptions() {
+    std::unique_ptr<TlatLong2> converter = TlatLong2::create();
+    std::unique_ptr<Twhat3words> service = Twhat3words::create();
+    if (!converter || !service) {
+        message(word("utility", "the three-word address service is not available"));
+        return false;
+    }
+    converter->setProj(projection);
+    if (projection == 10000)
+        converter->setEpsg(epsg);
+    // One request per object: Esc stops between two, and the objects done keep their captions.
+    if (os)
+        os->setabort(false);
+    r_wait2::waitCaption(word("utility", "processing"), "");
+    bool changed = false;
+    for (int32_t k = 0; k < fg->getcount(); ++k) {
+        if (os && os->getabort())
+            break;
+        Tgob* gob = fg->slot(k);
+        if (!gob)
+            continue;
+        if (query)
+            query->getseed(*gob);
+        double lon = 0;
+        double lat = 0;
+        if (!converter->getLL(lon, lat, gob->seedx, gob->seedy))
+            continue;
+        const std::string words = service->getThreeWords(lon, lat);
+        if (!words.empty()) {
+            gob->fcaption = words;
+            changed = true;
+        }
+    }
+    r_wait2::waitHideWindow();
+    if (os)
+        os->setabort(false);
+    if (changed)
+        raise(onRefreshMap);
+    return changed;
 }
 
 void TactionPage::amendTexts(int32_t id) {

@@ -26,8 +26,10 @@ class Tsidemenuitem;
 // The Actions section of the selection panel: a menu of commands on the selected objects. Some
 // change the objects at once (delete, transform, amend labels and texts, cut, crop, restore);
 // others record their id in `action` and raise onRefreshMap so that the owner does the map-side
-// work (zoom to `x1`..`y2` for 3, redraw). Every command that changes the live layer stores a
-// back-up version before and an undo snapshot after.
+// work (zoom to `x1`..`y2` for 3, redraw). "copy selection to the live layer" (4) makes the copies
+// itself and leaves them as the selection on the live layer: the owner's part of 4 is only to
+// redraw and to remember the live layer as the query layer. Every command that changes the live
+// layer stores a back-up version before and an undo snapshot after.
 //
 // The host hands over the selection, the query layer's objects (and whether they are the live
 // layer's), the live layer's objects, the Criteria page, the back-up and undo stores and its
@@ -70,6 +72,9 @@ public:
     TgobArray* live = nullptr;
     TstyleChoice* liveStyle = nullptr;
     TdataLinkLite* dataLink = nullptr;
+    // The project's projection code and, for 10000, its EPSG code.
+    int32_t projection = 0;
+    int32_t epsg = 27700;
     // The Criteria page: its rows and manual selection (not owned).
     TgobSelectPage2* gsp = nullptr;
     TbackUpDB* backups = nullptr;
@@ -144,8 +149,10 @@ private:
     void message(const std::string& text);
     void snapshot(const std::string& clue);
     void emptySelection();
+    // The collection that holds the first selected object.
+    [[nodiscard]] TgobArray* holderOfSelection() const;
     // Removes the selected objects from their collection in one pass.
-    void deleteSelection();
+    void deleteSelection(TgobArray* from);
     void copyToLive();
     void cut();
     void crop();
@@ -156,6 +163,8 @@ private:
     void amendLabels(int32_t code);
     void amendTexts(int32_t id);
     bool runLabelPopOut(int32_t code);
+    // Each selected object's caption from the three-word address of its seed point.
+    bool threeWordCaptions();
 };
 
 } // namespace qv

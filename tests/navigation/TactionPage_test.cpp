@@ -7,7 +7,10 @@
 
 #include "controls/TQVbutton.h"
 #include "controls/Tedit.h"
+#include "controls/TmenuItem3.h"
+#include "controls/Tsidemenu.h"
 #include "foundation/PythonPeer.h"
+#include "foundation/Tos.h"
 #include "geometry/TlineMan.h"
 #include "navigation/TactionPage.h"
 #include "navigation/TcutterPopOut.h"
@@ -15,7 +18,9 @@
 #include "navigation/TlabelPopOut.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "objects/TlatLong2.h"
 #include "objects/TreadDra2.h"
+#include "objects/Twhat3words.h"
 #include "project/TstyleChoice.h"
 #include "storage/Tcolumns.h"
 #include "view/TbackUpDB.h"
@@ -668,6 +673,72 @@ TEST_F(ActionPage, TextAmendments) {
     // Without a text object the entry is off.
     select(live, {2});
     EXPECT_FALSE(page->entryEnabled(TactionPage::cmdTexts));
+}
+
+// Stand-ins for the coordinate converter and the address service, which live in layers above:
+// longitude and latitude are the grid metres over 1000, the address names them, and the user
+// presses Esc during the second request.
+class GridDegrees : public TlatLong2 {
+public:
+    void setProj(int32_t p) override { projection = p; }
+    void setEpsg(int32_t e) override { epsg = e; }
+    bool getLL(double& lon, double& lat, double x, double y) override {
+        lon = x / 1000;
+        lat = y / 1000;
+        return true;
+    }
+    bool getXY(double, double, double&, double&) override { return false; }
+    static inline int32_t projection = -1;
+    static inline int32_t epsg = -1;
+};
+class NamedPlaces : public Twhat3words {
+public:
+    bool getCoords(const std::string&, double&, double&) override { return false; }
+    std::string getThreeWords(double lon, double lat) override {
+        if (++calls == 2)
+            os->fabort = true;
+        std::ostringstream out;
+        out << "at." << lon << "." << lat;
+        return out.str();
+    }
+    static inline int32_t calls = 0;
+};
+
+TEST_F(ActionPage, ThreeWordCaptionsStopAtEscAndKeepWhatWasDone) {
+    for (int32_t i = 1; i <= 3; ++i)
+        put(live, obPoint, {{{1000.0 * i, 2000.0 * i}}}, "p" + std::to_string(i));
+    select(live, {0, 1, 2});
+    // Without the service nothing changes and the user is told.
+    page->command(TactionPage::cmdLabels, 1110);
+    EXPECT_EQ(captions(live), (std::vector<std::string>{"p1", "p2", "p3"}));
+    EXPECT_EQ(messages.size(), 1U);
+
+    TlatLong2::install([] { return std::make_unique<GridDegrees>(); });
+    Twhat3words::install([] { return std::make_unique<NamedPlaces>(); });
+    page->projection = 10000;
+    page->epsg = 2157;
+    page->command(TactionPage::cmdLabels, 1110);
+    TlatLong2::install(nullptr);
+    Twhat3words::install(nullptr);
+    EXPECT_EQ(GridDegrees::projection, 10000);
+    EXPECT_EQ(GridDegrees::epsg, 2157);
+    EXPECT_EQ(captions(live), (std::vector<std::string>{"at.1.2", "at.2.4", "p3"}));
+    EXPECT_FALSE(os->fabort);
+    EXPECT_EQ(clues(), (std::vector<std::string>{"labels"}));
+
+    // The entry is offered only when a key was set as the panel was made.
+    for (bool key : {false, true}) {
+        TactionPage p(form.get(), key);
+        const Tsidemenuitem* e = p.sm->find(TactionPage::cmdLabels);
+        ASSERT_NE(e, nullptr);
+        bool found = false;
+        for (const auto& mi : e->menu->items)
+            if (mi->id == 1110) {
+                found = true;
+                EXPECT_EQ(mi->enabled, key);
+            }
+        EXPECT_TRUE(found);
+    }
 }
 
 } // namespace
