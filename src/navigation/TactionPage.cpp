@@ -97,9 +97,7 @@ TactionPage::TactionPage(plat::ui::TComponent* aowner, bool wwwKey)
     reenter();
 }
 
-TactionPage::~TactionPage() {
-    doClose();
-}
+TactionPage::~TactionPage() = default;
 
 void TactionPage::paint() {
     plat::gfx::Canvas& c = canvas();
@@ -226,13 +224,10 @@ void TactionPage::doClearSelection(bool refresh, bool restore) {
 }
 
 void TactionPage::doClose() {
-    delete labelPanel;
-    labelPanel = nullptr;
-}
-
-std::vector<int32_t> TactionPage::transformIds() const {
-    return {1001, 1003, 1004, 1602, 1018, 1601, 1007, 1019, 1020, 1013, 1014,
-            1016, 1009, 1010, 901,  902,  903,  1011, 1012, 1017, 601};
+    // The pop-out belongs to the command that shows it: it ends as cancelled and that command
+    // frees it.
+    if (labelPanel)
+        labelPanel->close();
 }
 
 void TactionPage::doPopulateTransform(plat::TObject* sender) {

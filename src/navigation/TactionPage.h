@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace qv {
 
@@ -124,13 +123,12 @@ public:
     // A clear from outside a command (the panel hiding): acts as "de-select the selection".
     void clearSelection(bool refresh);
     void doClearSelection(bool refresh, bool restore);
+    // The section closes: an open amendment pop-out ends as cancelled.
     void doClose();
     // A menu choice: the entry's id and the chosen sub-entry's id (the same for a plain entry).
     void command(int32_t topId, int32_t id);
     [[nodiscard]] bool entryEnabled(int32_t id) const;
     [[nodiscard]] std::string entryCaption(int32_t id) const;
-    // The transform sub-menu's leaf ids in display order.
-    [[nodiscard]] std::vector<int32_t> transformIds() const;
 
     void doClick(plat::TObject* sender);
     void doPopulateTransform(plat::TObject* sender);

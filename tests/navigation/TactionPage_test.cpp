@@ -202,6 +202,36 @@ TEST_F(ActionPage, EntriesFollowTheSelectionItsLayerAndTheStore) {
               "cut live layer polygons with selected line");
 }
 
+// The choices of each sub-menu in display order; a group's own id is 0.
+TEST_F(ActionPage, SubMenusInOrder) {
+    std::function<void(const TmenuItem3&, Ids&)> walk = [&](const TmenuItem3& m, Ids& out) {
+        for (const auto& mi : m.items) {
+            out.push_back(mi->id);
+            walk(*mi, out);
+        }
+    };
+    auto ids = [&](int32_t entry) {
+        Tsidemenuitem* e = page->sm->find(entry);
+        EXPECT_NE(e, nullptr);
+        if (e && e->onPopulate)
+            e->onPopulate(e);
+        Ids out;
+        if (e)
+            walk(*e->menu, out);
+        return out;
+    };
+    const Ids transform{1001, 1003, 1004, 1602, 1018, 1601, 0,   1007, 1019, 1020, 1013, 1014,
+                        1016, 0,    1009, 1010, 0,    901,  902, 903,  1011, 1012, 1017, 601};
+    EXPECT_EQ(ids(TactionPage::cmdTransform), transform);
+    // Built each time it opens, never twice over.
+    EXPECT_EQ(ids(TactionPage::cmdTransform), transform);
+    EXPECT_EQ(ids(TactionPage::cmdLabels),
+              (Ids{1105, 1101, 1102, 1103, 1104, 1107, 1108, 1110, 1111}));
+    EXPECT_EQ(ids(TactionPage::cmdTexts), (Ids{1, 0, 100, 102, 106, 132, 0, 200, 208, 206, 4}));
+    EXPECT_EQ(page->sm->find(TactionPage::cmdTransform)->menu->getMi(7)->caption,
+              "stitch lines together");
+}
+
 TEST_F(ActionPage, DeleteRemovesTheChosenObjectsAndRestoreBringsThemBack) {
     for (const char* c : {"a", "b", "c", "d", "e"})
         put(live, obPoint, {{{1, 1}}}, c);
@@ -580,6 +610,16 @@ TEST_F(ActionPage, ShiftThroughThePopOut) {
     EXPECT_EQ(clues(), (std::vector<std::string>{"transform"}));
     EXPECT_EQ(redraws, 1);
     EXPECT_EQ(page->labelPanel, nullptr);
+
+    // The section closing while the pop-out is open ends it as cancelled.
+    hb->script([&] {
+        typeInto(*page->labelPanel->edit, "50");
+        page->doClose();
+        app->processMessages();
+    });
+    page->command(TactionPage::cmdTransform, 1011);
+    EXPECT_DOUBLE_EQ(live.item(0)->xy[0][0].x, 100);
+    EXPECT_EQ(clues().size(), 1U);
 }
 
 TEST_F(ActionPage, PolygonLabelsAreBroughtInside) {
