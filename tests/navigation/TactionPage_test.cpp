@@ -21,6 +21,7 @@
 #include "objects/TlatLong2.h"
 #include "objects/TreadDra2.h"
 #include "objects/Twhat3words.h"
+#include "project/TapplyStyle2.h"
 #include "project/TstyleChoice.h"
 #include "storage/Tcolumns.h"
 #include "view/TbackUpDB.h"
@@ -296,6 +297,33 @@ TEST_F(ActionPage, GoToHandsTheBoxAndAClearFromOutsideIsADeselect) {
     EXPECT_EQ(refreshes, before + 1);
     EXPECT_EQ(page->fg->getcount(), 0);
     EXPECT_EQ(other.item(0)->state, 0);
+}
+
+TEST_F(ActionPage, ApplyStyleAsksAndLeavesAnUndoStep) {
+    put(live, obPolygon, rect(0, 0, 10, 10), "a");
+    TstyleChoice sc;
+    sc.option = 4;
+    page->liveStyle = &sc;
+    select(live, {0});
+    int32_t shown = 0;
+    bool answer = false;
+    page->onApplyStyle = [&](TapplyStyle2& dlg) {
+        ++shown;
+        EXPECT_EQ(dlg.fsc, &sc);
+        EXPECT_EQ(dlg.fg, page->fg);
+        return answer;
+    };
+    page->command(TactionPage::cmdApplyStyle, TactionPage::cmdApplyStyle);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(page->action, TactionPage::cmdApplyStyle);
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_TRUE(clues().empty());
+    answer = true;
+    page->command(TactionPage::cmdApplyStyle, TactionPage::cmdApplyStyle);
+    // The owner empties the select tool's selection and redraws the live layer.
+    EXPECT_EQ(page->action, TactionPage::cmdDeselect);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(clues(), (std::vector<std::string>{"style change"}));
 }
 
 TEST_F(ActionPage, SaveAndExportWriteTheSelectionWhenANameIsGiven) {
