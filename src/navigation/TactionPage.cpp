@@ -93,8 +93,14 @@ TactionPage::TactionPage(plat::ui::TComponent* aowner, bool wwwKey)
     (void)sm->add(word(u, "cut live layer polygons with selected line"), cmdCut);
     sm->add(word(u, "crop live layer with selected polygons"), cmdCrop)->endOfGroup = true;
     (void)sm->add(word(u, "restore previous live layer"), cmdRestore);
+    onResize = {this, &TactionPage::doResize};
     setBounds(left(), top(), gp(260), sm->naturalHeight());
+    doResize(this);
     reenter();
+}
+
+void TactionPage::doResize(plat::TObject*) {
+    sm->setBounds(0, 0, width(), sm->naturalHeight());
 }
 
 TactionPage::~TactionPage() = default;

@@ -132,6 +132,8 @@ public:
 
     void doClick(plat::TObject* sender);
     void doPopulateTransform(plat::TObject* sender);
+    // The menu fills the page's width.
+    void doResize(plat::TObject* sender);
 
 protected:
     void paint() override;

@@ -231,6 +231,12 @@ TEST_F(ActionPage, SubMenusInOrder) {
     EXPECT_EQ(ids(TactionPage::cmdTexts), (Ids{1, 0, 100, 102, 106, 132, 0, 200, 208, 206, 4}));
     EXPECT_EQ(page->sm->find(TactionPage::cmdTransform)->menu->getMi(7)->caption,
               "stitch lines together");
+
+    // The menu fills the page, also after the panel resizes it.
+    EXPECT_EQ(page->sm->width(), page->width());
+    EXPECT_EQ(page->sm->height(), page->sm->naturalHeight());
+    page->setBounds(0, 0, 333, page->height());
+    EXPECT_EQ(page->sm->width(), 333);
 }
 
 TEST_F(ActionPage, DeleteRemovesTheChosenObjectsAndRestoreBringsThemBack) {
