@@ -125,6 +125,11 @@ protected:
             out.push_back(list[i].substr(list[i].find("  ") + 2));
         return out;
     }
+    // The newest clue; empty when there is none.
+    std::string lastClue() {
+        const std::vector<std::string> all = clues();
+        return all.empty() ? std::string() : all.back();
+    }
     void clickOn(const TControl& c) {
         const TPoint p = c.clientToScreen({c.width() / 2, c.height() / 2});
         hb->click(p.x, p.y);
@@ -256,7 +261,7 @@ TEST_F(ActionPage, DeleteRemovesTheChosenObjectsAndRestoreBringsThemBack) {
     page->command(TactionPage::cmdRestore, TactionPage::cmdRestore);
     EXPECT_EQ(captions(live), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
     EXPECT_EQ(redraws, 1);
-    EXPECT_EQ(clues().back(), "restore");
+    EXPECT_EQ(lastClue(), "restore");
     EXPECT_FALSE(page->entryEnabled(TactionPage::cmdRestore));
 }
 
@@ -405,7 +410,7 @@ TEST_F(ActionPage, CropWithTheSelectedPolygons) {
     ASSERT_EQ(status, 0) << peer;
     const double expected = std::stod(peer);
     EXPECT_NEAR(area, expected, 1e-6 * expected);
-    EXPECT_EQ(clues().back(), "clip");
+    EXPECT_EQ(lastClue(), "clip");
     EXPECT_EQ(redraws, 1);
 
     // Live polygons: nothing cropped, yet a version and a snapshot.
@@ -415,7 +420,7 @@ TEST_F(ActionPage, CropWithTheSelectedPolygons) {
     page->command(TactionPage::cmdCrop, TactionPage::cmdCrop);
     EXPECT_EQ(captions(live), (std::vector<std::string>{"field", "track"}));
     EXPECT_EQ(static_cast<int32_t>(clues().size()), versions + 1);
-    EXPECT_EQ(clues().back(), "clip");
+    EXPECT_EQ(lastClue(), "clip");
     EXPECT_EQ(redraws, 2);
     EXPECT_TRUE(backups->livePresent());
 
@@ -457,7 +462,7 @@ TEST_F(ActionPage, CutWithALineThroughThePopOutAndWithALivePolygonAtOnce) {
     page->command(TactionPage::cmdCut, TactionPage::cmdCut);
     EXPECT_EQ(page->fg->getcount(), 0);
     EXPECT_GT(live.getcount(), 3);
-    EXPECT_EQ(clues().back(), "cut");
+    EXPECT_EQ(lastClue(), "cut");
 }
 
 // The proposed buffer width for the selection's extent; Cancel leaves everything as it was, OK
@@ -553,7 +558,7 @@ TEST_F(ActionPage, TransformResultsReplaceTheSelection) {
         for (int32_t i = 1; i < live.getcount(); ++i)
             EXPECT_EQ(live.item(i)->obType(), c.resultType) << c.code;
         EXPECT_EQ(page->fg->getcount(), c.selected ? c.results : 0) << c.code;
-        EXPECT_EQ(clues().back(), "transform") << c.code;
+        EXPECT_EQ(lastClue(), "transform") << c.code;
     }
 }
 
@@ -734,7 +739,7 @@ TEST_F(ActionPage, TextAmendments) {
     EXPECT_DOUBLE_EQ(t2.textrotation, -30);
     EXPECT_DOUBLE_EQ(t2.xy[0][0].x, 50);
     EXPECT_EQ(clues().size(), 9U);
-    EXPECT_EQ(clues().back(), "text");
+    EXPECT_EQ(lastClue(), "text");
 
     // Texts of another layer: the map refreshes, the live layer's history is untouched.
     put(other, obText, {{{0, 0}}}, "far");
