@@ -9,6 +9,7 @@
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "navigation/TnavMan.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/gfx/Bitmap.h"
@@ -520,6 +521,11 @@ void TgobEdit::showMenu() {
     root->getMi(5)->enabled = changed && !indexChanged;
     try {
         const TPoint p = clientToScreen({width() - 2, menuBox.top});
+        // Dialogs started from the menu open where it opened.
+        if (navman) {
+            navman->screenx = p.x;
+            navman->screeny = p.y;
+        }
         qm = new TquickMenu(this, root.get());
         qm->freeNotification(this);
         qm->onMenuClick = {this, &TgobEdit::doClick};

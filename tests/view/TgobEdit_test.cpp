@@ -4,6 +4,7 @@
 #include "controls/TsideBar.h"
 #include "editors/TgobStyleEditor2.h"
 #include "foundation/r_base.h"
+#include "navigation/TnavMan.h"
 #include "styles/TmicroLibrary.h"
 #include "view/TCaptionEdit.h"
 #include "view/TgobEdit.h"
@@ -137,12 +138,20 @@ TEST_F(GobEditTest, OrderMenuMovesTheObjectAndDisablesRevert) {
     (void)shot();
     // The menu as it would open now: every entry is possible.
     TmenuItem3& root = *ed->root;
+    TnavMan nav;
+    navman = &nav;
     auto openMenu = [&] {
         ed->doMouseMove(ed, {}, ed->menuBox.left + 2, ed->menuBox.top + 2);
         EXPECT_EQ(ed->hit, 2);
         ASSERT_NE(ed->qm, nullptr);
     };
     openMenu();
+    navman = nullptr;
+    // The menu's point is kept for the dialogs started from it.
+    const TPoint menuAt = ed->clientToScreen({ed->width() - 2, ed->menuBox.top});
+    EXPECT_EQ(nav.screenx, menuAt.x);
+    EXPECT_EQ(nav.screeny, menuAt.y);
+    EXPECT_NE(menuAt.y, 0);
     EXPECT_TRUE(root.getMi(0)->enabled);
     EXPECT_TRUE(root.getMi(3)->enabled);
     EXPECT_TRUE(root.getMi(5)->enabled);
