@@ -258,8 +258,14 @@ void TlayerPanel::notification(plat::ui::TComponent* component, plat::ui::TOpera
 
 void TlayerPanel::freeStyleEditor(bool saveChanges) {
     TstyleSetEdit* e = sse;
-    if (saveChanges && e && e->set && e->set->anyChange() && e->set->loadError.empty() &&
-        styleLayer && styleLayer->styleChoice && !styleLayer->styleChoice->fstylefile.empty())
+    // The layer may have left the list (a macro, another command, a project change), taking
+    // its style set with it: only a layer still listed, with the set the editor shows, is saved.
+    const Tlayers* shown = list();
+    const bool layerListed = e && styleLayer && shown && shown->indexOf(styleLayer) >= 0 &&
+                             styleLayer->styleChoice &&
+                             styleLayer->styleChoice->externalStyles.get() == e->set;
+    if (saveChanges && layerListed && e->set && e->set->anyChange() && e->set->loadError.empty() &&
+        !styleLayer->styleChoice->fstylefile.empty())
         (void)e->set->savetofile(styleLayer->styleChoice->fstylefile);
     sse = nullptr;
     styleLayer = nullptr;

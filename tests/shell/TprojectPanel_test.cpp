@@ -582,6 +582,37 @@ TEST_F(ProjectPanel, AMenuChoiceHidesTheStyleFileEditorWhichSavesItsSetAndGoes) 
     EXPECT_TRUE(p.sideMenu->find(9)->fhighlit);
 }
 
+// A layer removed behind the panel's back (a macro, another command) takes its style set with it:
+// the open editor goes without touching either.
+TEST_F(ProjectPanel, TheStyleFileEditorOfARemovedLayerGoesWithoutSaving) {
+    const std::string styles = home->path() + "walks.styles";
+    {
+        TmicroLibrary set;
+        set.getItem(set.add(1))->name = "footpath";
+        ASSERT_TRUE(set.savetofile(styles));
+    }
+    click(1, 100, drawing("walks.dra", 2));
+    ASSERT_EQ(project->layers->getcount(), 1);
+    Tlayer& l = *project->layers->getLayer(0);
+    l.styleChoice->setFile(styles);
+    ASSERT_NE(l.styleChoice->externalStyles, nullptr);
+    TsidePanel& side = *form->mapPage->sidepanel;
+    side.open(4);
+    auto* layers = dynamic_cast<TlayerPanel*>(side.layerPanel);
+    ASSERT_NE(layers, nullptr);
+    layers->editorHost = form->mapPage;
+    layers->doEdit(&l);
+    ASSERT_NE(layers->sse, nullptr);
+    l.styleChoice->externalStyles->changed = true;
+    std::filesystem::remove(styles);
+
+    project->layers->Delete(0);
+    layers->update();
+    EXPECT_EQ(layers->sse, nullptr);
+    EXPECT_EQ(layers->styleLayer, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(styles));
+}
+
 TEST_F(ProjectPanel, TheEpsgEntryOpensThePopUpAtTheMenuPoint) {
     TprojectPanel& p = panel();
     p.sideMenu->fx = 200;
