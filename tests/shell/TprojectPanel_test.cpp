@@ -45,6 +45,26 @@ namespace {
 
 class ProjectPanel : public MainWindowFixture {
 protected:
+    // A drawing layer added through the menu with a style file of its own, and that file's
+    // editor opened by the layers panel.
+    void openStyleFileEditor(const std::string& styles, Tlayer*& layer, TlayerPanel*& layers) {
+        {
+            TmicroLibrary set;
+            set.getItem(set.add(1))->name = "footpath";
+            ASSERT_TRUE(set.savetofile(styles));
+        }
+        click(1, 100, drawing("walks.dra", 2));
+        ASSERT_EQ(project->layers->getcount(), 1);
+        layer = project->layers->getLayer(0);
+        layer->styleChoice->setFile(styles);
+        ASSERT_NE(layer->styleChoice->externalStyles, nullptr);
+        TsidePanel& side = *form->mapPage->sidepanel;
+        side.open(4);
+        layers = dynamic_cast<TlayerPanel*>(side.layerPanel);
+        ASSERT_NE(layers, nullptr);
+        layers->editorHost = form->mapPage;
+        layers->doEdit(layer);
+    }
     TprojectPanel& panel() {
         if (!fpanel) {
             if (!form)
@@ -547,22 +567,10 @@ TEST_F(ProjectPanel, ImageExportsGoToTheMapPageWithTheirKindAtTheMenuPoint) {
 TEST_F(ProjectPanel, AMenuChoiceHidesTheStyleFileEditorWhichSavesItsSetAndGoes) {
     TprojectPanel& p = panel();
     const std::string styles = home->path() + "walks.styles";
-    {
-        TmicroLibrary set;
-        set.getItem(set.add(1))->name = "footpath";
-        ASSERT_TRUE(set.savetofile(styles));
-    }
-    click(1, 100, drawing("walks.dra", 2));
-    ASSERT_EQ(project->layers->getcount(), 1);
-    Tlayer& l = *project->layers->getLayer(0);
-    l.styleChoice->setFile(styles);
-    ASSERT_NE(l.styleChoice->externalStyles, nullptr);
-    TsidePanel& side = *form->mapPage->sidepanel;
-    side.open(4);
-    auto* layers = dynamic_cast<TlayerPanel*>(side.layerPanel);
-    ASSERT_NE(layers, nullptr);
-    layers->editorHost = form->mapPage;
-    layers->doEdit(&l);
+    Tlayer* layer = nullptr;
+    TlayerPanel* layers = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openStyleFileEditor(styles, layer, layers));
+    Tlayer& l = *layer;
     TstyleSetEdit* e = layers->sse;
     ASSERT_NE(e, nullptr);
     ASSERT_TRUE(e->visible());
@@ -586,22 +594,10 @@ TEST_F(ProjectPanel, AMenuChoiceHidesTheStyleFileEditorWhichSavesItsSetAndGoes) 
 // the open editor goes without touching either.
 TEST_F(ProjectPanel, TheStyleFileEditorOfARemovedLayerGoesWithoutSaving) {
     const std::string styles = home->path() + "walks.styles";
-    {
-        TmicroLibrary set;
-        set.getItem(set.add(1))->name = "footpath";
-        ASSERT_TRUE(set.savetofile(styles));
-    }
-    click(1, 100, drawing("walks.dra", 2));
-    ASSERT_EQ(project->layers->getcount(), 1);
-    Tlayer& l = *project->layers->getLayer(0);
-    l.styleChoice->setFile(styles);
-    ASSERT_NE(l.styleChoice->externalStyles, nullptr);
-    TsidePanel& side = *form->mapPage->sidepanel;
-    side.open(4);
-    auto* layers = dynamic_cast<TlayerPanel*>(side.layerPanel);
-    ASSERT_NE(layers, nullptr);
-    layers->editorHost = form->mapPage;
-    layers->doEdit(&l);
+    Tlayer* layer = nullptr;
+    TlayerPanel* layers = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openStyleFileEditor(styles, layer, layers));
+    Tlayer& l = *layer;
     ASSERT_NE(layers->sse, nullptr);
     l.styleChoice->externalStyles->changed = true;
     std::filesystem::remove(styles);
