@@ -3,10 +3,12 @@
 #include "controls/TQVbutton.h"
 #include "controls/TQVdlg.h"
 #include "controls/Tedit.h"
+#include "controls/TlistBox.h"
 #include "controls/TmenuItem3.h"
 #include "controls/Tpick.h"
 #include "controls/TquickMenu.h"
 #include "controls/Tsidemenu.h"
+#include "controls/Ttabs.h"
 #include "editors/TstyleSetEdit.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
@@ -16,6 +18,7 @@
 #include "project/TlayerItem.h"
 #include "project/TlayerPanel.h"
 #include "project/TprojectPanel.h"
+#include "project/TsetPanel.h"
 #include "shell/TmapPage2.h"
 #include "shell/TsidePanel.h"
 
@@ -94,6 +97,26 @@ void writePanels(std::ostream& out, const TmapPage2& page) {
         if (p->sse && shown(p->sse))
             box(out, "style set editor", *p->sse, p->sse->clientRect());
     }
+    if (const auto* p = dynamic_cast<const TsetPanel*>(side->setPanel); p && shown(p)) {
+        box(out, "panel 7", *p, p->clientRect());
+        menu(out, 7, p->sidemenu);
+        for (const Ttab* tab : {p->polyT, p->lineT, p->pointT, p->textT})
+            if (tab)
+                box(out, "style tab " + std::to_string(tab->id), *p->tabs, tab->tabbox);
+        const TlistBox* list = p->listBox;
+        const TRect inside = list->clientRect();
+        for (int32_t i = 0; i < list->count(); ++i) {
+            const TRect r = list->itemRect(i);
+            if (r.top >= inside.top && r.bottom <= inside.bottom && r.height() > 0)
+                box(out, "style row " + std::to_string(i), *list, r);
+        }
+        out << "style selected=" << list->itemIndex() << "\n";
+        const TstyleSetEdit* live = p->sse;
+        if (live && shown(live))
+            box(out, "live style set editor", *live, live->clientRect());
+    }
+    if (page.sse && shown(page.sse))
+        box(out, "project style set editor", *page.sse, page.sse->clientRect());
 }
 
 namespace {
