@@ -209,7 +209,10 @@ private:
     // Opens an editor at the entry: the project's, or the live layer's with a style file.
     void openEditorAt(TmicroLibraryItem* entry);
     void createStyle(int32_t id);
-    // Writes the live layer's editor's set to its file and frees the editor.
+    // Writes the live layer's editor's set to its style file; the palette and the drawing take
+    // the live layer's set anew.
+    void writeLiveSet();
+    // writeLiveSet, then frees the editor.
     void saveAndFreeLiveEditor();
     void freeLiveEditor();
     void placeEditor(TstyleSetEdit& editor, int32_t dx) const;

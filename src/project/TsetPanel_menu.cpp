@@ -251,10 +251,8 @@ void TsetPanel::freeLiveEditor() {
     delete e;
 }
 
-void TsetPanel::saveAndFreeLiveEditor() {
-    if (!sse || sse == leaving_)
-        return;
-    TmicroLibrary* edited = sse->set;
+void TsetPanel::writeLiveSet() {
+    TmicroLibrary* edited = sse ? sse->set : nullptr;
     const std::string file =
         sseLayer && sseLayer->styleChoice ? sseLayer->styleChoice->fstylefile : std::string();
     // The set goes to a temporary file renamed over the style file; a failure is reported by
@@ -263,13 +261,18 @@ void TsetPanel::saveAndFreeLiveEditor() {
         (void)edited->savetofile(file);
     if (onTakeLiveSet)
         onTakeLiveSet();
+}
+
+void TsetPanel::saveAndFreeLiveEditor() {
+    if (!sse)
+        return;
+    writeLiveSet();
     freeLiveEditor();
 }
 
 void TsetPanel::doEdit(plat::TObject* sender) {
     if (sender == nullptr) {
         saveAndFreeLiveEditor();
-        freeLiveEditor();
         Tlayer* live = liveLayer ? liveLayer() : nullptr;
         TmicroLibrary* own =
             live && live->styleChoice ? live->styleChoice->externalStyles.get() : nullptr;
@@ -297,18 +300,11 @@ void TsetPanel::doEdit(plat::TObject* sender) {
         }
         return;
     }
-    if (!sse || sse == leaving_)
+    if (!sse)
         return;
-    const bool fromEditor = sender == sse;
     TstyleSetEdit* shut = sse;
-    TmicroLibrary* edited = shut->set;
-    const std::string file =
-        sseLayer && sseLayer->styleChoice ? sseLayer->styleChoice->fstylefile : std::string();
-    if (edited && edited->loadError.empty() && !file.empty())
-        (void)edited->savetofile(file);
-    if (onTakeLiveSet)
-        onTakeLiveSet();
-    if (fromEditor && os) {
+    writeLiveSet();
+    if (sender == shut && os) {
         // Called from the editor's own close handler: it is freed a moment later.
         shut->setVisible(false);
         sse = nullptr;

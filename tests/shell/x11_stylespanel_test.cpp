@@ -15,72 +15,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
-#include <functional>
-#include <map>
-#include <sstream>
 #include <thread>
 
 // Last: the X11 headers define macros of common names.
+#include "X11Layout.h"
 #include "XvfbScreenSize.h"
 
 namespace qv::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The boxes ("key=left,top,right,bottom"), single values and map position of the layout the
-// program writes for tests.
-struct Tboxes {
-    std::map<std::string, TRect> boxes;
-    std::map<std::string, double> values;
-    double cx = 0, cy = 0, mp = 0;
-
-    static Tboxes read(const std::string& file) {
-        Tboxes l;
-        std::istringstream in(plat::readWholeFile(file).value_or(""));
-        for (std::string line; std::getline(in, line);) {
-            const auto eq = line.find('=');
-            if (eq == std::string::npos)
-                continue;
-            std::vector<double> v;
-            std::istringstream parts(line.substr(eq + 1));
-            for (std::string part; std::getline(parts, part, ',');)
-                v.push_back(std::atof(part.c_str()));
-            const std::string key = line.substr(0, eq);
-            if (key == "map" && v.size() == 3) {
-                l.cx = v[0];
-                l.cy = v[1];
-                l.mp = v[2];
-            } else if (v.size() == 4) {
-                l.boxes[key] = {static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]),
-                                static_cast<int32_t>(v[2]), static_cast<int32_t>(v[3])};
-            } else if (v.size() == 1) {
-                l.values[key] = v[0];
-            }
-        }
-        return l;
-    }
-    [[nodiscard]] TPoint centreOf(const std::string& key) const {
-        const TRect& r = boxes.at(key);
-        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    }
-    [[nodiscard]] TPoint screen(double x, double y) const {
-        const TRect& v = boxes.at("view");
-        return {v.left + v.width() / 2 + static_cast<int32_t>(std::lround((x - cx) / mp)),
-                v.top + v.height() / 2 - static_cast<int32_t>(std::lround((y - cy) / mp))};
-    }
-};
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(100ms);
-    }
-    return true;
-}
 
 bool pointer(const std::vector<std::string>& args) {
     const bool ok = x11::xdotool(args);
@@ -138,10 +82,10 @@ TEST_F(StylesPanelX11, AStyleDraggedOntoALivePolygonRestylesIt) {
     ::unsetenv("QUORVANE_TEST_LAYOUT");
     ASSERT_TRUE(program.started());
 
-    Tboxes layout;
-    ASSERT_TRUE(waitUntil(
+    Tlayout layout;
+    ASSERT_TRUE(waitFor(
         [&] {
-            layout = Tboxes::read(layoutFile);
+            layout = Tlayout::read(layoutFile);
             return layout.mp > 0 && layout.boxes.count("view") && layout.boxes.count("side 7");
         },
         20s))
@@ -149,11 +93,11 @@ TEST_F(StylesPanelX11, AStyleDraggedOntoALivePolygonRestylesIt) {
     std::this_thread::sleep_for(1500ms);
 
     // The styles section: the project's polygon styles after the global default.
-    ASSERT_TRUE(moveTo(Tboxes::read(layoutFile).centreOf("side 7")));
+    ASSERT_TRUE(moveTo(Tlayout::read(layoutFile).centreOf("side 7")));
     ASSERT_TRUE(pointer({"click", "1"}));
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(waitFor(
         [&] {
-            layout = Tboxes::read(layoutFile);
+            layout = Tlayout::read(layoutFile);
             return layout.boxes.count("style row 2") > 0;
         },
         5s))
@@ -164,9 +108,9 @@ TEST_F(StylesPanelX11, AStyleDraggedOntoALivePolygonRestylesIt) {
     ASSERT_NE(layout.values["current tool"], 6);
     ASSERT_TRUE(moveTo(layout.centreOf("style row 1")));
     ASSERT_TRUE(pointer({"click", "1"}));
-    EXPECT_TRUE(waitUntil(
+    EXPECT_TRUE(waitFor(
         [&] {
-            layout = Tboxes::read(layoutFile);
+            layout = Tlayout::read(layoutFile);
             return layout.values["current tool"] == 6 && layout.values["style selected"] == 1;
         },
         5s))
@@ -194,7 +138,7 @@ TEST_F(StylesPanelX11, AStyleDraggedOntoALivePolygonRestylesIt) {
                             ? std::filesystem::last_write_time(liveFile)
                             : std::filesystem::file_time_type{};
     ASSERT_TRUE(x11::xdotool({"key", "F1"}));
-    EXPECT_TRUE(waitUntil(
+    EXPECT_TRUE(waitFor(
         [&] {
             return std::filesystem::exists(liveFile) &&
                    std::filesystem::last_write_time(liveFile) != before;
@@ -202,7 +146,7 @@ TEST_F(StylesPanelX11, AStyleDraggedOntoALivePolygonRestylesIt) {
         10s))
         << "F1 did not save the live layer";
     std::this_thread::sleep_for(2s);
-    layout = Tboxes::read(layoutFile);
+    layout = Tlayout::read(layoutFile);
     ASSERT_TRUE(moveTo(layout.centreOf("close")));
     ASSERT_TRUE(pointer({"click", "1"}));
     const std::optional<int> status = program.waitExit(10s);
