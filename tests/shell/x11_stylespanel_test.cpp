@@ -92,16 +92,24 @@ TEST_F(StylesPanelX11, AStyleDraggedOntoALivePolygonRestylesIt) {
         << slurp(run + "stderr.txt");
     std::this_thread::sleep_for(1500ms);
 
-    // The styles section: the project's polygon styles after the global default.
-    ASSERT_TRUE(moveTo(Tlayout::read(layoutFile).centreOf("side 7")));
-    ASSERT_TRUE(pointer({"click", "1"}));
-    ASSERT_TRUE(waitFor(
-        [&] {
-            layout = Tlayout::read(layoutFile);
-            return layout.boxes.count("style row 2") > 0;
-        },
-        5s))
-        << plat::readWholeFile(layoutFile).value_or("");
+    // The styles section: the project's polygon styles after the global default. Other
+    // sections may still open as the start settles and move its caption, so a click that did
+    // not open it is made again where the caption now is.
+    bool opened = false;
+    for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
+        layout = Tlayout::read(layoutFile);
+        if (!layout.boxes.count("panel 7")) {
+            ASSERT_TRUE(moveTo(layout.centreOf("side 7")));
+            ASSERT_TRUE(pointer({"click", "1"}));
+        }
+        opened = waitFor(
+            [&] {
+                layout = Tlayout::read(layoutFile);
+                return layout.boxes.count("style row 2") > 0;
+            },
+            3s);
+    }
+    ASSERT_TRUE(opened) << plat::readWholeFile(layoutFile).value_or("");
     (void)x11::screenshot(xvfb.display(), "quorvane_styles_1_section.png");
 
     // A click on "Bracken": it is the chosen row and the palette takes the polygon tool.
