@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 
 namespace qv {
 
@@ -239,6 +240,30 @@ bool validLL(int32_t projection, int32_t epsg, double lon, double lat) {
         if (a.epsg == code)
             return lon >= a.west && lon <= a.east && lat >= a.south && lat <= a.north;
     return true;
+}
+
+bool validLL(TlatLong2& converter, int32_t projection, int32_t epsg, double lon, double lat) {
+    if (!std::isfinite(lon) || !std::isfinite(lat) || !validLL(projection, epsg, lon, lat))
+        return false;
+    double x = 0, y = 0;
+    try {
+        return converter.getXY(lon, lat, x, y) && std::isfinite(x) && std::isfinite(y);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool validXY(TlatLong2& converter, int32_t projection, int32_t epsg, double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return false;
+    double lon = 0, lat = 0;
+    try {
+        if (!converter.getLL(lon, lat, x, y))
+            return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return std::isfinite(lon) && std::isfinite(lat) && validLL(projection, epsg, lon, lat);
 }
 
 } // namespace qv

@@ -66,4 +66,13 @@ namespace qv {
 // on the globe; an EPSG code without a known area takes every place too.
 [[nodiscard]] bool validLL(int32_t projection, int32_t epsg, double lon, double lat);
 
+// Whether a converter set to a projection takes a place in degrees: the place lies in the
+// projection's area and converts to a finite grid point.
+[[nodiscard]] bool validLL(TlatLong2& converter, int32_t projection, int32_t epsg, double lon,
+                           double lat);
+// Whether a grid point of the projection converts to a place in degrees within its area. A
+// converter that raises for a point outside its domain answers false.
+[[nodiscard]] bool validXY(TlatLong2& converter, int32_t projection, int32_t epsg, double x,
+                           double y);
+
 } // namespace qv

@@ -13,10 +13,12 @@
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "navigation/Tgaz.h"
+#include "navigation/TgazDlg.h"
 #include "navigation/r_navigate_p.h"
 #include "platform/base/Utf8.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/sys/TStringList.h"
+#include "platform/ui/WinApi.h"
 #include "project/Tproject.h"
 
 #include <algorithm>
@@ -222,11 +224,19 @@ void Tgazpanel::importFile(bool set) {
     int32_t field = 0;
     const int32_t type = os ? os->getFileType(file) : 0;
     if (type == 1 || type == 6) {
-        // Until the go-to dialog's name-field face exists, locations are named by their
-        // captions.
         field = -10;
-        if (onPickNameField && !onPickNameField(file, field))
-            return;
+        if (onPickNameField) {
+            if (!onPickNameField(file, field))
+                return;
+        } else {
+            // The go-to dialog asks for the field at the pointer.
+            const TPoint at = plat::ui::getCursorPos();
+            TgazDlg dlg(at.x, at.y, nullptr, 5);
+            dlg.setcap(file);
+            if (dlg.showModal() != plat::ui::mrOk)
+                return;
+            field = dlg.resultid;
+        }
     }
     const int32_t before = sysGaz->count();
     sysGaz->importGaz(file, field);

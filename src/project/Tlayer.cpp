@@ -17,6 +17,7 @@
 #include "project/Tmask.h"
 #include "project/TstyleChoice.h"
 #include "project/Twebman.h"
+#include "project/r_layers.h"
 #include "raster/TimageDir.h"
 #include "render/TvecDraw.h"
 #include "storage/Tcolumns.h"
@@ -172,6 +173,9 @@ int32_t Tlayer::add(const std::string& filename, const std::string& tablename) {
     const auto index = static_cast<int32_t>(a.size()) - 1;
     add(filename, tablename, index);
     if (!a.back() || !a.back()->fvalid) {
+        // The panels show the layer list's last error for a refused file.
+        if (a.back() && !a.back()->lasterror.empty())
+            r_layers::lasterror = a.back()->lasterror;
         a.pop_back();
         ftype = keepType;
         fileClass = keepClass;

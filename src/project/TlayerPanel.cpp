@@ -19,6 +19,10 @@
 #include "project/Tproject.h"
 #include "project/Trecent.h"
 #include "project/r_layers.h"
+#include "ukdata/TpredefinedOptions.h"
+#include "ukdata/TprojectionBase.h"
+#include "ukdata/r_basemap2.h"
+#include "web/r_wmts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -64,6 +68,29 @@ double viewNumber(const TQVini& ini, const std::string& key, double def) {
 
 constexpr TColor kRowBlue = 172 | (200 << 8) | (234 << 16);
 
+// The UK basemap entries: library code and caption, in menu order.
+struct Tbasemap {
+    int32_t code;
+    const char* caption;
+};
+constexpr Tbasemap kBasemaps[] = {
+    {16, "Ordnance Survey online basemap (Open Data)"},
+    {17, "Ordnance Survey Zoomstack"},
+    {10, "Ordnance Survey Open Map"},
+    {11, "Ordnance Survey Vector Map Local"},
+    {12, "Ordnance Survey Open MasterMap Topography"},
+    {13, "Ordnance Survey Terrain 50"},
+    {15, "Water bodies"},
+    {20, "Land Registry"},
+    {21, "Forestry Commission's National Forest Inventory"},
+    {23, "Northern Ireland base map tiles"},
+    {24, "Northern Ireland Terrain 50"},
+};
+
+bool ukOffered() {
+    return projection ? projection->fukenabled : r_basemap2::ukEnabled();
+}
+
 } // namespace
 
 TlayerPanel::TlayerPanel(plat::ui::TComponent* aowner) : TQVcontrol(aowner) {
@@ -75,6 +102,9 @@ TlayerPanel::TlayerPanel(plat::ui::TComponent* aowner) : TQVcontrol(aowner) {
     sidemenu->onClick = {this, &TlayerPanel::doClick};
     sidemenu->add(word("Add file or files as a layer"), 1);
     sidemenu->add(word("Create a layer from a directory of files"), 2);
+    if (ukOffered())
+        sidemenu->add(word("Add a UK basemap library layer"), 3)->onPopulate = {
+            this, &TlayerPanel::doPopulate};
     listPanel = new TVscrollControl2(this);
     listPanel->setParent(this);
     listPanel->onScroll = {this, &TlayerPanel::doHideDlg};
@@ -142,9 +172,11 @@ void TlayerPanel::buildAddMenus() {
         root.add(word("Bitmap tiles") + " (bmp,tif,jpg,ecw,j2k)", 98);
         for (const int32_t code : {4, 5, 3, 14, 215, 210, 146, 166})
             type(code);
-        // Imagery and the user's XYZ tile services are offered once their lists exist.
+        if (r_basemap2::withImagery())
+            root.add("Satellite or aerial imagery", 1000);
         root.add("Open Street Map", 1001);
         root.add("Open Topo Map", 1002);
+        addServicesEntry(root, {this, &TlayerPanel::doPopulate});
         TmenuItem3* settings = root.add(describe(152), 252);
         const std::vector<std::string> sources =
             recent ? recent->getGroup("layers") : std::vector<std::string>{};
@@ -160,6 +192,56 @@ void TlayerPanel::buildAddMenus() {
         for (const int32_t code : {1, 6, 211, 4, 5, 3, 14, 215, 210})
             root.add(describe(code), 400 + code);
     }
+}
+
+void TlayerPanel::doPopulate(plat::TObject* sender) {
+    if (auto* entry = dynamic_cast<Tsidemenuitem*>(sender)) {
+        if (entry->id != 3)
+            return;
+        TmenuItem3& root = *entry->menu;
+        root.clear();
+        for (const Tbasemap& b : kBasemaps) {
+            TmenuItem3* mi = root.add(b.caption, b.code);
+            mi->enabled = b.code == 16 || r_basemap2::UKdataPresent(b.code);
+            mi->endOfGroup = b.code == 17;
+        }
+        return;
+    }
+    if (auto* node = dynamic_cast<TmenuItem3*>(sender); node && node->id == 1003)
+        fillServices(*node);
+}
+
+void TlayerPanel::addServicesEntry(TmenuItem3& root, plat::TNotifyEvent populate) {
+    std::vector<std::string> services;
+    r_wmts::getWMTSlist(services);
+    if (services.empty())
+        return;
+    // The services are read again when the entry opens.
+    TmenuItem3* xyz = root.add("Web Map Tile Service (XYZ)", 1003);
+    xyz->onPopulate = populate;
+    xyz->add("dummy", 1);
+}
+
+void TlayerPanel::fillServices(TmenuItem3& node) {
+    node.clear();
+    std::vector<std::string> services;
+    r_wmts::getWMTSlist(services);
+    for (size_t i = 0; i < services.size() && i < 1000; ++i)
+        node.add(services[i], 2000 + static_cast<int32_t>(i));
+}
+
+Tlayer* TlayerPanel::addTileService(Tlayers& list, const std::string& service) {
+    int32_t level = r_wmts::kDefaultLevel;
+    std::string url;
+    (void)r_wmts::getUrl(service, level, url);
+    Tlayer* layer = list.getLayer(list.add(33));
+    layer->name = service;
+    if (!layer->preDefinedOptions)
+        layer->preDefinedOptions = std::make_unique<TpredefinedOptions>(33);
+    layer->preDefinedOptions->dataset = service;
+    layer->preDefinedOptions->url = url;
+    layer->preDefinedOptions->zoomLevel = level;
+    return layer;
 }
 
 void TlayerPanel::update() {
@@ -304,7 +386,8 @@ int32_t TlayerPanel::addSource(const std::string& source, const std::string& tab
 
 void TlayerPanel::added(int32_t index, const std::string& file) {
     if (index < 0) {
-        r_base::errmsg(r_layers::lasterror);
+        // A folder without files of its type leaves no reason of its own.
+        r_base::errmsg(r_layers::lasterror.empty() ? word("No files found") : r_layers::lasterror);
         return;
     }
     if (onFreeEditor)
@@ -319,8 +402,11 @@ void TlayerPanel::menuClick() {
     const int32_t id = sidemenu->fid;
     const int32_t top = sidemenu->ftopid;
     const std::string hint = sidemenu->fsel ? sidemenu->fsel->hint : std::string();
+    const std::string caption = sidemenu->fsel ? sidemenu->fsel->caption : std::string();
     sidemenu->clearSel();
     doHideDlg(sidemenu);
+    // A refusal below reports its own reason, never an older one.
+    r_layers::lasterror.clear();
     Tlayers* l = list();
     if (!l)
         return;
@@ -384,25 +470,57 @@ void TlayerPanel::menuClick() {
         if (recent)
             recent->add("layers", source);
         added(addSource(source, ""));
-    } else if (id >= 1000 && id <= 1002) {
-        sidepanel::WaitCursor wait;
-        const int32_t index = l->add(id - 1000 + 30);
-        if (onFreeEditor)
-            onFreeEditor(this);
-        update();
-        if (l->getcount() == 1) {
-            if (view) {
-                view->centrex = 250000;
-                view->centrey = 250000;
-                view->setscale(10000);
-            }
-        } else {
-            checkCentre();
-        }
-        (void)index;
-        r_base::setChanged();
-        redraw();
+    } else if (top == 3) {
+        addBasemap(id);
+    } else if ((id >= 1000 && id <= 1003) || (id >= 2000 && id <= 2999)) {
+        addWebTiles(id, caption);
     }
+}
+
+void TlayerPanel::notice() {
+    if (onNotice)
+        onNotice();
+}
+
+void TlayerPanel::addBasemap(int32_t code) {
+    Tlayers* l = list();
+    if (!l || r_basemap2::libraryName(code).empty())
+        return;
+    (void)l->add(code);
+    if (onFreeEditor)
+        onFreeEditor(this);
+    update();
+    checkCentre();
+    r_base::setChanged();
+    notice();
+    redraw();
+}
+
+void TlayerPanel::addWebTiles(int32_t id, const std::string& caption) {
+    Tlayers* l = list();
+    sidepanel::WaitCursor wait;
+    int32_t index = -1;
+    if (id >= 1000 && id <= 1002) {
+        index = l->add(id - 1000 + 30);
+    } else if (id >= 2000) {
+        index = l->indexOf(addTileService(*l, caption));
+    }
+    if (onFreeEditor)
+        onFreeEditor(this);
+    update();
+    if (index >= 0 && l->getcount() == 1) {
+        if (view) {
+            view->centrex = 250000;
+            view->centrey = 250000;
+            view->setscale(10000);
+        }
+    } else {
+        checkCentre();
+    }
+    r_base::setChanged();
+    if (onPageResize)
+        onPageResize(this);
+    redraw();
 }
 
 void TlayerPanel::doClick(plat::TObject* sender) {
@@ -494,8 +612,45 @@ void TlayerPanel::checkCentre(const std::string& file) {
         view->setscale(scale);
         return;
     }
+    Tlayer* only = l->getLayer(0);
+    if (only->predefined > 0) {
+        const double scale = libraryScale(only->predefined);
+        if (scale <= 0)
+            return;
+        // The renderer's Land Registry ids and forestry file are set when the basemap renderer
+        // that draws them is built; the view is the same either way.
+        r_basemap2::defaultCentre(only->predefined, view->centrex, view->centrey);
+        view->setscale(scale);
+        return;
+    }
     if (onFirstNavigate)
-        onFirstNavigate(l->getLayer(0));
+        onFirstNavigate(only);
+}
+
+double TlayerPanel::libraryScale(int32_t code) {
+    switch (code) {
+    case 12:
+        return 5000;
+    case 11:
+    case 21:
+    case 23:
+        return 10000;
+    case 10:
+    case 13:
+    case 20:
+    case 22:
+    case 24:
+        return 25000;
+    case 15:
+    case 17:
+        return 50000;
+    case 16:
+    case 30:
+    case 31:
+        return 4000000;
+    default:
+        return 0;
+    }
 }
 
 } // namespace qv

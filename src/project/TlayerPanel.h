@@ -12,6 +12,7 @@ namespace qv {
 class Tlayer;
 class TlayerItem;
 class Tlayers;
+class TmenuItem3;
 class TsideItem;
 class TstyleSetEdit;
 class Tsidemenu;
@@ -25,9 +26,9 @@ class Tview;
 // to suit it. The layers belong to the project's layer list; the panel owns only its rows, menu
 // and list.
 //
-// Not built yet: the UK basemap entry and the user's XYZ tile services (their lists do not exist
-// yet); the layer editor is the map page's, reached through the hooks below. The row menu's
-// commands and the style-set editor of a layer's style file are in TlayerPanel_commands.cpp.
+// The layer editor, the data notice and the page's layout are the map page's, reached through
+// the hooks below. The row menu's commands and the style-set editor of a layer's style file are
+// in TlayerPanel_commands.cpp.
 class TlayerPanel : public TQVcontrol {
 public:
     QV_CLASS_NAMES(TlayerPanel, "r_layerPanel")
@@ -66,6 +67,8 @@ public:
     plat::TNotifyEvent onRedraw;
     // Frees the map page's layer editor before an add, so that it never shows a stale layer.
     plat::TNotifyEvent onFreeEditor;
+    // The page's data notice follows the layers (the page re-lays out when its height changed).
+    std::function<void()> onNotice;
     // Asked in place of the file picker: the types, several files or one, a folder; answers ""
     // for cancelled, else a file name, "folder|name|name..." for several files, or a folder;
     // `table` takes a GeoPackage table chosen with the file.
@@ -111,6 +114,9 @@ public:
     void doClose(plat::TObject* sender);
     void doResize(plat::TObject* sender);
     void doReenter(plat::TObject* sender);
+    // Fills the UK basemap entry's sub-menu, and the XYZ entry's with the tile services, as they
+    // open.
+    void doPopulate(plat::TObject* sender);
     // A command of a row's menu: the sender is the chosen entry (a TmenuItem3) or the quick-menu
     // item that carries it; the entry's topid is the row.
     void doMenu(plat::TObject* sender);
@@ -126,6 +132,17 @@ public:
 
     // The caption of a recent layer source (a file, "folder|ext" or "folder\|a|b|...").
     [[nodiscard]] static std::string recentCaption(const std::string& entry);
+    // The "Web Map Tile Service (XYZ)" entry (1003) when the user has tile services: it holds a
+    // placeholder until `populate` fills it with fillServices as it opens.
+    static void addServicesEntry(TmenuItem3& root, plat::TNotifyEvent populate);
+    // The user's tile services under the node, id 2000 + their place in the list.
+    static void fillServices(TmenuItem3& node);
+    // A layer of the user's tile service (library code 33), named after it, with its URL
+    // template and zoom level; at the bottom of the list.
+    static Tlayer* addTileService(Tlayers& list, const std::string& service);
+    // The start scale of a project whose only layer is the UK dataset or web basemap of the
+    // library code; 0 for codes that keep the view.
+    [[nodiscard]] static double libraryScale(int32_t code);
 
 protected:
     void paint() override;
@@ -142,6 +159,9 @@ private:
     [[nodiscard]] int32_t addSource(const std::string& source, const std::string& table);
     // Ends an add: the error box for a refusal, else the refreshed list and the first view.
     void added(int32_t index, const std::string& file = "");
+    void addWebTiles(int32_t id, const std::string& caption);
+    void addBasemap(int32_t code);
+    void notice();
     bool updating_ = false;
     // The row command helpers (TlayerPanel_commands.cpp).
     [[nodiscard]] TPoint lastMenuPoint() const;

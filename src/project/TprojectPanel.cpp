@@ -9,6 +9,7 @@
 #include "controls/Ttabs.h"
 #include "controls/r_edit.h"
 #include "controls/r_sidePanel_p.h"
+#include "coords/TepsgPopup.h"
 #include "coords/r_coords.h"
 #include "editors/TcopyRightPanel.h"
 #include "formats/r_gpx.h"
@@ -20,10 +21,13 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/WinApi.h"
 #include "project/Tlayer.h"
+#include "project/TlayerPanel.h"
 #include "project/Tlayers.h"
 #include "project/Tproject.h"
 #include "project/Trecent.h"
 #include "project/TzipProject.h"
+#include "project/r_layers.h"
+#include "ukdata/r_basemap2.h"
 
 #include <algorithm>
 #include <cmath>
@@ -169,21 +173,6 @@ TprojectPanel::Tchosen TprojectPanel::pick(bool save, int32_t type, const std::s
 
 // ---- the menu
 
-std::string TprojectPanel::recentCaption(const std::string& source) {
-    const auto bar = source.find('|');
-    if (bar == std::string::npos)
-        return source;
-    const std::string folder = source.substr(0, bar);
-    const std::string rest = source.substr(bar + 1);
-    const auto next = rest.find('|');
-    if (next == std::string::npos)
-        return folder + " - " + rest;
-    const std::string first = rest.substr(0, next);
-    const auto dot = first.rfind('.');
-    return folder + " - " + (dot == std::string::npos ? std::string() : first.substr(dot)) +
-           " various";
-}
-
 void TprojectPanel::RefreshMenu() {
     if (Tsidemenuitem* entry = sideMenu->find(1)) {
         TmenuItem3& root = *entry->menu;
@@ -192,10 +181,11 @@ void TprojectPanel::RefreshMenu() {
         root.add(word("project", "Start project with file(s) of type") + ":", -10);
         for (const int32_t t : kNewTypes)
             root.add(os ? os->fileDescription(t) : std::to_string(t), 100 + t);
-        // Aerial imagery needs the imagery service and the XYZ list its configured services:
-        // neither is set up here, so their entries are not offered.
+        if (r_basemap2::withImagery())
+            root.add(word("project", "Satellite or aerial imagery"), 1000);
         root.add(word("project", "Open Street Map"), 1001);
         root.add(word("project", "Open Topo Map"), 1002);
+        TlayerPanel::addServicesEntry(root, {this, &TprojectPanel::doPopulateWMTS});
         for (const int32_t t : {215, 152})
             root.add(os ? os->fileDescription(t) : std::to_string(t), 100 + t);
         const std::vector<std::string> sources =
@@ -204,7 +194,7 @@ void TprojectPanel::RefreshMenu() {
             root.add("-", 0);
             root.add(word("project", "Start project with") + ":", -10);
             for (const std::string& s : sources)
-                root.add(recentCaption(s), 100)->hint = s;
+                root.add(TlayerPanel::recentCaption(s), 100)->hint = s;
         }
     }
     sideMenu->enable(3, project && !project->originalFileName.empty());
@@ -265,6 +255,11 @@ void TprojectPanel::doPopulate(plat::TObject* sender) {
         break;
     }
     entry->onPopulate = {this, &TprojectPanel::doPopulate};
+}
+
+void TprojectPanel::doPopulateWMTS(plat::TObject* sender) {
+    if (auto* node = dynamic_cast<TmenuItem3*>(sender))
+        TlayerPanel::fillServices(*node);
 }
 
 void TprojectPanel::populateOpen(TmenuItem3& root) {
@@ -442,14 +437,17 @@ void TprojectPanel::doClick(plat::TObject* sender) {
     }
     setproc("doClick");
     sideMenu->setsel(nullptr);
+    if (onHideStyleEditor && onHideStyleEditor())
+        sideMenu->highlight(0);
     const int32_t top = sideMenu->ftopid;
     const int32_t id = sideMenu->fid;
     const std::string hint = sideMenu->fvalue;
+    const std::string caption = sideMenu->fsel ? sideMenu->fsel->caption : std::string();
     log("doClick " + std::to_string(top) + " " + std::to_string(id));
     bool done = true;
     switch (top) {
     case 1:
-        done = clickNew(id, hint);
+        done = clickNew(id, hint, caption);
         break;
     case 2:
         done = clickOpen(id, hint);
@@ -493,7 +491,7 @@ void TprojectPanel::editChanged(plat::TObject* sender) {
     r_base::setChanged();
 }
 
-bool TprojectPanel::clickNew(int32_t id, const std::string& hint) {
+bool TprojectPanel::clickNew(int32_t id, const std::string& hint, const std::string& caption) {
     if (!project || !project->layers)
         return false;
     Tlayers& layers = *project->layers;
@@ -521,13 +519,15 @@ bool TprojectPanel::clickNew(int32_t id, const std::string& hint) {
         if (outside)
             toLatLong();
         log("new project from " + names);
+        r_layers::lasterror.clear();
         const int32_t index =
             type == 211 ? layers.add(folder, names, chosen.table) : layers.add(folder, names);
         log("end " + names);
         pageChanged();
         log("layer count: " + std::to_string(layers.getcount()));
         if (layers.getcount() == 0) {
-            message(word("general", "no"));
+            // The layer list's reason for the refusal when it gave one.
+            message(r_layers::lasterror.empty() ? word("general", "no") : r_layers::lasterror);
         } else if (type == 152) {
             savedView(folder.empty() ? names : (std::filesystem::path(folder) / names).string());
         } else if (onFirstNavigate) {
@@ -565,12 +565,10 @@ bool TprojectPanel::clickNew(int32_t id, const std::string& hint) {
                 onFirstNavigate(layers.getLayer(index >= 0 ? index : 0));
             r_base::setChanged();
         }
-    } else if (id == 1001 || id == 1002) {
-        // A web-tile layer joins the open project at the bottom.
-        (void)layers.add(id == 1001 ? 31 : 32);
-        if (onSetView)
-            onSetView(250000, 250000, 10000);
-        project->redraw();
+    } else if ((id >= 1000 && id <= 1002) || (id >= 2000 && id <= 2099)) {
+        addWebTiles(id, caption);
+    } else if (id > 2099 && id <= 2999) {
+        // Past the menu's range of services: the menu is rebuilt and nothing is added.
     } else {
         return false;
     }
@@ -582,13 +580,26 @@ bool TprojectPanel::clickNew(int32_t id, const std::string& hint) {
     return true;
 }
 
+void TprojectPanel::addWebTiles(int32_t id, const std::string& caption) {
+    // A web-tile layer joins the open project at the bottom.
+    Tlayers& layers = *project->layers;
+    if (id >= 2000) {
+        (void)TlayerPanel::addTileService(layers, caption);
+    } else {
+        (void)layers.add(id - 1000 + 30);
+    }
+    if (onSetView)
+        onSetView(250000, 250000, 10000);
+    project->redraw();
+}
+
 void TprojectPanel::folderAdd(const std::string& source) {
     Tlayers& layers = *project->layers;
     const auto bar = source.find('|');
     const std::string folder = source.substr(0, bar);
     const std::string rest = source.substr(bar + 1);
     if (rest.find('|') == std::string::npos) {
-        const int32_t type = os ? os->getFileType("x" + rest) : 0;
+        const int32_t type = os ? os->getFileType("x." + rest) : 0;
         if (layers.add(folder, type, true) < 0) {
             message(word("general", "No files found"));
             return;
@@ -706,7 +717,16 @@ void TprojectPanel::clickProjection(int32_t id) {
             known = true;
         }
     if (!known && id == 10000) {
-        const int32_t code = onPickEpsg ? onPickEpsg(layers.epsgCode) : 0;
+        int32_t code = 0;
+        if (onPickEpsg) {
+            code = onPickEpsg(layers.epsgCode);
+        } else {
+            TepsgPopup pop;
+            pop.setCode(layers.epsgCode);
+            if (pop.execute(TepsgPopup::table(os ? os->epsgDir : std::string()), sideMenu->fx,
+                            sideMenu->fy))
+                code = pop.getCode();
+        }
         if (code <= 0)
             return;
         set(projCodeOfEpsg(code), code);

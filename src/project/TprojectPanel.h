@@ -75,9 +75,12 @@ public:
     std::function<Tchosen(bool save, int32_t type, const std::string& group,
                           const std::string& preset, bool multi)>
         onPickFile;
-    // Asks for an EPSG code starting from the code; 0 for cancelled. Without it the entry
-    // changes nothing (the EPSG chooser is not built yet).
+    // Asks for an EPSG code starting from the code; 0 for cancelled. The EPSG pop-up at the
+    // menu's point unless a test replaces it.
     std::function<int32_t(int32_t code)> onPickEpsg;
+    // Hides the map page's style-set editor when one is open (its set is saved as it hides);
+    // answers whether one was open.
+    std::function<bool()> onHideStyleEditor;
     // Shows an information message; the message box unless a test replaces it.
     std::function<void(const std::string&)> onMessage;
     // The last status text set.
@@ -88,6 +91,8 @@ public:
     void RefreshMenu();
     void updateShortcutMenu();
     void doPopulate(plat::TObject* sender);
+    // Fills the XYZ entry's sub-menu with the user's tile services as it opens.
+    void doPopulateWMTS(plat::TObject* sender);
     void doClick(plat::TObject* sender);
     void doReloadLast();
     // Points the mouse at "Open an existing project" (true) or "Create a new project".
@@ -98,8 +103,6 @@ public:
     [[nodiscard]] static std::string zipName(const std::string& projectFile);
     // The projection code that an EPSG code stands for (10000 for one without a preset).
     [[nodiscard]] static int32_t projCodeOfEpsg(int32_t epsg);
-    // The caption of a recent layer source as the layers panel shows it.
-    [[nodiscard]] static std::string recentCaption(const std::string& source);
 
 protected:
     void paint() override;
@@ -115,13 +118,14 @@ private:
     void startProject();
     void layersCaption();
     void editChanged(plat::TObject* sender);
-    bool clickNew(int32_t id, const std::string& hint);
+    bool clickNew(int32_t id, const std::string& hint, const std::string& caption);
     bool clickOpen(int32_t id, const std::string& hint);
     void clickSave(int32_t id);
     void clickProjection(int32_t id);
     void folderAdd(const std::string& source);
     void savedView(const std::string& file);
     void saved();
+    void addWebTiles(int32_t id, const std::string& caption);
     void populateOpen(TmenuItem3& root);
     void populateSave(TmenuItem3& root);
     void populateProjection(TmenuItem3& root);

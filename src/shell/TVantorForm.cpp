@@ -2,8 +2,11 @@
 
 #include "bitmap/r_ColourBase.h"
 #include "controls/TQVbutton.h"
+#include "controls/Tedit.h"
+#include "controls/TeditPlus.h"
 #include "controls/TmenuItem3.h"
 #include "controls/TpopUpMenu3.h"
+#include "controls/TquickMenu.h"
 #include "controls/TsideBar.h"
 #include "foundation/TDelayedEvent.h"
 #include "foundation/TQVini.h"
@@ -13,6 +16,7 @@
 #include "foundation/r_base.h"
 #include "foundation/r_log.h"
 #include "navigation/Tfkey.h"
+#include "navigation/TgazDlg.h"
 #include "navigation/Tmacro.h"
 #include "navigation/TmacroHub.h"
 #include "navigation/TnavMan.h"
@@ -39,6 +43,7 @@
 #include "shell/Tinstances.h"
 #include "shell/TmapPage2.h"
 #include "shell/TresourcePage.h"
+#include "shell/TscalePanel.h"
 #include "shell/TsidePanel.h"
 #include "shell/TstartList.h"
 #include "shell/Tsystem.h"
@@ -61,6 +66,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <utility>
 
@@ -400,8 +406,10 @@ void TVantorForm::doNeedpage(TObject* sender) {
                 this,
                 [this] {
                     std::ostringstream probe;
-                    if (mapPage)
+                    if (mapPage) {
                         r_testLayout::writePanels(probe, *mapPage);
+                        r_testLayout::writeEditor(probe, *mapPage);
+                    }
                     r_testLayout::writePicker(probe);
                     return probe.str();
                 },
@@ -846,11 +854,37 @@ void TVantorForm::writeTestLayout(TObject* sender) {
         for (int32_t i = 0; i < bar->fshortcuts->count(); ++i)
             box("shortcut " + std::to_string(i + 1), *bar,
                 {0, bar->capH + i * bar->h, bar->width(), bar->capH + (i + 1) * bar->h});
+    // The scale strip, the go-to entries of its menu while it is open (by command code, those of
+    // its open sub-menus too) and the fields of a shown go-to dialog.
+    if (const TscalePanel* strip = mapPage->scalePanel) {
+        box("scale", *strip, strip->clientRect());
+        std::function<void(const TquickMenu*)> entries = [&](const TquickMenu* m) {
+            if (!m || !m->visible())
+                return;
+            for (const Tquickmenuitem* e : m->a) {
+                if (e->mi && e->mi->id >= TscalePanel::goToBase)
+                    box("goto " + std::to_string(e->mi->id - TscalePanel::goToBase), *e,
+                        e->clientRect());
+                entries(e->qm);
+            }
+        };
+        entries(strip->qm);
+    }
+    for (int i = 0; i < plat::ui::screen().formCount(); ++i)
+        if (const auto* d = dynamic_cast<const TgazDlg*>(plat::ui::screen().forms(i));
+            d && d->visible()) {
+            const std::pair<const char*, const plat::ui::TControl*> fields[] = {
+                {"xedit", d->xedit}, {"yedit", d->yedit}, {"edit", d->edit}, {"okBut", d->okBut}};
+            for (const auto& [field, c] : fields)
+                if (c && c->visible())
+                    box(std::string("gazdlg ") + field, *c, c->clientRect());
+        }
     // The side bar's items by code: their caption rows.
     if (mapPage->sidepanel)
         for (const TsideItem* item : mapPage->sidepanel->a)
             box("side " + std::to_string(item->code), *item, {0, 0, item->width(), item->capHt});
     r_testLayout::writePanels(out, *mapPage);
+    r_testLayout::writeEditor(out, *mapPage);
     r_testLayout::writePicker(out);
     // Where the map is: the centre and the metres per pixel of the view.
     if (const Tview* v = mapPage->view) {

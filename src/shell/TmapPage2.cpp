@@ -213,11 +213,23 @@ TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form
     shortGroup->setList(shortMan->shortCuts);
     shortMan->onChange = {shortGroup, &TshortGroup::doUpdate};
     sidepanel->onUpdateShortcuts = {shortGroup, &TshortGroup::doUpdate};
-    // The go-to menu runs its commands through the navigation manager; the system gazetteers
-    // are its only outside facts (markers on the map are not built yet).
-    scalePanel->onGoto = [](int32_t code, const std::string& itemKey) {
-        if (navman)
-            navman->doCommand(code, itemKey);
+    navman->view = view;
+    navman->mapPage = this;
+    // The go-to menu runs its commands through the navigation manager, over this project; its
+    // dialogs open where the menu opened.
+    scalePanel->onGoto = [this](int32_t code, const std::string& itemKey) {
+        if (!navman)
+            return;
+        TnavMan& nm = *navman;
+        nm.screenx = scalePanel->navScreen.x;
+        nm.screeny = scalePanel->navScreen.y;
+        nm.view = view;
+        nm.projectGaz = project ? &project->gaz : nullptr;
+        nm.layers = project ? project->layers.get() : nullptr;
+        nm.liveG = project && project->live ? project->live->fg : nullptr;
+        nm.viewHistory = project ? project->viewHistory.get() : nullptr;
+        nm.markers = drawman ? drawman->toolMan->snapper->markers : nullptr;
+        nm.doCommand(code, itemKey);
     };
     scalePanel->onFacts = [](TgotoFacts& f) {
         if (!sysGaz)
@@ -570,7 +582,16 @@ void TmapPage2::doGoto() {
         view->centrey = nm.pendingy;
         if (nm.pendingscale > 0)
             view->setscale(nm.pendingscale);
-        // Markers at the place gone to are not built yet: asMarkers adds none.
+        Tmarkers* markers = drawman ? drawman->toolMan->snapper->markers : nullptr;
+        if (markers && nm.asMarkers && !nm.pendingObjects)
+            markers->add(nm.pendingGazLoc, nm.pendingx, nm.pendingy);
+        if (markers && nm.pendingObjects && nm.asMarkers)
+            for (int32_t i = 0; i < nm.results.getcount(); ++i)
+                if (Tgob* g = nm.results.getItem(i)) {
+                    const bool seeded = g->seedx != seedNotComputed;
+                    markers->add(g->caption(), seeded ? g->seedx : (g->x1 + g->x2) / 2,
+                                 seeded ? g->seedy : (g->y1 + g->y2) / 2);
+                }
         if (nm.lastCommand == 6 || nm.pendingObjects) {
             nm.results.updateBounds();
             if (nm.results.getcount() > 0)
@@ -602,13 +623,14 @@ void TmapPage2::doGoto() {
         }
         if (!nm.selOnGoTo)
             nm.results.clear();
-        project->redraw();
+        // A move must be drawn even right after another redraw.
+        redrawSurely();
     } else if (s == "default") {
         view->centrex = project->defaultx;
         view->centrey = project->defaulty;
         if (project->defaultscale > 0)
             view->setscale(project->defaultscale);
-        project->redraw();
+        redrawSurely();
     } else if (s == "previous") {
         reloadLast();
     } else {
@@ -705,6 +727,13 @@ TprojectPanel* TmapPage2::makeProjectPanel(TsideItem* item) {
             onOpenProject(file);
     };
     panel->onSaveImage = [this](int32_t kind, int32_t x, int32_t y) { saveImage(kind, x, y); };
+    panel->onHideStyleEditor = [this] {
+        auto* layers = dynamic_cast<TlayerPanel*>(sidepanel ? sidepanel->layerPanel : nullptr);
+        if (!layers || !layers->sse || !layers->sse->visible())
+            return false;
+        layers->doEdit(layers->sse);
+        return true;
+    };
     panel->onShortcut = [this](int32_t id, int32_t x, int32_t y) {
         if (shortMan)
             shortMan->doCommand(id, x, y);
@@ -768,15 +797,24 @@ TlayerPanel* TmapPage2::makeLayerPanel(TsideItem* item) {
     panel->view = view;
     if (item)
         panel->onChangeheight = {item, &TsideItem::doChangeHeight};
+    panel->onNotice = [this] {
+        if (noticeRefresh)
+            (void)noticeRefresh();
+        if (notice && notice->heightChanged)
+            doMinimize(this);
+    };
     panel->maxHeight = [this] { return sidepanel ? sidepanel->getMaxHeight() : 0; };
     panel->editorLayer = [this]() -> const Tlayer* {
         return layerEdit && layerEdit->visible() ? layerEdit->layer : nullptr;
     };
     panel->onHideEditor = {this, &TmapPage2::doHideLayerEdit};
     panel->onEditRow = {this, &TmapPage2::doEditLayerRow};
-    panel->mapHoldsWork = [] {
+    panel->mapHoldsWork = [this] {
         const Tlayer* live = project && project->layers ? project->layers->livelayer : nullptr;
-        return live && live->fg && live->fg->getcount() > 0;
+        const TtoolMan* tm = drawman ? drawman->toolMan.get() : nullptr;
+        const bool markers =
+            tm && tm->snapper && tm->snapper->markers && tm->snapper->markers->count() > 0;
+        return (live && live->fg && live->fg->getcount() > 0) || markers;
     };
     panel->onFirstNavigate = {this, &TmapPage2::doFirstNavigate};
     panel->onRedraw = {this, &TmapPage2::doLayersChanged};
@@ -940,8 +978,9 @@ void TmapPage2::doDrawFinished(plat::TObject*) {
 }
 
 void TmapPage2::doChangeTool(plat::TObject*) {
-    // The hover panel follows the tool once the live-layer panel has one.
     const int32_t tool = view ? static_cast<int32_t>(view->tool) : 0;
+    if (auto* live = dynamic_cast<TlivelayerPanel*>(sidepanel->livelayerPanel))
+        live->setTool(toolPick ? toolPick->ftool : tool);
     if (toolPick->flastTool == 21 && tool != 21 && selPage && selPage->visible())
         selPage->hide();
     switch (tool) {
@@ -1025,9 +1064,15 @@ void TmapPage2::doMouseLeave(plat::TObject*) {
         s.colourV &= 0x00FFFFFFu;
         toolPick->setColourV(s.colourV);
     }
+    if (auto* live =
+            dynamic_cast<TlivelayerPanel*>(sidepanel ? sidepanel->livelayerPanel : nullptr))
+        live->doMapLeave(this);
 }
 
 void TmapPage2::doMouseMove2(plat::TObject*) {
+    if (auto* live =
+            dynamic_cast<TlivelayerPanel*>(sidepanel ? sidepanel->livelayerPanel : nullptr))
+        live->doMapHover(this);
     if (view && view->tool == 15 && drawman && toolPick)
         toolPick->setColourV(drawman->toolMan->snapper->colourV);
 }

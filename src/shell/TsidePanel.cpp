@@ -16,6 +16,7 @@
 #include "platform/sys/Clock.h"
 #include "project/Tlayer.h"
 #include "project/TlayerFile.h"
+#include "project/TlayerPanel.h"
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
 #include "project/Tproject.h"
@@ -256,6 +257,9 @@ void TsidePanel::doCloseItem(plat::TObject* sender) {
     if (item && item->code == 3)
         if (auto* live = dynamic_cast<TlivelayerPanel*>(livelayerPanel))
             live->doclose(item);
+    if (item && item->code == 4)
+        if (auto* layers = dynamic_cast<TlayerPanel*>(layerPanel))
+            layers->doClose(item);
 }
 
 std::vector<std::string> TsidePanel::fkeyLines() const {

@@ -25,6 +25,12 @@ namespace r_testLayout {
 // tabs ("style tab <type>"), its rows in view ("style row <index>"), its selected row ("style
 // selected") and the style-set editors ("live style set editor", "project style set editor").
 void writePanels(std::ostream& out, const TmapPage2& page);
+// The object editor while it shows: the editor ("editor"), its finish button ("editor finish"),
+// the open section ("editor open=<code>"), the shown sections' caption rows ("editor section
+// <code>"), the caption box ("editor caption", and "editor caption focused=1" while it has the
+// focus) and the style list's rows from 1 ("editor style <n>") with the chosen one ("editor style
+// chosen=<n>").
+void writeEditor(std::ostream& out, const TmapPage2& page);
 // An open file picker: its file rows ("pick file <name>"), its file-name edit ("pick name") and
 // its dialog's OK button ("pick ok").
 void writePicker(std::ostream& out);

@@ -546,6 +546,13 @@ void TmicroStyle::doDrawLabel(Tview& view, const LabelLayout& in,
     const int32_t ay = in.y;
     lastInx = ax;
     lastIny = ay;
+    // Screen positions saturate for places far outside the view: such a label cannot reach the
+    // view, and its box would not fit the integer range.
+    constexpr int64_t kFar = 1 << 28;
+    if (std::abs(int64_t{ax}) > kFar || std::abs(int64_t{ay}) > kFar || W > kFar || H > kFar) {
+        box = {};
+        return;
+    }
     int32_t x = ax;
     int32_t y = ay;
     if (!circle) {

@@ -5,6 +5,7 @@
 #include "objects/TgobArray.h"
 #include "objects/TlatLong2.h"
 #include "ukdata/TpredefinedOptions.h"
+#include "ukdata/r_basemap2.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,8 +25,8 @@ void TzoomStack::MakeExtract(Tview& /*view*/, TgobArray& g, double /*x1*/, doubl
 }
 
 TprojectionBase::TprojectionBase()
-    : fLL(TlatLong2::create()), ukRender(std::make_unique<TukRender>()),
-      zoomStack(std::make_unique<TzoomStack>()) {}
+    : fLL(TlatLong2::create()), fukenabled(r_basemap2::ukEnabled()),
+      ukRender(std::make_unique<TukRender>()), zoomStack(std::make_unique<TzoomStack>()) {}
 
 TprojectionBase::~TprojectionBase() = default;
 

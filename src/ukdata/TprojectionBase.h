@@ -43,6 +43,8 @@ public:
     std::unique_ptr<TlatLong2> fLL;
     int32_t projectionCode = 0;
     int32_t epsgCode = 27700;
+    // The UK datasets are offered (r_basemap2::ukEnabled, taken when the base is made).
+    bool fukenabled = false;
     std::unique_ptr<TukRender> ukRender;
     std::unique_ptr<TzoomStack> zoomStack;
 

@@ -5,6 +5,7 @@
 #include "controls/TsideBar.h"
 #include "controls/Tsidemenu.h"
 #include "controls/r_sidePanel_p.h"
+#include "foundation/TQVini.h"
 #include "foundation/Tview.h"
 #include "objects/TgobArray.h"
 #include "project/Tlayer.h"
@@ -12,10 +13,13 @@
 #include "project/TlayerPanel.h"
 #include "project/Tlayers.h"
 #include "project/r_layers.h"
+#include "ukdata/TpredefinedOptions.h"
+#include "ukdata/r_basemap2.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -53,6 +57,8 @@ protected:
             table = pickTable;
             return pickAnswer;
         };
+        panel->onNotice = [this] { ++notices; };
+        panel->onPageResize = {this, &TlayerPanelTest::relaidOut};
         panel->setBounds(0, 0, 220, 100);
         app->processMessages();
     }
@@ -95,12 +101,34 @@ protected:
     std::vector<Asked> asked;
     std::string pickAnswer;
     std::string pickTable;
+    int notices = 0;
+    int relayouts = 0;
+    void relaidOut(plat::TObject*) { ++relayouts; }
+    // The ids of a menu's entries, and whether each is enabled or ends a group.
+    [[nodiscard]] static std::vector<int32_t> ids(const TmenuItem3& root) {
+        std::vector<int32_t> out;
+        for (const auto& mi : root.items)
+            out.push_back(mi->id);
+        return out;
+    }
+    void setView(double x, double y, double scale) {
+        view.centrex = x;
+        view.centrey = y;
+        view.setscale(scale);
+    }
+    void expectView(double x, double y, double scale, const std::string& what) {
+        EXPECT_DOUBLE_EQ(view.centrex, x) << what;
+        EXPECT_DOUBLE_EQ(view.centrey, y) << what;
+        EXPECT_DOUBLE_EQ(view.scale(), scale) << what;
+    }
 
     // A side-menu choice as the side menu reports it.
-    void choose(int32_t top, int32_t id, const std::string& hint = "") {
+    void choose(int32_t top, int32_t id, const std::string& hint = "",
+                const std::string& caption = "") {
         TmenuItem3 node;
         node.id = id;
         node.hint = hint;
+        node.caption = caption;
         panel->sidemenu->ftopid = top;
         panel->sidemenu->fid = id;
         panel->sidemenu->fsel = &node;
@@ -130,6 +158,9 @@ TEST_F(TlayerPanelTest, rowsShowTheTopLayerFirstAndTheSubCaptionCountsThem) {
             EXPECT_EQ(row.flayer, layers->getLayer(i));
             EXPECT_EQ(row.top(), (c.layers - 1 - i) * rowH) << "the top layer's row first";
             EXPECT_EQ(row.height(), rowH);
+            // A list that fits shows no scroll bar over the rows' arrows.
+            EXPECT_EQ(row.width(), panel->width());
+            EXPECT_EQ(panel->listPanel->fpanel->width(), panel->width());
         }
     }
 }
@@ -290,19 +321,103 @@ TEST_F(TlayerPanelTest, recentSourcesAreCaptionedByTheirForm) {
         EXPECT_EQ(TlayerPanel::recentCaption(c.entry), c.caption) << c.entry;
 }
 
-TEST_F(TlayerPanelTest, theAddMenusOfferFileTypesAndFolders) {
+TEST_F(TlayerPanelTest, theAddMenusOfferFileTypesFoldersImageryAndTileServices) {
+    os->fconfig = home->path() + "config/";
+    os->fbasedir = home->path() + "program/";
     panel->update();
     const TmenuItem3& files = *panel->sidemenu->find(1)->menu;
-    std::vector<int32_t> ids;
-    for (const auto& mi : files.items)
-        ids.push_back(mi->id);
-    EXPECT_EQ(ids, (std::vector<int32_t>{101, 106, 311, 98, 104, 105, 103, 114, 315, 310, 246, 266,
-                                         1001, 1002, 252}));
-    const TmenuItem3& folders = *panel->sidemenu->find(2)->menu;
-    ids.clear();
-    for (const auto& mi : folders.items)
-        ids.push_back(mi->id);
-    EXPECT_EQ(ids, (std::vector<int32_t>{401, 406, 611, 404, 405, 403, 414, 615, 610}));
+    EXPECT_EQ(ids(files), (std::vector<int32_t>{101, 106, 311, 98, 104, 105, 103, 114, 315, 310,
+                                                246, 266, 1001, 1002, 252}));
+    EXPECT_EQ(ids(*panel->sidemenu->find(2)->menu),
+              (std::vector<int32_t>{401, 406, 611, 404, 405, 403, 414, 615, 610}));
+
+    // The imagery marker and two configured services add their entries; the services are
+    // listed only once their entry opens, and read again each time.
+    home->writeFile("program/worldimagery.txt", "");
+    home->writeFile("config/WMTS.ini", "[Roads]\nurl=https://r.example/{z}/{x}/{y}.png\n"
+                                       "[Hills]\nurl=https://h.example/{z}/{x}/{y}.png\n");
+    panel->update();
+    const TmenuItem3& files2 = *panel->sidemenu->find(1)->menu;
+    EXPECT_EQ(ids(files2), (std::vector<int32_t>{101, 106, 311, 98, 104, 105, 103, 114, 315, 310,
+                                                 246, 266, 1000, 1001, 1002, 1003, 252}));
+    TmenuItem3& xyz = *files2.getMi(15);
+    EXPECT_EQ(xyz.caption, "Web Map Tile Service (XYZ)");
+    ASSERT_EQ(xyz.getcount(), 1);
+    EXPECT_EQ(xyz.getMi(0)->caption, "dummy");
+    EXPECT_EQ(xyz.getMi(0)->id, 1);
+    home->writeFile("config/WMTS.ini", "[Roads]\nurl=a\n[Hills]\nurl=b\n[Sea]\nurl=c\n");
+    xyz.onPopulate(&xyz);
+    EXPECT_EQ(xyz.id, 1003) << "the entry stays one that opens";
+    EXPECT_EQ(ids(xyz), (std::vector<int32_t>{2000, 2001, 2002}));
+    EXPECT_EQ(xyz.getMi(2)->caption, "Sea");
+}
+
+TEST_F(TlayerPanelTest, theUkBasemapEntryFollowsTheSettingAndItsDatasets) {
+    os->documents = home->path() + "docs/";
+    if (!os->isUK()) {
+        r_base::settings().writestring("settings", "is uk", "no");
+        TlayerPanel plain(form.get());
+        EXPECT_EQ(plain.sidemenu->find(3), nullptr) << "UK data is not enabled";
+    }
+    r_base::settings().writestring("settings", "is uk", "yes");
+    TlayerPanel uk(form.get());
+    Tsidemenuitem* entry = uk.sidemenu->find(3);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->fcaption, "Add a UK basemap library layer");
+    home->writeFile("docs/Quorvane/UK tiles/MasterMap/t.dra", "x");
+    entry->menu->add("stale", 5);
+    entry->onPopulate(entry);
+    const TmenuItem3& root = *entry->menu;
+    EXPECT_EQ(ids(root), (std::vector<int32_t>{16, 17, 10, 11, 12, 13, 15, 20, 21, 23, 24}));
+    for (const auto& mi : root.items) {
+        EXPECT_EQ(mi->enabled, mi->id == 16 || mi->id == 12) << mi->caption;
+        EXPECT_EQ(mi->endOfGroup, mi->id == 17) << mi->caption;
+    }
+    EXPECT_EQ(root.getMi(8)->caption, "Forestry Commission's National Forest Inventory");
+}
+
+TEST_F(TlayerPanelTest, aBasemapJoinsTheListAndTheOnlyOneSetsItsStartView) {
+    setView(5, 6, 777);
+    choose(3, 12);
+    ASSERT_EQ(layers->getcount(), 1);
+    EXPECT_EQ(layers->getLayer(0)->predefined, 12);
+    expectView(400000, 500000, 5000, "MasterMap alone");
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(item->fsubcaption, "1 layer");
+
+    // The online basemap and Zoomstack go below the others; a second layer keeps the view.
+    setView(5, 6, 777);
+    choose(3, 16);
+    choose(3, 10);
+    ASSERT_EQ(layers->getcount(), 3);
+    EXPECT_EQ(layers->getLayer(0)->predefined, 16);
+    EXPECT_EQ(layers->getLayer(2)->predefined, 10);
+    expectView(5, 6, 777, "three layers");
+    EXPECT_EQ(panel->a.size(), 3U);
+}
+
+TEST_F(TlayerPanelTest, theOnlyLayerOfALibrarySetsTheViewByItsCode) {
+    struct Case {
+        int32_t code;
+        double scale; // 0: the view stays
+    };
+    const Case cases[] = {{10, 25000}, {11, 10000}, {12, 5000},  {13, 25000},
+                          {15, 50000}, {16, 4e6},   {17, 50000}, {20, 25000},
+                          {21, 10000}, {22, 25000}, {23, 10000}, {24, 25000},
+                          {30, 4e6},   {31, 4e6},   {32, 0},     {33, 0}};
+    for (const Case& c : cases) {
+        layers->clear();
+        (void)layers->add(c.code);
+        setView(5, 6, 777);
+        panel->checkCentre();
+        const std::string what = "library " + std::to_string(c.code);
+        if (c.scale > 0)
+            expectView(400000, 500000, c.scale, what);
+        else
+            expectView(5, 6, 777, what);
+        EXPECT_TRUE(firstLayers.empty()) << what << ": no file view";
+    }
 }
 
 TEST_F(TlayerPanelTest, webTilesOnAnEmptyMapCentreTheViewElseGoToTheBottom) {
@@ -324,6 +439,72 @@ TEST_F(TlayerPanelTest, webTilesOnAnEmptyMapCentreTheViewElseGoToTheBottom) {
     EXPECT_EQ(layers->getLayer(0)->predefined, 32) << "at the bottom";
     EXPECT_EQ(view.centrex, 5);
     EXPECT_EQ(panel->a.size(), 2U);
+    EXPECT_EQ(relayouts, 2);
+
+    // Imagery; the XYZ entry itself adds nothing.
+    choose(1, 1000);
+    EXPECT_EQ(layers->getLayer(0)->predefined, 30);
+    choose(1, 1003, "", "Web Map Tile Service (XYZ)");
+    EXPECT_EQ(layers->getcount(), 3);
+}
+
+TEST_F(TlayerPanelTest, aTileServiceBecomesALayerNamedAfterItWithItsTemplateAndLevel) {
+    os->fconfig = home->path() + "config/";
+    home->writeFile("config/WMTS.ini", "[Roads]\nurl=https://r.example/{z}/{x}/{y}.png\nlevel=15\n"
+                                       "[Hills]\nurl=https://h.example/{z}/{x}/{y}.png\n");
+    struct Case {
+        int32_t id;
+        const char* service;
+        const char* url;
+        int32_t level;
+    };
+    const Case cases[] = {
+        {2000, "Roads", "https://r.example/{z}/{x}/{y}.png", 15},
+        {2001, "Hills", "https://h.example/{z}/{x}/{y}.png", 19},
+        // The service went from the file since the menu was filled: the layer keeps its name.
+        {2002, "Gone", "", 19},
+    };
+    addLayers(1);
+    for (const Case& c : cases) {
+        setView(5, 6, 777);
+        choose(1, c.id, "", c.service);
+        const Tlayer& l = *layers->getLayer(0);
+        EXPECT_EQ(l.predefined, 33) << c.service;
+        EXPECT_EQ(l.name, c.service);
+        ASSERT_NE(l.preDefinedOptions, nullptr);
+        EXPECT_EQ(l.preDefinedOptions->dataset, c.service);
+        EXPECT_EQ(l.preDefinedOptions->url, c.url);
+        EXPECT_EQ(l.preDefinedOptions->zoomLevel, c.level);
+        expectView(5, 6, 777, c.service);
+    }
+    EXPECT_EQ(layers->getLayer(3)->name, "L0") << "the services went below the file layer";
+
+    layers->clear();
+    choose(1, 2000, "", "Roads");
+    expectView(250000, 250000, 10000, "the only layer");
+}
+
+TEST_F(TlayerPanelTest, closingTheSectionClearsTheSelectionAndHidesTheEditor) {
+    addLayers(2);
+    panel->update();
+    const Tlayer* editing = layers->getLayer(1);
+    panel->editorLayer = [&] { return editing; };
+    int hides = 0;
+    struct Counter {
+        int* n;
+        void bump(plat::TObject*) { ++*n; }
+    } counter{&hides};
+    panel->onHideEditor = {&counter, &Counter::bump};
+    panel->a[0]->setsel(true);
+    panel->a[1]->setsel(true);
+    panel->sidemenu->highlight(1);
+    ASSERT_TRUE(panel->sidemenu->find(1)->fhighlit);
+    panel->doClose(item.get());
+    EXPECT_EQ(hides, 1);
+    for (TlayerItem* row : panel->a)
+        EXPECT_FALSE(row->selected());
+    EXPECT_FALSE(panel->sidemenu->find(1)->fhighlit);
+    EXPECT_EQ(panel->sidemenu->getsel(), nullptr);
 }
 
 TEST_F(TlayerPanelTest, refusedAddsSayWhyAndChangeNothing) {
@@ -359,6 +540,28 @@ TEST_F(TlayerPanelTest, refusedAddsSayWhyAndChangeNothing) {
     ASSERT_EQ(reports.size(), 1U);
     EXPECT_FALSE(r_layers::lasterror.empty());
     EXPECT_EQ(reports[0], r_layers::lasterror);
+
+    // Refusals of several files and of an empty folder give their own reason, never one left
+    // from an earlier refusal.
+    std::ofstream(home->path() + "broken.shp") << "not a shapefile";
+    std::filesystem::create_directories(home->path() + "empty");
+    const std::vector<Case> own = {
+        {"several files refused", 106, "", home->path() + "|broken.shp", ""},
+        {"a folder without files of the type", 401, "", home->path() + "empty", "No files found"},
+    };
+    for (const Case& c : own) {
+        reports.clear();
+        r_layers::lasterror = "an older refusal";
+        pickAnswer = c.answer;
+        choose(c.id >= 400 ? 2 : 1, c.id);
+        ASSERT_EQ(reports.size(), 1U) << c.what;
+        EXPECT_NE(reports[0], "an older refusal") << c.what;
+        EXPECT_FALSE(reports[0].empty()) << c.what;
+        if (!c.message.empty()) {
+            EXPECT_EQ(reports[0], c.message) << c.what;
+        }
+        EXPECT_EQ(layers->getcount(), 1) << c.what;
+    }
 
     // Cancelled pickers add nothing and say nothing.
     reports.clear();

@@ -12,10 +12,14 @@
 #include "controls/Tsidemenu.h"
 #include "formats/TwriteSHP.h"
 #include "navigation/Tgaz.h"
+#include "navigation/TgazDlg.h"
 #include "navigation/TgazPanel.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
 #include "shell/TresourcePage.h"
+#include "storage/Tcolumns.h"
 #include "support/Programs.h"
 
 #include <algorithm>
@@ -360,6 +364,50 @@ TEST_F(GazManager, ImportsAndExportsGoThroughTheFilePicker) {
     click(4);
     click(7);
     EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(GazManager, WithoutAHookTheGoToDialogAsksForTheNameField) {
+    TgobArray g;
+    g.getColumns().findOrAdd("NAME", 1);
+    Tgob* mill = g.addPoint(7, 8);
+    mill->fcaption = "a caption";
+    mill->setRawValue(0, "Old Mill");
+    answer = home->path() + "named.dra";
+    ASSERT_TRUE(r_formats::SaveVectorFile(g, answer));
+    struct Case {
+        int32_t row; // -1 cancels
+        Lines lines;
+    };
+    const Case cases[] = {
+        {-1, {}}, {0, {"a caption=7.0000,8.0000,10000"}}, {2, {"Old Mill=7.0000,8.0000,10000"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        sysGaz->clear();
+        hb->script([&c] {
+            TgazDlg* d = nullptr;
+            const plat::ui::TScreen& sc = plat::ui::screen();
+            for (int i = 0; i < sc.formCount() && !d; ++i)
+                if (auto* f = dynamic_cast<TgazDlg*>(sc.forms(i)); f && f->visible())
+                    d = f;
+            ASSERT_NE(d, nullptr);
+            ASSERT_EQ(d->option, 5);
+            ASSERT_EQ(d->colBox->items().count(), 3);
+            if (c.row < 0) {
+                d->doCancel(d->cancelBut);
+                return;
+            }
+            d->colBox->setIndex(c.row);
+            d->doColChange(d->colBox);
+            d->doOk(d->okBut);
+        });
+        click(4);
+        if (c.lines.empty()) {
+            EXPECT_EQ(sysGaz->count(), 0);
+        } else {
+            ASSERT_EQ(sysGaz->count(), 1);
+            EXPECT_EQ(sysGaz->getgaz(0), c.lines);
+        }
+    }
 }
 
 TEST_F(GazManager, TheCloseCrossClosesTheEditor) {

@@ -7,6 +7,7 @@
 #include "foundation/Tunits.h"
 #include "foundation/Tview.h"
 #include "navigation/Tgaz.h"
+#include "navigation/TgazDlg.h"
 #include "navigation/TnavMan.h"
 #include "navigation/TselPage2.h"
 #include "navigation/TshortGroup.h"
@@ -27,6 +28,7 @@
 #include "view/TactionMan.h"
 #include "view/TbackUpLive.h"
 #include "view/TdrawMan.h"
+#include "view/Tmarkers.h"
 #include "view/TnavOps.h"
 #include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
@@ -635,7 +637,7 @@ TEST_F(MapPage, GoToRequestsMoveTheViewOrSelectWhatWasFound) {
         Tgob* b = nm.results.add(1, Txyvalues{{30000, 20000}});
         a->updateBounds();
         b->updateBounds();
-        nm.pendingObjects = true;
+        nm.pendingObjects = std::make_unique<TsearchRec>();
         nm.selOnGoTo = select;
         nm.layerIndex = -1;
         project->queryLayer = "roads";
@@ -664,6 +666,56 @@ TEST_F(MapPage, GoToRequestsMoveTheViewOrSelectWhatWasFound) {
         p.drawman->toolMan->snapper->selG->clear();
     p.selPage->clearSelection();
     nm.results.clear();
+}
+
+TEST_F(MapPage, GoingToAPlaceOrToFoundObjectsPlacesMarkersWhenAsked) {
+    open();
+    TmapPage2& p = page();
+    TnavMan& nm = *navman;
+    Tmarkers* markers = p.drawman->toolMan->snapper->markers;
+    ASSERT_NE(markers, nullptr);
+    markers->clear();
+
+    // A place: one marker at the new centre, named after the location when there is one.
+    nm.pendingProject.clear();
+    nm.pendingObjects.reset();
+    nm.pendingx = 111000;
+    nm.pendingy = 222000;
+    nm.pendingscale = 5000;
+    nm.pendingGazLoc = "index.home.raft";
+    nm.asMarkers = true;
+    nm.onNavigate.raise(&nm);
+    ASSERT_EQ(markers->count(), 1);
+    EXPECT_EQ(markers->getitem(0)->caption(), "index.home.raft");
+    EXPECT_DOUBLE_EQ(markers->getitem(0)->xy[0][0].x, 111000);
+
+    // Found objects: one marker each, at its seed point (the box's middle before one is made),
+    // captioned with the object's caption.
+    nm.results.clear();
+    nm.pendingGazLoc.clear();
+    Tgob* a = nm.results.add(1, Txyvalues{{10000, 10000}});
+    a->fcaption = "well";
+    a->updateBounds();
+    Tgob* b = nm.results.add(2, Txyvalues{{30000, 20000}, {30000, 24000}});
+    b->fcaption = "wall";
+    b->updateBounds();
+    nm.pendingObjects = std::make_unique<TsearchRec>();
+    nm.pendingObjects->asMarkers = true;
+    nm.selOnGoTo = false;
+    nm.onNavigate.raise(&nm);
+    ASSERT_EQ(markers->count(), 3);
+    EXPECT_EQ(markers->getitem(1)->caption(), "well");
+    EXPECT_DOUBLE_EQ(markers->getitem(1)->xy[0][0].y, 10000);
+    EXPECT_EQ(markers->getitem(2)->caption(), "wall");
+    EXPECT_DOUBLE_EQ(markers->getitem(2)->xy[0][0].y, 22000);
+    EXPECT_EQ(nm.results.getcount(), 0);
+
+    // Without the option no marker is added.
+    nm.asMarkers = false;
+    nm.pendingObjects.reset();
+    nm.onNavigate.raise(&nm);
+    EXPECT_EQ(markers->count(), 3);
+    markers->clear();
 }
 
 TEST_F(MapPage, TheGoToMenuRunsThroughTheNavigationManagerWithTheSystemGazetteers) {

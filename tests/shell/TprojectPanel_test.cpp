@@ -3,13 +3,17 @@
 // projection menu, the title and notes edits and the return to the previous project.
 #include "MainWindowFixture.h"
 
+#include "controls/TPopList2.h"
 #include "controls/TeditPlus.h"
 #include "controls/TfontPick.h"
+#include "controls/TlistBox.h"
 #include "controls/TmenuItem3.h"
 #include "controls/TsideBar.h"
 #include "controls/Tsidemenu.h"
+#include "coords/TepsgPopup.h"
 #include "coords/r_coords.h"
 #include "editors/TcopyRightPanel.h"
+#include "editors/TstyleSetEdit.h"
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
@@ -18,13 +22,18 @@
 #include "objects/r_DraFile.h"
 #include "page/TtokenMan.h"
 #include "project/Tlayer.h"
+#include "project/TlayerPanel.h"
 #include "project/Tlayers.h"
 #include "project/Tproject.h"
 #include "project/TprojectPanel.h"
 #include "project/Trecent.h"
+#include "project/TstyleChoice.h"
+#include "project/r_layers.h"
 #include "shell/TmapPage2.h"
 #include "shell/TsidePanel.h"
+#include "styles/TmicroLibrary.h"
 #include "support/Programs.h"
+#include "ukdata/TpredefinedOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +89,13 @@ protected:
         EXPECT_TRUE(r_Dra::SaveDraFile(g, file));
         return file;
     }
+    // A choice of a node of a sub-menu, as the side menu reports it with the node chosen.
+    void clickNode(int32_t top, TmenuItem3& node) {
+        Tsidemenu& m = *panel().sideMenu;
+        m.fsel = &node;
+        click(top, node.id, node.hint);
+        m.fsel = nullptr;
+    }
     std::string layersCaption() { return form->mapPage->sidepanel->find(4)->fsubcaption; }
 
     struct Asked {
@@ -130,7 +146,7 @@ TEST_F(ProjectPanel, MenusOfferTheirEntriesWithRecentSourcesAndShortcuts) {
     for (size_t i = 18; i < newMenu.size(); ++i)
         recentCaptions.push_back(newMenu[i].first);
     EXPECT_EQ(recentCaptions,
-              (std::vector<std::string>{data + " - .jpg various", data + "tiles - .tif",
+              (std::vector<std::string>{data + " - jpg various", data + "tiles - .tif",
                                         data + "roads.shp"}));
 
     // "Save project" names the project once it has a file name.
@@ -250,6 +266,18 @@ TEST_F(ProjectPanel, NewProjectsFromFilesRecentSourcesAndWebTiles) {
     EXPECT_GE(project->layers->getcount(), 1);
     EXPECT_EQ(p.status, "New project");
     EXPECT_EQ(r_base::settings().readString("settings", "last project", ""), "New project");
+
+    // A file the layer list refuses leaves the new project empty and says why.
+    std::ofstream(home->path() + "broken.shp") << "not a shapefile";
+    messages.clear();
+    r_layers::lasterror = "an older refusal";
+    picked = {home->path() + "|broken.shp", ""};
+    click(1, 106);
+    EXPECT_EQ(project->layers->getcount(), 0);
+    ASSERT_EQ(messages.size(), 1U);
+    EXPECT_NE(messages[0], "an older refusal");
+    EXPECT_NE(messages[0], "no") << "the reason, not a bare no";
+    messages.clear();
 
     // A recent source that is gone names itself and changes nothing.
     const int32_t before = project->layers->getcount();
@@ -427,6 +455,158 @@ TEST_F(ProjectPanel, SaveAsOpenAndReloadTheLastProject) {
     p.doReloadLast();
     EXPECT_EQ(project->fname, first);
     EXPECT_EQ(p.status, first);
+}
+
+TEST_F(ProjectPanel, ARecentFolderOfOneTypeStartsAProjectOfItsFiles) {
+    TprojectPanel& p = panel();
+    std::filesystem::create_directories(home->path() + "dras");
+    TgobArray g;
+    g.add(1, Txyvalues{{5, 5}})->updateBounds();
+    ASSERT_TRUE(r_Dra::SaveDraFile(g, home->path() + "dras/a.dra"));
+    ASSERT_TRUE(r_Dra::SaveDraFile(g, home->path() + "dras/b.dra"));
+    // The form the layers panel records: the folder, "|" and the extension without its dot.
+    for (const std::string& source : {home->path() + "dras|dra", home->path() + "dras|.dra"}) {
+        SCOPED_TRACE(source);
+        messages.clear();
+        click(1, 100, source);
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        ASSERT_EQ(project->layers->getcount(), 1);
+        EXPECT_EQ(project->layers->getLayer(0)->getcount(), 2);
+    }
+    (void)p;
+}
+
+TEST_F(ProjectPanel, ImageryAndTileServicesJoinTheProjectAtTheBottom) {
+    TprojectPanel& p = panel();
+    std::filesystem::create_directories(os->fconfig);
+    std::ofstream(os->fconfig + "WMTS.ini")
+        << "[Roads]\nurl=https://r.example/{z}/{x}/{y}.png\nlevel=15\n\n[Hills]\nurl=h\n";
+    click(1, 100, drawing("roads.dra", 2));
+    ASSERT_EQ(project->layers->getcount(), 1);
+    const std::string program = os->fbasedir;
+    os->fbasedir = home->path() + "program/";
+    std::filesystem::create_directories(os->fbasedir);
+    std::ofstream(os->fbasedir + "worldimagery.txt") << "";
+    p.RefreshMenu();
+    TmenuItem3& root = *p.sideMenu->find(1)->menu;
+    std::vector<int32_t> ids;
+    for (const auto& mi : root.items)
+        ids.push_back(mi->id);
+    EXPECT_EQ(ids, (std::vector<int32_t>{0,   -10,  101,  106,  311,  104, 105, 103, 114, 310, 246,
+                                         266, 1000, 1001, 1002, 1003, 315, 252, 0,   -10, 100}));
+    TmenuItem3& xyz = *root.getMi(15);
+    ASSERT_EQ(xyz.getcount(), 1);
+    EXPECT_EQ(xyz.getMi(0)->caption, "dummy");
+    xyz.onPopulate(&xyz);
+    ASSERT_EQ(xyz.getcount(), 2);
+    EXPECT_EQ(xyz.getMi(1)->id, 2001);
+
+    // The menu is rebuilt after the choice: the node chosen is gone by then.
+    form->mapPage->view->centrex = 5;
+    clickNode(1, *xyz.getMi(0));
+    os->fbasedir = program;
+    ASSERT_EQ(project->layers->getcount(), 2);
+    const Tlayer& tiles = *project->layers->getLayer(0);
+    EXPECT_EQ(tiles.predefined, 33);
+    EXPECT_EQ(tiles.name, "Roads");
+    ASSERT_NE(tiles.preDefinedOptions, nullptr);
+    EXPECT_EQ(tiles.preDefinedOptions->dataset, "Roads");
+    EXPECT_EQ(tiles.preDefinedOptions->url, "https://r.example/{z}/{x}/{y}.png");
+    EXPECT_EQ(tiles.preDefinedOptions->zoomLevel, 15);
+    EXPECT_DOUBLE_EQ(form->mapPage->view->centrex, 250000);
+    EXPECT_EQ(layersCaption(), "2 layers");
+
+    click(1, 1000);
+    ASSERT_EQ(project->layers->getcount(), 3);
+    EXPECT_EQ(project->layers->getLayer(0)->predefined, 30);
+
+    // Past the hundredth service the entry adds nothing here.
+    TmenuItem3 far;
+    far.id = 2100;
+    far.caption = "Roads";
+    clickNode(1, far);
+    EXPECT_EQ(project->layers->getcount(), 3);
+}
+
+TEST_F(ProjectPanel, ImageExportsGoToTheMapPageWithTheirKindAtTheMenuPoint) {
+    TprojectPanel& p = panel();
+    std::vector<int32_t> kinds;
+    p.sideMenu->fx = 120;
+    p.sideMenu->fy = 340;
+    p.onSaveImage = [&](int32_t kind, int32_t x, int32_t y) {
+        kinds.push_back(kind);
+        EXPECT_EQ(x, 121);
+        EXPECT_EQ(y, 340);
+    };
+    for (const auto& [caption, id] : subMenu(3))
+        if (id < 300 || id > 302)
+            click(3, id);
+    EXPECT_EQ(kinds, (std::vector<int32_t>{5, 4, 3, 33, 1, 1000, 125}));
+}
+
+TEST_F(ProjectPanel, AMenuChoiceHidesTheStyleFileEditorWhichSavesItsSetAndGoes) {
+    TprojectPanel& p = panel();
+    const std::string styles = home->path() + "walks.styles";
+    {
+        TmicroLibrary set;
+        set.getItem(set.add(1))->name = "footpath";
+        ASSERT_TRUE(set.savetofile(styles));
+    }
+    click(1, 100, drawing("walks.dra", 2));
+    ASSERT_EQ(project->layers->getcount(), 1);
+    Tlayer& l = *project->layers->getLayer(0);
+    l.styleChoice->setFile(styles);
+    ASSERT_NE(l.styleChoice->externalStyles, nullptr);
+    TsidePanel& side = *form->mapPage->sidepanel;
+    side.open(4);
+    auto* layers = dynamic_cast<TlayerPanel*>(side.layerPanel);
+    ASSERT_NE(layers, nullptr);
+    layers->editorHost = form->mapPage;
+    layers->doEdit(&l);
+    TstyleSetEdit* e = layers->sse;
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->visible());
+
+    std::filesystem::remove(styles);
+    p.sideMenu->highlight(9);
+    click(9, 98);
+    EXPECT_FALSE(e->visible());
+    EXPECT_TRUE(std::filesystem::exists(styles)) << "the set is saved as the editor hides";
+    EXPECT_FALSE(p.sideMenu->find(9)->fhighlit);
+    runFor(600);
+    EXPECT_EQ(layers->sse, nullptr);
+
+    // Without an editor a choice leaves the highlight alone.
+    p.sideMenu->highlight(9);
+    click(9, 98);
+    EXPECT_TRUE(p.sideMenu->find(9)->fhighlit);
+}
+
+TEST_F(ProjectPanel, TheEpsgEntryOpensThePopUpAtTheMenuPoint) {
+    TprojectPanel& p = panel();
+    p.sideMenu->fx = 200;
+    p.sideMenu->fy = 150;
+    const std::vector<TepsgEntry> table = TepsgPopup::table(os->epsgDir);
+    int32_t row = -1;
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].code == 3857)
+            row = static_cast<int32_t>(i);
+    ASSERT_GE(row, 0);
+    TRect at;
+    hb->script([&] {
+        auto* list = dynamic_cast<TPopList2*>(app->activeForm());
+        ASSERT_NE(list, nullptr);
+        at = list->boundsRect();
+        list->lb->setTopIndex(row);
+        const TPoint q = list->lb->clientToScreen({30, list->lb->itemRect(row).top + 3});
+        hb->click(q.x, q.y);
+    });
+    click(9, 10000);
+    EXPECT_EQ(at.left, 200);
+    EXPECT_EQ(at.top, 150);
+    EXPECT_EQ(project->projType, 10000);
+    EXPECT_EQ(project->layers->epsgCode, 3857);
+    EXPECT_EQ(recent->recentEPSG().front(), "3857");
 }
 
 } // namespace

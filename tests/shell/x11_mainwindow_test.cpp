@@ -3,6 +3,7 @@
 // caption's close button ends the program with the working copies written.
 #include "MainWindowFixture.h"
 #include "QuorvaneProgram.h"
+#include "X11ProgramSupport.h"
 
 #include "foundation/Tview.h"
 #include "foundation/r_colour.h"
@@ -12,6 +13,8 @@
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
 #include "shell/Tautomation.h"
+#include "styles/TmicroLibrary.h"
+#include "styles/TmicroStyle.h"
 #include "support/Golden.h"
 #include "support/Programs.h"
 #include "support/TestHome.h"
@@ -34,54 +37,12 @@
 #include <unistd.h>
 
 // Last: the X11 headers define macros of common names.
-#include "X11Layout.h"
 #include "XvfbScreenSize.h"
 
 namespace qv::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool clickAt(TPoint p, int button = 1) {
-    const bool ok = x11::xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y)}) &&
-                    x11::xdotool({"click", std::to_string(button)});
-    std::this_thread::sleep_for(150ms);
-    return ok;
-}
-
-bool isWhite(int32_t c) {
-    return (c & 0xFFFFFF) == 0xFFFFFF;
-}
-
-// The programs started while it lives get "run/" of the test's home as their home and write their
-// layout to "run/layout.txt".
-struct TrunHome {
-    std::string home, run, layoutFile;
-    explicit TrunHome(const std::string& testHome)
-        : home(testHome), run(testHome + "run/"), layoutFile(run + "layout.txt") {
-        std::filesystem::create_directories(run);
-        ::setenv("QUORVANE_HOME", run.c_str(), 1);
-        ::setenv("QUORVANE_TEST_LAYOUT", layoutFile.c_str(), 1);
-    }
-    ~TrunHome() {
-        ::setenv("QUORVANE_HOME", home.c_str(), 1);
-        ::unsetenv("QUORVANE_TEST_LAYOUT");
-    }
-    TrunHome(const TrunHome&) = delete;
-    TrunHome& operator=(const TrunHome&) = delete;
-};
-
-// Saves the project with the view it starts in: centred on 10000, 12500 at 1:25000.
-bool saveInView(Tproject& p, const std::string& file) {
-    Tview v;
-    v.centrex = 10000;
-    v.centrey = 12500;
-    v.setscale(25000);
-    p.live->view = &v;
-    const bool saved = p.saveAs(file);
-    p.live->view = nullptr;
-    return saved;
-}
 
 class MainWindowX11 : public MainWindowFixture {};
 
@@ -1318,6 +1279,308 @@ TEST_F(MainWindowX11, PolygonBrushPreviewOpensTheBrushEditor) {
     const std::optional<int> status = program.waitExit(10s);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << slurp(runHome.run + "stderr.txt");
+}
+
+// The scale strip's go-to menu in the program: "go to coordinate" with X and Y typed moves the
+// view's centre; the view added to the project's gazetteer is gone back to from its entry after a
+// return to the start. The menu and the dialog are found through the layout, which a redraw asked
+// for over the automation socket writes while they are open.
+TEST_F(MainWindowX11, TheGoToMenuMovesToATypedCoordinateAndBackToAGazetteerEntry) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    const std::string dir = home->path() + "maps/";
+    std::filesystem::create_directories(dir);
+    TgobArray roads;
+    roads.add(2, Txyvalues{{5000, 12500}, {15000, 12500}})->updateBounds();
+    roads.add(2, Txyvalues{{15000, 25000}, {25000, 35000}})->updateBounds();
+    ASSERT_TRUE(r_Dra::SaveDraFile(roads, dir + "roads.dra"));
+    {
+        Tproject p(nullptr, nullptr);
+        p.layers->add(dir + "roads.dra");
+        ASSERT_TRUE(saveInView(p, dir + "goto.geo"));
+    }
+    const TrunHome runHome(home->path());
+    const std::string& layoutFile = runHome.layoutFile;
+    Program program(runHome.run + "stderr.txt", true, {dir + "goto.geo"});
+    ASSERT_TRUE(program.started());
+    Tlayout layout;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            return layout.boxes.count("scale") && std::abs(layout.cx - 10000) < 1 &&
+                   layout.status.rfind(dir + "goto.geo", 0) == 0 &&
+                   mapStateOfProgram() == "IsViewable";
+        },
+        20s))
+        << plat::readWholeFile(layoutFile).value_or("") << slurp(runHome.run + "stderr.txt");
+    std::this_thread::sleep_for(1500ms);
+
+    // Rewrites the layout while a menu or the dialog is open, until the key is in it.
+    auto layoutWith = [&](const std::string& key) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!sendBatch(runHome.run + "tmp/", "command=pan up,pan=0,command=redraw"))
+                return false;
+            if (waitFor(
+                    [&] {
+                        layout = Tlayout::read(layoutFile);
+                        return layout.boxes.count(key) > 0;
+                    },
+                    5s))
+                return true;
+        }
+        return false;
+    };
+    // Rests the pointer on the strip's arrow until the go-to menu is open.
+    auto openMenu = [&](const std::string& entry) {
+        (void)x11::xdotool({"mousemove", "500", "100"});
+        std::this_thread::sleep_for(300ms);
+        const TRect strip = layout.boxes.at("scale");
+        (void)x11::xdotool(
+            {"mousemove", std::to_string(strip.right - 6), std::to_string(strip.top + 28)});
+        std::this_thread::sleep_for(1200ms);
+        return layoutWith(entry);
+    };
+    // Replaces the text of a field of the dialog by typing.
+    auto typeInto = [&](const std::string& field, const std::string& text) {
+        EXPECT_TRUE(clickAt(layout.centreOf(field)));
+        EXPECT_TRUE(x11::xdotool({"key", "End", "shift+Home", "BackSpace"}));
+        EXPECT_TRUE(x11::xdotool({"type", "--delay", "30", text}));
+        std::this_thread::sleep_for(200ms);
+    };
+    auto centredOn = [&](double x, double y) {
+        return waitFor(
+            [&] {
+                layout = Tlayout::read(layoutFile);
+                return std::abs(layout.cx - x) < 1 && std::abs(layout.cy - y) < 1;
+            },
+            10s);
+    };
+
+    // "go to coordinate": X and Y typed, OK.
+    ASSERT_TRUE(openMenu("goto 1")) << plat::readWholeFile(layoutFile).value_or("");
+    (void)x11::screenshot(xvfb.display(), "quorvane_goto_menu.png");
+    ASSERT_TRUE(clickAt(layout.centreOf("goto 1")));
+    ASSERT_TRUE(layoutWith("gazdlg yedit")) << "the coordinate dialog did not show";
+    typeInto("gazdlg xedit", "20000");
+    typeInto("gazdlg yedit", "30000");
+    (void)x11::screenshot(xvfb.display(), "quorvane_goto_coordinate_typed.png");
+    ASSERT_TRUE(clickAt(layout.centreOf("gazdlg okBut")));
+    EXPECT_TRUE(centredOn(20000, 30000)) << plat::readWholeFile(layoutFile).value_or("");
+    std::this_thread::sleep_for(500ms);
+    (void)x11::screenshot(xvfb.display(), "quorvane_goto_coordinate_moved.png");
+
+    // "add this viewpoint to project gazetteer", named.
+    ASSERT_TRUE(openMenu("goto 5"));
+    ASSERT_TRUE(clickAt(layout.centreOf("goto 5")));
+    ASSERT_TRUE(layoutWith("gazdlg edit")) << "the name dialog did not show";
+    typeInto("gazdlg edit", "Crossing");
+    ASSERT_TRUE(clickAt(layout.centreOf("gazdlg okBut")));
+    std::this_thread::sleep_for(500ms);
+
+    // Back to the start, then to the entry from the project gazetteer's sub-menu.
+    ASSERT_TRUE(openMenu("goto 8"));
+    ASSERT_TRUE(clickAt(layout.centreOf("goto 8")));
+    EXPECT_TRUE(centredOn(10000, 12500)) << plat::readWholeFile(layoutFile).value_or("");
+    ASSERT_TRUE(openMenu("goto 5"));
+    // The sub-menu opens on the row under "add this viewpoint to project gazetteer".
+    const TRect add = layout.boxes.at("goto 5");
+    (void)x11::xdotool({"mousemove", std::to_string(add.left + 20),
+                        std::to_string(add.bottom + add.height() / 2)});
+    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(layoutWith("goto 20")) << plat::readWholeFile(layoutFile).value_or("");
+    (void)x11::screenshot(xvfb.display(), "quorvane_goto_project_gazetteer.png");
+    ASSERT_TRUE(clickAt(layout.centreOf("goto 20")));
+    EXPECT_TRUE(centredOn(20000, 30000)) << plat::readWholeFile(layoutFile).value_or("");
+    std::this_thread::sleep_for(500ms);
+    (void)x11::screenshot(xvfb.display(), "quorvane_goto_gazetteer_entry.png");
+
+    ASSERT_TRUE(clickAt(layout.centreOf("close")));
+    const bool asked = waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            return layout.boxes.count("exit noBut") > 0;
+        },
+        5s);
+    if (asked) {
+        ASSERT_TRUE(clickAt(layout.centreOf("exit noBut")));
+    }
+    const std::optional<int> status = program.waitExit(10s);
+    ASSERT_TRUE(status.has_value()) << slurp(runHome.run + "stderr.txt");
+}
+
+// The layout once it shows what is awaited (the program writes it again within a quarter of a
+// second of a change); the last one read when the time ran out.
+Tlayout awaitedLayout(const std::string& layoutFile, const std::function<bool(Tlayout&)>& done,
+                      std::chrono::milliseconds timeout = 10s) {
+    Tlayout layout;
+    (void)waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            return done(layout);
+        },
+        timeout);
+    return layout;
+}
+
+// Clicks the point, and again when the layout does not show what is awaited within 3 s (at most
+// three clicks); answers the last layout read.
+Tlayout clickUntil(const std::string& layoutFile, TPoint at,
+                   const std::function<bool(Tlayout&)>& done) {
+    Tlayout layout;
+    for (int click = 0; click < 3; ++click) {
+        (void)clickAt(at);
+        layout = awaitedLayout(layoutFile, done, 3s);
+        if (done(layout))
+            break;
+    }
+    return layout;
+}
+
+// Opens a section of the object editor by its caption row.
+Tlayout openedSection(const std::string& layoutFile, const Tlayout& layout, int code) {
+    return clickUntil(layoutFile, layout.centreOf("editor section " + std::to_string(code)),
+                      [code](Tlayout& l) { return l.values["editor open"] == code; });
+}
+
+// A new polygon drawn with the palette opens the object editor: a caption typed into its caption
+// box and a style picked in its style list are confirmed with its finish button, and the saved
+// live-objects file holds both. The caption and attribute sections are kept as screenshots.
+TEST_F(MainWindowX11, ANewPolygonGetsItsCaptionAndStyleInTheObjectEditor) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    const std::string dir = home->path() + "maps/";
+    std::filesystem::create_directories(dir);
+    {
+        Tproject p(nullptr, nullptr);
+        ASSERT_TRUE(saveInView(p, dir + "p.geo"));
+    }
+    // The project's style set: the standard styles and two polygon styles of our own.
+    {
+        TmicroStyle styles;
+        TmicroLibrary& lib = *styles.microLibrary;
+        for (const auto& [number, name] : {std::pair{66, "meadow"}, std::pair{77, "wood"}}) {
+            TmicroLibraryItem* e = lib.getItem(lib.add(6));
+            e->UserStyleNum = number;
+            e->name = name;
+        }
+        ASSERT_TRUE(lib.savetofile(dir + "p.styles"));
+    }
+    const TrunHome runHome(home->path());
+    Program program(runHome.run + "stderr.txt", true, {dir + "p.geo"});
+    ASSERT_TRUE(program.started());
+    Tlayout layout;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(runHome.layoutFile);
+            // The project's view, not the one the window starts with.
+            if (layout.mp <= 0 || !layout.boxes.count("view") || !layout.boxes.count("tool 6") ||
+                layout.cx != 10000 || layout.cy != 12500)
+                return false;
+            // The empty map drawn white at the view's centre.
+            const plat::gfx::Bitmap look = x11::screenshot(xvfb.display());
+            return isWhite(look.pixel(layout.centreOf("view").x, layout.centreOf("view").y));
+        },
+        20s))
+        << slurp(runHome.run + "stderr.txt");
+
+    // The first view and its redraw come after the window shows.
+    std::this_thread::sleep_for(1500ms);
+    layout = Tlayout::read(runHome.layoutFile);
+    const double px[] = {9200, 10800, 10800, 9200};
+    const double py[] = {12000, 12000, 13200, 13200};
+    ASSERT_TRUE(clickAt(layout.centreOf("tool 6")));
+    for (int i = 0; i < 4; ++i) {
+        const TPoint corner = layout.screen(px[i], py[i]);
+        ASSERT_TRUE(layout.boxes.at("view").contains(corner)) << i;
+        ASSERT_TRUE(clickAt(corner));
+    }
+    ASSERT_TRUE(clickAt(layout.screen(px[3], py[3]), 3));
+    const TPoint inside = layout.screen(10000, 12300);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const plat::gfx::Bitmap look = x11::screenshot(xvfb.display());
+            return !isWhite(look.pixel(inside.x, inside.y));
+        },
+        10s))
+        << "the new polygon was not seen";
+    layout = awaitedLayout(runHome.layoutFile,
+                           [](Tlayout& l) { return l.boxes.count("editor caption") > 0; });
+    (void)x11::screenshot(xvfb.display(), "quorvane_object_editor_new.png");
+    ASSERT_TRUE(layout.boxes.count("editor caption"))
+        << "the object editor's caption box did not show\n"
+        << plat::readWholeFile(runHome.layoutFile).value_or("") << "\n"
+        << slurp(runHome.run + "stderr.txt");
+    for (const char* section : {"editor section 1", "editor section 2", "editor section 3"})
+        ASSERT_TRUE(layout.boxes.count(section)) << section;
+    EXPECT_FALSE(layout.boxes.count("editor section 4")) << "a polygon has no geometry section";
+    EXPECT_FALSE(layout.boxes.count("editor section 5")) << "each object has its own style";
+
+    // The caption, typed where a user types it.
+    // Typing starts once the box has taken the focus, as a person's would.
+    ASSERT_TRUE(clickUntil(runHome.layoutFile, layout.centreOf("editor caption"),
+                           [](Tlayout& l) { return l.values.count("editor caption focused") > 0; })
+                    .values.count("editor caption focused"))
+        << "the caption box did not take the focus";
+    ASSERT_TRUE(x11::xdotool({"type", "--delay", "60", "Old wood"}));
+    std::this_thread::sleep_for(1500ms);
+    const TRect& captionRow = layout.boxes.at("editor section 1");
+    const TRect captionSection{captionRow.left, captionRow.top, captionRow.right,
+                               layout.boxes.at("editor section 2").top};
+    plat::gfx::Bitmap shot = x11::screenshot(xvfb.display());
+    EXPECT_TRUE(
+        plat::gfx::saveImage((testOutputFolder() / "quorvane_object_editor_caption.png").string(),
+                             cropOf(shot, captionSection), plat::gfx::ImageFormat::Png));
+    // The typed text in dark ink inside the caption box.
+    EXPECT_GT(countNear(shot, layout.boxes.at("editor caption"), 0x000000, 80), 20);
+
+    // A style from the list: the third row, "wood".
+    layout = openedSection(runHome.layoutFile, layout, 2);
+    if (!layout.boxes.count("editor style 3"))
+        layout = awaitedLayout(runHome.layoutFile,
+                               [](Tlayout& l) { return l.boxes.count("editor style 3") > 0; });
+    ASSERT_TRUE(layout.boxes.count("editor style 3"))
+        << plat::readWholeFile(runHome.layoutFile).value_or("");
+    layout = clickUntil(runHome.layoutFile, layout.centreOf("editor style 3"),
+                        [](Tlayout& l) { return l.values["editor style chosen"] == 3; });
+    EXPECT_EQ(layout.values["editor style chosen"], 3);
+    std::this_thread::sleep_for(500ms);
+    (void)x11::screenshot(xvfb.display(), "quorvane_object_editor_style.png");
+
+    // The attributes section: the object's values in white rows.
+    layout = openedSection(runHome.layoutFile, layout, 3);
+    ASSERT_EQ(layout.values["editor open"], 3);
+    std::this_thread::sleep_for(500ms);
+    const TRect& attrRow = layout.boxes.at("editor section 3");
+    const TRect finishBox = layout.boxes.at("editor finish");
+    const TRect attributes{attrRow.left, attrRow.top, attrRow.right,
+                           layout.boxes.at("editor").bottom};
+    shot = x11::screenshot(xvfb.display());
+    EXPECT_TRUE(plat::gfx::saveImage(
+        (testOutputFolder() / "quorvane_object_editor_attributes.png").string(),
+        cropOf(shot, attributes), plat::gfx::ImageFormat::Png));
+    EXPECT_GT(countNear(shot, attributes, 0xFFFFFF, 0), 2000) << "no white rows of values";
+
+    // Confirm, save with F1 and close.
+    ASSERT_TRUE(clickAt({finishBox.left + 20, (finishBox.top + finishBox.bottom) / 2}));
+    const auto geoTime = std::filesystem::last_write_time(dir + "p.geo");
+    ASSERT_TRUE(x11::xdotool({"key", "F1"}));
+    EXPECT_TRUE(
+        waitFor([&] { return std::filesystem::last_write_time(dir + "p.geo") != geoTime; }, 10s))
+        << "F1 did not save the project";
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(clickAt(layout.centreOf("close")));
+    const std::optional<int> status = program.waitExit(10s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end after its close button";
+    EXPECT_EQ(*status, 0) << slurp(runHome.run + "stderr.txt");
+
+    TgobArray live;
+    std::filesystem::copy_file(dir + "p.livelayer", home->path() + "live.dra");
+    ASSERT_TRUE(r_Dra::ReadDra(live, home->path() + "live.dra"));
+    ASSERT_EQ(live.getcount(), 1);
+    Tgob* polygon = live.getItem(0);
+    EXPECT_EQ(polygon->fobtype, 6);
+    EXPECT_EQ(polygon->fcaption, "Old wood");
+    EXPECT_EQ(polygon->styleNumber, 77);
 }
 
 } // namespace

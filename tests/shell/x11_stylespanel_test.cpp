@@ -3,6 +3,7 @@
 // the saved live layer holds the new style number.
 #include "MainWindowFixture.h"
 #include "QuorvaneProgram.h"
+#include "X11ProgramSupport.h"
 
 #include "foundation/Tview.h"
 #include "objects/Tgob.h"
@@ -15,10 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 // Last: the X11 headers define macros of common names.
-#include "X11Layout.h"
 #include "XvfbScreenSize.h"
 
 namespace qv::test {
@@ -53,13 +54,7 @@ TEST_F(StylesPanelX11, AStyleDraggedOntoALivePolygonRestylesIt) {
             Txyvalues{{9000, 12000}, {11000, 12000}, {11000, 13000}, {9000, 13000}, {9000, 12000}});
         field->updateBounds();
         field->styleNumber = 7;
-        Tview v;
-        v.centrex = 10000;
-        v.centrey = 12500;
-        v.setscale(25000);
-        p.live->view = &v;
-        ASSERT_TRUE(p.saveAs(dir + "p.geo"));
-        p.live->view = nullptr;
+        ASSERT_TRUE(saveInView(p, dir + "p.geo"));
     }
     {
         TmicroLibrary set;
@@ -72,14 +67,11 @@ TEST_F(StylesPanelX11, AStyleDraggedOntoALivePolygonRestylesIt) {
         ASSERT_TRUE(set.savetofile(dir + "p.styles"));
     }
 
-    const std::string run = home->path() + "run/";
-    std::filesystem::create_directories(run);
-    const std::string layoutFile = run + "layout.txt";
-    ::setenv("QUORVANE_HOME", run.c_str(), 1);
-    ::setenv("QUORVANE_TEST_LAYOUT", layoutFile.c_str(), 1);
+    std::optional<TrunHome> runHome(std::in_place, home->path());
+    const std::string run = runHome->run;
+    const std::string layoutFile = runHome->layoutFile;
     Program program(run + "stderr.txt", true, {dir + "p.geo"});
-    ::setenv("QUORVANE_HOME", home->path().c_str(), 1);
-    ::unsetenv("QUORVANE_TEST_LAYOUT");
+    runHome.reset();
     ASSERT_TRUE(program.started());
 
     Tlayout layout;

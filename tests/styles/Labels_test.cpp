@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,6 +174,33 @@ TEST_F(LabelsTest, LabelBoxes) {
     label(none, {"Hidden"}, box);
     EXPECT_TRUE(box.isEmpty());
     EXPECT_TRUE(ink().isEmpty());
+}
+
+TEST_F(LabelsTest, LabelsAnchoredFarOutsideTheViewDrawNothing) {
+    // A label whose place lies far off the view arrives with a saturated screen position.
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    for (const auto& [x, y] : {std::pair{kMax, 100}, std::pair{kMin, 100}, std::pair{100, kMax},
+                               std::pair{kMin, kMin}, std::pair{(1 << 28) + 1, 0}})
+        for (const int32_t hj : {0, 2, 6}) {
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y) + " hj " + std::to_string(hj));
+            TmicroStyle::LabelLayout l;
+            l.x = x;
+            l.y = y;
+            l.h = 12;
+            l.hj = hj;
+            l.vj = hj;
+            l.panel = 1;
+            l.margin = 20;
+            l.tipType = 3;
+            l.tx = 40;
+            l.arrowSize = 10;
+            l.arrowWidth = 2;
+            TRect box{1, 1, 2, 2};
+            label(l, {"Far away", "two lines"}, box);
+            EXPECT_TRUE(box.isEmpty());
+            EXPECT_TRUE(ink().isEmpty());
+        }
 }
 
 TEST_F(LabelsTest, PointersWithoutADirectionDrawNothing) {

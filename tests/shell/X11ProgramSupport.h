@@ -1,14 +1,19 @@
 #pragma once
 
-// The layout the built program writes for tests (QUORVANE_TEST_LAYOUT), read back by the tests
-// that drive it under Xvfb.
+// What the tests that drive the built program under Xvfb share: the layout the program writes for
+// tests, waiting, clicking, and a project saved in a known view.
 
+#include "foundation/Tview.h"
 #include "foundation/r_types.h"
 #include "platform/sys/FileIO.h"
+#include "platform/x11_test_support.h"
+#include "project/Tlivelayer.h"
+#include "project/Tproject.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -17,6 +22,8 @@
 #include <vector>
 
 namespace qv::test {
+
+using namespace std::chrono_literals;
 
 // The boxes and the map position the program writes for tests.
 struct Tlayout {
@@ -73,9 +80,50 @@ inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(100ms);
     }
     return true;
+}
+
+inline bool clickAt(TPoint p, int button = 1) {
+    const bool ok = x11::xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y)}) &&
+                    x11::xdotool({"click", std::to_string(button)});
+    std::this_thread::sleep_for(150ms);
+    return ok;
+}
+
+inline bool isWhite(int32_t c) {
+    return (c & 0xFFFFFF) == 0xFFFFFF;
+}
+
+// The programs started while it lives get "run/" of the test's home as their home and write their
+// layout to "run/layout.txt".
+struct TrunHome {
+    std::string home, run, layoutFile;
+    explicit TrunHome(const std::string& testHome)
+        : home(testHome), run(testHome + "run/"), layoutFile(run + "layout.txt") {
+        std::filesystem::create_directories(run);
+        ::setenv("QUORVANE_HOME", run.c_str(), 1);
+        ::setenv("QUORVANE_TEST_LAYOUT", layoutFile.c_str(), 1);
+    }
+    ~TrunHome() {
+        ::setenv("QUORVANE_HOME", home.c_str(), 1);
+        ::unsetenv("QUORVANE_TEST_LAYOUT");
+    }
+    TrunHome(const TrunHome&) = delete;
+    TrunHome& operator=(const TrunHome&) = delete;
+};
+
+// Saves the project with the view it starts in: centred on 10000, 12500 at 1:25000.
+inline bool saveInView(Tproject& p, const std::string& file) {
+    Tview v;
+    v.centrex = 10000;
+    v.centrey = 12500;
+    v.setscale(25000);
+    p.live->view = &v;
+    const bool saved = p.saveAs(file);
+    p.live->view = nullptr;
+    return saved;
 }
 
 } // namespace qv::test

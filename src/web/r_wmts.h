@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv::r_wmts {
+
+// The user's XYZ tile services, kept in "WMTS.ini" of the configuration folder: one section per
+// service, named as the user sees it, with its URL template (`url`) and highest zoom level
+// (`level`, 19 when missing). No file, or a file not in settings form, means no services.
+
+// The level a service has when its section gives none or a level that is no number.
+inline constexpr int32_t kDefaultLevel = 19;
+
+// The path of the services file; empty without a configuration folder.
+[[nodiscard]] std::string servicesFile();
+
+// Fills `list` with the service names in file order (sections without a name are skipped).
+void getWMTSlist(std::vector<std::string>& list);
+
+// The template and highest zoom level of a service, by name (letter case ignored). False, with
+// an empty template and the default level, for a name the file does not hold.
+bool getUrl(const std::string& name, int32_t& level, std::string& url);
+
+} // namespace qv::r_wmts
