@@ -4,10 +4,12 @@
 #include "controls/TcheckBox.h"
 #include "controls/TlistBox.h"
 #include "controls/TsideBar.h"
+#include "controls/Tsidemenu.h"
 #include "controls/Ttabs.h"
 #include "data/Tdata.h"
 #include "data/TdataLinkLite.h"
 #include "editors/TmicroSearch.h"
+#include "editors/TstyleSetEdit.h"
 #include "foundation/TDelayedEvent.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
@@ -61,6 +63,7 @@ TsetPanel::TsetPanel(TComponent* aowner, TQVini* toolsini)
     }
     withBackground = true;
     colour = 0xFFFFFF;
+    buildMenu();
     tabs = new Ttabs(this);
     tabs->setParent(this);
     polyT = tabs->add(word("general", "polygon"), obPolygon);
@@ -99,7 +102,13 @@ TsetPanel::TsetPanel(TComponent* aowner, TQVini* toolsini)
     setBounds(0, 0, gp(290), gp(300));
 }
 
-TsetPanel::~TsetPanel() = default;
+TsetPanel::~TsetPanel() {
+    // The editors belong to their host; the panel lets go of those it opened.
+    delete leaving_;
+    if (sse != leaving_)
+        delete sse;
+    delete ownProjectEditor;
+}
 
 TstyleChoice* TsetPanel::styleChoice() const {
     Tlayer* live = liveLayer ? liveLayer() : nullptr;
@@ -137,11 +146,16 @@ TmicroLibraryItem* TsetPanel::entryAt(int32_t index) const {
 }
 
 void TsetPanel::doReenter(plat::TObject*) {
+    updateMenu();
     doPopulate(listBox);
     doResize(this);
 }
 
 void TsetPanel::doPopulate(plat::TObject* sender) {
+    if (auto* entry = dynamic_cast<Tsidemenuitem*>(sender)) {
+        populateMenu(*entry);
+        return;
+    }
     if (sender != listBox)
         return;
     if (const Ttab* sel = tabs->selected())
@@ -150,9 +164,7 @@ void TsetPanel::doPopulate(plat::TObject* sender) {
     listBox->items().beginUpdate();
     listBox->clear();
     TstyleChoice* sc = styleChoice();
-    set = sc ? sc->getms() : nullptr;
-    if (!set && r_microStyle::sysMs)
-        set = r_microStyle::sysMs->microLibrary.get();
+    set = liveSet();
     ms = set && set->ms ? set->ms : r_microStyle::sysMs;
     int32_t selectedRow = -1;
     if (sc && sc->option == 1) {
@@ -243,7 +255,11 @@ void TsetPanel::setTool(int32_t tool) {
 }
 
 void TsetPanel::doClick(plat::TObject* sender) {
-    if (dynamic_cast<Ttab*>(sender) || sender == search) {
+    if (sender == sidemenu) {
+        menuClick();
+    } else if (sender && sender == projectEditor()) {
+        projectEditorClosed();
+    } else if (dynamic_cast<Ttab*>(sender) || sender == search) {
         doPopulate(listBox);
         followWithTool();
     } else if (sender == withBox) {
@@ -283,7 +299,10 @@ void TsetPanel::doMouseDown(plat::TObject*, TMouseButton, TShiftState, int32_t x
 }
 
 void TsetPanel::doMouseUp(plat::TObject*, TMouseButton button, TShiftState, int32_t, int32_t) {
-    // A right click opens the style-set editor at the held entry once the editors are built.
+    if (button == TMouseButton::mbRight && dragMli && listBox->itemIndex() >= 0) {
+        openEditorAt(dragMli);
+        return;
+    }
     if (button == TMouseButton::mbLeft && os)
         (void)os->delay(200, {this, &TsetPanel::doClick});
 }
@@ -422,8 +441,9 @@ void TsetPanel::dodrawItem(TWinControl*, int32_t index, TRect rect, TOwnerDrawSt
 
 void TsetPanel::doResize(plat::TObject*) {
     const int32_t w = clientWidth();
-    // The menu of style-set commands will stand above the header band.
-    const int32_t tabTop = gp(12);
+    const int32_t menuH = sidemenu->naturalHeight();
+    sidemenu->setBounds(0, 0, std::max(w, 1), menuH);
+    const int32_t tabTop = menuH + gp(12);
     if (item)
         tabs->selTabColour = item->getColour();
     tabs->setBounds(0, tabTop, w, tabs->gettabheight());
@@ -482,7 +502,7 @@ std::string TsetPanel::optionText() const {
 void TsetPanel::paint() {
     TQVcontrol::paint();
     plat::gfx::Canvas& c = canvas();
-    const int32_t bandTop = 0;
+    const int32_t bandTop = sidemenu->height();
     const int32_t bandHeight = gp(12);
     c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
     c.brush().setColor(0xFFFFFF);

@@ -23,7 +23,10 @@ class TmicroSearch;
 class TmicroStyle;
 class TQVini;
 class TsideItem;
+class Tsidemenu;
+class Tsidemenuitem;
 class TstyleChoice;
+class TstyleSetEdit;
 class Ttab;
 class Ttabs;
 
@@ -41,9 +44,13 @@ class Ttabs;
 // live layer takes its styles: its style number, or the style field of options 2 and 3. The map
 // view's drag-over and drop events come to doDragOver and doDragDrop.
 //
+// Above the list stands a menu of style-set commands: edit the project's set, import a file as
+// the project's set, export the set in use, change or edit the live layer's own set, create a
+// new style. A right click on a row opens a style-set editor at that style: the project's editor
+// (held by the map page, hidden when closed) or, when the live layer has a style file of its
+// own, the live layer's editor (held here, its set written to the file when it closes).
+//
 // The map page reaches in through the hooks below; the panel never sees the palette itself.
-// The menu of style-set commands and the style-set editors (opened by a right click on a row)
-// are not built yet.
 class TsetPanel : public TQVcontrol {
 public:
     QV_CLASS_NAMES(TsetPanel, "r_setPanel")
@@ -100,6 +107,51 @@ public:
     std::function<void()> onRedrawLive;
     std::function<void(const std::string& text)> onMessage;
 
+    // ---- the menu of style-set commands and the style-set editors
+    Tsidemenu* sidemenu = nullptr;
+    // The live layer's style-set editor while it is open, and the layer whose file it edits.
+    TstyleSetEdit* sse = nullptr;
+    Tlayer* sseLayer = nullptr;
+    // The control the editors are placed on and owned by (the map page); none: the panel's
+    // parent.
+    plat::ui::TWinControl* editorHost = nullptr;
+    // The slot of the project style-set editor (the map page's); none: a slot of the panel's own.
+    std::function<TstyleSetEdit*&()> projectEditorSlot;
+    // The project's own style set, or none (default: the open project's).
+    std::function<TmicroLibrary*()> projectSet;
+    // Loads a file as the project's style set (default: the open project's).
+    std::function<void(const std::string& file)> onLoadProjectStyles;
+    // A file picker at a screen point: an open picker, or a save picker; empty when cancelled
+    // (default: the program's pickers for style-set files).
+    std::function<std::string(bool save, TPoint at)> onPick;
+    // The drawing manager and the palette take the live layer's current style set; the
+    // palette's option panel is refreshed; the whole map is redrawn.
+    std::function<void()> onTakeLiveSet;
+    std::function<void()> onPaletteOptions;
+    std::function<void()> onRefreshMap;
+    // The configuration folder holding the system style set "styles.ini" (default: the
+    // program's).
+    std::string configFolder;
+
+    // The menu items' enabled states and texts.
+    void updateMenu();
+    // No sender: opens the live layer's editor; with a sender: writes its set to the style file
+    // and closes it.
+    void doEdit(plat::TObject* sender);
+    // A style set was edited: the project has unsaved changes.
+    void doChanged(plat::TObject* sender);
+    void doRefreshMap(plat::TObject* sender);
+    // "file not found" with the name; nothing for an empty name.
+    void notFound(const std::string& file);
+    // The project's set (none when the project has none of its own) and the set the live layer
+    // draws with (its own, else the project's, else the system's).
+    [[nodiscard]] TmicroLibrary* projectStyles() const;
+    [[nodiscard]] TmicroLibrary* liveSet() const;
+    // The project style-set editor, or none.
+    [[nodiscard]] TstyleSetEdit* projectEditor() const;
+    // Item 6's secondary text.
+    [[nodiscard]] std::string liveFileText() const;
+
     // Fills the list again (the side panel: the section opens, a style set changed).
     void doReenter(plat::TObject* sender);
     // With the list: fills it from the live layer's set.
@@ -134,6 +186,7 @@ public:
 
 protected:
     void paint() override;
+    void notification(plat::ui::TComponent* component, plat::ui::TOperation operation) override;
 
 private:
     [[nodiscard]] TmicroLibraryItem* entryAt(int32_t index) const;
@@ -146,6 +199,29 @@ private:
     // number is not unique in its set).
     int32_t restyle(Tgob& gob, const TmicroLibraryItem& e);
     void releaseHeld();
+    // The menu's side (TsetPanel_menu.cpp).
+    void buildMenu();
+    void populateMenu(Tsidemenuitem& entry);
+    void menuClick();
+    void runCommand(int32_t top, int32_t id, const std::string& value, bool& refresh);
+    void showProjectEditor(TmicroLibraryItem* entry);
+    void projectEditorClosed();
+    // Opens an editor at the entry: the project's, or the live layer's with a style file.
+    void openEditorAt(TmicroLibraryItem* entry);
+    void createStyle(int32_t id);
+    // Writes the live layer's editor's set to its style file; the palette and the drawing take
+    // the live layer's set anew.
+    void writeLiveSet();
+    // writeLiveSet, then frees the editor.
+    void saveAndFreeLiveEditor();
+    void freeLiveEditor();
+    void placeEditor(TstyleSetEdit& editor, int32_t dx) const;
+    [[nodiscard]] std::string pick(bool save);
+    [[nodiscard]] TPoint menuPoint() const;
+    void message(const std::string& text);
+    TstyleSetEdit* ownProjectEditor = nullptr;
+    // The live layer's editor hidden by its close cross, freed once its handler has returned.
+    TstyleSetEdit* leaving_ = nullptr;
     std::unique_ptr<TQVini> ownIni;
     std::unique_ptr<TcanvasBitmap> bm;
 };

@@ -40,6 +40,8 @@
 #include "shell/TsidePanel.h"
 #include "shell/TsidePanels.h"
 #include "shell/TtabForm.h"
+#include "styles/TmicroLibrary.h"
+#include "styles/TmicroStyle.h"
 #include "view/TactionMan.h"
 #include "view/TbackUpLive.h"
 #include "view/TdrawMan.h"
@@ -674,6 +676,29 @@ TsetPanel* TmapPage2::makeSetPanel(TsideItem* item) {
     };
     panel->onRedrawLive = [this] { doRedrawLiveLayer(this); };
     panel->onMessage = [this](const std::string& text) { message(text); };
+    panel->editorHost = this;
+    panel->projectEditorSlot = [this]() -> TstyleSetEdit*& { return sse; };
+    panel->onTakeLiveSet = [this, panel] {
+        TmicroLibrary* set = panel->liveSet();
+        TmicroStyle* m = set && set->ms               ? set->ms
+                         : project && project->layers ? &project->layers->drawStyles()
+                                                      : nullptr;
+        if (drawman)
+            drawman->setms(m);
+        if (toolPick)
+            toolPick->setms(m);
+    };
+    panel->onPaletteOptions = [this] {
+        if (toolPick)
+            toolPick->UpdateOptions();
+    };
+    panel->onRefreshMap = [this] { doRedraw(this); };
+    sidepanel->styleEditorVisible = [this] { return sse && sse->visible(); };
+    sidepanel->onFreeStyleEditor = [this] {
+        delete sse;
+        sse = nullptr;
+    };
+    sidepanel->onStylesClosing = [panel] { panel->doEdit(panel); };
     if (viewpanel) {
         viewpanel->onDragOver = {panel, &TsetPanel::doDragOver};
         viewpanel->onDragDrop = {panel, &TsetPanel::doDragDrop};
@@ -1063,6 +1088,9 @@ void TmapPage2::closeDown() {
     log("closeDown");
     // The style-set editor of a layer's style file writes its set as it goes.
     if (auto* panel = dynamic_cast<TlayerPanel*>(sidepanel ? sidepanel->layerPanel : nullptr))
+        if (panel->sse)
+            panel->doEdit(this);
+    if (auto* panel = dynamic_cast<TsetPanel*>(sidepanel ? sidepanel->setPanel : nullptr))
         if (panel->sse)
             panel->doEdit(this);
     delete layerEdit;

@@ -31,6 +31,7 @@ class Tview;
 class TviewPanel;
 class TprojectPanel;
 class TsetPanel;
+class TstyleSetEdit;
 
 // The Map tab's page: the map view, the drawing manager with its tool manager, the tool palette
 // and the side column (side bar, scale strip, notice strip) laid out along the left edge. It
@@ -83,6 +84,8 @@ public:
     // The layer editor when open (the layer panel that opens it is not built yet), the back-up
     // panel (made hidden) and the child panel.
     TlayerEdit* layerEdit = nullptr;
+    // The project style-set editor, hidden rather than freed when the user closes it.
+    TstyleSetEdit* sse = nullptr;
     TbackupPanel* backUpPanel = nullptr;
     TchildPanel* childPanel = nullptr;
     // Opens a project by file name (the main window's project opening); a shortcut to another

@@ -11,6 +11,7 @@
 #include "controls/TquickMenu.h"
 #include "controls/TsideBar.h"
 #include "controls/Tsidemenu.h"
+#include "controls/Ttabs.h"
 #include "editors/TgobStyleEditor2.h"
 #include "editors/TpredefinedPage.h"
 #include "editors/TstyleSetEdit.h"
@@ -22,6 +23,7 @@
 #include "project/TlayerItem.h"
 #include "project/TlayerPanel.h"
 #include "project/TprojectPanel.h"
+#include "project/TsetPanel.h"
 #include "shell/TmapPage2.h"
 #include "shell/TsidePanel.h"
 #include "view/TCaptionEdit.h"
@@ -103,6 +105,26 @@ void writePanels(std::ostream& out, const TmapPage2& page) {
         if (p->sse && shown(p->sse))
             box(out, "style set editor", *p->sse, p->sse->clientRect());
     }
+    if (const auto* p = dynamic_cast<const TsetPanel*>(side->setPanel); p && shown(p)) {
+        box(out, "panel 7", *p, p->clientRect());
+        menu(out, 7, p->sidemenu);
+        for (const Ttab* tab : {p->polyT, p->lineT, p->pointT, p->textT})
+            if (tab)
+                box(out, "style tab " + std::to_string(tab->id), *p->tabs, tab->tabbox);
+        const TlistBox* list = p->listBox;
+        const TRect inside = list->clientRect();
+        for (int32_t i = 0; i < list->count(); ++i) {
+            const TRect r = list->itemRect(i);
+            if (r.top >= inside.top && r.bottom <= inside.bottom && r.height() > 0)
+                box(out, "style row " + std::to_string(i), *list, r);
+        }
+        out << "style selected=" << list->itemIndex() << "\n";
+        const TstyleSetEdit* live = p->sse;
+        if (live && shown(live))
+            box(out, "live style set editor", *live, live->clientRect());
+    }
+    if (page.sse && shown(page.sse))
+        box(out, "project style set editor", *page.sse, page.sse->clientRect());
 }
 
 namespace {

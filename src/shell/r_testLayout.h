@@ -21,7 +21,9 @@ namespace r_testLayout {
 // Screen rectangles as "key=left,top,right,bottom" lines: the project and layers panels' menu
 // entries ("menu <section>.<id>"), the items of their open quick menus and of a layer row's menu
 // ("quick <id>", sub-menus included), the layer rows ("row <layer index>"), the whole panels
-// ("panel <section>") and the style-set editor ("style set editor").
+// ("panel <section>") and the style-set editor ("style set editor"); the styles panel's
+// tabs ("style tab <type>"), its rows in view ("style row <index>"), its selected row ("style
+// selected") and the style-set editors ("live style set editor", "project style set editor").
 void writePanels(std::ostream& out, const TmapPage2& page);
 // The object editor while it shows: the editor ("editor"), its finish button ("editor finish"),
 // the open section ("editor open=<code>"), the shown sections' caption rows ("editor section
