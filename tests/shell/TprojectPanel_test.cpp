@@ -570,7 +570,6 @@ TEST_F(ProjectPanel, AMenuChoiceHidesTheStyleFileEditorWhichSavesItsSetAndGoes) 
     Tlayer* layer = nullptr;
     TlayerPanel* layers = nullptr;
     ASSERT_NO_FATAL_FAILURE(openStyleFileEditor(styles, layer, layers));
-    Tlayer& l = *layer;
     TstyleSetEdit* e = layers->sse;
     ASSERT_NE(e, nullptr);
     ASSERT_TRUE(e->visible());
