@@ -600,6 +600,7 @@ void TdrawMan::newObject(Tgob& gob) {
         fPick->ge = &e;
     e.fieldOptions =
         live && live->dataLink ? live->dataLink->fieldOptions() : std::vector<std::string>{};
+    e.dataLink = live ? live->dataLink.get() : nullptr;
     if (live && live->autoId) {
         gob.fid = live->autoIDprefix + std::to_string(live->autoIDnext);
         ++live->autoIDnext;
@@ -686,6 +687,7 @@ void TdrawMan::doEditMode(plat::TObject* sender) {
         fPick->ge = &e;
     e.fieldOptions =
         live && live->dataLink ? live->dataLink->fieldOptions() : std::vector<std::string>{};
+    e.dataLink = live ? live->dataLink.get() : nullptr;
     TstyleChoice* sc = styleChoice();
     e.fieldID = sc ? sc->fieldid : 0;
     if (sc)

@@ -4,6 +4,7 @@
 #include "controls/TmenuItem3.h"
 #include "controls/TquickMenu.h"
 #include "controls/TsideBar.h"
+#include "data/TdataEntry.h"
 #include "editors/TgobStyleEditor2.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
@@ -20,9 +21,11 @@
 #include "styles/TmicroStyle.h"
 #include "styles/TtextMan.h"
 #include "view/TCaptionEdit.h"
+#include "view/TattributeEdit.h"
 #include "view/TbackUpLive.h"
 #include "view/TeditOps.h"
 #include "view/TliveMan.h"
+#include "view/TpointEdit.h"
 #include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
 #include "view/TtoolPick_p.h"
@@ -56,15 +59,6 @@ std::string typeName(int32_t type) {
     default:
         return word("styles", "object");
     }
-}
-
-// An empty section panel for the sections whose panels are not built yet.
-plat::ui::TControl* placeholder(TComponent* owner) {
-    auto* p = new TQVcontrol(owner);
-    p->withBackground = true;
-    p->colour = TgobEdit::editColour;
-    p->setBounds(0, 0, gp(300), gp(60));
-    return p;
 }
 
 } // namespace
@@ -181,7 +175,15 @@ void TgobEdit::setGob(Tgob* value) {
             ce->setMli(gse2 ? gse2->currentMli : nullptr);
             ce->init(fgob);
         }
+        if (ae) {
+            loadDataEntry();
+            ae->setGob(fgob);
+        }
         setHidden();
+        if (ns)
+            ns->setchoice(option);
+        if (pe && fgob->obType() == obPoint)
+            pe->setGob(fgob);
         side->refreshHeight();
         TsideItem* open = side->getSel();
         const int32_t code = open ? open->code : 0;
@@ -203,6 +205,9 @@ void TgobEdit::setGob(Tgob* value) {
         for (const auto& [code, caption] : sections) {
             TsideItem* s = side->add(word("edit", caption), code);
             s->fcolour = 2641980;
+            // The style chooser and the attributes take the room the other sections leave.
+            if (code == kDefaultStyle || code == kAttributes)
+                s->defaultHeight = 1;
         }
         setHidden();
         doNeedPanel(side->find(kDefaultStyle));
@@ -270,17 +275,28 @@ void TgobEdit::doNeedPanel(plat::TObject* sender) {
     }
     case kAttributes:
         if (!ae)
-            ae = placeholder(this);
+            ae = new TattributeEdit(this);
+        fDataEntry = ae->dataEntry;
+        ae->onChange = {this, &TgobEdit::doChange};
+        fDataEntry->onCaptionChanged = {this, &TgobEdit::doCaptionChange};
+        loadDataEntry();
+        if (fgob)
+            ae->setGob(fgob);
         s->setPanel(ae);
         break;
     case kGeometry:
         if (!pe)
-            pe = placeholder(this);
+            pe = new TpointEdit(this);
+        pe->si796 = s;
+        pe->onChange = {this, &TgobEdit::doChange};
+        if (fgob && fgob->obType() == obPoint)
+            pe->setGob(fgob);
         s->setPanel(pe);
         break;
     case kStyle:
         if (!ns)
-            ns = placeholder(this);
+            ns = new TnoStylePanel(this);
+        ns->setchoice(styleOption());
         s->setPanel(ns);
         break;
     default:
@@ -288,9 +304,24 @@ void TgobEdit::doNeedPanel(plat::TObject* sender) {
     }
 }
 
+void TgobEdit::loadDataEntry() {
+    if (!fDataEntry)
+        return;
+    fDataEntry->onWantStyleName = onNeedStyleName;
+    // The style is read from a field only under options 2 and 3.
+    const int32_t option = styleOption();
+    fDataEntry->fieldid = option == 2 || option == 3 ? fieldID : -99;
+    fDataEntry->fieldOptions = fieldOptions;
+    fDataEntry->dataLink = dataLink;
+}
+
 void TgobEdit::doOpenPanel(plat::TObject* sender) {
-    if (auto* s = dynamic_cast<TsideItem*>(sender))
-        r_base::settings().writeInteger("preferences", "edit panel", s->code);
+    auto* s = dynamic_cast<TsideItem*>(sender);
+    if (!s)
+        return;
+    r_base::settings().writeInteger("preferences", "edit panel", s->code);
+    if (s->code == kAttributes && ae && liveGob())
+        ae->setGob(fgob);
 }
 
 void TgobEdit::markChanged() {
@@ -361,6 +392,8 @@ void TgobEdit::doFinish() {
     Tgob* g = liveGob();
     if (ce)
         ce->discardTimer();
+    if (pe)
+        pe->discardTimer();
     if (!g) {
         onQuitEdit.raise(finishBut);
         return;
@@ -463,9 +496,14 @@ void TgobEdit::finish() {
 
 void TgobEdit::doModifyGob(plat::TObject* sender) {
     auto* g = dynamic_cast<Tgob*>(sender);
-    if (g && g->obType() == obText && ce)
+    if (!g)
+        return;
+    if (g->obType() == obText && ce) {
         ce->UpdateGob(g);
-    // A polygon's area and perimeter are shown by the attribute section, not built yet.
+    } else if (g->obType() == obPolygon && ae && g == liveGob()) {
+        // The attribute section shows a polygon's area and perimeter.
+        ae->setGob(g);
+    }
 }
 
 void TgobEdit::showMenu() {

@@ -10,14 +10,19 @@
 
 namespace qv {
 
+class TattributeEdit;
 class TbackUpLive;
 class Tbutton;
 class TCaptionEdit;
+class TdataEntry;
+class TdataLinkLite;
 class Tgob;
 class TgobArray;
 class TgobStyleEditor2;
 class TmenuItem3;
 class TmicroStyle;
+class TnoStylePanel;
+class TpointEdit;
 class TquickMenu;
 class TsideBar;
 class TsideItem;
@@ -55,11 +60,11 @@ public:
     std::unique_ptr<Tgob> original;
     TCaptionEdit* ce = nullptr;
     TgobStyleEditor2* gse2 = nullptr;
-    // The attribute, point and no-style sections' panels (placeholders until those panels are
-    // built: they show an empty section).
-    plat::ui::TControl* ns = nullptr;
-    plat::ui::TControl* ae = nullptr;
-    plat::ui::TControl* pe = nullptr;
+    TnoStylePanel* ns = nullptr;
+    TattributeEdit* ae = nullptr;
+    TpointEdit* pe = nullptr;
+    // The attribute panel's data entry, once that panel is made.
+    TdataEntry* fDataEntry = nullptr;
     TmicroStyle* fms = nullptr;
     TsideBar* side = nullptr;
     std::unique_ptr<TmenuItem3> root;
@@ -84,6 +89,8 @@ public:
     Tbutton* revBut = nullptr;
     int32_t fieldID = -99;
     std::vector<std::string> fieldOptions;
+    // The live layer's link to an outside table (not owned), or none.
+    TdataLinkLite* dataLink = nullptr;
     TNotifyEvent onQuitEdit;
     TNotifyEvent onDelete;
     TNotifyEvent onNeedRedrawlive;
@@ -122,6 +129,8 @@ private:
     TgobArray* fcoll = nullptr;
     void setHidden();
     void markChanged();
+    // Hands the layer's field options, style field, link and style-name event to the data entry.
+    void loadDataEntry();
     void closeMenu();
     void showMenu();
     void doFinish();

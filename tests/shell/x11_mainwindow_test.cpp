@@ -12,6 +12,8 @@
 #include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
 #include "shell/Tautomation.h"
+#include "styles/TmicroLibrary.h"
+#include "styles/TmicroStyle.h"
 #include "support/Golden.h"
 #include "support/Programs.h"
 #include "support/TestHome.h"
@@ -1377,6 +1379,185 @@ TEST_F(MainWindowX11, PolygonBrushPreviewOpensTheBrushEditor) {
     const std::optional<int> status = program.waitExit(10s);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << slurp(runHome.run + "stderr.txt");
+}
+
+// Nudges the program's window one pixel narrower and back, so that it lays out again and writes
+// its layout, until the layout holds the key (at most five times); answers the last layout read.
+Tlayout relaidOut(const std::string& layoutFile, const std::string& key) {
+    Tlayout layout;
+    const x11::RunResult found = x11::run({"xdotool", "search", "--name", "Quorvane"});
+    const std::string id = found.out.substr(0, found.out.find('\n'));
+    const x11::RunResult geometry = x11::run({"xdotool", "getwindowgeometry", id});
+    int w = 0, h = 0;
+    if (const auto at = geometry.out.find("Geometry: "); at != std::string::npos)
+        (void)std::sscanf(geometry.out.c_str() + at + 10, "%dx%d", &w, &h);
+    for (int attempt = 0; attempt < 5 && w > 1 && h > 1; ++attempt) {
+        std::filesystem::remove(layoutFile);
+        (void)x11::xdotool({"windowsize", id, std::to_string(w - 1), std::to_string(h)});
+        std::this_thread::sleep_for(300ms);
+        (void)x11::xdotool({"windowsize", id, std::to_string(w), std::to_string(h)});
+        if (waitFor(
+                [&] {
+                    layout = Tlayout::read(layoutFile);
+                    return layout.boxes.count(key) > 0 || layout.values.count(key) > 0;
+                },
+                1500ms))
+            break;
+    }
+    return layout;
+}
+
+// Clicks the object editor's section caption, and again when the layout does not show the
+// section open within a few looks (at most three clicks); answers the layout then.
+Tlayout openedSection(const std::string& layoutFile, Tlayout layout, int code) {
+    const std::string key = "editor section " + std::to_string(code);
+    for (int click = 0; click < 3 && layout.boxes.count(key); ++click) {
+        (void)clickAt(layout.centreOf(key));
+        for (int look = 0; look < 4; ++look) {
+            std::this_thread::sleep_for(300ms);
+            layout = relaidOut(layoutFile, "editor open");
+            if (layout.values["editor open"] == code)
+                return layout;
+        }
+    }
+    return layout;
+}
+
+// A new polygon drawn with the palette opens the object editor: a caption typed into its caption
+// box and a style picked in its style list are confirmed with its finish button, and the saved
+// live-objects file holds both. The caption and attribute sections are kept as screenshots.
+TEST_F(MainWindowX11, ANewPolygonGetsItsCaptionAndStyleInTheObjectEditor) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    const std::string dir = home->path() + "maps/";
+    std::filesystem::create_directories(dir);
+    {
+        Tproject p(nullptr, nullptr);
+        ASSERT_TRUE(saveInView(p, dir + "p.geo"));
+    }
+    // The project's style set: the standard styles and two polygon styles of our own.
+    {
+        TmicroStyle styles;
+        TmicroLibrary& lib = *styles.microLibrary;
+        for (const auto& [number, name] : {std::pair{66, "meadow"}, std::pair{77, "wood"}}) {
+            TmicroLibraryItem* e = lib.getItem(lib.add(6));
+            e->UserStyleNum = number;
+            e->name = name;
+        }
+        ASSERT_TRUE(lib.savetofile(dir + "p.styles"));
+    }
+    const TrunHome runHome(home->path());
+    Program program(runHome.run + "stderr.txt", true, {dir + "p.geo"});
+    ASSERT_TRUE(program.started());
+    Tlayout layout;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(runHome.layoutFile);
+            // The project's view, not the one the window starts with.
+            if (layout.mp <= 0 || !layout.boxes.count("view") || !layout.boxes.count("tool 6") ||
+                layout.cx != 10000 || layout.cy != 12500)
+                return false;
+            // The empty map drawn white at the view's centre.
+            const plat::gfx::Bitmap look = x11::screenshot(xvfb.display());
+            return isWhite(look.pixel(layout.centreOf("view").x, layout.centreOf("view").y));
+        },
+        20s))
+        << slurp(runHome.run + "stderr.txt");
+
+    // The first view and its redraw come after the window shows.
+    std::this_thread::sleep_for(1500ms);
+    layout = Tlayout::read(runHome.layoutFile);
+    const double px[] = {9200, 10800, 10800, 9200};
+    const double py[] = {12000, 12000, 13200, 13200};
+    ASSERT_TRUE(clickAt(layout.centreOf("tool 6")));
+    for (int i = 0; i < 4; ++i) {
+        const TPoint corner = layout.screen(px[i], py[i]);
+        ASSERT_TRUE(layout.boxes.at("view").contains(corner)) << i;
+        ASSERT_TRUE(clickAt(corner));
+    }
+    ASSERT_TRUE(clickAt(layout.screen(px[3], py[3]), 3));
+    const TPoint inside = layout.screen(10000, 12300);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const plat::gfx::Bitmap look = x11::screenshot(xvfb.display());
+            return !isWhite(look.pixel(inside.x, inside.y));
+        },
+        10s))
+        << "the new polygon was not seen";
+    layout = relaidOut(runHome.layoutFile, "editor caption");
+    (void)x11::screenshot(xvfb.display(), "quorvane_object_editor_new.png");
+    ASSERT_TRUE(layout.boxes.count("editor caption"))
+        << "the object editor's caption box did not show\n"
+        << plat::readWholeFile(runHome.layoutFile).value_or("") << "\n"
+        << slurp(runHome.run + "stderr.txt");
+    for (const char* section : {"editor section 1", "editor section 2", "editor section 3"})
+        ASSERT_TRUE(layout.boxes.count(section)) << section;
+    EXPECT_FALSE(layout.boxes.count("editor section 4")) << "a polygon has no geometry section";
+    EXPECT_FALSE(layout.boxes.count("editor section 5")) << "each object has its own style";
+
+    // The caption, typed where a user types it.
+    // Typing starts once the box has taken the focus, as a person's would.
+    ASSERT_TRUE(clickAt(layout.centreOf("editor caption")));
+    ASSERT_TRUE(relaidOut(runHome.layoutFile, "editor caption focused")
+                    .values.count("editor caption focused"))
+        << "the caption box did not take the focus";
+    ASSERT_TRUE(x11::xdotool({"type", "--delay", "60", "Old wood"}));
+    std::this_thread::sleep_for(1500ms);
+    const TRect& captionRow = layout.boxes.at("editor section 1");
+    const TRect captionSection{captionRow.left, captionRow.top, captionRow.right,
+                               layout.boxes.at("editor section 2").top};
+    plat::gfx::Bitmap shot = x11::screenshot(xvfb.display());
+    EXPECT_TRUE(
+        plat::gfx::saveImage((testOutputFolder() / "quorvane_object_editor_caption.png").string(),
+                             cropOf(shot, captionSection), plat::gfx::ImageFormat::Png));
+    // The typed text in dark ink inside the caption box.
+    EXPECT_GT(countNear(shot, layout.boxes.at("editor caption"), 0x000000, 80), 20);
+
+    // A style from the list: the third row, "wood".
+    layout = openedSection(runHome.layoutFile, layout, 2);
+    if (!layout.boxes.count("editor style 3"))
+        layout = relaidOut(runHome.layoutFile, "editor style 3");
+    ASSERT_TRUE(layout.boxes.count("editor style 3"))
+        << plat::readWholeFile(runHome.layoutFile).value_or("");
+    ASSERT_TRUE(clickAt(layout.centreOf("editor style 3")));
+    std::this_thread::sleep_for(500ms);
+    (void)x11::screenshot(xvfb.display(), "quorvane_object_editor_style.png");
+
+    // The attributes section: the object's values in white rows.
+    layout = openedSection(runHome.layoutFile, layout, 3);
+    ASSERT_EQ(layout.values["editor open"], 3);
+    std::this_thread::sleep_for(500ms);
+    const TRect& attrRow = layout.boxes.at("editor section 3");
+    const TRect finishBox = layout.boxes.at("editor finish");
+    const TRect attributes{attrRow.left, attrRow.top, attrRow.right,
+                           layout.boxes.at("editor").bottom};
+    shot = x11::screenshot(xvfb.display());
+    EXPECT_TRUE(plat::gfx::saveImage(
+        (testOutputFolder() / "quorvane_object_editor_attributes.png").string(),
+        cropOf(shot, attributes), plat::gfx::ImageFormat::Png));
+    EXPECT_GT(countNear(shot, attributes, 0xFFFFFF, 0), 2000) << "no white rows of values";
+
+    // Confirm, save with F1 and close.
+    ASSERT_TRUE(clickAt({finishBox.left + 20, (finishBox.top + finishBox.bottom) / 2}));
+    const auto geoTime = std::filesystem::last_write_time(dir + "p.geo");
+    ASSERT_TRUE(x11::xdotool({"key", "F1"}));
+    EXPECT_TRUE(
+        waitFor([&] { return std::filesystem::last_write_time(dir + "p.geo") != geoTime; }, 10s))
+        << "F1 did not save the project";
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(clickAt(layout.centreOf("close")));
+    const std::optional<int> status = program.waitExit(10s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end after its close button";
+    EXPECT_EQ(*status, 0) << slurp(runHome.run + "stderr.txt");
+
+    TgobArray live;
+    std::filesystem::copy_file(dir + "p.livelayer", home->path() + "live.dra");
+    ASSERT_TRUE(r_Dra::ReadDra(live, home->path() + "live.dra"));
+    ASSERT_EQ(live.getcount(), 1);
+    Tgob* polygon = live.getItem(0);
+    EXPECT_EQ(polygon->fobtype, 6);
+    EXPECT_EQ(polygon->fcaption, "Old wood");
+    EXPECT_EQ(polygon->styleNumber, 77);
 }
 
 } // namespace

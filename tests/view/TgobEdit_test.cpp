@@ -1,4 +1,4 @@
-#include "DrawManFixture.h"
+#include "GobEditFixture.h"
 
 #include "controls/TcomboBox.h"
 #include "controls/TsideBar.h"
@@ -17,35 +17,9 @@
 namespace qv::test {
 namespace {
 
-// The object editor as the drawing manager makes it, on an object of the live collection, with
-// its events counted.
-class GobEditTest : public DrawManFixture {
+// The object editor on an object of the live collection.
+class GobEditTest : public GobEditFixture {
 protected:
-    void SetUp() override {
-        DrawManFixture::SetUp();
-        ed = new TgobEdit(form.get(), ms.get());
-        ed->setParent(form.get());
-        ed->backUp = dm->bul.get();
-        ed->styleChoice = live->styleChoice.get();
-        ed->setBounds(0, 0, 300, 600);
-        ed->onChange = {this, &GobEditTest::changed};
-        ed->onNeedRedrawlive = {this, &GobEditTest::redrawn};
-        ed->onQuitEdit = {this, &GobEditTest::quit};
-        ed->onDelete = {this, &GobEditTest::deleted};
-        ed->setToolMan(dm->toolMan.get());
-        ed->show();
-    }
-    void changed(plat::TObject*) { trail.emplace_back("change"); }
-    void redrawn(plat::TObject*) { trail.emplace_back("redraw"); }
-    void quit(plat::TObject* sender) {
-        trail.emplace_back(sender == ed->revBut ? "quit revert" : "quit finish");
-    }
-    void deleted(plat::TObject*) {
-        trail.emplace_back("delete");
-        const int32_t i = liveG.IndexOf(ed->fgob);
-        if (i >= 0)
-            liveG.Delete(i);
-    }
     void open(Tgob* g, bool isNew) {
         ed->isNew = isNew;
         ed->setGob(g);
@@ -56,8 +30,6 @@ protected:
         g->labelFactor = 2;
         ed->doChange(ed->ce);
     }
-    TgobEdit* ed = nullptr;
-    std::vector<std::string> trail;
 };
 
 TEST_F(GobEditTest, FinishButtonCaptionAndColourFollowTheEdit) {

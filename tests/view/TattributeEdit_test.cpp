@@ -1,0 +1,285 @@
+#include "GobEditFixture.h"
+
+#include "controls/TQVbutton.h"
+#include "controls/TcheckBox.h"
+#include "controls/Tedit.h"
+#include "controls/TeditPlus.h"
+#include "controls/TnewField.h"
+#include "controls/TsideBar.h"
+#include "controls/TsliderLite.h"
+#include "data/TdataEntry.h"
+#include "foundation/r_base.h"
+#include "storage/Tcolumns.h"
+#include "view/TCaptionEdit.h"
+#include "view/TattributeEdit.h"
+#include "view/TgobEdit.h"
+#include "view/TpointEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv::test {
+namespace {
+
+using namespace plat::ui;
+
+// The object editor with the attribute, point and style sections it hosts.
+class ObjectPanelsTest : public GobEditFixture {
+protected:
+    // Sets the editor to the object, then lets its quiet period pass.
+    void open(Tgob* g, bool isNew = false) {
+        ed->isNew = isNew;
+        ed->setGob(g);
+        app->processMessages();
+        hb->advance(600);
+        trail.clear();
+    }
+    void openSection(int32_t code) {
+        ed->side->open(code);
+        app->processMessages();
+    }
+    // The point's geometry section open, with the change that opening it counts set aside.
+    void pointSection(Tgob* pt) {
+        open(pt);
+        openSection(4);
+        open(pt);
+        ASSERT_NE(ed->pe, nullptr);
+    }
+    // The user selects the box's text and types over it.
+    void typeOver(Tedit* e, const std::string& text) {
+        e->setFocus();
+        e->selectAll();
+        hb->typeText(text);
+        app->processMessages();
+    }
+    void typeAtEnd(Tedit* e, const std::string& text) {
+        e->setFocus();
+        e->setSelStart(static_cast<int32_t>(e->text().size()));
+        hb->typeText(text);
+        app->processMessages();
+    }
+};
+
+TEST_F(ObjectPanelsTest, PointPanelShowsTheRotationWithinAHalfTurnEitherWay) {
+    struct Case {
+        double rotation;
+        double shown;
+    };
+    const std::vector<Case> cases = {{270, -90},   {-200, 160}, {180, 180},
+                                     {-180, -180}, {725, 5},    {30, 30}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(TpointEdit::rotationShown(c.rotation), c.shown, 1e-9) << c.rotation;
+    // A stored value no slider can hold still lands within its range.
+    for (double bad : {1e300, -1e300, std::nan("")}) {
+        const double shown = TpointEdit::rotationShown(bad);
+        EXPECT_TRUE(shown >= -180 && shown <= 180) << bad;
+    }
+    // Shown in the panel with the point's place and size.
+    Tgob* pt = addPoint(1234.567, 2000.5);
+    pt->textrotation = 270;
+    pt->symbolMultiply = 250;
+    open(pt);
+    openSection(4);
+    ASSERT_NE(ed->pe, nullptr);
+    EXPECT_EQ(ed->pe->xedit->gettext(), "1234.57");
+    EXPECT_EQ(ed->pe->yedit->gettext(), "2000.50");
+    EXPECT_DOUBLE_EQ(ed->pe->rotSlider->getPos(), -90);
+    EXPECT_DOUBLE_EQ(ed->pe->multSlider->getPos(), 250);
+}
+
+TEST_F(ObjectPanelsTest, OpeningTheGeometryLateCountsAsAChangeButSettingTheObjectDoesNot) {
+    Tgob* pt = addPoint(1000, 2000);
+    open(pt);
+    EXPECT_EQ(ed->finishBut->fcaption, "Finish edit");
+    openSection(4);
+    EXPECT_TRUE(ed->changed);
+    EXPECT_EQ(ed->finishBut->fcaption, "Confirm changes and finish edit");
+    EXPECT_EQ(trail, (std::vector<std::string>{"change", "redraw"}));
+    // The next object loads into the open section without a change.
+    trail.clear();
+    Tgob* other = addPoint(1010, 2010);
+    ed->setGob(other);
+    hb->advance(600);
+    EXPECT_FALSE(ed->changed);
+    EXPECT_TRUE(trail.empty());
+    EXPECT_EQ(ed->pe->fgob, other);
+}
+
+TEST_F(ObjectPanelsTest, TypedCoordinatesMoveThePointAtOnceAndAreReportedOnceAfterAPause) {
+    Tgob* pt = addPoint(1000, 2000);
+    pointSection(pt);
+    TpointEdit& pe = *ed->pe;
+    typeOver(pe.xedit, "12");
+    EXPECT_DOUBLE_EQ(pt->xy[0][0].x, 12);
+    hb->advance(300);
+    typeAtEnd(pe.xedit, "3.5");
+    for (double v : std::vector<double>{pt->xy[0][0].x, static_cast<double>(pt->x1),
+                                        static_cast<double>(pt->x2), pt->seedx})
+        EXPECT_DOUBLE_EQ(v, 123.5);
+    EXPECT_DOUBLE_EQ(pt->xy[0][0].y, 2000);
+    hb->advance(499);
+    EXPECT_TRUE(trail.empty()) << "no report within 500 ms of the last keystroke";
+    hb->advance(1);
+    EXPECT_EQ(trail, (std::vector<std::string>{"change", "redraw"}));
+    EXPECT_EQ(pe.timer, nullptr);
+
+    // Text that does not parse leaves the coordinate; Y moves y and the seed.
+    trail.clear();
+    typeOver(pe.xedit, "x");
+    typeOver(pe.yedit, "-7");
+    EXPECT_DOUBLE_EQ(pt->xy[0][0].x, 123.5);
+    for (double v : std::vector<double>{pt->xy[0][0].y, static_cast<double>(pt->y1),
+                                        static_cast<double>(pt->y2), pt->seedy})
+        EXPECT_DOUBLE_EQ(v, -7);
+    hb->advance(500);
+    EXPECT_EQ(trail, (std::vector<std::string>{"change", "redraw"}));
+}
+
+TEST_F(ObjectPanelsTest, SlidersSetRotationAndSizeAndFinishingDropsAPendingReport) {
+    Tgob* pt = addPoint(1000, 2000);
+    pointSection(pt);
+    TpointEdit& pe = *ed->pe;
+    pe.rotSlider->setPos(-45);
+    pe.doClick(pe.rotSlider);
+    pe.multSlider->setPos(312.4);
+    pe.doClick(pe.multSlider);
+    EXPECT_DOUBLE_EQ(pt->textrotation, -45);
+    EXPECT_EQ(pt->symbolMultiply, 312);
+    ASSERT_NE(pe.timer, nullptr);
+    ed->doClick(ed->finishBut);
+    hb->advance(1000);
+    EXPECT_EQ(trail, (std::vector<std::string>{"quit finish"})) << "no change after the finish";
+}
+
+TEST_F(ObjectPanelsTest, AttributeSectionEditsTheObjectAndACaptionReachesTheCaptionSection) {
+    live->styleChoice->option = 2;
+    ed->fieldID = 0;
+    ed->fieldOptions = {"QV:10=yes", "QV:16=yes"};
+    liveG.addColumn("KIND", "", 1);
+    Tgob* p = addPolygon();
+    p->fcaption = "Wood";
+    open(p);
+    openSection(3);
+    ASSERT_NE(ed->ae, nullptr);
+    TdataEntry& de = *ed->fDataEntry;
+    EXPECT_EQ(de.fgob, p);
+    EXPECT_FALSE(de.multiLineCaption);
+    EXPECT_TRUE(de.fieldOf(0)->isStyleLink) << "the style comes from KIND";
+    EXPECT_EQ(de.fieldOf(-16)->getval(), "named 0");
+    typeAtEnd(de.fieldOf(0)->edit, "a");
+    EXPECT_EQ(p->getcol(0), "a");
+    EXPECT_EQ(trail, (std::vector<std::string>{"change"}));
+
+    trail.clear();
+    typeAtEnd(de.fieldOf(-10)->edit, "s");
+    EXPECT_EQ(p->fcaption, "Woods");
+    ASSERT_NE(ed->ce, nullptr);
+    EXPECT_EQ(ed->ce->memo->getbartext(), "Woods");
+    EXPECT_EQ(trail, (std::vector<std::string>{"change", "change", "redraw"}));
+
+    // Under a layer that gives each object its own style no field drives it.
+    live->styleChoice->option = 4;
+    open(p);
+    EXPECT_FALSE(de.fieldOf(0)->isStyleLink);
+}
+
+TEST_F(ObjectPanelsTest, AddAttributeShowsTheNewFieldAndCancelChangesNothing) {
+    Tgob* p = addPolygon();
+    open(p);
+    openSection(3);
+    TattributeEdit& ae = *ed->ae;
+    for (const bool ok : {false, true}) {
+        hb->script([&] {
+            auto* nf = dynamic_cast<TnewField*>(app->activeForm());
+            ASSERT_NE(nf, nullptr);
+            nf->nameedit->setFocus();
+            hb->typeText("OWNER");
+            app->processMessages();
+            clickOn(ok ? static_cast<TControl&>(*nf->okbut) : *nf->cancelBut);
+        });
+        clickOn(*ae.addBut);
+        const int32_t col = liveG.columns().indexOf("OWNER");
+        EXPECT_EQ(col >= 0, ok);
+        EXPECT_EQ(ae.dataEntry->fieldOf(0) != nullptr, ok);
+        if (ok) {
+            EXPECT_EQ(ae.dataEntry->fieldOf(0)->caption, "OWNER");
+        }
+    }
+}
+
+TEST_F(ObjectPanelsTest, DataOptionsHideAFieldOnOk) {
+    liveG.addColumn("KIND", "", 1);
+    Tgob* p = addPolygon();
+    open(p);
+    openSection(3);
+    TattributeEdit& ae = *ed->ae;
+    ASSERT_NE(ae.dataEntry->fieldOf(0), nullptr);
+    hb->script([&] {
+        auto* d = dynamic_cast<TdataOptions*>(app->activeForm());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->group, "data options");
+        EXPECT_EQ(d->fieldOptions, nullptr);
+        ASSERT_EQ(d->columnBoxes.size(), 1u);
+        d->columnBoxes[0]->setchecked(false);
+        clickOn(*d->okbut);
+    });
+    clickOn(*ae.optBut);
+    EXPECT_TRUE(liveG.columns().getitem(0)->hidden);
+    EXPECT_EQ(ae.dataEntry->fieldOf(0), nullptr);
+}
+
+TEST_F(ObjectPanelsTest, StyleSectionSaysWhereTheStyleComesFrom) {
+    struct Case {
+        int32_t option;
+        const char* message;
+    };
+    for (const Case& c : {Case{1, "one style applied to live layer (see live layer set-up)"},
+                          Case{2, "style determined by attribute (see live layer set-up)"},
+                          Case{3, "style determined by attribute (see live layer set-up)"}}) {
+        live->styleChoice->option = c.option;
+        open(addLine());
+        openSection(5);
+        ASSERT_NE(ed->ns, nullptr);
+        EXPECT_EQ(ed->ns->fchoice, c.option);
+        EXPECT_EQ(TnoStylePanel::message(ed->ns->fchoice), c.message);
+    }
+    EXPECT_EQ(TnoStylePanel::message(4), "");
+    EXPECT_EQ(TnoStylePanel::message(0), "");
+}
+
+TEST_F(ObjectPanelsTest, APolygonReshapedByTheEditToolShowsItsNewArea) {
+    Tgob* p = addPolygon();
+    open(p);
+    openSection(3);
+    TdataField* area = ed->fDataEntry->fieldOf(-5);
+    ASSERT_NE(area, nullptr);
+    const std::string before = area->getval();
+    for (xyrec& v : p->xy[0])
+        v.x = v.x * 2;
+    p->updateBounds();
+    ed->doModifyGob(p);
+    EXPECT_NE(area->getval(), before);
+    EXPECT_EQ(area->getval(), p->getcol(-5));
+    EXPECT_TRUE(trail.empty()) << "a refresh is no edit";
+}
+
+TEST_F(ObjectPanelsTest, PanelsNeverWriteAnObjectThatLeftTheLiveLayer) {
+    Tgob* pt = addPoint(1000, 2000);
+    pointSection(pt);
+    openSection(3);
+    TdataField* id = ed->fDataEntry->fieldOf(-4);
+    ASSERT_NE(id, nullptr);
+    liveG.clear();
+    typeAtEnd(id->edit, "q");
+    ed->pe->xedit->settext("5");
+    ed->pe->doClick(ed->pe->xedit);
+    hb->advance(1000);
+    EXPECT_TRUE(trail.empty());
+}
+
+} // namespace
+} // namespace qv::test
