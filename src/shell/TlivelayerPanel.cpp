@@ -13,6 +13,7 @@
 #include "foundation/r_base.h"
 #include "navigation/TmacroHub.h"
 #include "navigation/TselPage2.h"
+#include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/sys/FileIO.h"
 #include "project/TlayerPanel.h"
@@ -34,9 +35,11 @@
 #include "view/TdrawMan.h"
 #include "view/TliveMan.h"
 #include "view/Tmarkers.h"
+#include "view/ToverPanel.h"
 #include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
 #include "view/TtoolPick.h"
+#include "view/TviewPanel.h"
 #include "view/r_toolsUI.h"
 
 #include <algorithm>
@@ -128,6 +131,13 @@ TlivelayerPanel::TlivelayerPanel(TsidePanel* owner, TmapPage2* page)
 
     reportPanel = new TreportPanel(this);
     reportPanel->setParent(this);
+    overPanel = new ToverPanel(this);
+    overPanel->setParent(this);
+    overPanel->setVisible(false);
+    linkOverPanel();
+    if (mapPage && mapPage->toolPick)
+        overPanel->pickBox = mapPage->toolPick->pickBox;
+    setTool(drawman && drawman->toolMan->panel ? drawman->toolMan->panel->view->tool : 0);
     bindReport();
     if (mapPage && mapPage->backUpPanel)
         mapPage->backUpPanel->onRecover = {this, &TlivelayerPanel::doClick};
@@ -171,6 +181,9 @@ void TlivelayerPanel::releaseDrawMan() {
         return;
     if (drawman->onLiveRedrawn == plat::TNotifyEvent{this, &TlivelayerPanel::doLiveRedrawn})
         drawman->onLiveRedrawn.clear();
+    if (TpickerOps* picker = drawman->toolMan->pickerOps.get();
+        picker && picker->onHover == plat::TNotifyEvent{this, &TlivelayerPanel::doPickerHover})
+        picker->onHover.clear();
     if (reportPanel && drawman->toolMan->onUpdateReport ==
                            plat::TNotifyEvent{reportPanel, &TreportPanel::doUpdate})
         drawman->toolMan->onUpdateReport.clear();
@@ -610,6 +623,8 @@ void TlivelayerPanel::doResize(plat::TObject*) {
     const int32_t menuH = sidemenu->naturalHeight();
     sidemenu->setBounds(0, 0, std::max(width(), 1), menuH);
     reportPanel->setBounds(0, menuH, std::max(width(), 1), std::max(height() - menuH, 1));
+    overPanel->setBounds(reportPanel->left(), reportPanel->top(), reportPanel->width(),
+                         reportPanel->height());
     updateButtons();
 }
 
@@ -639,6 +654,67 @@ void TlivelayerPanel::doclose(plat::TObject*) {
 
 void TlivelayerPanel::doLiveRedrawn(plat::TObject*) {
     updateButtons();
+    if (overPanel) {
+        linkOverPanel();
+        overPanel->recheck();
+    }
+}
+
+void TlivelayerPanel::linkOverPanel() {
+    if (!overPanel)
+        return;
+    overPanel->styleChoice = live ? live->styleChoice.get() : nullptr;
+    overPanel->dataLink = live ? live->dataLink.get() : nullptr;
+}
+
+void TlivelayerPanel::doPickerHover(plat::TObject* sender) {
+    if (!overPanel)
+        return;
+    linkOverPanel();
+    overPanel->doHover(sender);
+}
+
+void TlivelayerPanel::doMapHover(plat::TObject*) {
+    if (!overPanel || !drawman || !sidebar || !drawman->toolMan->panel)
+        return;
+    const TsideItem* open = sidebar->getSel();
+    if (!open || open->code != 3)
+        return;
+    TtoolMan& tm = *drawman->toolMan;
+    const Tview& v = *tm.panel->view;
+    if (v.tool == 19 && os && os->isMouseButtonDown())
+        return;
+    if (!overPanel->visible()) {
+        overPanel->setVisible(true);
+        overPanel->bringToFront();
+    }
+    const int32_t id = tm.liveMan->getId(v.cursorx, v.cursory);
+    Tgob* gob = nullptr;
+    if (id != TliveMan::noId && tm.liveMan->liveG)
+        gob = tm.liveMan->liveG->getItem(id);
+    if (gob != overPanel->priorGob) {
+        linkOverPanel();
+        overPanel->doHover(gob);
+    }
+}
+
+void TlivelayerPanel::doMapLeave(plat::TObject*) {
+    if (!overPanel || !sidebar)
+        return;
+    const TsideItem* open = sidebar->getSel();
+    if (!open || open->code != 3)
+        return;
+    overPanel->setVisible(false);
+    overPanel->priorGob = nullptr;
+    overPanel->doHover(nullptr);
+}
+
+void TlivelayerPanel::setTool(int32_t tool) {
+    if (!overPanel)
+        return;
+    overPanel->tool = tool;
+    if (drawman && drawman->toolMan->pickerOps)
+        drawman->toolMan->pickerOps->onHover = {this, &TlivelayerPanel::doPickerHover};
 }
 
 void TlivelayerPanel::doHideDlg(plat::TObject*) {

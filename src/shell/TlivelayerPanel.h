@@ -14,6 +14,7 @@ class TdrawMan;
 class Tlivelayer;
 class TmacroRec;
 class TmapPage2;
+class ToverPanel;
 class TreportPanel;
 class TsideItem;
 class TsidePanel;
@@ -23,10 +24,11 @@ class Tsidemenuitem;
 // The Live layer item's panel: a menu of what the user does with the live layer as a whole
 // (clear it, load or append a file, save it as a drawing, shapefile or GeoPackage, extract the
 // current view, select all, its history and saved versions, the temporary markers, a CSV
-// report), with the live layer's report panel below the menu.
+// report), with the live layer's report panel below the menu. While the section is open and the
+// pointer is over the map, the cursor-over panel takes the report panel's place and shows the
+// live-layer object under the pointer.
 //
-// The hover panel of the picker tool and the style-set editor belong to subsystems that are not
-// built yet: the panel makes neither.
+// The style-set editor belongs to a subsystem that is not built yet: the panel does not make it.
 class TlivelayerPanel : public TQVcontrol {
 public:
     QV_CLASS_NAMES(TlivelayerPanel, "r_livePanel")
@@ -40,6 +42,8 @@ public:
 
     TsidePanel* sidebar = nullptr;
     TreportPanel* reportPanel = nullptr;
+    // The cursor-over panel over the report panel, hidden while the pointer is off the map.
+    ToverPanel* overPanel = nullptr;
     // The side item that holds the panel.
     TsideItem* si = nullptr;
     Tsidemenuitem* smi = nullptr;
@@ -65,8 +69,19 @@ public:
     void reenter();
     void doReenter(plat::TObject* sender);
     void doclose(plat::TObject* sender);
-    // After each live-layer repaint.
+    // After each live-layer repaint: the cursor-over panel lets go of an object that left the
+    // live layer.
     void doLiveRedrawn(plat::TObject* sender);
+    // The pointer moved over the map: while the live-layer section is open (and not while a
+    // button is down with the picker), the cursor-over panel shows and follows the live-layer
+    // object drawn under the pointer.
+    void doMapHover(plat::TObject* sender);
+    // The pointer left the map: the cursor-over panel hides and shows no object.
+    void doMapLeave(plat::TObject* sender);
+    // The tool changed: the cursor-over panel follows it and hears the picker's hovering.
+    void setTool(int32_t tool);
+    // The picker's object under the pointer, for the cursor-over panel.
+    void doPickerHover(plat::TObject* sender);
     void doHideDlg(plat::TObject* sender);
     void updateButtons();
     void doResize(plat::TObject* sender);
@@ -98,6 +113,9 @@ private:
     void populateLoad(Tsidemenuitem& entry);
     void populateMarkers(Tsidemenuitem& entry);
     void doLoadSub(int32_t id, const std::string& value);
+    // The cursor-over panel takes the live layer's style choice and data link as they are now
+    // (clearing the live layer, as opening a project does, makes them anew).
+    void linkOverPanel();
 };
 
 } // namespace qv

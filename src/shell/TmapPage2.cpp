@@ -914,8 +914,9 @@ void TmapPage2::doDrawFinished(plat::TObject*) {
 }
 
 void TmapPage2::doChangeTool(plat::TObject*) {
-    // The hover panel follows the tool once the live-layer panel has one.
     const int32_t tool = view ? static_cast<int32_t>(view->tool) : 0;
+    if (auto* live = dynamic_cast<TlivelayerPanel*>(sidepanel->livelayerPanel))
+        live->setTool(toolPick ? toolPick->ftool : tool);
     if (toolPick->flastTool == 21 && tool != 21 && selPage && selPage->visible())
         selPage->hide();
     switch (tool) {
@@ -999,9 +1000,15 @@ void TmapPage2::doMouseLeave(plat::TObject*) {
         s.colourV &= 0x00FFFFFFu;
         toolPick->setColourV(s.colourV);
     }
+    if (auto* live =
+            dynamic_cast<TlivelayerPanel*>(sidepanel ? sidepanel->livelayerPanel : nullptr))
+        live->doMapLeave(this);
 }
 
 void TmapPage2::doMouseMove2(plat::TObject*) {
+    if (auto* live =
+            dynamic_cast<TlivelayerPanel*>(sidepanel ? sidepanel->livelayerPanel : nullptr))
+        live->doMapHover(this);
     if (view && view->tool == 15 && drawman && toolPick)
         toolPick->setColourV(drawman->toolMan->snapper->colourV);
 }

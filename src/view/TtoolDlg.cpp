@@ -90,6 +90,14 @@ int32_t TtoolDlg::readInt(std::string_view key) const {
     return ini ? toolInt(*ini, key) : 0;
 }
 
+void TtoolDlg::enableWithCaption(plat::ui::TControl* control, bool on) {
+    if (!control || control->enabled() == on)
+        return;
+    control->setEnabled(on);
+    // The labels are painted by the dialog in the control's state: they follow it.
+    invalidate();
+}
+
 void TtoolDlg::paint() {
     TmodalControl::paint();
     if (!fontman)
@@ -132,7 +140,7 @@ void TcutDlg::doWidthChange(plat::TObject*) {
     double w = 0;
     if (!readNumber(wedit->gettext(), w))
         w = 0;
-    optBox->setEnabled(w > 0);
+    enableWithCaption(optBox, w > 0);
 }
 
 bool TcutDlg::accept() {
@@ -151,7 +159,10 @@ bool TcutDlg::accept() {
 
 void TcutDlg::layOut() {
     wedit->setBounds(gp(110), gp(8), gp(80), gp(20));
-    optBox->setBounds(gp(110), gp(34), width() - gp(118), gp(54));
+    // The three options whole, without a scroll bar, as long as they clear the buttons.
+    const int32_t room = height() - gp(34) - gp(28);
+    optBox->setBounds(gp(110), gp(34), width() - gp(118),
+                      std::max(gp(54), std::min(optBox->getNheight(), room)));
 }
 
 // ---- TbufferDlg
@@ -306,7 +317,7 @@ void TmergeDlg::load() {
 }
 
 void TmergeDlg::doAllClick(plat::TObject*) {
-    optBox->setEnabled(!allBox->checked());
+    enableWithCaption(optBox, !allBox->checked());
 }
 
 bool TmergeDlg::accept() {
@@ -380,7 +391,7 @@ void ToverlapDlg::doSizeChange(plat::TObject*) {
 }
 
 void ToverlapDlg::doSlivClick(plat::TObject*) {
-    slivedit->setEnabled(slivBox->checked());
+    enableWithCaption(slivedit, slivBox->checked());
 }
 
 bool ToverlapDlg::accept() {

@@ -51,6 +51,8 @@ protected:
     [[nodiscard]] double readReal(std::string_view key) const;
     [[nodiscard]] int32_t readInt(std::string_view key) const;
     void paint() override;
+    // Enables or disables a labelled control and repaints its labels in the new state.
+    void enableWithCaption(plat::ui::TControl* control, bool on);
     // (control, text on its left, text on its right) painted by paint().
     struct Caption {
         const plat::ui::TControl* control;

@@ -165,6 +165,28 @@ TEST_F(DelayedEvents, UnassignTimerStopsAndFreesTheTimer) {
     EXPECT_EQ(none, nullptr);
 }
 
+// A timer's own handler may stop and free it: the tick that called the handler touches nothing
+// of it afterwards, and no later tick comes.
+TEST_F(DelayedEvents, UnassignTimerFromTheTimersOwnHandler) {
+    struct Owner {
+        TTimer* timer = nullptr;
+        int ticks = 0;
+        void on(TObject*) {
+            ++ticks;
+            os->unassignTimer(timer);
+        }
+    } owner;
+    owner.timer = new TTimer(nullptr);
+    owner.timer->setInterval(10);
+    owner.timer->setOnTimer({&owner, &Owner::on});
+    hb->advance(10);
+    EXPECT_EQ(owner.ticks, 1);
+    EXPECT_EQ(owner.timer, nullptr);
+    hb->advance(100);
+    EXPECT_EQ(owner.ticks, 1);
+    EXPECT_FALSE(app->nextTimerDue().has_value());
+}
+
 TEST_F(DelayedEvents, AreDroppedWhenTheirSenderOrHandlerIsFreedFirst) {
     // A handler that is itself an object the program may free.
     struct Listener : TqvObject {

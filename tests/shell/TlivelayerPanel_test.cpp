@@ -31,7 +31,11 @@
 #include "view/TbackUpDB.h"
 #include "view/TbackUpLive.h"
 #include "view/TdrawMan.h"
+#include "view/TliveMan.h"
+#include "view/ToverPanel.h"
 #include "view/TtoolMan.h"
+#include "view/TtoolPick.h"
+#include "view/TviewPanel.h"
 #include "view/r_toolsUI.h"
 
 #include <gtest/gtest.h>
@@ -587,6 +591,100 @@ TEST_F(LivePanel, ReportPanelShowsStyleNumbersFromZeroAndTheEmptyNotice) {
             EXPECT_GT(ink, 3);
     }
     style->UserStyleNum = kept;
+}
+
+// The cursor-over panel follows the live-layer object under the pointer while the section is
+// open, hides off the map, follows the tool and lets go of an object that leaves the live layer.
+TEST_F(LivePanel, CursorOverPanelFollowsThePointerOverTheMap) {
+    TlivelayerPanel& p = panel();
+    TmapPage2& page = *form->mapPage;
+    ASSERT_NE(p.overPanel, nullptr);
+    ToverPanel& over = *p.overPanel;
+    EXPECT_FALSE(over.visible());
+    EXPECT_EQ(over.styleChoice, project->live->styleChoice.get());
+    EXPECT_EQ(over.dataLink, project->live->dataLink.get());
+    EXPECT_EQ(over.pickBox, page.toolPick->pickBox);
+
+    // A square around the view's centre, drawn into the live layer's id bitmap.
+    runFor(300);
+    Tview& v = *page.view;
+    v.setscale(2000);
+    const double cx = v.centrex;
+    const double cy = v.centrey;
+    Tgob* sq = square(0, 40);
+    sq->fid = "Meadow";
+    sq->xy[0] =
+        Txyvalues{{cx - 20, cy - 20}, {cx + 20, cy - 20}, {cx + 20, cy + 20}, {cx - 20, cy + 20}};
+    sq->updateBounds();
+    repaint();
+    runFor(100);
+    // The pointer dx, dy pixels from the square's centre.
+    auto moveTo = [&](int32_t dx, int32_t dy) {
+        int32_t x = 0;
+        int32_t y = 0;
+        v.screenXY(cx, cy, x, y);
+        const TPoint at = page.viewpanel->clientToScreen({x + dx, y + dy});
+        hb->mouseMove(at.x, at.y);
+        app->processMessages();
+    };
+    moveTo(0, 0);
+    EXPECT_TRUE(over.visible());
+    EXPECT_EQ(over.fgob, sq);
+    EXPECT_EQ(over.priorGob, sq);
+    ASSERT_FALSE(over.rows.empty());
+    EXPECT_EQ(over.rows[1].value, "Meadow");
+    // Off the object but on the map: no object.
+    moveTo(0, 60);
+    EXPECT_TRUE(over.visible());
+    EXPECT_EQ(over.fgob, nullptr);
+    moveTo(0, 0);
+    EXPECT_EQ(over.fgob, sq);
+    // Off the map the panel hides and forgets the object.
+    page.viewpanel->onMouseLeave3.raise(page.viewpanel);
+    EXPECT_FALSE(over.visible());
+    EXPECT_EQ(over.fgob, nullptr);
+    EXPECT_EQ(over.priorGob, nullptr);
+
+    // Another section open: the map leaves the panel alone.
+    page.sidepanel->open(1);
+    moveTo(0, 0);
+    EXPECT_FALSE(over.visible());
+    page.sidepanel->open(3);
+
+    // The tool reaches the panel; the picker's hovering goes to it.
+    page.toolPick->setTool(19);
+    runFor(100);
+    EXPECT_EQ(over.tool, 19);
+    ASSERT_NE(page.drawman->toolMan->pickerOps, nullptr);
+    EXPECT_TRUE(page.drawman->toolMan->pickerOps->onHover ==
+                plat::TNotifyEvent(&p, &TlivelayerPanel::doPickerHover));
+    page.drawman->toolMan->pickerOps->onHover.raise(sq);
+    EXPECT_EQ(over.fgob, sq);
+    page.toolPick->setTool(1);
+    runFor(100);
+    EXPECT_EQ(over.tool, 1);
+
+    // The live layer cleared and set up again (as opening a project does): its style choice and
+    // data link are new, and the panel takes the new ones.
+    project->live->LoadAsLive("", "", nullptr);
+    repaint();
+    EXPECT_EQ(over.fgob, nullptr);
+    EXPECT_EQ(over.styleChoice, project->live->styleChoice.get());
+    EXPECT_EQ(over.dataLink, project->live->dataLink.get());
+    sq = square(0, 40);
+    sq->xy[0] =
+        Txyvalues{{cx - 20, cy - 20}, {cx + 20, cy - 20}, {cx + 20, cy + 20}, {cx - 20, cy + 20}};
+    sq->updateBounds();
+    repaint();
+
+    // The object shown is deleted: the repaint after it drops it, and nothing reads it again.
+    moveTo(1, 1);
+    ASSERT_EQ(over.fgob, sq);
+    live().Delete(live().IndexOf(sq));
+    repaint();
+    EXPECT_EQ(over.fgob, nullptr);
+    EXPECT_EQ(over.priorGob, nullptr);
+    over.redraw();
 }
 
 } // namespace

@@ -128,10 +128,57 @@ TEST_F(ToolDialogs, CutDialogReadsTheWidthInTheUsersFormatAndRefusesBadWidths) {
 // Typing in the width box enables the option list only for a width above 0.
 TEST_F(ToolDialogs, CutDialogListFollowsTheWidth) {
     TcutDlg d(nullptr, &ini);
+    // Its three rows show whole, above the buttons.
+    EXPECT_GE(d.optBox->height(), d.optBox->getNheight());
+    EXPECT_LE(d.optBox->top() + d.optBox->height(), d.okbut->top());
     for (const auto& [text, enabled] : std::vector<std::pair<const char*, bool>>{
              {"5", true}, {"0", false}, {"x", false}, {"0.01", true}, {"-1", false}}) {
         d.wedit->setText(text);
         EXPECT_EQ(d.optBox->enabled(), enabled) << text;
+    }
+}
+
+// The labels painted beside a control follow its state as the user changes it: silver while it
+// is disabled, black once it is enabled, in each dialog that switches a labelled control.
+TEST_F(ToolDialogs, LabelsFollowTheControlsTheySwitch) {
+    // Dark pixels left of the control, level with it, on the dialog as shown.
+    auto inkLeftOf = [&](TtoolDlg& d, const TControl& c) {
+        app->processMessages();
+        plat::gfx::Bitmap shot;
+        EXPECT_TRUE(hb->capture(d, shot));
+        int32_t dark = 0;
+        for (int32_t y = c.top(); y < c.top() + c.height() && y < shot.height(); ++y)
+            for (int32_t x = 0; x < c.left(); ++x) {
+                const int32_t p = shot.pixel(x, y);
+                dark +=
+                    plat::gfx::getR(p) < 90 && plat::gfx::getG(p) < 90 && plat::gfx::getB(p) < 90;
+            }
+        return dark;
+    };
+    {
+        SCOPED_TRACE("cut: the option list follows the width");
+        TcutDlg d(nullptr, &ini);
+        int32_t before = -1, after = -1;
+        ASSERT_TRUE(run(d, [&] {
+            before = inkLeftOf(d, *d.optBox);
+            d.wedit->setText("5");
+            after = inkLeftOf(d, *d.optBox);
+        }));
+        EXPECT_EQ(before, 0);
+        EXPECT_GT(after, 10);
+    }
+    {
+        SCOPED_TRACE("slivers: the size box follows the check box");
+        ToverlapDlg d(nullptr, &ini);
+        int32_t before = -1, after = -1;
+        ASSERT_TRUE(run(d, [&] {
+            before = inkLeftOf(d, *d.slivedit);
+            d.slivBox->setchecked(false);
+            d.doSlivClick(d.slivBox);
+            after = inkLeftOf(d, *d.slivedit);
+        }));
+        EXPECT_GT(before, 10);
+        EXPECT_EQ(after, 0);
     }
 }
 

@@ -1,0 +1,129 @@
+#pragma once
+
+// What the tests that drive the built program under Xvfb share: the layout the program writes for
+// tests, waiting, clicking, and a project saved in a known view.
+
+#include "foundation/Tview.h"
+#include "foundation/r_types.h"
+#include "platform/sys/FileIO.h"
+#include "platform/x11_test_support.h"
+#include "project/Tlivelayer.h"
+#include "project/Tproject.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qv::test {
+
+using namespace std::chrono_literals;
+
+// The boxes and the map position the program writes for tests.
+struct Tlayout {
+    std::map<std::string, TRect> boxes;
+    // Lines of one number ("current tool").
+    std::map<std::string, double> values;
+    double cx = 0, cy = 0, mp = 0;
+    // The caption bar's status text (the project's file name, or "New project").
+    std::string status;
+
+    static Tlayout read(const std::string& file) {
+        Tlayout l;
+        std::istringstream in(plat::readWholeFile(file).value_or(""));
+        for (std::string line; std::getline(in, line);) {
+            const auto eq = line.find('=');
+            if (eq == std::string::npos)
+                continue;
+            const std::string key = line.substr(0, eq);
+            if (key == "status") {
+                l.status = line.substr(eq + 1);
+                continue;
+            }
+            std::vector<double> v;
+            std::istringstream values(line.substr(eq + 1));
+            for (std::string part; std::getline(values, part, ',');)
+                v.push_back(std::atof(part.c_str()));
+            if (key == "map" && v.size() == 3) {
+                l.cx = v[0];
+                l.cy = v[1];
+                l.mp = v[2];
+            } else if (v.size() == 4) {
+                l.boxes[key] = {static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]),
+                                static_cast<int32_t>(v[2]), static_cast<int32_t>(v[3])};
+            } else if (v.size() == 1) {
+                l.values[key] = v[0];
+            }
+        }
+        return l;
+    }
+    [[nodiscard]] TPoint centreOf(const std::string& key) const {
+        const TRect& r = boxes.at(key);
+        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    // The screen pixel of a map point.
+    [[nodiscard]] TPoint screen(double x, double y) const {
+        const TRect& v = boxes.at("view");
+        return {v.left + v.width() / 2 + static_cast<int32_t>(std::lround((x - cx) / mp)),
+                v.top + v.height() / 2 - static_cast<int32_t>(std::lround((y - cy) / mp))};
+    }
+};
+
+inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
+inline bool clickAt(TPoint p, int button = 1) {
+    const bool ok = x11::xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y)}) &&
+                    x11::xdotool({"click", std::to_string(button)});
+    std::this_thread::sleep_for(150ms);
+    return ok;
+}
+
+inline bool isWhite(int32_t c) {
+    return (c & 0xFFFFFF) == 0xFFFFFF;
+}
+
+// The programs started while it lives get "run/" of the test's home as their home and write their
+// layout to "run/layout.txt".
+struct TrunHome {
+    std::string home, run, layoutFile;
+    explicit TrunHome(const std::string& testHome)
+        : home(testHome), run(testHome + "run/"), layoutFile(run + "layout.txt") {
+        std::filesystem::create_directories(run);
+        ::setenv("QUORVANE_HOME", run.c_str(), 1);
+        ::setenv("QUORVANE_TEST_LAYOUT", layoutFile.c_str(), 1);
+    }
+    ~TrunHome() {
+        ::setenv("QUORVANE_HOME", home.c_str(), 1);
+        ::unsetenv("QUORVANE_TEST_LAYOUT");
+    }
+    TrunHome(const TrunHome&) = delete;
+    TrunHome& operator=(const TrunHome&) = delete;
+};
+
+// Saves the project with the view it starts in: centred on 10000, 12500 at 1:25000.
+inline bool saveInView(Tproject& p, const std::string& file) {
+    Tview v;
+    v.centrex = 10000;
+    v.centrey = 12500;
+    v.setscale(25000);
+    p.live->view = &v;
+    const bool saved = p.saveAs(file);
+    p.live->view = nullptr;
+    return saved;
+}
+
+} // namespace qv::test
