@@ -78,6 +78,7 @@ void TselDataPage::setlay(Tlayer* layer) {
     stopTimer();
     originalg = nullptr;
     flay = layer;
+    dataEntry->isLive = isLive();
     if (!flay || !flay->dataLink)
         return;
     TlayerFile* file = flay->getcount() > 0 ? flay->getItem(0) : nullptr;

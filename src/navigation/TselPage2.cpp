@@ -163,6 +163,8 @@ void TselPage2::doSetLayer() {
     if (layerId < 0) {
         flayername = word("select", "live layer");
         gsp->layername = flayername;
+    } else if (const Tlayer* l = layers->getLayer(layerId)) {
+        flayername = l->name;
     }
     // Nothing picked on another layer stays selected on this one.
     gsp->fmanual->setlengthOfArray(0);
@@ -252,7 +254,8 @@ void TselPage2::setmanual(TgobArray* objects) {
         if (objects && getOption() > 0) {
             Tlayer* layer = queryLayer();
             TclickChoice* cc = layer ? layer->clickChoice.get() : nullptr;
-            const std::string command = cc ? cc->getCommand(*objects) : std::string();
+            Tgob* first = objects->getItem(0);
+            const std::string command = cc && first ? cc->getCommand(*first) : std::string();
             if (!command.empty()) {
                 setVisible(false);
                 validObjects = false;
