@@ -1,7 +1,11 @@
 #include "SelectFixture.h"
 
+#include "controls/Tedit.h"
+#include "controls/TeditPlus.h"
+#include "controls/Tmemo.h"
 #include "controls/TsideBar.h"
 #include "data/TdataEntry.h"
+#include "data/TdataTable.h"
 #include "data/TmultiDataEntry.h"
 #include "foundation/Tview.h"
 #include "navigation/TgobSelectItem.h"
@@ -18,12 +22,15 @@
 #include "project/Tlivelayer.h"
 #include "project/Trecent.h"
 #include "project/r_layers.h"
+#include "storage/Tcolumns.h"
 #include "view/TbackUpLive.h"
 #include "view/TselectOps.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +70,7 @@ protected:
         panel->fLive = liveG;
         panel->onHide = {this, &SelPanelTest::hidden};
         panel->onRedrawLive = {this, &SelPanelTest::redrawLive};
+        panel->onRedrawMap = {this, &SelPanelTest::redrawMap};
         panel->onGotoObject = {this, &SelPanelTest::gotoObject};
         over = new TQVcontrol(panel);
         over->setParent(panel);
@@ -110,7 +118,26 @@ protected:
         const TsideItem* s = panel->sidebar->getSel();
         return s ? s->code : 0;
     }
+    // The user clicks into the field's box, goes to its end and types.
+    void typeInto(TdataField* f, const std::string& text) {
+        ASSERT_NE(f, nullptr);
+        if (f->edit) {
+            f->edit->setFocus();
+            f->edit->setSelStart(static_cast<int32_t>(f->edit->text().size()));
+        } else {
+            ASSERT_NE(f->memo, nullptr);
+            ASSERT_NE(f->memo->memo, nullptr);
+            f->memo->memo->setFocus();
+        }
+        hb->typeText(text);
+        app->processMessages();
+    }
+    void runFor(uint32_t ms) {
+        hb->advance(ms);
+        app->processMessages();
+    }
     void hidden(plat::TObject*) { ++hides; }
+    void redrawMap(plat::TObject*) { ++mapRedraws; }
     void redrawLive(plat::TObject*) { ++liveRedraws; }
     void gotoObject(plat::TObject*) { ++gotos; }
 
@@ -124,6 +151,7 @@ protected:
     Tgob* hovered = nullptr;
     int32_t hides = 0;
     int32_t liveRedraws = 0;
+    int32_t mapRedraws = 0;
     int32_t gotos = 0;
 };
 
@@ -383,6 +411,71 @@ TEST_F(SelPanelTest, AProjectChangeLeavesNothingReferringToTheOldObjects) {
     // The next show sets the layer again.
     panel->setlayer("roads");
     EXPECT_EQ(panel->gsp->queryObjects, queryOf("roads"));
+}
+
+TEST_F(SelPanelTest, StyleEditsRedrawOnceTwoSecondsAfterTheLastAndCaptionEditsAtOnce) {
+    panel->setlayer("live");
+    panel->setmanual(&pick(liveG, {0, 1}));
+    TdataEntry& de = *panel->dp->dataEntry->de;
+    TdataField* style = de.fieldOf(gobcol::styleNumber);
+    ASSERT_NE(style, nullptr);
+    ASSERT_TRUE(style->isStyleLink);
+    typeInto(style, "1");
+    runFor(900);
+    typeInto(style, "2");
+    runFor(900);
+    typeInto(style, "3");
+    EXPECT_EQ(liveG->getItem(0)->styleNumber, 123);
+    runFor(1990);
+    EXPECT_EQ(liveRedraws, 0);
+    runFor(20);
+    EXPECT_EQ(liveRedraws, 1);
+    runFor(5000);
+    EXPECT_EQ(liveRedraws, 1);
+    EXPECT_EQ(mapRedraws, 0);
+
+    // A caption edit redraws without waiting.
+    typeInto(de.fieldOf(gobcol::caption), "x");
+    EXPECT_GT(liveRedraws, 1);
+
+    // On a layer of the project the map is redrawn in place of the live layer.
+    const int32_t liveBefore = liveRedraws;
+    panel->setlayer("roads");
+    panel->setmanual(&pick(queryOf("roads"), {1}));
+    typeInto(panel->dp->dataEntry->de->fieldOf(gobcol::caption), "y");
+    EXPECT_GT(mapRedraws, 0);
+    EXPECT_EQ(liveRedraws, liveBefore);
+}
+
+TEST_F(SelPanelTest, TableEditsOfALayersSelectionAreWrittenBackOnCloseAndTheLiveLayerIsNot) {
+    panel->setlayer("roads");
+    TgobArray* roads = queryOf("roads");
+    panel->setmanual(&pick(roads, {2}));
+
+    TselTable table(form.get());
+    EXPECT_EQ(table.key, "Edit attributes of the selected objects");
+    table.setg(panel->getsel());
+    ASSERT_EQ(table.table->columnCodes().front(), gobcol::caption);
+    EXPECT_FALSE(table.fchanged);
+    EXPECT_FALSE(panel->tableClosed(table.fchanged));
+    ASSERT_TRUE(table.table->setCell(0, 0, "renamed"));
+    EXPECT_TRUE(table.fchanged);
+    EXPECT_TRUE(panel->tableClosed(table.fchanged));
+
+    // The file on disk now holds the edit, and only there.
+    TgobArray reread;
+    ASSERT_TRUE(r_Dra::ReadDra(reread, home->path() + "roads.dra"));
+    ASSERT_EQ(reread.count(), 3);
+    EXPECT_EQ(reread.getItem(2)->getcol(gobcol::caption), "renamed");
+    EXPECT_EQ(reread.getItem(0)->getcol(gobcol::caption), "");
+
+    // The live layer has no file to write.
+    panel->setlayer("live");
+    panel->setmanual(&pick(liveG, {0}));
+    table.setg(panel->getsel());
+    ASSERT_TRUE(table.table->setCell(0, 0, "live caption"));
+    EXPECT_FALSE(panel->tableClosed(table.fchanged));
+    EXPECT_EQ(liveG->getItem(0)->getcol(gobcol::caption), "live caption");
 }
 
 } // namespace
