@@ -2,14 +2,9 @@
 
 #include "bitmap/r_ColourBase.h"
 #include "controls/TQVbutton.h"
-#include "controls/TeditPlus.h"
-#include "controls/TlistBox.h"
-#include "controls/Tmemo.h"
 #include "controls/TmenuItem3.h"
 #include "controls/TpopUpMenu3.h"
 #include "controls/TsideBar.h"
-#include "editors/TgobStyleEditor2.h"
-#include "editors/TpredefinedPage.h"
 #include "foundation/TDelayedEvent.h"
 #include "foundation/TQVini.h"
 #include "foundation/TmyMonitors.h"
@@ -51,9 +46,7 @@
 #include "shell/r_calibration.h"
 #include "shell/r_testLayout.h"
 #include "styles/TmicroStyle.h"
-#include "view/TCaptionEdit.h"
 #include "view/TdrawMan.h"
-#include "view/TgobEdit.h"
 #include "view/Tmarkers.h"
 #include "view/TnavOps.h"
 #include "view/Tsnapper.h"
@@ -407,8 +400,10 @@ void TVantorForm::doNeedpage(TObject* sender) {
                 this,
                 [this] {
                     std::ostringstream probe;
-                    if (mapPage)
+                    if (mapPage) {
                         r_testLayout::writePanels(probe, *mapPage);
+                        r_testLayout::writeEditor(probe, *mapPage);
+                    }
                     r_testLayout::writePicker(probe);
                     return probe.str();
                 },
@@ -858,32 +853,8 @@ void TVantorForm::writeTestLayout(TObject* sender) {
         for (const TsideItem* item : mapPage->sidepanel->a)
             box("side " + std::to_string(item->code), *item, {0, 0, item->width(), item->capHt});
     r_testLayout::writePanels(out, *mapPage);
+    r_testLayout::writeEditor(out, *mapPage);
     r_testLayout::writePicker(out);
-    // The object editor while it shows: the editor, its finish button, the open section, the shown
-    // sections' caption rows, the caption box (and whether it has the focus) and the style list's
-    // rows from 1.
-    if (const TgobEdit* ge = mapPage->drawman ? mapPage->drawman->ge : nullptr;
-        ge && ge->visible()) {
-        box("editor", *ge, ge->clientRect());
-        box("editor finish", *ge->finishBut, ge->finishBut->clientRect());
-        if (ge->side && ge->side->getSel())
-            out << "editor open=" << ge->side->getSel()->code << "\n";
-        if (ge->side)
-            for (const TsideItem* item : ge->side->a)
-                if (!item->hidden)
-                    box("editor section " + std::to_string(item->code), *item,
-                        {0, 0, item->width(), item->capHt});
-        if (ge->ce && ge->ce->memo->visible()) {
-            box("editor caption", *ge->ce->memo, ge->ce->memo->clientRect());
-            if (ge->ce->memo->memo && ge->ce->memo->memo->focused())
-                out << "editor caption focused=1\n";
-        }
-        if (const TlistBox* list = ge->gse2 && ge->gse2->pp ? ge->gse2->pp->listBox : nullptr;
-            list && list->visible() && list->showing()) {
-            for (int32_t i = 0; i < list->items().count(); ++i)
-                box("editor style " + std::to_string(i + 1), *list, list->itemRect(i));
-        }
-    }
     // Where the map is: the centre and the metres per pixel of the view.
     if (const Tview* v = mapPage->view) {
         char map[96];

@@ -3,10 +3,16 @@
 #include "controls/TQVbutton.h"
 #include "controls/TQVdlg.h"
 #include "controls/Tedit.h"
+#include "controls/TeditPlus.h"
+#include "controls/TlistBox.h"
+#include "controls/Tmemo.h"
 #include "controls/TmenuItem3.h"
 #include "controls/Tpick.h"
 #include "controls/TquickMenu.h"
+#include "controls/TsideBar.h"
 #include "controls/Tsidemenu.h"
+#include "editors/TgobStyleEditor2.h"
+#include "editors/TpredefinedPage.h"
 #include "editors/TstyleSetEdit.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
@@ -18,6 +24,9 @@
 #include "project/TprojectPanel.h"
 #include "shell/TmapPage2.h"
 #include "shell/TsidePanel.h"
+#include "view/TCaptionEdit.h"
+#include "view/TdrawMan.h"
+#include "view/TgobEdit.h"
 
 #include <string>
 #include <utility>
@@ -138,6 +147,32 @@ private:
 void startTicker(plat::ui::TComponent* owner, std::function<std::string()> probe,
                  std::function<void()> write) {
     (void)new Tticker(owner, std::move(probe), std::move(write));
+}
+
+void writeEditor(std::ostream& out, const TmapPage2& page) {
+    const TgobEdit* ge = page.drawman ? page.drawman->ge : nullptr;
+    if (!ge || !ge->visible())
+        return;
+    box(out, "editor", *ge, ge->clientRect());
+    box(out, "editor finish", *ge->finishBut, ge->finishBut->clientRect());
+    if (ge->side && ge->side->getSel())
+        out << "editor open=" << ge->side->getSel()->code << "\n";
+    if (ge->side)
+        for (const TsideItem* item : ge->side->a)
+            if (!item->hidden)
+                box(out, "editor section " + std::to_string(item->code), *item,
+                    {0, 0, item->width(), item->capHt});
+    if (ge->ce && ge->ce->memo->visible()) {
+        box(out, "editor caption", *ge->ce->memo, ge->ce->memo->clientRect());
+        if (ge->ce->memo->memo && ge->ce->memo->memo->focused())
+            out << "editor caption focused=1\n";
+    }
+    if (const TlistBox* list = ge->gse2 && ge->gse2->pp ? ge->gse2->pp->listBox : nullptr;
+        list && shown(list)) {
+        for (int32_t i = 0; i < list->items().count(); ++i)
+            box(out, "editor style " + std::to_string(i + 1), *list, list->itemRect(i));
+        out << "editor style chosen=" << list->itemIndex() + 1 << "\n";
+    }
 }
 
 void writePicker(std::ostream& out) {

@@ -23,6 +23,12 @@ namespace r_testLayout {
 // ("quick <id>", sub-menus included), the layer rows ("row <layer index>"), the whole panels
 // ("panel <section>") and the style-set editor ("style set editor").
 void writePanels(std::ostream& out, const TmapPage2& page);
+// The object editor while it shows: the editor ("editor"), its finish button ("editor finish"),
+// the open section ("editor open=<code>"), the shown sections' caption rows ("editor section
+// <code>"), the caption box ("editor caption", and "editor caption focused=1" while it has the
+// focus) and the style list's rows from 1 ("editor style <n>") with the chosen one ("editor style
+// chosen=<n>").
+void writeEditor(std::ostream& out, const TmapPage2& page);
 // An open file picker: its file rows ("pick file <name>"), its file-name edit ("pick name") and
 // its dialog's OK button ("pick ok").
 void writePicker(std::ostream& out);

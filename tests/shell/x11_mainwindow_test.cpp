@@ -1281,46 +1281,38 @@ TEST_F(MainWindowX11, PolygonBrushPreviewOpensTheBrushEditor) {
     EXPECT_EQ(*status, 0) << slurp(runHome.run + "stderr.txt");
 }
 
-// Nudges the program's window one pixel narrower and back, so that it lays out again and writes
-// its layout, until the layout holds the key (at most five times); answers the last layout read.
-Tlayout relaidOut(const std::string& layoutFile, const std::string& key) {
+// The layout once it shows what is awaited (the program writes it again within a quarter of a
+// second of a change); the last one read when the time ran out.
+Tlayout awaitedLayout(const std::string& layoutFile, const std::function<bool(Tlayout&)>& done,
+                      std::chrono::milliseconds timeout = 10s) {
     Tlayout layout;
-    const x11::RunResult found = x11::run({"xdotool", "search", "--name", "Quorvane"});
-    const std::string id = found.out.substr(0, found.out.find('\n'));
-    const x11::RunResult geometry = x11::run({"xdotool", "getwindowgeometry", id});
-    int w = 0, h = 0;
-    if (const auto at = geometry.out.find("Geometry: "); at != std::string::npos)
-        (void)std::sscanf(geometry.out.c_str() + at + 10, "%dx%d", &w, &h);
-    for (int attempt = 0; attempt < 5 && w > 1 && h > 1; ++attempt) {
-        std::filesystem::remove(layoutFile);
-        (void)x11::xdotool({"windowsize", id, std::to_string(w - 1), std::to_string(h)});
-        std::this_thread::sleep_for(300ms);
-        (void)x11::xdotool({"windowsize", id, std::to_string(w), std::to_string(h)});
-        if (waitFor(
-                [&] {
-                    layout = Tlayout::read(layoutFile);
-                    return layout.boxes.count(key) > 0 || layout.values.count(key) > 0;
-                },
-                1500ms))
+    (void)waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            return done(layout);
+        },
+        timeout);
+    return layout;
+}
+
+// Clicks the point, and again when the layout does not show what is awaited within 3 s (at most
+// three clicks); answers the last layout read.
+Tlayout clickUntil(const std::string& layoutFile, TPoint at,
+                   const std::function<bool(Tlayout&)>& done) {
+    Tlayout layout;
+    for (int click = 0; click < 3; ++click) {
+        (void)clickAt(at);
+        layout = awaitedLayout(layoutFile, done, 3s);
+        if (done(layout))
             break;
     }
     return layout;
 }
 
-// Clicks the object editor's section caption, and again when the layout does not show the
-// section open within a few looks (at most three clicks); answers the layout then.
-Tlayout openedSection(const std::string& layoutFile, Tlayout layout, int code) {
-    const std::string key = "editor section " + std::to_string(code);
-    for (int click = 0; click < 3 && layout.boxes.count(key); ++click) {
-        (void)clickAt(layout.centreOf(key));
-        for (int look = 0; look < 4; ++look) {
-            std::this_thread::sleep_for(300ms);
-            layout = relaidOut(layoutFile, "editor open");
-            if (layout.values["editor open"] == code)
-                return layout;
-        }
-    }
-    return layout;
+// Opens a section of the object editor by its caption row.
+Tlayout openedSection(const std::string& layoutFile, const Tlayout& layout, int code) {
+    return clickUntil(layoutFile, layout.centreOf("editor section " + std::to_string(code)),
+                      [code](Tlayout& l) { return l.values["editor open"] == code; });
 }
 
 // A new polygon drawn with the palette opens the object editor: a caption typed into its caption
@@ -1384,7 +1376,8 @@ TEST_F(MainWindowX11, ANewPolygonGetsItsCaptionAndStyleInTheObjectEditor) {
         },
         10s))
         << "the new polygon was not seen";
-    layout = relaidOut(runHome.layoutFile, "editor caption");
+    layout = awaitedLayout(runHome.layoutFile,
+                           [](Tlayout& l) { return l.boxes.count("editor caption") > 0; });
     (void)x11::screenshot(xvfb.display(), "quorvane_object_editor_new.png");
     ASSERT_TRUE(layout.boxes.count("editor caption"))
         << "the object editor's caption box did not show\n"
@@ -1397,8 +1390,8 @@ TEST_F(MainWindowX11, ANewPolygonGetsItsCaptionAndStyleInTheObjectEditor) {
 
     // The caption, typed where a user types it.
     // Typing starts once the box has taken the focus, as a person's would.
-    ASSERT_TRUE(clickAt(layout.centreOf("editor caption")));
-    ASSERT_TRUE(relaidOut(runHome.layoutFile, "editor caption focused")
+    ASSERT_TRUE(clickUntil(runHome.layoutFile, layout.centreOf("editor caption"),
+                           [](Tlayout& l) { return l.values.count("editor caption focused") > 0; })
                     .values.count("editor caption focused"))
         << "the caption box did not take the focus";
     ASSERT_TRUE(x11::xdotool({"type", "--delay", "60", "Old wood"}));
@@ -1416,10 +1409,13 @@ TEST_F(MainWindowX11, ANewPolygonGetsItsCaptionAndStyleInTheObjectEditor) {
     // A style from the list: the third row, "wood".
     layout = openedSection(runHome.layoutFile, layout, 2);
     if (!layout.boxes.count("editor style 3"))
-        layout = relaidOut(runHome.layoutFile, "editor style 3");
+        layout = awaitedLayout(runHome.layoutFile,
+                               [](Tlayout& l) { return l.boxes.count("editor style 3") > 0; });
     ASSERT_TRUE(layout.boxes.count("editor style 3"))
         << plat::readWholeFile(runHome.layoutFile).value_or("");
-    ASSERT_TRUE(clickAt(layout.centreOf("editor style 3")));
+    layout = clickUntil(runHome.layoutFile, layout.centreOf("editor style 3"),
+                        [](Tlayout& l) { return l.values["editor style chosen"] == 3; });
+    EXPECT_EQ(layout.values["editor style chosen"], 3);
     std::this_thread::sleep_for(500ms);
     (void)x11::screenshot(xvfb.display(), "quorvane_object_editor_style.png");
 
