@@ -2,6 +2,7 @@
 
 #include "controls/Tedit.h"
 #include "data/TdataLinkLite.h"
+#include "data/r_data_p.h"
 #include "foundation/Tos.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
@@ -16,17 +17,11 @@
 
 namespace qv {
 
+using namespace r_data_detail;
+
 namespace {
 
 constexpr int32_t kLinked = 1000;
-
-int32_t gp(double v) {
-    return os ? os->gp(v) : plat::round32(v);
-}
-
-std::string word(const std::string& group, const std::string& text) {
-    return os ? os->wd(group, text) : text;
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "controls/TmenuItem3.h"
 #include "controls/TquickMenu.h"
 #include "data/TdataEntry.h"
+#include "data/r_data_p.h"
 #include "foundation/Tos.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
@@ -16,17 +17,7 @@
 
 namespace qv {
 
-namespace {
-
-int32_t gp(double v) {
-    return os ? os->gp(v) : plat::round32(v);
-}
-
-std::string word(const std::string& group, const std::string& text) {
-    return os ? os->wd(group, text) : text;
-}
-
-} // namespace
+using namespace r_data_detail;
 
 TmultiDataEntry::TmultiDataEntry(plat::ui::TComponent* aowner) : TQVcontrol(aowner) {
     withBackground = true;

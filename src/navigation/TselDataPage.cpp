@@ -7,6 +7,7 @@
 #include "data/TmultiDataEntry.h"
 #include "foundation/Tos.h"
 #include "foundation/r_colour.h"
+#include "navigation/r_navigate_p.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/base/DelphiMath.h"
@@ -25,17 +26,7 @@
 
 namespace qv {
 
-namespace {
-
-int32_t gp(double v) {
-    return os ? os->gp(v) : plat::round32(v);
-}
-
-std::string word(const std::string& group, const std::string& text) {
-    return os ? os->wd(group, text) : text;
-}
-
-} // namespace
+using namespace r_navigate_detail;
 
 TselDataPage::TselDataPage(plat::ui::TComponent* aowner)
     : TQVcontrol(aowner), fg(std::make_unique<TgobArray>()) {

@@ -8,9 +8,11 @@
 #include "foundation/r_colour.h"
 #include "navigation/TgobSelectPage2.h"
 #include "navigation/TselDataPage.h"
+#include "navigation/r_navigate_p.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/base/DelphiMath.h"
+#include "platform/base/Utf8.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
@@ -23,26 +25,13 @@
 #include "view/TselectOps.h"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 
 namespace qv {
 
+using namespace r_navigate_detail;
+
 namespace {
-
-int32_t gp(double v) {
-    return os ? os->gp(v) : plat::round32(v);
-}
-
-std::string word(const std::string& group, const std::string& text) {
-    return os ? os->wd(group, text) : text;
-}
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // Stands where the actions on the selection go until they are joined in: the section exists,
 // its page offers no commands yet.
@@ -531,7 +520,7 @@ void TselPage2::paint() {
     c.rectangle(0, 0, width(), height());
     c.handle()->setBkMode(plat::gfx::TRANSPARENT);
     c.font().setColor(sidebar->fontcolour);
-    const std::string label = upper(word("select", "selection:"));
+    const std::string label = plat::asciiUpper(word("select", "selection:"));
     // The label with 5 % more room between its letters, then the layer's name.
     const double extra = std::max(1.0, c.textWidth("M") * 0.05);
     double x = gp(4);
