@@ -529,7 +529,8 @@ void TselPage2::paint() {
         c.textOut(plat::round32(x), gp(4), one);
         x += c.textWidth(one) + extra;
     }
-    c.textOut(gp(12) + c.textWidth(label), gp(4), flayername);
+    // The name starts 12 pixels plus the spaced label's width from the left edge.
+    c.textOut(plat::round32(x) + gp(8), gp(4), flayername);
     // The close cross.
     const int32_t m = gp(5);
     c.moveTo(closebox.left + m, closebox.top + m);
