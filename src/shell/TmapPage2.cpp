@@ -1031,12 +1031,19 @@ void TmapPage2::doMouseLeave(plat::TObject*) {
     if (auto* live =
             dynamic_cast<TlivelayerPanel*>(sidepanel ? sidepanel->livelayerPanel : nullptr))
         live->doMapLeave(this);
+    if (selPage && view && view->tool == 21)
+        selPage->setStatus(1);
 }
 
 void TmapPage2::doMouseMove2(plat::TObject*) {
     if (auto* live =
             dynamic_cast<TlivelayerPanel*>(sidepanel ? sidepanel->livelayerPanel : nullptr))
         live->doMapHover(this);
+    // The selection panel shows the object under the pointer while nothing is selected.
+    if (selPage && view && view->tool == 21) {
+        selPage->view = view;
+        selPage->setStatus(0);
+    }
     if (view && view->tool == 15 && drawman && toolPick)
         toolPick->setColourV(drawman->toolMan->snapper->colourV);
 }
