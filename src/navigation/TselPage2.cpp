@@ -463,6 +463,13 @@ void TselPage2::doOpen(plat::TObject* sender) {
 
 void TselPage2::doSelChange(plat::TObject* /*sender*/) {
     dp->update();
+    // Objects selected while the cursor-over panel stood in: the sections come back at once,
+    // not only at the next move of the pointer.
+    if (getsel()->count() > 0 && !sidebar->visible()) {
+        sidebar->setVisible(true);
+        if (overpanel)
+            overpanel->setVisible(false);
+    }
 }
 
 void TselPage2::doSizeChange(plat::TObject* sender) {

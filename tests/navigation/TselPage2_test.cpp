@@ -368,8 +368,13 @@ TEST_F(SelPanelTest, TheHoverPanelStandsInForTheSideBarWhileNothingIsSelected) {
     EXPECT_EQ(hovered, nullptr);
     EXPECT_TRUE(panel->showsSidebar());
     EXPECT_FALSE(over->visible());
-    // With a selection the side bar shows.
+    // A selection made while the hover panel stands in brings the side bar back at once.
+    view.screenXY(25, 5, view.cursorx, view.cursory);
+    panel->setStatus(0);
+    ASSERT_FALSE(panel->showsSidebar());
     panel->setmanual(&pick(roads, {0}));
+    EXPECT_TRUE(panel->showsSidebar());
+    EXPECT_FALSE(over->visible());
     panel->setStatus(0);
     EXPECT_TRUE(panel->showsSidebar());
     EXPECT_FALSE(over->visible());
