@@ -230,7 +230,7 @@ void TselPage2::clearRequest() {
 
 void TselPage2::setmanual(TgobArray* objects) {
     fselG = objects;
-    resetStates(gsp->queryObjects);
+    // The states go back to 0 in one pass: in the clear below, or in the refresh.
     if (objects && objects->count() == 0) {
         clearRequest();
         return;
@@ -241,6 +241,7 @@ void TselPage2::setmanual(TgobArray* objects) {
             setlayer("live layer");
         }
         if (objects && getOption() > 0) {
+            resetStates(gsp->queryObjects);
             Tlayer* layer = queryLayer();
             TclickChoice* cc = layer ? layer->clickChoice.get() : nullptr;
             Tgob* first = objects->getItem(0);
