@@ -512,10 +512,10 @@ void TlivelayerPanel::doClick(plat::TObject* sender) {
                 for (Tgob* g : all)
                     sel->addKeeping(g);
             }
-            if (mapPage->selPage)
-                mapPage->selPage->setmanual(all);
             if (sidebar)
                 sidebar->doManualSelect(mapPage->toolPick);
+            if (mapPage->selPage)
+                mapPage->selPage->selectActionPage();
         }
         break;
     case 14: {

@@ -48,6 +48,7 @@
 #include "view/TliveMan.h"
 #include "view/Tmarkers.h"
 #include "view/TnavOps.h"
+#include "view/ToverPanel.h"
 #include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
 #include "view/TtoolPick.h"
@@ -616,8 +617,6 @@ void TmapPage2::doGoto() {
                 for (Tgob* g : selected)
                     drawman->toolMan->snapper->selG->addKeeping(g);
             project->redraw();
-            if (selPage)
-                selPage->setmanual(selected);
             sidepanel->doManualSelect(toolPick);
             return;
         }
@@ -915,15 +914,44 @@ void TmapPage2::doEditLayerRow(plat::TObject* sender) {
 
 TselPage2* TmapPage2::makeSelPage() {
     if (!selPage) {
-        selPage = new TselPage2(this);
+        TtoolMan* tm = drawman ? drawman->toolMan.get() : nullptr;
+        selPage = new TselPage2(this, tm ? tm->toolsini.get() : nullptr);
         selPage->setParent(this);
         selPage->view = view;
+        selPage->fMapPage = viewpanel;
+        if (tm)
+            selPage->setOps(&tm->getSelectOps());
+        // The cursor-over panel takes the side bar's place while nothing is selected.
+        auto* over = new ToverPanel(selPage);
+        over->setParent(selPage);
+        over->setVisible(false);
+        selPage->overpanel = over;
+        selPage->onHoverLayer = [over](TgobArray* objects, Tlayer* layer) {
+            over->doHover(nullptr);
+            over->g = objects;
+            over->dataLink = layer ? layer->dataLink.get() : nullptr;
+            over->styleChoice = layer ? layer->styleChoice.get() : nullptr;
+            over->tool = 21;
+        };
+        selPage->onHoverObject = [over](Tgob* gob) {
+            if (gob != over->priorGob)
+                over->doHover(gob);
+        };
         selPage->onHide = {sidepanel, &TsidePanel::doSelectBut};
+        selPage->onRefreshMap = {sidepanel, &TsidePanel::doSelectBut};
         selPage->onRedrawLive = {this, &TmapPage2::doRedrawLiveLayer};
         selPage->onRedrawMap = {this, &TmapPage2::doRedraw};
+        selPage->onGotoObject = {this, &TmapPage2::doGotoSelected};
         placeSelPage();
     }
     return selPage;
+}
+
+void TmapPage2::doGotoSelected(plat::TObject*) {
+    if (!selPage)
+        return;
+    zoomTo(selPage->gotoX1, selPage->gotoY1, selPage->gotoX2, selPage->gotoY2);
+    doRedraw(this);
 }
 
 void TmapPage2::placeSelPage() {
@@ -1067,12 +1095,19 @@ void TmapPage2::doMouseLeave(plat::TObject*) {
     if (auto* live =
             dynamic_cast<TlivelayerPanel*>(sidepanel ? sidepanel->livelayerPanel : nullptr))
         live->doMapLeave(this);
+    if (selPage && view && view->tool == 21)
+        selPage->setStatus(1);
 }
 
 void TmapPage2::doMouseMove2(plat::TObject*) {
     if (auto* live =
             dynamic_cast<TlivelayerPanel*>(sidepanel ? sidepanel->livelayerPanel : nullptr))
         live->doMapHover(this);
+    // The selection panel shows the object under the pointer while nothing is selected.
+    if (selPage && view && view->tool == 21) {
+        selPage->view = view;
+        selPage->setStatus(0);
+    }
     if (view && view->tool == 15 && drawman && toolPick)
         toolPick->setColourV(drawman->toolMan->snapper->colourV);
 }

@@ -126,6 +126,8 @@ public:
     void doLayersChanged(plat::TObject* sender);
     // Makes the selection page, hidden.
     TselPage2* makeSelPage();
+    // Zooms to the object the selection panel's record menu asked for.
+    void doGotoSelected(plat::TObject* sender);
     // Ctrl+Backspace on the map: the project before this one.
     void doGoToLastProject(plat::TObject* sender);
     // The first view on a layer just added (the sender): rasters centred at twice their first

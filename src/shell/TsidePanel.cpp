@@ -10,6 +10,7 @@
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
 #include "foundation/r_base_boxes.h"
+#include "navigation/TselPage2.h"
 #include "objects/TgobArray.h"
 #include "platform/base/Messages.h"
 #include "platform/gfx/Canvas.h"
@@ -23,6 +24,7 @@
 #include "project/Trecent.h"
 #include "shell/TlivelayerPanel.h"
 #include "view/TdrawMan.h"
+#include "view/TselectOps.h"
 #include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
 
@@ -469,7 +471,17 @@ void TsidePanel::doUpdatescale(plat::TObject* /*sender*/) {
 }
 
 void TsidePanel::doSelectBut(plat::TObject* sender) {
+    TtoolMan* tm = drawMan ? drawMan->toolMan.get() : nullptr;
     if (sender && sender == selPage) {
+        auto* panel = dynamic_cast<TselPage2*>(selPage);
+        if (panel && panel->visible()) {
+            // The selection changed: the select tool highlights it.
+            if (tm) {
+                tm->getSelectOps().selectedG = panel->getsel();
+                tm->getSelectOps().UpdateSelection();
+            }
+            return;
+        }
         // The page hid: the strip goes back to its usual place.
         if (scaleStrip)
             scaleStrip->setTop(static_cast<int32_t>(scaleStrip->tag));
@@ -485,9 +497,17 @@ void TsidePanel::doSelectBut(plat::TObject* sender) {
             return;
         log("TselPage create c");
     }
+    auto* panel = dynamic_cast<TselPage2*>(selPage);
+    if (panel) {
+        panel->fLive = tm ? tm->g : nullptr;
+        panel->layers = fproject ? fproject->layers.get() : nullptr;
+        const std::string query = queryLayer();
+        const bool isLayer = panel->layers && panel->layers->indexOf(query) >= 0;
+        panel->setlayer(isLayer ? query : std::string("live"));
+    }
     // Shown only once the project has been loaded for a second: a select button pressed while
-    // the map is still settling leaves it hidden.
-    selPage->setVisible(selPageMayShow());
+    // the map is still settling leaves it hidden; a layer whose clicks run an action hides it.
+    selPage->setVisible(selPageMayShow() && (!panel || panel->getOption() == 0));
     if (selPage->visible())
         selPage->bringToFront();
     if (drawMan) {
@@ -495,18 +515,32 @@ void TsidePanel::doSelectBut(plat::TObject* sender) {
             drawMan->toolMan->onSelect = {this, &TsidePanel::doHitsSelect};
         drawMan->onClearSelection = {this, &TsidePanel::doManualSelect};
     }
+    if (panel && tm && tm->snapper && tm->snapper->selG)
+        panel->setmanual(tm->snapper->selG.get());
 }
 
 void TsidePanel::doManualSelect(plat::TObject* sender) {
     log(std::string("Tsidepanel.doManualSelect a ") + (sender ? sender->ClassName() : "nil"));
+    TtoolMan* tm = drawMan ? drawMan->toolMan.get() : nullptr;
+    TgobArray* selG = tm && tm->snapper ? tm->snapper->selG.get() : nullptr;
+    auto* panel = dynamic_cast<TselPage2*>(selPage);
     if (dynamic_cast<TdrawMan*>(sender)) {
-        if (drawMan && drawMan->toolMan && drawMan->toolMan->snapper &&
-            drawMan->toolMan->snapper->selG)
-            drawMan->toolMan->snapper->selG->clear();
+        if (panel)
+            panel->clearSelection();
+        if (selG)
+            selG->clear();
         return;
     }
-    if (!selPage || !selPage->visible())
+    if (!selPage || !selPage->visible()) {
+        // Showing the panel hands it the select tool's objects.
         doSelectBut(sender);
+    } else if (panel) {
+        if (dynamic_cast<ThitList*>(sender))
+            panel->selectDataPage();
+        panel->setmanual(selG);
+    }
+    if (panel && tm && panel->getsel()->count() == 0)
+        tm->getSelectOps().DrawClear();
 }
 
 void TsidePanel::doHitsSelect(ThitList* hits, int32_t /*n*/) {

@@ -647,14 +647,15 @@ TEST_F(MapPage, GoToRequestsMoveTheViewOrSelectWhatWasFound) {
         EXPECT_GT(p.view->scale(), 5000);
         if (select) {
             EXPECT_EQ(nm.results.getcount(), 2);
+            // The first is the record shown; the record view marks the other selected one 3.
             EXPECT_EQ(a->state, 4);
-            EXPECT_EQ(b->state, 4);
+            EXPECT_EQ(b->state, 3);
             // "live" asks for the live layer, which the select tool's query list names so.
             EXPECT_EQ(project->queryLayer, "live layer");
             EXPECT_EQ(p.toolPick->getqueryId(), -1);
             EXPECT_EQ(p.toolPick->ftool, 21);
             ASSERT_NE(p.selPage, nullptr);
-            EXPECT_EQ(p.selPage->getsel().size(), 2u);
+            EXPECT_EQ(p.selPage->getsel()->count(), 2);
         } else {
             EXPECT_EQ(nm.results.getcount(), 0);
             EXPECT_EQ(project->queryLayer, "roads");

@@ -667,23 +667,27 @@ TEST_F(MainWindowX11, EachSideItemOpensWithItsPanelUnderItsCaption) {
         EXPECT_TRUE(shown) << "white " << white << ", ink " << ink;
     }
 
-    // The palette's select button, well after the load: the selection page covers the top of
-    // the side column (where the red item captions were).
+    // The palette's select button, well after the load: the selection panel covers the top of
+    // the side column (where the red item captions were), tinted light blue for the live layer.
     const TRect top = layout.boxes.at("side 1");
     ASSERT_TRUE(clickAt(layout.centreOf("tool 21")));
-    int white = 0;
+    int blue = 0;
     const bool selShown = waitFor(
         [&] {
             const plat::gfx::Bitmap shot = x11::screenshot(xvfb.display());
-            white = 0;
+            blue = 0;
             for (int32_t y = top.top; y < top.top + 40; ++y)
-                for (int32_t x = top.left + 4; x < top.left + 200; ++x)
-                    white += (shot.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
-            return white > 196 * 40 * 3 / 4;
+                for (int32_t x = top.left + 4; x < top.left + 200; ++x) {
+                    const int32_t c = shot.pixel(x, y);
+                    const int r = plat::gfx::getR(c);
+                    const int b = plat::gfx::getB(c);
+                    blue += r >= 150 && b >= r + 4 && b > 200 ? 1 : 0;
+                }
+            return blue > 196 * 40 / 2;
         },
         5s);
     (void)x11::screenshot(xvfb.display(), "quorvane_selection_page.png");
-    EXPECT_TRUE(selShown) << "white " << white;
+    EXPECT_TRUE(selShown) << "light blue " << blue;
 
     layout = Tlayout::read(layoutFile);
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
