@@ -4,8 +4,10 @@
 #include "controls/TcolourButton.h"
 #include "controls/TcomboBox.h"
 #include "controls/Tedit.h"
+#include "foundation/TQVini.h"
 #include "project/Tlayer.h"
 #include "project/Tlayers.h"
+#include "project/Tlivelayer.h"
 #include "project/ToptionsPage.h"
 #include "project/TstyleChoice.h"
 
@@ -142,6 +144,30 @@ TEST_F(ToptionsPageTest, AutomaticIds) {
     live->autoIDnext = 133;
     page->reenter();
     EXPECT_EQ(page->serialEdit->gettext(), "133");
+}
+
+// What the page sets goes into the project file under the live layer's keys (the prefix key
+// spelled as stored projects have it) and comes back from it.
+TEST_F(ToptionsPageTest, AutomaticIdsGoToTheProjectAndBack) {
+    Tlivelayer saved;
+    saved.styleChoice = std::make_unique<TstyleChoice>();
+    page->setlayer(&saved);
+    click(*page->autoBox); // off
+    page->prefixEdit->setText("Oak \"7\"");
+    page->serialEdit->setText("250");
+    app->processMessages();
+    auto ini = TQVini::createEmpty();
+    saved.savetoIni("live", *ini);
+    EXPECT_EQ(ini->readString("live", "auto ID previx", ""), "\"Oak \"7\"\"");
+    EXPECT_EQ(ini->readString("live", "auto ID", ""), "no");
+    EXPECT_EQ(ini->readInteger("live", "auto ID serial", 0), 250);
+    Tlivelayer read;
+    read.styleChoice = std::make_unique<TstyleChoice>();
+    read.loadFromIni("live", *ini);
+    EXPECT_FALSE(read.autoId);
+    EXPECT_EQ(read.autoIDprefix, "Oak \"7\"");
+    EXPECT_EQ(read.autoIDnext, 250);
+    page->setlayer(nullptr);
 }
 
 } // namespace
