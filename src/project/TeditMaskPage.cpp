@@ -11,11 +11,11 @@
 #include "foundation/r_base.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
-#include "platform/base/DelphiMath.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
 #include "project/Tlayer.h"
 #include "project/Tlivelayer.h"
+#include "project/r_layerPages.h"
 #include "topology/Tcrop.h"
 #include "view/TbackUpDB.h"
 #include "view/TbackUpLive.h"
@@ -35,25 +35,10 @@ namespace {
 constexpr int32_t kDrawingType = 1;
 
 int32_t gp(double v) {
-    return os ? os->gp(v) : plat::round32(v);
+    return r_layers::pagePixels(v);
 }
 std::string word(const std::string& term) {
     return os ? os->wd("live", term) : term;
-}
-
-// At most 2 decimals, trailing zeros dropped, with a point or in the user's number format.
-std::string twoDecimals(double value, bool userFormat) {
-    const bool local = userFormat && os;
-    std::string text = local ? os->DoubleToStr(2, value) : Tos::DoubleToStrUK(2, value);
-    const std::string separator = local ? os->decimalseparator : std::string(".");
-    const std::size_t at = separator.empty() ? std::string::npos : text.rfind(separator);
-    if (at == std::string::npos)
-        return text;
-    while (text.size() > at + separator.size() && text.back() == '0')
-        text.pop_back();
-    if (text.size() == at + separator.size())
-        text.erase(at);
-    return text;
 }
 
 } // namespace
@@ -62,12 +47,7 @@ TeditMaskPage::TeditMaskPage(TComponent* aowner) : TQVcontrol(aowner) {
     withBackground = true;
     colour = dlgColour;
     auto box = [this](const char* caption) {
-        auto* b = new TcheckBox(this);
-        b->setParent(this);
-        b->setColour(colour);
-        b->setCaption(word(caption));
-        b->onClick = {this, &TeditMaskPage::doClick};
-        return b;
+        return r_layers::pageBox(*this, word(caption), {this, &TeditMaskPage::doClick});
     };
     auto slider = [this]() {
         auto* s = new TsliderLite(this);
@@ -142,8 +122,8 @@ void TeditMaskPage::setMeta(TmetaClip* meta) {
     if (fmeta) {
         colourBut->setcoli(fmeta->bandColour);
         BcolourBut->setcoli(fmeta->boundaryColour);
-        BwidEdit->settext(twoDecimals(fmeta->bandMM, false));
-        widEdit->settext(twoDecimals(fmeta->boundaryMM, false));
+        BwidEdit->settext(r_layers::upTo2Decimals(fmeta->bandMM, false));
+        widEdit->settext(r_layers::upTo2Decimals(fmeta->boundaryMM, false));
         BpercentSlider->setPos(fmeta->bandPercent);
         metresBox->setchecked(fmeta->asMetres);
     }
@@ -250,10 +230,10 @@ bool TeditMaskPage::clipLive() {
 
 std::string TeditMaskPage::areaText(double squareMetres) {
     if (squareMetres < 10000)
-        return twoDecimals(squareMetres, true) + " m²";
+        return r_layers::upTo2Decimals(squareMetres, true) + " m²";
     if (squareMetres < 1000000)
-        return twoDecimals(squareMetres / 10000, true) + " Ha";
-    return twoDecimals(squareMetres / 1000000, true) + " Km²";
+        return r_layers::upTo2Decimals(squareMetres / 10000, true) + " Ha";
+    return r_layers::upTo2Decimals(squareMetres / 1000000, true) + " Km²";
 }
 
 void TeditMaskPage::doResize(plat::TObject*) {
@@ -285,9 +265,7 @@ void TeditMaskPage::doResize(plat::TObject*) {
 void TeditMaskPage::paint() {
     TQVcontrol::paint();
     plat::gfx::Canvas& c = canvas();
-    c.font().setName(os ? os->fontname() : std::string("Arial"));
-    c.font().setSize(os ? os->fontsize() : 8);
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+    r_layers::captionFont(c);
     c.font().setColor(0xFF0000);
     c.textOut(gp(8), gp(6),
               "The optional site mask is one or more polygons defining the extent of your "
@@ -298,14 +276,10 @@ void TeditMaskPage::paint() {
                   openBut->top() + (openBut->height() - c.textHeight("M")) / 2,
                   " " + fmeta->fclipfile);
     auto leftOf = [&c](const TControl& control, const std::string& text) {
-        c.font().setColor(control.enabled() ? 0 : 0x808080);
-        c.textOut(control.left() - c.textWidth(text) - gp(6),
-                  control.top() + (control.height() - c.textHeight(text)) / 2, text);
+        r_layers::captionBeside(c, control, text, true);
     };
     auto rightOf = [&c](const TControl& control, const std::string& text) {
-        c.font().setColor(control.enabled() ? 0 : 0x808080);
-        c.textOut(control.left() + control.width() + gp(4),
-                  control.top() + (control.height() - c.textHeight(text)) / 2, text);
+        r_layers::captionBeside(c, control, text, false);
     };
     const std::string unit = word(fmeta && fmeta->asMetres ? "m" : "mm");
     leftOf(*intensitySlider, word("intensity"));

@@ -6,11 +6,11 @@
 #include "controls/Tedit.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
-#include "platform/base/DelphiMath.h"
 #include "platform/gfx/Canvas.h"
 #include "project/Tlayer.h"
 #include "project/Tlayers.h"
 #include "project/TstyleChoice.h"
+#include "project/r_layerPages.h"
 
 #include <cmath>
 #include <string>
@@ -23,7 +23,7 @@ using namespace plat::ui;
 namespace {
 
 int32_t gp(double v) {
-    return os ? os->gp(v) : plat::round32(v);
+    return r_layers::pagePixels(v);
 }
 std::string word(const std::string& term) {
     return os ? os->wd("live", term) : term;
@@ -41,12 +41,7 @@ ToptionsPage::ToptionsPage(TComponent* aowner) : TQVcontrol(aowner) {
     withBackground = true;
     colour = dlgColour;
     auto box = [this](const char* caption) {
-        auto* b = new TcheckBox(this);
-        b->setParent(this);
-        b->setColour(colour);
-        b->setCaption(word(caption));
-        b->onClick = {this, &ToptionsPage::doClick};
-        return b;
+        return r_layers::pageBox(*this, word(caption), {this, &ToptionsPage::doClick});
     };
     gridBox = box("Show grid");
     gridNumBox = box("Show grid numbers");
@@ -185,17 +180,10 @@ void ToptionsPage::doClick(plat::TObject* sender) {
 void ToptionsPage::paint() {
     TQVcontrol::paint();
     plat::gfx::Canvas& c = canvas();
-    c.font().setName(os ? os->fontname() : std::string("Arial"));
-    c.font().setSize(os ? os->fontsize() : 8);
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
-    auto leftOf = [&c](const TControl& control, const std::string& text, bool on) {
-        c.font().setColor(on ? 0 : 0x808080);
-        c.textOut(control.left() - c.textWidth(text) - gp(6),
-                  control.top() + (control.height() - c.textHeight(text)) / 2, text);
-    };
-    leftOf(*stepBox, word("grid spacing"), stepBox->enabled());
-    leftOf(*prefixEdit, word("prefix"), prefixEdit->enabled());
-    leftOf(*serialEdit, word("next number"), serialEdit->enabled());
+    r_layers::captionFont(c);
+    r_layers::captionBeside(c, *stepBox, word("grid spacing"), true);
+    r_layers::captionBeside(c, *prefixEdit, word("prefix"), true);
+    r_layers::captionBeside(c, *serialEdit, word("next number"), true);
 }
 
 } // namespace qv

@@ -5,11 +5,11 @@
 #include "controls/TsliderLite.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
-#include "platform/base/DelphiMath.h"
 #include "platform/base/Utf8.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/DrawText.h"
 #include "project/Tlayer.h"
+#include "project/r_layerPages.h"
 #include "ukdata/TpredefinedOptions.h"
 #include "ukdata/r_basemap2.h"
 
@@ -24,7 +24,7 @@ using namespace plat::ui;
 namespace {
 
 int32_t gp(double v) {
-    return os ? os->gp(v) : plat::round32(v);
+    return pagePixels(v);
 }
 
 // The keys of the options with their defaults.
@@ -72,16 +72,6 @@ std::string valueOf(const TpredefinedOptions& options, const std::string& key) {
     return line.substr(line.find('=') + 1);
 }
 
-// A number with at most 2 decimals and a point, trailing zeros dropped.
-std::string spacingText(double value) {
-    std::string text = Tos::DoubleToStrUK(2, value);
-    while (!text.empty() && text.back() == '0')
-        text.pop_back();
-    if (!text.empty() && text.back() == '.')
-        text.pop_back();
-    return text;
-}
-
 const char* const kNotice =
     "This layer uses Ordnance Survey \"Open Data\" which requires a copyright acknowledgement. It "
     "is the users responsibility to ensure that the copyright requirements are met. Please see "
@@ -106,11 +96,7 @@ TpredefinedPage::TpredefinedPage(TComponent* aowner) : TQVcontrol(aowner) {
     withBackground = true;
     colour = dlgColour;
     auto box = [this](const char* caption) {
-        auto* b = new TcheckBox(this);
-        b->setParent(this);
-        b->setColour(colour);
-        b->setCaption(caption);
-        b->onClick = {this, &TpredefinedPage::doClick};
+        TcheckBox* b = pageBox(*this, caption, {this, &TpredefinedPage::doClick});
         b->setVisible(false);
         return b;
     };
@@ -192,7 +178,7 @@ void TpredefinedPage::show(Tlayer* layer) {
         contourBox->setchecked(flag(o, "with contours"));
         contourBox->setEnabled(true);
         place(*contourBox, 20, y, 300, 20, 20);
-        contourEdit->settext(spacingText(number(o, "contours")));
+        contourEdit->settext(upTo2Decimals(number(o, "contours"), false));
         place(*contourEdit, 120, y, 50, 20, 28);
         shadeBox->setchecked(flag(o, "with shade"));
         shadeBox->setEnabled(true);
@@ -281,16 +267,10 @@ void TpredefinedPage::doClick(plat::TObject* sender) {
 void TpredefinedPage::paint() {
     TQVcontrol::paint();
     plat::gfx::Canvas& c = canvas();
-    c.font().setName(os ? os->fontname() : std::string("Arial"));
-    c.font().setSize(os ? os->fontsize() : 8);
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+    captionFont(c);
     auto beside = [&c](const TControl& control, const std::string& text, bool left) {
-        if (!control.visible())
-            return;
-        c.font().setColor(control.enabled() ? 0 : 0x808080);
-        const int32_t x = left ? control.left() - c.textWidth(text) - gp(6)
-                               : control.left() + control.width() + gp(4);
-        c.textOut(x, control.top() + (control.height() - c.textHeight(text)) / 2, text);
+        if (control.visible())
+            captionBeside(c, control, text, left);
     };
     beside(*contourEdit, "contour spacing", true);
     beside(*contourEdit, "metres", false);
