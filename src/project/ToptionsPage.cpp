@@ -104,7 +104,7 @@ void ToptionsPage::doResize(plat::TObject*) {
     }
     y += gp(20);
     stepBox->setBounds(x + gp(100), y, gp(180), gp(22));
-    colourBut->setBounds(x + gp(288), y, gp(120), gp(22));
+    colourBut->setBounds(x + gp(288), y, gp(100), gp(22));
     y += gp(24);
     gridNumBox->setBounds(x + gp(100), y, gp(300), gp(20));
     y += gp(20);

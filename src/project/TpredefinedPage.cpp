@@ -278,8 +278,7 @@ void TpredefinedPage::paint() {
     beside(*zoomBox, "zoom multiplier", true);
     if (predefined == 16 && zoomBox->visible()) {
         c.font().setColor(0);
-        TRect r{zoomBox->left(), zoomBox->top() + zoomBox->height() + gp(20),
-                zoomBox->left() + gp(300), clientHeight()};
+        TRect r{gp(20), zoomBox->top() + zoomBox->height() + gp(20), gp(320), clientHeight()};
         (void)drawText(*c.handle(), kNotice, r, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
     }
 }

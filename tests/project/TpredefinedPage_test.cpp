@@ -192,7 +192,7 @@ TEST_F(PredefinedPageTest, TheZoomMultiplier) {
         int dark = 0;
         const int32_t top = page->zoomBox->top() + page->zoomBox->height() + 20;
         for (int32_t y = top; y < top + 60; ++y)
-            for (int32_t x = page->zoomBox->left(); x < page->zoomBox->left() + 300; ++x)
+            for (int32_t x = 20; x < 320; ++x)
                 if ((bm.pixel(x, y) & 0xFF) < 0x60)
                     ++dark;
         return dark;
