@@ -23,6 +23,7 @@
 #include "storage/Tcolumns.h"
 #include "view/TmetaClip.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -186,7 +187,7 @@ void Tlivelayer::savetoIni(const std::string& group, TQVini& ini) const {
     ini.writeInteger(group, "grid colour", layers ? static_cast<int32_t>(layers->gridcolour) : 0);
     ini.writestring(group, "auto ID", yn(autoId));
     if (!autoIDprefix.empty())
-        ini.writestring(group, "auto ID prefix", "\"" + autoIDprefix + "\"");
+        ini.writestring(group, "auto ID previx", "\"" + autoIDprefix + "\"");
     ini.writeInteger(group, "auto ID serial", autoIDnext);
 }
 
@@ -216,6 +217,15 @@ void Tlivelayer::loadFromIni(const std::string& group, const TQVini& ini) {
     }
     showCentre = yesOf(ini, "live", "show centre", showCentre);
     showOverlaps = yesOf(ini, "live", "show overlaps", showOverlaps);
+    // The prefix key keeps the spelling that stored projects have; its value is quoted.
+    autoId = notNoOf(ini, "live", "auto ID", autoId);
+    if (ini.valueExists("live", "auto ID previx")) {
+        std::string prefix = ini.readString("live", "auto ID previx", "");
+        if (prefix.size() >= 2 && prefix.front() == '"' && prefix.back() == '"')
+            prefix = prefix.substr(1, prefix.size() - 2);
+        autoIDprefix = prefix;
+    }
+    autoIDnext = std::max(1, ini.readInteger("live", "auto ID serial", autoIDnext));
     if (styleChoice) {
         styleChoice->showVertices = yesOf(ini, "live", "show vertices", styleChoice->showVertices);
         styleChoice->showBoundaries =
