@@ -206,10 +206,11 @@ void TapplyStyle2::doClick(plat::TObject* sender) {
         SetType(tab->id);
     } else if (pp && sender == pp) {
         TmicroLibraryItem** entry = chosenEntry(fobType);
-        if (!entry)
+        int32_t* row = chosenRow(fobType);
+        if (!entry || !row)
             return;
         *entry = pp->fcurrent;
-        *chosenRow(fobType) = pp->listBox->itemIndex();
+        *row = pp->listBox->itemIndex();
         okbut->setEnabled(true);
     } else if (sender == this && hit == 1) {
         setModalResult(mrCancel);

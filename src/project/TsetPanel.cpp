@@ -262,7 +262,7 @@ void TsetPanel::doClick(plat::TObject* sender) {
     } else if (dynamic_cast<Ttab*>(sender) || sender == search) {
         doPopulate(listBox);
         followWithTool();
-    } else if (sender == withBox) {
+    } else if (withBox && sender == withBox) {
         withsearch = withBox->checked();
         r_base::settings().writestring("settings", "with search", withsearch ? "yes" : "no");
         doResize(this);
