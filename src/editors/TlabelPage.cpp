@@ -6,6 +6,7 @@
 #include "controls/TfontPick.h"
 #include "foundation/Tos.h"
 #include "platform/base/DelphiMath.h"
+#include "platform/gfx/Canvas.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/r_fancyStyle.h"
 
@@ -41,6 +42,7 @@ TlabelPage::TlabelPage(TComponent* aowner, int32_t fontGroup)
     colourBut = new TcolourButton(this);
     colourBut->setParent(this);
     colourBut->fcaption = word("colour");
+    colourBut->setCaption(colourBut->fcaption);
     colourBut->onSelect = {this, &TlabelPage::doClick};
     auto box = [this](const char* caption) {
         auto* b = new TcheckBox(this);
@@ -105,6 +107,19 @@ void TlabelPage::doClick(plat::TObject* sender) {
     } else if (sender == neverBox) {
         set(kHidden, neverBox->checked() ? 1 : 0);
     }
+}
+
+void TlabelPage::paint() {
+    TQVcontrol::paint();
+    plat::gfx::Canvas& c = canvas();
+    c.font().setName(os ? os->fontname() : std::string("Arial"));
+    c.font().setSize(os ? os->fontsize() : 8);
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+    c.font().setColor(sizeEdit->enabled() ? 0 : 0x808080);
+    const int32_t y = sizeEdit->top() + (sizeEdit->height() - c.textHeight("Ag")) / 2;
+    c.textOut(sizeEdit->left() - c.textWidth(sizeEdit->leftCaption) - gp(4), y,
+              sizeEdit->leftCaption);
+    c.textOut(sizeEdit->left() + sizeEdit->width() + gp(4), y, sizeEdit->rightCaption);
 }
 
 void TlabelPage::doResize(plat::TObject* /*sender*/) {

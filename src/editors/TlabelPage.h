@@ -51,6 +51,9 @@ public:
     void doClick(plat::TObject* sender);
     void doResize(plat::TObject* sender);
 
+protected:
+    void paint() override;
+
 private:
     bool filling = false;
     [[nodiscard]] int32_t code(int32_t offset) const { return group + offset; }
