@@ -12,9 +12,12 @@
 #include "platform/gfx/DC.h"
 #include "platform/gfx/GdiConst.h"
 #include "project/TclickPage.h"
+#include "project/TeditMaskPage.h"
 #include "project/Tlayer.h"
 #include "project/TlayerItem.h"
 #include "project/Tlivelayer.h"
+#include "project/ToptionsPage.h"
+#include "project/TpredefinedPage.h"
 #include "project/Tproject.h"
 #include "project/TstylePage2.h"
 #include "view/TbackUpLive.h"
@@ -103,6 +106,27 @@ std::array<TlayerEditPageMaker, TlayerEdit::kMaxTab + 1>& makers() {
             p->onChange = {&e, &TlayerEdit::doChanged};
             return TlayerEditPage{p, [p](Tlayer* l) { p->setLayer(l); }, {}};
         };
+        m[TlayerEdit::kDatasetOptions] = [](TlayerEdit& e) {
+            auto* p = new r_layers::TpredefinedPage(&e);
+            p->onChange = {&e, &TlayerEdit::doChanged};
+            return TlayerEditPage{p, [p](Tlayer* l) { p->setlayer(l); }, [p] { p->reenter(); }};
+        };
+        m[TlayerEdit::kLiveOptions] = [](TlayerEdit& e) {
+            auto* p = new ToptionsPage(&e);
+            p->onChanged = {&e, &TlayerEdit::doChanged};
+            return TlayerEditPage{p, [p](Tlayer* l) { p->setlayer(l); }, [p] { p->reenter(); }};
+        };
+        m[TlayerEdit::kSiteMask] = [](TlayerEdit& e) {
+            auto* p = new TeditMaskPage(&e);
+            p->onChanged = {&e, &TlayerEdit::doChanged};
+            p->onClipLive = {&e, &TlayerEdit::doClipped};
+            return TlayerEditPage{p,
+                                  [p](Tlayer* l) {
+                                      p->bul = project ? project->bul : nullptr;
+                                      p->setlayer(l);
+                                  },
+                                  [p] { p->reenter(); }};
+        };
         return m;
     }();
     return list;
@@ -121,8 +145,6 @@ std::string TlayerEdit::missingText(int32_t tabId) {
         return "The visibility page is not built yet.";
     case kLabels:
         return "The labels page is not built yet.";
-    case kSiteMask:
-        return "The site mask page is not built yet.";
     case kAttributes:
         return "The attribute table page is not built yet.";
     case kLink:
@@ -131,10 +153,6 @@ std::string TlayerEdit::missingText(int32_t tabId) {
         return "The files page is not built yet.";
     case kReport:
         return "The live layer report is not built yet.";
-    case kDatasetOptions:
-        return "The dataset options page is not built yet.";
-    case kLiveOptions:
-        return "The live layer options page is not built yet.";
     default:
         return "This page is not built yet.";
     }
@@ -419,9 +437,18 @@ void TlayerEdit::doClick(plat::TObject* sender) {
     }
 }
 
-void TlayerEdit::doChanged(plat::TObject*) {
-    // The user redraws when ready, or on closing the editor.
+void TlayerEdit::doClipped(plat::TObject*) {
     refreshBut->setEnabled(true);
+    doClick(refreshBut);
+}
+
+void TlayerEdit::doChanged(plat::TObject* sender) {
+    // The user redraws when ready, or on closing the editor; a change the live options page
+    // reports from its spacing list shows at once.
+    refreshBut->setEnabled(true);
+    if (auto* options = dynamic_cast<ToptionsPage*>(page(kLiveOptions));
+        options && sender && sender != options)
+        doClick(refreshBut);
     if (showsLive()) {
         if (project && project->bul)
             project->bul->DelayedMinorSave("attribute changed");

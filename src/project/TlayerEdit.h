@@ -91,6 +91,8 @@ public:
     void doClick(plat::TObject* sender);
     // The change event of every page.
     void doChanged(plat::TObject* sender);
+    // The site-mask page clipped the live layer: the map is redrawn.
+    void doClipped(plat::TObject* sender);
     void doStylesetChanged(plat::TObject* sender);
     void doStylesetEdit(plat::TObject* sender);
     void doStyleChoice(plat::TObject* sender);

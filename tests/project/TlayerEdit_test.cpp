@@ -1,13 +1,17 @@
 #include "editors/EditorsFixture.h"
 
 #include "controls/TQVbutton.h"
+#include "controls/TcomboBox.h"
 #include "controls/Tedit.h"
 #include "controls/Ttabs.h"
 #include "objects/TgobArray.h"
+#include "project/TeditMaskPage.h"
 #include "project/Tlayer.h"
 #include "project/TlayerEdit.h"
 #include "project/TlayerFile.h"
 #include "project/Tlivelayer.h"
+#include "project/ToptionsPage.h"
+#include "project/TpredefinedPage.h"
 #include "project/Tproject.h"
 #include "project/TstyleChoice.h"
 #include "project/TstylePage2.h"
@@ -406,6 +410,28 @@ TEST_F(TlayerEditTest, OnlyTheLiveLayersStyleChoiceReachesThePalette) {
     EXPECT_FALSE(styles->onStyleChoice);
     editor->doStyleChoice(styles);
     EXPECT_EQ(reselected, 2) << "the handler itself passes it on";
+}
+
+// The dataset, live-options and site-mask tabs open their pages; a change the live options
+// page shows on the map at once redraws without waiting.
+TEST_F(TlayerEditTest, TheOptionAndMaskPagesArePluggedIn) {
+    Tlayer& dataset = layer(0, 0, 3, 10);
+    editor->setlayer(&dataset);
+    choose(E::kDatasetOptions);
+    EXPECT_NE(dynamic_cast<r_layers::TpredefinedPage*>(editor->page(E::kDatasetOptions)), nullptr);
+    Tlivelayer& l = live();
+    editor->setlayer(&l);
+    choose(E::kSiteMask);
+    EXPECT_NE(dynamic_cast<TeditMaskPage*>(editor->page(E::kSiteMask)), nullptr);
+    choose(E::kLiveOptions);
+    auto* options = dynamic_cast<ToptionsPage*>(editor->page(E::kLiveOptions));
+    ASSERT_NE(options, nullptr);
+    editor->doChanged(options);
+    EXPECT_EQ(redraws, 0);
+    EXPECT_TRUE(editor->refreshBut->enabled());
+    editor->doChanged(options->stepBox);
+    EXPECT_EQ(redraws, 1);
+    EXPECT_FALSE(editor->refreshBut->enabled());
 }
 
 // The name edit renames the layer.
