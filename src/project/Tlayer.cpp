@@ -33,6 +33,8 @@
 #include <fstream>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace qv {
 
@@ -78,7 +80,35 @@ Tlayer::Tlayer() : mask(std::make_unique<Tmask>(this)) {
     readAutoId();
 }
 
+namespace {
+
+std::vector<std::pair<const void*, Tlayer::TfreeWatch>>& freeWatchers() {
+    static std::vector<std::pair<const void*, Tlayer::TfreeWatch>> list;
+    return list;
+}
+
+} // namespace
+
+void Tlayer::watchFree(const void* key, TfreeWatch watch) {
+    unwatchFree(key);
+    freeWatchers().emplace_back(key, std::move(watch));
+}
+
+void Tlayer::unwatchFree(const void* key) {
+    auto& list = freeWatchers();
+    std::erase_if(list, [key](const auto& w) { return w.first == key; });
+}
+
 Tlayer::~Tlayer() {
+    // A watcher may remove itself, or another, while told: each is told from a copy of the list
+    // while it is still listed.
+    const auto watchers = freeWatchers();
+    for (const auto& w : watchers) {
+        const auto& now = freeWatchers();
+        if (w.second &&
+            std::any_of(now.begin(), now.end(), [&w](const auto& n) { return n.first == w.first; }))
+            w.second(this);
+    }
     try {
         clear();
     } catch (const std::exception& e) {

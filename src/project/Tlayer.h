@@ -4,6 +4,7 @@
 #include "platform/base/Delegate.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +76,12 @@ public:
     // Full names of the files a definition named that could not be loaded (absent, or of a kind
     // whose reader is not built); saving writes them back after the present files.
     std::vector<std::string> missingFiles;
+    // Watchers told of each layer as it is freed, so that nothing keeps a freed layer: a
+    // watcher adds itself under a key of its own and removes itself before it goes.
+    using TfreeWatch = std::function<void(Tlayer*)>;
+    static void watchFree(const void* key, TfreeWatch watch);
+    static void unwatchFree(const void* key);
+
     std::unique_ptr<TstyleChoice> styleChoice;
     std::unique_ptr<TdataLinkLite> dataLink;
     std::unique_ptr<TclickChoice> clickChoice;

@@ -16,6 +16,7 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/sys/FileIO.h"
+#include "project/TlayerEdit.h"
 #include "project/TlayerPanel.h"
 #include "project/TlayerReport.h"
 #include "project/Tlayers.h"
@@ -463,11 +464,8 @@ void TlivelayerPanel::doClick(plat::TObject* sender) {
     case 8:
         sidemenu->highlight(8);
         if (mapPage) {
-            if (!mapPage->layerEdit) {
-                mapPage->layerEdit = new TlayerEdit(mapPage);
-                mapPage->layerEdit->setParent(mapPage);
-            }
-            TlayerEdit& e = *mapPage->layerEdit;
+            TlayerEdit& e = mapPage->makeLayerEdit();
+            e.layerItem = nullptr;
             e.onHide = {this, &TlivelayerPanel::doHideDlg};
             e.setlayer(live);
             const TPoint p = mapPage->screenToClient({sidemenu->fx, sidemenu->fy});
@@ -630,7 +628,7 @@ void TlivelayerPanel::doResize(plat::TObject*) {
 
 void TlivelayerPanel::reenter() {
     if (mapPage && mapPage->layerEdit && mapPage->layerEdit->visible() &&
-        mapPage->layerEdit->layer == live) {
+        mapPage->layerEdit->flayer == live) {
         mapPage->layerEdit->reenter();
         mapPage->layerEdit->setVisible(true);
     }

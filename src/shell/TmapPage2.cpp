@@ -24,6 +24,7 @@
 #include "platform/gfx/GdiConst.h"
 #include "platform/ui/WinApi.h"
 #include "project/Tlayer.h"
+#include "project/TlayerEdit.h"
 #include "project/TlayerFile.h"
 #include "project/TlayerItem.h"
 #include "project/TlayerPanel.h"
@@ -35,6 +36,7 @@
 #include "project/TstyleChoice.h"
 #include "project/r_layers.h"
 #include "raster/TimageDir.h"
+#include "shell/TliveReport.h"
 #include "shell/TlivelayerPanel.h"
 #include "shell/TscalePanel.h"
 #include "shell/TsidePanel.h"
@@ -804,7 +806,7 @@ TlayerPanel* TmapPage2::makeLayerPanel(TsideItem* item) {
     };
     panel->maxHeight = [this] { return sidepanel ? sidepanel->getMaxHeight() : 0; };
     panel->editorLayer = [this]() -> const Tlayer* {
-        return layerEdit && layerEdit->visible() ? layerEdit->layer : nullptr;
+        return layerEdit && layerEdit->visible() ? layerEdit->flayer : nullptr;
     };
     panel->onHideEditor = {this, &TmapPage2::doHideLayerEdit};
     panel->onEditRow = {this, &TmapPage2::doEditLayerRow};
@@ -886,21 +888,19 @@ void TmapPage2::doEditLayerRow(plat::TObject* sender) {
     auto* panel = dynamic_cast<TlayerPanel*>(sidepanel ? sidepanel->layerPanel : nullptr);
     if (!row || !row->flayer || !panel)
         return;
-    if (!layerEdit) {
-        layerEdit = new TlayerEdit(this);
-        layerEdit->setParent(this);
-        layerEdit->onHide = {panel, &TlayerPanel::doHideDlg};
-    }
-    TlayerEdit& e = *layerEdit;
-    if (e.visible() && e.layer == row->flayer) {
-        // A second click on the name closes the editor, and the row's menu waits a moment.
-        e.setVisible(false);
+    TlayerEdit& e = makeLayerEdit();
+    e.onHide = {panel, &TlayerPanel::doHideDlg};
+    if (e.visible() && e.flayer == row->flayer) {
+        // A second click on the name closes the editor as a click on its surface does, and
+        // the row's menu waits a moment.
+        e.doClick(&e);
         e.isHidden = true;
         row->setsel(false);
         row->markHidden();
         row->invalidate();
         return;
     }
+    e.layerItem = row;
     e.setlayer(row->flayer);
     const TPoint p = screenToClient(panel->clientToScreen({panel->width() + 3, 0}));
     const TPoint r = screenToClient(row->clientToScreen({0, 0}));
@@ -910,6 +910,36 @@ void TmapPage2::doEditLayerRow(plat::TObject* sender) {
     e.reenter();
     e.bringToFront();
     row->invalidate();
+}
+
+TlayerEdit& TmapPage2::makeLayerEdit() {
+    if (!layerEdit) {
+        TlayerEdit::plugPage(TlayerEdit::kReport, [](TlayerEdit& editor) {
+            auto* report = new TliveReport(&editor);
+            return TlayerEditPage{report,
+                                  [report](Tlayer* layer) {
+                                      if (auto* live = dynamic_cast<Tlivelayer*>(layer)) {
+                                          report->setLive(live);
+                                          report->generateReport();
+                                      }
+                                  },
+                                  [report] { report->generateReport(); }};
+        });
+        layerEdit = new TlayerEdit(this);
+        layerEdit->setParent(this);
+        // A drawing tool takes up the live layer's new style choice when chosen again.
+        layerEdit->onLiveStyleChoice = [this] {
+            if (!toolPick)
+                return;
+            const int32_t t = toolPick->ftool;
+            for (int32_t drawing : {6, 7, 8, 11, 61, 62, 63})
+                if (t == drawing) {
+                    toolPick->setTool(t);
+                    break;
+                }
+        };
+    }
+    return *layerEdit;
 }
 
 TselPage2* TmapPage2::makeSelPage() {

@@ -81,8 +81,7 @@ public:
     TshortGroup* shortGroup = nullptr;
     // The selection page, made on the first press of the select button (a child of the page).
     TselPage2* selPage = nullptr;
-    // The layer editor when open (the layer panel that opens it is not built yet), the back-up
-    // panel (made hidden) and the child panel.
+    // The layer editor when open, the back-up panel (made hidden) and the child panel.
     TlayerEdit* layerEdit = nullptr;
     // The project style-set editor, hidden rather than freed when the user closes it.
     TstyleSetEdit* sse = nullptr;
@@ -128,6 +127,8 @@ public:
     TselPage2* makeSelPage();
     // Zooms to the object the selection panel's record menu asked for.
     void doGotoSelected(plat::TObject* sender);
+    // The layer editor, made hidden on first need with the live layer's report as its page.
+    TlayerEdit& makeLayerEdit();
     // Ctrl+Backspace on the map: the project before this one.
     void doGoToLastProject(plat::TObject* sender);
     // The first view on a layer just added (the sender): rasters centred at twice their first

@@ -5,8 +5,6 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/GdiConst.h"
-#include "project/Tlivelayer.h"
-#include "shell/TliveReport.h"
 
 #include <algorithm>
 #include <utility>
@@ -66,39 +64,6 @@ void TmissingPanel::paint() {
         word.clear();
     }
     flush();
-}
-
-TlayerEdit::TlayerEdit(plat::ui::TComponent* aowner)
-    : TmissingPanel(aowner, "Layer editor", "The layer's properties and table are not built yet.") {
-    onResize = {this, &TlayerEdit::doResize};
-}
-
-void TlayerEdit::setlayer(Tlayer* value) {
-    layer = value;
-    auto* live = dynamic_cast<Tlivelayer*>(value);
-    if (live && !liveReport) {
-        liveReport = new TliveReport(this);
-        liveReport->setParent(this);
-        setBounds(left(), top(), gp(420), gp(360));
-    }
-    if (liveReport) {
-        liveReport->setVisible(live != nullptr);
-        if (live) {
-            liveReport->setLive(live);
-            liveReport->generateReport();
-        }
-    }
-    doResize(this);
-}
-
-void TlayerEdit::setVisible(bool value) {
-    TmissingPanel::setVisible(value);
-    isHidden = !value;
-}
-
-void TlayerEdit::doResize(plat::TObject*) {
-    if (liveReport)
-        liveReport->setBounds(0, gp(60), std::max(width(), 1), std::max(height() - gp(60), 1));
 }
 
 } // namespace qv

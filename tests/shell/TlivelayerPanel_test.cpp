@@ -9,10 +9,12 @@
 #include "controls/TlistBox.h"
 #include "controls/TmenuItem3.h"
 #include "controls/Tsidemenu.h"
+#include "controls/Ttabs.h"
 #include "formats/TwriteSHP.h"
 #include "foundation/Tunits.h"
 #include "objects/Tgob.h"
 #include "objects/r_DraFile.h"
+#include "project/TlayerEdit.h"
 #include "project/TlayerFile.h"
 #include "project/TlayerReport.h"
 #include "project/Tlayers.h"
@@ -178,11 +180,16 @@ TEST_F(LivePanel, MenuIdsAndEnabledStatesFollowTheLiveLayer) {
     TlayerEdit* editor = form->mapPage->layerEdit;
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->visible());
-    EXPECT_EQ(editor->layer, project->live.get());
-    ASSERT_NE(editor->liveReport, nullptr);
-    EXPECT_EQ(editor->liveReport->list,
-              std::vector<std::string>{"object type = polygon,  1 polygon " +
-                                       os->DoubleToStr(2, 0.01) + " ha"});
+    EXPECT_EQ(editor->flayer, project->live.get());
+    // Its report tab lists and counts the live layer.
+    Ttab* reportTab = editor->tab(TlayerEdit::kReport);
+    ASSERT_NE(reportTab, nullptr);
+    ASSERT_TRUE(reportTab->enabled);
+    editor->tabs->setSel(reportTab);
+    auto* report = dynamic_cast<TliveReport*>(editor->page(TlayerEdit::kReport));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->list, std::vector<std::string>{"object type = polygon,  1 polygon " +
+                                                     os->DoubleToStr(2, 0.01) + " ha"});
     EXPECT_TRUE(p.sidemenu->find(8)->fhighlit);
     // Clicked again, the highlighted entry closes the editor.
     p.sidemenu->doClick(p.sidemenu->find(8));

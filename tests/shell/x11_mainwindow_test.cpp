@@ -761,18 +761,23 @@ TEST_F(MainWindowX11, TheLiveLayerPanelShowsTheReportAndTheSummary) {
         5s))
         << "cream pixels " << cream;
 
-    // "Live layer properties", the menu's first row: the summary's canvas (RGB 255, 250, 240)
-    // shows right of the side column.
-    ASSERT_TRUE(clickAt({(cap.left + cap.right) / 2, cap.bottom + 9}));
+    // "Live layer properties", the menu's first row: the layer editor opens right of the side
+    // column on the live layer's styles.
     const TRect right{cap.right + 2, 0, cap.right + 500, 700};
+    const plat::gfx::Bitmap closed = x11::screenshot(xvfb.display());
+    ASSERT_TRUE(clickAt({(cap.left + cap.right) / 2, cap.bottom + 9}));
     int summary = 0;
     EXPECT_TRUE(waitFor(
         [&] {
-            summary = count(x11::screenshot(xvfb.display()), right, 0xF0FAFF);
+            const plat::gfx::Bitmap shot = x11::screenshot(xvfb.display());
+            summary = 0;
+            for (int32_t y = right.top; y < std::min(right.bottom, shot.height()); ++y)
+                for (int32_t x = right.left; x < std::min(right.right, shot.width()); ++x)
+                    summary += shot.pixel(x, y) != closed.pixel(x, y) ? 1 : 0;
             return summary > 200 * 40;
         },
         5s))
-        << "summary pixels " << summary;
+        << "editor pixels " << summary;
     (void)x11::screenshot(xvfb.display(), "quorvane_live_layer_panel.png");
 
     // The pointer resting on "Save the live layer as" (the fourth row) opens its sub-menu beside

@@ -1,0 +1,448 @@
+#include "editors/EditorsFixture.h"
+
+#include "controls/TQVbutton.h"
+#include "controls/TcomboBox.h"
+#include "controls/Tedit.h"
+#include "controls/Ttabs.h"
+#include "objects/TgobArray.h"
+#include "project/TeditMaskPage.h"
+#include "project/Tlayer.h"
+#include "project/TlayerEdit.h"
+#include "project/TlayerFile.h"
+#include "project/Tlivelayer.h"
+#include "project/ToptionsPage.h"
+#include "project/TpredefinedPage.h"
+#include "project/Tproject.h"
+#include "project/TstyleChoice.h"
+#include "project/TstylePage2.h"
+#include "ukdata/TprojectionBase.h"
+#include "view/TbackUpLive.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv::test {
+namespace {
+
+int32_t gp(double v) {
+    return os ? os->gp(v) : static_cast<int32_t>(v);
+}
+
+// A page plugged into a tab that records what the editor hands it.
+struct Recorder {
+    std::vector<Tlayer*> given;
+    int32_t reentered = 0;
+};
+
+class TlayerEditTest : public EditorsFixture {
+protected:
+    void SetUp() override {
+        EditorsFixture::SetUp();
+        savedSys = r_microStyle::sysMs;
+        r_microStyle::sysMs = ms.get();
+        savedProjection = projection;
+        proj = std::make_unique<Tproject>(nullptr, nullptr);
+        savedProject = project;
+        project = proj.get();
+        proj->onNeedRedraw = {this, &TlayerEditTest::redrawn};
+        form->setBounds(0, 0, 1000, 800);
+        editor = new TlayerEdit(form.get());
+        editor->setParent(form.get());
+        editor->setBounds(60, 40, editor->width(), editor->height());
+    }
+    void TearDown() override {
+        delete editor;
+        TlayerEdit::plugPage(TlayerEdit::kFiles, {});
+        layers.clear();
+        project = savedProject;
+        proj.reset();
+        // The project made the global projection; the next test starts without it.
+        if (projection != savedProjection) {
+            delete projection;
+            projection = savedProjection;
+        }
+        r_microStyle::sysMs = savedSys;
+        EditorsFixture::TearDown();
+    }
+    void redrawn(plat::TObject*) { ++redraws; }
+
+    // A layer of a file type made of `files` files (the files need not exist).
+    Tlayer& layer(int32_t ftype, int32_t files, int32_t fileClass, int32_t predefined = 0) {
+        auto l = std::make_unique<Tlayer>();
+        l->styleChoice = std::make_unique<TstyleChoice>();
+        l->ftype = ftype;
+        l->fileClass = fileClass;
+        l->predefined = predefined;
+        l->name = "layer " + std::to_string(layers.size());
+        for (int32_t i = 0; i < files; ++i)
+            l->a.push_back(std::make_unique<TlayerFile>(home->path() + "none" + std::to_string(i)));
+        layers.push_back(std::move(l));
+        return *layers.back();
+    }
+    Tlivelayer& live() {
+        auto l = std::make_unique<Tlivelayer>();
+        if (!l->styleChoice)
+            l->styleChoice = std::make_unique<TstyleChoice>();
+        auto& r = *l;
+        layers.push_back(std::move(l));
+        return r;
+    }
+    [[nodiscard]] std::vector<int32_t> enabledTabs() const {
+        std::vector<int32_t> out;
+        for (const auto& t : editor->tabs->list)
+            if (t->enabled)
+                out.push_back(t->id);
+        return out;
+    }
+    void choose(int32_t id) { editor->tabs->setSel(editor->tab(id)); }
+    static std::string changedFlag() {
+        return r_base::settings().readString("settings", "changed", "");
+    }
+
+    TmicroStyle* savedSys = nullptr;
+    Tproject* savedProject = nullptr;
+    TprojectionBase* savedProjection = nullptr;
+    std::unique_ptr<Tproject> proj;
+    std::vector<std::unique_ptr<Tlayer>> layers;
+    TlayerEdit* editor = nullptr;
+    int redraws = 0;
+};
+
+using E = TlayerEdit;
+
+// Which tabs each kind of layer may use, which tab a fresh editor opens on, and its height.
+TEST_F(TlayerEditTest, TabsFollowTheKindOfLayer) {
+    struct Case {
+        const char* what;
+        int32_t ftype, files, fileClass, predefined;
+        bool isLive, valid;
+        std::vector<int32_t> tabs; // in strip order
+        int32_t chosen;
+        std::string filesCaption;
+    };
+    const std::vector<Case> cases = {
+        {"drawing",
+         1,
+         1,
+         1,
+         0,
+         false,
+         true,
+         {E::kStyles, E::kLabels, E::kVisibility, E::kAttributes, E::kLink, E::kClick, E::kFiles},
+         E::kStyles,
+         "DRA Files"},
+        {"drawing of two files",
+         1,
+         2,
+         1,
+         0,
+         false,
+         true,
+         {E::kStyles, E::kLabels, E::kVisibility, E::kFiles},
+         E::kStyles,
+         "DRA Files"},
+        {"shapefile",
+         6,
+         1,
+         1,
+         0,
+         false,
+         true,
+         {E::kStyles, E::kLabels, E::kVisibility, E::kAttributes, E::kClick, E::kFiles},
+         E::kStyles,
+         "SHP Files"},
+        {"GPX",
+         146,
+         1,
+         1,
+         0,
+         false,
+         true,
+         {E::kStyles, E::kLabels, E::kVisibility, E::kAttributes, E::kClick, E::kFiles},
+         E::kStyles,
+         "GPX Files"},
+        {"GeoPackage",
+         211,
+         1,
+         1,
+         0,
+         false,
+         true,
+         {E::kStyles, E::kLabels, E::kVisibility, E::kAttributes, E::kClick, E::kFiles},
+         E::kStyles,
+         "GPKG Files"},
+        {"raster",
+         5,
+         1,
+         2,
+         0,
+         false,
+         true,
+         {E::kVisibility, E::kFiles},
+         E::kVisibility,
+         "JPG Files"},
+        {"predefined 10",
+         0,
+         0,
+         3,
+         10,
+         false,
+         true,
+         {E::kVisibility, E::kDatasetOptions},
+         E::kVisibility,
+         "Files"},
+        {"predefined 12", 0, 0, 3, 12, false, true, {E::kVisibility}, E::kVisibility, "Files"},
+        {"predefined 16",
+         0,
+         0,
+         3,
+         16,
+         false,
+         true,
+         {E::kVisibility, E::kDatasetOptions},
+         E::kVisibility,
+         "Files"},
+        {"live layer",
+         1,
+         0,
+         1,
+         0,
+         true,
+         true,
+         {E::kStyles, E::kLabels, E::kSiteMask, E::kAttributes, E::kLink, E::kReport,
+          E::kLiveOptions},
+         E::kStyles,
+         "Files"},
+        {"invalid", 6, 1, 1, 0, false, false, {E::kFiles}, E::kFiles, "Files"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        delete editor;
+        editor = new TlayerEdit(form.get());
+        editor->setParent(form.get());
+        Tlayer& l = c.isLive ? live() : layer(c.ftype, c.files, c.fileClass, c.predefined);
+        l.valid = c.valid;
+        editor->setlayer(&l);
+        EXPECT_EQ(enabledTabs(), c.tabs);
+        EXPECT_EQ(editor->tabs->selected()->id, c.chosen);
+        EXPECT_EQ(editor->lastTab->id, c.chosen);
+        EXPECT_EQ(editor->tabs->getname(editor->tabs->IndexOfID(E::kFiles)), c.filesCaption);
+        EXPECT_EQ(editor->height(), c.chosen == E::kVisibility ? gp(340) : gp(350));
+        EXPECT_EQ(editor->width(), editor->minwidth);
+        EXPECT_EQ(editor->nameedit->visible(), !c.isLive);
+        EXPECT_EQ(editor->showsLive(), c.isLive);
+        EXPECT_FALSE(editor->tab(E::kFeatures)->enabled);
+    }
+}
+
+// A remembered tab stays chosen while the next layer allows it, else Styles or Visibility;
+// Click options and Attributes size the editor their own way.
+TEST_F(TlayerEditTest, TheChosenTabCarriesOverAndSizesTheEditor) {
+    Tlayer& drawing = layer(1, 1, 1);
+    Tlayer& shapes = layer(6, 1, 1);
+    Tlayer& two = layer(1, 2, 1);
+    Tlayer& raster = layer(5, 1, 2);
+    editor->setlayer(&drawing);
+    choose(E::kClick);
+    EXPECT_EQ(editor->height(), gp(400));
+    editor->setlayer(&shapes);
+    EXPECT_EQ(editor->tabs->selected()->id, E::kClick);
+    EXPECT_EQ(editor->height(), gp(400));
+    editor->setlayer(&two);
+    EXPECT_EQ(editor->tabs->selected()->id, E::kStyles);
+    EXPECT_EQ(editor->height(), gp(350));
+
+    editor->setlayer(&drawing);
+    choose(E::kAttributes);
+    EXPECT_EQ(editor->width(), form->width() - editor->left() - 8);
+    EXPECT_EQ(editor->height(), form->height() - editor->top() - 20);
+    choose(E::kStyles);
+    EXPECT_EQ(editor->width(), editor->minwidth);
+    EXPECT_EQ(editor->height(), editor->minheight);
+    editor->setlayer(&raster);
+    EXPECT_EQ(editor->tabs->selected()->id, E::kVisibility);
+    EXPECT_EQ(editor->height(), gp(340));
+}
+
+// Tabs without a page open one naming what is missing; a plugged page is made once, handed the
+// layer and re-entered; setlayer on the shown layer does nothing, reenter refreshes.
+TEST_F(TlayerEditTest, PagesArePluggedMadeOnceAndReentered) {
+    auto rec = std::make_shared<Recorder>();
+    TlayerEdit::plugPage(E::kFiles, [rec](TlayerEdit& e) {
+        auto* c = new TQVcontrol(&e);
+        return TlayerEditPage{c, [rec](Tlayer* l) { rec->given.push_back(l); },
+                              [rec] { ++rec->reentered; }};
+    });
+    delete editor;
+    editor = new TlayerEdit(form.get());
+    editor->setParent(form.get());
+    Tlayer& a = layer(1, 1, 1);
+    Tlayer& b = layer(6, 1, 1);
+    editor->setlayer(&a);
+    EXPECT_EQ(editor->page(E::kFiles), nullptr) << "pages are made when their tab is chosen";
+    choose(E::kFiles);
+    plat::ui::TWinControl* files = editor->page(E::kFiles);
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(rec->given, std::vector<Tlayer*>{&a});
+    EXPECT_EQ(editor->tab(E::kFiles)->fpage, files);
+
+    editor->setlayer(&a);
+    EXPECT_EQ(rec->given.size(), 1U) << "the shown layer again changes nothing";
+    EXPECT_EQ(rec->reentered, 0);
+    editor->reenter();
+    EXPECT_EQ(rec->reentered, 1);
+    EXPECT_EQ(editor->page(E::kFiles), files);
+
+    editor->setlayer(&b);
+    EXPECT_EQ(rec->given, (std::vector<Tlayer*>{&a, &b}));
+    EXPECT_EQ(editor->page(E::kFiles), files) << "pages live as long as the editor";
+
+    // A tab with nothing plugged in names what it lacks.
+    choose(E::kLabels);
+    ASSERT_NE(editor->page(E::kLabels), nullptr);
+    EXPECT_EQ(TlayerEdit::missingText(E::kLabels), "The labels page is not built yet.");
+    // The styles page is the real one, and a refresh reads the layer's choice again.
+    choose(E::kStyles);
+    auto* styles = dynamic_cast<TstylePage2*>(editor->page(E::kStyles));
+    ASSERT_NE(styles, nullptr);
+    EXPECT_EQ(styles->flayer, &b);
+}
+
+// The editor lets go of a layer as it is freed: its pages go with it, a page still holding an
+// earlier layer is freed with that layer, and a layer shown next is never taken for it.
+TEST_F(TlayerEditTest, AFreedLayerIsDropped) {
+    auto owned = std::make_unique<Tlayer>();
+    owned->styleChoice = std::make_unique<TstyleChoice>();
+    owned->ftype = 1;
+    owned->fileClass = 1;
+    owned->a.push_back(std::make_unique<TlayerFile>(home->path() + "none"));
+    Tlayer& raster = layer(5, 1, 2);
+    editor->setlayer(owned.get());
+    editor->setVisible(true);
+    ASSERT_NE(editor->page(E::kStyles), nullptr);
+    // The styles page keeps the drawing while a raster layer is shown.
+    editor->setlayer(&raster);
+    ASSERT_EQ(dynamic_cast<TstylePage2*>(editor->page(E::kStyles))->flayer, owned.get());
+    owned.reset();
+    EXPECT_EQ(editor->page(E::kStyles), nullptr);
+    EXPECT_EQ(editor->flayer, &raster);
+    EXPECT_NE(editor->page(E::kVisibility), nullptr);
+
+    // The shown layer freed: the editor empties and hides.
+    auto second = std::make_unique<Tlayer>();
+    second->styleChoice = std::make_unique<TstyleChoice>();
+    second->ftype = 6;
+    second->fileClass = 1;
+    editor->setlayer(second.get());
+    second.reset();
+    EXPECT_EQ(editor->flayer, nullptr);
+    EXPECT_FALSE(editor->visible());
+    for (int32_t id = 1; id <= E::kMaxTab; ++id)
+        EXPECT_EQ(editor->page(id), nullptr) << id;
+    // A new layer, wherever it lies, is shown afresh.
+    Tlayer& next = layer(6, 1, 1);
+    editor->setlayer(&next);
+    EXPECT_EQ(editor->flayer, &next);
+    choose(E::kStyles);
+    auto* styles = dynamic_cast<TstylePage2*>(editor->page(E::kStyles));
+    ASSERT_NE(styles, nullptr);
+    EXPECT_EQ(styles->flayer, &next);
+}
+
+// A page's change offers the refresh, marks the project changed, and on the live layer asks
+// for one minor undo snapshot 10 seconds after the last change; closing redraws once only when
+// a change waits.
+TEST_F(TlayerEditTest, ChangesOfferARefreshAndASnapshot) {
+    Tlivelayer& l = live();
+    TgobArray objects;
+    TbackUpLive bul(home->path() + "undo.db");
+    bul.fg = &objects;
+    bul.clear();
+    proj->bul = &bul;
+    editor->setlayer(&l);
+    editor->setVisible(true);
+    r_base::clearChanged();
+    EXPECT_FALSE(editor->refreshBut->enabled());
+    editor->doChanged(editor->page(E::kStyles));
+    EXPECT_TRUE(editor->refreshBut->enabled());
+    EXPECT_EQ(changedFlag(), "yes");
+    wait(6000);
+    editor->doChanged(editor->page(E::kStyles));
+    wait(6000);
+    EXPECT_EQ(bul.count(), 0) << "the snapshot waits 10 s after the last change";
+    wait(5000);
+    EXPECT_EQ(bul.count(), 1);
+    EXPECT_EQ(redraws, 0);
+
+    editor->doClick(editor);
+    EXPECT_EQ(redraws, 1);
+    EXPECT_FALSE(editor->visible());
+    EXPECT_FALSE(editor->refreshBut->enabled());
+    editor->setVisible(true);
+    editor->doClick(editor);
+    EXPECT_EQ(redraws, 1) << "nothing pending, nothing redrawn";
+
+    // Another layer's change takes no snapshot.
+    Tlayer& d = layer(1, 1, 1);
+    editor->setlayer(&d);
+    editor->doChanged(editor->page(E::kStyles));
+    wait(11000);
+    EXPECT_EQ(bul.count(), 1);
+    proj->bul = nullptr;
+}
+
+// The styles page's style-choice event reaches the owner for the live layer only.
+TEST_F(TlayerEditTest, OnlyTheLiveLayersStyleChoiceReachesThePalette) {
+    int reselected = 0;
+    editor->onLiveStyleChoice = [&reselected] { ++reselected; };
+    Tlivelayer& l = live();
+    Tlayer& d = layer(1, 1, 1);
+    editor->setlayer(&l);
+    auto* styles = dynamic_cast<TstylePage2*>(editor->page(E::kStyles));
+    ASSERT_NE(styles, nullptr);
+    ASSERT_TRUE(styles->onStyleChoice);
+    styles->onStyleChoice(styles);
+    EXPECT_EQ(reselected, 1);
+    editor->setlayer(&d);
+    EXPECT_FALSE(styles->onStyleChoice);
+    editor->doStyleChoice(styles);
+    EXPECT_EQ(reselected, 2) << "the handler itself passes it on";
+}
+
+// The dataset, live-options and site-mask tabs open their pages; a change the live options
+// page shows on the map at once redraws without waiting.
+TEST_F(TlayerEditTest, TheOptionAndMaskPagesArePluggedIn) {
+    Tlayer& dataset = layer(0, 0, 3, 10);
+    editor->setlayer(&dataset);
+    choose(E::kDatasetOptions);
+    EXPECT_NE(dynamic_cast<r_layers::TpredefinedPage*>(editor->page(E::kDatasetOptions)), nullptr);
+    Tlivelayer& l = live();
+    editor->setlayer(&l);
+    choose(E::kSiteMask);
+    EXPECT_NE(dynamic_cast<TeditMaskPage*>(editor->page(E::kSiteMask)), nullptr);
+    choose(E::kLiveOptions);
+    auto* options = dynamic_cast<ToptionsPage*>(editor->page(E::kLiveOptions));
+    ASSERT_NE(options, nullptr);
+    editor->doChanged(options);
+    EXPECT_EQ(redraws, 0);
+    EXPECT_TRUE(editor->refreshBut->enabled());
+    editor->doChanged(options->stepBox);
+    EXPECT_EQ(redraws, 1);
+    EXPECT_FALSE(editor->refreshBut->enabled());
+}
+
+// The name edit renames the layer.
+TEST_F(TlayerEditTest, TheNameEditRenamesTheLayer) {
+    Tlayer& d = layer(1, 1, 1);
+    editor->setlayer(&d);
+    EXPECT_EQ(editor->nameedit->gettext(), d.name);
+    editor->nameedit->setText("roads");
+    editor->doClick(editor->nameedit);
+    EXPECT_EQ(d.name, "roads");
+}
+
+} // namespace
+} // namespace qv::test
