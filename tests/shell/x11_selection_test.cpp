@@ -47,6 +47,17 @@ protected:
                       << plat::readWholeFile(layoutFile).value_or("");
         return std::nullopt;
     }
+    // Drags the select tool's box over the first two squares of the live layer.
+    static bool boxFirstTwoSquares(const Tlayout& layout) {
+        const TPoint from = layout.screen(8800, 13300);
+        const TPoint to = layout.screen(12200, 11700);
+        const TPoint mid{(from.x + to.x) / 2, (from.y + to.y) / 2};
+        return x11::xdotool({"mousemove", std::to_string(from.x), std::to_string(from.y)}) &&
+               x11::xdotool({"mousedown", "1"}) &&
+               x11::xdotool({"mousemove", std::to_string(mid.x), std::to_string(mid.y)}) &&
+               x11::xdotool({"mousemove", std::to_string(to.x), std::to_string(to.y)}) &&
+               x11::xdotool({"mouseup", "1"});
+    }
     bool clickKey(const std::string& layoutFile, const std::string& key) {
         const std::optional<TRect> r = await(layoutFile, key);
         return r && clickAt({(r->left + r->right) / 2, (r->top + r->bottom) / 2});
@@ -122,14 +133,7 @@ TEST_F(SelectionX11, TheSelectToolFillsThePanelAndTheHoverPanelStandsInWhileNoth
     ASSERT_TRUE(clickAt(layout.centreOf("tool 21")));
 
     // A box over the first two squares: the record strip (light red) of two records shows.
-    const TPoint from = layout.screen(8800, 13300);
-    const TPoint to = layout.screen(12200, 11700);
-    ASSERT_TRUE(x11::xdotool({"mousemove", std::to_string(from.x), std::to_string(from.y)}));
-    ASSERT_TRUE(x11::xdotool({"mousedown", "1"}));
-    ASSERT_TRUE(x11::xdotool(
-        {"mousemove", std::to_string((from.x + to.x) / 2), std::to_string((from.y + to.y) / 2)}));
-    ASSERT_TRUE(x11::xdotool({"mousemove", std::to_string(to.x), std::to_string(to.y)}));
-    ASSERT_TRUE(x11::xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(boxFirstTwoSquares(layout));
     const TRect panelTop{side.left, side.top, side.left + 280, side.top + 120};
     int red = 0;
     const bool selected = waitFor(
@@ -202,14 +206,7 @@ TEST_F(SelectionX11, TheSelectionIsShiftedThroughTheActionsAndItsAttributesExpor
     ASSERT_TRUE(clickAt(layout.centreOf("tool 21")));
 
     // The select tool boxes the first two squares.
-    const TPoint from = layout.screen(8800, 13300);
-    const TPoint to = layout.screen(12200, 11700);
-    ASSERT_TRUE(x11::xdotool({"mousemove", std::to_string(from.x), std::to_string(from.y)}));
-    ASSERT_TRUE(x11::xdotool({"mousedown", "1"}));
-    ASSERT_TRUE(x11::xdotool(
-        {"mousemove", std::to_string((from.x + to.x) / 2), std::to_string((from.y + to.y) / 2)}));
-    ASSERT_TRUE(x11::xdotool({"mousemove", std::to_string(to.x), std::to_string(to.y)}));
-    ASSERT_TRUE(x11::xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(boxFirstTwoSquares(layout));
 
     // Actions, "transform", "shift coordinates": 100 east.
     // The pick opens the selected objects' section first; then the Actions section opens.
