@@ -6,6 +6,7 @@
 
 #include "controls/TQVbutton.h"
 #include "controls/Tedit.h"
+#include "controls/r_edit2.h"
 #include "foundation/Tunits.h"
 #include "foundation/Tview.h"
 #include "navigation/TactionPage.h"
@@ -13,6 +14,7 @@
 #include "navigation/TgazDlg.h"
 #include "navigation/TlabelPopOut.h"
 #include "navigation/TnavMan.h"
+#include "navigation/TselDataPage.h"
 #include "navigation/TselPage2.h"
 #include "navigation/TshortGroup.h"
 #include "navigation/TshortMan.h"
@@ -465,6 +467,19 @@ TEST_F(MapPage, TheSelectionsActionsChangeTheLiveLayerAndTheMapFollows) {
     actions.command(TactionPage::cmdGoTo, TactionPage::cmdGoTo);
     EXPECT_NEAR(p.view->centrex, 115, 1);
     EXPECT_NEAR(p.view->centrey, 5, 1);
+
+    // "edit attributes" opens the selection's table in the map page's child panel; closing the
+    // panel frees the table (the live layer has no file to write back).
+    actions.command(TactionPage::cmdEditAttributes, TactionPage::cmdEditAttributes);
+    ASSERT_NE(p.selTable, nullptr);
+    EXPECT_EQ(p.selTable->fg, sel->getsel());
+    EXPECT_EQ(p.childPanel->fwin, p.selTable);
+    EXPECT_TRUE(p.childPanel->visible());
+    p.childPanel->hide();
+    runFor(100);
+    EXPECT_EQ(p.selTable, nullptr);
+    EXPECT_FALSE(p.childPanel->visible());
+    EXPECT_EQ(p.childPanel->fwin, nullptr);
 
     // Deleting: the squares leave the live layer, the select tool lets go of them (it would
     // otherwise refer to freed objects) and the live layer is redrawn.
