@@ -6,6 +6,7 @@
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
 #include "foundation/r_colour.h"
+#include "navigation/TactionPage.h"
 #include "navigation/TgobSelectPage2.h"
 #include "navigation/TselDataPage.h"
 #include "navigation/r_navigate_p.h"
@@ -21,6 +22,7 @@
 #include "project/Tlayer.h"
 #include "project/TlayerFile.h"
 #include "project/Tlayers.h"
+#include "project/TstyleChoice.h"
 #include "view/TbackUpLive.h"
 #include "view/TselectOps.h"
 
@@ -30,31 +32,6 @@
 namespace qv {
 
 using namespace r_navigate_detail;
-
-namespace {
-
-// Stands where the actions on the selection go until they are joined in: the section exists,
-// its page offers no commands yet.
-class TactionsSlot : public TQVcontrol {
-public:
-    QV_CLASS_NAMES(TactionsSlot, "r_select")
-    explicit TactionsSlot(plat::ui::TComponent* aowner) : TQVcontrol(aowner) {
-        withBackground = true;
-        colour = plat::gfx::RGB(255, 255, 255);
-        setBounds(0, 0, gp(260), gp(40));
-    }
-
-protected:
-    void paint() override {
-        TQVcontrol::paint();
-        plat::gfx::Canvas& c = canvas();
-        c.handle()->setBkMode(plat::gfx::TRANSPARENT);
-        c.font().setColor(plat::gfx::RGB(90, 90, 90));
-        c.textOut(gp(6), gp(6), "Actions on the selection are not built yet.");
-    }
-};
-
-} // namespace
 
 TselPage2::TselPage2(plat::ui::TComponent* aowner, TQVini* toolsIni) : TQVcontrol(aowner) {
     withBackground = true;
@@ -69,7 +46,10 @@ TselPage2::TselPage2(plat::ui::TComponent* aowner, TQVini* toolsIni) : TQVcontro
     }
     dp = new TselDataPage(this);
     gsp = new TgobSelectPage2(this);
-    ap = new TactionsSlot(this);
+    ap = new TactionPage(this);
+    ap->fg = dp->fg.get();
+    ap->gsp = gsp;
+    ap->onSelChange = {this, &TselPage2::doActionSelChange};
     gsp->ini = toolsIni;
     gsp->selpage = this;
     gsp->fg = dp->fg.get();
@@ -106,10 +86,33 @@ void TselPage2::copyEvents() {
     dp->onRedrawLive = onRedrawLive;
     dp->onRedrawMap = onRedrawMap;
     gsp->onRefreshMap = {this, &TselPage2::doPageRefresh};
+    // The owner tells the actions page's refresh from the panel's by its sender.
+    ap->onRefreshMap = onRefreshMap;
+    ap->onRedrawLive = onRedrawLive;
+    ap->onEditAttributes = onEditAttributes;
+}
+
+void TselPage2::feedActions() {
+    Tlayer* layer = queryLayer();
+    ap->fg = dp->fg.get();
+    ap->gsp = gsp;
+    ap->query = dp->originalg;
+    ap->live = fLive;
+    Tlayer* livelayer = layers ? layers->livelayer : nullptr;
+    ap->liveStyle = livelayer ? livelayer->styleChoice.get() : nullptr;
+    ap->dataLink = layer ? layer->dataLink.get() : nullptr;
+    ap->backups = backUp;
+    ap->bul = fselectOps ? fselectOps->bul : nullptr;
+    ap->setLive(layerId < 0);
+}
+
+void TselPage2::doActionSelChange(plat::TObject* /*sender*/) {
+    dp->update();
 }
 
 void TselPage2::setOps(TselectOps* ops) {
     fselectOps = ops;
+    ap->bul = ops ? ops->bul : nullptr;
 }
 
 Tlayer* TselPage2::queryLayer() const {
@@ -172,6 +175,7 @@ void TselPage2::doSetLayer() {
     dp->update();
     if (onHoverLayer)
         onHoverLayer(dp->originalg, layer);
+    feedActions();
     // The live layer is tinted light blue with navy text, any other layer peach with maroon.
     if (layerId < 0) {
         sidebar->colour = plat::gfx::RGB(190, 220, 250);
@@ -456,6 +460,10 @@ void TselPage2::doNeedSize(plat::TObject* sender) {
 void TselPage2::doOpen(plat::TObject* sender) {
     auto* s = dynamic_cast<TsideItem*>(sender);
     const bool data = s && s->code == secData;
+    if (s && s->code == secActions) {
+        ap->onEditAttributes = onEditAttributes;
+        ap->reenter();
+    }
     if (fselectOps && fselectOps->showCurrentSelection != data) {
         fselectOps->showCurrentSelection = data;
         fselectOps->UpdateSelection();

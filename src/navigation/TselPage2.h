@@ -10,6 +10,7 @@
 
 namespace qv {
 
+class TactionPage;
 class TbackUpDB;
 class Tgob;
 class TgobArray;
@@ -65,9 +66,8 @@ public:
     std::string flayername;
     plat::ui::TControl* fMapPage = nullptr;
     TgobSelectPage2* gsp = nullptr;
-    // The Actions section's page. A placeholder until the actions on the selection are joined
-    // in; it offers no commands yet.
-    TQVcontrol* ap = nullptr;
+    // The Actions section's page: commands on the selection.
+    TactionPage* ap = nullptr;
     TselDataPage* dp = nullptr;
     // The query layer's index in the project's layers; -1 for the live layer.
     int32_t layerId = -1;
@@ -136,6 +136,8 @@ public:
     void doMouseDown(plat::TObject* sender, plat::ui::TMouseButton button,
                      plat::ui::TShiftState shift, int32_t x, int32_t y);
     void doResize(plat::TObject* sender);
+    // The actions page changed the selection (deleted, copied, cleared).
+    void doActionSelChange(plat::TObject* sender);
 
 protected:
     void paint() override;
@@ -143,6 +145,8 @@ protected:
 private:
     [[nodiscard]] int32_t titleHeight() const;
     void copyEvents();
+    // Hands the actions page the query layer, the live layer and the stores.
+    void feedActions();
     void clearRequest();
     void resetStates(TgobArray* g);
     void sizeSection(int32_t code);

@@ -9,10 +9,12 @@
 #include "foundation/Tunits.h"
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
+#include "navigation/TactionPage.h"
 #include "navigation/Tfkey.h"
 #include "navigation/Tgaz.h"
 #include "navigation/TmacroHub.h"
 #include "navigation/TnavMan.h"
+#include "navigation/TselDataPage.h"
 #include "navigation/TselPage2.h"
 #include "navigation/TshortGroup.h"
 #include "navigation/TshortMan.h"
@@ -972,9 +974,39 @@ TselPage2* TmapPage2::makeSelPage() {
         selPage->onRedrawLive = {this, &TmapPage2::doRedrawLiveLayer};
         selPage->onRedrawMap = {this, &TmapPage2::doRedraw};
         selPage->onGotoObject = {this, &TmapPage2::doGotoSelected};
+        selPage->onEditAttributes = {this, &TmapPage2::doEditAttributes};
+        selPage->backUp = backUpPanel ? backUpPanel->backUp.get() : nullptr;
         placeSelPage();
     }
     return selPage;
+}
+
+void TmapPage2::doEditAttributes(plat::TObject* sender) {
+    if (!childPanel)
+        return;
+    if (auto* actions = dynamic_cast<TactionPage*>(sender)) {
+        if (selTable)
+            return;
+        selTable = new TselTable(this);
+        selTable->setVisible(false);
+        selTable->setg(actions->fg);
+        childPanel->setwin(selTable);
+        childPanel->onclose = {this, &TmapPage2::doEditAttributes};
+        childPanel->place(actions->screenx, actions->screeny);
+        childPanel->bringToFront();
+        return;
+    }
+    if (!selTable || sender != selTable)
+        return;
+    childPanel->setVisible(false);
+    childPanel->onclose.clear();
+    childPanel->setwin(nullptr);
+    // A changed table writes the layer's file back.
+    if (selPage)
+        (void)selPage->tableClosed(selTable->fchanged);
+    delete selTable;
+    selTable = nullptr;
+    doRedraw(this);
 }
 
 void TmapPage2::doGotoSelected(plat::TObject*) {

@@ -17,6 +17,7 @@ class TdrawMan;
 class TlayerEdit;
 class TlayerPanel;
 class TselPage2;
+class TselTable;
 class TshortGroup;
 class TshortMan;
 class TsideItem;
@@ -87,6 +88,8 @@ public:
     TstyleSetEdit* sse = nullptr;
     TbackupPanel* backUpPanel = nullptr;
     TchildPanel* childPanel = nullptr;
+    // The attribute table of the selection while it is open (in the child panel).
+    TselTable* selTable = nullptr;
     // Opens a project by file name (the main window's project opening); a shortcut to another
     // project goes here.
     std::function<void(const std::string&)> onOpenProject;
@@ -129,6 +132,9 @@ public:
     void doGotoSelected(plat::TObject* sender);
     // The layer editor, made hidden on first need with the live layer's report as its page.
     TlayerEdit& makeLayerEdit();
+    // From the actions page: opens the selection's attribute table in the child panel at the
+    // page's screen point. From the table (the panel closed): writes a changed layer back.
+    void doEditAttributes(plat::TObject* sender);
     // Ctrl+Backspace on the map: the project before this one.
     void doGoToLastProject(plat::TObject* sender);
     // The first view on a layer just added (the sender): rasters centred at twice their first

@@ -10,6 +10,7 @@
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
 #include "foundation/r_base_boxes.h"
+#include "navigation/TactionPage.h"
 #include "navigation/TselPage2.h"
 #include "objects/TgobArray.h"
 #include "platform/base/Messages.h"
@@ -472,6 +473,10 @@ void TsidePanel::doUpdatescale(plat::TObject* /*sender*/) {
 
 void TsidePanel::doSelectBut(plat::TObject* sender) {
     TtoolMan* tm = drawMan ? drawMan->toolMan.get() : nullptr;
+    if (auto* actions = dynamic_cast<TactionPage*>(sender)) {
+        doSelectionAction(*actions);
+        return;
+    }
     if (sender && sender == selPage) {
         auto* panel = dynamic_cast<TselPage2*>(selPage);
         if (panel && panel->visible()) {
@@ -517,6 +522,73 @@ void TsidePanel::doSelectBut(plat::TObject* sender) {
     }
     if (panel && tm && tm->snapper && tm->snapper->selG)
         panel->setmanual(tm->snapper->selG.get());
+}
+
+void TsidePanel::doSelectionAction(TactionPage& actions) {
+    TtoolMan* tm = drawMan ? drawMan->toolMan.get() : nullptr;
+    auto* panel = dynamic_cast<TselPage2*>(selPage);
+    if (!panel)
+        return;
+    TselectOps* ops = tm ? &tm->getSelectOps() : nullptr;
+    switch (actions.action) {
+    case TactionPage::cmdDelete:
+    case TactionPage::cmdTransform:
+    case TactionPage::cmdLabels:
+        // The objects the select tool held may be gone: it keeps only what is still selected.
+        if (ops)
+            ops->clearSelection();
+        panel->onRedrawLive.raise(panel);
+        break;
+    case TactionPage::cmdGoTo:
+        panel->gotoX1 = actions.x1;
+        panel->gotoY1 = actions.y1;
+        panel->gotoX2 = actions.x2;
+        panel->gotoY2 = actions.y2;
+        panel->onGotoObject.raise(panel);
+        break;
+    case TactionPage::cmdCopyToLive: {
+        // The copies are in the live layer and selected there: the live layer becomes the
+        // query layer and the select tool takes the copies as its own selection.
+        TgobArray* live = panel->fLive;
+        TiList copies;
+        if (live)
+            for (int32_t k = 0; k < panel->getsel()->count(); ++k)
+                if (const int32_t at = live->IndexOf(panel->getsel()->slot(k)); at >= 0)
+                    copies.push_back(at);
+        if (TQVini* ini = tm ? tm->toolsini.get() : nullptr)
+            ini->writestring("options", "query layers", "live");
+        panel->setlayer("live");
+        if (ops) {
+            ops->clearSelection();
+            ops->g = live;
+            ops->isLive = true;
+            ops->makeSelection(copies, false);
+        }
+        panel->onRedrawMap.raise(panel);
+        if (tm && tm->snapper && tm->snapper->selG)
+            panel->setmanual(tm->snapper->selG.get());
+        break;
+    }
+    case TactionPage::cmdDeselect:
+        if (ops)
+            ops->clearSelection();
+        if (actions.fisLive)
+            panel->onRedrawLive.raise(panel);
+        else
+            panel->onRedrawMap.raise(panel);
+        break;
+    case TactionPage::cmdApplyStyle:
+        panel->onRedrawMap.raise(panel);
+        break;
+    default:
+        if (panel->fMapPage)
+            panel->fMapPage->invalidate();
+        break;
+    }
+    if (ops && panel->visible()) {
+        ops->selectedG = panel->getsel();
+        ops->UpdateSelection();
+    }
 }
 
 void TsidePanel::doManualSelect(plat::TObject* sender) {

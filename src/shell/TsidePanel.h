@@ -11,6 +11,7 @@
 
 namespace qv {
 
+class TactionPage;
 class TdrawMan;
 class ThitList;
 class Tlayers;
@@ -134,6 +135,8 @@ public:
     void doUpdatescale(plat::TObject* sender);
     void doFkey(int32_t action);
     void doSelectBut(plat::TObject* sender);
+    // The selection's actions page asks for the map's part of its last command.
+    void doSelectionAction(TactionPage& actions);
     // The drawing manager cleared the selection (sender a TdrawMan), or the select tool picked
     // objects (a button or a hit list): the selection page follows.
     void doManualSelect(plat::TObject* sender);

@@ -15,6 +15,9 @@
 #include "editors/TgobStyleEditor2.h"
 #include "editors/TpredefinedPage.h"
 #include "editors/TstyleSetEdit.h"
+#include "navigation/TactionPage.h"
+#include "navigation/TlabelPopOut.h"
+#include "navigation/TselPage2.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Screen.h"
@@ -60,16 +63,19 @@ void quick(std::ostream& out, const TquickMenu* m, int depth = 0) {
         }
 }
 
-void menu(std::ostream& out, int32_t section, const Tsidemenu* m) {
+void menu(std::ostream& out, const std::string& section, const Tsidemenu* m) {
     if (!m || !shown(m))
         return;
     for (const Tsidemenuitem* e : m->a) {
         if (!e)
             continue;
-        box(out, "menu " + std::to_string(section) + "." + std::to_string(e->id), *e,
-            e->clientRect());
+        box(out, "menu " + section + "." + std::to_string(e->id), *e, e->clientRect());
         quick(out, e->qm);
     }
+}
+
+void menu(std::ostream& out, int32_t section, const Tsidemenu* m) {
+    menu(out, std::to_string(section), m);
 }
 
 const Tpick* findPick(const plat::ui::TWinControl* c, int depth = 0) {
@@ -125,6 +131,22 @@ void writePanels(std::ostream& out, const TmapPage2& page) {
     }
     if (page.sse && shown(page.sse))
         box(out, "project style set editor", *page.sse, page.sse->clientRect());
+    if (const TselPage2* sel = page.selPage; sel && shown(sel)) {
+        if (shown(sel->sidebar))
+            for (const TsideItem* item : sel->sidebar->a)
+                if (item && !item->hidden)
+                    box(out, "select section " + std::to_string(item->code), *item,
+                        {0, 0, item->width(), item->capHt});
+        if (const TactionPage* ap = sel->ap) {
+            menu(out, "select", ap->sm);
+            if (const TlabelPopOut* pop = ap->labelPanel; pop && shown(pop)) {
+                if (pop->edit && shown(pop->edit))
+                    box(out, "popout edit", *pop->edit, pop->edit->clientRect());
+                if (pop->okbut && shown(pop->okbut))
+                    box(out, "popout ok", *pop->okbut, pop->okbut->clientRect());
+            }
+        }
+    }
 }
 
 namespace {
@@ -204,6 +226,15 @@ void writePicker(std::ostream& out) {
                 const TRect r = p->fileList->itemRect(i);
                 if (!r.isEmpty())
                     box(out, "pick file " + p->fileList->item(i).caption, *p->fileList, r);
+            }
+        if (p->typeBox && shown(p->typeBox))
+            for (int32_t i = 0; i < p->typeBox->count(); ++i) {
+                const TRect r = p->typeBox->itemRect(i);
+                if (!r.isEmpty() && static_cast<std::size_t>(i) < p->typeList.size())
+                    box(out,
+                        "pick type " +
+                            std::to_string(p->typeList[static_cast<std::size_t>(i)].second),
+                        *p->typeBox, r);
             }
         if (p->saveedit && shown(p->saveedit))
             box(out, "pick name", *p->saveedit, p->saveedit->clientRect());

@@ -23,7 +23,10 @@ namespace r_testLayout {
 // ("quick <id>", sub-menus included), the layer rows ("row <layer index>"), the whole panels
 // ("panel <section>") and the style-set editor ("style set editor"); the styles panel's
 // tabs ("style tab <type>"), its rows in view ("style row <index>"), its selected row ("style
-// selected") and the style-set editors ("live style set editor", "project style set editor").
+// selected") and the style-set editors ("live style set editor", "project style set editor");
+// the selection panel's section caption rows ("select section <code>"), its actions menu
+// ("menu select.<id>" and "quick <id>" for an open sub-menu) and the amendment pop-out's value edit
+// and OK button ("popout edit", "popout ok").
 void writePanels(std::ostream& out, const TmapPage2& page);
 // The object editor while it shows: the editor ("editor"), its finish button ("editor finish"),
 // the open section ("editor open=<code>"), the shown sections' caption rows ("editor section
@@ -31,8 +34,8 @@ void writePanels(std::ostream& out, const TmapPage2& page);
 // focus) and the style list's rows from 1 ("editor style <n>") with the chosen one ("editor style
 // chosen=<n>").
 void writeEditor(std::ostream& out, const TmapPage2& page);
-// An open file picker: its file rows ("pick file <name>"), its file-name edit ("pick name") and
-// its dialog's OK button ("pick ok").
+// An open file picker: its file rows ("pick file <name>"), its file type rows ("pick type
+// <file type>"), its file-name edit ("pick name") and its dialog's OK button ("pick ok").
 void writePicker(std::ostream& out);
 // Looks at `probe` every 250 ms and calls `write` when its text changed: panels opening, menus
 // and pickers lay out nothing of the map page (and a picker's modal loop runs only timers). The

@@ -4,11 +4,17 @@
 // selection page, and the shortcut and go-to requests.
 #include "MainWindowFixture.h"
 
+#include "controls/TQVbutton.h"
+#include "controls/Tedit.h"
+#include "controls/r_edit2.h"
 #include "foundation/Tunits.h"
 #include "foundation/Tview.h"
+#include "navigation/TactionPage.h"
 #include "navigation/Tgaz.h"
 #include "navigation/TgazDlg.h"
+#include "navigation/TlabelPopOut.h"
 #include "navigation/TnavMan.h"
+#include "navigation/TselDataPage.h"
 #include "navigation/TselPage2.h"
 #include "navigation/TshortGroup.h"
 #include "navigation/TshortMan.h"
@@ -30,6 +36,7 @@
 #include "view/TdrawMan.h"
 #include "view/Tmarkers.h"
 #include "view/TnavOps.h"
+#include "view/TselectOps.h"
 #include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
 #include "view/TtoolPick.h"
@@ -393,6 +400,103 @@ TEST_F(MapPage, TheSelectToolMakesTheSelectionPageOverTheSideColumnOnceLoaded) {
     p.doChangeTool(nullptr);
     EXPECT_EQ(p.selPage, sel);
     EXPECT_TRUE(sel->visible());
+}
+
+// Counts the live layer's redraws the map page asks the project for.
+struct LiveRedraws {
+    int32_t count = 0;
+    void raised(plat::TObject*) { ++count; }
+};
+
+TEST_F(MapPage, TheSelectionsActionsChangeTheLiveLayerAndTheMapFollows) {
+    open();
+    runFor(100);
+    TmapPage2& p = page();
+    project->loadTickCount = plat::tickCount() - 1500;
+    TtoolMan& tm = *p.drawman->toolMan;
+    TgobArray& live = *tm.g;
+    for (int32_t i = 0; i < 3; ++i)
+        live.add(6, Txyvalues{{20.0 * i, 0},
+                              {20.0 * i, 10},
+                              {20.0 * i + 10, 10},
+                              {20.0 * i + 10, 0},
+                              {20.0 * i, 0}})
+            ->updateBounds();
+    LiveRedraws redraws;
+    project->onNeedRedrawlive = {&redraws, &LiveRedraws::raised};
+    p.view->tool = 21;
+    p.doChangeTool(nullptr);
+    TselPage2* sel = p.selPage;
+    ASSERT_NE(sel, nullptr);
+    ASSERT_TRUE(sel->visible());
+    TselectOps& ops = tm.getSelectOps();
+    // The select tool picks the first two squares.
+    auto pickFirstTwo = [&] {
+        ops.makeSelection({0, 1}, false);
+        p.sidepanel->doManualSelect(p.toolPick);
+        ASSERT_EQ(sel->getsel()->count(), 2);
+    };
+    pickFirstTwo();
+    TactionPage& actions = *sel->ap;
+    sel->selectActionPage();
+    EXPECT_TRUE(actions.entryEnabled(TactionPage::cmdTransform));
+    EXPECT_TRUE(actions.entryEnabled(TactionPage::cmdDelete));
+
+    // Shift by 100 east through the pop-out: both squares move, the third stays, the live layer
+    // is redrawn and the selection stays on the moved objects.
+    hb->script([&] {
+        ASSERT_NE(actions.labelPanel, nullptr);
+        Tedit& e = *actions.labelPanel->edit;
+        e.setFocus();
+        e.selectAll();
+        hb->typeText("100");
+        app->processMessages();
+        const plat::ui::TControl& ok = *actions.labelPanel->okbut;
+        const TPoint at = ok.clientToScreen({ok.width() / 2, ok.height() / 2});
+        hb->click(at.x, at.y);
+        app->processMessages();
+    });
+    actions.command(TactionPage::cmdTransform, 1011);
+    EXPECT_DOUBLE_EQ(live.getItem(0)->xy[0][0].x, 100);
+    EXPECT_DOUBLE_EQ(live.getItem(1)->xy[0][0].x, 120);
+    EXPECT_DOUBLE_EQ(live.getItem(2)->xy[0][0].x, 40);
+    EXPECT_EQ(redraws.count, 1);
+    EXPECT_EQ(sel->getsel()->count(), 2);
+
+    // Going to the selection zooms the map onto the moved squares.
+    actions.command(TactionPage::cmdGoTo, TactionPage::cmdGoTo);
+    EXPECT_NEAR(p.view->centrex, 115, 1);
+    EXPECT_NEAR(p.view->centrey, 5, 1);
+
+    // "edit attributes" opens the selection's table in the map page's child panel; closing the
+    // panel frees the table (the live layer has no file to write back).
+    actions.command(TactionPage::cmdEditAttributes, TactionPage::cmdEditAttributes);
+    ASSERT_NE(p.selTable, nullptr);
+    EXPECT_EQ(p.selTable->fg, sel->getsel());
+    EXPECT_EQ(p.childPanel->fwin, p.selTable);
+    EXPECT_TRUE(p.childPanel->visible());
+    p.childPanel->hide();
+    runFor(100);
+    EXPECT_EQ(p.selTable, nullptr);
+    EXPECT_FALSE(p.childPanel->visible());
+    EXPECT_EQ(p.childPanel->fwin, nullptr);
+
+    // Deleting: the squares leave the live layer, the select tool lets go of them (it would
+    // otherwise refer to freed objects) and the live layer is redrawn.
+    actions.command(TactionPage::cmdDelete, TactionPage::cmdDelete);
+    ASSERT_EQ(live.getcount(), 1);
+    EXPECT_DOUBLE_EQ(live.getItem(0)->xy[0][0].x, 40);
+    EXPECT_EQ(sel->getsel()->count(), 0);
+    EXPECT_EQ(tm.snapper->selG->count(), 0);
+    EXPECT_EQ(redraws.count, 2);
+
+    // "restore previous live layer" brings the squares back as they were before the delete.
+    ASSERT_TRUE(actions.entryEnabled(TactionPage::cmdRestore));
+    actions.command(TactionPage::cmdRestore, TactionPage::cmdRestore);
+    ASSERT_EQ(live.getcount(), 3);
+    EXPECT_DOUBLE_EQ(live.getItem(0)->xy[0][0].x, 100);
+    EXPECT_EQ(redraws.count, 3);
+    p.toolPick->setTool(1);
 }
 
 TEST_F(MapPage, TheTapeShowsTheColourUnderThePointerAndNothingOffTheMap) {
