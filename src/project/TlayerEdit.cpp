@@ -13,6 +13,8 @@
 #include "platform/gfx/GdiConst.h"
 #include "project/TclickPage.h"
 #include "project/TeditMaskPage.h"
+#include "project/TfilesPage.h"
+#include "project/TlabelPage2.h"
 #include "project/Tlayer.h"
 #include "project/TlayerItem.h"
 #include "project/Tlivelayer.h"
@@ -20,6 +22,7 @@
 #include "project/TpredefinedPage.h"
 #include "project/Tproject.h"
 #include "project/TstylePage2.h"
+#include "ukdata/TprojectionBase.h"
 #include "view/TbackUpLive.h"
 
 #include <algorithm>
@@ -101,6 +104,23 @@ std::array<TlayerEditPageMaker, TlayerEdit::kMaxTab + 1>& makers() {
             return TlayerEditPage{p, [p](Tlayer* l) { p->setLayer(l); },
                                   [p] { p->setLayer(p->flayer); }};
         };
+        m[TlayerEdit::kLabels] = [](TlayerEdit& e) {
+            auto* p = new TlabelPage2(&e);
+            p->onChange = {&e, &TlayerEdit::doChanged};
+            return TlayerEditPage{p,
+                                  [p](Tlayer* l) {
+                                      // Grid-reference labels only on the national grid.
+                                      p->isUK = !projection || projection->projectionCode == 0;
+                                      p->setLayer(l);
+                                  },
+                                  [p] { p->reenter(); }};
+        };
+        m[TlayerEdit::kFiles] = [](TlayerEdit& e) {
+            auto* p = new TfilesPage(&e);
+            p->onChange = {&e, &TlayerEdit::doChanged};
+            return TlayerEditPage{p, [p](Tlayer* l) { p->setLayer(l); },
+                                  [p] { p->setLayer(p->flayer); }};
+        };
         m[TlayerEdit::kClick] = [](TlayerEdit& e) {
             auto* p = new TclickPage(&e);
             p->onChange = {&e, &TlayerEdit::doChanged};
@@ -137,6 +157,12 @@ std::array<TlayerEditPageMaker, TlayerEdit::kMaxTab + 1>& makers() {
 void TlayerEdit::plugPage(int32_t tabId, TlayerEditPageMaker maker) {
     if (tabId >= 1 && tabId <= kMaxTab)
         makers()[static_cast<size_t>(tabId)] = std::move(maker);
+}
+
+TlayerEditPageMaker TlayerEdit::pluggedPage(int32_t tabId) {
+    if (tabId >= 1 && tabId <= kMaxTab)
+        return makers()[static_cast<size_t>(tabId)];
+    return {};
 }
 
 std::string TlayerEdit::missingText(int32_t tabId) {

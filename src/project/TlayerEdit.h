@@ -63,6 +63,8 @@ public:
     // Plugs in the maker of a tab's page for every editor made afterwards; a tab without one
     // opens a page naming what it lacks.
     static void plugPage(int32_t tabId, TlayerEditPageMaker maker);
+    // The maker plugged in for a tab (empty when none).
+    [[nodiscard]] static TlayerEditPageMaker pluggedPage(int32_t tabId);
 
     int32_t minwidth = 0;
     int32_t minheight = 0;

@@ -355,8 +355,13 @@ void TvisPage::doClick(plat::TObject* sender) {
                 ms->showBoundaries = on;
         }
     } else if (sender == copyBut) {
-        if (onCopyToLive)
-            onCopyToLive(47, flayer);
+        // The copy takes the layer out of the list, which frees this page with it: it runs once
+        // the button's click is over, and nothing here is touched after it.
+        if (os)
+            (void)os->delay(1, {this, &TvisPage::doCopyToLive});
+        else
+            doCopyToLive(this);
+        return;
     } else if (sender == this) {
         if (hit != 1 && hit != 2)
             return;
@@ -365,6 +370,11 @@ void TvisPage::doClick(plat::TObject* sender) {
         return;
     }
     changed();
+}
+
+void TvisPage::doCopyToLive(plat::TObject*) {
+    if (onCopyToLive && flayer)
+        onCopyToLive(47, flayer);
 }
 
 void TvisPage::doMouseMove(plat::TObject*, TShiftState, int32_t x, int32_t y) {

@@ -67,6 +67,8 @@ public:
     void reenter();
     void UpdateButtons();
     void doClick(plat::TObject* sender);
+    // "Copy to live layer", a moment after the click (the copy frees this page).
+    void doCopyToLive(plat::TObject* sender);
     void doMouseMove(plat::TObject* sender, plat::ui::TShiftState shift, int32_t x, int32_t y);
     void doMouseUp(plat::TObject* sender, plat::ui::TMouseButton button,
                    plat::ui::TShiftState shift, int32_t x, int32_t y);

@@ -36,6 +36,7 @@
 #include "project/TprojectPanel.h"
 #include "project/TsetPanel.h"
 #include "project/TstyleChoice.h"
+#include "project/TvisPage.h"
 #include "project/r_layers.h"
 #include "raster/TimageDir.h"
 #include "shell/TliveReport.h"
@@ -837,13 +838,7 @@ TlayerPanel* TmapPage2::makeLayerPanel(TsideItem* item) {
             drawman->toolMan->liveMan->clearRedrawRect();
         }
     };
-    panel->onMacro = [this](int32_t command, Tlayer* layer) {
-        TmacroRec rec;
-        rec.command = command;
-        rec.ob = layer;
-        if (macroHub)
-            (void)macroHub->doMacro(rec);
-    };
+    panel->onMacro = [this](int32_t command, Tlayer* layer) { runLayerMacro(command, layer); };
     panel->onNavCommand = [](int32_t code) {
         if (navman)
             navman->doCommand(code, "");
@@ -914,6 +909,14 @@ void TmapPage2::doEditLayerRow(plat::TObject* sender) {
     row->invalidate();
 }
 
+void TmapPage2::runLayerMacro(int32_t command, Tlayer* layer) {
+    TmacroRec rec;
+    rec.command = command;
+    rec.ob = layer;
+    if (macroHub)
+        (void)macroHub->doMacro(rec);
+}
+
 TlayerEdit& TmapPage2::makeLayerEdit() {
     if (!layerEdit) {
         TlayerEdit::plugPage(TlayerEdit::kReport, [](TlayerEdit& editor) {
@@ -926,6 +929,20 @@ TlayerEdit& TmapPage2::makeLayerEdit() {
                                       }
                                   },
                                   [report] { report->generateReport(); }};
+        });
+        // The visibility page copies its layer into the live layer through the macro hub.
+        TlayerEdit::plugPage(TlayerEdit::kVisibility, [this](TlayerEdit& editor) {
+            auto* page = new TvisPage(&editor);
+            page->onChange = {&editor, &TlayerEdit::doChanged};
+            page->onCopyToLive = [this](int32_t command, Tlayer* layer) {
+                runLayerMacro(command, layer);
+            };
+            return TlayerEditPage{page,
+                                  [page](Tlayer* layer) {
+                                      page->layers = project ? project->layers.get() : nullptr;
+                                      page->setLayer(layer);
+                                  },
+                                  [page] { page->reenter(); }};
         });
         layerEdit = new TlayerEdit(this);
         layerEdit->setParent(this);

@@ -14,6 +14,7 @@ namespace qv {
 class TbackupPanel;
 class TchildPanel;
 class TdrawMan;
+class Tlayer;
 class TlayerEdit;
 class TlayerPanel;
 class TselPage2;
@@ -132,6 +133,8 @@ public:
     void doGotoSelected(plat::TObject* sender);
     // The layer editor, made hidden on first need with the live layer's report as its page.
     TlayerEdit& makeLayerEdit();
+    // Runs a layer command of the macro language (47 and 48 copy into the live layer) on a layer.
+    void runLayerMacro(int32_t command, Tlayer* layer);
     // From the actions page: opens the selection's attribute table in the child panel at the
     // page's screen point. From the table (the panel closed): writes a changed layer back.
     void doEditAttributes(plat::TObject* sender);

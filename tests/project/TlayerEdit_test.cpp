@@ -6,6 +6,8 @@
 #include "controls/Ttabs.h"
 #include "objects/TgobArray.h"
 #include "project/TeditMaskPage.h"
+#include "project/TfilesPage.h"
+#include "project/TlabelPage2.h"
 #include "project/Tlayer.h"
 #include "project/TlayerEdit.h"
 #include "project/TlayerFile.h"
@@ -55,7 +57,6 @@ protected:
     }
     void TearDown() override {
         delete editor;
-        TlayerEdit::plugPage(TlayerEdit::kFiles, {});
         layers.clear();
         project = savedProject;
         proj.reset();
@@ -269,13 +270,30 @@ TEST_F(TlayerEditTest, TheChosenTabCarriesOverAndSizesTheEditor) {
 
 // Tabs without a page open one naming what is missing; a plugged page is made once, handed the
 // layer and re-entered; setlayer on the shown layer does nothing, reenter refreshes.
+// Plugs a maker in for a test and puts back the one it replaced.
+class PlugForTest {
+public:
+    PlugForTest(int32_t tab, TlayerEditPageMaker maker)
+        : tab_(tab), saved_(TlayerEdit::pluggedPage(tab)) {
+        TlayerEdit::plugPage(tab, std::move(maker));
+    }
+    ~PlugForTest() { TlayerEdit::plugPage(tab_, std::move(saved_)); }
+    PlugForTest(const PlugForTest&) = delete;
+    PlugForTest& operator=(const PlugForTest&) = delete;
+
+private:
+    int32_t tab_;
+    TlayerEditPageMaker saved_;
+};
+
 TEST_F(TlayerEditTest, PagesArePluggedMadeOnceAndReentered) {
     auto rec = std::make_shared<Recorder>();
-    TlayerEdit::plugPage(E::kFiles, [rec](TlayerEdit& e) {
+    const PlugForTest fakeFiles(E::kFiles, [rec](TlayerEdit& e) {
         auto* c = new TQVcontrol(&e);
         return TlayerEditPage{c, [rec](Tlayer* l) { rec->given.push_back(l); },
                               [rec] { ++rec->reentered; }};
     });
+    const PlugForTest noLabels(E::kLabels, {});
     delete editor;
     editor = new TlayerEdit(form.get());
     editor->setParent(form.get());
@@ -303,6 +321,7 @@ TEST_F(TlayerEditTest, PagesArePluggedMadeOnceAndReentered) {
     // A tab with nothing plugged in names what it lacks.
     choose(E::kLabels);
     ASSERT_NE(editor->page(E::kLabels), nullptr);
+    EXPECT_EQ(dynamic_cast<TlabelPage2*>(editor->page(E::kLabels)), nullptr);
     EXPECT_EQ(TlayerEdit::missingText(E::kLabels), "The labels page is not built yet.");
     // The styles page is the real one, and a refresh reads the layer's choice again.
     choose(E::kStyles);
@@ -412,17 +431,27 @@ TEST_F(TlayerEditTest, OnlyTheLiveLayersStyleChoiceReachesThePalette) {
     EXPECT_EQ(reselected, 2) << "the handler itself passes it on";
 }
 
-// The dataset, live-options and site-mask tabs open their pages; a change the live options
-// page shows on the map at once redraws without waiting.
-TEST_F(TlayerEditTest, TheOptionAndMaskPagesArePluggedIn) {
+// The dataset, files, labels, live-options and site-mask tabs open their pages; a change the live
+// options page shows on the map at once redraws without waiting.
+TEST_F(TlayerEditTest, TheOptionLabelFileAndMaskPagesArePluggedIn) {
     Tlayer& dataset = layer(0, 0, 3, 10);
     editor->setlayer(&dataset);
     choose(E::kDatasetOptions);
     EXPECT_NE(dynamic_cast<r_layers::TpredefinedPage*>(editor->page(E::kDatasetOptions)), nullptr);
+    Tlayer& drawing = layer(1, 1, 1);
+    editor->setlayer(&drawing);
+    choose(E::kFiles);
+    auto* files = dynamic_cast<TfilesPage*>(editor->page(E::kFiles));
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->flayer, &drawing);
     Tlivelayer& l = live();
     editor->setlayer(&l);
     choose(E::kSiteMask);
     EXPECT_NE(dynamic_cast<TeditMaskPage*>(editor->page(E::kSiteMask)), nullptr);
+    choose(E::kLabels);
+    auto* labels = dynamic_cast<TlabelPage2*>(editor->page(E::kLabels));
+    ASSERT_NE(labels, nullptr);
+    EXPECT_EQ(labels->flayer, &l);
     choose(E::kLiveOptions);
     auto* options = dynamic_cast<ToptionsPage*>(editor->page(E::kLiveOptions));
     ASSERT_NE(options, nullptr);

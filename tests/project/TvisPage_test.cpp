@@ -356,7 +356,9 @@ TEST_F(TvisPageTest, CopyToLiveAndTheVectorDisplayBoxes) {
     click(*page->boundBox);
     EXPECT_FALSE(l.styleChoice->showBoundaries);
     EXPECT_FALSE(ms->showBoundaries);
-    EXPECT_EQ(changes, 3);
+    // The copy reports no change of its own: the hub's command marks the project, and the page
+    // goes with its layer.
+    EXPECT_EQ(changes, 2);
 }
 
 TEST_F(TvisPageTest, GoldenLook) {

@@ -3,9 +3,11 @@
 // layer, extracts, the layer settings export, snapping and the style file's editor.
 #include "MainWindowFixture.h"
 
+#include "controls/TQVbutton.h"
 #include "controls/TlistBox.h"
 #include "controls/TmenuItem3.h"
 #include "controls/TsideBar.h"
+#include "controls/Ttabs.h"
 #include "editors/TstyleSetEdit.h"
 #include "foundation/Tview.h"
 #include "navigation/TnavMan.h"
@@ -13,6 +15,7 @@
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
 #include "project/Tlayer.h"
+#include "project/TlayerEdit.h"
 #include "project/TlayerFile.h"
 #include "project/TlayerItem.h"
 #include "project/TlayerPanel.h"
@@ -21,6 +24,7 @@
 #include "project/Tproject.h"
 #include "project/Trecent.h"
 #include "project/TstyleChoice.h"
+#include "project/TvisPage.h"
 #include "project/r_layers.h"
 #include "raster/r_BitBase.h"
 #include "shell/TmapPage2.h"
@@ -224,6 +228,23 @@ TEST_F(LayerCommands, CopyReplaceAndAppendGoThroughTheHub) {
     Tlayer* other = addLayer(drawing("other.dra", 4), "other");
     ASSERT_TRUE(choose(other, 6));
     EXPECT_EQ(live().getcount(), 4);
+    EXPECT_EQ(layers().getcount(), 0);
+}
+
+// The layer editor's visibility page copies its layer into the live layer through the hub.
+TEST_F(LayerCommands, TheVisibilityPageCopiesItsLayerToTheLiveLayer) {
+    Tlayer* l = addLayer(drawing("copied.dra", 3), "copied");
+    TlayerEdit& editor = form->mapPage->makeLayerEdit();
+    editor.setlayer(l);
+    editor.tabs->setSel(editor.tab(TlayerEdit::kVisibility));
+    auto* page = dynamic_cast<TvisPage*>(editor.page(TlayerEdit::kVisibility));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->layers, project->layers.get());
+    // The copy frees the page with its layer: it runs after the click.
+    page->doClick(page->copyBut);
+    EXPECT_EQ(live().getcount(), 0);
+    runFor(20);
+    EXPECT_EQ(live().getcount(), 3);
     EXPECT_EQ(layers().getcount(), 0);
 }
 
