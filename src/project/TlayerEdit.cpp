@@ -12,6 +12,7 @@
 #include "platform/gfx/DC.h"
 #include "platform/gfx/GdiConst.h"
 #include "project/TclickPage.h"
+#include "project/TdataTablePage.h"
 #include "project/TeditMaskPage.h"
 #include "project/Tlayer.h"
 #include "project/TlayerItem.h"
@@ -103,6 +104,11 @@ std::array<TlayerEditPageMaker, TlayerEdit::kMaxTab + 1>& makers() {
         };
         m[TlayerEdit::kClick] = [](TlayerEdit& e) {
             auto* p = new TclickPage(&e);
+            p->onChange = {&e, &TlayerEdit::doChanged};
+            return TlayerEditPage{p, [p](Tlayer* l) { p->setLayer(l); }, {}};
+        };
+        m[TlayerEdit::kAttributes] = [](TlayerEdit& e) {
+            auto* p = new TdataTablePage(&e);
             p->onChange = {&e, &TlayerEdit::doChanged};
             return TlayerEditPage{p, [p](Tlayer* l) { p->setLayer(l); }, {}};
         };
