@@ -1,5 +1,7 @@
 #include "editors/EditorsFixture.h"
 
+#include "datatables/DataFixture.h"
+
 #include "controls/TQVbutton.h"
 #include "controls/TcheckBox.h"
 #include "controls/TcomboBox.h"
@@ -137,6 +139,24 @@ TEST_F(TdataTablePageTest, AnEditIsWrittenBackToTheDrawing) {
     EXPECT_EQ(back.getItem(1)->rawValue(0), "n1");
 }
 
+// An edit of a linked column goes to the linked table and marks it changed, not the drawing.
+TEST_F(TdataTablePageTest, ALinkedEditMarksTheLinkedTable) {
+    Tlayer& l = drawingLayer();
+    l.dataLink = std::make_unique<TdataLinkLite>();
+    l.dataLink->setfname(home->writeFile("census.csv", "code,pop\nA1,10\nB2,20\n"));
+    ASSERT_NE(l.dataLink->data, nullptr);
+    page->setLayer(&l);
+    const int32_t pop = columnOf(1001);
+    ASSERT_GE(pop, 0);
+    EXPECT_EQ(table().cell(1, pop), "20");
+    EXPECT_FALSE(l.dataLink->data->fchanged);
+    ASSERT_TRUE(table().setCell(1, pop, "25"));
+    EXPECT_TRUE(l.dataLink->data->fchanged);
+    EXPECT_EQ(l.dataLink->getValue(1, 1), "25");
+    EXPECT_FALSE(l.getItem(0)->changed);
+    EXPECT_EQ(changes, 0);
+}
+
 class TdataLinkPageTest : public DataPagesFixture {
 protected:
     void SetUp() override {
@@ -151,6 +171,15 @@ protected:
     void TearDown() override {
         delete page;
         DataPagesFixture::TearDown();
+        r_sqlite::finalization();
+    }
+    // Writes the outside tables of the data tests into the home folder; the workbook's path.
+    [[nodiscard]] std::string workbook() const {
+        struct Peer : DataFixture {
+            using DataFixture::python;
+        };
+        EXPECT_EQ(Peer::python(kTablesScript, "'" + home->path() + "'"), "");
+        return home->path() + "book.xlsx";
     }
     [[nodiscard]] TdataLinkLite& link() const { return *layer->dataLink; }
     [[nodiscard]] static std::vector<std::string> rows(const TlistBox& list) {
@@ -289,6 +318,36 @@ TEST_F(TdataLinkPageTest, EditsMarkTheProjectChanged) {
         edits[i]();
         EXPECT_EQ(changedFlag(), "yes");
     }
+}
+
+// A workbook entry naming a sheet opens that sheet; another sheet chosen in the table box takes
+// its first column as the key, even where the sheet has a column of the old key's name.
+TEST_F(TdataLinkPageTest, AWorkbookSheetIsChosenByName) {
+    const std::string book = workbook();
+    link().setSerial(false);
+    page->setLayer(layer.get());
+    page->openName(book + "[Other]");
+    ASSERT_NE(link().data, nullptr);
+    EXPECT_EQ(link().fname, book);
+    EXPECT_EQ(page->tableBox->items().count(), 2);
+    EXPECT_EQ(page->tableBox->gettext(), "Other");
+    EXPECT_EQ(link().data->ftable, "Other");
+    EXPECT_EQ(rows(*page->extList), (std::vector<std::string>{"K"}));
+    EXPECT_TRUE(page->tableBox->enabled());
+
+    auto pickSheet = [&](const std::string& sheet) {
+        page->tableBox->setItemIndex(page->tableBox->items().indexOf(sheet));
+        page->doClick(page->tableBox);
+    };
+    pickSheet("Parcels");
+    EXPECT_EQ(rows(*page->extList), (std::vector<std::string>{"REF", "OWNER"}));
+    page->extList->setItemIndex(1);
+    page->doClick(page->extList);
+    EXPECT_EQ(link().fexternalField, "OWNER");
+    pickSheet("Other");
+    pickSheet("Parcels");
+    EXPECT_EQ(link().fexternalField, "REF");
+    EXPECT_EQ(chosen(*page->extList), "REF");
 }
 
 } // namespace
