@@ -12,6 +12,8 @@
 #include "platform/gfx/DC.h"
 #include "platform/gfx/GdiConst.h"
 #include "project/TclickPage.h"
+#include "project/TdataLinkPage.h"
+#include "project/TdataTablePage.h"
 #include "project/TeditMaskPage.h"
 #include "project/TfilesPage.h"
 #include "project/TlabelPage2.h"
@@ -124,6 +126,15 @@ std::array<TlayerEditPageMaker, TlayerEdit::kMaxTab + 1>& makers() {
         m[TlayerEdit::kClick] = [](TlayerEdit& e) {
             auto* p = new TclickPage(&e);
             p->onChange = {&e, &TlayerEdit::doChanged};
+            return TlayerEditPage{p, [p](Tlayer* l) { p->setLayer(l); }, {}};
+        };
+        m[TlayerEdit::kAttributes] = [](TlayerEdit& e) {
+            auto* p = new TdataTablePage(&e);
+            p->onChange = {&e, &TlayerEdit::doChanged};
+            return TlayerEditPage{p, [p](Tlayer* l) { p->setLayer(l); }, {}};
+        };
+        m[TlayerEdit::kLink] = [](TlayerEdit& e) {
+            auto* p = new TdataLinkPage(&e);
             return TlayerEditPage{p, [p](Tlayer* l) { p->setLayer(l); }, {}};
         };
         m[TlayerEdit::kDatasetOptions] = [](TlayerEdit& e) {
