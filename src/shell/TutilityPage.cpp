@@ -2,6 +2,8 @@
 
 #include "controls/TminiToolStrip.h"
 #include "controls/TsideBar.h"
+#include "data/TdataPage.h"
+#include "data/TdataTable.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "shell/TsystemPage.h"
@@ -162,8 +164,8 @@ void TutilityPage::doNeedPanel(plat::TObject* sender) {
             auto* page = new TdataPage(this);
             page->setParent(this);
             page->setVisible(false);
-            page->onDataChanged = {dataPanel, &TdataPanel::doDataChanged};
-            page->onUpdateButtons = {dataPanel, &TdataPanel::doUpdateButtons};
+            page->table->onDataChanged = {dataPanel, &TdataPanel::doDataChanged};
+            page->table->onLinkedDataChanged = {dataPanel, &TdataPanel::doDataChanged};
             dataPanel->dataPage = page;
             fillRight(page);
         }

@@ -11,6 +11,8 @@
 
 namespace qv {
 
+class TdataPage;
+
 class TsideBar;
 class TsidePage;
 class TviewScroll;
@@ -88,16 +90,6 @@ public:
     explicit TmacroEdit(plat::ui::TComponent* aowner);
 };
 
-// The attribute table window of the databases utilities: tables are not built yet.
-class TdataPage : public TmissingPanel {
-public:
-    QV_CLASS_NAMES(TdataPage, "r_dataPage")
-    explicit TdataPage(plat::ui::TComponent* aowner);
-    // The table's data-changed and button-update events (raised by the table when it exists).
-    plat::TNotifyEvent onDataChanged;
-    plat::TNotifyEvent onUpdateButtons;
-};
-
 // The databases utilities: attribute tables, data links and the data-table tools are not built
 // yet.
 class TdataPanel : public TutilityMenu {
@@ -108,7 +100,6 @@ public:
     int32_t refreshed = 0;
     void RefreshMenu() { ++refreshed; }
     void doDataChanged(plat::TObject*) { RefreshMenu(); }
-    void doUpdateButtons(plat::TObject*) { RefreshMenu(); }
 };
 
 // The 3D terrain utilities: terrain grids, contours and hill shading are not built yet.

@@ -3,6 +3,8 @@
 #include "PanelsFixture.h"
 
 #include "controls/TsideBar.h"
+#include "data/TdataPage.h"
+#include "data/TdataTable.h"
 #include "shell/TlandPage.h"
 #include "shell/TutilityPage.h"
 #include "shell/TutilityPanels.h"
@@ -123,7 +125,7 @@ TEST_F(UtilityPageTest, DatabasesOpenedTwiceMakeOnePanelAndOneDataPage) {
     EXPECT_EQ(count<TdataPage>(), 1);
     EXPECT_EQ(first->refreshed, refreshed + 1) << "the second opening refreshes the menu";
     // The table's events reach the menu.
-    first->dataPage->onDataChanged(first->dataPage);
+    first->dataPage->table->onDataChanged(first->dataPage->table);
     EXPECT_EQ(first->refreshed, refreshed + 2);
 }
 
