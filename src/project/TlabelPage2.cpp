@@ -313,10 +313,11 @@ void TlabelPage2::doClick(plat::TObject* sender) {
         const int32_t index = listBox->itemIndex();
         if (index < 0 || index >= static_cast<int32_t>(available.size()))
             return;
+        // The new option goes to the top (circle labels keep only it).
         if (circleMode)
-            chosen = {available[static_cast<size_t>(index)]};
-        else
-            chosen.insert(chosen.begin(), available[static_cast<size_t>(index)]);
+            chosen.clear();
+        chosen.push_back(available[static_cast<size_t>(index)]);
+        std::rotate(chosen.begin(), chosen.end() - 1, chosen.end());
         listBox->setItemIndex(-1);
         showChosen(0);
         updateList();

@@ -405,7 +405,7 @@ void TlayerEdit::setlayer(Tlayer* value) {
     Ttab* chosen = tab(remembered);
     if (!chosen || !chosen->enabled) {
         chosen = tab(kStyles);
-        if (!chosen->enabled)
+        if (!chosen || !chosen->enabled)
             chosen = tab(kVisibility);
     }
     selectTab(chosen);
