@@ -151,6 +151,8 @@ TEST_F(ToptionsPageTest, AutomaticIds) {
 TEST_F(ToptionsPageTest, AutomaticIdsGoToTheProjectAndBack) {
     Tlivelayer saved;
     saved.styleChoice = std::make_unique<TstyleChoice>();
+    // On to start with, whatever an earlier test left in the settings.
+    saved.autoId = true;
     page->setlayer(&saved);
     click(*page->autoBox); // off
     page->prefixEdit->setText("Oak \"7\"");
