@@ -1,4 +1,4 @@
-#include "coords/TepsgPopup.h"
+#include "project/TepsgPopup.h"
 
 #include "controls/TPopList2.h"
 #include "controls/TlistBox.h"

@@ -2,8 +2,8 @@
 
 #include "controls/TPopList2.h"
 #include "controls/TlistBox.h"
-#include "coords/TepsgPopup.h"
 #include "platform/ui/Application.h"
+#include "project/TepsgPopup.h"
 
 #include <gtest/gtest.h>
 
