@@ -23,6 +23,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ShellControls.h"
 #include "platform/ui/Timer.h"
+#include "project/TlayerEdit.h"
 #include "project/TlayerItem.h"
 #include "project/TlayerPanel.h"
 #include "project/TprojectPanel.h"
@@ -90,6 +91,33 @@ const Tpick* findPick(const plat::ui::TWinControl* c, int depth = 0) {
     return nullptr;
 }
 
+// The layer properties editor while it shows: the whole editor, its tabs by id with their
+// enabled state, the chosen tab, the name edit and the refresh button; then the pages' own
+// controls.
+void writeLayerEditor(std::ostream& out, const TmapPage2& page) {
+    const TlayerEdit* e = page.layerEdit;
+    if (!e || !shown(e))
+        return;
+    box(out, "layer editor", *e, e->clientRect());
+    if (const Ttabs* tabs = e->tabs) {
+        for (int32_t id = 1; id <= TlayerEdit::kMaxTab; ++id)
+            if (const Ttab* t = e->tab(id); t && !t->tabbox.isEmpty()) {
+                box(out, "layer tab " + std::to_string(id), *tabs, t->tabbox);
+                out << "layer tab " << id << " enabled=" << (t->enabled ? 1 : 0) << "\n";
+            }
+        if (e->lastTab)
+            for (int32_t id = 1; id <= TlayerEdit::kMaxTab; ++id)
+                if (e->tab(id) == e->lastTab)
+                    out << "layer tab chosen=" << id << "\n";
+    }
+    if (e->nameedit && shown(e->nameedit))
+        box(out, "layer name", *e->nameedit, e->nameedit->clientRect());
+    if (e->refreshBut && shown(e->refreshBut)) {
+        box(out, "layer refresh", *e->refreshBut, e->refreshBut->clientRect());
+        out << "layer refresh enabled=" << (e->refreshBut->enabled() ? 1 : 0) << "\n";
+    }
+}
+
 } // namespace
 
 void writePanels(std::ostream& out, const TmapPage2& page) {
@@ -131,6 +159,7 @@ void writePanels(std::ostream& out, const TmapPage2& page) {
     }
     if (page.sse && shown(page.sse))
         box(out, "project style set editor", *page.sse, page.sse->clientRect());
+    writeLayerEditor(out, page);
     if (const TselPage2* sel = page.selPage; sel && shown(sel)) {
         if (shown(sel->sidebar))
             for (const TsideItem* item : sel->sidebar->a)

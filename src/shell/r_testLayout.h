@@ -27,6 +27,9 @@ namespace r_testLayout {
 // the selection panel's section caption rows ("select section <code>"), its actions menu
 // ("menu select.<id>" and "quick <id>" for an open sub-menu) and the amendment pop-out's value edit
 // and OK button ("popout edit", "popout ok").
+// Also the layer properties editor ("layer editor"), its tabs ("layer tab <id>", "layer tab <id>
+// enabled=<0|1>", "layer tab chosen=<id>"), its name edit ("layer name") and refresh button
+// ("layer refresh", "layer refresh enabled=<0|1>").
 void writePanels(std::ostream& out, const TmapPage2& page);
 // The object editor while it shows: the editor ("editor"), its finish button ("editor finish"),
 // the open section ("editor open=<code>"), the shown sections' caption rows ("editor section
