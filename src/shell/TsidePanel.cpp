@@ -615,6 +615,18 @@ void TsidePanel::doManualSelect(plat::TObject* sender) {
         tm->getSelectOps().DrawClear();
 }
 
+bool TsidePanel::escapeSelection() {
+    TtoolMan* tm = drawMan ? drawMan->toolMan.get() : nullptr;
+    auto* panel = dynamic_cast<TselPage2*>(selPage);
+    if (!tm || !panel || tm->ops() != &tm->getSelectOps() || panel->getsel()->count() == 0)
+        return false;
+    doManualSelect(drawMan);
+    TselectOps& ops = tm->getSelectOps();
+    ops.clearSelection();
+    ops.DrawClear();
+    return true;
+}
+
 void TsidePanel::doHitsSelect(ThitList* hits, int32_t /*n*/) {
     doManualSelect(hits);
 }
