@@ -82,9 +82,11 @@ Tlayer::Tlayer() : mask(std::make_unique<Tmask>(this)) {
 
 namespace {
 
+// Made once and never freed, so that it outlives every layer, also one freed while the
+// program's statics are destroyed.
 std::vector<std::pair<const void*, Tlayer::TfreeWatch>>& freeWatchers() {
-    static std::vector<std::pair<const void*, Tlayer::TfreeWatch>> list;
-    return list;
+    static auto* list = new std::vector<std::pair<const void*, Tlayer::TfreeWatch>>;
+    return *list;
 }
 
 } // namespace
