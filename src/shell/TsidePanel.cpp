@@ -539,6 +539,12 @@ void TsidePanel::doSelectionAction(TactionPage& actions) {
             ops->clearSelection();
         panel->onRedrawLive.raise(panel);
         break;
+    case TactionPage::cmdCut:
+        // A cut with a live polygon replaces it and clears the selection: the select tool lets go
+        // of the replaced objects too.
+        if (ops && panel->getsel()->count() == 0)
+            ops->clearSelection();
+        break;
     case TactionPage::cmdGoTo:
         panel->gotoX1 = actions.x1;
         panel->gotoY1 = actions.y1;

@@ -499,7 +499,7 @@ TEST_F(MapPage, TheSelectionsActionsChangeTheLiveLayerAndTheMapFollows) {
     p.toolPick->setTool(1);
 }
 
-TEST_F(MapPage, EscClearsTheSelectToolsSelection) {
+TEST_F(MapPage, EscAndACutWithALivePolygonClearTheSelectToolsSelection) {
     open();
     runFor(100);
     TmapPage2& p = page();
@@ -528,6 +528,17 @@ TEST_F(MapPage, EscClearsTheSelectToolsSelection) {
     EXPECT_EQ(sel->getsel()->count(), 0);
     EXPECT_EQ(tm.snapper->selG->count(), 0);
     EXPECT_EQ(live.getcount(), 2);
+    // A cut with a selected live polygon replaces the live objects it crosses and ends the
+    // selection: the select tool keeps none of the replaced objects.
+    ops.makeSelection({0}, false);
+    p.sidepanel->doManualSelect(p.toolPick);
+    ASSERT_EQ(sel->getsel()->count(), 1);
+    sel->selectActionPage();
+    TactionPage& actions = *sel->ap;
+    ASSERT_TRUE(actions.entryEnabled(TactionPage::cmdCut));
+    actions.command(TactionPage::cmdCut, TactionPage::cmdCut);
+    EXPECT_EQ(sel->getsel()->count(), 0);
+    EXPECT_EQ(tm.snapper->selG->count(), 0);
     // With nothing selected Esc is left to the tool.
     esc();
     EXPECT_FALSE(p.sidepanel->escapeSelection());
