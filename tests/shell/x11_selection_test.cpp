@@ -18,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -57,6 +59,50 @@ protected:
                x11::xdotool({"mousemove", std::to_string(mid.x), std::to_string(mid.y)}) &&
                x11::xdotool({"mousemove", std::to_string(to.x), std::to_string(to.y)}) &&
                x11::xdotool({"mouseup", "1"});
+    }
+    // The text after "key=" in the layout, empty when the line is missing.
+    static std::string text(const std::string& layoutFile, const std::string& key) {
+        std::istringstream in(plat::readWholeFile(layoutFile).value_or(""));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(key + "=", 0) == 0)
+                return line.substr(key.size() + 1);
+        return {};
+    }
+    // Waits until the layout's line for the key reads the text.
+    bool awaitText(const std::string& layoutFile, const std::string& key, const std::string& want) {
+        if (waitFor([&] { return text(layoutFile, key) == want; }, 10s))
+            return true;
+        ADD_FAILURE() << key << " is \"" << text(layoutFile, key) << "\", not \"" << want << "\"\n"
+                      << plat::readWholeFile(layoutFile).value_or("");
+        return false;
+    }
+    // The captions of the selection panel's objects, joined by "|" in selection order.
+    static std::string selected(const std::string& layoutFile) {
+        std::string all;
+        const int n = std::atoi(text(layoutFile, "select objects").c_str());
+        for (int i = 1; i <= n; ++i)
+            all += (i > 1 ? "|" : "") + text(layoutFile, "select object " + std::to_string(i));
+        return all;
+    }
+    // Waits until the live layer of the project the program opened is drawn; its layout.
+    bool awaitDrawn(const std::string& layoutFile, Tlayout& layout) {
+        const bool ready = waitFor(
+            [&] {
+                layout = Tlayout::read(layoutFile);
+                if (layout.mp <= 0 || !layout.boxes.count("view") ||
+                    !layout.boxes.count("tool 21") || layout.status == "New project")
+                    return false;
+                const TPoint corner = layout.screen(9100, 12900);
+                const plat::gfx::Bitmap shot = x11::screenshot(x11::sharedServer().display());
+                return corner.x < shot.width() && corner.y < shot.height() &&
+                       !isWhite(shot.pixel(corner.x, corner.y));
+            },
+            40s);
+        if (ready) {
+            std::this_thread::sleep_for(1s);
+            layout = Tlayout::read(layoutFile);
+        }
+        return ready;
     }
     bool clickKey(const std::string& layoutFile, const std::string& key) {
         const std::optional<TRect> r = await(layoutFile, key);
@@ -188,21 +234,7 @@ TEST_F(SelectionX11, TheSelectionIsShiftedThroughTheActionsAndItsAttributesExpor
     Program program(runHome.run + "stderr.txt", true, {dir + "p.geo"});
     ASSERT_TRUE(program.started());
     Tlayout layout;
-    const bool ready = waitFor(
-        [&] {
-            layout = Tlayout::read(lf);
-            if (layout.mp <= 0 || !layout.boxes.count("view") || !layout.boxes.count("tool 21") ||
-                layout.status == "New project")
-                return false;
-            const TPoint corner = layout.screen(9100, 12900);
-            const plat::gfx::Bitmap shot = x11::screenshot(xvfb.display());
-            return corner.x < shot.width() && corner.y < shot.height() &&
-                   !isWhite(shot.pixel(corner.x, corner.y));
-        },
-        40s);
-    ASSERT_TRUE(ready) << plat::readWholeFile(lf).value_or("");
-    std::this_thread::sleep_for(1s);
-    layout = Tlayout::read(lf);
+    ASSERT_TRUE(awaitDrawn(lf, layout)) << plat::readWholeFile(lf).value_or("");
     ASSERT_TRUE(clickAt(layout.centreOf("tool 21")));
 
     // The select tool boxes the first two squares.
@@ -293,6 +325,125 @@ TEST_F(SelectionX11, TheSelectionIsShiftedThroughTheActionsAndItsAttributesExpor
         << slurp(out);
     EXPECT_EQ(slurp(out),
               "object type|caption|id|area|length|style number\nA 1000000.0\nB 1000000.0\n");
+}
+
+// The select tool boxes squares A and B of three; in the Criteria section a caption criterion is
+// added and "A" typed into its value: the refresh keeps A alone, of the sub-set of two. Invert
+// then keeps every square outside that result: B, which fails the criterion, and C, which was
+// never boxed. The count lines and the selection itself follow each step. A click on empty
+// ground empties the selection, and the pointer over a square shows it in the hover panel.
+TEST_F(SelectionX11, ACriterionNarrowsTheBoxedSquaresAndInvertKeepsTheRest) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    const std::string dir = squaresProject();
+    TrunHome runHome(home->path());
+    const std::string& lf = runHome.layoutFile;
+    Program program(runHome.run + "stderr.txt", true, {dir + "p.geo"});
+    ASSERT_TRUE(program.started());
+    Tlayout layout;
+    ASSERT_TRUE(awaitDrawn(lf, layout)) << plat::readWholeFile(lf).value_or("");
+    // Which squares the map shows with the select tool's red outline, "1" or "0" for A, B and C:
+    // the pixels just left of each square's left edge, halfway up.
+    auto outlines = [&] {
+        const plat::gfx::Bitmap shot = x11::screenshot(xvfb.display());
+        std::string s;
+        for (const double left : {9000.0, 11000.0, 13000.0}) {
+            const TPoint edge = layout.screen(left, 12500);
+            const TRect strip{edge.x - 8, edge.y - 30, edge.x, edge.y + 30};
+            const int red = count(shot, strip, [](int32_t c) {
+                return plat::gfx::getR(c) > 240 && plat::gfx::getG(c) < 130 &&
+                       plat::gfx::getB(c) < 130;
+            });
+            s += red > 40 ? "1" : "0";
+        }
+        return s;
+    };
+    auto awaitOutlines = [&](const std::string& want) {
+        std::string seen;
+        if (waitFor(
+                [&] {
+                    seen = outlines();
+                    return seen == want;
+                },
+                5s))
+            return true;
+        ADD_FAILURE() << "outlined squares " << seen << ", not " << want;
+        return false;
+    };
+    ASSERT_TRUE(clickAt(layout.centreOf("tool 21")));
+    ASSERT_TRUE(boxFirstTwoSquares(layout));
+    ASSERT_TRUE(awaitText(lf, "select objects", "2"));
+    EXPECT_EQ(selected(lf), "A|B");
+
+    // The Criteria section, then "add criterion": a row on the style number, no refresh yet.
+    ASSERT_TRUE(clickKey(lf, "select section 2"));
+    ASSERT_TRUE(awaitText(lf, "select open", "2"));
+    ASSERT_TRUE(clickKey(lf, "menu criteria.3"));
+    ASSERT_TRUE(awaitText(lf, "select row 1 column", "-2"));
+    EXPECT_EQ(text(lf, "select count 1"), "2 manually selected objects from a total of 3");
+    EXPECT_TRUE(awaitOutlines("110"));
+
+    // The caption from the attribute list, "equals", and "A" typed with Return; the selection
+    // waits for "refresh map".
+    ASSERT_TRUE(clickKey(lf, "select row 1 attribute"));
+    ASSERT_TRUE(clickKey(lf, "select list -10"));
+    ASSERT_TRUE(awaitText(lf, "select row 1 column", "-10"));
+    EXPECT_EQ(text(lf, "select row 1 operator code"), "4");
+    ASSERT_TRUE(clickKey(lf, "select row 1 value"));
+    ASSERT_TRUE(x11::xdotool({"type", "--delay", "20", "A"}));
+    ASSERT_TRUE(x11::xdotool({"key", "Return"}));
+    ASSERT_TRUE(awaitText(lf, "select row 1 value text", "A"));
+    ASSERT_TRUE(awaitText(lf, "select refresh enabled", "1"));
+    EXPECT_EQ(selected(lf), "A|B");
+
+    ASSERT_TRUE(clickKey(lf, "select refresh"));
+    ASSERT_TRUE(awaitText(lf, "select count 2", "1 objects selected from the sub-set of 2"));
+    EXPECT_EQ(text(lf, "select count 1"), "2 manually selected objects from a total of 3");
+    EXPECT_EQ(selected(lf), "A");
+    EXPECT_EQ(text(lf, "select refresh enabled"), "0");
+    EXPECT_TRUE(awaitOutlines("100"));
+    (void)x11::screenshot(xvfb.display(), "quorvane_selection_criterion.png");
+
+    // Invert: B fails the criterion, C was never boxed.
+    ASSERT_TRUE(clickKey(lf, "select invert"));
+    ASSERT_TRUE(awaitText(lf, "select count 2", "2 objects selected from a total of 3"));
+    EXPECT_EQ(text(lf, "select invert checked"), "1");
+    EXPECT_EQ(text(lf, "select count 1"), "2 manually selected objects from a total of 3");
+    EXPECT_EQ(selected(lf), "B|C");
+    EXPECT_TRUE(awaitOutlines("011"));
+    (void)x11::screenshot(xvfb.display(), "quorvane_selection_inverted.png");
+
+    // The row's "Clear": invert alone keeps what lies outside the boxed squares, and the first
+    // line counts those.
+    ASSERT_TRUE(clickKey(lf, "select row 1 clear"));
+    ASSERT_TRUE(awaitText(lf, "select count 1", "1 manually selected objects from a total of 3"));
+    EXPECT_EQ(text(lf, "select count 2"), "");
+    EXPECT_EQ(selected(lf), "C");
+    EXPECT_TRUE(awaitOutlines("001"));
+
+    // A click on empty ground empties the selection; the pointer over square A then shows it in
+    // the hover panel.
+    ASSERT_TRUE(clickAt(layout.screen(15500, 14500)));
+    ASSERT_TRUE(awaitText(lf, "select objects", "0"));
+    EXPECT_TRUE(awaitOutlines("000"));
+    const TPoint over = layout.screen(9500, 12500);
+    const bool hovering = waitFor(
+        [&] {
+            (void)x11::xdotool({"mousemove", std::to_string(over.x), std::to_string(over.y)});
+            std::this_thread::sleep_for(100ms);
+            (void)x11::xdotool(
+                {"mousemove", std::to_string(over.x + 3), std::to_string(over.y + 2)});
+            std::this_thread::sleep_for(200ms);
+            return text(lf, "select hover") == "1";
+        },
+        10s);
+    std::this_thread::sleep_for(300ms);
+    (void)x11::screenshot(xvfb.display(), "quorvane_selection_criteria_hover.png");
+    EXPECT_TRUE(hovering) << plat::readWholeFile(lf).value_or("");
+
+    layout = Tlayout::read(lf);
+    ASSERT_TRUE(clickAt(layout.centreOf("close")));
+    (void)program.waitExit(10s);
 }
 
 } // namespace
