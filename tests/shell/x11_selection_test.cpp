@@ -20,10 +20,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Last: the X11 headers define macros of common names.
 #include "XvfbScreenSize.h"
@@ -33,6 +35,11 @@ namespace {
 
 class SelectionX11 : public MainWindowFixture {
 protected:
+    void TearDown() override {
+        running.reset();
+        runHome_.reset();
+        MainWindowFixture::TearDown();
+    }
     // Waits until the layout shows the key; its rectangle.
     std::optional<TRect> await(const std::string& layoutFile, const std::string& key) {
         std::optional<TRect> found;
@@ -104,6 +111,23 @@ protected:
         }
         return ready;
     }
+    // Starts the program on squaresProject() and waits until its live layer is drawn; false
+    // when it was not. The project's folder is `squares`, the program's layout file `lf`.
+    bool startOnSquares(Tlayout& layout) {
+        squares = squaresProject();
+        runHome_ = std::make_unique<TrunHome>(home->path());
+        lf = runHome_->layoutFile;
+        running = std::make_unique<Program>(runHome_->run + "stderr.txt", true,
+                                            std::vector<std::string>{squares + "p.geo"});
+        return running->started() && awaitDrawn(lf, layout);
+    }
+    // The pointer onto the point and a little further, as a hand moving over the map.
+    static void hoverAt(TPoint over) {
+        (void)x11::xdotool({"mousemove", std::to_string(over.x), std::to_string(over.y)});
+        std::this_thread::sleep_for(100ms);
+        (void)x11::xdotool({"mousemove", std::to_string(over.x + 3), std::to_string(over.y + 2)});
+        std::this_thread::sleep_for(200ms);
+    }
     bool clickKey(const std::string& layoutFile, const std::string& key) {
         const std::optional<TRect> r = await(layoutFile, key);
         return r && clickAt({(r->left + r->right) / 2, (r->top + r->bottom) / 2});
@@ -125,6 +149,11 @@ protected:
         EXPECT_TRUE(saveInView(p, dir + "p.geo"));
         return dir;
     }
+
+    std::unique_ptr<TrunHome> runHome_;
+    std::unique_ptr<Program> running;
+    std::string squares;
+    std::string lf;
 };
 
 // Pixels of the box whose colour passes the test.
@@ -207,11 +236,7 @@ TEST_F(SelectionX11, TheSelectToolFillsThePanelAndTheHoverPanelStandsInWhileNoth
     int blue = 0;
     const bool hovering = waitFor(
         [&] {
-            (void)x11::xdotool({"mousemove", std::to_string(over.x), std::to_string(over.y)});
-            std::this_thread::sleep_for(100ms);
-            (void)x11::xdotool(
-                {"mousemove", std::to_string(over.x + 3), std::to_string(over.y + 2)});
-            std::this_thread::sleep_for(200ms);
+            hoverAt(over);
             const plat::gfx::Bitmap shot = x11::screenshot(xvfb.display());
             blue = count(shot, body, lightBlue);
             return blue < 50 && count(shot, body, [](int32_t c) { return !isWhite(c); }) > 500;
@@ -228,13 +253,8 @@ TEST_F(SelectionX11, TheSelectToolFillsThePanelAndTheHoverPanelStandsInWhileNoth
 TEST_F(SelectionX11, TheSelectionIsShiftedThroughTheActionsAndItsAttributesExportedToCsv) {
     x11::Xvfb& xvfb = x11::sharedServer();
     ASSERT_TRUE(xvfb.running());
-    const std::string dir = squaresProject();
-    TrunHome runHome(home->path());
-    const std::string& lf = runHome.layoutFile;
-    Program program(runHome.run + "stderr.txt", true, {dir + "p.geo"});
-    ASSERT_TRUE(program.started());
     Tlayout layout;
-    ASSERT_TRUE(awaitDrawn(lf, layout)) << plat::readWholeFile(lf).value_or("");
+    ASSERT_TRUE(startOnSquares(layout)) << plat::readWholeFile(lf).value_or("");
     ASSERT_TRUE(clickAt(layout.centreOf("tool 21")));
 
     // The select tool boxes the first two squares.
@@ -284,24 +304,24 @@ TEST_F(SelectionX11, TheSelectionIsShiftedThroughTheActionsAndItsAttributesExpor
     if (!exported)
         (void)x11::screenshot(xvfb.display(), "quorvane_actions_not_exported.png");
     ASSERT_TRUE(exported) << plat::readWholeFile(lf).value_or("") << "\n"
-                          << plat::readWholeFile(runHome.run + "stderr.txt").value_or("");
+                          << plat::readWholeFile(runHome_->run + "stderr.txt").value_or("");
     std::this_thread::sleep_for(2s); // the done badge
     (void)x11::screenshot(xvfb.display(), "quorvane_actions_exported.png");
 
     // F1 saves the project with its live layer, then the program closes.
-    const auto geoTime = std::filesystem::last_write_time(dir + "p.geo");
+    const auto geoTime = std::filesystem::last_write_time(squares + "p.geo");
     ASSERT_TRUE(x11::xdotool({"key", "F1"}));
-    EXPECT_TRUE(
-        waitFor([&] { return std::filesystem::last_write_time(dir + "p.geo") != geoTime; }, 10s))
+    EXPECT_TRUE(waitFor(
+        [&] { return std::filesystem::last_write_time(squares + "p.geo") != geoTime; }, 10s))
         << "F1 did not save the project";
     std::this_thread::sleep_for(2s);
     layout = Tlayout::read(lf);
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    (void)program.waitExit(10s);
+    (void)running->waitExit(10s);
 
     // The two selected squares moved 100 m east, the third did not.
     TgobArray live;
-    std::filesystem::copy_file(dir + "p.livelayer", home->path() + "live.dra");
+    std::filesystem::copy_file(squares + "p.livelayer", home->path() + "live.dra");
     ASSERT_TRUE(r_Dra::ReadDra(live, home->path() + "live.dra"));
     ASSERT_EQ(live.getcount(), 3);
     for (int32_t i = 0; i < 3; ++i) {
@@ -335,13 +355,8 @@ TEST_F(SelectionX11, TheSelectionIsShiftedThroughTheActionsAndItsAttributesExpor
 TEST_F(SelectionX11, ACriterionNarrowsTheBoxedSquaresAndInvertKeepsTheRest) {
     x11::Xvfb& xvfb = x11::sharedServer();
     ASSERT_TRUE(xvfb.running());
-    const std::string dir = squaresProject();
-    TrunHome runHome(home->path());
-    const std::string& lf = runHome.layoutFile;
-    Program program(runHome.run + "stderr.txt", true, {dir + "p.geo"});
-    ASSERT_TRUE(program.started());
     Tlayout layout;
-    ASSERT_TRUE(awaitDrawn(lf, layout)) << plat::readWholeFile(lf).value_or("");
+    ASSERT_TRUE(startOnSquares(layout)) << plat::readWholeFile(lf).value_or("");
     // Which squares the map shows with the select tool's red outline, "1" or "0" for A, B and C:
     // the pixels just left of each square's left edge, halfway up.
     auto outlines = [&] {
@@ -429,11 +444,7 @@ TEST_F(SelectionX11, ACriterionNarrowsTheBoxedSquaresAndInvertKeepsTheRest) {
     const TPoint over = layout.screen(9500, 12500);
     const bool hovering = waitFor(
         [&] {
-            (void)x11::xdotool({"mousemove", std::to_string(over.x), std::to_string(over.y)});
-            std::this_thread::sleep_for(100ms);
-            (void)x11::xdotool(
-                {"mousemove", std::to_string(over.x + 3), std::to_string(over.y + 2)});
-            std::this_thread::sleep_for(200ms);
+            hoverAt(over);
             return text(lf, "select hover") == "1";
         },
         10s);
@@ -443,7 +454,7 @@ TEST_F(SelectionX11, ACriterionNarrowsTheBoxedSquaresAndInvertKeepsTheRest) {
 
     layout = Tlayout::read(lf);
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    (void)program.waitExit(10s);
+    (void)running->waitExit(10s);
 }
 
 } // namespace
