@@ -23,6 +23,7 @@
 #include "project/Tlivelayer.h"
 #include "project/Tproject.h"
 #include "project/Trecent.h"
+#include "project/TsetPanel.h"
 #include "project/TstyleChoice.h"
 #include "project/r_layers.h"
 #include "project/r_project.h"
@@ -332,6 +333,15 @@ void TlivelayerPanel::populateMarkers(Tsidemenuitem& entry) {
 void TlivelayerPanel::hideLayerEdit() {
     if (mapPage && mapPage->layerEdit)
         mapPage->layerEdit->setVisible(false);
+}
+
+void TlivelayerPanel::doEdit(plat::TObject*) {
+    if (!sidebar)
+        return;
+    if (!sidebar->setPanel)
+        sidebar->doNeedpanel(sidebar->find(7));
+    if (auto* styles = dynamic_cast<TsetPanel*>(sidebar->setPanel))
+        styles->doEdit(nullptr);
 }
 
 void TlivelayerPanel::purgeSaved() {
