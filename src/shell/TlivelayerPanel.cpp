@@ -6,6 +6,7 @@
 #include "controls/r_edit.h"
 #include "controls/r_edit2.h"
 #include "controls/r_sidePanel_p.h"
+#include "editors/TstyleSetEdit.h"
 #include "formats/TwriteSHP.h"
 #include "formats/r_vectors.h"
 #include "foundation/TQVini.h"
@@ -340,8 +341,20 @@ void TlivelayerPanel::doEdit(plat::TObject*) {
         return;
     if (!sidebar->setPanel)
         sidebar->doNeedpanel(sidebar->find(7));
-    if (auto* styles = dynamic_cast<TsetPanel*>(sidebar->setPanel))
-        styles->doEdit(nullptr);
+    auto* styles = dynamic_cast<TsetPanel*>(sidebar->setPanel);
+    if (!styles)
+        return;
+    styles->doEdit(nullptr);
+    // Where the live layer's menu was last used (the layer editor opens there too), whole
+    // inside the page so that its caption and close cross can be reached.
+    TstyleSetEdit* e = styles->sse;
+    const plat::ui::TWinControl* host = e ? e->parent() : nullptr;
+    if (!host)
+        return;
+    TPoint p = host->screenToClient({sidemenu->fx, sidemenu->fy});
+    p.x = std::clamp(p.x, 0, std::max(host->clientWidth() - e->width(), 0));
+    p.y = std::clamp(p.y, 0, std::max(host->clientHeight() - e->height() - 4, 0));
+    e->setBounds(p.x, p.y, e->width(), e->height());
 }
 
 void TlivelayerPanel::purgeSaved() {

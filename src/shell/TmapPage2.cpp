@@ -384,8 +384,8 @@ void TmapPage2::doFirstNavigate(plat::TObject* sender) {
 void TmapPage2::zoomTo(double x1, double y1, double x2, double y2) {
     viewpanel->ZoomToBox(x1, y1, x2, y2);
     view->setscale(Tunits::NeatScale(view->scale()));
-    if (project)
-        project->redraw();
+    // The scale strip and the shortcut bar show the new view too.
+    doRedraw(this);
 }
 
 void TmapPage2::firstView() {

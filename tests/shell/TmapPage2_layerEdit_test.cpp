@@ -14,6 +14,7 @@
 #include "foundation/Tview.h"
 #include "objects/Tgob.h"
 #include "objects/r_DraFile.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "project/TeditMaskPage.h"
 #include "project/Tlayer.h"
 #include "project/TlayerEdit.h"
@@ -38,6 +39,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 namespace qv::test {
 namespace {
@@ -47,6 +50,11 @@ using E = TlayerEdit;
 class MapLayerEdit : public MainWindowFixture {
 protected:
     TmapPage2& page() { return *form->mapPage; }
+    // The main window after its first view, as the user meets it.
+    void start() {
+        open();
+        runFor(200);
+    }
     TlivelayerPanel& livePanel() {
         TsidePanel& side = *page().sidepanel;
         side.open(3);
@@ -59,6 +67,9 @@ protected:
         TlivelayerPanel& p = livePanel();
         p.sidemenu->ftopid = 8;
         p.sidemenu->fid = 8;
+        const TPoint at = p.sidemenu->find(8)->clientToScreen({10, 5});
+        p.sidemenu->fx = at.x;
+        p.sidemenu->fy = at.y;
         p.doClick(p.sidemenu);
         EXPECT_NE(page().layerEdit, nullptr);
         EXPECT_EQ(page().layerEdit->flayer, project->live.get());
@@ -85,6 +96,19 @@ protected:
         EXPECT_TRUE(set.savetofile(file));
         return file;
     }
+    // The screen as the program painted it, kept under the build folder to be looked at.
+    void keepShot(const std::string& name) {
+        runFor(300);
+        const plat::gfx::Bitmap shot = hb->captureScreen();
+        ASSERT_FALSE(shot.empty());
+        const char* build = std::getenv("QV_BUILD_DIR");
+        const std::filesystem::path dir =
+            std::filesystem::path(build ? build : ".") / "test-output";
+        std::filesystem::create_directories(dir);
+        std::string error;
+        EXPECT_TRUE(plat::backend::HeadlessBackend::savePng(shot, (dir / name).string(), &error))
+            << error;
+    }
     static TpolyXyValues rect(double x1, double y1, double x2, double y2) {
         return {{{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}, {x1, y1}}};
     }
@@ -93,7 +117,7 @@ protected:
 // Turning overlap highlighting on in the live options sizes the snapper's counter to the map's
 // base bitmap, one byte a cell.
 TEST_F(MapLayerEdit, HighlightingOverlapsSizesTheCounterToTheMap) {
-    open();
+    start();
     TtoolMan& tm = *page().drawman->toolMan;
     ASSERT_GT(tm.basebm->width(), 0);
     ASSERT_GT(tm.basebm->height(), 0);
@@ -114,7 +138,7 @@ TEST_F(MapLayerEdit, HighlightingOverlapsSizesTheCounterToTheMap) {
 // view on the mask's extent at the neat scale that fits it; with a layer in the project the view
 // stays where it is.
 TEST_F(MapLayerEdit, ANewMaskOnAnEmptyProjectZoomsToItsExtent) {
-    open();
+    start();
     ASSERT_EQ(project->layers->getcount(), 0);
     ASSERT_TRUE(project->live->empty());
     const std::string mask = drawing(
@@ -132,6 +156,7 @@ TEST_F(MapLayerEdit, ANewMaskOnAnEmptyProjectZoomsToItsExtent) {
     const double mp = std::max(3500.0 / v.box.width(), 1200.0 / v.box.height());
     EXPECT_DOUBLE_EQ(v.scale(), Tunits::NeatScale(mp * 1000 * v.ppmm()));
     EXPECT_LT(v.scale(), 2500000);
+    keepShot("quorvane_mask_zoomed.png");
 
     // A layer in the project: the view stays.
     const int32_t i = project->layers->add(drawing("other.dra", {rect(0, 0, 10, 10)}));
@@ -150,7 +175,7 @@ TEST_F(MapLayerEdit, ANewMaskOnAnEmptyProjectZoomsToItsExtent) {
 // style choice the live layer's menu, and its edit event opens the live layer's style-set editor
 // with the layer editor hidden.
 TEST_F(MapLayerEdit, TheLiveStylesPageReachesThePaletteTheMenuAndItsStyleSetEditor) {
-    open();
+    start();
     TlivelayerPanel& live = livePanel();
     TlayerEdit& e = editLive();
     auto& styles = choose<TstylePage2>(e, E::kStyles);
@@ -178,12 +203,20 @@ TEST_F(MapLayerEdit, TheLiveStylesPageReachesThePaletteTheMenuAndItsStyleSetEdit
     EXPECT_TRUE(set->sse->visible());
     EXPECT_EQ(set->sseLayer, project->live.get());
     EXPECT_EQ(set->sse->set, project->live->styleChoice->externalStyles.get());
+    // Where the live layer's menu was used, whole on the page: its caption and close cross show.
+    const TPoint menuAt = page().screenToClient({live.sidemenu->fx, live.sidemenu->fy});
+    EXPECT_EQ(set->sse->parent(), &page());
+    ASSERT_GE(menuAt.y, 0);
+    EXPECT_EQ(set->sse->left(), menuAt.x);
+    EXPECT_EQ(set->sse->top(), menuAt.y);
+    EXPECT_LE(set->sse->top() + set->sse->height(), page().clientHeight());
+    keepShot("quorvane_live_styleset_editor.png");
 }
 
 // Another layer's styles page: its edit event opens that layer's style-set editor through the
 // layers panel; a new style set there leaves the palette alone.
 TEST_F(MapLayerEdit, ALayersStylesPageOpensItsOwnStyleSetEditor) {
-    open();
+    start();
     const std::string styles = styleFile("walks.styles");
     const int32_t i = project->layers->add(drawing("walks.dra", {rect(0, 0, 10, 10)}));
     ASSERT_GE(i, 0) << r_layers::lasterror;
