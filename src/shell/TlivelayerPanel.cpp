@@ -339,8 +339,13 @@ void TlivelayerPanel::hideLayerEdit() {
 void TlivelayerPanel::doEdit(plat::TObject*) {
     if (!sidebar)
         return;
-    if (!sidebar->setPanel)
-        sidebar->doNeedpanel(sidebar->find(7));
+    if (!sidebar->setPanel) {
+        // Made for the editor only: it stays out of sight until its item opens.
+        TsideItem* item = sidebar->find(7);
+        sidebar->doNeedpanel(item);
+        if (item && !item->open() && sidebar->setPanel)
+            sidebar->setPanel->setVisible(false);
+    }
     auto* styles = dynamic_cast<TsetPanel*>(sidebar->setPanel);
     if (!styles)
         return;

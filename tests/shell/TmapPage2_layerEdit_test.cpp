@@ -199,6 +199,10 @@ TEST_F(MapLayerEdit, TheLiveStylesPageReachesThePaletteTheMenuAndItsStyleSetEdit
     EXPECT_FALSE(e.visible());
     auto* set = dynamic_cast<TsetPanel*>(page().sidepanel->setPanel);
     ASSERT_NE(set, nullptr) << "the styles panel is made to hold the editor";
+    // Its item stays closed, the panel out of sight.
+    ASSERT_NE(page().sidepanel->find(7), nullptr);
+    EXPECT_FALSE(page().sidepanel->find(7)->open());
+    EXPECT_FALSE(set->visible());
     ASSERT_NE(set->sse, nullptr);
     EXPECT_TRUE(set->sse->visible());
     EXPECT_EQ(set->sseLayer, project->live.get());
