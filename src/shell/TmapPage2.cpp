@@ -1069,7 +1069,6 @@ void TmapPage2::doGotoSelected(plat::TObject*) {
     if (!selPage)
         return;
     zoomTo(selPage->gotoX1, selPage->gotoY1, selPage->gotoX2, selPage->gotoY2);
-    doRedraw(this);
 }
 
 void TmapPage2::placeSelPage() {
