@@ -184,8 +184,10 @@ void Tlayer::prepareVector() {
         clickChoice = std::make_unique<TclickChoice>();
         clickChoice->projectVersion = static_cast<uint32_t>(std::max(projectVersion, 0));
     }
-    if (!a.empty() && a.front())
+    if (!a.empty() && a.front()) {
         clickChoice->layer = a.front().get();
+        a.front()->holder = this;
+    }
     if (!dataLink)
         dataLink = std::make_unique<TdataLinkLite>();
     if (!a.empty() && a.front() && a.front()->fg) {
