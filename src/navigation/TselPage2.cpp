@@ -420,6 +420,8 @@ void TselPage2::doClick(plat::TObject* /*sender*/) {
         hide();
     } else if (hit == 2) {
         hit = -1;
+        // As the actions page's clear: no criteria, no manual objects, no selection.
+        gsp->clear();
         gsp->fmanual->setlengthOfArray(0);
         dp->fg->setlengthOfArray(0);
         resetStates(gsp->queryObjects);

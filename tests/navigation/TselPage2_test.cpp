@@ -222,11 +222,12 @@ TEST_F(SelPanelTest, APickOfNothingClearsAndOpensTheCriteriaAndNoCollectionKeeps
     EXPECT_EQ(panel->gsp->fmanual->count(), 0);
     EXPECT_EQ(openSection(), TselPage2::secCriteria);
     EXPECT_EQ(panel->dp->section->fsubcaption, "no objects selected");
-    EXPECT_EQ(panel->gsp->a.size(), 1u);
+    EXPECT_TRUE(panel->gsp->a.empty());
     for (int32_t i = 0; i < liveG->count(); ++i)
         EXPECT_EQ(liveG->getItem(i)->state, 0);
 
     // No collection at all: the criteria stay and the selection is theirs alone.
+    ASSERT_NE(panel->gsp->addCriterion(), nullptr);
     panel->setmanual(nullptr);
     EXPECT_EQ(panel->gsp->a.size(), 1u);
     EXPECT_EQ(panel->gsp->fmanual->count(), 0);
