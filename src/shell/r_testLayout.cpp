@@ -105,11 +105,12 @@ std::string oneLine(std::string text) {
     return text;
 }
 
-// The rows of a list box: "<key> <index> text=<text>" for every row, "<key> <index>" for those
-// that lie inside it.
+// A list box: its whole box with the scroll bar ("<key>s"), "<key> <index> text=<text>" for
+// every row and "<key> <index>" for those that lie inside it.
 void listRows(std::ostream& out, const std::string& key, const TlistBox& list) {
-    if (!shown(&list))
+    if (!shown(&list) || !list.parent())
         return;
+    box(out, key + "s", *list.parent(), list.boundsRect());
     const TRect inside = list.clientRect();
     for (int32_t i = 0; i < list.count(); ++i) {
         const std::string row = key + " " + std::to_string(i);

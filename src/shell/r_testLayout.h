@@ -34,7 +34,8 @@ namespace r_testLayout {
 // check boxes ("layer style own|one|number|name", each with "... checked=<0|1>"); on the labels
 // page the rows of the offered and the chosen label values ("layer label option <i> text=<text>",
 // "layer label chosen <i> text=<text>", with a box "layer label option <i>" or "layer label
-// chosen <i>" for each row in view); on the attributes page the header
+// chosen <i>" for each row in view, and the whole lists with their scroll bars, "layer label
+// options" and "layer label chosens"); on the attributes page the header
 // ("layer table header=<text>"), the settings group ("layer table group=<group>"), the column
 // titles ("layer column <col> text=<title>"), the cells in view ("layer cell <row>,<col>", each
 // with "... text=<text>", rows and columns from 0) and an open cell edit box ("layer cell edit",

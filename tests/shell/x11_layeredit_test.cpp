@@ -17,10 +17,12 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Last: the X11 headers define macros of common names.
 #include "XvfbScreenSize.h"
@@ -113,20 +115,99 @@ protected:
         const char* build = std::getenv("QV_BUILD_DIR");
         if (!r || !build)
             return shot;
-        const std::string dir = std::string(build) + "/test-output/";
+        const std::string out = std::string(build) + "/test-output/";
         const std::string log = home->path() + "crop.log";
-        EXPECT_EQ(runProgram({"convert", dir + name + ".png", "-crop",
+        EXPECT_EQ(runProgram({"convert", out + name + ".png", "-crop",
                               std::to_string(r->width()) + "x" + std::to_string(r->height()) + "+" +
                                   std::to_string(r->left) + "+" + std::to_string(r->top),
-                              "+repage", dir + name + "_editor.png"},
+                              "+repage", out + name + "_editor.png"},
                              log),
                   0)
             << slurp(log);
         return shot;
     }
 
+    // A drawing of three paths with an owner column, the one layer of a project that the
+    // program opens; returns once the paths are seen drawn.
+    void startOnPaths() {
+        xvfb = &x11::sharedServer();
+        ASSERT_TRUE(xvfb->running());
+        dir = home->path() + "maps/";
+        std::filesystem::create_directories(dir);
+        drawing = dir + "paths.dra";
+        {
+            TgobArray paths;
+            ASSERT_EQ(paths.addColumn("owner", "", 1), 0);
+            for (int i = 0; i < 3; ++i) {
+                Tgob* g =
+                    paths.add(2, Txyvalues{{8000, 11500 + i * 500.0}, {12000, 11500 + i * 500.0}});
+                g->fcaption = std::string("path ") + std::to_string(i + 1);
+                g->setcol(0, kOwners[i]);
+                g->updateBounds();
+            }
+            ASSERT_TRUE(r_Dra::SaveDraFile(paths, drawing));
+            Tproject p(nullptr, nullptr);
+            p.layers->add(drawing);
+            ASSERT_TRUE(saveInView(p, dir + "p.geo"));
+        }
+        runHome = std::make_unique<TrunHome>(home->path());
+        layoutFile = runHome->layoutFile;
+        program = std::make_unique<Program>(runHome->run + "stderr.txt", true,
+                                            std::vector<std::string>{dir + "p.geo"});
+        ASSERT_TRUE(program->started());
+        // Ready once the middle path is seen drawn: the project opens after the window shows.
+        const bool drawn = waitFor(
+            [&] {
+                const Tlayout l = Tlayout::read(layoutFile);
+                if (l.mp <= 0 || !l.boxes.count("view") || !l.boxes.count("side 4") ||
+                    l.status.rfind(dir + "p.geo", 0) != 0)
+                    return false;
+                const plat::gfx::Bitmap shot = x11::screenshot(xvfb->display());
+                for (double x = 9000; x <= 11000; x += 500) {
+                    const TPoint p = l.screen(x, 12000);
+                    for (int32_t dy = -1; dy <= 1; ++dy)
+                        if (p.x >= 0 && p.x < shot.width() && p.y + dy >= 0 &&
+                            p.y + dy < shot.height() && !isWhite(shot.pixel(p.x, p.y + dy)))
+                            return true;
+                }
+                return false;
+            },
+            40s);
+        ASSERT_TRUE(drawn) << "the paths were not seen drawn\n"
+                           << plat::readWholeFile(layoutFile).value_or("") << "\n"
+                           << stderrText();
+        std::this_thread::sleep_for(1s);
+    }
+    // The editor from a click on the layer row's name.
+    void openEditor() {
+        ASSERT_TRUE(openSection(4));
+        const std::optional<TRect> row = await("row 0");
+        ASSERT_TRUE(row);
+        ASSERT_TRUE(clickAt({row->left + row->width() / 3, (row->top + row->bottom) / 2}));
+        ASSERT_TRUE(await("layer editor"));
+        ASSERT_TRUE(awaitText("layer tab chosen", "2"));
+    }
+    // Closes the editor with the cross at its top right.
+    void closeEditor() {
+        const std::optional<TRect> e = await("layer editor");
+        ASSERT_TRUE(e);
+        ASSERT_TRUE(clickAt({e->right - 12, e->top + 12}));
+        EXPECT_TRUE(waitFor(
+            [&] { return Tlayout::read(layoutFile).boxes.count("layer editor") == 0; }, 10s))
+            << "the editor did not close\n"
+            << plat::readWholeFile(layoutFile).value_or("");
+    }
+    [[nodiscard]] std::string stderrText() const {
+        return runHome ? plat::readWholeFile(runHome->run + "stderr.txt").value_or("")
+                       : std::string();
+    }
+
     x11::Xvfb* xvfb = nullptr;
     std::string layoutFile;
+    std::string dir;
+    std::string drawing;
+    std::unique_ptr<TrunHome> runHome;
+    std::unique_ptr<Program> program;
 };
 
 // Pixels of the box that are neither white nor black.
@@ -140,67 +221,23 @@ int coloured(const plat::gfx::Bitmap& shot, const TRect& box) {
     return n;
 }
 
+// Pixels of the box that are not white.
+int inked(const plat::gfx::Bitmap& shot, const TRect& box) {
+    int n = 0;
+    for (int32_t y = std::max(box.top, 0); y < box.bottom && y < shot.height(); ++y)
+        for (int32_t x = std::max(box.left, 0); x < box.right && x < shot.width(); ++x)
+            n += isWhite(shot.pixel(x, y)) ? 0 : 1;
+    return n;
+}
+
 TEST_F(LayerEditX11, AnAttributeEditedInTheTableIsWrittenToTheDrawingFile) {
-    xvfb = &x11::sharedServer();
-    ASSERT_TRUE(xvfb->running());
-
-    // A drawing of three paths with an owner column, the one layer of a project.
-    const std::string dir = home->path() + "maps/";
-    std::filesystem::create_directories(dir);
-    const std::string drawing = dir + "paths.dra";
-    {
-        TgobArray paths;
-        ASSERT_EQ(paths.addColumn("owner", "", 1), 0);
-        for (int i = 0; i < 3; ++i) {
-            Tgob* g =
-                paths.add(2, Txyvalues{{8000, 11500 + i * 500.0}, {12000, 11500 + i * 500.0}});
-            g->fcaption = std::string("path ") + std::to_string(i + 1);
-            g->setcol(0, kOwners[i]);
-            g->updateBounds();
-        }
-        ASSERT_TRUE(r_Dra::SaveDraFile(paths, drawing));
-        Tproject p(nullptr, nullptr);
-        p.layers->add(drawing);
-        ASSERT_TRUE(saveInView(p, dir + "p.geo"));
-    }
-
-    const TrunHome runHome(home->path());
-    layoutFile = runHome.layoutFile;
-    Program program(runHome.run + "stderr.txt", true, {dir + "p.geo"});
-    ASSERT_TRUE(program.started());
-    // Ready once the middle path is seen drawn: the project opens after the window shows.
-    const bool drawn = waitFor(
-        [&] {
-            const Tlayout l = Tlayout::read(layoutFile);
-            if (l.mp <= 0 || !l.boxes.count("view") || !l.boxes.count("side 4") ||
-                l.status.rfind(dir + "p.geo", 0) != 0)
-                return false;
-            const plat::gfx::Bitmap shot = x11::screenshot(xvfb->display());
-            for (double x = 9000; x <= 11000; x += 500) {
-                const TPoint p = l.screen(x, 12000);
-                for (int32_t dy = -1; dy <= 1; ++dy)
-                    if (p.x >= 0 && p.x < shot.width() && p.y + dy >= 0 &&
-                        p.y + dy < shot.height() && !isWhite(shot.pixel(p.x, p.y + dy)))
-                        return true;
-            }
-            return false;
-        },
-        40s);
-    ASSERT_TRUE(drawn) << "the paths were not seen drawn\n"
-                       << plat::readWholeFile(layoutFile).value_or("") << "\n"
-                       << plat::readWholeFile(runHome.run + "stderr.txt").value_or("");
-    std::this_thread::sleep_for(1s);
-
-    // The editor from a click on the layer row's name.
-    ASSERT_TRUE(openSection(4));
-    const std::optional<TRect> row = await("row 0");
-    ASSERT_TRUE(row);
-    ASSERT_TRUE(clickAt({row->left + row->width() / 3, (row->top + row->bottom) / 2}));
-    ASSERT_TRUE(await("layer editor"));
+    startOnPaths();
+    ASSERT_FALSE(HasFatalFailure());
+    openEditor();
+    ASSERT_FALSE(HasFatalFailure());
 
     // The tabs a drawing of one file may use, in strip order; the others are left off the strip
     // or disabled.
-    ASSERT_TRUE(awaitText("layer tab chosen", "2"));
     {
         const auto texts = readTexts(layoutFile);
         const Tlayout l = Tlayout::read(layoutFile);
@@ -281,16 +318,9 @@ TEST_F(LayerEditX11, AnAttributeEditedInTheTableIsWrittenToTheDrawingFile) {
     (void)keepShot("quorvane_layeredit_edited");
 
     // The cross at the top right closes the editor.
-    {
-        const TRect e = *await("layer editor");
-        ASSERT_TRUE(clickAt({e.right - 12, e.top + 12}));
-        EXPECT_TRUE(waitFor(
-            [&] { return Tlayout::read(layoutFile).boxes.count("layer editor") == 0; }, 10s))
-            << "the editor did not close\n"
-            << plat::readWholeFile(layoutFile).value_or("");
-        std::this_thread::sleep_for(500ms);
-        (void)x11::screenshot(xvfb->display(), "quorvane_layeredit_closed.png");
-    }
+    closeEditor();
+    std::this_thread::sleep_for(500ms);
+    (void)x11::screenshot(xvfb->display(), "quorvane_layeredit_closed.png");
     // The caption says the project is not saved.
     EXPECT_NE(Tlayout::read(layoutFile).status.find("not saved"), std::string::npos)
         << Tlayout::read(layoutFile).status;
@@ -301,9 +331,9 @@ TEST_F(LayerEditX11, AnAttributeEditedInTheTableIsWrittenToTheDrawingFile) {
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
     ASSERT_TRUE(await("exit projBut")) << "closing did not ask about the changed project";
     ASSERT_TRUE(clickKey("exit projBut"));
-    const std::optional<int> status = program.waitExit(15s);
+    const std::optional<int> status = program->waitExit(15s);
     ASSERT_TRUE(status.has_value()) << "the program did not end after saving";
-    EXPECT_EQ(*status, 0) << plat::readWholeFile(runHome.run + "stderr.txt").value_or("");
+    EXPECT_EQ(*status, 0) << stderrText();
 
     TgobArray back;
     ASSERT_TRUE(r_Dra::ReadDra(back, drawing));
@@ -315,6 +345,74 @@ TEST_F(LayerEditX11, AnAttributeEditedInTheTableIsWrittenToTheDrawingFile) {
         EXPECT_EQ(g->getcol(0), expected[i]) << i;
         EXPECT_EQ(g->fcaption, "path " + std::to_string(i + 1));
     }
+}
+
+// The owner column chosen as the label on the Labels page: the map shows the owners once the
+// editor closes, and the saved project keeps the choice.
+TEST_F(LayerEditX11, ALabelChosenOnTheLabelsPageIsDrawnAndSaved) {
+    startOnPaths();
+    ASSERT_FALSE(HasFatalFailure());
+    const TRect view = Tlayout::read(layoutFile).boxes.at("view");
+    // Between the paths and below the editor's place: where labels may show.
+    const int before = inked(x11::screenshot(xvfb->display()), view);
+    openEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(chooseTab(4));
+    ASSERT_TRUE(await("layer label option 0"));
+
+    // The owner row, brought into view with the list's scroll bar as needed, then clicked.
+    std::string ownerRow;
+    for (const auto& [key, text] : readTexts(layoutFile))
+        if (key.rfind("layer label option ", 0) == 0 && text.find("owner") != std::string::npos)
+            ownerRow = key.substr(0, key.size() - std::string(" text").size());
+    ASSERT_FALSE(ownerRow.empty()) << plat::readWholeFile(layoutFile).value_or("");
+    const std::optional<TRect> list = await("layer label options");
+    ASSERT_TRUE(list);
+    for (int turn = 0; turn < 20 && !Tlayout::read(layoutFile).boxes.count(ownerRow); ++turn) {
+        ASSERT_TRUE(clickAt({list->right - 8, list->bottom - 8}));
+        std::this_thread::sleep_for(300ms);
+    }
+    const std::string ownerText = readTexts(layoutFile)[ownerRow + " text"];
+    ASSERT_TRUE(clickKey(ownerRow));
+    ASSERT_TRUE(awaitText("layer label chosen 0 text", ownerText));
+    EXPECT_TRUE(awaitText("layer refresh enabled", "1"));
+    (void)keepShot("quorvane_layeredit_label_chosen");
+
+    // Closing the editor redraws the map with the labels.
+    closeEditor();
+    int after = 0;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            after = inked(x11::screenshot(xvfb->display()), view);
+            return after > before + 60;
+        },
+        10s))
+        << "no labels seen: " << before << " inked pixels before, " << after << " after";
+    (void)x11::screenshot(xvfb->display(), "quorvane_layeredit_labelled.png");
+
+    // F1 saves the project with the label choice, as python reads it.
+    const auto geoTime = std::filesystem::last_write_time(dir + "p.geo");
+    ASSERT_TRUE(x11::xdotool({"key", "F1"}));
+    ASSERT_TRUE(
+        waitFor([&] { return std::filesystem::last_write_time(dir + "p.geo") != geoTime; }, 10s))
+        << "F1 did not save the project";
+    const std::string out = home->path() + "label.txt";
+    ASSERT_EQ(runProgram({"python3", "-c",
+                          "import configparser,sys\n"
+                          "c=configparser.ConfigParser(strict=False,interpolation=None)\n"
+                          "c.optionxform=str\n"
+                          "c.read(sys.argv[1],encoding='cp1252')\n"
+                          "print(c['Map-layer 1'].get('label option',''))\n",
+                          dir + "p.geo"},
+                         out),
+              0)
+        << slurp(out);
+    EXPECT_EQ(slurp(out), "data:owner\n");
+    std::this_thread::sleep_for(2s); // the done badge
+    ASSERT_TRUE(clickKey("close"));
+    const std::optional<int> status = program->waitExit(15s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end after its close button";
+    EXPECT_EQ(*status, 0) << stderrText();
 }
 
 } // namespace
