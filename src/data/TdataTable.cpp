@@ -181,7 +181,8 @@ void TdataTable::doMouseDown(plat::TObject* /*sender*/, plat::ui::TMouseButton /
 void TdataTable::doWheel(plat::TObject* /*sender*/) {
     closeEdit();
     const int32_t page = std::max(height() / rowHeight() - 2, 1);
-    const int32_t step = mouseParam == 1 ? -3 : 3;
+    // The wheel hook tells the direction (away from the user: up the rows).
+    const int32_t step = os && os->wheelPositive ? -3 : 3;
     topRow_ = std::clamp(topRow_ + step, 0, std::max(rowCount() - page, 0));
     invalidate();
 }

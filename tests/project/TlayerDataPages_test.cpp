@@ -180,6 +180,40 @@ TEST_F(TdataTablePageTest, CellsAreDrawnOnWhiteUnderTheGreyHeader) {
     page->setLayer(nullptr);
 }
 
+// The wheel over the table scrolls its rows: towards the user down the list, away from the
+// user back up to the first row.
+TEST_F(TdataTablePageTest, TheWheelScrollsTheRowsBothWays) {
+    TgobArray g;
+    g.addColumn("name", "", 1);
+    for (int i = 0; i < 60; ++i)
+        g.add(obPolygon, {{0, 0}, {0, 10}, {10, 10}, {0, 0}})
+            ->setRawValue(0, "n" + std::to_string(i));
+    file = home->path() + "many.dra";
+    ASSERT_TRUE(r_Dra::SaveDraFile(g, file));
+    layer = std::make_unique<Tlayer>();
+    layer->styleChoice = std::make_unique<TstyleChoice>();
+    layer->ftype = 1;
+    layer->fileClass = 1;
+    layer->a.push_back(std::make_unique<TlayerFile>(file));
+    page->setLayer(layer.get());
+    form->show();
+    app->processMessages();
+    auto notch = [&](int32_t away) {
+        const TPoint p = table().clientToScreen({40, table().height() / 2});
+        hb->mouseMove(p.x, p.y);
+        hb->wheel(away);
+        app->processMessages();
+    };
+    const int32_t first = table().cellRect(0, 0).top;
+    notch(-1);
+    notch(-1);
+    EXPECT_LT(table().cellRect(0, 0).top, first) << "the wheel towards the user scrolls down";
+    notch(1);
+    notch(1);
+    EXPECT_EQ(table().cellRect(0, 0).top, first) << "the wheel away from the user scrolls up";
+    page->setLayer(nullptr);
+}
+
 // An edit of a linked column goes to the linked table and marks it changed, not the drawing.
 TEST_F(TdataTablePageTest, ALinkedEditMarksTheLinkedTable) {
     Tlayer& l = drawingLayer();
