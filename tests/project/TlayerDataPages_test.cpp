@@ -47,12 +47,12 @@ protected:
         EditorsFixture::TearDown();
     }
 
-    // A drawing layer of one file holding two polygons with a "name" value each.
-    Tlayer& drawingLayer() {
+    // A drawing layer of one file holding polygons (two unless told) with a "name" value each.
+    Tlayer& drawingLayer(int objects = 2) {
         TgobArray g;
         g.addColumn("name", "", 1);
         g.addColumn("parish", "", 1);
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < objects; ++i)
             g.add(obPolygon, {{0, 0}, {0, 10}, {10, 10}, {0, 0}})
                 ->setRawValue(0, "n" + std::to_string(i));
         file = home->path() + "parishes.dra";
@@ -183,19 +183,7 @@ TEST_F(TdataTablePageTest, CellsAreDrawnOnWhiteUnderTheGreyHeader) {
 // The wheel over the table scrolls its rows: towards the user down the list, away from the
 // user back up to the first row.
 TEST_F(TdataTablePageTest, TheWheelScrollsTheRowsBothWays) {
-    TgobArray g;
-    g.addColumn("name", "", 1);
-    for (int i = 0; i < 60; ++i)
-        g.add(obPolygon, {{0, 0}, {0, 10}, {10, 10}, {0, 0}})
-            ->setRawValue(0, "n" + std::to_string(i));
-    file = home->path() + "many.dra";
-    ASSERT_TRUE(r_Dra::SaveDraFile(g, file));
-    layer = std::make_unique<Tlayer>();
-    layer->styleChoice = std::make_unique<TstyleChoice>();
-    layer->ftype = 1;
-    layer->fileClass = 1;
-    layer->a.push_back(std::make_unique<TlayerFile>(file));
-    page->setLayer(layer.get());
+    page->setLayer(&drawingLayer(60));
     form->show();
     app->processMessages();
     auto notch = [&](int32_t away) {
