@@ -44,7 +44,13 @@ export PATH="/usr/bin:$PATH"
 export QV_BUILD_DIR="$PWD/build/ci"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --preset ci -j "$jobs"
+# The tests run in a home of their own: settings a fixture writes before its own services exist
+# never reach the settings of the user running them.
+test_home=$(mktemp -d)
+trap 'rm -rf "$test_home"; report_times' EXIT
+HOME="$test_home" XDG_CONFIG_HOME="$test_home/.config" XDG_DATA_HOME="$test_home/.local/share" \
+  XDG_STATE_HOME="$test_home/.local/state" XDG_CACHE_HOME="$test_home/.cache" ctest --preset ci -j "$jobs"
+rm -rf "$test_home"
 step_done tests
 
 # The wait window's painter thread under ThreadSanitizer: only its test program is built so.

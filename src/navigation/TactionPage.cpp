@@ -478,8 +478,11 @@ void TactionPage::cut() {
         const bool cutterIsLive = live->IndexOf(cutter) >= 0;
         ok = p->apply(*live);
         // The cut replaces live objects: a selection on the live layer must not outlive them.
-        if (immediate || (cutterIsLive && live->IndexOf(cutter) < 0))
+        if (immediate || (cutterIsLive && live->IndexOf(cutter) < 0)) {
             doClearSelection(false, false);
+            // The owner lets the select tool go of the replaced objects (no map redraw).
+            raise(onRefreshMap);
+        }
         if (ok) {
             raise(onRedrawLive);
             snapshot("cut");

@@ -3,6 +3,7 @@
 #include "controls/TQVbutton.h"
 #include "controls/TcomboBox.h"
 #include "controls/Tedit.h"
+#include "foundation/TDelayedEvent.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/r_colour.h"
@@ -268,7 +269,13 @@ void TgobSelectItem::doValueChange(plat::TObject*) {
         onChange(this);
 }
 
-void TgobSelectItem::doDelete(plat::TObject*) {
+void TgobSelectItem::doDelete(plat::TObject* sender) {
+    // The owner frees the row, and with it the button whose click is still being handled: the
+    // owner hears of it once that click has returned. A row freed meanwhile hears nothing.
+    if (!dynamic_cast<TDelayedEvent*>(sender) && TDelayedEvent::available()) {
+        (void)TDelayedEvent::create(0, {this, &TgobSelectItem::doDelete});
+        return;
+    }
     if (onDelete)
         onDelete(this);
 }

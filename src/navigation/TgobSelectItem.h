@@ -42,6 +42,7 @@ public:
     Tbutton* delBut = nullptr;
     int32_t colIndex = -2;
     int32_t fttype = 3;
+    // Raised after the "Clear" button's click has returned, so that the owner may free the row.
     plat::TNotifyEvent onDelete;
     plat::TNotifyEvent onChangeAtt;
     plat::TNotifyEvent onChange;

@@ -467,6 +467,9 @@ void TselPage2::doOpen(plat::TObject* sender) {
     if (fselectOps && fselectOps->showCurrentSelection != data) {
         fselectOps->showCurrentSelection = data;
         fselectOps->UpdateSelection();
+        // The highlights show for certain once the map view repaints.
+        if (fMapPage)
+            fMapPage->invalidate();
     }
 }
 
@@ -497,6 +500,10 @@ void TselPage2::doChangeLayer(plat::TObject* /*sender*/) {
 
 void TselPage2::doPageRefresh(plat::TObject* /*sender*/) {
     onRefreshMap.raise(this);
+    // The select tool draws its highlights when the map view paints: a selection changed here
+    // rather than by a pick shows once the view repaints.
+    if (fMapPage)
+        fMapPage->invalidate();
 }
 
 void TselPage2::doMouseMove(plat::TObject* /*sender*/, plat::ui::TShiftState /*shift*/, int32_t x,

@@ -82,9 +82,11 @@ Tlayer::Tlayer() : mask(std::make_unique<Tmask>(this)) {
 
 namespace {
 
+// Made once and never freed, so that it outlives every layer, also one freed while the
+// program's statics are destroyed.
 std::vector<std::pair<const void*, Tlayer::TfreeWatch>>& freeWatchers() {
-    static std::vector<std::pair<const void*, Tlayer::TfreeWatch>> list;
-    return list;
+    static auto* list = new std::vector<std::pair<const void*, Tlayer::TfreeWatch>>;
+    return *list;
 }
 
 } // namespace
@@ -182,8 +184,10 @@ void Tlayer::prepareVector() {
         clickChoice = std::make_unique<TclickChoice>();
         clickChoice->projectVersion = static_cast<uint32_t>(std::max(projectVersion, 0));
     }
-    if (!a.empty() && a.front())
+    if (!a.empty() && a.front()) {
         clickChoice->layer = a.front().get();
+        a.front()->holder = this;
+    }
     if (!dataLink)
         dataLink = std::make_unique<TdataLinkLite>();
     if (!a.empty() && a.front() && a.front()->fg) {

@@ -1,10 +1,12 @@
 #include "project/TlayerEdit.h"
 
 #include "controls/TQVbutton.h"
+#include "controls/TcomboBox.h"
 #include "controls/Tedit.h"
 #include "controls/Ttabs.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "objects/TgobArray.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/base/Utf8.h"
 #include "platform/gfx/Bitmap.h"
@@ -19,6 +21,7 @@
 #include "project/TlabelPage2.h"
 #include "project/Tlayer.h"
 #include "project/TlayerItem.h"
+#include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
 #include "project/ToptionsPage.h"
 #include "project/TpredefinedPage.h"
@@ -26,8 +29,10 @@
 #include "project/TstylePage2.h"
 #include "ukdata/TprojectionBase.h"
 #include "view/TbackUpLive.h"
+#include "view/TmetaClip.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace qv {
@@ -481,11 +486,16 @@ void TlayerEdit::doClipped(plat::TObject*) {
 
 void TlayerEdit::doChanged(plat::TObject* sender) {
     // The user redraws when ready, or on closing the editor; a change the live options page
-    // reports from its spacing list shows at once.
+    // reports from its spacing list (the grid) shows at once.
     refreshBut->setEnabled(true);
-    if (auto* options = dynamic_cast<ToptionsPage*>(page(kLiveOptions));
-        options && sender && sender != options)
+    auto* options = dynamic_cast<ToptionsPage*>(page(kLiveOptions));
+    if (options && sender && sender == options->stepBox)
         doClick(refreshBut);
+    if (options && sender == options && options->livelayer && options->livelayer->showOverlaps &&
+        onSizeOverlaps)
+        onSizeOverlaps();
+    if (sender && sender == page(kSiteMask))
+        zoomToMask();
     if (showsLive()) {
         if (project && project->bul)
             project->bul->DelayedMinorSave("attribute changed");
@@ -493,6 +503,23 @@ void TlayerEdit::doChanged(plat::TObject* sender) {
         layerItem->invalidate();
     }
     r_base::setChanged();
+}
+
+void TlayerEdit::zoomToMask() {
+    const auto* live = dynamic_cast<const Tlivelayer*>(flayer);
+    if (!live || !onZoomTo || !project || !project->layers || project->layers->getcount() > 0 ||
+        !live->empty())
+        return;
+    const TmetaClip* mask = live->metaclip.get();
+    if (!mask || mask->fclipfile.empty() || !mask->fclipG || mask->fclipG->count() == 0)
+        return;
+    TgobArray& g = *mask->fclipG;
+    g.updateBounds();
+    // A mask without extent (or with none that reads as numbers) has nowhere to go.
+    if (!std::isfinite(g.x1) || !std::isfinite(g.y1) || !std::isfinite(g.x2) ||
+        !std::isfinite(g.y2) || (g.x2 <= g.x1 && g.y2 <= g.y1))
+        return;
+    onZoomTo(g.x1, g.y1, g.x2, g.y2);
 }
 
 void TlayerEdit::doStylesetChanged(plat::TObject*) {

@@ -83,8 +83,14 @@ public:
     std::function<void(Tlayer*)> onLiveStylesetChanged;
     // The owner opens the style-set editor of the layer's set (the editor is hidden first).
     std::function<void(Tlayer*)> onStylesetEdit;
-    // The live layer's style choice changed; the owner lets the palette take it up.
+    // The live layer's style choice changed; the owner lets the palette take it up and brings
+    // the live layer's menu up to date.
     std::function<void()> onLiveStyleChoice;
+    // The live layer's options changed while it highlights polygon overlaps: the owner sizes the
+    // overlap counter to the map as it is now.
+    std::function<void()> onSizeOverlaps;
+    // The owner zooms the map to a box of world coordinates.
+    std::function<void(double x1, double y1, double x2, double y2)> onZoomTo;
 
     // Shows a layer; nothing happens for the layer already shown.
     void setlayer(Tlayer* value);
@@ -127,6 +133,8 @@ private:
     void sizeFor(int32_t tabId);
     void enableTabs();
     void layerFreed(Tlayer* layer);
+    // A new site mask on an empty project: the map goes to the mask's extent.
+    void zoomToMask();
     [[nodiscard]] int32_t tabHeight(int32_t tabId) const;
 };
 

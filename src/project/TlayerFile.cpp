@@ -1,5 +1,7 @@
 #include "project/TlayerFile.h"
 
+#include "data/Tdata.h"
+#include "data/TdataLinkLite.h"
 #include "formats/TreadShp2.h"
 #include "formats/r_vectors.h"
 #include "foundation/Tos.h"
@@ -8,6 +10,7 @@
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
 #include "platform/sys/TStringList.h"
+#include "project/Tlayer.h"
 #include "project/Trecent.h"
 #include "raster/TimageMan.h"
 #include "storage/Tcolumns.h"
@@ -261,12 +264,31 @@ bool TlayerFile::hasColumn(const std::string& name) const {
     return cols && cols->indexOf(std::string_view(name)) >= 0;
 }
 
-bool TlayerFile::hasDataColumn(const std::string&) const {
-    return false;
+namespace {
+
+// The holding layer's link when it has a table, and the table's index of the column (-1 when
+// the table has no such column).
+TdataLinkLite* linkedTable(const Tlayer* holder, const std::string& column, int32_t& index) {
+    index = -1;
+    TdataLinkLite* link = holder ? holder->dataLink.get() : nullptr;
+    const Tcolumns* cols = link && link->data ? link->data->getcolumns() : nullptr;
+    if (!cols)
+        return nullptr;
+    index = cols->indexOf(std::string_view(column));
+    return link;
 }
 
-std::string TlayerFile::dataValue(Tgob&, const std::string&) {
-    return {};
+} // namespace
+
+bool TlayerFile::hasDataColumn(const std::string& name) const {
+    int32_t index = -1;
+    return linkedTable(holder, name, index) && index >= 0;
+}
+
+std::string TlayerFile::dataValue(Tgob& ob, const std::string& column) {
+    int32_t index = -1;
+    TdataLinkLite* link = linkedTable(holder, column, index);
+    return link && index >= 0 ? link->getValue(ob, index) : std::string();
 }
 
 } // namespace qv

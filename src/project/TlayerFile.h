@@ -14,6 +14,7 @@ class Tgob;
 class TgobArray;
 class Tcolumns;
 class TreadShp2;
+class Tlayer;
 namespace plat {
 class TStringList;
 }
@@ -69,11 +70,14 @@ public:
     std::string lasterror;
     // An attribute column of that name (letter case ignored, as column lookups do).
     [[nodiscard]] bool hasColumn(const std::string& name) const override;
-    // A column of the layer's linked table: none, as linked tables are not built (a layer's data
-    // link keeps its keys but has no table).
+    // A column of the outside table linked to the holding layer (letter case ignored); none
+    // while the file has no layer or the layer's link has no table.
     [[nodiscard]] bool hasDataColumn(const std::string& name) const override;
-    // The object's value in the linked table; empty while the link has no table.
+    // The object's value in that column of its linked row; empty when it has none.
     [[nodiscard]] std::string dataValue(Tgob& ob, const std::string& column) override;
+    // The layer that holds the file (not owned), set by the layer: its data link is read at each
+    // use, as the layer may replace it.
+    Tlayer* holder = nullptr;
 
     [[nodiscard]] int32_t count() const;
     // The collection that holds the objects; also points `fcolumns` at its columns.

@@ -617,6 +617,10 @@ bool editingText(const plat::ui::TCustomForm& form) {
 void TVantorForm::FormKeyDown(TObject*, uint16_t& key, plat::ui::TShiftState shift) {
     if (!mapPage || editingText(*this) || !selected() || selected()->id != 1)
         return;
+    if (key == plat::ui::VK_ESCAPE && mapPage->sidepanel && mapPage->sidepanel->escapeSelection()) {
+        key = 0;
+        return;
+    }
     // The map view takes its own keys while it has the focus.
     if (activeControl() != mapPage->viewpanel)
         mapPage->viewpanel->doKeyDown(this, key, shift);

@@ -6,6 +6,7 @@
 #include "controls/r_edit.h"
 #include "controls/r_edit2.h"
 #include "controls/r_sidePanel_p.h"
+#include "editors/TstyleSetEdit.h"
 #include "formats/TwriteSHP.h"
 #include "formats/r_vectors.h"
 #include "foundation/TQVini.h"
@@ -23,6 +24,7 @@
 #include "project/Tlivelayer.h"
 #include "project/Tproject.h"
 #include "project/Trecent.h"
+#include "project/TsetPanel.h"
 #include "project/TstyleChoice.h"
 #include "project/r_layers.h"
 #include "project/r_project.h"
@@ -332,6 +334,32 @@ void TlivelayerPanel::populateMarkers(Tsidemenuitem& entry) {
 void TlivelayerPanel::hideLayerEdit() {
     if (mapPage && mapPage->layerEdit)
         mapPage->layerEdit->setVisible(false);
+}
+
+void TlivelayerPanel::doEdit(plat::TObject*) {
+    if (!sidebar)
+        return;
+    if (!sidebar->setPanel) {
+        // Made for the editor only: it stays out of sight until its item opens.
+        TsideItem* item = sidebar->find(7);
+        sidebar->doNeedpanel(item);
+        if (item && !item->open() && sidebar->setPanel)
+            sidebar->setPanel->setVisible(false);
+    }
+    auto* styles = dynamic_cast<TsetPanel*>(sidebar->setPanel);
+    if (!styles)
+        return;
+    styles->doEdit(nullptr);
+    // Where the live layer's menu was last used (the layer editor opens there too), whole
+    // inside the page so that its caption and close cross can be reached.
+    TstyleSetEdit* e = styles->sse;
+    const plat::ui::TWinControl* host = e ? e->parent() : nullptr;
+    if (!host)
+        return;
+    TPoint p = host->screenToClient({sidemenu->fx, sidemenu->fy});
+    p.x = std::clamp(p.x, 0, std::max(host->clientWidth() - e->width(), 0));
+    p.y = std::clamp(p.y, 0, std::max(host->clientHeight() - e->height() - 4, 0));
+    e->setBounds(p.x, p.y, e->width(), e->height());
 }
 
 void TlivelayerPanel::purgeSaved() {

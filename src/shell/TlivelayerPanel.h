@@ -27,8 +27,6 @@ class Tsidemenuitem;
 // report), with the live layer's report panel below the menu. While the section is open and the
 // pointer is over the map, the cursor-over panel takes the report panel's place and shows the
 // live-layer object under the pointer.
-//
-// The style-set editor belongs to a subsystem that is not built yet: the panel does not make it.
 class TlivelayerPanel : public TQVcontrol {
 public:
     QV_CLASS_NAMES(TlivelayerPanel, "r_livePanel")
@@ -83,6 +81,9 @@ public:
     // The picker's object under the pointer, for the cursor-over panel.
     void doPickerHover(plat::TObject* sender);
     void doHideDlg(plat::TObject* sender);
+    // Opens the style-set editor on the live layer's own set; the styles panel keeps it, and is
+    // made for it when its item has not opened yet.
+    void doEdit(plat::TObject* sender);
     void updateButtons();
     void doResize(plat::TObject* sender);
     // Saves the live layer under the name; false when the name is not valid. `saved` tells

@@ -1,5 +1,7 @@
 #include "shell/TmapPage2.h"
 
+#include "bitmap/Tbm24.h"
+#include "controls/Tsidemenu.h"
 #include "controls/r_edit.h"
 #include "controls/r_edit2.h"
 #include "data/TdataLinkLite.h"
@@ -382,8 +384,8 @@ void TmapPage2::doFirstNavigate(plat::TObject* sender) {
 void TmapPage2::zoomTo(double x1, double y1, double x2, double y2) {
     viewpanel->ZoomToBox(x1, y1, x2, y2);
     view->setscale(Tunits::NeatScale(view->scale()));
-    if (project)
-        project->redraw();
+    // The scale strip and the shortcut bar show the new view too.
+    doRedraw(this);
 }
 
 void TmapPage2::firstView() {
@@ -682,16 +684,7 @@ TsetPanel* TmapPage2::makeSetPanel(TsideItem* item) {
     panel->onMessage = [this](const std::string& text) { message(text); };
     panel->editorHost = this;
     panel->projectEditorSlot = [this]() -> TstyleSetEdit*& { return sse; };
-    panel->onTakeLiveSet = [this, panel] {
-        TmicroLibrary* set = panel->liveSet();
-        TmicroStyle* m = set && set->ms               ? set->ms
-                         : project && project->layers ? &project->layers->drawStyles()
-                                                      : nullptr;
-        if (drawman)
-            drawman->setms(m);
-        if (toolPick)
-            toolPick->setms(m);
-    };
+    panel->onTakeLiveSet = [this, panel] { takeLiveStyles(panel->liveSet()); };
     panel->onPaletteOptions = [this] {
         if (toolPick)
             toolPick->UpdateOptions();
@@ -946,19 +939,65 @@ TlayerEdit& TmapPage2::makeLayerEdit() {
         });
         layerEdit = new TlayerEdit(this);
         layerEdit->setParent(this);
-        // A drawing tool takes up the live layer's new style choice when chosen again.
+        // A drawing tool takes up the live layer's new style choice when chosen again; the live
+        // layer's menu says which choice is in force.
         layerEdit->onLiveStyleChoice = [this] {
-            if (!toolPick)
+            if (toolPick) {
+                const int32_t t = toolPick->ftool;
+                for (int32_t drawing : {6, 7, 8, 11, 61, 62, 63})
+                    if (t == drawing) {
+                        toolPick->setTool(t);
+                        break;
+                    }
+            }
+            if (TlivelayerPanel* panel = livePanel()) {
+                panel->updateButtons();
+                if (panel->sidemenu)
+                    panel->sidemenu->invalidate();
+            }
+        };
+        layerEdit->onLiveStylesetChanged = [this](Tlayer* layer) {
+            takeLiveStyles(layer && layer->styleChoice ? layer->styleChoice->getms() : nullptr);
+        };
+        // The live layer's set opens through the live-layer panel, another layer's through the
+        // layers panel.
+        layerEdit->onStylesetEdit = [this](Tlayer* layer) {
+            if (!layer || !sidepanel)
                 return;
-            const int32_t t = toolPick->ftool;
-            for (int32_t drawing : {6, 7, 8, 11, 61, 62, 63})
-                if (t == drawing) {
-                    toolPick->setTool(t);
-                    break;
-                }
+            if (project && layer == project->live.get()) {
+                if (TlivelayerPanel* panel = livePanel())
+                    panel->doEdit(layer);
+            } else if (auto* panel = dynamic_cast<TlayerPanel*>(sidepanel->layerPanel)) {
+                panel->doEdit(layer);
+            }
+        };
+        // Overlaps are counted one byte a pixel over the map as drawn now.
+        layerEdit->onSizeOverlaps = [this] {
+            TtoolMan* tm = drawman ? drawman->toolMan.get() : nullptr;
+            if (tm && tm->snapper && tm->basebm)
+                tm->snapper->cntBuf.init(tm->basebm->width(), tm->basebm->height(), 1);
+        };
+        layerEdit->onZoomTo = [this](double x1, double y1, double x2, double y2) {
+            zoomTo(x1, y1, x2, y2);
         };
     }
     return *layerEdit;
+}
+
+TlivelayerPanel* TmapPage2::livePanel() const {
+    return dynamic_cast<TlivelayerPanel*>(sidepanel ? sidepanel->livelayerPanel : nullptr);
+}
+
+void TmapPage2::takeLiveStyles(TmicroLibrary* set) {
+    // A set read from a style file has no drawing records of its own: the layers' style object
+    // draws with it.
+    TmicroStyle* m = set && set->ms               ? set->ms
+                     : project && project->layers ? &project->layers->drawStyles()
+                                                  : nullptr;
+    if (drawman)
+        drawman->setms(m);
+    if (toolPick)
+        toolPick->setms(m);
 }
 
 TselPage2* TmapPage2::makeSelPage() {
@@ -1030,7 +1069,6 @@ void TmapPage2::doGotoSelected(plat::TObject*) {
     if (!selPage)
         return;
     zoomTo(selPage->gotoX1, selPage->gotoY1, selPage->gotoX2, selPage->gotoY2);
-    doRedraw(this);
 }
 
 void TmapPage2::placeSelPage() {

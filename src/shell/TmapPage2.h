@@ -17,6 +17,7 @@ class TdrawMan;
 class Tlayer;
 class TlayerEdit;
 class TlayerPanel;
+class TlivelayerPanel;
 class TselPage2;
 class TselTable;
 class TshortGroup;
@@ -26,6 +27,7 @@ class TmacroHub;
 class Tnotice;
 class TscalePanel;
 class TsidePanel;
+class TmicroLibrary;
 class TmicroStyle;
 class TtabForm;
 class TtoolPick;
@@ -187,6 +189,10 @@ private:
     void placeSelPage();
     // The project panel (made when its item has not opened yet) reopens the previous project.
     void reloadLast();
+    // The live-layer panel when its item has opened, else none.
+    [[nodiscard]] TlivelayerPanel* livePanel() const;
+    // The drawing manager and the palette take the style set (the live layer's in force).
+    void takeLiveStyles(TmicroLibrary* set);
 };
 
 } // namespace qv

@@ -539,6 +539,12 @@ void TsidePanel::doSelectionAction(TactionPage& actions) {
             ops->clearSelection();
         panel->onRedrawLive.raise(panel);
         break;
+    case TactionPage::cmdCut:
+        // A cut with a live polygon replaces it and clears the selection: the select tool lets go
+        // of the replaced objects too.
+        if (ops && panel->getsel()->count() == 0)
+            ops->clearSelection();
+        break;
     case TactionPage::cmdGoTo:
         panel->gotoX1 = actions.x1;
         panel->gotoY1 = actions.y1;
@@ -613,6 +619,18 @@ void TsidePanel::doManualSelect(plat::TObject* sender) {
     }
     if (panel && tm && panel->getsel()->count() == 0)
         tm->getSelectOps().DrawClear();
+}
+
+bool TsidePanel::escapeSelection() {
+    TtoolMan* tm = drawMan ? drawMan->toolMan.get() : nullptr;
+    auto* panel = dynamic_cast<TselPage2*>(selPage);
+    if (!tm || !panel || tm->ops() != &tm->getSelectOps() || panel->getsel()->count() == 0)
+        return false;
+    doManualSelect(drawMan);
+    TselectOps& ops = tm->getSelectOps();
+    ops.clearSelection();
+    ops.DrawClear();
+    return true;
 }
 
 void TsidePanel::doHitsSelect(ThitList* hits, int32_t /*n*/) {

@@ -140,6 +140,9 @@ public:
     // The drawing manager cleared the selection (sender a TdrawMan), or the select tool picked
     // objects (a button or a hit list): the selection page follows.
     void doManualSelect(plat::TObject* sender);
+    // Esc in the map tab: with the select tool in use and objects selected, clears the
+    // selection as the drawing manager's clear does and refreshes the view. Whether it did.
+    bool escapeSelection();
     // The tool manager's selection event, passed on as doManualSelect.
     void doHitsSelect(ThitList* hits, int32_t n);
 

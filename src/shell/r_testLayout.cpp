@@ -3,6 +3,7 @@
 #include "controls/TQVbutton.h"
 #include "controls/TQVdlg.h"
 #include "controls/TcheckBox.h"
+#include "controls/TcomboBox.h"
 #include "controls/Tedit.h"
 #include "controls/TeditPlus.h"
 #include "controls/TlistBox.h"
@@ -19,10 +20,16 @@
 #include "editors/TpredefinedPage.h"
 #include "editors/TstyleSetEdit.h"
 #include "navigation/TactionPage.h"
+#include "navigation/TgobSelectItem.h"
+#include "navigation/TgobSelectPage2.h"
 #include "navigation/TlabelPopOut.h"
 #include "navigation/TselPage2.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ComboBox.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/ListBox.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ShellControls.h"
 #include "platform/ui/Timer.h"
@@ -203,6 +210,75 @@ void writeLayerEditor(std::ostream& out, const TmapPage2& page) {
     writeLayerPagesA(out, *e);
 }
 
+// The open list of a criterion row's drop-down: its visible rows by item id.
+void openList(std::ostream& out, const TcomboBox* combo) {
+    if (!combo || !combo->droppedDown())
+        return;
+    const plat::ui::TCustomListBox* list = combo->listControl();
+    if (!list || !shown(list))
+        return;
+    const TRect inside = list->clientRect();
+    for (int32_t i = 0; i < combo->count(); ++i) {
+        const TRect r = list->itemRect(i);
+        if (r.height() > 0 && r.top >= inside.top && r.bottom <= inside.bottom)
+            box(out, "select list " + std::to_string(combo->getID(i)), *list, r);
+    }
+}
+
+// The selection panel's open section, the Criteria page's menu, invert box, refresh button,
+// count lines and rows with their controls, and the selection's objects by caption.
+void writeCriteria(std::ostream& out, const TselPage2& sel) {
+    if (const TsideItem* open = sel.sidebar ? sel.sidebar->getSel() : nullptr)
+        out << "select open=" << open->code << "\n";
+    out << "select hover=" << (sel.overpanel && shown(sel.overpanel) ? 1 : 0) << "\n";
+    if (const TgobArray* chosen = sel.getsel()) {
+        out << "select objects=" << chosen->count() << "\n";
+        // Enough to check a selection by eye; the count says how many there are.
+        for (int32_t i = 0; i < chosen->count() && i < 50; ++i)
+            if (const Tgob* g = chosen->slot(i))
+                out << "select object " << i + 1 << "=" << g->fcaption << "\n";
+    }
+    const TgobSelectPage2* gsp = sel.gsp;
+    if (!gsp || !shown(gsp))
+        return;
+    menu(out, "criteria", gsp->sm);
+    if (const TcheckBox* inv = gsp->invertBox; inv && shown(inv)) {
+        box(out, "select invert", *inv, inv->clientRect());
+        out << "select invert checked=" << (inv->checked() ? 1 : 0) << "\n";
+    }
+    if (const Tbutton* b = gsp->refreshBut; b && shown(b)) {
+        box(out, "select refresh", *b, b->clientRect());
+        out << "select refresh enabled=" << (b->enabled() ? 1 : 0) << "\n";
+    }
+    if (const std::string line = gsp->countLine1(); !line.empty())
+        out << "select count 1=" << line << "\n";
+    if (const std::string line = gsp->countLine2(); !line.empty())
+        out << "select count 2=" << line << "\n";
+    for (std::size_t k = 0; k < gsp->a.size(); ++k) {
+        const TgobSelectItem* row = gsp->a[k];
+        if (!row || !shown(row))
+            continue;
+        const std::string key = "select row " + std::to_string(k + 1);
+        box(out, key, *row, row->clientRect());
+        out << key << " column=" << row->colIndex << "\n";
+        const std::pair<const char*, const plat::ui::TControl*> parts[] = {
+            {" attribute", row->attBox},
+            {" operator", row->operatorBox},
+            {" option", row->optBox},
+            {" value", row->valEdit},
+            {" clear", row->delBut}};
+        for (const auto& [name, c] : parts)
+            if (c && shown(c))
+                box(out, key + name, *c, c->clientRect());
+        if (row->operatorBox && shown(row->operatorBox))
+            out << key << " operator code=" << row->operatorCode() << "\n";
+        if (row->valEdit && shown(row->valEdit))
+            out << key << " value text=" << row->valEdit->gettext() << "\n";
+        for (const TcomboBox* combo : {row->attBox, row->operatorBox, row->optBox})
+            openList(out, combo);
+    }
+}
+
 } // namespace
 
 void writePanels(std::ostream& out, const TmapPage2& page) {
@@ -260,6 +336,7 @@ void writePanels(std::ostream& out, const TmapPage2& page) {
                     box(out, "popout ok", *pop->okbut, pop->okbut->clientRect());
             }
         }
+        writeCriteria(out, *sel);
     }
 }
 

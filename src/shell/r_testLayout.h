@@ -30,16 +30,26 @@ namespace r_testLayout {
 // Also the layer properties editor ("layer editor"), its tabs ("layer tab <id>", "layer tab <id>
 // enabled=<0|1>", "layer tab chosen=<id>"), its name edit ("layer name") and refresh button
 // ("layer refresh", "layer refresh enabled=<0|1>"). Then the page of the chosen tab ("layer page
-// <id>"); on the styles page its four
-// check boxes ("layer style own|one|number|name", each with "... checked=<0|1>"); on the labels
-// page the rows of the offered and the chosen label values ("layer label option <i> text=<text>",
-// "layer label chosen <i> text=<text>", with a box "layer label option <i>" or "layer label
-// chosen <i>" for each row in view, and the whole lists with their scroll bars, "layer label
-// options" and "layer label chosens"); on the attributes page the header
-// ("layer table header=<text>"), the settings group ("layer table group=<group>"), the column
-// titles ("layer column <col> text=<title>"), the cells in view ("layer cell <row>,<col>", each
-// with "... text=<text>", rows and columns from 0) and an open cell edit box ("layer cell edit",
-// "layer cell edit text=<text>", "layer cell edit focused=1" while it has the focus).
+// <id>"); on the styles page its four check boxes ("layer style own|one|number|name", each with
+// "... checked=<0|1>"); on the labels page the rows of the offered and the chosen label values
+// ("layer label option <i> text=<text>", "layer label chosen <i> text=<text>", with a box "layer
+// label option <i>" or "layer label chosen <i>" for each row in view, and the whole lists with
+// their scroll bars, "layer label options" and "layer label chosens"); on the attributes page the
+// header ("layer table header=<text>"), the settings group ("layer table group=<group>"), the
+// column titles ("layer column <col> text=<title>"), the cells in view ("layer cell <row>,<col>",
+// each with "... text=<text>", rows and columns from 0) and an open cell edit box ("layer cell
+// edit", "layer cell edit text=<text>", "layer cell edit focused=1" while it has the focus).
+// The selection panel's open section ("select open=<code>"), whether the hover panel stands in
+// for the sections ("select hover=<0|1>"), its selection ("select
+// objects=<count>" and the first 50 objects' captions in order, "select object <n>=<caption>"
+// from 1) and, while the Criteria section shows, its menu ("menu criteria.<id>", "quick <id>" for
+// an open sub-menu), the invert box ("select invert", "select invert checked=<0|1>"), the refresh
+// button ("select refresh", "select refresh enabled=<0|1>"), the count lines as painted ("select
+// count 1=<text>", "select count 2=<text>") and the criterion rows from 1: the row ("select row
+// <k>", "select row <k> column=<column id>"), its controls as shown ("select row <k> attribute",
+// "... operator", "... option", "... value", "... clear"), the chosen operator ("select row <k>
+// operator code=<code>"), the value text ("select row <k> value text=<text>") and the rows of a
+// row's open drop-down list by item id ("select list <id>").
 void writePanels(std::ostream& out, const TmapPage2& page);
 // The object editor while it shows: the editor ("editor"), its finish button ("editor finish"),
 // the open section ("editor open=<code>"), the shown sections' caption rows ("editor section

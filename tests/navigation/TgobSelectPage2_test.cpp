@@ -166,6 +166,30 @@ TEST_F(CriteriaPage, RowsCombineAndAManualRowIsNotACriterion) {
     EXPECT_EQ(selection(), (Slots{0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
+// The row's "Clear" button frees the row that holds it: pressed with the pointer, the row goes
+// once the click has returned and the selection is refreshed without it; a second press before
+// then removes nothing more.
+TEST_F(CriteriaPage, TheRowsClearButtonPressedWithThePointerRemovesItsRowOnce) {
+    TgobSelectItem* caption = captionRow("A");
+    TgobSelectItem* style = page->addCriterion();
+    style->operatorBox->setselid(filterop::greater);
+    style->valEdit->settext("3");
+    page->refreshSelection();
+    ASSERT_EQ(selection(), (Slots{5}));
+    const TPoint at = caption->delBut->clientToScreen(
+        {caption->delBut->width() / 2, caption->delBut->height() / 2});
+    for (int press = 0; press < 2; ++press) {
+        moveTo(at.x, at.y);
+        down();
+        up();
+    }
+    hb->advance(20);
+    app->processMessages();
+    ASSERT_EQ(page->a.size(), 1U);
+    EXPECT_EQ(page->a[0], style);
+    EXPECT_EQ(selection(), (Slots{4, 5, 6, 7}));
+}
+
 TEST_F(CriteriaPage, MenuCommands) {
     int32_t sizeChanges = 0;
     std::vector<std::string> raised;

@@ -340,6 +340,51 @@ TEST_F(SelPanelTest, RecordMenuDeselectsGoesToMovesAndDeletesWithAnUndoSnapshot)
     panel->hide();
 }
 
+// The map view: counts its paints.
+class MapProbe : public TQVcontrol {
+public:
+    using TQVcontrol::TQVcontrol;
+    int32_t paints = 0;
+
+protected:
+    void paint() override {
+        ++paints;
+        TQVcontrol::paint();
+    }
+};
+
+// The select tool draws its highlights when the map view paints: a selection changed in the
+// Criteria section repaints the view, as a pick does, and so does leaving the Selected objects
+// section, which changes how the current object is drawn.
+TEST_F(SelPanelTest, TheMapViewRepaintsWhenTheCriteriaOrTheOpenSectionChangeTheHighlights) {
+    auto* map = new MapProbe(form.get());
+    map->setParent(form.get());
+    map->setBounds(300, 0, 100, 100);
+    panel->fMapPage = map;
+    TselectOps ops(nullptr);
+    panel->setOps(&ops);
+    panel->setlayer("live");
+    panel->setmanual(&pick(liveG, {0, 1}));
+    ASSERT_TRUE(ops.showCurrentSelection);
+    app->processMessages();
+    int32_t before = map->paints;
+    panel->sidebar->open(TselPage2::secCriteria);
+    app->processMessages();
+    EXPECT_FALSE(ops.showCurrentSelection);
+    EXPECT_GT(map->paints, before);
+
+    before = map->paints;
+    TgobSelectItem* row = panel->gsp->addCriterion();
+    row->valEdit->settext("1");
+    panel->gsp->doRefresh(nullptr);
+    app->processMessages();
+    EXPECT_EQ(panel->getsel()->count(), 0);
+    EXPECT_GT(map->paints, before);
+    panel->setOps(nullptr);
+    panel->fMapPage = nullptr;
+    delete map;
+}
+
 TEST_F(SelPanelTest, TheHoverPanelStandsInForTheSideBarWhileNothingIsSelected) {
     Tview view;
     view.box = {0, 0, 200, 100};

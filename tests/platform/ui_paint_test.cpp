@@ -195,6 +195,15 @@ TEST_F(UiPaint, DrawingOutsidePaintLandsInTheBackingStore) {
     a->canvas().brush().setColor(kRed);
     a->canvas().fillRect({0, 0, 20, 20});
     EXPECT_EQ(store->pixel(10 + 15, 10 + 15), kRed);
+
+    // Drawing in a later message through the reference taken before reaches the screen too.
+    app.processMessages();
+    app.postMessage(form.handle(), WM_USER);
+    app.processMessages();
+    c.brush().setColor(kGreen);
+    c.fillRect({30, 30, 40, 40});
+    app.processMessages();
+    EXPECT_EQ(shown().pixel(10 + 35, 10 + 35), kGreen);
 }
 
 TEST_F(UiPaint, CapturesDecodeBackFromPng) {

@@ -220,8 +220,10 @@ TEST(X11WindowStates, MinimiseMaximiseAndRestoreWithAndWithoutAWindowManager) {
         EXPECT_EQ(sizes.widths.back(), wide);
 
         form.setWindowState(TWindowState::wsNormal);
+        // The server may show the new width before the form has been told of it.
         EXPECT_TRUE(pump(app, *b, [&] {
-            return windowInfo(w, "Width") == std::to_string(normalWidth);
+            return windowInfo(w, "Width") == std::to_string(normalWidth) &&
+                   form.clientWidth() == normalWidth;
         })) << windowInfo(w, "Width");
         EXPECT_EQ(form.clientWidth(), normalWidth);
         EXPECT_EQ(sizes.widths.back(), normalWidth);

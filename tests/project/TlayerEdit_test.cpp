@@ -1,16 +1,21 @@
 #include "editors/EditorsFixture.h"
 
 #include "controls/TQVbutton.h"
+#include "controls/TcheckBox.h"
 #include "controls/TcomboBox.h"
 #include "controls/Tedit.h"
+#include "controls/TfileButton.h"
 #include "controls/Ttabs.h"
+#include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "objects/r_DraFile.h"
 #include "project/TeditMaskPage.h"
 #include "project/TfilesPage.h"
 #include "project/TlabelPage2.h"
 #include "project/Tlayer.h"
 #include "project/TlayerEdit.h"
 #include "project/TlayerFile.h"
+#include "project/Tlayers.h"
 #include "project/Tlivelayer.h"
 #include "project/ToptionsPage.h"
 #include "project/TpredefinedPage.h"
@@ -22,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -461,6 +467,116 @@ TEST_F(TlayerEditTest, TheOptionLabelFileAndMaskPagesArePluggedIn) {
     editor->doChanged(options->stepBox);
     EXPECT_EQ(redraws, 1);
     EXPECT_FALSE(editor->refreshBut->enabled());
+}
+
+// Only a change of the grid (reported by the options page's spacing list) redraws at once; a
+// change of any other page, the options page included, waits for the refresh button while the
+// options page exists. A change of the options page itself sizes the overlap counter, and only
+// while the live layer highlights overlaps.
+TEST_F(TlayerEditTest, OnlyTheGridRedrawsAtOnceAndOverlapsSizeTheCounter) {
+    int sized = 0;
+    editor->onSizeOverlaps = [&sized] { ++sized; };
+    Tlivelayer& l = live();
+    editor->setlayer(&l);
+    for (int32_t id : {E::kLiveOptions, E::kStyles, E::kLabels, E::kSiteMask})
+        choose(id);
+    auto* options = dynamic_cast<ToptionsPage*>(editor->page(E::kLiveOptions));
+    ASSERT_NE(options, nullptr);
+    struct Row {
+        const char* name;
+        plat::TObject* sender;
+        bool overlaps;
+        bool redrawn;
+        bool sizes;
+    };
+    const Row rows[] = {
+        {"styles page", editor->page(E::kStyles), true, false, false},
+        {"labels page", editor->page(E::kLabels), true, false, false},
+        {"site mask page", editor->page(E::kSiteMask), true, false, false},
+        {"options page, overlaps shown", options, true, false, true},
+        {"options page, overlaps not shown", options, false, false, false},
+        {"spacing list", options->stepBox, true, true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_NE(r.sender, nullptr);
+        l.showOverlaps = r.overlaps;
+        redraws = 0;
+        sized = 0;
+        editor->refreshBut->setEnabled(false);
+        editor->doChanged(r.sender);
+        EXPECT_EQ(redraws, r.redrawn ? 1 : 0);
+        EXPECT_EQ(editor->refreshBut->enabled(), !r.redrawn);
+        EXPECT_EQ(sized, r.sizes ? 1 : 0);
+    }
+    // The page's own controls report through the same path: the overlap box's click sizes the
+    // counter and waits for the refresh; the grid numbers box redraws at once.
+    l.showOverlaps = false;
+    redraws = 0;
+    sized = 0;
+    options->overlapBox->setchecked(true);
+    options->doClick(options->overlapBox);
+    EXPECT_TRUE(l.showOverlaps);
+    EXPECT_EQ(sized, 1);
+    EXPECT_EQ(redraws, 0);
+    options->gridNumBox->setchecked(true);
+    options->doClick(options->gridNumBox);
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(sized, 1);
+}
+
+// A change of the site-mask page goes to the mask's extent only when a mask file is set, the
+// project has no layers and the live layer is empty.
+TEST_F(TlayerEditTest, ANewMaskOnAnEmptyProjectZoomsToIt) {
+    std::vector<std::array<double, 4>> boxes;
+    editor->onZoomTo = [&boxes](double x1, double y1, double x2, double y2) {
+        boxes.push_back({x1, y1, x2, y2});
+    };
+    TgobArray mask;
+    mask.add(obPolygon,
+             TpolyXyValues{{{1000, 2000}, {1000, 2600}, {1800, 2600}, {1800, 2000}, {1000, 2000}}});
+    mask.add(obPolygon,
+             TpolyXyValues{{{3000, 2100}, {3000, 2200}, {3100, 2200}, {3100, 2100}, {3000, 2100}}});
+    const std::string file = home->path() + "mask.dra";
+    ASSERT_TRUE(r_Dra::SaveDraFile(mask, file));
+    Tlivelayer& l = live();
+    TgobArray liveObjects;
+    l.a.push_back(std::make_unique<TlayerFile>(home->path() + "live.dra"));
+    l.fg = &liveObjects;
+    ASSERT_TRUE(l.empty());
+    editor->setlayer(&l);
+    choose(E::kSiteMask);
+    auto* page = dynamic_cast<TeditMaskPage*>(editor->page(E::kSiteMask));
+    ASSERT_NE(page, nullptr);
+    auto chooseMask = [page](const std::string& name) {
+        page->openBut->fname = name;
+        page->doClick(page->openBut);
+    };
+    chooseMask(file);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], (std::array<double, 4>{1000, 2000, 3100, 2600}));
+
+    // A cleared mask, a layer in the project, objects in the live layer: nowhere to go.
+    chooseMask("");
+    EXPECT_EQ(boxes.size(), 1u);
+    chooseMask(file);
+    EXPECT_EQ(boxes.size(), 2u);
+    ASSERT_NE(proj->layers, nullptr);
+    const int32_t added = proj->layers->add();
+    ASSERT_GE(added, 0);
+    chooseMask(file);
+    proj->layers->Delete(added);
+    EXPECT_EQ(boxes.size(), 2u);
+    chooseMask(file);
+    EXPECT_EQ(boxes.size(), 3u);
+    liveObjects.add(obPolygon, TpolyXyValues{{{0, 0}, {0, 1}, {1, 1}, {0, 0}}});
+    chooseMask(file);
+    EXPECT_EQ(boxes.size(), 3u);
+    // Other pages' changes never zoom.
+    liveObjects.clear();
+    editor->doChanged(editor->page(E::kStyles));
+    EXPECT_EQ(boxes.size(), 3u);
+    l.fg = nullptr;
 }
 
 // The name edit renames the layer.

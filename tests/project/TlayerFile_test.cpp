@@ -1,10 +1,12 @@
 #include "foundation/FoundationFixture.h"
 
+#include "data/TdataLinkLite.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
 #include "page/TtokenMan.h"
 #include "project/TclickChoice.h"
+#include "project/Tlayer.h"
 #include "project/TlayerFile.h"
 #include "project/Trecent.h"
 #include "storage/Tcolumns.h"
@@ -122,6 +124,42 @@ TEST_F(TlayerFileTest, AClickChoiceFillsItsTokensFromTheLayerAndTheTokenManager)
     first.setRawValue(0, "");
     click.commandLine = "http://h/<name>";
     EXPECT_EQ(click.getCommand(first), "http://h/fallback");
+}
+
+// "<data:column>" tokens read the outside table linked to the file's layer, each object's row by
+// the link's key; without a table, or a column of that name, they are not valid.
+TEST_F(TlayerFileTest, DataTokensReadTheTableLinkedToTheLayer) {
+    Tlayer layer;
+    ASSERT_GE(layer.add(drawing("parcels.dra", 2)), 0);
+    ASSERT_EQ(layer.getcount(), 1);
+    TlayerFile& f = *layer.a.front();
+    ASSERT_NE(layer.clickChoice, nullptr);
+    ASSERT_NE(layer.dataLink, nullptr);
+    TclickChoice& click = *layer.clickChoice;
+    ASSERT_EQ(click.layer, &f);
+    click.option = TclickChoice::kWeb;
+    EXPECT_FALSE(click.checkFormat("http://h/<data:owner>")) << "no table linked yet";
+
+    layer.dataLink->setfname(home->writeFile("owners.csv", "key,Owner\nn1,Bob\nn0,Ann\n"));
+    ASSERT_TRUE(layer.dataLink->hasTable());
+    layer.dataLink->setInternal("name");
+    layer.dataLink->setExternal("key");
+    struct Case {
+        const char* format;
+        bool valid;
+    };
+    for (const Case& c : {Case{"http://h/<data:owner>", true}, Case{"http://h/<data:OWNER>", true},
+                          Case{"http://h/<data:key>", true}, Case{"http://h/<data:name>", false},
+                          Case{"http://h/<data:>", false}})
+        EXPECT_EQ(click.checkFormat(c.format), c.valid) << c.format;
+    click.commandLine = "http://h/<data:owner>/<name>";
+    EXPECT_EQ(click.getCommand(*f.fg->getItem(0)), "http://h/Ann/n0");
+    EXPECT_EQ(click.getCommand(*f.fg->getItem(1)), "http://h/Bob/n1");
+
+    // The layer's link replaced by one without a table: the file follows it.
+    layer.dataLink = std::make_unique<TdataLinkLite>();
+    EXPECT_FALSE(click.checkFormat("http://h/<data:owner>"));
+    EXPECT_EQ(click.getCommand(*f.fg->getItem(0)), "");
 }
 
 TEST_F(TlayerFileTest, MissingAndUnbuiltKindsOfFileAreRefusedWithAReason) {

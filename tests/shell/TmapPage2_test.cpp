@@ -499,6 +499,52 @@ TEST_F(MapPage, TheSelectionsActionsChangeTheLiveLayerAndTheMapFollows) {
     p.toolPick->setTool(1);
 }
 
+TEST_F(MapPage, EscAndACutWithALivePolygonClearTheSelectToolsSelection) {
+    open();
+    runFor(100);
+    TmapPage2& p = page();
+    project->loadTickCount = plat::tickCount() - 1500;
+    TtoolMan& tm = *p.drawman->toolMan;
+    TgobArray& live = *tm.g;
+    for (int32_t i = 0; i < 2; ++i)
+        live.add(6, Txyvalues{{20.0 * i, 0}, {20.0 * i, 10}, {20.0 * i + 10, 10}, {20.0 * i, 0}})
+            ->updateBounds();
+    p.toolPick->setTool(21);
+    TselPage2* sel = p.selPage;
+    ASSERT_NE(sel, nullptr);
+    TselectOps& ops = tm.getSelectOps();
+    auto pick = [&] {
+        ops.makeSelection({0, 1}, false);
+        p.sidepanel->doManualSelect(p.toolPick);
+        ASSERT_EQ(sel->getsel()->count(), 2);
+    };
+    auto esc = [&] {
+        hb->keyDown(plat::ui::VK_ESCAPE);
+        hb->keyUp(plat::ui::VK_ESCAPE);
+        app->processMessages();
+    };
+    pick();
+    esc();
+    EXPECT_EQ(sel->getsel()->count(), 0);
+    EXPECT_EQ(tm.snapper->selG->count(), 0);
+    EXPECT_EQ(live.getcount(), 2);
+    // A cut with a selected live polygon replaces the live objects it crosses and ends the
+    // selection: the select tool keeps none of the replaced objects.
+    ops.makeSelection({0}, false);
+    p.sidepanel->doManualSelect(p.toolPick);
+    ASSERT_EQ(sel->getsel()->count(), 1);
+    sel->selectActionPage();
+    TactionPage& actions = *sel->ap;
+    ASSERT_TRUE(actions.entryEnabled(TactionPage::cmdCut));
+    actions.command(TactionPage::cmdCut, TactionPage::cmdCut);
+    EXPECT_EQ(sel->getsel()->count(), 0);
+    EXPECT_EQ(tm.snapper->selG->count(), 0);
+    // With nothing selected Esc is left to the tool.
+    esc();
+    EXPECT_FALSE(p.sidepanel->escapeSelection());
+    p.toolPick->setTool(1);
+}
+
 TEST_F(MapPage, TheTapeShowsTheColourUnderThePointerAndNothingOffTheMap) {
     open();
     runFor(300);

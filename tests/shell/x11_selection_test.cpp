@@ -18,10 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Last: the X11 headers define macros of common names.
 #include "XvfbScreenSize.h"
@@ -31,6 +35,11 @@ namespace {
 
 class SelectionX11 : public MainWindowFixture {
 protected:
+    void TearDown() override {
+        running.reset();
+        runHome_.reset();
+        MainWindowFixture::TearDown();
+    }
     // Waits until the layout shows the key; its rectangle.
     std::optional<TRect> await(const std::string& layoutFile, const std::string& key) {
         std::optional<TRect> found;
@@ -58,6 +67,67 @@ protected:
                x11::xdotool({"mousemove", std::to_string(to.x), std::to_string(to.y)}) &&
                x11::xdotool({"mouseup", "1"});
     }
+    // The text after "key=" in the layout, empty when the line is missing.
+    static std::string text(const std::string& layoutFile, const std::string& key) {
+        std::istringstream in(plat::readWholeFile(layoutFile).value_or(""));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(key + "=", 0) == 0)
+                return line.substr(key.size() + 1);
+        return {};
+    }
+    // Waits until the layout's line for the key reads the text.
+    bool awaitText(const std::string& layoutFile, const std::string& key, const std::string& want) {
+        if (waitFor([&] { return text(layoutFile, key) == want; }, 10s))
+            return true;
+        ADD_FAILURE() << key << " is \"" << text(layoutFile, key) << "\", not \"" << want << "\"\n"
+                      << plat::readWholeFile(layoutFile).value_or("");
+        return false;
+    }
+    // The captions of the selection panel's objects, joined by "|" in selection order.
+    static std::string selected(const std::string& layoutFile) {
+        std::string all;
+        const int n = std::atoi(text(layoutFile, "select objects").c_str());
+        for (int i = 1; i <= n; ++i)
+            all += (i > 1 ? "|" : "") + text(layoutFile, "select object " + std::to_string(i));
+        return all;
+    }
+    // Waits until the live layer of the project the program opened is drawn; its layout.
+    bool awaitDrawn(const std::string& layoutFile, Tlayout& layout) {
+        const bool ready = waitFor(
+            [&] {
+                layout = Tlayout::read(layoutFile);
+                if (layout.mp <= 0 || !layout.boxes.count("view") ||
+                    !layout.boxes.count("tool 21") || layout.status == "New project")
+                    return false;
+                const TPoint corner = layout.screen(9100, 12900);
+                const plat::gfx::Bitmap shot = x11::screenshot(x11::sharedServer().display());
+                return corner.x < shot.width() && corner.y < shot.height() &&
+                       !isWhite(shot.pixel(corner.x, corner.y));
+            },
+            40s);
+        if (ready) {
+            std::this_thread::sleep_for(1s);
+            layout = Tlayout::read(layoutFile);
+        }
+        return ready;
+    }
+    // Starts the program on squaresProject() and waits until its live layer is drawn; false
+    // when it was not. The project's folder is `squares`, the program's layout file `lf`.
+    bool startOnSquares(Tlayout& layout) {
+        squares = squaresProject();
+        runHome_ = std::make_unique<TrunHome>(home->path());
+        lf = runHome_->layoutFile;
+        running = std::make_unique<Program>(runHome_->run + "stderr.txt", true,
+                                            std::vector<std::string>{squares + "p.geo"});
+        return running->started() && awaitDrawn(lf, layout);
+    }
+    // The pointer onto the point and a little further, as a hand moving over the map.
+    static void hoverAt(TPoint over) {
+        (void)x11::xdotool({"mousemove", std::to_string(over.x), std::to_string(over.y)});
+        std::this_thread::sleep_for(100ms);
+        (void)x11::xdotool({"mousemove", std::to_string(over.x + 3), std::to_string(over.y + 2)});
+        std::this_thread::sleep_for(200ms);
+    }
     bool clickKey(const std::string& layoutFile, const std::string& key) {
         const std::optional<TRect> r = await(layoutFile, key);
         return r && clickAt({(r->left + r->right) / 2, (r->top + r->bottom) / 2});
@@ -79,6 +149,11 @@ protected:
         EXPECT_TRUE(saveInView(p, dir + "p.geo"));
         return dir;
     }
+
+    std::unique_ptr<TrunHome> runHome_;
+    std::unique_ptr<Program> running;
+    std::string squares;
+    std::string lf;
 };
 
 // Pixels of the box whose colour passes the test.
@@ -161,11 +236,7 @@ TEST_F(SelectionX11, TheSelectToolFillsThePanelAndTheHoverPanelStandsInWhileNoth
     int blue = 0;
     const bool hovering = waitFor(
         [&] {
-            (void)x11::xdotool({"mousemove", std::to_string(over.x), std::to_string(over.y)});
-            std::this_thread::sleep_for(100ms);
-            (void)x11::xdotool(
-                {"mousemove", std::to_string(over.x + 3), std::to_string(over.y + 2)});
-            std::this_thread::sleep_for(200ms);
+            hoverAt(over);
             const plat::gfx::Bitmap shot = x11::screenshot(xvfb.display());
             blue = count(shot, body, lightBlue);
             return blue < 50 && count(shot, body, [](int32_t c) { return !isWhite(c); }) > 500;
@@ -182,27 +253,8 @@ TEST_F(SelectionX11, TheSelectToolFillsThePanelAndTheHoverPanelStandsInWhileNoth
 TEST_F(SelectionX11, TheSelectionIsShiftedThroughTheActionsAndItsAttributesExportedToCsv) {
     x11::Xvfb& xvfb = x11::sharedServer();
     ASSERT_TRUE(xvfb.running());
-    const std::string dir = squaresProject();
-    TrunHome runHome(home->path());
-    const std::string& lf = runHome.layoutFile;
-    Program program(runHome.run + "stderr.txt", true, {dir + "p.geo"});
-    ASSERT_TRUE(program.started());
     Tlayout layout;
-    const bool ready = waitFor(
-        [&] {
-            layout = Tlayout::read(lf);
-            if (layout.mp <= 0 || !layout.boxes.count("view") || !layout.boxes.count("tool 21") ||
-                layout.status == "New project")
-                return false;
-            const TPoint corner = layout.screen(9100, 12900);
-            const plat::gfx::Bitmap shot = x11::screenshot(xvfb.display());
-            return corner.x < shot.width() && corner.y < shot.height() &&
-                   !isWhite(shot.pixel(corner.x, corner.y));
-        },
-        40s);
-    ASSERT_TRUE(ready) << plat::readWholeFile(lf).value_or("");
-    std::this_thread::sleep_for(1s);
-    layout = Tlayout::read(lf);
+    ASSERT_TRUE(startOnSquares(layout)) << plat::readWholeFile(lf).value_or("");
     ASSERT_TRUE(clickAt(layout.centreOf("tool 21")));
 
     // The select tool boxes the first two squares.
@@ -252,24 +304,24 @@ TEST_F(SelectionX11, TheSelectionIsShiftedThroughTheActionsAndItsAttributesExpor
     if (!exported)
         (void)x11::screenshot(xvfb.display(), "quorvane_actions_not_exported.png");
     ASSERT_TRUE(exported) << plat::readWholeFile(lf).value_or("") << "\n"
-                          << plat::readWholeFile(runHome.run + "stderr.txt").value_or("");
+                          << plat::readWholeFile(runHome_->run + "stderr.txt").value_or("");
     std::this_thread::sleep_for(2s); // the done badge
     (void)x11::screenshot(xvfb.display(), "quorvane_actions_exported.png");
 
     // F1 saves the project with its live layer, then the program closes.
-    const auto geoTime = std::filesystem::last_write_time(dir + "p.geo");
+    const auto geoTime = std::filesystem::last_write_time(squares + "p.geo");
     ASSERT_TRUE(x11::xdotool({"key", "F1"}));
-    EXPECT_TRUE(
-        waitFor([&] { return std::filesystem::last_write_time(dir + "p.geo") != geoTime; }, 10s))
+    EXPECT_TRUE(waitFor(
+        [&] { return std::filesystem::last_write_time(squares + "p.geo") != geoTime; }, 10s))
         << "F1 did not save the project";
     std::this_thread::sleep_for(2s);
     layout = Tlayout::read(lf);
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    (void)program.waitExit(10s);
+    (void)running->waitExit(10s);
 
     // The two selected squares moved 100 m east, the third did not.
     TgobArray live;
-    std::filesystem::copy_file(dir + "p.livelayer", home->path() + "live.dra");
+    std::filesystem::copy_file(squares + "p.livelayer", home->path() + "live.dra");
     ASSERT_TRUE(r_Dra::ReadDra(live, home->path() + "live.dra"));
     ASSERT_EQ(live.getcount(), 3);
     for (int32_t i = 0; i < 3; ++i) {
@@ -293,6 +345,116 @@ TEST_F(SelectionX11, TheSelectionIsShiftedThroughTheActionsAndItsAttributesExpor
         << slurp(out);
     EXPECT_EQ(slurp(out),
               "object type|caption|id|area|length|style number\nA 1000000.0\nB 1000000.0\n");
+}
+
+// The select tool boxes squares A and B of three; in the Criteria section a caption criterion is
+// added and "A" typed into its value: the refresh keeps A alone, of the sub-set of two. Invert
+// then keeps every square outside that result: B, which fails the criterion, and C, which was
+// never boxed. The count lines and the selection itself follow each step. A click on empty
+// ground empties the selection, and the pointer over a square shows it in the hover panel.
+TEST_F(SelectionX11, ACriterionNarrowsTheBoxedSquaresAndInvertKeepsTheRest) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    Tlayout layout;
+    ASSERT_TRUE(startOnSquares(layout)) << plat::readWholeFile(lf).value_or("");
+    // Which squares the map shows with the select tool's red outline, "1" or "0" for A, B and C:
+    // the pixels just left of each square's left edge, halfway up.
+    auto outlines = [&] {
+        const plat::gfx::Bitmap shot = x11::screenshot(xvfb.display());
+        std::string s;
+        for (const double left : {9000.0, 11000.0, 13000.0}) {
+            const TPoint edge = layout.screen(left, 12500);
+            const TRect strip{edge.x - 8, edge.y - 30, edge.x, edge.y + 30};
+            const int red = count(shot, strip, [](int32_t c) {
+                return plat::gfx::getR(c) > 240 && plat::gfx::getG(c) < 130 &&
+                       plat::gfx::getB(c) < 130;
+            });
+            s += red > 40 ? "1" : "0";
+        }
+        return s;
+    };
+    auto awaitOutlines = [&](const std::string& want) {
+        std::string seen;
+        if (waitFor(
+                [&] {
+                    seen = outlines();
+                    return seen == want;
+                },
+                5s))
+            return true;
+        ADD_FAILURE() << "outlined squares " << seen << ", not " << want;
+        return false;
+    };
+    ASSERT_TRUE(clickAt(layout.centreOf("tool 21")));
+    ASSERT_TRUE(boxFirstTwoSquares(layout));
+    ASSERT_TRUE(awaitText(lf, "select objects", "2"));
+    EXPECT_EQ(selected(lf), "A|B");
+
+    // The Criteria section, then "add criterion": a row on the style number, no refresh yet.
+    ASSERT_TRUE(clickKey(lf, "select section 2"));
+    ASSERT_TRUE(awaitText(lf, "select open", "2"));
+    ASSERT_TRUE(clickKey(lf, "menu criteria.3"));
+    ASSERT_TRUE(awaitText(lf, "select row 1 column", "-2"));
+    EXPECT_EQ(text(lf, "select count 1"), "2 manually selected objects from a total of 3");
+    EXPECT_TRUE(awaitOutlines("110"));
+
+    // The caption from the attribute list, "equals", and "A" typed with Return; the selection
+    // waits for "refresh map".
+    ASSERT_TRUE(clickKey(lf, "select row 1 attribute"));
+    ASSERT_TRUE(clickKey(lf, "select list -10"));
+    ASSERT_TRUE(awaitText(lf, "select row 1 column", "-10"));
+    EXPECT_EQ(text(lf, "select row 1 operator code"), "4");
+    ASSERT_TRUE(clickKey(lf, "select row 1 value"));
+    ASSERT_TRUE(x11::xdotool({"type", "--delay", "20", "A"}));
+    ASSERT_TRUE(x11::xdotool({"key", "Return"}));
+    ASSERT_TRUE(awaitText(lf, "select row 1 value text", "A"));
+    ASSERT_TRUE(awaitText(lf, "select refresh enabled", "1"));
+    EXPECT_EQ(selected(lf), "A|B");
+
+    ASSERT_TRUE(clickKey(lf, "select refresh"));
+    ASSERT_TRUE(awaitText(lf, "select count 2", "1 objects selected from the sub-set of 2"));
+    EXPECT_EQ(text(lf, "select count 1"), "2 manually selected objects from a total of 3");
+    EXPECT_EQ(selected(lf), "A");
+    EXPECT_EQ(text(lf, "select refresh enabled"), "0");
+    EXPECT_TRUE(awaitOutlines("100"));
+    (void)x11::screenshot(xvfb.display(), "quorvane_selection_criterion.png");
+
+    // Invert: B fails the criterion, C was never boxed.
+    ASSERT_TRUE(clickKey(lf, "select invert"));
+    ASSERT_TRUE(awaitText(lf, "select count 2", "2 objects selected from a total of 3"));
+    EXPECT_EQ(text(lf, "select invert checked"), "1");
+    EXPECT_EQ(text(lf, "select count 1"), "2 manually selected objects from a total of 3");
+    EXPECT_EQ(selected(lf), "B|C");
+    EXPECT_TRUE(awaitOutlines("011"));
+    (void)x11::screenshot(xvfb.display(), "quorvane_selection_inverted.png");
+
+    // The row's "Clear": invert alone keeps what lies outside the boxed squares, and the first
+    // line counts those.
+    ASSERT_TRUE(clickKey(lf, "select row 1 clear"));
+    ASSERT_TRUE(awaitText(lf, "select count 1", "1 manually selected objects from a total of 3"));
+    EXPECT_EQ(text(lf, "select count 2"), "");
+    EXPECT_EQ(selected(lf), "C");
+    EXPECT_TRUE(awaitOutlines("001"));
+
+    // A click on empty ground empties the selection; the pointer over square A then shows it in
+    // the hover panel.
+    ASSERT_TRUE(clickAt(layout.screen(15500, 14500)));
+    ASSERT_TRUE(awaitText(lf, "select objects", "0"));
+    EXPECT_TRUE(awaitOutlines("000"));
+    const TPoint over = layout.screen(9500, 12500);
+    const bool hovering = waitFor(
+        [&] {
+            hoverAt(over);
+            return text(lf, "select hover") == "1";
+        },
+        10s);
+    std::this_thread::sleep_for(300ms);
+    (void)x11::screenshot(xvfb.display(), "quorvane_selection_criteria_hover.png");
+    EXPECT_TRUE(hovering) << plat::readWholeFile(lf).value_or("");
+
+    layout = Tlayout::read(lf);
+    ASSERT_TRUE(clickAt(layout.centreOf("close")));
+    (void)running->waitExit(10s);
 }
 
 } // namespace

@@ -201,8 +201,10 @@ void TControlCanvas::release() {
     if (dc_->restoreDC(1))
         dc_->saveDC();
     applyGeometry();
+    // The canvas lets go of the DC: a later drawing call through a reference kept meanwhile
+    // takes it again through canvas(), and so is presented too.
     if (canvas_.handle() == dc_.get())
-        canvas_.refresh();
+        canvas_.setHandle(nullptr);
 }
 
 } // namespace qv::plat::ui
