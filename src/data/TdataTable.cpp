@@ -158,6 +158,9 @@ void TdataTable::editCell(int32_t row, int32_t col) {
     edit_->setBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
     edit_->settext(cell(row, col));
     edit_->onChange = {this, &TdataTable::doEditChange};
+    // The box takes the keys at once, its text selected, so that typing replaces the value.
+    if (edit_->canFocus())
+        edit_->setFocus();
 }
 
 void TdataTable::doEditChange(plat::TObject* /*sender*/) {
@@ -178,7 +181,8 @@ void TdataTable::doMouseDown(plat::TObject* /*sender*/, plat::ui::TMouseButton /
 void TdataTable::doWheel(plat::TObject* /*sender*/) {
     closeEdit();
     const int32_t page = std::max(height() / rowHeight() - 2, 1);
-    const int32_t step = mouseParam == 1 ? -3 : 3;
+    // The wheel hook tells the direction (away from the user: up the rows).
+    const int32_t step = os && os->wheelPositive ? -3 : 3;
     topRow_ = std::clamp(topRow_ + step, 0, std::max(rowCount() - page, 0));
     invalidate();
 }
@@ -194,6 +198,8 @@ void TdataTable::paint() {
     for (std::size_t i = 0; i < titles_.size(); ++i)
         c.textOut(static_cast<int32_t>(i) * colWidth() + gp(3), gp(3), titles_[i]);
     const int32_t last = std::min(rowCount(), topRow_ + height() / rh);
+    // Cells on white: textRect fills its box with the brush, which still holds the header's grey.
+    c.brush().setColor(plat::gfx::RGB(255, 255, 255));
     c.pen().setColor(plat::gfx::RGB(210, 210, 210));
     for (int32_t row = topRow_; row < last; ++row) {
         for (int32_t col = 0; col < static_cast<int32_t>(codes_.size()); ++col) {

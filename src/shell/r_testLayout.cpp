@@ -14,6 +14,8 @@
 #include "controls/TsideBar.h"
 #include "controls/Tsidemenu.h"
 #include "controls/Ttabs.h"
+#include "data/TdataPage.h"
+#include "data/TdataTable.h"
 #include "editors/TgobStyleEditor2.h"
 #include "editors/TpredefinedPage.h"
 #include "editors/TstyleSetEdit.h"
@@ -31,11 +33,14 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ShellControls.h"
 #include "platform/ui/Timer.h"
+#include "project/TdataTablePage.h"
+#include "project/TlabelPage2.h"
 #include "project/TlayerEdit.h"
 #include "project/TlayerItem.h"
 #include "project/TlayerPanel.h"
 #include "project/TprojectPanel.h"
 #include "project/TsetPanel.h"
+#include "project/TstylePage2.h"
 #include "shell/TmapPage2.h"
 #include "shell/TsidePanel.h"
 #include "view/TCaptionEdit.h"
@@ -99,6 +104,84 @@ const Tpick* findPick(const plat::ui::TWinControl* c, int depth = 0) {
     return nullptr;
 }
 
+// A text on one line of the dump.
+std::string oneLine(std::string text) {
+    for (char& ch : text)
+        if (ch == '\n' || ch == '\r')
+            ch = ' ';
+    return text;
+}
+
+// A list box: its whole box with the scroll bar ("<key>s"), "<key> <index> text=<text>" for
+// every row and "<key> <index>" for those that lie inside it.
+void listRows(std::ostream& out, const std::string& key, const TlistBox& list) {
+    if (!shown(&list) || !list.parent())
+        return;
+    box(out, key + "s", *list.parent(), list.boundsRect());
+    const TRect inside = list.clientRect();
+    for (int32_t i = 0; i < list.count(); ++i) {
+        const std::string row = key + " " + std::to_string(i);
+        out << row << " text=" << oneLine(list.items()[i]) << "\n";
+        const TRect r = list.itemRect(i);
+        if (r.height() > 0 && r.top >= inside.top && r.bottom <= inside.bottom)
+            box(out, row, list, r);
+    }
+}
+
+// The page of the editor's chosen tab ("layer page <id>") and what a test works with on the
+// styles, labels and attributes pages.
+void writeLayerPagesA(std::ostream& out, const TlayerEdit& e) {
+    if (!e.lastTab || !e.lastTab->fpage || !shown(e.lastTab->fpage))
+        return;
+    const plat::ui::TWinControl* page = e.lastTab->fpage;
+    box(out, "layer page " + std::to_string(e.lastTab->id), *page, page->clientRect());
+    if (const auto* styles = dynamic_cast<const TstylePage2*>(page)) {
+        const std::pair<const char*, const TcheckBox*> boxes[] = {{"own", styles->defBox},
+                                                                  {"one", styles->oneBox},
+                                                                  {"number", styles->numBox},
+                                                                  {"name", styles->nameBox}};
+        for (const auto& [name, b] : boxes)
+            if (b && shown(b)) {
+                const std::string key = std::string("layer style ") + name;
+                box(out, key, *b, b->clientRect());
+                out << key << " checked=" << (b->checked() ? 1 : 0) << "\n";
+            }
+        return;
+    }
+    if (const auto* labels = dynamic_cast<const TlabelPage2*>(page)) {
+        listRows(out, "layer label option", *labels->listBox);
+        listRows(out, "layer label chosen", *labels->listBox2);
+        return;
+    }
+    const auto* attributes = dynamic_cast<const TdataTablePage*>(page);
+    if (!attributes || !attributes->dataPage || !attributes->dataPage->table)
+        return;
+    out << "layer table header=" << oneLine(attributes->headerText()) << "\n";
+    TdataTable& table = *attributes->dataPage->table;
+    out << "layer table group=" << oneLine(table.fgroup) << "\n";
+    const auto& titles = table.columnTitles();
+    const TRect inside = table.clientRect();
+    for (int32_t col = 0; col < static_cast<int32_t>(titles.size()); ++col)
+        out << "layer column " << col << " text=" << oneLine(titles[static_cast<std::size_t>(col)])
+            << "\n";
+    for (int32_t row = 0; row < table.rowCount(); ++row)
+        for (int32_t col = 0; col < static_cast<int32_t>(titles.size()); ++col) {
+            const TRect r = table.cellRect(row, col);
+            if (r.top < inside.top || r.bottom > inside.bottom || r.left < inside.left ||
+                r.right > inside.right)
+                continue;
+            const std::string key = "layer cell " + std::to_string(row) + "," + std::to_string(col);
+            box(out, key, table, r);
+            out << key << " text=" << oneLine(table.cell(row, col)) << "\n";
+        }
+    if (const Tedit* edit = table.editBox(); edit && shown(edit)) {
+        box(out, "layer cell edit", *edit, edit->clientRect());
+        out << "layer cell edit text=" << oneLine(edit->gettext()) << "\n";
+        if (edit->focused())
+            out << "layer cell edit focused=1\n";
+    }
+}
+
 // The layer properties editor while it shows: the whole editor, its tabs by id with their
 // enabled state, the chosen tab, the name edit and the refresh button; then the pages' own
 // controls.
@@ -124,6 +207,7 @@ void writeLayerEditor(std::ostream& out, const TmapPage2& page) {
         box(out, "layer refresh", *e->refreshBut, e->refreshBut->clientRect());
         out << "layer refresh enabled=" << (e->refreshBut->enabled() ? 1 : 0) << "\n";
     }
+    writeLayerPagesA(out, *e);
 }
 
 // The open list of a criterion row's drop-down: its visible rows by item id.

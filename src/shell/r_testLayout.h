@@ -29,7 +29,16 @@ namespace r_testLayout {
 // and OK button ("popout edit", "popout ok").
 // Also the layer properties editor ("layer editor"), its tabs ("layer tab <id>", "layer tab <id>
 // enabled=<0|1>", "layer tab chosen=<id>"), its name edit ("layer name") and refresh button
-// ("layer refresh", "layer refresh enabled=<0|1>").
+// ("layer refresh", "layer refresh enabled=<0|1>"). Then the page of the chosen tab ("layer page
+// <id>"); on the styles page its four check boxes ("layer style own|one|number|name", each with
+// "... checked=<0|1>"); on the labels page the rows of the offered and the chosen label values
+// ("layer label option <i> text=<text>", "layer label chosen <i> text=<text>", with a box "layer
+// label option <i>" or "layer label chosen <i>" for each row in view, and the whole lists with
+// their scroll bars, "layer label options" and "layer label chosens"); on the attributes page the
+// header ("layer table header=<text>"), the settings group ("layer table group=<group>"), the
+// column titles ("layer column <col> text=<title>"), the cells in view ("layer cell <row>,<col>",
+// each with "... text=<text>", rows and columns from 0) and an open cell edit box ("layer cell
+// edit", "layer cell edit text=<text>", "layer cell edit focused=1" while it has the focus).
 // The selection panel's open section ("select open=<code>"), whether the hover panel stands in
 // for the sections ("select hover=<0|1>"), its selection ("select
 // objects=<count>" and the first 50 objects' captions in order, "select object <n>=<caption>"

@@ -5,6 +5,7 @@
 #include "controls/TQVbutton.h"
 #include "controls/TcheckBox.h"
 #include "controls/TcomboBox.h"
+#include "controls/Tedit.h"
 #include "controls/TlistBox.h"
 #include "data/Tdata.h"
 #include "data/TdataLinkLite.h"
@@ -46,12 +47,12 @@ protected:
         EditorsFixture::TearDown();
     }
 
-    // A drawing layer of one file holding two polygons with a "name" value each.
-    Tlayer& drawingLayer() {
+    // A drawing layer of one file holding polygons (two unless told) with a "name" value each.
+    Tlayer& drawingLayer(int objects = 2) {
         TgobArray g;
         g.addColumn("name", "", 1);
         g.addColumn("parish", "", 1);
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < objects; ++i)
             g.add(obPolygon, {{0, 0}, {0, 10}, {10, 10}, {0, 0}})
                 ->setRawValue(0, "n" + std::to_string(i));
         file = home->path() + "parishes.dra";
@@ -137,6 +138,68 @@ TEST_F(TdataTablePageTest, AnEditIsWrittenBackToTheDrawing) {
     ASSERT_EQ(back.count(), 2);
     EXPECT_EQ(back.getItem(0)->rawValue(0), "St Mary");
     EXPECT_EQ(back.getItem(1)->rawValue(0), "n1");
+}
+
+// A click on a cell opens a box over it that takes the keys at once with its text selected:
+// what the user types replaces the value.
+TEST_F(TdataTablePageTest, AClickedCellTakesTheTypedValue) {
+    Tlayer& l = drawingLayer();
+    page->setLayer(&l);
+    app->processMessages();
+    const TRect r = table().cellRect(1, columnOf(0));
+    clickAt(table(), {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    app->processMessages();
+    ASSERT_NE(table().editBox(), nullptr);
+    EXPECT_EQ(table().editBox()->gettext(), "n1");
+    ASSERT_TRUE(table().editBox()->focused());
+    hb->typeText("Kirk");
+    app->processMessages();
+    EXPECT_EQ(table().cell(1, columnOf(0)), "Kirk");
+    EXPECT_EQ(table().cell(0, columnOf(0)), "n0");
+    EXPECT_TRUE(l.getItem(0)->changed);
+    page->setLayer(nullptr);
+}
+
+// The cells are drawn on white under the grey header row.
+TEST_F(TdataTablePageTest, CellsAreDrawnOnWhiteUnderTheGreyHeader) {
+    Tlayer& l = drawingLayer();
+    page->setLayer(&l);
+    form->show();
+    app->processMessages();
+    plat::gfx::Bitmap shot;
+    ASSERT_TRUE(hb->capture(*form, shot));
+    // The far right of a cell's box, clear of its text.
+    auto at = [&](int32_t row) {
+        const TRect r = table().cellRect(row, columnOf(0));
+        const TPoint p = form->screenToClient(table().clientToScreen({r.right - 4, r.top + 4}));
+        return shot.pixel(p.x, p.y) & 0xFFFFFF;
+    };
+    EXPECT_EQ(at(-1), 0xEBEBEB) << "the header row";
+    EXPECT_EQ(at(0), 0xFFFFFF);
+    EXPECT_EQ(at(1), 0xFFFFFF);
+    page->setLayer(nullptr);
+}
+
+// The wheel over the table scrolls its rows: towards the user down the list, away from the
+// user back up to the first row.
+TEST_F(TdataTablePageTest, TheWheelScrollsTheRowsBothWays) {
+    page->setLayer(&drawingLayer(60));
+    form->show();
+    app->processMessages();
+    auto notch = [&](int32_t away) {
+        const TPoint p = table().clientToScreen({40, table().height() / 2});
+        hb->mouseMove(p.x, p.y);
+        hb->wheel(away);
+        app->processMessages();
+    };
+    const int32_t first = table().cellRect(0, 0).top;
+    notch(-1);
+    notch(-1);
+    EXPECT_LT(table().cellRect(0, 0).top, first) << "the wheel towards the user scrolls down";
+    notch(1);
+    notch(1);
+    EXPECT_EQ(table().cellRect(0, 0).top, first) << "the wheel away from the user scrolls up";
+    page->setLayer(nullptr);
 }
 
 // An edit of a linked column goes to the linked table and marks it changed, not the drawing.

@@ -1,0 +1,426 @@
+// The built program under Xvfb, driven as a user drives it: the layer properties editor opened
+// from a drawing layer's row, its Styles, Labels and Attributes pages walked, an attribute edited
+// in the table with the keyboard, the editor closed with its cross and the program closed with
+// the project saved; the drawing file read back from disk holds the new value.
+#include "MainWindowFixture.h"
+#include "QuorvaneProgram.h"
+#include "X11ProgramSupport.h"
+
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "objects/r_DraFile.h"
+#include "project/Tlayers.h"
+#include "project/Tproject.h"
+#include "support/Programs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Last: the X11 headers define macros of common names.
+#include "XvfbScreenSize.h"
+
+namespace qv::test {
+namespace {
+
+// The lines of the layout that carry a text ("key=text"), by key.
+std::map<std::string, std::string> readTexts(const std::string& file) {
+    std::map<std::string, std::string> texts;
+    std::istringstream in(plat::readWholeFile(file).value_or(""));
+    for (std::string line; std::getline(in, line);)
+        if (const auto eq = line.find('='); eq != std::string::npos)
+            texts[line.substr(0, eq)] = line.substr(eq + 1);
+    return texts;
+}
+
+// The owners of the three paths, by object.
+const char* const kOwners[] = {"Ann", "Bob", "Cy"};
+
+class LayerEditX11 : public MainWindowFixture {
+protected:
+    // Waits until the layout shows the key; its rectangle.
+    std::optional<TRect> await(const std::string& key, std::chrono::milliseconds timeout = 10s) {
+        std::optional<TRect> found;
+        if (waitFor(
+                [&] {
+                    const Tlayout l = Tlayout::read(layoutFile);
+                    if (auto it = l.boxes.find(key); it != l.boxes.end())
+                        found = it->second;
+                    return found.has_value();
+                },
+                timeout))
+            return found;
+        (void)x11::screenshot(xvfb->display(), "quorvane_layeredit_missing.png");
+        ADD_FAILURE() << "not shown: " << key << "\n"
+                      << plat::readWholeFile(layoutFile).value_or("");
+        return std::nullopt;
+    }
+    // Waits until the layout's text line of the key reads the text.
+    bool awaitText(const std::string& key, const std::string& text) {
+        std::string last;
+        if (waitFor(
+                [&] {
+                    const auto texts = readTexts(layoutFile);
+                    const auto it = texts.find(key);
+                    last = it == texts.end() ? "(none)" : it->second;
+                    return it != texts.end() && it->second == text;
+                },
+                10s))
+            return true;
+        ADD_FAILURE() << key << " reads " << last << ", not " << text << "\n"
+                      << plat::readWholeFile(layoutFile).value_or("");
+        return false;
+    }
+    static TPoint centre(const TRect& r) {
+        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    bool clickKey(const std::string& key) {
+        const std::optional<TRect> r = await(key);
+        return r && clickAt(centre(*r));
+    }
+    // Opens a side-bar section by its caption: true once its panel shows and stays. A caption
+    // toggles its section, so it is clicked again only while the section is seen closed: the
+    // first click after the program starts may open the section and close it again at once.
+    bool openSection(int32_t code) {
+        const std::string panel = "panel " + std::to_string(code);
+        auto open = [&] { return Tlayout::read(layoutFile).boxes.count(panel) > 0; };
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!clickKey("side " + std::to_string(code)))
+                return false;
+            if (waitFor(open, 5s)) {
+                std::this_thread::sleep_for(1s);
+                if (open())
+                    return true;
+            }
+        }
+        ADD_FAILURE() << "the section " << code << " did not open\n"
+                      << plat::readWholeFile(layoutFile).value_or("");
+        return false;
+    }
+    // Chooses a tab of the editor: true once its page shows.
+    bool chooseTab(int32_t id) {
+        const std::string page = "layer page " + std::to_string(id);
+        return clickKey("layer tab " + std::to_string(id)) && await(page).has_value() &&
+               awaitText("layer tab chosen", std::to_string(id));
+    }
+    // The whole screen under the build folder, and the editor cut out of it by ImageMagick;
+    // the screenshot.
+    plat::gfx::Bitmap keepShot(const std::string& name) {
+        std::this_thread::sleep_for(500ms); // the page's first paint
+        const std::optional<TRect> r = await("layer editor");
+        plat::gfx::Bitmap shot = x11::screenshot(xvfb->display(), name + ".png");
+        EXPECT_GT(shot.width(), 0);
+        const char* build = std::getenv("QV_BUILD_DIR");
+        if (!r || !build)
+            return shot;
+        const std::string out = std::string(build) + "/test-output/";
+        const std::string log = home->path() + "crop.log";
+        EXPECT_EQ(runProgram({"convert", out + name + ".png", "-crop",
+                              std::to_string(r->width()) + "x" + std::to_string(r->height()) + "+" +
+                                  std::to_string(r->left) + "+" + std::to_string(r->top),
+                              "+repage", out + name + "_editor.png"},
+                             log),
+                  0)
+            << slurp(log);
+        return shot;
+    }
+
+    // A drawing of three paths with an owner column, the one layer of a project that the
+    // program opens; returns once the paths are seen drawn.
+    void startOnPaths() {
+        xvfb = &x11::sharedServer();
+        ASSERT_TRUE(xvfb->running());
+        dir = home->path() + "maps/";
+        std::filesystem::create_directories(dir);
+        drawing = dir + "paths.dra";
+        {
+            TgobArray paths;
+            ASSERT_EQ(paths.addColumn("owner", "", 1), 0);
+            for (int i = 0; i < 3; ++i) {
+                Tgob* g =
+                    paths.add(2, Txyvalues{{8000, 11500 + i * 500.0}, {12000, 11500 + i * 500.0}});
+                g->fcaption = std::string("path ") + std::to_string(i + 1);
+                g->setcol(0, kOwners[i]);
+                g->updateBounds();
+            }
+            ASSERT_TRUE(r_Dra::SaveDraFile(paths, drawing));
+            Tproject p(nullptr, nullptr);
+            p.layers->add(drawing);
+            ASSERT_TRUE(saveInView(p, dir + "p.geo"));
+        }
+        runHome = std::make_unique<TrunHome>(home->path());
+        layoutFile = runHome->layoutFile;
+        program = std::make_unique<Program>(runHome->run + "stderr.txt", true,
+                                            std::vector<std::string>{dir + "p.geo"});
+        ASSERT_TRUE(program->started());
+        // Ready once the middle path is seen drawn: the project opens after the window shows.
+        const bool drawn = waitFor(
+            [&] {
+                const Tlayout l = Tlayout::read(layoutFile);
+                if (l.mp <= 0 || !l.boxes.count("view") || !l.boxes.count("side 4") ||
+                    l.status.rfind(dir + "p.geo", 0) != 0)
+                    return false;
+                const plat::gfx::Bitmap shot = x11::screenshot(xvfb->display());
+                for (double x = 9000; x <= 11000; x += 500) {
+                    const TPoint p = l.screen(x, 12000);
+                    for (int32_t dy = -1; dy <= 1; ++dy)
+                        if (p.x >= 0 && p.x < shot.width() && p.y + dy >= 0 &&
+                            p.y + dy < shot.height() && !isWhite(shot.pixel(p.x, p.y + dy)))
+                            return true;
+                }
+                return false;
+            },
+            40s);
+        ASSERT_TRUE(drawn) << "the paths were not seen drawn\n"
+                           << plat::readWholeFile(layoutFile).value_or("") << "\n"
+                           << stderrText();
+        std::this_thread::sleep_for(1s);
+    }
+    // The editor from a click on the layer row's name.
+    void openEditor() {
+        ASSERT_TRUE(openSection(4));
+        const std::optional<TRect> row = await("row 0");
+        ASSERT_TRUE(row);
+        ASSERT_TRUE(clickAt({row->left + row->width() / 3, (row->top + row->bottom) / 2}));
+        ASSERT_TRUE(await("layer editor"));
+        ASSERT_TRUE(awaitText("layer tab chosen", "2"));
+    }
+    // Closes the editor with the cross at its top right.
+    void closeEditor() {
+        const std::optional<TRect> e = await("layer editor");
+        ASSERT_TRUE(e);
+        ASSERT_TRUE(clickAt({e->right - 12, e->top + 12}));
+        EXPECT_TRUE(waitFor(
+            [&] { return Tlayout::read(layoutFile).boxes.count("layer editor") == 0; }, 10s))
+            << "the editor did not close\n"
+            << plat::readWholeFile(layoutFile).value_or("");
+    }
+    [[nodiscard]] std::string stderrText() const {
+        return runHome ? plat::readWholeFile(runHome->run + "stderr.txt").value_or("")
+                       : std::string();
+    }
+
+    x11::Xvfb* xvfb = nullptr;
+    std::string layoutFile;
+    std::string dir;
+    std::string drawing;
+    std::unique_ptr<TrunHome> runHome;
+    std::unique_ptr<Program> program;
+};
+
+// Pixels of the box that are neither white nor black.
+int coloured(const plat::gfx::Bitmap& shot, const TRect& box) {
+    int n = 0;
+    for (int32_t y = std::max(box.top, 0); y < box.bottom && y < shot.height(); ++y)
+        for (int32_t x = std::max(box.left, 0); x < box.right && x < shot.width(); ++x) {
+            const int32_t c = shot.pixel(x, y) & 0xFFFFFF;
+            n += c != 0xFFFFFF && c != 0 ? 1 : 0;
+        }
+    return n;
+}
+
+// Pixels of the box that are not white.
+int inked(const plat::gfx::Bitmap& shot, const TRect& box) {
+    int n = 0;
+    for (int32_t y = std::max(box.top, 0); y < box.bottom && y < shot.height(); ++y)
+        for (int32_t x = std::max(box.left, 0); x < box.right && x < shot.width(); ++x)
+            n += isWhite(shot.pixel(x, y)) ? 0 : 1;
+    return n;
+}
+
+TEST_F(LayerEditX11, AnAttributeEditedInTheTableIsWrittenToTheDrawingFile) {
+    startOnPaths();
+    ASSERT_FALSE(HasFatalFailure());
+    openEditor();
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The tabs a drawing of one file may use, in strip order; the others are left off the strip
+    // or disabled.
+    {
+        const auto texts = readTexts(layoutFile);
+        const Tlayout l = Tlayout::read(layoutFile);
+        auto offered = [&](int32_t id) {
+            const auto it = texts.find("layer tab " + std::to_string(id) + " enabled");
+            return it != texts.end() && it->second == "1" &&
+                   l.boxes.count("layer tab " + std::to_string(id)) > 0;
+        };
+        int32_t left = -1;
+        for (const int32_t id : {2, 4, 1, 7, 5, 6, 3}) {
+            ASSERT_TRUE(offered(id)) << "tab " << id << "\n"
+                                     << plat::readWholeFile(layoutFile).value_or("");
+            const int32_t at = l.boxes.at("layer tab " + std::to_string(id)).left;
+            EXPECT_GT(at, left) << "tab " << id;
+            left = at;
+        }
+        for (const int32_t id : {11, 12, 8, 9, 10})
+            EXPECT_FALSE(offered(id)) << "tab " << id;
+    }
+
+    // Styles: the objects keep their own style numbers until told otherwise.
+    ASSERT_TRUE(await("layer page 2"));
+    ASSERT_TRUE(awaitText("layer style own checked", "1"));
+    EXPECT_TRUE(awaitText("layer style one checked", "0"));
+    const plat::gfx::Bitmap stylesShot = keepShot("quorvane_layeredit_styles");
+    const TRect stylesEditor = *await("layer editor");
+    EXPECT_GT(coloured(stylesShot, *await("layer page 2")), 0) << "the styles page is blank";
+
+    // Labels: the values a label may show, the owner column among them; none chosen yet.
+    ASSERT_TRUE(chooseTab(4));
+    ASSERT_TRUE(await("layer label option 0"));
+    {
+        const auto texts = readTexts(layoutFile);
+        bool owner = false;
+        for (const auto& [key, text] : texts)
+            owner = owner || (key.rfind("layer label option ", 0) == 0 &&
+                              text.find("owner") != std::string::npos);
+        EXPECT_TRUE(owner) << plat::readWholeFile(layoutFile).value_or("");
+        EXPECT_EQ(texts.count("layer label chosen 0 text"), 0U);
+    }
+    (void)keepShot("quorvane_layeredit_labels");
+
+    // Attributes: the editor widens over the map; the table shows the file's objects.
+    ASSERT_TRUE(chooseTab(7));
+    ASSERT_TRUE(await("layer cell 2,0"));
+    const TRect wide = *await("layer editor");
+    EXPECT_GT(wide.width(), stylesEditor.width());
+    int32_t ownerCol = -1;
+    {
+        auto texts = readTexts(layoutFile);
+        for (int32_t col = 0; col < 20; ++col)
+            if (auto it = texts.find("layer column " + std::to_string(col) + " text");
+                it != texts.end() && it->second == "owner")
+                ownerCol = col;
+        ASSERT_GE(ownerCol, 0) << plat::readWholeFile(layoutFile).value_or("");
+        const std::string header = texts["layer table header"];
+        EXPECT_NE(header.find("paths.dra"), std::string::npos) << header;
+        for (int32_t r = 0; r < 3; ++r)
+            EXPECT_EQ(
+                texts["layer cell " + std::to_string(r) + "," + std::to_string(ownerCol) + " text"],
+                kOwners[r]);
+        // Looking changes nothing.
+        EXPECT_EQ(texts["layer refresh enabled"], "0");
+        EXPECT_EQ(texts["status"].find("not saved"), std::string::npos) << texts["status"];
+    }
+    const std::string bobCell = "layer cell 1," + std::to_string(ownerCol);
+    (void)keepShot("quorvane_layeredit_attributes");
+
+    // Bob's owner cell: a click opens a box over it that takes the keys at once, its text
+    // selected, so that what the user types replaces it.
+    ASSERT_TRUE(clickKey(bobCell));
+    ASSERT_TRUE(await("layer cell edit"));
+    ASSERT_TRUE(awaitText("layer cell edit text", "Bob"));
+    EXPECT_TRUE(awaitText("layer cell edit focused", "1"));
+    ASSERT_TRUE(x11::xdotool({"type", "--delay", "30", "Beatrice"}));
+    ASSERT_TRUE(awaitText(bobCell + " text", "Beatrice"));
+    EXPECT_TRUE(awaitText("layer refresh enabled", "1"));
+    (void)keepShot("quorvane_layeredit_edited");
+
+    // The cross at the top right closes the editor.
+    closeEditor();
+    std::this_thread::sleep_for(500ms);
+    (void)x11::screenshot(xvfb->display(), "quorvane_layeredit_closed.png");
+    // The caption says the project is not saved.
+    EXPECT_NE(Tlayout::read(layoutFile).status.find("not saved"), std::string::npos)
+        << Tlayout::read(layoutFile).status;
+
+    // The project is marked changed: closing asks; saving the project ends the program, and the
+    // drawing is written back as its layer is let go.
+    const Tlayout layout = Tlayout::read(layoutFile);
+    ASSERT_TRUE(clickAt(layout.centreOf("close")));
+    ASSERT_TRUE(await("exit projBut")) << "closing did not ask about the changed project";
+    ASSERT_TRUE(clickKey("exit projBut"));
+    const std::optional<int> status = program->waitExit(15s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end after saving";
+    EXPECT_EQ(*status, 0) << stderrText();
+
+    TgobArray back;
+    ASSERT_TRUE(r_Dra::ReadDra(back, drawing));
+    ASSERT_EQ(back.getcount(), 3);
+    const char* const expected[] = {"Ann", "Beatrice", "Cy"};
+    for (int32_t i = 0; i < 3; ++i) {
+        Tgob* g = back.getItem(i);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->getcol(0), expected[i]) << i;
+        EXPECT_EQ(g->fcaption, "path " + std::to_string(i + 1));
+    }
+}
+
+// The owner column chosen as the label on the Labels page: the map shows the owners once the
+// editor closes, and the saved project keeps the choice.
+TEST_F(LayerEditX11, ALabelChosenOnTheLabelsPageIsDrawnAndSaved) {
+    startOnPaths();
+    ASSERT_FALSE(HasFatalFailure());
+    const TRect view = Tlayout::read(layoutFile).boxes.at("view");
+    // Between the paths and below the editor's place: where labels may show.
+    const int before = inked(x11::screenshot(xvfb->display()), view);
+    openEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(chooseTab(4));
+    ASSERT_TRUE(await("layer label option 0"));
+
+    // The owner row, brought into view with the list's scroll bar as needed, then clicked.
+    std::string ownerRow;
+    for (const auto& [key, text] : readTexts(layoutFile))
+        if (key.rfind("layer label option ", 0) == 0 && text.find("owner") != std::string::npos)
+            ownerRow = key.substr(0, key.size() - std::string(" text").size());
+    ASSERT_FALSE(ownerRow.empty()) << plat::readWholeFile(layoutFile).value_or("");
+    const std::optional<TRect> list = await("layer label options");
+    ASSERT_TRUE(list);
+    for (int turn = 0; turn < 20 && !Tlayout::read(layoutFile).boxes.count(ownerRow); ++turn) {
+        ASSERT_TRUE(clickAt({list->right - 8, list->bottom - 8}));
+        std::this_thread::sleep_for(300ms);
+    }
+    const std::string ownerText = readTexts(layoutFile)[ownerRow + " text"];
+    ASSERT_TRUE(clickKey(ownerRow));
+    ASSERT_TRUE(awaitText("layer label chosen 0 text", ownerText));
+    EXPECT_TRUE(awaitText("layer refresh enabled", "1"));
+    (void)keepShot("quorvane_layeredit_label_chosen");
+
+    // Closing the editor redraws the map with the labels.
+    closeEditor();
+    int after = 0;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            after = inked(x11::screenshot(xvfb->display()), view);
+            return after > before + 60;
+        },
+        10s))
+        << "no labels seen: " << before << " inked pixels before, " << after << " after";
+    (void)x11::screenshot(xvfb->display(), "quorvane_layeredit_labelled.png");
+
+    // F1 saves the project with the label choice, as python reads it.
+    const auto geoTime = std::filesystem::last_write_time(dir + "p.geo");
+    ASSERT_TRUE(x11::xdotool({"key", "F1"}));
+    ASSERT_TRUE(
+        waitFor([&] { return std::filesystem::last_write_time(dir + "p.geo") != geoTime; }, 10s))
+        << "F1 did not save the project";
+    const std::string out = home->path() + "label.txt";
+    ASSERT_EQ(runProgram({"python3", "-c",
+                          "import configparser,sys\n"
+                          "c=configparser.ConfigParser(strict=False,interpolation=None)\n"
+                          "c.optionxform=str\n"
+                          "c.read(sys.argv[1],encoding='cp1252')\n"
+                          "print(c['Map-layer 1'].get('label option',''))\n",
+                          dir + "p.geo"},
+                         out),
+              0)
+        << slurp(out);
+    EXPECT_EQ(slurp(out), "data:owner\n");
+    std::this_thread::sleep_for(2s); // the done badge
+    ASSERT_TRUE(clickKey("close"));
+    const std::optional<int> status = program->waitExit(15s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end after its close button";
+    EXPECT_EQ(*status, 0) << stderrText();
+}
+
+} // namespace
+} // namespace qv::test
