@@ -87,21 +87,18 @@ protected:
         const std::optional<TRect> r = await(key);
         return r && clickAt(centre(*r));
     }
-    // Opens a side-bar section by its caption: true once its panel shows and stays. A caption
-    // toggles its section, so it is clicked again only while the section is seen closed: the
-    // first click after the program starts may open the section and close it again at once.
+    // Opens a side-bar section by its caption: true once its panel shows. A caption toggles its
+    // section, and a project that loads opens the layers section by itself: an open section is
+    // left as it is.
     bool openSection(int32_t code) {
         const std::string panel = "panel " + std::to_string(code);
         auto open = [&] { return Tlayout::read(layoutFile).boxes.count(panel) > 0; };
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!clickKey("side " + std::to_string(code)))
-                return false;
-            if (waitFor(open, 5s)) {
-                std::this_thread::sleep_for(1s);
-                if (open())
-                    return true;
-            }
-        }
+        if (open())
+            return true;
+        if (!clickKey("side " + std::to_string(code)))
+            return false;
+        if (waitFor(open, 5s))
+            return true;
         ADD_FAILURE() << "the section " << code << " did not open\n"
                       << plat::readWholeFile(layoutFile).value_or("");
         return false;
