@@ -351,7 +351,11 @@ void TlayerEdit::enableTabs() {
     set(kStyles, vector);
     set(kLabels, vector);
     set(kVisibility, !live);
-    set(kFeatures, false);
+    // Shown on the strip, greyed: it never opens a page.
+    if (Ttab* t = tab(kFeatures)) {
+        t->enabled = true;
+        t->grayed = true;
+    }
     set(kSiteMask, live);
     set(kAttributes, vector && one);
     set(kLink, (live || l.ftype == 1) && one);

@@ -194,7 +194,8 @@ void writeLayerEditor(std::ostream& out, const TmapPage2& page) {
         for (int32_t id = 1; id <= TlayerEdit::kMaxTab; ++id)
             if (const Ttab* t = e->tab(id); t && !t->tabbox.isEmpty()) {
                 box(out, "layer tab " + std::to_string(id), *tabs, t->tabbox);
-                out << "layer tab " << id << " enabled=" << (t->enabled ? 1 : 0) << "\n";
+                out << "layer tab " << id << " enabled=" << (t->enabled && !t->grayed ? 1 : 0)
+                    << "\n";
             }
         if (e->lastTab)
             for (int32_t id = 1; id <= TlayerEdit::kMaxTab; ++id)

@@ -100,7 +100,7 @@ protected:
     [[nodiscard]] std::vector<int32_t> enabledTabs() const {
         std::vector<int32_t> out;
         for (const auto& t : editor->tabs->list)
-            if (t->enabled)
+            if (t->enabled && !t->grayed)
                 out.push_back(t->id);
         return out;
     }
@@ -241,7 +241,9 @@ TEST_F(TlayerEditTest, TabsFollowTheKindOfLayer) {
         EXPECT_EQ(editor->width(), editor->minwidth);
         EXPECT_EQ(editor->nameedit->visible(), !c.isLive);
         EXPECT_EQ(editor->showsLive(), c.isLive);
-        EXPECT_FALSE(editor->tab(E::kFeatures)->enabled);
+        // On the strip, greyed (an invalid layer offers nothing but its files).
+        EXPECT_EQ(editor->tab(E::kFeatures)->enabled, c.valid);
+        EXPECT_EQ(editor->tab(E::kFeatures)->grayed, c.valid);
     }
 }
 
