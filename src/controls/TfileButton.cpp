@@ -53,6 +53,9 @@ TopenFileButton::TopenFileButton(plat::ui::TComponent* aowner, const std::bitset
     : TQVbutton(aowner), group(agroup) {
     option = 7;
     onClick = {this, &TopenFileButton::doClick3};
+    // The button's own release handler raises onClick; the platform's click on the same release
+    // would reach click() below and run the button a second time.
+    setControlStyle(controlStyle() & ~plat::ui::csClickEvents);
     setF(types);
     if (defaultType >= 0 && defaultType < 256 && types.test(static_cast<std::size_t>(defaultType)))
         defaultext = defaultType;

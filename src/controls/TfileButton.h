@@ -83,8 +83,8 @@ public:
     void setF(const std::bitset<256>& types);
     // From a comma-separated list of extensions; the first one's type becomes the default.
     void setFilter(const std::string& list);
-    // As if the user had clicked.
-    void click();
+    // As if the user had clicked (a real click comes through the button's release handler).
+    void click() override;
     // Browses for a file; true when one was chosen.
     bool browse();
     // The folder and the names of the last choice; answers the number of names.

@@ -3,13 +3,16 @@
 #include "controls/TQVbutton.h"
 #include "controls/TQVdlg.h"
 #include "controls/TcheckBox.h"
+#include "controls/TcolourButton.h"
 #include "controls/TcomboBox.h"
 #include "controls/Tedit.h"
 #include "controls/TeditPlus.h"
+#include "controls/TfileButton.h"
 #include "controls/TlistBox.h"
 #include "controls/Tmemo.h"
 #include "controls/TmenuItem3.h"
 #include "controls/Tpick.h"
+#include "controls/TpopUpMenu3.h"
 #include "controls/TquickMenu.h"
 #include "controls/TsideBar.h"
 #include "controls/Tsidemenu.h"
@@ -27,20 +30,27 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/ListBox.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ShellControls.h"
 #include "platform/ui/Timer.h"
 #include "project/TdataTablePage.h"
+#include "project/TeditMaskPage.h"
 #include "project/TlabelPage2.h"
 #include "project/TlayerEdit.h"
 #include "project/TlayerItem.h"
 #include "project/TlayerPanel.h"
+#include "project/ToptionsPage.h"
 #include "project/TprojectPanel.h"
 #include "project/TsetPanel.h"
 #include "project/TstylePage2.h"
+#include "project/TvisPage.h"
+#include "shell/TlivelayerPanel.h"
 #include "shell/TmapPage2.h"
 #include "shell/TsidePanel.h"
 #include "view/TCaptionEdit.h"
@@ -182,6 +192,90 @@ void writeLayerPagesA(std::ostream& out, const TlayerEdit& e) {
     }
 }
 
+// A control with its enabled state and, for a check box, whether it is checked.
+void control(std::ostream& out, const std::string& key, const plat::ui::TControl* c) {
+    if (!c || !shown(c))
+        return;
+    box(out, key, *c, c->clientRect());
+    out << key << " enabled=" << (c->enabled() ? 1 : 0) << "\n";
+    if (const auto* check = dynamic_cast<const TcheckBox*>(c))
+        out << key << " checked=" << (check->checked() ? 1 : 0) << "\n";
+}
+
+// The entries of a file button's drop-down menu while it is open, by entry id.
+void fileMenu(std::ostream& out, const std::string& key, const TopenFileButton* b) {
+    if (!b || !b->pm || !b->pm->root || b->pm->menu == 0 || plat::ui::trackedMenu() != b->pm->menu)
+        return;
+    const auto& items = b->pm->root->items;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        TRect r;
+        if (items[i] && items[i]->id != 0 &&
+            plat::ui::getMenuItemRect(b->pm->menu, static_cast<uint32_t>(i), r))
+            out << key << " " << items[i]->id << "=" << r.left << "," << r.top << "," << r.right
+                << "," << r.bottom << "\n";
+    }
+}
+
+// The open-file dialog a page's file button runs: its file rows and its OK button.
+void fileDialog(std::ostream& out) {
+    auto& screen = plat::ui::application().screen();
+    for (int f = 0; f < screen.formCount(); ++f) {
+        const auto* d = dynamic_cast<const plat::ui::TFileDialogForm*>(screen.forms(f));
+        if (!d || !d->visible())
+            continue;
+        if (const plat::ui::TShellListView* list = d->list; list && shown(list))
+            for (int32_t i = 0; i < list->count(); ++i) {
+                const TRect r = list->itemRect(i);
+                if (!r.isEmpty())
+                    box(out, "file dialog file " + list->item(i).caption, *list, r);
+            }
+        if (d->okButton && shown(d->okButton))
+            box(out, "file dialog ok", *d->okButton, d->okButton->clientRect());
+    }
+}
+
+} // namespace
+
+void writeLayerPagesB(std::ostream& out, const TlayerEdit& editor) {
+    if (const auto* p = dynamic_cast<const ToptionsPage*>(editor.page(TlayerEdit::kLiveOptions));
+        p && shown(p)) {
+        control(out, "options grid", p->gridBox);
+        control(out, "options spacing", p->stepBox);
+        if (p->stepBox && shown(p->stepBox))
+            out << "options spacing chosen=" << p->stepBox->getselId() << "\n";
+        control(out, "options grid colour", p->colourBut);
+        control(out, "options grid numbers", p->gridNumBox);
+    }
+    if (const auto* p = dynamic_cast<const TeditMaskPage*>(editor.page(TlayerEdit::kSiteMask));
+        p && shown(p)) {
+        control(out, "mask file", p->openBut);
+        control(out, "mask active", p->activeBox);
+        control(out, "mask show", p->showBox);
+        control(out, "mask boundary", p->bShowBox);
+        control(out, "mask clip", p->clipBut);
+        fileMenu(out, "mask file menu", p->openBut);
+    }
+    if (const auto* p = dynamic_cast<const TvisPage*>(editor.page(TlayerEdit::kVisibility));
+        p && shown(p)) {
+        control(out, "vis hide", p->hideBox);
+        control(out, "vis drop in", p->inEdit);
+        control(out, "vis drop out", p->outEdit);
+        fileMenu(out, "vis mask menu", p->maskBut);
+    }
+    fileDialog(out);
+}
+
+void writeLivePanelB(std::ostream& out, const TmapPage2& page) {
+    const TsidePanel* side = page.sidepanel;
+    const auto* p = side ? dynamic_cast<const TlivelayerPanel*>(side->livelayerPanel) : nullptr;
+    if (!p || !shown(p))
+        return;
+    box(out, "panel 3", *p, p->clientRect());
+    menu(out, 3, p->sidemenu);
+}
+
+namespace {
+
 // The layer properties editor while it shows: the whole editor, its tabs by id with their
 // enabled state, the chosen tab, the name edit and the refresh button; then the pages' own
 // controls.
@@ -209,6 +303,7 @@ void writeLayerEditor(std::ostream& out, const TmapPage2& page) {
         out << "layer refresh enabled=" << (e->refreshBut->enabled() ? 1 : 0) << "\n";
     }
     writeLayerPagesA(out, *e);
+    writeLayerPagesB(out, *e);
 }
 
 // The open list of a criterion row's drop-down: its visible rows by item id.
@@ -321,6 +416,7 @@ void writePanels(std::ostream& out, const TmapPage2& page) {
     }
     if (page.sse && shown(page.sse))
         box(out, "project style set editor", *page.sse, page.sse->clientRect());
+    writeLivePanelB(out, page);
     writeLayerEditor(out, page);
     if (const TselPage2* sel = page.selPage; sel && shown(sel)) {
         if (shown(sel->sidebar))

@@ -10,6 +10,7 @@
 
 namespace qv {
 
+class TlayerEdit;
 class TmapPage2;
 
 namespace plat::ui {
@@ -51,6 +52,20 @@ namespace r_testLayout {
 // operator code=<code>"), the value text ("select row <k> value text=<text>") and the rows of a
 // row's open drop-down list by item id ("select list <id>").
 void writePanels(std::ostream& out, const TmapPage2& page);
+// The pages of the layer properties editor while they show, each control as its rectangle,
+// "<key> enabled=<0|1>" and, for a check box, "<key> checked=<0|1>". The live layer's options
+// page: "Show grid" ("options grid"), the grid spacing list ("options spacing", with "options
+// spacing chosen=<metres>"), "Grid colour" ("options grid colour") and "Show grid numbers"
+// ("options grid numbers"). The site mask page: its file button ("mask file"), "Mask is active"
+// ("mask active"), "Show mask when using drawing tools" ("mask show"), "Show boundary" ("mask
+// boundary"), the clip button ("mask clip") and, while the file button's menu is open, its
+// entries by id ("mask file menu <id>"). The visibility page: "Hide layer" ("vis hide"), the
+// drop-in and drop-out edits ("vis drop in", "vis drop out") and its mask button's open menu
+// ("vis mask menu <id>"). An open-file dialog such a button runs: its file rows ("file dialog
+// file <name>") and its OK button ("file dialog ok").
+void writeLayerPagesB(std::ostream& out, const TlayerEdit& editor);
+// The live-layer panel while it shows ("panel 3") and its menu entries ("menu 3.<id>").
+void writeLivePanelB(std::ostream& out, const TmapPage2& page);
 // The object editor while it shows: the editor ("editor"), its finish button ("editor finish"),
 // the open section ("editor open=<code>"), the shown sections' caption rows ("editor section
 // <code>"), the caption box ("editor caption", and "editor caption focused=1" while it has the

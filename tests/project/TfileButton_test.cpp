@@ -207,6 +207,17 @@ TEST_F(TfileButtonTest, NothingToOfferBrowsesAtOnce) {
     EXPECT_FALSE(but->browse());
 }
 
+// A press and release of the mouse over the button is one click: the button browses once.
+TEST_F(TfileButtonTest, AMouseClickRunsTheButtonOnce) {
+    const std::string a = file("a.dra");
+    make(false, types({1}));
+    browseAnswer = a;
+    const TPoint centre = but->clientToScreen({but->width() / 2, but->height() / 2});
+    hb->click(centre.x, centre.y);
+    app->processMessages();
+    EXPECT_EQ(trail, (std::vector<std::string>{"browse", "result 0 " + a}));
+}
+
 // Without a browse handler the platform's save dialog runs in the group's folder, and the file
 // named there is recorded for the group.
 TEST_F(TfileButtonTest, WithoutAHandlerThePlatformDialogBrowses) {
