@@ -511,6 +511,11 @@ void TdrawOps::doPaint2(TObject*) {
         }
     } else if (livebm) {
         c.draw(0, 0, *livebm);
+        // The live layer's mask, when shown, over the picture the drawing tools draw on.
+        if (snapper) {
+            snapper->setBm(topbm);
+            snapper->DrawMetaclip();
+        }
     }
     if (newIndex >= 0 && (!g || newIndex >= g->count()))
         newIndex = -1;

@@ -3,8 +3,10 @@
 #include "foundation/Tview.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "objects/r_DraFile.h"
 #include "platform/base/Messages.h"
 #include "view/TliveMan.h"
+#include "view/TmetaClip.h"
 
 #include <cmath>
 #include <string>
@@ -372,6 +374,40 @@ TEST_F(DrawMove, TheTapeStartsFromTheLiveOrBasePictureAndOtherToolsFromTheLive) 
         EXPECT_EQ(px(150, 90), c.colour) << c.tool << (c.liveObjects ? " with objects" : "");
         ops().clear();
     }
+}
+
+// With the live layer's mask shown, the drawing tools hatch the map outside it; the text tool
+// does not.
+TEST_F(DrawMove, TheDrawingToolsHatchOutsideAShownMask) {
+    TgobArray square;
+    Txyvalues ring{at(60, 20), at(140, 20), at(140, 80), at(60, 80), at(60, 20)};
+    square.add(6, ring);
+    const std::string file = home->path() + "mask.dra";
+    ASSERT_TRUE(r_Dra::SaveDraFile(square, file));
+    TmetaClip& mask = *tm->liveMan->metaclip;
+    ASSERT_TRUE(mask.loadFromFile(file));
+    mask.active = true;
+    mask.showclip = true;
+    mask.refreshClip(*panel->view);
+    auto darkIn = [&](int32_t x0, int32_t x1) {
+        int32_t n = 0;
+        for (int32_t y = 30; y < 70; ++y)
+            for (int32_t x = x0; x < x1; ++x)
+                n += px(x, y) != kWhite ? 1 : 0;
+        return n;
+    };
+    for (const int32_t tool : {6, 7, 8, 11}) {
+        use(tool);
+        paint(100, 50);
+        const bool hatched = tool != 11;
+        EXPECT_EQ(darkIn(5, 50) > 100, hatched) << tool;
+        EXPECT_EQ(darkIn(70, 95), 0) << tool;
+        ops().clear();
+    }
+    mask.showclip = false;
+    use(6);
+    paint(100, 50);
+    EXPECT_EQ(darkIn(5, 50), 0);
 }
 
 TEST_F(DrawMove, LeavingTheViewShowsTheLivePictureUnlessANewObjectIsHighlighted) {
