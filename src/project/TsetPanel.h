@@ -184,6 +184,10 @@ public:
     // The tool options key of an object type's current style; empty for other types.
     [[nodiscard]] static const char* uidKey(int32_t obtype);
 
+    // Places a style-set editor with its top left at a screen point, kept whole inside its
+    // parent so that its caption and close cross can be reached.
+    static void placeEditor(TstyleSetEdit& editor, TPoint screen);
+
 protected:
     void paint() override;
     void notification(plat::ui::TComponent* component, plat::ui::TOperation operation) override;
@@ -215,7 +219,6 @@ private:
     // writeLiveSet, then frees the editor.
     void saveAndFreeLiveEditor();
     void freeLiveEditor();
-    void placeEditor(TstyleSetEdit& editor, int32_t dx) const;
     [[nodiscard]] std::string pick(bool save);
     [[nodiscard]] TPoint menuPoint() const;
     void message(const std::string& text);

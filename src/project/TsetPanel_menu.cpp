@@ -207,13 +207,13 @@ std::string TsetPanel::pick(bool save) {
     return ok ? picker.getFname() : std::string();
 }
 
-void TsetPanel::placeEditor(TstyleSetEdit& editor, int32_t dx) const {
+void TsetPanel::placeEditor(TstyleSetEdit& editor, TPoint screen) {
     const plat::ui::TWinControl* host = editor.parent();
     if (!host)
         return;
-    TPoint p = host->screenToClient({menuPoint().x + dx, menuPoint().y});
-    if (p.y + editor.height() > host->height())
-        p.y = host->height() - editor.height() - 4;
+    TPoint p = host->screenToClient(screen);
+    p.x = std::clamp(p.x, 0, std::max(host->clientWidth() - editor.width(), 0));
+    p.y = std::clamp(p.y, 0, std::max(host->clientHeight() - editor.height() - 4, 0));
     editor.setBounds(p.x, p.y, editor.width(), editor.height());
 }
 
@@ -287,7 +287,7 @@ void TsetPanel::doEdit(plat::TObject* sender) {
         sse->onHide = {this, &TsetPanel::doEdit};
         sse->setOnChanged({this, &TsetPanel::doChanged});
         sse->onNeedRefreshMap = {this, &TsetPanel::doRefreshMap};
-        placeEditor(*sse, -1);
+        placeEditor(*sse, {menuPoint().x - 1, menuPoint().y});
         sse->show();
         return;
     }
@@ -343,7 +343,7 @@ void TsetPanel::showProjectEditor(TmicroLibraryItem* entry) {
         }
     }
     r_base::log("show styleeditor b");
-    placeEditor(*e, 1);
+    placeEditor(*e, {menuPoint().x + 1, menuPoint().y});
     if (e->refreshBut)
         e->refreshBut->setVisible(true);
     r_base::log("show styleeditor c");

@@ -352,14 +352,8 @@ void TlivelayerPanel::doEdit(plat::TObject*) {
     styles->doEdit(nullptr);
     // Where the live layer's menu was last used (the layer editor opens there too), whole
     // inside the page so that its caption and close cross can be reached.
-    TstyleSetEdit* e = styles->sse;
-    const plat::ui::TWinControl* host = e ? e->parent() : nullptr;
-    if (!host)
-        return;
-    TPoint p = host->screenToClient({sidemenu->fx, sidemenu->fy});
-    p.x = std::clamp(p.x, 0, std::max(host->clientWidth() - e->width(), 0));
-    p.y = std::clamp(p.y, 0, std::max(host->clientHeight() - e->height() - 4, 0));
-    e->setBounds(p.x, p.y, e->width(), e->height());
+    if (TstyleSetEdit* e = styles->sse)
+        TsetPanel::placeEditor(*e, {sidemenu->fx, sidemenu->fy});
 }
 
 void TlivelayerPanel::purgeSaved() {

@@ -405,6 +405,31 @@ TEST_F(TsetPanelMenuTest, EditorsCloseAsTheirKindDoes) {
     EXPECT_FALSE(item(2).fhighlit);
 }
 
+// An editor opens with its top left where the menu was used, moved back inside the page so that
+// its caption and close cross can be reached.
+TEST_F(TsetPanelMenuTest, EditorsArePlacedWholeInsideThePage) {
+    make();
+    TstyleSetEdit& e = *new TstyleSetEdit(form.get(), lib, true);
+    e.setParent(form.get());
+    e.setBounds(0, 0, 300, 200);
+    const int32_t right = form->clientWidth() - 300;
+    const int32_t bottom = form->clientHeight() - 200 - 4;
+    struct Case {
+        TPoint at, expected;
+    };
+    const Case cases[] = {
+        {{100, 50}, {100, 50}},
+        {{700, 50}, {right, 50}},
+        {{100, 550}, {100, bottom}},
+        {{-40, -30}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        TsetPanel::placeEditor(e, form->clientToScreen(c.at));
+        EXPECT_EQ(e.left(), c.expected.x) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(e.top(), c.expected.y) << c.at.x << "," << c.at.y;
+    }
+}
+
 // A right click on a row opens the editor of the set the row belongs to at that row.
 TEST_F(TsetPanelMenuTest, RightClickOpensTheEditorAtTheRow) {
     make();
