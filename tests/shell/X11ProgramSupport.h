@@ -92,6 +92,16 @@ inline bool clickAt(TPoint p, int button = 1) {
     return ok;
 }
 
+// Opens a side-bar section with a click on its caption (`clickKey` clicks a layout key): true once
+// its panel shows. A caption toggles its section and a project that loads opens the layers
+// section by itself, so a section already open is left as it is.
+inline bool openSideSection(const std::string& layoutFile, int32_t code,
+                            const std::function<bool(const std::string&)>& clickKey) {
+    const std::string panel = "panel " + std::to_string(code);
+    auto open = [&] { return Tlayout::read(layoutFile).boxes.count(panel) > 0; };
+    return open() || (clickKey("side " + std::to_string(code)) && waitFor(open, 5s));
+}
+
 inline bool isWhite(int32_t c) {
     return (c & 0xFFFFFF) == 0xFFFFFF;
 }

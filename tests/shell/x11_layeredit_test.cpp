@@ -87,17 +87,9 @@ protected:
         const std::optional<TRect> r = await(key);
         return r && clickAt(centre(*r));
     }
-    // Opens a side-bar section by its caption: true once its panel shows. A caption toggles its
-    // section, and a project that loads opens the layers section by itself: an open section is
-    // left as it is.
     bool openSection(int32_t code) {
-        const std::string panel = "panel " + std::to_string(code);
-        auto open = [&] { return Tlayout::read(layoutFile).boxes.count(panel) > 0; };
-        if (open())
-            return true;
-        if (!clickKey("side " + std::to_string(code)))
-            return false;
-        if (waitFor(open, 5s))
+        if (openSideSection(layoutFile, code,
+                            [this](const std::string& key) { return clickKey(key); }))
             return true;
         ADD_FAILURE() << "the section " << code << " did not open\n"
                       << plat::readWholeFile(layoutFile).value_or("");

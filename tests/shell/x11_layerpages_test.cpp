@@ -139,19 +139,10 @@ protected:
         const std::optional<TRect> r = await(key);
         return r && clickAt({(r->left + r->right) / 2, (r->top + r->bottom) / 2});
     }
-    // Opens a side-bar section by its caption: true once its panel shows.
     bool openSection(int32_t code) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!clickKey("side " + std::to_string(code)))
-                return false;
-            if (waitFor(
-                    [&] {
-                        return Tlayout::read(runHome->layoutFile)
-                                   .boxes.count("panel " + std::to_string(code)) > 0;
-                    },
-                    3s))
-                return true;
-        }
+        if (openSideSection(runHome->layoutFile, code,
+                            [this](const std::string& key) { return clickKey(key); }))
+            return true;
         ADD_FAILURE() << "the section " << code << " did not open\n" << dump();
         return false;
     }
