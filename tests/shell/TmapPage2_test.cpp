@@ -60,6 +60,20 @@ protected:
         EXPECT_TRUE(r_Dra::SaveDraFile(g, file));
         return file;
     }
+    // The opened page, loaded long enough ago for the selection panel to show, with n live
+    // squares 10 m across, 20 m apart along the x axis.
+    TmapPage2& pageWithLiveSquares(int32_t n) {
+        open();
+        runFor(100);
+        project->loadTickCount = plat::tickCount() - 1500;
+        TgobArray& live = *page().drawman->toolMan->g;
+        for (int32_t i = 0; i < n; ++i) {
+            const double x = 20.0 * i;
+            live.add(6, Txyvalues{{x, 0}, {x, 10}, {x + 10, 10}, {x + 10, 0}, {x, 0}})
+                ->updateBounds();
+        }
+        return page();
+    }
     // The view's paper size in metres.
     [[nodiscard]] double paperW() {
         return page().viewpanel->width() / (page().view->ppmm() * 1000);
@@ -409,19 +423,9 @@ struct LiveRedraws {
 };
 
 TEST_F(MapPage, TheSelectionsActionsChangeTheLiveLayerAndTheMapFollows) {
-    open();
-    runFor(100);
-    TmapPage2& p = page();
-    project->loadTickCount = plat::tickCount() - 1500;
+    TmapPage2& p = pageWithLiveSquares(3);
     TtoolMan& tm = *p.drawman->toolMan;
     TgobArray& live = *tm.g;
-    for (int32_t i = 0; i < 3; ++i)
-        live.add(6, Txyvalues{{20.0 * i, 0},
-                              {20.0 * i, 10},
-                              {20.0 * i + 10, 10},
-                              {20.0 * i + 10, 0},
-                              {20.0 * i, 0}})
-            ->updateBounds();
     LiveRedraws redraws;
     project->onNeedRedrawlive = {&redraws, &LiveRedraws::raised};
     p.view->tool = 21;
@@ -500,15 +504,9 @@ TEST_F(MapPage, TheSelectionsActionsChangeTheLiveLayerAndTheMapFollows) {
 }
 
 TEST_F(MapPage, EscAndACutWithALivePolygonClearTheSelectToolsSelection) {
-    open();
-    runFor(100);
-    TmapPage2& p = page();
-    project->loadTickCount = plat::tickCount() - 1500;
+    TmapPage2& p = pageWithLiveSquares(2);
     TtoolMan& tm = *p.drawman->toolMan;
     TgobArray& live = *tm.g;
-    for (int32_t i = 0; i < 2; ++i)
-        live.add(6, Txyvalues{{20.0 * i, 0}, {20.0 * i, 10}, {20.0 * i + 10, 10}, {20.0 * i, 0}})
-            ->updateBounds();
     p.toolPick->setTool(21);
     TselPage2* sel = p.selPage;
     ASSERT_NE(sel, nullptr);

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -83,6 +84,22 @@ inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds
         std::this_thread::sleep_for(100ms);
     }
     return true;
+}
+
+// Waits until the layout written to the file shows the key; its rectangle, or none when the time
+// is up (the caller says what was missing).
+inline std::optional<TRect> awaitBox(const std::string& layoutFile, const std::string& key,
+                                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    std::optional<TRect> found;
+    waitFor(
+        [&] {
+            const Tlayout l = Tlayout::read(layoutFile);
+            if (auto it = l.boxes.find(key); it != l.boxes.end())
+                found = it->second;
+            return found.has_value();
+        },
+        timeout);
+    return found;
 }
 
 inline bool clickAt(TPoint p, int button = 1) {

@@ -49,15 +49,7 @@ class LayerEditX11 : public MainWindowFixture {
 protected:
     // Waits until the layout shows the key; its rectangle.
     std::optional<TRect> await(const std::string& key, std::chrono::milliseconds timeout = 10s) {
-        std::optional<TRect> found;
-        if (waitFor(
-                [&] {
-                    const Tlayout l = Tlayout::read(layoutFile);
-                    if (auto it = l.boxes.find(key); it != l.boxes.end())
-                        found = it->second;
-                    return found.has_value();
-                },
-                timeout))
+        if (std::optional<TRect> found = awaitBox(layoutFile, key, timeout))
             return found;
         (void)x11::screenshot(xvfb->display(), "quorvane_layeredit_missing.png");
         ADD_FAILURE() << "not shown: " << key << "\n"

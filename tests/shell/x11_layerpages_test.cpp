@@ -121,15 +121,9 @@ protected:
     }
     // Waits until the layout shows the key; its rectangle.
     std::optional<TRect> await(const std::string& key) {
-        std::optional<TRect> found;
-        if (waitFor(
-                [&] {
-                    layout = Tlayout::read(runHome->layoutFile);
-                    if (auto it = layout.boxes.find(key); it != layout.boxes.end())
-                        found = it->second;
-                    return found.has_value();
-                },
-                10s))
+        std::optional<TRect> found = awaitBox(runHome->layoutFile, key);
+        layout = Tlayout::read(runHome->layoutFile);
+        if (found)
             return found;
         (void)x11::screenshot(xvfb->display(), "quorvane_layerpages_missing.png");
         ADD_FAILURE() << "not shown: " << key << "\n" << dump();

@@ -42,15 +42,7 @@ protected:
     }
     // Waits until the layout shows the key; its rectangle.
     std::optional<TRect> await(const std::string& layoutFile, const std::string& key) {
-        std::optional<TRect> found;
-        if (waitFor(
-                [&] {
-                    const Tlayout l = Tlayout::read(layoutFile);
-                    if (auto it = l.boxes.find(key); it != l.boxes.end())
-                        found = it->second;
-                    return found.has_value();
-                },
-                10s))
+        if (std::optional<TRect> found = awaitBox(layoutFile, key))
             return found;
         ADD_FAILURE() << "not shown: " << key << "\n"
                       << plat::readWholeFile(layoutFile).value_or("");
