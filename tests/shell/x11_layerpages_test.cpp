@@ -207,10 +207,11 @@ TEST_F(LayerPagesX11, ShowGridOnTheLiveOptionsPageDrawsTheGridAtOnce) {
     }
 
     ASSERT_TRUE(clickKey("options grid"));
+    // The box and the controls it enables may reach the layout in two writes.
     ASSERT_TRUE(awaitValue("options grid checked", 1));
-    EXPECT_EQ(layout.values["options spacing enabled"], 1);
-    EXPECT_EQ(layout.values["options grid colour enabled"], 1);
-    EXPECT_EQ(layout.values["options grid numbers enabled"], 1);
+    EXPECT_TRUE(awaitValue("options spacing enabled", 1));
+    EXPECT_TRUE(awaitValue("options grid colour enabled", 1));
+    EXPECT_TRUE(awaitValue("options grid numbers enabled", 1));
     // The grid shows without "Refresh map": every kilometre line is grey down most of the view,
     // and the columns half way between stay clear.
     const bool drawn = waitFor(
