@@ -301,11 +301,15 @@ TEST_F(SelectionX11, TheSelectionIsShiftedThroughTheActionsAndItsAttributesExpor
     (void)x11::screenshot(xvfb.display(), "quorvane_actions_exported.png");
 
     // F1 saves the project with its live layer, then the program closes.
+    // Without a window manager the keyboard focus may come back from the closed file dialog
+    // only after a moment: a key lost then is pressed again, as a user would.
     const auto geoTime = std::filesystem::last_write_time(squares + "p.geo");
+    auto saved = [&] { return std::filesystem::last_write_time(squares + "p.geo") != geoTime; };
     ASSERT_TRUE(x11::xdotool({"key", "F1"}));
-    EXPECT_TRUE(waitFor(
-        [&] { return std::filesystem::last_write_time(squares + "p.geo") != geoTime; }, 10s))
-        << "F1 did not save the project";
+    if (!waitFor(saved, 5s)) {
+        ASSERT_TRUE(x11::xdotool({"key", "F1"}));
+    }
+    EXPECT_TRUE(waitFor(saved, 10s)) << "F1 did not save the project";
     std::this_thread::sleep_for(2s);
     layout = Tlayout::read(lf);
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
