@@ -26,9 +26,6 @@ constexpr TColor kStrip = 0x500000;
 int32_t gp(double v) {
     return os ? os->gp(v) : plat::round32(v);
 }
-std::string word(const std::string& group, const std::string& text) {
-    return os ? os->wd(group, text) : text;
-}
 std::string uiFont() {
     return os && !os->fontname().empty() ? os->fontname() : std::string("Arial");
 }

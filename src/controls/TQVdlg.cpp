@@ -24,9 +24,6 @@ namespace {
 int32_t gp(double v) {
     return os ? os->gp(v) : plat::round32(v);
 }
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
 TRect workArea() {
     return os ? os->workarea() : application().screen().workAreaRect();
 }

@@ -52,9 +52,6 @@ const char* const kSection = "unnamed colour";
 int32_t gp(double v) {
     return os ? os->gp(v) : plat::round32(v);
 }
-std::string word(const std::string& group, const std::string& text) {
-    return os ? os->wd(group, text) : text;
-}
 int32_t red(TColor c) {
     return c & 0xFF;
 }

@@ -59,9 +59,6 @@ int32_t gp(double v) {
 std::string interfaceFont() {
     return os && !os->fontname().empty() ? os->fontname() : std::string("Arial");
 }
-std::string word(const char* group, const char* term) {
-    return os ? os->wd(group, term) : std::string(term);
-}
 bool navigationKey(uint16_t key) {
     // Left, Up, Right, Down, Home and End.
     return (key >= 37 && key <= 40) || key == 35 || key == 36;

@@ -20,10 +20,6 @@ bool livelayerpresent = false;
 
 namespace {
 
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-
 // The file part of a recent entry ("file|table" exists when its file does).
 bool entryExists(const std::string& entry) {
     std::error_code ec;

@@ -20,10 +20,6 @@ namespace {
 int32_t gp(double v) {
     return os ? os->gp(v) : plat::round32(v);
 }
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-
 // Puts the services object's wheel event back however the modal loop ends.
 class TwheelSwap {
 public:

@@ -45,10 +45,6 @@ int32_t gp(double v) {
     return os ? os->gp(v) : static_cast<int32_t>(std::lround(v));
 }
 
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-
 std::string lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z')

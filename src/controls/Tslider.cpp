@@ -43,9 +43,6 @@ std::string uiFont() {
 int32_t uiSize8() {
     return os ? os->fontsize(8.0) : 8;
 }
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
 std::string fixed(int32_t decimals, double v) {
     return os ? os->DoubleToStr(decimals, v) : Tos::DoubleToStrUK(decimals, v);
 }

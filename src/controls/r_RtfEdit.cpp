@@ -33,10 +33,6 @@ int32_t gpx(double v) {
     return os ? os->gp(v) : static_cast<int32_t>(v);
 }
 
-std::string wdg(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-
 std::bitset<256> types(std::initializer_list<int32_t> codes) {
     std::bitset<256> b;
     for (const int32_t c : codes)
@@ -87,10 +83,10 @@ TRtfEdit::TRtfEdit(plat::ui::TComponent* aowner) : TQVcontrol(aowner) {
     cp->setVisible(false);
     cp->onClick = {this, &TRtfEdit::doclick};
     openBut = new r_pick::TopenFileButton(this, types({kRtf, kTxt, kDoc, kDocx}), kRtf, "rtf");
-    openBut->setCaption(wdg("general", "Import file"));
+    openBut->setCaption(word("general", "Import file"));
     openBut->onResult = {this, &TRtfEdit::openResult};
     saveBut = new r_pick::TsaveFileButton(this, types({kRtf}), kRtf, "rtf");
-    saveBut->setCaption(wdg("general", "Export RTF file"));
+    saveBut->setCaption(word("general", "Export RTF file"));
     saveBut->onResult = {this, &TRtfEdit::saveResult};
     saveBut->setVisible(false);
     setcolour(r_colour::levelcolour(2));
@@ -133,9 +129,9 @@ void TRtfEdit::layout() {
     }
     const bool tokens = ftokens.size() > 1;
     charBut->setHint(
-        wdg("publish",
-            fopen ? (tokens ? "Hide special characters and tokens" : "Hide special characters")
-                  : (tokens ? "Show special characters and tokens" : "Show special characters")));
+        word("publish",
+             fopen ? (tokens ? "Hide special characters and tokens" : "Hide special characters")
+                   : (tokens ? "Show special characters and tokens" : "Show special characters")));
     charBut->setBounds(L + 4, y - 1, gpx(30), sizebox->height());
     sizebox->setBounds(L + gpx(40), y, gpx(60), sizebox->height());
     colBut->setBounds(L + gpx(110), y, std::max(colBut->width(), gpx(60)), sizebox->height());

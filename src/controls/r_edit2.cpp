@@ -26,9 +26,6 @@ int32_t gp(double v) {
 int32_t fontSize(double size) {
     return os ? os->fontsize(size) : plat::round32(size);
 }
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
 std::string uiFontName() {
     return os ? os->fontname() : std::string("Arial");
 }

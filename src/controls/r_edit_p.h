@@ -20,10 +20,6 @@ namespace qv::r_edit_detail {
 [[nodiscard]] inline int32_t gp(double v) {
     return os ? os->gp(v) : plat::round32(v);
 }
-// A text through the word lookup.
-[[nodiscard]] inline std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
 // The interface font at its standard size, plain.
 inline void uiFont(plat::gfx::Canvas& c) {
     c.font().setName(os ? os->fontname() : std::string("Arial"));

@@ -32,10 +32,6 @@ int32_t gp(double v) {
     return os ? os->gp(v) : plat::round32(v);
 }
 
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-
 bool startsWith(const std::string& text, const std::string& head) {
     return text.compare(0, head.size(), head) == 0;
 }

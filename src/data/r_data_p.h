@@ -14,9 +14,5 @@ namespace qv::r_data_detail {
 [[nodiscard]] inline int32_t gp(double v) {
     return os ? os->gp(v) : plat::round32(v);
 }
-// A text through the word lookup.
-[[nodiscard]] inline std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
 
 } // namespace qv::r_data_detail

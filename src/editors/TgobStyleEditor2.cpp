@@ -23,10 +23,6 @@ using r_styleEdit2::gp;
 
 constexpr int32_t kFileTypeSettings = 51;
 
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-
 std::string filterCaption(int32_t type) {
     switch (type) {
     case 1:

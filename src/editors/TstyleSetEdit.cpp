@@ -21,10 +21,6 @@ namespace {
 constexpr TColor kCaptionBack = 0x8B0000; // navy
 constexpr TColor kWhite = 0xFFFFFF;
 
-std::string word(const std::string& term, const std::string& group) {
-    return os ? os->wd(group, term) : term;
-}
-
 } // namespace
 
 TstyleSetEdit::TstyleSetEdit(plat::ui::TComponent* aowner, TmicroLibrary* aset, bool withRefresh)
@@ -45,7 +41,7 @@ TstyleSetEdit::TstyleSetEdit(plat::ui::TComponent* aowner, TmicroLibrary* aset, 
     if (withRefresh) {
         refreshBut = new Tbutton(this);
         refreshBut->setParent(this);
-        refreshBut->setCaption(word("Refresh map", "general"));
+        refreshBut->setCaption(word("general", "Refresh map"));
         refreshBut->onClick = {this, &TstyleSetEdit::doClick};
     }
     onMouseDown = {this, &TstyleSetEdit::doMouseDown};

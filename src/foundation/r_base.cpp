@@ -16,6 +16,10 @@
 namespace qv {
 
 Tos* os = nullptr;
+
+std::string word(const std::string& group, const std::string& term) {
+    return os ? os->wd(group, term) : term;
+}
 Tutil* util = nullptr;
 std::string appTitle;
 uint32_t wm_quorvane = 0;

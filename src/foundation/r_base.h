@@ -16,6 +16,9 @@ class TQVini;
 // Unit-level globals of the foundation. Singletons are created and freed by the services object
 // in its stated order, never by static initialisation.
 extern Tos* os;
+// The text of a group word in the user's language (`Tos.wd`); the English term itself while the
+// services do not exist yet.
+[[nodiscard]] std::string word(const std::string& group, const std::string& term);
 extern Tutil* util;
 extern std::string appTitle;
 extern uint32_t wm_quorvane;

@@ -33,10 +33,6 @@ constexpr int32_t kMaxDecimals = 18;
 // showing keeps failing and reporting must not recurse without end.
 constexpr int kMaxNestedReports = 8;
 
-std::string wd(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-
 void logReport(ReportKind kind, const std::string& text) {
     static const char* const prefix[] = {"info: ", "warning: ", "error: ", "question: "};
     plat::logLine(std::string(prefix[static_cast<int>(kind)]) + text);
@@ -109,8 +105,8 @@ bool confirm(const std::string& text, int32_t left, int32_t top) {
     Tyo box;
     box.colour = kDarkGreen;
     box.fontcolour = kWhite;
-    box.cap1 = wd("general", "Yes");
-    box.cap2 = wd("general", "No");
+    box.cap1 = word("general", "Yes");
+    box.cap2 = word("general", "No");
     box.setcaption(text);
     box.setPosition(plat::ui::TPosition::poDesigned);
     box.setBounds(left, top, box.width(), box.height());

@@ -39,7 +39,6 @@
 namespace qv {
 
 using r_navigate_detail::gp;
-using r_navigate_detail::word;
 
 namespace {
 

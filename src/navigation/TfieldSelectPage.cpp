@@ -21,7 +21,6 @@ namespace qv {
 namespace {
 
 using r_navigate_detail::gp;
-using r_navigate_detail::word;
 
 // The longest file name the file systems we write to take, in bytes.
 constexpr std::size_t maxNameBytes = 255;

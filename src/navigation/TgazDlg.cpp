@@ -40,7 +40,6 @@ using namespace plat::ui;
 namespace {
 
 using r_navigate_detail::gp;
-using r_navigate_detail::word;
 
 // A number in the user's format; false when the text is not one.
 bool readUser(const std::string& text, double& v) {

@@ -30,7 +30,6 @@ namespace qv {
 using plat::TObject;
 using plat::ui::TShiftState;
 using r_navigate_detail::gp;
-using r_navigate_detail::word;
 
 namespace {
 

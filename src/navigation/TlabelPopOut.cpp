@@ -24,7 +24,6 @@ namespace qv {
 
 using namespace plat::ui;
 using r_navigate_detail::gp;
-using r_navigate_detail::word;
 
 namespace {
 

@@ -32,7 +32,6 @@ TnavMan* navman = nullptr;
 namespace {
 
 using r_navigate_detail::placeNumber;
-using r_navigate_detail::word;
 
 // A scale a view can take.
 bool usableScale(double s) {

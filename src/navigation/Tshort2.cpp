@@ -26,7 +26,6 @@ namespace {
 using r_navigate_detail::gp;
 using r_navigate_detail::pathOf;
 using r_navigate_detail::placeNumber;
-using r_navigate_detail::word;
 
 std::bitset<256> typesOf(std::initializer_list<int32_t> codes) {
     std::bitset<256> b;

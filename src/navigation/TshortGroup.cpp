@@ -24,7 +24,6 @@ using namespace plat::ui;
 namespace {
 
 using r_navigate_detail::gp;
-using r_navigate_detail::word;
 
 std::string upper(std::string s) {
     for (char& c : s)

@@ -23,7 +23,6 @@ namespace {
 
 using r_navigate_detail::pathOf;
 using r_navigate_detail::placeNumber;
-using r_navigate_detail::word;
 
 // The text with line breaks as blanks: a break inside would start lines of its own.
 std::string noBreaks(std::string text) {

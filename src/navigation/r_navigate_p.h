@@ -15,10 +15,6 @@ namespace qv::r_navigate_detail {
 [[nodiscard]] inline int32_t gp(double v) {
     return os ? os->gp(v) : plat::round32(v);
 }
-// A text through the word lookup.
-[[nodiscard]] inline std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
 // A path argument as written: trimmed, and out of one pair of enclosing double quotes.
 [[nodiscard]] inline std::string pathOf(const std::string& arguments) {
     std::string p = Tos::Trim(arguments);

@@ -31,10 +31,6 @@ namespace {
 int32_t gp(double v) {
     return os ? os->gp(v) : plat::round32(v);
 }
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-
 // The whole text read as a decimal integer; false for anything else.
 bool readsAsInteger(const std::string& s, int32_t& value) {
     if (s.empty())

@@ -33,10 +33,6 @@ constexpr TColor kDialogColour = 0xF0F0F0;
 int32_t gp(double v) {
     return os ? os->gp(v) : plat::round32(v);
 }
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-
 std::bitset<256> types(std::initializer_list<int32_t> codes) {
     std::bitset<256> b;
     for (int32_t c : codes)

@@ -36,10 +36,6 @@ constexpr const char* kDatabases = "databases";
 int32_t gp(double v) {
     return r_layers::pagePixels(v);
 }
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-
 // The index of a name in the list, by ASCII letters in any case; -1 when absent.
 int32_t indexOf(const TlistBox& list, const std::string& name) {
     for (int32_t i = 0; i < list.items().count(); ++i)

@@ -29,10 +29,6 @@ constexpr TColor kDialogColour = 0xF0F0F0;
 int32_t gp(double v) {
     return r_layers::pagePixels(v);
 }
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-
 TlayerFile* firstFile(const Tlayer* layer) {
     return layer && layer->getcount() > 0 ? layer->getItem(0) : nullptr;
 }

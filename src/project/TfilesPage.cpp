@@ -36,10 +36,6 @@ int32_t gp(double pixels) {
     return os ? os->gp(pixels) : static_cast<int32_t>(pixels);
 }
 
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-
 std::string folderOf(const std::string& file) {
     const std::string parent = std::filesystem::path(file).parent_path().string();
     if (parent.empty())

@@ -36,9 +36,6 @@ constexpr int32_t kIdOption = 20;
 int32_t gp(double v) {
     return os ? os->gp(v) : plat::round32(v);
 }
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
 std::string realText(double v) {
     return os ? os->DoubleToStr(2, v) : Tos::DoubleToStrUK(2, v);
 }

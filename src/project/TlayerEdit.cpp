@@ -46,10 +46,6 @@ constexpr TColor kDialogColour = 0xF0F0F0;
 int32_t gp(double v) {
     return os ? os->gp(v) : plat::round32(v);
 }
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-
 // The tabs in strip order: caption and id.
 struct TabDef {
     const char* caption;

@@ -39,10 +39,6 @@ using sidepanel::gp;
 
 namespace {
 
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-
 bool fileThere(const std::string& file) {
     return os && os->FileExists(file);
 }

@@ -45,9 +45,6 @@ constexpr int32_t kNotesWidth = 110;
 int32_t gp(double v) {
     return os ? os->gp(v) : plat::round32(v);
 }
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
 void interfaceFont(plat::gfx::Canvas& c) {
     c.font().setName(os && !os->fontname().empty() ? os->fontname() : "Arial");
     c.font().setSize(os ? os->fontsize() : 8);

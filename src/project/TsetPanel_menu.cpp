@@ -34,10 +34,6 @@ constexpr int32_t kStylesFileType = 104;
 // Item 6's file name is cut to this many characters.
 constexpr std::size_t kFileTextLength = 22;
 
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-
 bool fileThere(const std::string& file) {
     std::error_code ec;
     return !file.empty() && std::filesystem::is_regular_file(file, ec);

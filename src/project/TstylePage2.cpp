@@ -40,10 +40,6 @@ constexpr int32_t kStyleSetFileType = 104;
 int32_t gp(double v) {
     return os ? os->gp(v) : plat::round32(v);
 }
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-
 uint32_t& oneUid(TstyleChoice& sc, int32_t obtype) {
     switch (obtype) {
     case obLine:

@@ -38,10 +38,6 @@ int32_t gp(double pixels) {
     return os ? os->gp(pixels) : static_cast<int32_t>(pixels);
 }
 
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-
 bool isCopyable(int32_t type) {
     return type == 1 || type == 6 || type == 211;
 }

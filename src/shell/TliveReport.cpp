@@ -25,10 +25,6 @@ using sidepanel::setFont;
 
 namespace {
 
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-
 // On screen and in the text export numbers follow the user's decimal separator.
 std::string dec2(double v) {
     return os ? os->DoubleToStr(2, v) : Tos::DoubleToStrUK(2, v);

@@ -54,10 +54,6 @@ using sidepanel::gp;
 
 namespace {
 
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-
 // A file of more than 50 bytes: an empty or truncated copy is not worth offering.
 bool worthOffering(const std::string& file) {
     std::error_code ec;

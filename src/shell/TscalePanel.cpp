@@ -43,10 +43,6 @@ TColor paleBackground() {
     return fade(kDarkRed, 0xFFFFFF, 90);
 }
 
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-
 std::string scaleText(double scale) {
     if (units)
         return units->scalestr(scale);

@@ -39,10 +39,6 @@ using sidepanel::setFont;
 
 namespace {
 
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-
 // The cursor shows the hourglass while it lives and is reset however the scope ends.
 using Hourglass = sidepanel::WaitCursor;
 

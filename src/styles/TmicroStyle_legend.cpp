@@ -63,10 +63,6 @@ int32_t gp(double pixels) {
     return os ? os->gp(pixels) : plat::round32(pixels);
 }
 
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-
 void rightText(Canvas& canvas, int32_t right, int32_t top, const std::string& text) {
     fontman->TopTextOut(canvas, right - canvas.textWidth(text), top, text);
 }

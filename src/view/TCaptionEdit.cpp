@@ -26,7 +26,6 @@ namespace qv {
 
 using plat::ui::TComponent;
 using toolpick::gp;
-using toolpick::word;
 
 namespace {
 

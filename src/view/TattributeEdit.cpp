@@ -18,7 +18,6 @@ namespace qv {
 
 using plat::ui::TComponent;
 using toolpick::gp;
-using toolpick::word;
 
 TattributeEdit::TattributeEdit(TComponent* aowner) : TQVcontrol(aowner) {
     withBackground = true;

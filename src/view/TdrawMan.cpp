@@ -59,10 +59,6 @@ std::string programFolder() {
     return plat::folders().programDir;
 }
 
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-
 // Copies the program's "styles.ini" into the configuration folder when the folder has none.
 void copyStyles() {
     namespace fs = std::filesystem;

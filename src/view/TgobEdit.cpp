@@ -37,7 +37,6 @@ namespace qv {
 
 using plat::ui::TComponent;
 using toolpick::gp;
-using toolpick::word;
 
 namespace {
 

@@ -33,10 +33,6 @@ constexpr TColor silver = 12632256;
 constexpr TColor lightGrey = 14474460;
 constexpr TColor black = 0;
 
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-
 int32_t gp(double pixels) {
     return os ? os->gp(pixels) : static_cast<int32_t>(std::lround(pixels));
 }

@@ -39,10 +39,6 @@ using namespace plat::ui;
 
 namespace toolpick {
 
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-
 int32_t gp(double pixels) {
     return os ? os->gp(pixels) : static_cast<int32_t>(std::lround(pixels));
 }
@@ -93,7 +89,6 @@ void textAt(plat::gfx::Canvas& c, int32_t x, int32_t y, const std::string& text)
 using plat::gfx::RGB;
 using toolpick::gp;
 using toolpick::upper;
-using toolpick::word;
 
 namespace {
 

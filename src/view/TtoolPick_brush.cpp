@@ -31,7 +31,6 @@
 namespace qv {
 
 using toolpick::gp;
-using toolpick::word;
 
 namespace {
 

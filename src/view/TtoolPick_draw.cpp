@@ -26,7 +26,6 @@ namespace qv {
 
 using plat::gfx::RGB;
 using toolpick::gp;
-using toolpick::word;
 
 namespace {
 

@@ -13,8 +13,6 @@ class Canvas;
 
 namespace qv::toolpick {
 
-// The word of the program's word list (the term itself without one).
-[[nodiscard]] std::string word(const std::string& group, const std::string& term);
 // Design pixels at 96 DPI in screen pixels.
 [[nodiscard]] int32_t gp(double pixels);
 [[nodiscard]] std::string upper(std::string s);

@@ -30,7 +30,6 @@ namespace qv {
 namespace {
 
 using toolpick::gp;
-using toolpick::word;
 
 constexpr int32_t kLiveLayerId = 99;
 constexpr int32_t kLayerIdBase = 100;

@@ -36,10 +36,6 @@ using plat::gfx::TBrushStyle;
 
 namespace {
 
-std::string word(const std::string& group, const std::string& term) {
-    return os ? os->wd(group, term) : term;
-}
-
 TbackUpLive* undoStore() {
     return project ? project->bul : nullptr;
 }
