@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
@@ -233,8 +234,13 @@ std::string gpkgFile() {
         OGRGeometryH p = OGR_G_CreateGeometry(wkbPoint);
         OGR_G_SetPoint_2D(p, 0, gob.xy[0][0].x, gob.xy[0][0].y);
         OGR_F_SetGeometryDirectly(f, p);
-        OGR_L_CreateFeature(layer, f);
+        const OGRErr made = OGR_L_CreateFeature(layer, f);
         OGR_F_Destroy(f);
+        if (made != OGRERR_NONE) {
+            std::fprintf(stderr, "bench_hits: the GeoPackage peer's feature %d was not written\n",
+                         i);
+            std::exit(1);
+        }
     }
     GDALDatasetCommitTransaction(ds);
     GDALClose(ds);
