@@ -177,8 +177,7 @@ bool TcharPickLt::execute(const TRect& box) {
     result = 0;
     std::unique_ptr<TQVdlg> d(new TQVdlg(this));
     dlg = d.get();
-    d->setCaption((os ? os->wd("general", "Choose character") : std::string("Choose character")) +
-                  " - " + ffont);
+    d->setCaption((word("general", "Choose character")) + " - " + ffont);
     onClick = {this, &TcharPickLt::doclick};
     int32_t r = 0;
     try {

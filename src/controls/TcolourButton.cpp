@@ -64,7 +64,7 @@ void TcolourButton::setVarious(bool flag) {
     fvarious = flag;
     if (flag) {
         fontcolour = 128;
-        setCaption(fcaption + " - " + (os ? os->wd("general", "Various") : "Various"));
+        setCaption(fcaption + " - " + (word("general", "Various")));
     } else {
         fontcolour = 0;
         if (captionSaved_)

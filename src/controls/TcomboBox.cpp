@@ -175,7 +175,7 @@ void TcomboBox::setVarious(bool on) {
         varPanel->setColor(varColour);
         varPanel->alignment = plat::ui::TAlignment::taLeftJustify;
         varPanel->setBevelOuter(plat::ui::TBevelCut::bvNone);
-        varPanel->setCaption("  " + (os ? os->wd("general", "Various") : std::string("Various")));
+        varPanel->setCaption("  " + (word("general", "Various")));
         varPanel->onClick = {this, &TcomboBox::controlClick};
     } else if (varPanel) {
         delete varPanel;

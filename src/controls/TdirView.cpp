@@ -101,7 +101,7 @@ std::string dateText(int64_t unixTime) {
 }
 
 std::string word(const std::string& term) {
-    return os ? os->wd("general", term) : term;
+    return qv::word("general", term);
 }
 
 } // namespace

@@ -65,7 +65,7 @@ void TdoneBadge::draw() {
     c.ellipse(0, 0, kSize, kSize);
 
     const std::string reference = success_ ? "DONE" : "FAILED";
-    caption = os ? os->wd("general", reference) : reference;
+    caption = word("general", reference);
     // A missing translation would leave nothing to measure by: the English word stands in.
     if (caption.empty())
         caption = reference;

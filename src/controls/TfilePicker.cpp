@@ -107,7 +107,7 @@ TfilePicker::~TfilePicker() {
 }
 
 std::string TfilePicker::word(const std::string& term) const {
-    return os ? os->wd("general", term) : term;
+    return qv::word("general", term);
 }
 
 void TfilePicker::setF(const std::bitset<256>& types) {

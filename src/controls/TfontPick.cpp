@@ -277,8 +277,8 @@ void TfontSimple::paint() {
     }
     c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
     c.font().setColor(0);
-    const std::string fontWord = os ? os->wd("edit", "font name") : std::string("font name");
-    const std::string sizeWord = os ? os->wd("edit", "size") : std::string("size");
+    const std::string fontWord = word("edit", "font name");
+    const std::string sizeWord = word("edit", "size");
     c.textOut(gp(6), gp(8) + (gp(24) - c.textHeight(fontWord)) / 2, fontWord);
     c.textOut(gp(6), gp(8 + 34) + (gp(20) - c.textHeight(sizeWord)) / 2, sizeWord);
     c.textOut(gp(80 + 60 + 4), gp(8 + 34) + (gp(20) - c.textHeight("mm")) / 2, "mm");

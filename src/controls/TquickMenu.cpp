@@ -553,8 +553,8 @@ void TquickButton::doTimer(plat::TObject* /*sender*/) {
     }
     setstate(kPressed);
     if (filter.any() && (root->getcount() == 0 || root->getMi(0)->id != 99999)) {
-        TmenuItem3* b = root->insert(
-            0, (os ? os->wd("general", "browse") : "browse") + "|" + r_pick::extStr(filter), 99999);
+        TmenuItem3* b =
+            root->insert(0, (word("general", "browse")) + "|" + r_pick::extStr(filter), 99999);
         b->id = 99999;
         b->bold = true;
         b->endOfGroup = true;

@@ -520,7 +520,7 @@ void TsideItem::doMouseMove(plat::TObject* /*sender*/, plat::ui::TShiftState /*s
     fy = y;
     setCursor(y < capHt ? plat::ui::crHandPoint : plat::ui::crDefault);
     if (buttonBox.contains({x, y})) {
-        setHint(os ? os->wd("general", "Save project") : "Save project");
+        setHint(word("general", "Save project"));
         setShowHint(true);
     } else
         setHint("");

@@ -465,9 +465,8 @@ void Tsidemenuitem::doMouseEnter(plat::TObject* /*sender*/) {
 
 void Tsidemenuitem::rebuildFileMenu() {
     menu->clear();
-    TmenuItem3* b = menu->add((os ? os->wd("general", "browse for file") : "browse for file") +
-                                  " (*." + Tos::getEXT(fileType) + ")",
-                              0);
+    TmenuItem3* b =
+        menu->add((word("general", "browse for file")) + " (*." + Tos::getEXT(fileType) + ")", 0);
     b->bold = true;
     if (TrecentLink* r = r_recentLink::obtain()) {
         const std::vector<std::string>& names = r->getGroup(fileGroup);

@@ -70,7 +70,7 @@ void TvalueEdit::paint() {
     c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
     c.font().setColor(0);
     c.font().setSize(os ? os->fontsize() : 8);
-    const std::string caption = os ? os->wd("general", "Value") : std::string("Value");
+    const std::string caption = word("general", "Value");
     const TRect b = edit->boundsRect();
     const int32_t ty = b.top + (b.bottom - b.top - c.textHeight("Ag")) / 2;
     c.textOut(b.left - gp(4) - c.textWidth(caption), ty, caption);

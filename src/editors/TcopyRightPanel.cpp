@@ -40,7 +40,7 @@ TcopyRightPanel::TcopyRightPanel(plat::ui::TComponent* aowner)
     but->onClick = {this, &TcopyRightPanel::doClick};
     importBut = new TopenFileButton(this, typesOf({17, 20}), 17, "text");
     importBut->setParent(this);
-    importBut->setCaption(os ? os->wd("general", "Import") : "Import");
+    importBut->setCaption(word("general", "Import"));
     importBut->onResult = {this, &TcopyRightPanel::doClick};
     exportBut = new TsaveFileButton(this, typesOf({20}), 20, "text");
     exportBut->setParent(this);

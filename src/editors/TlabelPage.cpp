@@ -22,7 +22,7 @@ int32_t gp(double v) {
     return os ? os->gp(v) : plat::round32(v);
 }
 std::string word(const std::string& term) {
-    return os ? os->wd("style", term) : term;
+    return qv::word("style", term);
 }
 
 } // namespace

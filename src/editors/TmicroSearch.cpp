@@ -24,7 +24,7 @@ constexpr TColor kWhite = 0xFFFFFF;
 constexpr TColor kGrey = 0x808080;
 
 std::string word(const std::string& term) {
-    return os ? os->wd("styles", term) : term;
+    return qv::word("styles", term);
 }
 
 } // namespace

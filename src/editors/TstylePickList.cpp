@@ -57,7 +57,7 @@ TstylePickList::TstylePickList() : plat::ui::TForm(nullptr), bm(std::make_unique
     filterBox->setColour(selectionColour());
     filterBox->fontcolour = kWhite;
     filterBox->selectedFontColour = kWhite;
-    filterBox->setCaption(os ? os->wd("styles", "filtered") : "filtered");
+    filterBox->setCaption(word("styles", "filtered"));
     filterBox->onClick = {this, &TstylePickList::doClick};
     withFilter = r_base::settings().readString("settings", "with search", "no") == "yes";
     filterBox->setchecked(withFilter);
@@ -231,7 +231,7 @@ void TstylePickList::paint() {
     c.font().setColor(kWhite);
     if (fontman) {
         c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
-        fontman->VCentredText(c, 4, capH / 2, os ? os->wd("style", "Pick style") : "Pick style");
+        fontman->VCentredText(c, 4, capH / 2, word("style", "Pick style"));
         c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
     }
     TRect hit;

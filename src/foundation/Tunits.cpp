@@ -121,7 +121,7 @@ bool fixedFactor(int32_t code, long double& num, long double& den) {
 }
 
 std::string tr(const std::string& term) {
-    return os ? os->wd("units", term) : term;
+    return word("units", term);
 }
 
 std::string decimalSep() {

@@ -38,7 +38,7 @@ int32_t interfaceFontSize() {
 Tyo::Tyo(TComponent* owner) : TForm(owner) {
     colour = 0xFFFFFF;
     labelwidth = G(240);
-    cap1 = os ? os->wd("general", "OK") : "OK";
+    cap1 = word("general", "OK");
 
     setBorderStyle(TFormBorderStyle::bsNone);
     setFormStyle(TFormStyle::fsStayOnTop);

@@ -63,7 +63,7 @@ std::string Tfkey::getname(int32_t code) {
     const char* name = nameOf(code);
     if (!name)
         return {};
-    return os ? os->wd("system", name) : std::string(name);
+    return word("system", name);
 }
 
 void Tfkey::getoptions(plat::TStringList& list) {

@@ -489,8 +489,7 @@ void Tgaz::importCsv(const std::string& fileName) {
     if (!file.loadFromFile(fileName) || file.count() < 2)
         return;
     if (file[0] != kCsvHeader) {
-        r_base::yo((os ? os->wd("navigate", "wrong header: ") : std::string("wrong header: ")) +
-                   file[0]);
+        r_base::yo((word("navigate", "wrong header: ")) + file[0]);
         return;
     }
     std::vector<std::string> lines;

@@ -38,7 +38,7 @@ int32_t gp(double v) {
     return r_layers::pagePixels(v);
 }
 std::string word(const std::string& term) {
-    return os ? os->wd("live", term) : term;
+    return qv::word("live", term);
 }
 
 } // namespace

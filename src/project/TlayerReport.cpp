@@ -100,7 +100,7 @@ void TlayerReport::clear() {
 }
 
 void TlayerReport::doProcess(TgobArray& g, TstyleChoice& choice) {
-    const std::string unnamed = os ? os->wd("general", "unnamed") : std::string("unnamed");
+    const std::string unnamed = word("general", "unnamed");
     choice.prepare();
     for (int32_t i = 0; i < g.getcount(); ++i) {
         Tgob* ob = g.getItem(i);

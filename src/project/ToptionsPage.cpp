@@ -26,7 +26,7 @@ int32_t gp(double v) {
     return r_layers::pagePixels(v);
 }
 std::string word(const std::string& term) {
-    return os ? os->wd("live", term) : term;
+    return qv::word("live", term);
 }
 
 // The grid spacings offered, in metres; 0 lets the map choose.

@@ -18,7 +18,7 @@ TlandPage::TlandPage(plat::ui::TComponent* aowner) : TsidePage(aowner) {
     if (auto* w = dynamic_cast<plat::ui::TWinControl*>(aowner))
         setParent(w);
     for (const char* caption : {"Options", "Save to file", "Terrain"})
-        fbar->add(os ? os->wd("page", caption) : caption);
+        fbar->add(word("page", caption));
     view = new Tlandview(this);
     view->setParent(this);
     onResize2 = {this, &TlandPage::doResize2};

@@ -460,8 +460,7 @@ void TmapPage2::doNavigate(plat::TObject* sender) {
     log(std::string("TmapPage.doNavigate ") + (sender ? sender->ClassName() : "NIL"));
     if (project && sender && sender == project->bul) {
         doRedrawLiveLayer(sender);
-        message(os ? os->wd("general", "The previous session's live layer has been recovered")
-                   : "The previous session's live layer has been recovered");
+        message(word("general", "The previous session's live layer has been recovered"));
         return;
     }
     if (dynamic_cast<TDelayedEvent*>(sender)) {
@@ -1274,7 +1273,7 @@ void TmapPage2::paint() {
     c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
     c.brush().setColor(RGB(0, 0, 80));
     c.fillRect({0, 0, w, h});
-    std::string title = os ? os->wd("general", "project manager") : "project manager";
+    std::string title = word("general", "project manager");
     for (char& ch : title)
         ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     c.handle()->setBkMode(plat::gfx::TRANSPARENT);

@@ -25,7 +25,7 @@ using sidepanel::setFont;
 namespace {
 
 std::string word(const std::string& term) {
-    return os ? os->wd("general", term) : term;
+    return qv::word("general", term);
 }
 
 std::string areaText(double m2) {

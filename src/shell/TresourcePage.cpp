@@ -15,7 +15,7 @@ constexpr int32_t kGazetteers = 61;
 TresourcePage::TresourcePage(plat::ui::TComponent* aowner) : TsidePage(aowner) {
     if (auto* w = dynamic_cast<plat::ui::TWinControl*>(aowner))
         setParent(w);
-    TsideItem* item = fbar->add(os ? os->wd("utility", "Gazetteers") : "Gazetteers", kGazetteers);
+    TsideItem* item = fbar->add(word("utility", "Gazetteers"), kGazetteers);
     item->helpString = "navigate|gazetteers";
     onNeedPanel = {this, &TresourcePage::doNeedPanel};
     onResize2 = {this, &TresourcePage::doResize2};

@@ -57,10 +57,6 @@ constexpr TColor kWhite = plat::gfx::RGB(255, 255, 255);
 // The Help tab's colour value.
 constexpr TColor kHelpColour = 85;
 
-std::string wd(const std::string& group, const std::string& text) {
-    return os ? os->wd(group, text) : text;
-}
-
 TQVini& settings() {
     return r_base::settings();
 }
@@ -260,15 +256,15 @@ void TsystemPage::makeSystemData() {
     memo->setVert(true);
     copyBut = new Tbutton(this);
     copyBut->setParent(this);
-    copyBut->setCaption(wd("general", "Copy"));
+    copyBut->setCaption(word("general", "Copy"));
     copyBut->onClick = {this, &TsystemPage::doClick};
 }
 
 std::vector<std::string> TsystemPage::systemDataLines(const TsystemFacts& f) {
     const std::string g = "general";
-    auto label = [&](const std::string& text) { return wd(g, text) + ": "; };
+    auto label = [&](const std::string& text) { return word(g, text) + ": "; };
     std::vector<std::string> lines;
-    lines.push_back(wd("licence", "Version") + " ID: Version 5 " + f.programDate + " " +
+    lines.push_back(word("licence", "Version") + " ID: Version 5 " + f.programDate + " " +
                     f.programTime);
     lines.push_back("Quorvane 5, copyright " + std::to_string(f.year) + ". All rights reserved.");
     lines.push_back(label("Program") + f.programFile);
@@ -300,8 +296,8 @@ std::vector<std::string> TsystemPage::systemDataLines(const TsystemFacts& f) {
     // The printer lines come with printing.
     lines.push_back(divider());
     lines.emplace_back();
-    lines.push_back(f.administrator ? wd(g, "Logged on with administrator access")
-                                    : wd(g, "Not logged on with administrator access"));
+    lines.push_back(f.administrator ? word(g, "Logged on with administrator access")
+                                    : word(g, "Not logged on with administrator access"));
     char offset[32];
     std::snprintf(offset, sizeof offset, "%s%.2f", f.zoneOffsetHours >= 0 ? "+" : "",
                   f.zoneOffsetHours);
@@ -421,7 +417,7 @@ void TsystemPage::drawRuler() {
     if (changed) {
         c.font().setColor(kRed);
         c.textOut(gp(4), 0,
-                  wd("utility", "You must restart the program for the change to be applied"));
+                  word("utility", "You must restart the program for the change to be applied"));
     }
 }
 
@@ -439,12 +435,12 @@ void TsystemPage::makePreferences() {
         return b;
     };
     const std::string g = "system";
-    noneBox = box(wd(g, "Start with a new empty project"), true);
-    showmenuBox = box(wd(g, "Show the open project menu"), false);
-    lastBox = box(wd(g, "Start with the last used project"), true);
-    namedBox = box(wd(g, "Start with a specified project"), true);
-    overwriteBox = box(wd(g, "Prompt when overwriting existing files"), false);
-    maxBox = box(wd(g, "Start maximized"), false);
+    noneBox = box(word(g, "Start with a new empty project"), true);
+    showmenuBox = box(word(g, "Show the open project menu"), false);
+    lastBox = box(word(g, "Start with the last used project"), true);
+    namedBox = box(word(g, "Start with a specified project"), true);
+    overwriteBox = box(word(g, "Prompt when overwriting existing files"), false);
+    maxBox = box(word(g, "Start maximized"), false);
 
     // The chooser works on a converter of its own: the open project keeps its projection.
     converter_ = TlatLong2::create();
@@ -452,7 +448,7 @@ void TsystemPage::makePreferences() {
         converter_ = std::make_unique<TlatLong2Codes>();
     projPanel = new TprojPanelLite(this, converter_.get());
     projPanel->setParent(this);
-    projPanel->caption = wd("general", "map projection for new projects");
+    projPanel->caption = word("general", "map projection for new projects");
     projPanel->onChange = {this, &TsystemPage::doClick};
 
     w3wEdit = new Tedit(this);
@@ -465,7 +461,7 @@ void TsystemPage::makePreferences() {
     for (std::size_t i = 0; i < fk.size(); ++i) {
         auto* f = new TcomboBox(this);
         f->setParent(this);
-        f->add(wd("system", "none"), 0);
+        f->add(word("system", "none"), 0);
         for (int k = 0; k < options.count(); ++k)
             f->add(options[k], static_cast<int32_t>(options.tag(k)));
         f->onChange = {this, &TsystemPage::doClick};
@@ -694,9 +690,9 @@ void TsystemPage::paint() {
     c.moveTo(closeBox.right - m - 1, closeBox.top + m);
     c.lineTo(closeBox.left + m - 1, closeBox.bottom - m);
     // The title: at the left above the memo, else before the cross.
-    const std::string title = foption == 1   ? wd("general", "System data")
-                              : foption == 2 ? wd("utility", "Calibrate screen")
-                                             : wd("utility", "Preferences");
+    const std::string title = foption == 1   ? word("general", "System data")
+                              : foption == 2 ? word("utility", "Calibrate screen")
+                                             : word("utility", "Preferences");
     const int32_t savedHeight = c.font().height();
     c.font().setSize(os ? os->fontsize(11) : 11);
     c.font().setStyle(plat::gfx::fsBold);
@@ -711,16 +707,16 @@ void TsystemPage::paint() {
     if (foption == 2 && slider) {
         const std::string g = "system";
         c.font().setColor(0);
-        c.textOut(px + gp(8), topY + gp(1), wd(g, "User interface scaling"));
-        c.textOut(px + gp(8), topY + gp(49), wd(g, "Screen dimensional accuracy"));
+        c.textOut(px + gp(8), topY + gp(1), word(g, "User interface scaling"));
+        c.textOut(px + gp(8), topY + gp(49), word(g, "Screen dimensional accuracy"));
         if (monitorBox && monitorBox->visible())
-            c.textOut(px + gp(448), topY + gp(1), wd(g, "for monitor") + ":");
+            c.textOut(px + gp(448), topY + gp(1), word(g, "for monitor") + ":");
         const TPoint r = rulerXY();
         bm->drawTo(c, r.x, r.y);
         c.font().setColor(kBlue);
         c.textOut(px + gp(8), r.y + gp(52),
-                  wd(g, "Using a ruler, adjust \"User interface scaling\" until this scale "
-                        "coincides with the ruler"));
+                  word(g, "Using a ruler, adjust \"User interface scaling\" until this scale "
+                          "coincides with the ruler"));
     } else if (foption == 4 && noneBox) {
         const int32_t y0 = topY + gp(8);
         const int32_t x = px + gp(4);
@@ -730,9 +726,9 @@ void TsystemPage::paint() {
                       Tos::shortenedFilename(c, gp(340) - gp(24), filename));
         }
         c.font().setColor(0);
-        c.textOut(x, y0 + gp(202), wd("general", "\"what3words\" key") + ":");
+        c.textOut(x, y0 + gp(202), word("general", "\"what3words\" key") + ":");
         if (monitorBox && monitorBox->visible())
-            c.textOut(x, y0 + gp(236), wd("general", "start Quorvane on monitor:"));
+            c.textOut(x, y0 + gp(236), word("general", "start Quorvane on monitor:"));
         for (std::size_t i = 0; i < fk.size(); ++i) {
             const std::string cap = "F" + std::to_string(i + 1) + " =";
             c.textOut(px + gp(356) - c.textWidth(cap), fkeyTop(i) + gp(3), cap);
@@ -759,18 +755,18 @@ TsystemPanel::TsystemPanel(plat::ui::TComponent* aowner) : Tsidemenu(aowner) {
         setParent(w);
     checkForUpdate();
     const std::string g = "utility";
-    add(wd(g, "Introductory manual"), 10);
-    add(wd(g, "Video tutorials"), 11);
-    Tsidemenuitem* about = add(wd(g, "About your computer"), 1);
+    add(word(g, "Introductory manual"), 10);
+    add(word(g, "Video tutorials"), 11);
+    Tsidemenuitem* about = add(word(g, "About your computer"), 1);
     about->startOfGroup = true;
     about->helpString = "utilities-system|about";
-    add(wd(g, "Calibrate screen"), 2)->helpString = "utilities-system|calibrate";
-    add(wd(g, "Preferences"), 4);
+    add(word(g, "Calibrate screen"), 2)->helpString = "utilities-system|calibrate";
+    add(word(g, "Preferences"), 4);
     if (dt != 0 && dt > installDate) {
-        Tsidemenuitem* e = add(wd(g, "Update available") + " (" + shortDate(dt) + ")", 5);
+        Tsidemenuitem* e = add(word(g, "Update available") + " (" + shortDate(dt) + ")", 5);
         e->bold = true;
     } else {
-        add(wd(g, "No updates available"), 5)->setEnabled(false);
+        add(word(g, "No updates available"), 5)->setEnabled(false);
     }
     onClick = {this, &TsystemPanel::doClick};
     onClose = {this, &TsystemPanel::doClick};
@@ -795,7 +791,7 @@ void TsystemPanel::checkForUpdate() {
     if (address.empty())
         return;
     TwaitCursor hourglass;
-    r_wait2::wait(wd("utility", "checking for updates"));
+    r_wait2::wait(word("utility", "checking for updates"));
     try {
         (void)UpdateExists(address, dt, installDate);
     } catch (...) {

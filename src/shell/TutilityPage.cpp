@@ -14,10 +14,6 @@ namespace qv {
 
 namespace {
 
-std::string wd(const std::string& group, const std::string& text) {
-    return os ? os->wd(group, text) : text;
-}
-
 struct Tgroup {
     const char* caption;
     int32_t code;
@@ -44,12 +40,12 @@ TutilityPage::TutilityPage(plat::ui::TComponent* aowner, TmicroStyle* styles)
         setParent(w);
     fbar->colour = 21760;
     auto* header = new TsideHeader(fbar);
-    header->caption = wd("utilities", "Utilities are for operations not directly related to "
-                                      "creating projects. They relate to preparing and "
-                                      "manipulating data");
+    header->caption = word("utilities", "Utilities are for operations not directly related to "
+                                        "creating projects. They relate to preparing and "
+                                        "manipulating data");
     header->setHeight(header->getHeight());
     for (const Tgroup& g : kGroups) {
-        TsideItem* item = fbar->add(wd("utilities", g.caption), g.code);
+        TsideItem* item = fbar->add(word("utilities", g.caption), g.code);
         item->helpString = helpTopic(g.code);
     }
     preview = new TviewScroll(this);

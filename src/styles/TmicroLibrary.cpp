@@ -187,14 +187,14 @@ TmicroLibrary::~TmicroLibrary() {
 }
 
 void TmicroLibrary::addDefaults() {
-    const std::string word = os ? os->wd("styles", "global default") : "global default";
+    const std::string defaultWord = word("styles", "global default");
     for (const int32_t t : {obPolygonT, obLineT, obPointT, obTextT}) {
         auto e = std::make_unique<TmicroLibraryItem>();
         e->ms = ms;
         e->obtype = t;
         e->uid = uidBandOf(t);
         e->UserStyleNum = -1;
-        e->name = word + " " + r_Dra::ObTypeStr(t);
+        e->name = defaultWord + " " + r_Dra::ObTypeStr(t);
         a.push_back(std::move(e));
     }
 }

@@ -756,7 +756,7 @@ void TmicroLibrary::loadfromCSV(const std::string& fileName) {
         tell(plat::ReportKind::Info, "The file is in use elsewhere");
         return;
     }
-    r_wait2::wait(os ? os->wd("general", "importing") : std::string("importing"));
+    r_wait2::wait(word("general", "importing"));
     std::string text;
     try {
         text = r_csv::readFile(fileName);

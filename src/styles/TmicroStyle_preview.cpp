@@ -128,7 +128,7 @@ void TmicroStyle::DrawPreview(Canvas& canvas, const TRect& box, int32_t borderKi
         part.push_back({w / 2.0, h / 2.0});
         g.textheight = h / 2;
         if (caption.empty())
-            caption = os ? os->wd("styles", "Text") : "Text";
+            caption = word("styles", "Text");
         g.fcaption = caption;
         break;
     default:

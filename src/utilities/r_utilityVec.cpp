@@ -220,7 +220,7 @@ std::string VecCodetoStr(int32_t code) {
     const auto& table = captions();
     const auto it = table.find(code);
     const std::string english = it == table.end() ? "transform" : it->second;
-    return os ? os->wd("utility", english) : english;
+    return word("utility", english);
 }
 
 double proposedBufferWidth(double x1, double y1, double x2, double y2) {

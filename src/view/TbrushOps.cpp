@@ -61,7 +61,7 @@ std::string joinHelp(std::initializer_list<const char*> lines) {
     for (const char* line : lines) {
         if (!text.empty())
             text += '\r';
-        text += os ? os->wd("help", line) : std::string(line);
+        text += word("help", line);
     }
     return text;
 }

@@ -274,7 +274,7 @@ std::string TdrawOps::helpStr(int32_t aTool) {
     for (const std::string& line : lines) {
         if (!text.empty())
             text += '\r';
-        text += os ? os->wd("help", line) : line;
+        text += word("help", line);
     }
     return text;
 }
@@ -926,7 +926,7 @@ void TdrawOps::finish() {
             Tgob* gob = g->add(type, shape);
             if (gob) {
                 if (type == 20) {
-                    gob->fcaption = os ? os->wd("general", "New") : std::string("New");
+                    gob->fcaption = word("general", "New");
                     gob->textheight = textHeight;
                     onTextBounds.raise(gob);
                 }

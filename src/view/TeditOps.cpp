@@ -241,7 +241,7 @@ std::string TeditOps::helpStr(int32_t) {
     for (const char* line : lines) {
         if (!text.empty())
             text += '\r';
-        text += os ? os->wd("help", line) : std::string(line);
+        text += word("help", line);
     }
     return text;
 }
@@ -629,10 +629,9 @@ void TeditOps::doMouseMove2(TObject*) {
                 if (kind == 8 || kind == 9 || kind == 15)
                     pointerShape(plat::ui::crHandPoint);
                 else if (kind == 10)
-                    pointerShape(kTextCursor, os ? os->wd("edit", "edit caption") : "edit caption");
+                    pointerShape(kTextCursor, word("edit", "edit caption"));
                 else if (kind == 11)
-                    pointerShape(kRotateCursor,
-                                 os ? os->wd("edit", "rotate caption") : "rotate caption");
+                    pointerShape(kRotateCursor, word("edit", "rotate caption"));
                 else
                     pointerShape(kEditCursor);
             }

@@ -192,15 +192,13 @@ void TeditOps::hoverPlus(Tgob& gob) {
                 editHit = static_cast<int32_t>(i) + 1;
     }
     plat::ui::TControl* control = win;
-    const auto word = [](const char* term) {
-        return os ? os->wd("edit", term) : std::string(term);
-    };
+    const auto editWord = [](const char* term) { return qv::word("edit", term); };
     if (editHit > 0) {
         if (control) {
             control->setCursor(plat::ui::crHandPoint);
-            control->setHint(editHit == 1   ? word("move")
-                             : editHit == 4 ? word("rotate")
-                                            : word("stretch"));
+            control->setHint(editHit == 1   ? editWord("move")
+                             : editHit == 4 ? editWord("rotate")
+                                            : editWord("stretch"));
         }
         if (editHit == 4) {
             Tgob& e = eg && eg->getcount() > 0 && eg->slot(0) ? *eg->slot(0) : gob;

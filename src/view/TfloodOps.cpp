@@ -99,7 +99,7 @@ std::string TfloodOps::helpStr() {
     for (const std::string& line : lines) {
         if (!text.empty())
             text += '\r';
-        text += os ? os->wd("help", line) : line;
+        text += word("help", line);
     }
     return text;
 }

@@ -473,7 +473,7 @@ void TnavOps::doMouseLeave(TObject* /*Sender*/) {
 }
 
 std::string TnavOps::helpStr() const {
-    const auto w = [](const std::string& s) { return os ? os->wd("help", s) : s; };
+    const auto w = [](const std::string& s) { return word("help", s); };
     const std::string arrows =
         "With any tool selected you can use the arrow keys to move, left, right, up, and down. "
         "Pressing the \"Home\" key will recentre the map on the spot where the cursor is.";

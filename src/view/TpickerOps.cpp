@@ -150,7 +150,7 @@ std::string TpickerOps::helpStr() {
     static const char* const text =
         "The picker tool enables you to drag attributes from one object in the live layer to "
         "another.";
-    return os ? os->wd("help", text) : std::string(text);
+    return word("help", text);
 }
 
 void TpickerOps::setOptions(const TQVini& ini) {

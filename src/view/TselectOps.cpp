@@ -99,7 +99,7 @@ std::string TselectOps::helpStr() const {
     for (const char* l : lines) {
         if (!out.empty())
             out += '\r';
-        out += os ? os->wd("help", l) : std::string(l);
+        out += word("help", l);
     }
     return out;
 }

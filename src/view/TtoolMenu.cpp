@@ -27,7 +27,7 @@ constexpr TColor kNavy = 128 << 16;
 constexpr TColor kWhite = 0xFFFFFF;
 
 std::string word(const std::string& text) {
-    return os ? os->wd("tools", text) : text;
+    return qv::word("tools", text);
 }
 
 int32_t gp(double v) {

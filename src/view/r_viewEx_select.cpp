@@ -50,7 +50,7 @@ std::string TviewPanelSelect::helpText() {
     for (const char* l : lines) {
         if (!out.empty())
             out += '\r';
-        out += os ? os->wd("help", l) : std::string(l);
+        out += word("help", l);
     }
     return out;
 }
