@@ -36,6 +36,10 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
+# No source includes a header from the folder of a library it does not link (a wrong-way include
+# between layers).
+cmake --graphviz=build/ci/layers.dot build/ci >/dev/null
+tools/layer_includes.py build/ci
 step_done build
 
 # Peers come from Debian (/usr/bin first, ahead of any other python3); outputs a person may look at

@@ -8,6 +8,8 @@
 #include "controls/TpopUpMenu3.h"
 #include "controls/TquickMenu.h"
 #include "controls/TsideBar.h"
+#include "drawman/TdrawMan.h"
+#include "drawman/TtoolPick.h"
 #include "foundation/TDelayedEvent.h"
 #include "foundation/TQVini.h"
 #include "foundation/TmyMonitors.h"
@@ -51,12 +53,10 @@
 #include "shell/r_calibration.h"
 #include "shell/r_testLayout.h"
 #include "styles/TmicroStyle.h"
-#include "view/TdrawMan.h"
 #include "view/Tmarkers.h"
 #include "view/TnavOps.h"
 #include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
-#include "view/TtoolPick.h"
 #include "view/TviewPanel.h"
 
 #include <cctype>

@@ -6,6 +6,10 @@
 #include "controls/r_edit.h"
 #include "controls/r_edit2.h"
 #include "controls/r_sidePanel_p.h"
+#include "drawman/TdrawMan.h"
+#include "drawman/ToverPanel.h"
+#include "drawman/TtoolPick.h"
+#include "drawman/r_toolsUI.h"
 #include "editors/TstyleSetEdit.h"
 #include "formats/TwriteSHP.h"
 #include "formats/r_vectors.h"
@@ -35,15 +39,11 @@
 #include "view/TactionMan.h"
 #include "view/TbackUpDB.h"
 #include "view/TbackUpLive.h"
-#include "view/TdrawMan.h"
 #include "view/TliveMan.h"
 #include "view/Tmarkers.h"
-#include "view/ToverPanel.h"
 #include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
-#include "view/TtoolPick.h"
 #include "view/TviewPanel.h"
-#include "view/r_toolsUI.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -5,6 +5,10 @@
 #include "controls/r_edit.h"
 #include "controls/r_edit2.h"
 #include "data/TdataLinkLite.h"
+#include "drawman/TdrawMan.h"
+#include "drawman/ToverPanel.h"
+#include "drawman/TtoolPick.h"
+#include "drawman/r_toolsUI.h"
 #include "editors/TstyleSetEdit.h"
 #include "foundation/TDelayedEvent.h"
 #include "foundation/Tos.h"
@@ -51,16 +55,12 @@
 #include "styles/TmicroStyle.h"
 #include "view/TactionMan.h"
 #include "view/TbackUpLive.h"
-#include "view/TdrawMan.h"
 #include "view/TliveMan.h"
 #include "view/Tmarkers.h"
 #include "view/TnavOps.h"
-#include "view/ToverPanel.h"
 #include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
-#include "view/TtoolPick.h"
 #include "view/TviewPanel.h"
-#include "view/r_toolsUI.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,6 +4,8 @@
 #include "controls/TlistBox.h"
 #include "controls/Tpick.h"
 #include "controls/TwaitCursor.h"
+#include "drawman/TdrawMan.h"
+#include "drawman/TtoolPick.h"
 #include "foundation/TDelayedEvent.h"
 #include "foundation/Tos.h"
 #include "foundation/r_colour.h"
@@ -17,9 +19,7 @@
 #include "shell/TVantorForm.h"
 #include "shell/TmapPage2.h"
 #include "shell/TsidePanel.h"
-#include "view/TdrawMan.h"
 #include "view/TtoolMan.h"
-#include "view/TtoolPick.h"
 #include "view/TviewPanel.h"
 
 #include <algorithm>

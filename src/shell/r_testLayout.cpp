@@ -19,6 +19,9 @@
 #include "controls/Ttabs.h"
 #include "data/TdataPage.h"
 #include "data/TdataTable.h"
+#include "drawman/TCaptionEdit.h"
+#include "drawman/TdrawMan.h"
+#include "drawman/TgobEdit.h"
 #include "editors/TgobStyleEditor2.h"
 #include "editors/TpredefinedPage.h"
 #include "editors/TstyleSetEdit.h"
@@ -53,9 +56,6 @@
 #include "shell/TlivelayerPanel.h"
 #include "shell/TmapPage2.h"
 #include "shell/TsidePanel.h"
-#include "view/TCaptionEdit.h"
-#include "view/TdrawMan.h"
-#include "view/TgobEdit.h"
 
 #include <string>
 #include <utility>

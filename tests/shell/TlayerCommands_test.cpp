@@ -8,6 +8,7 @@
 #include "controls/TmenuItem3.h"
 #include "controls/TsideBar.h"
 #include "controls/Ttabs.h"
+#include "drawman/TdrawMan.h"
 #include "editors/TstyleSetEdit.h"
 #include "foundation/Tview.h"
 #include "navigation/TnavMan.h"
@@ -32,7 +33,6 @@
 #include "styles/TmicroLibrary.h"
 #include "support/Programs.h"
 #include "view/TbackUpLive.h"
-#include "view/TdrawMan.h"
 
 #include <gtest/gtest.h>
 

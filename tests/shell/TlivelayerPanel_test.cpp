@@ -10,6 +10,10 @@
 #include "controls/TmenuItem3.h"
 #include "controls/Tsidemenu.h"
 #include "controls/Ttabs.h"
+#include "drawman/TdrawMan.h"
+#include "drawman/ToverPanel.h"
+#include "drawman/TtoolPick.h"
+#include "drawman/r_toolsUI.h"
 #include "formats/TwriteSHP.h"
 #include "foundation/Tunits.h"
 #include "objects/Tgob.h"
@@ -32,13 +36,9 @@
 #include "support/Programs.h"
 #include "view/TbackUpDB.h"
 #include "view/TbackUpLive.h"
-#include "view/TdrawMan.h"
 #include "view/TliveMan.h"
-#include "view/ToverPanel.h"
 #include "view/TtoolMan.h"
-#include "view/TtoolPick.h"
 #include "view/TviewPanel.h"
-#include "view/r_toolsUI.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,8 @@
 #include "controls/TfileButton.h"
 #include "controls/Tsidemenu.h"
 #include "controls/Ttabs.h"
+#include "drawman/TdrawMan.h"
+#include "drawman/TtoolPick.h"
 #include "editors/TstyleSetEdit.h"
 #include "foundation/Tunits.h"
 #include "foundation/Tview.h"
@@ -30,10 +32,8 @@
 #include "shell/TlivelayerPanel.h"
 #include "shell/TsidePanel.h"
 #include "styles/TmicroLibrary.h"
-#include "view/TdrawMan.h"
 #include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
-#include "view/TtoolPick.h"
 #include "view/TviewPanel.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,8 @@
 #include "controls/TQVbutton.h"
 #include "controls/Tedit.h"
 #include "controls/r_edit2.h"
+#include "drawman/TdrawMan.h"
+#include "drawman/TtoolPick.h"
 #include "foundation/Tunits.h"
 #include "foundation/Tview.h"
 #include "navigation/TactionPage.h"
@@ -33,13 +35,11 @@
 #include "shell/TsidePanels.h"
 #include "view/TactionMan.h"
 #include "view/TbackUpLive.h"
-#include "view/TdrawMan.h"
 #include "view/Tmarkers.h"
 #include "view/TnavOps.h"
 #include "view/TselectOps.h"
 #include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
-#include "view/TtoolPick.h"
 #include "view/TviewPanel.h"
 
 #include <gtest/gtest.h>

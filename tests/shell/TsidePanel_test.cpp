@@ -1,6 +1,7 @@
 #include "PanelsFixture.h"
 
 #include "controls/TQVbutton.h"
+#include "drawman/TdrawMan.h"
 #include "foundation/TQVini.h"
 #include "foundation/ThitList.h"
 #include "objects/Tgob.h"
@@ -14,7 +15,6 @@
 #include "project/Tlivelayer.h"
 #include "project/Trecent.h"
 #include "shell/TsidePanel.h"
-#include "view/TdrawMan.h"
 #include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
 

@@ -7,10 +7,10 @@
 #include "controls/TQVdlg.h"
 #include "controls/TlistBox.h"
 #include "controls/Tpick.h"
+#include "drawman/TdrawMan.h"
 #include "navigation/TmacroHub.h"
 #include "platform/ui/ShellControls.h"
 #include "shell/TstartList.h"
-#include "view/TdrawMan.h"
 #include "view/TtoolMan.h"
 #include "view/TviewPanel.h"
 

@@ -6,9 +6,9 @@
 #include "controls/TeditPlus.h"
 #include "controls/Tmemo.h"
 #include "controls/TsliderLite.h"
+#include "drawman/TCaptionEdit.h"
 #include "platform/ui/CustomEdit.h"
 #include "styles/TtextMan.h"
-#include "view/TCaptionEdit.h"
 
 #include <gtest/gtest.h>
 

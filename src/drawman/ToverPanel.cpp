@@ -1,4 +1,4 @@
-#include "view/ToverPanel.h"
+#include "drawman/ToverPanel.h"
 
 #include "bitmap/TcanvasBitmap.h"
 #include "controls/TlistBox.h"

@@ -2,12 +2,12 @@
 
 #include "controls/TcomboBox.h"
 #include "controls/TsideBar.h"
+#include "drawman/TCaptionEdit.h"
+#include "drawman/TgobEdit.h"
 #include "editors/TgobStyleEditor2.h"
 #include "foundation/r_base.h"
 #include "navigation/TnavMan.h"
 #include "styles/TmicroLibrary.h"
-#include "view/TCaptionEdit.h"
-#include "view/TgobEdit.h"
 
 #include <gtest/gtest.h>
 

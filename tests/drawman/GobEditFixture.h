@@ -2,7 +2,7 @@
 
 #include "DrawManFixture.h"
 
-#include "view/TgobEdit.h"
+#include "drawman/TgobEdit.h"
 
 #include <cstdint>
 #include <string>

@@ -1,12 +1,13 @@
 // The option panels of the cutter and the three brushes, the brush preview with its size readout,
 // the metres/pixels switch and the zones of the diameter strip, the preview and the switch.
 
-#include "view/TtoolPick.h"
+#include "drawman/TtoolPick.h"
 
 #include "bitmap/TosDraw.h"
 #include "controls/TcheckBox.h"
 #include "controls/TcomboBox.h"
 #include "controls/Tedit.h"
+#include "drawman/TtoolPick_p.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
@@ -21,7 +22,6 @@
 #include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
 #include "view/TtoolOptions.h"
-#include "view/TtoolPick_p.h"
 
 #include <algorithm>
 #include <cmath>

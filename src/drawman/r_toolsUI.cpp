@@ -1,4 +1,4 @@
-#include "view/r_toolsUI.h"
+#include "drawman/r_toolsUI.h"
 
 #include "bitmap/TcanvasBitmap.h"
 #include "controls/TQVbutton.h"
@@ -7,6 +7,7 @@
 #include "controls/TpickButtons.h"
 #include "controls/TtreeList.h"
 #include "controls/r_edit.h"
+#include "drawman/TdrawMan.h"
 #include "formats/TwriteSHP.h"
 #include "formats/r_vectors.h"
 #include "foundation/TQVini.h"
@@ -21,7 +22,6 @@
 #include "render/TvecDraw.h"
 #include "view/TbackUpDB.h"
 #include "view/TbackUpLive.h"
-#include "view/TdrawMan.h"
 #include "view/r_backUp.h"
 
 #include <algorithm>

@@ -8,12 +8,12 @@
 #include "controls/TsideBar.h"
 #include "controls/TsliderLite.h"
 #include "data/TdataEntry.h"
+#include "drawman/TCaptionEdit.h"
+#include "drawman/TattributeEdit.h"
+#include "drawman/TgobEdit.h"
+#include "drawman/TpointEdit.h"
 #include "foundation/r_base.h"
 #include "storage/Tcolumns.h"
-#include "view/TCaptionEdit.h"
-#include "view/TattributeEdit.h"
-#include "view/TgobEdit.h"
-#include "view/TpointEdit.h"
 
 #include <gtest/gtest.h>
 

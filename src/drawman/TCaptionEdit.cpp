@@ -1,4 +1,4 @@
-#include "view/TCaptionEdit.h"
+#include "drawman/TCaptionEdit.h"
 
 #include "controls/TcheckBox.h"
 #include "controls/TcomboBox.h"
@@ -6,6 +6,7 @@
 #include "controls/TeditPlus.h"
 #include "controls/TsideBar.h"
 #include "controls/TsliderLite.h"
+#include "drawman/TtoolPick_p.h"
 #include "foundation/TDelayedEvent.h"
 #include "foundation/Tos.h"
 #include "objects/Tgob.h"
@@ -17,7 +18,6 @@
 #include "styles/r_fancyStyle.h"
 #include "view/TliveMan.h"
 #include "view/TtoolMan.h"
-#include "view/TtoolPick_p.h"
 
 #include <cmath>
 #include <string>

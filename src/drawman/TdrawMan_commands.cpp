@@ -1,9 +1,10 @@
 // The drawing manager's commands: the tool menu's entries and the live-layer panel's requests
 // (doMenu, execute) and the marker commands of macros (doMacro).
-#include "view/TdrawMan.h"
+#include "drawman/TdrawMan.h"
 
 #include "controls/TcoordEdit.h"
 #include "controls/Tpick.h"
+#include "drawman/TtoolPick.h"
 #include "foundation/ThitList.h"
 #include "foundation/Thitrec.h"
 #include "foundation/Tview.h"
@@ -21,7 +22,6 @@
 #include "view/TtoolDlg.h"
 #include "view/TtoolMan.h"
 #include "view/TtoolMenu.h"
-#include "view/TtoolPick.h"
 #include "view/TviewPanel.h"
 
 #include <cmath>

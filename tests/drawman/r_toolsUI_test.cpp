@@ -4,6 +4,7 @@
 #include "controls/TlistBox.h"
 #include "controls/TpickButtons.h"
 #include "controls/TtreeList.h"
+#include "drawman/r_toolsUI.h"
 #include "formats/TwriteSHP.h"
 #include "formats/r_vectors.h"
 #include "foundation/TdateMan.h"
@@ -14,7 +15,6 @@
 #include "storage/Tcolumns.h"
 #include "support/Programs.h"
 #include "view/TbackUpDB.h"
-#include "view/r_toolsUI.h"
 
 #include <filesystem>
 #include <regex>

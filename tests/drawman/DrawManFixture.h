@@ -1,10 +1,13 @@
 #pragma once
 
-#include "ViewFixture.h"
+#include "view/ViewFixture.h"
 
 #include "controls/TQVbutton.h"
 #include "controls/TlistBox.h"
 #include "controls/TmenuItem3.h"
+#include "drawman/TdrawMan.h"
+#include "drawman/TgobEdit.h"
+#include "drawman/TtoolPick.h"
 #include "foundation/TQVini.h"
 #include "foundation/ThitList.h"
 #include "foundation/Thitrec.h"
@@ -24,13 +27,10 @@
 #include "styles/TmicroStyle.h"
 #include "view/TactionMan.h"
 #include "view/TbackUpLive.h"
-#include "view/TdrawMan.h"
-#include "view/TgobEdit.h"
 #include "view/TliveMan.h"
 #include "view/Tmarkers.h"
 #include "view/TtoolMan.h"
 #include "view/TtoolMenu.h"
-#include "view/TtoolPick.h"
 #include "view/r_backUp.h"
 
 #include <filesystem>

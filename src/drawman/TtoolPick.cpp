@@ -1,4 +1,4 @@
-#include "view/TtoolPick.h"
+#include "drawman/TtoolPick.h"
 
 #include "bitmap/TcanvasBitmap.h"
 #include "controls/TQVbutton.h"
@@ -7,6 +7,8 @@
 #include "controls/Tedit.h"
 #include "controls/TlistBox.h"
 #include "controls/TsliderLite.h"
+#include "drawman/TgobEdit.h"
+#include "drawman/TtoolPick_p.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
@@ -20,11 +22,9 @@
 #include "platform/sys/TStringList.h"
 #include "platform/ui/WinApi.h"
 #include "view/TbackUpLive.h"
-#include "view/TgobEdit.h"
 #include "view/TliveMan.h"
 #include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
-#include "view/TtoolPick_p.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,15 +1,15 @@
-#include "view/TattributeEdit.h"
+#include "drawman/TattributeEdit.h"
 
 #include "controls/TQVbutton.h"
 #include "controls/TnewField.h"
 #include "data/TdataEntry.h"
+#include "drawman/TgobEdit.h"
+#include "drawman/TtoolPick_p.h"
 #include "foundation/r_base.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
-#include "view/TgobEdit.h"
-#include "view/TtoolPick_p.h"
 
 #include <algorithm>
 #include <memory>

@@ -7,12 +7,12 @@
 #include "controls/TlistBox.h"
 #include "controls/TsliderLite.h"
 #include "controls/TwordWrapLite.h"
+#include "drawman/TtoolPick_p.h"
 #include "foundation/Tunits.h"
 #include "foundation/r_colour.h"
 #include "support/Golden.h"
 #include "view/TeditOps.h"
 #include "view/TtoolOptions.h"
-#include "view/TtoolPick_p.h"
 
 #include <map>
 #include <string>

@@ -1,10 +1,14 @@
-#include "view/TgobEdit.h"
+#include "drawman/TgobEdit.h"
 
 #include "controls/TQVbutton.h"
 #include "controls/TmenuItem3.h"
 #include "controls/TquickMenu.h"
 #include "controls/TsideBar.h"
 #include "data/TdataEntry.h"
+#include "drawman/TCaptionEdit.h"
+#include "drawman/TattributeEdit.h"
+#include "drawman/TpointEdit.h"
+#include "drawman/TtoolPick_p.h"
 #include "editors/TgobStyleEditor2.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
@@ -21,15 +25,11 @@
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
 #include "styles/TtextMan.h"
-#include "view/TCaptionEdit.h"
-#include "view/TattributeEdit.h"
 #include "view/TbackUpLive.h"
 #include "view/TeditOps.h"
 #include "view/TliveMan.h"
-#include "view/TpointEdit.h"
 #include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
-#include "view/TtoolPick_p.h"
 
 #include <algorithm>
 

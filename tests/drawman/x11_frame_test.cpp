@@ -2,6 +2,7 @@
 #include "controls/TQVbutton.h"
 #include "controls/TQVscrollBar.h"
 #include "controls/TtreeList.h"
+#include "drawman/r_toolsUI.h"
 #include "foundation/TdateMan.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
@@ -20,7 +21,6 @@
 #include "view/TviewPanel.h"
 #include "view/TviewScroll.h"
 #include "view/r_backUp.h"
-#include "view/r_toolsUI.h"
 
 #include "controls/X11ControlsSession.h"
 

@@ -1,12 +1,13 @@
 // The style choice, select and picker panels of the tool palette.
 
-#include "view/TtoolPick.h"
+#include "drawman/TtoolPick.h"
 
 #include "controls/TQVbutton.h"
 #include "controls/Tedit.h"
 #include "controls/TlistBox.h"
 #include "data/Tdata.h"
 #include "data/TdataLinkLite.h"
+#include "drawman/TtoolPick_p.h"
 #include "editors/TstylePick2.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
@@ -20,7 +21,6 @@
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
 #include "view/TtoolOptions.h"
-#include "view/TtoolPick_p.h"
 
 #include <algorithm>
 #include <string>

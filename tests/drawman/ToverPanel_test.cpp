@@ -4,10 +4,10 @@
 #include "bitmap/TcanvasBitmap.h"
 #include "controls/TlistBox.h"
 #include "data/TdataLinkLite.h"
+#include "drawman/ToverPanel.h"
 #include "foundation/Tos.h"
 #include "foundation/r_colour.h"
 #include "storage/Tcolumns.h"
-#include "view/ToverPanel.h"
 
 #include <algorithm>
 #include <cmath>

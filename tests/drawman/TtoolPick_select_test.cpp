@@ -6,6 +6,7 @@
 #include "controls/TlistBox.h"
 #include "data/Tdata.h"
 #include "data/TdataLinkLite.h"
+#include "drawman/TtoolPick.h"
 #include "editors/TstylePick2.h"
 #include "foundation/TQVini.h"
 #include "foundation/r_colour.h"
@@ -18,7 +19,6 @@
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
 #include "view/TtoolOptions.h"
-#include "view/TtoolPick.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "controls/TwordWrapLite.h"
+#include "drawman/TtoolPick.h"
+#include "drawman/TtoolPick_p.h"
 #include "foundation/Tos.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/GdiConst.h"
-#include "view/TtoolPick.h"
-#include "view/TtoolPick_p.h"
 
 #include <algorithm>
 

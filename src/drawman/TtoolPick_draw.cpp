@@ -4,6 +4,8 @@
 #include "controls/TcomboBox.h"
 #include "controls/Tedit.h"
 #include "controls/TsliderLite.h"
+#include "drawman/TtoolPick.h"
+#include "drawman/TtoolPick_p.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/Tunits.h"
@@ -15,8 +17,6 @@
 #include "view/Tsnapper.h"
 #include "view/TtoolMan.h"
 #include "view/TtoolOptions.h"
-#include "view/TtoolPick.h"
-#include "view/TtoolPick_p.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,15 +1,15 @@
-#include "view/TpointEdit.h"
+#include "drawman/TpointEdit.h"
 
 #include "controls/Tedit.h"
 #include "controls/TsliderLite.h"
+#include "drawman/TgobEdit.h"
+#include "drawman/TtoolPick_p.h"
 #include "foundation/TDelayedEvent.h"
 #include "foundation/Tos.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
-#include "view/TgobEdit.h"
-#include "view/TtoolPick_p.h"
 
 #include <algorithm>
 #include <cmath>
