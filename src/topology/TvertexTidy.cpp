@@ -1,9 +1,9 @@
 #include "topology/TvertexTidy.h"
+#include "topology/TtolGrid.h"
 
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "geometry/TlineMan.h"
-#include "geometry/TlinesIntersect.h"
 #include "geometry/Ttrig.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
@@ -50,7 +51,8 @@ ExactKey exactKey(double x, double y) {
 // kept apart and offered to every query.
 class SegmentGrid {
 public:
-    explicit SegmentGrid(const std::vector<Tlnk>& lnk) {
+    // Queries look for boxes within grow of a segment's box.
+    SegmentGrid(const std::vector<Tlnk>& lnk, double grow) : grow_(grow) {
         if (lnk.empty())
             return;
         x0 = lnk[0].minx;
@@ -100,7 +102,8 @@ public:
         if (cells.empty())
             return;
         const Tlnk& l = lnk[p];
-        const int64_t cx1 = col(l.minx), cx2 = col(l.maxx), cy1 = row(l.miny), cy2 = row(l.maxy);
+        const int64_t cx1 = col(l.minx - grow_), cx2 = col(l.maxx + grow_);
+        const int64_t cy1 = row(l.miny - grow_), cy2 = row(l.maxy + grow_);
         const auto take = [&](uint32_t q) {
             if (q > p && q < n && seen[q] != p) {
                 seen[q] = p;
@@ -143,6 +146,7 @@ private:
     [[nodiscard]] int64_t col(double x) const { return place(x, x0, nx); }
     [[nodiscard]] int64_t row(double y) const { return place(y, y0, ny); }
 
+    double grow_ = 0;
     double x0 = 0, y0 = 0, cell = 1;
     int64_t nx = 0, ny = 0;
     std::vector<std::vector<uint32_t>> cells;
@@ -284,20 +288,59 @@ void TvertexTidy::boxOf(Tlnk& l) const {
     l.maxy = std::max(a.y, b.y);
 }
 
+namespace {
+
+// Where a point lies against a segment, measured from the segment's first point so that large
+// coordinates keep their precision: the distance and the fraction of the nearest point.
+struct Foot {
+    double distance = 0;
+    double fraction = 0;
+};
+
+Foot footOn(const Txyi& p, const Txyi& a, const Txyi& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double px = p.x - a.x, py = p.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    double f = len2 > 0 ? (px * dx + py * dy) / len2 : 0;
+    f = std::clamp(f, 0.0, 1.0);
+    return {std::hypot(px - f * dx, py - f * dy), f};
+}
+
+// The side of the line from a to b on which p lies: 1 left, -1 right, 0 on it.
+int sideOf(const Txyi& p, const Txyi& a, const Txyi& b) {
+    const double c = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+    return c > 0 ? 1 : c < 0 ? -1 : 0;
+}
+
+uint64_t pairKey(uint32_t a, uint32_t b) {
+    return (static_cast<uint64_t>(std::min(a, b)) << 32) | std::max(a, b);
+}
+
+} // namespace
+
+// Vocabulary: the crossing step splits segments where they meet, with the tidier's snap as the
+// one tolerance. A T junction is an end point of one segment lying within snap of the other
+// segment and farther than snap from that segment's ends: the other segment is split at the end
+// point itself. Segments without a T junction cross when the ends of each lie strictly on
+// opposite sides of the other's line; both are split at the crossing point, or at a point
+// already made within snap of it. A piece that repeats a segment already there (a collinear
+// overlap split at both ends) is left out, so every segment between two points exists once.
 void TvertexTidy::initLinks() {
     setproc("initLinks");
     xyi.clear();
     lnk.clear();
     lnk.reserve(100000);
     caption("Finding intersections");
-    // Distinct points by their exact coordinates.
+    // Distinct points by their exact coordinates, and all points near a position.
     std::unordered_map<ExactKey, uint32_t, ExactHash> index;
+    TtolGrid<uint32_t> near(snap);
     const auto pointAt = [&](double x, double y) {
         auto [it, isNew] = index.try_emplace(exactKey(x, y), static_cast<uint32_t>(xyi.size()));
         if (isNew) {
             if (xyi.size() == xyi.capacity())
                 xyi.reserve(xyi.size() + 10000);
             xyi.push_back({x, y, 0, 0, 0});
+            near.insert(x, y, it->second);
         }
         return it->second;
     };
@@ -316,80 +359,133 @@ void TvertexTidy::initLinks() {
                 uint32_t a = pointAt(part[0].x, part[0].y);
                 for (size_t v = 1; v < part.size(); ++v) {
                     const uint32_t b = pointAt(part[v].x, part[v].y);
-                    const uint64_t pair =
-                        (static_cast<uint64_t>(std::min(a, b)) << 32) | std::max(a, b);
-                    if (a != b && pairs.insert(pair).second) {
+                    if (a != b && pairs.insert(pairKey(a, b)).second) {
                         Tlnk l{a, b, false, 0, 0, 0, 0};
                         boxOf(l);
                         lnk.push_back(l);
-                        ++xyi[a].i;
-                        ++xyi[b].i;
                     }
                     a = b;
                 }
             }
         }
     }
-    TlinesIntersect li(toolbox());
     const size_t first = lnk.size();
-    SegmentGrid grid(lnk);
+    SegmentGrid grid(lnk, snap);
+    // Splits segment s at point u; false when u is one of its ends. The piece from u to the old
+    // second point is appended unless it repeats a segment already there.
+    const auto split = [&](size_t s, uint32_t u) {
+        const uint32_t a = lnk[s].a, b = lnk[s].b;
+        if (u == a || u == b)
+            return false;
+        pairs.erase(pairKey(a, b));
+        const bool keepFirst = pairs.insert(pairKey(a, u)).second;
+        const bool keepSecond = pairs.insert(pairKey(u, b)).second;
+        if (keepFirst) {
+            lnk[s].b = u;
+        } else {
+            // The first piece exists already: the segment becomes the second, or goes.
+            lnk[s].a = keepSecond ? u : a;
+            lnk[s].b = keepSecond ? b : a;
+            lnk[s].used = !keepSecond;
+        }
+        boxOf(lnk[s]);
+        grid.add(lnk, s);
+        if (keepFirst && keepSecond) {
+            Tlnk piece{u, b, false, 0, 0, 0, 0};
+            boxOf(piece);
+            lnk.push_back(piece);
+            grid.add(lnk, lnk.size() - 1);
+        }
+        return true;
+    };
+    // The end points of `from` that lie on segment s (a T junction), farthest along s first.
+    const auto junctions = [&](size_t s, size_t from,
+                               std::vector<std::pair<double, uint32_t>>& out) {
+        out.clear();
+        const Txyi& a = xyi[lnk[s].a];
+        const Txyi& b = xyi[lnk[s].b];
+        for (const uint32_t e : {lnk[from].a, lnk[from].b}) {
+            if (e == lnk[s].a || e == lnk[s].b)
+                continue;
+            const Txyi& p = xyi[e];
+            const Foot f = footOn(p, a, b);
+            if (f.distance <= snap && std::hypot(p.x - a.x, p.y - a.y) > snap &&
+                std::hypot(p.x - b.x, p.y - b.y) > snap)
+                out.push_back({f.fraction, e});
+        }
+        std::sort(out.begin(), out.end(), std::greater<>());
+    };
     std::vector<uint32_t> candidates;
+    std::vector<std::pair<double, uint32_t>> onP, onQ;
     for (size_t p = 0; p + 1 < lnk.size(); ++p) {
         setpercent(static_cast<int32_t>(
             std::nearbyint(20 + 80.0 * static_cast<double>(p) / static_cast<double>(first))));
         const size_t n = lnk.size();
-        // Every later segment whose box meets p's, in index order; p and the segments only
-        // shrink when split, so the boxes are tested again below as they stand.
-        grid.candidates(lnk, p, n, candidates);
+        // Every later segment whose box, grown by snap, meets p's, in index order; p and the
+        // segments only shrink when split, so the boxes are tested again below as they stand.
+        if (segmentIndex) {
+            grid.candidates(lnk, p, n, candidates);
+        } else {
+            candidates.clear();
+            for (size_t q = p + 1; q < n; ++q)
+                candidates.push_back(static_cast<uint32_t>(q));
+        }
         for (const uint32_t cq : candidates) {
             const size_t q = cq;
-            Tlnk& lp = lnk[p];
+            if (lnk[p].used)
+                break;
+            if (lnk[q].used)
+                continue;
+            const Tlnk lp = lnk[p];
             const Tlnk lq = lnk[q];
-            if (lp.a == lq.a || lp.a == lq.b || lp.b == lq.a || lp.b == lq.b)
+            if (!trig->BoxesIntersect(lp.minx - snap, lp.miny - snap, lp.maxx + snap,
+                                      lp.maxy + snap, lq.minx, lq.miny, lq.maxx, lq.maxy))
                 continue;
-            if (!trig->BoxesIntersect(lp.minx, lp.miny, lp.maxx, lp.maxy, lq.minx, lq.miny, lq.maxx,
-                                      lq.maxy))
-                continue;
-            li.setx1(xyi[lp.a].x);
-            li.sety1(xyi[lp.a].y);
-            li.setx2(xyi[lp.b].x);
-            li.sety2(xyi[lp.b].y);
-            li.setx3(xyi[lq.a].x);
-            li.sety3(xyi[lq.a].y);
-            li.setx4(xyi[lq.b].x);
-            li.sety4(xyi[lq.b].y);
-            if (!li.intersects())
-                continue;
-            if (li.endtoend()) {
-                if (li.end1)
-                    ++xyi[lp.a].i;
-                if (li.end2)
-                    ++xyi[lp.b].i;
+            junctions(p, q, onP);
+            junctions(q, p, onQ);
+            if (!onP.empty() || !onQ.empty()) {
+                for (const auto& [f, e] : onP)
+                    split(p, e);
+                for (const auto& [f, e] : onQ)
+                    split(q, e);
                 continue;
             }
-            const uint32_t u = pointAt(li.x0(), li.y0());
-            Tlnk& p2 = lnk[p];
-            const uint32_t pb = p2.b;
-            p2.b = u;
-            boxOf(p2);
-            Tlnk np{u, pb, false, 0, 0, 0, 0};
-            boxOf(np);
-            Tlnk& q2 = lnk[q];
-            const uint32_t qb = q2.b;
-            q2.b = u;
-            boxOf(q2);
-            // A crossing point rounded just past the old box still finds the shortened pair.
-            grid.add(lnk, p);
-            grid.add(lnk, q);
-            Tlnk nq{u, qb, false, 0, 0, 0, 0};
-            boxOf(nq);
-            lnk.push_back(np);
-            grid.add(lnk, lnk.size() - 1);
-            lnk.push_back(nq);
-            grid.add(lnk, lnk.size() - 1);
-            xyi[u].i = 4;
+            if (lp.a == lq.a || lp.a == lq.b || lp.b == lq.a || lp.b == lq.b)
+                continue;
+            const Txyi &p1 = xyi[lp.a], &p2 = xyi[lp.b], &q1 = xyi[lq.a], &q2 = xyi[lq.b];
+            if (sideOf(q1, p1, p2) * sideOf(q2, p1, p2) >= 0 ||
+                sideOf(p1, q1, q2) * sideOf(p2, q1, q2) >= 0)
+                continue;
+            const double dx = p2.x - p1.x, dy = p2.y - p1.y;
+            const double ex = q2.x - q1.x, ey = q2.y - q1.y;
+            const double t = (ex * (p1.y - q1.y) - ey * (p1.x - q1.x)) / (ey * dx - ex * dy);
+            const double x = p1.x + t * dx, y = p1.y + t * dy;
+            // A point already made within snap stands for the crossing.
+            uint32_t u = 0;
+            double best = snap;
+            bool found = false;
+            near.near(x, y, [&](uint32_t w) {
+                const double d = std::hypot(xyi[w].x - x, xyi[w].y - y);
+                if (d <= best && (!found || d < best || w < u)) {
+                    best = d;
+                    u = w;
+                    found = true;
+                }
+            });
+            if (!found)
+                u = pointAt(x, y);
+            split(p, u);
+            split(q, u);
         }
     }
+    // The degree of every point: the ends of the segments that remain.
+    for (Txyi& pt : xyi)
+        pt.i = 0;
+    for (const Tlnk& l : lnk)
+        if (!l.used) {
+            ++xyi[l.a].i;
+            ++xyi[l.b].i;
+        }
     built_ = true;
     setproc("");
 }
@@ -420,6 +516,8 @@ void TvertexTidy::SaveAsLines(TpolyXyValues& lines) {
     // The segments at every point, in index order.
     std::vector<std::vector<uint32_t>> at(xyi.size());
     for (size_t s = 0; s < lnk.size(); ++s) {
+        if (lnk[s].used)
+            continue;
         at[lnk[s].a].push_back(static_cast<uint32_t>(s));
         at[lnk[s].b].push_back(static_cast<uint32_t>(s));
     }

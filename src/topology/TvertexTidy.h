@@ -25,6 +25,8 @@ struct Txyi {
     int32_t v = 0;
 };
 
+// A segment between two of the collected points; `used` also marks a segment the crossing step
+// left out as a repeat.
 struct Tlnk {
     uint32_t a = 0;
     uint32_t b = 0;
@@ -46,7 +48,12 @@ public:
 
     std::vector<Txyi> xyi;
     std::vector<Tlnk> lnk;
+    // The one tolerance of the tidier: vertices this close become one, a vertex this close to a
+    // segment is inserted into it, and a crossing this close to an end is that end.
     double snap = 0.001;
+    // The segments a segment may cross are found through a grid of their boxes instead of by
+    // trying every later segment; the results are the same either way.
+    bool segmentIndex = true;
 
     [[nodiscard]] TgobArray* g() const { return fg; }
     // Takes the drawing (not owned) and snaps its vertices in place.
