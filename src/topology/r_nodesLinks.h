@@ -114,6 +114,13 @@ public:
     // Polygon assembly.
     TgobArray& allPolys(bool withDangles = true);
     TgobArray& makePolys();
+    // The polygons of a region made of faces of the last assembly (those inRegion accepts; the
+    // outside, -1, never belongs). Faces joined across links make one part of the region; parts
+    // that meet only at points stay apart. Each part's boundary is traced with the part on the
+    // right, cut into simple rings where it passes a node twice, and each hole put into the
+    // smallest outer ring of its part around it. Rings touch one another at most at points, as
+    // in valid polygons.
+    void regionPolys(const std::function<bool(int32_t)>& inRegion, TpolyPolyXYvalues& out);
     void makepolys(int32_t level);
     void SaveAsLines(TgobArray& g, int32_t level);
     void SaveExternalPolys(TgobArray& g);

@@ -55,6 +55,66 @@ void record(Tgob& gob, int32_t position, const std::vector<Step>& steps,
     }
 }
 
+// The node a step leaves from and the node it reaches.
+TnodeLite* fromNode(const Step& s, const std::vector<std::unique_ptr<TlinkLite>>& links) {
+    const TlinkLite& l = *links[static_cast<size_t>(s.link)];
+    return s.forwards ? l.start : l.finish;
+}
+TnodeLite* toNode(const Step& s, const std::vector<std::unique_ptr<TlinkLite>>& links) {
+    const TlinkLite& l = *links[static_cast<size_t>(s.link)];
+    return s.forwards ? l.finish : l.start;
+}
+
+// Cuts a closed walk into simple loops at the nodes it passes more than once: each time the walk
+// comes back to a node it has passed, the steps since then are one loop. A walk that passes
+// every node once is one loop.
+std::vector<std::vector<Step>> simpleLoops(const std::vector<Step>& walk,
+                                           const std::vector<std::unique_ptr<TlinkLite>>& links) {
+    std::vector<std::vector<Step>> loops;
+    std::vector<Step> open;
+    // Where each node of the open part starts in it.
+    std::vector<std::pair<const TnodeLite*, size_t>> at;
+    if (!walk.empty())
+        at.push_back({fromNode(walk.front(), links), 0});
+    for (const Step& s : walk) {
+        open.push_back(s);
+        const TnodeLite* node = toNode(s, links);
+        auto seen =
+            std::find_if(at.begin(), at.end(), [&](const auto& e) { return e.first == node; });
+        if (seen == at.end()) {
+            at.push_back({node, open.size()});
+            continue;
+        }
+        const size_t from = seen->second;
+        loops.emplace_back(open.begin() + static_cast<std::ptrdiff_t>(from), open.end());
+        open.resize(from);
+        at.erase(seen + 1, at.end());
+    }
+    if (!open.empty())
+        loops.push_back(std::move(open));
+    return loops;
+}
+
+Txyvalues ringOf(const std::vector<Step>& loop,
+                 const std::vector<std::unique_ptr<TlinkLite>>& links) {
+    Txyvalues ring;
+    for (const Step& s : loop)
+        appendTo(ring, links[static_cast<size_t>(s.link)]->xy, s.forwards);
+    return ring;
+}
+
+// The signed area of a ring, its heights measured from its first point so that large coordinates
+// keep their precision; positive for a clockwise ring.
+double ringArea(const Txyvalues& ring) {
+    if (ring.empty())
+        return 0;
+    const double y0 = ring[0].y;
+    double sum = 0;
+    for (size_t i = 0; i + 1 < ring.size(); ++i)
+        sum += (ring[i + 1].x - ring[i].x) * ((ring[i + 1].y - y0) + (ring[i].y - y0));
+    return sum / 2;
+}
+
 } // namespace
 
 TgobArray& TlinksLite::collectionFor(int32_t level) {
@@ -115,15 +175,60 @@ void TlinksLite::trace(TlinkLite& first, bool rightSide, int32_t level, TgobArra
         used = true;
     }
     const double a = toolbox().area(ring);
+    // A walk that passes a node twice is cut there into simple rings, so that no ring touches
+    // itself: a face's walk into its outer ring and the holes that touch it, an island's walk
+    // into the islands that touch one another. Only a walk that does not cut that way (one outer
+    // ring, or islands alone) is kept whole.
+    const std::vector<std::vector<Step>> loops = simpleLoops(steps, links);
+    std::vector<Txyvalues> rings;
+    int32_t positive = 0;
+    int32_t negative = 0;
+    for (const auto& loop : loops) {
+        rings.push_back(ringOf(loop, links));
+        const double la = ringArea(rings.back());
+        positive += la > 0 ? 1 : 0;
+        negative += la < 0 ? 1 : 0;
+    }
+    // Spikes of dangles (loops without area) alone do not cut the walk: a face keeps them.
+    const bool cut = a > 0 ? positive == 1 && negative > 0 : positive == 0 && negative > 1;
     if (a > 0) {
-        Tgob* gob = result.add(obPolygon, TpolyXyValues{ring});
+        TpolyXyValues face{ring};
+        if (cut) {
+            face.clear();
+            for (const Txyvalues& r : rings)
+                if (ringArea(r) > 0)
+                    face.insert(face.begin(), r);
+                else if (ringArea(r) < 0)
+                    face.push_back(r);
+        }
+        Tgob* gob = result.add(obPolygon, face);
         gob->dataid = static_cast<uint32_t>(source);
         record(*gob, result.getcount() - 1, steps, links);
     } else if (a < 0) {
-        std::reverse(ring.begin(), ring.end());
-        Tgob* gob = islands.add(obPolygon, TpolyXyValues{ring});
-        gob->dataid = static_cast<uint32_t>(source);
-        record(*gob, islands.getcount() - 1, steps, links);
+        if (!cut) {
+            std::reverse(ring.begin(), ring.end());
+            Tgob* gob = islands.add(obPolygon, TpolyXyValues{ring});
+            gob->dataid = static_cast<uint32_t>(source);
+            record(*gob, islands.getcount() - 1, steps, links);
+            return;
+        }
+        // Spikes (loops without area) go with the first island; they lie in the same face.
+        int32_t firstIsland = -1;
+        std::vector<Step> spikes;
+        for (size_t k = 0; k < loops.size(); ++k) {
+            if (!(ringArea(rings[k]) < 0)) {
+                spikes.insert(spikes.end(), loops[k].begin(), loops[k].end());
+                continue;
+            }
+            Txyvalues island = rings[k];
+            std::reverse(island.begin(), island.end());
+            Tgob* gob = islands.add(obPolygon, TpolyXyValues{island});
+            gob->dataid = static_cast<uint32_t>(source);
+            record(*gob, islands.getcount() - 1, loops[k], links);
+            if (firstIsland < 0)
+                firstIsland = islands.getcount() - 1;
+        }
+        record(*islands.getItem(firstIsland), firstIsland, spikes, links);
     }
 }
 
@@ -289,6 +394,119 @@ TgobArray& TlinksLite::allPolys(bool withDangles) {
             if (l->rightIndex < 0 && l->leftIndex < 0)
                 l->level = -1;
     return *polys[0];
+}
+
+void TlinksLite::regionPolys(const std::function<bool(int32_t)>& inRegion, TpolyPolyXYvalues& out) {
+    out.clear();
+    // The region's faces joined into parts across the links between them: faces that meet only
+    // at points are parts apart, and each part is traced on its own.
+    int32_t faces = 0;
+    for (const auto& l : links)
+        faces = std::max({faces, l->rightIndex + 1, l->leftIndex + 1});
+    std::vector<int32_t> part(static_cast<size_t>(faces), -1);
+    for (int32_t f = 0; f < faces; ++f)
+        if (inRegion(f))
+            part[static_cast<size_t>(f)] = f;
+    const auto root = [&](int32_t f) {
+        while (part[static_cast<size_t>(f)] != f)
+            f = part[static_cast<size_t>(f)] =
+                part[static_cast<size_t>(part[static_cast<size_t>(f)])];
+        return f;
+    };
+    const auto partOf = [&](int32_t face) {
+        return face >= 0 && part[static_cast<size_t>(face)] >= 0 ? root(face) : -1;
+    };
+    for (const auto& l : links) {
+        const int32_t r = partOf(l->rightIndex), s = partOf(l->leftIndex);
+        if (l->enabled && r >= 0 && s >= 0 && r != s)
+            part[static_cast<size_t>(r)] = s;
+    }
+    // The direction in which a link has its part of the region on the right (1 forwards, -1
+    // backwards, 0 when it bounds no part) and that part.
+    std::vector<int8_t> side(links.size(), 0);
+    std::vector<int32_t> owner(links.size(), -1);
+    for (size_t i = 0; i < links.size(); ++i) {
+        TlinkLite& l = *links[i];
+        l.index = static_cast<int32_t>(i);
+        if (!l.enabled || !l.start || !l.finish)
+            continue;
+        const int32_t r = partOf(l.rightIndex), s = partOf(l.leftIndex);
+        if (r == s)
+            continue;
+        side[i] = static_cast<int8_t>(r >= 0 ? 1 : -1);
+        owner[i] = r >= 0 ? r : s;
+    }
+    std::vector<bool> used(links.size(), false);
+    TpolyXyValues shells, holes;
+    std::vector<int32_t> shellPart, holePart;
+    for (size_t i = 0; i < links.size(); ++i) {
+        if (side[i] == 0 || used[i])
+            continue;
+        std::vector<Step> walk;
+        Step step{static_cast<int32_t>(i), side[i] > 0};
+        for (size_t guard = 0; guard <= links.size(); ++guard) {
+            used[static_cast<size_t>(step.link)] = true;
+            walk.push_back(step);
+            const TlinkLite& l = *links[static_cast<size_t>(step.link)];
+            const TnodeLite* node = step.forwards ? l.finish : l.start;
+            const auto n = static_cast<int32_t>(node->spokes.size());
+            int32_t k = -1;
+            for (int32_t t = 0; t < n && k < 0; ++t) {
+                const TspokeLite& sp = node->spokes[static_cast<size_t>(t)];
+                if (sp.link == &l && sp.goingForward != step.forwards)
+                    k = t;
+            }
+            // From the spoke it arrives by, the next bounding spoke clockwise: the turn that
+            // keeps the parts outside the region apart, so that a hole touching the outline at a
+            // point stays a hole of its own.
+            const TspokeLite* next = nullptr;
+            for (int32_t t = 1; t < n && k >= 0 && !next; ++t) {
+                const TspokeLite& sp = node->spokes[static_cast<size_t>((k + t) % n)];
+                const auto j = static_cast<size_t>(sp.link->index);
+                if (side[j] != 0 && (side[j] > 0) == sp.goingForward && owner[j] == owner[i])
+                    next = &sp;
+            }
+            if (!next)
+                break;
+            step = {next->link->index, next->goingForward};
+            if (step.link == walk.front().link && step.forwards == walk.front().forwards)
+                break;
+            if (used[static_cast<size_t>(step.link)])
+                break;
+        }
+        for (const auto& loop : simpleLoops(walk, links)) {
+            Txyvalues ring = ringOf(loop, links);
+            if (ring.size() < 4 || ring.front() != ring.back())
+                continue;
+            const double a = ringArea(ring);
+            if (a > 0) {
+                shells.push_back(std::move(ring));
+                shellPart.push_back(owner[i]);
+            } else if (a < 0) {
+                holes.push_back(std::move(ring));
+                holePart.push_back(owner[i]);
+            }
+        }
+    }
+    // Each hole goes into the smallest outer ring of its part that holds a point inside it.
+    std::vector<double> areas;
+    for (const Txyvalues& r : shells) {
+        out.push_back({r});
+        areas.push_back(ringArea(r));
+    }
+    for (size_t h = 0; h < holes.size(); ++h) {
+        double x = 0, y = 0;
+        if (!toolbox().seedPoint(x, y, holes[h]))
+            continue;
+        int32_t best = -1;
+        for (size_t k = 0; k < shells.size(); ++k)
+            if (shellPart[k] == holePart[h] &&
+                (best < 0 || areas[k] < areas[static_cast<size_t>(best)]) &&
+                toolbox().inLoop(x, y, shells[k]))
+                best = static_cast<int32_t>(k);
+        if (best >= 0)
+            out[static_cast<size_t>(best)].push_back(std::move(holes[h]));
+    }
 }
 
 TgobArray& TlinksLite::makePolys() {

@@ -4,7 +4,10 @@
 #include "TopologyFixture.h"
 
 #include "geometry/TlineMan.h"
+#include "topology/TvertexTidy.h"
 #include "topology/r_nodesLinks.h"
+
+#include <algorithm>
 
 namespace qv {
 namespace {
@@ -80,6 +83,97 @@ TEST_F(AssemblyTest, TwoLobesAtANodeAreTwoFaces) {
     ASSERT_EQ(faces.getcount(), 2);
     EXPECT_DOUBLE_EQ(lineman->area(faces.getItem(0)->xy), 2);
     EXPECT_DOUBLE_EQ(lineman->area(faces.getItem(1)->xy), 2);
+}
+
+// Every ring of a face is simple: a ring that meets the outer ring at one node, and two holes
+// that meet each other at one node, are holes of their own rather than loops of the outer ring.
+TEST_F(AssemblyTest, RingsMeetingAtANodeStayRingsOfTheirOwn) {
+    // A triangle hanging from (5, 0) on the square's lower side, and a second touching its
+    // corner (7, 4).
+    net.makeLink({{5, 0}, {0, 0}, {0, 10}, {10, 10}, {10, 0}, {5, 0}});
+    net.makeLink({{5, 0}, {3, 4}, {7, 4}, {5, 0}});
+    net.makeLink({{7, 4}, {9, 8}, {6, 8}, {7, 4}});
+    TgobArray& faces = net.allPolys();
+    ASSERT_EQ(faces.getcount(), 3);
+    int holed = 0;
+    for (int i = 0; i < faces.getcount(); ++i) {
+        const TpolyXyValues& face = faces.getItem(i)->xy;
+        if (face.size() == 1)
+            continue;
+        ++holed;
+        ASSERT_EQ(face.size(), 3U);
+        EXPECT_DOUBLE_EQ(lineman->area(face[0]), 100);
+        EXPECT_DOUBLE_EQ(lineman->area(face[1]) + lineman->area(face[2]), -8 - 6);
+        for (const Txyvalues& ring : face) {
+            EXPECT_EQ(ring.front(), ring.back());
+            // No point repeats inside a ring.
+            for (size_t k = 1; k + 1 < ring.size(); ++k)
+                EXPECT_EQ(std::count(ring.begin(), ring.end() - 1, ring[k]), 1) << k;
+        }
+    }
+    EXPECT_EQ(holed, 1);
+}
+
+// A region of faces comes out as polygons whose rings touch at points at most: parts that meet
+// only at points are polygons apart, a hole touching the outer ring stays a hole.
+TEST_F(AssemblyTest, RegionsKeepPartsThatMeetAtPointsApart) {
+    const struct {
+        const char* name;
+        std::vector<Txyvalues> links;
+        size_t polygons;
+        size_t rings; // of the first polygon
+        double area;
+        xyrec outside{-9, -9}; // the face round this point is not in the region
+    } cases[] = {
+        {"squares sharing a side", {square(0, 0, 2), square(2, 0, 2)}, 1, 1, 8},
+        {"squares meeting at a corner", {square(0, 0, 2), square(2, 2, 2)}, 2, 1, 8},
+        // A comb whose two teeth end on the lower side of a bar: a gap between them, and two
+        // parts that meet at the tips.
+        {"a comb touching a bar at two tips",
+         {{{0, 0}, {0, 1}, {1, 2}, {2, 1}, {3, 2}, {4, 1}, {4, 0}, {0, 0}},
+          {{-1, 2}, {-1, 3}, {5, 3}, {5, 2}, {3, 2}, {1, 2}, {-1, 2}}},
+         2,
+         1,
+         6 + 6,
+         {2, 1.8}},
+        {"eight squares round a ninth",
+         {square(0, 0, 1), square(1, 0, 1), square(2, 0, 1), square(0, 1, 1), square(2, 1, 1),
+          square(0, 2, 1), square(1, 2, 1), square(2, 2, 1)},
+         1,
+         2,
+         8,
+         {1.5, 1.5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The line work split where the rings meet, as the overlay builds it.
+        TgobArray g;
+        for (const Txyvalues& l : c.links)
+            g.add(obLine, l);
+        g.updateBounds();
+        TvertexTidy vt;
+        vt.setg(g);
+        TpolyXyValues lines;
+        vt.SaveAsLines(lines);
+        net.MakeFromLines(lines);
+        TgobArray& faces = net.allPolys();
+        TpolyPolyXYvalues out;
+        net.regionPolys(
+            [&](int32_t f) {
+                return !lineman->inPolygon(c.outside.x, c.outside.y, faces.getItem(f)->xy);
+            },
+            out);
+        ASSERT_EQ(out.size(), c.polygons);
+        EXPECT_EQ(out[0].size(), c.rings);
+        double area = 0;
+        for (const TpolyXyValues& p : out) {
+            area += lineman->area(p);
+            for (const Txyvalues& ring : p)
+                for (size_t k = 1; k + 1 < ring.size(); ++k)
+                    EXPECT_EQ(std::count(ring.begin(), ring.end() - 1, ring[k]), 1) << k;
+        }
+        EXPECT_NEAR(area, c.area, 1e-9);
+    }
 }
 
 TEST_F(AssemblyTest, HugeFacesAreNeverParents) {
