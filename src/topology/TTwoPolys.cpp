@@ -8,6 +8,7 @@
 #include "topology/r_nodesLinks.h"
 #include "topology/toolbox.h"
 
+#include <cmath>
 #include <string>
 
 namespace qv {
@@ -55,11 +56,15 @@ bool TTwoPolys::loadRelevantLines(const TpolyXyValues& b, double x1, double y1, 
                                   double y2) {
     const double bx1 = x1 - 1, by1 = y1 - 1, bx2 = x2 + 1, by2 = y2 + 1;
     bool relevant = false;
-    for (const Txyvalues& ring : b) {
+    for (size_t r = 0; r < b.size(); ++r) {
+        const Txyvalues& ring = b[r];
         Txyvalues run;
-        const auto flush = [&] {
-            if (run.size() >= 2)
+        size_t from = 0;
+        const auto flush = [&](size_t to) {
+            if (run.size() >= 2) {
                 source->add(obLine, run);
+                runs_.push_back({r, from, to, source->getcount() - 1});
+            }
             run.clear();
         };
         for (size_t s = 0; s + 1 < ring.size(); ++s) {
@@ -67,20 +72,44 @@ bool TTwoPolys::loadRelevantLines(const TpolyXyValues& b, double x1, double y1, 
             const xyrec& q = ring[s + 1];
             if (trig->ExtentsIntersect(p.x, p.y, q.x, q.y, bx1, by1, bx2, by2)) {
                 relevant = true;
-                if (run.empty())
+                if (run.empty()) {
                     run.push_back(p);
+                    from = s;
+                }
                 run.push_back(q);
             } else {
-                flush();
+                flush(s);
             }
         }
-        flush();
+        flush(ring.size() - 1);
     }
     return relevant;
 }
 
+TpolyXyValues TTwoPolys::snappedB(const TpolyXyValues& b) const {
+    TpolyXyValues out = b;
+    // Later runs first, so that the positions of the earlier ones in their ring still hold.
+    for (size_t k = runs_.size(); k-- > 0;) {
+        const Trun& run = runs_[k];
+        Txyvalues& ring = out[run.ring];
+        const Txyvalues& snapped = source->getItem(run.object)->xy[0];
+        const bool closed = !ring.empty() && ring.front() == ring.back();
+        ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(run.first),
+                   ring.begin() + static_cast<std::ptrdiff_t>(run.last) + 1);
+        ring.insert(ring.begin() + static_cast<std::ptrdiff_t>(run.first), snapped.begin(),
+                    snapped.end());
+        // A run that moved one end of a closed ring moves the other with it.
+        if (closed && run.first == 0)
+            ring.back() = ring.front();
+        else if (closed && run.first + snapped.size() == ring.size())
+            ring.front() = ring.back();
+    }
+    return out;
+}
+
 void TTwoPolys::buildNetwork() {
     source->updateBounds();
+    vt->snap = trig->equality;
     vt->setg(*source);
     TpolyXyValues lines;
     vt->SaveAsLines(lines);
@@ -97,6 +126,7 @@ void TTwoPolys::doLoad(const TpolyXyValues& a, const TpolyXyValues& b, bool with
     const double areaA = aPoly ? toolbox().area(a) : 0;
     const double areaB = bPoly ? toolbox().area(b) : 0;
     source->clear();
+    runs_.clear();
     source->add(aPoly ? obPolygon : obLine, a);
     if (withBox) {
         if (!loadRelevantLines(b, x1, y1, x2, y2)) {
@@ -111,18 +141,25 @@ void TTwoPolys::doLoad(const TpolyXyValues& a, const TpolyXyValues& b, bool with
         source->add(bPoly ? obPolygon : obLine, b);
     }
     buildNetwork();
-    fcuts = a.size() + b.size() != lil->links.size();
     lil->DeleteDangles();
     g1 = &lil->allPolys();
+    // Faces are classed against A and B as the tidier snapped them, which is what the faces are
+    // made of: a sliver narrower than the snapping moved a boundary is then still classed by
+    // the boundaries that enclose it.
+    const TpolyXyValues sa = source->getItem(0)->xy;
+    const TpolyXyValues sb = withBox ? snappedB(b) : source->getItem(1)->xy;
     for (int32_t f = 0; f < g1->getcount(); ++f) {
         Tgob& face = *g1->getItem(f);
         face.seedx = seedNotComputed;
         g1->getseed(face);
         const double sx = face.seedx, sy = face.seedy;
+        // The seed lies strictly inside its face: it is tested exactly, without the tolerance
+        // that puts points near a ring on it.
+        const TequalityScope exact(0);
         int32_t c = inNeither;
-        if (aPoly && toolbox().inPolygon(sx, sy, a))
+        if (aPoly && toolbox().inPolygon(sx, sy, sa))
             c = inAonly;
-        if (bPoly && toolbox().inPolygon(sx, sy, b))
+        if (bPoly && toolbox().inPolygon(sx, sy, sb))
             c += 2;
         switch (c) {
         case inAonly:
@@ -141,27 +178,49 @@ void TTwoPolys::doLoad(const TpolyXyValues& a, const TpolyXyValues& b, bool with
             fintersects = true;
             break;
         default:
-            if (!a.empty() && !toolbox().inLoop(sx, sy, a[0])) {
+            if (!sa.empty() && !toolbox().inLoop(sx, sy, sa[0])) {
                 if (!bPoly)
                     c = gap;
-                else if (!b.empty() && !toolbox().inLoop(sx, sy, b[0]))
+                else if (!sb.empty() && !toolbox().inLoop(sx, sy, sb[0]))
                     c = gap;
             }
             break;
         }
         face.styleNumber = c;
     }
-    if (!fintersects && aPoly && bPoly)
-        for (const auto& l : lil->links)
-            if (l->rightIndex >= 0 && l->leftIndex >= 0) {
-                ftouch = true;
-                break;
-            }
+    // A link bounds A where A's membership differs on its two sides, and B likewise. The
+    // boundaries meet at a node that both reach, whether they cross there or only touch: two
+    // polygons that touch at points, or along a stretch of boundary, are told apart from
+    // polygons that overlap by their shared area alone.
+    const auto member = [&](int32_t face, int32_t bit) {
+        const int32_t c = face >= 0 ? g1->getItem(face)->styleNumber : inNeither;
+        return c > inNeither && c <= inBoth && (c & bit) != 0;
+    };
+    const auto bounds = [&](const TlinkLite& l, int32_t bit) {
+        return member(l.rightIndex, bit) != member(l.leftIndex, bit);
+    };
+    // A line B bounds nothing: its links are those that do not bound A.
+    const auto ofB = [&](const TlinkLite& l) {
+        return bPoly ? bounds(l, inBonly) : !bounds(l, inAonly);
+    };
+    for (const auto& n : lil->nodes) {
+        bool onA = false, onB = false;
+        for (const TspokeLite& sp : n->spokes) {
+            onA = onA || bounds(*sp.link, inAonly);
+            onB = onB || ofB(*sp.link);
+        }
+        if (onA && onB) {
+            fcuts = true;
+            break;
+        }
+    }
+    ftouch = aPoly && bPoly && fcuts && !fintersects;
 }
 
 TlinksLite& TTwoPolys::loadForBox(TgobArray* b, double x1, double y1, double x2, double y2,
                                   bool withBox) {
     source->clear();
+    runs_.clear();
     if (b)
         for (int32_t i = 0; i < b->getcount(); ++i) {
             Tgob* gob = b->getItem(i);
@@ -219,53 +278,46 @@ void TTwoPolys::uncoverGaps(TgobArray& covered) {
     }
 }
 
-// mode 0: A's faces with the gaps, answered by the polygon over such a face; 1: the union;
-// 2: the first outline.
-bool TTwoPolys::outline(TpolyXyValues& xy, int32_t mode) {
+bool TTwoPolys::region(bool (*take)(int32_t), TpolyPolyXYvalues& polys) {
+    polys.clear();
     if (!g1)
         return false;
-    xy.clear();
-    const auto classOf = [&](int32_t face) {
-        return face < 0 ? -99 : g1->getItem(face)->styleNumber;
-    };
-    TpolyXyValues pieces;
-    for (const auto& l : lil->links) {
-        const int32_t r = classOf(l->rightIndex);
-        const int32_t s = classOf(l->leftIndex);
-        bool take = false;
-        if (mode == 1) {
-            take = l->rightIndex < 0 || l->leftIndex < 0 || r == inNeither || r == gap ||
-                   s == inNeither || s == gap;
-        } else {
-            const bool rA = r == inAonly || r == gap;
-            const bool sA = s == inAonly || s == gap;
-            take = rA != sA;
-        }
-        if (take)
-            pieces.push_back(l->xy);
-    }
-    toolbox().StitchLines(pieces, trig->equality);
-    TpolyPolyXYvalues nested;
-    toolbox().ParentPolys(pieces, nested, true);
-    for (const TpolyXyValues& p : nested) {
-        if (mode == 2) {
-            xy = p;
-            return true;
-        }
-        const int32_t face = r_nodesLinks::hitInside(*g1, p);
-        const int32_t c = face < 0 ? -99 : g1->getItem(face)->styleNumber;
-        const bool found =
-            mode == 0 ? c == inAonly || c == gap : c == inAonly || c == inBonly || c == inBoth;
-        if (found) {
-            xy = p;
-            return true;
-        }
-    }
-    return false;
+    lil->regionPolys(
+        [&](int32_t face) { return face < g1->getcount() && take(g1->getItem(face)->styleNumber); },
+        polys);
+    return !polys.empty();
 }
 
+namespace {
+
+bool AorGap(int32_t c) {
+    return c == TTwoPolys::inAonly || c == TTwoPolys::gap;
+}
+
+// The largest of the polygons, or the one that holds the point when one does.
+const TpolyXyValues& pick(const TpolyPolyXYvalues& polys, const xyrec* seed) {
+    size_t best = 0;
+    double most = -1;
+    for (size_t k = 0; k < polys.size(); ++k) {
+        if (seed && toolbox().inPolygon(seed->x, seed->y, polys[k]))
+            return polys[k];
+        const double a = std::fabs(toolbox().area(polys[k]));
+        if (a > most) {
+            most = a;
+            best = k;
+        }
+    }
+    return polys[best];
+}
+
+} // namespace
+
 bool TTwoPolys::AorGaps(TpolyXyValues& xy) {
-    return outline(xy, 0);
+    TpolyPolyXYvalues polys;
+    if (!region(AorGap, polys))
+        return false;
+    xy = pick(polys, nullptr);
+    return true;
 }
 
 bool TTwoPolys::AorGaps(TpolyXyValues& xy, TgobArray* covered) {
@@ -273,7 +325,7 @@ bool TTwoPolys::AorGaps(TpolyXyValues& xy, TgobArray* covered) {
         return false;
     if (covered)
         uncoverGaps(*covered);
-    return outline(xy, 0);
+    return AorGaps(xy);
 }
 
 bool TTwoPolys::SnapAtoLine(TpolyXyValues& xy, double seedx, double seedy, TgobArray* covered) {
@@ -286,11 +338,23 @@ bool TTwoPolys::SnapAtoLine(TpolyXyValues& xy, double seedx, double seedy, TgobA
     }
     if (covered)
         uncoverGaps(*covered);
-    return outline(xy, 2);
+    TpolyPolyXYvalues polys;
+    if (!region(AorGap, polys))
+        return false;
+    const xyrec seed{seedx, seedy};
+    xy = pick(polys, &seed);
+    return true;
 }
 
+// The union is one polygon with its holes; A and B that meet only at points, or not at all, have
+// none.
 bool TTwoPolys::Union(TpolyXyValues& xy) {
-    return outline(xy, 1);
+    TpolyPolyXYvalues polys;
+    if (!region([](int32_t c) { return c == inAonly || c == inBonly || c == inBoth; }, polys) ||
+        polys.size() != 1)
+        return false;
+    xy = std::move(polys[0]);
+    return true;
 }
 
 void TTwoPolys::PostCheckVertices(TpolyXyValues& xy) {

@@ -8,6 +8,7 @@
 #include "foundation/r_types.h"
 
 #include <memory>
+#include <vector>
 
 namespace qv {
 
@@ -38,8 +39,11 @@ public:
     TgobArray* g1 = nullptr;
     std::unique_ptr<TvertexTidy> vt;
     TpolyXyValues originalXY;
+    // A and B share area (for a line B: A has faces of its own).
     bool fintersects = false;
+    // The boundaries of A and B meet: they cross, or touch at points or along a stretch.
     bool fcuts = false;
+    // The boundaries meet and A and B share no area.
     bool ftouch = false;
     bool fAinB = true;
     bool fBinA = true;
@@ -74,11 +78,24 @@ public:
 private:
     void doLoad(const TpolyXyValues& a, const TpolyXyValues& b, bool withBox, double x1, double y1,
                 double x2, double y2);
+    // B's runs of segments near the box become lines of the source; each run is remembered.
     bool loadRelevantLines(const TpolyXyValues& b, double x1, double y1, double x2, double y2);
+    // B with its runs as the tidier snapped them.
+    [[nodiscard]] TpolyXyValues snappedB(const TpolyXyValues& b) const;
     void buildNetwork();
     bool facesOf(TpolyPolyXYvalues& polys, bool (*take)(int32_t));
     void uncoverGaps(TgobArray& covered);
-    bool outline(TpolyXyValues& xy, int32_t mode);
+    // The polygons of the region made of the faces whose class take accepts.
+    bool region(bool (*take)(int32_t), TpolyPolyXYvalues& polys);
+
+    // A run of B's segments: its ring, its first and last vertex there, and its line in source.
+    struct Trun {
+        size_t ring = 0;
+        size_t first = 0;
+        size_t last = 0;
+        int32_t object = 0;
+    };
+    std::vector<Trun> runs_;
 };
 
 } // namespace qv

@@ -72,18 +72,15 @@ protected:
         tp.intersection(got);
         expectSame(got, geos.own(GEOSIntersection_r(geos.h(), ga.get(), gb.get())).get(), tol,
                    "intersection");
-        // They share area or a stretch of boundary; a meeting at single points is no touch.
-        const bool meet = GEOSRelatePattern_r(geos.h(), ga.get(), gb.get(), "T********") == 1 ||
-                          GEOSRelatePattern_r(geos.h(), ga.get(), gb.get(), "****1****") == 1;
-        EXPECT_EQ(tp.intersects() || tp.touches(), meet);
-        if (tp.intersects() || tp.touches()) {
-            TpolyXyValues u;
-            ASSERT_TRUE(tp.Union(u));
-            const auto want = geos.own(GEOSUnion_r(geos.h(), ga.get(), gb.get()));
-            // A union that touches at one vertex only is two polygons; Union answers the first.
-            if (GEOSGetNumGeometries_r(geos.h(), want.get()) == 1)
-                expectSame({u}, want.get(), tol, "union");
-        }
+        // They share area or their boundaries meet, also at single points only.
+        EXPECT_EQ(tp.intersects() || tp.touches(),
+                  GEOSIntersects_r(geos.h(), ga.get(), gb.get()) == 1);
+        // The union is one polygon, or none when A and B meet at points only or not at all.
+        const auto want = geos.own(GEOSUnion_r(geos.h(), ga.get(), gb.get()));
+        TpolyXyValues u;
+        ASSERT_EQ(tp.Union(u), GEOSGetNumGeometries_r(geos.h(), want.get()) == 1);
+        if (!u.empty())
+            expectSame({u}, want.get(), tol, "union");
     }
 };
 
@@ -150,6 +147,43 @@ TEST_F(OverlayTest, ClassesAndFlags) {
     EXPECT_TRUE(tp.cuts());
     ASSERT_TRUE(tp.Aonly(polys));
     EXPECT_EQ(polys.size(), 2U);
+}
+
+// Touching is told apart from overlapping: polygons whose boundaries meet at points or along a
+// stretch touch and share no area, and their union is one polygon only where they share a
+// stretch. A hole's ring is no contact with a polygon that lies apart.
+TEST_F(OverlayTest, TouchingIsNotOverlapping) {
+    const TpolyXyValues holed{rect(0, 0, 10, 10)[0], test::reversed(rect(2, 2, 8, 8)[0])};
+    const struct {
+        const char* name;
+        TpolyXyValues a, b;
+        bool touches;
+        double unionArea; // 0: no union
+    } cases[] = {
+        {"at a corner", rect(0, 0, 2, 2), rect(2, 2, 4, 4), true, 0},
+        {"at two tips with a gap between",
+         {{{0, 0}, {0, 1}, {1, 2}, {2, 1}, {3, 2}, {4, 1}, {4, 0}, {0, 0}}},
+         rect(-1, 2, 5, 3),
+         true,
+         0},
+        {"along a side", rect(0, 0, 2, 2), rect(2, 0, 4, 2), true, 8},
+        {"filling a hole", holed, rect(2, 2, 8, 8), true, 100},
+        {"in a hole", holed, rect(4, 4, 5, 5), false, 0},
+        {"apart from a holed polygon", holed, rect(20, 0, 30, 10), false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tp.load(c.a, c.b);
+        EXPECT_FALSE(tp.intersects());
+        EXPECT_EQ(tp.touches(), c.touches);
+        EXPECT_EQ(tp.cuts(), c.touches);
+        TpolyXyValues u;
+        EXPECT_EQ(tp.Union(u), c.unionArea > 0);
+        if (c.unionArea > 0) {
+            EXPECT_NEAR(lineman->area(u), c.unionArea, 1e-9);
+            EXPECT_EQ(u.size(), 1U);
+        }
+    }
 }
 
 TEST_F(OverlayTest, BoxLoadsWithNothingNear) {
