@@ -66,6 +66,7 @@ void TpolyNet::load(TgobArray& g, bool wellFormed) {
         TpolyXyValues lines;
         {
             TvertexTidy vt;
+            vt.snap = snap;
             vt.setg(g);
             vt.SaveAsLines(lines);
         }

@@ -38,6 +38,9 @@ public:
     int32_t pendingLeft = -1;
     int32_t pendingRight = -1;
     int32_t pendingStyle = 0;
+    // The tolerance of the noding of a collection that is not well formed (the vertex tidier's
+    // snap).
+    double snap = 0.001;
 
     // wellFormed: shared boundaries run opposite in consistently oriented rings; otherwise the
     // polygons are noded at every crossing first (a planar overlay). The source is tidied in

@@ -708,11 +708,17 @@ void TbrushOps::joinUp() {
             r_base::beep();
         }
     } else {
+        Tgob* other = g->getItem(end);
         if (lm)
-            lm->removeFromVis(g->getItem(end));
+            lm->removeFromVis(other);
         if (polyadd && polyadd->Join(*g, startIndex, end)) {
             if (end < startIndex)
                 --startIndex;
+        } else {
+            // A refused join leaves both polygons as they were, and in view.
+            if (lm)
+                lm->addToVis(other);
+            r_base::beep();
         }
         if (lm)
             lm->used = true;

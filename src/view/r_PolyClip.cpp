@@ -505,7 +505,9 @@ void TpolyAdd::clipToLines(TpolyXyValues& shape, TgobArray* g, double seedx, dou
 }
 
 void TpolyAdd::Cutter(TgobArray& g, const Txyvalues& line) {
-    if (line.size() < 2 || !g.LineHit(line, 0))
+    // A line that enters a polygon only through its vertices, or runs along its edges, neither
+    // crosses a ring nor starts inside: what it touches within the tolerance is a candidate.
+    if (line.size() < 2 || !g.LineHit(line, trig->equality))
         return;
     TiList hits;
     for (int32_t h = 0; h < g.hits().count(); ++h)
@@ -634,6 +636,8 @@ void TpolyAdd::CutWithPoly(TgobArray& g, int32_t index) {
         return;
     temp.updateBounds();
     TpolyNet pn;
+    // The overlay's one tolerance, as for every other edit of the engine.
+    pn.snap = trig->equality;
     pn.load(temp, false);
     TgobArray& valid = pn.allValidPolygons();
     if (valid.getcount() == 0)
@@ -684,14 +688,30 @@ bool TpolyAdd::Join(TgobArray& g, int32_t a, double preSnap, double x, double y,
     Tgob* pb = g.getItem(b);
     if (!isPolygonObject(pb))
         return false;
+    // A join never loses area: when no one polygon holds the union (the two meet only at points,
+    // or not at all) it is refused, and a pre-snap made for it is undone.
+    TpolyXyValues beforeA, beforeB;
+    if (preSnap > 0) {
+        beforeA = pa->xy;
+        beforeB = pb->xy;
+    }
+    const auto refuse = [&] {
+        if (preSnap > 0) {
+            pa->xy = beforeA;
+            pb->xy = beforeB;
+            pa->updateBounds();
+            pb->updateBounds();
+        }
+        return false;
+    };
     if (preSnap > 0)
         SnapAtoB(*pb, *pa, preSnap, x, y);
     tp->load(pa->xy, pb->xy);
     if (!tp->intersects() && !tp->touches())
-        return false;
+        return refuse();
     TpolyXyValues u;
     if (!tp->Union(u))
-        return false;
+        return refuse();
     pa->xy = u;
     pa->updateBounds();
     g.Delete(b);

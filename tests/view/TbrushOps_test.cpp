@@ -517,6 +517,33 @@ TEST_F(BrushTool, SnapAndJoinOverTwoAdjacentPolygons) {
     EXPECT_EQ(g.count(), 1);
 }
 
+TEST_F(BrushTool, AJoinOfPolygonsThatMeetOnlyAtPointsIsRefused) {
+    // A comb at screen (40..100, 50..80) whose two teeth end on the lower side of a bar above
+    // it: no one polygon holds both, so both stay and the tool beeps.
+    const TpolyXyValues comb = {{{940, 1970},
+                                 {940, 1990},
+                                 {955, 2000},
+                                 {970, 1990},
+                                 {985, 2000},
+                                 {1000, 1990},
+                                 {1000, 1970},
+                                 {940, 1970}}};
+    const Txyvalues bar = rect(930, 2000, 1010, 2020);
+    g.add(obPolygon, comb);
+    g.add(obPolygon, bar);
+    g.updateBounds();
+    use(56, {});
+    at(70, 70);
+    ops().doMouseDown1(panel);
+    at(70, 40);
+    ops().doMouseUp1(panel);
+    ASSERT_EQ(g.count(), 2);
+    EXPECT_EQ(g.getItem(0)->xy, comb);
+    EXPECT_EQ(g.getItem(1)->xy, TpolyXyValues{bar});
+    EXPECT_EQ(sound.beeps, 1);
+    EXPECT_EQ(lastClue(), "join");
+}
+
 TEST_F(BrushTool, AJoinReleasedInAHoleOfTheStartPolygonFillsIt) {
     // A polygon at screen (40..120, 20..80) with a hole at (60..80, 40..60).
     Txyvalues hole = rect(960, 1990, 980, 2010);

@@ -492,6 +492,33 @@ TEST_F(PolyClipTest, JoinAndSnap) {
     g.add(obPolygon, rect(0, 0, 10, 10));
     EXPECT_FALSE(pa.Join(g, 0, 0));
     EXPECT_EQ(g.getcount(), 1);
+    // No one polygon holds the union of polygons that meet only at points (here two teeth on a
+    // bar, a gap between them), nor of a holed polygon and one apart from it: the join is
+    // refused and both stay as they were.
+    const TpolyXyValues comb{{{0, 0}, {0, 1}, {1, 2}, {2, 1}, {3, 2}, {4, 1}, {4, 0}, {0, 0}}};
+    const TpolyXyValues holed{rect(0, 0, 10, 10)[0], test::reversed(rect(2, 2, 8, 8)[0])};
+    for (const auto& [a, b] : {std::pair{comb, rect(-1, 2, 5, 3)},
+                               {holed, rect(20, 0, 30, 10)},
+                               {holed, rect(4, 4, 5, 5)}}) {
+        TgobArray two;
+        two.add(obPolygon, a);
+        two.add(obPolygon, b);
+        two.updateBounds();
+        EXPECT_FALSE(pa.Join(two, 0, 1));
+        ASSERT_EQ(two.getcount(), 2);
+        EXPECT_EQ(two.getItem(0)->xy, a);
+        EXPECT_EQ(two.getItem(1)->xy, b);
+    }
+    // A pre-snap that brings one corner onto the other's makes no joinable pair either: the
+    // moved corner goes back.
+    TgobArray snapped;
+    snapped.add(obPolygon, rect(0, 0, 2, 2));
+    snapped.add(obPolygon, rect(2.05, 2.05, 4, 4));
+    snapped.updateBounds();
+    EXPECT_FALSE(pa.Join(snapped, 0, 0.1, 1, 1, 1));
+    ASSERT_EQ(snapped.getcount(), 2);
+    EXPECT_EQ(snapped.getItem(0)->xy, rect(0, 0, 2, 2));
+    EXPECT_EQ(snapped.getItem(1)->xy, rect(2.05, 2.05, 4, 4));
     // Snap a polygon across a gap: A with the gap it closes against B.
     TgobArray s;
     s.add(obPolygon,
