@@ -5,12 +5,12 @@
 // polygons written so that it reads back exactly.
 
 #include "foundation/r_types.h"
+#include "support/Wkt.h"
 
 #include <geos_c.h>
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 
 namespace qv::testing_geos {
@@ -82,65 +82,10 @@ private:
     GEOSWKTReader* reader_ = nullptr;
 };
 
-inline void writeCoords(std::ostringstream& s, const Txyvalues& xy) {
-    s << "(";
-    for (size_t i = 0; i < xy.size(); ++i)
-        s << (i ? ", " : "") << xy[i].x << " " << xy[i].y;
-    s << ")";
-}
-
-inline void writeRings(std::ostringstream& s, const TpolyXyValues& rings) {
-    s << "(";
-    for (size_t k = 0; k < rings.size(); ++k) {
-        if (k)
-            s << ", ";
-        writeCoords(s, rings[k]);
-    }
-    s << ")";
-}
-
-inline std::string lineWkt(const Txyvalues& xy) {
-    std::ostringstream s;
-    s.precision(17);
-    s << "LINESTRING ";
-    writeCoords(s, xy);
-    return s.str();
-}
-
-inline std::string multiLineWkt(const TpolyXyValues& lines) {
-    std::ostringstream s;
-    s.precision(17);
-    s << "MULTILINESTRING ";
-    writeRings(s, lines);
-    return s.str();
-}
-
-inline std::string polygonWkt(const TpolyXyValues& rings) {
-    std::ostringstream s;
-    s.precision(17);
-    s << "POLYGON ";
-    writeRings(s, rings);
-    return s.str();
-}
-
-inline std::string multiPolygonWkt(const TpolyPolyXYvalues& polys) {
-    std::ostringstream s;
-    s.precision(17);
-    s << "MULTIPOLYGON (";
-    for (size_t k = 0; k < polys.size(); ++k) {
-        if (k)
-            s << ", ";
-        writeRings(s, polys[k]);
-    }
-    s << ")";
-    return s.str();
-}
-
-inline std::string pointWkt(double x, double y) {
-    std::ostringstream s;
-    s.precision(17);
-    s << "POINT (" << x << " " << y << ")";
-    return s.str();
-}
+using test::wkt::lineWkt;
+using test::wkt::multiLineWkt;
+using test::wkt::multiPolygonWkt;
+using test::wkt::pointWkt;
+using test::wkt::polygonWkt;
 
 } // namespace qv::testing_geos
