@@ -682,8 +682,14 @@ bool TlineMan::PointOnLine(double x, double y, double snap, const Txyvalues& xy,
             if (pos + 1 >= n ||
                 !PointOnLine(x, y, xy[pos].x, xy[pos].y, xy[pos + 1].x, xy[pos + 1].y, snap, f))
                 continue;
-            f = snapFraction(x, y, snap, xy, pos, f);
-            if (f < 1)
+            const double g = snapFraction(x, y, snap, xy, pos, f);
+            // A position snapped to the next vertex is that vertex's record, made when the loop
+            // reaches it. The point may lie in the vertex's square but beyond snap of the vertex
+            // itself: then no record would come, and the segment keeps its own.
+            if (g < 1)
+                vud.push_back({static_cast<double>(pos), g, fvc});
+            else if (!(snaptocorners &&
+                       trig->getdistance(x, y, xy[pos + 1].x, xy[pos + 1].y) <= snap))
                 vud.push_back({static_cast<double>(pos), f, fvc});
         }
     } catch (const std::exception&) {

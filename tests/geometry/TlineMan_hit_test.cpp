@@ -54,6 +54,7 @@ TEST_F(LineManTest, PointHitMissLeavesThePosition) {
 TEST_F(LineManTest, CircleHitOnObjects) {
     const TpolyXyValues point{{{3, 4}}};
     const TpolyXyValues line{{{0, 0}, {10, 0}, {10, 10}}, {{50, 50}, {60, 60}}};
+    const TpolyXyValues straight{{{0, 0}, {100, 0}}};
     struct Row {
         const char* name;
         const TpolyXyValues* xy;
@@ -70,6 +71,12 @@ TEST_F(LineManTest, CircleHitOnObjects) {
         {"line", &line, 2, {5, 0.5}, 1, true, 2, 0, {5, 0}},
         {"text as a line", &line, 20, {10, 10.5}, 1, true, 2 + 4 + 16, 0, {10, 10}},
         {"a line's second part is not tested", &line, 2, {55, 55}, 1, false},
+        // Near an end, inside the end's square of half-side r but beyond r of the end itself:
+        // the nearest point lies within r, so the segment is hit. Near the first vertex the
+        // position is taken as that vertex; near the last the segment keeps its own.
+        {"near a line's last vertex", &straight, 2, {95, 8}, 9, true, 2, 0, {95, 0}},
+        {"near a line's first vertex", &straight, 2, {5, -8}, 9, true, 2 + 4 + 8, 0, {0, 0}},
+        {"beyond r of the segment", &straight, 2, {95, 9.5}, 9, false},
         // An interior hit names no ring: loop keeps what it held.
         {"polygon interior", &holed, 6, {7, 5}, 0.5, true, 1, 7, {7, 5}},
         {"polygon 101 interior", &holed, 101, {7, 5}, 0.5, true, 1, 7, {7, 5}},
