@@ -192,14 +192,15 @@ void TlinksLite::trace(TlinkLite& first, bool rightSide, int32_t level, TgobArra
     // Spikes of dangles (loops without area) alone do not cut the walk: a face keeps them.
     const bool cut = a > 0 ? positive == 1 && negative > 0 : positive == 0 && negative > 1;
     if (a > 0) {
-        TpolyXyValues face{ring};
+        // The outer ring first, then the holes.
+        TpolyXyValues face;
         if (cut) {
-            face.clear();
-            for (const Txyvalues& r : rings)
-                if (ringArea(r) > 0)
-                    face.insert(face.begin(), r);
-                else if (ringArea(r) < 0)
-                    face.push_back(r);
+            for (const int sign : {1, -1})
+                for (const Txyvalues& r : rings)
+                    if (ringArea(r) * sign > 0)
+                        face.push_back(r);
+        } else {
+            face.push_back(ring);
         }
         Tgob* gob = result.add(obPolygon, face);
         gob->dataid = static_cast<uint32_t>(source);
