@@ -123,6 +123,32 @@ inline bool isWhite(int32_t c) {
     return (c & 0xFFFFFF) == 0xFFFFFF;
 }
 
+// Waits until the program shows the project it opened: the layout has the map, the view and
+// every key, and the screen is not white at the map point (x, y). That layout, or none when the
+// time is up.
+inline std::optional<Tlayout> awaitShown(const std::string& layoutFile,
+                                         const std::vector<std::string>& keys, double x, double y,
+                                         std::chrono::milliseconds timeout = 40s) {
+    std::optional<Tlayout> shown;
+    waitFor(
+        [&] {
+            const Tlayout layout = Tlayout::read(layoutFile);
+            if (layout.mp <= 0 || !layout.boxes.count("view") || layout.status == "New project")
+                return false;
+            for (const std::string& key : keys)
+                if (!layout.boxes.count(key))
+                    return false;
+            const TPoint at = layout.screen(x, y);
+            const plat::gfx::Bitmap shot = x11::screenshot(x11::sharedServer().display());
+            if (at.x >= shot.width() || at.y >= shot.height() || isWhite(shot.pixel(at.x, at.y)))
+                return false;
+            shown = layout;
+            return true;
+        },
+        timeout);
+    return shown;
+}
+
 // The programs started while it lives get "run/" of the test's home as their home and write their
 // layout to "run/layout.txt".
 struct TrunHome {

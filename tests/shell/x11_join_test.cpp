@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,25 +68,14 @@ TEST_F(JoinX11, AJoinNeverLosesAPolygonAndTheSavedLayerHoldsTheUnion) {
     Program program(runHome.run + "stderr.txt", true, {dir + "p.geo"});
     ASSERT_TRUE(program.started());
     // The live layer is drawn: the comb's foot shows.
-    Tlayout layout;
-    const bool ready = waitFor(
-        [&] {
-            layout = Tlayout::read(runHome.layoutFile);
-            if (layout.mp <= 0 || !layout.boxes.count("view") || !layout.boxes.count("tool 56") ||
-                layout.status == "New project")
-                return false;
-            const TPoint foot = layout.screen(10000, 12200);
-            const plat::gfx::Bitmap shot = x11::screenshot(xvfb.display());
-            return foot.x < shot.width() && foot.y < shot.height() &&
-                   !isWhite(shot.pixel(foot.x, foot.y));
-        },
-        40s);
-    if (!ready) {
+    const std::optional<Tlayout> shown = awaitShown(runHome.layoutFile, {"tool 56"}, 10000, 12200);
+    if (!shown) {
         (void)x11::screenshot(xvfb.display(), "quorvane_join_not_ready.png");
         FAIL() << "the live layer was not seen drawn\n"
                << plat::readWholeFile(runHome.layoutFile).value_or("") << "\n"
                << plat::readWholeFile(runHome.run + "stderr.txt").value_or("");
     }
+    Tlayout layout = *shown;
     ASSERT_TRUE(clickAt(layout.centreOf("tool 56")));
     ASSERT_TRUE(waitFor(
         [&] { return Tlayout::read(runHome.layoutFile).values["current tool"] == 56; }, 10s));

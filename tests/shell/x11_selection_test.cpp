@@ -85,23 +85,11 @@ protected:
     }
     // Waits until the live layer of the project the program opened is drawn; its layout.
     bool awaitDrawn(const std::string& layoutFile, Tlayout& layout) {
-        const bool ready = waitFor(
-            [&] {
-                layout = Tlayout::read(layoutFile);
-                if (layout.mp <= 0 || !layout.boxes.count("view") ||
-                    !layout.boxes.count("tool 21") || layout.status == "New project")
-                    return false;
-                const TPoint corner = layout.screen(9100, 12900);
-                const plat::gfx::Bitmap shot = x11::screenshot(x11::sharedServer().display());
-                return corner.x < shot.width() && corner.y < shot.height() &&
-                       !isWhite(shot.pixel(corner.x, corner.y));
-            },
-            40s);
-        if (ready) {
-            std::this_thread::sleep_for(1s);
-            layout = Tlayout::read(layoutFile);
-        }
-        return ready;
+        if (!awaitShown(layoutFile, {"tool 21"}, 9100, 12900))
+            return false;
+        std::this_thread::sleep_for(1s);
+        layout = Tlayout::read(layoutFile);
+        return true;
     }
     // Starts the program on squaresProject() and waits until its live layer is drawn; false
     // when it was not. The project's folder is `squares`, the program's layout file `lf`.
@@ -175,19 +163,8 @@ TEST_F(SelectionX11, TheSelectToolFillsThePanelAndTheHoverPanelStandsInWhileNoth
     TrunHome runHome(home->path());
     Program program(runHome.run + "stderr.txt", true, {dir + "p.geo"});
     ASSERT_TRUE(program.started());
-    Tlayout layout;
-    const bool ready = waitFor(
-        [&] {
-            layout = Tlayout::read(runHome.layoutFile);
-            if (layout.mp <= 0 || !layout.boxes.count("view") || !layout.boxes.count("tool 21") ||
-                !layout.boxes.count("side 1") || layout.status == "New project")
-                return false;
-            const TPoint corner = layout.screen(9100, 12900);
-            const plat::gfx::Bitmap shot = x11::screenshot(xvfb.display());
-            return corner.x < shot.width() && corner.y < shot.height() &&
-                   !isWhite(shot.pixel(corner.x, corner.y));
-        },
-        40s);
+    const bool ready =
+        awaitShown(runHome.layoutFile, {"tool 21", "side 1"}, 9100, 12900).has_value();
     if (!ready) {
         (void)x11::screenshot(xvfb.display(), "quorvane_selection_not_ready.png");
         FAIL() << "the live layer was not seen drawn\n"
@@ -195,7 +172,7 @@ TEST_F(SelectionX11, TheSelectToolFillsThePanelAndTheHoverPanelStandsInWhileNoth
                << plat::readWholeFile(runHome.run + "stderr.txt").value_or("");
     }
     std::this_thread::sleep_for(1s);
-    layout = Tlayout::read(runHome.layoutFile);
+    Tlayout layout = Tlayout::read(runHome.layoutFile);
     const TRect side = layout.boxes.at("side 1");
     ASSERT_TRUE(clickAt(layout.centreOf("tool 21")));
 
