@@ -10,6 +10,12 @@
 // squares (1 024 polygons); the peer replaces every candidate by its GEOSIntersection and its
 // GEOSDifference with the cutter. Each pair of runs works on its own copy of the same data;
 // the table gives the time per operation and GEOS over ours (above 1: we are faster).
+//
+// Touching and near-identical pairs, timed as the median of five rounds with GEOS run once
+// before them: "Join touching" joins 200 combs into the bars their 2 to 5 teeth touch at points
+// (the join is refused; the peer unions the pair and counts its parts); "Erase near 3 mm" and
+// "Join near 3 mm" erase from and join 200 random polygons (some with a hole) the copies of
+// themselves whose every vertex moved 3 mm (the peer's GEOSDifference and GEOSUnion).
 
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
@@ -22,11 +28,15 @@
 
 #include <geos_c.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,6 +44,7 @@ namespace {
 using qv::TgobArray;
 using qv::TpolyXyValues;
 using qv::Txyvalues;
+using qv::xyrec;
 
 TpolyXyValues square(double x, double y, double s) {
     return {{{x, y}, {x, y + s}, {x + s, y + s}, {x + s, y}, {x, y}}};
@@ -71,6 +82,122 @@ GEOSGeometry* toGeos(GEOSContextHandle_t h, const TpolyXyValues& p) {
 
 double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
+}
+
+// A comb of k teeth whose tips touch the lower side of a bar above it.
+std::pair<TpolyXyValues, TpolyXyValues> combAndBar(std::mt19937& rng, double x, double y, int k) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    const double w = 40 + 60 * unit(rng), h = 10 + 20 * unit(rng);
+    Txyvalues comb{{x, y}, {x, y + h / 2}};
+    for (int t = 0; t < k; ++t) {
+        comb.push_back({x + w * (t + 0.5) / k, y + h});
+        comb.push_back({x + w * (t + 1.0) / k, y + h * (0.3 + 0.4 * unit(rng))});
+    }
+    comb.back().y = y + h / 2;
+    comb.push_back({x + w, y});
+    comb.push_back({x, y});
+    const Txyvalues bar{{x - 5, y + h},
+                        {x - 5, y + h + 10},
+                        {x + w + 5, y + h + 10},
+                        {x + w + 5, y + h},
+                        {x - 5, y + h}};
+    return {{comb}, {bar}};
+}
+
+// A star-shaped polygon about (x, y), a hole in every other one, and the same with every vertex
+// moved by d in a random direction.
+std::pair<TpolyXyValues, TpolyXyValues> nearCopy(std::mt19937& rng, double x, double y, int i,
+                                                 double d) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    Txyvalues shell;
+    for (int k = 0; k < 12; ++k) {
+        const double t = -2 * std::numbers::pi * k / 12;
+        const double r = 50 * (0.6 + 0.4 * unit(rng));
+        shell.push_back({x + r * std::cos(t), y + r * std::sin(t)});
+    }
+    shell.push_back(shell.front());
+    TpolyXyValues a{shell};
+    if (i % 2)
+        a.push_back({{x - 10, y - 10},
+                     {x + 10, y - 10},
+                     {x + 10, y + 10},
+                     {x - 10, y + 10},
+                     {x - 10, y - 10}});
+    TpolyXyValues b = a;
+    for (Txyvalues& r : b) {
+        for (xyrec& v : r) {
+            const double t = 2 * std::numbers::pi * unit(rng);
+            v = {v.x + d * std::cos(t), v.y + d * std::sin(t)};
+        }
+        r.back() = r.front();
+    }
+    return {a, b};
+}
+
+// Answers of the peer that are one polygon, kept so that the count is made.
+int onePolygon = 0;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Five rounds of ours and of the peer, the peer run once before: the medians in seconds.
+std::pair<double, double> medians(const std::function<double()>& ours,
+                                  const std::function<double()>& peer) {
+    (void)peer();
+    std::vector<double> a, b;
+    for (int round = 0; round < 5; ++round) {
+        a.push_back(ours());
+        b.push_back(peer());
+    }
+    return {median(a), median(b)};
+}
+
+// Each pair through our edit on a layer of its two polygons (made before the clock starts), and
+// through the peer's operation on the same two geometries.
+std::pair<double, double>
+timePairs(GEOSContextHandle_t h, const std::vector<std::pair<TpolyXyValues, TpolyXyValues>>& pairs,
+          const std::function<void(qv::TpolyAdd&, TgobArray&)>& edit,
+          GEOSGeometry* (*op)(GEOSContextHandle_t, const GEOSGeometry*, const GEOSGeometry*)) {
+    std::vector<GEOSGeometry*> ga, gb;
+    for (const auto& [a, b] : pairs) {
+        ga.push_back(toGeos(h, a));
+        gb.push_back(toGeos(h, b));
+    }
+    qv::TpolyAdd pa;
+    const auto ours = [&] {
+        std::vector<std::unique_ptr<TgobArray>> layers;
+        for (const auto& [a, b] : pairs) {
+            layers.push_back(std::make_unique<TgobArray>());
+            layers.back()->add(qv::obPolygon, a);
+            layers.back()->add(qv::obPolygon, b);
+            layers.back()->updateBounds();
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        for (auto& g : layers)
+            edit(pa, *g);
+        return seconds(t0, std::chrono::steady_clock::now());
+    };
+    const auto peer = [&] {
+        std::vector<GEOSGeometry*> out;
+        const auto t0 = std::chrono::steady_clock::now();
+        // Like a join, the peer tells whether one polygon holds the answer.
+        for (size_t k = 0; k < ga.size(); ++k) {
+            out.push_back(op(h, ga[k], gb[k]));
+            onePolygon += GEOSGetNumGeometries_r(h, out.back()) == 1;
+        }
+        const double t = seconds(t0, std::chrono::steady_clock::now());
+        for (GEOSGeometry* g : out)
+            GEOSGeom_destroy_r(h, g);
+        return t;
+    };
+    const auto result = medians(ours, peer);
+    for (GEOSGeometry* g : ga)
+        GEOSGeom_destroy_r(h, g);
+    for (GEOSGeometry* g : gb)
+        GEOSGeom_destroy_r(h, g);
+    return result;
 }
 
 struct GeosLayer {
@@ -203,6 +330,36 @@ int main() {
         }
         std::printf("%-28s %14.3f %14.3f %10.2f\n", "CutWithPoly (1 024 polys)", 1000 * ours / 50,
                     1000 * peer / 50, peer / ours);
+    }
+    {
+        std::vector<std::pair<TpolyXyValues, TpolyXyValues>> touching, near;
+        for (int i = 0; i < 200; ++i) {
+            touching.push_back(combAndBar(rng, place(rng), place(rng), 2 + i % 4));
+            near.push_back(nearCopy(rng, place(rng), place(rng), i, 0.003));
+        }
+        const auto join = [](qv::TpolyAdd& pa, TgobArray& g) { (void)pa.Join(g, 0, 1); };
+        const auto erase = [](qv::TpolyAdd& pa, TgobArray& g) {
+            // The second polygon is the shape; the first, on its own, loses it.
+            const TpolyXyValues shape = g.getItem(1)->xy;
+            g.Delete(1);
+            (void)pa.Erase(g, shape);
+        };
+        const struct {
+            const char* name;
+            const std::vector<std::pair<TpolyXyValues, TpolyXyValues>>* pairs;
+            std::function<void(qv::TpolyAdd&, TgobArray&)> edit;
+            GEOSGeometry* (*op)(GEOSContextHandle_t, const GEOSGeometry*, const GEOSGeometry*);
+        } cases[] = {
+            {"Join touching (points)", &touching, join, GEOSUnion_r},
+            {"Erase near 3 mm", &near, erase, GEOSDifference_r},
+            {"Join near 3 mm", &near, join, GEOSUnion_r},
+        };
+        for (const auto& c : cases) {
+            const auto [ours, peer] = timePairs(h, *c.pairs, c.edit, c.op);
+            const double n = static_cast<double>(c.pairs->size());
+            std::printf("%-28s %14.3f %14.3f %10.2f\n", c.name, 1000 * ours / n, 1000 * peer / n,
+                        peer / ours);
+        }
     }
     for (GEOSGeometry* g : gstrokes)
         GEOSGeom_destroy_r(h, g);
