@@ -65,12 +65,19 @@ public:
     // Only a network of the line work of b's objects near the box (and the box's outline).
     TlinksLite& loadForBox(TgobArray* b, double x1, double y1, double x2, double y2, bool withBox);
 
+    // The faces of a class, one polygon each.
     bool Aonly(TpolyPolyXYvalues& polys);
     bool AorAandBonly(TpolyPolyXYvalues& polys);
     bool intersection(TpolyPolyXYvalues& polys);
+    // A's faces with the gaps between A and B (less those covered polygons fill): the largest
+    // polygon they make.
     bool AorGaps(TpolyXyValues& xy);
     bool AorGaps(TpolyXyValues& xy, TgobArray* covered);
+    // A's face at the seed with the gaps a line B closes off: the polygon that holds the seed,
+    // else the largest.
     bool SnapAtoLine(TpolyXyValues& xy, double seedx, double seedy, TgobArray* covered);
+    // The union as one polygon with its holes; false when no one polygon holds it (A and B that
+    // meet only at points, or not at all).
     bool Union(TpolyXyValues& xy);
     void PostCheckVertices(TpolyXyValues& xy);
     void PostCheckVertices(Tgob& b);
