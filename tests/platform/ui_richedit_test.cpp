@@ -85,6 +85,78 @@ TEST(RtfReader, TextOfTheCommonSubset) {
     }
 }
 
+// What the box cannot show as such comes in as paragraphs and tabs; hidden text stays out; text
+// in the double-byte code pages comes in whole characters.
+TEST(RtfReader, StructureHiddenTextAndDoubleByteText) {
+    struct Case {
+        const char* name;
+        std::string rtf;
+        std::string text;
+    } cases[] = {
+        {.name = "a table row is a paragraph, its cells separated by tabs",
+         .rtf = R"({\rtf1 Before\par\trowd\cellx1000\cellx2000\pard\intbl North\cell South\cell)"
+                R"(\row\trowd\cellx1000\cellx2000\pard\intbl East\cell West\cell\row\pard After})",
+         .text = "Before\r\nNorth\tSouth\r\nEast\tWest\r\nAfter"},
+        {.name = "empty cells keep their columns",
+         .rtf = R"({\rtf1 \intbl\cell B\cell\cell\row\intbl C\cell\cell\cell\row})",
+         .text = "\tB\r\nC"},
+        {.name = "nested cells",
+         .rtf = R"({\rtf1 \intbl a\nestcell b\nestcell{\*\nesttableprops\nestrow}\nestrow c\cell)"
+                R"(\row})",
+         .text = "a\tb\r\nc"},
+        {.name = "list numbers and bullets",
+         .rtf = R"({\rtf1 {\listtext\pard\plain 1.\tab}\ls1 First\par)"
+                R"({\listtext\pard\plain 2.\tab}\ls1 Second\par)"
+                R"({\pntext\f0 \bullet\tab}{\*\pn\pnlvlblt{\pntxtb\'b7}}Dot\par})",
+         .text = "1.\tFirst\r\n2.\tSecond\r\n\xE2\x80\xA2\tDot"},
+        {.name = "page and section breaks end their paragraph",
+         .rtf = R"({\rtf1 abc\page def\par ghi\par\page\par jkl\par mno\sect pqr\par\sect x})",
+         .text = "abc\r\ndef\r\nghi\r\n\r\njkl\r\nmno\r\npqr\r\nx"},
+        {.name = "hidden text, and a paragraph hidden whole",
+         .rtf = R"({\rtf1 Shown {\v secret} words\par{\v A hidden paragraph\par}Next\par )"
+                R"(Vis{\v\par}ible\par a\v b\plain c\v d\v0 e})",
+         .text = "Shown  words\r\nNext\r\nVis\r\nible\r\nace"},
+        {.name = "hidden cells leave no column",
+         .rtf = R"({\rtf1 \intbl a\cell{\v b\cell}c\cell\row})",
+         .text = "a\tc"},
+        {.name = "Shift-JIS by the font's character set",
+         .rtf = R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset128 MS Mincho;}})"
+                R"(\f1 \'93\'fa\'96\'7b\'8c\'ea\'83A\f0 \'e9})",
+         .text = "\u65E5\u672C\u8A9E\u30A2\u00E9"},
+        {.name = "Shift-JIS as the document's code page",
+         .rtf = R"({\rtf1\ansi\ansicpg932 \'93\'fa\'96\'7b x})",
+         .text = "\u65E5\u672C x"},
+        {.name = "simplified and traditional Chinese, Korean",
+         .rtf =
+             R"({\rtf1{\fonttbl{\f1\fcharset134 SimSun;}{\f2\fcharset136 MingLiU;})"
+             R"({\f3\fcharset129 Batang;}}\f1 \'d6\'d0\'ce\'c4\f2 \'a4\'a4\'a4\'e5\f3 \'c7\'d1\'b1\'b9})",
+         .text = "\u4E2D\u6587\u4E2D\u6587\uD55C\uAD6D"},
+        {.name = "a font name in a double-byte page",
+         .rtf = R"({\rtf1{\fonttbl{\f1\fcharset128 \'82\'6c\'82\'72 Mincho;}}\f1 x})",
+         .text = "x"},
+        {.name = "a lead byte cut short by a control word or group stands for nothing",
+         .rtf = R"({\rtf1\ansicpg932 \'93\par\'93{}\'96\'7b})",
+         .text = "\r\n\u672C"},
+        {.name = "Unicode escapes with double-byte replacements",
+         .rtf = R"({\rtf1\ansicpg932\uc2 \u26085\'93\'fa\u26412\'96\'7b})",
+         .text = "\u65E5\u672C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRichText doc = readRtf(c.rtf);
+        EXPECT_EQ(textOf(doc), c.text);
+        EXPECT_EQ(doc.charFormat.size(), doc.text.size());
+        std::size_t breaks = 0;
+        for (std::size_t i = 1; i < doc.text.size(); ++i)
+            breaks += doc.text[i] == U'\n' && doc.text[i - 1] == U'\r';
+        EXPECT_EQ(doc.paras.size(), breaks + 1);
+    }
+    // The font name read in its own code page.
+    const TRichText named = readRtf(R"({\rtf1{\fonttbl{\f1\fcharset128 \'82\'6c\'82\'72 Mincho;}})"
+                                    R"(\f1 x})");
+    EXPECT_EQ(formatAt(named, 0).fontName, "\uFF2D\uFF33 Mincho");
+}
+
 TEST(RtfReader, CharacterAndParagraphAttributes) {
     const TRichText doc = readRtf(
         R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Arial;}{\f1\froman{\*\panose 02}Times New Roman;}})"
