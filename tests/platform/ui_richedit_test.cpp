@@ -241,6 +241,52 @@ TEST(RtfWriter, ReadsBackUnchangedAndStaysAscii) {
 }
 
 // Hostile input: whatever can be read is kept, and nothing crashes or hangs.
+// A document of n paragraphs, each with a run in a font and colour of its own, so that every
+// paragraph and every run meets a new font and colour.
+TRichText manyParagraphs(std::size_t n) {
+    TRichText doc;
+    doc.paras.assign(n, TRichParaFormat{});
+    doc.formats.push_back(TRichCharFormat{});
+    for (std::size_t p = 0; p < n; ++p) {
+        doc.formats.push_back({.fontName = "Face " + std::to_string(p),
+                               .halfPoints = 20,
+                               .color = static_cast<int32_t>(p),
+                               .bold = true});
+        const std::u32string plain = toUtf32("Paragraph " + std::to_string(p) + " with ");
+        const std::u32string run = U"its own run";
+        doc.text += plain;
+        doc.charFormat.insert(doc.charFormat.end(), plain.size(), 0);
+        doc.text += run;
+        doc.charFormat.insert(doc.charFormat.end(), run.size(),
+                              static_cast<uint32_t>(doc.formats.size() - 1));
+        if (p + 1 < n) {
+            doc.text += U"\r\n";
+            doc.charFormat.insert(doc.charFormat.end(), 2, 0);
+        }
+    }
+    return doc;
+}
+
+// Writing takes time in proportion to the document: paragraphs are not looked for from the start
+// of the text, nor fonts and colours through the lists written so far.
+TEST(RtfWriter, TakesTimeInProportionToTheParagraphs) {
+    const TRichText small = manyParagraphs(2000);
+    const TRichText large = manyParagraphs(16000);
+    expectSameDocument(small, readRtf(writeRtf(small)));
+    auto writing = [](const TRichText& doc) {
+        return [&doc] {
+            std::string rtf;
+            const double seconds = qv::test::cpuSeconds([&] { rtf = writeRtf(doc); });
+            EXPECT_NE(rtf.find("Paragraph " + std::to_string(doc.paras.size() - 1)),
+                      std::string::npos);
+            return seconds;
+        };
+    };
+    // Eight times the paragraphs; a quadratic writer would take 64 times as long.
+    qv::test::expectRatioBelow(writing(small), writing(large), 24.0, 3,
+                               "2 000 and 16 000 paragraphs");
+}
+
 TEST(RtfReader, HostileInputLoadsWhatItCan) {
     struct Case {
         const char* name;

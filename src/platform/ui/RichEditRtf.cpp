@@ -51,21 +51,6 @@ int32_t TRichText::paraOf(int32_t index) const {
     return std::min(para, static_cast<int32_t>(paras.size()) - 1);
 }
 
-void TRichText::paraSpan(int32_t para, int32_t& start, int32_t& end) const {
-    std::size_t i = 0;
-    for (int32_t p = 0; p < para; ++p) {
-        const std::size_t br = text.find(U"\r\n", i);
-        if (br == std::u32string::npos) {
-            start = end = static_cast<int32_t>(text.size());
-            return;
-        }
-        i = br + 2;
-    }
-    const std::size_t br = text.find(U"\r\n", i);
-    start = static_cast<int32_t>(i);
-    end = static_cast<int32_t>(br == std::u32string::npos ? text.size() : br);
-}
-
 namespace {
 
 // ---- code pages
@@ -873,35 +858,40 @@ void writeEscaped(std::string& out, char32_t c, bool inText) {
 } // namespace
 
 std::string writeRtf(const TRichText& doc) {
+    // The font and colour numbers of each format, found once: the body refers to them by the
+    // format index, so writing takes time in proportion to the document.
     std::vector<std::string> fonts;
     std::vector<int32_t> colors;
-    auto fontNo = [&](const std::string& name) {
-        const auto it = std::find(fonts.begin(), fonts.end(), name);
-        if (it != fonts.end())
-            return static_cast<int>(it - fonts.begin());
-        fonts.push_back(name);
-        return static_cast<int>(fonts.size() - 1);
-    };
-    auto colorNo = [&](int32_t c) {
-        if (c < 0)
-            return 0;
-        const auto it = std::find(colors.begin(), colors.end(), c);
-        if (it != colors.end())
-            return static_cast<int>(it - colors.begin()) + 1;
-        colors.push_back(c);
-        return static_cast<int>(colors.size());
-    };
-    for (const TRichCharFormat& f : doc.formats) {
-        if (!f.fontName.empty())
-            fontNo(f.fontName);
-        colorNo(f.color);
+    std::unordered_map<std::string, int> fontIds;
+    std::unordered_map<int32_t, int> colorIds;
+    std::vector<int> fontOf(doc.formats.size(), -1);
+    std::vector<int> colorOf(doc.formats.size(), 0);
+    for (std::size_t k = 0; k < doc.formats.size(); ++k) {
+        const TRichCharFormat& f = doc.formats[k];
+        if (!f.fontName.empty()) {
+            const auto [it, added] =
+                fontIds.try_emplace(f.fontName, static_cast<int>(fonts.size()));
+            if (added)
+                fonts.push_back(f.fontName);
+            fontOf[k] = it->second;
+        }
+        if (f.color >= 0) {
+            const auto [it, added] =
+                colorIds.try_emplace(f.color, static_cast<int>(colors.size()) + 1);
+            if (added)
+                colors.push_back(f.color);
+            colorOf[k] = it->second;
+        }
     }
 
     std::string body;
+    body.reserve(doc.text.size() + doc.text.size() / 4 + 64 * doc.paras.size());
     char buf[160];
+    // Paragraph p runs from `from` to its CR LF (or the end of the text); paragraphs past the
+    // last break are empty.
+    std::size_t from = 0;
     for (std::size_t p = 0; p < doc.paras.size(); ++p) {
-        int32_t from = 0, to = 0;
-        doc.paraSpan(static_cast<int32_t>(p), from, to);
+        std::size_t to = std::min(doc.text.find(U"\r\n", from), doc.text.size());
         const TRichParaFormat& pf = doc.paras[p];
         static constexpr const char* kAlign[] = {"\\ql", "\\qr", "\\qc", "\\qj"};
         body += "\\pard";
@@ -925,20 +915,20 @@ std::string writeRtf(const TRichText& doc) {
             break;
         }
         int64_t current = -1;
-        for (int32_t i = from; i < to; ++i) {
-            const uint32_t fi = doc.charFormat[static_cast<std::size_t>(i)];
+        for (std::size_t i = from; i < to; ++i) {
+            const uint32_t fi = doc.charFormat[i];
             if (fi != current) {
                 current = fi;
                 const TRichCharFormat& f = doc.formats[fi];
                 body += "\\plain";
-                if (!f.fontName.empty()) {
-                    std::snprintf(buf, sizeof buf, "\\f%d", fontNo(f.fontName));
+                if (fontOf[fi] >= 0) {
+                    std::snprintf(buf, sizeof buf, "\\f%d", fontOf[fi]);
                     body += buf;
                 }
                 std::snprintf(buf, sizeof buf, "\\fs%d", f.halfPoints);
                 body += buf;
-                if (f.color >= 0) {
-                    std::snprintf(buf, sizeof buf, "\\cf%d", colorNo(f.color));
+                if (colorOf[fi] > 0) {
+                    std::snprintf(buf, sizeof buf, "\\cf%d", colorOf[fi]);
                     body += buf;
                 }
                 if (f.bold)
@@ -949,9 +939,10 @@ std::string writeRtf(const TRichText& doc) {
                     body += "\\ul";
                 body += ' ';
             }
-            writeEscaped(body, doc.text[static_cast<std::size_t>(i)], true);
+            writeEscaped(body, doc.text[i], true);
         }
         body += "\\par\n";
+        from = to < doc.text.size() ? to + 2 : to;
     }
 
     std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";

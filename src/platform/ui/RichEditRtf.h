@@ -53,8 +53,6 @@ struct TRichText {
     [[nodiscard]] uint32_t formatIndex(const TRichCharFormat& format);
     // The paragraph that holds the character.
     [[nodiscard]] int32_t paraOf(int32_t index) const;
-    // The characters [start, end) of a paragraph, its line break excluded.
-    void paraSpan(int32_t para, int32_t& start, int32_t& end) const;
 };
 
 // Reads RTF: the common subset that word processors write (font and colour tables, \b \i \ul \fs
