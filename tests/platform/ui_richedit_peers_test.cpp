@@ -67,27 +67,32 @@ const char* kTheirs = R"(<?xml version="1.0" encoding="UTF-8"?>
 </office:text></office:body></office:document>
 )";
 
-// One LibreOffice run for each output format, with a private profile, over every input.
-class RichTextLibreOffice : public ::testing::Test {
+// LibreOffice runs over a suite's documents in a folder of the suite's own, one run for each
+// output format, with a private profile. A suite makes its files and runs LibreOffice in its
+// SetUpTestSuite; its tests read what came out.
+class LibreOfficeSuite : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    // Makes the folder; false when LibreOffice is not installed.
+    static bool start() {
         if (!onPath("soffice"))
-            return;
+            return false;
         dir_ = new test::TestHome();
+        ranOk_ = true;
+        return true;
+    }
+    // Converts the inputs (relative to the folder) into the folder `out`.
+    static void convert(const char* format, const char* out,
+                        const std::vector<std::string>& inputs) {
         const std::string d = dir_->path();
-        dir_->writeFile("ours.rtf", writeRtf(ourDocument()));
-        dir_->writeFile("theirs.fodt", kTheirs);
-        const std::string profile = "-env:UserInstallation=file://" + d + "lo-profile";
-        auto convert = [&](const char* format, const char* out, std::vector<std::string> inputs) {
-            std::vector<std::string> args{"timeout",    "300",         "soffice",      profile,
-                                          "--headless", "--norestore", "--convert-to", format,
-                                          "--outdir",   d + out};
-            for (std::string& in : inputs)
-                args.push_back(d + in);
-            return test::runProgram(args, d + "soffice.log") == 0;
-        };
-        ranOk_ = convert("txt:Text (encoded):UTF8", "txt", {"ours.rtf"}) &&
-                 convert("rtf", "rtf", {"ours.rtf", "theirs.fodt"});
+        std::vector<std::string> args{
+            "timeout",      "300",
+            "soffice",      "-env:UserInstallation=file://" + d + "lo-profile",
+            "--headless",   "--norestore",
+            "--convert-to", format,
+            "--outdir",     d + out};
+        for (const std::string& in : inputs)
+            args.push_back(d + in);
+        ranOk_ = ranOk_ && test::runProgram(args, d + "soffice.log") == 0;
     }
     static void TearDownTestSuite() {
         delete dir_;
@@ -97,7 +102,7 @@ protected:
         if (!onPath("soffice"))
             GTEST_SKIP() << "LibreOffice (soffice) is not installed; scripts/install-deps "
                             "installs libreoffice-writer";
-        ASSERT_TRUE(ranOk_) << "soffice failed; see " << dir_->path() << "soffice.log:\n"
+        ASSERT_TRUE(ranOk_) << "a converter failed; see " << dir_->path() << "soffice.log:\n"
                             << slurp(dir_->path() + "soffice.log");
     }
     static std::string out(const std::string& name) { return dir_->path() + name; }
@@ -106,8 +111,20 @@ protected:
     static bool ranOk_;
 };
 
-test::TestHome* RichTextLibreOffice::dir_ = nullptr;
-bool RichTextLibreOffice::ranOk_ = false;
+test::TestHome* LibreOfficeSuite::dir_ = nullptr;
+bool LibreOfficeSuite::ranOk_ = false;
+
+class RichTextLibreOffice : public LibreOfficeSuite {
+protected:
+    static void SetUpTestSuite() {
+        if (!start())
+            return;
+        dir_->writeFile("ours.rtf", writeRtf(ourDocument()));
+        dir_->writeFile("theirs.fodt", kTheirs);
+        convert("txt:Text (encoded):UTF8", "txt", {"ours.rtf"});
+        convert("rtf", "rtf", {"ours.rtf", "theirs.fodt"});
+    }
+};
 
 TEST_F(RichTextLibreOffice, ReadsOurTextAsWeWroteIt) {
     std::string txt = slurp(out("txt/ours.txt"));
@@ -304,13 +321,11 @@ Words wordsOf(const std::u32string& text, std::u32string_view lineBreak) {
     return w;
 }
 
-class RichTextAuditDocuments : public ::testing::Test {
+class RichTextAuditDocuments : public LibreOfficeSuite {
 protected:
     static void SetUpTestSuite() {
-        if (!onPath("soffice"))
+        if (!start())
             return;
-        dir_ = new test::TestHome();
-        const std::string d = dir_->path();
         std::vector<std::string> fodt, rtf, hidden;
         for (const auto& doc : kAuditDocuments) {
             dir_->writeFile(std::string(doc.name) + ".fodt",
@@ -325,47 +340,22 @@ protected:
         for (const std::string& r : rtf)
             if (hasHiddenText(r.substr(4, r.size() - 8)))
                 hidden.push_back(r);
-        const std::string profile = "-env:UserInstallation=file://" + d + "lo-profile";
-        auto convert = [&](const char* format, const char* out,
-                           const std::vector<std::string>& inputs) {
-            std::vector<std::string> args{"timeout",    "300",         "soffice",      profile,
-                                          "--headless", "--norestore", "--convert-to", format,
-                                          "--outdir",   d + out};
-            for (const std::string& in : inputs)
-                args.push_back(d + in);
-            return test::runProgram(args, d + "soffice.log") == 0;
-        };
-        ranOk_ = convert("rtf", "rtf", fodt) && convert("txt:Text (encoded):UTF8", "txt", rtf) &&
-                 convert("pdf", "pdf", hidden);
+        convert("rtf", "rtf", fodt);
+        convert("txt:Text (encoded):UTF8", "txt", rtf);
+        convert("pdf", "pdf", hidden);
+        const std::string d = dir_->path();
         for (const std::string& r : hidden) {
-            const std::string name = r.substr(4, r.size() - 8);
-            ranOk_ =
-                ranOk_ && test::runProgram({"pdftotext", "-enc", "UTF-8",
-                                            d + "pdf/" + name + ".pdf", d + "pdf/" + name + ".txt"},
-                                           d + "pdftotext.log") == 0;
+            const std::string name = "pdf/" + r.substr(4, r.size() - 8);
+            ranOk_ = ranOk_ && test::runProgram({"pdftotext", "-enc", "UTF-8", d + name + ".pdf",
+                                                 d + name + ".txt"},
+                                                d + "soffice.log") == 0;
         }
     }
-    static void TearDownTestSuite() {
-        delete dir_;
-        dir_ = nullptr;
-    }
     void SetUp() override {
-        if (!onPath("soffice"))
-            GTEST_SKIP() << "LibreOffice (soffice) is not installed; scripts/install-deps "
-                            "installs libreoffice-writer";
         ASSERT_TRUE(onPath("pdftotext")) << "scripts/install-deps installs poppler-utils";
-        ASSERT_TRUE(ranOk_) << "soffice or pdftotext failed; see " << dir_->path()
-                            << "soffice.log:\n"
-                            << slurp(dir_->path() + "soffice.log");
+        LibreOfficeSuite::SetUp();
     }
-    static std::string out(const std::string& name) { return dir_->path() + name; }
-
-    static test::TestHome* dir_;
-    static bool ranOk_;
 };
-
-test::TestHome* RichTextAuditDocuments::dir_ = nullptr;
-bool RichTextAuditDocuments::ranOk_ = false;
 
 // Our reader gives the words LibreOffice shows, in its order. Every paragraph we make is one of
 // LibreOffice's lines; LibreOffice starts a line of its own only for a table cell, which we show
