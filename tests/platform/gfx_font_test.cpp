@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -348,6 +349,128 @@ TEST(GfxFontTest, TextMeasuresExactlyAsItDraws) {
         }
         EXPECT_EQ(sum, hello.cx);
     }
+}
+
+// Characters the face lacks are drawn and measured with the first face that has them, at the
+// same em height on the same baseline; the rest keep the face's own glyphs. The interface font
+// (Tahoma) lacks the Welsh w and y with circumflex and the Irish dotted consonants.
+TEST(GfxFontTest, MissingCharactersAreDrawnAndMeasuredWithAFaceThatHasThem) {
+    // U+0378 is no character: no face has it, so it shows the face's missing-glyph box.
+    const std::string box = "\u0378";
+    const struct {
+        const char* name;
+        const char* face;
+        int32_t weight;
+        const char* text;
+        // The face expected to stand in (the project's fontconfig file prefers Liberation Sans
+        // for sans-serif families); empty when the face has the characters itself.
+        const char* standIn;
+    } cases[] = {
+        {"Welsh w circumflex", "Tahoma", FW_NORMAL, "\u0175", "Liberation Sans"},
+        {"Welsh capitals", "Tahoma", FW_NORMAL, "\u0174\u0176", "Liberation Sans"},
+        {"Welsh y circumflex, bold", "Tahoma", FW_BOLD, "\u0177", "Liberation Sans"},
+        {"Irish dotted consonants", "Tahoma", FW_NORMAL, "\u1E03\u1E41\u1E6B", "Liberation Sans"},
+        {"Japanese", "Tahoma", FW_NORMAL, "\u65E5\u672C\u3067", "WenQuanYi Micro Hei"},
+        {"Japanese in a serif face", "Times New Roman", FW_NORMAL, "\u6771\u4EAC",
+         "WenQuanYi Micro Hei"},
+        {"Irish O acute", "Tahoma", FW_NORMAL, "\u00D3", ""},
+        {"euro", "Tahoma", FW_NORMAL, "\u20AC", ""},
+        {"pound", "Tahoma", FW_NORMAL, "\u00A3", ""},
+        {"Gaelic graves", "Tahoma", FW_NORMAL, "\u00E0\u00F2\u00F9", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HFONT font = makeFont(c.face, -24, c.weight);
+        // The baseline is the reference: a stand-in's ascent differs from the face's own.
+        auto draw = [](const HFONT& f, const std::string& text) {
+            auto s = std::make_unique<Surface>(200, 48);
+            selectFont(s->dc, f);
+            s->dc.setTextAlign(TA_BASELINE);
+            EXPECT_TRUE(textOut(s->dc, 10, 34, text));
+            return s;
+        };
+        const auto drawn = draw(font, c.text);
+        const auto missing = draw(font, box);
+        const TRect ink = drawn->inkBox();
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_NE(drawn->pixels(), missing->pixels()) << "drawn as the missing-glyph box";
+
+        TSize size;
+        ASSERT_TRUE(getTextExtentPoint32(drawn->dc, c.text, size));
+        EXPECT_LE(ink.right, 10 + size.cx + 1);
+        EXPECT_GE(ink.left, 10 - 2);
+        // Measured as drawn: the text between two letters of the face's own, placed by the
+        // measured widths, gives the pixels of the whole.
+        const std::string whole = std::string("T") + c.text + "r";
+        const auto joined = draw(font, whole);
+        Surface pieces(200, 48);
+        selectFont(pieces.dc, font);
+        pieces.dc.setTextAlign(TA_BASELINE);
+        TSize t;
+        ASSERT_TRUE(getTextExtentPoint32(pieces.dc, "T", t));
+        ASSERT_TRUE(textOut(pieces.dc, 10, 34, "T"));
+        ASSERT_TRUE(textOut(pieces.dc, 10 + t.cx, 34, c.text));
+        ASSERT_TRUE(textOut(pieces.dc, 10 + t.cx + size.cx, 34, "r"));
+        EXPECT_EQ(joined->pixels(), pieces.pixels());
+        TSize wholeSize;
+        ASSERT_TRUE(getTextExtentPoint32(pieces.dc, whole, wholeSize));
+        TSize r;
+        ASSERT_TRUE(getTextExtentPoint32(pieces.dc, "r", r));
+        EXPECT_EQ(wholeSize.cx, t.cx + size.cx + r.cx);
+
+        if (*c.standIn == 0)
+            continue;
+        // The same glyphs, advances and pixels as the stand-in face gives at the same em.
+        const HFONT standIn = makeFont(c.standIn, -24, c.weight);
+        EXPECT_EQ(draw(standIn, c.text)->pixels(), drawn->pixels());
+        Surface other(10, 10);
+        selectFont(other.dc, standIn);
+        TSize standInSize;
+        ASSERT_TRUE(getTextExtentPoint32(other.dc, c.text, standInSize));
+        EXPECT_EQ(size.cx, standInSize.cx);
+        // The font's own metrics stay its face's.
+        EXPECT_EQ(size.cy, font->metrics().height);
+        std::size_t pos = 0;
+        const auto first = static_cast<uint32_t>(decodeAt(c.text, pos));
+        std::vector<int32_t> w, ws;
+        ASSERT_TRUE(getCharWidth32(drawn->dc, first, first, w));
+        ASSERT_TRUE(getCharWidth32(other.dc, first, first, ws));
+        EXPECT_EQ(w, ws);
+    }
+
+    // Control characters are no text: they keep the missing glyph rather than a stand-in's.
+    const HFONT tahoma = makeFont("Tahoma", -24);
+    Surface a(100, 40);
+    selectFont(a.dc, tahoma);
+    TSize tab, none;
+    ASSERT_TRUE(getTextExtentPoint32(a.dc, "\t", tab));
+    ASSERT_TRUE(getTextExtentPoint32(a.dc, box, none));
+    EXPECT_EQ(tab.cx, none.cx);
+}
+
+// Turned text is filled from outlines: a stand-in's outlines turn with the rest.
+TEST(GfxFontTest, TurnedTextTakesMissingCharactersFromAStandIn) {
+    LogFont lf;
+    lf.faceName = "Tahoma";
+    lf.height = -30;
+    lf.escapement = lf.orientation = 900;
+    const HFONT turned = Font::create(lf);
+    lf.faceName = "Liberation Sans";
+    const HFONT standIn = Font::create(lf);
+    ASSERT_TRUE(turned && standIn);
+    Surface a(60, 100);
+    Surface b(60, 100);
+    selectFont(a.dc, turned);
+    selectFont(b.dc, standIn);
+    for (Surface* s : {&a, &b}) {
+        s->dc.setTextAlign(TA_BASELINE);
+        ASSERT_TRUE(textOut(s->dc, 40, 75, "\u0175\u0175\u0175"));
+    }
+    const TRect ink = a.inkBox();
+    ASSERT_FALSE(ink.isEmpty());
+    // Turned a quarter counter-clockwise: a row of letters stands upright.
+    EXPECT_GT(ink.height(), 2 * ink.width());
+    EXPECT_EQ(a.pixels(), b.pixels());
 }
 
 TEST(GfxFontTest, VeryLargeTextIsFilledFromOutlinesInTheSamePlace) {

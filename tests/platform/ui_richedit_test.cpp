@@ -6,6 +6,7 @@
 #include "platform/base/Utf8.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/RichEdit.h"
 #include "platform/ui/RichEditRtf.h"
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,78 @@ TEST(RtfReader, TextOfTheCommonSubset) {
         EXPECT_EQ(textOf(doc), c.text);
         EXPECT_EQ(doc.charFormat.size(), doc.text.size());
     }
+}
+
+// What the box cannot show as such comes in as paragraphs and tabs; hidden text stays out; text
+// in the double-byte code pages comes in whole characters.
+TEST(RtfReader, StructureHiddenTextAndDoubleByteText) {
+    struct Case {
+        const char* name;
+        std::string rtf;
+        std::string text;
+    } cases[] = {
+        {.name = "a table row is a paragraph, its cells separated by tabs",
+         .rtf = R"({\rtf1 Before\par\trowd\cellx1000\cellx2000\pard\intbl North\cell South\cell)"
+                R"(\row\trowd\cellx1000\cellx2000\pard\intbl East\cell West\cell\row\pard After})",
+         .text = "Before\r\nNorth\tSouth\r\nEast\tWest\r\nAfter"},
+        {.name = "empty cells keep their columns",
+         .rtf = R"({\rtf1 \intbl\cell B\cell\cell\row\intbl C\cell\cell\cell\row})",
+         .text = "\tB\r\nC"},
+        {.name = "nested cells",
+         .rtf = R"({\rtf1 \intbl a\nestcell b\nestcell{\*\nesttableprops\nestrow}\nestrow c\cell)"
+                R"(\row})",
+         .text = "a\tb\r\nc"},
+        {.name = "list numbers and bullets",
+         .rtf = R"({\rtf1 {\listtext\pard\plain 1.\tab}\ls1 First\par)"
+                R"({\listtext\pard\plain 2.\tab}\ls1 Second\par)"
+                R"({\pntext\f0 \bullet\tab}{\*\pn\pnlvlblt{\pntxtb\'b7}}Dot\par})",
+         .text = "1.\tFirst\r\n2.\tSecond\r\n\xE2\x80\xA2\tDot"},
+        {.name = "page and section breaks end their paragraph",
+         .rtf = R"({\rtf1 abc\page def\par ghi\par\page\par jkl\par mno\sect pqr\par\sect x})",
+         .text = "abc\r\ndef\r\nghi\r\n\r\njkl\r\nmno\r\npqr\r\nx"},
+        {.name = "hidden text, and a paragraph hidden whole",
+         .rtf = R"({\rtf1 Shown {\v secret} words\par{\v A hidden paragraph\par}Next\par )"
+                R"(Vis{\v\par}ible\par a\v b\plain c\v d\v0 e})",
+         .text = "Shown  words\r\nNext\r\nVis\r\nible\r\nace"},
+        {.name = "hidden cells leave no column",
+         .rtf = R"({\rtf1 \intbl a\cell{\v b\cell}c\cell\row})",
+         .text = "a\tc"},
+        {.name = "Shift-JIS by the font's character set",
+         .rtf = R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset128 MS Mincho;}})"
+                R"(\f1 \'93\'fa\'96\'7b\'8c\'ea\'83A\f0 \'e9})",
+         .text = "\u65E5\u672C\u8A9E\u30A2\u00E9"},
+        {.name = "Shift-JIS as the document's code page",
+         .rtf = R"({\rtf1\ansi\ansicpg932 \'93\'fa\'96\'7b x})",
+         .text = "\u65E5\u672C x"},
+        {.name = "simplified and traditional Chinese, Korean",
+         .rtf =
+             R"({\rtf1{\fonttbl{\f1\fcharset134 SimSun;}{\f2\fcharset136 MingLiU;})"
+             R"({\f3\fcharset129 Batang;}}\f1 \'d6\'d0\'ce\'c4\f2 \'a4\'a4\'a4\'e5\f3 \'c7\'d1\'b1\'b9})",
+         .text = "\u4E2D\u6587\u4E2D\u6587\uD55C\uAD6D"},
+        {.name = "a font name in a double-byte page",
+         .rtf = R"({\rtf1{\fonttbl{\f1\fcharset128 \'82\'6c\'82\'72 Mincho;}}\f1 x})",
+         .text = "x"},
+        {.name = "a lead byte cut short by a control word or group stands for nothing",
+         .rtf = R"({\rtf1\ansicpg932 \'93\par\'93{}\'96\'7b})",
+         .text = "\r\n\u672C"},
+        {.name = "Unicode escapes with double-byte replacements",
+         .rtf = R"({\rtf1\ansicpg932\uc2 \u26085\'93\'fa\u26412\'96\'7b})",
+         .text = "\u65E5\u672C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRichText doc = readRtf(c.rtf);
+        EXPECT_EQ(textOf(doc), c.text);
+        EXPECT_EQ(doc.charFormat.size(), doc.text.size());
+        std::size_t breaks = 0;
+        for (std::size_t i = 1; i < doc.text.size(); ++i)
+            breaks += doc.text[i] == U'\n' && doc.text[i - 1] == U'\r';
+        EXPECT_EQ(doc.paras.size(), breaks + 1);
+    }
+    // The font name read in its own code page.
+    const TRichText named = readRtf(R"({\rtf1{\fonttbl{\f1\fcharset128 \'82\'6c\'82\'72 Mincho;}})"
+                                    R"(\f1 x})");
+    EXPECT_EQ(formatAt(named, 0).fontName, "\uFF2D\uFF33 Mincho");
 }
 
 TEST(RtfReader, CharacterAndParagraphAttributes) {
@@ -169,6 +243,52 @@ TEST(RtfWriter, ReadsBackUnchangedAndStaysAscii) {
 }
 
 // Hostile input: whatever can be read is kept, and nothing crashes or hangs.
+// A document of n paragraphs, each with a run in a font and colour of its own, so that every
+// paragraph and every run meets a new font and colour.
+TRichText manyParagraphs(std::size_t n) {
+    TRichText doc;
+    doc.paras.assign(n, TRichParaFormat{});
+    doc.formats.push_back(TRichCharFormat{});
+    for (std::size_t p = 0; p < n; ++p) {
+        doc.formats.push_back({.fontName = "Face " + std::to_string(p),
+                               .halfPoints = 20,
+                               .color = static_cast<int32_t>(p),
+                               .bold = true});
+        const std::u32string plain = toUtf32("Paragraph " + std::to_string(p) + " with ");
+        const std::u32string run = U"its own run";
+        doc.text += plain;
+        doc.charFormat.insert(doc.charFormat.end(), plain.size(), 0);
+        doc.text += run;
+        doc.charFormat.insert(doc.charFormat.end(), run.size(),
+                              static_cast<uint32_t>(doc.formats.size() - 1));
+        if (p + 1 < n) {
+            doc.text += U"\r\n";
+            doc.charFormat.insert(doc.charFormat.end(), 2, 0);
+        }
+    }
+    return doc;
+}
+
+// Writing takes time in proportion to the document: paragraphs are not looked for from the start
+// of the text, nor fonts and colours through the lists written so far.
+TEST(RtfWriter, TakesTimeInProportionToTheParagraphs) {
+    const TRichText small = manyParagraphs(2000);
+    const TRichText large = manyParagraphs(16000);
+    expectSameDocument(small, readRtf(writeRtf(small)));
+    auto writing = [](const TRichText& doc) {
+        return [&doc] {
+            std::string rtf;
+            const double seconds = qv::test::cpuSeconds([&] { rtf = writeRtf(doc); });
+            EXPECT_NE(rtf.find("Paragraph " + std::to_string(doc.paras.size() - 1)),
+                      std::string::npos);
+            return seconds;
+        };
+    };
+    // Eight times the paragraphs; a quadratic writer would take 64 times as long.
+    qv::test::expectRatioBelow(writing(small), writing(large), 24.0, 3,
+                               "2 000 and 16 000 paragraphs");
+}
+
 TEST(RtfReader, HostileInputLoadsWhatItCan) {
     struct Case {
         const char* name;
@@ -263,6 +383,26 @@ struct RichEditBox : ::testing::Test {
         hb.typeText(text);
         app.processMessages();
     }
+    void press(uint16_t vk, bool ctrl = false) {
+        if (ctrl)
+            hb.keyDown(VK_CONTROL);
+        hb.pressKey(vk);
+        if (ctrl)
+            hb.keyUp(VK_CONTROL);
+        app.processMessages();
+    }
+    void select(int32_t from, int32_t length) {
+        box->setSelStart(from);
+        box->setSelLength(length);
+    }
+    // The boldness of each character ("|" for the halves of a paragraph mark).
+    [[nodiscard]] std::string boldness() const {
+        std::string out;
+        const TRichText& d = box->document();
+        for (std::size_t i = 0; i < d.text.size(); ++i)
+            out += d.text[i] == U'\r' || d.text[i] == U'\n' ? '|' : formatAt(d, i).bold ? 'B' : '.';
+        return out;
+    }
 };
 
 TEST_F(RichEditBox, EditingKeepsEachCharactersAttributes) {
@@ -302,6 +442,176 @@ TEST_F(RichEditBox, EditingKeepsEachCharactersAttributes) {
     ASSERT_EQ(box->text(), "abCXYDefZg\r\nh");
     EXPECT_EQ(box->document().paras.size(), 2U);
     EXPECT_EQ(box->document().charFormat.size(), box->document().text.size());
+}
+
+// Undo brings the formats back with the text, and a format applied to a selection is a step
+// of its own; undoing again redoes.
+TEST_F(RichEditBox, UndoKeepsFormatsAndUndoesThem) {
+    box->loadFromBytes(R"({\rtf1 ab{\b CD}ef\par\pard\qc gh})");
+    ASSERT_EQ(boldness(), "..BB..||.."); // "abCDef", CR LF, "gh"
+
+    // Deleting bold text and undoing brings it back bold.
+    select(1, 4);
+    press(VK_DELETE);
+    ASSERT_EQ(box->text(), "af\r\ngh");
+    press('Z', true);
+    ASSERT_EQ(box->text(), "abCDef\r\ngh");
+    EXPECT_EQ(boldness(), "..BB..||..");
+    EXPECT_EQ(box->selStart(), 1);
+    EXPECT_EQ(box->selLength(), 4);
+
+    // Joining two paragraphs and undoing brings the second one's alignment back.
+    box->setSelStart(6);
+    press(VK_DELETE);
+    ASSERT_EQ(box->text(), "abCDefgh");
+    press('Z', true);
+    ASSERT_EQ(box->document().paras.size(), 2U);
+    EXPECT_EQ(box->document().paras[1].alignment, TRichAlignment::Center);
+
+    // A format applied is undone and redone as a step; typing after it is a step of its own.
+    select(0, 2);
+    TRichCharFormat bold;
+    bold.bold = true;
+    box->setSelAttributes(bold, rcmBold);
+    EXPECT_EQ(boldness(), "BBBB..||..");
+    EXPECT_TRUE(box->canUndo());
+    press('Z', true);
+    EXPECT_EQ(boldness(), "..BB..||..");
+    press('Z', true);
+    EXPECT_EQ(boldness(), "BBBB..||..");
+    box->setSelStart(8);
+    type("x");
+    press('Z', true);
+    EXPECT_EQ(box->text(), "abCDef\r\ngh");
+    EXPECT_EQ(boldness(), "BBBB..||..");
+
+    // So is a paragraph's alignment; setting what is already there takes no step.
+    box->setSelStart(0);
+    TRichParaFormat right;
+    right.alignment = TRichAlignment::Right;
+    box->setParaAttributes(right, rpmAlignment);
+    EXPECT_EQ(box->document().paras[0].alignment, TRichAlignment::Right);
+    box->setParaAttributes(right, rpmAlignment);
+    press('Z', true);
+    EXPECT_EQ(box->document().paras[0].alignment, TRichAlignment::Left);
+    EXPECT_EQ(box->document().charFormat.size(), box->document().text.size());
+
+    // Loading a document forgets the step.
+    box->loadFromBytes("{\\rtf1 new}");
+    EXPECT_FALSE(box->canUndo());
+    press('Z', true);
+    EXPECT_EQ(box->text(), "new");
+}
+
+// Copying puts the text and its RTF on the clipboard; pasting takes the RTF with its formats
+// (and paragraph formats), or the text when the clipboard holds no RTF; a paste undoes as one.
+TEST_F(RichEditBox, ClipboardCarriesRtfBesideTheText) {
+    box->loadFromBytes(R"({\rtf1{\fonttbl{\f0 Arial;}{\f1 Liberation Serif;}})"
+                       R"(\pard\qc ab{\f1\b CD}\par\pard\qr {\i ef}gh})");
+    select(1, 7); // "bCD", CR LF, "ef"
+    press('C', true);
+    EXPECT_EQ(clipboard().asText(), "bCD\r\nef");
+    const TRichText copied = readRtf(clipboard().asRtf());
+    ASSERT_EQ(textOf(copied), "bCD\r\nef");
+    EXPECT_TRUE(formatAt(copied, 1).bold);
+    EXPECT_EQ(formatAt(copied, 1).fontName, "Liberation Serif");
+    EXPECT_TRUE(formatAt(copied, 5).italic);
+    ASSERT_EQ(copied.paras.size(), 2U);
+    EXPECT_EQ(copied.paras[0].alignment, TRichAlignment::Center);
+    EXPECT_EQ(copied.paras[1].alignment, TRichAlignment::Right);
+
+    // Pasted into plain text: the characters keep their formats, the pasted paragraph mark its
+    // paragraph's alignment; the paragraph the paste ends in keeps its own.
+    box->loadFromBytes("plain text");
+    box->setSelStart(5);
+    press('V', true);
+    ASSERT_EQ(box->text(), "plainbCD\r\nef text");
+    const TRichText& d = box->document();
+    EXPECT_EQ(boldness(), "......BB||.......");
+    EXPECT_EQ(formatAt(d, 6).fontName, "Liberation Serif");
+    EXPECT_TRUE(formatAt(d, 10).italic);
+    EXPECT_FALSE(formatAt(d, 12).italic);
+    ASSERT_EQ(d.paras.size(), 2U);
+    EXPECT_EQ(d.paras[0].alignment, TRichAlignment::Center);
+    EXPECT_EQ(d.paras[1].alignment, TRichAlignment::Left);
+    press('Z', true);
+    EXPECT_EQ(box->text(), "plain text");
+    EXPECT_EQ(box->document().paras.size(), 1U);
+
+    // Over a selection that shares letters with the pasted text, the pasted formats land on
+    // the pasted characters; over the same text, only the formats change.
+    clipboard().setAsRichText("abb", R"({\rtf1 a{\b bb}})");
+    box->loadFromBytes("xaby");
+    select(1, 2);
+    press('V', true);
+    EXPECT_EQ(box->text(), "xabby");
+    EXPECT_EQ(boldness(), "..BB.");
+    select(0, 3);
+    clipboard().setAsRichText("xab", R"({\rtf1 {\i x}ab})");
+    press('V', true);
+    EXPECT_EQ(box->text(), "xabby");
+    EXPECT_EQ(boldness(), "...B.");
+    EXPECT_TRUE(formatAt(box->document(), 0).italic);
+    EXPECT_EQ(box->selStart(), 3);
+    press('Z', true);
+    EXPECT_EQ(boldness(), "..BB.");
+    EXPECT_FALSE(formatAt(box->document(), 0).italic);
+
+    // Text from a program that offers no RTF goes in as text, in the format at the caret.
+    clipboard().setAsText("plain\nlines");
+    box->loadFromBytes(R"({\rtf1 {\b x}})");
+    box->setSelStart(1);
+    press('V', true);
+    EXPECT_EQ(box->text(), "xplain\r\nlines");
+    EXPECT_EQ(boldness(), "BBBBBB||BBBBB");
+    EXPECT_EQ(box->document().paras.size(), 2U);
+
+    // Cutting puts RTF there too; a read-only box pastes nothing.
+    select(0, 1);
+    press('X', true);
+    EXPECT_TRUE(formatAt(readRtf(clipboard().asRtf()), 0).bold);
+    EXPECT_EQ(box->text(), "plain\r\nlines");
+    box->setReadOnly(true);
+    press('V', true);
+    EXPECT_EQ(box->text(), "plain\r\nlines");
+}
+
+// Text selected in the focused box becomes the primary selection; the middle button pastes the
+// primary selection where it is pressed, as a step that undoes.
+TEST_F(RichEditBox, PrimarySelectionFollowsTheSelectionAndTheMiddleButtonPastesIt) {
+    box->loadFromBytes(R"({\rtf1 one {\b two} three})");
+    select(4, 3);
+    EXPECT_EQ(hb.primaryText(), std::optional<std::string>("two"));
+    box->setSelStart(0);
+    hb.keyDown(VK_SHIFT);
+    hb.pressKey(VK_RIGHT);
+    hb.pressKey(VK_RIGHT);
+    hb.keyUp(VK_SHIFT);
+    app.processMessages();
+    EXPECT_EQ(hb.primaryText(), std::optional<std::string>("on"));
+
+    // An unfocused box selecting leaves it alone.
+    TRichEdit other(&form);
+    other.setParent(&form);
+    other.setBounds(10, 220, 300, 40);
+    other.loadFromBytes("elsewhere");
+    other.selectAll();
+    EXPECT_EQ(hb.primaryText(), std::optional<std::string>("on"));
+
+    hb.setPrimaryText("PASTED ");
+    const TPoint at = box->clientToScreen(box->posFromChar(4));
+    hb.click(at.x + 1, at.y + box->lineHeight() / 2, PointerButton::Middle);
+    app.processMessages();
+    EXPECT_EQ(box->text(), "one PASTED two three");
+    EXPECT_EQ(box->selStart(), 11);
+    press('Z', true);
+    EXPECT_EQ(box->text(), "one two three");
+
+    // Read only: nothing goes in.
+    box->setReadOnly(true);
+    hb.click(at.x + 1, at.y + box->lineHeight() / 2, PointerButton::Middle);
+    app.processMessages();
+    EXPECT_EQ(box->text(), "one two three");
 }
 
 TEST_F(RichEditBox, SelectionAndParagraphAttributes) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qv::plat::backend {
 namespace {
@@ -107,6 +108,53 @@ TEST_F(X11Clipboard, LargeTextAndImagesGoInChunks) {
         EXPECT_EQ(wrong, 0);
         EXPECT_FALSE(b->clipboardText().has_value());
     });
+}
+
+// Rich text goes on the clipboard as "text/rtf" beside its plain text, and the primary
+// selection holds the text selected last; other programs (xclip) and another client read both,
+// and each selection keeps its own content.
+TEST_F(X11Clipboard, RichTextAndThePrimarySelectionCrossBetweenClients) {
+    const std::string rtf = "{\\rtf1\\ansi {\\b Bold} caf\\'e9\\par}";
+    a->clearClipboard();
+    a->setClipboardText("Bold caf\u00e9");
+    a->setClipboardRtf(rtf);
+    a->setPrimaryText("T\u0175r Bach");
+    EXPECT_EQ(a->clipboardRtf(), std::optional<std::string>(rtf));
+    EXPECT_EQ(a->primaryText(), std::optional<std::string>("T\u0175r Bach"));
+    // Another program reads each while the owner's loop answers.
+    auto peer = [&](std::vector<std::string> args) {
+        RunResult r;
+        whileServing(*a, [&] { r = run(args, 10000); });
+        EXPECT_EQ(r.status, 0) << "xclip is a required peer";
+        return r.out;
+    };
+    const std::string targets = peer({"xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"});
+    EXPECT_NE(targets.find("text/rtf"), std::string::npos) << targets;
+    EXPECT_NE(targets.find("UTF8_STRING"), std::string::npos) << targets;
+    EXPECT_EQ(peer({"xclip", "-o", "-selection", "clipboard", "-t", "text/rtf"}), rtf);
+    EXPECT_EQ(peer({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"}),
+              "Bold caf\u00e9");
+    EXPECT_EQ(peer({"xclip", "-o", "-selection", "primary", "-t", "UTF8_STRING"}), "T\u0175r Bach");
+    whileServing(*a, [&] {
+        EXPECT_TRUE(b->clipboardHas(ui::ClipboardFormat::Rtf));
+        EXPECT_EQ(b->clipboardRtf(), std::optional<std::string>(rtf));
+        EXPECT_EQ(b->clipboardText(), std::optional<std::string>("Bold caf\u00e9"));
+        EXPECT_EQ(b->primaryText(), std::optional<std::string>("T\u0175r Bach"));
+    });
+
+    // The other way round; text put on the clipboard alone carries no RTF.
+    b->setPrimaryText("from b");
+    b->setClipboardText("plain only");
+    whileServing(*b, [&] {
+        EXPECT_EQ(a->primaryText(), std::optional<std::string>("from b"));
+        EXPECT_FALSE(a->clipboardHas(ui::ClipboardFormat::Rtf));
+        EXPECT_EQ(a->clipboardRtf(), std::nullopt);
+        EXPECT_EQ(a->clipboardText(), std::optional<std::string>("plain only"));
+    });
+    // Selecting anew while holding the primary selection changes what is answered.
+    b->setPrimaryText("from b, again");
+    whileServing(*b,
+                 [&] { EXPECT_EQ(a->primaryText(), std::optional<std::string>("from b, again")); });
 }
 
 TEST_F(X11Clipboard, ClearingOrLeavingEmptiesTheClipboard) {

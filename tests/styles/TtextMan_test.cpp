@@ -17,6 +17,7 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace qv::test {
 namespace {
@@ -259,6 +260,49 @@ TEST_F(TtextManTest, ExtentHoldsTheInkOfEveryKindOfText) {
             EXPECT_EQ(tm->textExtenti, drawn);
         }
     }
+}
+
+// Map texts in a face that lacks some of their letters (Tahoma has no Welsh w and y with
+// circumflex, no Irish dotted consonants, no CJK) take those letters from a face that has them:
+// they draw ink of their own, not the missing-glyph box, and measure as they draw, upright and
+// turned.
+TEST_F(TtextManTest, LettersTheFontLacksAreDrawnAndMeasured) {
+    // U+0378 is no character: every face draws it as the missing-glyph box.
+    const std::string box = "\u0378";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string boxed; // the text with the letters the face lacks shown as boxes
+    } cases[] = {
+        {"Welsh", "T\u0175r Bach \u0177", "T" + box + "r Bach " + box},
+        {"Irish", "\u00D3 \u1E0Ac\u1E41", "\u00D3 " + box + "c" + box},
+        {"money", "\u20AC5 \u00A34", ""},
+        {"Japanese", "\u6771\u4EAC", box + box},
+    };
+    auto picture = [&](const std::string& text, double angle) {
+        clearBitmap();
+        tm->fontData.hJustify = 6;
+        tm->fontData.vjustify = 6;
+        tm->DrawText(*canvas, 200, 150, 20, 0x000000, 0, 0, angle, false, false, false, "Tahoma",
+                     text);
+        std::vector<int32_t> px;
+        for (int32_t y = 0; y < bm.getBitmap()->height(); ++y)
+            for (int32_t x = 0; x < bm.getBitmap()->width(); ++x)
+                px.push_back(bm.getBitmap()->pixel(x, y));
+        return px;
+    };
+    for (const auto& c : cases)
+        for (const double angle : {0.0, 30.0}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(angle));
+            if (!c.boxed.empty()) {
+                EXPECT_NE(picture(c.text, angle), picture(c.boxed, angle));
+            }
+            picture(c.text, angle);
+            expectHoldsInk(tm->textExtenti, ink());
+            const TRect drawn = tm->textExtenti;
+            tm->MeasureText(*canvas, 200, 150, 20, 0, angle, false, false, "Tahoma", c.text);
+            EXPECT_EQ(tm->textExtenti, drawn);
+        }
 }
 
 TEST_F(TtextManTest, TurnedExtentFollowsRotateBoxOfTheUnturnedOne) {

@@ -111,6 +111,7 @@ struct System {
     FcConfigHandle config;
     std::map<std::pair<std::string, int>, std::weak_ptr<Face>> faces;
     std::map<std::tuple<std::string, int32_t, bool>, FaceChoice> choices;
+    std::map<std::tuple<std::string, int32_t, bool>, std::shared_ptr<FallbackList>> fallbacks;
     std::set<std::string> loggedFamilies;
     std::map<RealKey, std::shared_ptr<Realisation>> reals;
     std::list<RealKey> realOrder; // most recently used first
@@ -200,6 +201,7 @@ std::shared_ptr<Face> openShared(const std::string& file, int index) {
 void forgetChoices() {
     System& s = sys();
     s.choices.clear();
+    s.fallbacks.clear();
 }
 
 } // namespace
@@ -570,18 +572,37 @@ std::shared_ptr<Realisation> realise(const std::shared_ptr<Face>& face, int32_t 
 
 namespace {
 
-FaceChoice matchFace(const std::string& family, int32_t weight, bool italic) {
-    FaceChoice out;
-    FcConfig* cfg = config();
+// The request as fontconfig takes it, substitutions applied; null when out of memory.
+FcPattern* requestPattern(FcConfig* cfg, const std::string& family, int32_t weight, bool italic) {
     FcPattern* pat = FcPatternCreate();
     if (!pat)
-        return out;
+        return nullptr;
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pat, FC_WEIGHT, FcWeightFromOpenType(weight));
     FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(cfg, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
+    return pat;
+}
+
+// The synthetic style that makes a face of the given fontconfig weight and slant meet the
+// request.
+Synthetic syntheticFor(FcPattern* face, int32_t weight, bool italic) {
+    int fcWeight = FC_WEIGHT_REGULAR;
+    FcPatternGetInteger(face, FC_WEIGHT, 0, &fcWeight);
+    int slant = FC_SLANT_ROMAN;
+    FcPatternGetInteger(face, FC_SLANT, 0, &slant);
+    return {weight >= FW_SEMIBOLD && fcWeight < FC_WEIGHT_DEMIBOLD,
+            italic && slant == FC_SLANT_ROMAN};
+}
+
+FaceChoice matchFace(const std::string& family, int32_t weight, bool italic) {
+    FaceChoice out;
+    FcConfig* cfg = config();
+    FcPattern* pat = requestPattern(cfg, family, weight, italic);
+    if (!pat)
+        return out;
     FcResult res = FcResultNoMatch;
     FcPattern* m = FcFontMatch(cfg, pat, &res);
     FcPatternDestroy(pat);
@@ -590,10 +611,7 @@ FaceChoice matchFace(const std::string& family, int32_t weight, bool italic) {
     const std::string file = patternString(m, FC_FILE, 0);
     int index = 0;
     FcPatternGetInteger(m, FC_INDEX, 0, &index);
-    int fcWeight = FC_WEIGHT_REGULAR;
-    FcPatternGetInteger(m, FC_WEIGHT, 0, &fcWeight);
-    int slant = FC_SLANT_ROMAN;
-    FcPatternGetInteger(m, FC_SLANT, 0, &slant);
+    const Synthetic syn = syntheticFor(m, weight, italic);
     std::string first;
     for (int i = 0;; ++i) {
         const std::string f = patternString(m, FC_FAMILY, i);
@@ -612,12 +630,92 @@ FaceChoice matchFace(const std::string& family, int32_t weight, bool italic) {
         return out;
     if (out.family.empty())
         out.family = first.empty() ? out.face->family : first;
-    out.embolden = weight >= FW_SEMIBOLD && fcWeight < FC_WEIGHT_DEMIBOLD;
-    out.oblique = italic && slant == FC_SLANT_ROMAN;
+    out.embolden = syn.embolden;
+    out.oblique = syn.oblique;
     return out;
 }
 
 } // namespace
+
+// The sorted list is made on the first character the chosen face lacks: most text never needs
+// it, and sorting every face costs more than matching one.
+class FallbackList {
+public:
+    FallbackList(std::string family, int32_t weight, bool italic)
+        : family_(std::move(family)), weight_(weight), italic_(italic) {}
+    ~FallbackList() {
+        if (set_)
+            FcFontSetDestroy(set_);
+    }
+    FallbackList(const FallbackList&) = delete;
+    FallbackList& operator=(const FallbackList&) = delete;
+
+    // The face that has the code point, with the synthetic style it needs; a null face when
+    // none has it.
+    const std::pair<std::shared_ptr<Face>, Synthetic>& standIn(uint32_t cp) {
+        auto it = found_.find(cp);
+        if (it != found_.end())
+            return it->second;
+        return found_.emplace(cp, search(cp)).first->second;
+    }
+
+private:
+    std::pair<std::shared_ptr<Face>, Synthetic> search(uint32_t cp) {
+        if (!sorted_) {
+            sorted_ = true;
+            FcConfig* cfg = config();
+            if (FcPattern* pat = requestPattern(cfg, family_, weight_, italic_)) {
+                FcResult res = FcResultNoMatch;
+                // Trimmed: a face that adds no character to those before it is left out.
+                set_ = FcFontSort(cfg, pat, FcTrue, nullptr, &res);
+                FcPatternDestroy(pat);
+            }
+        }
+        if (!set_)
+            return {};
+        for (int i = 0; i < set_->nfont; ++i) {
+            FcPattern* p = set_->fonts[i];
+            FcCharSet* cs = nullptr;
+            if (FcPatternGetCharSet(p, FC_CHARSET, 0, &cs) != FcResultMatch || !cs ||
+                !FcCharSetHasChar(cs, cp))
+                continue;
+            int index = 0;
+            FcPatternGetInteger(p, FC_INDEX, 0, &index);
+            std::shared_ptr<Face> face = openShared(patternString(p, FC_FILE, 0), index);
+            // A symbol face would draw its own symbols for letters it does not have.
+            if (!face || face->symbol || !face->hasGlyph(cp))
+                continue;
+            return {std::move(face), syntheticFor(p, weight_, italic_)};
+        }
+        return {};
+    }
+
+    std::string family_;
+    int32_t weight_;
+    bool italic_;
+    bool sorted_ = false;
+    FcFontSet* set_ = nullptr;
+    std::unordered_map<uint32_t, std::pair<std::shared_ptr<Face>, Synthetic>> found_;
+};
+
+GlyphRef glyphFor(const Font::Impl& font, uint32_t cp) {
+    Realisation& own = *font.real;
+    const uint32_t g = own.face()->glyphIndex(cp);
+    // Control characters are not drawn by any face: they keep the missing glyph.
+    if (g != 0 || cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || !font.fallbacks)
+        return {&own, g};
+    auto it = font.standIns.find(cp);
+    if (it == font.standIns.end()) {
+        const auto& [face, syn] = font.fallbacks->standIn(cp);
+        std::shared_ptr<Realisation> r;
+        if (face)
+            r = realise(face, own.emPx(), own.stretch(), syn);
+        it = font.standIns.emplace(cp, std::move(r)).first;
+    }
+    if (!it->second)
+        return {&own, 0};
+    return {it->second.get(), it->second->face()->glyphIndex(cp)};
+}
 
 } // namespace font
 
@@ -679,6 +777,9 @@ HFONT Font::create(const LogFont& lf) {
         it = s.choices.emplace(key, std::move(c)).first;
     }
     const font::FaceChoice& choice = it->second;
+    std::shared_ptr<font::FallbackList>& fallbacks = s.fallbacks[key];
+    if (!fallbacks)
+        fallbacks = std::make_shared<font::FallbackList>(family, weight, lf.italic);
     const font::Face& face = *choice.face;
 
     const double cellUnits = face.winAscent + face.winDescent;
@@ -704,6 +805,7 @@ HFONT Font::create(const LogFont& lf) {
     impl->faceName = choice.family;
     impl->real = font::realise(choice.face, emPx, stretch, {choice.embolden, choice.oblique});
     impl->mono = lf.quality == NONANTIALIASED_QUALITY;
+    impl->fallbacks = fallbacks;
 
     const font::Realisation& r = *impl->real;
     TextMetric& tm = impl->tm;

@@ -43,9 +43,13 @@
 // the escapement and the orientation is not used. Unturned text is placed on whole device
 // pixels (the reference point's device position rounded half to even).
 //
-// Text is UTF-8; invalid bytes count as U+FFFD. A code point that the face lacks draws the
-// face's missing-glyph shape. In a symbol face (symbol character map) a code c below 256 stands
-// for U+F000 + c, so "l" and U+F06C draw the same Wingdings glyph.
+// Text is UTF-8; invalid bytes count as U+FFFD. A character that the face lacks (Welsh w and y
+// with circumflex in Tahoma, Irish dotted consonants, CJK in any Latin face) is drawn and
+// measured with the first face that has it in fontconfig's list for the same family, weight and
+// slant, at the same em height, stretch and style, on the same baseline; the font's metrics stay
+// its own face's. Control characters, and characters that no face has, draw the face's
+// missing-glyph shape. In a symbol face (symbol character map) a code c below 256 stands for
+// U+F000 + c, so "l" and U+F06C draw the same Wingdings glyph.
 //
 // Thread safety: every function may be called from any thread; faces and glyph caches are
 // shared behind one lock.

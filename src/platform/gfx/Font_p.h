@@ -161,6 +161,17 @@ private:
 std::shared_ptr<Realisation> realise(const std::shared_ptr<Face>& face, int32_t emPx,
                                      double stretch, Synthetic syn);
 
+// The faces fontconfig lists for one request (family, weight, slant), best first: where the
+// chosen face lacks a character, the first of them that has it draws it. Shared by every font of
+// the same request; defined in Font.cpp.
+class FallbackList;
+
+// A glyph and the realisation that draws it.
+struct GlyphRef {
+    Realisation* real = nullptr;
+    uint32_t glyph = 0;
+};
+
 } // namespace qv::plat::gfx::font
 
 namespace qv::plat::gfx {
@@ -173,6 +184,22 @@ struct Font::Impl {
     TextMetric tm;
     // Quality asks for solid glyphs.
     bool mono = false;
+    // The faces that stand in for characters the face lacks, and what this font made of them:
+    // for each such character the stand-in realised at the font's em height, stretch and style
+    // (null when no face has the character). Guarded by font::lock().
+    std::shared_ptr<font::FallbackList> fallbacks;
+    mutable std::unordered_map<uint32_t, std::shared_ptr<font::Realisation>> standIns;
 };
+
+namespace font {
+
+// The glyph that draws a code point in the font: the font's own face's when it has the
+// character, else the first fallback face's that has it, realised like the font; the face's
+// missing glyph for control characters and for characters no face has. Measuring and drawing
+// both take glyphs from here, so that text measures as it draws. Called with lock() held; the
+// realisation lives as long as the font.
+[[nodiscard]] GlyphRef glyphFor(const Font::Impl& font, uint32_t cp);
+
+} // namespace font
 
 } // namespace qv::plat::gfx

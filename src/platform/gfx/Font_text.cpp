@@ -19,24 +19,28 @@ HFONT selectedRef(const DC& dc) {
     return f ? f : defaultFont();
 }
 
-// A text laid out on its baseline: glyphs and their advances in logical units.
+// A text laid out on its baseline: glyphs, the realisations that draw them (the font's own, or
+// a stand-in for a character its face lacks) and their advances in logical units.
 struct Run {
     std::vector<uint32_t> glyphs;
+    std::vector<font::Realisation*> reals;
     std::vector<int32_t> advances;
     int64_t width = 0;
 };
 
 Run layout(const Font& f, std::string_view text, int32_t extra, std::span<const int32_t> dx) {
     Run run;
-    font::Realisation& real = *f.impl().real;
-    const font::Face& face = *real.face();
     std::size_t pos = 0;
-    while (pos < text.size())
-        run.glyphs.push_back(face.glyphIndex(static_cast<uint32_t>(decodeAt(text, pos))));
+    while (pos < text.size()) {
+        const font::GlyphRef g =
+            font::glyphFor(f.impl(), static_cast<uint32_t>(decodeAt(text, pos)));
+        run.glyphs.push_back(g.glyph);
+        run.reals.push_back(g.real);
+    }
     const bool useDx = !dx.empty() && dx.size() == run.glyphs.size();
     run.advances.reserve(run.glyphs.size());
     for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
-        const int32_t a = useDx ? dx[i] : real.advance(run.glyphs[i]) + extra;
+        const int32_t a = useDx ? dx[i] : run.reals[i]->advance(run.glyphs[i]) + extra;
         run.advances.push_back(a);
         run.width += a;
     }
@@ -312,10 +316,10 @@ bool getCharWidth32(const DC& dc, uint32_t first, uint32_t last, std::vector<int
     if (!f || last < first || last - first >= kMaxWidthRange)
         return false;
     std::lock_guard guard(font::lock());
-    font::Realisation& real = *f->impl().real;
     widths.clear();
     for (uint32_t c = first;; ++c) {
-        widths.push_back(real.advance(real.face()->glyphIndex(c)));
+        const font::GlyphRef g = font::glyphFor(f->impl(), c);
+        widths.push_back(g.real->advance(g.glyph));
         if (c == last)
             break;
     }
@@ -327,16 +331,15 @@ bool getCharABCWidths(const DC& dc, uint32_t first, uint32_t last, std::vector<A
     if (!f || last < first || last - first >= kMaxWidthRange)
         return false;
     std::lock_guard guard(font::lock());
-    font::Realisation& real = *f->impl().real;
     widths.clear();
     std::vector<PointD> pts;
     std::vector<uint8_t> types;
     for (uint32_t c = first;; ++c) {
-        const uint32_t g = real.face()->glyphIndex(c);
-        const int32_t adv = real.advance(g);
+        const font::GlyphRef g = font::glyphFor(f->impl(), c);
+        const int32_t adv = g.real->advance(g.glyph);
         pts.clear();
         types.clear();
-        real.outlinePx(g, pts, types);
+        g.real->outlinePx(g.glyph, pts, types);
         ABC abc;
         if (pts.empty()) {
             abc.c = adv;
@@ -371,7 +374,6 @@ namespace {
 struct TextJob {
     DC& dc;
     const Font& font;
-    font::Realisation& real;
     const Run& run;
     Frame frame; // baseline origin and direction, logical
     Affine map;  // logical to device
@@ -386,7 +388,7 @@ struct TextJob {
                       std::vector<uint8_t>& types) const {
         pts.clear();
         types.clear();
-        real.outlinePx(run.glyphs[i], pts, types);
+        run.reals[i]->outlinePx(run.glyphs[i], pts, types);
         const PointD p = frame.at(static_cast<double>(pen), 0.0);
         for (PointD& q : pts)
             q = map.apply(p.x + q.x * co + q.y * so, p.y - q.x * so + q.y * co);
@@ -446,7 +448,7 @@ struct TextJob {
                           bm.format() == PixelFormat::Pal8;
         int64_t pen = ox;
         for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
-            painter.glyph(real.bitmap(run.glyphs[i], mono), pen, oy, st.textColour, mono);
+            painter.glyph(run.reals[i]->bitmap(run.glyphs[i], mono), pen, oy, st.textColour, mono);
             pen += run.advances[i];
         }
         for (const Bar& b : bars)
@@ -551,7 +553,6 @@ bool extTextOut(DC& dc, int32_t x, int32_t y, uint32_t options, const TRect* rec
     frame.origin = atRef.at(static_cast<double>(hoff), voff);
     const TextJob job{dc,
                       f,
-                      *f.impl().real,
                       run,
                       frame,
                       dc.toDevice(),
@@ -570,7 +571,10 @@ bool extTextOut(DC& dc, int32_t x, int32_t y, uint32_t options, const TRect* rec
     }
     if (!DCAccess::canDraw(dc))
         return true;
-    if (escT == 0 && orientT == 0 && job.map.isTranslation() && job.real.bitmaps())
+    const bool bitmaps = f.impl().real->bitmaps() &&
+                         std::all_of(run.reals.begin(), run.reals.end(),
+                                     [](const font::Realisation* r) { return r->bitmaps(); });
+    if (escT == 0 && orientT == 0 && job.map.isTranslation() && bitmaps)
         job.drawUpright();
     else
         job.drawOutlines();

@@ -81,7 +81,7 @@ struct MonitorInfo {
     int32_t modeHeight = 0;
 };
 
-enum class ClipboardFormat { Text, Image };
+enum class ClipboardFormat { Text, Image, Rtf };
 
 // What the window manager shows of a top-level window: the window itself, only its entry in
 // the task bar (minimised, iconic), or the window over the whole work area (maximised).
@@ -205,10 +205,22 @@ public:
     virtual void clearClipboard() = 0;
     virtual void setClipboardText(const std::string& text) = 0;
     [[nodiscard]] virtual std::optional<std::string> clipboardText() = 0;
+    // Adds the text's rich form (RTF, "text/rtf" to other programs) beside the text just put
+    // on the clipboard.
+    virtual void setClipboardRtf(const std::string& /*rtf*/) {}
+    // The RTF on the clipboard; nullopt when it holds none.
+    [[nodiscard]] virtual std::optional<std::string> clipboardRtf() { return std::nullopt; }
     virtual void setClipboardImage(const gfx::Bitmap& image) = 0;
     // False when the clipboard holds no image.
     [[nodiscard]] virtual bool clipboardImage(gfx::Bitmap& out) = 0;
     [[nodiscard]] virtual bool clipboardHas(ClipboardFormat format) = 0;
+
+    // ---- the primary selection: the text the user selected last, which the middle button
+    // pastes (a backend without one keeps nothing)
+    // Makes the text the primary selection.
+    virtual void setPrimaryText(const std::string& /*text*/) {}
+    // The primary selection's text; nullopt when there is none.
+    [[nodiscard]] virtual std::optional<std::string> primaryText() { return std::nullopt; }
 
     // ---- screen
     // At least one monitor, the primary one first or flagged.

@@ -13,6 +13,16 @@ void TClipboard::setAsText(const std::string& text) {
     backend_.setClipboardText(text);
 }
 
+void TClipboard::setAsRichText(const std::string& text, const std::string& rtf) {
+    backend_.clearClipboard();
+    backend_.setClipboardText(text);
+    backend_.setClipboardRtf(rtf);
+}
+
+std::string TClipboard::asRtf() const {
+    return backend_.clipboardRtf().value_or(std::string());
+}
+
 void TClipboard::assign(const gfx::Bitmap& bitmap) {
     backend_.clearClipboard();
     backend_.setClipboardImage(bitmap);

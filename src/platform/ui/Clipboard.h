@@ -17,8 +17,8 @@ inline constexpr uint32_t CF_BITMAP = 2;
 inline constexpr uint32_t CF_DIB = 8;
 inline constexpr uint32_t CF_UNICODETEXT = 13;
 
-// The class library's clipboard over the backend's: text (UTF-8) and images. Putting one thing on
-// the clipboard replaces what was there.
+// The class library's clipboard over the backend's: text (UTF-8), rich text (RTF beside its
+// plain text) and images. Putting one thing on the clipboard replaces what was there.
 class TClipboard : public TObject {
 public:
     QV_CLASS_NAMES(TClipboard, "Clipbrd")
@@ -28,6 +28,11 @@ public:
     // The text on the clipboard; empty when it holds none.
     [[nodiscard]] std::string asText() const;
     void setAsText(const std::string& text);
+    // Puts text on the clipboard with its rich form (RTF) beside it: programs take the one they
+    // read.
+    void setAsRichText(const std::string& text, const std::string& rtf);
+    // The RTF on the clipboard; empty when it holds none.
+    [[nodiscard]] std::string asRtf() const;
     // Puts a copy of the bitmap on the clipboard.
     void assign(const gfx::Bitmap& bitmap);
     // False when the clipboard holds no image.

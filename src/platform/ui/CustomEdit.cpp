@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace qv::plat::ui {
 
@@ -311,6 +312,8 @@ void TCustomEdit::setSelection(int32_t anchor, int32_t caret) {
     aimX_ = -1;
     scrollCaret();
     invalidate();
+    if (anchor_ != caret_ && !passwordChar_ && focused())
+        application().backend().setPrimaryText(selText());
 }
 
 void TCustomEdit::setSelStart(int32_t start) {
@@ -366,6 +369,7 @@ void TCustomEdit::edit(int32_t from, int32_t to, std::u32string insert, Edit kin
          (kind == Edit::Backspace && to == runPos_) || (kind == Edit::Delete && from == runPos_));
     if (!run && kind != Edit::Program) {
         undo_ = std::make_unique<Snapshot>(Snapshot{text_, anchor_, caret_});
+        undoStepTaken();
     }
     text_.replace(f, len, insert);
     anchor_ = caret_ = caretAfter;
@@ -375,6 +379,16 @@ void TCustomEdit::edit(int32_t from, int32_t to, std::u32string insert, Edit kin
     if (kind != Edit::Program)
         modified_ = true;
     afterTextChange();
+}
+
+bool TCustomEdit::replaceSelectionAsUser(std::u32string insert) {
+    return userReplace(normalised(insert), Edit::Other);
+}
+
+void TCustomEdit::takeUndoStep() {
+    undo_ = std::make_unique<Snapshot>(Snapshot{text_, anchor_, caret_});
+    runKind_ = Edit::Program;
+    undoStepTaken();
 }
 
 bool TCustomEdit::userReplace(std::u32string insert, Edit kind) {
@@ -398,16 +412,20 @@ bool TCustomEdit::userReplace(std::u32string insert, Edit kind) {
 
 // ---- clipboard and undo
 
+void TCustomEdit::copySelection() {
+    clipboard().setAsText(selText());
+}
+
 void TCustomEdit::copyToClipboard() {
     if (passwordChar_ || selLength() == 0)
         return;
-    clipboard().setAsText(selText());
+    copySelection();
 }
 
 void TCustomEdit::cutToClipboard() {
     if (passwordChar_ || readOnly_ || selLength() == 0)
         return;
-    clipboard().setAsText(selText());
+    copySelection();
     userReplace({}, Edit::Other);
 }
 
@@ -431,12 +449,14 @@ void TCustomEdit::undo() {
     runKind_ = Edit::Program;
     aimX_ = -1;
     modified_ = true;
+    undoStepSwapped();
     afterTextChange();
 }
 
 void TCustomEdit::clearUndo() {
     undo_.reset();
     runKind_ = Edit::Program;
+    undoStepDropped();
 }
 
 // ---- settings
@@ -1018,18 +1038,33 @@ void TCustomEdit::keyPress(char32_t& key) {
 
 // ---- mouse
 
+void TCustomEdit::focusByMouse() {
+    if (focused() || !canFocus())
+        return;
+    // A click places the caret itself: the focus does not select the whole text.
+    mouseFocusing_ = true;
+    try {
+        setFocus();
+    } catch (...) {
+        mouseFocusing_ = false;
+        throw;
+    }
+    mouseFocusing_ = false;
+}
+
 void TCustomEdit::mouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
-    if (button == TMouseButton::mbLeft) {
-        if (!focused() && canFocus()) {
-            mouseFocusing_ = true;
-            try {
-                setFocus();
-            } catch (...) {
-                mouseFocusing_ = false;
-                throw;
-            }
-            mouseFocusing_ = false;
+    if (button == TMouseButton::mbMiddle && !readOnly_) {
+        // The primary selection goes in where the button is pressed.
+        const std::optional<std::string> primary = application().backend().primaryText();
+        if (primary && !primary->empty()) {
+            focusByMouse();
+            const int32_t i = charFromPos({x, y});
+            setSelection(i, i);
+            userReplace(normalised(toUtf32(*primary)), Edit::Other);
         }
+    }
+    if (button == TMouseButton::mbLeft) {
+        focusByMouse();
         const int32_t i = charFromPos({x, y});
         aimX_ = -1;
         const uint32_t now = tickCount();

@@ -25,6 +25,10 @@ enum class TBorderStyle { bsNone, bsSingle };
 // platform's edit boxes behave. onChange is raised once for every change that leaves a different
 // text, whoever made it. Undo is one level deep: undoing again redoes; a run of typed characters,
 // of Backspaces or of Deletes undoes as one.
+//
+// Text the box selects while it has the focus becomes the primary selection (but never a
+// password's), and the middle button pastes the primary selection where it is pressed, as a
+// change of the user's.
 class TCustomEdit : public TCustomControl {
 public:
     QV_CLASS_NAMES(TCustomEdit, "StdCtrls")
@@ -119,6 +123,23 @@ public:
 protected:
     // Raises onChange.
     virtual void change();
+    // Puts the selection on the clipboard for copying and cutting (as text; a box with more
+    // than text puts that beside it).
+    virtual void copySelection();
+    // A box that keeps more than the text (the rich-text box's formats) keeps it in the undo
+    // step too: undoStepTaken is called when a step is taken, before the change; undoStepSwapped
+    // when undo has put the step's text and selection back, before change() runs (the box puts
+    // back what it keeps, and keeps the present as the step that undo brings back next);
+    // undoStepDropped when the step is forgotten.
+    virtual void undoStepTaken() {}
+    virtual void undoStepSwapped() {}
+    virtual void undoStepDropped() {}
+    // Takes an undo step of the present text and selection, for a change that leaves the text
+    // as it is (a format applied); typing after it starts a step of its own.
+    void takeUndoStep();
+    // Replaces the selection as the user does (readOnly and maxLength apply, undoable in one
+    // step); false when refused.
+    bool replaceSelectionAsUser(std::u32string insert);
     // A multi-line box (memos) with or without word wrap.
     void setMultiLine(bool multiLine, bool wordWrap);
     [[nodiscard]] bool multiLine() const { return multiLine_; }
@@ -201,6 +222,8 @@ private:
     // One step of a selection dragged with the mouse, towards dragPoint_.
     void dragStep();
     void endDrag();
+    // Takes the focus for a mouse press, without selecting the whole text.
+    void focusByMouse();
     void selectWordAt(int32_t index);
     void selectLineAt(int32_t index);
     void clampScroll();

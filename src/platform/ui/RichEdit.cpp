@@ -4,6 +4,8 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
 #include "platform/sys/FileIO.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Colors.h"
 
 #include <algorithm>
@@ -65,17 +67,33 @@ void TRichEdit::install(TRichText doc) {
 }
 
 void TRichEdit::change() {
-    if (!loading_) {
-        // Find what changed: the common head and tail of the old and new texts.
-        const std::u32string& now = text32();
+    const std::u32string& now = text32();
+    if (!loading_ && now != doc_.text) {
         const std::u32string& old = doc_.text;
-        const std::size_t limit = std::min(old.size(), now.size());
         std::size_t head = 0;
-        while (head < limit && old[head] == now[head])
-            ++head;
         std::size_t tail = 0;
-        while (tail < limit - head && old[old.size() - 1 - tail] == now[now.size() - 1 - tail])
-            ++tail;
+        // Rich text pasted in: its place and length are known (the text itself may share a head
+        // or tail with what it replaced).
+        const TRichText* pasted = pasting_;
+        if (pasted) {
+            const std::size_t len = pasted->text.size();
+            const auto at = static_cast<std::size_t>(std::max(pasteAt_, 0));
+            if (at + len <= now.size() && old.size() + len >= now.size() &&
+                now.compare(at, len, pasted->text) == 0) {
+                head = at;
+                tail = now.size() - at - len;
+            } else {
+                pasted = nullptr;
+            }
+        }
+        if (!pasted) {
+            // Find what changed: the common head and tail of the old and new texts.
+            const std::size_t limit = std::min(old.size(), now.size());
+            while (head < limit && old[head] == now[head])
+                ++head;
+            while (tail < limit - head && old[old.size() - 1 - tail] == now[now.size() - 1 - tail])
+                ++tail;
+        }
         const auto at = static_cast<int32_t>(head);
         const uint32_t f = doc_.formatIndex(typingFormat(at));
         auto breaks = [](std::u32string_view s) {
@@ -108,10 +126,112 @@ void TRichEdit::change() {
         doc_.text = now;
         doc_.charFormat = std::move(formats);
         doc_.paras = std::move(paras);
+        if (pasted)
+            takeFormats(*pasted, head);
         hasTyping_ = false;
         formatsChanged();
     }
     TMemo::change();
+}
+
+void TRichEdit::takeFormats(const TRichText& pasted, std::size_t at) {
+    // Each of the pasted formats once into the document's list.
+    std::vector<int64_t> mapped(pasted.formats.size(), -1);
+    for (std::size_t i = 0; i < pasted.text.size() && at + i < doc_.charFormat.size(); ++i) {
+        const uint32_t pf = pasted.charFormat[i];
+        if (mapped[pf] < 0)
+            mapped[pf] = doc_.formatIndex(pasted.formats[pf]);
+        doc_.charFormat[at + i] = static_cast<uint32_t>(mapped[pf]);
+    }
+    // A pasted paragraph mark brings the format of the paragraph it ended.
+    const auto first = static_cast<std::size_t>(doc_.paraOf(static_cast<int32_t>(at)));
+    std::size_t k = 0;
+    for (std::size_t i = 1; i < pasted.text.size(); ++i)
+        if (pasted.text[i] == U'\n' && pasted.text[i - 1] == U'\r' && k < pasted.paras.size() &&
+            first + k < doc_.paras.size()) {
+            doc_.paras[first + k] = pasted.paras[k];
+            ++k;
+        }
+}
+
+void TRichEdit::undoStepTaken() {
+    undoDoc_ = doc_;
+}
+
+void TRichEdit::undoStepSwapped() {
+    if (!undoDoc_)
+        return;
+    std::swap(doc_, *undoDoc_);
+    hasTyping_ = false;
+    formatsChanged();
+}
+
+void TRichEdit::undoStepDropped() {
+    undoDoc_.reset();
+}
+
+// ---- the clipboard
+
+TRichText TRichEdit::selectionDocument() const {
+    TRichText out;
+    const auto from = static_cast<std::size_t>(selStart());
+    const auto len = static_cast<std::size_t>(selLength());
+    out.text = doc_.text.substr(from, len);
+    std::vector<int64_t> mapped(doc_.formats.size(), -1);
+    out.charFormat.reserve(len);
+    for (std::size_t i = from; i < from + len; ++i) {
+        const uint32_t f = doc_.charFormat[i];
+        if (mapped[f] < 0) {
+            mapped[f] = static_cast<int64_t>(out.formats.size());
+            out.formats.push_back(doc_.formats[f]);
+        }
+        out.charFormat.push_back(static_cast<uint32_t>(mapped[f]));
+    }
+    const auto firstPara = static_cast<std::size_t>(doc_.paraOf(selStart()));
+    out.paras.clear();
+    std::size_t marks = 0;
+    for (std::size_t i = 1; i < out.text.size(); ++i)
+        marks += out.text[i] == U'\n' && out.text[i - 1] == U'\r';
+    for (std::size_t k = 0; k <= marks; ++k)
+        out.paras.push_back(doc_.paras[std::min(firstPara + k, doc_.paras.size() - 1)]);
+    return out;
+}
+
+void TRichEdit::copySelection() {
+    clipboard().setAsRichText(selText(), writeRtf(selectionDocument()));
+}
+
+void TRichEdit::pasteFromClipboard() {
+    if (readOnly())
+        return;
+    const std::string rtf = clipboard().asRtf();
+    if (!looksLikeRtf(rtf)) {
+        TMemo::pasteFromClipboard();
+        return;
+    }
+    const TRichText pasted = readRtf(rtf);
+    if (pasted.text.empty())
+        return;
+    if (std::u32string_view(text32()).substr(static_cast<std::size_t>(selStart()),
+                                             static_cast<std::size_t>(selLength())) ==
+        pasted.text) {
+        // The same text: only its formats change.
+        takeUndoStep();
+        takeFormats(pasted, static_cast<std::size_t>(selStart()));
+        setSelStart(selStart() + selLength());
+        formatsChanged();
+        change();
+        return;
+    }
+    pasting_ = &pasted;
+    pasteAt_ = selStart();
+    try {
+        replaceSelectionAsUser(pasted.text);
+    } catch (...) {
+        pasting_ = nullptr;
+        throw;
+    }
+    pasting_ = nullptr;
 }
 
 void TRichEdit::loadFromBytes(std::string_view bytes) {
@@ -169,6 +289,7 @@ void TRichEdit::setSelAttributes(const TRichCharFormat& format, uint32_t mask) {
         typingAt_ = from;
         return;
     }
+    takeUndoStep();
     // Each distinct format of the selection maps to one new format.
     std::vector<int64_t> mapped(doc_.formats.size(), -1);
     for (int32_t i = from; i < from + selLength(); ++i) {
@@ -190,8 +311,8 @@ void TRichEdit::setParaAttributes(const TRichParaFormat& format, uint32_t mask) 
     // The last selected character decides: a selection that ends just after a break does not
     // reach into the paragraph that follows.
     const int32_t last = doc_.paraOf(std::max(selStart(), selStart() + selLength() - 1));
-    for (int32_t p = first; p <= last; ++p) {
-        TRichParaFormat& f = doc_.paras[static_cast<std::size_t>(p)];
+    std::vector<TRichParaFormat> changed(doc_.paras.begin() + first, doc_.paras.begin() + last + 1);
+    for (TRichParaFormat& f : changed) {
         if (mask & rpmAlignment)
             f.alignment = format.alignment;
         if (mask & rpmSpaceBefore)
@@ -203,6 +324,10 @@ void TRichEdit::setParaAttributes(const TRichParaFormat& format, uint32_t mask) 
             f.lineSpacing = std::max(format.lineSpacing, 0);
         }
     }
+    if (std::equal(changed.begin(), changed.end(), doc_.paras.begin() + first))
+        return;
+    takeUndoStep();
+    std::copy(changed.begin(), changed.end(), doc_.paras.begin() + first);
     relayout();
     change();
 }

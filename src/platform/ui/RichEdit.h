@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,11 @@ enum TRichParaMask : uint32_t {
 // Lines are laid out, and the caret placed, by the characters' own fonts; every line is as high
 // as the tallest font in the document, and the paragraphs' spacing is kept in the document (and
 // in what is saved) but not shown.
+//
+// Undo brings back the characters' and paragraphs' formats with the text, and a format applied
+// to a selection (setSelAttributes, setParaAttributes) is a step of its own. Copying puts the
+// selection on the clipboard as text with its RTF beside it; pasting takes the RTF when the
+// clipboard holds some, with its formats, else the text.
 class TRichEdit : public TMemo {
 public:
     QV_CLASS_NAMES(TRichEdit, "ComCtrls")
@@ -77,8 +83,16 @@ public:
     [[nodiscard]] TRichParaFormat paraAttributes() const;
     void setParaAttributes(const TRichParaFormat& format, uint32_t mask = rpmAll);
 
+    // The selected characters with their formats, and the paragraphs they touch.
+    [[nodiscard]] TRichText selectionDocument() const;
+    void pasteFromClipboard() override;
+
 protected:
     void change() override;
+    void copySelection() override;
+    void undoStepTaken() override;
+    void undoStepSwapped() override;
+    void undoStepDropped() override;
     void paint() override;
     [[nodiscard]] int32_t charAdvance(int32_t index) const override;
     [[nodiscard]] TAlignment lineAlignment(int32_t lineStart) const override;
@@ -93,8 +107,16 @@ private:
     int32_t applyFormat(gfx::Canvas& c, uint32_t format) const;
     // After the characters' formats changed: measures and lines again.
     void formatsChanged();
+    // Gives the characters from `at` on, and the paragraphs their marks end, the formats of
+    // pasted rich text whose characters they are.
+    void takeFormats(const TRichText& pasted, std::size_t at);
 
     TRichText doc_;
+    // The document as the undo step holds it.
+    std::optional<TRichText> undoDoc_;
+    // Rich text being pasted at pasteAt_: change() takes its formats.
+    const TRichText* pasting_ = nullptr;
+    int32_t pasteAt_ = 0;
     // Set on an empty selection; dropped when the caret moves or the text changes.
     TRichCharFormat typing_;
     bool hasTyping_ = false;

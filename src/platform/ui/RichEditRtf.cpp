@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
+#include <unordered_map>
 
 namespace qv::plat::ui {
 
@@ -48,32 +51,66 @@ int32_t TRichText::paraOf(int32_t index) const {
     return std::min(para, static_cast<int32_t>(paras.size()) - 1);
 }
 
-void TRichText::paraSpan(int32_t para, int32_t& start, int32_t& end) const {
-    std::size_t i = 0;
-    for (int32_t p = 0; p < para; ++p) {
-        const std::size_t br = text.find(U"\r\n", i);
-        if (br == std::u32string::npos) {
-            start = end = static_cast<int32_t>(text.size());
-            return;
-        }
-        i = br + 2;
-    }
-    const std::size_t br = text.find(U"\r\n", i);
-    start = static_cast<int32_t>(i);
-    end = static_cast<int32_t>(br == std::u32string::npos ? text.size() : br);
-}
-
 namespace {
 
 // ---- code pages
 
-// One byte of a single-byte code page as a character, through glibc's converters for the pages
-// that platform/base has no table of. Tables are built once for each page.
+// The double-byte code pages (Japanese, simplified and traditional Chinese, Korean): a lead
+// byte and the byte after it make one character.
+bool isDoubleByte(int codePage) {
+    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950 ||
+           codePage == 1361;
+}
+
+// Bytes of text in a code page as characters: single-byte pages through tables (platform/base's,
+// or built once for each page through glibc's converters), double-byte pages through glibc's
+// converter for the page, a lead byte held until the byte after it comes.
 class ByteDecoder {
 public:
-    char32_t decode(int codePage, uint8_t b) {
+    ByteDecoder() = default;
+    ByteDecoder(const ByteDecoder&) = delete;
+    ByteDecoder& operator=(const ByteDecoder&) = delete;
+    ~ByteDecoder() {
+        for (auto& [page, d] : doubles_)
+            if (d.cd != kNoConverter)
+                iconv_close(d.cd);
+    }
+
+    // The character the byte completes; nothing when it starts a two-byte character.
+    std::optional<char32_t> feed(int codePage, uint8_t b) {
+        if (lead_ >= 0) {
+            const auto lead = static_cast<uint8_t>(lead_);
+            const int page = leadPage_;
+            lead_ = -1;
+            if (page == codePage)
+                return pair(page, lead, b);
+            // The page changed under the lead byte: it stands alone.
+        }
         if (b < 0x80)
             return b;
+        if (isDoubleByte(codePage)) {
+            DoublePage& d = doublePage(codePage);
+            if (d.leads[b]) {
+                lead_ = b;
+                leadPage_ = codePage;
+                return std::nullopt;
+            }
+            return single(d, b);
+        }
+        return decode(codePage, b);
+    }
+    // Forgets a lead byte that no second byte followed.
+    void reset() { lead_ = -1; }
+
+private:
+    static inline const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+    struct DoublePage {
+        iconv_t cd = kNoConverter;
+        std::array<bool, 256> leads{};
+    };
+
+    char32_t decode(int codePage, uint8_t b) {
         if (codePage == 1252 || codePage == 0)
             return fromTable(CodePage::Cp1252, b);
         if (codePage == 850)
@@ -84,45 +121,98 @@ public:
         return it->second[b];
     }
 
-private:
     static char32_t fromTable(CodePage cp, uint8_t b) {
         const std::string s = toUtf8(std::string_view(reinterpret_cast<const char*>(&b), 1), cp);
         std::size_t pos = 0;
         return decodeAt(s, pos);
     }
+
+    // Converts one or two bytes into `out`: 0 when they make one character, EINVAL when they
+    // only start one, another error when the page has no such character.
+    static int run(iconv_t cd, uint8_t b0, std::optional<uint8_t> b1, char32_t& out) {
+        char in[2] = {static_cast<char>(b0), static_cast<char>(b1.value_or(0))};
+        char buf[8];
+        char* ip = in;
+        char* op = buf;
+        std::size_t il = b1 ? 2 : 1;
+        std::size_t ol = sizeof buf;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1))
+            return errno;
+        if (ol != 4)
+            return EILSEQ;
+        const auto* u = reinterpret_cast<const unsigned char*>(buf);
+        out = char32_t(u[0]) | char32_t(u[1]) << 8 | char32_t(u[2]) << 16 | char32_t(u[3]) << 24;
+        return 0;
+    }
+
+    static iconv_t open(int codePage) {
+        char name[16];
+        std::snprintf(name, sizeof name, "CP%d", codePage);
+        return iconv_open("UTF-32LE", name);
+    }
+
     static std::array<char32_t, 256> build(int codePage) {
         std::array<char32_t, 256> t{};
         for (std::size_t i = 0; i < 256; ++i)
             t[i] = i < 0x80 ? static_cast<char32_t>(i) : fromTable(CodePage::Cp1252, uint8_t(i));
-        char name[16];
-        std::snprintf(name, sizeof name, "CP%d", codePage);
-        iconv_t cd = iconv_open("UTF-32LE", name);
-        if (cd == reinterpret_cast<iconv_t>(-1))
+        iconv_t cd = open(codePage);
+        if (cd == kNoConverter)
             return t; // an unknown page reads as Windows-1252
-        for (std::size_t i = 0x80; i < 256; ++i) {
-            char in = static_cast<char>(i);
-            char out[8];
-            char* ip = &in;
-            char* op = out;
-            std::size_t il = 1, ol = sizeof out;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && ol == 4) {
-                const auto* u = reinterpret_cast<const unsigned char*>(out);
-                t[i] = char32_t(u[0]) | char32_t(u[1]) << 8 | char32_t(u[2]) << 16 |
-                       char32_t(u[3]) << 24;
-            } else {
+        for (std::size_t i = 0x80; i < 256; ++i)
+            if (run(cd, static_cast<uint8_t>(i), std::nullopt, t[i]) != 0)
                 t[i] = U'?';
-            }
-        }
         iconv_close(cd);
         return t;
     }
+
+    DoublePage& doublePage(int codePage) {
+        auto it = doubles_.find(codePage);
+        if (it != doubles_.end())
+            return it->second;
+        DoublePage d;
+        d.cd = open(codePage);
+        if (d.cd != kNoConverter) {
+            // A lead byte is one the converter cannot finish alone.
+            char32_t c = 0;
+            for (std::size_t i = 0x80; i < 256; ++i)
+                d.leads[i] = run(d.cd, static_cast<uint8_t>(i), std::nullopt, c) == EINVAL;
+        }
+        return doubles_.emplace(codePage, d).first->second;
+    }
+
+    static char32_t single(DoublePage& d, uint8_t b) {
+        if (d.cd == kNoConverter)
+            return fromTable(CodePage::Cp1252, b);
+        char32_t c = 0;
+        return run(d.cd, b, std::nullopt, c) == 0 ? c : U'\uFFFD';
+    }
+
+    char32_t pair(int codePage, uint8_t lead, uint8_t trail) {
+        DoublePage& d = doublePage(codePage);
+        char32_t c = 0;
+        return d.cd != kNoConverter && run(d.cd, lead, trail, c) == 0 ? c : U'\uFFFD';
+    }
+
     std::map<int, std::array<char32_t, 256>> tables_;
+    std::map<int, DoublePage> doubles_;
+    int lead_ = -1;
+    int leadPage_ = 0;
 };
 
 // The Windows code page of a font's \fcharset (0 for "the document's").
 int codePageOfCharset(int32_t charset) {
     switch (charset) {
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 130:
+        return 1361;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
     case 161:
         return 1253;
     case 162:
@@ -168,6 +258,8 @@ struct State {
     int32_t font = -1; // \f number, -1 for the default font
     TRichParaFormat para;
     int32_t uc = 1;
+    // Hidden text (\v): read, not shown.
+    bool hidden = false;
     // The font-table entry being read.
     int32_t tableFont = -1;
 };
@@ -216,12 +308,14 @@ private:
     State& st() { return stack_.back(); }
 
     void openGroup() {
+        decoder_.reset();
         ++depth_;
         if (stack_.size() < kMaxDepth)
             stack_.push_back(stack_.back());
         groupStart_ = true;
     }
     void closeGroup() {
+        decoder_.reset();
         if (depth_ == 0)
             return; // an unbalanced brace closes nothing
         if (stack_.back().dest == Dest::FontTable)
@@ -257,10 +351,11 @@ private:
         }
         State& s = st();
         if (s.dest == Dest::FontTable) {
-            if (b == ';')
+            const std::optional<char32_t> c = decoder_.feed(codePageOf(tableCharset_), b);
+            if (c == U';')
                 flushFontName();
-            else
-                appendUtf8(fontName_, decoder_.decode(b < 0x80 ? 0 : codePageOf(tableCharset_), b));
+            else if (c)
+                appendUtf8(fontName_, *c);
             return;
         }
         if (s.dest == Dest::ColorTable) {
@@ -273,7 +368,8 @@ private:
         }
         if (s.dest != Dest::Text)
             return;
-        textChar(decoder_.decode(codePage(), b));
+        if (const std::optional<char32_t> c = decoder_.feed(codePage(), b))
+            textChar(*c);
     }
 
     // A character of the text from the input (not a mark of our own): line ends start a
@@ -286,10 +382,20 @@ private:
             emit(c);
     }
 
+    // A character of the shown text. The cells of a table row that came before it are its
+    // columns: a tab goes between each two.
     void emit(char32_t c) {
         const State& s = st();
-        if (s.dest != Dest::Text)
+        if (s.dest != Dest::Text || s.hidden)
             return;
+        for (; pendingCells_ > 0; --pendingCells_)
+            put(U'\t');
+        put(c);
+    }
+
+    // A character or a paragraph mark into the document.
+    void put(char32_t c) {
+        const State& s = st();
         TRichCharFormat f = s.chr;
         if (s.font >= 0) {
             const auto it = fonts_.find(s.font);
@@ -309,18 +415,33 @@ private:
         } else if (c != U'\r') {
             paraOfText_ = s.para;
             sawParAtEnd_ = false;
+            paraHasText_ = true;
         }
         doc_.text.push_back(c);
         doc_.charFormat.push_back(it->second);
     }
 
     void paragraph() {
-        if (st().dest != Dest::Text)
+        const State& s = st();
+        if (s.dest != Dest::Text)
             return;
-        doc_.paras.back() = st().para;
-        emit(U'\r');
-        emit(U'\n');
+        // A paragraph whose text and mark are all hidden is hidden whole; a hidden mark after
+        // shown text still ends its paragraph.
+        if (s.hidden && !paraHasText_)
+            return;
+        pendingCells_ = 0;
+        doc_.paras.back() = s.para;
+        put(U'\r');
+        put(U'\n');
         sawParAtEnd_ = true;
+        paraHasText_ = false;
+    }
+
+    // A page, section or column break: it ends the paragraph it falls in, and at the start of
+    // a paragraph it adds none.
+    void pageBreak() {
+        if (paraHasText_)
+            paragraph();
     }
 
     void flushFontName() {
@@ -354,6 +475,7 @@ private:
             ++pos_;
         // No known word is longer; a longer one is read whole and means nothing.
         const std::string_view word = in_.substr(start, std::min<std::size_t>(pos_ - start, 32));
+        decoder_.reset();
         bool hasParam = false;
         bool negative = false;
         int64_t value = 0;
@@ -459,8 +581,6 @@ private:
                                                      "colorschememapping",
                                                      "datastore",
                                                      "latentstyles",
-                                                     "pntext",
-                                                     "listtext",
                                                      "generator",
                                                      "private",
                                                      "annotation",
@@ -554,6 +674,16 @@ private:
             paragraph();
         } else if (w == "line") {
             paragraph();
+        } else if (w == "cell" || w == "nestcell") {
+            if (!s.hidden)
+                ++pendingCells_;
+        } else if (w == "row" || w == "nestrow") {
+            pendingCells_ = 0;
+            paragraph();
+        } else if (w == "page" || w == "sect" || w == "column") {
+            pageBreak();
+        } else if (w == "v") {
+            s.hidden = on;
         } else if (w == "tab") {
             emit(U'\t');
         } else if (w == "emdash") {
@@ -589,6 +719,7 @@ private:
         } else if (w == "plain") {
             s.chr = TRichCharFormat{};
             s.font = -1;
+            s.hidden = false;
         } else if (w == "pard") {
             s.para = TRichParaFormat{};
         } else if (w == "ql") {
@@ -638,6 +769,10 @@ private:
     int32_t red_ = 0, green_ = 0, blue_ = 0;
     bool colorDefined_ = false;
     bool sawParAtEnd_ = false;
+    // Shown text since the last paragraph mark.
+    bool paraHasText_ = false;
+    // Table cells ended since the last shown text of their row.
+    int64_t pendingCells_ = 0;
     TRichParaFormat paraOfText_;
     std::map<TRichCharFormat, uint32_t, FormatLess> formatIds_;
     ByteDecoder decoder_;
@@ -723,35 +858,40 @@ void writeEscaped(std::string& out, char32_t c, bool inText) {
 } // namespace
 
 std::string writeRtf(const TRichText& doc) {
+    // The font and colour numbers of each format, found once: the body refers to them by the
+    // format index, so writing takes time in proportion to the document.
     std::vector<std::string> fonts;
     std::vector<int32_t> colors;
-    auto fontNo = [&](const std::string& name) {
-        const auto it = std::find(fonts.begin(), fonts.end(), name);
-        if (it != fonts.end())
-            return static_cast<int>(it - fonts.begin());
-        fonts.push_back(name);
-        return static_cast<int>(fonts.size() - 1);
-    };
-    auto colorNo = [&](int32_t c) {
-        if (c < 0)
-            return 0;
-        const auto it = std::find(colors.begin(), colors.end(), c);
-        if (it != colors.end())
-            return static_cast<int>(it - colors.begin()) + 1;
-        colors.push_back(c);
-        return static_cast<int>(colors.size());
-    };
-    for (const TRichCharFormat& f : doc.formats) {
-        if (!f.fontName.empty())
-            fontNo(f.fontName);
-        colorNo(f.color);
+    std::unordered_map<std::string, int> fontIds;
+    std::unordered_map<int32_t, int> colorIds;
+    std::vector<int> fontOf(doc.formats.size(), -1);
+    std::vector<int> colorOf(doc.formats.size(), 0);
+    for (std::size_t k = 0; k < doc.formats.size(); ++k) {
+        const TRichCharFormat& f = doc.formats[k];
+        if (!f.fontName.empty()) {
+            const auto [it, added] =
+                fontIds.try_emplace(f.fontName, static_cast<int>(fonts.size()));
+            if (added)
+                fonts.push_back(f.fontName);
+            fontOf[k] = it->second;
+        }
+        if (f.color >= 0) {
+            const auto [it, added] =
+                colorIds.try_emplace(f.color, static_cast<int>(colors.size()) + 1);
+            if (added)
+                colors.push_back(f.color);
+            colorOf[k] = it->second;
+        }
     }
 
     std::string body;
+    body.reserve(doc.text.size() + doc.text.size() / 4 + 64 * doc.paras.size());
     char buf[160];
+    // Paragraph p runs from `from` to its CR LF (or the end of the text); paragraphs past the
+    // last break are empty.
+    std::size_t from = 0;
     for (std::size_t p = 0; p < doc.paras.size(); ++p) {
-        int32_t from = 0, to = 0;
-        doc.paraSpan(static_cast<int32_t>(p), from, to);
+        std::size_t to = std::min(doc.text.find(U"\r\n", from), doc.text.size());
         const TRichParaFormat& pf = doc.paras[p];
         static constexpr const char* kAlign[] = {"\\ql", "\\qr", "\\qc", "\\qj"};
         body += "\\pard";
@@ -775,20 +915,20 @@ std::string writeRtf(const TRichText& doc) {
             break;
         }
         int64_t current = -1;
-        for (int32_t i = from; i < to; ++i) {
-            const uint32_t fi = doc.charFormat[static_cast<std::size_t>(i)];
+        for (std::size_t i = from; i < to; ++i) {
+            const uint32_t fi = doc.charFormat[i];
             if (fi != current) {
                 current = fi;
                 const TRichCharFormat& f = doc.formats[fi];
                 body += "\\plain";
-                if (!f.fontName.empty()) {
-                    std::snprintf(buf, sizeof buf, "\\f%d", fontNo(f.fontName));
+                if (fontOf[fi] >= 0) {
+                    std::snprintf(buf, sizeof buf, "\\f%d", fontOf[fi]);
                     body += buf;
                 }
                 std::snprintf(buf, sizeof buf, "\\fs%d", f.halfPoints);
                 body += buf;
-                if (f.color >= 0) {
-                    std::snprintf(buf, sizeof buf, "\\cf%d", colorNo(f.color));
+                if (colorOf[fi] > 0) {
+                    std::snprintf(buf, sizeof buf, "\\cf%d", colorOf[fi]);
                     body += buf;
                 }
                 if (f.bold)
@@ -799,9 +939,10 @@ std::string writeRtf(const TRichText& doc) {
                     body += "\\ul";
                 body += ' ';
             }
-            writeEscaped(body, doc.text[static_cast<std::size_t>(i)], true);
+            writeEscaped(body, doc.text[i], true);
         }
         body += "\\par\n";
+        from = to < doc.text.size() ? to + 2 : to;
     }
 
     std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";

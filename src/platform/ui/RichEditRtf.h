@@ -53,16 +53,17 @@ struct TRichText {
     [[nodiscard]] uint32_t formatIndex(const TRichCharFormat& format);
     // The paragraph that holds the character.
     [[nodiscard]] int32_t paraOf(int32_t index) const;
-    // The characters [start, end) of a paragraph, its line break excluded.
-    void paraSpan(int32_t para, int32_t& start, int32_t& end) const;
 };
 
 // Reads RTF: the common subset that word processors write (font and colour tables, \b \i \ul \fs
 // \cf \f \plain, \ql \qc \qr \qj \sb \sa \sl \slmult \pard, \par \line \tab, \uN with \ucN, \'hh
-// in the code page of \ansicpg or of the font's \fcharset, the usual named punctuation). Other
-// destinations and ignorable groups are skipped; unbalanced braces, deep nesting, \bin lengths
-// past the end and cut escapes are taken as far as they go. Never fails: what it cannot use
-// is left out.
+// in the code page of \ansicpg or of the font's \fcharset, double-byte pages included, the usual
+// named punctuation). Structure the box cannot show is read as paragraphs and tabs: a table row
+// (\row) is a paragraph whose cells (\cell) are separated by tabs; list numbers and bullets are
+// the text of \listtext and \pntext; \page, \sect and \column end the paragraph they fall in.
+// Hidden text (\v) is left out, and so is a paragraph that is hidden whole. Other destinations
+// and ignorable groups are skipped; unbalanced braces, deep nesting, \bin lengths past the end
+// and cut escapes are taken as far as they go. Never fails: what it cannot use is left out.
 [[nodiscard]] TRichText readRtf(std::string_view bytes);
 // True when the bytes start as an RTF document.
 [[nodiscard]] bool looksLikeRtf(std::string_view bytes);

@@ -431,6 +431,7 @@ void HeadlessBackend::moveWindow(NativeWindow window, const TRect& rect) {
 
 void HeadlessBackend::clearClipboard() {
     clipText_.reset();
+    clipRtf_.reset();
     clipImage_.reset();
 }
 
@@ -450,7 +451,15 @@ bool HeadlessBackend::clipboardImage(gfx::Bitmap& out) {
 }
 
 bool HeadlessBackend::clipboardHas(ui::ClipboardFormat format) {
-    return format == ui::ClipboardFormat::Text ? clipText_.has_value() : clipImage_.has_value();
+    switch (format) {
+    case ui::ClipboardFormat::Text:
+        return clipText_.has_value();
+    case ui::ClipboardFormat::Rtf:
+        return clipRtf_.has_value();
+    case ui::ClipboardFormat::Image:
+        return clipImage_.has_value();
+    }
+    return false;
 }
 
 // ---- events

@@ -163,6 +163,10 @@ public:
     void clearClipboard() override;
     void setClipboardText(const std::string& text) override;
     [[nodiscard]] std::optional<std::string> clipboardText() override { return clipText_; }
+    void setClipboardRtf(const std::string& rtf) override { clipRtf_ = rtf; }
+    [[nodiscard]] std::optional<std::string> clipboardRtf() override { return clipRtf_; }
+    void setPrimaryText(const std::string& text) override { primary_ = text; }
+    [[nodiscard]] std::optional<std::string> primaryText() override { return primary_; }
     void setClipboardImage(const gfx::Bitmap& image) override;
     [[nodiscard]] bool clipboardImage(gfx::Bitmap& out) override;
     [[nodiscard]] bool clipboardHas(ui::ClipboardFormat format) override;
@@ -230,7 +234,9 @@ private:
     ui::HCURSOR nextCursor_ = 1000;
 
     std::optional<std::string> clipText_;
+    std::optional<std::string> clipRtf_;
     std::optional<gfx::Bitmap> clipImage_;
+    std::optional<std::string> primary_;
 
     std::deque<Step> steps_;
     uint32_t watchdogMs_ = 60000;

@@ -92,6 +92,10 @@ public:
     void setClipboardImage(const gfx::Bitmap& image) override;
     [[nodiscard]] bool clipboardImage(gfx::Bitmap& out) override;
     [[nodiscard]] bool clipboardHas(ui::ClipboardFormat format) override;
+    void setClipboardRtf(const std::string& rtf) override;
+    [[nodiscard]] std::optional<std::string> clipboardRtf() override;
+    void setPrimaryText(const std::string& text) override;
+    [[nodiscard]] std::optional<std::string> primaryText() override;
     [[nodiscard]] std::vector<ui::MonitorInfo> monitors() override;
     [[nodiscard]] int32_t logicalDpi() override;
     [[nodiscard]] std::string menuFontName() override;

@@ -73,51 +73,66 @@ enum class Got { Data, Refused, Failed };
 
 } // namespace
 
-// ---- owning the clipboard
+// ---- owning the clipboard and the primary selection
 
-void X11Backend::Impl::takeClipboard() {
-    clipPng.reset();
-    clipBmp.reset();
-    clipTime = serverTime();
-    XSetSelectionOwner(dpy, atoms.CLIPBOARD, helper, clipTime);
-    clipOwner = XGetSelectionOwner(dpy, atoms.CLIPBOARD) == helper;
-    if (!clipOwner)
-        logLine("X11: the clipboard could not be taken");
+OwnedSelection* X11Backend::Impl::owned(Atom selection) {
+    if (selection == atoms.CLIPBOARD)
+        return &clip;
+    if (selection == XA_PRIMARY)
+        return &primary;
+    return nullptr;
 }
 
-std::vector<Atom> X11Backend::Impl::ownTargets() const {
+void X11Backend::Impl::take(Atom selection, OwnedSelection& s) {
+    s.png.reset();
+    s.bmp.reset();
+    s.time = serverTime();
+    XSetSelectionOwner(dpy, selection, helper, s.time);
+    s.owner = XGetSelectionOwner(dpy, selection) == helper;
+    if (!s.owner)
+        logLine(selection == XA_PRIMARY ? "X11: the primary selection could not be taken"
+                                        : "X11: the clipboard could not be taken");
+}
+
+std::vector<Atom> X11Backend::Impl::ownTargets(const OwnedSelection& s) const {
     std::vector<Atom> t{atoms.TARGETS, atoms.TIMESTAMP};
-    if (clipText) {
+    if (s.text) {
         t.insert(t.end(), {atoms.UTF8_STRING, atoms.text_plain_utf8, atoms.STRING, atoms.TEXT});
-        if (isAscii(*clipText))
+        if (isAscii(*s.text))
             t.push_back(atoms.text_plain);
     }
-    if (clipImage)
+    if (s.rtf)
+        t.insert(t.end(), {atoms.text_rtf, atoms.text_richtext, atoms.application_rtf});
+    if (s.image)
         t.insert(t.end(), {atoms.image_png, atoms.image_bmp});
     return t;
 }
 
-std::shared_ptr<const std::string> X11Backend::Impl::ownData(Atom target, Atom& type) {
+std::shared_ptr<const std::string> X11Backend::Impl::ownData(OwnedSelection& s, Atom target,
+                                                             Atom& type) {
     type = target;
-    if (clipText) {
+    if (s.text) {
         if (target == atoms.UTF8_STRING || target == atoms.TEXT) {
             type = atoms.UTF8_STRING;
-            return std::make_shared<const std::string>(*clipText);
+            return std::make_shared<const std::string>(*s.text);
         }
-        if (target == atoms.text_plain_utf8 || (target == atoms.text_plain && isAscii(*clipText)))
-            return std::make_shared<const std::string>(*clipText);
+        if (target == atoms.text_plain_utf8 || (target == atoms.text_plain && isAscii(*s.text)))
+            return std::make_shared<const std::string>(*s.text);
         if (target == atoms.STRING)
-            return std::make_shared<const std::string>(utf8ToLatin1(*clipText));
+            return std::make_shared<const std::string>(utf8ToLatin1(*s.text));
     }
-    if (clipImage) {
+    if (s.rtf && (target == atoms.text_rtf || target == atoms.text_richtext ||
+                  target == atoms.application_rtf))
+        return std::make_shared<const std::string>(*s.rtf);
+    if (s.image) {
         const bool png = target == atoms.image_png;
         if (!png && target != atoms.image_bmp)
             return nullptr;
-        auto& cache = png ? clipPng : clipBmp;
+        auto& cache = png ? s.png : s.bmp;
         if (!cache) {
             std::string bytes;
             std::string error;
-            if (!gfx::encodeImage(*clipImage, png ? gfx::ImageFormat::Png : gfx::ImageFormat::Bmp,
+            if (!gfx::encodeImage(*s.image, png ? gfx::ImageFormat::Png : gfx::ImageFormat::Bmp,
                                   bytes, &error)) {
                 logLine("X11: the clipboard image could not be encoded: " + error);
                 return nullptr;
@@ -143,21 +158,22 @@ void X11Backend::Impl::onSelectionRequest(const XSelectionRequestEvent& e) {
     const Atom property = e.property ? e.property : e.target;
     // The requestor may be gone by now: its errors are ours to swallow.
     x11::ErrorTrap trap(dpy);
-    if (e.selection == atoms.CLIPBOARD && e.owner == helper && clipOwner) {
+    OwnedSelection* s = owned(e.selection);
+    if (s && e.owner == helper && s->owner) {
         if (e.target == atoms.TARGETS) {
-            const std::vector<Atom> list = ownTargets();
+            const std::vector<Atom> list = ownTargets(*s);
             XChangeProperty(dpy, e.requestor, property, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(list.data()),
                             static_cast<int>(list.size()));
             r.property = property;
         } else if (e.target == atoms.TIMESTAMP) {
-            const long t = static_cast<long>(clipTime);
+            const long t = static_cast<long>(s->time);
             XChangeProperty(dpy, e.requestor, property, XA_INTEGER, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(&t), 1);
             r.property = property;
         } else {
             Atom type = 0;
-            if (auto data = ownData(e.target, type)) {
+            if (auto data = ownData(*s, e.target, type)) {
                 if (data->size() > chunkSize(dpy)) {
                     // Too large for one request: the requestor takes it in chunks, each asked
                     // for by deleting the property.
@@ -178,7 +194,7 @@ void X11Backend::Impl::onSelectionRequest(const XSelectionRequestEvent& e) {
     XSendEvent(dpy, e.requestor, False, NoEventMask, &reply);
     if (trap.sync() != 0)
         sends.erase(std::remove_if(sends.begin(), sends.end(),
-                                   [&](const IncrSend& s) { return s.requestor == e.requestor; }),
+                                   [&](const IncrSend& i) { return i.requestor == e.requestor; }),
                     sends.end());
 }
 
@@ -217,27 +233,19 @@ void X11Backend::Impl::expireSends() {
 }
 
 void X11Backend::Impl::onSelectionClear(const XSelectionClearEvent& e) {
-    if (e.selection != atoms.CLIPBOARD || e.window != helper)
+    OwnedSelection* s = owned(e.selection);
+    if (!s || e.window != helper)
         return;
-    // Someone else put something on the clipboard, unless this is news of a time before we
-    // took it again.
-    if (XGetSelectionOwner(dpy, atoms.CLIPBOARD) != helper)
-        dropClipboard();
+    // Someone else took the selection, unless this is news of a time before we took it again.
+    if (XGetSelectionOwner(dpy, e.selection) != helper)
+        s->drop();
 }
 
-void X11Backend::Impl::dropClipboard() {
-    clipOwner = false;
-    clipText.reset();
-    clipImage.reset();
-    clipPng.reset();
-    clipBmp.reset();
-}
-
-bool X11Backend::Impl::ownsClipboard() {
+bool X11Backend::Impl::owns(Atom selection, OwnedSelection& s) {
     // The news that another client took it over may still wait in the queue.
-    if (clipOwner && XGetSelectionOwner(dpy, atoms.CLIPBOARD) != helper)
-        dropClipboard();
-    return clipOwner;
+    if (s.owner && XGetSelectionOwner(dpy, selection) != helper)
+        s.drop();
+    return s.owner;
 }
 
 // ---- reading another client's clipboard
@@ -281,19 +289,20 @@ bool X11Backend::Impl::readProperty(Window w, Atom property, Atom& type, int& fo
 
 namespace {
 
-Got convertSelection(X11Backend::Impl& d, Atom target, std::string& out, Atom& type) {
+Got convertSelection(X11Backend::Impl& d, Atom selection, Atom target, std::string& out,
+                     Atom& type) {
     Display* dpy = d.dpy;
     const auto& a = d.atoms;
-    if (!XGetSelectionOwner(dpy, a.CLIPBOARD))
+    if (!XGetSelectionOwner(dpy, selection))
         return Got::Failed;
     XDeleteProperty(dpy, d.helper, a.QV_SELECTION);
-    XConvertSelection(dpy, a.CLIPBOARD, target, a.QV_SELECTION, d.helper, CurrentTime);
+    XConvertSelection(dpy, selection, target, a.QV_SELECTION, d.helper, CurrentTime);
     XEvent ev;
     if (!d.waitForEvent(
             ev,
             [&](const XEvent& e) {
                 return e.type == SelectionNotify && e.xselection.requestor == d.helper &&
-                       e.xselection.selection == a.CLIPBOARD;
+                       e.xselection.selection == selection;
             },
             kSelectionTimeoutMs))
         return Got::Failed;
@@ -334,47 +343,23 @@ Got convertSelection(X11Backend::Impl& d, Atom target, std::string& out, Atom& t
 
 } // namespace
 
-bool X11Backend::Impl::convert(Atom target, std::string& data, Atom& type) {
-    return convertSelection(*this, target, data, type) == Got::Data;
+bool X11Backend::Impl::convert(Atom selection, Atom target, std::string& data, Atom& type) {
+    return convertSelection(*this, selection, target, data, type) == Got::Data;
 }
 
-std::vector<Atom> X11Backend::Impl::foreignTargets() {
+std::vector<Atom> X11Backend::Impl::foreignTargets(Atom selection) {
     std::string bytes;
     Atom type = 0;
-    if (convertSelection(*this, atoms.TARGETS, bytes, type) != Got::Data)
+    if (convertSelection(*this, selection, atoms.TARGETS, bytes, type) != Got::Data)
         return {};
     return atomList(bytes, 32);
 }
 
-// ---- Backend: clipboard
-
-void X11Backend::clearClipboard() {
-    auto& d = *d_;
-    if (d.ownsClipboard()) {
-        XSetSelectionOwner(d.dpy, d.atoms.CLIPBOARD, 0, d.clipTime);
-        XFlush(d.dpy);
-    }
-    d.dropClipboard();
-}
-
-void X11Backend::setClipboardText(const std::string& text) {
-    d_->clipText = text;
-    d_->takeClipboard();
-}
-
-void X11Backend::setClipboardImage(const gfx::Bitmap& image) {
-    d_->clipImage = image;
-    d_->takeClipboard();
-}
-
-std::optional<std::string> X11Backend::clipboardText() {
-    auto& d = *d_;
-    if (d.ownsClipboard())
-        return d.clipText;
-    for (const Atom target : {d.atoms.UTF8_STRING, d.atoms.text_plain_utf8, d.atoms.STRING}) {
+std::optional<std::string> X11Backend::Impl::foreignText(Atom selection) {
+    for (const Atom target : {atoms.UTF8_STRING, atoms.text_plain_utf8, atoms.STRING}) {
         std::string data;
         Atom type = 0;
-        const Got got = convertSelection(d, target, data, type);
+        const Got got = convertSelection(*this, selection, target, data, type);
         if (got == Got::Failed)
             return std::nullopt;
         if (got == Got::Refused)
@@ -382,8 +367,63 @@ std::optional<std::string> X11Backend::clipboardText() {
         // Some clients count a terminating zero in.
         while (!data.empty() && data.back() == '\0')
             data.pop_back();
-        if (type == d.atoms.STRING || !isValidUtf8(data))
+        if (type == atoms.STRING || !isValidUtf8(data))
             return latin1ToUtf8(data);
+        return data;
+    }
+    return std::nullopt;
+}
+
+// ---- Backend: clipboard
+
+void X11Backend::clearClipboard() {
+    auto& d = *d_;
+    if (d.owns(d.atoms.CLIPBOARD, d.clip)) {
+        XSetSelectionOwner(d.dpy, d.atoms.CLIPBOARD, 0, d.clip.time);
+        XFlush(d.dpy);
+    }
+    d.clip.drop();
+}
+
+void X11Backend::setClipboardText(const std::string& text) {
+    d_->clip.text = text;
+    d_->take(d_->atoms.CLIPBOARD, d_->clip);
+}
+
+void X11Backend::setClipboardRtf(const std::string& rtf) {
+    auto& d = *d_;
+    d.clip.rtf = rtf;
+    if (!d.clip.owner)
+        d.take(d.atoms.CLIPBOARD, d.clip);
+}
+
+void X11Backend::setClipboardImage(const gfx::Bitmap& image) {
+    d_->clip.image = image;
+    d_->take(d_->atoms.CLIPBOARD, d_->clip);
+}
+
+std::optional<std::string> X11Backend::clipboardText() {
+    auto& d = *d_;
+    if (d.owns(d.atoms.CLIPBOARD, d.clip))
+        return d.clip.text;
+    return d.foreignText(d.atoms.CLIPBOARD);
+}
+
+std::optional<std::string> X11Backend::clipboardRtf() {
+    auto& d = *d_;
+    if (d.owns(d.atoms.CLIPBOARD, d.clip))
+        return d.clip.rtf;
+    const std::vector<Atom> targets = d.foreignTargets(d.atoms.CLIPBOARD);
+    const auto& a = d.atoms;
+    for (const Atom t : {a.text_rtf, a.application_rtf, a.text_richtext}) {
+        if (std::find(targets.begin(), targets.end(), t) == targets.end())
+            continue;
+        std::string data;
+        Atom type = 0;
+        if (!d.convert(a.CLIPBOARD, t, data, type))
+            continue;
+        while (!data.empty() && data.back() == '\0')
+            data.pop_back();
         return data;
     }
     return std::nullopt;
@@ -391,20 +431,20 @@ std::optional<std::string> X11Backend::clipboardText() {
 
 bool X11Backend::clipboardImage(gfx::Bitmap& out) {
     auto& d = *d_;
-    if (d.ownsClipboard()) {
-        if (!d.clipImage)
+    if (d.owns(d.atoms.CLIPBOARD, d.clip)) {
+        if (!d.clip.image)
             return false;
-        out = *d.clipImage;
+        out = *d.clip.image;
         return true;
     }
-    const std::vector<Atom> targets = d.foreignTargets();
+    const std::vector<Atom> targets = d.foreignTargets(d.atoms.CLIPBOARD);
     const auto& a = d.atoms;
     for (const Atom t : {a.image_png, a.image_bmp, a.image_tiff, a.image_jpeg, a.image_gif}) {
         if (std::find(targets.begin(), targets.end(), t) == targets.end())
             continue;
         std::string data;
         Atom type = 0;
-        if (!d.convert(t, data, type))
+        if (!d.convert(a.CLIPBOARD, t, data, type))
             continue;
         gfx::ImageInfo info;
         if (!gfx::probeImage(data, info))
@@ -421,18 +461,53 @@ bool X11Backend::clipboardImage(gfx::Bitmap& out) {
 
 bool X11Backend::clipboardHas(ui::ClipboardFormat format) {
     auto& d = *d_;
-    if (d.ownsClipboard())
-        return format == ui::ClipboardFormat::Text ? d.clipText.has_value()
-                                                   : d.clipImage.has_value();
-    const std::vector<Atom> targets = d.foreignTargets();
+    if (d.owns(d.atoms.CLIPBOARD, d.clip)) {
+        switch (format) {
+        case ui::ClipboardFormat::Text:
+            return d.clip.text.has_value();
+        case ui::ClipboardFormat::Rtf:
+            return d.clip.rtf.has_value();
+        case ui::ClipboardFormat::Image:
+            return d.clip.image.has_value();
+        }
+        return false;
+    }
+    const std::vector<Atom> targets = d.foreignTargets(d.atoms.CLIPBOARD);
     const auto& a = d.atoms;
-    const std::vector<Atom> wanted =
-        format == ui::ClipboardFormat::Text
-            ? std::vector<Atom>{a.UTF8_STRING, a.STRING, a.TEXT, a.text_plain_utf8, a.text_plain}
-            : std::vector<Atom>{a.image_png, a.image_bmp, a.image_tiff, a.image_jpeg, a.image_gif};
+    std::vector<Atom> wanted;
+    switch (format) {
+    case ui::ClipboardFormat::Text:
+        wanted = {a.UTF8_STRING, a.STRING, a.TEXT, a.text_plain_utf8, a.text_plain};
+        break;
+    case ui::ClipboardFormat::Rtf:
+        wanted = {a.text_rtf, a.application_rtf, a.text_richtext};
+        break;
+    case ui::ClipboardFormat::Image:
+        wanted = {a.image_png, a.image_bmp, a.image_tiff, a.image_jpeg, a.image_gif};
+        break;
+    }
     return std::any_of(targets.begin(), targets.end(), [&](Atom t) {
         return std::find(wanted.begin(), wanted.end(), t) != wanted.end();
     });
+}
+
+// ---- Backend: the primary selection
+
+void X11Backend::setPrimaryText(const std::string& text) {
+    auto& d = *d_;
+    d.primary.text = text;
+    // While we hold it, a new selection only changes what we answer.
+    if (!d.owns(XA_PRIMARY, d.primary)) {
+        d.primary.text = text;
+        d.take(XA_PRIMARY, d.primary);
+    }
+}
+
+std::optional<std::string> X11Backend::primaryText() {
+    auto& d = *d_;
+    if (d.owns(XA_PRIMARY, d.primary))
+        return d.primary.text;
+    return d.foreignText(XA_PRIMARY);
 }
 
 } // namespace qv::plat::backend

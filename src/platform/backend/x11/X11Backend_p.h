@@ -164,6 +164,27 @@ struct XWin {
     std::unique_ptr<x11::XSurface> surface;
 };
 
+// What we hold of a selection (CLIPBOARD or PRIMARY) while we own it, and the encoded forms of
+// its image made on the first request.
+struct OwnedSelection {
+    bool owner = false;
+    Time time = CurrentTime;
+    std::optional<std::string> text;
+    std::optional<std::string> rtf;
+    std::optional<gfx::Bitmap> image;
+    std::shared_ptr<const std::string> png;
+    std::shared_ptr<const std::string> bmp;
+
+    void drop() {
+        owner = false;
+        text.reset();
+        rtf.reset();
+        image.reset();
+        png.reset();
+        bmp.reset();
+    }
+};
+
 // A selection transfer in INCR chunks to another client.
 struct IncrSend {
     Window requestor = 0;
@@ -210,9 +231,10 @@ struct X11Backend::Impl {
             _NET_WM_STATE_MAXIMIZED_VERT, _NET_WM_STATE_MAXIMIZED_HORZ, _NET_ACTIVE_WINDOW,
             _NET_WM_USER_TIME, _NET_SUPPORTING_WM_CHECK, _NET_WORKAREA, _NET_CURRENT_DESKTOP,
             _MOTIF_WM_HINTS, CLIPBOARD, TARGETS, TIMESTAMP, INCR, ATOM, TEXT, STRING,
-            text_plain_utf8, text_plain, image_png, image_bmp, image_jpeg, image_tiff, image_gif,
-            QV_SELECTION, QV_TIMESTAMP, RESOURCE_MANAGER, _XSETTINGS_SETTINGS, _XSETTINGS_S, EDID,
-            SAVE_TARGETS, MULTIPLE, WM_STATE, _NET_WM_ICON, _NET_WM_WINDOW_OPACITY;
+            text_plain_utf8, text_plain, text_rtf, text_richtext, application_rtf, image_png,
+            image_bmp, image_jpeg, image_tiff, image_gif, QV_SELECTION, QV_TIMESTAMP,
+            RESOURCE_MANAGER, _XSETTINGS_SETTINGS, _XSETTINGS_S, EDID, SAVE_TARGETS, MULTIPLE,
+            WM_STATE, _NET_WM_ICON, _NET_WM_WINDOW_OPACITY;
     } atoms{};
 
     // ---- windows
@@ -238,13 +260,9 @@ struct X11Backend::Impl {
     std::map<ui::StdCursor, Cursor> stdCursors;
     std::vector<Cursor> madeCursors;
 
-    // ---- clipboard
-    bool clipOwner = false;
-    Time clipTime = CurrentTime;
-    std::optional<std::string> clipText;
-    std::optional<gfx::Bitmap> clipImage;
-    std::shared_ptr<const std::string> clipPng;
-    std::shared_ptr<const std::string> clipBmp;
+    // ---- selections
+    OwnedSelection clip;
+    OwnedSelection primary;
     std::vector<IncrSend> sends;
 
     // ---- screen
@@ -308,19 +326,24 @@ struct X11Backend::Impl {
     void createInputContext(XWin& w);
 
     // X11Backend_clipboard.cpp
-    void takeClipboard();
+    // What we hold of the selection (CLIPBOARD or PRIMARY); null for any other.
+    [[nodiscard]] OwnedSelection* owned(Atom selection);
+    // Takes the selection for what `s` holds now.
+    void take(Atom selection, OwnedSelection& s);
     void onSelectionRequest(const XSelectionRequestEvent& e);
     void onSelectionClear(const XSelectionClearEvent& e);
-    void dropClipboard();
-    // Whether we hold the clipboard now (asking the server).
-    [[nodiscard]] bool ownsClipboard();
+    // Whether we hold the selection now (asking the server).
+    [[nodiscard]] bool owns(Atom selection, OwnedSelection& s);
     bool onIncrProperty(const XPropertyEvent& e);
     void expireSends();
-    [[nodiscard]] std::shared_ptr<const std::string> ownData(Atom target, Atom& type);
-    [[nodiscard]] std::vector<Atom> ownTargets() const;
-    // Asks the selection owner for the target; false when there is no owner or no such data.
-    bool convert(Atom target, std::string& data, Atom& type);
-    [[nodiscard]] std::vector<Atom> foreignTargets();
+    [[nodiscard]] std::shared_ptr<const std::string> ownData(OwnedSelection& s, Atom target,
+                                                             Atom& type);
+    [[nodiscard]] std::vector<Atom> ownTargets(const OwnedSelection& s) const;
+    // Asks the selection's owner for the target; false when there is no owner or no such data.
+    bool convert(Atom selection, Atom target, std::string& data, Atom& type);
+    [[nodiscard]] std::vector<Atom> foreignTargets(Atom selection);
+    // The text of another client's selection, in the first text form it gives.
+    [[nodiscard]] std::optional<std::string> foreignText(Atom selection);
 
     // X11Backend_screen.cpp
     [[nodiscard]] std::vector<ui::MonitorInfo> readMonitors();
