@@ -803,6 +803,10 @@ TlayerPanel* TmapPage2::makeLayerPanel(TsideItem* item) {
     panel->editorLayer = [this]() -> const Tlayer* {
         return layerEdit && layerEdit->visible() ? layerEdit->flayer : nullptr;
     };
+    panel->onEditorRow = [this](TlayerItem* row) {
+        if (layerEdit)
+            layerEdit->setLayerItem(row);
+    };
     panel->onHideEditor = {this, &TmapPage2::doHideLayerEdit};
     panel->onEditRow = {this, &TmapPage2::doEditLayerRow};
     panel->mapHoldsWork = [this] {
@@ -889,7 +893,7 @@ void TmapPage2::doEditLayerRow(plat::TObject* sender) {
         row->invalidate();
         return;
     }
-    e.layerItem = row;
+    e.setLayerItem(row);
     e.setlayer(row->flayer);
     const TPoint p = screenToClient(panel->clientToScreen({panel->width() + 3, 0}));
     const TPoint r = screenToClient(row->clientToScreen({0, 0}));
