@@ -265,8 +265,12 @@ void TlayerEdit::notification(TComponent* component, TOperation operation) {
 
 void TlayerEdit::setVisible(bool value) {
     TQVcontrol::setVisible(value);
-    if (!value)
-        isHidden = true;
+    if (value)
+        return;
+    isHidden = true;
+    // Closing the editor writes the attribute edits of its layer's file.
+    if (auto* attributes = dynamic_cast<TdataTablePage*>(page(kAttributes)))
+        (void)attributes->writeBack();
 }
 
 void TlayerEdit::makePage(int32_t tabId) {

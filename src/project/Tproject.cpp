@@ -483,7 +483,22 @@ bool Tproject::saveAs(const std::string& fileName) {
         return false;
     }
     originalFileName = target;
+    writeLayerEdits();
     return true;
+}
+
+void Tproject::writeLayerEdits() {
+    // Edits of a layer's own file (its attribute table) go to that file with the project.
+    for (int32_t i = 0; layers && i < layers->getcount(); ++i) {
+        const Tlayer* layer = layers->getLayer(i);
+        for (int32_t k = 0; layer && k < layer->getcount(); ++k) {
+            TlayerFile* file = layer->getItem(k);
+            if (file && file->changed && !file->isLive && !file->updatefile())
+                plat::report(plat::ReportKind::Error,
+                             "The edits of " + file->fname +
+                                 " could not be written: " + file->lasterror);
+        }
+    }
 }
 
 void Tproject::redraw() {

@@ -86,6 +86,8 @@ public:
     void LoadStyles(const std::string& fileName);
     // Writes the project file with its style-set and live-objects files; false, with the user
     // told why, when any of them could not be written (the old files then stay as they were).
+    // The layer files whose attributes were edited are written too (a failure there is told to
+    // the user and keeps the edits marked, but does not fail the project's save).
     bool saveAs(const std::string& fileName);
     void doDelayed(plat::TObject* sender);
     void redraw();
@@ -108,6 +110,8 @@ private:
     void readProject(TQVini& ini, const std::string& opened, bool isNew, bool byName, double startx,
                      double starty, double startscale);
     bool writeProject(const std::string& target, std::string& failure);
+    // Writes the layer files whose objects were edited (not the live layer's).
+    void writeLayerEdits();
     void attachLiveChange(bool on);
 };
 
