@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -70,6 +71,10 @@ public:
     std::string queryLayer = "live";
     double basemapIntensity = 0;
     std::unique_ptr<TviewHistory> viewHistory;
+    // The live-objects file of the opened project that could not be read, or empty. The user is
+    // told at open; a save never writes over it nor removes it (one with live objects to write
+    // sets it aside under a name of its own first).
+    std::string unreadLiveFile;
 
     void clear();
     // Reads the file, then takes it as the project's own file.
@@ -104,6 +109,14 @@ public:
 private:
     Tview* fview = nullptr;
     TmicroStyle* systemStyles = nullptr;
+    // The live-objects file this project read whole or wrote; another one found at a save's
+    // target is looked at before it is replaced or removed.
+    std::string liveFileRead;
+    // Texts for the user, shown once the message loop runs (a project opened while the main
+    // window is being made would show its box before the window).
+    std::vector<std::string> notices;
+    void tell(const std::string& text);
+    void doTell(plat::TObject* sender);
     void readCopyrightDefaults();
     void makeBackUp(const std::string& fileName);
     [[nodiscard]] bool isreadOnly(const std::string& fileName) const;
