@@ -298,7 +298,10 @@ void Tproject::OpenNew(const std::string& basemapName) {
     readCopyrightDefaults();
 }
 
-bool Tproject::Open(const std::string& fileName) {
+bool Tproject::Open(const std::string& name) {
+    // A relative name is made whole at once: "<root>" in the file means its folder, and a later
+    // change of the working folder must not move the project.
+    const std::string fileName = r_project::absolutePath(name);
     // Check before clearing: a name that cannot be read leaves the open project as it was.
     std::ifstream probe(fileName, std::ios::binary);
     if (fileName.empty() || !exists(fileName) || !probe) {
@@ -319,8 +322,9 @@ void Tproject::reloadLast() {
     LoadFromFile("", false, -1, -1, -1);
 }
 
-void Tproject::LoadFromFile(const std::string& fileName, bool isNew, double startx, double starty,
+void Tproject::LoadFromFile(const std::string& name, bool isNew, double startx, double starty,
                             double startscale) {
+    const std::string fileName = r_project::absolutePath(name);
     if (os)
         os->setproc("Project.Loadfromfile a");
     clear();
@@ -486,6 +490,11 @@ bool Tproject::saveAs(const std::string& fileName) {
     std::string target = fileName;
     if (target.empty())
         target = r_project::configFolder() + "empty.geo";
+    if (!r_project::isProjectFile(target)) {
+        plat::report(plat::ReportKind::Error, "The project was not saved: " + target +
+                                                  " holds something other than a project.");
+        return false;
+    }
     if (exists(target) && isreadOnly(target)) {
         plat::report(plat::ReportKind::Info,
                      "This file has been marked as read only and cannot be saved to.");

@@ -79,7 +79,8 @@ public:
     void clear();
     // Reads the file, then takes it as the project's own file.
     // Opens a project file; a file that is missing or cannot be read is refused with nothing
-    // changed (false).
+    // changed (false). A relative name is made absolute first (from the working folder), so
+    // that "<root>" in the file names its folder.
     bool Open(const std::string& fileName);
     void OpenNew(const std::string& basemapName = {});
     void LoadFromFile(const std::string& fileName);

@@ -80,6 +80,29 @@ bool isFile(const std::string& name) {
     return !name.empty() && fs::is_regular_file(name, ec);
 }
 
+std::string absolutePath(const std::string& name) {
+    if (name.empty())
+        return name;
+    std::error_code ec;
+    const fs::path whole = fs::absolute(name, ec);
+    return ec ? name : whole.lexically_normal().string();
+}
+
+bool isProjectFile(const std::string& name) {
+    std::error_code ec;
+    if (!fs::exists(name, ec))
+        return !ec;
+    if (!fs::is_regular_file(name, ec))
+        return false;
+    std::ifstream in(name, std::ios::binary);
+    char first = 0;
+    if (!in)
+        return false;
+    if (!in.get(first))
+        return in.eof();
+    return first == '[';
+}
+
 int32_t newPin() {
     static std::mt19937 gen{std::random_device{}()};
     return 1000 + static_cast<int32_t>(gen() % 8999U);

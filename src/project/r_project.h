@@ -33,8 +33,13 @@ bool moveFileNoReplace(const std::string& from, const std::string& to);
 [[nodiscard]] std::string liveFileOf(const std::string& geo);
 [[nodiscard]] std::string stylesFileOf(const std::string& geo);
 [[nodiscard]] std::string oldStylesFileOf(const std::string& geo);
+// The name as an absolute path (empty stays empty).
+[[nodiscard]] std::string absolutePath(const std::string& name);
 // Whether a regular file of that name is there.
 [[nodiscard]] bool isFile(const std::string& name);
+// Whether a project may be written over the file: there is none, it is empty, or it is a
+// settings-style text (its first byte "["), as project files of every version are.
+[[nodiscard]] bool isProjectFile(const std::string& name);
 // A new project number, 1000 to 9998.
 [[nodiscard]] int32_t newPin();
 // Reads a live-objects file into the live layer's file; false (logged) when it cannot be read,

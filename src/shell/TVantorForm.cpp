@@ -739,6 +739,16 @@ void TVantorForm::projectChanged() {
     doCaption(&r_base::settings());
 }
 
+void TVantorForm::beginBatch() {
+    if (macroHub)
+        macroHub->beginBatch();
+}
+
+void TVantorForm::endBatch() {
+    if (macroHub)
+        macroHub->endBatch();
+}
+
 bool TVantorForm::redrawIfNeeded() {
     return macroHub->RedrawIfNeeded();
 }

@@ -106,6 +106,8 @@ public:
     void projectChanged() override;
     bool redrawIfNeeded() override;
     void redrawLive() override;
+    void beginBatch() override;
+    void endBatch() override;
 
 private:
     Tlog& log2;

@@ -215,6 +215,14 @@ TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form
         if (macroHub)
             macroHub->doMacro(rec);
     };
+    shortMan->onScript = [this](bool starting) {
+        if (!macroHub)
+            return;
+        if (starting)
+            macroHub->beginBatch();
+        else
+            macroHub->endBatch();
+    };
     navman->shortMan = shortMan.get();
     shortGroup = new TshortGroup(viewpanel);
     shortGroup->shortMan = shortMan.get();

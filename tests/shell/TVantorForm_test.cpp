@@ -3,13 +3,27 @@
 // monitor, the exit choice before the map page closes, and the unsaved-changes status.
 #include "MainWindowFixture.h"
 
+#include "controls/TQVbutton.h"
 #include "controls/TsideBar.h"
+#include "controls/Tsidemenu.h"
+#include "drawman/TdrawMan.h"
 #include "foundation/TmyMonitors.h"
 #include "foundation/Tview.h"
+#include "objects/Tgob.h"
+#include "objects/r_DraFile.h"
 #include "platform/ui/CustomEdit.h"
+#include "project/Tlayer.h"
+#include "project/Tlayers.h"
+#include "project/Tlivelayer.h"
+#include "project/TprojectPanel.h"
+#include "shell/TmacroCommands.h"
+#include "shell/TsidePanel.h"
 #include "shell/TutilityPage.h"
+#include "view/TbackUpLive.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace qv::test {
 namespace {
@@ -240,6 +254,93 @@ TEST_F(MainWindow, UnsavedChangesShowInTheStatusAndKeepTheWorkingCopies) {
     EXPECT_EQ(f.exitChoice, 7);
     EXPECT_TRUE(std::filesystem::exists(plat::folders().config + "instance 1/current.geo"));
     EXPECT_NE(settingsText().find("changed=no"), std::string::npos) << settingsText();
+}
+
+// A project loaded by automation has nothing unsaved: the caption shows no mark, and an "exit"
+// after it (in the same text, as an unattended script sends it, or later) ends the program
+// without the exit dialog.
+TEST_F(MainWindow, AProjectLoadedByAutomationIsUnchangedAndExitEndsTheProgram) {
+    std::string geo;
+    {
+        r_base::initSettings(plat::folders().config + "settings.ini");
+        TgobArray g;
+        g.add(1, Txyvalues{{500, 500}})->updateBounds();
+        const std::string dra = home->path() + "points.dra";
+        ASSERT_TRUE(r_Dra::SaveDraFile(g, dra));
+        Tproject p(nullptr, nullptr);
+        ASSERT_GE(p.layers->add(dra), 0);
+        // A hidden layer too: its files load a second after the project.
+        const int32_t hidden = p.layers->add(dra);
+        ASSERT_GE(hidden, 0);
+        p.layers->getLayer(hidden)->fhidden = true;
+        p.live->fg->add(2, Txyvalues{{0, 0}, {100, 100}})->updateBounds();
+        geo = home->path() + "auto.geo";
+        ASSERT_TRUE(p.saveAs(geo));
+    }
+    const struct {
+        const char* name;
+        std::vector<std::string> texts;
+    } rows[] = {
+        {"load, then exit", {"command=load project,filename=" + geo, "command=exit"}},
+        {"load and exit in one text", {"command=load project,filename=" + geo + ",command=exit"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        // As a clean exit leaves it (saving the project above marked a change).
+        r_base::clearChanged();
+        startLog = std::make_unique<Tlog>(home->path() + "startlog/");
+        TVantorForm& f = open();
+        runFor(300);
+        f.mapPage->sidepanel->open(1);
+        runFor(300);
+        bool asked = false;
+        hb->script([&asked] {
+            if (TcloseBox* box = shownForm<TcloseBox>()) {
+                asked = true;
+                box->setModalResult(TcloseBox::kDiscard);
+            }
+        });
+        for (const std::string& text : r.texts) {
+            ASSERT_NE(f.mapPage, nullptr);
+            shell::runCopyData(*f.macro, text, f);
+            if (f.mapPage && text.find("exit") == std::string::npos) {
+                runFor(1500);
+                EXPECT_EQ(project->originalFileName, geo);
+                EXPECT_EQ(project->live->fg->getcount(), 1);
+                EXPECT_EQ(f.status(), geo);
+                EXPECT_EQ(r_base::settings().readString("settings", "changed", ""), "no");
+            }
+        }
+        runFor(100);
+        EXPECT_FALSE(asked);
+        EXPECT_EQ(f.mapPage, nullptr) << "the window closed";
+        form.reset();
+        r_base::finalization();
+    }
+}
+
+// A project opened by a relative name knows its folder: "<root>" in its shortcuts is that folder.
+TEST_F(MainWindow, AProjectOpenedByARelativeNameExpandsRootToItsFolder) {
+    std::filesystem::create_directories(home->path() + "maps");
+    const std::string geo = home->path() + "maps/rel.geo";
+    {
+        r_base::initSettings(plat::folders().config + "settings.ini");
+        Tproject p(nullptr, nullptr);
+        p.shortcuts.add("Next=open," + home->path() + "maps/next.geo");
+        ASSERT_TRUE(p.saveAs(geo));
+    }
+    ASSERT_NE(plat::readWholeFile(geo).value_or("").find("Next=open,<root>next.geo"),
+              std::string::npos);
+    const std::filesystem::path kept = std::filesystem::current_path();
+    std::filesystem::current_path(home->path() + "maps");
+    TVantorForm& f = open("rel.geo");
+    std::filesystem::current_path(kept);
+    runFor(300);
+    EXPECT_EQ(project->fname, geo);
+    ASSERT_EQ(project->shortcuts.count(), 1);
+    EXPECT_EQ(project->shortcuts[0], "Next=open," + home->path() + "maps/next.geo");
+    (void)f;
+    closeWindow();
 }
 
 TEST_F(MainWindow, OpensAProjectByNameAndKeepsTheOpenOneWhenTheNameFails) {
