@@ -281,8 +281,15 @@ void TVantorForm::FormCreate() {
 }
 
 void TVantorForm::doFirstView(TObject* sender) {
-    if (mapPage)
-        mapPage->doNavigate(sender);
+    if (!mapPage)
+        return;
+    mapPage->doNavigate(sender);
+    // A live layer recovered from a run that did not end normally is unsaved work, also after
+    // the deferred start step puts back what the last run left.
+    if (mapPage->recoveredLive) {
+        startStatus = "yes";
+        r_base::setChanged();
+    }
 }
 
 void TVantorForm::setInstanceID() {

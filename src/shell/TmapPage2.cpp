@@ -421,7 +421,13 @@ void TmapPage2::firstView() {
             view->setscale(bw <= 0 && bh <= 0 ? 10000 : fit(bw, bh, 1));
             if (project->live)
                 project->live->load(g);
-            drawman->bul->setBaseline();
+            // The recovered objects are work nobody saved: they count as a change (closing asks
+            // what to do with them), and they are the first snapshot at once, so that a second
+            // crash before any edit recovers them again. Undo still stops at the project as it
+            // was opened.
+            drawman->bul->save("recovered");
+            recoveredLive = true;
+            r_base::setChanged();
             restore->ffound = false;
             if (os)
                 os->delay(50, {this, &TmapPage2::doNavigate}, project->bul);

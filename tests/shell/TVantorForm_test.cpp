@@ -256,6 +256,76 @@ TEST_F(MainWindow, UnsavedChangesShowInTheStatusAndKeepTheWorkingCopies) {
     EXPECT_NE(settingsText().find("changed=no"), std::string::npos) << settingsText();
 }
 
+// A live layer recovered after a run that did not end normally is unsaved work: marked so (the
+// close asks), and kept as the first snapshot at once, so that a second crash before any edit
+// recovers it again. Undo still returns to the project as it was opened.
+TEST_F(MainWindow, ARecoveredLiveLayerIsUnsavedAndSurvivesASecondCrash) {
+    const std::string geo = savedProject("named.geo");
+    const std::string store = plat::folders().config + "instance 1/backUpLive.db";
+    const std::string crashed = home->path() + "crashed.db";
+    {
+        // The undo store as a killed run leaves it: rows that no clean exit emptied.
+        TgobArray drawn;
+        drawn.add(2, Txyvalues{{100, 100}, {300, 100}})->updateBounds();
+        drawn.add(2, Txyvalues{{100, 200}, {300, 250}})->updateBounds();
+        TbackUpLive run(home->path() + "run.db");
+        ASSERT_TRUE(run.valid());
+        run.fg = &drawn;
+        run.save("new object");
+        std::filesystem::copy_file(home->path() + "run.db", crashed);
+    }
+    std::filesystem::create_directories(plat::folders().config + "instance 1");
+    std::filesystem::copy_file(crashed, store, std::filesystem::copy_options::overwrite_existing);
+    std::vector<std::string> messages;
+    auto openRecovered = [&]() -> TVantorForm& {
+        TVantorForm& f = open(geo);
+        f.mapPage->onMessage = [&messages](const std::string& m) { messages.push_back(m); };
+        runFor(300);
+        return f;
+    };
+
+    TVantorForm& f = openRecovered();
+    TbackUpLive& bul = *f.mapPage->drawman->bul;
+    ASSERT_EQ(project->live->fg->getcount(), 2);
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"The previous session's live layer has been recovered"});
+    EXPECT_EQ(r_base::settings().readString("settings", "changed", ""), "yes");
+    EXPECT_EQ(f.status(), geo + "   [not saved]");
+    ASSERT_EQ(bul.count(), 1);
+    EXPECT_EQ(bul.getList()[0].substr(bul.getList()[0].find("  ") + 2), "recovered");
+    // Undo returns to the project as opened; redo brings the recovered objects back.
+    ASSERT_TRUE(bul.undo());
+    EXPECT_EQ(project->live->fg->getcount(), 0);
+    ASSERT_TRUE(bul.redo());
+    EXPECT_EQ(project->live->fg->getcount(), 2);
+
+    // A second crash now: the store as it is at this moment.
+    const std::string second = home->path() + "second.db";
+    std::filesystem::copy_file(store, second);
+    // Closing asks.
+    bool asked = false;
+    hb->script([&asked] {
+        if (TcloseBox* box = shownForm<TcloseBox>()) {
+            asked = true;
+            box->setModalResult(TcloseBox::kDiscard);
+        }
+    });
+    f.close();
+    app->processMessages();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(f.exitChoice, TcloseBox::kDiscard);
+    form.reset();
+    r_base::finalization();
+
+    std::filesystem::copy_file(second, store, std::filesystem::copy_options::overwrite_existing);
+    messages.clear();
+    startLog = std::make_unique<Tlog>(home->path() + "startlog2/");
+    TVantorForm& again = openRecovered();
+    EXPECT_EQ(project->live->fg->getcount(), 2);
+    EXPECT_EQ(messages.size(), 1U);
+    EXPECT_EQ(again.status(), geo + "   [not saved]");
+}
+
 // A project loaded by automation has nothing unsaved: the caption shows no mark, and an "exit"
 // after it (in the same text, as an unattended script sends it, or later) ends the program
 // without the exit dialog.
