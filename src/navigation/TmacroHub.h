@@ -6,7 +6,6 @@
 #include "platform/sys/TStringList.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>

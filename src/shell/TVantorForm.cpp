@@ -40,6 +40,7 @@
 #include "project/Tlivelayer.h"
 #include "project/Tproject.h"
 #include "project/Trecent.h"
+#include "project/r_project.h"
 #include "shell/Tautomation.h"
 #include "shell/TcloseBox.h"
 #include "shell/Tinstances.h"
@@ -395,6 +396,7 @@ void TVantorForm::doNeedpage(TObject* sender) {
         mapPage = new TmapPage2(this, project->projectStyles());
         mapPage->macroHub = macroHub.get();
         mapPage->onOpenProject = [this](const std::string& file) { (void)openProjectFile(file); };
+        mapPage->onLeaveProject = [this] { return leaveProject(); };
         mapPage->sidepanel->onCaption = [this](const std::string& text) { setStatus(text); };
         mapPage->sidepanel->onTabStatus = [this](int32_t index, const std::string& text) {
             if (index >= 0 && index < tabCount())
@@ -555,8 +557,26 @@ void TVantorForm::doOpenProject2(TObject* sender) {
         (void)openProjectFile(file);
 }
 
+bool TVantorForm::leaveProject() {
+    TQVini& ini = r_base::settings();
+    if (ini.readString("settings", "changed", "no") != "yes")
+        return true;
+    step("leave project dialog");
+    TcloseBox box;
+    // Keeping the changes for the next start is a choice at exit only: the working copies will
+    // hold the next project.
+    box.uselastProject = false;
+    box.onShow = {this, &TVantorForm::writeTestLayout};
+    const bool leave = box.execute();
+    step(leave ? "leave project " + std::to_string(box.fresult) : "leave project cancelled");
+    return leave;
+}
+
 bool TVantorForm::openProjectFile(const std::string& file) {
     if (file.empty() || !project)
+        return false;
+    // A name that is no file changes nothing, so it asks nothing either.
+    if (r_project::isFile(file) && !leaveProject())
         return false;
     if (!project->Open(file)) {
         const std::string text = os->wd("project", "Cannot open the project") + " " + file;

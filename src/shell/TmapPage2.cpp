@@ -736,6 +736,7 @@ TprojectPanel* TmapPage2::makeProjectPanel(TsideItem* item) {
         if (onOpenProject)
             onOpenProject(file);
     };
+    panel->onLeaveProject = [this] { return !onLeaveProject || onLeaveProject(); };
     panel->onSaveImage = [this](int32_t kind, int32_t x, int32_t y) { saveImage(kind, x, y); };
     panel->onHideStyleEditor = [this] {
         auto* layers = dynamic_cast<TlayerPanel*>(sidepanel ? sidepanel->layerPanel : nullptr);

@@ -326,6 +326,74 @@ TEST_F(MainWindow, ARecoveredLiveLayerIsUnsavedAndSurvivesASecondCrash) {
     EXPECT_EQ(again.status(), geo + "   [not saved]");
 }
 
+// Every way the user leaves a project with unsaved changes asks first: staying keeps the project
+// and its changes, discarding opens the other one. (A program driving the window by automation
+// says what it wants: its "load project" asks nothing.)
+TEST_F(MainWindow, LeavingAProjectWithUnsavedChangesAsksFirst) {
+    const std::string first = savedProject("first.geo");
+    const std::string second = savedProject("second.geo");
+    TVantorForm& f = open(first);
+    runFor(300);
+    auto projectPanel = [&f]() -> TprojectPanel& {
+        TsidePanel& side = *f.mapPage->sidepanel;
+        side.open(1);
+        return dynamic_cast<TprojectPanel&>(*side.projectPanel);
+    };
+    struct Way {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const Way ways[] = {
+        {"by name (recent list, browse, shortcut, click choice)",
+         [&] { (void)f.openProjectFile(second); }},
+        {"a new project from the project panel",
+         [&] {
+             TprojectPanel& panel = projectPanel();
+             panel.sideMenu->ftopid = 1;
+             panel.sideMenu->fid = 0;
+             panel.doClick(panel.sideMenu);
+         }},
+        {"the previous project", [&] { projectPanel().doReloadLast(); }},
+    };
+    int shown = 0;
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.name);
+        // The previous project is the second one.
+        ASSERT_TRUE(f.openProjectFile(second));
+        ASSERT_TRUE(f.openProjectFile(first));
+        project->live->fg->add(2, Txyvalues{{0, 0}, {10, 10}})->updateBounds();
+        r_base::setChanged();
+        shown = 0;
+        auto answer = [&](int32_t result) {
+            hb->script([&shown, result] {
+                if (TcloseBox* box = shownForm<TcloseBox>()) {
+                    ++shown;
+                    EXPECT_FALSE(box->tempBut->visible());
+                    box->setModalResult(result);
+                }
+            });
+        };
+        answer(TcloseBox::kCancel);
+        w.leave();
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(project->originalFileName, first);
+        EXPECT_EQ(project->live->fg->getcount(), 1);
+        EXPECT_EQ(r_base::settings().readString("settings", "changed", ""), "yes");
+        answer(TcloseBox::kDiscard);
+        w.leave();
+        EXPECT_EQ(shown, 2);
+        EXPECT_NE(project->originalFileName, first);
+        EXPECT_EQ(project->live->fg->getcount(), 0);
+        EXPECT_EQ(r_base::settings().readString("settings", "changed", ""), "no");
+    }
+    // Nothing unsaved: nothing asked.
+    ASSERT_TRUE(f.openProjectFile(first));
+    r_base::clearChanged();
+    ASSERT_TRUE(f.openProjectFile(second));
+    EXPECT_EQ(project->originalFileName, second);
+    closeWindow();
+}
+
 // A project loaded by automation has nothing unsaved: the caption shows no mark, and an "exit"
 // after it (in the same text, as an unattended script sends it, or later) ends the program
 // without the exit dialog.
@@ -422,7 +490,12 @@ TEST_F(MainWindow, OpensAProjectByNameAndKeepsTheOpenOneWhenTheNameFails) {
     f.onMessage = [&messages](const std::string& text) { messages.push_back(text); };
 
     // A shortcut to another project, then a layer's click choice (a sender with the name as key).
+    // The unsaved changes are asked about first; discarded, the other project opens.
     r_base::setChanged();
+    hb->script([] {
+        if (TcloseBox* box = shownForm<TcloseBox>())
+            box->setModalResult(TcloseBox::kDiscard);
+    });
     f.mapPage->onOpenProject(second);
     EXPECT_EQ(project->fname, second);
     EXPECT_EQ(f.status(), second);
@@ -459,6 +532,10 @@ TEST_F(MainWindow, OpensAProjectByNameAndKeepsTheOpenOneWhenTheNameFails) {
     // A project of an older version says where its copy will go, then opens.
     const std::string old = home->writeFile("old.geo", "[version 4 project]\r\n");
     messages.clear();
+    hb->script([] {
+        if (TcloseBox* box = shownForm<TcloseBox>())
+            box->setModalResult(TcloseBox::kDiscard);
+    });
     EXPECT_TRUE(f.openProjectFile(old));
     EXPECT_EQ(project->projectVersion, 4);
     ASSERT_EQ(messages.size(), 1U);
