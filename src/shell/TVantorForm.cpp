@@ -420,6 +420,7 @@ void TVantorForm::doNeedpage(TObject* sender) {
                         r_testLayout::writeEditor(probe, *mapPage);
                     }
                     r_testLayout::writePicker(probe);
+                    r_testLayout::writeMessages(probe);
                     return probe.str();
                 },
                 [this] { writeTestLayout(this); });
@@ -927,6 +928,7 @@ void TVantorForm::writeTestLayout(TObject* sender) {
     r_testLayout::writePanels(out, *mapPage);
     r_testLayout::writeEditor(out, *mapPage);
     r_testLayout::writePicker(out);
+    r_testLayout::writeMessages(out);
     // Where the map is: the centre and the metres per pixel of the view.
     if (const Tview* v = mapPage->view) {
         char map[96];
