@@ -77,13 +77,16 @@ void Tyo::setcaption(const std::string& value) {
     setColor(colour);
     lab->setColor(colour);
     lab->font().setColor(fontcolour);
-    lab->setCaption(value);
-    if (lab->width() < labelwidth) {
-        // Wrap at labelwidth: the label keeps its width while it measures its text.
+    // Wrap at a width: the label keeps its width while it measures its text.
+    auto wrapAt = [this, &value](int32_t width) {
         lab->setCaption("");
         lab->setHeight(0);
-        lab->setWidth(labelwidth);
+        lab->setWidth(width);
         lab->setCaption(value);
+    };
+    lab->setCaption(value);
+    if (lab->width() < labelwidth) {
+        wrapAt(labelwidth);
         // The label shrinks to its widest line; the box keeps the wrapping width all the same,
         // so that a short message still gives a box of the usual size.
         if (lab->width() < labelwidth)
@@ -91,6 +94,10 @@ void Tyo::setcaption(const std::string& value) {
         if (lab->width() < G(120))
             lab->setWidth(G(120));
     }
+    // A word wider than the wrapping width (a file's path) widens the label: the text is
+    // wrapped again at that width, so that the lines and the height are those shown.
+    if (lab->width() > labelwidth && lab->height() > 0)
+        wrapAt(lab->width());
     setBounds(0, 0, lab->width() + G(12), lab->height() + G(32));
     // A box whose size did not change gets no resize event; the buttons must follow the
     // captions all the same.

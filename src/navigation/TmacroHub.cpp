@@ -24,6 +24,7 @@
 #include "project/Tproject.h"
 #include "project/TstyleChoice.h"
 #include "project/r_layers.h"
+#include "project/r_project.h"
 #include "styles/r_fancyStyle.h"
 #include "view/TbackUpLive.h"
 
@@ -139,10 +140,36 @@ bool TmacroHub::searchedLive() const {
 }
 
 void TmacroHub::snapshot(int32_t command) {
-    if (project && project->bul) {
-        project->bul->save(Tmacro::getMacroName(command));
-        snapshotTaken = true;
+    snapshot(Tmacro::getMacroName(command));
+}
+
+void TmacroHub::snapshot(const std::string& clue) {
+    if (!project || !project->bul)
+        return;
+    snapshotTaken = true;
+    if (batchDepth > 0) {
+        batchClue = batchSnapshots++ == 0 || batchClue == clue ? clue : std::string("script");
+        return;
     }
+    project->bul->save(clue);
+}
+
+void TmacroHub::beginBatch() {
+    if (batchDepth++ > 0)
+        return;
+    batchSnapshots = 0;
+    batchClue.clear();
+    // An edit still waiting for its snapshot keeps a step of its own, before the batch's.
+    if (project && project->bul)
+        project->bul->applyPending();
+}
+
+void TmacroHub::endBatch() {
+    if (batchDepth == 0 || --batchDepth > 0)
+        return;
+    if (batchSnapshots > 0 && project && project->bul)
+        project->bul->save(batchClue);
+    batchSnapshots = 0;
 }
 
 void TmacroHub::setScale(double scale) {
@@ -303,7 +330,7 @@ bool TmacroHub::doMacro(TmacroRec& mr) {
         if (doSelect(mr))
             gobFilter->SelectSelection();
         break;
-    case 62:
+    case 62: {
         if (!project)
             return exitEarly();
         if (mr.filename.empty())
@@ -316,19 +343,25 @@ bool TmacroHub::doMacro(TmacroRec& mr) {
         // A project just opened has nothing unsaved.
         r_base::clearChanged();
         break;
+    }
     case 63: {
         if (!project)
             return exitEarly();
         const std::string target = mr.filename.empty() ? project->fname : mr.filename;
-        if (!target.empty() && project->saveAs(target)) {
+        if (!savableAsProject(target))
+            break;
+        if (project->saveAs(target)) {
             project->fname = target;
             --redrawcnt;
+            r_base::clearChanged();
         }
         break;
     }
     case 180:
         if (project)
             project->clear();
+        // Nor has a new one.
+        r_base::clearChanged();
         break;
     case 199:
         onClose.raise(this);
@@ -349,6 +382,22 @@ bool TmacroHub::doMacro(TmacroRec& mr) {
     }
     mr.clear();
     setproc("");
+    return true;
+}
+
+bool TmacroHub::savableAsProject(const std::string& target) {
+    // A script may name any file: only a name of the project type is written, and never over a
+    // file that holds something else.
+    if (target.empty())
+        return false;
+    if (!os || os->getFileType(target) != 17) {
+        log("save project: \"" + target + "\" is not the name of a project file; nothing saved");
+        return false;
+    }
+    if (!r_project::isProjectFile(target)) {
+        log("save project: \"" + target + "\" holds something other than a project; nothing saved");
+        return false;
+    }
     return true;
 }
 
@@ -803,10 +852,7 @@ bool TmacroHub::loadLive(TmacroRec& mr) {
         log("load live layer: \"" + mr.filename + "\" not read");
         return false;
     }
-    if (project->bul) {
-        project->bul->save("load file");
-        snapshotTaken = true;
-    }
+    snapshot("load file");
     if (!appending && project->layers && project->layers->getcount() == 0 && live.fg) {
         live.fg->updateBounds();
         setScale(fitScale(live.fg->x1, live.fg->y1, live.fg->x2, live.fg->y2));

@@ -65,6 +65,23 @@ public:
     // Carries out one command; the record is cleared after a command that was carried out.
     // False when the command ended early (the record then stays as it was).
     bool doMacro(TmacroRec& mr);
+    // Commands run between beginBatch and endBatch (pairs nest; the outermost counts) store one
+    // undo snapshot of the live layer at the end for everything they changed: one undo takes a
+    // whole script back, and a script of many commands costs one snapshot, not one a command.
+    void beginBatch();
+    void endBatch();
+    // A batch for the life of the object.
+    class Tbatch {
+    public:
+        explicit Tbatch(TmacroHub& hub) : fhub(hub) { fhub.beginBatch(); }
+        ~Tbatch() { fhub.endBatch(); }
+        Tbatch(const Tbatch&) = delete;
+        Tbatch& operator=(const Tbatch&) = delete;
+
+    private:
+        TmacroHub& fhub;
+    };
+
     // Redraws the project when commands left a redraw pending; answers whether it did.
     bool RedrawIfNeeded();
 
@@ -100,8 +117,13 @@ private:
     // Applies attribute lines ("column=value") to an object.
     static void applyAttributes(Tgob& gob, TgobArray* collection,
                                 const std::vector<std::string>& lines);
-    // An undo snapshot of the live layer after a command changed it, its name as the clue.
+    // An undo snapshot of the live layer after a command changed it, its name as the clue
+    // (inside a batch, one snapshot when the batch ends).
     void snapshot(int32_t command);
+    void snapshot(const std::string& clue);
+    // Whether "save project" may write the file: a name of the project type, and no file there
+    // or a project (logged when not).
+    bool savableAsProject(const std::string& target);
     // The view's scale, when the value is a finite number above 0.
     void setScale(double scale);
     // The view's metres per pixel, when the value is a finite number above 0.
@@ -112,6 +134,11 @@ private:
 
     // The objects read from a drawing file by the last search, freed once it is written.
     std::unique_ptr<TgobArray> fileObjects;
+    // The open batches, the snapshots their commands asked for and the clue of them all (the
+    // command's name when one kind of command changed the layer, else "script").
+    int32_t batchDepth = 0;
+    int32_t batchSnapshots = 0;
+    std::string batchClue;
 };
 
 } // namespace qv

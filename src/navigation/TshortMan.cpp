@@ -159,6 +159,19 @@ void TshortMan::doShortcut(const std::string& line) {
             log("doShortcut: no script file");
             break;
         }
+        struct Script {
+            const std::function<void(bool)>& told;
+            explicit Script(const std::function<void(bool)>& t) : told(t) {
+                if (told)
+                    told(true);
+            }
+            ~Script() {
+                if (told)
+                    told(false);
+            }
+            Script(const Script&) = delete;
+            Script& operator=(const Script&) = delete;
+        } script(onScript);
         if (!mc->RunScriptFile(file))
             log("doShortcut: the script \"" + file + "\" did not run to its end");
         break;

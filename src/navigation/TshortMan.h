@@ -63,6 +63,9 @@ public:
     plat::TNotifyEvent onShortcut;
     // Given every command of a script shortcut.
     std::function<void(TmacroRec&)> onMacro;
+    // Told when a script shortcut's commands start (true) and when they have ended (false), so
+    // that the receiver takes the script as one batch.
+    std::function<void(bool starting)> onScript;
     // Raised after the list changed through the manager or its editor.
     plat::TNotifyEvent onChange;
     // When set, asked in place of the file picker: save or open, the file types, the recent

@@ -12,6 +12,7 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/GdiConst.h"
+#include "platform/sys/Report.h"
 #include "project/Tlayer.h"
 #include "project/TlayerFile.h"
 #include "project/Tlivelayer.h"
@@ -52,7 +53,28 @@ TdataTablePage::TdataTablePage(plat::ui::TComponent* aowner) : TQVcontrol(aowner
     onResize = {this, &TdataTablePage::doResize};
 }
 
+TdataTablePage::~TdataTablePage() {
+    try {
+        (void)writeBack();
+    } catch (const std::exception& e) {
+        log(std::string("attributes not written back: ") + e.what());
+    }
+}
+
+bool TdataTablePage::writeBack() {
+    TlayerFile* file = firstFile(flayer);
+    if (!file || file->isLive || !file->changed)
+        return true;
+    if (file->updatefile())
+        return true;
+    plat::report(plat::ReportKind::Error,
+                 "The attributes could not be written to " + file->fname + ": " + file->lasterror);
+    return false;
+}
+
 void TdataTablePage::setLayer(Tlayer* layer) {
+    if (layer != flayer)
+        (void)writeBack();
     flayer = layer;
     TdataTable& table = *dataPage->table;
     if (!layer) {

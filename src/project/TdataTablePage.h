@@ -11,12 +11,16 @@ class Tlayer;
 
 // The "Attributes" page of a layer: the attribute table of the layer's one file (or of the live
 // layer) under a header naming it, with a button for the table's display options. An edit in the
-// table goes into the object at once and marks the file changed, so that it is written back.
+// table goes into the object at once and marks the file changed; the file is written back when
+// the page closes (writeBack), so that a crash later loses none of the edits. The live layer's
+// objects are kept by its undo store and saved with the project instead.
 class TdataTablePage : public TQVcontrol {
 public:
     QV_CLASS_NAMES(TdataTablePage, "r_layers")
 
     explicit TdataTablePage(plat::ui::TComponent* aowner);
+    // Writes the edits back.
+    ~TdataTablePage() override;
 
     Tlayer* flayer = nullptr;
     TdataPage* dataPage = nullptr;
@@ -24,8 +28,11 @@ public:
     // Raised after an edit of the layer's own attributes (the map may need redrawing).
     plat::TNotifyEvent onChange;
 
-    // Binds the table to the layer.
+    // Binds the table to the layer (the edits of the layer shown before are written back first).
     void setLayer(Tlayer* layer);
+    // Writes the file of a layer (not the live layer) whose objects the table changed; false,
+    // with the user told why, when it could not be written (the edits then stay marked).
+    bool writeBack();
     void doClick(plat::TObject* sender);
     void doExtClick(plat::TObject* sender);
     void doResize(plat::TObject* sender);

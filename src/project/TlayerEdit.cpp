@@ -227,6 +227,7 @@ TlayerEdit::TlayerEdit(TComponent* aowner) : TQVcontrol(aowner) {
 }
 
 TlayerEdit::~TlayerEdit() {
+    setLayerItem(nullptr);
     Tlayer::unwatchFree(this);
     for (int32_t id = 1; id <= kMaxTab; ++id)
         freePage(id);
@@ -246,10 +247,30 @@ bool TlayerEdit::showsLive() const {
     return dynamic_cast<const Tlivelayer*>(flayer) != nullptr;
 }
 
+void TlayerEdit::setLayerItem(TlayerItem* row) {
+    if (row == layerItem)
+        return;
+    if (layerItem)
+        removeFreeNotification(layerItem);
+    layerItem = row;
+    if (row)
+        freeNotification(row);
+}
+
+void TlayerEdit::notification(TComponent* component, TOperation operation) {
+    TQVcontrol::notification(component, operation);
+    if (operation == TOperation::opRemove && component && component == layerItem)
+        layerItem = nullptr;
+}
+
 void TlayerEdit::setVisible(bool value) {
     TQVcontrol::setVisible(value);
-    if (!value)
-        isHidden = true;
+    if (value)
+        return;
+    isHidden = true;
+    // Closing the editor writes the attribute edits of its layer's file.
+    if (auto* attributes = dynamic_cast<TdataTablePage*>(page(kAttributes)))
+        (void)attributes->writeBack();
 }
 
 void TlayerEdit::makePage(int32_t tabId) {
@@ -303,7 +324,7 @@ void TlayerEdit::layerFreed(Tlayer* layer) {
         for (int32_t id = 1; id <= kMaxTab; ++id)
             freePage(id);
         flayer = nullptr;
-        layerItem = nullptr;
+        setLayerItem(nullptr);
         if (visible())
             setVisible(false);
         return;

@@ -71,7 +71,9 @@ public:
     bool isHidden = true;
     Tlayer* flayer = nullptr;
     Tedit* nameedit = nullptr;
-    // The layers-panel row of the shown layer (none for the live layer); set by the owner.
+    // The layers-panel row of the shown layer (none for the live layer); set by the owner through
+    // setLayerItem. The panel makes its rows anew when the list changes: the editor is told when
+    // its row goes (it then has none) and the panel hands it the new row of its layer.
     TlayerItem* layerItem = nullptr;
     Ttab* lastTab = nullptr;
     Ttabs* tabs = nullptr;
@@ -94,6 +96,7 @@ public:
 
     // Shows a layer; nothing happens for the layer already shown.
     void setlayer(Tlayer* value);
+    void setLayerItem(TlayerItem* row);
     // Chooses the last tab again, which refreshes its page.
     void reenter();
     void doClick(plat::TObject* sender);
@@ -117,6 +120,7 @@ public:
 
 protected:
     void paint() override;
+    void notification(plat::ui::TComponent* component, plat::ui::TOperation operation) override;
 
 private:
     struct Slot {

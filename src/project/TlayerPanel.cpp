@@ -277,8 +277,11 @@ void TlayerPanel::update() {
             a[static_cast<size_t>(r)] = row;
             y += rowH;
             // The open layer editor stays with its layer's new row.
-            if (editorLayer && editorLayer() == row->flayer)
+            if (editorLayer && editorLayer() == row->flayer) {
                 row->setsel(true);
+                if (onEditorRow)
+                    onEditorRow(row);
+            }
         }
         const int32_t top = sidemenu->naturalHeight();
         const int32_t need = count * rowH;

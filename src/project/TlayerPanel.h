@@ -60,6 +60,8 @@ public:
     // click on a row's name (the row is the sender), whether the live layer holds objects or
     // markers are set, the view for the first layer (the layer is the sender), and a redraw.
     std::function<const Tlayer*()> editorLayer;
+    // Handed the new row of the layer the editor shows each time the rows are made anew.
+    std::function<void(TlayerItem*)> onEditorRow;
     plat::TNotifyEvent onHideEditor;
     plat::TNotifyEvent onEditRow;
     std::function<bool()> mapHoldsWork;

@@ -14,6 +14,7 @@
 #include "platform/sys/Clock.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/Report.h"
+#include "platform/ui/Application.h"
 #include "project/TclickChoice.h"
 #include "project/Tlayer.h"
 #include "project/TlayerFile.h"
@@ -59,7 +60,7 @@ void removeFile(const std::string& name) {
     fs::remove(name, ec);
 }
 
-// "YYYY-MM-DD HH-MM-SS pin name.geo", the names makeBackUp gives.
+// "YYYY-MM-DD HH-MM-SS pin name.geo" and its "... name.livelayer", the names makeBackUp gives.
 bool isBackupName(const std::string& name) {
     static const char pattern[] = "dddd-dd-dd dd-dd-dd ";
     if (name.size() < sizeof pattern + 5)
@@ -77,8 +78,11 @@ bool isBackupName(const std::string& name) {
         ++i;
     if (i == digits || i >= name.size() || name[i] != ' ')
         return false;
-    const std::string ext = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
-    return plat::asciiLower(ext) == ".geo" && name.size() > i + 5;
+    for (const std::string ext : {".geo", ".livelayer"})
+        if (name.size() > i + ext.size() + 1 &&
+            plat::asciiLower(name.substr(name.size() - ext.size())) == ext)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -195,8 +199,28 @@ void Tproject::attachLiveChange(bool on) {
         live->fg->onChanged = nullptr;
 }
 
+void Tproject::tell(const std::string& text) {
+    log(text);
+    if (!os || !plat::ui::hasApplication()) {
+        plat::report(plat::ReportKind::Warning, text);
+        return;
+    }
+    notices.push_back(text);
+    if (notices.size() == 1)
+        (void)os->delay(10, {this, &Tproject::doTell});
+}
+
+void Tproject::doTell(plat::TObject*) {
+    std::vector<std::string> told;
+    told.swap(notices);
+    for (const std::string& text : told)
+        plat::report(plat::ReportKind::Warning, text);
+}
+
 void Tproject::clear() {
     projectVersion = 5;
+    unreadLiveFile.clear();
+    liveFileRead.clear();
     attachLiveChange(false);
     if (live && live->fg) {
         live->fg->clearObjects();
@@ -274,7 +298,10 @@ void Tproject::OpenNew(const std::string& basemapName) {
     readCopyrightDefaults();
 }
 
-bool Tproject::Open(const std::string& fileName) {
+bool Tproject::Open(const std::string& name) {
+    // A relative name is made whole at once: "<root>" in the file means its folder, and a later
+    // change of the working folder must not move the project.
+    const std::string fileName = r_project::absolutePath(name);
     // Check before clearing: a name that cannot be read leaves the open project as it was.
     std::ifstream probe(fileName, std::ios::binary);
     if (fileName.empty() || !exists(fileName) || !probe) {
@@ -295,8 +322,9 @@ void Tproject::reloadLast() {
     LoadFromFile("", false, -1, -1, -1);
 }
 
-void Tproject::LoadFromFile(const std::string& fileName, bool isNew, double startx, double starty,
+void Tproject::LoadFromFile(const std::string& name, bool isNew, double startx, double starty,
                             double startscale) {
+    const std::string fileName = r_project::absolutePath(name);
     if (os)
         os->setproc("Project.Loadfromfile a");
     clear();
@@ -418,12 +446,21 @@ void Tproject::makeBackUp(const std::string& fileName) {
     char stamp[64];
     if (std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H-%M-%S", &tmv) == 0)
         return;
-    const std::string target = dir + stamp + " " + std::to_string(pin) + " " + own;
-    if (!os || !os->copyfile(fileName, target)) {
-        log("backup not made: " + target);
-    } else {
-        // The copy's time is when the backup was made, never the time it kept from its source.
-        ::utimensat(AT_FDCWD, target.c_str(), nullptr, 0);
+    const std::string prefix = dir + stamp + " " + std::to_string(pin) + " ";
+    // The live objects go with the project file, under the same stamp: a backup of one without
+    // the other would bring back a project without its objects.
+    const std::string liveFile = r_project::liveFileOf(fileName);
+    std::vector<std::pair<std::string, std::string>> copies{{fileName, prefix + own}};
+    if (exists(liveFile))
+        copies.emplace_back(liveFile, prefix + (os ? os->ExtractFileName(liveFile) : liveFile));
+    for (const auto& [from, target] : copies) {
+        if (!os || !os->copyfile(from, target)) {
+            log("backup not made: " + target);
+        } else {
+            // The copy's time is when the backup was made, never the time it kept from its
+            // source.
+            ::utimensat(AT_FDCWD, target.c_str(), nullptr, 0);
+        }
     }
     // Backups made more than 30 days ago go: judged by the birth time where the file system
     // keeps one, else by the time the copy was made; only files named as backups are touched.
@@ -453,6 +490,11 @@ bool Tproject::saveAs(const std::string& fileName) {
     std::string target = fileName;
     if (target.empty())
         target = r_project::configFolder() + "empty.geo";
+    if (!r_project::isProjectFile(target)) {
+        plat::report(plat::ReportKind::Error, "The project was not saved: " + target +
+                                                  " holds something other than a project.");
+        return false;
+    }
     if (exists(target) && isreadOnly(target)) {
         plat::report(plat::ReportKind::Info,
                      "This file has been marked as read only and cannot be saved to.");
@@ -483,7 +525,22 @@ bool Tproject::saveAs(const std::string& fileName) {
         return false;
     }
     originalFileName = target;
+    writeLayerEdits();
     return true;
+}
+
+void Tproject::writeLayerEdits() {
+    // Edits of a layer's own file (its attribute table) go to that file with the project.
+    for (int32_t i = 0; layers && i < layers->getcount(); ++i) {
+        const Tlayer* layer = layers->getLayer(i);
+        for (int32_t k = 0; layer && k < layer->getcount(); ++k) {
+            TlayerFile* file = layer->getItem(k);
+            if (file && file->changed && !file->isLive && !file->updatefile())
+                plat::report(plat::ReportKind::Error,
+                             "The edits of " + file->fname +
+                                 " could not be written: " + file->lasterror);
+        }
+    }
 }
 
 void Tproject::redraw() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -70,11 +71,16 @@ public:
     std::string queryLayer = "live";
     double basemapIntensity = 0;
     std::unique_ptr<TviewHistory> viewHistory;
+    // The live-objects file of the opened project that could not be read, or empty. The user is
+    // told at open; a save never writes over it nor removes it (one with live objects to write
+    // sets it aside under a name of its own first).
+    std::string unreadLiveFile;
 
     void clear();
     // Reads the file, then takes it as the project's own file.
     // Opens a project file; a file that is missing or cannot be read is refused with nothing
-    // changed (false).
+    // changed (false). A relative name is made absolute first (from the working folder), so
+    // that "<root>" in the file names its folder.
     bool Open(const std::string& fileName);
     void OpenNew(const std::string& basemapName = {});
     void LoadFromFile(const std::string& fileName);
@@ -86,6 +92,8 @@ public:
     void LoadStyles(const std::string& fileName);
     // Writes the project file with its style-set and live-objects files; false, with the user
     // told why, when any of them could not be written (the old files then stay as they were).
+    // The layer files whose attributes were edited are written too (a failure there is told to
+    // the user and keeps the edits marked, but does not fail the project's save).
     bool saveAs(const std::string& fileName);
     void doDelayed(plat::TObject* sender);
     void redraw();
@@ -102,12 +110,22 @@ public:
 private:
     Tview* fview = nullptr;
     TmicroStyle* systemStyles = nullptr;
+    // The live-objects file this project read whole or wrote; another one found at a save's
+    // target is looked at before it is replaced or removed.
+    std::string liveFileRead;
+    // Texts for the user, shown once the message loop runs (a project opened while the main
+    // window is being made would show its box before the window).
+    std::vector<std::string> notices;
+    void tell(const std::string& text);
+    void doTell(plat::TObject* sender);
     void readCopyrightDefaults();
     void makeBackUp(const std::string& fileName);
     [[nodiscard]] bool isreadOnly(const std::string& fileName) const;
     void readProject(TQVini& ini, const std::string& opened, bool isNew, bool byName, double startx,
                      double starty, double startscale);
     bool writeProject(const std::string& target, std::string& failure);
+    // Writes the layer files whose objects were edited (not the live layer's).
+    void writeLayerEdits();
     void attachLiveChange(bool on);
 };
 

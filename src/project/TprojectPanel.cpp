@@ -491,7 +491,10 @@ bool TprojectPanel::clickNew(int32_t id, const std::string& hint, const std::str
     if (!project || !project->layers)
         return false;
     Tlayers& layers = *project->layers;
+    auto mayLeave = [this] { return !onLeaveProject || onLeaveProject(); };
     if (id == 0) {
+        if (!mayLeave())
+            return false;
         startProject();
         pageChanged();
         reenter();
@@ -511,6 +514,8 @@ bool TprojectPanel::clickNew(int32_t id, const std::string& hint, const std::str
         const bool outside =
             type == 146 &&
             gpxOutside(folder.empty() ? names : (std::filesystem::path(folder) / names).string());
+        if (!mayLeave())
+            return false;
         startProject();
         if (outside)
             toLatLong();
@@ -545,6 +550,8 @@ bool TprojectPanel::clickNew(int32_t id, const std::string& hint, const std::str
         }
         const bool outside =
             !isFolder && os && os->getFileType(source) == 146 && gpxOutside(source);
+        if (!mayLeave())
+            return false;
         startProject();
         if (outside)
             toLatLong();
@@ -739,6 +746,8 @@ void TprojectPanel::clickProjection(int32_t id) {
 
 void TprojectPanel::doReloadLast() {
     if (!project || project->projectStack.count() < 2)
+        return;
+    if (onLeaveProject && !onLeaveProject())
         return;
     if (onReloadLast)
         onReloadLast();

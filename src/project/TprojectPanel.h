@@ -58,6 +58,9 @@ public:
     std::function<void(Tlayer*)> onFirstNavigate;
     // Opens a project file through the main window.
     std::function<void(const std::string&)> onOpenProject;
+    // Asked before a new project or the previous one replaces the open one; false keeps the
+    // open project.
+    std::function<bool()> onLeaveProject;
     // Saves the map as an image of the kind at the screen point.
     std::function<void(int32_t kind, int32_t x, int32_t y)> onSaveImage;
     // Runs a shortcut command at the screen point.

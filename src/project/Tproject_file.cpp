@@ -332,8 +332,17 @@ void Tproject::readProject(TQVini& ini, const std::string& opened, bool isNew, b
         }
     } else if (projectVersion >= 5) {
         const std::string file = r_project::liveFileOf(opened);
-        if (exists(file) && liveFile)
-            (void)r_project::readLiveObjects(*liveFile, file);
+        if (exists(file) && liveFile) {
+            if (r_project::readLiveObjects(*liveFile, file)) {
+                liveFileRead = file;
+            } else {
+                // The file stays exactly as it is: what the user has is never lost by reading.
+                unreadLiveFile = file;
+                tell("The live objects file " + file +
+                     " could not be read: " + r_project::unreadableReason(file) +
+                     ". It is kept as it is, and the live layer opens without its objects.");
+            }
+        }
         if (live->fg)
             live->fg->setChanged(false);
         if (liveFile)
@@ -471,16 +480,35 @@ bool Tproject::writeProject(const std::string& target, std::string& failure) {
     ini->changed = false;
 
     // The live objects: the old file is replaced only by a complete new one, and removed only
-    // when the live layer is empty and everything else was saved.
+    // when the live layer is empty and everything else was saved. A file there that could not
+    // be read (or that this project never read and does not read whole) is never destroyed: it
+    // stays with an empty live layer, and is set aside before new objects are written.
     const std::string liveFile = r_project::liveFileOf(target);
+    const bool unread =
+        exists(liveFile) &&
+        (liveFile == unreadLiveFile ||
+         (liveFile != liveFileRead && !r_project::unreadableReason(liveFile).empty()));
     if (live->fg && live->fg->getcount() > 0) {
+        if (unread) {
+            const std::string kept = r_project::setAside(liveFile);
+            if (kept.empty()) {
+                failure = "the live objects file " + liveFile +
+                          " could not be read and could not be set aside";
+                return false;
+            }
+            tell("The live objects file " + liveFile + ", which could not be read, is kept as " +
+                 kept + ".");
+            if (liveFile == unreadLiveFile)
+                unreadLiveFile.clear();
+        }
         TwriteDra writer;
         if (!writer.write(*live->fg, liveFile)) {
             failure = "the live objects could not be written to " + liveFile +
                       (writer.err.empty() ? std::string() : ": " + writer.err);
             return false;
         }
-    } else if (exists(liveFile)) {
+        liveFileRead = liveFile;
+    } else if (exists(liveFile) && !unread) {
         std::error_code ec;
         fs::remove(liveFile, ec);
         if (ec) {

@@ -3,6 +3,8 @@
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "objects/TdraRecords.h"
+#include "objects/TreadDra2.h"
 #include "platform/sys/Folders.h"
 #include "project/TlayerFile.h"
 #include "view/r_backUp.h"
@@ -10,8 +12,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <unistd.h>
 
@@ -76,6 +80,29 @@ bool isFile(const std::string& name) {
     return !name.empty() && fs::is_regular_file(name, ec);
 }
 
+std::string absolutePath(const std::string& name) {
+    if (name.empty())
+        return name;
+    std::error_code ec;
+    const fs::path whole = fs::absolute(name, ec);
+    return ec ? name : whole.lexically_normal().string();
+}
+
+bool isProjectFile(const std::string& name) {
+    std::error_code ec;
+    if (!fs::exists(name, ec))
+        return !ec;
+    if (!fs::is_regular_file(name, ec))
+        return false;
+    std::ifstream in(name, std::ios::binary);
+    char first = 0;
+    if (!in)
+        return false;
+    if (!in.get(first))
+        return in.eof();
+    return first == '[';
+}
+
 int32_t newPin() {
     static std::mt19937 gen{std::random_device{}()};
     return 1000 + static_cast<int32_t>(gen() % 8999U);
@@ -93,6 +120,39 @@ bool readLiveObjects(TlayerFile& file, const std::string& liveObjects) {
     std::error_code ec;
     fs::remove(copy, ec);
     return ok;
+}
+
+std::string unreadableReason(const std::string& liveObjects) {
+    std::error_code ec;
+    const auto size = fs::file_size(liveObjects, ec);
+    if (ec)
+        return "it cannot be opened (" + ec.message() + ")";
+    if (::access(liveObjects.c_str(), R_OK) != 0)
+        return std::string("it cannot be opened (") + std::strerror(errno) + ")";
+    if (size < static_cast<std::uintmax_t>(dra::headerSize))
+        return "it is too short to be a drawing file (" + std::to_string(size) + " bytes)";
+    // A drawing begins with its file header record: its code, then its own length.
+    uint8_t head[dra::headerSize];
+    std::ifstream in(liveObjects, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(head), dra::headerSize) ||
+        head[1] != dra::code::fileHeader || dra::getI32(head + 2) != dra::headerSize)
+        return "it is not a drawing file";
+    in.close();
+    TreadDra2 reader;
+    if (!reader.Open(liveObjects) || reader.damaged())
+        return "it is damaged: its records end part-way through the file";
+    return {};
+}
+
+std::string setAside(const std::string& name) {
+    for (int k = 1; k < 1000; ++k) {
+        const std::string to = name + ".unread" + (k == 1 ? std::string() : std::to_string(k));
+        if (moveFileNoReplace(name, to))
+            return to;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
 }
 
 int32_t layerCount(const TQVini& ini, const std::string& mapSection) {

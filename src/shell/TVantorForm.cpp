@@ -40,6 +40,7 @@
 #include "project/Tlivelayer.h"
 #include "project/Tproject.h"
 #include "project/Trecent.h"
+#include "project/r_project.h"
 #include "shell/Tautomation.h"
 #include "shell/TcloseBox.h"
 #include "shell/Tinstances.h"
@@ -281,8 +282,15 @@ void TVantorForm::FormCreate() {
 }
 
 void TVantorForm::doFirstView(TObject* sender) {
-    if (mapPage)
-        mapPage->doNavigate(sender);
+    if (!mapPage)
+        return;
+    mapPage->doNavigate(sender);
+    // A live layer recovered from a run that did not end normally is unsaved work, also after
+    // the deferred start step puts back what the last run left.
+    if (mapPage->recoveredLive) {
+        startStatus = "yes";
+        r_base::setChanged();
+    }
 }
 
 void TVantorForm::setInstanceID() {
@@ -388,6 +396,7 @@ void TVantorForm::doNeedpage(TObject* sender) {
         mapPage = new TmapPage2(this, project->projectStyles());
         mapPage->macroHub = macroHub.get();
         mapPage->onOpenProject = [this](const std::string& file) { (void)openProjectFile(file); };
+        mapPage->onLeaveProject = [this] { return leaveProject(); };
         mapPage->sidepanel->onCaption = [this](const std::string& text) { setStatus(text); };
         mapPage->sidepanel->onTabStatus = [this](int32_t index, const std::string& text) {
             if (index >= 0 && index < tabCount())
@@ -411,6 +420,7 @@ void TVantorForm::doNeedpage(TObject* sender) {
                         r_testLayout::writeEditor(probe, *mapPage);
                     }
                     r_testLayout::writePicker(probe);
+                    r_testLayout::writeMessages(probe);
                     return probe.str();
                 },
                 [this] { writeTestLayout(this); });
@@ -548,8 +558,26 @@ void TVantorForm::doOpenProject2(TObject* sender) {
         (void)openProjectFile(file);
 }
 
+bool TVantorForm::leaveProject() {
+    TQVini& ini = r_base::settings();
+    if (ini.readString("settings", "changed", "no") != "yes")
+        return true;
+    step("leave project dialog");
+    TcloseBox box;
+    // Keeping the changes for the next start is a choice at exit only: the working copies will
+    // hold the next project.
+    box.uselastProject = false;
+    box.onShow = {this, &TVantorForm::writeTestLayout};
+    const bool leave = box.execute();
+    step(leave ? "leave project " + std::to_string(box.fresult) : "leave project cancelled");
+    return leave;
+}
+
 bool TVantorForm::openProjectFile(const std::string& file) {
     if (file.empty() || !project)
+        return false;
+    // A name that is no file changes nothing, so it asks nothing either.
+    if (r_project::isFile(file) && !leaveProject())
         return false;
     if (!project->Open(file)) {
         const std::string text = os->wd("project", "Cannot open the project") + " " + file;
@@ -739,6 +767,16 @@ void TVantorForm::projectChanged() {
     doCaption(&r_base::settings());
 }
 
+void TVantorForm::beginBatch() {
+    if (macroHub)
+        macroHub->beginBatch();
+}
+
+void TVantorForm::endBatch() {
+    if (macroHub)
+        macroHub->endBatch();
+}
+
 bool TVantorForm::redrawIfNeeded() {
     return macroHub->RedrawIfNeeded();
 }
@@ -890,6 +928,7 @@ void TVantorForm::writeTestLayout(TObject* sender) {
     r_testLayout::writePanels(out, *mapPage);
     r_testLayout::writeEditor(out, *mapPage);
     r_testLayout::writePicker(out);
+    r_testLayout::writeMessages(out);
     // Where the map is: the centre and the metres per pixel of the view.
     if (const Tview* v = mapPage->view) {
         char map[96];

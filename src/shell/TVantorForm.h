@@ -73,8 +73,13 @@ public:
     void doCaption(TObject* sender);
     // Opens the project named by the sender's key (a layer list or a layer's click choice).
     void doOpenProject2(TObject* sender);
-    // Opens a project by file name; false (with a message) when it cannot be opened.
+    // Opens a project by file name; false (with a message) when it cannot be opened. Unsaved
+    // changes of the open project are asked about first (leaveProject).
     bool openProjectFile(const std::string& file);
+    // Before another project takes the open one's place: while it holds unsaved changes, the
+    // exit dialog asks whether to save the project, save the live layer or discard them; false
+    // when the user stays with the open project.
+    bool leaveProject();
     // Tells where the copy of a project of an older version will go when it is changed.
     void showVersionNotice(const std::string& file);
     // What a project change resets on the map page.
@@ -106,6 +111,8 @@ public:
     void projectChanged() override;
     bool redrawIfNeeded() override;
     void redrawLive() override;
+    void beginBatch() override;
+    void endBatch() override;
 
 private:
     Tlog& log2;

@@ -483,7 +483,7 @@ void TlivelayerPanel::doClick(plat::TObject* sender) {
         sidemenu->highlight(8);
         if (mapPage) {
             TlayerEdit& e = mapPage->makeLayerEdit();
-            e.layerItem = nullptr;
+            e.setLayerItem(nullptr);
             e.onHide = {this, &TlivelayerPanel::doHideDlg};
             e.setlayer(live);
             const TPoint p = mapPage->screenToClient({sidemenu->fx, sidemenu->fy});

@@ -43,8 +43,17 @@ std::vector<std::string> copyDataLines(const std::string& text) {
 
 void doMacros(Tmacro& macro, const std::vector<std::string>& lines, TmacroTarget& target) {
     bool liveTouched = false;
-    for (const std::vector<std::string>& block : Tmacro::splitBatch(lines))
-        domacro(macro, block, target, liveTouched);
+    {
+        struct Batch {
+            TmacroTarget& t;
+            explicit Batch(TmacroTarget& target_) : t(target_) { t.beginBatch(); }
+            ~Batch() { t.endBatch(); }
+            Batch(const Batch&) = delete;
+            Batch& operator=(const Batch&) = delete;
+        } batch(target);
+        for (const std::vector<std::string>& block : Tmacro::splitBatch(lines))
+            domacro(macro, block, target, liveTouched);
+    }
     if (!target.redrawIfNeeded() && liveTouched)
         target.redrawLive();
 }

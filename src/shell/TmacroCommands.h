@@ -34,6 +34,9 @@ public:
     virtual bool redrawIfNeeded() = 0;
     // Repaints the live layer.
     virtual void redrawLive() = 0;
+    // Around a batch of commands: the hub stores one undo snapshot for the whole batch.
+    virtual void beginBatch() {}
+    virtual void endBatch() {}
 };
 
 // The lines of the window's copy-data text: the lines of the file it names when that file
@@ -42,7 +45,8 @@ public:
 
 // Runs macro lines: each line that begins with "command=" starts a new block (lines before the
 // first such line form a block of their own), empty lines are skipped, and each block whose
-// command name is known is routed by its code. Blocks of unknown names run nothing.
+// command name is known is routed by its code. Blocks of unknown names run nothing. The lines
+// run as one batch (TmacroTarget::beginBatch and endBatch).
 void doMacros(Tmacro& macro, const std::vector<std::string>& lines, TmacroTarget& target);
 
 // The window's copy-data message: its text (a script file's name or comma-separated lines) run

@@ -215,6 +215,14 @@ TmapPage2::TmapPage2(TtabForm* owner, TmicroStyle* ms) : TQVcontrol(owner), form
         if (macroHub)
             macroHub->doMacro(rec);
     };
+    shortMan->onScript = [this](bool starting) {
+        if (!macroHub)
+            return;
+        if (starting)
+            macroHub->beginBatch();
+        else
+            macroHub->endBatch();
+    };
     navman->shortMan = shortMan.get();
     shortGroup = new TshortGroup(viewpanel);
     shortGroup->shortMan = shortMan.get();
@@ -413,7 +421,13 @@ void TmapPage2::firstView() {
             view->setscale(bw <= 0 && bh <= 0 ? 10000 : fit(bw, bh, 1));
             if (project->live)
                 project->live->load(g);
-            drawman->bul->setBaseline();
+            // The recovered objects are work nobody saved: they count as a change (closing asks
+            // what to do with them), and they are the first snapshot at once, so that a second
+            // crash before any edit recovers them again. Undo still stops at the project as it
+            // was opened.
+            drawman->bul->save("recovered");
+            recoveredLive = true;
+            r_base::setChanged();
             restore->ffound = false;
             if (os)
                 os->delay(50, {this, &TmapPage2::doNavigate}, project->bul);
@@ -722,6 +736,7 @@ TprojectPanel* TmapPage2::makeProjectPanel(TsideItem* item) {
         if (onOpenProject)
             onOpenProject(file);
     };
+    panel->onLeaveProject = [this] { return !onLeaveProject || onLeaveProject(); };
     panel->onSaveImage = [this](int32_t kind, int32_t x, int32_t y) { saveImage(kind, x, y); };
     panel->onHideStyleEditor = [this] {
         auto* layers = dynamic_cast<TlayerPanel*>(sidepanel ? sidepanel->layerPanel : nullptr);
@@ -802,6 +817,10 @@ TlayerPanel* TmapPage2::makeLayerPanel(TsideItem* item) {
     panel->maxHeight = [this] { return sidepanel ? sidepanel->getMaxHeight() : 0; };
     panel->editorLayer = [this]() -> const Tlayer* {
         return layerEdit && layerEdit->visible() ? layerEdit->flayer : nullptr;
+    };
+    panel->onEditorRow = [this](TlayerItem* row) {
+        if (layerEdit)
+            layerEdit->setLayerItem(row);
     };
     panel->onHideEditor = {this, &TmapPage2::doHideLayerEdit};
     panel->onEditRow = {this, &TmapPage2::doEditLayerRow};
@@ -889,7 +908,7 @@ void TmapPage2::doEditLayerRow(plat::TObject* sender) {
         row->invalidate();
         return;
     }
-    e.layerItem = row;
+    e.setLayerItem(row);
     e.setlayer(row->flayer);
     const TPoint p = screenToClient(panel->clientToScreen({panel->width() + 3, 0}));
     const TPoint r = screenToClient(row->clientToScreen({0, 0}));

@@ -96,6 +96,12 @@ public:
     // Opens a project by file name (the main window's project opening); a shortcut to another
     // project goes here.
     std::function<void(const std::string&)> onOpenProject;
+    // Asked before the project panel replaces the project with a new one; false keeps it (the
+    // main window asks about unsaved changes).
+    std::function<bool()> onLeaveProject;
+    // The first view restored the live layer of a run that did not end normally: that work is
+    // unsaved.
+    bool recoveredLive = false;
     // The layout count, for the test layout file.
     int32_t layouts = 0;
     // Raised after each layout (sender: the page).

@@ -16,6 +16,7 @@
 #include "platform/ui/Cursors.h"
 #include "project/Tproject.h"
 #include "project/Trecent.h"
+#include "project/r_project.h"
 #include "shell/TVantorForm.h"
 #include "shell/TmapPage2.h"
 #include "shell/TsidePanel.h"
@@ -165,6 +166,9 @@ std::vector<std::string> TstartList::linesOfChoice() {
     const std::string text = lb->items()[index];
     switch (lb->getID(index)) {
     case kRecentProject:
+        // Unsaved changes of the open project are asked about before another one replaces it.
+        if (r_project::isFile(text) && !fform.leaveProject())
+            return {};
         if (recent)
             recent->add("project", text);
         return {"command=load project", "filename=" + text};
@@ -173,6 +177,8 @@ std::vector<std::string> TstartList::linesOfChoice() {
         if (!picker.Open(17))
             return {};
         const std::string file = picker.getFname();
+        if (!fform.leaveProject())
+            return {};
         if (recent)
             recent->add("project", file);
         return {"command=load project", "filename=" + file};

@@ -25,6 +25,7 @@
 #include "editors/TgobStyleEditor2.h"
 #include "editors/TpredefinedPage.h"
 #include "editors/TstyleSetEdit.h"
+#include "foundation/Tyo.h"
 #include "navigation/TactionPage.h"
 #include "navigation/TgobSelectItem.h"
 #include "navigation/TgobSelectPage2.h"
@@ -37,6 +38,7 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ListBox.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Screen.h"
@@ -504,6 +506,17 @@ void writeEditor(std::ostream& out, const TmapPage2& page) {
         for (int32_t i = 0; i < list->items().count(); ++i)
             box(out, "editor style " + std::to_string(i + 1), *list, list->itemRect(i));
         out << "editor style chosen=" << list->itemIndex() + 1 << "\n";
+    }
+}
+
+void writeMessages(std::ostream& out) {
+    auto& screen = plat::ui::application().screen();
+    for (int f = 0; f < screen.formCount(); ++f) {
+        const auto* yo = dynamic_cast<const Tyo*>(screen.forms(f));
+        if (!yo || !yo->visible())
+            continue;
+        out << "message text=" << oneLine(yo->lab ? yo->lab->caption() : std::string()) << "\n";
+        box(out, "message ok", *yo, yo->box1);
     }
 }
 

@@ -109,6 +109,8 @@ struct LayoutCase {
     int lines;
     // The text is one word wider than the wrapping width.
     bool overwide = false;
+    // That word, when the text holds others besides it.
+    std::string widest = {};
 };
 
 struct Seen {
@@ -144,7 +146,7 @@ Seen showAndLook(Desk& d, const LayoutCase& c) {
         TRect one{0, 0, 1000, 0};
         plat::ui::drawText(dc, "X", one, plat::ui::DT_CALCRECT);
         s.lineHeight = one.height();
-        s.wordWidth = measure.textWidth(c.text);
+        s.wordWidth = measure.textWidth(c.widest.empty() ? c.text : c.widest);
         measure.font().assign(box->font());
         s.cap1Width = measure.textWidth(box->cap1);
         s.cap2Width = measure.textWidth(box->cap2);
@@ -182,6 +184,10 @@ void checkLayout(int32_t dpi) {
         {"numbers each on a line", Routine::Numbers, "Bounds", 3},
         {"a long text wraps", Routine::Yo, words, 0},
         {"a word wider than the wrapping width", Routine::Yo, std::string(80, 'W'), 1, true},
+        // Such a word (a file's path) among short ones: the short ones share a line at the
+        // word's width, and the box is no taller than the two lines.
+        {"short words and a word wider than the wrapping width", Routine::Yo,
+         "one two three four five six " + std::string(60, 'W'), 2, true, std::string(60, 'W')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(dpi) + " DPI");

@@ -15,6 +15,7 @@
 #include "project/Tmask.h"
 #include "project/TstyleChoice.h"
 #include "styles/r_fancyStyle.h"
+#include "support/AsUser.h"
 #include "support/Programs.h"
 #include "support/TimeRatio.h"
 #include "view/TbackUpLive.h"
@@ -658,6 +659,134 @@ TEST_F(HubCommands, AScriptOfManyCommandsRunsInLinearTime) {
     const auto large = script(20000);
     test::expectRatioBelow(measure(small), measure(large), 8.0, 2, "objects added by a script");
     EXPECT_LE(hub.received.size(), TmacroHub::kReceivedKept);
+}
+
+// A script runs as one batch: one undo snapshot for all it changed, so that its time and the
+// undo store grow with the script's length (not its square), and one undo takes it all back.
+TEST_F(HubCommands, AScriptIsOneUndoStepAndGrowsLinearly) {
+    auto script = [](int32_t n) {
+        std::vector<std::string> lines;
+        for (int32_t i = 0; i < n; ++i) {
+            lines.push_back("command=add object");
+            lines.push_back("object type=line");
+            lines.push_back("xy=" + std::to_string(i) + ",1 " + std::to_string(i) + ",5");
+            lines.push_back("caption=c" + std::to_string(i));
+        }
+        return lines;
+    };
+    parser.onMacro = [&](TmacroRec& r) {
+        r.donotredraw = true;
+        hub.doMacro(r);
+    };
+    std::uintmax_t storeSize[2] = {0, 0};
+    auto measure = [&](const std::vector<std::string>& lines, std::uintmax_t& size) {
+        return [&] {
+            project->bul = nullptr;
+            undo.reset();
+            live().clear();
+            EXPECT_TRUE(run({"command=add object", "object type=point", "xy=1,1"}));
+            withUndo();
+            undo->save("before");
+            const double t = test::cpuSeconds([&] {
+                const TmacroHub::Tbatch batch(hub);
+                EXPECT_TRUE(parser.RunScript(lines));
+            });
+            size = std::filesystem::file_size(path("undo.db"));
+            EXPECT_EQ(static_cast<std::size_t>(live().getcount()), lines.size() / 4 + 1);
+            EXPECT_EQ(clues(), (std::vector<std::string>{"before", "add object"}));
+            return t;
+        };
+    };
+    const auto small = script(5000);
+    const auto large = script(20000);
+    test::expectRatioBelow(measure(small, storeSize[0]), measure(large, storeSize[1]), 8.0, 2,
+                           "a script of objects added");
+    const double sizeRatio = static_cast<double>(storeSize[1]) /
+                             static_cast<double>(std::max<std::uintmax_t>(storeSize[0], 1));
+    EXPECT_LT(sizeRatio, 6.0) << storeSize[0] << " bytes against " << storeSize[1];
+    // One undo: the live layer as it was before the script.
+    ASSERT_TRUE(undo->undo());
+    ASSERT_EQ(live().getcount(), 1);
+    EXPECT_EQ(live().getItem(0)->fobtype, obPoint);
+    ASSERT_TRUE(undo->redo());
+    EXPECT_EQ(live().getcount(), 20001);
+}
+
+// Inside a batch every kind of change waits for the batch's one snapshot; its clue names the
+// command when one kind changed the layer, else "script". Batches nest, and an edit still waiting
+// for its own snapshot gets it before the batch's.
+TEST_F(HubCommands, ABatchTakesOneSnapshotNamedByWhatItDid) {
+    withUndo();
+    const std::string file = points("p.dra", {"a", "b"});
+    {
+        const TmacroHub::Tbatch outer(hub);
+        ASSERT_TRUE(run({"command=add object", "object type=point", "xy=5,5"}));
+        {
+            const TmacroHub::Tbatch inner(hub);
+            ASSERT_TRUE(run({"command=add object", "object type=point", "xy=6,6"}));
+        }
+        EXPECT_EQ(undo->count(), 0) << "an inner batch's end stores nothing";
+    }
+    EXPECT_EQ(clues(), (std::vector<std::string>{"add object"}));
+    undo->DelayedSave("move vertex");
+    {
+        const TmacroHub::Tbatch batch(hub);
+        EXPECT_FALSE(undo->pending());
+        ASSERT_TRUE(run({"command=load live layer", "filename=" + file, "append=yes"}));
+        ASSERT_TRUE(run({"command=delete object", "criteria=caption=a"}));
+    }
+    EXPECT_EQ(clues(), (std::vector<std::string>{"add object", "move vertex", "script"}));
+    // A batch that changed nothing stores nothing.
+    {
+        const TmacroHub::Tbatch batch(hub);
+        ASSERT_TRUE(run({"command=redraw"}));
+    }
+    EXPECT_EQ(undo->count(), 3);
+    // Outside a batch each command is a step of its own, as before.
+    ASSERT_TRUE(run({"command=add object", "object type=point", "xy=7,7"}));
+    EXPECT_EQ(undo->count(), 4);
+}
+
+// "save project" writes only a name of the project type, and never over a file that holds
+// something else; a user who may write the file (not root) finds it unchanged.
+TEST_F(HubCommands, SaveProjectWritesOnlyProjectFiles) {
+    const std::string text = "my notes\r\nsecond line\r\n";
+    home->writeFile("notes.txt", text);
+    home->writeFile("notes.geo", text);
+    home->writeFile("empty.geo", "");
+    std::filesystem::create_directories(path("folder.geo"));
+    struct Case {
+        std::string name;
+        bool saved;
+    };
+    const Case cases[] = {
+        {path("notes.txt"), false},  {path("notes.geo"), false}, {path("p.dra"), false},
+        {path("folder.geo"), false}, {path("empty.geo"), true},  {path("new.geo"), true},
+    };
+    test::giveTreeToUnprivileged(home->path());
+    const std::string failed = test::runUnprivileged([&]() -> std::string {
+        for (const Case& c : cases) {
+            r_base::setChanged();
+            const std::string before = project->fname;
+            if (!run({"command=save project", "filename=" + c.name}))
+                return c.name + ": the command ended early";
+            const bool saved = project->fname == c.name;
+            if (saved != c.saved)
+                return c.name + (saved ? ": saved" : ": not saved");
+            if (!saved && project->fname != before)
+                return c.name + ": the project's name changed";
+            if (saved && r_base::settings().readString("settings", "changed", "") != "no")
+                return c.name + ": still marked unsaved after the save";
+        }
+        if (test::slurp(path("notes.txt")) != text || test::slurp(path("notes.geo")) != text)
+            return "a text file changed";
+        if (exists(path("p.dra")) || !std::filesystem::is_directory(path("folder.geo")))
+            return "a file was made under a name of another kind";
+        return {};
+    });
+    EXPECT_EQ(failed, "");
+    EXPECT_EQ(test::slurp(path("notes.txt")), text);
+    EXPECT_EQ(test::slurp(path("notes.geo")), text);
 }
 
 TEST_F(HubCommands, AGotoToALayerSetsOnlyUsableScales) {

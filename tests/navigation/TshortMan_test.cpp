@@ -172,13 +172,17 @@ TEST_F(ShortMan, AViewShortcutHandsOnlyDocumentsToTheDesktop) {
 TEST_F(ShortMan, AScriptShortcutHandsEveryCommandToTheHubAndAnEmptyOneRunsNothing) {
     std::vector<int32_t> commands;
     sm.onMacro = [&](TmacroRec& rec) { commands.push_back(rec.command); };
+    // The script's commands come between its start and its end, so that the hub takes them as
+    // one batch.
+    sm.onScript = [&](bool starting) { commands.push_back(starting ? -1 : -2); };
     const std::string script = home->writeFile(
         "go.txt", "command=clear live layer\r\n// a comment\r\ncommand=clear live layer\r\n");
     sm.doShortcut("Run|run script=script," + script);
     EXPECT_EQ(sm.pendingShort, 1005);
     EXPECT_EQ(raised, 0);
     ASSERT_NE(sm.mc, nullptr);
-    EXPECT_EQ(commands, (std::vector<int32_t>{52, 52}));
+    EXPECT_EQ(commands, (std::vector<int32_t>{-1, 52, 52, -2}));
+    sm.onScript = nullptr;
 
     // Made by add: no file until it is edited, so nothing runs; nor does a missing file.
     commands.clear();

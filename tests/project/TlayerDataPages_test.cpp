@@ -14,6 +14,7 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
+#include "platform/sys/FileIO.h"
 #include "project/TdataLinkPage.h"
 #include "project/TdataTablePage.h"
 #include "project/Tlayer.h"
@@ -22,10 +23,12 @@
 #include "project/Trecent.h"
 #include "project/TstyleChoice.h"
 #include "project/r_layerPages.h"
+#include "support/AsUser.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -138,6 +141,79 @@ TEST_F(TdataTablePageTest, AnEditIsWrittenBackToTheDrawing) {
     ASSERT_EQ(back.count(), 2);
     EXPECT_EQ(back.getItem(0)->rawValue(0), "St Mary");
     EXPECT_EQ(back.getItem(1)->rawValue(0), "n1");
+}
+
+// The edits reach the file as the page closes, while the layer still lives: a crash later loses
+// none of them. Each way the page closes writes them once.
+TEST_F(TdataTablePageTest, ClosingThePageWritesTheEditsAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"another layer shown",
+         [this] {
+             Tlivelayer live;
+             page->setLayer(&live);
+             page->setLayer(nullptr);
+         }},
+        {"no layer shown", [this] { page->setLayer(nullptr); }},
+        {"page freed",
+         [this] {
+             delete page;
+             page = nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!page) {
+            page = new TdataTablePage(form.get());
+            page->setParent(form.get());
+            page->setBounds(0, 0, 500, 300);
+        }
+        Tlayer& l = drawingLayer();
+        page->setLayer(&l);
+        ASSERT_TRUE(table().setCell(1, columnOf(0), std::string("St ") + c.name));
+        c.close();
+        EXPECT_FALSE(l.getItem(0)->changed);
+        TgobArray back;
+        ASSERT_TRUE(r_Dra::ReadDra(back, file));
+        ASSERT_EQ(back.count(), 2);
+        EXPECT_EQ(back.getItem(1)->rawValue(0), std::string("St ") + c.name);
+        EXPECT_EQ(back.getItem(0)->rawValue(0), "n0");
+        layer.reset();
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
+// A file the user may not write keeps what it held; the user is told, and the edits stay marked
+// so that a later save tries again.
+TEST_F(TdataTablePageTest, AnUnwritableFileIsToldAndKeepsTheEdits) {
+    Tlayer& l = drawingLayer();
+    const std::string before = plat::readWholeFile(file).value_or("");
+    giveTreeToUnprivileged(home->path());
+    std::filesystem::permissions(home->path(), std::filesystem::perms::owner_read |
+                                                   std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    const std::string failed = runUnprivileged([&]() -> std::string {
+        page->setLayer(&l);
+        if (!table().setCell(0, columnOf(0), "Kirk"))
+            return "the cell took no value";
+        if (page->writeBack())
+            return "answered written";
+        if (!l.getItem(0)->changed)
+            return "the edits lost their mark";
+        if (reports.size() != 1 || reports[0].find(file) == std::string::npos)
+            return "the user was not told which file: " + std::to_string(reports.size());
+        if (plat::readWholeFile(file).value_or("") != before)
+            return "the file changed";
+        l.getItem(0)->changed = false;
+        page->setLayer(nullptr);
+        return {};
+    });
+    std::filesystem::permissions(home->path(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(failed, "");
+    EXPECT_EQ(plat::readWholeFile(file).value_or(""), before);
 }
 
 // A click on a cell opens a box over it that takes the keys at once with its text selected:

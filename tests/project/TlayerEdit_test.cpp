@@ -6,9 +6,12 @@
 #include "controls/Tedit.h"
 #include "controls/TfileButton.h"
 #include "controls/Ttabs.h"
+#include "data/TdataPage.h"
+#include "data/TdataTable.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
+#include "project/TdataTablePage.h"
 #include "project/TeditMaskPage.h"
 #include "project/TfilesPage.h"
 #include "project/TlabelPage2.h"
@@ -27,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -589,6 +593,42 @@ TEST_F(TlayerEditTest, TheNameEditRenamesTheLayer) {
     editor->nameedit->setText("roads");
     editor->doClick(editor->nameedit);
     EXPECT_EQ(d.name, "roads");
+}
+
+// An edit in a layer's attribute table reaches its drawing file when the editor closes, and the
+// next one when the project is saved, both while the program runs on.
+TEST_F(TlayerEditTest, AttributeEditsReachTheFileOnClosingAndOnSaving) {
+    TgobArray g;
+    g.addColumn("name", "", 1);
+    g.add(obPolygon, {{0, 0}, {0, 10}, {10, 10}, {0, 0}})->setRawValue(0, "first");
+    const std::string file = home->path() + "fields.dra";
+    ASSERT_TRUE(r_Dra::SaveDraFile(g, file));
+    Tlayer& d = *proj->layers->getLayer(proj->layers->add(file));
+    editor->setlayer(&d);
+    editor->setVisible(true);
+    choose(E::kAttributes);
+    auto* page = dynamic_cast<TdataTablePage*>(editor->page(E::kAttributes));
+    ASSERT_NE(page, nullptr);
+    TdataTable& table = *page->dataPage->table;
+    const auto& codes = table.columnCodes();
+    const auto column =
+        static_cast<int32_t>(std::find(codes.begin(), codes.end(), 0) - codes.begin());
+    auto onDisk = [&file] {
+        TgobArray back;
+        EXPECT_TRUE(r_Dra::ReadDra(back, file));
+        return back.count() == 1 ? back.getItem(0)->rawValue(0) : std::string("?");
+    };
+
+    ASSERT_TRUE(table.setCell(0, column, "second"));
+    EXPECT_EQ(onDisk(), "first");
+    editor->doClick(editor);
+    EXPECT_FALSE(editor->visible());
+    EXPECT_EQ(onDisk(), "second");
+
+    ASSERT_TRUE(table.setCell(0, column, "third"));
+    ASSERT_TRUE(proj->saveAs(home->path() + "p.geo"));
+    EXPECT_EQ(onDisk(), "third");
+    EXPECT_FALSE(d.getItem(0)->changed);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <ctime>
 
 namespace qv::test {
@@ -239,6 +240,128 @@ TEST_F(Project, SavingOverItselfMakesDatedBackups) {
     ASSERT_TRUE(p.saveAs(current));
     ASSERT_TRUE(p.saveAs(current));
     EXPECT_EQ(backups().size(), 2U);
+}
+
+// The live objects go into the dated backups with their project file, under the same stamp,
+// and leave with it after 30 days.
+TEST_F(Project, DatedBackupsKeepTheLiveObjectsBesideTheProject) {
+    Tproject& p = make();
+    std::filesystem::create_directories(path("b"));
+    const std::string geo = path("b/plan.geo");
+    p.live->fg->add(6, square(0, 0, 5))->updateBounds();
+    ASSERT_TRUE(p.saveAs(geo));
+    const std::string liveBefore = slurp(path("b/plan.livelayer"));
+    const std::string geoBefore = slurp(geo);
+    age(geo, 2);
+    p.live->fg->add(6, square(20, 0, 5))->updateBounds();
+    ASSERT_TRUE(p.saveAs(geo));
+    const std::string dir = config() + "project backups/";
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 2U);
+    const std::string stem = names[0].substr(0, names[0].size() - 4);
+    EXPECT_EQ(names[0], stem + ".geo");
+    EXPECT_EQ(names[1], stem + ".livelayer");
+    EXPECT_EQ(slurp(dir + names[0]), geoBefore);
+    EXPECT_EQ(slurp(dir + names[1]), liveBefore);
+    EXPECT_NE(slurp(path("b/plan.livelayer")), liveBefore);
+
+    for (const std::string& n : names)
+        age(dir + n, 40);
+    age(geo, 3);
+    ASSERT_TRUE(p.saveAs(geo));
+    std::size_t kept = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        const std::string n = e.path().filename().string();
+        EXPECT_TRUE(n != names[0] && n != names[1]) << n << " is older than 30 days";
+        ++kept;
+    }
+    EXPECT_EQ(kept, 2U);
+}
+
+// A live-objects file that cannot be read is told to the user by its name and why, and stays as
+// it is: a save with an empty live layer leaves it, one with live objects sets it aside first.
+TEST_F(Project, AnUnreadableLiveObjectsFileIsToldAndNeverLost) {
+    std::string whole;
+    {
+        Tproject& p = make();
+        for (int i = 0; i < 4; ++i)
+            p.live->fg->add(6, square(i * 10.0, 0, 5))->updateBounds();
+        std::filesystem::create_directories(path("d"));
+        ASSERT_TRUE(p.saveAs(path("d/good.geo")));
+        whole = slurp(path("d/good.livelayer"));
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"cut short", whole.substr(0, whole.size() / 2 + 3), "damaged"},
+        {"text", "these are not the live objects\r\n", "not a drawing file"},
+        {"a few bytes", "[li", "too short"},
+        {"empty", "", "too short"},
+    };
+    auto settle = [&] {
+        backend.advance(50);
+        app->processMessages();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string geo = path("d/good.geo");
+        const std::string live = path("d/good.livelayer");
+        std::filesystem::remove(live + ".unread");
+        home->writeFile("d/good.livelayer", c.bytes);
+        reports.clear();
+        Tproject& p = make();
+        ASSERT_TRUE(p.Open(geo));
+        settle();
+        EXPECT_EQ(p.live->fg->getcount(), 0);
+        EXPECT_EQ(p.unreadLiveFile, live);
+        ASSERT_EQ(reports.size(), 1U);
+        EXPECT_NE(reports[0].find(live), std::string::npos) << reports[0];
+        EXPECT_NE(reports[0].find(c.why), std::string::npos) << reports[0];
+
+        // Saved and closed with nothing drawn: the file is as it was, byte for byte.
+        ASSERT_TRUE(p.saveAs(geo));
+        EXPECT_EQ(slurp(live), c.bytes);
+        ASSERT_TRUE(p.saveAs(instance() + "current.geo"));
+        EXPECT_EQ(slurp(live), c.bytes);
+
+        // Objects drawn and saved: the unread file moves aside whole, the new one reads back.
+        p.live->fg->add(6, square(100, 100, 5))->updateBounds();
+        reports.clear();
+        ASSERT_TRUE(p.saveAs(geo));
+        settle();
+        EXPECT_EQ(slurp(live + ".unread"), c.bytes);
+        ASSERT_EQ(reports.size(), 1U);
+        EXPECT_NE(reports[0].find(live + ".unread"), std::string::npos) << reports[0];
+        EXPECT_EQ(p.unreadLiveFile, "");
+        Tproject& q = make();
+        ASSERT_TRUE(q.Open(geo));
+        EXPECT_EQ(q.live->fg->getcount(), 1);
+        EXPECT_EQ(q.unreadLiveFile, "");
+    }
+}
+
+// A save over another project whose live-objects file cannot be read (one this project never
+// opened) keeps that file too; a readable one goes as before when the live layer is empty.
+TEST_F(Project, ASaveOverAnotherProjectKeepsItsUnreadableLiveObjects) {
+    std::filesystem::create_directories(path("o"));
+    home->writeFile("o/other.livelayer", "not a drawing at all");
+    Tproject& p = make();
+    ASSERT_TRUE(p.saveAs(path("o/other.geo")));
+    EXPECT_EQ(slurp(path("o/other.livelayer")), "not a drawing at all");
+    p.live->fg->add(6, square(0, 0, 5))->updateBounds();
+    ASSERT_TRUE(p.saveAs(path("o/other.geo")));
+    EXPECT_EQ(slurp(path("o/other.livelayer.unread")), "not a drawing at all");
+    // The file just written is this project's own: emptied, the live layer removes it.
+    p.live->fg->clear();
+    ASSERT_TRUE(p.saveAs(path("o/other.geo")));
+    EXPECT_FALSE(exists(path("o/other.livelayer")));
+    EXPECT_TRUE(exists(path("o/other.livelayer.unread")));
 }
 
 TEST_F(Project, AnOlderVersionIsKeptAsideBeforeItIsOverwritten) {

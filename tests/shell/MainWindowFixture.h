@@ -78,11 +78,17 @@ protected:
     }
     // An empty project saved by our writer under the name; its file name. The settings file is
     // opened first where the program keeps it (it then stays open for the process).
+    // The unsaved-changes flag stays as it was: making the project here is no change of the
+    // user's.
     std::string savedProject(const std::string& name) {
         r_base::initSettings(plat::folders().config + "settings.ini");
+        const std::string changed = r_base::settings().readString("settings", "changed", "no");
         const std::string file = home->path() + name;
-        Tproject p(nullptr, nullptr);
-        EXPECT_TRUE(p.saveAs(file));
+        {
+            Tproject p(nullptr, nullptr);
+            EXPECT_TRUE(p.saveAs(file));
+        }
+        r_base::settings().writestring("settings", "changed", changed);
         return file;
     }
     void runFor(uint32_t ms) {

@@ -3,13 +3,27 @@
 // monitor, the exit choice before the map page closes, and the unsaved-changes status.
 #include "MainWindowFixture.h"
 
+#include "controls/TQVbutton.h"
 #include "controls/TsideBar.h"
+#include "controls/Tsidemenu.h"
+#include "drawman/TdrawMan.h"
 #include "foundation/TmyMonitors.h"
 #include "foundation/Tview.h"
+#include "objects/Tgob.h"
+#include "objects/r_DraFile.h"
 #include "platform/ui/CustomEdit.h"
+#include "project/Tlayer.h"
+#include "project/Tlayers.h"
+#include "project/Tlivelayer.h"
+#include "project/TprojectPanel.h"
+#include "shell/TmacroCommands.h"
+#include "shell/TsidePanel.h"
 #include "shell/TutilityPage.h"
+#include "view/TbackUpLive.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace qv::test {
 namespace {
@@ -242,6 +256,231 @@ TEST_F(MainWindow, UnsavedChangesShowInTheStatusAndKeepTheWorkingCopies) {
     EXPECT_NE(settingsText().find("changed=no"), std::string::npos) << settingsText();
 }
 
+// A live layer recovered after a run that did not end normally is unsaved work: marked so (the
+// close asks), and kept as the first snapshot at once, so that a second crash before any edit
+// recovers it again. Undo still returns to the project as it was opened.
+TEST_F(MainWindow, ARecoveredLiveLayerIsUnsavedAndSurvivesASecondCrash) {
+    const std::string geo = savedProject("named.geo");
+    const std::string store = plat::folders().config + "instance 1/backUpLive.db";
+    const std::string crashed = home->path() + "crashed.db";
+    {
+        // The undo store as a killed run leaves it: rows that no clean exit emptied.
+        TgobArray drawn;
+        drawn.add(2, Txyvalues{{100, 100}, {300, 100}})->updateBounds();
+        drawn.add(2, Txyvalues{{100, 200}, {300, 250}})->updateBounds();
+        TbackUpLive run(home->path() + "run.db");
+        ASSERT_TRUE(run.valid());
+        run.fg = &drawn;
+        run.save("new object");
+        std::filesystem::copy_file(home->path() + "run.db", crashed);
+    }
+    std::filesystem::create_directories(plat::folders().config + "instance 1");
+    std::filesystem::copy_file(crashed, store, std::filesystem::copy_options::overwrite_existing);
+    std::vector<std::string> messages;
+    auto openRecovered = [&]() -> TVantorForm& {
+        TVantorForm& f = open(geo);
+        f.mapPage->onMessage = [&messages](const std::string& m) { messages.push_back(m); };
+        runFor(300);
+        return f;
+    };
+
+    TVantorForm& f = openRecovered();
+    TbackUpLive& bul = *f.mapPage->drawman->bul;
+    ASSERT_EQ(project->live->fg->getcount(), 2);
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"The previous session's live layer has been recovered"});
+    EXPECT_EQ(r_base::settings().readString("settings", "changed", ""), "yes");
+    EXPECT_EQ(f.status(), geo + "   [not saved]");
+    ASSERT_EQ(bul.count(), 1);
+    EXPECT_EQ(bul.getList()[0].substr(bul.getList()[0].find("  ") + 2), "recovered");
+    // Undo returns to the project as opened; redo brings the recovered objects back.
+    ASSERT_TRUE(bul.undo());
+    EXPECT_EQ(project->live->fg->getcount(), 0);
+    ASSERT_TRUE(bul.redo());
+    EXPECT_EQ(project->live->fg->getcount(), 2);
+
+    // A second crash now: the store as it is at this moment.
+    const std::string second = home->path() + "second.db";
+    std::filesystem::copy_file(store, second);
+    // Closing asks.
+    bool asked = false;
+    hb->script([&asked] {
+        if (TcloseBox* box = shownForm<TcloseBox>()) {
+            asked = true;
+            box->setModalResult(TcloseBox::kDiscard);
+        }
+    });
+    f.close();
+    app->processMessages();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(f.exitChoice, TcloseBox::kDiscard);
+    form.reset();
+    r_base::finalization();
+
+    std::filesystem::copy_file(second, store, std::filesystem::copy_options::overwrite_existing);
+    messages.clear();
+    startLog = std::make_unique<Tlog>(home->path() + "startlog2/");
+    TVantorForm& again = openRecovered();
+    EXPECT_EQ(project->live->fg->getcount(), 2);
+    EXPECT_EQ(messages.size(), 1U);
+    EXPECT_EQ(again.status(), geo + "   [not saved]");
+}
+
+// Every way the user leaves a project with unsaved changes asks first: staying keeps the project
+// and its changes, discarding opens the other one. (A program driving the window by automation
+// says what it wants: its "load project" asks nothing.)
+TEST_F(MainWindow, LeavingAProjectWithUnsavedChangesAsksFirst) {
+    const std::string first = savedProject("first.geo");
+    const std::string second = savedProject("second.geo");
+    TVantorForm& f = open(first);
+    runFor(300);
+    auto projectPanel = [&f]() -> TprojectPanel& {
+        TsidePanel& side = *f.mapPage->sidepanel;
+        side.open(1);
+        return dynamic_cast<TprojectPanel&>(*side.projectPanel);
+    };
+    struct Way {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const Way ways[] = {
+        {"by name (recent list, browse, shortcut, click choice)",
+         [&] { (void)f.openProjectFile(second); }},
+        {"a new project from the project panel",
+         [&] {
+             TprojectPanel& panel = projectPanel();
+             panel.sideMenu->ftopid = 1;
+             panel.sideMenu->fid = 0;
+             panel.doClick(panel.sideMenu);
+         }},
+        {"the previous project", [&] { projectPanel().doReloadLast(); }},
+    };
+    int shown = 0;
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.name);
+        // The previous project is the second one.
+        ASSERT_TRUE(f.openProjectFile(second));
+        ASSERT_TRUE(f.openProjectFile(first));
+        project->live->fg->add(2, Txyvalues{{0, 0}, {10, 10}})->updateBounds();
+        r_base::setChanged();
+        shown = 0;
+        auto answer = [&](int32_t result) {
+            hb->script([&shown, result] {
+                if (TcloseBox* box = shownForm<TcloseBox>()) {
+                    ++shown;
+                    EXPECT_FALSE(box->tempBut->visible());
+                    box->setModalResult(result);
+                }
+            });
+        };
+        answer(TcloseBox::kCancel);
+        w.leave();
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(project->originalFileName, first);
+        EXPECT_EQ(project->live->fg->getcount(), 1);
+        EXPECT_EQ(r_base::settings().readString("settings", "changed", ""), "yes");
+        answer(TcloseBox::kDiscard);
+        w.leave();
+        EXPECT_EQ(shown, 2);
+        EXPECT_NE(project->originalFileName, first);
+        EXPECT_EQ(project->live->fg->getcount(), 0);
+        EXPECT_EQ(r_base::settings().readString("settings", "changed", ""), "no");
+    }
+    // Nothing unsaved: nothing asked.
+    ASSERT_TRUE(f.openProjectFile(first));
+    r_base::clearChanged();
+    ASSERT_TRUE(f.openProjectFile(second));
+    EXPECT_EQ(project->originalFileName, second);
+    closeWindow();
+}
+
+// A project loaded by automation has nothing unsaved: the caption shows no mark, and an "exit"
+// after it (in the same text, as an unattended script sends it, or later) ends the program
+// without the exit dialog.
+TEST_F(MainWindow, AProjectLoadedByAutomationIsUnchangedAndExitEndsTheProgram) {
+    std::string geo;
+    {
+        r_base::initSettings(plat::folders().config + "settings.ini");
+        TgobArray g;
+        g.add(1, Txyvalues{{500, 500}})->updateBounds();
+        const std::string dra = home->path() + "points.dra";
+        ASSERT_TRUE(r_Dra::SaveDraFile(g, dra));
+        Tproject p(nullptr, nullptr);
+        ASSERT_GE(p.layers->add(dra), 0);
+        // A hidden layer too: its files load a second after the project.
+        const int32_t hidden = p.layers->add(dra);
+        ASSERT_GE(hidden, 0);
+        p.layers->getLayer(hidden)->fhidden = true;
+        p.live->fg->add(2, Txyvalues{{0, 0}, {100, 100}})->updateBounds();
+        geo = home->path() + "auto.geo";
+        ASSERT_TRUE(p.saveAs(geo));
+    }
+    const struct {
+        const char* name;
+        std::vector<std::string> texts;
+    } rows[] = {
+        {"load, then exit", {"command=load project,filename=" + geo, "command=exit"}},
+        {"load and exit in one text", {"command=load project,filename=" + geo + ",command=exit"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        // As a clean exit leaves it (saving the project above marked a change).
+        r_base::clearChanged();
+        startLog = std::make_unique<Tlog>(home->path() + "startlog/");
+        TVantorForm& f = open();
+        runFor(300);
+        f.mapPage->sidepanel->open(1);
+        runFor(300);
+        bool asked = false;
+        hb->script([&asked] {
+            if (TcloseBox* box = shownForm<TcloseBox>()) {
+                asked = true;
+                box->setModalResult(TcloseBox::kDiscard);
+            }
+        });
+        for (const std::string& text : r.texts) {
+            ASSERT_NE(f.mapPage, nullptr);
+            shell::runCopyData(*f.macro, text, f);
+            if (f.mapPage && text.find("exit") == std::string::npos) {
+                runFor(1500);
+                EXPECT_EQ(project->originalFileName, geo);
+                EXPECT_EQ(project->live->fg->getcount(), 1);
+                EXPECT_EQ(f.status(), geo);
+                EXPECT_EQ(r_base::settings().readString("settings", "changed", ""), "no");
+            }
+        }
+        runFor(100);
+        EXPECT_FALSE(asked);
+        EXPECT_EQ(f.mapPage, nullptr) << "the window closed";
+        form.reset();
+        r_base::finalization();
+    }
+}
+
+// A project opened by a relative name knows its folder: "<root>" in its shortcuts is that folder.
+TEST_F(MainWindow, AProjectOpenedByARelativeNameExpandsRootToItsFolder) {
+    std::filesystem::create_directories(home->path() + "maps");
+    const std::string geo = home->path() + "maps/rel.geo";
+    {
+        r_base::initSettings(plat::folders().config + "settings.ini");
+        Tproject p(nullptr, nullptr);
+        p.shortcuts.add("Next=open," + home->path() + "maps/next.geo");
+        ASSERT_TRUE(p.saveAs(geo));
+    }
+    ASSERT_NE(plat::readWholeFile(geo).value_or("").find("Next=open,<root>next.geo"),
+              std::string::npos);
+    const std::filesystem::path kept = std::filesystem::current_path();
+    std::filesystem::current_path(home->path() + "maps");
+    TVantorForm& f = open("rel.geo");
+    std::filesystem::current_path(kept);
+    runFor(300);
+    EXPECT_EQ(project->fname, geo);
+    ASSERT_EQ(project->shortcuts.count(), 1);
+    EXPECT_EQ(project->shortcuts[0], "Next=open," + home->path() + "maps/next.geo");
+    (void)f;
+    closeWindow();
+}
+
 TEST_F(MainWindow, OpensAProjectByNameAndKeepsTheOpenOneWhenTheNameFails) {
     const std::string first = savedProject("first.geo");
     const std::string second = savedProject("second.geo");
@@ -251,7 +490,12 @@ TEST_F(MainWindow, OpensAProjectByNameAndKeepsTheOpenOneWhenTheNameFails) {
     f.onMessage = [&messages](const std::string& text) { messages.push_back(text); };
 
     // A shortcut to another project, then a layer's click choice (a sender with the name as key).
+    // The unsaved changes are asked about first; discarded, the other project opens.
     r_base::setChanged();
+    hb->script([] {
+        if (TcloseBox* box = shownForm<TcloseBox>())
+            box->setModalResult(TcloseBox::kDiscard);
+    });
     f.mapPage->onOpenProject(second);
     EXPECT_EQ(project->fname, second);
     EXPECT_EQ(f.status(), second);
@@ -288,6 +532,10 @@ TEST_F(MainWindow, OpensAProjectByNameAndKeepsTheOpenOneWhenTheNameFails) {
     // A project of an older version says where its copy will go, then opens.
     const std::string old = home->writeFile("old.geo", "[version 4 project]\r\n");
     messages.clear();
+    hb->script([] {
+        if (TcloseBox* box = shownForm<TcloseBox>())
+            box->setModalResult(TcloseBox::kDiscard);
+    });
     EXPECT_TRUE(f.openProjectFile(old));
     EXPECT_EQ(project->projectVersion, 4);
     ASSERT_EQ(messages.size(), 1U);

@@ -15,6 +15,7 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
+#include "project/TlabelPage2.h"
 #include "project/Tlayer.h"
 #include "project/TlayerEdit.h"
 #include "project/TlayerFile.h"
@@ -194,6 +195,47 @@ TEST_F(LayerCommands, RemoveHideAndOrderActOnTheRowsLayer) {
     panel().update();
     runFor(100);
     EXPECT_EQ(order(), "A");
+}
+
+// The layer editor open on a layer whose row the panel makes anew (a move up or down rebuilds
+// every row) keeps to its layer: its pages show the same layer, and the change of a page marks
+// the layer's new row, never the freed one.
+TEST_F(LayerCommands, TheLayerEditorFollowsItsLayerWhenTheRowsAreMadeAnew) {
+    Tlayer* a = addLayer(drawing("a.dra", 2), "A");
+    Tlayer* b = addLayer(drawing("b.dra", 2), "B");
+    TmapPage2& page = *form->mapPage;
+    page.doEditLayerRow(rowOf(a));
+    ASSERT_NE(page.layerEdit, nullptr);
+    TlayerEdit& e = *page.layerEdit;
+    ASSERT_EQ(e.flayer, a);
+    EXPECT_EQ(e.layerItem, rowOf(a));
+
+    ASSERT_TRUE(choose(a, 4));
+    ASSERT_EQ(order(), "B A");
+    EXPECT_EQ(e.flayer, a);
+    EXPECT_EQ(e.layerItem, rowOf(a)) << "the editor holds the layer's new row";
+
+    e.tabs->setSel(e.tab(TlayerEdit::kLabels));
+    auto* labels = dynamic_cast<TlabelPage2*>(e.page(TlayerEdit::kLabels));
+    ASSERT_NE(labels, nullptr);
+    EXPECT_EQ(labels->flayer, a);
+    ASSERT_GT(labels->listBox->items().count(), 0);
+    const std::size_t chosenBefore = a->styleChoice->labelOptions.size();
+    labels->listBox->setItemIndex(0);
+    labels->doClick(labels->listBox);
+    EXPECT_EQ(a->styleChoice->labelOptions.size(), chosenBefore + 1);
+    EXPECT_TRUE(e.refreshBut->enabled());
+
+    // Moved back by the layer list alone, the rows rebuilt with the editor hidden: the editor
+    // lets go of the freed row.
+    e.setVisible(false);
+    layers().exchange(0, 1);
+    panel().update();
+    EXPECT_EQ(e.layerItem, nullptr);
+    labels->listBox->setItemIndex(0);
+    labels->doClick(labels->listBox);
+    EXPECT_EQ(a->styleChoice->labelOptions.size(), chosenBefore + 2);
+    EXPECT_EQ(rowOf(b)->flayer, b);
 }
 
 TEST_F(LayerCommands, CopyReplaceAndAppendGoThroughTheHub) {

@@ -22,8 +22,21 @@ public:
     void scheduleExit() override { calls.emplace_back("exit"); }
     void layerAdded() override { calls.emplace_back("caption"); }
     void projectChanged() override { calls.emplace_back("project changed"); }
-    bool redrawIfNeeded() override { return hubRedrew; }
+    bool redrawIfNeeded() override {
+        if (recordBatches)
+            calls.emplace_back("redraw if needed");
+        return hubRedrew;
+    }
     void redrawLive() override { calls.emplace_back("redraw live"); }
+    bool recordBatches = false;
+    void beginBatch() override {
+        if (recordBatches)
+            calls.emplace_back("begin batch");
+    }
+    void endBatch() override {
+        if (recordBatches)
+            calls.emplace_back("end batch");
+    }
 
 private:
     void record(const char* to, const TmacroRec& r) {
@@ -103,6 +116,19 @@ TEST_F(MacroCommandsTest, TheHubsRedrawSparesTheLiveRepaint) {
     w.hubRedrew = true;
     doMacros(macro, copyDataLines("command=add marker,x=1,y=2,name=A"), w);
     EXPECT_EQ(w.calls, Calls{"markers 20"});
+}
+
+// Each text runs as one batch around all its commands (the hub's one undo snapshot), and the
+// redraw comes after it.
+TEST_F(MacroCommandsTest, EachTextRunsAsOneBatch) {
+    FakeWindow w;
+    w.recordBatches = true;
+    runCopyData(macro, "command=add layer,filename=/a.dra,command=redraw,garbage", w);
+    EXPECT_EQ(w.calls, (Calls{"begin batch", "hub 45 /a.dra", "caption", "hub 11", "end batch",
+                              "redraw if needed"}));
+    w.calls.clear();
+    runCopyData(macro, "", w);
+    EXPECT_EQ(w.calls, Calls{});
 }
 
 } // namespace

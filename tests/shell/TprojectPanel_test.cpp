@@ -74,6 +74,12 @@ protected:
             fpanel = dynamic_cast<TprojectPanel*>(side.projectPanel);
             EXPECT_NE(fpanel, nullptr);
             fpanel->onMessage = [this](const std::string& m) { messages.push_back(m); };
+            // The question about unsaved changes before a new project, answered "go on" (the
+            // main window's own tests answer its dialog).
+            fpanel->onLeaveProject = [this] {
+                ++leaveAsked;
+                return true;
+            };
             fpanel->onPickFile = [this](bool save, int32_t type, const std::string& group,
                                         const std::string& preset, bool multi) {
                 asked.push_back({save, type, group, preset, multi});
@@ -126,6 +132,7 @@ protected:
         bool multi;
     };
     TprojectPanel* fpanel = nullptr;
+    int leaveAsked = 0;
     std::vector<std::string> messages;
     std::vector<Asked> asked;
     TprojectPanel::Tchosen picked;
@@ -322,8 +329,10 @@ TEST_F(ProjectPanel, NewProjectsFromFilesRecentSourcesAndWebTiles) {
     EXPECT_DOUBLE_EQ(form->mapPage->view->centrey, 250000);
     EXPECT_DOUBLE_EQ(form->mapPage->view->scale(), 10000);
 
-    // The blank project has no layers.
+    // The blank project has no layers; the one it replaces was asked about first.
+    const int leftBefore = leaveAsked;
     click(1, 0);
+    EXPECT_EQ(leaveAsked, leftBefore + 1);
     EXPECT_EQ(project->layers->getcount(), 0);
     EXPECT_EQ(layersCaption(), "");
     (void)first;

@@ -170,6 +170,38 @@ TEST_F(StartList, ARecentProjectOpensWithRedrawsHeldBackAndAnOlderOneSaysSo) {
     EXPECT_EQ(recent->getGroup("project").front(), old);
 }
 
+// A recent project chosen while the open one holds unsaved changes asks first: staying runs
+// nothing, discarding opens the chosen project.
+TEST_F(StartList, ARecentProjectAsksAboutUnsavedChangesFirst) {
+    const std::string chosen = savedProject("maps/chosen.geo");
+    recent = &r_File::obtainRecent();
+    recent->add("project", chosen);
+    TstartList& s = shown();
+    const std::string before = project->originalFileName;
+    int asked = 0;
+    for (const int32_t answer : {TcloseBox::kCancel, TcloseBox::kDiscard}) {
+        r_base::setChanged();
+        hb->script([&asked, answer] {
+            if (TcloseBox* box = shownForm<TcloseBox>()) {
+                ++asked;
+                box->setModalResult(answer);
+            }
+        });
+        s.display();
+        app->processMessages();
+        clickRow(s, rowOf(s, chosen));
+        runFor(20);
+        if (answer == TcloseBox::kCancel) {
+            EXPECT_TRUE(s.lastLines.empty());
+            EXPECT_EQ(project->originalFileName, before);
+            EXPECT_EQ(r_base::settings().readString("settings", "changed", ""), "yes");
+        }
+    }
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(project->fname, chosen);
+    EXPECT_EQ(r_base::settings().readString("settings", "changed", ""), "no");
+}
+
 TEST_F(StartList, BrowseOpensAChosenProjectAndACancelledPickerRunsNothing) {
     const std::string chosen = savedProject("maps/chosen.geo");
     recent = &r_File::obtainRecent();
