@@ -154,7 +154,7 @@ bool TtiffReader::readDirectory(int64_t offset, std::vector<TtiffEntry>& entries
 }
 
 int TtiffReader::forEachDirectory(
-    const std::function<void(const std::vector<TtiffEntry>&)>& visit) const {
+    const std::function<void(uint32_t offset, const std::vector<TtiffEntry>&)>& visit) const {
     std::unordered_set<uint32_t> seen;
     std::vector<TtiffEntry> entries;
     int64_t read = 0;
@@ -167,7 +167,7 @@ int TtiffReader::forEachDirectory(
             break;
         read += static_cast<int64_t>(entries.size());
         ++visited;
-        visit(entries);
+        visit(at, entries);
         at = next;
     }
     return visited;
@@ -235,6 +235,15 @@ bool TtiffReader::real(const TtiffEntry& e, uint32_t index, double& v) const {
     return order.f64(at + 8 * int64_t{index}, v);
 }
 
+bool TtiffReader::reals(const TtiffEntry& e, double* v, uint32_t n) const {
+    if (e.count < n)
+        return false;
+    for (uint32_t i = 0; i < n; ++i)
+        if (!real(e, i, v[i]))
+            return false;
+    return true;
+}
+
 bool TtiffReader::text(const TtiffEntry& e, std::string& v) const {
     int64_t at = 0;
     int64_t bytes = 0;
@@ -287,11 +296,9 @@ bool readFirstDirectory(const TbyteSource& src, TtiffGeo& geo) {
                 (void)tiff.real(e, 1, geo.scaleY);
             break;
         case 33922: {
+            // I, J, K, X, Y (and Z, not read).
             double t[5] = {0, 0, 0, 0, 0};
-            bool all = e.count >= 6;
-            for (uint32_t i = 0; all && i < 5; ++i)
-                all = tiff.real(e, i, t[i]);
-            if (all) {
+            if (e.count >= 6 && tiff.reals(e, t, 5)) {
                 geo.tieI = t[0];
                 geo.tieJ = t[1];
                 geo.tieX = t[3];

@@ -92,7 +92,8 @@ public:
     // Each directory of the chain, first to last. The walk stops at a directory seen before, an
     // offset of 0 or outside the file, a directory that does not fit, after kMaxDirectories
     // directories or once kMaxEntries entries were read; answers the directories visited.
-    int forEachDirectory(const std::function<void(const std::vector<TtiffEntry>&)>& visit) const;
+    int forEachDirectory(
+        const std::function<void(uint32_t offset, const std::vector<TtiffEntry>&)>& visit) const;
 
     // Bytes of one value of a field type; 0 for types this reader does not know.
     [[nodiscard]] static int64_t typeSize(uint16_t type);
@@ -103,6 +104,8 @@ public:
     [[nodiscard]] bool integer(const TtiffEntry& e, uint32_t index, uint32_t& v) const;
     // Value `index` of an entry of DOUBLE values.
     [[nodiscard]] bool real(const TtiffEntry& e, uint32_t index, double& v) const;
+    // The first n values of an entry of DOUBLE values; false when it has fewer.
+    [[nodiscard]] bool reals(const TtiffEntry& e, double* v, uint32_t n) const;
     // The text of an ASCII entry up to its first zero byte.
     [[nodiscard]] bool text(const TtiffEntry& e, std::string& v) const;
 

@@ -85,7 +85,11 @@ bool TgeoTiff::getcalibration(const std::string& filename, double& mp, double& x
     // The raw entries, for reading their values; `tags` holds the same entries as the design
     // keeps them.
     std::vector<raster_p::TtiffEntry> entries;
-    tiff.forEachDirectory([&](const std::vector<raster_p::TtiffEntry>& dir) {
+    // The image's size is its first directory's: later ones hold further pages or overviews.
+    std::size_t firstEntries = 0;
+    tiff.forEachDirectory([&](uint32_t at, const std::vector<raster_p::TtiffEntry>& dir) {
+        if (at == ifd)
+            firstEntries = dir.size();
         for (const raster_p::TtiffEntry& e : dir) {
             entries.push_back(e);
             tagField t{.code = e.tag, .dataType = e.type, .fieldLength = e.count};
@@ -100,15 +104,18 @@ bool TgeoTiff::getcalibration(const std::string& filename, double& mp, double& x
     });
 
     bool found = false;
-    for (const raster_p::TtiffEntry& e : entries) {
+    width = 0;
+    height = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const raster_p::TtiffEntry& e = entries[i];
         uint32_t v = 0;
         switch (e.tag) {
         case 256:
-            if (tiff.integer(e, 0, v))
+            if (i < firstEntries && tiff.integer(e, 0, v))
                 width = static_cast<int32_t>(std::min<uint32_t>(v, INT32_MAX));
             break;
         case 257:
-            if (tiff.integer(e, 0, v))
+            if (i < firstEntries && tiff.integer(e, 0, v))
                 height = static_cast<int32_t>(std::min<uint32_t>(v, INT32_MAX));
             break;
         case 270:
@@ -124,10 +131,8 @@ bool TgeoTiff::getcalibration(const std::string& filename, double& mp, double& x
         }
         case kTiepoint: {
             double t[5] = {0, 0, 0, 0, 0};
-            bool all = e.count >= 6;
-            for (uint32_t i = 0; all && i < 5; ++i)
-                all = tiff.real(e, i, t[i]);
-            if (all && std::isfinite(t[3] - t[0] * mp) && std::isfinite(t[4] + t[1] * mp)) {
+            if (e.count >= 6 && tiff.reals(e, t, 5) && std::isfinite(t[3] - t[0] * mp) &&
+                std::isfinite(t[4] + t[1] * mp)) {
                 x1 = t[3] - t[0] * mp;
                 y2 = t[4] + t[1] * mp;
             }
@@ -163,6 +168,28 @@ bool TgeoTiff::setcalibration(const std::string& filename, double mp, double x1,
     }
     const bool big = tiff.bigEndian();
     ft = tiff.orderWord();
+    // The directories after the first, without those of the two tags alone that older versions
+    // appended: readers that take every directory for an image refuse them. Each kept directory's
+    // next offset is patched where it has to skip one (or ended a loop).
+    struct Link {
+        uint32_t at;
+        int64_t nextField;
+        uint32_t next;
+    };
+    std::vector<Link> kept;
+    int visited = 0;
+    tiff.forEachDirectory([&](uint32_t at, const std::vector<raster_p::TtiffEntry>& dir) {
+        if (visited++ == 0)
+            return;
+        const bool tagsOnly =
+            !dir.empty() && std::all_of(dir.begin(), dir.end(), [](const raster_p::TtiffEntry& e) {
+                return e.tag == kPixelScale || e.tag == kTiepoint;
+            });
+        Link link{at, at + 2 + 12 * static_cast<int64_t>(dir.size()), 0};
+        if (!tagsOnly && tiff.endian().u32(link.nextField, link.next))
+            kept.push_back(link);
+    });
+    next = kept.empty() ? 0 : kept.front().at;
     std::erase_if(entries, [](const raster_p::TtiffEntry& e) {
         return e.tag == kPixelScale || e.tag == kTiepoint;
     });
@@ -200,7 +227,7 @@ bool TgeoTiff::setcalibration(const std::string& filename, double mp, double x1,
         std::memcpy(p + 8, e.raw, 4);
         p += 12;
     }
-    // The rest of the chain follows the new first directory as it followed the old one.
+    // The rest of the chain follows the new first directory.
     raster_p::put32(p, next, big);
     p += 4;
     for (double v : {mp, mp, mp, 0.0, 0.0, 0.0, x1, y2, 0.0}) {
@@ -219,7 +246,15 @@ bool TgeoTiff::setcalibration(const std::string& filename, double mp, double x1,
         done += n;
     }
     ok = ok && writeAll(out.fd(), tail.data(), static_cast<int64_t>(tail.size())) &&
-         writeAll(out.fd(), header, 4, 4) && out.commit();
+         writeAll(out.fd(), header, 4, 4);
+    for (std::size_t i = 0; ok && i < kept.size(); ++i) {
+        const uint32_t want = i + 1 < kept.size() ? kept[i + 1].at : 0;
+        uint8_t field[4];
+        raster_p::put32(field, want, big);
+        if (kept[i].next != want)
+            ok = writeAll(out.fd(), field, 4, kept[i].nextField);
+    }
+    ok = ok && out.commit();
     f.FileClose();
     if (!ok)
         r_base::log("** TgeoTiff.setcalibration: cannot write " + filename + ": " +
