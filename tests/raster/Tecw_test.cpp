@@ -161,6 +161,42 @@ TEST_F(TecwTest, BoundsFromGeoJp2AndTileNames) {
     EXPECT_FALSE(reader.lastError.empty());
 }
 
+// The GeoJP2 box's one-pixel GeoTIFF in feet (its GeoKey directory's linear unit the foot): the
+// edges and the pixel size come out in metres.
+TEST_F(TecwTest, GeoJp2InFeet) {
+    std::string jp2 = test::readBytes(dir + "geo.jp2");
+    // Boxes: length (4 bytes, big-endian), type; the GeoJP2 box is the first "uuid" box.
+    const std::size_t at = jp2.find("uuid") - 4;
+    ASSERT_LT(at, jp2.size());
+    const auto length =
+        static_cast<std::size_t>(uint8_t(jp2[at]) << 24 | uint8_t(jp2[at + 1]) << 16 |
+                                 uint8_t(jp2[at + 2]) << 8 | uint8_t(jp2[at + 3]));
+    const std::string uuid = jp2.substr(at + 8, 16);
+    // ProjLinearUnitsGeoKey (3076) = 9002, the foot.
+    const std::string tiff = test::TiffBuilder::image(
+        false, 1, 1, true,
+        {test::TiffBuilder::doubles(33550, {10, 10, 0}),
+         test::TiffBuilder::doubles(33922, {0, 0, 0, 1000, 5000, 0}),
+         test::TiffBuilder::shorts(34735, {1, 1, 0, 1, 3076, 0, 1, 9002})});
+    const std::size_t boxLength = 8 + 16 + tiff.size();
+    std::string box(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        box[static_cast<std::size_t>(i)] = static_cast<char>(boxLength >> (24 - 8 * i));
+    box += "uuid" + uuid + tiff;
+    jp2.replace(at, length, box);
+    const std::string f = home->writeFile("feet.jp2", jp2);
+    Tecw reader;
+    reader.setname(f);
+    ASSERT_TRUE(reader.isOpen()) << reader.lastError;
+    EXPECT_EQ(reader.header()->eCellSizeUnits, 3);
+    EXPECT_TRUE(reader.calibrated);
+    EXPECT_DOUBLE_EQ(reader.mp(), 10 * 0.3048);
+    EXPECT_DOUBLE_EQ(reader.x1(), 1000 * 0.3048);
+    EXPECT_DOUBLE_EQ(reader.y2(), 5000 * 0.3048);
+    EXPECT_DOUBLE_EQ(reader.x2(), (1000 + 300 * 10) * 0.3048);
+    EXPECT_DOUBLE_EQ(reader.y1(), (5000 - 200 * 10) * 0.3048);
+}
+
 // Windows read at several output sizes equal GDAL's reading of the same window to the byte: GDAL
 // too reads a reduced window from the resolution level at least as fine as the output and takes
 // the nearest pixel centres.
