@@ -4,6 +4,8 @@
 // do not write: no BitsPerSample, chosen tie points, chains of directories, damage), shell
 // commands that run the peers, and readers of what gdalinfo prints.
 
+#include "support/TestHome.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -204,5 +207,35 @@ private:
         return static_cast<uint16_t>(big ? p[0] << 8 | p[1] : p[1] << 8 | p[0]);
     }
 };
+
+// Files that a suite's tests share, made once by shell commands run in a folder of their own.
+// The folder is dropped when the commands print anything (an error of a peer), and `failure`
+// keeps what they printed for the tests to report.
+struct SuiteFiles {
+    std::unique_ptr<TestHome> folder;
+    std::string failure;
+
+    void make(const std::string& commands) {
+        folder = std::make_unique<TestHome>();
+        failure = sh("cd " + folder->path() + " && " + commands);
+        if (!failure.empty())
+            folder.reset();
+    }
+    void drop() { folder.reset(); }
+    [[nodiscard]] explicit operator bool() const { return folder != nullptr; }
+    [[nodiscard]] std::string path() const { return folder ? folder->path() : std::string(); }
+};
+
+// GDAL's pixels of a window of an image scaled to an output size, as band-interleaved bytes
+// (nearest neighbour unless the options say otherwise), written through `scratch`.
+inline std::string gdalWindow(const std::string& image, int l, int t, int w, int h, int ow, int oh,
+                              const std::string& scratch, const std::string& options = {}) {
+    EXPECT_EQ(sh("gdal_translate -q -of ENVI -co INTERLEAVE=BIP " + options + " -srcwin " +
+                 std::to_string(l) + " " + std::to_string(t) + " " + std::to_string(w) + " " +
+                 std::to_string(h) + " -outsize " + std::to_string(ow) + " " + std::to_string(oh) +
+                 " " + image + " " + scratch),
+              "");
+    return readBytes(scratch);
+}
 
 } // namespace qv::test

@@ -26,28 +26,24 @@ using test::sh;
 class TecwTest : public test::FoundationFixture {
 protected:
     static void SetUpTestSuite() {
-        files = std::make_unique<test::TestHome>();
-        failure = sh("cd " + files->path() +
-                     " && convert -size 300x200 -seed 7 plasma: -depth 8 src.tif"
-                     " && convert -size 2400x40 -seed 3 plasma: -depth 8 wide.tif"
-                     " && gdal_translate -q -of JP2OpenJPEG " +
-                     kLossless +
-                     " -a_srs EPSG:27700 -a_ullr 530000 180400 530600 180000 src.tif geo.jp2"
-                     " && gdal_translate -q -of JP2OpenJPEG -co CODEC=J2K " +
-                     kLossless + " src.tif TQ38.j2k && cp TQ38.j2k plain.j2k" +
-                     " && gdal_translate -q -of JP2OpenJPEG " + kLossless +
-                     " -b 1 -b 2 -b 3 -b 1 -co ALPHA=YES src.tif rgba.jp2"
-                     " && gdal_translate -q -of JP2OpenJPEG " +
-                     kLossless + " -b 2 src.tif grey.jp2" +
-                     " && gdal_translate -q -of JP2OpenJPEG " + kLossless + " wide.tif wide.jp2");
-        if (!failure.empty())
-            files.reset();
+        files.make(std::string("convert -size 300x200 -seed 7 plasma: -depth 8 src.tif"
+                               " && convert -size 2400x40 -seed 3 plasma: -depth 8 wide.tif"
+                               " && gdal_translate -q -of JP2OpenJPEG ") +
+                   kLossless +
+                   " -a_srs EPSG:27700 -a_ullr 530000 180400 530600 180000 src.tif geo.jp2"
+                   " && gdal_translate -q -of JP2OpenJPEG -co CODEC=J2K " +
+                   kLossless + " src.tif TQ38.j2k && cp TQ38.j2k plain.j2k" +
+                   " && gdal_translate -q -of JP2OpenJPEG " + kLossless +
+                   " -b 1 -b 2 -b 3 -b 1 -co ALPHA=YES src.tif rgba.jp2"
+                   " && gdal_translate -q -of JP2OpenJPEG " +
+                   kLossless + " -b 2 src.tif grey.jp2" + " && gdal_translate -q -of JP2OpenJPEG " +
+                   kLossless + " wide.tif wide.jp2");
     }
-    static void TearDownTestSuite() { files.reset(); }
+    static void TearDownTestSuite() { files.drop(); }
     void SetUp() override {
         FoundationFixture::SetUp();
-        ASSERT_TRUE(files) << "the JPEG 2000 fixtures could not be made: " << failure;
-        dir = files->path();
+        ASSERT_TRUE(files) << "the JPEG 2000 fixtures could not be made: " << files.failure;
+        dir = files.path();
     }
     void TearDown() override {
         r_ecw::tiled = false;
@@ -55,21 +51,12 @@ protected:
         FoundationFixture::TearDown();
     }
 
-    // GDAL's pixels of a window, band-interleaved bytes (nearest neighbour unless told).
-    std::string gdalWindow(const std::string& file, int l, int t, int w, int h, int ow, int oh,
-                           const std::string& more = {}) {
-        const std::string out = home->path() + "window.raw";
-        EXPECT_EQ(sh("gdal_translate -q -of ENVI -co INTERLEAVE=BIP " + more + " -srcwin " +
-                     std::to_string(l) + " " + std::to_string(t) + " " + std::to_string(w) + " " +
-                     std::to_string(h) + " -outsize " + std::to_string(ow) + " " +
-                     std::to_string(oh) + " " + dir + file + " " + out),
-                  "");
-        return test::readBytes(out);
+    std::string gdalWindow(const std::string& file, int l, int t, int w, int h, int ow, int oh) {
+        return test::gdalWindow(dir + file, l, t, w, h, ow, oh, home->path() + "window.raw");
     }
 
     static constexpr const char* kLossless = "-co REVERSIBLE=YES -co QUALITY=100";
-    static inline std::unique_ptr<test::TestHome> files;
-    static inline std::string failure;
+    static inline test::SuiteFiles files;
     std::string dir;
 };
 

@@ -5,46 +5,27 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace qv {
 namespace {
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-    if (!p)
-        return out;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-        out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
-
-std::string readAll(const std::string& name) {
-    std::ifstream f(name, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using test::readBytes;
+using test::sh;
 
 class RBitBase : public test::FoundationFixture {};
 
 // Header sizes of files that ImageMagick wrote.
 TEST_F(RBitBase, HeaderSizesAndDepthsOfEachFormat) {
     const std::string dir = home->path();
-    ASSERT_EQ(run("convert -size 37x23 xc:red -type TrueColor " + dir +
-                  "a.bmp && convert -size "
-                  "37x23 xc:red -type TrueColor -depth 8 " +
-                  dir + "a.tif && convert -size 37x23 xc:red " + dir +
-                  "a.jpg && convert -size 37x23 xc:red " + dir +
-                  "a.png && convert -size "
-                  "37x23 xc:white -type bilevel BMP3:" +
-                  dir + "m.bmp"),
+    ASSERT_EQ(sh("convert -size 37x23 xc:red -type TrueColor " + dir +
+                 "a.bmp && convert -size "
+                 "37x23 xc:red -type TrueColor -depth 8 " +
+                 dir + "a.tif && convert -size 37x23 xc:red " + dir +
+                 "a.jpg && convert -size 37x23 xc:red " + dir +
+                 "a.png && convert -size "
+                 "37x23 xc:white -type bilevel BMP3:" +
+                 dir + "m.bmp"),
               "");
     int32_t w = 0, h = 0;
     uint32_t d = 0;
@@ -71,7 +52,7 @@ TEST_F(RBitBase, HeaderSizesAndDepthsOfEachFormat) {
     EXPECT_EQ(h, 23);
     // The stream forms read the same bytes.
     w = h = 0;
-    ASSERT_TRUE(r_BitBase::GetJPGSize(std::string_view(readAll(dir + "a.jpg")), w, h));
+    ASSERT_TRUE(r_BitBase::GetJPGSize(std::string_view(readBytes(dir + "a.jpg")), w, h));
     EXPECT_EQ(w, 37);
 }
 
@@ -92,12 +73,12 @@ TEST_F(RBitBase, DamagedOrForeignHeadersSetNothing) {
 // The world file keeps the outer top-left corner, and gdalinfo (the peer) reads it so.
 TEST_F(RBitBase, WorldFileRoundTripAndGdalReadsIt) {
     const std::string dir = home->path();
-    ASSERT_EQ(run("convert -size 40x30 xc:blue -type TrueColor -depth 8 " + dir + "g.tif"), "");
+    ASSERT_EQ(sh("convert -size 40x30 xc:blue -type TrueColor -depth 8 " + dir + "g.tif"), "");
     ASSERT_TRUE(r_BitBase::MakeWorldFile(dir + "g.tif", 40, 30, 1000, 2000, 2.5));
-    const std::string wf = readAll(dir + "g.tfw");
+    const std::string wf = readBytes(dir + "g.tfw");
     EXPECT_EQ(wf, "          2.50000000\n          0.00000000\n          0.00000000\n"
                   "         -2.50000000\n       1000.00000000\n       2075.00000000\n");
-    const std::string info = run("gdalinfo " + dir + "g.tif");
+    const std::string info = sh("gdalinfo " + dir + "g.tif");
     // GDAL takes lines 5 and 6 as the centre of the top-left pixel, so it puts the image's outer
     // corner half a pixel further out than the program does; files the program wrote rely on
     // its own reading.
@@ -126,7 +107,7 @@ TEST_F(RBitBase, WorldFileNamesByType) {
 
 TEST_F(RBitBase, RotatedWorldFileIsNotACalibration) {
     const std::string dir = home->path();
-    ASSERT_EQ(run("convert -size 4x4 xc:blue " + dir + "r.png"), "");
+    ASSERT_EQ(sh("convert -size 4x4 xc:blue " + dir + "r.png"), "");
     home->writeFile("r.pgw", "1\n0.5\n0\n-1\n10\n20\n");
     double x1 = -1, y1 = -1, x2 = -1, y2 = -1, mp = -1;
     // Without a georeference the image lies with one unit a pixel at the origin.
@@ -143,7 +124,7 @@ TEST_F(RBitBase, RotatedWorldFileIsNotACalibration) {
 // instead of being read up to the first character that does not fit.
 TEST_F(RBitBase, WorldFileValuesMustBeWholeNumbers) {
     const std::string dir = home->path();
-    ASSERT_EQ(run("convert -size 4x4 xc:blue " + dir + "n.png"), "");
+    ASSERT_EQ(sh("convert -size 4x4 xc:blue " + dir + "n.png"), "");
     struct Case {
         const char* name;
         const char* text;

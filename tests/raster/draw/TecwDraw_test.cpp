@@ -23,34 +23,23 @@ using test::sh;
 class TecwDrawTest : public test::FoundationFixture {
 protected:
     static void SetUpTestSuite() {
-        files = std::make_unique<test::TestHome>();
-        failure = sh("cd " + files->path() +
-                     " && convert -size 120x1300 -seed 5 plasma: -depth 8 tall.tif"
-                     " && convert -size 200x300 gradient:red-blue -rotate 90 -depth 8 grad.tif"
-                     " && gdal_translate -q -of JP2OpenJPEG -co REVERSIBLE=YES -co QUALITY=100"
-                     " -a_ullr 0 1300 120 0 tall.tif tall.jp2"
-                     " && gdal_translate -q -of JP2OpenJPEG -co REVERSIBLE=YES -co QUALITY=100"
-                     " -a_ullr 0 200 300 0 grad.tif grad.jp2");
-        if (!failure.empty())
-            files.reset();
+        files.make("convert -size 120x1300 -seed 5 plasma: -depth 8 tall.tif"
+                   " && convert -size 200x300 gradient:red-blue -rotate 90 -depth 8 grad.tif"
+                   " && gdal_translate -q -of JP2OpenJPEG -co REVERSIBLE=YES -co QUALITY=100"
+                   " -a_ullr 0 1300 120 0 tall.tif tall.jp2"
+                   " && gdal_translate -q -of JP2OpenJPEG -co REVERSIBLE=YES -co QUALITY=100"
+                   " -a_ullr 0 200 300 0 grad.tif grad.jp2");
     }
-    static void TearDownTestSuite() { files.reset(); }
+    static void TearDownTestSuite() { files.drop(); }
     void SetUp() override {
         FoundationFixture::SetUp();
-        ASSERT_TRUE(files) << "the JPEG 2000 fixtures could not be made: " << failure;
+        ASSERT_TRUE(files) << "the JPEG 2000 fixtures could not be made: " << files.failure;
     }
 
-    // GDAL's pixels of a window as band-interleaved bytes.
     std::string gdalWindow(const std::string& file, int l, int t, int w, int h, int ow, int oh,
                            const std::string& resampling = "near") {
-        const std::string out = home->path() + "window.raw";
-        EXPECT_EQ(sh("gdal_translate -q -of ENVI -co INTERLEAVE=BIP -r " + resampling +
-                     " -srcwin " + std::to_string(l) + " " + std::to_string(t) + " " +
-                     std::to_string(w) + " " + std::to_string(h) + " -outsize " +
-                     std::to_string(ow) + " " + std::to_string(oh) + " " + files->path() + file +
-                     " " + out),
-                  "");
-        return test::readBytes(out);
+        return test::gdalWindow(files.path() + file, l, t, w, h, ow, oh,
+                                home->path() + "window.raw", "-r " + resampling);
     }
 
     // The largest difference of a byte between a bitmap's pixels, from (x0, y0), and GDAL's.
@@ -68,15 +57,14 @@ protected:
         return largest;
     }
 
-    static inline std::unique_ptr<test::TestHome> files;
-    static inline std::string failure;
+    static inline test::SuiteFiles files;
 };
 
 // A box drawn smaller than the file is read at the bitmap's resolution and equals GDAL's window;
 // a box drawn larger is read at the file's resolution and enlarged bilinearly.
 TEST_F(TecwDrawTest, DrawToBitmaps) {
     TecwDraw reader;
-    reader.setname(files->path() + "grad.jp2");
+    reader.setname(files.path() + "grad.jp2");
     ASSERT_TRUE(reader.isOpen()) << reader.lastError;
     Tbm24 small;
     small.setsize(75, 50);
@@ -107,7 +95,7 @@ TEST_F(TecwDrawTest, DrawToBitmaps) {
 // file's pixels; a view beside the file draws nothing.
 TEST_F(TecwDrawTest, DrawsAViewInBands) {
     TecwDraw reader;
-    reader.setname(files->path() + "tall.jp2");
+    reader.setname(files.path() + "tall.jp2");
     ASSERT_TRUE(reader.isOpen()) << reader.lastError;
     ASSERT_EQ(reader.mp(), 1);
     Tbm24 bm;
