@@ -115,13 +115,19 @@ TEST_F(TecwTest, BoundsFromGeoJp2AndTileNames) {
     EXPECT_DOUBLE_EQ(y1, g.bottom);
     EXPECT_DOUBLE_EQ(mp, 2);
 
-    // A bare code stream carries no georeference: its name's tile places it.
-    ASSERT_TRUE(r_ecw::getBounds(dir + "TQ38.j2k", x1, y1, x2, y2, mp));
-    EXPECT_EQ(x1, 530000);
-    EXPECT_EQ(y1, 180000);
-    EXPECT_EQ(x2, 540000);
-    EXPECT_EQ(y2, 190000);
-    EXPECT_DOUBLE_EQ(mp, 10000.0 / 300);
+    // A bare code stream carries no georeference: its name's tile places it, in a folder whose
+    // UTF-8 name has letters outside ASCII too.
+    const std::string utf8 = home->path() + "Bl\u00e4tter/";
+    ASSERT_EQ(sh("mkdir " + utf8 + " && cp " + dir + "TQ38.j2k " + utf8), "");
+    for (const std::string& f : {dir + "TQ38.j2k", utf8 + "TQ38.j2k"}) {
+        SCOPED_TRACE(f);
+        ASSERT_TRUE(r_ecw::getBounds(f, x1, y1, x2, y2, mp));
+        EXPECT_EQ(x1, 530000);
+        EXPECT_EQ(y1, 180000);
+        EXPECT_EQ(x2, 540000);
+        EXPECT_EQ(y2, 190000);
+        EXPECT_DOUBLE_EQ(mp, 10000.0 / 300);
+    }
     // The next file without a tile name does not keep that tile: one unit a pixel at the origin.
     ASSERT_TRUE(r_ecw::getBounds(dir + "plain.j2k", x1, y1, x2, y2, mp));
     EXPECT_EQ(x1, 0);

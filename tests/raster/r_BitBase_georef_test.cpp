@@ -64,6 +64,10 @@ TEST_F(RBitBaseGeoref, LookupOrder) {
     place("geo.tif", "t/TQ38.tif", true, false);
     place("geo.tif", "geo2.tif", true, false);
     place("bare.tif", "plain.tif", true, false);
+    // File names are UTF-8: a folder and a name with letters outside ASCII.
+    ASSERT_EQ(sh("mkdir " + dir + "Bl\u00e4tter"), "");
+    place("geo.tif", "Bl\u00e4tter/TQ38.tif", true, true);
+    place("bare.tif", "Bl\u00e4tter/Stra\u00dfe.tif", true, false);
 
     struct Case {
         const char* name;
@@ -77,6 +81,14 @@ TEST_F(RBitBaseGeoref, LookupOrder) {
         {.name = "then GeoTIFF tags", .file = "geo2.tif", .want = geo, .found = true},
         {.name = "then the trailer", .file = "plain.tif", .want = trailer, .found = true},
         {.name = "then none", .file = "bare.tif", .want = none, .found = false},
+        {.name = "a world file in a UTF-8 folder",
+         .file = "Bl\u00e4tter/TQ38.tif",
+         .want = world,
+         .found = true},
+        {.name = "a trailer of a UTF-8 name",
+         .file = "Bl\u00e4tter/Stra\u00dfe.tif",
+         .want = trailer,
+         .found = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
