@@ -66,7 +66,8 @@ step_done tsan
 # The metafile player under libFuzzer (clang) for a few seconds from the seed corpus; new inputs
 # go to a temporary folder, the seeds stay as they are, and a failing input is kept in build/fuzz.
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs" --target metafile_fuzz snapshot_fuzz macro_fuzz
+cmake --build --preset fuzz -j "$jobs" --target metafile_fuzz snapshot_fuzz macro_fuzz \
+  geotiff_fuzz trailer_fuzz jpeg2000_fuzz
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"; report_times' EXIT
 build/fuzz/fuzz/metafile_fuzz -max_total_time=15 -seed=1 -timeout=10 -rss_limit_mb=2048 \
@@ -79,4 +80,11 @@ build/fuzz/fuzz/snapshot_fuzz -max_total_time=10 -seed=1 -timeout=10 -rss_limit_
 mkdir "$corpus/macro"
 build/fuzz/fuzz/macro_fuzz -max_total_time=60 -seed=1 -timeout=10 -rss_limit_mb=2048 \
   -artifact_prefix=build/fuzz/ "$corpus/macro" tests/data/macro_seeds
+# The raster unit's readers of image files: TIFF directories and GeoTIFF tags, the calibration
+# trailer with its six-byte reals, and JPEG 2000 boxes, headers and windows.
+for target in geotiff trailer jpeg2000; do
+  mkdir "$corpus/$target"
+  TMPDIR="$corpus" build/fuzz/fuzz/${target}_fuzz -max_total_time=10 -seed=1 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix=build/fuzz/ "$corpus/$target" "tests/data/${target}_seeds"
+done
 step_done fuzz

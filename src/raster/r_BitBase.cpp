@@ -1,17 +1,14 @@
+// Type by name and the header readers of the raster unit.
 #include "raster/r_BitBase.h"
 
-#include "foundation/Tos.h"
-#include "foundation/r_base.h"
-#include "platform/base/Utf8.h"
-#include "platform/gfx/ImageCodec.h"
-#include "platform/sys/FileIO.h"
+#include "raster/RasterBytes_p.h"
+#include "raster/TrasterFile.h"
+#include "raster/r_BitBase_p.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <vector>
+#include "platform/base/Utf8.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace qv::r_BitBase {
 
@@ -21,176 +18,208 @@ namespace {
 
 uint32_t gLastDepth = 24;
 
-// Largest number of pixels an image may claim: larger images are taken as damaged headers.
-constexpr int64_t kMaxImagePixels = int64_t{1} << 36;
+using raster_p::TbyteSource;
 
-bool sizeFits(int64_t w, int64_t h) {
-    return w > 0 && h > 0 && w <= (int64_t{1} << 30) && h <= (int64_t{1} << 30) &&
-           w * h <= kMaxImagePixels;
-}
+constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
-// The first `count` bytes of a file (fewer when it is shorter).
-std::string headBytes(const std::string& filename, std::size_t count) {
-    std::ifstream f(filename, std::ios::binary);
-    if (!f)
+// The first `count` bytes of a file (fewer when it is shorter, none when it cannot be opened).
+std::string headBytes(const std::string& filename, int64_t count) {
+    TrasterFile f;
+    if (!f.fileOpen(filename))
         return {};
-    std::string s(count, '\0');
-    f.read(s.data(), static_cast<std::streamsize>(count));
-    s.resize(static_cast<std::size_t>(f.gcount()));
+    std::string s(static_cast<std::size_t>(count), '\0');
+    const int64_t n = f.FileRead(s.data(), count);
+    s.resize(static_cast<std::size_t>(std::max<int64_t>(n, 0)));
     return s;
 }
 
 uint32_t le32(std::string_view s, std::size_t at) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(s[at])) |
-           static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(s[at + 2])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3])) << 24;
-}
-uint16_t le16(std::string_view s, std::size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1])
-                                                                   << 8);
+    return raster_p::get32(reinterpret_cast<const uint8_t*>(s.data()) + at, false);
 }
 uint32_t be32(std::string_view s, std::size_t at) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(s[at])) << 24 |
-           static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(s[at + 2])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3]));
+    return raster_p::get32(reinterpret_cast<const uint8_t*>(s.data()) + at, true);
 }
 
-// Width and height through the image probe, for the formats whose headers may lie anywhere in
-// the first part of the file (JPEG markers, TIFF directories).
-bool probed(const plat::gfx::ImageInfo& info, plat::gfx::ImageFormat wanted, int32_t& width,
-            int32_t& height, uint32_t* depth) {
-    if (info.format != wanted || !sizeFits(info.width, info.height))
-        return false;
-    width = info.width;
-    height = info.height;
-    if (depth)
-        *depth = static_cast<uint32_t>(info.bitsPerPixel());
-    return true;
-}
-
-bool probeBytes(std::string_view stream, plat::gfx::ImageFormat wanted, int32_t& width,
-                int32_t& height, uint32_t* depth) {
-    plat::gfx::ImageInfo info;
-    return plat::gfx::probeImage(stream, info) && probed(info, wanted, width, height, depth);
-}
-
-bool probeFile(const std::string& filename, plat::gfx::ImageFormat wanted, int32_t& width,
-               int32_t& height, uint32_t* depth) {
-    plat::gfx::ImageInfo info;
-    return plat::gfx::probeImageFile(filename, info) && probed(info, wanted, width, height, depth);
-}
-
-// The size of an image of any of the probed formats.
-bool imageSize(const std::string& filename, int32_t& width, int32_t& height) {
-    plat::gfx::ImageInfo info;
-    if (!plat::gfx::probeImageFile(filename, info) || !sizeFits(info.width, info.height))
-        return false;
-    width = info.width;
-    height = info.height;
-    return true;
-}
-
-// A line that holds one finite number and nothing else but blanks (a leading '+' allowed). A
-// decimal comma or any other text makes it no number, rather than the number before it.
-bool wholeNumber(std::string_view line, double& out) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!line.empty() && blank(line.front()))
-        line.remove_prefix(1);
-    while (!line.empty() && blank(line.back()))
-        line.remove_suffix(1);
-    if (line.size() > 1 && line.front() == '+' && line[1] != '-')
-        line.remove_prefix(1);
-    double d = 0;
-    const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), d);
-    if (ec != std::errc{} || end != line.data() + line.size() || !std::isfinite(d))
-        return false;
-    out = d;
-    return true;
-}
-
-// The six numbers of a world file; false unless all six are there.
-bool readWorldFile(const std::string& name, double (&v)[6]) {
-    const std::optional<std::string> text = plat::readWholeFile(name);
-    if (!text || text->size() > 4096)
-        return false;
-    std::istringstream in(*text);
-    for (double& d : v) {
-        std::string line;
-        if (!std::getline(in, line) || !wholeNumber(line, d))
-            return false;
-    }
-    return true;
-}
-
-std::string existing(const std::string& name) {
-    std::ifstream f(name);
-    return f ? name : std::string();
-}
-
-// The world file of an image, or empty when there is none.
-std::string findWorldFile(const std::string& filename) {
-    const std::size_t dot = filename.rfind('.');
-    const std::size_t slash = filename.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    const std::string stem = filename.substr(0, dot + 1);
-    const std::string ext = filename.substr(dot + 1);
-    std::vector<std::string> tries;
-    if (!ext.empty())
-        tries.push_back(std::string(1, ext.front()) + ext.back() + "w");
-    tries.push_back(ext + "w");
-    tries.push_back("wld");
-    for (const std::string& t : tries) {
-        for (const std::string& e : {plat::asciiLower(t), plat::asciiUpper(t)}) {
-            const std::string found = existing(stem + e);
-            if (!found.empty())
-                return found;
-        }
-    }
-    return {};
-}
-
-std::string fixed20(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%20.8f", v);
-    return buf;
-}
-
-} // namespace
-
-uint32_t lastDepth() {
-    return gLastDepth;
-}
-
-bool GetBmpSize(std::string_view stream, int32_t& width, int32_t& height, uint32_t& depth) {
+bool bmpSize(std::string_view stream, int32_t& width, int32_t& height, uint32_t* depth) {
     if (stream.size() < 30 || stream[0] != 'B' || stream[1] != 'M')
         return false;
     const auto w = static_cast<int32_t>(le32(stream, 18));
     const auto h = static_cast<int32_t>(le32(stream, 22));
     const int64_t hAbs = std::abs(int64_t{h});
-    if (!sizeFits(w, hAbs))
+    if (!detail::sizeFits(w, hAbs))
         return false;
     width = w;
     height = static_cast<int32_t>(hAbs);
-    const uint16_t bits = le16(stream, 28);
-    depth = bits == 0 ? 24u : bits;
-    gLastDepth = depth;
+    const uint16_t bits =
+        raster_p::get16(reinterpret_cast<const uint8_t*>(stream.data()) + 28, false);
+    const uint32_t d = bits == 0 ? 24u : bits;
+    gLastDepth = d;
+    if (depth)
+        *depth = d;
     return true;
 }
 
+bool tifSize(const TbyteSource& src, int32_t& width, int32_t& height, uint32_t* depth) {
+    raster_p::TtiffGeo geo;
+    if (!raster_p::readFirstDirectory(src, geo) || !detail::sizeFits(geo.width, geo.height))
+        return false;
+    const uint64_t bits = geo.sawBits ? geo.bitsPerSample : 1;
+    const uint64_t samples = geo.sawSamples ? geo.samplesPerPixel : 1;
+    const auto d = static_cast<uint32_t>(std::min<uint64_t>(bits * samples, UINT32_MAX));
+    width = geo.width;
+    height = geo.height;
+    gLastDepth = d;
+    if (depth)
+        *depth = d;
+    return true;
+}
+
+// The marker walk up to the first frame header. Segments are skipped by their lengths; fill
+// bytes (FF FF) are passed over; markers without a length (TEM, RSTn, SOI, EOI) have none.
+bool jpgSize(const TbyteSource& src, int32_t& width, int32_t& height) {
+    const int64_t limit = src.size() - 8;
+    if (limit <= 0)
+        return false;
+    uint8_t b[8];
+    if (!src.read(0, b, 2) || b[0] != 0xFF || b[1] != 0xD8)
+        return false;
+    int64_t pos = 2;
+    uint8_t lead = 0;
+    if (!src.read(pos++, &lead, 1))
+        return false;
+    while (pos < limit && lead == 0xFF) {
+        uint8_t code = 0xFF;
+        while (code == 0xFF && src.read(pos, &code, 1))
+            ++pos;
+        if (code == 0xFF)
+            return false;
+        if (code == 0x01 || (code >= 0xD0 && code <= 0xD9)) {
+            // no length
+        } else if (code >= 0xC0 && code <= 0xC3) {
+            // length, precision, height, width, components
+            if (!src.read(pos, b, 8))
+                return false;
+            const int32_t h = b[3] << 8 | b[4];
+            const int32_t w = b[5] << 8 | b[6];
+            if (!detail::sizeFits(w, h))
+                return false;
+            width = w;
+            height = h;
+            gLastDepth = 8u * b[7];
+            return true;
+        } else {
+            if (!src.read(pos, b, 2))
+                return false;
+            const int64_t length = b[0] << 8 | b[1];
+            // A length below 2 would step back into the segment's own marker and walk for ever.
+            if (length < 2)
+                return false;
+            pos += length;
+        }
+        if (!src.read(pos++, &lead, 1))
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace detail {
+
+bool sizeFits(int64_t w, int64_t h) {
+    constexpr int64_t kMaxSide = int64_t{1} << 30;
+    constexpr int64_t kMaxPixels = int64_t{1} << 36;
+    return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
+}
+
+void setLastDepth(uint32_t depth) {
+    gLastDepth = depth;
+}
+
+bool measure(const std::string& filename, int32_t& width, int32_t& height) {
+    const std::string head = headBytes(filename, 8);
+    if (head.starts_with("BM"))
+        return GetBmpSize(filename, width, height);
+    if (head.starts_with("II") || head.starts_with("MM"))
+        return GetTifSize(filename, width, height);
+    if (head.starts_with("\xFF\xD8"))
+        return GetJPGSize(filename, width, height);
+    if (head == kPngSignature)
+        return GetPNGSize(filename, width, height);
+    return false;
+}
+
+std::string stemWithDot(const std::string& filename) {
+    const std::size_t dot = filename.rfind('.');
+    const std::size_t slash = filename.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    return filename.substr(0, dot + 1);
+}
+
+} // namespace detail
+
+uint32_t lastDepth() {
+    return gLastDepth;
+}
+
+int32_t getfiletype(const std::string& name) {
+    const std::string stem = detail::stemWithDot(name);
+    if (stem.empty())
+        return 0;
+    const std::string ext = plat::asciiLower(std::string_view(name).substr(stem.size()));
+    static constexpr struct {
+        std::string_view ext;
+        int32_t code;
+    } kTypes[] = {{"bmp", 3},  {"tif", 4},   {"tiff", 4},  {"jpg", 5},      {"jpeg", 5},
+                  {"ecw", 14}, {"jp2", 100}, {"j2k", 210}, {"revurav", 215}};
+    for (const auto& t : kTypes)
+        if (ext == t.ext)
+            return t.code;
+    return 0;
+}
+
+bool isJpeg(const std::string& filename) {
+    return headBytes(filename, 2) == "\xFF\xD8";
+}
+
+bool isPNG(const std::string& filename) {
+    return headBytes(filename, 8) == kPngSignature;
+}
+
+uint16_t ReadMWord(std::string_view stream, std::size_t& pos) {
+    if (pos > stream.size() || stream.size() - pos < 2)
+        return 0;
+    const auto v = static_cast<uint16_t>(static_cast<uint8_t>(stream[pos]) << 8 |
+                                         static_cast<uint8_t>(stream[pos + 1]));
+    pos += 2;
+    return v;
+}
+
+bool GetBmpSize(std::string_view stream, int32_t& width, int32_t& height, uint32_t& depth) {
+    return bmpSize(stream, width, height, &depth);
+}
+
 bool GetBmpSize(const std::string& filename, int32_t& width, int32_t& height, uint32_t& depth) {
-    const std::string head = headBytes(filename, 30);
-    return GetBmpSize(std::string_view(head), width, height, depth);
+    return bmpSize(headBytes(filename, 30), width, height, &depth);
+}
+
+bool GetBmpSize(const std::string& filename, int32_t& width, int32_t& height) {
+    return bmpSize(headBytes(filename, 30), width, height, nullptr);
 }
 
 bool GetTifSize(std::string_view stream, int32_t& width, int32_t& height, uint32_t& depth) {
-    return probeBytes(stream, plat::gfx::ImageFormat::Tiff, width, height, &depth);
+    return tifSize(TbyteSource(stream), width, height, &depth);
 }
 
 bool GetTifSize(const std::string& filename, int32_t& width, int32_t& height, uint32_t& depth) {
-    return probeFile(filename, plat::gfx::ImageFormat::Tiff, width, height, &depth);
+    TrasterFile f;
+    return f.fileOpen(filename) && tifSize(TbyteSource(f), width, height, &depth);
+}
+
+bool GetTifSize(const std::string& filename, int32_t& width, int32_t& height) {
+    TrasterFile f;
+    return f.fileOpen(filename) && tifSize(TbyteSource(f), width, height, nullptr);
 }
 
 uint32_t getTiffDepth(const std::string& filename) {
@@ -201,21 +230,22 @@ uint32_t getTiffDepth(const std::string& filename) {
 }
 
 bool GetJPGSize(std::string_view stream, int32_t& width, int32_t& height) {
-    return probeBytes(stream, plat::gfx::ImageFormat::Jpeg, width, height, nullptr);
+    return jpgSize(TbyteSource(stream), width, height);
 }
 
 bool GetJPGSize(const std::string& filename, int32_t& width, int32_t& height) {
-    return probeFile(filename, plat::gfx::ImageFormat::Jpeg, width, height, nullptr);
+    TrasterFile f;
+    return f.fileOpen(filename) && jpgSize(TbyteSource(f), width, height);
 }
 
 bool GetPNGSize(std::string_view stream, int32_t& width, int32_t& height) {
-    static constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
     // Signature, chunk length, "IHDR", width, height.
-    if (stream.size() < 24 || stream.substr(0, 8) != kSignature || stream.substr(12, 4) != "IHDR")
+    if (stream.size() < 24 || stream.substr(0, 8) != kPngSignature ||
+        stream.substr(12, 4) != "IHDR")
         return false;
     const int64_t w = be32(stream, 16);
     const int64_t h = be32(stream, 20);
-    if (!sizeFits(w, h))
+    if (!detail::sizeFits(w, h))
         return false;
     width = static_cast<int32_t>(w);
     height = static_cast<int32_t>(h);
@@ -227,66 +257,26 @@ bool GetPNGSize(const std::string& filename, int32_t& width, int32_t& height) {
     return GetPNGSize(std::string_view(head), width, height);
 }
 
-bool getCalibration(const std::string& filename, double& x1, double& y1, double& x2, double& y2,
-                    double& mp) {
-    const std::string wf = findWorldFile(filename);
-    if (wf.empty())
-        return false;
-    double v[6];
-    if (!readWorldFile(wf, v)) {
-        r_base::log("r_BitBase.getCalibration: unreadable world file " + wf);
-        return false;
-    }
-    // A, D, B, E, C, F: only north-up files with square pixels describe a box.
-    if (!(v[0] > 0) || v[1] != 0 || v[2] != 0 || v[3] != -v[0]) {
-        r_base::log("r_BitBase.getCalibration: rotated or non-square world file " + wf);
-        return false;
-    }
+bool recognised(const std::string& filename) {
+    gLastDepth = 24;
     int32_t w = 0;
     int32_t h = 0;
-    if (!imageSize(filename, w, h))
-        return false;
-    mp = v[0];
-    x1 = v[4];
-    y2 = v[5];
-    x2 = x1 + w * mp;
-    y1 = y2 - h * mp;
-    return true;
-}
-
-std::string worldFileName(const std::string& filename) {
-    const char* ext = nullptr;
-    switch (os ? os->getFileType(filename) : 0) {
+    uint32_t depth = 0;
+    bool measured = false;
+    switch (getfiletype(filename)) {
     case 3:
-        ext = "bpw";
+        measured = GetBmpSize(filename, w, h, depth);
         break;
     case 4:
-        ext = "tfw";
+        measured = GetTifSize(filename, w, h, depth);
         break;
     case 5:
-        ext = "jgw";
-        break;
+    case 14:
+        return true;
     default:
-        return {};
-    }
-    const std::size_t dot = filename.rfind('.');
-    return filename.substr(0, dot + 1) + ext;
-}
-
-bool MakeWorldFile(const std::string& filename, int32_t /*width*/, int32_t height, double leftx,
-                   double bottomy, double pixelSize) {
-    const std::string name = worldFileName(filename);
-    if (name.empty())
-        return false;
-    std::string text;
-    for (double v : {pixelSize, 0.0, 0.0, -pixelSize, leftx, bottomy + height * pixelSize})
-        text += fixed20(v) + "\n";
-    std::string error;
-    if (!plat::writeFileAtomic(name, text, &error)) {
-        r_base::log("** r_BitBase.MakeWorldFile: " + error);
         return false;
     }
-    return true;
+    return measured && (depth == 1 || depth == 8 || depth == 24 || depth == 32);
 }
 
 } // namespace qv::r_BitBase

@@ -1,49 +1,31 @@
 #include "raster/r_BitBase.h"
 
 #include "foundation/FoundationFixture.h"
+#include "raster/RasterTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace qv {
 namespace {
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-    if (!p)
-        return out;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-        out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
-
-std::string readAll(const std::string& name) {
-    std::ifstream f(name, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using test::readBytes;
+using test::sh;
 
 class RBitBase : public test::FoundationFixture {};
 
 // Header sizes of files that ImageMagick wrote.
 TEST_F(RBitBase, HeaderSizesAndDepthsOfEachFormat) {
     const std::string dir = home->path();
-    ASSERT_EQ(run("convert -size 37x23 xc:red -type TrueColor " + dir +
-                  "a.bmp && convert -size "
-                  "37x23 xc:red -type TrueColor -depth 8 " +
-                  dir + "a.tif && convert -size 37x23 xc:red " + dir +
-                  "a.jpg && convert -size 37x23 xc:red " + dir +
-                  "a.png && convert -size "
-                  "37x23 xc:white -type bilevel BMP3:" +
-                  dir + "m.bmp"),
+    ASSERT_EQ(sh("convert -size 37x23 xc:red -type TrueColor " + dir +
+                 "a.bmp && convert -size "
+                 "37x23 xc:red -type TrueColor -depth 8 " +
+                 dir + "a.tif && convert -size 37x23 xc:red " + dir +
+                 "a.jpg && convert -size 37x23 xc:red " + dir +
+                 "a.png && convert -size "
+                 "37x23 xc:white -type bilevel BMP3:" +
+                 dir + "m.bmp"),
               "");
     int32_t w = 0, h = 0;
     uint32_t d = 0;
@@ -70,7 +52,7 @@ TEST_F(RBitBase, HeaderSizesAndDepthsOfEachFormat) {
     EXPECT_EQ(h, 23);
     // The stream forms read the same bytes.
     w = h = 0;
-    ASSERT_TRUE(r_BitBase::GetJPGSize(std::string_view(readAll(dir + "a.jpg")), w, h));
+    ASSERT_TRUE(r_BitBase::GetJPGSize(std::string_view(readBytes(dir + "a.jpg")), w, h));
     EXPECT_EQ(w, 37);
 }
 
@@ -91,12 +73,12 @@ TEST_F(RBitBase, DamagedOrForeignHeadersSetNothing) {
 // The world file keeps the outer top-left corner, and gdalinfo (the peer) reads it so.
 TEST_F(RBitBase, WorldFileRoundTripAndGdalReadsIt) {
     const std::string dir = home->path();
-    ASSERT_EQ(run("convert -size 40x30 xc:blue -type TrueColor -depth 8 " + dir + "g.tif"), "");
+    ASSERT_EQ(sh("convert -size 40x30 xc:blue -type TrueColor -depth 8 " + dir + "g.tif"), "");
     ASSERT_TRUE(r_BitBase::MakeWorldFile(dir + "g.tif", 40, 30, 1000, 2000, 2.5));
-    const std::string wf = readAll(dir + "g.tfw");
+    const std::string wf = readBytes(dir + "g.tfw");
     EXPECT_EQ(wf, "          2.50000000\n          0.00000000\n          0.00000000\n"
                   "         -2.50000000\n       1000.00000000\n       2075.00000000\n");
-    const std::string info = run("gdalinfo " + dir + "g.tif");
+    const std::string info = sh("gdalinfo " + dir + "g.tif");
     // GDAL takes lines 5 and 6 as the centre of the top-left pixel, so it puts the image's outer
     // corner half a pixel further out than the program does; files the program wrote rely on
     // its own reading.
@@ -125,11 +107,14 @@ TEST_F(RBitBase, WorldFileNamesByType) {
 
 TEST_F(RBitBase, RotatedWorldFileIsNotACalibration) {
     const std::string dir = home->path();
-    ASSERT_EQ(run("convert -size 4x4 xc:blue " + dir + "r.png"), "");
+    ASSERT_EQ(sh("convert -size 4x4 xc:blue " + dir + "r.png"), "");
     home->writeFile("r.pgw", "1\n0.5\n0\n-1\n10\n20\n");
     double x1 = -1, y1 = -1, x2 = -1, y2 = -1, mp = -1;
+    // Without a georeference the image lies with one unit a pixel at the origin.
     EXPECT_FALSE(r_BitBase::getCalibration(dir + "r.png", x1, y1, x2, y2, mp));
-    EXPECT_EQ(x1, -1);
+    EXPECT_EQ(x1, 0);
+    EXPECT_EQ(y2, 4);
+    EXPECT_EQ(mp, 1);
     home->writeFile("r.pgw", "1\n0\n0\n-1\n10\n20\n");
     EXPECT_TRUE(r_BitBase::getCalibration(dir + "r.png", x1, y1, x2, y2, mp));
     EXPECT_DOUBLE_EQ(y1, 16);
@@ -139,7 +124,7 @@ TEST_F(RBitBase, RotatedWorldFileIsNotACalibration) {
 // instead of being read up to the first character that does not fit.
 TEST_F(RBitBase, WorldFileValuesMustBeWholeNumbers) {
     const std::string dir = home->path();
-    ASSERT_EQ(run("convert -size 4x4 xc:blue " + dir + "n.png"), "");
+    ASSERT_EQ(sh("convert -size 4x4 xc:blue " + dir + "n.png"), "");
     struct Case {
         const char* name;
         const char* text;
@@ -167,10 +152,247 @@ TEST_F(RBitBase, WorldFileValuesMustBeWholeNumbers) {
             EXPECT_DOUBLE_EQ(x1, 10);
             EXPECT_DOUBLE_EQ(y1, 10);
         } else {
-            EXPECT_EQ(mp, -1);
-            EXPECT_EQ(x1, -1);
+            EXPECT_EQ(mp, 1);
+            EXPECT_EQ(x1, 0);
         }
     }
+}
+
+} // namespace
+} // namespace qv
+
+namespace qv {
+namespace {
+
+using test::gdalinfo;
+using test::sh;
+using test::TiffBuilder;
+
+class RBitBaseHeaders : public test::FoundationFixture {};
+
+// A BMP of 24 bits a pixel whose height is stored negative (rows top down); `bits` is the stored
+// bit count.
+std::string bmp(int w, int h, uint16_t bits) {
+    const int row = (w * 3 + 3) / 4 * 4;
+    std::string b(54, '\0');
+    const auto put32 = [&b](std::size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, static_cast<uint32_t>(54 + row * h));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(w));
+    put32(22, static_cast<uint32_t>(-h));
+    b[26] = 1;
+    b[28] = static_cast<char>(bits);
+    put32(34, static_cast<uint32_t>(row * h));
+    b.append(static_cast<std::size_t>(row * h), '\x40');
+    return b;
+}
+
+// The sizes and depths our readers give against gdalinfo's size, bands and bits on files that
+// ImageMagick and GDAL wrote, and on headers built by hand where those programs write none.
+TEST_F(RBitBaseHeaders, HeaderReadersAgreeWithGdalinfo) {
+    const std::string dir = home->path();
+    ASSERT_EQ(sh("cd " + dir + " && convert -size 41x29 gradient:red-blue -depth 8 src.tif"), "");
+    // A JPEG whose frame header follows large APP segments and a comment.
+    ASSERT_EQ(sh("convert -size 45x31 gradient:red-blue " + dir + "plain.jpg"), "");
+    {
+        std::string j = test::readBytes(dir + "plain.jpg");
+        std::string segments;
+        for (const char marker : {'\xE1', '\xE2', '\xFE'}) {
+            segments += std::string("\xFF", 1) + marker + std::string("\x0F\xA2", 2);
+            segments.append(0x0FA2 - 2, 'x');
+        }
+        j.insert(2, segments);
+        test::writeBytes(dir + "app.jpg", j);
+    }
+    ASSERT_EQ(sh("convert -size 47x33 gradient: -interlace JPEG " + dir + "prog.jpg"), "");
+    ASSERT_EQ(sh("cd " + dir +
+                 " && gdal_translate -q -co ENDIANNESS=LITTLE src.tif little.tif"
+                 " && gdal_translate -q -co ENDIANNESS=BIG src.tif big.tif"
+                 " && gdal_translate -q -ot UInt16 -co ENDIANNESS=BIG src.tif wide.tif"),
+              "");
+    test::writeBytes(dir + "nobits.tif", TiffBuilder::image(false, 50, 7, false, {}));
+    test::writeBytes(dir + "longs.tif", TiffBuilder::image(true, 70000, 2, true, {}));
+    test::writeBytes(dir + "down.bmp", bmp(13, 9, 24));
+    // A PNG 70000 pixels wide (one row of 1-bit grey), chunk by chunk.
+    ASSERT_EQ(sh("python3 -c \"import struct,zlib\n"
+                 "def chunk(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',"
+                 "zlib.crc32(t+d))\n"
+                 "raw=b'\\\\x00'+b'\\\\xff'*8750\n"
+                 "open('" +
+                 dir +
+                 "wide.png','wb').write(b'\\\\x89PNG\\\\r\\\\n\\\\x1a\\\\n'+chunk(b'IHDR',"
+                 "struct.pack('>IIBBBBB',70000,1,1,0,0,0,0))+chunk(b'IDAT',zlib.compress(raw))+"
+                 "chunk(b'IEND',b''))\""),
+              "");
+
+    enum Kind { Tif, Jpg, Png, Bmp };
+    struct Case {
+        const char* name;
+        const char* file;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {.name = "little-endian TIFF", .file = "little.tif", .kind = Tif},
+        {.name = "big-endian TIFF", .file = "big.tif", .kind = Tif},
+        {.name = "BitsPerSample at an offset, 16 bits", .file = "wide.tif", .kind = Tif},
+        {.name = "no BitsPerSample", .file = "nobits.tif", .kind = Tif},
+        {.name = "big-endian LONG width and height", .file = "longs.tif", .kind = Tif},
+        {.name = "JPEG with APP segments first", .file = "app.jpg", .kind = Jpg},
+        {.name = "progressive JPEG", .file = "prog.jpg", .kind = Jpg},
+        {.name = "PNG wider than 65535", .file = "wide.png", .kind = Png},
+        {.name = "BMP with a negative height", .file = "down.bmp", .kind = Bmp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = dir + c.file;
+        const test::GdalInfo g = gdalinfo(name);
+        ASSERT_GT(g.width, 0) << g.text;
+        int32_t w = 0;
+        int32_t h = 0;
+        uint32_t depth = 0;
+        const std::string bytes = test::readBytes(name);
+        const std::string_view stream(bytes);
+        bool read = false;
+        bool fromStream = false;
+        int32_t sw = 0;
+        int32_t sh2 = 0;
+        uint32_t sd = 0;
+        switch (c.kind) {
+        case Tif:
+            read = r_BitBase::GetTifSize(name, w, h, depth);
+            fromStream = r_BitBase::GetTifSize(stream, sw, sh2, sd);
+            EXPECT_EQ(r_BitBase::getTiffDepth(name), depth);
+            break;
+        case Jpg:
+            read = r_BitBase::GetJPGSize(name, w, h);
+            depth = r_BitBase::lastDepth();
+            fromStream = r_BitBase::GetJPGSize(stream, sw, sh2);
+            sd = r_BitBase::lastDepth();
+            break;
+        case Png:
+            read = r_BitBase::GetPNGSize(name, w, h);
+            fromStream = r_BitBase::GetPNGSize(stream, sw, sh2);
+            depth = sd = static_cast<uint32_t>(g.bands * g.bits);
+            break;
+        case Bmp:
+            read = r_BitBase::GetBmpSize(name, w, h, depth);
+            fromStream = r_BitBase::GetBmpSize(stream, sw, sh2, sd);
+            break;
+        }
+        ASSERT_TRUE(read);
+        EXPECT_EQ(w, g.width);
+        EXPECT_EQ(h, g.height);
+        const int gdalBits =
+            c.kind == Tif && g.text.find("Type=UInt16") != std::string::npos ? 16 : g.bits;
+        EXPECT_EQ(depth, static_cast<uint32_t>(g.bands * gdalBits)) << g.text;
+        EXPECT_TRUE(fromStream);
+        EXPECT_EQ(sw, w);
+        EXPECT_EQ(sh2, h);
+        EXPECT_EQ(sd, depth);
+    }
+
+    // A bit count of 0 (the pixels stored compressed) counts as 24; GDAL reads no such file.
+    test::writeBytes(dir + "zero.bmp", bmp(5, 3, 0));
+    int32_t w = 0;
+    int32_t h = 0;
+    uint32_t depth = 0;
+    ASSERT_TRUE(r_BitBase::GetBmpSize(dir + "zero.bmp", w, h, depth));
+    EXPECT_EQ(depth, 24u);
+    EXPECT_EQ(h, 3);
+}
+
+TEST(RBitBaseTypes, FileTypeByTheExtensionAfterTheLastDot) {
+    struct Case {
+        const char* name;
+        int32_t type;
+    };
+    const Case cases[] = {
+        {"/maps/a.TIFF", 4},
+        {"a.tif", 4},
+        {"scan.jpeg", 5},
+        {"scan.JPG", 5},
+        {"a.bmp", 3},
+        {"a.png", 0},
+        {"a.jp2", 100},
+        {"a.J2K", 210},
+        {"a.ecw", 14},
+        {"tiles.REvurav", 215},
+        {"tiles.revurav", 215},
+        {"thetif", 0},
+        {"photojpeg", 0},
+        {"/maps.tif/readme", 0},
+        {"a.tif.txt", 0},
+        {"", 0},
+        {"les", 0},
+        {"a.", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(r_BitBase::getfiletype(c.name), c.type) << c.name;
+}
+
+// The marker walk of damaged JPEG files ends, with false, however the lengths lie.
+TEST(RBitBaseJpeg, DamagedMarkerSegmentsAnswerFalse) {
+    const std::string sof("\xFF\xC0\x00\x11\x08\x00\x17\x00\x25\x03", 10);
+    const std::string pad(16, '\0');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool sized;
+    };
+    const Case cases[] = {
+        {"a whole frame header", std::string("\xFF\xD8", 2) + sof + pad, true},
+        {"fill bytes before a marker", std::string("\xFF\xD8\xFF\xFF\xFF", 5) + sof.substr(1) + pad,
+         true},
+        {"segment length 0", std::string("\xFF\xD8\xFF\xE0\x00\x00", 6) + sof + pad, false},
+        {"segment length 1", std::string("\xFF\xD8\xFF\xE0\x00\x01", 6) + sof + pad, false},
+        {"length past the end", std::string("\xFF\xD8\xFF\xE0\xFF\xFF", 6) + pad, false},
+        {"frame header cut off", std::string("\xFF\xD8", 2) + sof.substr(0, 6), false},
+        {"eight bytes", std::string("\xFF\xD8\xFF\xC0\x00\x11\x08\x00", 8), false},
+        {"no start of image", std::string("\xFF\xD9", 2) + sof + pad, false},
+        {"zero width", std::string("\xFF\xD8\xFF\xC0\x00\x11\x08\x00\x17\x00\x00\x03", 12) + pad,
+         false},
+    };
+    for (const Case& c : cases) {
+        int32_t w = -5;
+        int32_t h = -5;
+        EXPECT_EQ(r_BitBase::GetJPGSize(std::string_view(c.bytes), w, h), c.sized) << c.name;
+        if (c.sized) {
+            EXPECT_EQ(w, 37) << c.name;
+            EXPECT_EQ(h, 23) << c.name;
+            EXPECT_EQ(r_BitBase::lastDepth(), 24u) << c.name;
+        } else {
+            EXPECT_EQ(w, -5) << c.name;
+        }
+    }
+}
+
+// recognised() measures BMP and TIFF files and takes JPEG and ECW by their names.
+TEST_F(RBitBaseHeaders, RecognisedImagesByDepth) {
+    const std::string dir = home->path();
+    ASSERT_EQ(sh("cd " + dir +
+                 " && convert -size 8x8 xc:red -type TrueColor BMP3:c24.bmp"
+                 " && convert -size 1x256 gradient: -type Palette BMP3:c8.bmp"
+                 " && convert -size 8x8 gradient: -colors 16 -depth 4 BMP3:c4.bmp"
+                 " && convert -size 8x8 xc:red -define bmp:subtype=RGB565 BMP3:c16.bmp"
+                 " && convert -size 8x8 xc:red -depth 8 c24.tif"),
+              "");
+    test::writeBytes(dir + "c1.tif", TiffBuilder::image(false, 8, 8, false, {}));
+    struct Case {
+        const char* file;
+        bool recognised;
+    };
+    const Case cases[] = {{"c24.bmp", true},  {"c8.bmp", true},   {"c4.bmp", false},
+                          {"c16.bmp", false}, {"c24.tif", true},  {"c1.tif", true},
+                          {"none.jpg", true}, {"none.ecw", true}, {"c24.png", false},
+                          {"none.jp2", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(r_BitBase::recognised(dir + c.file), c.recognised) << c.file;
 }
 
 } // namespace
