@@ -1,0 +1,216 @@
+#include "coords/Ttm.h"
+
+#include "coords/Tdatums.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace qv {
+
+namespace {
+
+constexpr double degToRad = std::numbers::pi / 180.0;
+constexpr double radToDeg = 180.0 / std::numbers::pi;
+// The arc is settled when it is within this many metres of the northing.
+constexpr double arcTolerance = 0.01;
+constexpr int32_t maxPasses = 10;
+
+bool finite2(double a, double b) {
+    return std::isfinite(a) && std::isfinite(b);
+}
+
+} // namespace
+
+void Ttm::setDatum(Tdatum* value) {
+    fdatum = value;
+    if (value)
+        init(value->param.a, value->param.b);
+}
+
+void Ttm::init(double semiMajor, double semiMinor) {
+    a = semiMajor;
+    b = semiMinor;
+    n = (a - b) / (a + b);
+    e2 = 1.0 - (b / a) * (b / a);
+}
+
+void Ttm::setRefLat(double value) {
+    flat0 = value;
+    lat0 = value * degToRad;
+}
+
+void Ttm::setRefLong(double value) {
+    flong0 = value;
+    long0 = value * degToRad;
+}
+
+double Ttm::rp(int32_t power, double base) {
+    double r = base;
+    for (int32_t i = 1; i < power; ++i)
+        r *= base;
+    return r;
+}
+
+long double Ttm::getM(double lat) const {
+    const long double nn = n;
+    const long double n2v = rp(2, n);
+    const long double n3v = rp(3, n);
+    const long double d = static_cast<long double>(lat) - lat0;
+    const long double s = static_cast<long double>(lat) + lat0;
+    const long double t1 = (1.0L + nn + 1.25L * n2v + 1.25L * n3v) * d;
+    const long double t2 = (3.0L * nn + 3.0L * n2v + 2.625L * n3v) * std::sin(d) * std::cos(s);
+    const long double t3 = (1.875L * n2v + 1.875L * n3v) * std::sin(2.0L * d) * std::cos(2.0L * s);
+    const long double t4 = (35.0L / 24.0L) * n3v * std::sin(3.0L * d) * std::cos(3.0L * s);
+    return static_cast<long double>(b) * F0 * (t1 - t2 + t3 - t4);
+}
+
+void Ttm::getPvn2(double lat, double& rho, double& nu, double& eta2) const {
+    const double sinLat = std::sin(lat);
+    const double s = 1.0 - e2 * sinLat * sinLat;
+    const double lnS = std::log(s);
+    nu = a * F0 * std::exp(-0.5 * lnS);
+    rho = a * F0 * (1.0 - e2) * std::exp(-1.5 * lnS);
+    eta2 = nu / rho - 1.0;
+}
+
+bool Ttm::inBand(double lon) const {
+    // A not-a-number difference counts as inside, as the comparison below gives.
+    return !(zonewidth < std::fabs(lon - flong0));
+}
+
+bool Ttm::getXY(double lon, double lat, double& x, double& y) const {
+    const bool band = inBand(lon);
+    if (southPositive) {
+        lat = -lat;
+        lon = flong0 - (lon - flong0);
+    }
+    const double phi = lat * degToRad;
+    const double dl = lon * degToRad - long0;
+    const double sinPhi = std::sin(phi);
+    const double cosPhi = std::cos(phi);
+    const double tanPhi = std::tan(phi);
+    const double tan2 = rp(2, tanPhi);
+    const double tan4 = rp(4, tanPhi);
+    double rho = 0, nu = 0, eta2 = 0;
+    getPvn2(phi, rho, nu, eta2);
+    const long double M = getM(phi);
+    const long double I = M + n0;
+    const long double II = nu / 2.0 * sinPhi * cosPhi;
+    const long double III = nu / 24.0 * sinPhi * rp(3, cosPhi) * (5.0 - tan2 + 9.0 * eta2);
+    const long double IIIA = nu / 720.0 * sinPhi * rp(5, cosPhi) * (61.0 - 58.0 * tan2 + tan4);
+    const long double IV = nu * cosPhi;
+    const long double V = nu / 6.0 * rp(3, cosPhi) * (nu / rho - tan2);
+    const long double VI =
+        nu / 120.0 * rp(5, cosPhi) * (5.0 - 18.0 * tan2 + tan4 + 14.0 * eta2 - 58.0 * tan2 * eta2);
+    const long double dl2 = static_cast<long double>(dl) * dl;
+    const double yy = static_cast<double>(I + II * dl2 + III * dl2 * dl2 + IIIA * dl2 * dl2 * dl2);
+    const double xx = static_cast<double>(e0 + IV * dl + V * dl2 * dl + VI * dl2 * dl2 * dl);
+    if (!finite2(xx, yy))
+        return false;
+    x = xx;
+    y = yy;
+    return band;
+}
+
+bool Ttm::getLL(double x, double y, double& lon, double& lat) {
+    passes_ = 0;
+    // An engine that was never given an ellipsoid and scale has nothing to divide by.
+    if (!(a > 0) || !(b > 0) || F0 == 0 || !std::isfinite(a * F0))
+        return false;
+    const double aF0 = a * F0;
+    const long double north = static_cast<long double>(y) - n0;
+    double phi = static_cast<double>(north / aF0) + lat0;
+    bool settled = false;
+    while (passes_ < maxPasses) {
+        ++passes_;
+        const long double M = getM(phi);
+        const long double d = std::fabs(north - M);
+        if (d <= arcTolerance) {
+            settled = true;
+            break;
+        }
+        phi += static_cast<double>((north - M) / aF0);
+    }
+    if (!settled)
+        return false;
+    double rho = 0, nu = 0, eta2 = 0;
+    getPvn2(phi, rho, nu, eta2);
+    const double t = std::tan(phi);
+    const double t2 = rp(2, t);
+    const double t4 = rp(4, t);
+    const double secPhi = 1.0 / std::cos(phi);
+    const long double dE = static_cast<long double>(x) - e0;
+    const long double VII = t / (2.0 * rho * nu);
+    const long double VIII =
+        t / (24.0 * rho * rp(3, nu)) * (5.0 + 3.0 * t2 + eta2 - 9.0 * t2 * eta2);
+    const long double IX = t / (720.0 * rho * rp(5, nu)) * (61.0 + 90.0 * t2 + 45.0 * t4);
+    const long double X = secPhi / nu;
+    const long double XI = secPhi / (6.0 * rp(3, nu)) * (nu / rho + 2.0 * t2);
+    const long double XII = secPhi / (120.0 * rp(5, nu)) * (5.0 + 28.0 * t2 + 24.0 * t4);
+    const long double XIIA =
+        secPhi / (5040.0 * rp(7, nu)) * (61.0 + 662.0 * t2 + 1320.0 * t4 + 720.0 * rp(6, t));
+    const long double dE2 = dE * dE;
+    double la =
+        static_cast<double>(phi - VII * dE2 + VIII * dE2 * dE2 - IX * dE2 * dE2 * dE2) * radToDeg;
+    double lo = static_cast<double>(long0 + X * dE - XI * dE2 * dE + XII * dE2 * dE2 * dE -
+                                    XIIA * dE2 * dE2 * dE2 * dE) *
+                radToDeg;
+    if (southPositive) {
+        la = -la;
+        lo = flong0 - (lo - flong0);
+    }
+    if (!finite2(lo, la))
+        return false;
+    lon = lo;
+    lat = la;
+    return inBand(lo);
+}
+
+TuTM::TuTM() {
+    v = 298.257223563;
+    F0 = 0.9996;
+    init(6378137.0, (1.0 - 1.0 / v) * 6378137.0);
+    setZone(30);
+    setRefLat(0);
+    e0 = 500000;
+    setSouth(false);
+}
+
+void TuTM::setSouth(bool value) {
+    fsouth = value;
+    n0 = value ? 10000000.0 : 0.0;
+}
+
+void TuTM::setZone(int32_t z) {
+    fzone = z;
+    setRefLong(6.0 * z - 183.0);
+}
+
+Taus::Taus() {
+    set94(true);
+    setZone(54);
+}
+
+void Taus::set94(bool value) {
+    f94 = value;
+    double semiMajor = 0;
+    if (value) {
+        v = 298.257222101;
+        semiMajor = 6378137.0;
+    } else {
+        v = 298.25;
+        semiMajor = 6378160.0;
+    }
+    F0 = 0.9996;
+    init(semiMajor, (1.0 - 1.0 / v) * semiMajor);
+    setRefLat(0);
+    e0 = 500000;
+    n0 = 10000000;
+}
+
+void Taus::setZone(int32_t z) {
+    fzone = z;
+    setRefLong((z - 47) * 6.0 + 99.0);
+}
+
+} // namespace qv
