@@ -21,6 +21,9 @@ constexpr double lobeCentre3 = 125;
 constexpr double westCorrection = 0.08235985040664673;
 // A point the reverse found lies on the map when the forward puts it within this many metres.
 constexpr double landsWithin = 0.001;
+// Degrees within which a point the reverse found may lie on either side of a piece's boundary
+// (where the pieces meet, both formulas put it in the same place).
+constexpr double onBoundary = 1e-9;
 
 // A longitude in degrees brought into lo .. lo + 360.
 double into(double lon, double lo) {
@@ -159,26 +162,37 @@ double Tlunmere::lobeTheta(int32_t zone, double lat, double lambdaP, double rho)
     }
 }
 
+int32_t Tlunmere::pieceOf(double lon, double lat) const {
+    if (started && InAntarctica(lon, lat))
+        return polarPiece;
+    const int32_t zone = lobeOf(lon);
+    if (lat * degToRad - k >= 0 && (zone != 0 || lat >= 35))
+        return northPiece;
+    return zone;
+}
+
+void Tlunmere::pieceXY(int32_t piece, double lon, double lat, double& x, double& y) const {
+    if (piece == polarPiece) {
+        antArcticLLtoXY(lon, lat, x, y);
+        return;
+    }
+    const double phi = lat * degToRad;
+    const double lambdaP = lon * degToRad + long0;
+    double rho = 0, theta = 0;
+    if (piece == northPiece) {
+        rho = p0 - integral(phi) * ear;
+        theta = std::cos(phi) * ear * lambdaP / rho;
+    } else {
+        rho = p0 - (phi - k) * ear;
+        theta = lobeTheta(piece, lat, lambdaP, rho);
+    }
+    x = rho * std::sin(theta) + centrex;
+    y = p0 - rho * std::cos(theta) + centrey;
+}
+
 bool Tlunmere::getXY(double lon, double lat, double& x, double& y) const {
     double xx = 0, yy = 0;
-    if (started && InAntarctica(lon, lat)) {
-        antArcticLLtoXY(lon, lat, xx, yy);
-    } else {
-        const double phi = lat * degToRad;
-        const double phiP = phi - k;
-        const int32_t zone = lobeOf(lon);
-        const double lambdaP = lon * degToRad + long0;
-        double rho = 0, theta = 0;
-        if (phiP >= 0 && (zone != 0 || lat >= 35)) {
-            rho = p0 - integral(phi) * ear;
-            theta = std::cos(phi) * ear * lambdaP / rho;
-        } else {
-            rho = p0 - phiP * ear;
-            theta = lobeTheta(zone, lat, lambdaP, rho);
-        }
-        xx = rho * std::sin(theta) + centrex;
-        yy = p0 - rho * std::cos(theta) + centrey;
-    }
+    pieceXY(pieceOf(lon, lat), lon, lat, xx, yy);
     if (!std::isfinite(xx) || !std::isfinite(yy))
         return false;
     x = xx;
@@ -186,12 +200,12 @@ bool Tlunmere::getXY(double lon, double lat, double& x, double& y) const {
     return true;
 }
 
-// Whether the forward puts (lon, lat) at (x, y): a candidate of the reverse is only taken when it
-// lies in the piece it was worked out for.
-bool Tlunmere::lands(double lon, double lat, double x, double y) const {
+// Whether the piece's own formula puts (lon, lat) at (x, y): a candidate of the reverse is only
+// taken when it comes back to the point it was worked out from.
+bool Tlunmere::lands(int32_t piece, double lon, double lat, double x, double y) const {
     double fx = 0, fy = 0;
-    return getXY(lon, lat, fx, fy) && std::fabs(fx - x) <= landsWithin &&
-           std::fabs(fy - y) <= landsWithin;
+    pieceXY(piece, lon, lat, fx, fy);
+    return std::fabs(fx - x) <= landsWithin && std::fabs(fy - y) <= landsWithin;
 }
 
 // The latitude (radians) at which the cone's radius is rho, north of the standard parallel;
@@ -252,7 +266,8 @@ bool Tlunmere::getLL(double x, double y, double& lon, double& lat) {
                 if (a < -0.0001 || a >= 2 * pi - 0.0001)
                     continue;
                 const double lonDeg = into(a * radToDeg + 20, -180);
-                if (InAntarctica(lonDeg, latDeg) && lands(lonDeg, latDeg, x, y)) {
+                if (latDeg < LunmereEdge(lonDeg) + onBoundary &&
+                    lands(polarPiece, lonDeg, latDeg, x, y)) {
                     lon = lonDeg * degToRad;
                     lat = latDeg * degToRad;
                     return true;
@@ -269,8 +284,10 @@ bool Tlunmere::getLL(double x, double y, double& lon, double& lat) {
         const double lonDeg =
             cosPhi > 1e-12 ? (theta * rho / (cosPhi * ear) - long0) * radToDeg : 0.0;
         const double left = LunmereLeftedge(latDeg);
-        if (lonDeg >= left && lonDeg <= left + 360 && (lobeOf(lonDeg) != 0 || latDeg >= 35) &&
-            lands(lonDeg, latDeg, x, y)) {
+        if (lonDeg >= left - onBoundary && lonDeg <= left + 360 + onBoundary &&
+            (lonDeg > -28 - onBoundary || latDeg >= 35 - onBoundary) &&
+            !(started && latDeg < LunmereEdge(lonDeg) - onBoundary) &&
+            lands(northPiece, lonDeg, latDeg, x, y)) {
             lon = lonDeg * degToRad;
             lat = phi;
             return true;
@@ -282,17 +299,19 @@ bool Tlunmere::getLL(double x, double y, double& lon, double& lat) {
     const double cosPhi = std::cos(latDeg * degToRad);
     const double left = LunmereLeftedge(latDeg);
     for (const int32_t zone : {0, 1, 3}) {
-        if (latDeg >= (zone == 0 ? 35 : 15) || !(cosPhi > 1e-12))
+        if (latDeg >= (zone == 0 ? 35 : 15) + onBoundary || !(cosPhi > 1e-12))
             continue;
         // The lobe's angle is linear in the longitude: solve for it from two evaluations.
         const double t0 = lobeTheta(zone, latDeg, 0, rho);
         const double t1 = lobeTheta(zone, latDeg, 1, rho);
         const double lambdaP = (theta - t0) / (t1 - t0);
         const double lonDeg = (lambdaP - long0) * radToDeg;
-        const bool inside = zone == 0   ? lonDeg >= left && lonDeg <= -28
-                            : zone == 1 ? lonDeg > -28 && lonDeg <= 70
-                                        : lonDeg > 70 && lonDeg <= left + 360;
-        if (inside && !(started && InAntarctica(lonDeg, latDeg)) && lands(lonDeg, latDeg, x, y)) {
+        const double e = onBoundary;
+        const bool inside = zone == 0   ? lonDeg >= left - e && lonDeg <= -28 + e
+                            : zone == 1 ? lonDeg > -28 - e && lonDeg <= 70 + e
+                                        : lonDeg > 70 - e && lonDeg <= left + 360 + e;
+        if (inside && !(started && latDeg < LunmereEdge(lonDeg) - e) &&
+            lands(zone, lonDeg, latDeg, x, y)) {
             lon = lonDeg * degToRad;
             lat = latDeg * degToRad;
             return true;

@@ -73,10 +73,17 @@ public:
     int32_t inZone(double lon, double lat);
 
 private:
+    // The pieces of the map: the lobes 0, 1 and 3, Antarctica, and the cone north of the
+    // standard parallel.
+    static constexpr int32_t polarPiece = 4;
+    static constexpr int32_t northPiece = 5;
+    // The piece the forward draws a point in, and the forward by one piece's formula.
+    [[nodiscard]] int32_t pieceOf(double lon, double lat) const;
+    void pieceXY(int32_t piece, double lon, double lat, double& x, double& y) const;
     [[nodiscard]] static int32_t lobeOf(double lon);
     [[nodiscard]] double lobeTheta(int32_t zone, double lat, double lambdaP, double rho) const;
     [[nodiscard]] bool northLatitude(double rho, double& phi);
-    [[nodiscard]] bool lands(double lon, double lat, double x, double y) const;
+    [[nodiscard]] bool lands(int32_t piece, double lon, double lat, double x, double y) const;
     [[nodiscard]] bool cross(const xyrec& a, int32_t za, const xyrec& b, int32_t zb, xyrec& first,
                              xyrec& second) const;
     void addLL(double lon, double lat);
