@@ -1,5 +1,6 @@
 #include "coords/TLambertsConic.h"
 
+#include "coords/Conformal_p.h"
 #include "coords/Tdatums.h"
 #include "foundation/Angles.h"
 
@@ -120,11 +121,7 @@ bool TLambertsConic::getLL(const Tdatum* d, double x, double y, double& lon, dou
     }
     const double theta = angles::arcTan(xp, yp);
     const double t = std::pow(rho / (c->a * c->F), 1.0 / c->n);
-    double phi = pi / 2.0 - 2.0 * std::atan(t);
-    for (int32_t i = 0; i < latitudePasses; ++i) {
-        const double es = c->e * std::sin(phi);
-        phi = pi / 2.0 - 2.0 * std::atan(t * std::pow((1.0 - es) / (1.0 + es), c->e / 2.0));
-    }
+    const double phi = conformal::latitudeFromT(t, c->e, latitudePasses);
     const double lo = (theta / c->n + reflong) * radToDeg;
     const double la = phi * radToDeg;
     if (!std::isfinite(lo) || !std::isfinite(la))

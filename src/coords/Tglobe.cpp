@@ -1,5 +1,6 @@
 #include "coords/Tglobe.h"
 
+#include "coords/Conformal_p.h"
 #include "coords/Tdatums.h"
 #include "foundation/Angles.h"
 
@@ -50,13 +51,7 @@ void Tglobe::MercatorLL(double x, double y, double& lon, double& lat) const {
     x -= refeasting;
     y -= refnorthing;
     lon = x / s.a;
-    const double t = std::exp(-y / s.a);
-    double phi = pi / 2 - 2 * std::atan(t);
-    for (int32_t i = 0; i < mercatorPasses; ++i) {
-        const double es = e * std::sin(phi);
-        phi = pi / 2 - 2 * std::atan(t * std::pow((1 - es) / (1 + es), e / 2));
-    }
-    lat = phi;
+    lat = conformal::latitudeFromT(std::exp(-y / s.a), e, mercatorPasses);
 }
 
 void Tglobe::WebMercatorLL(double x, double y, double& lon, double& lat) const {

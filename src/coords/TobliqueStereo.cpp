@@ -1,5 +1,6 @@
 #include "coords/TobliqueStereo.h"
 
+#include "coords/Conformal_p.h"
 #include "coords/Tdatums.h"
 #include "foundation/Angles.h"
 
@@ -115,16 +116,9 @@ bool TobliqueStereo::getLL(double x, double y, double& lon, double& lat) const {
     // The two-argument arc tangent keeps the quadrant for points more than a quarter of the
     // sphere from the origin, where the one-argument form turns them through 180 degrees.
     const double lambda = angles::arcTan(xp * sinC, rho * cosa0 * cosC - yp * sina0 * sinC) + long0;
-    // The series from the conformal latitude is a couple of millimetres out at worst; four
+    // The series from the conformal latitude alone is a couple of millimetres out at worst; four
     // passes of the exact relation from it settle the latitude.
-    double phi = chi + (e2 / 2 + 5 * e2 * e2 / 24 + e2 * e2 * e2 / 12) * std::sin(2 * chi) +
-                 (7 * e2 * e2 / 48 + 29 * e2 * e2 * e2 / 240) * std::sin(4 * chi) +
-                 (7 * e2 * e2 * e2 / 120) * std::sin(6 * chi);
-    const double tanChi = std::tan(pi / 4.0 + chi / 2.0);
-    for (int i = 0; i < 4; ++i) {
-        const double es = ecc * std::sin(phi);
-        phi = 2.0 * std::atan(tanChi * std::pow((1.0 + es) / (1.0 - es), ecc / 2.0)) - pi / 2.0;
-    }
+    const double phi = conformal::latitudeFromT(std::tan(pi / 4.0 - chi / 2.0), ecc, 4);
     const double lo = lambda * radToDeg;
     const double la = phi * radToDeg;
     if (!std::isfinite(lo) || !std::isfinite(la))

@@ -15,6 +15,19 @@ constexpr double radToDeg = 180.0 / std::numbers::pi;
 constexpr double arcTolerance = 0.01;
 constexpr int32_t maxPasses = 10;
 
+// The sine and cosine of an angle, by their series when it is small (below 0.02 radians, where
+// the terms up to the eighth power leave less than 1e-20), else by the library.
+void smallSinCos(double x, double& sinX, double& cosX) {
+    if (!(std::fabs(x) < 0.02)) {
+        sinX = std::sin(x);
+        cosX = std::cos(x);
+        return;
+    }
+    const double x2 = x * x;
+    sinX = x * (1 - x2 / 6 * (1 - x2 / 20 * (1 - x2 / 42)));
+    cosX = 1 - x2 / 2 * (1 - x2 / 12 * (1 - x2 / 30 * (1 - x2 / 56)));
+}
+
 bool finite2(double a, double b) {
     return std::isfinite(a) && std::isfinite(b);
 }
@@ -52,24 +65,43 @@ double Ttm::rp(int32_t power, double base) {
 }
 
 long double Ttm::getM(double lat) const {
+    return arc(lat, std::sin(lat), std::cos(lat), std::sin(lat0), std::cos(lat0));
+}
+
+long double Ttm::arc(double lat, double sinLat, double cosLat, double sin0, double cos0) const {
     const long double nn = n;
     const long double n2v = rp(2, n);
     const long double n3v = rp(3, n);
     const long double d = static_cast<long double>(lat) - lat0;
-    const long double s = static_cast<long double>(lat) + lat0;
+    // The angles of the series from the sines and cosines of the two latitudes: d = lat - lat0,
+    // s = lat + lat0, and their multiples (sin 2d = 2 sin d cos d, cos 2s = 2 cos^2 s - 1,
+    // sin 3d = sin d (3 - 4 sin^2 d), cos 3s = cos s (4 cos^2 s - 3)).
+    const long double sinD =
+        static_cast<long double>(sinLat) * cos0 - static_cast<long double>(cosLat) * sin0;
+    const long double cosD =
+        static_cast<long double>(cosLat) * cos0 + static_cast<long double>(sinLat) * sin0;
+    const long double cosS =
+        static_cast<long double>(cosLat) * cos0 - static_cast<long double>(sinLat) * sin0;
+    const long double sin2D = 2.0L * sinD * cosD;
+    const long double cos2S = 2.0L * cosS * cosS - 1.0L;
+    const long double sin3D = sinD * (3.0L - 4.0L * sinD * sinD);
+    const long double cos3S = cosS * (4.0L * cosS * cosS - 3.0L);
     const long double t1 = (1.0L + nn + 1.25L * n2v + 1.25L * n3v) * d;
-    const long double t2 = (3.0L * nn + 3.0L * n2v + 2.625L * n3v) * std::sin(d) * std::cos(s);
-    const long double t3 = (1.875L * n2v + 1.875L * n3v) * std::sin(2.0L * d) * std::cos(2.0L * s);
-    const long double t4 = (35.0L / 24.0L) * n3v * std::sin(3.0L * d) * std::cos(3.0L * s);
+    const long double t2 = (3.0L * nn + 3.0L * n2v + 2.625L * n3v) * sinD * cosS;
+    const long double t3 = (1.875L * n2v + 1.875L * n3v) * sin2D * cos2S;
+    const long double t4 = (35.0L / 24.0L) * n3v * sin3D * cos3S;
     return static_cast<long double>(b) * F0 * (t1 - t2 + t3 - t4);
 }
 
 void Ttm::getPvn2(double lat, double& rho, double& nu, double& eta2) const {
-    const double sinLat = std::sin(lat);
+    radii(std::sin(lat), rho, nu, eta2);
+}
+
+void Ttm::radii(double sinLat, double& rho, double& nu, double& eta2) const {
     const double s = 1.0 - e2 * sinLat * sinLat;
-    const double lnS = std::log(s);
-    nu = a * F0 * std::exp(-0.5 * lnS);
-    rho = a * F0 * (1.0 - e2) * std::exp(-1.5 * lnS);
+    const double rootS = std::sqrt(s);
+    nu = a * F0 / rootS;
+    rho = a * F0 * (1.0 - e2) / (s * rootS);
     eta2 = nu / rho - 1.0;
 }
 
@@ -88,12 +120,12 @@ bool Ttm::getXY(double lon, double lat, double& x, double& y) const {
     const double dl = lon * degToRad - long0;
     const double sinPhi = std::sin(phi);
     const double cosPhi = std::cos(phi);
-    const double tanPhi = std::tan(phi);
+    const double tanPhi = sinPhi / cosPhi;
     const double tan2 = rp(2, tanPhi);
     const double tan4 = rp(4, tanPhi);
     double rho = 0, nu = 0, eta2 = 0;
-    getPvn2(phi, rho, nu, eta2);
-    const long double M = getM(phi);
+    radii(sinPhi, rho, nu, eta2);
+    const long double M = arc(phi, sinPhi, cosPhi, std::sin(lat0), std::cos(lat0));
     const long double I = M + n0;
     const long double II = nu / 2.0 * sinPhi * cosPhi;
     const long double III = nu / 24.0 * sinPhi * rp(3, cosPhi) * (5.0 - tan2 + 9.0 * eta2);
@@ -120,25 +152,37 @@ bool Ttm::getLL(double x, double y, double& lon, double& lat) {
     const double aF0 = a * F0;
     const long double north = static_cast<long double>(y) - n0;
     double phi = static_cast<double>(north / aF0) + lat0;
+    const double sin0 = std::sin(lat0);
+    const double cos0 = std::cos(lat0);
+    // The sine and cosine of the latitude the passes end on (the pass that settles leaves it).
+    // Each pass moves the latitude a little: its sine and cosine follow by the addition rules
+    // rather than by new trigonometry.
+    double sinPhi = std::sin(phi), cosPhi = std::cos(phi);
     bool settled = false;
     while (passes_ < maxPasses) {
         ++passes_;
-        const long double M = getM(phi);
+        const long double M = arc(phi, sinPhi, cosPhi, sin0, cos0);
         const long double d = std::fabs(north - M);
         if (d <= arcTolerance) {
             settled = true;
             break;
         }
-        phi += static_cast<double>((north - M) / aF0);
+        const double step = static_cast<double>((north - M) / aF0);
+        phi += step;
+        double sinStep = 0, cosStep = 0;
+        smallSinCos(step, sinStep, cosStep);
+        const double s = sinPhi * cosStep + cosPhi * sinStep;
+        cosPhi = cosPhi * cosStep - sinPhi * sinStep;
+        sinPhi = s;
     }
     if (!settled)
         return false;
     double rho = 0, nu = 0, eta2 = 0;
-    getPvn2(phi, rho, nu, eta2);
-    const double t = std::tan(phi);
+    radii(sinPhi, rho, nu, eta2);
+    const double t = sinPhi / cosPhi;
     const double t2 = rp(2, t);
     const double t4 = rp(4, t);
-    const double secPhi = 1.0 / std::cos(phi);
+    const double secPhi = 1.0 / cosPhi;
     const long double dE = static_cast<long double>(x) - e0;
     const long double VII = t / (2.0 * rho * nu);
     const long double VIII =

@@ -73,6 +73,11 @@ public:
 
 protected:
     [[nodiscard]] bool inBand(double lon) const;
+    // getPvn2 from the sine of the latitude.
+    void radii(double sinLat, double& rho, double& nu, double& eta2) const;
+    // getM from the sines and cosines of the latitude and of the latitude of origin.
+    [[nodiscard]] long double arc(double lat, double sinLat, double cosLat, double sin0,
+                                  double cos0) const;
 
 private:
     int32_t passes_ = 0;
