@@ -1,6 +1,6 @@
 #include "coords/TLambertsConic.h"
 
-#include "coords/Conformal_p.h"
+#include "coords/Projection_p.h"
 #include "coords/Tdatums.h"
 #include "foundation/Angles.h"
 
@@ -12,9 +12,9 @@ namespace qv {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
-constexpr double degToRad = pi / 180.0;
-constexpr double radToDeg = 180.0 / pi;
+using projection::degToRad;
+using projection::pi;
+using projection::radToDeg;
 // A system with one standard parallel is given the parallel and one this much south of it.
 constexpr double oneParallelOffset = 0.00001 * degToRad;
 constexpr int32_t latitudePasses = 15;
@@ -98,11 +98,7 @@ bool TLambertsConic::getXY(const Tdatum* d, double lon, double lat, double& x, d
     const double theta = c->n * (lon * degToRad - reflong);
     const double xx = rho * std::sin(theta) * c->k + refeasting;
     const double yy = (c->rho0 - rho * std::cos(theta)) * c->k + refnorthing;
-    if (!std::isfinite(xx) || !std::isfinite(yy))
-        return false;
-    x = xx;
-    y = yy;
-    return true;
+    return projection::answer(xx, yy, x, y);
 }
 
 bool TLambertsConic::getLL(const Tdatum* d, double x, double y, double& lon, double& lat) {
@@ -121,14 +117,10 @@ bool TLambertsConic::getLL(const Tdatum* d, double x, double y, double& lon, dou
     }
     const double theta = angles::arcTan(xp, yp);
     const double t = std::pow(rho / (c->a * c->F), 1.0 / c->n);
-    const double phi = conformal::latitudeFromT(t, c->e, latitudePasses);
+    const double phi = projection::latitudeFromT(t, c->e, latitudePasses);
     const double lo = (theta / c->n + reflong) * radToDeg;
     const double la = phi * radToDeg;
-    if (!std::isfinite(lo) || !std::isfinite(la))
-        return false;
-    lon = lo;
-    lat = la;
-    return true;
+    return projection::answer(lo, la, lon, lat);
 }
 
 Tfrance::Tfrance(Tdatums* table) {

@@ -1,5 +1,6 @@
 #include "coords/Tdatums.h"
 
+#include "coords/Projection_p.h"
 #include "coords/Tdatums_p.h"
 #include "coords/TtoWGS84.h"
 #include "foundation/Tos.h"
@@ -46,7 +47,7 @@ void Tdatum::setfactor(double value) {
 
 namespace {
 
-constexpr double degToRad = 3.14159265358979323846 / 180.0;
+using projection::degToRad;
 // Arc-seconds to radians as the table's rows have always been read.
 constexpr double arcSecondsPerRadian = 206265.0;
 constexpr double defaultFactor = 0.9996;

@@ -1,4 +1,5 @@
 #include "coords/TdutchRDnew.h"
+#include "coords/Projection_p.h"
 
 #include "foundation/Angles.h"
 
@@ -9,9 +10,9 @@ namespace qv {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
-constexpr double degToRad = pi / 180.0;
-constexpr double radToDeg = 180.0 / pi;
+using projection::degToRad;
+using projection::pi;
+using projection::radToDeg;
 
 // The grid's constants: Bessel 1841 eccentricity, conformal latitude and longitude of the
 // origin, the sphere's exponent n and factor c, 2 R k0, the two auxiliary lengths g and h of the
@@ -52,11 +53,7 @@ bool TdutchRDnew::getXY(double lon, double lat, double& x, double& y) const {
     const double B = 1 + sinChi * sinXo + cosChi * cosXo * std::cos(dL);
     const double xx = twoRk0 * cosChi * std::sin(dL) / B + falseEasting;
     const double yy = twoRk0 * (sinChi * cosXo - cosChi * sinXo * std::cos(dL)) / B + falseNorthing;
-    if (!std::isfinite(xx) || !std::isfinite(yy))
-        return false;
-    x = xx;
-    y = yy;
-    return true;
+    return projection::answer(xx, yy, x, y);
 }
 
 bool TdutchRDnew::getLL(double x, double y, double& lon, double& lat) const {

@@ -1,6 +1,6 @@
 #include "coords/Tglobe.h"
 
-#include "coords/Conformal_p.h"
+#include "coords/Projection_p.h"
 #include "coords/Tdatums.h"
 #include "foundation/Angles.h"
 
@@ -12,9 +12,9 @@ namespace qv {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
-constexpr double degToRad = pi / 180.0;
-constexpr double radToDeg = 180.0 / pi;
+using projection::degToRad;
+using projection::pi;
+using projection::radToDeg;
 const double cosQuarter = std::cos(pi / 4);
 constexpr int32_t mercatorPasses = 6;
 
@@ -51,7 +51,7 @@ void Tglobe::MercatorLL(double x, double y, double& lon, double& lat) const {
     x -= refeasting;
     y -= refnorthing;
     lon = x / s.a;
-    lat = conformal::latitudeFromT(std::exp(-y / s.a), e, mercatorPasses);
+    lat = projection::latitudeFromT(std::exp(-y / s.a), e, mercatorPasses);
 }
 
 void Tglobe::WebMercatorLL(double x, double y, double& lon, double& lat) const {
@@ -135,11 +135,7 @@ bool Tglobe::getXY(double lon, double lat, double& x, double& y) {
     default:
         return false;
     }
-    if (!std::isfinite(xx) || !std::isfinite(yy))
-        return false;
-    x = xx;
-    y = yy;
-    return true;
+    return projection::answer(xx, yy, x, y);
 }
 
 bool Tglobe::getLL(double x, double y, double& lon, double& lat) const {
@@ -177,11 +173,7 @@ bool Tglobe::getLL(double x, double y, double& lon, double& lat) const {
     }
     const double lo = lambda * radToDeg;
     const double la = phi * radToDeg;
-    if (!std::isfinite(lo) || !std::isfinite(la))
-        return false;
-    lon = lo;
-    lat = la;
-    return true;
+    return projection::answer(lo, la, lon, lat);
 }
 
 std::string Tglobe::getDisplayName(int32_t code) {

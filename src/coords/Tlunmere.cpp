@@ -1,4 +1,5 @@
 #include "coords/Tlunmere.h"
+#include "coords/Projection_p.h"
 
 #include "foundation/Angles.h"
 
@@ -10,9 +11,9 @@ namespace qv {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
-constexpr double degToRad = pi / 180.0;
-constexpr double radToDeg = 180.0 / pi;
+using projection::degToRad;
+using projection::pi;
+using projection::radToDeg;
 // Centre meridians of the western, middle and eastern lobes, degrees.
 constexpr double lobeCentre0 = -67;
 constexpr double lobeCentre1 = 20;
@@ -193,11 +194,7 @@ void Tlunmere::pieceXY(int32_t piece, double lon, double lat, double& x, double&
 bool Tlunmere::getXY(double lon, double lat, double& x, double& y) const {
     double xx = 0, yy = 0;
     pieceXY(pieceOf(lon, lat), lon, lat, xx, yy);
-    if (!std::isfinite(xx) || !std::isfinite(yy))
-        return false;
-    x = xx;
-    y = yy;
-    return true;
+    return projection::answer(xx, yy, x, y);
 }
 
 // Whether the piece's own formula puts (lon, lat) at (x, y): a candidate of the reverse is only

@@ -1,6 +1,6 @@
 #include "coords/TobliqueStereo.h"
 
-#include "coords/Conformal_p.h"
+#include "coords/Projection_p.h"
 #include "coords/Tdatums.h"
 #include "foundation/Angles.h"
 
@@ -12,9 +12,9 @@ namespace qv {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
-constexpr double degToRad = pi / 180.0;
-constexpr double radToDeg = 180.0 / pi;
+using projection::degToRad;
+using projection::pi;
+using projection::radToDeg;
 // Below this the point lies at the antipode of the origin, which has no image.
 constexpr double antipodeLimit = 1e-12;
 
@@ -90,11 +90,7 @@ bool TobliqueStereo::getXY(double lon, double lat, double& x, double& y) const {
     const double A = 2.0 * fa * F0 * m0 / (cosa0 * denominator);
     const double xx = A * cosChi * std::sin(dl) + east0;
     const double yy = A * (cosa0 * sinChi - sina0 * cosChi * cosDl) + north0;
-    if (!std::isfinite(xx) || !std::isfinite(yy))
-        return false;
-    x = xx;
-    y = yy;
-    return true;
+    return projection::answer(xx, yy, x, y);
 }
 
 bool TobliqueStereo::getLL(double x, double y, double& lon, double& lat) const {
@@ -118,14 +114,10 @@ bool TobliqueStereo::getLL(double x, double y, double& lon, double& lat) const {
     const double lambda = angles::arcTan(xp * sinC, rho * cosa0 * cosC - yp * sina0 * sinC) + long0;
     // The series from the conformal latitude alone is a couple of millimetres out at worst; four
     // passes of the exact relation from it settle the latitude.
-    const double phi = conformal::latitudeFromT(std::tan(pi / 4.0 - chi / 2.0), ecc, 4);
+    const double phi = projection::latitudeFromT(std::tan(pi / 4.0 - chi / 2.0), ecc, 4);
     const double lo = lambda * radToDeg;
     const double la = phi * radToDeg;
-    if (!std::isfinite(lo) || !std::isfinite(la))
-        return false;
-    lon = lo;
-    lat = la;
-    return true;
+    return projection::answer(lo, la, lon, lat);
 }
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #include "coords/Tortho.h"
 
+#include "coords/Projection_p.h"
 #include "foundation/Angles.h"
 #include "platform/gfx/DC.h"
 
@@ -11,9 +12,9 @@ namespace qv {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
-constexpr double degToRad = pi / 180.0;
-constexpr double radToDeg = 180.0 / pi;
+using projection::degToRad;
+using projection::pi;
+using projection::radToDeg;
 // 90.09 degrees: the band beyond the limb that still counts as visible.
 constexpr double visibleLimit = 1.5723671231216916;
 // A graticule never draws more than this many whole degrees across.

@@ -1,5 +1,6 @@
 #include "coords/Ttm.h"
 
+#include "coords/Projection_p.h"
 #include "coords/Tdatums.h"
 
 #include <cmath>
@@ -9,8 +10,9 @@ namespace qv {
 
 namespace {
 
-constexpr double degToRad = std::numbers::pi / 180.0;
-constexpr double radToDeg = 180.0 / std::numbers::pi;
+using projection::degToRad;
+using projection::pi;
+using projection::radToDeg;
 // The arc is settled when it is within this many metres of the northing.
 constexpr double arcTolerance = 0.01;
 constexpr int32_t maxPasses = 10;
@@ -26,10 +28,6 @@ void smallSinCos(double x, double& sinX, double& cosX) {
     const double x2 = x * x;
     sinX = x * (1 - x2 / 6 * (1 - x2 / 20 * (1 - x2 / 42)));
     cosX = 1 - x2 / 2 * (1 - x2 / 12 * (1 - x2 / 30 * (1 - x2 / 56)));
-}
-
-bool finite2(double a, double b) {
-    return std::isfinite(a) && std::isfinite(b);
 }
 
 } // namespace
@@ -137,11 +135,7 @@ bool Ttm::getXY(double lon, double lat, double& x, double& y) const {
     const long double dl2 = static_cast<long double>(dl) * dl;
     const double yy = static_cast<double>(I + II * dl2 + III * dl2 * dl2 + IIIA * dl2 * dl2 * dl2);
     const double xx = static_cast<double>(e0 + IV * dl + V * dl2 * dl + VI * dl2 * dl2 * dl);
-    if (!finite2(xx, yy))
-        return false;
-    x = xx;
-    y = yy;
-    return band;
+    return projection::answer(xx, yy, x, y) && band;
 }
 
 bool Ttm::getLL(double x, double y, double& lon, double& lat) {
@@ -203,11 +197,7 @@ bool Ttm::getLL(double x, double y, double& lon, double& lat) {
         la = -la;
         lo = flong0 - (lo - flong0);
     }
-    if (!finite2(lo, la))
-        return false;
-    lon = lo;
-    lat = la;
-    return inBand(lo);
+    return projection::answer(lo, la, lon, lat) && inBand(lo);
 }
 
 TuTM::TuTM() {

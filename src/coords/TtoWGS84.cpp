@@ -1,4 +1,5 @@
 #include "coords/TtoWGS84.h"
+#include "coords/Projection_p.h"
 
 #include "foundation/Angles.h"
 #include "foundation/Tos.h"
@@ -10,7 +11,8 @@ namespace qv {
 
 namespace {
 
-constexpr double degToRad = std::numbers::pi / 180.0;
+using projection::degToRad;
+using projection::pi;
 constexpr double arcSecondToRad = std::numbers::pi / (180.0 * 3600.0);
 
 // The next comma-separated field of `rest` as a number; 0 when it is not one.
@@ -19,10 +21,6 @@ double nextValue(std::string& rest) {
     if (!Tos::StrToDoubleUK(Tos::getnext(rest), v))
         return 0;
     return v;
-}
-
-bool finite2(double a, double b) {
-    return std::isfinite(a) && std::isfinite(b);
 }
 
 } // namespace
@@ -56,64 +54,29 @@ void TtoWGS84::loadTowgs(const std::string& def, double a, double flattening) {
     p.ppm = nextValue(rest) / 1e6;
 }
 
-bool TtoWGS84::transform(double& lon, double& lat) const {
+bool TtoWGS84::shift(bool toWgs84, double& lon, double& lat) const {
     if (!valid)
         return true;
     double x = 0, y = 0, z = 0;
-    GeoToXYZ(p, lon, lat, 0, x, y, z);
+    GeoToXYZ(toWgs84 ? p : wgs84, lon, lat, 0, x, y, z);
     if (param3) {
-        x += p.dx;
-        y += p.dy;
-        z += p.dz;
-    } else {
+        const double sign = toWgs84 ? 1 : -1;
+        x += sign * p.dx;
+        y += sign * p.dy;
+        z += sign * p.dz;
+    } else if (toWgs84) {
         BursaWolf(p, p.ppm, x, y, z);
-    }
-    double lo = 0, la = 0, h = 0;
-    XYZtoGeo(wgs84, x, y, z, lo, la, h);
-    if (!finite2(lo, la))
-        return false;
-    lon = lo;
-    lat = la;
-    return true;
-}
-
-bool TtoWGS84::reverseTransform(double& lon, double& lat) const {
-    if (!valid)
-        return true;
-    double x = 0, y = 0, z = 0;
-    GeoToXYZ(wgs84, lon, lat, 0, x, y, z);
-    if (param3) {
-        x -= p.dx;
-        y -= p.dy;
-        z -= p.dz;
     } else {
         ReverseBursaWolf(p, p.ppm, x, y, z);
     }
     double lo = 0, la = 0, h = 0;
-    XYZtoGeo(p, x, y, z, lo, la, h);
-    if (!finite2(lo, la))
-        return false;
-    lon = lo;
-    lat = la;
-    return true;
+    XYZtoGeo(toWgs84 ? wgs84 : p, x, y, z, lo, la, h);
+    return projection::answer(lo, la, lon, lat);
 }
 
-bool TtoWGS84::transformDegrees(double& lon, double& lat) const {
+bool TtoWGS84::shiftDegrees(bool toWgs84, double& lon, double& lat) const {
     double lo = lon * degToRad, la = lat * degToRad;
-    if (!transform(lo, la))
-        return false;
-    lon = lo / degToRad;
-    lat = la / degToRad;
-    return true;
-}
-
-bool TtoWGS84::reverseTransformDegrees(double& lon, double& lat) const {
-    double lo = lon * degToRad, la = lat * degToRad;
-    if (!reverseTransform(lo, la))
-        return false;
-    lon = lo / degToRad;
-    lat = la / degToRad;
-    return true;
+    return shift(toWgs84, lo, la) && projection::answer(lo / degToRad, la / degToRad, lon, lat);
 }
 
 void TtoWGS84::GeoToXYZ(const TdatumParam& e, double lon, double lat, double h, double& x,

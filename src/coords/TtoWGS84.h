@@ -35,11 +35,13 @@ public:
 
     // Source datum to WGS84 and back, radians. Without a transformation nothing changes; a result
     // that is not finite leaves the point as it was and answers false.
-    bool transform(double& lon, double& lat) const;
-    bool reverseTransform(double& lon, double& lat) const;
+    bool transform(double& lon, double& lat) const { return shift(true, lon, lat); }
+    bool reverseTransform(double& lon, double& lat) const { return shift(false, lon, lat); }
     // The same in decimal degrees.
-    bool transformDegrees(double& lon, double& lat) const;
-    bool reverseTransformDegrees(double& lon, double& lat) const;
+    bool transformDegrees(double& lon, double& lat) const { return shiftDegrees(true, lon, lat); }
+    bool reverseTransformDegrees(double& lon, double& lat) const {
+        return shiftDegrees(false, lon, lat);
+    }
 
     // Geodetic (radians, height in metres) to earth-centred coordinates on an ellipsoid.
     static void GeoToXYZ(const TdatumParam& e, double lon, double lat, double h, double& x,
@@ -52,6 +54,10 @@ public:
     // parameter's sign turned, scale 1 - ppm). `ppm` here is the plain factor.
     static void BursaWolf(const TdatumParam& t, double ppm, double& x, double& y, double& z);
     static void ReverseBursaWolf(const TdatumParam& t, double ppm, double& x, double& y, double& z);
+
+private:
+    bool shift(bool toWgs84, double& lon, double& lat) const;
+    bool shiftDegrees(bool toWgs84, double& lon, double& lat) const;
 };
 
 } // namespace qv

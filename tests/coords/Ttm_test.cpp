@@ -239,6 +239,14 @@ TEST(Ttm, FailedConversionsLeaveTheOutputs) {
         EXPECT_EQ(y, 2.5) << c.name;
     }
 
+    // The pole itself is a point of the grid: on the central meridian, whatever the longitude.
+    double px = nan, py = nan, qx = nan, qy = nan;
+    ASSERT_TRUE(u.getXY(-3, 90, px, py));
+    ASSERT_TRUE(u.getXY(2, 90, qx, qy));
+    EXPECT_NEAR(px, 500000, 1e-6);
+    EXPECT_NEAR(qx, 500000, 1e-6);
+    EXPECT_NEAR(qy, py, 1e-6);
+
     Ttm bare;
     double lon = 7, lat = 8;
     EXPECT_FALSE(bare.getLL(500000, 100000, lon, lat));

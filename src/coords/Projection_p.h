@@ -3,9 +3,24 @@
 #include <cmath>
 #include <numbers>
 
-// The latitude of a point from its conformal latitude on an ellipsoid of eccentricity e, which
-// the Lambert conic, Mercator and oblique stereographic reverses all need.
-namespace qv::conformal {
+// What the projection engines share: the degree and radian factors, how a conversion hands over
+// its answer, and the latitude of a point from its conformal latitude on an ellipsoid of
+// eccentricity e, which the Lambert conic, Mercator and oblique stereographic reverses all need.
+namespace qv::projection {
+
+constexpr double pi = std::numbers::pi;
+constexpr double degToRad = pi / 180.0;
+constexpr double radToDeg = 180.0 / pi;
+
+// A conversion's answer: both values go to the outputs when both are finite; otherwise the
+// conversion failed, the outputs stay as the caller had them and the answer is false.
+[[nodiscard]] inline bool answer(double a, double b, double& outA, double& outB) {
+    if (!std::isfinite(a) || !std::isfinite(b))
+        return false;
+    outA = a;
+    outB = b;
+    return true;
+}
 
 // The series in the conformal latitude chi (radians): a couple of millimetres out at worst.
 [[nodiscard]] inline double latitudeSeries(double chi, double e2) {
@@ -39,4 +54,4 @@ namespace qv::conformal {
     return phi;
 }
 
-} // namespace qv::conformal
+} // namespace qv::projection
