@@ -2,9 +2,7 @@
 
 #include "support/Programs.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
@@ -13,35 +11,7 @@
 #include <numbers>
 #include <sstream>
 
-extern char** environ;
-
 namespace qv::test {
-
-namespace {
-
-// Runs a program with its output to one file and its messages to another; the exit status, or
-// -1 when it could not start or did not exit.
-int runSplit(const std::vector<std::string>& args, const std::string& out, const std::string& err) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int started = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (started != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
-} // namespace
 
 TprojPeer::TprojPeer(std::string folder) : folder_(std::move(folder)) {
     if (!folder_.empty() && folder_.back() != '/')
@@ -78,7 +48,7 @@ std::vector<TpeerPoint> TprojPeer::run(std::vector<std::string> args,
     }
     args.push_back(stem + ".in");
     const std::string out = stem + ".out";
-    const int status = runSplit(args, out, stem + ".err");
+    const int status = runProgramSplit(args, out, stem + ".err");
     const std::string text = slurp(out);
     std::vector<TpeerPoint> answers;
     std::istringstream lines(text);
@@ -131,6 +101,23 @@ double groundMetres(double lon1, double lat1, double lon2, double lat2) {
     const double dx = dl * degToRad * std::cos((lat1 + lat2) / 2 * degToRad) * radius;
     const double dy = (lat2 - lat1) * degToRad * radius;
     return std::sqrt(dx * dx + dy * dy);
+}
+
+void expectBothWays(const TengineWay& forward, const TengineWay& reverse,
+                    const std::vector<TpeerPoint>& points, const std::vector<TpeerPoint>& want,
+                    double tolerance) {
+    ASSERT_EQ(want.size(), points.size());
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (size_t i = 0; i < points.size(); ++i) {
+        const TpeerPoint& p = points[i];
+        double x = nan, y = nan;
+        ASSERT_TRUE(forward(p.a, p.b, x, y)) << p.a << " " << p.b;
+        EXPECT_NEAR(x, want[i].a, tolerance) << p.a << " " << p.b;
+        EXPECT_NEAR(y, want[i].b, tolerance) << p.a << " " << p.b;
+        double lon = nan, lat = nan;
+        ASSERT_TRUE(reverse(want[i].a, want[i].b, lon, lat)) << p.a << " " << p.b;
+        EXPECT_LE(groundMetres(lon, lat, p.a, p.b), tolerance) << p.a << " " << p.b;
+    }
 }
 
 } // namespace qv::test

@@ -4,6 +4,7 @@
 // to the program in one file, its answers come back in order. A point the peer refuses comes back
 // as not-a-number.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,5 +47,13 @@ private:
 // Metres on the ground between two places in degrees (a sphere of the earth's mean radius; for
 // the small differences the tests compare).
 [[nodiscard]] double groundMetres(double lon1, double lat1, double lon2, double lat2);
+
+// An engine both ways against the peer's answers `want` for `points`: the forward lands within
+// `tolerance` metres of each answer, and the reverse of the answer within `tolerance` metres of
+// the point on the ground.
+using TengineWay = std::function<bool(double, double, double&, double&)>;
+void expectBothWays(const TengineWay& forward, const TengineWay& reverse,
+                    const std::vector<TpeerPoint>& points, const std::vector<TpeerPoint>& want,
+                    double tolerance);
 
 } // namespace qv::test

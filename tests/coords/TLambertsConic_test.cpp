@@ -49,16 +49,12 @@ TEST_F(LambertPeer, FrenchGridsAgreeWithTheirEpsgSystems) {
         const std::string epsg = "EPSG:" + std::to_string(zone == 0 ? 2154 : 3900 + zone);
         const std::vector<TpeerPoint> want = peer.cs2cs({"EPSG:4171", epsg}, latLon);
         ASSERT_EQ(want.size(), points.size()) << peer.error();
-        for (size_t i = 0; i < points.size(); ++i) {
-            double x = nan, y = nan;
-            ASSERT_TRUE(f.getXY(f.rgf93, points[i].a, points[i].b, x, y));
-            EXPECT_NEAR(x, want[i].a, 1e-4) << points[i].a << " " << points[i].b;
-            EXPECT_NEAR(y, want[i].b, 1e-4) << points[i].a << " " << points[i].b;
-            double lon = nan, lat = nan;
-            ASSERT_TRUE(f.getLL(f.rgf93, want[i].a, want[i].b, lon, lat));
-            EXPECT_LE(groundMetres(lon, lat, points[i].a, points[i].b), 1e-4)
-                << points[i].a << " " << points[i].b;
-        }
+        expectBothWays([&](double lon, double lat, double& x,
+                           double& y) { return f.getXY(f.rgf93, lon, lat, x, y); },
+                       [&](double x, double y, double& lon, double& lat) {
+                           return f.getLL(f.rgf93, x, y, lon, lat);
+                       },
+                       points, want, 1e-4);
     }
 }
 
@@ -146,16 +142,10 @@ TEST_F(LambertPeer, RowsConvertWithTheirScaleFactor) {
                                   c.latMin + (c.latMax - c.latMin) * j / 8});
         const std::vector<TpeerPoint> want = peer.cct(projWords(lcc(c)), points);
         ASSERT_EQ(want.size(), points.size()) << peer.error();
-        for (size_t i = 0; i < points.size(); ++i) {
-            double x = nan, y = nan;
-            ASSERT_TRUE(e.getXY(points[i].a, points[i].b, x, y));
-            EXPECT_NEAR(x, want[i].a, 1e-4) << points[i].a << " " << points[i].b;
-            EXPECT_NEAR(y, want[i].b, 1e-4) << points[i].a << " " << points[i].b;
-            double lon = nan, lat = nan;
-            ASSERT_TRUE(e.getLL(want[i].a, want[i].b, lon, lat));
-            EXPECT_LE(groundMetres(lon, lat, points[i].a, points[i].b), 1e-4)
-                << points[i].a << " " << points[i].b;
-        }
+        expectBothWays(
+            [&](double lon, double lat, double& x, double& y) { return e.getXY(lon, lat, x, y); },
+            [&](double x, double y, double& lon, double& lat) { return e.getLL(x, y, lon, lat); },
+            points, want, 1e-4);
     }
 
     // The factor scales every offset from the false origin.

@@ -70,16 +70,10 @@ TEST_F(StereoPeer, ObliqueStereographicAgreesWithProjStere) {
            << " +x_0=" << c.east << " +y_0=" << c.north << " " << c.proj;
         const std::vector<TpeerPoint> want = peer.cct(projWords(op.str()), points);
         ASSERT_EQ(want.size(), points.size()) << peer.error();
-        for (size_t i = 0; i < points.size(); ++i) {
-            double x = nan, y = nan;
-            ASSERT_TRUE(e.getXY(points[i].a, points[i].b, x, y));
-            EXPECT_NEAR(x, want[i].a, 1e-4) << points[i].a << " " << points[i].b;
-            EXPECT_NEAR(y, want[i].b, 1e-4) << points[i].a << " " << points[i].b;
-            double lon = nan, lat = nan;
-            ASSERT_TRUE(e.getLL(want[i].a, want[i].b, lon, lat));
-            EXPECT_LE(groundMetres(lon, lat, points[i].a, points[i].b), 1e-4)
-                << points[i].a << " " << points[i].b;
-        }
+        expectBothWays(
+            [&](double lon, double lat, double& x, double& y) { return e.getXY(lon, lat, x, y); },
+            [&](double x, double y, double& lon, double& lat) { return e.getLL(x, y, lon, lat); },
+            points, want, 1e-4);
     }
 }
 
