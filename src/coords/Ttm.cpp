@@ -4,6 +4,7 @@
 #include "coords/Tdatums.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace qv {
@@ -28,6 +29,38 @@ void smallSinCos(double x, double& sinX, double& cosX) {
     const double x2 = x * x;
     sinX = x * (1 - x2 / 6 * (1 - x2 / 20 * (1 - x2 / 42)));
     cosX = 1 - x2 / 2 * (1 - x2 / 12 * (1 - x2 / 30 * (1 - x2 / 56)));
+}
+
+// The coefficients of the meridional arc's series in the third flattening n, and b F0.
+struct TarcSeries {
+    double c1, c2, c3, c4, bF0;
+};
+
+TarcSeries arcSeries(double n, double b, double F0) {
+    const double n2 = n * n;
+    const double n3 = n2 * n;
+    return {1.0 + n + 1.25 * n2 + 1.25 * n3, 3.0 * n + 3.0 * n2 + 2.625 * n3,
+            1.875 * n2 + 1.875 * n3, (35.0 / 24.0) * n3, b * F0};
+}
+
+// The arc from the latitude of origin to a latitude d radians from it, from the sines and
+// cosines of the two latitudes: with s their sum, the multiples of d and s come by the double-
+// and triple-angle rules (sin 2d = 2 sin d cos d, cos 2s = 2 cos^2 s - 1, sin 3d = sin d (3 - 4
+// sin^2 d), cos 3s = cos s (4 cos^2 s - 3)). The terms beyond the first are a few metres' worth of
+// radians at most, so doubles hold them to far below a micrometre; the sum is taken in extended
+// precision.
+inline long double arcOf(const TarcSeries& k, double d, double sinLat, double cosLat, double sin0,
+                         double cos0) {
+    const double sinD = sinLat * cos0 - cosLat * sin0;
+    const double cosD = cosLat * cos0 + sinLat * sin0;
+    const double cosS = cosLat * cos0 - sinLat * sin0;
+    const double sin2D = 2.0 * sinD * cosD;
+    const double cos2S = 2.0 * cosS * cosS - 1.0;
+    const double sin3D = sinD * (3.0 - 4.0 * sinD * sinD);
+    const double cos3S = cosS * (4.0 * cosS * cosS - 3.0);
+    const long double t1 = static_cast<long double>(k.c1) * d;
+    const double rest = k.c2 * sinD * cosS - k.c3 * sin2D * cos2S + k.c4 * sin3D * cos3S;
+    return static_cast<long double>(k.bF0) * (t1 - rest);
 }
 
 } // namespace
@@ -62,33 +95,26 @@ double Ttm::rp(int32_t power, double base) {
     return r;
 }
 
+void Ttm::originSinCos(double& sin0, double& cos0) const {
+    // The bit patterns are compared so that a latitude of origin that is not a number is worked
+    // out (and stays not a number) rather than never matching.
+    if (std::memcmp(&cachedLat0_, &lat0, sizeof lat0) != 0) {
+        cachedLat0_ = lat0;
+        sinLat0_ = std::sin(lat0);
+        cosLat0_ = std::cos(lat0);
+    }
+    sin0 = sinLat0_;
+    cos0 = cosLat0_;
+}
+
 long double Ttm::getM(double lat) const {
-    return arc(lat, std::sin(lat), std::cos(lat), std::sin(lat0), std::cos(lat0));
+    double sin0 = 0, cos0 = 0;
+    originSinCos(sin0, cos0);
+    return arc(lat, std::sin(lat), std::cos(lat), sin0, cos0);
 }
 
 long double Ttm::arc(double lat, double sinLat, double cosLat, double sin0, double cos0) const {
-    const long double nn = n;
-    const long double n2v = rp(2, n);
-    const long double n3v = rp(3, n);
-    const long double d = static_cast<long double>(lat) - lat0;
-    // The angles of the series from the sines and cosines of the two latitudes: d = lat - lat0,
-    // s = lat + lat0, and their multiples (sin 2d = 2 sin d cos d, cos 2s = 2 cos^2 s - 1,
-    // sin 3d = sin d (3 - 4 sin^2 d), cos 3s = cos s (4 cos^2 s - 3)).
-    const long double sinD =
-        static_cast<long double>(sinLat) * cos0 - static_cast<long double>(cosLat) * sin0;
-    const long double cosD =
-        static_cast<long double>(cosLat) * cos0 + static_cast<long double>(sinLat) * sin0;
-    const long double cosS =
-        static_cast<long double>(cosLat) * cos0 - static_cast<long double>(sinLat) * sin0;
-    const long double sin2D = 2.0L * sinD * cosD;
-    const long double cos2S = 2.0L * cosS * cosS - 1.0L;
-    const long double sin3D = sinD * (3.0L - 4.0L * sinD * sinD);
-    const long double cos3S = cosS * (4.0L * cosS * cosS - 3.0L);
-    const long double t1 = (1.0L + nn + 1.25L * n2v + 1.25L * n3v) * d;
-    const long double t2 = (3.0L * nn + 3.0L * n2v + 2.625L * n3v) * sinD * cosS;
-    const long double t3 = (1.875L * n2v + 1.875L * n3v) * sin2D * cos2S;
-    const long double t4 = (35.0L / 24.0L) * n3v * sin3D * cos3S;
-    return static_cast<long double>(b) * F0 * (t1 - t2 + t3 - t4);
+    return arcOf(arcSeries(n, b, F0), lat - lat0, sinLat, cosLat, sin0, cos0);
 }
 
 void Ttm::getPvn2(double lat, double& rho, double& nu, double& eta2) const {
@@ -123,7 +149,9 @@ bool Ttm::getXY(double lon, double lat, double& x, double& y) const {
     const double tan4 = rp(4, tanPhi);
     double rho = 0, nu = 0, eta2 = 0;
     radii(sinPhi, rho, nu, eta2);
-    const long double M = arc(phi, sinPhi, cosPhi, std::sin(lat0), std::cos(lat0));
+    double sin0 = 0, cos0 = 0;
+    originSinCos(sin0, cos0);
+    const long double M = arc(phi, sinPhi, cosPhi, sin0, cos0);
     const long double I = M + n0;
     const long double II = nu / 2.0 * sinPhi * cosPhi;
     const long double III = nu / 24.0 * sinPhi * rp(3, cosPhi) * (5.0 - tan2 + 9.0 * eta2);
@@ -144,24 +172,28 @@ bool Ttm::getLL(double x, double y, double& lon, double& lat) {
     if (!(a > 0) || !(b > 0) || F0 == 0 || !std::isfinite(a * F0))
         return false;
     const double aF0 = a * F0;
-    const long double north = static_cast<long double>(y) - n0;
-    double phi = static_cast<double>(north / aF0) + lat0;
-    const double sin0 = std::sin(lat0);
-    const double cos0 = std::cos(lat0);
+    const double perAF0 = 1.0 / aF0;
+    // The arc is some ten thousand kilometres at most: doubles hold it to a few nanometres,
+    // far inside the centimetre the passes settle to.
+    const double north = y - n0;
+    double phi = north * perAF0 + lat0;
+    double sin0 = 0, cos0 = 0;
+    originSinCos(sin0, cos0);
     // The sine and cosine of the latitude the passes end on (the pass that settles leaves it).
     // Each pass moves the latitude a little: its sine and cosine follow by the addition rules
     // rather than by new trigonometry.
     double sinPhi = std::sin(phi), cosPhi = std::cos(phi);
+    const TarcSeries series = arcSeries(n, b, F0);
     bool settled = false;
     while (passes_ < maxPasses) {
         ++passes_;
-        const long double M = arc(phi, sinPhi, cosPhi, sin0, cos0);
-        const long double d = std::fabs(north - M);
-        if (d <= arcTolerance) {
+        const double rest =
+            north - static_cast<double>(arcOf(series, phi - lat0, sinPhi, cosPhi, sin0, cos0));
+        if (std::fabs(rest) <= arcTolerance) {
             settled = true;
             break;
         }
-        const double step = static_cast<double>((north - M) / aF0);
+        const double step = rest * perAF0;
         phi += step;
         double sinStep = 0, cosStep = 0;
         smallSinCos(step, sinStep, cosStep);
@@ -177,22 +209,27 @@ bool Ttm::getLL(double x, double y, double& lon, double& lat) {
     const double t2 = rp(2, t);
     const double t4 = rp(4, t);
     const double secPhi = 1.0 / cosPhi;
+    // Powers of 1/nu serve every term: two divisions in place of eleven.
+    const double perNu = 1.0 / nu;
+    const double perNu2 = perNu * perNu;
+    const double perRhoNu = perNu / rho;
+    const double VII = t * perRhoNu / 2.0;
+    const double VIII = t * perRhoNu * perNu2 / 24.0 * (5.0 + 3.0 * t2 + eta2 - 9.0 * t2 * eta2);
+    const double IX = t * perRhoNu * perNu2 * perNu2 / 720.0 * (61.0 + 90.0 * t2 + 45.0 * t4);
+    const double X = secPhi * perNu;
+    const double XI = X * perNu2 / 6.0 * (nu / rho + 2.0 * t2);
+    const double XII = X * perNu2 * perNu2 / 120.0 * (5.0 + 28.0 * t2 + 24.0 * t4);
+    const double XIIA = X * perNu2 * perNu2 * perNu2 / 5040.0 *
+                        (61.0 + 662.0 * t2 + 1320.0 * t4 + 720.0 * rp(6, t));
     const long double dE = static_cast<long double>(x) - e0;
-    const long double VII = t / (2.0 * rho * nu);
-    const long double VIII =
-        t / (24.0 * rho * rp(3, nu)) * (5.0 + 3.0 * t2 + eta2 - 9.0 * t2 * eta2);
-    const long double IX = t / (720.0 * rho * rp(5, nu)) * (61.0 + 90.0 * t2 + 45.0 * t4);
-    const long double X = secPhi / nu;
-    const long double XI = secPhi / (6.0 * rp(3, nu)) * (nu / rho + 2.0 * t2);
-    const long double XII = secPhi / (120.0 * rp(5, nu)) * (5.0 + 28.0 * t2 + 24.0 * t4);
-    const long double XIIA =
-        secPhi / (5040.0 * rp(7, nu)) * (61.0 + 662.0 * t2 + 1320.0 * t4 + 720.0 * rp(6, t));
     const long double dE2 = dE * dE;
-    double la =
-        static_cast<double>(phi - VII * dE2 + VIII * dE2 * dE2 - IX * dE2 * dE2 * dE2) * radToDeg;
-    double lo = static_cast<double>(long0 + X * dE - XI * dE2 * dE + XII * dE2 * dE2 * dE -
-                                    XIIA * dE2 * dE2 * dE2 * dE) *
-                radToDeg;
+    double la = static_cast<double>(phi - dE2 * (VII - dE2 * (VIII - dE2 * IX))) * radToDeg;
+    double lo =
+        static_cast<double>(long0 + dE * (X - dE2 * (XI - dE2 * (XII - dE2 * XIIA)))) * radToDeg;
+    // A northing beyond the pole's arc gives a latitude past 90 degrees: the series have no
+    // place there (the grid's far side is the opposite meridian, which they do not reach).
+    if (!(std::fabs(la) <= 90.0))
+        return false;
     if (southPositive) {
         la = -la;
         lo = flong0 - (lo - flong0);

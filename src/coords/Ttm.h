@@ -78,9 +78,15 @@ protected:
     // getM from the sines and cosines of the latitude and of the latitude of origin.
     [[nodiscard]] long double arc(double lat, double sinLat, double cosLat, double sin0,
                                   double cos0) const;
+    // The sine and cosine of lat0, worked out again only when lat0 has changed (it is a field an
+    // owner may write directly).
+    void originSinCos(double& sin0, double& cos0) const;
 
 private:
     int32_t passes_ = 0;
+    mutable double cachedLat0_ = 0;
+    mutable double sinLat0_ = 0;
+    mutable double cosLat0_ = 1;
 };
 
 // The Universal Transverse Mercator zones on WGS84. A new engine is zone 30, north.

@@ -223,7 +223,8 @@ TEST(Ttm, NewEnginesAndTheirSwitches) {
 }
 
 // A failed conversion answers false and leaves the caller's values: input that is not finite, an
-// engine without an ellipsoid, and a northing the arc cannot reach in ten passes.
+// engine without an ellipsoid, a northing the arc cannot reach in ten passes and one beyond the
+// pole.
 TEST(Ttm, FailedConversionsLeaveTheOutputs) {
     TuTM u;
     const struct {
@@ -253,18 +254,31 @@ TEST(Ttm, FailedConversionsLeaveTheOutputs) {
     EXPECT_EQ(lon, 7);
     EXPECT_EQ(lat, 8);
 
+    // The passes stop at ten when the arc never comes within reach; a northing beyond the pole
+    // settles on a latitude past 90 degrees, which is no place.
     const struct {
         const char* name;
         double x, y;
-    } reverse[] = {{"NaN northing", 500000, nan}, {"huge northing", 500000, 1e300}};
+        int32_t passes; // 0: not checked
+    } reverse[] = {{"NaN northing", 500000, nan, 10},
+                   {"infinite northing", 500000, std::numeric_limits<double>::infinity(), 10},
+                   {"huge northing", 500000, 1e300, 0},
+                   {"just past the pole", 500000, 10100000, 0},
+                   {"past the pole off the meridian", 600000, 10100000, 0}};
     for (const auto& c : reverse) {
         lon = 7;
         lat = 8;
         EXPECT_FALSE(u.getLL(c.x, c.y, lon, lat)) << c.name;
-        EXPECT_EQ(u.lastPasses(), 10) << c.name;
+        if (c.passes) {
+            EXPECT_EQ(u.lastPasses(), c.passes) << c.name;
+        }
         EXPECT_EQ(lon, 7) << c.name;
         EXPECT_EQ(lat, 8) << c.name;
     }
+    // Short of the pole the same meridian still converts.
+    ASSERT_TRUE(u.getLL(500000, 9990000, lon, lat));
+    EXPECT_GT(lat, 89.9);
+    EXPECT_LT(lat, 90);
 }
 
 } // namespace
