@@ -13,24 +13,45 @@ extern char** environ;
 
 namespace qv::test {
 
-int runProgram(const std::vector<std::string>& args, const std::string& log) {
+namespace {
+
+// Starts the program with the given file actions and waits for it: the exit status, or -1 when it
+// could not start or did not exit.
+int spawnAndWait(const std::vector<std::string>& args, const posix_spawn_file_actions_t& fa) {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
     pid_t pid = 0;
-    const int err = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (err != 0)
+    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0)
         return -1;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+} // namespace
+
+int runProgram(const std::vector<std::string>& args, const std::string& log) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    const int status = spawnAndWait(args, fa);
+    posix_spawn_file_actions_destroy(&fa);
+    return status;
+}
+
+int runProgramSplit(const std::vector<std::string>& args, const std::string& out,
+                    const std::string& err) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int status = spawnAndWait(args, fa);
+    posix_spawn_file_actions_destroy(&fa);
+    return status;
 }
 
 bool onPath(const std::string& program) {
