@@ -157,8 +157,8 @@ bool TactionMan::executeLive(int32_t code) {
         if (!reader.Read(read, name))
             return false;
         if (code == 3) {
-            g->clearObjects();
-            g->copy(read);
+            // The drawing comes whole, so that saving the live layer again loses nothing of it.
+            g->copyWhole(read);
         } else {
             g->append(read, true, false);
         }
