@@ -127,12 +127,16 @@ bool TactionMan::dropOwnStyles(TgobArray& target) {
 bool TactionMan::executeLive(int32_t code) {
     switch (code) {
     case 1:
+        // The cleared layer is an undo step of its own, after any edit still waiting for its
+        // snapshot: undo brings the objects back.
+        if (bul)
+            bul->applyPending();
         g->clearObjects();
         g->setChanged(true);
         if (markers)
             markers->clear();
         if (bul)
-            bul->clear();
+            bul->save("clear live layer");
         return true;
     case 2: {
         if (onSaveLiveAsLayer) {

@@ -428,6 +428,9 @@ TEST_F(UndoStore, LargeLayersRoundTripAtTheSameCostPerObject) {
     EXPECT_EQ(large.getcount(), 32000);
 
     const auto step = [](TbackUpLive& b) {
+        // A change every time: a save that changes nothing is no step of its own.
+        Tgob& first = *b.fg->getItem(0);
+        first.fcaption = first.fcaption == "a" ? "b" : "a";
         b.save("new object");
         b.undo();
         b.redo();
