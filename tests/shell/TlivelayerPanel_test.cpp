@@ -159,7 +159,7 @@ TEST_F(LivePanel, MenuIdsAndEnabledStatesFollowTheLiveLayer) {
     const bool withSnapshots = form->mapPage->drawman->bul->count() > 0;
     EXPECT_EQ(enabled(14), withSnapshots);
     // An edit since the clear: a save that changes nothing is no snapshot.
-    square(20, 10);
+    live().getItem(0)->fcaption = "edited";
     form->mapPage->drawman->bul->save("edit");
     p.updateButtons();
     EXPECT_TRUE(enabled(14));
