@@ -548,8 +548,15 @@ void TdrawMan::doNewObject(plat::TObject* sender) {
             toolMan->editOps->editIndex = -1;
         const int32_t i = g && ge->fgob ? g->IndexOf(ge->fgob) : -1;
         ge->fgob = nullptr;
-        if (i >= 0)
+        if (i >= 0) {
+            // The discard is an undo step as a deletion is: without it a later undo would
+            // return to the snapshot that holds the discarded object.
+            if (bul)
+                bul->applyPending();
             g->Delete(i);
+            if (bul)
+                bul->save("vertex");
+        }
         if (live)
             live->UpdateBounds();
         toolMan->RedrawLive();

@@ -92,8 +92,8 @@ void TdrawMan::doMenu(plat::TObject*) {
             sn->snapIndex = -1;
             sn->snapType = 0;
         }
+        // The hub stores the cleared layer as an undo step: undo brings the objects back.
         sendMacro(52, {}, false);
-        bul->clear();
         break;
     case 2: {
         const std::string name = pick(true, {1});

@@ -311,6 +311,10 @@ bool TmacroHub::doMacro(TmacroRec& mr) {
         if (!live || live->getcount() == 0)
             return exitEarly();
         log("macrohub clear b");
+        // An edit still waiting for its snapshot gets it first, so that undo after the clear
+        // brings back the layer as it was, that edit included.
+        if (project->bul)
+            project->bul->applyPending();
         live->clear();
         log("macrohub clear c");
         snapshot(52);

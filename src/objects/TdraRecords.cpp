@@ -11,6 +11,7 @@
 #include "symbols/TcustomSymbols.h"
 #include "symbols/TsymbolElements.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -373,6 +374,7 @@ void TdraRecords::clearIndex() {
     draVersion = 0;
     damaged = false;
     polyCnt = lineCnt = pointCnt = textCnt = 0;
+    highestDataId = 0;
     x1 = y1 = x2 = y2 = 0;
     ini.reset();
     drawingFiles.clear();
@@ -445,6 +447,10 @@ void TdraRecords::index(Treadstream& f, bool clip, double vx1, double vy1, doubl
                 if (len >= headerSize + 16 && f.read(body, 16) == 16) {
                     e.attr.styleNumber = getI32(body + 12);
                     e.attr.dataid = getI32(body + 4);
+                    // Tag 10 comes first: its value is the object's data id.
+                    if (getI32(body) == tag::dataid)
+                        highestDataId =
+                            std::max(highestDataId, static_cast<uint32_t>(e.attr.dataid));
                 }
             } else if (e.type == code::version) {
                 draVersion = h[10];

@@ -184,6 +184,8 @@ public:
     bool damaged = false;
     uint32_t polyCnt = 0, lineCnt = 0, pointCnt = 0, textCnt = 0;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0; // the file's box from its header
+    // The largest data id of the attribute records indexed.
+    uint32_t highestDataId = 0;
     // The embedded settings file, when the walk met one (the last one wins).
     std::unique_ptr<TQVini> ini;
     // Drawing-level attached files (records 66): stored name and content, when kept.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/TObject.h"
+#include "platform/sys/TStringList.h"
 
 #include <cstdint>
 #include <string>
@@ -19,5 +20,14 @@ public:
     std::string name;
     int64_t size = 0;
 };
+
+// Appends to `to` an entry for each of `from`'s: the same content file, with a TfileImage of its
+// own (the lists own theirs).
+inline void copyFileEntries(const plat::TStringList& from, plat::TStringList& to) {
+    for (int i = 0; i < from.count(); ++i) {
+        const auto* image = dynamic_cast<const TfileImage*>(from.objects(i));
+        to.addObject(from[i], image ? new TfileImage(image->name, image->size) : nullptr);
+    }
+}
 
 } // namespace qv

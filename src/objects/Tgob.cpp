@@ -7,6 +7,7 @@
 #include "objects/r_Dra.h"
 #include "platform/sys/TStringList.h"
 #include "storage/Tcolumns.h"
+#include "symbols/TsymbolElements.h"
 
 #include <algorithm>
 
@@ -357,6 +358,45 @@ void Tgob::assign(const Tgob& source) {
     else
         xy = source.xy;
     styleNumber = source.styleNumber;
+}
+
+void Tgob::copyAttachments(const Tgob& source) {
+    if (&source == this)
+        return;
+    if (attachments) {
+        for (int i = 0; i < attachments->count(); ++i)
+            delete attachments->objects(i);
+        attachments.reset();
+    }
+    if (!source.attachments || source.attachments->count() == 0)
+        return;
+    attachments = std::make_unique<plat::TStringList>();
+    copyFileEntries(*source.attachments, *attachments);
+}
+
+void Tgob::assignWhole(const Tgob& source) {
+    if (&source == this)
+        return;
+    assign(source);
+    uid = source.uid;
+    parentuid = source.parentuid;
+    dataid = source.dataid;
+    state = source.state;
+    // inherit sets both justifications through their setters, which also sets their flags; the
+    // stored values and flags are what the object had.
+    fHjustify = source.fHjustify;
+    fVjustify = source.fVjustify;
+    justifyFlags = source.justifyFlags;
+    notes = source.notes;
+    category = source.category;
+    symbolElements.reset();
+    if (source.symbolElements) {
+        auto se = std::make_shared<TsymbolElements>();
+        se->assign(*source.symbolElements);
+        se->code = source.symbolElements->code;
+        symbolElements = std::move(se);
+    }
+    copyAttachments(source);
 }
 
 double Tgob::getarea() {

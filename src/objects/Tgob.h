@@ -182,6 +182,14 @@ public:
     void inherit(const Tgob& source, bool withData = true);
     // A full copy of the source, except state, notes, category, attachments and symbol.
     void assign(const Tgob& source);
+    // Everything the object holds and a drawing file keeps, as it is: assign, then uid, parent
+    // uid, data id, state, both justifications and their flags as stored, notes, category, a
+    // copy of the symbol definition and of the attachment list (the attached content files are
+    // shared). The collection, index and scratch fields stay.
+    void assignWhole(const Tgob& source);
+    // The attachment list as a copy of the source's (the same content files, new TfileImage
+    // records); none when the source has none.
+    void copyAttachments(const Tgob& source);
     // Area in square metres (types 6 and 12), cached while above 0. Rings that run the wrong
     // way (outer ring negative, holes positive) are reversed in place and the collection marked
     // changed.

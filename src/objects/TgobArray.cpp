@@ -606,6 +606,50 @@ void TgobArray::copy(TgobArray& source, const std::bitset<256>& types) {
         &types, true);
 }
 
+void TgobArray::copySettings(const TgobArray& source) {
+    if (&source == this)
+        return;
+    if (source.fini) {
+        TQVini& ini = getIni();
+        ini.assign(*source.fini);
+    } else if (fini) {
+        getIni().EraseAll();
+    }
+    freeFileList(*fileList);
+    if (source.fileList)
+        copyFileEntries(*source.fileList, *fileList);
+    projectionDef = source.projectionDef;
+    highestDataId = source.highestDataId;
+    version = source.version;
+    HaDecPlaces = source.HaDecPlaces;
+    areaDecPlaces = source.areaDecPlaces;
+    linearDecPlaces = source.linearDecPlaces;
+}
+
+void TgobArray::copyWhole(TgobArray& source) {
+    if (&source == this)
+        return;
+    clear();
+    if (source.hasColumns())
+        getColumns().assign(*source.fcolumns);
+    const int32_t n = source.getcount();
+    a.reserve(static_cast<std::size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const Tgob* from = source.getItem(i);
+        if (!from)
+            continue;
+        const int32_t k = doAdd(-1);
+        Tgob* gob = a[static_cast<std::size_t>(k)].gob;
+        gob->assignWhole(*from);
+        gob->index = static_cast<uint32_t>(k);
+    }
+    copySettings(source);
+    x1 = source.x1;
+    y1 = source.y1;
+    x2 = source.x2;
+    y2 = source.y2;
+}
+
 void TgobArray::append(TgobArray& source, bool withData, bool selectedOnly) {
     Tcolumns& cols = getColumns();
     const bool sourceHasColumns = source.hasColumns();

@@ -160,6 +160,15 @@ public:
     void copy(TgobArray& source, bool selectedOnly = false);
     void copy(TgobArray& source, const std::bitset<256>& types);
     void append(TgobArray& source, bool withData, bool selectedOnly);
+    // Makes the collection a whole copy of the source, as a drawing file would carry it: the
+    // schema, every object (lazy slots are loaded) by Tgob::assignWhole with its uid, data id and
+    // everything else it holds, and the drawing's own settings: a copy of its settings file, its
+    // attached files (the same content files), projection, highest data id, version, decimal
+    // places and bounds. The objects keep their order; empty slots are left out.
+    void copyWhole(TgobArray& source);
+    // The settings a drawing carries besides its objects and schema, copied from the source:
+    // settings file, attached files, projection, highest data id, version and decimal places.
+    void copySettings(const TgobArray& source);
 
     // --- Hit tests (TgobArray_hit.cpp). Type sets hold the object type codes tested; records
     // go to the hit list given or to the collection's own (`hits`). The point tests read the

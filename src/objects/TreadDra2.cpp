@@ -186,6 +186,9 @@ bool TreadDra2::Open(const std::string& name, double vx1, double vy1, double vx2
 }
 
 void TreadDra2::takeSettings() {
+    // New objects take data ids above every one the file holds, whatever its "highest id" says
+    // (a file another program wrote, or one written with a lower count, still keeps its ids).
+    g->highestDataId = records.highestDataId;
     if (records.ini) {
         g->fini = std::move(records.ini);
         TQVini& ini = *g->fini;
@@ -198,6 +201,10 @@ void TreadDra2::takeSettings() {
         g->areaDecPlaces = ini.readInteger("settings", "area dec places", 2);
         g->linearDecPlaces = ini.readInteger("settings", "linear dec places", 2);
         g->projectionDef = ini.readString("context", "projection", "");
+        const double stored = Tos::StrToDoubleUK(ini.readString("settings", "version", "3"));
+        g->version = stored > 0 ? stored : 3.0;
+        const uint32_t highest = ini.readCardinal("settings", "highest id", 0);
+        g->highestDataId = std::max(g->highestDataId, highest);
         dra::mergeSymbols(ini);
     }
     for (const TdraRecords::Tattached& file : records.drawingFiles) {
@@ -258,6 +265,10 @@ bool TreadDra2::getgob(Tgob& gob, int32_t r) {
     }
     const bool ok = records.getgob(*mem, gob, r, TdraFlavour::indexed);
     if (ok) {
+        // Files of the older layout carry data ids only in their object records, which the
+        // index does not read: the count follows each object read.
+        if (gob.g == g.get() && gob.dataid > g->highestDataId)
+            g->highestDataId = gob.dataid;
         try {
             restoreAttachments(gob, r);
         } catch (const std::exception&) {
@@ -304,43 +315,9 @@ bool TreadDra2::Read(TgobArray& target, const std::string& name) {
 }
 
 void TreadDra2::copyTo(TgobArray& target) {
-    target.clear();
-    target.HaDecPlaces = g->HaDecPlaces;
-    target.areaDecPlaces = g->areaDecPlaces;
-    target.linearDecPlaces = g->linearDecPlaces;
-    if (fcolumns && fcolumns->getcount() > 0)
-        target.getColumns().assign(*fcolumns);
-    const int32_t n = getcnt();
-    target.setlengthOfArray(n);
-    for (int32_t i = 0; i < n; ++i) {
-        Tgob* source = getOb(i);
-        Tgob* copy = target.add(i);
-        if (!source)
-            continue;
-        copy->assign(*source);
-        // What assign leaves out belongs to the object in the file too.
-        copy->state = source->state;
-        copy->parentuid = source->parentuid;
-        copy->justifyFlags = source->justifyFlags;
-        copy->notes = source->notes;
-        copy->category = source->category;
-        if (source->symbolElements) {
-            auto se = std::make_shared<TsymbolElements>();
-            se->assign(*source->symbolElements);
-            se->code = source->symbolElements->code;
-            copy->symbolElements = std::move(se);
-        }
-        if (source->attachments && source->attachments->count() > 0) {
-            copy->attachments = std::make_unique<plat::TStringList>();
-            for (int k = 0; k < source->attachments->count(); ++k) {
-                const auto* image =
-                    dynamic_cast<const TfileImage*>(source->attachments->objects(k));
-                copy->attachments->addObject((*source->attachments)[k],
-                                             image ? new TfileImage(image->name, image->size)
-                                                   : nullptr);
-            }
-        }
-    }
+    // Everything the file holds travels: the objects whole, the schema and the drawing's own
+    // settings, attachments, projection and data id count.
+    target.copyWhole(*g);
     target.updateBounds();
 }
 

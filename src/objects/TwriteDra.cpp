@@ -580,10 +580,13 @@ bool TwriteDra::writeState(TgobArray& collection, const std::string& name, const
         log(std::string("writedra: columns ") + (collection.hasColumns() ? "yes" : "no") + " ini " +
             (collection.fini ? "yes" : "no"));
         if (used.count() > 0 || collection.fini) {
+            // Replaced where it stands, so that a drawing saved again keeps its settings in
+            // the order they were.
             TQVini& ini = collection.getIni();
-            ini.EraseSection("symbols");
             if (used.count() > 0)
                 ini.WriteSection("symbols", &used);
+            else
+                ini.EraseSection("symbols");
         }
         ok = writeColumns(collection);
         log("writedra: d4b");

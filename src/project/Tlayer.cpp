@@ -138,6 +138,7 @@ void Tlayer::readAutoId() {
 void Tlayer::clear() {
     missingFiles.clear();
     pendingLines.clear();
+    filesFolder.clear();
     imageDir.reset();
     styleChoice.reset();
     clickChoice.reset();

@@ -159,6 +159,9 @@ private:
     // The section of a layer whose files wait (not visible at the start scale), kept whole so
     // that saving before they are loaded loses none of its files and keys.
     std::vector<std::string> pendingLines;
+    // The folder the definition's file lines were relative to ("directory" as read): lines
+    // naming files in its sub-folders are written back relative to it.
+    std::string filesFolder;
     void prepareVector();
     void readAutoId();
     void drawVectorSetup(Tview& view, int32_t vis);

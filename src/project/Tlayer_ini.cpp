@@ -67,6 +67,18 @@ std::string fileNameOf(const std::string& file) {
     return slash == std::string::npos ? file : file.substr(slash + 1);
 }
 
+// Whether the file lies in the folder (which ends in a separator) or one of its sub-folders.
+bool isUnder(const std::string& file, const std::string& folder) {
+    return !folder.empty() && file.size() > folder.size() &&
+           file.compare(0, folder.size(), folder) == 0;
+}
+
+// A file line's value: the path below the folder the lines are relative to, or the bare name
+// for a file elsewhere.
+std::string fileLineOf(const std::string& file, const std::string& folder) {
+    return isUnder(file, folder) ? file.substr(folder.size()) : fileNameOf(file);
+}
+
 // The keys a layer's section holds besides a basemap's own options.
 const std::vector<std::string>& layerKeys() {
     static const std::vector<std::string> keys{"name",
@@ -135,10 +147,22 @@ void Tlayer::savetoIni(const std::string& group, TQVini& ini) const {
         firstFile = a.front()->fname;
     else if (!missingFiles.empty())
         firstFile = missingFiles.front().substr(0, missingFiles.front().find('|'));
+    // The folder the file lines are relative to: the one they were read from while every file
+    // still lies in it (so that lines naming sub-folders keep them), else the first file's.
+    std::string folder = folderOf(firstFile);
+    if (!filesFolder.empty() && !firstFile.empty()) {
+        bool allUnder = true;
+        for (const auto& f : a)
+            allUnder = allUnder && (!f || isUnder(f->fname, filesFolder));
+        for (const std::string& m : missingFiles)
+            allUnder = allUnder && isUnder(m.substr(0, m.find('|')), filesFolder);
+        if (allUnder)
+            folder = filesFolder;
+    }
     if (imageDir)
         ini.writeFilename(group, "directory", imageDir->fdir);
     else if (!firstFile.empty())
-        ini.writeFilename(group, "directory", folderOf(firstFile));
+        ini.writeFilename(group, "directory", folder);
     TStringList* section = ini.getOrCreateSection(group);
     // Lines of an earlier save of this section go first, so that file lines never pile up.
     for (int32_t i = section->count() - 1; i >= 0; --i)
@@ -150,7 +174,7 @@ void Tlayer::savetoIni(const std::string& group, TQVini& ini) const {
         for (const auto& f : a) {
             if (!f)
                 continue;
-            std::string value = fileNameOf(f->fname);
+            std::string value = fileLineOf(f->fname, folder);
             if (!f->ftable.empty())
                 value += "|" + f->ftable;
             section->add("file " + std::to_string(++n) + "=" + value);
@@ -158,7 +182,7 @@ void Tlayer::savetoIni(const std::string& group, TQVini& ini) const {
         for (const std::string& m : missingFiles) {
             // A missing table of a GeoPackage is kept as "file|table".
             const std::size_t bar = m.find('|');
-            std::string value = fileNameOf(m.substr(0, bar));
+            std::string value = fileLineOf(m.substr(0, bar), folder);
             if (bar != std::string::npos)
                 value += m.substr(bar);
             section->add("file " + std::to_string(++n) + "=" + value);
@@ -248,6 +272,7 @@ bool Tlayer::loadfiles(const std::string& group, const TQVini& ini) {
         }
     } else {
         a.clear();
+        filesFolder = dir;
         const TStringList* section = ini.getSection(group);
         // The list grows with the lines that are there; "files" only says how many to expect.
         for (int32_t i = 0; section && i < section->count(); ++i) {

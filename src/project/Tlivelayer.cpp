@@ -94,7 +94,9 @@ bool Tlivelayer::load(const std::string& fileName) {
         log("live layer: " + fileName + " not read: " + r_formats::lasterror);
         return false;
     }
-    fg->copy(read);
+    // The drawing comes whole: its objects keep their ids, notes, categories, symbols and
+    // attachments, and the drawing its settings, so that saving it again loses nothing.
+    fg->copyWhole(read);
     fg->updateBounds();
     centreWhenAlone();
     UpdateBounds();
@@ -104,7 +106,7 @@ bool Tlivelayer::load(const std::string& fileName) {
 void Tlivelayer::load(TgobArray& collection) {
     if (!fg)
         return;
-    fg->copy(collection);
+    fg->copyWhole(collection);
     fg->updateBounds();
     centreWhenAlone();
     UpdateBounds();

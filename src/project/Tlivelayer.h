@@ -63,7 +63,7 @@ public:
     bool load(const std::string& fileName);
     // Replaces the objects with those of a drawing or shapefile layer.
     void load(Tlayer& layer);
-    // Replaces the objects with a copy of the collection.
+    // Replaces the objects with a whole copy of the collection (TgobArray::copyWhole).
     void load(TgobArray& collection);
     // Adds the objects of a file; on an empty live layer the same as load. A file that cannot
     // be read shows its name in double quotes and " not found" and adds nothing.

@@ -127,12 +127,16 @@ bool TactionMan::dropOwnStyles(TgobArray& target) {
 bool TactionMan::executeLive(int32_t code) {
     switch (code) {
     case 1:
+        // The cleared layer is an undo step of its own, after any edit still waiting for its
+        // snapshot: undo brings the objects back.
+        if (bul)
+            bul->applyPending();
         g->clearObjects();
         g->setChanged(true);
         if (markers)
             markers->clear();
         if (bul)
-            bul->clear();
+            bul->save("clear live layer");
         return true;
     case 2: {
         if (onSaveLiveAsLayer) {
@@ -157,8 +161,8 @@ bool TactionMan::executeLive(int32_t code) {
         if (!reader.Read(read, name))
             return false;
         if (code == 3) {
-            g->clearObjects();
-            g->copy(read);
+            // The drawing comes whole, so that saving the live layer again loses nothing of it.
+            g->copyWhole(read);
         } else {
             g->append(read, true, false);
         }

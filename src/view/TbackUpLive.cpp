@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -64,6 +65,39 @@ bool writeRow(TliteDB& db, const std::string& sql, const TsqlParams& params, boo
         return db.writeBlob(kTable, "data", inserting ? db.lastInsertRowid() : row, mem.data(),
                             mem.size());
     });
+}
+
+// Two snapshots hold the same layer when they agree in everything but the collection's bounds
+// in the header (bytes 8 to 39): those are a cache that the store recomputes after every load,
+// and a redraw may refresh them between two saves of one state.
+constexpr std::size_t kBoundsFrom = 8;
+constexpr std::size_t kBoundsTo = 40;
+
+bool sameLayer(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size())
+        return false;
+    if (a.size() < kBoundsTo)
+        return a == b;
+    return std::memcmp(a.data(), b.data(), kBoundsFrom) == 0 &&
+           std::memcmp(a.data() + kBoundsTo, b.data() + kBoundsTo, a.size() - kBoundsTo) == 0;
+}
+
+// A 64-bit digest of a snapshot (the bounds left out), taken eight bytes at a time: cheap next
+// to writing the snapshot, and only ever a first test before the bytes themselves are compared.
+uint64_t digestOf(const std::vector<uint8_t>& mem) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ mem.size();
+    std::size_t i = mem.size() >= kBoundsTo ? kBoundsTo : 0;
+    for (; i + 8 <= mem.size(); i += 8) {
+        uint64_t w = 0;
+        std::memcpy(&w, mem.data() + i, 8);
+        h = (h ^ w) * 0x100000001B3ull;
+        h ^= h >> 29;
+    }
+    uint64_t rest = 0;
+    if (i < mem.size())
+        std::memcpy(&rest, mem.data() + i, mem.size() - i);
+    h = (h ^ rest) * 0x100000001B3ull;
+    return h ^ (h >> 32);
 }
 
 } // namespace
@@ -178,6 +212,25 @@ void TbackUpLive::startTimer(std::unique_ptr<plat::ui::TTimer>& t, uint32_t ms,
 
 void TbackUpLive::truncateAbove(int32_t serial) {
     db->ExecSQL("DELETE FROM live WHERE serial > ?", TsqlParams{int64_t{serial}});
+    if (serial >= 0 && fdigest.size() > static_cast<std::size_t>(serial) + 1)
+        fdigest.resize(static_cast<std::size_t>(serial) + 1);
+}
+
+void TbackUpLive::noteDigest(int32_t serial, const std::vector<uint8_t>& mem) {
+    const auto at = static_cast<std::size_t>(serial);
+    if (fdigest.size() <= at)
+        fdigest.resize(at + 1, 0);
+    fdigest[at] = digestOf(mem);
+}
+
+bool TbackUpLive::sameAsPosition(const std::vector<uint8_t>& mem) const {
+    const auto at = static_cast<std::size_t>(fpos);
+    if ((fpos == 0 && !fbaseSet) || at >= fdigest.size() || fdigest[at] != digestOf(mem))
+        return false;
+    if (fpos == 0)
+        return sameLayer(fbase, mem);
+    std::vector<uint8_t> stored;
+    return readRow(*db, fpos, stored) && sameLayer(stored, mem);
 }
 
 bool TbackUpLive::overwrite(int32_t serial) {
@@ -185,27 +238,40 @@ bool TbackUpLive::overwrite(int32_t serial) {
     if (row == 0)
         return false;
     gm->saveToMem(*fg, gmem);
-    return writeRow(*db, "UPDATE live SET data = zeroblob(?) WHERE rowid = ?",
-                    TsqlParams{static_cast<int64_t>(gmem.size()), row}, false, row, gmem);
+    if (!writeRow(*db, "UPDATE live SET data = zeroblob(?) WHERE rowid = ?",
+                  TsqlParams{static_cast<int64_t>(gmem.size()), row}, false, row, gmem))
+        return false;
+    noteDigest(serial, gmem);
+    return true;
 }
 
 void TbackUpLive::save(const std::string& clue) {
+    (void)addRow(clue);
+}
+
+bool TbackUpLive::addRow(const std::string& clue) {
     if (!db || !fg)
-        return;
+        return false;
+    gm->saveToMem(*fg, gmem);
+    // An edit saved twice (at once and again by a delayed save), or a save with nothing
+    // changed, is no step of its own: undo must always show a change. The redo branch stays.
+    if (sameAsPosition(gmem))
+        return false;
     if (fpos < fcnt) {
         truncateAbove(fpos);
         fcnt = fpos;
     }
-    gm->saveToMem(*fg, gmem);
     const int32_t serial = fcnt + 1;
     const std::string time = dateman ? dateman->TimeStrDT(r_backUp::now()) : std::string();
     if (!writeRow(*db, "INSERT INTO live (data, serial, date, clue) VALUES (zeroblob(?), ?, ?, ?)",
                   TsqlParams{static_cast<int64_t>(gmem.size()), int64_t{serial}, time, clue}, true,
                   0, gmem))
-        return; // reported by the database layer; the history stays as it was
+        return false; // reported by the database layer; the history stays as it was
+    noteDigest(serial, gmem);
     fcnt = fpos = serial;
     isMajorUpdate = true;
     changed();
+    return true;
 }
 
 void TbackUpLive::DelayedSave(const std::string& clue) {
@@ -217,6 +283,8 @@ void TbackUpLive::DelayedSave(int32_t seconds, const std::string& clue) {
     fclue = clue;
     startTimer(timer, static_cast<uint32_t>(seconds < 1 ? 1 : seconds) * 1000u,
                &TbackUpLive::doTimer);
+    // Undo can act now (it stores the pending save first); redo cannot.
+    changed();
 }
 
 void TbackUpLive::DelayedMinorSave(const std::string& clue) {
@@ -224,6 +292,7 @@ void TbackUpLive::DelayedMinorSave(const std::string& clue) {
         minorTimer->setEnabled(false);
     fclue = clue;
     startTimer(minorTimer, 10000u, &TbackUpLive::doMinorTimer);
+    changed();
 }
 
 void TbackUpLive::doTimer(TObject*) {
@@ -238,8 +307,9 @@ void TbackUpLive::doMinorTimer(TObject*) {
         return;
     // With no row yet there is nothing to overwrite: the edit gets the first row.
     if (fpos != fcnt || isMajorUpdate || fcnt == 0) {
-        save(fclue);
-        isMajorUpdate = false;
+        // Only a row of its own is open to the next minor save.
+        if (addRow(fclue))
+            isMajorUpdate = false;
         return;
     }
     overwrite(fpos);
@@ -253,12 +323,16 @@ void TbackUpLive::applyPending() {
 }
 
 bool TbackUpLive::undo() {
-    if (fpos == 0 || !fg || !db)
+    if (!fg || !db)
         return false;
+    // A pending save is the edit this undo takes back: it is stored first, also when it is the
+    // first edit since the store was cleared.
     if (minorTimer && minorTimer->enabled())
         doMinorTimer(nullptr);
     if (timer && timer->enabled())
         doTimer(nullptr);
+    if (fpos == 0)
+        return false;
     if (fpos == fcnt)
         overwrite(fcnt);
     if (fpos == 1) {
@@ -319,6 +393,7 @@ void TbackUpLive::clear() {
     cancelTimers();
     db->Delete(kTable, "");
     fcnt = fpos = 0;
+    fdigest.clear();
     setBaseline();
     changed();
 }
@@ -329,6 +404,7 @@ void TbackUpLive::setBaseline() {
         gm->saveToMem(*fg, fbase);
     else
         fbase.clear();
+    noteDigest(0, fbase);
 }
 
 void TbackUpLive::clearToPosition(int32_t serial) {

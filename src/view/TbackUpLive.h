@@ -76,6 +76,8 @@ public:
     [[nodiscard]] int32_t position() const { return fpos; }
     [[nodiscard]] bool valid() const { return db != nullptr; }
 
+    // A snapshot of the live layer as a new row, unless the layer is exactly the snapshot of
+    // the position already (two saves of one edit make one undo step, not two).
     void save(const std::string& clue);
     void DelayedSave(const std::string& clue);
     void DelayedSave(int32_t seconds, const std::string& clue);
@@ -85,7 +87,8 @@ public:
 
     bool undo();
     bool redo();
-    [[nodiscard]] bool undoAvailable() const { return fpos > 0; }
+    // A pending save is an edit that undo takes back (it stores the save first).
+    [[nodiscard]] bool undoAvailable() const { return fpos > 0 || pending(); }
     [[nodiscard]] bool redoAvailable() const { return fpos < fcnt && !pending(); }
     void setPos(int32_t serial);
     void GoToPosition(int32_t serial);
@@ -112,6 +115,9 @@ private:
     std::vector<uint8_t> gmem;
     std::vector<uint8_t> fbase;
     bool fbaseSet = false;
+    // A digest of each row's snapshot by serial (0: the baseline), to find a save that would
+    // repeat the position's snapshot without reading it back.
+    std::vector<uint64_t> fdigest;
     int32_t fcnt = 0;
     int32_t fpos = 0;
     std::unique_ptr<plat::ui::TTimer> timer;
@@ -123,7 +129,11 @@ private:
     void cancelTimers();
     void startTimer(std::unique_ptr<plat::ui::TTimer>& t, uint32_t ms,
                     void (TbackUpLive::*fn)(TObject*));
+    // save's work; true when a row was added.
+    bool addRow(const std::string& clue);
     void truncateAbove(int32_t serial);
+    void noteDigest(int32_t serial, const std::vector<uint8_t>& mem);
+    [[nodiscard]] bool sameAsPosition(const std::vector<uint8_t>& mem) const;
     bool overwrite(int32_t serial);
     void changed();
     void needRedraw();

@@ -348,6 +348,22 @@ void TeditOps::doDisconnect(TObject*) {
     refresh();
 }
 
+void TeditOps::dropEdited() {
+    eg->clear();
+    hits->clear();
+    editIndex = -1;
+    editIsHit = false;
+    editHit = 0;
+    edgeEditing = false;
+    if (snapper) {
+        snapper->inEditMode = false;
+        snapper->inEditModePlus = false;
+        snapper->excludeIndex = -1;
+    }
+    if (TliveMan* lm = liveMan())
+        lm->excludeGob = nullptr;
+}
+
 void TeditOps::doMouseLeave(TObject*) {
     if (snapper && (snapper->inEditMode || snapper->inEditModePlus))
         return;

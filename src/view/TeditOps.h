@@ -127,6 +127,9 @@ public:
     void doDeleteEdit(TObject* Sender = nullptr);
     void doViewChanged(TObject* Sender);
     void doDisconnect(TObject* Sender);
+    // The live layer was replaced whole (an undo, a redo): the objects of edit mode may be
+    // freed, so the tool lets go of them without touching them and leaves edit mode.
+    void dropEdited();
     void doMouseLeave(TObject* Sender);
     void refresh();
 

@@ -1,15 +1,19 @@
 #include "view/TgobMem.h"
 
+#include "foundation/TQVini.h"
+#include "objects/TfileImage.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Utf8.h"
 #include "platform/sys/TStringList.h"
 #include "storage/Tcolumns.h"
+#include "symbols/TsymbolElements.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -35,6 +39,150 @@ template <class T> void put(uint8_t* p, std::size_t at, T v) {
 void putSplit(uint8_t* p, std::size_t low, std::size_t high, uint32_t v) {
     put<uint16_t>(p, low, static_cast<uint16_t>(v & 0xFFFFu));
     put<uint16_t>(p, high, static_cast<uint16_t>(v >> 16));
+}
+
+// ---- what the record's fixed fields leave out
+//
+// An object's identity (uid, data id) sits in two of the record's spare fields, flagged in
+// another, and everything else it holds that the record has no field for follows its
+// coordinates as tagged items; the collection's own settings follow the last object the same
+// way. Each item is a tag byte, the payload's size (uint32) and the payload, so a reader steps
+// over a tag it does not know; an item is written only when its value is not the default, so
+// a plain object or collection has none. A block without them (written before they existed)
+// reads as before: new data ids, defaults for the rest.
+
+constexpr std::size_t kFlagsAt = 6;   // uint16: bit 0, uid and data id are kept
+constexpr std::size_t kUidAt = 44;    // uint32
+constexpr std::size_t kDataIdAt = 84; // uint32
+constexpr uint16_t kIdentityKept = 1;
+
+namespace objectTag {
+constexpr uint8_t parentuid = 1;   // uint32
+constexpr uint8_t z = 2;           // double
+constexpr uint8_t justify = 3;     // int32 horizontal, int32 vertical, as stored
+constexpr uint8_t stylePairs = 4;  // int32 count, count x (int32 code, int32 value)
+constexpr uint8_t notes = 5;       // UTF-8 text
+constexpr uint8_t category = 6;    // UTF-8 text
+constexpr uint8_t symbol = 7;      // the symbol definition text, UTF-8
+constexpr uint8_t attachments = 8; // int32 count, count x (text file, text name, int64 size)
+} // namespace objectTag
+
+namespace collectionTag {
+constexpr uint8_t highestDataId = 1; // uint32
+constexpr uint8_t version = 2;       // double
+constexpr uint8_t decimals = 3;      // int32 hectares, int32 area, int32 length
+constexpr uint8_t projection = 4;    // UTF-8 text
+constexpr uint8_t settings = 5;      // the settings file's lines, UTF-8
+constexpr uint8_t files = 6;         // as objectTag::attachments
+} // namespace collectionTag
+
+// Appends tagged items; texts inside a payload are a uint32 byte count and the UTF-8 bytes.
+class TailWriter {
+public:
+    explicit TailWriter(std::vector<uint8_t>& out) : out_(out) {}
+    void begin(uint8_t tag) {
+        out_.push_back(tag);
+        sizeAt_ = out_.size();
+        out_.resize(out_.size() + 4);
+    }
+    void end() {
+        const std::size_t n = out_.size() - sizeAt_ - 4;
+        if (n > std::numeric_limits<uint32_t>::max())
+            throw std::length_error("TgobMem: an item of more than 4 GiB");
+        const auto v = static_cast<uint32_t>(n);
+        std::memcpy(out_.data() + sizeAt_, &v, 4);
+    }
+    template <class T> void value(T v) {
+        const std::size_t at = out_.size();
+        out_.resize(at + sizeof v);
+        std::memcpy(out_.data() + at, &v, sizeof v);
+    }
+    void text(const std::string& s) {
+        if (s.size() > std::numeric_limits<uint32_t>::max())
+            throw std::length_error("TgobMem: a text of more than 4 GiB");
+        value<uint32_t>(static_cast<uint32_t>(s.size()));
+        out_.insert(out_.end(), s.begin(), s.end());
+    }
+    template <class T> void item(uint8_t tag, T v) {
+        begin(tag);
+        value(v);
+        end();
+    }
+    void textItem(uint8_t tag, const std::string& s) {
+        begin(tag);
+        out_.insert(out_.end(), s.begin(), s.end());
+        end();
+    }
+    // A list of attached files: their content files, stored names and sizes.
+    void files(uint8_t tag, const plat::TStringList& list) {
+        begin(tag);
+        value<int32_t>(list.count());
+        for (int i = 0; i < list.count(); ++i) {
+            const auto* image = dynamic_cast<const TfileImage*>(list.objects(i));
+            text(list[i]);
+            text(image ? image->name : list[i]);
+            value<int64_t>(image ? image->size : 0);
+        }
+        end();
+    }
+
+private:
+    std::vector<uint8_t>& out_;
+    std::size_t sizeAt_ = 0;
+};
+
+void objectTail(const Tgob& gob, std::vector<uint8_t>& out) {
+    out.clear();
+    TailWriter w(out);
+    if (gob.parentuid != 0)
+        w.item<uint32_t>(objectTag::parentuid, gob.parentuid);
+    if (gob.z != 0)
+        w.item<double>(objectTag::z, gob.z);
+    if (gob.fHjustify != 6 || gob.fVjustify != 6) {
+        w.begin(objectTag::justify);
+        w.value<int32_t>(gob.fHjustify);
+        w.value<int32_t>(gob.fVjustify);
+        w.end();
+    }
+    if (!gob.microstyle.empty()) {
+        w.begin(objectTag::stylePairs);
+        w.value<int32_t>(static_cast<int32_t>(gob.microstyle.size()));
+        for (const TPoint& pair : gob.microstyle) {
+            w.value<int32_t>(pair.x);
+            w.value<int32_t>(pair.y);
+        }
+        w.end();
+    }
+    if (!gob.notes.empty())
+        w.textItem(objectTag::notes, gob.notes);
+    if (!gob.category.empty())
+        w.textItem(objectTag::category, gob.category);
+    if (gob.symbolElements && gob.symbolElements->getcount() > 0)
+        w.textItem(objectTag::symbol, gob.symbolElements->getdef());
+    if (gob.attachments && gob.attachments->count() > 0)
+        w.files(objectTag::attachments, *gob.attachments);
+}
+
+void collectionTail(const TgobArray& g, std::vector<uint8_t>& out) {
+    out.clear();
+    TailWriter w(out);
+    if (g.highestDataId != 0)
+        w.item<uint32_t>(collectionTag::highestDataId, g.highestDataId);
+    if (g.version != 3.0)
+        w.item<double>(collectionTag::version, g.version);
+    if (g.HaDecPlaces != 2 || g.areaDecPlaces != 2 || g.linearDecPlaces != 2) {
+        w.begin(collectionTag::decimals);
+        w.value<int32_t>(g.HaDecPlaces);
+        w.value<int32_t>(g.areaDecPlaces);
+        w.value<int32_t>(g.linearDecPlaces);
+        w.end();
+    }
+    if (!g.projectionDef.empty())
+        w.textItem(collectionTag::projection, g.projectionDef);
+    if (g.fini && g.fini->sectionCount() > 0)
+        w.textItem(collectionTag::settings, g.fini->asText());
+    if (g.fileList && g.fileList->count() > 0)
+        w.files(collectionTag::files, *g.fileList);
 }
 
 bool isLinear(int32_t t) {
@@ -207,6 +355,165 @@ private:
     std::size_t at_ = 0;
 };
 
+// Walks tagged items to the reader's end, handing each tag and a reader of its payload to
+// `take`; false when an item passes the end or `take` refuses its payload.
+template <class Take> bool readItems(Reader& r, Take take) {
+    while (r.left() > 0) {
+        uint8_t tag = 0;
+        uint32_t n = 0;
+        const uint8_t* payload = nullptr;
+        if (!r.get(tag) || !r.get(n) || !r.bytes(n, payload))
+            return false;
+        Reader item(payload, n);
+        if (!take(tag, item))
+            return false;
+    }
+    return true;
+}
+
+bool readText(Reader& r, std::string& out) {
+    uint32_t n = 0;
+    const uint8_t* p = nullptr;
+    if (!r.get(n) || !r.bytes(n, p))
+        return false;
+    out.assign(reinterpret_cast<const char*>(p), n);
+    return true;
+}
+
+std::string restText(Reader& r) {
+    const uint8_t* p = nullptr;
+    const std::size_t n = r.left();
+    (void)r.bytes(n, p);
+    return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+// A list of attached files into `list` (when given). Entries whose content file is gone (a
+// snapshot read after the temporary folder was emptied) are left out: a drawing cannot carry
+// them, and the writer would refuse the whole drawing for want of them.
+bool readFiles(Reader& r, std::unique_ptr<plat::TStringList>* list) {
+    std::size_t n = 0;
+    if (!r.count(16, n))
+        return false;
+    for (std::size_t k = 0; k < n; ++k) {
+        std::string file;
+        std::string name;
+        int64_t size = 0;
+        if (!readText(r, file) || !readText(r, name) || !r.get(size))
+            return false;
+        if (!list)
+            continue;
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec))
+            continue;
+        if (!*list)
+            *list = std::make_unique<plat::TStringList>();
+        (*list)->addObject(file, new TfileImage(name, size));
+    }
+    return r.left() == 0;
+}
+
+// Reads one value into `to` (when given); false when the payload is too short.
+template <class T> bool take(Reader& r, T* to) {
+    T v{};
+    if (!r.get(v))
+        return false;
+    if (to)
+        *to = v;
+    return true;
+}
+
+// An object's items into the object, or with none only checked.
+bool readObjectItems(Reader& r, Tgob* gob) {
+    return readItems(r, [gob](uint8_t tag, Reader& item) {
+        switch (tag) {
+        case objectTag::parentuid:
+            return take(item, gob ? &gob->parentuid : nullptr) && item.left() == 0;
+        case objectTag::z:
+            return take(item, gob ? &gob->z : nullptr) && item.left() == 0;
+        case objectTag::justify:
+            return take(item, gob ? &gob->fHjustify : nullptr) &&
+                   take(item, gob ? &gob->fVjustify : nullptr) && item.left() == 0;
+        case objectTag::stylePairs: {
+            std::size_t n = 0;
+            if (!item.count(8, n))
+                return false;
+            if (gob)
+                gob->microstyle.resize(n);
+            for (std::size_t k = 0; k < n; ++k) {
+                TPoint pair{};
+                (void)take(item, &pair.x);
+                (void)take(item, &pair.y);
+                if (gob)
+                    gob->microstyle[k] = pair;
+            }
+            return item.left() == 0;
+        }
+        case objectTag::notes:
+            if (gob)
+                gob->notes = restText(item);
+            return true;
+        case objectTag::category:
+            if (gob)
+                gob->category = restText(item);
+            return true;
+        case objectTag::symbol:
+            if (gob) {
+                auto se = std::make_shared<TsymbolElements>();
+                se->setdef(restText(item));
+                gob->symbolElements = std::move(se);
+            }
+            return true;
+        case objectTag::attachments:
+            return readFiles(item, gob ? &gob->attachments : nullptr);
+        default:
+            return true; // a later kind of item
+        }
+    });
+}
+
+// The collection's items into the collection, or with none only checked. What the items do not
+// name takes its default.
+bool readCollectionItems(Reader& r, TgobArray* g) {
+    if (g) {
+        g->HaDecPlaces = g->areaDecPlaces = g->linearDecPlaces = 2;
+        g->version = 3.0;
+        g->projectionDef.clear();
+    }
+    return readItems(r, [g](uint8_t tag, Reader& item) {
+        switch (tag) {
+        case collectionTag::highestDataId: {
+            uint32_t v = 0;
+            if (!take(item, &v) || item.left() != 0)
+                return false;
+            if (g)
+                g->highestDataId = std::max(g->highestDataId, v);
+            return true;
+        }
+        case collectionTag::version:
+            return take(item, g ? &g->version : nullptr) && item.left() == 0;
+        case collectionTag::decimals:
+            return take(item, g ? &g->HaDecPlaces : nullptr) &&
+                   take(item, g ? &g->areaDecPlaces : nullptr) &&
+                   take(item, g ? &g->linearDecPlaces : nullptr) && item.left() == 0;
+        case collectionTag::projection:
+            if (g)
+                g->projectionDef = restText(item);
+            return true;
+        case collectionTag::settings:
+            if (g) {
+                plat::TStringList lines;
+                lines.setText(restText(item));
+                g->fini = std::make_unique<TQVini>(lines);
+            }
+            return true;
+        case collectionTag::files:
+            return readFiles(item, g ? &g->fileList : nullptr);
+        default:
+            return true;
+        }
+    });
+}
+
 static_assert(sizeof(xyrec) == 16 && std::is_trivially_copyable_v<xyrec>,
               "vertices are copied from the block as they lie");
 
@@ -280,7 +587,7 @@ bool decodeObject(const uint8_t* p, std::size_t size, Tgob* target, TgobArray* o
 
     const int32_t type = at<uint16_t>(p, 4);
     if (type == obPoint && !target)
-        return r.left() == 0;
+        return readObjectItems(r, nullptr);
     // The geometry goes straight into the object's own lists, whose memory a reused object
     // brings along; when only checking, the vertices are stepped over.
     Txyvalues scratch;
@@ -336,15 +643,19 @@ bool decodeObject(const uint8_t* p, std::size_t size, Tgob* target, TgobArray* o
             }
         }
     }
-    if (r.left() != 0)
-        return false;
     if (!target)
-        return true;
+        return readObjectItems(r, nullptr);
 
     Tgob& gob = *target;
     gob.g = owner;
     gob.index = slot;
-    gob.setType(type);
+    if ((at<uint16_t>(p, kFlagsAt) & kIdentityKept) != 0) {
+        gob.uid = at<uint32_t>(p, kUidAt);
+        gob.dataid = at<uint32_t>(p, kDataIdAt);
+        gob.fobtype = type;
+    } else {
+        gob.setType(type);
+    }
     gob.x1 = at<double>(p, 8);
     gob.y2 = at<double>(p, 16);
     gob.x2 = at<double>(p, 24);
@@ -375,7 +686,8 @@ bool decodeObject(const uint8_t* p, std::size_t size, Tgob* target, TgobArray* o
     gob.fid = utf16Text(id, idSize);
     if (type == obPoint)
         gob.xy[0][0] = xyrec{gob.x1, gob.y1};
-    return true;
+    // The items were checked by the first pass.
+    return readObjectItems(r, &gob);
 }
 
 } // namespace
@@ -423,6 +735,10 @@ void TgobMem::saveToMem(TgobArray& g, std::vector<uint8_t>& mem) {
         mem.insert(mem.end(), fblock.begin(), fblock.end());
         ++written;
     }
+    collectionTail(g, ftail);
+    if (ftail.size() > limit - mem.size())
+        tooBig();
+    mem.insert(mem.end(), ftail.begin(), ftail.end());
 
     uint8_t* p = mem.data();
     put<int32_t>(p, 0, static_cast<int32_t>(mem.size()));
@@ -441,7 +757,8 @@ void TgobMem::composeObject(const Tgob& gob) {
         fattr = valuesText(*gob.fdataList);
     const std::size_t captionUnits = utf16Units(gob.fcaption);
     const std::size_t idUnits = utf16Units(gob.fid);
-    const int64_t size = static_cast<int64_t>(kRecord + fattr.size()) +
+    objectTail(gob, ftail);
+    const int64_t size = static_cast<int64_t>(kRecord + fattr.size() + ftail.size()) +
                          2 * static_cast<int64_t>(captionUnits + idUnits) + coordinateBytes(gob);
     if (size > std::numeric_limits<int32_t>::max())
         throw std::length_error("TgobMem: the collection's block would pass 2 GiB");
@@ -455,6 +772,9 @@ void TgobMem::composeObject(const Tgob& gob) {
     }
     put<int32_t>(o, 0, static_cast<int32_t>(size));
     put<uint16_t>(o, 4, static_cast<uint16_t>(gob.fobtype));
+    put<uint16_t>(o, kFlagsAt, kIdentityKept);
+    put<uint32_t>(o, kUidAt, gob.uid);
+    put<uint32_t>(o, kDataIdAt, gob.dataid);
     put<double>(o, 8, bx1);
     put<double>(o, 16, by2);
     put<double>(o, 24, bx2);
@@ -483,7 +803,7 @@ void TgobMem::composeObject(const Tgob& gob) {
     k = putUtf16(o, k, gob.fid);
     const int32_t t = gob.fobtype;
     if (isLinear(t)) {
-        gob.xy.empty() ? putCount(o, k, 0) : putVertices(o, k, gob.xy[0]);
+        k = gob.xy.empty() ? putCount(o, k, 0) : putVertices(o, k, gob.xy[0]);
     } else if (t == obPolygon || t == obMultiline) {
         k = putCount(o, k, gob.xy.size());
         for (const Txyvalues& part : gob.xy)
@@ -496,6 +816,8 @@ void TgobMem::composeObject(const Tgob& gob) {
                 k = putVertices(o, k, ring);
         }
     }
+    if (!ftail.empty())
+        std::memcpy(o + k, ftail.data(), ftail.size());
 }
 
 bool TgobMem::loadFromMem(TgobArray& g, const std::vector<uint8_t>& mem) {
@@ -573,6 +895,14 @@ bool TgobMem::loadFromMem(TgobArray& g, const uint8_t* data, std::size_t size,
         ++kept;
     }
 
+    // The collection's own items follow the last object.
+    const Reader collectionItems = r;
+    {
+        Reader check = collectionItems;
+        if (!readCollectionItems(check, nullptr))
+            return fail("the collection's settings pass the block's end");
+    }
+
     TgobArray fresh;
     if (columnSize > 0)
         getColumns(columnText, columnSize, fresh.getColumns());
@@ -594,6 +924,10 @@ bool TgobMem::loadFromMem(TgobArray& g, const uint8_t* data, std::size_t size,
     g.clear();
     g.highestDataId = highestDataId;
     g.fcolumns = std::move(fresh.fcolumns);
+    {
+        Reader items = collectionItems;
+        readCollectionItems(items, &g);
+    }
     g.setlengthOfArray(kept);
     r = objectsStart;
     int32_t slot = 0;
@@ -611,6 +945,8 @@ bool TgobMem::loadFromMem(TgobArray& g, const uint8_t* data, std::size_t size,
             gob = std::make_unique<Tgob>();
         }
         decodeObject(rec, objectSize, gob.get(), &g, static_cast<uint32_t>(slot));
+        // Data ids handed out later stay above every kept one.
+        g.highestDataId = std::max(g.highestDataId, gob->dataid);
         g.putSlot(slot++, gob.release());
     }
     if (static_cast<int32_t>(g.getcount()) < count) {

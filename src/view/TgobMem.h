@@ -32,6 +32,13 @@ struct TgobMemBox {
 // lines, then one block per object in drawing order: a 144-byte record of the object's own
 // fields, its attribute text, caption and id (UTF-16LE) and its coordinates by type.
 //
+// A snapshot gives back the objects as they were, not only as they look: each record also keeps
+// the object's uid and data id (in spare fields, flagged), and whatever else it holds (parent
+// uid, altitude, justifications as stored, style pairs, notes, category, symbol definition,
+// attachments) follows its coordinates as tagged items. The collection's own settings (settings
+// file, attached files, projection, data id count, version, decimal places) follow the last
+// object the same way. Items at their defaults are not written.
+//
 // 8-bit texts (the column schema and attribute values) are Windows-1252 when every character
 // fits, else UTF-8, and are read as UTF-8 when valid, else Windows-1252. Sizes beyond a 16-bit
 // field keep their high halves in the unused bytes beside it (header 46; record 140 and 142), so
@@ -90,6 +97,7 @@ private:
     // Scratch of the write, reused from object to object.
     std::vector<uint8_t> fblock;
     std::string fattr;
+    std::vector<uint8_t> ftail;
 };
 
 } // namespace qv

@@ -537,6 +537,9 @@ void TtoolMan::Redraw() {
 
 void TtoolMan::RedrawLive(plat::TObject* sender) {
     if (sender && sender == static_cast<plat::TObject*>(bul)) {
+        // The undo store replaced the live layer's objects: nothing may hold the old ones.
+        if (editOps)
+            editOps->dropEdited();
         onCloseDlgs.raise(this);
         onUpdateReport.raise(this);
         liveRepaint();

@@ -20,6 +20,7 @@
 #include "project/TlayerFile.h"
 #include "project/TlayerReport.h"
 #include "project/Tlayers.h"
+#include "project/Tlivelayer.h"
 #include "project/Tproject.h"
 #include "project/Trecent.h"
 #include "project/TstyleChoice.h"
@@ -94,6 +95,11 @@ protected:
         hb->advance(100000);
     }
     void TearDown() override {
+        if (shared) {
+            project->live->fg = project->live->fLiveG.get();
+            if (!project->live->a.empty())
+                project->live->a.front()->fg = project->live->fLiveG.get();
+        }
         dm.reset();
         layers.reset();
         live.reset();
@@ -113,6 +119,15 @@ protected:
                "retain original polygons=no\ntemp cutter width=3\ntemp cutter option=1\n"
                "sliver size=0.5\n";
     }
+    // The project's live layer shows the fixture's collection, so that the macro hub, the
+    // drawing manager and the undo store work on one live collection, as in the program.
+    void shareLiveWithProject() {
+        shared = true;
+        project->live->fg = &liveG;
+        if (!project->live->a.empty())
+            project->live->a.front()->fg = &liveG;
+    }
+    bool shared = false;
     Tgob* addPoint(double x, double y) { return liveG.add(1, Txyvalues{{x, y}}); }
     Tgob* addLine() { return liveG.add(2, Txyvalues{{990, 1990}, {1010, 2010}}); }
     Tgob* addPolygon() {

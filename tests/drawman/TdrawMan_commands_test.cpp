@@ -75,6 +75,10 @@ protected:
         rec->markers = dm->am->markers;
         rec->onPercent = dm->am->onPercent;
         dm->am = std::move(rec);
+        // The undo store starts from the layer as drawn, as when a project opens.
+        shareLiveWithProject();
+        dm->toolMan->RedrawLive();
+        dm->bul->clear();
     }
     Tsnapper& sn() { return *dm->toolMan->snapper; }
     RecordingActions& am() { return static_cast<RecordingActions&>(*dm->am); }
@@ -253,6 +257,7 @@ TEST_F(Commands, CommandsWithoutTheirHitsOrSnapperDoNothingAndSayWhy) {
 }
 
 TEST_F(Commands, ClearingLoadingAndSavingTheLiveLayerGoThroughTheMacroHub) {
+    liveG.getItem(0)->fcaption = "edited";
     dm->bul->save("first");
     // 1 from the menu clears the snap; through execute there is none to clear.
     sn().snapType = 3;
@@ -261,7 +266,11 @@ TEST_F(Commands, ClearingLoadingAndSavingTheLiveLayerGoThroughTheMacroHub) {
     EXPECT_EQ(sn().snapType, 0);
     ASSERT_EQ(hub.received.size(), 1u);
     EXPECT_EQ(hub.received[0].command, 52);
-    EXPECT_EQ(dm->bul->count(), 0);
+    EXPECT_EQ(liveG.getcount(), 0);
+    // The clear is an undo step of its own: the history stays and undo brings the objects back.
+    EXPECT_EQ(dm->bul->count(), 2);
+    ASSERT_TRUE(dm->bul->undo());
+    EXPECT_EQ(liveG.getcount(), 3);
 
     std::vector<std::vector<int32_t>> asked;
     std::string answerName;
@@ -284,22 +293,33 @@ TEST_F(Commands, ClearingLoadingAndSavingTheLiveLayerGoThroughTheMacroHub) {
     EXPECT_EQ(hub.received[0].filename, "/tmp/x.dra");
     EXPECT_EQ(asked[0], (std::vector<int32_t>{1, -1}));
 
-    // 3 and 4 save "load file" whether or not a file is chosen.
+    // 3 and 4 store a "load file" step when the live layer changed; a load cancelled, or of a
+    // file that cannot be read, changes nothing and adds no step.
     hub.received.clear();
+    TgobArray drawn;
+    drawn.add(2, Txyvalues{{0, 0}, {10, 10}})->updateBounds();
+    const std::string line = home->path() + "line.dra";
+    ASSERT_TRUE(r_Dra::SaveDraFile(drawn, line));
     struct Case {
         int32_t item;
         std::string file;
         bool append;
+        bool changes;
     };
-    const Case cases[] = {{3, "", false}, {3, "/tmp/a.dra", false}, {4, "/tmp/b.shp", true}};
+    const Case cases[] = {{3, "", false, false},
+                          {3, "/tmp/a.dra", false, false},
+                          {4, "/tmp/b.shp", true, false},
+                          {4, line, true, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.item);
+        SCOPED_TRACE(c.file);
         answerName = c.file;
         const int32_t count = dm->bul->count();
         before = repaints.n;
         dm->execute(c.item);
-        EXPECT_EQ(dm->bul->count(), count + 1);
-        EXPECT_NE(dm->bul->getList()[dm->bul->count() - 1].find("load file"), std::string::npos);
+        EXPECT_EQ(dm->bul->count(), count + (c.changes ? 1 : 0));
+        if (c.changes) {
+            EXPECT_NE(dm->bul->getList()[count].find("load file"), std::string::npos);
+        }
         EXPECT_EQ(repaints.n, before + 1);
         EXPECT_EQ(asked.back(), (std::vector<int32_t>{1, 6, 211, -2}));
         if (c.file.empty())
@@ -310,10 +330,10 @@ TEST_F(Commands, ClearingLoadingAndSavingTheLiveLayerGoThroughTheMacroHub) {
         EXPECT_EQ(hub.received.back().append, c.append);
         EXPECT_EQ(recent->lastLiveLayer, c.file);
     }
-    EXPECT_EQ(hub.received.size(), 2u);
+    EXPECT_EQ(hub.received.size(), 3u);
 }
 
-TEST_F(Commands, TheRealPickerCancelledStillSavesTheLoadStep) {
+TEST_F(Commands, TheRealPickerCancelledLoadsNothingAndAddsNoUndoStep) {
     const int32_t count = dm->bul->count();
     hb->script([this] {
         auto* d = dynamic_cast<TQVdlg*>(app->screen().activeForm());
@@ -322,7 +342,7 @@ TEST_F(Commands, TheRealPickerCancelledStillSavesTheLoadStep) {
     });
     dm->execute(3);
     EXPECT_TRUE(hub.received.empty());
-    EXPECT_EQ(dm->bul->count(), count + 1);
+    EXPECT_EQ(dm->bul->count(), count) << "nothing changed: an undo would show no change";
 }
 
 TEST_F(Commands, RecentFilesLoadAppendOrSaveAndOtherNumbersAreShown) {
@@ -334,10 +354,7 @@ TEST_F(Commands, RecentFilesLoadAppendOrSaveAndOtherNumbersAreShown) {
     EXPECT_EQ(hub.received[0].filename, file);
     EXPECT_FALSE(hub.received[0].append);
     EXPECT_TRUE(hub.received[1].append);
-    const auto& list = dm->bul->getList();
-    ASSERT_EQ(list.count(), 2);
-    EXPECT_NE(list[0].find("load file"), std::string::npos);
-    EXPECT_NE(list[1].find("append file"), std::string::npos);
+    EXPECT_EQ(dm->bul->count(), 0) << "a file that cannot be read changes nothing: no step";
     EXPECT_EQ(recent->getGroup("live").front(), file);
 
     choose(1250, "/tmp/saved.dra");

@@ -98,6 +98,7 @@ TEST_F(GobEditTest, CloseCrossDeletesANewObjectAndRevertsAnExistingOne) {
     old->fcaption = "after";
     captionEdit(old);
     dm->bul->save("edit 1");
+    old->fcaption = "after that";
     dm->bul->save("edit 2");
     ASSERT_EQ(dm->bul->count(), position + 2);
     trail.clear();
@@ -121,6 +122,7 @@ TEST_F(GobEditTest, RevertLeavesAStoreClearedMeanwhileAlone) {
     dm->bul->save("b");
     open(old, false);
     dm->bul->clear();
+    old->fcaption = "changed after the clear";
     dm->bul->save("after clear");
     ed->doClick(ed->revBut);
     EXPECT_EQ(dm->bul->count(), 1);

@@ -392,6 +392,9 @@ TEST_F(TlayerEditTest, ChangesOfferARefreshAndASnapshot) {
     TbackUpLive bul(home->path() + "undo.db");
     bul.fg = &objects;
     bul.clear();
+    // The live objects differ from the store's last state: a snapshot that changes nothing is
+    // no undo step of its own.
+    objects.addPoint(1, 2);
     proj->bul = &bul;
     editor->setlayer(&l);
     editor->setVisible(true);

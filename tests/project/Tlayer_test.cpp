@@ -67,6 +67,7 @@ protected:
 TEST_F(TlayerTest, LayerSectionsReadBackAsTheyWereWritten) {
     drawing("maps/a.dra", {{0, 0}});
     drawing("maps/b.dra", {{100, 0}});
+    drawing("maps/sub/c.dra", {{200, 0}});
     home->writeFile("maps/roads.shp", std::string(100, '\0'));
     home->writeFile("maps/sites.gpkg", "SQLite format 3");
     const std::string dir = "directory=$Dmaps/";
@@ -92,6 +93,11 @@ TEST_F(TlayerTest, LayerSectionsReadBackAsTheyWereWritten) {
          {"name=Sites", "file type=gpkg", dir, "files=1", "file 1=sites.gpkg|parcels"},
          {"file type", "file "},
          {"file type=gpkg", "file 1=sites.gpkg|parcels"}},
+        {"files in sub-folders of the directory keep their paths, the first one too",
+         {"name=Sub", "file type=dra", dir, "files=3", "file 1=sub/c.dra", "file 2=a.dra",
+          "file 3=sub/gone.dra"},
+         {"files", "file "},
+         {"files=3", "file 1=sub/c.dra", "file 2=a.dra", "file 3=sub/gone.dra"}},
         {"missing files follow the present ones",
          {"name=M", "file type=dra", dir, "files=3", "file 1=gone.dra", "file 2=a.dra",
           "file 3=b.dra"},
@@ -134,6 +140,21 @@ TEST_F(TlayerTest, LayerSectionsReadBackAsTheyWereWritten) {
         const Lines got = roundTrip(c.in, c.version);
         EXPECT_EQ(only(got, c.keys), c.expected) << c.name;
     }
+}
+
+// A definition written back from files in sub-folders finds the same files again.
+TEST_F(TlayerTest, FilesInSubFoldersAreFoundAgainAfterASave) {
+    const std::string c = drawing("maps/sub/c.dra", {{200, 0}});
+    const std::string a = drawing("maps/a.dra", {{0, 0}});
+    const Lines written = roundTrip({"name=Sub", "file type=dra", "directory=$Dmaps/", "files=2",
+                                     "file 1=sub/c.dra", "file 2=a.dra"});
+    Tlayer* again = nullptr;
+    (void)roundTrip(written, 5, &again);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->a.size(), 2u);
+    EXPECT_EQ(again->a[0]->fname, c);
+    EXPECT_EQ(again->a[1]->fname, a);
+    EXPECT_TRUE(again->missingFiles.empty());
 }
 
 TEST_F(TlayerTest, AFolderSectionMakesOneTileForEveryDrawingBelowIt) {

@@ -8,6 +8,7 @@
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
 #include "support/AsUser.h"
+#include "support/GobFields.h"
 #include "view/TbackUpLive.h"
 
 #include <sys/stat.h>
@@ -424,8 +425,11 @@ TEST_F(Project, AFailedSaveSaysSoAndKeepsTheOldFiles) {
 
 TEST_F(Project, UndoAfterOpeningKeepsTheProjectsLiveObjects) {
     Tproject& p = make();
-    for (int i = 0; i < 3; ++i)
-        p.live->fg->add(6, square(i * 10.0, 0, 5))->updateBounds();
+    for (int i = 0; i < 3; ++i) {
+        Tgob* o = p.live->fg->add(6, square(i * 10.0, 0, 5));
+        o->uid = static_cast<uint32_t>(50 + 3 * i);
+        o->updateBounds();
+    }
     std::filesystem::create_directories(path("u"));
     ASSERT_TRUE(p.saveAs(path("u/x.geo")));
 
@@ -437,18 +441,25 @@ TEST_F(Project, UndoAfterOpeningKeepsTheProjectsLiveObjects) {
     q.bul = &store;
     q.Open(path("u/x.geo"));
     ASSERT_EQ(q.live->fg->getcount(), 3);
+    const std::vector<std::string> opened = test::collectionFields(*q.live->fg);
     q.live->fg->add(6, square(100, 100, 5))->updateBounds();
     store.save("new object");
     (void)store.undo();
     (void)store.undo();
-    EXPECT_EQ(q.live->fg->getcount(), 3);
+    // Back to the objects as opened, ids and all: the save that follows renumbers nothing.
+    EXPECT_EQ(test::collectionFields(*q.live->fg), opened);
     ASSERT_TRUE(q.saveAs(path("u/x.geo")));
     TgobArray saved;
     ASSERT_TRUE(r_Dra::ReadDra(saved, [&] {
         std::filesystem::copy_file(path("u/x.livelayer"), path("u/check.dra"));
         return path("u/check.dra");
     }()));
-    EXPECT_EQ(saved.getcount(), 3);
+    ASSERT_EQ(saved.getcount(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_NE(saved.getItem(i)->uid, 0u);
+        EXPECT_EQ(saved.getItem(i)->uid, q.live->fg->getItem(i)->uid);
+        EXPECT_EQ(saved.getItem(i)->dataid, q.live->fg->getItem(i)->dataid);
+    }
     q.bul = nullptr;
 }
 

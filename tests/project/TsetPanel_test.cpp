@@ -18,6 +18,8 @@
 #include "project/TstyleChoice.h"
 #include "storage/Tcolumns.h"
 #include "styles/TmicroNum.h"
+#include "support/GobFields.h"
+#include "view/TbackUpLive.h"
 
 #include <gtest/gtest.h>
 
@@ -410,6 +412,33 @@ TEST_F(TsetPanelDragTest, TheMapTakesAStyleOnlyOntoItsOwnType) {
     // Letting go over the list also clears its selection.
     EXPECT_EQ(panel->listBox->itemIndex(), -1);
     EXPECT_EQ(redraws, 2);
+}
+
+// A style dropped on an object is an undo step at once: undo is live before the minor save's
+// ten seconds are up (the palette is told to repaint it), takes back the drop alone and gives
+// the objects back field by field.
+TEST_F(TsetPanelDragTest, UndoTakesBackADropAtOnce) {
+    TbackUpLive undo(home->path() + "undo.db");
+    undo.fg = &objects;
+    undo.clear();
+    struct Counter {
+        int n = 0;
+        void on(plat::TObject*) { ++n; }
+    } changes;
+    undo.onChange = {&changes, &Counter::on};
+    panel->onMinorSnapshot = [&undo](const std::string& clue) { undo.DelayedMinorSave(clue); };
+    const std::vector<std::string> before = collectionFields(objects);
+    clickTab(6);
+    ASSERT_TRUE(drag(kHeathRow, {250, 30}));
+    const std::vector<std::string> after = collectionFields(objects);
+    ASSERT_NE(after, before);
+    EXPECT_TRUE(undo.undoAvailable());
+    EXPECT_GT(changes.n, 0);
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(collectionFields(objects), before);
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(collectionFields(objects), after);
+    panel->onMinorSnapshot = nullptr;
 }
 
 // What a drop writes by the live layer's option and style field.

@@ -158,6 +158,8 @@ TEST_F(LivePanel, MenuIdsAndEnabledStatesFollowTheLiveLayer) {
     p.updateButtons();
     const bool withSnapshots = form->mapPage->drawman->bul->count() > 0;
     EXPECT_EQ(enabled(14), withSnapshots);
+    // An edit since the clear: a save that changes nothing is no snapshot.
+    live().getItem(0)->fcaption = "edited";
     form->mapPage->drawman->bul->save("edit");
     p.updateButtons();
     EXPECT_TRUE(enabled(14));

@@ -682,14 +682,17 @@ TEST_F(Actions, LiveLayerFilesAttributesAndStyles) {
     EXPECT_EQ(saver.n, 1);
     EXPECT_FALSE(std::ifstream(home->path() + "other.dra").good());
 
-    // Clearing takes the objects, the markers and the undo history.
+    // Clearing takes the objects and the markers as an undo step of its own: undo brings the
+    // objects back.
     markers.add(1, 1);
     bul->save("x");
     ASSERT_TRUE(am.execute(1));
     EXPECT_EQ(g.count(), 0);
     EXPECT_EQ(markers.count(), 0);
-    EXPECT_EQ(bul->count(), 0);
+    EXPECT_EQ(bul->count(), 2);
     EXPECT_FALSE(am.execute(6)) << "an empty layer";
+    ASSERT_TRUE(bul->undo());
+    EXPECT_EQ(g.count(), 2);
 }
 
 TEST_F(Actions, AFilePickerClosedWithoutAFileEndsTheActionWithFalse) {

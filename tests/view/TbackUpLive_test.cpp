@@ -92,7 +92,10 @@ TEST_F(UndoStore, SavesAndUndosFollowTheHistory) {
     EXPECT_EQ(b->count(), 2);
     EXPECT_EQ(b->position(), 2);
     const std::string r = rows();
-    EXPECT_EQ(r.substr(0, r.find('\n')), "1|12:00:01|new object|" + std::to_string(48 + 144 + 2));
+    // The header, the point's record and its caption, and the collection's data id count (an
+    // item of tag, size and value).
+    EXPECT_EQ(r.substr(0, r.find('\n')),
+              "1|12:00:01|new object|" + std::to_string(48 + 144 + 2 + 9));
     EXPECT_NE(r.find("2|12:00:04|cut|"), std::string::npos) << r;
     EXPECT_EQ(lineCount(r), 2) << r;
     EXPECT_FALSE(b->redoAvailable());
@@ -425,6 +428,9 @@ TEST_F(UndoStore, LargeLayersRoundTripAtTheSameCostPerObject) {
     EXPECT_EQ(large.getcount(), 32000);
 
     const auto step = [](TbackUpLive& b) {
+        // A change every time: a save that changes nothing is no step of its own.
+        Tgob& first = *b.fg->getItem(0);
+        first.fcaption = first.fcaption == "a" ? "b" : "a";
         b.save("new object");
         b.undo();
         b.redo();

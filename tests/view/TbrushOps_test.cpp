@@ -388,6 +388,9 @@ TEST_F(BrushTool, TheCutterFinishesOnItsLoopARightClickOrLiveLineWork) {
     for (const Case& c : cases) {
         use(16, {});
         ops().xy.clear();
+        // A change since the last snapshot, far from the cutter: a cut that changes nothing
+        // would be no undo step of its own.
+        g.addPoint(5000 + 10.0 * g.count(), 5000)->updateBounds();
         const int32_t saved = bul->count();
         for (const auto& [x, y, kind, live, right] : c.clicks)
             click(x, y, kind, live, right ? plat::ui::ssRight : plat::ui::ssLeft);

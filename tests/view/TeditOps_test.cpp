@@ -344,6 +344,8 @@ TEST_F(EditTool, DeleteRemovesVerticesRingsAndObjectsItLeavesTooSmall) {
         std::vector<std::size_t> sizes;
         std::vector<std::string> clues;
     };
+    // Each deletion is one undo step: the delayed save that follows the immediate one finds
+    // nothing new to store.
     const std::vector<Case> cases = {
         {"an end of a two-vertex line",
          obLine,
@@ -351,14 +353,14 @@ TEST_F(EditTool, DeleteRemovesVerticesRingsAndObjectsItLeavesTooSmall) {
          {100, 50},
          0,
          {},
-         {"vertex", "delete vertex"}},
+         {"vertex"}},
         {"a line's middle vertex",
          obLine,
          {{{20, 50}, {60, 20}, {100, 50}}},
          {60, 20},
          1,
          {2},
-         {"vertex", "delete vertex"}},
+         {"vertex"}},
         {"a triangle's vertex",
          obPolygon,
          {{{20, 20}, {100, 20}, {60, 80}, {20, 20}}},
@@ -373,14 +375,14 @@ TEST_F(EditTool, DeleteRemovesVerticesRingsAndObjectsItLeavesTooSmall) {
          {100, 30},
          1,
          {5},
-         {"vertex", "delete vertex"}},
+         {"vertex"}},
         {"a square's vertex 0 moves the closing vertex",
          obPolygon,
          {{{20, 20}, {100, 20}, {100, 80}, {20, 80}, {20, 20}}},
          {20, 20},
          1,
          {4},
-         {"vertex", "move vertex"}},
+         {"vertex"}},
         {"nothing under the pointer", obLine, {{{20, 50}, {100, 50}}}, {150, 90}, 1, {2}, {}},
     };
     for (const Case& c : cases) {
@@ -702,7 +704,8 @@ TEST_F(EditTool, DeleteOverAVertexOfTheEditedLineTakesOnlyThatVertex) {
     EXPECT_EQ(screenPart(*line), (std::vector<TPoint>{{20, 50}, {100, 50}}));
     EXPECT_TRUE(sn().inEditMode) << "the line stays in edit mode";
     EXPECT_EQ(line->state, 1);
-    EXPECT_EQ(clues(), (std::vector<std::string>{"vertex", "delete vertex"}));
+    // One step: the delayed save of the same deletion finds nothing new to store.
+    EXPECT_EQ(clues(), (std::vector<std::string>{"vertex"}));
 }
 
 TEST_F(EditTool, ChoosingAnotherToolEndsEditModeAndEditModePlus) {

@@ -1,11 +1,13 @@
 #include "GobMemSupport.h"
 
+#include "foundation/TQVini.h"
 #include "objects/TfileImage.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/sys/TStringList.h"
 #include "storage/Tcolumns.h"
 #include "support/TimeRatio.h"
+#include "symbols/TsymbolElements.h"
 #include "view/TgobMem.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +25,14 @@ namespace {
 using Snapshot = GobMemFixture;
 
 // Builds the five objects' block with Python's struct module straight from the layout tables;
-// the record fields follow the same formulas as fillFields.
+// the record fields follow the same formulas as fillFields. Each record keeps its object's uid
+// and data id (flagged at 6); the collection's data id count follows the last object as an item
+// (tag 1, size 4, value).
 const char* kPythonLayout = R"PY(
 import struct, sys
 def rec_fields(k):
     return dict(style=10+k, th=1.5*k, tr=2.0*k, lr=3.0*k, lf=1+k/4, lj=k, lx=10.0*k, ly=11.0*k,
-                tx=12.0*k, ty=13.0*k, tt=k%3, jf=k, sm=100+k)
+                tx=12.0*k, ty=13.0*k, tt=k%3, jf=k, sm=100+k, uid=k, dataid=[1, 2, 3, 0, 0][k])
 def box(parts):
     xs=[p[0] for part in parts for p in part]; ys=[p[1] for part in parts for p in part]
     return min(xs), max(ys), max(xs), min(ys)
@@ -39,9 +43,10 @@ def obj(k, typ, bx, attrs, caption, ident, coords):
     a = b''.join(s.encode('cp1252') + b'\r\n' for s in attrs)
     c = caption.encode('utf-16-le'); i = ident.encode('utf-16-le')
     size = 144 + len(a) + len(c) + len(i) + len(coords)
-    r = struct.pack('<iHxx4di4x4dI4x4diIiIHH4x', size, typ, bx[0], bx[1], bx[2], bx[3], f['style'],
-                    f['th'], f['tr'], f['lr'], f['lf'], f['lj'], f['lx'], f['ly'], f['tx'], f['ty'],
-                    f['tt'], f['jf'], f['sm'], len(a), len(c), len(i))
+    r = struct.pack('<iHH4diI4dII4diIiIHH4x', size, typ, 1, bx[0], bx[1], bx[2], bx[3],
+                    f['style'], f['uid'], f['th'], f['tr'], f['lr'], f['lf'], f['lj'],
+                    f['dataid'], f['lx'], f['ly'], f['tx'], f['ty'], f['tt'], f['jf'], f['sm'],
+                    len(a), len(c), len(i))
     assert len(r) == 144
     return r + a + c + i + coords
 line = [[(0, 0), (10, 5), (20, 0)], [(100, 100), (101, 101)]]
@@ -56,7 +61,7 @@ objs = [
       b''.join(struct.pack('<i', len(p)) + b''.join(verts(r) for r in p) for p in mp)),
   obj(4, 20, (5, 7, 5, 7), [], 'Caf\u00e9', 'T-1', verts([(5, 7)])),
 ]
-body = b''.join(objs)
+body = b''.join(objs) + struct.pack('<BII', 1, 4, 3)
 total = 48 + len(body)
 head = struct.pack('<iHxx4diHxx', total, 1, -1.0, 300.0, 200.0, -2.0, len(objs), 0)
 sys.stdout.buffer.write(head + body)
@@ -137,7 +142,7 @@ TEST_F(Snapshot, LayoutEqualsAnIndependentBuildOfTheTables) {
     EXPECT_EQ(gm.fcolumnsSize, 0);
 }
 
-TEST_F(Snapshot, RoundTripKeepsTheKeptFieldsAndDefaultsTheRest) {
+TEST_F(Snapshot, RoundTripKeepsEveryFieldButTheSelection) {
     TgobArray g;
     fiveObjects(g);
     g.addColumn("Enw ŵyr", "", 1);
@@ -153,6 +158,22 @@ TEST_F(Snapshot, RoundTripKeepsTheKeptFieldsAndDefaultsTheRest) {
     pt.notes = "note";
     pt.category = "cat";
     pt.updateStyle(20013, 5);
+    pt.parentuid = 76;
+    pt.setHjustify(2);
+    pt.symbolElements = std::make_shared<TsymbolElements>();
+    pt.symbolElements->setdef("1000099=Own;circle,0.00,0.00,5.00,1:1,2.50");
+    pt.attachments = std::make_unique<plat::TStringList>();
+    pt.attachments->addObject(home->path() + "photo.jpg", new TfileImage("photo.jpg", 4));
+    std::ofstream(home->path() + "photo.jpg") << "JPEG";
+    // An attachment whose content file is gone (a snapshot read after the temporary folder was
+    // emptied) cannot be carried, and is left out.
+    pt.attachments->addObject(home->path() + "gone.pdf", new TfileImage("gone.pdf", 9));
+    g.projectionDef = "+proj=tmerc";
+    g.version = 4.5;
+    g.linearDecPlaces = 3;
+    g.getIni().writestring("survey", "surveyor", "A. N. Other");
+    g.fileList->addObject(home->path() + "photo.jpg", new TfileImage("legend.jpg", 4));
+    g.highestDataId = 30;
     std::vector<uint8_t> mem;
     TgobMem gm;
     gm.saveToMem(g, mem);
@@ -200,15 +221,51 @@ TEST_F(Snapshot, RoundTripKeepsTheKeptFieldsAndDefaultsTheRest) {
     }
     EXPECT_EQ(back.getItem(2)->rawValue(0), "Tŷ'r ŵyn");
     EXPECT_EQ(back.getItem(2)->rawValue(1), "12.5");
+    for (int32_t k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(back.getItem(k)->uid, g.getItem(k)->uid);
+        EXPECT_EQ(back.getItem(k)->dataid, g.getItem(k)->dataid);
+    }
     const Tgob& p2 = *back.getItem(0);
-    EXPECT_EQ(p2.uid, 0u);
-    EXPECT_EQ(p2.z, 0);
-    EXPECT_EQ(p2.state, 0);
-    EXPECT_EQ(p2.notes, "");
-    EXPECT_EQ(p2.category, "");
-    EXPECT_TRUE(p2.microstyle.empty());
-    EXPECT_EQ(p2.dataid, 41u) << "points, lines and polygons take new data ids";
-    EXPECT_EQ(back.getItem(4)->dataid, 0u);
+    EXPECT_EQ(p2.uid, 77u);
+    EXPECT_EQ(p2.parentuid, 76u);
+    EXPECT_EQ(p2.z, 9);
+    EXPECT_EQ(p2.state, 0) << "the selection is not kept";
+    EXPECT_EQ(p2.notes, "note");
+    EXPECT_EQ(p2.category, "cat");
+    EXPECT_EQ(p2.microstyle, pt.microstyle);
+    EXPECT_EQ(p2.fHjustify, 2);
+    EXPECT_EQ(p2.fVjustify, 6);
+    ASSERT_NE(p2.symbolElements, nullptr);
+    EXPECT_EQ(p2.symbolElements->getdef(), pt.symbolElements->getdef());
+    ASSERT_NE(p2.attachments, nullptr);
+    ASSERT_EQ(p2.attachments->count(), 1);
+    EXPECT_EQ((*p2.attachments)[0], home->path() + "photo.jpg");
+    EXPECT_EQ(dynamic_cast<const TfileImage*>(p2.attachments->objects(0))->name, "photo.jpg");
+    EXPECT_EQ(back.getItem(1)->microstyle.size(), 0u);
+    EXPECT_EQ(back.getItem(1)->attachments, nullptr);
+    // The collection's own settings come back too; its data id count never goes down.
+    EXPECT_EQ(back.projectionDef, "+proj=tmerc");
+    EXPECT_EQ(back.version, 4.5);
+    EXPECT_EQ(back.linearDecPlaces, 3);
+    EXPECT_EQ(back.HaDecPlaces, 2);
+    ASSERT_NE(back.fini, nullptr);
+    EXPECT_EQ(back.fini->readString("survey", "surveyor", ""), "A. N. Other");
+    ASSERT_EQ(back.fileList->count(), 1);
+    EXPECT_EQ(dynamic_cast<const TfileImage*>(back.fileList->objects(0))->name, "legend.jpg");
+    EXPECT_EQ(back.highestDataId, 40u);
+
+    // A block of the older layout (no identity flagged): new data ids, the rest at defaults.
+    std::vector<uint8_t> older = mem;
+    const std::size_t firstObject = 48 + static_cast<std::size_t>(gm.fcolumnsSize);
+    older[firstObject + 6] = 0;
+    older[firstObject + 7] = 0;
+    TgobArray oldBack;
+    oldBack.highestDataId = 40;
+    ASSERT_TRUE(gm.loadFromMem(oldBack, older));
+    EXPECT_EQ(oldBack.getItem(0)->uid, 0u);
+    EXPECT_EQ(oldBack.getItem(0)->dataid, 41u) << "points, lines and polygons take new data ids";
+    EXPECT_EQ(oldBack.getItem(1)->dataid, 2u) << "objects of the newer layout keep theirs";
 
     // An empty collection: a bare header, and a load that empties the target.
     TgobArray none;
@@ -383,11 +440,12 @@ TEST_F(Snapshot, LongTextsKeepTheirHighHalvesAndSmallBlocksStayPlain) {
     EXPECT_EQ(back.getItem(0)->fid, t->fid);
     EXPECT_EQ(back.columns().getcount(), 3000);
 
-    // A line with no parts writes a zero count and reads back empty.
+    // A line with no parts writes a zero count and reads back empty; the collection's data id
+    // count follows it (9 bytes).
     TgobArray bare;
     bare.add()->setType(obLine);
     gm.saveToMem(bare, mem);
-    EXPECT_EQ(mem.size(), 48u + 144u + 4u);
+    EXPECT_EQ(mem.size(), 48u + 144u + 4u + 9u);
     ASSERT_TRUE(gm.loadFromMem(back, mem));
     EXPECT_TRUE(back.getItem(0)->xy.empty());
 }
