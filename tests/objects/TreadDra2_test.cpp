@@ -26,10 +26,12 @@ protected:
         DraFixture::SetUp();
         auto own = TcustomSymbols::createEmpty();
         library = own.get();
-        library->list.add("1000007=Star;circle,0.00,0.00,5.00,1:1,2.50");
-        library->names.add("1000007");
-        library->list.add("1000008=Unused;circle,0.00,0.00,9.00,1:1,2.50");
-        library->names.add("1000008");
+        for (const char* line : {"1000007=Star;circle,0.00,0.00,5.00,1:1,2.50",
+                                 "1000008=Unused;circle,0.00,0.00,9.00,1:1,2.50"}) {
+            TsymbolElements sy;
+            sy.setdef(line);
+            library->add(sy);
+        }
         r_Dra::setCustomSymbols(std::move(own));
     }
     void TearDown() override {
