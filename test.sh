@@ -63,28 +63,31 @@ cmake --build --preset tsan -j "$jobs" --target qv_waitwin_tests
 TSAN_OPTIONS=halt_on_error=1 QV_TEST_DATA="$PWD/tests/data" build/tsan/tests/waitwin/qv_waitwin_tests --gtest_brief=1
 step_done tsan
 
-# The metafile player under libFuzzer (clang) for a few seconds from the seed corpus; new inputs
-# go to a temporary folder, the seeds stay as they are, and a failing input is kept in build/fuzz.
+# Every reader of a file from outside or from the user under libFuzzer (clang), for a few seconds
+# each from its seeds in tests/data/<name>_seeds: new inputs go to a temporary folder, the seeds
+# stay as they are, and a failing input is kept in build/fuzz. The whole preset is built, so that
+# every library also compiles under clang.
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs" --target metafile_fuzz snapshot_fuzz macro_fuzz \
-  geotiff_fuzz trailer_fuzz jpeg2000_fuzz
+cmake --build --preset fuzz -j "$jobs"
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"; report_times' EXIT
-build/fuzz/fuzz/metafile_fuzz -max_total_time=15 -seed=1 -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix=build/fuzz/ "$corpus" tests/data/metafile_seeds
-# The object-collection snapshot reader, the same way from its own seeds.
-mkdir "$corpus/snapshot"
-build/fuzz/fuzz/snapshot_fuzz -max_total_time=10 -seed=1 -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix=build/fuzz/ "$corpus/snapshot" tests/data/snapshot_seeds
+# The readers' scratch files go under TMPDIR, inside the corpus folder: libFuzzer ends a timed run
+# without the exit handlers that would remove them.
+fuzz() { # name, seconds
+  mkdir "$corpus/$1" "$corpus/$1.tmp"
+  TMPDIR="$corpus/$1.tmp" "build/fuzz/fuzz/$1_fuzz" -max_total_time="$2" -seed=1 -timeout=10 \
+    -rss_limit_mb=2048 -artifact_prefix=build/fuzz/ "$corpus/$1" "tests/data/$1_seeds"
+}
+fuzz metafile 15
+fuzz snapshot 10
 # The macro language (command groups, script runs, batches) for a minute from the tests' scripts.
-mkdir "$corpus/macro"
-build/fuzz/fuzz/macro_fuzz -max_total_time=60 -seed=1 -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix=build/fuzz/ "$corpus/macro" tests/data/macro_seeds
-# The raster unit's readers of image files: TIFF directories and GeoTIFF tags, the calibration
-# trailer with its six-byte reals, and JPEG 2000 boxes, headers and windows.
-for target in geotiff trailer jpeg2000; do
-  mkdir "$corpus/$target"
-  TMPDIR="$corpus" build/fuzz/fuzz/${target}_fuzz -max_total_time=10 -seed=1 -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix=build/fuzz/ "$corpus/$target" "tests/data/${target}_seeds"
+fuzz macro 60
+for reader in dra project styles syb stl dbf csv xml xlsx zip shp gpx png jpeg tiff gif bmp ico; do
+  fuzz "$reader" 4
+done
+# The raster unit's readers: TIFF directories and GeoTIFF tags, the calibration trailer with its
+# six-byte reals, and JPEG 2000 boxes, headers and windows.
+for reader in geotiff trailer jpeg2000; do
+  fuzz "$reader" 10
 done
 step_done fuzz

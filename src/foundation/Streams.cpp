@@ -47,6 +47,7 @@ void Treadstream::openFile() {
     }
     fd_ = fd;
     fsize = static_cast<int64_t>(st.st_size);
+    fidentity = plat::fileIdentityOf(fd).value_or(plat::FileIdentity{});
 }
 
 void Treadstream::closeFile() {

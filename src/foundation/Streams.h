@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/TObject.h"
+#include "platform/sys/FileIO.h"
 
 #include <cstdint>
 #include <memory>
@@ -59,6 +60,9 @@ public:
 
     // The file's size when it was opened.
     [[nodiscard]] int64_t size() const { return fsize; }
+    // The device, inode, size and modification time of the file as it was last opened (at
+    // creation or when taken up again after a rest).
+    [[nodiscard]] const plat::FileIdentity& identity() const { return fidentity; }
 
     [[nodiscard]] uint32_t bufsize() const { return fBufSize; }
     // A new block buffer of `value` bytes (at least 1); the loaded block is discarded.
@@ -85,6 +89,7 @@ private:
     uint32_t lastSize = 0;    // valid bytes of the loaded block
     int64_t fposition = 0;
     int64_t fsize = 0;
+    plat::FileIdentity fidentity;
     int64_t loadedStart = -1; // file offset of the loaded block; -1 when none is loaded
 };
 

@@ -503,7 +503,8 @@ public:
     // Decompresses a gzip file into the text file named like it without its last two characters
     // and with `ext` (roads.gz and "asc" give roads.asc): the text keeps its encoding, its lines
     // end with a line feed, the last one included. The result is the target name; a missing or
-    // damaged source raises EZipError and leaves no target.
+    // damaged source, or one that unpacks to more than TunzipLimits allow an archive (Tzip.h),
+    // raises EZipError and leaves no target.
     std::string UnzipGZ(const std::string& gzipFile, const std::string& ext);
     // ==== end zip and gzip extraction ====
 

@@ -19,6 +19,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -222,9 +223,28 @@ Tfd openFolders(int root, const std::vector<std::string>& parts, std::size_t cou
     return current;
 }
 
+// What one extraction may still write: bytes of the entry and of the archive as a whole.
+struct TunzipBudget {
+    uint64_t entryLimit = 0;
+    uint64_t totalLimit = 0;
+    uint64_t totalWritten = 0;
+    bool exceeded = false; // a limit was passed: the extraction ends
+};
+
+// `maxRatio` times what was packed, but never less than the floor.
+uint64_t ratioLimit(const TunzipLimits& limits, uint64_t packed) {
+    const uint64_t ratio = std::max<uint64_t>(limits.maxRatio, 1);
+    const uint64_t scaled = packed > UINT64_MAX / ratio ? UINT64_MAX : packed * ratio;
+    return std::max(scaled, limits.ratioFloor);
+}
+
+std::string byteCount(uint64_t n) {
+    return std::to_string(n) + " bytes";
+}
+
 // Writes one entry to a temporary file in its folder and renames it over the entry's name.
 bool extractEntry(zip_t* z, zip_uint64_t index, int root, const std::vector<std::string>& parts,
-                  uint64_t declared, std::string& why) {
+                  uint64_t declared, TunzipBudget& budget, std::string& why) {
     Tfd folder = openFolders(root, parts, parts.size() - 1);
     if (folder.get() < 0) {
         why = "its folder cannot be made (" + errnoText() + ")";
@@ -261,6 +281,15 @@ bool extractEntry(zip_t* z, zip_uint64_t index, int root, const std::vector<std:
         if (n == 0)
             break;
         written += static_cast<uint64_t>(n);
+        budget.totalWritten += static_cast<uint64_t>(n);
+        if (written > budget.entryLimit) {
+            budget.exceeded = true;
+            return failWith("it unpacks to more than " + byteCount(budget.entryLimit));
+        }
+        if (budget.totalWritten > budget.totalLimit) {
+            budget.exceeded = true;
+            return failWith("the archive unpacks to more than " + byteCount(budget.totalLimit));
+        }
         if (written > declared)
             return failWith("it holds more bytes than the archive declares");
         if (!writeAll(out.get(), buffer.data(), static_cast<std::size_t>(n)))
@@ -523,6 +552,12 @@ void Tzip::zipList(const plat::TStringList& files, const std::string& target) {
 }
 
 bool Tzip::unzip(const std::string& zipFile, const std::string& folder) {
+    lasterror.clear();
+    const auto refuse = [&](const std::string& why) {
+        lasterror = why;
+        zipLog("unzip: refused " + zipFile + ": " + why);
+        return false;
+    };
     int code = 0;
     TzipHandle archive{zip_open(zipFile.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code)};
     if (!archive.z) {
@@ -538,24 +573,41 @@ bool Tzip::unzip(const std::string& zipFile, const std::string& folder) {
     if (count < 0)
         return false;
     const auto n = static_cast<zip_uint64_t>(count);
+    struct stat archiveStat {};
+    const uint64_t archiveSize =
+        ::stat(zipFile.c_str(), &archiveStat) == 0 ? static_cast<uint64_t>(archiveStat.st_size) : 0;
+    const auto byRatio = [&](uint64_t packed) { return ratioLimit(limits, packed); };
 
-    // The declared sizes, checked against the free space before anything is written.
+    // The declared sizes, checked against the limits and the free space before anything is
+    // written.
+    const uint64_t freeSpace = budgetOfFolder(root.get());
+    TunzipBudget budget;
+    budget.totalLimit = std::min({limits.maxTotalBytes, byRatio(archiveSize), freeSpace});
     std::vector<uint64_t> sizes;
+    std::vector<uint64_t> entryLimits;
     sizes.reserve(n);
-    const uint64_t budget = budgetOfFolder(root.get());
+    entryLimits.reserve(n);
     uint64_t total = 0;
     for (zip_uint64_t i = 0; i < n; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
-        const bool known =
-            zip_stat_index(archive.z, i, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) != 0;
-        const uint64_t size = known ? st.size : 0;
+        const bool known = zip_stat_index(archive.z, i, 0, &st) == 0;
+        const uint64_t size = known && (st.valid & ZIP_STAT_SIZE) != 0 ? st.size : 0;
+        const uint64_t packed = known && (st.valid & ZIP_STAT_COMP_SIZE) != 0 ? st.comp_size : 0;
+        const uint64_t entryLimit = std::min(limits.maxEntryBytes, byRatio(packed));
         sizes.push_back(size);
-        if (size > budget - total) {
-            zipLog("unzip: refused " + zipFile + ": its entries need more than the free space of " +
-                   folder);
-            return false;
-        }
+        entryLimits.push_back(entryLimit);
+        const std::string name = known && (st.valid & ZIP_STAT_NAME) != 0 && st.name
+                                     ? std::string(st.name)
+                                     : "number " + std::to_string(i + 1);
+        if (size > entryLimit)
+            return refuse("its entry " + name + " would unpack to " + byteCount(size) +
+                          ", more than the " + byteCount(entryLimit) + " allowed");
+        if (size > budget.totalLimit - total)
+            return refuse(budget.totalLimit == freeSpace
+                              ? "its entries need more than the free space of " + folder
+                              : "it would unpack to more than the " + byteCount(budget.totalLimit) +
+                                    " allowed");
         total += size;
     }
 
@@ -579,8 +631,12 @@ bool Tzip::unzip(const std::string& zipFile, const std::string& folder) {
             if (openFolders(root.get(), parts, parts.size()).get() < 0)
                 why = "the folder cannot be made (" + errnoText() + ")";
         } else {
-            (void)extractEntry(archive.z, i, root.get(), parts, sizes[i], why); // sets why
+            budget.entryLimit = entryLimits[i];
+            // Sets why on failure.
+            (void)extractEntry(archive.z, i, root.get(), parts, sizes[i], budget, why);
         }
+        if (budget.exceeded)
+            return refuse("its entry " + name + " was stopped: " + why);
         if (!why.empty()) {
             ok = false;
             zipLog("unzip: skipped entry " + name + " of " + zipFile + ": " + why);
@@ -613,8 +669,11 @@ std::string Tos::UnzipGZ(const std::string& gzipFile, const std::string& ext) {
 
     TtempOutput out(target);
     const std::size_t slash = target.rfind('/');
-    const uint64_t budget =
+    const uint64_t freeSpace =
         budgetOfPath(slash == std::string::npos ? std::string() : target.substr(0, slash + 1));
+    const TunzipLimits limits;
+    const uint64_t unpackLimit =
+        std::min(limits.maxTotalBytes, ratioLimit(limits, static_cast<uint64_t>(st.st_size)));
     uint64_t written = 0;
     TlineBreaks breaks;
     std::vector<uint8_t> input(chunkSize);
@@ -626,8 +685,11 @@ std::string Tos::UnzipGZ(const std::string& gzipFile, const std::string& ext) {
         if (last)
             breaks.finish(text);
         written += text.size();
-        if (written > budget)
+        if (written > freeSpace)
             throw EZipError("cannot decompress " + gzipFile + ": more data than the free space");
+        if (written > unpackLimit)
+            throw EZipError("cannot decompress " + gzipFile + ": it unpacks to more than " +
+                            byteCount(unpackLimit));
         out.write(text);
         text.clear();
     };

@@ -649,13 +649,14 @@ bool TmacroHub::doModifystyle(TmacroRec& mr) {
         Tgob* gob = g.getItem(k);
         if (!gob)
             continue;
-        for (const auto& [code, v] : pairs) {
+        for (const auto& pair : pairs) {
+            const int32_t code = pair.first;
             auto it = std::find_if(gob->microstyle.begin(), gob->microstyle.end(),
-                                   [&](const TPoint& p) { return p.x == code; });
+                                   [code](const TPoint& p) { return p.x == code; });
             if (it != gob->microstyle.end())
-                it->y = v;
+                it->y = pair.second;
             else
-                gob->microstyle.push_back({code, v});
+                gob->microstyle.push_back({code, pair.second});
         }
     }
     if (!pairs.empty())

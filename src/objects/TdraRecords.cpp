@@ -181,23 +181,16 @@ TcustomSymbols& symbolLibrary() {
     return *r_Dra::customSymbols();
 }
 
-// Adds the "symbols" lines of a drawing's settings file that the shared custom symbol library
-// does not know yet, so that lookups find them at once.
+// Lends the "symbols" lines of a drawing's settings file that the shared custom symbol library
+// does not know yet to it, so that lookups find them at once; the user's own file never takes
+// them in.
 void mergeSymbols(const TQVini& ini) {
-    if (!ini.sectionExists("symbols"))
+    const plat::TStringList* lines = ini.getSection("symbols");
+    if (!lines || lines->count() == 0)
         return;
     TcustomSymbols& library = symbolLibrary();
-    const plat::TStringList* lines = ini.getSection("symbols");
-    if (!lines)
-        return;
-    for (int k = 0; k < lines->count(); ++k) {
-        const std::string& line = (*lines)[k];
-        const std::string number = symbolCodeText(line);
-        if (number.empty() || number == line || library.names.indexOf(number) >= 0)
-            continue;
-        library.list.add(line);
-        library.names.add(number);
-    }
+    for (int k = 0; k < lines->count(); ++k)
+        (void)library.borrow((*lines)[k]);
 }
 
 } // namespace dra

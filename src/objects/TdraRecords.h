@@ -131,7 +131,7 @@ void splitValues(const std::string& text, Tgob& gob);
 // The shared custom symbol library (r_Dra::customSymbols), made on first use from the
 // configuration folder.
 TcustomSymbols& symbolLibrary();
-// Adds the "symbols" lines of a drawing's settings file whose codes the shared library lacks.
+// Lends the shared library the "symbols" lines of a drawing's settings file whose codes it lacks.
 void mergeSymbols(const TQVini& ini);
 
 } // namespace dra

@@ -10,6 +10,7 @@
 #include "objects/TgobArray.h"
 #include "objects/TwriteDra.h"
 #include "objects/r_Dra.h"
+#include "objects/r_DraFile.h"
 #include "platform/base/Utf8.h"
 #include "platform/sys/Report.h"
 #include "platform/sys/TStringList.h"
@@ -89,17 +90,40 @@ bool TreadDra2::fileOpen() const {
 }
 
 bool TreadDra2::reopen() {
-    if (fname.empty())
+    if (fname.empty() || replaced_)
         return false;
+    if (mem && !mem->resting())
+        return true;
     try {
         if (!mem)
             mem = std::make_unique<Treadstream>(fname);
-        else if (mem->resting())
+        else
             mem->setrest(false);
     } catch (const std::exception&) {
         return false;
     }
+    // The index holds the records of the file as it was opened: another file under the name
+    // would hand out other bytes for them.
+    if (mem->identity() != openedAs_) {
+        mem.reset();
+        replaced_ = true;
+        log("TreadDra2: " + fname +
+            " was replaced by another program; its objects not read yet are not read from it");
+        return false;
+    }
     return true;
+}
+
+bool TreadDra2::fileReplaced() const {
+    return !fname.empty() && (replaced_ || r_Dra::replacedSince(fname, openedAs_));
+}
+
+void TreadDra2::keepEditsBeside() {
+    // Objects not read yet stay empty: the file that held them is gone.
+    replaced_ = true;
+    close();
+    if (!r_Dra::saveEditsBeside(*g, fname).empty())
+        g->setChanged(false);
 }
 
 void TreadDra2::doTimer(TObject*) {
@@ -131,8 +155,11 @@ bool TreadDra2::Open(const std::string& name, double vx1, double vy1, double vx2
     fcolumns = nullptr;
     fclipping = false;
     flargefile = false;
+    replaced_ = false;
+    openedAs_ = {};
     try {
         mem = std::make_unique<Treadstream>(name);
+        openedAs_ = mem->identity();
     } catch (const std::exception& e) {
         log("TreadDra2: cannot open " + name + ": " + e.what());
         fname.clear();
@@ -330,9 +357,13 @@ bool TreadDra2::SaveTo(const std::string& name) {
         plat::report(plat::ReportKind::Warning, why);
         return false;
     }
+    const bool own = !fname.empty() && sameFile(name, fname);
+    if (own && fileReplaced()) {
+        keepEditsBeside();
+        return false;
+    }
     for (int32_t i = 0; i < g->getcount(); ++i)
         (void)g->getItem(i);
-    const bool own = !fname.empty() && sameFile(name, fname);
     TwriteDra writer;
     const bool ok = writer.write(*g, name);
     if (!own)
@@ -342,6 +373,7 @@ bool TreadDra2::SaveTo(const std::string& name) {
         close();
         try {
             mem = std::make_unique<Treadstream>(fname);
+            openedAs_ = mem->identity();
             records.keepDrawingFiles = false;
             records.index(*mem, false, 0, 0, 0, 0);
             records.ini.reset();

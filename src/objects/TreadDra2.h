@@ -2,6 +2,7 @@
 
 #include "foundation/TqvObject.h"
 #include "objects/TdraRecords.h"
+#include "platform/sys/FileIO.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,11 @@ class Tcolumns;
 // Files above 10,000,000 bytes may be opened clipped to a view: objects outside it are not even
 // indexed. Such a reader holds only part of the file and never writes it back. Nor is a damaged
 // file (one whose record walk ended early) ever written back.
+//
+// The reader notes the file's identity (device, inode, size, modification time) when it indexes
+// it. A file that another program replaced or rewrote in the meantime is neither read from (its
+// records are no longer the ones indexed) nor written over: the edits go to a file beside it and
+// the user is told.
 class TreadDra2 : public TqvObject {
 public:
     QV_CLASS_NAMES(TreadDra2, "r_readDra2")
@@ -51,7 +57,8 @@ public:
     void copyTo(TgobArray& target);
     // Writes the collection to a drawing file (every object read first). The target is replaced
     // only when the new file is complete; false when it could not be written, and always for a
-    // reader opened clipped to a view. The collection keeps its objects.
+    // reader opened clipped to a view. The collection keeps its objects. The reader's own file,
+    // once another program replaced it, is not written: the edits go beside it (false).
     bool SaveTo(const std::string& name);
 
     [[nodiscard]] int32_t getcnt() const;
@@ -68,6 +75,10 @@ public:
     bool getAttribute(Tgob& gob, int32_t r);
     // Whether the file is open now (it is released 100 ms after the last read).
     [[nodiscard]] bool fileOpen() const;
+    // The identity of the file as it was indexed.
+    [[nodiscard]] const plat::FileIdentity& openedAs() const { return openedAs_; }
+    // Whether the file on disk is no longer the one indexed (replaced, rewritten or removed).
+    [[nodiscard]] bool fileReplaced() const;
     // Closes the file (what the timer does).
     void doTimer(TObject* sender);
 
@@ -80,7 +91,12 @@ private:
     void restoreAttachments(Tgob& gob, int32_t r);
     [[nodiscard]] const TdraEntry* entryOf(int32_t i) const;
 
+    // Writes the collection beside a file that was replaced and, once written, marks it saved.
+    void keepEditsBeside();
+
     TDelayedEvent* timer = nullptr;
+    plat::FileIdentity openedAs_;
+    bool replaced_ = false; // seen replaced when taking the file up again
 };
 
 } // namespace qv

@@ -8,7 +8,9 @@
 #include "objects/TreadDra2.h"
 #include "objects/TwriteDra.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/sys/Report.h"
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -54,12 +56,18 @@ int32_t typeOfRecord(uint8_t code) {
 } // namespace
 
 bool ReadDra(TgobArray& collection, const std::string& name) {
+    plat::FileIdentity identity;
+    return ReadDra(collection, name, identity);
+}
+
+bool ReadDra(TgobArray& collection, const std::string& name, plat::FileIdentity& identity) {
     if (!isDraName(name))
         return false;
     TreadDra2 reader;
     if (!reader.Open(name) || reader.damaged())
         return false;
     reader.copyTo(collection);
+    identity = reader.openedAs();
     return true;
 }
 
@@ -76,6 +84,35 @@ bool ReadDraFile(TgobArray*& collection, const std::string& name) {
 bool SaveDraFile(TgobArray& collection, const std::string& name) {
     TwriteDra writer;
     return writer.write(collection, name);
+}
+
+bool replacedSince(const std::string& name, const plat::FileIdentity& readAs) {
+    return plat::fileIdentity(name) != readAs;
+}
+
+std::string saveEditsBeside(TgobArray& collection, const std::string& name) {
+    const std::filesystem::path original(name);
+    const std::string stem = (original.parent_path() / original.stem()).string();
+    const std::string ext = original.extension().string();
+    std::string beside;
+    std::error_code ec;
+    for (int n = 1; n < 10000; ++n) {
+        beside = stem + (n == 1 ? " (edits)" : " (edits " + std::to_string(n) + ")") + ext;
+        if (!std::filesystem::exists(beside, ec) && !ec)
+            break;
+        beside.clear();
+    }
+    const std::string changed = "The drawing " + name +
+                                " was changed by another program after it was read, so it was " +
+                                "left as that program wrote it.";
+    if (beside.empty() || !SaveDraFile(collection, beside)) {
+        plat::report(plat::ReportKind::Error,
+                     changed + " Your edits could not be saved beside it either" +
+                         (beside.empty() ? "." : " (" + beside + ")."));
+        return {};
+    }
+    plat::report(plat::ReportKind::Warning, changed + " Your edits were saved to " + beside + ".");
+    return beside;
 }
 
 bool DraBounds(const std::string& name, double& x1, double& y1, double& x2, double& y2) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/sys/FileIO.h"
+
 #include <bitset>
 #include <cstdint>
 #include <string>
@@ -18,11 +20,22 @@ namespace r_Dra {
 // file of another type, an unreadable or a damaged one gives false and leaves the collection as
 // it was, so a layer is never emptied behind its user's back.
 bool ReadDra(TgobArray& collection, const std::string& name);
+// As above; `identity` gets the identity of the file as it was read (left alone on false).
+bool ReadDra(TgobArray& collection, const std::string& name, plat::FileIdentity& identity);
 // The same into a new collection that is stored in `collection` (whatever it referred to before
 // is not freed, it is the caller's); on false the reference is not touched.
 bool ReadDraFile(TgobArray*& collection, const std::string& name);
 // Writes the collection to a drawing file; false when the file was not written completely.
 bool SaveDraFile(TgobArray& collection, const std::string& name);
+// Whether the drawing at `name` is no longer the file that was read as `readAs`: another program
+// replaced, rewrote or removed it since.
+[[nodiscard]] bool replacedSince(const std::string& name, const plat::FileIdentity& readAs);
+// Edits that may not go back into `name`, because another program replaced that file after it was
+// read: the collection is written to a new file beside it ("name (edits).dra", numbered when that
+// exists) and the user is told, through the report sink, that the drawing was left as the other
+// program wrote it and where the edits went. The new file's name, or empty when it could not be
+// written either (that is reported too).
+std::string saveEditsBeside(TgobArray& collection, const std::string& name);
 // The box of the file header record (metres). False when the file cannot be opened, is shorter
 // than the header's box, or its box is inverted.
 bool DraBounds(const std::string& name, double& x1, double& y1, double& x2, double& y2);

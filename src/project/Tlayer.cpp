@@ -140,6 +140,7 @@ void Tlayer::clear() {
     pendingLines.clear();
     filesFolder.clear();
     imageDir.reset();
+    withSubFolders = false;
     styleChoice.reset();
     clickChoice.reset();
     // Unsaved rows of a linked table would be written back here; linked tables are not built.
@@ -277,17 +278,21 @@ bool Tlayer::addDirectory(const std::string& dir, int32_t fileType, bool withSub
         if (e.is_regular_file(fe) && lowerExt(e.path().string()) == ext)
             names.push_back(e.path().string());
     };
+    // Links to folders are not followed, so the walk cannot loop.
     std::error_code ec;
-    if (withSubDirs) {
-        for (std::filesystem::recursive_directory_iterator
-                 it(folder, std::filesystem::directory_options::skip_permission_denied, ec),
-             end;
-             !ec && it != end; it.increment(ec))
-            visit(*it);
-    } else {
-        for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
-             it.increment(ec))
-            visit(*it);
+    int64_t seen = 0;
+    for (std::filesystem::recursive_directory_iterator
+             it(folder, std::filesystem::directory_options::skip_permission_denied, ec),
+         end;
+         !ec && it != end; it.increment(ec)) {
+        if (++seen > maxFolderEntries) {
+            log("addDirectory: " + folder + " holds more than " + std::to_string(maxFolderEntries) +
+                " entries; the layer takes those met first");
+            break;
+        }
+        if (!withSubDirs || it.depth() >= maxFolderDepth)
+            it.disable_recursion_pending();
+        visit(*it);
     }
     std::sort(names.begin(), names.end());
     std::vector<std::string> lines;
@@ -309,6 +314,7 @@ bool Tlayer::addDirectory(const std::string& dir, int32_t fileType, bool withSub
     }
     if (!addDirectory(folder + "/", lines))
         return false;
+    withSubFolders = withSubDirs;
     ftype = fileType;
     fileClass = Tos::FileClass(fileType);
     imageDir->fileType = fileType;

@@ -71,6 +71,9 @@ public:
     double fmp = 0;
     Tlayers* layers = nullptr;
     std::unique_ptr<TimageDir> imageDir;
+    // A folder layer takes the files of the folder's sub-folders too ("sub folders" of its
+    // section).
+    bool withSubFolders = false;
     std::unique_ptr<Tmask> mask;
     std::unique_ptr<TvecDraw> vecDraw;
     // Full names of the files a definition named that could not be loaded (absent, or of a kind
@@ -115,8 +118,12 @@ public:
     int32_t add(const std::string& filename, const std::string& tablename = "");
     // Creates the file in slot `index` (which must exist).
     void add(const std::string& filename, const std::string& tablename, int32_t index);
-    // A folder layer of every file of the type (sub-folders when asked); false when none.
+    // A folder layer of every file of the type (sub-folders when asked, which the layer then
+    // remembers); false when none. The walk looks at no more than maxFolderEntries entries and
+    // goes no deeper than maxFolderDepth: a layer on a large tree takes what it met by then.
     bool addDirectory(const std::string& dir, int32_t fileType, bool withSubDirs);
+    static constexpr int64_t maxFolderEntries = 100000;
+    static constexpr int maxFolderDepth = 16;
     // A folder layer from prepared lines "file=x1,y1,x2,y2".
     bool addDirectory(const std::string& rootdir, const std::vector<std::string>& list);
     // Makes the files equal to the list of full names, keeping those already loaded.

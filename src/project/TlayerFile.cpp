@@ -62,7 +62,10 @@ TlayerFile::TlayerFile(const std::string& filename, bool /*asFastDra*/,
         ownG = std::make_unique<TgobArray>();
         fg = ownG.get();
         noteDate();
-        if (!r_Dra::ReadDra(*fg, readName)) {
+        plat::FileIdentity identity;
+        if (r_Dra::ReadDra(*fg, readName, identity)) {
+            readAs = identity;
+        } else {
             // Nothing is kept of a drawing that cannot be read whole, and it is never written
             // over from here: what the user has on disk stays as it is.
             lasterror = "the drawing file cannot be read whole: " + readName;
@@ -116,7 +119,10 @@ std::unique_ptr<TlayerFile> TlayerFile::createAsLive(const std::string& filename
     liveG.key = "liveG";
     if (isFile(filename)) {
         f->noteDate();
-        if (!r_Dra::ReadDra(liveG, filename)) {
+        plat::FileIdentity identity;
+        if (r_Dra::ReadDra(liveG, filename, identity)) {
+            f->readAs = identity;
+        } else {
             f->lasterror = "the drawing file cannot be read whole: " + filename;
             r_base::log("createAsLive." + f->lasterror);
             f->readFailed = true;
@@ -183,11 +189,15 @@ bool TlayerFile::replace(const std::string& draFile) {
     r_base::log("replace a");
     // The file is indexed whole before anything is copied: one that cannot be read whole leaves
     // the objects (for the live file, the live layer's) as they were.
-    if (!r_Dra::ReadDra(*fg, draFile)) {
+    plat::FileIdentity identity;
+    if (!r_Dra::ReadDra(*fg, draFile, identity)) {
         lasterror = "the drawing file cannot be read whole: " + draFile;
         r_base::log("replace: " + lasterror);
         return false;
     }
+    // Objects read from another file are written back over whatever is at the file's own name
+    // now.
+    readAs = draFile == readName ? std::optional(identity) : plat::fileIdentity(readName);
     r_base::log("replace b");
     r_base::log("replace c");
     readFailed = false;
@@ -237,12 +247,21 @@ bool TlayerFile::updatefile() {
         r_base::log("updatefile: " + lasterror);
         return false;
     }
+    // The live layer's file is the program's own working file, which the project writes too.
+    if (!isLive && readAs && r_Dra::replacedSince(readName, *readAs)) {
+        lasterror = "not written over: another program replaced the drawing file: " + readName;
+        r_base::log("updatefile: " + lasterror);
+        if (!r_Dra::saveEditsBeside(*fg, readName).empty())
+            changed = false;
+        return false;
+    }
     if (!r_Dra::SaveDraFile(*fg, readName)) {
         lasterror = "the drawing file could not be written: " + readName;
         r_base::log("updatefile: " + lasterror);
         return false;
     }
     changed = false;
+    readAs = plat::fileIdentity(readName);
     noteDate();
     lasterror.clear();
     return true;

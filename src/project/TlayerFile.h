@@ -1,11 +1,13 @@
 #pragma once
 
 #include "foundation/TqvObject.h"
+#include "platform/sys/FileIO.h"
 #include "project/TclickChoice.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qv {
@@ -65,6 +67,10 @@ public:
     TgobArray* fg = nullptr; // the objects (owned unless live)
     // The last-change time of the file read when it was read.
     std::filesystem::file_time_type datewhenloaded{};
+    // The identity of the drawing file the objects stand for (as read, or as last written); none
+    // while there is no such file. A file whose identity changed since was replaced by another
+    // program and is not written over.
+    std::optional<plat::FileIdentity> readAs;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     // Why the file was refused or the last read or write failed; empty otherwise.
     std::string lasterror;
@@ -94,6 +100,10 @@ public:
     bool refreshIfNewer();
     // Writes the objects back to the drawing file. False, with `changed` kept and the failure
     // logged and in `lasterror`, when the file cannot be written or is not a drawing of its own.
+    // A drawing (other than the live layer's) that another program replaced after it was read is
+    // not written over: the objects
+    // go to a file beside it, the user is told, and the result is false (`changed` cleared once
+    // the edits are saved there).
     bool updatefile();
     void updateBounds();
 

@@ -159,9 +159,11 @@ void Tlayer::savetoIni(const std::string& group, TQVini& ini) const {
         if (allUnder)
             folder = filesFolder;
     }
-    if (imageDir)
+    if (imageDir) {
         ini.writeFilename(group, "directory", imageDir->fdir);
-    else if (!firstFile.empty())
+        if (withSubFolders)
+            ini.writestring(group, "sub folders", "yes");
+    } else if (!firstFile.empty())
         ini.writeFilename(group, "directory", folder);
     TStringList* section = ini.getOrCreateSection(group);
     // Lines of an earlier save of this section go first, so that file lines never pile up.
@@ -265,7 +267,10 @@ bool Tlayer::loadfiles(const std::string& group, const TQVini& ini) {
     const int32_t typeKey = typeOfExt(ini.readString(group, "file type", "dra"));
     bool result = false;
     if (files <= 0) {
-        result = !dir.empty() && addDirectory(dir, typeKey, true);
+        // A folder's sub-folders only when the layer says so: a folder such as /usr would
+        // otherwise be walked whole, once for every layer on it.
+        const bool subFolders = ini.readString(group, "sub folders", "no") == "yes";
+        result = !dir.empty() && addDirectory(dir, typeKey, subFolders);
         if (!result) {
             ftype = typeKey;
             fileClass = Tos::FileClass(ftype);

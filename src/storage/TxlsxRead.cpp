@@ -3,6 +3,7 @@
 
 #include "foundation/Streams.h"
 #include "foundation/Tos.h"
+#include "foundation/Tzip.h"
 #include "foundation/r_base.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/Utf8.h"
@@ -300,13 +301,18 @@ int lockFolder(const std::string& folder) {
     return fd;
 }
 
-// Copies the workbook into the folder as "a.zip" and unpacks it there.
+// Copies the workbook into the folder as "a.zip" and unpacks it there. A workbook that would
+// unpack to more than the unpacking allows is refused as a whole.
 void unpack(const std::string& filename, const std::string& folder) {
     const std::string zip = folder + "a.zip";
     if (!os->copyfile(filename, zip))
         throw EFOpenError("cannot read the workbook " + filename);
-    if (!os->unzip(zip, folder))
-        r_base::log("TxlsxRead: not every part of " + filename + " was unpacked");
+    Tzip z;
+    if (z.unzip(zip, folder))
+        return;
+    if (!z.lasterror.empty())
+        throw EFOpenError("The workbook " + filename + " cannot be read: " + z.lasterror);
+    r_base::log("TxlsxRead: not every part of " + filename + " was unpacked");
 }
 
 // One cell value while a row is read.

@@ -47,6 +47,8 @@ constexpr int32_t ftIni = 51;
 constexpr int32_t ftStyles = 104;
 constexpr int32_t ftLegend = 110;
 constexpr int32_t ftQVstyles = 181;
+// Most elements one symbol of a version-4 file may have.
+constexpr int32_t maxSymbolElements = 10000;
 
 std::string lowered(std::string s) {
     for (char& c : s)
@@ -560,6 +562,10 @@ bool TmicroLibrary::loadfrom4(const std::string& fileName, TcustomSymbols* symbo
     std::string symbolId;
     TsymbolElements* sym = nullptr;
     int32_t symbolsRead = 0;
+    // Every element needs a line of the text to say anything about it, so the elements that
+    // counts and element numbers make, over all symbols together, are bounded by the lines there
+    // are: a few bytes claiming millions of elements make no more than the text can describe.
+    int64_t elementBudget = lines.count();
     for (int i = 0; i < lines.count(); ++i) {
         const std::string line = trimmed(lines[i]);
         if (!line.empty() && line.front() == '[') {
@@ -613,7 +619,10 @@ bool TmicroLibrary::loadfrom4(const std::string& fileName, TcustomSymbols* symbo
             if (k == "name") {
                 sym->name = value;
             } else if (k == "count") {
-                sym->setcount(readInt(value));
+                const int64_t wanted = std::clamp<int64_t>(readInt(value), 0, maxSymbolElements);
+                const auto n = static_cast<int32_t>(std::min(wanted, elementBudget));
+                sym->setcount(n);
+                elementBudget -= n;
             } else if (k.rfind("element.", 0) == 0) {
                 const std::string rest = k.substr(8);
                 const std::size_t d2 = rest.find('.');
@@ -622,11 +631,16 @@ bool TmicroLibrary::loadfrom4(const std::string& fileName, TcustomSymbols* symbo
                 int32_t n = 0;
                 // Element numbers are bounded: a file may not make a symbol of millions of
                 // elements by naming a large one.
-                if (!parseInt(rest.substr(0, d2), n) || n < 0 || n >= 10000)
+                if (!parseInt(rest.substr(0, d2), n) || n < 0 || n >= maxSymbolElements)
                     continue;
-                if (n >= sym->getcount())
+                if (n >= sym->getcount()) {
+                    const int64_t more = int64_t{n} + 1 - sym->getcount();
+                    if (more > elementBudget)
+                        continue;
+                    elementBudget -= more;
                     while (sym->getcount() <= n)
                         sym->add();
+                }
                 TelementRec* el = sym->getitem(n);
                 const std::string prop = rest.substr(d2 + 1);
                 if (prop == "metafile") {
@@ -1155,7 +1169,10 @@ bool TmicroLibrary::saveToCSV(const std::string& fileName, const std::vector<int
         }
         out += csvField(e->name) + "," + wordOfType(e->obtype) + "," +
                std::to_string(e->UserStyleNum % 10000);
-        for (const auto& [k, code] : keys) {
+        for (const auto& column : keys) {
+            // A plain copy for the lambda: clang 14, which builds the fuzz targets, cannot
+            // capture a structured binding.
+            const int32_t code = column.second;
             out += ",";
             const auto it = std::find_if(e->codes.begin(), e->codes.end(),
                                          [code](const TPoint& p) { return p.x == code; });

@@ -10,6 +10,7 @@
 #include "symbols/TsymbolElements.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace qv {
@@ -33,6 +34,20 @@ bool isFilenameLine(const std::string& line) {
     const std::size_t eq = line.find('=');
     return eq != std::string::npos &&
            plat::sameTextAscii(Tos::Trim(std::string_view(line).substr(0, eq)), "filename");
+}
+
+// The code of a definition line when it is a custom code written in plain digits; 0 otherwise.
+int32_t customCodeOf(const std::string& line) {
+    const std::string text = Tos::Trim(symbolCodeText(line));
+    if (text.empty() || text.size() > 10)
+        return 0;
+    int64_t code = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return 0;
+        code = code * 10 + (c - '0');
+    }
+    return code >= firstCustomSymbolCode && code <= INT32_MAX ? static_cast<int32_t>(code) : 0;
 }
 
 bool reportFailure(const std::string& what) {
@@ -122,8 +137,10 @@ bool TcustomSymbols::writeBack() {
     for (int i = list.count() - 1; i >= 0; --i)
         if (Tos::Trim(afterCode(list[i])).empty())
             Delete(i);
+    // Symbols lent by drawings stay out of the user's file.
     for (int i = 0; i < list.count(); ++i)
-        section.add(list[i]);
+        if (borrowed_.empty() || !borrowed(Tos::StrToInt(names[i])))
+            section.add(list[i]);
     ini.WriteSection("symbols", &section);
     if (!ini.save())
         return reportFailure("The custom symbols could not be saved to " + fname +
@@ -138,6 +155,17 @@ int32_t TcustomSymbols::freshCode(const std::unordered_set<int32_t>& reserved) c
         if (!exists(code) && !reserved.contains(code))
             return code;
     }
+}
+
+bool TcustomSymbols::borrow(const std::string& line) {
+    const int32_t code = customCodeOf(line);
+    if (code == 0 || exists(code))
+        return false;
+    const bool wasChanged = changed;
+    addLine(code, std::to_string(code) + "=" + afterCode(line));
+    changed = wasChanged;
+    borrowed_.insert(code);
+    return true;
 }
 
 bool TcustomSymbols::checkCode(int32_t& code) {
@@ -260,10 +288,6 @@ int32_t TcustomSymbols::indexOf(const TsymbolElements* sy) const {
 TsymbolElements* TcustomSymbols::parsed(int32_t index) {
     if (index < 0 || index >= list.count())
         return nullptr;
-    // Lines appended to `list` directly (a drawing file's symbols merged in) have no parsed slot
-    // yet.
-    if (objects_.size() < static_cast<std::size_t>(list.count()))
-        objects_.resize(static_cast<std::size_t>(list.count()));
     auto& slot = objects_[static_cast<std::size_t>(index)];
     if (!slot) {
         slot = std::make_unique<TsymbolElements>();
@@ -324,6 +348,7 @@ int32_t TcustomSymbols::insert(int32_t index, const std::string& text) {
 }
 
 int32_t TcustomSymbols::add(const TsymbolElements& sy) {
+    borrowed_.erase(sy.code);
     auto copy = std::make_unique<TsymbolElements>();
     copy->assign(sy);
     copy->code = sy.code;
@@ -345,6 +370,7 @@ int32_t TcustomSymbols::copy(TcustomSymbols& source, int32_t uid) {
     const TsymbolElements* from = source.find(uid);
     if (!from)
         return -1;
+    borrowed_.erase(uid);
     TsymbolElements* to = FindOrAdd(uid);
     if (to != from) {
         to->assign(*from);
@@ -384,9 +410,12 @@ void TcustomSymbols::Delete(int32_t index) {
         return;
     if (se == objects_[static_cast<std::size_t>(index)].get())
         se = nullptr;
+    const int32_t code = Tos::StrToInt(names[index]);
     objects_.erase(objects_.begin() + index);
     removeName(index);
     list.remove(index);
+    if (!exists(code))
+        borrowed_.erase(code);
 }
 
 void TcustomSymbols::swap(int32_t a, int32_t b) {
@@ -402,6 +431,7 @@ void TcustomSymbols::clear() {
     objects_.clear();
     names.clear();
     codes_.clear();
+    borrowed_.clear();
     list.clear();
 }
 
@@ -410,6 +440,9 @@ void TcustomSymbols::doChange(plat::TObject*) {
 }
 
 void TcustomSymbols::setLine(int32_t index, const std::string& line) {
+    // A lent symbol whose definition the user changes becomes the user's.
+    if (!borrowed_.empty() && line != list[index])
+        borrowed_.erase(Tos::StrToInt(names[index]));
     list.setString(index, line);
     changed = true;
 }

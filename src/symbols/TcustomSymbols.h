@@ -23,6 +23,10 @@ class TsymbolElements;
 // "[symbols]" first line, then the lines), and the "[symbols]" section of project, style-set and
 // symbol files. A library that changed writes itself back when destroyed, as a settings file's
 // [symbols] section that keeps the section's "filename" lines at its head.
+//
+// Symbols a drawing carries are lent to the shared library (borrow) so that its objects draw:
+// they are looked up like the user's own but never written back, unless the user adds or edits
+// one, which makes it the user's.
 class TcustomSymbols : public plat::TObject {
 public:
     QV_CLASS_NAMES(TcustomSymbols, "r_customSymbols")
@@ -54,6 +58,14 @@ public:
     // A code below 1000000 is replaced by a fresh code no line of the library has; true when
     // the code was kept.
     bool checkCode(int32_t& code);
+
+    // Adds a definition line that a drawing carries when no line has its code yet, without
+    // marking the library changed; such lines are left out of writeBack until an edit or an add
+    // of the same code makes them the user's. False (nothing added) for a line whose code is no
+    // custom code or is known already.
+    bool borrow(const std::string& line);
+    // Whether the line of that code was lent by a drawing and is not the user's.
+    [[nodiscard]] bool borrowed(int32_t uid) const { return borrowed_.contains(uid); }
 
     void loadFromTextFile(const std::string& filename);
     void loadFromFile(const std::string& filename);
@@ -107,6 +119,7 @@ private:
 
     std::vector<std::unique_ptr<TsymbolElements>> objects_; // parallel to list
     std::unordered_multiset<int32_t> codes_;                // the codes of `names`
+    std::unordered_set<int32_t> borrowed_;                  // codes of lines lent by drawings
 };
 
 // The code in front of a definition line's "=" (the whole line without one).

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
@@ -295,6 +296,49 @@ TEST_F(TzipTest, DamagedArchivesAreRefusedWithoutHarm) {
     EXPECT_EQ(read(target + "big.txt"), std::string(100000, 'a'));
 }
 
+// Archives that unpack to far more than they hold are refused as a whole before anything is
+// written, with a reason: by an entry's own ratio, by the archive's total, and by limits a caller
+// sets lower. Honest archives below the floor unpack as before.
+TEST_F(TzipTest, ArchivesUnpackingPastTheirLimitsAreRefusedBeforeAnythingIsWritten) {
+    const char* data = std::getenv("QV_TEST_DATA");
+    const std::string seeds = std::string(data ? data : "tests/data") + "/zip_seeds/";
+    struct Case {
+        const char* name;
+        std::string archive;
+        TunzipLimits limits;
+        const char* says; // empty: unpacked
+    };
+    TunzipLimits low;
+    low.maxEntryBytes = 8;
+    const Case cases[] = {
+        {"an entry of 32 MB packed in 32 KB", seeds + "bomb_entry.zip", {}, "zeros.bin"},
+        {"three entries of 8 MB packed in 25 KB", seeds + "bomb_total.zip", {}, "unpack to more"},
+        {"honest entries", seeds + "two_files.zip", {}, ""},
+        {"an entry above the caller's limit", seeds + "two_files.zip", low, "folder/b.csv"},
+        {"the total above the caller's limit",
+         seeds + "stored.zip",
+         {.maxEntryBytes = 100, .maxTotalBytes = 12},
+         "unpack to more"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = folder("limits" + std::to_string(++n));
+        Tzip z;
+        z.limits = c.limits;
+        const bool unpacked = z.unzip(c.archive, target);
+        if (*c.says == 0) {
+            EXPECT_TRUE(unpacked);
+            EXPECT_TRUE(z.lasterror.empty());
+            EXPECT_FALSE(entries(target).empty());
+            continue;
+        }
+        EXPECT_FALSE(unpacked);
+        EXPECT_NE(z.lasterror.find(c.says), std::string::npos) << z.lasterror;
+        EXPECT_EQ(entries(target), std::vector<std::string>{});
+    }
+}
+
 // ---- gzip ----
 
 TEST_F(TzipTest, UnzipGZWritesTheTextWithLineFeeds) {
@@ -349,14 +393,25 @@ TEST_F(TzipTest, UnzipGZRaisesOnMissingOrDamagedData) {
         0);
     file("bad/plain.gz", "not compressed at all");
     file("bad/cut.asc", "previous");
-    for (const char* name : {"missing.gz", "cut.gz", "plain.gz"}) {
+    // 24 MB of line feeds in 24 KB: a thousand times what it holds.
+    ASSERT_EQ(run("cd " + quote(dir) +
+                  " && head -c 25165824 /dev/zero | tr '\\0' '\\n' | gzip -9 > " + "bomb.gz")
+                  .status,
+              0);
+    for (const char* name : {"missing.gz", "cut.gz", "plain.gz", "bomb.gz"}) {
         EXPECT_THROW(os->UnzipGZ(dir + name, "asc"), EZipError) << name;
+    }
+    try {
+        (void)os->UnzipGZ(dir + "bomb.gz", "asc");
+    } catch (const EZipError& e) {
+        EXPECT_NE(std::string(e.what()).find("bomb.gz: it unpacks to more than"), std::string::npos)
+            << e.what();
     }
     EXPECT_TRUE(read(dir + "cut.asc") == "previous");
     EXPECT_FALSE(plat::pathExists(dir + "plain.asc"));
     EXPECT_FALSE(plat::pathExists(dir + "missing.asc"));
-    EXPECT_EQ(entries(dir),
-              (std::vector<std::string>{"cut.asc", "cut.gz", "data", "plain.gz", "whole.gz"}));
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"bomb.gz", "cut.asc", "cut.gz", "data",
+                                                      "plain.gz", "whole.gz"}));
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include "symbols/TsymbolElements.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <utility>
 
@@ -26,10 +28,12 @@ protected:
         DraFixture::SetUp();
         auto own = TcustomSymbols::createEmpty();
         library = own.get();
-        library->list.add("1000007=Star;circle,0.00,0.00,5.00,1:1,2.50");
-        library->names.add("1000007");
-        library->list.add("1000008=Unused;circle,0.00,0.00,9.00,1:1,2.50");
-        library->names.add("1000008");
+        for (const char* line : {"1000007=Star;circle,0.00,0.00,5.00,1:1,2.50",
+                                 "1000008=Unused;circle,0.00,0.00,9.00,1:1,2.50"}) {
+            TsymbolElements sy;
+            sy.setdef(line);
+            library->add(sy);
+        }
         r_Dra::setCustomSymbols(std::move(own));
     }
     void TearDown() override {
@@ -374,6 +378,65 @@ TEST_F(ReadDra, WritesBackOnlyAWholeUndamagedChangedDrawing) {
         r.g->setChanged(true);
     }
     EXPECT_EQ(fileBytes(cut), bytes);
+}
+
+// Another program replaces the drawing while the reader rests: the reader reads none of its
+// unread objects from the other file and does not write over it; the edits go to a file beside it
+// and the user is told once, however the other program put its file there.
+TEST_F(ReadDra, AFileReplacedByAnotherProgramIsNeitherReadNorWrittenOver) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& file, const Bytes& theirs)> replace;
+    };
+    const Case cases[] = {
+        {"renamed over",
+         [](const std::string& file, const Bytes& theirs) {
+             putBytes(file + ".new", theirs);
+             ASSERT_EQ(std::rename((file + ".new").c_str(), file.c_str()), 0);
+         }},
+        {"rewritten in place",
+         [](const std::string& file, const Bytes& theirs) { putBytes(file, theirs); }},
+        {"removed",
+         [](const std::string& file, const Bytes&) { ASSERT_EQ(std::remove(file.c_str()), 0); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        TgobArray mine;
+        for (int i = 0; i < 3; ++i)
+            mine.addPoint(i, i)->fcaption = "p" + std::to_string(i);
+        const std::string file = written(mine, "shared" + std::to_string(++n) + ".dra");
+        TgobArray other;
+        other.addPoint(9, 9)->fcaption = "theirs";
+        const Bytes theirs = fileBytes(written(other, "theirs.dra"));
+        {
+            TreadDra2 r;
+            ASSERT_TRUE(r.Open(file));
+            r.getOb(0)->fcaption = "edited";
+            r.g->setChanged(true);
+            r.doTimer(nullptr); // the file rests, as 100 ms after the last read
+            EXPECT_FALSE(r.fileReplaced());
+            c.replace(file, theirs);
+            EXPECT_TRUE(r.fileReplaced());
+            const Tgob* unread = r.getOb(1);
+            EXPECT_TRUE(!unread || unread->fcaption.empty()) << unread->fcaption;
+            EXPECT_FALSE(r.SaveTo(file));
+        }
+        if (std::string(c.name) == "removed")
+            EXPECT_FALSE(std::filesystem::exists(file));
+        else
+            EXPECT_EQ(fileBytes(file), theirs);
+        const std::string beside = file.substr(0, file.size() - 4) + " (edits).dra";
+        TreadDra2 kept;
+        ASSERT_TRUE(kept.Open(beside));
+        ASSERT_GE(kept.getcnt(), 1);
+        EXPECT_EQ(kept.getOb(0)->fcaption, "edited");
+        EXPECT_FALSE(std::filesystem::exists(file.substr(0, file.size() - 4) + " (edits 2).dra"));
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].find(file), std::string::npos) << reports[0];
+        EXPECT_NE(reports[0].find(beside), std::string::npos) << reports[0];
+    }
 }
 
 TEST_F(ReadDra, SaveToKeepsTheObjectsAndReplacesItsOwnFileWhole) {

@@ -2,14 +2,20 @@
 
 #include "ObjectsFixture.h"
 #include "objects/TdraRecords.h"
+#include "objects/TfastDra.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "objects/TreadDra2.h"
+#include "support/Programs.h"
 #include "symbols/TcustomSymbols.h"
+#include "symbols/TsymbolElements.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,8 +133,9 @@ TEST_F(SharedSymbols, TheSlotOwnsTheLibraryAndMakesANewOneWhenEmptied) {
     EXPECT_EQ(r_Dra::customSymbols(), &first);
     EXPECT_EQ(&dra::symbolLibrary(), &first);
     EXPECT_GE(first.names.indexOf("1000005"), 0);
-    first.list.add("1000006=added;circle,0.00,0.00,20.00,0:0,0.00");
-    first.names.add("1000006");
+    TsymbolElements added;
+    added.setdef("1000006=added;circle,0.00,0.00,20.00,0:0,0.00");
+    first.add(added);
 
     r_Dra::setCustomSymbols(nullptr);
     EXPECT_EQ(r_Dra::customSymbols(), nullptr);
@@ -141,6 +148,105 @@ TEST_F(SharedSymbols, TheSlotOwnsTheLibraryAndMakesANewOneWhenEmptied) {
     r_Dra::setCustomSymbols(std::move(own));
     EXPECT_EQ(r_Dra::customSymbols(), put);
     EXPECT_EQ(&dra::symbolLibrary(), put);
+}
+
+// A drawing whose embedded settings carry a custom symbol (one without elements, as a file from
+// elsewhere may hold) lends it to the shared library: lookups find it, the library's own edits
+// work across it, and the user's file never takes it in, whichever reader opened the drawing.
+TEST_F(SharedSymbols, ADrawingsSymbolsAreLentAndNeverWrittenIntoTheUsersFile) {
+    const char* data = std::getenv("QV_TEST_DATA");
+    const std::string drawing =
+        std::string(data ? data : "tests/data") + "/dra_seeds/borrowed_symbol.dra";
+    const std::string userFile = home->path() + "config/custom symbols.txt";
+    std::ofstream(userFile, std::ios::binary | std::ios::trunc)
+        << "[symbols]\r\n1000005=shared;circle,0.00,0.00,50.00,255:255,0.00\r\n"
+           "1000006=second;circle,0.00,0.00,20.00,0:0,0.00\r\n";
+    const std::string before = test::slurp(userFile);
+    const std::function<void()> readers[] = {
+        [&] {
+            TreadDra2 r;
+            ASSERT_TRUE(r.Open(drawing));
+            ASSERT_EQ(r.getcnt(), 1);
+            EXPECT_NE(r.getOb(0), nullptr);
+        },
+        [&] {
+            TfastDra f;
+            ASSERT_TRUE(f.Open(drawing));
+        },
+    };
+    for (const auto& read : readers) {
+        r_Dra::setCustomSymbols(nullptr);
+        TcustomSymbols& library = dra::symbolLibrary();
+        read();
+        ASSERT_EQ(library.getcount(), 3);
+        EXPECT_TRUE(library.borrowed(1000007));
+        EXPECT_FALSE(library.changed);
+        EXPECT_NE(library.find(1000007), nullptr);
+        // The parallel lists stay in step through every edit that indexes them.
+        library.swap(0, 2);
+        EXPECT_EQ(library.names[0], "1000007");
+        EXPECT_EQ(library.getItem(0), library.find(1000007));
+        library.Delete(1);
+        EXPECT_FALSE(library.exists(1000006));
+        library.swap(0, 1);
+        EXPECT_NE(library.getItem(1), nullptr);
+        library.Delete(1);
+        EXPECT_FALSE(library.exists(1000007));
+        EXPECT_FALSE(library.borrowed(1000007));
+        // Freed: the user's deletion is written back, the lent symbol never was there.
+        r_Dra::setCustomSymbols(nullptr);
+        EXPECT_EQ(test::slurp(userFile), "[symbols]\r\n1000005=shared;circle,0.00,0.00,50.00,"
+                                         "255:255,0.00\r\n\r\n");
+        std::ofstream(userFile, std::ios::binary | std::ios::trunc) << before;
+    }
+}
+
+// A lent symbol becomes the user's once the user edits or adds it; untouched, the file stays as it
+// was even when the user changed the library otherwise.
+TEST_F(SharedSymbols, ALentSymbolIsWrittenOnlyOnceTheUserMakesItTheirs) {
+    const char* data = std::getenv("QV_TEST_DATA");
+    const std::string drawing =
+        std::string(data ? data : "tests/data") + "/dra_seeds/borrowed_symbol.dra";
+    const std::string userFile = home->path() + "config/custom symbols.txt";
+    struct Case {
+        const char* name;
+        std::function<void(TcustomSymbols&)> act;
+        bool written;
+    };
+    const Case cases[] = {
+        {"untouched", [](TcustomSymbols&) {}, false},
+        {"another symbol added", [](TcustomSymbols& l) { (void)l.add("mine"); }, false},
+        {"edited",
+         [](TcustomSymbols& l) {
+             TsymbolElements* sy = l.find(1000007);
+             ASSERT_NE(sy, nullptr);
+             sy->name = "renamed";
+             l.update(1000007);
+         },
+         true},
+        {"copied in",
+         [](TcustomSymbols& l) {
+             auto other = TcustomSymbols::createEmpty();
+             TsymbolElements sy;
+             sy.setdef("1000007=kept;circle,0.00,0.00,9.00,1:1,2.50");
+             other->add(sy);
+             EXPECT_GE(l.copy(*other, 1000007), 0);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(userFile, std::ios::binary | std::ios::trunc)
+            << "[symbols]\r\n1000005=shared;circle,0.00,0.00,50.00,255:255,0.00\r\n";
+        r_Dra::setCustomSymbols(nullptr);
+        {
+            TreadDra2 r;
+            ASSERT_TRUE(r.Open(drawing));
+        }
+        c.act(dra::symbolLibrary());
+        r_Dra::setCustomSymbols(nullptr);
+        EXPECT_EQ(test::slurp(userFile).find("1000007=") != std::string::npos, c.written);
+    }
 }
 
 } // namespace

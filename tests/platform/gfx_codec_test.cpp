@@ -2,6 +2,7 @@
 #include "platform/gfx/ImageCodec.h"
 #include "platform/sys/FileIO.h"
 #include "support/TestHome.h"
+#include "support/TimeRatio.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -185,6 +187,54 @@ std::size_t pngChunkData(const std::string& png, const char* type) {
         at += 12 + len;
     }
     return std::string::npos;
+}
+
+// What a decode run in a child process did: whether it decoded, why not, and how far the child's
+// peak resident memory grew (kilobytes).
+struct Tchild {
+    bool ran = false;
+    bool decoded = false;
+    long peakKb = 0;
+    std::string error;
+};
+
+Tchild inChild(const std::function<bool(std::string&)>& decode) {
+    Tchild r;
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return r;
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return r;
+    if (pid == 0) {
+        ::close(fds[0]);
+        rusage before{};
+        ::getrusage(RUSAGE_SELF, &before);
+        std::string err;
+        const bool ok = decode(err);
+        rusage after{};
+        ::getrusage(RUSAGE_SELF, &after);
+        const std::string report = std::string(ok ? "1 " : "0 ") +
+                                   std::to_string(after.ru_maxrss - before.ru_maxrss) + " " + err;
+        const ssize_t n = ::write(fds[1], report.data(), report.size());
+        ::_exit(n == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string report;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        report.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return r;
+    std::size_t at = 0;
+    r.decoded = std::stoi(report, &at) == 1;
+    const std::size_t next = report.find(' ', at + 1);
+    r.peakKb = std::stol(report.substr(at + 1, next - at - 1));
+    r.error = next == std::string::npos ? std::string() : report.substr(next + 1);
+    r.ran = true;
+    return r;
 }
 
 class ImageCodecTest : public ::testing::Test {
@@ -917,42 +967,66 @@ TEST_F(ImageCodecTest, HugeRowsAreRefusedBeforeTheirMemoryIsTaken) {
             std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) +
             pngChunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) +
             pngChunk("IEND", "");
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(fds[0]);
-            rusage before{};
-            ::getrusage(RUSAGE_SELF, &before);
+        const Tchild child = inChild([&](std::string& err) {
             Bitmap bm;
-            std::string err;
-            const bool ok =
-                c.whole ? decodeImage(png, bm, PixelFormat::Bgr24, &err)
-                        : decodeImageRect(png, Rect(0, 0, 10, 1), bm, PixelFormat::Bgr24, &err);
-            rusage after{};
-            ::getrusage(RUSAGE_SELF, &after);
-            const std::string report = std::string(ok ? "decoded" : "refused") + " " +
-                                       std::to_string(after.ru_maxrss - before.ru_maxrss) + " " +
-                                       err;
-            const ssize_t n = ::write(fds[1], report.data(), report.size());
-            ::_exit(n == static_cast<ssize_t>(report.size()) ? 0 : 1);
+            return c.whole ? decodeImage(png, bm, PixelFormat::Bgr24, &err)
+                           : decodeImageRect(png, Rect(0, 0, 10, 1), bm, PixelFormat::Bgr24, &err);
+        });
+        SCOPED_TRACE(child.error);
+        ASSERT_TRUE(child.ran);
+        EXPECT_FALSE(child.decoded);
+        // The child's peak grew by less than 32 MB (a row of the smallest claimed width takes
+        // 400 MB).
+        EXPECT_LT(child.peakKb, 32 * 1024);
+        EXPECT_NE(child.error.find(c.says), std::string::npos);
+    }
+}
+
+// Headers that claim far more pixels than their few bytes can hold (2^28 pixels in a 35-byte GIF,
+// a 234-byte TIFF and a 568-byte JPEG) are refused at once, whole and by rectangle, before memory
+// is taken for the pixels; a TIFF whose strips are not in the file is an error, not pixels taken
+// from elsewhere in the file. Each decode runs in a child that reports how far its peak memory
+// grew; the time is set against decoding a small honest image of the same kind.
+TEST_F(ImageCodecTest, ClaimsBeyondWhatTheFileHoldsAreRefusedAtOnce) {
+    const char* data = std::getenv("QV_TEST_DATA");
+    const std::string seeds = std::string(data ? data : "tests/data") + "/";
+    struct Case {
+        const char* file;
+        const char* honest;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"gif_seeds/huge_screen.gif", "gif_seeds/picture.gif", "cannot hold"},
+        {"tiff_seeds/huge.tif", "tiff_seeds/strips.tif", "too few"},
+        {"jpeg_seeds/huge.jpg", "jpeg_seeds/progressive.jpg", "cannot hold"},
+        {"tiff_seeds/missing_strips.tif", "tiff_seeds/strips.tif", "strip 1 is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string bytes = slurp(seeds + c.file);
+        const std::string honest = slurp(seeds + c.honest);
+        ASSERT_FALSE(bytes.empty());
+        ImageInfo info;
+        std::string err;
+        ASSERT_TRUE(probeImage(bytes, info, &err)) << err;
+        for (const bool whole : {true, false}) {
+            const Tchild child = inChild([&](std::string& why) {
+                Bitmap bm;
+                return whole ? decodeImage(bytes, bm, PixelFormat::Bgr24, &why)
+                             : decodeImageRect(bytes, Rect(0, 0, 16, 16), bm, PixelFormat::Bgr24,
+                                               &why);
+            });
+            SCOPED_TRACE(child.error);
+            ASSERT_TRUE(child.ran);
+            EXPECT_FALSE(child.decoded);
+            EXPECT_LT(child.peakKb, 32 * 1024);
+            EXPECT_NE(child.error.find(c.says), std::string::npos);
         }
-        ::close(fds[1]);
-        std::string report;
-        char buf[512];
-        for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
-            report.append(buf, static_cast<std::size_t>(n));
-        ::close(fds[0]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        SCOPED_TRACE(report);
-        ASSERT_EQ(report.rfind("refused ", 0), 0u);
-        // ru_maxrss is in kilobytes: the child's peak grew by less than 32 MB (a row of the
-        // smallest claimed width takes 400 MB).
-        EXPECT_LT(std::stol(report.substr(8)), 32 * 1024);
-        EXPECT_NE(report.find(c.says), std::string::npos);
+        Bitmap bm;
+        ASSERT_TRUE(decodeImage(honest, bm, PixelFormat::Bgr24, &err)) << err;
+        test::expectTimeRatioBelow([&] { (void)decodeImage(honest, bm, PixelFormat::Bgr24); },
+                                   [&] { (void)decodeImage(bytes, bm, PixelFormat::Bgr24); }, 20.0,
+                                   3, c.file);
     }
 }
 

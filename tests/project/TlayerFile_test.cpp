@@ -244,6 +244,57 @@ TEST_F(TlayerFileTest, ReplaceAndUpdatefileRoundTripThroughTheDrawingReader) {
     EXPECT_FALSE(again.fallPolys);
 }
 
+// A layer's drawing that another program replaced after the layer read it is not written over:
+// neither on a save nor when the layer goes. The layer's objects, edits and all, go beside it, and
+// the user is told; the layer's own later writes and re-reads are not mistaken for another
+// program's.
+TEST_F(TlayerFileTest, ADrawingReplacedFromOutsideKeepsBothVersions) {
+    const std::string roads = drawing("roads.dra", 3);
+    const std::string beside = path("roads (edits).dra");
+    {
+        TlayerFile f(roads);
+        f.fg->getItem(1)->setRawValue(0, "mine");
+        f.changed = true;
+        ASSERT_TRUE(f.updatefile()) << "its own earlier write is no other program's";
+        f.fg->getItem(2)->setRawValue(0, "mine too");
+        f.changed = true;
+        const std::string other = drawing("other.dra", 1);
+        std::filesystem::rename(other, roads);
+        const std::string theirs = bytesOf(roads);
+        EXPECT_FALSE(f.updatefile());
+        EXPECT_FALSE(f.changed) << "the edits are saved, beside";
+        EXPECT_EQ(bytesOf(roads), theirs);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].find(beside), std::string::npos) << reports[0];
+        TgobArray kept;
+        ASSERT_TRUE(r_Dra::ReadDra(kept, beside));
+        ASSERT_EQ(kept.count(), 3);
+        EXPECT_EQ(kept.getItem(1)->rawValue(0), "mine");
+        EXPECT_EQ(kept.getItem(2)->rawValue(0), "mine too");
+        // Read again from the other program's file, the layer writes it back as usual.
+        ASSERT_TRUE(f.UpdateFromFile());
+        f.fg->getItem(0)->setRawValue(0, "after");
+        f.changed = true;
+    }
+    TgobArray back;
+    ASSERT_TRUE(r_Dra::ReadDra(back, roads));
+    ASSERT_EQ(back.count(), 1);
+    EXPECT_EQ(back.getItem(0)->rawValue(0), "after");
+    EXPECT_EQ(reports.size(), 1u);
+    // Replaced while the layer goes with unsaved edits: the same, on the way out.
+    {
+        TlayerFile f(roads);
+        f.fg->getItem(0)->setRawValue(0, "lost?");
+        f.changed = true;
+        std::filesystem::rename(drawing("third.dra", 2), roads);
+    }
+    EXPECT_EQ(countOnDisk(roads), 2);
+    TgobArray second;
+    ASSERT_TRUE(r_Dra::ReadDra(second, path("roads (edits 2).dra")));
+    EXPECT_EQ(second.getItem(0)->rawValue(0), "lost?");
+    EXPECT_EQ(reports.size(), 2u);
+}
+
 TEST_F(TlayerFileTest, ADamagedDrawingKeepsTheObjectsThereWere) {
     const std::string whole = drawing("whole.dra", 6);
     const std::string bytes = bytesOf(whole);

@@ -10,13 +10,16 @@
 #include "raster/TimageDir.h"
 #include "support/AsUser.h"
 #include "support/Programs.h"
+#include "support/TimeRatio.h"
 #include "ukdata/TpredefinedOptions.h"
 #include "view/r_backUp.h"
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -157,19 +160,59 @@ TEST_F(TlayerTest, FilesInSubFoldersAreFoundAgainAfterASave) {
     EXPECT_TRUE(again->missingFiles.empty());
 }
 
-TEST_F(TlayerTest, AFolderSectionMakesOneTileForEveryDrawingBelowIt) {
+// A folder layer takes the drawings of its folder, and those of the sub-folders only when its
+// section says so; it says so again when written.
+TEST_F(TlayerTest, AFolderSectionMakesOneTileForEveryDrawingOfItsFolder) {
     drawing("tiles/t1.dra", {{0, 0}});
     drawing("tiles/deeper/t2.dra", {{1000, 0}});
     home->writeFile("tiles/notes.txt", "x");
-    Tlayer* layer = nullptr;
-    const Lines got =
-        roundTrip({"name=Tiles", "file type=dra", "directory=$Dtiles/", "files=0"}, 5, &layer);
-    ASSERT_NE(layer->imageDir, nullptr);
-    EXPECT_EQ(layer->getcount(), 2);
-    EXPECT_TRUE(layer->valid);
-    EXPECT_DOUBLE_EQ(layer->fx2, 1010);
-    EXPECT_EQ(only(got, {"files", "file "}), Lines{});
-    EXPECT_EQ(only(got, {"directory"}).size(), 1u);
+    struct Case {
+        const char* name;
+        Lines in;
+        int32_t tiles;
+        double x2;
+        Lines written;
+    };
+    const Lines folder = {"name=Tiles", "file type=dra", "directory=$Dtiles/", "files=0"};
+    Lines deep = folder;
+    deep.push_back("sub folders=yes");
+    const Case cases[] = {
+        {"the folder alone", folder, 1, 10, {}},
+        {"with its sub-folders", deep, 2, 1010, {"sub folders=yes"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tlayer* layer = nullptr;
+        const Lines got = roundTrip(c.in, 5, &layer);
+        ASSERT_NE(layer->imageDir, nullptr);
+        EXPECT_EQ(layer->getcount(), c.tiles);
+        EXPECT_TRUE(layer->valid);
+        EXPECT_DOUBLE_EQ(layer->fx2, c.x2);
+        EXPECT_EQ(only(got, {"files", "file "}), Lines{});
+        EXPECT_EQ(only(got, {"directory"}).size(), 1u);
+        EXPECT_EQ(only(got, {"sub folders"}), c.written);
+    }
+}
+
+// A project of three layers on a large tree (/usr) and no files, 129 bytes: each layer looks at
+// the folder itself, not at the tree below it, so opening takes no longer than on an empty folder.
+TEST_F(TlayerTest, FolderLayersOnALargeTreeLookOnlyAtTheFolder) {
+    const char* data = std::getenv("QV_TEST_DATA");
+    const std::string seed = std::string(data ? data : "tests/data") + "/project_seeds/usr.geo";
+    const std::string text = slurp(seed);
+    ASSERT_NE(text.find("directory=/usr/"), std::string::npos);
+    std::filesystem::create_directories(home->path() + "empty");
+    const std::string empty = home->writeFile(
+        "empty.geo", std::regex_replace(text, std::regex("/usr/"), home->path() + "empty/"));
+    const auto open = [](const std::string& file) {
+        return [file] {
+            const TQVini ini(file, true);
+            Tlayers l;
+            for (int32_t n = 1; n <= 3; ++n)
+                (void)l.add("Map-layer " + std::to_string(n), ini, 5);
+        };
+    };
+    expectTimeRatioBelow(open(empty), open(seed), 20.0, 3, "three layers on /usr");
 }
 
 TEST_F(TlayerTest, ALayerHiddenAtTheStartScaleWaitsWithoutItsFiles) {

@@ -119,6 +119,28 @@ inline bool openSideSection(const std::string& layoutFile, int32_t code,
     return open() || (clickKey("side " + std::to_string(code)) && waitFor(open, 5s));
 }
 
+// Waits until some row of the screen holds a run of at least `length` pixels of `colour`; the
+// middle of the first such run, or none when the time is up.
+inline std::optional<TPoint> awaitColour(const std::string& display, int32_t colour, int32_t length,
+                                         std::chrono::milliseconds timeout) {
+    std::optional<TPoint> found;
+    waitFor(
+        [&] {
+            const plat::gfx::Bitmap shot = x11::screenshot(display);
+            for (int32_t y = 0; y < shot.height() && !found; ++y)
+                for (int32_t x = 0, run = 0; x < shot.width(); ++x) {
+                    run = shot.pixel(x, y) == colour ? run + 1 : 0;
+                    if (run >= length) {
+                        found = TPoint{x - run / 2, y};
+                        break;
+                    }
+                }
+            return found.has_value();
+        },
+        timeout);
+    return found;
+}
+
 inline bool isWhite(int32_t c) {
     return (c & 0xFFFFFF) == 0xFFFFFF;
 }

@@ -1,5 +1,7 @@
 // The built program under Xvfb, started by an ordinary user whose settings file cannot be read:
 // it says so, starts all the same, and leaves the file as it was.
+#include "X11ProgramSupport.h"
+
 #include "platform/sys/FileIO.h"
 #include "platform/x11_test_support.h"
 #include "support/AsUser.h"
@@ -83,26 +85,6 @@ private:
     pid_t pid_ = -1;
 };
 
-// Waits until some row of the screen holds a run of at least `length` pixels of `colour`;
-// returns the middle of the first such run, or x -1.
-plat::TPoint waitForColour(const std::string& display, int32_t colour, int32_t length,
-                           x11::Ms timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const plat::gfx::Bitmap shot = x11::screenshot(display);
-        for (int32_t y = 0; y < shot.height(); ++y) {
-            int32_t run = 0;
-            for (int32_t x = 0; x < shot.width(); ++x) {
-                run = shot.pixel(x, y) == colour ? run + 1 : 0;
-                if (run >= length)
-                    return {x - run / 2, y};
-            }
-        }
-        std::this_thread::sleep_for(100ms);
-    }
-    return {-1, -1};
-}
-
 constexpr int32_t kReportBox = plat::gfx::RGB(0, 0, 128);
 constexpr int32_t kMapSelected = plat::gfx::RGB(128, 0, 0);
 
@@ -120,15 +102,17 @@ TEST(QuorvaneSmokeSettings, AnUnreadableSettingsFileIsReportedAndKept) {
     ASSERT_TRUE(program.started());
 
     // The report comes first; a right click closes it and the start goes on.
-    const plat::TPoint box = waitForColour(xvfb.display(), kReportBox, 100, 20s);
-    ASSERT_GE(box.x, 0) << "no report was seen: " << readFile(errors);
+    const std::optional<plat::TPoint> found = awaitColour(xvfb.display(), kReportBox, 100, 20s);
+    ASSERT_TRUE(found) << "no report was seen: " << readFile(errors);
+    const plat::TPoint box = *found;
     (void)x11::screenshot(xvfb.display(), "quorvane_unreadable_settings.png");
     ASSERT_TRUE(x11::xdotool({"mousemove", std::to_string(box.x), std::to_string(box.y)}));
     ASSERT_TRUE(x11::xdotool({"click", "3"}));
 
     // The main window, with its defaults (maximised: the file's "no" was never read).
-    const plat::TPoint map = waitForColour(xvfb.display(), kMapSelected, 10, 20s);
-    ASSERT_GE(map.x, 0) << "the main window was not seen: " << readFile(errors);
+    const std::optional<plat::TPoint> seen = awaitColour(xvfb.display(), kMapSelected, 10, 20s);
+    ASSERT_TRUE(seen) << "the main window was not seen: " << readFile(errors);
+    const plat::TPoint map = *seen;
     ASSERT_TRUE(x11::xdotool({"mousemove", "1016", std::to_string(map.y)}));
     ASSERT_TRUE(x11::xdotool({"click", "1"}));
     EXPECT_EQ(program.waitExit(15s), 0) << readFile(errors);

@@ -1,7 +1,9 @@
 // The built program under Xvfb, driven as a user drives it: the layer properties editor opened
 // from a drawing layer's row, its Styles, Labels and Attributes pages walked, an attribute edited
 // in the table with the keyboard, the editor closed with its cross and the program closed with
-// the project saved; the drawing file read back from disk holds the new value.
+// the project saved; the drawing file read back from disk holds the new value. A drawing that
+// another program replaced before the program writes it back is left as that program wrote it,
+// and the edits go to a file beside it.
 #include "MainWindowFixture.h"
 #include "QuorvaneProgram.h"
 #include "X11ProgramSupport.h"
@@ -401,6 +403,68 @@ TEST_F(LayerEditX11, ALabelChosenOnTheLabelsPageIsDrawnAndSaved) {
     const std::optional<int> status = program->waitExit(15s);
     ASSERT_TRUE(status.has_value()) << "the program did not end after its close button";
     EXPECT_EQ(*status, 0) << stderrText();
+}
+
+// The drawing is edited in the layer's table, then another program replaces the file before the
+// program writes it back on its way out: the program says so in a report, leaves the other
+// program's file as it is and keeps the edits in a file beside it.
+TEST_F(LayerEditX11, ADrawingReplacedFromOutsideIsNotWrittenOverAndTheEditsGoBeside) {
+    startOnPaths();
+    ASSERT_FALSE(HasFatalFailure());
+    openEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(chooseTab(7));
+    ASSERT_TRUE(await("layer cell 2,0"));
+    int32_t ownerCol = -1;
+    for (int32_t col = 0; col < 20 && ownerCol < 0; ++col)
+        if (readTexts(layoutFile)["layer column " + std::to_string(col) + " text"] == "owner")
+            ownerCol = col;
+    ASSERT_GE(ownerCol, 0) << plat::readWholeFile(layoutFile).value_or("");
+    const std::string cyCell = "layer cell 2," + std::to_string(ownerCol);
+    ASSERT_TRUE(clickKey(cyCell));
+    ASSERT_TRUE(awaitText("layer cell edit text", "Cy"));
+    EXPECT_TRUE(awaitText("layer cell edit focused", "1"));
+    ASSERT_TRUE(x11::xdotool({"type", "--delay", "30", "Cyril"}));
+    ASSERT_TRUE(awaitText(cyCell + " text", "Cyril"));
+    closeEditor();
+
+    // Another program puts a drawing of its own in the file's place.
+    {
+        TgobArray theirs;
+        ASSERT_EQ(theirs.addColumn("owner", "", 1), 0);
+        Tgob* g = theirs.add(2, Txyvalues{{0, 0}, {100, 100}});
+        g->fcaption = "theirs";
+        g->setcol(0, "Dee");
+        g->updateBounds();
+        ASSERT_TRUE(r_Dra::SaveDraFile(theirs, drawing));
+    }
+    const std::string theirBytes = plat::readWholeFile(drawing).value_or("");
+
+    // Closing saves the project; as the layer goes, the report shows.
+    ASSERT_TRUE(clickKey("close"));
+    ASSERT_TRUE(await("exit projBut")) << "closing did not ask about the changed project";
+    ASSERT_TRUE(clickKey("exit projBut"));
+    const std::optional<TPoint> report =
+        awaitColour(xvfb->display(), plat::gfx::RGB(0, 0, 128), 100, 20s);
+    ASSERT_TRUE(report) << "no report was seen\n" << stderrText();
+    (void)x11::screenshot(xvfb->display(), "quorvane_layeredit_replaced.png");
+    ASSERT_TRUE(clickAt(*report, 3));
+    const std::optional<int> status = program->waitExit(15s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end after the report";
+    EXPECT_EQ(*status, 0) << stderrText();
+
+    // Nothing is lost: their file as they wrote it, the edits beside it.
+    EXPECT_EQ(plat::readWholeFile(drawing).value_or(""), theirBytes);
+    TgobArray kept;
+    ASSERT_TRUE(r_Dra::ReadDra(kept, dir + "paths (edits).dra"));
+    ASSERT_EQ(kept.getcount(), 3);
+    const char* const expected[] = {"Ann", "Bob", "Cyril"};
+    for (int32_t i = 0; i < 3; ++i) {
+        Tgob* g = kept.getItem(i);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->getcol(0), expected[i]) << i;
+        EXPECT_EQ(g->fcaption, "path " + std::to_string(i + 1));
+    }
 }
 
 } // namespace

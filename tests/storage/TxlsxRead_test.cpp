@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -418,6 +419,32 @@ TEST_F(TxlsxReadTest, HostileEntriesStayInsideAndMissingPartsFallBack) {
     EXPECT_EQ(sheetNames(x), (std::vector<std::string>{"sheet1", "sheet2"}));
     x.setSheet("sheet2");
     EXPECT_EQ(x.columns().getName(2), "k (2)");
+}
+
+// A workbook that unpacks to far more than it holds (24 MB of rows packed in 62 KB) is refused
+// before its sheet is unpacked, with a message naming it, and leaves no work folder; the same
+// workbook of two rows reads as usual.
+TEST_F(TxlsxReadTest, AWorkbookUnpackingToFarMoreThanItHoldsIsRefused) {
+    const char* data = std::getenv("QV_TEST_DATA");
+    const std::string seeds = std::string(data ? data : "tests/data") + "/xlsx_seeds/";
+    {
+        TxlsxRead small(seeds + "small.xlsx");
+        small.setSheet("Sheet1");
+        EXPECT_EQ(small.getItem(0, 0), "Ann");
+        EXPECT_EQ(small.getItem(1, 0), "3");
+    }
+    const std::string bomb = seeds + "bomb.xlsx";
+    try {
+        TxlsxRead refused(bomb);
+        ADD_FAILURE() << "read";
+    } catch (const EFOpenError& e) {
+        EXPECT_NE(std::string(e.what()).find("The workbook " + bomb + " cannot be read"),
+                  std::string::npos)
+            << e.what();
+    }
+    plat::TStringList left;
+    os->SubDirList(os->getTempDir() + "Excel/", left);
+    EXPECT_EQ(left.count(), 0);
 }
 
 TEST_F(TxlsxReadTest, RefreshFollowsTheWorkbookOnDisk) {

@@ -7,11 +7,14 @@
 #include "styles/TmicroLibrary.h"
 #include "styles/r_fancyStyle.h"
 #include "support/AsUser.h"
+#include "support/Programs.h"
+#include "support/TimeRatio.h"
 #include "symbols/TsymbolElements.h"
 
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -438,6 +441,50 @@ TEST_F(StyleFiles, VersionFourStyleFiles) {
     TmicroLibrary fromGeo(geo);
     EXPECT_EQ(fromGeo.getcount(), 8);
     EXPECT_EQ(geoVersion(path("missing.geo")), 5);
+}
+
+// A symbol's element count and element numbers come from the file: a few bytes may claim
+// millions of elements. What they make is bounded by the lines the text holds, in a style file
+// and in a version-4 project alike, and the time grows with the text, not with the claims.
+TEST_F(StyleFiles, VersionFourElementCountsAreBoundedByTheText) {
+    const char* data = std::getenv("QV_TEST_DATA");
+    const std::string seed = test::slurp(std::string(data ? data : "tests/data") +
+                                         "/styles_seeds/element_count.QVstyles");
+    ASSERT_EQ(seed.size(), 43u);
+    const auto elements = [](TmicroLibrary& lib) {
+        int64_t n = 0;
+        TcustomSymbols* sss = lib.getSSS();
+        for (int32_t i = 0; sss && i < sss->getcount(); ++i)
+            n += sss->getItem(i) ? sss->getItem(i)->getcount() : 0;
+        return n;
+    };
+    for (const char* name : {"claims.QVstyles", "claims.geo"}) {
+        SCOPED_TRACE(name);
+        const std::string text =
+            std::string(name).ends_with(".geo") ? "[version 4 project]\n" + seed : seed;
+        r_Dra::setCustomSymbols(TcustomSymbols::createEmpty());
+        TmicroLibrary lib;
+        lib.loadfromfile(home->writeFile(name, text));
+        EXPECT_LE(elements(lib), 4);
+    }
+    // Many symbols, each claiming the most elements by count and by number.
+    const auto claims = [&](int32_t symbols) {
+        std::string text = "[styles]\n";
+        for (int32_t k = 0; k < symbols; ++k) {
+            const std::string n = std::to_string(40000 + k);
+            text += n + ".id=" + std::to_string(1000000 + k) + "\n" + n + ".count=2000000000\n" +
+                    n + ".element.9999.type=circle\n";
+        }
+        return home->writeFile("claims" + std::to_string(symbols) + ".QVstyles", text);
+    };
+    const std::string small = claims(40);
+    const std::string large = claims(80);
+    r_Dra::setCustomSymbols(TcustomSymbols::createEmpty());
+    TmicroLibrary lib;
+    lib.loadfromfile(large);
+    EXPECT_LE(elements(lib), 3 * 80 + 1);
+    test::expectTimeRatioBelow([&] { TmicroLibrary l(small); }, [&] { TmicroLibrary l(large); },
+                               4.0, 3, "reading twice the claims");
 }
 
 TEST_F(StyleFiles, VersionThreeFilesGoThroughTheirImporter) {

@@ -175,9 +175,17 @@ void quantizeToPal8(const Bitmap& src, Bitmap& out) {
 
 } // namespace
 
-bool PixelSink::begin(int64_t imageWidth, int64_t imageHeight, const TRect* rect,
-                      PixelFormat target, RowLayout layout, std::vector<Rgba> palette,
-                      std::string& error) {
+bool fileCanHold(int64_t width, int64_t height, uint64_t rawBytes, uint64_t fileBytes,
+                 uint64_t bestRatio, std::string& error) {
+    if (rawBytes <= timesOrMax(fileBytes, bestRatio))
+        return true;
+    error = "the file's " + std::to_string(fileBytes) + " bytes cannot hold the " +
+            sizeText(width, height) + " pixels its header claims";
+    return false;
+}
+
+bool PixelSink::area(int64_t imageWidth, int64_t imageHeight, const TRect* rect, TRect& out,
+                     std::string& error) {
     constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
     if (imageWidth <= 0 || imageHeight <= 0 || imageWidth > kMax || imageHeight > kMax) {
         error = "image size " + sizeText(imageWidth, imageHeight) + " out of range";
@@ -191,15 +199,23 @@ bool PixelSink::begin(int64_t imageWidth, int64_t imageHeight, const TRect* rect
                     ") is not inside the " + sizeText(imageWidth, imageHeight) + " image";
             return false;
         }
-        rect_ = *rect;
+        out = *rect;
     } else {
-        rect_ = TRect{0, 0, static_cast<int32_t>(imageWidth), static_cast<int32_t>(imageHeight)};
+        out = TRect{0, 0, static_cast<int32_t>(imageWidth), static_cast<int32_t>(imageHeight)};
     }
-    const int64_t pixels = int64_t{rect_.width()} * rect_.height();
+    const int64_t pixels = int64_t{out.width()} * out.height();
     if (pixels > kMaxDecodePixels) {
-        error = "image too large to decode: " + sizeText(rect_.width(), rect_.height()) + " pixels";
+        error = "image too large to decode: " + sizeText(out.width(), out.height()) + " pixels";
         return false;
     }
+    return true;
+}
+
+bool PixelSink::begin(int64_t imageWidth, int64_t imageHeight, const TRect* rect,
+                      PixelFormat target, RowLayout layout, std::vector<Rgba> palette,
+                      std::string& error) {
+    if (!area(imageWidth, imageHeight, rect, rect_, error))
+        return false;
     if (palette.size() > 256) {
         error = "palette of more than 256 colours";
         return false;

@@ -19,6 +19,10 @@ namespace {
 // file, so this only stops files built to spin.
 constexpr int kMaxRecords = 100000;
 
+// Most pixels one byte of a file can give: LZW codes are at least 3 bits wide and none stands for
+// more than 4096 pixels.
+constexpr uint64_t kBestPixelsPerByte = 4096 * 8 / 3;
+
 int gifRead(GifFileType* g, GifByteType* buf, int n) {
     if (n <= 0)
         return 0;
@@ -159,6 +163,14 @@ bool decodeGif(ImageSource& src, const TRect* rect, PixelFormat target, Bitmap& 
     palette.resize(256, Rgba{0, 0, 0, 255});
     if (transparent >= 0 && transparent < 256)
         palette[static_cast<std::size_t>(transparent)].a = 0;
+    // The picture is the logical screen; the image's pixels in it must be ones the file's data
+    // can give (the rest of the screen is its background).
+    TRect area;
+    if (!PixelSink::area(g->SWidth, g->SHeight, rect, area, error) ||
+        !fileCanHold(d.Width, d.Height,
+                     static_cast<uint64_t>(d.Width) * static_cast<uint64_t>(d.Height), src.size(),
+                     kBestPixelsPerByte, error))
+        return false;
     PixelSink sink;
     if (!sink.begin(g->SWidth, g->SHeight, rect, target, RowLayout::Indexed, std::move(palette),
                     error))

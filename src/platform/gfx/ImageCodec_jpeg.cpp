@@ -209,6 +209,26 @@ bool jpegRows(JpegErr& err, j_decompress_ptr c, const JpegWindow& win, PixelSink
     return true;
 }
 
+// Whether the file is long enough for the image its header claims. Each 8 x 8 block of each
+// component costs at least one bit of Huffman-coded data (its first DC code), so a minimum coded
+// unit of `blocks` blocks costs `blocks` bits; arithmetic coding may pack a few dozen blocks into
+// a bit. The claim is refused before libjpeg sets up its buffers (a progressive image keeps all
+// its coefficients) and before any row is decoded.
+bool jpegCanHold(j_decompress_ptr c, uint64_t fileBytes, std::string& error) {
+    uint64_t blocks = 0;
+    for (int i = 0; i < c->num_components; ++i)
+        blocks += static_cast<uint64_t>(c->comp_info[i].h_samp_factor) *
+                  static_cast<uint64_t>(c->comp_info[i].v_samp_factor);
+    const uint64_t unitPixels = uint64_t{DCTSIZE2} * static_cast<uint64_t>(c->max_h_samp_factor) *
+                                static_cast<uint64_t>(c->max_v_samp_factor);
+    const uint64_t pixelsPerByte =
+        std::max<uint64_t>(8 * unitPixels / std::max<uint64_t>(blocks, 1), 1) *
+        (c->arith_code ? 64 : 1);
+    return fileCanHold(c->image_width, c->image_height,
+                       uint64_t{c->image_width} * uint64_t{c->image_height}, fileBytes,
+                       pixelsPerByte, error);
+}
+
 } // namespace
 
 bool probeJpeg(ImageSource& src, ImageInfo& info, std::string& error) {
@@ -246,6 +266,10 @@ bool decodeJpeg(ImageSource& src, const TRect* rect, PixelFormat target, Bitmap&
         error = err.message;
         return false;
     }
+    TRect area;
+    if (!PixelSink::area(c->image_width, c->image_height, rect, area, error) ||
+        !jpegCanHold(c, src.size(), error))
+        return false;
     const bool grey = c->jpeg_color_space == JCS_GRAYSCALE;
     const bool cmyk = c->jpeg_color_space == JCS_CMYK || c->jpeg_color_space == JCS_YCCK;
     const J_COLOR_SPACE space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_RGBA;

@@ -112,6 +112,20 @@ inline constexpr uint64_t kMaxDecoderRowBytes = uint64_t{256} << 20;
            (held == 0 || rowBytes * held <= uint64_t{4} * kMaxDecodePixels);
 }
 
+// a x b, or the largest number when that does not fit.
+[[nodiscard]] inline uint64_t timesOrMax(uint64_t a, uint64_t b) {
+    return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
+}
+
+// Whether a file of `fileBytes` bytes can hold the `rawBytes` of image data (pixels as the format
+// lays them out before it compresses them) that its header claims for a `width` x `height` image,
+// when its compression packs at best `bestRatio` raw bytes into one stored byte. A header that
+// claims more is refused before any pixel memory is taken or any row decoded; `error` says so.
+// Decoders check the requested area first (PixelSink::area), so that a claim too large to decode
+// at all says that.
+[[nodiscard]] bool fileCanHold(int64_t width, int64_t height, uint64_t rawBytes, uint64_t fileBytes,
+                               uint64_t bestRatio, std::string& error);
+
 // Receives decoded pixels, keeps those inside the rectangle and converts them to the target.
 class PixelSink {
 public:
@@ -121,6 +135,10 @@ public:
     [[nodiscard]] bool begin(int64_t imageWidth, int64_t imageHeight, const TRect* rect,
                              PixelFormat target, RowLayout layout, std::vector<Rgba> palette,
                              std::string& error);
+    // The checks of begin without taking memory: the image size, the rectangle (null: the
+    // whole image), which becomes `out`, and the pixels it has.
+    [[nodiscard]] static bool area(int64_t imageWidth, int64_t imageHeight, const TRect* rect,
+                                   TRect& out, std::string& error);
 
     [[nodiscard]] const TRect& rect() const { return rect_; }
     [[nodiscard]] bool wantsRow(int64_t y) const { return y >= rect_.top && y < rect_.bottom; }

@@ -253,6 +253,24 @@ bool decodePng(ImageSource& src, const TRect* rect, PixelFormat target, Bitmap& 
         error = io.message;
         return false;
     }
+    // Rows as stored, a filter byte each, inflate to at most 1032 bytes for a byte of deflate
+    // data (258-byte matches of two one-bit codes).
+    const uint64_t storedRow = 1 + (uint64_t{h.width} * png_get_channels(hd.png, hd.info) *
+                                        static_cast<uint64_t>(h.bitDepth) +
+                                    7) /
+                                       8;
+    TRect area;
+    if (!PixelSink::area(h.width, h.height, rect, area, error))
+        return false;
+    // Rows are decoded at the image's full width whatever the rectangle; an interlaced image
+    // also keeps the rectangle's rows until its last pass.
+    const uint64_t heldRows = h.passes > 1 ? static_cast<uint64_t>(area.height()) : 0;
+    if (!decoderRowsFit(h.rowBytes, heldRows)) {
+        error = "image rows of " + std::to_string(h.width) + " pixels are too wide to decode";
+        return false;
+    }
+    if (!fileCanHold(h.width, h.height, timesOrMax(storedRow, h.height), src.size(), 1032, error))
+        return false;
     std::vector<Rgba> palette;
     if (h.greyIndexed) {
         palette = greyPalette(h.bitDepth >= 8 ? 8 : h.bitDepth);
@@ -276,13 +294,6 @@ bool decodePng(ImageSource& src, const TRect* rect, PixelFormat target, Bitmap& 
                     h.indexed ? RowLayout::Indexed : RowLayout::Rgba, std::move(palette), error))
         return false;
     const TRect r = sink.rect();
-    // Rows are decoded at the image's full width whatever the rectangle; an interlaced image
-    // also keeps the rectangle's rows until its last pass.
-    const uint64_t heldRows = h.passes > 1 ? static_cast<uint64_t>(r.height()) : 0;
-    if (!decoderRowsFit(h.rowBytes, heldRows)) {
-        error = "image rows of " + std::to_string(h.width) + " pixels are too wide to decode";
-        return false;
-    }
     std::size_t rowBytes = 0;
     if (!pngRowsSetUp(hd.png, hd.info, rowBytes)) {
         error = io.message;

@@ -513,6 +513,82 @@ bool readStripsRgba(TIFF* tif, TiffIo& io, const TiffLayout& l, PixelSink& sink,
     return true;
 }
 
+// The most decoded bytes one stored byte gives under a compression: what its best case packs
+// (a one-bit row of fax coding, a 128-byte run of PackBits, 258-byte deflate matches, long LZW
+// strings, a bit per JPEG block), and a bound no coder reaches for the others.
+uint64_t bestRatio(TIFF* tif, uint64_t rowBytes) {
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 64;
+    case COMPRESSION_LZW:
+        return 4096;
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE:
+        return 1032;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+        return 8 * std::max<uint64_t>(rowBytes, 1);
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG:
+        return 2048;
+    default:
+        return uint64_t{1} << 17;
+    }
+}
+
+// Every strip or tile that the rectangle needs, in every plane read, must lie in the file and be
+// long enough for what it decodes to. A strip that is not there (offset or length 0, or one the
+// offset table does not list) would otherwise be read from wherever its offset points, the file's
+// header included. Checked before any pixel memory is taken; the walk ends at the first chunk
+// that fails, so a table that claims more chunks than the file holds costs no more than the file.
+bool chunksPresent(TIFF* tif, const TiffLayout& l, const TRect& r, uint64_t fileBytes,
+                   std::string& error) {
+    // The planes read: those shown when read here, all of them through libtiff's RGBA interface.
+    const bool separate = l.planar == PLANARCONFIG_SEPARATE && l.spp > 1;
+    const uint32_t planes = !separate  ? 1
+                            : l.native ? static_cast<uint32_t>(l.colourSamples + (l.alpha ? 1 : 0))
+                                       : l.spp;
+    const uint32_t cw = l.tiled ? l.tileWidth : l.width;
+    const uint32_t ch = l.tiled ? l.tileHeight : l.rowsPerStrip;
+    const uint64_t rowBytes = l.tiled ? TIFFTileRowSize64(tif) : TIFFScanlineSize64(tif);
+    const uint64_t ratio = bestRatio(tif, rowBytes);
+    const uint32_t count = l.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    for (uint32_t p = 0; p < planes; ++p)
+        for (uint32_t cy = static_cast<uint32_t>(r.top) / ch * ch;
+             cy < static_cast<uint32_t>(r.bottom); cy += ch)
+            for (uint32_t cx = static_cast<uint32_t>(r.left) / cw * cw;
+                 cx < static_cast<uint32_t>(r.right); cx += cw) {
+                const auto plane = static_cast<uint16_t>(p);
+                const uint32_t chunk = l.tiled ? TIFFComputeTile(tif, cx, cy, 0, plane)
+                                               : TIFFComputeStrip(tif, cy, plane);
+                const char* what = l.tiled ? "tile " : "strip ";
+                const uint64_t at = chunk < count ? TIFFGetStrileOffset(tif, chunk) : 0;
+                const uint64_t stored = chunk < count ? TIFFGetStrileByteCount(tif, chunk) : 0;
+                if (at == 0 || stored == 0) {
+                    error = what + std::to_string(chunk) + " is missing from the file";
+                    return false;
+                }
+                if (at > fileBytes || stored > fileBytes - at) {
+                    error = what + std::to_string(chunk) + " runs past the end of the file";
+                    return false;
+                }
+                const uint64_t rows = l.tiled ? ch : std::min(ch, l.height - cy);
+                const uint64_t decoded = timesOrMax(rows, rowBytes);
+                if (timesOrMax(stored, ratio) < decoded) {
+                    error = what + std::to_string(chunk) + " holds " + std::to_string(stored) +
+                            " bytes, too few for its " + std::to_string(decoded);
+                    return false;
+                }
+            }
+    return true;
+}
+
 } // namespace
 
 bool probeTiff(ImageSource& src, ImageInfo& info, std::string& error) {
@@ -561,6 +637,11 @@ bool decodeTiff(ImageSource& src, const TRect* rect, PixelFormat target, Bitmap&
             return false;
         }
     }
+    // What the rectangle needs must be in the file.
+    TRect area;
+    if (!PixelSink::area(l.width, l.height, rect, area, error) ||
+        !chunksPresent(h.tif, l, area, src.size(), error))
+        return false;
     PixelSink sink;
     if (!sink.begin(l.width, l.height, rect, target,
                     l.indexed ? RowLayout::Indexed : RowLayout::Rgba, std::move(palette), error))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,21 @@ namespace qv::plat {
 [[nodiscard]] std::optional<std::string> readWholeFile(const std::string& path, int& error);
 // True for the errors of readWholeFile that mean "no such file" rather than "cannot be read".
 [[nodiscard]] bool isMissingFileError(int error);
+
+// What tells one version of a file from another: the device and inode it lives on, its size and
+// its last modification time. A file that another program replaced (a new file renamed over it)
+// has another inode; one written in place another size or modification time.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t mtimeNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the file at `path` (links followed), or of an open descriptor; none when it
+// cannot be had (no such file).
+[[nodiscard]] std::optional<FileIdentity> fileIdentity(const std::string& path);
+[[nodiscard]] std::optional<FileIdentity> fileIdentityOf(int fd);
 
 // Writes `data` to `path` atomically (through AtomicFile). On failure returns false and, when
 // `error` is given, a text that says what failed.

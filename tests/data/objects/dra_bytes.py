@@ -8,6 +8,7 @@
 # textheight, textrotation, hjustify, vjustify, tipx, tipy, tipType, symbolMultiply, z,
 # parentuid, justifyFlags, values ([...]), pairs ([[code, value], ...]), notes, category.
 # "older": true writes the older layout: no version record and no attribute records.
+# "settings" (optional): further sections of the embedded settings file, as text.
 import json
 import math
 import struct
@@ -153,6 +154,7 @@ def main():
         out += rec
     if not older:
         ini = "[settings]\r\nversion=%s\r\nhighest id=%d\r\n\r\n" % (d["version"], d["highest_id"])
+        ini += d.get("settings", "")
         content = ini.encode("cp1252")
         where = len(out)
         tail = records[-1][22:24] if records else bytes(2)

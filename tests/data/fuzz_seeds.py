@@ -1,0 +1,357 @@
+#!/usr/bin/python3
+# Writes the seed files of the fuzz targets (tests/data/<target>_seeds/): small files of each
+# kind the readers take, and the hostile inputs that once broke them, which the unit tests read
+# too. Run from the repository's root; the plain images are drawn by ImageMagick's convert.
+#
+# The seeds are kept in the repository: run this only to change them.
+import io
+import json
+import os
+import struct
+import subprocess
+import sys
+import zipfile
+import zlib
+
+DATA = os.path.join("tests", "data")
+
+
+def seeds(target):
+    path = os.path.join(DATA, target + "_seeds")
+    os.makedirs(path, exist_ok=True)
+    return path
+
+
+def write(target, name, data):
+    with open(os.path.join(seeds(target), name), "wb") as f:
+        f.write(data.encode("cp1252") if isinstance(data, str) else data)
+
+
+def run(args, stdin=None):
+    subprocess.run(args, input=stdin, check=True)
+
+
+# ---- drawings ------------------------------------------------------------------------------
+
+def gob(**fields):
+    o = dict(type=1, parts=[[[0, 0]]], caption="", id="", uid=1, dataid=0, style=0, labelx=0,
+             labely=0, labelRotation=0, labelJustify=0, labelFactor=1, textheight=0,
+             textrotation=0, hjustify=0, vjustify=0, tipx=0, tipy=0, tipType=0, symbolMultiply=0,
+             z=0, parentuid=0, justifyFlags=0, values=[], pairs=[], notes="", category="")
+    o.update(fields)
+    return o
+
+
+def drawing(name, objects, older=False, settings=""):
+    d = dict(highest_id=len(objects), version="3.000000", older=older, objects=objects,
+             settings=settings)
+    run(["python3", os.path.join(DATA, "objects", "dra_bytes.py"),
+         os.path.join(seeds("dra"), name)], json.dumps(d).encode())
+
+
+def drawings():
+    # A point that uses a custom symbol the drawing carries with no elements: opening it once
+    # corrupted the shared symbol library.
+    drawing("borrowed_symbol.dra",
+            [gob(parts=[[[100.5, 200.25]]], caption="Star", id="S1", dataid=1, style=20001,
+                 pairs=[[8113, 1000007]])],
+            settings="[symbols]\r\n1000007=\r\n\r\n")
+    drawing("kinds.dra", [
+        gob(type=1, parts=[[[10, 20]]], caption="point", values=["a", "1"], uid=1),
+        gob(type=2, parts=[[[0, 0], [50, 50], [100, 0]]], caption="line", uid=2, style=10003),
+        gob(type=6, parts=[[[0, 0], [0, 10], [10, 10], [10, 0], [0, 0]],
+                           [[2, 2], [2, 4], [4, 4], [2, 2]]], caption="hole", uid=3,
+            notes="n", category="c"),
+        gob(type=11, parts=[[[0, 0], [1, 1]], [[2, 2], [3, 3]]], uid=4),
+        gob(type=20, parts=[[[5, 5]]], caption="text", textheight=2.5, textrotation=30, uid=5),
+    ], settings="[columns]\r\ncount=2\r\ncolumn1=name,1,20,0\r\ncolumn2=n,3,10,0\r\n\r\n")
+    drawing("older.dra", [gob(type=2, parts=[[[0, 0], [1, 1]]], caption="old")], older=True)
+
+
+# ---- projects and style sets ----------------------------------------------------------------
+
+ELEMENT_COUNT = "[styles]\n40000.id=1\n40000.count=2000000000\n"
+
+
+def projects():
+    # Three layers on /usr and no files: each walked the whole tree once.
+    layers = "".join("[Map-layer %d]\ndirectory=/usr/\nfiles=0\n" % n for n in (1, 2, 3))
+    write("project", "usr.geo", "[Map]\nlayers=3\n" + layers)
+    # A version-4 project whose style part claims two thousand million symbol elements.
+    write("project", "element_count.geo", "[version 4 project]\n" + ELEMENT_COUNT)
+    write("project", "version5.geo",
+          "[Project]\r\npin=1234\r\ntitle=Seed\r\nnotes=n\r\n\r\n"
+          "[Map]\r\ncentre x=400000\r\ncentre y=300000\r\nscale=25000\r\ntool=pan\r\n"
+          "projection=British National Grid\r\nlayers=1\r\ncopyright font=Arial\r\n"
+          "copyright font size=2.5\r\n\r\n"
+          "[live]\r\nshow grid=yes\r\ngrid step=1000\r\n\r\n"
+          "[Map-layer 1]\r\nname=Roads\r\nfile type=dra\r\ndirectory=<root>\r\nfiles=1\r\n"
+          "file 1=roads.dra\r\nhitable=yes\r\n\r\n"
+          "[copyright messages]\r\n2=first\r\n3=second\r\n\r\n"
+          "[shortcuts]\r\nhome=view,400000,300000,5000\r\n\r\n"
+          "[gazetteer]\r\nHill=100.00,200.00,5000.00\r\n\r\n"
+          "[tokens]\r\nowner=Ann\r\n\r\n"
+          "[0]\r\ntype=line\r\nuid=5\r\nname=Road\r\ncodes=10001,60 10007,255\r\n\r\n")
+    write("project", "version3.geo",
+          "[Project]\r\ntype=map\r\ntool=Pan\r\n\r\n[Map]\r\nmetres per pixel=2\r\n"
+          "pixels per mm=3\r\nlayers=1\r\n\r\n[Map-layer 1]\r\nname=Old\r\nhit-able=yes\r\n"
+          "file type=dxf\r\ndirectory=<root>\r\nfiles=1\r\nfile 1=old.dxf\r\n\r\n"
+          "[Navigate]\r\ngazetteers=0\r\n\r\n")
+
+
+def styles():
+    write("styles", "element_count.QVstyles", ELEMENT_COUNT)
+    write("styles", "version5.styles",
+          "[legend]\r\ncolumn width=70.00\r\npatch width=20.00\r\nfont=Arial\r\n"
+          "font size=2.50\r\n\r\n"
+          "[symbols]\r\n1000001=Star;circle,0.00,0.00,40.00,255:255,1.00\r\n\r\n"
+          "[0]\r\ntype=point\r\nuid=7\r\nname=Church\r\nstyle number=12\r\n"
+          "codes=8101,1000001 8102,300\r\n\r\n"
+          "[1]\r\ntype=polygon\r\nuid=8\r\nname=Wood\r\nborder=2\r\ncodes=601,1 603,65280\r\n"
+          "\r\n[fonts]\r\nArial=\r\n\r\n")
+    write("styles", "version4.QVstyles",
+          "[styles]\n10001.name=Main road\n10001.line.width=0.6\n10001.line.colour=red\n"
+          "10002.based on=10001\n10002.line.type=symbol\n20003.caption.location=no label\n"
+          "20003.symbol.type=1000050\n40001.id=1000050\n40001.name=Star\n40001.count=2\n"
+          "40001.element.0.type=circle\n40001.element.0.radius=40\n3.fill.type=Solid\n")
+    write("styles", "list.csv",
+          'name,type,number,"line.colour","line.width"\r\nRoad,line,3,red,0.50\r\n'
+          "Track,line,4,blue,0.25\r\n")
+
+
+def legacy():
+    # A symbol set of two entries whose pictures are the metafile seeds' placeable metafile.
+    picture = os.path.join(DATA, "metafile_seeds", "placeable.wmf")
+    desc = {"id": 7, "name": "Seed", "date": 45000.0, "creator": "fuzz_seeds",
+            "entries": [{"name": "One", "code": 1, "data": picture},
+                        {"name": "Two", "code": 2, "data": picture}]}
+    path = os.path.join(seeds("syb"), "desc.json")
+    with open(path, "w") as f:
+        json.dump(desc, f)
+    run(["python3", os.path.join(DATA, "symbols", "syb_bytes.py"), path,
+         os.path.join(seeds("syb"), "two.syb")])
+    os.remove(path)
+    desc = {"size": 200, "records": [
+        {"name": "Road", "lineColour": 255, "lineWidth": 0.5, "lineType": 1, "font": "Arial",
+         "captionHeight": 2.5, "fillColour": 65280, "fillType": 1},
+        {"name": "Wood", "symbolType": 3, "symbolSize": 1.5, "hatch": 4501, "tint": 50}]}
+    path = os.path.join(seeds("stl"), "desc.json")
+    with open(path, "w") as f:
+        json.dump(desc, f)
+    reals = os.path.join(seeds("stl"), "reals.bin")
+    run(["python3", os.path.join(DATA, "styles", "stl_bytes.py"), path,
+         os.path.join(seeds("stl"), "two.stl"), reals])
+    os.remove(path)
+    os.remove(reals)
+
+
+# ---- tables and text ------------------------------------------------------------------------
+
+def dbf():
+    fields = [("NAME", b"C", 12, 0), ("COUNT", b"N", 6, 0), ("AREA", b"N", 10, 3),
+              ("OPEN", b"L", 1, 0), ("SEEN", b"D", 8, 0)]
+    rows = [("Ann", "12", "1.500", "T", "20240229"), ("Bob", "-3", "0.125", "F", "19991231"),
+            ("", "", "", "?", "")]
+    record = 1 + sum(f[2] for f in fields)
+    header = 32 + 32 * len(fields) + 1
+    out = struct.pack("<BBBBIHH20x", 3, 124, 1, 1, len(rows), header, record)
+    for name, kind, width, dec in fields:
+        out += name.encode().ljust(11, b"\0") + kind + bytes(4) + bytes([width, dec]) + bytes(14)
+    out += b"\r"
+    for row in rows:
+        out += b" "
+        for (name, kind, width, dec), value in zip(fields, row):
+            v = value.encode("cp850")
+            out += v.rjust(width) if kind == b"N" else v.ljust(width)
+    out += b"\x1a"
+    write("dbf", "five_fields.dbf", out)
+
+
+def text():
+    write("csv", "points.csv",
+          'name,x,y,note\r\n"Hill, north",400000.5,300000.25,"said ""hi"""\r\n'
+          'Well,400100,300100,="007"\r\n')
+    write("csv", "latlong.csv", "caption;lat;long\nA;51.5;-0.12\nB;52 30 00;-1 15 00\n")
+    write("xml", "nested.xml",
+          '<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE a [<!ENTITY e "x">]>\n'
+          '<a x="1" y=\'2\'><!-- note --><b>text &amp; more</b><![CDATA[<raw>]]>'
+          "<c/><d e=\"f\">\xc3\xa9</d></a>\n".encode("latin-1").decode("utf-8"))
+    write("gpx", "track.gpx",
+          '<?xml version="1.0"?>\n<gpx version="1.1" creator="seed">\n'
+          '<wpt lat="51.5" lon="-0.12"><name>A</name></wpt>\n'
+          '<rte><rtept lat="52.0" lon="-1.0"/></rte>\n'
+          '<trk><trkseg><trkpt lat="53.25" lon="-2.5"><ele>12</ele></trkpt>'
+          '<trkpt lat="91" lon="0"/></trkseg></trk>\n</gpx>\n')
+
+
+def shapefile():
+    # A polygon shapefile of one square with a hole, and a point file of two points.
+    def header(kind, length, box):
+        return struct.pack(">7i", 9994, 0, 0, 0, 0, 0, length // 2) + \
+            struct.pack("<2i4d4d", 1000, kind, *box, 0, 0, 0, 0)
+    rings = [[(0, 0), (0, 10), (10, 10), (10, 0), (0, 0)], [(2, 2), (4, 2), (4, 4), (2, 2)]]
+    points = [p for r in rings for p in r]
+    starts, n = [], 0
+    for r in rings:
+        starts.append(n)
+        n += len(r)
+    content = struct.pack("<i4d2i", 5, 0, 0, 10, 10, len(rings), len(points))
+    content += struct.pack("<%di" % len(rings), *starts)
+    content += b"".join(struct.pack("<2d", *p) for p in points)
+    body = struct.pack(">2i", 1, len(content) // 2) + content
+    write("shp", "polygon.shp", header(5, 100 + len(body), (0, 0, 10, 10)) + body)
+    body = b""
+    for i, (x, y) in enumerate([(1.5, 2.5), (3, 4)]):
+        content = struct.pack("<i2d", 1, x, y)
+        body += struct.pack(">2i", i + 1, len(content) // 2) + content
+    write("shp", "points.shp", header(1, 100 + len(body), (1.5, 2.5, 3, 4)) + body)
+
+
+# ---- archives -------------------------------------------------------------------------------
+
+def archive(entries, method=zipfile.ZIP_DEFLATED):
+    # Entries of a fixed date, so that the archives come out the same on every run.
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", method, compresslevel=9) as z:
+        for name, data in entries:
+            z.writestr(zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0)), data,
+                       compress_type=method, compresslevel=9)
+    return out.getvalue()
+
+
+XLSX_TYPES = (
+    '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Types xmlns="http://schemas.'
+    'openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType='
+    '"application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" '
+    'ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="'
+    'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override '
+    'PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-'
+    'officedocument.spreadsheetml.worksheet+xml"/><Override PartName="/xl/sharedStrings.xml" '
+    'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+'
+    'xml"/></Types>')
+XLSX_RELS = (
+    '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="http://'
+    'schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="'
+    'http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" '
+    'Target="xl/workbook.xml"/></Relationships>')
+XLSX_BOOK = (
+    '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><workbook xmlns="http://schemas.'
+    'openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/'
+    'officeDocument/2006/relationships"><sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/>'
+    '</sheets></workbook>')
+XLSX_BOOK_RELS = (
+    '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="http://'
+    'schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="'
+    'http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="'
+    'worksheets/sheet1.xml"/><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/'
+    'officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>'
+    '</Relationships>')
+XLSX_STRINGS = (
+    '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><sst xmlns="http://schemas.'
+    'openxmlformats.org/spreadsheetml/2006/main" count="2" uniqueCount="2"><si><t>name</t>'
+    '</si><si><t>Ann</t></si></sst>')
+
+
+def workbook(extra_rows):
+    sheet = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><worksheet xmlns="http://'
+             'schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="A1"'
+             ' t="s"><v>0</v></c><c r="B1" t="inlineStr"><is><t>count</t></is></c></row><row r="2">'
+             '<c r="A2" t="s"><v>1</v></c><c r="B2"><v>3</v></c></row>' +
+             "<row><c><v>1</v></c></row>" * extra_rows + "</sheetData></worksheet>")
+    return archive([("[Content_Types].xml", XLSX_TYPES), ("_rels/.rels", XLSX_RELS),
+                    ("xl/workbook.xml", XLSX_BOOK), ("xl/_rels/workbook.xml.rels", XLSX_BOOK_RELS),
+                    ("xl/sharedStrings.xml", XLSX_STRINGS), ("xl/worksheets/sheet1.xml", sheet)])
+
+
+def archives():
+    write("zip", "two_files.zip", archive([("a.txt", "hello\r\n"),
+                                           ("folder/b.csv", "x,y\r\n1,2\r\n")]))
+    write("zip", "stored.zip", archive([("plain.txt", "stored, not deflated")],
+                                       zipfile.ZIP_STORED))
+    # Archives that unpack to a thousand times their size: one entry, and three together.
+    write("zip", "bomb_entry.zip", archive([("zeros.bin", bytes(32 << 20))]))
+    write("zip", "bomb_total.zip", archive([("part%d.bin" % i, bytes(8 << 20)) for i in range(3)]))
+    write("xlsx", "small.xlsx", workbook(0))
+    # A workbook of 24 MB of rows in 62 KB.
+    write("xlsx", "bomb.xlsx", workbook((24 << 20) // 26))
+
+
+# ---- images ---------------------------------------------------------------------------------
+
+def convert(target, name, *args):
+    run(["convert", *args, os.path.join(seeds(target), name)])
+
+
+def tiff(entries, data, data_at=None):
+    # A little-endian TIFF of one directory at offset 8; entries are (tag, type, count, value)
+    # with values that fit in four bytes; the data follow the directory.
+    ifd = struct.pack("<H", len(entries))
+    for tag, kind, count, value in sorted(entries):
+        ifd += struct.pack("<HHI", tag, kind, count) + (
+            struct.pack("<HH", value, 0) if kind == 3 else struct.pack("<I", value))
+    ifd += struct.pack("<I", 0)
+    return b"II*\0" + struct.pack("<I", 8) + ifd + data
+
+
+def images():
+    gradient = ["-size", "24x16", "gradient:red-blue"]
+    convert("png", "rgb.png", *gradient)
+    convert("png", "interlaced.png", *gradient, "-interlace", "PNG", "-alpha", "on")
+    convert("png", "grey.png", "-size", "9x7", "gradient:", "-depth", "4", "-colorspace", "Gray")
+    convert("jpeg", "baseline.jpg", *gradient)
+    convert("jpeg", "progressive.jpg", *gradient, "-interlace", "JPEG")
+    convert("jpeg", "grey.jpg", "-size", "17x9", "gradient:", "-colorspace", "Gray")
+    convert("tiff", "strips.tif", *gradient, "-compress", "lzw")
+    convert("tiff", "tiles.tif", *gradient, "-define", "tiff:tile-geometry=16x16")
+    convert("tiff", "palette.tif", *gradient, "-colors", "4", "-type", "Palette")
+    convert("gif", "picture.gif", *gradient)
+    convert("gif", "frames.gif", "-size", "8x8", "xc:red", "xc:blue", "-loop", "0")
+    convert("bmp", "rgb.bmp", *gradient)
+    convert("bmp", "palette.bmp", *gradient, "-colors", "4", "-type", "Palette")
+    convert("bmp", "rle8.bmp", *gradient, "-colors", "16", "-compress", "RLE")
+    convert("ico", "icon.ico", "-size", "16x16", "gradient:green-white")
+    convert("ico", "two.ico", "-size", "32x32", "gradient:", "-size", "16x16", "xc:yellow")
+
+    # Headers claiming 16384 x 16384 pixels (2^28) over a few bytes each: they took a gigabyte
+    # and many seconds before they were refused or "decoded".
+    write("gif", "huge_screen.gif",
+          b"GIF89a" + struct.pack("<HHBBB", 16384, 16384, 0x80, 0, 0) + bytes(6) +
+          b"," + struct.pack("<HHHHB", 0, 0, 16384, 16384, 0) + b"\x02\x02\x4c\x01\x00;")
+    lzw = bytes([0x80]) + bytes(111)
+    write("tiff", "huge.tif", tiff([(256, 4, 1, 16384), (257, 4, 1, 16384), (258, 3, 1, 8),
+                                    (259, 3, 1, 5), (262, 3, 1, 1), (273, 4, 1, 122),
+                                    (277, 3, 1, 1), (278, 4, 1, 16384), (279, 4, 1, len(lzw))],
+                                   lzw))
+    jpeg = bytearray(open(os.path.join(seeds("jpeg"), "progressive.jpg"), "rb").read())
+    sof = jpeg.find(b"\xff\xc2")
+    jpeg[sof + 5:sof + 9] = struct.pack(">HH", 16384, 16384)
+    write("jpeg", "huge.jpg", bytes(jpeg))
+    # A 160 x 100 grey image in ten strips of 1600 bytes: the file holds the first 100 pixel
+    # bytes (an image description follows them), and the offset table gives 0 for the other
+    # strips, which read the file's header in their place.
+    n = 10
+    offsets = 8 + 2 + n * 12 + 4
+    counts = offsets + 40
+    pixels = counts + 40
+    description = pixels + 100
+    entries = [(256, 3, 1, 160), (257, 3, 1, 100), (258, 3, 1, 8), (259, 3, 1, 1), (262, 3, 1, 1),
+               (270, 2, 1500, description), (273, 4, 10, offsets), (277, 3, 1, 1),
+               (278, 3, 1, 10), (279, 4, 10, counts)]
+    data = struct.pack("<10I", pixels, *([0] * 9)) + struct.pack("<10I", *([1600] * 10)) + \
+        bytes(range(100)) + b"x" * 1499 + b"\0"
+    write("tiff", "missing_strips.tif", tiff(entries, data))
+
+
+def main():
+    drawings()
+    projects()
+    styles()
+    legacy()
+    dbf()
+    text()
+    shapefile()
+    archives()
+    images()
+
+
+main()
