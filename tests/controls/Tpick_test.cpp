@@ -317,6 +317,68 @@ TEST_F(PickTest, NewSubDirectoryTakesTheNextFreeNameAndRefusesNamesLeavingItsFol
     EXPECT_EQ(links.events, (std::vector<std::string>{"folder g " + dir + "new sub-directory 1/"}));
 }
 
+// The keys of a dialog: Enter in the name field saves under the typed name, Esc closes the
+// picker as Cancel does and records nothing.
+TEST_F(PickTest, EnterInTheNameFieldSavesAndEscCancels) {
+    struct Case {
+        const char* name;
+        uint16_t key;
+        const char* text;
+        bool saved;
+    };
+    const Case cases[] = {{"Enter", plat::ui::VK_RETURN, "\r", true},
+                          {"Esc", plat::ui::VK_ESCAPE, "\x1b", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        links.events.clear();
+        Tpick p;
+        whenShown([&] {
+            p.saveedit->setFocus();
+            hb->typeText("plan");
+            hb->pressKey(c.key, c.text);
+            app->processMessages();
+        });
+        EXPECT_EQ(p.Save("g", 1), c.saved);
+        if (c.saved) {
+            EXPECT_EQ(p.getFname(), dir + "plan.dra");
+            EXPECT_EQ(links.events,
+                      (std::vector<std::string>{"folder g " + dir, "file g " + dir + "plan.dra"}));
+        } else {
+            EXPECT_TRUE(links.events.empty());
+        }
+    }
+}
+
+// While a new folder's name is being typed in the tree, Esc ends the naming and leaves the
+// picker open; the next Esc closes it.
+TEST_F(PickTest, EscWhileNamingANewFolderEndsOnlyTheNaming) {
+    Tpick p;
+    bool editing = false;
+    bool openAfterFirstEsc = false;
+    whenShown([&] {
+        clickOn(p.newBut);
+        hb->script(
+            [&] {
+                editing = p.stv->isEditing();
+                hb->pressKey(plat::ui::VK_ESCAPE, "\x1b");
+                app->processMessages();
+                openAfterFirstEsc = p.dlg->modalResult() == plat::ui::mrNone;
+                hb->script(
+                    [&] {
+                        EXPECT_FALSE(p.stv->isEditing());
+                        hb->pressKey(plat::ui::VK_ESCAPE, "\x1b");
+                        app->processMessages();
+                    },
+                    300);
+            },
+            200);
+    });
+    EXPECT_FALSE(p.chooseDir("g"));
+    EXPECT_TRUE(editing);
+    EXPECT_TRUE(openAfterFirstEsc);
+    EXPECT_TRUE(links.events.empty());
+}
+
 TEST_F(PickTest, AWidePickerOnASmallScreenKeepsItsLeftEdgeOnTheScreen) {
     // The wide form, remembered from a larger screen, is wider than a 1024-pixel screen: it is
     // placed from the work area's left edge rather than past it, at the default place and
