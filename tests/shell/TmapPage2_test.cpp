@@ -543,6 +543,71 @@ TEST_F(MapPage, EscAndACutWithALivePolygonClearTheSelectToolsSelection) {
     p.toolPick->setTool(1);
 }
 
+// The keys of the map as its help promises them: Delete with the select tool takes the selected
+// live objects away (as the selection's delete entry does), Ctrl+Z and Ctrl+Y step back and
+// forward through the undo store as the palette's arrows do. Delete is the gesture's while a
+// selection line is being drawn, and nobody's while another tool is current.
+TEST_F(MapPage, DeleteCtrlZAndCtrlYWorkOnTheSelectedLiveObjects) {
+    TmapPage2& p = pageWithLiveSquares(3);
+    TtoolMan& tm = *p.drawman->toolMan;
+    TgobArray& live = *tm.g;
+    TbackUpLive& undo = *p.drawman->bul;
+    undo.save("three squares");
+    undo.applyPending();
+    p.toolPick->setTool(21);
+    TselPage2* sel = p.selPage;
+    ASSERT_NE(sel, nullptr);
+    TselectOps& ops = tm.getSelectOps();
+    auto pick = [&](const TiList& which) {
+        ops.makeSelection(which, false);
+        p.sidepanel->doManualSelect(p.toolPick);
+        ASSERT_EQ(sel->getsel()->count(), static_cast<int32_t>(which.size()));
+    };
+    auto strike = [&](uint16_t vk, bool ctrl = false) {
+        if (ctrl)
+            hb->keyDown(plat::ui::VK_CONTROL);
+        hb->pressKey(vk);
+        if (ctrl)
+            hb->keyUp(plat::ui::VK_CONTROL);
+        app->processMessages();
+        runFor(250);
+    };
+    auto xs = [&] {
+        std::vector<double> out;
+        for (int32_t i = 0; i < live.getcount(); ++i)
+            out.push_back(live.getItem(i)->xy[0][0].x);
+        return out;
+    };
+
+    pick({0, 2});
+    strike(plat::ui::VK_DELETE);
+    EXPECT_EQ(xs(), std::vector<double>{20});
+    EXPECT_EQ(sel->getsel()->count(), 0);
+    EXPECT_EQ(tm.snapper->selG->count(), 0) << "the select tool holds no freed object";
+
+    strike('Z', true);
+    EXPECT_EQ(xs(), (std::vector<double>{0, 20, 40}));
+    strike('Y', true);
+    EXPECT_EQ(xs(), std::vector<double>{20});
+    strike('Z', true);
+    ASSERT_EQ(live.getcount(), 3);
+
+    // A selection line being drawn takes Delete for its last point.
+    pick({1});
+    ops.xy = Txyvalues{{0, 50}, {30, 50}};
+    ops.xyi = Tpoints{{0, 0}, {30, 0}};
+    strike(plat::ui::VK_DELETE);
+    EXPECT_EQ(live.getcount(), 3);
+    EXPECT_EQ(ops.xy.size(), 1u);
+    ops.DrawClear();
+
+    // With the pan tool current Delete removes nothing.
+    pick({1});
+    p.toolPick->setTool(1);
+    strike(plat::ui::VK_DELETE);
+    EXPECT_EQ(live.getcount(), 3);
+}
+
 TEST_F(MapPage, TheTapeShowsTheColourUnderThePointerAndNothingOffTheMap) {
     open();
     runFor(300);
