@@ -241,7 +241,9 @@ void TtoolPick::buildSelectOptions() {
     onChangeQueryLayer.raise(this);
 
     const int32_t rangeTop = queryBox->top() + queryBox->height() + gp(4) + gp(26);
-    rangeBox->settext(toolText(*ini, "select buffer range"));
+    // The range as the tool reads it and the criteria page shows it, with two decimals; the box
+    // reads what is typed with a point, so it shows one.
+    rangeBox->settext(Tos::DoubleToStrUK(2, selectLineRange(ini)));
     rangeBox->setBounds(colwidth, rangeTop, gp(40), gp(20));
     rangeBox->setVisible(true);
     selectBut->setBounds(colwidth, rangeTop + gp(24), selectBut->width(), gp(20));
