@@ -86,10 +86,21 @@ TEST_F(PickTest, TypeListInCodeOrderFiltersByExtensionIgnoringCase) {
     std::vector<std::string> types;
     std::vector<std::string> first;
     std::vector<std::string> afterChoosingShp;
+    int32_t gap = 0;
+    int32_t inked = 0;
     whenShown([&] {
         for (int32_t i = 0; i < p.typeBox->count(); ++i)
             types.push_back(p.typeBox->items()[i]);
         first = listed(p);
+        // The file list stands clear of the type list, and the "n files found" line shows in
+        // the gap: dark text pixels on the picker between the two lists.
+        gap = p.fileList->top() - (p.typeBox->top() + p.typeBox->height());
+        app->processMessages();
+        const plat::gfx::Bitmap shot = hb->captureScreen();
+        const TPoint from = p.clientToScreen({p.fileList->left(), p.typeBox->boundsRect().bottom});
+        for (int32_t y = from.y; y < from.y + gap; ++y)
+            for (int32_t x = from.x; x < from.x + p.fileList->width(); ++x)
+                inked += (shot.pixel(x, y) & 0xFF) < 100 ? 1 : 0;
         const TRect r = p.typeBox->itemRect(2);
         const TPoint q = p.typeBox->clientToScreen({r.left + 10, (r.top + r.bottom) / 2});
         hb->click(q.x, q.y);
@@ -103,6 +114,8 @@ TEST_F(PickTest, TypeListInCodeOrderFiltersByExtensionIgnoringCase) {
     std::sort(first.begin(), first.end());
     EXPECT_EQ(first, (std::vector<std::string>{"B.DRA", "a.dra", "sub.dra"}));
     EXPECT_EQ(afterChoosingShp, (std::vector<std::string>{"c.Shp"}));
+    EXPECT_EQ(gap, os->gp(20));
+    EXPECT_GT(inked, 20) << "the count line above the file list";
 }
 
 TEST_F(PickTest, WantedBitDepthListsOnlyImagesOfThatDepth) {
