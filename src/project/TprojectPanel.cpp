@@ -579,14 +579,18 @@ bool TprojectPanel::clickNew(int32_t id, const std::string& hint, const std::str
 void TprojectPanel::addWebTiles(int32_t id, const std::string& caption) {
     // A web-tile layer joins the open project at the bottom.
     Tlayers& layers = *project->layers;
+    const Tlayer* added = nullptr;
     if (id >= 2000) {
-        (void)TlayerPanel::addTileService(layers, caption);
+        added = TlayerPanel::addTileService(layers, caption);
     } else {
-        (void)layers.add(id - 1000 + 30);
+        const int32_t index = layers.add(id - 1000 + 30);
+        added = index >= 0 ? layers.getLayer(index) : nullptr;
     }
     if (onSetView)
         onSetView(250000, 250000, 10000);
     project->redraw();
+    if (const std::string missing = added ? added->notDrawnYet() : std::string(); !missing.empty())
+        message(missing);
 }
 
 void TprojectPanel::folderAdd(const std::string& source) {
