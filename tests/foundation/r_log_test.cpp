@@ -183,6 +183,7 @@ TEST_F(LogTest, InitPurgesOldRunsAndAppendsToANewPerRunFile) {
     EXPECT_EQ(log.logdir, userDir);
     const std::string runFile = userDir + log.userName + " " + log.startTime + ".txt";
     EXPECT_EQ(log.fname, runFile);
+    EXPECT_EQ(r_log::currentFile(), runFile) << "the file About your computer names";
     EXPECT_EQ(read(runFile), creationLine(log) + "\n");
 
     // Every line of the program now goes to the per-run file (and to the platform sink, where
