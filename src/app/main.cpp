@@ -70,8 +70,8 @@ int main(int argc, char** argv) {
 
         qv::registerGeometryServices();
         qv::registerBitmapServices();
-        // The start-up log keeps its lines in "log.txt" of the documents' Quorvane folder,
-        // rewritten after every line.
+        // The start-up log keeps its lines in "log.txt" of the log folder, rewritten after every
+        // line.
         auto log2 = std::make_unique<qv::Tlog>("");
         log2->saveEachTime = true;
         log2->log("start a");

@@ -67,10 +67,10 @@ public:
     void showBelow(int32_t x, int32_t y, const std::string& acaption,
                    const plat::gfx::Bitmap* picture);
     void showBelow(int32_t x, int32_t y, const plat::gfx::Bitmap* picture);
-    // The caption wrapped at fwidth (240 design pixels when 0); the hint fits its width to the
-    // text and stays inside the work area.
     // Blends the hint over the screen at `percent` (0..100; outside, the nearest end).
     void setopacity(double percent);
+    // The caption wrapped at fwidth (240 design pixels when 0); the hint fits its width to the
+    // text and stays inside the work area.
     void setCap(const std::string& acaption);
     // One unwrapped line at the point, `width` wide (0: as wide as the text needs); trailing
     // blanks and line ends are cut, and an empty caption hides the hint.

@@ -207,7 +207,29 @@ void TQVdlg::paint() {
     }
 }
 
+bool TQVdlg::dialogKey(uint16_t key) {
+    if (state != 2)
+        return false;
+    auto usable = [](const Tbutton* b) { return b && b->visible() && b->enabled(); };
+    if (key == VK_ESCAPE && usable(cancelBut)) {
+        setModalResult(mrCancel);
+        return true;
+    }
+    if (key == VK_RETURN && usable(okbut)) {
+        doClick(okbut);
+        return true;
+    }
+    return false;
+}
+
 void TQVdlg::wndProc(TMessage& message) {
+    if (message.msg == CM_DIALOGKEY) {
+        // The hosted control's own buttons (a default or cancel button) come first.
+        TForm::wndProc(message);
+        if (message.result == 0 && dialogKey(static_cast<uint16_t>(message.wParam)))
+            message.result = 1;
+        return;
+    }
     if (message.msg == WM_SYSCOMMAND && (message.wParam & 0xFFF0) == SC_SCREENSAVE)
         setModalResult(mrCancel);
     if (message.msg == WM_ACTIVATEAPP) {

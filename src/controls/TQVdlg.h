@@ -15,6 +15,10 @@ class Tbutton;
 // modally below a rectangle or centred on the screen, with OK, Cancel and three optional
 // buttons (No, Yes, Retry, shown when captioned) that give the platform's modal results.
 //
+// Esc presses Cancel and Enter presses OK while the dialog runs, when that button shows and is
+// enabled; a control that keeps those keys for itself (an in-place rename, a memo's line break)
+// answers them first.
+//
 // While another application is active the dialog stands one screen width to the right of its
 // home position, so that it does not float over the other program; it comes home when the
 // program is active again. The dialog remembers whether it is away, so unbalanced activation
@@ -52,6 +56,8 @@ public:
     int32_t showModal(plat::ui::TControl* win);
     void reSize();
     void doClick(plat::TObject* sender);
+    // Esc (Cancel) or Enter (OK) while the dialog runs; true when a button took the key.
+    bool dialogKey(uint16_t key);
     // Whether the dialog is moved away while another application is active.
     [[nodiscard]] bool away() const { return away_; }
 

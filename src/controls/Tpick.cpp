@@ -990,7 +990,8 @@ void Tpick::doResize(plat::TObject*) {
                 fileList->setColor(14474460);
                 fileList->font().setColor(8421504);
             }
-            const int32_t shift = typeBox ? typeBox->height() + gp(4) : 0;
+            // Room between the type list and the file list for the "n files found" line.
+            const int32_t shift = typeBox ? typeBox->height() + gp(20) : 0;
             fileList->setBounds(listLeft, top + shift, listW, treeH - shift);
         } else {
             fileList->setBounds(listLeft, fileList->top(), listW, fileList->height());

@@ -293,8 +293,12 @@ void TchildPanel::place(int32_t screenx, int32_t screeny) {
     invalidate();
     bringToFront();
     show();
-    if (fwin)
+    // A control handed over hidden (so that it does not flash where it stood) shows with the
+    // panel: the panel is its frame, never the whole of what the user meets.
+    if (fwin) {
         fwin->setBounds(1, capH + 1, fwin->width(), fwin->height());
+        fwin->setVisible(true);
+    }
 }
 
 void TchildPanel::doresize(plat::TObject*) {

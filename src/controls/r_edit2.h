@@ -110,7 +110,7 @@ public:
 
     // Hosts the control (none: gives the hosted one back).
     void setwin(plat::ui::TControl* control);
-    // Shows the panel with its top left corner at the screen point.
+    // Shows the panel with its top left corner at the screen point, and the hosted control in it.
     void place(int32_t screenx, int32_t screeny);
     // Hides the panel and gives the hosted control back when onclose is set.
     void hide();

@@ -19,8 +19,8 @@ struct Tnamed {
 
 // Names read; the first of each code is also the one written.
 constexpr Tnamed kNames[] = {
-    {"british national grid", 0, 27700},
     {"great britain national grid", 0, 27700},
+    {"british national grid", 0, 27700},
     {"uk national grid", 0, 27700},
     {"custom transverse mercator", 61, 0},
     {"lambert conformal conic", 62, 0},
@@ -77,7 +77,7 @@ std::string projString(int32_t projection, int32_t epsg) {
         return "RGF93 / CC" + std::to_string(projection - 500);
     switch (projection) {
     case 0:
-        return "British National Grid";
+        return "Great Britain National Grid";
     case 61:
         return "custom Transverse Mercator";
     case 62:

@@ -703,16 +703,20 @@ void TtoolPick::mouseDown(plat::ui::TMouseButton button, plat::ui::TShiftState s
         setTool(list[static_cast<std::size_t>(hit)].id);
     } else if (hit == kHitMinimise) {
         setMinimize(!fminimized);
-    } else if ((hit == kHitUndo || hit == kHitRedo) && backUp) {
-        if (hit == kHitUndo)
-            backUp->undo();
-        else
-            backUp->redo();
-        invalidateBox(undoRect);
-        invalidateBox(redoRect);
+    } else if (hit == kHitUndo || hit == kHitRedo) {
+        (void)undoStep(hit == kHitUndo);
     } else if (hit == kHitDiameter || hit == kHitBrush || hit == kHitPixels) {
         brushZoneDown(hit, x, y);
     }
+}
+
+bool TtoolPick::undoStep(bool back) {
+    if (!backUp)
+        return false;
+    const bool stepped = back ? backUp->undo() : backUp->redo();
+    invalidateBox(undoRect);
+    invalidateBox(redoRect);
+    return stepped;
 }
 
 void TtoolPick::setColourV(uint32_t value) {

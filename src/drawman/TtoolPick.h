@@ -288,6 +288,9 @@ public:
     // Repaints at once; with a sender raises onScaleChanged with the view.
     void updateScale(plat::TObject* sender);
     void doBackUpChange(plat::TObject* sender);
+    // One step back (undo) or forward (redo) through the live layer's undo store, as the two
+    // arrows of the palette do; false when there was no step to take.
+    bool undoStep(bool back);
     // Shows a colour value in the tape tool's readout.
     void setColourV(uint32_t value);
     // The query layer's layer index, negative for the live layer (also before the select

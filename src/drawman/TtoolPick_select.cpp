@@ -202,6 +202,11 @@ int32_t TtoolPick::getqueryId() const {
 }
 
 void TtoolPick::buildSelectOptions() {
+    // A refresh for the layers panel (after every redraw) that leaves the query layer as it was
+    // is no change of query layer: the selection on it stays.
+    const bool refreshOnly = selectOption == 9;
+    const std::string layerBefore = fqueryLayer;
+    const int32_t idBefore = getqueryId();
     onNeedQueryLayers.raise(queryLayers.get());
     queryBox->clear();
     queryBox->add(word("general", "live layer"), kLiveLayerId);
@@ -233,15 +238,21 @@ void TtoolPick::buildSelectOptions() {
         onSetQueryLayer(fqueryLayer);
     queryBox->setItemIndex(index);
     queryBox->setVisible(true);
-    onChangeQueryLayer.raise(this);
+    const bool unchanged = refreshOnly && !layerBefore.empty() && layerBefore == fqueryLayer &&
+                           getqueryId() == idBefore;
+    if (!unchanged)
+        onChangeQueryLayer.raise(this);
     if (index > 0 && selectOption == 0)
         (void)clickSelect(queryBox);
     // The select tool queries objects of every type.
     fqueryObType = 0;
-    onChangeQueryLayer.raise(this);
+    if (!unchanged)
+        onChangeQueryLayer.raise(this);
 
     const int32_t rangeTop = queryBox->top() + queryBox->height() + gp(4) + gp(26);
-    rangeBox->settext(toolText(*ini, "select buffer range"));
+    // The range as the tool reads it and the criteria page shows it, with two decimals; the box
+    // reads what is typed with a point, so it shows one.
+    rangeBox->settext(Tos::DoubleToStrUK(2, selectLineRange(ini)));
     rangeBox->setBounds(colwidth, rangeTop, gp(40), gp(20));
     rangeBox->setVisible(true);
     selectBut->setBounds(colwidth, rangeTop + gp(24), selectBut->width(), gp(20));

@@ -197,9 +197,10 @@ public:
 
     // ---- grid references, neat scales, grid spacing (Tunits_grid.cpp) ----
     // A British National Grid reference in format 80 (1 km), 81 (100 m), 82 (10 m), 83 (1 m),
-    // 84 (land parcel: four digits), 85 to 87 (100 m, 10 m, 1 m with blanks). The position is
-    // rounded to the format's resolution first, so one that rounds up to the next square moves
-    // to it. Empty for other formats and for coordinates that are not finite.
+    // 84 (land parcel: four digits), 85 to 87 (100 m, 10 m, 1 m with blanks). The reference
+    // names the square of the format's resolution that holds the point: the position is cut
+    // down to it, never rounded (155 299.8 m east is 552 at 100 m, not 553). Empty for other
+    // formats and for coordinates that are not finite.
     [[nodiscard]] static std::string OrdnanceSurveyStr(double x, double y, int32_t format);
     // Reads a reference (letter case and blanks ignored): two grid letters and 2 to 5 digits per
     // coordinate. False, with x and y untouched, for anything else.

@@ -49,10 +49,12 @@ bool gridForm(int32_t format, TgridForm& f) {
     }
 }
 
-// The digits of a position inside its 100 km square, padded to the form's count.
+// The digits of a position inside its 100 km square, padded to the form's count: the cell of the
+// form's resolution that holds the position (the remainder is cut off, never rounded, so a
+// reference always names the square the point lies in).
 std::string squareDigits(double metres, const TgridForm& f) {
     const double perSquare = 100000 / f.resolution;
-    double cells = std::nearbyint(std::fmod(metres, 100000) / f.resolution);
+    double cells = std::floor(std::fmod(metres, 100000) / f.resolution);
     // Beyond 2^53 m the position is no longer exact; it must still fit the digit count.
     if (cells >= perSquare)
         cells = perSquare - 1;
@@ -227,12 +229,10 @@ std::string Tunits::OrdnanceSurveyStr(double x, double y, int32_t format) {
     TgridForm f{};
     if (!gridForm(format, f) || !std::isfinite(x) || !std::isfinite(y))
         return "";
-    // The position is rounded to the form's resolution before anything is derived from it, so
-    // that one rounding up to the edge of its square is written in the next square.
-    const double e = std::nearbyint(std::fabs(x) / f.resolution) * f.resolution;
-    const double n = std::nearbyint(std::fabs(y) / f.resolution) * f.resolution;
-    if (!std::isfinite(e) || !std::isfinite(n))
-        return "";
+    // Letters and digits come from the magnitudes as they are: a point just short of a square's
+    // edge is written in that square, with the digits of the cell that holds it.
+    const double e = std::fabs(x);
+    const double n = std::fabs(y);
     const int band = n < 500000 ? 0 : (n < 1000000 ? 1 : 2);
     const char first = e < 500000 ? "SNH"[band] : "TOJ"[band];
     const auto col = static_cast<int>(std::fmod(e, 500000) / 100000);

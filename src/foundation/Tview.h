@@ -110,6 +110,8 @@ public:
     int32_t tool = 0;
     uint16_t key = 0;
     bool keydown = false;
+    // The modifiers held when `key` went down.
+    plat::ui::TShiftState keyShift = 0;
     plat::ui::TShiftState shiftState = 0;
     plat::ui::TMouseButton button = plat::ui::TMouseButton::mbLeft;
     // Pixel bounds of the last shape converted by a list form of screenXY, clipped to box, and

@@ -47,15 +47,6 @@ namespace r_base {
 
 namespace {
 
-// The configuration folder of the services object; the platform's while the services object
-// still has its program folder there (before the main block sets it): a log must not land
-// beside the program.
-std::string configFolder() {
-    if (os && !os->fconfig.empty() && os->fconfig != os->fbasedir)
-        return os->fconfig;
-    return plat::folders().config;
-}
-
 // The first line of a log made on first use: the program file and when it was built.
 std::string compiledLine() {
     const std::string& program = plat::folders().programFile;
@@ -80,9 +71,10 @@ void log(const std::string& text) {
         ~Leave() { inside = false; }
     } leave;
     if (!r_log::log && os) {
-        std::string folder = r_log::loggingdir.empty() ? configFolder() : r_log::loggingdir;
+        // Logs live in the user's log folder, never among the user's documents or settings.
+        std::string folder = r_log::loggingdir.empty() ? r_log::userLogDir() : r_log::loggingdir;
         if (instanceID > 0)
-            folder = configFolder() + "instance " + std::to_string(instanceID) + "/";
+            folder = r_log::userLogDir() + "instance " + std::to_string(instanceID) + "/";
         auto* made = new Tlog(folder);
         made->saveEachTime = true;
         r_log::log = made;

@@ -57,8 +57,9 @@ TserviceHooks& serviceHooks();
 
 namespace r_base {
 // Appends a line to the program log. While there is no program log and the services object
-// exists, a log is made first: in r_log::loggingdir when that is set, else in the configuration
-// folder (its "instance <n>/" subfolder when instanceID is above 0); it keeps its lines in memory,
+// exists, a log is made first: in r_log::loggingdir when that is set, else in the user's log
+// folder (r_log::userLogDir; its "instance <n>/" subfolder when instanceID is above 0, so that
+// two running windows keep apart); it keeps its lines in memory,
 // saves them to "log.txt" there after every line, and starts with the program file and the time
 // it was built. Without a services object (library code and tests that have no folders) the line
 // goes to the platform's log sink only. Every line also goes to that sink, where tests read it.

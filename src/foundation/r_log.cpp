@@ -104,7 +104,7 @@ Tlog::Tlog(std::string logdirValue) {
     userName = plat::userName();
     list = std::make_unique<plat::TStringList>();
     if (logdirValue.empty())
-        logdirValue = plat::folders().documents + "Quorvane/";
+        logdirValue = plat::folders().logDir;
     logdir = fb::withSlash(std::move(logdirValue));
     logcnt = plat::tickCount();
     startTime = r_log::timestamp(std::time(nullptr));
@@ -221,6 +221,12 @@ std::string userLogDir() {
     return plat::folders().logDir + plat::userName() + "/";
 }
 
+std::string currentFile() {
+    if (!log)
+        return {};
+    return log->fname.empty() ? log->logdir + logname + ".txt" : log->fname;
+}
+
 void init() {
     const std::string dir = userLogDir();
     makeFolders(dir);
@@ -233,10 +239,9 @@ void init() {
         if (::stat(files[i].c_str(), &st) == 0 && st.st_mtime < cutoff)
             ::unlink(files[i].c_str());
     }
-    // The configuration folder keeps the copy of the last finished run as "log.txt".
-    const std::string config = os ? os->fconfig : plat::folders().config;
+    // The copy of the last finished run, "log.txt", stays beside the per-run files.
     std::unique_ptr<Tlog> earlier(log);
-    log = new Tlog(config);
+    log = new Tlog(dir);
     // The lines of a log made on first use (the start before this) go into the run's file
     // after its creation line, so that they stay with the run.
     if (earlier && earlier->list) {

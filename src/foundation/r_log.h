@@ -19,7 +19,8 @@ class TStringList;
 // Log files are UTF-8 text with a line feed after every line.
 class Tlog {
 public:
-    // `logdir`: the folder of "log.txt"; empty means the documents folder + "Quorvane/".
+    // `logdir`: the folder of "log.txt"; empty means the log folder ($XDG_STATE_HOME/quorvane/
+    // log/).
     explicit Tlog(std::string logdir);
     // An in-memory log is saved; an appending log writes "finishing log" and copies its file over
     // "log.txt" of its folder. Nothing is reported when that fails.
@@ -64,10 +65,10 @@ extern std::string logname;
 // A folder that r_base::log prefers for the log it makes on first use; empty at start.
 extern std::string loggingdir;
 
-// Sets up the program log: deletes the user's per-run files older than 10 days from the log
-// folder, creates the log on the configuration folder and makes it append to a new per-run file
-// named from the user name and the start time. The lines of a log that r_base::log made on first
-// use follow the creation line in that file.
+// Sets up the program log: deletes the user's per-run files older than 10 days from the user's
+// log folder, creates the log on that folder (where "log.txt" keeps the last finished run) and
+// makes it append to a new per-run file named from the user name and the start time. The lines
+// of a log that r_base::log made on first use follow the creation line in that file.
 void init();
 // The end of the unit: frees the program log when it is still there and resets the globals
 // (logname, loggingdir).
@@ -77,6 +78,9 @@ void finalization();
 [[nodiscard]] std::string timestamp(std::time_t when);
 // The per-user folder of the per-run log files: the log folder + the user name + "/".
 [[nodiscard]] std::string userLogDir();
+// The file the program log writes now: its per-run file once it appends, else the "log.txt" it
+// saves to; empty while there is no program log.
+[[nodiscard]] std::string currentFile();
 
 } // namespace r_log
 

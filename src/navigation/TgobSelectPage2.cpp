@@ -19,6 +19,7 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Colors.h"
 #include "project/Tlayers.h"
+#include "view/TtoolOptions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +32,6 @@ using namespace r_navigate_detail;
 
 namespace {
 
-constexpr double defaultRange = 10;
 constexpr int32_t criteriaFileType = 208;
 const std::string criteriaGroup = "criteria";
 const std::string rangeKey = "select buffer range";
@@ -260,13 +260,7 @@ void TgobSelectPage2::selectAll() {
 }
 
 double TgobSelectPage2::lineRange() const {
-    if (!ini)
-        return defaultRange;
-    double v = defaultRange;
-    if (!Tos::StrToDoubleUK(ini->readString("options", rangeKey, ""), v) || !std::isfinite(v) ||
-        v < 0)
-        return defaultRange;
-    return v;
+    return selectLineRange(ini);
 }
 
 void TgobSelectPage2::setLineRange(double metres) {

@@ -99,7 +99,7 @@ public:
     TgobSelectItem* addCriterion();
     void deleteRow(TgobSelectItem* row);
     void selectAll();
-    // The line query range in metres as stored (10 when missing or unusable).
+    // The select tool's line query range in metres, read as the tool reads it.
     [[nodiscard]] double lineRange() const;
     void setLineRange(double metres);
     // Writes the rows to a criteria file; false (with a message) when it could not be written.

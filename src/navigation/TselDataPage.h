@@ -83,15 +83,14 @@ private:
 };
 
 // The attribute table of the selection: a grid of the selected objects in a floating panel of
-// the map page. `fchanged` tells whoever closes it that the layer's file needs writing.
+// the map page, whose caption is the control's `key`. `fchanged` tells whoever closes it that the
+// layer's file needs writing.
 class TselTable : public TQVcontrol {
 public:
     QV_CLASS_NAMES(TselTable, "r_select")
 
     explicit TselTable(plat::ui::TComponent* aowner);
 
-    // The caption the hosting panel shows.
-    std::string key;
     TgobArray* fg = nullptr;
     bool fchanged = false;
     TdataTable* table = nullptr;

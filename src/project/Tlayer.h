@@ -136,6 +136,9 @@ public:
     // 0 not drawn, 1 drawn, 2 only the labels.
     [[nodiscard]] int32_t visible(const Tview& view);
     void Draw(Tview& view);
+    // What of this layer cannot be drawn yet, as a sentence for the person who added it; empty
+    // when the layer draws.
+    [[nodiscard]] std::string notDrawnYet() const;
     // A border line as sender: its style number becomes the network's border level of the
     // border field's values of the polygons on its two sides. Any other sender: the same for the
     // network's pending sides, into its pending style.

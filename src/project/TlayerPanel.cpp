@@ -489,7 +489,7 @@ void TlayerPanel::addBasemap(int32_t code) {
     Tlayers* l = list();
     if (!l || r_basemap2::libraryName(code).empty())
         return;
-    (void)l->add(code);
+    const int32_t index = l->add(code);
     if (onFreeEditor)
         onFreeEditor(this);
     update();
@@ -497,6 +497,14 @@ void TlayerPanel::addBasemap(int32_t code) {
     r_base::setChanged();
     notice();
     redraw();
+    tellNotDrawn(index);
+}
+
+void TlayerPanel::tellNotDrawn(int32_t index) {
+    Tlayers* l = list();
+    const Tlayer* layer = l && index >= 0 && index < l->getcount() ? l->getLayer(index) : nullptr;
+    if (const std::string missing = layer ? layer->notDrawnYet() : std::string(); !missing.empty())
+        r_base::yo(missing);
 }
 
 void TlayerPanel::addWebTiles(int32_t id, const std::string& caption) {
@@ -524,6 +532,7 @@ void TlayerPanel::addWebTiles(int32_t id, const std::string& caption) {
     if (onPageResize)
         onPageResize(this);
     redraw();
+    tellNotDrawn(index);
 }
 
 void TlayerPanel::doClick(plat::TObject* sender) {

@@ -163,6 +163,8 @@ private:
     void added(int32_t index, const std::string& file = "");
     void addWebTiles(int32_t id, const std::string& caption);
     void addBasemap(int32_t code);
+    // A layer just added that cannot be drawn yet is named to the person who added it.
+    void tellNotDrawn(int32_t index);
     void notice();
     bool updating_ = false;
     // The row command helpers (TlayerPanel_commands.cpp).

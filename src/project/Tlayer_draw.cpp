@@ -3,6 +3,7 @@
 #include "formats/TreadShp2.h"
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
+#include "foundation/r_base.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/TreadDra2.h"
@@ -150,6 +151,18 @@ void Tlayer::drawFiles(Tview& view, int32_t vis) {
                 vecDraw->Draw(view, *f->shp, 2);
     if (dc)
         dc->restoreDC(saved);
+}
+
+std::string Tlayer::notDrawnYet() const {
+    // Library codes 30 to 33 are the web tile maps, the others the national datasets; neither
+    // kind has its renderer yet (see Draw).
+    if (predefined >= 30 && predefined <= 33)
+        return word("general", "Web map tiles are not drawn yet: the layer stays in the project "
+                               "but shows nothing.");
+    if (predefined > 0)
+        return word("general", "The national datasets are not drawn yet: the layer stays in the "
+                               "project but shows nothing.");
+    return {};
 }
 
 void Tlayer::Draw(Tview& view) {

@@ -54,7 +54,7 @@ struct Tpreset {
     int32_t epsg;
 };
 constexpr Tpreset kPresets[] = {
-    {98, "Ordnance Survey National Grid", 0, 27700},  {66, "Irish National Grid", 66, 29902},
+    {98, "Great Britain National Grid", 0, 27700},    {66, "Irish National Grid", 66, 29902},
     {67, "Irish Transverse Mercator Grid", 67, 2157}, {70, "Netherlands RD New", 70, 28992},
     {500, "France RGF93 / Lambert-93", 500, 2154},    {69, "WGS84 Psuedo-Mercator", 69, 3857},
     {101, "Raw latitude and longitude", 101, 4326},   {99, "Undefined XY Grid", 99, 0},
@@ -318,7 +318,7 @@ void TprojectPanel::projectionText() {
     if (project->layers->fIsLl)
         text = projString(0, 4326);
     else if (project->projType == 0)
-        text = word("projection", "Ordnance Survey National Grid");
+        text = word("projection", "Great Britain National Grid");
     else
         text = projString(project->projType, project->layers->epsgCode);
     if (entry->leftText != text) {
@@ -586,14 +586,18 @@ bool TprojectPanel::clickNew(int32_t id, const std::string& hint, const std::str
 void TprojectPanel::addWebTiles(int32_t id, const std::string& caption) {
     // A web-tile layer joins the open project at the bottom.
     Tlayers& layers = *project->layers;
+    const Tlayer* added = nullptr;
     if (id >= 2000) {
-        (void)TlayerPanel::addTileService(layers, caption);
+        added = TlayerPanel::addTileService(layers, caption);
     } else {
-        (void)layers.add(id - 1000 + 30);
+        const int32_t index = layers.add(id - 1000 + 30);
+        added = index >= 0 ? layers.getLayer(index) : nullptr;
     }
     if (onSetView)
         onSetView(250000, 250000, 10000);
     project->redraw();
+    if (const std::string missing = added ? added->notDrawnYet() : std::string(); !missing.empty())
+        message(missing);
 }
 
 void TprojectPanel::folderAdd(const std::string& source) {

@@ -649,6 +649,15 @@ void TVantorForm::FormKeyDown(TObject*, uint16_t& key, plat::ui::TShiftState shi
         key = 0;
         return;
     }
+    // Ctrl+Z and Ctrl+Y step through the live layer's undo store as the tool box's arrows do; a
+    // held key repeats the step.
+    const bool ctrlOnly =
+        (shift & (plat::ui::ssCtrl | plat::ui::ssShift | plat::ui::ssAlt)) == plat::ui::ssCtrl;
+    if (ctrlOnly && (key == 'Z' || key == 'Y') && mapPage->toolPick) {
+        (void)mapPage->toolPick->undoStep(key == 'Z');
+        key = 0;
+        return;
+    }
     // The map view takes its own keys while it has the focus.
     if (activeControl() != mapPage->viewpanel)
         mapPage->viewpanel->doKeyDown(this, key, shift);
@@ -660,13 +669,20 @@ void TVantorForm::FormKeyUp(TObject*, uint16_t& key, plat::ui::TShiftState shift
     TnavOps* nav = mapPage->drawman->toolMan->navOps.get();
     const bool onMap = selected() && selected()->id == 1;
     const bool viewFocused = activeControl() == mapPage->viewpanel;
-    switch (key) {
-    case 36:  // Home
-    case 107: // keypad plus
-    case 109: // keypad minus
+    if (key == plat::ui::VK_HOME || isZoomKey(key)) {
         if (!viewFocused || !onMap)
             nav->doKeyUp(this, key, shift);
         return;
+    }
+    // Delete with the select tool takes the selected live objects away, as the selection's
+    // "permanently delete selection" does; a selection line or polygon being drawn keeps the
+    // key for its last point.
+    if (key == plat::ui::VK_DELETE && onMap && mapPage->sidepanel &&
+        mapPage->sidepanel->deleteSelection()) {
+        key = 0;
+        return;
+    }
+    switch (key) {
     case 37:
     case 38:
     case 39:

@@ -798,8 +798,32 @@ void TmapPage2::followProject() {
 
 void TmapPage2::saveImage(int32_t kind, int32_t, int32_t) {
     // The map image, PDF, print and overlay exports belong to the output subsystem, which is not
-    // built yet: the request is only logged.
+    // built yet: the person who asked is told what is missing.
+    std::string missing;
+    switch (kind) {
+    case 3:
+    case 4:
+    case 5:
+        missing = "Saving the map as a calibrated image";
+        break;
+    case 33:
+        missing = "Saving the map as a PDF file";
+        break;
+    case 1:
+        missing = "Saving an extract of the vector layers";
+        break;
+    case 1000:
+        missing = "Printing";
+        break;
+    case 125:
+        missing = "Viewing the map as an overlay";
+        break;
+    default:
+        missing = "This export";
+        break;
+    }
     log("saveImage " + std::to_string(kind) + ": the map export is not built yet");
+    message(word("general", missing) + " " + word("general", "is not built yet."));
 }
 
 TlayerPanel* TmapPage2::makeLayerPanel(TsideItem* item) {

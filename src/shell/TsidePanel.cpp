@@ -629,6 +629,16 @@ bool TsidePanel::escapeSelection() {
     return true;
 }
 
+bool TsidePanel::deleteSelection() {
+    TtoolMan* tm = drawMan ? drawMan->toolMan.get() : nullptr;
+    auto* panel = dynamic_cast<TselPage2*>(selPage);
+    if (!tm || !panel || !panel->ap || tm->ops() != &tm->getSelectOps() ||
+        !tm->getSelectOps().xy.empty() || panel->getsel()->count() == 0 || !panel->ap->fisLive)
+        return false;
+    panel->ap->command(TactionPage::cmdDelete, TactionPage::cmdDelete);
+    return true;
+}
+
 void TsidePanel::doHitsSelect(ThitList* hits, int32_t /*n*/) {
     doManualSelect(hits);
 }

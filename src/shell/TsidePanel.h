@@ -143,6 +143,11 @@ public:
     // Esc in the map tab: with the select tool in use and objects selected, clears the
     // selection as the drawing manager's clear does and refreshes the view. Whether it did.
     bool escapeSelection();
+    // Delete with the select tool: the selected objects of the live layer go, as the
+    // selection's "permanently delete selection" takes them (with its back-up version and undo
+    // snapshot). False, and nothing done, when another tool is current, a selection line or
+    // polygon is being drawn, or nothing of the live layer is selected.
+    bool deleteSelection();
     // The tool manager's selection event, passed on as doManualSelect.
     void doHitsSelect(ThitList* hits, int32_t n);
 

@@ -17,6 +17,7 @@
 #include "foundation/TmyMonitors.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "foundation/r_log.h"
 #include "foundation/r_sysInfo.h"
 #include "navigation/Tfkey.h"
 #include "objects/r_wait2.h"
@@ -140,7 +141,10 @@ TsystemFacts TsystemFacts::collect() {
         f.documents = os->documents;
         f.decimalSeparator = os->GetLocaleChar(Tos::LocaleInfo::DecimalSeparator, ".");
     }
-    f.logFile = logdir + "log.txt";
+    // The file this run's log goes to: the per-run file in the user's log folder.
+    f.logFile = r_log::currentFile();
+    if (f.logFile.empty())
+        f.logFile = r_log::userLogDir();
     f.administrator = plat::runsAsAdministrator();
     f.zoneName = r_sysInfo::standardZoneName();
     f.zoneOffsetHours = r_sysInfo::standardOffsetHours();
@@ -271,7 +275,7 @@ std::vector<std::string> TsystemPage::systemDataLines(const TsystemFacts& f) {
     lines.push_back(divider());
     lines.emplace_back();
     lines.push_back(label("Operating System") + f.osName + (f.is64bit ? "  64 bit" : "  32 bit"));
-    lines.push_back(label("Windows user name") + f.userName);
+    lines.push_back(label("User name") + f.userName);
     lines.push_back(label("Monitor") + std::to_string(f.screenWidth) + " x " +
                     std::to_string(f.screenHeight) + "  " + std::to_string(f.colourDepth) +
                     " bit colour");
@@ -284,8 +288,8 @@ std::vector<std::string> TsystemPage::systemDataLines(const TsystemFacts& f) {
         lines.push_back(label("Pixel aspect ratio") + "unknown");
     }
     lines.push_back(label("Screen dpi") + std::to_string(f.dpi));
-    lines.push_back(label("Windows font scaling") +
-                    std::to_string(std::lround(f.dpi * 100.0 / 96.0)) + "%");
+    lines.push_back(label("Font scaling") + std::to_string(std::lround(f.dpi * 100.0 / 96.0)) +
+                    "%");
     lines.push_back("RAM: " + std::to_string(f.memoryBytes / 1048576) + " Mb of memory");
     lines.push_back(divider());
     lines.emplace_back();

@@ -17,6 +17,7 @@
 #include "controls/TsideBar.h"
 #include "controls/Tsidemenu.h"
 #include "controls/Ttabs.h"
+#include "controls/r_edit2.h"
 #include "data/TdataPage.h"
 #include "data/TdataTable.h"
 #include "drawman/TCaptionEdit.h"
@@ -30,6 +31,7 @@
 #include "navigation/TgobSelectItem.h"
 #include "navigation/TgobSelectPage2.h"
 #include "navigation/TlabelPopOut.h"
+#include "navigation/TselDataPage.h"
 #include "navigation/TselPage2.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
@@ -82,11 +84,16 @@ bool shown(const plat::ui::TControl* c) {
 void quick(std::ostream& out, const TquickMenu* m, int depth = 0) {
     if (!m || !shown(m) || depth > 8)
         return;
-    for (const Tquickmenuitem* item : m->a)
-        if (item && item->mi && item->mi->id != 0) {
+    for (const Tquickmenuitem* item : m->a) {
+        if (!item || !item->mi)
+            continue;
+        if (item->mi->id != 0)
             box(out, "quick " + std::to_string(item->mi->id), *item, item->clientRect());
-            quick(out, item->qm, depth + 1);
-        }
+        else if (!item->mi->caption.empty() && item->mi->caption != "-")
+            // Entries without an id (a menu's "Browse for file") go by their caption.
+            box(out, "quick text " + item->mi->caption, *item, item->clientRect());
+        quick(out, item->qm, depth + 1);
+    }
 }
 
 void menu(std::ostream& out, const std::string& section, const Tsidemenu* m) {
@@ -436,6 +443,19 @@ void writePanels(std::ostream& out, const TmapPage2& page) {
             }
         }
         writeCriteria(out, *sel);
+    }
+    if (const TchildPanel* panel = page.childPanel; panel && shown(panel)) {
+        box(out, "attributes panel", *panel, panel->clientRect());
+        box(out, "attributes close", *panel,
+            {panel->width() - panel->capH, 0, panel->width(), panel->capH});
+        if (const auto* t = dynamic_cast<const TselTable*>(panel->fwin);
+            t && t->table && shown(t->table)) {
+            out << "attributes rows=" << t->table->rowCount() << "\n";
+            std::string titles;
+            for (const std::string& title : t->table->columnTitles())
+                titles += (titles.empty() ? "" : "|") + title;
+            out << "attributes columns=" << titles << "\n";
+        }
     }
 }
 

@@ -21,7 +21,8 @@ namespace r_testLayout {
 
 // Screen rectangles as "key=left,top,right,bottom" lines: the project and layers panels' menu
 // entries ("menu <section>.<id>"), the items of their open quick menus and of a layer row's menu
-// ("quick <id>", sub-menus included), the layer rows ("row <layer index>"), the whole panels
+// ("quick <id>", sub-menus included; an entry without an id as "quick text <caption>"), the layer
+// rows ("row <layer index>"), the whole panels
 // ("panel <section>") and the style-set editor ("style set editor"); the styles panel's
 // tabs ("style tab <type>"), its rows in view ("style row <index>"), its selected row ("style
 // selected") and the style-set editors ("live style set editor", "project style set editor");
@@ -50,7 +51,10 @@ namespace r_testLayout {
 // <k>", "select row <k> column=<column id>"), its controls as shown ("select row <k> attribute",
 // "... operator", "... option", "... value", "... clear"), the chosen operator ("select row <k>
 // operator code=<code>"), the value text ("select row <k> value text=<text>") and the rows of a
-// row's open drop-down list by item id ("select list <id>").
+// row's open drop-down list by item id ("select list <id>"). The floating panel of the
+// selection's attribute table while it shows ("attributes panel", its close cross "attributes
+// close"), the table's row count ("attributes rows=<n>") and column titles ("attributes
+// columns=<title>|<title>...").
 void writePanels(std::ostream& out, const TmapPage2& page);
 // The pages of the layer properties editor while they show, each control as its rectangle,
 // "<key> enabled=<0|1>" and, for a check box, "<key> checked=<0|1>". The live layer's options

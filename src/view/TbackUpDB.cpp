@@ -12,6 +12,8 @@
 #include "view/TgobMem.h"
 #include "view/r_backUp.h"
 
+#include <filesystem>
+#include <system_error>
 #include <unordered_map>
 
 namespace qv {
@@ -41,6 +43,12 @@ std::string TbackUpDB::liveName() {
 TbackUpDB::TbackUpDB(const std::string& fileName)
     : g(std::make_unique<TgobArray>()), gm(std::make_unique<TgobMem>()) {
     db = std::make_unique<TliteDB>();
+    // The store may be the first file of its folder (a new user's configuration folder).
+    if (const std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
+        !folder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+    }
     db->setfile(fileName);
     if (!db->valid()) {
         db.reset();

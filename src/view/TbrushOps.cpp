@@ -52,10 +52,6 @@ bool yes(const TQVini& ini, const std::string& key) {
     return toolYes(ini, key, TtoolReader::operations);
 }
 
-bool isNavigationKey(uint16_t key) {
-    return (key >= 36 && key <= 40) || key == 77 || key == 107 || key == 109;
-}
-
 std::string joinHelp(std::initializer_list<const char*> lines) {
     std::string text;
     for (const char* line : lines) {

@@ -808,7 +808,7 @@ void TdrawOps::paintSegments(plat::gfx::Canvas& c) {
 void TdrawOps::doKeyUp(TObject* Sender, uint16_t& Key, plat::ui::TShiftState Shift) {
     namespace ui = plat::ui;
     if (Key == ui::VK_HOME || Key == ui::VK_LEFT || Key == ui::VK_RIGHT || Key == ui::VK_UP ||
-        Key == ui::VK_DOWN || Key == ui::VK_ADD || Key == ui::VK_SUBTRACT) {
+        Key == ui::VK_DOWN || isZoomKey(Key)) {
         // The view moves or zooms under the drawing: its screen points follow at the next paint.
         needToRefreshPt = true;
         if (navOps) {

@@ -49,7 +49,7 @@ void TeditOps::doKeyUp(TObject* Sender, uint16_t& Key, plat::ui::TShiftState Shi
     if (!g || !snapper)
         return;
     using namespace plat::ui;
-    if (Key == VK_HOME || Key == vkM || Key == VK_ADD || Key == VK_SUBTRACT) {
+    if (Key == VK_HOME || Key == vkM || isZoomKey(Key)) {
         if (navOps)
             navOps->doKeyUp(Sender, Key, Shift);
         return;

@@ -60,10 +60,6 @@ const TpolyXyValues* pieceAt(const TpolyPolyXYvalues& pieces, double x, double y
     return nullptr;
 }
 
-bool isNavigationKey(uint16_t key) {
-    return (key >= 36 && key <= 40) || key == 77 || key == 107 || key == 109;
-}
-
 } // namespace
 
 TfloodOps::TfloodOps(TbackUpLive* undo)

@@ -266,16 +266,22 @@ void TnavOps::doPaint2(TObject* /*Sender*/) {
 
 void TnavOps::doKeyDown(TObject* /*Sender*/, uint16_t& /*Key*/, ui::TShiftState /*Shift*/) {}
 
-void TnavOps::doKeyUp(TObject* /*Sender*/, uint16_t& Key, ui::TShiftState Shift) {
-    if (!fview)
+void TnavOps::doKeyUp(TObject* /*Sender*/, uint16_t& Key, ui::TShiftState keyUpShift) {
+    // Shift let go just before Home must neither hold Home off for 200 ms nor take its Shift.
+    if (!fview || isModifierKey(Key))
         return;
     Tview& v = *fview;
+    ui::TShiftState Shift = keyUpShift;
+    if (v.keydown && v.key == Key) {
+        Shift |= v.keyShift & (ui::ssShift | ui::ssCtrl | ui::ssAlt);
+        v.keydown = false;
+    }
     const uint32_t now = plat::tickCount();
     if (anyKeyHandled && now - moment < 200)
         return;
     double f = 0.2;
     const bool stepKey = Key == ui::VK_LEFT || Key == ui::VK_RIGHT || Key == ui::VK_UP ||
-                         Key == ui::VK_DOWN || Key == ui::VK_ADD || Key == ui::VK_SUBTRACT;
+                         Key == ui::VK_DOWN || isZoomKey(Key);
     if (stepKey) {
         if (keydownTickCount != 0 && now - keydownTickCount > 400)
             f = 0.8;
@@ -366,10 +372,12 @@ void TnavOps::doKeyUp(TObject* /*Sender*/, uint16_t& Key, ui::TShiftState Shift)
             redraw();
         break;
     case ui::VK_ADD:
+    case ui::VK_OEM_PLUS:
         v.setscale(Tunits::NeatScale(v.scale() / (10 * f)));
         redraw();
         break;
     case ui::VK_SUBTRACT:
+    case ui::VK_OEM_MINUS:
         v.setscale(Tunits::NeatScale(v.scale() * 10 * f));
         redraw();
         break;

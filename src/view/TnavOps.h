@@ -4,6 +4,7 @@
 #include "foundation/r_types.h"
 #include "platform/base/Delegate.h"
 #include "platform/base/Geometry.h"
+#include "platform/base/Messages.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,9 +24,34 @@ class TviewHistory;
 
 using TshiftWheelEvent = plat::Delegate<void(plat::TObject* sender, plat::ui::TShiftState shift)>;
 
+// Plus and minus zoom the view from the keypad and from the main keyboard alike (where plus
+// shares its key with "=").
+[[nodiscard]] constexpr bool isZoomInKey(uint16_t key) {
+    return key == plat::ui::VK_ADD || key == plat::ui::VK_OEM_PLUS;
+}
+[[nodiscard]] constexpr bool isZoomOutKey(uint16_t key) {
+    return key == plat::ui::VK_SUBTRACT || key == plat::ui::VK_OEM_MINUS;
+}
+[[nodiscard]] constexpr bool isZoomKey(uint16_t key) {
+    return isZoomInKey(key) || isZoomOutKey(key);
+}
+// The keys every tool leaves to the navigation tool: Home, the arrows, "M", plus and minus.
+[[nodiscard]] constexpr bool isNavigationKey(uint16_t key) {
+    return (key >= plat::ui::VK_HOME && key <= plat::ui::VK_DOWN) || key == 'M' || isZoomKey(key);
+}
+// Shift, Ctrl and Alt: keys that only modify another.
+[[nodiscard]] constexpr bool isModifierKey(uint16_t key) {
+    return (key >= plat::ui::VK_SHIFT && key <= plat::ui::VK_MENU) ||
+           (key >= plat::ui::VK_LSHIFT && key <= plat::ui::VK_RMENU);
+}
+
 // The pan tool (1) and zoom tool (2), and the navigation every tool shares: the mouse wheel of
-// the map view control, the arrow, Home, Backspace and keypad plus and minus keys. It changes the
-// view's centre and scale and asks its owner for a full redraw (onNeedRedraw).
+// the map view control, the arrow, Home, Backspace, plus and minus keys. It changes the view's
+// centre and scale and asks its owner for a full redraw (onNeedRedraw).
+//
+// Keys act when they are let go. A modifier let go is no key of its own, and the modifiers held
+// when the key went down count (the view records them) even when they are let go first, as
+// they are when Shift+Home is struck quickly.
 //
 // Wheel zoom: idle -> pending (timer running, each notch one neat scale, the top bitmap shown
 // stretched) -> applied 250 ms after the last notch -> paused 300 ms (notches ignored) -> idle.

@@ -74,9 +74,7 @@ TselectOps::TselectOps(TbackUpLive* undo)
 TselectOps::~TselectOps() = default;
 
 void TselectOps::setOptions(const TQVini& ini) {
-    const double r = toolReal(ini, "select buffer range");
-    // A negative or unreadable range selects along the line itself.
-    bufferRange = std::isfinite(r) && r > 0 ? r : 0;
+    bufferRange = selectLineRange(&ini);
 }
 
 std::string TselectOps::helpStr() const {

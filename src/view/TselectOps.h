@@ -28,12 +28,6 @@ class Tsnapper;
 // A selection reported by a tool: the sender and a number the tool gives with it.
 using TtoolSelectEvent = plat::Delegate<void(plat::TObject* sender, int32_t n)>;
 
-// The keys every tool leaves to the navigation tool: Home, the arrows, "M" and the keypad's plus
-// and minus.
-[[nodiscard]] inline bool isNavigationKey(uint16_t key) {
-    return (key >= 36 && key <= 40) || key == 77 || key == 107 || key == 109;
-}
-
 // A selection gesture being drawn (kind 0 click, 1 box, 2 circle, 3 polygon, 4 line): a solid
 // polyline through its screen points, then dotted from the last point to the cursor a rectangle
 // (box), a circle round the last point (circle) or a segment. Answers the circle's radius in

@@ -171,6 +171,16 @@ std::string unquoted(const std::string& text) {
 
 } // namespace
 
+double selectLineRange(const TQVini* ini) {
+    const TtoolKey& k = toolKey("select buffer range");
+    double v = 0;
+    if (ini && Tos::StrToDoubleUK(stored(*ini, k, TtoolReader::operations), v) &&
+        std::isfinite(v) && v >= 0)
+        return v;
+    (void)Tos::StrToDoubleUK(str(k.def), v);
+    return v;
+}
+
 bool readYesNo(const TQVini& ini, const std::string& section, const std::string& key, bool def) {
     return ini.readString(section, key, def ? "yes" : "no") == "yes";
 }

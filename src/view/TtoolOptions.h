@@ -145,6 +145,11 @@ void writeToolCardinal(TQVini& ini, std::string_view name, uint32_t value);
 bool writeToolReal(TQVini& ini, std::string_view name, double value);
 void writeToolText(TQVini& ini, std::string_view name, const std::string& value);
 
+// The select tool's line query range in metres ("select buffer range"): the one reading that the
+// tool, its palette panel and the selection's criteria page share. No file, a missing key and a
+// text that is not a number of at least 0 read as the table's default.
+[[nodiscard]] double selectLineRange(const TQVini* ini);
+
 // A yes/no option: on only when the stored text is exactly "yes".
 [[nodiscard]] bool readYesNo(const TQVini& ini, const std::string& section, const std::string& key,
                              bool def);

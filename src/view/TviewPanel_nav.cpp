@@ -15,6 +15,7 @@
 #include "platform/sys/Clock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Timer.h"
+#include "view/TnavOps.h"
 
 #include <cmath>
 #include <cstdint>
@@ -113,13 +114,20 @@ void TviewPanel::zoomToScale(double x, double y, double scale) {
 
 void TviewPanel::doKeyDown(plat::TObject* Sender, uint16_t& Key, plat::ui::TShiftState Shift) {
     keyDownTickCount = plat::tickCount();
+    // The key's modifiers stay with it until it is let go: the tools act on the key-up, which may
+    // come after the modifier's.
+    if (!isModifierKey(Key)) {
+        view->key = Key;
+        view->keydown = true;
+        view->keyShift = Shift;
+    }
     if (fops && fops->onKeyDown)
         fops->onKeyDown(Sender, Key, Shift);
 }
 
 void TviewPanel::doKeyUp(plat::TObject* Sender, uint16_t& Key, plat::ui::TShiftState Shift) {
     double f = 0.8;
-    if ((Key >= 37 && Key <= 40) || Key == 107 || Key == 109) {
+    if ((Key >= 37 && Key <= 40) || isZoomKey(Key)) {
         const uint32_t now = plat::tickCount();
         // A key-up whose key-down never arrived (the message hook takes the key-downs of these
         // keys) is a long press.
@@ -157,19 +165,18 @@ void TviewPanel::doKeyUp(plat::TObject* Sender, uint16_t& Key, plat::ui::TShiftS
         view->centrey -= f * (view->topy() - view->bottomy());
         moved();
         break;
-    case 107:
-    case 109:
-        if (fmouseInView) {
-            view->centrex = view->worldx;
-            view->centrey = view->worldy;
-        }
-        view->setscale(
-            Tunits::NeatScale(Key == 107 ? view->scale() / (10 * f) : view->scale() * (10 * f)));
-        moved();
-        break;
     default:
-        if (fops && fops->onKeyUp)
+        if (isZoomKey(Key)) {
+            if (fmouseInView) {
+                view->centrex = view->worldx;
+                view->centrey = view->worldy;
+            }
+            view->setscale(Tunits::NeatScale(isZoomInKey(Key) ? view->scale() / (10 * f)
+                                                              : view->scale() * (10 * f)));
+            moved();
+        } else if (fops && fops->onKeyUp) {
             fops->onKeyUp(Sender, Key, Shift);
+        }
         break;
     }
 }

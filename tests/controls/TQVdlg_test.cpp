@@ -3,6 +3,8 @@
 #include "controls/TQVbutton.h"
 #include "controls/TQVdlg.h"
 #include "controls/TVscrollControl.h"
+#include "controls/Tedit.h"
+#include "controls/Tmemo.h"
 #include "controls/r_edit.h"
 #include "foundation/TQVcontrol.h"
 #include "foundation/Tos.h"
@@ -164,6 +166,94 @@ TEST_F(TQVdlgTest, ShownTwiceAndAcrossTheScreenCentre) {
         EXPECT_EQ(shownAt.top, (1080 - 40) / 3);
         EXPECT_FALSE(dlg->visible());
     }
+}
+
+// Esc presses Cancel and Enter presses OK wherever the focus is in the dialog, as long as that
+// button can be pressed; a memo keeps Enter for its line break. A key that no button takes leaves
+// the dialog open (Cancel is then clicked to end the case).
+TEST_F(TQVdlgTest, EscCancelsAndEnterConfirmsUnlessTheFocusedBoxKeepsTheKey) {
+    struct Case {
+        const char* name;
+        bool memo;
+        uint16_t key;
+        bool okEnabled;
+        int32_t result;
+        bool keyClosed;
+        std::vector<std::string> trail;
+        std::string text;
+    };
+    const Case cases[] = {
+        {.name = "Enter in a one-line box",
+         .memo = false,
+         .key = VK_RETURN,
+         .okEnabled = true,
+         .result = 1,
+         .keyClosed = true,
+         .trail = {"preShow dlg 1", "preResult dlg 2", "finish win 3", "result win 3"},
+         .text = "ab"},
+        {.name = "Esc in a one-line box",
+         .memo = false,
+         .key = VK_ESCAPE,
+         .okEnabled = true,
+         .result = 2,
+         .keyClosed = true,
+         .trail = {"preShow dlg 1", "finish win 3"},
+         .text = "ab"},
+        {.name = "Enter with OK disabled",
+         .memo = false,
+         .key = VK_RETURN,
+         .okEnabled = false,
+         .result = 2,
+         .keyClosed = false,
+         .trail = {"preShow dlg 1", "finish win 3"},
+         .text = "ab"},
+        {.name = "Enter in a memo breaks the line",
+         .memo = true,
+         .key = VK_RETURN,
+         .okEnabled = true,
+         .result = 2,
+         .keyClosed = false,
+         .trail = {"preShow dlg 1", "finish win 3"},
+         .text = "ab\r\n"},
+        {.name = "Esc in a memo",
+         .memo = true,
+         .key = VK_ESCAPE,
+         .okEnabled = true,
+         .result = 2,
+         .keyClosed = true,
+         .trail = {"preShow dlg 1", "finish win 3"},
+         .text = "ab"},
+    };
+    hosted->setBounds(0, 0, 200, 80);
+    auto* line = new Tedit(hosted);
+    line->setParent(hosted);
+    line->setBounds(4, 4, 150, 20);
+    auto* memo = new Tmemo(hosted);
+    memo->setParent(hosted);
+    memo->setBounds(4, 30, 150, 40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        trail.clear();
+        line->settext("");
+        memo->setText("");
+        dlg->okbut->setEnabled(c.okEnabled);
+        plat::ui::TCustomEdit* box = c.memo ? static_cast<plat::ui::TCustomEdit*>(memo) : line;
+        bool open = false;
+        hb->script([&] {
+            box->setFocus();
+            hb->typeText("ab");
+            hb->pressKey(c.key, c.key == VK_RETURN ? "\r" : "\x1b");
+            app->processMessages();
+            open = dlg->modalResult() == mrNone;
+            if (open)
+                clickButton(dlg->cancelBut);
+        });
+        EXPECT_EQ(dlg->showModal(TRect{100, 100, 300, 120}, hosted), c.result);
+        EXPECT_EQ(!open, c.keyClosed);
+        EXPECT_EQ(trail, c.trail);
+        EXPECT_EQ(box->text(), c.text);
+    }
+    dlg->okbut->setEnabled(true);
 }
 
 // Unbalanced activation messages used to move the dialog one screen width for each message, so

@@ -411,6 +411,53 @@ TEST_F(TcolourPickTest, ButtonRunsThePickerBelowItself) {
     EXPECT_EQ(modalControlCount, 0);
 }
 
+// The colour button's picker takes the keys of a dialog: a palette cell and Enter choose that
+// colour; another cell and Esc leave the button as it was. The picker keeps the focus it takes
+// when it shows.
+TEST_F(TcolourPickTest, EnterTakesThePickedColourAndEscLeavesIt) {
+    auto* b = new TcolourButton(form.get());
+    b->setBounds(20, 30, 120, 24);
+    TcolourPickTest* self = this;
+    b->onSelect = {self, &TcolourPickTest::selected};
+    b->setcolour(0x00FF00, 100);
+    app->processMessages();
+    struct Case {
+        const char* name;
+        uint16_t key;
+        const char* text;
+        int cellColumn;
+        int selects;
+        TColor colour;
+    };
+    const Case cases[] = {
+        {"Enter", plat::ui::VK_RETURN, "\r", 3, 1, expectedCell(1, 0, 0, 0)},
+        {"Esc", plat::ui::VK_ESCAPE, "\x1b", 0, 1, expectedCell(1, 0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool focused = false;
+        hb->script(
+            [&] {
+                auto* d = dynamic_cast<TQVdlg*>(app->activeForm());
+                ASSERT_NE(d, nullptr);
+                auto* p = dynamic_cast<TcolourPick*>(d->fwin);
+                ASSERT_NE(p, nullptr);
+                clickAt(*p, p->palBox.left + p->palBox.width() * c.cellColumn / 50,
+                        p->palBox.top + 2);
+                focused = p->focused();
+                hb->pressKey(c.key, c.text);
+                app->processMessages();
+            },
+            60);
+        hb->click(60, 40);
+        app->processMessages();
+        EXPECT_TRUE(focused);
+        EXPECT_EQ(selects, c.selects);
+        EXPECT_EQ(b->selectedColour, c.colour);
+        EXPECT_EQ(app->activeForm(), form.get()) << "the picker is closed";
+    }
+}
+
 TEST_F(TcolourPickTest, UserColoursListAndSaveAs) {
     // The library lives in the configuration folder, here the test's own home.
     os->setconfig(home->path());

@@ -86,10 +86,21 @@ TEST_F(PickTest, TypeListInCodeOrderFiltersByExtensionIgnoringCase) {
     std::vector<std::string> types;
     std::vector<std::string> first;
     std::vector<std::string> afterChoosingShp;
+    int32_t gap = 0;
+    int32_t inked = 0;
     whenShown([&] {
         for (int32_t i = 0; i < p.typeBox->count(); ++i)
             types.push_back(p.typeBox->items()[i]);
         first = listed(p);
+        // The file list stands clear of the type list, and the "n files found" line shows in
+        // the gap: dark text pixels on the picker between the two lists.
+        gap = p.fileList->top() - (p.typeBox->top() + p.typeBox->height());
+        app->processMessages();
+        const plat::gfx::Bitmap shot = hb->captureScreen();
+        const TPoint from = p.clientToScreen({p.fileList->left(), p.typeBox->boundsRect().bottom});
+        for (int32_t y = from.y; y < from.y + gap; ++y)
+            for (int32_t x = from.x; x < from.x + p.fileList->width(); ++x)
+                inked += (shot.pixel(x, y) & 0xFF) < 100 ? 1 : 0;
         const TRect r = p.typeBox->itemRect(2);
         const TPoint q = p.typeBox->clientToScreen({r.left + 10, (r.top + r.bottom) / 2});
         hb->click(q.x, q.y);
@@ -103,6 +114,8 @@ TEST_F(PickTest, TypeListInCodeOrderFiltersByExtensionIgnoringCase) {
     std::sort(first.begin(), first.end());
     EXPECT_EQ(first, (std::vector<std::string>{"B.DRA", "a.dra", "sub.dra"}));
     EXPECT_EQ(afterChoosingShp, (std::vector<std::string>{"c.Shp"}));
+    EXPECT_EQ(gap, os->gp(20));
+    EXPECT_GT(inked, 20) << "the count line above the file list";
 }
 
 TEST_F(PickTest, WantedBitDepthListsOnlyImagesOfThatDepth) {
@@ -315,6 +328,68 @@ TEST_F(PickTest, NewSubDirectoryTakesTheNextFreeNameAndRefusesNamesLeavingItsFol
     EXPECT_EQ(editedPath, dir + "new sub-directory 1/");
     EXPECT_EQ(p.getPath(), dir + "new sub-directory 1/");
     EXPECT_EQ(links.events, (std::vector<std::string>{"folder g " + dir + "new sub-directory 1/"}));
+}
+
+// The keys of a dialog: Enter in the name field saves under the typed name, Esc closes the
+// picker as Cancel does and records nothing.
+TEST_F(PickTest, EnterInTheNameFieldSavesAndEscCancels) {
+    struct Case {
+        const char* name;
+        uint16_t key;
+        const char* text;
+        bool saved;
+    };
+    const Case cases[] = {{"Enter", plat::ui::VK_RETURN, "\r", true},
+                          {"Esc", plat::ui::VK_ESCAPE, "\x1b", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        links.events.clear();
+        Tpick p;
+        whenShown([&] {
+            p.saveedit->setFocus();
+            hb->typeText("plan");
+            hb->pressKey(c.key, c.text);
+            app->processMessages();
+        });
+        EXPECT_EQ(p.Save("g", 1), c.saved);
+        if (c.saved) {
+            EXPECT_EQ(p.getFname(), dir + "plan.dra");
+            EXPECT_EQ(links.events,
+                      (std::vector<std::string>{"folder g " + dir, "file g " + dir + "plan.dra"}));
+        } else {
+            EXPECT_TRUE(links.events.empty());
+        }
+    }
+}
+
+// While a new folder's name is being typed in the tree, Esc ends the naming and leaves the
+// picker open; the next Esc closes it.
+TEST_F(PickTest, EscWhileNamingANewFolderEndsOnlyTheNaming) {
+    Tpick p;
+    bool editing = false;
+    bool openAfterFirstEsc = false;
+    whenShown([&] {
+        clickOn(p.newBut);
+        hb->script(
+            [&] {
+                editing = p.stv->isEditing();
+                hb->pressKey(plat::ui::VK_ESCAPE, "\x1b");
+                app->processMessages();
+                openAfterFirstEsc = p.dlg->modalResult() == plat::ui::mrNone;
+                hb->script(
+                    [&] {
+                        EXPECT_FALSE(p.stv->isEditing());
+                        hb->pressKey(plat::ui::VK_ESCAPE, "\x1b");
+                        app->processMessages();
+                    },
+                    300);
+            },
+            200);
+    });
+    EXPECT_FALSE(p.chooseDir("g"));
+    EXPECT_TRUE(editing);
+    EXPECT_TRUE(openAfterFirstEsc);
+    EXPECT_TRUE(links.events.empty());
 }
 
 TEST_F(PickTest, AWidePickerOnASmallScreenKeepsItsLeftEdgeOnTheScreen) {

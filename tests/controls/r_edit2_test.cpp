@@ -210,6 +210,9 @@ TEST_F(PopMessageTest, ChildPanelHostsHidesAndReportsLater) {
     auto* table = new TPanel(form.get());
     table->setParent(homePanel);
     table->setBounds(3, 4, 120, 80);
+    // Handed over hidden, as the map page hands its tables, so that it does not flash where it
+    // stood.
+    table->setVisible(false);
     TchildPanel panel(form.get());
     panel.onclose = {me(), &PopMessageTest::closed};
     panel.setwin(table);
@@ -228,6 +231,7 @@ TEST_F(PopMessageTest, ChildPanelHostsHidesAndReportsLater) {
     panel.place(150, 60);
     app->processMessages();
     EXPECT_TRUE(panel.visible());
+    EXPECT_TRUE(table->visible()) << "the panel shows what it hosts";
     EXPECT_EQ((TPoint{panel.left(), panel.top()}), (TPoint{150, 60}));
     // A click on the caption band outside the close square does nothing.
     hb->click(160, 65);

@@ -31,7 +31,7 @@ TEST(ProjectionNames, EveryWrittenNameReadsBack) {
 TEST(ProjectionNames, TheOfferedListHoldsEachNamedProjectionOnce) {
     const std::vector<TprojName> names = projNames();
     ASSERT_FALSE(names.empty());
-    EXPECT_EQ(names.front().name, "British National Grid");
+    EXPECT_EQ(names.front().name, "Great Britain National Grid");
     std::vector<int32_t> seen;
     for (const TprojName& n : names) {
         EXPECT_EQ(std::count(seen.begin(), seen.end(), n.code), 0) << n.name;

@@ -188,7 +188,7 @@ TEST_F(TtoolPickSelectTest, LineRangeIsStoredAsTyped) {
         const char* stored = "";
     };
     pick->setTool(21);
-    EXPECT_EQ(pick->rangeBox->gettext(), "25");
+    EXPECT_EQ(pick->rangeBox->gettext(), "25.00") << "as the criteria page shows it";
     for (const Case& c :
          {Case{"1,000", "1,000"}, Case{"12.5", "12.5"}, Case{"abc", "12.5"}, Case{"-5", "12.5"},
           Case{"inf", "12.5"}, Case{"1e999", "12.5"}, Case{"nan", "12.5"}}) {

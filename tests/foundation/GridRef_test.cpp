@@ -32,15 +32,15 @@ TEST_F(GridRefTest, AllEightFormsAndBack) {
     struct Row {
         int32_t format;
         const char* ref;
-        double x, y; // read back: the position rounded to the form's resolution
+        double x, y; // read back: the south-west corner of the square that holds the point
     } rows[] = {
-        {80, "TG5114", 651000, 314000},
-        {81, "TG512136", 651200, 313600},
-        {82, "TG51231357", 651230, 313570},
+        {80, "TG5113", 651000, 313000},
+        {81, "TG512135", 651200, 313500},
+        {82, "TG51231356", 651230, 313560},
         {83, "TG5123413567", 651234, 313567},
         {84, "2356", 0, 0},
-        {85, "TG 512 136", 651200, 313600},
-        {86, "TG 5123 1357", 651230, 313570},
+        {85, "TG 512 135", 651200, 313500},
+        {86, "TG 5123 1356", 651230, 313560},
         {87, "TG 51234 13567", 651234, 313567},
     };
     for (const auto& r : rows) {
@@ -55,25 +55,29 @@ TEST_F(GridRefTest, AllEightFormsAndBack) {
     }
 }
 
-TEST_F(GridRefTest, WritingRoundsFirstThenDerivesLettersAndDigits) {
+// A reference names the square that holds the point: what lies beyond the form's resolution is
+// cut off, so a point just short of an edge stays in its square, letters and digits alike.
+TEST_F(GridRefTest, WritingCutsThePositionDownToTheSquareThatHoldsIt) {
     struct Row {
         const char* name;
         double x, y;
         int32_t format;
         const char* ref;
     } rows[] = {
-        {"rounds up into the next 100 km square", 99999.6, 5, 83, "SW0000000005"},
-        {"rounds up into the next 500 km square east", 499999.7, 999999.4, 83, "OA0000099999"},
-        {"and north as well", 499999.7, 999999.7, 83, "JV0000000000"},
-        {"at 1 km, 649.6 km is in the next square", 649600, 99600, 80, "TR5000"},
-        {"halves go to the even kilometre", 651500, 312500, 80, "TG5212"},
-        {"and from an odd one up", 652500, 313500, 80, "TG5214"},
+        {"155 299.8 m east is 552 at 100 m", 155299.8, 709000, 85, "NM 552 090"},
+        {"just short of a 100 km edge", 99999.6, 5, 83, "SV9999900005"},
+        {"just short of a 500 km edge east", 499999.7, 999999.4, 83, "NE9999999999"},
+        {"and north as well", 499999.7, 999999.7, 83, "NE9999999999"},
+        {"at 1 km, 649.6 km is still in its square", 649600, 99600, 80, "TW4999"},
+        {"half a kilometre is cut, not rounded", 651500, 312500, 80, "TG5112"},
+        {"from an odd kilometre too", 652500, 313500, 80, "TG5213"},
         {"negative coordinates keep their sign", -1234, 5678, 83, "SV-0123405678"},
+        {"and are cut towards zero", -1234.9, 5678.9, 81, "SV-012056"},
         {"first letter O", 600000, 600000, 83, "OR0000000000"},
         {"first letter J", 550000, 1100000, 85, "JQ 500 000"},
-        {"first letter H", 123456, 1234567, 82, "HM23463457"},
-        {"first letter N", 212345, 987654, 81, "NC123877"},
-        {"outside the grid, letters by the same rules", 1234567, 2345678, 80, "JH3546"},
+        {"first letter H", 123456, 1234567, 82, "HM23453456"},
+        {"first letter N", 212345, 987654, 81, "NC123876"},
+        {"outside the grid, letters by the same rules", 1234567, 2345678, 80, "JH3445"},
         {"not a number", nan, 5, 83, ""},
         {"infinite", 5, inf, 83, ""},
         {"not a grid form", 651234, 313567, 88, ""},
@@ -117,6 +121,18 @@ TEST_F(GridRefTest, Reading) {
         EXPECT_EQ(y, r.ok ? r.y : -7);
     }
 }
+
+// The lettered forms: the digits of a reference (both coordinates) and the layout that Perl's
+// Geo::Coordinates::OSGB::Grid writes them in.
+struct TletterForm {
+    int32_t format;
+    int digits;
+    const char* perlForm;
+};
+constexpr TletterForm kLetterForms[] = {{80, 4, "SSEENN"},         {81, 6, "SSEEENNN"},
+                                        {82, 8, "SSEEEENNNN"},     {83, 10, "SSEEEEENNNNN"},
+                                        {85, 6, "SS EEE NNN"},     {86, 8, "SS EEEE NNNN"},
+                                        {87, 10, "SS EEEEE NNNNN"}};
 
 // ---- peer: the geodesy package's OS grid reference module ----
 
@@ -179,8 +195,8 @@ TEST_F(GridRefTest, LettersAndDigitsAgreeWithGeodesy) {
     ASSERT_TRUE(os->FileExists(module)) << module << " is missing: run scripts/install-deps";
 
     // Points across Great Britain (eastings 0 to 700 km, northings 0 to 1300 km, the peer's
-    // range), in every 500 km square that lies there (S, N, H, T, O, J), with fractions that never
-    // fall on a half; and points just short of square edges, which round into the next square.
+    // range), in every 500 km square that lies there (S, N, H, T, O, J), with fractions of a metre;
+    // and points just short of square edges, which stay in their square.
     std::vector<std::pair<double, double>> points;
     uint32_t seed = 12345;
     auto next = [&seed] {
@@ -196,27 +212,18 @@ TEST_F(GridRefTest, LettersAndDigitsAgreeWithGeodesy) {
             else
                 points.emplace_back(other < 698000 ? other : 650000.2, edge);
 
-    // The peer cuts the position down to its resolution where we round it: it is given the
-    // position moved up by half the resolution, which it cuts to the same place.
-    struct Form {
-        int32_t format;
-        double resolution;
-        int digits;
-    };
-    const Form forms[] = {{80, 1000, 4}, {81, 100, 6}, {82, 10, 8}, {83, 1, 10},
-                          {85, 100, 6},  {86, 10, 8},  {87, 1, 10}};
+    // The peer cuts the position down to its resolution, as we do.
     std::string input;
     std::vector<std::string> ours;
-    std::vector<const Form*> formOf;
+    std::vector<const TletterForm*> formOf;
     for (const auto& [x, y] : points)
-        for (const Form& f : forms) {
+        for (const TletterForm& f : kLetterForms) {
             const std::string ref = Tunits::OrdnanceSurveyStr(x, y, f.format);
             ours.push_back(ref);
             formOf.push_back(&f);
             std::ostringstream line;
             line.precision(17);
-            line << x + f.resolution / 2 << ' ' << y + f.resolution / 2 << ' ' << f.digits << ' '
-                 << ref << '\n';
+            line << x << ' ' << y << ' ' << f.digits << ' ' << ref << '\n';
             input += line.str();
         }
     const std::string scriptFile = home->path() + "peer.mjs";
@@ -236,7 +243,7 @@ TEST_F(GridRefTest, LettersAndDigitsAgreeWithGeodesy) {
         std::string peerRef, peerXY;
         ASSERT_TRUE(std::getline(lines, peerRef));
         ASSERT_TRUE(std::getline(lines, peerXY));
-        const Form& f = *formOf[i];
+        const TletterForm& f = *formOf[i];
         std::string want = peerRef;
         if (f.format < 85) // our compact forms have no blanks
             std::erase(want, ' ');
@@ -255,8 +262,77 @@ TEST_F(GridRefTest, LettersAndDigitsAgreeWithGeodesy) {
         }
         ++compared;
     }
-    EXPECT_EQ(compared, static_cast<int>(points.size() * std::size(forms)));
+    EXPECT_EQ(compared, static_cast<int>(points.size() * std::size(kLetterForms)));
     EXPECT_GT(inOJ, 0); // the points reach the O and J squares
+}
+
+// ---- peer: Perl's Geo::Coordinates::OSGB::Grid ----
+
+// Points on the edges of 500 km, 100 km, 10 km, 1 km, 100 m and 10 m squares and just below them,
+// in every lettered form, as format_grid of the OSGB Perl module writes them; the rows that name
+// a reference spell it out as well.
+TEST_F(GridRefTest, SquareEdgesAndJustBelowThemAsFormatGridWritesThem) {
+    struct Row {
+        const char* name;
+        double x, y;
+        int32_t format; // 0: checked against the peer only
+        const char* ref;
+    } rows[] = {
+        {"the false origin", 0, 0, 85, "SV 000 000"},
+        {"on a 100 km corner", 100000, 100000, 85, "SR 000 000"},
+        {"a millimetre short of it", 99999.999, 99999.999, 83, "SV9999999999"},
+        {"on the 500 km corner", 500000, 500000, 80, "OV0000"},
+        {"a tenth short of it", 499999.9, 499999.9, 85, "SE 999 999"},
+        {"on the 1000 km line", 999999.5, 1000000, 81, "JZ999000"},
+        {"just short of 1000 km north", 999999.5, 999999.5, 87, "OE 99999 99999"},
+        {"on a 10 km corner", 650000, 310000, 80, "TG5010"},
+        {"a centimetre short of it", 649999.99, 309999.99, 80, "TG4909"},
+        {"on a 1 km corner", 651000, 313000, 85, "TG 510 130"},
+        {"a centimetre short of it", 650999.99, 312999.99, 85, "TG 509 129"},
+        {"on a 100 m corner", 651200, 313500, 86, "TG 5120 1350"},
+        {"just short of it", 651199.999, 313499.999, 86, "TG 5119 1349"},
+        {"just short of a 10 m corner", 212349.99, 987659.99, 82, "NC12348765"},
+        {"the highest northing of the H squares", 399999.5, 1299999.5, 0, ""},
+        {"a fraction past a 100 m line", 155299.8, 709000.2, 0, ""},
+        {"Shetland", 446432.3, 1153178.8, 0, ""},
+        {"the Scilly Isles", 90899.9, 10299.9, 0, ""},
+    };
+    for (const auto& r : rows) {
+        if (r.format == 0)
+            continue;
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(Tunits::OrdnanceSurveyStr(r.x, r.y, r.format), r.ref);
+    }
+
+    // The module writes one reference a line for each "easting northing form" line it reads.
+    std::string input;
+    std::vector<std::string> ours;
+    std::vector<std::string> names;
+    for (const auto& r : rows)
+        for (const TletterForm& f : kLetterForms) {
+            std::ostringstream line;
+            line.precision(17);
+            line << r.x << ' ' << r.y << ' ' << f.perlForm << '\n';
+            input += line.str();
+            ours.push_back(Tunits::OrdnanceSurveyStr(r.x, r.y, f.format));
+            names.push_back(std::string(r.name) + ", format " + std::to_string(f.format));
+        }
+    const std::string inputFile = home->path() + "perl.in";
+    std::ofstream(inputFile, std::ios::binary) << input;
+    int status = 0;
+    const std::string out = run("perl -MGeo::Coordinates::OSGB::Grid=format_grid -ne "
+                                "'chomp; my ($e, $n, $f) = split / /, $_, 3; "
+                                "print scalar(format_grid($e, $n, {form => $f})), qq{\\n}' < '" +
+                                    inputFile + "' 2>&1",
+                                status);
+    ASSERT_EQ(status, 0) << out << "\nthe OSGB Perl module is missing: run scripts/install-deps";
+    std::istringstream lines(out);
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        std::string peer;
+        ASSERT_TRUE(std::getline(lines, peer));
+        EXPECT_EQ(ours[i], peer);
+    }
 }
 
 // ---- neat scales and numbers ----

@@ -384,7 +384,8 @@ TEST_F(UnitFormatTest, CoordinatePairs) {
     EXPECT_FALSE(u().wantdecplaces);
 
     EXPECT_EQ(u().CoordStr(651234, 313567, 0, 87, true, 0), "TG 51234 13567");
-    EXPECT_EQ(u().CoordStr(651234, 313567, 0.0, 80, true), "TG5114");
+    // The 1 km square that holds the point: 313 567 is in the square of northing 313 km.
+    EXPECT_EQ(u().CoordStr(651234, 313567, 0.0, 80, true), "TG5113");
 
     // Lengths: the decimals suited to the scale, or the ones given, for the call only.
     EXPECT_EQ(u().CoordStr(1234.5, 99.25, 2500, 0, true, 0), "1,235 m, 99 m");

@@ -107,14 +107,15 @@ TEST_F(LogTest, SaveEachTimeAndUserCopy) {
     EXPECT_EQ(read(dir + "archive/" + log.userName + " " + log.startTime + ".txt"), expected);
 }
 
-TEST_F(LogTest, EmptyFolderMeansTheDocumentsProductFolder) {
+TEST_F(LogTest, EmptyFolderMeansTheLogFolder) {
     {
         Tlog log("");
-        EXPECT_EQ(log.logdir, home->path() + "Documents/Quorvane/");
+        EXPECT_EQ(log.logdir, home->path() + ".local/state/quorvane/log/");
         log.log("start-up");
     } // freeing an in-memory log saves it
-    EXPECT_NE(read(home->path() + "Documents/Quorvane/log.txt").find("\n0 start-up\n"),
+    EXPECT_NE(read(home->path() + ".local/state/quorvane/log/log.txt").find("\n0 start-up\n"),
               std::string::npos);
+    EXPECT_FALSE(plat::pathExists(home->path() + "Documents/Quorvane/log.txt"));
 }
 
 TEST_F(LogTest, PurgeAt1001LinesKeepsHeadMarkAndTail) {
@@ -179,9 +180,10 @@ TEST_F(LogTest, InitPurgesOldRunsAndAppendsToANewPerRunFile) {
     EXPECT_FALSE(plat::pathExists(old));
     EXPECT_TRUE(plat::pathExists(recent));
     EXPECT_TRUE(plat::pathExists(other));
-    EXPECT_EQ(log.logdir, cfg);
+    EXPECT_EQ(log.logdir, userDir);
     const std::string runFile = userDir + log.userName + " " + log.startTime + ".txt";
     EXPECT_EQ(log.fname, runFile);
+    EXPECT_EQ(r_log::currentFile(), runFile) << "the file About your computer names";
     EXPECT_EQ(read(runFile), creationLine(log) + "\n");
 
     // Every line of the program now goes to the per-run file (and to the platform sink, where
@@ -198,11 +200,12 @@ TEST_F(LogTest, InitPurgesOldRunsAndAppendsToANewPerRunFile) {
     EXPECT_NE(run.find("\n42 r_base.Tos.from the services object\n"), std::string::npos);
     EXPECT_EQ(run.find("not written"), std::string::npos);
 
-    // Freeing the services object frees the log last: the copy in the configuration folder
-    // holds the whole run.
+    // Freeing the services object frees the log last: the copy beside the per-run files holds
+    // the whole run, and the configuration folder holds no log.
     r_base::finalization();
     EXPECT_EQ(r_log::log, nullptr);
-    const std::string copy = read(cfg + "log.txt");
+    EXPECT_FALSE(plat::pathExists(cfg + "log.txt"));
+    const std::string copy = read(userDir + "log.txt");
     EXPECT_EQ(copy, read(runFile));
     EXPECT_NE(copy.find("r_base.Tos.destroyed Tos\n"), std::string::npos);
     const std::string last = " finishing log\n";
@@ -216,6 +219,7 @@ TEST_F(LogTest, InitPurgesOldRunsAndAppendsToANewPerRunFile) {
 TEST_F(LogTest, FirstLineWithoutAProgramLogMakesOneThatSavesEachLine) {
     const std::string cfg = home->path() + "config/";
     const std::string preferred = home->path() + "preferred/";
+    const std::string userDir = r_log::userLogDir();
     struct Row {
         const char* name;
         bool configSet;      // the main block has set the configuration folder
@@ -223,28 +227,28 @@ TEST_F(LogTest, FirstLineWithoutAProgramLogMakesOneThatSavesEachLine) {
         int32_t instance;
         std::string folder; // where "log.txt" must be
     };
+    // Never beside the program, never among the user's settings: the user's log folder.
     const Row rows[] = {
-        // Never beside the program: the platform's configuration folder stands in.
         {.name = "configuration folder not set yet",
          .configSet = false,
          .logging = "",
          .instance = 0,
-         .folder = plat::folders().config},
-        {.name = "configuration folder",
+         .folder = userDir},
+        {.name = "configuration folder set",
          .configSet = true,
          .logging = "",
          .instance = 0,
-         .folder = cfg},
+         .folder = userDir},
         {.name = "preferred folder",
          .configSet = true,
          .logging = preferred,
          .instance = 0,
          .folder = preferred},
-        {.name = "instance folder",
+        {.name = "a running window's own folder",
          .configSet = true,
          .logging = preferred,
          .instance = 2,
-         .folder = cfg + "instance 2/"},
+         .folder = userDir + "instance 2/"},
     };
     const std::string program = plat::folders().programFile;
     struct stat st {};
@@ -285,6 +289,9 @@ TEST_F(LogTest, FirstLineWithoutAProgramLogMakesOneThatSavesEachLine) {
         instanceID = 0;
     }
     EXPECT_EQ(read(plat::folders().programDir + "log.txt").find("first words"), std::string::npos);
+    EXPECT_FALSE(plat::pathExists(cfg + "log.txt"));
+    EXPECT_FALSE(plat::pathExists(cfg + "instance 2/log.txt"));
+    EXPECT_FALSE(plat::pathExists(plat::folders().config + "log.txt"));
 }
 
 TEST_F(LogTest, StartUpLinesStayWithTheRunOnceInitAppends) {
@@ -297,9 +304,10 @@ TEST_F(LogTest, StartUpLinesStayWithTheRunOnceInitAppends) {
     const std::string run = read(runFile);
     EXPECT_EQ(run.rfind(creationLine(*r_log::log) + "\n", 0), 0u) << run;
     EXPECT_NE(run.find(" early line\n"), std::string::npos) << run;
-    // The end of the run leaves the whole of it, start-up included, in the configuration folder.
+    // The end of the run leaves the whole of it, start-up included, beside the per-run files.
     r_base::finalization();
-    EXPECT_NE(read(cfg + "log.txt").find(" early line\n"), std::string::npos);
+    EXPECT_NE(read(r_log::userLogDir() + "log.txt").find(" early line\n"), std::string::npos);
+    EXPECT_FALSE(plat::pathExists(cfg + "log.txt"));
 }
 
 TEST_F(LogTest, InitDirectoriesStartsAnInMemoryLogInTheWorkingFolder) {

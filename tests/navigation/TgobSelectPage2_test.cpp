@@ -316,7 +316,8 @@ TEST_F(CriteriaPage, AReaderThatFailsEndsTheRefreshQuietly) {
 TEST_F(CriteriaPage, LineQueryRange) {
     Tsidemenuitem* entry = page->sm->find(TgobSelectPage2::cmdRange);
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->leftText, "10.00m");
+    // The select tool's own default, as its palette shows it.
+    EXPECT_EQ(entry->leftText, "25.00m");
     double offered = 0;
     page->onPickValue = [&offered](double& v) {
         offered = v;
@@ -324,7 +325,7 @@ TEST_F(CriteriaPage, LineQueryRange) {
         return true;
     };
     page->command(TgobSelectPage2::cmdRange, TgobSelectPage2::cmdRange, "");
-    EXPECT_EQ(offered, 10);
+    EXPECT_EQ(offered, 25);
     EXPECT_EQ(entry->leftText, "12.50m");
     EXPECT_EQ(tools->readString("options", "select buffer range", ""), "12.50");
     // A decimal comma shows in the menu, never in the file.
@@ -345,7 +346,7 @@ TEST_F(CriteriaPage, LineQueryRange) {
     for (const char* stored : {"abc", "-5", "nan", "inf", ""}) {
         SCOPED_TRACE(stored);
         tools->writestring("options", "select buffer range", stored);
-        EXPECT_EQ(page->lineRange(), 10);
+        EXPECT_EQ(page->lineRange(), 25);
     }
 }
 

@@ -504,7 +504,8 @@ TEST_F(SelPanelTest, TableEditsOfALayersSelectionAreWrittenBackOnCloseAndTheLive
     panel->setmanual(&pick(roads, {2}));
 
     TselTable table(form.get());
-    EXPECT_EQ(table.key, "Edit attributes of the selected objects");
+    // The hosting panel reads its caption through the base control.
+    EXPECT_EQ(static_cast<TQVcontrol&>(table).key, "Edit attributes of the selected objects");
     table.setg(panel->getsel());
     ASSERT_EQ(table.table->columnCodes().front(), gobcol::caption);
     EXPECT_FALSE(table.fchanged);

@@ -247,6 +247,13 @@ TEST_F(TlayersTest, PredefinedBasemapsGoToTheBottomOrTheTopByCode) {
     makeView(50, 900000, 900000);
     layers.Draw(view);
     EXPECT_TRUE(logged("basemap drawing is not built yet"));
+    // What the person who added them is told; a layer of a drawing file draws and says nothing.
+    EXPECT_EQ(layers.getLayer(0)->notDrawnYet(),
+              "Web map tiles are not drawn yet: the layer stays in the project but shows nothing.");
+    EXPECT_EQ(layers.getLayer(2)->notDrawnYet(),
+              "The national datasets are not drawn yet: the layer stays in the project but shows "
+              "nothing.");
+    EXPECT_EQ(layers.getLayer(1)->notDrawnYet(), "");
 }
 
 TEST_F(TlayersTest, AGeoPackageNameInBracketsNamesItsTable) {

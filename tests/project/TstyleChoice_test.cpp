@@ -146,7 +146,7 @@ TEST_F(TstyleChoiceTest, LabelTextsAndTheDropOutBoundary) {
         {9, false, "Well"},
         {10, false, "412345.60m, 287654.30m"},
     };
-    EXPECT_EQ(Tunits::OrdnanceSurveyStr(x, y, 83), "SP1234687654");
+    EXPECT_EQ(Tunits::OrdnanceSurveyStr(x, y, 83), "SP1234587654") << "the metre that holds it";
     choice.prepare(*set);
     for (const Case& c : cases) {
         choice.labelOptions = {{"", c.id}};

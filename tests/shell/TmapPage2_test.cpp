@@ -7,6 +7,7 @@
 #include "controls/TQVbutton.h"
 #include "controls/Tedit.h"
 #include "controls/r_edit2.h"
+#include "data/TdataTable.h"
 #include "drawman/TdrawMan.h"
 #include "drawman/TtoolPick.h"
 #include "foundation/Tunits.h"
@@ -299,6 +300,34 @@ TEST_F(MapPage, CrashRestoreCentresTheRecoveredObjectsAndSaysSoLater) {
     }
 }
 
+// The project menu's map exports, which are not built yet, tell the person so in a message
+// naming what is missing: never a line in the log alone.
+TEST_F(MapPage, MapExportsNotBuiltYetSaySoToThePerson) {
+    open();
+    TmapPage2& p = page();
+    std::vector<std::string> messages;
+    p.onMessage = [&](const std::string& m) { messages.push_back(m); };
+    p.sidepanel->open(1);
+    auto* panel = dynamic_cast<TprojectPanel*>(p.sidepanel->projectPanel);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->onSaveImage);
+    const std::pair<int32_t, const char*> rows[] = {
+        {5, "Saving the map as a calibrated image is not built yet."},
+        {4, "Saving the map as a calibrated image is not built yet."},
+        {3, "Saving the map as a calibrated image is not built yet."},
+        {33, "Saving the map as a PDF file is not built yet."},
+        {1, "Saving an extract of the vector layers is not built yet."},
+        {1000, "Printing is not built yet."},
+        {125, "Viewing the map as an overlay is not built yet."},
+    };
+    for (const auto& [id, said] : rows) {
+        SCOPED_TRACE(id);
+        messages.clear();
+        panel->onSaveImage(id, 0, 0);
+        EXPECT_EQ(messages, std::vector<std::string>{said});
+    }
+}
+
 TEST_F(MapPage, SavingTheLiveLayerAsALayerClearsItOnlyOnceSaved) {
     open();
     TmapPage2& p = page();
@@ -428,8 +457,10 @@ TEST_F(MapPage, TheSelectionsActionsChangeTheLiveLayerAndTheMapFollows) {
     TgobArray& live = *tm.g;
     LiveRedraws redraws;
     project->onNeedRedrawlive = {&redraws, &LiveRedraws::raised};
-    p.view->tool = 21;
-    p.doChangeTool(nullptr);
+    // The layers panel exists, as once its section was opened: every redraw tells the palette.
+    p.sidepanel->open(4);
+    ASSERT_NE(p.sidepanel->layerPanel, nullptr);
+    p.toolPick->setTool(21);
     TselPage2* sel = p.selPage;
     ASSERT_NE(sel, nullptr);
     ASSERT_TRUE(sel->visible());
@@ -479,11 +510,21 @@ TEST_F(MapPage, TheSelectionsActionsChangeTheLiveLayerAndTheMapFollows) {
     EXPECT_EQ(p.selTable->fg, sel->getsel());
     EXPECT_EQ(p.childPanel->fwin, p.selTable);
     EXPECT_TRUE(p.childPanel->visible());
+    EXPECT_EQ(p.selTable->table->rowCount(), 2);
+    // Closing it leaves the selection as it was.
     p.childPanel->hide();
     runFor(100);
     EXPECT_EQ(p.selTable, nullptr);
     EXPECT_FALSE(p.childPanel->visible());
     EXPECT_EQ(p.childPanel->fwin, nullptr);
+    EXPECT_EQ(sel->getsel()->count(), 2);
+    EXPECT_EQ(tm.snapper->selG->count(), 2);
+    // Nor does the redraw after it, which refreshes the select tool's query layers from the
+    // layers panel: the query layer stays the live layer.
+    ASSERT_EQ(p.toolPick->ftool, 21);
+    p.sidepanel->doUpdatescale(nullptr);
+    EXPECT_EQ(sel->getsel()->count(), 2);
+    EXPECT_EQ(tm.snapper->selG->count(), 2);
 
     // Deleting: the squares leave the live layer, the select tool lets go of them (it would
     // otherwise refer to freed objects) and the live layer is redrawn.
@@ -541,6 +582,71 @@ TEST_F(MapPage, EscAndACutWithALivePolygonClearTheSelectToolsSelection) {
     esc();
     EXPECT_FALSE(p.sidepanel->escapeSelection());
     p.toolPick->setTool(1);
+}
+
+// The keys of the map as its help promises them: Delete with the select tool takes the selected
+// live objects away (as the selection's delete entry does), Ctrl+Z and Ctrl+Y step back and
+// forward through the undo store as the palette's arrows do. Delete is the gesture's while a
+// selection line is being drawn, and nobody's while another tool is current.
+TEST_F(MapPage, DeleteCtrlZAndCtrlYWorkOnTheSelectedLiveObjects) {
+    TmapPage2& p = pageWithLiveSquares(3);
+    TtoolMan& tm = *p.drawman->toolMan;
+    TgobArray& live = *tm.g;
+    TbackUpLive& undo = *p.drawman->bul;
+    undo.save("three squares");
+    undo.applyPending();
+    p.toolPick->setTool(21);
+    TselPage2* sel = p.selPage;
+    ASSERT_NE(sel, nullptr);
+    TselectOps& ops = tm.getSelectOps();
+    auto pick = [&](const TiList& which) {
+        ops.makeSelection(which, false);
+        p.sidepanel->doManualSelect(p.toolPick);
+        ASSERT_EQ(sel->getsel()->count(), static_cast<int32_t>(which.size()));
+    };
+    auto strike = [&](uint16_t vk, bool ctrl = false) {
+        if (ctrl)
+            hb->keyDown(plat::ui::VK_CONTROL);
+        hb->pressKey(vk);
+        if (ctrl)
+            hb->keyUp(plat::ui::VK_CONTROL);
+        app->processMessages();
+        runFor(250);
+    };
+    auto xs = [&] {
+        std::vector<double> out;
+        for (int32_t i = 0; i < live.getcount(); ++i)
+            out.push_back(live.getItem(i)->xy[0][0].x);
+        return out;
+    };
+
+    pick({0, 2});
+    strike(plat::ui::VK_DELETE);
+    EXPECT_EQ(xs(), std::vector<double>{20});
+    EXPECT_EQ(sel->getsel()->count(), 0);
+    EXPECT_EQ(tm.snapper->selG->count(), 0) << "the select tool holds no freed object";
+
+    strike('Z', true);
+    EXPECT_EQ(xs(), (std::vector<double>{0, 20, 40}));
+    strike('Y', true);
+    EXPECT_EQ(xs(), std::vector<double>{20});
+    strike('Z', true);
+    ASSERT_EQ(live.getcount(), 3);
+
+    // A selection line being drawn takes Delete for its last point.
+    pick({1});
+    ops.xy = Txyvalues{{0, 50}, {30, 50}};
+    ops.xyi = Tpoints{{0, 0}, {30, 0}};
+    strike(plat::ui::VK_DELETE);
+    EXPECT_EQ(live.getcount(), 3);
+    EXPECT_EQ(ops.xy.size(), 1u);
+    ops.DrawClear();
+
+    // With the pan tool current Delete removes nothing.
+    pick({1});
+    p.toolPick->setTool(1);
+    strike(plat::ui::VK_DELETE);
+    EXPECT_EQ(live.getcount(), 3);
 }
 
 TEST_F(MapPage, TheTapeShowsTheColourUnderThePointerAndNothingOffTheMap) {

@@ -251,7 +251,7 @@ TEST_F(ProjectPanel, ProjectionMenuSetsCodesAndRemembersEpsgCodes) {
     EXPECT_NE(std::find(recentIds.begin(), recentIds.end(), 32630), recentIds.end());
     // The entry shows the projection; latitude and longitude as the preset sets them.
     click(9, 98);
-    EXPECT_EQ(p.sideMenu->find(9)->leftText, "Ordnance Survey National Grid");
+    EXPECT_EQ(p.sideMenu->find(9)->leftText, "Great Britain National Grid");
     click(9, 101);
     EXPECT_TRUE(project->layers->fIsLl);
     EXPECT_EQ(p.sideMenu->find(9)->leftText, projString(0, 4326));

@@ -12,6 +12,7 @@
 #include "controls/TsideBar.h"
 #include "controls/TsliderLite.h"
 #include "foundation/TmyMonitors.h"
+#include "foundation/r_log.h"
 #include "navigation/Tfkey.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/System.h"
@@ -390,7 +391,16 @@ TEST_F(HelpPageTest, TheComputerDetailsListThisComputerAndCopyToTheClipboard) {
     ASSERT_NE(page->memo, nullptr);
     const std::string text = page->memo->text();
     EXPECT_NE(text.find("Operating System: " + plat::osDescription()), std::string::npos) << text;
-    EXPECT_NE(text.find("Windows user name: " + plat::userName()), std::string::npos);
+    EXPECT_NE(text.find("User name: " + plat::userName()), std::string::npos);
+    EXPECT_EQ(text.find("Windows"), std::string::npos) << "the computer runs no Windows";
+    // The log named is the one this run writes to (here the fixture's).
+    const std::string logLabel = "Log file: ";
+    const std::size_t from = text.find(logLabel);
+    ASSERT_NE(from, std::string::npos);
+    const std::string logFile = text.substr(
+        from + logLabel.size(), text.find_first_of("\r\n", from) - from - logLabel.size());
+    EXPECT_FALSE(logFile.empty());
+    EXPECT_EQ(logFile, r_log::currentFile());
     EXPECT_NE(text.find(::geteuid() == 0 ? "Logged on with administrator access"
                                          : "Not logged on with administrator access"),
               std::string::npos);
@@ -421,7 +431,7 @@ TEST(SystemData, LinesFollowTheFactsInOrder) {
     f.memoryBytes = 3ULL * 1048576 + 5;
     f.programFolder = "/opt/q/";
     f.documents = "/home/ann/Documents/";
-    f.logFile = "/home/ann/Documents/Quorvane/log.txt";
+    f.logFile = "/home/ann/.local/state/quorvane/log/ann/ann 2026-01-02 03-04-05.txt";
     f.configFolder = "/home/ann/.config/quorvane/";
     f.tempFolder = "/tmp/quorvane-1/";
     f.administrator = false;
@@ -437,16 +447,16 @@ TEST(SystemData, LinesFollowTheFactsInOrder) {
         bar,
         "",
         "Operating System: Debian GNU/Linux 12 (Linux 6.1)  32 bit",
-        "Windows user name: ann",
+        "User name: ann",
         "Monitor: 1920 x 1080  24 bit colour",
         "Pixel aspect ratio: 1.0000",
         "Screen dpi: 120",
-        "Windows font scaling: 125%",
+        "Font scaling: 125%",
         "RAM: 3 Mb of memory",
         bar,
         "",
         "Installation directory: /opt/q/",
-        "Log file: Documents/Quorvane/log.txt",
+        "Log file: /home/ann/.local/state/quorvane/log/ann/ann 2026-01-02 03-04-05.txt",
         "Configuration directory: /home/ann/.config/quorvane/",
         "Temporary data directory: /tmp/quorvane-1/",
         bar,

@@ -2,6 +2,7 @@
 // leaves behind; and the program without a display.
 #include "QuorvaneProgram.h"
 #include "platform/sys/FileIO.h"
+#include "platform/sys/System.h"
 #include "platform/x11_test_support.h"
 #include "support/TestHome.h"
 
@@ -228,8 +229,17 @@ TEST(QuorvaneSmoke, FirstWindowTabsCloseAndPlacement) {
     EXPECT_NE(settings.find("[settings]"), std::string::npos) << settings;
     EXPECT_NE(settings.find("last box=yes,0,40,1280,760\r\n"), std::string::npos) << settings;
 
+    // The logs are in the log folder and nowhere among the user's documents and settings.
+    EXPECT_FALSE(std::filesystem::exists(home.path() + "Documents/Quorvane/log.txt"));
+    EXPECT_FALSE(std::filesystem::exists(home.path() + ".config/quorvane/log.txt"));
+    EXPECT_FALSE(std::filesystem::exists(home.path() + ".config/quorvane/instance 1/log.txt"));
+    const std::string logs = home.path() + ".local/state/quorvane/log/";
+    EXPECT_NE(readFile(logs + plat::userName() + "/log.txt").find(" finishing log\n"),
+              std::string::npos)
+        << "the last finished run beside the per-run files";
+
     // The start-up log, first line to last.
-    const std::string startLog = readFile(home.path() + "Documents/Quorvane/log.txt");
+    const std::string startLog = readFile(logs + "log.txt");
     const auto startA = startLog.find(" start a\n");
     const auto shown = startLog.find(" shown\n");
     const auto end = startLog.rfind(" end app\n");
@@ -615,7 +625,7 @@ TEST(QuorvaneSmoke, WithoutADisplayItSaysSoAndFails) {
     EXPECT_NE(text.find("display"), std::string::npos) << text;
     // Nothing was started: no settings, no logs.
     EXPECT_FALSE(std::filesystem::exists(home.path() + ".config/quorvane/settings.ini"));
-    EXPECT_FALSE(std::filesystem::exists(home.path() + "Documents/Quorvane/log.txt"));
+    EXPECT_FALSE(std::filesystem::exists(home.path() + ".local/state/quorvane/log/log.txt"));
 }
 
 } // namespace

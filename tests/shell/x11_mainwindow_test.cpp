@@ -109,8 +109,7 @@ TEST_F(MainWindowX11, OpensAProjectDrawsAndUndoesAPolygonAndKeepsALine) {
         FAIL() << "the roads were not seen drawn\n"
                << plat::readWholeFile(layoutFile).value_or("") << "\n"
                << plat::readWholeFile(run + "stderr.txt").value_or("") << "\n"
-               << plat::readWholeFile(run + "Documents/Quorvane/log.txt").value_or("") << "\n"
-               << plat::readWholeFile(run + ".config/quorvane/instance 1/log.txt").value_or("");
+               << plat::readWholeFile(run + ".local/state/quorvane/log/log.txt").value_or("");
     }
     (void)x11::screenshot(xvfb.display(), "quorvane_map_1_roads.png");
     EXPECT_DOUBLE_EQ(layout.cx, 10000);

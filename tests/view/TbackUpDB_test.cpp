@@ -11,6 +11,8 @@
 #include "view/TsimplebackUp.h"
 #include "view/r_backUp.h"
 
+#include <filesystem>
+
 #include <utime.h>
 
 namespace qv::test {
@@ -92,6 +94,15 @@ TEST_F(BackUpStore, VersionsAreKnownByNameAndDate) {
     b.purge(site);
     EXPECT_EQ(b.st.count(), 1) << "plan.txt is left";
     EXPECT_EQ(b.getVersions(site).count(), 0);
+}
+
+TEST_F(BackUpStore, AStoreInAFolderNotMadeYetMakesIt) {
+    // A new user's configuration folder does not exist before the first file goes into it.
+    const std::string folder = home->path() + "config/quorvane/";
+    ASSERT_FALSE(std::filesystem::exists(folder));
+    TbackUpDB b(folder + "backup.db");
+    ASSERT_TRUE(b.save(drawing("site.dra", {"cliff"})));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "backup.db"));
 }
 
 TEST_F(BackUpStore, SafetyCopiesStayOutOfTheTreeAndAreRestoredNewestFirst) {

@@ -10,6 +10,8 @@
 #include "platform/sys/Clock.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace qv::test {
 namespace {
@@ -199,6 +201,70 @@ TEST_F(NavTest, ShiftHomeZoomsTenTimesOnThePointerAndHomeRestoresExactly) {
     v->screenXY(point.x, point.y, back.x, back.y);
     EXPECT_EQ(pointer(), back) << "the pointer back over the same map point";
     EXPECT_EQ(h.redraws, 2);
+}
+
+// Keys struck on the focused map view in the orders a person's fingers (or a tool that types for
+// them) may leave them: Shift let go before Home still zooms in ten times, and its key-up does not
+// hold Home off as a key of its own.
+TEST_F(NavTest, ShiftHomeZoomsWhicheverKeyIsLetGoFirst) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint16_t, bool>> strokes; // key, down
+        double zoom;
+    };
+    const Case cases[] = {
+        {"Home let go first",
+         {{ui::VK_SHIFT, true}, {ui::VK_HOME, true}, {ui::VK_HOME, false}, {ui::VK_SHIFT, false}},
+         10},
+        {"Shift let go first",
+         {{ui::VK_SHIFT, true}, {ui::VK_HOME, true}, {ui::VK_SHIFT, false}, {ui::VK_HOME, false}},
+         10},
+        {"Home alone recentres", {{ui::VK_HOME, true}, {ui::VK_HOME, false}}, 1},
+    };
+    h.panel->setFocus();
+    const double s0 = v->scale();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        v->centrex = 1000;
+        v->centrey = 2000;
+        v->setscale(s0);
+        h.sn.savedView.scale = 0;
+        wait(250);
+        pointerTo(150, 30);
+        const xyrec under{v->worldx, v->worldy};
+        for (const auto& [vk, down] : c.strokes) {
+            if (down)
+                hb->keyDown(vk);
+            else
+                hb->keyUp(vk);
+            app->processMessages();
+        }
+        EXPECT_DOUBLE_EQ(v->scale(), s0 / c.zoom);
+        EXPECT_EQ(v->centrex, under.x);
+        EXPECT_EQ(v->centrey, under.y);
+    }
+}
+
+// Plus and minus zoom from the main keyboard as from the keypad: a tap twice closer or further.
+TEST_F(NavTest, PlusAndMinusOfBothKeyboardsZoom) {
+    struct Case {
+        const char* name;
+        uint16_t vk;
+        double factor;
+    };
+    const Case cases[] = {{"keypad plus", ui::VK_ADD, 0.5},
+                          {"plus (=)", ui::VK_OEM_PLUS, 0.5},
+                          {"keypad minus", ui::VK_SUBTRACT, 2},
+                          {"minus", ui::VK_OEM_MINUS, 2}};
+    h.panel->setFocus();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        v->setscale(10000);
+        wait(250);
+        hb->pressKey(c.vk);
+        app->processMessages();
+        EXPECT_DOUBLE_EQ(v->scale(), Tunits::NeatScale(10000 * c.factor));
+    }
 }
 
 TEST_F(NavTest, HistoryKeepsOneEntryForARepeatedView) {

@@ -83,6 +83,32 @@ TEST(ToolKeys, AStoredNumberThatCannotBeReadReadsZeroNotTheDefault) {
     EXPECT_EQ(o.snapGrid(), -1);
 }
 
+// The select tool, its palette panel and the criteria page read the line query range alike: what a
+// hand-edited file holds that is no usable range reads as the tool's default of 25 metres.
+TEST(ToolKeys, TheLineQueryRangeReadsOneWayForEveryone) {
+    struct Case {
+        const char* name;
+        const char* file;
+        double range;
+    };
+    const Case cases[] = {
+        {"no key", "[options]\r\n", 25},
+        {"a number", "[options]\r\nselect buffer range=12.5\r\n", 12.5},
+        {"nought", "[options]\r\nselect buffer range=0\r\n", 0},
+        {"thousands comma", "[options]\r\nselect buffer range=1,000\r\n", 1000},
+        {"negative", "[options]\r\nselect buffer range=-5\r\n", 25},
+        {"not a number", "[options]\r\nselect buffer range=abc\r\n", 25},
+        {"infinite", "[options]\r\nselect buffer range=1e999\r\n", 25},
+        {"empty", "[options]\r\nselect buffer range=\r\n", 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TQVini ini = iniOf(c.file);
+        EXPECT_EQ(selectLineRange(&ini), c.range);
+    }
+    EXPECT_EQ(selectLineRange(nullptr), 25) << "no file";
+}
+
 TEST(ToolKeys, WritesGoToTheKeysSectionAndANumberThatIsNotFiniteIsNeverWritten) {
     TQVini ini = iniOf("[options]\ngrid=7\n");
     writeToolInt(ini, "linear", 56);

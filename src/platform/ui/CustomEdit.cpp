@@ -1265,6 +1265,13 @@ void TCustomEdit::paint() {
 
 void TCustomEdit::wndProc(TMessage& m) {
     switch (m.msg) {
+    case WM_GETDLGCODE:
+        // Enter breaks a line of a multi-line box instead of pressing the dialog's OK; Tab and
+        // Esc stay with the dialog.
+        TCustomControl::wndProc(m);
+        if (multiLine_ && m.wParam == VK_RETURN)
+            m.result |= DLGC_WANTALLKEYS;
+        return;
     case WM_VSCROLL:
     case WM_HSCROLL:
         if (m.lParam == 0) {
