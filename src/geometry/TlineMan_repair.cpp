@@ -197,6 +197,14 @@ void TlineMan::ParentPolys(const TpolyXyValues& xy, TpolyPolyXYvalues& polys) {
 
 void TlineMan::ParentPolys(const TpolyXyValues& xy, TpolyPolyXYvalues& polys,
                            bool saveInnerIslands) {
+    nestRings(xy, polys, saveInnerIslands ? TnestKeep::every : TnestKeep::outerOrParent);
+}
+
+void TlineMan::NestedPolys(const TpolyXyValues& xy, TpolyPolyXYvalues& polys) {
+    nestRings(xy, polys, TnestKeep::evenDepth);
+}
+
+void TlineMan::nestRings(const TpolyXyValues& xy, TpolyPolyXYvalues& polys, TnestKeep keep) {
     polys.clear();
     if (xy.empty())
         return;
@@ -246,11 +254,35 @@ void TlineMan::ParentPolys(const TpolyXyValues& xy, TpolyPolyXYvalues& polys,
             if (r.parent >= 0)
                 loops[static_cast<size_t>(r.parent)].hasChildren = true;
         const std::vector<std::vector<size_t>> children = childrenOf(loops);
+        // Depth: the steps up the parent chain (a parent's area is strictly larger, so every
+        // chain ends); depths already known stop the climb. Only the even-depth grouping reads
+        // it.
+        std::vector<int32_t> depth(rings.size(), -1);
+        if (keep == TnestKeep::evenDepth) {
+            std::vector<size_t> chain;
+            for (size_t i = 0; i < rings.size(); ++i) {
+                size_t k = i;
+                chain.clear();
+                while (depth[k] < 0 && loops[k].parent >= 0) {
+                    chain.push_back(k);
+                    k = static_cast<size_t>(loops[k].parent);
+                }
+                if (depth[k] < 0)
+                    depth[k] = 0;
+                int32_t d = depth[k];
+                for (size_t c = chain.size(); c-- > 0;)
+                    depth[chain[c]] = ++d;
+            }
+        }
 
         seterr("e");
         for (size_t i = 0; i < rings.size(); ++i) {
             const looprec& r = loops[i];
-            if (!(r.parent < 0 || r.hasChildren || saveInnerIslands))
+            const bool kept =
+                keep == TnestKeep::every ||
+                (keep == TnestKeep::outerOrParent && (r.parent < 0 || r.hasChildren)) ||
+                (keep == TnestKeep::evenDepth && depth[i] % 2 == 0);
+            if (!kept)
                 continue;
             TpolyXyValues polygon;
             polygon.reserve(1 + children[i].size());
