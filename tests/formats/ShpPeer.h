@@ -116,7 +116,9 @@ inline std::map<int32_t, Trecord> ogrRecords(const std::string& folder, const st
         const std::size_t eq = body.find(" = ");
         const std::size_t paren = body.find(" (");
         if (eq != std::string::npos && paren != std::string::npos && paren < eq)
-            current->values[body.substr(0, paren)] = body.substr(eq + 3);
+            // An empty field is null to GDAL and an empty text to us.
+            current->values[body.substr(0, paren)] =
+                body.ends_with("= (null)") ? std::string() : body.substr(eq + 3);
         else
             current->shapes = shapesOfWkt(body);
     }
