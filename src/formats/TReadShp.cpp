@@ -4,6 +4,7 @@
 #include "foundation/Streams.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "geometry/NestedPolys.h"
 #include "geometry/TlineMan.h"
 #include "geometry/Ttrig.h"
 #include "objects/Tgob.h"
@@ -137,9 +138,9 @@ TpolyPolyXYvalues polygonsOf(const TpolyXyValues& rings, const double* tolerance
     TlineMan& lm = toolbox();
     if (tolerance) {
         TequalityScope scope(*trig, *tolerance);
-        lm.NestedPolys(rings, polys);
+        NestedPolys(lm, rings, polys);
     } else {
-        lm.NestedPolys(rings, polys);
+        NestedPolys(lm, rings, polys);
     }
     TpolyPolyXYvalues kept;
     kept.reserve(polys.size());

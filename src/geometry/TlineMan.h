@@ -512,11 +512,6 @@ public:
     // holds a point of its boundary. A failure is logged and polys keeps what was built.
     void ParentPolys(const TpolyXyValues& xy, TpolyPolyXYvalues& polys, bool saveInnerIslands);
     void ParentPolys(const TpolyXyValues& xy, TpolyPolyXYvalues& polys);
-    // The same nesting, grouped by depth: every ring at an even depth (an outer ring, or an
-    // island inside a hole) becomes a clockwise outer ring followed by its direct children as
-    // anticlockwise holes, in ring order; rings at odd depths are holes only. This is how a
-    // polygon stored as rings (a shapefile's) is read.
-    void NestedPolys(const TpolyXyValues& xy, TpolyPolyXYvalues& polys);
     // Joins lines whose ends meet (both coordinates strictly within snap) into longer lines, in
     // place, and closes those that come back to their start. A join is made only where exactly
     // one other line meets an end, so junctions of three or more stay apart. The list keeps its
@@ -677,10 +672,6 @@ public:
                        const Txyvalues& xy, double& x1, double& y1, double& x2, double& y2);
 
 private:
-    // Which nested rings become polygons: those without a parent or with children, every ring,
-    // or those at an even depth.
-    enum class TnestKeep { outerOrParent, every, evenDepth };
-    void nestRings(const TpolyXyValues& xy, TpolyPolyXYvalues& polys, TnestKeep keep);
     // The stitching of every StitchLines form; option 0 plain, 1 box, 2 x edge (x in minx), 3 y
     // edge (y in miny).
     void doStitchLines(TpolyXyValues& lines, int32_t option, double minx, double miny, double maxx,

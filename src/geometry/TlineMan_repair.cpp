@@ -3,6 +3,8 @@
 #include "foundation/r_base.h"
 #include "geometry/TboxTree.h"
 #include "geometry/TlineMan.h"
+
+#include "geometry/NestedPolys.h"
 #include "geometry/TlineMan_p.h"
 #include "geometry/Ttrig.h"
 
@@ -191,49 +193,42 @@ void TlineMan::CheckPolygon(TpolyXyValues& xy) {
 
 // --- Ring nesting ---
 
-void TlineMan::ParentPolys(const TpolyXyValues& xy, TpolyPolyXYvalues& polys) {
-    ParentPolys(xy, polys, true);
-}
+namespace {
 
-void TlineMan::ParentPolys(const TpolyXyValues& xy, TpolyPolyXYvalues& polys,
-                           bool saveInnerIslands) {
-    nestRings(xy, polys, saveInnerIslands ? TnestKeep::every : TnestKeep::outerOrParent);
-}
+// Which nested rings become polygons: those without a parent or with children, every ring, or
+// those at an even depth.
+enum class TnestKeep { outerOrParent, every, evenDepth };
 
-void TlineMan::NestedPolys(const TpolyXyValues& xy, TpolyPolyXYvalues& polys) {
-    nestRings(xy, polys, TnestKeep::evenDepth);
-}
-
-void TlineMan::nestRings(const TpolyXyValues& xy, TpolyPolyXYvalues& polys, TnestKeep keep) {
+void nestRings(TlineMan& lm, const TpolyXyValues& xy, TpolyPolyXYvalues& polys, TnestKeep keep) {
     polys.clear();
     if (xy.empty())
         return;
-    setproc("ParentPolys");
+    lm.setproc("ParentPolys");
     try {
-        seterr("a");
+        lm.seterr("a");
         TpolyXyValues rings = xy;
         for (Txyvalues& ring : rings)
-            closeLoop(ring);
+            lm.closeLoop(ring);
         if (rings.size() == 1) {
-            if (area(rings[0]) < 0)
+            if (lm.area(rings[0]) < 0)
                 std::reverse(rings[0].begin(), rings[0].end());
             polys.push_back(std::move(rings));
-            setproc("");
+            lm.setproc("");
             return;
         }
 
-        seterr("b");
+        lm.seterr("b");
         std::vector<looprec> loops(rings.size());
         for (size_t i = 0; i < rings.size(); ++i) {
             looprec& r = loops[i];
-            bounds(r.minx, r.miny, r.maxx, r.maxy, rings[i]);
-            r.area = area(rings[i]);
+            lm.bounds(r.minx, r.miny, r.maxx, r.maxy, rings[i]);
+            r.area = lm.area(rings[i]);
         }
 
         // Test point: a point of the boundary that is no vertex, 0.12345 of the way along the
         // first segment whose x increases. A ring without such a segment has no test point and
         // so no parent.
-        seterr("c");
+        lm.seterr("c");
         std::vector<char> hasTestPoint(rings.size(), 0);
         Txyvalues testPoint(rings.size());
         for (size_t i = 0; i < rings.size(); ++i) {
@@ -248,8 +243,8 @@ void TlineMan::nestRings(const TpolyXyValues& xy, TpolyPolyXYvalues& polys, Tnes
             }
         }
 
-        seterr("d");
-        findParents(*this, rings, loops, testPoint, hasTestPoint);
+        lm.seterr("d");
+        findParents(lm, rings, loops, testPoint, hasTestPoint);
         for (const looprec& r : loops)
             if (r.parent >= 0)
                 loops[static_cast<size_t>(r.parent)].hasChildren = true;
@@ -275,7 +270,7 @@ void TlineMan::nestRings(const TpolyXyValues& xy, TpolyPolyXYvalues& polys, Tnes
             }
         }
 
-        seterr("e");
+        lm.seterr("e");
         for (size_t i = 0; i < rings.size(); ++i) {
             const looprec& r = loops[i];
             const bool kept =
@@ -297,9 +292,24 @@ void TlineMan::nestRings(const TpolyXyValues& xy, TpolyPolyXYvalues& polys, Tnes
             polys.push_back(std::move(polygon));
         }
     } catch (const std::exception&) {
-        log("ParentPolys error: " + ferr);
+        lm.log("ParentPolys error: " + lm.ferr);
     }
-    setproc("");
+    lm.setproc("");
+}
+
+} // namespace
+
+void TlineMan::ParentPolys(const TpolyXyValues& xy, TpolyPolyXYvalues& polys) {
+    ParentPolys(xy, polys, true);
+}
+
+void TlineMan::ParentPolys(const TpolyXyValues& xy, TpolyPolyXYvalues& polys,
+                           bool saveInnerIslands) {
+    nestRings(*this, xy, polys, saveInnerIslands ? TnestKeep::every : TnestKeep::outerOrParent);
+}
+
+void NestedPolys(TlineMan& lm, const TpolyXyValues& xy, TpolyPolyXYvalues& polys) {
+    nestRings(lm, xy, polys, TnestKeep::evenDepth);
 }
 
 // --- Stitching ---
