@@ -66,7 +66,7 @@ step_done tsan
 # The metafile player under libFuzzer (clang) for a few seconds from the seed corpus; new inputs
 # go to a temporary folder, the seeds stay as they are, and a failing input is kept in build/fuzz.
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs" --target metafile_fuzz snapshot_fuzz macro_fuzz
+cmake --build --preset fuzz -j "$jobs" --target metafile_fuzz snapshot_fuzz macro_fuzz shp_fuzz
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"; report_times' EXIT
 build/fuzz/fuzz/metafile_fuzz -max_total_time=15 -seed=1 -timeout=10 -rss_limit_mb=2048 \
@@ -79,4 +79,8 @@ build/fuzz/fuzz/snapshot_fuzz -max_total_time=10 -seed=1 -timeout=10 -rss_limit_
 mkdir "$corpus/macro"
 build/fuzz/fuzz/macro_fuzz -max_total_time=60 -seed=1 -timeout=10 -rss_limit_mb=2048 \
   -artifact_prefix=build/fuzz/ "$corpus/macro" tests/data/macro_seeds
+# The shapefile reader (one input cut into .shp, .shx and .dbf) from a few small sets.
+mkdir "$corpus/shp"
+build/fuzz/fuzz/shp_fuzz -max_total_time=10 -seed=1 -timeout=10 -rss_limit_mb=2048 \
+  -artifact_prefix=build/fuzz/ "$corpus/shp" tests/data/shp_seeds
 step_done fuzz
