@@ -5,6 +5,7 @@
 
 #include "formats/TReadShp.h"
 #include "formats/r_vectors.h"
+#include "foundation/Tos.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 
@@ -25,6 +26,9 @@ std::string folder() {
         if (!::mkdtemp(name))
             std::abort();
         static std::string made = name;
+        // The services object that the readers ask about files, with its home in the folder.
+        ::setenv("QUORVANE_HOME", (made + "/home").c_str(), 1);
+        qv::os = new qv::Tos();
         std::atexit([] {
             std::error_code ec;
             std::filesystem::remove_all(made, ec);
