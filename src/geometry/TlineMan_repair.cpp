@@ -90,6 +90,27 @@ std::vector<std::vector<size_t>> childrenOf(const std::vector<looprec>& loops) {
     return children;
 }
 
+// Each ring's depth: the steps up its parent chain. A parent's area is strictly larger, so the
+// chains end; depths already known stop the climb.
+std::vector<int32_t> depthsOf(const std::vector<looprec>& loops) {
+    std::vector<int32_t> depth(loops.size(), -1);
+    std::vector<size_t> chain;
+    for (size_t i = 0; i < loops.size(); ++i) {
+        size_t k = i;
+        chain.clear();
+        while (depth[k] < 0 && loops[k].parent >= 0) {
+            chain.push_back(k);
+            k = static_cast<size_t>(loops[k].parent);
+        }
+        if (depth[k] < 0)
+            depth[k] = 0;
+        int32_t d = depth[k];
+        for (size_t c = chain.size(); c-- > 0;)
+            depth[chain[c]] = ++d;
+    }
+    return depth;
+}
+
 // A ring encloses nothing when it has fewer than three points or when its area is below a strip
 // of the equality tolerance's width along the longer side of its box: it is then thinner than
 // the tolerance everywhere. The threshold follows the ring's size, so small rings of projects
@@ -144,23 +165,7 @@ void TlineMan::CheckPolygon(TpolyXyValues& xy) {
         testPoint[i] = xy[i].front();
     findParents(*this, xy, loops, testPoint, hasTestPoint);
 
-    // Depth: the steps up the parent chain. A parent's area is strictly larger, so the chains
-    // end; depths already known stop the climb.
-    std::vector<int32_t> depth(xy.size(), -1);
-    std::vector<size_t> chain;
-    for (size_t i = 0; i < xy.size(); ++i) {
-        size_t k = i;
-        chain.clear();
-        while (depth[k] < 0 && loops[k].parent >= 0) {
-            chain.push_back(k);
-            k = static_cast<size_t>(loops[k].parent);
-        }
-        if (depth[k] < 0)
-            depth[k] = 0;
-        int32_t d = depth[k];
-        for (size_t c = chain.size(); c-- > 0;)
-            depth[chain[c]] = ++d;
-    }
+    const std::vector<int32_t> depth = depthsOf(loops);
 
     // Even depths clockwise, odd depths anticlockwise.
     for (size_t i = 0; i < xy.size(); ++i) {
@@ -249,26 +254,9 @@ void nestRings(TlineMan& lm, const TpolyXyValues& xy, TpolyPolyXYvalues& polys, 
             if (r.parent >= 0)
                 loops[static_cast<size_t>(r.parent)].hasChildren = true;
         const std::vector<std::vector<size_t>> children = childrenOf(loops);
-        // Depth: the steps up the parent chain (a parent's area is strictly larger, so every
-        // chain ends); depths already known stop the climb. Only the even-depth grouping reads
-        // it.
-        std::vector<int32_t> depth(rings.size(), -1);
-        if (keep == TnestKeep::evenDepth) {
-            std::vector<size_t> chain;
-            for (size_t i = 0; i < rings.size(); ++i) {
-                size_t k = i;
-                chain.clear();
-                while (depth[k] < 0 && loops[k].parent >= 0) {
-                    chain.push_back(k);
-                    k = static_cast<size_t>(loops[k].parent);
-                }
-                if (depth[k] < 0)
-                    depth[k] = 0;
-                int32_t d = depth[k];
-                for (size_t c = chain.size(); c-- > 0;)
-                    depth[chain[c]] = ++d;
-            }
-        }
+        // Only the even-depth grouping reads the depths.
+        const std::vector<int32_t> depth =
+            keep == TnestKeep::evenDepth ? depthsOf(loops) : std::vector<int32_t>{};
 
         lm.seterr("e");
         for (size_t i = 0; i < rings.size(); ++i) {
