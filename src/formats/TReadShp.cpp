@@ -227,7 +227,8 @@ bool TReadShp::setname(const std::string& name) {
                 (os ? os->wd("general", "File missing") : std::string("File missing")) + ": \"" +
                 other + "\"";
             error = missing;
-            r_base::yo(missing);
+            if (report)
+                r_base::yo(missing);
             return false;
         }
     }
@@ -278,7 +279,8 @@ bool TReadShp::fail(const std::string& why) {
     failed = true;
     error = "shape file error: " + why;
     log("shape file error " + std::to_string(index_) + " of " + std::to_string(records));
-    r_base::yo(error);
+    if (report)
+        r_base::yo(error);
     return false;
 }
 
@@ -531,7 +533,8 @@ bool TReadShp::Refresh(double x1, double y1, double x2, double y2) {
     } catch (const std::exception& e) {
         const std::string text = "TreadShp.refresh: " + std::string(e.what());
         log(text);
-        r_base::yo(text);
+        if (report)
+            r_base::yo(text);
         setproc("");
         return false;
     }

@@ -88,6 +88,10 @@ public:
     int32_t records = 0;
     // Why the last reading stopped short or failed; empty otherwise.
     std::string error;
+    // Failures ("File missing", "shape file error", a failed area reading) are shown through the
+    // report sink; a caller that hands `error` on to its own caller, as the vector entry points
+    // do, turns this off so that one failure is reported once.
+    bool report = true;
 
     // Opens a set for reading (both ways share it): checks that the .dbf and .shx exist (a
     // missing one is reported as "File missing: " and its quoted name, and nothing is opened),

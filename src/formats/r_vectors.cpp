@@ -52,6 +52,7 @@ void takeOver(TgobArray& from, TgobArray& to) {
 bool readShapefile(TgobArray& collection, const std::string& name) {
     TgobArray fresh;
     TReadShp reader;
+    reader.report = false;
     if (!reader.Read(fresh, name)) {
         lasterror = "the shapefile cannot be read whole: " + name +
                     (reader.error.empty() ? std::string() : " (" + reader.error + ")");

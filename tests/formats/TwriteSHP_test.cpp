@@ -355,8 +355,11 @@ TEST_F(ShpWrite, EntryPointsReadShapefilesWholeOrLeaveTheCollection) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.damage();
+        reports.clear();
         EXPECT_FALSE(r_formats::GetVectors(target, bad));
         EXPECT_NE(r_formats::lasterror.find(c.reason), std::string::npos) << r_formats::lasterror;
+        // The reason goes to the caller, who reports it: the reader shows nothing itself.
+        EXPECT_TRUE(reports.empty()) << reports.front();
         EXPECT_EQ(r_formats::GetVectorFile(bad), nullptr);
         ASSERT_EQ(target.getcount(), 2);
         EXPECT_EQ(target.getItem(1)->xy, g.getItem(3)->xy);
