@@ -82,7 +82,7 @@ fuzz metafile 15
 fuzz snapshot 10
 # The macro language (command groups, script runs, batches) for a minute from the tests' scripts.
 fuzz macro 60
-for reader in dra project styles syb stl dbf csv xml xlsx zip shp gpx png jpeg tiff gif bmp ico; do
+for reader in dra project styles syb stl dbf csv xml xlsx zip gpx png jpeg tiff gif bmp ico; do
   fuzz "$reader" 4
 done
 # The raster unit's readers: TIFF directories and GeoTIFF tags, the calibration trailer with its
@@ -90,4 +90,7 @@ done
 for reader in geotiff trailer jpeg2000; do
   fuzz "$reader" 10
 done
+# The shapefile reader (one input cut into .shp, .shx and .dbf): whole, by area through the box
+# index, and for its bounds.
+fuzz shp 10
 step_done fuzz

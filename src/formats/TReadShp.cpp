@@ -1,183 +1,602 @@
 #include "formats/TReadShp.h"
 
+#include "formats/shpFormat_p.h"
+#include "foundation/Streams.h"
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
+#include "geometry/NestedPolys.h"
+#include "geometry/TlineMan.h"
+#include "geometry/Ttrig.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "platform/base/Utf8.h"
+#include "platform/sys/FileIO.h"
+#include "storage/Tcolumns.h"
+#include "storage/TreadDbf.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <exception>
+#include <filesystem>
+#include <fstream>
 
 namespace qv {
 
+namespace sf = shp_detail;
+
 namespace {
 
-constexpr int64_t kHeaderSize = 100;
+// A point this far out ends whole-file reading after it is made.
+constexpr double kEndMarker = 1e12;
 
-int32_t be32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 24 |
-                                static_cast<uint32_t>(p[1]) << 16 |
-                                static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]));
-}
-int32_t le32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 |
-                                static_cast<uint32_t>(p[3]) << 24);
-}
-double le64d(const uint8_t* p) {
-    uint64_t u = 0;
-    for (int i = 7; i >= 0; --i)
-        u = (u << 8) | p[i];
-    double d = 0;
-    std::memcpy(&d, &u, sizeof d);
-    return d;
+// What decoding one record gave.
+enum class Tdecoded { ok, empty, damaged, notFinite };
+
+bool finitePoint(const xyrec& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
-bool knownType(int32_t t) {
-    switch (t) {
-    case 0:
-    case 1:
-    case 3:
-    case 5:
-    case 8:
-    case 11:
-    case 13:
-    case 15:
-    case 18:
-    case 21:
-    case 23:
-    case 25:
-    case 28:
-    case 31:
-        return true;
-    default:
-        return false;
+xyrec pointAt(const uint8_t* p) {
+    return {sf::le64d(p), sf::le64d(p + 8)};
+}
+
+// Decodes a record's content (`n` bytes from its shape type on) as shape type `type` into parts:
+// one part per point for points and multipoints, one per part for polylines and polygons. Every
+// count and part start is checked against the content's length before anything is allocated.
+Tdecoded decode(const uint8_t* p, int64_t n, int32_t type, TpolyXyValues& parts, std::string& why) {
+    parts.clear();
+    switch (sf::kindOf(type)) {
+    case sf::Tkind::point: {
+        if (n < 20) {
+            why = "a point record shorter than its point";
+            return Tdecoded::damaged;
+        }
+        const xyrec q = pointAt(p + 4);
+        if (!finitePoint(q))
+            return Tdecoded::notFinite;
+        parts.push_back({q});
+        return Tdecoded::ok;
     }
+    case sf::Tkind::multipoint: {
+        if (n < 40) {
+            why = "a multipoint record shorter than its header";
+            return Tdecoded::damaged;
+        }
+        const int64_t count = sf::le32(p + 36);
+        if (count < 0 || 40 + count * 16 > n) {
+            why = "a multipoint record shorter than its " + std::to_string(count) + " points";
+            return Tdecoded::damaged;
+        }
+        parts.reserve(static_cast<std::size_t>(count));
+        for (int64_t i = 0; i < count; ++i) {
+            const xyrec q = pointAt(p + 40 + i * 16);
+            if (!finitePoint(q))
+                return Tdecoded::notFinite;
+            parts.push_back({q});
+        }
+        return parts.empty() ? Tdecoded::empty : Tdecoded::ok;
+    }
+    case sf::Tkind::polyline:
+    case sf::Tkind::polygon: {
+        if (n < 44) {
+            why = "a record shorter than its header";
+            return Tdecoded::damaged;
+        }
+        const int64_t partCount = sf::le32(p + 36);
+        const int64_t points = sf::le32(p + 40);
+        if (partCount < 0 || points < 0 || 44 + partCount * 4 + points * 16 > n) {
+            why = "a record shorter than its " + std::to_string(partCount) + " parts and " +
+                  std::to_string(points) + " points";
+            return Tdecoded::damaged;
+        }
+        if (partCount > points && points > 0) {
+            why = "more parts than points";
+            return Tdecoded::damaged;
+        }
+        const uint8_t* starts = p + 44;
+        for (int64_t i = 0; i < partCount; ++i) {
+            const int64_t s = sf::le32(starts + i * 4);
+            if (s < 0 || s > points) {
+                why = "a part start out of range";
+                return Tdecoded::damaged;
+            }
+            if (i > 0 && s < sf::le32(starts + (i - 1) * 4)) {
+                why = "part starts that decrease";
+                return Tdecoded::damaged;
+            }
+        }
+        const uint8_t* pts = starts + partCount * 4;
+        parts.reserve(static_cast<std::size_t>(partCount));
+        for (int64_t i = 0; i < partCount; ++i) {
+            const int64_t from = sf::le32(starts + i * 4);
+            const int64_t to = i + 1 < partCount ? sf::le32(starts + (i + 1) * 4) : points;
+            if (to <= from)
+                continue;
+            Txyvalues part;
+            part.reserve(static_cast<std::size_t>(to - from));
+            for (int64_t k = from; k < to; ++k) {
+                const xyrec q = pointAt(pts + k * 16);
+                if (!finitePoint(q))
+                    return Tdecoded::notFinite;
+                part.push_back(q);
+            }
+            parts.push_back(std::move(part));
+        }
+        return parts.empty() ? Tdecoded::empty : Tdecoded::ok;
+    }
+    case sf::Tkind::none:
+        break;
+    }
+    return Tdecoded::empty;
+}
+
+// The polygons of a record's rings, grouped by which ring lies inside which with the given
+// nesting tolerance, each repaired (closed, empty rings dropped, outer ring first).
+TpolyPolyXYvalues polygonsOf(const TpolyXyValues& rings, const double* tolerance) {
+    TpolyPolyXYvalues polys;
+    TlineMan& lm = toolbox();
+    if (tolerance) {
+        TequalityScope scope(*trig, *tolerance);
+        NestedPolys(lm, rings, polys);
+    } else {
+        NestedPolys(lm, rings, polys);
+    }
+    TpolyPolyXYvalues kept;
+    kept.reserve(polys.size());
+    for (TpolyXyValues& polygon : polys) {
+        lm.CheckPolygon(polygon);
+        if (!polygon.empty())
+            kept.push_back(std::move(polygon));
+    }
+    return kept;
+}
+
+int32_t obTypeOf(sf::Tkind kind) {
+    switch (kind) {
+    case sf::Tkind::point:
+    case sf::Tkind::multipoint:
+        return obPoint;
+    case sf::Tkind::polyline:
+        return obLine;
+    case sf::Tkind::polygon:
+        return obPolygon;
+    case sf::Tkind::none:
+        break;
+    }
+    return 0;
+}
+
+std::string sibling(const std::string& name, const char* ext) {
+    return name.size() < 3 ? name + ext : name.substr(0, name.size() - 3) + ext;
+}
+
+bool isFile(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(name, ec);
+}
+
+void ensureTrig() {
+    if (!trig)
+        trig = new Ttrig();
 }
 
 } // namespace
 
-bool TReadShp::setname(const std::string& name) {
-    f_.close();
-    f_.clear();
+TReadShp::TReadShp() = default;
+
+TReadShp::TReadShp(TgobArray& target) : g(&target) {}
+
+TReadShp::~TReadShp() {
+    log("Treadshp destroy");
+}
+
+void TReadShp::reset() {
+    f.reset();
+    dbf.reset();
+    mem.clear();
+    rows.clear();
+    bounds.clear();
+    records = 0;
+    shpSize = 0;
+    opened = false;
+    broken.clear();
+    failed = false;
+    shxOverrun = false;
+    cachedRow = -1;
+    rowValues.clear();
     xy.clear();
+    pxy.clear();
+    pcnt = 0;
     obType = 0;
+    shapeType = 0;
+    minx = miny = maxx = maxy = 0;
+    equality = 0;
+    index_ = -1;
     error.clear();
-    f_.open(name, std::ios::binary);
-    if (!f_) {
-        error = "cannot open " + name;
+}
+
+bool TReadShp::setname(const std::string& name) {
+    log("TreadShp setname " + name);
+    reset();
+    fname = name;
+    for (const char* ext : {"dbf", "shx"}) {
+        const std::string other = sibling(name, ext);
+        if (!isFile(other)) {
+            const std::string missing =
+                (os ? os->wd("general", "File missing") : std::string("File missing")) + ": \"" +
+                other + "\"";
+            error = missing;
+            if (report)
+                r_base::yo(missing);
+            return false;
+        }
+    }
+    try {
+        sf::TshpSet set;
+        if (!set.open(name, broken)) {
+            error = broken;
+            return false;
+        }
+        f = std::move(set.shp);
+        shpSize = set.shpSize;
+        rows = std::move(set.rows);
+        records = static_cast<int32_t>(rows.size());
+        shxOverrun = set.overrun;
+        shapeType = set.shapeType;
+        minx = set.box.xmin;
+        miny = set.box.ymin;
+        maxx = set.box.xmax;
+        maxy = set.box.ymax;
+    } catch (const std::exception& e) {
+        broken = e.what();
+        error = broken;
         return false;
     }
-    f_.seekg(0, std::ios::end);
-    const int64_t actual = static_cast<int64_t>(f_.tellg());
-    f_.seekg(0);
-    uint8_t h[kHeaderSize];
-    if (actual < kHeaderSize || !f_.read(reinterpret_cast<char*>(h), kHeaderSize)) {
-        error = "not a shapefile (too short): " + name;
-        f_.close();
-        return false;
+    const double extent = std::max(maxx - minx, maxy - miny);
+    equality = extent < 2 || !std::isfinite(extent) ? 0 : extent / 1000000.0;
+    log("TreadShp setname DBF");
+    if (g) {
+        dbf = std::make_unique<TreadDbf>();
+        try {
+            dbf->setfname(sibling(name, "dbf"));
+        } catch (const std::exception& e) {
+            log(std::string("the attribute table cannot be read: ") + e.what());
+        }
+        Tcolumns& columns = g->getColumns();
+        for (int32_t c = 0; c < dbf->getcols(); ++c) {
+            Tcolumn* column = columns.Add(dbf->ColumnType(c), dbf->ColumnName(c));
+            column->decplaces = dbf->ColumnDecPlaces(c);
+        }
     }
-    const int64_t declared = int64_t{be32(h + 24)} * 2;
-    const int32_t type = le32(h + 32);
-    const double b[4] = {le64d(h + 36), le64d(h + 44), le64d(h + 52), le64d(h + 60)};
-    bool finite = true;
-    for (const double v : b)
-        finite = finite && std::isfinite(v);
-    if (be32(h) != 9994 || le32(h + 28) != 1000 || declared < kHeaderSize || !knownType(type) ||
-        !finite) {
-        error = "not a shapefile (damaged header): " + name;
-        f_.close();
-        return false;
-    }
-    // A file cut short is read as far as it goes.
-    fileLength_ = std::min(declared, actual);
-    shapeType = type;
-    minx = b[0];
-    miny = b[1];
-    maxx = b[2];
-    maxy = b[3];
-    pos_ = kHeaderSize;
+    opened = true;
+    index_ = -1;
+    log("TreadShp setname end");
     return true;
+}
+
+bool TReadShp::fail(const std::string& why) {
+    failed = true;
+    error = "shape file error: " + why;
+    log("shape file error " + std::to_string(index_) + " of " + std::to_string(records));
+    if (report)
+        r_base::yo(error);
+    return false;
+}
+
+bool TReadShp::readContent(int32_t record, int64_t& size) {
+    const shprec& r = rows[static_cast<std::size_t>(record)];
+    size = r.length - 8;
+    if (r.offset < sf::kHeaderSize || size < 0 || r.offset + r.length > shpSize)
+        return false;
+    mem.resize(static_cast<std::size_t>(size));
+    f->setPos(r.offset + 8);
+    return f->read(mem.data(), size) == size;
+}
+
+void TReadShp::doAttributes(Tgob& gob, int32_t row) {
+    gob.fid = std::to_string(row);
+    if (!dbf || dbf->getcols() == 0)
+        return;
+    if (row != cachedRow) {
+        cachedRow = row;
+        rowValues.resize(static_cast<std::size_t>(dbf->getcols()));
+        for (int32_t c = 0; c < dbf->getcols(); ++c)
+            rowValues[static_cast<std::size_t>(c)] = dbf->getString(c, row);
+    }
+    for (std::size_t c = 0; c < rowValues.size(); ++c)
+        gob.setRawValue(static_cast<int32_t>(c), rowValues[c]);
+}
+
+Tgob* TReadShp::place(int32_t obtype, TpolyXyValues&& parts, bool appended) {
+    const bool ownSlot = !appended && index_ < g->getcount() && !g->slot(index_);
+    Tgob* gob = g->add(ownSlot ? index_ : -1);
+    gob->setType(obtype);
+    gob->xy = std::move(parts);
+    doAttributes(*gob, index_);
+    gob->updateBounds(false);
+    return gob;
 }
 
 bool TReadShp::getnext() {
     xy.clear();
-    obType = 0;
-    std::vector<uint8_t> rec;
-    while (f_.is_open()) {
-        if (pos_ + 8 > fileLength_)
-            return false;
-        uint8_t rh[8];
-        f_.seekg(pos_);
-        if (!f_.read(reinterpret_cast<char*>(rh), 8))
-            return false;
-        const int64_t length = int64_t{be32(rh + 4)} * 2;
-        if (length < 4 || pos_ + 8 + length > fileLength_) {
-            error = "damaged record at byte " + std::to_string(pos_);
-            return false;
+    // 1. The further polygons of the current record.
+    if (pcnt < static_cast<int32_t>(pxy.size())) {
+        if (g)
+            place(obPolygon, std::move(pxy[static_cast<std::size_t>(pcnt)]), true);
+        if (++pcnt >= static_cast<int32_t>(pxy.size())) {
+            pxy.clear();
+            pcnt = 0;
         }
-        rec.resize(static_cast<std::size_t>(length));
-        if (!f_.read(reinterpret_cast<char*>(rec.data()), length))
-            return false;
-        pos_ += 8 + length;
-        const uint8_t* p = rec.data();
-        const int32_t type = le32(p);
-        const int64_t n = length;
-        auto bad = [&] {
-            error = "damaged record at byte " + std::to_string(pos_ - 8 - length);
-            return false;
-        };
-        if (type == 0 || type == 31)
-            continue; // null shapes and multipatches
-        switch (type % 10) {
-        case 1: { // point
-            if (n < 20)
-                return bad();
-            xy.push_back({{le64d(p + 4), le64d(p + 12)}});
-            obType = 1;
-            return true;
+        return true;
+    }
+    if (!opened) {
+        if (!broken.empty() && !failed)
+            return fail(broken);
+        return false;
+    }
+    if (failed)
+        return false;
+    // 2. The next record, or the end.
+    ++index_;
+    if (index_ >= records) {
+        const bool overrun = shxOverrun;
+        endReading();
+        dbf.reset();
+        if (g) {
+            g->updateBounds();
+            records = g->getcount();
         }
-        case 8: { // multipoint: box, count, points
-            if (n < 40)
-                return bad();
-            const int64_t count = le32(p + 36);
-            if (count < 0 || 40 + count * 16 > n)
-                return bad();
-            for (int64_t i = 0; i < count; ++i) {
-                const uint8_t* q = p + 40 + i * 16;
-                xy.push_back({{le64d(q), le64d(q + 8)}});
+        setpercent(0);
+        if (overrun)
+            return fail("the record index lists more records than the shapefile holds");
+        return false;
+    }
+    // 3. Progress.
+    const int32_t pc =
+        records > 0 ? static_cast<int32_t>(std::lround(index_ * 100.0 / records)) : 0;
+    if (pc != fpercent)
+        setpercent(pc);
+    // 4. The record.
+    const shprec& r = rows[static_cast<std::size_t>(index_)];
+    int32_t type = 0;
+    int64_t size = 0;
+    if (r.length > 12) {
+        if (!readContent(index_, size))
+            return fail("record " + std::to_string(index_) + " lies outside the shapefile");
+        type = sf::le32(mem.data());
+    }
+    // 5. Record i lands in slot i, unless the file begins with a multipoint.
+    const sf::Tkind kind = sf::kindOf(type);
+    if (index_ == 0 && g && kind != sf::Tkind::multipoint)
+        g->setlengthOfArray(records);
+    // 6. Decoding.
+    std::string why;
+    const Tdecoded d = type == 0 ? Tdecoded::empty : decode(mem.data(), size, type, xy, why);
+    if (d == Tdecoded::damaged)
+        return fail("record " + std::to_string(index_) + ": " + why);
+    if (d == Tdecoded::notFinite) {
+        log("shp record " + std::to_string(index_) + " has a coordinate that is not a number");
+        xy.clear();
+    }
+    obType = d == Tdecoded::ok ? obTypeOf(kind) : 0;
+    bool last = false;
+    if (d == Tdecoded::ok && kind == sf::Tkind::point)
+        last = std::fabs(xy[0][0].x) > kEndMarker || std::fabs(xy[0][0].y) > kEndMarker;
+    if (last)
+        endReading();
+    if (!g || d != Tdecoded::ok) {
+        // Without a target the caller takes the parts.
+        if (g)
+            xy.clear();
+        if (os)
+            os->ClearNull();
+        return true;
+    }
+    // 7 and 8. The objects.
+    if (kind == sf::Tkind::multipoint) {
+        for (Txyvalues& point : xy) {
+            TpolyXyValues one{std::move(point)};
+            place(obPoint, std::move(one), true);
+        }
+    } else if (kind == sf::Tkind::polygon) {
+        ensureTrig();
+        TpolyPolyXYvalues polys = polygonsOf(xy, &equality);
+        if (polys.empty()) {
+            log("shp empty object index: " + std::to_string(index_));
+        } else {
+            place(obPolygon, std::move(polys[0]), false);
+            if (polys.size() > 1) {
+                pxy.assign(std::make_move_iterator(polys.begin() + 1),
+                           std::make_move_iterator(polys.end()));
+                pcnt = 0;
             }
-            if (xy.empty())
-                continue;
-            obType = 1;
-            return true;
         }
-        case 3:
-        case 5: { // polyline, polygon: box, part count, point count, part starts, points
-            if (n < 44)
-                return bad();
-            const int64_t parts = le32(p + 36);
-            const int64_t points = le32(p + 40);
-            if (parts < 0 || points < 0 || 44 + parts * 4 + points * 16 > n)
-                return bad();
-            const uint8_t* pts = p + 44 + parts * 4;
-            for (int64_t i = 0; i < parts; ++i) {
-                const int64_t from = le32(p + 44 + i * 4);
-                const int64_t to = i + 1 < parts ? le32(p + 44 + (i + 1) * 4) : points;
-                if (from < 0 || to < from || to > points)
-                    return bad();
-                Txyvalues part;
-                part.reserve(static_cast<std::size_t>(to - from));
-                for (int64_t k = from; k < to; ++k)
-                    part.push_back({le64d(pts + k * 16), le64d(pts + k * 16 + 8)});
-                xy.push_back(std::move(part));
-            }
-            if (xy.empty())
-                continue;
-            obType = type % 10 == 3 ? 2 : 6;
-            return true;
-        }
-        default:
-            return bad();
+    } else {
+        place(obType, std::move(xy), false);
+    }
+    // 9.
+    xy.clear();
+    if (os)
+        os->ClearNull();
+    if (last)
+        g->updateBounds();
+    return true;
+}
+
+void TReadShp::endReading() {
+    opened = false;
+    mem.clear();
+    mem.shrink_to_fit();
+}
+
+bool TReadShp::Read(TgobArray& target, const std::string& name) {
+    if (os)
+        os->setabort(false);
+    target.clear();
+    g = &target;
+    if (!setname(name) && broken.empty())
+        return false;
+    bool aborted = false;
+    while (getnext()) {
+        if (os && os->getabort()) {
+            aborted = true;
+            break;
         }
     }
-    return false;
+    for (int32_t i = 0; i < target.getcount(); ++i)
+        if (Tgob* gob = target.slot(i))
+            gob->g = &target;
+    if (aborted) {
+        target.updateBounds();
+        error = "reading was stopped";
+        log("read stopped at record " + std::to_string(index_));
+        return false;
+    }
+    return !failed && broken.empty();
+}
+
+bool TReadShp::Open(TgobArray& target, const std::string& name) {
+    target.clear();
+    g = &target;
+    if (!setname(name)) {
+        if (!broken.empty())
+            (void)fail(broken);
+        return false;
+    }
+    getIndex();
+    return true;
+}
+
+void TReadShp::getIndex() {
+    log("get index start: " + indexFile);
+    obType = obTypeOf(sf::kindOf(shapeType));
+    if (obType == obPoint && sf::kindOf(shapeType) != sf::Tkind::point)
+        obType = 0; // multipoint files are not read by area
+    if (!indexFile.empty() && sf::readFreshIndex(indexFile, fname, records, bounds)) {
+        log("get index finish fast");
+        return;
+    }
+    sf::boxesOf(*f, shpSize, shapeType, rows, bounds);
+    if (!indexFile.empty()) {
+        std::string why;
+        if (!sf::writeIndex(indexFile, bounds, why))
+            log("the box index cannot be written: " + why);
+    }
+    log("get index finish");
+}
+
+bool TReadShp::Refresh(double x1, double y1, double x2, double y2) {
+    if (!g || !f)
+        return false;
+    setproc("Refresh");
+    try {
+        if (x2 < x1)
+            std::swap(x1, x2);
+        if (y2 < y1)
+            std::swap(y1, y2);
+        g->clearObjectsButNotArray();
+        g->setlengthOfArray(g->getcount() + 100);
+        int32_t k = 0;
+        const sf::Tkind kind = sf::kindOf(shapeType);
+        TpolyXyValues parts;
+        std::string why;
+        for (int32_t i = 0; i < records && obType != 0; ++i) {
+            const shprec& r = rows[static_cast<std::size_t>(i)];
+            const boundrecOld& b = bounds[static_cast<std::size_t>(i)];
+            if (r.length <= 12 || !(b.xmin <= x2 && x1 <= b.xmax && b.ymin <= y2 && y1 <= b.ymax))
+                continue;
+            int64_t size = 0;
+            if (!readContent(i, size) || size < 4 || sf::le32(mem.data()) == 0)
+                continue;
+            // Decoded by the file's own type, whatever the record says of itself.
+            if (decode(mem.data(), size, shapeType, parts, why) != Tdecoded::ok)
+                continue;
+            if (kind == sf::Tkind::polygon) {
+                TpolyPolyXYvalues polys = polygonsOf(parts, nullptr);
+                if (polys.empty())
+                    continue;
+                parts = std::move(polys[0]);
+            }
+            Tgob* gob = g->add(k);
+            gob->setType(obType);
+            gob->xy = std::move(parts);
+            gob->uid = static_cast<uint32_t>(i);
+            gob->index = static_cast<uint32_t>(k);
+            doAttributes(*gob, i);
+            gob->updateBounds(false);
+            gob->g = g;
+            ++k;
+        }
+        g->setlengthOfArray(k);
+        g->updateBounds();
+    } catch (const std::exception& e) {
+        const std::string text = "TreadShp.refresh: " + std::string(e.what());
+        log(text);
+        if (report)
+            r_base::yo(text);
+        setproc("");
+        return false;
+    }
+    setproc("");
+    return true;
+}
+
+bool TReadShp::makeIndex(const std::string& name) {
+    indexFile = sibling(name, "index");
+    try {
+        sf::TshpSet set;
+        std::string why;
+        if (!set.open(name, why)) {
+            log("makeIndex: " + why);
+            return false;
+        }
+        std::vector<boundrecOld> boxes;
+        if (sf::readFreshIndex(indexFile, name, static_cast<int32_t>(set.rows.size()), boxes))
+            return true;
+        sf::boxesOf(*set.shp, set.shpSize, set.shapeType, set.rows, boxes);
+        if (!sf::writeIndex(indexFile, boxes, why)) {
+            log("makeIndex: " + why);
+            return false;
+        }
+    } catch (const std::exception& e) {
+        log(std::string("makeIndex: ") + e.what());
+        return false;
+    }
+    return true;
+}
+
+bool TReadShp::getbounds(const std::string& name, double& x1, double& y1, double& x2, double& y2) {
+    if (!isFile(name))
+        return false;
+    double factor = 1;
+    const std::string prj = sibling(name, "prj");
+    if (isFile(prj)) {
+        std::ifstream in(prj, std::ios::binary);
+        std::string text(sf::kLargestPrj, '\0');
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(in.gcount()));
+        text = plat::asciiLower(text);
+        if (text.find("unit[\"foot_us") != std::string::npos)
+            factor = 0.3048006096012192;
+        else if (text.find("unit[\"foot") != std::string::npos)
+            factor = 0.3048;
+    }
+    std::ifstream in(name, std::ios::binary);
+    uint8_t h[68];
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h) || sf::be32(h) != sf::kFileCode)
+        return false;
+    const double v[4] = {sf::le64d(h + 36), sf::le64d(h + 44), sf::le64d(h + 52),
+                         sf::le64d(h + 60)};
+    for (const double d : v)
+        if (!std::isfinite(d))
+            return false;
+    x1 = v[0] * factor;
+    y1 = v[1] * factor;
+    x2 = v[2] * factor;
+    y2 = v[3] * factor;
+    log("getbounds");
+    return true;
 }
 
 } // namespace qv

@@ -6,17 +6,28 @@
 #include "objects/TgobArray.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace qv {
+
+namespace {
+// Files above this size are kept and drawn as large layers.
+constexpr std::uintmax_t kLargeFile = 10000000;
+} // namespace
 
 TreadShp2::TreadShp2() : fg(std::make_unique<TgobArray>()) {}
 
 TreadShp2::~TreadShp2() = default;
 
-bool TreadShp2::setfilename(const std::string& name) {
+bool TreadShp2::setName(const std::string& name) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(name, ec);
+    flargefile = !ec && size > kLargeFile;
+    std::unique_ptr<TgobArray> read = r_formats::GetVectorFile(name);
+    const bool ok = read != nullptr;
+    fg = ok ? std::move(read) : std::make_unique<TgobArray>();
     fname = name;
-    r_formats::lasterror = r_formats::kShapefileRefused;
-    return false;
+    return ok;
 }
 
 bool TreadShp2::inView(int32_t index, double x1, double y1, double x2, double y2) const {

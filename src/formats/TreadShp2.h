@@ -10,8 +10,9 @@ namespace qv {
 
 class TgobArray;
 
-// The shapefile reader as the vector layer renderer sees it: the collection of the objects read
-// (`fg`, owned) and whether an object's box meets a box of the view.
+// The data source of a layer drawn straight from a shapefile or drawing file: the whole file is
+// read once into `fg` (owned), and the vector renderer, the hit test and the extraction of the
+// objects in view ask inView which objects lie in the box they work on.
 class TreadShp2 : public plat::TObject {
 public:
     QV_CLASS_NAMES(TreadShp2, "r_shp")
@@ -23,11 +24,12 @@ public:
 
     std::unique_ptr<TgobArray> fg;
     std::string fname;
+    // The file is larger than 10,000,000 bytes; the layer keeps and draws it accordingly.
     bool flargefile = false;
 
-    // Opens a shapefile. Reading shapefiles is not built yet: this always answers false, leaves
-    // `fg` empty and puts the reason in r_formats::lasterror.
-    bool setfilename(const std::string& name);
+    // Reads the file (a shapefile set or a drawing file) into `fg`. False, with `fg` empty and
+    // the reason in r_formats::lasterror, when it cannot be read whole.
+    bool setName(const std::string& name);
 
     // Whether the box of object `index` meets the box from (x1, y1) to (x2, y2), given in
     // either order; touching edges meet. False for an index without an object.

@@ -17,6 +17,11 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
+#include <string_view>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace qv {
 
@@ -89,22 +94,80 @@ bool finite(const Txyvalues& ring) {
                        [](const xyrec& p) { return std::isfinite(p.x) && std::isfinite(p.y); });
 }
 
-// The geometry an object writes, or none when it has nothing usable.
+// The geometry an object writes, or none when it has nothing usable: the first vertex of a
+// point, every part of two or more vertices of a line, every ring of three or more vertices of a
+// polygon (closed). Parts with a coordinate that is not a number are left out.
 std::vector<Txyvalues> partsOf(Tgob& gob, int32_t obtype) {
     std::vector<Txyvalues> parts;
     if (obtype == obPolygon) {
         for (const Txyvalues& ring : gob.xy)
             if (ring.size() >= 3 && finite(ring))
                 parts.push_back(closed(ring));
-    } else if (!gob.xy.empty() && finite(gob.xy.front())) {
-        const Txyvalues& first = gob.xy.front();
-        if (obtype == obPoint && !first.empty())
-            parts.push_back(Txyvalues{first.front()});
-        else if (obtype == obLine && first.size() >= 2)
-            parts.push_back(first);
+    } else if (obtype == obLine) {
+        for (const Txyvalues& part : gob.xy)
+            if (part.size() >= 2 && finite(part))
+                parts.push_back(part);
+    } else if (obtype == obPoint && !gob.xy.empty() && !gob.xy.front().empty() &&
+               finite(Txyvalues{gob.xy.front().front()})) {
+        parts.push_back(Txyvalues{gob.xy.front().front()});
     }
     return parts;
 }
+
+// The British National Grid in the ESRI form of a projection file.
+constexpr const char* kBritishNationalGrid =
+    "PROJCS[\"OSGB_1936_British_National_Grid\",GEOGCS[\"GCS_OSGB 1936\","
+    "DATUM[\"D_OSGB_1936\",SPHEROID[\"Airy_1830\",6377563.396,299.3249646]],"
+    "PRIMEM[\"Greenwich\",0],UNIT[\"Degree\",0.017453292519943295]],"
+    "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",49],"
+    "PARAMETER[\"central_meridian\",-2],PARAMETER[\"scale_factor\",0.9996012717],"
+    "PARAMETER[\"false_easting\",400000],PARAMETER[\"false_northing\",-100000],"
+    "UNIT[\"Meter\",1]]";
+
+// The projection text to write beside the set, or none: the British National Grid, else the
+// stored definition file of the EPSG code. A stored file that cannot be read is logged.
+std::optional<std::string> projectionText(bool isUK, int32_t epsgCode) {
+    if (isUK)
+        return std::string(kBritishNationalGrid);
+    if (epsgCode <= 0 || !os || os->epsgDir.empty())
+        return std::nullopt;
+    std::string dir = os->epsgDir;
+    if (dir.back() != '/')
+        dir += '/';
+    const std::string stored = dir + std::to_string(epsgCode) + ".prj";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(stored, ec))
+        return std::nullopt;
+    auto text = plat::readWholeFile(stored);
+    if (!text)
+        r_base::log("** copy file failed: " + stored);
+    return text;
+}
+
+// A file of the set written whole under a temporary name beside its target, waiting to replace
+// it.
+struct Tpending {
+    plat::AtomicFile file;
+    bool write(const std::string& target, std::string_view data, std::string& why) {
+        if (!file.open(target)) {
+            why = "cannot create a temporary file beside " + target + " (" + std::strerror(errno) +
+                  ")";
+            return false;
+        }
+        while (!data.empty()) {
+            const ssize_t n = ::write(file.fd(), data.data(), data.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                why = "cannot write " + target + " (" + std::strerror(errno) + ")";
+                file.discard();
+                return false;
+            }
+            data.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+};
 
 std::string upperName(const std::string& n) {
     std::string s = n;
@@ -199,8 +262,12 @@ bool TwriteSHP::Write(TgobArray& collection, int32_t obtype, const std::string& 
                     putD(content, p.y);
                 }
         }
-        if (shp.size() + content.size() + 8 > static_cast<size_t>(INT32_MAX)) {
-            ferr = "the shapefile would pass 2 GB";
+        // Offsets and lengths are counts of 16-bit words in 32 bits: a file that would pass
+        // that many cannot be indexed, and is refused rather than written with wrapped offsets.
+        if (static_cast<int64_t>((shp.size() + content.size() + 8) / 2) > largestFileWords ||
+            static_cast<int64_t>((shx.size() + 8) / 2) > largestFileWords) {
+            ferr = "the shapefile would pass the format's largest size of " +
+                   std::to_string(largestFileWords) + " 16-bit words";
             return false;
         }
         putBE(shp, static_cast<int32_t>(r + 1));
@@ -292,10 +359,17 @@ bool TwriteSHP::Write(TgobArray& collection, int32_t obtype, const std::string& 
         }
         table.setfname("");
     }
+    // Every file is complete under its temporary name before the first replaces its target.
     std::string why;
-    if (!plat::writeFileAtomic(name, shp, &why) ||
-        !plat::writeFileAtomic(base + "shx", shx, &why)) {
-        ferr = why.empty() ? "the shapefile could not be written" : why;
+    const std::optional<std::string> prj = projectionText(isUK, epsgCode);
+    Tpending shpFile, shxFile, prjFile;
+    if (!shpFile.write(name, shp, why) || !shxFile.write(base + "shx", shx, why) ||
+        (prj && !prjFile.write(base + "prj", *prj, why))) {
+        ferr = why;
+        return false;
+    }
+    if (!shpFile.file.commit() || !shxFile.file.commit() || (prj && !prjFile.file.commit())) {
+        ferr = "cannot replace the shapefile " + name + " (" + std::strerror(errno) + ")";
         return false;
     }
     std::error_code ec;
@@ -311,6 +385,10 @@ bool TwriteSHP::Write(TgobArray& collection, int32_t obtype, const std::string& 
 namespace r_formats {
 
 bool SaveVectorFile(TgobArray& collection, const std::string& name) {
+    return SaveVectorFile(collection, 0, name);
+}
+
+bool SaveVectorFile(TgobArray& collection, int32_t epsgCode, const std::string& name) {
     lasterror.clear();
     const int32_t type = os ? os->getFileType(name) : 0;
     if (type == drawingType) {
@@ -349,6 +427,8 @@ bool SaveVectorFile(TgobArray& collection, const std::string& name) {
         if (counts[k] == 0)
             continue;
         TwriteSHP w;
+        w.epsgCode = epsgCode;
+        w.isUK = epsgCode == 27700;
         if (!w.Write(collection, kinds[k].obtype, kinds[k].target)) {
             lasterror = w.ferr;
             return false;

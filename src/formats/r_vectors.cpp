@@ -1,11 +1,15 @@
 #include "formats/r_vectors.h"
 
+#include "formats/TReadShp.h"
 #include "formats/TwriteGpkg.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
 #include "storage/Tcolumns.h"
+
+#include <algorithm>
 
 namespace qv {
 
@@ -18,11 +22,55 @@ constexpr int32_t kDrawing = 1;
 constexpr int32_t kShapefile = 6;
 } // namespace
 
+namespace {
+
+// Moves every object, the columns and the settings of `from` into `to`, which loses what it held;
+// `from` is left without objects. Nothing is copied: the objects change hands.
+void takeOver(TgobArray& from, TgobArray& to) {
+    to.clear();
+    to.HaDecPlaces = from.HaDecPlaces;
+    to.areaDecPlaces = from.areaDecPlaces;
+    to.linearDecPlaces = from.linearDecPlaces;
+    to.highestDataId = std::max(to.highestDataId, from.highestDataId);
+    to.projectionDef = from.projectionDef;
+    if (from.hasColumns())
+        to.getColumns().assign(from.getColumns());
+    const int32_t n = from.getcount();
+    to.setlengthOfArray(n);
+    for (int32_t i = 0; i < n; ++i) {
+        Tgob* gob = from.slot(i);
+        if (gob)
+            gob->g = &to;
+        to.putSlot(i, gob);
+    }
+    // Cutting the slots frees nothing: the objects are the target's now.
+    from.setlengthOfArray(0);
+    to.updateBounds();
+    to.setChanged(true);
+}
+
+bool readShapefile(TgobArray& collection, const std::string& name) {
+    TgobArray fresh;
+    TReadShp reader;
+    reader.report = false;
+    if (!reader.Read(fresh, name)) {
+        lasterror = "the shapefile cannot be read whole: " + name +
+                    (reader.error.empty() ? std::string() : " (" + reader.error + ")");
+        return false;
+    }
+    takeOver(fresh, collection);
+    return true;
+}
+
+} // namespace
+
 bool GetVectors(TgobArray& collection, const std::string& name) {
     const int32_t type = os ? os->getFileType(name) : 0;
     if (type == kShapefile) {
-        lasterror = kShapefileRefused;
-        return false;
+        if (!readShapefile(collection, name))
+            return false;
+        lasterror.clear();
+        return true;
     }
     if (type != kDrawing) {
         lasterror = "not a vector file that can be read: " + name;
@@ -41,6 +89,11 @@ std::unique_ptr<TgobArray> GetVectorFile(const std::string& name) {
     if (!GetVectors(*collection, name))
         return nullptr;
     return collection;
+}
+
+bool GetShpBounds(const std::string& name, double& x1, double& y1, double& x2, double& y2) {
+    TReadShp reader;
+    return reader.getbounds(name, x1, y1, x2, y2);
 }
 
 bool getGpkg(TgobArray& /*collection*/, const std::string& /*name*/) {

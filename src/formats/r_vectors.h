@@ -14,17 +14,20 @@ namespace r_formats {
 // Why the last read or write of an exchange format failed; empty after a success.
 extern std::string lasterror;
 
-inline constexpr const char* kShapefileRefused = "shapefile reading is not built yet";
 inline constexpr const char* kGpxRefused = "GPX reading is not built yet";
 inline constexpr const char* kGpkgRefused = "GeoPackage reading is not built yet";
 
-// Reads a vector file into the collection by its file type. Drawing files are read; the
-// collection is emptied and filled only when the whole file was read, so a damaged or unreadable
-// file leaves it as it was. Other types (shapefiles among them, whose reader is not built yet)
-// give false with the reason in `lasterror`.
+// Reads a vector file into the collection by its file type: a drawing file (type 1) or a
+// shapefile set (type 6). The file is read into a new collection that replaces the collection's
+// objects, columns and bounds only when the whole file was read, so a damaged or unreadable file
+// (a shapefile without its .dbf or .shx, with a bad header or a damaged record) leaves it as it
+// was. False with the reason in `lasterror` then, and for every other type.
 bool GetVectors(TgobArray& collection, const std::string& name);
 // The same into a new collection; nullptr on failure.
 [[nodiscard]] std::unique_ptr<TgobArray> GetVectorFile(const std::string& name);
+// The box of a shapefile's header in metres (a .prj beside it naming feet converts); false, the
+// outputs left alone, when the file is missing or not a shapefile.
+bool GetShpBounds(const std::string& name, double& x1, double& y1, double& x2, double& y2);
 
 // GeoPackage reading is not built yet: it refuses with the reason in `lasterror`.
 bool getGpkg(TgobArray& collection, const std::string& name);

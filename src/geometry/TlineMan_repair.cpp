@@ -3,6 +3,8 @@
 #include "foundation/r_base.h"
 #include "geometry/TboxTree.h"
 #include "geometry/TlineMan.h"
+
+#include "geometry/NestedPolys.h"
 #include "geometry/TlineMan_p.h"
 #include "geometry/Ttrig.h"
 
@@ -88,6 +90,27 @@ std::vector<std::vector<size_t>> childrenOf(const std::vector<looprec>& loops) {
     return children;
 }
 
+// Each ring's depth: the steps up its parent chain. A parent's area is strictly larger, so the
+// chains end; depths already known stop the climb.
+std::vector<int32_t> depthsOf(const std::vector<looprec>& loops) {
+    std::vector<int32_t> depth(loops.size(), -1);
+    std::vector<size_t> chain;
+    for (size_t i = 0; i < loops.size(); ++i) {
+        size_t k = i;
+        chain.clear();
+        while (depth[k] < 0 && loops[k].parent >= 0) {
+            chain.push_back(k);
+            k = static_cast<size_t>(loops[k].parent);
+        }
+        if (depth[k] < 0)
+            depth[k] = 0;
+        int32_t d = depth[k];
+        for (size_t c = chain.size(); c-- > 0;)
+            depth[chain[c]] = ++d;
+    }
+    return depth;
+}
+
 // A ring encloses nothing when it has fewer than three points or when its area is below a strip
 // of the equality tolerance's width along the longer side of its box: it is then thinner than
 // the tolerance everywhere. The threshold follows the ring's size, so small rings of projects
@@ -142,23 +165,7 @@ void TlineMan::CheckPolygon(TpolyXyValues& xy) {
         testPoint[i] = xy[i].front();
     findParents(*this, xy, loops, testPoint, hasTestPoint);
 
-    // Depth: the steps up the parent chain. A parent's area is strictly larger, so the chains
-    // end; depths already known stop the climb.
-    std::vector<int32_t> depth(xy.size(), -1);
-    std::vector<size_t> chain;
-    for (size_t i = 0; i < xy.size(); ++i) {
-        size_t k = i;
-        chain.clear();
-        while (depth[k] < 0 && loops[k].parent >= 0) {
-            chain.push_back(k);
-            k = static_cast<size_t>(loops[k].parent);
-        }
-        if (depth[k] < 0)
-            depth[k] = 0;
-        int32_t d = depth[k];
-        for (size_t c = chain.size(); c-- > 0;)
-            depth[chain[c]] = ++d;
-    }
+    const std::vector<int32_t> depth = depthsOf(loops);
 
     // Even depths clockwise, odd depths anticlockwise.
     for (size_t i = 0; i < xy.size(); ++i) {
@@ -191,41 +198,42 @@ void TlineMan::CheckPolygon(TpolyXyValues& xy) {
 
 // --- Ring nesting ---
 
-void TlineMan::ParentPolys(const TpolyXyValues& xy, TpolyPolyXYvalues& polys) {
-    ParentPolys(xy, polys, true);
-}
+namespace {
 
-void TlineMan::ParentPolys(const TpolyXyValues& xy, TpolyPolyXYvalues& polys,
-                           bool saveInnerIslands) {
+// Which nested rings become polygons: those without a parent or with children, every ring, or
+// those at an even depth.
+enum class TnestKeep { outerOrParent, every, evenDepth };
+
+void nestRings(TlineMan& lm, const TpolyXyValues& xy, TpolyPolyXYvalues& polys, TnestKeep keep) {
     polys.clear();
     if (xy.empty())
         return;
-    setproc("ParentPolys");
+    lm.setproc("ParentPolys");
     try {
-        seterr("a");
+        lm.seterr("a");
         TpolyXyValues rings = xy;
         for (Txyvalues& ring : rings)
-            closeLoop(ring);
+            lm.closeLoop(ring);
         if (rings.size() == 1) {
-            if (area(rings[0]) < 0)
+            if (lm.area(rings[0]) < 0)
                 std::reverse(rings[0].begin(), rings[0].end());
             polys.push_back(std::move(rings));
-            setproc("");
+            lm.setproc("");
             return;
         }
 
-        seterr("b");
+        lm.seterr("b");
         std::vector<looprec> loops(rings.size());
         for (size_t i = 0; i < rings.size(); ++i) {
             looprec& r = loops[i];
-            bounds(r.minx, r.miny, r.maxx, r.maxy, rings[i]);
-            r.area = area(rings[i]);
+            lm.bounds(r.minx, r.miny, r.maxx, r.maxy, rings[i]);
+            r.area = lm.area(rings[i]);
         }
 
         // Test point: a point of the boundary that is no vertex, 0.12345 of the way along the
         // first segment whose x increases. A ring without such a segment has no test point and
         // so no parent.
-        seterr("c");
+        lm.seterr("c");
         std::vector<char> hasTestPoint(rings.size(), 0);
         Txyvalues testPoint(rings.size());
         for (size_t i = 0; i < rings.size(); ++i) {
@@ -240,17 +248,24 @@ void TlineMan::ParentPolys(const TpolyXyValues& xy, TpolyPolyXYvalues& polys,
             }
         }
 
-        seterr("d");
-        findParents(*this, rings, loops, testPoint, hasTestPoint);
+        lm.seterr("d");
+        findParents(lm, rings, loops, testPoint, hasTestPoint);
         for (const looprec& r : loops)
             if (r.parent >= 0)
                 loops[static_cast<size_t>(r.parent)].hasChildren = true;
         const std::vector<std::vector<size_t>> children = childrenOf(loops);
+        // Only the even-depth grouping reads the depths.
+        const std::vector<int32_t> depth =
+            keep == TnestKeep::evenDepth ? depthsOf(loops) : std::vector<int32_t>{};
 
-        seterr("e");
+        lm.seterr("e");
         for (size_t i = 0; i < rings.size(); ++i) {
             const looprec& r = loops[i];
-            if (!(r.parent < 0 || r.hasChildren || saveInnerIslands))
+            const bool kept =
+                keep == TnestKeep::every ||
+                (keep == TnestKeep::outerOrParent && (r.parent < 0 || r.hasChildren)) ||
+                (keep == TnestKeep::evenDepth && depth[i] % 2 == 0);
+            if (!kept)
                 continue;
             TpolyXyValues polygon;
             polygon.reserve(1 + children[i].size());
@@ -265,9 +280,24 @@ void TlineMan::ParentPolys(const TpolyXyValues& xy, TpolyPolyXYvalues& polys,
             polys.push_back(std::move(polygon));
         }
     } catch (const std::exception&) {
-        log("ParentPolys error: " + ferr);
+        lm.log("ParentPolys error: " + lm.ferr);
     }
-    setproc("");
+    lm.setproc("");
+}
+
+} // namespace
+
+void TlineMan::ParentPolys(const TpolyXyValues& xy, TpolyPolyXYvalues& polys) {
+    ParentPolys(xy, polys, true);
+}
+
+void TlineMan::ParentPolys(const TpolyXyValues& xy, TpolyPolyXYvalues& polys,
+                           bool saveInnerIslands) {
+    nestRings(*this, xy, polys, saveInnerIslands ? TnestKeep::every : TnestKeep::outerOrParent);
+}
+
+void NestedPolys(TlineMan& lm, const TpolyXyValues& xy, TpolyPolyXYvalues& polys) {
+    nestRings(lm, xy, polys, TnestKeep::evenDepth);
 }
 
 // --- Stitching ---

@@ -13,7 +13,6 @@
 #include "platform/sys/FileIO.h"
 #include "platform/sys/TStringList.h"
 #include "storage/Tcolumns.h"
-#include "storage/TreadDbf.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -450,35 +449,26 @@ void Tgaz::importObjects(const std::string& fileName, int32_t nameField, bool sh
             }
         }
     } else {
-        // The shapes, with the attribute table beside them: its CAPTION and ID columns are the
-        // objects' caption and id, as the shapefile writer stores them.
+        // The shapes with their attribute table: its CAPTION and ID columns are the objects'
+        // caption and id, as the shapefile writer stores them.
+        TgobArray g;
         TReadShp shp;
-        if (shp.setname(fileName)) {
-            TgobArray g;
-            TreadDbf dbf;
-            try {
-                dbf.setfname(std::filesystem::path(fileName).replace_extension(".dbf").string());
-            } catch (const std::exception& e) {
-                r_base::log(std::string("gazetteer import: ") + e.what());
-            }
-            for (int32_t c = 0; c < dbf.getcols(); ++c)
-                g.getColumns().findOrAdd(dbf.ColumnName(c), dbf.ColumnType(c));
-            const int32_t captionCol = dbf.ColumnFromName("CAPTION");
-            const int32_t idCol = dbf.ColumnFromName("ID");
-            const int32_t scaleCol = g.getColumns().indexOf("scale");
-            for (int32_t row = 0; shp.getnext(); ++row) {
-                Tgob* gob = g.add(shp.obType, shp.xy);
-                for (int32_t c = 0; c < dbf.getcols() && c <= gobcol::lastAttribute; ++c)
-                    gob->setRawValue(c, dbf.getString(c, row));
-                if (captionCol >= 0)
-                    gob->fcaption = dbf.getString(captionCol, row);
-                if (idCol >= 0)
-                    gob->fid = dbf.getString(idCol, row);
-                g.getseed(*gob);
-                lines.push_back(objectLine(*gob, nameField, scaleOf(*gob, scaleCol)));
-            }
-            if (!shp.error.empty())
-                r_base::log("gazetteer import: " + shp.error);
+        if (!shp.Read(g, fileName))
+            r_base::log("gazetteer import: " + shp.error);
+        const Tcolumns& columns = g.getColumns();
+        const int32_t captionCol = columns.indexOf("CAPTION");
+        const int32_t idCol = columns.indexOf("ID");
+        const int32_t scaleCol = columns.indexOf("scale");
+        for (int32_t i = 0; i < g.getcount(); ++i) {
+            Tgob* gob = g.slot(i);
+            if (!gob)
+                continue;
+            if (captionCol >= 0)
+                gob->fcaption = gob->rawValue(captionCol);
+            if (idCol >= 0)
+                gob->fid = gob->rawValue(idCol);
+            g.getseed(*gob);
+            lines.push_back(objectLine(*gob, nameField, scaleOf(*gob, scaleCol)));
         }
     }
     addGazetteer(filePrefix(fileName), lines);

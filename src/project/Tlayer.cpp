@@ -2,6 +2,7 @@
 
 #include "controls/TwaitCursor.h"
 #include "data/TdataLinkLite.h"
+#include "formats/r_vectors.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
@@ -43,24 +44,12 @@ std::string baseName(const std::string& path) {
     return std::filesystem::path(path).stem().string();
 }
 
-// The box of a shapefile from its 100-byte header (x min, y min, x max, y max, little-endian
-// doubles from byte 36); false when the header is short, not a shapefile's or not finite.
+// The box of a shapefile's header in metres, its corners in order; false when the file is not a
+// shapefile.
 bool shpBounds(const std::string& name, double& x1, double& y1, double& x2, double& y2) {
-    std::ifstream in(name, std::ios::binary);
-    std::array<unsigned char, 100> h{};
-    if (!in.read(reinterpret_cast<char*>(h.data()), static_cast<std::streamsize>(h.size())))
+    double v[4] = {0, 0, 0, 0};
+    if (!r_formats::GetShpBounds(name, v[0], v[1], v[2], v[3]))
         return false;
-    if (h[0] != 0 || h[1] != 0 || h[2] != 0x27 || h[3] != 0x0A)
-        return false;
-    double v[4];
-    for (std::size_t i = 0; i < 4; ++i) {
-        uint64_t bits = 0;
-        for (std::size_t b = 0; b < 8; ++b)
-            bits |= static_cast<uint64_t>(h[36 + i * 8 + b]) << (8 * b);
-        std::memcpy(&v[i], &bits, sizeof bits);
-        if (!std::isfinite(v[i]))
-            return false;
-    }
     x1 = std::min(v[0], v[2]);
     y1 = std::min(v[1], v[3]);
     x2 = std::max(v[0], v[2]);

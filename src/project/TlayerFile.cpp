@@ -77,10 +77,13 @@ TlayerFile::TlayerFile(const std::string& filename, bool /*asFastDra*/,
     }
     case kShapefile:
         shp = std::make_unique<TreadShp2>();
-        if (!shp->setfilename(filename)) {
+        if (!shp->setName(filename)) {
             shp.reset();
             refuse(r_formats::lasterror);
+            return;
         }
+        flargeFile = shp->flargefile;
+        takeFromCollection(filename);
         return;
     case kGpx:
         refuse(r_formats::kGpxRefused);
@@ -150,14 +153,15 @@ void TlayerFile::noteDate() {
 }
 
 void TlayerFile::takeFromCollection(const std::string& layoutName) {
-    if (!fg)
+    TgobArray* objects = shp ? shp->fg.get() : fg;
+    if (!objects)
         return;
     updateBounds();
-    fcolumns = &fg->getColumns();
+    fcolumns = &objects->getColumns();
     r_File::obtainRecent().getcolumns(layoutName, *fcolumns);
     fallPolys = true;
-    for (int32_t i = 0; i < fg->count() && fallPolys; ++i) {
-        const Tgob* g = fg->getItem(i);
+    for (int32_t i = 0; i < objects->count() && fallPolys; ++i) {
+        const Tgob* g = objects->getItem(i);
         fallPolys = !g || g->obType() == obPolygon;
     }
 }

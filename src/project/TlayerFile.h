@@ -21,14 +21,16 @@ namespace plat {
 class TStringList;
 }
 
-// One data source of a layer: a drawing file read whole, or the live layer's drawing file over
+// One data source of a layer: a drawing file read whole, a shapefile read whole into its direct
+// reader (`shp`, whose objects the renderer walks by box), or the live layer's drawing file over
 // the live collection. It keeps the objects, the attribute columns (with the column layout the
 // recent-files object remembers for the file applied) and the bounds, notes the file's time so
 // that a newer file on disk is read again, and writes an edited drawing back.
 //
-// Shapefiles, GPX files, GeoPackage tables, raster images and WMS server files are refused with
-// the reason in `lasterror` (their readers are not built yet): such a file is not valid, so the
-// layer refuses it rather than showing it half-opened. A DXF file is read through the drawing
+// A shapefile that cannot be read whole is refused with the reason in `lasterror`; GPX files,
+// GeoPackage tables, raster images and WMS server files are refused the same way (their readers
+// are not built yet): such a file is not valid, so the layer refuses it rather than showing it
+// half-opened. A DXF file is read through the drawing
 // file of the same name beside it; a DXF without one is refused (DXF reading is not built yet).
 //
 // Reading never empties the objects on failure: a drawing that cannot be read whole leaves the

@@ -24,7 +24,7 @@ protected:
     }
 };
 
-TEST_F(VectorsTest, DrawingsAreReadAndEveryOtherFormatRefusesWithAReason) {
+TEST_F(VectorsTest, DrawingsAreReadAndFormatsNotBuiltRefuseWithAReason) {
     TgobArray g;
     ASSERT_TRUE(r_formats::GetVectors(g, drawing("a.dra", 3)));
     EXPECT_EQ(g.count(), 3);
@@ -44,7 +44,6 @@ TEST_F(VectorsTest, DrawingsAreReadAndEveryOtherFormatRefusesWithAReason) {
     };
     const Case cases[] = {
         {half, "cannot be read whole"},
-        {home->writeFile("a.shp", "x"), "shapefile reading is not built yet"},
         {home->writeFile("a.txt", "x"), "not a vector file"},
     };
     for (const Case& c : cases) {
@@ -54,9 +53,6 @@ TEST_F(VectorsTest, DrawingsAreReadAndEveryOtherFormatRefusesWithAReason) {
         EXPECT_EQ(r_formats::GetVectorFile(c.file), nullptr);
     }
 
-    TreadShp2 shp;
-    EXPECT_FALSE(shp.setfilename(home->path() + "a.shp"));
-    EXPECT_EQ(shp.fg->count(), 0);
     Tgpx gpx;
     EXPECT_FALSE(gpx.create(g, home->path() + "a.gpx"));
     EXPECT_EQ(r_formats::lasterror, "GPX reading is not built yet");

@@ -3,6 +3,7 @@
 // lines not yet stitched).
 
 #include "LineManTestSupport.h"
+#include "geometry/NestedPolys.h"
 
 #include "platform/sys/Report.h"
 
@@ -232,6 +233,13 @@ TEST_F(LineManTest, ParentPolysAndCheckPolygonOnAnIslandInAHole) {
     EXPECT_EQ(polys, (TpolyPolyXYvalues{{reversed(o), h}, {reversed(h), i}, {reversed(i)}}));
     lm.ParentPolys({o, h, i}, polys, false);
     EXPECT_EQ(polys, (TpolyPolyXYvalues{{reversed(o), h}, {reversed(h), i}}));
+    // By depth: the hole stays a hole and the island is a polygon of its own; a hole inside the
+    // island (depth 3) is the island's hole. Rings keep their order.
+    const Txyvalues j = square(4.5, 4.5, 1, false);
+    NestedPolys(lm, {i, o, h}, polys);
+    EXPECT_EQ(polys, (TpolyPolyXYvalues{{reversed(i)}, {reversed(o), h}}));
+    NestedPolys(lm, {o, h, i, j}, polys);
+    EXPECT_EQ(polys, (TpolyPolyXYvalues{{reversed(o), h}, {reversed(i), j}}));
     TpolyXyValues xy{o, h, i};
     lm.CheckPolygon(xy);
     EXPECT_EQ(xy, (TpolyXyValues{reversed(o), h, reversed(i)}));

@@ -169,7 +169,7 @@ TEST_F(TlayerFileTest, MissingAndUnbuiltKindsOfFileAreRefusedWithAReason) {
     };
     const Case cases[] = {
         {path("missing.dra"), "does not exist"},
-        {home->writeFile("a.shp", "x"), "shapefile reading is not built yet"},
+        {home->writeFile("a.shp", "x"), "File missing: "},
         {home->writeFile("a.gpx", "x"), "GPX reading is not built yet"},
         {home->writeFile("a.gpkg", "x"), "GeoPackage reading is not built yet"},
         {home->writeFile("a.jpg", "x"), "not built yet"},
