@@ -203,6 +203,29 @@ TEST_F(VecDrawTest, EscapeStopsBetweenObjects) {
     EXPECT_EQ(vd.drawn.size(), 6u);
 }
 
+TEST_F(VecDrawTest, EachObjectCostsOneEscapeCheckWhateverThePrioritiesAndKinds) {
+    // Polygons only, each of its own priority, labelled too: a pass that walked every object
+    // (or a label pass over lines and points that are not there) would ask for Esc once per
+    // object and pass, 120 x 120 times here.
+    plat::backend::HeadlessBackend hb;
+    plat::ui::Application app{hb};
+    int64_t polls = 0;
+    hb.onPoll = [&polls] { ++polls; };
+    TgobArray g;
+    constexpr int kObjects = 120;
+    for (int i = 0; i < kObjects; ++i) {
+        const std::string name = "p" + std::to_string(i);
+        add(g, obPolygon, name, i % 10, i / 10);
+        priority[name] = kObjects - i;
+    }
+    vd.wantLabels = true;
+    vd.Draw(view, g);
+    ASSERT_EQ(vd.drawn.size(), static_cast<std::size_t>(kObjects));
+    EXPECT_EQ(vd.drawn.front(), "p119");
+    EXPECT_EQ(vd.drawn.back(), "p0");
+    EXPECT_LE(polls, 4 * kObjects);
+}
+
 TEST_F(VecDrawTest, PartialUpdatesAtMostEveryHalfSecond) {
     plat::VirtualClock clock(1000);
     plat::setClock(&clock);
