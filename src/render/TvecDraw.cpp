@@ -13,6 +13,7 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/TreadDra2.h"
+#include "objects/r_wait2.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
 #include "styles/TgroupLabels.h"
@@ -236,6 +237,7 @@ void TvecDraw::Draw(Tview& view, TgobArray& objects) {
 }
 
 void TvecDraw::drawEntry(Tview& view, Tgob& gob, const Entry& e) {
+    r_wait2::TlongStep::tick();
     if (onlyShowLabels)
         return;
     if (!ms) {
@@ -518,6 +520,7 @@ void TvecDraw::Draw(Tview& view, TreadShp2& reader, int32_t pass) {
 }
 
 void TvecDraw::doDraw(Tview& view, Tgob& gob) {
+    r_wait2::TlongStep::tick();
     if (onlyShowLabels || (gob.state == 1 && isLiveLayer))
         return;
     if (!ms) {
