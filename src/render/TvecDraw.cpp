@@ -546,8 +546,13 @@ void TvecDraw::paintId(Tview& view, Tgob& gob, const Tpoints* pairs) {
     if (!dc)
         return;
     const TColor colour = idColour(idIndex);
-    plat::gfx::Canvas canvas(dc);
+    if (!idCanvas || idCanvas->handle() != dc)
+        idCanvas = std::make_unique<plat::gfx::Canvas>(dc);
+    plat::gfx::Canvas& canvas = *idCanvas;
     const int saved = dc->saveDC();
+    // The last object's restore put back what was selected before it: the canvas selects its
+    // pen, brush and font again.
+    canvas.refresh();
     dc->intersectClipRect(view.box.left, view.box.top, view.box.right, view.box.bottom);
     const int32_t t = gob.obType();
     if ((t == obPoint || t == obText) && !gob.xy.empty() && !gob.xy[0].empty()) {

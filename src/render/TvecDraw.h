@@ -8,6 +8,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace qv {
@@ -121,6 +122,9 @@ private:
         [[nodiscard]] const int32_t* begin() const { return first; }
         [[nodiscard]] const int32_t* end() const { return last; }
     };
+    // The canvas over the id bitmap's device context, made once for it: making a canvas selects
+    // a font, too dear to do for every object drawn.
+    std::unique_ptr<plat::gfx::Canvas> idCanvas;
     void orderPasses();
     // The entries of one pass, in list order.
     [[nodiscard]] Run passRun(int32_t priority, int32_t type) const;
