@@ -296,18 +296,6 @@ double run(const std::string& command) {
     return seconds(start);
 }
 
-// The last number a command prints; negative when it failed.
-double printed(const std::string& command) {
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return -1;
-    char line[256];
-    double value = -1;
-    while (std::fgets(line, sizeof line, p))
-        value = std::atof(line);
-    return pclose(p) == 0 ? value : -1;
-}
-
 std::string extentArgs(int32_t n) {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     gridOf(n).bounds(x1, y1, x2, y2);
@@ -448,7 +436,7 @@ void peerMapnik(benchmark::State& state, int32_t n, bool) {
                             "/mapnik_layer.py' '" + shpFile(n) + "' " + std::to_string(kWidth) +
                             " " + std::to_string(kHeight) + " " + extentArgs(n) + " 2>/dev/null";
     for (auto _ : state) {
-        const double s = printed(cmd);
+        const double s = bench::lastNumberPrinted(cmd);
         if (s < 0) {
             state.SkipWithError("python3-mapnik did not run");
             break;
