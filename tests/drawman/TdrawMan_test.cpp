@@ -313,7 +313,7 @@ TEST_F(DrawMan, ALiveRepaintOfEightTimesTheObjectsCostsAboutEightTimesAsMuch) {
     // The quickest of a few repaints, so that a busy machine's pauses do not count.
     auto repaint = [&] {
         double best = 1e9;
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 5; ++k) {
             const auto start = std::chrono::steady_clock::now();
             dm->toolMan->RedrawLive();
             best = std::min(
@@ -346,7 +346,9 @@ TEST_F(DrawMan, ALiveRepaintOfEightTimesTheObjectsCostsAboutEightTimesAsMuch) {
     const double large = repaint();
     logging = true;
     ASSERT_EQ(dm->toolMan->liveMan->VisibleCount(), 8 * kSmall);
-    EXPECT_LT(large / small, 12.0)
+    // Linear is 8; the bound leaves room for a machine busy with other work, and a quadratic
+    // repaint (about 64) still fails it.
+    EXPECT_LT(large / small, 16.0)
         << small << " s for " << kSmall << ", " << large << " s for " << 8 * kSmall;
 }
 
