@@ -242,25 +242,13 @@ std::string polygonsCsv() {
     return path;
 }
 
-// Runs a command and reads the seconds it prints on its last line; negative when it failed.
-double secondsFrom(const std::string& command) {
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return -1;
-    char line[256];
-    double seconds = -1;
-    while (std::fgets(line, sizeof line, p))
-        seconds = std::atof(line);
-    return pclose(p) == 0 ? seconds : -1;
-}
-
 void BM_Mapnik(benchmark::State& state) {
     const std::string csv = polygonsCsv();
     const std::string cmd = std::string("/usr/bin/python3 '") + QV_BENCH_SOURCE +
                             "/mapnik_cells.py' '" + csv + "' " + std::to_string(kWidth) + " " +
                             std::to_string(kHeight) + " 2>&1";
     for (auto _ : state) {
-        const double s = secondsFrom(cmd);
+        const double s = bench::lastNumberPrinted(cmd);
         if (s < 0) {
             state.SkipWithError("python3-mapnik did not run");
             break;

@@ -185,6 +185,19 @@ inline bool wrote(bool written, const std::string& file) {
     return written;
 }
 
+// Runs a command (a peer that times itself) and reads the number it prints on its last line;
+// negative when the command could not run or failed.
+inline double lastNumberPrinted(const std::string& command) {
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return -1;
+    char line[256];
+    double value = -1;
+    while (std::fgets(line, sizeof line, p))
+        value = std::atof(line);
+    return pclose(p) == 0 ? value : -1;
+}
+
 // The console output, then the program's table of ratios against its peer, printed from the
 // figures of the runs that finished without error. The figure of a run is its adjusted real time
 // in the benchmark's unit unless the program says otherwise; a figure of nullopt leaves the run

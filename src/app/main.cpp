@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
             ui::Application app(*backend);
             os->attachApplication();
             qv::r_base::installMessageBoxSink();
+            qv::r_base::installLogSink();
             {
                 qv::TVantorForm form(*log2, &registry);
                 app.setMainForm(&form);

@@ -695,18 +695,53 @@ void TrawBitmap24::Draw(TrawBitmap24& target, int32_t x, int32_t y, double perce
     const int64_t r0 = std::max<int64_t>(0, -int64_t{y});
     const int64_t c1 = std::min<int64_t>(fwidth, int64_t{target.fwidth} - x);
     const int64_t r1 = std::min<int64_t>(fheight, int64_t{target.fheight} - y);
-    for (int64_t row = r0; row < r1; ++row)
-        for (int64_t col = c0; col < c1; ++col) {
-            const auto tx = static_cast<int32_t>(x + col);
-            const auto ty = static_cast<int32_t>(y + row);
-            if (!tdc->ptVisible(tx, ty))
-                continue;
+    if (c0 >= c1 || r0 >= r1)
+        return;
+    const bool copy = percent >= 100 && transparentColour < 0;
+    // The source columns [a, b) of one row onto the target.
+    auto run = [&](int64_t row, int64_t a, int64_t b) {
+        const auto ty = static_cast<int32_t>(y + row);
+        if (copy) {
+            std::memcpy(target.pixelAt(static_cast<int32_t>(x + a), ty),
+                        pixelAt(static_cast<int32_t>(a), static_cast<int32_t>(row)),
+                        static_cast<std::size_t>(b - a) * 3);
+            return;
+        }
+        for (int64_t col = a; col < b; ++col) {
             const uint8_t* s = pixelAt(static_cast<int32_t>(col), static_cast<int32_t>(row));
             const Tbgr c{s[0], s[1], s[2]};
             if (transparentColour >= 0 && colouri(c) == transparentColour)
                 continue;
-            target.blendAt(tx, ty, percent, c);
+            target.blendAt(static_cast<int32_t>(x + col), ty, percent, c);
         }
+    };
+    // A pixel is written where the target's clip shows it. With the usual whole-pixel offset
+    // between the target's coordinates and its device, the clip is read once as rectangles and
+    // each row's part inside one is written as a run; any other mapping asks pixel by pixel.
+    const plat::gfx::Affine m = tdc->toDevice();
+    const double ox = std::nearbyint(m.dx);
+    const double oy = std::nearbyint(m.dy);
+    if (!m.isTranslation() || ox != m.dx || oy != m.dy || std::fabs(ox) > 1e9 ||
+        std::fabs(oy) > 1e9) {
+        for (int64_t row = r0; row < r1; ++row)
+            for (int64_t col = c0; col < c1; ++col)
+                if (tdc->ptVisible(static_cast<int32_t>(x + col), static_cast<int32_t>(y + row)))
+                    run(row, col, col + 1);
+        return;
+    }
+    const auto dx = static_cast<int64_t>(ox);
+    const auto dy = static_cast<int64_t>(oy);
+    for (const TRect& r : tdc->deviceClipRects()) {
+        // The clip rectangle in source columns and rows.
+        const int64_t a = std::max<int64_t>(c0, int64_t{r.left} - dx - x);
+        const int64_t b = std::min<int64_t>(c1, int64_t{r.right} - dx - x);
+        const int64_t top = std::max<int64_t>(r0, int64_t{r.top} - dy - y);
+        const int64_t bottom = std::min<int64_t>(r1, int64_t{r.bottom} - dy - y);
+        if (a >= b)
+            continue;
+        for (int64_t row = top; row < bottom; ++row)
+            run(row, a, b);
+    }
 }
 
 void TrawBitmap24::drawSampled(TrawBitmap24& target, double x, double y, double multiply,

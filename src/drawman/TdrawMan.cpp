@@ -370,7 +370,9 @@ void TdrawMan::doDrawLiveGob(plat::TObject* sender) {
     } else if (auto* view = dynamic_cast<Tview*>(sender); view && lm.pendingGob) {
         const captionBoxRec saved = lm.pendingBox;
         vd->supressLabels = groupLabelsOn;
-        vd->idIndex = g ? g->IndexOf(lm.pendingGob) : 0;
+        // The display has just set the object's index in the live collection; looking it up
+        // again would cost a search of the collection for every object drawn.
+        vd->idIndex = static_cast<int32_t>(lm.pendingGob->index);
         vd->doDraw(*view, *lm.pendingGob);
         lm.pendingBox = saved;
     }
@@ -408,7 +410,10 @@ void TdrawMan::doDrawLiveCaption(plat::TObject* sender) {
         rec.gob = gob;
         rec.circle = false;
     } else if (hasText && vd && vd->ms) {
-        lm.findCaption(gob, rec);
+        // The display hands over the object's own record; only a record of another object is
+        // looked up.
+        if (rec.gob != gob)
+            lm.findCaption(gob, rec);
         rec.empty = false;
         const TRect drawn = vd->doLabel(*view, *gob);
         TmicroStyle& st = *vd->ms;

@@ -97,6 +97,14 @@ void installMessageBoxSink() {
     });
 }
 
+void installLogSink() {
+    const std::thread::id owner = std::this_thread::get_id();
+    plat::setLogSink([owner](const std::string& line) {
+        if (std::this_thread::get_id() == owner)
+            log(line);
+    });
+}
+
 bool confirm(const std::string& text, int32_t left, int32_t top) {
     if (!plat::ui::hasApplication()) {
         plat::report(ReportKind::Question, text);

@@ -21,6 +21,11 @@ namespace qv::r_base {
 // made while no application exists, or from a thread other than the installing one, go to the
 // log instead.
 void installMessageBoxSink();
+// Hands the platform's own log lines (the display connection's errors, the input-to-screen
+// times, reports that found no box to show) on to the program log (r_base::log) from now on.
+// Lines written on other threads than the calling one are left out: the program log is not made
+// to be written from two threads.
+void installLogSink();
 
 // A yes/no question in a box whose top-left corner is at the screen position; true when "Yes"
 // closed it. Without an application the question is reported and the answer is "No".

@@ -11,6 +11,7 @@
 #include "objects/TwriteDra.h"
 #include "objects/r_Dra.h"
 #include "objects/r_DraFile.h"
+#include "objects/r_wait2.h"
 #include "platform/base/Utf8.h"
 #include "platform/sys/Report.h"
 #include "platform/sys/TStringList.h"
@@ -283,6 +284,7 @@ void TreadDra2::doGetItem(TObject*) {
     Tgob* raw = gob.release();
     g->putSlot(i, raw);
     getgob(*raw, records.obList[static_cast<std::size_t>(k)]);
+    r_wait2::TlongStep::tick();
 }
 
 bool TreadDra2::getgob(Tgob& gob, int32_t r) {

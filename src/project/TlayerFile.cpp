@@ -9,6 +9,7 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
+#include "objects/r_wait2.h"
 #include "platform/sys/TStringList.h"
 #include "project/Tlayer.h"
 #include "project/Trecent.h"
@@ -37,6 +38,11 @@ bool isRaster(int32_t type) {
     return (type >= 3 && type <= 5) || type == 14 || type == 215;
 }
 
+// What the wait window says while a drawing is read.
+std::string openingCaption(const std::string& file) {
+    return word("general", "Opening") + " " + std::filesystem::path(file).filename().string();
+}
+
 } // namespace
 
 TlayerFile::TlayerFile(const std::string& filename, bool /*asFastDra*/,
@@ -62,6 +68,7 @@ TlayerFile::TlayerFile(const std::string& filename, bool /*asFastDra*/,
         ownG = std::make_unique<TgobArray>();
         fg = ownG.get();
         noteDate();
+        const r_wait2::TlongStep step(openingCaption(readName), false);
         plat::FileIdentity identity;
         if (r_Dra::ReadDra(*fg, readName, identity)) {
             readAs = identity;
@@ -122,6 +129,7 @@ std::unique_ptr<TlayerFile> TlayerFile::createAsLive(const std::string& filename
     liveG.key = "liveG";
     if (isFile(filename)) {
         f->noteDate();
+        const r_wait2::TlongStep step(openingCaption(filename), false);
         plat::FileIdentity identity;
         if (r_Dra::ReadDra(liveG, filename, identity)) {
             f->readAs = identity;

@@ -13,6 +13,7 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/TreadDra2.h"
+#include "objects/r_wait2.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
 #include "styles/TgroupLabels.h"
@@ -56,6 +57,23 @@ bool pairValue(const Tpoints* pairs, int32_t code, int32_t& value) {
 int32_t priorityOf(const Tpoints* pairs) {
     int32_t v = 0;
     return pairValue(pairs, priorityCode, v) ? v : 0;
+}
+
+// The place of an object type among the passes of a priority: polygons, lines, texts, points;
+// anything else after them, drawn by no pass.
+int32_t passRank(int32_t type) {
+    switch (type) {
+    case obPolygon:
+        return 0;
+    case obLine:
+        return 1;
+    case obText:
+        return 2;
+    case obPoint:
+        return 3;
+    default:
+        return 4;
+    }
 }
 
 bool boxMeets(const Tgob& gob, double x1, double y1, double x2, double y2) {
@@ -184,11 +202,42 @@ void TvecDraw::preparePriorities(const std::vector<int32_t>& seen) {
     }
 }
 
+void TvecDraw::orderPasses() {
+    passOrder.resize(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        passOrder[i] = static_cast<int32_t>(i);
+    std::stable_sort(passOrder.begin(), passOrder.end(), [this](int32_t a, int32_t b) {
+        const Entry& x = entries[static_cast<std::size_t>(a)];
+        const Entry& y = entries[static_cast<std::size_t>(b)];
+        if (x.priority != y.priority)
+            return x.priority < y.priority;
+        return passRank(x.type) < passRank(y.type);
+    });
+}
+
+TvecDraw::Run TvecDraw::passRun(int32_t priority, int32_t type) const {
+    const int32_t rank = passRank(type);
+    const auto before = [this](int32_t at, std::pair<int32_t, int32_t> wanted) {
+        const Entry& e = entries[static_cast<std::size_t>(at)];
+        return std::make_pair(e.priority, passRank(e.type)) < wanted;
+    };
+    const auto after = [this](std::pair<int32_t, int32_t> wanted, int32_t at) {
+        const Entry& e = entries[static_cast<std::size_t>(at)];
+        return wanted < std::make_pair(e.priority, passRank(e.type));
+    };
+    const auto wanted = std::make_pair(priority, rank);
+    const auto lo = std::lower_bound(passOrder.begin(), passOrder.end(), wanted, before);
+    const auto hi = std::upper_bound(lo, passOrder.end(), wanted, after);
+    return {passOrder.data() + (lo - passOrder.begin()),
+            passOrder.data() + (hi - passOrder.begin())};
+}
+
 void TvecDraw::Draw(Tview& view, TgobArray& objects) {
     Draw(view, objects, TgroupSet{});
 }
 
 void TvecDraw::drawEntry(Tview& view, Tgob& gob, const Entry& e) {
+    r_wait2::TlongStep::tick();
     if (onlyShowLabels)
         return;
     if (!ms) {
@@ -230,16 +279,14 @@ void TvecDraw::Draw(Tview& view, TgobArray& objects, const TgroupSet& groups) {
     }
     pendingGob = nullptr;
     preparePriorities(seen);
+    orderPasses();
 
     // Every selected object met so far, in collection order; each is drawn after the point pass
     // of its group and of every later one.
     std::vector<const Entry*> held;
     auto pass = [&](int32_t type, int32_t p) {
-        for (const Entry& e : entries) {
-            if (aborted())
-                return;
-            if (e.type != type || e.priority != p)
-                continue;
+        for (const int32_t at : passRun(p, type)) {
+            const Entry& e = entries[static_cast<std::size_t>(at)];
             Tgob* gob = objects.getItem(e.index);
             if (!gob || skipLive(*gob) || !inGroups(*gob, &groups))
                 continue;
@@ -247,6 +294,8 @@ void TvecDraw::Draw(Tview& view, TgobArray& objects, const TgroupSet& groups) {
                 held.push_back(&e);
                 continue;
             }
+            if (aborted())
+                return;
             drawEntry(view, *gob, e);
             showPartial(view);
         }
@@ -259,9 +308,8 @@ void TvecDraw::Draw(Tview& view, TgobArray& objects, const TgroupSet& groups) {
         if (hasLines) {
             // Casings go under every line of the priority; this pass is not filtered by group.
             if (!aborted() && ms)
-                for (const Entry& e : entries) {
-                    if (e.type != obLine || e.priority != p)
-                        continue;
+                for (const int32_t at : passRun(p, obLine)) {
+                    const Entry& e = entries[static_cast<std::size_t>(at)];
                     Tgob* gob = objects.getItem(e.index);
                     if (!gob || (isLiveLayer && gob->state == 1))
                         continue;
@@ -302,23 +350,39 @@ void TvecDraw::labelEntries(Tview& view, TgobArray& objects, const TgroupSet* gr
         onWantCaption(this);
     if (pendingScale <= 0)
         return;
+    // Each pass walks the entries of its own type, in list order, whatever their priority; a
+    // type with nothing in view costs nothing.
+    std::vector<int32_t> byType(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        byType[i] = static_cast<int32_t>(i);
+    std::stable_sort(byType.begin(), byType.end(), [this](int32_t a, int32_t b) {
+        return passRank(entries[static_cast<std::size_t>(a)].type) <
+               passRank(entries[static_cast<std::size_t>(b)].type);
+    });
     auto pass = [&](int32_t type) {
-        for (const Entry& e : entries) {
-            if (aborted())
-                return;
+        const auto first = std::find_if(byType.begin(), byType.end(), [&](int32_t at) {
+            return entries[static_cast<std::size_t>(at)].type == type;
+        });
+        for (auto it = first; it != byType.end(); ++it) {
+            const Entry& e = entries[static_cast<std::size_t>(*it)];
             if (e.type != type)
-                continue;
+                break;
             Tgob* gob = loadedOnly ? objects.slot(e.index) : objects.getItem(e.index);
             if (!gob || skipLive(*gob) || !inGroups(*gob, groups))
                 continue;
+            if (aborted())
+                return;
             (void)doLabel(view, *gob);
         }
     };
     r_base::log("doObs A");
-    pass(obPolygon);
+    if (hasPolygons)
+        pass(obPolygon);
     r_base::log("doObs B");
-    pass(obLine);
-    pass(obPoint);
+    if (hasLines)
+        pass(obLine);
+    if (hasPoints)
+        pass(obPoint);
     pendingGob = nullptr;
 }
 
@@ -377,34 +441,44 @@ void TvecDraw::Draw(Tview& view, TreadDra2& reader) {
     if (aborted())
         return;
     preparePriorities(seen);
+    orderPasses();
 
     auto pass = [&](int32_t type, int32_t p) {
-        for (const Entry& e : entries) {
-            if (aborted())
-                return;
-            if (e.type != type || e.priority != p)
-                continue;
+        for (const int32_t at : passRun(p, type)) {
+            const Entry& e = entries[static_cast<std::size_t>(at)];
             // Only what is read by now: a pass never reads the file.
             Tgob* gob = objects.slot(e.index);
             if (!gob || skipLive(*gob))
                 continue;
+            if (aborted())
+                return;
             drawEntry(view, *gob, e);
             showPartial(view);
         }
     };
+    // The casing pass reads every visible object it comes to; once it has, later ones have
+    // nothing left to read.
+    bool allRead = false;
     for (int32_t p : priorities) {
         if (aborted())
             break;
         if (hasPolygons)
             pass(obPolygon, p);
         if (hasLines) {
-            for (const Entry& e : entries) {
-                if (aborted())
+            if (!allRead) {
+                for (const Entry& e : entries) {
+                    if (aborted())
+                        break;
+                    (void)reader.getOb(e.index);
+                }
+                allRead = !aborted();
+            }
+            for (const int32_t at : passRun(p, obLine)) {
+                if (aborted() || !ms)
                     break;
-                // The casing pass reads every visible object it comes to.
-                Tgob* gob = reader.getOb(e.index);
-                if (!gob || e.type != obLine || e.priority != p ||
-                    (isLiveLayer && gob->state == 1) || !ms)
+                const Entry& e = entries[static_cast<std::size_t>(at)];
+                Tgob* gob = objects.slot(e.index);
+                if (!gob || (isLiveLayer && gob->state == 1))
                     continue;
                 pendingGob = gob;
                 styleDrawRoadBase(view, *gob, e.pairs());
@@ -446,6 +520,7 @@ void TvecDraw::Draw(Tview& view, TreadShp2& reader, int32_t pass) {
 }
 
 void TvecDraw::doDraw(Tview& view, Tgob& gob) {
+    r_wait2::TlongStep::tick();
     if (onlyShowLabels || (gob.state == 1 && isLiveLayer))
         return;
     if (!ms) {
@@ -471,8 +546,13 @@ void TvecDraw::paintId(Tview& view, Tgob& gob, const Tpoints* pairs) {
     if (!dc)
         return;
     const TColor colour = idColour(idIndex);
-    plat::gfx::Canvas canvas(dc);
+    if (!idCanvas || idCanvas->handle() != dc)
+        idCanvas = std::make_unique<plat::gfx::Canvas>(dc);
+    plat::gfx::Canvas& canvas = *idCanvas;
     const int saved = dc->saveDC();
+    // The last object's restore put back what was selected before it: the canvas selects its
+    // pen, brush and font again.
+    canvas.refresh();
     dc->intersectClipRect(view.box.left, view.box.top, view.box.right, view.box.bottom);
     const int32_t t = gob.obType();
     if ((t == obPoint || t == obText) && !gob.xy.empty() && !gob.xy[0].empty()) {

@@ -8,6 +8,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace qv {
@@ -111,6 +112,22 @@ private:
     std::vector<Entry> entries;
     std::vector<int32_t> priorities;
     bool hasPolygons = false, hasLines = false, hasTexts = false, hasPoints = false;
+    // Positions in `entries` ordered by priority, then by pass (polygons, lines, texts, points,
+    // others), each run in list order: a pass walks only its own entries, so a layer of many
+    // priorities or of one kind of object costs one visit per entry, not one per entry and pass.
+    std::vector<int32_t> passOrder;
+    struct Run {
+        const int32_t* first = nullptr;
+        const int32_t* last = nullptr;
+        [[nodiscard]] const int32_t* begin() const { return first; }
+        [[nodiscard]] const int32_t* end() const { return last; }
+    };
+    // The canvas over the id bitmap's device context, made once for it: making a canvas selects
+    // a font, too dear to do for every object drawn.
+    std::unique_ptr<plat::gfx::Canvas> idCanvas;
+    void orderPasses();
+    // The entries of one pass, in list order.
+    [[nodiscard]] Run passRun(int32_t priority, int32_t type) const;
 
     void askStyle(Tgob& gob, Entry& e);
     void preparePriorities(const std::vector<int32_t>& seen);

@@ -9,6 +9,7 @@
 #include "foundation/r_base.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "objects/r_wait2.h"
 #include "platform/base/Messages.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/sys/Clock.h"
@@ -494,6 +495,7 @@ void TtoolMan::Redraw() {
     }
     setproc("doredraw");
     ++redrawsRun;
+    const r_wait2::TlongStep step(word("general", "Drawing the map"));
     Tview* v = panel ? panel->view.get() : nullptr;
     seterr("a");
     const TtoolProject project = getProject();
@@ -536,6 +538,7 @@ void TtoolMan::Redraw() {
 }
 
 void TtoolMan::RedrawLive(plat::TObject* sender) {
+    const r_wait2::TlongStep step(word("general", "Drawing the live layer"));
     if (sender && sender == static_cast<plat::TObject*>(bul)) {
         // The undo store replaced the live layer's objects: nothing may hold the old ones.
         if (editOps)

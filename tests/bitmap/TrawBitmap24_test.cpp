@@ -503,6 +503,82 @@ TEST(TrawBitmap24, DrawIntoRawBitmapKeepsToBoundsClipAndTransparency) {
     EXPECT_EQ(px(dst, 0, 2), kRed);
 }
 
+TEST(TrawBitmap24, DrawIntoRawBitmapWritesWhatTheClipShowsAndNothingElse) {
+    // A 40 x 30 picture of distinct pixels onto a 50 x 40 target, through clips of several
+    // rectangles, with the target's coordinates moved or scaled against its device: every
+    // target pixel is the source's where the clip shows it and untouched elsewhere.
+    struct Case {
+        const char* name;
+        int32_t x, y;
+        double percent;
+        plat::TPoint viewport;
+        bool scaled;
+    };
+    const Case cases[] = {
+        {.name = "opaque", .x = 5, .y = 4, .percent = 100, .viewport = {0, 0}, .scaled = false},
+        {.name = "half off the target",
+         .x = -12,
+         .y = 20,
+         .percent = 100,
+         .viewport = {0, 0},
+         .scaled = false},
+        {.name = "blended", .x = 3, .y = -6, .percent = 40, .viewport = {0, 0}, .scaled = false},
+        {.name = "viewport moved",
+         .x = 5,
+         .y = 4,
+         .percent = 100,
+         .viewport = {7, -3},
+         .scaled = false},
+        {.name = "world transform scaled",
+         .x = 5,
+         .y = 4,
+         .percent = 100,
+         .viewport = {0, 0},
+         .scaled = true},
+    };
+    TrawBitmap24 src;
+    src.setsize(40, 30);
+    for (int32_t r = 0; r < 30; ++r)
+        for (int32_t c = 0; c < 40; ++c)
+            src.setPixel(c, r, Tbgr{static_cast<uint8_t>(c * 6), static_cast<uint8_t>(r * 8), 200});
+    for (const Case& k : cases) {
+        TrawBitmap24 dst;
+        dst.setsize(50, 40);
+        dst.fillAll(kBlack);
+        auto* dc = dst.getBMdc();
+        // Two rectangles with a hole in the first.
+        dc->intersectClipRect(2, 1, 30, 35);
+        dc->excludeClipRect(10, 10, 20, 20);
+        plat::gfx::Region more(36, 5, 48, 38);
+        dc->extSelectClipRgn(&more, plat::gfx::RGN_OR);
+        dc->setViewportOrg(k.viewport.x, k.viewport.y);
+        if (k.scaled) {
+            dc->setGraphicsMode(plat::gfx::GM_ADVANCED);
+            plat::gfx::XFORM xf{2, 0, 0, 2, 0, 0};
+            dc->setWorldTransform(xf);
+        }
+        src.Draw(dst, k.x, k.y, k.percent);
+        int32_t written = 0;
+        for (int32_t ty = 0; ty < 40; ++ty)
+            for (int32_t tx = 0; tx < 50; ++tx) {
+                const int32_t c = tx - k.x;
+                const int32_t r = ty - k.y;
+                Tbgr want = kBlack;
+                if (c >= 0 && c < 40 && r >= 0 && r < 30 && dc->ptVisible(tx, ty)) {
+                    const Tbgr s = px(src, c, r);
+                    TrawBitmap24 one;
+                    one.setsize(1, 1);
+                    one.fillAll(kBlack);
+                    one.setPixel(0, 0, k.percent, s.r, s.g, s.b);
+                    want = px(one, 0, 0);
+                    ++written;
+                }
+                ASSERT_EQ(px(dst, tx, ty), want) << k.name << " at " << tx << ", " << ty;
+            }
+        EXPECT_GT(written, 100) << k.name;
+    }
+}
+
 TEST(TrawBitmap24, DrawDPlacesAtFractionsOverTheTarget) {
     TrawBitmap24 src, dst;
     src.setsize(1, 1);

@@ -16,6 +16,8 @@
 #include "view/TnavOps.h"
 #include "view/TviewHistory.h"
 
+#include <chrono>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -283,6 +285,71 @@ TEST_F(DrawMan, TheLiveRedrawRunsTheReportTheDisplayTheGridThenTheEvent) {
                                                "live collection"};
     EXPECT_EQ(order, expected);
     EXPECT_EQ(layers->liveReport->getcount(), 1);
+}
+
+TEST_F(DrawMan, ALiveRepaintOfEightTimesTheObjectsCostsAboutEightTimesAsMuch) {
+    // n squares in rows over the view, in edit mode (state 1) unless `drawn`: the edit tool shows
+    // those itself, so the repaint does all its own work for each object (visible list, drawing
+    // order, id, caption record) but leaves the styled drawing out, which would hide the growth.
+    // A repaint that looked each object up in the collection again would grow with the square
+    // of the count: 64 times for 8 times as many.
+    auto fillView = [&](int32_t n, bool drawn) {
+        liveG.clear();
+        const auto columns = static_cast<int32_t>(std::ceil(std::sqrt(2.0 * n)));
+        const int32_t rows = (n + columns - 1) / columns;
+        const double side = std::min(190.0 / columns, 95.0 / rows);
+        const double x0 = 1000 - columns * side / 2;
+        const double y0 = 2000 - rows * side / 2;
+        for (int32_t k = 0; k < n; ++k) {
+            const double x = x0 + (k % columns) * side;
+            const double y = y0 + (k / columns) * side;
+            Tgob* gob = liveG.add(
+                obPolygon,
+                Txyvalues{{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}});
+            gob->updateBounds();
+            gob->state = drawn ? 0 : 1;
+        }
+    };
+    // The quickest of a few repaints, so that a busy machine's pauses do not count.
+    auto repaint = [&] {
+        double best = 1e9;
+        for (int k = 0; k < 5; ++k) {
+            const auto start = std::chrono::steady_clock::now();
+            dm->toolMan->RedrawLive();
+            best = std::min(
+                best,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return best;
+    };
+    // Each object drawn is found under its middle by its own index.
+    fillView(8, true);
+    dm->toolMan->RedrawLive();
+    for (int32_t k = 0; k < 8; ++k) {
+        const Tgob* gob = liveG.getItem(k);
+        int32_t x = 0, y = 0;
+        panel->view->screenXY((gob->x1 + gob->x2) / 2, (gob->y1 + gob->y2) / 2, x, y);
+        EXPECT_EQ(dm->toolMan->liveMan->getId(x, y), k) << k;
+    }
+    // The log's lines are written to its files as they come, the same for any count, and captions
+    // and blue dots cost the same for each object: they are left out while the repaints are
+    // timed.
+    logging = false;
+    live->styleChoice->labelVisible = false;
+    live->styleChoice->withBlueDots = false;
+    constexpr int32_t kSmall = 5000;
+    fillView(kSmall, false);
+    dm->toolMan->RedrawLive();
+    ASSERT_EQ(dm->toolMan->liveMan->VisibleCount(), kSmall);
+    const double small = repaint();
+    fillView(8 * kSmall, false);
+    const double large = repaint();
+    logging = true;
+    ASSERT_EQ(dm->toolMan->liveMan->VisibleCount(), 8 * kSmall);
+    // Linear is 8; the bound leaves room for a machine busy with other work, and a quadratic
+    // repaint (about 64) still fails it.
+    EXPECT_LT(large / small, 16.0)
+        << small << " s for " << kSmall << ", " << large << " s for " << 8 * kSmall;
 }
 
 TEST_F(DrawMan, CaptionBoxesOfTextsPlainObjectsAndDrawnLabels) {

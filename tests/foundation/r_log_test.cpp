@@ -1,5 +1,6 @@
 #include "FoundationFixture.h"
 
+#include "foundation/r_base_boxes.h"
 #include "foundation/r_log.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/FileIO.h"
@@ -13,6 +14,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace qv::test {
 namespace {
@@ -214,6 +216,28 @@ TEST_F(LogTest, InitPurgesOldRunsAndAppendsToANewPerRunFile) {
     // Later lines fall back to the platform sink.
     r_base::log("after the end");
     EXPECT_TRUE(logged("after the end"));
+}
+
+TEST_F(LogTest, PlatformLinesReachTheProgramLogOnceTheSinkIsInstalled) {
+    const std::string cfg = home->path() + "config/";
+    os->setconfig(cfg);
+    r_log::init();
+    ASSERT_NE(r_log::log, nullptr);
+    const std::string runFile = r_log::log->fname;
+    plat::logLine("before the sink");
+    r_base::installLogSink();
+    clock.advance(7);
+    plat::logLine("X11: a line of the platform");
+    // The program's own lines pass through the platform's sink too: written once, not twice.
+    r_base::log("a line of the program");
+    std::thread([] { plat::logLine("from another thread"); }).join();
+    const std::string run = read(runFile);
+    EXPECT_EQ(run.find("before the sink"), std::string::npos);
+    EXPECT_NE(run.find("\n7 X11: a line of the platform\n"), std::string::npos) << run;
+    const auto first = run.find("a line of the program");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(run.find("a line of the program", first + 1), std::string::npos);
+    EXPECT_EQ(run.find("from another thread"), std::string::npos);
 }
 
 TEST_F(LogTest, FirstLineWithoutAProgramLogMakesOneThatSavesEachLine) {

@@ -1,6 +1,7 @@
 #include "objects/TlatLong2.h"
 #include "objects/Twhat3words.h"
 #include "objects/r_wait2.h"
+#include "platform/sys/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,50 @@ TEST(r_wait2, CallsReachTheInstalledWindowAndNothingWithoutOne) {
     r_wait2::wait("after");
     EXPECT_EQ(w.calls, (std::vector<std::string>{"Reading|", "Reading|rows", "40", "Saving|75",
                                                  "hide", "free"}));
+}
+
+TEST(r_wait2, ALongStepShowsTheWaitWindowOnceItHasRunForASecond) {
+    plat::VirtualClock clock(5000);
+    plat::setClock(&clock);
+    FakeWaiter w;
+    r_wait2::install(&w);
+    struct Case {
+        const char* name;
+        uint32_t ranFor; // milliseconds between the start and the last tick
+        bool escStops;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"a short step shows nothing", 900, true, {}},
+        {"a second shows the caption, Esc to stop, hidden at the end",
+         1000,
+         true,
+         {"Drawing|Press Esc to stop", "hide"}},
+        {"a step Esc does not stop says nothing of it", 4000, false, {"Drawing|", "hide"}},
+    };
+    for (const Case& c : cases) {
+        w.calls.clear();
+        {
+            const r_wait2::TlongStep step("Drawing", c.escStops);
+            for (uint32_t t = 100; t <= c.ranFor; t += 100) {
+                clock.advance(100);
+                r_wait2::TlongStep::tick();
+                // A step inside the first changes nothing, and the window shows only once.
+                const r_wait2::TlongStep inner("Inner");
+                r_wait2::TlongStep::tick();
+            }
+            EXPECT_EQ(r_wait2::TlongStep::shown(), !c.calls.empty()) << c.name;
+        }
+        EXPECT_FALSE(r_wait2::TlongStep::shown()) << c.name;
+        EXPECT_EQ(w.calls, c.calls) << c.name;
+    }
+    // Ticks outside any step do nothing.
+    w.calls.clear();
+    clock.advance(5000);
+    r_wait2::TlongStep::tick();
+    EXPECT_TRUE(w.calls.empty());
+    r_wait2::install(nullptr);
+    plat::setClock(nullptr);
 }
 
 struct FakeConverter : TlatLong2 {

@@ -1,5 +1,6 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/sys/Report.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Label.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -329,6 +331,51 @@ TEST_F(UiInput, CaptureKeepsThePointerOutsideAndEndsOnRelease) {
             moves.push_back(pointFromLParam(e.lParam));
     EXPECT_EQ(moves, (std::vector<TPoint>{{10, 10}, {240, 140}}));
     EXPECT_EQ(app.getCapture(), 0u);
+}
+
+} // namespace
+} // namespace qv::plat::ui
+
+namespace qv::plat::ui {
+namespace {
+
+TEST(UiInputLatency, TheFirstPresentAfterAnInputLogsHowLongTheScreenTookOnlyWhenAsked) {
+    for (const bool asked : {true, false}) {
+        std::vector<std::string> lines;
+        setLogSink([&lines](const std::string& l) {
+            if (l.rfind("input to screen", 0) == 0)
+                lines.push_back(l);
+        });
+        if (asked)
+            ::setenv("QUORVANE_INPUT_LATENCY", "1", 1);
+        backend::HeadlessBackend hb;
+        Application app{hb};
+        ::unsetenv("QUORVANE_INPUT_LATENCY");
+        TForm form{nullptr};
+        form.setBorderStyle(TFormBorderStyle::bsNone);
+        form.setBounds(0, 0, 200, 100);
+        form.show();
+        app.processMessages();
+        lines.clear();
+        // A key that changes nothing on the screen logs nothing yet.
+        hb.pressKey(VK_LEFT);
+        hb.pressKey(VK_RIGHT);
+        app.processMessages();
+        EXPECT_TRUE(lines.empty());
+        // The next present does, for the first of the keys; later presents do not.
+        form.invalidate();
+        app.processMessages();
+        form.invalidate();
+        app.processMessages();
+        if (asked) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].rfind("input to screen: key 37 down, ", 0), 0u) << lines[0];
+            EXPECT_EQ(lines[0].substr(lines[0].size() - 3), " ms");
+        } else {
+            EXPECT_TRUE(lines.empty());
+        }
+        setLogSink(nullptr);
+    }
 }
 
 } // namespace

@@ -334,5 +334,26 @@ TEST_F(X11Input, KeyPollLeavesOtherEventsQueued) {
     EXPECT_TRUE(pumpUntil(*b, [&] { return rec.has(Report::Moved); }));
 }
 
+TEST_F(X11Input, KeyPollReadsTheConnectionOnlyEveryFewMilliseconds) {
+    // A drawing loop asks for Esc once for every object: the connection is read once each
+    // interval at most, however often it asks.
+    const uint64_t before = b->keyReads();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20000; ++i)
+        b->pollKeyEvents();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const uint64_t reads = b->keyReads() - before;
+    EXPECT_GE(reads, 1u);
+    EXPECT_LE(reads, 1 + static_cast<uint64_t>(elapsed / X11Backend::keyReadInterval));
+    // A key pressed meanwhile still reaches the poll.
+    rec.reports.clear();
+    ASSERT_TRUE(xdotool({"key", "--window", std::to_string(w), "Escape"}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!rec.has(Report::Key) && std::chrono::steady_clock::now() < deadline)
+        b->pollKeyEvents();
+    ASSERT_TRUE(rec.has(Report::Key));
+    EXPECT_EQ(rec.of(Report::Key).front().value, ui::VK_ESCAPE);
+}
+
 } // namespace
 } // namespace qv::plat::backend

@@ -8,6 +8,7 @@
 #include "objects/TgobArray.h"
 #include "objects/TreadDra2.h"
 #include "objects/TwriteDra.h"
+#include "objects/r_wait2.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
@@ -201,6 +202,63 @@ TEST_F(VecDrawTest, EscapeStopsBetweenObjects) {
     vd.afterDraw = nullptr;
     vd.Draw(view, g);
     EXPECT_EQ(vd.drawn.size(), 6u);
+}
+
+TEST_F(VecDrawTest, EachObjectCostsOneEscapeCheckWhateverThePrioritiesAndKinds) {
+    // Polygons only, each of its own priority, labelled too: a pass that walked every object
+    // (or a label pass over lines and points that are not there) would ask for Esc once per
+    // object and pass, 120 x 120 times here.
+    plat::backend::HeadlessBackend hb;
+    plat::ui::Application app{hb};
+    int64_t polls = 0;
+    hb.onPoll = [&polls] { ++polls; };
+    TgobArray g;
+    constexpr int kObjects = 120;
+    for (int i = 0; i < kObjects; ++i) {
+        const std::string name = "p" + std::to_string(i);
+        add(g, obPolygon, name, i % 10, i / 10);
+        priority[name] = kObjects - i;
+    }
+    vd.wantLabels = true;
+    vd.Draw(view, g);
+    ASSERT_EQ(vd.drawn.size(), static_cast<std::size_t>(kObjects));
+    EXPECT_EQ(vd.drawn.front(), "p119");
+    EXPECT_EQ(vd.drawn.back(), "p0");
+    EXPECT_LE(polls, 4 * kObjects);
+}
+
+TEST_F(VecDrawTest, ADrawingStepShowsTheWaitWindowOnceItsObjectsHaveTakenASecond) {
+    plat::VirtualClock clock(1000);
+    plat::setClock(&clock);
+    struct Waiter : r_wait2::Twaiter {
+        std::vector<std::string> calls;
+        void wait(const std::string& caption, const std::string&) override {
+            calls.push_back(caption);
+        }
+        void wait(int32_t) override {}
+        void wait(const std::string&, int32_t) override {}
+        void waitHide() override { calls.push_back("hide"); }
+        void waitFree() override {}
+    } waiter;
+    r_wait2::install(&waiter);
+    TgobArray g;
+    for (int i = 0; i < 8; ++i)
+        add(g, obPolygon, "p" + std::to_string(i), 0, 0);
+    std::size_t drawnWhenShown = 0;
+    vd.afterDraw = [&] {
+        clock.advance(300);
+        if (!waiter.calls.empty() && drawnWhenShown == 0)
+            drawnWhenShown = vd.drawn.size();
+    };
+    {
+        const r_wait2::TlongStep step("Drawing the map");
+        vd.Draw(view, g);
+    }
+    r_wait2::install(nullptr);
+    plat::setClock(nullptr);
+    // Shown as the fifth object starts, 1200 ms in, and hidden when the step ends.
+    EXPECT_EQ(drawnWhenShown, 5u);
+    EXPECT_EQ(waiter.calls, (std::vector<std::string>{"Drawing the map", "hide"}));
 }
 
 TEST_F(VecDrawTest, PartialUpdatesAtMostEveryHalfSecond) {

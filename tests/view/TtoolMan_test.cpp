@@ -9,6 +9,7 @@
 #include "foundation/r_base.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "objects/r_wait2.h"
 #include "styles/TmicroStyle.h"
 #include "view/TbackUpLive.h"
 #include "view/TnavOps.h"
@@ -156,6 +157,65 @@ TEST_F(ToolMan, FullRedrawsAreThrottledToOneIn200msAlsoAcrossTheTickWrap) {
     hb->advance(150);
     tm->Redraw();
     EXPECT_EQ(drawn, 4);
+}
+
+TEST_F(ToolMan, ARedrawOrRepaintThatRunsForASecondShowsTheWaitWindowUntilItEnds) {
+    struct Waiter : r_wait2::Twaiter {
+        std::vector<std::string> calls;
+        void wait(const std::string& caption, const std::string& sub) override {
+            calls.push_back(caption + "|" + sub);
+        }
+        void wait(int32_t) override {}
+        void wait(const std::string&, int32_t) override {}
+        void waitHide() override { calls.push_back("hide"); }
+        void waitFree() override {}
+    } waiter;
+    r_wait2::install(&waiter);
+    // Drawing that takes `ms` of the clock, asking after each of ten objects.
+    struct SlowDraw {
+        plat::backend::HeadlessBackend* hb;
+        uint32_t ms = 0;
+        void on(plat::TObject*) {
+            for (int i = 0; i < 10; ++i) {
+                hb->clock().advance(ms / 10);
+                r_wait2::TlongStep::tick();
+            }
+        }
+    } layers{hb.get()}, live{hb.get()};
+    tm->onRedraw = {&layers, &SlowDraw::on};
+    tm->onRedrawLivelayer = {&live, &SlowDraw::on};
+    struct Case {
+        const char* name;
+        uint32_t layersMs, liveMs;
+        bool full;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"a quick redraw", 400, 400, true, {}},
+        {"slow layers", 1500, 0, true, {"Drawing the map|Press Esc to stop", "hide"}},
+        {"the layers and the live layer together pass a second",
+         600,
+         600,
+         true,
+         {"Drawing the map|Press Esc to stop", "hide"}},
+        {"a slow live repaint",
+         0,
+         1200,
+         false,
+         {"Drawing the live layer|Press Esc to stop", "hide"}},
+    };
+    for (const Case& c : cases) {
+        waiter.calls.clear();
+        layers.ms = c.layersMs;
+        live.ms = c.liveMs;
+        hb->advance(300);
+        if (c.full)
+            tm->Redraw();
+        else
+            tm->RedrawLive();
+        EXPECT_EQ(waiter.calls, c.calls) << c.name;
+    }
+    r_wait2::install(nullptr);
 }
 
 TEST_F(ToolMan, AnUndoRepaintClosesDialogsAndUpdatesTheReportFirst) {

@@ -46,18 +46,30 @@ void emit(PieceSink& out, std::initializer_list<PointD> pts) {
 void disc(PieceSink& out, PointD c, double r, double tol) {
     if (!(r > 0))
         return;
-    int n = 8;
-    if (tol < r) {
-        const double step = 2.0 * std::acos(1.0 - tol / r);
-        n = static_cast<int>(std::ceil(2.0 * std::numbers::pi / step));
+    // A pen draws discs of one radius at every vertex: their corners about the centre are worked
+    // out once for the radius and tolerance and kept, so each disc costs additions only.
+    thread_local double keptR = 0;
+    thread_local double keptTol = 0;
+    thread_local std::vector<PointD> offsets;
+    if (r != keptR || tol != keptTol || offsets.empty()) {
+        int n = 8;
+        if (tol < r) {
+            const double step = 2.0 * std::acos(1.0 - tol / r);
+            n = static_cast<int>(std::ceil(2.0 * std::numbers::pi / step));
+        }
+        n = std::clamp(n, 8, 720);
+        offsets.clear();
+        for (int i = 0; i < n; ++i) {
+            const double a = 2.0 * std::numbers::pi * i / n;
+            offsets.push_back({r * std::cos(a), r * std::sin(a)});
+        }
+        keptR = r;
+        keptTol = tol;
     }
-    n = std::clamp(n, 8, 720);
     thread_local std::vector<PointD> poly;
     poly.clear();
-    for (int i = 0; i < n; ++i) {
-        const double a = 2.0 * std::numbers::pi * i / n;
-        poly.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
-    }
+    for (const PointD& o : offsets)
+        poly.push_back({c.x + o.x, c.y + o.y});
     emit(out, poly.data(), poly.size());
 }
 

@@ -13,7 +13,9 @@
 #include "platform/ui/WinControl.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 namespace qv::plat::ui {
 
@@ -60,6 +62,8 @@ Application::Application(Backend& backend)
     d_->hintTimerWindow = allocateHWnd({this, &Application::hintWndProc});
     backend_.attach(this);
     d_->cursor = backend_.pointerPosition();
+    const char* latency = std::getenv("QUORVANE_INPUT_LATENCY");
+    d_->logLatency = latency && *latency && std::string_view(latency) != "0";
     attachCalls(&backend_);
 }
 

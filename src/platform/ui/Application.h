@@ -196,7 +196,10 @@ public:
     // moved or removed): the parent and every child of it under the rectangle are marked, also
     // when the parent keeps its children out of its own painting.
     void invalidateExposed(TWinControl* parent, const TRect& rect);
-    // Shows what was drawn and not yet shown.
+    // Shows what was drawn and not yet shown. With QUORVANE_INPUT_LATENCY set in the
+    // environment, the first present after a key press, button press or wheel turn logs how
+    // many milliseconds after its arrival the screen changed ("input to screen: key 37 down,
+    // 112 ms").
     void flushPresents();
     // The program's icon (Bgra32 with straight alpha), given to every top-level window, those
     // made later included, for the window manager and the task bar.
@@ -215,6 +218,8 @@ private:
     friend class TTimer;
     friend class TFileDialog;
     friend class DragController;
+    // Notes an input for the latency log (see flushPresents).
+    void noteInput(const std::string& what);
     struct Impl;
 
     // The drag under way (DragDrop.h).

@@ -195,14 +195,17 @@ void Application::pointerButton(NativeWindow window, TPoint screen, PointerButto
     d_->cursor = screen;
     const uint16_t vk = buttonVk(button);
     d_->asyncDown[vk] = down;
-    if (down)
+    if (down) {
         d_->asyncPressed[vk] = true;
+        noteInput("button " + std::to_string(vk) + " down");
+    }
     queueInput(TMsg{0, buttonMessage(button, down), mouseKeys(), 0, tickCount(), screen},
                static_cast<int>(QueuedMsg::Kind::Pointer), window);
 }
 
 void Application::pointerWheel(NativeWindow, TPoint screen, int32_t delta) {
     d_->cursor = screen;
+    noteInput("wheel " + std::to_string(delta));
     // The wheel goes to the focused window, as on the system the program's design comes from.
     queueInput(TMsg{0, WM_MOUSEWHEEL, makeWParam(static_cast<int32_t>(mouseKeys()), delta),
                     pointToLParam(screen), tickCount(), screen},
@@ -219,8 +222,10 @@ void Application::keyChanged(uint16_t vk, bool down, std::string_view text) {
         return;
     const bool wasDown = d_->asyncDown[vk];
     d_->asyncDown[vk] = down;
-    if (down)
+    if (down) {
         d_->asyncPressed[vk] = true;
+        noteInput("key " + std::to_string(vk) + " down");
+    }
     const bool alt = d_->asyncDown[VK_MENU] || vk == VK_MENU;
     const bool ctrl = d_->asyncDown[VK_CONTROL];
     const bool sys = vk == VK_F10 || (alt && !ctrl);

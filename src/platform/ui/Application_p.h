@@ -7,6 +7,7 @@
 #include "platform/gfx/Bitmap.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -96,6 +97,13 @@ struct Application::Impl {
 
     // The text of the key-down being handled (translateMessage).
     std::string keyText;
+
+    // With QUORVANE_INPUT_LATENCY set, the first key press, button press or wheel turn not yet
+    // followed by a present, and when it arrived: the next present logs how long the screen took
+    // to change after it.
+    bool logLatency = false;
+    std::string unshownInput;
+    std::chrono::steady_clock::time_point unshownSince;
 
     // Hints.
     TControl* hintControl = nullptr;

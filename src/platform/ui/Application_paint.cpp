@@ -2,6 +2,7 @@
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Region.h"
+#include "platform/sys/Report.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Application_p.h"
 #include "platform/ui/Colors.h"
@@ -11,6 +12,8 @@
 #include "platform/ui/WinControl.h"
 
 #include <algorithm>
+#include <chrono>
+#include <string>
 
 namespace qv::plat::ui {
 
@@ -236,8 +239,23 @@ void Application::flushPresents() {
                   gfx::RGN_AND);
         *top->present_ = gfx::Region();
         const std::vector<TRect> rects = r.rects();
-        if (!rects.empty())
-            backend_.present(top->native_, *top->backing_, rects);
+        if (rects.empty())
+            continue;
+        backend_.present(top->native_, *top->backing_, rects);
+        if (!d_->unshownInput.empty()) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - d_->unshownSince)
+                                .count();
+            logLine("input to screen: " + d_->unshownInput + ", " + std::to_string(ms) + " ms");
+            d_->unshownInput.clear();
+        }
+    }
+}
+
+void Application::noteInput(const std::string& what) {
+    if (d_->logLatency && d_->unshownInput.empty()) {
+        d_->unshownInput = what;
+        d_->unshownSince = std::chrono::steady_clock::now();
     }
 }
 

@@ -343,7 +343,14 @@ void X11Backend::pollEvents() {
 
 void X11Backend::pollKeyEvents() {
     d_->checkLost();
-    (void)XPending(d_->dpy);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - d_->lastKeyRead >= keyReadInterval) {
+        d_->lastKeyRead = now;
+        ++d_->keyReads;
+        (void)XPending(d_->dpy);
+    }
+    if (XEventsQueued(d_->dpy, QueuedAlready) == 0)
+        return;
     auto isKey = [](Display*, XEvent* ev, XPointer) -> Bool {
         return ev->type == KeyPress || ev->type == KeyRelease ? True : False;
     };
@@ -354,6 +361,10 @@ void X11Backend::pollKeyEvents() {
         d_->handle(ev);
     d_->endOfBatch();
     d_->checkLost();
+}
+
+uint64_t X11Backend::keyReads() const {
+    return d_->keyReads;
 }
 
 void X11Backend::waitEvents(int32_t timeoutMs) {

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Backend.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,6 +110,13 @@ public:
 
     // How many protocol errors no trap expected have come from any display of the process.
     [[nodiscard]] static uint32_t unexpectedErrors();
+
+    // The key poll reads the connection at most once in this time; in between it answers from
+    // the events already read. Esc is seen this much later at worst, and a drawing loop that asks
+    // for every object does not make a system call for each.
+    static constexpr std::chrono::milliseconds keyReadInterval{5};
+    // How many times the key poll has read the connection.
+    [[nodiscard]] uint64_t keyReads() const;
 
     struct Impl;
 

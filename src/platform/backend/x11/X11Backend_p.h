@@ -221,6 +221,9 @@ struct X11Backend::Impl {
     Window helper = 0;
     Time lastTime = CurrentTime;
     uint32_t errorsLogged = 0;
+    // The last time the key poll read the connection, and how many times it has.
+    std::chrono::steady_clock::time_point lastKeyRead{};
+    uint64_t keyReads = 0;
 
     struct Atoms {
         Atom WM_PROTOCOLS, WM_DELETE_WINDOW, WM_TRANSIENT_FOR, _NET_WM_PING, _NET_WM_PID,

@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# Times the program as a person meets it on a large drawing. Under a private Xvfb with a window
+# manager, the release build opens a drawing of COUNT small polygons (qv_cells: 20 m cells, 12
+# vertices each) as a layer, or with --live as the live layer of a project; then the arrow keys
+# pan the map, the wheel zooms it, a polygon is drawn with the polygon tool and the tool box's
+# undo arrow takes it away again. The program logs how long the screen took to change after each
+# input (QUORVANE_INPUT_LATENCY); the script waits for each line before the next input, a little
+# past the tool manager's 200 ms redraw throttle, and prints what was done beside each line.
+#
+#   bench/map_session.sh [--live] [COUNT]        (COUNT defaults to 200000)
+#
+# With MAP_SESSION_LOG set to a file name, the program's log is copied there at the end.
+#
+# Needs the release build (cmake --preset release && cmake --build --preset release --target
+# quorvane qv_cells), Xvfb, openbox and xdotool. Everything it makes is in a temporary folder that
+# it removes; it stops what it started by process id.
+set -u
+cd "$(dirname "$0")/.."
+live=0
+count=200000
+for a in "$@"; do
+  case $a in
+    --live) live=1 ;;
+    *) count=$a ;;
+  esac
+done
+app=build/release/src/app/quorvane
+cells=build/release/tools/qv_cells
+for f in "$app" "$cells"; do
+  [ -x "$f" ] || { echo "map_session: $f is missing; build the release preset"; exit 2; }
+done
+for t in Xvfb openbox xdotool; do
+  command -v $t >/dev/null || { echo "map_session: $t is missing"; exit 2; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The drawing, and for the live layer a project whose live objects it is, fitted in the view.
+"$cells" "$count" 20 "$work/cells.dra" || exit 1
+cols=$(awk -v n="$count" 'BEGIN { c = int(sqrt(n * 1.6)); if (c * c < n * 1.6) c++; print c }')
+rows=$(( (count + cols - 1) / cols ))
+cx=$(( 500000 + cols * 10 ))
+cy=$(( 200000 + rows * 10 ))
+if [ $live = 1 ]; then
+  cp "$work/cells.dra" "$work/map.livelayer"
+  printf '[Project]\r\nread only=no\r\n[Map]\r\ncentre x=%s\r\ncentre y=%s\r\nscale=%s\r\n' \
+    "$cx" "$cy" 35000 > "$work/map.geo"
+  open="$work/map.geo"
+  drawn="redrawlive g"
+else
+  open="$work/cells.dra"
+  drawn="layer draw end"
+fi
+
+d=""
+for n in $(seq 300 400); do
+  [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { d=$n; break; }
+done
+[ -n "$d" ] || { echo "map_session: no free display"; exit 2; }
+Xvfb :$d -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do [ -e /tmp/.X11-unix/X$d ] && break; sleep 0.1; done
+export DISPLAY=:$d
+openbox >/dev/null 2>&1 &
+pids+=($!)
+
+home="$work/home"
+mkdir -p "$home"
+layout="$work/layout.txt"
+QUORVANE_HOME="$home" QUORVANE_INPUT_LATENCY=1 QUORVANE_TEST_LAYOUT="$layout" \
+  "$app" "$open" >"$work/out.txt" 2>&1 &
+app_pid=$!
+pids+=($app_pid)
+
+logfile() { find "$home" -path '*quorvane/log/*' -name '*.txt' 2>/dev/null | head -1; }
+# Waits until the log holds at least $2 lines matching $1; at most $3 seconds.
+wait_log() {
+  local end=$((SECONDS + $3))
+  while [ $SECONDS -lt $end ]; do
+    local f
+    f=$(logfile)
+    if [ -n "$f" ] && [ "$(grep -c -- "$1" "$f")" -ge "$2" ]; then return 0; fi
+    kill -0 $app_pid 2>/dev/null || { echo "map_session: the program ended"; return 1; }
+    sleep 0.1
+  done
+  echo "map_session: no \"$1\" in the log after $3 s"
+  return 1
+}
+shown() {
+  local n
+  n=$(grep -c -- "input to screen" "$(logfile)" 2>/dev/null)
+  echo "${n:-0}"
+}
+box() { grep "^$1=" "$layout" | head -1 | cut -d= -f2; }
+centre() { echo "$1" | awk -F, '{ printf "%d %d", ($1 + $3) / 2, ($2 + $4) / 2 }'; }
+
+# Until the program is idle: it has used no processor time for half a second (a drawing can run
+# for seconds without a line in the log).
+cpu() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat" 2>/dev/null; }
+quiet() {
+  local used=-1
+  while [ "$used" != "$(cpu)" ]; do
+    used=$(cpu)
+    sleep 0.5
+  done
+}
+
+# Opened and drawn, then idle.
+wait_log "$drawn" 1 600 || exit 1
+quiet
+until [ -s "$layout" ] && grep -q '^tool 6=' "$layout"; do sleep 0.1; done
+read -r vx vy <<<"$(centre "$(box view)")"
+xdotool mousemove "$vx" "$vy"
+quiet
+
+results=()
+# One input on an idle program, then its line, then idle again. Beside the program's own time
+# from the input to the first changed screen, the time from the input to the end of the first
+# drawing of the map or the live layer that followed it (the log's lines start with milliseconds
+# since the start; the input's time is its line's less the time it gives).
+act() {
+  local what=$1
+  shift
+  quiet
+  local before
+  before=$(shown)
+  xdotool "$@"
+  if wait_log "input to screen" $((before + 1)) 120; then
+    quiet
+    local f
+    f=$(logfile)
+    local line
+    line=$(grep -- "input to screen" "$f" | tail -1)
+    local drawn_after
+    drawn_after=$(awk -v at="${line%% *}" -v ms="${line##*, }" '
+      BEGIN { at -= ms + 0 }
+      $1 >= at && (/layer draw end/ || /redrawlive g/) { print $1 - at " ms"; exit }' "$f")
+    results+=("$(printf '%-30s %-44s drawn after %s' "$what" "${line#* input to screen: }" \
+      "${drawn_after:-(no drawing)}")")
+  else
+    results+=("$(printf '%-30s no change on the screen' "$what")")
+  fi
+}
+
+for k in Left Right Up Down Left Right; do
+  act "arrow key $k (pan)" key "$k"
+done
+act "wheel away (zoom in)" click 4
+act "wheel towards (zoom out)" click 5
+read -r tx ty <<<"$(centre "$(box 'tool 6')")"
+act "polygon tool chosen" mousemove "$tx" "$ty" click 1
+act "first vertex" mousemove $((vx - 60)) $((vy + 40)) click 1
+act "second vertex" mousemove $((vx + 60)) $((vy + 40)) click 1
+act "third vertex" mousemove "$vx" $((vy - 60)) click 1
+act "right click: polygon finished" click 3
+read -r ux uy <<<"$(centre "$(box undo)")"
+act "undo arrow: polygon undone" mousemove "$ux" "$uy" click 1
+
+echo "$count polygons, $([ $live = 1 ] && echo 'the live layer' || echo 'a passive layer'):"
+f=$(logfile)
+grep -- "$drawn" "$f" | head -1 | sed 's/^/  log: /'
+for r in "${results[@]}"; do echo "  $r"; done
+# The program's log kept, when asked for, for a closer look.
+if [ -n "${MAP_SESSION_LOG:-}" ]; then cp "$f" "$MAP_SESSION_LOG"; fi
