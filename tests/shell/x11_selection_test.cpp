@@ -84,7 +84,8 @@ protected:
         return all;
     }
     // Waits until the live layer of the project the program opened is drawn; its layout.
-    bool awaitDrawn(const std::string& layoutFile, Tlayout& layout) {
+    bool awaitDrawn(const TrunHome& runHome, Tlayout& layout) {
+        const std::string& layoutFile = runHome.layoutFile;
         const bool ready = waitFor(
             [&] {
                 layout = Tlayout::read(layoutFile);
@@ -97,11 +98,7 @@ protected:
                        !isWhite(shot.pixel(corner.x, corner.y));
             },
             40s);
-        if (ready) {
-            std::this_thread::sleep_for(1s);
-            layout = Tlayout::read(layoutFile);
-        }
-        return ready;
+        return ready && awaitSettled(runHome.run, layoutFile, layout);
     }
     // Starts the program on squaresProject() and waits until its live layer is drawn; false
     // when it was not. The project's folder is `squares`, the program's layout file `lf`.
@@ -111,7 +108,7 @@ protected:
         lf = runHome_->layoutFile;
         running = std::make_unique<Program>(runHome_->run + "stderr.txt", true,
                                             std::vector<std::string>{squares + "p.geo"});
-        return running->started() && awaitDrawn(lf, layout);
+        return running->started() && awaitDrawn(*runHome_, layout);
     }
     // The pointer onto the point and a little further, as a hand moving over the map.
     static void hoverAt(TPoint over) {
@@ -194,8 +191,7 @@ TEST_F(SelectionX11, TheSelectToolFillsThePanelAndTheHoverPanelStandsInWhileNoth
                << plat::readWholeFile(runHome.layoutFile).value_or("") << "\n"
                << plat::readWholeFile(runHome.run + "stderr.txt").value_or("");
     }
-    std::this_thread::sleep_for(1s);
-    layout = Tlayout::read(runHome.layoutFile);
+    ASSERT_TRUE(awaitSettled(runHome.run, runHome.layoutFile, layout));
     const TRect side = layout.boxes.at("side 1");
     ASSERT_TRUE(clickAt(layout.centreOf("tool 21")));
 
@@ -254,11 +250,14 @@ TEST_F(SelectionX11, TheSelectionIsShiftedThroughTheActionsAndItsAttributesExpor
 
     // Actions, "transform", "shift coordinates": 100 east.
     // The pick opens the selected objects' section first; then the Actions section opens.
-    std::this_thread::sleep_for(1s);
-    for (int attempt = 0; attempt < 3 && !Tlayout::read(lf).boxes.count("menu select.8");
-         ++attempt) {
+    // A click on the caption toggles the section: one the program has not taken yet is waited
+    // for at length before the caption is clicked again.
+    ASSERT_TRUE(awaitSettled(runHome_->run, lf, layout));
+    auto actionsShown = [&] { return Tlayout::read(lf).boxes.count("menu select.8") > 0; };
+    for (int attempt = 0; attempt < 2 && !actionsShown(); ++attempt) {
         ASSERT_TRUE(clickKey(lf, "select section 3"));
-        std::this_thread::sleep_for(1s);
+        if (waitFor(actionsShown, 10s))
+            break;
     }
     const std::optional<TRect> transform = await(lf, "menu select.8");
     ASSERT_TRUE(transform);
@@ -272,7 +271,7 @@ TEST_F(SelectionX11, TheSelectionIsShiftedThroughTheActionsAndItsAttributesExpor
     ASSERT_TRUE(x11::xdotool({"key", "ctrl+a"}));
     ASSERT_TRUE(x11::xdotool({"type", "--delay", "20", "100"}));
     ASSERT_TRUE(clickKey(lf, "popout ok"));
-    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(programCaughtUp(runHome_->run));
     (void)x11::screenshot(xvfb.display(), "quorvane_actions_shifted.png");
 
     // "export attributes" to a CSV file named in the picker, in the folder it offers.
@@ -297,7 +296,8 @@ TEST_F(SelectionX11, TheSelectionIsShiftedThroughTheActionsAndItsAttributesExpor
         (void)x11::screenshot(xvfb.display(), "quorvane_actions_not_exported.png");
     ASSERT_TRUE(exported) << plat::readWholeFile(lf).value_or("") << "\n"
                           << plat::readWholeFile(runHome_->run + "stderr.txt").value_or("");
-    std::this_thread::sleep_for(2s); // the done badge
+    // The done badge holds the program after the export.
+    EXPECT_TRUE(programCaughtUp(runHome_->run));
     (void)x11::screenshot(xvfb.display(), "quorvane_actions_exported.png");
 
     // F1 saves the project with its live layer, then the program closes.
@@ -310,7 +310,7 @@ TEST_F(SelectionX11, TheSelectionIsShiftedThroughTheActionsAndItsAttributesExpor
         ASSERT_TRUE(x11::xdotool({"key", "F1"}));
     }
     EXPECT_TRUE(waitFor(saved, 10s)) << "F1 did not save the project";
-    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(programCaughtUp(runHome_->run));
     layout = Tlayout::read(lf);
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
     (void)running->waitExit(10s);
