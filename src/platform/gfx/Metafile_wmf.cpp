@@ -93,6 +93,16 @@ private:
         putI32(body, -1);
         putI32(body, -1);
     }
+    // Copies `count` 16-bit points from the parameters, widening the bounds over them.
+    void putPoints(LeReader& p, uint64_t count) {
+        for (uint64_t i = 0; i < count; ++i) {
+            const int16_t x = p.i16();
+            const int16_t y = p.i16();
+            box.add(x, y);
+            putI16(body, x);
+            putI16(body, y);
+        }
+    }
     // The lowest free slot: every slot below firstFree_ is taken, so the search starts there
     // and a table filled one object at a time costs linear time.
     int32_t newSlot(Slot kind) {
@@ -395,7 +405,6 @@ void Converter::convertColour(uint16_t fn, LeReader& p) {
     if (keepIf(p.ok()))
         simple(fn == META_SETBKCOLOR ? EMR_SETBKCOLOR : EMR_SETTEXTCOLOR,
                {static_cast<int32_t>(c & 0x00FFFFFF)});
-    return;
 }
 
 // The modes of one value: background, raster operation, fill, stretch, text alignment.
@@ -409,14 +418,12 @@ void Converter::convertMode(uint16_t fn, LeReader& p) {
                           : fn == META_SETSTRETCHBLTMODE ? EMR_SETSTRETCHBLTMODE
                                                          : EMR_SETTEXTALIGN;
     simple(type, {static_cast<int32_t>(v)});
-    return;
 }
 
 void Converter::convertMapMode(LeReader& p) {
     const uint16_t mode = p.u16();
     if (keepIf(p.ok()) && mode == MM_ISOTROPIC)
         simple(EMR_SETMAPMODE, {MM_ISOTROPIC});
-    return;
 }
 
 // The window's origin (set or moved) or extent.
@@ -441,7 +448,6 @@ void Converter::convertWindow(uint16_t fn, LeReader& p) {
         windowOrgY_ += y;
     }
     simple(EMR_SETWINDOWORGEX, {windowOrgX_, windowOrgY_});
-    return;
 }
 
 void Converter::convertScaleWindow(LeReader& p) {
@@ -451,14 +457,12 @@ void Converter::convertScaleWindow(LeReader& p) {
     const int32_t xNum = s16(p);
     if (keepIf(p.ok()))
         simple(EMR_SCALEWINDOWEXTEX, {xNum, xDenom, yNum, yDenom});
-    return;
 }
 
 void Converter::convertRestoreDC(LeReader& p) {
     const int32_t n = s16(p);
     if (keepIf(p.ok()))
         simple(EMR_RESTOREDC, {n});
-    return;
 }
 
 void Converter::convertMoveOrLine(uint16_t fn, LeReader& p) {
@@ -468,7 +472,6 @@ void Converter::convertMoveOrLine(uint16_t fn, LeReader& p) {
         return;
     box.add(x, y);
     simple(fn == META_MOVETO ? EMR_MOVETOEX : EMR_LINETO, {x, y});
-    return;
 }
 
 void Converter::convertSetPixel(LeReader& p) {
@@ -479,7 +482,6 @@ void Converter::convertSetPixel(LeReader& p) {
         return;
     box.add(x, y);
     simple(EMR_SETPIXELV, {x, y, static_cast<int32_t>(c & 0x00FFFFFF)});
-    return;
 }
 
 // Rectangles, ellipses and the clip rectangles, from their bounding box.
@@ -499,7 +501,6 @@ void Converter::convertBox(uint16_t fn, LeReader& p) {
         box.add(r, b);
     }
     simple(type, {l, t, r, b});
-    return;
 }
 
 void Converter::convertRoundRect(LeReader& p) {
@@ -514,7 +515,6 @@ void Converter::convertRoundRect(LeReader& p) {
     box.add(l, t);
     box.add(r, b);
     simple(EMR_ROUNDRECT, {l, t, r, b, w, h});
-    return;
 }
 
 // Arcs, pies and chords.
@@ -535,7 +535,6 @@ void Converter::convertArc(uint16_t fn, LeReader& p) {
            : fn == META_PIE ? EMR_PIE
                             : EMR_CHORD,
            {l, t, r, b, xs, ys, xe, ye});
-    return;
 }
 
 void Converter::convertPoly(uint16_t fn, LeReader& p) {
@@ -545,15 +544,8 @@ void Converter::convertPoly(uint16_t fn, LeReader& p) {
     const std::size_t at = begin(fn == META_POLYGON ? EMR_POLYGON16 : EMR_POLYLINE16);
     putBounds();
     putU32(body, n);
-    for (uint16_t i = 0; i < n; ++i) {
-        const int16_t x = p.i16();
-        const int16_t y = p.i16();
-        box.add(x, y);
-        putI16(body, x);
-        putI16(body, y);
-    }
+    putPoints(p, n);
     end(at);
-    return;
 }
 
 void Converter::convertPolyPolygon(LeReader& p) {
@@ -574,15 +566,8 @@ void Converter::convertPolyPolygon(LeReader& p) {
     putU32(body, static_cast<uint32_t>(total));
     for (uint32_t c : counts)
         putU32(body, c);
-    for (uint64_t i = 0; i < total; ++i) {
-        const int16_t x = p.i16();
-        const int16_t y = p.i16();
-        box.add(x, y);
-        putI16(body, x);
-        putI16(body, y);
-    }
+    putPoints(p, total);
     end(at);
-    return;
 }
 
 void Converter::convertPen(LeReader& p) {
@@ -594,7 +579,6 @@ void Converter::convertPen(LeReader& p) {
     if (!keepIf(p.ok() && slot >= 0))
         return;
     simple(EMR_CREATEPEN, {slot + 1, style, width, 0, static_cast<int32_t>(colour)});
-    return;
 }
 
 void Converter::convertBrush(LeReader& p) {
@@ -607,7 +591,6 @@ void Converter::convertBrush(LeReader& p) {
     const int32_t st = style == BS_NULL || style == BS_HATCHED ? style : BS_SOLID;
     simple(EMR_CREATEBRUSHINDIRECT,
            {slot + 1, st, static_cast<int32_t>(colour & 0x00FFFFFF), hatch});
-    return;
 }
 
 void Converter::convertPatternBrush(LeReader& p) {
@@ -631,7 +614,6 @@ void Converter::convertPatternBrush(LeReader& p) {
     padTo4(body);
     body.append(d.substr(*bmi));
     end(at);
-    return;
 }
 
 void Converter::convertFont(LeReader& p) {
@@ -660,7 +642,6 @@ void Converter::convertFont(LeReader& p) {
     for (char16_t c : wname)
         putU16(body, static_cast<uint16_t>(c));
     end(at);
-    return;
 }
 
 // Selecting or deleting an object by its slot.
@@ -682,7 +663,6 @@ void Converter::convertObjectUse(uint16_t fn, LeReader& p) {
     if (fn == META_SELECTOBJECT && kind == Slot::Font && i < slotCharset_.size())
         charset_ = slotCharset_[i];
     simple(fn == META_SELECTOBJECT ? EMR_SELECTOBJECT : EMR_DELETEOBJECT, {i + 1});
-    return;
 }
 
 void Converter::convertTextOut(LeReader& p) {
@@ -693,7 +673,6 @@ void Converter::convertTextOut(LeReader& p) {
     const int32_t x = s16(p);
     if (keepIf(p.ok()))
         text(x, y, 0, nullptr, str, {});
-    return;
 }
 
 void Converter::convertExtTextOut(LeReader& p) {
@@ -720,7 +699,6 @@ void Converter::convertExtTextOut(LeReader& p) {
             d = s16(p);
     }
     text(x, y, opts & (ETO_OPAQUE | ETO_CLIPPED), hasRect ? &rect : nullptr, str, dx);
-    return;
 }
 
 void Converter::convertPatBlt(LeReader& p) {
@@ -731,7 +709,6 @@ void Converter::convertPatBlt(LeReader& p) {
     const int32_t x = s16(p);
     if (keepIf(p.ok()))
         patBlt(rop, x, y, w, h);
-    return;
 }
 
 void Converter::convertStretchDib(LeReader& p) {
@@ -747,7 +724,6 @@ void Converter::convertStretchDib(LeReader& p) {
     const int32_t xDst = s16(p);
     if (keepIf(p.ok()))
         dib(rop, usage, xDst, yDst, dstW, dstH, xSrc, ySrc, srcW, srcH, p.view(p.remaining()));
-    return;
 }
 
 void Converter::convertDibBlt(uint16_t fn, LeReader& p) {
@@ -771,7 +747,6 @@ void Converter::convertDibBlt(uint16_t fn, LeReader& p) {
     }
     dib(rop, DIB_RGB_COLORS, xDst, yDst, dstW, dstH, xSrc, ySrc, stretch ? srcW : dstW,
         stretch ? srcH : dstH, p.view(p.remaining()));
-    return;
 }
 
 void Converter::convertFloodFill(uint16_t fn, LeReader& p) {
@@ -781,7 +756,6 @@ void Converter::convertFloodFill(uint16_t fn, LeReader& p) {
     const int32_t x = s16(p);
     if (keepIf(p.ok()))
         simple(EMR_EXTFLOODFILL, {x, y, static_cast<int32_t>(c & 0x00FFFFFF), mode});
-    return;
 }
 
 void Converter::convertOffsetClip(LeReader& p) {
@@ -789,7 +763,6 @@ void Converter::convertOffsetClip(LeReader& p) {
     const int32_t x = s16(p);
     if (keepIf(p.ok()))
         simple(EMR_OFFSETCLIPRGN, {x, y});
-    return;
 }
 
 int32_t clampI32(int64_t v) {
