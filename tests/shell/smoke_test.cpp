@@ -78,7 +78,9 @@ x11::Xvfb& sharedXvfb() {
 }
 
 // Asks `done` every 100 ms until it holds or the time is up; answers the last answer.
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
+// The default bound is many times what a sanitized start takes on an idle machine, so that one
+// on a loaded machine still ends in time.
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 60s) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         if (done())

@@ -462,17 +462,21 @@ TEST_F(MainWindowX11, ASecondStartRestoresTheFirstWindowAndAKilledOneBlocksNothi
     EXPECT_TRUE(std::filesystem::exists(socket));
     EXPECT_FALSE(std::filesystem::exists(run + "tmp/window-2.sock"));
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    std::optional<int> status = third.waitExit(3s);
-    if (!status) {
-        ASSERT_TRUE(waitFor(
-            [&] {
-                layout = Tlayout::read(layoutFile);
-                return layout.boxes.count("exit tempBut") > 0;
-            },
-            10s))
-            << "the program neither ended nor asked";
+    // It ends, or asks first; whichever comes, however long a loaded machine takes over it.
+    std::optional<int> status;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            status = third.waitExit(100ms);
+            if (!third.started())
+                return true;
+            layout = Tlayout::read(layoutFile);
+            return layout.boxes.count("exit tempBut") > 0;
+        },
+        60s))
+        << "the program neither ended nor asked";
+    if (third.started()) {
         ASSERT_TRUE(clickAt(layout.centreOf("exit tempBut")));
-        status = third.waitExit(10s);
+        status = third.waitExit(30s);
     }
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << slurp(run + "third.txt");

@@ -20,6 +20,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -83,15 +84,19 @@ protected:
             all += (i > 1 ? "|" : "") + text(layoutFile, "select object " + std::to_string(i));
         return all;
     }
-    // Waits until the live layer of the project the program opened is drawn; its layout.
-    bool awaitDrawn(const TrunHome& runHome, Tlayout& layout) {
+    // Waits until the live layer of the project the program opened is drawn, with the layout's
+    // `keys` shown, and the program has settled; its layout.
+    static bool awaitDrawn(const TrunHome& runHome, Tlayout& layout,
+                           std::initializer_list<const char*> keys = {"tool 21"}) {
         const std::string& layoutFile = runHome.layoutFile;
         const bool ready = waitFor(
             [&] {
                 layout = Tlayout::read(layoutFile);
-                if (layout.mp <= 0 || !layout.boxes.count("view") ||
-                    !layout.boxes.count("tool 21") || layout.status == "New project")
+                if (layout.mp <= 0 || !layout.boxes.count("view") || layout.status == "New project")
                     return false;
+                for (const char* key : keys)
+                    if (!layout.boxes.count(key))
+                        return false;
                 const TPoint corner = layout.screen(9100, 12900);
                 const plat::gfx::Bitmap shot = x11::screenshot(x11::sharedServer().display());
                 return corner.x < shot.width() && corner.y < shot.height() &&
@@ -173,25 +178,12 @@ TEST_F(SelectionX11, TheSelectToolFillsThePanelAndTheHoverPanelStandsInWhileNoth
     Program program(runHome.run + "stderr.txt", true, {dir + "p.geo"});
     ASSERT_TRUE(program.started());
     Tlayout layout;
-    const bool ready = waitFor(
-        [&] {
-            layout = Tlayout::read(runHome.layoutFile);
-            if (layout.mp <= 0 || !layout.boxes.count("view") || !layout.boxes.count("tool 21") ||
-                !layout.boxes.count("side 1") || layout.status == "New project")
-                return false;
-            const TPoint corner = layout.screen(9100, 12900);
-            const plat::gfx::Bitmap shot = x11::screenshot(xvfb.display());
-            return corner.x < shot.width() && corner.y < shot.height() &&
-                   !isWhite(shot.pixel(corner.x, corner.y));
-        },
-        40s);
-    if (!ready) {
+    if (!awaitDrawn(runHome, layout, {"tool 21", "side 1"})) {
         (void)x11::screenshot(xvfb.display(), "quorvane_selection_not_ready.png");
         FAIL() << "the live layer was not seen drawn\n"
                << plat::readWholeFile(runHome.layoutFile).value_or("") << "\n"
                << plat::readWholeFile(runHome.run + "stderr.txt").value_or("");
     }
-    ASSERT_TRUE(awaitSettled(runHome.run, runHome.layoutFile, layout));
     const TRect side = layout.boxes.at("side 1");
     ASSERT_TRUE(clickAt(layout.centreOf("tool 21")));
 
