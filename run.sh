@@ -4,5 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target quorvane >/dev/null
+# The compiler's warnings and errors show; the build's progress lines do not. A warning never
+# stops the build here (the release preset leaves -Werror to the development and CI builds).
+cmake --build --preset release -j "$(nproc)" --target quorvane -- --quiet
 exec build/release/src/app/quorvane "$@"

@@ -605,6 +605,16 @@ void Ttabs::doResize(plat::TObject* /*sender*/) {
 
 // ---- the band
 
+// The band's measures for one redraw: its width and height, the padding inside a tab and the
+// space between tabs, and whether the whole strip is greyed.
+struct Ttabs::Tband {
+    int32_t w = 0;
+    int32_t th = 0;
+    int32_t p = 0;
+    int32_t s = 0;
+    bool stripGrey = false;
+};
+
 void Ttabs::redrawtabs() {
     if (!bm || bm->width() < 1)
         return;
@@ -619,268 +629,41 @@ void Ttabs::redrawtabs() {
                     return;
                 }
         }
-        const int32_t w = bm->width();
-        const int32_t th = gettabheight();
+        Tband b;
+        b.w = bm->width();
+        b.th = gettabheight();
         if (centred)
             centreIndent = width() / 2 - (parent() ? parent()->left() : 0);
         if (fcentre && fcentre->fhost)
             centreIndent = (fcentre->tabbox.left + fcentre->tabbox.right) / 2 -
                            (fcentre->fhost->left() + left());
         const int32_t f8 = std::max(size8(), 1);
-        const int32_t p = tight ? gp(4.0 * ffontsize / f8) : gp(6.0 * ffontsize / f8);
-        const int32_t s = tight ? 2 : gp(4.0 * ffontsize / f8);
+        b.p = tight ? gp(4.0 * ffontsize / f8) : gp(6.0 * ffontsize / f8);
+        b.s = tight ? 2 : gp(4.0 * ffontsize / f8);
+        b.stripGrey = grayed || !fenabled;
         Canvas& c = bm->canvas();
         setFont(c, tabFont(), ffontsize, false);
-        auto textWidthOf = [&](const Ttab* t, int32_t iconRoom) {
-            int32_t tw = c.textWidth(t->shownName());
-            if (t->onIcon || t->onMenu)
-                tw += iconRoom;
-            if (ischoice)
-                tw += gp(10);
-            return tw;
-        };
         const bool rowShown = !(showing == 1 && fHideSingle);
 
-        // Centring: half the row's width from a measuring pass.
-        if (centreIndent != 0) {
-            int32_t x = 0;
-            for (auto& up : list) {
-                Ttab* t = up.get();
-                if (!t->enabled)
-                    continue;
-                const int32_t right = names[static_cast<std::size_t>(indexOf(t))].empty()
-                                          ? x + th - 4
-                                          : x + textWidthOf(t, gp(12 + 4)) + 2 * p;
-                x = right + s;
-                if (t->onMenu && !t->menuBut) {
-                    t->menuBut = new Tbutton(this);
-                    t->menuBut->option = 6;
-                    t->menuBut->onClick = {t, &Ttab::menuClick};
-                    t->onMenu(t);
-                }
-            }
-            const int32_t r = (x - 4) / 2;
-            leftIndent = centreIndent - r;
-            if (leftIndent + 2 * r > w - 8)
-                leftIndent = w - 8 - 2 * r;
-            leftIndent = std::max(leftIndent, 0);
-        }
-
-        c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-        c.brush().setColor(backcolour);
-        c.fillRect(TRect{0, 0, w, th});
-        g->gradBox(c, TRect{0, th / 2, w, th}, backcolour, backcolour2);
-        c.pen().setStyle(plat::gfx::TPenStyle::psSolid);
-        c.pen().setWidth(1);
-        c.pen().setColor(baseLineColour == -1 ? fade(backcolour2, rgb(0, 0, 64), 3)
-                                              : baseLineColour);
-        c.moveTo(0, th - 1);
-        c.lineTo(w, th - 1);
-        plat::gfx::DC& dc = bm->dc();
-        dc.intersectClipRect(leftIndent, 0, w, th);
-
-        int32_t x = leftIndent + 2;
-        int32_t rowEnd = x;
-        const int32_t shift =
-            firstTab > 0 && firstTab < getcount() ? gettab(firstTab)->leftx - (leftIndent + 2) : 0;
-        const bool stripGrey = grayed || !fenabled;
+        if (centreIndent != 0)
+            measureCentring(c, b);
+        drawBandBackground(c, b);
         Ttab* lastShownTab = nullptr;
+        int32_t rowEnd = leftIndent + 2;
         if (rowShown) {
-            for (auto& up : list) {
-                Ttab* t = up.get();
-                if (!t->enabled) {
-                    t->tabbox = {};
-                    if (t->menuBut)
-                        t->menuBut->setVisible(false);
-                    continue;
-                }
-                const bool named = !names[static_cast<std::size_t>(indexOf(t))].empty();
-                t->leftx = x;
-                const int32_t right = named ? x + textWidthOf(t, gp(11 + 4)) + 2 * p : x + th - 4;
-                TRect box{x, 4, right, th};
-                x = right + s;
-                rowEnd = right;
-                box.left -= shift;
-                box.right -= shift;
-                t->tabbox = box;
-                lastShownTab = t;
-                if (t->onIcon || t->onMenu)
-                    t->iconRect = {box.right - gp(11 + 4), box.top + gp(3), box.right - gp(4),
-                                   box.top + gp(3 + 11)};
-                if (t->onMenu && !t->menuBut) {
-                    t->menuBut = new Tbutton(this);
-                    t->menuBut->option = 6;
-                    t->menuBut->onClick = {t, &Ttab::menuClick};
-                }
-                if (t->menuBut) {
-                    const TRect& ir = t->iconRect;
-                    t->menuBut->TQVcontrol::setBounds(ir.left, ir.top - 2, ir.right - ir.left,
-                                                      ir.bottom - ir.top);
-                    t->menuBut->setVisible(true);
-                }
-                const bool grey = t->grayed || stripGrey;
-                const std::array<TPoint, 6> shape = tabShape(
-                    t->selected ? TRect{box.left + 1, box.top + 1, box.right - 1, box.bottom} : box,
-                    1);
-                c.pen().setWidth(1);
-                if (t->selected) {
-                    c.pen().setStyle(plat::gfx::TPenStyle::psSolid);
-                    c.pen().setColor(
-                        grey ? kSilver
-                             : (t->selectColour == -1 ? highLightColour : t->selectColour));
-                    c.brush().setColor(grey ? rgb(220, 220, 220) : selTabColour);
-                } else {
-                    c.pen().setStyle(grey ? plat::gfx::TPenStyle::psDot
-                                          : plat::gfx::TPenStyle::psSolid);
-                    c.pen().setColor(grey ? kSilver : kGrey);
-                    c.brush().setColor(named ? fade(t->tabcolour, 0, 2) : t->tabcolour);
-                }
-                c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-                c.polygon(shape);
-                c.pen().setStyle(plat::gfx::TPenStyle::psSolid);
-                if (t->onIcon)
-                    t->onIcon(t);
-                if (t->selected && fcentre && fcentre->fhost) {
-                    c.pen().setWidth(2);
-                    c.pen().setColor(grey ? kSilver : fade(kBlue, kWhite, 60));
-                    const int32_t mid = (box.left + box.right) / 2;
-                    c.moveTo(centreIndent, 0);
-                    c.lineTo(centreIndent, 2);
-                    c.lineTo(mid, 2);
-                    c.lineTo(mid, box.top);
-                    c.pen().setWidth(1);
-                }
-                if (t->selected && withCentreVtab) {
-                    c.pen().setWidth(2);
-                    c.pen().setColor(kBlue);
-                    const int32_t mid = (box.left + box.right) / 2;
-                    c.moveTo(mid, box.top);
-                    c.lineTo(mid, gp(1));
-                    c.lineTo(0, gp(1));
-                    c.pen().setWidth(1);
-                }
-                int32_t textLeft = box.left;
-                c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
-                if (ischoice) {
-                    setFont(c, fontman ? fontman->getFontName("Wingdings") : "Wingdings", ffontsize,
-                            false);
-                    c.font().setColor(t->selected ? rgb(0, 180, 0) : rgb(255, 200, 200));
-                    const std::string mark = glyph(t->selected ? 164 : 161);
-                    const auto ms = c.textExtent(mark);
-                    c.textOut(box.left + gp(3), (box.top + box.bottom - ms.cy) / 2, mark);
-                    setFont(c, tabFont(), ffontsize, false);
-                    textLeft += gp(10);
-                }
-                if (named) {
-                    const std::string tabName = t->shownName();
-                    const int32_t iconRoom = (t->onIcon || t->onMenu) ? gp(11 + 4) : 0;
-                    const auto ts = c.textExtent(tabName);
-                    const int32_t tx = (textLeft + box.right - iconRoom - ts.cx) / 2;
-                    const int32_t ty = (box.top + box.bottom - ts.cy) / 2;
-                    if (grey) {
-                        c.font().setColor(kWhite);
-                        c.textOut(tx + 1, ty + 1, tabName);
-                        c.font().setColor(rgb(180, 180, 180));
-                    } else {
-                        c.font().setColor(t->selected ? kWhite : t->fontcolour);
-                    }
-                    c.textOut(tx, ty, tabName);
-                } else if (!t->onIcon) {
-                    const int32_t hh = (box.right - box.left) / 2;
-                    const int32_t d = hh / 6;
-                    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-                    c.brush().setColor(t->fontcolour);
-                    c.fillRect(TRect{box.left + 4 * d, box.top + hh - d, box.right - 4 * d,
-                                     box.bottom - hh + d});
-                    c.fillRect(TRect{box.left + hh - d, box.top + 4 * d, box.right - hh + d,
-                                     box.bottom - 4 * d});
-                }
-            }
+            rowEnd = layOutAndDrawRow(c, b, lastShownTab);
         } else {
             for (auto& t : list)
                 t->tabbox = {};
         }
-        const int32_t rowRight = (lastShownTab ? lastShownTab->tabbox.right : rowEnd);
-        if (!caption.empty()) {
-            setFont(c, uiFont(), os ? os->fontsize(10) : 10, true);
-            c.font().setColor(kDropFill);
-            c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
-            const auto cs = c.textExtent(caption);
-            c.textOut(rowRight + 12, th / 2 - cs.cy / 2, caption);
-        }
-        if (!helptopic.empty()) {
-            helpbox = {w - th + 2, 1, w - 2, th - 3};
-            c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-            c.brush().setColor(backcolour);
-            c.fillRect(helpbox);
-            if (!helpbm && os) {
-                plat::gfx::Bitmap pic;
-                if (plat::gfx::loadImage(os->resourcedir + "HELPBIG.bmp", pic) && pic.width() > 1 &&
-                    pic.height() > 1) {
-                    helpbm = std::make_unique<TcanvasBitmap>(pic.width(), pic.height());
-                    helpbm->canvas().draw(0, 0, pic);
-                }
-            }
-            if (helpbm) {
-                const int32_t side = th - 4;
-                dc.selectClipRgn(nullptr);
-                (void)dc.transparentBlt(helpbox.left, helpbox.top, side, side, &helpbm->dc(), 0, 0,
-                                        helpbm->width(), helpbm->height(),
-                                        helpbm->bitmap().pixel(1, 1));
-            }
-        } else {
-            helpbox = {};
-        }
-        dc.selectClipRgn(nullptr);
-        if (fcentre && rowShown) {
-            Ttab* firstShown = nullptr;
-            for (auto& t : list)
-                if (t->enabled) {
-                    firstShown = t.get();
-                    break;
-                }
-            if (firstShown) {
-                setFont(c, tabFont(), ffontsize, false);
-                c.font().setColor(kSilver);
-                c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
-                const std::string pname = fcentre->shownName();
-                const auto ps = c.textExtent(pname);
-                const int32_t endX = firstShown->tabbox.left - gp(10) - (withDropDown ? th : 0);
-                c.textOut(endX - ps.cx, (th - ps.cy) / 2, pname);
-            }
-        }
+        drawCaptionAndHelp(c, b, lastShownTab ? lastShownTab->tabbox.right : rowEnd);
+        bm->dc().selectClipRgn(nullptr);
+        if (fcentre && rowShown)
+            drawCentreName(c, b);
         fextent = rowEnd - 4;
-        const int32_t h = scrollButtonsRoom();
-        const bool buttons = width() - h < fextent;
-        leftBut->setVisible(buttons);
-        rightBut->setVisible(buttons);
-        Ttab* lastTab = nullptr;
-        for (auto& t : list)
-            if (t->enabled)
-                lastTab = t.get();
-        rightBut->setEnabled(lastTab && lastTab->tabbox.right > leftBut->left());
-        leftBut->setEnabled(firstTab > 0);
-        if (withDropDown && getcount() > 1) {
-            Ttab* firstShown = nullptr;
-            for (auto& t : list)
-                if (t->enabled) {
-                    firstShown = t.get();
-                    break;
-                }
-            const int32_t bw = plat::round32(0.7 * th);
-            const int32_t right = firstShown ? firstShown->tabbox.left - gp(2) : bw;
-            const int32_t left = std::max(right - bw, 0);
-            dropBox = {left, 4, left + bw, th};
-            c.pen().setColor(kWhite);
-            c.pen().setWidth(1);
-            c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-            c.brush().setColor(kDropFill);
-            c.polygon(tabShape(dropBox, 1));
-            for (int32_t y = dropBox.top + 3; y < dropBox.bottom - 1; y += 3) {
-                c.moveTo(dropBox.left + gp(3), y);
-                c.lineTo(dropBox.right - gp(3), y);
-            }
-        }
+        updateScrollButtons();
+        if (withDropDown && getcount() > 1)
+            drawDropBox(c, b);
         if (!DrawOnly)
             for (auto& t : list)
                 if (t->fpage && fixedWidth(t.get()))
@@ -890,6 +673,263 @@ void Ttabs::redrawtabs() {
         invalidate();
     } catch (...) {
         // The previous band stays.
+    }
+}
+
+Ttab* Ttabs::firstShownTab() const {
+    for (auto& t : list)
+        if (t->enabled)
+            return t.get();
+    return nullptr;
+}
+
+int32_t Ttabs::tabTextWidth(Canvas& c, const Ttab* t, int32_t iconRoom) const {
+    int32_t tw = c.textWidth(t->shownName());
+    if (t->onIcon || t->onMenu)
+        tw += iconRoom;
+    if (ischoice)
+        tw += gp(10);
+    return tw;
+}
+
+// Centring: half the row's width from a measuring pass.
+void Ttabs::measureCentring(Canvas& c, const Tband& b) {
+    int32_t x = 0;
+    for (auto& up : list) {
+        Ttab* t = up.get();
+        if (!t->enabled)
+            continue;
+        const int32_t right = names[static_cast<std::size_t>(indexOf(t))].empty()
+                                  ? x + b.th - 4
+                                  : x + tabTextWidth(c, t, gp(12 + 4)) + 2 * b.p;
+        x = right + b.s;
+        if (t->onMenu && !t->menuBut) {
+            t->menuBut = new Tbutton(this);
+            t->menuBut->option = 6;
+            t->menuBut->onClick = {t, &Ttab::menuClick};
+            t->onMenu(t);
+        }
+    }
+    const int32_t r = (x - 4) / 2;
+    leftIndent = centreIndent - r;
+    if (leftIndent + 2 * r > b.w - 8)
+        leftIndent = b.w - 8 - 2 * r;
+    leftIndent = std::max(leftIndent, 0);
+}
+
+// The band's colours and base line; the tabs are then clipped to the right of the indent.
+void Ttabs::drawBandBackground(Canvas& c, const Tband& b) {
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+    c.brush().setColor(backcolour);
+    c.fillRect(TRect{0, 0, b.w, b.th});
+    g->gradBox(c, TRect{0, b.th / 2, b.w, b.th}, backcolour, backcolour2);
+    c.pen().setStyle(plat::gfx::TPenStyle::psSolid);
+    c.pen().setWidth(1);
+    c.pen().setColor(baseLineColour == -1 ? fade(backcolour2, rgb(0, 0, 64), 3) : baseLineColour);
+    c.moveTo(0, b.th - 1);
+    c.lineTo(b.w, b.th - 1);
+    bm->dc().intersectClipRect(leftIndent, 0, b.w, b.th);
+}
+
+// Places each shown tab from the left indent (scrolled to the first tab) and draws it; the right
+// edge of the last one before scrolling, with that tab.
+int32_t Ttabs::layOutAndDrawRow(Canvas& c, const Tband& b, Ttab*& lastShownTab) {
+    int32_t x = leftIndent + 2;
+    int32_t rowEnd = x;
+    const int32_t shift =
+        firstTab > 0 && firstTab < getcount() ? gettab(firstTab)->leftx - (leftIndent + 2) : 0;
+    for (auto& up : list) {
+        Ttab* t = up.get();
+        if (!t->enabled) {
+            t->tabbox = {};
+            if (t->menuBut)
+                t->menuBut->setVisible(false);
+            continue;
+        }
+        const bool named = !names[static_cast<std::size_t>(indexOf(t))].empty();
+        t->leftx = x;
+        const int32_t right = named ? x + tabTextWidth(c, t, gp(11 + 4)) + 2 * b.p : x + b.th - 4;
+        TRect box{x, 4, right, b.th};
+        x = right + b.s;
+        rowEnd = right;
+        box.left -= shift;
+        box.right -= shift;
+        t->tabbox = box;
+        lastShownTab = t;
+        if (t->onIcon || t->onMenu)
+            t->iconRect = {box.right - gp(11 + 4), box.top + gp(3), box.right - gp(4),
+                           box.top + gp(3 + 11)};
+        if (t->onMenu && !t->menuBut) {
+            t->menuBut = new Tbutton(this);
+            t->menuBut->option = 6;
+            t->menuBut->onClick = {t, &Ttab::menuClick};
+        }
+        if (t->menuBut) {
+            const TRect& ir = t->iconRect;
+            t->menuBut->TQVcontrol::setBounds(ir.left, ir.top - 2, ir.right - ir.left,
+                                              ir.bottom - ir.top);
+            t->menuBut->setVisible(true);
+        }
+        drawTab(c, b, t, box, named);
+    }
+    return rowEnd;
+}
+
+// One tab in its box: its shape, icon, the lines to a centre tab or a vertical tab strip, the
+// choice mark and its name (or the plus of an unnamed tab).
+void Ttabs::drawTab(Canvas& c, const Tband& b, Ttab* t, const TRect& box, bool named) {
+    const bool grey = t->grayed || b.stripGrey;
+    const std::array<TPoint, 6> shape = tabShape(
+        t->selected ? TRect{box.left + 1, box.top + 1, box.right - 1, box.bottom} : box, 1);
+    c.pen().setWidth(1);
+    if (t->selected) {
+        c.pen().setStyle(plat::gfx::TPenStyle::psSolid);
+        c.pen().setColor(grey ? kSilver
+                              : (t->selectColour == -1 ? highLightColour : t->selectColour));
+        c.brush().setColor(grey ? rgb(220, 220, 220) : selTabColour);
+    } else {
+        c.pen().setStyle(grey ? plat::gfx::TPenStyle::psDot : plat::gfx::TPenStyle::psSolid);
+        c.pen().setColor(grey ? kSilver : kGrey);
+        c.brush().setColor(named ? fade(t->tabcolour, 0, 2) : t->tabcolour);
+    }
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+    c.polygon(shape);
+    c.pen().setStyle(plat::gfx::TPenStyle::psSolid);
+    if (t->onIcon)
+        t->onIcon(t);
+    if (t->selected && fcentre && fcentre->fhost) {
+        c.pen().setWidth(2);
+        c.pen().setColor(grey ? kSilver : fade(kBlue, kWhite, 60));
+        const int32_t mid = (box.left + box.right) / 2;
+        c.moveTo(centreIndent, 0);
+        c.lineTo(centreIndent, 2);
+        c.lineTo(mid, 2);
+        c.lineTo(mid, box.top);
+        c.pen().setWidth(1);
+    }
+    if (t->selected && withCentreVtab) {
+        c.pen().setWidth(2);
+        c.pen().setColor(kBlue);
+        const int32_t mid = (box.left + box.right) / 2;
+        c.moveTo(mid, box.top);
+        c.lineTo(mid, gp(1));
+        c.lineTo(0, gp(1));
+        c.pen().setWidth(1);
+    }
+    int32_t textLeft = box.left;
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+    if (ischoice) {
+        setFont(c, fontman ? fontman->getFontName("Wingdings") : "Wingdings", ffontsize, false);
+        c.font().setColor(t->selected ? rgb(0, 180, 0) : rgb(255, 200, 200));
+        const std::string mark = glyph(t->selected ? 164 : 161);
+        const auto ms = c.textExtent(mark);
+        c.textOut(box.left + gp(3), (box.top + box.bottom - ms.cy) / 2, mark);
+        setFont(c, tabFont(), ffontsize, false);
+        textLeft += gp(10);
+    }
+    if (named) {
+        const std::string tabName = t->shownName();
+        const int32_t iconRoom = (t->onIcon || t->onMenu) ? gp(11 + 4) : 0;
+        const auto ts = c.textExtent(tabName);
+        const int32_t tx = (textLeft + box.right - iconRoom - ts.cx) / 2;
+        const int32_t ty = (box.top + box.bottom - ts.cy) / 2;
+        if (grey) {
+            c.font().setColor(kWhite);
+            c.textOut(tx + 1, ty + 1, tabName);
+            c.font().setColor(rgb(180, 180, 180));
+        } else {
+            c.font().setColor(t->selected ? kWhite : t->fontcolour);
+        }
+        c.textOut(tx, ty, tabName);
+    } else if (!t->onIcon) {
+        const int32_t hh = (box.right - box.left) / 2;
+        const int32_t d = hh / 6;
+        c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+        c.brush().setColor(t->fontcolour);
+        c.fillRect(
+            TRect{box.left + 4 * d, box.top + hh - d, box.right - 4 * d, box.bottom - hh + d});
+        c.fillRect(
+            TRect{box.left + hh - d, box.top + 4 * d, box.right - hh + d, box.bottom - 4 * d});
+    }
+}
+
+// The caption right of the row, and the help button at the band's right end.
+void Ttabs::drawCaptionAndHelp(Canvas& c, const Tband& b, int32_t rowRight) {
+    if (!caption.empty()) {
+        setFont(c, uiFont(), os ? os->fontsize(10) : 10, true);
+        c.font().setColor(kDropFill);
+        c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+        const auto cs = c.textExtent(caption);
+        c.textOut(rowRight + 12, b.th / 2 - cs.cy / 2, caption);
+    }
+    if (helptopic.empty()) {
+        helpbox = {};
+        return;
+    }
+    helpbox = {b.w - b.th + 2, 1, b.w - 2, b.th - 3};
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+    c.brush().setColor(backcolour);
+    c.fillRect(helpbox);
+    if (!helpbm && os) {
+        plat::gfx::Bitmap pic;
+        if (plat::gfx::loadImage(os->resourcedir + "HELPBIG.bmp", pic) && pic.width() > 1 &&
+            pic.height() > 1) {
+            helpbm = std::make_unique<TcanvasBitmap>(pic.width(), pic.height());
+            helpbm->canvas().draw(0, 0, pic);
+        }
+    }
+    if (helpbm) {
+        const int32_t side = b.th - 4;
+        plat::gfx::DC& dc = bm->dc();
+        dc.selectClipRgn(nullptr);
+        (void)dc.transparentBlt(helpbox.left, helpbox.top, side, side, &helpbm->dc(), 0, 0,
+                                helpbm->width(), helpbm->height(), helpbm->bitmap().pixel(1, 1));
+    }
+}
+
+// The centre tab's name, in grey, left of the first shown tab (and of the drop-down box).
+void Ttabs::drawCentreName(Canvas& c, const Tband& b) {
+    const Ttab* firstShown = firstShownTab();
+    if (!firstShown)
+        return;
+    setFont(c, tabFont(), ffontsize, false);
+    c.font().setColor(kSilver);
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+    const std::string pname = fcentre->shownName();
+    const auto ps = c.textExtent(pname);
+    const int32_t endX = firstShown->tabbox.left - gp(10) - (withDropDown ? b.th : 0);
+    c.textOut(endX - ps.cx, (b.th - ps.cy) / 2, pname);
+}
+
+// The scroll buttons show when the row is wider than the band.
+void Ttabs::updateScrollButtons() {
+    const int32_t h = scrollButtonsRoom();
+    const bool buttons = width() - h < fextent;
+    leftBut->setVisible(buttons);
+    rightBut->setVisible(buttons);
+    Ttab* lastTab = nullptr;
+    for (auto& t : list)
+        if (t->enabled)
+            lastTab = t.get();
+    rightBut->setEnabled(lastTab && lastTab->tabbox.right > leftBut->left());
+    leftBut->setEnabled(firstTab > 0);
+}
+
+// The drop-down box left of the first shown tab.
+void Ttabs::drawDropBox(Canvas& c, const Tband& b) {
+    const Ttab* firstShown = firstShownTab();
+    const int32_t bw = plat::round32(0.7 * b.th);
+    const int32_t right = firstShown ? firstShown->tabbox.left - gp(2) : bw;
+    const int32_t left = std::max(right - bw, 0);
+    dropBox = {left, 4, left + bw, b.th};
+    c.pen().setColor(kWhite);
+    c.pen().setWidth(1);
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+    c.brush().setColor(kDropFill);
+    c.polygon(tabShape(dropBox, 1));
+    for (int32_t y = dropBox.top + 3; y < dropBox.bottom - 1; y += 3) {
+        c.moveTo(dropBox.left + gp(3), y);
+        c.lineTo(dropBox.right - gp(3), y);
     }
 }
 

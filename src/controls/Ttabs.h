@@ -201,6 +201,18 @@ private:
     void copyData(plat::ui::TMessage& message);
     void rescale(plat::ui::TMessage& message);
     void pump();
+    // The steps of redrawtabs.
+    struct Tband;
+    [[nodiscard]] Ttab* firstShownTab() const;
+    [[nodiscard]] int32_t tabTextWidth(plat::gfx::Canvas& c, const Ttab* t, int32_t iconRoom) const;
+    void measureCentring(plat::gfx::Canvas& c, const Tband& b);
+    void drawBandBackground(plat::gfx::Canvas& c, const Tband& b);
+    int32_t layOutAndDrawRow(plat::gfx::Canvas& c, const Tband& b, Ttab*& lastShownTab);
+    void drawTab(plat::gfx::Canvas& c, const Tband& b, Ttab* t, const TRect& box, bool named);
+    void drawCaptionAndHelp(plat::gfx::Canvas& c, const Tband& b, int32_t rowRight);
+    void drawCentreName(plat::gfx::Canvas& c, const Tband& b);
+    void updateScrollButtons();
+    void drawDropBox(plat::gfx::Canvas& c, const Tband& b);
 
     bool selecting_ = false;
     std::deque<Ttab*> queued_;

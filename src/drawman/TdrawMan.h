@@ -146,6 +146,11 @@ private:
     void writeField(Tgob& gob, int32_t fieldid, const std::string& text);
     void bringIntoView(double x, double y, double minscale);
     bool convertPosition(TmacroRec& rec);
+    // The groups of doMenu's commands.
+    struct TmenuCall;
+    bool fileCommand(const TmenuCall& call);
+    void hitCommand(const TmenuCall& call);
+    void snapperCommand(const TmenuCall& call);
 };
 
 } // namespace qv

@@ -48,21 +48,134 @@ void TdrawMan::execute(int32_t command) {
     doMenu(toolMenu.get());
 }
 
+// One command of the tool menu: its number, the menu's snapper and position, and the hit points;
+// why a command did nothing goes to the log.
+struct TdrawMan::TmenuCall {
+    const TdrawMan& dm;
+    int32_t item = 0;
+    Tsnapper* sn = nullptr;
+    int32_t mx = 0;
+    int32_t my = 0;
+    ThitList* hl = nullptr;
+
+    bool why(const std::string& reason) const {
+        dm.log("domenu " + std::to_string(item) + ": " + reason);
+        return false;
+    }
+    // The commands that read hit points or the menu's snapper do nothing without them.
+    [[nodiscard]] bool hits(int32_t n) const {
+        return (hl && hl->count() >= n) || why("too few hits");
+    }
+    [[nodiscard]] bool snapper() const {
+        return sn != nullptr || why("no snapper (not from the menu)");
+    }
+};
+
 void TdrawMan::doMenu(plat::TObject*) {
     setproc("domenu");
     mr->clear();
-    const int32_t item = toolMenu->itemID;
-    Tsnapper* sn = toolMenu->snapper;
-    const int32_t mx = toolMenu->menuX;
-    const int32_t my = toolMenu->menuY;
-    ThitList* hl = g ? &g->hits() : nullptr;
-    auto why = [&](const std::string& reason) {
-        log("domenu " + std::to_string(item) + ": " + reason);
-        return false;
-    };
-    // The commands that read hit points or the menu's snapper do nothing without them.
-    auto hits = [&](int32_t n) { return (hl && hl->count() >= n) || why("too few hits"); };
-    auto snapper = [&] { return sn != nullptr || why("no snapper (not from the menu)"); };
+    TmenuCall call{*this,           toolMenu->itemID, toolMenu->snapper,
+                   toolMenu->menuX, toolMenu->menuY,  g ? &g->hits() : nullptr};
+    const int32_t item = call.item;
+    switch (item) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+        if (!fileCommand(call))
+            return;
+        break;
+    case 6:
+    case 129:
+    case 132:
+    case 133:
+    case 134:
+        am->execute(item);
+        break;
+    case 9:
+    case 101:
+    case 102:
+    case 103:
+    case 106:
+    case 108:
+    case 109:
+    case 110:
+    case 111:
+    case 140:
+        hitCommand(call);
+        break;
+    case 104:
+    case 105:
+    case 107:
+    case 120:
+    case 121:
+    case 123:
+    case 130:
+    case 135:
+    case 143:
+    case 160:
+    case 161:
+    case 162:
+        snapperCommand(call);
+        break;
+    case 67:
+        if (fpanel && g) {
+            g->updateBounds();
+            fpanel->ZoomToBoxPlus(g->x1, g->y1, g->x2, g->y2);
+        }
+        toolMan->Redraw();
+        break;
+    case 70:
+        toolMan->Redraw();
+        break;
+    case 71:
+        break;
+    case 128: {
+        TmergeDlg dlg(nullptr, g, toolMan->toolsini.get());
+        if (dlg.execute(call.mx, call.my)) {
+            am->attCodes = dlg.results;
+            am->execute(item);
+        }
+        break;
+    }
+    case 141:
+    case 142:
+    case 145:
+    case 146:
+    case 147:
+    case 148:
+    case 151:
+        am->execute(item);
+        toolMan->Redraw();
+        break;
+    case 144:
+        if (am->execute(item) && fpanel) {
+            TgobArray& mg = *toolMan->liveMan->markers().g;
+            if (mg.count() > 0) {
+                mg.updateBounds();
+                fpanel->ZoomToBoxPlus(mg.x1, mg.y1, mg.x2, mg.y2, 1000, true);
+            }
+            toolMan->Redraw();
+        }
+        break;
+    default:
+        if (item >= 1000 && item <= 1299)
+            (void)fileCommand(call);
+        else
+            r_base::Numbers(item);
+        break;
+    }
+    log("live_load a3");
+    toolMan->RedrawLive();
+    log("live_load a4");
+    setproc("");
+}
+
+// The live layer's file commands: clear (1), save (2), load or append a picked file (3, 4) or a
+// recent one (1000 to 1199), save under a recent name (1200 to 1299). False when the command
+// ends the menu call without the live repaint (a save).
+bool TdrawMan::fileCommand(const TmenuCall& call) {
+    const int32_t item = call.item;
     bool hubSnapshot = false;
     auto sendMacro = [&](int32_t command, const std::string& file, bool append) {
         mr->command = command;
@@ -72,35 +185,32 @@ void TdrawMan::doMenu(plat::TObject*) {
             macroHub->doMacro(*mr);
             hubSnapshot = macroHub->snapshotTaken;
         } else
-            why("no macro hub");
+            call.why("no macro hub");
     };
     // A load the hub carried out has its snapshot already: one undo step per load.
     auto loadSnapshot = [&](const std::string& clue) {
         if (!hubSnapshot)
             bul->save(clue);
     };
-    auto fullRedraw = [&] { toolMan->Redraw(); };
     auto pick = [&](bool save, const std::vector<int32_t>& types) {
-        return onPickFile ? onPickFile(save, types, "live", mx, my)
-                          : pickFile(save, types, "live", mx, my);
+        return onPickFile ? onPickFile(save, types, "live", call.mx, call.my)
+                          : pickFile(save, types, "live", call.mx, call.my);
     };
-    const double mp = fpanel ? fpanel->view->mp() : 0;
-
     switch (item) {
     case 1:
-        if (sn) {
-            sn->snapIndex = -1;
-            sn->snapType = 0;
+        if (call.sn) {
+            call.sn->snapIndex = -1;
+            call.sn->snapType = 0;
         }
         // The hub stores the cleared layer as an undo step: undo brings the objects back.
         sendMacro(52, {}, false);
-        break;
+        return true;
     case 2: {
         const std::string name = pick(true, {1});
         if (!name.empty())
             sendMacro(51, name, false);
         setproc("");
-        return;
+        return false;
     }
     case 3:
     case 4: {
@@ -111,20 +221,38 @@ void TdrawMan::doMenu(plat::TObject*) {
                 recent->lastLiveLayer = name;
         }
         loadSnapshot("load file");
-        break;
+        return true;
     }
-    case 6:
-    case 129:
-    case 132:
-    case 133:
-    case 134:
-        am->execute(item);
-        break;
+    default:
+        if (item >= 1000 && item <= 1199) {
+            const bool append = item >= 1100;
+            sendMacro(50, toolMenu->itemCaption, append);
+            if (recent)
+                recent->add("live", toolMenu->itemCaption);
+            loadSnapshot(append ? "append file" : "load file");
+        } else if (item >= 1200 && item <= 1299) {
+            am->pendingFilename = toolMenu->itemCaption;
+            am->execute(2);
+            if (recent)
+                recent->add("live", toolMenu->itemCaption);
+        }
+        return true;
+    }
+}
+
+// The commands on the hit points under the menu: edit the object (9), and the vertex, object and
+// position commands of the action manager, some of them after a dialog.
+void TdrawMan::hitCommand(const TmenuCall& call) {
+    const int32_t item = call.item;
+    ThitList* hl = call.hl;
+    const int32_t mx = call.mx;
+    const int32_t my = call.my;
+    switch (item) {
     case 9:
-        if (hits(1)) {
+        if (call.hits(1)) {
             Tgob* ob = g->getItem(hl->item(0).index);
             if (!ob) {
-                why("no object at the hit");
+                call.why("no object at the hit");
                 break;
             }
             const int32_t tool = toolMan->ftool;
@@ -132,27 +260,15 @@ void TdrawMan::doMenu(plat::TObject*) {
             toolMan->getEditOps().tempEdit(*ob, tool);
         }
         break;
-    case 67:
-        if (fpanel && g) {
-            g->updateBounds();
-            fpanel->ZoomToBoxPlus(g->x1, g->y1, g->x2, g->y2);
-        }
-        fullRedraw();
-        break;
-    case 70:
-        fullRedraw();
-        break;
-    case 71:
-        break;
     case 101:
     case 103:
-        if (hits(1)) {
+        if (call.hits(1)) {
             am->hits->assign(*hl);
             am->execute(item);
         }
         break;
     case 102:
-        if (hits(1)) {
+        if (call.hits(1)) {
             double x = hl->item(0).x;
             double y = hl->item(0).y;
             TcoordEdit editor(nullptr);
@@ -169,17 +285,8 @@ void TdrawMan::doMenu(plat::TObject*) {
             }
         }
         break;
-    case 104:
-    case 105:
-    case 107:
-        if (snapper()) {
-            am->pendingIndex = sn->snapIndex;
-            am->pendingLoop = sn->snapLoop;
-            am->execute(item);
-        }
-        break;
     case 106:
-        if (hits(1)) {
+        if (call.hits(1)) {
             const Thitrec& h = hl->item(0);
             am->pendingIndex = h.index;
             am->pendingLoop = h.loop;
@@ -190,20 +297,21 @@ void TdrawMan::doMenu(plat::TObject*) {
         break;
     case 108:
     case 111:
-        if (hits(1)) {
+        if (call.hits(1)) {
             am->pendingIndex = hl->item(0).index;
             am->execute(item);
         }
         break;
     case 109:
-        if (hits(2)) {
+        if (call.hits(2)) {
             am->pendingIndex = hl->item(0).index;
             am->pendingIndex2 = hl->item(1).index;
             am->execute(item);
         }
         break;
     case 110:
-        if (hits(1)) {
+        if (call.hits(1)) {
+            const double mp = fpanel ? fpanel->view->mp() : 0;
             const int32_t index = hl->item(0).index;
             const int32_t vertex = hl->item(0).vertex;
             double distance = fpanel ? fpanel->view->scale() / 100 : 0;
@@ -216,120 +324,81 @@ void TdrawMan::doMenu(plat::TObject*) {
             }
         }
         break;
-    case 120:
-    case 121:
-        if (snapper()) {
-            TgobArray held;
-            held.owned = false;
-            if (Tgob* ob = g ? g->getItem(sn->snapIndex) : nullptr)
-                held.addKeeping(ob);
-            TbufferDlg dlg(nullptr, &held, toolMan->toolsini.get());
-            if (dlg.execute(mx, my)) {
-                am->pendingIndex = sn->snapIndex;
-                am->pendingValue = dlg.bufferwidth;
-                am->pendingOption = dlg.bufferOption;
-                am->pendingRetain = dlg.retainOriginals;
-                am->execute(item);
-            }
-        }
-        break;
-    case 123:
-        if (snapper()) {
-            TcutDlg dlg(nullptr, toolMan->toolsini.get());
-            if (dlg.execute(mx, my)) {
-                am->pendingIndex = sn->snapIndex;
-                am->pendingValue = dlg.cutterwidth;
-                am->pendingOption = dlg.cutterOption;
-                am->execute(item);
-            }
-        }
-        break;
-    case 128: {
-        TmergeDlg dlg(nullptr, g, toolMan->toolsini.get());
-        if (dlg.execute(mx, my)) {
-            am->attCodes = dlg.results;
-            am->execute(item);
-        }
-        break;
-    }
-    case 130:
-        if (snapper()) {
-            ToverlapDlg dlg(nullptr, toolMan->toolsini.get());
-            if (dlg.execute(mx, my)) {
-                am->selG = toolMenu->itemParentHint == "selection" ? sn->selG.get() : nullptr;
-                am->pendingValue = dlg.sliverSize;
-                am->execute(item);
-            }
-        }
-        break;
-    case 135:
-        if (snapper()) {
-            am->pendingIndex = sn->snapIndex;
-            am->execute(item);
-        }
-        break;
-    case 140:
-        if (hits(1)) {
+    default: // 140
+        if (call.hits(1)) {
             am->pendingX = hl->item(0).x;
             am->pendingY = hl->item(0).y;
             am->execute(item);
         }
         break;
-    case 141:
-    case 142:
-    case 145:
-    case 146:
-    case 147:
-    case 148:
-    case 151:
+    }
+}
+
+// The commands on the object or marker the menu's snapper holds: the vertex and loop commands,
+// buffers, cuts and overlaps after their dialogs, and the selection commands.
+void TdrawMan::snapperCommand(const TmenuCall& call) {
+    if (!call.snapper())
+        return;
+    const int32_t item = call.item;
+    Tsnapper* sn = call.sn;
+    const int32_t mx = call.mx;
+    const int32_t my = call.my;
+    switch (item) {
+    case 104:
+    case 105:
+    case 107:
+        am->pendingIndex = sn->snapIndex;
+        am->pendingLoop = sn->snapLoop;
         am->execute(item);
-        fullRedraw();
         break;
-    case 143:
-        if (snapper()) {
-            am->pendingIndex = sn->snapMarker;
+    case 120:
+    case 121: {
+        TgobArray held;
+        held.owned = false;
+        if (Tgob* ob = g ? g->getItem(sn->snapIndex) : nullptr)
+            held.addKeeping(ob);
+        TbufferDlg dlg(nullptr, &held, toolMan->toolsini.get());
+        if (dlg.execute(mx, my)) {
+            am->pendingIndex = sn->snapIndex;
+            am->pendingValue = dlg.bufferwidth;
+            am->pendingOption = dlg.bufferOption;
+            am->pendingRetain = dlg.retainOriginals;
             am->execute(item);
-        }
-        break;
-    case 144:
-        if (am->execute(item) && fpanel) {
-            TgobArray& mg = *toolMan->liveMan->markers().g;
-            if (mg.count() > 0) {
-                mg.updateBounds();
-                fpanel->ZoomToBoxPlus(mg.x1, mg.y1, mg.x2, mg.y2, 1000, true);
-            }
-            fullRedraw();
-        }
-        break;
-    case 160:
-    case 161:
-    case 162:
-        if (snapper()) {
-            am->selG = sn->selG.get();
-            am->execute(item);
-        }
-        break;
-    default:
-        if (item >= 1000 && item <= 1199) {
-            const bool append = item >= 1100;
-            sendMacro(50, toolMenu->itemCaption, append);
-            if (recent)
-                recent->add("live", toolMenu->itemCaption);
-            loadSnapshot(append ? "append file" : "load file");
-        } else if (item >= 1200 && item <= 1299) {
-            am->pendingFilename = toolMenu->itemCaption;
-            am->execute(2);
-            if (recent)
-                recent->add("live", toolMenu->itemCaption);
-        } else {
-            r_base::Numbers(item);
         }
         break;
     }
-    log("live_load a3");
-    toolMan->RedrawLive();
-    log("live_load a4");
-    setproc("");
+    case 123: {
+        TcutDlg dlg(nullptr, toolMan->toolsini.get());
+        if (dlg.execute(mx, my)) {
+            am->pendingIndex = sn->snapIndex;
+            am->pendingValue = dlg.cutterwidth;
+            am->pendingOption = dlg.cutterOption;
+            am->execute(item);
+        }
+        break;
+    }
+    case 130: {
+        ToverlapDlg dlg(nullptr, toolMan->toolsini.get());
+        if (dlg.execute(mx, my)) {
+            am->selG = toolMenu->itemParentHint == "selection" ? sn->selG.get() : nullptr;
+            am->pendingValue = dlg.sliverSize;
+            am->execute(item);
+        }
+        break;
+    }
+    case 135:
+        am->pendingIndex = sn->snapIndex;
+        am->execute(item);
+        break;
+    case 143:
+        am->pendingIndex = sn->snapMarker;
+        am->execute(item);
+        break;
+    default: // 160 to 162
+        am->selG = sn->selG.get();
+        am->execute(item);
+        break;
+    }
 }
 
 bool TdrawMan::convertPosition(TmacroRec& rec) {

@@ -326,6 +326,8 @@ void TVantorForm::doMessage(int kind, const std::string& text) {
     }
     if (macro)
         shell::runCopyData(*macro, text, *this);
+    // A test that drives the program reads afterwards, through the layout, what is still to come.
+    writeTestLayout(this);
 }
 
 void TVantorForm::wndProc(plat::ui::TMessage& message) {
@@ -956,6 +958,8 @@ void TVantorForm::writeTestLayout(TObject* sender) {
     box("maximize", *this, {w - 2 * capH, 0, w - capH, capH});
     box("close", *this, {w - capH, 0, w, capH});
     out << "status=" << status() << "\n";
+    // Deferred calls still to fire: none once the program has settled.
+    out << "pending delays=" << TDelayedEvent::pendingCount() << "\n";
     // The exit dialog's buttons while it is shown (whoever asks for the layout), by the names of
     // their fields.
     auto* exitBox = dynamic_cast<TcloseBox*>(sender);

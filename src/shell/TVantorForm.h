@@ -122,10 +122,11 @@ private:
     // Writes the screen boxes of the palette's buttons, its current tool, its shown option
     // controls by field name, its hot zones (diameter strip 991, brush preview 994, metres/pixels
     // switch 998) and its "?" box, the view and the caption's buttons, the view's centre and
-    // metres per pixel, and the caption bar's status text, to the file named by
-    // QUORVANE_TEST_LAYOUT when it is set: after each layout, each rebuild of the palette's
-    // options, each full redraw and each change of the status text; with the exit dialog as
-    // sender (when it shows) also its buttons.
+    // metres per pixel, the caption bar's status text and the count of deferred calls still to
+    // fire, to the file named by QUORVANE_TEST_LAYOUT when it is set: after each layout, each
+    // rebuild of the palette's options, each full redraw, each change of the status text and each
+    // message of the automation channel; with the exit dialog as sender (when it shows) also its
+    // buttons.
     void writeTestLayout(TObject* sender);
     void step(const std::string& text);
     void doFirstView(TObject* sender);

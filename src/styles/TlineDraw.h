@@ -133,6 +133,13 @@ private:
                   TeffectData& effect, double side);
     void drawSide(const Txyvalues& xy, TFancyStyleData& sd, TLineData& line, TeffectData& effect,
                   double side);
+    // The steps of doEffect: the shaded band, ticks, and motifs along the line.
+    struct TeffectWalk;
+    void shadedBand(plat::gfx::DC& dc, const Tpoints& points, int32_t width, TColor colour);
+    void drawTicks(plat::gfx::DC& dc, const Tpoints& points, const TeffectData& effect,
+                   const TeffectWalk& ew);
+    void drawMotifs(plat::gfx::DC& dc, const Tpoints& points, const TeffectData& effect,
+                    const TeffectWalk& ew);
 
     std::unique_ptr<TbufferLite> buffer;
     std::unique_ptr<plat::gfx::Canvas> canvas_;

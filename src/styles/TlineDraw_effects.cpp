@@ -176,11 +176,140 @@ void geometryTools() {
         lineman = new TlineMan();
 }
 
+// One motif of a walk: where it stands on the line, the point its width away along the right
+// normal, its width (signed: mirrored walks draw to the left), the line's direction (c, s) and
+// right normal, and its count along the walk.
+struct Tmotif {
+    TPoint P;
+    TPoint out;
+    double w = 0;
+    double c = 0;
+    double s = 0;
+    double nx = 0;
+    double ny = 0;
+    int64_t k = 0;
+};
+
+// Draws one motif of the types 1 and 2 (zigzags: the pen moves on), 4 to 8, 24, 26 and 28.
+void drawMotif(g::DC& dc, int32_t type, const Tmotif& motif, const g::Brush& brush,
+               const Pen& thinPen) {
+    const TPoint P = motif.P;
+    const TPoint out = motif.out;
+    const double w = motif.w;
+    const double c = motif.c;
+    const double s = motif.s;
+    const double nx = motif.nx;
+    const double ny = motif.ny;
+    const int64_t k = motif.k;
+    const auto rw = static_cast<int32_t>(plat::roundEven(w));
+    const auto rh = static_cast<int32_t>(plat::roundEven(w / 2));
+    switch (type) {
+    case 1:
+    case 2:
+        if (k % 2 != 0)
+            dc.lineTo(out.x, out.y);
+        else
+            dc.lineTo(P.x, P.y);
+        break;
+    case 4: {
+        dc.selectPen(g::stockPen(g::NULL_PEN));
+        dc.selectBrush(brush);
+        const TPoint m = roundPoint(P.x + w / 2 * nx, P.y + w / 2 * ny);
+        dc.ellipse(m.x - rh, m.y - rh, m.x + rh, m.y + rh);
+        dc.selectPen(thinPen);
+        break;
+    }
+    case 5: {
+        const LocalFrame frame(dc, P.x, P.y, s, c, 1);
+        stroke(dc, {0, 0}, {0, rw});
+        stroke(dc, {-rh, rh}, {rh, rh});
+        break;
+    }
+    case 6: {
+        const LocalFrame frame(dc, P.x, P.y, s, c, 1);
+        stroke(dc, {-rh, 0}, {rh, rw});
+        stroke(dc, {rh, 0}, {-rh, rw});
+        break;
+    }
+    case 7: {
+        const double ox = P.x + w * nx;
+        const double oy = P.y + w * ny;
+        stroke(dc, P, roundPoint(ox + 0.35 * w * c, oy + 0.35 * w * s));
+        stroke(dc, P, out);
+        stroke(dc, P, roundPoint(ox - 0.35 * w * c, oy - 0.35 * w * s));
+        break;
+    }
+    case 8: {
+        static constexpr TPoint arrow[] = {{0, 0}, {-150, 100}, {-100, 0}, {-150, -100}};
+        dc.selectBrush(brush);
+        const LocalFrame frame(dc, P.x, P.y, s, c, rw / 200.0);
+        if (frame.ok())
+            fillShape(dc, arrow);
+        break;
+    }
+    case 24:
+        stroke(dc, P, out);
+        break;
+    case 26:
+        stroke(dc, P, roundPoint(P.x + w * nx + w * c, P.y + w * ny + w * s));
+        break;
+    case 28: {
+        const double theta = std::atan2(s, c);
+        const double sigma = k % 2 == 0 ? 1 : -1;
+        const double foot = theta - sigma * 15 * std::numbers::pi / 180;
+        auto side = [&](std::initializer_list<TPoint> pts) {
+            std::vector<TPoint> v(pts);
+            for (TPoint& q : v)
+                q.y = static_cast<int32_t>(q.y * sigma);
+            fillShape(dc, v);
+        };
+        dc.selectBrush(brush);
+        const LocalFrame frame(dc, P.x, P.y, std::sin(foot), std::cos(foot), rw / 100.0);
+        if (!frame.ok())
+            break;
+        side({{0, 30},
+              {5, 45},
+              {15, 48},
+              {30, 50},
+              {40, 46},
+              {55, 44},
+              {65, 42},
+              {65, 18},
+              {55, 16},
+              {40, 14},
+              {30, 10},
+              {15, 12},
+              {5, 15}});
+        side({{72, 43}, {85, 46}, {97, 41}, {100, 30}, {97, 19}, {85, 14}, {72, 17}});
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 bool isBand(int32_t type) {
     return type == 20 || type == 21;
 }
 
 } // namespace
+
+// What the tick and motif walks of one effect share: the spacing and width in pixels, the thin
+// pen's width, the colour, the canvas's clip box and how far beyond it a motif may stand and
+// still reach it, and the fill.
+struct TlineDraw::TeffectWalk {
+    double S = 0;
+    double W = 0;
+    int32_t thin = 0;
+    TColor colour = 0;
+    TRect canvas;
+    double reach = 0;
+    g::Brush brush;
+    [[nodiscard]] bool seen(TPoint p) const {
+        return p.x >= canvas.left - reach && p.x < canvas.right + reach &&
+               p.y >= canvas.top - reach && p.y < canvas.bottom + reach;
+    }
+};
 
 double TlineDraw::conv(double value, double minimum) const {
     if (fview == nullptr)
@@ -197,120 +326,134 @@ void TlineDraw::doEffect(g::DC& dc, const Tpoints& points, int32_t width, TColor
         return;
     const Selected keep(dc);
     const int32_t type = effect.effectType;
-    const std::span<const TPoint> all(points.data(), points.size());
     if (type == 20) {
+        const std::span<const TPoint> all(points.data(), points.size());
         dc.selectPen(solidpenSquare(colour, width));
         dc.polyline(all);
         return;
     }
     if (type == 21) {
-        // Narrower and stronger strokes over wider and fainter ones: full coverage on the line
-        // falling to almost nothing at the band's edge. A stroke wider than twice the farthest
-        // a canvas pixel lies from the line is overwritten everywhere by the next ones, so the
-        // strokes start there.
-        TRect canvas;
-        dc.getClipBox(canvas);
-        const double far =
-            std::hypot(canvas.width(), canvas.height()) + distanceToLine(points, canvas);
-        const int32_t widest =
-            static_cast<int32_t>(std::min<double>(width, std::ceil(2 * far) + 2));
-        for (int32_t i = widest; i >= 1; --i) {
-            const double f = 1 - std::cos(std::numbers::pi / 2 * (1 - (i - 1.0) / width));
-            dc.selectPen(solidpenSquare(scaled(colour, f), i));
-            dc.polyline(all);
-        }
-        dc.selectPen(solidpenSquare(0, width / 2));
-        for (const Tpoints& line : tempPt)
-            if (!line.empty())
-                dc.polyline(std::span<const TPoint>(line.data(), line.size()));
+        shadedBand(dc, points, width, colour);
         return;
     }
 
     effect.randomspacing = effect.randomwidth;
     if (effect.spacing < 0.2)
         effect.spacing = 1;
-    const double S = conv(effect.spacing, 4);
-    const double W = conv(effect.width, 3);
-    if (!(S > 0) || !std::isfinite(W))
+    TeffectWalk ew;
+    ew.S = conv(effect.spacing, 4);
+    ew.W = conv(effect.width, 3);
+    if (!(ew.S > 0) || !std::isfinite(ew.W))
         return;
-    const int32_t thin = px(0.2);
-    const g::Brush brush = g::Brush::solid(colour);
+    ew.thin = px(0.2);
+    ew.colour = colour;
+    ew.brush = g::Brush::solid(colour);
+    dc.getClipBox(ew.canvas);
+    ew.reach = 2 * std::abs(ew.W) * (1 + std::abs(effect.randomwidth) / 100.0) + ew.thin + 4;
+    if (type == 22 || type == 29)
+        drawTicks(dc, points, effect, ew);
+    else
+        drawMotifs(dc, points, effect, ew);
+}
+
+// The shaded band (type 21). Narrower and stronger strokes over wider and fainter ones: full
+// coverage on the line falling to almost nothing at the band's edge. A stroke wider than twice
+// the farthest a canvas pixel lies from the line is overwritten everywhere by the next ones, so
+// the strokes start there.
+void TlineDraw::shadedBand(g::DC& dc, const Tpoints& points, int32_t width, TColor colour) {
+    const std::span<const TPoint> all(points.data(), points.size());
     TRect canvas;
     dc.getClipBox(canvas);
-    const double reach = 2 * std::abs(W) * (1 + std::abs(effect.randomwidth) / 100.0) + thin + 4;
-    const auto seen = [&](TPoint p) {
-        return p.x >= canvas.left - reach && p.x < canvas.right + reach &&
-               p.y >= canvas.top - reach && p.y < canvas.bottom + reach;
-    };
-
-    if (type == 22 || type == 29) {
-        geometryTools();
-        TstepLine walk;
-        walk.startOffset = true;
-        walk.setSpacing(S);
-        walk.setPoints(points);
-        const double total = walk.totalLength();
-        dc.selectPen(g::stockPen(g::NULL_PEN));
-        dc.selectBrush(brush);
-        static constexpr TPoint tick[] = {{20, 0},  {10, 3},  {4, 20}, {0, 100},
-                                          {-4, 20}, {-10, 3}, {-20, 0}};
-        // The parts of the line, by distance from its start, within reach of the canvas: the
-        // walk passes over the steps between them without handing them out.
-        std::vector<std::pair<double, double>> shown;
-        double along = 0;
-        for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-            const double dx = points[i + 1].x - points[i].x;
-            const double dy = points[i + 1].y - points[i].y;
-            const double L = std::hypot(dx, dy);
-            double a = 0;
-            double b = 0;
-            if (L > 0) {
-                visiblePart(points[i], dx / L, dy / L, L, canvas, reach, a, b);
-                if (a <= b)
-                    shown.emplace_back(along + a, along + b);
-            }
-            along += L;
-        }
-        std::size_t part = 0;
-        double next = plat::frac(total / S) * S / 2;
-        double x = 0;
-        double y = 0;
-        while (true) {
-            while (part < shown.size() && shown[part].second < next - S)
-                ++part;
-            if (part == shown.size())
-                break;
-            const double n = std::floor((shown[part].first - next) / S) - 1;
-            if (n >= 1 && walk.skip(static_cast<int64_t>(std::min(n, 4.0e9))))
-                next += std::min(n, 4.0e9) * S;
-            if (!walk.getNext(x, y))
-                break;
-            next = walk.position() + S;
-            const int32_t k = walk.stepCnt();
-            if (k % 2 == 0)
-                continue;
-            double w = W;
-            if (type == 29)
-                w *= std::sin(std::numbers::pi * k * S / total);
-            if (effect.randomwidth != 0)
-                w *= 1 + (random_.nextReal() - 0.5) * effect.randomwidth / 100;
-            const TPoint p = roundPoint(x, y);
-            if (!seen(p))
-                continue;
-            const LocalFrame frame(dc, p.x, p.y, walk.sing(), walk.cosg(), w / 100);
-            if (frame.ok())
-                fillShape(dc, tick);
-        }
-        return;
+    const double far = std::hypot(canvas.width(), canvas.height()) + distanceToLine(points, canvas);
+    const int32_t widest = static_cast<int32_t>(std::min<double>(width, std::ceil(2 * far) + 2));
+    for (int32_t i = widest; i >= 1; --i) {
+        const double f = 1 - std::cos(std::numbers::pi / 2 * (1 - (i - 1.0) / width));
+        dc.selectPen(solidpenSquare(scaled(colour, f), i));
+        dc.polyline(all);
     }
+    dc.selectPen(solidpenSquare(0, width / 2));
+    for (const Tpoints& line : tempPt)
+        if (!line.empty())
+            dc.polyline(std::span<const TPoint>(line.data(), line.size()));
+}
 
-    // Motifs: a walk at spacing S that runs on across vertices, the first motif on the first
-    // point. Diamonds walk twice from the same seed, the second time mirrored.
-    //
-    // Only motifs within `reach` of the canvas are drawn (ticks too). A walk without random numbers
-    // jumps over the whole steps that lie outside; a random walk steps through them to keep its
-    // sequence, drawing nothing (zigzags only move the pen).
-    const Pen thinPen = Pen::create(g::PS_SOLID, thin, colour);
+// Ticks along the line (types 22 and 29, the second swelling to the middle of the line).
+void TlineDraw::drawTicks(g::DC& dc, const Tpoints& points, const TeffectData& effect,
+                          const TeffectWalk& ew) {
+    const int32_t type = effect.effectType;
+    const double S = ew.S;
+    const double W = ew.W;
+    geometryTools();
+    TstepLine walk;
+    walk.startOffset = true;
+    walk.setSpacing(S);
+    walk.setPoints(points);
+    const double total = walk.totalLength();
+    dc.selectPen(g::stockPen(g::NULL_PEN));
+    dc.selectBrush(ew.brush);
+    static constexpr TPoint tick[] = {{20, 0},  {10, 3},  {4, 20}, {0, 100},
+                                      {-4, 20}, {-10, 3}, {-20, 0}};
+    // The parts of the line, by distance from its start, within reach of the canvas: the
+    // walk passes over the steps between them without handing them out.
+    std::vector<std::pair<double, double>> shown;
+    double along = 0;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const double dx = points[i + 1].x - points[i].x;
+        const double dy = points[i + 1].y - points[i].y;
+        const double L = std::hypot(dx, dy);
+        double a = 0;
+        double b = 0;
+        if (L > 0) {
+            visiblePart(points[i], dx / L, dy / L, L, ew.canvas, ew.reach, a, b);
+            if (a <= b)
+                shown.emplace_back(along + a, along + b);
+        }
+        along += L;
+    }
+    std::size_t part = 0;
+    double next = plat::frac(total / S) * S / 2;
+    double x = 0;
+    double y = 0;
+    while (true) {
+        while (part < shown.size() && shown[part].second < next - S)
+            ++part;
+        if (part == shown.size())
+            break;
+        const double n = std::floor((shown[part].first - next) / S) - 1;
+        if (n >= 1 && walk.skip(static_cast<int64_t>(std::min(n, 4.0e9))))
+            next += std::min(n, 4.0e9) * S;
+        if (!walk.getNext(x, y))
+            break;
+        next = walk.position() + S;
+        const int32_t k = walk.stepCnt();
+        if (k % 2 == 0)
+            continue;
+        double w = W;
+        if (type == 29)
+            w *= std::sin(std::numbers::pi * k * S / total);
+        if (effect.randomwidth != 0)
+            w *= 1 + (random_.nextReal() - 0.5) * effect.randomwidth / 100;
+        const TPoint p = roundPoint(x, y);
+        if (!ew.seen(p))
+            continue;
+        const LocalFrame frame(dc, p.x, p.y, walk.sing(), walk.cosg(), w / 100);
+        if (frame.ok())
+            fillShape(dc, tick);
+    }
+}
+
+// Motifs: a walk at spacing S that runs on across vertices, the first motif on the first point.
+// Diamonds walk twice from the same seed, the second time mirrored.
+//
+// Only motifs within `reach` of the canvas are drawn (ticks too). A walk without random numbers
+// jumps over the whole steps that lie outside; a random walk steps through them to keep its
+// sequence, drawing nothing (zigzags only move the pen).
+void TlineDraw::drawMotifs(g::DC& dc, const Tpoints& points, const TeffectData& effect,
+                           const TeffectWalk& ew) {
+    const int32_t type = effect.effectType;
+    const double S = ew.S;
+    const double W = ew.W;
+    const Pen thinPen = Pen::create(g::PS_SOLID, ew.thin, ew.colour);
     const int32_t passes = type == 2 ? 2 : 1;
     const bool exact = effect.randomwidth == 0 && effect.randomspacing == 0;
     for (int32_t pass = 0; pass < passes; ++pass) {
@@ -336,7 +479,7 @@ void TlineDraw::doEffect(g::DC& dc, const Tpoints& points, int32_t width, TColor
             double t = carry;
             double v0 = 0;
             double v1 = 0;
-            visiblePart(p1, c, s, L, canvas, reach, v0, v1);
+            visiblePart(p1, c, s, L, ew.canvas, ew.reach, v0, v1);
             while (t < L) {
                 if (exact && (t < v0 - S || t > v1)) {
                     // Whole steps up to the visible part, or on to the segment's end.
@@ -361,7 +504,7 @@ void TlineDraw::doEffect(g::DC& dc, const Tpoints& points, int32_t width, TColor
                     w *= 1 + (random_.nextReal() - 0.5) * effect.randomwidth / 100;
                 w *= mirror;
                 // Off the canvas, or a motif of a million pixels and more: nothing to draw.
-                if (!seen(P) || !(std::abs(w) < 1e6)) {
+                if (!ew.seen(P) || !(std::abs(w) < 1e6)) {
                     if (type == 1 || type == 2) {
                         const TPoint q = k % 2 != 0 ? roundPoint(P.x + w * nx, P.y + w * ny) : P;
                         dc.moveTo(q.x, q.y);
@@ -379,94 +522,8 @@ void TlineDraw::doEffect(g::DC& dc, const Tpoints& points, int32_t width, TColor
                     else if (type != 2 && type != 8 && type != 28)
                         P = roundPoint(P.x - w / 2 * nx, P.y - w / 2 * ny);
                 }
-                const TPoint out = roundPoint(P.x + w * nx, P.y + w * ny);
-                const auto rw = static_cast<int32_t>(plat::roundEven(w));
-                const auto rh = static_cast<int32_t>(plat::roundEven(w / 2));
-                switch (type) {
-                case 1:
-                case 2:
-                    if (k % 2 != 0)
-                        dc.lineTo(out.x, out.y);
-                    else
-                        dc.lineTo(P.x, P.y);
-                    break;
-                case 4: {
-                    dc.selectPen(g::stockPen(g::NULL_PEN));
-                    dc.selectBrush(brush);
-                    const TPoint m = roundPoint(P.x + w / 2 * nx, P.y + w / 2 * ny);
-                    dc.ellipse(m.x - rh, m.y - rh, m.x + rh, m.y + rh);
-                    dc.selectPen(thinPen);
-                    break;
-                }
-                case 5: {
-                    const LocalFrame frame(dc, P.x, P.y, s, c, 1);
-                    stroke(dc, {0, 0}, {0, rw});
-                    stroke(dc, {-rh, rh}, {rh, rh});
-                    break;
-                }
-                case 6: {
-                    const LocalFrame frame(dc, P.x, P.y, s, c, 1);
-                    stroke(dc, {-rh, 0}, {rh, rw});
-                    stroke(dc, {rh, 0}, {-rh, rw});
-                    break;
-                }
-                case 7: {
-                    const double ox = P.x + w * nx;
-                    const double oy = P.y + w * ny;
-                    stroke(dc, P, roundPoint(ox + 0.35 * w * c, oy + 0.35 * w * s));
-                    stroke(dc, P, out);
-                    stroke(dc, P, roundPoint(ox - 0.35 * w * c, oy - 0.35 * w * s));
-                    break;
-                }
-                case 8: {
-                    static constexpr TPoint arrow[] = {
-                        {0, 0}, {-150, 100}, {-100, 0}, {-150, -100}};
-                    dc.selectBrush(brush);
-                    const LocalFrame frame(dc, P.x, P.y, s, c, rw / 200.0);
-                    if (frame.ok())
-                        fillShape(dc, arrow);
-                    break;
-                }
-                case 24:
-                    stroke(dc, P, out);
-                    break;
-                case 26:
-                    stroke(dc, P, roundPoint(P.x + w * nx + w * c, P.y + w * ny + w * s));
-                    break;
-                case 28: {
-                    const double theta = std::atan2(s, c);
-                    const double sigma = k % 2 == 0 ? 1 : -1;
-                    const double foot = theta - sigma * 15 * std::numbers::pi / 180;
-                    auto side = [&](std::initializer_list<TPoint> pts) {
-                        std::vector<TPoint> v(pts);
-                        for (TPoint& q : v)
-                            q.y = static_cast<int32_t>(q.y * sigma);
-                        fillShape(dc, v);
-                    };
-                    dc.selectBrush(brush);
-                    const LocalFrame frame(dc, P.x, P.y, std::sin(foot), std::cos(foot),
-                                           rw / 100.0);
-                    if (!frame.ok())
-                        break;
-                    side({{0, 30},
-                          {5, 45},
-                          {15, 48},
-                          {30, 50},
-                          {40, 46},
-                          {55, 44},
-                          {65, 42},
-                          {65, 18},
-                          {55, 16},
-                          {40, 14},
-                          {30, 10},
-                          {15, 12},
-                          {5, 15}});
-                    side({{72, 43}, {85, 46}, {97, 41}, {100, 30}, {97, 19}, {85, 14}, {72, 17}});
-                    break;
-                }
-                default:
-                    break;
-                }
+                const Tmotif motif{P, roundPoint(P.x + w * nx, P.y + w * ny), w, c, s, nx, ny, k};
+                drawMotif(dc, type, motif, ew.brush, thinPen);
                 ++k;
                 double step = S;
                 if (effect.randomspacing != 0)

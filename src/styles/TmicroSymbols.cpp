@@ -439,390 +439,429 @@ void TmicroSymbols::DrawSymbol(g::Canvas& canvas, int32_t x, int32_t y, int32_t 
     lastSymbolBox = TRect{box.left + x, box.top + y, box.right + x, box.bottom + y};
 }
 
-bool TmicroSymbols::drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& box) {
-    g::Canvas& cv = d.canvas;
-    const bool selected = e.selected && showselection;
-    if (showselection) {
-        e.anchorx = -100;
-        e.anchory = -100;
-    }
-
-    // The element's colours.
+// One element being drawn: its pen and brush colours, whether it shows as selected, and the
+// strokes that the kinds of element share.
+struct TmicroSymbols::Telement {
+    Tdraw& d;
+    TelementRec& e;
     TColor pen = kBlack;
     TColor brush = kBlack;
-    if (d.picking) {
-        pen = index;
-        brush = index;
-    } else {
-        if (d.colour >= 0)
-            pen = (e.colour >= 0 && !overrideColours) ? e.colour : d.colour;
-        else
-            pen = e.colour >= 0 ? e.colour : kBlack;
-        if (d.fillcolour >= 0)
-            brush = (e.fillColour >= 0 && !overrideColours) ? e.fillColour : d.fillcolour;
-        else
-            brush = e.fillColour >= 0 ? e.fillColour : kBlack;
-    }
-    cv.pen().setStyle(g::TPenStyle::psSolid);
-    cv.brush().setStyle(g::TBrushStyle::bsSolid);
-    cv.pen().setColor(pen);
-    cv.brush().setColor(brush);
+    bool selected = false;
 
     // Outline width of fillable shapes; 0 means no outline.
-    auto outlineWidth = [&]() -> int32_t {
+    [[nodiscard]] int32_t outlineWidth(double fixedwidth) const {
         if (fixedwidth > 0)
             return d.W(fixedwidth);
         if (e.linewidth == 0 && !e.transparent)
             return 0;
         return d.W(e.linewidth);
-    };
-    auto setOutline = [&](int32_t w) {
+    }
+    void setOutline(int32_t w) const {
+        g::Canvas& cv = d.canvas;
         if (w <= 0) {
             cv.pen().setStyle(g::TPenStyle::psClear);
         } else {
             cv.pen().setStyle(g::TPenStyle::psSolid);
             cv.pen().setWidth(w);
         }
-    };
-    auto restoreColours = [&]() {
+    }
+    void restoreColours() const {
+        g::Canvas& cv = d.canvas;
         cv.pen().setColor(pen);
         cv.brush().setColor(brush);
         cv.brush().setStyle(g::TBrushStyle::bsSolid);
-    };
-    auto drawAnchor = [&](int32_t ax, int32_t ay) {
+    }
+    void drawAnchor(int32_t ax, int32_t ay) const {
+        g::Canvas& cv = d.canvas;
         cv.pen().setStyle(g::TPenStyle::psSolid);
         cv.pen().setColor(pen);
         cv.pen().setWidth(2);
         TosDraw::anchor(cv, ax, ay);
         e.anchorx = ax + d.x;
         e.anchory = ay + d.y;
-    };
+    }
+    // The selection's wide highlight along the path that `path` builds.
+    template <class Path> void highlight(Path&& path) const {
+        g::Canvas& cv = d.canvas;
+        cv.pen().setWidth(d.W(e.linewidth) + 8);
+        cv.pen().setColor(kHighlight);
+        path();
+        d.dc.strokePath();
+        restoreColours();
+    }
     // A filled red square of 5 by 5 pixels on a vertex; the caller restores the colours.
-    auto vertexHandle = [&](TPoint p) {
+    void vertexHandle(TPoint p) const {
+        g::Canvas& cv = d.canvas;
         cv.pen().setStyle(g::TPenStyle::psClear);
         cv.brush().setStyle(g::TBrushStyle::bsSolid);
         cv.brush().setColor(kHandleRed);
         cv.fillRect(TRect{p.x - 2, p.y - 2, p.x + 3, p.y + 3});
         cv.pen().setStyle(g::TPenStyle::psSolid);
-    };
+    }
+};
 
-    bool drew = false;
-    switch (e.obType) {
-    case symbolKind::symbol: {
-        if (drawing_.size() >= static_cast<std::size_t>(kMaxNesting) || nestedLeft_ <= 0)
-            break;
-        TsymbolElements* nested = getSymbol(static_cast<int32_t>(e.symbol));
-        if (nested == nullptr)
-            break;
-        if (std::find(drawing_.begin(), drawing_.end(), nested) != drawing_.end())
-            break;
-        const int32_t X = roundC(d.scale * e.cx);
-        const int32_t Y = roundC(-d.scale * e.cy);
-        const int32_t r = d.W(e.radius);
-        if (selected) {
-            cv.pen().setWidth(1);
-            cv.pen().setColor(kHighlight);
-            cv.brush().setColor(kHighlight);
-            cv.ellipse(X - r - 4, Y - r - 4, X + r + 4, Y + r + 4);
-            restoreColours();
-        }
-        --nestedLeft_;
-        {
-            Keep<double> keepWidth(fixedwidth);
-            Keep<int32_t> keepIx(insertionx);
-            Keep<int32_t> keepIy(insertiony);
-            fixedwidth = e.linewidth;
-            insertionx = 0;
-            insertiony = 0;
-            DrawSymbol(cv, X, Y, d.W(2 * e.radius), d.W(e.linewidth), pen, brush, 0.0, 1.0, nested);
-        }
-        // The nested call's box is in this symbol's frame, which is what the caller unites.
-        box = lastSymbolBox;
-        drew = true;
-        if (selected)
-            drawAnchor(X - r - 8, Y + r + 8);
-        break;
+bool TmicroSymbols::drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& box) {
+    g::Canvas& cv = d.canvas;
+    Telement t{d, e};
+    t.selected = e.selected && showselection;
+    if (showselection) {
+        e.anchorx = -100;
+        e.anchory = -100;
     }
-    case symbolKind::line:
-    case symbolKind::polygon: {
-        if (e.xy.empty())
-            break;
-        const bool isPolygon = e.obType == symbolKind::polygon;
-        if (isPolygon && e.xy.front().x == -999) {
-            // Rings led by header vertices (-999, count); a count is bounded by the vertices
-            // that follow, and a later header ends the ring before it.
-            Tpoints pts;
-            std::vector<int32_t> counts;
-            std::size_t left = 0;
-            for (const xyrec& v : e.xy) {
-                if (v.x == -999) {
-                    counts.push_back(0);
-                    left = v.y > 0 ? static_cast<std::size_t>(std::min(v.y, 1.0e9)) : 0;
-                    continue;
-                }
-                if (left == 0 || counts.empty())
-                    continue;
-                --left;
-                pts.push_back({d.X(v.x), d.Y(v.y)});
-                ++counts.back();
-            }
-            if (pts.empty())
-                break;
-            box = TRect{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
-            for (const TPoint& p : pts)
-                unite(box, TRect{p.x, p.y, p.x, p.y});
-            auto path = [&]() {
-                d.dc.beginPath();
-                std::size_t at = 0;
-                for (const int32_t c : counts) {
-                    for (int32_t k = 0; k < c; ++k, ++at) {
-                        if (k == 0)
-                            d.dc.moveTo(pts[at].x, pts[at].y);
-                        else
-                            d.dc.lineTo(pts[at].x, pts[at].y);
-                    }
-                    if (c > 0)
-                        d.dc.closeFigure();
-                }
-                d.dc.endPath();
-            };
-            if (selected) {
-                cv.pen().setWidth(d.W(e.linewidth) + 8);
-                cv.pen().setColor(kHighlight);
-                path();
-                d.dc.strokePath();
-                restoreColours();
-            }
-            cv.pen().setWidth(1);
-            path();
-            d.dc.strokeAndFillPath();
-            drew = true;
-            if (selected) {
-                for (const TPoint& p : pts)
-                    vertexHandle(p);
-                restoreColours();
-            }
-            break;
-        }
-        // The screen vertices, each differing from the one before; walked again for every
-        // use, so that drawing allocates nothing.
-        auto forPoints = [&](auto&& fn) {
-            bool first = true;
-            TPoint last{0, 0};
-            for (const xyrec& v : e.xy) {
-                const TPoint p{d.X(v.x), d.Y(v.y)};
-                if (!first && p.x == last.x && p.y == last.y)
-                    continue;
-                fn(p, first);
-                first = false;
-                last = p;
-            }
-        };
-        int32_t points = 0;
-        box = TRect{d.X(e.xy[0].x), d.Y(e.xy[0].y), d.X(e.xy[0].x), d.Y(e.xy[0].y)};
-        forPoints([&](TPoint p, bool) {
-            ++points;
-            unite(box, TRect{p.x, p.y, p.x, p.y});
-        });
-        if (points < 2)
-            break;
-        drew = true;
-        const bool strokeOnly = !isPolygon || e.transparent;
-        auto path = [&]() {
-            d.dc.beginPath();
-            forPoints([&](TPoint p, bool first) {
-                if (first)
-                    d.dc.moveTo(p.x, p.y);
-                else
-                    d.dc.lineTo(p.x, p.y);
-            });
-            d.dc.endPath();
-        };
-        const int32_t w = (isPolygon && !strokeOnly)
-                              ? outlineWidth()
-                              : d.W(fixedwidth > 0 ? fixedwidth : e.linewidth);
-        if (selected) {
-            cv.pen().setWidth(d.W(e.linewidth) + 8);
-            cv.pen().setColor(kHighlight);
-            path();
-            d.dc.strokePath();
-            restoreColours();
-        }
-        setOutline(w);
-        path();
-        if (strokeOnly)
-            d.dc.strokePath();
+
+    // The element's colours.
+    if (d.picking) {
+        t.pen = index;
+        t.brush = index;
+    } else {
+        if (d.colour >= 0)
+            t.pen = (e.colour >= 0 && !overrideColours) ? e.colour : d.colour;
         else
-            d.dc.strokeAndFillPath();
-        cv.pen().setStyle(g::TPenStyle::psSolid);
-        if (selected) {
-            forPoints([&](TPoint p, bool) { vertexHandle(p); });
-            restoreColours();
-            if (!isPolygon || e.transparent)
-                drawAnchor(box.left - 8, box.bottom + 8);
-        }
-        break;
+            t.pen = e.colour >= 0 ? e.colour : kBlack;
+        if (d.fillcolour >= 0)
+            t.brush = (e.fillColour >= 0 && !overrideColours) ? e.fillColour : d.fillcolour;
+        else
+            t.brush = e.fillColour >= 0 ? e.fillColour : kBlack;
     }
-    case symbolKind::text: {
-        if (fontman == nullptr || e.textstr.empty())
-            break;
-        const int32_t X = d.X(e.cx);
-        const int32_t Y = d.Y(e.cy);
-        const int32_t visible = roundC(d.scale * e.linewidth);
-        g::TFont& font = cv.font();
-        font.setName(e.fontname.empty() ? std::string("Arial") : e.fontname);
-        font.setStyle(
-            static_cast<g::TFontStyles>((e.bold ? g::fsBold : 0) | (e.italic ? g::fsItalic : 0)));
-        font.setHeight(fontman->fontHeight(cv, visible));
-        font.setColor(pen);
-        const uint32_t align = d.dc.setTextAlign(g::TA_CENTER | g::TA_BASELINE);
-        const int32_t w = cv.textWidth(e.textstr);
-        fontman->BaseTextOut(cv, X, Y, e.textstr, selected ? kHighlight : -1);
-        d.dc.setTextAlign(align);
-        font.setColor(kBlack);
-        font.setStyle(0);
-        if (os && !os->defFontName().empty())
-            font.setName(os->defFontName());
-        box = TRect{X - w / 2, Y - visible, X - w / 2 + w, Y};
-        drew = true;
-        break;
-    }
+    cv.pen().setStyle(g::TPenStyle::psSolid);
+    cv.brush().setStyle(g::TBrushStyle::bsSolid);
+    cv.pen().setColor(t.pen);
+    cv.brush().setColor(t.brush);
+
+    switch (e.obType) {
+    case symbolKind::symbol:
+        return drawNested(t, box);
+    case symbolKind::line:
+    case symbolKind::polygon:
+        return drawLines(t, box);
+    case symbolKind::text:
+        return drawText(t, box);
     case symbolKind::circle:
     case symbolKind::rectangle:
-    case symbolKind::ellipse: {
-        TRect r;
-        if (e.obType == symbolKind::circle) {
-            const int32_t X = d.X(e.cx);
-            const int32_t Y = d.Y(e.cy);
-            const int32_t rr = roundC(d.scale * e.radius);
-            r = TRect{X - rr, Y - rr, X + rr, Y + rr};
-        } else if (e.obType == symbolKind::rectangle) {
-            if (e.xy.size() >= 2) {
-                r = TRect{d.X(e.xy[0].x), d.Y(e.xy[0].y), d.X(e.xy[1].x), d.Y(e.xy[1].y)};
-            } else {
-                // A rectangle given by its centre and size, as its definition text writes it.
-                r = TRect{d.X(e.cx - e.width / 2), d.Y(e.cy - e.height / 2),
-                          d.X(e.cx + e.width / 2), d.Y(e.cy + e.height / 2)};
-            }
-        } else {
-            const int32_t X = d.X(e.cx);
-            const int32_t Y = d.Y(e.cy);
-            const int32_t a = roundC(d.scale * e.width / 2);
-            const int32_t b = roundC(e.height * d.scale / 2);
-            r = TRect{X - a, Y - b, X + a, Y + b};
-        }
-        auto shape = [&]() {
-            if (e.obType == symbolKind::rectangle)
-                cv.rectangle(r.left, r.top, r.right, r.bottom);
-            else if (std::max(std::abs(int64_t{r.right} - r.left),
-                              std::abs(int64_t{r.bottom} - r.top)) <= kHugeShape)
-                cv.ellipse(r.left, r.top, r.right, r.bottom);
-            else
-                hugeEllipse(cv, r);
-        };
-        if (selected) {
-            cv.brush().setStyle(g::TBrushStyle::bsClear);
-            cv.pen().setColor(kHighlight);
-            cv.pen().setWidth(d.W(e.linewidth) + 4);
-            shape();
-            restoreColours();
-        }
-        if (e.transparent)
-            cv.brush().setStyle(g::TBrushStyle::bsClear);
-        setOutline(outlineWidth());
-        shape();
-        cv.brush().setStyle(g::TBrushStyle::bsSolid);
-        cv.pen().setStyle(g::TPenStyle::psSolid);
-        box = TRect{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-                    std::max(r.top, r.bottom)};
-        drew = true;
-        if (selected && e.transparent)
-            drawAnchor(box.left - 8, box.bottom + 8);
-        break;
-    }
+    case symbolKind::ellipse:
+        return drawShape(t, box);
     case symbolKind::bitmap:
-    case symbolKind::metafile: {
-        double pw = 0;
-        double ph = 0;
-        g::Metafile mf;
-        std::string_view emfBytes;
-        if (e.obType == symbolKind::bitmap) {
-            if (!e.bm)
-                break;
-            pw = e.bm->width();
-            ph = e.bm->height();
-        } else {
-            if (e.emf.empty())
-                break;
-            emfBytes = std::string_view(reinterpret_cast<const char*>(e.emf.data()), e.emf.size());
-            // An enhanced metafile plays from the element's own bytes; anything else (a Windows
-            // metafile) is converted first.
-            g::EmfHeader header;
-            if (g::readEmfHeader(emfBytes, header, nullptr)) {
-                pw = static_cast<double>(header.frame.right) - header.frame.left;
-                ph = static_cast<double>(header.frame.bottom) - header.frame.top;
-            } else {
-                if (!mf.loadFromBytes(emfBytes))
-                    break;
-                emfBytes = mf.emfBytes();
-                pw = mf.mmWidth();
-                ph = mf.mmHeight();
-            }
-        }
-        // A picture of no width or height has no shape to stretch: it draws nothing.
-        if (!(pw > 0) || !(ph > 0))
-            break;
-        const double w = d.scale * e.radius * 2;
-        const double h = ph * w / pw;
-        const int32_t left = roundC(d.ox + d.scale * e.cx - w / 2);
-        const int32_t top = roundC(d.oy - d.scale * e.cy - h / 2);
-        const int32_t rw = roundC(w);
-        const int32_t rh = roundC(h);
-        if (rw <= 0 || rh <= 0)
-            break;
-        const TRect dest{left, top, left + rw, top + rh};
-        const g::XFORM xf = d.dc.worldTransform();
-        if (solidPictures && overrideColours && !d.picking) {
-            // Every pixel of the picture's rectangle (turned with the symbol) in one colour.
-            cv.pen().setStyle(g::TPenStyle::psClear);
-            cv.brush().setStyle(g::TBrushStyle::bsSolid);
-            cv.brush().setColor(forcedColour);
-            d.dc.beginPath();
-            d.dc.moveTo(dest.left, dest.top);
-            d.dc.lineTo(dest.right, dest.top);
-            d.dc.lineTo(dest.right, dest.bottom);
-            d.dc.lineTo(dest.left, dest.bottom);
-            d.dc.closeFigure();
-            d.dc.endPath();
-            d.dc.fillPath();
-            cv.pen().setStyle(g::TPenStyle::psSolid);
-            restoreColours();
-        } else if (e.obType == symbolKind::bitmap && (xf.eM12 != 0 || xf.eM21 != 0)) {
-            // A stretch cannot turn; the parallelogram transfer takes the turned corners.
-            g::DC source(e.bm.get());
-            const std::array<TPoint, 3> corners{TPoint{dest.left, dest.top},
-                                                TPoint{dest.right, dest.top},
-                                                TPoint{dest.left, dest.bottom}};
-            (void)d.dc.plgBlt(corners, &source, 0, 0, e.bm->width(), e.bm->height(), nullptr, 0, 0);
-        } else if (e.obType == symbolKind::bitmap) {
-            const int oldMode = d.dc.setStretchBltMode(g::HALFTONE);
-            const uint32_t oldCopy = cv.copyMode();
-            cv.setCopyMode(g::SRCCOPY);
-            cv.stretchDraw(dest, *e.bm);
-            cv.setCopyMode(oldCopy);
-            d.dc.setStretchBltMode(oldMode);
-        } else {
-            (void)g::playEmf(d.dc, emfBytes, dest);
-            cv.refresh();
-        }
-        box = dest;
-        drew = true;
-        break;
-    }
+    case symbolKind::metafile:
+        return drawPicture(t, box);
     default:
-        break;
+        return false;
     }
-    return drew;
+}
+
+bool TmicroSymbols::drawNested(Telement& t, TRect& box) {
+    Tdraw& d = t.d;
+    TelementRec& e = t.e;
+    g::Canvas& cv = d.canvas;
+    if (drawing_.size() >= static_cast<std::size_t>(kMaxNesting) || nestedLeft_ <= 0)
+        return false;
+    TsymbolElements* nested = getSymbol(static_cast<int32_t>(e.symbol));
+    if (nested == nullptr)
+        return false;
+    if (std::find(drawing_.begin(), drawing_.end(), nested) != drawing_.end())
+        return false;
+    const int32_t X = roundC(d.scale * e.cx);
+    const int32_t Y = roundC(-d.scale * e.cy);
+    const int32_t r = d.W(e.radius);
+    if (t.selected) {
+        cv.pen().setWidth(1);
+        cv.pen().setColor(kHighlight);
+        cv.brush().setColor(kHighlight);
+        cv.ellipse(X - r - 4, Y - r - 4, X + r + 4, Y + r + 4);
+        t.restoreColours();
+    }
+    --nestedLeft_;
+    {
+        Keep<double> keepWidth(fixedwidth);
+        Keep<int32_t> keepIx(insertionx);
+        Keep<int32_t> keepIy(insertiony);
+        fixedwidth = e.linewidth;
+        insertionx = 0;
+        insertiony = 0;
+        DrawSymbol(cv, X, Y, d.W(2 * e.radius), d.W(e.linewidth), t.pen, t.brush, 0.0, 1.0, nested);
+    }
+    // The nested call's box is in this symbol's frame, which is what the caller unites.
+    box = lastSymbolBox;
+    if (t.selected)
+        t.drawAnchor(X - r - 8, Y + r + 8);
+    return true;
+}
+
+bool TmicroSymbols::drawLines(Telement& t, TRect& box) {
+    Tdraw& d = t.d;
+    TelementRec& e = t.e;
+    g::Canvas& cv = d.canvas;
+    if (e.xy.empty())
+        return false;
+    const bool isPolygon = e.obType == symbolKind::polygon;
+    if (isPolygon && e.xy.front().x == -999)
+        return drawRings(t, box);
+    // The screen vertices, each differing from the one before; walked again for every
+    // use, so that drawing allocates nothing.
+    auto forPoints = [&](auto&& fn) {
+        bool first = true;
+        TPoint last{0, 0};
+        for (const xyrec& v : e.xy) {
+            const TPoint p{d.X(v.x), d.Y(v.y)};
+            if (!first && p.x == last.x && p.y == last.y)
+                continue;
+            fn(p, first);
+            first = false;
+            last = p;
+        }
+    };
+    int32_t points = 0;
+    box = TRect{d.X(e.xy[0].x), d.Y(e.xy[0].y), d.X(e.xy[0].x), d.Y(e.xy[0].y)};
+    forPoints([&](TPoint p, bool) {
+        ++points;
+        unite(box, TRect{p.x, p.y, p.x, p.y});
+    });
+    if (points < 2)
+        return false;
+    const bool strokeOnly = !isPolygon || e.transparent;
+    auto path = [&]() {
+        d.dc.beginPath();
+        forPoints([&](TPoint p, bool first) {
+            if (first)
+                d.dc.moveTo(p.x, p.y);
+            else
+                d.dc.lineTo(p.x, p.y);
+        });
+        d.dc.endPath();
+    };
+    const int32_t w = (isPolygon && !strokeOnly) ? t.outlineWidth(fixedwidth)
+                                                 : d.W(fixedwidth > 0 ? fixedwidth : e.linewidth);
+    if (t.selected)
+        t.highlight(path);
+    t.setOutline(w);
+    path();
+    if (strokeOnly)
+        d.dc.strokePath();
+    else
+        d.dc.strokeAndFillPath();
+    cv.pen().setStyle(g::TPenStyle::psSolid);
+    if (t.selected) {
+        forPoints([&](TPoint p, bool) { t.vertexHandle(p); });
+        t.restoreColours();
+        if (!isPolygon || e.transparent)
+            t.drawAnchor(box.left - 8, box.bottom + 8);
+    }
+    return true;
+}
+
+// A polygon of rings, each led by a header vertex (-999, count); a count is bounded by the vertices
+// that follow, and a later header ends the ring before it.
+bool TmicroSymbols::drawRings(Telement& t, TRect& box) {
+    Tdraw& d = t.d;
+    TelementRec& e = t.e;
+    g::Canvas& cv = d.canvas;
+    Tpoints pts;
+    std::vector<int32_t> counts;
+    std::size_t left = 0;
+    for (const xyrec& v : e.xy) {
+        if (v.x == -999) {
+            counts.push_back(0);
+            left = v.y > 0 ? static_cast<std::size_t>(std::min(v.y, 1.0e9)) : 0;
+            continue;
+        }
+        if (left == 0 || counts.empty())
+            continue;
+        --left;
+        pts.push_back({d.X(v.x), d.Y(v.y)});
+        ++counts.back();
+    }
+    if (pts.empty())
+        return false;
+    box = TRect{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
+    for (const TPoint& p : pts)
+        unite(box, TRect{p.x, p.y, p.x, p.y});
+    auto path = [&]() {
+        d.dc.beginPath();
+        std::size_t at = 0;
+        for (const int32_t c : counts) {
+            for (int32_t k = 0; k < c; ++k, ++at) {
+                if (k == 0)
+                    d.dc.moveTo(pts[at].x, pts[at].y);
+                else
+                    d.dc.lineTo(pts[at].x, pts[at].y);
+            }
+            if (c > 0)
+                d.dc.closeFigure();
+        }
+        d.dc.endPath();
+    };
+    if (t.selected)
+        t.highlight(path);
+    cv.pen().setWidth(1);
+    path();
+    d.dc.strokeAndFillPath();
+    if (t.selected) {
+        for (const TPoint& p : pts)
+            t.vertexHandle(p);
+        t.restoreColours();
+    }
+    return true;
+}
+
+bool TmicroSymbols::drawText(Telement& t, TRect& box) {
+    Tdraw& d = t.d;
+    TelementRec& e = t.e;
+    g::Canvas& cv = d.canvas;
+    if (fontman == nullptr || e.textstr.empty())
+        return false;
+    const int32_t X = d.X(e.cx);
+    const int32_t Y = d.Y(e.cy);
+    const int32_t visible = roundC(d.scale * e.linewidth);
+    g::TFont& font = cv.font();
+    font.setName(e.fontname.empty() ? std::string("Arial") : e.fontname);
+    font.setStyle(
+        static_cast<g::TFontStyles>((e.bold ? g::fsBold : 0) | (e.italic ? g::fsItalic : 0)));
+    font.setHeight(fontman->fontHeight(cv, visible));
+    font.setColor(t.pen);
+    const uint32_t align = d.dc.setTextAlign(g::TA_CENTER | g::TA_BASELINE);
+    const int32_t w = cv.textWidth(e.textstr);
+    fontman->BaseTextOut(cv, X, Y, e.textstr, t.selected ? kHighlight : -1);
+    d.dc.setTextAlign(align);
+    font.setColor(kBlack);
+    font.setStyle(0);
+    if (os && !os->defFontName().empty())
+        font.setName(os->defFontName());
+    box = TRect{X - w / 2, Y - visible, X - w / 2 + w, Y};
+    return true;
+}
+
+bool TmicroSymbols::drawShape(Telement& t, TRect& box) {
+    Tdraw& d = t.d;
+    TelementRec& e = t.e;
+    g::Canvas& cv = d.canvas;
+    TRect r;
+    if (e.obType == symbolKind::circle) {
+        const int32_t X = d.X(e.cx);
+        const int32_t Y = d.Y(e.cy);
+        const int32_t rr = roundC(d.scale * e.radius);
+        r = TRect{X - rr, Y - rr, X + rr, Y + rr};
+    } else if (e.obType == symbolKind::rectangle) {
+        if (e.xy.size() >= 2) {
+            r = TRect{d.X(e.xy[0].x), d.Y(e.xy[0].y), d.X(e.xy[1].x), d.Y(e.xy[1].y)};
+        } else {
+            // A rectangle given by its centre and size, as its definition text writes it.
+            r = TRect{d.X(e.cx - e.width / 2), d.Y(e.cy - e.height / 2), d.X(e.cx + e.width / 2),
+                      d.Y(e.cy + e.height / 2)};
+        }
+    } else {
+        const int32_t X = d.X(e.cx);
+        const int32_t Y = d.Y(e.cy);
+        const int32_t a = roundC(d.scale * e.width / 2);
+        const int32_t b = roundC(e.height * d.scale / 2);
+        r = TRect{X - a, Y - b, X + a, Y + b};
+    }
+    auto shape = [&]() {
+        if (e.obType == symbolKind::rectangle)
+            cv.rectangle(r.left, r.top, r.right, r.bottom);
+        else if (std::max(std::abs(int64_t{r.right} - r.left),
+                          std::abs(int64_t{r.bottom} - r.top)) <= kHugeShape)
+            cv.ellipse(r.left, r.top, r.right, r.bottom);
+        else
+            hugeEllipse(cv, r);
+    };
+    if (t.selected) {
+        cv.brush().setStyle(g::TBrushStyle::bsClear);
+        cv.pen().setColor(kHighlight);
+        cv.pen().setWidth(d.W(e.linewidth) + 4);
+        shape();
+        t.restoreColours();
+    }
+    if (e.transparent)
+        cv.brush().setStyle(g::TBrushStyle::bsClear);
+    t.setOutline(t.outlineWidth(fixedwidth));
+    shape();
+    cv.brush().setStyle(g::TBrushStyle::bsSolid);
+    cv.pen().setStyle(g::TPenStyle::psSolid);
+    box = TRect{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+                std::max(r.top, r.bottom)};
+    if (t.selected && e.transparent)
+        t.drawAnchor(box.left - 8, box.bottom + 8);
+    return true;
+}
+
+bool TmicroSymbols::drawPicture(Telement& t, TRect& box) {
+    Tdraw& d = t.d;
+    TelementRec& e = t.e;
+    g::Canvas& cv = d.canvas;
+    double pw = 0;
+    double ph = 0;
+    g::Metafile mf;
+    std::string_view emfBytes;
+    if (e.obType == symbolKind::bitmap) {
+        if (!e.bm)
+            return false;
+        pw = e.bm->width();
+        ph = e.bm->height();
+    } else {
+        if (e.emf.empty())
+            return false;
+        emfBytes = std::string_view(reinterpret_cast<const char*>(e.emf.data()), e.emf.size());
+        // An enhanced metafile plays from the element's own bytes; anything else (a Windows
+        // metafile) is converted first.
+        g::EmfHeader header;
+        if (g::readEmfHeader(emfBytes, header, nullptr)) {
+            pw = static_cast<double>(header.frame.right) - header.frame.left;
+            ph = static_cast<double>(header.frame.bottom) - header.frame.top;
+        } else {
+            if (!mf.loadFromBytes(emfBytes))
+                return false;
+            emfBytes = mf.emfBytes();
+            pw = mf.mmWidth();
+            ph = mf.mmHeight();
+        }
+    }
+    // A picture of no width or height has no shape to stretch: it draws nothing.
+    if (!(pw > 0) || !(ph > 0))
+        return false;
+    const double w = d.scale * e.radius * 2;
+    const double h = ph * w / pw;
+    const int32_t left = roundC(d.ox + d.scale * e.cx - w / 2);
+    const int32_t top = roundC(d.oy - d.scale * e.cy - h / 2);
+    const int32_t rw = roundC(w);
+    const int32_t rh = roundC(h);
+    if (rw <= 0 || rh <= 0)
+        return false;
+    const TRect dest{left, top, left + rw, top + rh};
+    const g::XFORM xf = d.dc.worldTransform();
+    if (solidPictures && overrideColours && !d.picking) {
+        // Every pixel of the picture's rectangle (turned with the symbol) in one colour.
+        cv.pen().setStyle(g::TPenStyle::psClear);
+        cv.brush().setStyle(g::TBrushStyle::bsSolid);
+        cv.brush().setColor(forcedColour);
+        d.dc.beginPath();
+        d.dc.moveTo(dest.left, dest.top);
+        d.dc.lineTo(dest.right, dest.top);
+        d.dc.lineTo(dest.right, dest.bottom);
+        d.dc.lineTo(dest.left, dest.bottom);
+        d.dc.closeFigure();
+        d.dc.endPath();
+        d.dc.fillPath();
+        cv.pen().setStyle(g::TPenStyle::psSolid);
+        t.restoreColours();
+    } else if (e.obType == symbolKind::bitmap && (xf.eM12 != 0 || xf.eM21 != 0)) {
+        // A stretch cannot turn; the parallelogram transfer takes the turned corners.
+        g::DC source(e.bm.get());
+        const std::array<TPoint, 3> corners{TPoint{dest.left, dest.top},
+                                            TPoint{dest.right, dest.top},
+                                            TPoint{dest.left, dest.bottom}};
+        (void)d.dc.plgBlt(corners, &source, 0, 0, e.bm->width(), e.bm->height(), nullptr, 0, 0);
+    } else if (e.obType == symbolKind::bitmap) {
+        const int oldMode = d.dc.setStretchBltMode(g::HALFTONE);
+        const uint32_t oldCopy = cv.copyMode();
+        cv.setCopyMode(g::SRCCOPY);
+        cv.stretchDraw(dest, *e.bm);
+        cv.setCopyMode(oldCopy);
+        d.dc.setStretchBltMode(oldMode);
+    } else {
+        (void)g::playEmf(d.dc, emfBytes, dest);
+        cv.refresh();
+    }
+    box = dest;
+    return true;
 }
 
 } // namespace qv

@@ -101,7 +101,17 @@ public:
 
 private:
     struct Tdraw;
+    struct Telement;
+    // Draws one element of the symbol; true when it drew, with its screen box.
     bool drawElement(Tdraw& d, TelementRec& e, int32_t index, TRect& box);
+    // The element by its kind: a nested symbol, a line or polygon (a polygon of rings), a text,
+    // a circle, rectangle or ellipse, a bitmap or metafile picture.
+    bool drawNested(Telement& t, TRect& box);
+    bool drawLines(Telement& t, TRect& box);
+    bool drawRings(Telement& t, TRect& box);
+    bool drawText(Telement& t, TRect& box);
+    bool drawShape(Telement& t, TRect& box);
+    bool drawPicture(Telement& t, TRect& box);
     // The symbols being drawn, outermost first, and the nested draws left for the outermost.
     std::vector<const TsymbolElements*> drawing_;
     int nestedLeft_ = 0;

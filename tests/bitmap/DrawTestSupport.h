@@ -7,6 +7,7 @@
 #include "platform/gfx/EmfRecords.h"
 #include "platform/gfx/ImageCodec.h"
 #include "platform/gfx/Metafile.h"
+#include "support/Golden.h"
 
 #include <gtest/gtest.h>
 
@@ -97,16 +98,6 @@ inline plat::gfx::Metafile frameMetafile(int32_t mmWidth, int32_t mmHeight, TCol
     Metafile mf;
     EXPECT_TRUE(mf.loadFromBytes(b));
     return mf;
-}
-
-// Where pictures a person may look at go: $QV_BUILD_DIR/test-output.
-inline std::string outputFolder() {
-    const char* build = std::getenv("QV_BUILD_DIR");
-    std::filesystem::path dir = build ? std::filesystem::path(build)
-                                      : std::filesystem::temp_directory_path() / "quorvane-tests";
-    dir /= "test-output";
-    std::filesystem::create_directories(dir);
-    return dir.string();
 }
 
 // Switches the graphics layer's gradients and blends off for a test, and back on.

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <utime.h>
+#include <vector>
 
 namespace qv::test {
 namespace {
@@ -23,18 +24,15 @@ protected:
         netman = nullptr;
         r_network2::resetSources();
         UseWindowsFilePicker = true;
-        std::filesystem::remove_all(kFixed);
         ControlsFixture::TearDown();
     }
-    // A fixed folder, so that the path bar and the tree read the same in every run.
-    static constexpr const char* kFixed = "/tmp/qv-golden-dialog";
 };
 
-// The own dialog on a scratch folder, with the date columns (which hold this run's times) left
-// out of the comparison.
+// The own dialog on a scratch folder, with the date columns (which hold this run's times) and
+// the scratch folder's name (the test's own temporary folder) left out of the comparison.
 TEST_F(GoldenTest, OwnDialogOnAScratchFolder) {
-    std::filesystem::remove_all(kFixed);
-    const std::string root = std::string(kFixed) + "/";
+    const std::string drive = home->path() + "golden";
+    const std::string root = drive + "/";
     std::filesystem::create_directories(root + "maps/Siân's ŵ folder");
     std::filesystem::create_directories(root + "maps/survey");
     for (const auto& [file, size] :
@@ -42,7 +40,7 @@ TEST_F(GoldenTest, OwnDialogOnAScratchFolder) {
         std::ofstream(root + file) << std::string(static_cast<std::size_t>(size), 'x');
     }
     UseWindowsFilePicker = false;
-    r_network2::mountsSource = [] { return std::string("/dev/sdz1 ") + kFixed + " ext4 rw 0 0\n"; };
+    r_network2::mountsSource = [drive] { return "/dev/sdz1 " + drive + " ext4 rw 0 0\n"; };
     delete netman;
     netman = nullptr;
     TfilePicker p(form.get());
@@ -53,20 +51,32 @@ TEST_F(GoldenTest, OwnDialogOnAScratchFolder) {
     p.setDef(os->getFileType("a.dra"));
     p.defaultPath = root + "maps";
     plat::gfx::Bitmap out;
-    TRect dates;
+    std::vector<TRect> varying;
     hb->script([&] {
         app->processMessages();
         EXPECT_TRUE(hb->capture(*p.dlg, out));
-        const TPoint a = p.dl->clientToScreen({0, 0});
-        const TPoint d = p.dlg->screenToClient(a);
-        dates = TRect{d.x + 230, d.y, d.x + p.dl->width(), d.y + p.dl->height()};
+        // In the dialog's coordinates: a control's rectangle.
+        auto inDialog = [&](const plat::ui::TControl& c, const TRect& r) {
+            const TPoint d = p.dlg->screenToClient(c.clientToScreen({r.left, r.top}));
+            return TRect{d.x, d.y, d.x + r.width(), d.y + r.height()};
+        };
+        varying.push_back(inDialog(*p.dl, {230, 0, p.dl->width(), p.dl->height()}));
+        // The path bar from its first segment, and the drive's row of the tree.
+        if (!p.boxes.empty())
+            varying.push_back(inDialog(p, {p.boxes.front().left, 0, p.width(), 24}));
+        if (const plat::ui::TTreeNode* maps = p.dv->selected(); maps && maps->parent()) {
+            const TRect row = p.dv->displayRect(maps->parent(), true);
+            varying.push_back(inDialog(*p.dv, {row.left, row.top, p.dv->width(), row.bottom}));
+        }
         p.dlg->setModalResult(plat::ui::mrCancel);
     });
     EXPECT_FALSE(p.open("maps"));
     ASSERT_FALSE(out.empty());
-    for (int32_t y = std::max(dates.top, 0); y < std::min(dates.bottom, out.height()); ++y)
-        for (int32_t x = std::max(dates.left, 0); x < std::min(dates.right, out.width()); ++x)
-            out.setPixel(x, y, 0xFFFFFF);
+    ASSERT_EQ(varying.size(), 3u);
+    for (const TRect& r : varying)
+        for (int32_t y = std::max(r.top, 0); y < std::min(r.bottom, out.height()); ++y)
+            for (int32_t x = std::max(r.left, 0); x < std::min(r.right, out.width()); ++x)
+                out.setPixel(x, y, 0xFFFFFF);
     expectMatchesGolden(out, "controls_own_file_dialog_golden.png", 40, 10);
 }
 

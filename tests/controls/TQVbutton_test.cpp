@@ -349,11 +349,7 @@ TEST_F(TQVbuttonTest, GoldenSheetOfOptionsAndLooks) {
         }
     app->processMessages();
     const plat::gfx::Bitmap sheet = shot();
-    const char* build = std::getenv("QV_BUILD_DIR");
-    const std::filesystem::path out =
-        (build ? std::filesystem::path(build) : std::filesystem::temp_directory_path()) /
-        "test-output";
-    std::filesystem::create_directories(out);
+    const std::filesystem::path out = testOutputFolder();
     const std::string name = "controls_button_sheet_golden.png";
     ASSERT_TRUE(plat::backend::HeadlessBackend::savePng(sheet, (out / name).string()));
     const char* data = std::getenv("QV_TEST_DATA");

@@ -55,7 +55,7 @@ protected:
         app->processMessages();
     }
     [[nodiscard]] std::string dir() const {
-        const std::string d = ::testing::TempDir() + "charpick";
+        const std::string d = home->path() + "charpick";
         std::filesystem::create_directories(d);
         return d;
     }

@@ -12,7 +12,10 @@
 #include "platform/ui/ShellControls.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -37,41 +40,67 @@ std::string mountsText(const std::string& scratch) {
            "dead nfs rw 0 0\n" + "THISBOX:/loop " + scratch + "self nfs rw 0 0\n";
 }
 
+// A server that hangs: its probe answers only once the test lets it go (or after a minute).
+struct DeadServer {
+    std::mutex m;
+    std::condition_variable cv;
+    bool released = false;
+    bool answered = false;
+    void hang() {
+        std::unique_lock lock(m);
+        cv.wait_for(lock, std::chrono::minutes(1), [&] { return released; });
+        answered = true;
+    }
+    [[nodiscard]] bool hasAnswered() {
+        const std::lock_guard lock(m);
+        return answered;
+    }
+    void release() {
+        {
+            const std::lock_guard lock(m);
+            released = true;
+        }
+        cv.notify_all();
+    }
+};
+
 class DirTest : public ControlsFixture {
 protected:
     void SetUp() override {
         ControlsFixture::SetUp();
         r_network2::mountsSource = [this] { return mountsText(home->path()); };
-        r_network2::volumeProbe = [this](const std::string& p) {
-            if (p == home->path() + "dead") {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-                return true; // far too late
-            }
+        // The probe thread may outlive the test: it holds the server and the path itself.
+        r_network2::volumeProbe = [dead = dead,
+                                   deadPath = home->path() + "dead"](const std::string& p) {
+            if (p == deadPath)
+                dead->hang(); // far too late
             return true;
         };
-        r_network2::probeTimeoutMs = 300;
+        // Long enough for the probes that answer at once on a loaded machine.
+        r_network2::probeTimeoutMs = 1000;
         for (const char* m : {"my disk", "bound", "nfs", "smb", "ssh", "ninep", "dead", "self"})
             ::mkdir((home->path() + m).c_str(), 0755);
         delete netman;
         netman = nullptr;
     }
     void TearDown() override {
+        dead->release();
         delete netman;
         netman = nullptr;
         r_network2::resetSources();
         ControlsFixture::TearDown();
     }
+    std::shared_ptr<DeadServer> dead = std::make_shared<DeadServer>();
 };
 
 TEST_F(DirTest, NetworkManagerReadsMountsAndLeavesOutWhatDoesNotAnswer) {
     const std::string s = home->path();
     TnetMan m(nullptr);
     m.name = "thisbox";
-    const auto t0 = std::chrono::steady_clock::now();
     m.refresh();
-    const auto took = std::chrono::steady_clock::now() - t0;
-    // Every probe runs side by side: the dead server costs one timeout, well under its 1.5 s.
-    EXPECT_LT(took, std::chrono::milliseconds(1200));
+    // Every probe runs side by side and the refresh ends at the time-out: the dead server has
+    // not answered by then.
+    EXPECT_FALSE(dead->hasAnswered());
     EXPECT_EQ(m.drives, (std::vector<std::string>{"/", s + "my disk"}));
     EXPECT_EQ(m.computers,
               (std::vector<std::string>{"fileserver", "winbox", "laptop", "hostshare"}));

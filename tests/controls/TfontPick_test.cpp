@@ -253,8 +253,7 @@ TEST_F(TfontPickTest, RecentFontsOnTopTintedAndUnderlinedNeverDoubledSixKept) {
     // Right of the names, left of the scroll bar.
     const int32_t x = list.width() - 40;
     EXPECT_TRUE(plat::backend::HeadlessBackend::savePng(
-        list, std::string(std::getenv("QV_BUILD_DIR") ? std::getenv("QV_BUILD_DIR") : "/tmp") +
-                  "/test-output/controls_font_list_recent.png"));
+        list, outputFolder() + "/controls_font_list_recent.png"));
     EXPECT_EQ(list.pixel(x, 1 + h / 2), tint);
     EXPECT_EQ(list.pixel(x, 1 + 5 * h + h / 2), tint);
     EXPECT_EQ(list.pixel(x, 1 + 6 * h - 1), 0) << "line under the last recent font";

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <thread>
 
@@ -483,7 +484,10 @@ TEST_F(PickPartsTest, RecentChoicesKeepOneRowPerNameAndTable) {
     const std::string first = rows();
     ASSERT_NE(first.find("Dai's ŵ map.dra||1|"), std::string::npos) << first;
     hb->advance(10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    // The times are kept to the second: the next adds come in a later second of the clock.
+    const std::time_t firstSecond = std::time(nullptr);
+    while (std::time(nullptr) == firstSecond)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     recent2->add(odd);
     recent2->add(dir + "b.gpkg", "wells");
     const std::string second = rows();

@@ -2,14 +2,17 @@
 #include "controls/TQVdlg.h"
 #include "controls/TcolourButton.h"
 #include "controls/TcolourPick.h"
+#include "controls/TdoneBadge.h"
 #include "controls/TsliderLite.h"
 #include "controls/r_edit.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "platform/sys/Clock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 
 #include "platform/x11_test_support.h"
+#include "support/Golden.h"
 
 #include <gtest/gtest.h>
 
@@ -35,13 +38,25 @@ struct Step : plat::TObject {
     void run(plat::TObject*) { body(); }
 };
 
+// The real clock, whose `at`-th wait begins with a call of `shot`.
+struct BadgeWaitShot final : plat::Clock {
+    BadgeWaitShot(int at, std::function<void()> shot) : at_(at), shot_(std::move(shot)) {}
+    [[nodiscard]] uint32_t tickCount() const override { return real_.tickCount(); }
+    void sleep(uint32_t ms) override {
+        if (++waits == at_)
+            shot_();
+        real_.sleep(ms);
+    }
+    int waits = 0;
+
+private:
+    int at_;
+    std::function<void()> shot_;
+    plat::RealClock real_;
+};
+
 std::string outputPath(const std::string& name) {
-    const char* build = std::getenv("QV_BUILD_DIR");
-    std::filesystem::path dir =
-        build ? std::filesystem::path(build) : std::filesystem::temp_directory_path();
-    dir /= "test-output";
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
+    return (testOutputFolder() / name).string();
 }
 
 // On a real X server: a light slider dragged with xdotool; a colour button opens its picker
@@ -136,17 +151,22 @@ TEST(ColourOnX11, SliderColourPickerAndDoneBadge) {
     idle(300);
     (void)screenshot(server.display(), "controls_x11_colour_button.png");
 
-    // The done badge, caught mid-fade by a screenshot taken while the badge holds the program.
+    // The done badge, caught mid-fade: the badge waits on the process clock between its frames,
+    // and a clock that takes the screenshot as the fifth wait begins sees frame 5 on the screen
+    // however slowly the machine runs.
     const std::string badgeShot = outputPath("controls_x11_done_badge.png");
     std::filesystem::remove(badgeShot);
-    pid_t pid = 0;
-    ASSERT_TRUE(detail::spawn({"sh", "-c",
-                               "sleep 0.7; import -display " + server.display() +
-                                   " -window root png:'" + badgeShot + "'"},
-                              nullptr, pid));
+    BadgeWaitShot clock(5, [&] {
+        EXPECT_EQ(
+            run({"import", "-display", server.display(), "-window", "root", "png:" + badgeShot})
+                .status,
+            0);
+    });
     const plat::gfx::Bitmap before = screenshot(server.display());
+    plat::setClock(&clock);
     r_edit::done();
-    EXPECT_EQ(detail::reap(pid, 10000), 0);
+    plat::setClock(nullptr);
+    EXPECT_EQ(clock.waits, TdoneBadge::kFrames);
     idle(300);
     const plat::gfx::Bitmap after = screenshot(server.display());
     plat::gfx::Bitmap mid;

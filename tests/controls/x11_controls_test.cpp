@@ -122,20 +122,26 @@ TEST(ControlsOnX11, ButtonsPopupAndWaitWindow) {
         r_wait2::waitCaptionPercent("Busy", 40);
         pump(300, [] { return false; });
         const plat::gfx::Bitmap a = screenshot(server.display(), "controls_x11_wait_a.png");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        const plat::gfx::Bitmap b = screenshot(server.display(), "controls_x11_wait_b.png");
         ASSERT_FALSE(a.empty());
-        ASSERT_EQ(a.width(), b.width());
         const TRect panel{r_wait2::ww->clientToScreen({0, 0}).x,
                           r_wait2::ww->clientToScreen({0, 0}).y,
                           r_wait2::ww->clientToScreen({0, 0}).x + r_wait2::ww->width(),
                           r_wait2::ww->clientToScreen({0, 0}).y + r_wait2::ww->height()};
         int inside = 0;
         int outside = 0;
-        for (int32_t y = 0; y < a.height(); ++y)
-            for (int32_t x = 0; x < a.width(); ++x)
-                if (a.pixel(x, y) != b.pixel(x, y))
-                    ++(panel.contains({x, y}) ? inside : outside);
+        // Screenshots until the painter's next frame shows: the main thread pumps nothing
+        // meanwhile.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (inside == 0 && std::chrono::steady_clock::now() < until) {
+            const plat::gfx::Bitmap b = screenshot(server.display(), "controls_x11_wait_b.png");
+            ASSERT_EQ(a.width(), b.width());
+            inside = 0;
+            outside = 0;
+            for (int32_t y = 0; y < a.height(); ++y)
+                for (int32_t x = 0; x < a.width(); ++x)
+                    if (a.pixel(x, y) != b.pixel(x, y))
+                        ++(panel.contains({x, y}) ? inside : outside);
+        }
         EXPECT_GT(inside, 0) << "the dots behind the caption moved";
         EXPECT_EQ(outside, 0);
         r_wait2::finalization();

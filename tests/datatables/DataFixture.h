@@ -49,6 +49,24 @@ other.append(["k1"])
 wb.save(folder + "book.xlsx")
 )PY";
 
+// Runs a Python script, written into `folder`, with its arguments; its output (with errors).
+inline std::string runPython(const std::string& folder, const std::string& script,
+                             const std::string& args) {
+    const std::string file = folder + "qv_data_peer.py";
+    std::ofstream(file, std::ios::binary) << script;
+    const std::string cmd = "/usr/bin/python3 '" + file + "' " + args + " 2>&1";
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p)
+        return "no python";
+    char b[4096];
+    for (std::size_t n; (n = std::fread(b, 1, sizeof b, p)) > 0;)
+        out.append(b, n);
+    if (::pclose(p) != 0)
+        out += " (failed)";
+    return out;
+}
+
 class DataFixture : public FoundationFixture {
 protected:
     void SetUp() override {
@@ -61,21 +79,10 @@ protected:
         r_sqlite::finalization();
         FoundationFixture::TearDown();
     }
-    // Runs a Python script with its arguments; its output (with errors).
-    static std::string python(const std::string& script, const std::string& args) {
-        const std::string file = ::testing::TempDir() + "qv_data_peer.py";
-        std::ofstream(file, std::ios::binary) << script;
-        const std::string cmd = "/usr/bin/python3 '" + file + "' " + args + " 2>&1";
-        std::string out;
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p)
-            return "no python";
-        char b[4096];
-        for (std::size_t n; (n = std::fread(b, 1, sizeof b, p)) > 0;)
-            out.append(b, n);
-        if (::pclose(p) != 0)
-            out += " (failed)";
-        return out;
+    // Runs a Python script with its arguments; its output (with errors). The script is written
+    // into the test's own home folder.
+    [[nodiscard]] std::string python(const std::string& script, const std::string& args) const {
+        return runPython(home->path(), script, args);
     }
     std::string folder;
 };

@@ -16,6 +16,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/Screen.h"
+#include "support/Golden.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -88,14 +89,7 @@ void clickAt(plat::backend::HeadlessBackend& hb, TPoint p,
     hb.click(p.x, p.y, button);
 }
 
-std::string outputFolder() {
-    const char* build = std::getenv("QV_BUILD_DIR");
-    std::filesystem::path dir = build ? std::filesystem::path(build)
-                                      : std::filesystem::temp_directory_path() / "quorvane-tests";
-    dir /= "test-output";
-    std::filesystem::create_directories(dir);
-    return dir.string();
-}
+using test::outputFolder;
 
 // ---- layout
 

@@ -10,6 +10,7 @@
 #include "foundation/Tunits.h"
 #include "objects/r_DraFile.h"
 #include "support/Golden.h"
+#include "support/TimeRatio.h"
 
 #include <gtest/gtest.h>
 
@@ -305,22 +306,20 @@ TEST_F(GazSearch, TheRefreshKeepsLinearTimeOnManyKeys) {
             point(g, "k" + std::to_string(i * 7919 % n), i, i);
     };
     auto timed = [this](TgobArray& g) {
-        TgazDlg d(0, 0, &view, 3);
-        d.initSearch(&g);
-        d.filter = {-10};
-        const auto t0 = std::chrono::steady_clock::now();
-        d.RefreshSearch();
-        const auto t1 = std::chrono::steady_clock::now();
-        EXPECT_EQ(d.listBox2->count(), g.getcount());
-        return std::chrono::duration<double>(t1 - t0).count();
+        return [this, &g] {
+            TgazDlg d(0, 0, &view, 3);
+            d.initSearch(&g);
+            d.filter = {-10};
+            const double seconds = cpuSeconds([&] { d.RefreshSearch(); });
+            EXPECT_EQ(d.listBox2->count(), g.getcount());
+            return seconds;
+        };
     };
     TgobArray small, large;
     fill(small, 2000);
     fill(large, 16000);
-    const double a = timed(small);
-    const double b = timed(large);
     // Eight times the objects: linear work takes about eight times as long, quadratic 64.
-    EXPECT_LT(b / std::max(a, 1e-6), 30.0);
+    (void)expectRatioBelow(timed(small), timed(large), 30.0, 3, "eight times the objects");
 }
 
 TEST_F(GazSearch, TheCoordinateAndSearchFacesLookAsBefore) {

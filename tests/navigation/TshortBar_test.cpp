@@ -17,6 +17,7 @@
 #include "platform/sys/TStringList.h"
 #include "platform/ui/Cursors.h"
 #include "support/Golden.h"
+#include "support/TimeRatio.h"
 
 #include <gtest/gtest.h>
 
@@ -87,20 +88,20 @@ TEST_F(ShortBar, SizeFollowsTheListAndAnEmptyListHidesIt) {
 TEST_F(ShortBar, AListFilledLineByLineIsMeasuredOnce) {
     show({"One=return"});
     auto fill = [&](int32_t n) {
-        list.clear();
-        const auto start = std::chrono::steady_clock::now();
-        for (int32_t i = 0; i < n; ++i)
-            list.add("Shortcut number " + std::to_string(i) + "=goto,1,2,3");
-        hb->advance(20);
-        app->processMessages();
-        (void)shot();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return [&, n] {
+            list.clear();
+            return cpuSeconds([&] {
+                for (int32_t i = 0; i < n; ++i)
+                    list.add("Shortcut number " + std::to_string(i) + "=goto,1,2,3");
+                hb->advance(20);
+                app->processMessages();
+                (void)shot();
+            });
+        };
     };
-    (void)fill(300);
-    const double small = fill(300);
-    const double large = fill(3000);
+    (void)fill(300)();
+    (void)expectRatioBelow(fill(300), fill(3000), 30.0, 3, "ten times the lines");
     EXPECT_EQ(bar->height(), 3000 * 22 + 12 + 1);
-    EXPECT_LT(large / small, 30.0) << small << " s for 300 lines, " << large << " s for 3000";
 }
 
 TEST_F(ShortBar, ThePointerPicksTheButtonBelowTheTitleStrip) {

@@ -206,7 +206,8 @@ TEST_F(UiThread, CallsThatCanNoLongerRunLetTheirThreadGo) {
     });
     while (!queued)
         std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(20ms);
+    // The call wakes the loop once it is queued.
+    hb.waitEvents(-1);
     app.reset(); // the application ends before the call's turn
     t.join();
     EXPECT_EQ(answer, 0);

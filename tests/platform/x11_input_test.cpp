@@ -324,7 +324,8 @@ TEST_F(X11Input, KeyPollLeavesOtherEventsQueued) {
     // Both are on the client side once a later request has made the round trip.
     (void)run({"xdotool", "getmouselocation"});
     rec.reports.clear();
-    for (int i = 0; i < 20 && !rec.has(Report::Key); ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!rec.has(Report::Key) && std::chrono::steady_clock::now() < until) {
         b->pollKeyEvents();
         if (!rec.has(Report::Key))
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <poll.h>
@@ -238,18 +239,17 @@ inline Xvfb& sharedServer() {
     return server;
 }
 
-// The screen as ImageMagick's import reads it from the server (Bgr24); empty on failure.
+// The screen as ImageMagick's import reads it from the server (Bgr24); empty on failure. The
+// picture comes through a pipe: no file is made unless it is kept (`keepAs`, under test-output).
 inline gfx::Bitmap screenshot(const std::string& display, const std::string& keepAs = {}) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("qv-x11-shot-" + std::to_string(::getpid()) + ".png"))
-                                 .string();
     gfx::Bitmap image;
-    if (run({"import", "-display", display, "-window", "root", "png:" + path}).status != 0) {
+    const RunResult shot = run({"import", "-display", display, "-window", "root", "png:-"});
+    if (shot.status != 0 || shot.out.empty()) {
         ADD_FAILURE() << "import could not read the screen (ImageMagick is a required peer)";
         return image;
     }
     std::string error;
-    if (!gfx::loadImage(path, image, gfx::PixelFormat::Bgr24, &error))
+    if (!gfx::decodeImage(shot.out, image, gfx::PixelFormat::Bgr24, &error))
         ADD_FAILURE() << "the screenshot could not be read: " << error;
     if (!keepAs.empty()) {
         const char* build = std::getenv("QV_BUILD_DIR");
@@ -258,10 +258,8 @@ inline gfx::Bitmap screenshot(const std::string& display, const std::string& kee
                   : std::filesystem::path(plat::executablePath()).parent_path();
         dir /= "test-output";
         std::filesystem::create_directories(dir);
-        std::filesystem::copy_file(path, dir / keepAs,
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::ofstream(dir / keepAs, std::ios::binary | std::ios::trunc) << shot.out;
     }
-    std::filesystem::remove(path);
     return image;
 }
 

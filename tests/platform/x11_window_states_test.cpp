@@ -68,6 +68,33 @@ private:
     pid_t pid_ = -1;
 };
 
+// Whether the window manager takes windows on (it sets WM_STATE on each it manages). One that has
+// only just started may drop a map request made in its first moments: the probe window is mapped
+// again until it is managed.
+bool managesWindows(backend::X11Backend& b) {
+    NativeWindowParams p;
+    p.rect = Bounds(10, 10, 60, 40);
+    p.title = "probe";
+    const NativeWindow probe = b.createWindow(p);
+    if (!probe)
+        return false;
+    bool managed = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!managed && std::chrono::steady_clock::now() < until) {
+        b.showWindow(probe, true, false);
+        managed = pumpUntil(
+            b,
+            [&] {
+                return windowProperty(probe, "WM_STATE").find("window state") != std::string::npos;
+            },
+            2000);
+        if (!managed)
+            b.showWindow(probe, false, false);
+    }
+    b.destroyWindow(probe);
+    return managed;
+}
+
 // Asks the window manager to maximise (1) or restore (0) a window, as a pager or the frame's
 // button does (python3 with ctypes over the system's libX11).
 const char* const kMaximise = R"(
@@ -128,12 +155,14 @@ TEST(X11WindowStates, MinimiseMaximiseAndRestoreWithAndWithoutAWindowManager) {
         if (withManager) {
             manager.emplace();
             ASSERT_TRUE(manager->ready()) << "openbox is a required peer";
-            // It announces itself before it has settled, and may drop a map request made in its
-            // first moments: the window would never appear.
-            ::usleep(1000000);
         }
         const std::unique_ptr<backend::X11Backend> b = openBackend();
         ASSERT_TRUE(b);
+        // It announces itself before it has settled, and may drop a map request made in its
+        // first moments: the form's window would never appear.
+        if (withManager) {
+            ASSERT_TRUE(managesWindows(*b)) << "openbox took no window on";
+        }
         Application app(*b);
         TForm form(nullptr);
         form.setBounds(100, 100, 400, 300);

@@ -502,14 +502,25 @@ TEST(X11Window, APainterThreadDrawsThroughItsOwnConnection) {
     // The window goes while the painter still paints: the painter stops quietly and the main
     // connection carries on.
     std::atomic<bool> stop{false};
+    std::atomic<int> presented{0};
     std::thread late([&] {
         const gfx::Bitmap frame = filled(160, 120, RGB(9, 9, 9));
-        while (!stop)
+        while (!stop) {
             painter->present(frame, {TRect{0, 0, 160, 120}});
+            ++presented;
+        }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The window goes between two of the painter's frames, and it paints a few more after.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto presentedMore = [&](int n) {
+        const int from = presented;
+        while (presented < from + n && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return presented >= from + n;
+    };
+    EXPECT_TRUE(presentedMore(3));
     b->destroyWindow(w);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(presentedMore(3));
     stop = true;
     late.join();
     painter.reset();

@@ -314,10 +314,7 @@ protected:
     }
     // Writes the outside tables of the data tests into the home folder; the workbook's path.
     [[nodiscard]] std::string workbook() const {
-        struct Peer : DataFixture {
-            using DataFixture::python;
-        };
-        EXPECT_EQ(Peer::python(kTablesScript, "'" + home->path() + "'"), "");
+        EXPECT_EQ(runPython(home->path(), kTablesScript, "'" + home->path() + "'"), "");
         return home->path() + "book.xlsx";
     }
     [[nodiscard]] TdataLinkLite& link() const { return *layer->dataLink; }

@@ -9,6 +9,7 @@
 #include "platform/x11_test_support.h"
 #include "project/Tlivelayer.h"
 #include "project/Tproject.h"
+#include "shell/Tautomation.h"
 
 #include <chrono>
 #include <cmath>
@@ -84,6 +85,15 @@ inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds
         std::this_thread::sleep_for(100ms);
     }
     return true;
+}
+
+// Waits until the program's main thread has handled what it was busy with when this was called:
+// an empty message on the window's automation channel is answered from the main thread only, so
+// the answer comes after whatever holds that thread (the done badge after a save, a redraw).
+// `runHome` is the program's home (QUORVANE_HOME).
+inline bool programCaughtUp(const std::string& runHome, int32_t window = 1) {
+    return shell::sendMessage(runHome + "tmp/", "window-" + std::to_string(window) + ".sock",
+                              shell::TmessageKind::CopyData, "", 30000);
 }
 
 // Waits until the layout written to the file shows the key; its rectangle, or none when the time
@@ -188,6 +198,21 @@ struct TrunHome {
     TrunHome(const TrunHome&) = delete;
     TrunHome& operator=(const TrunHome&) = delete;
 };
+
+// Waits until the program has settled: its main thread answers and no deferred call is left to
+// fire, as the layout written while the empty message is handled says. `layout` is read then.
+inline bool awaitSettled(const std::string& runHome, const std::string& layoutFile, Tlayout& layout,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+    return waitFor(
+        [&] {
+            if (!programCaughtUp(runHome))
+                return false;
+            layout = Tlayout::read(layoutFile);
+            const auto pending = layout.values.find("pending delays");
+            return pending != layout.values.end() && pending->second == 0;
+        },
+        timeout);
+}
 
 // Saves the project with the view it starts in: centred on 10000, 12500 at 1:25000.
 inline bool saveInView(Tproject& p, const std::string& file) {

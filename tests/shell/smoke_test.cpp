@@ -79,7 +79,9 @@ x11::Xvfb& sharedXvfb() {
 }
 
 // Asks `done` every 100 ms until it holds or the time is up; answers the last answer.
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
+// The default bound is many times what a sanitized start takes on an idle machine, so that one
+// on a loaded machine still ends in time.
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 60s) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         if (done())
@@ -402,19 +404,32 @@ TEST(QuorvaneSmoke, TheSystemPageCalibrationWritesTheScaling) {
     // The menu's rows are 18 pixels high below the caption bar: "Calibrate screen" is the
     // fourth. Its panel starts level with it; the scaling slider 16 pixels lower.
     const int32_t rowTop = 22 + 3 * 18;
+    const plat::gfx::Bitmap beforePanel = x11::screenshot(xvfb.display());
+    ASSERT_FALSE(beforePanel.empty());
     ASSERT_TRUE(pointAt(150, rowTop + 9) && x11::xdotool({"click", "1"}));
-    std::this_thread::sleep_for(500ms);
+    // The panel shows right of the menu before its slider is clicked.
+    ASSERT_TRUE(waitFor([&] {
+        shot = x11::screenshot(xvfb.display());
+        for (int32_t y = rowTop; y < rowTop + 30 && y < shot.height(); ++y)
+            for (int32_t x = 310; x < 700 && x < shot.width() && x < beforePanel.width(); ++x)
+                if (shot.pixel(x, y) != beforePanel.pixel(x, y))
+                    return true;
+        return false;
+    })) << "the calibration panel was not seen";
     ASSERT_TRUE(pointAt(560, rowTop + 16 + 6) && x11::xdotool({"click", "1"}));
-    std::this_thread::sleep_for(800ms);
-    shot = x11::screenshot(xvfb.display(), "quorvane_system_page.png");
     // The restart note in red above the ruler.
     int red = 0;
-    for (int32_t y = rowTop + 22; y < rowTop + 110 && y < shot.height(); ++y)
-        for (int32_t x = 300; x < shot.width(); ++x)
-            if (const int32_t c = shot.pixel(x, y);
-                (c & 0xFF) > 200 && ((c >> 8) & 0xFF) < 90 && ((c >> 16) & 0xFF) < 90)
-                ++red;
-    EXPECT_GT(red, 50) << "no restart note";
+    EXPECT_TRUE(waitFor([&] {
+        shot = x11::screenshot(xvfb.display());
+        red = 0;
+        for (int32_t y = rowTop + 22; y < rowTop + 110 && y < shot.height(); ++y)
+            for (int32_t x = 300; x < shot.width(); ++x)
+                if (const int32_t c = shot.pixel(x, y);
+                    (c & 0xFF) > 200 && ((c >> 8) & 0xFF) < 90 && ((c >> 16) & 0xFF) < 90)
+                    ++red;
+        return red > 50;
+    })) << "no restart note";
+    (void)x11::screenshot(xvfb.display(), "quorvane_system_page.png");
     // The settings file is written when the program ends.
     ASSERT_TRUE(closeByButton(program, window)) << readFile(errors);
     const std::string settings = readFile(home.path() + ".config/quorvane/settings.ini");

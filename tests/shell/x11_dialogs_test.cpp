@@ -140,9 +140,8 @@ TEST_F(DialogsX11, CutBufferAndMarkerDialogsThroughTheProgram) {
                << plat::readWholeFile(runHome.layoutFile).value_or("") << "\n"
                << plat::readWholeFile(runHome.run + "stderr.txt").value_or("");
     }
-    // Settled: the layout is read once more after a pause.
-    std::this_thread::sleep_for(1s);
-    layout = Tlayout::read(runHome.layoutFile);
+    // Settled: the layout is read once more when the program has nothing more to do.
+    ASSERT_TRUE(awaitSettled(runHome.run, runHome.layoutFile, layout));
     ASSERT_TRUE(clickAt(layout.centreOf("tool 12")));
 
     // The object menu of the line, a quarter along it, away from its label and the field.
@@ -275,7 +274,8 @@ TEST_F(DialogsX11, CutBufferAndMarkerDialogsThroughTheProgram) {
     EXPECT_TRUE(
         waitFor([&] { return std::filesystem::last_write_time(dir + "p.geo") != geoTime; }, 10s))
         << "F1 did not save the project";
-    std::this_thread::sleep_for(2s);
+    // The done badge holds the program after the save.
+    ASSERT_TRUE(programCaughtUp(runHome.run));
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
     const std::optional<int> status = program.waitExit(10s);
     ASSERT_TRUE(status.has_value()) << "the program did not end after its close button";

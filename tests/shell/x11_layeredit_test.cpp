@@ -98,7 +98,7 @@ protected:
     // The whole screen under the build folder, and the editor cut out of it by ImageMagick;
     // the screenshot.
     plat::gfx::Bitmap keepShot(const std::string& name) {
-        std::this_thread::sleep_for(500ms); // the page's first paint
+        EXPECT_TRUE(programCaughtUp(runHome->run)); // the page's first paint
         const std::optional<TRect> r = await("layer editor");
         plat::gfx::Bitmap shot = x11::screenshot(xvfb->display(), name + ".png");
         EXPECT_GT(shot.width(), 0);
@@ -166,7 +166,8 @@ protected:
         ASSERT_TRUE(drawn) << "the paths were not seen drawn\n"
                            << plat::readWholeFile(layoutFile).value_or("") << "\n"
                            << stderrText();
-        std::this_thread::sleep_for(1s);
+        Tlayout settled;
+        ASSERT_TRUE(awaitSettled(runHome->run, layoutFile, settled));
     }
     // The editor from a click on the layer row's name.
     void openEditor() {
@@ -309,11 +310,12 @@ TEST_F(LayerEditX11, AnAttributeEditedInTheTableIsWrittenToTheDrawingFile) {
 
     // The cross at the top right closes the editor.
     closeEditor();
-    std::this_thread::sleep_for(500ms);
-    (void)x11::screenshot(xvfb->display(), "quorvane_layeredit_closed.png");
     // The caption says the project is not saved.
-    EXPECT_NE(Tlayout::read(layoutFile).status.find("not saved"), std::string::npos)
+    EXPECT_TRUE(waitFor(
+        [&] { return Tlayout::read(layoutFile).status.find("not saved") != std::string::npos; },
+        10s))
         << Tlayout::read(layoutFile).status;
+    (void)x11::screenshot(xvfb->display(), "quorvane_layeredit_closed.png");
 
     // The project is marked changed: closing asks; saving the project ends the program, and the
     // drawing is written back as its layer is let go.
@@ -398,7 +400,8 @@ TEST_F(LayerEditX11, ALabelChosenOnTheLabelsPageIsDrawnAndSaved) {
               0)
         << slurp(out);
     EXPECT_EQ(slurp(out), "data:owner\n");
-    std::this_thread::sleep_for(2s); // the done badge
+    // The done badge holds the program after the save.
+    ASSERT_TRUE(programCaughtUp(runHome->run));
     ASSERT_TRUE(clickKey("close"));
     const std::optional<int> status = program->waitExit(15s);
     ASSERT_TRUE(status.has_value()) << "the program did not end after its close button";

@@ -87,9 +87,7 @@ protected:
             ADD_FAILURE() << "the live layer was not seen drawn\n" << dump();
             return false;
         }
-        std::this_thread::sleep_for(1s);
-        layout = Tlayout::read(runHome->layoutFile);
-        return true;
+        return awaitSettled(runHome->run, runHome->layoutFile, layout);
     }
     void TearDown() override {
         if (program && program->started()) {
@@ -382,8 +380,7 @@ TEST_F(LayerPagesX11, ADropOutScaleHidesTheLayerOnceTheWheelZoomsOutPastIt) {
         keys.push_back("BackSpace");
     ASSERT_TRUE(x11::xdotool(keys));
     ASSERT_TRUE(x11::xdotool({"type", "--delay", "30", "45000"}));
-    std::this_thread::sleep_for(1s);
-    layout = Tlayout::read(runHome->layoutFile);
+    ASSERT_TRUE(awaitSettled(runHome->run, runHome->layoutFile, layout));
     const Tink typed = ink(shot("quorvane_layerpages_dropout_typed.png"));
     ASSERT_GT(typed.pixels, 10000) << "the editor covers the paths\n" << dump();
     EXPECT_GT(typed.inked, 500) << "the paths went before the map was drawn again";
@@ -400,7 +397,7 @@ TEST_F(LayerPagesX11, ADropOutScaleHidesTheLayerOnceTheWheelZoomsOutPastIt) {
         },
         10s))
         << dump();
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(awaitSettled(runHome->run, runHome->layoutFile, layout));
     EXPECT_GT(ink(shot()).inked, 500) << "gone at 1:25000";
     bool gone = false;
     for (int notch = 0; notch < 8 && !gone; ++notch) {
@@ -418,8 +415,7 @@ TEST_F(LayerPagesX11, ADropOutScaleHidesTheLayerOnceTheWheelZoomsOutPastIt) {
             << "the wheel did not zoom\n"
             << dump();
         ASSERT_GT(layout.mp, before) << "the wheel zoomed in";
-        std::this_thread::sleep_for(1500ms);
-        layout = Tlayout::read(runHome->layoutFile);
+        ASSERT_TRUE(awaitSettled(runHome->run, runHome->layoutFile, layout));
         const Tink now = ink(shot("quorvane_layerpages_dropout_" + std::to_string(notch) + ".png"));
         ASSERT_GT(now.pixels, 1000) << "the paths left the view at 1:" << scale();
         if (scale() < 45000) {

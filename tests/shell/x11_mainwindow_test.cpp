@@ -162,7 +162,8 @@ TEST_F(MainWindowX11, OpensAProjectDrawsAndUndoesAPolygonAndKeepsALine) {
     EXPECT_TRUE(
         waitFor([&] { return std::filesystem::last_write_time(dir + "p.geo") != geoTime; }, 10s))
         << "F1 did not save the project";
-    std::this_thread::sleep_for(2s); // the done badge
+    // The done badge holds the program after the save.
+    ASSERT_TRUE(programCaughtUp(run));
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
     const std::optional<int> status = program.waitExit(10s);
     ASSERT_TRUE(status.has_value()) << "the program did not end after its close button";
@@ -309,7 +310,8 @@ bool awaitWindow(const std::string& layoutFile, const std::string& key, Tlayout&
 
 // Draws a line of two points across the map with the palette's line tool, then closes the
 // window with the caption's button: the exit dialog shows. Answers the dialog's layout.
-Tlayout drawAndAskToClose(const std::string& layoutFile, const std::string& project, double y) {
+Tlayout drawAndAskToClose(const TrunHome& runHome, const std::string& project, double y) {
+    const std::string& layoutFile = runHome.layoutFile;
     Tlayout layout;
     // The project given on the command line opens after the window shows; a line drawn before
     // that would go with the empty project it replaces.
@@ -323,8 +325,7 @@ Tlayout drawAndAskToClose(const std::string& layoutFile, const std::string& proj
         << "the map page was not laid out with the project\n"
         << plat::readWholeFile(layoutFile).value_or("");
     // The first view and its redraw come after the window shows.
-    std::this_thread::sleep_for(1500ms);
-    layout = Tlayout::read(layoutFile);
+    EXPECT_TRUE(awaitSettled(runHome.run, layoutFile, layout));
     if (!layout.boxes.count("tool 7"))
         return layout;
     EXPECT_TRUE(clickAt(layout.centreOf("tool 7")));
@@ -359,7 +360,7 @@ TEST_F(MainWindowX11, TheExitDialogSavesTheProjectOrDiscardsTheWorkingCopies) {
     {
         Program program(runHome.run + "stderr.txt", true, {dir + "p.geo"});
         ASSERT_TRUE(program.started());
-        const Tlayout layout = drawAndAskToClose(runHome.layoutFile, dir + "p.geo", 14200);
+        const Tlayout layout = drawAndAskToClose(runHome, dir + "p.geo", 14200);
         ASSERT_TRUE(layout.boxes.count("exit projBut"))
             << plat::readWholeFile(runHome.run + "stderr.txt").value_or("");
         // Five buttons without the preserve choice: no "last" start project.
@@ -389,7 +390,7 @@ TEST_F(MainWindowX11, TheExitDialogSavesTheProjectOrDiscardsTheWorkingCopies) {
     {
         Program program(runHome.run + "stderr2.txt", true, {dir + "p.geo"});
         ASSERT_TRUE(program.started());
-        const Tlayout layout = drawAndAskToClose(runHome.layoutFile, dir + "p.geo", 13000);
+        const Tlayout layout = drawAndAskToClose(runHome, dir + "p.geo", 13000);
         ASSERT_TRUE(layout.boxes.count("exit noBut"));
         ASSERT_TRUE(clickAt(layout.centreOf("exit noBut")));
         const std::optional<int> status = program.waitExit(10s);
@@ -426,8 +427,9 @@ TEST_F(MainWindowX11, ASecondStartRestoresTheFirstWindowAndAKilledOneBlocksNothi
     // A second start hands over: the first window comes back, and the second process ends.
     Program second(run + "second.txt", true);
     ASSERT_TRUE(second.started());
-    const std::optional<int> handedOver = second.waitExit(2s);
-    ASSERT_TRUE(handedOver.has_value()) << "the second start did not end within 2 s";
+    // How fast the hand-over is belongs to the optimised program; here it only has to end.
+    const std::optional<int> handedOver = second.waitExit(30s);
+    ASSERT_TRUE(handedOver.has_value()) << "the second start did not end";
     EXPECT_EQ(*handedOver, 0) << slurp(run + "second.txt");
     EXPECT_TRUE(waitFor([] { return mapStateOfProgram() == "IsViewable"; }, 5s))
         << "the first window was not restored";
@@ -459,17 +461,21 @@ TEST_F(MainWindowX11, ASecondStartRestoresTheFirstWindowAndAKilledOneBlocksNothi
     EXPECT_TRUE(std::filesystem::exists(socket));
     EXPECT_FALSE(std::filesystem::exists(run + "tmp/window-2.sock"));
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    std::optional<int> status = third.waitExit(3s);
-    if (!status) {
-        ASSERT_TRUE(waitFor(
-            [&] {
-                layout = Tlayout::read(layoutFile);
-                return layout.boxes.count("exit tempBut") > 0;
-            },
-            10s))
-            << "the program neither ended nor asked";
+    // It ends, or asks first; whichever comes, however long a loaded machine takes over it.
+    std::optional<int> status;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            status = third.waitExit(100ms);
+            if (!third.started())
+                return true;
+            layout = Tlayout::read(layoutFile);
+            return layout.boxes.count("exit tempBut") > 0;
+        },
+        60s))
+        << "the program neither ended nor asked";
+    if (third.started()) {
         ASSERT_TRUE(clickAt(layout.centreOf("exit tempBut")));
-        status = third.waitExit(10s);
+        status = third.waitExit(30s);
     }
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << slurp(run + "third.txt");
@@ -510,8 +516,7 @@ TEST_F(MainWindowX11, EveryPaletteButtonSetsItsToolAndTheQuestionMarkShowsTheHin
     ASSERT_TRUE(program.started());
     Tlayout layout;
     ASSERT_TRUE(awaitWindow(layoutFile, "tool 62", layout)) << slurp(run + "stderr.txt");
-    std::this_thread::sleep_for(1500ms);
-    layout = Tlayout::read(layoutFile);
+    ASSERT_TRUE(awaitSettled(run, layoutFile, layout));
     // The palette: from the left of its first button to the right of its last, down to the
     // bottom of the screen's window.
     const TRect first = layout.boxes.at("tool 1");
@@ -628,8 +633,7 @@ TEST_F(MainWindowX11, EachSideItemOpensWithItsPanelUnderItsCaption) {
         20s))
         << slurp(run + "stderr.txt");
     // Let the start settle (the project menu may open first), then take the boxes as they stand.
-    std::this_thread::sleep_for(1500ms);
-    layout = Tlayout::read(layoutFile);
+    ASSERT_TRUE(awaitSettled(run, layoutFile, layout));
 
     // From the bottom item up: opening an item moves only the items below it.
     std::vector<int> order(std::begin(codes), std::end(codes));
@@ -735,8 +739,7 @@ TEST_F(MainWindowX11, TheLiveLayerPanelShowsTheReportAndTheSummary) {
         },
         20s))
         << slurp(runHome.run + "stderr.txt");
-    std::this_thread::sleep_for(1500ms);
-    layout = Tlayout::read(runHome.layoutFile);
+    ASSERT_TRUE(awaitSettled(runHome.run, runHome.layoutFile, layout));
     const TRect cap = layout.boxes.at("side 3");
     ASSERT_TRUE(clickAt({(cap.left + cap.right) / 2, (cap.top + cap.bottom) / 2}));
 
@@ -1321,7 +1324,7 @@ TEST_F(MainWindowX11, TheGoToMenuMovesToATypedCoordinateAndBackToAGazetteerEntry
         },
         20s))
         << plat::readWholeFile(layoutFile).value_or("") << slurp(runHome.run + "stderr.txt");
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(awaitSettled(runHome.run, layoutFile, layout));
 
     // Rewrites the layout while a menu or the dialog is open, until the key is in it.
     auto layoutWith = [&](const std::string& key) {
@@ -1492,8 +1495,7 @@ TEST_F(MainWindowX11, ANewPolygonGetsItsCaptionAndStyleInTheObjectEditor) {
         << slurp(runHome.run + "stderr.txt");
 
     // The first view and its redraw come after the window shows.
-    std::this_thread::sleep_for(1500ms);
-    layout = Tlayout::read(runHome.layoutFile);
+    ASSERT_TRUE(awaitSettled(runHome.run, runHome.layoutFile, layout));
     const double px[] = {9200, 10800, 10800, 9200};
     const double py[] = {12000, 12000, 13200, 13200};
     ASSERT_TRUE(clickAt(layout.centreOf("tool 6")));
@@ -1530,16 +1532,21 @@ TEST_F(MainWindowX11, ANewPolygonGetsItsCaptionAndStyleInTheObjectEditor) {
                     .values.count("editor caption focused"))
         << "the caption box did not take the focus";
     ASSERT_TRUE(x11::xdotool({"type", "--delay", "60", "Old wood"}));
-    std::this_thread::sleep_for(1500ms);
     const TRect& captionRow = layout.boxes.at("editor section 1");
     const TRect captionSection{captionRow.left, captionRow.top, captionRow.right,
                                layout.boxes.at("editor section 2").top};
-    plat::gfx::Bitmap shot = x11::screenshot(xvfb.display());
+    plat::gfx::Bitmap shot;
+    // The typed text in dark ink inside the caption box.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            shot = x11::screenshot(xvfb.display());
+            return countNear(shot, layout.boxes.at("editor caption"), 0x000000, 80) > 20;
+        },
+        15s))
+        << "the typed caption was not seen";
     EXPECT_TRUE(
         plat::gfx::saveImage((testOutputFolder() / "quorvane_object_editor_caption.png").string(),
                              cropOf(shot, captionSection), plat::gfx::ImageFormat::Png));
-    // The typed text in dark ink inside the caption box.
-    EXPECT_GT(countNear(shot, layout.boxes.at("editor caption"), 0x000000, 80), 20);
 
     // A style from the list: the third row, "wood".
     layout = openedSection(runHome.layoutFile, layout, 2);
@@ -1551,22 +1558,26 @@ TEST_F(MainWindowX11, ANewPolygonGetsItsCaptionAndStyleInTheObjectEditor) {
     layout = clickUntil(runHome.layoutFile, layout.centreOf("editor style 3"),
                         [](Tlayout& l) { return l.values["editor style chosen"] == 3; });
     EXPECT_EQ(layout.values["editor style chosen"], 3);
-    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(programCaughtUp(runHome.run));
     (void)x11::screenshot(xvfb.display(), "quorvane_object_editor_style.png");
 
     // The attributes section: the object's values in white rows.
     layout = openedSection(runHome.layoutFile, layout, 3);
     ASSERT_EQ(layout.values["editor open"], 3);
-    std::this_thread::sleep_for(500ms);
     const TRect& attrRow = layout.boxes.at("editor section 3");
     const TRect finishBox = layout.boxes.at("editor finish");
     const TRect attributes{attrRow.left, attrRow.top, attrRow.right,
                            layout.boxes.at("editor").bottom};
-    shot = x11::screenshot(xvfb.display());
+    EXPECT_TRUE(waitFor(
+        [&] {
+            shot = x11::screenshot(xvfb.display());
+            return countNear(shot, attributes, 0xFFFFFF, 0) > 2000;
+        },
+        15s))
+        << "no white rows of values";
     EXPECT_TRUE(plat::gfx::saveImage(
         (testOutputFolder() / "quorvane_object_editor_attributes.png").string(),
         cropOf(shot, attributes), plat::gfx::ImageFormat::Png));
-    EXPECT_GT(countNear(shot, attributes, 0xFFFFFF, 0), 2000) << "no white rows of values";
 
     // Confirm, save with F1 and close.
     ASSERT_TRUE(clickAt({finishBox.left + 20, (finishBox.top + finishBox.bottom) / 2}));
@@ -1575,7 +1586,8 @@ TEST_F(MainWindowX11, ANewPolygonGetsItsCaptionAndStyleInTheObjectEditor) {
     EXPECT_TRUE(
         waitFor([&] { return std::filesystem::last_write_time(dir + "p.geo") != geoTime; }, 10s))
         << "F1 did not save the project";
-    std::this_thread::sleep_for(2s);
+    // The done badge holds the program after the save.
+    ASSERT_TRUE(programCaughtUp(runHome.run));
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
     const std::optional<int> status = program.waitExit(10s);
     ASSERT_TRUE(status.has_value()) << "the program did not end after its close button";

@@ -20,6 +20,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -83,13 +84,26 @@ protected:
             all += (i > 1 ? "|" : "") + text(layoutFile, "select object " + std::to_string(i));
         return all;
     }
-    // Waits until the live layer of the project the program opened is drawn; its layout.
-    bool awaitDrawn(const std::string& layoutFile, Tlayout& layout) {
-        if (!awaitShown(layoutFile, {"tool 21"}, 9100, 12900))
-            return false;
-        std::this_thread::sleep_for(1s);
-        layout = Tlayout::read(layoutFile);
-        return true;
+    // Waits until the live layer of the project the program opened is drawn, with the layout's
+    // `keys` shown, and the program has settled; its layout.
+    static bool awaitDrawn(const TrunHome& runHome, Tlayout& layout,
+                           std::initializer_list<const char*> keys = {"tool 21"}) {
+        const std::string& layoutFile = runHome.layoutFile;
+        const bool ready = waitFor(
+            [&] {
+                layout = Tlayout::read(layoutFile);
+                if (layout.mp <= 0 || !layout.boxes.count("view") || layout.status == "New project")
+                    return false;
+                for (const char* key : keys)
+                    if (!layout.boxes.count(key))
+                        return false;
+                const TPoint corner = layout.screen(9100, 12900);
+                const plat::gfx::Bitmap shot = x11::screenshot(x11::sharedServer().display());
+                return corner.x < shot.width() && corner.y < shot.height() &&
+                       !isWhite(shot.pixel(corner.x, corner.y));
+            },
+            40s);
+        return ready && awaitSettled(runHome.run, layoutFile, layout);
     }
     // Starts the program on squaresProject() and waits until its live layer is drawn; false
     // when it was not. The project's folder is `squares`, the program's layout file `lf`.
@@ -99,7 +113,7 @@ protected:
         lf = runHome_->layoutFile;
         running = std::make_unique<Program>(runHome_->run + "stderr.txt", true,
                                             std::vector<std::string>{squares + "p.geo"});
-        return running->started() && awaitDrawn(lf, layout);
+        return running->started() && awaitDrawn(*runHome_, layout);
     }
     // The pointer onto the point and a little further, as a hand moving over the map.
     static void hoverAt(TPoint over) {
@@ -163,16 +177,13 @@ TEST_F(SelectionX11, TheSelectToolFillsThePanelAndTheHoverPanelStandsInWhileNoth
     TrunHome runHome(home->path());
     Program program(runHome.run + "stderr.txt", true, {dir + "p.geo"});
     ASSERT_TRUE(program.started());
-    const bool ready =
-        awaitShown(runHome.layoutFile, {"tool 21", "side 1"}, 9100, 12900).has_value();
-    if (!ready) {
+    Tlayout layout;
+    if (!awaitDrawn(runHome, layout, {"tool 21", "side 1"})) {
         (void)x11::screenshot(xvfb.display(), "quorvane_selection_not_ready.png");
         FAIL() << "the live layer was not seen drawn\n"
                << plat::readWholeFile(runHome.layoutFile).value_or("") << "\n"
                << plat::readWholeFile(runHome.run + "stderr.txt").value_or("");
     }
-    std::this_thread::sleep_for(1s);
-    Tlayout layout = Tlayout::read(runHome.layoutFile);
     const TRect side = layout.boxes.at("side 1");
     ASSERT_TRUE(clickAt(layout.centreOf("tool 21")));
 
@@ -231,11 +242,14 @@ TEST_F(SelectionX11, TheSelectionIsShiftedThroughTheActionsAndItsAttributesExpor
 
     // Actions, "transform", "shift coordinates": 100 east.
     // The pick opens the selected objects' section first; then the Actions section opens.
-    std::this_thread::sleep_for(1s);
-    for (int attempt = 0; attempt < 3 && !Tlayout::read(lf).boxes.count("menu select.8");
-         ++attempt) {
+    // A click on the caption toggles the section: one the program has not taken yet is waited
+    // for at length before the caption is clicked again.
+    ASSERT_TRUE(awaitSettled(runHome_->run, lf, layout));
+    auto actionsShown = [&] { return Tlayout::read(lf).boxes.count("menu select.8") > 0; };
+    for (int attempt = 0; attempt < 2 && !actionsShown(); ++attempt) {
         ASSERT_TRUE(clickKey(lf, "select section 3"));
-        std::this_thread::sleep_for(1s);
+        if (waitFor(actionsShown, 10s))
+            break;
     }
     const std::optional<TRect> transform = await(lf, "menu select.8");
     ASSERT_TRUE(transform);
@@ -249,7 +263,7 @@ TEST_F(SelectionX11, TheSelectionIsShiftedThroughTheActionsAndItsAttributesExpor
     ASSERT_TRUE(x11::xdotool({"key", "ctrl+a"}));
     ASSERT_TRUE(x11::xdotool({"type", "--delay", "20", "100"}));
     ASSERT_TRUE(clickKey(lf, "popout ok"));
-    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(programCaughtUp(runHome_->run));
     (void)x11::screenshot(xvfb.display(), "quorvane_actions_shifted.png");
 
     // "export attributes" to a CSV file named in the picker, in the folder it offers.
@@ -274,20 +288,26 @@ TEST_F(SelectionX11, TheSelectionIsShiftedThroughTheActionsAndItsAttributesExpor
         (void)x11::screenshot(xvfb.display(), "quorvane_actions_not_exported.png");
     ASSERT_TRUE(exported) << plat::readWholeFile(lf).value_or("") << "\n"
                           << plat::readWholeFile(runHome_->run + "stderr.txt").value_or("");
-    std::this_thread::sleep_for(2s); // the done badge
+    // The done badge holds the program after the export.
+    EXPECT_TRUE(programCaughtUp(runHome_->run));
     (void)x11::screenshot(xvfb.display(), "quorvane_actions_exported.png");
 
-    // F1 saves the project with its live layer, then the program closes.
-    // Without a window manager the keyboard focus may come back from the closed file dialog
-    // only after a moment: a key lost then is pressed again, as a user would.
+    // F1 saves the project with its live layer, then the program closes. Function keys do
+    // nothing while a text box has the focus, and the closed dialogs may have handed it to the
+    // tool's range box: a click on an empty part of the map gives the map the focus first, as a
+    // user's would, and a key that still went nowhere is pressed again.
+    layout = Tlayout::read(lf);
     const auto geoTime = std::filesystem::last_write_time(squares + "p.geo");
     auto saved = [&] { return std::filesystem::last_write_time(squares + "p.geo") != geoTime; };
-    ASSERT_TRUE(x11::xdotool({"key", "F1"}));
-    if (!waitFor(saved, 5s)) {
+    bool wasSaved = false;
+    for (int attempt = 0; attempt < 3 && !wasSaved; ++attempt) {
+        ASSERT_TRUE(clickAt(layout.screen(10000, 14200)));
+        ASSERT_TRUE(programCaughtUp(runHome_->run));
         ASSERT_TRUE(x11::xdotool({"key", "F1"}));
+        wasSaved = waitFor(saved, 10s);
     }
-    EXPECT_TRUE(waitFor(saved, 10s)) << "F1 did not save the project";
-    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(wasSaved) << "F1 did not save the project";
+    ASSERT_TRUE(programCaughtUp(runHome_->run));
     layout = Tlayout::read(lf);
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
     (void)running->waitExit(10s);

@@ -82,7 +82,7 @@ TEST_F(StylesPanelX11, AStyleDraggedOntoALivePolygonRestylesIt) {
         },
         20s))
         << slurp(run + "stderr.txt");
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(awaitSettled(run, layoutFile, layout));
 
     // The styles section: the project's polygon styles after the global default. Other
     // sections may still open as the start settles and move its caption, so a click that did
@@ -129,7 +129,7 @@ TEST_F(StylesPanelX11, AStyleDraggedOntoALivePolygonRestylesIt) {
     ASSERT_TRUE(moveTo({to.x + 1, to.y}));
     (void)x11::screenshot(xvfb.display(), "quorvane_styles_3_dragging.png");
     ASSERT_TRUE(pointer({"mouseup", "1"}));
-    std::this_thread::sleep_for(800ms);
+    EXPECT_TRUE(programCaughtUp(run));
     (void)x11::screenshot(xvfb.display(), "quorvane_styles_4_dropped.png");
 
     // F1 saves the project with its live layer, then the caption's close button.
@@ -145,7 +145,8 @@ TEST_F(StylesPanelX11, AStyleDraggedOntoALivePolygonRestylesIt) {
         },
         10s))
         << "F1 did not save the live layer";
-    std::this_thread::sleep_for(2s);
+    // The done badge holds the program after the save.
+    ASSERT_TRUE(programCaughtUp(run));
     layout = Tlayout::read(layoutFile);
     ASSERT_TRUE(moveTo(layout.centreOf("close")));
     ASSERT_TRUE(pointer({"click", "1"}));

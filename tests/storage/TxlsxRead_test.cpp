@@ -98,7 +98,7 @@ def hostile_book(source, path):
         if item.filename != "xl/workbook.xml":
             zout.writestr(item.filename, zin.read(item.filename))
     zout.writestr("../../escaped.txt", b"out")
-    zout.writestr("/tmp/qv_xlsx_absolute.txt", b"out")
+    zout.writestr(os.path.join(os.path.abspath(folder), "absolute.txt"), b"out")
     zout.close()
 
 def text(v, boolean):
@@ -413,7 +413,7 @@ TEST_F(TxlsxReadTest, HostileEntriesStayInsideAndMissingPartsFallBack) {
     TxlsxRead x(folder + "hostile.xlsx");
     EXPECT_FALSE(os->FileExists(home->path() + "escaped.txt"));
     EXPECT_FALSE(os->FileExists(os->getTempDir() + "escaped.txt"));
-    EXPECT_FALSE(os->FileExists("/tmp/qv_xlsx_absolute.txt"));
+    EXPECT_FALSE(os->FileExists(folder + "absolute.txt"));
     // Without a workbook part the sheets are the sheet files, in the order of their numbers.
     EXPECT_FALSE(x.sheetsNamed());
     EXPECT_EQ(sheetNames(x), (std::vector<std::string>{"sheet1", "sheet2"}));

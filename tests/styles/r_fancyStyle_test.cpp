@@ -1,4 +1,5 @@
 #include "styles/r_fancyStyle.h"
+#include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 
@@ -304,7 +305,8 @@ TEST(StyleCodes, PropertyDumpEqualsTheReviewedFile) {
     const std::string golden = readFile(std::string(data) + "/styles/property names.txt");
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(styleCodesText(), golden);
-    const std::string out = ::testing::TempDir() + "/qv property dump.txt";
+    const test::TestHome home;
+    const std::string out = home.path() + "qv property dump.txt";
     ASSERT_TRUE(savestylecodes(out));
     EXPECT_EQ(readFile(out), golden);
 }

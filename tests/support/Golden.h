@@ -6,6 +6,7 @@
 
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/ImageCodec.h"
+#include "platform/sys/System.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,13 @@
 
 namespace qv::test {
 
-// build/<preset>/test-output, made when missing.
+// build/<preset>/test-output, made when missing; beside the test program when QV_BUILD_DIR is not
+// set (a program run by hand), never in a folder that other runs share.
 inline std::filesystem::path testOutputFolder() {
     const char* build = std::getenv("QV_BUILD_DIR");
     std::filesystem::path out =
-        (build ? std::filesystem::path(build) : std::filesystem::temp_directory_path()) /
+        (build ? std::filesystem::path(build)
+               : std::filesystem::path(plat::executablePath()).parent_path()) /
         "test-output";
     std::filesystem::create_directories(out);
     return out;

@@ -4,6 +4,7 @@
 #include "TopologyFixture.h"
 #include "geometry/GeosPeer.h"
 
+#include "support/TimeRatio.h"
 #include "topology/TbufferPolys.h"
 
 #include <algorithm>
@@ -190,22 +191,21 @@ TEST_F(BufferPolysTest, AnExternalZoneSurroundsNearPolygonsAndLeavesThemOut) {
 // number.
 TEST_F(BufferPolysTest, ScatteredPointsCostLinearTime) {
     const auto run = [&](int n) {
-        TgobArray g;
-        for (int i = 0; i < n; ++i)
-            g.addPoint((i % 20) * 50.0, (i / 20) * 50.0);
-        g.updateBounds();
-        TgobArray results;
-        const auto t0 = std::chrono::steady_clock::now();
-        EXPECT_TRUE(bp.LineBuffers(g, TbufferPolys::noField, 10, results));
-        const auto t1 = std::chrono::steady_clock::now();
-        EXPECT_EQ(results.getcount(), n);
-        return std::chrono::duration<double>(t1 - t0).count();
+        return [&, n] {
+            TgobArray g;
+            for (int i = 0; i < n; ++i)
+                g.addPoint((i % 20) * 50.0, (i / 20) * 50.0);
+            g.updateBounds();
+            TgobArray results;
+            const double seconds = cpuSeconds(
+                [&] { EXPECT_TRUE(bp.LineBuffers(g, TbufferPolys::noField, 10, results)); });
+            EXPECT_EQ(results.getcount(), n);
+            return seconds;
+        };
     };
-    run(20);
-    const double small = run(100);
-    const double large = run(400);
+    (void)run(20)();
     // Four times the points; quadratic work would take sixteen times as long.
-    EXPECT_LT(large / small, 10.0);
+    (void)expectRatioBelow(run(100), run(400), 10.0, 3, "four times the points");
 }
 
 } // namespace

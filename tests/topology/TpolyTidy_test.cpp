@@ -4,6 +4,7 @@
 #include "TopologyFixture.h"
 #include "geometry/GeosPeer.h"
 
+#include "support/TimeRatio.h"
 #include "topology/TpolyTidy.h"
 
 #include <chrono>
@@ -241,19 +242,17 @@ TEST_F(PolyTidyTest, SnapToLinesSharesTheVertexAndLinesToVerticesNeedsOneEdge) {
 // The raster crop costs the same for every polygon whatever its size.
 TEST_F(PolyTidyTest, EliminatingOverlapsTakesTimeInProportionToThePolygons) {
     const auto run = [&](int n) {
-        TgobArray g;
-        for (int i = 0; i < n; ++i)
-            named(g, {rect(i * 10.0, 0, i * 10.0 + 12, 10)}, std::to_string(i));
-        g.updateBounds();
-        const auto t0 = std::chrono::steady_clock::now();
-        tidy.eliminateOverlaps(g, 0);
-        const auto t1 = std::chrono::steady_clock::now();
-        EXPECT_EQ(g.getcount(), 2 * n - 1);
-        return std::chrono::duration<double>(t1 - t0).count();
+        return [&, n] {
+            TgobArray g;
+            for (int i = 0; i < n; ++i)
+                named(g, {rect(i * 10.0, 0, i * 10.0 + 12, 10)}, std::to_string(i));
+            g.updateBounds();
+            const double seconds = cpuSeconds([&] { tidy.eliminateOverlaps(g, 0); });
+            EXPECT_EQ(g.getcount(), 2 * n - 1);
+            return seconds;
+        };
     };
-    const double small = run(6);
-    const double large = run(24);
-    EXPECT_LT(large / small, 8.0);
+    (void)expectRatioBelow(run(6), run(24), 8.0, 3, "four times the polygons");
 }
 
 } // namespace

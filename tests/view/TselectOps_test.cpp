@@ -10,6 +10,7 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/sys/TStringList.h"
+#include "support/TimeRatio.h"
 #include "view/TliveMan.h"
 #include "view/TselectOps.h"
 
@@ -354,27 +355,22 @@ TEST_F(SelectTool, ShiftTogglingStaysLinearInTheSizeOfTheSelection) {
     // Toggling a tenth of a collection with a tenth already selected, at two sizes: one pass
     // grows ten times, a search and shifting delete for each a hundred times.
     const auto timeToggle = [&](int32_t n) {
-        g.clear();
-        for (int32_t i = 0; i < n; ++i)
-            g.addPoint(i, 0);
-        TiList first, second;
-        for (int32_t i = 0; i < n / 10; ++i) {
-            first.push_back(i * 10);
-            second.push_back(i * 10 + (i % 2 == 0 ? 0 : 5));
-        }
-        ops().makeSelection(first, false);
-        const auto t0 = std::chrono::steady_clock::now();
-        ops().makeSelection(second, true);
-        const auto t1 = std::chrono::steady_clock::now();
-        EXPECT_EQ(ops().indices.size(), static_cast<size_t>(n / 10));
-        return std::chrono::duration<double>(t1 - t0).count();
+        return [&, n] {
+            g.clear();
+            for (int32_t i = 0; i < n; ++i)
+                g.addPoint(i, 0);
+            TiList first, second;
+            for (int32_t i = 0; i < n / 10; ++i) {
+                first.push_back(i * 10);
+                second.push_back(i * 10 + (i % 2 == 0 ? 0 : 5));
+            }
+            ops().makeSelection(first, false);
+            const double seconds = cpuSeconds([&] { ops().makeSelection(second, true); });
+            EXPECT_EQ(ops().indices.size(), static_cast<size_t>(n / 10));
+            return seconds;
+        };
     };
-    double small = 1e9, large = 1e9;
-    for (int32_t round = 0; round < 3; ++round) {
-        small = std::min(small, timeToggle(10000));
-        large = std::min(large, timeToggle(100000));
-    }
-    EXPECT_LT(large / small, 40) << small << " " << large;
+    (void)expectRatioBelow(timeToggle(10000), timeToggle(100000), 40.0, 3, "ten times the objects");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "objects/Tgob.h"
 #include "platform/gfx/ImageCodec.h"
+#include "support/Golden.h"
 #include "view/r_viewEx.h"
 
 #include <algorithm>
@@ -13,21 +14,6 @@ namespace {
 
 using plat::gfx::Bitmap;
 using plat::gfx::PixelFormat;
-
-std::string outputFolder() {
-    const char* build = std::getenv("QV_BUILD_DIR");
-    std::filesystem::path dir = build ? std::filesystem::path(build)
-                                      : std::filesystem::temp_directory_path() / "quorvane-tests";
-    dir /= "test-output";
-    std::filesystem::create_directories(dir);
-    return dir.string();
-}
-
-std::string goldenFolder() {
-    if (const char* data = std::getenv("QV_TEST_DATA"))
-        return data;
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "data").string();
-}
 
 // Compares with the golden image of that name and leaves the picture in the build folder's
 // test-output. A pixel differs when a channel is off by more than `channel`; at most `pixels`

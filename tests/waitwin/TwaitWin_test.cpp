@@ -223,17 +223,27 @@ TEST_F(TwaitWinTest, PainterIdlesBetweenFrames) {
     TwaitThread::defaultFrameMs = 200;
     app->setMainForm(form.get());
     qv::r_wait2::wait("Idle");
+    TwaitWin& w = *r_wait2::ww;
+    // Three frames painted, however long the machine takes over them.
+    const int32_t first = w.wt->frames();
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const auto start = std::chrono::steady_clock::now();
+    const auto until = start + std::chrono::seconds(20);
+    while (w.wt->frames() < first + 3 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::steady_clock::now() - start)
+                             .count();
+    ASSERT_GE(w.wt->frames(), first + 3);
     auto us = [](const rusage& r) {
         return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000L + r.ru_utime.tv_usec +
                r.ru_stime.tv_usec;
     };
-    // A spinning painter would burn about the whole 600 ms.
-    EXPECT_LT(us(after) - us(before), 300000L);
+    // A spinning painter would burn about the whole time the frames took.
+    EXPECT_LT(us(after) - us(before), elapsed / 2);
 }
 
 TEST_F(TwaitWinTest, PauseResumeStopAndFreeWhileThePainterRuns) {
@@ -286,11 +296,7 @@ TEST_F(TwaitPainterTest, GoldenPictures) {
                 for (int32_t x = 0; x < kW; ++x)
                     sheet.setPixel(col * kW + x, row * kH + y, t.picture().pixel(x, y));
         }
-    const char* build = std::getenv("QV_BUILD_DIR");
-    const std::filesystem::path out =
-        (build ? std::filesystem::path(build) : std::filesystem::temp_directory_path()) /
-        "test-output";
-    std::filesystem::create_directories(out);
+    const std::filesystem::path out = testOutputFolder();
     const std::string name = "controls_wait_frames_golden.png";
     ASSERT_TRUE(plat::backend::HeadlessBackend::savePng(sheet, (out / name).string()));
     const char* data = std::getenv("QV_TEST_DATA");

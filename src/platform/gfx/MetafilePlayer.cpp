@@ -229,7 +229,41 @@ private:
     std::optional<Brush> brushOf(uint32_t type, uint32_t ih);
 
     // ---- records
+    bool tooShort(uint32_t type) {
+        skip(type, "record too short for its fields");
+        return false;
+    }
+    // One record, from its type: each kind of record has a player of its own below.
     bool record(uint32_t type, LeReader& r);
+    bool playPoly(uint32_t type, LeReader& r);
+    bool playPolyPoly(uint32_t type, LeReader& r);
+    bool playPolyDraw(uint32_t type, LeReader& r);
+    bool playBoxShape(uint32_t type, LeReader& r);
+    bool playAngleArc(uint32_t type, LeReader& r);
+    bool playSetPixel(uint32_t type, LeReader& r);
+    bool playMoveOrLine(uint32_t type, LeReader& r);
+    bool playFloodFill(uint32_t type, LeReader& r);
+    bool playAttribute(uint32_t type, LeReader& r);
+    bool playMiterLimit(uint32_t type, LeReader& r);
+    bool playBrushOrg(uint32_t type, LeReader& r);
+    bool playWindowOrViewport(uint32_t type, LeReader& r);
+    bool playScaleExtent(uint32_t type, LeReader& r);
+    bool playWorldTransform(uint32_t type, LeReader& r);
+    bool playRestoreDC(uint32_t type, LeReader& r);
+    bool playClipRect(uint32_t type, LeReader& r);
+    bool playOffsetClip(uint32_t type, LeReader& r);
+    bool playSelectClipRegion(uint32_t type, LeReader& r);
+    bool playSelectClipPath(uint32_t type, LeReader& r);
+    bool playPaintRegion(uint32_t type, LeReader& r);
+    bool playSelectObject(uint32_t type, LeReader& r);
+    bool playDeleteObject(uint32_t type, LeReader& r);
+    bool playCreatePen(uint32_t type, LeReader& r);
+    bool playExtCreatePen(uint32_t type, LeReader& r);
+    bool playCreateBrush(uint32_t type, LeReader& r);
+    bool playPatternBrush(uint32_t type, LeReader& r);
+    bool playCreateFont(uint32_t type, LeReader& r);
+    bool playCreatePalette(uint32_t type, LeReader& r);
+    bool playGradientFill(uint32_t type, LeReader& r);
     bool points(uint32_t type, LeReader& r, bool small, std::vector<TPoint>& pts);
     bool polyPoly(uint32_t type, LeReader& r, bool small, std::vector<TPoint>& pts,
                   std::vector<int32_t>& counts);
@@ -793,11 +827,6 @@ bool Player::maskedBlt(uint32_t type, LeReader& r) {
 
 bool Player::record(uint32_t type, LeReader& r) {
     r.seek(8);
-    auto tooShort = [&] {
-        skip(type, "record too short for its fields");
-        return false;
-    };
-    auto i32 = [&r] { return r.i32(); };
     switch (type) {
     case EMR_HEADER:
         // The header was read before playing; a second one is out of place.
@@ -820,161 +849,33 @@ bool Player::record(uint32_t type, LeReader& r) {
     case EMR_POLYGON16:
     case EMR_POLYLINE16:
     case EMR_POLYBEZIERTO16:
-    case EMR_POLYLINETO16: {
-        const bool small = type >= EMR_POLYBEZIER16;
-        std::vector<TPoint> pts;
-        if (!points(type, r, small, pts) || !inRange(type, pts))
-            return false;
-        switch (small ? type - (EMR_POLYBEZIER16 - EMR_POLYBEZIER) : type) {
-        case EMR_POLYBEZIER:
-            dc_.polyBezier(pts);
-            break;
-        case EMR_POLYGON:
-            dc_.polygon(pts);
-            break;
-        case EMR_POLYLINE:
-            dc_.polyline(pts);
-            break;
-        case EMR_POLYBEZIERTO:
-            dc_.polyBezierTo(pts);
-            break;
-        default:
-            dc_.polylineTo(pts);
-            break;
-        }
-        return true;
-    }
+    case EMR_POLYLINETO16:
+        return playPoly(type, r);
     case EMR_POLYPOLYLINE:
     case EMR_POLYPOLYGON:
     case EMR_POLYPOLYLINE16:
-    case EMR_POLYPOLYGON16: {
-        const bool small = type >= EMR_POLYPOLYLINE16;
-        std::vector<TPoint> pts;
-        std::vector<int32_t> counts;
-        if (!polyPoly(type, r, small, pts, counts) || !inRange(type, pts))
-            return false;
-        if (type == EMR_POLYPOLYGON || type == EMR_POLYPOLYGON16)
-            dc_.polyPolygon(pts, counts);
-        else
-            dc_.polyPolyline(pts, counts);
-        return true;
-    }
+    case EMR_POLYPOLYGON16:
+        return playPolyPoly(type, r);
     case EMR_POLYDRAW:
-    case EMR_POLYDRAW16: {
-        std::vector<TPoint> pts;
-        if (!points(type, r, type == EMR_POLYDRAW16, pts) || !inRange(type, pts))
-            return false;
-        if (!r.has(pts.size()))
-            return tooShort();
-        const std::string_view types = r.view(pts.size());
-        for (std::size_t i = 0; i < pts.size(); ++i) {
-            const auto t = static_cast<uint8_t>(types[i]);
-            if ((t & ~PT_CLOSEFIGURE) == PT_MOVETO) {
-                dc_.moveTo(pts[i].x, pts[i].y);
-            } else if ((t & ~PT_CLOSEFIGURE) == PT_BEZIERTO && i + 2 < pts.size()) {
-                dc_.polyBezierTo(std::span<const TPoint>(pts).subspan(i, 3));
-                i += 2;
-            } else {
-                dc_.lineTo(pts[i].x, pts[i].y);
-            }
-            if (t & PT_CLOSEFIGURE)
-                dc_.closeFigure();
-        }
-        return true;
-    }
+    case EMR_POLYDRAW16:
+        return playPolyDraw(type, r);
     case EMR_ELLIPSE:
     case EMR_RECTANGLE:
     case EMR_ROUNDRECT:
     case EMR_ARC:
     case EMR_CHORD:
     case EMR_PIE:
-    case EMR_ARCTO: {
-        const int32_t a = i32(), b = i32(), c = i32(), d = i32();
-        const TPoint box[] = {{a, b}, {c, b}, {a, d}, {c, d}};
-        if (r.ok() && !inRange(type, box))
-            return false;
-        if (type == EMR_ELLIPSE || type == EMR_RECTANGLE) {
-            if (!r.ok())
-                return tooShort();
-            if (type == EMR_ELLIPSE)
-                dc_.ellipse(a, b, c, d);
-            else
-                dc_.rectangle(a, b, c, d);
-            return true;
-        }
-        const int32_t e = i32(), f = i32();
-        if (type == EMR_ROUNDRECT) {
-            if (!r.ok())
-                return tooShort();
-            dc_.roundRect(a, b, c, d, e, f);
-            return true;
-        }
-        const int32_t g = i32(), k = i32();
-        if (!r.ok())
-            return tooShort();
-        if (type == EMR_ARC)
-            dc_.arc(a, b, c, d, e, f, g, k);
-        else if (type == EMR_CHORD)
-            dc_.chord(a, b, c, d, e, f, g, k);
-        else if (type == EMR_PIE)
-            dc_.pie(a, b, c, d, e, f, g, k);
-        else
-            dc_.arcTo(a, b, c, d, e, f, g, k);
-        return true;
-    }
-    case EMR_ANGLEARC: {
-        const int32_t x = i32(), y = i32();
-        const uint32_t radius = r.u32();
-        const float start = r.f32(), sweep = r.f32();
-        if (!r.ok())
-            return tooShort();
-        if (!std::isfinite(start) || !std::isfinite(sweep)) {
-            skip(type, "angles are not numbers");
-            return false;
-        }
-        const int64_t rr = std::min<uint32_t>(radius, 0x7FFFFFFF);
-        const TPoint box[] = {
-            {clampI32(x - static_cast<double>(rr)), clampI32(y - static_cast<double>(rr))},
-            {clampI32(x + static_cast<double>(rr)), clampI32(y + static_cast<double>(rr))},
-            {clampI32(x - static_cast<double>(rr)), clampI32(y + static_cast<double>(rr))},
-            {clampI32(x + static_cast<double>(rr)), clampI32(y - static_cast<double>(rr))}};
-        if (!inRange(type, box))
-            return false;
-        dc_.angleArc(x, y, radius, start, sweep);
-        return true;
-    }
-    case EMR_SETPIXELV: {
-        const int32_t x = i32(), y = i32();
-        const uint32_t c = r.u32();
-        if (!r.ok())
-            return tooShort();
-        dc_.setPixelV(x, y, static_cast<int32_t>(c & 0x00FFFFFF));
-        return true;
-    }
+    case EMR_ARCTO:
+        return playBoxShape(type, r);
+    case EMR_ANGLEARC:
+        return playAngleArc(type, r);
+    case EMR_SETPIXELV:
+        return playSetPixel(type, r);
     case EMR_MOVETOEX:
-    case EMR_LINETO: {
-        const int32_t x = i32(), y = i32();
-        if (!r.ok())
-            return tooShort();
-        const TPoint at[] = {{x, y}};
-        if (!inRange(type, at))
-            return false;
-        if (type == EMR_MOVETOEX)
-            dc_.moveTo(x, y);
-        else
-            dc_.lineTo(x, y);
-        return true;
-    }
-    case EMR_EXTFLOODFILL: {
-        const int32_t x = i32(), y = i32();
-        const uint32_t c = r.u32();
-        const uint32_t mode = r.u32();
-        if (!r.ok())
-            return tooShort();
-        dc_.extFloodFill(x, y, static_cast<int32_t>(c & 0x00FFFFFF),
-                         mode == 1 ? FLOODFILLSURFACE : FLOODFILLBORDER);
-        return true;
-    }
+    case EMR_LINETO:
+        return playMoveOrLine(type, r);
+    case EMR_EXTFLOODFILL:
+        return playFloodFill(type, r);
 
     // ---- attributes
     case EMR_SETBKMODE:
@@ -985,138 +886,25 @@ bool Player::record(uint32_t type, LeReader& r) {
     case EMR_SETTEXTCOLOR:
     case EMR_SETBKCOLOR:
     case EMR_SETARCDIRECTION:
-    case EMR_SETMAPMODE: {
-        const uint32_t v = r.u32();
-        if (!r.ok())
-            return tooShort();
-        const int iv = static_cast<int>(std::min<uint32_t>(v, 0x7FFFFFFF));
-        switch (type) {
-        case EMR_SETBKMODE:
-            dc_.setBkMode(iv);
-            break;
-        case EMR_SETPOLYFILLMODE:
-            dc_.setPolyFillMode(iv);
-            break;
-        case EMR_SETROP2:
-            dc_.setROP2(iv);
-            break;
-        case EMR_SETSTRETCHBLTMODE:
-            dc_.setStretchBltMode(iv);
-            break;
-        case EMR_SETTEXTALIGN:
-            dc_.setTextAlign(v);
-            break;
-        case EMR_SETTEXTCOLOR:
-            dc_.setTextColor(static_cast<int32_t>(v & 0x00FFFFFF));
-            break;
-        case EMR_SETBKCOLOR:
-            dc_.setBkColor(static_cast<int32_t>(v & 0x00FFFFFF));
-            break;
-        case EMR_SETARCDIRECTION:
-            dc_.setArcDirection(iv);
-            break;
-        default:
-            if (iv < MM_TEXT || iv > MM_ANISOTROPIC) {
-                skipWith(type,
-                         [&] { return std::string("unknown map mode ") + std::to_string(v); });
-                return false;
-            }
-            map_.mapMode = iv;
-            return applyMapping();
-        }
-        return true;
-    }
-    case EMR_SETMITERLIMIT: {
-        // Written as a float by most writers, as an integer by some.
-        const uint32_t bits = r.u32();
-        if (!r.ok())
-            return tooShort();
-        float f = 0.0f;
-        std::memcpy(&f, &bits, sizeof f);
-        if (!(f >= 1.0f && f < 1e6f))
-            f = static_cast<float>(bits);
-        dc_.setMiterLimit(f);
-        return true;
-    }
-    case EMR_SETBRUSHORGEX: {
-        const int32_t x = i32(), y = i32();
-        if (!r.ok())
-            return tooShort();
-        dc_.setBrushOrg(x, y);
-        return true;
-    }
+    case EMR_SETMAPMODE:
+        return playAttribute(type, r);
+    case EMR_SETMITERLIMIT:
+        return playMiterLimit(type, r);
+    case EMR_SETBRUSHORGEX:
+        return playBrushOrg(type, r);
 
     // ---- mapping
     case EMR_SETWINDOWEXTEX:
     case EMR_SETWINDOWORGEX:
     case EMR_SETVIEWPORTEXTEX:
-    case EMR_SETVIEWPORTORGEX: {
-        const int32_t x = i32(), y = i32();
-        if (!r.ok())
-            return tooShort();
-        if ((type == EMR_SETWINDOWEXTEX || type == EMR_SETVIEWPORTEXTEX) && (x == 0 || y == 0)) {
-            skip(type, "an extent of 0");
-            return false;
-        }
-        if (type == EMR_SETWINDOWEXTEX) {
-            map_.wex = x;
-            map_.wey = y;
-        } else if (type == EMR_SETWINDOWORGEX) {
-            map_.wox = x;
-            map_.woy = y;
-        } else if (type == EMR_SETVIEWPORTEXTEX) {
-            map_.vex = x;
-            map_.vey = y;
-        } else {
-            map_.vox = x;
-            map_.voy = y;
-        }
-        return applyMapping();
-    }
+    case EMR_SETVIEWPORTORGEX:
+        return playWindowOrViewport(type, r);
     case EMR_SCALEVIEWPORTEXTEX:
-    case EMR_SCALEWINDOWEXTEX: {
-        const int64_t xn = i32(), xd = i32(), yn = i32(), yd = i32();
-        if (!r.ok())
-            return tooShort();
-        int32_t& ex = type == EMR_SCALEWINDOWEXTEX ? map_.wex : map_.vex;
-        int32_t& ey = type == EMR_SCALEWINDOWEXTEX ? map_.wey : map_.vey;
-        if (xd == 0 || yd == 0 || ex * xn / xd == 0 || ey * yn / yd == 0 ||
-            std::abs(ex * xn / xd) > 0x7FFFFFFF || std::abs(ey * yn / yd) > 0x7FFFFFFF) {
-            skip(type, "the scaled extent is 0 or out of range");
-            return false;
-        }
-        ex = static_cast<int32_t>(ex * xn / xd);
-        ey = static_cast<int32_t>(ey * yn / yd);
-        return applyMapping();
-    }
+    case EMR_SCALEWINDOWEXTEX:
+        return playScaleExtent(type, r);
     case EMR_SETWORLDTRANSFORM:
-    case EMR_MODIFYWORLDTRANSFORM: {
-        XFORM xf{r.f32(), r.f32(), r.f32(), r.f32(), r.f32(), r.f32()};
-        const uint32_t mode = type == EMR_MODIFYWORLDTRANSFORM ? r.u32() : 0;
-        if (!r.ok())
-            return tooShort();
-        const Affine a = Affine::fromXform(xf);
-        if (mode != static_cast<uint32_t>(MWT_IDENTITY) && (!finite(a) || a.determinant() == 0)) {
-            skip(type, "a transform that cannot be inverted");
-            return false;
-        }
-        if (type == EMR_SETWORLDTRANSFORM)
-            map_.world = a;
-        else if (mode == static_cast<uint32_t>(MWT_IDENTITY))
-            map_.world = Affine{};
-        else if (mode == static_cast<uint32_t>(MWT_LEFTMULTIPLY))
-            map_.world = a.followedBy(map_.world);
-        else if (mode == static_cast<uint32_t>(MWT_RIGHTMULTIPLY))
-            map_.world = map_.world.followedBy(a);
-        else if (mode == 4) // MWT_SET
-            map_.world = a;
-        else {
-            skipWith(type,
-                     [&] { return std::string("unknown transform mode ") + std::to_string(mode); });
-            return false;
-        }
-        return applyMapping();
-    }
+    case EMR_MODIFYWORLDTRANSFORM:
+        return playWorldTransform(type, r);
     case EMR_SAVEDC:
         if (saved_.size() >= static_cast<std::size_t>(kMaxSaveDepth)) {
             skip(type, "saved states nested too deep");
@@ -1125,90 +913,17 @@ bool Player::record(uint32_t type, LeReader& r) {
         dc_.saveDC();
         saved_.push_back(map_);
         return true;
-    case EMR_RESTOREDC: {
-        const int32_t level = i32();
-        if (!r.ok())
-            return tooShort();
-        const auto depth = static_cast<int64_t>(saved_.size());
-        // How many saves to pop: -level for a relative level, depth - level + 1 for an
-        // absolute one.
-        const int64_t pop = level < 0 ? -int64_t{level} : depth - level + 1;
-        if (level == 0 || pop < 1 || pop > depth) {
-            skipWith(type, [&] { return std::string("no saved state ") + std::to_string(level); });
-            return false;
-        }
-        dc_.restoreDC(static_cast<int>(-pop));
-        map_ = saved_[static_cast<std::size_t>(depth - pop)];
-        saved_.resize(static_cast<std::size_t>(depth - pop));
-        return applyMapping();
-    }
+    case EMR_RESTOREDC:
+        return playRestoreDC(type, r);
 
     // ---- clipping
     case EMR_INTERSECTCLIPRECT:
-    case EMR_EXCLUDECLIPRECT: {
-        const int32_t a = i32(), b = i32(), c = i32(), d = i32();
-        if (!r.ok())
-            return tooShort();
-        if (type == EMR_INTERSECTCLIPRECT)
-            dc_.intersectClipRect(a, b, c, d);
-        else
-            dc_.excludeClipRect(a, b, c, d);
-        return true;
-    }
-    case EMR_OFFSETCLIPRGN: {
-        const int32_t x = i32(), y = i32();
-        if (!r.ok())
-            return tooShort();
-        const Affine t = map_.world.followedBy(page()).followedBy(fit_);
-        dc_.offsetClipRgn(clampI32(std::round(x * t.m11 + y * t.m21)),
-                          clampI32(std::round(x * t.m12 + y * t.m22)));
-        constrainClip();
-        return true;
-    }
-    case EMR_EXTSELECTCLIPRGN: {
-        const uint32_t size = r.u32();
-        const uint32_t mode = r.u32();
-        if (!r.ok())
-            return tooShort();
-        if (mode < static_cast<uint32_t>(RGN_AND) || mode > static_cast<uint32_t>(RGN_COPY)) {
-            skipWith(type,
-                     [&] { return std::string("unknown region mode ") + std::to_string(mode); });
-            return false;
-        }
-        if (size == 0) {
-            if (mode != static_cast<uint32_t>(RGN_COPY)) {
-                skip(type, "no region");
-                return false;
-            }
-            dc_.selectClipRgn(baseClip_ ? &*baseClip_ : nullptr);
-            return true;
-        }
-        Region rgn;
-        if (!region(type, r, size, rgn))
-            return false;
-        // Clip regions are in the reference device's pixels: only the fit applies to them.
-        if (fit_.isTranslation() && fit_.dx == std::round(fit_.dx) &&
-            fit_.dy == std::round(fit_.dy)) {
-            // On a surface, only the part that can land on it (or a margin of its size around
-            // it) is kept, so that joining a complex region with another costs what the
-            // surface costs.
-            if (dc_.bitmap())
-                rgn.combine(rgn, Region(backBox(fit_)), RGN_AND);
-            rgn.offset(clampI32(fit_.dx), clampI32(fit_.dy));
-        } else {
-            // Only the part that can land on the surface (or a margin of its size around it)
-            // is mapped, and only that part is built, so that a region of huge rectangles, or
-            // a fit that magnifies each reference pixel many times, costs no more than the
-            // surface.
-            rgn.combine(rgn, Region(backBox(fit_)), RGN_AND);
-            const XFORM xf = toXform(fit_);
-            const TRect margin = surfaceMargin();
-            rgn = Region::fromRects(rgn.rects(), &xf, &margin);
-        }
-        dc_.extSelectClipRgn(&rgn, static_cast<int>(mode));
-        constrainClip();
-        return true;
-    }
+    case EMR_EXCLUDECLIPRECT:
+        return playClipRect(type, r);
+    case EMR_OFFSETCLIPRGN:
+        return playOffsetClip(type, r);
+    case EMR_EXTSELECTCLIPRGN:
+        return playSelectClipRegion(type, r);
     case EMR_SETMETARGN:
         return true;
 
@@ -1240,190 +955,34 @@ bool Player::record(uint32_t type, LeReader& r) {
     case EMR_STROKEANDFILLPATH:
         dc_.strokeAndFillPath();
         return true;
-    case EMR_SELECTCLIPPATH: {
-        const uint32_t mode = r.u32();
-        if (!r.ok())
-            return tooShort();
-        dc_.selectClipPath(static_cast<int>(std::min<uint32_t>(mode, 0x7FFFFFFF)));
-        constrainClip();
-        return true;
-    }
+    case EMR_SELECTCLIPPATH:
+        return playSelectClipPath(type, r);
 
     // ---- regions
     case EMR_FILLRGN:
     case EMR_FRAMERGN:
     case EMR_INVERTRGN:
-    case EMR_PAINTRGN: {
-        r.skip(16);
-        const uint32_t size = r.u32();
-        uint32_t ih = 0;
-        int32_t w = 0, hgt = 0;
-        if (type == EMR_FILLRGN || type == EMR_FRAMERGN)
-            ih = r.u32();
-        if (type == EMR_FRAMERGN) {
-            w = i32();
-            hgt = i32();
-        }
-        if (!r.ok())
-            return tooShort();
-        Region rgn;
-        if (!region(type, r, size, rgn))
-            return false;
-        const TRect rb = rgn.bounds();
-        const TPoint corners[] = {
-            {rb.left, rb.top}, {rb.right, rb.top}, {rb.left, rb.bottom}, {rb.right, rb.bottom}};
-        if (!inRange(type, corners))
-            return false;
-        if (type == EMR_INVERTRGN) {
-            dc_.invertRgn(rgn);
-        } else if (type == EMR_PAINTRGN) {
-            dc_.paintRgn(rgn);
-        } else {
-            const std::optional<Brush> b = brushOf(type, ih);
-            if (!b)
-                return false;
-            if (type == EMR_FILLRGN)
-                dc_.fillRgn(rgn, *b);
-            else
-                dc_.frameRgn(rgn, *b, w, hgt);
-        }
-        return true;
-    }
+    case EMR_PAINTRGN:
+        return playPaintRegion(type, r);
 
     // ---- objects
-    case EMR_SELECTOBJECT: {
-        const uint32_t ih = r.u32();
-        if (!r.ok())
-            return tooShort();
-        selectObject(type, ih);
-        return true;
-    }
-    case EMR_DELETEOBJECT: {
-        const uint32_t ih = r.u32();
-        if (!r.ok())
-            return tooShort();
-        // The DC keeps what it has selected (our objects are values).
-        return store(type, ih, std::monostate{});
-    }
-    case EMR_CREATEPEN: {
-        const uint32_t ih = r.u32();
-        const uint32_t style = r.u32();
-        const int32_t width = i32();
-        i32();
-        const uint32_t colour = r.u32();
-        if (!r.ok())
-            return tooShort();
-        if (!penInRange(type, width))
-            return false;
-        return store(type, ih,
-                     Pen::create(static_cast<int>(style & 0x000FFFFF), width,
-                                 static_cast<int32_t>(colour & 0x00FFFFFF)));
-    }
-    case EMR_EXTCREATEPEN: {
-        const uint32_t ih = r.u32();
-        r.skip(16); // a pattern bitmap of the pen's brush is not used
-        const uint32_t style = r.u32();
-        const uint32_t width = r.u32();
-        const uint32_t brushStyle = r.u32();
-        const uint32_t colour = r.u32();
-        r.u32(); // hatch
-        const uint32_t entries = r.u32();
-        if (!r.ok())
-            return tooShort();
-        if (entries > r.remaining() / 4 || entries > 16) {
-            skip(type, "pen style entries do not fit in the record");
-            return false;
-        }
-        std::vector<uint32_t> user(entries);
-        for (uint32_t& u : user)
-            u = r.u32();
-        const int32_t w = static_cast<int32_t>(std::min<uint32_t>(width, 0x7FFFFFFF));
-        if (!penInRange(type, w))
-            return false;
-        Pen pen = brushStyle == static_cast<uint32_t>(BS_NULL)
-                      ? stockPen(NULL_PEN)
-                      : Pen::extCreate(static_cast<int>(style & 0x000FFFFF), w,
-                                       static_cast<int32_t>(colour & 0x00FFFFFF), user);
-        return store(type, ih, std::move(pen));
-    }
-    case EMR_CREATEBRUSHINDIRECT: {
-        const uint32_t ih = r.u32();
-        const uint32_t style = r.u32();
-        const uint32_t colour = r.u32() & 0x00FFFFFF;
-        const uint32_t hatch = r.u32();
-        if (!r.ok())
-            return tooShort();
-        Brush b;
-        if (style == static_cast<uint32_t>(BS_NULL))
-            b = Brush::null();
-        else if (style == static_cast<uint32_t>(BS_HATCHED))
-            b = Brush::hatched(static_cast<int>(std::min<uint32_t>(hatch, 0xFFFF)),
-                               static_cast<int32_t>(colour));
-        else
-            b = Brush::solid(static_cast<int32_t>(colour));
-        return store(type, ih, std::move(b));
-    }
+    case EMR_SELECTOBJECT:
+        return playSelectObject(type, r);
+    case EMR_DELETEOBJECT:
+        return playDeleteObject(type, r);
+    case EMR_CREATEPEN:
+        return playCreatePen(type, r);
+    case EMR_EXTCREATEPEN:
+        return playExtCreatePen(type, r);
+    case EMR_CREATEBRUSHINDIRECT:
+        return playCreateBrush(type, r);
     case EMR_CREATEMONOBRUSH:
-    case EMR_CREATEDIBPATTERNBRUSHPT: {
-        const uint32_t ih = r.u32();
-        const uint32_t usage = r.u32();
-        const uint32_t offBmi = r.u32(), cbBmi = r.u32(), offBits = r.u32(), cbBits = r.u32();
-        if (!r.ok())
-            return tooShort();
-        if (!validIndex(ih))
-            return store(type, ih, std::monostate{});
-        Bitmap bm;
-        if (!dib(type, r, offBmi, cbBmi, offBits, cbBits,
-                 type == EMR_CREATEMONOBRUSH ? DIB_RGB_COLORS : usage, false, bm))
-            return false;
-        return store(type, ih, Brush::patterned(bm));
-    }
-    case EMR_EXTCREATEFONTINDIRECTW: {
-        const uint32_t ih = r.u32();
-        LogFont lf;
-        lf.height = i32();
-        lf.width = i32();
-        lf.escapement = i32();
-        lf.orientation = i32();
-        lf.weight = i32();
-        lf.italic = r.u8() != 0;
-        lf.underline = r.u8() != 0;
-        lf.strikeOut = r.u8() != 0;
-        lf.charSet = r.u8();
-        lf.outPrecision = r.u8();
-        lf.clipPrecision = r.u8();
-        lf.quality = r.u8();
-        lf.pitchAndFamily = r.u8();
-        std::u16string face;
-        for (int i = 0; i < 32; ++i) {
-            const auto c = static_cast<char16_t>(r.u16());
-            if (c == 0)
-                break;
-            face.push_back(c);
-        }
-        if (!r.ok())
-            return tooShort();
-        if (!validIndex(ih))
-            return store(type, ih, std::monostate{});
-        lf.faceName = fromUtf16(face);
-        // Sizes far beyond any page are refused rather than rasterised.
-        if (lf.height < -100000 || lf.height > 100000 || lf.width < -100000 || lf.width > 100000) {
-            skip(type, "font size out of range");
-            return false;
-        }
-        HFONT f = Font::create(lf);
-        if (!f) {
-            skip(type, "no face for the font");
-            return false;
-        }
-        return store(type, ih, std::move(f));
-    }
-    case EMR_CREATEPALETTE: {
-        const uint32_t ih = r.u32();
-        if (!r.ok())
-            return tooShort();
-        return store(type, ih, true);
-    }
+    case EMR_CREATEDIBPATTERNBRUSHPT:
+        return playPatternBrush(type, r);
+    case EMR_EXTCREATEFONTINDIRECTW:
+        return playCreateFont(type, r);
+    case EMR_CREATEPALETTE:
+        return playCreatePalette(type, r);
     case EMR_SELECTPALETTE:
     case EMR_REALIZEPALETTE:
     case EMR_SETPALETTEENTRIES:
@@ -1451,44 +1010,605 @@ bool Player::record(uint32_t type, LeReader& r) {
     case EMR_MASKBLT:
     case EMR_PLGBLT:
         return maskedBlt(type, r);
-    case EMR_GRADIENTFILL: {
-        r.skip(16);
-        const uint32_t nVer = r.u32();
-        const uint32_t nTri = r.u32();
-        const uint32_t mode = r.u32();
-        if (!r.ok())
-            return tooShort();
-        const std::size_t each = mode == GRADIENT_FILL_TRIANGLE ? 12 : 8;
-        if (nVer > r.remaining() / 16 || nTri > (r.remaining() - std::size_t{nVer} * 16) / each) {
-            skip(type, "gradient counts do not fit in the record");
-            return false;
-        }
-        std::vector<TRIVERTEX> v(nVer);
-        for (TRIVERTEX& t : v) {
-            t.x = i32();
-            t.y = i32();
-            t.Red = r.u16();
-            t.Green = r.u16();
-            t.Blue = r.u16();
-            t.Alpha = r.u16();
-        }
-        if (mode == GRADIENT_FILL_TRIANGLE) {
-            std::vector<GRADIENT_TRIANGLE> tri(nTri);
-            for (GRADIENT_TRIANGLE& t : tri)
-                t = {r.u32(), r.u32(), r.u32()};
-            dc_.gradientFill(v, tri);
-        } else {
-            std::vector<GRADIENT_RECT> rects(nTri);
-            for (GRADIENT_RECT& g : rects)
-                g = {r.u32(), r.u32()};
-            dc_.gradientFill(v, rects, mode);
-        }
-        return true;
-    }
+    case EMR_GRADIENTFILL:
+        return playGradientFill(type, r);
     default:
         skip(type, "not supported");
         return false;
     }
+}
+
+// Poly-Bézier, polygon, polyline and their "to" forms, in 32- or 16-bit points.
+bool Player::playPoly(uint32_t type, LeReader& r) {
+    const bool small = type >= EMR_POLYBEZIER16;
+    std::vector<TPoint> pts;
+    if (!points(type, r, small, pts) || !inRange(type, pts))
+        return false;
+    switch (small ? type - (EMR_POLYBEZIER16 - EMR_POLYBEZIER) : type) {
+    case EMR_POLYBEZIER:
+        dc_.polyBezier(pts);
+        break;
+    case EMR_POLYGON:
+        dc_.polygon(pts);
+        break;
+    case EMR_POLYLINE:
+        dc_.polyline(pts);
+        break;
+    case EMR_POLYBEZIERTO:
+        dc_.polyBezierTo(pts);
+        break;
+    default:
+        dc_.polylineTo(pts);
+        break;
+    }
+    return true;
+}
+
+// Polypolylines and polypolygons.
+bool Player::playPolyPoly(uint32_t type, LeReader& r) {
+    const bool small = type >= EMR_POLYPOLYLINE16;
+    std::vector<TPoint> pts;
+    std::vector<int32_t> counts;
+    if (!polyPoly(type, r, small, pts, counts) || !inRange(type, pts))
+        return false;
+    if (type == EMR_POLYPOLYGON || type == EMR_POLYPOLYGON16)
+        dc_.polyPolygon(pts, counts);
+    else
+        dc_.polyPolyline(pts, counts);
+    return true;
+}
+
+// A figure of moves, lines and Bézier runs by point type.
+bool Player::playPolyDraw(uint32_t type, LeReader& r) {
+    std::vector<TPoint> pts;
+    if (!points(type, r, type == EMR_POLYDRAW16, pts) || !inRange(type, pts))
+        return false;
+    if (!r.has(pts.size()))
+        return tooShort(type);
+    const std::string_view types = r.view(pts.size());
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const auto t = static_cast<uint8_t>(types[i]);
+        if ((t & ~PT_CLOSEFIGURE) == PT_MOVETO) {
+            dc_.moveTo(pts[i].x, pts[i].y);
+        } else if ((t & ~PT_CLOSEFIGURE) == PT_BEZIERTO && i + 2 < pts.size()) {
+            dc_.polyBezierTo(std::span<const TPoint>(pts).subspan(i, 3));
+            i += 2;
+        } else {
+            dc_.lineTo(pts[i].x, pts[i].y);
+        }
+        if (t & PT_CLOSEFIGURE)
+            dc_.closeFigure();
+    }
+    return true;
+}
+
+// Ellipse, rectangle, rounded rectangle, arc, chord, pie and arc-to in their bounding box.
+bool Player::playBoxShape(uint32_t type, LeReader& r) {
+    const int32_t a = r.i32(), b = r.i32(), c = r.i32(), d = r.i32();
+    const TPoint box[] = {{a, b}, {c, b}, {a, d}, {c, d}};
+    if (r.ok() && !inRange(type, box))
+        return false;
+    if (type == EMR_ELLIPSE || type == EMR_RECTANGLE) {
+        if (!r.ok())
+            return tooShort(type);
+        if (type == EMR_ELLIPSE)
+            dc_.ellipse(a, b, c, d);
+        else
+            dc_.rectangle(a, b, c, d);
+        return true;
+    }
+    const int32_t e = r.i32(), f = r.i32();
+    if (type == EMR_ROUNDRECT) {
+        if (!r.ok())
+            return tooShort(type);
+        dc_.roundRect(a, b, c, d, e, f);
+        return true;
+    }
+    const int32_t g = r.i32(), k = r.i32();
+    if (!r.ok())
+        return tooShort(type);
+    if (type == EMR_ARC)
+        dc_.arc(a, b, c, d, e, f, g, k);
+    else if (type == EMR_CHORD)
+        dc_.chord(a, b, c, d, e, f, g, k);
+    else if (type == EMR_PIE)
+        dc_.pie(a, b, c, d, e, f, g, k);
+    else
+        dc_.arcTo(a, b, c, d, e, f, g, k);
+    return true;
+}
+
+bool Player::playAngleArc(uint32_t type, LeReader& r) {
+    const int32_t x = r.i32(), y = r.i32();
+    const uint32_t radius = r.u32();
+    const float start = r.f32(), sweep = r.f32();
+    if (!r.ok())
+        return tooShort(type);
+    if (!std::isfinite(start) || !std::isfinite(sweep)) {
+        skip(type, "angles are not numbers");
+        return false;
+    }
+    const int64_t rr = std::min<uint32_t>(radius, 0x7FFFFFFF);
+    const TPoint box[] = {
+        {clampI32(x - static_cast<double>(rr)), clampI32(y - static_cast<double>(rr))},
+        {clampI32(x + static_cast<double>(rr)), clampI32(y + static_cast<double>(rr))},
+        {clampI32(x - static_cast<double>(rr)), clampI32(y + static_cast<double>(rr))},
+        {clampI32(x + static_cast<double>(rr)), clampI32(y - static_cast<double>(rr))}};
+    if (!inRange(type, box))
+        return false;
+    dc_.angleArc(x, y, radius, start, sweep);
+    return true;
+}
+
+bool Player::playSetPixel(uint32_t type, LeReader& r) {
+    const int32_t x = r.i32(), y = r.i32();
+    const uint32_t c = r.u32();
+    if (!r.ok())
+        return tooShort(type);
+    dc_.setPixelV(x, y, static_cast<int32_t>(c & 0x00FFFFFF));
+    return true;
+}
+
+bool Player::playMoveOrLine(uint32_t type, LeReader& r) {
+    const int32_t x = r.i32(), y = r.i32();
+    if (!r.ok())
+        return tooShort(type);
+    const TPoint at[] = {{x, y}};
+    if (!inRange(type, at))
+        return false;
+    if (type == EMR_MOVETOEX)
+        dc_.moveTo(x, y);
+    else
+        dc_.lineTo(x, y);
+    return true;
+}
+
+bool Player::playFloodFill(uint32_t type, LeReader& r) {
+    const int32_t x = r.i32(), y = r.i32();
+    const uint32_t c = r.u32();
+    const uint32_t mode = r.u32();
+    if (!r.ok())
+        return tooShort(type);
+    dc_.extFloodFill(x, y, static_cast<int32_t>(c & 0x00FFFFFF),
+                     mode == 1 ? FLOODFILLSURFACE : FLOODFILLBORDER);
+    return true;
+}
+
+// The attributes of one value: modes, colours, text alignment, arc direction, map mode.
+bool Player::playAttribute(uint32_t type, LeReader& r) {
+    const uint32_t v = r.u32();
+    if (!r.ok())
+        return tooShort(type);
+    const int iv = static_cast<int>(std::min<uint32_t>(v, 0x7FFFFFFF));
+    switch (type) {
+    case EMR_SETBKMODE:
+        dc_.setBkMode(iv);
+        break;
+    case EMR_SETPOLYFILLMODE:
+        dc_.setPolyFillMode(iv);
+        break;
+    case EMR_SETROP2:
+        dc_.setROP2(iv);
+        break;
+    case EMR_SETSTRETCHBLTMODE:
+        dc_.setStretchBltMode(iv);
+        break;
+    case EMR_SETTEXTALIGN:
+        dc_.setTextAlign(v);
+        break;
+    case EMR_SETTEXTCOLOR:
+        dc_.setTextColor(static_cast<int32_t>(v & 0x00FFFFFF));
+        break;
+    case EMR_SETBKCOLOR:
+        dc_.setBkColor(static_cast<int32_t>(v & 0x00FFFFFF));
+        break;
+    case EMR_SETARCDIRECTION:
+        dc_.setArcDirection(iv);
+        break;
+    default:
+        if (iv < MM_TEXT || iv > MM_ANISOTROPIC) {
+            skipWith(type, [&] { return std::string("unknown map mode ") + std::to_string(v); });
+            return false;
+        }
+        map_.mapMode = iv;
+        return applyMapping();
+    }
+    return true;
+}
+
+bool Player::playMiterLimit(uint32_t type, LeReader& r) {
+    // Written as a float by most writers, as an integer by some.
+    const uint32_t bits = r.u32();
+    if (!r.ok())
+        return tooShort(type);
+    float f = 0.0f;
+    std::memcpy(&f, &bits, sizeof f);
+    if (!(f >= 1.0f && f < 1e6f))
+        f = static_cast<float>(bits);
+    dc_.setMiterLimit(f);
+    return true;
+}
+
+bool Player::playBrushOrg(uint32_t type, LeReader& r) {
+    const int32_t x = r.i32(), y = r.i32();
+    if (!r.ok())
+        return tooShort(type);
+    dc_.setBrushOrg(x, y);
+    return true;
+}
+
+// The window's and the viewport's extent or origin.
+bool Player::playWindowOrViewport(uint32_t type, LeReader& r) {
+    const int32_t x = r.i32(), y = r.i32();
+    if (!r.ok())
+        return tooShort(type);
+    if ((type == EMR_SETWINDOWEXTEX || type == EMR_SETVIEWPORTEXTEX) && (x == 0 || y == 0)) {
+        skip(type, "an extent of 0");
+        return false;
+    }
+    if (type == EMR_SETWINDOWEXTEX) {
+        map_.wex = x;
+        map_.wey = y;
+    } else if (type == EMR_SETWINDOWORGEX) {
+        map_.wox = x;
+        map_.woy = y;
+    } else if (type == EMR_SETVIEWPORTEXTEX) {
+        map_.vex = x;
+        map_.vey = y;
+    } else {
+        map_.vox = x;
+        map_.voy = y;
+    }
+    return applyMapping();
+}
+
+bool Player::playScaleExtent(uint32_t type, LeReader& r) {
+    const int64_t xn = r.i32(), xd = r.i32(), yn = r.i32(), yd = r.i32();
+    if (!r.ok())
+        return tooShort(type);
+    int32_t& ex = type == EMR_SCALEWINDOWEXTEX ? map_.wex : map_.vex;
+    int32_t& ey = type == EMR_SCALEWINDOWEXTEX ? map_.wey : map_.vey;
+    if (xd == 0 || yd == 0 || ex * xn / xd == 0 || ey * yn / yd == 0 ||
+        std::abs(ex * xn / xd) > 0x7FFFFFFF || std::abs(ey * yn / yd) > 0x7FFFFFFF) {
+        skip(type, "the scaled extent is 0 or out of range");
+        return false;
+    }
+    ex = static_cast<int32_t>(ex * xn / xd);
+    ey = static_cast<int32_t>(ey * yn / yd);
+    return applyMapping();
+}
+
+bool Player::playWorldTransform(uint32_t type, LeReader& r) {
+    XFORM xf{r.f32(), r.f32(), r.f32(), r.f32(), r.f32(), r.f32()};
+    const uint32_t mode = type == EMR_MODIFYWORLDTRANSFORM ? r.u32() : 0;
+    if (!r.ok())
+        return tooShort(type);
+    const Affine a = Affine::fromXform(xf);
+    if (mode != static_cast<uint32_t>(MWT_IDENTITY) && (!finite(a) || a.determinant() == 0)) {
+        skip(type, "a transform that cannot be inverted");
+        return false;
+    }
+    if (type == EMR_SETWORLDTRANSFORM)
+        map_.world = a;
+    else if (mode == static_cast<uint32_t>(MWT_IDENTITY))
+        map_.world = Affine{};
+    else if (mode == static_cast<uint32_t>(MWT_LEFTMULTIPLY))
+        map_.world = a.followedBy(map_.world);
+    else if (mode == static_cast<uint32_t>(MWT_RIGHTMULTIPLY))
+        map_.world = map_.world.followedBy(a);
+    else if (mode == 4) // MWT_SET
+        map_.world = a;
+    else {
+        skipWith(type,
+                 [&] { return std::string("unknown transform mode ") + std::to_string(mode); });
+        return false;
+    }
+    return applyMapping();
+}
+
+bool Player::playRestoreDC(uint32_t type, LeReader& r) {
+    const int32_t level = r.i32();
+    if (!r.ok())
+        return tooShort(type);
+    const auto depth = static_cast<int64_t>(saved_.size());
+    // How many saves to pop: -level for a relative level, depth - level + 1 for an
+    // absolute one.
+    const int64_t pop = level < 0 ? -int64_t{level} : depth - level + 1;
+    if (level == 0 || pop < 1 || pop > depth) {
+        skipWith(type, [&] { return std::string("no saved state ") + std::to_string(level); });
+        return false;
+    }
+    dc_.restoreDC(static_cast<int>(-pop));
+    map_ = saved_[static_cast<std::size_t>(depth - pop)];
+    saved_.resize(static_cast<std::size_t>(depth - pop));
+    return applyMapping();
+}
+
+bool Player::playClipRect(uint32_t type, LeReader& r) {
+    const int32_t a = r.i32(), b = r.i32(), c = r.i32(), d = r.i32();
+    if (!r.ok())
+        return tooShort(type);
+    if (type == EMR_INTERSECTCLIPRECT)
+        dc_.intersectClipRect(a, b, c, d);
+    else
+        dc_.excludeClipRect(a, b, c, d);
+    return true;
+}
+
+bool Player::playOffsetClip(uint32_t type, LeReader& r) {
+    const int32_t x = r.i32(), y = r.i32();
+    if (!r.ok())
+        return tooShort(type);
+    const Affine t = map_.world.followedBy(page()).followedBy(fit_);
+    dc_.offsetClipRgn(clampI32(std::round(x * t.m11 + y * t.m21)),
+                      clampI32(std::round(x * t.m12 + y * t.m22)));
+    constrainClip();
+    return true;
+}
+
+bool Player::playSelectClipRegion(uint32_t type, LeReader& r) {
+    const uint32_t size = r.u32();
+    const uint32_t mode = r.u32();
+    if (!r.ok())
+        return tooShort(type);
+    if (mode < static_cast<uint32_t>(RGN_AND) || mode > static_cast<uint32_t>(RGN_COPY)) {
+        skipWith(type, [&] { return std::string("unknown region mode ") + std::to_string(mode); });
+        return false;
+    }
+    if (size == 0) {
+        if (mode != static_cast<uint32_t>(RGN_COPY)) {
+            skip(type, "no region");
+            return false;
+        }
+        dc_.selectClipRgn(baseClip_ ? &*baseClip_ : nullptr);
+        return true;
+    }
+    Region rgn;
+    if (!region(type, r, size, rgn))
+        return false;
+    // Clip regions are in the reference device's pixels: only the fit applies to them.
+    if (fit_.isTranslation() && fit_.dx == std::round(fit_.dx) && fit_.dy == std::round(fit_.dy)) {
+        // On a surface, only the part that can land on it (or a margin of its size around
+        // it) is kept, so that joining a complex region with another costs what the
+        // surface costs.
+        if (dc_.bitmap())
+            rgn.combine(rgn, Region(backBox(fit_)), RGN_AND);
+        rgn.offset(clampI32(fit_.dx), clampI32(fit_.dy));
+    } else {
+        // Only the part that can land on the surface (or a margin of its size around it)
+        // is mapped, and only that part is built, so that a region of huge rectangles, or
+        // a fit that magnifies each reference pixel many times, costs no more than the
+        // surface.
+        rgn.combine(rgn, Region(backBox(fit_)), RGN_AND);
+        const XFORM xf = toXform(fit_);
+        const TRect margin = surfaceMargin();
+        rgn = Region::fromRects(rgn.rects(), &xf, &margin);
+    }
+    dc_.extSelectClipRgn(&rgn, static_cast<int>(mode));
+    constrainClip();
+    return true;
+}
+
+bool Player::playSelectClipPath(uint32_t type, LeReader& r) {
+    const uint32_t mode = r.u32();
+    if (!r.ok())
+        return tooShort(type);
+    dc_.selectClipPath(static_cast<int>(std::min<uint32_t>(mode, 0x7FFFFFFF)));
+    constrainClip();
+    return true;
+}
+
+// Filling, framing, inverting or painting a region.
+bool Player::playPaintRegion(uint32_t type, LeReader& r) {
+    r.skip(16);
+    const uint32_t size = r.u32();
+    uint32_t ih = 0;
+    int32_t w = 0, hgt = 0;
+    if (type == EMR_FILLRGN || type == EMR_FRAMERGN)
+        ih = r.u32();
+    if (type == EMR_FRAMERGN) {
+        w = r.i32();
+        hgt = r.i32();
+    }
+    if (!r.ok())
+        return tooShort(type);
+    Region rgn;
+    if (!region(type, r, size, rgn))
+        return false;
+    const TRect rb = rgn.bounds();
+    const TPoint corners[] = {
+        {rb.left, rb.top}, {rb.right, rb.top}, {rb.left, rb.bottom}, {rb.right, rb.bottom}};
+    if (!inRange(type, corners))
+        return false;
+    if (type == EMR_INVERTRGN) {
+        dc_.invertRgn(rgn);
+    } else if (type == EMR_PAINTRGN) {
+        dc_.paintRgn(rgn);
+    } else {
+        const std::optional<Brush> b = brushOf(type, ih);
+        if (!b)
+            return false;
+        if (type == EMR_FILLRGN)
+            dc_.fillRgn(rgn, *b);
+        else
+            dc_.frameRgn(rgn, *b, w, hgt);
+    }
+    return true;
+}
+
+bool Player::playSelectObject(uint32_t type, LeReader& r) {
+    const uint32_t ih = r.u32();
+    if (!r.ok())
+        return tooShort(type);
+    selectObject(type, ih);
+    return true;
+}
+
+bool Player::playDeleteObject(uint32_t type, LeReader& r) {
+    const uint32_t ih = r.u32();
+    if (!r.ok())
+        return tooShort(type);
+    // The DC keeps what it has selected (our objects are values).
+    return store(type, ih, std::monostate{});
+}
+
+bool Player::playCreatePen(uint32_t type, LeReader& r) {
+    const uint32_t ih = r.u32();
+    const uint32_t style = r.u32();
+    const int32_t width = r.i32();
+    r.i32();
+    const uint32_t colour = r.u32();
+    if (!r.ok())
+        return tooShort(type);
+    if (!penInRange(type, width))
+        return false;
+    return store(type, ih,
+                 Pen::create(static_cast<int>(style & 0x000FFFFF), width,
+                             static_cast<int32_t>(colour & 0x00FFFFFF)));
+}
+
+bool Player::playExtCreatePen(uint32_t type, LeReader& r) {
+    const uint32_t ih = r.u32();
+    r.skip(16); // a pattern bitmap of the pen's brush is not used
+    const uint32_t style = r.u32();
+    const uint32_t width = r.u32();
+    const uint32_t brushStyle = r.u32();
+    const uint32_t colour = r.u32();
+    r.u32(); // hatch
+    const uint32_t entries = r.u32();
+    if (!r.ok())
+        return tooShort(type);
+    if (entries > r.remaining() / 4 || entries > 16) {
+        skip(type, "pen style entries do not fit in the record");
+        return false;
+    }
+    std::vector<uint32_t> user(entries);
+    for (uint32_t& u : user)
+        u = r.u32();
+    const int32_t w = static_cast<int32_t>(std::min<uint32_t>(width, 0x7FFFFFFF));
+    if (!penInRange(type, w))
+        return false;
+    Pen pen = brushStyle == static_cast<uint32_t>(BS_NULL)
+                  ? stockPen(NULL_PEN)
+                  : Pen::extCreate(static_cast<int>(style & 0x000FFFFF), w,
+                                   static_cast<int32_t>(colour & 0x00FFFFFF), user);
+    return store(type, ih, std::move(pen));
+}
+
+bool Player::playCreateBrush(uint32_t type, LeReader& r) {
+    const uint32_t ih = r.u32();
+    const uint32_t style = r.u32();
+    const uint32_t colour = r.u32() & 0x00FFFFFF;
+    const uint32_t hatch = r.u32();
+    if (!r.ok())
+        return tooShort(type);
+    Brush b;
+    if (style == static_cast<uint32_t>(BS_NULL))
+        b = Brush::null();
+    else if (style == static_cast<uint32_t>(BS_HATCHED))
+        b = Brush::hatched(static_cast<int>(std::min<uint32_t>(hatch, 0xFFFF)),
+                           static_cast<int32_t>(colour));
+    else
+        b = Brush::solid(static_cast<int32_t>(colour));
+    return store(type, ih, std::move(b));
+}
+
+bool Player::playPatternBrush(uint32_t type, LeReader& r) {
+    const uint32_t ih = r.u32();
+    const uint32_t usage = r.u32();
+    const uint32_t offBmi = r.u32(), cbBmi = r.u32(), offBits = r.u32(), cbBits = r.u32();
+    if (!r.ok())
+        return tooShort(type);
+    if (!validIndex(ih))
+        return store(type, ih, std::monostate{});
+    Bitmap bm;
+    if (!dib(type, r, offBmi, cbBmi, offBits, cbBits,
+             type == EMR_CREATEMONOBRUSH ? DIB_RGB_COLORS : usage, false, bm))
+        return false;
+    return store(type, ih, Brush::patterned(bm));
+}
+
+bool Player::playCreateFont(uint32_t type, LeReader& r) {
+    const uint32_t ih = r.u32();
+    LogFont lf;
+    lf.height = r.i32();
+    lf.width = r.i32();
+    lf.escapement = r.i32();
+    lf.orientation = r.i32();
+    lf.weight = r.i32();
+    lf.italic = r.u8() != 0;
+    lf.underline = r.u8() != 0;
+    lf.strikeOut = r.u8() != 0;
+    lf.charSet = r.u8();
+    lf.outPrecision = r.u8();
+    lf.clipPrecision = r.u8();
+    lf.quality = r.u8();
+    lf.pitchAndFamily = r.u8();
+    std::u16string face;
+    for (int i = 0; i < 32; ++i) {
+        const auto c = static_cast<char16_t>(r.u16());
+        if (c == 0)
+            break;
+        face.push_back(c);
+    }
+    if (!r.ok())
+        return tooShort(type);
+    if (!validIndex(ih))
+        return store(type, ih, std::monostate{});
+    lf.faceName = fromUtf16(face);
+    // Sizes far beyond any page are refused rather than rasterised.
+    if (lf.height < -100000 || lf.height > 100000 || lf.width < -100000 || lf.width > 100000) {
+        skip(type, "font size out of range");
+        return false;
+    }
+    HFONT f = Font::create(lf);
+    if (!f) {
+        skip(type, "no face for the font");
+        return false;
+    }
+    return store(type, ih, std::move(f));
+}
+
+bool Player::playCreatePalette(uint32_t type, LeReader& r) {
+    const uint32_t ih = r.u32();
+    if (!r.ok())
+        return tooShort(type);
+    return store(type, ih, true);
+}
+
+bool Player::playGradientFill(uint32_t type, LeReader& r) {
+    r.skip(16);
+    const uint32_t nVer = r.u32();
+    const uint32_t nTri = r.u32();
+    const uint32_t mode = r.u32();
+    if (!r.ok())
+        return tooShort(type);
+    const std::size_t each = mode == GRADIENT_FILL_TRIANGLE ? 12 : 8;
+    if (nVer > r.remaining() / 16 || nTri > (r.remaining() - std::size_t{nVer} * 16) / each) {
+        skip(type, "gradient counts do not fit in the record");
+        return false;
+    }
+    std::vector<TRIVERTEX> v(nVer);
+    for (TRIVERTEX& t : v) {
+        t.x = r.i32();
+        t.y = r.i32();
+        t.Red = r.u16();
+        t.Green = r.u16();
+        t.Blue = r.u16();
+        t.Alpha = r.u16();
+    }
+    if (mode == GRADIENT_FILL_TRIANGLE) {
+        std::vector<GRADIENT_TRIANGLE> tri(nTri);
+        for (GRADIENT_TRIANGLE& t : tri)
+            t = {r.u32(), r.u32(), r.u32()};
+        dc_.gradientFill(v, tri);
+    } else {
+        std::vector<GRADIENT_RECT> rects(nTri);
+        for (GRADIENT_RECT& g : rects)
+            g = {r.u32(), r.u32()};
+        dc_.gradientFill(v, rects, mode);
+    }
+    return true;
 }
 
 void Player::run() {

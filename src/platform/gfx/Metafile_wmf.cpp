@@ -48,6 +48,11 @@ struct Box {
     [[nodiscard]] bool empty() const { return left > right; }
 };
 
+// The next 16-bit parameter, signed.
+int32_t s16(LeReader& p) {
+    return static_cast<int32_t>(p.i16());
+}
+
 class Converter {
 public:
     explicit Converter(uint16_t objects) : slots_(objects) {}
@@ -88,6 +93,16 @@ private:
         putI32(body, -1);
         putI32(body, -1);
     }
+    // Copies `count` 16-bit points from the parameters, widening the bounds over them.
+    void putPoints(LeReader& p, uint64_t count) {
+        for (uint64_t i = 0; i < count; ++i) {
+            const int16_t x = p.i16();
+            const int16_t y = p.i16();
+            box.add(x, y);
+            putI16(body, x);
+            putI16(body, y);
+        }
+    }
     // The lowest free slot: every slot below firstFree_ is taken, so the search starts there
     // and a table filled one object at a time costs linear time.
     int32_t newSlot(Slot kind) {
@@ -105,6 +120,39 @@ private:
         usedSlots_ = std::max<int32_t>(usedSlots_, static_cast<int32_t>(slots_.size()));
         return static_cast<int32_t>(slots_.size() - 1);
     }
+    // Counts a record left out when its parameters were cut short; answers whether they were
+    // all there.
+    bool keepIf(bool ok) {
+        if (!ok)
+            ++dropped;
+        return ok;
+    }
+    // The records by kind, each read from its parameters.
+    void convertColour(uint16_t fn, LeReader& p);
+    void convertMode(uint16_t fn, LeReader& p);
+    void convertMapMode(LeReader& p);
+    void convertWindow(uint16_t fn, LeReader& p);
+    void convertScaleWindow(LeReader& p);
+    void convertRestoreDC(LeReader& p);
+    void convertMoveOrLine(uint16_t fn, LeReader& p);
+    void convertSetPixel(LeReader& p);
+    void convertBox(uint16_t fn, LeReader& p);
+    void convertRoundRect(LeReader& p);
+    void convertArc(uint16_t fn, LeReader& p);
+    void convertPoly(uint16_t fn, LeReader& p);
+    void convertPolyPolygon(LeReader& p);
+    void convertPen(LeReader& p);
+    void convertBrush(LeReader& p);
+    void convertPatternBrush(LeReader& p);
+    void convertFont(LeReader& p);
+    void convertObjectUse(uint16_t fn, LeReader& p);
+    void convertTextOut(LeReader& p);
+    void convertExtTextOut(LeReader& p);
+    void convertPatBlt(LeReader& p);
+    void convertStretchDib(LeReader& p);
+    void convertDibBlt(uint16_t fn, LeReader& p);
+    void convertFloodFill(uint16_t fn, LeReader& p);
+    void convertOffsetClip(LeReader& p);
     void text(int32_t x, int32_t y, uint32_t options, const EmfRect* rect, std::string_view raw,
               const std::vector<int32_t>& dx);
     void dib(uint32_t rop, uint32_t usage, int32_t xDst, int32_t yDst, int32_t cxDst, int32_t cyDst,
@@ -230,77 +278,29 @@ void Converter::text(int32_t x, int32_t y, uint32_t options, const EmfRect* rect
 }
 
 void Converter::record(uint16_t fn, LeReader p) {
-    auto s = [&p] { return static_cast<int32_t>(p.i16()); };
-    auto keepIf = [&](bool ok) {
-        if (!ok)
-            ++dropped;
-        return ok;
-    };
     switch (fn) {
     case META_SETBKCOLOR:
-    case META_SETTEXTCOLOR: {
-        const uint32_t c = p.u32();
-        if (keepIf(p.ok()))
-            simple(fn == META_SETBKCOLOR ? EMR_SETBKCOLOR : EMR_SETTEXTCOLOR,
-                   {static_cast<int32_t>(c & 0x00FFFFFF)});
+    case META_SETTEXTCOLOR:
+        convertColour(fn, p);
         return;
-    }
     case META_SETBKMODE:
     case META_SETROP2:
     case META_SETPOLYFILLMODE:
     case META_SETSTRETCHBLTMODE:
-    case META_SETTEXTALIGN: {
-        const uint16_t v = p.u16();
-        if (!keepIf(p.ok()))
-            return;
-        const uint32_t type = fn == META_SETBKMODE           ? EMR_SETBKMODE
-                              : fn == META_SETROP2           ? EMR_SETROP2
-                              : fn == META_SETPOLYFILLMODE   ? EMR_SETPOLYFILLMODE
-                              : fn == META_SETSTRETCHBLTMODE ? EMR_SETSTRETCHBLTMODE
-                                                             : EMR_SETTEXTALIGN;
-        simple(type, {static_cast<int32_t>(v)});
+    case META_SETTEXTALIGN:
+        convertMode(fn, p);
         return;
-    }
-    case META_SETMAPMODE: {
-        const uint16_t mode = p.u16();
-        if (keepIf(p.ok()) && mode == MM_ISOTROPIC)
-            simple(EMR_SETMAPMODE, {MM_ISOTROPIC});
+    case META_SETMAPMODE:
+        convertMapMode(p);
         return;
-    }
     case META_SETWINDOWORG:
     case META_SETWINDOWEXT:
-    case META_OFFSETWINDOWORG: {
-        const int32_t y = s();
-        const int32_t x = s();
-        if (!keepIf(p.ok()))
-            return;
-        if (fn == META_SETWINDOWEXT) {
-            if (!firstWindowExt)
-                firstWindowExt.emplace(x, y);
-            simple(EMR_SETWINDOWEXTEX, {x, y});
-            return;
-        }
-        if (fn == META_SETWINDOWORG) {
-            windowOrgX_ = x;
-            windowOrgY_ = y;
-            if (!firstWindowOrg)
-                firstWindowOrg.emplace(x, y);
-        } else {
-            windowOrgX_ += x;
-            windowOrgY_ += y;
-        }
-        simple(EMR_SETWINDOWORGEX, {windowOrgX_, windowOrgY_});
+    case META_OFFSETWINDOWORG:
+        convertWindow(fn, p);
         return;
-    }
-    case META_SCALEWINDOWEXT: {
-        const int32_t yDenom = s();
-        const int32_t yNum = s();
-        const int32_t xDenom = s();
-        const int32_t xNum = s();
-        if (keepIf(p.ok()))
-            simple(EMR_SCALEWINDOWEXTEX, {xNum, xDenom, yNum, yDenom});
+    case META_SCALEWINDOWEXT:
+        convertScaleWindow(p);
         return;
-    }
     case META_SETVIEWPORTORG:
     case META_SETVIEWPORTEXT:
     case META_OFFSETVIEWPORTORG:
@@ -318,208 +318,49 @@ void Converter::record(uint16_t fn, LeReader p) {
     case META_SAVEDC:
         simple(EMR_SAVEDC, {});
         return;
-    case META_RESTOREDC: {
-        const int32_t n = s();
-        if (keepIf(p.ok()))
-            simple(EMR_RESTOREDC, {n});
+    case META_RESTOREDC:
+        convertRestoreDC(p);
         return;
-    }
     case META_MOVETO:
-    case META_LINETO: {
-        const int32_t y = s();
-        const int32_t x = s();
-        if (!keepIf(p.ok()))
-            return;
-        box.add(x, y);
-        simple(fn == META_MOVETO ? EMR_MOVETOEX : EMR_LINETO, {x, y});
+    case META_LINETO:
+        convertMoveOrLine(fn, p);
         return;
-    }
-    case META_SETPIXEL: {
-        const uint32_t c = p.u32();
-        const int32_t y = s();
-        const int32_t x = s();
-        if (!keepIf(p.ok()))
-            return;
-        box.add(x, y);
-        simple(EMR_SETPIXELV, {x, y, static_cast<int32_t>(c & 0x00FFFFFF)});
+    case META_SETPIXEL:
+        convertSetPixel(p);
         return;
-    }
     case META_RECTANGLE:
     case META_ELLIPSE:
     case META_INTERSECTCLIPRECT:
-    case META_EXCLUDECLIPRECT: {
-        const int32_t b = s();
-        const int32_t r = s();
-        const int32_t t = s();
-        const int32_t l = s();
-        if (!keepIf(p.ok()))
-            return;
-        const uint32_t type = fn == META_RECTANGLE           ? EMR_RECTANGLE
-                              : fn == META_ELLIPSE           ? EMR_ELLIPSE
-                              : fn == META_INTERSECTCLIPRECT ? EMR_INTERSECTCLIPRECT
-                                                             : EMR_EXCLUDECLIPRECT;
-        if (fn == META_RECTANGLE || fn == META_ELLIPSE) {
-            box.add(l, t);
-            box.add(r, b);
-        }
-        simple(type, {l, t, r, b});
+    case META_EXCLUDECLIPRECT:
+        convertBox(fn, p);
         return;
-    }
-    case META_ROUNDRECT: {
-        const int32_t h = s();
-        const int32_t w = s();
-        const int32_t b = s();
-        const int32_t r = s();
-        const int32_t t = s();
-        const int32_t l = s();
-        if (!keepIf(p.ok()))
-            return;
-        box.add(l, t);
-        box.add(r, b);
-        simple(EMR_ROUNDRECT, {l, t, r, b, w, h});
+    case META_ROUNDRECT:
+        convertRoundRect(p);
         return;
-    }
     case META_ARC:
     case META_PIE:
-    case META_CHORD: {
-        const int32_t ye = s();
-        const int32_t xe = s();
-        const int32_t ys = s();
-        const int32_t xs = s();
-        const int32_t b = s();
-        const int32_t r = s();
-        const int32_t t = s();
-        const int32_t l = s();
-        if (!keepIf(p.ok()))
-            return;
-        box.add(l, t);
-        box.add(r, b);
-        simple(fn == META_ARC   ? EMR_ARC
-               : fn == META_PIE ? EMR_PIE
-                                : EMR_CHORD,
-               {l, t, r, b, xs, ys, xe, ye});
+    case META_CHORD:
+        convertArc(fn, p);
         return;
-    }
     case META_POLYGON:
-    case META_POLYLINE: {
-        const uint16_t n = p.u16();
-        if (!keepIf(p.ok() && p.has(std::size_t{n} * 4)))
-            return;
-        const std::size_t at = begin(fn == META_POLYGON ? EMR_POLYGON16 : EMR_POLYLINE16);
-        putBounds();
-        putU32(body, n);
-        for (uint16_t i = 0; i < n; ++i) {
-            const int16_t x = p.i16();
-            const int16_t y = p.i16();
-            box.add(x, y);
-            putI16(body, x);
-            putI16(body, y);
-        }
-        end(at);
+    case META_POLYLINE:
+        convertPoly(fn, p);
         return;
-    }
-    case META_POLYPOLYGON: {
-        const uint16_t polys = p.u16();
-        if (!keepIf(p.ok() && p.has(std::size_t{polys} * 2)))
-            return;
-        std::vector<uint32_t> counts(polys);
-        uint64_t total = 0;
-        for (uint32_t& c : counts) {
-            c = p.u16();
-            total += c;
-        }
-        if (!keepIf(p.has(total * 4)))
-            return;
-        const std::size_t at = begin(EMR_POLYPOLYGON16);
-        putBounds();
-        putU32(body, polys);
-        putU32(body, static_cast<uint32_t>(total));
-        for (uint32_t c : counts)
-            putU32(body, c);
-        for (uint64_t i = 0; i < total; ++i) {
-            const int16_t x = p.i16();
-            const int16_t y = p.i16();
-            box.add(x, y);
-            putI16(body, x);
-            putI16(body, y);
-        }
-        end(at);
+    case META_POLYPOLYGON:
+        convertPolyPolygon(p);
         return;
-    }
-    case META_CREATEPENINDIRECT: {
-        const uint16_t style = p.u16();
-        const int32_t width = s();
-        s();
-        const uint32_t colour = p.u32();
-        const int32_t slot = newSlot(Slot::Pen);
-        if (!keepIf(p.ok() && slot >= 0))
-            return;
-        simple(EMR_CREATEPEN, {slot + 1, style, width, 0, static_cast<int32_t>(colour)});
+    case META_CREATEPENINDIRECT:
+        convertPen(p);
         return;
-    }
-    case META_CREATEBRUSHINDIRECT: {
-        const uint16_t style = p.u16();
-        const uint32_t colour = p.u32();
-        const uint16_t hatch = p.u16();
-        const int32_t slot = newSlot(Slot::Brush);
-        if (!keepIf(p.ok() && slot >= 0))
-            return;
-        const int32_t st = style == BS_NULL || style == BS_HATCHED ? style : BS_SOLID;
-        simple(EMR_CREATEBRUSHINDIRECT,
-               {slot + 1, st, static_cast<int32_t>(colour & 0x00FFFFFF), hatch});
+    case META_CREATEBRUSHINDIRECT:
+        convertBrush(p);
         return;
-    }
-    case META_DIBCREATEPATTERNBRUSH: {
-        const uint16_t style = p.u16();
-        const uint16_t usage = p.u16();
-        const std::string_view d = p.view(p.remaining());
-        const std::optional<std::size_t> bmi =
-            style == BS_PATTERN ? std::nullopt : dibHeaderSize(d, usage);
-        const int32_t slot = newSlot(bmi ? Slot::Brush : Slot::Other);
-        if (!keepIf(bmi.has_value() && slot >= 0))
-            return;
-        const std::size_t at = begin(EMR_CREATEDIBPATTERNBRUSHPT);
-        putU32(body, static_cast<uint32_t>(slot + 1));
-        putU32(body, usage);
-        putU32(body, 32);
-        putU32(body, static_cast<uint32_t>(*bmi));
-        const std::size_t offBits = 32 + (*bmi + 3) / 4 * 4;
-        putU32(body, static_cast<uint32_t>(offBits));
-        putU32(body, static_cast<uint32_t>(d.size() - *bmi));
-        body.append(d.substr(0, *bmi));
-        padTo4(body);
-        body.append(d.substr(*bmi));
-        end(at);
+    case META_DIBCREATEPATTERNBRUSH:
+        convertPatternBrush(p);
         return;
-    }
-    case META_CREATEFONTINDIRECT: {
-        const int32_t height = s();
-        const int32_t width = s();
-        const int32_t esc = s();
-        const int32_t orient = s();
-        const int32_t weight = s();
-        const std::string_view flags = p.view(8);
-        const std::string_view face = p.view(std::min<std::size_t>(32, p.remaining()));
-        const int32_t slot = newSlot(Slot::Font);
-        if (!keepIf(p.ok() && slot >= 0))
-            return;
-        if (slotCharset_.size() <= static_cast<std::size_t>(slot))
-            slotCharset_.resize(static_cast<std::size_t>(slot) + 1, ANSI_CHARSET);
-        slotCharset_[static_cast<std::size_t>(slot)] = static_cast<uint8_t>(flags[3]);
-        std::string name(face.substr(0, std::min(face.find('\0'), face.size())));
-        std::u16string wname = toUtf16(toUtf8(name, CodePage::Cp1252));
-        wname.resize(32, u'\0');
-        wname[31] = u'\0';
-        const std::size_t at = begin(EMR_EXTCREATEFONTINDIRECTW);
-        putU32(body, static_cast<uint32_t>(slot + 1));
-        for (int32_t v : {height, width, esc, orient, weight})
-            putI32(body, v);
-        body.append(flags);
-        for (char16_t c : wname)
-            putU16(body, static_cast<uint16_t>(c));
-        end(at);
+    case META_CREATEFONTINDIRECT:
+        convertFont(p);
         return;
-    }
     case META_CREATEPALETTE:
     case META_CREATEREGION:
     case META_CREATEPATTERNBRUSH:
@@ -527,132 +368,401 @@ void Converter::record(uint16_t fn, LeReader p) {
             ++dropped;
         return;
     case META_SELECTOBJECT:
-    case META_DELETEOBJECT: {
-        const uint16_t i = p.u16();
-        if (!keepIf(p.ok() && i < slots_.size() && slots_[i] != Slot::Free))
-            return;
-        const Slot kind = slots_[i];
-        if (fn == META_DELETEOBJECT) {
-            slots_[i] = Slot::Free;
-            firstFree_ = std::min<std::size_t>(firstFree_, i);
-        }
-        if (kind == Slot::Other) {
-            // Regions and palettes: nothing to select or delete on the EMF side.
-            if (fn == META_SELECTOBJECT)
-                ++dropped;
-            return;
-        }
-        if (fn == META_SELECTOBJECT && kind == Slot::Font && i < slotCharset_.size())
-            charset_ = slotCharset_[i];
-        simple(fn == META_SELECTOBJECT ? EMR_SELECTOBJECT : EMR_DELETEOBJECT, {i + 1});
+    case META_DELETEOBJECT:
+        convertObjectUse(fn, p);
         return;
-    }
-    case META_TEXTOUT: {
-        const uint16_t len = p.u16();
-        const std::string_view str = p.view(len);
-        p.skip(len % 2);
-        const int32_t y = s();
-        const int32_t x = s();
-        if (keepIf(p.ok()))
-            text(x, y, 0, nullptr, str, {});
+    case META_TEXTOUT:
+        convertTextOut(p);
         return;
-    }
-    case META_EXTTEXTOUT: {
-        const int32_t y = s();
-        const int32_t x = s();
-        const uint16_t len = p.u16();
-        const uint16_t opts = p.u16();
-        EmfRect rect;
-        const bool hasRect = (opts & (ETO_OPAQUE | ETO_CLIPPED)) != 0;
-        if (hasRect) {
-            rect.left = s();
-            rect.top = s();
-            rect.right = s();
-            rect.bottom = s();
-        }
-        const std::string_view str = p.view(len);
-        p.skip(len % 2);
-        if (!keepIf(p.ok()))
-            return;
-        std::vector<int32_t> dx;
-        if (p.has(std::size_t{len} * 2)) {
-            dx.resize(len);
-            for (int32_t& d : dx)
-                d = s();
-        }
-        text(x, y, opts & (ETO_OPAQUE | ETO_CLIPPED), hasRect ? &rect : nullptr, str, dx);
+    case META_EXTTEXTOUT:
+        convertExtTextOut(p);
         return;
-    }
-    case META_PATBLT: {
-        const uint32_t rop = p.u32();
-        const int32_t h = s();
-        const int32_t w = s();
-        const int32_t y = s();
-        const int32_t x = s();
-        if (keepIf(p.ok()))
-            patBlt(rop, x, y, w, h);
+    case META_PATBLT:
+        convertPatBlt(p);
         return;
-    }
-    case META_STRETCHDIB: {
-        const uint32_t rop = p.u32();
-        const uint16_t usage = p.u16();
-        const int32_t srcH = s();
-        const int32_t srcW = s();
-        const int32_t ySrc = s();
-        const int32_t xSrc = s();
-        const int32_t dstH = s();
-        const int32_t dstW = s();
-        const int32_t yDst = s();
-        const int32_t xDst = s();
-        if (keepIf(p.ok()))
-            dib(rop, usage, xDst, yDst, dstW, dstH, xSrc, ySrc, srcW, srcH, p.view(p.remaining()));
+    case META_STRETCHDIB:
+        convertStretchDib(p);
         return;
-    }
     case META_DIBSTRETCHBLT:
-    case META_DIBBITBLT: {
-        const bool stretch = fn == META_DIBSTRETCHBLT;
-        const uint32_t rop = p.u32();
-        const int32_t srcH = stretch ? s() : 0;
-        const int32_t srcW = stretch ? s() : 0;
-        const int32_t ySrc = s();
-        const int32_t xSrc = s();
-        if (p.remaining() == 10)
-            s(); // the form without a bitmap has a reserved word here
-        const int32_t dstH = s();
-        const int32_t dstW = s();
-        const int32_t yDst = s();
-        const int32_t xDst = s();
-        if (!keepIf(p.ok()))
-            return;
-        if (p.remaining() < 40) {
-            patBlt(rop, xDst, yDst, dstW, dstH);
-            return;
-        }
-        dib(rop, DIB_RGB_COLORS, xDst, yDst, dstW, dstH, xSrc, ySrc, stretch ? srcW : dstW,
-            stretch ? srcH : dstH, p.view(p.remaining()));
+    case META_DIBBITBLT:
+        convertDibBlt(fn, p);
         return;
-    }
     case META_FLOODFILL:
-    case META_EXTFLOODFILL: {
-        const int32_t mode = fn == META_EXTFLOODFILL ? p.u16() : FLOODFILLBORDER;
-        const uint32_t c = p.u32();
-        const int32_t y = s();
-        const int32_t x = s();
-        if (keepIf(p.ok()))
-            simple(EMR_EXTFLOODFILL, {x, y, static_cast<int32_t>(c & 0x00FFFFFF), mode});
+    case META_EXTFLOODFILL:
+        convertFloodFill(fn, p);
         return;
-    }
-    case META_OFFSETCLIPRGN: {
-        const int32_t y = s();
-        const int32_t x = s();
-        if (keepIf(p.ok()))
-            simple(EMR_OFFSETCLIPRGN, {x, y});
+    case META_OFFSETCLIPRGN:
+        convertOffsetClip(p);
         return;
-    }
     default:
         ++dropped;
         return;
     }
+}
+
+void Converter::convertColour(uint16_t fn, LeReader& p) {
+    const uint32_t c = p.u32();
+    if (keepIf(p.ok()))
+        simple(fn == META_SETBKCOLOR ? EMR_SETBKCOLOR : EMR_SETTEXTCOLOR,
+               {static_cast<int32_t>(c & 0x00FFFFFF)});
+}
+
+// The modes of one value: background, raster operation, fill, stretch, text alignment.
+void Converter::convertMode(uint16_t fn, LeReader& p) {
+    const uint16_t v = p.u16();
+    if (!keepIf(p.ok()))
+        return;
+    const uint32_t type = fn == META_SETBKMODE           ? EMR_SETBKMODE
+                          : fn == META_SETROP2           ? EMR_SETROP2
+                          : fn == META_SETPOLYFILLMODE   ? EMR_SETPOLYFILLMODE
+                          : fn == META_SETSTRETCHBLTMODE ? EMR_SETSTRETCHBLTMODE
+                                                         : EMR_SETTEXTALIGN;
+    simple(type, {static_cast<int32_t>(v)});
+}
+
+void Converter::convertMapMode(LeReader& p) {
+    const uint16_t mode = p.u16();
+    if (keepIf(p.ok()) && mode == MM_ISOTROPIC)
+        simple(EMR_SETMAPMODE, {MM_ISOTROPIC});
+}
+
+// The window's origin (set or moved) or extent.
+void Converter::convertWindow(uint16_t fn, LeReader& p) {
+    const int32_t y = s16(p);
+    const int32_t x = s16(p);
+    if (!keepIf(p.ok()))
+        return;
+    if (fn == META_SETWINDOWEXT) {
+        if (!firstWindowExt)
+            firstWindowExt.emplace(x, y);
+        simple(EMR_SETWINDOWEXTEX, {x, y});
+        return;
+    }
+    if (fn == META_SETWINDOWORG) {
+        windowOrgX_ = x;
+        windowOrgY_ = y;
+        if (!firstWindowOrg)
+            firstWindowOrg.emplace(x, y);
+    } else {
+        windowOrgX_ += x;
+        windowOrgY_ += y;
+    }
+    simple(EMR_SETWINDOWORGEX, {windowOrgX_, windowOrgY_});
+}
+
+void Converter::convertScaleWindow(LeReader& p) {
+    const int32_t yDenom = s16(p);
+    const int32_t yNum = s16(p);
+    const int32_t xDenom = s16(p);
+    const int32_t xNum = s16(p);
+    if (keepIf(p.ok()))
+        simple(EMR_SCALEWINDOWEXTEX, {xNum, xDenom, yNum, yDenom});
+}
+
+void Converter::convertRestoreDC(LeReader& p) {
+    const int32_t n = s16(p);
+    if (keepIf(p.ok()))
+        simple(EMR_RESTOREDC, {n});
+}
+
+void Converter::convertMoveOrLine(uint16_t fn, LeReader& p) {
+    const int32_t y = s16(p);
+    const int32_t x = s16(p);
+    if (!keepIf(p.ok()))
+        return;
+    box.add(x, y);
+    simple(fn == META_MOVETO ? EMR_MOVETOEX : EMR_LINETO, {x, y});
+}
+
+void Converter::convertSetPixel(LeReader& p) {
+    const uint32_t c = p.u32();
+    const int32_t y = s16(p);
+    const int32_t x = s16(p);
+    if (!keepIf(p.ok()))
+        return;
+    box.add(x, y);
+    simple(EMR_SETPIXELV, {x, y, static_cast<int32_t>(c & 0x00FFFFFF)});
+}
+
+// Rectangles, ellipses and the clip rectangles, from their bounding box.
+void Converter::convertBox(uint16_t fn, LeReader& p) {
+    const int32_t b = s16(p);
+    const int32_t r = s16(p);
+    const int32_t t = s16(p);
+    const int32_t l = s16(p);
+    if (!keepIf(p.ok()))
+        return;
+    const uint32_t type = fn == META_RECTANGLE           ? EMR_RECTANGLE
+                          : fn == META_ELLIPSE           ? EMR_ELLIPSE
+                          : fn == META_INTERSECTCLIPRECT ? EMR_INTERSECTCLIPRECT
+                                                         : EMR_EXCLUDECLIPRECT;
+    if (fn == META_RECTANGLE || fn == META_ELLIPSE) {
+        box.add(l, t);
+        box.add(r, b);
+    }
+    simple(type, {l, t, r, b});
+}
+
+void Converter::convertRoundRect(LeReader& p) {
+    const int32_t h = s16(p);
+    const int32_t w = s16(p);
+    const int32_t b = s16(p);
+    const int32_t r = s16(p);
+    const int32_t t = s16(p);
+    const int32_t l = s16(p);
+    if (!keepIf(p.ok()))
+        return;
+    box.add(l, t);
+    box.add(r, b);
+    simple(EMR_ROUNDRECT, {l, t, r, b, w, h});
+}
+
+// Arcs, pies and chords.
+void Converter::convertArc(uint16_t fn, LeReader& p) {
+    const int32_t ye = s16(p);
+    const int32_t xe = s16(p);
+    const int32_t ys = s16(p);
+    const int32_t xs = s16(p);
+    const int32_t b = s16(p);
+    const int32_t r = s16(p);
+    const int32_t t = s16(p);
+    const int32_t l = s16(p);
+    if (!keepIf(p.ok()))
+        return;
+    box.add(l, t);
+    box.add(r, b);
+    simple(fn == META_ARC   ? EMR_ARC
+           : fn == META_PIE ? EMR_PIE
+                            : EMR_CHORD,
+           {l, t, r, b, xs, ys, xe, ye});
+}
+
+void Converter::convertPoly(uint16_t fn, LeReader& p) {
+    const uint16_t n = p.u16();
+    if (!keepIf(p.ok() && p.has(std::size_t{n} * 4)))
+        return;
+    const std::size_t at = begin(fn == META_POLYGON ? EMR_POLYGON16 : EMR_POLYLINE16);
+    putBounds();
+    putU32(body, n);
+    putPoints(p, n);
+    end(at);
+}
+
+void Converter::convertPolyPolygon(LeReader& p) {
+    const uint16_t polys = p.u16();
+    if (!keepIf(p.ok() && p.has(std::size_t{polys} * 2)))
+        return;
+    std::vector<uint32_t> counts(polys);
+    uint64_t total = 0;
+    for (uint32_t& c : counts) {
+        c = p.u16();
+        total += c;
+    }
+    if (!keepIf(p.has(total * 4)))
+        return;
+    const std::size_t at = begin(EMR_POLYPOLYGON16);
+    putBounds();
+    putU32(body, polys);
+    putU32(body, static_cast<uint32_t>(total));
+    for (uint32_t c : counts)
+        putU32(body, c);
+    putPoints(p, total);
+    end(at);
+}
+
+void Converter::convertPen(LeReader& p) {
+    const uint16_t style = p.u16();
+    const int32_t width = s16(p);
+    s16(p);
+    const uint32_t colour = p.u32();
+    const int32_t slot = newSlot(Slot::Pen);
+    if (!keepIf(p.ok() && slot >= 0))
+        return;
+    simple(EMR_CREATEPEN, {slot + 1, style, width, 0, static_cast<int32_t>(colour)});
+}
+
+void Converter::convertBrush(LeReader& p) {
+    const uint16_t style = p.u16();
+    const uint32_t colour = p.u32();
+    const uint16_t hatch = p.u16();
+    const int32_t slot = newSlot(Slot::Brush);
+    if (!keepIf(p.ok() && slot >= 0))
+        return;
+    const int32_t st = style == BS_NULL || style == BS_HATCHED ? style : BS_SOLID;
+    simple(EMR_CREATEBRUSHINDIRECT,
+           {slot + 1, st, static_cast<int32_t>(colour & 0x00FFFFFF), hatch});
+}
+
+void Converter::convertPatternBrush(LeReader& p) {
+    const uint16_t style = p.u16();
+    const uint16_t usage = p.u16();
+    const std::string_view d = p.view(p.remaining());
+    const std::optional<std::size_t> bmi =
+        style == BS_PATTERN ? std::nullopt : dibHeaderSize(d, usage);
+    const int32_t slot = newSlot(bmi ? Slot::Brush : Slot::Other);
+    if (!keepIf(bmi.has_value() && slot >= 0))
+        return;
+    const std::size_t at = begin(EMR_CREATEDIBPATTERNBRUSHPT);
+    putU32(body, static_cast<uint32_t>(slot + 1));
+    putU32(body, usage);
+    putU32(body, 32);
+    putU32(body, static_cast<uint32_t>(*bmi));
+    const std::size_t offBits = 32 + (*bmi + 3) / 4 * 4;
+    putU32(body, static_cast<uint32_t>(offBits));
+    putU32(body, static_cast<uint32_t>(d.size() - *bmi));
+    body.append(d.substr(0, *bmi));
+    padTo4(body);
+    body.append(d.substr(*bmi));
+    end(at);
+}
+
+void Converter::convertFont(LeReader& p) {
+    const int32_t height = s16(p);
+    const int32_t width = s16(p);
+    const int32_t esc = s16(p);
+    const int32_t orient = s16(p);
+    const int32_t weight = s16(p);
+    const std::string_view flags = p.view(8);
+    const std::string_view face = p.view(std::min<std::size_t>(32, p.remaining()));
+    const int32_t slot = newSlot(Slot::Font);
+    if (!keepIf(p.ok() && slot >= 0))
+        return;
+    if (slotCharset_.size() <= static_cast<std::size_t>(slot))
+        slotCharset_.resize(static_cast<std::size_t>(slot) + 1, ANSI_CHARSET);
+    slotCharset_[static_cast<std::size_t>(slot)] = static_cast<uint8_t>(flags[3]);
+    std::string name(face.substr(0, std::min(face.find('\0'), face.size())));
+    std::u16string wname = toUtf16(toUtf8(name, CodePage::Cp1252));
+    wname.resize(32, u'\0');
+    wname[31] = u'\0';
+    const std::size_t at = begin(EMR_EXTCREATEFONTINDIRECTW);
+    putU32(body, static_cast<uint32_t>(slot + 1));
+    for (int32_t v : {height, width, esc, orient, weight})
+        putI32(body, v);
+    body.append(flags);
+    for (char16_t c : wname)
+        putU16(body, static_cast<uint16_t>(c));
+    end(at);
+}
+
+// Selecting or deleting an object by its slot.
+void Converter::convertObjectUse(uint16_t fn, LeReader& p) {
+    const uint16_t i = p.u16();
+    if (!keepIf(p.ok() && i < slots_.size() && slots_[i] != Slot::Free))
+        return;
+    const Slot kind = slots_[i];
+    if (fn == META_DELETEOBJECT) {
+        slots_[i] = Slot::Free;
+        firstFree_ = std::min<std::size_t>(firstFree_, i);
+    }
+    if (kind == Slot::Other) {
+        // Regions and palettes: nothing to select or delete on the EMF side.
+        if (fn == META_SELECTOBJECT)
+            ++dropped;
+        return;
+    }
+    if (fn == META_SELECTOBJECT && kind == Slot::Font && i < slotCharset_.size())
+        charset_ = slotCharset_[i];
+    simple(fn == META_SELECTOBJECT ? EMR_SELECTOBJECT : EMR_DELETEOBJECT, {i + 1});
+}
+
+void Converter::convertTextOut(LeReader& p) {
+    const uint16_t len = p.u16();
+    const std::string_view str = p.view(len);
+    p.skip(len % 2);
+    const int32_t y = s16(p);
+    const int32_t x = s16(p);
+    if (keepIf(p.ok()))
+        text(x, y, 0, nullptr, str, {});
+}
+
+void Converter::convertExtTextOut(LeReader& p) {
+    const int32_t y = s16(p);
+    const int32_t x = s16(p);
+    const uint16_t len = p.u16();
+    const uint16_t opts = p.u16();
+    EmfRect rect;
+    const bool hasRect = (opts & (ETO_OPAQUE | ETO_CLIPPED)) != 0;
+    if (hasRect) {
+        rect.left = s16(p);
+        rect.top = s16(p);
+        rect.right = s16(p);
+        rect.bottom = s16(p);
+    }
+    const std::string_view str = p.view(len);
+    p.skip(len % 2);
+    if (!keepIf(p.ok()))
+        return;
+    std::vector<int32_t> dx;
+    if (p.has(std::size_t{len} * 2)) {
+        dx.resize(len);
+        for (int32_t& d : dx)
+            d = s16(p);
+    }
+    text(x, y, opts & (ETO_OPAQUE | ETO_CLIPPED), hasRect ? &rect : nullptr, str, dx);
+}
+
+void Converter::convertPatBlt(LeReader& p) {
+    const uint32_t rop = p.u32();
+    const int32_t h = s16(p);
+    const int32_t w = s16(p);
+    const int32_t y = s16(p);
+    const int32_t x = s16(p);
+    if (keepIf(p.ok()))
+        patBlt(rop, x, y, w, h);
+}
+
+void Converter::convertStretchDib(LeReader& p) {
+    const uint32_t rop = p.u32();
+    const uint16_t usage = p.u16();
+    const int32_t srcH = s16(p);
+    const int32_t srcW = s16(p);
+    const int32_t ySrc = s16(p);
+    const int32_t xSrc = s16(p);
+    const int32_t dstH = s16(p);
+    const int32_t dstW = s16(p);
+    const int32_t yDst = s16(p);
+    const int32_t xDst = s16(p);
+    if (keepIf(p.ok()))
+        dib(rop, usage, xDst, yDst, dstW, dstH, xSrc, ySrc, srcW, srcH, p.view(p.remaining()));
+}
+
+void Converter::convertDibBlt(uint16_t fn, LeReader& p) {
+    const bool stretch = fn == META_DIBSTRETCHBLT;
+    const uint32_t rop = p.u32();
+    const int32_t srcH = stretch ? s16(p) : 0;
+    const int32_t srcW = stretch ? s16(p) : 0;
+    const int32_t ySrc = s16(p);
+    const int32_t xSrc = s16(p);
+    if (p.remaining() == 10)
+        s16(p); // the form without a bitmap has a reserved word here
+    const int32_t dstH = s16(p);
+    const int32_t dstW = s16(p);
+    const int32_t yDst = s16(p);
+    const int32_t xDst = s16(p);
+    if (!keepIf(p.ok()))
+        return;
+    if (p.remaining() < 40) {
+        patBlt(rop, xDst, yDst, dstW, dstH);
+        return;
+    }
+    dib(rop, DIB_RGB_COLORS, xDst, yDst, dstW, dstH, xSrc, ySrc, stretch ? srcW : dstW,
+        stretch ? srcH : dstH, p.view(p.remaining()));
+}
+
+void Converter::convertFloodFill(uint16_t fn, LeReader& p) {
+    const int32_t mode = fn == META_EXTFLOODFILL ? p.u16() : FLOODFILLBORDER;
+    const uint32_t c = p.u32();
+    const int32_t y = s16(p);
+    const int32_t x = s16(p);
+    if (keepIf(p.ok()))
+        simple(EMR_EXTFLOODFILL, {x, y, static_cast<int32_t>(c & 0x00FFFFFF), mode});
+}
+
+void Converter::convertOffsetClip(LeReader& p) {
+    const int32_t y = s16(p);
+    const int32_t x = s16(p);
+    if (keepIf(p.ok()))
+        simple(EMR_OFFSETCLIPRGN, {x, y});
 }
 
 int32_t clampI32(int64_t v) {

@@ -582,35 +582,9 @@ void TCustomListBox::drawItem(int32_t index, const TRect& rect, TOwnerDrawState 
 
 void TCustomListBox::wndProc(TMessage& m) {
     switch (m.msg) {
-    case CN_DRAWITEM: {
-        auto* dis = reinterpret_cast<TDrawItemStruct*>(m.lParam);
-        if (!dis)
-            return;
-        const TOwnerDrawState state = ownerDrawState(dis->itemState);
-        gfx::Canvas& c = canvas();
-        // The canvas as the platform prepares it for the state.
-        c.font().assign(font());
-        c.brush().setStyle(gfx::TBrushStyle::bsSolid);
-        if (state & odSelected) {
-            c.brush().setColor(colorToRGB(clHighlight));
-            c.font().setColor(colorToRGB(clHighlightText));
-        } else {
-            c.brush().setColor(colorToRGB(color()));
-            if (state & odDisabled)
-                c.font().setColor(colorToRGB(clGrayText));
-        }
-        const HWND h = handle();
-        if (static_cast<int32_t>(dis->itemID) >= 0)
-            drawItem(static_cast<int32_t>(dis->itemID), dis->rcItem, state);
-        else
-            c.fillRect(dis->rcItem);
-        if (application().findControl(h) != this)
-            return;
-        if ((state & odFocused) && dis->hDC)
-            drawFocusRect(*dis->hDC, dis->rcItem);
-        m.result = 1;
+    case CN_DRAWITEM:
+        drawItemMessage(m);
         return;
-    }
     case CN_MEASUREITEM: {
         auto* mis = reinterpret_cast<TMeasureItemStruct*>(m.lParam);
         if (!mis)
@@ -632,161 +606,107 @@ void TCustomListBox::wndProc(TMessage& m) {
         if (valid(caret_))
             invalidate();
         break;
+    default:
+        if (stringMessage(m) || selectionMessage(m) || layoutMessage(m))
+            return;
+        break;
+    }
+    TCustomControl::wndProc(m);
+}
+
+// A row drawn for the owner-draw message: the canvas prepared as the platform prepares it for
+// the row's state, then drawItem.
+void TCustomListBox::drawItemMessage(TMessage& m) {
+    auto* dis = reinterpret_cast<TDrawItemStruct*>(m.lParam);
+    if (!dis)
+        return;
+    const TOwnerDrawState state = ownerDrawState(dis->itemState);
+    gfx::Canvas& c = canvas();
+    // The canvas as the platform prepares it for the state.
+    c.font().assign(font());
+    c.brush().setStyle(gfx::TBrushStyle::bsSolid);
+    if (state & odSelected) {
+        c.brush().setColor(colorToRGB(clHighlight));
+        c.font().setColor(colorToRGB(clHighlightText));
+    } else {
+        c.brush().setColor(colorToRGB(color()));
+        if (state & odDisabled)
+            c.font().setColor(colorToRGB(clGrayText));
+    }
+    const HWND h = handle();
+    if (static_cast<int32_t>(dis->itemID) >= 0)
+        drawItem(static_cast<int32_t>(dis->itemID), dis->rcItem, state);
+    else
+        c.fillRect(dis->rcItem);
+    if (application().findControl(h) != this)
+        return;
+    if ((state & odFocused) && dis->hDC)
+        drawFocusRect(*dis->hDC, dis->rcItem);
+    m.result = 1;
+}
+
+// The messages on the rows and their texts and data; false for any other message.
+bool TCustomListBox::stringMessage(TMessage& m) {
+    switch (m.msg) {
     case LB_ADDSTRING:
         m.result =
             m.lParam ? strings_.add(*reinterpret_cast<const std::string*>(m.lParam)) : LB_ERR;
-        return;
+        return true;
     case LB_INSERTSTRING: {
         const auto i = static_cast<int32_t>(m.wParam);
         if (!m.lParam || i < -1 || i > count()) {
             m.result = LB_ERR;
-            return;
+            return true;
         }
         m.result = insertItem(i == -1 ? count() : i,
                               *reinterpret_cast<const std::string*>(m.lParam), nullptr);
-        return;
+        return true;
     }
     case LB_DELETESTRING: {
         const auto i = static_cast<int32_t>(m.wParam);
         if (!valid(i)) {
             m.result = LB_ERR;
-            return;
+            return true;
         }
         removeItem(i);
         m.result = count();
-        return;
+        return true;
     }
     case LB_RESETCONTENT:
         clear();
-        return;
-    case LB_SETSEL: {
-        // lParam -1: every row.
-        const auto i = static_cast<int32_t>(m.lParam);
-        if (!multiSelect_ || (i != -1 && !valid(i))) {
-            m.result = LB_ERR;
-            return;
-        }
-        if (i == -1) {
-            for (auto& it : items_)
-                it.selected = m.wParam != 0;
-            invalidate();
-        } else {
-            setSelected(i, m.wParam != 0);
-        }
-        return;
-    }
-    case LB_SETCURSEL: {
-        const auto i = static_cast<int32_t>(m.wParam);
-        if (multiSelect_ || i < -1 || i >= count()) {
-            m.result = LB_ERR;
-            return;
-        }
-        setItemIndex(i);
-        m.result = i == -1 ? LB_ERR : i;
-        return;
-    }
-    case LB_GETSEL:
-        m.result = valid(static_cast<int32_t>(m.wParam))
-                       ? (selected(static_cast<int32_t>(m.wParam)) ? 1 : 0)
-                       : LB_ERR;
-        return;
-    case LB_GETCURSEL:
-        m.result = multiSelect_ ? caret_ : itemIndex();
-        return;
+        return true;
     case LB_GETTEXT: {
         // lParam: a std::string that receives the text.
         const auto i = static_cast<int32_t>(m.wParam);
         if (!valid(i) || !m.lParam) {
             m.result = LB_ERR;
-            return;
+            return true;
         }
         *reinterpret_cast<std::string*>(m.lParam) = strings_.strings(i);
         m.result = static_cast<LRESULT>(strings_.strings(i).size());
-        return;
+        return true;
     }
     case LB_GETTEXTLEN: {
         const auto i = static_cast<int32_t>(m.wParam);
         m.result = valid(i) ? static_cast<LRESULT>(strings_.strings(i).size()) : LB_ERR;
-        return;
+        return true;
     }
     case LB_GETCOUNT:
         m.result = count();
-        return;
-    case LB_GETTOPINDEX:
-        m.result = top_;
-        return;
-    case LB_SETTOPINDEX:
-        if (!valid(static_cast<int32_t>(m.wParam))) {
-            m.result = LB_ERR;
-            return;
-        }
-        setTopIndex(static_cast<int32_t>(m.wParam));
-        return;
-    case LB_GETSELCOUNT:
-        m.result = multiSelect_ ? selCount() : LB_ERR;
-        return;
-    case LB_GETSELITEMS: {
-        // wParam: room in the int32_t array at lParam.
-        if (!multiSelect_ || !m.lParam) {
-            m.result = LB_ERR;
-            return;
-        }
-        auto* out = reinterpret_cast<int32_t*>(m.lParam);
-        LRESULT n = 0;
-        for (int32_t i = 0; i < count() && static_cast<WPARAM>(n) < m.wParam; ++i)
-            if (selected(i))
-                out[n++] = i;
-        m.result = n;
-        return;
-    }
-    case LB_GETITEMRECT:
-        if (!valid(static_cast<int32_t>(m.wParam)) || !m.lParam) {
-            m.result = LB_ERR;
-            return;
-        }
-        *reinterpret_cast<TRect*>(m.lParam) = itemRect(static_cast<int32_t>(m.wParam));
-        m.result = 1;
-        return;
+        return true;
     case LB_GETITEMDATA: {
         const auto i = static_cast<int32_t>(m.wParam);
         m.result = valid(i) ? reinterpret_cast<LRESULT>(strings_.objects(i)) : LB_ERR;
-        return;
+        return true;
     }
     case LB_SETITEMDATA: {
         const auto i = static_cast<int32_t>(m.wParam);
         if (!valid(i)) {
             m.result = LB_ERR;
-            return;
+            return true;
         }
         strings_.setObject(i, reinterpret_cast<TObject*>(m.lParam));
-        return;
-    }
-    case LB_SETCARETINDEX:
-        if (!valid(static_cast<int32_t>(m.wParam))) {
-            m.result = LB_ERR;
-            return;
-        }
-        caret_ = static_cast<int32_t>(m.wParam);
-        if (!multiSelect_)
-            setItemIndex(caret_);
-        scrollCaretIntoView();
-        invalidate();
-        return;
-    case LB_GETCARETINDEX:
-        m.result = caret_;
-        return;
-    case LB_SETITEMHEIGHT:
-        if (m.lParam < 1 || m.lParam > 32767) {
-            m.result = LB_ERR;
-            return;
-        }
-        setRowHeight(static_cast<int32_t>(m.wParam), static_cast<int32_t>(m.lParam));
-        return;
-    case LB_GETITEMHEIGHT: {
-        const auto i = static_cast<int32_t>(m.wParam);
-        m.result = style_ == TListBoxStyle::lbOwnerDrawVariable ? (valid(i) ? rowHeight(i) : LB_ERR)
-                                                                : itemHeight_;
-        return;
+        return true;
     }
     case LB_FINDSTRING:
     case LB_FINDSTRINGEXACT: {
@@ -794,7 +714,7 @@ void TCustomListBox::wndProc(TMessage& m) {
         // lParam: a std::string.
         if (!m.lParam || count() == 0) {
             m.result = LB_ERR;
-            return;
+            return true;
         }
         const auto& want = *reinterpret_cast<const std::string*>(m.lParam);
         const auto from = static_cast<int32_t>(m.wParam);
@@ -813,7 +733,119 @@ void TCustomListBox::wndProc(TMessage& m) {
                 break;
             }
         }
-        return;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The messages on the selection and the caret; false for any other message.
+bool TCustomListBox::selectionMessage(TMessage& m) {
+    switch (m.msg) {
+    case LB_SETSEL: {
+        // lParam -1: every row.
+        const auto i = static_cast<int32_t>(m.lParam);
+        if (!multiSelect_ || (i != -1 && !valid(i))) {
+            m.result = LB_ERR;
+            return true;
+        }
+        if (i == -1) {
+            for (auto& it : items_)
+                it.selected = m.wParam != 0;
+            invalidate();
+        } else {
+            setSelected(i, m.wParam != 0);
+        }
+        return true;
+    }
+    case LB_SETCURSEL: {
+        const auto i = static_cast<int32_t>(m.wParam);
+        if (multiSelect_ || i < -1 || i >= count()) {
+            m.result = LB_ERR;
+            return true;
+        }
+        setItemIndex(i);
+        m.result = i == -1 ? LB_ERR : i;
+        return true;
+    }
+    case LB_GETSEL:
+        m.result = valid(static_cast<int32_t>(m.wParam))
+                       ? (selected(static_cast<int32_t>(m.wParam)) ? 1 : 0)
+                       : LB_ERR;
+        return true;
+    case LB_GETCURSEL:
+        m.result = multiSelect_ ? caret_ : itemIndex();
+        return true;
+    case LB_GETSELCOUNT:
+        m.result = multiSelect_ ? selCount() : LB_ERR;
+        return true;
+    case LB_GETSELITEMS: {
+        // wParam: room in the int32_t array at lParam.
+        if (!multiSelect_ || !m.lParam) {
+            m.result = LB_ERR;
+            return true;
+        }
+        auto* out = reinterpret_cast<int32_t*>(m.lParam);
+        LRESULT n = 0;
+        for (int32_t i = 0; i < count() && static_cast<WPARAM>(n) < m.wParam; ++i)
+            if (selected(i))
+                out[n++] = i;
+        m.result = n;
+        return true;
+    }
+    case LB_SETCARETINDEX:
+        if (!valid(static_cast<int32_t>(m.wParam))) {
+            m.result = LB_ERR;
+            return true;
+        }
+        caret_ = static_cast<int32_t>(m.wParam);
+        if (!multiSelect_)
+            setItemIndex(caret_);
+        scrollCaretIntoView();
+        invalidate();
+        return true;
+    case LB_GETCARETINDEX:
+        m.result = caret_;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The messages on the rows' places and heights; false for any other message.
+bool TCustomListBox::layoutMessage(TMessage& m) {
+    switch (m.msg) {
+    case LB_GETTOPINDEX:
+        m.result = top_;
+        return true;
+    case LB_SETTOPINDEX:
+        if (!valid(static_cast<int32_t>(m.wParam))) {
+            m.result = LB_ERR;
+            return true;
+        }
+        setTopIndex(static_cast<int32_t>(m.wParam));
+        return true;
+    case LB_GETITEMRECT:
+        if (!valid(static_cast<int32_t>(m.wParam)) || !m.lParam) {
+            m.result = LB_ERR;
+            return true;
+        }
+        *reinterpret_cast<TRect*>(m.lParam) = itemRect(static_cast<int32_t>(m.wParam));
+        m.result = 1;
+        return true;
+    case LB_SETITEMHEIGHT:
+        if (m.lParam < 1 || m.lParam > 32767) {
+            m.result = LB_ERR;
+            return true;
+        }
+        setRowHeight(static_cast<int32_t>(m.wParam), static_cast<int32_t>(m.lParam));
+        return true;
+    case LB_GETITEMHEIGHT: {
+        const auto i = static_cast<int32_t>(m.wParam);
+        m.result = style_ == TListBoxStyle::lbOwnerDrawVariable ? (valid(i) ? rowHeight(i) : LB_ERR)
+                                                                : itemHeight_;
+        return true;
     }
     case LB_ITEMFROMPOINT: {
         // The nearest row in the low word; the high word 1 when the point is outside the rows.
@@ -826,12 +858,11 @@ void TCustomListBox::wndProc(TMessage& m) {
             const int32_t near = p.y < 0 ? top_ : std::max(0, std::min(last, itemAtPos(p, false)));
             m.result = makeLParam(std::max(0, near), 1);
         }
-        return;
+        return true;
     }
     default:
-        break;
+        return false;
     }
-    TCustomControl::wndProc(m);
 }
 
 void TCustomListBox::onScrollCode(int32_t code) {

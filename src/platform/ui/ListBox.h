@@ -184,6 +184,12 @@ private:
     void selectFor(int32_t row, TShiftState shift, bool byKey);
     void selectRange(int32_t from, int32_t to, bool keepOthers);
     void onScrollCode(int32_t code);
+    // The parts of wndProc: an owner-drawn row, and the list-box messages by what they touch
+    // (false for a message that is not theirs).
+    void drawItemMessage(TMessage& m);
+    bool stringMessage(TMessage& m);
+    bool selectionMessage(TMessage& m);
+    bool layoutMessage(TMessage& m);
 
     TListBoxStrings strings_{*this};
     std::vector<Item> items_;
