@@ -4,11 +4,15 @@
 #include <string>
 
 namespace qv {
+namespace web {
+struct Trequest;
+}
 
 // The HTTP downloader. Only http and https addresses are fetched (a bare address is taken as
 // http); redirects are followed to at most `maxRedirects`, and then only to http or https.
 // Every request gives up after `connectTimeout` seconds without a connection and after
-// `totalTimeout` seconds in all. The reason of the last failure is in `lasterror`.
+// `totalTimeout` seconds in all; certificates are verified. The reason of the last failure is in
+// `lasterror`.
 class ThttpDownload {
 public:
     ThttpDownload();
@@ -32,7 +36,12 @@ public:
     long connectTimeout = 15;
     long totalTimeout = 600;
     long maxRedirects = 5;
+    // The longest body taken; a longer one fails the download.
+    int64_t maxBytes = int64_t{64} * 1024 * 1024;
     std::string lasterror;
+
+private:
+    [[nodiscard]] web::Trequest request(const std::string& address) const;
 };
 
 // Whether the address has a newer version than the program: reads the address's Last-Modified
