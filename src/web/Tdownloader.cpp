@@ -46,9 +46,11 @@ std::unique_ptr<Bitmap> makeStrip(int32_t height) {
     return strip;
 }
 
-void setFont(Canvas& c, int32_t points, bool bold) {
+// Sizes are em heights in design pixels: the caption's 11 keeps it clear of the strip above the
+// bar, which each redraw fills.
+void setFont(Canvas& c, int32_t pixels, bool bold) {
     c.font().setName(os && !os->ffontname.empty() ? os->ffontname : "Arial");
-    c.font().setHeight(-gp(points * 96.0 / 72.0));
+    c.font().setHeight(-gp(pixels));
     c.font().setStyle(bold ? plat::gfx::fsBold : plat::gfx::TFontStyles{0});
     c.font().setColor(kWhite);
     c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
@@ -90,7 +92,7 @@ void Tdownloader::doResize() {
     setFont(c, 11, true);
     const std::string title = caption();
     c.textOut((width() - c.textWidth(title)) / 2, gp(6), title);
-    setFont(c, 9, false);
+    setFont(c, 12, false);
     const std::string hint = "Press the \"Escape\" key to abort";
     c.textOut((width() - c.textWidth(hint)) / 2, height() - gp(8) - c.textHeight(hint), hint);
     show();
@@ -127,7 +129,7 @@ void Tdownloader::redraw() {
     c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
     c.brush().setColor(kBack);
     c.fillRect(TRect{box.left, box.top - gp(20), box.right, box.top});
-    setFont(c, 9, false);
+    setFont(c, 12, false);
     const std::string text = std::to_string(fpercent) + "%";
     c.textOut((width() - c.textWidth(text)) / 2, box.top - gp(4) - c.textHeight(text), text);
     if (visible()) {
@@ -211,6 +213,9 @@ bool Tdownloader::execute(const std::vector<std::string>& lines) {
         all = dw->getfile(url, target) && all;
         ++fcnt;
     }
+    // Lines that never ran because the user aborted are not a success.
+    if (fcnt < numberOfFiles)
+        all = false;
     hide();
     if (os)
         os->setabort(false);

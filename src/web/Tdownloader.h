@@ -41,8 +41,8 @@ public:
     bool execute(int32_t index, int32_t count, const std::string& url, const std::string& target);
     // One file with the window shown; the window hides afterwards.
     bool execute(const std::string& url, const std::string& target);
-    // Each "address=target" line until the list ends or the user aborts; true when every
-    // download that ran succeeded.
+    // Each "address=target" line until the list ends or the user aborts; true when every line
+    // ran and succeeded.
     bool execute(const std::vector<std::string>& lines);
 
     // The caption of the window for the current series.
