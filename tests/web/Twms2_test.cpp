@@ -10,6 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's count of the bytes allocated and not yet freed.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -337,6 +346,95 @@ TEST_F(Twms2Test, AServerThatIsDownLeavesAnEmptyTreeAndAWhiteView) {
     View view(10, 10, 501000, 200500, 10);
     EXPECT_FALSE(down.image().Draw(view.v, 27700));
     EXPECT_EQ(view.bm.pixel(5, 5), 0xFFFFFF);
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+class TwmsHostileTest : public UiFixture {
+protected:
+    [[nodiscard]] std::string write(const std::string& name, const std::string& text) const {
+        return home->writeFile(name, text);
+    }
+};
+
+// The bytes the program holds on its heap now (freed blocks that the address sanitizer keeps in
+// quarantine do not count, so the figure says what the parser keeps, not what it churned).
+std::size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+TEST_F(TwmsHostileTest, DeepNestingIsCutAtItsBound) {
+    std::string doc = "<WMS_Capabilities version=\"1.3.0\"><Capability>";
+    const int depth = 10000;
+    for (int i = 0; i < depth; ++i)
+        doc += "<Layer><Name>L" + std::to_string(i) + "</Name><CRS>EPSG:27700</CRS>";
+    for (int i = 0; i < depth; ++i)
+        doc += "</Layer>";
+    doc += "<Layer><Name>after</Name></Layer></Capability></WMS_Capabilities>";
+    Twms2 wms;
+    wms.setCapabilities(write("deep.xml", doc));
+    ASSERT_EQ(wms.layerCount(), Twms2::kMaxDepth + 1);
+    EXPECT_EQ(wms.getItem(Twms2::kMaxDepth - 1)->level, Twms2::kMaxDepth);
+    EXPECT_EQ(wms.layerName(Twms2::kMaxDepth), "after") << "a sibling after the deep branch";
+    EXPECT_EQ(wms.getItem(Twms2::kMaxDepth)->level, 1);
+    EXPECT_EQ(wms.root->projections.size(), 1U);
+}
+
+TEST_F(TwmsHostileTest, ManyCrsGrowLinearly) {
+    auto doc = [](int n) {
+        std::string d = "<WMS_Capabilities version=\"1.3.0\"><Capability><Layer><Name>a</Name>";
+        for (int i = 0; i < n; ++i)
+            d += "<CRS>EPSG:" + std::to_string(100000 + i) + "</CRS>";
+        for (int i = 0; i < n; ++i)
+            d += "<BoundingBox CRS=\"EPSG:" + std::to_string(100000 + i) +
+                 "\" minx=\"1\" miny=\"2\" maxx=\"3\" maxy=\"4\" />";
+        return d + "</Layer></Capability></WMS_Capabilities>";
+    };
+    const std::string small = write("small.xml", doc(25000));
+    const std::string large = write("large.xml", doc(50000));
+    Twms2 wms;
+    wms.setCapabilities(large);
+    ASSERT_EQ(wms.root->projections.size(), 50000U);
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    ASSERT_TRUE(wms.getItem(0)->bounds("EPSG:149999", x1, y1, x2, y2));
+    EXPECT_EQ(x2, 3);
+    expectTimeRatioBelow([&] { Twms2().setCapabilities(small); },
+                         [&] { Twms2().setCapabilities(large); }, 3.0, 3, "50,000 CRS over 25,000");
+}
+
+TEST_F(TwmsHostileTest, AHundredMegabyteDocumentIsReadInBoundedMemory) {
+    const std::string file = home->path() + "huge.xml";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "<WMS_Capabilities version=\"1.3.0\"><Capability><Layer><Name>big</Name>"
+               "<KeywordList>";
+        const std::string keyword = "<Keyword>some keyword text of a layer</Keyword>";
+        const std::size_t count = (std::size_t{100} << 20) / keyword.size();
+        for (std::size_t i = 0; i < count; ++i)
+            out << keyword;
+        out << "</KeywordList></Layer><Layer><Name>last</Name></Layer></Capability>"
+               "</WMS_Capabilities>";
+    }
+    Twms2 wms;
+    const std::size_t before = heapInUse();
+    wms.setCapabilities(file);
+    EXPECT_EQ(wms.layerCount(), 2);
+    EXPECT_LT(heapInUse(), before + (std::size_t{1} << 20)) << "nothing of the keywords is kept";
+    // One item of the whole file is refused without reading it into memory.
+    std::ofstream(home->path() + "one.xml", std::ios::binary)
+        << "<WMS_Capabilities version=\"1.3.0\"><Capability><Layer><Name>x</Name><Title>"
+        << std::string(std::size_t{6} << 20, 'a') << "</Title></Layer></Capability>";
+    Twms2 one;
+    one.setCapabilities(home->path() + "one.xml");
+    EXPECT_EQ(one.layerCount(), 1) << "what came before the refused item is kept";
 }
 
 } // namespace
