@@ -67,7 +67,7 @@ step_done tsan
 # go to a temporary folder, the seeds stay as they are, and a failing input is kept in build/fuzz.
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs" --target metafile_fuzz snapshot_fuzz macro_fuzz \
-  geotiff_fuzz trailer_fuzz jpeg2000_fuzz
+  geotiff_fuzz trailer_fuzz jpeg2000_fuzz wms_capabilities_fuzz w3w_reply_fuzz
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"; report_times' EXIT
 build/fuzz/fuzz/metafile_fuzz -max_total_time=15 -seed=1 -timeout=10 -rss_limit_mb=2048 \
@@ -86,5 +86,11 @@ for target in geotiff trailer jpeg2000; do
   mkdir "$corpus/$target"
   TMPDIR="$corpus" build/fuzz/fuzz/${target}_fuzz -max_total_time=10 -seed=1 -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix=build/fuzz/ "$corpus/$target" "tests/data/${target}_seeds"
+done
+# The WMS client's capabilities parser and the three-word address service's reply scanner.
+for target in wms_capabilities w3w_reply; do
+  mkdir "$corpus/$target"
+  TMPDIR="$corpus" QUORVANE_HOME="$corpus" build/fuzz/fuzz/${target}_fuzz -max_total_time=10 -seed=1 \
+    -timeout=10 -rss_limit_mb=2048 -artifact_prefix=build/fuzz/ "$corpus/$target" "tests/data/${target}_seeds"
 done
 step_done fuzz

@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -144,10 +145,17 @@ double Tdownload::URLdate(const std::string& url) {
 
 std::unique_ptr<plat::gfx::Bitmap> Tdownload::getimage(const std::string& url) {
     // A unique temporary name, so that two downloads never share a file.
-    const std::string temp = os ? os->tempfilename("jpg") : std::string();
+    std::string temp = os ? os->tempfilename("jpg") : std::string();
     if (temp.empty()) {
-        lastError = "no temporary folder";
-        return nullptr;
+        // Without the services object: a unique name in the system's temporary folder.
+        const char* tmp = std::getenv("TMPDIR");
+        temp = std::string(tmp && *tmp ? tmp : "/tmp") + "/qv-image-XXXXXX";
+        const int fd = ::mkstemp(temp.data());
+        if (fd < 0) {
+            lastError = "no temporary file for the image";
+            return nullptr;
+        }
+        ::close(fd);
     }
     struct Remove {
         std::string name;

@@ -204,6 +204,10 @@ int32_t Thttp::requestStatus() const {
 
 namespace r_Http {
 
+std::string encodeValue(const std::string& text) {
+    return web::percentEncode(text);
+}
+
 std::string GetWinInetError(int code) {
     return web::errorText(code);
 }

@@ -109,6 +109,10 @@ inline constexpr int64_t kRequestLimit = int64_t{1024} * 1024;
 // kRequestLimit among them, "HttpSendRequest Error %d Description %s".
 [[nodiscard]] std::string getRequest(const std::string& server, const std::string& path);
 
+// Percent-encodes every byte of a value of a request except letters, digits and "-", "_", ".",
+// "~".
+[[nodiscard]] std::string encodeValue(const std::string& text);
+
 // The description of an HTTP library result code, without trailing blanks and full stops.
 [[nodiscard]] std::string GetWinInetError(int code);
 

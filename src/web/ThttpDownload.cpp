@@ -1,6 +1,8 @@
 #include "web/ThttpDownload.h"
 
+#include "platform/gfx/Bitmap.h"
 #include "web/HttpTransfer_p.h"
+#include "web/Tdownload.h"
 
 #include <ctime>
 
@@ -68,6 +70,32 @@ int64_t ThttpDownload::URLtime(const std::string& url) {
         return -1;
     }
     return reply.fileTime;
+}
+
+bool ThttpDownload::URLexists(const std::string& url) {
+    lasterror.clear();
+    const std::string address = withScheme(url);
+    if (!web::httpScheme(address)) {
+        lasterror = "Failed to open URL";
+        return false;
+    }
+    web::Trequest r = request(address);
+    r.method = "HEAD";
+    const web::Treply reply = web::perform(r);
+    if (!reply.ok())
+        lasterror = reply.status >= 400 ? "url does not exist" : "Failed to open URL";
+    return reply.ok();
+}
+
+std::unique_ptr<plat::gfx::Bitmap> ThttpDownload::getimage(const std::string& url) {
+    Tdownload d;
+    d.connectTimeout = connectTimeout;
+    d.totalTimeout = totalTimeout;
+    d.maxBytes = maxBytes;
+    auto bm = d.getimage(withScheme(url));
+    if (!bm)
+        lasterror = d.lastError;
+    return bm;
 }
 
 double ThttpDownload::URLdate(const std::string& url) {

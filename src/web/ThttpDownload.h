@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace qv {
+namespace plat::gfx {
+class Bitmap;
+}
 namespace web {
 struct Trequest;
 }
@@ -29,6 +33,12 @@ public:
     [[nodiscard]] double URLdate(const std::string& url);
     // The same instant in seconds since 1970 (UTC); -1 when there is none.
     [[nodiscard]] int64_t URLtime(const std::string& url);
+
+    // True when the address answers with success.
+    [[nodiscard]] bool URLexists(const std::string& url);
+    // A new 24-bit bitmap of the JPEG image at the address, or none (decoded through a unique
+    // temporary file).
+    [[nodiscard]] std::unique_ptr<plat::gfx::Bitmap> getimage(const std::string& url);
 
     // The address as requested: "http://" put in front when it names no scheme.
     [[nodiscard]] static std::string withScheme(const std::string& url);

@@ -3,6 +3,7 @@
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
+#include "platform/base/Utf8.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
@@ -22,21 +23,12 @@ namespace qv {
 
 namespace {
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
+std::string upper(const std::string& s) {
+    return plat::asciiUpper(s);
 }
 
 std::string trim(const std::string& s) {
-    std::size_t a = 0;
-    std::size_t b = s.size();
-    while (a < b && static_cast<unsigned char>(s[a]) <= ' ')
-        ++a;
-    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ')
-        --b;
-    return s.substr(a, b - a);
+    return Tos::Trim(s);
 }
 
 bool startsWithNoCase(const std::string& s, const std::string& prefix) {
@@ -67,7 +59,7 @@ std::string unescape(const std::string& s) {
             continue;
         }
         const std::string ent = s.substr(i + 1, semi - i - 1);
-        uint32_t cp = 0;
+        char32_t cp = 0;
         if (ent == "amp")
             cp = '&';
         else if (ent == "lt")
@@ -85,27 +77,13 @@ std::string unescape(const std::string& s) {
             const unsigned long v = std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
             if (!digits.empty() && end && *end == '\0' && v > 0 && v <= 0x10FFFF &&
                 !(v >= 0xD800 && v <= 0xDFFF))
-                cp = static_cast<uint32_t>(v);
+                cp = static_cast<char32_t>(v);
         }
         if (cp == 0) {
             out.push_back('&');
             continue;
         }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
+        plat::appendUtf8(out, cp);
         i = semi;
     }
     return out;

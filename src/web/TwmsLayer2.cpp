@@ -2,6 +2,7 @@
 
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
+#include "platform/base/Utf8.h"
 
 #include <cmath>
 
@@ -18,11 +19,8 @@ double readScale(const TQVini& ini, const char* key, double def) {
     return v;
 }
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
+std::string upper(const std::string& s) {
+    return plat::asciiUpper(s);
 }
 
 } // namespace
