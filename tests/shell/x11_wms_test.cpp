@@ -42,7 +42,7 @@ TEST_F(WmsX11, AWmsLayerDrawsTheServersMapWhereItLies) {
     const std::string work = home->path() + "wms";
     std::filesystem::create_directories(work);
     const char* data = std::getenv("QV_TEST_DATA");
-    ASSERT_EQ(runProgram({"python3",
+    ASSERT_EQ(runProgram({"/usr/bin/python3",
                           std::string(data ? data : "tests/data") + "/wms/make_fixture.py", work},
                          work + "/fixture.log"),
               0)

@@ -56,7 +56,7 @@ protected:
         UiFixture::SetUp();
         work = home->path() + "work";
         std::filesystem::create_directories(work);
-        ASSERT_EQ(runProgram({"python3", dataDir() + "/wms/make_fixture.py", work},
+        ASSERT_EQ(runProgram({"/usr/bin/python3", dataDir() + "/wms/make_fixture.py", work},
                              work + "/fixture.log"),
                   0)
             << slurp(work + "/fixture.log");
@@ -290,7 +290,7 @@ TEST_F(Twms2Test, ValuesAreEncodedAndTheServersKeysKept) {
     const std::string py = home->path() + "read.py";
     std::ofstream(py) << "import configparser, sys\nc = configparser.RawConfigParser()\n"
                          "c.read(sys.argv[1])\nprint(c['wms']['url'])\nprint(c['wms']['layer'])\n";
-    ASSERT_EQ(runProgram({"python3", py, file}, home->path() + "py.txt"), 0);
+    ASSERT_EQ(runProgram({"/usr/bin/python3", py, file}, home->path() + "py.txt"), 0);
     EXPECT_EQ(slurp(home->path() + "py.txt"), server->base() + "/echo?map=/srv/my%20map.map&\nA\n");
     EXPECT_TRUE(r_wms::validfile(file));
     EXPECT_FALSE(r_wms::validfile(home->path() + "read.py"));

@@ -160,11 +160,11 @@ WebServer::WebServer(const std::string& work, const std::string& cert, const std
     if (pid == 0) {
         const std::string log = work_ + "/webserver.log";
         if (tls_)
-            ::execlp("python3", "python3", script.c_str(), work_.c_str(), portFile.c_str(),
-                     log.c_str(), cert.c_str(), key.c_str(), static_cast<char*>(nullptr));
+            ::execl("/usr/bin/python3", "python3", script.c_str(), work_.c_str(), portFile.c_str(),
+                    log.c_str(), cert.c_str(), key.c_str(), static_cast<char*>(nullptr));
         else
-            ::execlp("python3", "python3", script.c_str(), work_.c_str(), portFile.c_str(),
-                     log.c_str(), static_cast<char*>(nullptr));
+            ::execl("/usr/bin/python3", "python3", script.c_str(), work_.c_str(), portFile.c_str(),
+                    log.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     pid_ = pid;
