@@ -334,7 +334,7 @@ void Twms2::setCapabilities(const std::string& file) {
     clear();
     root = std::make_unique<TwmsLayer2>();
     root->wms = this;
-    TxmlLite xml;
+    TxmlLite xml(1 << 16);
     // A capabilities document holds no item anywhere near this long; a longer one is hostile.
     xml.maxItemBytes = std::size_t{4} * 1024 * 1024;
     try {

@@ -197,7 +197,7 @@ TEST_F(Twms2Test, DrawingEqualsGdalsWmsClientOverTheSameBox) {
                        << "<LowerRightX>501800</LowerRightX><LowerRightY>200100</LowerRightY>"
                        << "<SizeX>160</SizeX><SizeY>80</SizeY></DataWindow>"
                        << "<BlockSizeX>160</BlockSizeX><BlockSizeY>80</BlockSizeY>"
-                       << "<BandsCount>3</BandsCount><Cache/></GDAL_WMS>";
+                       << "<BandsCount>3</BandsCount></GDAL_WMS>";
     const std::string png = work + "/gdal.png";
     ASSERT_EQ(runProgram({"gdal_translate", "-q", "-of", "PNG", xml, png}, work + "/gt.log"), 0)
         << slurp(work + "/gt.log");
