@@ -75,7 +75,7 @@ trap 'rm -rf "$corpus"; report_times' EXIT
 # without the exit handlers that would remove them.
 fuzz() { # name, seconds
   mkdir "$corpus/$1" "$corpus/$1.tmp"
-  TMPDIR="$corpus/$1.tmp" "build/fuzz/fuzz/$1_fuzz" -max_total_time="$2" -seed=1 -timeout=10 \
+  TMPDIR="$corpus/$1.tmp" QUORVANE_HOME="$corpus/$1.tmp" "build/fuzz/fuzz/$1_fuzz" -max_total_time="$2" -seed=1 -timeout=10 \
     -rss_limit_mb=2048 -artifact_prefix=build/fuzz/ "$corpus/$1" "tests/data/$1_seeds"
 }
 fuzz metafile 15
@@ -93,4 +93,8 @@ done
 # The shapefile reader (one input cut into .shp, .shx and .dbf): whole, by area through the box
 # index, and for its bounds.
 fuzz shp 10
+# The WMS client's capabilities parser and the three-word address service's reply scanner.
+for reader in wms_capabilities w3w_reply; do
+  fuzz "$reader" 10
+done
 step_done fuzz

@@ -7,6 +7,7 @@
 #include "controls/TwaitWin.h"
 #include "controls/r_PopUpList.h"
 #include "controls/r_edit.h"
+#include "coords/w3w/TwhatThreeWords.h"
 #include "foundation/TQVcontrol.h"
 #include "foundation/TQVini.h"
 #include "foundation/TmyMonitors.h"
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
                 qv::r_wait2::initialization();
                 qv::r_File::initialization();
                 qv::r_PopUpList::initialization();
+                qv::r_what3words::install();
                 form.FormCreate();
                 app.run();
                 // The wait window is a child of the main form: it goes first.

@@ -15,6 +15,7 @@
 #include "project/Trecent.h"
 #include "raster/TimageMan.h"
 #include "storage/Tcolumns.h"
+#include "web/Twms2.h"
 
 #include <system_error>
 
@@ -99,7 +100,15 @@ TlayerFile::TlayerFile(const std::string& filename, bool /*asFastDra*/,
         refuse(r_formats::kGpkgRefused);
         return;
     case kWms:
-        refuse("WMS server files are not built yet");
+        if (!r_wms::validfile(filename)) {
+            refuse("not a WMS server file (a [wms] section with url and layer): " + filename);
+            return;
+        }
+        // A server that cannot be reached leaves the layer empty; it draws white until the
+        // file is opened again.
+        wms = std::make_unique<Twms2>();
+        if (!wms->loadfromfile(filename))
+            r_base::log("TlayerFile " + filename + ": the server offers no layer of that title");
         return;
     default:
         if (isRaster(ftype)) {

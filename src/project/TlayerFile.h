@@ -16,6 +16,7 @@ class Tgob;
 class TgobArray;
 class Tcolumns;
 class TreadShp2;
+class Twms2;
 class Tlayer;
 namespace plat {
 class TStringList;
@@ -66,6 +67,8 @@ public:
     Tcolumns* fcolumns = nullptr; // the collection's columns (not owned)
     std::unique_ptr<plat::TStringList> ffeatures;
     std::unique_ptr<TreadShp2> shp;
+    // The server of a WMS server file, with its chosen layer.
+    std::unique_ptr<Twms2> wms;
     TgobArray* fg = nullptr; // the objects (owned unless live)
     // The last-change time of the file read when it was read.
     std::filesystem::file_time_type datewhenloaded{};

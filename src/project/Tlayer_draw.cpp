@@ -21,6 +21,7 @@
 #include "styles/TmicroStyle.h"
 #include "ukdata/TpredefinedOptions.h"
 #include "ukdata/TprojectionBase.h"
+#include "web/Twms2.h"
 
 #include <algorithm>
 
@@ -113,7 +114,9 @@ void Tlayer::drawFiles(Tview& view, int32_t vis) {
         if (f && (ftype == 1 || ftype == 6 || ftype == 146) && !f->isLive)
             (void)f->refreshIfNewer();
     for (const auto& f : a) {
-        if (!f || aborted() || !f->fvalid || !meets(f->x1, f->y1, f->x2, f->y2, view))
+        // A WMS server's extent is its own: the server draws what lies in the view.
+        if (!f || aborted() || !f->fvalid ||
+            (ftype != 166 && !meets(f->x1, f->y1, f->x2, f->y2, view)))
             continue;
         switch (ftype) {
         case 1:
@@ -140,8 +143,12 @@ void Tlayer::drawFiles(Tview& view, int32_t vis) {
                 vecDraw->Draw(view, *g);
             break;
         }
+        case 166:
+            if (f->wms)
+                (void)f->wms->image().Draw(view, layers ? layers->epsgCode : 27700);
+            break;
         default:
-            // Raster images, WMS servers and PNG files are drawn by readers not built yet.
+            // Raster images and PNG files are drawn by readers not built yet.
             break;
         }
     }

@@ -153,8 +153,9 @@ void Tlayers::Draw(Tview& view) {
         if (getabort())
             break;
         Tlayer& layer = *lp;
-        const bool drawn = layer.visible(view) > 0 &&
-                           (layer.predefined > 0 || boxesMeet(layer, vx1, vy1, vx2, vy2));
+        // A WMS server draws what lies in the view; the layer has no extent of its own.
+        const bool drawn = layer.visible(view) > 0 && (layer.predefined > 0 || layer.ftype == 166 ||
+                                                       boxesMeet(layer, vx1, vy1, vx2, vy2));
         if (!drawn) {
             // Decoded images and ECW views are given back here once the raster readers hold
             // any; the readers of vector tiles are freed as their tiles leave the view.

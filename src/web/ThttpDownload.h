@@ -1,14 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace qv {
+namespace plat::gfx {
+class Bitmap;
+}
+namespace web {
+struct Trequest;
+}
 
 // The HTTP downloader. Only http and https addresses are fetched (a bare address is taken as
 // http); redirects are followed to at most `maxRedirects`, and then only to http or https.
 // Every request gives up after `connectTimeout` seconds without a connection and after
-// `totalTimeout` seconds in all. The reason of the last failure is in `lasterror`.
+// `totalTimeout` seconds in all; certificates are verified. The reason of the last failure is in
+// `lasterror`.
 class ThttpDownload {
 public:
     ThttpDownload();
@@ -26,13 +34,24 @@ public:
     // The same instant in seconds since 1970 (UTC); -1 when there is none.
     [[nodiscard]] int64_t URLtime(const std::string& url);
 
+    // True when the address answers with success.
+    [[nodiscard]] bool URLexists(const std::string& url);
+    // A new 24-bit bitmap of the JPEG image at the address, or none (decoded through a unique
+    // temporary file).
+    [[nodiscard]] std::unique_ptr<plat::gfx::Bitmap> getimage(const std::string& url);
+
     // The address as requested: "http://" put in front when it names no scheme.
     [[nodiscard]] static std::string withScheme(const std::string& url);
 
     long connectTimeout = 15;
     long totalTimeout = 600;
     long maxRedirects = 5;
+    // The longest body taken; a longer one fails the download.
+    int64_t maxBytes = int64_t{64} * 1024 * 1024;
     std::string lasterror;
+
+private:
+    [[nodiscard]] web::Trequest request(const std::string& address) const;
 };
 
 // Whether the address has a newer version than the program: reads the address's Last-Modified

@@ -1,5 +1,7 @@
 #include "web/ThttpDownload.h"
 
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/ImageCodec.h"
 #include "support/HttpServer.h"
 #include "support/Programs.h"
 #include "support/TestHome.h"
@@ -11,6 +13,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace qv::test {
@@ -155,6 +158,32 @@ TEST_F(ThttpDownloadTest, AnUpdateExistsOnlyForALaterVersionDate) {
     server.stop();
     EXPECT_FALSE(UpdateExists(url, date, 0));
     EXPECT_EQ(date, 0.0);
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST_F(ThttpDownloadTest, ExistenceAndImagesByAddress) {
+    plat::gfx::Bitmap pic(8, 6, plat::gfx::PixelFormat::Bgr24);
+    std::string jpeg;
+    ASSERT_TRUE(plat::gfx::encodeImage(pic, plat::gfx::ImageFormat::Jpeg, jpeg));
+    home->writeFile("site/p.jpg", jpeg);
+    home->writeFile("site/t.txt", "text");
+    HttpServer server(root, home->path() + "work");
+    ASSERT_TRUE(server.running());
+    ThttpDownload http;
+    EXPECT_TRUE(http.URLexists(server.base() + "/p.jpg"));
+    EXPECT_FALSE(http.URLexists(server.base() + "/none.jpg"));
+    EXPECT_EQ(http.lasterror, "url does not exist");
+    const std::string bare = server.base().substr(7); // "127.0.0.1:PORT"
+    std::unique_ptr<plat::gfx::Bitmap> bm = http.getimage(bare + "/p.jpg");
+    ASSERT_NE(bm, nullptr) << http.lasterror;
+    EXPECT_EQ(bm->width(), 8);
+    EXPECT_EQ(bm->height(), 6);
+    EXPECT_EQ(http.getimage(server.base() + "/t.txt"), nullptr);
 }
 
 } // namespace
