@@ -275,8 +275,8 @@ TEST_F(Tostn15Peer, TrueNorthIsGridNorthOnTheCentralMeridian) {
     EXPECT_NEAR(ostn15.TrueNorthBearing(x, y), 4.0 * std::sin(54.0 * M_PI / 180), 0.02);
 }
 
-// The Irish grids against PROJ: Irish Transverse Mercator from ETRS89, and the Irish Grid with
-// the same seven-parameter shift PROJ's definition of it carries; outside Ireland both refuse.
+// The Irish grids against PROJ's own pipelines from ETRS89 and WGS84 (the same here); outside
+// Ireland both refuse.
 TEST_F(Tostn15Peer, IrishGridsMatchPeer) {
     test::TprojPeer peer(home.path());
     std::vector<TpeerPoint> places;
@@ -288,11 +288,8 @@ TEST_F(Tostn15Peer, IrishGridsMatchPeer) {
         latLon.push_back({p.b, p.a, 0});
     const auto itm = peer.cs2cs({"EPSG:4258", "EPSG:2157"}, latLon);
     ASSERT_EQ(itm.size(), places.size()) << peer.error();
-    const auto ig = peer.cs2cs(
-        test::projWords("+proj=longlat +datum=WGS84 +to +proj=tmerc +lat_0=53.5 +lon_0=-8 "
-                        "+k=1.000035 +x_0=200000 +y_0=250000 +a=6377340.189 +rf=299.3249646 "
-                        "+towgs84=482.5,-130.6,564.6,-1.042,-0.214,-0.631,8.15"),
-        places);
+    // PROJ's own choice for the Irish Grid is EPSG's TM75 to WGS 84 (2), the shift ours carries.
+    const auto ig = peer.cs2cs({"EPSG:4326", "EPSG:29903"}, latLon);
     ASSERT_EQ(ig.size(), places.size()) << peer.error();
     test::expectBothWays([&](double lon, double lat, double& x,
                              double& y) { return ostn15.getIrishTmXY(lon, lat, false, x, y); },
