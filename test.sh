@@ -67,7 +67,7 @@ step_done tsan
 # go to a temporary folder, the seeds stay as they are, and a failing input is kept in build/fuzz.
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs" --target metafile_fuzz snapshot_fuzz macro_fuzz \
-  geotiff_fuzz trailer_fuzz jpeg2000_fuzz
+  geotiff_fuzz trailer_fuzz jpeg2000_fuzz gridref_fuzz
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"; report_times' EXIT
 build/fuzz/fuzz/metafile_fuzz -max_total_time=15 -seed=1 -timeout=10 -rss_limit_mb=2048 \
@@ -87,4 +87,8 @@ for target in geotiff trailer jpeg2000; do
   TMPDIR="$corpus" build/fuzz/fuzz/${target}_fuzz -max_total_time=10 -seed=1 -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix=build/fuzz/ "$corpus/$target" "tests/data/${target}_seeds"
 done
+# The national grid's tile names and typed references.
+mkdir "$corpus/gridref"
+build/fuzz/fuzz/gridref_fuzz -max_total_time=5 -seed=1 -timeout=10 -rss_limit_mb=2048 \
+  -artifact_prefix=build/fuzz/ "$corpus/gridref" tests/data/gridref_seeds
 step_done fuzz

@@ -330,7 +330,7 @@ bool TukGridRef::GridReftoXY(const std::string& text, double& x, double& y) {
 void TukGridRef::EnumerateTiles(int32_t width, double x1, double y1, double x2, double y2,
                                 const plat::TNotifyEvent& onTile) {
     constexpr double far = 1e9;
-    const auto near = [far](double v) { return std::isfinite(v) && std::fabs(v) <= far; };
+    const auto near = [](double v) { return std::isfinite(v) && std::fabs(v) <= far; };
     if (width <= 0 || !near(x1) || !near(y1) || !near(x2) || !near(y2))
         return;
     const auto w = static_cast<int64_t>(width);
