@@ -98,21 +98,14 @@ bool Tostn15::load(const std::string& folder) {
 
 namespace {} // namespace
 
-std::string Tostn15::findFolder(const std::string& programFolder) {
-    if (!programFolder.empty()) {
-        std::string own = programFolder;
-        if (own.back() != '/')
-            own += '/';
-        own += "OSTN15/";
-        if (std::FILE* f = std::fopen((own + eastFile).c_str(), "rb")) {
-            std::fclose(f);
-            return own;
-        }
-    }
+std::vector<std::string> Tostn15::searchFolders(const std::string& programFolder) {
+    std::vector<std::string> folders;
+    if (!programFolder.empty())
+        folders.push_back(programFolder + (programFolder.back() == '/' ? "" : "/") + "OSTN15/");
     std::string pkg = QV_OSTN15_DIR;
-    if (!pkg.empty() && pkg.back() != '/')
-        pkg += '/';
-    return pkg;
+    if (!pkg.empty())
+        folders.push_back(pkg + (pkg.back() == '/' ? "" : "/"));
+    return folders;
 }
 
 namespace {
@@ -143,14 +136,15 @@ bool wgs84ToTm75(const TtoWGS84& t, double& lon, double& lat) {
 
 } // namespace
 
-Tostn15::Tostn15() {
-    setEngines();
-    fvalid = load(findFolder(os ? os->fbasedir : std::string()));
-}
+Tostn15::Tostn15() : Tostn15(searchFolders(os ? os->fbasedir : std::string())) {}
 
-Tostn15::Tostn15(const std::string& folder) {
+Tostn15::Tostn15(const std::string& folder) : Tostn15(std::vector<std::string>{folder}) {}
+
+Tostn15::Tostn15(const std::vector<std::string>& folders) {
     setEngines();
-    fvalid = load(folder);
+    for (const std::string& folder : folders)
+        if ((fvalid = load(folder)))
+            break;
 }
 
 void Tostn15::setEngines() {

@@ -33,11 +33,12 @@ class Tostn15 : public TqvObject {
 public:
     QV_CLASS_NAMES(Tostn15, "r_LL")
 
-    // Reads the shift tables from "OSTN15/" under the program folder, or else from the folder
-    // where the system's package installs them.
+    // Reads the shift tables from the folders of searchFolders for the program folder.
     Tostn15();
     // Reads them from `folder` (ending in "/") only.
     explicit Tostn15(const std::string& folder);
+    // Reads them from the first folder that holds both in full.
+    explicit Tostn15(const std::vector<std::string>& folders);
 
     // Both shift tables were read in full.
     [[nodiscard]] bool valid() const { return fvalid; }
@@ -61,9 +62,10 @@ public:
     // The OSTN15 shift at a pseudo grid point; false outside the grid or without data.
     [[nodiscard]] bool shiftAt(double e, double n, double& dx, double& dy) const;
 
-    // Where the tables are looked for: "OSTN15/" under the program folder when its east table is
-    // there, else the folder where the system's package installs them.
-    [[nodiscard]] static std::string findFolder(const std::string& programFolder);
+    // Where the tables are looked for, in order: "OSTN15/" under the program folder, then the
+    // folder where the system's package installs them (a copy beside the program that is
+    // missing or short does not stop the package's from serving).
+    [[nodiscard]] static std::vector<std::string> searchFolders(const std::string& programFolder);
 
     // The table's extent: nodes every kilometre from 0 to these, inclusive.
     static constexpr int32_t eastNodes = 701;

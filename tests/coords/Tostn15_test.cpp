@@ -227,26 +227,36 @@ TEST(Tostn15, MissingOrShortTablesLeaveItInvalid) {
     EXPECT_TRUE(none.getIrishTmXY(-7.0, 53.0, false, x, y));
 }
 
-// The program's own "OSTN15/" folder comes before the package's.
+// The program's own "OSTN15/" folder comes before the package's, which still serves when the
+// program's copy is short.
 TEST(Tostn15, ProgramFolderComesFirst) {
     TestHome home;
-    const std::string east = test::slurp(std::string(QV_OSTN15_DIR) + "ostn_east_shift_82140");
+    const std::string pkg = QV_OSTN15_DIR;
+    const std::string east = test::slurp(pkg + "ostn_east_shift_82140");
     ASSERT_FALSE(east.empty());
-    EXPECT_EQ(Tostn15::findFolder(home.path()), QV_OSTN15_DIR);
-    EXPECT_EQ(Tostn15::findFolder(""), QV_OSTN15_DIR);
+    const std::string local = home.path() + "OSTN15/";
+    EXPECT_EQ(Tostn15::searchFolders(home.path()), (std::vector<std::string>{local, pkg}));
+    EXPECT_EQ(Tostn15::searchFolders(""), std::vector<std::string>{pkg});
+
+    // Nothing beside the program: the package's tables.
+    EXPECT_EQ(Tostn15(Tostn15::searchFolders(home.path())).folder(), pkg);
     // A table of zeros moves every point by the files' offsets alone.
     const std::string zeros(east.size(), '\0');
     home.writeFile("OSTN15/ostn_east_shift_82140", zeros);
     home.writeFile("OSTN15/ostn_north_shift_-84180", zeros);
-    const std::string local = Tostn15::findFolder(home.path());
-    EXPECT_EQ(local, home.path() + "OSTN15/");
-    const Tostn15 own(local);
+    const Tostn15 own(Tostn15::searchFolders(home.path()));
     ASSERT_TRUE(own.valid());
+    EXPECT_EQ(own.folder(), local);
     double dx = 0;
     double dy = 0;
     ASSERT_TRUE(own.shiftAt(412345, 156789, dx, dy));
     EXPECT_DOUBLE_EQ(dx, 82.14);
     EXPECT_DOUBLE_EQ(dy, -84.18);
+    // A short copy beside the program gives way to the package's.
+    home.writeFile("OSTN15/ostn_north_shift_-84180", zeros.substr(0, 1000));
+    const Tostn15 fallback(Tostn15::searchFolders(home.path()));
+    EXPECT_TRUE(fallback.valid());
+    EXPECT_EQ(fallback.folder(), pkg);
 }
 
 TEST(Tostn15, BroadRangeBoundsAreExclusive) {
