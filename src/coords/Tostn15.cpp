@@ -134,6 +134,16 @@ bool wgs84ToTm75(const TtoWGS84& t, double& lon, double& lat) {
     return projection::answer(lo * projection::radToDeg, la * projection::radToDeg, lon, lat);
 }
 
+// Writes a result to the outputs unless it is exactly the origin (0, 0), which the British and
+// the Irish Grid's reverse never give for a point they convert.
+bool giveUnlessOrigin(double a, double b, double& outA, double& outB) {
+    if (a == 0.0 && b == 0.0)
+        return false;
+    outA = a;
+    outB = b;
+    return true;
+}
+
 } // namespace
 
 Tostn15::Tostn15() : Tostn15(searchFolders(os ? os->fbasedir : std::string())) {}
@@ -183,13 +193,8 @@ bool Tostn15::getXY(double lon, double lat, double& x, double& y) const {
     double n = 0;
     double dx = 0;
     double dy = 0;
-    if (!fvalid || !pseudo_.getXY(lon, lat, e, n) || !shiftAt(e, n, dx, dy))
-        return false;
-    if (e + dx == 0.0 && n + dy == 0.0)
-        return false;
-    x = e + dx;
-    y = n + dy;
-    return true;
+    return fvalid && pseudo_.getXY(lon, lat, e, n) && shiftAt(e, n, dx, dy) &&
+           giveUnlessOrigin(e + dx, n + dy, x, y);
 }
 
 bool Tostn15::getLL(double x, double y, double& lon, double& lat) const {
@@ -210,13 +215,7 @@ bool Tostn15::getLL(double x, double y, double& lon, double& lat) const {
     }
     double lo = 0;
     double la = 0;
-    if (!preciseLL(pseudo_, x - dx, y - dy, lo, la))
-        return false;
-    if (lo == 0.0 && la == 0.0)
-        return false;
-    lon = lo;
-    lat = la;
-    return true;
+    return preciseLL(pseudo_, x - dx, y - dy, lo, la) && giveUnlessOrigin(lo, la, lon, lat);
 }
 
 bool Tostn15::inIreland(double lon, double lat) const {
@@ -252,13 +251,8 @@ bool Tostn15::getIrishXY(double lon, double lat, bool /*isNI*/, double& x, doubl
 bool Tostn15::getIrishLL(double x, double y, bool /*isNI*/, double& lon, double& lat) const {
     double lo = 0;
     double la = 0;
-    if (!preciseLL(irish_, x, y, lo, la) || !tm75_.transformDegrees(lo, la) || !inIreland(lo, la))
-        return false;
-    if (lo == 0.0 && la == 0.0)
-        return false;
-    lon = lo;
-    lat = la;
-    return true;
+    return preciseLL(irish_, x, y, lo, la) && tm75_.transformDegrees(lo, la) && inIreland(lo, la) &&
+           giveUnlessOrigin(lo, la, lon, lat);
 }
 
 bool Tostn15::BroadlyInRange(double lon, double lat) {
