@@ -67,7 +67,7 @@ step_done tsan
 # go to a temporary folder, the seeds stay as they are, and a failing input is kept in build/fuzz.
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs" --target metafile_fuzz snapshot_fuzz macro_fuzz \
-  geotiff_fuzz trailer_fuzz jpeg2000_fuzz gridref_fuzz
+  geotiff_fuzz trailer_fuzz jpeg2000_fuzz gridref_fuzz projdef_fuzz
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"; report_times' EXIT
 build/fuzz/fuzz/metafile_fuzz -max_total_time=15 -seed=1 -timeout=10 -rss_limit_mb=2048 \
@@ -91,4 +91,8 @@ done
 mkdir "$corpus/gridref"
 build/fuzz/fuzz/gridref_fuzz -max_total_time=5 -seed=1 -timeout=10 -rss_limit_mb=2048 \
   -artifact_prefix=build/fuzz/ "$corpus/gridref" tests/data/gridref_seeds
+# Projection definition strings.
+mkdir "$corpus/projdef"
+build/fuzz/fuzz/projdef_fuzz -max_total_time=5 -seed=1 -timeout=10 -rss_limit_mb=2048 \
+  -artifact_prefix=build/fuzz/ "$corpus/projdef" tests/data/projdef_seeds
 step_done fuzz
