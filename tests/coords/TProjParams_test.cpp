@@ -155,6 +155,8 @@ TEST(Definitions, NumbersAlwaysUseFullStops) {
         own = std::make_unique<Tos>();
         qv::os = own.get();
     }
+    const std::string decimals = qv::os->decimalseparator;
+    const std::string thousands = qv::os->thousandseparator;
     qv::os->decimalseparator = ",";
     qv::os->thousandseparator = ".";
     TProjParams p;
@@ -164,8 +166,8 @@ TEST(Definitions, NumbersAlwaysUseFullStops) {
     const std::string def = p.getdef();
     TProjParams back;
     back.setdef(def);
-    qv::os->decimalseparator = ".";
-    qv::os->thousandseparator = ",";
+    qv::os->decimalseparator = decimals;
+    qv::os->thousandseparator = thousands;
     if (own)
         qv::os = nullptr;
     EXPECT_NE(def.find("lat=52.5,"), std::string::npos) << def;
