@@ -69,7 +69,7 @@ TEST(BasemapLibrary, CoordinatesInWholeMetresWhateverTheyHold) {
     EXPECT_EQ(p.coordLength, 14);
     EXPECT_EQ(p.coordStr(0, 10000, std::nan(""), -std::numeric_limits<double>::infinity()), "?, ?");
     EXPECT_EQ(p.coordStr(0, 10000, 1e300, -1e300), "1000000000000000, -1000000000000000");
-    EXPECT_EQ(TprojectionBase::projectionString(0, 27700), "British National Grid");
+    EXPECT_EQ(TprojectionBase::projectionString(0, 27700), "Great Britain National Grid");
     EXPECT_EQ(TprojectionBase::projectionString(230, 0), "UTM zone 30 south");
     EXPECT_EQ(TprojectionBase::projectionString(10000, 3035), "EPSG:3035");
     EXPECT_GT(p.defaultScale(), 0);
