@@ -1,7 +1,10 @@
 // The projection engines against PROJ: 1 000 000 points through the Transverse Mercator series
-// (British National Grid parameters), Lambert-93, the oblique stereographic projection of the
-// Netherlands, Mercator with the WGS84 row's factor and web Mercator, forward and back, against
-// proj_trans with the same definitions on the same points, one call per point as ours.
+// (British National Grid parameters), the British National Grid from ETRS89 by OSTN15 (PROJ is
+// given the grid by a Helmert shift from ETRS89 to OSGB36 and the Transverse Mercator: Debian
+// ships no OSTN15 grid for it, so it does less work than ours), Lambert-93, the oblique
+// stereographic projection of the Netherlands, Mercator with the WGS84 row's factor and web
+// Mercator, forward and back, against proj_trans with the same definitions on the same points, one
+// call per point as ours.
 //
 // Our engines take degrees; PROJ is given radians (its own angular unit), so the conversion to
 // radians is counted on our side only. After the runs a table gives each method's time for the
@@ -11,6 +14,7 @@
 #include "coords/Tdatums.h"
 #include "coords/Tglobe.h"
 #include "coords/TobliqueStereo.h"
+#include "coords/Tostn15.h"
 #include "coords/Ttm.h"
 #include "support/BenchSupport.h"
 
@@ -53,6 +57,7 @@ struct Tengines {
     qv::TobliqueStereo stereo;
     qv::Tglobe mercator;
     qv::Tglobe web;
+    qv::Tostn15 ostn;
 
     Tengines() {
         tm.init(6377563.396, 6377563.396 * (1 - 1 / 299.3249646));
@@ -93,6 +98,19 @@ std::vector<Tsystem>& systems() {
                      },
                      [&e](double x, double y, double& lon, double& lat) {
                          return e.tm.getLL(x, y, lon, lat);
+                     }});
+        s.push_back({"ostn15",
+                     "+proj=pipeline +step +proj=push +v_3 +step +proj=cart +ellps=GRS80 "
+                     "+step +inv +proj=helmert +x=446.448 +y=-125.157 +z=542.06 +rx=0.15 "
+                     "+ry=0.247 +rz=0.842 +s=-20.489 +convention=position_vector +step +inv "
+                     "+proj=cart +ellps=airy +step +proj=pop +v_3 +step +proj=tmerc +lat_0=49 "
+                     "+lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy",
+                     -6, 50, 1.5, 58.5,
+                     [&e](double lon, double lat, double& x, double& y) {
+                         return e.ostn.getXY(lon, lat, x, y);
+                     },
+                     [&e](double x, double y, double& lon, double& lat) {
+                         return e.ostn.getLL(x, y, lon, lat);
                      }});
         s.push_back({"lcc",
                      "+proj=lcc +lat_1=44 +lat_2=49 +lat_0=46.5 +lon_0=3 +x_0=700000 "

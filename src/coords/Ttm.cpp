@@ -167,6 +167,10 @@ bool Ttm::getXY(double lon, double lat, double& x, double& y) const {
 }
 
 bool Ttm::getLL(double x, double y, double& lon, double& lat) {
+    return getLLWithin(x, y, lon, lat, arcTolerance);
+}
+
+bool Ttm::getLLWithin(double x, double y, double& lon, double& lat, double tolerance) {
     passes_ = 0;
     // An engine that was never given an ellipsoid and scale has nothing to divide by.
     if (!(a > 0) || !(b > 0) || F0 == 0 || !std::isfinite(a * F0))
@@ -189,7 +193,7 @@ bool Ttm::getLL(double x, double y, double& lon, double& lat) {
         ++passes_;
         const double rest =
             north - static_cast<double>(arcOf(series, phi - lat0, sinPhi, cosPhi, sin0, cos0));
-        if (std::fabs(rest) <= arcTolerance) {
+        if (std::fabs(rest) <= tolerance) {
             settled = true;
             break;
         }

@@ -67,6 +67,9 @@ public:
     // Also false for an engine without an ellipsoid and scale, and when the latitude has not
     // settled within 10 passes.
     [[nodiscard]] bool getLL(double x, double y, double& lon, double& lat);
+    // getLL with the arc settled to `tolerance` metres instead of a centimetre (which is several
+    // millimetres on the ground): the national grids' millimetre conversions ask for 0.01 mm.
+    [[nodiscard]] bool getLLWithin(double x, double y, double& lon, double& lat, double tolerance);
 
     // The passes the last getLL made to find the latitude from the arc.
     [[nodiscard]] int32_t lastPasses() const { return passes_; }

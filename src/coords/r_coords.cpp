@@ -17,25 +17,29 @@ struct Tnamed {
     int32_t epsg;
 };
 
-// Names read; the first of each code is also the one written.
+// Names read; the first of each code is also the one written. The later names of a code are
+// those that earlier versions saved in project files, and keep reading.
 constexpr Tnamed kNames[] = {
     {"great britain national grid", 0, 27700},
     {"british national grid", 0, 27700},
     {"uk national grid", 0, 27700},
+    {"british national grid", 0, 27700},
     {"custom transverse mercator", 61, 0},
     {"lambert conformal conic", 62, 0},
     {"irish national grid", 66, 29902},
     {"irish transverse mercator", 67, 2157},
-    {"web mercator", 69, 3857},
     {"web psuedo-mercator", 69, 3857},
     {"web pseudo-mercator", 69, 3857},
+    {"web mercator", 69, 3857},
     {"netherlands rd new", 70, 28992},
-    {"latitude and longitude", 100, 4326},
-    {"lat/long (wgs84)", 100, 4326},
+    {"unspecified xy", 99, 0},
+    {"lat/long (wgs84)", 101, 4326},
+    {"latitude and longitude", 101, 4326},
+    {"france rgf93 / lambert-93", 500, 2154},
+    {"france rgf93", 500, 2154},
     {"lambert 93", 500, 2154},
     {"rgf93 / lambert-93", 500, 2154},
     {"none", -1, 0},
-    {"unspecified xy", -1, 0},
 };
 
 std::string trimmedLower(const std::string& text) {
@@ -68,34 +72,57 @@ int64_t codeAfter(const std::string& text, const std::string& word) {
 
 } // namespace
 
-std::string projString(int32_t projection, int32_t epsg) {
-    if (projection >= 1 && projection <= 60)
-        return "UTM zone " + std::to_string(projection) + " north";
-    if (projection >= 201 && projection <= 260)
-        return "UTM zone " + std::to_string(projection - 200) + " south";
+namespace {
+
+// The name of a projection code that names itself; empty for the others.
+std::string ownName(int32_t projection) {
     if (projection >= 542 && projection <= 550)
-        return "RGF93 / CC" + std::to_string(projection - 500);
+        return "France RGF93 v1 / CC" + std::to_string(projection - 500);
     switch (projection) {
     case 0:
         return "Great Britain National Grid";
-    case 61:
-        return "custom Transverse Mercator";
-    case 62:
-        return "Lambert conformal conic";
     case 66:
         return "Irish National Grid";
     case 67:
         return "Irish Transverse Mercator";
     case 69:
-        return "web Mercator";
+        return "Web Psuedo-Mercator";
     case 70:
         return "Netherlands RD New";
-    case 100:
-        return "latitude and longitude";
+    case 99:
+        return "Unspecified XY";
+    case 101:
+        return "Lat/Long (WGS84)";
     case 500:
-        return "Lambert 93";
-    case 10000:
-        return "EPSG:" + std::to_string(epsg);
+        return "France RGF93 / Lambert-93";
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+std::string projString(int32_t projection, int32_t epsg) {
+    // A projection with a name of its own is named by it, so that a project without a grid (99
+    // beside EPSG code 0) or one whose EPSG code is stale keeps its own system when saved.
+    std::string name = ownName(projection);
+    if (!name.empty())
+        return name;
+    if (epsg > 0) {
+        // Web Mercator by its EPSG code keeps the code's name.
+        const int32_t mapped = projFromEpsg(epsg);
+        name = mapped == 69 ? std::string() : ownName(mapped);
+        return name.empty() ? "EPSG:" + std::to_string(epsg) : name;
+    }
+    if (projection >= 1 && projection <= 60)
+        return "UTM zone " + std::to_string(projection) + " north";
+    if (projection >= 201 && projection <= 260)
+        return "UTM zone " + std::to_string(projection - 200) + " south";
+    switch (projection) {
+    case 61:
+        return "custom Transverse Mercator";
+    case 62:
+        return "Lambert conformal conic";
     default:
         return "none";
     }
@@ -141,7 +168,7 @@ int32_t projFromEpsg(int32_t epsg) {
     case 3857:
         return 69;
     case 4326:
-        return 100;
+        return 101;
     case 27700:
         return 0;
     case 28992:
@@ -172,8 +199,9 @@ bool projCode(const std::string& text, int32_t& projection, int32_t& epsg) {
         }
     }
     const int64_t cc = codeAfter(t, "cc");
-    if (t.rfind("rgf93 / cc", 0) == 0 || t.rfind("cc", 0) == 0) {
-        if (cc >= 42 && cc <= 50 && t.size() <= 12) {
+    if (t.rfind("france rgf93 v1", 0) == 0 || t.rfind("rgf93 / cc", 0) == 0 ||
+        t.rfind("cc", 0) == 0) {
+        if (cc >= 42 && cc <= 50 && t.size() <= 22) {
             projection = static_cast<int32_t>(500 + cc);
             epsg = projEpsg(projection, 0);
             return true;

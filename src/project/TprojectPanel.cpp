@@ -316,7 +316,7 @@ void TprojectPanel::projectionText() {
         return;
     std::string text;
     if (project->layers->fIsLl)
-        text = projString(0, 4326);
+        text = projString(101, 4326);
     else if (project->projType == 0)
         text = word("projection", "Great Britain National Grid");
     else

@@ -8,9 +8,10 @@
 namespace qv {
 namespace {
 
-// Every code we write as text reads back to the same code and EPSG code.
+// Every name written for a projection with no EPSG code, or with the one it stands for, reads
+// back to the same codes; a project without a grid or on latitude and longitude keeps it.
 TEST(ProjectionNames, EveryWrittenNameReadsBack) {
-    std::vector<int32_t> codes{-1, 0, 61, 62, 66, 67, 69, 70, 100, 500, 10000};
+    std::vector<int32_t> codes{-1, 0, 61, 62, 66, 67, 69, 70, 99, 101, 500};
     for (int32_t z = 1; z <= 60; ++z) {
         codes.push_back(z);
         codes.push_back(200 + z);
@@ -18,13 +19,45 @@ TEST(ProjectionNames, EveryWrittenNameReadsBack) {
     for (int32_t c = 542; c <= 550; ++c)
         codes.push_back(c);
     for (int32_t code : codes) {
-        const std::string text = projString(code, 3035);
+        for (int32_t given : {0, projEpsg(code, 0)}) {
+            const std::string text = projString(code, given);
+            int32_t read = -99;
+            int32_t epsg = -99;
+            ASSERT_TRUE(projCode(text, read, epsg)) << text;
+            const bool byEpsg = (code >= 1 && code <= 60) || (code >= 201 && code <= 260);
+            EXPECT_EQ(read, byEpsg && given > 0 ? 10000 : code) << text;
+            EXPECT_EQ(epsg, projEpsg(code, 0)) << text;
+        }
+    }
+    // Any other EPSG system by its code, whatever projection code comes beside it.
+    for (int32_t code : {10000, 61, 3001}) {
         int32_t read = -99;
         int32_t epsg = -99;
-        ASSERT_TRUE(projCode(text, read, epsg)) << text;
-        EXPECT_EQ(read, code) << text;
-        EXPECT_EQ(epsg, projEpsg(code, 3035)) << text;
+        ASSERT_TRUE(projCode(projString(code, 3035), read, epsg));
+        EXPECT_EQ(read, 10000);
+        EXPECT_EQ(epsg, 3035);
     }
+}
+
+TEST(ProjectionNames, NamesOfCodePairs) {
+    const struct {
+        int32_t code, epsg;
+        const char* name;
+    } cases[] = {
+        {99, 0, "Unspecified XY"},
+        {0, 0, "Great Britain National Grid"},
+        {10000, 27700, "Great Britain National Grid"},
+        {10000, 3857, "EPSG:3857"},
+        {69, 0, "Web Psuedo-Mercator"},
+        {10000, 3944, "France RGF93 v1 / CC44"},
+        {101, 0, "Lat/Long (WGS84)"},
+        {10000, 4326, "Lat/Long (WGS84)"},
+        {66, 27700, "Irish National Grid"}, // a stale EPSG code does not rename it
+        {10000, 29902, "Irish National Grid"},
+        {-1, 0, "none"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(projString(c.code, c.epsg), c.name) << c.code << " " << c.epsg;
 }
 
 // The chooser's list: the British grid first, each projection once, every name reading back.
@@ -46,16 +79,34 @@ TEST(ProjectionNames, TheOfferedListHoldsEachNamedProjectionOnce) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), 66), seen.end()) << "Irish National Grid";
 }
 
+// Names read, those that earlier versions saved in project files among them.
 TEST(ProjectionNames, OtherNamesAndCodes) {
     const struct {
         const char* text;
         int32_t code;
         int32_t epsg;
-    } cases[] = {{"Great Britain National Grid", 0, 27700},   {" uk national grid ", 0, 27700},
-                 {"Irish Transverse Mercator", 67, 2157},     {"Lat/Long (WGS84)", 100, 4326},
-                 {"Web Psuedo-Mercator", 69, 3857},           {"Unspecified XY", -1, 0},
-                 {"RGF93 / Lambert-93", 500, 2154},           {"EPSG:3857", 10000, 3857},
-                 {"urn:ogc:def:crs:EPSG::2157", 10000, 2157}, {"CRS84", 10000, 84}};
+    } cases[] = {{"Great Britain National Grid", 0, 27700},
+                 {" uk national grid ", 0, 27700},
+                 {"British National Grid", 0, 27700},
+                 {"Irish Transverse Mercator", 67, 2157},
+                 {"Lat/Long (WGS84)", 101, 4326},
+                 {"latitude and longitude", 101, 4326},
+                 {"Web Psuedo-Mercator", 69, 3857},
+                 {"web Mercator", 69, 3857},
+                 {"Unspecified XY", 99, 0},
+                 {"none", -1, 0},
+                 {"France RGF93", 500, 2154},
+                 {"Lambert 93", 500, 2154},
+                 {"RGF93 / Lambert-93", 500, 2154},
+                 {"France RGF93 v1 / CC47", 547, 3947},
+                 {"RGF93 / CC42", 542, 3942},
+                 {"UTM zone 30 north", 30, 32630},
+                 {"UTM zone 5 south", 205, 32705},
+                 {"custom Transverse Mercator", 61, 0},
+                 {"EPSG:2193", 10000, 2193},
+                 {"EPSG:3857", 10000, 3857},
+                 {"urn:ogc:def:crs:EPSG::2157", 10000, 2157},
+                 {"CRS84", 10000, 84}};
     for (const auto& c : cases) {
         int32_t code = -99;
         int32_t epsg = -99;
@@ -63,9 +114,10 @@ TEST(ProjectionNames, OtherNamesAndCodes) {
         EXPECT_EQ(code, c.code) << c.text;
         EXPECT_EQ(epsg, c.epsg) << c.text;
     }
-    int32_t code = 7;
-    int32_t epsg = 8;
-    for (const char* bad : {"", "Mars grid", "EPSG:", "EPSG:99999999999"}) {
+    for (const char* bad :
+         {"", "Mars grid", "EPSG:", "EPSG:99999999999", "France RGF93 v1 / CC51"}) {
+        int32_t code = 7;
+        int32_t epsg = 8;
         const bool read = projCode(bad, code, epsg);
         if (!read) {
             EXPECT_EQ(code, 7) << bad;

@@ -171,19 +171,29 @@ TEST_F(ProjectFile, CopyrightKeysAreNotUsedAndNoLayersWritesNoCount) {
     ASSERT_TRUE(p.saveAs(geo));
     const std::string text = slurp(geo);
     EXPECT_EQ(text.find("layers="), std::string::npos);
-    EXPECT_NE(text.find("projection=web Mercator"), std::string::npos);
+    EXPECT_NE(text.find("projection=Web Psuedo-Mercator"), std::string::npos);
     Tproject& q = make();
     q.Open(geo);
     EXPECT_EQ(q.projType, 69);
 }
 
 TEST_F(ProjectFile, EpsgNamesTurnIntoProjectionCodes) {
-    const std::pair<const char*, int32_t> cases[] = {
-        {"EPSG:2154", 500},          {"EPSG:2157", 67},     {"EPSG:3857", 69},
-        {"EPSG:3942", 542},          {"EPSG:3950", 550},    {"EPSG:4326", 100},
-        {"EPSG:27700", 0},           {"EPSG:28992", 70},    {"EPSG:29902", 66},
-        {"EPSG:3035", 10000},        {"CRS:84", 10000},     {"Irish National Grid", 66},
-        {"Web Psuedo-Mercator", 69}, {"Unspecified XY", -1}};
+    const std::pair<const char*, int32_t> cases[] = {{"EPSG:2154", 500},
+                                                     {"EPSG:2157", 67},
+                                                     {"EPSG:3857", 69},
+                                                     {"EPSG:3942", 542},
+                                                     {"EPSG:3950", 550},
+                                                     {"EPSG:4326", 101},
+                                                     {"EPSG:27700", 0},
+                                                     {"EPSG:28992", 70},
+                                                     {"EPSG:29902", 66},
+                                                     {"EPSG:3035", 10000},
+                                                     {"CRS:84", 10000},
+                                                     {"Irish National Grid", 66},
+                                                     {"Web Psuedo-Mercator", 69},
+                                                     {"Unspecified XY", 99},
+                                                     {"none", -1},
+                                                     {"latitude and longitude", 101}};
     for (const auto& [name, code] : cases) {
         const std::string geo =
             writeText("p.geo", std::string("[Map]\nprojection=") + name + "\n\n");

@@ -254,7 +254,7 @@ TEST_F(ProjectPanel, ProjectionMenuSetsCodesAndRemembersEpsgCodes) {
     EXPECT_EQ(p.sideMenu->find(9)->leftText, "Great Britain National Grid");
     click(9, 101);
     EXPECT_TRUE(project->layers->fIsLl);
-    EXPECT_EQ(p.sideMenu->find(9)->leftText, projString(0, 4326));
+    EXPECT_EQ(p.sideMenu->find(9)->leftText, "Lat/Long (WGS84)");
 }
 
 TEST_F(ProjectPanel, ZipProposalReplacesTheExtension) {

@@ -1,0 +1,219 @@
+#include "coords/TProjParams.h"
+
+#include "foundation/TQVini.h"
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
+#include "platform/base/Utf8.h"
+
+#include <string_view>
+
+namespace qv {
+
+namespace {
+
+// Type names read, lower case. "custom projection" is what the writer gives code 999, so it
+// reads back too.
+struct TtypeName {
+    std::string_view name;
+    int32_t code;
+};
+constexpr TtypeName kTypes[] = {
+    {"uk national grid", 0},
+    {"irish national grid", 66},
+    {"irish transverse mercator", 67},
+    {"australian national grid (1984)", 300},
+    {"australian national grid (1994)", 400},
+    {"french conic", 500},
+    {"utm", 1},
+    {"transverse mercator", 61},
+    {"lamberts conic", 62},
+    {"oblique stereographic", 68},
+    {"mercator", 64},
+    {"web psuedo-mercator", 69},
+    {"netherlands rd new", 70},
+    {"lat/long (wgs84)", 101},
+    {"wgs84", 101},
+    {"lat/long", 100},
+    {"azimuth equal area", 3007},
+    {"orthographic", 65},
+    {"unspecified xy", 99},
+    {"custom projection", 999},
+    {"none", -1},
+};
+
+bool isUtm(int32_t code) {
+    return (code >= 1 && code <= 60) || (code >= 201 && code <= 260);
+}
+
+// Always ".", at most 10 decimals, only those needed.
+std::string num(double v) {
+    return Tos::DoubleToString(10, ".", v);
+}
+
+double readNum(std::string_view text) {
+    return Tos::StrToDoubleUK(text);
+}
+
+std::string field(std::string_view key, double v) {
+    return "," + std::string(key) + "=" + num(v);
+}
+
+} // namespace
+
+TProjParams TProjParams::create() {
+    TProjParams p;
+    p.setdef(r_base::settings().readString("settings", "default projection", "UK National Grid"));
+    return p;
+}
+
+void TProjParams::assign(const TProjParams& other) {
+    reflatitude = other.reflatitude;
+    reflongitude = other.reflongitude;
+    refeasting = other.refeasting;
+    refnorthing = other.refnorthing;
+    parallelNorth = other.parallelNorth;
+    parallelSouth = other.parallelSouth;
+    scaling = other.scaling;
+    datumName = other.datumName;
+    projection = other.projection;
+    epsgcode = other.epsgcode;
+}
+
+std::string TProjParams::getdef() const {
+    if (epsgcode > 0)
+        return "epsg," + std::to_string(epsgcode);
+    const int32_t c = projection;
+    const std::string datum = ",datum=\"" + datumName + "\"";
+    const std::string origin = field("lat", reflatitude) + field("long", reflongitude);
+    const std::string falseOrigin = field("easting", refeasting) + field("northing", refnorthing);
+    if (c >= 1 && c <= 60)
+        return "UTM,zone=N" + std::to_string(c) + datum;
+    if (c >= 201 && c <= 260)
+        return "UTM,zone=S" + std::to_string(c - 200) + datum;
+    if (c >= 347 && c <= 358)
+        return "Australian National Grid (1984),zone=" + std::to_string(c - 300);
+    if (c >= 447 && c <= 458)
+        return "Australian National Grid (1994),zone=" + std::to_string(c - 400);
+    if (c >= 542 && c <= 550)
+        return "French conic,zone=" + std::to_string(c - 500);
+    switch (c) {
+    case -1:
+        return "none";
+    case 0:
+        return "UK National Grid";
+    case 61:
+        return "Transverse Mercator" + origin + falseOrigin + field("scaling", scaling) + datum +
+               (southPositive ? ",south positive=yes" : "");
+    case 62:
+        return "Lamberts Conic" + origin + falseOrigin + field("south", parallelSouth) +
+               field("north", parallelNorth) + datum;
+    case 64:
+        return "Mercator" + falseOrigin + datum;
+    case 65:
+        return "Orthographic" + origin + falseOrigin + datum;
+    case 66:
+        return "Irish National Grid";
+    case 67:
+        return "Irish Transverse Mercator";
+    case 68:
+        return "Oblique Stereographic" + origin + falseOrigin + field("scaling", scaling) + datum;
+    case 69:
+        return "Web Psuedo-Mercator";
+    case 70:
+        return "Netherlands RD New";
+    case 99:
+        return "Unspecified XY";
+    case 100:
+        return "Lat/Long" + datum;
+    case 101:
+        return "Lat/Long (WGS84)";
+    case 999:
+        return "Custom projection";
+    case 3007:
+        return "Azimuth Equal Area" + origin + falseOrigin;
+    default:
+        return {}; // 300, 400, 500, the world projections and the EPSG table's systems
+    }
+}
+
+void TProjParams::setdef(const std::string& text) {
+    if (Tos::Trim(text).empty()) {
+        projection = 0;
+        isdefined = false;
+        return;
+    }
+    isdefined = true;
+    std::string rest = plat::asciiLower(text);
+    const std::string first = Tos::GetnextEx(rest, ',');
+    if (first == "epsg") {
+        // The EPSG table is not read here yet: the record keeps the code and names the table's
+        // system by it; the origin, datum and towgs84 of the row are not filled in.
+        epsgcode = Tos::StrToInt(Tos::Trim(Tos::GetnextEx(rest, ',')));
+        projection = 10000;
+        return;
+    }
+    bool known = false;
+    for (const TtypeName& t : kTypes)
+        if (first == t.name) {
+            projection = t.code;
+            known = true;
+            break;
+        }
+    if (known)
+        epsgcode = -1;
+    while (!rest.empty()) {
+        const std::string f = Tos::GetnextEx(rest, ',');
+        const std::size_t eq = f.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = Tos::Trim(std::string_view(f).substr(0, eq));
+        std::string value = Tos::Trim(std::string_view(f).substr(eq + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        const int32_t c = projection;
+        if (key == "type")
+            continue;
+        if (c == 69) {
+            refeasting = 0;
+            refnorthing = 0;
+            datumName.clear();
+            continue;
+        }
+        const bool origin = c == 61 || c == 62 || c == 65 || c == 68 || c == 3007;
+        const bool falseOrigin = origin || c == 64;
+        const bool hasDatum =
+            c == 61 || c == 62 || c == 64 || c == 65 || c == 68 || c == 100 || isUtm(c);
+        if (key == "zone" && isUtm(c) && !value.empty()) {
+            // "N30" or "S30": a zone outside 1 to 60 leaves the code as it was.
+            const int32_t zone = Tos::StrToInt(value.substr(1));
+            if (zone >= 1 && zone <= 60)
+                projection = value[0] == 's' ? zone + 200 : zone;
+        } else if (key == "zone" && (c == 300 || c == 400 || c == 500)) {
+            const int32_t zoned = c + Tos::StrToInt(value);
+            const bool inRange =
+                c == 500 ? (zoned >= 542 && zoned <= 550) : (zoned >= c + 47 && zoned <= c + 58);
+            if (inRange)
+                projection = zoned;
+        } else if (key == "lat" && origin) {
+            reflatitude = readNum(value);
+        } else if (key == "long" && origin) {
+            reflongitude = readNum(value);
+        } else if (key == "easting" && falseOrigin) {
+            refeasting = readNum(value);
+        } else if (key == "northing" && falseOrigin) {
+            refnorthing = readNum(value);
+        } else if (key == "scaling" && (c == 61 || c == 68)) {
+            scaling = readNum(value);
+        } else if (key == "south" && c == 62) {
+            parallelSouth = readNum(value);
+        } else if (key == "north" && c == 62) {
+            parallelNorth = readNum(value);
+        } else if (key == "south positive" && c == 61) {
+            southPositive = value == "yes";
+        } else if (key == "datum" && hasDatum) {
+            datumName = value;
+        }
+    }
+}
+
+} // namespace qv
