@@ -79,6 +79,17 @@ void TwaitThread::resume() {
     cv_.notify_all();
 }
 
+void TwaitThread::setPainter(std::unique_ptr<WindowPainter> painter) {
+    pause();
+    const std::lock_guard l(mu_);
+    painter_ = std::move(painter);
+}
+
+bool TwaitThread::hasPainter() const {
+    const std::lock_guard l(mu_);
+    return painter_ != nullptr;
+}
+
 bool TwaitThread::paused() const {
     const std::lock_guard l(mu_);
     return pauseWanted_;
@@ -227,11 +238,10 @@ TwaitWin::TwaitWin(TComponent* aowner) : TQVcontrol(aowner) {
     setBounds((scr.width() - 500) / 2, (scr.height() - 100) / 3, 500, 100);
     fpercent = -1.0;
     show();
-    NativeWindow native = 0;
-    if (auto* f = dynamic_cast<TWinControl*>(aowner))
-        native = f->nativeWindow();
-    wt = std::make_unique<TwaitThread>(application().backend().createPainter(native), handle(),
-                                       interfaceFont());
+    const NativeWindow native = formWindow();
+    wt = std::make_unique<TwaitThread>(native ? application().backend().createPainter(native)
+                                              : nullptr,
+                                       handle(), interfaceFont());
     // Frames from the program folder when the first is there; else the bar is a flat fill.
     const std::string dir = plat::folders().programDir;
     if (std::filesystem::exists(std::filesystem::path(dir) / "mini1.bmp")) {
@@ -268,6 +278,18 @@ TwaitWin::~TwaitWin() {
         wt->terminate();
         (void)wt->waitFor();
     }
+}
+
+NativeWindow TwaitWin::formWindow() const {
+    const auto* f = dynamic_cast<const TWinControl*>(owner());
+    return f ? f->nativeWindow() : 0;
+}
+
+void TwaitWin::ensurePainter() {
+    if (wt->hasPainter())
+        return;
+    if (const NativeWindow native = formWindow())
+        wt->setPainter(application().backend().createPainter(native));
 }
 
 bool TwaitWin::hold() {
@@ -354,6 +376,7 @@ void TwaitWin::start() {
     setBounds(p.x, p.y, w, h);
     if (os)
         os->ClearNull();
+    ensurePainter();
     frunning = true;
     show();
     bringToFront();

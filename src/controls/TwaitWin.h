@@ -58,6 +58,10 @@ public:
     void pause();
     void resume();
     [[nodiscard]] bool paused() const;
+    // Gives a painter that has none (its window had no native window yet) one; returns once the
+    // painter waits at a frame boundary, where it is changed.
+    void setPainter(std::unique_ptr<plat::ui::WindowPainter> painter);
+    [[nodiscard]] bool hasPainter() const;
     // Changes what is shown; the painter should be paused (the lock guards it anyway).
     void setShow(const TwaitShow& show);
     [[nodiscard]] TwaitShow show() const;
@@ -126,6 +130,11 @@ protected:
 private:
     // Pauses a running painter; answers whether it ran.
     bool hold();
+    // The form's native window, none while the form has not been made on the screen.
+    [[nodiscard]] plat::ui::NativeWindow formWindow() const;
+    // A panel first made before its form had a native window (a large start-up project opens
+    // before the main window shows) has no painter: it gets one once the window is there.
+    void ensurePainter();
     void publish();
 
     std::string caption2_;

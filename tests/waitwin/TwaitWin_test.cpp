@@ -120,6 +120,36 @@ TEST_F(TwaitWinTest, HideTwiceThenCaptionAnimates) {
     EXPECT_GT(hb->painterPresents(form->nativeWindow()), 0U);
 }
 
+// A large start-up project opens before the main window is on the screen: the panel made then
+// has no window to paint into, and once the window shows, the next wait paints into it.
+TEST_F(TwaitWinTest, APanelMadeBeforeItsFormShowsPaintsOnceTheFormIsShown) {
+    r_wait2::finalization();
+    auto hidden = std::make_unique<TForm>(nullptr);
+    hidden->setBorderStyle(TFormBorderStyle::bsNone);
+    hidden->setBounds(0, 0, 400, 300);
+    app->setMainForm(hidden.get());
+    r_wait2::initialization();
+    ASSERT_EQ(hidden->nativeWindow(), 0U);
+    qv::r_wait2::wait("Opening");
+    ASSERT_NE(r_wait2::ww, nullptr);
+    EXPECT_FALSE(r_wait2::ww->wt->hasPainter());
+    qv::r_wait2::waitHide();
+
+    hidden->show();
+    app->processMessages();
+    const NativeWindow native = hidden->nativeWindow();
+    ASSERT_NE(native, 0U);
+    qv::r_wait2::wait("Drawing the map", "Press Esc to stop");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (hb->painterPresents(native) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(hb->painterPresents(native), 0U);
+    // The panel goes before its form.
+    r_wait2::finalization();
+    app->setMainForm(form.get());
+    r_wait2::initialization();
+}
+
 TEST_F(TwaitWinTest, WidthFollowsTheWiderCaption) {
     const std::string longer(60, 'W');
     qv::r_wait2::wait("x", longer);
