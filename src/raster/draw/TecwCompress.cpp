@@ -10,6 +10,7 @@
 #include <openjpeg.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -384,11 +385,11 @@ void TecwWrite::convert(const std::string& source, const std::string& target) {
 
 void TecwWrite::convert(const std::string& sourceFolder, int32_t fileType,
                         const std::string& targetFolder) {
-    const std::string want = "." + Tos::getEXT(fileType);
+    const std::string want = lowerExt("x." + Tos::getEXT(fileType));
     std::vector<std::filesystem::path> sources;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(sourceFolder, ec))
-        if (entry.is_regular_file(ec) && lowerExt(entry.path().string()) == lowerExt("x" + want))
+        if (entry.is_regular_file(ec) && lowerExt(entry.path().string()) == want)
             sources.push_back(entry.path());
     std::sort(sources.begin(), sources.end());
     for (const auto& source : sources)
