@@ -4,6 +4,11 @@
 #include "raster/Tecw.h"
 
 #include <memory>
+#include <string>
+
+namespace qv::plat::gfx {
+class Bitmap;
+}
 
 namespace qv {
 
@@ -35,6 +40,15 @@ public:
     // bitmap, else its canvas), in horizontal bands of at most 500 screen rows so that no work
     // bitmap grows taller. False when the view and the file do not overlap.
     bool Draw(Tview& target);
+
+    // Writes the bitmap as a JPEG 2000 file (by the name's extension, see TecwCompress) whose
+    // lower left corner lies at (x1, y1) with pixels of mp. A picture too small for the
+    // compressor is enlarged 2, 3, ... times over the same ground, at most
+    // TecwCompress::kMaxTries tries in all. True when the whole file was written.
+    static bool NewCalibratedFile(const std::string& filename, const plat::gfx::Bitmap& bitmap,
+                                  double x1, double y1, double mp);
+    // The same with the lower left corner at (0, 0) and pixels of 1.
+    static bool NewFile(const std::string& filename, const plat::gfx::Bitmap& bitmap);
 
     // The most rows a band of Draw has.
     static constexpr int32_t kBandRows = 500;
