@@ -11,7 +11,9 @@
 #include "storage/TxlsxRead.h"
 #include "storage/r_sqlite.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 namespace qv {
@@ -355,6 +357,160 @@ int32_t Tdata::addrow() {
     if (sqlite && sqlite->tables().indexOf(ftable) >= 0 && sqlite->addnewRow(ftable))
         readRowIds();
     return -1;
+}
+
+bool Tdata::validColumn(int32_t col) const {
+    const Tcolumns* cols = getcolumns();
+    return cols && col >= 0 && col < cols->getcount() && (tableDbf() || sqlite);
+}
+
+bool Tdata::swapColumns(int32_t a, int32_t b) {
+    if (!validColumn(a) || !validColumn(b))
+        return false;
+    bool done = false;
+    if (Tdbf* t = tableDbf()) {
+        done = t->swapColumns(a, b);
+        if (done && csv)
+            csv->columns->Swap(a, b);
+    } else {
+        done = sqlite->swapColumns(ftable, sqlColumns->getName(a), sqlColumns->getName(b));
+        if (done)
+            sqlColumns->Swap(a, b);
+    }
+    if (done)
+        setchanged(true);
+    return done;
+}
+
+int32_t Tdata::widthForType(int32_t dType, int32_t dplaces) const {
+    if (!tableDbf() && !sqlite)
+        return 0;
+    switch (dType) {
+    case 2:
+    case 3:
+    case 4:
+        return 12;
+    case 5:
+        return 1;
+    case 6:
+        return dplaces + 12;
+    case 9:
+        return 8;
+    default:
+        return 40;
+    }
+}
+
+bool Tdata::InsertColumn(int32_t col, int32_t dType, int32_t width, int32_t dplaces,
+                         const std::string& name, const std::string& def) {
+    Tcolumns* cols = getcolumns();
+    bool done = false;
+    if (cols && col <= cols->getcount() - 1 && (tableDbf() || sqlite)) {
+        const int32_t at = col < 0 ? cols->getcount() : col;
+        const auto type = static_cast<uint32_t>(dType);
+        if (Tdbf* t = tableDbf()) {
+            done = t->InsertColumn(at, type, width, dplaces, name);
+            if (done && csv) {
+                Tcolumn* c = csv->columns->Insert(at, type);
+                c->name = name;
+                c->decplaces = dplaces;
+                c->dbfwidth = width;
+            }
+        } else {
+            done = sqlite->insertField(ftable, name, dType, col < 0 ? -1 : col, def);
+            if (done) {
+                Tcolumn* c = sqlColumns->Insert(at, type);
+                c->name = name;
+                c->decplaces = dplaces;
+                c->dbfwidth = width;
+            }
+        }
+        if (done && tableDbf() && !def.empty())
+            for (int32_t r = 0; r < records(); ++r)
+                setrawitem(at, r, def);
+    }
+    log("column added " + name);
+    if (done)
+        setchanged(true);
+    return done;
+}
+
+bool Tdata::InsertColumn(int32_t col, int32_t dType, int32_t dplaces, const std::string& name,
+                         const std::string& def) {
+    return InsertColumn(col, dType, widthForType(dType, dplaces), dplaces, name, def);
+}
+
+bool Tdata::addColumn(int32_t dType, int32_t dplaces, const std::string& name,
+                      const std::string& def) {
+    return InsertColumn(-1, dType, dplaces, name, def);
+}
+
+bool Tdata::DeleteColumn(int32_t col) {
+    bool done = false;
+    if (validColumn(col)) {
+        if (Tdbf* t = tableDbf()) {
+            done = t->DeleteColumn(col);
+            if (done && csv)
+                csv->columns->Delete(col);
+        } else {
+            done = sqlite->DeleteColumn(ftable, sqlColumns->getName(col));
+            if (done)
+                sqlColumns->Delete(col);
+        }
+    }
+    // The data table window relies on a delete, even a refused one, offering to save.
+    setchanged(true);
+    return done;
+}
+
+bool Tdata::DeleteColumns(const std::vector<int32_t>& cols) {
+    if (cols.empty())
+        return false;
+    for (int32_t c : cols)
+        if (!validColumn(c))
+            return false;
+    // From the last column to the first, so that the indexes still to go keep their places.
+    std::vector<int32_t> order = cols;
+    std::sort(order.begin(), order.end(), std::greater<>());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    bool done = false;
+    if (Tdbf* t = tableDbf()) {
+        done = t->DeleteColumns(order);
+        if (done && csv)
+            for (int32_t c : order)
+                csv->columns->Delete(c);
+    } else {
+        // One column at a time by its own name (names may hold any character), all or none.
+        done = sqlite->inSavepoint("qv_delete_columns", [&] {
+            for (int32_t c : order)
+                if (!sqlite->DeleteColumn(ftable, sqlColumns->getName(c)))
+                    return false;
+            return true;
+        });
+        if (done)
+            for (int32_t c : order)
+                sqlColumns->Delete(c);
+    }
+    if (done)
+        setchanged(true);
+    return done;
+}
+
+bool Tdata::RenameColumn(int32_t col, const std::string& newname) {
+    if (!validColumn(col))
+        return false;
+    bool done = false;
+    if (Tdbf* t = tableDbf()) {
+        done = t->renameColumn(col, newname);
+        if (done && csv)
+            csv->columns->getitem(col)->name = newname;
+    } else {
+        done = sqlite->renameColumn(ftable, sqlColumns->getName(col), newname);
+        if (done)
+            sqlColumns->getitem(col)->name = newname;
+    }
+    setchanged(true);
+    return done;
 }
 
 bool Tdata::updateOriginal() {

@@ -83,6 +83,27 @@ public:
     // Appends an empty row without marking the table changed: its number for dBase and CSV
     // tables, -1 for every other source (a database table still gets the row).
     int32_t addrow();
+
+    // Columns of dBase, CSV and database tables, by schema index; other sources and indexes
+    // outside the schema are refused (false) and leave the table as it was.
+    bool swapColumns(int32_t a, int32_t b);
+    // A new column before `col`, or appended when `col` is negative (`col` equal to the column
+    // count is refused). A non-empty default is written into every displayed row of a dBase or
+    // CSV table.
+    bool InsertColumn(int32_t col, int32_t dType, int32_t width, int32_t dplaces,
+                      const std::string& name, const std::string& def);
+    // The same with the width chosen by the type (widthForType).
+    bool InsertColumn(int32_t col, int32_t dType, int32_t dplaces, const std::string& name,
+                      const std::string& def);
+    bool addColumn(int32_t dType, int32_t dplaces, const std::string& name, const std::string& def);
+    // Marks the table changed even when it refuses.
+    bool DeleteColumn(int32_t col);
+    bool DeleteColumns(const std::vector<int32_t>& cols);
+    // Marks the table changed when the index is valid, whether or not the source took the name.
+    bool RenameColumn(int32_t col, const std::string& newname);
+    // The field width a new column gets in a table file: 12 for integer types, 1 for yes/no,
+    // the decimals + 12 for doubles, 8 for dates and 40 for text; 0 for sources without widths.
+    [[nodiscard]] int32_t widthForType(int32_t dType, int32_t dplaces) const;
     void setchanged(bool value);
     // Writes the edits back to the source file (dBase and CSV); false when that failed, and the
     // source is then as it was.
@@ -92,6 +113,7 @@ public:
 private:
     [[nodiscard]] bool validCell(int32_t col, int32_t row) const;
     [[nodiscard]] bool validRow(int32_t row) const { return row >= 0 && row < records(); }
+    [[nodiscard]] bool validColumn(int32_t col) const;
     [[nodiscard]] Tdbf* tableDbf() const;
     bool insertSqliteRow(int32_t row, bool asCopy);
     void readRowIds();

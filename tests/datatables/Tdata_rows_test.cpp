@@ -113,6 +113,61 @@ TEST_F(TdataRowsTest, SqliteRowEditsKeepTheRowOrder) {
     EXPECT_FALSE(d.fchanged) << "appending alone does not mark the table";
 }
 
+// Column edits of each table kind, judged by the program that reads that kind of file: a text
+// column with a default put first, a double column appended, the first two original columns
+// exchanged, the last original column deleted and the second column renamed.
+TEST_F(TdataRowsTest, ColumnEditsReachTheFile) {
+    struct Case {
+        const char* file;
+        const char* table;
+        const char* reader;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"parcels.dbf", "",
+         "import dbfread, sys\nt = dbfread.DBF(sys.argv[1])\n"
+         "print(t.field_names, [f.length for f in t.fields], list(next(iter(t)).values()))\n",
+         "['NOTE', 'R', 'PARCEL', 'V'] [40, 20, 10, 15] ['n', 'Ann', 'P1', 0.0]\n"},
+        {"parcels.csv", "", "import csv, sys\nprint(list(csv.reader(open(sys.argv[1]))))\n",
+         "[['NOTE', 'R', 'V'], ['n', 'Ann', '0.000'], ['n', 'Smith, J', '0.000'], "
+         "['n', 'Cy', '0.000']]\n"},
+        {"parcels.db3", "odd \"t`able's",
+         "import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\n"
+         "t = 'odd \"t`able' + chr(39) + 's'\n"
+         "q = c.execute('SELECT * FROM \"' + t.replace('\"', '\"\"') + '\"')\n"
+         "print([d[0] for d in q.description], q.fetchone())\n",
+         "['NOTE', 'R', 'V'] ('n', 'v0', 0.0)\n"},
+    };
+    makeDatabase(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = folder + c.file;
+        Tdata d;
+        ASSERT_TRUE(d.setname(file));
+        if (*c.table)
+            d.setTable(c.table);
+        const int32_t n = d.getcolumns()->getcount();
+        EXPECT_FALSE(d.InsertColumn(n, 1, 0, "X", "")) << "one past the last column";
+        EXPECT_FALSE(d.fchanged);
+        ASSERT_TRUE(d.InsertColumn(0, 1, 0, "NOTE", "n"));
+        ASSERT_TRUE(d.addColumn(6, 3, "V", ""));
+        EXPECT_EQ(d.getcolumns()->getName(n + 1), "V");
+        ASSERT_TRUE(d.swapColumns(1, 2));
+        EXPECT_FALSE(d.swapColumns(0, n + 2));
+        EXPECT_FALSE(d.DeleteColumns({0, n + 2}));
+        ASSERT_TRUE(d.DeleteColumns({n}));
+        d.setchanged(false);
+        EXPECT_FALSE(d.RenameColumn(n + 1, "Y"));
+        EXPECT_FALSE(d.fchanged) << "a refused rename leaves the mark";
+        EXPECT_FALSE(d.DeleteColumn(n + 1));
+        EXPECT_TRUE(d.fchanged) << "a refused delete marks the table";
+        ASSERT_TRUE(d.RenameColumn(1, "R"));
+        ASSERT_TRUE(d.updateOriginal());
+        EXPECT_EQ(python(c.reader, "'" + file + "'"), c.expected);
+        EXPECT_EQ(d.getRawItem(0, 0), "n");
+    }
+}
+
 // Edits of a dBase table and a CSV table reach their files, read by other programs, only when
 // written back.
 TEST_F(TdataRowsTest, DbaseAndCsvRowEdits) {
