@@ -267,6 +267,39 @@ TEST_F(TdataRowsTest, FailedWriteBackKeepsTheEdits) {
     EXPECT_FALSE(std::filesystem::exists(file + ".part"));
 }
 
+// Two dBase files of the same name in two folders, open at once, are edited in working copies of
+// their own; each working copy is gone when its table is cleared.
+TEST_F(TdataRowsTest, SameNamedDbaseFilesKeepTheirOwnWorkingCopies) {
+    const std::string other = folder + "other/";
+    ASSERT_TRUE(os->MakeDirectory(other));
+    std::filesystem::copy_file(folder + "parcels.dbf", other + "parcels.dbf");
+    const auto workingCopies = [&] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(os->getTempDir()))
+            n += e.path().extension() == ".dbf";
+        return n;
+    };
+    const int before = workingCopies();
+    Tdata a;
+    Tdata b;
+    ASSERT_TRUE(a.setname(folder + "parcels.dbf"));
+    ASSERT_TRUE(b.setname(other + "parcels.dbf"));
+    EXPECT_EQ(workingCopies(), before + 2);
+    ASSERT_TRUE(a.setrawitem(1, 0, "First"));
+    ASSERT_TRUE(b.setrawitem(1, 0, "Second"));
+    EXPECT_EQ(a.getRawItem(1, 0), "First");
+    ASSERT_TRUE(b.updateOriginal());
+    ASSERT_TRUE(a.updateOriginal());
+    const char* reader =
+        "import dbfread, sys\nprint(next(iter(dbfread.DBF(sys.argv[1])))['OWNER'])\n";
+    EXPECT_EQ(python(reader, "'" + folder + "parcels.dbf'"), "First\n");
+    EXPECT_EQ(python(reader, "'" + other + "parcels.dbf'"), "Second\n");
+    a.clear();
+    EXPECT_EQ(workingCopies(), before + 1);
+    b.clear();
+    EXPECT_EQ(workingCopies(), before);
+}
+
 // A workbook is never written back, so its cells and rows refuse edits, with the reason shown.
 TEST_F(TdataRowsTest, WorkbookRefusesEdits) {
     Tdata d;
