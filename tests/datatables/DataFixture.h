@@ -61,9 +61,10 @@ protected:
         r_sqlite::finalization();
         FoundationFixture::TearDown();
     }
-    // Runs a Python script with its arguments; its output (with errors).
-    static std::string python(const std::string& script, const std::string& args) {
-        const std::string file = ::testing::TempDir() + "qv_data_peer.py";
+    // Runs a Python script with its arguments; its output (with errors). The script file lies
+    // in the test's own folder, since test programs run in parallel shards.
+    std::string python(const std::string& script, const std::string& args) const {
+        const std::string file = folder + "qv_data_peer.py";
         std::ofstream(file, std::ios::binary) << script;
         const std::string cmd = "/usr/bin/python3 '" + file + "' " + args + " 2>&1";
         std::string out;
