@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -14,19 +15,21 @@ class TStringList;
 class Tcolumns;
 class Tcsv;
 class Tdbf;
+class TliteDB;
 class TxlsxRead;
 
 // One outside attribute table seen as rows of text cells with a column schema: a dBase table, a
-// CSV table or a sheet of an .xlsx workbook. Edits go to a working form of the source (a copy of
-// a dBase file in the temporary folder, the CSV table's own dBase copy, the workbook's work
-// database) and reach the source file only through updateOriginal; a workbook is never written
-// back.
+// CSV table, a table of an SQLite database or a sheet of an .xlsx workbook. Edits go to a working
+// form of the source (a copy of a dBase file in the temporary folder, the CSV table's own dBase
+// copy, the workbook's work database) and reach the source file only through updateOriginal; a
+// workbook is never written back. SQLite edits go straight into the database.
 class Tdata : public TqvObject {
 public:
     QV_CLASS_NAMES(Tdata, "r_Data")
 
     static constexpr int32_t typeDbase = 15;
     static constexpr int32_t typeCsv = 27;
+    static constexpr int32_t typeSqlite = 143;
     static constexpr int32_t typeWorkbook = 162;
 
     Tdata();
@@ -35,10 +38,11 @@ public:
     Tdata(const Tdata&) = delete;
     Tdata& operator=(const Tdata&) = delete;
 
-    // The source kind: 0 none, 15 dBase, 27 CSV, 162 workbook.
+    // The source kind: 0 none, 15 dBase, 27 CSV, 143 SQLite, 162 workbook.
     int32_t filetype = 0;
     std::string filename;
-    // The selected sheet of a workbook (other sources only store the name).
+    // The selected table of an SQLite database or sheet of a workbook (other sources only store
+    // the name).
     std::string ftable;
     bool fchanged = false;
     // Raised with the table whenever fchanged takes a new value.
@@ -47,18 +51,59 @@ public:
     // Opens a file by its type; a file of another type, or one that cannot be read, leaves no
     // source (the reason is logged). False when no source was opened.
     bool setname(const std::string& name);
-    // Selects a sheet of a workbook: a name that is not one of its sheets selects nothing.
+    // Opens an SQLite database; false, with nothing opened, unless the file begins with the
+    // database signature. No table is selected yet.
+    bool sqlLiteOpen(const std::string& name);
+    // Selects a table of a database (its columns and row ids are read) or a sheet of a workbook:
+    // a name that is not one of its tables or sheets selects nothing.
     void setTable(const std::string& name);
-    // The sheet names of a workbook; nullptr for sources without a table choice.
+    // The table names of a database or the sheet names of a workbook; nullptr for sources
+    // without a table choice.
     [[nodiscard]] const plat::TStringList* ftables() const;
-    // The schema of the source; nullptr without a source (or without a selected sheet).
+    // The schema of the source; nullptr without a source (or without a selected sheet); an
+    // empty schema for a database without a selected table.
     [[nodiscard]] Tcolumns* getcolumns() const;
     [[nodiscard]] int32_t records() const;
     // One cell as text; empty outside the table.
     [[nodiscard]] std::string getRawItem(int32_t col, int32_t row);
-    // Writes one cell; false when it was not written. The table counts as changed either way
-    // once a source is open.
+    // Writes one cell; false when it was not written (outside the table, a read-only or locked
+    // database), which is logged and leaves the table's changed mark as it was. Workbook cells
+    // are read-only: an edit is refused with the reason shown.
     bool setrawitem(int32_t col, int32_t row, const std::string& value);
+
+    // Rows, by raw row number. Each edit marks the table changed when it was made; a workbook
+    // takes none of them.
+    bool swapRows(int32_t a, int32_t b);
+    bool deleteRow(int32_t row);
+    // An empty row, or a copy of `row`, put before `row`. A database table gets its new row at
+    // the end and moves it up by exchanging row contents, all in one transaction that is rolled
+    // back whole when a step fails.
+    bool insertRow(int32_t row);
+    bool insertRowAsCopy(int32_t row);
+    // Appends an empty row without marking the table changed: its number for dBase and CSV
+    // tables, -1 for every other source (a database table still gets the row).
+    int32_t addrow();
+
+    // Columns of dBase, CSV and database tables, by schema index; other sources and indexes
+    // outside the schema are refused (false) and leave the table as it was.
+    bool swapColumns(int32_t a, int32_t b);
+    // A new column before `col`, or appended when `col` is negative (`col` equal to the column
+    // count is refused). A non-empty default is written into every displayed row of a dBase or
+    // CSV table.
+    bool InsertColumn(int32_t col, int32_t dType, int32_t width, int32_t dplaces,
+                      const std::string& name, const std::string& def);
+    // The same with the width chosen by the type (widthForType).
+    bool InsertColumn(int32_t col, int32_t dType, int32_t dplaces, const std::string& name,
+                      const std::string& def);
+    bool addColumn(int32_t dType, int32_t dplaces, const std::string& name, const std::string& def);
+    // Marks the table changed even when it refuses.
+    bool DeleteColumn(int32_t col);
+    bool DeleteColumns(const std::vector<int32_t>& cols);
+    // Marks the table changed when the index is valid, whether or not the source took the name.
+    bool RenameColumn(int32_t col, const std::string& newname);
+    // The field width a new column gets in a table file: 12 for integer types, 1 for yes/no,
+    // the decimals + 12 for doubles, 8 for dates and 40 for text; 0 for sources without widths.
+    [[nodiscard]] int32_t widthForType(int32_t dType, int32_t dplaces) const;
     void setchanged(bool value);
     // Writes the edits back to the source file (dBase and CSV); false when that failed, and the
     // source is then as it was.
@@ -67,6 +112,11 @@ public:
 
 private:
     [[nodiscard]] bool validCell(int32_t col, int32_t row) const;
+    [[nodiscard]] bool validRow(int32_t row) const { return row >= 0 && row < records(); }
+    [[nodiscard]] bool validColumn(int32_t col) const;
+    [[nodiscard]] Tdbf* tableDbf() const;
+    bool insertSqliteRow(int32_t row, bool asCopy);
+    void readRowIds();
 
     std::unique_ptr<Tdbf> dbf;
     std::string sourceDbf;
@@ -74,6 +124,10 @@ private:
     std::unique_ptr<Tcsv> csv;
     std::unique_ptr<TxlsxRead> xlsx;
     bool sheetLoaded = false;
+    std::unique_ptr<TliteDB> sqlite;
+    std::unique_ptr<Tcolumns> sqlColumns;
+    // The ROWID of each row of the selected database table, in the order the database gives.
+    std::vector<int64_t> rowIds;
 };
 
 } // namespace qv
