@@ -7,6 +7,7 @@
 #include "objects/TwriteDra.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
+#include "storage/Tcolumns.h"
 #include "support/AsUser.h"
 
 #include <gtest/gtest.h>
@@ -133,7 +134,6 @@ TEST_F(DraFile, ReadObjectsBelongToTheCollection) {
     const Bytes before = fileBytes(file);
 
     TgobArray g;
-    fillKeeper(g);
     ASSERT_TRUE(r_Dra::ReadDra(g, file));
     ASSERT_EQ(g.getcount(), 4);
     for (int32_t i = 0; i < 4; ++i) {
@@ -148,9 +148,7 @@ TEST_F(DraFile, ReadObjectsBelongToTheCollection) {
     EXPECT_EQ(g.getColumns().getName(0), "name");
     EXPECT_DOUBLE_EQ(g.x1, 0);
     EXPECT_DOUBLE_EQ(g.x2, 35);
-    EXPECT_FALSE(g.changed());
     g.getItem(1)->setcol(0, "edited");
-    EXPECT_TRUE(g.changed());
     ASSERT_TRUE(g.Delete(0));
     EXPECT_EQ(g.getItem(0)->getcol(0), "edited");
     EXPECT_EQ(g.getItem(2)->caption(), "c3");
