@@ -25,6 +25,7 @@
 #include "objects/r_DraFile.h"
 #include "platform/sys/TStringList.h"
 #include "support/BenchSupport.h"
+#include "support/GpkgPeer.h"
 
 #include <benchmark/benchmark.h>
 #include <gdal.h>
@@ -72,17 +73,10 @@ bool makeFiles() {
     qv::TgobArray g;
     g.addColumn("parcel", "", 1);
     g.addColumn("crop", "", 1);
-    GDALDriverH driver = GDALGetDriverByName("GPKG");
-    GDALDatasetH ds = GDALCreate(driver, gpkgFile.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-    if (!ds)
+    bench::GpkgWriter gpkg(gpkgFile, "parcels", wkbPolygon,
+                           {{"caption", OFTString}, {"parcel", OFTString}, {"crop", OFTString}});
+    if (!gpkg.ok())
         return false;
-    OGRLayerH layer = GDALDatasetCreateLayer(ds, "parcels", nullptr, wkbPolygon, nullptr);
-    for (const char* name : {"caption", "parcel", "crop"}) {
-        OGRFieldDefnH f = OGR_Fld_Create(name, OFTString);
-        OGR_L_CreateField(layer, f, TRUE);
-        OGR_Fld_Destroy(f);
-    }
-    GDALDatasetStartTransaction(ds, TRUE);
     qv::TwriteDra w;
     if (!w.start(draFile))
         return false;
@@ -107,23 +101,10 @@ bool makeFiles() {
         if (!w.writeGob(gob))
             return false;
 
-        OGRFeatureH f = OGR_F_Create(OGR_L_GetLayerDefn(layer));
-        OGR_F_SetFieldString(f, 0, caption.c_str());
-        OGR_F_SetFieldString(f, 1, values[0].c_str());
-        OGR_F_SetFieldString(f, 2, values[1].c_str());
-        OGRGeometryH line = OGR_G_CreateGeometry(wkbLinearRing);
-        for (const qv::xyrec& v : ring)
-            OGR_G_AddPoint_2D(line, v.x, v.y);
-        OGRGeometryH polygon = OGR_G_CreateGeometry(wkbPolygon);
-        OGR_G_AddGeometryDirectly(polygon, line);
-        OGR_F_SetGeometryDirectly(f, polygon);
-        const bool created = OGR_L_CreateFeature(layer, f) == OGRERR_NONE;
-        OGR_F_Destroy(f);
-        if (!created)
+        if (!gpkg.add({caption, values[0], values[1]}, ring, true))
             return false;
     }
-    GDALDatasetCommitTransaction(ds);
-    GDALClose(ds);
+    gpkg.close();
     return w.writeColumns(g) && w.finish();
 }
 
