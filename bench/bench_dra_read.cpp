@@ -19,6 +19,7 @@
 #include "objects/TwriteDra.h"
 #include "platform/sys/TStringList.h"
 #include "support/BenchSupport.h"
+#include "support/GpkgPeer.h"
 
 #include <benchmark/benchmark.h>
 #include <gdal.h>
@@ -76,18 +77,13 @@ bool makeFiles() {
     for (int c = 0; c < kColumns; ++c)
         g.addColumn(names[c], "", types[c]);
 
-    GDALDriverH driver = GDALGetDriverByName("GPKG");
-    GDALDatasetH ds = GDALCreate(driver, gpkgFile.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-    if (!ds)
-        return false;
-    OGRLayerH layer = GDALDatasetCreateLayer(ds, "objects", nullptr, wkbUnknown, nullptr);
     const OGRFieldType ogrTypes[kColumns] = {OFTString, OFTInteger, OFTReal, OFTInteger, OFTString};
-    for (int c = 0; c < kColumns; ++c) {
-        OGRFieldDefnH f = OGR_Fld_Create(names[c], ogrTypes[c]);
-        OGR_L_CreateField(layer, f, TRUE);
-        OGR_Fld_Destroy(f);
-    }
-    GDALDatasetStartTransaction(ds, TRUE);
+    std::vector<bench::GpkgWriter::Field> fields;
+    for (int c = 0; c < kColumns; ++c)
+        fields.push_back({names[c], ogrTypes[c]});
+    bench::GpkgWriter gpkg(gpkgFile, "objects", wkbUnknown, fields);
+    if (!gpkg.ok())
+        return false;
 
     qv::TwriteDra w;
     if (!w.start(draFile))
@@ -109,27 +105,10 @@ bool makeFiles() {
         if (!w.writeGob(gob))
             return false;
 
-        OGRFeatureH f = OGR_F_Create(OGR_L_GetLayerDefn(layer));
-        for (int c = 0; c < kColumns; ++c)
-            OGR_F_SetFieldString(f, c, values[static_cast<std::size_t>(c)].c_str());
-        OGRGeometryH geometry = nullptr;
-        OGRGeometryH line = OGR_G_CreateGeometry(k % 2 == 0 ? wkbLinearRing : wkbLineString);
-        for (const qv::xyrec& v : parts[0])
-            OGR_G_AddPoint_2D(line, v.x, v.y);
-        if (k % 2 == 0) {
-            geometry = OGR_G_CreateGeometry(wkbPolygon);
-            OGR_G_AddGeometryDirectly(geometry, line);
-        } else {
-            geometry = line;
-        }
-        OGR_F_SetGeometryDirectly(f, geometry);
-        const bool created = OGR_L_CreateFeature(layer, f) == OGRERR_NONE;
-        OGR_F_Destroy(f);
-        if (!created)
+        if (!gpkg.add(values, parts[0], k % 2 == 0))
             return false;
     }
-    GDALDatasetCommitTransaction(ds);
-    GDALClose(ds);
+    gpkg.close();
     return w.writeColumns(g) && w.finish();
 }
 

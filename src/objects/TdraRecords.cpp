@@ -302,8 +302,11 @@ void closeRings(TpolyXyValues& parts) {
             ring.back() = ring.front();
         else if (!trig && ring.front() == ring.back())
             continue;
-        else
+        else {
+            // One more vertex, without doubling a ring stored at its exact size.
+            ring.reserve(ring.size() + 1);
             ring.push_back(ring.front());
+        }
     }
 }
 
@@ -342,7 +345,10 @@ void decodeSlots(const uint8_t* rec, int64_t len, int64_t first, int64_t count,
     if (room <= 0)
         return;
     count = std::min(count, room);
+    // Vertices gather in one scratch ring sized for the record; each part is then stored at its
+    // exact size, so that a drawing held whole carries no spare capacity per object.
     Txyvalues part;
+    part.reserve(static_cast<std::size_t>(count));
     for (int64_t k = 0; k < count; ++k) {
         const uint8_t* s = rec + first + k * slotSize;
         const uint8_t flag = s[12];
@@ -350,12 +356,12 @@ void decodeSlots(const uint8_t* rec, int64_t len, int64_t first, int64_t count,
             continue;
         part.push_back({getReal48(s), getReal48(s + 6)});
         if ((flag & 128) != 0 && k + 1 < count) {
-            parts.push_back(std::move(part));
+            parts.emplace_back(part.begin(), part.end());
             part.clear();
         }
     }
     if (!part.empty())
-        parts.push_back(std::move(part));
+        parts.emplace_back(part.begin(), part.end());
 }
 
 TdraRecords::TdraRecords() = default;

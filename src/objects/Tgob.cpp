@@ -1,6 +1,7 @@
 #include "objects/Tgob.h"
 
 #include "foundation/Tos.h"
+#include "foundation/r_base.h"
 #include "geometry/TlineMan.h"
 #include "objects/TfileImage.h"
 #include "objects/TgobArray.h"
@@ -52,7 +53,7 @@ Tgob::~Tgob() {
             attachments.reset();
         }
     } catch (...) {
-        log("Tgob.destroy " + ferr);
+        r_base::log("Tgob.destroy failed");
     }
 }
 

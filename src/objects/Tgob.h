@@ -68,7 +68,11 @@ inline constexpr double seedNotComputed = 2147483647.0;
 // quotes. getcol gives the display form (quotes removed, reals of a real column with the
 // column's decimals and the user's separator); rawValue gives the stored value with its quotes
 // removed, which is what every copy and export carries.
-class Tgob : public TqvObject {
+//
+// A large drawing holds hundreds of thousands of objects, so an object carries no more than it
+// needs: it derives from TObject alone (no progress, error or procedure state of its own), and
+// its fields are ordered so that no 32-bit field leaves a hole before a 64-bit one.
+class Tgob : public TObject {
 public:
     QV_CLASS_NAMES(Tgob, "r_Dra")
 
@@ -76,14 +80,17 @@ public:
     ~Tgob() override;
 
     int32_t fobtype = 0;
+    int32_t symbolMultiply = 100;
     TgobArray* g = nullptr;
     uint32_t uid = 0;
     uint32_t parentuid = 0;
     uint32_t index = 0;
+    int32_t styleNumber = 0;
     std::unique_ptr<plat::TStringList> fdataList;
     int32_t state = 0;
     int32_t fHjustify = 6;
     int32_t fVjustify = 6;
+    int32_t labelJustify = 0;
     double z = 0;
     double seedx = seedNotComputed;
     double seedy = 0;
@@ -98,12 +105,10 @@ public:
     uint32_t dataid = 0;
     TpolyXyValues xy;
     TpolyPolyXYvalues polyxy;
-    int32_t styleNumber = 0;
     double textheight = 0;
     double textrotation = 0;
     double labelRotation = 0;
     double labelFactor = 1.0;
-    int32_t labelJustify = 0;
     double labelx = 0;
     double labely = 0;
     double tipx = 0;
@@ -121,7 +126,6 @@ public:
     std::unique_ptr<plat::TStringList> attachments;
     int32_t tipType = 0;
     int32_t justifyFlags = 0;
-    int32_t symbolMultiply = 100;
     Tpoints microstyle; // (property code, value) pairs
     // The symbol definition the object carries. The definition type lives in the symbols layer;
     // the pointer brings its own deleter.

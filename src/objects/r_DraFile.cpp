@@ -9,10 +9,12 @@
 #include "objects/TwriteDra.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/sys/Report.h"
+#include "storage/Tcolumns.h"
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 namespace qv::r_Dra {
 
@@ -53,6 +55,41 @@ int32_t typeOfRecord(uint8_t code) {
     }
 }
 
+// Hands every object of a reader that is done with its file over to the collection, with the
+// schema, settings and box: the objects the reader decoded become the collection's own, so the
+// drawing is held once and nothing is copied. The reader's collection is left with empty slots
+// and unchanged, so that freeing the reader writes nothing back.
+void takeObjects(TreadDra2& reader, TgobArray& collection) {
+    TgobArray& source = *reader.g;
+    collection.clear();
+    if (source.hasColumns())
+        collection.getColumns().assign(*source.fcolumns);
+    const int32_t n = source.getcount();
+    std::vector<Tgob*> objects;
+    objects.reserve(static_cast<std::size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        Tgob* gob = source.getItem(i);
+        if (!gob)
+            continue;
+        source.putSlot(i, nullptr);
+        objects.push_back(gob);
+    }
+    collection.setlengthOfArray(static_cast<int32_t>(objects.size()));
+    for (std::size_t k = 0; k < objects.size(); ++k) {
+        Tgob* gob = objects[k];
+        gob->g = &collection;
+        gob->index = static_cast<uint32_t>(k);
+        collection.putSlot(static_cast<int32_t>(k), gob);
+    }
+    collection.copySettings(source);
+    collection.x1 = source.x1;
+    collection.y1 = source.y1;
+    collection.x2 = source.x2;
+    collection.y2 = source.y2;
+    collection.updateBounds();
+    source.setChanged(false);
+}
+
 } // namespace
 
 bool ReadDra(TgobArray& collection, const std::string& name) {
@@ -66,7 +103,7 @@ bool ReadDra(TgobArray& collection, const std::string& name, plat::FileIdentity&
     TreadDra2 reader;
     if (!reader.Open(name) || reader.damaged())
         return false;
-    reader.copyTo(collection);
+    takeObjects(reader, collection);
     identity = reader.openedAs();
     return true;
 }

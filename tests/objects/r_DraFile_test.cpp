@@ -7,6 +7,7 @@
 #include "objects/TwriteDra.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
+#include "storage/Tcolumns.h"
 #include "support/AsUser.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,45 @@ TEST_F(DraFile, ReadDraReplacesOnlyOnAWholeDrawing) {
             EXPECT_EQ(ref, &keeper);
         }
     }
+}
+
+// The objects a read hands over are the collection's own: they know it and their places in it,
+// editing and deleting them works on the collection alone, and the file is left as it was.
+TEST_F(DraFile, ReadObjectsBelongToTheCollection) {
+    TgobArray source;
+    source.addColumn("name", "", 1);
+    for (int k = 0; k < 4; ++k) {
+        Tgob* gob = source.add(obPolygon, TpolyXyValues{square(10.0 * k, 0, 5)});
+        gob->fcaption = "c" + std::to_string(k);
+        gob->setRawValue(0, "v" + std::to_string(k));
+        gob->updateBounds();
+    }
+    const std::string file = path("own.dra");
+    TwriteDra w;
+    ASSERT_TRUE(w.write(source, file));
+    const Bytes before = fileBytes(file);
+
+    TgobArray g;
+    ASSERT_TRUE(r_Dra::ReadDra(g, file));
+    ASSERT_EQ(g.getcount(), 4);
+    for (int32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        Tgob* gob = g.getItem(i);
+        ASSERT_NE(gob, nullptr);
+        EXPECT_EQ(gob->g, &g);
+        EXPECT_EQ(gob->index, static_cast<uint32_t>(i));
+        EXPECT_EQ(gob->caption(), "c" + std::to_string(i));
+        EXPECT_EQ(gob->getcol(0), "v" + std::to_string(i));
+    }
+    EXPECT_EQ(g.getColumns().getName(0), "name");
+    EXPECT_DOUBLE_EQ(g.x1, 0);
+    EXPECT_DOUBLE_EQ(g.x2, 35);
+    g.getItem(1)->setcol(0, "edited");
+    ASSERT_TRUE(g.Delete(0));
+    EXPECT_EQ(g.getItem(0)->getcol(0), "edited");
+    EXPECT_EQ(g.getItem(2)->caption(), "c3");
+    // Nothing was written back when the reader went.
+    EXPECT_EQ(fileBytes(file), before);
 }
 
 TEST_F(DraFile, AnUnreadableDrawingLeavesTheCollection) {
