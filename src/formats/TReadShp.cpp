@@ -300,9 +300,8 @@ void TReadShp::doAttributes(Tgob& gob, int32_t row) {
         return;
     if (row != cachedRow) {
         cachedRow = row;
+        dbf->getRowValues(row, rowValues);
         rowValues.resize(static_cast<std::size_t>(dbf->getcols()));
-        for (int32_t c = 0; c < dbf->getcols(); ++c)
-            rowValues[static_cast<std::size_t>(c)] = dbf->getString(c, row);
     }
     for (std::size_t c = 0; c < rowValues.size(); ++c)
         gob.setRawValue(static_cast<int32_t>(c), rowValues[c]);

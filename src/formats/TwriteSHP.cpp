@@ -378,6 +378,10 @@ bool TwriteSHP::Write(TgobArray& collection, int32_t obtype, const std::string& 
         ferr = "the table could not be written";
         return false;
     }
+    // A projection file left from an earlier set of the same name would describe coordinates
+    // this set does not claim: without a projection of its own the set has none beside it.
+    if (!prj && std::filesystem::remove(base + "prj", ec) == false && ec)
+        r_base::log("the older projection file cannot be removed: " + base + "prj");
     written = static_cast<int32_t>(gobs.size());
     return true;
 }

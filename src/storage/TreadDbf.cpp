@@ -170,6 +170,27 @@ std::string TreadDbf::getString(int32_t field, int32_t row) {
     return read ? valueText(field, raw) : std::string();
 }
 
+void TreadDbf::getRowValues(int32_t row, std::vector<std::string>& values) {
+    values.clear();
+    if (!rs || row < 0 || row >= actualrows || recordsize <= 0)
+        return;
+    const int64_t start = headersize + static_cast<int64_t>(row) * recordsize;
+    rowBytes.resize(static_cast<std::size_t>(recordsize));
+    rs->setPos(start);
+    const bool whole = getdata(rowBytes.data(), recordsize);
+    rs->setPos(start + 1);
+    values.reserve(static_cast<std::size_t>(getcols()));
+    for (int32_t c = 0; c < getcols(); ++c) {
+        const auto at = static_cast<std::size_t>(position[static_cast<std::size_t>(c)]);
+        const auto width = static_cast<std::size_t>(ColumnWidth(c));
+        // A row cut short by the end of the file still gives the fields that lie before it.
+        if (whole && at + width <= rowBytes.size())
+            values.push_back(valueText(c, std::string_view(rowBytes).substr(at, width)));
+        else
+            values.push_back(getString(c, row));
+    }
+}
+
 void TreadDbf::getRow(plat::TStringList& list) {
     list.clear();
     if (!rs)

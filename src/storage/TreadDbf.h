@@ -53,6 +53,9 @@ public:
     // The value as text (row -3: the current row); empty outside the table. The stream is left at
     // the row's first field.
     [[nodiscard]] std::string getString(int32_t field, int32_t row);
+    // Every field of the row as getString gives it, the row read in one piece; the stream is
+    // left at the row's first field. Empty outside the table.
+    void getRowValues(int32_t row, std::vector<std::string>& values);
     // Fills the list with the fields of the row at the current position (gotorow first); the
     // stream stays at that row.
     void getRow(plat::TStringList& list);
@@ -77,6 +80,7 @@ private:
     plat::CodePage textCp = plat::CodePage::Cp850;
     bool textUtf8 = false;     // the ".cpg" beside the table names UTF-8
     std::vector<char> letters; // the type letter of each field as the file has it
+    std::string rowBytes;      // the row getRowValues read last
 };
 
 } // namespace qv

@@ -225,7 +225,8 @@ TEST_F(ShpWrite, TableColumnsProjectionFilesAndEmptySets) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(dir() + "p.prj");
+        // An older set's projection never outlives the set written over it.
+        home->writeFile("p.prj", "PROJCS[\"older\"]");
         TgobArray g;
         g.addPoint(1, 2);
         TwriteSHP w;

@@ -75,6 +75,40 @@ TEST_F(TreadDbfTest, ValuesComeBackAsStored) {
     EXPECT_EQ(r.ColumnWidth(0), 12);
 }
 
+TEST_F(TreadDbfTest, AWholeRowReadsAsItsFieldsOneByOne) {
+    const std::string file = makeTable(
+        "w.dbf", {{"NAME", "C", 12, 0}, {"WHEN", "D", 8, 0}, {"N", "N", 6, 2}, {"I", "N", 4, 0}});
+    {
+        Tdbf t;
+        t.setfname(file);
+        for (int i = 0; i < 3; ++i)
+            t.addrow();
+        t.setStringValue(0, 0, "Straße £");
+        t.setStringValue(1, 0, "20230707");
+        t.setStringValue(2, 1, "12.5");
+        t.setStringValue(3, 2, "7");
+    }
+    // The last row cut short inside its third field, then the table read whole and cut.
+    const std::string whole = readBytes(file);
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{8}}) {
+        SCOPED_TRACE(cut);
+        writeBytes(file, whole.substr(0, whole.size() - cut));
+        TreadDbf r;
+        r.setfname(file);
+        std::vector<std::string> values;
+        for (int32_t row = -1; row <= r.records(); ++row) {
+            r.getRowValues(row, values);
+            std::vector<std::string> oneByOne;
+            if (row >= 0 && row < r.records())
+                for (int32_t c = 0; c < r.getcols(); ++c)
+                    oneByOne.push_back(r.getString(c, row));
+            EXPECT_EQ(values, oneByOne) << "row " << row;
+        }
+        r.getRowValues(0, values);
+        EXPECT_EQ(values, (std::vector<std::string>{"Straße £", "20230707", "0.00", "0"}));
+    }
+}
+
 TEST_F(TreadDbfTest, DamagedOrMissingFilesGiveNoRows) {
     TreadDbf r;
     r.setfname(path("missing.dbf"));
