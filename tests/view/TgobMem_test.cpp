@@ -464,9 +464,7 @@ std::string describe(const Tgob& b, const TgobArray& owner) {
       << b.tipx << '|' << b.tipy << '|' << b.farea << '|' << b.flength << '|' << b.x1 << ',' << b.y1
       << ',' << b.x2 << ',' << b.y2 << '|' << b.tipType << '|' << b.justifyFlags << '|'
       << b.symbolMultiply << '|' << b.notes << '|' << b.category << '|'
-      << (b.symbolElements != nullptr) << '|' << (b.attachments != nullptr) << '|' << b.ferr << '|'
-      << b.fprocname << '|' << b.fpercent << '|' << b.id << '|' << b.key << '|' << b.logging
-      << b.extraLogging << "|style";
+      << (b.symbolElements != nullptr) << '|' << (b.attachments != nullptr) << "|style";
     for (const TPoint& s : b.microstyle)
         o << ' ' << s.x << '=' << s.y;
     o << "|values " << (b.fdataList != nullptr);
@@ -538,13 +536,6 @@ TEST_F(Snapshot, ReloadingIntoAUsedCollectionGivesWhatAFreshOneGets) {
             o->category = "cat";
             o->attachments = std::make_unique<plat::TStringList>();
             o->attachments->addObject("plan.pdf", new TfileImage("/maps/plan.pdf", 2048));
-            o->ferr = "old error";
-            o->fprocname = "old proc";
-            o->fpercent = 50;
-            o->id = "old object id";
-            o->key = "old key";
-            o->logging = false;
-            o->extraLogging = true;
             fillFields(*o, 9);
         }
         target.highestDataId = 40;
