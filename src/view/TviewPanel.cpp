@@ -405,6 +405,11 @@ void TviewPanel::drawCalibrated(DC& target, const DC& source, int32_t w, int32_t
 void TviewPanel::doMouseDown(plat::TObject* /*sender*/, TMouseButton Button, TShiftState Shift,
                              int32_t X, int32_t Y) {
     setproc("doMouseDown");
+    // A press on the map gives it the keyboard focus, so that the map's keys (and the window's
+    // function keys, which a focused text box keeps for itself) reach it again after a box or a
+    // closed dialog held the focus.
+    if (!focused() && canFocus())
+        setFocus();
     view->downx = X;
     view->downy = Y;
     view->shiftState = Shift;

@@ -20,6 +20,7 @@
 #include "shell/TsidePanel.h"
 #include "shell/TutilityPage.h"
 #include "view/TbackUpLive.h"
+#include "view/TviewPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -582,6 +583,26 @@ TEST_F(MainWindow, KeysReachTheMapByTabAndNotWhileTextIsEdited) {
         f.FormKeyUp(&f, key, 0);
         EXPECT_EQ(v.centrex != x || v.scale() != scale, r.moves);
     }
+}
+
+// The Map tab with a text box that holds the focus, as the select tool's range box does after a
+// dialog closes: a press on the map moves the focus to the map view, so that the window's keys
+// (which a focused text box keeps) reach the map again.
+TEST_F(MainWindow, APressOnTheMapTakesTheFocusFromATextBox) {
+    TVantorForm& f = open();
+    runFor(300);
+    f.selectTab(0);
+    auto* edit = new plat::ui::TEdit(&f);
+    edit->setParent(&f);
+    edit->setFocus();
+    app->processMessages();
+    ASSERT_EQ(f.activeControl(), edit);
+    TviewPanel& view = *f.mapPage->viewpanel;
+    const TPoint at = view.clientToScreen({view.width() / 2, view.height() / 2});
+    hb->click(at.x, at.y);
+    app->processMessages();
+    EXPECT_EQ(f.activeControl(), &view);
+    EXPECT_TRUE(view.focused());
 }
 
 } // namespace
