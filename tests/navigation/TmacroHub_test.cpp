@@ -728,6 +728,9 @@ TEST_F(HubCommands, ABatchTakesOneSnapshotNamedByWhatItDid) {
         EXPECT_EQ(undo->count(), 0) << "an inner batch's end stores nothing";
     }
     EXPECT_EQ(clues(), (std::vector<std::string>{"add object"}));
+    // A vertex moved by hand waits for its own snapshot (one that changed nothing would store
+    // no step).
+    live().getItem(0)->xy[0][0].x += 1;
     undo->DelayedSave("move vertex");
     {
         const TmacroHub::Tbatch batch(hub);

@@ -429,9 +429,8 @@ TEST_F(LayerEditX11, ADrawingReplacedFromOutsideIsNotWrittenOverAndTheEditsGoBes
     EXPECT_TRUE(awaitText("layer cell edit focused", "1"));
     ASSERT_TRUE(x11::xdotool({"type", "--delay", "30", "Cyril"}));
     ASSERT_TRUE(awaitText(cyCell + " text", "Cyril"));
-    closeEditor();
-
-    // Another program puts a drawing of its own in the file's place.
+    // While the edit waits in the open editor, another program puts a drawing of its own in the
+    // file's place.
     {
         TgobArray theirs;
         ASSERT_EQ(theirs.addColumn("owner", "", 1), 0);
@@ -443,17 +442,36 @@ TEST_F(LayerEditX11, ADrawingReplacedFromOutsideIsNotWrittenOverAndTheEditsGoBes
     }
     const std::string theirBytes = plat::readWholeFile(drawing).value_or("");
 
-    // Closing saves the project; as the layer goes, the report shows.
-    ASSERT_TRUE(clickKey("close"));
-    ASSERT_TRUE(await("exit projBut")) << "closing did not ask about the changed project";
-    ASSERT_TRUE(clickKey("exit projBut"));
+    // Closing the editor writes the edits back: the file is not written over, the edits go beside
+    // it and the report says so.
+    closeEditor();
     const std::optional<TPoint> report =
         awaitColour(xvfb->display(), plat::gfx::RGB(0, 0, 128), 100, 20s);
     ASSERT_TRUE(report) << "no report was seen\n" << stderrText();
     (void)x11::screenshot(xvfb->display(), "quorvane_layeredit_replaced.png");
     ASSERT_TRUE(clickAt(*report, 3));
-    const std::optional<int> status = program->waitExit(15s);
-    ASSERT_TRUE(status.has_value()) << "the program did not end after the report";
+    // The editor's write-back then says that the attributes did not reach the file.
+    ASSERT_TRUE(await("message ok", 20s)) << stderrText();
+    ASSERT_TRUE(clickKey("message ok"));
+
+    // Closing the program then loses nothing either: whatever it still says is acknowledged,
+    // and the project is saved when the exit dialog asks.
+    ASSERT_TRUE(clickKey("close"));
+    std::optional<int> status;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if ((status = program->waitExit(200ms)))
+                return true;
+            const Tlayout l = Tlayout::read(layoutFile);
+            if (l.boxes.count("message ok"))
+                (void)clickAt(l.centreOf("message ok"));
+            else if (l.boxes.count("exit projBut"))
+                (void)clickAt(l.centreOf("exit projBut"));
+            return false;
+        },
+        60s))
+        << "the program did not end\n"
+        << stderrText();
     EXPECT_EQ(*status, 0) << stderrText();
 
     // Nothing is lost: their file as they wrote it, the edits beside it.
