@@ -44,11 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     if (whole) {
         const std::string again = fuzz::folder() + "again.dra";
+        // An object whose record decoded to no drawable shape is left out when written.
+        int32_t writable = 0;
+        for (int32_t i = 0; i < copy.getcount(); ++i) {
+            const Tgob* gob = copy.getItem(i);
+            writable += gob && !gob->xy.empty() && draWritable(*gob) ? 1 : 0;
+        }
         TwriteDra writer;
         fuzz::check(writer.write(copy, again));
         TreadDra2 back;
         fuzz::check(back.Open(again) && !back.damaged());
-        fuzz::check(back.getcnt() == copy.getcount());
+        fuzz::check(back.getcnt() == writable);
         back.g->setChanged(false);
     }
     {

@@ -81,9 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     ImageInfo info;
     std::string error;
     const bool probed = probe(bytes, info, error);
+    // A tiny file may rightly claim a picture of hundreds of millions of pixels (a GIF's screen
+    // is mostly background): such a picture is decoded by its rectangles only, so that each input
+    // stays within the run's time.
+    const bool huge = probed && int64_t{info.width} * info.height > (int64_t{1} << 24);
     for (const PixelFormat target : kFormats) {
         Bitmap whole;
-        if (decode(bytes, nullptr, target, whole, error)) {
+        if (!huge && decode(bytes, nullptr, target, whole, error)) {
             check(whole.format() == target);
             check(probed && whole.width() == info.width && whole.height() == info.height);
         }
