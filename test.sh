@@ -90,6 +90,8 @@ done
 for reader in geotiff trailer jpeg2000; do
   fuzz "$reader" 10
 done
+# Raster tile sets: the level list, the level chosen for a view and its tiles decoded.
+fuzz tileset 10
 # The shapefile reader (one input cut into .shp, .shx and .dbf): whole, by area through the box
 # index, and for its bounds.
 fuzz shp 10

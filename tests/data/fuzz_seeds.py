@@ -6,6 +6,7 @@
 # The seeds are kept in the repository: run this only to change them.
 import io
 import json
+import sqlite3
 import os
 import struct
 import subprocess
@@ -342,6 +343,41 @@ def images():
     write("tiff", "missing_strips.tif", tiff(entries, data))
 
 
+def bmp(width, height, bgr):
+    # A 24-bit BMP of one colour, rows padded to four bytes.
+    row = bytes(bgr) * width + bytes((4 - width * 3 % 4) % 4)
+    pixels = row * height
+    return b"BM" + struct.pack("<IHHI", 54 + len(pixels), 0, 0, 54) + struct.pack(
+        "<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0) + pixels
+
+
+def tilesets():
+    # A tile set of two levels: "1m" of two 4-pixel BMP tiles side by side and "2m" of one.
+    path = os.path.join(seeds("tileset"), "two_levels.REvurav")
+    if os.path.exists(path):
+        os.remove(path)
+    db = sqlite3.connect(path)
+    db.execute("PRAGMA page_size=512")
+    db.execute("CREATE TABLE datasets (name text, count integer DEFAULT 0, minx real DEFAULT 0, "
+               "miny real DEFAULT 0, maxx real DEFAULT 0, maxy real DEFAULT 0, format text, "
+               "mp real DEFAULT 1, dropin real DEFAULT 0, dropout real DEFAULT 0)")
+    levels = [("1m", 1.0, 0.0, 1.999, [(0, 0), (4, 0)]), ("2m", 2.0, 2.0, 9999999.0, [(0, 0)])]
+    for name, mp, dropin, dropout, tiles in levels:
+        side = 4 * mp
+        db.execute("CREATE TABLE `%s` (id integer PRIMARY KEY, tile blob)" % name)
+        db.execute("CREATE TABLE `%s_index` (id integer DEFAULT 0, minx real DEFAULT 0, maxx real "
+                   "DEFAULT 0, miny real DEFAULT 0, maxy real DEFAULT 0, columns integer DEFAULT "
+                   "0, rows integer DEFAULT 0)" % name)
+        for i, (x, y) in enumerate(tiles, 1):
+            db.execute("INSERT INTO `%s` VALUES (?,?)" % name, (i, bmp(4, 4, (40 * i, 90, 200))))
+            db.execute("INSERT INTO `%s_index` VALUES (?,?,?,?,?,4,4)" % name,
+                       (i, x, x + side, y, y + side))
+        db.execute("INSERT INTO datasets VALUES (?,?,0,0,?,?,'bmp',?,?,?)",
+                   (name, len(tiles), 8.0, 4.0 * mp, mp, dropin, dropout))
+    db.commit()
+    db.close()
+
+
 def main():
     drawings()
     projects()
@@ -352,6 +388,7 @@ def main():
     shapefile()
     archives()
     images()
+    tilesets()
 
 
 main()

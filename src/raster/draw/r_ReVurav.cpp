@@ -168,6 +168,19 @@ struct TwaitScope {
     TwaitScope& operator=(const TwaitScope&) = delete;
 };
 
+// The union of boxes; the first box sets it.
+struct Tunion {
+    bool any = false;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    void add(double bx1, double by1, double bx2, double by2) {
+        x1 = any ? std::min(x1, bx1) : bx1;
+        y1 = any ? std::min(y1, by1) : by1;
+        x2 = any ? std::max(x2, bx2) : bx2;
+        y2 = any ? std::max(y2, by2) : by2;
+        any = true;
+    }
+};
+
 int32_t percentOf(std::size_t done, std::size_t all) {
     return all == 0 ? 100 : static_cast<int32_t>(done * 100 / all);
 }
@@ -273,7 +286,8 @@ void TreVurav::readLevels() {
             continue;
         }
         const int k = fgroups.add(name);
-        fgroups.setTag(k, os ? os->getFileType(db->getstr(st, 2)) : 0);
+        const std::string ext = db->getstr(st, 2);
+        fgroups.setTag(k, os ? os->getFileType(ext) : r_BitBase::getfiletype("tile." + ext));
         groupMp.push_back(mp);
     }
     db->finish(st);
@@ -329,7 +343,7 @@ bool TreVurav::doAdd(const std::string& name, const std::string& folder,
         return false;
     const TwaitScope waiting(word("utility", "processing"));
     int32_t count = 0;
-    double ux1 = 0, uy1 = 0, ux2 = 0, uy2 = 0;
+    Tunion box;
     std::vector<uint8_t> blob;
     // The old level goes only together with the new one's arrival: a failure part way leaves
     // the file as it was.
@@ -368,19 +382,10 @@ bool TreVurav::doAdd(const std::string& name, const std::string& folder,
                 lasterror = "cannot write the tile set " + fname;
                 return false;
             }
-            if (count == 1) {
-                ux1 = x1;
-                uy1 = y1;
-                ux2 = x2;
-                uy2 = y2;
-            } else {
-                ux1 = std::min(ux1, x1);
-                uy1 = std::min(uy1, y1);
-                ux2 = std::max(ux2, x2);
-                uy2 = std::max(uy2, y2);
-            }
+            box.add(x1, y1, x2, y2);
         }
-        return addDatasetsRow(*db, name, count, ux1, uy1, ux2, uy2, format, mp, dropin, dropout);
+        return addDatasetsRow(*db, name, count, box.x1, box.y1, box.x2, box.y2, format, mp, dropin,
+                              dropout);
     });
     if (!ok) {
         if (lasterror.empty())
@@ -667,25 +672,20 @@ bool TtileMaker::addlayer(double m) {
     const std::string lower = r_ReVurav::levelName(m / 2);
     const std::string name = r_ReVurav::levelName(m);
     a.clear();
+    Tunion lowerBox;
     sqlite3_stmt* st = db.start("SELECT minx,maxx,miny,maxy,columns FROM " +
                                 quoted(indexTable(lower)) + " ORDER BY rowid");
     while (st && db.getnext(st)) {
         Trec r{db.getdouble(st, 0), db.getdouble(st, 2), db.getdouble(st, 1), db.getdouble(st, 3),
                db.getdouble(st, 4)};
-        if (a.empty()) {
-            x1 = r.x1;
-            y1 = r.y1;
-            x2 = r.x2;
-            y2 = r.y2;
-        } else {
-            x1 = std::min(x1, r.x1);
-            y1 = std::min(y1, r.y1);
-            x2 = std::max(x2, r.x2);
-            y2 = std::max(y2, r.y2);
-        }
+        lowerBox.add(r.x1, r.y1, r.x2, r.y2);
         a.push_back(r);
     }
     db.finish(st);
+    x1 = lowerBox.x1;
+    y1 = lowerBox.y1;
+    x2 = lowerBox.x2;
+    y2 = lowerBox.y2;
     if (a.empty()) {
         ferror = "the level " + lower + " holds no tiles";
         return false;
@@ -723,7 +723,7 @@ bool TtileMaker::addlayer(double m) {
     } quiet(*wicBase->smooth);
     std::vector<uint8_t> mem;
     int32_t made = 0;
-    double ux1 = 0, uy1 = 0, ux2 = 0, uy2 = 0;
+    Tunion madeBox;
     const bool ok = db.inSavepoint("qv_layer", [&] {
         if (!createLevelTables(db, name))
             return false;
@@ -757,19 +757,10 @@ bool TtileMaker::addlayer(double m) {
             ++made;
             if (!addTile(name, made, cl, cb, cl + b, cb + b))
                 return false;
-            if (made == 1) {
-                ux1 = cl;
-                uy1 = cb;
-                ux2 = cl + b;
-                uy2 = cb + b;
-            } else {
-                ux1 = std::min(ux1, cl);
-                uy1 = std::min(uy1, cb);
-                ux2 = std::max(ux2, cl + b);
-                uy2 = std::max(uy2, cb + b);
-            }
+            madeBox.add(cl, cb, cl + b, cb + b);
         }
-        if (!addDatasetsRow(db, name, made, ux1, uy1, ux2, uy2, ftype, m, m, kNoDropout) ||
+        if (!addDatasetsRow(db, name, made, madeBox.x1, madeBox.y1, madeBox.x2, madeBox.y2, ftype,
+                            m, m, kNoDropout) ||
             !db.ExecSQL("UPDATE `datasets` SET dropout = ? WHERE name = ?",
                         TsqlParams{stored(m - 0.001, 3), lower})) {
             ferror = "cannot write the level " + name;

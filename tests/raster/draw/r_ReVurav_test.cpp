@@ -413,6 +413,21 @@ public:
 
 // A coarser level of lower tiles far apart holds only the cells with tiles, however large the
 // empty stretch between them.
+// A maker whose finest level holds `count` copies of one 4-pixel tile placed by the counter, set
+// to add coarser levels of 4-pixel cells.
+void finestOfTinyTiles(TtileMaker& maker, TileCounter& counter, const std::string& file,
+                       const std::string& tile, int count) {
+    maker.mmt = TreVurav::createNew(file);
+    ASSERT_TRUE(maker.mmt);
+    maker.mmt->onNeedBounds = {&counter, &TileCounter::bounds};
+    ASSERT_TRUE(maker.mmt->add(
+        "1m", std::vector<std::string>(static_cast<std::size_t>(count), tile), 3, 1, 0, 9999999));
+    maker.cell = 4;
+    maker.ftype = 3;
+    maker.bm = std::make_unique<Tbm24>();
+    maker.bm->setsize(4, 4);
+}
+
 TEST_F(TreVuravTest, SparseTilesMakeOnlyTheirCells) {
     const std::string tile = home->path() + "tiny.bmp";
     writeTile(tile, 4, 0, 0, 1, tileColour(1, 1));
@@ -421,14 +436,7 @@ TEST_F(TreVuravTest, SparseTilesMakeOnlyTheirCells) {
     counter.spread = 4e8;
     const std::string file = home->writeFile("sparse.REvurav", "");
     TtileMaker maker;
-    maker.mmt = TreVurav::createNew(file);
-    ASSERT_TRUE(maker.mmt);
-    maker.mmt->onNeedBounds = {&counter, &TileCounter::bounds};
-    ASSERT_TRUE(maker.mmt->add("1m", std::vector<std::string>(2, tile), 3, 1, 0, 9999999));
-    maker.cell = 4;
-    maker.ftype = 3;
-    maker.bm = std::make_unique<Tbm24>();
-    maker.bm->setsize(4, 4);
+    finestOfTinyTiles(maker, counter, file, tile, 2);
     ASSERT_TRUE(maker.addlayer(2)) << maker.ferror;
     EXPECT_EQ(sql(file, "SELECT id,minx,miny FROM \\`2m_index\\`"),
               "1|0.0|0.0\n2|400000000.0|400000000.0\n");
@@ -440,18 +448,10 @@ TEST_F(TreVuravTest, CoarserLevelGrowsLinearlyWithTheTiles) {
     auto timeLevel = [&](int side) {
         TileCounter counter;
         counter.side = side;
-        const std::string file = home->writeFile("grow" + std::to_string(side) + ".REvurav", "");
         TtileMaker maker;
-        maker.mmt = TreVurav::createNew(file);
-        EXPECT_TRUE(maker.mmt);
-        maker.mmt->onNeedBounds = {&counter, &TileCounter::bounds};
-        EXPECT_TRUE(maker.mmt->add(
-            "1m", std::vector<std::string>(static_cast<std::size_t>(side * side), tile), 3, 1, 0,
-            9999999));
-        maker.cell = 4;
-        maker.ftype = 3;
-        maker.bm = std::make_unique<Tbm24>();
-        maker.bm->setsize(4, 4);
+        finestOfTinyTiles(maker, counter,
+                          home->writeFile("grow" + std::to_string(side) + ".REvurav", ""), tile,
+                          side * side);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_TRUE(maker.addlayer(2)) << maker.ferror;
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
