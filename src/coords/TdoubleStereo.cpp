@@ -51,6 +51,25 @@ void TdoubleStereo::setup(double a, double inverseFlattening, double lat0, doubl
     ready = std::isfinite(twoRk0) && std::isfinite(c) && twoRk0 > 0;
 }
 
+void TdoubleStereo::setConstants(double eccentricity, double aChi0, double aLong0, double aN,
+                                 double aC, double aTwoRk0, double aG, double aH,
+                                 double falseEasting, double falseNorthing) {
+    e = eccentricity;
+    e2 = e * e;
+    chi0 = aChi0;
+    sinChi0 = std::sin(chi0);
+    cosChi0 = std::cos(chi0);
+    long0 = aLong0;
+    n = aN;
+    c = aC;
+    twoRk0 = aTwoRk0;
+    g = aG;
+    h = aH;
+    fe = falseEasting;
+    fn = falseNorthing;
+    ready = twoRk0 > 0;
+}
+
 bool TdoubleStereo::getXY(double lon, double lat, double& x, double& y) const {
     if (!ready)
         return false;

@@ -25,6 +25,13 @@ public:
     void setup(double a, double inverseFlattening, double lat0, double long0, double k0,
                double falseEasting, double falseNorthing);
 
+    // The constants as a national grid publishes them, rounded as it rounds them: eccentricity,
+    // conformal latitude and longitude of the origin (radians), n, c, 2 R k0, g, h and the false
+    // origin.
+    void setConstants(double eccentricity, double aChi0, double aLong0, double aN, double aC,
+                      double aTwoRk0, double aG, double aH, double falseEasting,
+                      double falseNorthing);
+
     [[nodiscard]] bool getXY(double lon, double lat, double& x, double& y) const;
     [[nodiscard]] bool getLL(double x, double y, double& lon, double& lat) const;
 
