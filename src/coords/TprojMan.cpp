@@ -1,6 +1,7 @@
 #include "coords/TprojMan.h"
 
 #include "coords/Tepsg2.h"
+#include "coords/TlatLong.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 
@@ -50,6 +51,8 @@ std::unique_ptr<Tepsg2>& makingEpsg() {
 } // namespace
 
 TprojMan::TprojMan() {
+    log("Tprojman A");
+    ll = std::make_unique<TlatLong>();
     log("Tprojman A");
     epsg = std::make_unique<Tepsg2>();
     log("Tprojman A");

@@ -9,6 +9,7 @@
 namespace qv {
 
 class Tepsg2;
+class TlatLong;
 
 // The projection list manager (global `projMan`): it owns the EPSG lookup object that definition
 // strings naming an EPSG code read through, and offers the choice lists of projection families
@@ -23,6 +24,8 @@ public:
     // The one list that every list request refills and returns: each item's text is the family's
     // name (looked up in the word group "projection") and its tag the projection code.
     plat::TStringList flist;
+    // A coordinate system of the manager's own; it starts from the user's default projection.
+    std::unique_ptr<TlatLong> ll;
     std::unique_ptr<Tepsg2> epsg;
 
     // Every family the user can pick; getSList gives the same list.

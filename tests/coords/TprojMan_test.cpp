@@ -1,5 +1,6 @@
 #include "coords/TProjParams.h"
 #include "coords/Tepsg2.h"
+#include "coords/TlatLong.h"
 #include "coords/TprojMan.h"
 #include "foundation/TQVini.h"
 #include "foundation/r_base.h"
@@ -70,7 +71,10 @@ TEST(ProjectionLists, FamiliesZonesAndHemispheres) {
 }
 
 // A default projection that names an EPSG code is read through the shared manager's table, which
-// the first such record makes; a freed manager is made again by the next lookup.
+// the first such record makes. Making the manager makes its own coordinate system, whose record
+// starts from that same default projection: that lookup must not make the manager again (it
+// would never end), and reads the table all the same. A freed manager is made again by the next
+// lookup.
 TEST(ProjectionLists, DefaultProjectionNamingAnEpsgCode) {
     freeProjMan();
     TQVini& ini = r_base::settings();
@@ -78,6 +82,9 @@ TEST(ProjectionLists, DefaultProjectionNamingAnEpsgCode) {
     const TProjParams p = TProjParams::create();
     ASSERT_NE(projMan, nullptr);
     EXPECT_TRUE(projMan->epsg->hasTable());
+    ASSERT_NE(projMan->ll, nullptr);
+    EXPECT_EQ(projMan->ll->fp->epsgcode, 2157);
+    EXPECT_EQ(projMan->ll->fp->projection, 61);
     freeProjMan();
     ini.writestring("settings", "default projection", true, "");
     EXPECT_EQ(p.epsgcode, 2157);
