@@ -1,10 +1,12 @@
 // libFuzzer target: any bytes as the WKT of a coordinate system, turned into the EPSG table's
-// parameter list and that list into a projection record, and as a projection definition string.
-// Nothing may crash or index outside the per-depth state however deep or unbalanced the brackets
-// are; every line of the list is a key, "=" and a value.
+// parameter list and that list into a projection record; as a projection definition string, read
+// into a record and into a coordinate system; and as a MapInfo CoordSys clause. Nothing may crash
+// or index outside the per-depth state however deep or unbalanced the brackets are; every line
+// of the list is a key, "=" and a value.
 
 #include "coords/TProjParams.h"
 #include "coords/Tepsg2.h"
+#include "coords/TlatLong.h"
 #include "platform/sys/TStringList.h"
 
 #include <cstddef>
@@ -30,5 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     qv::TProjParams def;
     def.setdef(text);
+
+    static qv::TlatLong system;
+    system.setdef(text);
+    system.setMIF(text);
+    (void)system.getMIF();
+    (void)system.getdef();
     return 0;
 }
