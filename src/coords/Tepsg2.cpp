@@ -275,7 +275,9 @@ bool Tepsg2::supported(int32_t code) {
 }
 
 void Tepsg2::setEPSG(int32_t code) {
-    if (code == fcode)
+    // 27700 loaded as the OSTN15 grid (which converts nothing here) is read again from its row
+    // once includeUK asks for the row.
+    if (code == fcode && !(includeUK && fp.projection == 0))
         return;
     TProjParams record;
     const bool usable = getPP(record, code);

@@ -222,6 +222,17 @@ TEST_F(EpsgTable, NothingLoadedConvertsNothing) {
     EXPECT_FALSE(table.getLL(600000, std::numeric_limits<double>::infinity(), x, y));
     EXPECT_EQ(x, 1);
     EXPECT_EQ(y, 2);
+
+    // The British grid loaded without its row converts nothing here; asked again for its row, it
+    // is read and converts.
+    table.setEPSG(27700);
+    EXPECT_EQ(table.EPSGcode(), 27700);
+    EXPECT_FALSE(table.getXY(-2, 54, x, y));
+    table.includeUK = true;
+    table.setEPSG(27700);
+    table.includeUK = false;
+    EXPECT_TRUE(table.getXY(-2, 54, x, y));
+    EXPECT_NEAR(x, 400000, 200);
 }
 
 // A table file that is missing is not made; one that is not a table, or lacks the table, finds
