@@ -99,8 +99,9 @@ fuzz shp 10
 for reader in wms_capabilities w3w_reply; do
   fuzz "$reader" 10
 done
-# The national grid's tile names and typed references, and projection definition strings.
-for reader in gridref projdef; do
+# The national grid's tile names and typed references, projection definition strings, and the
+# WKT the EPSG table is made from.
+for reader in gridref projdef wkt; do
   fuzz "$reader" 5
 done
 step_done fuzz

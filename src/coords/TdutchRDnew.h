@@ -1,14 +1,15 @@
 #pragma once
 
+#include "coords/TdoubleStereo.h"
 #include "coords/TtoWGS84.h"
 #include "platform/base/TObject.h"
 
 namespace qv {
 
-// The Netherlands RD New grid: the oblique stereographic double projection on Bessel 1841 with
-// its fixed constants, and its own seven-parameter shift from WGS84. Latitude and longitude are
-// decimal degrees on WGS84. Both conversions answer false, with the outputs as they were, for a
-// result that is not finite.
+// The Netherlands RD New grid: the oblique stereographic double projection on Bessel 1841 about
+// Amersfoort, and its own seven-parameter shift from WGS84. Latitude and longitude are decimal
+// degrees on WGS84. Both conversions answer false, with the outputs as they were, for a result
+// that is not finite.
 class TdutchRDnew : public plat::TObject {
 public:
     QV_CLASS_NAMES(TdutchRDnew, "r_LL")
@@ -16,9 +17,7 @@ public:
     TdutchRDnew();
 
     TtoWGS84 wgs;
-    double sinXo = 0; // of the conformal latitude of the origin
-    double cosXo = 0;
-    double e2 = 0; // Bessel 1841 eccentricity squared
+    TdoubleStereo stereo;
 
     [[nodiscard]] bool getXY(double lon, double lat, double& x, double& y) const;
     [[nodiscard]] bool getLL(double x, double y, double& lon, double& lat) const;

@@ -217,25 +217,6 @@ bool projCode(const std::string& text, int32_t& projection, int32_t& epsg) {
     return true;
 }
 
-void TlatLong2Codes::setProj(int32_t projection) {
-    projType = projection;
-    if (projection != 10000)
-        epsgCode = projEpsg(projection, epsgCode);
-}
-
-void TlatLong2Codes::setEpsg(int32_t epsg) {
-    projType = 10000;
-    epsgCode = epsg;
-}
-
-bool TlatLong2Codes::getLL(double& /*lon*/, double& /*lat*/, double /*x*/, double /*y*/) {
-    return false;
-}
-
-bool TlatLong2Codes::getXY(double /*lon*/, double /*lat*/, double& /*x*/, double& /*y*/) {
-    return false;
-}
-
 } // namespace qv
 
 namespace qv {
@@ -270,7 +251,8 @@ bool validLL(int32_t projection, int32_t epsg, double lon, double lat) {
     return true;
 }
 
-bool validLL(TlatLong2& converter, int32_t projection, int32_t epsg, double lon, double lat) {
+bool validLL(TlatLongConverter& converter, int32_t projection, int32_t epsg, double lon,
+             double lat) {
     if (!std::isfinite(lon) || !std::isfinite(lat) || !validLL(projection, epsg, lon, lat))
         return false;
     double x = 0, y = 0;
@@ -281,7 +263,7 @@ bool validLL(TlatLong2& converter, int32_t projection, int32_t epsg, double lon,
     }
 }
 
-bool validXY(TlatLong2& converter, int32_t projection, int32_t epsg, double x, double y) {
+bool validXY(TlatLongConverter& converter, int32_t projection, int32_t epsg, double x, double y) {
     if (!std::isfinite(x) || !std::isfinite(y))
         return false;
     double lon = 0, lat = 0;
