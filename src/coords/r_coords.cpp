@@ -270,7 +270,8 @@ bool validLL(int32_t projection, int32_t epsg, double lon, double lat) {
     return true;
 }
 
-bool validLL(TlatLong2& converter, int32_t projection, int32_t epsg, double lon, double lat) {
+bool validLL(TlatLongConverter& converter, int32_t projection, int32_t epsg, double lon,
+             double lat) {
     if (!std::isfinite(lon) || !std::isfinite(lat) || !validLL(projection, epsg, lon, lat))
         return false;
     double x = 0, y = 0;
@@ -281,7 +282,7 @@ bool validLL(TlatLong2& converter, int32_t projection, int32_t epsg, double lon,
     }
 }
 
-bool validXY(TlatLong2& converter, int32_t projection, int32_t epsg, double x, double y) {
+bool validXY(TlatLongConverter& converter, int32_t projection, int32_t epsg, double x, double y) {
     if (!std::isfinite(x) || !std::isfinite(y))
         return false;
     double lon = 0, lat = 0;

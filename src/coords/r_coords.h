@@ -1,6 +1,6 @@
 #pragma once
 
-#include "objects/TlatLong2.h"
+#include "objects/TlatLongConverter.h"
 
 #include <cstdint>
 #include <string>
@@ -50,7 +50,7 @@ bool projCode(const std::string& text, int32_t& projection, int32_t& epsg);
 // The converter as the project and the status text hold it: it keeps the projection and EPSG
 // codes it was set to. Stand-in until the coordinate library is wired in: getLL and getXY
 // convert nothing and answer false.
-class TlatLong2Codes : public TlatLong2 {
+class TlatLong2Codes : public TlatLongConverter {
 public:
     int32_t projType = 0;
     int32_t epsgCode = 27700;
@@ -72,11 +72,11 @@ namespace qv {
 
 // Whether a converter set to a projection takes a place in degrees: the place lies in the
 // projection's area and converts to a finite grid point.
-[[nodiscard]] bool validLL(TlatLong2& converter, int32_t projection, int32_t epsg, double lon,
-                           double lat);
+[[nodiscard]] bool validLL(TlatLongConverter& converter, int32_t projection, int32_t epsg,
+                           double lon, double lat);
 // Whether a grid point of the projection converts to a place in degrees within its area. A
 // converter that raises for a point outside its domain answers false.
-[[nodiscard]] bool validXY(TlatLong2& converter, int32_t projection, int32_t epsg, double x,
+[[nodiscard]] bool validXY(TlatLongConverter& converter, int32_t projection, int32_t epsg, double x,
                            double y);
 
 } // namespace qv

@@ -13,7 +13,7 @@
 #include "navigation/TmacroHub.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
-#include "objects/TlatLong2.h"
+#include "objects/TlatLongConverter.h"
 #include "project/Trecent.h"
 #include "view/TactionMan.h"
 #include "view/TbackUpLive.h"
@@ -404,7 +404,7 @@ void TdrawMan::snapperCommand(const TmenuCall& call) {
 bool TdrawMan::convertPosition(TmacroRec& rec) {
     if (rec.lat == 0 && rec.Long == 0)
         return true;
-    auto converter = TlatLong2::create();
+    auto converter = TlatLongConverter::create();
     double x = 0;
     double y = 0;
     if (!converter || !converter->getXY(rec.Long, rec.lat, x, y)) {

@@ -17,7 +17,7 @@
 #include "navigation/r_navigate_p.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
-#include "objects/TlatLong2.h"
+#include "objects/TlatLongConverter.h"
 #include "objects/Twhat3words.h"
 #include "objects/TwriteDra.h"
 #include "platform/base/Messages.h"
@@ -714,7 +714,7 @@ void TactionPage::amendLabels(int32_t code) {
 }
 
 bool TactionPage::threeWordCaptions() {
-    std::unique_ptr<TlatLong2> converter = TlatLong2::create();
+    std::unique_ptr<TlatLongConverter> converter = TlatLongConverter::create();
     std::unique_ptr<Twhat3words> service = Twhat3words::create();
     if (!converter || !service) {
         message(word("utility", "the three-word address service is not available"));

@@ -15,7 +15,7 @@
 #include "navigation/r_navigate_p.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
-#include "objects/TlatLong2.h"
+#include "objects/TlatLongConverter.h"
 #include "objects/TreadDraIni.h"
 #include "objects/r_Dra.h"
 #include "platform/base/Utf8.h"
@@ -57,7 +57,7 @@ std::string whole(double v) {
 }
 
 // The project's converter, or null.
-TlatLong2* converter() {
+TlatLongConverter* converter() {
     return projection ? projection->fLL.get() : nullptr;
 }
 
@@ -159,7 +159,7 @@ TgazDlg::TgazDlg(int32_t x, int32_t y, Tview* view, int32_t aoption)
         lat = 55;
         lon = 0;
         double la = 0, lo = 0;
-        TlatLong2* ll = converter();
+        TlatLongConverter* ll = converter();
         try {
             if (ll && ll->getLL(lo, la, vx, vy) && std::isfinite(la) && std::isfinite(lo)) {
                 lat = la;
@@ -579,7 +579,7 @@ void TgazDlg::doCheck(plat::TObject* sender) {
 }
 
 void TgazDlg::setLatLong(double x, double y) {
-    TlatLong2* ll = converter();
+    TlatLongConverter* ll = converter();
     if (!ll || !validXY(*ll, projCodeNow(), epsgNow(), x, y))
         return;
     double lo = 0, la = 0;
@@ -616,7 +616,7 @@ void TgazDlg::doNG(plat::TObject*) {
 void TgazDlg::doLatLong(plat::TObject*) {
     const double la = latEdit->fdecdegrees;
     const double lo = longEdit->fdecdegrees;
-    TlatLong2* ll = converter();
+    TlatLongConverter* ll = converter();
     if (!ll || !validLL(*ll, projCodeNow(), epsgNow(), lo, la))
         return;
     double x = 0, y = 0;

@@ -11,7 +11,7 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/TgobFilter.h"
-#include "objects/TlatLong2.h"
+#include "objects/TlatLongConverter.h"
 #include "objects/TreadDra2.h"
 #include "objects/TwriteDra.h"
 #include "objects/r_Dra.h"
@@ -418,7 +418,7 @@ bool TmacroHub::gotoPosition(TmacroRec& mr) {
     switch (mr.gotomode) {
     case 1:
         if (mr.lat != 0 || mr.Long != 0) {
-            auto converter = TlatLong2::create();
+            auto converter = TlatLongConverter::create();
             double x = 0;
             double y = 0;
             if (!converter || !converter->getXY(mr.Long, mr.lat, x, y) || !std::isfinite(x) ||

@@ -9,7 +9,7 @@
 #include "navigation/Tgaz.h"
 #include "navigation/TgazDlg.h"
 #include "navigation/r_navigate_p.h"
-#include "objects/TlatLong2.h"
+#include "objects/TlatLongConverter.h"
 #include "objects/Twhat3words.h"
 #include "page/TtokenMan.h"
 #include "platform/sys/TStringList.h"
@@ -161,7 +161,7 @@ void TnavMan::threeWords() {
     const bool inUK = lon > -8 && lon < 2 && lat > 49 && lat < 61;
     if (uk && !inUK)
         return;
-    TlatLong2* ll = projection ? projection->fLL.get() : nullptr;
+    TlatLongConverter* ll = projection ? projection->fLL.get() : nullptr;
     double x = 0, y = 0;
     try {
         if (!ll || !ll->getXY(lon, lat, x, y) || !std::isfinite(x) || !std::isfinite(y))

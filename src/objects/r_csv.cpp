@@ -4,7 +4,7 @@
 #include "foundation/r_base.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
-#include "objects/TlatLong2.h"
+#include "objects/TlatLongConverter.h"
 #include "objects/Twhat3words.h"
 #include "objects/r_wait2.h"
 #include "platform/base/CodePage.h"
@@ -629,10 +629,10 @@ bool Tcsv::write(TgobArray& g, const std::string& filename) {
             layout = gob->fobtype == obText;
     // The address column needs a converter and the address service, both installed by the
     // layers above.
-    std::unique_ptr<TlatLong2> converter;
+    std::unique_ptr<TlatLongConverter> converter;
     std::unique_ptr<Twhat3words> service;
     if (projType >= 0) {
-        converter = TlatLong2::create();
+        converter = TlatLongConverter::create();
         service = Twhat3words::create();
         if (converter) {
             converter->setProj(projType);

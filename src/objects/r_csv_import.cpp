@@ -2,7 +2,7 @@
 #include "foundation/r_base.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
-#include "objects/TlatLong2.h"
+#include "objects/TlatLongConverter.h"
 #include "objects/Twhat3words.h"
 #include "objects/r_csv.h"
 #include "platform/base/Utf8.h"
@@ -225,11 +225,11 @@ bool TGobCsv::doImport() {
     const int32_t cH = col("txt_hjust"), cV = col("txt_vjust"), cRot = col("txt_rot"),
                   cHt = col("txt_ht");
     // Addresses count only with a projection, a converter and the address service.
-    std::unique_ptr<TlatLong2> converter;
+    std::unique_ptr<TlatLongConverter> converter;
     std::unique_ptr<Twhat3words> service;
     int32_t cW3w = -1;
     if (projType > 0 && col(w3wField) >= 0) {
-        converter = TlatLong2::create();
+        converter = TlatLongConverter::create();
         service = Twhat3words::create();
         if (converter && service) {
             converter->setProj(projType);

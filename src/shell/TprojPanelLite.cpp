@@ -4,7 +4,7 @@
 #include "coords/r_coords.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
-#include "objects/TlatLong2.h"
+#include "objects/TlatLongConverter.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/GdiConst.h"
@@ -22,7 +22,7 @@ constexpr int32_t kEpsgEntry = 10000;
 
 } // namespace
 
-TprojPanelLite::TprojPanelLite(plat::ui::TComponent* aowner, TlatLong2* converter)
+TprojPanelLite::TprojPanelLite(plat::ui::TComponent* aowner, TlatLongConverter* converter)
     : TQVcontrol(aowner), converter_(converter) {
     withBackground = true;
     box = new TcomboBox(this);

@@ -8,7 +8,7 @@
 namespace qv {
 
 class TcomboBox;
-class TlatLong2;
+class TlatLongConverter;
 
 // The projection chooser: a caption over a list of the named projections. Choosing one sets the
 // converter it was made on (when there is one) and raises onChange. A projection outside the
@@ -18,7 +18,7 @@ public:
     QV_CLASS_NAMES(TprojPanelLite, "r_projPanel")
 
     // `converter` is not owned and may be null.
-    TprojPanelLite(plat::ui::TComponent* aowner, TlatLong2* converter);
+    TprojPanelLite(plat::ui::TComponent* aowner, TlatLongConverter* converter);
 
     std::string caption;
     TcomboBox* box = nullptr;
@@ -39,7 +39,7 @@ protected:
     void resize() override;
 
 private:
-    TlatLong2* converter_ = nullptr;
+    TlatLongConverter* converter_ = nullptr;
     int32_t code_ = 0;
     int32_t epsg_ = 27700;
     bool filling_ = false;

@@ -447,7 +447,7 @@ void TsystemPage::makePreferences() {
     maxBox = box(word(g, "Start maximized"), false);
 
     // The chooser works on a converter of its own: the open project keeps its projection.
-    converter_ = TlatLong2::create();
+    converter_ = TlatLongConverter::create();
     if (!converter_)
         converter_ = std::make_unique<TlatLong2Codes>();
     projPanel = new TprojPanelLite(this, converter_.get());

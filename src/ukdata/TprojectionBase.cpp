@@ -3,7 +3,7 @@
 #include "coords/r_coords.h"
 
 #include "objects/TgobArray.h"
-#include "objects/TlatLong2.h"
+#include "objects/TlatLongConverter.h"
 #include "ukdata/TpredefinedOptions.h"
 #include "ukdata/r_basemap2.h"
 
@@ -25,7 +25,7 @@ void TzoomStack::MakeExtract(Tview& /*view*/, TgobArray& g, double /*x1*/, doubl
 }
 
 TprojectionBase::TprojectionBase()
-    : fLL(TlatLong2::create()), fukenabled(r_basemap2::ukEnabled()),
+    : fLL(TlatLongConverter::create()), fukenabled(r_basemap2::ukEnabled()),
       ukRender(std::make_unique<TukRender>()), zoomStack(std::make_unique<TzoomStack>()) {}
 
 TprojectionBase::~TprojectionBase() = default;

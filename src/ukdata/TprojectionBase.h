@@ -9,7 +9,7 @@
 namespace qv {
 
 class TgobArray;
-class TlatLong2;
+class TlatLongConverter;
 class TpredefinedOptions;
 class Tview;
 
@@ -40,7 +40,7 @@ public:
     ~TprojectionBase() override;
 
     // The project's converter; null when no coordinate library is installed.
-    std::unique_ptr<TlatLong2> fLL;
+    std::unique_ptr<TlatLongConverter> fLL;
     int32_t projectionCode = 0;
     int32_t epsgCode = 27700;
     // The UK datasets are offered (r_basemap2::ukEnabled, taken when the base is made).

@@ -8,7 +8,7 @@
 #include "navigation/TgazDlg.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
-#include "objects/TlatLong2.h"
+#include "objects/TlatLongConverter.h"
 #include "platform/ui/Screen.h"
 #include "project/Tlayer.h"
 #include "project/TlayerFile.h"
@@ -28,7 +28,7 @@ namespace qv::test {
 
 // A converter over a plain linear grid: 100 km to a degree of longitude from 2 degrees west and
 // to a degree of latitude from 49 north. It refuses points west of 20 degrees west.
-struct LinearConverter : TlatLong2 {
+struct LinearConverter : TlatLongConverter {
     void setProj(int32_t) override {}
     void setEpsg(int32_t) override {}
     bool getLL(double& lon, double& lat, double x, double y) override {

@@ -18,7 +18,7 @@
 #include "navigation/TlabelPopOut.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
-#include "objects/TlatLong2.h"
+#include "objects/TlatLongConverter.h"
 #include "objects/TreadDra2.h"
 #include "objects/Twhat3words.h"
 #include "project/TapplyStyle2.h"
@@ -757,7 +757,7 @@ TEST_F(ActionPage, TextAmendments) {
 // Stand-ins for the coordinate converter and the address service, which live in layers above:
 // longitude and latitude are the grid metres over 1000, the address names them, and the user
 // presses Esc during the second request.
-class GridDegrees : public TlatLong2 {
+class GridDegrees : public TlatLongConverter {
 public:
     void setProj(int32_t p) override { projection = p; }
     void setEpsg(int32_t e) override { epsg = e; }
@@ -792,12 +792,12 @@ TEST_F(ActionPage, ThreeWordCaptionsStopAtEscAndKeepWhatWasDone) {
     EXPECT_EQ(captions(live), (std::vector<std::string>{"p1", "p2", "p3"}));
     EXPECT_EQ(messages.size(), 1U);
 
-    TlatLong2::install([] { return std::make_unique<GridDegrees>(); });
+    TlatLongConverter::install([] { return std::make_unique<GridDegrees>(); });
     Twhat3words::install([] { return std::make_unique<NamedPlaces>(); });
     page->projection = 10000;
     page->epsg = 2157;
     page->command(TactionPage::cmdLabels, 1110);
-    TlatLong2::install(nullptr);
+    TlatLongConverter::install(nullptr);
     Twhat3words::install(nullptr);
     EXPECT_EQ(GridDegrees::projection, 10000);
     EXPECT_EQ(GridDegrees::epsg, 2157);

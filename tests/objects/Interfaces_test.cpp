@@ -1,4 +1,4 @@
-#include "objects/TlatLong2.h"
+#include "objects/TlatLongConverter.h"
 #include "objects/Twhat3words.h"
 #include "objects/r_wait2.h"
 #include "platform/sys/Clock.h"
@@ -86,7 +86,7 @@ TEST(r_wait2, ALongStepShowsTheWaitWindowOnceItHasRunForASecond) {
     plat::setClock(nullptr);
 }
 
-struct FakeConverter : TlatLong2 {
+struct FakeConverter : TlatLongConverter {
     int32_t proj = 0;
     void setProj(int32_t p) override { proj = p; }
     void setEpsg(int32_t) override {}
@@ -111,11 +111,11 @@ struct FakeWords : Twhat3words {
 };
 
 TEST(HigherServices, NoneUntilInstalled) {
-    EXPECT_EQ(TlatLong2::create(), nullptr);
+    EXPECT_EQ(TlatLongConverter::create(), nullptr);
     EXPECT_EQ(Twhat3words::create(), nullptr);
-    TlatLong2::install([] { return std::make_unique<FakeConverter>(); });
+    TlatLongConverter::install([] { return std::make_unique<FakeConverter>(); });
     Twhat3words::install([] { return std::make_unique<FakeWords>(); });
-    auto converter = TlatLong2::create();
+    auto converter = TlatLongConverter::create();
     auto words = Twhat3words::create();
     ASSERT_NE(converter, nullptr);
     ASSERT_NE(words, nullptr);
@@ -123,9 +123,9 @@ TEST(HigherServices, NoneUntilInstalled) {
     EXPECT_TRUE(converter->getLL(lon, lat, 2000, 3000));
     EXPECT_EQ(lon, 2.0);
     EXPECT_EQ(words->getThreeWords(lon, lat), "a.b.c");
-    TlatLong2::install(nullptr);
+    TlatLongConverter::install(nullptr);
     Twhat3words::install(nullptr);
-    EXPECT_EQ(TlatLong2::create(), nullptr);
+    EXPECT_EQ(TlatLongConverter::create(), nullptr);
     EXPECT_EQ(Twhat3words::create(), nullptr);
 }
 

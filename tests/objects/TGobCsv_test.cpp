@@ -4,7 +4,7 @@
 #include "foundation/Tos.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
-#include "objects/TlatLong2.h"
+#include "objects/TlatLongConverter.h"
 #include "objects/Twhat3words.h"
 #include "objects/r_csv.h"
 #include "storage/Tcolumns.h"
@@ -273,7 +273,7 @@ TEST_F(TGobCsvTest, ExportedPointsAndTextsImportAsTheyWere) {
 
 // Stand-ins for the coordinate converter (grid units are tenths of degrees) and the address
 // service (three words are the rounded coordinates).
-class TfakeConverter : public TlatLong2 {
+class TfakeConverter : public TlatLongConverter {
 public:
     void setProj(int32_t) override {}
     void setEpsg(int32_t) override {}
@@ -313,7 +313,7 @@ TEST_F(TGobCsvTest, ThreeWordAddressesOnlyWithAServiceAndAProjection) {
     ASSERT_TRUE(out.write(g, name));
     EXPECT_EQ(readCsvBytes(name).find("what3words"), std::string::npos);
 
-    TlatLong2::install([] { return std::make_unique<TfakeConverter>(); });
+    TlatLongConverter::install([] { return std::make_unique<TfakeConverter>(); });
     ASSERT_TRUE(out.write(g, name));
     EXPECT_EQ(readCsvBytes(name).find("what3words"), std::string::npos);
     Twhat3words::install([] { return std::make_unique<TfakeWords>(); });
@@ -326,7 +326,7 @@ TEST_F(TGobCsvTest, ThreeWordAddressesOnlyWithAServiceAndAProjection) {
     in.w3wField = "where";
     in.projType = 1;
     ASSERT_TRUE(in.doImport());
-    TlatLong2::install({});
+    TlatLongConverter::install({});
     Twhat3words::install({});
     ASSERT_EQ(back.getcount(), 1);
     EXPECT_EQ(back.getItem(0)->xy[0][0].x, 50);

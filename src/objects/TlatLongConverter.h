@@ -9,11 +9,11 @@ namespace qv {
 // A coordinate converter between the grid of a projection and longitude and latitude in
 // degrees. The coordinate subsystem, above this layer, installs the factory; without one there
 // is no converter and callers leave out what needs it.
-class TlatLong2 {
+class TlatLongConverter {
 public:
-    using Tfactory = std::function<std::unique_ptr<TlatLong2>()>;
+    using Tfactory = std::function<std::unique_ptr<TlatLongConverter>()>;
 
-    virtual ~TlatLong2() = default;
+    virtual ~TlatLongConverter() = default;
 
     // The projection code; 10000 means "the EPSG code given to setEpsg".
     virtual void setProj(int32_t projection) = 0;
@@ -26,12 +26,12 @@ public:
     // Installs the factory (an empty one removes it).
     static void install(Tfactory factory);
     // A new converter, or nullptr while none is installed.
-    [[nodiscard]] static std::unique_ptr<TlatLong2> create();
+    [[nodiscard]] static std::unique_ptr<TlatLongConverter> create();
 
 protected:
-    TlatLong2() = default;
-    TlatLong2(const TlatLong2&) = default;
-    TlatLong2& operator=(const TlatLong2&) = default;
+    TlatLongConverter() = default;
+    TlatLongConverter(const TlatLongConverter&) = default;
+    TlatLongConverter& operator=(const TlatLongConverter&) = default;
 };
 
 } // namespace qv
