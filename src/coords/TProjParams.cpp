@@ -1,5 +1,6 @@
 #include "coords/TProjParams.h"
 
+#include "coords/Tepsg2.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
@@ -146,10 +147,8 @@ void TProjParams::setdef(const std::string& text) {
     std::string rest = plat::asciiLower(text);
     const std::string first = Tos::GetnextEx(rest, ',');
     if (first == "epsg") {
-        // The EPSG table is not read here yet: the record keeps the code and names the table's
-        // system by it; the origin, datum and towgs84 of the row are not filled in.
-        epsgcode = Tos::StrToInt(Tos::Trim(Tos::GetnextEx(rest, ',')));
-        projection = 10000;
+        // The EPSG table fills the record; a code it cannot supply leaves EPSG code 0.
+        (void)sharedEpsg().getPP(*this, Tos::StrToInt(Tos::Trim(Tos::GetnextEx(rest, ','))));
         return;
     }
     bool known = false;
