@@ -7,6 +7,7 @@
 #include "controls/TwaitWin.h"
 #include "controls/r_PopUpList.h"
 #include "controls/r_edit.h"
+#include "coords/TlatLong2.h"
 #include "coords/w3w/TwhatThreeWords.h"
 #include "foundation/TQVcontrol.h"
 #include "foundation/TQVini.h"
@@ -94,6 +95,9 @@ int main(int argc, char** argv) {
             os->attachApplication();
             qv::r_base::installMessageBoxSink();
             qv::r_base::installLogSink();
+            // Layers, imports and panels below the coordinate subsystem make their converters
+            // through the factory.
+            qv::installLatLongConverter();
             {
                 qv::TVantorForm form(*log2, &registry);
                 app.setMainForm(&form);

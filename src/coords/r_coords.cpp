@@ -217,25 +217,6 @@ bool projCode(const std::string& text, int32_t& projection, int32_t& epsg) {
     return true;
 }
 
-void TlatLong2Codes::setProj(int32_t projection) {
-    projType = projection;
-    if (projection != 10000)
-        epsgCode = projEpsg(projection, epsgCode);
-}
-
-void TlatLong2Codes::setEpsg(int32_t epsg) {
-    projType = 10000;
-    epsgCode = epsg;
-}
-
-bool TlatLong2Codes::getLL(double& /*lon*/, double& /*lat*/, double /*x*/, double /*y*/) {
-    return false;
-}
-
-bool TlatLong2Codes::getXY(double /*lon*/, double /*lat*/, double& /*x*/, double& /*y*/) {
-    return false;
-}
-
 } // namespace qv
 
 namespace qv {

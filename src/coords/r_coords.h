@@ -47,20 +47,6 @@ bool projCode(const std::string& text, int32_t& projection, int32_t& epsg);
 // stay 10000.
 [[nodiscard]] int32_t projFromEpsg(int32_t epsg);
 
-// The converter as the project and the status text hold it: it keeps the projection and EPSG
-// codes it was set to. Stand-in until the coordinate library is wired in: getLL and getXY
-// convert nothing and answer false.
-class TlatLong2Codes : public TlatLongConverter {
-public:
-    int32_t projType = 0;
-    int32_t epsgCode = 27700;
-
-    void setProj(int32_t projection) override;
-    void setEpsg(int32_t epsg) override;
-    [[nodiscard]] bool getLL(double& lon, double& lat, double x, double y) override;
-    [[nodiscard]] bool getXY(double lon, double lat, double& x, double& y) override;
-};
-
 } // namespace qv
 
 namespace qv {

@@ -12,6 +12,7 @@
 #include "controls/TsliderLite.h"
 #include "controls/TwaitCursor.h"
 #include "controls/r_sidePanel_p.h"
+#include "coords/TlatLong2.h"
 #include "coords/r_coords.h"
 #include "foundation/TQVini.h"
 #include "foundation/TmyMonitors.h"
@@ -447,9 +448,7 @@ void TsystemPage::makePreferences() {
     maxBox = box(word(g, "Start maximized"), false);
 
     // The chooser works on a converter of its own: the open project keeps its projection.
-    converter_ = TlatLongConverter::create();
-    if (!converter_)
-        converter_ = std::make_unique<TlatLong2Codes>();
+    converter_ = std::make_unique<TlatLong2>();
     projPanel = new TprojPanelLite(this, converter_.get());
     projPanel->setParent(this);
     projPanel->caption = word("general", "map projection for new projects");

@@ -128,15 +128,6 @@ TEST(ProjectionNames, OtherNamesAndCodes) {
     }
     EXPECT_EQ(projFromEpsg(3945), 545);
     EXPECT_EQ(projFromEpsg(3035), 10000);
-
-    TlatLong2Codes ll;
-    ll.setEpsg(3857);
-    EXPECT_EQ(ll.projType, 10000);
-    ll.setProj(66);
-    EXPECT_EQ(ll.epsgCode, 29902);
-    double lon = 0;
-    double lat = 0;
-    EXPECT_FALSE(ll.getLL(lon, lat, 1, 1));
 }
 
 TEST(ValidLL, PlacesInsideAndOutsideEachProjectionsArea) {
