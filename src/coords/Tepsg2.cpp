@@ -9,6 +9,7 @@
 #include "coords/Ttm.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "platform/sys/Folders.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/TStringList.h"
 #include "storage/TliteDB.h"
@@ -73,14 +74,9 @@ std::string field(const std::string& content, int n) {
     return f;
 }
 
-std::unique_ptr<Tepsg2>& privateEpsg() {
-    static std::unique_ptr<Tepsg2> object;
-    return object;
-}
-
 } // namespace
 
-Tepsg2::Tepsg2() : Tepsg2(os ? os->fbasedir + "epsg.db" : std::string()) {}
+Tepsg2::Tepsg2() : Tepsg2((os ? os->fbasedir : plat::folders().programDir) + "epsg.db") {}
 
 Tepsg2::Tepsg2(const std::string& tableFile) : datum(std::make_unique<Tdatum>()) {
     // The table is read, never written: a missing file is not opened, since opening would make
@@ -238,6 +234,11 @@ int32_t Tepsg2::projCode(const std::string& name) {
         return 69;
     if (name == "Transverse_Mercator" || name == "Transverse_Mercator_South_Orientated")
         return 61;
+    // The west-orientated cone counts x westwards and the Belgian variant turns its grid by a
+    // small angle: the conic engine makes neither, and a plain cone would put their points
+    // kilometres or metres out, so they are not taken.
+    if (name.find("West_Orientated") != std::string::npos || name.ends_with("_Belgium"))
+        return -1;
     if (name.starts_with("Lambert_Conformal_Conic") || name.starts_with("Lambert_Conic_Conformal"))
         return 62;
     return -1;
@@ -480,14 +481,6 @@ void Tepsg2::WKTtoList(const std::string& wkt, plat::TStringList& list) {
         if (!inChild[d])
             content[d] += ch;
     }
-}
-
-Tepsg2& sharedEpsg() {
-    // Until the projection list manager is built this unit's own object answers.
-    auto& object = privateEpsg();
-    if (!object)
-        object = std::make_unique<Tepsg2>();
-    return *object;
 }
 
 } // namespace qv

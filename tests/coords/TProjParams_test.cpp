@@ -83,8 +83,9 @@ TEST(Definitions, ReadCodesAndFields) {
     EXPECT_TRUE(web.datumName.empty());
 }
 
-// A type name not known leaves the record's code; an EPSG definition keeps its code, and a named
-// type read afterwards drops it so that the record writes what it was last given.
+// A type name not known leaves the record's code; an EPSG definition is filled from the EPSG
+// table and keeps its code, and a named type read afterwards drops it so that the record writes
+// what it was last given. An EPSG code the table cannot supply names no system.
 TEST(Definitions, UnknownNamesAndEpsgCodes) {
     TProjParams p;
     p.projection = 62;
@@ -94,6 +95,9 @@ TEST(Definitions, UnknownNamesAndEpsgCodes) {
 
     p.setdef("epsg,2157");
     EXPECT_EQ(p.epsgcode, 2157);
+    EXPECT_EQ(p.projection, 61);
+    EXPECT_DOUBLE_EQ(p.refeasting, 600000);
+    EXPECT_DOUBLE_EQ(p.scaling, 0.99982);
     EXPECT_EQ(p.getdef(), "epsg,2157");
     p.setdef("Irish National Grid");
     EXPECT_EQ(p.epsgcode, -1);
@@ -101,7 +105,10 @@ TEST(Definitions, UnknownNamesAndEpsgCodes) {
 
     p.setdef("EPSG,nonsense");
     EXPECT_EQ(p.epsgcode, 0);
-    EXPECT_EQ(p.getdef(), "");
+    EXPECT_EQ(p.getdef(), "none");
+    p.setdef("epsg,999999");
+    EXPECT_EQ(p.epsgcode, 0);
+    EXPECT_EQ(p.projection, -1);
 }
 
 // Every code the writer names reads back to the same code with the same fields, datum texts with
