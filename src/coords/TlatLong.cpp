@@ -93,6 +93,8 @@ constexpr TtypeName kTypes[] = {
     {"azimuth equal area", 3007},
     {"orthographic", 65},
     {"unspecified xy", 99},
+    // What the writer gives code 999, so that it reads back.
+    {"custom projection", 999},
 };
 
 // Both values finite: hands them over and answers true; otherwise the outputs stay.
@@ -323,7 +325,9 @@ bool TlatLong::engineLL(double x, double y, double& lon, double& lat) {
     case 0:
         return getOstn().getLL(x, y, lon, lat);
     case 61:
-        return tm->getLL(x, y, lon, lat);
+        // The arc settled to a millimetre: the engine's own centimetre leaves the reverse over a
+        // centimetre out at the edge of a wide zone.
+        return tm->getLLWithin(x, y, lon, lat, 0.001);
     case 62:
         return lc->getLL(x, y, lon, lat);
     case 65:
@@ -822,6 +826,10 @@ TProjParams& TlatLong::getP() {
         fp->refnorthing = 0;
         fp->datumName.clear();
         break;
+    case 100:
+        // The datum goes with the record, or setP would put the system back on WGS84.
+        fp->datumName = datumNameOf(raw->fdatum);
+        break;
     case 3007:
         fp->reflatitude = globe->reflatd;
         fp->reflongitude = globe->reflongd;
@@ -1007,6 +1015,7 @@ void TlatLong::setMIF(const std::string& text) {
     if (s.rfind("coordsys", 0) == 0)
         s = Tos::Trim(std::string_view(s).substr(8));
     if (s.rfind("nonearth", 0) == 0) {
+        epsgCode = -1;
         setcode(99);
         return;
     }
@@ -1026,6 +1035,12 @@ void TlatLong::setMIF(const std::string& text) {
     if (!d)
         d = datums->wgs84;
     auto value = [&f](std::size_t i) { return readNum(f[i]); };
+    const bool known = type == 1 || type == 42 || type == 79 || (type == 3 && f.size() >= 9) ||
+                       (type == 8 && f.size() >= 8);
+    if (!known)
+        return;
+    // The clause replaces the system: an EPSG code from before no longer names it.
+    epsgCode = -1;
     switch (type) {
     case 1:
         if (mif == 104) {
