@@ -1,5 +1,6 @@
 #include "coords/TlatLong.h"
 
+#include "coords/Definition_p.h"
 #include "coords/TLambertsConic.h"
 #include "coords/TdoubleStereo.h"
 #include "coords/TdutchRDnew.h"
@@ -50,52 +51,13 @@ bool isWorld(int32_t c) {
     return c == 64 || c == 69 || (c >= 3001 && c <= 3007);
 }
 
-// Numbers in definition strings and clauses: always ".", at most 10 decimals, only those needed,
-// so a saved text reads the same under every number format.
-std::string num(double v) {
-    return Tos::DoubleToString(10, ".", v);
-}
-
-double readNum(std::string_view text) {
-    return Tos::StrToDoubleUK(Tos::Trim(text));
-}
-
-std::string field(std::string_view key, double v) {
-    return "," + std::string(key) + "=" + num(v);
-}
+using definition::field;
+using definition::num;
+using definition::readNum;
 
 std::string word(const std::string& term) {
     return os ? os->wd("projection", term) : term;
 }
-
-// The type names a definition string's first field gives, lower case.
-struct TtypeName {
-    std::string_view name;
-    int32_t code;
-};
-constexpr TtypeName kTypes[] = {
-    {"uk national grid", 0},
-    {"irish national grid", 66},
-    {"irish transverse mercator", 67},
-    {"australian national grid (1984)", 300},
-    {"australian national grid (1994)", 400},
-    {"french conic", 500},
-    {"france rgf93 / lambert-93", 500},
-    {"utm", 1},
-    {"transverse mercator", 61},
-    {"lamberts conic", 62},
-    {"oblique stereographic", 68},
-    {"mercator", 64},
-    {"web psuedo-mercator", 69},
-    {"netherlands rd new", 70},
-    {"lat/long (wgs84)", 101},
-    {"lat/long", 100},
-    {"azimuth equal area", 3007},
-    {"orthographic", 65},
-    {"unspecified xy", 99},
-    // What the writer gives code 999, so that it reads back.
-    {"custom projection", 999},
-};
 
 // Both values finite: hands them over and answers true; otherwise the outputs stay.
 bool handOver(double a, double b, double& outA, double& outB) {
@@ -673,15 +635,10 @@ void TlatLong::setdef(const std::string& text) {
         }
         return;
     }
-    if (first.rfind("type", 0) == 0) {
+    if (first.rfind("type", 0) == 0)
         setcode(101);
-    } else {
-        for (const TtypeName& t : kTypes)
-            if (first == t.name) {
-                setcode(t.code);
-                break;
-            }
-    }
+    else if (const auto type = definition::typeCode(first, definition::Treader::system))
+        setcode(*type);
     while (!rest.empty()) {
         const std::string f = Tos::GetnextEx(rest, ',');
         const std::size_t eq = f.find('=');
