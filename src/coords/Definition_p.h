@@ -28,6 +28,23 @@ namespace qv::definition {
     return "," + std::string(key) + "=" + num(v);
 }
 
+// The next "key=value" field of the rest of a definition, the value's enclosing double quotes
+// removed; fields without "=" are skipped. False when no field is left.
+inline bool nextField(std::string& rest, std::string& key, std::string& value) {
+    while (!rest.empty()) {
+        const std::string f = Tos::GetnextEx(rest, ',');
+        const std::size_t eq = f.find('=');
+        if (eq == std::string::npos)
+            continue;
+        key = Tos::Trim(std::string_view(f).substr(0, eq));
+        value = Tos::Trim(std::string_view(f).substr(eq + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        return true;
+    }
+    return false;
+}
+
 // Whom a type name is read by.
 enum class Treader { record, system };
 

@@ -639,15 +639,9 @@ void TlatLong::setdef(const std::string& text) {
         setcode(101);
     else if (const auto type = definition::typeCode(first, definition::Treader::system))
         setcode(*type);
-    while (!rest.empty()) {
-        const std::string f = Tos::GetnextEx(rest, ',');
-        const std::size_t eq = f.find('=');
-        if (eq == std::string::npos)
-            continue;
-        const std::string key = Tos::Trim(std::string_view(f).substr(0, eq));
-        std::string value = Tos::Trim(std::string_view(f).substr(eq + 1));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
+    std::string key;
+    std::string value;
+    while (definition::nextField(rest, key, value)) {
         if (key == "type")
             continue;
         const int32_t c = fcode;

@@ -1,5 +1,6 @@
 #include "coords/TlatLong.h"
 
+#include "CommaNumbers.h"
 #include "ProjPeer.h"
 #include "coords/Tdatums.h"
 #include "coords/Traw.h"
@@ -141,27 +142,20 @@ TEST(TlatLong, DefinitionStringEdgeCases) {
 
 // Definitions use "." whatever the user's number format, so "lat=52,5" never splits a field.
 TEST(TlatLong, DefinitionNumbersAlwaysUseFullStops) {
-    std::unique_ptr<Tos> own;
-    if (qv::os == nullptr) {
-        own = std::make_unique<Tos>();
-        qv::os = own.get();
-    }
-    const std::string decimals = qv::os->decimalseparator;
-    const std::string thousands = qv::os->thousandseparator;
-    qv::os->decimalseparator = ",";
-    qv::os->thousandseparator = ".";
-    TlatLong ll;
-    ll.setdef("Transverse Mercator,lat=52.5,long=-1.25,easting=1234567.25,northing=0,scaling=1");
-    const std::string def = ll.getdef();
-    const std::string clause = ll.getMIF();
+    std::string def;
+    std::string clause;
     TlatLong back;
-    back.setdef(def);
     TlatLong fromClause;
-    fromClause.setMIF(clause);
-    qv::os->decimalseparator = decimals;
-    qv::os->thousandseparator = thousands;
-    if (own)
-        qv::os = nullptr;
+    {
+        test::TcommaNumbers commas;
+        TlatLong ll;
+        ll.setdef(
+            "Transverse Mercator,lat=52.5,long=-1.25,easting=1234567.25,northing=0,scaling=1");
+        def = ll.getdef();
+        clause = ll.getMIF();
+        back.setdef(def);
+        fromClause.setMIF(clause);
+    }
     EXPECT_NE(def.find("lat=52.5,long=-1.25,easting=1234567.25,"), std::string::npos) << def;
     EXPECT_EQ(back.getdef(), def);
     EXPECT_EQ(fromClause.getdef().substr(0, def.find(",datum")), def) << clause;
