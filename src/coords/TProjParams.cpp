@@ -1,5 +1,7 @@
 #include "coords/TProjParams.h"
 
+#include "coords/Definition_p.h"
+
 #include "coords/Tepsg2.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
@@ -12,52 +14,13 @@ namespace qv {
 
 namespace {
 
-// Type names read, lower case. "custom projection" is what the writer gives code 999, so it
-// reads back too.
-struct TtypeName {
-    std::string_view name;
-    int32_t code;
-};
-constexpr TtypeName kTypes[] = {
-    {"uk national grid", 0},
-    {"irish national grid", 66},
-    {"irish transverse mercator", 67},
-    {"australian national grid (1984)", 300},
-    {"australian national grid (1994)", 400},
-    {"french conic", 500},
-    {"utm", 1},
-    {"transverse mercator", 61},
-    {"lamberts conic", 62},
-    {"oblique stereographic", 68},
-    {"mercator", 64},
-    {"web psuedo-mercator", 69},
-    {"netherlands rd new", 70},
-    {"lat/long (wgs84)", 101},
-    {"wgs84", 101},
-    {"lat/long", 100},
-    {"azimuth equal area", 3007},
-    {"orthographic", 65},
-    {"unspecified xy", 99},
-    {"custom projection", 999},
-    {"none", -1},
-};
-
 bool isUtm(int32_t code) {
     return (code >= 1 && code <= 60) || (code >= 201 && code <= 260);
 }
 
-// Always ".", at most 10 decimals, only those needed.
-std::string num(double v) {
-    return Tos::DoubleToString(10, ".", v);
-}
-
-double readNum(std::string_view text) {
-    return Tos::StrToDoubleUK(text);
-}
-
-std::string field(std::string_view key, double v) {
-    return "," + std::string(key) + "=" + num(v);
-}
+using definition::field;
+using definition::num;
+using definition::readNum;
 
 } // namespace
 
@@ -151,24 +114,14 @@ void TProjParams::setdef(const std::string& text) {
         (void)sharedEpsg().getPP(*this, Tos::StrToInt(Tos::Trim(Tos::GetnextEx(rest, ','))));
         return;
     }
-    bool known = false;
-    for (const TtypeName& t : kTypes)
-        if (first == t.name) {
-            projection = t.code;
-            known = true;
-            break;
-        }
-    if (known)
+    // A type name clears the EPSG code, so the record says what it was given.
+    if (const auto type = definition::typeCode(first, definition::Treader::record)) {
+        projection = *type;
         epsgcode = -1;
-    while (!rest.empty()) {
-        const std::string f = Tos::GetnextEx(rest, ',');
-        const std::size_t eq = f.find('=');
-        if (eq == std::string::npos)
-            continue;
-        const std::string key = Tos::Trim(std::string_view(f).substr(0, eq));
-        std::string value = Tos::Trim(std::string_view(f).substr(eq + 1));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
+    }
+    std::string key;
+    std::string value;
+    while (definition::nextField(rest, key, value)) {
         const int32_t c = projection;
         if (key == "type")
             continue;

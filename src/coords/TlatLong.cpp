@@ -1,5 +1,6 @@
 #include "coords/TlatLong.h"
 
+#include "coords/Definition_p.h"
 #include "coords/TLambertsConic.h"
 #include "coords/TdoubleStereo.h"
 #include "coords/TdutchRDnew.h"
@@ -50,50 +51,13 @@ bool isWorld(int32_t c) {
     return c == 64 || c == 69 || (c >= 3001 && c <= 3007);
 }
 
-// Numbers in definition strings and clauses: always ".", at most 10 decimals, only those needed,
-// so a saved text reads the same under every number format.
-std::string num(double v) {
-    return Tos::DoubleToString(10, ".", v);
-}
-
-double readNum(std::string_view text) {
-    return Tos::StrToDoubleUK(Tos::Trim(text));
-}
-
-std::string field(std::string_view key, double v) {
-    return "," + std::string(key) + "=" + num(v);
-}
+using definition::field;
+using definition::num;
+using definition::readNum;
 
 std::string word(const std::string& term) {
     return os ? os->wd("projection", term) : term;
 }
-
-// The type names a definition string's first field gives, lower case.
-struct TtypeName {
-    std::string_view name;
-    int32_t code;
-};
-constexpr TtypeName kTypes[] = {
-    {"uk national grid", 0},
-    {"irish national grid", 66},
-    {"irish transverse mercator", 67},
-    {"australian national grid (1984)", 300},
-    {"australian national grid (1994)", 400},
-    {"french conic", 500},
-    {"france rgf93 / lambert-93", 500},
-    {"utm", 1},
-    {"transverse mercator", 61},
-    {"lamberts conic", 62},
-    {"oblique stereographic", 68},
-    {"mercator", 64},
-    {"web psuedo-mercator", 69},
-    {"netherlands rd new", 70},
-    {"lat/long (wgs84)", 101},
-    {"lat/long", 100},
-    {"azimuth equal area", 3007},
-    {"orthographic", 65},
-    {"unspecified xy", 99},
-};
 
 // Both values finite: hands them over and answers true; otherwise the outputs stay.
 bool handOver(double a, double b, double& outA, double& outB) {
@@ -323,7 +287,9 @@ bool TlatLong::engineLL(double x, double y, double& lon, double& lat) {
     case 0:
         return getOstn().getLL(x, y, lon, lat);
     case 61:
-        return tm->getLL(x, y, lon, lat);
+        // The arc settled to a millimetre: the engine's own centimetre leaves the reverse over a
+        // centimetre out at the edge of a wide zone.
+        return tm->getLLWithin(x, y, lon, lat, 0.001);
     case 62:
         return lc->getLL(x, y, lon, lat);
     case 65:
@@ -669,24 +635,13 @@ void TlatLong::setdef(const std::string& text) {
         }
         return;
     }
-    if (first.rfind("type", 0) == 0) {
+    if (first.rfind("type", 0) == 0)
         setcode(101);
-    } else {
-        for (const TtypeName& t : kTypes)
-            if (first == t.name) {
-                setcode(t.code);
-                break;
-            }
-    }
-    while (!rest.empty()) {
-        const std::string f = Tos::GetnextEx(rest, ',');
-        const std::size_t eq = f.find('=');
-        if (eq == std::string::npos)
-            continue;
-        const std::string key = Tos::Trim(std::string_view(f).substr(0, eq));
-        std::string value = Tos::Trim(std::string_view(f).substr(eq + 1));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
+    else if (const auto type = definition::typeCode(first, definition::Treader::system))
+        setcode(*type);
+    std::string key;
+    std::string value;
+    while (definition::nextField(rest, key, value)) {
         if (key == "type")
             continue;
         const int32_t c = fcode;
@@ -821,6 +776,10 @@ TProjParams& TlatLong::getP() {
         fp->refeasting = 0;
         fp->refnorthing = 0;
         fp->datumName.clear();
+        break;
+    case 100:
+        // The datum goes with the record, or setP would put the system back on WGS84.
+        fp->datumName = datumNameOf(raw->fdatum);
         break;
     case 3007:
         fp->reflatitude = globe->reflatd;
@@ -1007,6 +966,7 @@ void TlatLong::setMIF(const std::string& text) {
     if (s.rfind("coordsys", 0) == 0)
         s = Tos::Trim(std::string_view(s).substr(8));
     if (s.rfind("nonearth", 0) == 0) {
+        epsgCode = -1;
         setcode(99);
         return;
     }
@@ -1026,6 +986,12 @@ void TlatLong::setMIF(const std::string& text) {
     if (!d)
         d = datums->wgs84;
     auto value = [&f](std::size_t i) { return readNum(f[i]); };
+    const bool known = type == 1 || type == 42 || type == 79 || (type == 3 && f.size() >= 9) ||
+                       (type == 8 && f.size() >= 8);
+    if (!known)
+        return;
+    // The clause replaces the system: an EPSG code from before no longer names it.
+    epsgCode = -1;
     switch (type) {
     case 1:
         if (mif == 104) {

@@ -1,7 +1,10 @@
 #include "shell/TVantorForm.h"
 
 #include "bitmap/r_ColourBase.h"
+#include "controls/TPickLatLong.h"
 #include "controls/TQVbutton.h"
+#include "controls/TQVdlg.h"
+#include "controls/TcheckBox.h"
 #include "controls/Tedit.h"
 #include "controls/TeditPlus.h"
 #include "controls/TmenuItem3.h"
@@ -934,11 +937,25 @@ void TVantorForm::writeTestLayout(TObject* sender) {
         if (const auto* d = dynamic_cast<const TgazDlg*>(plat::ui::screen().forms(i));
             d && d->visible()) {
             const std::pair<const char*, const plat::ui::TControl*> fields[] = {
-                {"xedit", d->xedit}, {"yedit", d->yedit}, {"edit", d->edit}, {"okBut", d->okBut}};
+                {"xedit", d->xedit}, {"yedit", d->yedit},     {"edit", d->edit},
+                {"okBut", d->okBut}, {"latEdit", d->latEdit}, {"longEdit", d->longEdit}};
             for (const auto& [field, c] : fields)
                 if (c && c->visible())
                     box(std::string("gazdlg ") + field, *c, c->clientRect());
         }
+    // The expanded latitude or longitude picker's dialog: its degrees, minus box and OK.
+    for (int i = 0; i < plat::ui::screen().formCount(); ++i)
+        if (const auto* d = dynamic_cast<const TQVdlg*>(plat::ui::screen().forms(i));
+            d && d->visible())
+            if (const auto* picker = dynamic_cast<const TPickLatLong*>(d->owner()); picker) {
+                const std::pair<const char*, const plat::ui::TControl*> fields[] = {
+                    {"degEdit", picker->degEdit},
+                    {"minusBox", picker->minusBox},
+                    {"okbut", d->okbut}};
+                for (const auto& [field, c] : fields)
+                    if (c && c->visible())
+                        box(std::string("pickdlg ") + field, *c, c->clientRect());
+            }
     // The side bar's items by code: their caption rows.
     if (mapPage->sidepanel)
         for (const TsideItem* item : mapPage->sidepanel->a)

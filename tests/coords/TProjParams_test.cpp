@@ -1,5 +1,7 @@
 #include "coords/TProjParams.h"
 
+#include "CommaNumbers.h"
+
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
@@ -157,26 +159,17 @@ TEST(Definitions, EveryWrittenCodeReadsBack) {
 
 // The user's number format must not reach the strings: "lat=52,5" would split the field.
 TEST(Definitions, NumbersAlwaysUseFullStops) {
-    std::unique_ptr<Tos> own;
-    if (qv::os == nullptr) {
-        own = std::make_unique<Tos>();
-        qv::os = own.get();
-    }
-    const std::string decimals = qv::os->decimalseparator;
-    const std::string thousands = qv::os->thousandseparator;
-    qv::os->decimalseparator = ",";
-    qv::os->thousandseparator = ".";
-    TProjParams p;
-    p.projection = 61;
-    p.reflatitude = 52.5;
-    p.refeasting = 1234567.25;
-    const std::string def = p.getdef();
+    std::string def;
     TProjParams back;
-    back.setdef(def);
-    qv::os->decimalseparator = decimals;
-    qv::os->thousandseparator = thousands;
-    if (own)
-        qv::os = nullptr;
+    {
+        test::TcommaNumbers commas;
+        TProjParams p;
+        p.projection = 61;
+        p.reflatitude = 52.5;
+        p.refeasting = 1234567.25;
+        def = p.getdef();
+        back.setdef(def);
+    }
     EXPECT_NE(def.find("lat=52.5,"), std::string::npos) << def;
     EXPECT_NE(def.find("easting=1234567.25,"), std::string::npos) << def;
     EXPECT_DOUBLE_EQ(back.reflatitude, 52.5);

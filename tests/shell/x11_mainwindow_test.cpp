@@ -1292,6 +1292,116 @@ TEST_F(MainWindowX11, PolygonBrushPreviewOpensTheBrushEditor) {
     EXPECT_EQ(*status, 0) << slurp(runHome.run + "stderr.txt");
 }
 
+// The go-to dialog in a British grid project, given a latitude and a longitude on its pickers,
+// centres the view on the grid point that the Ordnance Survey's transformation gives (the Perl
+// OSGB module's answer for the place on ETRS89), to the metre the dialog's X and Y hold.
+TEST_F(MainWindowX11, TheGoToDialogCentresOnATypedLatitudeAndLongitude) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    const std::string dir = home->path() + "maps/";
+    std::filesystem::create_directories(dir);
+    TgobArray roads;
+    roads.add(2, Txyvalues{{5000, 12500}, {15000, 12500}})->updateBounds();
+    ASSERT_TRUE(r_Dra::SaveDraFile(roads, dir + "roads.dra"));
+    {
+        Tproject p(nullptr, nullptr);
+        p.layers->add(dir + "roads.dra");
+        ASSERT_TRUE(saveInView(p, dir + "latlong.geo"));
+    }
+    // The peer's grid point of 52.5 N, 1.5 W.
+    const std::string peerOut = home->path() + "peer.txt";
+    ASSERT_EQ(runProgramSplit({"perl", "-MGeo::Coordinates::OSGB=ll_to_grid", "-e",
+                               "my ($e,$n)=ll_to_grid(52.5,-1.5,{shape=>'ETRS89'});"
+                               "printf(\"%.3f %.3f\\n\",$e,$n)"},
+                              peerOut, home->path() + "peer.err"),
+              0)
+        << slurp(home->path() + "peer.err");
+    double wantX = 0, wantY = 0;
+    std::istringstream(slurp(peerOut)) >> wantX >> wantY;
+    ASSERT_GT(wantX, 400000) << slurp(peerOut);
+
+    const TrunHome runHome(home->path());
+    const std::string& layoutFile = runHome.layoutFile;
+    Program program(runHome.run + "stderr.txt", true, {dir + "latlong.geo"});
+    ASSERT_TRUE(program.started());
+    Tlayout layout;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            return layout.boxes.count("scale") && std::abs(layout.cx - 10000) < 1 &&
+                   layout.status.rfind(dir + "latlong.geo", 0) == 0 &&
+                   mapStateOfProgram() == "IsViewable";
+        },
+        20s))
+        << plat::readWholeFile(layoutFile).value_or("") << slurp(runHome.run + "stderr.txt");
+    ASSERT_TRUE(awaitSettled(runHome.run, layoutFile, layout));
+
+    // Rewrites the layout while a menu or a dialog is open, until the key is in it.
+    auto layoutWith = [&](const std::string& key) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!sendBatch(runHome.run + "tmp/", "command=pan up,pan=0,command=redraw"))
+                return false;
+            if (waitFor(
+                    [&] {
+                        layout = Tlayout::read(layoutFile);
+                        return layout.boxes.count(key) > 0;
+                    },
+                    5s))
+                return true;
+        }
+        return false;
+    };
+    // A picker opened, its degrees typed as decimal degrees and its dialog closed with OK.
+    auto pick = [&](const std::string& picker, const std::string& degrees) {
+        ASSERT_TRUE(clickAt(layout.centreOf("gazdlg " + picker)));
+        ASSERT_TRUE(layoutWith("pickdlg degEdit")) << picker << " did not open";
+        EXPECT_TRUE(clickAt(layout.centreOf("pickdlg degEdit")));
+        EXPECT_TRUE(x11::xdotool({"key", "End", "shift+Home", "BackSpace"}));
+        EXPECT_TRUE(x11::xdotool({"type", "--delay", "30", degrees}));
+        std::this_thread::sleep_for(900ms); // the degrees edit reports after half a second
+        ASSERT_TRUE(clickAt(layout.centreOf("pickdlg okbut")));
+        ASSERT_TRUE(layoutWith("gazdlg okBut"));
+    };
+
+    (void)x11::xdotool({"mousemove", "500", "100"});
+    std::this_thread::sleep_for(300ms);
+    const TRect strip = layout.boxes.at("scale");
+    (void)x11::xdotool(
+        {"mousemove", std::to_string(strip.right - 6), std::to_string(strip.top + 28)});
+    std::this_thread::sleep_for(1200ms);
+    ASSERT_TRUE(layoutWith("goto 1")) << plat::readWholeFile(layoutFile).value_or("");
+    ASSERT_TRUE(clickAt(layout.centreOf("goto 1")));
+    ASSERT_TRUE(layoutWith("gazdlg latEdit")) << "the coordinate dialog did not show";
+    pick("latEdit", "52.5");
+    // The view starts west of Greenwich, so the longitude picker's minus box is already ticked and
+    // the degrees are typed as their size.
+    pick("longEdit", "1.5");
+    (void)x11::screenshot(xvfb.display(), "quorvane_goto_latlong_typed.png");
+    ASSERT_TRUE(clickAt(layout.centreOf("gazdlg okBut")));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(layoutFile);
+            return std::abs(layout.cx - wantX) <= 1 && std::abs(layout.cy - wantY) <= 1;
+        },
+        10s))
+        << "want " << wantX << " " << wantY << "\n"
+        << plat::readWholeFile(layoutFile).value_or("");
+    std::this_thread::sleep_for(500ms);
+    (void)x11::screenshot(xvfb.display(), "quorvane_goto_latlong_moved.png");
+
+    ASSERT_TRUE(clickAt(layout.centreOf("close")));
+    if (waitFor(
+            [&] {
+                layout = Tlayout::read(layoutFile);
+                return layout.boxes.count("exit noBut") > 0;
+            },
+            5s)) {
+        ASSERT_TRUE(clickAt(layout.centreOf("exit noBut")));
+    }
+    const std::optional<int> status = program.waitExit(10s);
+    ASSERT_TRUE(status.has_value()) << slurp(runHome.run + "stderr.txt");
+}
+
 // The scale strip's go-to menu in the program: "go to coordinate" with X and Y typed moves the
 // view's centre; the view added to the project's gazetteer is gone back to from its entry after a
 // return to the start. The menu and the dialog are found through the layout, which a redraw asked
