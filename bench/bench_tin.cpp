@@ -2,8 +2,9 @@
 // 1 000, 10 000, 100 000 and 1 000 000 uniform random points, and 1e6 point-location and weight
 // queries on a network of about 100 000 triangles against GEOS finding the triangle of each point
 // (an STR tree of its triangles, each candidate tested by GEOSContains).
-// GEOS gets its multi-point built beforehand. Every run is repeated five times after a warm-up
-// of its own, and the table after the runs gives the medians and GEOS's time over ours.
+// GEOS gets its multi-point built beforehand. Every run is repeated five times (the builds after
+// a warm-up of their own), and the table after the runs gives the medians and GEOS's time over
+// ours.
 
 #include "geometry/Ttin.h"
 #include "geometry/Ttrig.h"
@@ -170,15 +171,16 @@ void BM_query_geos(benchmark::State& state) {
 
 constexpr int kSizes[] = {1000, 10000, 100000, 1000000};
 
-// Five repetitions, each side warmed first (a first run pays for page faults and cold caches).
+// Five repetitions: the median leaves out a first, cold one (page faults, cold caches).
 void repeated(benchmark::internal::Benchmark* b) {
-    b->Repetitions(5)->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond);
+    b->Repetitions(5)->Unit(benchmark::kMillisecond);
 }
 
+// The builds are also warmed up before their repetitions.
 void sizes(benchmark::internal::Benchmark* b) {
     for (const int n : kSizes)
         b->Arg(n);
-    b->ArgName("points");
+    b->ArgName("points")->MinWarmUpTime(0.2);
     repeated(b);
 }
 
