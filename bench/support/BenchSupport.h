@@ -189,8 +189,9 @@ inline void printPeerTable(const std::string& title, const std::map<std::string,
     int width = 6; // "method"
     for (const auto& entry : times)
         width = std::max(width, static_cast<int>(entry.first.size()));
-    std::printf("\n%s\n%-*s %14s %14s\n", title.c_str(), width, "method", timeLabel,
-                peerOverOursLabel);
+    std::printf("\n%s (%s: each row's time over that of our method for the same work)\n"
+                "%-*s %14s %14s\n",
+                title.c_str(), peerOverOursLabel, width, "method", timeLabel, peerOverOursLabel);
     for (const auto& [name, time] : times) {
         const auto ours = times.find(oursOf(name));
         std::printf("%-*s %14.1f %14.2f\n", width, name.c_str(), time,
