@@ -102,12 +102,12 @@ void BM_GdalCsv(benchmark::State& state) {
 BENCHMARK(BM_Tcsv)->Name("Tcsv/setname")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GdalCsv)->Name("GDAL/CSV")->Unit(benchmark::kMillisecond);
 
-// Nanoseconds per row for each method and its ratio to Tcsv.
+// Nanoseconds per row for each method, and its time over Tcsv's.
 void printTable(const bench::Times& ms) {
     // Milliseconds per run as nanoseconds per row.
-    bench::printRatioTable(
+    bench::printPeerTable(
         std::to_string(benchRows) + " rows x " + std::to_string(kColumns) + " columns",
-        ms.scaled(1e6 / static_cast<double>(benchRows)), "ns/row", "time / Tcsv", "Tcsv/setname");
+        ms.scaled(1e6 / static_cast<double>(benchRows)), "ns/row", "Tcsv/setname");
 }
 
 } // namespace

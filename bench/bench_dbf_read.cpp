@@ -162,13 +162,12 @@ BENCHMARK(BM_TreadDbf)->Name("TreadDbf/getString")->Unit(benchmark::kMillisecond
 BENCHMARK(BM_GdalOgr)->Name("GDAL/OGR_F_GetFieldAsString")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Shapelib)->Name("shapelib/DBFReadStringAttribute")->Unit(benchmark::kMillisecond);
 
-// Nanoseconds per record for each method and its ratio to Tdbf.
+// Nanoseconds per record for each method, and its time over Tdbf's.
 void printTable(const bench::Times& ms) {
     // Milliseconds per run as nanoseconds per record.
-    bench::printRatioTable(std::to_string(benchRows) + " records x " + std::to_string(kFields) +
-                               " fields",
-                           ms.scaled(1e6 / static_cast<double>(benchRows)), "ns/record",
-                           "time / Tdbf", "Tdbf/getString");
+    bench::printPeerTable(
+        std::to_string(benchRows) + " records x " + std::to_string(kFields) + " fields",
+        ms.scaled(1e6 / static_cast<double>(benchRows)), "ns/record", "Tdbf/getString");
 }
 
 } // namespace

@@ -212,8 +212,8 @@ void printTable(const bench::Times&) {
     for (const auto& [name, times] : cpuMs) {
         const auto b = bytesPerObject.find(name);
         std::printf("%-14s %10.1f %10.1f %12.2f %12.2f %14.0f\n", name.c_str(), median(times),
-                    fastest(times), bench::ratio(median(peer), median(times)),
-                    bench::ratio(fastest(peer), fastest(times)),
+                    fastest(times), bench::peerOverOurs(median(peer), median(times)),
+                    bench::peerOverOurs(fastest(peer), fastest(times)),
                     b != bytesPerObject.end() ? b->second : 0.0);
     }
 }

@@ -232,17 +232,17 @@ BENCHMARK(BM_GpkgAll)->Name("all/OGR GetNextFeature")->Unit(benchmark::kMillisec
 BENCHMARK(BM_DraBox)->Name("box/TreadDra2 clipped")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GpkgBox)->Name("box/OGR SetSpatialFilterRect")->Unit(benchmark::kMillisecond);
 
-// Each method's time and its ratio to our first method of its task.
+// Each method's time, and its time over our first method's for the same task.
 void printTable(const bench::Times& ms) {
     const std::map<std::string, std::string> ours = {{"open", "open/TreadDra2.Open"},
                                                      {"all", "all/TreadDra2.getOb"},
                                                      {"box", "box/TreadDra2 clipped"}};
-    bench::printRatioTable(std::to_string(benchObjects) + " objects, " + std::to_string(kColumns) +
-                               " columns",
-                           ms.byName(), "ms", "time / ours", [&ours](const std::string& name) {
-                               const auto o = ours.find(name.substr(0, name.find('/')));
-                               return o != ours.end() ? o->second : std::string();
-                           });
+    bench::printPeerTable(std::to_string(benchObjects) + " objects, " + std::to_string(kColumns) +
+                              " columns",
+                          ms.byName(), "ms", [&ours](const std::string& name) {
+                              const auto o = ours.find(name.substr(0, name.find('/')));
+                              return o != ours.end() ? o->second : std::string();
+                          });
 }
 
 bool setUp(const std::string& folder) {

@@ -266,7 +266,8 @@ void printTable(const bench::Times& ms) {
     for (const char* what : {"preview", "fill", "brush"}) {
         const double ours = ms[std::string("BM_ours_") + what] * 1000 / moveCount;
         const double peer = ms[std::string("BM_opencv_") + what] * 1000 / moveCount;
-        std::printf("%-10s %14.1f %14.1f %16.2f\n", what, ours, peer, bench::ratio(peer, ours));
+        std::printf("%-10s %14.1f %14.1f %16.2f\n", what, ours, peer,
+                    bench::peerOverOurs(peer, ours));
     }
 }
 

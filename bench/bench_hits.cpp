@@ -12,7 +12,7 @@
 // criteria (count above 500; kind is "oak"; height at most 50) by TgobFilter.search against
 // OGR_L_SetAttributeFilter and a walk over the matching features.
 //
-// After the runs a table gives each pair's time per run and the ratio of ours to the peer.
+// After the runs a table gives each pair's time per run and the peer's time over ours.
 
 #include "foundation/ThitList.h"
 #include "foundation/Tos.h"
@@ -291,16 +291,16 @@ BENCHMARK(BM_ogr_filter)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 
 // Each of our runs against the peer's run of the same work and size.
 void printTable(const bench::Times& times) {
-    std::printf("\n%-28s %12s %12s %8s\n", "pair", "ours", "peer", "ratio");
+    std::vector<bench::Tpair> pairs;
     for (const auto& [name, ours] : times.byName()) {
         if (name.rfind("BM_ours_", 0) != 0)
             continue;
         std::string peer = name;
         peer.replace(0, 8, name.find("filter") != std::string::npos ? "BM_ogr_" : "BM_geos_");
-        if (times[peer] > 0)
-            std::printf("%-28s %12.3f %12.3f %8.2f\n", name.c_str() + 8, ours, times[peer],
-                        ours / times[peer]);
+        if (times.has(peer))
+            pairs.push_back({name.substr(8), ours, times[peer]});
     }
+    bench::printPairs("each run against the peer's on the same objects", "ms", pairs);
 }
 
 } // namespace

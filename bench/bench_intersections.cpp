@@ -167,7 +167,7 @@ void printTable(const bench::Times& ms) {
         const double plain = t["ours_unindexed"];
         const double g = t["GEOSIntersection"];
         std::printf("%-10s %12.3f %16.3f %14.2f %14.3f %14.2f\n", n.c_str(), ours, plain,
-                    bench::ratio(plain, ours), g, bench::ratio(g, ours));
+                    bench::ratio(plain, ours), g, bench::peerOverOurs(g, ours));
     }
 }
 

@@ -10,8 +10,8 @@
 //   gkeyfile/load     g_key_file_load_from_file, then every key of every group as a string
 //   gkeyfile/save     the same keys set into a new key file, then g_key_file_to_data
 //
-// After the runs a table gives each method's time and its ratio to GKeyFile's for the same
-// work.
+// After the runs a table gives our time and GKeyFile's for the same work, and GKeyFile's over
+// ours.
 
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
@@ -99,14 +99,12 @@ BENCHMARK(BM_LayersSave)->Name("layers/save")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GKeyFileLoad)->Name("gkeyfile/load")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GKeyFileSave)->Name("gkeyfile/save")->Unit(benchmark::kMillisecond);
 
-// Each method's time and its ratio to GKeyFile's for the same work.
+// Our time and GKeyFile's for the same work.
 void printTable(const bench::Times& ms) {
-    std::printf("\n%d layer sections\n%-16s %10s %14s\n", kLayers, "method", "ms", "x gkeyfile");
-    for (const std::string what : {"load", "save"}) {
-        const double ours = ms["layers/" + what];
-        std::printf("%-16s %10.2f %14.2f\n", ("layers/" + what).c_str(), ours,
-                    bench::ratio(ours, ms["gkeyfile/" + what]));
-    }
+    std::vector<bench::Tpair> pairs;
+    for (const std::string what : {"load", "save"})
+        pairs.push_back({what, ms["layers/" + what], ms["gkeyfile/" + what]});
+    bench::printPairs(std::to_string(kLayers) + " layer sections, against GKeyFile", "ms", pairs);
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // reuses one prepared statement through the library's C API, on the same file. The table has
 // 100 000 rows of 20 columns (10 texts, 6 integers, 4 reals) in a database made by our layer;
 // one iteration reads a window of 50 rows by 20 columns as text, and every method runs 1 000
-// iterations. After the runs a table gives each method's time per window and its ratio to the
-// peer.
+// iterations. After the runs a table gives each of our methods' time per window against the
+// peer's.
 //
 //   TliteRead/getstr   the grid's path: one cell at a time by column and row number
 //   TliteRead/gotorow  one row at a time, each column's value through its column object
@@ -154,13 +154,15 @@ BENCHMARK(BM_RawPrepared)
     ->Iterations(kIterations)
     ->Unit(benchmark::kMicrosecond);
 
-// Microseconds per window for each method and its ratio to the peer.
+// Microseconds per window for each of our methods against the peer's.
 void printTable(const bench::Times& us) {
-    bench::printRatioTable(std::to_string(kWindowRows) + " x " + std::to_string(kColumns) +
-                               " window of " + std::to_string(kRows) + " x " +
-                               std::to_string(kColumns) + ", " + std::to_string(kIterations) +
-                               " times",
-                           us.byName(), "us/window", "time / peer", "sqlite3/prepared");
+    const double peer = us["sqlite3/prepared"];
+    bench::printPairs(std::to_string(kWindowRows) + " x " + std::to_string(kColumns) +
+                          " window of " + std::to_string(kRows) + " x " + std::to_string(kColumns) +
+                          ", " + std::to_string(kIterations) + " times, against sqlite3/prepared",
+                      "us/window",
+                      {{"TliteRead/getstr", us["TliteRead/getstr"], peer},
+                       {"TliteRead/gotorow", us["TliteRead/gotorow"], peer}});
 }
 
 } // namespace

@@ -356,8 +356,8 @@ public:
             const double ours =
                 medians.count("redraw/layer" + at) ? medians["redraw/layer" + at] : 0;
             std::printf("%8d  gdal_rasterize %6.2f   mapnik %6.2f\n", n,
-                        bench::ratio(medians["gdal_rasterize" + at], ours),
-                        bench::ratio(medians["mapnik" + at], ours));
+                        bench::peerOverOurs(medians["gdal_rasterize" + at], ours),
+                        bench::peerOverOurs(medians["mapnik" + at], ours));
         }
     }
 

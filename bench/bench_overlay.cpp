@@ -8,14 +8,15 @@
 // prepared disc and replaces each by GEOSDifference; AddOverwrite also keeps the disc.
 // CutWithPoly: 50 cutting polygons (a disc of radius 40 m) each over a fresh grid of 32 x 32
 // squares (1 024 polygons); the peer replaces every candidate by its GEOSIntersection and its
-// GEOSDifference with the cutter. Each pair of runs works on its own copy of the same data;
-// the table gives the time per operation and GEOS over ours (above 1: we are faster).
+// GEOSDifference with the cutter. Every round works on its own copy of the same data; each
+// operation is timed as the median of five rounds with GEOS run once before them, and the table
+// gives the time per operation and GEOS over ours (above 1: we are faster).
 //
-// Touching and near-identical pairs, timed as the median of five rounds with GEOS run once
-// before them: "Join touching" joins 200 combs into the bars their 2 to 5 teeth touch at points
-// (the join is refused; the peer unions the pair and counts its parts); "Erase near 3 mm" and
-// "Join near 3 mm" erase from and join 200 random polygons (some with a hole) the copies of
-// themselves whose every vertex moved 3 mm (the peer's GEOSDifference and GEOSUnion).
+// Touching and near-identical pairs: "Join touching" joins 200 combs into the bars their 2 to 5
+// teeth touch at points (the join is refused; the peer unions the pair and counts its parts);
+// "Erase near 3 mm" and "Join near 3 mm" erase from and join 200 random polygons (some with a
+// hole) the copies of themselves whose every vertex moved 3 mm (the peer's GEOSDifference and
+// GEOSUnion).
 
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
@@ -24,6 +25,7 @@
 #include "geometry/r_Geom.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "support/BenchSupport.h"
 #include "view/TpolyAdd.h"
 
 #include <geos_c.h>
@@ -137,11 +139,6 @@ std::pair<TpolyXyValues, TpolyXyValues> nearCopy(std::mt19937& rng, double x, do
 // Answers of the peer that are one polygon, kept so that the count is made.
 int onePolygon = 0;
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Five rounds of ours and of the peer, the peer run once before: the medians in seconds.
 std::pair<double, double> medians(const std::function<double()>& ours,
                                   const std::function<double()>& peer) {
@@ -151,7 +148,7 @@ std::pair<double, double> medians(const std::function<double()>& ours,
         a.push_back(ours());
         b.push_back(peer());
     }
-    return {median(a), median(b)};
+    return {qv::bench::Times::median(a), qv::bench::Times::median(b)};
 }
 
 // Each pair through our edit on a layer of its two polygons (made before the clock starts), and
@@ -268,19 +265,22 @@ int main() {
     for (const auto& s : strokes)
         gstrokes.push_back(toGeos(h, s));
 
-    std::printf("%-28s %14s %14s %10s\n", "operation", "ours ms/op", "GEOS ms/op", "GEOS/ours");
+    std::vector<qv::bench::Tpair> rows;
+    const auto row = [&rows](const char* what, std::pair<double, double> times, double n) {
+        rows.push_back({what, 1000 * times.first / n, 1000 * times.second / n});
+    };
     for (const bool overwrite : {false, true}) {
-        double ours = 0, peer = 0;
-        {
+        // Each round strokes a fresh grid, made before its clock starts.
+        const auto ours = [&] {
             TgobArray g;
             fillGrid(g, 100);
             qv::TpolyAdd pa;
             const auto t0 = clock::now();
             for (const auto& s : strokes)
                 overwrite ? pa.AddOverwrite(nullptr, g, s) : static_cast<void>(pa.Erase(g, s));
-            ours = seconds(t0, clock::now());
-        }
-        {
+            return seconds(t0, clock::now());
+        };
+        const auto peer = [&] {
             GeosLayer layer(h, 100);
             const auto t0 = clock::now();
             for (GEOSGeometry* s : gstrokes) {
@@ -288,48 +288,52 @@ int main() {
                 if (overwrite)
                     layer.extra.push_back(GEOSGeom_clone_r(h, s));
             }
-            peer = seconds(t0, clock::now());
-        }
-        const double n = static_cast<double>(strokes.size());
-        std::printf("%-28s %14.3f %14.3f %10.2f\n",
-                    overwrite ? "AddOverwrite (10 000 polys)" : "Erase (10 000 polys)",
-                    1000 * ours / n, 1000 * peer / n, peer / ours);
+            return seconds(t0, clock::now());
+        };
+        row(overwrite ? "AddOverwrite (10 000 polys)" : "Erase (10 000 polys)", medians(ours, peer),
+            static_cast<double>(strokes.size()));
     }
     {
         std::vector<TpolyXyValues> cutters;
         std::uniform_real_distribution<double> inner(60, 260);
         for (int i = 0; i < 50; ++i)
             cutters.push_back(disc(inner(rng), inner(rng), 40, 64));
-        double ours = 0, peer = 0;
-        for (const auto& c : cutters) {
-            TgobArray g;
-            fillGrid(g, 32);
-            g.add(qv::obPolygon, c);
-            g.updateBounds();
-            qv::TpolyAdd pa;
-            const auto t0 = clock::now();
-            pa.CutWithPoly(g, g.getcount() - 1);
-            ours += seconds(t0, clock::now());
-        }
-        for (const auto& c : cutters) {
-            GeosLayer layer(h, 32);
-            GEOSGeometry* gc = toGeos(h, c);
-            const auto t0 = clock::now();
-            const GEOSPreparedGeometry* prep = GEOSPrepare_r(h, gc);
-            std::vector<GEOSGeometry*> out;
-            for (const size_t k : layer.candidates(gc))
-                if (GEOSPreparedIntersects_r(h, prep, layer.polys[k])) {
-                    out.push_back(GEOSIntersection_r(h, layer.polys[k], gc));
-                    out.push_back(GEOSDifference_r(h, layer.polys[k], gc));
-                }
-            GEOSPreparedGeom_destroy_r(h, prep);
-            peer += seconds(t0, clock::now());
-            for (GEOSGeometry* g : out)
-                GEOSGeom_destroy_r(h, g);
-            GEOSGeom_destroy_r(h, gc);
-        }
-        std::printf("%-28s %14.3f %14.3f %10.2f\n", "CutWithPoly (1 024 polys)", 1000 * ours / 50,
-                    1000 * peer / 50, peer / ours);
+        const auto ours = [&] {
+            double t = 0;
+            for (const auto& c : cutters) {
+                TgobArray g;
+                fillGrid(g, 32);
+                g.add(qv::obPolygon, c);
+                g.updateBounds();
+                qv::TpolyAdd pa;
+                const auto t0 = clock::now();
+                pa.CutWithPoly(g, g.getcount() - 1);
+                t += seconds(t0, clock::now());
+            }
+            return t;
+        };
+        const auto peer = [&] {
+            double t = 0;
+            for (const auto& c : cutters) {
+                GeosLayer layer(h, 32);
+                GEOSGeometry* gc = toGeos(h, c);
+                const auto t0 = clock::now();
+                const GEOSPreparedGeometry* prep = GEOSPrepare_r(h, gc);
+                std::vector<GEOSGeometry*> out;
+                for (const size_t k : layer.candidates(gc))
+                    if (GEOSPreparedIntersects_r(h, prep, layer.polys[k])) {
+                        out.push_back(GEOSIntersection_r(h, layer.polys[k], gc));
+                        out.push_back(GEOSDifference_r(h, layer.polys[k], gc));
+                    }
+                GEOSPreparedGeom_destroy_r(h, prep);
+                t += seconds(t0, clock::now());
+                for (GEOSGeometry* g : out)
+                    GEOSGeom_destroy_r(h, g);
+                GEOSGeom_destroy_r(h, gc);
+            }
+            return t;
+        };
+        row("CutWithPoly (1 024 polys)", medians(ours, peer), 50);
     }
     {
         std::vector<std::pair<TpolyXyValues, TpolyXyValues>> touching, near;
@@ -354,13 +358,11 @@ int main() {
             {"Erase near 3 mm", &near, erase, GEOSDifference_r},
             {"Join near 3 mm", &near, join, GEOSUnion_r},
         };
-        for (const auto& c : cases) {
-            const auto [ours, peer] = timePairs(h, *c.pairs, c.edit, c.op);
-            const double n = static_cast<double>(c.pairs->size());
-            std::printf("%-28s %14.3f %14.3f %10.2f\n", c.name, 1000 * ours / n, 1000 * peer / n,
-                        peer / ours);
-        }
+        for (const auto& c : cases)
+            row(c.name, timePairs(h, *c.pairs, c.edit, c.op), static_cast<double>(c.pairs->size()));
     }
+    qv::bench::printPairs("per operation, medians of five rounds, GEOS run once before them",
+                          "ms/op", rows);
     for (GEOSGeometry* g : gstrokes)
         GEOSGeom_destroy_r(h, g);
     GEOS_finish_r(h);

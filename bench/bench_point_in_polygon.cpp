@@ -248,8 +248,8 @@ void printTable(const bench::Times& ns) {
         const double contains = t["GEOSContains"];
         const double prepared = t["GEOSPreparedContains"];
         std::printf("%-16s %14.1f %14.1f %14.2f %14.1f %14.2f %16.2f\n", key.c_str(), ours, indexed,
-                    bench::ratio(contains, ours), prepared, bench::ratio(prepared, ours),
-                    bench::ratio(prepared, indexed));
+                    bench::peerOverOurs(contains, ours), prepared,
+                    bench::peerOverOurs(prepared, ours), bench::peerOverOurs(prepared, indexed));
     }
 }
 

@@ -9,7 +9,7 @@
 //   gkeyfile/save     the same keys set into a new key file, written with g_key_file_save_to_file
 //
 // The layers name drawing files that are not there, so both sides do only settings work. After
-// the runs a table gives each method's time and its ratio to GKeyFile's for the same work.
+// the runs a table gives our time and GKeyFile's for the same work, and GKeyFile's over ours.
 
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
@@ -90,17 +90,14 @@ BENCHMARK(BM_ProjectSave)->Name("project/save")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GKeyFileLoad)->Name("gkeyfile/load")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GKeyFileSave)->Name("gkeyfile/save")->Unit(benchmark::kMillisecond);
 
-// Each method's time and its ratio to GKeyFile's for the same work.
+// Our time and GKeyFile's for the same work.
 void printTable(const bench::Times& ms) {
-    std::map<std::string, double> figures;
+    std::vector<bench::Tpair> pairs;
     for (const std::string what : {"load", "save"})
-        for (const std::string who : {"project/", "gkeyfile/"})
-            figures[who + what] = ms[who + what];
-    bench::printRatioTable(std::to_string(kLayers) + " layer sections, " +
-                               std::to_string(kGazetteer) + " gazetteer lines",
-                           figures, "ms", "x gkeyfile", [](const std::string& name) {
-                               return "gkeyfile/" + name.substr(name.find('/') + 1);
-                           });
+        pairs.push_back({what, ms["project/" + what], ms["gkeyfile/" + what]});
+    bench::printPairs(std::to_string(kLayers) + " layer sections, " + std::to_string(kGazetteer) +
+                          " gazetteer lines, against GKeyFile",
+                      "ms", pairs);
 }
 
 } // namespace

@@ -246,7 +246,7 @@ void printTable(const bench::Times& ms) {
             const double ours = ms[stem + "ours/" + way];
             const double proj = ms[stem + "proj_trans/" + way];
             std::printf("%-10s %-8s %12.1f %14.1f %14.2f\n", s.name, way, ours, proj,
-                        bench::ratio(proj, ours));
+                        bench::peerOverOurs(proj, ours));
         }
 }
 

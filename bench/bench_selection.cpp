@@ -202,7 +202,7 @@ void printTable(const bench::Times& ms) {
         const double plainMs = ms["selection/sqlite/" + n];
         const double indexedMs = ms["selection/indexed/" + n];
         std::printf("%5d %10.2f %10.2f %10.3f %14.2f %14.4f\n", rows, ours, plainMs, indexedMs,
-                    bench::ratio(plainMs, ours), bench::ratio(indexedMs, ours));
+                    bench::peerOverOurs(plainMs, ours), bench::peerOverOurs(indexedMs, ours));
     }
 }
 

@@ -321,11 +321,11 @@ void registerAll() {
 
 // Milliseconds per run for each method, and the peer's time over ours in the same case.
 void printTable(const bench::Times& ms) {
-    bench::printRatioTable(std::to_string(pointCount) + " points, " + std::to_string(polygonCount) +
-                               " polygons of 20 vertices",
-                           ms.byName(), "ms", "peer / ours", [](const std::string& name) {
-                               return name.substr(0, name.find('/')) + "/ours";
-                           });
+    bench::printPeerTable(std::to_string(pointCount) + " points, " + std::to_string(polygonCount) +
+                              " polygons of 20 vertices",
+                          ms.byName(), "ms", [](const std::string& name) {
+                              return name.substr(0, name.find('/')) + "/ours";
+                          });
 }
 
 } // namespace

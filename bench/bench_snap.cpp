@@ -269,13 +269,9 @@ void printTable(const bench::Times& ms) {
     const double ours = perMove("BM_ours_objectSnap");
     const double whole = perMove("BM_ours_snap");
     const double geos = perMove("BM_geos_objectSnap");
-    std::printf("\n%-34s %12s\n", "per mouse move", "microseconds");
-    std::printf("%-34s %12.2f\n", "snap (object snap and proximity)", whole);
-    std::printf("%-34s %12.2f\n", "object snap", ours);
-    std::printf("%-34s %12.2f\n", "GEOS STR tree + nearest points", geos);
-    if (geos > 0)
-        std::printf("ratio object snap / GEOS: %.2f; whole snap / GEOS: %.2f\n", ours / geos,
-                    whole / geos);
+    bench::printPairs(
+        "per mouse move, against GEOS STR tree + nearest points", "us",
+        {{"object snap", ours, geos}, {"snap (object snap and proximity)", whole, geos}});
 }
 
 } // namespace

@@ -2,10 +2,13 @@
 // 1 000, 10 000, 100 000 and 1 000 000 uniform random points, and 1e6 point-location and weight
 // queries on a network of about 100 000 triangles against GEOS finding the triangle of each point
 // (an STR tree of its triangles, each candidate tested by GEOSContains).
-// GEOS gets its multi-point built beforehand.
+// GEOS gets its multi-point built beforehand. Every run is repeated five times (the builds after
+// a warm-up of their own), and the table after the runs gives the medians and GEOS's time over
+// ours.
 
 #include "geometry/Ttin.h"
 #include "geometry/Ttrig.h"
+#include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -166,17 +169,40 @@ void BM_query_geos(benchmark::State& state) {
     state.counters["triangles"] = GEOSGetNumGeometries_r(h, tris);
 }
 
+constexpr int kSizes[] = {1000, 10000, 100000, 1000000};
+
+// Five repetitions: the median leaves out a first, cold one (page faults, cold caches).
+void repeated(benchmark::internal::Benchmark* b) {
+    b->Repetitions(5)->Unit(benchmark::kMillisecond);
+}
+
+// The builds are also warmed up before their repetitions.
 void sizes(benchmark::internal::Benchmark* b) {
-    for (const int n : {1000, 10000, 100000, 1000000})
+    for (const int n : kSizes)
         b->Arg(n);
-    b->ArgName("points")->Unit(benchmark::kMillisecond);
+    b->ArgName("points")->MinWarmUpTime(0.2);
+    repeated(b);
+}
+
+// The median time of each build and of the queries, ours against GEOS's.
+void printTable(const qv::bench::Times& ms) {
+    std::vector<qv::bench::Tpair> pairs;
+    for (const int n : kSizes) {
+        const std::string at = "/points:" + std::to_string(n);
+        pairs.push_back({"build " + std::to_string(n) + " points", ms["BM_build_ours" + at],
+                         ms["BM_build_geos" + at]});
+    }
+    pairs.push_back({"1 000 000 queries", ms["BM_query_ours"], ms["BM_query_geos"]});
+    qv::bench::printPairs("medians of five repetitions, against GEOS", "ms", pairs);
 }
 
 } // namespace
 
 BENCHMARK(BM_build_ours)->Apply(sizes);
 BENCHMARK(BM_build_geos)->Apply(sizes);
-BENCHMARK(BM_query_ours)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_query_geos)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_query_ours)->Iterations(1)->Apply(repeated);
+BENCHMARK(BM_query_geos)->Iterations(1)->Apply(repeated);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return qv::bench::runProgram(argc, argv, {.table = printTable});
+}

@@ -197,23 +197,21 @@ BENCHMARK(BM_TxmlLiteAttributes)->Name("TxmlLite/attributes")->Unit(benchmark::k
 BENCHMARK(BM_Expat)->Name("expat/sax")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpatAttributes)->Name("expat/attributes")->Unit(benchmark::kMillisecond);
 
-// MB/s per method and its speed relative to expat.
+// MB/s per method, and expat's time over the method's: against plain expat/sax, and against
+// expat doing the same work.
 void printTable(const bench::Times& ms) {
-    // Milliseconds per run as MB/s.
-    std::map<std::string, double> mbps;
-    for (const auto& [name, t] : ms.byName())
-        if (t > 0)
-            mbps[name] = static_cast<double>(benchBytes) / 1e6 / (t / 1000.0);
-    auto rate = [&mbps](const char* name) { return mbps.count(name) ? mbps[name] : 0.0; };
-    const double sax = rate("expat/sax");
-    std::printf("\nfile: %.1f MB\n%-22s %10s %12s %16s\n", static_cast<double>(benchBytes) / 1e6,
-                "method", "MB/s", "x expat/sax", "x same work");
-    for (const auto& [name, v] : mbps) {
-        const double same = name == "TxmlLite/attributes" ? rate("expat/attributes")
+    const double sax = ms["expat/sax"];
+    std::printf("\nfile: %.1f MB\n%-22s %10s %18s %18s\n", static_cast<double>(benchBytes) / 1e6,
+                "method", "MB/s", "expat/sax / this", "same work / this");
+    for (const auto& [name, t] : ms.byName()) {
+        if (t <= 0)
+            continue;
+        const double same = name == "TxmlLite/attributes" ? ms["expat/attributes"]
                             : name == "TxmlLite/items"    ? sax
-                                                          : v;
-        std::printf("%-22s %10.1f %12.2f %16.2f\n", name.c_str(), v, bench::ratio(v, sax),
-                    bench::ratio(v, same));
+                                                          : t;
+        std::printf("%-22s %10.1f %18.2f %18.2f\n", name.c_str(),
+                    static_cast<double>(benchBytes) / 1e6 / (t / 1000.0),
+                    bench::peerOverOurs(sax, t), bench::peerOverOurs(same, t));
     }
 }
 

@@ -88,31 +88,46 @@ private:
 };
 
 // One figure for each finished run, by the run's name (the benchmark's name and arguments, as
-// "walks/ours/1000"), in the order the runs finished.
+// "walks/ours/1000"), in the order the runs finished. A run repeated (--benchmark_repetitions)
+// gives several figures; its figure is then their median, so one slow repetition does not decide
+// a ratio.
 class Times {
 public:
     void set(const std::string& name, double value) {
-        if (values_.insert_or_assign(name, value).second)
+        auto [it, added] = values_.try_emplace(name);
+        if (added)
             order_.push_back(name);
+        it->second.push_back(value);
+        medians_[name] = median(it->second);
     }
     [[nodiscard]] bool has(const std::string& name) const { return values_.count(name) != 0; }
     // The figure of `name`; 0 for a run that did not happen (filtered out or failed).
     [[nodiscard]] double operator[](const std::string& name) const {
-        const auto it = values_.find(name);
-        return it == values_.end() ? 0.0 : it->second;
+        const auto it = medians_.find(name);
+        return it == medians_.end() ? 0.0 : it->second;
     }
-    [[nodiscard]] const std::map<std::string, double>& byName() const { return values_; }
+    [[nodiscard]] const std::map<std::string, double>& byName() const { return medians_; }
     // Every figure times `factor`, by name: a time per run as a time per item.
     [[nodiscard]] std::map<std::string, double> scaled(double factor) const {
         std::map<std::string, double> out;
-        for (const auto& [name, value] : values_)
+        for (const auto& [name, value] : medians_)
             out[name] = value * factor;
         return out;
     }
     [[nodiscard]] const std::vector<std::string>& order() const { return order_; }
 
+    // The middle value (the mean of the two middle ones for an even count); 0 for none.
+    static double median(std::vector<double> v) {
+        if (v.empty())
+            return 0.0;
+        std::sort(v.begin(), v.end());
+        const std::size_t m = v.size() / 2;
+        return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+    }
+
 private:
-    std::map<std::string, double> values_;
+    std::map<std::string, std::vector<double>> values_;
+    std::map<std::string, double> medians_;
     std::vector<std::string> order_;
 };
 
@@ -149,33 +164,68 @@ byCase(const Times& times, const std::function<std::string(const NameParts&)>& k
     return cases;
 }
 
-// `part` over `whole`, 0 when there is no whole to compare with.
+// `part` over `whole`, 0 when there is no whole to compare with (a growth ratio, a share).
 inline double ratio(double part, double whole) {
     return whole > 0 ? part / whole : 0.0;
 }
 
-// A table of each method's figure (in name order, one decimal) and its ratio to the figure of the
-// method that `baseOf` names for it, under a line that says what was measured.
-inline void printRatioTable(const std::string& title, const std::map<std::string, double>& figures,
-                            const char* figureLabel, const char* ratioLabel,
-                            const std::function<std::string(const std::string&)>& baseOf) {
+// The one ratio the benchmarks print against a peer: the peer's time for the same work over
+// ours, so that above 1 we are faster. 0 when either time is missing (a run that did not happen
+// or failed). A figure that is a rate (items per second) is turned into a time before it comes
+// here.
+inline double peerOverOurs(double peerTime, double ourTime) {
+    return peerTime > 0 && ourTime > 0 ? peerTime / ourTime : 0.0;
+}
+
+// The heading of every column that holds peerOverOurs.
+inline constexpr const char* peerOverOursLabel = "peer / ours";
+
+// A table of each method's time (in name order, one decimal) and, in the "peer / ours" column,
+// the ratio of that time to the time of our method that `oursOf` names for it (1 on our own
+// method's row), under a line that says what was measured.
+inline void printPeerTable(const std::string& title, const std::map<std::string, double>& times,
+                           const char* timeLabel,
+                           const std::function<std::string(const std::string&)>& oursOf) {
     int width = 6; // "method"
-    for (const auto& entry : figures)
+    for (const auto& entry : times)
         width = std::max(width, static_cast<int>(entry.first.size()));
-    std::printf("\n%s\n%-*s %14s %14s\n", title.c_str(), width, "method", figureLabel, ratioLabel);
-    for (const auto& [name, figure] : figures) {
-        const auto base = figures.find(baseOf(name));
-        std::printf("%-*s %14.1f %14.2f\n", width, name.c_str(), figure,
-                    ratio(figure, base != figures.end() ? base->second : 0.0));
+    std::printf("\n%s (%s: each row's time over that of our method for the same work)\n"
+                "%-*s %14s %14s\n",
+                title.c_str(), peerOverOursLabel, width, "method", timeLabel, peerOverOursLabel);
+    for (const auto& [name, time] : times) {
+        const auto ours = times.find(oursOf(name));
+        std::printf("%-*s %14.1f %14.2f\n", width, name.c_str(), time,
+                    peerOverOurs(time, ours != times.end() ? ours->second : 0.0));
     }
 }
 
-// The same with one method as the base of all.
-inline void printRatioTable(const std::string& title, const std::map<std::string, double>& figures,
-                            const char* figureLabel, const char* ratioLabel,
-                            const std::string& base) {
-    printRatioTable(title, figures, figureLabel, ratioLabel,
-                    [&base](const std::string&) { return base; });
+// The same with one method of ours as the base of all.
+inline void printPeerTable(const std::string& title, const std::map<std::string, double>& times,
+                           const char* timeLabel, const std::string& ours) {
+    printPeerTable(title, times, timeLabel, [&ours](const std::string&) { return ours; });
+}
+
+// One row of a table of pairs: what was timed, and our time and the peer's for it.
+struct Tpair {
+    std::string what;
+    double ours = 0;
+    double peer = 0;
+};
+
+// A table of pairs under a line that says what was measured: each pair's two times in `unit`
+// (three decimals) and peer / ours. A pair missing either time prints its ratio as 0.
+inline void printPairs(const std::string& title, const char* unit,
+                       const std::vector<Tpair>& pairs) {
+    int width = 4; // "work"
+    for (const Tpair& p : pairs)
+        width = std::max(width, static_cast<int>(p.what.size()));
+    const std::string ours = std::string("ours ") + unit;
+    const std::string peer = std::string("peer ") + unit;
+    std::printf("\n%s\n%-*s %14s %14s %12s\n", title.c_str(), width, "work", ours.c_str(),
+                peer.c_str(), peerOverOursLabel);
+    for (const Tpair& p : pairs)
+        std::printf("%-*s %14.3f %14.3f %12.2f\n", width, p.what.c_str(), p.ours, p.peer,
+                    peerOverOurs(p.peer, p.ours));
 }
 
 // Says so on stderr when a program could not write its data file; returns `written`.

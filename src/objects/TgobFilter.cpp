@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace qv {
 
@@ -18,7 +19,7 @@ constexpr int32_t ftInteger = 3;
 constexpr int32_t ftYesNo = 5;
 constexpr int32_t ftReal = 6;
 
-bool yesWord(const std::string& text) {
+bool yesWord(std::string_view text) {
     std::string w;
     for (char ch : text)
         w += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -60,69 +61,98 @@ std::vector<std::string> splitAt(const std::string& text, char delimiter) {
     }
 }
 
-// The value of an object for a criterion, in the three forms a criterion may compare.
+// The value of an object for a criterion, in the three forms a criterion may compare. `text`
+// views either the object's stored attribute value or `own`; the value is read where it lies,
+// never copied, for an attribute column whose shown text is its stored text, so that a search
+// over a large collection costs no allocation per object.
 struct Tvalue {
-    std::string text;
+    std::string own;
+    std::string_view text;
     double real = 0;
     int32_t integer = 0;
 };
 
-Tvalue valueOf(Tgob& gob, int32_t column, int32_t type) {
-    Tvalue v;
+// Attribute value i as stored, one pair of surrounding quotes removed (what Tgob::rawValue
+// copies), viewed where it lies; empty beyond the list.
+std::string_view storedValue(const Tgob& gob, int32_t i) {
+    if (!gob.fdataList || i < 0 || i >= gob.fdataList->count())
+        return {};
+    const std::string_view s = (*gob.fdataList)[i];
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
+        return s.substr(1, s.size() - 2);
+    return s;
+}
+
+// Whether the object's collection shows the attribute column differently from how it stores
+// it: a real column is shown with its decimals and the user's separator.
+bool shownFormatted(const Tgob& gob, int32_t column) {
+    if (!gob.g || !gob.g->hasColumns())
+        return false;
+    const Tcolumn* col = gob.g->fcolumns->getitem(column);
+    return col && col->fttype == ftReal;
+}
+
+void valueOf(Tgob& gob, int32_t column, int32_t type, Tvalue& v) {
+    const auto owned = [&v](std::string text) {
+        v.own = std::move(text);
+        v.text = v.own;
+    };
     switch (column) {
     case gobcol::serial:
         v.integer = static_cast<int32_t>(gob.index);
         v.real = v.integer;
-        v.text = std::to_string(gob.index);
-        return v;
+        owned(std::to_string(gob.index));
+        return;
     case gobcol::caption:
         v.text = gob.fcaption;
-        return v;
+        return;
     case gobcol::id:
         v.text = gob.fid;
-        return v;
+        return;
     case gobcol::hectares:
         v.real = gob.getarea() / 10000.0;
-        return v;
+        return;
     case gobcol::length:
         v.real = gob.getlength();
-        return v;
+        return;
     case gobcol::area:
         v.real = gob.getarea();
-        return v;
+        return;
     case gobcol::altitude:
         v.real = gob.z;
-        return v;
+        return;
     case gobcol::objectType:
         v.integer = gob.obType();
         v.real = v.integer;
-        v.text = std::to_string(v.integer);
-        return v;
+        owned(std::to_string(v.integer));
+        return;
     case gobcol::styleNumber:
         v.integer = gob.styleNumber;
         v.real = v.integer;
-        v.text = std::to_string(v.integer);
-        return v;
+        owned(std::to_string(v.integer));
+        return;
     default:
         break;
     }
     // A real column's shown value carries the user's separator: compare the stored number.
     if (type == ftReal && column >= 0) {
-        v.real = Tos::StrToDoubleUK(gob.rawValue(column));
-        return v;
+        v.real = Tos::StrToDoubleUK(storedValue(gob, column));
+        return;
     }
-    v.text = gob.getcol(column);
+    if (column >= 0 && column <= gobcol::lastAttribute && !shownFormatted(gob, column))
+        v.text = storedValue(gob, column);
+    else
+        owned(gob.getcol(column));
     if (type == ftInteger)
         v.integer = Tos::StrToInt(v.text);
     if (type == ftReal)
         v.real = Tos::StrToDoubleUK(v.text);
-    return v;
 }
 
-// The search is bound by memory: an object's attribute value sits behind the object and its
+// The search is bound by memory: an object's attribute values sit behind the object and its
 // value list. The loads for objects a little ahead are started one step at a time, so that they
-// overlap instead of following one another.
-void prefetchValues(const TgobArray& g, int32_t i, int32_t column) {
+// overlap instead of following one another; every attribute column a criterion reads is fetched.
+void prefetchValues(const TgobArray& g, int32_t i, const std::vector<int32_t>& columns) {
     constexpr int32_t objectAhead = 24;
     constexpr int32_t listAhead = 16;
     constexpr int32_t valueAhead = 8;
@@ -134,9 +164,10 @@ void prefetchValues(const TgobArray& g, int32_t i, int32_t column) {
         if (const Tgob* gob = g.slot(i + listAhead); gob && gob->fdataList)
             __builtin_prefetch(gob->fdataList.get());
     if (i + valueAhead < n)
-        if (const Tgob* gob = g.slot(i + valueAhead);
-            gob && gob->fdataList && column < gob->fdataList->count())
-            __builtin_prefetch(&(*gob->fdataList)[column]);
+        if (const Tgob* gob = g.slot(i + valueAhead); gob && gob->fdataList)
+            for (const int32_t column : columns)
+                if (column < gob->fdataList->count())
+                    __builtin_prefetch(&(*gob->fdataList)[column]);
 }
 
 } // namespace
@@ -204,7 +235,8 @@ void TfilterItem::prepare() const {
 }
 
 bool TfilterItem::passes(Tgob& gob) const {
-    const Tvalue v = valueOf(gob, colIndex, ftType);
+    Tvalue v;
+    valueOf(gob, colIndex, ftType, v);
     if (!prepared_)
         prepare();
     if (isList_) {
@@ -257,8 +289,13 @@ void TgobFilter::clear() {
     if (!fg)
         return;
     selected.clear();
+    // Room for the whole collection first: a large one is then not copied from one growing block
+    // to the next, each fresh from the system.
+    const int32_t n = fg->getcount();
+    selected.reserve(static_cast<std::size_t>(n));
+    selG->setlengthOfArray(n);
     selG->setlengthOfArray(0);
-    for (int32_t i = 0; i < fg->getcount(); ++i)
+    for (int32_t i = 0; i < n; ++i)
         if (Tgob* gob = fg->getItem(i)) {
             selG->addKeeping(gob);
             selected.push_back(i);
@@ -334,10 +371,14 @@ bool TgobFilter::search() {
         return false;
     for (const std::unique_ptr<TfilterItem>& item : a)
         item->prepare();
-    const int32_t firstColumn = a.empty() ? -1 : a.front()->colIndex;
+    std::vector<int32_t> columns;
+    for (const std::unique_ptr<TfilterItem>& item : a)
+        if (item->colIndex >= 0 &&
+            std::find(columns.begin(), columns.end(), item->colIndex) == columns.end())
+            columns.push_back(item->colIndex);
     for (int32_t i = 0; i < fg->getcount(); ++i) {
-        if (firstColumn >= 0)
-            prefetchValues(*fg, i, firstColumn);
+        if (!columns.empty())
+            prefetchValues(*fg, i, columns);
         Tgob* gob = fg->getItem(i);
         if (!gob)
             continue;

@@ -156,6 +156,26 @@ TEST_F(Filter, InvertSelectionOnlyAndSelecting) {
     EXPECT_DOUBLE_EQ(f.selG->x2, 10);
 }
 
+TEST_F(Filter, AValueHoldingACommaIsComparedWithoutTheQuotesItIsStoredIn) {
+    g.item(1)->setRawValue(0, "ash, grey");
+    struct Case {
+        const char* line;
+        TiList found;
+    };
+    const Case cases[] = {
+        {"name=LIKE sh, g", {1}},
+        {"name=LIKE grey\"", {}},
+        {"name=LIKE \"ash", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        TgobFilter f(&g);
+        f.setFilter(lines({c.line}));
+        f.search();
+        expectFound(f, c.found);
+    }
+}
+
 TEST_F(Filter, CriterionTypesAndDelimiters) {
     struct Case {
         int32_t column;
