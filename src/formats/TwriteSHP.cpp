@@ -332,30 +332,47 @@ bool TwriteSHP::Write(TgobArray& collection, int32_t obtype, const std::string& 
             ferr = "the table could not be written";
             return false;
         }
+        // Rows are built in memory and appended a block at a time: a write per row, or per
+        // value, would cost more than everything else the writer does.
         const auto& defs = make.fields();
+        const std::string blank = table.newRecord();
+        constexpr std::size_t kBlockBytes = 1 << 20;
+        std::string block, record;
+        block.reserve(kBlockBytes + blank.size());
+        auto flush = [&] {
+            const bool ok = block.empty() || table.addrows(block) >= 0;
+            block.clear();
+            return ok;
+        };
         for (size_t r = 0; r < gobs.size(); ++r) {
             Tgob& gob = *gobs[r];
-            const int32_t row = table.addrow();
-            if (row < 0) {
-                ferr = "the table could not be written";
-                return false;
-            }
+            const auto row = static_cast<int32_t>(r);
+            record = blank;
             for (int32_t c = 0; c < columnCount; ++c) {
                 const std::string v = gob.rawValue(c);
                 const int32_t f = first + c;
                 if (v.empty() || static_cast<size_t>(f) >= defs.size())
                     continue;
                 if (defs[static_cast<size_t>(f)].letter == 'L')
-                    table.setBooleanValue(f, row, Tos::StrAsBool(v));
+                    table.putBooleanValue(record, f, row, Tos::StrAsBool(v));
                 else
-                    table.setStringValue(f, row, v);
+                    table.putStringValue(record, f, row, v);
             }
             if (idField >= 0)
-                table.setIntegerValue(idField, row, static_cast<int32_t>(r));
+                table.putIntegerValue(record, idField, row, row);
             if (captionField >= 0)
-                table.setStringValue(captionField, row, gob.fcaption);
+                table.putStringValue(record, captionField, row, gob.fcaption);
             if (styleField >= 0)
-                table.setIntegerValue(styleField, row, gob.styleNumber);
+                table.putIntegerValue(record, styleField, row, gob.styleNumber);
+            block += record;
+            if (block.size() >= kBlockBytes && !flush()) {
+                ferr = "the table could not be written";
+                return false;
+            }
+        }
+        if (!flush()) {
+            ferr = "the table could not be written";
+            return false;
         }
         table.setfname("");
     }
