@@ -221,8 +221,13 @@ void BM_writeOgr(benchmark::State& state, const std::string& kind) {
                 OGR_G_SetPoint_2D(geom, 0, gob->xy[0][0].x, gob->xy[0][0].y);
             }
             OGR_F_SetGeometryDirectly(feature, geom);
-            OGR_L_CreateFeature(layer, feature);
+            const OGRErr created = OGR_L_CreateFeature(layer, feature);
             OGR_F_Destroy(feature);
+            if (created != OGRERR_NONE) {
+                GDALClose(ds);
+                state.SkipWithError("GDAL cannot write a feature");
+                return;
+            }
         }
         GDALClose(ds);
     }

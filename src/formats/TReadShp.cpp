@@ -258,6 +258,9 @@ bool TReadShp::setname(const std::string& name) {
     log("TreadShp setname DBF");
     if (g) {
         dbf = std::make_unique<TreadDbf>();
+        // A blank number in a shapefile's table is a value nobody gave: reading it as 0 would
+        // invent data that a filter then finds and a save writes back as a real zero.
+        dbf->blankIsEmpty = true;
         try {
             dbf->setfname(sibling(name, "dbf"));
         } catch (const std::exception& e) {

@@ -29,24 +29,29 @@ namespace {
 
 constexpr int32_t drawingType = 1;
 constexpr int32_t shapefileType = 6;
+constexpr int64_t kHeaderBytes = 100;
 
 void putBE(std::string& s, int32_t v) {
     const auto u = static_cast<uint32_t>(v);
-    for (int shift = 24; shift >= 0; shift -= 8)
-        s.push_back(static_cast<char>((u >> shift) & 0xFF));
+    const char b[4] = {static_cast<char>(u >> 24), static_cast<char>((u >> 16) & 0xFF),
+                       static_cast<char>((u >> 8) & 0xFF), static_cast<char>(u & 0xFF)};
+    s.append(b, sizeof b);
 }
 
 void putLE(std::string& s, int32_t v) {
     const auto u = static_cast<uint32_t>(v);
-    for (int shift = 0; shift <= 24; shift += 8)
-        s.push_back(static_cast<char>((u >> shift) & 0xFF));
+    const char b[4] = {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
+                       static_cast<char>((u >> 16) & 0xFF), static_cast<char>(u >> 24)};
+    s.append(b, sizeof b);
 }
 
 void putD(std::string& s, double d) {
     uint64_t u = 0;
     std::memcpy(&u, &d, sizeof u);
-    for (int shift = 0; shift <= 56; shift += 8)
-        s.push_back(static_cast<char>((u >> shift) & 0xFF));
+    char b[8];
+    for (int i = 0; i < 8; ++i)
+        b[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
+    s.append(b, sizeof b);
 }
 
 void setBE(std::string& s, size_t at, int32_t v) {
@@ -224,57 +229,67 @@ bool TwriteSHP::Write(TgobArray& collection, int32_t obtype, const std::string& 
         minx = miny = maxx = maxy = 0;
 
     const int32_t type = shpTypeOf(shapeType);
+    // The content length of each record, and the files' sizes: each file is laid out in one
+    // piece, and offsets and lengths are counts of 16-bit words in 32 bits, so a set that would
+    // pass that many cannot be indexed and is refused rather than written with wrapped offsets.
+    std::vector<int64_t> contentBytes(geometry.size());
+    int64_t shpBytes = kHeaderBytes;
+    for (size_t r = 0; r < geometry.size(); ++r) {
+        int64_t points = 0;
+        for (const Txyvalues& ring : geometry[r])
+            points += static_cast<int64_t>(ring.size());
+        contentBytes[r] =
+            type == 1 ? 20 : 44 + 4 * static_cast<int64_t>(geometry[r].size()) + 16 * points;
+        shpBytes += 8 + contentBytes[r];
+    }
+    const int64_t shxBytes = kHeaderBytes + 8 * static_cast<int64_t>(geometry.size());
+    if (shpBytes / 2 > largestFileWords || shxBytes / 2 > largestFileWords) {
+        ferr = "the shapefile would pass the format's largest size of " +
+               std::to_string(largestFileWords) + " 16-bit words";
+        return false;
+    }
     std::string shp = header(type, minx, miny, maxx, maxy);
     std::string shx = shp;
+    shp.reserve(static_cast<size_t>(shpBytes));
+    shx.reserve(static_cast<size_t>(shxBytes));
     for (size_t r = 0; r < geometry.size(); ++r) {
         const auto& parts = geometry[r];
-        const size_t offset = shp.size();
-        std::string content;
-        putLE(content, type);
-        if (type == 1) {
-            putD(content, parts[0][0].x);
-            putD(content, parts[0][0].y);
-        } else {
-            double bx1 = std::numeric_limits<double>::max(), by1 = bx1;
-            double bx2 = std::numeric_limits<double>::lowest(), by2 = bx2;
-            size_t total = 0;
-            for (const Txyvalues& ring : parts) {
-                total += ring.size();
-                for (const xyrec& p : ring) {
-                    bx1 = std::min(bx1, p.x);
-                    by1 = std::min(by1, p.y);
-                    bx2 = std::max(bx2, p.x);
-                    by2 = std::max(by2, p.y);
-                }
-            }
-            for (double d : {bx1, by1, bx2, by2})
-                putD(content, d);
-            putLE(content, static_cast<int32_t>(parts.size()));
-            putLE(content, static_cast<int32_t>(total));
-            int32_t start = 0;
-            for (const Txyvalues& ring : parts) {
-                putLE(content, start);
-                start += static_cast<int32_t>(ring.size());
-            }
-            for (const Txyvalues& ring : parts)
-                for (const xyrec& p : ring) {
-                    putD(content, p.x);
-                    putD(content, p.y);
-                }
-        }
-        // Offsets and lengths are counts of 16-bit words in 32 bits: a file that would pass
-        // that many cannot be indexed, and is refused rather than written with wrapped offsets.
-        if (static_cast<int64_t>((shp.size() + content.size() + 8) / 2) > largestFileWords ||
-            static_cast<int64_t>((shx.size() + 8) / 2) > largestFileWords) {
-            ferr = "the shapefile would pass the format's largest size of " +
-                   std::to_string(largestFileWords) + " 16-bit words";
-            return false;
-        }
+        putBE(shx, static_cast<int32_t>(shp.size() / 2));
+        putBE(shx, static_cast<int32_t>(contentBytes[r] / 2));
         putBE(shp, static_cast<int32_t>(r + 1));
-        putBE(shp, static_cast<int32_t>(content.size() / 2));
-        shp += content;
-        putBE(shx, static_cast<int32_t>(offset / 2));
-        putBE(shx, static_cast<int32_t>(content.size() / 2));
+        putBE(shp, static_cast<int32_t>(contentBytes[r] / 2));
+        putLE(shp, type);
+        if (type == 1) {
+            putD(shp, parts[0][0].x);
+            putD(shp, parts[0][0].y);
+            continue;
+        }
+        double bx1 = std::numeric_limits<double>::max(), by1 = bx1;
+        double bx2 = std::numeric_limits<double>::lowest(), by2 = bx2;
+        int32_t total = 0;
+        for (const Txyvalues& ring : parts) {
+            total += static_cast<int32_t>(ring.size());
+            for (const xyrec& p : ring) {
+                bx1 = std::min(bx1, p.x);
+                by1 = std::min(by1, p.y);
+                bx2 = std::max(bx2, p.x);
+                by2 = std::max(by2, p.y);
+            }
+        }
+        for (double d : {bx1, by1, bx2, by2})
+            putD(shp, d);
+        putLE(shp, static_cast<int32_t>(parts.size()));
+        putLE(shp, total);
+        int32_t start = 0;
+        for (const Txyvalues& ring : parts) {
+            putLE(shp, start);
+            start += static_cast<int32_t>(ring.size());
+        }
+        for (const Txyvalues& ring : parts)
+            for (const xyrec& p : ring) {
+                putD(shp, p.x);
+                putD(shp, p.y);
+            }
     }
     setBE(shp, 24, static_cast<int32_t>(shp.size() / 2));
     setBE(shx, 24, static_cast<int32_t>(shx.size() / 2));
@@ -332,30 +347,47 @@ bool TwriteSHP::Write(TgobArray& collection, int32_t obtype, const std::string& 
             ferr = "the table could not be written";
             return false;
         }
+        // Rows are built in memory and appended a block at a time: a write per row, or per
+        // value, would cost more than everything else the writer does.
         const auto& defs = make.fields();
+        const std::string blank = table.newRecord();
+        constexpr std::size_t kBlockBytes = 1 << 20;
+        std::string block, record;
+        block.reserve(kBlockBytes + blank.size());
+        auto flush = [&] {
+            const bool ok = block.empty() || table.addrows(block) >= 0;
+            block.clear();
+            return ok;
+        };
         for (size_t r = 0; r < gobs.size(); ++r) {
             Tgob& gob = *gobs[r];
-            const int32_t row = table.addrow();
-            if (row < 0) {
-                ferr = "the table could not be written";
-                return false;
-            }
+            const auto row = static_cast<int32_t>(r);
+            record = blank;
             for (int32_t c = 0; c < columnCount; ++c) {
                 const std::string v = gob.rawValue(c);
                 const int32_t f = first + c;
                 if (v.empty() || static_cast<size_t>(f) >= defs.size())
                     continue;
                 if (defs[static_cast<size_t>(f)].letter == 'L')
-                    table.setBooleanValue(f, row, Tos::StrAsBool(v));
+                    table.putBooleanValue(record, f, row, Tos::StrAsBool(v));
                 else
-                    table.setStringValue(f, row, v);
+                    table.putStringValue(record, f, row, v);
             }
             if (idField >= 0)
-                table.setIntegerValue(idField, row, static_cast<int32_t>(r));
+                table.putIntegerValue(record, idField, row, row);
             if (captionField >= 0)
-                table.setStringValue(captionField, row, gob.fcaption);
+                table.putStringValue(record, captionField, row, gob.fcaption);
             if (styleField >= 0)
-                table.setIntegerValue(styleField, row, gob.styleNumber);
+                table.putIntegerValue(record, styleField, row, gob.styleNumber);
+            block += record;
+            if (block.size() >= kBlockBytes && !flush()) {
+                ferr = "the table could not be written";
+                return false;
+            }
+        }
+        if (!flush()) {
+            ferr = "the table could not be written";
+            return false;
         }
         table.setfname("");
     }

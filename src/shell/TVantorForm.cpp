@@ -961,6 +961,7 @@ void TVantorForm::writeTestLayout(TObject* sender) {
         for (const TsideItem* item : mapPage->sidepanel->a)
             box("side " + std::to_string(item->code), *item, {0, 0, item->width(), item->capHt});
     r_testLayout::writePanels(out, *mapPage);
+    r_testLayout::writeQueryLayers(out, *mapPage);
     r_testLayout::writeEditor(out, *mapPage);
     r_testLayout::writePicker(out);
     r_testLayout::writeMessages(out);

@@ -18,11 +18,14 @@
 #include "controls/Tsidemenu.h"
 #include "controls/Ttabs.h"
 #include "controls/r_edit2.h"
+#include "data/TdataEntry.h"
 #include "data/TdataPage.h"
 #include "data/TdataTable.h"
+#include "data/TmultiDataEntry.h"
 #include "drawman/TCaptionEdit.h"
 #include "drawman/TdrawMan.h"
 #include "drawman/TgobEdit.h"
+#include "drawman/TtoolPick.h"
 #include "editors/TgobStyleEditor2.h"
 #include "editors/TpredefinedPage.h"
 #include "editors/TstyleSetEdit.h"
@@ -343,6 +346,15 @@ void writeCriteria(std::ostream& out, const TselPage2& sel) {
             if (const Tgob* g = chosen->slot(i))
                 out << "select object " << i + 1 << "=" << g->fcaption << "\n";
     }
+    // The Selected objects page's record strip and the current record's values by caption.
+    if (const TselDataPage* dp = sel.dp; dp && dp->dataEntry && shown(dp->dataEntry)) {
+        out << "select record=" << dp->dataEntry->recordText() << "\n";
+        if (const TdataEntry* de = dp->dataEntry->de)
+            for (const TdataField* f : de->fields)
+                if (f && shown(f))
+                    out << "select field " << oneLine(f->caption) << "=" << oneLine(f->getval())
+                        << "\n";
+    }
     const TgobSelectPage2* gsp = sel.gsp;
     if (!gsp || !shown(gsp))
         return;
@@ -385,6 +397,11 @@ void writeCriteria(std::ostream& out, const TselPage2& sel) {
 }
 
 } // namespace
+
+void writeQueryLayers(std::ostream& out, const TmapPage2& page) {
+    if (page.toolPick && page.toolPick->queryBox)
+        listRows(out, "query", *page.toolPick->queryBox);
+}
 
 void writePanels(std::ostream& out, const TmapPage2& page) {
     const TsidePanel* side = page.sidepanel;

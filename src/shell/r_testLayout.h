@@ -44,11 +44,13 @@ namespace r_testLayout {
 // The selection panel's open section ("select open=<code>"), whether the hover panel stands in
 // for the sections ("select hover=<0|1>"), its selection ("select
 // objects=<count>" and the first 50 objects' captions in order, "select object <n>=<caption>"
-// from 1) and, while the Criteria section shows, its menu ("menu criteria.<id>", "quick <id>" for
-// an open sub-menu), the invert box ("select invert", "select invert checked=<0|1>"), the refresh
-// button ("select refresh", "select refresh enabled=<0|1>"), the count lines as painted ("select
-// count 1=<text>", "select count 2=<text>") and the criterion rows from 1: the row ("select row
-// <k>", "select row <k> column=<column id>"), its controls as shown ("select row <k> attribute",
+// from 1), the Selected objects page's record strip ("select record=<text>") and the current
+// record's values by their captions ("select field <caption>=<value>") and, while the Criteria
+// section shows, its menu ("menu criteria.<id>", "quick <id>" for an open sub-menu), the invert box
+// ("select invert", "select invert checked=<0|1>"), the refresh button ("select refresh", "select
+// refresh enabled=<0|1>"), the count lines as painted ("select count 1=<text>", "select count
+// 2=<text>") and the criterion rows from 1: the row ("select row <k>", "select row <k>
+// column=<column id>"), its controls as shown ("select row <k> attribute",
 // "... operator", "... option", "... value", "... clear"), the chosen operator ("select row <k>
 // operator code=<code>"), the value text ("select row <k> value text=<text>") and the rows of a
 // row's open drop-down list by item id ("select list <id>"). The floating panel of the
@@ -56,6 +58,9 @@ namespace r_testLayout {
 // close"), the table's row count ("attributes rows=<n>") and column titles ("attributes
 // columns=<title>|<title>...").
 void writePanels(std::ostream& out, const TmapPage2& page);
+// The select tool's list of query layers while it shows: the list with its scroll bar ("querys"),
+// each row's text ("query <index> text=<text>") and the rows in view ("query <index>").
+void writeQueryLayers(std::ostream& out, const TmapPage2& page);
 // The pages of the layer properties editor while they show, each control as its rectangle,
 // "<key> enabled=<0|1>" and, for a check box, "<key> checked=<0|1>". The live layer's options
 // page: "Show grid" ("options grid"), the grid spacing list ("options spacing", with "options

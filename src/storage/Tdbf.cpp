@@ -429,32 +429,31 @@ bool Tdbf::writeField(int32_t field, int32_t row, std::string bytes) {
                    static_cast<int64_t>(width));
 }
 
-bool Tdbf::setStringValue(int32_t field, int32_t row, const std::string& text) {
-    if (!rowInTable(row) || !validField(field) || !writable())
-        return false;
+Tdbf::Tput Tdbf::fieldImage(int32_t field, int32_t row, const std::string& text,
+                            std::string& bytes) {
     const uint32_t type = ColumnType(field);
     const char letter = letters[static_cast<std::size_t>(field)];
-    std::string bytes = dd::encodeText(text, codingOf(field));
+    bytes = dd::encodeText(text, codingOf(field));
     if (type == 9 || type == 11)
         bytes = dd::storedDate(bytes);
     std::string why;
     if (!dd::acceptsValue(letter, bytes, why)) {
         problem("field " + ColumnName(field) + ", row " + std::to_string(row) + ": " + why +
                 "; the value is not written");
-        return false;
+        return Tput::refused;
     }
     const auto width = static_cast<std::size_t>(ColumnWidth(field));
     if ((letter == 'N' || letter == 'F') && dd::trimBytes(bytes).size() > width) {
-        writeField(field, row, std::string(width, '*'));
         problem("field " + ColumnName(field) + ", row " + std::to_string(row) + ": the number " +
                 std::string(dd::trimBytes(bytes)) + " is too long for " + std::to_string(width) +
                 " characters");
-        return false;
+        bytes.assign(width, '*');
+        return Tput::starred;
     }
     if (type == 1 && ldid == 0 && !cpgCoding && !dd::isAscii(bytes)) {
         const uint8_t mark = dd::ldidOf(textCp);
         if (!writeAt(dd::kLdidOffset, &mark, 1))
-            return false;
+            return Tput::refused;
         ldid = mark;
     }
     if (letter == 'N' || letter == 'F') {
@@ -463,24 +462,82 @@ bool Tdbf::setStringValue(int32_t field, int32_t row, const std::string& text) {
         if (bytes.size() > width)
             bytes = std::string(t);
     }
-    return writeField(field, row, std::move(bytes));
+    return Tput::ok;
+}
+
+Tdbf::Tput Tdbf::numberImage(int32_t field, int32_t row, const std::string& digits,
+                             std::string& bytes) {
+    const auto width = static_cast<std::size_t>(ColumnWidth(field));
+    if (digits.size() > width) {
+        problem("field " + ColumnName(field) + ", row " + std::to_string(row) + ": the number " +
+                digits + " is too long for " + std::to_string(width) + " characters");
+        bytes.assign(width, '*');
+        return Tput::starred;
+    }
+    return fieldImage(field, row, std::string(width - digits.size(), ' ') + digits, bytes);
+}
+
+bool Tdbf::store(Tput put, int32_t field, int32_t row, std::string bytes) {
+    if (put == Tput::refused)
+        return false;
+    const bool wrote = writeField(field, row, std::move(bytes));
+    return put == Tput::ok && wrote;
+}
+
+bool Tdbf::place(Tput put, std::string& record, int32_t field, std::string bytes) const {
+    if (put == Tput::refused)
+        return false;
+    const auto width = static_cast<std::size_t>(ColumnWidth(field));
+    bytes = dd::fitField(std::move(bytes), width, codingOf(field));
+    record.replace(static_cast<std::size_t>(position[static_cast<std::size_t>(field)]), width,
+                   bytes);
+    return put == Tput::ok;
+}
+
+bool Tdbf::setStringValue(int32_t field, int32_t row, const std::string& text) {
+    if (!rowInTable(row) || !validField(field) || !writable())
+        return false;
+    std::string bytes;
+    const Tput put = fieldImage(field, row, text, bytes);
+    return store(put, field, row, std::move(bytes));
 }
 
 bool Tdbf::writeNumber(int32_t field, int32_t row, const std::string& digits) {
     if (!rowInTable(row) || !validField(field) || !writable())
         return false;
-    const auto width = static_cast<std::size_t>(ColumnWidth(field));
-    if (digits.size() > width) {
-        writeField(field, row, std::string(width, '*'));
-        problem("field " + ColumnName(field) + ", row " + std::to_string(row) + ": the number " +
-                digits + " is too long for " + std::to_string(width) + " characters");
-        return false;
-    }
-    return setStringValue(field, row, std::string(width - digits.size(), ' ') + digits);
+    std::string bytes;
+    const Tput put = numberImage(field, row, digits, bytes);
+    return store(put, field, row, std::move(bytes));
 }
 
 bool Tdbf::setIntegerValue(int32_t field, int32_t row, int32_t value) {
     return writeNumber(field, row, std::to_string(value));
+}
+
+bool Tdbf::recordFits(const std::string& record, int32_t field) const {
+    return validField(field) && writable() && recordsize > 0 &&
+           record.size() == static_cast<std::size_t>(recordsize);
+}
+
+bool Tdbf::putStringValue(std::string& record, int32_t field, int32_t row,
+                          const std::string& text) {
+    if (!recordFits(record, field))
+        return false;
+    std::string bytes;
+    const Tput put = fieldImage(field, row, text, bytes);
+    return place(put, record, field, std::move(bytes));
+}
+
+bool Tdbf::putIntegerValue(std::string& record, int32_t field, int32_t row, int32_t value) {
+    if (!recordFits(record, field))
+        return false;
+    std::string bytes;
+    const Tput put = numberImage(field, row, std::to_string(value), bytes);
+    return place(put, record, field, std::move(bytes));
+}
+
+bool Tdbf::putBooleanValue(std::string& record, int32_t field, int32_t row, bool value) {
+    return putStringValue(record, field, row, value ? "Y" : "N");
 }
 
 bool Tdbf::setDoubleValue(int32_t field, int32_t row, double value) {
@@ -538,21 +595,35 @@ int32_t Tdbf::addrow() {
 }
 
 int32_t Tdbf::addrowWithData(std::string_view record) {
-    if (!writable() || recordsize <= 0 || actualrows == std::numeric_limits<int32_t>::max())
+    if (recordsize <= 0)
         return -1;
     std::string bytes(record.substr(0, static_cast<std::size_t>(recordsize)));
     bytes.resize(static_cast<std::size_t>(recordsize), ' ');
-    bytes[0] = ' ';
-    const int64_t at = rowAddress(actualrows);
-    if (!writeAt(at, bytes.data(), recordsize))
+    return addrows(bytes);
+}
+
+int32_t Tdbf::addrows(std::string_view records) {
+    if (!writable() || recordsize <= 0 || records.empty() ||
+        records.size() % static_cast<std::size_t>(recordsize) != 0)
         return -1;
-    ++actualrows;
-    // The header counts every record present, so that other programs see the new row also in
+    const auto count = static_cast<int64_t>(records.size() / static_cast<std::size_t>(recordsize));
+    if (count > std::numeric_limits<int32_t>::max() - static_cast<int64_t>(actualrows))
+        return -1;
+    // Every record appended is a valid row, whatever its flag byte held.
+    std::string bytes(records);
+    for (std::size_t at = 0; at < bytes.size(); at += static_cast<std::size_t>(recordsize))
+        bytes[at] = ' ';
+    const int32_t first = actualrows;
+    const int64_t at = rowAddress(first);
+    if (!writeAt(at, bytes.data(), static_cast<int64_t>(bytes.size())))
+        return -1;
+    actualrows = static_cast<int32_t>(actualrows + count);
+    // The header counts every record present, so that other programs see the new rows also in
     // a file whose header claimed fewer rows than it holds.
     numOfRecords = actualrows;
     writeCount(actualrows);
-    fpos = at;
-    return actualrows - 1;
+    fpos = rowAddress(actualrows - 1);
+    return first;
 }
 
 bool Tdbf::insertRow(int32_t row) {

@@ -122,6 +122,18 @@ public:
     int32_t addrow();
     // Appends the record (padded with blanks or cut to the record length) as a valid row.
     int32_t addrowWithData(std::string_view record);
+    // Appends whole records (a multiple of the record length) as valid rows in one write, for
+    // writers that build rows in memory; the first new row's number, or -1 when nothing was
+    // written.
+    int32_t addrows(std::string_view records);
+    // A blank record, and the put functions that set one field of a record held in memory the
+    // way the set functions set it in the file: the same checks, coding, width and problems
+    // (`row` names the row in them). False when the value was refused; a number too long for its
+    // field is put as "*" and refused.
+    [[nodiscard]] std::string newRecord() const { return blankRecord(); }
+    bool putStringValue(std::string& record, int32_t field, int32_t row, const std::string& text);
+    bool putIntegerValue(std::string& record, int32_t field, int32_t row, int32_t value);
+    bool putBooleanValue(std::string& record, int32_t field, int32_t row, bool value);
     bool insertRow(int32_t row);
     bool insertRowAsCopy(int32_t row);
     bool deleteRow(int32_t row);
@@ -221,6 +233,15 @@ private:
     [[nodiscard]] dbf_detail::Tcoding nameCoding() const;
     bool writeField(int32_t field, int32_t row, std::string bytes);
     bool writeNumber(int32_t field, int32_t row, const std::string& digits);
+    // What a value makes of a field: its bytes as they go to the file, stars for a number too
+    // long, or nothing.
+    enum class Tput { refused, starred, ok };
+    Tput fieldImage(int32_t field, int32_t row, const std::string& text, std::string& bytes);
+    Tput numberImage(int32_t field, int32_t row, const std::string& digits, std::string& bytes);
+    // The bytes of a put into the file's row or into a record in memory; true when it was ok.
+    bool store(Tput put, int32_t field, int32_t row, std::string bytes);
+    bool place(Tput put, std::string& record, int32_t field, std::string bytes) const;
+    [[nodiscard]] bool recordFits(const std::string& record, int32_t field) const;
     [[nodiscard]] std::string todayDigits() const;
     [[nodiscard]] std::string blankRecord() const;
 

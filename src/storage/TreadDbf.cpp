@@ -142,6 +142,8 @@ std::string TreadDbf::valueText(int32_t field, std::string_view raw) const {
     if (dd::isNullNumber(letters[static_cast<std::size_t>(field)], t))
         t = {};
     if (t.empty()) {
+        if (blankIsEmpty)
+            return {};
         switch (type) {
         case 3:
             return "0";

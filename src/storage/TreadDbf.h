@@ -38,6 +38,10 @@ public:
     std::string fname;
     uint16_t headersize = 0;
     Tcolumns columns;
+    // A blank field (spaces, or a number of asterisks) reads as an empty value whatever its type,
+    // as a value that was never given. Off, a blank number reads as 0 (with the field's decimals)
+    // and a blank yes/no as "N", the defaults the table editors fill in.
+    bool blankIsEmpty = false;
 
     // Opens the file for reading and reads its header; a missing or empty file leaves the reader
     // without file and fields. A file that exists but cannot be opened raises EFOpenError.

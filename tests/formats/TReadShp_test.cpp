@@ -239,6 +239,50 @@ TEST_F(ShpRead, ReadsWhatPyshpAndOgr2ogrWriteAsOgrinfoListsIt) {
     EXPECT_TRUE(reports.empty()) << reports.front();
 }
 
+// A value nobody gave is stored blank (pyshp fills numbers with asterisks and a yes/no with a
+// blank): GDAL lists it as null, and both ways of reading give an empty value, never a 0 or "N"
+// that a filter would find and a save would write back as given. Given zeros stay zeros.
+TEST_F(ShpRead, ABlankValueReadsAsEmptyNotAsZero) {
+    python(R"PY(
+import shapefile
+w = shapefile.Writer('blanks', shapeType=shapefile.POINT)
+w.field('NAME', 'C', 10)
+w.field('COUNT', 'N', 8, 0)
+w.field('LEVEL', 'N', 12, 3)
+w.field('RATE', 'F', 12, 4)
+w.field('OK', 'L')
+w.point(1, 1)
+w.record('blank', None, None, None, None)
+w.point(2, 2)
+w.record('given', 0, 0, 0.125, False)
+w.close()
+)PY");
+    const std::string name = dir() + "blanks.shp";
+    const std::vector<std::string> blank{"blank", "", "", "", ""};
+    const std::vector<std::string> given{"given", "0", "0.000", "0.1250", "F"};
+    auto values = [](TgobArray& g, int32_t i) {
+        std::vector<std::string> v;
+        for (int32_t c = 0; c < g.getColumns().getcount(); ++c)
+            v.push_back(g.slot(i)->rawValue(c));
+        return v;
+    };
+    TgobArray whole;
+    TReadShp reader;
+    ASSERT_TRUE(reader.Read(whole, name)) << reader.error;
+    expectSameRecords(ogrRecords(dir(), name), ourRecords(whole), "blanks");
+    ASSERT_EQ(whole.getcount(), 2);
+    EXPECT_EQ(values(whole, 0), blank);
+    EXPECT_EQ(values(whole, 1), given);
+
+    TgobArray area;
+    TReadShp areaReader;
+    ASSERT_TRUE(areaReader.Open(area, name)) << areaReader.error;
+    ASSERT_TRUE(areaReader.Refresh(0, 0, 3, 3));
+    ASSERT_EQ(area.getcount(), 2);
+    EXPECT_EQ(values(area, 0), blank);
+    EXPECT_EQ(values(area, 1), given);
+}
+
 TEST_F(ShpRead, WholeFileReadingCases) {
     const TpolyXyValues outer{{{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}}};
     const Txyvalues second{{20, 0}, {20, 10}, {30, 10}, {30, 0}, {20, 0}};

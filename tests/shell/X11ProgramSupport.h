@@ -3,6 +3,7 @@
 // What the tests that drive the built program under Xvfb share: the layout the program writes for
 // tests, waiting, clicking, and a project saved in a known view.
 
+#include "QuorvaneProgram.h"
 #include "foundation/Tview.h"
 #include "foundation/r_types.h"
 #include "platform/sys/FileIO.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -198,6 +200,26 @@ struct TrunHome {
     TrunHome(const TrunHome&) = delete;
     TrunHome& operator=(const TrunHome&) = delete;
 };
+
+// The layout and the error output of the program run in `runHome`, for a failure message.
+inline std::string programOutput(const TrunHome& runHome) {
+    return plat::readWholeFile(runHome.layoutFile).value_or("") + "\n" +
+           plat::readWholeFile(runHome.run + "stderr.txt").value_or("");
+}
+
+// Ends a program that a fixture started, as its teardown does: a click on the window's close box
+// and a wait for the program to end; then the program (killed if it is still running) and its
+// home are freed, in that order.
+inline void closeProgram(std::unique_ptr<Program>& program, std::unique_ptr<TrunHome>& runHome) {
+    if (program && program->started() && runHome) {
+        const Tlayout layout = Tlayout::read(runHome->layoutFile);
+        if (layout.boxes.count("close"))
+            (void)clickAt(layout.centreOf("close"));
+        (void)program->waitExit(10s);
+    }
+    program.reset();
+    runHome.reset();
+}
 
 // Waits until the program has settled: its main thread answers and no deferred call is left to
 // fire, as the layout written while the empty message is handled says. `layout` is read then.

@@ -90,20 +90,10 @@ protected:
         return awaitSettled(runHome->run, runHome->layoutFile, layout);
     }
     void TearDown() override {
-        if (program && program->started()) {
-            layout = Tlayout::read(runHome->layoutFile);
-            if (layout.boxes.count("close"))
-                (void)clickAt(layout.centreOf("close"));
-            (void)program->waitExit(10s);
-        }
-        program.reset();
-        runHome.reset();
+        closeProgram(program, runHome);
         MainWindowFixture::TearDown();
     }
-    std::string dump() const {
-        return plat::readWholeFile(runHome->layoutFile).value_or("") + "\n" +
-               plat::readWholeFile(runHome->run + "stderr.txt").value_or("");
-    }
+    std::string dump() const { return programOutput(*runHome); }
     // Waits until the layout holds the line "<key>=<value>".
     bool awaitValue(const std::string& key, double value) {
         const bool seen = waitFor(

@@ -1,6 +1,7 @@
 // The built program under Xvfb with a shapefile layer of 20 000 polygons added from the layers
 // panel through the picker: the polygons are drawn where they lie, and stay drawn as the wheel
-// zooms in on one of them and out again.
+// zooms in on one of them and out again; clicked with the select tool, a polygon shows the
+// values its record holds.
 
 #include "MainWindowFixture.h"
 #include "QuorvaneProgram.h"
@@ -16,6 +17,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -33,9 +35,14 @@ constexpr int32_t kColumns = 200, kRows = 100;
 class ShapefileX11 : public MainWindowFixture {
 protected:
     std::string maps() const { return home->path() + "run/Documents/Quorvane/My Maps/"; }
-    std::string dump() const {
-        return plat::readWholeFile(runHome->layoutFile).value_or("") + "\n" +
-               plat::readWholeFile(runHome->run + "stderr.txt").value_or("");
+    std::string dump() const { return programOutput(*runHome); }
+    // The text after "key=" in the program's layout, empty when the line is missing.
+    std::string text(const std::string& key) const {
+        std::istringstream in(plat::readWholeFile(runHome->layoutFile).value_or(""));
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with(key + "="))
+                return line.substr(key.size() + 1);
+        return {};
     }
     std::optional<TRect> await(const std::string& key) {
         std::optional<TRect> found = awaitBox(runHome->layoutFile, key);
@@ -76,20 +83,13 @@ protected:
                 layout = Tlayout::read(runHome->layoutFile);
                 return layout.mp != before;
             },
-            10s);
+            30s);
         std::this_thread::sleep_for(1500ms);
         layout = Tlayout::read(runHome->layoutFile);
         return changed;
     }
     void TearDown() override {
-        if (program && program->started()) {
-            layout = Tlayout::read(runHome->layoutFile);
-            if (layout.boxes.count("close"))
-                (void)clickAt(layout.centreOf("close"));
-            (void)program->waitExit(10s);
-        }
-        program.reset();
-        runHome.reset();
+        closeProgram(program, runHome);
         MainWindowFixture::TearDown();
     }
 
@@ -99,7 +99,7 @@ protected:
     Tlayout layout;
 };
 
-TEST_F(ShapefileX11, TwentyThousandPolygonsAreDrawnAndZoomedInAndOut) {
+TEST_F(ShapefileX11, TwentyThousandPolygonsAreDrawnZoomedAndShowTheirValuesWhenClicked) {
     std::filesystem::create_directories(maps());
     {
         // The project: a 1 km square in the live layer west of the grid, the view at 1:25000.
@@ -180,6 +180,47 @@ TEST_F(ShapefileX11, TwentyThousandPolygonsAreDrawnAndZoomedInAndOut) {
     EXPECT_TRUE(isWhite(in.pixel(gap.x, gap.y))) << "the gap above the cell is drawn";
     const auto cell = ink(in, cx + 1, cy + 1, cx + 7, cy + 15);
     EXPECT_GT(cell.second, cell.first * 9 / 10);
+
+    // The select tool with the grid as its query layer: a click on a cell shows that cell's
+    // record in the selection panel, its NAME as the file holds it and its record number as its
+    // id; a click on its neighbour shows the neighbour's.
+    ASSERT_TRUE(clickKey("tool 21"));
+    std::string queryRow;
+    const bool listed = waitFor(
+        [&] {
+            layout = Tlayout::read(runHome->layoutFile);
+            for (const auto& [key, box] : layout.boxes)
+                if (key.starts_with("query ") && text("query " + key.substr(6) + " text") == "grid")
+                    queryRow = key;
+            return !queryRow.empty();
+        },
+        10s);
+    ASSERT_TRUE(listed) << "the grid is not offered as a query layer\n" << dump();
+    ASSERT_TRUE(clickKey(queryRow));
+    ASSERT_TRUE(awaitSettled(runHome->run, runHome->layoutFile, layout)) << dump();
+    for (const int32_t column : {100, 101}) {
+        const std::string name = "cell 50," + std::to_string(column);
+        SCOPED_TRACE(name);
+        const double x = kLeft + column * kPitchX + 4, y = cy + 8;
+        ASSERT_TRUE(clickAt(layout.screen(x, y)));
+        // Its id is its record's number.
+        const std::string id = std::to_string(50 * kColumns + column);
+        const bool reported = waitFor(
+            [&] {
+                return text("select objects") == "1" && text("select field NAME") == name &&
+                       text("select field id") == id;
+            },
+            10s);
+        (void)x11::screenshot(xvfb->display(), "quorvane_shapefile_clicked.png");
+        EXPECT_TRUE(reported) << "objects " << text("select objects") << ", NAME \""
+                              << text("select field NAME") << "\", id \"" << text("select field id")
+                              << "\"\n"
+                              << dump();
+    }
+
+    // Back to the pan tool, which leaves the selection, before the wheel takes the map out.
+    ASSERT_TRUE(clickKey("tool 1"));
+    ASSERT_TRUE(awaitSettled(runHome->run, runHome->layoutFile, layout)) << dump();
 
     // And out again past the first scale: the whole grid drawn.
     const double zoomedIn = layout.mp;

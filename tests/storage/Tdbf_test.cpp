@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <sys/stat.h>
+#include <tuple>
 
 namespace qv::test {
 namespace {
@@ -234,6 +235,75 @@ TEST_F(TdbfTest, WritesTextAndNumbersIntoTheirFields) {
     EXPECT_EQ(stored(file, t, 3, 0), "Y");
     EXPECT_FALSE(t.setStringValue(0, 1, "no such row"));
     EXPECT_FALSE(t.setStringValue(9, 0, "no such field"));
+}
+
+// Rows built in memory and appended at once make the same file, byte for byte, as the same values
+// set field by field in blank rows: the same results, the same stars for a number too long, the
+// same refusals and the coding mark of the first text beyond ASCII.
+TEST_F(TdbfTest, RowsBuiltInMemoryMatchValuesSetInTheFile) {
+    const std::vector<TfieldSpec> fields{
+        {"NAME", "C", 6, 0}, {"COUNT", "N", 5, 0}, {"FLAG", "L", 1, 0}, {"WHEN", "D", 8, 0}};
+    struct Value {
+        int32_t field;
+        std::string text; // set as text, or as an integer when `number` is set
+        bool number = false;
+        int32_t integer = 0;
+    };
+    const std::vector<std::vector<Value>> rows{
+        {{0, "Main Road"}, {1, "", true, 42}, {2, "T"}, {3, "2023-07-07 10:00"}},
+        {{0, "Café"}, {1, "", true, 123456}, {2, "maybe"}, {3, "2023 July 8"}},
+        {{0, "a,b"}, {1, "seven"}, {1, "7"}},
+        {},
+    };
+    auto build = [&](const std::string& name, bool inMemory) {
+        const std::string file = makeTable(name, fields);
+        reports.clear();
+        std::vector<bool> results;
+        Tdbf t;
+        t.setfname(file);
+        std::string block;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const auto row = static_cast<int32_t>(r);
+            std::string record = t.newRecord();
+            if (!inMemory) {
+                EXPECT_EQ(t.addrow(), row);
+            }
+            for (const Value& v : rows[r])
+                results.push_back(
+                    inMemory ? (v.number ? t.putIntegerValue(record, v.field, row, v.integer)
+                                         : t.putStringValue(record, v.field, row, v.text))
+                             : (v.number ? t.setIntegerValue(v.field, row, v.integer)
+                                         : t.setStringValue(v.field, row, v.text)));
+            block += record;
+        }
+        if (inMemory) {
+            EXPECT_EQ(t.addrows(block), 0);
+            EXPECT_EQ(t.records(), static_cast<int32_t>(rows.size()));
+        }
+        t.setfname("");
+        // The problems without the file's name, which differs.
+        std::vector<std::string> said;
+        for (const std::string& text : reports)
+            said.push_back(text.substr(text.find(name) + name.size()));
+        return std::make_tuple(readBytes(file), results, said);
+    };
+    const auto [fileBytes, fileResults, fileReports] = build("file.dbf", false);
+    const auto [memoryBytes, memoryResults, memoryReports] = build("memory.dbf", true);
+    EXPECT_EQ(memoryBytes, fileBytes);
+    EXPECT_EQ(memoryResults, fileResults);
+    EXPECT_EQ(memoryResults, (std::vector<bool>{true, true, true, true, true, false, false, true,
+                                                true, false, true}));
+    EXPECT_EQ(memoryReports, fileReports);
+    EXPECT_FALSE(memoryReports.empty());
+
+    // What does not fit a whole number of records is not appended.
+    Tdbf t;
+    t.setfname(path("memory.dbf"));
+    EXPECT_EQ(t.addrows(std::string(t.newRecord().size() + 1, ' ')), -1);
+    EXPECT_EQ(t.addrows({}), -1);
+    std::string wrongSize = "x";
+    EXPECT_FALSE(t.putStringValue(wrongSize, 0, 0, "a"));
+    EXPECT_EQ(t.records(), static_cast<int32_t>(rows.size()));
 }
 
 TEST_F(TdbfTest, TextKeepsItsCharactersInTheFilesCodePage) {

@@ -75,6 +75,36 @@ TEST_F(TreadDbfTest, ValuesComeBackAsStored) {
     EXPECT_EQ(r.ColumnWidth(0), 12);
 }
 
+// Blank fields of every type read as empty when asked, by field and by whole row; what was given
+// reads as before, a 0 that was written included.
+TEST_F(TreadDbfTest, BlankFieldsReadAsEmptyWhenAsked) {
+    const std::string file = makeTable(
+        "b.dbf", {{"NAME", "C", 8, 0}, {"N", "N", 6, 2}, {"I", "N", 4, 0}, {"OK", "L", 1, 0}});
+    {
+        Tdbf t;
+        t.setfname(file);
+        t.addrow();
+        t.addrow();
+        t.setStringValue(0, 1, "x");
+        t.setStringValue(1, 1, "0.50");
+        t.setStringValue(2, 1, "0");
+        t.setStringValue(3, 1, "F");
+    }
+    TreadDbf r;
+    r.blankIsEmpty = true;
+    r.setfname(file);
+    const std::vector<std::vector<std::string>> want{{"", "", "", ""}, {"x", "0.50", "0", "F"}};
+    for (int32_t row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        std::vector<std::string> values;
+        r.getRowValues(row, values);
+        EXPECT_EQ(values, want[static_cast<std::size_t>(row)]);
+        for (int32_t c = 0; c < r.getcols(); ++c)
+            EXPECT_EQ(r.getString(c, row),
+                      want[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)]);
+    }
+}
+
 TEST_F(TreadDbfTest, AWholeRowReadsAsItsFieldsOneByOne) {
     const std::string file = makeTable(
         "w.dbf", {{"NAME", "C", 12, 0}, {"WHEN", "D", 8, 0}, {"N", "N", 6, 2}, {"I", "N", 4, 0}});
