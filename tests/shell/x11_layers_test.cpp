@@ -96,14 +96,33 @@ protected:
         return false;
     }
     // A side-menu entry, then the entry of the menu it opens.
+    // The side column may still be moving when the entry first shows (a section opening above
+    // it): the click goes only to an entry that stayed where the pointer rests, and a click that
+    // opened nothing is tried again.
     bool menu(const std::string& entry, const std::string& sub) {
-        const std::optional<TRect> r = await(entry);
-        if (!r || !moveTo(centre(*r)))
-            return false;
-        std::this_thread::sleep_for(300ms);
-        if (!x11::xdotool({"click", "1"}))
-            return false;
-        return clickKey(sub);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const std::optional<TRect> r = await(entry);
+            if (!r || !moveTo(centre(*r)))
+                return false;
+            std::this_thread::sleep_for(300ms);
+            const std::map<std::string, TRect> later = readBoxes(layoutFile);
+            const auto now = later.find(entry);
+            if (now == later.end() || now->second.left != r->left || now->second.top != r->top ||
+                now->second.right != r->right || now->second.bottom != r->bottom)
+                continue;
+            if (!x11::xdotool({"click", "1"}))
+                return false;
+            const auto deadline = std::chrono::steady_clock::now() + 5s;
+            while (std::chrono::steady_clock::now() < deadline) {
+                if (readBoxes(layoutFile).count(sub))
+                    return clickKey(sub);
+                std::this_thread::sleep_for(100ms);
+            }
+            (void)x11::xdotool({"key", "Escape"});
+        }
+        ADD_FAILURE() << "the menu of " << entry << " did not open\n"
+                      << plat::readWholeFile(layoutFile).value_or("");
+        return false;
     }
     // Chooses a file in the open picker and presses its OK.
     bool pickFile(const std::string& name) {
