@@ -121,6 +121,31 @@ bool parseStep(const std::vector<uint8_t>& s, TstepView& v) {
            readPlaced(s, pos, added, v.after, v.added) && pos == s.size();
 }
 
+// Whether each object coming takes the place of one leaving: then no other slot moves.
+bool inPlace(const Tplaced& leaving, const Tplaced& coming) {
+    if (leaving.size() != coming.size())
+        return false;
+    for (std::size_t k = 0; k < leaving.size(); ++k)
+        if (leaving[k].first != coming[k].first)
+            return false;
+    return true;
+}
+
+// The objects take the places of those there, which the collection frees as Delete would.
+void replaceSlots(TgobArray& g, const Tplaced& coming, std::vector<std::unique_ptr<Tgob>>& made) {
+    for (std::size_t k = 0; k < coming.size(); ++k) {
+        const int32_t place = coming[k].first;
+        Tgob* old = g.slot(place);
+        g.putSlot(place, made[k].release());
+        if (old && g.owned) {
+            g.pendingIndex = place;
+            g.onDelete.raise(old);
+            delete old;
+        }
+    }
+    g.setChanged(true);
+}
+
 // The slots leave the collection, which frees the objects it owns.
 void removeSlots(TgobArray& g, const Tplaced& leaving) {
     if (leaving.size() <= kDeleteOneByOne) {
@@ -404,8 +429,8 @@ bool TgobMirror::record(TgobArray& g, std::vector<uint8_t>& step) {
     gm.collectionPart(g, partNow);
     const bool partChanged = partNow != part;
 
-    step.clear();
-    step.insert(step.end(), std::begin(kMagic), std::end(kMagic));
+    step.resize(sizeof kMagic);
+    std::memcpy(step.data(), kMagic, sizeof kMagic);
     putValue<int32_t>(step, static_cast<int32_t>(n));
     putValue<int32_t>(step, static_cast<int32_t>(m));
     for (double v : bounds)
@@ -473,8 +498,12 @@ bool TgobMirror::apply(const std::vector<uint8_t>& step, bool forward, TgobArray
             if (!made.back())
                 return false;
         }
-        removeSlots(*g, leaving);
-        insertSlots(*g, coming, made);
+        if (inPlace(leaving, coming)) {
+            replaceSlots(*g, coming, made);
+        } else {
+            removeSlots(*g, leaving);
+            insertSlots(*g, coming, made);
+        }
         if (v.hasPart) {
             const Tspan& p = forward ? v.partAfter : v.partBefore;
             TgobMem::setCollectionPart(*g, p.p, p.n);
@@ -487,7 +516,13 @@ bool TgobMirror::apply(const std::vector<uint8_t>& step, bool forward, TgobArray
     }
 
     // The same change to the state, each in one pass from the first place it touches.
-    if (!leaving.empty()) {
+    if (inPlace(leaving, coming)) {
+        for (const auto& [place, block] : coming) {
+            Tentry& e = entries[static_cast<std::size_t>(place)];
+            garbage += e.size;
+            e = appendBlock(block.p, block.n, g ? g->slot(place) : nullptr);
+        }
+    } else if (!leaving.empty()) {
         std::size_t kept = static_cast<std::size_t>(leaving.front().first);
         std::size_t k = 0;
         for (std::size_t i = kept; i < entries.size(); ++i) {
@@ -500,7 +535,7 @@ bool TgobMirror::apply(const std::vector<uint8_t>& step, bool forward, TgobArray
         }
         entries.resize(kept);
     }
-    if (!coming.empty()) {
+    if (!coming.empty() && !inPlace(leaving, coming)) {
         const std::size_t old = entries.size();
         entries.resize(old + coming.size());
         std::size_t dst = entries.size();
