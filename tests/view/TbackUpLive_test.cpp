@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -41,6 +42,14 @@ long lineCount(const std::string& s) {
 
 void draw(TgobArray& g, const std::string& caption) {
     g.addPoint(g.getcount(), 1)->fcaption = caption;
+}
+
+// A point drawn and saved for each caption, one row each.
+void drawSaved(TgobArray& g, TbackUpLive& b, std::initializer_list<const char*> captions) {
+    for (const char* c : captions) {
+        draw(g, c);
+        b.save("new object");
+    }
 }
 
 class UndoStore : public UiFixture {
@@ -428,10 +437,7 @@ TEST_F(UndoStore, AnUndoAndARedoCostFarLessThanTheLayerGrows) {
 TEST_F(UndoStore, AChangeNoSaveRecordedIsNeverLost) {
     TgobArray g;
     auto b = store(g);
-    for (const char* c : {"a", "b"}) {
-        draw(g, c);
-        b->save("new object");
-    }
+    drawSaved(g, *b, {"a", "b"});
     g.getItem(0)->fcaption = "A";
     ASSERT_TRUE(b->undo());
     EXPECT_EQ(names(g), "A");
@@ -465,10 +471,7 @@ TEST_F(UndoStore, ADamagedRowMovesNothing) {
         SCOPED_TRACE(d.name);
         TgobArray g;
         auto b = store(g);
-        for (const char* c : {"a", "b", "c"}) {
-            draw(g, c);
-            b->save("new object");
-        }
+        drawSaved(g, *b, {"a", "b", "c"});
         ASSERT_TRUE(b->undo());
         char sql[200];
         for (int serial : {3, 2}) {
