@@ -1,6 +1,7 @@
-// The live layer's snapshot: writing a collection to a block (saveToMem), reading it back
-// (loadFromMem) and one undo-store save (the block written and inserted as one row), for 1,000
-// to 1,000,000 objects. The time per object must stay flat as the layer grows. The peer writes
+// The live layer's snapshot: writing a collection to a block (saveToMem) and reading it back
+// (loadFromMem), for 1,000 to 1,000,000 objects, whose time per object must stay flat as the
+// layer grows; and one undo step of the store (a save, an undo and a redo of one changed
+// object), whose time per step must. The peer writes
 // the same geometries as WKB with GEOS and inserts one blob of the same size with
 // sqlite3_bind_blob; for reading, GEOS reads the same geometries back from WKB. "faults/object"
 // counts the page faults of the timed work: memory the process takes from the system anew is
@@ -145,34 +146,38 @@ void BM_loadFromMemFresh(benchmark::State& state) {
     perObject(state, &faults);
 }
 
+// One undo step as a person makes it: one object of the layer changed and saved. The store holds
+// the layer as it started (its base) and writes only the change, so the time per step stays
+// flat as the layer grows and ns/object falls; what grows with the layer is the pass comparing
+// the objects with what the store holds in memory.
 void BM_undoStoreSave(benchmark::State& state) {
-    TgobArray& g = layer(state.range(0));
+    TgobArray live;
+    live.copy(layer(state.range(0)));
     TbackUpLive store(folder + "/backUpLive.db");
-    store.fg = &g;
-    store.save("new object"); // the store's buffers and page cache, which later saves reuse
-    store.clearLast();
+    store.fg = &live;
+    store.setBaseline();
+    Tgob& changed = *live.getItem(static_cast<int32_t>(state.range(0) / 2));
     Faults faults;
     for (auto _ : state) {
-        faults.timed([&] { store.save("new object"); });
+        changed.xy[0][0].x += 1;
+        faults.timed([&] { store.save("move vertex"); });
         state.PauseTiming();
-        store.clearLast(); // the file stays the size of one snapshot
+        store.clearLast(); // the history stays one row long
         state.ResumeTiming();
     }
     perObject(state, &faults);
 }
 
-// Undo and redo between the two newest snapshots of the store, end to end: the undo first
-// overwrites the newest row with the live layer, then reads the previous row into it; the redo
-// reads the newest row back.
+// Undo and redo of a step that changed one object, end to end: the undo checks that the object
+// is as the step left it and puts the one before back; the redo the other way round.
 void BM_undoStoreUndoRedo(benchmark::State& state) {
     TgobArray live;
     live.copy(layer(state.range(0)));
     TbackUpLive store(folder + "/backUpLiveUndo.db");
     store.fg = &live;
-    store.save("first");
-    store.save("second");
-    store.undo(); // the buffers and page cache, which later steps reuse
-    store.redo();
+    store.setBaseline();
+    live.getItem(static_cast<int32_t>(state.range(0) / 2))->xy[0][0].x += 1;
+    store.save("move vertex");
     Faults faults;
     for (auto _ : state) {
         bool done = false;

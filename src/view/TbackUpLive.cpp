@@ -8,6 +8,7 @@
 #include "storage/TliteDB.h"
 #include "storage/r_sqlite.h"
 #include "view/TgobMem.h"
+#include "view/TgobMirror.h"
 #include "view/r_backUp.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@ namespace qv {
 namespace {
 
 const char* const kTable = "live";
+const char* const kBaseTable = "base";
 
 std::string folderOf(const std::string& file) {
     const std::size_t slash = file.rfind('/');
@@ -46,14 +48,15 @@ bool readRow(TliteDB& db, int32_t serial, std::vector<uint8_t>& mem) {
 }
 
 // Runs an INSERT or UPDATE of one row whose data it sets as zeroblob(?) by the first parameter,
-// the snapshot's size, then writes the snapshot into that blob, both or neither. The blob is
-// written in place, so neither the binding nor the row's record makes a copy of the whole snapshot.
-bool writeRow(TliteDB& db, const std::string& sql, const TsqlParams& params, bool inserting,
-              int64_t row, const std::vector<uint8_t>& mem) {
-    // The page cache holds a whole snapshot: a write that outgrows it writes pages out in the
-    // middle of its transaction and meets them again, which costs more per object the larger
-    // the layer. The cache takes memory only for the pages in use; its limit follows the
-    // largest snapshot written (pages of 64 KiB when the limit is a page count).
+// the blob's size, then writes the bytes into that blob, both or neither. The blob is written in
+// place, so neither the binding nor the row's record makes a copy of it (a whole-layer snapshot
+// may run to hundreds of megabytes).
+bool writeRow(TliteDB& db, const char* table, const std::string& sql, const TsqlParams& params,
+              bool inserting, int64_t row, const std::vector<uint8_t>& mem) {
+    // The page cache holds a whole blob: a write that outgrows it writes pages out in the
+    // middle of its transaction and meets them again. The cache takes memory only for the pages
+    // in use; its limit follows the largest blob written (pages of 64 KiB when the limit is a
+    // page count).
     const int64_t wantKiB = static_cast<int64_t>(mem.size() / 1024) + 4096;
     int64_t limit = 0;
     if (!db.queryInt64("PRAGMA cache_size", {}, limit) ||
@@ -62,42 +65,30 @@ bool writeRow(TliteDB& db, const std::string& sql, const TsqlParams& params, boo
     return db.inSavepoint("snapshot", [&] {
         if (!db.ExecSQL(sql, params))
             return false;
-        return db.writeBlob(kTable, "data", inserting ? db.lastInsertRowid() : row, mem.data(),
+        return db.writeBlob(table, "data", inserting ? db.lastInsertRowid() : row, mem.data(),
                             mem.size());
     });
 }
 
-// Two snapshots hold the same layer when they agree in everything but the collection's bounds
-// in the header (bytes 8 to 39): those are a cache that the store recomputes after every load,
-// and a redraw may refresh them between two saves of one state.
-constexpr std::size_t kBoundsFrom = 8;
-constexpr std::size_t kBoundsTo = 40;
-
-bool sameLayer(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    if (a.size() != b.size())
+// The layer the history starts from; false when the store has none (the older layout).
+bool readBase(TliteDB& db, std::vector<uint8_t>& mem) {
+    if (!db.tableExists(kBaseTable))
         return false;
-    if (a.size() < kBoundsTo)
-        return a == b;
-    return std::memcmp(a.data(), b.data(), kBoundsFrom) == 0 &&
-           std::memcmp(a.data() + kBoundsTo, b.data() + kBoundsTo, a.size() - kBoundsTo) == 0;
+    int64_t row = 0;
+    return db.queryInt64("SELECT rowid FROM base ORDER BY rowid DESC LIMIT 1", {}, row) &&
+           row != 0 && db.readBlob(kBaseTable, "data", row, mem);
 }
 
-// A 64-bit digest of a snapshot (the bounds left out), taken eight bytes at a time: cheap next
-// to writing the snapshot, and only ever a first test before the bytes themselves are compared.
-uint64_t digestOf(const std::vector<uint8_t>& mem) {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ mem.size();
-    std::size_t i = mem.size() >= kBoundsTo ? kBoundsTo : 0;
-    for (; i + 8 <= mem.size(); i += 8) {
-        uint64_t w = 0;
-        std::memcpy(&w, mem.data() + i, 8);
-        h = (h ^ w) * 0x100000001B3ull;
-        h ^= h >> 29;
-    }
-    uint64_t rest = 0;
-    if (i < mem.size())
-        std::memcpy(&rest, mem.data() + i, mem.size() - i);
-    h = (h ^ rest) * 0x100000001B3ull;
-    return h ^ (h >> 32);
+// The layer at a serial rebuilt from the base and every step up to it, into `state`; false when
+// a row is missing or does not hold together.
+bool rebuild(TliteDB& db, int32_t serial, TgobMirror& state) {
+    std::vector<uint8_t> mem;
+    if (!readBase(db, mem) || !state.fromBlock(mem))
+        return false;
+    for (int32_t s = 1; s <= serial; ++s)
+        if (!readRow(db, s, mem) || !state.apply(mem, true, nullptr))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -126,8 +117,18 @@ TrestoreLive::TrestoreLive(const std::string& storeFile)
 TrestoreLive::~TrestoreLive() = default;
 
 bool TrestoreLive::load(int32_t serial) {
+    if (!db)
+        return false;
     std::vector<uint8_t> mem;
-    if (!db || !readRow(*db, serial, mem) || !gm->loadFromMem(*fg, mem))
+    if (db->tableExists(kBaseTable)) {
+        TgobMirror state(*gm);
+        if (!rebuild(*db, serial, state))
+            return false;
+        state.toBlock(mem);
+    } else if (!readRow(*db, serial, mem)) {
+        return false; // the older layout: each row a whole snapshot
+    }
+    if (!gm->loadFromMem(*fg, mem))
         return false;
     fg->updateBounds();
     return fg->getcount() > 0;
@@ -140,7 +141,9 @@ std::string TbackUpLive::defaultFileName() {
 }
 
 TbackUpLive::TbackUpLive(const std::string& fileName)
-    : frestore(std::make_unique<TrestoreLive>(fileName)), gm(std::make_unique<TgobMem>()) {
+    : frestore(std::make_unique<TrestoreLive>(fileName)), gm(std::make_unique<TgobMem>()),
+      mirror(std::make_unique<TgobMirror>(*gm)) {
+    mirror->clear();
     r_sqlite::deleteDatabase(fileName);
     if (!r_sqlite::libraryPresent())
         return;
@@ -148,7 +151,7 @@ TbackUpLive::TbackUpLive(const std::string& fileName)
     opened->setfile(fileName);
     if (!opened->valid())
         return;
-    // Snapshots run to hundreds of megabytes, each a chain of overflow pages that a delete or an
+    // The base is a whole-layer snapshot, a chain of overflow pages that a delete or an
     // overwrite walks page by page: large pages make the chain short, and reading through a
     // mapping of the file spares a copy of every page read. The page size holds for a file
     // made anew, which this one is (deleted above).
@@ -157,7 +160,7 @@ TbackUpLive::TbackUpLive(const std::string& fileName)
     if (opened->tableExists(kTable)) {
         opened->Delete(kTable, "");
     } else {
-        // The snapshot comes last: a row is written with zeroblob(n) in its place and the bytes
+        // The data comes last: a row is written with zeroblob(n) in its place and the bytes
         // then written into that blob, and only a zeroblob that ends the row is kept as a count
         // of zeros rather than made into n bytes of memory first.
         opened->addField("serial", 3, "0");
@@ -167,7 +170,10 @@ TbackUpLive::TbackUpLive(const std::string& fileName)
         if (!opened->createtable(opened->NewTableStr(kTable)))
             return;
     }
+    if (!opened->ExecSQL("CREATE TABLE IF NOT EXISTS base (data BLOB)"))
+        return;
     db = std::move(opened);
+    writeBase();
 }
 
 TbackUpLive::~TbackUpLive() {
@@ -175,8 +181,10 @@ TbackUpLive::~TbackUpLive() {
     onChange = {};
     onNeedRedraw = {};
     cancelTimers();
-    if (db)
+    if (db) {
         db->Delete(kTable, "");
+        db->Delete(kBaseTable, "");
+    }
 }
 
 void TbackUpLive::changed() {
@@ -212,37 +220,44 @@ void TbackUpLive::startTimer(std::unique_ptr<plat::ui::TTimer>& t, uint32_t ms,
 
 void TbackUpLive::truncateAbove(int32_t serial) {
     db->ExecSQL("DELETE FROM live WHERE serial > ?", TsqlParams{int64_t{serial}});
-    if (serial >= 0 && fdigest.size() > static_cast<std::size_t>(serial) + 1)
-        fdigest.resize(static_cast<std::size_t>(serial) + 1);
 }
 
-void TbackUpLive::noteDigest(int32_t serial, const std::vector<uint8_t>& mem) {
-    const auto at = static_cast<std::size_t>(serial);
-    if (fdigest.size() <= at)
-        fdigest.resize(at + 1, 0);
-    fdigest[at] = digestOf(mem);
+void TbackUpLive::writeBase() {
+    if (!db)
+        return;
+    mirror->toBlock(gmem);
+    db->Delete(kBaseTable, "");
+    writeRow(*db, kBaseTable, "INSERT INTO base (data) VALUES (zeroblob(?))",
+             TsqlParams{static_cast<int64_t>(gmem.size())}, true, 0, gmem);
+    // The base may be large; its memory is not kept for the small rows that follow.
+    gmem = std::vector<uint8_t>();
 }
 
-bool TbackUpLive::sameAsPosition(const std::vector<uint8_t>& mem) const {
-    const auto at = static_cast<std::size_t>(fpos);
-    if ((fpos == 0 && !fbaseSet) || at >= fdigest.size() || fdigest[at] != digestOf(mem))
+bool TbackUpLive::overwriteNewest() {
+    std::vector<uint8_t> since;
+    if (!mirror->record(*fg, since))
+        return true; // the newest row already leads to the layer as it is
+    // The newest row's change and the change since then make one: the state goes back over
+    // both, to the row before the newest, and the layer is recorded from there. Whatever fails,
+    // the state stays the newest row's.
+    mirror->apply(since, false, nullptr);
+    const int64_t row = rowOf(*db, fcnt);
+    std::vector<uint8_t> newest;
+    if (row == 0 || !readRow(*db, fcnt, newest) || !mirror->apply(newest, false, nullptr))
         return false;
-    if (fpos == 0)
-        return sameLayer(fbase, mem);
-    std::vector<uint8_t> stored;
-    return readRow(*db, fpos, stored) && sameLayer(stored, mem);
+    mirror->record(*fg, gmem);
+    if (writeRow(*db, kTable, "UPDATE live SET data = zeroblob(?) WHERE rowid = ?",
+                 TsqlParams{static_cast<int64_t>(gmem.size()), row}, false, row, gmem))
+        return true;
+    mirror->apply(gmem, false, nullptr);
+    mirror->apply(newest, true, nullptr);
+    return false;
 }
 
-bool TbackUpLive::overwrite(int32_t serial) {
-    const int64_t row = rowOf(*db, serial);
-    if (row == 0)
-        return false;
-    gm->saveToMem(*fg, gmem);
-    if (!writeRow(*db, "UPDATE live SET data = zeroblob(?) WHERE rowid = ?",
-                  TsqlParams{static_cast<int64_t>(gmem.size()), row}, false, row, gmem))
-        return false;
-    noteDigest(serial, gmem);
-    return true;
+void TbackUpLive::discardUnrecorded() {
+    std::vector<uint8_t> since;
+    if (mirror->record(*fg, since))
+        mirror->apply(since, false, fg);
 }
 
 void TbackUpLive::save(const std::string& clue) {
@@ -252,10 +267,9 @@ void TbackUpLive::save(const std::string& clue) {
 bool TbackUpLive::addRow(const std::string& clue) {
     if (!db || !fg)
         return false;
-    gm->saveToMem(*fg, gmem);
     // An edit saved twice (at once and again by a delayed save), or a save with nothing
     // changed, is no step of its own: undo must always show a change. The redo branch stays.
-    if (sameAsPosition(gmem))
+    if (!mirror->record(*fg, gmem))
         return false;
     if (fpos < fcnt) {
         truncateAbove(fpos);
@@ -263,11 +277,15 @@ bool TbackUpLive::addRow(const std::string& clue) {
     }
     const int32_t serial = fcnt + 1;
     const std::string time = dateman ? dateman->TimeStrDT(r_backUp::now()) : std::string();
-    if (!writeRow(*db, "INSERT INTO live (data, serial, date, clue) VALUES (zeroblob(?), ?, ?, ?)",
+    if (!writeRow(*db, kTable,
+                  "INSERT INTO live (data, serial, date, clue) VALUES (zeroblob(?), ?, ?, ?)",
                   TsqlParams{static_cast<int64_t>(gmem.size()), int64_t{serial}, time, clue}, true,
-                  0, gmem))
-        return false; // reported by the database layer; the history stays as it was
-    noteDigest(serial, gmem);
+                  0, gmem)) {
+        // Reported by the database layer; the history stays as it was, and so does the state
+        // of its position.
+        mirror->apply(gmem, false, nullptr);
+        return false;
+    }
     fcnt = fpos = serial;
     isMajorUpdate = true;
     changed();
@@ -312,7 +330,7 @@ void TbackUpLive::doMinorTimer(TObject*) {
             isMajorUpdate = false;
         return;
     }
-    overwrite(fpos);
+    overwriteNewest();
 }
 
 void TbackUpLive::applyPending() {
@@ -320,6 +338,22 @@ void TbackUpLive::applyPending() {
         doTimer(nullptr);
     else if (minorTimer && minorTimer->enabled())
         doMinorTimer(nullptr);
+}
+
+bool TbackUpLive::walkTo(int32_t serial, TgobArray* g) {
+    while (fpos != serial) {
+        const bool forward = fpos < serial;
+        if (!readRow(*db, forward ? fpos + 1 : fpos, gmem))
+            return false;
+        // A change of the layer that no save recorded, where the step would undo or redo its
+        // own, is put back first, as a whole load of the row's layer would.
+        if (g && !mirror->fits(gmem, forward, *g))
+            discardUnrecorded();
+        if (!mirror->apply(gmem, forward, g))
+            return false;
+        fpos += forward ? 1 : -1;
+    }
+    return true;
 }
 
 bool TbackUpLive::undo() {
@@ -331,22 +365,15 @@ bool TbackUpLive::undo() {
         doMinorTimer(nullptr);
     if (timer && timer->enabled())
         doTimer(nullptr);
-    if (fpos == 0)
+    if (fpos == 0 || !readRow(*db, fpos, gmem))
         return false;
-    if (fpos == fcnt)
-        overwrite(fcnt);
-    if (fpos == 1) {
-        // Position 0: the layer as the store last recorded it before any snapshot.
-        if (!fbaseSet)
-            fg->clear();
-        else if (!gm->loadFromMem(*fg, fbase) && gm->damaged())
-            return false;
-        else
-            fg->updateBounds();
-    } else if (!retrieve(*fg, fpos - 1)) {
+    // The step's own objects still as it left them: the undo takes them back and nothing else,
+    // so a change elsewhere that no save recorded stays, and a redo brings the layer back
+    // exactly. Otherwise the newest row is first made to lead to the layer as it is.
+    if (fpos == fcnt && !mirror->fits(gmem, false, *fg) && !overwriteNewest())
         return false;
-    }
-    --fpos;
+    if (!walkTo(fpos - 1, fg))
+        return false;
     changed();
     needRedraw();
     return true;
@@ -354,35 +381,37 @@ bool TbackUpLive::undo() {
 
 bool TbackUpLive::redo() {
     // A pending save stands for edits that a redo would throw away.
-    if (fpos >= fcnt || !fg || pending())
+    if (fpos >= fcnt || !fg || pending() || !db)
         return false;
-    if (!retrieve(*fg, fpos + 1))
+    cancelTimers();
+    if (!walkTo(fpos + 1, fg))
         return false;
-    ++fpos;
     changed();
     needRedraw();
     return true;
 }
 
 void TbackUpLive::setPos(int32_t serial) {
-    if (serial < 1 || serial > fcnt || !fg)
+    if (serial < 1 || serial > fcnt || !fg || !db)
         return;
     if (minorTimer && minorTimer->enabled())
         doMinorTimer(nullptr);
     if (timer && timer->enabled())
         doTimer(nullptr);
     // A pending save made after an undo drops the rows above the position.
-    if (serial > fcnt || !retrieve(*fg, serial))
+    if (serial > fcnt)
         return;
-    fpos = serial;
-    changed();
-    needRedraw();
+    GoToPosition(serial);
 }
 
 void TbackUpLive::GoToPosition(int32_t serial) {
-    if (serial < 1 || serial > fcnt || !fg || !retrieve(*fg, serial))
+    if (serial < 1 || serial > fcnt || !fg || !db)
         return;
-    fpos = serial;
+    cancelTimers();
+    const int32_t from = fpos;
+    walkTo(serial, fg);
+    if (fpos == from)
+        return;
     changed();
     needRedraw();
 }
@@ -393,18 +422,25 @@ void TbackUpLive::clear() {
     cancelTimers();
     db->Delete(kTable, "");
     fcnt = fpos = 0;
-    fdigest.clear();
     setBaseline();
     changed();
 }
 
 void TbackUpLive::setBaseline() {
-    fbaseSet = fg != nullptr;
     if (fg)
-        gm->saveToMem(*fg, fbase);
+        mirror->take(*fg);
     else
-        fbase.clear();
-    noteDigest(0, fbase);
+        mirror->clear();
+    if (!db)
+        return;
+    // Every row is a step from the base: a new base leaves none of them.
+    if (fcnt > 0) {
+        cancelTimers();
+        db->Delete(kTable, "");
+        fcnt = fpos = 0;
+        changed();
+    }
+    writeBase();
 }
 
 void TbackUpLive::clearToPosition(int32_t serial) {
@@ -412,6 +448,14 @@ void TbackUpLive::clearToPosition(int32_t serial) {
         return;
     cancelTimers();
     serial = std::max(0, std::min(serial, fcnt));
+    // The layer stays as its caller made it; what the store knows of the serial's layer is
+    // walked to before the rows above it go.
+    if (!walkTo(serial, nullptr)) {
+        if (fg)
+            mirror->take(*fg);
+        else
+            mirror->clear();
+    }
     truncateAbove(serial);
     fcnt = fpos = serial;
     changed();
@@ -420,10 +464,7 @@ void TbackUpLive::clearToPosition(int32_t serial) {
 void TbackUpLive::clearLast() {
     if (!db || fcnt == 0)
         return;
-    cancelTimers();
-    truncateAbove(fcnt - 1);
-    fcnt = fpos = fcnt - 1;
-    changed();
+    clearToPosition(fcnt - 1);
 }
 
 bool TbackUpLive::load(int32_t serial) {
@@ -432,7 +473,19 @@ bool TbackUpLive::load(int32_t serial) {
 
 bool TbackUpLive::retrieve(TgobArray& g, int32_t serial) {
     cancelTimers();
-    if (!db || !readRow(*db, serial, gmem) || (!gm->loadFromMem(g, gmem) && gm->damaged()))
+    if (!db || serial < 1 || serial > fcnt)
+        return false;
+    // The state of the position walked to the serial on a copy; the layer and the position
+    // stay.
+    TgobMirror state(*mirror);
+    for (int32_t at = fpos; at != serial;) {
+        const int32_t row = at > serial ? at : at + 1;
+        if (!readRow(*db, row, gmem) || !state.apply(gmem, at < serial, nullptr))
+            return false;
+        at += at < serial ? 1 : -1;
+    }
+    state.toBlock(gmem);
+    if (!gm->loadFromMem(g, gmem) && gm->damaged())
         return false;
     g.updateBounds();
     return true;

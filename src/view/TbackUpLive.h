@@ -15,11 +15,14 @@ class TTimer;
 }
 class TgobArray;
 class TgobMem;
+class TgobMirror;
 class TliteDB;
 
 // The previous run's undo store, read at start: the store is copied aside as "priorlive.db"
 // beside it (through the database library, so a write cut short by a crash is rolled back) and
-// its newest snapshot read. A store emptied by a clean exit gives nothing.
+// its newest state rebuilt: the layer the history started from with every step after it. A store
+// emptied by a clean exit gives nothing. A store of the older layout, whose rows are whole
+// snapshots, gives its newest row.
 class TrestoreLive : public TqvObject {
 public:
     QV_CLASS_NAMES(TrestoreLive, "r_backUp")
@@ -33,7 +36,7 @@ public:
     bool ffound = false;
     std::unique_ptr<TgobArray> fg;
 
-    // Reads that row of the copy into fg; true when it then holds objects.
+    // The layer as it stood at that row of the copy, into fg; true when it then holds objects.
     bool load(int32_t serial);
 
 private:
@@ -41,13 +44,17 @@ private:
     std::unique_ptr<TgobMem> gm;
 };
 
-// The undo history of the live layer: one snapshot of the whole layer per step, kept in an SQLite
-// file (table `live`: serial, date, clue, data) so that it outlasts a crash.
+// The undo history of the live layer, kept in an SQLite file so that it outlasts a crash: the
+// layer the history starts from (table `base`, one whole-layer snapshot) and one row per step
+// (table `live`: serial, date, clue, data), whose data is the change that step made (the objects
+// it removed and added, TgobMirror's step), so that a save, an undo and a redo cost what the
+// step changed, not what the layer holds. The store keeps in memory the layer as it stands at
+// the position (`mirror`), which each save compares the layer with.
 //
 // Count (`fcnt`) is the highest serial present and position (`fpos`) the serial the live layer
 // corresponds to; rows 1 to count exist and 0 <= position <= count. Position 0 is the layer as
-// it was when the store was last cleared, or as recorded by setBaseline: it is kept in memory,
-// not as a row, so the history list, the counts and crash recovery know nothing of it.
+// it was when the store was last cleared, or as recorded by setBaseline: it is the `base` row,
+// not a row of `live`, so the history list and the counts know nothing of it.
 //
 // Saves come at once (save), 3 seconds after the last of a burst (DelayedSave) or as a minor save
 // 10 seconds later (DelayedMinorSave) that overwrites the newest row when that row is the
@@ -76,8 +83,8 @@ public:
     [[nodiscard]] int32_t position() const { return fpos; }
     [[nodiscard]] bool valid() const { return db != nullptr; }
 
-    // A snapshot of the live layer as a new row, unless the layer is exactly the snapshot of
-    // the position already (two saves of one edit make one undo step, not two).
+    // The change since the position as a new row, unless the layer is exactly the layer of the
+    // position already (two saves of one edit make one undo step, not two).
     void save(const std::string& clue);
     void DelayedSave(const std::string& clue);
     void DelayedSave(int32_t seconds, const std::string& clue);
@@ -96,12 +103,14 @@ public:
     // Deletes every row and records the live layer as it is now as position 0.
     void clear();
     // Records the live layer as it is now as position 0 (after a project's live objects were
-    // read into the store just cleared, or a recovered layer was loaded).
+    // read into the store just cleared, or a recovered layer was loaded). Every step starts from
+    // position 0, so rows left from before are deleted.
     void setBaseline();
     void clearToPosition(int32_t serial);
     void clearLast();
 
     bool load(int32_t serial);
+    // The layer as it stood at that row, into the collection; the position stays.
     bool retrieve(TgobArray& g, int32_t serial);
     // One line per row, oldest first: the time of day, two spaces and the clue.
     plat::TStringList& getList();
@@ -112,12 +121,9 @@ public:
 private:
     std::unique_ptr<TliteDB> db;
     std::unique_ptr<TgobMem> gm;
+    // The layer at the position.
+    std::unique_ptr<TgobMirror> mirror;
     std::vector<uint8_t> gmem;
-    std::vector<uint8_t> fbase;
-    bool fbaseSet = false;
-    // A digest of each row's snapshot by serial (0: the baseline), to find a save that would
-    // repeat the position's snapshot without reading it back.
-    std::vector<uint64_t> fdigest;
     int32_t fcnt = 0;
     int32_t fpos = 0;
     std::unique_ptr<plat::ui::TTimer> timer;
@@ -132,9 +138,14 @@ private:
     // save's work; true when a row was added.
     bool addRow(const std::string& clue);
     void truncateAbove(int32_t serial);
-    void noteDigest(int32_t serial, const std::vector<uint8_t>& mem);
-    [[nodiscard]] bool sameAsPosition(const std::vector<uint8_t>& mem) const;
-    bool overwrite(int32_t serial);
+    // The newest row made to lead from the row before it to the layer as it is now.
+    bool overwriteNewest();
+    // Puts back what the layer holds beyond the position's state (a change no save recorded).
+    void discardUnrecorded();
+    // Steps the position to the serial one row at a time, and the collection with it when
+    // given; false when a row is missing or damaged (the position stays where it got to).
+    bool walkTo(int32_t serial, TgobArray* g);
+    void writeBase();
     void changed();
     void needRedraw();
 };

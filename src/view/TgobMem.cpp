@@ -978,6 +978,93 @@ bool TgobMem::getColumns(const void* data, std::size_t size, Tcolumns& columns) 
     return true;
 }
 
+const std::vector<uint8_t>& TgobMem::objectBlock(const Tgob& gob) {
+    composeObject(gob);
+    return fblock;
+}
+
+bool TgobMem::objectHoldsTogether(const uint8_t* data, std::size_t size) {
+    return data && decodeObject(data, size, nullptr, nullptr, 0);
+}
+
+std::unique_ptr<Tgob> TgobMem::newObject(const uint8_t* data, std::size_t size, TgobArray& owner,
+                                         int32_t slot) {
+    auto gob = std::make_unique<Tgob>();
+    if (!data || !decodeObject(data, size, gob.get(), &owner, static_cast<uint32_t>(slot)))
+        return nullptr;
+    owner.highestDataId = std::max(owner.highestDataId, gob->dataid);
+    return gob;
+}
+
+void TgobMem::collectionPart(TgobArray& g, std::vector<uint8_t>& out) {
+    std::string columnText;
+    if (g.hasColumns()) {
+        plat::TStringList lines;
+        g.getColumns().savetoList(lines);
+        columnText = linesText(lines);
+    }
+    if (columnText.size() > std::numeric_limits<uint32_t>::max())
+        throw std::length_error("TgobMem: a column text of more than 4 GiB");
+    collectionTail(g, ftail);
+    out.resize(4 + columnText.size() + ftail.size());
+    put<uint32_t>(out.data(), 0, static_cast<uint32_t>(columnText.size()));
+    if (!columnText.empty())
+        std::memcpy(out.data() + 4, columnText.data(), columnText.size());
+    if (!ftail.empty())
+        std::memcpy(out.data() + 4 + columnText.size(), ftail.data(), ftail.size());
+}
+
+namespace {
+
+// A collection part split into its column text and its items; false when it does not hold
+// together.
+bool splitPart(const uint8_t* data, std::size_t size, const uint8_t*& columns,
+               std::size_t& columnSize, Reader& items) {
+    Reader r(data, size);
+    uint32_t n = 0;
+    if (!data || !r.get(n) || !r.bytes(n, columns))
+        return false;
+    columnSize = n;
+    items = Reader(data + 4 + n, size - 4 - n);
+    Reader check = items;
+    return readCollectionItems(check, nullptr);
+}
+
+} // namespace
+
+bool TgobMem::collectionPartHoldsTogether(const uint8_t* data, std::size_t size) {
+    const uint8_t* columns = nullptr;
+    std::size_t columnSize = 0;
+    Reader items(nullptr, 0);
+    return splitPart(data, size, columns, columnSize, items);
+}
+
+void TgobMem::setCollectionPart(TgobArray& g, const uint8_t* data, std::size_t size) {
+    const uint8_t* columns = nullptr;
+    std::size_t columnSize = 0;
+    Reader items(nullptr, 0);
+    if (!splitPart(data, size, columns, columnSize, items))
+        return;
+    if (columnSize > 0) {
+        auto fresh = std::make_unique<Tcolumns>();
+        TgobMem().getColumns(columns, columnSize, *fresh);
+        g.fcolumns = std::move(fresh);
+    } else {
+        g.fcolumns.reset();
+    }
+    // The items name only what differs from the defaults: settings and attached files they do
+    // not name are none.
+    g.fini.reset();
+    if (g.fileList) {
+        for (int i = 0; i < g.fileList->count(); ++i) {
+            delete g.fileList->objects(i);
+            g.fileList->setObject(i, nullptr);
+        }
+        g.fileList->clear();
+    }
+    readCollectionItems(items, &g);
+}
+
 Tgob* TgobMem::getGob(const void* data, std::size_t size) {
     auto gob = std::make_unique<Tgob>();
     if (!data || !decodeObject(static_cast<const uint8_t*>(data), size, gob.get(), nullptr, 0))

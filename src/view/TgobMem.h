@@ -89,6 +89,24 @@ public:
     // a block that does not hold together.
     Tgob* getGob(const void* data, std::size_t size);
 
+    // ---- One object or the collection's own part at a time, for stores that keep changes.
+
+    // The object's block as the whole-collection block holds it; valid until the next call.
+    const std::vector<uint8_t>& objectBlock(const Tgob& gob);
+    // Whether an object block holds together (its first four bytes give its size).
+    [[nodiscard]] static bool objectHoldsTogether(const uint8_t* data, std::size_t size);
+    // A new object decoded from a block that holds together, belonging to `owner` at `slot`
+    // (its uid and data id as the block keeps them; the owner's data id count stays above it).
+    [[nodiscard]] static std::unique_ptr<Tgob> newObject(const uint8_t* data, std::size_t size,
+                                                         TgobArray& owner, int32_t slot);
+    // The collection's own part: its column text and its settings items, as a uint32 size of
+    // the column text, the text, then the items.
+    void collectionPart(TgobArray& g, std::vector<uint8_t>& out);
+    [[nodiscard]] static bool collectionPartHoldsTogether(const uint8_t* data, std::size_t size);
+    // Gives the collection the schema and settings of a part that holds together; what the part
+    // does not name takes its default.
+    static void setCollectionPart(TgobArray& g, const uint8_t* data, std::size_t size);
+
 private:
     // Composes one object's block in `fblock`.
     void composeObject(const Tgob& gob);

@@ -16,7 +16,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,6 +42,14 @@ long lineCount(const std::string& s) {
 
 void draw(TgobArray& g, const std::string& caption) {
     g.addPoint(g.getcount(), 1)->fcaption = caption;
+}
+
+// A point drawn and saved for each caption, one row each.
+void drawSaved(TgobArray& g, TbackUpLive& b, std::initializer_list<const char*> captions) {
+    for (const char* c : captions) {
+        draw(g, c);
+        b.save("new object");
+    }
 }
 
 class UndoStore : public UiFixture {
@@ -92,10 +103,12 @@ TEST_F(UndoStore, SavesAndUndosFollowTheHistory) {
     EXPECT_EQ(b->count(), 2);
     EXPECT_EQ(b->position(), 2);
     const std::string r = rows();
-    // The header, the point's record and its caption, and the collection's data id count (an
-    // item of tag, size and value).
+    // The step's header; the collection's own part before (no columns, no items) and after (the
+    // data id count now an item of tag, size and value), each after its size; then the one
+    // object the step added: its place, its record and its caption.
     EXPECT_EQ(r.substr(0, r.find('\n')),
-              "1|12:00:01|new object|" + std::to_string(48 + 144 + 2 + 9));
+              "1|12:00:01|new object|" +
+                  std::to_string(88 + (4 + 4) + (4 + 4 + 9) + (4 + 144 + 2)));
     EXPECT_NE(r.find("2|12:00:04|cut|"), std::string::npos) << r;
     EXPECT_EQ(lineCount(r), 2) << r;
     EXPECT_FALSE(b->redoAvailable());
@@ -254,6 +267,225 @@ TEST_F(UndoStore, UndoFromTheFirstEditReturnsToTheLoadedLayer) {
     EXPECT_EQ(g.getcount(), 0);
 }
 
+// The layer's whole block, its bounds as the collection finds them. The count of data ids handed
+// out is left out: it only ever grows, so that an id once given is never given again.
+std::vector<uint8_t> blockOf(TgobArray& g) {
+    TgobArray copy;
+    copy.copyWhole(g);
+    copy.updateBounds();
+    copy.highestDataId = 0;
+    std::vector<uint8_t> block;
+    TgobMem().saveToMem(copy, block);
+    return block;
+}
+
+// A layer of n objects of the kinds a drawing holds, each with a value in column "name".
+void fill(TgobArray& g, int32_t n) {
+    g.addColumn("name", "", 1);
+    for (int32_t k = 0; k < n; ++k) {
+        const double x = k % 10 * 10.0, y = k / 10 * 10.0;
+        Tgob* gob = k % 3 == 0 ? g.addPoint(x, y)
+                    : k % 3 == 1
+                        ? g.add(obLine, Txyvalues{{x, y}, {x + 5, y + 5}})
+                        : g.add(obPolygon, TpolyXyValues{{{x, y}, {x + 5, y}, {x, y + 5}, {x, y}}});
+        gob->fcaption = "p" + std::to_string(k);
+        gob->setcol(0, "value " + std::to_string(k));
+    }
+}
+
+std::vector<Tgob*> objectsOf(TgobArray& g) {
+    std::vector<Tgob*> v;
+    for (int32_t i = 0; i < g.getcount(); ++i)
+        v.push_back(g.getItem(i));
+    return v;
+}
+
+// Every kind of change a step can make comes back byte for byte by undo, by redo, by a move to
+// a position and by a read of a row, and an undo leaves the objects it did not change as they
+// are, the same objects.
+TEST_F(UndoStore, EachStepComesBackWholeBothWays) {
+    TgobArray g;
+    fill(g, 40);
+    auto b = store(g);
+    struct Edit {
+        const char* name;
+        std::function<void(TgobArray&)> run;
+    };
+    const Edit edits[] = {
+        {"add at the end", [](TgobArray& l) { draw(l, "new"); }},
+        {"move a vertex in place", [](TgobArray& l) { l.getItem(4)->xy[0][1].x += 5; }},
+        {"new caption and value",
+         [](TgobArray& l) {
+             l.getItem(7)->fcaption = "renamed";
+             l.getItem(7)->setcol(0, "other");
+         }},
+        {"delete from the middle", [](TgobArray& l) { l.Delete(5); }},
+        {"to the top", [](TgobArray& l) { l.MoveItem(0, l.getcount() - 1); }},
+        {"exchange two", [](TgobArray& l) { l.Exchange(1, 30); }},
+        {"one for another in its place",
+         [](TgobArray& l) {
+             l.Delete(2);
+             draw(l, "again");
+             l.MoveItem(l.getcount() - 1, 2);
+         }},
+        {"delete every other",
+         [](TgobArray& l) {
+             std::vector<char> marked(static_cast<std::size_t>(l.getcount()), 0);
+             for (std::size_t k = 0; k < marked.size(); k += 2)
+                 marked[k] = 1;
+             l.DeleteMarked(marked);
+         }},
+        {"add many at the front",
+         [](TgobArray& l) {
+             for (int k = 0; k < 20; ++k) {
+                 draw(l, "front" + std::to_string(k));
+                 l.MoveItem(l.getcount() - 1, k);
+             }
+         }},
+        {"a new column", [](TgobArray& l) { l.addColumn("extra", "x", 1); }},
+        {"the projection", [](TgobArray& l) { l.projectionDef = "EPSG:27700"; }},
+    };
+    std::vector<std::vector<uint8_t>> states{blockOf(g)};
+    std::vector<Tgob*> beforeLast;
+    for (const Edit& e : edits) {
+        if (&e == &edits[std::size(edits) - 1])
+            beforeLast = objectsOf(g);
+        e.run(g);
+        b->save(e.name);
+        states.push_back(blockOf(g));
+        ASSERT_EQ(b->position(), static_cast<int32_t>(states.size()) - 1) << e.name;
+    }
+    for (std::size_t k = std::size(edits); k-- > 0;) {
+        ASSERT_TRUE(b->undo()) << edits[k].name;
+        EXPECT_TRUE(blockOf(g) == states[k]) << "undo of " << edits[k].name;
+        if (k + 1 == std::size(edits)) {
+            EXPECT_EQ(objectsOf(g), beforeLast) << "an undo of the settings made new objects";
+        }
+    }
+    for (std::size_t k = 0; k < std::size(edits); ++k) {
+        ASSERT_TRUE(b->redo()) << edits[k].name;
+        EXPECT_TRUE(blockOf(g) == states[k + 1]) << "redo of " << edits[k].name;
+    }
+    b->setPos(3);
+    EXPECT_TRUE(blockOf(g) == states[3]);
+    TgobArray read;
+    ASSERT_TRUE(b->retrieve(read, 9));
+    EXPECT_TRUE(blockOf(read) == states[9]);
+    EXPECT_EQ(b->position(), 3) << "a read moves nothing";
+    EXPECT_TRUE(blockOf(g) == states[3]);
+}
+
+// A row holds what its step changed, so its size does not follow the layer's: a new object or a
+// moved vertex takes the same bytes in a layer of 500 objects as in one of 4000.
+TEST_F(UndoStore, ARowHoldsTheChangeWhateverTheLayersSize) {
+    const auto rowSizes = [&](int32_t n) {
+        TgobArray g;
+        fill(g, n);
+        auto b = store(g);
+        draw(g, "new");
+        b->save("new object");
+        g.getItem(123)->xy[0][0].y += 1;
+        b->save("vertex");
+        g.Delete(321);
+        b->save("delete selection");
+        std::string sizes =
+            sqliteCli(home->path(), file, "select length(data) from live order by serial;");
+        b->undo();
+        b->undo();
+        b->redo();
+        b->redo();
+        sizes += sqliteCli(home->path(), file, "select length(data) from live order by serial;");
+        return sizes;
+    };
+    const std::string small = rowSizes(500);
+    EXPECT_EQ(lineCount(small), 6) << small;
+    EXPECT_EQ(small, rowSizes(4000));
+}
+
+// An undo and a redo cost what their step changed: with eight times the objects, taking a new
+// object out and putting it back costs far less than eight times as much. A store that wrote or
+// read the whole layer for each step would grow about eight times.
+TEST_F(UndoStore, AnUndoAndARedoCostFarLessThanTheLayerGrows) {
+    TgobArray small, large;
+    fill(small, 4000);
+    fill(large, 32000);
+    auto smallStore = store(small);
+    instanceID = 2;
+    auto largeStore = std::make_unique<TbackUpLive>(TbackUpLive::defaultFileName());
+    largeStore->fg = &large;
+    largeStore->clear();
+    const auto step = [](TbackUpLive& b) {
+        const int32_t before = b.fg->getcount();
+        draw(*b.fg, "new");
+        b.save("new object");
+        const double seconds = cpuSeconds([&] {
+            b.undo();
+            b.redo();
+            b.undo();
+        });
+        b.clearLast();
+        EXPECT_EQ(b.fg->getcount(), before);
+        return seconds;
+    };
+    expectRatioBelow([&] { return step(*smallStore); }, [&] { return step(*largeStore); }, 4, 3,
+                     "undo, redo and undo of one object");
+}
+
+// A change no save recorded stays through an undo and a redo that do not touch it; a change to
+// the objects the undo takes back is first recorded in the newest row, so that the redo brings
+// it back. Either way nothing is lost.
+TEST_F(UndoStore, AChangeNoSaveRecordedIsNeverLost) {
+    TgobArray g;
+    auto b = store(g);
+    drawSaved(g, *b, {"a", "b"});
+    g.getItem(0)->fcaption = "A";
+    ASSERT_TRUE(b->undo());
+    EXPECT_EQ(names(g), "A");
+    ASSERT_TRUE(b->redo());
+    EXPECT_EQ(names(g), "A b");
+    // Now the undo's own object changed too: the newest row takes every change since it was
+    // written, "A" as well, and the undo takes them all back.
+    g.getItem(1)->fcaption = "B";
+    ASSERT_TRUE(b->undo());
+    EXPECT_EQ(names(g), "a");
+    ASSERT_TRUE(b->redo());
+    EXPECT_EQ(names(g), "A B");
+    EXPECT_EQ(b->count(), 2);
+}
+
+// A row that does not hold together is refused: the undo or redo says so and the layer and the
+// position stay as they were.
+TEST_F(UndoStore, ADamagedRowMovesNothing) {
+    struct Damage {
+        const char* name;
+        const char* sql; // with %d for the serial
+    };
+    const Damage damages[] = {
+        {"cut short", "update live set data = substr(data, 1, 120) where serial = %d;"},
+        {"no step", "update live set data = zeroblob(400) where serial = %d;"},
+        {"a count that does not fit",
+         "update live set data = substr(data, 1, 4) || x'07000000' || substr(data, 9) "
+         "where serial = %d;"},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        TgobArray g;
+        auto b = store(g);
+        drawSaved(g, *b, {"a", "b", "c"});
+        ASSERT_TRUE(b->undo());
+        char sql[200];
+        for (int serial : {3, 2}) {
+            std::snprintf(sql, sizeof sql, d.sql, serial);
+            ASSERT_EQ(sqliteCli(home->path(), file, sql), "");
+        }
+        EXPECT_FALSE(b->redo());
+        EXPECT_FALSE(b->undo());
+        EXPECT_EQ(names(g), "a b");
+        EXPECT_EQ(b->position(), 2);
+        EXPECT_EQ(b->count(), 3);
+    }
+}
+
 // ---- crash recovery with real processes
 
 enum class Kill { betweenTransactions, insideTransaction };
@@ -318,6 +550,50 @@ TEST_F(UndoStore, TheNewestCommittedSnapshotIsRecoveredAfterAKill) {
         EXPECT_EQ(sqliteCli(home->path(), prior, "select serial, clue from live;"),
                   "1|new object\n2|new object\n");
     }
+}
+
+// The previous run's layer is the layer its history started from with every step after it; a
+// store of the older layout, each row a whole snapshot, gives its newest row.
+TEST_F(UndoStore, RecoveryRebuildsTheLayerFromItsStartAndItsSteps) {
+    {
+        TgobArray g;
+        for (const char* c : {"p", "q", "r"})
+            draw(g, c);
+        auto b = std::make_unique<TbackUpLive>(file);
+        b->fg = &g;
+        b->setBaseline();
+        g.Delete(1);
+        b->save("delete selection");
+        draw(g, "s");
+        b->save("new object");
+        g.getItem(0)->fcaption = "P";
+        b->save("edit");
+        TrestoreLive restored(file);
+        ASSERT_TRUE(restored.ffound);
+        EXPECT_EQ(names(*restored.fg), "P r s");
+        ASSERT_TRUE(restored.load(1));
+        EXPECT_EQ(names(*restored.fg), "p r");
+    }
+    r_sqlite::deleteDatabase(file);
+    {
+        TliteDB db;
+        db.setfile(file);
+        ASSERT_TRUE(db.ExecSQL("CREATE TABLE live (serial INTEGER, date TEXT, clue TEXT, data "
+                               "BLOB)"));
+        TgobArray g;
+        TgobMem gm;
+        for (const char* c : {"x", "y"}) {
+            draw(g, c);
+            std::vector<uint8_t> snapshot;
+            gm.saveToMem(g, snapshot);
+            ASSERT_TRUE(db.ExecSQL("INSERT INTO live (serial, date, clue, data) VALUES (?, '', "
+                                   "'new object', ?)",
+                                   TsqlParams{int64_t{g.getcount()}, &snapshot}));
+        }
+    }
+    TrestoreLive older(file);
+    ASSERT_TRUE(older.ffound);
+    EXPECT_EQ(names(*older.fg), "x y");
 }
 
 TEST_F(UndoStore, ACopyThatCannotBeWrittenLeavesTheOldFile) {
@@ -409,7 +685,9 @@ TEST_F(UndoStore, LargeLayersRoundTripAtTheSameCostPerObject) {
     large.getItem(0)->fcaption = "moved";
     largeStore->save("second");
     std::vector<uint8_t> expected;
+    large.updateBounds();
     TgobMem().saveToMem(large, expected);
+    ASSERT_GT(expected.size(), std::size_t{1} << 20);
     {
         TliteDB db;
         db.setfile(largeFile);
@@ -418,9 +696,14 @@ TEST_F(UndoStore, LargeLayersRoundTripAtTheSameCostPerObject) {
         ASSERT_TRUE(db.getnext(st));
         db.getBlob(st, 0, stored);
         db.finish(st);
-        ASSERT_GT(stored.size(), std::size_t{1} << 20);
-        EXPECT_TRUE(stored == expected) << "the stored snapshot differs from the layer's block";
+        EXPECT_LT(stored.size(), 1024u) << "the row of a caption's change holds the layer";
     }
+    // The layer the rows rebuild is the layer byte for byte.
+    TgobArray rebuilt;
+    ASSERT_TRUE(largeStore->retrieve(rebuilt, 2));
+    std::vector<uint8_t> back;
+    TgobMem().saveToMem(rebuilt, back);
+    EXPECT_TRUE(back == expected) << "the layer rebuilt from its rows differs from the layer";
     ASSERT_TRUE(largeStore->undo());
     EXPECT_EQ(large.getItem(0)->fcaption, "Object 0");
     ASSERT_TRUE(largeStore->redo());

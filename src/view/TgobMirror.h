@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace qv {
+
+class Tgob;
+class TgobArray;
+class TgobMem;
+
+// One state of an object collection kept as bytes: each object's block and the collection's own
+// part as TgobMem writes them, and the collection's bounds. It is what the undo store knows the
+// live layer to be at its position, and lets the store keep each undo step as the change it
+// made instead of the whole layer.
+//
+// A step turns a state A ("before") into a state B ("after"). It holds the objects of A it
+// removes, by their places in A, ascending, with their blocks; the objects of B it adds, by
+// their places in B, ascending, with their blocks; the collection's own part before and after
+// when that changed; and both states' counts and bounds. Every other object is the same in A
+// and B and keeps its order, so a step works both ways: forwards it turns A into B, backwards B
+// into A, and either costs what the step holds, not what the collection holds.
+//
+// Layout (little-endian): "QVst", int32 count before, int32 count after, 4 doubles bounds before
+// and 4 after (x1, y1, x2, y2), uint32 1 when the parts follow, uint32 objects removed, uint32
+// objects added; the parts as uint32 size and bytes, before then after; then per object removed
+// and per object added an int32 place and the object's block (whose first int32 is its size).
+//
+// The objects a state remembers are only a hint of where each block came from: a step is found
+// by comparing blocks, so an object changed in place, or freed and its memory reused, is never
+// taken for unchanged.
+class TgobMirror {
+public:
+    explicit TgobMirror(TgobMem& gm);
+    TgobMirror(const TgobMirror&) = default;
+    ~TgobMirror();
+    TgobMirror& operator=(const TgobMirror&) = delete;
+
+    // The state of an empty collection.
+    void clear();
+    // The collection as it is now.
+    void take(TgobArray& g);
+    // The state as one whole-collection block, as TgobMem::saveToMem writes it.
+    void toBlock(std::vector<uint8_t>& out) const;
+    // The state of a whole-collection block; false, changing nothing, for a block that does not
+    // hold together.
+    bool fromBlock(const std::vector<uint8_t>& block);
+
+    // The step from this state to the collection as it is now, into `step` (an empty step when
+    // they hold the same objects and part); true when something changed. The state becomes the
+    // collection's either way, its bounds included. A collection's empty slots hold nothing and
+    // are closed first.
+    bool record(TgobArray& g, std::vector<uint8_t>& step);
+
+    // Applies a step forwards or backwards to this state and, when given, to the collection,
+    // which must hold this state. False, changing nothing, for a step that does not hold
+    // together or does not start from a state of this many objects.
+    bool apply(const std::vector<uint8_t>& step, bool forward, TgobArray* g);
+
+    // Whether the step can be applied to the collection as it is, forwards or backwards: it
+    // holds together, starts from as many objects as the collection holds, and every object it
+    // takes out is, byte for byte, the object the collection holds at that place. Changes
+    // elsewhere in the collection do not hinder it; they stay. Costs what the step holds.
+    [[nodiscard]] bool fits(const std::vector<uint8_t>& step, bool forward, TgobArray& g);
+
+    [[nodiscard]] int32_t count() const { return static_cast<int32_t>(entries.size()); }
+
+private:
+    struct Tentry {
+        const Tgob* gob = nullptr; // a hint, never read through
+        uint64_t at = 0;           // offset of the block in `arena`
+        uint32_t size = 0;
+    };
+
+    TgobMem& gm;
+    std::vector<Tentry> entries;
+    // The blocks, appended as they come; those of removed objects are left as garbage until it
+    // outweighs the rest.
+    std::vector<uint8_t> arena;
+    uint64_t garbage = 0;
+    std::vector<uint8_t> part;
+    double bounds[4] = {0, 0, 0, 0};
+
+    Tentry appendBlock(const uint8_t* block, std::size_t size, const Tgob* gob);
+    void compact();
+};
+
+} // namespace qv
