@@ -141,14 +141,18 @@ private:
 
     // Every byte value blended with one colour at one opacity, in bitmap channel order, kept
     // for the fills that follow with the same colour and opacity: a tinted pixel is then three
-    // look-ups where it was three rounded products.
+    // look-ups where it was three rounded products. A layer's styles take turns from object to
+    // object, so the last few blends are kept.
     struct FadeTable {
         TColor colour = -1;
         double alpha = -1;
         std::array<std::array<uint8_t, 256>, 3> bgr{};
     };
-    FadeTable fade_;
-    const FadeTable& fadeTable(TColor colour, double alpha);
+    std::array<FadeTable, 8> fades_;
+    std::size_t nextFade_ = 0;
+    // The kept table of the colour and opacity; made when `make` is set and none is kept, else
+    // null.
+    const FadeTable* fadeTable(TColor colour, double alpha, bool make);
 
     // The fills' own generator, reseeded for every fill so that redraws repeat.
     plat::TDelphiRandom random_;

@@ -306,6 +306,8 @@ TEST(TpolyClip, TintedFillsBlendEveryByteWithTheirOwnColourAndOpacity) {
         {.name = "another colour at the same opacity", .colour = 0x20C040, .percent = 50},
         {.name = "the same colour at another opacity", .colour = 0x20C040, .percent = 30},
         {.name = "nearly opaque", .colour = 0x808080, .percent = 99},
+        {.name = "the first colour again, after the others", .colour = 0x0000FF, .percent = 50},
+        {.name = "no opacity leaves every pixel", .colour = 0x00FF00, .percent = 0},
     };
     constexpr int32_t w = 256;
     constexpr int32_t h = 2;
