@@ -182,11 +182,29 @@ void TvecDraw::askStyle(Tgob& gob, Entry& e) {
     pendingGob = &gob;
     pendingStyles = nullptr;
     onWantStyle(this);
-    if (pendingStyles) {
-        e.hasStyles = true;
-        e.styles = *pendingStyles;
-        e.priority = priorityOf(pendingStyles);
+    if (!pendingStyles)
+        return;
+    const Tpoints& answer = *pendingStyles;
+    e.priority = priorityOf(&answer);
+    const auto at = poolAt.find(&answer);
+    if (at != poolAt.end() && stylePool[static_cast<std::size_t>(at->second)] == answer) {
+        e.styles = at->second;
+        return;
     }
+    e.styles = static_cast<int32_t>(stylePool.size());
+    stylePool.push_back(answer);
+    poolAt[&answer] = e.styles;
+}
+
+const Tpoints* TvecDraw::pairsOf(const Entry& e) const {
+    return e.styles < 0 ? nullptr : &stylePool[static_cast<std::size_t>(e.styles)];
+}
+
+void TvecDraw::clearEntries() {
+    entries.clear();
+    stylePool.clear();
+    poolAt.clear();
+    hasPolygons = hasLines = hasTexts = hasPoints = false;
 }
 
 void TvecDraw::preparePriorities(const std::vector<int32_t>& seen) {
@@ -245,11 +263,11 @@ void TvecDraw::drawEntry(Tview& view, Tgob& gob, const Entry& e) {
         return;
     }
     pendingGob = &gob;
-    if (!styleDraw(view, gob, e.pairs(), gob.state))
+    if (!styleDraw(view, gob, pairsOf(e), gob.state))
         r_base::log("ms.draw failed " + std::to_string(e.index));
     if (idbm) {
         idIndex = e.index;
-        paintId(view, gob, e.pairs());
+        paintId(view, gob, pairsOf(e));
     }
     doAllLines(gob);
 }
@@ -257,8 +275,7 @@ void TvecDraw::drawEntry(Tview& view, Tgob& gob, const Entry& e) {
 void TvecDraw::Draw(Tview& view, TgobArray& objects, const TgroupSet& groups) {
     ProcScope proc("Draw");
     clearAbort();
-    entries.clear();
-    hasPolygons = hasLines = hasTexts = hasPoints = false;
+    clearEntries();
     const ViewBox vb(view);
     std::vector<int32_t> seen;
     const int32_t n = objects.getcount();
@@ -314,7 +331,7 @@ void TvecDraw::Draw(Tview& view, TgobArray& objects, const TgroupSet& groups) {
                     if (!gob || (isLiveLayer && gob->state == 1))
                         continue;
                     pendingGob = gob;
-                    styleDrawRoadBase(view, *gob, e.pairs());
+                    styleDrawRoadBase(view, *gob, pairsOf(e));
                 }
             pass(obLine, p);
         }
@@ -401,8 +418,7 @@ bool TvecDraw::mayFree(TgobArray& objects, int32_t index, Tgob& gob) {
 void TvecDraw::Draw(Tview& view, TreadDra2& reader) {
     ProcScope proc("Draw");
     clearAbort();
-    entries.clear();
-    hasPolygons = hasLines = hasTexts = hasPoints = false;
+    clearEntries();
     if (!reader.g)
         return;
     TgobArray& objects = *reader.g;
@@ -481,7 +497,7 @@ void TvecDraw::Draw(Tview& view, TreadDra2& reader) {
                 if (!gob || (isLiveLayer && gob->state == 1))
                     continue;
                 pendingGob = gob;
-                styleDrawRoadBase(view, *gob, e.pairs());
+                styleDrawRoadBase(view, *gob, pairsOf(e));
             }
             pass(obLine, p);
         }

@@ -9,6 +9,7 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace qv {
@@ -104,12 +105,17 @@ private:
         int32_t index = 0;
         int32_t priority = 0;
         int32_t type = 0;
-        bool hasStyles = false;
-        // A copy: the owner may answer every object from one reused list.
-        Tpoints styles;
-        [[nodiscard]] const Tpoints* pairs() const { return hasStyles ? &styles : nullptr; }
+        // The entry's style pairs in `stylePool`; -1 when the owner answered none.
+        int32_t styles = -1;
     };
     std::vector<Entry> entries;
+    // Copies of the distinct style lists the owner answered during one draw: the owner may
+    // answer every object from one reused list, and a layer of many objects shares a few styles,
+    // so an object costs a comparison here, not a list of its own.
+    std::vector<Tpoints> stylePool;
+    std::unordered_map<const Tpoints*, int32_t> poolAt;
+    [[nodiscard]] const Tpoints* pairsOf(const Entry& e) const;
+    void clearEntries();
     std::vector<int32_t> priorities;
     bool hasPolygons = false, hasLines = false, hasTexts = false, hasPoints = false;
     // Positions in `entries` ordered by priority, then by pass (polygons, lines, texts, points,

@@ -353,15 +353,50 @@ void TpolyClip::touchBm8(TRect r) {
     dirty8_.bottom = std::max(dirty8_.bottom, r.bottom);
 }
 
+const uint8_t* TpolyClip::maskRow(int32_t y, int32_t& first, int32_t& last) const {
+    const int32_t my = y - box_.top;
+    if (my < 0 || my >= height || width <= 0)
+        return nullptr;
+    first = box_.left;
+    last = box_.left + width - 1;
+    return a.data() + static_cast<std::size_t>(my) * static_cast<std::size_t>(width);
+}
+
+const TpolyClip::FadeTable* TpolyClip::fadeTable(TColor colour, double alpha, bool make) {
+    for (const FadeTable& t : fades_)
+        if (t.colour == colour && t.alpha == alpha)
+            return &t;
+    if (!make)
+        return nullptr;
+    FadeTable& t = fades_[nextFade_];
+    nextFade_ = (nextFade_ + 1) % fades_.size();
+    const Bgr c = bgrOf(colour);
+    for (int32_t v = 0; v < 256; ++v) {
+        const auto p = static_cast<uint8_t>(v);
+        t.bgr[0][static_cast<std::size_t>(v)] = fadeByte(p, c.b, alpha);
+        t.bgr[1][static_cast<std::size_t>(v)] = fadeByte(p, c.g, alpha);
+        t.bgr[2][static_cast<std::size_t>(v)] = fadeByte(p, c.r, alpha);
+    }
+    t.colour = colour;
+    t.alpha = alpha;
+    return &t;
+}
+
 void TpolyClip::Fill(TrawBitmap24& bm24, TColor colour) {
     if (!found || bm24.height() <= 0 || bm24.width() <= 0 || bm24.getPt() == nullptr)
         return;
     const TRect r = clipToBitmap(bounds, bm24.width(), bm24.height());
     const Bgr c = bgrOf(colour);
     for (int32_t y = r.top; y <= r.bottom; ++y) {
+        int32_t first = 0;
+        int32_t last = -1;
+        const uint8_t* m = maskRow(y, first, last);
+        if (m == nullptr)
+            continue;
         uint8_t* row = bm24.rowPt(y);
-        for (int32_t x = r.left; x <= r.right; ++x) {
-            if (inPoly(x - box_.left, y - box_.top)) {
+        const int32_t to = std::min(r.right, last);
+        for (int32_t x = std::max(r.left, first); x <= to; ++x) {
+            if (m[x - first] != 0) {
                 uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 3;
                 p[0] = c.b;
                 p[1] = c.g;
@@ -423,16 +458,30 @@ void TpolyClip::Fill(TrawBitmap24& bm24, TColor colour, double percent, int32_t 
     const double alpha = percent / 100.0;
     if (edgewidth < 0)
         r = clipToBitmap({r.left - m, r.top - m, r.right + m, r.bottom + m}, bw, bh);
+    // Nothing blended at no opacity leaves every pixel as it was. A table costs about as much as
+    // blending a few hundred pixels: a small polygon whose blend is not kept blends directly.
+    const bool tint = alpha != 0;
+    const auto area = (int64_t{r.right} - r.left + 1) * (int64_t{r.bottom} - r.top + 1);
+    const FadeTable* fade = tint ? fadeTable(colour, alpha, area >= 256) : nullptr;
     const Bgr c = bgrOf(colour);
     const Bgr e = bgrOf(edgecolour);
     for (int32_t y = r.top; y <= r.bottom; ++y) {
         uint8_t* row = bm24.rowPt(y);
         const uint8_t* mrow = haveEdge ? bm8->scanLine(y) : nullptr;
+        int32_t first = 0;
+        int32_t last = -1;
+        const uint8_t* inside = maskRow(y, first, last);
         for (int32_t x = r.left; x <= r.right; ++x) {
             uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 3;
             const uint8_t v = mrow != nullptr ? mrow[x] : 0;
-            if (inPoly(x - box_.left, y - box_.top)) {
-                fadePixel(p, c, alpha);
+            if (inside != nullptr && x >= first && x <= last && inside[x - first] != 0) {
+                if (fade != nullptr) {
+                    p[0] = fade->bgr[0][p[0]];
+                    p[1] = fade->bgr[1][p[1]];
+                    p[2] = fade->bgr[2][p[2]];
+                } else if (tint) {
+                    fadePixel(p, c, alpha);
+                }
                 if (edgewidth > 0 && v > 0)
                     fadePixel(p, e, v / 255.0 * edgeOpacity / 100.0);
             } else if (edgewidth < 0 && v > 0) {

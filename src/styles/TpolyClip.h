@@ -4,6 +4,7 @@
 #include "platform/base/DelphiMath.h"
 #include "platform/base/TObject.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -134,6 +135,24 @@ private:
     void setPixel(TrawBitmap24& bm24, int32_t x, int32_t y, TColor colour) const;
     bool doPolyDot(TrawBitmap24& bm24, int32_t cx, int32_t cy, double radius, int32_t kind,
                    TColor colour);
+    // The mask row of bitmap row y and the bitmap columns (both included) it covers; null when
+    // the row lies outside the box.
+    [[nodiscard]] const uint8_t* maskRow(int32_t y, int32_t& first, int32_t& last) const;
+
+    // Every byte value blended with one colour at one opacity, in bitmap channel order, kept
+    // for the fills that follow with the same colour and opacity: a tinted pixel is then three
+    // look-ups where it was three rounded products. A layer's styles take turns from object to
+    // object, so the last few blends are kept.
+    struct FadeTable {
+        TColor colour = -1;
+        double alpha = -1;
+        std::array<std::array<uint8_t, 256>, 3> bgr{};
+    };
+    std::array<FadeTable, 8> fades_;
+    std::size_t nextFade_ = 0;
+    // The kept table of the colour and opacity; made when `make` is set and none is kept, else
+    // null.
+    const FadeTable* fadeTable(TColor colour, double alpha, bool make);
 
     // The fills' own generator, reseeded for every fill so that redraws repeat.
     plat::TDelphiRandom random_;

@@ -3,6 +3,7 @@
 #include "platform/gfx/DC_p.h"
 #include "platform/gfx/Raster_p.h"
 #include "platform/gfx/Region.h"
+#include "platform/gfx/Stroke_p.h"
 #include "support/TimeRatio.h"
 
 #include <gtest/gtest.h>
@@ -382,6 +383,72 @@ TEST(GfxRegion, WidePenStrokesAreTheUnionOfTheirPieces) {
         }
     }
     EXPECT_GT(painted, 0);
+}
+
+// A pen one pixel wide with round joins and ends, on a device reached through whole-pixel
+// shifts, hands each disc round a whole-number vertex on as a small square: the union of the
+// pieces must cover the same pixels as with the disc polygons, whatever the figure (open or
+// closed, doubling back, repeated or single points, vertices off the lattice, far from the
+// origin).
+TEST(GfxRegion, OnePixelPenDiscsCoverTheSamePixelsAsTheirPolygons) {
+    std::mt19937 rng(20261213u);
+    const auto pick = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+    struct Case {
+        const char* name;
+        double origin;
+        bool halves;
+    };
+    const Case cases[] = {
+        {.name = "near the origin", .origin = 0, .halves = false},
+        {.name = "far from the origin", .origin = 1 << 20, .halves = false},
+        {.name = "some vertices between pixels", .origin = 0, .halves = true},
+    };
+    const auto spansOf = [](const std::vector<std::vector<PointD>>& pieces, const TRect& box) {
+        raster::FixPolys polys;
+        raster::addPolygonsD(polys, pieces, box);
+        raster::SpanList spans;
+        raster::scanPolygons(polys, WINDING, box, spans);
+        return spans;
+    };
+    int64_t compared = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto o = static_cast<int32_t>(c.origin);
+        const TRect box{o - 4, o - 4, o + 40, o + 40};
+        for (int round = 0; round < 300; ++round) {
+            std::vector<Path::Figure> figs(1 + pick(2));
+            for (Path::Figure& f : figs) {
+                f.closed = pick(2) == 0;
+                const std::size_t n = 1 + pick(8);
+                for (std::size_t k = 0; k < n; ++k) {
+                    double x = c.origin + pick(36);
+                    double y = c.origin + pick(36);
+                    if (c.halves && pick(3) == 0)
+                        x += 0.5;
+                    if (c.halves && pick(3) == 0)
+                        y += 0.25;
+                    f.pts.push_back({x, y});
+                    if (pick(6) == 0) // the same point twice
+                        f.pts.push_back(f.pts.back());
+                }
+                if (pick(4) == 0) // a corner that doubles back
+                    f.pts.push_back(f.pts.front());
+            }
+            stroke::Style style;
+            style.width = 1;
+            style.endCap = PS_ENDCAP_ROUND;
+            style.join = PS_JOIN_ROUND;
+            std::vector<std::vector<PointD>> discs;
+            stroke::widen(figs, style, kDiscTolerance, discs);
+            style.wholePixels = true;
+            std::vector<std::vector<PointD>> squares;
+            stroke::widen(figs, style, kDiscTolerance, squares);
+            const raster::SpanList expected = spansOf(discs, box);
+            ASSERT_EQ(spansOf(squares, box), expected) << "round " << round;
+            compared += static_cast<int64_t>(expected.size());
+        }
+    }
+    EXPECT_GT(compared, 0);
 }
 
 TEST(GfxRegion, EllipticAndRoundRegionsAreTheirPenlessFills) {

@@ -34,11 +34,18 @@ namespace {
 class RecordingVecDraw : public TvecDraw {
 public:
     std::vector<std::string> drawn;
+    // The style pairs each drawn object was given, by caption; "none" for no pairs.
+    std::map<std::string, std::string> pairsGiven;
     std::function<void()> afterDraw;
 
 protected:
-    bool styleDraw(Tview&, Tgob& gob, const Tpoints*, int32_t) override {
+    bool styleDraw(Tview&, Tgob& gob, const Tpoints* pairs, int32_t) override {
         drawn.push_back(gob.caption());
+        std::string text = pairs ? "" : "none";
+        if (pairs)
+            for (const TPoint& p : *pairs)
+                text += std::to_string(p.x) + "=" + std::to_string(p.y) + ";";
+        pairsGiven[gob.caption()] = text;
         if (afterDraw)
             afterDraw();
         return true;
@@ -140,6 +147,24 @@ TEST_F(VecDrawTest, PrioritiesInOrderThenKindsWithinEach) {
     EXPECT_EQ(vd.drawn, expected);
     // Objects out of view are never asked about.
     EXPECT_EQ(styleQueries, 7);
+}
+
+// The owner answers every object from one list that it fills again each time: each object is
+// drawn with what was answered for it, whether its answer repeats an earlier one or not.
+TEST_F(VecDrawTest, EachObjectIsDrawnWithItsOwnAnswerFromOneReusedList) {
+    TgobArray g;
+    add(g, obPolygon, "a", 0, 0);
+    add(g, obPolygon, "b", 1, 0);
+    add(g, obPolygon, "c", 2, 0);
+    add(g, obPolygon, "d", 3, 0);
+    add(g, obPolygon, "e", 4, 0);
+    priority = {{"a", 0}, {"b", 0}, {"c", 3}, {"e", 0}};
+    vd.Draw(view, g);
+    const std::map<std::string, std::string> expected = {
+        {"a", "20013=0;"}, {"b", "20013=0;"}, {"c", "20013=3;"}, {"d", "none"}, {"e", "20013=0;"}};
+    EXPECT_EQ(vd.pairsGiven, expected);
+    const std::vector<std::string> order = {"a", "b", "d", "e", "c"};
+    EXPECT_EQ(vd.drawn, order);
 }
 
 TEST_F(VecDrawTest, GroupSetLimitsTheDrawnObjectsButNotTheCasings) {

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <set>
@@ -286,6 +288,66 @@ TEST(TpolyClip, TintedAndEdgedFills) {
             EXPECT_EQ(g, 128);
             EXPECT_EQ(b, 128);
         }
+    }
+}
+
+// Each tinted pixel is the rounded blend of what was there with the fill colour, for every byte
+// value the background can hold, and a fill that changes colour or opacity from the one before
+// blends with its own.
+TEST(TpolyClip, TintedFillsBlendEveryByteWithTheirOwnColourAndOpacity) {
+    struct Case {
+        const char* name;
+        TColor colour;
+        double percent;
+    };
+    const Case cases[] = {
+        {.name = "red at half", .colour = 0x0000FF, .percent = 50},
+        {.name = "the same again, over what it made", .colour = 0x0000FF, .percent = 50},
+        {.name = "another colour at the same opacity", .colour = 0x20C040, .percent = 50},
+        {.name = "the same colour at another opacity", .colour = 0x20C040, .percent = 30},
+        {.name = "nearly opaque", .colour = 0x808080, .percent = 99},
+        {.name = "the first colour again, after the others", .colour = 0x0000FF, .percent = 50},
+        {.name = "no opacity leaves every pixel", .colour = 0x00FF00, .percent = 0},
+    };
+    constexpr int32_t w = 256;
+    constexpr int32_t h = 2;
+    Tview v;
+    setupView(v, {0, 0, w, h});
+    TpolyClip pc;
+    ASSERT_TRUE(pc.Polygon(v, {ring({{-1, -1}, {w + 1, -1}, {w + 1, h + 1}, {-1, h + 1}})}));
+    TrawBitmap24 bm;
+    bm.setsize(w, h);
+    // Row 0 climbs through every byte value, row 1 falls; the channels differ from each other.
+    for (int32_t x = 0; x < w; ++x) {
+        const auto up = static_cast<uint8_t>(x);
+        const auto down = static_cast<uint8_t>(255 - x);
+        bm.setPixel(x, 0, up, down, static_cast<uint8_t>(x / 2));
+        bm.setPixel(x, 1, down, up, static_cast<uint8_t>(255 - x / 3));
+    }
+    const auto blend = [](uint8_t p, uint32_t c, double alpha) {
+        return static_cast<uint8_t>(std::nearbyint(p + (static_cast<int32_t>(c) - p) * alpha));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::array<uint8_t, 3>> expected;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                uint8_t r = 0, g = 0, b = 0;
+                bm.getPixel(x, y, r, g, b);
+                const auto cv = static_cast<uint32_t>(c.colour);
+                const double alpha = c.percent / 100.0;
+                expected.push_back({blend(r, cv & 0xFF, alpha), blend(g, (cv >> 8) & 0xFF, alpha),
+                                    blend(b, (cv >> 16) & 0xFF, alpha)});
+            }
+        pc.Fill(bm, c.colour, c.percent);
+        std::size_t k = 0;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x, ++k) {
+                uint8_t r = 0, g = 0, b = 0;
+                bm.getPixel(x, y, r, g, b);
+                ASSERT_EQ((std::array<uint8_t, 3>{r, g, b}), expected[k])
+                    << "pixel " << x << "," << y;
+            }
     }
 }
 

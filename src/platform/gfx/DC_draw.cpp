@@ -495,6 +495,8 @@ void DCAccess::penPieces(const DC& dc, const std::vector<Path::Figure>& logical,
     }
     const double tol = kDiscTolerance / dc.deviceScale();
     const Affine m = dc.toDevice();
+    style.wholePixels = m.m11 == 1 && m.m22 == 1 && m.m12 == 0 && m.m21 == 0 &&
+                        std::floor(m.dx) == m.dx && std::floor(m.dy) == m.dy;
     if (style.dashes.empty()) {
         stroke::widen(logical, style, tol, out);
     } else {

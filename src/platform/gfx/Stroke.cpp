@@ -43,9 +43,26 @@ void emit(PieceSink& out, std::initializer_list<PointD> pts) {
     emit(out, buf.data(), pts.size());
 }
 
-void disc(PieceSink& out, PointD c, double r, double tol) {
+// Whether a disc of radius r round c covers exactly the pixel at c and no other on a device that
+// the pieces reach through whole-pixel shifts: a centre on the pixel lattice and a radius of one
+// half (a pen one pixel wide), so that every other lattice point lies twice as far as its rim.
+bool onePixelDisc(PointD c, double r) {
+    constexpr double lim = 1 << 30;
+    return r == 0.5 && std::fabs(c.x) < lim && std::fabs(c.y) < lim && std::floor(c.x) == c.x &&
+           std::floor(c.y) == c.y;
+}
+
+void disc(PieceSink& out, PointD c, double r, double tol, bool wholePixels) {
     if (!(r > 0))
         return;
+    if (wholePixels && onePixelDisc(c, r)) {
+        PointD square[4] = {{c.x - 0.25, c.y - 0.25},
+                            {c.x + 0.25, c.y - 0.25},
+                            {c.x + 0.25, c.y + 0.25},
+                            {c.x - 0.25, c.y + 0.25}};
+        emit(out, square, 4);
+        return;
+    }
     // A pen draws discs of one radius at every vertex: their corners about the centre are worked
     // out once for the radius and tolerance and kept, so each disc costs additions only.
     thread_local double keptR = 0;
@@ -260,7 +277,7 @@ void widen(const std::vector<Path::Figure>& figs, const Style& style, double tol
             continue;
         if (p.size() == 1) {
             if (style.endCap == PS_ENDCAP_ROUND)
-                disc(out, p[0], h, tol);
+                disc(out, p[0], h, tol, style.wholePixels);
             else if (style.endCap == PS_ENDCAP_SQUARE)
                 emit(out, {{p[0].x - h, p[0].y - h},
                            {p[0].x + h, p[0].y - h},
@@ -304,7 +321,7 @@ void widen(const std::vector<Path::Figure>& figs, const Style& style, double tol
             const double dot = d1x * d2x + d1y * d2y;
             if (style.join == PS_JOIN_ROUND) {
                 if (std::fabs(cross) > 1e-12 || dot < 0)
-                    disc(out, v, h, tol);
+                    disc(out, v, h, tol, style.wholePixels);
                 continue;
             }
             if (std::fabs(cross) <= 1e-12)
@@ -326,8 +343,8 @@ void widen(const std::vector<Path::Figure>& figs, const Style& style, double tol
             }
         }
         if (!closed && style.endCap == PS_ENDCAP_ROUND) {
-            disc(out, p.front(), h, tol);
-            disc(out, p.back(), h, tol);
+            disc(out, p.front(), h, tol, style.wholePixels);
+            disc(out, p.back(), h, tol, style.wholePixels);
         }
     }
 }

@@ -22,6 +22,10 @@ struct Style {
     double miterLimit = 10.0;
     // Dash, gap, dash, ... lengths; empty for a solid pen.
     std::vector<double> dashes;
+    // The pieces reach the device through whole-pixel shifts only. A disc of radius one half
+    // round a whole-number point then covers that one pixel and no other, and is handed on as a
+    // small square that covers the same pixel: half the edges of the polygon it stands for.
+    bool wholePixels = false;
 };
 
 // A box of interest; dashes wholly outside it are skipped (the pattern keeps its phase).
