@@ -274,7 +274,8 @@ TEST_F(FirstDayX11, TheReadmesFirstMapStepByStep) {
 }
 
 // A live layer of three 1 km squares side by side, captions A, B and C, saved as a project in the
-// view it opens with.
+// view it opens with. Their rings run clockwise, as the program keeps them: a ring the other way
+// round is turned when first measured, which marks the project changed.
 std::string squaresProject(const std::string& dir) {
     std::filesystem::create_directories(dir);
     Tproject p(nullptr, nullptr);
@@ -282,7 +283,7 @@ std::string squaresProject(const std::string& dir) {
     int k = 0;
     for (const double x : {9000.0, 11000.0, 13000.0}) {
         Tgob* g = p.live->fg->add(
-            6, Txyvalues{{x, 12000}, {x + 1000, 12000}, {x + 1000, 13000}, {x, 13000}, {x, 12000}});
+            6, Txyvalues{{x, 12000}, {x, 13000}, {x + 1000, 13000}, {x + 1000, 12000}, {x, 12000}});
         g->fcaption = captions[k++];
         g->updateBounds();
     }
