@@ -32,17 +32,6 @@ constexpr int32_t kWaitCells = 60000;
 constexpr int32_t kWaitPanel = plat::gfx::RGB(60, 80, 120);
 constexpr int32_t kPanelRun = 150;
 
-// Whether some row of the shot holds a run of `length` pixels of the colour.
-bool hasRun(const plat::gfx::Bitmap& shot, int32_t colour, int32_t length) {
-    for (int32_t y = 0; y < shot.height(); ++y)
-        for (int32_t x = 0, run = 0; x < shot.width(); ++x) {
-            run = shot.pixel(x, y) == colour ? run + 1 : 0;
-            if (run >= length)
-                return true;
-        }
-    return false;
-}
-
 class WaitWindowX11 : public MainWindowFixture {
 protected:
     void TearDown() override {
@@ -56,7 +45,7 @@ protected:
     }
     // Waits until no wait panel is on the screen.
     static bool awaitPanelGone(const std::string& display) {
-        return waitFor([&] { return !hasRun(x11::screenshot(display), kWaitPanel, kPanelRun); },
+        return waitFor([&] { return !findRun(x11::screenshot(display), kWaitPanel, kPanelRun); },
                        60s);
     }
 
