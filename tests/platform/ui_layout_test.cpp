@@ -404,6 +404,50 @@ TEST_F(UiLayout, TabAndShiftTabGoRoundTheControlsThatCanTakeTheFocus) {
     EXPECT_EQ(form.activeControl(), noStop);
 }
 
+// The first Tab stop gets the focus when a form shows, not each time the form comes back from
+// another: a form whose focused control went (a pop-out's box closed) keeps the focus itself once
+// a dialog over it closes, so keys meant for the window are not typed into its first text box.
+TEST_F(UiLayout, AFormWhoseFocusedControlWentKeepsTheFocusWhenItComesBack) {
+    auto* first = new Field(&form, "first", {10, 10, 60, 30});
+    auto* popOut = new Field(&form, "popOut", {10, 40, 60, 60});
+    TForm dialog(nullptr);
+    dialog.setBorderStyle(TFormBorderStyle::bsNone);
+    dialog.setBounds(200, 100, 100, 80);
+    auto* dialogField = new Field(&dialog, "dialogField", {5, 5, 90, 25});
+    form.show();
+    app.processMessages();
+    ASSERT_EQ(app.getFocus(), first->handle());
+    popOut->setFocus();
+    popOut->hide();
+    ASSERT_EQ(app.getFocus(), form.handle());
+
+    dialog.show();
+    app.processMessages();
+    EXPECT_EQ(app.getFocus(), dialogField->handle());
+    dialog.hide();
+    app.processMessages();
+    EXPECT_EQ(app.activeForm(), &form);
+    EXPECT_EQ(app.getFocus(), form.handle());
+    EXPECT_EQ(form.activeControl(), nullptr);
+    // Tab still starts the cycle at the first stop.
+    hb.pressKey(VK_TAB, "\t");
+    app.processMessages();
+    EXPECT_EQ(app.getFocus(), first->handle());
+
+    // Shown again, the form starts at its first Tab stop again; and so does the dialog, whose
+    // focused control went while it was hidden.
+    popOut->show();
+    popOut->setFocus();
+    popOut->hide();
+    form.hide();
+    form.show();
+    app.processMessages();
+    EXPECT_EQ(app.getFocus(), first->handle());
+    dialog.show();
+    app.processMessages();
+    EXPECT_EQ(app.getFocus(), dialogField->handle());
+}
+
 // A dialog: a field, OK (default), Cancel (cancel) and Retry.
 struct Dialog {
     TForm form{nullptr};

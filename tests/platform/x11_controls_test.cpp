@@ -152,30 +152,34 @@ TEST_F(X11Controls, EveryControlTakesTheUsersClicksAndKeysOnTheDisplay) {
     EXPECT_TRUE(pump([&] { return bar->position() == 1; })) << bar->position();
 
     // The button opens a menu; its submenu opens with Right and an item is chosen with Enter.
+    // The keys go once the menu's window is on the screen, from a timer that runs inside the
+    // menu's loop; a far later timer ends the loop (answering 0) only if they never arrive.
     auto* act = new TTimer(form);
+    auto* giveUp = new TTimer(form);
     struct Driver {
         TTimer* timer;
         bool done = false;
         std::string overrideRedirect;
         void onTimer(TObject*) {
+            TPopupWindow* w = TPopupWindow::topmost();
+            if (!w || !w->nativeWindow())
+                return;
             timer->setEnabled(false);
-            if (TPopupWindow* w = TPopupWindow::topmost())
-                overrideRedirect = windowInfo(w->nativeWindow(), "Override Redirect State");
+            overrideRedirect = windowInfo(w->nativeWindow(), "Override Redirect State");
             (void)screenshot(sharedServer().display(), "x11_controls_menu.png");
             done = xdotool({"key", "--delay", "30", "Down", "Down", "Right", "s"});
         }
-        // Ends the menu loop (answering 0) if the keys never arrive.
         void onGiveUp(TObject*) { application().terminate(); }
     } d{act, false, {}};
-    auto* giveUp = new TTimer(form);
-    giveUp->setInterval(6000);
+    giveUp->setInterval(60000);
     giveUp->setOnTimer({&d, &Driver::onGiveUp});
-    act->setInterval(300);
+    act->setInterval(100);
     act->setOnTimer({&d, &Driver::onTimer});
     act->setEnabled(false);
     ASSERT_TRUE(clickOn(*button, {30, 12}));
     act->setEnabled(true);
-    EXPECT_TRUE(pump([&] { return menuChoice != -1; }, 8000));
+    EXPECT_TRUE(pump([&] { return menuChoice != -1; }, 90000));
+    giveUp->setEnabled(false);
     EXPECT_TRUE(d.done);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(d.overrideRedirect, "yes");

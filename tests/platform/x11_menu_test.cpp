@@ -41,11 +41,12 @@ TEST(X11Menu, TheMenuWindowIsOverrideRedirectAndAClickChoosesAnItem) {
         TTimer* act;
         std::string overrideRedirect;
         bool clicked = false;
+        // Clicks once the menu's window is on the screen.
         void onAct(TObject*) {
-            act->setEnabled(false);
             TPopupWindow* w = TPopupWindow::topmost();
-            if (!w)
+            if (!w || !w->nativeWindow())
                 return;
+            act->setEnabled(false);
             overrideRedirect = windowInfo(w->nativeWindow(), "Override Redirect State");
             TRect r;
             if (!getMenuItemRect(menu, 1, r))
@@ -53,13 +54,14 @@ TEST(X11Menu, TheMenuWindowIsOverrideRedirectAndAClickChoosesAnItem) {
             clicked = xdotool({"mousemove", std::to_string((r.left + r.right) / 2),
                                std::to_string((r.top + r.bottom) / 2), "click", "1"});
         }
-        // Ends the menu loop (answering 0) if the click never arrives.
+        // Ends the menu loop (answering 0) if the click never arrives: far later than a loaded
+        // machine needs for it.
         void onGiveUp(TObject*) { app->terminate(); }
     } d{&app, menu, new TTimer(form), {}, false};
-    d.act->setInterval(300);
+    d.act->setInterval(100);
     d.act->setOnTimer({&d, &Driver::onAct});
     auto* giveUp = new TTimer(form);
-    giveUp->setInterval(10000);
+    giveUp->setInterval(60000);
     giveUp->setOnTimer({&d, &Driver::onGiveUp});
 
     const int32_t chosen = trackPopupMenu(menu, TPM_RETURNCMD, 150, 150, form->handle());

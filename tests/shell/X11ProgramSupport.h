@@ -131,6 +131,19 @@ inline bool openSideSection(const std::string& layoutFile, int32_t code,
     return open() || (clickKey("side " + std::to_string(code)) && waitFor(open, 5s));
 }
 
+// The middle of the first run of at least `length` pixels of `colour` in a row of the shot; none
+// when no row holds one.
+inline std::optional<TPoint> findRun(const plat::gfx::Bitmap& shot, int32_t colour,
+                                     int32_t length) {
+    for (int32_t y = 0; y < shot.height(); ++y)
+        for (int32_t x = 0, run = 0; x < shot.width(); ++x) {
+            run = shot.pixel(x, y) == colour ? run + 1 : 0;
+            if (run >= length)
+                return TPoint{x - run / 2, y};
+        }
+    return std::nullopt;
+}
+
 // Waits until some row of the screen holds a run of at least `length` pixels of `colour`; the
 // middle of the first such run, or none when the time is up.
 inline std::optional<TPoint> awaitColour(const std::string& display, int32_t colour, int32_t length,
@@ -138,15 +151,7 @@ inline std::optional<TPoint> awaitColour(const std::string& display, int32_t col
     std::optional<TPoint> found;
     waitFor(
         [&] {
-            const plat::gfx::Bitmap shot = x11::screenshot(display);
-            for (int32_t y = 0; y < shot.height() && !found; ++y)
-                for (int32_t x = 0, run = 0; x < shot.width(); ++x) {
-                    run = shot.pixel(x, y) == colour ? run + 1 : 0;
-                    if (run >= length) {
-                        found = TPoint{x - run / 2, y};
-                        break;
-                    }
-                }
+            found = findRun(x11::screenshot(display), colour, length);
             return found.has_value();
         },
         timeout);

@@ -293,13 +293,11 @@ TEST_F(SelectionX11, TheSelectionIsShiftedThroughTheActionsAndItsAttributesExpor
     (void)x11::screenshot(xvfb.display(), "quorvane_actions_exported.png");
 
     // F1 saves the project with its live layer, then the program closes. Function keys do
-    // nothing while a text box has the focus, and the closed dialogs may have left it in the
-    // tool's range box: a press on an empty part of the map gives the map the focus, as a
-    // user's would, so the one key that follows reaches the window.
+    // nothing while a text box has the focus: the closed pop-out and picker leave the focus with
+    // the window, not in the first text box (the tool's range box), so F1 works at once.
     layout = Tlayout::read(lf);
     const auto geoTime = std::filesystem::last_write_time(squares + "p.geo");
     auto saved = [&] { return std::filesystem::last_write_time(squares + "p.geo") != geoTime; };
-    ASSERT_TRUE(clickAt(layout.screen(10000, 14200)));
     ASSERT_TRUE(programCaughtUp(runHome_->run));
     ASSERT_TRUE(x11::xdotool({"key", "F1"}));
     const bool wasSaved = waitFor(saved, 10s);

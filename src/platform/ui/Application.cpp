@@ -484,8 +484,11 @@ void Application::activateForm(TCustomForm* form, bool clickActive) {
     form->activate();
     if (activeForm_ != form)
         return;
-    // A form that has not had a focused control gives the focus to its first Tab stop.
-    if (!form->activeControl_)
+    // A form that has not had a focused control since it showed gives the focus to its first Tab
+    // stop. One whose focused control went (hidden, freed, a closed pop-out's box) keeps the focus
+    // itself when it comes back from another form: handing it to the first Tab stop would put it
+    // in whatever text box comes first, where keys meant for the window are typed.
+    if (!form->activeControl_ && !form->hadActiveControl_)
         if (TWinControl* first = form->findNextControl(nullptr, true, true, false)) {
             form->setActiveControl(first);
             if (activeForm_ != form)

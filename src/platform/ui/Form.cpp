@@ -185,6 +185,7 @@ void TCustomForm::setVisible(bool visible) {
     } else {
         onHide.raise(this);
         TCustomControl::setVisible(false);
+        hadActiveControl_ = false;
     }
 }
 
@@ -330,6 +331,8 @@ void TCustomForm::setActiveControl(TWinControl* control) {
     if (control != activeControl_) {
         TWinControl* old = activeControl_;
         activeControl_ = control;
+        if (control)
+            hadActiveControl_ = true;
         if (old)
             old->doExit();
         if (control && activeControl_ == control)

@@ -140,6 +140,8 @@ private:
     bool released_ = false;
     bool activateOnShow_ = true;
     TWinControl* activeControl_ = nullptr;
+    // Some control had the focus since the form last showed.
+    bool hadActiveControl_ = false;
     TWindowState windowState_ = TWindowState::wsNormal;
     TWindowState stateBeforeMinimize_ = TWindowState::wsNormal;
     TRect restoreBounds_;

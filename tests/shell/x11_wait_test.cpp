@@ -1,0 +1,119 @@
+// The built program under Xvfb with a drawing layer large enough that a redraw passes a second:
+// an arrow-key pan brings the wait window onto the screen while the main thread draws, Esc stops
+// the drawing and the window goes, and the program answers and pans again afterwards.
+
+#include "MainWindowFixture.h"
+#include "QuorvaneProgram.h"
+#include "X11ProgramSupport.h"
+
+#include "cells/CellsData.h"
+#include "project/Tlayers.h"
+#include "project/Tlivelayer.h"
+#include "project/Tproject.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Last: the X11 headers define macros of common names.
+#include "XvfbScreenSize.h"
+
+namespace qv::test {
+namespace {
+
+// Enough cells that one redraw in the sanitizer build takes several seconds.
+constexpr int32_t kWaitCells = 60000;
+// The wait window's panel colour, and the shortest run of it that is the panel (the panel is at
+// least 200 px wide; nothing else on the screen has the colour).
+constexpr int32_t kWaitPanel = plat::gfx::RGB(60, 80, 120);
+constexpr int32_t kPanelRun = 150;
+
+class WaitWindowX11 : public MainWindowFixture {
+protected:
+    void TearDown() override {
+        program.reset();
+        runHome.reset();
+        MainWindowFixture::TearDown();
+    }
+    [[nodiscard]] std::string dump() const {
+        return plat::readWholeFile(runHome->layoutFile).value_or("") + "\n" +
+               plat::readWholeFile(runHome->run + "stderr.txt").value_or("");
+    }
+    // Waits until no wait panel is on the screen.
+    static bool awaitPanelGone(const std::string& display) {
+        return waitFor([&] { return !findRun(x11::screenshot(display), kWaitPanel, kPanelRun); },
+                       60s);
+    }
+
+    std::unique_ptr<TrunHome> runHome;
+    std::unique_ptr<Program> program;
+};
+
+TEST_F(WaitWindowX11, APanThatDrawsForLongShowsTheWaitWindowAndEscStopsIt) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    const std::string maps = home->path() + "maps/";
+    std::filesystem::create_directories(maps);
+    // Small cells in a block the view holds whole, so every pan draws all of them.
+    const cells::Grid grid = cells::Grid::forCount(kWaitCells, 4, 9000, 11500);
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    grid.bounds(x1, y1, x2, y2);
+    const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
+    ASSERT_TRUE(cells::writeDra(maps + "cells.dra", grid));
+    {
+        Tproject p(nullptr, nullptr);
+        ASSERT_GE(p.layers->add(maps + "cells.dra"), 0);
+        Tview v;
+        v.centrex = cx;
+        v.centrey = cy;
+        v.setscale(10000);
+        p.live->view = &v;
+        ASSERT_TRUE(p.saveAs(maps + "p.geo"));
+        p.live->view = nullptr;
+    }
+    runHome = std::make_unique<TrunHome>(home->path());
+    program = std::make_unique<Program>(runHome->run + "stderr.txt", true,
+                                        std::vector<std::string>{maps + "p.geo"});
+    ASSERT_TRUE(program->started());
+    // The first draw shows the cells (and may show the wait window on its way); then the program
+    // settles with no panel left on the screen.
+    const std::optional<Tlayout> shown = awaitShown(runHome->layoutFile, {}, cx, cy, 180s);
+    ASSERT_TRUE(shown) << dump();
+    Tlayout layout;
+    ASSERT_TRUE(awaitSettled(runHome->run, runHome->layoutFile, layout, 180s)) << dump();
+    ASSERT_TRUE(awaitPanelGone(xvfb.display())) << "the wait window stayed after the first draw\n"
+                                                << dump();
+
+    // Keys go to the window under the pointer.
+    const TPoint mid = layout.centreOf("view");
+    ASSERT_TRUE(x11::xdotool({"mousemove", std::to_string(mid.x), std::to_string(mid.y)}));
+    for (const int pan : {1, 2}) {
+        SCOPED_TRACE("pan " + std::to_string(pan));
+        const double before = layout.cx;
+        // An arrow key pans and redraws every cell: past a second the panel is on the screen
+        // while the map is still being drawn.
+        ASSERT_TRUE(x11::xdotool({"key", "Right"}));
+        ASSERT_TRUE(awaitColour(xvfb.display(), kWaitPanel, kPanelRun, 120s))
+            << "no wait window during the pan\n"
+            << dump();
+        (void)x11::screenshot(xvfb.display(),
+                              "quorvane_wait_window_" + std::to_string(pan) + ".png");
+
+        // Esc stops the drawing: the panel goes, and the main thread answers again with the
+        // view moved east by the pan.
+        ASSERT_TRUE(x11::xdotool({"key", "Escape"}));
+        ASSERT_TRUE(awaitPanelGone(xvfb.display())) << "the wait window stayed after Esc\n"
+                                                    << dump();
+        (void)x11::screenshot(xvfb.display(),
+                              "quorvane_wait_window_gone_" + std::to_string(pan) + ".png");
+        ASSERT_TRUE(awaitSettled(runHome->run, runHome->layoutFile, layout, 180s)) << dump();
+        EXPECT_GT(layout.cx, before) << dump();
+    }
+}
+
+} // namespace
+} // namespace qv::test
