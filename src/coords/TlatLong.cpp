@@ -11,6 +11,7 @@
 #include "coords/Tortho.h"
 #include "coords/Tostn15.h"
 #include "coords/Traw.h"
+#include "coords/TstatePlane.h"
 #include "coords/Ttm.h"
 #include "coords/TukGridRef.h"
 #include "foundation/Angles.h"
@@ -793,6 +794,50 @@ TProjParams& TlatLong::getP() {
     return *fp;
 }
 
+Tdatum* TlatLong::coneDatum(Tdatum* d) {
+    // The cone applies its datum's scale factor, and the datum table's rows carry the Transverse
+    // Mercator's 0.9996: a cone through two standard parallels is true to scale on them, so it
+    // takes a table datum at scale 1 (a one-parallel system from the EPSG table names its own
+    // scale in its datum text, which gives this object's own datum).
+    if (d == &ownDatum_ || d == nullptr)
+        return d;
+    ownDatum_.param = d->param;
+    ownDatum_.mifcode = d->mifcode;
+    ownDatum_.sfactor = 0;
+    ownDatum_.setfactor(1);
+    return &ownDatum_;
+}
+
+TstatePlane& TlatLong::getSP() {
+    if (!fsp) {
+        fsp = std::make_unique<TstatePlane>();
+        fsp->onSelect = {this, &TlatLong::onStatePlane};
+    }
+    return *fsp;
+}
+
+void TlatLong::onStatePlane(plat::TObject*) {
+    // The zone becomes the system's own record, so that its definition string and clause name
+    // the zone's numbers; the datum stays the one in use.
+    const TstatePlane& zone = *fsp;
+    TProjParams record;
+    record.assign(*fp);
+    record.epsgcode = -1;
+    record.projection = zone.isTransverse ? 61 : 62;
+    record.southPositive = false;
+    record.reflongitude = zone.reflong;
+    record.reflatitude = zone.reflat;
+    record.refeasting = zone.refeasting;
+    record.refnorthing = zone.refnorthing;
+    if (zone.isTransverse) {
+        record.scaling = zone.scaling;
+    } else {
+        record.parallelSouth = zone.parallel1;
+        record.parallelNorth = zone.parallel2;
+    }
+    setP(record);
+}
+
 void TlatLong::setP(const TProjParams& record) {
     if (&record != fp.get())
         fp->assign(record);
@@ -829,7 +874,7 @@ void TlatLong::setP(const TProjParams& record) {
         lc->refnorthing = p.refnorthing;
         lc->setps(p.parallelSouth);
         lc->setpn(p.parallelNorth);
-        lc->fdatum = datumOf(p.datumName);
+        lc->fdatum = coneDatum(datumOf(p.datumName));
         break;
     case 64:
         globe->refeasting = p.refeasting;
@@ -1011,7 +1056,7 @@ void TlatLong::setMIF(const std::string& text) {
         lc->setpn(value(6));
         lc->refeasting = value(7);
         lc->refnorthing = value(8);
-        lc->fdatum = d;
+        lc->fdatum = coneDatum(d);
         return;
     case 8: {
         if (f.size() < 8)

@@ -27,6 +27,7 @@ class Taus;
 class TdutchRDnew;
 class TukGridRef;
 class Tepsg2;
+class TstatePlane;
 
 // One coordinate reference system chosen by a projection code. It converts between latitude and
 // longitude on WGS84 in decimal degrees and the grid of its system (metres, or degrees for the
@@ -128,15 +129,23 @@ public:
     // false for a code the table lacks and a method it does not support.
     static bool readEpsg(Tepsg2& lookup, TProjParams& record, int32_t code);
 
+    // The State Plane zone chooser, made on first request; choosing a zone in it sets this
+    // system to the zone's Transverse Mercator (code 61) or Lambert cone (code 62) on the current
+    // datum.
+    TstatePlane& getSP();
+
     // The EPSG datum transformation in use (none loaded for a built-in code).
     [[nodiscard]] const TtoWGS84& toWGS84() const { return shift_; }
 
 private:
     void buildLists();
+    void onStatePlane(plat::TObject* sender);
     // The datum a record's datum text names: "epsg,a,f,k" gives this object's own datum with that
     // ellipsoid and scale; "...=definition" loads the table's last datum; a name is looked up
     // (the first datum when not found).
     Tdatum* datumOf(const std::string& text);
+    // The datum a Lambert cone takes: a table datum at scale 1.
+    Tdatum* coneDatum(Tdatum* d);
     [[nodiscard]] std::string datumField(const Tdatum* d) const;
     [[nodiscard]] std::string datumNameOf(const Tdatum* d) const;
     [[nodiscard]] Tdatum* currentDatum() const;
@@ -151,6 +160,7 @@ private:
     Tdatum ownDatum_;
     std::unique_ptr<TdoubleStereo> doubleStereo_;
     bool tableStereo_ = false;
+    std::unique_ptr<TstatePlane> fsp;
 };
 
 } // namespace qv

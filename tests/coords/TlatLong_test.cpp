@@ -276,7 +276,15 @@ TEST(TlatLong, ClausesOtherProgramsWrite) {
     for (double lon = -6; lon <= 0; lon += 1)
         for (double lat = 36; lat <= 60; lat += 4)
             places.push_back({lon, lat, 0});
-    for (int32_t epsg : {32630, 4326}) {
+    // Lambert-93's cone is true to scale on its two parallels: a datum's Transverse Mercator
+    // factor never reaches it.
+    std::vector<test::TpeerPoint> france;
+    for (double lon = -4; lon <= 8; lon += 3)
+        for (double lat = 42; lat <= 51; lat += 3)
+            france.push_back({lon, lat, 0});
+    for (int32_t epsg : {32630, 4326, 2154}) {
+        if (epsg == 2154)
+            places = france;
         ll.setMIF(clauseOf(epsg));
         const auto want = peer.cs2cs(
             {"+proj=longlat", "+datum=WGS84", "+to", "EPSG:" + std::to_string(epsg)}, places);

@@ -2,10 +2,9 @@
 // set from a chosen zone convert as PROJ does with the same numbers.
 #include "ProjPeer.h"
 
-#include "coords/TLambertsConic.h"
-#include "coords/Tdatums.h"
+#include "coords/TProjParams.h"
+#include "coords/TlatLong.h"
 #include "coords/TstatePlane.h"
-#include "coords/Ttm.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -84,50 +83,36 @@ TEST(StatePlane, ZonesReadTheirParameters) {
     EXPECT_DOUBLE_EQ(sp.reflong, -170);
 }
 
-// Row 0, Colorado and Samoa set on the engines as a chosen zone sets them, against PROJ's tmerc
-// and lcc given the rows' numbers in its own degree-and-minute notation: 1 cm both ways over a
-// few degrees about each origin.
+// Row 0, Colorado and Samoa chosen through a coordinate system's chooser (on WGS84), against
+// PROJ's tmerc and lcc given the rows' numbers in its own degree-and-minute notation: 1 cm both
+// ways over a few degrees about each origin.
 TEST(StatePlane, ChosenZonesConvertAsThePeer) {
     TestHome home;
     TprojPeer peer(home.path());
-    Tdatum wgs84;
-    wgs84.param.setEllipsoid(6378137, 298.257223563);
-    wgs84.setfactor(1);
     struct Case {
         int32_t row;
+        int32_t code;
         const char* peer;
     };
     const std::vector<Case> cases{
-        {0, "+proj=tmerc +lat_0=30d30 +lon_0=-85d50 +k=0.99996 +x_0=200000 +y_0=0"},
-        {2, "+proj=lcc +lat_1=40d47 +lat_2=39d43 +lat_0=39d20 +lon_0=-105d30 +x_0=914401.83 "
-            "+y_0=304800.61"},
+        {0, 61, "+proj=tmerc +lat_0=30d30 +lon_0=-85d50 +k=0.99996 +x_0=200000 +y_0=0"},
+        {2, 62,
+         "+proj=lcc +lat_1=40d47 +lat_2=39d43 +lat_0=39d20 +lon_0=-105d30 +x_0=914401.83 "
+         "+y_0=304800.61"},
         // The cone engine makes one parallel as two, the second 0.00001 degrees south of it
         // (about 2 cm at 2 degrees from the meridian): the peer is given the same pair.
-        {3, "+proj=lcc +lat_1=-14.266666666666667 +lat_2=-14.266676666666667 +lat_0=0 +lon_0=-170 "
-            "+x_0=609601.22 +y_0=0"},
+        {3, 62,
+         "+proj=lcc +lat_1=-14.266666666666667 +lat_2=-14.266676666666667 +lat_0=0 +lon_0=-170 "
+         "+x_0=609601.22 +y_0=0"},
     };
-    TstatePlane sp;
+    TlatLong ll;
+    ll.getP().datumName.clear(); // WGS84
     for (const Case& c : cases) {
         SCOPED_TRACE(c.peer);
-        sp.setIndex(c.row);
-        Ttm tm;
-        TLambertsConic lc;
-        if (sp.isTransverse) {
-            tm.setDatum(&wgs84);
-            tm.setRefLong(sp.reflong);
-            tm.setRefLat(sp.reflat);
-            tm.e0 = sp.refeasting;
-            tm.n0 = sp.refnorthing;
-            tm.F0 = sp.scaling;
-        } else {
-            lc.fdatum = &wgs84;
-            lc.setreflong(sp.reflong);
-            lc.setreflat(sp.reflat);
-            lc.refeasting = sp.refeasting;
-            lc.refnorthing = sp.refnorthing;
-            lc.setps(sp.parallel1);
-            lc.setpn(sp.parallel2);
-        }
+        ll.getSP().setIndex(c.row);
+        ASSERT_EQ(ll.projection(), c.code);
+        const TstatePlane& sp = ll.getSP();
+        EXPECT_EQ(ll.getP().refeasting, sp.refeasting);
         std::vector<TpeerPoint> points;
         for (double dx = -2; dx <= 2; dx += 1)
             for (double dy = -2; dy <= 2; dy += 1)
@@ -135,13 +120,8 @@ TEST(StatePlane, ChosenZonesConvertAsThePeer) {
         const auto want = peer.cct(projWords(std::string(c.peer) + " +ellps=WGS84"), points);
         ASSERT_EQ(want.size(), points.size()) << peer.error();
         expectBothWays(
-            [&](double lon, double lat, double& x, double& y) {
-                return sp.isTransverse ? tm.getXY(lon, lat, x, y) : lc.getXY(lon, lat, x, y);
-            },
-            [&](double x, double y, double& lon, double& lat) {
-                return sp.isTransverse ? tm.getLLWithin(x, y, lon, lat, 1e-5)
-                                       : lc.getLL(x, y, lon, lat);
-            },
+            [&](double lon, double lat, double& x, double& y) { return ll.getXY(lon, lat, x, y); },
+            [&](double x, double y, double& lon, double& lat) { return ll.getLL(x, y, lon, lat); },
             points, want, 0.01);
     }
 }
