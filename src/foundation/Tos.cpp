@@ -30,6 +30,9 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -314,16 +317,35 @@ std::string Tos::getTempDir() {
     return ftempfiledir;
 }
 
+namespace {
+
+// The last number handed out for each temporary name stem (folder, session and extension):
+// probing from 1 each time made every new name cost one failed create for each temporary file
+// of the stem already there.
+std::mutex tempNumbersLock;
+std::map<std::string, uint32_t> tempNumbers;
+
+} // namespace
+
 std::string Tos::tempfilename(std::string ext) {
     const std::string dir = getTempDir();
     if (ext.empty())
         ext = "tmp";
-    for (uint32_t n = 1;; ++n) {
-        const std::string name =
-            dir + std::to_string(sessionID) + "-" + std::to_string(n) + "." + ext;
+    const std::string stem = dir + std::to_string(sessionID) + "-";
+    const std::string stemKey = stem + "*." + ext;
+    uint32_t n = 0;
+    {
+        const std::lock_guard<std::mutex> hold(tempNumbersLock);
+        n = tempNumbers[stemKey];
+    }
+    for (;;) {
+        n = n == std::numeric_limits<uint32_t>::max() ? 1 : n + 1;
+        const std::string name = stem + std::to_string(n) + "." + ext;
         const int fd = plat::createExclusive(name);
         if (fd >= 0) {
             ::close(fd);
+            const std::lock_guard<std::mutex> hold(tempNumbersLock);
+            tempNumbers[stemKey] = n;
             return name;
         }
         if (errno != EEXIST)
@@ -349,7 +371,12 @@ std::string Tos::autofilename(const std::string& dir, const std::string& ext) {
 }
 
 void Tos::clearTempDir() {
-    clearDirectory(getTempDir(), false);
+    const std::string dir = getTempDir();
+    clearDirectory(dir, false);
+    // The folder is empty again: its names count from 1.
+    const std::lock_guard<std::mutex> hold(tempNumbersLock);
+    for (auto it = tempNumbers.begin(); it != tempNumbers.end();)
+        it = it->first.rfind(dir, 0) == 0 ? tempNumbers.erase(it) : std::next(it);
 }
 
 void Tos::initDirectories(const std::string& progName, bool inMyDocuments, bool underQuorvane) {
