@@ -97,10 +97,9 @@ protected:
     }
     // A side-menu entry, then the entry of the menu it opens.
     // The side column may still be moving when the entry first shows (a section opening above
-    // it): the click goes only to an entry that stayed where the pointer rests, and a click that
-    // opened nothing is tried again.
+    // it): the click goes only to an entry that stayed where the pointer rests.
     bool menu(const std::string& entry, const std::string& sub) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
             const std::optional<TRect> r = await(entry);
             if (!r || !moveTo(centre(*r)))
                 return false;
@@ -112,15 +111,9 @@ protected:
                 continue;
             if (!x11::xdotool({"click", "1"}))
                 return false;
-            const auto deadline = std::chrono::steady_clock::now() + 5s;
-            while (std::chrono::steady_clock::now() < deadline) {
-                if (readBoxes(layoutFile).count(sub))
-                    return clickKey(sub);
-                std::this_thread::sleep_for(100ms);
-            }
-            (void)x11::xdotool({"key", "Escape"});
+            return clickKey(sub);
         }
-        ADD_FAILURE() << "the menu of " << entry << " did not open\n"
+        ADD_FAILURE() << "the entry " << entry << " did not stay in place\n"
                       << plat::readWholeFile(layoutFile).value_or("");
         return false;
     }
