@@ -81,10 +81,14 @@ protected:
     // Opens a side-bar section by its caption: true once its panel shows.
     bool openSection(int32_t code) {
         const std::string key = "panel " + std::to_string(code);
+        // A second click on the caption closes the section again: it comes only when the first
+        // has had ample time to open it.
         for (int attempt = 0; attempt < 3; ++attempt) {
+            if (readBoxes(layoutFile).count(key))
+                return true;
             if (!clickKey("side " + std::to_string(code)))
                 return false;
-            const auto deadline = std::chrono::steady_clock::now() + 3s;
+            const auto deadline = std::chrono::steady_clock::now() + 15s;
             while (std::chrono::steady_clock::now() < deadline) {
                 if (readBoxes(layoutFile).count(key))
                     return true;
