@@ -17,6 +17,7 @@
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "support/BenchSupport.h"
+#include "support/ProjPairs.h"
 
 #include <benchmark/benchmark.h>
 #include <proj.h>
@@ -169,30 +170,22 @@ void run(benchmark::State& state, size_t system, bool forward, Tmethod method) {
     state.counters["points"] = static_cast<double>(pointCount);
 }
 
+std::vector<std::string> systemNames() {
+    std::vector<std::string> names;
+    for (const Tsystem& s : systems())
+        names.emplace_back(s.name);
+    return names;
+}
+
 void registerAll() {
-    for (size_t i = 0; i < systems().size(); ++i)
-        for (const bool forward : {true, false})
-            for (const Tmethod m : {Tmethod::ours, Tmethod::proj}) {
-                const std::string name = std::string(systems()[i].name) + "/" +
-                                         (m == Tmethod::ours ? "ours" : "proj_trans") + "/" +
-                                         (forward ? "forward" : "reverse");
-                benchmark::RegisterBenchmark(name.c_str(), [i, forward, m](benchmark::State& st) {
-                    run(st, i, forward, m);
-                })->Unit(benchmark::kMillisecond);
-            }
+    bench::registerProjPairs(systemNames(),
+                             [](benchmark::State& st, size_t i, bool forward, bool ours) {
+                                 run(st, i, forward, ours ? Tmethod::ours : Tmethod::proj);
+                             });
 }
 
 void printTable(const bench::Times& ms) {
-    std::printf("\n%-10s %-8s %12s %14s %14s\n", "system", "way", "ours ms", "proj_trans ms",
-                "PROJ/ours");
-    for (const Tsystem& s : systems())
-        for (const char* way : {"forward", "reverse"}) {
-            const std::string stem = std::string(s.name) + "/";
-            const double ours = ms[stem + "ours/" + way];
-            const double proj = ms[stem + "proj_trans/" + way];
-            std::printf("%-10s %-8s %12.1f %14.1f %14.2f\n", s.name, way, ours, proj,
-                        bench::ratio(proj, ours));
-        }
+    bench::printProjTable(systemNames(), ms);
 }
 
 } // namespace

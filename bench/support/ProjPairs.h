@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace bench {
+namespace qv::bench {
 
 // Registers every pair; run(state, system index, forward, ours) times one.
 inline void registerProjPairs(const std::vector<std::string>& systems,
@@ -44,4 +44,4 @@ inline void printProjTable(const std::vector<std::string>& systems, const Times&
         }
 }
 
-} // namespace bench
+} // namespace qv::bench
