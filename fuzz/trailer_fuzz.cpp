@@ -5,6 +5,7 @@
 #include "RasterFuzzFile.h"
 #include "raster/r_BitBase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -28,11 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         std::abort();
     // The left edge came from a six-byte real and is written back exactly; the top edge of a
     // version 3 trailer is worked out from its bottom edge and is stored to the nearest 39-bit
-    // fraction.
+    // fraction, and one below the smallest six-byte real (2^-128) is stored as 0.
     if (r_BitBase::QVcalibrate(file, 1, 1, x1, y2, mp)) {
         double a = 0, b = 0, m = 0;
         if (!r_BitBase::getQVcalibration(file, a, b, m) || a != x1 ||
-            std::fabs(b - y2) > std::ldexp(std::fabs(y2), -39))
+            std::fabs(b - y2) > std::max(std::ldexp(std::fabs(y2), -39), std::ldexp(1.0, -128)))
             std::abort();
     }
     return 0;
