@@ -47,7 +47,16 @@ std::string TProjParams::getdef() const {
     if (epsgcode > 0)
         return "epsg," + std::to_string(epsgcode);
     const int32_t c = projection;
-    const std::string datum = ",datum=\"" + datumName + "\"";
+    // A datum text that would not read back as itself (a stray quote or comma from a damaged
+    // definition) is written empty.
+    std::string datum = ",datum=\"" + datumName + "\"";
+    {
+        std::string probe = datum;
+        std::string key;
+        std::string value;
+        if (!definition::nextField(probe, key, value) || key != "datum" || value != datumName)
+            datum = ",datum=\"\"";
+    }
     const std::string origin = field("lat", reflatitude) + field("long", reflongitude);
     const std::string falseOrigin = field("easting", refeasting) + field("northing", refnorthing);
     if (c >= 1 && c <= 60)
