@@ -983,9 +983,9 @@ TEST_F(ImageCodecTest, HugeRowsAreRefusedBeforeTheirMemoryIsTaken) {
 }
 
 // Headers that claim far more pixels than their few bytes can hold (2^28 pixels in a 35-byte GIF,
-// a 234-byte TIFF and a 568-byte JPEG) are refused at once, whole and by rectangle, before memory
-// is taken for the pixels; a TIFF whose strips are not in the file is an error, not pixels taken
-// from elsewhere in the file. Each decode runs in a child that reports how far its peak memory
+// a 234-byte TIFF and a 568-byte JPEG), and a PNG chunk claiming far more bytes than the file
+// holds, are refused at once, whole and by rectangle, before memory is taken for them; a TIFF
+// whose strips are not in the file is an error, not pixels taken from elsewhere in the file. Each decode runs in a child that reports how far its peak memory
 // grew; the time is set against decoding a small honest image of the same kind.
 TEST_F(ImageCodecTest, ClaimsBeyondWhatTheFileHoldsAreRefusedAtOnce) {
     const char* data = std::getenv("QV_TEST_DATA");
@@ -1000,6 +1000,8 @@ TEST_F(ImageCodecTest, ClaimsBeyondWhatTheFileHoldsAreRefusedAtOnce) {
         {"tiff_seeds/huge.tif", "tiff_seeds/strips.tif", "too few"},
         {"jpeg_seeds/huge.jpg", "jpeg_seeds/progressive.jpg", "cannot hold"},
         {"tiff_seeds/missing_strips.tif", "tiff_seeds/strips.tif", "strip 1 is missing"},
+        // An ancillary chunk claiming 1 GB in a 128-byte PNG.
+        {"png_seeds/huge-chunk.png", "png_seeds/rgb.png", "cut off"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

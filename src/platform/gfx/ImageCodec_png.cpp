@@ -19,6 +19,7 @@ namespace qv::plat::gfx::codec {
 namespace {
 
 constexpr std::size_t kMessageSize = 200;
+constexpr png_alloc_size_t kChunkMemoryLimit = 8'000'000;
 
 struct PngIo {
     StreamReader* reader = nullptr;
@@ -248,6 +249,12 @@ bool decodePng(ImageSource& src, const TRect* rect, PixelFormat target, Bitmap& 
     // Our own size checks apply to what is decoded, so that a rectangle of a very wide image
     // can be read. They run on the header, before libpng takes any memory for rows.
     png_set_user_limits(hd.png, 0x7FFFFFFF, 0x7FFFFFFF);
+    // A chunk before the image data may claim any length, and libpng takes and clears memory for
+    // the whole of a chunk it understands (a suggested palette, a profile, texts) before it reads
+    // a byte of it. The pixels need only the header, the palette and its transparency (which
+    // libpng always reads), so every other chunk is passed over as it is read.
+    png_set_keep_unknown_chunks(hd.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_malloc_max(hd.png, kChunkMemoryLimit);
     PngHeader h;
     if (!pngStart(hd.png, hd.info, h)) {
         error = io.message;
