@@ -470,11 +470,11 @@ TEST_F(Project, PageMapBoxesDrawThroughTheProject) {
     makeView(40, 5, 5);
     Tpageitem item;
     TmapBox box;
-    box.item = &item;
+    box.p = &item;
     box.pendingView = &view;
     box.pendingBox = {0, 0, 40, 40};
-    box.pendingCentreX = 5;
-    box.pendingCentreY = 5;
+    box.pendingX = 5;
+    box.pendingY = 5;
     box.pendingMp = 1;
     view.centrex = 999;
     p.furniture->drawMapBox(box);
