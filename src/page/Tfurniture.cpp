@@ -17,6 +17,7 @@
 #include "platform/gfx/Pen.h"
 #include "raster/TimageMan.h"
 #include "styles/TmicroLibrary.h"
+#include "styles/TmicroStyle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +30,6 @@ namespace qv {
 using plat::gfx::Canvas;
 
 TPrint* print = nullptr;
-double scaleForLegend = 0;
 
 namespace {
 
@@ -185,9 +185,9 @@ void Tfurniture::UpdateMapViews() {
             }
             it.northData->trueNorth = std::isfinite(tn) ? tn : 0;
         });
-        scaleForLegend = fmainMap->scale;
+        r_microStyle::scaleForLegend = fmainMap->scale;
     } else {
-        scaleForLegend = 10000;
+        r_microStyle::scaleForLegend = 10000;
     }
     needUpdateMapViews = false;
 }

@@ -37,9 +37,6 @@ struct TboxRecPlus {
     Tpageitem* p = nullptr;
 };
 
-// The main map's scale handed to every legend; 10000 when the page has no map item.
-extern double scaleForLegend;
-
 // The page of a project: the tree of page items under the root (the sheet of paper), the map
 // items' view records and one drawer per item kind, and the drawing of the page into a page view
 // or a bitmap. A page view's world coordinates are page millimetres / 1000, y up.

@@ -29,7 +29,7 @@ void Tpageitem::dropContent() {
 }
 
 void Tpageitem::clear() {
-    TpanelData::clear();
+    r_furniture::TpanelData::clear();
     a.clear();
     dropContent();
     rtfData.reset();

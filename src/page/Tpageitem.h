@@ -36,7 +36,7 @@ enum TpageItemType : int32_t {
 // One box of the page and its children in drawing order (the first is drawn first, at the back).
 // Positions are millimetres from the parent's left and top edges; page coordinates run x right
 // from the page's left edge and y up from its bottom edge. A page view's world is page mm / 1000.
-class Tpageitem : public TpanelData {
+class Tpageitem : public r_furniture::TpanelData {
 public:
     QV_CLASS_NAMES(Tpageitem, "r_furniture")
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-namespace qv {
+namespace qv::r_furniture {
 
 namespace {
 
@@ -242,4 +242,4 @@ void TpanelData::saveToList(TStringList& list) const {
     list.add("anchor=" + anchorText(fanchor));
 }
 
-} // namespace qv
+} // namespace qv::r_furniture

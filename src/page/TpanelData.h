@@ -29,6 +29,10 @@ enum TedgeSide : uint8_t {
     edAll = 30,
 };
 
+// The page's panel settings share their class name with the panel of the fancy text styles, so
+// they live in the unit's namespace.
+namespace r_furniture {
+
 // The box, fill, border, margin, anchor and arrow settings of any page item, and their panel keys.
 // Sizes and offsets are millimetres on paper; every number read from the keys is finite, and
 // widths, heights and margins are never negative.
@@ -89,5 +93,7 @@ public:
     // result is top left.
     [[nodiscard]] static TanchorSet anchorFromText(std::string_view text);
 };
+
+} // namespace r_furniture
 
 } // namespace qv
