@@ -123,6 +123,11 @@ const std::vector<TmapKey>& mapKeys() {
     return keys;
 }
 
+// Keys whose default text has no decimals, or that has no default: written every time.
+bool alwaysWritten(std::string_view key) {
+    return key == "scale" || key == "centre x" || key == "centre y" || key == "collar type";
+}
+
 } // namespace
 
 Tmapdata::Tmapdata() : previewBm(std::make_unique<plat::gfx::Bitmap>()) {
@@ -290,7 +295,7 @@ void Tmapdata::saveToList(TStringList& list) const {
     static const Tmapdata defaults;
     for (const TmapKey& mk : mapKeys()) {
         const std::string text = mk.text(*this);
-        if (std::string_view(mk.key) == "collar type" || text != mk.text(defaults))
+        if (alwaysWritten(mk.key) || text != mk.text(defaults))
             list.add(std::string(mk.key) + "=" + text);
     }
 }
