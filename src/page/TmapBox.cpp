@@ -189,7 +189,8 @@ void TmapBox::drawDragBox(Tview& view, const TRect& B) {
 std::string TmapBox::detoken(const std::string& text) {
     std::string s = text;
     const std::string token = "<scale>";
-    const std::string scaleText = units ? units->scalestr(scale) : "1:" + std::to_string(scale);
+    const std::string scaleText =
+        units ? units->scalestr(scale) : "1:" + Tos::DoubleToStringUK(0, scale);
     for (std::size_t at = s.find(token); at != std::string::npos;
          at = s.find(token, at + scaleText.size()))
         s.replace(at, token.size(), scaleText);
