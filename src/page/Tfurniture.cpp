@@ -20,9 +20,12 @@
 #include "styles/TmicroStyle.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
+#include <random>
 #include <stdexcept>
 
 namespace qv {
@@ -463,9 +466,12 @@ void Tfurniture::drawFileContent(Tview& view, Tpageitem& item, TRect content) {
         }
     }
     if (item.ftype == piWord) {
-        // Word documents are rendered into a cached picture by the document converter, which is
-        // not built yet: the item shows its file name.
-        drawUnreadable(view, item, content);
+        if (!r_fileBase::FileExists(item.filename))
+            return;
+        if (!wordPicture(item))
+            drawUnreadable(view, item, content);
+        else
+            drawMetafile(view, item, content);
         return;
     }
     if (item.emf) {
@@ -478,6 +484,59 @@ void Tfurniture::drawFileContent(Tview& view, Tpageitem& item, TRect content) {
         return;
     }
     drawUnreadable(view, item, content);
+}
+
+std::string Tfurniture::cacheFolder() {
+    return os && !os->fconfig.empty() ? os->fconfig + "cache/" : std::string();
+}
+
+std::string Tfurniture::cacheFile(int32_t uid) {
+    const std::string folder = cacheFolder();
+    return uid > 0 && !folder.empty() ? folder + std::to_string(uid) + ".emf" : std::string();
+}
+
+bool Tfurniture::wordPicture(Tpageitem& item) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string cache = cacheFile(item.uid);
+    if (!cache.empty() && fs::exists(cache, ec)) {
+        const auto cached = fs::last_write_time(cache, ec);
+        const auto doc = fs::last_write_time(item.filename, ec);
+        if (!ec && cached >= doc) {
+            if (!item.emf) {
+                auto mf = std::make_unique<plat::gfx::Metafile>();
+                if (mf->loadFromFile(cache))
+                    item.emf = std::move(mf);
+            }
+            if (item.emf)
+                return true;
+        }
+    }
+    try {
+        item.emf = TosDraw::OLEtoMetafile(item.filename);
+    } catch (const std::exception& e) {
+        item.emf.reset();
+        if (reportedFiles.insert(item.filename).second)
+            log(e.what());
+        return false;
+    }
+    if (item.uid == 0 && !cacheFolder().empty()) {
+        // A new identity is one whose cache file does not exist yet, so that no other item's
+        // picture is written over.
+        static std::mt19937 generator(
+            static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+        std::uniform_int_distribution<int32_t> pick(1, 999999998);
+        for (int tries = 0; tries < 1000 && item.uid == 0; ++tries) {
+            const int32_t uid = pick(generator);
+            if (!fs::exists(cacheFile(uid), ec))
+                item.uid = uid;
+        }
+    }
+    const std::string target = cacheFile(item.uid);
+    std::string error;
+    if (!target.empty() && !item.emf->saveToFile(target, &error))
+        log("cannot keep the picture of " + item.filename + ": " + error);
+    return true;
 }
 
 TRect Tfurniture::imagePlacement(const TRect& ct, double r, bool fixedWidth) {

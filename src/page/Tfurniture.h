@@ -121,6 +121,11 @@ public:
     [[nodiscard]] static TRect imageSource(const TRect& placed, const TRect& visible, int32_t w,
                                            int32_t h);
 
+    // The folder of the Word document items' cached pictures, and one item's cache file (empty
+    // without a uid or a configuration folder).
+    [[nodiscard]] static std::string cacheFolder();
+    [[nodiscard]] static std::string cacheFile(int32_t uid);
+
     // ---- the page's sections, kept as read
     void LoadFromV3(const std::string& fileName);
     void LoadFromV4(const std::string& fileName);
@@ -139,6 +144,9 @@ private:
     void drawFileContent(Tview& view, Tpageitem& item, TRect content);
     void drawMetafile(Tview& view, Tpageitem& item, const TRect& content);
     void drawUnreadable(Tview& view, Tpageitem& item, const TRect& content);
+    // The picture of a Word document item: from its cache file when that is not older than the
+    // document, else rendered again and kept in the cache. False when it cannot be rendered.
+    bool wordPicture(Tpageitem& item);
     void drawBorder(Tview& view, Tpageitem& item, const TRect& box);
     void setRootPaper();
     void refreshRecord(TboxRecPlus& rec, Tpageitem& item);
