@@ -214,12 +214,6 @@ public:
                               const TRect& box, bool noMargins, TRect& used);
     static void MetafileToBox(plat::gfx::Canvas& canvas, const plat::gfx::Metafile& metafile,
                               const TRect& box, TRect& used);
-    // A document (a Word document, or what else the office converter reads) rendered into a
-    // new picture by the office suite's converter, run headless with a private profile and
-    // staging folder and a time limit. Throws std::runtime_error, saying why, when the converter
-    // is missing or fails.
-    [[nodiscard]] static std::unique_ptr<plat::gfx::Metafile>
-    OLEtoMetafile(const std::string& fileName);
 
     // ---- shapes
     // An anti-aliased ellipse in the canvas's pen and brush, drawn at twice the size on `ebm`

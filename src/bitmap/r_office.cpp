@@ -1,5 +1,7 @@
 #include "bitmap/r_office.h"
 
+#include "platform/gfx/Metafile.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -7,6 +9,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -21,7 +24,10 @@ std::string converter = "soffice";
 int32_t timeoutSeconds = 120;
 
 std::string converterPath() {
-    const std::string& program = converter;
+    return findOnPath(converter);
+}
+
+std::string findOnPath(const std::string& program) {
     if (program.find('/') != std::string::npos)
         return ::access(program.c_str(), X_OK) == 0 ? program : std::string{};
     const char* path = std::getenv("PATH");
@@ -101,6 +107,15 @@ std::string convert(const std::string& source, const std::string& format, const 
         error = converter + " is not installed";
         return {};
     }
+    return convert(program, timeoutSeconds, source, format, outDir, profile, inFilter, error);
+}
+
+std::string convert(const std::string& program, int32_t timeout, const std::string& source,
+                    const std::string& format, const std::string& outDir,
+                    const std::string& profile, const std::string& inFilter, std::string& error,
+                    bool* started) {
+    if (started)
+        *started = false;
     std::vector<std::string> args = {program, "--headless", "--norestore",
                                      "-env:UserInstallation=file://" + profile};
     if (!inFilter.empty())
@@ -125,8 +140,10 @@ std::string convert(const std::string& source, const std::string& format, const 
         error = "cannot start " + program;
         return {};
     }
+    if (started)
+        *started = true;
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
     for (;;) {
         const pid_t w = ::waitpid(pid, &status, WNOHANG);
         if (w == pid || (w < 0 && errno != EINTR))
@@ -147,6 +164,26 @@ std::string convert(const std::string& source, const std::string& format, const 
         return {};
     }
     return produced;
+}
+
+std::unique_ptr<plat::gfx::Metafile> OLEtoMetafile(const std::string& fileName) {
+    const std::string work = makeWorkFolder("qv-ole");
+    if (work.empty())
+        throw std::runtime_error("cannot make a temporary folder to render " + fileName);
+    const std::string profile = work + "/profile";
+    std::string error;
+    const std::string pdf = convert(fileName, "pdf", work + "/pdf", profile, "", error);
+    std::string emf;
+    if (!pdf.empty())
+        emf = convert(pdf, "emf", work + "/emf", profile, "draw_pdf_import", error);
+    auto mf = std::make_unique<plat::gfx::Metafile>();
+    std::string loadError;
+    const bool ok = !emf.empty() && mf->loadFromFile(emf, &loadError);
+    removeTree(work);
+    if (!ok)
+        throw std::runtime_error("cannot render " + fileName + ": " +
+                                 (error.empty() ? loadError : error));
+    return mf;
 }
 
 } // namespace qv::r_office

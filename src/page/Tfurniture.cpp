@@ -1,6 +1,7 @@
 #include "page/Tfurniture.h"
 
 #include "bitmap/TosDraw.h"
+#include "bitmap/r_office.h"
 #include "coords/TlatLong.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
@@ -513,7 +514,7 @@ bool Tfurniture::wordPicture(Tpageitem& item) {
         }
     }
     try {
-        item.emf = TosDraw::OLEtoMetafile(item.filename);
+        item.emf = r_office::OLEtoMetafile(item.filename);
     } catch (const std::exception& e) {
         item.emf.reset();
         if (reportedFiles.insert(item.filename).second)

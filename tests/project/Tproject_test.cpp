@@ -505,12 +505,12 @@ TEST_F(Project, APageMapBoxDrawsTheProjectAtItsScale) {
     m.mapData->scale = 25000;
     m.mapData->centrex = 500;
     m.mapData->centrey = 0;
-    plat::gfx::Bitmap bm;
-    ASSERT_TRUE(f.saveToBitmap(bm, 2970)) << f.lasterror;
+    plat::gfx::Bitmap page;
+    ASSERT_TRUE(f.saveToBitmap(page, 2970)) << f.lasterror;
     int32_t first = -1, last = -1;
     for (int32_t y = 590; y < 610; ++y)
         for (int32_t x = 100; x < 1600; ++x)
-            if (bm.pixel(x, y) != 0xFFFFFF) {
+            if (page.pixel(x, y) != 0xFFFFFF) {
                 first = first < 0 ? x : std::min(first, x);
                 last = std::max(last, x);
             }
