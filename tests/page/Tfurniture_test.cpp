@@ -310,6 +310,28 @@ TEST(Tfurniture, AMapHalfOffTheViewDrawsItsVisiblePartAndCachesIt) {
     EXPECT_DOUBLE_EQ(p.rec.calls.back().first, 1000);
 }
 
+TEST(Tfurniture, RedrawingOneMapItemShowsOnlyThePreviewsOfTheMapsInside) {
+    MapPage p;
+    // A 25 x 25 mm map inside the map item, at (5, 5) mm of it: (150, 150)-(400, 400).
+    Tpageitem& inner = p.add(piMap, 5, 5, 25, 25, &p.map);
+    inner.mapData->showPreview = true;
+    inner.mapData->collarType = 0;
+    View v(1000, 800, 10, 50, 40);
+    p.f.Draw(v.view, true);
+    ASSERT_EQ(p.rec.calls.size(), 2U) << "both maps draw their layers";
+    p.map.mapData->centrex = 1234;
+    p.map.fwidth = 61;
+    p.rec.fill = rgb(0, 255, 0);
+    View again(1000, 800, 10, 50, 40);
+    p.f.DrawMapItem(again.view, p.map);
+    ASSERT_EQ(p.rec.calls.size(), 3U) << "only the redrawn item calls back";
+    EXPECT_EQ(again.bm.pixel(300, 300), rgb(0, 0, 255)) << "the inner map's cached preview";
+    ASSERT_EQ(p.f.mapViews.size(), 2U);
+    EXPECT_DOUBLE_EQ(p.f.mapViews[0]->centrex, 1234) << "the item's view record follows";
+    EXPECT_DOUBLE_EQ(p.f.mapViews[0]->widthmm, 61);
+    EXPECT_FALSE(p.f.refreshingMapItem);
+}
+
 TEST(Tfurniture, SmallOrUnpreviewedMapsShowSilverDiagonals) {
     const int32_t silver = rgb(192, 192, 192);
     struct Case {
