@@ -5,6 +5,7 @@
 #include "foundation/r_base.h"
 #include "foundation/r_colour.h"
 #include "foundation/r_fileBase.h"
+#include "page/r_pageKeys_p.h"
 #include "platform/gfx/Bitmap.h"
 #include "ukdata/TprojectionBase.h"
 
@@ -16,23 +17,9 @@ namespace qv {
 
 namespace {
 
-void readNumber(const std::string& text, double& field) {
-    double d = 0;
-    if (Tos::StrToDoubleUK(text, d) && std::isfinite(d))
-        field = d;
-}
-
-void readSize(const std::string& text, double& field) {
-    readNumber(text, field);
-    if (field < 0)
-        field = 0;
-}
-
-void readInt(const std::string& text, int32_t& field) {
-    int32_t i = 0;
-    if (Tos::StrToInt(Tos::Trim(text), i))
-        field = i;
-}
+using r_pageKeys::readInt;
+using r_pageKeys::readNumber;
+using r_pageKeys::readSize;
 
 std::string boolText(bool b) {
     return b ? "yes" : "no";

@@ -2,6 +2,7 @@
 
 #include "foundation/Tos.h"
 #include "foundation/r_colour.h"
+#include "page/r_pageKeys_p.h"
 
 #include <cmath>
 #include <limits>
@@ -9,6 +10,10 @@
 namespace qv::r_furniture {
 
 namespace {
+
+using r_pageKeys::readInt;
+using r_pageKeys::readNumber;
+using r_pageKeys::readSize;
 
 struct TkeyValue {
     std::string key;
@@ -22,26 +27,6 @@ bool splitLine(const std::string& line, TkeyValue& kv) {
     kv.key = line.substr(0, eq);
     kv.value = line.substr(eq + 1);
     return true;
-}
-
-// A number of a key; a text that is not a finite number leaves the field alone.
-void readNumber(const std::string& text, double& field) {
-    double d = 0;
-    if (Tos::StrToDoubleUK(text, d) && std::isfinite(d))
-        field = d;
-}
-
-// A size or margin: finite, and never below 0.
-void readSize(const std::string& text, double& field) {
-    readNumber(text, field);
-    if (field < 0)
-        field = 0;
-}
-
-void readInt(const std::string& text, int32_t& field) {
-    int32_t i = 0;
-    if (Tos::StrToInt(Tos::Trim(text), i))
-        field = i;
 }
 
 bool yes(const std::string& text) {
