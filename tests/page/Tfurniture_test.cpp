@@ -233,6 +233,46 @@ TEST(Tfurniture, DeskShadowAndSheet) {
     EXPECT_TRUE(isOneOf(v.bm.pixel(520, 250), fade(80), fade(75))) << "past the shadow";
 }
 
+TEST(Tfurniture, TheSelectedItemIsFramedWithItsAnchorsOnlyInTheDesignView) {
+    // The panel (100, 100)-(300, 200) of a 40 x 30 mm page in a 400 x 300 view at 10 px/mm.
+    Page p(40, 30);
+    Tpageitem& it = p.add(piPanel, 10, 10, 20, 10);
+    it.colour = -1;
+    it.setanchor(anTopLeft | anBottomRight);
+    p.f.setsel(&it);
+    View v(400, 300, 10, 20, 15);
+    p.f.Draw(v.view, true);
+    const int32_t red = rgb(255, 0, 0);
+    auto redIn = [&v, red](int32_t x1, int32_t x2, int32_t y) {
+        int n = 0;
+        for (int32_t x = x1; x < x2; ++x)
+            n += v.bm.pixel(x, y) == red;
+        return n;
+    };
+    EXPECT_GT(redIn(100, 300, 100), 50) << "the dotted box";
+    EXPECT_LT(redIn(100, 300, 100), 150) << "dotted, not solid";
+    EXPECT_GT(redIn(100, 300, 98), 50) << "the box grown by 2";
+    EXPECT_EQ(redIn(102, 298, 150), 0) << "nothing inside";
+    // Anchor marks at the page's top-left and bottom-right corners, none at the top right.
+    int topLeft = 0, topRight = 0, bottomRight = 0;
+    for (int32_t y = 0; y < 300; ++y)
+        for (int32_t x = 0; x < 400; ++x) {
+            if (v.bm.pixel(x, y) != red)
+                continue;
+            topLeft += x < 20 && y < 20;
+            topRight += x >= 380 && y < 20;
+            bottomRight += x >= 380 && y >= 280;
+        }
+    EXPECT_GT(topLeft, 0);
+    EXPECT_EQ(topRight, 0);
+    EXPECT_GT(bottomRight, 0);
+    const Bitmap printed = p.render(400);
+    int inPrint = 0;
+    for (int32_t x = 0; x < 400; ++x)
+        inPrint += printed.pixel(x, 100) == red;
+    EXPECT_EQ(inPrint, 0) << "output has no selection frame";
+}
+
 // ---- map items
 
 class Recorder : public plat::TObject {
