@@ -610,10 +610,10 @@ void Tproject::doDrawMap(plat::TObject* sender) {
     const double ky = view->centrey;
     const double kmp = view->mp();
     view->box = box->pendingBox;
-    view->centrex = box->pendingCentreX;
-    view->centrey = box->pendingCentreY;
+    view->centrex = box->pendingX;
+    view->centrey = box->pendingY;
     view->setmp(box->pendingMp);
-    if (box->item && !box->item->filename.empty() && box->mapCore) {
+    if (box->p && !box->p->filename.empty() && box->mapCore) {
         box->mapCore->Draw(*view, box->pendingInnerBox);
     } else {
         layers->innerbox = box->pendingInnerBox;

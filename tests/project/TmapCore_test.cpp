@@ -43,12 +43,12 @@ TEST_F(MapCore, LoadsVersion5And4ProjectsBottomFirst) {
     Tpageitem item;
     item.filename = path("c/p.geo");
     TmapBox box;
-    box.item = &item;
+    box.p = &item;
     box.mapCore = &core;
     box.pendingView = &view;
     box.pendingBox = {0, 0, 60, 60};
-    box.pendingCentreX = 20;
-    box.pendingCentreY = 20;
+    box.pendingX = 20;
+    box.pendingY = 20;
     box.pendingMp = 1;
     ASSERT_NE(proj, nullptr);
     EXPECT_EQ(proj->layers->getcount(), 0);

@@ -3,6 +3,7 @@
 #include "foundation/Tos.h"
 #include "objects/r_DraFile.h"
 #include "page/Tfurniture.h"
+#include "platform/gfx/Bitmap.h"
 #include "project/TclickChoice.h"
 #include "project/Tlayer.h"
 #include "styles/TmicroLibrary.h"
@@ -470,16 +471,52 @@ TEST_F(Project, PageMapBoxesDrawThroughTheProject) {
     makeView(40, 5, 5);
     Tpageitem item;
     TmapBox box;
-    box.item = &item;
+    box.p = &item;
     box.pendingView = &view;
     box.pendingBox = {0, 0, 40, 40};
-    box.pendingCentreX = 5;
-    box.pendingCentreY = 5;
+    box.pendingX = 5;
+    box.pendingY = 5;
     box.pendingMp = 1;
     view.centrex = 999;
     p.furniture->drawMapBox(box);
     EXPECT_EQ(view.centrex, 999) << "the view's state is put back";
     EXPECT_GT(darkPixels(40), 0) << "the layer was drawn into the box";
+}
+
+TEST_F(Project, APageMapBoxDrawsTheProjectAtItsScale) {
+    Tproject& p = make();
+    std::filesystem::create_directories(path("road"));
+    TgobArray g;
+    g.add(2, Txyvalues{{0, 0}, {1000, 0}})->updateBounds();
+    ASSERT_TRUE(r_Dra::SaveDraFile(g, path("road/road.dra")));
+    p.layers->add(path("road/road.dra"));
+    // A 150 x 100 mm map box at (10, 10) mm of the page, 1 : 25 000 centred on the road's middle:
+    // at 10 px/mm the box is (100, 100)-(1600, 1100) and 1000 m is 40 mm, 400 pixels.
+    Tfurniture& f = *p.furniture;
+    f.projectView = nullptr;
+    Tpageitem& m = *f.root->getItem(f.root->add(piMap));
+    m.leftmm = 10;
+    m.topmm = 10;
+    m.fwidth = 150;
+    m.fheight = 100;
+    m.mapData->collarType = 0;
+    m.mapData->specifyScale = true;
+    m.mapData->specifyCentre = true;
+    m.mapData->scale = 25000;
+    m.mapData->centrex = 500;
+    m.mapData->centrey = 0;
+    plat::gfx::Bitmap page;
+    ASSERT_TRUE(f.saveToBitmap(page, 2970)) << f.lasterror;
+    int32_t first = -1, last = -1;
+    for (int32_t y = 590; y < 610; ++y)
+        for (int32_t x = 100; x < 1600; ++x)
+            if (page.pixel(x, y) != 0xFFFFFF) {
+                first = first < 0 ? x : std::min(first, x);
+                last = std::max(last, x);
+            }
+    ASSERT_GE(first, 0) << "the road is drawn";
+    EXPECT_NEAR(last - first + 1, 400, 1);
+    EXPECT_NEAR(first, 650, 1);
 }
 
 } // namespace

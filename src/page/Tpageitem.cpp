@@ -1,0 +1,337 @@
+#include "page/Tpageitem.h"
+
+#include "foundation/Tview.h"
+#include "page/Tfurniture.h"
+#include "platform/gfx/Metafile.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qv {
+
+namespace {
+// The smallest width or height a stretched child keeps, in mm: below it a box would turn inside
+// out, and then draw, hit and re-parent wrongly.
+constexpr double minChildMM = 1;
+} // namespace
+
+Tpageitem::Tpageitem() = default;
+
+Tpageitem::~Tpageitem() {
+    // Children go first: their settings may point at this item's.
+    a.clear();
+}
+
+void Tpageitem::dropContent() {
+    // The image list keeps its images by file for the whole run; the item only forgets its index.
+    imageOb = -1;
+    emf.reset();
+}
+
+void Tpageitem::clear() {
+    r_furniture::TpanelData::clear();
+    a.clear();
+    dropContent();
+    rtfData.reset();
+    arrowUsed = false;
+    fixedwidth = false;
+    arrowCurve = 0;
+    arrowx = 0;
+    arrowy = 0;
+    arrowxmm = 0;
+    arrowymm = 0;
+}
+
+Tpageitem& Tpageitem::root() {
+    Tpageitem* p = this;
+    while (p->parent)
+        p = p->parent;
+    return *p;
+}
+
+void Tpageitem::changed() {
+    if (furniture)
+        furniture->renumber();
+}
+
+int32_t Tpageitem::indexOf(const Tpageitem* item) const {
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].get() == item)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+void Tpageitem::exchange(int32_t i, int32_t j) {
+    std::swap(a.at(static_cast<std::size_t>(i)), a.at(static_cast<std::size_t>(j)));
+}
+
+int32_t Tpageitem::add() {
+    auto child = std::make_unique<Tpageitem>();
+    child->parent = this;
+    child->furniture = furniture;
+    a.push_back(std::move(child));
+    changed();
+    return getCount() - 1;
+}
+
+int32_t Tpageitem::add(int32_t itemType) {
+    const int32_t i = add();
+    a[static_cast<std::size_t>(i)]->setType(itemType);
+    return i;
+}
+
+int32_t Tpageitem::add(Tpageitem* item) {
+    if (!item)
+        return -1;
+    for (Tpageitem* p = this; p; p = p->parent)
+        if (p == item)
+            return -1;
+    std::unique_ptr<Tpageitem> owned;
+    if (item->parent) {
+        auto& sib = item->parent->a;
+        const auto it =
+            std::find_if(sib.begin(), sib.end(), [item](const auto& c) { return c.get() == item; });
+        if (it == sib.end())
+            return -1;
+        owned = std::move(*it);
+        sib.erase(it);
+    } else {
+        return -1; // the root is owned by its page model and cannot move
+    }
+    owned->parent = this;
+    owned->furniture = furniture;
+    a.push_back(std::move(owned));
+    changed();
+    return getCount() - 1;
+}
+
+void Tpageitem::deleteItem(int32_t index) {
+    if (index < 0 || index >= getCount())
+        return;
+    const bool wasMap = a[static_cast<std::size_t>(index)]->ftype == piMap;
+    a.erase(a.begin() + index);
+    changed();
+    if (wasMap && furniture)
+        furniture->UpdateMapViews();
+}
+
+void Tpageitem::deleteItem(Tpageitem* item) {
+    deleteItem(indexOf(item));
+}
+
+bool Tpageitem::sendToBack(Tpageitem* item) {
+    const int32_t i = indexOf(item);
+    if (i <= 0)
+        return false;
+    std::rotate(a.begin(), a.begin() + i, a.begin() + i + 1);
+    if (furniture)
+        furniture->reparentAll();
+    return true;
+}
+
+bool Tpageitem::bringToFront(Tpageitem* item) {
+    const int32_t i = indexOf(item);
+    const int32_t n = getCount();
+    if (i < 0 || i == n - 1)
+        return false;
+    std::rotate(a.begin() + i, a.begin() + i + 1, a.end());
+    if (furniture)
+        furniture->reparentAll();
+    return true;
+}
+
+bool Tpageitem::sendBackOne(Tpageitem* item) {
+    const int32_t i = indexOf(item);
+    if (i <= 0)
+        return false;
+    exchange(i, i - 1);
+    if (furniture)
+        furniture->reparentAll();
+    return true;
+}
+
+bool Tpageitem::bringForwardOne(Tpageitem* item) {
+    const int32_t i = indexOf(item);
+    if (i < 0 || i >= getCount() - 1)
+        return false;
+    exchange(i, i + 1);
+    if (furniture)
+        furniture->reparentAll();
+    return true;
+}
+
+double Tpageitem::getx() {
+    if (centreH && parent)
+        leftmm = (parent->fwidth - fwidth) / 2;
+    double x = leftmm;
+    for (Tpageitem* p = parent; p; p = p->parent) {
+        if (p->centreH && p->parent)
+            p->leftmm = (p->parent->fwidth - p->fwidth) / 2;
+        x += p->leftmm;
+    }
+    return x;
+}
+
+double Tpageitem::gety() {
+    if (centreV && parent)
+        topmm = (parent->fheight - fheight) / 2;
+    double t = topmm;
+    for (Tpageitem* p = parent; p; p = p->parent) {
+        if (p->centreV && p->parent)
+            p->topmm = (p->parent->fheight - p->fheight) / 2;
+        t += p->topmm;
+    }
+    return root().fheight - t;
+}
+
+void Tpageitem::setx(double x) {
+    if (centreH)
+        return;
+    double s = 0;
+    for (Tpageitem* p = parent; p; p = p->parent)
+        s += p->leftmm;
+    leftmm = x - s;
+}
+
+void Tpageitem::sety(double y) {
+    if (centreV)
+        return;
+    double s = 0;
+    for (Tpageitem* p = parent; p; p = p->parent)
+        s += p->topmm;
+    topmm = root().fheight - y - s;
+}
+
+void Tpageitem::setwidth(double w) {
+    if (!std::isfinite(w))
+        return;
+    const double d = w - fwidth;
+    fwidth = w;
+    for (auto& c : a) {
+        if (!(c->fanchor & (anTopRight | anBottomRight)))
+            continue;
+        if (c->fanchor & (anTopLeft | anBottomLeft))
+            c->setwidth(std::max(c->fwidth + d, minChildMM));
+        else
+            c->leftmm += d;
+    }
+    if (aspect > 0 && !fixedwidth && !changingAspect) {
+        changingAspect = true;
+        setheight(fwidth / aspect);
+        changingAspect = false;
+    }
+}
+
+void Tpageitem::setheight(double h) {
+    if (!std::isfinite(h))
+        return;
+    const double d = h - fheight;
+    fheight = h;
+    for (auto& c : a) {
+        if (!(c->fanchor & (anBottomLeft | anBottomRight)))
+            continue;
+        if (c->fanchor & (anTopLeft | anTopRight))
+            c->setheight(std::max(c->fheight + d, minChildMM));
+        else
+            c->topmm += d;
+    }
+    if (aspect > 0 && !fixedwidth && !changingAspect) {
+        changingAspect = true;
+        setwidth(aspect * fheight);
+        changingAspect = false;
+    }
+}
+
+TRect Tpageitem::screenBox(const Tview& view) {
+    const double x = getx();
+    const double y = gety();
+    TRect r;
+    view.screenXY(x / 1000, y / 1000, r.left, r.top);
+    view.screenXY((x + fwidth) / 1000, (y - fheight) / 1000, r.right, r.bottom);
+    if (arrowxmm == 0 && arrowymm == 0 && arrowx == 0 && arrowy == 0) {
+        arrowXi = -100;
+        arrowYi = -100;
+    } else {
+        view.screenXY((x + fwidth / 2 + arrowxmm) / 1000, (y - fheight / 2 + arrowymm) / 1000,
+                      arrowXi, arrowYi);
+    }
+    return r;
+}
+
+TRect Tpageitem::innerBox(const Tview& view) {
+    if (ftype == piMap && mapData)
+        marginmm = mapData->marginmm();
+    const double x = getx();
+    const double y = gety();
+    const double l = std::max(leftMargin4, marginmm);
+    const double t = std::max(topMargin4, marginmm);
+    const double r = std::max(rightMargin4, marginmm);
+    const double b = std::max(bottomMargin4, marginmm);
+    TRect box;
+    view.screenXY((x + l) / 1000, (y - t) / 1000, box.left, box.top);
+    view.screenXY((x + fwidth - r) / 1000, (y - fheight + b) / 1000, box.right, box.bottom);
+    return box;
+}
+
+void Tpageitem::setType(int32_t t) {
+    dropContent();
+    northData.reset();
+    scaledata.reset();
+    mapData.reset();
+    legendData.reset();
+    textData.reset();
+    rtfData.reset();
+    ftype = t;
+    switch (t) {
+    case piMap:
+        mapData = std::make_unique<Tmapdata>();
+        mapData->p = this;
+        fanchor = anTopLeft | anTopRight | anBottomRight | anBottomLeft;
+        if (furniture)
+            furniture->UpdateMapViews();
+        break;
+    case piRichText:
+    case piImage:
+        rtfData = std::make_unique<TrtfData>();
+        break;
+    case piNorth:
+        northData = std::make_unique<Tnorthdata>();
+        break;
+    case piScaleBar:
+        scaledata = std::make_unique<TscaleData>();
+        break;
+    case piText:
+        textData = std::make_unique<Ttextdata>();
+        break;
+    case piLegend:
+        legendData = std::make_unique<TlegendData>();
+        break;
+    default:
+        break;
+    }
+    if (t == piRichText || t == piText || t == piLegend || t == piImage || t == piWord)
+        marginmm = 2;
+}
+
+bool Tpageitem::isContained(Tpageitem& p) {
+    const double x = getx();
+    const double y = gety();
+    const double px = p.getx();
+    const double py = p.gety();
+    return x <= px && y - fheight <= py - p.fheight && x + fwidth >= px + p.fwidth && y >= py;
+}
+
+bool Tpageitem::getArrow() const {
+    switch (ftype) {
+    case piPanel:
+    case piRichText:
+    case piText:
+    case piImage:
+    case piWord:
+        return arrowx != 0 || arrowy != 0 || arrowxmm != 0 || arrowymm != 0;
+    default:
+        return false;
+    }
+}
+
+} // namespace qv
