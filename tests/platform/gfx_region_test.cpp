@@ -399,6 +399,15 @@ TEST(GfxRegion, WidePenStrokesAreTheUnionOfTheirPieces) {
 // pieces must cover the same pixels as with the disc polygons, whatever the figure (open or
 // closed, doubling back, repeated or single points, vertices off the lattice, far from the
 // origin).
+// The pixels that stroke pieces given in device coordinates cover, filled WINDING.
+raster::SpanList windingSpans(const std::vector<std::vector<PointD>>& pieces, const TRect& box) {
+    raster::FixPolys polys;
+    raster::addPolygonsD(polys, pieces, box);
+    raster::SpanList spans;
+    raster::scanPolygons(polys, WINDING, box, spans);
+    return spans;
+}
+
 TEST(GfxRegion, OnePixelPenDiscsCoverTheSamePixelsAsTheirPolygons) {
     std::mt19937 rng(20261213u);
     const auto pick = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
@@ -411,13 +420,6 @@ TEST(GfxRegion, OnePixelPenDiscsCoverTheSamePixelsAsTheirPolygons) {
         {.name = "near the origin", .origin = 0, .halves = false},
         {.name = "far from the origin", .origin = 1 << 20, .halves = false},
         {.name = "some vertices between pixels", .origin = 0, .halves = true},
-    };
-    const auto spansOf = [](const std::vector<std::vector<PointD>>& pieces, const TRect& box) {
-        raster::FixPolys polys;
-        raster::addPolygonsD(polys, pieces, box);
-        raster::SpanList spans;
-        raster::scanPolygons(polys, WINDING, box, spans);
-        return spans;
     };
     int64_t compared = 0;
     for (const Case& c : cases) {
@@ -452,8 +454,8 @@ TEST(GfxRegion, OnePixelPenDiscsCoverTheSamePixelsAsTheirPolygons) {
             style.wholePixels = true;
             std::vector<std::vector<PointD>> squares;
             stroke::widen(figs, style, kDiscTolerance, squares);
-            const raster::SpanList expected = spansOf(discs, box);
-            ASSERT_EQ(spansOf(squares, box), expected) << "round " << round;
+            const raster::SpanList expected = windingSpans(discs, box);
+            ASSERT_EQ(windingSpans(squares, box), expected) << "round " << round;
             compared += static_cast<int64_t>(expected.size());
         }
     }
@@ -494,11 +496,7 @@ TEST(GfxRegion, OnePixelPenSpansAreThoseOfTheScannedStroke) {
         for (auto& piece : pieces)
             for (PointD& q : piece)
                 q = m.apply(q);
-        raster::FixPolys polys;
-        raster::addPolygonsD(polys, pieces, box);
-        raster::SpanList spans;
-        raster::scanPolygons(polys, WINDING, box, spans);
-        return spans;
+        return windingSpans(pieces, box);
     };
     int64_t compared = 0;
     for (const Case& c : cases) {
