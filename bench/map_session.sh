@@ -79,7 +79,9 @@ QUORVANE_HOME="$home" QUORVANE_INPUT_LATENCY=1 QUORVANE_TEST_LAYOUT="$layout" \
 app_pid=$!
 pids+=($app_pid)
 
-logfile() { find "$home" -path '*quorvane/log/*' -name '*.txt' 2>/dev/null | head -1; }
+# The run's own log, in the user's folder of the log folder ("log.txt" beside it is the start-up
+# log and the copy of an earlier run).
+logfile() { find "$home" -path '*quorvane/log/*/*' -name '*.txt' ! -name 'log.txt' 2>/dev/null | head -1; }
 # Waits until the log holds at least $2 lines matching $1; at most $3 seconds.
 wait_log() {
   local end=$((SECONDS + $3))

@@ -11,11 +11,20 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace qv::plat::gfx {
+
+namespace raster {
+// Spans read as "row y: [x0, x1)" in a failed comparison.
+void PrintTo(const Span& s, std::ostream* os) {
+    *os << "row " << s.y << ": [" << s.x0 << ", " << s.x1 << ")";
+}
+} // namespace raster
+
 namespace {
 
 using Rects = std::vector<TRect>;
@@ -390,6 +399,15 @@ TEST(GfxRegion, WidePenStrokesAreTheUnionOfTheirPieces) {
 // pieces must cover the same pixels as with the disc polygons, whatever the figure (open or
 // closed, doubling back, repeated or single points, vertices off the lattice, far from the
 // origin).
+// The pixels that stroke pieces given in device coordinates cover, filled WINDING.
+raster::SpanList windingSpans(const std::vector<std::vector<PointD>>& pieces, const TRect& box) {
+    raster::FixPolys polys;
+    raster::addPolygonsD(polys, pieces, box);
+    raster::SpanList spans;
+    raster::scanPolygons(polys, WINDING, box, spans);
+    return spans;
+}
+
 TEST(GfxRegion, OnePixelPenDiscsCoverTheSamePixelsAsTheirPolygons) {
     std::mt19937 rng(20261213u);
     const auto pick = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
@@ -402,13 +420,6 @@ TEST(GfxRegion, OnePixelPenDiscsCoverTheSamePixelsAsTheirPolygons) {
         {.name = "near the origin", .origin = 0, .halves = false},
         {.name = "far from the origin", .origin = 1 << 20, .halves = false},
         {.name = "some vertices between pixels", .origin = 0, .halves = true},
-    };
-    const auto spansOf = [](const std::vector<std::vector<PointD>>& pieces, const TRect& box) {
-        raster::FixPolys polys;
-        raster::addPolygonsD(polys, pieces, box);
-        raster::SpanList spans;
-        raster::scanPolygons(polys, WINDING, box, spans);
-        return spans;
     };
     int64_t compared = 0;
     for (const Case& c : cases) {
@@ -443,12 +454,109 @@ TEST(GfxRegion, OnePixelPenDiscsCoverTheSamePixelsAsTheirPolygons) {
             style.wholePixels = true;
             std::vector<std::vector<PointD>> squares;
             stroke::widen(figs, style, kDiscTolerance, squares);
-            const raster::SpanList expected = spansOf(discs, box);
-            ASSERT_EQ(spansOf(squares, box), expected) << "round " << round;
+            const raster::SpanList expected = windingSpans(discs, box);
+            ASSERT_EQ(windingSpans(squares, box), expected) << "round " << round;
             compared += static_cast<int64_t>(expected.size());
         }
     }
     EXPECT_GT(compared, 0);
+}
+
+// The one-pixel pen's direct path must light exactly the pixels that scanning its stroke pieces
+// lights: short segments (whose pixels are kept about the origin), long ones, turns, points
+// met twice, figures that double back, lone points, open ends, a box that cuts the figures on
+// every side, shifted maps and points near the largest coordinates the path serves.
+TEST(GfxRegion, OnePixelPenSpansAreThoseOfTheScannedStroke) {
+    std::mt19937 rng(20261214u);
+    const auto pick = [&](uint32_t n) { return static_cast<int32_t>(rng() % n); };
+    struct Case {
+        const char* name;
+        int32_t origin;
+        int32_t spread;
+        double shift;
+    };
+    const Case cases[] = {
+        {.name = "short segments near the origin", .origin = 0, .spread = 40, .shift = 0},
+        {.name = "long segments", .origin = -150, .spread = 300, .shift = 0},
+        {.name = "shifted map", .origin = 1000, .spread = 60, .shift = -993},
+        {.name = "near the largest coordinates",
+         .origin = (1 << 18) - 200,
+         .spread = 150,
+         .shift = -((1 << 18) - 230)},
+    };
+    const auto scanned = [](const std::vector<Path::Figure>& figs, const Affine& m,
+                            const TRect& box) {
+        stroke::Style style;
+        style.width = 1;
+        style.endCap = PS_ENDCAP_ROUND;
+        style.join = PS_JOIN_ROUND;
+        style.wholePixels = true;
+        std::vector<std::vector<PointD>> pieces;
+        stroke::widen(figs, style, kDiscTolerance, pieces);
+        for (auto& piece : pieces)
+            for (PointD& q : piece)
+                q = m.apply(q);
+        return windingSpans(pieces, box);
+    };
+    int64_t compared = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Affine m{1, 0, 0, 1, c.shift, c.shift};
+        const auto lo = static_cast<int32_t>(c.origin + c.shift);
+        for (int round = 0; round < 400; ++round) {
+            // Usually a box that cuts the figures, now and then one that holds them whole.
+            const int32_t inset = pick(3) == 0 ? -2 : c.spread / 5;
+            const TRect box{lo + inset + pick(3), lo + inset, lo + c.spread - inset,
+                            lo + c.spread - inset - pick(3)};
+            std::vector<Path::Figure> figs(1 + static_cast<std::size_t>(pick(3)));
+            for (Path::Figure& f : figs) {
+                f.closed = pick(3) != 0;
+                const auto n = static_cast<std::size_t>(1 + pick(10));
+                for (std::size_t k = 0; k < n; ++k) {
+                    PointD q{static_cast<double>(c.origin + pick(static_cast<uint32_t>(c.spread))),
+                             static_cast<double>(c.origin + pick(static_cast<uint32_t>(c.spread)))};
+                    if (!f.pts.empty() && pick(2) == 0) // a short step from the point before
+                        q = {f.pts.back().x + pick(7) - 3, f.pts.back().y + pick(7) - 3};
+                    f.pts.push_back(q);
+                    if (pick(6) == 0)
+                        f.pts.push_back(f.pts.back()); // the same point twice
+                    if (pick(8) == 0 && f.pts.size() > 1)
+                        f.pts.push_back(f.pts[f.pts.size() - 2]); // straight back
+                }
+            }
+            raster::SpanList direct{{-1000000, 1, 2}};
+            ASSERT_TRUE(stroke::onePixelSpans(figs, m, box, direct)) << "round " << round;
+            raster::SpanList expected{{-1000000, 1, 2}};
+            const raster::SpanList got = scanned(figs, m, box);
+            expected.insert(expected.end(), got.begin(), got.end());
+            ASSERT_EQ(direct, expected) << "round " << round;
+            compared += static_cast<int64_t>(got.size());
+        }
+    }
+    EXPECT_GT(compared, 10000);
+
+    // Figures or maps it does not serve are left to the pieces, with nothing appended.
+    const std::vector<Path::Figure> whole{{{{0, 0}, {5, 2}, {1, 6}}, true}};
+    const std::vector<Path::Figure> between{{{{0, 0}, {5.5, 2}, {1, 6}}, true}};
+    const std::vector<Path::Figure> far{{{{0, 0}, {1 << 18, 2}, {1, 6}}, true}};
+    const TRect box{-10, -10, 20, 20};
+    struct Refused {
+        const char* name;
+        const std::vector<Path::Figure>& figs;
+        Affine m;
+    };
+    const Refused refused[] = {
+        {.name = "a point between pixels", .figs = between, .m = {}},
+        {.name = "a point too far out", .figs = far, .m = {}},
+        {.name = "a scaling map", .figs = whole, .m = {2, 0, 0, 2, 0, 0}},
+        {.name = "a shift by part of a pixel", .figs = whole, .m = {1, 0, 0, 1, 0.5, 0}},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        raster::SpanList out{{3, 1, 2}};
+        EXPECT_FALSE(stroke::onePixelSpans(r.figs, r.m, box, out));
+        EXPECT_EQ(out, (raster::SpanList{{3, 1, 2}}));
+    }
 }
 
 TEST(GfxRegion, EllipticAndRoundRegionsAreTheirPenlessFills) {

@@ -460,8 +460,7 @@ void DCAccess::penPieces(const DC& dc, const std::vector<Path::Figure>& logical,
     penPieces(dc, logical, sink, onlyVisible);
 }
 
-void DCAccess::penPieces(const DC& dc, const std::vector<Path::Figure>& logical,
-                         stroke::PieceSink& out, bool onlyVisible) {
+stroke::Style DCAccess::penStyle(const DC& dc) {
     const Pen& pen = dc.s_.pen;
     stroke::Style style;
     const double w = std::max<double>(1.0, pen.width);
@@ -493,10 +492,18 @@ void DCAccess::penPieces(const DC& dc, const std::vector<Path::Figure>& logical,
     default:
         break;
     }
-    const double tol = kDiscTolerance / dc.deviceScale();
     const Affine m = dc.toDevice();
     style.wholePixels = m.m11 == 1 && m.m22 == 1 && m.m12 == 0 && m.m21 == 0 &&
                         std::floor(m.dx) == m.dx && std::floor(m.dy) == m.dy;
+    return style;
+}
+
+void DCAccess::penPieces(const DC& dc, const std::vector<Path::Figure>& logical,
+                         stroke::PieceSink& out, bool onlyVisible) {
+    const stroke::Style style = penStyle(dc);
+    const double w = style.width;
+    const double tol = kDiscTolerance / dc.deviceScale();
+    const Affine m = dc.toDevice();
     if (style.dashes.empty()) {
         stroke::widen(logical, style, tol, out);
     } else {
@@ -527,6 +534,12 @@ void DCAccess::geometricSpans(const DC& dc, const std::vector<Path::Figure>& log
                               SpanList& out) {
     const TRect& box = dc.clip().box();
     if (box.isEmpty())
+        return;
+    const stroke::Style style = penStyle(dc);
+    // The usual map outline: a solid one-pixel round pen straight onto the pixels.
+    if (style.wholePixels && style.width == 1 && style.dashes.empty() &&
+        style.join == PS_JOIN_ROUND && style.endCap == PS_ENDCAP_ROUND &&
+        stroke::onePixelSpans(logical, dc.toDevice(), box, out))
         return;
     thread_local raster::FixPolys polys;
     polys.clear();

@@ -74,6 +74,8 @@ struct DCAccess {
     // The outline pieces (device coordinates) of the selected pen, taken as geometric, along
     // logical figures; their WINDING fill is the stroke. onlyVisible leaves out dashes that
     // cannot be seen.
+    // The stroke style of the DC's pen (geometric), and whether its map shifts by whole pixels.
+    static stroke::Style penStyle(const DC& dc);
     static void penPieces(const DC& dc, const std::vector<Path::Figure>& logical,
                           std::vector<std::vector<PointD>>& device, bool onlyVisible);
     // The same pieces in logical coordinates, handed to a sink one by one.

@@ -271,10 +271,92 @@ template <class T> Piece classify(const FixPt* p, std::size_t n, int& sign) {
     return Piece::Convex;
 }
 
+// The spans of one convex polygon that turns the same way as the ones before it (`sign`, 0 for
+// none yet): put(y, x0, x1) for each row inside box it covers, columns clamped to [xLo, xHi].
+// Each row of a convex piece crosses none or two of its edges, so its spans come from walking
+// its two sides. False when the polygon is not of this kind.
+template <class Put>
+bool convexSpans(const FixPt* p, std::size_t n, const TRect& box, int64_t xLo, int64_t xHi,
+                 int& sign, Put&& put) {
+    thread_local std::vector<Edge> down, up;
+    // Small pieces (the usual case) are classified in 64-bit arithmetic: the area of a polygon
+    // of up to 2^10 points below 2^26 in size stays below 2^63.
+    constexpr int64_t small = int64_t{1} << 26;
+    bool fits = n <= 1024;
+    for (std::size_t i = 0; i < n; ++i)
+        fits = fits && p[i].x > -small && p[i].x < small && p[i].y > -small && p[i].y < small;
+    int s = 0;
+    const Piece k = fits ? classify<int64_t>(p, n, s) : classify<i128>(p, n, s);
+    if (k == Piece::Other || (k == Piece::Convex && sign != 0 && s != sign))
+        return false;
+    if (k == Piece::Empty)
+        return true;
+    sign = s;
+    down.clear();
+    up.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        const FixPt& a = p[i];
+        const FixPt& b = p[i + 1 == n ? 0 : i + 1];
+        if (a.y == b.y)
+            continue;
+        // Built where it is kept: a copy through the stack stalls on store forwarding.
+        std::vector<Edge>& side = a.y < b.y ? down : up;
+        Edge& e = side.emplace_back();
+        if (!(a.y < b.y ? makeEdge(a, b, 1, box, e) : makeEdge(b, a, -1, box, e)))
+            side.pop_back();
+    }
+    if (down.empty() && up.empty())
+        return true;
+    // Each side's edges in order of rows; on a convex piece they follow one another.
+    // (An insertion sort: a side has a few edges, mostly in order already.)
+    for (std::vector<Edge>* side : {&down, &up}) {
+        std::vector<Edge>& v = *side;
+        for (std::size_t i = 1; i < v.size(); ++i)
+            for (std::size_t j = i; j > 0 && v[j - 1].rowFirst > v[j].rowFirst; --j)
+                std::swap(v[j - 1], v[j]);
+    }
+    if (down.empty() || up.empty())
+        return false;
+    const int32_t first = std::min(down.front().rowFirst, up.front().rowFirst);
+    int32_t y = first;
+    const int32_t last = std::max(down.back().rowLast, up.back().rowLast);
+    std::size_t di = 0, ui = 0;
+    while (y <= last) {
+        while (di < down.size() && down[di].rowLast < y)
+            ++di;
+        while (ui < up.size() && up[ui].rowLast < y)
+            ++ui;
+        const bool dIn = di < down.size() && down[di].rowFirst <= y;
+        const bool uIn = ui < up.size() && up[ui].rowFirst <= y;
+        if (dIn != uIn)
+            return false; // not two crossings: leave it to the general scan
+        if (!dIn) {
+            ++y;
+            continue;
+        }
+        // Each edge is walked from its own first row on, one row at a time.
+        if ((down[di].rowFirst != y && (di == 0 ? y == first : down[di - 1].rowLast + 1 == y)) ||
+            (up[ui].rowFirst != y && (ui == 0 ? y == first : up[ui - 1].rowLast + 1 == y)))
+            return false;
+        // The same two edges down to the first of their ends.
+        Edge& ed = down[di];
+        Edge& eu = up[ui];
+        const int32_t runEnd = std::min(ed.rowLast, eu.rowLast);
+        for (; y <= runEnd; ++y) {
+            const int64_t xa = std::clamp(ed.x, xLo, xHi);
+            const int64_t xb = std::clamp(eu.x, xLo, xHi);
+            stepEdge(ed);
+            stepEdge(eu);
+            if (xa != xb)
+                put(y, std::min(xa, xb), std::max(xa, xb));
+        }
+    }
+    return true;
+}
+
 // WINDING fill of polygons that are each convex and all turn the same way (the pieces of a
 // widened stroke): every pixel is covered once by each piece that holds it and never with the
-// opposite sign, so the fill is the union of each piece's own spans. Each row of a convex piece
-// crosses none or two of its edges, so its spans come from walking its two sides; the spans
+// opposite sign, so the fill is the union of each piece's own spans (convexSpans); the spans
 // are then merged row by row. Gives the same spans as the general scan, or false (and nothing)
 // when the polygons are not of this kind.
 bool scanConvexUnion(const FixPolys& polys, const TRect& box, SpanList& out) {
@@ -283,7 +365,6 @@ bool scanConvexUnion(const FixPolys& polys, const TRect& box, SpanList& out) {
     thread_local std::vector<Span> raw;
     thread_local std::vector<Span> sorted;
     thread_local std::vector<uint32_t> rowStart;
-    thread_local std::vector<Edge> down, up;
     raw.clear();
     const int64_t xLo = static_cast<int64_t>(box.left) - 1;
     const int64_t xHi = static_cast<int64_t>(box.right) + 1;
@@ -293,8 +374,7 @@ bool scanConvexUnion(const FixPolys& polys, const TRect& box, SpanList& out) {
     int64_t colEnd = std::numeric_limits<int64_t>::min();
     // When the points' bounds cover a small area, each span is set straight into one bit per
     // pixel there: every crossing of a row lies within the bounds of the points.
-    thread_local std::vector<uint64_t> bits;
-    std::size_t words = 0;
+    thread_local PixelBits bits;
     bool direct = false;
     if (!polys.pts.empty()) {
         int64_t minX = polys.pts[0].x, maxX = minX, minY = polys.pts[0].y, maxY = minY;
@@ -308,169 +388,45 @@ bool scanConvexUnion(const FixPolys& polys, const TRect& box, SpanList& out) {
         const int64_t r1 = std::min<int64_t>(ceilDiv(maxY, 16) - 1, int64_t{box.bottom} - 1);
         const int64_t c0 = std::clamp(ceilDiv(minX, 16), xLo, xHi);
         const int64_t c1 = std::clamp(ceilDiv(maxX, 16), xLo, xHi);
-        if (r0 <= r1 &&
-            static_cast<uint64_t>(r1 - r0 + 1) * static_cast<uint64_t>((c1 - c0 + 64) / 64) <=
-                (uint64_t{1} << 16)) {
-            direct = true;
-            rowBegin = static_cast<int32_t>(r0);
-            rowEnd = static_cast<int32_t>(r1);
-            colBegin = c0;
-            colEnd = c1;
-            words = static_cast<std::size_t>((c1 - c0 + 64) / 64);
-            bits.assign(static_cast<std::size_t>(r1 - r0 + 1) * words, 0);
-        }
+        direct =
+            r0 <= r1 && bits.reset(c0, static_cast<int32_t>(r0), c1 + 1, static_cast<int32_t>(r1));
     }
-    const auto setBits = [&](int32_t y, int64_t x0, int64_t x1) {
-        uint64_t* row = &bits[static_cast<std::size_t>(y - rowBegin) * words];
-        const int64_t end = x1 - colBegin;
-        for (int64_t at = x0 - colBegin; at < end;) {
-            const int64_t off = at & 63;
-            const int64_t n = std::min<int64_t>(64 - off, end - at);
-            const uint64_t ones = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
-            row[static_cast<std::size_t>(at >> 6)] |= ones << off;
-            at += n;
-        }
-    };
     bool any = false;
-    // Small pieces (the usual case) are classified in 64-bit arithmetic: the area of a polygon
-    // of up to 2^10 points below 2^26 in size stays below 2^63.
-    constexpr int64_t small = int64_t{1} << 26;
     int sign = 0;
     std::size_t base = 0;
     for (int32_t count : polys.counts) {
         const auto n = static_cast<std::size_t>(count);
         const FixPt* p = &polys.pts[base];
         base += n;
-        bool fits = n <= 1024;
-        for (std::size_t i = 0; i < n; ++i)
-            fits = fits && p[i].x > -small && p[i].x < small && p[i].y > -small && p[i].y < small;
-        int s = 0;
-        const Piece k = fits ? classify<int64_t>(p, n, s) : classify<i128>(p, n, s);
-        if (k == Piece::Other || (k == Piece::Convex && sign != 0 && s != sign))
-            return false;
-        if (k == Piece::Empty)
-            continue;
-        sign = s;
-        down.clear();
-        up.clear();
-        for (std::size_t i = 0; i < n; ++i) {
-            const FixPt& a = p[i];
-            const FixPt& b = p[i + 1 == n ? 0 : i + 1];
-            if (a.y == b.y)
-                continue;
-            // Built where it is kept: a copy through the stack stalls on store forwarding.
-            std::vector<Edge>& side = a.y < b.y ? down : up;
-            Edge& e = side.emplace_back();
-            if (!(a.y < b.y ? makeEdge(a, b, 1, box, e) : makeEdge(b, a, -1, box, e)))
-                side.pop_back();
-        }
-        if (down.empty() && up.empty())
-            continue;
-        // Each side's edges in order of rows; on a convex piece they follow one another.
-        // (An insertion sort: a side has a few edges, mostly in order already.)
-        for (std::vector<Edge>* side : {&down, &up}) {
-            std::vector<Edge>& v = *side;
-            for (std::size_t i = 1; i < v.size(); ++i)
-                for (std::size_t j = i; j > 0 && v[j - 1].rowFirst > v[j].rowFirst; --j)
-                    std::swap(v[j - 1], v[j]);
-        }
-        if (down.empty() || up.empty())
-            return false;
-        const int32_t first = std::min(down.front().rowFirst, up.front().rowFirst);
-        int32_t y = first;
-        const int32_t last = std::max(down.back().rowLast, up.back().rowLast);
-        std::size_t di = 0, ui = 0;
-        while (y <= last) {
-            while (di < down.size() && down[di].rowLast < y)
-                ++di;
-            while (ui < up.size() && up[ui].rowLast < y)
-                ++ui;
-            const bool dIn = di < down.size() && down[di].rowFirst <= y;
-            const bool uIn = ui < up.size() && up[ui].rowFirst <= y;
-            if (dIn != uIn)
-                return false; // not two crossings: leave it to the general scan
-            if (!dIn) {
-                ++y;
-                continue;
-            }
-            // Each edge is walked from its own first row on, one row at a time.
-            if ((down[di].rowFirst != y &&
-                 (di == 0 ? y == first : down[di - 1].rowLast + 1 == y)) ||
-                (up[ui].rowFirst != y && (ui == 0 ? y == first : up[ui - 1].rowLast + 1 == y)))
-                return false;
-            // The same two edges down to the first of their ends.
-            Edge& ed = down[di];
-            Edge& eu = up[ui];
-            const int32_t runEnd = std::min(ed.rowLast, eu.rowLast);
-            for (; y <= runEnd; ++y) {
-                const int64_t xa = std::clamp(ed.x, xLo, xHi);
-                const int64_t xb = std::clamp(eu.x, xLo, xHi);
-                stepEdge(ed);
-                stepEdge(eu);
-                if (xa == xb)
-                    continue;
-                const int64_t lo = std::min(xa, xb), hi = std::max(xa, xb);
+        const bool ok =
+            convexSpans(p, n, box, xLo, xHi, sign, [&](int32_t y, int64_t lo, int64_t hi) {
                 any = true;
                 if (direct) {
-                    setBits(y, lo, hi);
-                    continue;
+                    bits.set(y, lo, hi);
+                    return;
                 }
                 raw.push_back({y, static_cast<int32_t>(lo), static_cast<int32_t>(hi)});
                 rowBegin = std::min(rowBegin, y);
                 rowEnd = std::max(rowEnd, y);
                 colBegin = std::min(colBegin, lo);
                 colEnd = std::max(colEnd, hi);
-            }
-        }
+            });
+        if (!ok)
+            return false;
     }
     if (!any)
         return true;
-    const auto rows = static_cast<std::size_t>(int64_t{rowEnd} - rowBegin + 1);
-    if (!direct) {
-        words = static_cast<std::size_t>((colEnd - colBegin + 63) / 64);
-        if (rows * words <= (std::size_t{1} << 16)) {
-            bits.assign(rows * words, 0);
-            for (const Span& sp : raw)
-                setBits(sp.y, sp.x0, sp.x1);
-            direct = true;
-        }
+    if (!direct && bits.reset(colBegin, rowBegin, colEnd, rowEnd)) {
+        for (const Span& sp : raw)
+            bits.set(sp.y, sp.x0, sp.x1);
+        direct = true;
     }
     if (direct) {
         // A small area: the union as one bit per pixel, read back as runs.
-        for (std::size_t r = 0; r < rows; ++r) {
-            const auto y = static_cast<int32_t>(rowBegin + static_cast<int64_t>(r));
-            const uint64_t* row = &bits[r * words];
-            bool open = false;
-            int64_t start = 0;
-            const auto put = [&](int64_t a, int64_t b) {
-                const Span sp{y, static_cast<int32_t>(colBegin + a),
-                              static_cast<int32_t>(colBegin + b)};
-                if (!out.empty() && out.back().y == y && out.back().x1 >= sp.x0)
-                    out.back().x1 = std::max(out.back().x1, sp.x1);
-                else
-                    out.push_back(sp);
-            };
-            for (std::size_t w = 0; w < words; ++w) {
-                const uint64_t v = row[w];
-                const auto at0 = static_cast<int64_t>(w * 64);
-                int pos = 0;
-                while (pos < 64) {
-                    const uint64_t look = open ? ~v >> pos : v >> pos;
-                    if (look == 0)
-                        break;
-                    pos += __builtin_ctzll(look);
-                    if (open)
-                        put(start, at0 + pos);
-                    else
-                        start = at0 + pos;
-                    open = !open;
-                }
-            }
-            if (open)
-                put(start, static_cast<int64_t>(words * 64));
-        }
+        bits.spans(out);
         return true;
     }
+    const auto rows = static_cast<std::size_t>(int64_t{rowEnd} - rowBegin + 1);
     // Spans by row (a counting sort), then by x within a row, merged where they touch.
     rowStart.assign(rows + 1, 0);
     for (const Span& sp : raw)
@@ -500,6 +456,74 @@ bool scanConvexUnion(const FixPolys& polys, const TRect& box, SpanList& out) {
 }
 
 } // namespace
+
+bool PixelBits::reset(int64_t left, int32_t top, int64_t right, int32_t bottom) {
+    if (top > bottom || left >= right)
+        return false;
+    const auto rows = static_cast<uint64_t>(int64_t{bottom} - top + 1);
+    const auto words = static_cast<uint64_t>((right - left + 63) / 64);
+    if (rows * words > (uint64_t{1} << 16))
+        return false;
+    left_ = left;
+    top_ = top;
+    rows_ = static_cast<int32_t>(rows);
+    words_ = static_cast<std::size_t>(words);
+    bits_.assign(static_cast<std::size_t>(rows * words), 0);
+    return true;
+}
+
+void PixelBits::set(int32_t y, int64_t x0, int64_t x1) {
+    uint64_t* row = &bits_[static_cast<std::size_t>(y - top_) * words_];
+    const int64_t end = x1 - left_;
+    for (int64_t at = x0 - left_; at < end;) {
+        const int64_t off = at & 63;
+        const int64_t n = std::min<int64_t>(64 - off, end - at);
+        const uint64_t ones = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+        row[static_cast<std::size_t>(at >> 6)] |= ones << off;
+        at += n;
+    }
+}
+
+void PixelBits::spans(SpanList& out) const {
+    for (int32_t r = 0; r < rows_; ++r) {
+        const int32_t y = top_ + r;
+        const uint64_t* row = &bits_[static_cast<std::size_t>(r) * words_];
+        bool open = false;
+        int64_t start = 0;
+        const auto put = [&](int64_t a, int64_t b) {
+            const Span sp{y, static_cast<int32_t>(left_ + a), static_cast<int32_t>(left_ + b)};
+            if (!out.empty() && out.back().y == y && out.back().x1 >= sp.x0)
+                out.back().x1 = std::max(out.back().x1, sp.x1);
+            else
+                out.push_back(sp);
+        };
+        for (std::size_t w = 0; w < words_; ++w) {
+            const uint64_t v = row[w];
+            const auto at0 = static_cast<int64_t>(w * 64);
+            int pos = 0;
+            while (pos < 64) {
+                const uint64_t look = open ? ~v >> pos : v >> pos;
+                if (look == 0)
+                    break;
+                pos += __builtin_ctzll(look);
+                if (open)
+                    put(start, at0 + pos);
+                else
+                    start = at0 + pos;
+                open = !open;
+            }
+        }
+        if (open)
+            put(start, static_cast<int64_t>(words_ * 64));
+    }
+}
+
+bool addConvex(const FixPt* p, std::size_t n, const TRect& box, int& sign, PixelBits& bits) {
+    const int64_t xLo = static_cast<int64_t>(box.left) - 1;
+    const int64_t xHi = static_cast<int64_t>(box.right) + 1;
+    return convexSpans(p, n, box, xLo, xHi, sign,
+                       [&](int32_t y, int64_t lo, int64_t hi) { bits.set(y, lo, hi); });
+}
 
 // The scan keeps the edges that cross the current row in order of x. Edges move little from one
 // row to the next, so an insertion sort restores the order in about one pass; the crossings are

@@ -74,6 +74,38 @@ void addPolygonD(FixPolys& out, const PointD* poly, std::size_t n, const TRect& 
 // just outside it). The spans are appended to out.
 void scanPolygons(const FixPolys& polys, int fillMode, const TRect& box, SpanList& out);
 
+// A small area of pixels kept as one bit each: spans are set in any order and overlapping, and
+// read back sorted and merged.
+class PixelBits {
+public:
+    // Rows [top, bottom] and columns [left, right); false (and nothing kept) when the area is
+    // larger than this class is meant for.
+    bool reset(int64_t left, int32_t top, int64_t right, int32_t bottom);
+    // Pixels [x0, x1) of row y, all inside the area.
+    void set(int32_t y, int64_t x0, int64_t x1);
+    void set(int32_t y, int64_t x) {
+        bits_[static_cast<std::size_t>(y - top_) * words_ +
+              static_cast<std::size_t>((x - left_) >> 6)] |= uint64_t{1} << ((x - left_) & 63);
+    }
+    // Appends the pixels set as spans, row by row (merged with a span of out's last row that
+    // they touch).
+    void spans(SpanList& out) const;
+
+private:
+    std::vector<uint64_t> bits_;
+    std::size_t words_ = 0;
+    int64_t left_ = 0;
+    int32_t top_ = 0;
+    int32_t rows_ = 0;
+};
+
+// Sets the pixels of one polygon that is convex: those of its rows inside box, with columns
+// clamped to [box.left - 1, box.right + 1] as scanPolygons clamps them. `sign` is the way the
+// pieces before it turn (0 for none yet) and is updated. False when the polygon is not convex or
+// turns the other way: what it set is then of no use, and scanPolygons gives the answer.
+[[nodiscard]] bool addConvex(const FixPt* p, std::size_t n, const TRect& box, int& sign,
+                             PixelBits& bits);
+
 // a minus b; both sorted span lists.
 [[nodiscard]] SpanList subtract(const SpanList& a, const SpanList& b);
 // Span list from banded rectangles (as regions store them).

@@ -90,6 +90,23 @@ void disc(PieceSink& out, PointD c, double r, double tol, bool wholePixels) {
     emit(out, poly.data(), poly.size());
 }
 
+// The rectangle of half width h round the segment a-b, its ends pushed out by h where asked
+// (square caps); answers the segment's direction.
+PointD segmentRect(PointD a, PointD b, double h, bool extendA, bool extendB, PointD* rect) {
+    const double l = len(a, b);
+    const double ux = (b.x - a.x) / l, uy = (b.y - a.y) / l;
+    const double nx = -uy * h, ny = ux * h;
+    if (extendA)
+        a = {a.x - ux * h, a.y - uy * h};
+    if (extendB)
+        b = {b.x + ux * h, b.y + uy * h};
+    rect[0] = {a.x + nx, a.y + ny};
+    rect[1] = {b.x + nx, b.y + ny};
+    rect[2] = {b.x - nx, b.y - ny};
+    rect[3] = {a.x - nx, a.y - ny};
+    return {ux, uy};
+}
+
 void cleanedInto(const Path::Figure& f, std::vector<PointD>& p) {
     p.clear();
     p.reserve(f.pts.size());
@@ -291,22 +308,11 @@ void widen(const std::vector<Path::Figure>& figs, const Style& style, double tol
         thread_local std::vector<PointD> dirs;
         dirs.clear();
         for (std::size_t i = 0; i < nseg; ++i) {
-            PointD a = p[i];
-            PointD b = p[i + 1 == p.size() ? 0 : i + 1];
-            const double l = len(a, b);
-            const double ux = (b.x - a.x) / l, uy = (b.y - a.y) / l;
-            dirs.push_back({ux, uy});
-            const double nx = -uy * h, ny = ux * h;
-            if (!closed && style.endCap == PS_ENDCAP_SQUARE) {
-                if (i == 0)
-                    a = {a.x - ux * h, a.y - uy * h};
-                if (i + 1 == nseg)
-                    b = {b.x + ux * h, b.y + uy * h};
-            }
-            emit(out, {{a.x + nx, a.y + ny},
-                       {b.x + nx, b.y + ny},
-                       {b.x - nx, b.y - ny},
-                       {a.x - nx, a.y - ny}});
+            const bool square = !closed && style.endCap == PS_ENDCAP_SQUARE;
+            PointD rect[4];
+            dirs.push_back(segmentRect(p[i], p[i + 1 == p.size() ? 0 : i + 1], h, square && i == 0,
+                                       square && i + 1 == nseg, rect));
+            emit(out, rect, 4);
         }
         // Joins at inner vertices (all vertices of a closed figure).
         const std::size_t first = closed ? 0 : 1;
@@ -347,6 +353,181 @@ void widen(const std::vector<Path::Figure>& figs, const Style& style, double tol
             disc(out, p.back(), h, tol, style.wholePixels);
         }
     }
+}
+
+namespace {
+
+// A segment of a one-pixel pen covers the same pixels about its start wherever that start lies on
+// the pixel lattice: its rectangle's corners sit at the start plus offsets that depend on the
+// segment alone, and no offset lies within rounding error of a half of the 1/16-pixel grid (for
+// whole-number segments this short, at most 2^-18.8 of a grid step from a half, against
+// errors below 2^-29 for points within 2^18 pixels). The pixels of each short segment are
+// worked out once, about the origin, through the same rectangle and scan, and kept.
+constexpr int kKeptReach = 64;
+constexpr double kOnePixelLimit = 1 << 18;
+
+struct KeptSegment {
+    bool made = false;
+    bool usable = false;
+    raster::SpanList spans; // rows and columns about the segment's start
+};
+
+const KeptSegment& keptSegment(int32_t dx, int32_t dy) {
+    constexpr int32_t side = 2 * kKeptReach + 1;
+    thread_local std::vector<KeptSegment> kept(static_cast<std::size_t>(side * side));
+    KeptSegment& k = kept[static_cast<std::size_t>((dy + kKeptReach) * side + dx + kKeptReach)];
+    if (k.made)
+        return k;
+    k.made = true;
+    PointD rect[4];
+    segmentRect({0, 0}, {static_cast<double>(dx), static_cast<double>(dy)}, 0.5, false, false,
+                rect);
+    const TRect box{-kKeptReach - 4, -kKeptReach - 4, kKeptReach + 4, kKeptReach + 4};
+    raster::FixPolys fix;
+    raster::addPolygonD(fix, rect, 4, box);
+    raster::PixelBits bits;
+    int sign = 0;
+    k.usable = fix.counts.size() == 1 && bits.reset(box.left, box.top, box.right, box.bottom) &&
+               raster::addConvex(fix.pts.data(), fix.pts.size(), box, sign, bits);
+    if (k.usable)
+        bits.spans(k.spans);
+    return k;
+}
+
+bool wholeWithin(double v) {
+    return std::fabs(v) < kOnePixelLimit && std::floor(v) == v;
+}
+
+} // namespace
+
+bool onePixelSpans(const std::vector<Path::Figure>& figs, const Affine& m, const TRect& box,
+                   raster::SpanList& out) {
+    if (box.isEmpty())
+        return true;
+    if (!(m.m11 == 1 && m.m22 == 1 && m.m12 == 0 && m.m21 == 0 && wholeWithin(m.dx) &&
+          wholeWithin(m.dy)))
+        return false;
+    // Every figure's points, cleaned as widen() cleans them, one after another.
+    thread_local std::vector<PointD> pts;
+    thread_local std::vector<std::size_t> ends;
+    thread_local std::vector<bool> closedFig;
+    thread_local std::vector<PointD> p;
+    pts.clear();
+    ends.clear();
+    closedFig.clear();
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (const Path::Figure& f : figs) {
+        cleanedInto(f, p);
+        for (const PointD& q : p) {
+            const PointD d = m.apply(q);
+            if (!wholeWithin(q.x) || !wholeWithin(q.y) || !wholeWithin(d.x) || !wholeWithin(d.y))
+                return false;
+            if (pts.empty()) {
+                minX = maxX = d.x;
+                minY = maxY = d.y;
+            }
+            minX = std::min(minX, d.x);
+            maxX = std::max(maxX, d.x);
+            minY = std::min(minY, d.y);
+            maxY = std::max(maxY, d.y);
+            pts.push_back(q);
+        }
+        ends.push_back(pts.size());
+        closedFig.push_back(f.closed && p.size() > 2);
+    }
+    if (pts.empty())
+        return true;
+    // Every piece lies within 1/2 + 1/32 of a pixel of the points.
+    const auto r0 = static_cast<int32_t>(std::max<double>(minY - 1, box.top));
+    const auto r1 = static_cast<int32_t>(std::min<double>(maxY + 1, box.bottom - 1.0));
+    const int64_t xLo = int64_t{box.left} - 1;
+    const int64_t xHi = int64_t{box.right} + 1;
+    const int64_t c0 = std::clamp(static_cast<int64_t>(minX) - 1, xLo, xHi);
+    const int64_t c1 = std::clamp(static_cast<int64_t>(maxX) + 2, xLo, xHi);
+    if (r0 > r1 || c0 >= c1)
+        return true;
+    thread_local raster::PixelBits bits;
+    if (!bits.reset(c0, r0, c1, r1))
+        return false;
+    const auto dev = [&](const PointD& q) {
+        const PointD d = m.apply(q);
+        return std::pair<int64_t, int64_t>{static_cast<int64_t>(d.x), static_cast<int64_t>(d.y)};
+    };
+    // The disc of a vertex or an end: the one pixel under it.
+    const auto pixel = [&](const PointD& q) {
+        const auto [x, y] = dev(q);
+        if (y < r0 || y > r1)
+            return;
+        const int64_t a = std::clamp(x, xLo, xHi), b = std::clamp(x + 1, xLo, xHi);
+        if (a < b)
+            bits.set(static_cast<int32_t>(y), a, b);
+    };
+    thread_local raster::FixPolys fix;
+    int sign = 0;
+    std::size_t from = 0;
+    for (std::size_t fi = 0; fi < ends.size(); ++fi) {
+        const PointD* f = &pts[from];
+        const std::size_t n = ends[fi] - from;
+        from = ends[fi];
+        if (n == 0)
+            continue;
+        if (n == 1) {
+            pixel(f[0]);
+            continue;
+        }
+        const bool closed = closedFig[fi];
+        const std::size_t nseg = closed ? n : n - 1;
+        for (std::size_t i = 0; i < nseg; ++i) {
+            const PointD& a = f[i];
+            const PointD& b = f[i + 1 == n ? 0 : i + 1];
+            const double ddx = b.x - a.x, ddy = b.y - a.y;
+            if (std::fabs(ddx) <= kKeptReach && std::fabs(ddy) <= kKeptReach) {
+                const KeptSegment& k =
+                    keptSegment(static_cast<int32_t>(ddx), static_cast<int32_t>(ddy));
+                if (!k.usable)
+                    return false;
+                const auto [ax, ay] = dev(a);
+                for (const raster::Span& sp : k.spans) {
+                    const int64_t y = ay + sp.y;
+                    if (y < r0 || y > r1)
+                        continue;
+                    const int64_t x0 = std::clamp(ax + sp.x0, xLo, xHi);
+                    const int64_t x1 = std::clamp(ax + sp.x1, xLo, xHi);
+                    if (x0 < x1)
+                        bits.set(static_cast<int32_t>(y), x0, x1);
+                }
+                continue;
+            }
+            PointD rect[4];
+            segmentRect(a, b, 0.5, false, false, rect);
+            for (PointD& q : rect)
+                q = m.apply(q);
+            fix.clear();
+            raster::addPolygonD(fix, rect, 4, box);
+            if (fix.counts.size() != 1 ||
+                !raster::addConvex(fix.pts.data(), fix.pts.size(), box, sign, bits))
+                return false;
+        }
+        // Round joins: a disc where the figure turns (whole-number directions: exactly when
+        // their cross product is not 0) or comes straight back.
+        const std::size_t first = closed ? 0 : 1;
+        const std::size_t last = closed ? n : n - 1;
+        for (std::size_t i = first; i < last; ++i) {
+            const PointD& v = f[i];
+            const PointD& u = f[i == 0 ? n - 1 : i - 1];
+            const PointD& w = f[i + 1 == n ? 0 : i + 1];
+            const auto d1x = static_cast<int64_t>(v.x - u.x), d1y = static_cast<int64_t>(v.y - u.y);
+            const auto d2x = static_cast<int64_t>(w.x - v.x), d2y = static_cast<int64_t>(w.y - v.y);
+            if (d1x * d2y - d1y * d2x != 0 || d1x * d2x + d1y * d2y < 0)
+                pixel(v);
+        }
+        if (!closed) {
+            pixel(f[0]);
+            pixel(f[n - 1]);
+        }
+    }
+    bits.spans(out);
+    return true;
 }
 
 } // namespace qv::plat::gfx::stroke

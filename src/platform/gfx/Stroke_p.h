@@ -8,7 +8,9 @@
 // a half-square extension (square) or nothing (flat). Every piece is given the same
 // orientation, so the non-zero winding rule fills their union exactly once.
 
+#include "platform/gfx/GfxTypes.h"
 #include "platform/gfx/Path.h"
+#include "platform/gfx/Raster_p.h"
 
 #include <cstddef>
 #include <vector>
@@ -53,5 +55,13 @@ void widen(const std::vector<Path::Figure>& figs, const Style& style, double tol
            PieceSink& out);
 void widen(const std::vector<Path::Figure>& figs, const Style& style, double tolerance,
            std::vector<std::vector<PointD>>& out);
+
+// The pixels of a solid round pen one pixel wide along the figures, on a device the map m reaches
+// through whole-pixel shifts: the spans that scanning widen()'s pieces with WINDING gives (rows
+// inside box, columns clamped just outside it), appended to out, found without making the
+// pieces. Serves figures of whole-number points within 2^18 pixels of the origin on both sides
+// of the map; false, with nothing appended, for others.
+[[nodiscard]] bool onePixelSpans(const std::vector<Path::Figure>& figs, const Affine& m,
+                                 const TRect& box, raster::SpanList& out);
 
 } // namespace qv::plat::gfx::stroke
