@@ -7,7 +7,7 @@
 #include "project/Tlayers.h"
 #include "project/Tmask.h"
 #include "project/TstyleChoice.h"
-#include "raster/TimageDir.h"
+#include "raster/draw/TimageDir.h"
 #include "support/AsUser.h"
 #include "support/Programs.h"
 #include "support/TimeRatio.h"
