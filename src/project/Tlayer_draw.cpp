@@ -1,5 +1,7 @@
 // Drawing a layer into a view and extracting what lies in it.
 
+#include "bitmap/TbmSmooth.h"
+#include "bitmap/Twic.h"
 #include "formats/TreadShp2.h"
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
@@ -72,11 +74,38 @@ void Tlayer::setImageState() const {
     imageMan->transparentColour = 0xFFFFFF;
 }
 
+namespace {
+// The mask settings of a raster layer on the imaging component's shared stretcher, which
+// ordinary images are drawn through, for the length of the layer's draw.
+class TimageLook {
+public:
+    explicit TimageLook(const maskRec& m) {
+        if (!wicBase)
+            return;
+        TmaskBase& shared = wicBase->smooth->mask();
+        saved_ = shared.m;
+        shared.m = m;
+        active_ = true;
+    }
+    ~TimageLook() {
+        if (active_)
+            wicBase->smooth->mask().m = saved_;
+    }
+    TimageLook(const TimageLook&) = delete;
+    TimageLook& operator=(const TimageLook&) = delete;
+
+private:
+    maskRec saved_;
+    bool active_ = false;
+};
+} // namespace
+
 void Tlayer::drawFolder(Tview& view, int32_t vis) {
     if (ftype != 1 && ftype != 6) {
         if (!imageMan)
             imageMan = new TimageMan(); // the program-wide manager lives to the end of the run
         setImageState();
+        const TimageLook look(maskRec{});
         imageMan->Draw(view, *imageDir, mask->m.opacity);
         return;
     }
@@ -163,6 +192,9 @@ void Tlayer::drawFiles(Tview& view, int32_t vis) {
             // drawn by a reader not built yet.
             if (f->image && imageMan) {
                 setImageState();
+                // Ordinary images are drawn by the imaging component, which takes the look from
+                // its shared stretcher; the others take the opacity here.
+                const TimageLook look(ftype >= 3 && ftype <= 5 ? mask->m : maskRec{});
                 imageMan->Draw(view, *f->image, mask->m.opacity);
             }
             break;
