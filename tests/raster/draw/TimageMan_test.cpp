@@ -21,6 +21,7 @@
 namespace qv {
 namespace {
 
+using test::largestDifference;
 using test::sh;
 
 // Fixtures made once by ImageMagick and GDAL: one smooth picture of 200 x 150 pixels of 2 m
@@ -95,26 +96,6 @@ protected:
             return {r, g, b};
         }
     };
-
-    // The largest byte difference between the bitmap's pixels from (x0, y0) and GDAL's window
-    // (rows of `stride` pixels; w by default), over w x h pixels.
-    static int largestDifference(Tbm24& bm, int x0, int y0, int w, int h, const std::string& g,
-                                 int stride = 0) {
-        stride = stride > 0 ? stride : w;
-        if (g.size() < static_cast<std::size_t>(stride * h * 3))
-            return 999;
-        int largest = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                uint8_t r = 0, gr = 0, b = 0;
-                bm.getPixel(x0 + x, y0 + y, r, gr, b);
-                const auto* p =
-                    reinterpret_cast<const uint8_t*>(g.data()) + (int64_t{y} * stride + x) * 3;
-                largest = std::max(
-                    {largest, std::abs(r - p[0]), std::abs(gr - p[1]), std::abs(b - p[2])});
-            }
-        return largest;
-    }
 
     // Every pixel of the rectangle keeps the fill colour.
     static bool untouched(Tbm24& bm, TRect r, Tbgr fill) {
