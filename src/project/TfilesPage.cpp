@@ -9,7 +9,7 @@
 #include "platform/sys/TStringList.h"
 #include "project/Tlayer.h"
 #include "project/TlayerFile.h"
-#include "raster/TimageDir.h"
+#include "raster/draw/TimageDir.h"
 
 #include <algorithm>
 #include <cctype>
@@ -98,7 +98,7 @@ void TfilesPage::fill() {
         dir = flayer->imageDir->fdir;
         if (!dir.empty() && dir.back() != '/')
             dir += '/';
-        for (const TimageTile& t : flayer->imageDir->files) {
+        for (const TtileLite& t : flayer->imageDir->files) {
             const std::string within = shown(t.fileName);
             fList->items().add(within == t.fileName
                                    ? std::filesystem::path(t.fileName).filename().string()

@@ -19,7 +19,7 @@
 #include "project/TstyleChoice.h"
 #include "project/Twebman.h"
 #include "project/r_layers.h"
-#include "raster/TimageDir.h"
+#include "raster/draw/TimageDir.h"
 #include "render/TvecDraw.h"
 #include "storage/Tcolumns.h"
 #include "topology/TpolyNet.h"
@@ -256,9 +256,20 @@ bool Tlayer::addDirectory(const std::string& dir, int32_t fileType, bool withSub
         id = name;
     }
     if (fileType != 1 && fileType != 6) {
-        // Folders of images need the raster readers, which are not built yet.
-        log("addDirectory: image folders are not readable yet: " + dir);
-        return false;
+        // A folder of calibrated images, JPEG 2000 files or tile sets: the image manager draws
+        // the tiles in view.
+        auto images = std::make_unique<TimageDir>(folder, Tos::getEXT(fileType), withSubDirs);
+        if (images->getcount() == 0) {
+            log("addDirectory: no placed image of that type in " + dir);
+            return false;
+        }
+        imageDir = std::move(images);
+        imageDir->onFreeTile = {this, &Tlayer::doFreeTile};
+        withSubFolders = withSubDirs;
+        ftype = fileType;
+        fileClass = Tos::FileClass(fileType);
+        UpdateBounds();
+        return true;
     }
     const std::string ext = fileType == 1 ? "dra" : "shp";
     std::vector<std::string> names;
@@ -403,7 +414,7 @@ int32_t Tlayer::visible(const Tview& view) {
     return result;
 }
 
-void Tlayer::doFreeTile(TimageTile& tile) {
+void Tlayer::doFreeTile(TtileLite& tile) {
     tile.ob.reset();
 }
 

@@ -16,7 +16,7 @@ class Tcolumns;
 class TdataLinkLite;
 class TgobArray;
 class TimageDir;
-struct TimageTile;
+struct TtileLite;
 class TlayerFile;
 class TmicroStyle;
 class Tlayers;
@@ -146,7 +146,7 @@ public:
     // Builds the polygon network of the first file's objects and keeps all its borders.
     void getborders();
     // Frees the reader of a tile of a vector folder layer.
-    void doFreeTile(TimageTile& tile);
+    void doFreeTile(TtileLite& tile);
     // Copies the objects inside the view box into `g` (which does not own them when they come
     // straight from a reader, and owns copies otherwise).
     void saveExtract(Tview& view, TgobArray& g);
@@ -176,6 +176,8 @@ private:
     void readAutoId();
     void drawVectorSetup(Tview& view, int32_t vis);
     void drawFolder(Tview& view, int32_t vis);
+    // Gives the image manager this layer's drawing state (from the mask settings).
+    void setImageState() const;
     void drawFiles(Tview& view, int32_t vis);
     [[nodiscard]] bool aborted() const;
     void extractOne(TgobArray& from, TgobArray& g, double x1, double y1, double x2, double y2);

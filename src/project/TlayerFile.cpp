@@ -13,7 +13,7 @@
 #include "platform/sys/TStringList.h"
 #include "project/Tlayer.h"
 #include "project/Trecent.h"
-#include "raster/TimageMan.h"
+#include "raster/draw/TimageMan.h"
 #include "storage/Tcolumns.h"
 #include "web/Twms2.h"
 
@@ -36,7 +36,7 @@ bool isFile(const std::string& name) {
 }
 
 bool isRaster(int32_t type) {
-    return (type >= 3 && type <= 5) || type == 14 || type == 215;
+    return (type >= 3 && type <= 5) || type == 14 || type == 100 || type == 210 || type == 215;
 }
 
 // What the wait window says while a drawing is read.
@@ -113,10 +113,19 @@ TlayerFile::TlayerFile(const std::string& filename, bool /*asFastDra*/,
     default:
         if (isRaster(ftype)) {
             // The image is registered now, so that one the manager cannot read is refused.
-            TimageMan none;
-            TimageMan& man = imageMan ? *imageMan : none;
-            if (man.add(filename) < 0)
-                refuse(man.lasterror);
+            if (!imageMan)
+                imageMan = new TimageMan(); // the program-wide manager lives to the end of the run
+            image = imageMan->getItem(imageMan->add(filename));
+            if (!image) {
+                refuse(imageMan->lasterror);
+                return;
+            }
+            if (!image->placeable()) {
+                imageMan->Delete(image);
+                refuse("the image has no size or place that can be drawn: " + filename);
+                return;
+            }
+            updateBounds();
             return;
         }
         refuse("not a file type a layer can show: " + filename);
@@ -155,6 +164,8 @@ std::unique_ptr<TlayerFile> TlayerFile::createAsLive(const std::string& filename
 TlayerFile::~TlayerFile() {
     if (changed && !updatefile())
         r_base::log("TlayerFile destroy: " + lasterror);
+    if (image && imageMan)
+        imageMan->Delete(image);
 }
 
 void TlayerFile::refuse(const std::string& why) {
@@ -289,6 +300,13 @@ bool TlayerFile::updatefile() {
 }
 
 void TlayerFile::updateBounds() {
+    if (image) {
+        x1 = image->x1;
+        y1 = image->y1;
+        x2 = image->x2;
+        y2 = image->y2;
+        return;
+    }
     TgobArray* g = shp ? shp->fg.get() : fg;
     if (!g)
         return;

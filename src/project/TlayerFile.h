@@ -18,6 +18,7 @@ class Tcolumns;
 class TreadShp2;
 class Twms2;
 class Tlayer;
+class TimageOb;
 namespace plat {
 class TStringList;
 }
@@ -28,11 +29,12 @@ class TStringList;
 // recent-files object remembers for the file applied) and the bounds, notes the file's time so
 // that a newer file on disk is read again, and writes an edited drawing back.
 //
-// A shapefile that cannot be read whole is refused with the reason in `lasterror`; GPX files,
-// GeoPackage tables, raster images and WMS server files are refused the same way (their readers
-// are not built yet): such a file is not valid, so the layer refuses it rather than showing it
-// half-opened. A DXF file is read through the drawing
-// file of the same name beside it; a DXF without one is refused (DXF reading is not built yet).
+// A shapefile that cannot be read whole is refused with the reason in `lasterror`; GPX files and
+// GeoPackage tables are refused the same way (their readers are not built yet): such a file is
+// not valid, so the layer refuses it rather than showing it half-opened. A raster image is
+// registered with the image manager, and refused when the manager cannot read or place it. A DXF
+// file is read through the drawing file of the same name beside it; a DXF without one is refused
+// (DXF reading is not built yet).
 //
 // Reading never empties the objects on failure: a drawing that cannot be read whole leaves the
 // collection as it was. Writing goes through a temporary file renamed over the target, so a
@@ -67,6 +69,8 @@ public:
     Tcolumns* fcolumns = nullptr; // the collection's columns (not owned)
     std::unique_ptr<plat::TStringList> ffeatures;
     std::unique_ptr<TreadShp2> shp;
+    // The image of a raster file in imageMan (not owned); its entry is deleted with the file.
+    TimageOb* image = nullptr;
     // The server of a WMS server file, with its chosen layer.
     std::unique_ptr<Twms2> wms;
     TgobArray* fg = nullptr; // the objects (owned unless live)

@@ -1,5 +1,7 @@
 // Drawing a layer into a view and extracting what lies in it.
 
+#include "bitmap/TbmSmooth.h"
+#include "bitmap/Twic.h"
 #include "formats/TreadShp2.h"
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
@@ -15,7 +17,9 @@
 #include "project/Tlayers.h"
 #include "project/Tmask.h"
 #include "project/TstyleChoice.h"
-#include "raster/TimageDir.h"
+#include "raster/draw/TimageDir.h"
+#include "raster/draw/TimageMan.h"
+#include "raster/r_ecw.h"
 #include "render/TvecDraw.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
@@ -64,15 +68,51 @@ void Tlayer::drawVectorSetup(Tview& /*view*/, int32_t vis) {
     vecDraw->isLiveLayer = fIsLive;
 }
 
+void Tlayer::setImageState() const {
+    imageMan->blackColour = mask->m.monoColour;
+    imageMan->transparent = mask->m.whiteIsTransparent;
+    imageMan->transparentColour = 0xFFFFFF;
+}
+
+namespace {
+// The mask settings of a raster layer on the imaging component's shared stretcher, which
+// ordinary images are drawn through, for the length of the layer's draw.
+class TimageLook {
+public:
+    explicit TimageLook(const maskRec& m) {
+        if (!wicBase)
+            return;
+        TmaskBase& shared = wicBase->smooth->mask();
+        saved_ = shared.m;
+        shared.m = m;
+        active_ = true;
+    }
+    ~TimageLook() {
+        if (active_)
+            wicBase->smooth->mask().m = saved_;
+    }
+    TimageLook(const TimageLook&) = delete;
+    TimageLook& operator=(const TimageLook&) = delete;
+
+private:
+    maskRec saved_;
+    bool active_ = false;
+};
+} // namespace
+
 void Tlayer::drawFolder(Tview& view, int32_t vis) {
     if (ftype != 1 && ftype != 6) {
-        log("draw: image folders are not drawn yet");
+        if (!imageMan)
+            imageMan = new TimageMan(); // the program-wide manager lives to the end of the run
+        setImageState();
+        const TimageLook look(maskRec{});
+        imageMan->Draw(view, *imageDir, mask->m.opacity);
         return;
     }
     drawVectorSetup(view, vis);
     styleChoice->doWantStyle(nullptr);
     vecDraw->groupLabels = styleChoice->grouplabels.get();
-    for (TimageTile& tile : imageDir->files) {
+    for (TtileLite& tile : imageDir->files) {
         if (aborted())
             break;
         if (!meets(tile.x1, tile.y1, tile.x2, tile.y2, view)) {
@@ -148,7 +188,15 @@ void Tlayer::drawFiles(Tview& view, int32_t vis) {
                 (void)f->wms->image().Draw(view, layers ? layers->epsgCode : 27700);
             break;
         default:
-            // Raster images and PNG files are drawn by readers not built yet.
+            // Raster images through the image manager, with the mask's look; PNG files are
+            // drawn by a reader not built yet.
+            if (f->image && imageMan) {
+                setImageState();
+                // Ordinary images are drawn by the imaging component, which takes the look from
+                // its shared stretcher; the others take the opacity here.
+                const TimageLook look(ftype >= 3 && ftype <= 5 ? mask->m : maskRec{});
+                imageMan->Draw(view, *f->image, mask->m.opacity);
+            }
             break;
         }
     }
@@ -198,10 +246,18 @@ void Tlayer::Draw(Tview& view) {
     }
     if (!boundsInitialized && vis > 0)
         UpdateBounds();
-    if (imageDir)
-        drawFolder(view, vis);
-    else
-        drawFiles(view, vis);
+    {
+        // Neighbouring images of one layer are read a little larger so that they meet without
+        // a gap.
+        const bool several = imageDir != nullptr || a.size() > 1;
+        const bool wasTiled = r_ecw::tiled;
+        r_ecw::tiled = several;
+        if (imageDir)
+            drawFolder(view, vis);
+        else
+            drawFiles(view, vis);
+        r_ecw::tiled = several ? false : wasTiled;
+    }
     if (styleChoice) {
         TmicroStyle& ms = layers ? layers->drawStyles() : looseStyles();
         ms.showvertices = false;
@@ -275,7 +331,7 @@ void Tlayer::saveExtract(Tview& view, TgobArray& g) {
     if (styleChoice)
         styleChoice->doWantStyle(nullptr);
     if (imageDir) {
-        for (TimageTile& tile : imageDir->files) {
+        for (TtileLite& tile : imageDir->files) {
             auto* reader = dynamic_cast<TreadDra2*>(tile.ob.get());
             if (!reader || !meets(tile.x1, tile.y1, tile.x2, tile.y2, view))
                 continue;

@@ -15,7 +15,7 @@
 #include "project/Tmask.h"
 #include "project/TstyleChoice.h"
 #include "project/r_layers.h"
-#include "raster/TimageDir.h"
+#include "raster/draw/TimageDir.h"
 #include "render/TvecDraw.h"
 #include "ukdata/TpredefinedOptions.h"
 #include "ukdata/r_basemap2.h"

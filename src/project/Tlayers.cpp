@@ -25,7 +25,7 @@
 #include "project/TstyleChoice.h"
 #include "project/Twebman.h"
 #include "project/r_layers.h"
-#include "raster/TimageMan.h"
+#include "raster/draw/TimageMan.h"
 #include "styles/TmicroStyle.h"
 #include "styles/TpolyClip.h"
 #include "ukdata/TpredefinedOptions.h"

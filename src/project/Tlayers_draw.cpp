@@ -90,7 +90,9 @@ void Tlayers::doDraw(plat::TObject* sender) {
 void Tlayers::drawLayer(Tlayer& layer, Tview& view) {
     layer.allLines = allLines.get();
     Tmask& mask = *layer.mask;
-    const bool raster = layer.ftype >= 3 && layer.ftype <= 5;
+    // Images drawn through the image manager take the mask's look there.
+    const bool raster = (layer.ftype >= 3 && layer.ftype <= 5) || layer.ftype == 14 ||
+                        layer.ftype == 100 || layer.ftype == 210 || layer.ftype == 215;
     if (!smooth)
         smooth = std::make_unique<TbmSmooth>();
     TmaskBase& sm = smooth->mask();

@@ -44,7 +44,7 @@
 #include "project/TstyleChoice.h"
 #include "project/TvisPage.h"
 #include "project/r_layers.h"
-#include "raster/TimageDir.h"
+#include "raster/draw/TimageDir.h"
 #include "shell/TliveReport.h"
 #include "shell/TlivelayerPanel.h"
 #include "shell/TscalePanel.h"
@@ -368,8 +368,8 @@ void TmapPage2::doFirstNavigate(plat::TObject* sender) {
         view->centrey = (layer->fy1 + layer->fy2) / 2;
         if (layer->ftype == 166)
             view->setscale(10000);
-        else if (layer->imageDir && layer->imageDir->mp > 0)
-            view->setmp(2 * layer->imageDir->mp);
+        else if (layer->imageDir && layer->imageDir->fmp > 0)
+            view->setmp(2 * layer->imageDir->fmp);
         // An image whose detail is not known keeps the view's scale.
         view->setscale(Tunits::NeatScale(view->scale()));
         if (project)

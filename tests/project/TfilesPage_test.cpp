@@ -10,7 +10,7 @@
 #include "project/Tlayer.h"
 #include "project/TlayerFile.h"
 #include "project/Trecent.h"
-#include "raster/TimageDir.h"
+#include "raster/draw/TimageDir.h"
 
 #include <gtest/gtest.h>
 

@@ -172,7 +172,7 @@ TEST_F(TlayerFileTest, MissingAndUnbuiltKindsOfFileAreRefusedWithAReason) {
         {home->writeFile("a.shp", "x"), "File missing: "},
         {home->writeFile("a.gpx", "x"), "GPX reading is not built yet"},
         {home->writeFile("a.gpkg", "x"), "GeoPackage reading is not built yet"},
-        {home->writeFile("a.jpg", "x"), "not built yet"},
+        {home->writeFile("a.jpg", "x"), "no size or place that can be drawn"},
         {home->writeFile("lone.dxf", "x"), "DXF reading is not built yet"},
         {home->writeFile("a.txt", "x"), "not a file type"},
     };

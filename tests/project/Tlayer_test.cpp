@@ -7,7 +7,9 @@
 #include "project/Tlayers.h"
 #include "project/Tmask.h"
 #include "project/TstyleChoice.h"
-#include "raster/TimageDir.h"
+#include "raster/draw/TimageDir.h"
+#include "raster/draw/TimageMan.h"
+#include "raster/r_ecw.h"
 #include "support/AsUser.h"
 #include "support/Programs.h"
 #include "support/TimeRatio.h"
@@ -16,6 +18,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -365,6 +368,73 @@ TEST_F(TlayerTest, AFolderOfDrawingsOpensReadersOnlyForTilesInView) {
     view.centrex = 1500;
     list.Draw(view);
     EXPECT_EQ(layer.imageDir->openReaders(), 4);
+}
+
+// Raster layers register their images with the image manager and draw them where they lie,
+// with the mask's opacity; a folder of images loads only the tiles in view.
+TEST_F(TlayerTest, RasterLayersDrawTheirImagesWhereTheyLie) {
+    const std::string tile = "convert -size 50x50 -type TrueColor -depth 8 xc:";
+    const std::string log = home->path() + "peers.log";
+    ASSERT_EQ(
+        runProgram({"sh", "-c",
+                    "cd " + home->path() + " && mkdir -p photos && " + tile + "red r.tif && " +
+                        tile +
+                        "blue b.tif && gdal_translate -q -a_ullr 0 100 100 0 r.tif red.tif"
+                        " && gdal_translate -q -of JP2OpenJPEG -co REVERSIBLE=YES -co QUALITY=100"
+                        " -a_ullr 200 100 300 0 b.tif blue.jp2"
+                        " && for i in 0 1 2 3; do gdal_translate -q -a_ullr $((i*1000)) 100"
+                        " $((i*1000+100)) 0 r.tif photos/p$i.tif; done"},
+                   log),
+        0)
+        << slurp(log);
+    Tlayers list;
+    ASSERT_NE(imageMan, nullptr);
+    const int32_t before = imageMan->getcount();
+    ASSERT_GE(list.add(path("red.tif")), 0);
+    const int32_t blue = list.add(path("blue.jp2"));
+    ASSERT_GE(blue, 0);
+    EXPECT_EQ(imageMan->getcount(), before + 2);
+    Tlayer& layer = *list.getLayer(blue);
+    ASSERT_TRUE(layer.getItem(0)->fvalid) << layer.getItem(0)->lasterror;
+    EXPECT_DOUBLE_EQ(layer.getItem(0)->x2, 300);
+    layer.mask->m.opacity = 50;
+    makeView(150, 150, 50, 2);
+    list.Draw(view);
+    EXPECT_EQ((std::array<int, 3>{pixel(25, 75).r, pixel(25, 75).g, pixel(25, 75).b}),
+              (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ((std::array<int, 3>{pixel(125, 75).r, pixel(125, 75).g, pixel(125, 75).b}),
+              (std::array<int, 3>{128, 128, 255}));
+    EXPECT_EQ(pixel(75, 75).r + pixel(75, 75).g + pixel(75, 75).b, 3 * 255);
+    // An ordinary image takes the opacity through the imaging component's stretcher.
+    list.getLayer(0)->mask->m.opacity = 50;
+    bm.fillWhite();
+    list.Draw(view);
+    EXPECT_EQ((std::array<int, 3>{pixel(25, 75).r, pixel(25, 75).g, pixel(25, 75).b}),
+              (std::array<int, 3>{255, 128, 128}));
+    list.getLayer(0)->mask->m.opacity = 100;
+    // A layer freed takes its image with it.
+    list.Delete(blue);
+    EXPECT_EQ(imageMan->getcount(), before + 1);
+
+    const int32_t folder = list.add(path("photos"), 4, false);
+    ASSERT_GE(folder, 0);
+    Tlayer& photos = *list.getLayer(folder);
+    ASSERT_NE(photos.imageDir, nullptr);
+    EXPECT_EQ(photos.imageDir->getcount(), 4);
+    makeView(100, 1050, 50, 2);
+    list.Draw(view);
+    EXPECT_EQ(imageMan->getcount(), before + 1 + 1);
+    EXPECT_FALSE(r_ecw::tiled) << "the flag is only set while the folder draws";
+    view.setscale(10000);
+    view.centrex = 1550;
+    list.Draw(view);
+    EXPECT_EQ(imageMan->getcount(), before + 1 + 2);
+    view.setscale(2000);
+    view.centrex = 3050;
+    list.Draw(view);
+    EXPECT_EQ(imageMan->getcount(), before + 1 + 1) << "tiles out of view are released";
+    EXPECT_EQ(pixel(50, 50).r, 255);
+    EXPECT_EQ(pixel(50, 50).g, 0);
 }
 
 TEST_F(TlayerTest, ALayerFileSavesAndLoadsItsLayerAndView) {

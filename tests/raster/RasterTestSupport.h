@@ -4,6 +4,7 @@
 // do not write: no BitsPerSample, chosen tie points, chains of directories, damage), shell
 // commands that run the peers, and readers of what gdalinfo prints.
 
+#include "bitmap/Tbm24.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -236,6 +238,27 @@ inline std::string gdalWindow(const std::string& image, int l, int t, int w, int
                  " " + image + " " + scratch),
               "");
     return readBytes(scratch);
+}
+
+// The largest byte difference between the bitmap's pixels from (x0, y0) and GDAL's window of
+// band-interleaved bytes (rows of `stride` pixels, w by default), over w x h pixels; 999 when
+// GDAL's bytes are too few.
+inline int largestDifference(Tbm24& bm, int x0, int y0, int w, int h, const std::string& g,
+                             int stride = 0) {
+    stride = stride > 0 ? stride : w;
+    if (g.size() < static_cast<std::size_t>(stride * h * 3))
+        return 999;
+    int largest = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t r = 0, gr = 0, b = 0;
+            bm.getPixel(x0 + x, y0 + y, r, gr, b);
+            const auto* p =
+                reinterpret_cast<const uint8_t*>(g.data()) + (int64_t{y} * stride + x) * 3;
+            largest =
+                std::max({largest, std::abs(r - p[0]), std::abs(gr - p[1]), std::abs(b - p[2])});
+        }
+    return largest;
 }
 
 } // namespace qv::test

@@ -29,7 +29,7 @@
 #include "project/Tlivelayer.h"
 #include "project/TprojectPanel.h"
 #include "project/TsetPanel.h"
-#include "raster/TimageDir.h"
+#include "raster/draw/TimageDir.h"
 #include "shell/TlivelayerPanel.h"
 #include "shell/TscalePanel.h"
 #include "shell/TsidePanel.h"
@@ -219,7 +219,7 @@ TEST_F(MapPage, ALayerJustAddedGetsItsFirstViewByKind) {
             layer = project->layers->getLayer(project->layers->add());
             layer->imageDir = std::make_unique<TimageDir>(
                 home->path(), std::vector<std::string>{"a.png=0,0,1000,500"});
-            layer->imageDir->mp = r.imageMp;
+            layer->imageDir->fmp = r.imageMp;
         } else {
             layer = project->layers->getLayer(project->layers->add(manyFile));
         }

@@ -16,6 +16,7 @@
 namespace qv {
 namespace {
 
+using test::largestDifference;
 using test::sh;
 
 // Lossless JPEG 2000 files that GDAL writes, made once for the suite: a detailed picture 1300
@@ -40,21 +41,6 @@ protected:
                            const std::string& resampling = "near") {
         return test::gdalWindow(files.path() + file, l, t, w, h, ow, oh,
                                 home->path() + "window.raw", "-r " + resampling);
-    }
-
-    // The largest difference of a byte between a bitmap's pixels, from (x0, y0), and GDAL's.
-    static int largestDifference(Tbm24& bm, int x0, int y0, int w, int h, const std::string& g) {
-        int largest = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                uint8_t r = 0, gr = 0, b = 0;
-                bm.getPixel(x0 + x, y0 + y, r, gr, b);
-                const auto* p =
-                    reinterpret_cast<const uint8_t*>(g.data()) + (int64_t{y} * w + x) * 3;
-                largest = std::max(
-                    {largest, std::abs(r - p[0]), std::abs(gr - p[1]), std::abs(b - p[2])});
-            }
-        return largest;
     }
 
     static inline test::SuiteFiles files;
