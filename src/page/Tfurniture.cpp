@@ -16,7 +16,7 @@
 #include "platform/gfx/Metafile.h"
 #include "platform/gfx/MetafilePlayer.h"
 #include "platform/gfx/Pen.h"
-#include "raster/TimageMan.h"
+#include "raster/draw/TimageMan.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
 
@@ -460,10 +460,10 @@ void Tfurniture::drawFileContent(Tview& view, Tpageitem& item, TRect content) {
                 item.emf = std::move(mf);
             else if (reportedFiles.insert(item.filename).second)
                 log("cannot read the picture " + item.filename + ": " + error);
-        } else if (imageMan) {
-            item.imageOb = imageMan->add(item.filename);
+        } else {
+            item.imageOb = theImageMan().add(item.filename);
             if (item.imageOb < 0 && reportedFiles.insert(item.filename).second)
-                log("cannot read the image " + item.filename + ": " + imageMan->lasterror);
+                log("cannot read the image " + item.filename + ": " + theImageMan().lasterror);
         }
     }
     if (item.ftype == piWord) {
@@ -480,11 +480,24 @@ void Tfurniture::drawFileContent(Tview& view, Tpageitem& item, TRect content) {
         return;
     }
     if (item.imageOb >= 0) {
-        // The image list cannot hand out an image's pixels yet (getItem, DrawRect): the image
-        // is placed (imagePlacement, imageSource) once it can.
+        drawImage(view, item, content);
         return;
     }
     drawUnreadable(view, item, content);
+}
+
+void Tfurniture::drawImage(Tview& view, Tpageitem& item, const TRect& content) {
+    TimageOb* ob = theImageMan().getItem(item.imageOb);
+    if (!ob || ob->width <= 0 || ob->height <= 0 || content.isEmpty() || !view.canvas)
+        return;
+    const TRect placed =
+        imagePlacement(content, static_cast<double>(ob->width) / ob->height, item.fixedwidth);
+    const TRect visible = TRect::intersect(TRect::intersect(placed, view.box), content);
+    if (visible.isEmpty())
+        return;
+    const TRect source = visible == placed ? TRect{0, 0, ob->width, ob->height}
+                                           : imageSource(placed, visible, ob->width, ob->height);
+    theImageMan().DrawRect(*view.canvas, visible, source, *ob);
 }
 
 std::string Tfurniture::cacheFolder() {

@@ -113,9 +113,7 @@ TlayerFile::TlayerFile(const std::string& filename, bool /*asFastDra*/,
     default:
         if (isRaster(ftype)) {
             // The image is registered now, so that one the manager cannot read is refused.
-            if (!imageMan)
-                imageMan = new TimageMan(); // the program-wide manager lives to the end of the run
-            image = imageMan->getItem(imageMan->add(filename));
+            image = theImageMan().getItem(theImageMan().add(filename));
             if (!image) {
                 refuse(imageMan->lasterror);
                 return;

@@ -102,8 +102,7 @@ private:
 
 void Tlayer::drawFolder(Tview& view, int32_t vis) {
     if (ftype != 1 && ftype != 6) {
-        if (!imageMan)
-            imageMan = new TimageMan(); // the program-wide manager lives to the end of the run
+        (void)theImageMan();
         setImageState();
         const TimageLook look(maskRec{});
         imageMan->Draw(view, *imageDir, mask->m.opacity);

@@ -60,8 +60,7 @@ Tlayers::Tlayers()
     : pc(std::make_unique<TpolyClip>()), tempBm(std::make_unique<Tbm24>()),
       hitList(std::make_unique<ThitList>()), allLines(std::make_unique<TgobArray>()),
       snapLayers(std::make_unique<TgobArrays>()), liveReport(std::make_unique<TlayerReport>()) {
-    if (!imageMan)
-        imageMan = new TimageMan(); // the program-wide image manager lives to the end of the run
+    (void)theImageMan();
     // A negative colour (none) or one beyond 24 bits from a hand-edited file gives black.
     const int32_t colour = r_base::settings().readInteger("live", "grid colour", 0);
     gridcolour = colour > 0 && colour <= 0xFFFFFF ? static_cast<uint32_t>(colour) : 0;

@@ -1,10 +1,13 @@
 #include "page/Tfurniture.h"
 
 #include "foundation/TfontMan.h"
+#include "foundation/Tos.h"
 #include "foundation/Tview.h"
 #include "foundation/r_Font.h"
+#include "foundation/r_base.h"
 #include "foundation/r_colour.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/BmpFile.h"
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
@@ -629,6 +632,63 @@ TEST(Tfurniture, MetafilesFittedOrAtTheirRealSize) {
             EXPECT_EQ(bm.pixel(280, 100), white);
             EXPECT_EQ(bm.pixel(200, 180), white);
         }
+    }
+}
+
+// A w x h picture in bands of colour: with `across`, left half red and right half blue; else top
+// quarter green, middle half red and bottom quarter blue.
+std::string writeBands(TestHome& home, const std::string& name, int32_t w, int32_t h, bool across) {
+    Bitmap bm(w, h, PixelFormat::Bgr24);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            bm.setPixel(x, y,
+                        across          ? (x < w / 2 ? rgb(255, 0, 0) : rgb(0, 0, 255))
+                        : y < h / 4     ? rgb(0, 255, 0)
+                        : y < h - h / 4 ? rgb(255, 0, 0)
+                                        : rgb(0, 0, 255));
+    const std::string path = home.path() + name;
+    EXPECT_TRUE(plat::gfx::saveBmp(path, bm));
+    return path;
+}
+
+TEST(Tfurniture, ImagesAreFittedOrTakeTheWidthShowingTheirMiddleBand) {
+    TestHome home;
+    // The image list types files through the program's services.
+    os = new Tos();
+    struct Services {
+        ~Services() { r_base::finalization(); }
+    } services;
+    const int32_t red = rgb(255, 0, 0);
+    const int32_t blue = rgb(0, 0, 255);
+    // A 30 x 20 mm item at (5, 5) mm with 2 mm margins: content (70, 70)-(330, 230), 260 x 160.
+    {
+        // Twice as wide as high, fitted: the full width, 130 high, rows 85 to 215.
+        Page p(40, 30);
+        Tpageitem& it = p.add(piImage, 5, 5, 30, 20);
+        it.marginmm = 2;
+        it.colour = -1;
+        it.filename = writeBands(home, "wide.bmp", 40, 20, true);
+        const Bitmap bm = p.render(400);
+        ASSERT_GE(it.imageOb, 0);
+        EXPECT_EQ(bm.pixel(100, 150), red);
+        EXPECT_EQ(bm.pixel(300, 150), blue);
+        EXPECT_EQ(bm.pixel(200, 80), white);
+        EXPECT_EQ(bm.pixel(200, 220), white);
+        EXPECT_EQ(bm.pixel(100, 88), red);
+    }
+    {
+        // Twice as high as wide at the content's width: 520 high, cut to the content's 160 rows,
+        // which show the picture's middle band (red) rather than its top (green).
+        Page p(40, 30);
+        Tpageitem& it = p.add(piImage, 5, 5, 30, 20);
+        it.marginmm = 2;
+        it.colour = -1;
+        it.fixedwidth = true;
+        it.filename = writeBands(home, "tall.bmp", 20, 40, false);
+        const Bitmap bm = p.render(400);
+        for (const int32_t y : {72, 150, 228})
+            EXPECT_EQ(bm.pixel(200, y), red) << y;
+        EXPECT_EQ(bm.pixel(200, 235), white) << "nothing below the content";
     }
 }
 

@@ -145,8 +145,7 @@ void TimageDir::refresh(const std::string& folder, const std::string& extension,
             names.push_back(it->path().string());
     }
     std::sort(names.begin(), names.end());
-    if (!imageMan)
-        imageMan = new TimageMan(); // the program-wide image manager lives to the end of the run
+    (void)theImageMan();
     for (std::size_t i = 0; i < names.size(); ++i) {
         r_wait2::wait(static_cast<int32_t>(i * 100 / names.size()));
         double tx1 = 0, ty1 = 0, tx2 = 0, ty2 = 0, mp = 0;
@@ -176,9 +175,7 @@ int32_t TimageDir::colour(double x, double y) {
     }
     lastTile = tile;
     if (tile && !tile->imageOb) {
-        if (!imageMan)
-            imageMan = new TimageMan(); // lives to the end of the run
-        tile->imageOb = imageMan->getItem(imageMan->add(tile->fileName));
+        tile->imageOb = theImageMan().getItem(theImageMan().add(tile->fileName));
     }
     return 0xFFFFFF;
 }

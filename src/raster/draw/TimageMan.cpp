@@ -27,6 +27,12 @@ namespace qv {
 
 TimageMan* imageMan = nullptr;
 
+TimageMan& theImageMan() {
+    if (!imageMan)
+        imageMan = new TimageMan();
+    return *imageMan;
+}
+
 namespace {
 
 using plat::gfx::Bitmap;

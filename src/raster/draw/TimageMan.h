@@ -168,8 +168,10 @@ private:
     bool ensureWic(TimageOb& ob);
 };
 
-// The one image manager; made by the first layer list that needs it.
+// The one image manager: null until first asked for through theImageMan(), which makes it; it
+// lives to the end of the run.
 extern TimageMan* imageMan;
+TimageMan& theImageMan();
 
 // The pixel box of an image of the given size and georeference that a view shows, and the
 // view rectangle it goes to (one pixel larger at right and bottom while inside the view's box).
