@@ -60,7 +60,8 @@ TEST_F(TdataTest, OpensEachKindOfTable) {
         if (*c.sheet) {
             ASSERT_NE(d.ftables(), nullptr);
             EXPECT_EQ(d.ftables()->count(), 2);
-            EXPECT_EQ(d.getcolumns(), nullptr) << "no sheet is read before one is chosen";
+            EXPECT_EQ(d.getcolumns()->getcount(), 0) << "no sheet is read before one is chosen";
+            EXPECT_EQ(d.records(), 0);
             d.setTable(c.sheet);
         } else {
             EXPECT_EQ(d.ftables(), nullptr);
@@ -82,7 +83,9 @@ TEST_F(TdataTest, RefusesFilesItCannotRead) {
         Tdata d;
         EXPECT_FALSE(d.setname(folder + file));
         EXPECT_EQ(d.filetype, 0);
-        EXPECT_EQ(d.getcolumns(), nullptr);
+        EXPECT_EQ(d.getcolumns()->getcount(), 0) << "no source: an empty schema";
+        EXPECT_EQ(d.records(), 0);
+        EXPECT_EQ(d.getRawItem(0, 0), "");
         EXPECT_FALSE(d.setrawitem(0, 0, "x"));
     }
 }
