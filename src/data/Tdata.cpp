@@ -132,8 +132,20 @@ void Tdata::setg(TgobArray* collection) {
         filetype = typeDrawing;
 }
 
+bool Tdata::changedOnDisk() const {
+    if (filename.empty())
+        return false;
+    std::error_code ec;
+    const auto now = fs::last_write_time(filename, ec);
+    return !ec && now != openedTime;
+}
+
 bool Tdata::setname(const std::string& name) {
     clear();
+    {
+        std::error_code ec;
+        openedTime = fs::last_write_time(name, ec);
+    }
     const int32_t type = os ? os->getFileType(name) : 0;
     if (type == typeSqlite)
         return sqlLiteOpen(name);

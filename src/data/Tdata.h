@@ -3,6 +3,7 @@
 #include "foundation/TqvObject.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,6 +81,8 @@ public:
     // The drawing source's collection; nullptr for other sources.
     [[nodiscard]] TgobArray* getg() const { return g; }
 
+    // Whether the source file was changed on disk since it was opened.
+    [[nodiscard]] bool changedOnDisk() const;
     // Opens a file by its type; a file of another type, or one that cannot be read, leaves no
     // source (the reason is logged). False when no source was opened.
     bool setname(const std::string& name);
@@ -177,6 +180,8 @@ private:
 
     TgobArray* g = nullptr;
     std::unique_ptr<TgobArray> drawing;
+    // The source file's modification time when it was opened.
+    std::filesystem::file_time_type openedTime{};
     std::unique_ptr<Tcolumn> pseudoColumn;
     // The schema handed out while there is none to give.
     std::unique_ptr<Tcolumns> noColumns;

@@ -1,5 +1,6 @@
 // Drawing a layer into a view and extracting what lies in it.
 
+#include "data/TdataLinkLite.h"
 #include "formats/TreadShp2.h"
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
@@ -191,6 +192,9 @@ void Tlayer::Draw(Tview& view) {
         r_microStyle::defaultArrowWidth = styleChoice->labelArrowWidth;
     }
     mask->UpdateFromFile();
+    // A linked workbook edited outside the program since it was read is read again.
+    if (dataLink)
+        dataLink->StartRedraw();
     const int32_t vis = visible(view);
     if (vecDraw) {
         vecDraw->allLines = allLines;
