@@ -88,6 +88,21 @@ TiList allRows(const std::vector<int32_t>& rowList, int32_t records) {
 
 } // namespace
 
+const char* Tdata::objectTypeWord(int32_t obtype) {
+    switch (obtype) {
+    case 1:
+        return "point";
+    case 2:
+        return "line";
+    case 6:
+        return "polygon";
+    case 20:
+        return "text";
+    default:
+        return nullptr;
+    }
+}
+
 Tdata::Tdata()
     : pseudoColumn(std::make_unique<Tcolumn>()), noColumns(std::make_unique<Tcolumns>()) {}
 
@@ -353,11 +368,7 @@ std::string Tdata::drawingCell(int32_t col, int32_t row) const {
     case colId:
         return gob->fid;
     case colObjectType: {
-        const char* word = gob->fobtype == 1    ? "point"
-                           : gob->fobtype == 2  ? "line"
-                           : gob->fobtype == 6  ? "polygon"
-                           : gob->fobtype == 20 ? "text"
-                                                : nullptr;
+        const char* word = objectTypeWord(gob->fobtype);
         if (!word)
             return {};
         return os ? os->wd("styles", word) : std::string(word);

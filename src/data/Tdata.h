@@ -55,6 +55,9 @@ public:
     static constexpr int32_t colStyleNumber = -2;
     static constexpr int32_t colNone = -99;
 
+    // The untranslated word of an object type (point, line, polygon, text); nullptr for others.
+    [[nodiscard]] static const char* objectTypeWord(int32_t obtype);
+
     Tdata();
     // Forgets the source and deletes the working copy of a dBase table.
     ~Tdata() override;

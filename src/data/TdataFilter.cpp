@@ -95,11 +95,8 @@ TpseudoValue pseudoValue(Tdata& table, int32_t col, int32_t rawrow) {
         break;
     case Tdata::colObjectType:
         v.number = gob->fobtype;
-        v.text = gob->fobtype == 1    ? "point"
-                 : gob->fobtype == 2  ? "line"
-                 : gob->fobtype == 6  ? "polygon"
-                 : gob->fobtype == 20 ? "text"
-                                      : "";
+        if (const char* word = Tdata::objectTypeWord(gob->fobtype))
+            v.text = word;
         break;
     case Tdata::colStyleNumber:
         v.number = gob->styleNumber;

@@ -4,8 +4,6 @@
 #include "data/TdataFilter.h"
 #include "foundation/TdateMan.h"
 #include "foundation/r_date.h"
-#include "geometry/TlineMan.h"
-#include "geometry/Ttrig.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "storage/Tcolumns.h"
@@ -31,8 +29,6 @@ class TdataFilterTest : public DataFixture {
 protected:
     void SetUp() override {
         DataFixture::SetUp();
-        trig = new Ttrig();
-        lineman = new TlineMan();
         if (!dateman) {
             dateman = new TdateMan();
             ownDateman = true;
@@ -69,10 +65,6 @@ protected:
             delete dateman;
             dateman = nullptr;
         }
-        delete lineman;
-        lineman = nullptr;
-        delete trig;
-        trig = nullptr;
         DataFixture::TearDown();
     }
     void changed(plat::TObject*) { ++changes; }

@@ -3,8 +3,6 @@
 
 #include "data/Tdata.h"
 #include "data/TdataFilter.h"
-#include "geometry/TlineMan.h"
-#include "geometry/Ttrig.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
@@ -24,28 +22,8 @@ Txyvalues rectangle(double x, double y, double w, double h) {
     return {{x, y}, {x, y + h}, {x + w, y + h}, {x + w, y}, {x, y}};
 }
 
-std::string fileText(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class TdataDrawingTest : public DataFixture {
 protected:
-    void SetUp() override {
-        DataFixture::SetUp();
-        // Lengths and areas are measured by the geometry services.
-        trig = new Ttrig();
-        lineman = new TlineMan();
-    }
-    void TearDown() override {
-        delete lineman;
-        lineman = nullptr;
-        delete trig;
-        trig = nullptr;
-        DataFixture::TearDown();
-    }
     // A drawing written by the drawing writer: a 12.5 m2 polygon, a 25000 m2 polygon, a point
     // at z 3.25 and a 30 m line, with the attribute columns NAME (text) and SIZE (real).
     std::string makeDrawing() {

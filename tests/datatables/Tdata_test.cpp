@@ -14,13 +14,6 @@ namespace {
 
 class TdataTest : public DataFixture {};
 
-std::string fileText(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Each kind of outside table opens by its file type and shows its columns and cells.
 TEST_F(TdataTest, OpensEachKindOfTable) {
     struct Case {

@@ -20,13 +20,6 @@ namespace {
 
 using Values = std::vector<std::string>;
 
-std::string fileText(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 Values valuesOf(const TpickItems& items) {
     Values v;
     for (int i = 0; i < items.count(); ++i)
