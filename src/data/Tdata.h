@@ -3,6 +3,8 @@
 #include "foundation/TqvObject.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,25 +14,49 @@ namespace qv {
 namespace plat {
 class TStringList;
 }
+class Tcolumn;
 class Tcolumns;
 class Tcsv;
+class TdataFilter;
+class TgobArray;
 class Tdbf;
 class TliteDB;
 class TxlsxRead;
 
-// One outside attribute table seen as rows of text cells with a column schema: a dBase table, a
-// CSV table, a table of an SQLite database or a sheet of an .xlsx workbook. Edits go to a working
-// form of the source (a copy of a dBase file in the temporary folder, the CSV table's own dBase
-// copy, the workbook's work database) and reach the source file only through updateOriginal; a
-// workbook is never written back. SQLite edits go straight into the database.
+// One attribute source seen as rows of text cells with a column schema: the objects of a drawing
+// (read from a file or a collection handed over), a dBase table, a CSV table, a table of an
+// SQLite database or a sheet of an .xlsx workbook. Edits go to a working form of the source (the
+// collection, a copy of a dBase file in the temporary folder, the CSV table's own dBase copy) and
+// reach the source file only through updateOriginal; a workbook is never written back. SQLite
+// edits go straight into the database.
+//
+// A raw row is a row's place in the source; a displayed row is a place in the selection of the
+// attached filter (every raw row in order without one). A drawing's objects also offer their own
+// properties as pseudo-columns with negative indexes (the col* constants).
 class Tdata : public TqvObject {
 public:
     QV_CLASS_NAMES(Tdata, "r_Data")
 
+    static constexpr int32_t typeDrawing = 1;
     static constexpr int32_t typeDbase = 15;
     static constexpr int32_t typeCsv = 27;
     static constexpr int32_t typeSqlite = 143;
     static constexpr int32_t typeWorkbook = 162;
+
+    // Pseudo-columns of a drawing source.
+    static constexpr int32_t colStyleName = -16;
+    static constexpr int32_t colCaption = -10;
+    static constexpr int32_t colHectares = -8;
+    static constexpr int32_t colZ = -7;
+    static constexpr int32_t colLength = -6;
+    static constexpr int32_t colArea = -5;
+    static constexpr int32_t colId = -4;
+    static constexpr int32_t colObjectType = -3;
+    static constexpr int32_t colStyleNumber = -2;
+    static constexpr int32_t colNone = -99;
+
+    // The untranslated word of an object type (point, line, polygon, text); nullptr for others.
+    [[nodiscard]] static const char* objectTypeWord(int32_t obtype);
 
     Tdata();
     // Forgets the source and deletes the working copy of a dBase table.
@@ -38,7 +64,7 @@ public:
     Tdata(const Tdata&) = delete;
     Tdata& operator=(const Tdata&) = delete;
 
-    // The source kind: 0 none, 15 dBase, 27 CSV, 143 SQLite, 162 workbook.
+    // The source kind: 0 none, 1 drawing, 15 dBase, 27 CSV, 143 SQLite, 162 workbook.
     int32_t filetype = 0;
     std::string filename;
     // The selected table of an SQLite database or sheet of a workbook (other sources only store
@@ -47,7 +73,19 @@ public:
     bool fchanged = false;
     // Raised with the table whenever fchanged takes a new value.
     TNotifyEvent onChanged;
+    // The row selection that maps displayed rows to raw rows; not owned. Null: every raw row.
+    TdataFilter* filter = nullptr;
+    // The style name of a drawing's object at a raw row, as the window showing the table names
+    // it; the table itself holds no style names, so without it the column is empty.
+    std::function<std::string(int32_t row)> styleNameOf;
 
+    // Uses a collection the caller keeps as a drawing source (file type 1), after clear.
+    void setg(TgobArray* collection);
+    // The drawing source's collection; nullptr for other sources.
+    [[nodiscard]] TgobArray* getg() const { return g; }
+
+    // Whether the source file was changed on disk since it was opened.
+    [[nodiscard]] bool changedOnDisk() const;
     // Opens a file by its type; a file of another type, or one that cannot be read, leaves no
     // source (the reason is logged). False when no source was opened.
     bool setname(const std::string& name);
@@ -60,12 +98,24 @@ public:
     // The table names of a database or the sheet names of a workbook; nullptr for sources
     // without a table choice.
     [[nodiscard]] const plat::TStringList* ftables() const;
-    // The schema of the source; nullptr without a source (or without a selected sheet); an
-    // empty schema for a database without a selected table.
+    // The schema of the source, stamped with the source's file type; an empty schema without a
+    // source, without a selected table or sheet.
     [[nodiscard]] Tcolumns* getcolumns() const;
     [[nodiscard]] int32_t records() const;
+    // The rows shown: the filter's selection size, or every row without a filter.
+    [[nodiscard]] int32_t DisplayedRecords() const;
+    // The raw row of a displayed row; -1 outside the selection (nothing may be read or written
+    // there).
+    [[nodiscard]] int32_t trueRow(int32_t row) const;
+    // A schema column, or for a pseudo-column the one shared descriptor set to its type and
+    // name; nullptr for an index that is neither.
+    [[nodiscard]] Tcolumn* getcol(int32_t index);
+    // The first raw row whose text in `col` is exactly `value`; -1 when none.
+    [[nodiscard]] int32_t rowFromValue(int32_t col, const std::string& value);
     // One cell as text; empty outside the table.
     [[nodiscard]] std::string getRawItem(int32_t col, int32_t row);
+    [[nodiscard]] std::string getitem(int32_t col, int32_t row);
+    bool setitem(int32_t col, int32_t row, const std::string& value);
     // Writes one cell; false when it was not written (outside the table, a read-only or locked
     // database), which is logged and leaves the table's changed mark as it was. Workbook cells
     // are read-only: an edit is refused with the reason shown.
@@ -105,9 +155,18 @@ public:
     // the decimals + 12 for doubles, 8 for dates and 40 for text; 0 for sources without widths.
     [[nodiscard]] int32_t widthForType(int32_t dType, int32_t dplaces) const;
     void setchanged(bool value);
-    // Writes the edits back to the source file (dBase and CSV); false when that failed, and the
-    // source is then as it was.
+    // Writes the edits back to the source file (a drawing, dBase and CSV); false when that
+    // failed, and the source is then as it was and the table stays changed.
     bool updateOriginal();
+    // Writes the source's rows to another file of the same kind (a drawing, a copy of a dBase
+    // working copy, a CSV table); the table is then no longer changed.
+    bool updateOriginal(const std::string& name);
+    // Exports rows (every row when the list is empty) to a file whose kind is chosen by its
+    // name: a drawing, dBase or CSV file, as the source allows. True when it was written.
+    bool saveAs(const std::string& name);
+    bool saveAs(const std::string& name, const std::vector<int32_t>& rowList);
+    // The listed records of a dBase or CSV source, in list order, as a new dBase file.
+    bool extractRows(const std::string& name, const std::vector<int32_t>& rows);
     void clear();
 
 private:
@@ -117,6 +176,18 @@ private:
     [[nodiscard]] Tdbf* tableDbf() const;
     bool insertSqliteRow(int32_t row, bool asCopy);
     void readRowIds();
+    [[nodiscard]] std::string drawingCell(int32_t col, int32_t row) const;
+    bool setDrawingCell(int32_t col, int32_t row, const std::string& value);
+    bool saveSqliteAsDbf(const std::string& name, const std::vector<int32_t>& rowList);
+    bool saveDrawingRows(const std::string& name, const std::vector<int32_t>& rowList);
+
+    TgobArray* g = nullptr;
+    std::unique_ptr<TgobArray> drawing;
+    // The source file's modification time when it was opened.
+    std::filesystem::file_time_type openedTime{};
+    std::unique_ptr<Tcolumn> pseudoColumn;
+    // The schema handed out while there is none to give.
+    std::unique_ptr<Tcolumns> noColumns;
 
     std::unique_ptr<Tdbf> dbf;
     std::string sourceDbf;

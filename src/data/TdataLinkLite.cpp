@@ -122,11 +122,47 @@ void TdataLinkLite::makeIndex() {
         return;
     const int32_t rows = data->records();
     idList.reserve(static_cast<std::size_t>(rows));
-    for (int32_t r = 0; r < rows; ++r) {
-        idList.push_back(data->getRawItem(externalCol, r));
-        // The first row of equal keys wins.
-        index_.emplace(plat::asciiLower(idList.back()), r);
+    for (int32_t r = 0; r < rows; ++r)
+        addKey(data->getRawItem(externalCol, r), r);
+}
+
+void TdataLinkLite::addKey(const std::string& keyValue, int32_t row) {
+    idList.push_back(keyValue);
+    // The first row of equal keys wins.
+    index_.emplace(plat::asciiLower(keyValue), row);
+}
+
+bool TdataLinkLite::allownewRow() const {
+    return data && (data->filetype == Tdata::typeDbase || data->filetype == Tdata::typeCsv);
+}
+
+int32_t TdataLinkLite::newRow(const std::string& keyValue) {
+    if (!allownewRow() || keyValue.empty() || rowOfKey(keyValue) >= 0)
+        return -1;
+    const int32_t ext = data->getcolumns()->indexOf(fexternalField);
+    if (ext < 0)
+        return -1;
+    const int32_t row = data->addrow();
+    if (row < 0)
+        return -1;
+    data->setrawitem(ext, row, keyValue);
+    addKey(keyValue, row);
+    return row;
+}
+
+void TdataLinkLite::StartRedraw() {
+    if (!data || data->filetype != Tdata::typeWorkbook || !data->changedOnDisk())
+        return;
+    auto fresh = std::make_unique<Tdata>();
+    if (!fresh->setname(data->filename)) {
+        log("StartRedraw: " + data->filename + " could not be read again");
+        return;
     }
+    if (!data->ftable.empty())
+        fresh->setTable(data->ftable);
+    data = std::move(fresh);
+    applyColumnLayout();
+    makeIndex();
 }
 
 int32_t TdataLinkLite::rowOfKey(const std::string& keyValue) const {
@@ -135,7 +171,8 @@ int32_t TdataLinkLite::rowOfKey(const std::string& keyValue) const {
 }
 
 std::string TdataLinkLite::getValue(int32_t serial, int32_t col) {
-    found = data && serial >= 0 && serial < data->records();
+    found = data && serial >= 0 && serial < data->records() && col >= 0 &&
+            col < data->getcolumns()->getcount();
     return found ? data->getRawItem(col, serial) : std::string();
 }
 

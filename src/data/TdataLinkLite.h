@@ -80,10 +80,20 @@ public:
 
     // Whether a table is open.
     [[nodiscard]] bool hasTable() const { return data != nullptr; }
+    // Rows may be appended: exactly when the open table is a dBase or CSV table.
+    [[nodiscard]] bool allownewRow() const;
+    // Appends a row for a new key and answers its row number; -1, with nothing appended, when
+    // rows may not be appended, the key is empty or already known (letter case ignored), or the
+    // table has no external field.
+    int32_t newRow(const std::string& keyValue);
+    // Before a layer using the link is drawn: a workbook changed on disk since it was read is
+    // read again (a workbook that no longer reads keeps what was read before).
+    void StartRedraw();
     // The linked table's columns that are not hidden, by name with their index.
     [[nodiscard]] std::vector<std::pair<std::string, int32_t>> visibleColumns() const;
 
-    // The text of column `col` of row `serial`; empty (found false) outside the table.
+    // The text of column `col` of row `serial`; empty (found false) outside the table, rows or
+    // columns alike.
     [[nodiscard]] std::string getValue(int32_t serial, int32_t col);
     // The row whose external field equals the key (the first of equal ones).
     [[nodiscard]] std::string getValue(const std::string& keyValue, int32_t col);
@@ -108,6 +118,8 @@ private:
 
     // The key index: the external field's text of every row, in row order.
     std::vector<std::string> idList;
+    void addKey(const std::string& keyValue, int32_t row);
+
     // Each key with A-Z folded to its first row.
     std::unordered_map<std::string, int32_t> index_;
     // The link text read while its table could not be opened, written back as read.

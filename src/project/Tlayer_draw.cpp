@@ -2,6 +2,7 @@
 
 #include "bitmap/TbmSmooth.h"
 #include "bitmap/Twic.h"
+#include "data/TdataLinkLite.h"
 #include "formats/TreadShp2.h"
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
@@ -238,6 +239,9 @@ void Tlayer::Draw(Tview& view) {
         r_microStyle::defaultArrowWidth = styleChoice->labelArrowWidth;
     }
     mask->UpdateFromFile();
+    // A linked workbook edited outside the program since it was read is read again.
+    if (dataLink)
+        dataLink->StartRedraw();
     const int32_t vis = visible(view);
     if (vecDraw) {
         vecDraw->allLines = allLines;

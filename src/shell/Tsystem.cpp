@@ -1,6 +1,7 @@
 #include "shell/Tsystem.h"
 
 #include "controls/r_help.h"
+#include "data/TpickListMan.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
@@ -44,7 +45,8 @@ Tsystem::Tsystem() {
     }
     ms = std::make_unique<TmicroStyle>(styles);
     r_microStyle::sysMs = ms.get();
-    // The pick lists come with the attribute tables, which are not built yet.
+    delete pickListMan;
+    pickListMan = new TpickListMan();
     os->setAppDir(config);
     delete sysGaz;
     sysGaz = new Tgaz();
@@ -84,6 +86,9 @@ Tsystem::~Tsystem() {
     if (r_microStyle::sysMs == ms.get())
         r_microStyle::sysMs = nullptr;
     ms.reset();
+    // Freeing the manager writes the pick lists when they changed.
+    delete pickListMan;
+    pickListMan = nullptr;
     r_Dra::setCustomSymbols(nullptr);
     setproc("");
 }

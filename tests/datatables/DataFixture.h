@@ -2,10 +2,13 @@
 
 #include "foundation/FoundationFixture.h"
 
+#include "geometry/TlineMan.h"
+#include "geometry/Ttrig.h"
 #include "storage/r_sqlite.h"
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace qv::test {
@@ -67,16 +70,36 @@ inline std::string runPython(const std::string& folder, const std::string& scrip
     return out;
 }
 
+// The whole content of a file; empty when it cannot be read.
+inline std::string fileText(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 class DataFixture : public FoundationFixture {
 protected:
     void SetUp() override {
         FoundationFixture::SetUp();
+        // Drawing sources measure lengths and areas through the geometry services.
+        if (!trig) {
+            trig = new Ttrig();
+            lineman = new TlineMan();
+            ownGeometry = true;
+        }
         folder = home->path() + "tables/";
         os->MakeDirectory(folder);
         ASSERT_EQ(python(kTablesScript, "'" + folder + "'"), "");
     }
     void TearDown() override {
         r_sqlite::finalization();
+        if (ownGeometry) {
+            delete lineman;
+            lineman = nullptr;
+            delete trig;
+            trig = nullptr;
+        }
         FoundationFixture::TearDown();
     }
     // Runs a Python script with its arguments; its output (with errors). The script is written
@@ -85,6 +108,9 @@ protected:
         return runPython(home->path(), script, args);
     }
     std::string folder;
+
+private:
+    bool ownGeometry = false;
 };
 
 } // namespace qv::test

@@ -5,11 +5,13 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/sys/TStringList.h"
+#include "storage/LiteDBTestSupport.h"
 #include "storage/Tcolumns.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -248,6 +250,109 @@ TEST_F(TdataLinkTest, APathWithACommaReadsBack) {
     ASSERT_TRUE(back.hasTable()) << text;
     EXPECT_EQ(back.fexternalField, "REF");
     EXPECT_EQ(back.getValue(object(0), 1), "Ann");
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+class TdataLinkRowsTest : public DataFixture {};
+
+// New keys append rows to dBase and CSV tables only, each key once.
+TEST_F(TdataLinkRowsTest, NewRowsForNewKeys) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool allowed;
+    };
+    const std::string db = folder + "keys.db3";
+    ASSERT_EQ(sqliteCli(folder, db, "CREATE TABLE k (REF TEXT); INSERT INTO k VALUES ('a');"), "");
+    for (const Case& c : {
+             Case{"dBase", "file=" + folder + "parcels.dbf,ext field=PARCEL,field=col_id", true},
+             Case{"CSV", "file=" + folder + "parcels.csv,ext field=REF,field=col_id", true},
+             Case{"workbook", "file=" + folder + "book.xlsx,ext field=REF,field=col_id", false},
+         }) {
+        SCOPED_TRACE(c.name);
+        TdataLinkLite link;
+        link.loadFromStr(c.text);
+        ASSERT_TRUE(link.hasTable());
+        EXPECT_EQ(link.allownewRow(), c.allowed);
+        const int32_t rows = link.data->records();
+        if (!c.allowed) {
+            EXPECT_EQ(link.newRow("N9"), -1);
+            EXPECT_EQ(link.data->records(), rows);
+            continue;
+        }
+        EXPECT_EQ(link.newRow(""), -1) << "an empty key";
+        EXPECT_EQ(link.newRow(c.name[0] == 'd' ? "p1" : "a1"), -1) << "a known key, other case";
+        EXPECT_EQ(link.data->records(), rows);
+        EXPECT_EQ(link.newRow("N9"), rows);
+        EXPECT_EQ(link.data->records(), rows + 1);
+        EXPECT_EQ(link.getValue(std::string("n9"), 0), "N9") << "the new key is looked up at once";
+        EXPECT_EQ(link.newRow("N9"), -1);
+        link.setExternal("NO SUCH");
+        EXPECT_EQ(link.newRow("N10"), -1) << "no external column";
+        EXPECT_EQ(link.data->records(), rows + 1);
+    }
+    // A database table takes no new rows either.
+    TdataLinkLite link;
+    link.setfname(db + "[k]");
+    ASSERT_TRUE(link.hasTable());
+    link.setExternal("REF");
+    EXPECT_FALSE(link.allownewRow());
+    EXPECT_EQ(link.newRow("b"), -1);
+    TdataLinkLite none;
+    EXPECT_FALSE(none.allownewRow());
+    EXPECT_EQ(none.newRow("b"), -1);
+}
+
+// Column numbers from projects and macros may lie outside the linked table.
+TEST_F(TdataLinkRowsTest, ColumnsOutsideTheTableAreNotFound) {
+    TdataLinkLite link;
+    link.loadFromStr("file=" + folder + "parcels.csv,ext field=REF,field=col_id");
+    EXPECT_EQ(link.getValue(std::string("B2"), 1), "Smith, J");
+    EXPECT_TRUE(link.found);
+    for (int32_t col : {2, 9, -1, 8999}) {
+        SCOPED_TRACE(col);
+        EXPECT_EQ(link.getValue(std::string("B2"), col), "");
+        EXPECT_FALSE(link.found);
+        EXPECT_EQ(link.getValue(0, col), "");
+        EXPECT_FALSE(link.found);
+    }
+}
+
+// A workbook is read again before a redraw only when its file changed on disk.
+TEST_F(TdataLinkRowsTest, WorkbookChangedOnDiskIsReadAgain) {
+    const std::string book = folder + "book.xlsx";
+    const std::string rewrite = "import openpyxl, os, sys\n"
+                                "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                                "wb['Parcels']['B2'] = sys.argv[2]\n"
+                                "wb.save(sys.argv[1])\n"
+                                "os.utime(sys.argv[1], (int(sys.argv[3]), int(sys.argv[3])))\n";
+    const std::string setTime = "import os, sys\nos.utime(sys.argv[1], (1600000000, 1600000000))\n";
+    ASSERT_EQ(python(setTime, "'" + book + "'"), "");
+    TdataLinkLite link;
+    link.loadFromStr("file=" + book + ",table=Parcels,ext field=REF,field=col_id");
+    ASSERT_EQ(link.getValue(std::string("X1"), 1), "Xena");
+
+    // New content under the old time: nothing is read.
+    ASSERT_EQ(python(rewrite, "'" + book + "' Xavier 1600000000"), "");
+    link.StartRedraw();
+    EXPECT_EQ(link.getValue(std::string("X1"), 1), "Xena");
+
+    ASSERT_EQ(python(rewrite, "'" + book + "' Xanthe 1700000000"), "");
+    link.StartRedraw();
+    EXPECT_EQ(link.getValue(std::string("x1"), 1), "Xanthe");
+    EXPECT_EQ(link.data->ftable, "Parcels");
+    EXPECT_EQ(link.saveToStr(nullptr),
+              "file=" + book + ",table=Parcels,ext field=REF,field=col_id");
+
+    // A workbook that no longer reads keeps what was read.
+    std::ofstream(book, std::ios::trunc) << "damaged";
+    link.StartRedraw();
+    EXPECT_EQ(link.getValue(std::string("X1"), 1), "Xanthe");
 }
 
 } // namespace

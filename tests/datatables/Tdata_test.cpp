@@ -14,13 +14,6 @@ namespace {
 
 class TdataTest : public DataFixture {};
 
-std::string fileText(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Each kind of outside table opens by its file type and shows its columns and cells.
 TEST_F(TdataTest, OpensEachKindOfTable) {
     struct Case {
@@ -60,7 +53,8 @@ TEST_F(TdataTest, OpensEachKindOfTable) {
         if (*c.sheet) {
             ASSERT_NE(d.ftables(), nullptr);
             EXPECT_EQ(d.ftables()->count(), 2);
-            EXPECT_EQ(d.getcolumns(), nullptr) << "no sheet is read before one is chosen";
+            EXPECT_EQ(d.getcolumns()->getcount(), 0) << "no sheet is read before one is chosen";
+            EXPECT_EQ(d.records(), 0);
             d.setTable(c.sheet);
         } else {
             EXPECT_EQ(d.ftables(), nullptr);
@@ -82,9 +76,42 @@ TEST_F(TdataTest, RefusesFilesItCannotRead) {
         Tdata d;
         EXPECT_FALSE(d.setname(folder + file));
         EXPECT_EQ(d.filetype, 0);
-        EXPECT_EQ(d.getcolumns(), nullptr);
+        EXPECT_EQ(d.getcolumns()->getcount(), 0) << "no source: an empty schema";
+        EXPECT_EQ(d.records(), 0);
+        EXPECT_EQ(d.getRawItem(0, 0), "");
         EXPECT_FALSE(d.setrawitem(0, 0, "x"));
     }
+}
+
+// A dBase table written by another program (ogr2ogr from a CSV file) shows the schema, record
+// count and cells that dbfread lists.
+TEST_F(TdataTest, DbaseFromAnotherWriterReadsAsItsReaderListsIt) {
+    std::ofstream(folder + "owners.csv", std::ios::binary)
+        << "REF,OWNER,NOTE\r\nA1,Ann,\"one, two\"\r\nB2,Bob,\r\nC3,Caf\xC3\xA9,x\r\n";
+    ASSERT_EQ(python("import subprocess, sys\n"
+                     "subprocess.run(['/usr/bin/ogr2ogr', '-f', 'ESRI Shapefile', sys.argv[1] + "
+                     "'owners.dbf', sys.argv[1] + 'owners.csv'], check=True)\n",
+                     "'" + folder + "'"),
+              "");
+    const std::string listed = python("import dbfread, sys\n"
+                                      "t = dbfread.DBF(sys.argv[1])\n"
+                                      "print('|'.join(t.field_names), len(t))\n"
+                                      "for r in t: print('|'.join(v or '' for v in r.values()))\n",
+                                      "'" + folder + "owners.dbf'");
+    Tdata d;
+    ASSERT_TRUE(d.setname(folder + "owners.dbf"));
+    const Tcolumns& cols = *d.getcolumns();
+    std::string ours;
+    for (int32_t c = 0; c < cols.getcount(); ++c)
+        ours += (c ? "|" : "") + cols.getName(c);
+    ours += " " + std::to_string(d.records()) + "\n";
+    for (int32_t r = 0; r < d.records(); ++r) {
+        for (int32_t c = 0; c < cols.getcount(); ++c)
+            ours += (c ? "|" : "") + d.getRawItem(c, r);
+        ours += "\n";
+    }
+    EXPECT_EQ(ours, listed);
+    EXPECT_EQ(ours, "REF|OWNER|NOTE 3\nA1|Ann|one, two\nB2|Bob|\nC3|Caf\xC3\xA9|x\n");
 }
 
 // A dBase table is edited in a working copy: its file changes only when the edits are written

@@ -1,6 +1,7 @@
 // The system resources: what they take at start and what they write back at close.
 #include "shell/Tsystem.h"
 
+#include "data/TpickListMan.h"
 #include "foundation/FoundationFixture.h"
 #include "foundation/TQVini.h"
 #include "foundation/r_base.h"
@@ -152,6 +153,28 @@ TEST_F(SystemTest, ChangedGazetteersReplaceTheFileThroughANewOne) {
     Tgaz back;
     back.loadfromIni("gazetteers", TQVini(config + "gazetteers.gaz"));
     EXPECT_EQ(back.count(), 2);
+}
+
+// The pick lists are read at start and written at close through a new file, only when changed.
+TEST_F(SystemTest, PickListsLiveAsLongAsTheSystemResources) {
+    std::ofstream(config + "pickLists.txt", std::ios::binary)
+        << "[pick list:Species]\r\n0=Oak\r\n\r\n";
+    const FileId before = idOf(config + "pickLists.txt");
+    {
+        Tsystem s;
+        ASSERT_NE(pickListMan, nullptr);
+        ASSERT_EQ(pickListMan->getcount(), 1);
+        EXPECT_EQ(pickListMan->getname(0), "Species");
+    }
+    EXPECT_EQ(pickListMan, nullptr);
+    EXPECT_EQ(idOf(config + "pickLists.txt"), before);
+    {
+        Tsystem s;
+        pickListMan->addItem("Species", "Ash");
+    }
+    const FileId after = idOf(config + "pickLists.txt");
+    EXPECT_NE(after.inode, before.inode);
+    EXPECT_EQ(after.bytes, "[pick list:Species]\r\n0=Oak\r\n1=Ash\r\n\r\n");
 }
 
 TEST_F(SystemTest, IsUkInTheSettingsTurnsTheUkServicesOn) {
