@@ -100,7 +100,8 @@ void TosWmtsDB::setKey(const std::string& value) {
 int32_t TosWmtsDB::getLevel(double metresPerPixel) const {
     // A factor that is no positive number would choose the finest level for every view.
     const double f = std::isfinite(zoomFactor) && zoomFactor > 0 ? zoomFactor : 1.0;
-    const double v = metresPerPixel / f;
+    // A view at a level's own resolution takes that level, whatever the last bit of its value.
+    const double v = metresPerPixel / f * (1 + 1e-9);
     for (int32_t i = 0; i < levels; ++i)
         if (a[static_cast<std::size_t>(i)].mp <= v)
             return i;

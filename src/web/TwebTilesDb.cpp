@@ -16,6 +16,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <tuple>
 
 namespace qv {
 
@@ -255,6 +257,13 @@ TosWmtsDB& TwebTilesMan::OpenMap() {
 
 void TwebTilesMan::finishDownloadCheck() {
     r_base::log("finishDownloadCheck: " + std::to_string(download.size()));
+    // Views that overlap list the same tile more than once: it is fetched once.
+    std::vector<TtileEntry> unique;
+    std::set<std::tuple<std::string, const void*, const void*>> seen;
+    for (const TtileEntry& e : download)
+        if (seen.emplace(e.text, e.service, e.openMap).second)
+            unique.push_back(e);
+    download.swap(unique);
     if (!download.empty()) {
         if (!dr) {
             dr = std::make_unique<Tdownloader>();
