@@ -78,12 +78,7 @@ void TWebTiles::init(const std::string& name) {
         log("web tiles: the service name \"" + name + "\" cannot name a cache folder");
         return;
     }
-    std::string base = os ? os->commonDataDir : std::string();
-    if (base.empty())
-        base = (os ? os->documents : std::string()) + "Quorvane/World data/";
-    if (base.back() != '/')
-        base += '/';
-    cachedir = base + component + "/";
+    cachedir = dataFolder("Quorvane/World data/") + component + "/";
     std::error_code ec;
     fs::create_directories(cachedir, ec);
 }
@@ -166,29 +161,22 @@ void TWebTiles::Draw(Tview& view, TlatLong2& target) {
             }
         }
     log("TwebTiles.draw c " + std::to_string(fileList.size()));
+    // A tile the user's Escape left unfetched stays missing until the next drawing.
     std::vector<bool> flags(fileList.size(), true);
-    if (missing > 0) {
-        downloadCnt = missing;
-        downloadIndex = 0;
-        for (std::size_t i = 0; i < fileList.size(); ++i) {
-            if (fileList[i].cached)
-                continue;
-            if (os && os->getabort() && downloadIndex > 0) {
-                flags[i] = false; // the user stopped the series: the rest stays for next time
-                continue;
-            }
-            const int32_t col =
-                range.col1 + static_cast<int32_t>(i) % (range.col2 - range.col1 + 1);
-            const int32_t row =
-                range.row1 + static_cast<int32_t>(i) / (range.col2 - range.col1 + 1);
-            flags[i] = SaveAs(col, row, fileList[i].name);
-            ++downloadIndex;
+    std::vector<std::size_t> toFetch;
+    for (std::size_t i = 0; i < fileList.size(); ++i)
+        if (!fileList[i].cached) {
+            toFetch.push_back(i);
+            flags[i] = false;
         }
-        if (os)
-            os->setabort(false);
-        if (dr)
-            dr->hide();
-    }
+    downloadCnt = missing;
+    const int32_t columns = range.col2 - range.col1 + 1;
+    fetchSeries(dr, missing, [&](Tdownloader&, int32_t index) {
+        const std::size_t i = toFetch[static_cast<std::size_t>(index)];
+        downloadIndex = index;
+        flags[i] = SaveAs(range.col1 + static_cast<int32_t>(i) % columns,
+                          range.row1 + static_cast<int32_t>(i) / columns, fileList[i].name);
+    });
     for (std::size_t i = 0; i < fileList.size(); ++i)
         if (flags[i]) {
             fileList[i].name = checkFile(fileList[i].name);

@@ -79,12 +79,7 @@ TosWmtsDB::TosWmtsDB(const std::string& userKey)
 TosWmtsDB::~TosWmtsDB() = default;
 
 std::string TosWmtsDB::fileName() const {
-    std::string folder = os ? os->commonDataDir : std::string();
-    if (folder.empty())
-        folder = (os ? os->documents : std::string()) + "Quorvane/common data/";
-    if (folder.back() != '/')
-        folder += '/';
-    return folder + "openmap.db";
+    return dataFolder("Quorvane/common data/") + "openmap.db";
 }
 
 void TosWmtsDB::setKey(const std::string& value) {
@@ -178,20 +173,10 @@ void TosWmtsDB::getTiles(Tview& view, std::vector<TtileEntry>* list) {
     if (missing.empty())
         return;
     r_base::log("OS needed: " + std::to_string(missing.size()));
-    if (!dr) {
-        dr = std::make_unique<Tdownloader>();
-        dr->fileStr = "basemap tile";
-    }
-    const auto n = static_cast<int32_t>(missing.size());
-    for (int32_t i = 0; i < n; ++i) {
-        if (i > 0 && os && os->getabort())
-            break;
-        (void)doDownload(*dr, i, n, missing[static_cast<std::size_t>(i)].col,
-                         missing[static_cast<std::size_t>(i)].row);
-    }
-    if (os)
-        os->setabort(false);
-    dr->hide();
+    fetchSeries(dr, static_cast<int32_t>(missing.size()), [&](Tdownloader& window, int32_t i) {
+        const Ttile& t = missing[static_cast<std::size_t>(i)];
+        (void)doDownload(window, i, static_cast<int32_t>(missing.size()), t.col, t.row);
+    });
 }
 
 std::string TosWmtsDB::tileUrl(int32_t col, int32_t row) const {

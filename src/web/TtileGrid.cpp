@@ -3,6 +3,7 @@
 #include "bitmap/TbmTriangle2.h"
 #include "coords/TlatLong2.h"
 #include "foundation/TQVini.h"
+#include "foundation/Tos.h"
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
 #include "platform/gfx/Bitmap.h"
@@ -80,6 +81,34 @@ int32_t today() {
     const double seconds = std::chrono::duration<double>(now).count();
     // The Julian day of 1 January 1970 at 0:00 UTC is 2440587.5.
     return static_cast<int32_t>(std::lround(2440587.5 + seconds / 86400.0));
+}
+
+std::string dataFolder(const std::string& underDocuments) {
+    std::string folder = os ? os->commonDataDir : std::string();
+    if (folder.empty())
+        folder = (os ? os->documents : std::string()) + underDocuments;
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+void fetchSeries(std::unique_ptr<Tdownloader>& window, int32_t count,
+                 const std::function<void(Tdownloader&, int32_t)>& fetch) {
+    if (count <= 0)
+        return;
+    if (!window) {
+        window = std::make_unique<Tdownloader>();
+        window->fileStr = "basemap tile";
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        // The window clears the abort flag when the series starts; Escape after that stops it.
+        if (i > 0 && os && os->getabort())
+            break;
+        fetch(*window, i);
+    }
+    if (os)
+        os->setabort(false);
+    window->hide();
 }
 
 } // namespace r_tiles

@@ -4,6 +4,7 @@
 #include "foundation/r_types.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,6 +54,14 @@ inline constexpr double kMaxLatitude = 85.0511;
 void replaceAll(std::string& text, const std::string& from, const std::string& to);
 // Today as a whole Julian day (the current UTC time, rounded).
 [[nodiscard]] int32_t today();
+// The folder of the tile caches: the common data folder, or the documents folder followed by
+// `underDocuments` when there is none; ending with "/".
+[[nodiscard]] std::string dataFolder(const std::string& underDocuments);
+// Runs `count` fetches (fetch(window, index)) behind one download window, made on first use with
+// the item word "basemap tile"; the series ends early when the user presses Escape, and the
+// window is hidden afterwards.
+void fetchSeries(std::unique_ptr<Tdownloader>& window, int32_t count,
+                 const std::function<void(Tdownloader&, int32_t)>& fetch);
 
 } // namespace r_tiles
 

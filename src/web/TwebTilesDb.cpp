@@ -64,11 +64,7 @@ void TwebTilesDb::open(const std::string& name) {
         log("web tiles: the service name \"" + name + "\" cannot name a tile database");
         return;
     }
-    std::string folder = os ? os->commonDataDir : std::string();
-    if (folder.empty())
-        folder = (os ? os->documents : std::string()) + "Quorvane/";
-    if (folder.back() != '/')
-        folder += '/';
+    const std::string folder = dataFolder("Quorvane/");
     std::error_code ec;
     fs::create_directories(folder, ec);
     file_ = folder + component + ".db";
@@ -161,19 +157,10 @@ void TwebTilesDb::Draw(Tview& view, TlatLong2& target) {
         for (int32_t c = range.col1; c <= range.col2; ++c)
             if (!TileExists(fzoom, c, r))
                 missing.emplace_back(c, r);
-    if (!missing.empty()) {
-        Tdownloader& window = downloader();
-        const auto n = static_cast<int32_t>(missing.size());
-        for (int32_t i = 0; i < n; ++i) {
-            if (i > 0 && os && os->getabort())
-                break;
-            const auto& [col, row] = missing[static_cast<std::size_t>(i)];
-            (void)doDownload(window, i, n, col, row);
-        }
-        if (os)
-            os->setabort(false);
-        window.hide();
-    }
+    fetchSeries(dr, static_cast<int32_t>(missing.size()), [&](Tdownloader& window, int32_t i) {
+        const auto& [col, row] = missing[static_cast<std::size_t>(i)];
+        (void)doDownload(window, i, static_cast<int32_t>(missing.size()), col, row);
+    });
     std::vector<uint8_t> mem;
     plat::gfx::Bitmap image;
     for (int32_t r = range.row1; r <= range.row2 && !range.empty(); ++r)
@@ -264,45 +251,31 @@ void TwebTilesMan::finishDownloadCheck() {
         if (seen.emplace(e.text, e.service, e.openMap).second)
             unique.push_back(e);
     download.swap(unique);
-    if (!download.empty()) {
-        if (!dr) {
-            dr = std::make_unique<Tdownloader>();
-            dr->fileStr = "basemap tile";
+    const auto n = static_cast<int32_t>(download.size());
+    fetchSeries(dr, n, [&](Tdownloader& window, int32_t i) {
+        const TtileEntry& e = download[static_cast<std::size_t>(i)];
+        int32_t v[3] = {0, 0, 0};
+        std::size_t start = 0;
+        for (int k = 0; k < 3 && start <= e.text.size(); ++k) {
+            const std::size_t comma = e.text.find(',', start);
+            const std::size_t end = comma == std::string::npos ? e.text.size() : comma;
+            v[k] = entryNumber(e.text.substr(start, end - start));
+            start = end + 1;
         }
-        const auto n = static_cast<int32_t>(download.size());
-        for (int32_t i = 0; i < n; ++i) {
-            if (i > 0 && os && os->getabort())
-                break;
-            const TtileEntry& e = download[static_cast<std::size_t>(i)];
-            int32_t v[3] = {0, 0, 0};
-            std::size_t start = 0;
-            for (int k = 0; k < 3; ++k) {
-                const std::size_t comma = e.text.find(',', start);
-                v[k] = entryNumber(e.text.substr(
-                    start, comma == std::string::npos ? std::string::npos : comma - start));
-                if (comma == std::string::npos) {
-                    start = e.text.size();
-                    continue;
-                }
-                start = comma + 1;
+        try {
+            if (e.service) {
+                e.service->setZoom(std::min(v[0], e.service->zoomLimit));
+                (void)e.service->doDownload(window, i, n, v[1], v[2]);
+            } else if (e.openMap && e.openMap == fOpenMap.get()) {
+                TosWmtsDB& m = OpenMap();
+                m.zoomLevel = std::clamp(v[0], 0, m.levels - 1);
+                m.wid = m.a[static_cast<std::size_t>(m.zoomLevel)].width;
+                (void)m.doDownload(window, i, n, v[1], v[2]);
             }
-            try {
-                if (e.service) {
-                    e.service->setZoom(std::min(v[0], e.service->zoomLimit));
-                    (void)e.service->doDownload(*dr, i, n, v[1], v[2]);
-                } else if (e.openMap && e.openMap == fOpenMap.get()) {
-                    TosWmtsDB& m = OpenMap();
-                    m.zoomLevel = std::clamp(v[0], 0, m.levels - 1);
-                    m.wid = m.a[static_cast<std::size_t>(m.zoomLevel)].width;
-                    (void)m.doDownload(*dr, i, n, v[1], v[2]);
-                }
-            } catch (const std::exception&) {
-                // One tile that fails leaves the rest of the batch to run.
-            }
+        } catch (const std::exception&) {
+            // One tile that fails leaves the rest of the batch to run.
         }
-        if (os)
-            os->setabort(false);
-    }
+    });
     download.clear();
     if (dr)
         dr->hide();

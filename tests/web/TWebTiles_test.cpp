@@ -1,5 +1,6 @@
 #include "web/TWebTiles.h"
 
+#include "TileView.h"
 #include "WebServer.h"
 #include "coords/TlatLong2.h"
 #include "foundation/TQVini.h"
@@ -26,38 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kGrey = 0x808080;
+using View = TileView;
 
 int channelDiff(int32_t a, int32_t b) {
-    int d = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-        d = std::max(d, std::abs(((a >> shift) & 255) - ((b >> shift) & 255)));
-    return d;
+    return tileChannelDiff(a, b);
 }
-
-// A view with its own grey picture.
-struct View {
-    plat::gfx::Bitmap bm;
-    Tview v;
-    View(int32_t w, int32_t h, double cx, double cy, double mp)
-        : bm(w, h, plat::gfx::PixelFormat::Bgr24) {
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x)
-                bm.setPixel(x, y, kGrey);
-        v.fbm = &bm;
-        v.box = TRect{0, 0, w, h};
-        v.centrex = cx;
-        v.centrey = cy;
-        v.setmp(mp);
-    }
-    [[nodiscard]] int32_t changed() const {
-        int32_t n = 0;
-        for (int32_t y = 0; y < bm.height(); ++y)
-            for (int32_t x = 0; x < bm.width(); ++x)
-                n += bm.pixel(x, y) != kGrey;
-        return n;
-    }
-};
 
 class TWebTilesTest : public UiFixture {
 protected:
@@ -240,6 +214,71 @@ TEST_F(TWebTilesTest, ADrawingFetchesEachTileOnceAndWarpsItIntoTheGrid) {
     for (const auto& f : t.fileList)
         EXPECT_EQ(f.cached, 1);
     EXPECT_GT(expectTileColours(t, again, bng), 500);
+}
+
+TEST_F(TWebTilesTest, ADrawingMatchesGdalsTileClientWarpedIntoTheSameView) {
+    // GDAL's WMS driver with the TMS minidriver reads the same server at the zoom we draw,
+    // and gdalwarp puts it into the British grid through the grid's seven-parameter datum.
+    TWebTiles t("peer", 19, xyz("png"));
+    View view(300, 200, 530000, 180000, 40);
+    t.Draw(view.v, bng);
+    ASSERT_EQ(t.zoom(), 11);
+    const std::string xml = work + "/tms.xml";
+    std::ofstream(xml) << "<GDAL_WMS><Service name=\"TMS\"><ServerUrl>" << server->base()
+                       << "/xyz/png/${z}/${x}/${y}.png</ServerUrl></Service><DataWindow>"
+                          "<UpperLeftX>-20037508.342789</UpperLeftX>"
+                          "<UpperLeftY>20037508.342789</UpperLeftY>"
+                          "<LowerRightX>20037508.342789</LowerRightX>"
+                          "<LowerRightY>-20037508.342789</LowerRightY><TileLevel>11</TileLevel>"
+                          "<TileCountX>1</TileCountX><TileCountY>1</TileCountY>"
+                          "<YOrigin>top</YOrigin></DataWindow><Projection>EPSG:3857</Projection>"
+                          "<BlockSizeX>256</BlockSizeX><BlockSizeY>256</BlockSizeY>"
+                          "<BandsCount>3</BandsCount></GDAL_WMS>";
+    const std::string tif = work + "/gdal.tif";
+    ASSERT_EQ(runProgramSplit({"gdalwarp", "-q", "-t_srs",
+                               "+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 "
+                               "+y_0=-100000 +ellps=airy +towgs84=446.448,-125.157,542.06,0.15,"
+                               "0.247,0.842,-20.489 +units=m +no_defs",
+                               "-te", "524000", "176000", "536000", "184000", "-ts", "300", "200",
+                               "-r", "near", xml, tif},
+                              work + "/warp.out", work + "/warp.err"),
+              0)
+        << slurp(work + "/warp.err");
+    plat::gfx::Bitmap theirs;
+    std::string bytes = slurp(tif);
+    ASSERT_TRUE(plat::gfx::decodeImage(bytes, theirs));
+    ASSERT_EQ(theirs.width(), 300);
+    ASSERT_EQ(theirs.height(), 200);
+    // Where GDAL's picture is one colour over a pixel and its eight neighbours (inside a tile),
+    // ours agrees within 2 of each channel. Elsewhere (a tile's one-pixel border, which our
+    // bilinear sampling blends) each of our channels lies within GDAL's range over those nine
+    // pixels: a border moved by at most one pixel.
+    int32_t interior = 0;
+    for (int32_t y = 1; y < 199; ++y)
+        for (int32_t x = 1; x < 299; ++x) {
+            int lo[3] = {255, 255, 255};
+            int hi[3] = {0, 0, 0};
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                for (int32_t dx = -1; dx <= 1; ++dx)
+                    for (int k = 0; k < 3; ++k) {
+                        const int v = (theirs.pixel(x + dx, y + dy) >> (8 * k)) & 255;
+                        lo[k] = std::min(lo[k], v);
+                        hi[k] = std::max(hi[k], v);
+                    }
+            const int32_t ours = view.bm.pixel(x, y);
+            if (lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2]) {
+                ++interior;
+                EXPECT_LE(channelDiff(ours, theirs.pixel(x, y)), 2) << "pixel " << x << "," << y;
+                continue;
+            }
+            for (int k = 0; k < 3; ++k) {
+                const int v = (ours >> (8 * k)) & 255;
+                EXPECT_GE(v, lo[k] - 2) << "pixel " << x << "," << y;
+                EXPECT_LE(v, hi[k] + 2) << "pixel " << x << "," << y;
+            }
+        }
+    // Borders are one pixel wide: most of the picture is tile inside.
+    EXPECT_GT(interior, 298 * 198 * 3 / 4);
 }
 
 TEST_F(TWebTilesTest, RepliesThatAreNoTilesAreNeverDrawnFromTheCache) {

@@ -1,5 +1,6 @@
 #include "web/TwebTilesDb.h"
 
+#include "TileView.h"
 #include "WebServer.h"
 #include "coords/TlatLong2.h"
 #include "foundation/TQVini.h"
@@ -29,38 +30,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kGrey = 0x808080;
 constexpr const char* kKey = "K0123456789abcdefghijKLMNOPQRSTU";
 
-int channelDiff(int32_t a, int32_t b) {
-    int d = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-        d = std::max(d, std::abs(((a >> shift) & 255) - ((b >> shift) & 255)));
-    return d;
-}
+using View = TileView;
 
-struct View {
-    plat::gfx::Bitmap bm;
-    Tview v;
-    View(int32_t w, int32_t h, double cx, double cy, double mp)
-        : bm(w, h, plat::gfx::PixelFormat::Bgr24) {
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x)
-                bm.setPixel(x, y, kGrey);
-        v.fbm = &bm;
-        v.box = TRect{0, 0, w, h};
-        v.centrex = cx;
-        v.centrey = cy;
-        v.setmp(mp);
-    }
-    [[nodiscard]] int32_t changed() const {
-        int32_t n = 0;
-        for (int32_t y = 0; y < bm.height(); ++y)
-            for (int32_t x = 0; x < bm.width(); ++x)
-                n += bm.pixel(x, y) != kGrey;
-        return n;
-    }
-};
+int channelDiff(int32_t a, int32_t b) {
+    return tileChannelDiff(a, b);
+}
 
 class TileCacheTest : public UiFixture {
 protected:

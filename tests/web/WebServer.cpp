@@ -126,7 +126,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 for i in range(0, len(body), 200):
                     self.wfile.write(body[i:i + 200])
                     self.wfile.flush()
-                    time.sleep(0.05)
+                    time.sleep(0.25)
             else:
                 self.reply(200, body, "image/png")
         elif p.startswith("/maps/raster/v1/wmts"):
