@@ -249,17 +249,17 @@ TEST_F(TWebTilesTest, ADrawingMatchesGdalsTileClientWarpedIntoTheSameView) {
     ASSERT_TRUE(plat::gfx::decodeImage(bytes, theirs));
     ASSERT_EQ(theirs.width(), 300);
     ASSERT_EQ(theirs.height(), 200);
-    // Where GDAL's picture is one colour over a pixel and its eight neighbours (inside a tile),
-    // ours agrees within 2 of each channel. Elsewhere (a tile's one-pixel border, which our
-    // bilinear sampling blends) each of our channels lies within GDAL's range over those nine
-    // pixels: a border moved by at most one pixel.
+    // Where GDAL's picture is one colour over the pixels within two of a pixel (inside a tile),
+    // ours agrees within 2 of each channel. Elsewhere each of our channels lies within GDAL's
+    // range over those pixels: a tile's one-pixel border (47 m of ground here, at 40 m pixels),
+    // which our bilinear sampling blends over two pixels, lies where GDAL has it.
     int32_t interior = 0;
-    for (int32_t y = 1; y < 199; ++y)
-        for (int32_t x = 1; x < 299; ++x) {
+    for (int32_t y = 2; y < 198; ++y)
+        for (int32_t x = 2; x < 298; ++x) {
             int lo[3] = {255, 255, 255};
             int hi[3] = {0, 0, 0};
-            for (int32_t dy = -1; dy <= 1; ++dy)
-                for (int32_t dx = -1; dx <= 1; ++dx)
+            for (int32_t dy = -2; dy <= 2; ++dy)
+                for (int32_t dx = -2; dx <= 2; ++dx)
                     for (int k = 0; k < 3; ++k) {
                         const int v = (theirs.pixel(x + dx, y + dy) >> (8 * k)) & 255;
                         lo[k] = std::min(lo[k], v);
@@ -278,7 +278,7 @@ TEST_F(TWebTilesTest, ADrawingMatchesGdalsTileClientWarpedIntoTheSameView) {
             }
         }
     // Borders are one pixel wide: most of the picture is tile inside.
-    EXPECT_GT(interior, 298 * 198 * 3 / 4);
+    EXPECT_GT(interior, 296 * 196 * 3 / 4);
 }
 
 TEST_F(TWebTilesTest, RepliesThatAreNoTilesAreNeverDrawnFromTheCache) {
