@@ -25,6 +25,7 @@
 #include "shell/TVantorForm.h"
 #include "shell/Tinstances.h"
 #include "shell/Tsystem.h"
+#include "web/TwebTilesDb.h"
 
 #include <cstdio>
 #include <exception>
@@ -114,6 +115,8 @@ int main(int argc, char** argv) {
                 // The recent-files object writes its file as it goes.
                 qv::r_File::finalization();
                 qv::r_edit::finalization();
+                // The tile services hold download windows: they go while the forms still can.
+                qv::r_wms2::finalization();
             }
             qv::Tsystem::finalization();
             qv::r_base::finalization();

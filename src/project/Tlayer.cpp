@@ -1,6 +1,7 @@
 #include "project/Tlayer.h"
 
 #include "controls/TwaitCursor.h"
+#include "coords/TlatLong2.h"
 #include "data/TdataLinkLite.h"
 #include "formats/r_vectors.h"
 #include "foundation/TQVini.h"
@@ -24,6 +25,7 @@
 #include "storage/Tcolumns.h"
 #include "topology/TpolyNet.h"
 #include "ukdata/TpredefinedOptions.h"
+#include "web/TWebTiles.h"
 
 #include <algorithm>
 #include <array>

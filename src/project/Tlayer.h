@@ -23,6 +23,8 @@ class Tlayers;
 class Tmask;
 class TpolyNet;
 class TpredefinedOptions;
+class TlatLong2;
+class TWebTiles;
 class TQVini;
 class TstyleChoice;
 class TvecDraw;
@@ -89,6 +91,10 @@ public:
     std::unique_ptr<TdataLinkLite> dataLink;
     std::unique_ptr<TclickChoice> clickChoice;
     std::unique_ptr<TpredefinedOptions> preDefinedOptions;
+    // The tile service of a web-tile layer (library code 33) and the project's grid it is
+    // warped into, both made at the layer's first drawing.
+    std::unique_ptr<TWebTiles> webTiles;
+    std::unique_ptr<TlatLong2> webTarget;
     double dropIn = 0;
     double dropOut = 1000000000;
     int32_t fileClass = 0;
@@ -136,6 +142,8 @@ public:
     // 0 not drawn, 1 drawn, 2 only the labels.
     [[nodiscard]] int32_t visible(const Tview& view);
     void Draw(Tview& view);
+    // A web-tile layer draws its tile service warped into the project's grid.
+    void drawWebTiles(Tview& view);
     // What of this layer cannot be drawn yet, as a sentence for the person who added it; empty
     // when the layer draws.
     [[nodiscard]] std::string notDrawnYet() const;

@@ -2,6 +2,7 @@
 
 #include "bitmap/TbmSmooth.h"
 #include "bitmap/Twic.h"
+#include "coords/TlatLong2.h"
 #include "data/TdataLinkLite.h"
 #include "formats/TreadShp2.h"
 #include "foundation/Tos.h"
@@ -26,6 +27,7 @@
 #include "styles/TmicroStyle.h"
 #include "ukdata/TpredefinedOptions.h"
 #include "ukdata/TprojectionBase.h"
+#include "web/TWebTiles.h"
 #include "web/Twms2.h"
 
 #include <algorithm>
@@ -209,9 +211,9 @@ void Tlayer::drawFiles(Tview& view, int32_t vis) {
 }
 
 std::string Tlayer::notDrawnYet() const {
-    // Library codes 30 to 33 are the web tile maps, the others the national datasets; neither
-    // kind has its renderer yet (see Draw).
-    if (predefined >= 30 && predefined <= 33)
+    // Library codes 30 to 32 are the built-in web tile maps, the others the national datasets;
+    // neither kind has its renderer yet (see Draw). The user's tile services (33) draw.
+    if (predefined >= 30 && predefined <= 32)
         return word("general", "Web map tiles are not drawn yet: the layer stays in the project "
                                "but shows nothing.");
     if (predefined > 0)
@@ -220,13 +222,29 @@ std::string Tlayer::notDrawnYet() const {
     return {};
 }
 
+void Tlayer::drawWebTiles(Tview& view) {
+    if (!preDefinedOptions)
+        return;
+    const TpredefinedOptions& o = *preDefinedOptions;
+    if (!webTiles)
+        webTiles = std::make_unique<TWebTiles>(o.dataset, o.zoomLevel, o.url);
+    const int32_t epsg = layers ? layers->epsgCode : 27700;
+    if (!webTarget || webTarget->epsgcode() != epsg) {
+        webTarget = std::make_unique<TlatLong2>();
+        webTarget->setEpsg(epsg);
+    }
+    // Printing and high-resolution export keep the level chosen for the screen.
+    webTiles->lockZoomLevel = view.magnify > 1;
+    webTiles->Draw(view, *webTarget);
+}
+
 void Tlayer::Draw(Tview& view) {
     if (a.empty() && !imageDir && predefined <= 0)
         return;
     log(name + " " + Tos::getEXT(ftype) + " " + std::to_string(predefined));
     if (predefined > 0) {
         if (predefined == 33) {
-            log("basemap drawing is not built yet: web tiles");
+            drawWebTiles(view);
         } else if (projection && preDefinedOptions) {
             projection->ukRender->Draw(*preDefinedOptions, view);
         } else {

@@ -15,12 +15,34 @@ namespace qv::test {
 namespace {
 
 const char* const kScript = R"PY(
-import http.server, os, ssl, subprocess, sys, time
+import http.server, os, ssl, struct, subprocess, sys, time, zlib
 
 work, portfile, logfile = sys.argv[1], sys.argv[2], sys.argv[3]
 
 def pattern(n):
     return bytes(i % 251 for i in range(n))
+
+def tile_colour(z, x, y):
+    return ((x * 37 + z * 11) % 200 + 40, (y * 53 + z * 7) % 200 + 40, (x + y + z * 29) % 200 + 40)
+
+def png_tile(z, x, y):
+    """A 256 x 256 RGB PNG of the flat colour of (z, x, y) with a one-pixel black border."""
+    r, g, b = tile_colour(z, x, y)
+    inner = bytes([0, 0, 0]) + bytes([r, g, b]) * 254 + bytes([0, 0, 0])
+    edge = bytes(256 * 3)
+    raw = b"".join(b"\0" + (edge if j in (0, 255) else inner) for j in range(256))
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(
+            ">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 256, 256, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+def numbers(text):
+    out = []
+    for part in text.replace(".", "/").split("/"):
+        if part.isdigit():
+            out.append(int(part))
+    return out
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
@@ -77,6 +99,41 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(pattern(n)[: n // 2])
             self.wfile.flush()
             self.close_connection = True
+        elif p.startswith("/xyz/"):
+            # /xyz/KIND/z/x/y...: PNG tiles of a flat colour (png), the work folder's
+            # "tile.jpg" (jpg), an HTML error page while "fail" is in the work folder (or
+            # always for html), a PNG cut in half (cut), or a PNG sent in slow pieces (slow).
+            kind = p.split("/")[2]
+            z, x, y = (numbers(p.split("/", 3)[3]) + [0, 0, 0])[:3]
+            body = png_tile(z, x, y)
+            if kind == "html" or os.path.exists(os.path.join(work, "fail")):
+                self.reply(200, b"<html><body>Quota exceeded</body></html>", "text/html")
+            elif kind == "jpg":
+                with open(os.path.join(work, "tile.jpg"), "rb") as f:
+                    self.reply(200, f.read(), "image/jpeg")
+            elif kind == "cut":
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body[: len(body) // 2])
+                self.wfile.flush()
+                self.close_connection = True
+            elif kind == "slow":
+                self.send_response(200)
+                self.send_header("Content-Type", "image/png")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                for i in range(0, len(body), 200):
+                    self.wfile.write(body[i:i + 200])
+                    self.wfile.flush()
+                    time.sleep(0.25)
+            else:
+                self.reply(200, body, "image/png")
+        elif p.startswith("/maps/raster/v1/wmts"):
+            q = dict(kv.split("=", 1) for kv in p.split("?", 1)[1].split("&") if "=" in kv)
+            z = int(q.get("tileMatrix", "0").rsplit(":", 1)[-1])
+            self.reply(200, png_tile(z, int(q.get("tileCol", 0)), int(q.get("tileRow", 0))),
+                       "image/png")
         elif p.startswith("/missing"):
             self.reply(404, b"<html><body>not here</body></html>", "text/html")
         elif p.startswith("/hop/"):
@@ -141,6 +198,13 @@ server.serve_forever()
 )PY";
 
 } // namespace
+
+int32_t tileColour(int32_t z, int32_t x, int32_t y) {
+    const int32_t r = (x * 37 + z * 11) % 200 + 40;
+    const int32_t g = (y * 53 + z * 7) % 200 + 40;
+    const int32_t b = (x + y + z * 29) % 200 + 40;
+    return r | (g << 8) | (b << 16);
+}
 
 std::string patternBody(std::size_t n) {
     std::string s(n, '\0');

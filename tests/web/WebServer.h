@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ namespace qv::test {
 //   /hop/N        302 to /len/N
 //   /echo...      200, text/plain: the method, the path, each header line and the body
 //   /canned...    200 with the bytes of the file "canned" in the work folder
+//   /xyz/KIND/z/x/y  web map tiles: png (a flat colour from z, x and y, see tileColour, with a
+//                 one-pixel black border), jpg (the work folder's "tile.jpg"), html (an error
+//                 page; also every kind while the file "fail" is in the work folder), cut (a
+//                 PNG cut in half), slow (a PNG in pieces of 200 bytes, 250 ms apart)
+//   /maps/raster/v1/wmts?...  GetTile: the png tile of tileMatrix's level, tileCol, tileRow
 //   /wms?...      MapServer's CGI program run with the query (MAPSERVER_CONFIG_FILE from
 //                 "mapserver.conf" in the work folder)
 // With a certificate and key it serves HTTPS instead.
@@ -42,6 +48,9 @@ private:
     pid_t pid_ = -1;
     int port_ = 0;
 };
+
+// The inner colour (0xBBGGRR) of the server's PNG tile of zoom z, column x, row y.
+[[nodiscard]] int32_t tileColour(int32_t z, int32_t x, int32_t y);
 
 // The body the server sends for N bytes.
 [[nodiscard]] std::string patternBody(std::size_t n);

@@ -1,0 +1,160 @@
+// The built program under Xvfb with a British grid project whose one layer is a tile service of
+// the user's services file, served by a throttled loopback tile server: the download window
+// shows while the tiles come in and Escape stops the series; a later run fetches the rest, and
+// a run after that draws everything from the cache without a request.
+
+#include "MainWindowFixture.h"
+#include "QuorvaneProgram.h"
+#include "X11ProgramSupport.h"
+#include "support/Programs.h"
+#include "web/WebServer.h"
+
+#include "coords/TlatLong2.h"
+#include "project/TlayerPanel.h"
+#include "project/Tlayers.h"
+#include "project/Tlivelayer.h"
+#include "project/Tproject.h"
+#include "ukdata/TpredefinedOptions.h"
+#include "web/TtileGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+// Last: the X11 headers define macros of common names.
+#include "XvfbScreenSize.h"
+
+namespace qv::test {
+namespace {
+
+class WebTilesX11 : public MainWindowFixture {};
+
+// The download window's background.
+constexpr int32_t kDownloadBack = 128 | (128 << 8) | (140 << 16);
+
+int channelDiff(int32_t a, int32_t b) {
+    int d = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        d = std::max(d, std::abs(((a >> shift) & 255) - ((b >> shift) & 255)));
+    return d;
+}
+
+int tileRequests(const WebServer& server) {
+    int n = 0;
+    for (const std::string& r : server.requests())
+        n += r.find("/xyz/slow/") != std::string::npos;
+    return n;
+}
+
+TEST_F(WebTilesX11, TheDownloadWindowShowsEscapeStopsItAndARestartDrawsFromTheCache) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    const std::string work = home->path() + "tiles";
+    std::filesystem::create_directories(work);
+    WebServer server(work);
+    ASSERT_TRUE(server.running());
+
+    TrunHome runHome(home->path());
+    const std::string config = runHome.run + ".config/quorvane/";
+    std::filesystem::create_directories(config);
+    std::ofstream(config + "WMTS.ini")
+        << "[local tiles]\nurl=" << server.base() << "/xyz/slow/{z}/{x}/{y}.png\nlevel=19\n";
+    const std::string dir = home->path() + "maps/";
+    std::filesystem::create_directories(dir);
+    constexpr double kCx = 530000;
+    constexpr double kCy = 180000;
+    {
+        // The layer as the layers panel makes it from the services file.
+        const std::string ownConfig = os->fconfig;
+        os->fconfig = config;
+        Tproject p(nullptr, nullptr);
+        Tlayer* layer = TlayerPanel::addTileService(*p.layers, "local tiles");
+        os->fconfig = ownConfig;
+        ASSERT_NE(layer, nullptr);
+        ASSERT_EQ(layer->preDefinedOptions->url, server.base() + "/xyz/slow/{z}/{x}/{y}.png");
+        Tview v;
+        v.centrex = kCx;
+        v.centrey = kCy;
+        v.setscale(100000);
+        p.live->view = &v;
+        ASSERT_TRUE(p.saveAs(dir + "p.geo"));
+        p.live->view = nullptr;
+    }
+
+    // First run: the download window comes up with the first tile; Escape stops the series.
+    {
+        Program program(runHome.run + "stderr1.txt", true, {dir + "p.geo"});
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(waitFor([&] { return tileRequests(server) > 0; }, 60s))
+            << programOutput(runHome);
+        const std::optional<TPoint> window = awaitColour(xvfb.display(), kDownloadBack, 200, 20s);
+        (void)x11::screenshot(xvfb.display(), "quorvane_webtiles_downloading.png");
+        ASSERT_TRUE(window) << "no download window while the tiles come in";
+        // Keys go to the window under the pointer: the download window.
+        ASSERT_TRUE(
+            x11::xdotool({"mousemove", std::to_string(window->x), std::to_string(window->y)}));
+        ASSERT_TRUE(x11::xdotool({"key", "Escape"}));
+        ASSERT_TRUE(programCaughtUp(runHome.run));
+        const plat::gfx::Bitmap after =
+            x11::screenshot(xvfb.display(), "quorvane_webtiles_stopped.png");
+        EXPECT_FALSE(findRun(after, kDownloadBack, 200)) << "the download window stayed up";
+        ASSERT_TRUE(awaitBox(runHome.layoutFile, "close")) << programOutput(runHome);
+        ASSERT_TRUE(clickAt(Tlayout::read(runHome.layoutFile).centreOf("close")));
+        (void)program.waitExit(10s);
+    }
+    const int stopped = tileRequests(server);
+
+    // Second run: the tiles the first left are fetched.
+    std::optional<Tlayout> layout;
+    {
+        Program program(runHome.run + "stderr2.txt", true, {dir + "p.geo"});
+        ASSERT_TRUE(program.started());
+        layout = awaitShown(runHome.layoutFile, {}, kCx, kCy, 120s);
+        ASSERT_TRUE(layout) << programOutput(runHome);
+        ASSERT_TRUE(programCaughtUp(runHome.run));
+        ASSERT_TRUE(clickAt(layout->centreOf("close")));
+        (void)program.waitExit(10s);
+    }
+    const int all = tileRequests(server);
+    EXPECT_GT(all, stopped) << "the first run was not stopped before its last tile";
+
+    // Third run: everything from the cache, no request; the tiles lie where their ground is.
+    {
+        Program program(runHome.run + "stderr3.txt", true, {dir + "p.geo"});
+        ASSERT_TRUE(program.started());
+        layout = awaitShown(runHome.layoutFile, {}, kCx, kCy, 60s);
+        ASSERT_TRUE(layout) << programOutput(runHome);
+        ASSERT_TRUE(programCaughtUp(runHome.run));
+        const plat::gfx::Bitmap shot =
+            x11::screenshot(xvfb.display(), "quorvane_webtiles_from_cache.png");
+        EXPECT_EQ(tileRequests(server), all);
+        TlatLong2 bng;
+        TtileGrid grid;
+        grid.setZoom(grid.getZoom(layout->mp));
+        int matched = 0;
+        const double offsets[][2] = {
+            {0, 0}, {3000, 2000}, {-4000, 1500}, {2500, -3500}, {-1500, -2500}};
+        for (const auto& o : offsets) {
+            double lon = 0;
+            double lat = 0;
+            int32_t col = 0;
+            int32_t row = 0;
+            ASSERT_TRUE(bng.getLL(lon, lat, kCx + o[0], kCy + o[1]));
+            ASSERT_TRUE(grid.getTile(lon, lat, col, row));
+            const TPoint at = layout->screen(kCx + o[0], kCy + o[1]);
+            matched += channelDiff(shot.pixel(at.x, at.y), tileColour(grid.zoom(), col, row)) <= 6;
+        }
+        // A point may fall on a tile's one-pixel border.
+        EXPECT_GE(matched, 4);
+        ASSERT_TRUE(clickAt(layout->centreOf("close")));
+        (void)program.waitExit(10s);
+    }
+}
+
+} // namespace
+} // namespace qv::test
