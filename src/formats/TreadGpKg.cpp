@@ -309,6 +309,7 @@ void TreadGpKg::readTable(TgobArray& collection, int32_t index) {
             more->setType(t.obType);
             more->groupId = group;
             more->xy = std::move(parts[p]);
+            more->fid = gob->fid;
             for (size_t k = 0; k < targets.size(); ++k)
                 if (!targets[k].field && targets[k].column >= 0)
                     more->setRawValue(targets[k].column, gob->rawValue(targets[k].column));

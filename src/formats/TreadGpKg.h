@@ -48,11 +48,13 @@ struct TtableRec {
 // label and tip positions, justification and text sizes kept in the `qv_` columns; other files
 // come back with their attribute values, the `qv_` columns left out.
 //
-// The file is opened read-only and never changed. Every table and column name taken from the
-// file goes into SQL as a quoted identifier, and every value is bound, so that no name in a
-// file can change a statement. Object bounds always come from the decoded geometry. A row whose
-// geometry is missing, damaged or of another kind than its table declares makes no object; that
-// is logged once per table.
+// Each object's id text is the row's feature id (for files this program wrote, `qv_id`); the
+// further parts of a multi-geometry row become objects of their own with the row's id and
+// attribute values. The file is opened read-only and never changed. Every table and column name
+// taken from the file goes into SQL as a quoted identifier, and every value is bound, so that no
+// name in a file can change a statement. Object bounds always come from the decoded geometry. A row
+// whose geometry is missing, damaged or of another kind than its table declares makes no object;
+// that is logged once per table.
 class TreadGpKg : public TqvObject {
 public:
     QV_CLASS_NAMES(TreadGpKg, "r_gpkg")
