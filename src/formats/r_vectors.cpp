@@ -16,6 +16,7 @@ namespace qv {
 namespace r_formats {
 
 std::string lasterror;
+std::string lastwarning;
 
 namespace {
 constexpr int32_t kDrawing = 1;
@@ -100,6 +101,7 @@ bool GetShpBounds(const std::string& name, double& x1, double& y1, double& x2, d
 
 bool writeGpkg(TgobArray& collection, int32_t epsg, const std::string& name, bool flag) {
     TwriteGpkg writer;
+    lastwarning.clear();
     if (epsg > 0)
         writer.epsgCode = epsg;
     if (!writer.write(&collection, name, flag)) {
@@ -107,6 +109,7 @@ bool writeGpkg(TgobArray& collection, int32_t epsg, const std::string& name, boo
         return false;
     }
     lasterror.clear();
+    lastwarning = writer.warning;
     return true;
 }
 

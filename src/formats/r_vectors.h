@@ -16,6 +16,9 @@ namespace r_formats {
 
 // Why the last read or write of an exchange format failed; empty after a success.
 extern std::string lasterror;
+// What a write that succeeded asks the user to know (a GeoPackage written without a definition
+// of its coordinate system); empty otherwise.
+extern std::string lastwarning;
 
 inline constexpr const char* kGpxRefused = "GPX reading is not built yet";
 
