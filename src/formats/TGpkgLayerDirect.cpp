@@ -26,19 +26,27 @@ struct TGpkgLayerDirect::Impl {
 
 namespace {
 
-// Whether the bounds of the rings meet the box.
-bool meets(const TpolyXyValues& rings, double x1, double y1, double x2, double y2) {
+// The bounds of rings, widened ring by ring.
+struct Extent {
     double lx = 0, ly = 0, hx = 0, hy = 0;
     bool any = false;
-    for (const Txyvalues& ring : rings)
-        for (const xyrec& p : ring) {
-            lx = any ? std::min(lx, p.x) : p.x;
-            hx = any ? std::max(hx, p.x) : p.x;
-            ly = any ? std::min(ly, p.y) : p.y;
-            hy = any ? std::max(hy, p.y) : p.y;
-            any = true;
-        }
-    return any && lx < x2 && hx > x1 && ly < y2 && hy > y1;
+    void add(const TpolyXyValues& rings) {
+        for (const Txyvalues& ring : rings)
+            for (const xyrec& p : ring) {
+                lx = any ? std::min(lx, p.x) : p.x;
+                hx = any ? std::max(hx, p.x) : p.x;
+                ly = any ? std::min(ly, p.y) : p.y;
+                hy = any ? std::max(hy, p.y) : p.y;
+                any = true;
+            }
+    }
+};
+
+// Whether the bounds of the rings meet the box.
+bool meets(const TpolyXyValues& rings, double x1, double y1, double x2, double y2) {
+    Extent e;
+    e.add(rings);
+    return e.any && e.lx < x2 && e.hx > x1 && e.ly < y2 && e.hy > y1;
 }
 
 } // namespace
@@ -48,14 +56,7 @@ bool TGpkgLayerDirect::extentOf(const Impl& files, int32_t raw) {
         gpkgdb::Stmt e = gpkgdb::prepare(files.db.get(), "SELECT min(minx), min(miny), max(maxx), "
                                                          "max(maxy) FROM " +
                                                              files.index);
-        if (!e || sqlite3_step(e.get()) != SQLITE_ROW ||
-            sqlite3_column_type(e.get(), 0) == SQLITE_NULL)
-            return false;
-        minx = sqlite3_column_double(e.get(), 0);
-        miny = sqlite3_column_double(e.get(), 1);
-        maxx = sqlite3_column_double(e.get(), 2);
-        maxy = sqlite3_column_double(e.get(), 3);
-        return true;
+        return gpkgdb::extentRow(e.get(), minx, miny, maxx, maxy);
     }
     // Without an index or a recorded extent, the geometry of every row gives it, once.
     gpkgdb::Stmt all = gpkgdb::prepare(files.db.get(), "SELECT " + gpkgdb::ident(geomColumn) +
@@ -63,7 +64,7 @@ bool TGpkgLayerDirect::extentOf(const Impl& files, int32_t raw) {
     const bool multi = raw >= obMultipoint && raw <= obMultipolygon;
     TpolyXyValues rings;
     TpolyPolyXYvalues parts;
-    bool any = false;
+    Extent e;
     while (all && sqlite3_step(all.get()) == SQLITE_ROW) {
         const std::span<const uint8_t> blob = gpkgdb::bytes(all.get(), 0);
         parts.clear();
@@ -73,16 +74,15 @@ bool TGpkgLayerDirect::extentOf(const Impl& files, int32_t raw) {
         if (!multi)
             parts.push_back(std::move(rings));
         for (const TpolyXyValues& part : parts)
-            for (const Txyvalues& ring : part)
-                for (const xyrec& p : ring) {
-                    minx = any ? std::min(minx, p.x) : p.x;
-                    maxx = any ? std::max(maxx, p.x) : p.x;
-                    miny = any ? std::min(miny, p.y) : p.y;
-                    maxy = any ? std::max(maxy, p.y) : p.y;
-                    any = true;
-                }
+            e.add(part);
     }
-    return any;
+    if (!e.any)
+        return false;
+    minx = e.lx;
+    miny = e.ly;
+    maxx = e.hx;
+    maxy = e.hy;
+    return true;
 }
 
 TGpkgLayerDirect::TGpkgLayerDirect() : fcolumns(std::make_unique<Tcolumns>()) {}
@@ -131,13 +131,7 @@ bool TGpkgLayerDirect::open(const std::string& name, const std::string& table) {
                                          "IS NOT NULL AND max_x IS NOT NULL AND max_y IS NOT NULL");
         if (b) {
             gpkgdb::bindText(b.get(), 1, layerName);
-            hasBounds = sqlite3_step(b.get()) == SQLITE_ROW;
-            if (hasBounds) {
-                minx = sqlite3_column_double(b.get(), 0);
-                miny = sqlite3_column_double(b.get(), 1);
-                maxx = sqlite3_column_double(b.get(), 2);
-                maxy = sqlite3_column_double(b.get(), 3);
-            }
+            hasBounds = gpkgdb::extentRow(b.get(), minx, miny, maxx, maxy);
         }
     }
     const std::string index = "rtree_" + layerName + "_" + geomColumn;

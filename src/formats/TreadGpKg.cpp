@@ -209,12 +209,7 @@ bool TreadGpKg::setname(const std::string& name) {
             d, "SELECT min_x, min_y, max_x, max_y FROM gpkg_contents WHERE table_name = ?1");
         if (b) {
             gpkgdb::bindText(b.get(), 1, t->name);
-            if (sqlite3_step(b.get()) == SQLITE_ROW) {
-                t->minx = sqlite3_column_double(b.get(), 0);
-                t->miny = sqlite3_column_double(b.get(), 1);
-                t->maxx = sqlite3_column_double(b.get(), 2);
-                t->maxy = sqlite3_column_double(b.get(), 3);
-            }
+            (void)gpkgdb::extentRow(b.get(), t->minx, t->miny, t->maxx, t->maxy);
         }
     }
     db = std::make_unique<Db>(Db{std::move(file)});

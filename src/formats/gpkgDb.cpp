@@ -71,6 +71,16 @@ void bindText(sqlite3_stmt* stmt, int param, const std::string& value) {
     sqlite3_bind_text(stmt, param, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
 }
 
+bool extentRow(sqlite3_stmt* stmt, double& minx, double& miny, double& maxx, double& maxy) {
+    if (!stmt || sqlite3_step(stmt) != SQLITE_ROW || sqlite3_column_type(stmt, 0) == SQLITE_NULL)
+        return false;
+    minx = sqlite3_column_double(stmt, 0);
+    miny = sqlite3_column_double(stmt, 1);
+    maxx = sqlite3_column_double(stmt, 2);
+    maxy = sqlite3_column_double(stmt, 3);
+    return true;
+}
+
 std::vector<ColumnInfo> tableColumns(sqlite3* db, const std::string& table) {
     std::vector<ColumnInfo> out;
     Stmt stmt = prepare(db, "SELECT name, type, pk FROM pragma_table_info(?1)");

@@ -41,6 +41,10 @@ using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 // Binds a text parameter (1-based), copied by SQLite.
 void bindText(sqlite3_stmt* stmt, int param, const std::string& value);
 
+// Steps the statement and reads its first four columns as min x, min y, max x, max y; false, the
+// outputs untouched, when there is no row or its first value is NULL.
+bool extentRow(sqlite3_stmt* stmt, double& minx, double& miny, double& maxx, double& maxy);
+
 struct ColumnInfo {
     std::string name;
     std::string type;        // the declared type word

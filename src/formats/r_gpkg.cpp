@@ -445,14 +445,7 @@ bool gpkgBounds(const std::string& filename, double& minx, double& miny, double&
         db.get(), "SELECT min(min_x), min(min_y), max(max_x), max(max_y) FROM gpkg_contents "
                   "WHERE min_x IS NOT NULL AND min_y IS NOT NULL AND max_x IS NOT NULL AND "
                   "max_y IS NOT NULL");
-    if (!stmt || sqlite3_step(stmt.get()) != SQLITE_ROW ||
-        sqlite3_column_type(stmt.get(), 0) == SQLITE_NULL)
-        return false;
-    minx = sqlite3_column_double(stmt.get(), 0);
-    miny = sqlite3_column_double(stmt.get(), 1);
-    maxx = sqlite3_column_double(stmt.get(), 2);
-    maxy = sqlite3_column_double(stmt.get(), 3);
-    return true;
+    return gpkgdb::extentRow(stmt.get(), minx, miny, maxx, maxy);
 }
 
 } // namespace qv::r_gpkg
