@@ -99,9 +99,9 @@ bool TGpkgLayerDirect::open(const std::string& name, const std::string& table) {
         return false;
     }
     const TtableRec* rec = nullptr;
-    for (int32_t i = 0; i < probe.fcount() && !rec; ++i)
-        if (table.empty() || probe.getTable(i)->name == table)
-            rec = probe.getTable(i);
+    for (const auto& t : probe.geomTables)
+        if (!rec && (table.empty() || t->name == table))
+            rec = t.get();
     if (!rec) {
         error = "the GeoPackage has no feature table " + table + ": " + name;
         return false;

@@ -330,7 +330,7 @@ bool getGpkg(TgobArray& collection, int32_t& epsg, const std::string& name,
     if (list && !list->empty()) {
         for (int i = 0; i < list->count(); ++i)
             for (int32_t k = 0; k < reader.fcount(); ++k)
-                if (reader.getTable(k)->name == (*list)[i])
+                if (reader.geomTables[static_cast<size_t>(k)]->name == (*list)[i])
                     chosen.insert(k);
         if (chosen.empty()) {
             lasterror = "the GeoPackage has none of the tables asked for: " + name;
@@ -343,10 +343,8 @@ bool getGpkg(TgobArray& collection, int32_t& epsg, const std::string& name,
         return false;
     }
     if (list && list->empty())
-        for (int32_t k = 0; k < reader.fcount(); ++k) {
-            const int at = list->add(reader.getTable(k)->name);
-            list->setTag(at, reader.getTable(k)->obType);
-        }
+        for (const auto& t : reader.geomTables)
+            list->setTag(list->add(t->name), t->obType);
     takeOver(fresh, collection);
     lasterror.clear();
     return true;
