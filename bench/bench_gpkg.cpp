@@ -16,6 +16,7 @@
 #include "objects/TgobArray.h"
 #include "support/BenchSupport.h"
 #include "support/GpkgPeer.h"
+#include "support/OgrRead.h"
 
 #include <benchmark/benchmark.h>
 #include <gdal.h>
@@ -117,39 +118,8 @@ void BM_readOurs(benchmark::State& state) {
     }
 }
 
-// Every feature's vertices and its fields as text.
-std::size_t readFeatures(OGRLayerH layer) {
-    std::size_t total = 0;
-    OGRFeatureH feature = nullptr;
-    while ((feature = OGR_L_GetNextFeature(layer)) != nullptr) {
-        if (OGRGeometryH geom = OGR_F_GetGeometryRef(feature))
-            for (int r = 0; r < OGR_G_GetGeometryCount(geom); ++r) {
-                OGRGeometryH ring = OGR_G_GetGeometryRef(geom, r);
-                for (int k = 0; k < OGR_G_GetPointCount(ring); ++k)
-                    total += static_cast<std::size_t>(OGR_G_GetX(ring, k) != 0);
-            }
-        for (int f = 0; f < 5; ++f)
-            total += std::strlen(OGR_F_GetFieldAsString(feature, f));
-        OGR_F_Destroy(feature);
-    }
-    return total;
-}
-
-GDALDatasetH openOgr() {
-    return GDALOpenEx(ourFile().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr,
-                      nullptr);
-}
-
 void BM_readOgr(benchmark::State& state) {
-    for (auto _ : state) {
-        GDALDatasetH ds = openOgr();
-        if (!ds) {
-            state.SkipWithError("GDAL cannot open the file");
-            return;
-        }
-        benchmark::DoNotOptimize(readFeatures(GDALDatasetGetLayer(ds, 0)));
-        GDALClose(ds);
-    }
+    bench::ogrReadWhole(state, ourFile());
 }
 
 // --- Box reads: the same 1 % box (a tenth of the extent each way) near the middle. Ours moves
@@ -176,18 +146,7 @@ void BM_boxOurs(benchmark::State& state) {
 }
 
 void BM_boxOgr(benchmark::State& state) {
-    GDALDatasetH ds = openOgr();
-    if (!ds) {
-        state.SkipWithError("GDAL cannot open the file");
-        return;
-    }
-    OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
-    for (auto _ : state) {
-        OGR_L_SetSpatialFilterRect(layer, kBox[0], kBox[1], kBox[2], kBox[3]);
-        OGR_L_ResetReading(layer);
-        benchmark::DoNotOptimize(readFeatures(layer));
-    }
-    GDALClose(ds);
+    bench::ogrReadBox(state, ourFile(), kBox);
 }
 
 void registerAll() {
