@@ -95,6 +95,8 @@ fuzz tileset 10
 # The shapefile reader (one input cut into .shp, .shx and .dbf): whole, by area through the box
 # index, and for its bounds.
 fuzz shp 10
+# The GeoPackage geometry blob decoders, single and multi, for every object type.
+fuzz gpkg_blob 5
 # The WMS client's capabilities parser and the three-word address service's reply scanner.
 for reader in wms_capabilities w3w_reply; do
   fuzz "$reader" 10

@@ -17,6 +17,7 @@
 #include "objects/TgobArray.h"
 #include "storage/Tcolumns.h"
 #include "support/BenchSupport.h"
+#include "support/OgrRead.h"
 
 #include <benchmark/benchmark.h>
 #include <gdal.h>
@@ -106,42 +107,8 @@ void BM_readOurs(benchmark::State& state, const std::string& kind) {
     }
 }
 
-// Every feature's vertices and its fields as text.
-std::size_t readFeatures(OGRLayerH layer) {
-    std::size_t total = 0;
-    OGRFeatureH feature = nullptr;
-    while ((feature = OGR_L_GetNextFeature(layer)) != nullptr) {
-        OGRGeometryH geom = OGR_F_GetGeometryRef(feature);
-        if (geom) {
-            const int rings = OGR_G_GetGeometryCount(geom);
-            if (rings == 0) {
-                total += static_cast<std::size_t>(OGR_G_GetX(geom, 0) != 0);
-            } else {
-                for (int r = 0; r < rings; ++r) {
-                    OGRGeometryH ring = OGR_G_GetGeometryRef(geom, r);
-                    for (int k = 0; k < OGR_G_GetPointCount(ring); ++k)
-                        total += static_cast<std::size_t>(OGR_G_GetX(ring, k) != 0);
-                }
-            }
-        }
-        for (int f = 0; f < 5; ++f)
-            total += std::strlen(OGR_F_GetFieldAsString(feature, f));
-        OGR_F_Destroy(feature);
-    }
-    return total;
-}
-
 void BM_readOgr(benchmark::State& state, const std::string& kind) {
-    for (auto _ : state) {
-        GDALDatasetH ds = GDALOpenEx(fileOf(kind).c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
-                                     nullptr, nullptr, nullptr);
-        if (!ds) {
-            state.SkipWithError("GDAL cannot open the file");
-            return;
-        }
-        benchmark::DoNotOptimize(readFeatures(GDALDatasetGetLayer(ds, 0)));
-        GDALClose(ds);
-    }
+    bench::ogrReadWhole(state, fileOf(kind));
 }
 
 void BM_readShapelib(benchmark::State& state, const std::string& kind) {
@@ -289,19 +256,7 @@ void BM_refreshOurs(benchmark::State& state) {
 }
 
 void BM_refreshOgr(benchmark::State& state) {
-    GDALDatasetH ds = GDALOpenEx(fileOf("polygons").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
-                                 nullptr, nullptr, nullptr);
-    if (!ds) {
-        state.SkipWithError("GDAL cannot open the file");
-        return;
-    }
-    OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
-    for (auto _ : state) {
-        OGR_L_SetSpatialFilterRect(layer, kBox[0], kBox[1], kBox[2], kBox[3]);
-        OGR_L_ResetReading(layer);
-        benchmark::DoNotOptimize(readFeatures(layer));
-    }
-    GDALClose(ds);
+    bench::ogrReadBox(state, fileOf("polygons"), kBox);
 }
 
 void registerAll() {

@@ -68,6 +68,17 @@ std::string num(int32_t decimals, double v) {
     return std::isfinite(v) ? Tos::DoubleToStrUK(decimals, v) : std::string("NULL");
 }
 
+// An extent with 3 decimals, rounded away from the inside (down for a minimum, up for a
+// maximum), so that the written extent holds every object.
+std::string outward(double v, bool up) {
+    if (!std::isfinite(v))
+        return "NULL";
+    double r = (up ? std::ceil(v * 1000.0) : std::floor(v * 1000.0)) / 1000.0;
+    if (up ? r < v : r > v)
+        r += up ? 0.001 : -0.001;
+    return Tos::DoubleToStrUK(3, r);
+}
+
 std::string col(const std::string& name, int32_t type, const std::string& def = {},
                 int32_t option = 0) {
     return TliteDB::getColDef(name, type, def, option);
@@ -207,6 +218,7 @@ bool TwriteGpkg::run(const std::string& sql) {
 bool TwriteGpkg::begin(const std::string& name) {
     abandon();
     error.clear();
+    warning.clear();
     dbFailure.clear();
     file = std::make_unique<plat::AtomicFile>();
     if (name.empty() || !file->open(name)) {
@@ -304,13 +316,22 @@ bool TwriteGpkg::makeTables(bool withMetadata) {
                              {"'WGS 84 geodetic'", "4326", "'EPSG'", "4326", TsqlBase::q(kWkt4326),
                               "'longitude/latitude coordinates in decimal degrees on the WGS 84 "
                               "spheroid'"}));
-    if (epsgCode != 27700 && definition(epsgCode)) {
-        ok = ok && addEpsg();
-    } else {
-        epsgCode = 27700;
+    if (epsgCode == 27700) {
         ok = ok && run(insertStr("gpkg_spatial_ref_sys",
                                  {"'OSGB 1936 / British National Grid'", "27700", "'EPSG'", "27700",
                                   TsqlBase::q(kWkt27700), "'British National Grid'"}));
+    } else if (epsgCode != 4326 && epsgCode != 0 && epsgCode != -1) {
+        if (definition(epsgCode)) {
+            ok = ok && addEpsg();
+        } else {
+            // Labelling the data with another system would place it wrongly in every program
+            // that reads it; an undefined system says only what is known.
+            warning = "no definition of EPSG " + std::to_string(epsgCode) +
+                      " was found: the GeoPackage is written with an undefined coordinate "
+                      "system (srs_id -1)";
+            r_base::log("GeoPackage: " + warning);
+            epsgCode = -1;
+        }
     }
     ok = db->endUpdate() && ok;
     ok = ok && run(createStr("gpkg_ogr_contents", {col("table_name", 1), col("feature_count", 2)}));
@@ -470,10 +491,11 @@ bool TwriteGpkg::doType(TgobArray& collection, int32_t obtype, bool selectedOnly
         return false;
     }
     const std::string code = std::to_string(epsgCode);
-    ok = run(insertStr("gpkg_contents",
-                       {TsqlBase::q(table), "'features'", TsqlBase::q(table),
-                        TsqlBase::q("dataset " + std::to_string(flayer)), TsqlBase::q(datestr),
-                        num(3, bx1), num(3, by1), num(3, bx2), num(3, by2), code}));
+    ok = run(
+        insertStr("gpkg_contents", {TsqlBase::q(table), "'features'", TsqlBase::q(table),
+                                    TsqlBase::q("dataset " + std::to_string(flayer)),
+                                    TsqlBase::q(datestr), outward(bx1, false), outward(by1, false),
+                                    outward(bx2, true), outward(by2, true), code}));
     return ok && run(insertStr("gpkg_geometry_columns",
                                {TsqlBase::q(table), "'geom'",
                                 TsqlBase::q(r_gpkg::geomTypeName(obtype)), code, "0", "0"}));

@@ -37,12 +37,14 @@ public:
     // The data set number written into each table's description.
     int32_t flayer = 1;
     double version = 1.0;
-    // The EPSG code of the coordinates. A code other than 27700 is kept only when its definition
-    // file ("<code>.prj" in the program's EPSG folder) exists; otherwise the file is written in
-    // 27700.
+    // The EPSG code of the coordinates. 27700 and 4326 are defined in every file; another code
+    // is written when its definition file ("<code>.prj" in the program's EPSG folder) exists,
+    // otherwise the file is written with the undefined system -1 and `warning` says so.
     int32_t epsgCode = 27700;
     // Why the last write failed; empty after a success.
     std::string error;
+    // What the caller should know of a write that succeeded; empty when there is nothing.
+    std::string warning;
 
     // A new, empty GeoPackage (with the metadata table when asked).
     bool MakeEmpty(const std::string& name, bool withMetadata = true);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "foundation/r_types.h"
+
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,44 @@ bool gpkgLayers(const std::string& filename, plat::TStringList& list);
 // object has nothing to write for the type: no vertex, no line part, no ring, or a type other
 // than point (1), line (2), polygon (6) and text (20).
 [[nodiscard]] std::vector<uint8_t> geomBlob(const Tgob& gob, int32_t obtype, int32_t srsId);
+
+// The object type of a declared geometry type name: "POINT" 1, "LINESTRING" 2, "POLYGON" 6,
+// "MULTIPOINT" 10, "MULTILINESTRING" 11, "MULTIPOLYGON" 12; 0 for any other text. Names are
+// matched exactly, letter case included.
+[[nodiscard]] int32_t geomType(std::string_view name);
+
+// Decodes a GeoPackage geometry blob of a single geometry into rings. The shape comes from the
+// object type the caller knows from its table: 1 point and 20 text (one ring of one point),
+// 2 line and the centrelines 200 and 201 (one ring), 6 polygon (the rings in file order). The
+// header's byte order, envelope size and empty flag are honoured, and the WKB's own byte order
+// and its Z, M and ZM variants (ISO and extended codes; the extra values are dropped). Every
+// count is checked against the bytes left before anything is read or allocated.
+//
+// False, with `out` left as it was, for a blob that is not one (wrong magic, truncated, empty
+// geometry, non-finite coordinates), for a body whose type does not fit the object type, for a
+// line of no points, for a polygon with no ring kept, and for any other object type. Polygons
+// keep only rings of more than 3 points unless `keepAllRings`.
+bool decodeGeom(int32_t obtype, TpolyXyValues& out, std::span<const uint8_t> blob,
+                bool keepAllRings = false);
+
+// Decodes a multi-geometry blob into one entry per part: 10 multipoint (each part one ring of
+// one point), 11 multiline (one ring each), 12 multipolygon (the part's rings, all kept; a part
+// of no rings is empty). A blob holding the single geometry of the kind reads as one part. The
+// same checks as decodeGeom; false, `out` left as it was, when the blob does not hold at least
+// one part of the kind.
+bool decodeMultiGeom(int32_t obtype, TpolyPolyXYvalues& out, std::span<const uint8_t> blob);
+
+// The envelope a blob's header carries (min x, max x, min y, max y); false when it has none or
+// the blob is no GeoPackage geometry.
+bool blobEnvelope(std::span<const uint8_t> blob, double& minx, double& maxx, double& miny,
+                  double& maxy);
+
+// The overall extent of a GeoPackage: the smallest `min_x` and `min_y` and the largest `max_x`
+// and `max_y` over the rows of `gpkg_contents` whose four extents are all given. False, the
+// outputs untouched, when the file is missing, is no database with that table, or no row has
+// its extents. The file is opened read-only.
+bool gpkgBounds(const std::string& filename, double& minx, double& miny, double& maxx,
+                double& maxy);
 
 } // namespace r_gpkg
 } // namespace qv

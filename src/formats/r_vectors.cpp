@@ -16,16 +16,15 @@ namespace qv {
 namespace r_formats {
 
 std::string lasterror;
+std::string lastwarning;
 
 namespace {
 constexpr int32_t kDrawing = 1;
 constexpr int32_t kShapefile = 6;
+constexpr int32_t kGeoPackage = 211;
 } // namespace
 
-namespace {
-
-// Moves every object, the columns and the settings of `from` into `to`, which loses what it held;
-// `from` is left without objects. Nothing is copied: the objects change hands.
+// Nothing is copied: the objects change hands.
 void takeOver(TgobArray& from, TgobArray& to) {
     to.clear();
     to.HaDecPlaces = from.HaDecPlaces;
@@ -48,6 +47,8 @@ void takeOver(TgobArray& from, TgobArray& to) {
     to.updateBounds();
     to.setChanged(true);
 }
+
+namespace {
 
 bool readShapefile(TgobArray& collection, const std::string& name) {
     TgobArray fresh;
@@ -72,6 +73,8 @@ bool GetVectors(TgobArray& collection, const std::string& name) {
         lasterror.clear();
         return true;
     }
+    if (type == kGeoPackage)
+        return getGpkg(collection, name);
     if (type != kDrawing) {
         lasterror = "not a vector file that can be read: " + name;
         return false;
@@ -96,13 +99,9 @@ bool GetShpBounds(const std::string& name, double& x1, double& y1, double& x2, d
     return reader.getbounds(name, x1, y1, x2, y2);
 }
 
-bool getGpkg(TgobArray& /*collection*/, const std::string& /*name*/) {
-    lasterror = kGpkgRefused;
-    return false;
-}
-
 bool writeGpkg(TgobArray& collection, int32_t epsg, const std::string& name, bool flag) {
     TwriteGpkg writer;
+    lastwarning.clear();
     if (epsg > 0)
         writer.epsgCode = epsg;
     if (!writer.write(&collection, name, flag)) {
@@ -110,6 +109,7 @@ bool writeGpkg(TgobArray& collection, int32_t epsg, const std::string& name, boo
         return false;
     }
     lasterror.clear();
+    lastwarning = writer.warning;
     return true;
 }
 
@@ -117,20 +117,6 @@ bool writeGpkg(TgobArray& collection, int32_t epsg, const std::string& name, boo
 
 bool Tgpx::create(TgobArray& /*collection*/, const std::string& /*name*/) {
     r_formats::lasterror = r_formats::kGpxRefused;
-    return false;
-}
-
-TGpkgLayerDirect::TGpkgLayerDirect() : columns(std::make_unique<Tcolumns>()) {}
-
-TGpkgLayerDirect::~TGpkgLayerDirect() = default;
-
-bool TGpkgLayerDirect::open(const std::string& /*name*/, const std::string& /*table*/) {
-    r_formats::lasterror = r_formats::kGpkgRefused;
-    return false;
-}
-
-bool TGpkgLayerDirect::read(TgobArray& /*collection*/, int32_t /*most*/, double /*x1*/,
-                            double /*y1*/, double /*x2*/, double /*y2*/) {
     return false;
 }
 

@@ -8,20 +8,26 @@ namespace qv {
 
 class TgobArray;
 class Tcolumns;
+namespace plat {
+class TStringList;
+}
 
 namespace r_formats {
 
 // Why the last read or write of an exchange format failed; empty after a success.
 extern std::string lasterror;
+// What a write that succeeded asks the user to know (a GeoPackage written without a definition
+// of its coordinate system); empty otherwise.
+extern std::string lastwarning;
 
 inline constexpr const char* kGpxRefused = "GPX reading is not built yet";
-inline constexpr const char* kGpkgRefused = "GeoPackage reading is not built yet";
 
-// Reads a vector file into the collection by its file type: a drawing file (type 1) or a
-// shapefile set (type 6). The file is read into a new collection that replaces the collection's
-// objects, columns and bounds only when the whole file was read, so a damaged or unreadable file
-// (a shapefile without its .dbf or .shx, with a bad header or a damaged record) leaves it as it
-// was. False with the reason in `lasterror` then, and for every other type.
+// Reads a vector file into the collection by its file type: a drawing file (type 1), a
+// shapefile set (type 6) or a GeoPackage (type 211, every feature table). The file is read into a
+// new collection that replaces the collection's objects, columns and bounds only when the whole
+// file was read, so a damaged or unreadable file (a shapefile without its .dbf or .shx, with a bad
+// header or a damaged record) leaves it as it was. False with the reason in `lasterror` then, and
+// for every other type.
 bool GetVectors(TgobArray& collection, const std::string& name);
 // The same into a new collection; nullptr on failure.
 [[nodiscard]] std::unique_ptr<TgobArray> GetVectorFile(const std::string& name);
@@ -29,8 +35,18 @@ bool GetVectors(TgobArray& collection, const std::string& name);
 // outputs left alone, when the file is missing or not a shapefile.
 bool GetShpBounds(const std::string& name, double& x1, double& y1, double& x2, double& y2);
 
-// GeoPackage reading is not built yet: it refuses with the reason in `lasterror`.
+// Reads every feature table of a GeoPackage into the collection (see TreadGpKg), replacing its
+// objects, columns and bounds only when the file was accepted; false, with the reason in
+// `lasterror`, otherwise.
 bool getGpkg(TgobArray& collection, const std::string& name);
+// The same giving the first table's EPSG code. With a list: an empty list reads every table and
+// is filled with the table names (each with its object kind as the item's tag); a list of names
+// reads the tables of those names.
+bool getGpkg(TgobArray& collection, int32_t& epsg, const std::string& name,
+             plat::TStringList* list);
+// Moves every object, the columns and the settings of `from` into `to`, which loses what it
+// held; `from` is left without objects.
+void takeOver(TgobArray& from, TgobArray& to);
 // Writes the collection (only its selected objects when `flag` is set) as a new GeoPackage in
 // the EPSG code when it is above 0 (see TwriteGpkg); an existing file is replaced only by a
 // complete one. False with the reason in `lasterror`.
@@ -43,24 +59,6 @@ bool writeGpkg(TgobArray& collection, int32_t epsg, const std::string& name, boo
 class Tgpx {
 public:
     bool create(TgobArray& collection, const std::string& name);
-};
-
-// The direct reader of one GeoPackage table. Not built yet: opening refuses (the reader holds no
-// objects, its bounds stay unset) with the reason in r_formats::lasterror.
-class TGpkgLayerDirect {
-public:
-    TGpkgLayerDirect();
-    ~TGpkgLayerDirect();
-    TGpkgLayerDirect(const TGpkgLayerDirect&) = delete;
-    TGpkgLayerDirect& operator=(const TGpkgLayerDirect&) = delete;
-
-    bool open(const std::string& name, const std::string& table);
-    // Fills the collection with the table's objects meeting the box; false while nothing is held.
-    bool read(TgobArray& collection, int32_t most, double x1, double y1, double x2, double y2);
-
-    std::unique_ptr<Tcolumns> columns;
-    int32_t obtype = 0;
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 
 } // namespace qv

@@ -2,6 +2,7 @@
 
 #include "data/Tdata.h"
 #include "data/TdataLinkLite.h"
+#include "formats/TGpkgLayerDirect.h"
 #include "formats/TreadShp2.h"
 #include "formats/r_vectors.h"
 #include "foundation/Tos.h"
@@ -97,7 +98,25 @@ TlayerFile::TlayerFile(const std::string& filename, bool /*asFastDra*/,
         refuse(r_formats::kGpxRefused);
         return;
     case kGeoPackage:
-        refuse(r_formats::kGpkgRefused);
+        // Drawn straight from the file: each view reads only the rows it shows.
+        gpkg = std::make_unique<TGpkgLayerDirect>();
+        if (!gpkg->open(filename, tablename)) {
+            const std::string why = gpkg->error;
+            gpkg.reset();
+            refuse(why);
+            return;
+        }
+        ownG = std::make_unique<TgobArray>();
+        fg = ownG.get();
+        fg->getColumns().assign(*gpkg->fcolumns);
+        ftable = gpkg->layerName;
+        x1 = gpkg->minx;
+        y1 = gpkg->miny;
+        x2 = gpkg->maxx;
+        y2 = gpkg->maxy;
+        fcolumns = &fg->getColumns();
+        r_File::obtainRecent().getcolumns(filename, *fcolumns);
+        fallPolys = gpkg->obtype == obPolygon;
         return;
     case kWms:
         if (!r_wms::validfile(filename)) {
@@ -205,7 +224,9 @@ TgobArray* TlayerFile::getg() {
     return g;
 }
 
-TgobArray* TlayerFile::viewG(double /*bx1*/, double /*by1*/, double /*bx2*/, double /*by2*/) {
+TgobArray* TlayerFile::viewG(double bx1, double by1, double bx2, double by2) {
+    if (gpkg && fg)
+        (void)gpkg->read(*fg, bx1, by1, bx2, by2);
     return getg();
 }
 
@@ -305,6 +326,9 @@ void TlayerFile::updateBounds() {
         y2 = image->y2;
         return;
     }
+    // A directly drawn table keeps the extent of the whole table, not of the view read last.
+    if (gpkg)
+        return;
     TgobArray* g = shp ? shp->fg.get() : fg;
     if (!g)
         return;

@@ -16,6 +16,7 @@ class Tgob;
 class TgobArray;
 class Tcolumns;
 class TreadShp2;
+class TGpkgLayerDirect;
 class Twms2;
 class Tlayer;
 class TimageOb;
@@ -29,12 +30,14 @@ class TStringList;
 // recent-files object remembers for the file applied) and the bounds, notes the file's time so
 // that a newer file on disk is read again, and writes an edited drawing back.
 //
-// A shapefile that cannot be read whole is refused with the reason in `lasterror`; GPX files and
-// GeoPackage tables are refused the same way (their readers are not built yet): such a file is
-// not valid, so the layer refuses it rather than showing it half-opened. A raster image is
-// registered with the image manager, and refused when the manager cannot read or place it. A DXF
-// file is read through the drawing file of the same name beside it; a DXF without one is refused
-// (DXF reading is not built yet).
+// A GeoPackage table is drawn directly (`gpkg`): each view reads the objects of its box into the
+// file's collection (viewG); the bounds are the table's. A shapefile that cannot be read whole
+// is refused with the reason in `lasterror`, and so is a GeoPackage without the table; GPX files
+// are refused the same way (their reader is not built yet): such a file is not valid, so the
+// layer refuses it rather than showing it half-opened. A raster image is registered with the
+// image manager, and refused when the manager cannot read or place it. A DXF file is read through
+// the drawing file of the same name beside it; a DXF without one is refused (DXF reading is not
+// built yet).
 //
 // Reading never empties the objects on failure: a drawing that cannot be read whole leaves the
 // collection as it was. Writing goes through a temporary file renamed over the target, so a
@@ -71,6 +74,8 @@ public:
     std::unique_ptr<TreadShp2> shp;
     // The image of a raster file in imageMan (not owned); its entry is deleted with the file.
     TimageOb* image = nullptr;
+    // The direct reader of a GeoPackage table.
+    std::unique_ptr<TGpkgLayerDirect> gpkg;
     // The server of a WMS server file, with its chosen layer.
     std::unique_ptr<Twms2> wms;
     TgobArray* fg = nullptr; // the objects (owned unless live)
@@ -97,6 +102,7 @@ public:
     [[nodiscard]] int32_t count() const;
     // The collection that holds the objects; also points `fcolumns` at its columns.
     TgobArray* getg();
+    // The objects to draw for a view box: a GeoPackage table reads the box's objects first.
     TgobArray* viewG(double bx1, double by1, double bx2, double by2);
     // Reads another drawing file into this file's objects; `fname` is kept. A file that is missing
     // or cannot be read whole changes nothing and answers false (the reason in `lasterror`).

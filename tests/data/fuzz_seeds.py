@@ -378,6 +378,32 @@ def tilesets():
     db.close()
 
 
+def gpkg_blobs():
+    """GeoPackage geometry blobs, each after one byte naming the object type the decoders are
+    asked for: both byte orders, every envelope size, Z and M, multi-geometries, and blobs cut
+    short or claiming 2^31 rings."""
+    sys.path.insert(0, os.path.join(DATA, "gpkg"))
+    import gpkg_build as gp
+    square = [[(0, 0), (0, 5), (5, 5), (5, 0), (0, 0)], [(1, 1), (2, 1), (1, 2), (1, 1)]]
+    cases = [
+        ("point", 1, gp.blob("Point", (3, 4), envcode=0)),
+        ("text_be", 20, gp.blob("Point", (3, 4), be=True)),
+        ("line_z", 2, gp.blob("LineString", [(0, 0), (1, 1), (2, 0)], variant="Z", envcode=2)),
+        ("road_m", 200, gp.blob("LineString", [(0, 0), (1, 1)], variant="xM", envcode=3)),
+        ("polygon", 6, gp.blob("Polygon", square)),
+        ("polygon_zm_be", 6, gp.blob("Polygon", square, be=True, variant="ZM", envcode=4)),
+        ("multipolygon", 12, gp.blob("MultiPolygon", [square, [square[0]]])),
+        ("multiline", 11, gp.blob("MultiLineString", [[(0, 0), (1, 1)], [(2, 2), (3, 3)]])),
+        ("multipoint_be", 10, gp.blob("MultiPoint", [(0, 0), (1, 1)], be=True)),
+    ]
+    for name, kind, data in cases:
+        write("gpkg_blob", name, bytes([kind]) + data)
+    huge = bytearray(gp.blob("Polygon", square))
+    huge[45:49] = struct.pack("<I", 2 ** 31)
+    write("gpkg_blob", "huge_rings", bytes([6]) + bytes(huge))
+    write("gpkg_blob", "cut", bytes([6]) + gp.blob("Polygon", square)[:60])
+
+
 def main():
     drawings()
     projects()
@@ -389,6 +415,7 @@ def main():
     archives()
     images()
     tilesets()
+    gpkg_blobs()
 
 
 main()

@@ -170,10 +170,10 @@ TEST_F(TwriteGpkgTest, TheFileIsInTheGivenCodeWhenItsDefinitionIsThere) {
     };
     const Case cases[] = {
         {0, nullptr, true, "27700", "-1,0,4326,27700", "British National Grid"},
-        {29902, nullptr, true, "27700", "-1,0,4326,27700", "British National Grid"},
+        {29902, nullptr, true, "-1", "-1,0,4326", "(unknown)"},
         {29902, irish.c_str(), true, "29902", "-1,0,4326,29902", "TM65 / Irish Grid"},
-        {29902, irish.c_str(), false, "27700", "-1,0,4326,27700", "British National Grid"},
-        {4326, nullptr, true, "27700", "-1,0,4326,27700", "British National Grid"},
+        {29902, irish.c_str(), false, "-1", "-1,0,4326", "(unknown)"},
+        {4326, nullptr, true, "4326", "-1,0,4326", "WGS 84"},
         {4326, "GEOGCS[\"another\"]", true, "4326", "-1,0,4326", "WGS 84"},
     };
     int n = 0;
@@ -191,6 +191,10 @@ TEST_F(TwriteGpkgTest, TheFileIsInTheGivenCodeWhenItsDefinitionIsThere) {
         g.addPoint(1, 2);
         ASSERT_TRUE(r_formats::writeGpkg(g, c.code, file, false)) << r_formats::lasterror;
         const std::string code = c.srs;
+        // The caller is told when the system could not be written.
+        EXPECT_EQ(r_formats::lastwarning.find("no definition of EPSG") != std::string::npos,
+                  code == "-1")
+            << c.code << ": " << r_formats::lastwarning;
         EXPECT_EQ(sql(file, "SELECT srs_id FROM gpkg_contents UNION ALL SELECT srs_id FROM "
                             "gpkg_geometry_columns"),
                   code + "\n" + code + "\n")
@@ -225,7 +229,18 @@ TEST_F(TwriteGpkgTest, TheFileIsInTheGivenCodeWhenItsDefinitionIsThere) {
     TgobArray g;
     g.addPoint(1, 2);
     ASSERT_TRUE(r_formats::writeGpkg(g, 2157, path("folder.gpkg"), false));
-    EXPECT_EQ(sql(path("folder.gpkg"), "SELECT srs_id FROM gpkg_contents"), "27700\n");
+    EXPECT_EQ(sql(path("folder.gpkg"), "SELECT srs_id FROM gpkg_contents"), "-1\n");
+}
+
+// The extents of the contents table are rounded outwards at their 3 decimals, so that degree
+// data lies inside them.
+TEST_F(TwriteGpkgTest, ContentsExtentsHoldEveryObject) {
+    TgobArray g;
+    g.add(obLine, TpolyXyValues{ring({{-1.23456, 51.98765}, {-1.2341, 51.9871}})});
+    const std::string file = path("deg.gpkg");
+    ASSERT_TRUE(r_formats::writeGpkg(g, 4326, file, false)) << r_formats::lasterror;
+    EXPECT_EQ(sql(file, "SELECT min_x, min_y, max_x, max_y FROM gpkg_contents"),
+              "-1.235|51.987|-1.234|51.988\n");
 }
 
 // Only objects whose state is exactly 4 are written when only the selected ones are asked;

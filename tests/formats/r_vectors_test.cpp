@@ -57,13 +57,13 @@ TEST_F(VectorsTest, DrawingsAreReadAndFormatsNotBuiltRefuseWithAReason) {
     EXPECT_FALSE(gpx.create(g, home->path() + "a.gpx"));
     EXPECT_EQ(r_formats::lasterror, "GPX reading is not built yet");
     EXPECT_FALSE(r_formats::getGpkg(g, home->path() + "a.gpkg"));
-    EXPECT_EQ(r_formats::lasterror, "GeoPackage reading is not built yet");
-    // Writing a GeoPackage is built (its own tests read the files back).
+    EXPECT_NE(r_formats::lasterror.find("not a GeoPackage"), std::string::npos);
+    EXPECT_EQ(g.count(), 3);
+    // A GeoPackage written from the collection reads back through the entry point.
     EXPECT_TRUE(r_formats::writeGpkg(g, 27700, home->path() + "out.gpkg", false));
-    EXPECT_TRUE(std::filesystem::exists(home->path() + "out.gpkg"));
-    TGpkgLayerDirect direct;
-    EXPECT_FALSE(direct.open(home->path() + "a.gpkg", "roads"));
-    EXPECT_FALSE(direct.read(g, 10000, 0, 0, 1, 1));
+    TgobArray back;
+    ASSERT_TRUE(r_formats::GetVectors(back, home->path() + "out.gpkg")) << r_formats::lasterror;
+    EXPECT_EQ(back.count(), 3);
     EXPECT_FALSE(
         r_vecUtil::convertFile(home->writeFile("a.dxf", "0\nEOF\n"), home->path() + "a.dra2"));
     EXPECT_EQ(r_formats::lasterror, "DXF reading is not built yet");

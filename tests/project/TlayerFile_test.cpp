@@ -1,6 +1,8 @@
 #include "foundation/FoundationFixture.h"
 
 #include "data/TdataLinkLite.h"
+#include "formats/TGpkgLayerDirect.h"
+#include "formats/r_vectors.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
@@ -171,7 +173,7 @@ TEST_F(TlayerFileTest, MissingAndUnbuiltKindsOfFileAreRefusedWithAReason) {
         {path("missing.dra"), "does not exist"},
         {home->writeFile("a.shp", "x"), "File missing: "},
         {home->writeFile("a.gpx", "x"), "GPX reading is not built yet"},
-        {home->writeFile("a.gpkg", "x"), "GeoPackage reading is not built yet"},
+        {home->writeFile("a.gpkg", "x"), "not a GeoPackage"},
         {home->writeFile("a.jpg", "x"), "no size or place that can be drawn"},
         {home->writeFile("lone.dxf", "x"), "DXF reading is not built yet"},
         {home->writeFile("a.txt", "x"), "not a file type"},
@@ -183,6 +185,39 @@ TEST_F(TlayerFileTest, MissingAndUnbuiltKindsOfFileAreRefusedWithAReason) {
         EXPECT_EQ(f.count(), 0);
     }
     EXPECT_FALSE(std::filesystem::exists(path("lone.dra"))) << "nothing made beside the DXF";
+}
+
+// A GeoPackage table is drawn straight from the file: each view box reads its own objects, and
+// the layer keeps the table's extent.
+TEST_F(TlayerFileTest, AGeoPackageTableReadsTheObjectsOfEachView) {
+    TgobArray g;
+    g.addColumn("name", "", 1);
+    for (int i = 0; i < 10; ++i) {
+        const double x = i * 100.0;
+        Tgob* cell = g.add(6, TpolyXyValues{Txyvalues{{x, 0}, {x, 50}, {x + 50, 50}, {x, 0}}});
+        cell->setRawValue(0, "cell " + std::to_string(i));
+    }
+    g.addPoint(450, 450);
+    ASSERT_TRUE(r_formats::writeGpkg(g, 27700, path("cells.gpkg"), false));
+    TlayerFile f(path("cells.gpkg"), false, "Polygon_1");
+    ASSERT_TRUE(f.fvalid) << f.lasterror;
+    ASSERT_NE(f.gpkg, nullptr);
+    EXPECT_EQ(std::vector<double>({f.x1, f.y1, f.x2, f.y2}), std::vector<double>({0, 0, 950, 50}));
+    EXPECT_TRUE(f.hasColumn("name"));
+    TgobArray* view = f.viewG(160, 10, 330, 20);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->count(), 2);
+    EXPECT_EQ(view->getItem(0)->rawValue(0), "cell 2");
+    EXPECT_EQ(view->getItem(1)->rawValue(0), "cell 3");
+    EXPECT_EQ(f.viewG(-10, 0, 960, 60)->count(), 10);
+    EXPECT_EQ(std::vector<double>({f.x1, f.x2}), std::vector<double>({0, 950}));
+    TlayerFile points(path("cells.gpkg"), false, "Point_1");
+    ASSERT_TRUE(points.fvalid);
+    EXPECT_EQ(points.viewG(400, 400, 500, 500)->count(), 1);
+    EXPECT_EQ(points.viewG(0, 0, 100, 100)->count(), 0);
+    TlayerFile none(path("cells.gpkg"), false, "Text_1");
+    EXPECT_FALSE(none.fvalid);
+    EXPECT_NE(none.lasterror.find("no feature table Text_1"), std::string::npos);
 }
 
 TEST_F(TlayerFileTest, ADxfIsReadThroughTheDrawingBesideIt) {

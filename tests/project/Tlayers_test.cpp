@@ -258,7 +258,7 @@ TEST_F(TlayersTest, PredefinedBasemapsGoToTheBottomOrTheTopByCode) {
 
 TEST_F(TlayersTest, AGeoPackageNameInBracketsNamesItsTable) {
     home->writeFile("sites.gpkg", "SQLite format 3");
-    // GeoPackage reading is not built yet: the file is refused, and no empty layer is left.
+    // A file that is no GeoPackage is refused, and no empty layer is left.
     EXPECT_EQ(layers.add(path("sites.gpkg[parcels]")), -1);
     EXPECT_EQ(layers.getcount(), 0);
     EXPECT_EQ(layers.add(home->path(), "a.dra|none.dra"), -1);
@@ -284,12 +284,13 @@ TEST_F(TlayersTest, TheLiveLayerSavedAsALayerKeepsItsStyleChoice) {
     EXPECT_EQ(saved.styleChoice->onePoly, 42u);
     EXPECT_EQ(saved.styleChoice->columns, saved.getcols());
     EXPECT_TRUE(layers.containsSearchableVectors());
-    // A GeoPackage is written, but with its reader not built yet no layer is added; shapefiles
-    // are not written here.
-    EXPECT_EQ(layers.SaveLiveAsLayer(path("saved.gpkg")), -1);
+    // A GeoPackage is written and drawn straight from the file; shapefiles are not written here.
+    const int32_t g = layers.SaveLiveAsLayer(path("saved.gpkg"));
+    ASSERT_GE(g, 0) << r_layers::lasterror;
     EXPECT_TRUE(std::filesystem::exists(path("saved.gpkg")));
+    EXPECT_NE(layers.getLayer(g)->getItem(0)->gpkg, nullptr);
     EXPECT_EQ(layers.SaveLiveAsLayer(path("saved.shp")), -1);
-    EXPECT_EQ(layers.getcount(), 1);
+    EXPECT_EQ(layers.getcount(), 2);
 }
 
 TEST_F(TlayersTest, ExtractsAndQueryListsTakeTheVectorLayersInView) {

@@ -3,233 +3,25 @@
 // zooms in on one of them and out again; clicked with the select tool, a polygon shows the
 // values its record holds.
 
-#include "MainWindowFixture.h"
-#include "QuorvaneProgram.h"
-#include "X11ProgramSupport.h"
+#include "GridLayerX11.h"
 
 #include "formats/TwriteSHP.h"
-#include "objects/Tgob.h"
-#include "objects/TgobArray.h"
-#include "project/Tlivelayer.h"
-#include "project/Tproject.h"
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <optional>
-#include <sstream>
-#include <string>
-#include <thread>
-
-// Last: the X11 headers define macros of common names.
-#include "XvfbScreenSize.h"
 
 namespace qv::test {
 namespace {
 
-// The grid: 200 columns of 10 m and 100 rows of 20 m from (10200, 11500), each cell a polygon of
-// 8 by 16 m, so that 2 m and 4 m gaps part them.
-constexpr double kLeft = 10200, kBottom = 11500, kPitchX = 10, kPitchY = 20;
-constexpr int32_t kColumns = 200, kRows = 100;
-
-class ShapefileX11 : public MainWindowFixture {
-protected:
-    std::string maps() const { return home->path() + "run/Documents/Quorvane/My Maps/"; }
-    std::string dump() const { return programOutput(*runHome); }
-    // The text after "key=" in the program's layout, empty when the line is missing.
-    std::string text(const std::string& key) const {
-        std::istringstream in(plat::readWholeFile(runHome->layoutFile).value_or(""));
-        for (std::string line; std::getline(in, line);)
-            if (line.starts_with(key + "="))
-                return line.substr(key.size() + 1);
-        return {};
-    }
-    std::optional<TRect> await(const std::string& key) {
-        std::optional<TRect> found = awaitBox(runHome->layoutFile, key);
-        layout = Tlayout::read(runHome->layoutFile);
-        if (!found)
-            ADD_FAILURE() << "not shown: " << key << "\n" << dump();
-        return found;
-    }
-    bool clickKey(const std::string& key) {
-        const std::optional<TRect> r = await(key);
-        return r && clickAt({(r->left + r->right) / 2, (r->top + r->bottom) / 2});
-    }
-    // Pixels of the map box (x1, y1)-(x2, y2) inside the view, and how many are not white.
-    std::pair<int, int> ink(const plat::gfx::Bitmap& s, double x1, double y1, double x2,
-                            double y2) const {
-        const TRect view = layout.boxes.at("view");
-        const TPoint a = layout.screen(x1, y2);
-        const TPoint b = layout.screen(x2, y1);
-        int pixels = 0, inked = 0;
-        for (int32_t y = std::max(a.y, view.top); y < std::min(b.y, view.bottom); ++y)
-            for (int32_t x = std::max(a.x, view.left); x < std::min(b.x, view.right); ++x) {
-                ++pixels;
-                inked += isWhite(s.pixel(x, y)) ? 0 : 1;
-            }
-        return {pixels, inked};
-    }
-    // One wheel notch at the map point; true once the scale changed.
-    bool wheel(double x, double y, int button) {
-        const double before = layout.mp;
-        const TPoint at = layout.screen(x, y);
-        if (!x11::xdotool({"mousemove", std::to_string(at.x), std::to_string(at.y)}))
-            return false;
-        std::this_thread::sleep_for(100ms);
-        if (!x11::xdotool({"click", std::to_string(button)}))
-            return false;
-        const bool changed = waitFor(
-            [&] {
-                layout = Tlayout::read(runHome->layoutFile);
-                return layout.mp != before;
-            },
-            30s);
-        std::this_thread::sleep_for(1500ms);
-        layout = Tlayout::read(runHome->layoutFile);
-        return changed;
-    }
-    void TearDown() override {
-        closeProgram(program, runHome);
-        MainWindowFixture::TearDown();
-    }
-
-    x11::Xvfb* xvfb = nullptr;
-    std::unique_ptr<TrunHome> runHome;
-    std::unique_ptr<Program> program;
-    Tlayout layout;
-};
+class ShapefileX11 : public GridLayerX11 {};
 
 TEST_F(ShapefileX11, TwentyThousandPolygonsAreDrawnZoomedAndShowTheirValuesWhenClicked) {
-    std::filesystem::create_directories(maps());
-    {
-        // The project: a 1 km square in the live layer west of the grid, the view at 1:25000.
-        Tproject p(nullptr, nullptr);
-        p.live->fg
-            ->add(6,
-                  Txyvalues{
-                      {9000, 12000}, {10000, 12000}, {10000, 13000}, {9000, 13000}, {9000, 12000}})
-            ->updateBounds();
-        ASSERT_TRUE(saveInView(p, maps() + "p.geo"));
-        TgobArray grid;
-        grid.addColumn("NAME", "", 1);
-        for (int32_t r = 0; r < kRows; ++r)
-            for (int32_t c = 0; c < kColumns; ++c) {
-                const double x = kLeft + c * kPitchX, y = kBottom + r * kPitchY;
-                Tgob* cell = grid.add(
-                    6, Txyvalues{{x, y}, {x, y + 16}, {x + 8, y + 16}, {x + 8, y}, {x, y}});
-                cell->setRawValue(0, "cell " + std::to_string(r) + "," + std::to_string(c));
-            }
-        TwriteSHP w;
-        ASSERT_TRUE(w.Write(grid, maps() + "grid.shp")) << w.ferr;
-        ASSERT_EQ(w.written, kRows * kColumns);
-    }
-    runHome = std::make_unique<TrunHome>(home->path());
-    xvfb = &x11::sharedServer();
-    ASSERT_TRUE(xvfb->running());
-    program = std::make_unique<Program>(runHome->run + "stderr.txt", true,
-                                        std::vector<std::string>{maps() + "p.geo"});
-    ASSERT_TRUE(program->started());
-    const std::optional<Tlayout> shown = awaitShown(runHome->layoutFile, {"side 4"}, 9100, 12900);
-    ASSERT_TRUE(shown) << dump();
-    layout = *shown;
-    const double right = kLeft + kColumns * kPitchX, top = kBottom + kRows * kPitchY;
-    ASSERT_EQ(ink(x11::screenshot(xvfb->display()), kLeft, kBottom, right, top).second, 0);
-
-    // The layer from the layers panel's menu ("Shapefile") and the picker.
-    ASSERT_TRUE(openSideSection(runHome->layoutFile, 4,
-                                [this](const std::string& key) { return clickKey(key); }));
-    ASSERT_TRUE(clickKey("menu 4.1"));
-    ASSERT_TRUE(clickKey("quick 106"));
-    ASSERT_TRUE(clickKey("pick file grid.shp"));
-    ASSERT_TRUE(clickKey("pick ok"));
-    // The picker closes once the layer is read; until then it covers the map.
-    ASSERT_TRUE(waitFor(
-        [&] {
-            layout = Tlayout::read(runHome->layoutFile);
-            return layout.boxes.count("row 0") && !layout.boxes.count("pick ok");
-        },
-        60s))
-        << dump();
-    std::pair<int, int> drawn;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            layout = Tlayout::read(runHome->layoutFile);
-            const plat::gfx::Bitmap s = x11::screenshot(xvfb->display());
-            drawn = ink(s, kLeft, kBottom, right, top);
-            // Where the picker stood the map is empty: a strip across it north of the grid is
-            // white once the map is drawn again.
-            const auto strip = ink(s, 9400, 14600, 12000, 14620);
-            return strip.first > 0 && strip.second == 0 && drawn.second > drawn.first / 2;
-        },
-        30s))
-        << "the grid was not drawn: " << drawn.second << " of " << drawn.first << "\n"
-        << dump();
-    ASSERT_GT(drawn.first, 10000) << "the grid is not in view\n" << dump();
-    (void)x11::screenshot(xvfb->display(), "quorvane_shapefile_layer.png");
-
-    // The wheel over one cell (row 50, column 100) until a metre is a pixel or more: inside the
-    // cell is drawn, the 4 m gap above it is not.
-    const double cx = kLeft + 100 * kPitchX, cy = kBottom + 50 * kPitchY;
-    for (int notch = 0; notch < 20 && layout.mp > 1; ++notch)
-        ASSERT_TRUE(wheel(cx + 4, cy + 8, 4)) << "the wheel did not zoom\n" << dump();
-    ASSERT_LE(layout.mp, 1) << "the wheel did not zoom in far enough";
-    const plat::gfx::Bitmap in = x11::screenshot(xvfb->display(), "quorvane_shapefile_zoomed.png");
-    const TPoint inside = layout.screen(cx + 4, cy + 8);
-    const TPoint gap = layout.screen(cx + 4, cy + 18);
-    EXPECT_FALSE(isWhite(in.pixel(inside.x, inside.y))) << "the cell is not drawn";
-    EXPECT_TRUE(isWhite(in.pixel(gap.x, gap.y))) << "the gap above the cell is drawn";
-    const auto cell = ink(in, cx + 1, cy + 1, cx + 7, cy + 15);
-    EXPECT_GT(cell.second, cell.first * 9 / 10);
-
-    // The select tool with the grid as its query layer: a click on a cell shows that cell's
-    // record in the selection panel, its NAME as the file holds it and its record number as its
-    // id; a click on its neighbour shows the neighbour's.
-    ASSERT_TRUE(clickKey("tool 21"));
-    std::string queryRow;
-    const bool listed = waitFor(
-        [&] {
-            layout = Tlayout::read(runHome->layoutFile);
-            for (const auto& [key, box] : layout.boxes)
-                if (key.starts_with("query ") && text("query " + key.substr(6) + " text") == "grid")
-                    queryRow = key;
-            return !queryRow.empty();
-        },
-        10s);
-    ASSERT_TRUE(listed) << "the grid is not offered as a query layer\n" << dump();
-    ASSERT_TRUE(clickKey(queryRow));
-    ASSERT_TRUE(awaitSettled(runHome->run, runHome->layoutFile, layout)) << dump();
-    for (const int32_t column : {100, 101}) {
-        const std::string name = "cell 50," + std::to_string(column);
-        SCOPED_TRACE(name);
-        const double x = kLeft + column * kPitchX + 4, y = cy + 8;
-        ASSERT_TRUE(clickAt(layout.screen(x, y)));
-        // Its id is its record's number.
-        const std::string id = std::to_string(50 * kColumns + column);
-        const bool reported = waitFor(
-            [&] {
-                return text("select objects") == "1" && text("select field NAME") == name &&
-                       text("select field id") == id;
-            },
-            10s);
-        (void)x11::screenshot(xvfb->display(), "quorvane_shapefile_clicked.png");
-        EXPECT_TRUE(reported) << "objects " << text("select objects") << ", NAME \""
-                              << text("select field NAME") << "\", id \"" << text("select field id")
-                              << "\"\n"
-                              << dump();
-    }
-
-    // Back to the pan tool, which leaves the selection, before the wheel takes the map out.
-    ASSERT_TRUE(clickKey("tool 1"));
-    ASSERT_TRUE(awaitSettled(runHome->run, runHome->layoutFile, layout)) << dump();
-
-    // And out again past the first scale: the whole grid drawn.
-    const double zoomedIn = layout.mp;
-    for (int notch = 0; notch < 16 && layout.mp < shown->mp * 1.5; ++notch)
-        ASSERT_TRUE(wheel(cx, cy, 5)) << "the wheel did not zoom\n" << dump();
-    ASSERT_GT(layout.mp, zoomedIn);
-    const auto out = ink(x11::screenshot(xvfb->display(), "quorvane_shapefile_zoomed_out.png"),
-                         kLeft, kBottom, right, top);
-    EXPECT_GT(out.second, out.first / 2) << out.second << " of " << out.first;
+    // A cell's id is its record's number.
+    addDrawZoomAndClick({200, 100, "quick 106", "grid.shp", 0, "quorvane_shapefile", "grid"},
+                        [](TgobArray& g, const std::string& file) {
+                            TwriteSHP w;
+                            const bool ok = w.Write(g, file);
+                            EXPECT_TRUE(ok) << w.ferr;
+                            EXPECT_EQ(w.written, g.count());
+                            return ok;
+                        });
 }
 
 } // namespace

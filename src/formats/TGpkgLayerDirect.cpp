@@ -1,0 +1,249 @@
+#include "formats/TGpkgLayerDirect.h"
+
+#include "formats/TreadGpKg.h"
+#include "formats/gpkgDb_p.h"
+#include "formats/r_gpkg.h"
+#include "foundation/r_base.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "storage/Tcolumns.h"
+
+#include <algorithm>
+
+namespace qv {
+
+namespace gpkgread {
+uint32_t columnType(const std::string& declared);
+int32_t objectKind(int32_t raw, const std::string& table);
+} // namespace gpkgread
+
+struct TGpkgLayerDirect::Impl {
+    gpkgdb::Db db;         // index queries
+    gpkgdb::Db db1;        // row fetches
+    std::string rowSelect; // geometry, id and attribute columns
+    std::string index;     // the index table, quoted; empty without one
+};
+
+namespace {
+
+// The bounds of rings, widened ring by ring.
+struct Extent {
+    double lx = 0, ly = 0, hx = 0, hy = 0;
+    bool any = false;
+    void add(const TpolyXyValues& rings) {
+        for (const Txyvalues& ring : rings)
+            for (const xyrec& p : ring) {
+                lx = any ? std::min(lx, p.x) : p.x;
+                hx = any ? std::max(hx, p.x) : p.x;
+                ly = any ? std::min(ly, p.y) : p.y;
+                hy = any ? std::max(hy, p.y) : p.y;
+                any = true;
+            }
+    }
+};
+
+// Whether the bounds of the rings meet the box.
+bool meets(const TpolyXyValues& rings, double x1, double y1, double x2, double y2) {
+    Extent e;
+    e.add(rings);
+    return e.any && e.lx < x2 && e.hx > x1 && e.ly < y2 && e.hy > y1;
+}
+
+} // namespace
+
+bool TGpkgLayerDirect::extentOf(const Impl& files, int32_t raw) {
+    if (!files.index.empty()) {
+        gpkgdb::Stmt e = gpkgdb::prepare(files.db.get(), "SELECT min(minx), min(miny), max(maxx), "
+                                                         "max(maxy) FROM " +
+                                                             files.index);
+        return gpkgdb::extentRow(e.get(), minx, miny, maxx, maxy);
+    }
+    // Without an index or a recorded extent, the geometry of every row gives it, once.
+    gpkgdb::Stmt all = gpkgdb::prepare(files.db.get(), "SELECT " + gpkgdb::ident(geomColumn) +
+                                                           " FROM " + gpkgdb::ident(layerName));
+    const bool multi = raw >= obMultipoint && raw <= obMultipolygon;
+    TpolyXyValues rings;
+    TpolyPolyXYvalues parts;
+    Extent e;
+    while (all && sqlite3_step(all.get()) == SQLITE_ROW) {
+        const std::span<const uint8_t> blob = gpkgdb::bytes(all.get(), 0);
+        parts.clear();
+        if (multi ? !r_gpkg::decodeMultiGeom(raw, parts, blob)
+                  : !r_gpkg::decodeGeom(raw, rings, blob))
+            continue;
+        if (!multi)
+            parts.push_back(std::move(rings));
+        for (const TpolyXyValues& part : parts)
+            e.add(part);
+    }
+    if (!e.any)
+        return false;
+    minx = e.lx;
+    miny = e.ly;
+    maxx = e.hx;
+    maxy = e.hy;
+    return true;
+}
+
+TGpkgLayerDirect::TGpkgLayerDirect() : fcolumns(std::make_unique<Tcolumns>()) {}
+
+TGpkgLayerDirect::~TGpkgLayerDirect() = default;
+
+bool TGpkgLayerDirect::open(const std::string& name, const std::string& table) {
+    impl.reset();
+    read1 = false;
+    fcolumns->clear();
+    TreadGpKg probe;
+    if (!probe.setname(name)) {
+        error = "not a GeoPackage: " + name;
+        return false;
+    }
+    const TtableRec* rec = nullptr;
+    for (const auto& t : probe.geomTables)
+        if (!rec && (table.empty() || t->name == table))
+            rec = t.get();
+    if (!rec) {
+        error = "the GeoPackage has no feature table " + table + ": " + name;
+        return false;
+    }
+    layerName = rec->name;
+    geomColumn = rec->geomColumn;
+    idcol = rec->idColumn;
+    rawObType = rec->rawObtype;
+    obtype = rec->obType;
+    epsgCode = rec->epsg;
+    fObCnt = rec->records;
+    minx = rec->minx;
+    miny = rec->miny;
+    maxx = rec->maxx;
+    maxy = rec->maxy;
+    auto fresh = std::make_unique<Impl>();
+    fresh->db = gpkgdb::openReadOnly(name);
+    fresh->db1 = gpkgdb::openReadOnly(name);
+    if (!fresh->db || !fresh->db1) {
+        error = "the GeoPackage cannot be opened: " + name;
+        return false;
+    }
+    {
+        gpkgdb::Stmt b = gpkgdb::prepare(fresh->db.get(),
+                                         "SELECT min_x, min_y, max_x, max_y FROM gpkg_contents "
+                                         "WHERE table_name = ?1 AND min_x IS NOT NULL AND min_y "
+                                         "IS NOT NULL AND max_x IS NOT NULL AND max_y IS NOT NULL");
+        if (b) {
+            gpkgdb::bindText(b.get(), 1, layerName);
+            hasBounds = gpkgdb::extentRow(b.get(), minx, miny, maxx, maxy);
+        }
+    }
+    const std::string index = "rtree_" + layerName + "_" + geomColumn;
+    indexed = gpkgdb::tableExists(fresh->db.get(), index);
+    if (indexed)
+        fresh->index = gpkgdb::ident(index);
+    if (!hasBounds)
+        hasBounds = extentOf(*fresh, rawObType);
+    fresh->rowSelect = "SELECT " + gpkgdb::ident(geomColumn) + ", " +
+                       (idcol.empty() ? std::string("rowid") : gpkgdb::ident(idcol));
+    if (obtype > 0) {
+        // The own columns are attributes here like any other.
+        std::vector<TgpkgColumn> all = rec->columns;
+        all.insert(all.end(), rec->qvColumns.begin(), rec->qvColumns.end());
+        std::sort(all.begin(), all.end(), [](const TgpkgColumn& a, const TgpkgColumn& b) {
+            return a.position < b.position;
+        });
+        for (const TgpkgColumn& c : all) {
+            fcolumns->Add(c.type, c.name);
+            fresh->rowSelect += ", " + gpkgdb::ident(c.name);
+        }
+    }
+    fresh->rowSelect += " FROM " + gpkgdb::ident(layerName);
+    impl = std::move(fresh);
+    error.clear();
+    return true;
+}
+
+bool TGpkgLayerDirect::read(TgobArray& collection, double x1, double y1, double x2, double y2) {
+    if (read1 && x1 == lastx1 && y1 == lasty1 && x2 == lastx2 && y2 == lasty2)
+        return collection.getcount() > 0;
+    if (read1) {
+        collection.clearObjects();
+    } else {
+        collection.clear();
+        collection.getColumns().assign(*fcolumns);
+    }
+    read1 = true;
+    lastx1 = x1;
+    lasty1 = y1;
+    lastx2 = x2;
+    lasty2 = y2;
+    if (!impl || obtype <= 0)
+        return false;
+    if (hasBounds && !(minx <= x2 && maxx >= x1 && miny <= y2 && maxy >= y1))
+        return false;
+    const bool multi = rawObType >= obMultipoint && rawObType <= obMultipolygon;
+    const int32_t values = fcolumns->count();
+    TpolyXyValues rings;
+    TpolyPolyXYvalues parts;
+    // Makes the objects of one fetched row; nothing when its geometry does not decode.
+    auto takeRow = [&](sqlite3_stmt* row) {
+        const std::span<const uint8_t> blob = gpkgdb::bytes(row, 0);
+        const bool ok = multi ? r_gpkg::decodeMultiGeom(rawObType, parts, blob)
+                              : r_gpkg::decodeGeom(rawObType, rings, blob);
+        if (!ok)
+            return;
+        if (!multi) {
+            parts.clear();
+            parts.push_back(std::move(rings));
+        }
+        Tgob* first = nullptr;
+        for (TpolyXyValues& part : parts) {
+            if (!meets(part, x1, y1, x2, y2))
+                continue;
+            Tgob* gob = collection.add();
+            gob->setType(obtype);
+            gob->xy = std::move(part);
+            gob->updateBounds(true);
+            gob->fid = gpkgdb::text(row, 1);
+            for (int32_t k = 0; k < values; ++k)
+                gob->setRawValue(k, first ? first->rawValue(k) : gpkgdb::text(row, k + 2));
+            if (!first)
+                first = gob;
+        }
+    };
+    if (impl->index.empty()) {
+        // No index: every row's envelope (from its blob's header, else its geometry) decides.
+        gpkgdb::Stmt all = gpkgdb::prepare(impl->db1.get(), impl->rowSelect);
+        while (all && sqlite3_step(all.get()) == SQLITE_ROW) {
+            double bx1 = 0, bx2 = 0, by1 = 0, by2 = 0;
+            if (r_gpkg::blobEnvelope(gpkgdb::bytes(all.get(), 0), bx1, bx2, by1, by2) &&
+                !(bx1 < x2 && bx2 > x1 && by1 < y2 && by2 > y1))
+                continue;
+            takeRow(all.get());
+        }
+    } else {
+        gpkgdb::Stmt ids =
+            gpkgdb::prepare(impl->db.get(), "SELECT id FROM " + impl->index +
+                                                " WHERE minx < ?1 AND miny < ?2 AND maxx > ?3 "
+                                                "AND maxy > ?4");
+        gpkgdb::Stmt row = gpkgdb::prepare(
+            impl->db1.get(), impl->rowSelect + " WHERE " +
+                                 (idcol.empty() ? std::string("rowid") : gpkgdb::ident(idcol)) +
+                                 " = ?1");
+        if (ids && row) {
+            sqlite3_bind_double(ids.get(), 1, x2);
+            sqlite3_bind_double(ids.get(), 2, y2);
+            sqlite3_bind_double(ids.get(), 3, x1);
+            sqlite3_bind_double(ids.get(), 4, y1);
+            while (sqlite3_step(ids.get()) == SQLITE_ROW) {
+                sqlite3_reset(row.get());
+                sqlite3_bind_int64(row.get(), 1, sqlite3_column_int64(ids.get(), 0));
+                if (sqlite3_step(row.get()) == SQLITE_ROW)
+                    takeRow(row.get());
+            }
+        }
+    }
+    if (collection.getcount() == 0)
+        return false;
+    collection.updateBounds();
+    return true;
+}
+
+} // namespace qv

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class TgobArray;
+class Tcolumns;
+
+// One feature table of a GeoPackage kept as a layer that is never loaded whole: each read asks
+// the table's spatial index ("rtree_" + table + "_" + geometry column, a virtual R*Tree or a
+// plain table of the same columns) for the rows whose envelopes meet the box and fetches only
+// those rows, through one statement prepared per read. A table without an index is filtered row
+// by row by the envelopes in the geometry blobs. Objects are kept only when the bounds of their
+// decoded geometry meet the box, so a coarse index (an R*Tree rounds outwards) adds nothing.
+//
+// The file is opened read-only twice for the layer's life: one connection steps the index query
+// while the other fetches rows. A read with the box unchanged costs nothing. Names from the file
+// go into SQL as quoted identifiers and ids are bound.
+class TGpkgLayerDirect {
+public:
+    TGpkgLayerDirect();
+    ~TGpkgLayerDirect();
+    TGpkgLayerDirect(const TGpkgLayerDirect&) = delete;
+    TGpkgLayerDirect& operator=(const TGpkgLayerDirect&) = delete;
+
+    // Opens a table; the first feature table when `table` is empty. False, with the reason in
+    // `error`, when the file is no GeoPackage or has no such table.
+    bool open(const std::string& name, const std::string& table);
+    // Fills the collection with the objects whose bounds meet the box (left x, bottom y, right
+    // x, top y), replacing the objects of the last read; before the first read the collection
+    // also takes the layer's columns. The same box as the last read changes nothing. True when
+    // the collection holds objects.
+    bool read(TgobArray& collection, double x1, double y1, double x2, double y2);
+
+    std::string layerName;
+    std::string geomColumn;
+    std::string idcol; // the integer primary key; empty when the row id stands in
+    int32_t rawObType = 0;
+    int32_t obtype = 0;
+    int32_t epsgCode = 0;
+    int64_t fObCnt = 0;
+    // The table's extent from its `gpkg_contents` row; without one, nothing limits the reads.
+    bool hasBounds = false;
+    double minx = 0, miny = 0, maxx = 0, maxy = 0;
+    // The attribute columns: every column but the feature id and the geometry, in table order.
+    std::unique_ptr<Tcolumns> fcolumns;
+    // Whether the table has a spatial index.
+    bool indexed = false;
+    std::string error;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+    // The extent from the index, else from every row's geometry; false when nothing gives one.
+    bool extentOf(const Impl& files, int32_t raw);
+    bool read1 = false; // a read happened
+    double lastx1 = 0, lasty1 = 0, lastx2 = 0, lasty2 = 0;
+};
+
+} // namespace qv

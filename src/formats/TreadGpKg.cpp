@@ -1,0 +1,360 @@
+#include "formats/TreadGpKg.h"
+
+#include "formats/gpkgDb_p.h"
+#include "formats/r_gpkg.h"
+#include "formats/r_vectors.h"
+#include "foundation/r_base.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "platform/sys/TStringList.h"
+#include "storage/Tcolumns.h"
+#include "storage/TsqlBase.h"
+
+#include <charconv>
+
+namespace qv {
+
+struct TreadGpKg::Db {
+    gpkgdb::Db db;
+};
+
+namespace gpkgread {
+
+bool isOwnColumn(std::string_view name) {
+    return name.substr(0, 3) == "qv_";
+}
+
+uint32_t columnType(const std::string& declared) {
+    const int32_t code = TsqlBase::TypeCode(declared);
+    if (code != 1)
+        return static_cast<uint32_t>(code == 25 ? 3 : code);
+    std::string upper;
+    for (char c : declared)
+        upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    // Other programs' type words: SQLite's affinity rules decide.
+    if (upper.find("INT") != std::string::npos || upper == "BOOLEAN")
+        return 3;
+    if (upper.find("REAL") != std::string::npos || upper.find("FLOA") != std::string::npos ||
+        upper.find("DOUB") != std::string::npos)
+        return 6;
+    return 1;
+}
+
+int32_t objectKind(int32_t raw, const std::string& table) {
+    switch (raw) {
+    case obPoint:
+        return table.find("Text") != std::string::npos ? obText : obPoint;
+    case obMultipoint:
+        return obPoint;
+    case obMultiline:
+        return obLine;
+    case obMultipolygon:
+        return obPolygon;
+    default:
+        return raw;
+    }
+}
+
+} // namespace gpkgread
+
+namespace {
+
+constexpr int32_t kGpkg = 0x47504B47; // 'GPKG'
+constexpr int32_t kGp10 = 0x47503130; // 'GP10'
+
+double toDouble(const std::string& text) {
+    double v = 0;
+    const char* end = text.data() + text.size();
+    const char* at = text.data();
+    while (at < end && *at == ' ')
+        ++at;
+    if (at < end && *at == '+')
+        ++at;
+    if (std::from_chars(at, end, v).ec != std::errc())
+        return 0;
+    return v;
+}
+
+// The row's values of the own columns set the object fields they keep.
+void setOwnField(Tgob& gob, const std::string& name, sqlite3_stmt* stmt, int col) {
+    if (name == "qv_caption") {
+        gob.fcaption = gpkgdb::text(stmt, col);
+        return;
+    }
+    if (name == "qv_id") {
+        gob.fid = gpkgdb::text(stmt, col);
+        return;
+    }
+    const double v = sqlite3_column_double(stmt, col);
+    if (name == "qv_style_number")
+        gob.styleNumber = sqlite3_column_int(stmt, col);
+    else if (name == "qv_label_x")
+        gob.labelx = v;
+    else if (name == "qv_label_y")
+        gob.labely = v;
+    else if (name == "qv_tip_x")
+        gob.tipx = v;
+    else if (name == "qv_tip_y")
+        gob.tipy = v;
+    else if (name == "qv_rotation")
+        (gob.obType() == obText ? gob.textrotation : gob.labelRotation) = v;
+    else if (name == "qv_height")
+        gob.textheight = v;
+    else if (name == "qv_hjustify")
+        gob.fHjustify = sqlite3_column_int(stmt, col);
+    else if (name == "qv_vjustify")
+        gob.fVjustify = sqlite3_column_int(stmt, col);
+}
+
+// The pass a table is read in: multipolygons, polygons, lines, points.
+int32_t passOf(int32_t raw) {
+    switch (raw) {
+    case obMultipolygon:
+        return 0;
+    case obPolygon:
+        return 1;
+    case obLine:
+    case obMultiline:
+        return 2;
+    case obPoint:
+    case obMultipoint:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+TreadGpKg::TreadGpKg() = default;
+TreadGpKg::~TreadGpKg() = default;
+
+TtableRec* TreadGpKg::getTable(int32_t index) const {
+    if (index < 0 || index >= fcount())
+        return nullptr;
+    return geomTables[static_cast<size_t>(index)].get();
+}
+
+int32_t TreadGpKg::getEpsg(int32_t index) const {
+    const TtableRec* t = getTable(index);
+    return t ? t->epsg : 0;
+}
+
+bool TreadGpKg::setname(const std::string& name) {
+    fname = name;
+    fvalid = false;
+    fversion = 0;
+    geomTables.clear();
+    db.reset();
+    gpkgdb::Db file = gpkgdb::openReadOnly(name);
+    if (!file)
+        return false;
+    sqlite3* d = file.get();
+    {
+        gpkgdb::Stmt appId = gpkgdb::prepare(d, "PRAGMA application_id");
+        if (!appId || sqlite3_step(appId.get()) != SQLITE_ROW)
+            return false;
+        const int32_t app = sqlite3_column_int(appId.get(), 0);
+        if (app != kGpkg && app != kGp10) {
+            r_base::log("GeoPackage " + name + ": not a GeoPackage application id");
+            return false;
+        }
+    }
+    if (!gpkgdb::tableExists(d, "gpkg_geometry_columns"))
+        return false;
+    if (gpkgdb::tableExists(d, "Quorvane_metadata")) {
+        gpkgdb::Stmt v =
+            gpkgdb::prepare(d, "SELECT value FROM Quorvane_metadata WHERE key = 'version'");
+        fversion =
+            v && sqlite3_step(v.get()) == SQLITE_ROW ? toDouble(gpkgdb::text(v.get(), 0)) : 0;
+        if (!(fversion > 0))
+            fversion = 1;
+    }
+    (void)r_gpkg::gpkgBounds(name, fminx, fminy, fmaxx, fmaxy);
+    gpkgdb::Stmt list = gpkgdb::prepare(d, "SELECT table_name, column_name, geometry_type_name, "
+                                           "srs_id FROM gpkg_geometry_columns ORDER BY rowid");
+    while (list && sqlite3_step(list.get()) == SQLITE_ROW) {
+        auto t = std::make_unique<TtableRec>();
+        t->gpkg = this;
+        t->name = gpkgdb::text(list.get(), 0);
+        t->geomColumn = gpkgdb::text(list.get(), 1);
+        t->rawObtype = r_gpkg::geomType(gpkgdb::text(list.get(), 2));
+        t->obType = gpkgread::objectKind(t->rawObtype, t->name);
+        t->epsg = sqlite3_column_int(list.get(), 3);
+        geomTables.push_back(std::move(t));
+    }
+    for (auto& t : geomTables) {
+        const std::vector<gpkgdb::ColumnInfo> cols = gpkgdb::tableColumns(d, t->name);
+        bool hasGeom = false;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            const gpkgdb::ColumnInfo& c = cols[i];
+            if (c.integerKey) {
+                t->idColumn = c.name;
+                continue;
+            }
+            if (sqlite3_stricmp(c.name.c_str(), t->geomColumn.c_str()) == 0) {
+                hasGeom = true;
+                continue;
+            }
+            TgpkgColumn column{c.name, gpkgread::columnType(c.type), static_cast<int32_t>(i)};
+            (gpkgread::isOwnColumn(c.name) ? t->qvColumns : t->columns).push_back(column);
+        }
+        // A table that is not there, or lacks its geometry column, reads nothing.
+        if (!hasGeom)
+            t->rawObtype = t->obType = 0;
+        if (gpkgdb::Stmt n = gpkgdb::prepare(d, "SELECT count(*) FROM " + gpkgdb::ident(t->name));
+            n && sqlite3_step(n.get()) == SQLITE_ROW)
+            t->records = sqlite3_column_int64(n.get(), 0);
+        gpkgdb::Stmt b = gpkgdb::prepare(
+            d, "SELECT min_x, min_y, max_x, max_y FROM gpkg_contents WHERE table_name = ?1");
+        if (b) {
+            gpkgdb::bindText(b.get(), 1, t->name);
+            (void)gpkgdb::extentRow(b.get(), t->minx, t->miny, t->maxx, t->maxy);
+        }
+    }
+    db = std::make_unique<Db>(Db{std::move(file)});
+    fvalid = true;
+    return true;
+}
+
+bool TreadGpKg::read(TgobArray& collection, const std::set<int32_t>& tables) {
+    collection.clear();
+    if (!fvalid || !db)
+        return false;
+    for (int32_t i = 0; i < fcount(); ++i) {
+        TtableRec& t = *geomTables[static_cast<size_t>(i)];
+        t.inView = tables.empty() || tables.count(i) > 0;
+        if (!t.inView)
+            continue;
+        for (const TgpkgColumn& c : t.columns)
+            if (collection.getColumns().indexOf(std::string_view(c.name)) < 0)
+                collection.addColumn(c.name, "", c.type);
+    }
+    for (int32_t pass = 0; pass < 4; ++pass)
+        for (int32_t i = 0; i < fcount(); ++i) {
+            const TtableRec& t = *geomTables[static_cast<size_t>(i)];
+            if (t.inView && passOf(t.rawObtype) == pass)
+                readTable(collection, i);
+        }
+    collection.updateBounds();
+    return true;
+}
+
+void TreadGpKg::readTable(TgobArray& collection, int32_t index) {
+    const TtableRec& t = *geomTables[static_cast<size_t>(index)];
+    const bool own = static_cast<int64_t>(fversion) >= 1;
+    // The values selected after the geometry and the feature id, and where each goes: an
+    // attribute column of the collection, or (own) an object field.
+    struct Target {
+        std::string name;
+        int32_t column = -1;
+        bool field = false;
+    };
+    std::vector<Target> targets;
+    std::string sql = "SELECT " + gpkgdb::ident(t.geomColumn) + ", " +
+                      (t.idColumn.empty() ? std::string("rowid") : gpkgdb::ident(t.idColumn));
+    for (const TgpkgColumn& c : t.columns) {
+        sql += ", " + gpkgdb::ident(c.name);
+        targets.push_back({c.name, collection.getColumns().indexOf(std::string_view(c.name))});
+    }
+    if (own)
+        for (const TgpkgColumn& c : t.qvColumns) {
+            sql += ", " + gpkgdb::ident(c.name);
+            targets.push_back({c.name, -1, true});
+        }
+    sql += " FROM " + gpkgdb::ident(t.name);
+    gpkgdb::Stmt stmt = gpkgdb::prepare(db->db.get(), sql);
+    if (!stmt)
+        return;
+    const bool multi = t.rawObtype >= obMultipoint && t.rawObtype <= obMultipolygon;
+    const uint8_t group = static_cast<uint8_t>(index % 256);
+    int64_t dropped = 0;
+    TpolyXyValues rings;
+    TpolyPolyXYvalues parts;
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+        const std::span<const uint8_t> blob = gpkgdb::bytes(stmt.get(), 0);
+        const bool ok = multi ? r_gpkg::decodeMultiGeom(t.rawObtype, parts, blob)
+                              : r_gpkg::decodeGeom(t.rawObtype, rings, blob);
+        if (!ok) {
+            ++dropped;
+            continue;
+        }
+        if (multi) {
+            std::erase_if(parts, [](const TpolyXyValues& p) { return p.empty(); });
+            if (parts.empty()) {
+                ++dropped;
+                continue;
+            }
+        }
+        Tgob* gob = collection.add();
+        gob->setType(t.obType);
+        gob->groupId = group;
+        gob->xy = multi ? std::move(parts.front()) : std::move(rings);
+        gob->fid = gpkgdb::text(stmt.get(), 1);
+        for (size_t k = 0; k < targets.size(); ++k) {
+            const int col = static_cast<int>(k) + 2;
+            if (targets[k].field)
+                setOwnField(*gob, targets[k].name, stmt.get(), col);
+            else if (targets[k].column >= 0)
+                gob->setRawValue(targets[k].column, gpkgdb::text(stmt.get(), col));
+        }
+        gob->updateBounds(true);
+        for (size_t p = 1; multi && p < parts.size(); ++p) {
+            Tgob* more = collection.add();
+            more->setType(t.obType);
+            more->groupId = group;
+            more->xy = std::move(parts[p]);
+            more->fid = gob->fid;
+            for (size_t k = 0; k < targets.size(); ++k)
+                if (!targets[k].field && targets[k].column >= 0)
+                    more->setRawValue(targets[k].column, gob->rawValue(targets[k].column));
+            more->updateBounds(true);
+        }
+    }
+    if (dropped > 0)
+        r_base::log("GeoPackage " + fname + ", table " + t.name + ": " + std::to_string(dropped) +
+                    " rows without a geometry of the table's kind were left out");
+}
+
+namespace r_formats {
+
+bool getGpkg(TgobArray& collection, int32_t& epsg, const std::string& name,
+             plat::TStringList* list) {
+    TreadGpKg reader;
+    if (!reader.setname(name) || reader.fcount() == 0) {
+        lasterror = "not a GeoPackage with feature tables: " + name;
+        return false;
+    }
+    epsg = reader.getEpsg(0);
+    std::set<int32_t> chosen;
+    if (list && !list->empty()) {
+        for (int i = 0; i < list->count(); ++i)
+            for (int32_t k = 0; k < reader.fcount(); ++k)
+                if (reader.geomTables[static_cast<size_t>(k)]->name == (*list)[i])
+                    chosen.insert(k);
+        if (chosen.empty()) {
+            lasterror = "the GeoPackage has none of the tables asked for: " + name;
+            return false;
+        }
+    }
+    TgobArray fresh;
+    if (!reader.read(fresh, chosen)) {
+        lasterror = "the GeoPackage cannot be read: " + name;
+        return false;
+    }
+    if (list && list->empty())
+        for (const auto& t : reader.geomTables)
+            list->setTag(list->add(t->name), t->obType);
+    takeOver(fresh, collection);
+    lasterror.clear();
+    return true;
+}
+
+bool getGpkg(TgobArray& collection, const std::string& name) {
+    int32_t epsg = 0;
+    return getGpkg(collection, epsg, name, nullptr);
+}
+
+} // namespace r_formats
+
+} // namespace qv

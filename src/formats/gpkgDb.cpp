@@ -1,0 +1,110 @@
+#include "formats/gpkgDb_p.h"
+
+#include "foundation/r_base.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace qv::gpkgdb {
+
+Db openReadOnly(const std::string& filename) {
+    std::error_code ec;
+    if (filename.empty() || !std::filesystem::is_regular_file(filename, ec))
+        return nullptr;
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(filename.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    Db db(raw);
+    if (rc != SQLITE_OK)
+        return nullptr;
+    return db;
+}
+
+Stmt prepare(sqlite3* db, const std::string& sql) {
+    if (!db)
+        return nullptr;
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
+    Stmt stmt(raw);
+    if (rc != SQLITE_OK) {
+        r_base::log("GeoPackage: " + std::string(sqlite3_errmsg(db)) + " in " + sql);
+        return nullptr;
+    }
+    return stmt;
+}
+
+std::string ident(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    out += '"';
+    return out;
+}
+
+bool tableExists(sqlite3* db, const std::string& name) {
+    Stmt stmt = prepare(db, "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND "
+                            "lower(name) = lower(?1)");
+    if (!stmt)
+        return false;
+    bindText(stmt.get(), 1, name);
+    return sqlite3_step(stmt.get()) == SQLITE_ROW;
+}
+
+std::string text(sqlite3_stmt* stmt, int col) {
+    const unsigned char* t = sqlite3_column_text(stmt, col);
+    if (!t)
+        return {};
+    return {reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(stmt, col))};
+}
+
+std::span<const uint8_t> bytes(sqlite3_stmt* stmt, int col) {
+    const void* p = sqlite3_column_blob(stmt, col);
+    const int n = sqlite3_column_bytes(stmt, col);
+    if (!p || n <= 0)
+        return {};
+    return {static_cast<const uint8_t*>(p), static_cast<size_t>(n)};
+}
+
+void bindText(sqlite3_stmt* stmt, int param, const std::string& value) {
+    sqlite3_bind_text(stmt, param, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+}
+
+bool extentRow(sqlite3_stmt* stmt, double& minx, double& miny, double& maxx, double& maxy) {
+    if (!stmt || sqlite3_step(stmt) != SQLITE_ROW || sqlite3_column_type(stmt, 0) == SQLITE_NULL)
+        return false;
+    minx = sqlite3_column_double(stmt, 0);
+    miny = sqlite3_column_double(stmt, 1);
+    maxx = sqlite3_column_double(stmt, 2);
+    maxy = sqlite3_column_double(stmt, 3);
+    return true;
+}
+
+std::vector<ColumnInfo> tableColumns(sqlite3* db, const std::string& table) {
+    std::vector<ColumnInfo> out;
+    Stmt stmt = prepare(db, "SELECT name, type, pk FROM pragma_table_info(?1)");
+    if (!stmt)
+        return out;
+    bindText(stmt.get(), 1, table);
+    int keys = 0;
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+        ColumnInfo c;
+        c.name = text(stmt.get(), 0);
+        c.type = text(stmt.get(), 1);
+        const int pk = sqlite3_column_int(stmt.get(), 2);
+        keys += pk > 0 ? 1 : 0;
+        std::string upper;
+        for (char ch : c.type)
+            upper += static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+        c.integerKey = pk > 0 && upper == "INTEGER";
+        out.push_back(std::move(c));
+    }
+    // Only a single-column key of type INTEGER is the row id.
+    if (keys != 1)
+        for (ColumnInfo& c : out)
+            c.integerKey = false;
+    return out;
+}
+
+} // namespace qv::gpkgdb
