@@ -5,6 +5,7 @@
 #include "geometry/TlineMan.h"
 #include "objects/TfileImage.h"
 #include "objects/TgobArray.h"
+#include "objects/TgobPool.h"
 #include "objects/r_Dra.h"
 #include "platform/sys/TStringList.h"
 #include "storage/Tcolumns.h"
@@ -40,6 +41,41 @@ bool boxOf(const TpolyXyValues& parts, bool& started, double& x1, double& y1, do
 }
 
 } // namespace
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kPooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
+
+// Made on first use and never destroyed: objects may still be freed while the program ends.
+TgobPool& gobPool() {
+    static TgobPool* pool = new TgobPool(sizeof(Tgob));
+    return *pool;
+}
+
+} // namespace
+
+void* Tgob::operator new(std::size_t size) {
+    if (kPooled && size == sizeof(Tgob))
+        return gobPool().allocate();
+    return ::operator new(size);
+}
+
+void Tgob::operator delete(void* p, std::size_t size) noexcept {
+    if (kPooled && size == sizeof(Tgob))
+        gobPool().deallocate(p);
+    else
+        ::operator delete(p);
+}
 
 Tgob::Tgob() = default;
 
@@ -325,9 +361,11 @@ void Tgob::inherit(const Tgob& source, bool withData) {
         // Value for value: a value may hold a line break.
         plat::TStringList& list = getDataList();
         list.clear();
-        if (source.fdataList)
+        if (source.fdataList) {
+            list.reserve(source.fdataList->count());
             for (int i = 0; i < source.fdataList->count(); ++i)
                 list.add((*source.fdataList)[i]);
+        }
     }
     microstyle = source.microstyle;
     farea = 0;

@@ -4,6 +4,7 @@
 #include "foundation/r_types.h"
 #include "objects/TboxCoord.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -78,6 +79,12 @@ public:
 
     Tgob();
     ~Tgob() override;
+
+    // Objects made with new live in a pool of large blocks (TgobPool), which a drawing of a
+    // million objects fills far faster than the general heap; builds with a sanitizer take each
+    // from the general heap, so that every object stays checked on its own.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     int32_t fobtype = 0;
     int32_t symbolMultiply = 100;

@@ -279,7 +279,10 @@ int32_t TgobArray::doAdd(int32_t i) {
     gob->index = static_cast<uint32_t>(k);
     gob->g = this;
     if (fcolumns && fcolumns->getcount() > 0) {
+        // Sized once: a collection holds many objects, and a list grown value by value would
+        // allocate several times per object and keep up to twice the room it needs.
         plat::TStringList& list = gob->getDataList();
+        list.reserve(fcolumns->getcount());
         for (int32_t c = 0; c < fcolumns->getcount(); ++c)
             list.add(fcolumns->getitem(c)->default_);
     }

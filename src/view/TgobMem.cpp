@@ -557,7 +557,7 @@ std::unique_ptr<Tgob> renewed(std::unique_ptr<Tgob> used) {
     try {
         ::new (static_cast<void*>(gob)) Tgob();
     } catch (...) {
-        ::operator delete(static_cast<void*>(gob)); // the storage of an object ended above
+        Tgob::operator delete(gob, sizeof(Tgob)); // the storage of an object ended above
         throw;
     }
     std::unique_ptr<Tgob> fresh(gob);

@@ -34,6 +34,11 @@ public:
     [[nodiscard]] intptr_t tag(int i) const { return items_.at(idx(i)).tag; }
     void setTag(int i, intptr_t t) { items_.at(idx(i)).tag = t; }
 
+    // Makes room for n lines at least, so that adding up to n lines allocates nothing more.
+    void reserve(int n) {
+        if (n > 0)
+            items_.reserve(static_cast<std::size_t>(n));
+    }
     int add(std::string s) { return addObject(std::move(s), nullptr); }
     // Index of the new line (or of the existing one when duplicates are ignored in a sorted list).
     int addObject(std::string s, TObject* o);

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+
+namespace qv {
+
+// Storage for many objects of one size: slots carved out of blocks of 2 MiB, each block aligned
+// to its own size so that a slot finds its block by masking its address. A drawing holds map
+// objects by the hundred thousand; taken one by one from the general heap, each costs a search
+// of the heap and, as the heap grows, the first touch of fresh small pages. Blocks are asked of
+// the system as transparent huge pages where the system allows it, freed slots are kept for
+// reuse within their block, and a block whose slots are all free goes back to the system,
+// except one kept for the next object (so that making and freeing one object in turn does not
+// map and unmap a block each time).
+//
+// Safe to use from several threads at once. A slot is aligned for any fundamental type.
+class TgobPool {
+public:
+    static constexpr std::size_t blockSize = std::size_t{2} << 20;
+
+    // Slots of at least slotSize bytes; a size that leaves no room for one slot in a block is
+    // refused with std::invalid_argument.
+    explicit TgobPool(std::size_t slotSize);
+    // Returns every block to the system: whatever still lives in a slot is gone with it.
+    ~TgobPool();
+    TgobPool(const TgobPool&) = delete;
+    TgobPool& operator=(const TgobPool&) = delete;
+
+    // A free slot; std::bad_alloc when the system gives no block.
+    [[nodiscard]] void* allocate();
+    // Gives a slot of this pool back; nullptr does nothing.
+    void deallocate(void* slot) noexcept;
+
+    [[nodiscard]] std::size_t slotSize() const { return slotBytes; }
+    [[nodiscard]] std::size_t slotsPerBlock() const { return perBlock; }
+    // Slots handed out and not given back.
+    [[nodiscard]] std::size_t inUse() const;
+    // Blocks mapped now, the kept empty one included.
+    [[nodiscard]] std::size_t blocks() const;
+
+private:
+    struct Tblock;
+
+    Tblock* mapBlock();
+    void unmapBlock(Tblock* block) noexcept;
+    void listFree(Tblock* block) noexcept;
+    void unlistFree(Tblock* block) noexcept;
+
+    std::size_t slotBytes = 0;
+    std::size_t firstSlot = 0;
+    std::size_t perBlock = 0;
+    mutable std::mutex lock;
+    // Blocks with at least one free slot, and every block mapped.
+    Tblock* withFree = nullptr;
+    Tblock* all = nullptr;
+    // The empty block kept back (also on both lists), or nullptr.
+    Tblock* spare = nullptr;
+    std::size_t used = 0;
+    std::size_t mapped = 0;
+};
+
+} // namespace qv

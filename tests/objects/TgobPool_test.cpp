@@ -1,0 +1,163 @@
+#include "objects/TgobPool.h"
+
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace qv {
+namespace {
+
+std::uintptr_t addressOf(const void* p) {
+    return reinterpret_cast<std::uintptr_t>(p);
+}
+
+// Slots over several blocks are distinct, aligned, lie wholly inside their own block after its
+// head, and keep what was written into them; freed slots are handed out again before any new
+// block is taken, and freed blocks go back to the system but one.
+TEST(TgobPool, SlotsSpanBlocksWithoutOverlapAndAreReused) {
+    TgobPool pool(100);
+    EXPECT_EQ(pool.slotSize() % alignof(std::max_align_t), 0u);
+    EXPECT_GE(pool.slotSize(), 100u);
+    const std::size_t n = pool.slotsPerBlock() * 2 + 7; // three blocks, the last barely begun
+    std::vector<unsigned char*> slots;
+    for (std::size_t i = 0; i < n; ++i) {
+        auto* p = static_cast<unsigned char*>(pool.allocate());
+        std::memset(p, static_cast<int>(i & 0xFF), pool.slotSize());
+        slots.push_back(p);
+    }
+    EXPECT_EQ(pool.inUse(), n);
+    EXPECT_EQ(pool.blocks(), 3u);
+    std::vector<unsigned char*> sorted = slots;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        const std::uintptr_t at = addressOf(sorted[i]);
+        EXPECT_EQ(at % alignof(std::max_align_t), 0u);
+        const std::uintptr_t block = at & ~(std::uintptr_t{TgobPool::blockSize} - 1);
+        EXPECT_GT(at, block) << "a slot over its block's head";
+        EXPECT_LE(at + pool.slotSize(), block + TgobPool::blockSize);
+        if (i > 0) {
+            ASSERT_GE(at, addressOf(sorted[i - 1]) + pool.slotSize()) << "slots overlap";
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        ASSERT_EQ(slots[i][pool.slotSize() - 1], static_cast<unsigned char>(i & 0xFF))
+            << "slot " << i << " was overwritten";
+
+    // Half of the first block freed and taken again: the same slots, no new block.
+    const std::size_t half = pool.slotsPerBlock() / 2;
+    std::set<void*> freed;
+    for (std::size_t i = 0; i < half; ++i) {
+        pool.deallocate(slots[i]);
+        freed.insert(slots[i]);
+    }
+    for (std::size_t i = 0; i < half; ++i) {
+        void* p = pool.allocate();
+        EXPECT_EQ(freed.count(p), 1u) << "a new slot while freed ones were waiting";
+        slots[i] = static_cast<unsigned char*>(p);
+    }
+    EXPECT_EQ(pool.blocks(), 3u);
+
+    for (unsigned char* p : slots)
+        pool.deallocate(p);
+    EXPECT_EQ(pool.inUse(), 0u);
+    EXPECT_EQ(pool.blocks(), 1u);
+    pool.deallocate(nullptr);
+    EXPECT_EQ(pool.inUse(), 0u);
+}
+
+// One object made and freed over and over keeps to the one block, and a block emptied while the
+// kept one waits goes back at once.
+TEST(TgobPool, MakingAndFreeingInTurnKeepsOneBlock) {
+    TgobPool pool(480);
+    for (int i = 0; i < 10000; ++i) {
+        void* p = pool.allocate();
+        ASSERT_EQ(pool.blocks(), 1u);
+        pool.deallocate(p);
+    }
+    std::vector<void*> first(pool.slotsPerBlock() + 1);
+    for (void*& p : first)
+        p = pool.allocate();
+    EXPECT_EQ(pool.blocks(), 2u);
+    pool.deallocate(first.back()); // the second block is empty and kept
+    first.pop_back();
+    for (void* p : first)
+        pool.deallocate(p); // the first is empty too, and goes
+    EXPECT_EQ(pool.blocks(), 1u);
+    EXPECT_EQ(pool.inUse(), 0u);
+}
+
+TEST(TgobPool, ASlotLargerThanABlockIsRefused) {
+    EXPECT_THROW(TgobPool(TgobPool::blockSize), std::invalid_argument);
+    EXPECT_THROW(TgobPool(0), std::invalid_argument);
+}
+
+// Threads making and freeing slots at once never share a slot and leave none in use.
+TEST(TgobPool, ThreadsNeverShareASlot) {
+    TgobPool pool(64);
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 20;
+    const std::size_t each = pool.slotsPerBlock() / 2;
+    std::vector<std::thread> threads;
+    std::vector<int> bad(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            std::vector<uint64_t*> mine;
+            for (int round = 0; round < kRounds; ++round) {
+                for (std::size_t i = 0; i < each; ++i) {
+                    auto* p = static_cast<uint64_t*>(pool.allocate());
+                    p[0] = static_cast<uint64_t>(t) << 32 | i;
+                    p[7] = p[0];
+                    mine.push_back(p);
+                }
+                for (std::size_t i = 0; i < mine.size(); ++i)
+                    if (mine[i][0] != (static_cast<uint64_t>(t) << 32 | i) ||
+                        mine[i][7] != mine[i][0])
+                        ++bad[static_cast<std::size_t>(t)];
+                for (uint64_t* p : mine)
+                    pool.deallocate(p);
+                mine.clear();
+            }
+        });
+    for (std::thread& th : threads)
+        th.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(bad[static_cast<std::size_t>(t)], 0) << "thread " << t;
+    EXPECT_EQ(pool.inUse(), 0u);
+    EXPECT_EQ(pool.blocks(), 1u);
+}
+
+// Objects made by the collection and freed by it, in any order, with their values and geometry:
+// what the pool holds is whole objects, freed with everything they own.
+TEST(TgobPool, CollectionsMakeAndFreeWholeObjects) {
+    TgobArray g;
+    g.addColumn("NAME", "none", 1);
+    for (int i = 0; i < 3000; ++i) {
+        Tgob* gob = g.addPoint(i, -i);
+        gob->setRawValue(0, "object number " + std::to_string(i) + " with a long name");
+    }
+    for (int i = 2999; i >= 0; i -= 3)
+        ASSERT_TRUE(g.Delete(i));
+    ASSERT_EQ(g.getcount(), 2000);
+    for (int i = 0; i < g.getcount(); ++i) {
+        const Tgob* gob = g.slot(i);
+        const int k = static_cast<int>(gob->xy[0][0].x);
+        ASSERT_NE(k % 3, 2);
+        ASSERT_EQ(gob->rawValue(0), "object number " + std::to_string(k) + " with a long name");
+        ASSERT_EQ(gob->g, &g);
+    }
+    Tgob* again = g.add(5);
+    EXPECT_EQ(again->rawValue(0), "none");
+    EXPECT_EQ(g.slot(5), again);
+}
+
+} // namespace
+} // namespace qv
