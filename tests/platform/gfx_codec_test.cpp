@@ -985,8 +985,9 @@ TEST_F(ImageCodecTest, HugeRowsAreRefusedBeforeTheirMemoryIsTaken) {
 // Headers that claim far more pixels than their few bytes can hold (2^28 pixels in a 35-byte GIF,
 // a 234-byte TIFF and a 568-byte JPEG), and a PNG chunk claiming far more bytes than the file
 // holds, are refused at once, whole and by rectangle, before memory is taken for them; a TIFF
-// whose strips are not in the file is an error, not pixels taken from elsewhere in the file. Each decode runs in a child that reports how far its peak memory
-// grew; the time is set against decoding a small honest image of the same kind.
+// whose strips are not in the file is an error, not pixels taken from elsewhere in the file. Each
+// decode runs in a child that reports how far its peak memory grew; the time is set against
+// decoding a small honest image of the same kind.
 TEST_F(ImageCodecTest, ClaimsBeyondWhatTheFileHoldsAreRefusedAtOnce) {
     const char* data = std::getenv("QV_TEST_DATA");
     const std::string seeds = std::string(data ? data : "tests/data") + "/";
