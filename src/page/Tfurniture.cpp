@@ -479,25 +479,26 @@ void Tfurniture::drawFileContent(Tview& view, Tpageitem& item, TRect content) {
         drawMetafile(view, item, content);
         return;
     }
-    if (item.imageOb >= 0) {
-        drawImage(view, item, content);
+    if (item.imageOb >= 0 && drawImage(view, item, content))
         return;
-    }
     drawUnreadable(view, item, content);
 }
 
-void Tfurniture::drawImage(Tview& view, Tpageitem& item, const TRect& content) {
+bool Tfurniture::drawImage(Tview& view, Tpageitem& item, const TRect& content) {
     TimageOb* ob = theImageMan().getItem(item.imageOb);
-    if (!ob || ob->width <= 0 || ob->height <= 0 || content.isEmpty() || !view.canvas)
-        return;
+    if (!ob || ob->width <= 0 || ob->height <= 0)
+        return false;
+    if (content.isEmpty() || !view.canvas)
+        return true;
     const TRect placed =
         imagePlacement(content, static_cast<double>(ob->width) / ob->height, item.fixedwidth);
     const TRect visible = TRect::intersect(TRect::intersect(placed, view.box), content);
     if (visible.isEmpty())
-        return;
+        return true;
     const TRect source = visible == placed ? TRect{0, 0, ob->width, ob->height}
                                            : imageSource(placed, visible, ob->width, ob->height);
     theImageMan().DrawRect(*view.canvas, visible, source, *ob);
+    return true;
 }
 
 std::string Tfurniture::cacheFolder() {

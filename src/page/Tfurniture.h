@@ -113,8 +113,9 @@ public:
     // rnd of a value, halves to even, held within the 32-bit range (NaN gives 0).
     [[nodiscard]] static int32_t rndClamp(double v);
 
-    // An image item's image placed in its content rectangle, the part inside the view drawn.
-    void drawImage(Tview& view, Tpageitem& item, const TRect& content);
+    // An image item's image placed in its content rectangle, the part inside the view drawn;
+    // false when the image list holds no pixels for it (a kind of file it cannot size).
+    bool drawImage(Tview& view, Tpageitem& item, const TRect& content);
     // Image placement in a content rectangle for an image of ratio r = width / height.
     [[nodiscard]] static TRect imagePlacement(const TRect& content, double r, bool fixedWidth);
     // The part of an image of w x h pixels shown in `visible` when the whole image fills

@@ -20,6 +20,7 @@
 
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace qv::test {
@@ -695,18 +696,22 @@ TEST(Tfurniture, ImagesAreFittedOrTakeTheWidthShowingTheirMiddleBand) {
 TEST(Tfurniture, UnreadableFilesShowTheNullFillAndDrawingGoesOn) {
     TestHome home;
     const std::string bad = home.writeFile("bad.emf", "not a picture");
-    for (int32_t type : {piMetafile, piImage}) {
+    // A missing image, and one of a kind the image list holds but cannot size.
+    const std::string unsized = home.writeFile("photo.png", "\x89PNG\r\n\x1a\n");
+    const std::pair<int32_t, std::string> cases[] = {
+        {piMetafile, bad}, {piImage, home.path() + "missing.png"}, {piImage, unsized}};
+    for (const auto& [type, file] : cases) {
         Page p(40, 30);
         Tpageitem& it = p.add(type, 5, 5, 30, 20);
-        it.filename = type == piImage ? home.path() + "missing.png" : bad;
+        it.filename = file;
         Bitmap bm;
         ASSERT_NO_THROW(bm = p.render(400));
         ASSERT_NO_THROW(bm = p.render(400)) << "a second drawing tries again quietly";
         int notWhite = 0;
         for (int32_t x = 50; x < 350; ++x)
             notWhite += bm.pixel(x, 200) != white;
-        EXPECT_GT(notWhite, 50) << type << ": the null fill";
-        EXPECT_EQ(bm.pixel(45, 200), white) << type;
+        EXPECT_GT(notWhite, 50) << file << ": the null fill";
+        EXPECT_EQ(bm.pixel(45, 200), white) << file;
     }
 }
 

@@ -15,8 +15,8 @@ namespace {
 
 using PagePicture = ProjectFixture;
 
-// A page of the project's drawings for a person to look at: nested panels, an image whose file
-// the image list refuses, a picture, and two map boxes of which one locates the other. The
+// A page of the project's drawings for a person to look at: nested panels, a picture, an image,
+// and two map boxes of which one locates the other. The
 // picture is written under the build folder; the checks below hold whatever it looks like.
 TEST_F(PagePicture, APageWithPanelsPicturesAndTwoMaps) {
     Tproject& p = make();
@@ -32,6 +32,12 @@ TEST_F(PagePicture, APageWithPanelsPicturesAndTwoMaps) {
     (void)mdc.fillRect({0, 0, 76, 38}, plat::gfx::Brush::solid(0x0000FF));
     (void)mdc.fillRect({20, 10, 56, 28}, plat::gfx::Brush::solid(0xFF0000));
     ASSERT_TRUE(mdc.close().saveToFile(path("page/flag.emf")));
+    // A photo 200 x 100 pixels: green with a yellow band across its middle.
+    plat::gfx::Bitmap photo(200, 100, plat::gfx::PixelFormat::Bgr24);
+    for (int32_t y = 0; y < 100; ++y)
+        for (int32_t x = 0; x < 200; ++x)
+            photo.setPixel(x, y, y >= 40 && y < 60 ? 0x00FFFF : 0x00A000);
+    ASSERT_TRUE(plat::gfx::saveImage(path("page/photo.bmp"), photo, plat::gfx::ImageFormat::Bmp));
 
     Tfurniture& f = *p.furniture;
     f.projectView = nullptr;
@@ -74,7 +80,7 @@ TEST_F(PagePicture, APageWithPanelsPicturesAndTwoMaps) {
     Tpageitem& picture = add(outer, piMetafile, 5, 50, 77, 30);
     picture.filename = path("page/flag.emf");
     Tpageitem& image = add(outer, piImage, 5, 85, 77, 30);
-    image.filename = path("page/photo.png");
+    image.filename = path("page/photo.bmp");
     add(root, piPanel, 10, 140, 180, 60).colour = 0xE0E0E0;
 
     plat::gfx::Bitmap page;
@@ -92,9 +98,12 @@ TEST_F(PagePicture, APageWithPanelsPicturesAndTwoMaps) {
     EXPECT_EQ(page.pixel(2435, 1450), 0xFF0000);
     EXPECT_EQ(page.pixel(2200, 1450), 0x0000FF);
     EXPECT_EQ(page.pixel(2100, 1450), 0xFFFFFF) << "beside the fitted picture";
-    // The refused image shows the null fill.
-    EXPECT_NE(page.pixel(2100, 2000), 0xFFFFFF);
-    EXPECT_NE(page.pixel(2100, 2000), 15386796);
+    // The photo fitted across the full height of its 770 x 300 px box, 600 px wide from x 2135:
+    // green above and below its yellow band, white beside it.
+    EXPECT_EQ(page.pixel(2435, 1700), 0x00A000);
+    EXPECT_EQ(page.pixel(2435, 1800), 0x00FFFF);
+    EXPECT_EQ(page.pixel(2435, 1900), 0x00A000);
+    EXPECT_EQ(page.pixel(2100, 1800), 0xFFFFFF) << "beside the fitted photo";
 }
 
 } // namespace

@@ -242,11 +242,12 @@ inline bool awaitSettled(const std::string& runHome, const std::string& layoutFi
 }
 
 // Saves the project with the view it starts in: centred on 10000, 12500 at 1:25000.
-inline bool saveInView(Tproject& p, const std::string& file) {
+inline bool saveInView(Tproject& p, const std::string& file, double cx = 10000, double cy = 12500,
+                       double scale = 25000) {
     Tview v;
-    v.centrex = 10000;
-    v.centrey = 12500;
-    v.setscale(25000);
+    v.centrex = cx;
+    v.centrey = cy;
+    v.setscale(scale);
     p.live->view = &v;
     const bool saved = p.saveAs(file);
     p.live->view = nullptr;

@@ -80,13 +80,7 @@ TEST_F(RasterLayersX11, ImagesJpeg2000AndTileSetsDrawWhereTheyLie) {
         const int32_t blue = p.layers->add(dir + "blue.jp2");
         ASSERT_GE(blue, 0);
         p.layers->getLayer(blue)->mask->m.opacity = 50;
-        Tview v;
-        v.centrex = 501000;
-        v.centrey = 200000;
-        v.setscale(25000);
-        p.live->view = &v;
-        ASSERT_TRUE(p.saveAs(dir + "p.geo"));
-        p.live->view = nullptr;
+        ASSERT_TRUE(saveInView(p, dir + "p.geo", 501000, 200000, 25000));
     }
     TrunHome runHome(home->path());
     Program program(runHome.run + "stderr.txt", true, {dir + "p.geo"});

@@ -25,8 +25,9 @@
 namespace qv::test {
 namespace {
 
-// Enough cells that one redraw in the sanitizer build takes several seconds.
-constexpr int32_t kWaitCells = 60000;
+// Enough cells that one redraw in the sanitizer build takes seconds, however quickly the cells'
+// one-pixel outlines are set into the bitmap.
+constexpr int32_t kWaitCells = 200000;
 // The wait window's panel colour, and the shortest run of it that is the panel (the panel is at
 // least 200 px wide; nothing else on the screen has the colour).
 constexpr int32_t kWaitPanel = plat::gfx::RGB(60, 80, 120);
@@ -67,13 +68,7 @@ TEST_F(WaitWindowX11, APanThatDrawsForLongShowsTheWaitWindowAndEscStopsIt) {
     {
         Tproject p(nullptr, nullptr);
         ASSERT_GE(p.layers->add(maps + "cells.dra"), 0);
-        Tview v;
-        v.centrex = cx;
-        v.centrey = cy;
-        v.setscale(10000);
-        p.live->view = &v;
-        ASSERT_TRUE(p.saveAs(maps + "p.geo"));
-        p.live->view = nullptr;
+        ASSERT_TRUE(saveInView(p, maps + "p.geo", cx, cy, 10000));
     }
     runHome = std::make_unique<TrunHome>(home->path());
     program = std::make_unique<Program>(runHome->run + "stderr.txt", true,

@@ -77,13 +77,7 @@ TEST_F(WebTilesX11, TheDownloadWindowShowsEscapeStopsItAndARestartDrawsFromTheCa
         os->fconfig = ownConfig;
         ASSERT_NE(layer, nullptr);
         ASSERT_EQ(layer->preDefinedOptions->url, server.base() + "/xyz/slow/{z}/{x}/{y}.png");
-        Tview v;
-        v.centrex = kCx;
-        v.centrey = kCy;
-        v.setscale(100000);
-        p.live->view = &v;
-        ASSERT_TRUE(p.saveAs(dir + "p.geo"));
-        p.live->view = nullptr;
+        ASSERT_TRUE(saveInView(p, dir + "p.geo", kCx, kCy, 100000));
     }
 
     // First run: the download window comes up with the first tile; Escape stops the series.

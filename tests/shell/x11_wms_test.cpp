@@ -57,13 +57,7 @@ TEST_F(WmsX11, AWmsLayerDrawsTheServersMapWhereItLies) {
     {
         Tproject p(nullptr, nullptr);
         ASSERT_GE(p.layers->add(dir + "relief.wms"), 0);
-        Tview v;
-        v.centrex = 501000;
-        v.centrey = 200500;
-        v.setscale(20000);
-        p.live->view = &v;
-        ASSERT_TRUE(p.saveAs(dir + "p.geo"));
-        p.live->view = nullptr;
+        ASSERT_TRUE(saveInView(p, dir + "p.geo", 501000, 200500, 20000));
     }
     TrunHome runHome(home->path());
     Program program(runHome.run + "stderr.txt", true, {dir + "p.geo"});
