@@ -7,11 +7,11 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "storage/Tcolumns.h"
+#include "support/TimeRatio.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <random>
 #include <string>
@@ -270,9 +270,10 @@ TEST_F(TdataFilterTest, ExtractsTheSelectedRows) {
     EXPECT_FALSE(onNothing.makeExtract(folder + "nothing.dbf", ""));
 }
 
-// Sorting is n log n: twice the rows take little more than twice the time.
+// Sorting is n log n: twice the rows take little more than twice the processor time (about 2.1;
+// a quadratic sort takes 4).
 TEST_F(TdataFilterTest, SortTimeGrowsAsNLogN) {
-    auto timeSort = [this](int32_t n) {
+    auto load = [this](int32_t n, Tdata& table, TdataFilter& filter) {
         const std::string file = folder + "sort" + std::to_string(n) + ".csv";
         {
             std::mt19937 random(7);
@@ -281,27 +282,23 @@ TEST_F(TdataFilterTest, SortTimeGrowsAsNLogN) {
             for (int32_t i = 0; i < n; ++i)
                 out << (random() % 1000000) << "\r\n";
         }
-        Tdata table;
         EXPECT_TRUE(table.setname(file));
         EXPECT_EQ(table.records(), n);
-        TdataFilter filter;
         filter.setData(&table);
-        double best = 1e9;
-        for (int run = 0; run < 3; ++run) {
-            filter.clearFilterAndSelectAll();
-            const auto t0 = std::chrono::steady_clock::now();
-            filter.SortSelection(0, true, true);
-            best = std::min(
-                best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        }
-        for (std::size_t i = 1; i < filter.selected.size(); ++i)
-            EXPECT_LE(std::stoi(table.getRawItem(0, filter.selected[i - 1])),
-                      std::stoi(table.getRawItem(0, filter.selected[i])));
-        return best;
     };
-    const double small = timeSort(200000);
-    const double large = timeSort(400000);
-    EXPECT_LT(large, 2.5 * small) << small << " s for 200 000 rows, " << large << " s for 400 000";
+    auto sortOnce = [](TdataFilter& filter) {
+        filter.clearFilterAndSelectAll();
+        return cpuSeconds([&] { filter.SortSelection(0, true, true); });
+    };
+    Tdata smallTable, largeTable;
+    TdataFilter small, large;
+    load(200000, smallTable, small);
+    load(400000, largeTable, large);
+    expectRatioBelow([&] { return sortOnce(small); }, [&] { return sortOnce(large); }, 3.0, 3,
+                     "200 000 rows against 400 000");
+    for (std::size_t i = 1; i < large.selected.size(); ++i)
+        ASSERT_LE(std::stoi(largeTable.getRawItem(0, large.selected[i - 1])),
+                  std::stoi(largeTable.getRawItem(0, large.selected[i])));
 }
 
 } // namespace
