@@ -149,6 +149,16 @@ int32_t Twic2::getExtract(int32_t left, int32_t top, int32_t right, int32_t bott
     return static_cast<int32_t>(stride);
 }
 
+bool Twic2::getExtract(const TRect& rect, Bitmap& out) const {
+    std::string error;
+    const bool ok = fromFile
+                        ? plat::gfx::loadImageRect(fname, rect, out, PixelFormat::Bgr24, &error)
+                        : plat::gfx::decodeImageRect(bytes, rect, out, PixelFormat::Bgr24, &error);
+    if (!ok)
+        log("getExtract " + (fromFile ? fname : std::string("stream")) + ": " + error);
+    return ok;
+}
+
 bool Twic2::getWhole(Bitmap& out, bool mono) const {
     const PixelFormat fmt = mono ? PixelFormat::Mono1 : PixelFormat::Bgr24;
     std::string error;
@@ -469,13 +479,66 @@ void Twic::DrawExtract(plat::gfx::Canvas& canvas, int32_t left, int32_t top, int
     canvas.handle()->bitBlt(0, 0, wid, hei, &src, 0, 0, canvas.copyMode());
 }
 
+// An area-averaged stretch gives each target row from the source rows its extent covers, by the
+// mapping of the whole transfer. A band of target rows therefore needs only the source rows that
+// band covers: decoded on their own, and drawn through the whole transfer's mapping with the
+// other target rows clipped away, the band's pixels are those one transfer of the whole box
+// gives. TIFF files read only the tiles or strips that meet a rectangle, which keeps each band's
+// decoding in proportion to its rows; other types decode the whole box as before.
+bool Twic::drawBanded(Bitmap& bm, TRect target, TRect source) {
+    constexpr int64_t kBandPixels = int64_t{1} << 22;
+    source.left = std::max(source.left, 0);
+    source.top = std::max(source.top, 0);
+    source.right = std::min(source.right, fwidth);
+    source.bottom = std::min(source.bottom, fheight);
+    const int64_t sw = source.width();
+    const int64_t sh = source.height();
+    const int64_t w = target.width();
+    const int64_t h = target.height();
+    if (ftype != 4 || bm.format() != PixelFormat::Bgr24 || wicBase->smooth->suppliedCanvas ||
+        fmask->maskUsed() || sw <= 0 || sh <= 0 || w <= 0 || h <= 0 || w > sw || h > sh ||
+        (w == sw && h == sh) || sw * sh <= kBandPixels || !ensureWic2())
+        return false;
+    // Target rows per band: each covers ceil(sh / h) + 1 source rows at most.
+    const int64_t rowsPerTarget = (sh + h - 1) / h + 1;
+    const int64_t step = std::max<int64_t>(1, kBandPixels / (sw * rowsPerTarget));
+    plat::gfx::DC dc(&bm);
+    const int oldMode = dc.setStretchBltMode(plat::gfx::HALFTONE);
+    Bitmap band;
+    for (int64_t i0 = 0; i0 < h; i0 += step) {
+        const int64_t i1 = std::min(h, i0 + step);
+        if (target.top + i1 <= 0 || target.top + i0 >= bm.height())
+            continue;
+        const int64_t j0 = i0 * sh / h;
+        const int64_t j1 = std::min(sh, (i1 * sh + h - 1) / h);
+        const TRect rows{source.left, source.top + static_cast<int32_t>(j0), source.right,
+                         source.top + static_cast<int32_t>(j1)};
+        if (!wic2->getExtract(rows, band))
+            break;
+        const int saved = dc.saveDC();
+        dc.intersectClipRect(target.left, target.top + static_cast<int32_t>(i0), target.right,
+                             target.top + static_cast<int32_t>(i1));
+        plat::gfx::DC src(&band);
+        dc.stretchBlt(target.left, target.top, target.width(), target.height(), &src, 0,
+                      -static_cast<int32_t>(j0), source.width(), source.height(),
+                      plat::gfx::SRCCOPY);
+        dc.restoreDC(saved);
+    }
+    dc.setStretchBltMode(oldMode);
+    return true;
+}
+
 void Twic::DrawExtract(Bitmap& bm, TRect target, TRect source) {
+    if (drawBanded(bm, target, source))
+        return;
     if (!doGetBuf(source.left, source.top, source.right, source.bottom, false))
         return;
     wicBase->smooth->Draw(bm, target, wicBase->buf, rowL, wid, hei);
 }
 
 void Twic::DrawExtract(Tbm24& bm, TRect target, TRect source) {
+    if (Bitmap* b = bm.getBitmap(); b && drawBanded(*b, target, source))
+        return;
     if (!doGetBuf(source.left, source.top, source.right, source.bottom, false))
         return;
     wicBase->smooth->Draw(bm, target, wicBase->buf, rowL, wid, hei);

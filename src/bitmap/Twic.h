@@ -71,6 +71,9 @@ public:
     // bit white) into wicBase->buf, top row first; answers the stride. Throws std::runtime_error
     // when the rectangle cannot be decoded.
     int32_t getExtract(int32_t left, int32_t top, int32_t right, int32_t bottom, bool mono);
+    // Decodes the rectangle as 24-bit blue-green-red into a bitmap of its own; false (logged)
+    // when it cannot be decoded.
+    [[nodiscard]] bool getExtract(const TRect& rect, plat::gfx::Bitmap& out) const;
     // The whole image.
     [[nodiscard]] bool getWhole(plat::gfx::Bitmap& out, bool mono) const;
     // Saves the whole image in the format of the file's type.
@@ -164,6 +167,10 @@ public:
 
 private:
     bool ensureWic2();
+    // Draws a reduction of a large box of a TIFF in bands of rows, each decoded on its own, so
+    // that a view of a whole large image never holds it at full size; false when this path does
+    // not apply, and nothing was drawn.
+    bool drawBanded(plat::gfx::Bitmap& bm, TRect target, TRect source);
     plat::gfx::Bitmap* copyToShared(plat::gfx::Bitmap& shared, bool asMono);
     bool fbufMono = false;
 };

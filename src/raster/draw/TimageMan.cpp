@@ -523,9 +523,9 @@ void TimageMan::Draw(Tview& view, TimageOb& ob, int32_t opacity) {
     const bool snapped = blend && snapshot(view);
     ob.targetMp = view.mp();
     drawVisible(view, ob, source, target);
-    if (!snapped)
-        return;
     Bitmap* surface = surfaceOf(view);
+    if (!snapped || !surface)
+        return;
     const TRect box = surfaceBox(view, *surface);
     if (transparent)
         doTransparent(*surface, box, opacity);

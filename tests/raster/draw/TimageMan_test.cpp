@@ -274,6 +274,46 @@ TEST_F(TimageManTest, LargeBoxesAreDrawnInStrips) {
     EXPECT_GE(between, 5);
 }
 
+// A view that reduces a large TIFF decodes it in bands of rows, never whole: every pixel is the
+// one a single transfer of the whole box gives, here the same picture as a BMP, which is decoded
+// whole. Reductions that do and do not divide the image, views reaching past its edges, and
+// several bands each.
+TEST_F(TimageManTest, LargeTiffsAreReducedInBandsWithThePixelsOfOneTransfer) {
+    test::TestHome dir;
+    ASSERT_EQ(sh("cd " + dir.path() +
+                 " && convert -size 2600x1800 -seed 3 plasma: -type TrueColor -depth 8 p.tif"
+                 " && gdal_translate -q -co TILED=YES -co COMPRESS=DEFLATE -a_ullr 0 1800 2600 0"
+                 " p.tif big.tif && convert p.tif -type TrueColor BMP3:big.bmp"),
+              "");
+    ASSERT_TRUE(r_BitBase::MakeWorldFile(dir.path() + "big.bmp", 2600, 1800, 0, 0, 1));
+    TimageMan man;
+    TimageOb& tif = *man.getItem(man.add(dir.path() + "big.tif"));
+    TimageOb& bmp = *man.getItem(man.add(dir.path() + "big.bmp"));
+    ASSERT_EQ(tif.width, 2600);
+    ASSERT_EQ(bmp.width, 2600);
+    struct View {
+        int w, h;
+        double left, top, mp;
+    };
+    const View views[] = {{1000, 800, -37.3, 1850, 2.5},
+                          {400, 300, -100, 1900, 7},
+                          {900, 700, 0, 1800, 3},
+                          {700, 500, 50.6, 1700.2, 3.7}};
+    for (const View& v : views) {
+        SCOPED_TRACE(v.mp);
+        Tcanvas a(v.w, v.h, v.left, v.top, v.mp, 0x204060);
+        Tcanvas b(v.w, v.h, v.left, v.top, v.mp, 0x204060);
+        man.Draw(a.view, tif);
+        man.Draw(b.view, bmp);
+        int differing = 0;
+        for (int y = 0; y < v.h; ++y)
+            for (int x = 0; x < v.w; ++x)
+                differing += a.rgb(x, y) != b.rgb(x, y);
+        EXPECT_EQ(differing, 0);
+        EXPECT_NE(a.rgb(v.w / 2, v.h / 2), (std::array<int, 3>{0x20, 0x40, 0x60}));
+    }
+}
+
 // Pixel boxes are worked out in doubles: a huge or tiny pixel size stays inside the image and
 // the view, and a box that is not finite draws nothing.
 TEST_F(TimageManTest, BoxesFromExtremeGeoreferencesAreClamped) {
