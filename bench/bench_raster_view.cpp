@@ -4,8 +4,9 @@
 // resampling, through overviews made by gdaladdo for the coarse views). Each run draws the next
 // of four views spread over the image, so neither side draws one window from a warm cache; GDAL
 // opens the file for each run (its block cache goes with the dataset), while ours keeps the
-// image open in its list as the program does. After the runs a table gives each time and the
-// peer's time over ours.
+// image open in its list as the program does. GDAL also reads the same windows without its
+// overviews, from the full-resolution pixels as our GeoTIFF path does. After the runs a table
+// gives each time and the peer's time over ours.
 //
 // --raster_side=N sets the image's side in pixels.
 
@@ -13,6 +14,7 @@
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
+#include "foundation/r_log.h"
 #include "raster/draw/TimageMan.h"
 #include "raster/draw/r_ReVurav.h"
 #include "support/BenchSupport.h"
@@ -83,7 +85,8 @@ void drawOurs(benchmark::State& state, const std::string& file, double mp) {
 
 // The peer: GDAL opens the file and reads the window the same view shows into the pixels it
 // covers, the three bands interleaved as a bitmap holds them.
-void drawGdal(benchmark::State& state, double mp) {
+// `overviews` false reads the full-resolution pixels, as ours does.
+void drawGdal(benchmark::State& state, double mp, bool overviews) {
     std::vector<uint8_t> pixels(static_cast<std::size_t>(kViewWidth) * kViewHeight * 3);
     qv::Tview view;
     int64_t run = 0;
@@ -94,7 +97,9 @@ void drawGdal(benchmark::State& state, double mp) {
             state.SkipWithError("the view does not meet the image");
             return;
         }
-        GDALDatasetH ds = GDALOpen(tiffFile().c_str(), GA_ReadOnly);
+        const char* const noOverviews[] = {"OVERVIEW_LEVEL=NONE", nullptr};
+        GDALDatasetH ds = GDALOpenEx(tiffFile().c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr,
+                                     overviews ? nullptr : noOverviews, nullptr);
         if (!ds) {
             state.SkipWithError("GDAL cannot open the image");
             return;
@@ -135,7 +140,10 @@ void registerAll() {
             drawOurs(st, tileSetFile(), mp);
         })->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((name + "/gdal").c_str(), [mp](benchmark::State& st) {
-            drawGdal(st, mp);
+            drawGdal(st, mp, true);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/gdal_full").c_str(), [mp](benchmark::State& st) {
+            drawGdal(st, mp, false);
         })->Unit(benchmark::kMillisecond);
     }
 }
@@ -146,6 +154,8 @@ void printTable(const bench::Times& ms) {
         const std::string name = std::string("view_") + s.name;
         pairs.push_back({name + " GeoTIFF", ms[name + "/geotiff"], ms[name + "/gdal"]});
         pairs.push_back({name + " tile set", ms[name + "/tileset"], ms[name + "/gdal"]});
+        pairs.push_back({name + " GeoTIFF, GDAL without overviews", ms[name + "/geotiff"],
+                         ms[name + "/gdal_full"]});
     }
     bench::printPairs(std::to_string(kViewWidth) + " x " + std::to_string(kViewHeight) +
                           " views of a " + std::to_string(side) + " x " + std::to_string(side) +
@@ -188,6 +198,8 @@ int main(int argc, char** argv) {
                               .setUp =
                                   [](const std::string& f) {
                                       qv::os = new qv::Tos();
+                                      // The log appends line by line, as in the program.
+                                      qv::r_log::init();
                                       GDALAllRegister();
                                       folder = f;
                                       return makeData(f);
