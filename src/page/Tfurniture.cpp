@@ -492,11 +492,13 @@ bool Tfurniture::drawImage(Tview& view, Tpageitem& item, const TRect& content) {
         return true;
     const TRect placed =
         imagePlacement(content, static_cast<double>(ob->width) / ob->height, item.fixedwidth);
-    const TRect visible = TRect::intersect(TRect::intersect(placed, view.box), content);
+    const TRect shown = TRect::intersect(placed, content);
+    const TRect visible = TRect::intersect(shown, view.box);
     if (visible.isEmpty())
         return true;
-    const TRect source = visible == placed ? TRect{0, 0, ob->width, ob->height}
-                                           : imageSource(placed, visible, ob->width, ob->height);
+    const TRect source = visible == placed
+                             ? TRect{0, 0, ob->width, ob->height}
+                             : imageSource(placed, shown, visible, ob->width, ob->height);
     theImageMan().DrawRect(*view.canvas, visible, source, *ob);
     return true;
 }
@@ -572,7 +574,8 @@ TRect Tfurniture::imagePlacement(const TRect& ct, double r, bool fixedWidth) {
     return {L, T + d, R, rndClamp(h + d + T)};
 }
 
-TRect Tfurniture::imageSource(const TRect& placed, const TRect& visible, int32_t w, int32_t h) {
+TRect Tfurniture::imageSource(const TRect& placed, const TRect& shown, const TRect& visible,
+                              int32_t w, int32_t h) {
     const double pw = placed.width();
     const double ph = placed.height();
     if (pw <= 0 || ph <= 0)
@@ -581,8 +584,8 @@ TRect Tfurniture::imageSource(const TRect& placed, const TRect& visible, int32_t
             rndClamp((visible.top - placed.top) / ph * h),
             rndClamp((visible.right - placed.left) / pw * w),
             rndClamp((visible.bottom - placed.top) / ph * h)};
-    if (visible.height() < placed.height()) {
-        const int32_t hidden = placed.height() - visible.height();
+    if (shown.height() < placed.height()) {
+        const int32_t hidden = placed.height() - shown.height();
         const int32_t shift = rndClamp((hidden / 2) / ph * h);
         s.top += shift;
         s.bottom += shift;

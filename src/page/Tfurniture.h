@@ -119,10 +119,12 @@ public:
     // Image placement in a content rectangle for an image of ratio r = width / height.
     [[nodiscard]] static TRect imagePlacement(const TRect& content, double r, bool fixedWidth);
     // The part of an image of w x h pixels shown in `visible` when the whole image fills
-    // `placed`: each edge scaled from the placed rectangle, moved down to the middle band when
-    // the top or bottom is cut.
-    [[nodiscard]] static TRect imageSource(const TRect& placed, const TRect& visible, int32_t w,
-                                           int32_t h);
+    // `placed` and its box shows `shown` of it (`visible` is `shown` clipped to the view): each
+    // edge scaled from the placed rectangle, moved down to the middle band when the box cuts the
+    // image's top or bottom. A cut by the view's edge moves nothing: the rows of the box that
+    // show stay those a whole view shows there.
+    [[nodiscard]] static TRect imageSource(const TRect& placed, const TRect& shown,
+                                           const TRect& visible, int32_t w, int32_t h);
 
     // The folder of the Word document items' cached pictures, and one item's cache file (empty
     // without a uid or a configuration folder).

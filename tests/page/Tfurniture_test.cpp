@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -592,10 +593,39 @@ TEST(Tfurniture, ImagePlacementAndTheMiddleBand) {
 
     // A 1000 x 4000 px image placed 100 x 400 and seen through 100 x 100 at its top: the source
     // is the top quarter moved down by rnd((300 div 2) / 400 x 4000) = 1500: the middle band.
-    EXPECT_EQ(Tfurniture::imageSource({0, 0, 100, 400}, {0, 0, 100, 100}, 1000, 4000),
-              (TRect{0, 1500, 1000, 2500}));
-    EXPECT_EQ(Tfurniture::imageSource({0, 0, 100, 400}, {50, 0, 100, 400}, 1000, 4000),
-              (TRect{500, 0, 1000, 4000}));
+    struct Source {
+        const char* what;
+        TRect placed, shown, visible, source;
+    };
+    const Source sources[] = {
+        {"the box cuts a tall image: its middle band",
+         {0, 0, 100, 400},
+         {0, 0, 100, 100},
+         {0, 0, 100, 100},
+         {0, 1500, 1000, 2500}},
+        {"the view cuts the right half",
+         {0, 0, 100, 400},
+         {0, 0, 100, 400},
+         {50, 0, 100, 400},
+         {500, 0, 1000, 4000}},
+        // A box whose top half lies above the view shows the image's bottom half there, as a
+        // view of the whole box does: nothing moves down.
+        {"the view cuts the top half",
+         {0, 0, 100, 400},
+         {0, 0, 100, 400},
+         {0, 200, 100, 400},
+         {0, 2000, 1000, 4000}},
+        // The middle band's top half cut by the view: rows 500 to 1000 of the placed image, moved
+        // down by the box's band.
+        {"the box and the view both cut",
+         {0, 0, 100, 400},
+         {0, 0, 100, 100},
+         {0, 50, 100, 100},
+         {0, 2000, 1000, 2500}},
+    };
+    for (const Source& c : sources)
+        EXPECT_EQ(Tfurniture::imageSource(c.placed, c.shown, c.visible, 1000, 4000), c.source)
+            << c.what;
 }
 
 // A 20 x 10 mm picture, red all over.
@@ -690,6 +720,43 @@ TEST(Tfurniture, ImagesAreFittedOrTakeTheWidthShowingTheirMiddleBand) {
         for (const int32_t y : {72, 150, 228})
             EXPECT_EQ(bm.pixel(200, y), red) << y;
         EXPECT_EQ(bm.pixel(200, 235), white) << "nothing below the content";
+    }
+}
+
+// A view that shows part of an image item draws there the pixels a view of the whole page
+// draws: a fitted image and a tall one showing its middle band, cut by the view's top or bottom
+// edge. Both are halved on the page, so that every cut falls between whole source rows.
+TEST(Tfurniture, AnImageBoxPartlyOffTheViewShowsWhatTheWholeViewShowsThere) {
+    TestHome home;
+    os = new Tos();
+    struct Services {
+        ~Services() { r_base::finalization(); }
+    } services;
+    const std::string tall = writeBands(home, "tall.bmp", 520, 1040, false);
+    const std::string wide = writeBands(home, "bands.bmp", 520, 260, false);
+    for (const bool fixed : {false, true}) {
+        SCOPED_TRACE(fixed ? "tall, middle band" : "fitted");
+        Page p(40, 30);
+        Tpageitem& it = p.add(piImage, 5, 5, 30, 20);
+        it.marginmm = 2;
+        it.colour = -1;
+        it.fixedwidth = fixed;
+        it.filename = fixed ? tall : wide;
+        // The whole page at 10 px/mm, then bands of it 60 px high centred on page heights
+        // that cut the content (rows 70 to 230) at different places.
+        View whole(400, 300, 10, 20, 15);
+        p.f.Draw(whole.view, false);
+        for (const double centre : {9.0, 12.5, 15.0, 20.5}) {
+            SCOPED_TRACE(centre);
+            View part(400, 60, 10, 20, centre);
+            p.f.Draw(part.view, false);
+            const int32_t offset = 150 - 30 - static_cast<int32_t>(std::lround((centre - 15) * 10));
+            int32_t differing = 0;
+            for (int32_t y = 0; y < 60; ++y)
+                for (int32_t x = 60; x < 340; ++x)
+                    differing += part.bm.pixel(x, y) != whole.bm.pixel(x, y + offset);
+            EXPECT_EQ(differing, 0) << "offset " << offset;
+        }
     }
 }
 
