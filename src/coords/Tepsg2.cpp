@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace qv {
@@ -111,6 +113,113 @@ bool Tepsg2::row(int32_t code, TepsgRow& out) {
     }
     db->finish(stmt);
     return found;
+}
+
+std::string Tepsg2::definitionWKT(int32_t code) {
+    TepsgRow r;
+    return row(code, r) ? WKTofRow(r) : std::string();
+}
+
+std::string Tepsg2::WKTofRow(const TepsgRow& row) {
+    std::vector<std::pair<std::string, std::string>> keys;
+    std::size_t start = 0;
+    while (start <= row.params.size()) {
+        std::size_t end = row.params.find('\n', start);
+        if (end == std::string::npos)
+            end = row.params.size();
+        std::string line = row.params.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            keys.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+        start = end + 1;
+    }
+    auto value = [&keys](const std::string& key, const std::string& fallback) {
+        for (const auto& [k, v] : keys)
+            if (k == key)
+                return v;
+        return fallback;
+    };
+    // Names go between double quotes, which they cannot hold themselves.
+    auto quoted = [](std::string text) {
+        std::replace(text.begin(), text.end(), '"', '\'');
+        return "\"" + text + "\"";
+    };
+    // Numbers stay as the table writes them; anything else makes the definition unusable.
+    auto number = [](const std::string& text) {
+        char* end = nullptr;
+        const double v = std::strtod(text.c_str(), &end);
+        return !text.empty() && end == text.c_str() + text.size() && std::isfinite(v);
+    };
+    auto numbers = [&number](const std::string& list, std::size_t least, std::size_t most) {
+        std::size_t count = 0;
+        std::size_t from = 0;
+        while (true) {
+            const std::size_t comma = list.find(',', from);
+            if (!number(list.substr(from, comma == std::string::npos ? comma : comma - from)))
+                return false;
+            ++count;
+            if (comma == std::string::npos)
+                break;
+            from = comma + 1;
+        }
+        return count >= least && count <= most;
+    };
+    const std::string spheroid = value("spheroid", "6377563.396,299.3249646");
+    const std::string towgs84 = value("towgs84", "");
+    const std::string primem = value("primem", "0");
+    const std::string angle = value("angle units", "1");
+    const std::string unit = value("unit", "1");
+    if (!numbers(spheroid, 2, 2) || (!towgs84.empty() && !numbers(towgs84, 3, 7)) ||
+        !number(primem) || !number(angle) || !number(unit))
+        return {};
+    // Radians per angular unit of so many degrees.
+    auto radiansPer = [](const std::string& degrees) {
+        if (degrees == "1")
+            return std::string("0.0174532925199433");
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g",
+                      0.0174532925199433 * std::strtod(degrees.c_str(), nullptr));
+        return std::string(text);
+    };
+    const std::string authority = "AUTHORITY[\"EPSG\",\"" + std::to_string(row.code) + "\"]";
+    const std::string geogcsName = value("geogcs", row.projection.empty() ? row.name : "unknown");
+    std::string geogcs = "GEOGCS[" + quoted(geogcsName) + ",DATUM[" +
+                         quoted(value("datum", "unknown")) + ",SPHEROID[\"unnamed\"," + spheroid +
+                         "]" + (towgs84.empty() ? "" : ",TOWGS84[" + towgs84 + "]") + "],PRIMEM[" +
+                         (primem == "0" ? "\"Greenwich\"" : "\"unnamed\"") + "," + primem +
+                         "],UNIT[\"degree\"," + radiansPer(angle) + "]";
+    if (row.projection.empty())
+        return geogcs + "," + authority + "]";
+    // A method without a name says nothing another program could use. Krovak and polar
+    // stereographic systems count their axes other than east and north, which the table does
+    // not record: a definition without them would place the data elsewhere.
+    if (row.projection == "unknown" || row.projection.starts_with("Krovak") ||
+        row.projection.starts_with("Polar_Stereographic"))
+        return {};
+    geogcs += "]";
+    static const char* const kNotParameters[] = {
+        "spheroid", "towgs84",     "datum",      "primem", "geogcs",
+        "unit",     "angle units", "projection", "projcs", "extension"};
+    // A system that the method and parameters do not describe (the web's spherical Mercator)
+    // carries its definition in an extension node, as the table has it.
+    const std::string extensionText = value("extension", "");
+    const std::string extension =
+        extensionText.empty() ? std::string() : ",EXTENSION[" + extensionText + "]";
+    std::string params;
+    for (const auto& [k, v] : keys) {
+        if (std::find(std::begin(kNotParameters), std::end(kNotParameters), k) !=
+            std::end(kNotParameters))
+            continue;
+        if (!number(v))
+            return {};
+        params += ",PARAMETER[" + quoted(k) + "," + v + "]";
+    }
+    return "PROJCS[" + quoted(value("projcs", row.name)) + "," + geogcs + ",PROJECTION[" +
+           quoted(row.projection) + "]" + params + ",UNIT[" +
+           (unit == "1" ? std::string("\"metre\"") : std::string("\"unit\"")) + "," + unit + "]" +
+           extension + "," + authority + "]";
 }
 
 std::vector<TepsgRow> Tepsg2::rows() {

@@ -103,6 +103,14 @@ public:
     bool row(int32_t code, TepsgRow& out);
     // Every row in code order, for the lists that offer the table's systems.
     [[nodiscard]] std::vector<TepsgRow> rows();
+    // The WKT definition of a code's row, for files that store a system's definition beside its
+    // code; empty when the table has no row of the code.
+    [[nodiscard]] std::string definitionWKT(int32_t code);
+    // A row as WKT: the geographic system (datum, spheroid, shift to WGS84, prime meridian,
+    // angular unit) and for a projected one the method, its parameters in the row's order and the
+    // linear unit, with the EPSG code as its authority. The inverse of WKTtoList for the keys the
+    // table holds.
+    [[nodiscard]] static std::string WKTofRow(const TepsgRow& row);
 
     // projCode gives 0 or more.
     [[nodiscard]] static bool supported(const std::string& name);

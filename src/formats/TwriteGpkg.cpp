@@ -1,5 +1,7 @@
 #include "formats/TwriteGpkg.h"
 
+#include "coords/Tepsg2.h"
+
 #include "formats/r_gpkg.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
@@ -167,22 +169,32 @@ std::string epsgFolder() {
     return dir;
 }
 
+// The code's definition from the EPSG table beside the program; nothing when the table has no
+// row of the code.
+std::optional<std::string> tableDefinition(int32_t code) {
+    Tepsg2 table;
+    std::string wkt = table.definitionWKT(code);
+    if (wkt.empty())
+        return std::nullopt;
+    return wkt;
+}
+
 // The text of the code's definition file ("<code>.prj" in the EPSG folder) without its line
-// breaks; nothing when there is no such file, or it cannot be read, or it is too large to be
-// one.
+// breaks, else the definition the EPSG table gives; nothing when there is neither (a file that
+// cannot be read or is too large to be one counts as none).
 std::optional<std::string> definition(int32_t code) {
     constexpr std::uintmax_t kLargest = 1 << 20;
     const std::string dir = epsgFolder();
     if (dir.empty())
-        return std::nullopt;
+        return tableDefinition(code);
     const std::string name = dir + std::to_string(code) + ".prj";
     std::error_code ec;
     if (!std::filesystem::is_regular_file(name, ec) ||
         std::filesystem::file_size(name, ec) > kLargest || ec)
-        return std::nullopt;
+        return tableDefinition(code);
     auto text = plat::readWholeFile(name);
     if (!text)
-        return std::nullopt;
+        return tableDefinition(code);
     std::string def;
     for (char c : *text)
         if (c != '\r' && c != '\n')

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -107,6 +108,119 @@ TEST_F(EpsgTable, SystemsOfEachMethodConvertAsThePeer) {
                 << points[i].a << " " << points[i].b;
         }
     }
+}
+
+// The definitions the table gives to files that store one beside the code (GeoPackages) read
+// back in GDAL as the systems of their codes: for a sample of every method and datum in the
+// table, the same point of the system's area of use, in its own latitude and longitude, lands on
+// the same grid coordinates east and north (1 cm) in our definition and in GDAL's own (which may
+// count south and west), and geographic systems
+// keep their ellipsoid. Rows without a method name give no definition, nor do the methods whose
+// systems count their axes other than east and north.
+TEST_F(EpsgTable, DefinitionsReadBackInGdalAsTheSystemsOfTheirCodes) {
+    const std::vector<TepsgRow> all = table.rows();
+    ASSERT_GT(all.size(), 5000U);
+    std::vector<int32_t> codes{27700, 29903, 2157, 3857, 4258, 4326, 27572, 31370, 3035, 2154};
+    for (std::size_t i = 0; i < all.size(); i += 23)
+        codes.push_back(all[i].code);
+    const std::string list = home.path() + "definitions.txt";
+    {
+        std::ofstream out(list);
+        for (const int32_t code : codes) {
+            TepsgRow row;
+            ASSERT_TRUE(table.row(code, row)) << code;
+            const std::string wkt = Tepsg2::WKTofRow(row);
+            EXPECT_EQ(wkt.empty(), row.projection == "unknown" ||
+                                       row.projection.starts_with("Krovak") ||
+                                       row.projection.starts_with("Polar_Stereographic"))
+                << code;
+            if (!wkt.empty())
+                out << code << '\t' << wkt << '\n';
+        }
+    }
+    const std::string script = home.path() + "compare.py";
+    std::ofstream(script) << R"(import math, sys
+from osgeo import osr
+osr.UseExceptions()
+compared = 0
+for line in open(sys.argv[1]):
+    code, wkt = line.rstrip('\n').split('\t', 1)
+    ours = osr.SpatialReference()
+    ours.ImportFromWkt(wkt)
+    epsg = osr.SpatialReference()
+    try:
+        epsg.ImportFromEPSG(int(code))
+    except RuntimeError:
+        continue
+    # GDAL's own definition as it writes it into files (without axis order, as ours).
+    ref = osr.SpatialReference()
+    ref.ImportFromWkt(epsg.ExportToWkt())
+    if ours.GetAuthorityCode(None) != code:
+        print('MISMATCH', code, 'authority', ours.GetAuthorityCode(None))
+        continue
+    if ours.IsProjected() != ref.IsProjected():
+        print('MISMATCH', code, 'projected or not')
+        continue
+    if abs(ours.GetSemiMajor() - ref.GetSemiMajor()) > 1e-3 or \
+            abs(ours.GetInvFlattening() - ref.GetInvFlattening()) > 1e-6:
+        print('MISMATCH', code, 'ellipsoid', ours.GetSemiMajor(), ref.GetSemiMajor())
+        continue
+    area = epsg.GetAreaOfUse()
+    if not ref.IsProjected() or area is None:
+        compared += 1
+        continue
+    lon = (area.west_lon_degree + area.east_lon_degree) / 2
+    if area.west_lon_degree > area.east_lon_degree:
+        lon = (area.west_lon_degree + area.east_lon_degree + 360) / 2
+        lon = lon - 360 if lon > 180 else lon
+    lat = (area.south_lat_degree + area.north_lat_degree) / 2
+    grids = []
+    for s in (ours, ref):
+        g = s.CloneGeogCS()
+        for x in (s, g):
+            x.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+        # The same numbers in the system's own angular unit (about its own prime meridian: a
+        # system that placed that meridian elsewhere lands elsewhere).
+        perDegree = math.pi / 180 / g.GetAngularUnits()
+        try:
+            p = osr.CoordinateTransformation(g, s).TransformPoint(lon * perDegree,
+                                                                  lat * perDegree)
+        except RuntimeError:
+            p = None
+        # As east and north: some systems count south and west.
+        if p is not None:
+            east = north = 0
+            for k, axis in enumerate(s.GetDataAxisToSRSAxisMapping()):
+                o = s.GetAxisOrientation(None, abs(axis) - 1)
+                v = p[k] if axis > 0 else -p[k]
+                if o in (osr.OAO_East, osr.OAO_West):
+                    east = v if o == osr.OAO_East else -v
+                else:
+                    north = v if o != osr.OAO_South else -v
+            p = (east, north)
+        grids.append((p, s.GetLinearUnits()))
+    if grids[0][0] is None or grids[1][0] is None:
+        if (grids[0][0] is None) != (grids[1][0] is None):
+            print('MISMATCH', code, 'converts in one only')
+        continue
+    d = math.hypot((grids[0][0][0] - grids[1][0][0]) * grids[0][1],
+                   (grids[0][0][1] - grids[1][0][1]) * grids[0][1])
+    if not d <= 0.01:
+        print('MISMATCH', code, 'off by', d, 'm at', lon, lat)
+        continue
+    compared += 1
+print('compared', compared)
+)";
+    const std::string out = home.path() + "compare.out";
+    ASSERT_EQ(
+        test::runProgramSplit({"/usr/bin/python3", script, list}, out, home.path() + "compare.err"),
+        0)
+        << test::slurp(home.path() + "compare.err");
+    const std::string result = test::slurp(out);
+    EXPECT_EQ(result.find("MISMATCH"), std::string::npos) << result;
+    const std::size_t at = result.rfind("compared ");
+    ASSERT_NE(at, std::string::npos) << result;
+    EXPECT_GT(std::stoul(result.substr(at + 9)), codes.size() * 9 / 10) << result;
 }
 
 // What a lookup gives for the kinds of code there are: mapped codes without the table, systems

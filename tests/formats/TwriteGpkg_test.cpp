@@ -32,6 +32,8 @@ protected:
         RgnFixture::SetUp();
         os->epsgDir = home->path() + "epsg/";
         std::filesystem::create_directories(os->epsgDir);
+        // The EPSG table beside the program: beside this test program.
+        os->fbasedir = std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/";
     }
 
     // What a program printed, output and errors together.
@@ -170,11 +172,14 @@ TEST_F(TwriteGpkgTest, TheFileIsInTheGivenCodeWhenItsDefinitionIsThere) {
     };
     const Case cases[] = {
         {0, nullptr, true, "27700", "-1,0,4326,27700", "British National Grid"},
-        {29902, nullptr, true, "-1", "-1,0,4326", "(unknown)"},
+        // Without a definition file the EPSG table gives the definition.
+        {29902, nullptr, true, "29902", "-1,0,4326,29902", "TM65 / Irish Grid"},
         {29902, irish.c_str(), true, "29902", "-1,0,4326,29902", "TM65 / Irish Grid"},
-        {29902, irish.c_str(), false, "-1", "-1,0,4326", "(unknown)"},
+        {29902, irish.c_str(), false, "29902", "-1,0,4326,29902", "TM65 / Irish Grid"},
         {4326, nullptr, true, "4326", "-1,0,4326", "WGS 84"},
         {4326, "GEOGCS[\"another\"]", true, "4326", "-1,0,4326", "WGS 84"},
+        // A code neither a file nor the table defines.
+        {123456, nullptr, true, "-1", "-1,0,4326", "(unknown)"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -224,12 +229,14 @@ TEST_F(TwriteGpkgTest, TheFileIsInTheGivenCodeWhenItsDefinitionIsThere) {
     EXPECT_EQ(sql(path("srs6.gpkg"), "SELECT substr(definition, 1, 14) FROM gpkg_spatial_ref_sys "
                                      "WHERE srs_id = 4326"),
               "GEOGCS[\"WGS 84\n");
-    // A definition that is no readable file counts as none.
+    // A definition that is no readable file counts as none: the table's is written.
     std::filesystem::create_directories(os->epsgDir + "2157.prj");
     TgobArray g;
     g.addPoint(1, 2);
     ASSERT_TRUE(r_formats::writeGpkg(g, 2157, path("folder.gpkg"), false));
-    EXPECT_EQ(sql(path("folder.gpkg"), "SELECT srs_id FROM gpkg_contents"), "-1\n");
+    EXPECT_EQ(sql(path("folder.gpkg"), "SELECT srs_id, substr(definition, 1, 45) FROM "
+                                       "gpkg_spatial_ref_sys WHERE srs_id = 2157"),
+              "2157|PROJCS[\"IRENET95 / Irish Transverse Mercator\"\n");
 }
 
 // The extents of the contents table are rounded outwards at their 3 decimals, so that degree
