@@ -894,6 +894,8 @@ bool TmacroHub::saveLive(const TmacroRec& mr) {
         ok = r_formats::writeGpkg(*source, epsg, mr.filename, false);
         if (!ok)
             log("save live layer: " + r_formats::lasterror);
+        else if (!r_formats::lastwarning.empty())
+            log("save live layer: " + r_formats::lastwarning);
         break;
     }
     default:

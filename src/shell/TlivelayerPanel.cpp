@@ -603,6 +603,8 @@ bool TlivelayerPanel::livesave(const std::string& filename) {
     saved = ok;
     if (!ok)
         message("\"" + filename + "\" not saved: " + r_formats::lasterror);
+    else if (gpkg && !r_formats::lastwarning.empty())
+        message("\"" + filename + "\" saved, but " + r_formats::lastwarning);
     else if (!mapPage || mapPage->showDone)
         r_edit::done();
     return true;
