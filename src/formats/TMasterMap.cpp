@@ -242,10 +242,10 @@ void TMasterMap::setName(const std::string& name) {
         } else if (tag == "osgb:anchorPosition") {
             xml->readInteger(anchorPosition);
         } else if (tag == "osgb:height") {
-            xml->readDouble(height);
+            r_osGml::readReal(*xml, height);
         } else if (tag == "osgb:orientation") {
             double tenths = 0;
-            if (xml->readDouble(tenths))
+            if (r_osGml::readReal(*xml, tenths))
                 orientation = tenths / 10;
         }
     }
@@ -278,8 +278,10 @@ void TMasterMap::endObject() {
         // A text is its baseline: from the anchor, twice its height along its orientation.
         const double theta = orientation * std::numbers::pi / 180;
         const xyrec a = rings.front().front();
-        rings.front().push_back(
-            {a.x + 2 * height * std::cos(theta), a.y + 2 * height * std::sin(theta)});
+        const xyrec b{a.x + 2 * height * std::cos(theta), a.y + 2 * height * std::sin(theta)};
+        // A height so large that the end overflows leaves the text at its anchor alone.
+        if (std::isfinite(b.x) && std::isfinite(b.y))
+            rings.front().push_back(b);
     }
     Tgob* gob = fg->add();
     gob->setType(kind);

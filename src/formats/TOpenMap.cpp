@@ -96,7 +96,7 @@ void TOpenMap::setName(const std::string& file) {
             name = r_osGml::textValue(r_osGml::followingText(*xml));
         } else if (tag.starts_with("<oml:textOrientation")) {
             double v = 0;
-            if (xml->readDouble(v))
+            if (r_osGml::readReal(*xml, v))
                 textOrientation = v;
         } else if (tag.starts_with("<oml:fontHeight")) {
             const std::string size = r_osGml::textValue(r_osGml::followingText(*xml));

@@ -249,7 +249,7 @@ void TVectorMapLocal::setName(const std::string& name) {
             }
         } else if (local == "orientation") {
             double tenths = 0;
-            if (xml->readDouble(tenths))
+            if (r_osGml::readReal(*xml, tenths))
                 orientation = tenths / 10;
         } else if (local == "anchorPosition") {
             xml->readInteger(anchorPosition);
@@ -258,7 +258,7 @@ void TVectorMapLocal::setName(const std::string& name) {
         } else if (local == "featureCode") {
             xml->readInteger(featureCode);
         } else if (local == "height") {
-            xml->readDouble(height);
+            r_osGml::readReal(*xml, height);
         } else if (local == "textString") {
             textString = r_osGml::textValue(r_osGml::followingText(*xml));
         } else if (local == "drawLevel") {

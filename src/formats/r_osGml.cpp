@@ -57,6 +57,10 @@ std::string textValue(std::string_view raw) {
 }
 
 bool parseReal(std::string_view text, double& value) {
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     if (text.empty())
@@ -67,6 +71,10 @@ bool parseReal(std::string_view text, double& value) {
         return false;
     value = v;
     return true;
+}
+
+bool readReal(TxmlLite& xml, double& value) {
+    return parseReal(followingText(xml), value);
 }
 
 void readTuples(std::string_view text, Txyvalues& ring) {

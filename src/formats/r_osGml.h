@@ -25,9 +25,13 @@ std::string followingText(TxmlLite& xml);
 // into a blank, trimmed, and its entity and character references decoded once.
 std::string textValue(std::string_view raw);
 
-// A number with "." as the decimal point; false for anything else (an empty text, trailing
-// characters, infinities and NaN).
+// A number with "." as the decimal point, blanks around it ignored; false for anything else (an
+// empty text, other characters, infinities and NaN).
 bool parseReal(std::string_view text, double& value);
+
+// Reads the text that follows an opening tag as a number into `value`, which is left as it was
+// when the text is not one.
+bool readReal(TxmlLite& xml, double& value);
 
 // "x,y x,y ..." tuples split at any run of white space; each tuple is x before its first ","
 // and y up to the next "," (a third value is ignored). A tuple that does not parse is skipped.

@@ -231,12 +231,16 @@ TEST_F(GmlTest, MasterMapTextsAreBaselinesAndKeepTheHeightAndAnchorBefore) {
 </osgb:CartographicText></osgb:cartographicMember>
 <osgb:cartographicMember><osgb:CartographicText fid="none"><osgb:textString>No anchor</osgb:textString>
 </osgb:CartographicText></osgb:cartographicMember>
+<osgb:cartographicMember><osgb:CartographicText><osgb:height>NaN</osgb:height>
+<osgb:orientation>inf</osgb:orientation>
+<osgb:point><gml:Point><gml:coordinates>0,0</gml:coordinates></gml:Point></osgb:point>
+</osgb:CartographicText></osgb:cartographicMember>
 )";
     TMasterMap mm;
     mm.setName(write("texts.gml", masterMap(text)));
     ASSERT_TRUE(mm.fg);
     // The text without coordinates has no anchor and makes no object.
-    ASSERT_EQ(mm.fg->getcount(), 2);
+    ASSERT_EQ(mm.fg->getcount(), 3);
     Tgob& first = *mm.fg->getItem(0);
     ASSERT_EQ(first.xy.size(), 1u);
     ASSERT_EQ(first.xy[0].size(), 2u);
@@ -252,6 +256,10 @@ TEST_F(GmlTest, MasterMapTextsAreBaselinesAndKeepTheHeightAndAnchorBefore) {
     EXPECT_EQ(second.hJustify(), 0);
     EXPECT_EQ(second.vJustify(), 8);
     EXPECT_EQ(second.rawValue(0), "0"); // no fid
+    // Numbers that are no numbers are not taken.
+    Tgob& third = *mm.fg->getItem(2);
+    EXPECT_DOUBLE_EQ(third.textheight, 2);
+    EXPECT_EQ(third.xy[0], (Txyvalues{{0, 0}, {4, 0}}));
 }
 
 TEST_F(GmlTest, TextEntitiesAreDecodedOnce) {
