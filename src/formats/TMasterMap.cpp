@@ -4,7 +4,6 @@
 #include "foundation/Tos.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
-#include "objects/TwriteDra.h"
 #include "platform/sys/TStringList.h"
 #include "storage/TxmlLite.h"
 
@@ -186,9 +185,7 @@ void TMasterMap::setName(const std::string& name) {
     fname = name;
     fg.reset();
     xml.reset();
-    if (!ffeatures)
-        ffeatures = std::make_unique<plat::TStringList>();
-    ffeatures->clear();
+    r_osGml::emptyList(ffeatures);
     kind = 0;
     resetFeature();
     std::error_code ec;
@@ -197,10 +194,7 @@ void TMasterMap::setName(const std::string& name) {
     fg = std::make_unique<TgobArray>();
     for (const char* column : {"toid", "theme", "feature", "featurenum"})
         fg->addColumn(column, "", 1);
-    xml = std::make_unique<TxmlLite>();
-    xml->keepRawText = true;
-    r_osGml::connectWait(*xml);
-    xml->setname(name);
+    xml = r_osGml::openReader(name);
     std::string item;
     while (xml->readNext(item)) {
         const int32_t type = xml->xmlType();
@@ -254,10 +248,7 @@ void TMasterMap::setName(const std::string& name) {
 }
 
 bool TMasterMap::saveAs(const std::string& name) {
-    if (!fg || fg->getcount() == 0)
-        return false;
-    TwriteDra writer;
-    return writer.write(*fg, name);
+    return r_osGml::saveDrawing(fg.get(), name);
 }
 
 void TMasterMap::startFeature(int32_t k) {

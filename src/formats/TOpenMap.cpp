@@ -4,7 +4,6 @@
 #include "foundation/Tos.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
-#include "objects/TwriteDra.h"
 #include "platform/sys/TStringList.h"
 #include "storage/TxmlLite.h"
 
@@ -36,16 +35,11 @@ void TOpenMap::makeCollection() {
 
 void TOpenMap::setName(const std::string& file) {
     fname = file;
-    xml = std::make_unique<TxmlLite>();
-    xml->keepRawText = true;
-    r_osGml::connectWait(*xml);
-    xml->setname(file);
+    xml = r_osGml::openReader(file);
     if (!fg)
         makeCollection();
     fg->clearObjects();
-    if (!ffeatures)
-        ffeatures = std::make_unique<plat::TStringList>();
-    ffeatures->clear();
+    r_osGml::emptyList(ffeatures);
     kind = 0;
     rings.clear();
     std::string item;
@@ -117,10 +111,7 @@ void TOpenMap::setName(const std::string& file) {
 }
 
 bool TOpenMap::saveAs(const std::string& file) {
-    if (!fg || fg->getcount() == 0)
-        return false;
-    TwriteDra writer;
-    return writer.write(*fg, file);
+    return r_osGml::saveDrawing(fg.get(), file);
 }
 
 void TOpenMap::endMember() {

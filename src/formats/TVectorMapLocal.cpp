@@ -4,7 +4,6 @@
 #include "foundation/Tos.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
-#include "objects/TwriteDra.h"
 #include "platform/sys/TStringList.h"
 #include "storage/TxmlLite.h"
 
@@ -175,16 +174,11 @@ void TVectorMapLocal::makeCollection() {
 
 void TVectorMapLocal::setName(const std::string& name) {
     fname = name;
-    xml = std::make_unique<TxmlLite>();
-    xml->keepRawText = true;
-    r_osGml::connectWait(*xml);
-    xml->setname(name);
+    xml = r_osGml::openReader(name);
     if (!fg)
         makeCollection();
     fg->clearObjects();
-    if (!ffeatures)
-        ffeatures = std::make_unique<plat::TStringList>();
-    ffeatures->clear();
+    r_osGml::emptyList(ffeatures);
     startFeature();
     prefix = "osgb";
     std::string item;
@@ -278,10 +272,7 @@ void TVectorMapLocal::setName(const std::string& name) {
 }
 
 bool TVectorMapLocal::saveAs(const std::string& name) {
-    if (!fg || fg->getcount() == 0)
-        return false;
-    TwriteDra writer;
-    return writer.write(*fg, name);
+    return r_osGml::saveDrawing(fg.get(), name);
 }
 
 void TVectorMapLocal::startFeature() {

@@ -3,7 +3,6 @@
 #include "formats/r_osGml.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
-#include "objects/TwriteDra.h"
 #include "storage/TxmlLite.h"
 
 #include <filesystem>
@@ -116,10 +115,7 @@ void TgenericGML::setname(const std::string& name) {
 }
 
 bool TgenericGML::saveAs(const std::string& name) {
-    if (!fg || fg->getcount() == 0)
-        return false;
-    TwriteDra writer;
-    return writer.write(*fg, name);
+    return r_osGml::saveDrawing(fg.get(), name);
 }
 
 void TgenericGML::endGeometry() {

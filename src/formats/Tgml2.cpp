@@ -57,24 +57,21 @@ int32_t Tgml2::detect(const std::string& filename) {
 
 void Tgml2::import(const std::string& filename) {
     TimportWait shown;
+    // A product importer reads the file and hands over its collection and list.
+    auto readWith = [&](auto& importer) {
+        importer->setName(filename);
+        fg = std::move(importer->fg);
+        ffeatures = std::move(importer->ffeatures);
+    };
     switch (fformat) {
     case fmtOpenMap:
-        openMap = std::make_unique<TOpenMap>();
-        openMap->setName(filename);
-        fg = std::move(openMap->fg);
-        ffeatures = std::move(openMap->ffeatures);
+        readWith(openMap = std::make_unique<TOpenMap>());
         break;
     case fmtVectorMap:
-        vectorMap = std::make_unique<TVectorMapLocal>();
-        vectorMap->setName(filename);
-        fg = std::move(vectorMap->fg);
-        ffeatures = std::move(vectorMap->ffeatures);
+        readWith(vectorMap = std::make_unique<TVectorMapLocal>());
         break;
     case fmtMasterMap:
-        masterMap = std::make_unique<TMasterMap>();
-        masterMap->setName(filename);
-        fg = std::move(masterMap->fg);
-        ffeatures = std::move(masterMap->ffeatures);
+        readWith(masterMap = std::make_unique<TMasterMap>());
         break;
     default:
         generic = std::make_unique<TgenericGML>();

@@ -2,7 +2,10 @@
 
 #include "foundation/Tos.h"
 #include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "objects/TwriteDra.h"
 #include "objects/r_wait2.h"
+#include "platform/sys/TStringList.h"
 #include "storage/TxmlLite.h"
 
 #include <algorithm>
@@ -141,6 +144,27 @@ void setAnchor(Tgob& gob, int64_t position) {
 void connectWait(TxmlLite& xml) {
     if (r_wait2::installed() != nullptr)
         xml.onPercent = plat::TNotifyEvent(&sendPercent);
+}
+
+std::unique_ptr<TxmlLite> openReader(const std::string& name) {
+    auto xml = std::make_unique<TxmlLite>();
+    xml->keepRawText = true;
+    connectWait(*xml);
+    xml->setname(name);
+    return xml;
+}
+
+void emptyList(std::unique_ptr<plat::TStringList>& list) {
+    if (!list)
+        list = std::make_unique<plat::TStringList>();
+    list->clear();
+}
+
+bool saveDrawing(TgobArray* collection, const std::string& name) {
+    if (!collection || collection->getcount() == 0)
+        return false;
+    TwriteDra writer;
+    return writer.write(*collection, name);
 }
 
 } // namespace qv::r_osGml

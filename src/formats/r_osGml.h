@@ -3,13 +3,18 @@
 #include "foundation/r_types.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace qv {
 
 class Tgob;
+class TgobArray;
 class TxmlLite;
+namespace plat {
+class TStringList;
+}
 
 // What the readers of the national mapping agency's GML products share: how they read the text
 // of an element, coordinates and numbers, how a product's anchor position justifies a text, and
@@ -56,6 +61,17 @@ void setAnchor(Tgob& gob, int64_t position);
 
 // Sends the reader's percent reports to the wait window when one is installed.
 void connectWait(TxmlLite& xml);
+
+// A reader opened on a file for a product importer: raw text kept, percent sent to the wait
+// window. A file that cannot be opened raises the reader's error.
+std::unique_ptr<TxmlLite> openReader(const std::string& name);
+
+// The feature list emptied, made when an owner took the last one.
+void emptyList(std::unique_ptr<plat::TStringList>& list);
+
+// Writes a collection as a drawing file when it holds an object; false otherwise or when the
+// file could not be written.
+bool saveDrawing(TgobArray* collection, const std::string& name);
 
 } // namespace r_osGml
 } // namespace qv
