@@ -2,6 +2,7 @@
 
 #include "formats/gpkgDb_p.h"
 #include "formats/r_gpkg.h"
+#include "formats/r_osGml.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 
@@ -34,17 +35,6 @@ constexpr std::array<TableDef, kTables> kDefs{{
 // Ids bound per statement of a boxed read.
 constexpr size_t kChunk = 500;
 
-// The justification codes of an anchor position 0 to 8 (left, centre, right by thirds; bottom,
-// centre, top within each third).
-void anchor(Tgob& gob, int64_t position) {
-    if (position < 0 || position > 8)
-        return;
-    static constexpr int32_t kH[3] = {0, 6, 2};
-    static constexpr int32_t kV[3] = {8, 6, 0};
-    gob.setHjustify(kH[position / 3]);
-    gob.setVjustify(kV[position % 3]);
-}
-
 uint32_t featureCode(sqlite3_stmt* row, int col) {
     const int64_t v = sqlite3_column_int64(row, col);
     return v >= 0 && v <= static_cast<int64_t>(UINT32_MAX) ? static_cast<uint32_t>(v) : 0U;
@@ -66,7 +56,7 @@ void addRow(TgobArray& collection, int32_t table, sqlite3_stmt* row) {
         gob->textrotation = sqlite3_column_int(row, 3) / 10.0;
         break;
     case kText:
-        anchor(*gob, sqlite3_column_int64(row, 3));
+        r_osGml::setAnchor(*gob, sqlite3_column_int64(row, 3));
         gob->setRawValue(1, gpkgdb::text(row, 4));
         gob->textheight = sqlite3_column_int(row, 5);
         gob->textrotation = sqlite3_column_int(row, 6) / 10.0;

@@ -404,6 +404,24 @@ def gpkg_blobs():
     write("gpkg_blob", "cut", bytes([6]) + gp.blob("Polygon", square)[:60])
 
 
+def gml():
+    # The first byte picks the products the reader accepts (0 any); the rest is the file.
+    folder = os.path.join(DATA, "gml")
+    for name in ("mastermap.gml", "vectormap.gml", "openmap.gml"):
+        with open(os.path.join(folder, name), "rb") as f:
+            write("gml", name, b"\0" + f.read())
+    write("gml", "generic.gml", b"\1" +
+          b'<?xml version="1.0"?>\n<x:c xmlns:gml="g"><gml:Polygon srsDimension="3"><gml:posList>'
+          b'0 0 1 1 0 1 1 1 1 0 0</gml:posList><gml:coordinates>0,0,5 x,y\n\t2,2 3</gml:coordinates>'
+          b'</gml:Polygon><LR:LABEL>a &amp;amp; &#0; &#x110000;</LR:LABEL><gml:Point><gml:pos>1e999 2'
+          b'</gml:pos></gml:Point><gml:LineString><gml:pos>1 2</gml:pos><gml:pos/></gml:LineString></x:c>\n')
+    write("gml", "empty_features.gml", b"\4" +
+          b'<?xml version="1.0"?>\n<osgb:FeatureCollection><osgb:CartographicText><osgb:height>nan'
+          b'</osgb:height><osgb:orientation>inf</osgb:orientation><gml:coordinates>1,2</gml:coordinates>'
+          b'</osgb:CartographicText><osgb:TopographicArea></osgb:TopographicArea>'
+          b'<osgb:TopographicLine><gml:coordinates></gml:coordinates></osgb:TopographicLine>\n')
+
+
 def main():
     drawings()
     projects()
@@ -416,6 +434,7 @@ def main():
     images()
     tilesets()
     gpkg_blobs()
+    gml()
 
 
 main()
