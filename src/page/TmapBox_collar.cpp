@@ -20,6 +20,7 @@
 #include "foundation/r_colour.h"
 #include "page/Tfurniture.h"
 #include "page/TmapBox.h"
+#include "page/r_pageDraw_p.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/GdiConst.h"
@@ -268,12 +269,7 @@ void TmapBox::DrawCollar(Tview& view, const TRect& R, double P) {
     canvas.pen().setWidth(px(0.1));
     canvas.font().setName(gridfontname);
     canvas.font().setColor(gridcolour);
-    plat::gfx::TFontStyles fs{};
-    if (gridbold)
-        fs |= plat::gfx::fsBold;
-    if (griditalic)
-        fs |= plat::gfx::fsItalic;
-    canvas.font().setStyle(fs);
+    r_pageDraw::setFontStyle(canvas, gridbold, griditalic);
 
     if (collarType == 2 || collarType == 3)
         outerBox = innerOuter;

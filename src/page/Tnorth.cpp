@@ -10,6 +10,7 @@
 #include "foundation/r_fileBase.h"
 #include "page/Tfurniture.h"
 #include "page/Tmapdata.h"
+#include "page/r_pageDraw_p.h"
 #include "page/r_pageKeys_p.h"
 #include "platform/base/Utf8.h"
 #include "platform/gfx/Bitmap.h"
@@ -52,14 +53,7 @@ bool fontInstalled(const std::string& name) {
     return false;
 }
 
-void setFontStyle(Canvas& canvas, bool bold, bool italic) {
-    plat::gfx::TFontStyles fs{};
-    if (bold)
-        fs |= plat::gfx::fsBold;
-    if (italic)
-        fs |= plat::gfx::fsItalic;
-    canvas.font().setStyle(fs);
-}
+using r_pageDraw::setFontStyle;
 
 // Letters `pixels` high in the canvas's font.
 void setLetterHeight(Canvas& canvas, double pixels) {
@@ -184,18 +178,8 @@ void Tnorthdata::loadFromList(const TStringList& list) {
     clear();
     if (list.count() == 0)
         return;
-    auto toInt = [](const std::string& v) {
-        int32_t i = 0;
-        r_pageKeys::readInt(v, i);
-        return i;
-    };
-    for (int i = 0; i < list.count(); ++i) {
-        const std::string& line = list[i];
-        const std::size_t eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        const std::string k = line.substr(0, eq);
-        const std::string v = line.substr(eq + 1);
+    using r_pageKeys::intOf;
+    r_pageKeys::forEachKey(list, [this](const std::string& k, const std::string& v) {
         if (k == "font") {
             if (fontInstalled(v))
                 fontname = v;
@@ -205,17 +189,17 @@ void Tnorthdata::loadFromList(const TStringList& list) {
             italic = v == "yes";
         } else if (version == 3) {
             if (k == "north choice")
-                option = toInt(v);
+                option = intOf(v);
         } else if (k == "north type") {
-            option = toInt(v);
+            option = intOf(v);
         } else if (k == "symbol font") {
             symbolfont = v;
         } else if (k == "symbol") {
-            const int32_t c = toInt(v);
+            const int32_t c = intOf(v);
             if (c > 0 && c <= 0xFFFF)
                 ch = static_cast<uint16_t>(c);
         } else if (k == "colour") {
-            colour = toInt(v);
+            colour = intOf(v);
         } else if (k == "true north") {
             double t = 0;
             r_pageKeys::readNumber(v, t);
@@ -229,7 +213,7 @@ void Tnorthdata::loadFromList(const TStringList& list) {
             if (!fbm && !meta)
                 option = kind;
         }
-    }
+    });
 }
 
 void Tnorthdata::saveToList(TStringList& list) const {

@@ -5,6 +5,7 @@
 #include "foundation/r_Font.h"
 #include "page/Tfurniture.h"
 #include "page/Tmapdata.h"
+#include "page/r_pageDraw_p.h"
 #include "page/r_pageKeys_p.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/GdiConst.h"
@@ -35,11 +36,7 @@ double keyNumber(const std::string& text) {
     return d;
 }
 
-int32_t keyInt(const std::string& text) {
-    int32_t i = 0;
-    r_pageKeys::readInt(text, i);
-    return i;
-}
+using r_pageKeys::intOf;
 
 std::string twoDecimals(double v) {
     char buf[64];
@@ -85,28 +82,22 @@ void TscaleData::assign(const TscaleData& s) {
 
 void TscaleData::loadFromList(const TStringList& list) {
     clear();
-    for (int i = 0; i < list.count(); ++i) {
-        const std::string& line = list[i];
-        const std::size_t eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        const std::string k = line.substr(0, eq);
-        const std::string v = line.substr(eq + 1);
+    r_pageKeys::forEachKey(list, [this](const std::string& k, const std::string& v) {
         if (version == 3) {
             if (k == "scale choice")
-                option = keyInt(v);
+                option = intOf(v);
             else if (k == "font" && !v.empty())
                 fontname = v;
             else if (k == "font colour")
-                colour = keyInt(v);
-            continue;
+                colour = intOf(v);
+            return;
         }
         if (k == "scale type")
-            option = keyInt(v);
+            option = intOf(v);
         else if (k == "font" && !v.empty())
             fontname = v;
         else if (k == "colour")
-            colour = keyInt(v);
+            colour = intOf(v);
         else if (k == "font size")
             fontsizeMM = std::max(0.0, keyNumber(v));
         else if (k == "bold")
@@ -121,7 +112,7 @@ void TscaleData::loadFromList(const TStringList& list) {
             step = keyNumber(v);
         else if (k == "justify")
             justify = v == "centre" ? 6 : v == "right" ? 2 : 0;
-    }
+    });
 }
 
 void TscaleData::saveToList(TStringList& list) const {
@@ -255,12 +246,7 @@ void TscaleBar::Draw(Canvas& canvas, int32_t style, int32_t x0, int32_t y0, int3
     const int32_t pc = canvas.pen().color();
     canvas.font().setColor(pc);
     canvas.font().setName(fontname);
-    plat::gfx::TFontStyles fs{};
-    if (bold)
-        fs |= plat::gfx::fsBold;
-    if (italic)
-        fs |= plat::gfx::fsItalic;
-    canvas.font().setStyle(fs);
+    r_pageDraw::setFontStyle(canvas, bold, italic);
     if (fontman)
         canvas.font().setHeight(fontman->fontHeight(canvas, dim(1)));
     else
