@@ -254,7 +254,7 @@ TEST(TmapBoxLLframe, TrueNorthOfTheMainMapAsPyprojGivesIt) {
     f.LL = std::make_unique<TlatLong>();
     f.UpdateMapViews();
     const std::string out = home.path() + "out.txt";
-    ASSERT_EQ(runProgramSplit({"python3", "-c",
+    ASSERT_EQ(runProgramSplit({"/usr/bin/python3", "-c",
                                "from pyproj import Proj\n"
                                "p = Proj('EPSG:27700')\n"
                                "lon, lat = p(250000, 500000, inverse=True)\n"
