@@ -207,11 +207,7 @@ void Tnorthdata::loadFromList(const TStringList& list) {
         } else if (k == "show true north") {
             showTrueNorth = v == "yes";
         } else if (k == "filename") {
-            const int32_t kind = option;
             loadImage(v);
-            // A picture that did not load leaves the kind as read.
-            if (!fbm && !meta)
-                option = kind;
         }
     });
 }

@@ -60,7 +60,11 @@ public:
     // Frees the picture and remembers the name; a BMP, TIFF or JPEG file becomes a bitmap (kind
     // 15), an enhanced metafile a metafile (kind 16); any other file leaves no picture.
     void loadImage(const std::string& name);
+    // Reads the item's keys after clear (the version 3 keys when version is 3); a font that is
+    // not installed is ignored.
     void loadFromList(const TStringList& list);
+    // Appends "north type" and the keys whose text differs from the default's; true north only
+    // when it is not 0.
     void saveToList(TStringList& list) const;
 };
 
