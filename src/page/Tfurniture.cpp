@@ -318,9 +318,15 @@ void Tfurniture::itemPass(Tview& view, Tpageitem& item, bool withBoxes, bool isS
         case piWord:
             drawFileContent(view, item, content);
             break;
+        case piNorth:
+            drawNorth(view, item, content);
+            break;
+        case piScaleBar:
+            drawScaleBar(view, item, content);
+            break;
         default:
-            // Rich texts, north points, scale bars, texts and legends are drawn by their own
-            // drawers, which are not built yet: they draw nothing.
+            // Rich texts, texts and legends are drawn by their own drawers, which are not built
+            // yet: they draw nothing.
             break;
         }
         drawBorder(view, item, box);
@@ -406,6 +412,31 @@ void Tfurniture::drawMapContent(Tview& view, Tpageitem& item, const TRect& box) 
         mb.drawDragBox(view, box);
     mb.p = keptOwner;
     mb.mapCore = keptCore;
+}
+
+void Tfurniture::drawNorth(Tview& view, Tpageitem& item, const TRect& content) {
+    if (!item.northData)
+        return;
+    if (!north)
+        north = std::make_unique<Tnorth>();
+    north->assign(*item.northData);
+    // North points are sized by their box alone: the page's magnification does not apply.
+    north->Draw(*view.canvas, north->option, view.ppmm(), content);
+}
+
+void Tfurniture::drawScaleBar(Tview& view, Tpageitem& item, const TRect& content) {
+    if (!item.scaledata)
+        return;
+    if (!scalebar)
+        scalebar = std::make_unique<TscaleBar>();
+    Canvas& c = *view.canvas;
+    c.pen().setColor(item.scaledata->colour);
+    scalebar->assign(*item.scaledata);
+    const Tmapdata* md = item.scaledata->mapdata;
+    scalebar->Draw(c, scalebar->option, content.left, content.top, content.width(),
+                   view.ppmm() * magnify, md ? md->scale : 10000);
+    c.pen().setColor(0);
+    c.pen().setWidth(1);
 }
 
 void Tfurniture::drawUnreadable(Tview& view, Tpageitem& item, const TRect& content) {

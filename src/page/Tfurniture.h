@@ -68,6 +68,8 @@ public:
     std::vector<std::unique_ptr<TboxRecPlus>> mapViews;
     std::unique_ptr<TlatLong> LL;
     std::unique_ptr<TmapBox> mapBox;
+    std::unique_ptr<Tnorth> north;
+    std::unique_ptr<TscaleBar> scalebar;
     plat::TNotifyEvent onDetoken;
     plat::TNotifyEvent onSelChange;
     plat::TNotifyEvent onDrawMap; // sender: the map drawer
@@ -146,6 +148,8 @@ private:
     void itemPass(Tview& view, Tpageitem& item, bool withBoxes, bool isSelected);
     void drawDesk(Tview& view, const TRect& box);
     void drawMapContent(Tview& view, Tpageitem& item, const TRect& box);
+    void drawNorth(Tview& view, Tpageitem& item, const TRect& content);
+    void drawScaleBar(Tview& view, Tpageitem& item, const TRect& content);
     void drawFileContent(Tview& view, Tpageitem& item, TRect content);
     void drawMetafile(Tview& view, Tpageitem& item, const TRect& content);
     void drawUnreadable(Tview& view, Tpageitem& item, const TRect& content);

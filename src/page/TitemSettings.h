@@ -1,31 +1,15 @@
 #pragma once
 
 #include "foundation/TqvObject.h"
+#include "page/Tnorth.h"
+#include "page/TscaleBar.h"
 
 #include <string>
 
 namespace qv {
 
-class Tmapdata;
-
 // The settings of the page item kinds whose drawers come later. Each keeps only what the page
 // model itself reads or writes; their keys, defaults and drawing are not built yet.
-
-// North point: the main map's centre and the true-north bearing there, set by the page model.
-class Tnorthdata : public TqvObject {
-public:
-    QV_CLASS_NAMES(Tnorthdata, "r_furniture")
-    double centrex = 0;
-    double centrey = 0;
-    double trueNorth = 0;
-};
-
-// Scale bar: the map item whose scale it shows (none: 1 : 10 000), set by the page model.
-class TscaleData : public TqvObject {
-public:
-    QV_CLASS_NAMES(TscaleData, "r_furniture")
-    Tmapdata* mapdata = nullptr;
-};
 
 // Text item.
 class Ttextdata : public TqvObject {

@@ -3,6 +3,7 @@
 #include "bitmap/TosDraw.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
+#include "foundation/Ttrans.h"
 #include "foundation/Tunits.h"
 #include "foundation/Tview.h"
 #include "foundation/r_Font.h"
@@ -30,6 +31,10 @@ double centreY(const TRect& r) {
     return (r.top + r.bottom) / 2.0;
 }
 } // namespace
+
+TmapBox::TmapBox() : trans(std::make_unique<Ttrans>()) {}
+
+TmapBox::~TmapBox() = default;
 
 bool TmapBox::printing() const {
     return furniture && furniture->printing;
@@ -204,12 +209,12 @@ std::string TmapBox::detoken(const std::string& text) {
 
 void TmapBox::Draw(Tview& view, const TRect& R, double P) {
     ppmm = P;
-    // The collar and grid frame are drawn by a later drawer; until then every collar type leaves
-    // the margin texts around the inner box.
     outerBox = R;
     Canvas* canvas = view.canvas;
     if (!canvas)
         return;
+    if ((collarType >= 1 && collarType <= 5) || (collarType == 0 && withGrid))
+        DrawCollar(view, R, P);
     canvas->font().setName(marginFont);
     if (fontman)
         canvas->font().setHeight(fontman->fontHeight(*canvas, marginFont, P, marginTextSize));

@@ -28,4 +28,22 @@ inline void readInt(const std::string& text, int32_t& field) {
         field = i;
 }
 
+// An integer of a key; text that is no integer reads as 0.
+inline int32_t intOf(const std::string& text) {
+    int32_t i = 0;
+    readInt(text, i);
+    return i;
+}
+
+// Calls f(key, value) for each line of a list that holds "=", split at the first one.
+template <class List, class F> void forEachKey(const List& list, F&& f) {
+    for (int n = 0; n < list.count(); ++n) {
+        const std::string& line = list[n];
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        f(line.substr(0, eq), line.substr(eq + 1));
+    }
+}
+
 } // namespace qv::r_pageKeys

@@ -11,12 +11,16 @@
 //   [item 1]
 //   parent=0            the item's parent: 0 the sheet, else an earlier item's number
 //   type=3              the item type code (2 panel, 3 map, 8 metafile, 11 image, 15 Word, ...)
-//   left mm=10          then the item's panel keys, and for a map its map keys
-//   ...
+//   left mm=10          then the item's panel keys, and for a map, scale bar or north point
+//   ...                 the keys of its kind
 //
 // Items are added in the order of their sections. Maps show no layers (no project is open), so
-// they draw their placeholder.
+// they draw their placeholder; their collars, scale bars and north points are drawn on the
+// British National Grid with the platform's fonts.
 
+#include "coords/TlatLong.h"
+#include "foundation/TfontMan.h"
+#include "foundation/r_Font.h"
 #include "page/Tfurniture.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/ImageCodec.h"
@@ -65,6 +69,15 @@ double number(const TStringList& l, const char* key, double def) {
     return v.empty() ? def : std::stod(v);
 }
 
+// The platform's fonts as the font registry while the page is drawn.
+struct FontScope {
+    TfontMan fonts;
+    FontScope() { fontman = &fonts; }
+    ~FontScope() { fontman = nullptr; }
+    FontScope(const FontScope&) = delete;
+    FontScope& operator=(const FontScope&) = delete;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -73,7 +86,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
+        FontScope fonts;
         Tfurniture f;
+        f.LL = std::make_unique<TlatLong>();
         std::map<int, Tpageitem*> items{{0, f.root.get()}};
         for (const Section& s : readSections(argv[1])) {
             if (s.name == "page") {
@@ -94,6 +109,10 @@ int main(int argc, char** argv) {
             it.loadFromList(s.lines);
             if (it.mapData)
                 it.mapData->loadFromList(s.lines);
+            if (it.scaledata)
+                it.scaledata->loadFromList(s.lines);
+            if (it.northData)
+                it.northData->loadFromList(s.lines);
             it.ftype = type;
             items[n] = &it;
         }

@@ -1,0 +1,45 @@
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/ImageCodec.h"
+#include "support/Golden.h"
+#include "support/Programs.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qv::test {
+namespace {
+
+// The page drawing tool renders a sheet with a map at 1:50000 in a collar of type 5, a scale bar
+// and a compass rose; the picture stays in the build's test output for a person to look at.
+TEST(FurniturePage, TheToolDrawsCollarScaleBarAndRose) {
+    TestHome home;
+    const std::string out = outputFolder() + "/furniture_page.png";
+    ASSERT_EQ(
+        runProgramSplit({QV_PAGE_PNG, goldenFolder() + "/page/furniture_page.txt", "2970", out},
+                        home.path() + "out.txt", home.path() + "err.txt"),
+        0)
+        << slurp(home.path() + "err.txt");
+    plat::gfx::Bitmap bm;
+    ASSERT_TRUE(plat::gfx::loadImage(out, bm));
+    ASSERT_EQ(bm.width(), 2970);
+    ASSERT_EQ(bm.height(), 2100);
+    // The map item's box starts 100 px in: the border of its outer collar runs there.
+    EXPECT_EQ(bm.pixel(100, 1000), 0);
+    // The inner collar is faded halfway to white over the placeholder map's white: white.
+    EXPECT_EQ(bm.pixel(208, 1000), 0xFFFFFF);
+    auto inkIn = [&](int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t colour) {
+        int n = 0;
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = left; x < right; ++x)
+                n += colour < 0 ? bm.pixel(x, y) != 0xFFFFFF : bm.pixel(x, y) == colour;
+        return n;
+    };
+    EXPECT_GT(inkIn(2300, 200, 2900, 350, 0), 500) << "the scale bar";
+    EXPECT_GT(inkIn(2350, 600, 2850, 1100, 0x800000), 2000) << "the navy rose";
+    EXPECT_EQ(inkIn(2300, 1200, 2900, 2000, -1), 0) << "nothing below them";
+}
+
+} // namespace
+} // namespace qv::test
