@@ -96,6 +96,7 @@ struct TReadDxf::Reader {
 
     TReadDxf& d;
     bool inSection = false;
+    bool sawSection = false;
     Section section = Section::None;
     std::string variable;
     int32_t current = -1;     // the entity being read
@@ -393,7 +394,7 @@ struct TReadDxf::Reader {
                 const std::string name = lower(raw);
                 if (name == "objects")
                     return false;
-                inSection = true;
+                inSection = sawSection = true;
                 section = name == "header"     ? Section::Header
                           : name == "tables"   ? Section::Tables
                           : name == "blocks"   ? Section::Blocks
@@ -495,6 +496,10 @@ bool TReadDxf::importText(std::string_view text) {
         }
     }
     reader.finish();
+    if (!reader.sawSection) {
+        seterr("not a DXF drawing: no section in \"" + fname + "\"");
+        return false;
+    }
 
     resolveAll();
 

@@ -99,7 +99,8 @@ public:
     bool truncated = false;
 
     // Reads `fname` into the collection, replacing what it held. False, with the reason in
-    // ferr, when the file could not be read; a damaged part of a file is logged and skipped.
+    // ferr, when the file could not be read or holds no DXF section; a damaged part of a file is
+    // logged and skipped.
     [[nodiscard]] bool doImport();
     // The same from text already in memory (the fuzz target and tests use it).
     bool importText(std::string_view text);
