@@ -97,6 +97,8 @@ fuzz tileset 10
 fuzz shp 10
 # The GeoPackage geometry blob decoders, single and multi, for every object type.
 fuzz gpkg_blob 5
+# The DXF reader: sections, blocks with attributes, inserts nested and looping.
+fuzz dxf 5
 # The WMS client's capabilities parser and the three-word address service's reply scanner.
 for reader in wms_capabilities w3w_reply; do
   fuzz "$reader" 10

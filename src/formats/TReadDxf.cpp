@@ -88,6 +88,19 @@ void boxOf(Tentity& e) {
     }
 }
 
+// A vertex placed: turned counter-clockwise about the origin by the rotation, then stretched
+// by the scales and moved by the offsets.
+xyrec placed(xyrec p, const Tresolved& r) {
+    if (r.rotation != 0) {
+        const double rad = r.rotation * std::numbers::pi / 180.0;
+        const double c = std::cos(rad), s = std::sin(rad);
+        const double x = p.x * c - p.y * s;
+        p.y = p.x * s + p.y * c;
+        p.x = x;
+    }
+    return {p.x * r.xscale + r.dx, p.y * r.yscale + r.dy};
+}
+
 } // namespace
 
 // The pair reader: the state that lives only while the group code and value lines are walked.
@@ -592,8 +605,12 @@ void TReadDxf::resolve(int32_t index, const Tresolved& placement, std::vector<in
     Tresolved inner = placement;
     inner.xscale *= e.xscale;
     inner.yscale *= e.yscale;
-    inner.dx += e.xy.front().x;
-    inner.dy += e.xy.front().y;
+    // The outermost insert's point is where its block goes. An insert inside a block has its
+    // point in that block's frame, which the outer inserts turn, stretch and move like every
+    // other vertex of the block.
+    const xyrec at = path.empty() ? e.xy.front() : placed(e.xy.front(), placement);
+    inner.dx = path.empty() ? placement.dx + at.x : at.x;
+    inner.dy = path.empty() ? placement.dy + at.y : at.y;
     inner.attFrom = index;
     path.push_back(e.block);
     // The member list is copied by index: resolve never changes the blocks.
@@ -611,18 +628,14 @@ bool TReadDxf::getnext(std::vector<std::string>& layerOf) {
             e.xy.empty())
             continue;
         Txyvalues part = e.xy;
-        if (r.dx != 0 || r.dy != 0 || r.xscale != 1 || r.yscale != 1 || r.rotation != 0) {
-            const double rad = r.rotation * std::numbers::pi / 180.0;
-            const double c = std::cos(rad), s = std::sin(rad);
-            for (xyrec& p : part) {
-                if (r.rotation != 0) {
-                    const double x = p.x * c - p.y * s;
-                    p.y = p.x * s + p.y * c;
-                    p.x = x;
-                }
-                p.x = p.x * r.xscale + r.dx;
-                p.y = p.y * r.yscale + r.dy;
-            }
+        if (r.dx != 0 || r.dy != 0 || r.xscale != 1 || r.yscale != 1 || r.rotation != 0)
+            for (xyrec& p : part)
+                p = placed(p, r);
+        // Scales from the file can carry a placed vertex past the largest double.
+        if (!std::all_of(part.begin(), part.end(),
+                         [](const xyrec& p) { return std::isfinite(p.x) && std::isfinite(p.y); })) {
+            log("DXF: an entity placed beyond the range of numbers is left out");
+            continue;
         }
         Tgob* gob = g->add(-1, e.kind, TpolyXyValues{std::move(part)});
         ++obCnt;

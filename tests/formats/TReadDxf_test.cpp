@@ -137,6 +137,17 @@ TEST_F(TReadDxfTest, EntitiesBlocksAndHeaderGiveObjects) {
                  // (1, 0) turns to (0, 1), is stretched to (0, 3) and moved by (10, 20).
                  expectXY(c.slot(0)->xy[0][0], 10, 23, "point");
              }},
+        {.name = "an insert inside a stretched block is stretched with it",
+         .header = "",
+         .blocks = "0 BLOCK|2 INNER|10 0|20 0|0 POINT|8 P|10 1|20 0|0 ENDBLK|"
+                   "0 BLOCK|2 OUTER|10 0|20 0|0 INSERT|2 INNER|10 5|20 1|0 ENDBLK|",
+         .entities = "0 INSERT|2 OUTER|10 100|20 0|41 2|42 3|",
+         .check =
+             [](TgobArray& c) {
+                 ASSERT_EQ(c.getcount(), 1);
+                 // The inner insert lands at (110, 3), its point (1, 0) two units further east.
+                 expectXY(c.slot(0)->xy[0][0], 112, 3, "point");
+             }},
         {.name = "insertion base moves everything",
          .header = "9 $INSBASE|10 100|20 200|30 0|",
          .blocks = "",
