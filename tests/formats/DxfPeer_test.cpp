@@ -1,5 +1,6 @@
 #include "foundation/FoundationFixture.h"
 
+#include "formats/PeerPython.h"
 #include "formats/TReadDxf.h"
 #include "formats/TwriteDXF.h"
 #include "objects/Tgob.h"
@@ -203,13 +204,7 @@ for layer in ds:
 class DxfPeerTest : public FoundationFixture {
 protected:
     std::string python(const char* script, const std::vector<std::string>& args) {
-        const std::string py = home->writeFile("script.py", script);
-        std::vector<std::string> cmd{"/usr/bin/python3", py};
-        cmd.insert(cmd.end(), args.begin(), args.end());
-        const std::string out = home->path() + "out.txt";
-        const std::string err = home->path() + "err.txt";
-        EXPECT_EQ(runProgramSplit(cmd, out, err), 0) << slurp(err);
-        return slurp(out);
+        return runPython(*home, script, args);
     }
     void readOurs(const std::string& file, TgobArray& g) {
         TReadDxf r(g);

@@ -1,6 +1,7 @@
 #include "foundation/FoundationFixture.h"
 
 #include "coords/TlatLong.h"
+#include "formats/PeerPython.h"
 #include "formats/r_tab.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
@@ -24,13 +25,7 @@ protected:
         FoundationFixture::TearDown();
     }
     std::string python(const std::string& script, const std::vector<std::string>& args) {
-        const std::string py = home->writeFile("script.py", script);
-        std::vector<std::string> cmd{"/usr/bin/python3", py};
-        cmd.insert(cmd.end(), args.begin(), args.end());
-        const std::string out = home->path() + "out.txt";
-        const std::string err = home->path() + "err.txt";
-        EXPECT_EQ(runProgramSplit(cmd, out, err), 0) << slurp(err);
-        return slurp(out);
+        return runPython(*home, script, args);
     }
 };
 

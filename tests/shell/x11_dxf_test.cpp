@@ -124,6 +124,13 @@ TEST_F(DxfX11, ADxfLayerIsConvertedDrawnAndShowsLayerAndAttributeWhenClicked) {
         << dump();
     (void)x11::screenshot(xvfb->display(), "quorvane_dxf_layer.png");
 
+    // The wheel over the cell to be clicked until a metre is a pixel or more.
+    const int32_t row = 10, column = 20;
+    const double x = kLeft + column * kPitchX + 4, y = kBottom + row * kPitchY + 8;
+    for (int notch = 0; notch < 20 && layout.mp > 1; ++notch)
+        ASSERT_TRUE(wheel(x, y, 4)) << "the wheel did not zoom\n" << dump();
+    ASSERT_LE(layout.mp, 1) << "the wheel did not zoom in far enough";
+
     ASSERT_TRUE(clickKey("tool 21"));
     std::string queryRow;
     ASSERT_TRUE(waitFor(
@@ -140,8 +147,6 @@ TEST_F(DxfX11, ADxfLayerIsConvertedDrawnAndShowsLayerAndAttributeWhenClicked) {
         << dump();
     ASSERT_TRUE(clickKey(queryRow));
     ASSERT_TRUE(awaitSettled(runHome->run, runHome->layoutFile, layout)) << dump();
-    const int32_t row = 10, column = 20;
-    const double x = kLeft + column * kPitchX + 4, y = kBottom + row * kPitchY + 8;
     ASSERT_TRUE(clickAt(layout.screen(x, y)));
     const bool reported = waitFor(
         [&] {
