@@ -99,6 +99,8 @@ fuzz shp 10
 fuzz gpkg_blob 5
 # The national GML products and plain GML, the first byte picking the products accepted.
 fuzz gml 5
+# The DXF reader: sections, blocks with attributes, inserts nested and looping.
+fuzz dxf 5
 # The WMS client's capabilities parser and the three-word address service's reply scanner.
 for reader in wms_capabilities w3w_reply; do
   fuzz "$reader" 10

@@ -1,11 +1,13 @@
 #include "formats/r_vectors.h"
 
+#include "formats/TReadDxf.h"
 #include "formats/TReadShp.h"
 #include "formats/TwriteGpkg.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "objects/TwriteDra.h"
 #include "objects/r_DraFile.h"
 #include "storage/Tcolumns.h"
 
@@ -124,9 +126,22 @@ bool Tgpx::create(TgobArray& /*collection*/, const std::string& /*name*/) {
 
 namespace qv::r_vecUtil {
 
-bool convertFile(const std::string& /*dxfName*/, const std::string& /*draName*/) {
-    r_formats::lasterror = "DXF reading is not built yet";
-    return false;
+bool convertFile(const std::string& dxfName, const std::string& draName) {
+    TgobArray collection;
+    TReadDxf reader(collection);
+    reader.fname = dxfName;
+    if (!reader.doImport()) {
+        r_formats::lasterror = reader.ferr;
+        return false;
+    }
+    TwriteDra writer;
+    if (!writer.write(collection, draName)) {
+        r_formats::lasterror =
+            writer.err.empty() ? "the drawing could not be written: " + draName : writer.err;
+        return false;
+    }
+    r_formats::lasterror.clear();
+    return true;
 }
 
 } // namespace qv::r_vecUtil

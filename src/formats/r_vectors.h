@@ -65,8 +65,9 @@ public:
 
 namespace qv::r_vecUtil {
 
-// Reads a DXF file and saves its objects as a drawing file. DXF reading is not built yet: this
-// answers false, writes nothing and puts the reason in r_formats::lasterror.
+// Reads a DXF file and saves its objects, with their layer as the "feature" column, as a drawing
+// file. False, with the reason in r_formats::lasterror, when the DXF cannot be read or the
+// drawing cannot be written (an existing drawing is then left as it was).
 bool convertFile(const std::string& dxfName, const std::string& draName);
 
 } // namespace qv::r_vecUtil

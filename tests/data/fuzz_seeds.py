@@ -422,6 +422,48 @@ def gml():
           b'<osgb:TopographicLine><gml:coordinates></gml:coordinates></osgb:TopographicLine>\n')
 
 
+def dxf_text(items):
+    """DXF text from (code, value) pairs, codes right-aligned in three characters, CR LF."""
+    return "".join("%3d\r\n%s\r\n" % (c, v) for c, v in items)
+
+
+def dxf():
+    section = lambda name, body: [(0, "SECTION"), (2, name)] + body + [(0, "ENDSEC")]
+    header = section("HEADER", [(9, "$INSBASE"), (10, 100), (20, 200), (9, "$DIMLFAC"), (40, 2)])
+    tree = [(0, "BLOCK"), (2, "TREE"), (10, 0), (20, 0),
+            (0, "ATTDEF"), (10, 0), (20, 0), (40, 1), (1, "oak"), (2, "SPECIES"),
+            (0, "CIRCLE"), (8, "Trees"), (10, 0), (20, 0), (40, 2), (0, "ENDBLK")]
+    loop = [(0, "BLOCK"), (2, "SELF"), (10, 0), (20, 0), (0, "POINT"), (10, 1), (20, 1),
+            (0, "INSERT"), (2, "SELF"), (10, 1), (20, 0), (0, "ENDBLK")]
+    entities = section("ENTITIES", [
+        (0, "LINE"), (8, "Roads"), (10, 0), (20, 0), (11, 5), (21, 5),
+        (0, "LWPOLYLINE"), (8, "Walls"), (90, 3), (70, 1), (10, 0), (20, 0), (10, 1), (20, 0),
+        (10, 1), (20, 1),
+        (0, "POLYLINE"), (8, "Fields"), (66, 1), (70, 1), (0, "VERTEX"), (10, 0), (20, 0),
+        (70, 0), (0, "VERTEX"), (10, 4), (20, 0), (0, "VERTEX"), (10, 4), (20, 4), (0, "SEQEND"),
+        (0, "TEXT"), (8, "Names"), (10, 1), (20, 1), (40, 2.5), (1, "Ash Lane"), (50, 30),
+        (72, 2), (11, 3), (21, 1), (73, 3),
+        (0, "INSERT"), (2, "TREE"), (66, 1), (10, 5), (20, 5), (41, 2), (42, 3), (50, 90),
+        (0, "ATTRIB"), (10, 5), (20, 5), (1, "Ash"), (2, "SPECIES"), (0, "SEQEND"),
+        (0, "INSERT"), (2, "SELF"), (10, 0), (20, 0),
+        (0, "POINT"), (8, "Paper"), (67, 1), (10, 1), (20, 1)])
+    write("dxf", "drawing.dxf", dxf_text(header + section("BLOCKS", tree + loop) + entities
+                                          + [(0, "EOF")]))
+    nested = []
+    for level in range(6):
+        nested += [(0, "BLOCK"), (2, "L%d" % level), (10, 0), (20, 0)]
+        for k in range(4):
+            nested += [(0, "INSERT"), (2, "L%d" % (level + 1)), (10, k), (20, 0)]
+        nested += [(0, "ENDBLK")]
+    nested += [(0, "BLOCK"), (2, "L6"), (0, "POINT"), (10, 0), (20, 0), (0, "ENDBLK")]
+    write("dxf", "nested.dxf", dxf_text(section("BLOCKS", nested) + section(
+        "ENTITIES", [(0, "INSERT"), (2, "L0"), (10, 0), (20, 0)]) + [(0, "EOF")]))
+    write("dxf", "hostile.dxf", dxf_text(section("ENTITIES", [
+        (0, "LWPOLYLINE"), (90, 2 ** 31), (10, 0), (20, 0), (0, "VERTEX"), (10, 1), (20, 1),
+        (0, "LINE"), (21, 4), (11, 1e308), (0, "INSERT"), (41, 1e308), (2, "X")])
+        + section("OBJECTS", [(0, "DICTIONARY")])) + "  0\r\n")
+
+
 def main():
     drawings()
     projects()
@@ -435,6 +477,9 @@ def main():
     tilesets()
     gpkg_blobs()
     gml()
+
+
+    dxf()
 
 
 main()

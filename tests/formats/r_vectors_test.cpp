@@ -64,10 +64,26 @@ TEST_F(VectorsTest, DrawingsAreReadAndFormatsNotBuiltRefuseWithAReason) {
     TgobArray back;
     ASSERT_TRUE(r_formats::GetVectors(back, home->path() + "out.gpkg")) << r_formats::lasterror;
     EXPECT_EQ(back.count(), 3);
-    EXPECT_FALSE(
-        r_vecUtil::convertFile(home->writeFile("a.dxf", "0\nEOF\n"), home->path() + "a.dra2"));
-    EXPECT_EQ(r_formats::lasterror, "DXF reading is not built yet");
     EXPECT_EQ(g.count(), 3);
+}
+
+TEST_F(VectorsTest, DxfConvertsToADrawingWithItsLayers) {
+    EXPECT_FALSE(
+        r_vecUtil::convertFile(home->writeFile("a.dxf", "0\nEOF\n"), home->path() + "a.dra"));
+    EXPECT_NE(r_formats::lasterror.find("not a DXF drawing"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(home->path() + "a.dra"));
+
+    const std::string dxf = home->writeFile(
+        "b.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nRoads\n10\n1\n20\n2\n11\n3\n21\n4\n"
+                 "0\nPOINT\n8\nTrees\n10\n5\n20\n6\n0\nENDSEC\n0\nEOF\n");
+    ASSERT_TRUE(r_vecUtil::convertFile(dxf, home->path() + "b.dra")) << r_formats::lasterror;
+    TgobArray back;
+    ASSERT_TRUE(r_formats::GetVectors(back, home->path() + "b.dra")) << r_formats::lasterror;
+    ASSERT_EQ(back.count(), 2);
+    EXPECT_EQ(back.getItem(0)->obType(), obLine);
+    EXPECT_EQ(back.getItem(0)->getdata("feature"), "Roads");
+    EXPECT_EQ(back.getItem(1)->getdata("feature"), "Trees");
+    EXPECT_EQ(back.getItem(1)->styleNumber, 20001);
 }
 
 } // namespace

@@ -175,7 +175,7 @@ TEST_F(TlayerFileTest, MissingAndUnbuiltKindsOfFileAreRefusedWithAReason) {
         {home->writeFile("a.gpx", "x"), "GPX reading is not built yet"},
         {home->writeFile("a.gpkg", "x"), "not a GeoPackage"},
         {home->writeFile("a.jpg", "x"), "no size or place that can be drawn"},
-        {home->writeFile("lone.dxf", "x"), "DXF reading is not built yet"},
+        {home->writeFile("lone.dxf", "x"), "not a DXF drawing"},
         {home->writeFile("a.txt", "x"), "not a file type"},
     };
     for (const Case& c : cases) {
