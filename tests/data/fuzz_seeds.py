@@ -477,8 +477,6 @@ def main():
     tilesets()
     gpkg_blobs()
     gml()
-
-
     dxf()
 
 
