@@ -162,7 +162,7 @@ bool TpolyClip::Polygon(Tview& view, const TpolyXyValues& xy, double minx, doubl
             return false;
         scope = s;
         clearMask();
-        lines.clear();
+        spareLinesFrom(0);
         linesD.clear();
 
         for (const Txyvalues& ring : xy) {
@@ -290,7 +290,14 @@ bool TpolyClip::doPixel(int32_t x, int32_t y, bool isLastRow) {
 
 void TpolyClip::add(double x1, double y1, double x2, double y2) {
     if (lines.size() <= k_) {
-        lines.resize(k_ + 1);
+        while (lines.size() <= k_) {
+            if (spareLines_.empty()) {
+                lines.emplace_back();
+            } else {
+                lines.push_back(std::move(spareLines_.back()));
+                spareLines_.pop_back();
+            }
+        }
         if (wantWorldXY)
             linesD.resize(k_ + 1);
     }
@@ -309,11 +316,19 @@ void TpolyClip::add(double x1, double y1, double x2, double y2) {
     }
 }
 
+void TpolyClip::spareLinesFrom(std::size_t keep) {
+    while (lines.size() > keep) {
+        lines.back().clear();
+        spareLines_.push_back(std::move(lines.back()));
+        lines.pop_back();
+    }
+}
+
 void TpolyClip::finishLine() {
     if (k_ >= lines.size())
         return;
     if (lines[k_].size() < 2) {
-        lines.resize(k_);
+        spareLinesFrom(k_);
         if (wantWorldXY)
             linesD.resize(std::min(linesD.size(), k_));
     } else {

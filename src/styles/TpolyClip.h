@@ -157,6 +157,12 @@ private:
     // The fills' own generator, reseeded for every fill so that redraws repeat.
     plat::TDelphiRandom random_;
 
+    // Emptied polylines kept with their room, so that drawing one polygon after another takes
+    // no memory for its boundary once the first few have been drawn.
+    std::vector<Tpoints> spareLines_;
+    // Gives lines from index `keep` on back to spareLines_.
+    void spareLinesFrom(std::size_t keep);
+
     TRect box_;
     std::size_t k_ = 0;
     bool firstPixel_ = true;

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -209,6 +210,41 @@ TEST(TpolyClip, BoundaryLinesStopAtTheBox) {
     for (const Tpoints& line : pc.lines)
         for (std::size_t i = 1; i < line.size(); ++i)
             EXPECT_FALSE(line[i - 1].x >= 14 && line[i].x >= 14);
+}
+
+TEST(TpolyClip, EachPolygonsBoundaryLinesAreItsOwn) {
+    // One clipper drawing polygon after polygon keeps the room of earlier boundaries: its lines
+    // must still be those a fresh clipper makes, also after a polygon with more or longer pieces
+    // (rings leaving and entering the box split into several lines).
+    Tview v;
+    setupView(v, {0, 0, 40, 30});
+    std::mt19937 random(20261213);
+    std::uniform_real_distribution<double> at(-15, 55);
+    std::uniform_int_distribution<int> corners(3, 9);
+    std::uniform_int_distribution<int> ringCount(1, 3);
+    TpolyClip reused;
+    for (int k = 0; k < 300; ++k) {
+        TpolyXyValues rings;
+        for (int r = ringCount(random); r > 0; --r) {
+            std::vector<std::pair<double, double>> pts;
+            for (int c = corners(random); c > 0; --c)
+                pts.emplace_back(at(random), at(random));
+            rings.push_back(ring(pts));
+        }
+        TpolyClip fresh;
+        const bool drawn = polygon(fresh, v, rings);
+        ASSERT_EQ(polygon(reused, v, rings), drawn) << "polygon " << k;
+        if (!drawn)
+            continue;
+        ASSERT_EQ(reused.lines.size(), fresh.lines.size()) << "polygon " << k;
+        for (std::size_t i = 0; i < fresh.lines.size(); ++i) {
+            ASSERT_EQ(reused.lines[i].size(), fresh.lines[i].size()) << "polygon " << k;
+            for (std::size_t j = 0; j < fresh.lines[i].size(); ++j)
+                ASSERT_TRUE(reused.lines[i][j].x == fresh.lines[i][j].x &&
+                            reused.lines[i][j].y == fresh.lines[i][j].y)
+                    << "polygon " << k << " line " << i << " point " << j;
+        }
+    }
 }
 
 TEST(TpolyClip, ZoomedInEdgeCostsNoMoreThanASmallOne) {

@@ -655,7 +655,26 @@ bool DC::polyline(std::span<const TPoint> pts) {
         DCAccess::pathPolyline(*this, toD(pts), false);
         return true;
     }
-    DCAccess::strokeFigures(*this, {Path::Figure{toD(pts), false}});
+    // A map draws its outlines one short polyline at a time: the figure list and its points keep
+    // their room from call to call (a stroke never draws another polyline while it runs; the
+    // flag keeps a nested call, should there ever be one, on a list of its own).
+    thread_local std::vector<Path::Figure> kept(1);
+    thread_local bool inUse = false;
+    if (inUse) {
+        DCAccess::strokeFigures(*this, {Path::Figure{toD(pts), false}});
+        return true;
+    }
+    inUse = true;
+    struct Release {
+        ~Release() { inUse = false; }
+    } release;
+    kept.resize(1);
+    Path::Figure& f = kept.front();
+    f.closed = false;
+    f.pts.clear();
+    for (const TPoint& p : pts)
+        f.pts.push_back(pd(p));
+    DCAccess::strokeFigures(*this, kept);
     return true;
 }
 
