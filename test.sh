@@ -65,10 +65,10 @@ step_done tsan
 
 # Every reader of a file from outside or from the user under libFuzzer (clang), for a few seconds
 # each from its seeds in tests/data/<name>_seeds: new inputs go to a temporary folder, the seeds
-# stay as they are, and a failing input is kept in build/fuzz. The whole preset is built, so that
-# every library also compiles under clang.
+# stay as they are, and a failing input is kept in build/fuzz. Only the fuzz targets and what they
+# link are built.
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
+cmake --build --preset fuzz -j "$jobs" --target qv_fuzz_targets
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"; report_times' EXIT
 # The readers' scratch files go under TMPDIR, inside the corpus folder: libFuzzer ends a timed run

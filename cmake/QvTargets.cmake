@@ -72,14 +72,48 @@ function(qv_library name)
   endif()
 endfunction()
 
-# qv_test_folder(name DEPS ...): one test program from every *_test.cpp in the calling folder.
+# qv_unity_sources(out name sources...): source files for the program `name` that each include
+# QV_TEST_UNITY_BATCH of the sources. They name the sources by their path from the file's own
+# folder, not by absolute path, so that the compiler cache still hits in a clone in another
+# folder. A file is rewritten only when its list changes.
+function(qv_unity_sources out name)
+  set(units "")
+  set(text "")
+  set(count 0)
+  list(LENGTH ARGN left)
+  foreach(source ${ARGN})
+    file(RELATIVE_PATH relative "${CMAKE_CURRENT_BINARY_DIR}" "${source}")
+    string(APPEND text "#include \"${relative}\"\n")
+    math(EXPR count "${count} + 1")
+    math(EXPR left "${left} - 1")
+    if(count EQUAL QV_TEST_UNITY_BATCH OR left EQUAL 0)
+      list(LENGTH units index)
+      set(unit "${CMAKE_CURRENT_BINARY_DIR}/${name}_unity_${index}.cpp")
+      file(CONFIGURE OUTPUT "${unit}" CONTENT "${text}" @ONLY)
+      list(APPEND units "${unit}")
+      set(text "")
+      set(count 0)
+    endif()
+  endforeach()
+  set(${out} ${units} PARENT_SCOPE)
+endfunction()
+
+# qv_test_folder(name [UNITY] DEPS ...): one test program from every *_test.cpp in the calling
+# folder. UNITY: the folder's sources keep their names at file scope apart (no two define the same
+# helper, constant or type, and no local hides another file's), so they may be compiled in batches
+# (QV_TEST_UNITY_BATCH).
 function(qv_test_folder name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT sources)
     return()
   endif()
-  add_executable(${name} ${sources})
+  if(ARG_UNITY AND QV_TEST_UNITY_BATCH GREATER 0)
+    qv_unity_sources(units ${name} ${sources})
+    add_executable(${name} ${units})
+  else()
+    add_executable(${name} ${sources})
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} qv_testsupport GTest::gtest GTest::gmock)
   qv_apply_warnings(${name})
   separate_arguments(test_flags UNIX_COMMAND "${QV_TEST_FLAGS}")

@@ -104,7 +104,7 @@ public:
     void setEnabled(bool value) override;
     void setPanel(plat::ui::TControl* control);
     [[nodiscard]] int32_t naturalHeight() const;
-    void click();
+    void click() override;
     void doPanelChangeHeight(plat::TObject* sender);
     [[nodiscard]] TsideBar* getSideBar() const;
     void doMouseMove(plat::TObject* sender, plat::ui::TShiftState shift, int32_t x, int32_t y);

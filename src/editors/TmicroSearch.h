@@ -42,7 +42,7 @@ public:
     // text, and every required category among its own.
     [[nodiscard]] bool valid(const TmicroLibraryItem& entry);
     // Shows the values in the controls without raising change events.
-    void update();
+    void update() override;
     // The whole range, no name, no categories; then update.
     void clear();
     // Connects (on) or disconnects (off) the controls' change events.

@@ -512,18 +512,18 @@ struct Ttriangles::TinsertState {
 
     // Links every triangle to its neighbours from scratch: after the start triangles, and after
     // a point placed by testing every triangle.
-    void relink(const std::vector<TriRec>& tri, size_t nodes) {
-        nb.assign(tri.size(), {-1, -1, -1});
+    void relink(const std::vector<TriRec>& tris, size_t nodes) {
+        nb.assign(tris.size(), {-1, -1, -1});
         nodeTri.assign(nodes, -1);
         std::vector<std::pair<uint64_t, uint32_t>> sides;
-        sides.reserve(tri.size() * 3);
-        for (size_t t = 0; t < tri.size(); ++t) {
-            const TriRec& r = tri[t];
+        sides.reserve(tris.size() * 3);
+        for (size_t n = 0; n < tris.size(); ++n) {
+            const TriRec& r = tris[n];
             const uint32_t c[3] = {r.a, r.b, r.c};
             for (uint32_t e = 0; e < 3; ++e) {
-                sides.emplace_back(edgeKey(c[e], c[(e + 1) % 3]), static_cast<uint32_t>(t * 3 + e));
+                sides.emplace_back(edgeKey(c[e], c[(e + 1) % 3]), static_cast<uint32_t>(n * 3 + e));
                 if (c[e] < nodes)
-                    nodeTri[c[e]] = static_cast<int32_t>(t);
+                    nodeTri[c[e]] = static_cast<int32_t>(n);
             }
         }
         std::sort(sides.begin(), sides.end());

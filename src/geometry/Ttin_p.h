@@ -317,16 +317,16 @@ struct Ttriangles::TtriGrid {
         return std::clamp(static_cast<int32_t>(std::floor((y - y0) / ch)), 0, ny - 1);
     }
 
-    void build(const std::vector<TriRec>& tri) {
+    void build(const std::vector<TriRec>& tris) {
         valid = true;
         nx = ny = 0;
         start.clear();
         ids.clear();
-        if (tri.empty())
+        if (tris.empty())
             return;
         x0 = y0 = HUGE_VAL;
         x1 = y1 = -HUGE_VAL;
-        for (const TriRec& r : tri) {
+        for (const TriRec& r : tris) {
             x0 = std::min(x0, r.x1);
             y0 = std::min(y0, r.y1);
             x1 = std::max(x1, r.x2);
@@ -336,7 +336,7 @@ struct Ttriangles::TtriGrid {
             return; // no grid: the queries test every triangle
         const double w = x1 - x0;
         const double h = y1 - y0;
-        const double cells = std::max(1.0, static_cast<double>(tri.size()) / 2);
+        const double cells = std::max(1.0, static_cast<double>(tris.size()) / 2);
         double side = std::sqrt(w * h / cells);
         if (!(side > 0))
             side = std::max(w, h) / cells;
@@ -357,15 +357,15 @@ struct Ttriangles::TtriGrid {
                 for (int32_t i = ax; i <= bx; ++i)
                     f(static_cast<size_t>(j) * static_cast<size_t>(nx) + static_cast<size_t>(i));
         };
-        for (const TriRec& r : tri)
+        for (const TriRec& r : tris)
             forCells(r, [&counts](size_t c) { ++counts[c + 1]; });
         for (size_t c = 0; c < ncell; ++c)
             counts[c + 1] += counts[c];
         start = counts;
         ids.resize(static_cast<size_t>(counts[ncell]));
-        for (size_t t = 0; t < tri.size(); ++t)
-            forCells(tri[t], [&](size_t c) {
-                ids[static_cast<size_t>(counts[c]++)] = static_cast<int32_t>(t);
+        for (size_t n = 0; n < tris.size(); ++n)
+            forCells(tris[n], [&](size_t c) {
+                ids[static_cast<size_t>(counts[c]++)] = static_cast<int32_t>(n);
             });
     }
 };

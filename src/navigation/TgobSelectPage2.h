@@ -86,7 +86,7 @@ public:
     // Frees the rows, unchecks invert and hides "refresh map"; the manual selection stays.
     void clear();
     // Rebuilds the query layer and recent criteria sub-menus.
-    void update();
+    void update() override;
     // Computes the selection from the manual selection, the rows and invert.
     void refreshSelection();
     [[nodiscard]] int32_t getNheight() const;

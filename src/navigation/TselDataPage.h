@@ -57,7 +57,7 @@ public:
     void setlay(Tlayer* layer);
     void RefreshFields() { setlay(flay); }
     // Shows the selection.
-    void update();
+    void update() override;
     [[nodiscard]] int32_t getNheight() const;
     [[nodiscard]] bool isLive() const;
     // The section's sub-caption for a count.

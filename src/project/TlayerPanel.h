@@ -102,7 +102,7 @@ public:
         onPickSave;
 
     // Rebuilds the add menus and every row from the layer list, and sizes the panel.
-    void update();
+    void update() override;
     // Repaints every row (after a map drawing, for the boxes that follow the scale).
     void RefreshVisibility();
     void clear();

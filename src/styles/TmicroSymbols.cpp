@@ -449,9 +449,9 @@ struct TmicroSymbols::Telement {
     bool selected = false;
 
     // Outline width of fillable shapes; 0 means no outline.
-    [[nodiscard]] int32_t outlineWidth(double fixedwidth) const {
-        if (fixedwidth > 0)
-            return d.W(fixedwidth);
+    [[nodiscard]] int32_t outlineWidth(double fixedWidth) const {
+        if (fixedWidth > 0)
+            return d.W(fixedWidth);
         if (e.linewidth == 0 && !e.transparent)
             return 0;
         return d.W(e.linewidth);

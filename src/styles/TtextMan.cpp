@@ -28,8 +28,6 @@ using plat::gfx::DC;
 
 namespace {
 
-constexpr TColor kWhite = 0xFFFFFF;
-
 // A rectangle of real device coordinates.
 struct BoxD {
     double l = 0, t = 0, r = 0, b = 0;

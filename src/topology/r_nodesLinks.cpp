@@ -296,7 +296,6 @@ struct SegRef {
     int32_t object = 0;
     int32_t ring = 0;
     int32_t seg = 0;
-    friend bool operator==(const SegRef&, const SegRef&) = default;
 };
 
 } // namespace

@@ -42,6 +42,16 @@
 
 namespace qv::test {
 
+// Counts the events it is given and keeps the last sender.
+struct EventCounter {
+    int n = 0;
+    plat::TObject* last = nullptr;
+    void on(plat::TObject* s) {
+        ++n;
+        last = s;
+    }
+};
+
 // A map page in small: a form with a 200 x 100 map view at 1 m a pixel centred on (1000, 2000),
 // a tool palette and a scale panel under it, the project's live layer and layer list, a macro
 // hub that records, and a style set (the system's) with an entry for each default style id.

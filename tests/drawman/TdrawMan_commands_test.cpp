@@ -13,11 +13,6 @@
 namespace qv::test {
 namespace {
 
-struct Counter {
-    int n = 0;
-    void on(plat::TObject*) { ++n; }
-};
-
 // An action manager that records each action with the pending fields it was given; only the
 // marker actions and the de-select act, the rest answer `result`.
 class RecordingActions : public TactionMan {
@@ -68,7 +63,7 @@ protected:
         sn().snapLoop = 0;
         sn().snapMarker = 0;
         sn().selG->addKeeping(liveG.getItem(0));
-        dm->onLiveRedrawn = {&repaints, &Counter::on};
+        dm->onLiveRedrawn = {&repaints, &EventCounter::on};
         auto rec = std::make_unique<RecordingActions>();
         rec->bul = dm->am->bul;
         rec->g = dm->am->g;
@@ -99,7 +94,7 @@ protected:
             clickOn(ok ? *f->okbut : *f->cancelBut);
         });
     }
-    Counter repaints;
+    EventCounter repaints;
 };
 
 TEST_F(Commands, EachMenuCommandFillsThePendingFieldsItNeeds) {
@@ -437,8 +432,8 @@ protected:
 };
 
 TEST_F(Macros, PlacingAMarkerMovesTheViewOnlyWhenAskedAndOutsideTheBox) {
-    Counter redraws;
-    dm->onRedraw = {&redraws, &Counter::on};
+    EventCounter redraws;
+    dm->onRedraw = {&redraws, &EventCounter::on};
     struct Case {
         double x, y, minscale;
         bool moves;

@@ -26,15 +26,6 @@ namespace {
 
 using plat::TNotifyEvent;
 
-struct Counter {
-    int n = 0;
-    plat::TObject* last = nullptr;
-    void on(plat::TObject* s) {
-        ++n;
-        last = s;
-    }
-};
-
 class DrawMan : public DrawManFixture {};
 
 TEST_F(DrawMan, CreationCopiesTheStylesAndPublishesTheUndoStoreOnTheInstanceFolder) {
@@ -126,9 +117,9 @@ TEST_F(DrawMan, EveryRowOfTheWiringReachesItsHandler) {
     EXPECT_EQ(pick->view, panel->view.get());
 
     // And the events do reach them: a few raised for real.
-    Counter tool, redrawn;
-    dm->onChangeTool = {&tool, &Counter::on};
-    dm->onLiveRedrawn = {&redrawn, &Counter::on};
+    EventCounter tool, redrawn;
+    dm->onChangeTool = {&tool, &EventCounter::on};
+    dm->onLiveRedrawn = {&redrawn, &EventCounter::on};
     pick->ftool = 21;
     pick->onTool.raise(pick);
     EXPECT_EQ(tm.ftool, 21);
@@ -174,10 +165,10 @@ TEST_F(DrawMan, AToolChangeSetsTheToolHelpEditorAndFocusInOrder) {
 }
 
 TEST_F(DrawMan, FullRedrawsAreThrottledAndMarkTheQueryLayerHiddenWhenOutOfScale) {
-    Counter scaleTold;
-    pick->onScaleChanged = {&scaleTold, &Counter::on};
-    Counter redraws;
-    dm->onRedraw = {&redraws, &Counter::on};
+    EventCounter scaleTold;
+    pick->onScaleChanged = {&scaleTold, &EventCounter::on};
+    EventCounter redraws;
+    dm->onRedraw = {&redraws, &EventCounter::on};
     dm->toolMan->Redraw();
     dm->toolMan->Redraw();
     EXPECT_EQ(redraws.n, 1);
@@ -477,8 +468,8 @@ TEST_F(NewObjects, APointGetsABoxOfTenPixelsAndAutomaticIdsCount) {
     live->autoId = true;
     live->autoIDprefix = "P";
     live->autoIDnext = 7;
-    Counter changed;
-    dm->onLiveChanged = {&changed, &Counter::on};
+    EventCounter changed;
+    dm->onLiveChanged = {&changed, &EventCounter::on};
     Tgob* a = addPoint(500, 600);
     dm->toolMan->onNewObject.raise(a);
     EXPECT_DOUBLE_EQ(a->x1, 480);
@@ -506,11 +497,11 @@ TEST_F(NewObjects, APointGetsABoxOfTenPixelsAndAutomaticIdsCount) {
 }
 
 TEST_F(NewObjects, FinishOnAnUnchangedObjectOnlyRefreshesAndDeleteRemovesIt) {
-    Counter changed, redrawn;
+    EventCounter changed, redrawn;
     Tgob* a = addPoint(1000, 2000);
     dm->toolMan->onNewObject.raise(a);
-    dm->onLiveChanged = {&changed, &Counter::on};
-    dm->onLiveRedrawn = {&redrawn, &Counter::on};
+    dm->onLiveChanged = {&changed, &EventCounter::on};
+    dm->onLiveRedrawn = {&redrawn, &EventCounter::on};
     const int refreshes = dm->toolMan->refreshes;
     dm->toolMan->getDrawOps().newIndex = 0;
     clickOn(*dm->ge->finishBut);
@@ -588,8 +579,8 @@ TEST_F(Editing, MarkerEditorDeleteRemovesOnlyTheSnappedMarker) {
     m.add("A", 990, 1990);
     m.add("B", 1000, 2000);
     Tsnapper& sn = *dm->toolMan->snapper;
-    Counter redrawn;
-    dm->onLiveRedrawn = {&redrawn, &Counter::on};
+    EventCounter redrawn;
+    dm->onLiveRedrawn = {&redrawn, &EventCounter::on};
     struct Case {
         int32_t snapped;
         bool del;
@@ -620,8 +611,8 @@ TEST_F(Editing, MarkerEditorDeleteRemovesOnlyTheSnappedMarker) {
 
 TEST_F(Editing, ChangingTheQueryLayerClearsThePreviousCollectionsStates) {
     layers->a.push_back(std::make_unique<Tlayer>());
-    Counter cleared;
-    dm->onClearSelection = {&cleared, &Counter::on};
+    EventCounter cleared;
+    dm->onClearSelection = {&cleared, &EventCounter::on};
     Tgob* a = addPoint(1, 1);
     Tgob* b = addPoint(2, 2);
     setQueryLayer(-1);

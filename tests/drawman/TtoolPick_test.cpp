@@ -23,10 +23,12 @@ namespace {
 
 using plat::gfx::RGB;
 
-// A class name the palette tells apart from other senders.
-class TlayerPanel : public plat::TObject {
+// A sender with the class name that the palette tells apart from other senders: the layers
+// panel's.
+class LayersPanelSender : public plat::TObject {
 public:
-    QV_CLASS_NAMES(TlayerPanel, "r_test")
+    [[nodiscard]] std::string ClassName() const override { return "TlayerPanel"; }
+    [[nodiscard]] std::string UnitName() const override { return "r_test"; }
 };
 
 class Other : public plat::TObject {
@@ -419,7 +421,7 @@ TEST_F(Palette, TheTapeReadoutShowsEachComponentInItsOwnColour) {
 TEST_F(Palette, OnlyTheLayersPanelWhileSelectingRebuildsTheSelectOptionsQuietly) {
     tp->setTool(6);
     writeToolYes(ini(), "show guides", true);
-    TlayerPanel layersPanel;
+    LayersPanelSender layersPanel;
     tp->doChanged(&layersPanel);
     EXPECT_FALSE(tp->guideBox->checked()) << "not rebuilt for the layers panel";
     Other someone;

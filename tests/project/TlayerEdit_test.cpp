@@ -39,7 +39,7 @@
 namespace qv::test {
 namespace {
 
-int32_t gp(double v) {
+int32_t designPx(double v) {
     return os ? os->gp(v) : static_cast<int32_t>(v);
 }
 
@@ -241,7 +241,7 @@ TEST_F(TlayerEditTest, TabsFollowTheKindOfLayer) {
         EXPECT_EQ(editor->tabs->selected()->id, c.chosen);
         EXPECT_EQ(editor->lastTab->id, c.chosen);
         EXPECT_EQ(editor->tabs->getname(editor->tabs->IndexOfID(E::kFiles)), c.filesCaption);
-        EXPECT_EQ(editor->height(), c.chosen == E::kVisibility ? gp(340) : gp(350));
+        EXPECT_EQ(editor->height(), c.chosen == E::kVisibility ? designPx(340) : designPx(350));
         EXPECT_EQ(editor->width(), editor->minwidth);
         EXPECT_EQ(editor->nameedit->visible(), !c.isLive);
         EXPECT_EQ(editor->showsLive(), c.isLive);
@@ -260,13 +260,13 @@ TEST_F(TlayerEditTest, TheChosenTabCarriesOverAndSizesTheEditor) {
     Tlayer& raster = layer(5, 1, 2);
     editor->setlayer(&drawing);
     choose(E::kClick);
-    EXPECT_EQ(editor->height(), gp(400));
+    EXPECT_EQ(editor->height(), designPx(400));
     editor->setlayer(&shapes);
     EXPECT_EQ(editor->tabs->selected()->id, E::kClick);
-    EXPECT_EQ(editor->height(), gp(400));
+    EXPECT_EQ(editor->height(), designPx(400));
     editor->setlayer(&two);
     EXPECT_EQ(editor->tabs->selected()->id, E::kStyles);
-    EXPECT_EQ(editor->height(), gp(350));
+    EXPECT_EQ(editor->height(), designPx(350));
 
     editor->setlayer(&drawing);
     choose(E::kAttributes);
@@ -277,7 +277,7 @@ TEST_F(TlayerEditTest, TheChosenTabCarriesOverAndSizesTheEditor) {
     EXPECT_EQ(editor->height(), editor->minheight);
     editor->setlayer(&raster);
     EXPECT_EQ(editor->tabs->selected()->id, E::kVisibility);
-    EXPECT_EQ(editor->height(), gp(340));
+    EXPECT_EQ(editor->height(), designPx(340));
 }
 
 // Tabs without a page open one naming what is missing; a plugged page is made once, handed the

@@ -21,7 +21,7 @@
 namespace qv::test {
 namespace {
 
-std::string bytesOf(const std::string& path) {
+std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
@@ -74,7 +74,7 @@ protected:
     std::string reopen() {
         r_File::finalization();
         r_File::initialization();
-        return bytesOf(Trecent::fileName());
+        return fileBytes(Trecent::fileName());
     }
     // Writes the recent-files (or column-layout) file before `recent` is made.
     void seed(const std::string& which, const std::string& text) {
@@ -251,7 +251,7 @@ TEST_F(TrecentTest, AFileTheUserCannotReadIsNeverWrittenOver) {
     });
     EXPECT_EQ(failure, "");
     ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
-    EXPECT_EQ(bytesOf(path), before);
+    EXPECT_EQ(fileBytes(path), before);
 }
 
 TEST_F(TrecentTest, GroupListsTableOfAddsAndLimits) {
@@ -404,7 +404,7 @@ TEST_F(TrecentTest, ColumnLayoutSectionsArePurgedByAge) {
     EXPECT_EQ(d.readString("undated", "last viewed", ""), localDaysAgo(0, false));
     EXPECT_FALSE(r.ColVisible("kept", "name"));
     r_File::finalization();
-    const std::string columns = bytesOf(Trecent::columnsFileName());
+    const std::string columns = fileBytes(Trecent::columnsFileName());
     EXPECT_NE(columns.find("[kept]\r\nname=no,80\r\nlast viewed=" + localDaysAgo(0, false)),
               std::string::npos)
         << "a section viewed in the run is dated today\n"

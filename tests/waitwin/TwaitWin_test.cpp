@@ -1,12 +1,13 @@
-#include "controls/ControlsFixture.h"
-
+#include "bitmap/TosDraw.h"
 #include "controls/TwaitWin.h"
+#include "foundation/UiFixture.h"
 #include "objects/r_wait2.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/ImageCodec.h"
 #include "platform/ui/Application.h"
+#include "support/Golden.h"
 
 #include <gtest/gtest.h>
 
@@ -29,18 +30,36 @@ using plat::gfx::Bitmap;
 constexpr int32_t kBack = 60 | (80 << 8) | (120 << 16);
 constexpr int32_t kBar = 172 | (200 << 8) | (234 << 16);
 
-class TwaitWinTest : public ControlsFixture {
+// A shown form on the headless backend with the bitmap services. The wait window uses nothing else
+// of the control library, so the ThreadSanitizer build makes this program from the window's own
+// source over the layers below the controls.
+class WaitFixture : public UiFixture {
+protected:
+    void SetUp() override {
+        registerBitmapServices();
+        UiFixture::SetUp();
+        form = shownForm();
+    }
+    void TearDown() override {
+        form.reset();
+        UiFixture::TearDown();
+    }
+
+    std::unique_ptr<plat::ui::TForm> form;
+};
+
+class TwaitWinTest : public WaitFixture {
 protected:
     void SetUp() override {
         TwaitThread::defaultFrameMs = 2;
-        ControlsFixture::SetUp();
+        WaitFixture::SetUp();
         app->setMainForm(form.get());
         r_wait2::initialization();
     }
     void TearDown() override {
         r_wait2::finalization();
         app->setMainForm(nullptr);
-        ControlsFixture::TearDown();
+        WaitFixture::TearDown();
         TwaitThread::defaultFrameMs = 200;
     }
     [[nodiscard]] static TwaitShow shown() { return r_wait2::ww->wt->show(); }
@@ -161,7 +180,7 @@ TEST_F(TwaitWinTest, WidthFollowsTheWiderCaption) {
 }
 
 // What the painter draws, without the thread.
-class TwaitPainterTest : public ControlsFixture {};
+class TwaitPainterTest : public WaitFixture {};
 
 TEST_F(TwaitPainterTest, BarAtEachPercent) {
     struct Case {

@@ -29,10 +29,6 @@ namespace fs = std::filesystem;
 
 using View = TileView;
 
-int channelDiff(int32_t a, int32_t b) {
-    return tileChannelDiff(a, b);
-}
-
 class TWebTilesTest : public UiFixture {
 protected:
     void SetUp() override {
@@ -93,7 +89,7 @@ protected:
                     continue;
                 const int32_t want =
                     tileColour(t.zoom(), static_cast<int32_t>(fx), static_cast<int32_t>(fy));
-                EXPECT_LE(channelDiff(view.bm.pixel(px, py), want), 3)
+                EXPECT_LE(tileChannelDiff(view.bm.pixel(px, py), want), 3)
                     << "pixel " << px << "," << py;
                 ++checked;
             }
@@ -268,7 +264,8 @@ TEST_F(TWebTilesTest, ADrawingMatchesGdalsTileClientWarpedIntoTheSameView) {
             const int32_t ours = view.bm.pixel(x, y);
             if (lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2]) {
                 ++interior;
-                EXPECT_LE(channelDiff(ours, theirs.pixel(x, y)), 2) << "pixel " << x << "," << y;
+                EXPECT_LE(tileChannelDiff(ours, theirs.pixel(x, y)), 2)
+                    << "pixel " << x << "," << y;
                 continue;
             }
             for (int k = 0; k < 3; ++k) {
@@ -340,7 +337,7 @@ TEST_F(TWebTilesTest, TheContentDecidesTheTileType) {
     ASSERT_FALSE(cacheFiles(jpg).empty());
     for (const std::string& f : cacheFiles(jpg))
         EXPECT_TRUE(f.ends_with(".jpg")) << f;
-    EXPECT_LE(channelDiff(v3.bm.pixel(32, 32), 0x3050C0), 6);
+    EXPECT_LE(tileChannelDiff(v3.bm.pixel(32, 32), 0x3050C0), 6);
 }
 
 TEST_F(TWebTilesTest, ACachedTileThatDoesNotDecodeIsDroppedAndFetchedAgain) {

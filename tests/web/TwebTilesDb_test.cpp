@@ -34,10 +34,6 @@ constexpr const char* kKey = "K0123456789abcdefghijKLMNOPQRSTU";
 
 using View = TileView;
 
-int channelDiff(int32_t a, int32_t b) {
-    return tileChannelDiff(a, b);
-}
-
 class TileCacheTest : public UiFixture {
 protected:
     void SetUp() override {
@@ -282,12 +278,12 @@ TEST_F(OsWmtsTest, TilesAreAskedAsSpelledAndStretchedStraightFromTheMatrixOrigin
     } probes[] = {{2, 2, 355, 600},   {137, 196, 355, 600}, {142, 2, 356, 600},
                   {398, 2, 357, 600}, {2, 200, 355, 601},   {300, 290, 356, 601}};
     for (const auto& p : probes)
-        EXPECT_LE(channelDiff(view.bm.pixel(p.x, p.y), tileColour(7, p.col, p.row)), 4)
+        EXPECT_LE(tileChannelDiff(view.bm.pixel(p.x, p.y), tileColour(7, p.col, p.row)), 4)
             << p.x << "," << p.y;
     // The tile borders sit where the matrix puts them, within one pixel.
     int border = 255;
     for (const int32_t x : {139, 140, 141})
-        border = std::min(border, channelDiff(view.bm.pixel(x, 100), 0));
+        border = std::min(border, tileChannelDiff(view.bm.pixel(x, 100), 0));
     EXPECT_LE(border, 30);
     double left = 0;
     double top = 0;
@@ -304,7 +300,7 @@ TEST_F(OsWmtsTest, TilesAreAskedAsSpelledAndStretchedStraightFromTheMatrixOrigin
     View again(400, 300, 400000, 299600, 7);
     m.draw(again.v);
     EXPECT_EQ(requestsOf("/maps/raster/v1/wmts").size(), 6u);
-    EXPECT_EQ(channelDiff(again.bm.pixel(300, 290), view.bm.pixel(300, 290)), 0);
+    EXPECT_EQ(tileChannelDiff(again.bm.pixel(300, 290), view.bm.pixel(300, 290)), 0);
 }
 
 TEST_F(OsWmtsTest, TheScanReachesTheLastColumnAndRowAndNoFurther) {
@@ -352,12 +348,12 @@ TEST_F(OsWmtsTest, FadingAndTheCreditLine) {
         const int32_t v = (c >> shift) & 255;
         want |= static_cast<int32_t>(std::nearbyint(v + (255 - v) * 0.6)) << shift;
     }
-    EXPECT_LE(channelDiff(view.bm.pixel(20, 20), want), 2);
+    EXPECT_LE(tileChannelDiff(view.bm.pixel(20, 20), want), 2);
     // Dark text near the bottom-left corner, none near the top.
     int32_t dark = 0;
     for (int32_t y = 170; y < 200; ++y)
         for (int32_t x = 0; x < 150; ++x)
-            dark += channelDiff(view.bm.pixel(x, y), 0) < 80;
+            dark += tileChannelDiff(view.bm.pixel(x, y), 0) < 80;
     EXPECT_GT(dark, 20);
 }
 
