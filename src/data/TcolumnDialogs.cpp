@@ -9,6 +9,7 @@
 #include "foundation/r_Font.h"
 #include "foundation/r_base.h"
 #include "foundation/r_colour.h"
+#include "platform/base/Utf8.h"
 #include "platform/gfx/Canvas.h"
 #include "storage/Tcolumns.h"
 
@@ -23,14 +24,6 @@ namespace {
 constexpr TColor kWhite = 0xFFFFFF;
 constexpr TColor kRed = 255;
 constexpr TColor kGreen = 65280;
-
-std::string folded(const std::string& s) {
-    std::string out = s;
-    for (char& ch : out)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch - 'A' + 'a');
-    return out;
-}
 
 // The interface font for the captions the dialogs draw beside their boxes.
 void captionFont(plat::gfx::Canvas& c) {
@@ -80,9 +73,9 @@ bool TnameCol::acceptable(const Tcolumns* columns, const std::string& name) {
     if (name.empty() || name == "?")
         return false;
     if (columns) {
-        const std::string f = folded(name);
+        const std::string f = plat::asciiLower(name);
         for (int32_t i = 0; i < columns->count(); ++i)
-            if (folded(columns->getName(i)) == f)
+            if (plat::asciiLower(columns->getName(i)) == f)
                 return false;
     }
     return true;

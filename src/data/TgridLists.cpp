@@ -202,9 +202,7 @@ TcolList::TcolList(plat::ui::TComponent* aowner) : TQVcontrol(aowner) {
     root = std::make_unique<TmenuItem3>();
 }
 
-TcolList::~TcolList() {
-    closeMenu();
-}
+TcolList::~TcolList() = default;
 
 void TcolList::resize() {
     TQVcontrol::resize();
@@ -343,14 +341,14 @@ void TcolList::fillHeaderMenu(const TgridCol& column, TmenuItem3& menu) const {
 void TcolList::closeMenu() {
     if (!qm)
         return;
-    TquickMenu* m = qm;
+    // The menu may be the sender of the event that closes it: it stays hidden until the next
+    // one closes or the list, its owner, is freed.
+    delete spentMenu;
+    spentMenu = qm;
     qm = nullptr;
-    m->onMenuClick = {};
-    m->onMouseleave2 = {};
-    if (os)
-        (void)os->unassign(m, 1);
-    else
-        delete m;
+    spentMenu->onMenuClick = {};
+    spentMenu->onMouseleave2 = {};
+    spentMenu->setVisible(false);
     invalidate();
 }
 

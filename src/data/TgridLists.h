@@ -116,6 +116,7 @@ private:
     void openQuickMenu(int32_t x, int32_t y, const TRect& box);
     std::unique_ptr<TcanvasBitmap> bm;
     TgridCol* menuColumn = nullptr;
+    TquickMenu* spentMenu = nullptr;
 };
 
 } // namespace qv
