@@ -10,6 +10,7 @@
 #include "controls/TquickMenu.h"
 #include "controls/r_sidePanel_p.h"
 #include "data/TpickListMan.h"
+#include "data/r_gridDraw_p.h"
 #include "foundation/TdateMan.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
@@ -31,78 +32,15 @@ using sidepanel::glyph;
 using sidepanel::gp;
 using sidepanel::namedFont;
 
+using namespace r_gridDraw;
+
 namespace {
 
-constexpr TColor kWhite = 0xFFFFFF;
-constexpr TColor kBlack = 0;
-constexpr TColor kBlue = 0xFF0000;
-constexpr TColor kGridLine = 0x808080;
-
-constexpr TColor rgb(int r, int g, int b) {
-    return static_cast<TColor>(r | (g << 8) | (b << 16));
-}
+constexpr TColor kGridLine = kGrey;
 
 // The column types that show a pick-list arrow.
 bool pickType(int32_t t) {
     return t == 1 || t == 3 || t == 6;
-}
-
-void setFace(plat::gfx::Canvas& c, const std::string& face, int32_t size, TColor colour) {
-    c.font().setName(face);
-    c.font().setSize(size);
-    c.font().setStyle({});
-    c.font().setColor(static_cast<int32_t>(colour));
-}
-
-void fill(plat::gfx::Canvas& c, const TRect& r, TColor colour) {
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-    c.brush().setColor(static_cast<int32_t>(colour));
-    c.fillRect(r);
-}
-
-void line(plat::gfx::Canvas& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1, TColor colour) {
-    c.pen().setColor(static_cast<int32_t>(colour));
-    c.pen().setWidth(1);
-    c.pen().setStyle(plat::gfx::TPenStyle::psSolid);
-    c.moveTo(x0, y0);
-    c.lineTo(x1, y1);
-}
-
-// A glyph centred in the box.
-void centred(plat::gfx::Canvas& c, const TRect& box, const std::string& text) {
-    const auto ext = c.textExtent(text);
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
-    c.textRect(box, box.left + (box.width() - ext.cx) / 2, box.top + (box.height() - ext.cy) / 2,
-               text);
-}
-
-// The ticked box in green for yes, the crossed box in dark red for no. The symbol font has no
-// crossed box: it is the empty box with a cross drawn over its ink.
-void yesNoSymbol(plat::gfx::Canvas& c, const TRect& box, bool yes) {
-    const TColor colour = yes ? rgb(0, 128, 0) : rgb(128, 0, 0);
-    setFace(c, namedFont("Wingdings"), sidepanel::uiSize(), colour);
-    const std::string g = glyph(yes ? 254 : 168);
-    const auto ext = c.textExtent(g);
-    const int32_t x = box.left + (box.width() - ext.cx) / 2;
-    const int32_t y = box.top + (box.height() - ext.cy) / 2;
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
-    c.textRect(box, x, y, g);
-    if (yes)
-        return;
-    TRect ink{x, y, x + ext.cx, y + ext.cy};
-    if (fontman)
-        (void)fontman->TextExtent(c, x, y, g, ink);
-    const int32_t side = std::min(ink.width(), ink.height());
-    const int32_t m = std::max(2, side / 4);
-    if (side <= 2 * m)
-        return;
-    c.pen().setColor(static_cast<int32_t>(colour));
-    c.pen().setWidth(std::max(1, side / 9));
-    c.moveTo(ink.left + m, ink.top + m);
-    c.lineTo(ink.right - m, ink.bottom - m);
-    c.moveTo(ink.right - m - 1, ink.top + m);
-    c.lineTo(ink.left + m - 1, ink.bottom - m);
-    c.pen().setWidth(1);
 }
 
 } // namespace
@@ -142,8 +80,8 @@ void TmultiLine::resize() {
 void TmultiLine::paint() {
     TQVcontrol::paint();
     plat::gfx::Canvas& c = canvas();
-    fill(c, {width() - gp(12), 0, width(), height()}, colour);
-    fill(c, crossBox, rgb(225, 255, 225));
+    fillBox(c, {width() - gp(12), 0, width(), height()}, colour);
+    fillBox(c, crossBox, rgb(225, 255, 225));
     c.font().setColor(kBlack);
     TRect hit{};
     TosDraw::drawCloseCross(c, crossBox, hit);
@@ -298,7 +236,7 @@ void TQVgrid::redraw() {
             maxx = maxy = 0;
             maxcol = maxrow = -1;
         } else {
-            fill(c, {0, 0, bw, bh}, kWhite);
+            fillBox(c, {0, 0, bw, bh}, kWhite);
             const int32_t datah = dataHeight();
             maxcol = leftcol;
             for (int32_t i = leftcol, x = 0; i < colCount() && x < bw; ++i) {
@@ -312,8 +250,8 @@ void TQVgrid::redraw() {
             refreshValues();
             for (int32_t i = leftcol, x = 0; i <= maxcol; ++i) {
                 const int32_t w = widths[static_cast<std::size_t>(i)];
-                fill(c, {x, 0, x + w, std::max(datah, 0)},
-                     cols[static_cast<std::size_t>(i)]->colour);
+                fillBox(c, {x, 0, x + w, std::max(datah, 0)},
+                        cols[static_cast<std::size_t>(i)]->colour);
                 x += w;
             }
             std::size_t v = 0;
@@ -400,7 +338,7 @@ void TQVgrid::drawcell(plat::gfx::Canvas& c, int32_t column, bool valid, const s
         back = r_colour::FadeColour(back, kBlue, 3);
     if (!valid)
         back = rgb(244, 240, 235);
-    fill(c, inner, back);
+    fillBox(c, inner, back);
     TColor fore = kBlack;
     if (!gc.clickable())
         fore = kGridLine;
@@ -414,7 +352,7 @@ void TQVgrid::drawcell(plat::gfx::Canvas& c, int32_t column, bool valid, const s
         const auto bar = text.find('|');
         if (bar != std::string::npos) {
             shown = text.substr(0, bar);
-            setFace(c, namedFont("Arial"), sidepanel::uiSize(), kBlue);
+            face(c, namedFont("Arial"), sidepanel::uiSize(), kBlue);
             centred(c, {box.right - 12, box.top + 4, box.right - 4, box.bottom - 6}, glyph(0x2193));
         }
     }
@@ -422,12 +360,12 @@ void TQVgrid::drawcell(plat::gfx::Canvas& c, int32_t column, bool valid, const s
     const TRect symbolBox{box.left, box.top + 4, box.right, box.bottom - 4};
     switch (gc.ftType) {
     case 5:
-        yesNoSymbol(c, symbolBox, Tos::StrAsBool(text));
+        yesNoSymbol(c, symbolBox, Tos::StrAsBool(text), sidepanel::uiSize());
         return;
     case 15:
     case 69:
         if (!text.empty()) {
-            setFace(c, wing, sidepanel::uiSize(), fore);
+            face(c, wing, sidepanel::uiSize(), fore);
             centred(c, symbolBox, glyph(gc.ftType == 15 ? 52 : 38));
         }
         return;
@@ -438,7 +376,7 @@ void TQVgrid::drawcell(plat::gfx::Canvas& c, int32_t column, bool valid, const s
     default:
         break;
     }
-    setFace(c, sidepanel::uiFont(), sidepanel::uiSize(), fore);
+    face(c, sidepanel::uiFont(), sidepanel::uiSize(), fore);
     c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
     const int32_t th = c.textHeight(shown.empty() ? std::string("X") : shown);
     c.textRect(clip, box.left + 4, box.top + (box.height() - th) / 2, shown);
@@ -578,7 +516,11 @@ bool TQVgrid::scrollIntoView(int32_t column, int32_t row) {
             leftcol = column;
             moved = true;
         } else if (column >= maxcol) {
-            int32_t right = maxx;
+            // The columns from the left one up to the wanted one must fit: a column far to the
+            // right is reached in one step.
+            int32_t right = 0;
+            for (int32_t i = leftcol; i <= column; ++i)
+                right += widths[static_cast<std::size_t>(i)];
             while (leftcol < column && right > bw) {
                 right -= widths[static_cast<std::size_t>(leftcol)];
                 ++leftcol;
@@ -591,8 +533,8 @@ bool TQVgrid::scrollIntoView(int32_t column, int32_t row) {
             toprow = row;
             moved = true;
         } else if (maxrow >= 0 && row >= maxrow - 1) {
-            int32_t bottom = maxy;
-            while (toprow < row && bottom > bh + rowHt) {
+            int32_t bottom = (row - toprow + 1) * rowHt;
+            while (toprow < row && bottom > bh) {
                 bottom -= rowHt;
                 ++toprow;
                 moved = true;
@@ -972,7 +914,7 @@ void TQVgrid::paint() {
                 gc->pickListName.clear();
             const plat::TStringList* list = gc ? gc->pickList() : nullptr;
             if (list && list->count() > 0 && pickType(gc->ftType)) {
-                setFace(c, namedFont("Arial"), sidepanel::uiSize(), rgb(255, 0, 0));
+                face(c, namedFont("Arial"), sidepanel::uiSize(), rgb(255, 0, 0));
                 centred(c,
                         {overBox.right - 12, overBox.bottom - 12, overBox.right - 4,
                          overBox.bottom - 2},

@@ -6,6 +6,7 @@
 #include "data/TQVgrid.h"
 #include "data/TgridLists.h"
 #include "data/TpickListMan.h"
+#include "data/r_gridDraw_p.h"
 #include "foundation/TDelayedEvent.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
@@ -20,14 +21,9 @@
 namespace qv {
 
 using sidepanel::gp;
+using namespace r_gridDraw;
 
 namespace {
-
-constexpr TColor kWhite = 0xFFFFFF;
-
-constexpr TColor rgb(int r, int g, int b) {
-    return static_cast<TColor>(r | (g << 8) | (b << 16));
-}
 
 TColor fade(TColor from, double percent) {
     return r_colour::FadeColour(from, kWhite, percent);
@@ -213,7 +209,8 @@ void TQVstrTable::addCol(int32_t index) {
             gc.addMenu(word("data", "Sort ascending"), 28);
             gc.addMenu(word("data", "Sort descending"), 29);
         }
-        if (!readOnly)
+        // The attribute-setting dialog works on the source's own columns.
+        if (!readOnly && own->setIndex <= 0)
             gc.addMenu(word("data", "Set all values to"), 23);
         if (type != 5 && type != 15)
             gc.addMenu(word("data", "Copy unique values to clipboard"), 27);
@@ -249,7 +246,7 @@ void TQVstrTable::addCol(int32_t index) {
             gc.addMenu(word("data", "Add new column"), 3);
         if (!readOnly)
             gc.addMenu(word("data", "Rename column"), 9);
-        const int32_t id = static_cast<int32_t>(c->tag);
+        const int32_t id = c->rawIndex;
         if ((type == 6 && !readOnly) || (own->setIndex < 0 && (id == -8 || id == -5 || id == -6)))
             gc.addMenu(word("data", "Change decimal places"), 15);
     };
@@ -291,11 +288,7 @@ void TQVstrTable::doDrawColumns(plat::gfx::Canvas& c, int32_t index, const TRect
         fore = rgb(128, 128, 128);
     else if (gc->setIndex != 0)
         fore = rgb(0, 0, 255);
-    c.font().setName(sidepanel::uiFont());
-    c.font().setSize(sidepanel::uiSize());
-    c.font().setStyle({});
-    c.font().setColor(static_cast<int32_t>(fore));
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+    face(c, sidepanel::uiFont(), sidepanel::uiSize(), fore);
     const std::string title = col->getdisplay();
     int32_t y = box.top + 4;
     std::size_t start = 0;

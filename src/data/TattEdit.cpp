@@ -5,6 +5,7 @@
 #include "controls/Tedit.h"
 #include "controls/r_sidePanel_p.h"
 #include "data/Tdata.h"
+#include "data/r_gridDraw_p.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "objects/Tgob.h"
@@ -254,10 +255,7 @@ void TattEdit::apply(Tdata& table, int32_t row, int32_t record) {
 void TattEdit::paint() {
     TmodalControl::paint();
     plat::gfx::Canvas& c = canvas();
-    c.font().setName(sidepanel::uiFont());
-    c.font().setSize(sidepanel::uiSize());
-    c.font().setColor(0);
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+    r_gridDraw::captionFont(c);
     for (int32_t i = 0; i < shown(); ++i) {
         const int32_t y = gp(28 + 24 * i) + gp(3);
         std::string label;

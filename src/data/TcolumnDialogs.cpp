@@ -4,6 +4,7 @@
 #include "controls/TcomboBox.h"
 #include "controls/Tedit.h"
 #include "controls/r_sidePanel_p.h"
+#include "data/r_gridDraw_p.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
 #include "foundation/r_Font.h"
@@ -24,13 +25,6 @@ namespace {
 constexpr TColor kWhite = 0xFFFFFF;
 constexpr TColor kRed = 255;
 constexpr TColor kGreen = 65280;
-
-// The interface font for the captions the dialogs draw beside their boxes.
-void captionFont(plat::gfx::Canvas& c) {
-    c.font().setName(sidepanel::uiFont());
-    c.font().setSize(sidepanel::uiSize());
-    c.font().setColor(0);
-}
 
 void fillPlaces(TcomboBox& box) {
     for (int32_t i = 0; i <= 8; ++i)
@@ -97,7 +91,7 @@ void TnameCol::paint() {
     TmodalControl::paint();
     if (!fontman)
         return;
-    captionFont(canvas());
+    r_gridDraw::captionFont(canvas());
     fontman->CaptionL(canvas(), nameEdit, word("general", "New name"));
 }
 
@@ -124,7 +118,7 @@ void TplacesCol::paint() {
     TmodalControl::paint();
     if (!fontman)
         return;
-    captionFont(canvas());
+    r_gridDraw::captionFont(canvas());
     fontman->CaptionL(canvas(), placesBox, word("general", "Decimal places"));
 }
 
@@ -209,7 +203,7 @@ void TnewCol::paint() {
     if (!fontman)
         return;
     plat::gfx::Canvas& c = canvas();
-    captionFont(c);
+    r_gridDraw::captionFont(c);
     fontman->CaptionL(c, nameEdit, word("general", "name"));
     fontman->CaptionL(c, typeBox, word("data", "data type"));
     fontman->CaptionL(c, placesBox, word("data", "decimal places"));

@@ -12,6 +12,7 @@
 #include "data/Tdata.h"
 #include "data/TdataFilter.h"
 #include "data/TpickListMan.h"
+#include "data/r_gridDraw_p.h"
 #include "foundation/TdateMan.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
@@ -28,16 +29,9 @@
 
 namespace qv {
 
-using sidepanel::glyph;
-using sidepanel::namedFont;
+using namespace r_gridDraw;
 
 namespace {
-
-constexpr TColor kBlue = 0xFF0000;
-
-constexpr TColor rgb(int r, int g, int b) {
-    return static_cast<TColor>(r | (g << 8) | (b << 16));
-}
 
 bool isDate(int32_t type) {
     return type == 9 || type == 10 || type == 11;
@@ -149,20 +143,12 @@ void TfilterItem::paint() {
     TQVcontrol::paint();
     plat::gfx::Canvas& c = canvas();
     sidepanel::dottedLine(c, 0, width(), 0, kBlue);
-    c.font().setName(sidepanel::uiFont());
-    c.font().setSize(sidepanel::uiSize());
-    c.font().setColor(0);
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+    r_gridDraw::captionFont(c);
     if (fdfi->ftType == 5) {
         const std::string eq = word("data", "equals");
         c.textOut(width() / 2 - c.textWidth(eq), 30 - c.textHeight(eq), eq);
-        c.font().setName(namedFont("Wingdings"));
-        c.font().setSize(12);
-        c.font().setColor(static_cast<int32_t>(fdfi->bValue ? rgb(0, 128, 0) : rgb(128, 0, 0)));
-        c.textOut(width() / 2 + 4, 29 - c.textHeight("x"), glyph(fdfi->bValue ? 254 : 253));
-        c.font().setName(sidepanel::uiFont());
-        c.font().setSize(sidepanel::uiSize());
-        c.font().setColor(0);
+        yesNoSymbol(c, {width() / 2 + 4, 10, width() / 2 + 40, 36}, fdfi->bValue, 12);
+        captionFont(c);
     }
     if (control)
         c.textOut(4, 40 - c.textHeight("V") - 1, word("data", "Value"));
@@ -347,10 +333,7 @@ void TpicklistDlg::doClick(plat::TObject* /*sender*/) {}
 void TpicklistDlg::paint() {
     TmodalControl::paint();
     plat::gfx::Canvas& c = canvas();
-    c.font().setName(sidepanel::uiFont());
-    c.font().setSize(sidepanel::uiSize());
-    c.font().setColor(0);
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+    r_gridDraw::captionFont(c);
     c.textOut(8, 33, word("data", "List name"));
     c.textOut(8, 72, word("data", "List values"));
 }

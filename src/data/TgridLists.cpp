@@ -7,6 +7,7 @@
 #include "controls/r_sidePanel_p.h"
 #include "data/TQVgrid.h"
 #include "data/TpickListMan.h"
+#include "data/r_gridDraw_p.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "foundation/r_colour.h"
@@ -17,53 +18,14 @@
 
 namespace qv {
 
-using sidepanel::glyph;
 using sidepanel::gp;
-using sidepanel::namedFont;
+
+using namespace r_gridDraw;
 
 namespace {
 
-constexpr TColor kWhite = 0xFFFFFF;
-constexpr TColor kBlack = 0;
-constexpr TColor kSilver = 0xC0C0C0;
-
-constexpr TColor rgb(int r, int g, int b) {
-    return static_cast<TColor>(r | (g << 8) | (b << 16));
-}
-
 TColor fade(TColor from, TColor to, double percent) {
     return r_colour::FadeColour(from, to, percent);
-}
-
-void fillBox(plat::gfx::Canvas& c, const TRect& r, TColor colour) {
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-    c.brush().setColor(static_cast<int32_t>(colour));
-    c.fillRect(r);
-}
-
-void line(plat::gfx::Canvas& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1, TColor colour) {
-    c.pen().setColor(static_cast<int32_t>(colour));
-    c.pen().setWidth(1);
-    c.pen().setStyle(plat::gfx::TPenStyle::psSolid);
-    c.moveTo(x0, y0);
-    c.lineTo(x1, y1);
-}
-
-void face(plat::gfx::Canvas& c, const std::string& name, int32_t size, TColor colour) {
-    c.font().setName(name);
-    c.font().setSize(size);
-    c.font().setStyle({});
-    c.font().setColor(static_cast<int32_t>(colour));
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
-}
-
-// A "▼" in Arial centred in the box.
-void downArrow(plat::gfx::Canvas& c, const TRect& box, TColor colour) {
-    face(c, namedFont("Arial"), sidepanel::uiSize(), colour);
-    const std::string a = glyph(0x25BC);
-    const auto ext = c.textExtent(a);
-    c.textRect(box, box.left + (box.width() - ext.cx) / 2, box.top + (box.height() - ext.cy) / 2,
-               a);
 }
 
 const TColor kPaleYellow = r_colour::FadeColour(rgb(255, 255, 0), kWhite, 95);
@@ -91,10 +53,7 @@ void TrowList::redraw() {
     const int32_t h = bm->height();
     if (w <= 0 || h <= 0)
         return;
-    fillBox(c, {0, 0, w, h}, kPaleYellow);
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
-    c.pen().setColor(static_cast<int32_t>(kBlack));
-    c.rectangle(0, 0, w, h);
+    strip(c, w, h, kPaleYellow);
     line(c, w - 1, 0, w - 1, h, kBlack);
     line(c, w - 2, 0, w - 2, h, kSilver);
     if (g) {
@@ -217,10 +176,7 @@ void TcolList::redraw() {
     const int32_t h = bm->height();
     if (w <= 0 || h <= 0)
         return;
-    fillBox(c, {0, 0, w, h}, kPaleYellow);
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
-    c.pen().setColor(static_cast<int32_t>(kBlack));
-    c.rectangle(0, 0, w, h);
+    strip(c, w, h, kPaleYellow);
     line(c, 0, h - 1, w, h - 1, kBlack);
     line(c, 0, h - 2, w, h - 2, kSilver);
     line(c, leftMargin, 0, leftMargin, h, kBlack);
