@@ -7,6 +7,7 @@
 #include "controls/TcomboBox.h"
 #include "controls/Tedit.h"
 #include "controls/TlistBox.h"
+#include "data/TQVgrid.h"
 #include "data/Tdata.h"
 #include "data/TdataLinkLite.h"
 #include "data/TdataPage.h"
@@ -92,6 +93,12 @@ protected:
         const auto& codes = table().columnCodes();
         const auto it = std::find(codes.begin(), codes.end(), code);
         return it == codes.end() ? -1 : static_cast<int32_t>(it - codes.begin());
+    }
+
+    // Scrolls the grid so that the column is drawn, as the user does with its scroll bar.
+    void showColumn(int32_t col) const {
+        if (table().grid().scrollIntoView(col, 0))
+            table().grid().redraw();
     }
 
     TdataTablePage* page = nullptr;
@@ -223,6 +230,7 @@ TEST_F(TdataTablePageTest, AClickedCellTakesTheTypedValue) {
     Tlayer& l = drawingLayer();
     page->setLayer(&l);
     app->processMessages();
+    showColumn(columnOf(0));
     const TRect r = table().cellRect(1, columnOf(0));
     clickAt(table(), {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
     app->processMessages();
@@ -244,6 +252,8 @@ TEST_F(TdataTablePageTest, CellsAreDrawnOnWhiteUnderTheHeaderStrip) {
     Tlayer& l = drawingLayer();
     page->setLayer(&l);
     form->show();
+    app->processMessages();
+    showColumn(columnOf(0));
     app->processMessages();
     plat::gfx::Bitmap shot;
     ASSERT_TRUE(hb->capture(*form, shot));
