@@ -4,6 +4,7 @@
 #include "data/TdataEntry.h"
 #include "data/TdataTable.h"
 #include "data/TmultiDataEntry.h"
+#include "geometry/TlineMan.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "storage/Tcolumns.h"
@@ -27,6 +28,8 @@ class MultiDataTest : public UiFixture {
 protected:
     void SetUp() override {
         UiFixture::SetUp();
+        // The table measures the objects through the geometry services, made on first use.
+        ownsGeometry = lineman == nullptr;
         form = shownForm(600, 400);
         layer.columns().Add(1, "NAME");
         layer.columns().Add(1, "SECRET")->hidden = true;
@@ -47,8 +50,13 @@ protected:
     }
     void TearDown() override {
         form.reset();
+        if (ownsGeometry) {
+            delete lineman;
+            lineman = nullptr;
+        }
         UiFixture::TearDown();
     }
+    bool ownsGeometry = false;
     void action(plat::TObject*) { trail.push_back("action " + std::to_string(me->action)); }
     void record(plat::TObject*) { trail.push_back("record " + std::to_string(me->frecord)); }
     [[nodiscard]] std::vector<int32_t> states() {
