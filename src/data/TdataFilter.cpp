@@ -310,6 +310,13 @@ void TdataFilter::insertRow(int32_t actualRow) {
     selected.insert(at, actualRow);
 }
 
+void TdataFilter::deleteRow(int32_t actualRow) {
+    std::erase(selected, actualRow);
+    for (int32_t& r : selected)
+        if (r > actualRow)
+            --r;
+}
+
 bool TdataFilter::search() {
     if (!data) {
         selected.clear();

@@ -86,6 +86,9 @@ public:
     // Keeps the selection in step after a row was inserted into (or appended to) the table at
     // raw row `actualRow`; the new row is shown.
     void insertRow(int32_t actualRow);
+    // Keeps the selection in step after raw row `actualRow` was deleted from the table: the row
+    // leaves the selection and every later raw row moves up by one.
+    void deleteRow(int32_t actualRow);
     // Rebuilds the selection; whether any row was selected.
     bool search();
     bool search(Tdata& table);

@@ -4,79 +4,161 @@
 #include "foundation/r_types.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace qv {
 
+namespace plat {
+class TStringList;
+}
+class Tcolumn;
+class Tcolumns;
+class Tdata;
+class TdataFilter;
 class TdataLinkLite;
 class Tedit;
+class Tgob;
 class TgobArray;
+class TmicroStyle;
+class TQVbutton;
+class TQVgrid;
+class TQVstrTable;
 
-// A grid of a collection's objects, one row each, under a header of its columns: the caption
-// and id when `withDRAcolumns`, every attribute column that is not hidden, then every column of
-// the layer's linked table. A click on a cell that may be edited opens a box over it; each
-// change goes into the object (or its linked row) at once and raises onDataChanged (or
-// onLinkedDataChanged). The wheel scrolls the rows.
+// The attribute table window: one attribute source (a layer's objects, or a drawing, dBase, CSV,
+// SQLite or workbook table) as an editable, filterable table, with the commands of its column and
+// row menus. The source is read and written through a Tdata the window owns, rows are selected
+// through its TdataFilter, and the cells are drawn by its table view. An object source shows the
+// objects' eight properties as columns besides their attributes; a layer with a data link shows
+// the linked table's columns after them.
+//
+// Column codes (columnCodes): a property's identifier (negative), a source column's position in
+// its schema, 1000 plus a linked column's position in the linked schema.
 class TdataTable : public TQVcontrol {
 public:
-    QV_CLASS_NAMES(TdataTable, "r_dataEntry")
+    QV_CLASS_NAMES(TdataTable, "r_dataTable")
 
     explicit TdataTable(plat::ui::TComponent* aowner);
+    // Writes unsaved edits back to the source first.
     ~TdataTable() override;
+    TdataTable(const TdataTable&) = delete;
+    TdataTable& operator=(const TdataTable&) = delete;
 
-    bool withDRAcolumns = true;
-    std::vector<std::string> fieldOptions;
-    std::string fname;
-    std::string fgroup = "data options";
-    // The objects shown (not owned).
+    int32_t ftype = 1;
+    std::unique_ptr<Tdata> fdata;
+    std::string noDataStr;
     TgobArray* fg = nullptr;
+    TdataLinkLite* fLink = nullptr;
+    std::unique_ptr<TdataFilter> ffilter;
+    std::unique_ptr<Tcolumns> visColumns;
+    std::unique_ptr<Tcolumns> allColumns;
+    std::string fgroup = "data options";
+    TQVstrTable* tb = nullptr;
+    bool withMenu = true;
+    TNotifyEvent onUpdateButtons;
     TNotifyEvent onDataChanged;
     TNotifyEvent onLinkedDataChanged;
+    // Asked (with the object as sender) to put the object's current style name into its
+    // lastStyleName.
     TNotifyEvent onNeedStyleName;
+    std::string fname;
+    std::string ftable;
+    std::vector<std::string> fieldOptions;
+    TmicroStyle* ms = nullptr;
+    TQVbutton* menuBut = nullptr;
 
-    // Shows a collection (the open edit is taken first).
     void setg(TgobArray* value);
-    // The settings group ("live" is read as "data options").
-    void setGroup(const std::string& value);
+    // A file name, optionally with "|" and a table name.
+    void setname(const std::string& value);
+    void settable(const std::string& value);
     void setLink(TdataLinkLite* value);
-    // Rebuilds the columns and repaints.
+    void setGroup(const std::string& value);
+    void refreshColumns();
     void reenter();
+    void clearFilters();
+    void RefreshColList();
 
-    // The columns shown (their codes: -10 caption, -4 id, 0 and up attribute columns, 1000 plus
-    // the index of a linked column) and their titles.
-    [[nodiscard]] const std::vector<int32_t>& columnCodes() const { return codes_; }
-    [[nodiscard]] const std::vector<std::string>& columnTitles() const { return titles_; }
+    // The grid's and the view's handlers.
+    void doNeedCol(plat::TObject* sender);
+    void doEdited(plat::TObject* sender);
+    void doRequestNewRow(plat::TObject* sender);
+    void doCommand(plat::TObject* sender);
+    // The corner menu: filled when the sender is the menu root, carried out for a chosen item.
+    void doClick(plat::TObject* sender);
+    void doMenuBut(plat::TObject* sender);
+
+    // The lines of the statistics of a visible column over the displayed rows.
+    [[nodiscard]] std::vector<std::string> statistics(int32_t viscol);
+    // The column's texts of every displayed row, as its cells show them.
+    [[nodiscard]] std::vector<std::string> displayedTexts(int32_t viscol);
+
+    // The columns shown: codes and titles, in display order.
+    [[nodiscard]] std::vector<int32_t> columnCodes() const;
+    [[nodiscard]] std::vector<std::string> columnTitles() const;
     [[nodiscard]] int32_t rowCount() const;
+    // A cell's text as the grid shows it (row: displayed row; col: visible column).
     [[nodiscard]] std::string cell(int32_t row, int32_t col);
-    // Writes a cell as an edit does; false for a cell that cannot be edited.
+    // Writes a cell as an edit in the grid does; false for a column that takes no edits.
     bool setCell(int32_t row, int32_t col, const std::string& value);
     [[nodiscard]] bool editable(int32_t col) const;
-    // Opens the edit box over a cell.
+    // Starts editing a cell as a click on it does.
     void editCell(int32_t row, int32_t col);
+    // A cell's box in the window's coordinates (empty when it is not drawn).
     [[nodiscard]] TRect cellRect(int32_t row, int32_t col) const;
-    Tedit* editBox() const { return edit_; }
-
-    void doEditChange(plat::TObject* sender);
-    void doMouseDown(plat::TObject* sender, plat::ui::TMouseButton button,
-                     plat::ui::TShiftState shift, int32_t x, int32_t y);
-    void doWheel(plat::TObject* sender);
+    [[nodiscard]] Tedit* editBox() const;
+    [[nodiscard]] TQVgrid& grid() const;
 
 protected:
     void paint() override;
+    void resize() override;
 
 private:
-    [[nodiscard]] int32_t rowHeight() const;
-    [[nodiscard]] int32_t colWidth() const;
-    void closeEdit();
+    // A visible column: its schema column, its set (-1 properties, 0 the source, 1 linked) and
+    // its identifier in the window (the property's identifier, or its schema position).
+    struct Tvis {
+        Tcolumn* column = nullptr;
+        int32_t set = 0;
+        int32_t code = 0;
+    };
+    void addSourceColumns(Tcolumns& source);
+    void writeBack();
+    [[nodiscard]] const Tvis* vis(int32_t viscol) const;
+    [[nodiscard]] Tgob* objectAt(int32_t rawrow) const;
+    [[nodiscard]] std::string cellText(int32_t viscol, int32_t row, bool& valid);
+    void writeCell(int32_t viscol, int32_t row, const std::string& value);
+    void showRows(int32_t count);
+    void pickListCommand(const Tvis& v, int32_t viscol, int32_t command);
+    void pickListDialog(const Tvis& v, int32_t viscol, bool fromValues);
+    void sortCommand(const Tvis& v, int32_t viscol, bool ascending);
+    void filterCommand(const Tvis& v, int32_t viscol);
+    void setAllCommand(const Tvis& v);
+    void columnDialogCommand(const Tvis& v, int32_t command);
+    void storeLayout(const Tcolumn& column);
 
-    TdataLinkLite* link_ = nullptr;
-    std::vector<int32_t> codes_;
-    std::vector<std::string> titles_;
-    int32_t topRow_ = 0;
-    Tedit* edit_ = nullptr;
-    int32_t editRow_ = -1;
-    int32_t editCol_ = -1;
+    std::vector<Tvis> visible;
+    // The property columns when no layout store is installed.
+    std::unique_ptr<Tcolumns> ownDefaults;
 };
+
+// How the window reaches the column layout store, which belongs to the project layer above:
+// installed by the recent-files side (tests install a stand-in or nothing).
+namespace r_dataTable {
+struct Thooks {
+    // The shared property columns ("dra default", set index -1, each column's rawIndex its
+    // identifier), made on first use.
+    Tcolumns* (*defaultColumns)() = nullptr;
+    // Whether an option is on: from the list when given, else from the store.
+    bool (*colVisible)(plat::TStringList* list, const std::string& set,
+                       const std::string& key) = nullptr;
+    // Applies the stored layout (hidden, width, pick list) to a schema.
+    void (*getcolumns)(plat::TStringList* list, const std::string& set,
+                       Tcolumns& columns) = nullptr;
+    // Stores a column's layout.
+    void (*updateCol)(const Tcolumn& column) = nullptr;
+};
+void install(const Thooks& hooks);
+[[nodiscard]] const Thooks& hooks();
+} // namespace r_dataTable
 
 } // namespace qv

@@ -83,7 +83,6 @@ void TdataTablePage::setLayer(Tlayer* layer) {
         return;
     }
     const bool live = dynamic_cast<Tlivelayer*>(layer) != nullptr;
-    table.withDRAcolumns = layer->ftype == 1;
     table.fieldOptions.clear();
     if (layer->dataLink)
         table.fieldOptions = layer->dataLink->ffieldOptions;

@@ -1,5 +1,6 @@
 #include "project/Trecent.h"
 #include "data/TdataLinkLite.h"
+#include "data/TdataTable.h"
 
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
@@ -484,6 +485,19 @@ void linkedColumnLayout(const std::string& filename, Tcolumns& columns) {
     if (recent)
         recent->getcolumns(filename, columns);
 }
+// The column layout store as the data table window reaches it.
+Tcolumns* tableDefaultColumns() {
+    return &obtainRecent().draColumns();
+}
+bool tableColVisible(plat::TStringList* list, const std::string& set, const std::string& key) {
+    return obtainRecent().ColVisible(list, set, key);
+}
+void tableGetColumns(plat::TStringList* list, const std::string& set, Tcolumns& columns) {
+    obtainRecent().getcolumns(list, set, columns);
+}
+void tableUpdateCol(const Tcolumn& column) {
+    obtainRecent().updateCol(column);
+}
 } // namespace
 
 Trecent& obtainRecent() {
@@ -495,11 +509,14 @@ Trecent& obtainRecent() {
 void initialization() {
     r_recentLink::install({&existingLink, &obtainLink});
     r_dataLink::setColumnLayout(&linkedColumnLayout);
+    r_dataTable::install(
+        {&tableDefaultColumns, &tableColVisible, &tableGetColumns, &tableUpdateCol});
 }
 
 void finalization() {
     r_recentLink::install({});
     r_dataLink::setColumnLayout(nullptr);
+    r_dataTable::install({});
     delete recent;
     recent = nullptr;
 }

@@ -4,11 +4,14 @@
 #include "data/TdataEntry.h"
 #include "data/TdataTable.h"
 #include "data/TmultiDataEntry.h"
+#include "geometry/TlineMan.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "storage/Tcolumns.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <memory>
 #include <string>
@@ -25,6 +28,8 @@ class MultiDataTest : public UiFixture {
 protected:
     void SetUp() override {
         UiFixture::SetUp();
+        // The table measures the objects through the geometry services, made on first use.
+        ownsGeometry = lineman == nullptr;
         form = shownForm(600, 400);
         layer.columns().Add(1, "NAME");
         layer.columns().Add(1, "SECRET")->hidden = true;
@@ -45,8 +50,13 @@ protected:
     }
     void TearDown() override {
         form.reset();
+        if (ownsGeometry) {
+            delete lineman;
+            lineman = nullptr;
+        }
         UiFixture::TearDown();
     }
+    bool ownsGeometry = false;
     void action(plat::TObject*) { trail.push_back("action " + std::to_string(me->action)); }
     void record(plat::TObject*) { trail.push_back("record " + std::to_string(me->frecord)); }
     [[nodiscard]] std::vector<int32_t> states() {
@@ -169,38 +179,47 @@ TEST_F(MultiDataTest, TableShowsTheVisibleColumnsAndWritesEditsIntoTheObjects) {
     counter.n = &changes;
     table->onDataChanged = {&counter, &Counter::hit};
     table->setg(&sel);
-    EXPECT_EQ(table->columnCodes(), (std::vector<int32_t>{gobcol::caption, gobcol::id, 0, 2}));
-    EXPECT_EQ(table->columnTitles()[2], "NAME");
+    // The eight object properties, then the visible attribute columns.
+    const std::vector<int32_t> codes = table->columnCodes();
+    EXPECT_EQ(codes, (std::vector<int32_t>{gobcol::objectType, gobcol::id, gobcol::styleNumber, -16,
+                                           gobcol::caption, gobcol::hectares, gobcol::area,
+                                           gobcol::length, 0, 2}));
+    const auto at = [&codes](int32_t code) {
+        return static_cast<int32_t>(std::find(codes.begin(), codes.end(), code) - codes.begin());
+    };
+    EXPECT_EQ(table->columnTitles()[static_cast<std::size_t>(at(0))], "NAME");
     EXPECT_EQ(table->rowCount(), 3);
-    EXPECT_EQ(table->cell(1, 2), "p1");
-    EXPECT_EQ(table->cell(2, 3), "20.00");
+    EXPECT_EQ(table->cell(1, at(0)), "p1");
+    EXPECT_EQ(table->cell(2, at(2)), "20") << "the value as stored";
 
-    // The id and the read-only column refuse edits and nothing is reported.
-    EXPECT_FALSE(table->setCell(0, 1, "77"));
-    EXPECT_FALSE(table->setCell(0, 3, "5"));
+    // The object type and the read-only column refuse edits and nothing is reported.
+    EXPECT_FALSE(table->setCell(0, at(gobcol::objectType), "line"));
+    EXPECT_FALSE(table->setCell(0, at(2), "5"));
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(layer.getItem(0)->getcol(2), "0.00");
 
-    // A click on a NAME cell opens a box; typing goes into the object.
-    const TRect r = table->cellRect(1, 2);
-    const TPoint p = table->clientToScreen({r.left + 5, r.top + 5});
-    hb->click(p.x, p.y);
+    // A NAME cell opens a box (scrolled into view); what is typed goes into the object with
+    // Enter.
+    app->processMessages();
+    table->editCell(1, at(0));
     app->processMessages();
     ASSERT_NE(table->editBox(), nullptr);
     EXPECT_EQ(table->editBox()->gettext(), "p1");
     table->editBox()->setFocus();
     table->editBox()->setSelStart(2);
     hb->typeText("x");
+    hb->keyDown(plat::ui::VK_RETURN);
+    hb->keyUp(plat::ui::VK_RETURN);
     app->processMessages();
     EXPECT_EQ(layer.getItem(1)->getcol(0), "p1x");
     EXPECT_GE(changes, 1);
 
-    // The caption may be edited; without the built-in columns only attribute columns remain.
-    EXPECT_TRUE(table->setCell(2, 0, "Caption"));
+    // The caption may be edited; with "QV:datafirst" the attribute columns come first.
+    EXPECT_TRUE(table->setCell(2, at(gobcol::caption), "Caption"));
     EXPECT_EQ(layer.getItem(2)->getcol(gobcol::caption), "Caption");
-    table->withDRAcolumns = false;
-    table->reenter();
-    EXPECT_EQ(table->columnCodes(), (std::vector<int32_t>{0, 2}));
+    table->fieldOptions = {"QV:datafirst=yes"};
+    table->setg(&sel);
+    EXPECT_EQ(table->columnCodes().front(), 0);
     table->setGroup("live");
     EXPECT_EQ(table->fgroup, "data options");
 }

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -507,10 +509,13 @@ TEST_F(SelPanelTest, TableEditsOfALayersSelectionAreWrittenBackOnCloseAndTheLive
     // The hosting panel reads its caption through the base control.
     EXPECT_EQ(static_cast<TQVcontrol&>(table).key, "Edit attributes of the selected objects");
     table.setg(panel->getsel());
-    ASSERT_EQ(table.table->columnCodes().front(), gobcol::caption);
+    const auto codes = table.table->columnCodes();
+    const auto captionAt = std::find(codes.begin(), codes.end(), gobcol::caption);
+    ASSERT_NE(captionAt, codes.end());
+    const auto caption = static_cast<int32_t>(captionAt - codes.begin());
     EXPECT_FALSE(table.fchanged);
     EXPECT_FALSE(panel->tableClosed(table.fchanged));
-    ASSERT_TRUE(table.table->setCell(0, 0, "renamed"));
+    ASSERT_TRUE(table.table->setCell(0, caption, "renamed"));
     EXPECT_TRUE(table.fchanged);
     EXPECT_TRUE(panel->tableClosed(table.fchanged));
 
@@ -525,7 +530,7 @@ TEST_F(SelPanelTest, TableEditsOfALayersSelectionAreWrittenBackOnCloseAndTheLive
     panel->setlayer("live");
     panel->setmanual(&pick(liveG, {0}));
     table.setg(panel->getsel());
-    ASSERT_TRUE(table.table->setCell(0, 0, "live caption"));
+    ASSERT_TRUE(table.table->setCell(0, caption, "live caption"));
     EXPECT_FALSE(panel->tableClosed(table.fchanged));
     EXPECT_EQ(liveG->getItem(0)->getcol(gobcol::caption), "live caption");
 }

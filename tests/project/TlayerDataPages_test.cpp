@@ -7,10 +7,12 @@
 #include "controls/TcomboBox.h"
 #include "controls/Tedit.h"
 #include "controls/TlistBox.h"
+#include "data/TQVgrid.h"
 #include "data/Tdata.h"
 #include "data/TdataLinkLite.h"
 #include "data/TdataPage.h"
 #include "data/TdataTable.h"
+#include "foundation/r_colour.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
@@ -93,6 +95,12 @@ protected:
         return it == codes.end() ? -1 : static_cast<int32_t>(it - codes.begin());
     }
 
+    // Scrolls the grid so that the column is drawn, as the user does with its scroll bar.
+    void showColumn(int32_t col) const {
+        if (table().grid().scrollIntoView(col, 0))
+            table().grid().redraw();
+    }
+
     TdataTablePage* page = nullptr;
     int changes = 0;
 };
@@ -106,7 +114,7 @@ TEST_F(TdataTablePageTest, ADrawingIsShownUnderItsFileName) {
     EXPECT_EQ(table().fgroup, file);
     EXPECT_EQ(table().fname, file);
     EXPECT_EQ(page->headerText(), file);
-    EXPECT_TRUE(table().withDRAcolumns);
+    EXPECT_EQ(table().ftype, 1);
     EXPECT_EQ(table().rowCount(), 2);
     EXPECT_GE(columnOf(-10), 0);
     EXPECT_GE(columnOf(-4), 0);
@@ -222,6 +230,7 @@ TEST_F(TdataTablePageTest, AClickedCellTakesTheTypedValue) {
     Tlayer& l = drawingLayer();
     page->setLayer(&l);
     app->processMessages();
+    showColumn(columnOf(0));
     const TRect r = table().cellRect(1, columnOf(0));
     clickAt(table(), {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
     app->processMessages();
@@ -229,6 +238,8 @@ TEST_F(TdataTablePageTest, AClickedCellTakesTheTypedValue) {
     EXPECT_EQ(table().editBox()->gettext(), "n1");
     ASSERT_TRUE(table().editBox()->focused());
     hb->typeText("Kirk");
+    hb->keyDown(plat::ui::VK_RETURN);
+    hb->keyUp(plat::ui::VK_RETURN);
     app->processMessages();
     EXPECT_EQ(table().cell(1, columnOf(0)), "Kirk");
     EXPECT_EQ(table().cell(0, columnOf(0)), "n0");
@@ -236,23 +247,26 @@ TEST_F(TdataTablePageTest, AClickedCellTakesTheTypedValue) {
     page->setLayer(nullptr);
 }
 
-// The cells are drawn on white under the grey header row.
-TEST_F(TdataTablePageTest, CellsAreDrawnOnWhiteUnderTheGreyHeader) {
+// The cells are drawn on white under the pale yellow header strip.
+TEST_F(TdataTablePageTest, CellsAreDrawnOnWhiteUnderTheHeaderStrip) {
     Tlayer& l = drawingLayer();
     page->setLayer(&l);
     form->show();
     app->processMessages();
+    showColumn(columnOf(0));
+    app->processMessages();
     plat::gfx::Bitmap shot;
     ASSERT_TRUE(hb->capture(*form, shot));
-    // The far right of a cell's box, clear of its text.
-    auto at = [&](int32_t row) {
+    // The far right of a cell's box, clear of its text, or that much above the first cell.
+    auto at = [&](int32_t row, int32_t up) {
         const TRect r = table().cellRect(row, columnOf(0));
-        const TPoint p = form->screenToClient(table().clientToScreen({r.right - 4, r.top + 4}));
-        return shot.pixel(p.x, p.y) & 0xFFFFFF;
+        const TPoint p =
+            form->screenToClient(table().clientToScreen({r.right - 4, r.top + 4 - up}));
+        return static_cast<TColor>(shot.pixel(p.x, p.y) & 0xFFFFFF);
     };
-    EXPECT_EQ(at(-1), 0xEBEBEB) << "the header row";
-    EXPECT_EQ(at(0), 0xFFFFFF);
-    EXPECT_EQ(at(1), 0xFFFFFF);
+    EXPECT_EQ(at(0, 20), r_colour::FadeColour(0x00FFFF, 0xFFFFFF, 95)) << "the header strip";
+    EXPECT_EQ(at(0, 0), 0xFFFFFFu);
+    EXPECT_EQ(at(1, 0), 0xFFFFFFu);
     page->setLayer(nullptr);
 }
 
@@ -263,7 +277,7 @@ TEST_F(TdataTablePageTest, TheWheelScrollsTheRowsBothWays) {
     form->show();
     app->processMessages();
     auto notch = [&](int32_t away) {
-        const TPoint p = table().clientToScreen({40, table().height() / 2});
+        const TPoint p = table().clientToScreen({table().width() / 2, table().height() / 2});
         hb->mouseMove(p.x, p.y);
         hb->wheel(away);
         app->processMessages();

@@ -402,7 +402,9 @@ TEST_F(FirstDayX11, TheHelpsKeysThePickersKeysAndTheSelectionsAttributes) {
     }
     ASSERT_TRUE(clickKey("menu select.12"));
     ASSERT_TRUE(awaitText("attributes rows", "2"));
-    EXPECT_EQ(text("attributes columns"), "caption|id");
+    // The objects' properties, caption and id among them.
+    EXPECT_NE(text("attributes columns").find("default caption"), std::string::npos);
+    EXPECT_NE(text("attributes columns").find("default id"), std::string::npos);
     shot("edit_attributes_open.png");
     ASSERT_TRUE(clickKey("attributes close"));
     ASSERT_TRUE(awaitGone("attributes panel"));

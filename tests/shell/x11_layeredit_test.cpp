@@ -304,6 +304,7 @@ TEST_F(LayerEditX11, AnAttributeEditedInTheTableIsWrittenToTheDrawingFile) {
     ASSERT_TRUE(awaitText("layer cell edit text", "Bob"));
     EXPECT_TRUE(awaitText("layer cell edit focused", "1"));
     ASSERT_TRUE(x11::xdotool({"type", "--delay", "30", "Beatrice"}));
+    ASSERT_TRUE(x11::xdotool({"key", "Return"}));
     ASSERT_TRUE(awaitText(bobCell + " text", "Beatrice"));
     EXPECT_TRUE(awaitText("layer refresh enabled", "1"));
     (void)keepShot("quorvane_layeredit_edited");
@@ -428,6 +429,7 @@ TEST_F(LayerEditX11, ADrawingReplacedFromOutsideIsNotWrittenOverAndTheEditsGoBes
     ASSERT_TRUE(awaitText("layer cell edit text", "Cy"));
     EXPECT_TRUE(awaitText("layer cell edit focused", "1"));
     ASSERT_TRUE(x11::xdotool({"type", "--delay", "30", "Cyril"}));
+    ASSERT_TRUE(x11::xdotool({"key", "Return"}));
     ASSERT_TRUE(awaitText(cyCell + " text", "Cyril"));
     // While the edit waits in the open editor, another program puts a drawing of its own in the
     // file's place.
