@@ -2,6 +2,7 @@
 
 #include "controls/TQVbutton.h"
 #include "controls/TQVdlg.h"
+#include "controls/TVscrollBar2.h"
 #include "controls/TcheckBox.h"
 #include "controls/TcolourButton.h"
 #include "controls/TcomboBox.h"
@@ -18,6 +19,7 @@
 #include "controls/Tsidemenu.h"
 #include "controls/Ttabs.h"
 #include "controls/r_edit2.h"
+#include "data/TQVgrid.h"
 #include "data/TdataEntry.h"
 #include "data/TdataPage.h"
 #include "data/TdataTable.h"
@@ -186,6 +188,9 @@ void writeLayerPagesA(std::ostream& out, const TlayerEdit& e) {
     for (int32_t col = 0; col < static_cast<int32_t>(titles.size()); ++col)
         out << "layer column " << col << " text=" << oneLine(titles[static_cast<std::size_t>(col)])
             << "\n";
+    // The table's scroll bar across, while the columns are wider than the table.
+    if (const THscrollBar2& across = table.grid().hBar(); shown(&across))
+        box(out, "layer table across", across, across.clientRect());
     for (int32_t row = 0; row < table.rowCount(); ++row)
         for (int32_t col = 0; col < static_cast<int32_t>(titles.size()); ++col) {
             const TRect r = table.cellRect(row, col);

@@ -284,6 +284,18 @@ TEST_F(LayerEditX11, AnAttributeEditedInTheTableIsWrittenToTheDrawingFile) {
                 it != texts.end() && it->second == "owner")
                 ownerCol = col;
         ASSERT_GE(ownerCol, 0) << plat::readWholeFile(layoutFile).value_or("");
+        // The objects' properties come first: the attributes lie to their right, reached by
+        // clicking the scroll bar across the table near its right end, a page a click.
+        const std::string firstOwner = "layer cell 0," + std::to_string(ownerCol);
+        for (int32_t page = 0; page < 10 && !texts.count(firstOwner + " text"); ++page) {
+            const auto bar = Tlayout::read(layoutFile).boxes.find("layer table across");
+            ASSERT_NE(bar, Tlayout::read(layoutFile).boxes.end())
+                << plat::readWholeFile(layoutFile).value_or("");
+            const TRect b = bar->second;
+            ASSERT_TRUE(clickAt({b.right - b.height() - 4, (b.top + b.bottom) / 2}));
+            ASSERT_TRUE(programCaughtUp(runHome->run));
+            texts = readTexts(layoutFile);
+        }
         const std::string header = texts["layer table header"];
         EXPECT_NE(header.find("paths.dra"), std::string::npos) << header;
         for (int32_t r = 0; r < 3; ++r)
