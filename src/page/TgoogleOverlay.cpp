@@ -1,5 +1,7 @@
 #include "page/TgoogleOverlay.h"
 
+#include "page/r_pageOutput.h"
+
 #include "coords/TlatLong2.h"
 #include "foundation/Tos.h"
 #include "foundation/Tzip.h"
@@ -7,7 +9,6 @@
 #include "platform/base/CodePage.h"
 #include "platform/base/Utf8.h"
 #include "platform/sys/FileIO.h"
-#include "platform/sys/Folders.h"
 #include "raster/r_BitBase.h"
 
 #include <cmath>
@@ -89,25 +90,6 @@ void writeText(const std::string& to, const std::string& text) {
     if (!plat::writeFileAtomic(to, text, &error))
         throw EOverlayError("The overlay " + to + " could not be written: " + error);
 }
-
-// A new folder of our own for the files that go into an archive, removed with the object.
-class TstagingFolder {
-public:
-    TstagingFolder() {
-        std::string base = os ? os->getTempDir() : plat::privateTempRoot();
-        std::string pattern = base + "kmz-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            throw EOverlayError("No private folder could be made in " + base);
-        path = pattern + "/";
-    }
-    ~TstagingFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    TstagingFolder(const TstagingFolder&) = delete;
-    TstagingFolder& operator=(const TstagingFolder&) = delete;
-    std::string path;
-};
 
 } // namespace
 
@@ -215,7 +197,13 @@ void TgoogleOverlay::saveOverlay(const std::string& filename, const std::string&
         writeText(filename, kmlText(title, colour, image, north, south, east, west));
         return;
     }
-    TstagingFolder staging;
+    std::unique_ptr<r_pageOutput::TstagingFolder> stagingFolder;
+    try {
+        stagingFolder = std::make_unique<r_pageOutput::TstagingFolder>();
+    } catch (const std::exception& e) {
+        throw EOverlayError(e.what());
+    }
+    const r_pageOutput::TstagingFolder& staging = *stagingFolder;
     const std::string kmlName = filename.substr(filename.find_last_of('/') + 1);
     const std::string kmlEntry = kmlName.substr(0, kmlName.size() - 1) + "l";
     copyFile(fsource, staging.path + imageName);
