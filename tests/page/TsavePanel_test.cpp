@@ -33,6 +33,8 @@ protected:
         ASSERT_NE(data, nullptr);
         os->resourcedir = std::string(data) + "/../../resources/";
         os->decimalseparator = ".";
+        // The settings object outlives a test: start each from the stored default.
+        r_base::settings().EraseValue("preferences", "image width");
     }
     void TearDown() override {
         panel.reset();
