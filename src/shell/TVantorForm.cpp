@@ -757,8 +757,9 @@ void TVantorForm::toDrawMan(TmacroRec& rec) {
         mapPage->drawman->doMacro(rec);
 }
 
-void TVantorForm::saveImage(TmacroRec&) {
-    log("save screen: the map export is not built yet");
+void TVantorForm::saveImage(TmacroRec& rec) {
+    if (mapPage)
+        mapPage->saveImage(rec.filename, rec.width, rec.height, rec.x, rec.y, rec.scale, rec.ppmm);
 }
 
 void TVantorForm::toPage(TmacroRec&) {

@@ -1,6 +1,8 @@
 #include "shell/TmapPage2.h"
 
 #include "bitmap/Tbm24.h"
+#include "bitmap/Twic.h"
+#include "controls/Tpick.h"
 #include "controls/Tsidemenu.h"
 #include "controls/r_edit.h"
 #include "controls/r_edit2.h"
@@ -26,6 +28,12 @@
 #include "navigation/TshortMan.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "objects/r_DraFile.h"
+#include "page/TPDF.h"
+#include "page/Tfurniture.h"
+#include "page/TgoogleOverlay.h"
+#include "page/panels/TimagePage.h"
+#include "page/r_pageOutput.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
@@ -53,6 +61,7 @@
 #include "shell/TtabForm.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
+#include "ukdata/TprojectionBase.h"
 #include "view/TactionMan.h"
 #include "view/TbackUpLive.h"
 #include "view/TliveMan.h"
@@ -796,34 +805,141 @@ void TmapPage2::followProject() {
     r_base::clearChanged();
 }
 
-void TmapPage2::saveImage(int32_t kind, int32_t, int32_t) {
-    // The map image, PDF, print and overlay exports belong to the output subsystem, which is not
-    // built yet: the person who asked is told what is missing.
-    std::string missing;
-    switch (kind) {
-    case 3:
-    case 4:
-    case 5:
-        missing = "Saving the map as a calibrated image";
-        break;
-    case 33:
-        missing = "Saving the map as a PDF file";
-        break;
-    case 1:
-        missing = "Saving an extract of the vector layers";
-        break;
-    case 1000:
-        missing = "Printing";
-        break;
-    case 125:
-        missing = "Viewing the map as an overlay";
-        break;
-    default:
-        missing = "This export";
-        break;
+std::string TmapPage2::pickImageFile(int32_t type, const std::string& group, int32_t x, int32_t y) {
+    if (onPickFile)
+        return onPickFile(type, x, y);
+    Tpick picker;
+    TpickTypes set;
+    set.set(static_cast<std::size_t>(type));
+    return picker.Save(x, y, set, group) ? picker.getFname() : std::string();
+}
+
+void TmapPage2::doDrawImage(plat::gfx::Bitmap& bm) {
+    if (view && viewpanel && project && project->layers)
+        r_imageSave::drawView(*view, viewpanel->width(), viewpanel->height(), *project->layers, bm);
+}
+
+void TmapPage2::saveImage(int32_t kind, int32_t x, int32_t y) {
+    if (!view || !viewpanel || !project || !project->layers)
+        return;
+    try {
+        if (kind == 1) {
+            const std::string file = pickImageFile(1, "image", x, y);
+            if (file.empty())
+                return;
+            TgobArray g;
+            project->layers->saveVectorExtract(*view, g);
+            if (!r_Dra::SaveDraFile(g, file))
+                message("The drawing file " + file + " could not be written");
+            return;
+        }
+        const plat::gfx::Bitmap* picture = view->fbm;
+        if (!picture || picture->width() <= 0 || picture->height() <= 0)
+            return;
+        r_imageSave::TimagePage page(nullptr);
+        page.sbm = picture;
+        page.onDraw = [this](plat::gfx::Bitmap& bm) { doDrawImage(bm); };
+        page.onMessage = [this](const std::string& text) { message(text); };
+        const bool ok = onImageSize ? (page.prepare(), onImageSize(page) && page.makeImage())
+                                    : page.execute(x, y);
+        if (!ok || !page.tbm)
+            return;
+        const plat::gfx::Bitmap& bm = *page.tbm;
+        std::string why;
+        switch (kind) {
+        case 3:
+        case 4:
+        case 5:
+        case 33: {
+            const std::string file = pickImageFile(kind, "image", x, y);
+            if (file.empty())
+                return;
+            if (kind == 33) {
+                TPDF pdf;
+                pdf.BMtoPDF(bm, 297, file);
+            } else if (!r_imageSave::saveCalibrated(
+                           bm, file, view->centrex, view->centrey, picture->height(), view->mp(),
+                           projection && projection->projectionCode == 0, why)) {
+                message(why);
+            }
+            break;
+        }
+        case 125: {
+            const std::string jpg = os->getTempDir() + "google.jpg";
+            if (!r_wic::BMsave(const_cast<plat::gfx::Bitmap&>(bm), jpg)) {
+                message("The overlay image could not be written");
+                return;
+            }
+            const double mp = static_cast<double>(picture->height()) / bm.height() * view->mp();
+            const double west = view->centrex - bm.width() / 2.0 * mp;
+            const double south = view->centrey - bm.height() / 2.0 * mp;
+            const double north = view->centrey + bm.height() / 2.0 * mp;
+            TgoogleOverlay overlay;
+            overlay.projType = projection ? projection->projectionCode : 0;
+            overlay.epsgcode = projection ? projection->epsgCode : 0;
+            overlay.setsource(jpg);
+            const std::string title =
+                project->fname.empty() ? "Quorvane" : os->ExtractFileName(project->fname);
+            if (!overlay.launch(title, west, south, west + bm.width() * mp, north, mp))
+                message(word("image", "No globe viewer opens KMZ files on this computer"));
+            break;
+        }
+        case 1000:
+            // The quick print goes through the printer object, which has no printer yet.
+            if (print == nullptr || print->getPrinterName().empty())
+                message(word("print", "No printer is set up"));
+            break;
+        default:
+            break;
+        }
+    } catch (const std::exception& e) {
+        message(e.what());
     }
-    log("saveImage " + std::to_string(kind) + ": the map export is not built yet");
-    message(word("general", missing) + " " + word("general", "is not built yet."));
+}
+
+void TmapPage2::saveImage(const std::string& filename, int32_t width, int32_t height, double x,
+                          double y, double scale, double ppmm) {
+    if (!view || !viewpanel || !project || !project->layers || viewpanel->width() <= 0)
+        return;
+    if (width == 0)
+        width = this->width();
+    const double f = static_cast<double>(width) / viewpanel->width();
+    if (height == 0)
+        height = static_cast<int32_t>(std::nearbyint(viewpanel->height() * f));
+    if (x == 0 && y == 0) {
+        x = view->centrex;
+        y = view->centrey;
+    }
+    if (scale == 0)
+        scale = view->scale();
+    if (ppmm == 0)
+        ppmm = view->ppmm() * f;
+    const std::string refusal = r_pageOutput::imageSizeRefusal(width, height);
+    if (!refusal.empty() || !(ppmm > 0) || !(scale > 0)) {
+        log("save screen: " + (refusal.empty() ? std::string("no resolution or scale") : refusal));
+        return;
+    }
+    try {
+        plat::gfx::Bitmap bm(width, height, plat::gfx::PixelFormat::Bgr24);
+        Tview v;
+        v.setppmm(ppmm);
+        v.setscale(scale);
+        v.centrex = x;
+        v.centrey = y;
+        r_imageSave::drawView(v, width, height, *project->layers, bm);
+        if (os->getFileType(filename) == 33) {
+            TPDF pdf;
+            pdf.BMtoPDF(bm, width / ppmm, filename);
+            return;
+        }
+        const double mp = v.mp();
+        std::string why;
+        if (!r_imageSave::saveGeoreferenced(bm, filename, x - width / 2.0 * mp,
+                                            y - height / 2.0 * mp, mp, why))
+            log("save screen: " + why);
+    } catch (const std::exception& e) {
+        log(std::string("save screen: ") + e.what());
+    }
 }
 
 TlayerPanel* TmapPage2::makeLayerPanel(TsideItem* item) {

@@ -33,6 +33,9 @@ class TtabForm;
 class TtoolPick;
 class Tview;
 class TviewPanel;
+namespace r_imageSave {
+class TimagePage;
+}
 class TprojectPanel;
 class TsetPanel;
 class TstyleSetEdit;
@@ -128,6 +131,19 @@ public:
     // Saves the map as an image of the kind (calibrated JPEG, TIFF, BMP, PDF, vector extract,
     // quick print, overlay) from the screen point.
     void saveImage(int32_t kind, int32_t x, int32_t y);
+    // The macro export: the layers drawn into an image of width x height pixels centred on
+    // (x, y) at 1:scale and ppmm pixels a millimetre, written as a PDF or as an image with its
+    // georeference. Zeros take the view's values, the width the page's, the height and the
+    // resolution scaled like the width. Failures go to the log.
+    void saveImage(const std::string& filename, int32_t width, int32_t height, double x, double y,
+                   double scale, double ppmm);
+    // Draws the view afresh into the bitmap (the image size page's drawing).
+    void doDrawImage(plat::gfx::Bitmap& bm);
+    // Asked in place of the file picker by the exports: the file type and the screen point;
+    // empty for cancelled.
+    std::function<std::string(int32_t type, int32_t x, int32_t y)> onPickFile;
+    // Answers the image size page in place of its dialog (true for OK), for tests.
+    std::function<bool(r_imageSave::TimagePage&)> onImageSize;
     // The layers panel over the project's layers, its rows opening the page's layer editor.
     TlayerPanel* makeLayerPanel(TsideItem* item);
     void doEditLayerRow(plat::TObject* sender);
@@ -186,6 +202,8 @@ protected:
     void paint() override;
 
 private:
+    [[nodiscard]] std::string pickImageFile(int32_t type, const std::string& group, int32_t x,
+                                            int32_t y);
     void message(const std::string& text);
     void toolDrawn(plat::TObject* sender);
     void doShortcut(TshortMan& sm);

@@ -43,6 +43,12 @@
 #include "view/TtoolMan.h"
 #include "view/TviewPanel.h"
 
+#include "bitmap/Twic.h"
+#include "controls/Tedit.h"
+#include "page/panels/TimagePage.h"
+#include "raster/r_BitBase.h"
+#include "support/Programs.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -300,32 +306,77 @@ TEST_F(MapPage, CrashRestoreCentresTheRecoveredObjectsAndSaysSoLater) {
     }
 }
 
-// The project menu's map exports, which are not built yet, tell the person so in a message
-// naming what is missing: never a line in the log alone.
-TEST_F(MapPage, MapExportsNotBuiltYetSaySoToThePerson) {
+// The project menu's map exports: the image size page answered at twice the view's width, the
+// file picker by a name in the test's folder.
+TEST_F(MapPage, MapExportsWriteWhatTheMenuChose) {
     open();
+    runFor(300);
     TmapPage2& p = page();
+    Tview& v = *p.view;
+    const std::string drawing = lineDrawing("line.dra", 0, 0, 1000, 500);
+    ASSERT_NE(project->layers->getLayer(project->layers->add(drawing)), nullptr);
+    v.centrex = 500;
+    v.centrey = 250;
+    v.setscale(10000);
+    p.doRedraw(&p);
+    runFor(300);
+    ASSERT_NE(v.fbm, nullptr);
+    const int32_t pw = v.fbm->width();
+    const int32_t ph = v.fbm->height();
     std::vector<std::string> messages;
     p.onMessage = [&](const std::string& m) { messages.push_back(m); };
+    std::string target;
+    p.onPickFile = [&](int32_t, int32_t, int32_t) { return target; };
+    p.onImageSize = [&](r_imageSave::TimagePage& page) {
+        page.widedit->setText(std::to_string(2 * pw));
+        app->processMessages();
+        return true;
+    };
     p.sidepanel->open(1);
     auto* panel = dynamic_cast<TprojectPanel*>(p.sidepanel->projectPanel);
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->onSaveImage);
-    const std::pair<int32_t, const char*> rows[] = {
-        {5, "Saving the map as a calibrated image is not built yet."},
-        {4, "Saving the map as a calibrated image is not built yet."},
-        {3, "Saving the map as a calibrated image is not built yet."},
-        {33, "Saving the map as a PDF file is not built yet."},
-        {1, "Saving an extract of the vector layers is not built yet."},
-        {1000, "Printing is not built yet."},
-        {125, "Viewing the map as an overlay is not built yet."},
-    };
-    for (const auto& [id, said] : rows) {
-        SCOPED_TRACE(id);
-        messages.clear();
-        panel->onSaveImage(id, 0, 0);
-        EXPECT_EQ(messages, std::vector<std::string>{said});
-    }
+
+    // A JPEG twice the picture's width: each pixel half the view's, placed on the view's centre.
+    target = home->path() + "map.jpg";
+    panel->onSaveImage(5, 0, 0);
+    double x1 = 0, y2 = 0, mp = 0;
+    ASSERT_TRUE(r_BitBase::getWorldFile(home->path() + "map.jgw", x1, y2, mp)) << messages.size();
+    EXPECT_NEAR(mp, v.mp() * ph / (2.0 * ph), 1e-8); // the world file's eight decimals
+    EXPECT_NEAR(x1, 500 - pw * v.mp() / 2, 1e-5);
+    ASSERT_TRUE(r_BitBase::getQVcalibration(home->path() + "map.jpg", x1, y2, mp));
+    EXPECT_NEAR(y2, 250 + ph * v.mp() / 2, 1e-5);
+
+    // A PDF of the view is 297 mm wide whatever the image's size.
+    target = home->path() + "map.pdf";
+    panel->onSaveImage(33, 0, 0);
+    EXPECT_NE(slurp(target).find("/MediaBox [ 0 0 842 "), std::string::npos);
+
+    // The extract of the visible vector objects reads back as a drawing with the line.
+    target = home->path() + "extract.dra";
+    panel->onSaveImage(1, 0, 0);
+    TgobArray back;
+    ASSERT_TRUE(r_Dra::ReadDra(back, target));
+    EXPECT_EQ(back.count(), 1);
+
+    // Without a printer or a globe viewer the person is told.
+    messages.clear();
+    panel->onSaveImage(1000, 0, 0);
+    panel->onSaveImage(125, 0, 0);
+    EXPECT_EQ(messages.size(), 2u);
+
+    // The macro form with zeros draws the view again at the view panel's width, over the view's
+    // own extent: the same size as the view's picture, placed where the view is.
+    const std::string bmp = home->path() + "macro.bmp";
+    p.saveImage(bmp, p.viewpanel->width(), 0, 0, 0, 0, 0);
+    plat::gfx::Bitmap got;
+    ASSERT_TRUE(r_wic::BMload(got, bmp));
+    EXPECT_EQ(got.width(), pw);
+    EXPECT_EQ(got.height(), ph);
+    ASSERT_TRUE(r_BitBase::getWorldFile(home->path() + "macro.bpw", x1, y2, mp));
+    EXPECT_NEAR(mp, v.mp(), 1e-8);
+    EXPECT_NEAR(x1, 500 - pw / 2.0 * v.mp(), 1e-5);
+    EXPECT_NEAR(y2, 250 + ph / 2.0 * v.mp(), 1e-5);
 }
 
 TEST_F(MapPage, SavingTheLiveLayerAsALayerClearsItOnlyOnceSaved) {

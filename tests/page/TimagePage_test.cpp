@@ -1,0 +1,127 @@
+#include "page/panels/TimagePage.h"
+
+#include "controls/ControlsFixture.h"
+#include "controls/Tedit.h"
+#include "foundation/Tos.h"
+#include "page/OutputPeers.h"
+#include "platform/gfx/Bitmap.h"
+#include "raster/r_BitBase.h"
+#include "support/Programs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace qv::test {
+namespace {
+
+using r_imageSave::TimagePage;
+
+class TimagePageTest : public ControlsFixture {
+protected:
+    void SetUp() override {
+        ControlsFixture::SetUp();
+        dir = home->path();
+        const char* data = std::getenv("QV_TEST_DATA");
+        ASSERT_NE(data, nullptr);
+        os->resourcedir = std::string(data) + "/../../resources/";
+    }
+    std::string dir;
+};
+
+TEST_F(TimagePageTest, WidthSetsTheHeightInThePicturesProportions) {
+    plat::gfx::Bitmap picture(1000, 600, plat::gfx::PixelFormat::Bgr24);
+    TimagePage page(nullptr);
+    page.setParent(form.get());
+    page.sbm = &picture;
+    int drawn = 0;
+    page.onDraw = [&](plat::gfx::Bitmap& bm) {
+        ++drawn;
+        EXPECT_EQ(bm.width(), 2500);
+    };
+    page.prepare();
+    EXPECT_EQ(page.wid, 1000);
+    EXPECT_EQ(page.hei, 600);
+    ASSERT_TRUE(page.minibm);
+    EXPECT_EQ(page.minibm->width(), 400);
+    EXPECT_EQ(page.minibm->height(), 240);
+    EXPECT_EQ(page.widedit->gettext(), "1000");
+
+    const struct {
+        const char* text;
+        int32_t wid, hei;
+    } cases[] = {{"2500", 2500, 1500}, {"40", 2500, 1500}, {"abc", 2500, 1500},
+                 {"51", 51, 31},       {"50", 51, 31},     {"2500", 2500, 1500}};
+    for (const auto& c : cases) {
+        page.widedit->setText(c.text);
+        app->processMessages();
+        EXPECT_EQ(page.wid, c.wid) << c.text;
+        EXPECT_EQ(page.hei, c.hei) << c.text;
+    }
+    ASSERT_TRUE(page.makeImage());
+    EXPECT_EQ(drawn, 1);
+    EXPECT_EQ(page.tbm->width(), 2500);
+    EXPECT_EQ(page.tbm->height(), 1500);
+}
+
+TEST_F(TimagePageTest, ImageTooLargeToHoldIsRefusedWithItsSize) {
+    plat::gfx::Bitmap picture(1000, 600, plat::gfx::PixelFormat::Bgr24);
+    TimagePage page(nullptr);
+    page.sbm = &picture;
+    std::vector<std::string> told;
+    page.onMessage = [&](const std::string& t) { told.push_back(t); };
+    page.prepare();
+    page.widedit->setText("100000");
+    app->processMessages();
+    EXPECT_FALSE(page.makeImage());
+    EXPECT_FALSE(page.tbm);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("100000 x 60000 pixels"), std::string::npos) << told[0];
+}
+
+// A view picture 600 pixels high at 2 m a pixel, exported 1500 pixels high: each image pixel is
+// 2 x 600 / 1500 = 0.8 m, and the image is centred on the view's centre.
+TEST_F(TimagePageTest, CalibratedImageCarriesTrailerWorldFileAndBritishProjection) {
+    plat::gfx::Bitmap bm(2500, 1500, plat::gfx::PixelFormat::Bgr24);
+    bm.fillBytes(0x80);
+    std::string why;
+    ASSERT_TRUE(r_imageSave::saveCalibrated(bm, dir + "v.jpg", 450000, 200000, 600, 2, true, why))
+        << why;
+    const double mp = 0.8;
+    double x1 = 0, y2 = 0, gotMp = 0;
+    ASSERT_TRUE(r_BitBase::getQVcalibration(dir + "v.jpg", x1, y2, gotMp));
+    EXPECT_NEAR(x1, 450000 - 1250 * mp, 1e-6);
+    EXPECT_NEAR(y2, 200000 + 750 * mp, 1e-6);
+    EXPECT_NEAR(gotMp, mp, 1e-9);
+    std::string world = slurp(dir + "v.jgw");
+    std::erase(world, '\r');
+    EXPECT_EQ(world, "          0.80000000\n          0.00000000\n          0.00000000\n"
+                     "         -0.80000000\n     449000.00000000\n     200600.00000000\n");
+    EXPECT_EQ(slurp(dir + "v.prj"), slurp(os->resourcedir + "uk.prj"));
+    // GDAL takes a world file's corner as the centre of the top-left pixel: it places the image
+    // half a pixel up and to the left of the corner the program's own reader uses.
+    const std::string info = peer({"gdalinfo", dir + "v.jpg"}, dir);
+    EXPECT_NE(info.find("Origin = (448999.599999999976717,200600.399999999994179)"),
+              std::string::npos)
+        << info;
+    EXPECT_NE(info.find("Pixel Size = (0.800000000000000,-0.800000000000000)"), std::string::npos)
+        << info;
+    const std::string srs = peer({"gdalsrsinfo", "-o", "proj4", dir + "v.prj"}, dir);
+    EXPECT_NE(srs.find("+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000"),
+              std::string::npos)
+        << srs;
+
+    // Another projection gets no projection file.
+    ASSERT_TRUE(r_imageSave::saveCalibrated(bm, dir + "w.tif", 450000, 200000, 600, 2, false, why))
+        << why;
+    EXPECT_FALSE(slurp(dir + "w.tfw").empty());
+    EXPECT_TRUE(slurp(dir + "w.prj").empty());
+
+    EXPECT_FALSE(r_imageSave::saveCalibrated(bm, dir + "none/v.jpg", 0, 0, 600, 2, false, why));
+    EXPECT_FALSE(why.empty());
+}
+
+} // namespace
+} // namespace qv::test

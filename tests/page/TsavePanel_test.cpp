@@ -1,0 +1,227 @@
+#include "page/panels/TsavePanel.h"
+
+#include "controls/ControlsFixture.h"
+#include "controls/Tedit.h"
+#include "coords/TlatLong.h"
+#include "foundation/TQVini.h"
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
+#include "page/OutputPeers.h"
+#include "page/Tfurniture.h"
+#include "page/Tmapdata.h"
+#include "page/Tpageitem.h"
+#include "support/Programs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv::test {
+namespace {
+
+// A page of w x h mm on the panel; with a map, a 257 x 170 mm map item 20 mm in from the left
+// and top edges at 1:25000, centred on (450000, 200000) of the British grid.
+class TsavePanelTest : public ControlsFixture {
+protected:
+    void SetUp() override {
+        ControlsFixture::SetUp();
+        dir = home->path();
+        const char* data = std::getenv("QV_TEST_DATA");
+        ASSERT_NE(data, nullptr);
+        os->resourcedir = std::string(data) + "/../../resources/";
+        os->decimalseparator = ".";
+        // The settings object outlives a test: start each from the stored default.
+        r_base::settings().EraseValue("preferences", "image width");
+    }
+    void TearDown() override {
+        panel.reset();
+        furniture.reset();
+        ControlsFixture::TearDown();
+    }
+
+    void makePage(double w, double h, bool withMap) {
+        furniture = std::make_unique<Tfurniture>();
+        furniture->root->fwidth = w;
+        furniture->root->fheight = h;
+        furniture->LL = std::make_unique<TlatLong>();
+        furniture->LL->setcode(0);
+        if (withMap) {
+            Tpageitem& m = *furniture->root->getItem(furniture->root->add(piMap));
+            m.leftmm = 20;
+            m.topmm = 20;
+            m.fwidth = 257;
+            m.fheight = 170;
+            m.mapData->centrex = 450000;
+            m.mapData->centrey = 200000;
+            m.mapData->scale = 25000;
+            m.mapData->collarType = 0;
+        }
+        panel = std::make_unique<TsavePanel>(nullptr);
+        panel->setParent(form.get());
+        panel->furniture = furniture.get();
+        panel->root = furniture->root.get();
+        panel->onMessage = [this](const std::string& t) { messages.push_back(t); };
+        panel->onDone = [this] { ++done; };
+        panel->updatesize(panel->widEdit);
+    }
+    // Types the text into the edit as the user does: focused, the change handler running.
+    void type(Tedit* edit, const std::string& text) {
+        edit->setFocus();
+        app->processMessages();
+        edit->setText(text);
+        app->processMessages();
+    }
+
+    std::string dir;
+    std::unique_ptr<Tfurniture> furniture;
+    std::unique_ptr<TsavePanel> panel;
+    std::vector<std::string> messages;
+    int done = 0;
+};
+
+TEST_F(TsavePanelTest, WidthAndResolutionFollowEachOther) {
+    makePage(297, 210, false);
+    EXPECT_EQ(panel->pw, 3000);
+    EXPECT_EQ(panel->dpiEdit->gettext(), "257"); // 3000 / 11.693 = 256.6
+    EXPECT_EQ(panel->ph, 2121);
+    EXPECT_EQ(panel->sizestr2, "uncompressed size: 18.20 Mb");
+
+    makePage(210, 297, false);
+    type(panel->dpiEdit, "300");
+    EXPECT_EQ(panel->pw, 2480);
+    EXPECT_EQ(panel->widEdit->gettext(), "2480");
+    EXPECT_EQ(panel->ph, 3507);
+    type(panel->dpiEdit, "50");
+    EXPECT_EQ(panel->pw, 2480) << "below 60 dpi nothing changes";
+    EXPECT_TRUE(messages.empty());
+    type(panel->dpiEdit, "700");
+    EXPECT_EQ(panel->pw, 2480);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "dpi must be in the range 60-600");
+
+    type(panel->widEdit, "abc");
+    EXPECT_EQ(panel->sizeStr, "");
+    EXPECT_EQ(panel->sizestr2, "");
+    EXPECT_EQ(panel->dpiEdit->gettext(), "300");
+
+    // A width whose pixels pass 2^32 bytes: the size is worked out in 64 bits.
+    type(panel->widEdit, "60000");
+    EXPECT_EQ(panel->ph, 84857);
+    EXPECT_EQ(panel->sizestr2, "uncompressed size: 14566.67 Mb");
+}
+
+TEST_F(TsavePanelTest, StoredWidthOfFiftyOrLessReadsAsTheDefault) {
+    r_base::settings().writeInteger("preferences", "image width", 40);
+    makePage(297, 210, false);
+    EXPECT_EQ(panel->pw, 3000);
+    r_base::settings().writeInteger("preferences", "image width", 1234);
+    makePage(297, 210, false);
+    EXPECT_EQ(panel->pw, 1234);
+}
+
+// The six lines worked by hand: 2970 pixels on 297 mm are 10 a mm, at 1:25000 2.5 m a pixel;
+// the map's centre (148.5 mm across, 105 mm up) lies on (450000, 200000), so the image's left
+// edge is 450000 - 148.5 x 25 = 446287.5 and its top 200000 + (210 - 105) x 25 = 202625.
+TEST_F(TsavePanelTest, ImagesGetWorldFilesThatGdalReadsAlike) {
+    makePage(297, 210, true);
+    type(panel->widEdit, "2970");
+    const std::string want = "          2.50000000\n          0.00000000\n          0.00000000\n"
+                             "         -2.50000000\n     446287.50000000\n     202625.00000000\n";
+    const struct {
+        int32_t id;
+        const char* file;
+        const char* world;
+    } cases[] = {{3, "p.bmp", "p.bpw"}, {4, "p.tif", "p.tfw"}, {5, "p.jpg", "p.jgw"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(panel->save(c.id, dir + c.file)) << c.file;
+        std::string world = slurp(dir + c.world);
+        std::erase(world, '\r');
+        EXPECT_EQ(world, want) << c.world;
+        const std::string info = peer({"gdalinfo", dir + c.file}, dir);
+        EXPECT_NE(info.find("Size is 2970, 2100"), std::string::npos) << info;
+        // GDAL reads the corner as the centre of the top-left pixel: half a pixel out.
+        EXPECT_NE(info.find("Origin = (446286.250000000000000,202626.250000000000000)"),
+                  std::string::npos)
+            << info;
+        EXPECT_NE(info.find("Pixel Size = (2.500000000000000,-2.500000000000000)"),
+                  std::string::npos)
+            << info;
+    }
+    EXPECT_EQ(done, 3);
+    EXPECT_EQ(r_base::settings().readInteger("preferences", "image width", 0), 2970);
+}
+
+TEST_F(TsavePanelTest, ZipForMapAppsHoldsImageWorldFileAndProjection) {
+    makePage(297, 210, true);
+    type(panel->widEdit, "594");
+    ASSERT_TRUE(panel->save(25, dir + "n.zip"));
+    home->writeFile("list.py", "import sys, zipfile\n"
+                               "z = zipfile.ZipFile(sys.argv[1])\n"
+                               "print(' '.join(z.namelist()))\n"
+                               "sys.stdout.write(z.read('n.wkt').decode())\n");
+    const std::string out = peer({"python3", dir + "list.py", dir + "n.zip"}, dir);
+    EXPECT_EQ(out, "n.jpg n.jgw n.wkt\n" + slurp(os->resourcedir + "gb.wkt"));
+    EXPECT_TRUE(messages.empty());
+
+    // An Irish grid page gets no British projection file, and the user is told.
+    furniture->LL->setcode(66);
+    ASSERT_TRUE(panel->save(25, dir + "i.zip"));
+    home->writeFile("names.py", "import sys, zipfile\n"
+                                "print(' '.join(zipfile.ZipFile(sys.argv[1]).namelist()))\n");
+    EXPECT_EQ(peer({"python3", dir + "names.py", dir + "i.zip"}, dir), "i.jpg i.jgw\n");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("no projection file"), std::string::npos) << messages[0];
+}
+
+TEST_F(TsavePanelTest, PageWithoutMainMapGetsNoWorldFileAndAPlainPdf) {
+    makePage(297, 210, false);
+    type(panel->widEdit, "594");
+    ASSERT_TRUE(panel->save(5, dir + "p.jpg"));
+    EXPECT_FALSE(slurp(dir + "p.jpg").empty());
+    EXPECT_TRUE(slurp(dir + "p.jgw").empty());
+    ASSERT_TRUE(panel->save(33, dir + "p.pdf"));
+    const std::string pdf = slurp(dir + "p.pdf");
+    EXPECT_EQ(pdf.find("/LGIDict"), std::string::npos);
+    EXPECT_NE(peer({"pdfinfo", dir + "p.pdf"}, dir).find("842 x 595 pts"), std::string::npos);
+}
+
+TEST_F(TsavePanelTest, PageWithMainMapGetsAGeoreferencedPdf) {
+    makePage(297, 210, true);
+    type(panel->widEdit, "594");
+    ASSERT_TRUE(panel->save(33, dir + "g.pdf"));
+    const std::string pdf = slurp(dir + "g.pdf");
+    EXPECT_NE(pdf.find("/LGIDict"), std::string::npos);
+    EXPECT_NE(pdf.find("/Datum (OGB-M)"), std::string::npos);
+    const std::string check = peer({"qpdf", "--check", dir + "g.pdf"}, dir);
+    EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+    EXPECT_EQ(done, 1);
+}
+
+TEST_F(TsavePanelTest, FailuresAreToldAndShowNoBadge) {
+    makePage(297, 210, true);
+    home->writeFile("old.jpg", "old");
+    // Pixels beyond what an image file holds: refused with the size named, the old file kept.
+    type(panel->widEdit, "2000000");
+    EXPECT_FALSE(panel->save(5, dir + "old.jpg"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("2000000 x 1414141 pixels"), std::string::npos) << messages[0];
+    EXPECT_EQ(slurp(dir + "old.jpg"), "old");
+
+    // A georeferenced PDF whose page cannot be made is not written and says why.
+    type(panel->widEdit, "594");
+    furniture->root->getItem(0)->mapData->scale = 0;
+    EXPECT_FALSE(panel->save(33, dir + "g.pdf"));
+    EXPECT_TRUE(slurp(dir + "g.pdf").empty());
+    EXPECT_EQ(messages.size(), 2u);
+    // A folder that does not exist.
+    furniture->root->getItem(0)->mapData->scale = 25000;
+    EXPECT_FALSE(panel->save(5, dir + "none/p.jpg"));
+    EXPECT_EQ(messages.size(), 3u);
+    EXPECT_EQ(done, 0);
+}
+
+} // namespace
+} // namespace qv::test
