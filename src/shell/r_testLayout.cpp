@@ -194,8 +194,9 @@ void writeLayerPagesA(std::ostream& out, const TlayerEdit& e) {
     for (int32_t row = 0; row < table.rowCount(); ++row)
         for (int32_t col = 0; col < static_cast<int32_t>(titles.size()); ++col) {
             const TRect r = table.cellRect(row, col);
-            if (r.top < inside.top || r.bottom > inside.bottom || r.left < inside.left ||
-                r.right > inside.right)
+            // Cells scrolled out of the table have no rectangle.
+            if (r.isEmpty() || r.top < inside.top || r.bottom > inside.bottom ||
+                r.left < inside.left || r.right > inside.right)
                 continue;
             const std::string key = "layer cell " + std::to_string(row) + "," + std::to_string(col);
             box(out, key, table, r);

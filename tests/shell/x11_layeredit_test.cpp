@@ -89,6 +89,26 @@ protected:
                       << plat::readWholeFile(layoutFile).value_or("");
         return false;
     }
+    // Clicks the scroll bar across the attribute table near its right end, a page a click, as a
+    // person does, until the column's first cell shows; false when it never does.
+    bool scrollAcrossTo(int32_t col) {
+        const std::string first = "layer cell 0," + std::to_string(col);
+        for (int32_t page = 0; page < 10; ++page) {
+            if (readTexts(layoutFile).count(first + " text"))
+                return true;
+            const Tlayout now = Tlayout::read(layoutFile);
+            const auto bar = now.boxes.find("layer table across");
+            if (bar == now.boxes.end())
+                break;
+            const TRect b = bar->second;
+            if (!clickAt({b.right - b.height() - 4, (b.top + b.bottom) / 2}) ||
+                !programCaughtUp(runHome->run))
+                break;
+        }
+        ADD_FAILURE() << "column " << col << " never showed\n"
+                      << plat::readWholeFile(layoutFile).value_or("");
+        return false;
+    }
     // Chooses a tab of the editor: true once its page shows.
     bool chooseTab(int32_t id) {
         const std::string page = "layer page " + std::to_string(id);
@@ -284,18 +304,9 @@ TEST_F(LayerEditX11, AnAttributeEditedInTheTableIsWrittenToTheDrawingFile) {
                 it != texts.end() && it->second == "owner")
                 ownerCol = col;
         ASSERT_GE(ownerCol, 0) << plat::readWholeFile(layoutFile).value_or("");
-        // The objects' properties come first: the attributes lie to their right, reached by
-        // clicking the scroll bar across the table near its right end, a page a click.
-        const std::string firstOwner = "layer cell 0," + std::to_string(ownerCol);
-        for (int32_t page = 0; page < 10 && !texts.count(firstOwner + " text"); ++page) {
-            const auto bar = Tlayout::read(layoutFile).boxes.find("layer table across");
-            ASSERT_NE(bar, Tlayout::read(layoutFile).boxes.end())
-                << plat::readWholeFile(layoutFile).value_or("");
-            const TRect b = bar->second;
-            ASSERT_TRUE(clickAt({b.right - b.height() - 4, (b.top + b.bottom) / 2}));
-            ASSERT_TRUE(programCaughtUp(runHome->run));
-            texts = readTexts(layoutFile);
-        }
+        // The objects' properties come first: the attributes lie to their right.
+        ASSERT_TRUE(scrollAcrossTo(ownerCol));
+        texts = readTexts(layoutFile);
         const std::string header = texts["layer table header"];
         EXPECT_NE(header.find("paths.dra"), std::string::npos) << header;
         for (int32_t r = 0; r < 3; ++r)
@@ -436,6 +447,7 @@ TEST_F(LayerEditX11, ADrawingReplacedFromOutsideIsNotWrittenOverAndTheEditsGoBes
         if (readTexts(layoutFile)["layer column " + std::to_string(col) + " text"] == "owner")
             ownerCol = col;
     ASSERT_GE(ownerCol, 0) << plat::readWholeFile(layoutFile).value_or("");
+    ASSERT_TRUE(scrollAcrossTo(ownerCol));
     const std::string cyCell = "layer cell 2," + std::to_string(ownerCol);
     ASSERT_TRUE(clickKey(cyCell));
     ASSERT_TRUE(awaitText("layer cell edit text", "Cy"));
