@@ -97,6 +97,10 @@ fuzz tileset 10
 fuzz shp 10
 # The GeoPackage geometry blob decoders, single and multi, for every object type.
 fuzz gpkg_blob 5
+# The KML, OSM XML and GeoJSON readers, and the KML and OSM writers over what they read.
+for reader in kml osm geojson; do
+  fuzz "$reader" 5
+done
 # The WMS client's capabilities parser and the three-word address service's reply scanner.
 for reader in wms_capabilities w3w_reply; do
   fuzz "$reader" 10
