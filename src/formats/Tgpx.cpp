@@ -3,7 +3,6 @@
 #include "foundation/Tos.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
-#include "objects/r_Dra.h"
 #include "storage/TxmlLite.h"
 #include "storage/xmlText.h"
 
@@ -26,10 +25,6 @@ std::string stamp(const std::tm& t) {
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &t);
     return text;
-}
-
-std::string columnText(Tgob& gob, int32_t column) {
-    return column == -99 ? std::string() : r_Dra::gobValue(gob, column);
 }
 
 } // namespace
@@ -229,23 +224,16 @@ void TgpxWrite::writeRoute(const Txyvalues& points, const std::string& name,
 void TgpxWrite::write(TgobArray& collection, int32_t featureCol, int32_t heightCol,
                       int32_t descCol) {
     for (int32_t i = 0; i < collection.getcount(); ++i) {
-        Tgob* gob = collection.getItem(i);
-        if (!gob || (gob->obType() != obPoint && gob->obType() != obLine) || gob->xy.empty())
-            continue;
         TpolyXyValues parts;
-        if (!exchange::toDegrees(LL, gob->xy, parts)) {
-            ++skipped;
-            log("write: object " + std::to_string(i) + " cannot be converted to degrees");
+        if (!exchange::writableParts(collection, i, {obPoint, obLine}, LL, "TgpxWrite", parts,
+                                     skipped))
             continue;
-        }
-        double height = 0;
-        if (!exchange::readNumber(columnText(*gob, heightCol), height))
-            height = 0;
-        const std::string feature = columnText(*gob, featureCol);
-        const std::string desc = columnText(*gob, descCol);
+        Tgob* gob = collection.getItem(i);
+        const double height = exchange::columnNumber(*gob, heightCol);
+        const std::string feature = exchange::columnText(*gob, featureCol);
+        const std::string desc = exchange::columnText(*gob, descCol);
         if (gob->obType() == obPoint) {
-            if (!parts[0].empty())
-                writeWaypoint(parts[0][0], height, gob->getcaption(), feature, desc);
+            writeWaypoint(parts[0][0], height, gob->getcaption(), feature, desc);
             continue;
         }
         // Every part of a line is a route of its own, so no part is lost.

@@ -3,7 +3,6 @@
 #include "foundation/Tos.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
-#include "objects/r_Dra.h"
 #include "storage/TxmlLite.h"
 #include "storage/xmlText.h"
 
@@ -55,10 +54,6 @@ Txyvalues parseTuples(const std::string& text) {
             ring.push_back({x, y});
     }
     return ring;
-}
-
-std::string columnText(Tgob& gob, int32_t column) {
-    return column == -99 ? std::string() : r_Dra::gobValue(gob, column);
 }
 
 } // namespace
@@ -305,7 +300,7 @@ void TkmlWrite::write(TgobArray& collection, int32_t featureCol, int32_t heightC
         Tgob* gob = collection.getItem(i);
         if (!gob)
             continue;
-        const std::string feature = columnText(*gob, featureCol);
+        const std::string feature = exchange::columnText(*gob, featureCol);
         if (feature.empty() || std::find(seen.begin(), seen.end(), feature) != seen.end())
             continue;
         seen.push_back(feature);
@@ -320,23 +315,15 @@ void TkmlWrite::write(TgobArray& collection, int32_t featureCol, int32_t heightC
         line("    </Style>");
     }
     for (int32_t i = 0; i < collection.getcount(); ++i) {
-        Tgob* gob = collection.getItem(i);
-        if (!gob || gob->xy.empty() || gob->xy.front().empty())
-            continue;
-        const int32_t type = gob->obType();
-        if (type != obPoint && type != obLine && type != obPolygon)
-            continue;
         TpolyXyValues parts;
-        if (!exchange::toDegrees(LL, gob->xy, parts)) {
-            ++skipped;
-            log("write: object " + std::to_string(i) + " cannot be converted to degrees");
+        if (!exchange::writableParts(collection, i, {obPoint, obLine, obPolygon}, LL, "TkmlWrite",
+                                     parts, skipped))
             continue;
-        }
-        double height = 0;
-        if (!exchange::readNumber(columnText(*gob, heightCol), height))
-            height = 0;
-        std::string feature = columnText(*gob, featureCol);
-        std::string desc = columnText(*gob, descCol);
+        Tgob* gob = collection.getItem(i);
+        const int32_t type = gob->obType();
+        const double height = exchange::columnNumber(*gob, heightCol);
+        std::string feature = exchange::columnText(*gob, featureCol);
+        std::string desc = exchange::columnText(*gob, descCol);
         if (desc.empty())
             desc = feature;
         else if (!feature.empty())

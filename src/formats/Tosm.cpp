@@ -263,18 +263,12 @@ void TosmWrite::writePolygon(const TpolyXyValues& rings, const Ttags& tags) {
 void TosmWrite::write(TgobArray& collection) {
     Tcolumns& columns = collection.getColumns();
     for (int32_t i = 0; i < collection.getcount(); ++i) {
-        Tgob* gob = collection.getItem(i);
-        if (!gob || gob->xy.empty() || gob->xy.front().empty())
-            continue;
-        const int32_t type = gob->obType();
-        if (type != obPoint && type != obLine && type != obPolygon)
-            continue;
         TpolyXyValues parts;
-        if (!exchange::toDegrees(LL, gob->xy, parts)) {
-            ++skipped;
-            log("write: object " + std::to_string(i) + " cannot be converted to degrees");
+        if (!exchange::writableParts(collection, i, {obPoint, obLine, obPolygon}, LL, "TosmWrite",
+                                     parts, skipped))
             continue;
-        }
+        Tgob* gob = collection.getItem(i);
+        const int32_t type = gob->obType();
         Ttags tags;
         for (int32_t c = 0; c < columns.count(); ++c) {
             std::string v = gob->getcol(c);

@@ -7,10 +7,12 @@
 #include "objects/TgobArray.h"
 #include "objects/TlatLongConverter.h"
 #include "objects/Twhat3words.h"
+#include "objects/r_Dra.h"
 #include "platform/sys/FileIO.h"
 #include "storage/TxmlLite.h"
 #include "storage/xmlText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -51,6 +53,30 @@ bool readNumber(std::string_view text, double& value) {
         return false;
     value = v;
     return true;
+}
+
+std::string columnText(Tgob& gob, int32_t column) {
+    return column == -99 ? std::string() : r_Dra::gobValue(gob, column);
+}
+
+double columnNumber(Tgob& gob, int32_t column) {
+    double v = 0;
+    return readNumber(columnText(gob, column), v) ? v : 0;
+}
+
+bool writableParts(TgobArray& collection, int32_t index, std::initializer_list<int32_t> kinds,
+                   TlatLongConverter* LL, const char* writer, TpolyXyValues& parts,
+                   int32_t& skipped) {
+    Tgob* gob = collection.getItem(index);
+    if (!gob || gob->xy.empty() || gob->xy.front().empty() ||
+        std::find(kinds.begin(), kinds.end(), gob->obType()) == kinds.end())
+        return false;
+    if (toDegrees(LL, gob->xy, parts))
+        return true;
+    ++skipped;
+    r_base::log(std::string(writer) + ": object " + std::to_string(index) +
+                " cannot be converted to degrees and is left out");
+    return false;
 }
 
 bool toDegrees(TlatLongConverter* LL, const TpolyXyValues& parts, TpolyXyValues& degrees) {

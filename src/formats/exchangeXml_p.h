@@ -7,6 +7,7 @@
 #include "foundation/r_types.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,18 @@ void appendText(TxmlLite& xml, const std::string& item, std::string& text);
 // A number written with "." as the decimal point, with an optional sign and exponent, the whole
 // text (blanks around it aside) and finite; false otherwise and `value` is left alone.
 [[nodiscard]] bool readNumber(std::string_view text, double& value);
+
+// The text of an object's column (a column identifier); empty for -99, which names none.
+[[nodiscard]] std::string columnText(Tgob& gob, int32_t column);
+// The column's value as a number with "." as the decimal point; 0 when it is not one.
+[[nodiscard]] double columnNumber(Tgob& gob, int32_t column);
+
+// The parts in degrees of slot `index` of a collection being written, when it holds an object of
+// one of `kinds` with vertices. False otherwise; an object whose vertices cannot be converted is
+// also counted in `skipped` and logged under the writer's name.
+[[nodiscard]] bool writableParts(TgobArray& collection, int32_t index,
+                                 std::initializer_list<int32_t> kinds, TlatLongConverter* LL,
+                                 const char* writer, TpolyXyValues& parts, int32_t& skipped);
 
 // The vertices of the parts in longitude (x) and latitude (y): a copy, so the caller's objects
 // never move. Without a converter the copy is the parts as they are. False when a vertex cannot

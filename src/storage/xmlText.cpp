@@ -81,13 +81,22 @@ std::string escape(std::string_view text, bool attribute) {
             out += attribute ? "&quot;" : "\"";
             break;
         default:
-            out += c;
+            // XML 1.0 cannot hold the other control characters at all.
+            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r')
+                out += c;
         }
     }
     return out;
 }
 
-std::string cdata(std::string_view text) {
+std::string cdata(std::string_view raw) {
+    // A CDATA section cannot hold the control characters XML 1.0 forbids either.
+    std::string kept;
+    kept.reserve(raw.size());
+    for (const char c : raw)
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r')
+            kept += c;
+    const std::string_view text = kept;
     std::string out = "<![CDATA[";
     std::size_t i = 0;
     for (std::size_t at = text.find("]]>"); at != std::string_view::npos;

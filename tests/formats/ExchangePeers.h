@@ -131,4 +131,19 @@ inline void expectNear(const std::vector<double>& a, const std::vector<double>& 
         EXPECT_NEAR(a[i], b[i], tol) << what << " at " << i;
 }
 
+// The objects of a collection: their kinds, captions and vertices (x and y in order), each list
+// one entry per object.
+inline void expectObjects(TgobArray& g, const std::vector<int32_t>& types,
+                          const std::vector<std::string>& captions,
+                          const std::vector<std::vector<double>>& vertices) {
+    ASSERT_EQ(static_cast<std::size_t>(g.getcount()), types.size());
+    for (int32_t i = 0; i < g.getcount(); ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        EXPECT_EQ(g.getItem(i)->obType(), types[k]) << "object " << i;
+        EXPECT_EQ(g.getItem(i)->getcaption(), captions[k]) << "object " << i;
+        expectNear(gobNumbers(*g.getItem(i)), vertices[k], 1e-12,
+                   "the vertices of object " + std::to_string(i));
+    }
+}
+
 } // namespace qv::test

@@ -1,7 +1,6 @@
 #include "foundation/FoundationFixture.h"
 
 #include "ExchangePeers.h"
-#include "coords/TlatLong2.h"
 #include "coords/w3w/TwhatThreeWords.h"
 #include "formats/Tgpx.h"
 #include "formats/r_gpx.h"
@@ -119,7 +118,8 @@ TgobArray& sample(TgobArray& g) {
     g.addColumn("note", "", 1);
     g.addColumn("height", "", 1);
     Tgob* p = g.addPoint(-1.5, 52.25);
-    p->setcol(gobcol::caption, "Fish & Chips <hot>");
+    // A control character XML cannot hold is dropped.
+    p->setcol(gobcol::caption, "Fish & Chips <hot>\x01");
     p->setdata("sym", "Flag & Pole");
     p->setdata("note", "ends ]]> here");
     p->setdata("height", "12.5");
@@ -246,35 +246,6 @@ TEST_F(TgpxTest, GdalsGpxReadsAsGdalListsIt) {
             }
         }
     }
-}
-
-TEST_F(TgpxTest, AConverterWritesDegreesOnCopies) {
-    installLatLongConverter();
-    auto LL = TlatLongConverter::create();
-    ASSERT_TRUE(LL);
-    LL->setProj(0);
-    TgobArray g;
-    g.addPoint(400000.123456789, 300000.987654321);
-    g.add(obLine, TpolyXyValues{Txyvalues{{530000.5, 180000.25}, {531000, 181000}}});
-    const TpolyXyValues before0 = g.getItem(0)->xy;
-    const TpolyXyValues before1 = g.getItem(1)->xy;
-    const std::string out = path("bng.gpx");
-    {
-        TgpxWrite w(out);
-        w.LL = LL.get();
-        w.write(g, -99, -99, -99);
-        ASSERT_TRUE(w.save());
-    }
-    // The caller's objects are untouched to the last bit.
-    EXPECT_EQ(std::memcmp(g.getItem(0)->xy[0].data(), before0[0].data(), sizeof(xyrec)), 0);
-    EXPECT_EQ(std::memcmp(g.getItem(1)->xy[0].data(), before1[0].data(), 2 * sizeof(xyrec)), 0);
-    // Where the converter puts each vertex, to the written decimals.
-    const auto features = ogrFeatures(out, "GPX", {}, home->path());
-    ASSERT_EQ(features.size(), 2u);
-    double lon = 0;
-    double lat = 0;
-    ASSERT_TRUE(LL->getLL(lon, lat, 400000.123456789, 300000.987654321));
-    expectNear(wktNumbers(features[0].wkt), {lon, lat}, 5e-7, "the waypoint");
 }
 
 class TgpxAddressTest : public TgpxTest {

@@ -99,13 +99,7 @@ TEST_F(TjsonTest, GeometriesBecomeObjects) {
         TgobArray g;
         Tjson reader;
         ASSERT_TRUE(reader.doImport(g, home->writeFile("in.geojson", c.text)));
-        ASSERT_EQ(static_cast<std::size_t>(g.getcount()), c.types.size());
-        for (int32_t i = 0; i < g.getcount(); ++i) {
-            const auto k = static_cast<std::size_t>(i);
-            EXPECT_EQ(g.getItem(i)->obType(), c.types[k]);
-            EXPECT_EQ(g.getItem(i)->getcaption(), "");
-            expectNear(gobNumbers(*g.getItem(i)), c.vertices[k], 1e-12, "vertices");
-        }
+        expectObjects(g, c.types, std::vector<std::string>(c.types.size()), c.vertices);
         EXPECT_EQ(g.getColumns().count(), 0);
     }
     TgobArray g;

@@ -1,14 +1,10 @@
 #include "foundation/FoundationFixture.h"
 
 #include "ExchangePeers.h"
-#include "coords/TlatLong2.h"
 #include "formats/Tkml.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
-#include "objects/TlatLongConverter.h"
 #include "storage/Tcolumns.h"
-
-#include <cstring>
 
 namespace qv::test {
 namespace {
@@ -78,13 +74,7 @@ TEST_F(TkmlTest, PlacemarksBecomeObjects) {
         TgobArray g;
         Tkml reader;
         ASSERT_TRUE(reader.doImport(g, kml(c.body)));
-        ASSERT_EQ(static_cast<std::size_t>(g.getcount()), c.types.size());
-        for (int32_t i = 0; i < g.getcount(); ++i) {
-            const auto k = static_cast<std::size_t>(i);
-            EXPECT_EQ(g.getItem(i)->obType(), c.types[k]);
-            EXPECT_EQ(g.getItem(i)->getcaption(), c.captions[k]);
-            expectNear(gobNumbers(*g.getItem(i)), c.vertices[k], 1e-12, "vertices");
-        }
+        expectObjects(g, c.types, c.captions, c.vertices);
     }
     TgobArray g;
     Tkml reader;
@@ -214,32 +204,6 @@ TEST_F(TkmlTest, GdalsKmlReadsAsGdalListsIt) {
             expectNear(gobNumbers(gob), w, 1e-9, want[i].wkt);
         }
     }
-}
-
-TEST_F(TkmlTest, AConverterWritesDegreesOnCopies) {
-    installLatLongConverter();
-    auto LL = TlatLongConverter::create();
-    ASSERT_TRUE(LL);
-    LL->setProj(0);
-    TgobArray g;
-    g.add(obLine, TpolyXyValues{Txyvalues{{530000.5, 180000.25}, {531000, 181000}}});
-    const Txyvalues before = g.getItem(0)->xy[0];
-    const std::string out = path("bng.kml");
-    {
-        TkmlWrite w(out);
-        w.LL = LL.get();
-        w.write(g, -99, -99, -99);
-        ASSERT_TRUE(w.save());
-    }
-    EXPECT_EQ(std::memcmp(g.getItem(0)->xy[0].data(), before.data(), 2 * sizeof(xyrec)), 0);
-    TgobArray back;
-    Tkml reader;
-    ASSERT_TRUE(reader.doImport(back, out));
-    double lon = 0;
-    double lat = 0;
-    ASSERT_TRUE(LL->getLL(lon, lat, 531000, 181000));
-    EXPECT_NEAR(back.getItem(0)->xy[0][1].x, lon, 5e-7);
-    EXPECT_NEAR(back.getItem(0)->xy[0][1].y, lat, 5e-7);
 }
 
 } // namespace
