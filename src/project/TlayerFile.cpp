@@ -294,15 +294,15 @@ bool TlayerFile::readGpx() {
     ffeatures->clear();
     for (const std::string& f : reader.features)
         ffeatures->add(f);
-    // The file is in longitude and latitude; the layer draws in the project's grid. An object
-    // the converter cannot place is left out rather than drawn somewhere wrong.
+    // The file is in longitude and latitude; the layer draws in the project's grid. Without a
+    // converter the objects would be drawn in degrees as if they were metres: the file is refused.
     TlatLongConverter* LL = projection ? projection->fLL.get() : nullptr;
     if (!LL) {
-        r_base::log("TlayerFile " + fname +
-                    ": no coordinate converter, the GPX file stays in "
-                    "degrees");
-        return true;
+        fg->clearObjects();
+        lasterror = "no coordinate converter to place the GPX file in the project's grid";
+        return false;
     }
+    // An object the converter cannot place is left out rather than drawn somewhere wrong.
     for (int32_t i = fg->getcount() - 1; i >= 0; --i) {
         Tgob* gob = fg->getItem(i);
         if (!gob)

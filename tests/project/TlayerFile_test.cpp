@@ -218,6 +218,12 @@ TEST_F(TlayerFileTest, AGpxFileIsReadIntoTheProjectsGrid) {
                                                std::chrono::seconds(5));
     EXPECT_TRUE(f.refreshIfNewer());
     EXPECT_EQ(f.count(), 3);
+
+    // Without a converter the degrees would be drawn as metres: the file is refused.
+    base->fLL.reset();
+    TlayerFile unplaced(file);
+    EXPECT_FALSE(unplaced.fvalid);
+    EXPECT_NE(unplaced.lasterror.find("no coordinate converter"), std::string::npos);
     projection = saved;
 }
 
