@@ -101,6 +101,10 @@ fuzz gpkg_blob 5
 fuzz gml 5
 # The DXF reader: sections, blocks with attributes, inserts nested and looping.
 fuzz dxf 5
+# The KML, OSM XML and GeoJSON readers, and the KML and OSM writers over what they read.
+for reader in kml osm geojson; do
+  fuzz "$reader" 5
+done
 # The WMS client's capabilities parser and the three-word address service's reply scanner.
 for reader in wms_capabilities w3w_reply; do
   fuzz "$reader" 10

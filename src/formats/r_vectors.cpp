@@ -117,11 +117,6 @@ bool writeGpkg(TgobArray& collection, int32_t epsg, const std::string& name, boo
 
 } // namespace r_formats
 
-bool Tgpx::create(TgobArray& /*collection*/, const std::string& /*name*/) {
-    r_formats::lasterror = r_formats::kGpxRefused;
-    return false;
-}
-
 } // namespace qv
 
 namespace qv::r_vecUtil {

@@ -20,8 +20,6 @@ extern std::string lasterror;
 // of its coordinate system); empty otherwise.
 extern std::string lastwarning;
 
-inline constexpr const char* kGpxRefused = "GPX reading is not built yet";
-
 // Reads a vector file into the collection by its file type: a drawing file (type 1), a
 // shapefile set (type 6) or a GeoPackage (type 211, every feature table). The file is read into a
 // new collection that replaces the collection's objects, columns and bounds only when the whole
@@ -53,13 +51,6 @@ void takeOver(TgobArray& from, TgobArray& to);
 bool writeGpkg(TgobArray& collection, int32_t epsg, const std::string& name, bool flag);
 
 } // namespace r_formats
-
-// The GPX reader. Not built yet: `create` refuses with the reason in r_formats::lasterror and
-// leaves the collection as it was.
-class Tgpx {
-public:
-    bool create(TgobArray& collection, const std::string& name);
-};
 
 } // namespace qv
 

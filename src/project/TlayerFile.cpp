@@ -3,12 +3,14 @@
 #include "data/Tdata.h"
 #include "data/TdataLinkLite.h"
 #include "formats/TGpkgLayerDirect.h"
+#include "formats/Tgpx.h"
 #include "formats/TreadShp2.h"
 #include "formats/r_vectors.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "objects/TlatLongConverter.h"
 #include "objects/r_DraFile.h"
 #include "objects/r_wait2.h"
 #include "platform/sys/TStringList.h"
@@ -16,8 +18,10 @@
 #include "project/Trecent.h"
 #include "raster/draw/TimageMan.h"
 #include "storage/Tcolumns.h"
+#include "ukdata/TprojectionBase.h"
 #include "web/Twms2.h"
 
+#include <cmath>
 #include <system_error>
 
 namespace qv {
@@ -95,7 +99,14 @@ TlayerFile::TlayerFile(const std::string& filename, bool /*asFastDra*/,
         takeFromCollection(filename);
         return;
     case kGpx:
-        refuse(r_formats::kGpxRefused);
+        ownG = std::make_unique<TgobArray>();
+        fg = ownG.get();
+        noteDate();
+        if (!readGpx()) {
+            refuse(lasterror);
+            return;
+        }
+        takeFromCollection(filename);
         return;
     case kGeoPackage:
         // Drawn straight from the file: each view reads only the rows it shows.
@@ -262,13 +273,62 @@ bool TlayerFile::replace(const std::string& draFile) {
 }
 
 bool TlayerFile::UpdateFromFile() {
+    if (ftype == kGpx && fg) {
+        noteDate();
+        const bool read = readGpx();
+        takeFromCollection(fname);
+        return read;
+    }
     if (ftype != kDrawing)
         return false;
     return replace(readName);
 }
 
+bool TlayerFile::readGpx() {
+    const r_wait2::TlongStep step(openingCaption(fname), false);
+    Tgpx reader;
+    if (!reader.create(*fg, fname)) {
+        lasterror = "the GPX file cannot be read: " + reader.error;
+        return false;
+    }
+    ffeatures->clear();
+    for (const std::string& f : reader.features)
+        ffeatures->add(f);
+    // The file is in longitude and latitude; the layer draws in the project's grid. Without a
+    // converter the objects would be drawn in degrees as if they were metres: the file is refused.
+    TlatLongConverter* LL = projection ? projection->fLL.get() : nullptr;
+    if (!LL) {
+        fg->clearObjects();
+        lasterror = "no coordinate converter to place the GPX file in the project's grid";
+        return false;
+    }
+    // An object the converter cannot place is left out rather than drawn somewhere wrong.
+    for (int32_t i = fg->getcount() - 1; i >= 0; --i) {
+        Tgob* gob = fg->getItem(i);
+        if (!gob)
+            continue;
+        bool placed = true;
+        for (Txyvalues& part : gob->xy)
+            for (xyrec& p : part) {
+                double x = 0;
+                double y = 0;
+                if (!LL->getXY(p.x, p.y, x, y) || !std::isfinite(x) || !std::isfinite(y)) {
+                    placed = false;
+                    break;
+                }
+                p = {x, y};
+            }
+        if (placed)
+            gob->updateBounds();
+        else
+            (void)fg->Delete(i);
+    }
+    fg->updateBounds();
+    return true;
+}
+
 bool TlayerFile::newerOnDisk() const {
-    if (!fvalid || ftype != kDrawing || isLive || readName.empty())
+    if (!fvalid || (ftype != kDrawing && ftype != kGpx) || isLive || readName.empty())
         return false;
     std::error_code ec;
     const auto when = std::filesystem::last_write_time(readName, ec);

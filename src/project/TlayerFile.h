@@ -130,6 +130,8 @@ private:
     bool readFailed = false;
     void takeFromCollection(const std::string& layoutName);
     void noteDate();
+    // Reads the GPX file into `fg` in the project's grid; false with `lasterror` when it cannot.
+    bool readGpx();
     void refuse(const std::string& why);
 };
 

@@ -17,6 +17,7 @@
 #include "storage/TxmlLite.h"
 #include "storage/csvText_p.h"
 #include "storage/dbfFormat_p.h"
+#include "storage/xmlText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -60,65 +61,6 @@ int32_t columnIndex(std::string_view ref) {
             return -1;
     }
     return i == 0 ? 0 : static_cast<int32_t>(n - 1);
-}
-
-// Text with its character references decoded: the five named entities of XML and numeric
-// references in decimal ("&#10;") and hexadecimal ("&#xA;"). A reference that names no
-// character stays as written.
-std::string decodeEntities(std::string_view text) {
-    static constexpr std::pair<std::string_view, char> kNamed[] = {
-        {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}, {"&lt;", '<'}, {"&gt;", '>'}};
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t amp = text.find('&', i);
-        if (amp == std::string_view::npos) {
-            out.append(text.substr(i));
-            break;
-        }
-        out.append(text.substr(i, amp - i));
-        i = amp;
-        const std::string_view rest = text.substr(amp);
-        std::size_t used = 0;
-        if (rest.size() > 2 && rest[1] == '#') {
-            const bool hex = rest[2] == 'x' || rest[2] == 'X';
-            std::size_t k = hex ? 3 : 2;
-            uint32_t code = 0;
-            const std::size_t first = k;
-            for (; k < rest.size() && k < first + 8; ++k) {
-                const char c = rest[k];
-                int digit = -1;
-                if (c >= '0' && c <= '9')
-                    digit = c - '0';
-                else if (hex && c >= 'a' && c <= 'f')
-                    digit = c - 'a' + 10;
-                else if (hex && c >= 'A' && c <= 'F')
-                    digit = c - 'A' + 10;
-                if (digit < 0)
-                    break;
-                code = code * (hex ? 16u : 10u) + static_cast<uint32_t>(digit);
-            }
-            if (k > first && k < rest.size() && rest[k] == ';' && code <= 0x10FFFF &&
-                (code < 0xD800 || code > 0xDFFF) && code != 0) {
-                plat::appendUtf8(out, static_cast<char32_t>(code));
-                used = k + 1;
-            }
-        } else {
-            for (const auto& [ref, ch] : kNamed)
-                if (rest.starts_with(ref)) {
-                    out += ch;
-                    used = ref.size();
-                    break;
-                }
-        }
-        if (used == 0) {
-            out += '&';
-            used = 1;
-        }
-        i += used;
-    }
-    return out;
 }
 
 // A relationship target as a path inside the package, relative to its root; empty when it is
@@ -169,7 +111,7 @@ std::map<std::string, Trelation> workbookRelations(const std::string& folder) {
             if ((xml.xmlType() == 1 || xml.xmlType() == 4) && isTag(xml, "Relationship"))
                 r[xml.getAttValue("Id")] = {
                     xml.getAttValue("Type"),
-                    resolveTarget("xl/", decodeEntities(xml.getAttValue("Target")))};
+                    resolveTarget("xl/", r_xml::decodeEntities(xml.getAttValue("Target")))};
         }
     } catch (const std::exception& e) {
         r_base::log("TxlsxRead: " + file + ": " + e.what());
@@ -219,7 +161,8 @@ bool listSheets(const std::string& folder, std::vector<std::string>& names,
             while (xml.readNext(s)) {
                 if ((xml.xmlType() != 1 && xml.xmlType() != 4) || !isTag(xml, "sheet"))
                     continue;
-                names.push_back(decodeEntities(Tos::Trim(Tos::ReadS(&xml.getatt(), "name", ""))));
+                names.push_back(
+                    r_xml::decodeEntities(Tos::Trim(Tos::ReadS(&xml.getatt(), "name", ""))));
                 const auto rel = rels.find(sheetRelationId(xml));
                 parts.push_back(rel != rels.end() && !rel->second.part.empty()
                                     ? rel->second.part
@@ -486,12 +429,12 @@ private:
             const int32_t index = Tos::StrToInt(value);
             if (index >= 0 && index < strings.count())
                 value = strings[index];
-            setSlot(decodeEntities(value), true);
+            setSlot(r_xml::decodeEntities(value), true);
             break;
         }
         case TcellKind::formulaText:
         case TcellKind::inlineText:
-            setSlot(decodeEntities(valueText), true);
+            setSlot(r_xml::decodeEntities(valueText), true);
             break;
         case TcellKind::plain:
             if (decidesType(cellCol) ? cellType == kBoolean : typed[c] && types[c] == kBoolean) {
@@ -508,7 +451,7 @@ private:
         if (cellCol < 0)
             return;
         if (!inlineText.empty())
-            setSlot(decodeEntities(inlineText), true);
+            setSlot(r_xml::decodeEntities(inlineText), true);
     }
 
     void endRow() {

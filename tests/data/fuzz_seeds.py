@@ -464,6 +464,42 @@ def dxf():
         + section("OBJECTS", [(0, "DICTIONARY")])) + "  0\r\n")
 
 
+def exchange():
+    """Seeds of the GPX, KML, OSM and GeoJSON readers."""
+    write("gpx", "items.gpx",
+          '<?xml version="1.0"?>\n<gpx version="1.0">\n'
+          '<wpt lat="52.5" lon="-1.5"><name>Fish &amp; Chips</name><desc><![CDATA[a]]]]>'
+          '<![CDATA[>b]]></desc><sym>Flag</sym></wpt>\n'
+          '<rte><name>r</name><rtept lat="1" lon="2"><name>p</name></rtept>'
+          '<rtept lat="1e-05" lon="+2"/></rte>\n<wpt lat="x" lon="1"/>\n</gpx>\n')
+    write("kml", "placemarks.kml",
+          '<?xml version="1.0" encoding="UTF-8"?>\n<kml><Document>'
+          '<Placemark><name>A &amp; B</name><styleUrl>#s</styleUrl><MultiGeometry>'
+          '<LineString><coordinates>1,2,0\t3,4,0\n5,6</coordinates></LineString>'
+          '<Point><coordinates>1,2</coordinates></Point></MultiGeometry></Placemark>'
+          '<Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>0,0 0,1 1,1 0,0'
+          '</coordinates></LinearRing></outerBoundaryIs><innerBoundaryIs><LinearRing>'
+          '<coordinates>x,y 0.1,0.1 0.1,0.2 0.2,0.2</coordinates></LinearRing>'
+          '</innerBoundaryIs></Polygon></Placemark></Document></kml>\n')
+    write("osm", "extract.osm",
+          '<?xml version="1.0" encoding="UTF-8"?>\n<osm version="0.6">\n'
+          '<node id="1" lat="0" lon="0"/><node id="4294967297" lat="0" lon="1"/>'
+          '<node id="-3" lat="1" lon="1"><tag k="name" v="a &amp; b"/><tag k="amenity" v="pub"/>'
+          '</node>\n<way id="1"><nd ref="1"/><nd ref="4294967297"/><nd ref="-3"/><nd ref="1"/>'
+          '<tag k="name:fr" v="x"/></way>\n<way id="2"><nd ref="99"/></way>\n'
+          '<relation id="1"><member type="way" ref="1" role="outer"/>'
+          '<member type="way" ref="1" role="inner"/><tag k="type" v="multipolygon"/>'
+          '</relation>\n</osm>\n')
+    write("geojson", "features.geojson",
+          '{"type":"FeatureCollection","features":['
+          '{"type":"Feature","properties":{"n":"q\\"}"},"geometry":{"type":"Point",'
+          '"coordinates":[1e-05,2.5E+2]}},'
+          '{"type":"Feature","properties":null,"geometry":{"type":"MultiPolygon","coordinates":'
+          '[[[[0,0],[0,1],[1,1],[0,0]],[[0.1,0.1],[0.1,0.2],[0.1,0.1]]]]}},'
+          '{"type":"Feature","geometry":{"type":"MultiLineString","coordinates":'
+          '[[[1,1],[2,2]],[[3,3]]]}}]}\n')
+
+
 def main():
     drawings()
     projects()
@@ -478,6 +514,7 @@ def main():
     gpkg_blobs()
     gml()
     dxf()
+    exchange()
 
 
 main()

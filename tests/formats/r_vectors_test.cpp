@@ -53,9 +53,6 @@ TEST_F(VectorsTest, DrawingsAreReadAndFormatsNotBuiltRefuseWithAReason) {
         EXPECT_EQ(r_formats::GetVectorFile(c.file), nullptr);
     }
 
-    Tgpx gpx;
-    EXPECT_FALSE(gpx.create(g, home->path() + "a.gpx"));
-    EXPECT_EQ(r_formats::lasterror, "GPX reading is not built yet");
     EXPECT_FALSE(r_formats::getGpkg(g, home->path() + "a.gpkg"));
     EXPECT_NE(r_formats::lasterror.find("not a GeoPackage"), std::string::npos);
     EXPECT_EQ(g.count(), 3);

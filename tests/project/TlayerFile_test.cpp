@@ -1,5 +1,6 @@
 #include "foundation/FoundationFixture.h"
 
+#include "coords/TlatLong2.h"
 #include "data/TdataLinkLite.h"
 #include "formats/TGpkgLayerDirect.h"
 #include "formats/r_vectors.h"
@@ -13,6 +14,7 @@
 #include "project/Trecent.h"
 #include "storage/Tcolumns.h"
 #include "support/AsUser.h"
+#include "ukdata/TprojectionBase.h"
 
 #include <sys/stat.h>
 
@@ -172,7 +174,6 @@ TEST_F(TlayerFileTest, MissingAndUnbuiltKindsOfFileAreRefusedWithAReason) {
     const Case cases[] = {
         {path("missing.dra"), "does not exist"},
         {home->writeFile("a.shp", "x"), "File missing: "},
-        {home->writeFile("a.gpx", "x"), "GPX reading is not built yet"},
         {home->writeFile("a.gpkg", "x"), "not a GeoPackage"},
         {home->writeFile("a.jpg", "x"), "no size or place that can be drawn"},
         {home->writeFile("lone.dxf", "x"), "not a DXF drawing"},
@@ -185,6 +186,45 @@ TEST_F(TlayerFileTest, MissingAndUnbuiltKindsOfFileAreRefusedWithAReason) {
         EXPECT_EQ(f.count(), 0);
     }
     EXPECT_FALSE(std::filesystem::exists(path("lone.dra"))) << "nothing made beside the DXF";
+}
+
+// A GPX layer holds the file's waypoints and tracks in the project's grid, and reads the file
+// again when it changes on disk.
+TEST_F(TlayerFileTest, AGpxFileIsReadIntoTheProjectsGrid) {
+    installLatLongConverter();
+    TprojectionBase* saved = projection;
+    auto base = std::make_unique<TprojectionBase>();
+    projection = base.get();
+    const std::string file = home->writeFile(
+        "walk.gpx", "<gpx><wpt lat=\"52.5\" lon=\"-1.5\"><name>stile</name></wpt>"
+                    "<trk><trkseg><trkpt lat=\"52\" lon=\"-2\"/><trkpt lat=\"52.1\" lon=\"-2.1\"/>"
+                    "</trkseg></trk></gpx>");
+    TlayerFile f(file);
+    ASSERT_TRUE(f.fvalid) << f.lasterror;
+    ASSERT_EQ(f.count(), 2);
+    double x = 0;
+    double y = 0;
+    ASSERT_TRUE(base->fLL->getXY(-1.5, 52.5, x, y));
+    EXPECT_DOUBLE_EQ(f.fg->getItem(0)->xy[0][0].x, x);
+    EXPECT_DOUBLE_EQ(f.fg->getItem(0)->xy[0][0].y, y);
+    EXPECT_GT(x, 100000) << "metres of the grid, not degrees";
+    EXPECT_EQ(f.fg->getItem(0)->getcaption(), "stile");
+    EXPECT_DOUBLE_EQ(f.x2, f.fg->x2);
+
+    // A newer file on disk is read again.
+    home->writeFile("walk.gpx", "<gpx><wpt lat=\"52.5\" lon=\"-1.5\"/><wpt lat=\"52\" "
+                                "lon=\"-1\"/><wpt lat=\"52\" lon=\"-1.2\"/></gpx>");
+    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) +
+                                               std::chrono::seconds(5));
+    EXPECT_TRUE(f.refreshIfNewer());
+    EXPECT_EQ(f.count(), 3);
+
+    // Without a converter the degrees would be drawn as metres: the file is refused.
+    base->fLL.reset();
+    TlayerFile unplaced(file);
+    EXPECT_FALSE(unplaced.fvalid);
+    EXPECT_NE(unplaced.lasterror.find("no coordinate converter"), std::string::npos);
+    projection = saved;
 }
 
 // A GeoPackage table is drawn straight from the file: each view box reads its own objects, and
