@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -150,13 +151,15 @@ bool fillCaches(const std::vector<std::string>& pngs) {
 
 // --- Look-ups.
 
-void lookupSqlite(benchmark::State& state) {
+// Each look-up's bytes (false when the tile is not there) decoded as a drawing does, each run.
+void lookupAll(benchmark::State& state,
+               const std::function<bool(int32_t, int32_t, std::vector<uint8_t>&)>& fetch) {
     std::vector<uint8_t> mem;
     qv::plat::gfx::Bitmap bm;
     for (auto _ : state) {
         int64_t found = 0;
         for (const auto& [c, r] : lookups) {
-            if (!dbCache->TileExists(kZoom, c, r) || !dbCache->getTileMem(kZoom, c, r, mem))
+            if (!fetch(c, r, mem))
                 continue;
             const std::string_view bytes(reinterpret_cast<const char*>(mem.data()), mem.size());
             found += qv::plat::gfx::decodeImage(bytes, bm) ? 1 : 0;
@@ -168,22 +171,16 @@ void lookupSqlite(benchmark::State& state) {
     }
 }
 
+void lookupSqlite(benchmark::State& state) {
+    lookupAll(state, [](int32_t c, int32_t r, std::vector<uint8_t>& mem) {
+        return dbCache->TileExists(kZoom, c, r) && dbCache->getTileMem(kZoom, c, r, mem);
+    });
+}
+
 void lookupDisk(benchmark::State& state) {
-    std::vector<uint8_t> mem;
-    qv::plat::gfx::Bitmap bm;
-    for (auto _ : state) {
-        int64_t found = 0;
-        for (const auto& [c, r] : lookups) {
-            if (!qv::r_tiles::tables::readBytes(diskCache->cacheFile(c, r), mem))
-                continue;
-            const std::string_view bytes(reinterpret_cast<const char*>(mem.data()), mem.size());
-            found += qv::plat::gfx::decodeImage(bytes, bm) ? 1 : 0;
-        }
-        if (found != static_cast<int64_t>(lookups.size())) {
-            state.SkipWithError("a stored tile was not found or did not decode");
-            return;
-        }
-    }
+    lookupAll(state, [](int32_t c, int32_t r, std::vector<uint8_t>& mem) {
+        return qv::r_tiles::tables::readBytes(diskCache->cacheFile(c, r), mem);
+    });
 }
 
 void lookupMbtiles(benchmark::State& state) {

@@ -10,6 +10,7 @@
 #include "platform/base/Utf8.h"
 #include "platform/sys/FileIO.h"
 #include "raster/r_BitBase.h"
+#include "storage/xmlText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -28,29 +29,6 @@ std::string fixed14(double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.14f", v);
     return buf;
-}
-
-std::string xmlEscape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 std::string lowerExt(const std::string& name) {
@@ -137,14 +115,15 @@ std::string TgoogleOverlay::kmlText(const std::string& title, const std::string&
     line("<kml xmlns=\"http://earth.google.com/kml/2.0\">");
     line("<GroundOverlay>");
     line("<name>" +
-         xmlEscape(plat::isValidUtf8(title) ? title : plat::toUtf8(title, plat::CodePage::Cp1252)) +
+         r_xml::escape(plat::isValidUtf8(title) ? title
+                                                : plat::toUtf8(title, plat::CodePage::Cp1252)) +
          "</name>");
     line("<description><![CDATA[Created with <a href=\"https://quorvane.org/\">Quorvane</a>]]>"
          "</description>");
     line("<color>" + colour + "</color>");
     line("<Icon>");
     if (!href.empty())
-        line("<href>" + xmlEscape(href) + "</href>");
+        line("<href>" + r_xml::escape(href) + "</href>");
     line("</Icon>");
     line("<LatLonBox>");
     line("<north>" + fixed14(north) + "</north>");
