@@ -175,10 +175,7 @@ int main(int argc, char** argv) {
         {.folder = "qv_bench_gpkg",
          .setUp =
              [](const std::string& f) {
-                 qv::os = new qv::Tos();
-                 if (!qv::trig)
-                     qv::trig = new qv::Ttrig();
-                 GDALAllRegister();
+                 bench::startServicesAndGdal();
                  folder = f;
                  polygons = makeCollection(polygonCount);
                  return bench::wrote(qv::r_formats::writeGpkg(*polygons, 27700, ourFile(), false),

@@ -299,10 +299,7 @@ int main(int argc, char** argv) {
         {.folder = "qv_bench_shp",
          .setUp =
              [](const std::string& f) {
-                 qv::os = new qv::Tos();
-                 if (!qv::trig)
-                     qv::trig = new qv::Ttrig();
-                 GDALAllRegister();
+                 bench::startServicesAndGdal();
                  folder = f;
                  points = makeCollection(pointCount, false);
                  polygons = makeCollection(polygonCount, true);

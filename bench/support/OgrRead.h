@@ -4,6 +4,9 @@
 // OGR C API, every vertex and the first five attributes as text, whole or through a spatial
 // filter on a box.
 
+#include "foundation/Tos.h"
+#include "geometry/Ttrig.h"
+
 #include <benchmark/benchmark.h>
 #include <gdal.h>
 #include <ogr_api.h>
@@ -13,6 +16,15 @@
 #include <string>
 
 namespace qv::bench {
+
+// The program's services and geometry engine that the file readers and writers need, and GDAL's
+// drivers, made once before a benchmark makes its data.
+inline void startServicesAndGdal() {
+    qv::os = new qv::Tos();
+    if (!qv::trig)
+        qv::trig = new qv::Ttrig();
+    GDALAllRegister();
+}
 
 // Every feature's vertices (points, or the rings of polygons) and its first five fields as text.
 inline std::size_t readFeatures(OGRLayerH layer) {
