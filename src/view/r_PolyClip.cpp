@@ -58,14 +58,6 @@ void unsetSeed(Tgob& gob) {
     gob.seedx = seedNotComputed;
 }
 
-double pointToSegment(const xyrec& p, const xyrec& a, const xyrec& b) {
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double len2 = dx * dx + dy * dy;
-    const double f =
-        len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
-    return std::hypot(p.x - a.x - f * dx, p.y - a.y - f * dy);
-}
-
 int sideOf(const xyrec& p, const xyrec& a, const xyrec& b) {
     const double c = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
     return c > 0 ? 1 : c < 0 ? -1 : 0;
@@ -76,8 +68,10 @@ int sideOf(const xyrec& p, const xyrec& a, const xyrec& b) {
 bool segmentsNear(const xyrec& p1, const xyrec& p2, const xyrec& q1, const xyrec& q2, double gap) {
     if (sideOf(q1, p1, p2) * sideOf(q2, p1, p2) < 0 && sideOf(p1, q1, q2) * sideOf(p2, q1, q2) < 0)
         return true;
-    return pointToSegment(p1, q1, q2) <= gap || pointToSegment(p2, q1, q2) <= gap ||
-           pointToSegment(q1, p1, p2) <= gap || pointToSegment(q2, p1, p2) <= gap;
+    const auto near = [gap](const xyrec& p, const xyrec& a, const xyrec& b) {
+        return trig->DistanceTo(p.x, p.y, a.x, a.y, b.x, b.y) <= gap;
+    };
+    return near(p1, q1, q2) || near(p2, q1, q2) || near(q1, p1, p2) || near(q2, p1, p2);
 }
 
 // Whether two polygons lie clear of each other: no boundary comes within gap of the other and
