@@ -12,8 +12,9 @@
 # With MAP_SESSION_LOG set to a file name, the program's log is copied there at the end.
 #
 # Needs the release build (cmake --preset release && cmake --build --preset release --target
-# quorvane qv_cells), Xvfb, openbox and xdotool. Everything it makes is in a temporary folder that
-# it removes; it stops what it started by process id.
+# quorvane qv_cells_write; the second writes tools/qv_cells), Xvfb, openbox and xdotool.
+# Everything it makes is in a temporary folder that it removes; it stops what it started by
+# process id.
 set -u
 cd "$(dirname "$0")/.."
 live=0

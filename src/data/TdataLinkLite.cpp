@@ -330,8 +330,10 @@ void TdataLinkLite::loadfromIni(const std::string& section, const TQVini& ini,
     std::string text;
     if (projectVersion == 3) {
         const std::string database = ini.readString(section, "database", "");
-        if (database.empty())
+        if (database.empty()) {
+            setproc("");
             return;
+        }
         text = "file=" + linkValue(database);
         if (ini.valueExists(section, "table"))
             text += ",table=" + linkValue(ini.readString(section, "table", ""));
@@ -357,10 +359,14 @@ void TdataLinkLite::loadfromIni(const std::string& section, const TQVini& ini,
         }
         text = ini.readString(section, "external data", "");
     }
+    // The link text stands for the plain name while the table opens, so that a failure there
+    // names it; both entries are gone once the link is read.
+    setproc("");
     setproc("LoadFromIni x " + text);
     doLoadFromStr(text, &ini);
     if (!data && !text.empty() && text != "close")
         unopenedText = text;
+    setproc("");
 }
 
 void TdataLinkLite::saveToIni(const std::string& section, TQVini& ini,

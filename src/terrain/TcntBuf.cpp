@@ -100,9 +100,14 @@ void TcntBuf::incPolygon(const std::vector<TPoint>& pts, const std::vector<int32
         shape = plat::gfx::Region::polyPolygon(pts, polys, plat::gfx::WINDING);
     } else
         shape = plat::gfx::Region::polygon(pts, plat::gfx::WINDING);
+    // Clipped to the buffer only where the shape reaches past it.
+    const TRect b = shape.bounds();
+    const bool reachesOut = b.left < 0 || b.top < 0 || b.right > cols_ || b.bottom > rows_;
     plat::gfx::Region inside;
-    inside.combine(shape, plat::gfx::Region(0, 0, cols_, rows_), plat::gfx::RGN_AND);
-    for (const TRect& r : inside.rects())
+    if (reachesOut)
+        inside.combine(shape, plat::gfx::Region(0, 0, cols_, rows_), plat::gfx::RGN_AND);
+    const plat::gfx::Region& counted = reachesOut ? inside : shape;
+    for (const TRect& r : counted.rects())
         for (int32_t row = r.top; row < r.bottom; ++row)
             for (int32_t col = r.left; col < r.right; ++col)
                 inc(col, row);

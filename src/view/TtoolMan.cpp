@@ -617,11 +617,23 @@ void TtoolMan::countOverlaps() {
     cnt.clear(viewRect);
     cnt.cliprect = &viewRect;
     Tview& v = *panel->view;
+    // Objects wholly off the view count nothing: their boxes are tested before their vertices
+    // are turned into pixels. The margin covers a vertex that rounds onto the view's edge.
+    double wx1 = 0, wy1 = 0, wx2 = 0, wy2 = 0;
+    v.bounds(wx1, wy1, wx2, wy2);
+    if (wx1 > wx2)
+        std::swap(wx1, wx2);
+    if (wy1 > wy2)
+        std::swap(wy1, wy2);
+    const double margin = 2 * std::max(v.mp(), std::fabs(v.mpy));
     Tpoints pts;
     TiList polys;
     for (int32_t i = 0; i < g->count(); ++i) {
         Tgob* gob = g->getItem(i);
         if (!gob || gob == liveMan->excludeGob || gob->obType() != obPolygon)
+            continue;
+        if (gob->x2 < wx1 - margin || gob->x1 > wx2 + margin || gob->y2 < wy1 - margin ||
+            gob->y1 > wy2 + margin)
             continue;
         if (!v.screenXY(gob->xy, pts, polys))
             continue;

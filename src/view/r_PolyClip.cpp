@@ -58,6 +58,72 @@ void unsetSeed(Tgob& gob) {
     gob.seedx = seedNotComputed;
 }
 
+int sideOf(const xyrec& p, const xyrec& a, const xyrec& b) {
+    const double c = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+    return c > 0 ? 1 : c < 0 ? -1 : 0;
+}
+
+// Whether segments p1-p2 and q1-q2 come within gap of each other. Segments that meet either
+// cross (each one's ends strictly on both sides of the other) or have an end on the other.
+bool segmentsNear(const xyrec& p1, const xyrec& p2, const xyrec& q1, const xyrec& q2, double gap) {
+    if (sideOf(q1, p1, p2) * sideOf(q2, p1, p2) < 0 && sideOf(p1, q1, q2) * sideOf(p2, q1, q2) < 0)
+        return true;
+    const auto near = [gap](const xyrec& p, const xyrec& a, const xyrec& b) {
+        return trig->DistanceTo(p.x, p.y, a.x, a.y, b.x, b.y) <= gap;
+    };
+    return near(p1, q1, q2) || near(p2, q1, q2) || near(q1, p1, p2) || near(q2, p1, p2);
+}
+
+// Whether two polygons lie clear of each other: no boundary comes within gap of the other and
+// no ring of either lies inside the other. Such a pair shares no area and its boundaries never
+// meet, which the overlay would only confirm by building the whole network of the two.
+bool clearOfEachOther(const TpolyXyValues& a, const TpolyXyValues& b, double gap) {
+    const Box bb = boxOf(b).grown(gap);
+    for (const Txyvalues& ra : a)
+        for (size_t i = 0; i + 1 < ra.size(); ++i) {
+            const xyrec &p1 = ra[i], &p2 = ra[i + 1];
+            const Box pb = Box{std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::max(p1.x, p2.x),
+                               std::max(p1.y, p2.y)}
+                               .grown(gap);
+            if (!pb.meets(bb))
+                continue;
+            for (const Txyvalues& rb : b)
+                for (size_t k = 0; k + 1 < rb.size(); ++k) {
+                    const xyrec &q1 = rb[k], &q2 = rb[k + 1];
+                    if (!pb.meets(Box{std::min(q1.x, q2.x), std::min(q1.y, q2.y),
+                                      std::max(q1.x, q2.x), std::max(q1.y, q2.y)}))
+                        continue;
+                    if (segmentsNear(p1, p2, q1, q2, gap))
+                        return false;
+                }
+        }
+    // Boundaries apart: each ring lies wholly inside or outside the other polygon, and one of
+    // its vertices tells which.
+    const TequalityScope exact(0);
+    for (const Txyvalues& ra : a)
+        if (!ra.empty() && toolbox().inPolygon(ra[0].x, ra[0].y, b))
+            return false;
+    for (const Txyvalues& rb : b)
+        if (!rb.empty() && toolbox().inPolygon(rb[0].x, rb[0].y, a))
+            return false;
+    return true;
+}
+
+// Twice the larger of the two distances within which the overlay of a pair in these boxes
+// merges points: the tidier's snap and the network's coordinate grid (2^32 steps over the
+// extent).
+double overlayTolerance(const Box& a, const Box& b) {
+    const double extent = std::max(std::max(a.x2, b.x2) - std::min(a.x1, b.x1),
+                                   std::max(a.y2, b.y2) - std::min(a.y1, b.y1));
+    return 2 * std::max(trig->equality, extent / 4294967295.0);
+}
+
+bool closedPolygon(const TpolyXyValues& xy) {
+    return !xy.empty() && std::all_of(xy.begin(), xy.end(), [](const Txyvalues& r) {
+        return r.size() >= 4 && toolbox().closed(r);
+    });
+}
+
 } // namespace
 
 TpolyAdd::TpolyAdd() : tp(std::make_unique<TTwoPolys>()), lil(std::make_unique<TlinksLite>()) {}
@@ -299,10 +365,21 @@ bool TpolyAdd::Erase(TgobArray& g, int32_t clipIndex, const TpolyXyValues& shape
     const Box sb = boxOf(shape);
     const int32_t first = clipIndex >= 0 ? clipIndex : g.getcount() - 1;
     const int32_t last = clipIndex >= 0 ? clipIndex : 0;
+    // Polygons whose boxes meet the shape's but which lie clear of it are passed over without
+    // an overlay. The overlay engine is left as the last polygon tried would have left it:
+    // AddOverwrite reads the crossings from it.
+    const bool prefilter = closedPolygon(shape);
+    const Tgob* passedLast = nullptr;
     for (int32_t i = first; i >= last && i < g.getcount(); --i) {
         Tgob* p = g.getItem(i);
         if (!isPolygonObject(p) || !sb.meets(*p))
             continue;
+        if (prefilter && closedPolygon(p->xy) &&
+            clearOfEachOther(p->xy, shape, overlayTolerance(sb, boxOf(*p)))) {
+            passedLast = p;
+            continue;
+        }
+        passedLast = nullptr;
         tp->load(p->xy, shape);
         if (!tp->intersects())
             continue;
@@ -321,6 +398,8 @@ bool TpolyAdd::Erase(TgobArray& g, int32_t clipIndex, const TpolyXyValues& shape
             applyPieces(g, i, keep);
         }
     }
+    if (passedLast)
+        tp->load(passedLast->xy, shape);
     return touched;
 }
 

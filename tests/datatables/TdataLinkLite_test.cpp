@@ -236,6 +236,25 @@ TEST_F(TdataLinkTest, SettingsGroupsOfEachVersion) {
     EXPECT_EQ(out->readString("Map-layer 1", "field:QV:caption", ""), "yes");
 }
 
+// Reading a link ends its procedure entries, whichever way it goes: a project of many layers
+// would otherwise leave two entries a layer behind, and every object freed later scans them.
+TEST_F(TdataLinkTest, ReadingALinkLeavesTheProcedureStackAsItFoundIt) {
+    plat::TStringList text;
+    text.setText("[old]\r\ndatabase=" + folder +
+                 "parcels.dbf\r\nlink column=PARCEL\r\n[no table]\r\nname=x\r\n[new]\r\n"
+                 "external data=file=<root>parcels.csv,ext field=REF,field=col_id\r\n");
+    TQVini ini(text);
+    ini.setname(folder + "project.geo");
+    const std::string before = os->getProc();
+    for (const auto& [section, version] :
+         {std::pair{"old", 3}, {"no table", 3}, {"new", 5}, {"missing", 5}}) {
+        TdataLinkLite link;
+        link.projectVersion = version;
+        link.loadfromIni(section, ini, nullptr);
+        EXPECT_EQ(os->getProc(), before) << section;
+    }
+}
+
 // A path holding a comma is written quoted, so the text reads back whole.
 TEST_F(TdataLinkTest, APathWithACommaReadsBack) {
     os->MakeDirectory(folder + "a, b/");

@@ -350,6 +350,40 @@ TEST_F(PolyClipTest, RandomPairsEraseAndJoinMatchGeos) {
     }
 }
 
+// Polygons whose boxes meet the shape's but whose outlines stay clear of it: a frame whose hole
+// holds the shape and a hook around it keep every vertex; a square the shape wholly covers
+// goes, and one the shape only touches at a corner stays, as the overlay decides.
+TEST_F(PolyClipTest, PolygonsClearOfTheShapeKeepEveryVertex) {
+    TpolyXyValues frame = rect(0, 0, 30, 30);
+    frame.push_back({{10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}});
+    const TpolyXyValues hook{
+        {{40, 10}, {40, 20}, {50, 20}, {50, 19}, {41, 19}, {41, 11}, {50, 11}, {50, 10}, {40, 10}}};
+    const TpolyXyValues shape = rect(12, 12, 18, 18);
+    const TpolyXyValues hooked = rect(43, 13, 48, 17);
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "AddOverwrite" : "Erase");
+        TgobArray g;
+        g.add(obPolygon, frame);
+        g.add(obPolygon, hook);
+        g.add(obPolygon, rect(13, 13, 14, 14));
+        g.add(obPolygon, rect(18, 18, 19, 19));
+        for (const TpolyXyValues& s : {shape, hooked}) {
+            if (overwrite)
+                pa.AddOverwrite(nullptr, g, s);
+            else
+                (void)pa.Erase(g, s);
+        }
+        ASSERT_EQ(g.getcount(), overwrite ? 5 : 3);
+        EXPECT_EQ(g.getItem(0)->xy, frame);
+        EXPECT_EQ(g.getItem(1)->xy, hook);
+        EXPECT_EQ(g.getItem(2)->xy, rect(18, 18, 19, 19));
+        if (overwrite) {
+            EXPECT_EQ(g.getItem(3)->xy, shape);
+            EXPECT_EQ(g.getItem(4)->xy, hooked);
+        }
+    }
+}
+
 TEST_F(PolyClipTest, EraseDeletesCoveredAndHolesInner) {
     TgobArray g;
     g.add(obPolygon, rect(0, 0, 1, 1));
