@@ -3,12 +3,12 @@
 #include "data/TpickListMan.h"
 #include "platform/sys/Report.h"
 #include "support/AsUser.h"
+#include "support/TimeRatio.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -240,22 +240,22 @@ TEST_F(TpickListManTest, FailedSaveIsReported) {
 // Membership goes through a hash: adding a column's many values is linear.
 TEST_F(TpickListManTest, AddingManyValuesGrowsLinearly) {
     auto timeAdd = [this](int n) {
-        Values values;
-        for (int i = 0; i < n; ++i)
-            values.push_back("value " + std::to_string(i * 7919 % n));
-        TpickListMan m(folder + "many" + std::to_string(n) + ".txt");
-        const auto t0 = std::chrono::steady_clock::now();
-        m.addItems("Many", values);
-        m.addItems("Many", values);
-        const double s =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        EXPECT_EQ(m.getitem(0)->count(), n);
-        m.changed = false;
-        return s;
+        return [this, n] {
+            Values values;
+            for (int i = 0; i < n; ++i)
+                values.push_back("value " + std::to_string(i * 7919 % n));
+            TpickListMan m(folder + "many" + std::to_string(n) + ".txt");
+            const double s = cpuSeconds([&] {
+                m.addItems("Many", values);
+                m.addItems("Many", values);
+            });
+            EXPECT_EQ(m.getitem(0)->count(), n);
+            m.changed = false;
+            return s;
+        };
     };
-    const double small = timeAdd(50000);
-    const double large = timeAdd(100000);
-    EXPECT_LT(large, 3.0 * small) << small << " s for 50 000 values, " << large << " s for 100 000";
+    (void)expectRatioBelow(timeAdd(50000), timeAdd(100000), 3.0, 3,
+                           "50 000 against 100 000 values");
 }
 
 } // namespace

@@ -70,39 +70,57 @@ TEST(MenuOnX11, ARightClickOnAVertexOpensTheMenuAndAKeyChoosesAnItem) {
         session.pump(200);
         tm.settool(12);
 
+        // The menu runs its own loop inside the click, so a timer drives the keys from there. Each
+        // step answers whether it is done; the keys go only once the menu is on screen with its
+        // heading drawn, however long a loaded machine takes to show it.
         struct Driver {
-            std::vector<std::function<void()>> steps;
+            std::vector<std::function<bool()>> steps;
             std::size_t next = 0;
             plat::ui::TTimer* timer = nullptr;
             void tick(plat::TObject*) {
-                if (next < steps.size())
-                    steps[next++]();
-                else
+                if (next < steps.size()) {
+                    if (steps[next]())
+                        ++next;
+                } else {
                     timer->setEnabled(false);
+                }
             }
         } d;
         plat::gfx::Bitmap shot;
         bool open = false;
-        auto key = [](const char* k) { return [k] { (void)xdotool({"key", k}); }; };
+        auto key = [](const char* k) {
+            return [k] {
+                (void)xdotool({"key", k});
+                return true;
+            };
+        };
+        // The VERTEX heading's navy lies just below and right of the pointer.
+        auto navyBelowPointer = [](const plat::gfx::Bitmap& b) {
+            int navy = 0;
+            if (b.empty())
+                return navy;
+            for (int32_t y = 230; y < 260; ++y)
+                for (int32_t x = 300; x < 380; ++x)
+                    navy += b.pixel(x, y) == (128 << 16) ? 1 : 0;
+            return navy;
+        };
         // The items: VERTEX, delete vertex, specify coordinates, place marker, ...
-        // The first tick waits for the click to open the menu.
-        d.steps = {[] {},
-                   [&] {
+        d.steps = {[&] {
                        open = menu.pm && menu.pm->menu != 0;
+                       if (!open)
+                           return false;
                        shot = screenshot(server.display(), "menu_x11_open.png");
+                       return navyBelowPointer(shot) > 100;
                    },
-                   key("Down"),
-                   key("Down"),
-                   key("Down"),
-                   key("Return")};
+                   key("Down"), key("Down"), key("Down"), key("Return")};
         d.timer = new plat::ui::TTimer(form.get());
-        d.timer->setInterval(300);
+        d.timer->setInterval(100);
         d.timer->setOnTimer({&d, &Driver::tick});
         EXPECT_TRUE(xdotool({"mousemove", "300", "230"}));
-        session.pump(200);
+        session.pump(60000, [&] { return tm.snapper->snapType == 3; });
         EXPECT_EQ(tm.snapper->snapType, 3);
         EXPECT_TRUE(xdotool({"click", "3"}));
-        session.pump(4000, [&] { return !rec.ids.empty(); });
+        session.pump(60000, [&] { return !rec.ids.empty(); });
         d.timer->setEnabled(false);
         EXPECT_TRUE(open);
         EXPECT_EQ(rec.ids, std::vector<int32_t>{140});
@@ -110,12 +128,7 @@ TEST(MenuOnX11, ARightClickOnAVertexOpensTheMenuAndAKeyChoosesAnItem) {
         EXPECT_EQ(menu.snapper, nullptr);
         EXPECT_EQ(menu.pm, nullptr);
         ASSERT_FALSE(shot.empty());
-        // The VERTEX heading's navy lies just below and right of the pointer.
-        int navy = 0;
-        for (int32_t y = 230; y < 260; ++y)
-            for (int32_t x = 300; x < 380; ++x)
-                navy += shot.pixel(x, y) == (128 << 16) ? 1 : 0;
-        EXPECT_GT(navy, 100);
+        EXPECT_GT(navyBelowPointer(shot), 100);
 
         tm.settool(1);
         owner.reset();
