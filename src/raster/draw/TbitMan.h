@@ -1,8 +1,12 @@
 #pragma once
 
+#include "foundation/r_types.h"
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -125,10 +129,92 @@ public:
     bool savetofile(const plat::gfx::Bitmap& bm, const std::string& filename, double centrex,
                     double centrey, double mp, double rotation);
 
+    // ---- Reading and filtering whole images ----
+    //
+    // The long operations report progress to the wait service and stop row by row once it is
+    // aborted (Escape); they hand partial results to onPreview now and then (every twentieth or
+    // twenty-fifth of the rows, at least every row) and once with none when they end. A preview
+    // handler answering false stops them as the wait service does.
+
+    // Reads the image file into the bitmap (one-bit BMP and TIFF stay one-bit, other files become
+    // 24-bit) with the left and bottom of its georeference (0, 0 and mp 1 without one), enlarged
+    // or reduced by magnify (mp divided by it), smoothly when `smoothen` is set and it enlarges.
+    // False for a kind that cannot be read, or a magnified size above the decoders' pixel limit.
+    bool GetAsBmp(plat::gfx::Bitmap& bitmap, const std::string& filename, double& x1, double& y1,
+                  double& mp, double magnify, bool smoothen);
+    bool GetAsBmp(plat::gfx::Bitmap& bitmap, const std::string& filename, double& x1, double& y1,
+                  double& mp);
+    bool GetAsBmp(plat::gfx::Bitmap& bitmap, const std::string& filename);
+    // The box of image pixels (left, top, right, bottom; cut to the image) at the image's own
+    // resolution; false when it cannot be read or the cut box is empty.
+    bool GetAsBmp(plat::gfx::Bitmap& bitmap, const std::string& filename, const TRect& box);
+    // The same from an encoded image of the file type held in memory.
+    bool GetAsBmp(plat::gfx::Bitmap& bitmap, int32_t fileType, std::string_view stream);
+    bool GetAsBmp(plat::gfx::Bitmap& bitmap, int32_t fileType, const TRect& box,
+                  std::string_view stream);
+    // Saves the source image under the target's format with the same georeference.
+    bool convertFile(const std::string& source, const std::string& target);
+    // Rescales the bitmap in place (one-bit pictures become 8-bit grey): bilinear when it
+    // enlarges, halftone when it shrinks. False when aborted (the bitmap unchanged) or when the
+    // new size is above the decoders' pixel limit.
+    bool Smoothen(plat::gfx::Bitmap& bitmap, double magnify);
+    // The colour (0x00BBGGRR) at a fractional pixel position (x the column, y the row), bilinear
+    // between the four pixels about it, edges clamped; white outside the picture.
+    [[nodiscard]] static int32_t SmoothenColour(const plat::gfx::Bitmap& bitmap, double x,
+                                                double y);
+    // The same with the edges wrapping round.
+    [[nodiscard]] static int32_t SmoothenTextureColour(const plat::gfx::Bitmap& bitmap, double x,
+                                                       double y);
+    [[nodiscard]] static int32_t doSmoothen(const plat::gfx::Bitmap* bitmap, bool smoothen,
+                                            double x, double y, bool continuous);
+    // Turns the picture (24-bit afterwards) by degrees about a ground point, which keeps its
+    // place: x1, y1 is the ground position of pixel offset (0, 0), offsets (px, py) lying at
+    // (x1 + px mp, y1 + py mp). False, with the bitmap and corner unchanged, when the new
+    // picture cannot be made.
+    bool RotateBitmap(plat::gfx::Bitmap& bitmap, double degrees, double fixedX, double fixedY,
+                      double& x1, double& y1, double mp);
+    // Three single-band images of one size as the red, green and blue of a 24-bit picture, each
+    // scaled by 255 / (0.8 x the largest sample of the blue image) and held at 255. None when the
+    // sizes differ, a file cannot be read, or the run was stopped.
+    std::unique_ptr<plat::gfx::Bitmap> multiChannel(const std::string& redFile,
+                                                    const std::string& greenFile,
+                                                    const std::string& blueFile);
+    // Moves each colour pixel towards the grey of a finer grey picture, (0.3 + 0.7 x
+    // sample / limit) of white, by percent; the colour picture is first stretched to the grey
+    // picture's size. The result goes to the target file when one is named, else into the
+    // bitmap. False when stopped (nothing changed) or the work bitmap cannot be made.
+    bool Sharpen(plat::gfx::Bitmap& bitmap, const std::string& greyFile, double percent);
+    bool Sharpen(plat::gfx::Bitmap& bitmap, const plat::gfx::Bitmap& grey,
+                 const std::string& target, double percent);
+    bool doSharpen(plat::gfx::Bitmap& bitmap, const plat::gfx::Bitmap* grey,
+                   const std::string& greyFile, const std::string& target, double percent);
+    // Removes dots and small specks from a black-and-white picture (black is colour 0): single
+    // pixels and 2 x 2 blocks by their neighbourhood, then any 8-connected group of at most 12
+    // black pixels. True when a 2 x 2 block was removed and the run was not aborted.
+    bool removeDots(plat::gfx::Bitmap& bitmap);
+    // The mask becomes a one-bit picture of the picture's size, 1 where the picture has the
+    // colour (0x00BBGGRR).
+    static void makemask(plat::gfx::Bitmap& mask, const plat::gfx::Bitmap& picture, int32_t colour);
+    // A colour for a height in metres: green at sea level through brown to pale violet above
+    // 6000, pale blue just below 0 to dark blue at -7000 and below.
+    [[nodiscard]] static int32_t defaultZcolour(double z);
+
     // ---- Palettes ----
 
     // Two entries: the colour (0x00BBGGRR) for black, then white.
     [[nodiscard]] static std::vector<plat::gfx::RGBQuad> monoPalette(int32_t colour);
+    // 256 entries, entry i = (i, i, i).
+    [[nodiscard]] static std::vector<plat::gfx::RGBQuad> grayPalette();
+    // Swaps the two entries of a one-bit bitmap's palette.
+    static void InvertMonoPalette(plat::gfx::Bitmap& bitmap);
+    // The target takes the pixel format and colour table of a one-bit or 8-bit source (its
+    // pixels become zero bytes when the format changes); other sources change nothing.
+    static void copyPalette(const plat::gfx::Bitmap& source, plat::gfx::Bitmap& target);
+    static void applyGreyPalette(plat::gfx::Bitmap& bitmap);
+    // Every palette entry of the old colour becomes the new one; true when any did.
+    static bool modifyPalette(plat::gfx::Bitmap& bitmap, int32_t oldColour, int32_t newColour);
+    // copyPalette from the tile's decoded bitmap, when it has one.
+    static void applyPalette(plat::gfx::Bitmap& bitmap, const Ttile& tile);
 
     // Scratch of the tiles for enlarging small source regions (24 bits, only grows).
     [[nodiscard]] TcanvasBitmap& zoomBm();
@@ -144,6 +230,11 @@ public:
     bool useAlias = false;
     // One-bit images keep their black lines when shrunk.
     bool blackTakesPrecedence = false;
+    // Stop request of the filters.
+    bool abort = false;
+    // Preview handler of the filters: a partial result, or none at the end; false asks them to
+    // stop.
+    std::function<bool(const plat::gfx::Bitmap*)> onPreview;
 
 private:
     bool fIsECW = false;

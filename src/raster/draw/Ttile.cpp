@@ -83,6 +83,14 @@ int32_t Ttile::getBitDepth() const {
     return fType == 3 || fType == 4 ? bitdepth : 24;
 }
 
+const Bitmap* Ttile::decodedBitmap() const {
+    if (memBm)
+        return memBm.get();
+    if (monochromeBm)
+        return monochromeBm.get();
+    return externalBm;
+}
+
 void Ttile::RefreshFromFile() {
     if (!fname.empty())
         setfile(std::string(fname), fType);

@@ -113,6 +113,9 @@ public:
     int32_t height = 0;
 
     [[nodiscard]] const plat::gfx::Bitmap* lentBitmap() const { return externalBm; }
+    // The picture the tile holds decoded: a memory image, a decoded one-bit file or a lent
+    // bitmap; none otherwise.
+    [[nodiscard]] const plat::gfx::Bitmap* decodedBitmap() const;
 
 private:
     std::unique_ptr<plat::gfx::Bitmap> memBm;
