@@ -4,9 +4,11 @@
 #include "raster/Tecw.h"
 #include "raster/TgeoTiff.h"
 #include "raster/draw/TecwDraw.h"
+#include "raster/draw/Tstretch.h"
 #include "raster/draw/Ttile.h"
 #include "raster/r_BitBase.h"
 
+#include "bitmap/Tblend.h"
 #include "bitmap/TcanvasBitmap.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
@@ -28,6 +30,10 @@ using plat::gfx::ImageFormat;
 namespace fs = std::filesystem;
 
 std::unique_ptr<TbitMan> bitman;
+
+namespace r_raster {
+const uint32_t* printMaxBMsize = nullptr;
+} // namespace r_raster
 
 TbitMan& theBitMan() {
     if (!bitman)
@@ -172,6 +178,12 @@ TbitMan::TbitMan() {
     // a reader of its own and needs neither.
     fIsECW = false;
     fIsSid = false;
+    bm = std::make_unique<TcanvasBitmap>(plat::gfx::PixelFormat::Bgr24);
+    LLbm = std::make_unique<TcanvasBitmap>(plat::gfx::PixelFormat::Bgr24);
+    graybm = std::make_unique<Bitmap>(0, 0, plat::gfx::PixelFormat::Pal8);
+    maskBM = std::make_unique<Bitmap>(0, 0, plat::gfx::PixelFormat::Mono1);
+    blend = std::make_unique<Tblend>();
+    stretch = std::make_unique<Tstretch>();
     r_base::log("create Tbitman finish");
 }
 
@@ -512,37 +524,38 @@ bool TbitMan::CalibrateAllWays(const std::string& filename, int32_t width, int32
     return ok;
 }
 
-bool TbitMan::savetofile(const Bitmap& bm, const std::string& filename, double centrex,
+bool TbitMan::savetofile(const Bitmap& picture, const std::string& filename, double centrex,
                          double centrey, double mp, double rotation, bool UseQVcalibration) {
     const int32_t type = fileTypeOf(filename);
-    const int32_t width = bm.width();
-    const int32_t height = bm.height();
+    const int32_t width = picture.width();
+    const int32_t height = picture.height();
     std::string error;
     // Every writer goes through a temporary file beside the target, renamed over it only when
     // complete: a failed save leaves the old file as it was.
     bool written = false;
     switch (type) {
     case 3:
-        written = plat::gfx::saveImage(filename, bm, ImageFormat::Bmp, &error);
+        written = plat::gfx::saveImage(filename, picture, ImageFormat::Bmp, &error);
         break;
     case 4:
-        written = plat::gfx::saveImage(filename, bm, ImageFormat::Tiff, &error);
+        written = plat::gfx::saveImage(filename, picture, ImageFormat::Tiff, &error);
         break;
     case 5:
-        written = plat::gfx::saveImage(filename, bm, ImageFormat::Jpeg, &error);
+        written = plat::gfx::saveImage(filename, picture, ImageFormat::Jpeg, &error);
         break;
     case 140:
-        written = plat::gfx::saveImage(filename, bm, ImageFormat::Png, &error);
+        written = plat::gfx::saveImage(filename, picture, ImageFormat::Png, &error);
         break;
     case 161:
-        written = plat::gfx::saveImage(filename, bm, ImageFormat::Gif, &error);
+        written = plat::gfx::saveImage(filename, picture, ImageFormat::Gif, &error);
         break;
     case 100:
         // The georeference goes into the file: the outer edges of the image, where the world
         // file of the other formats puts them.
-        written = mp > 0 ? TecwDraw::NewCalibratedFile(filename, bm, centrex - mp * width / 2.0,
-                                                       centrey - mp * height / 2.0, mp)
-                         : TecwDraw::NewFile(filename, bm);
+        written = mp > 0
+                      ? TecwDraw::NewCalibratedFile(filename, picture, centrex - mp * width / 2.0,
+                                                    centrey - mp * height / 2.0, mp)
+                      : TecwDraw::NewFile(filename, picture);
         error = "the JPEG 2000 file was not written";
         break;
     default:
@@ -567,25 +580,25 @@ bool TbitMan::savetofile(const Bitmap& bm, const std::string& filename, double c
     return ok;
 }
 
-bool TbitMan::savetofile(const Bitmap& bm, const std::string& filename) {
-    return savetofile(bm, filename, 0.0, 0.0, 0.0);
+bool TbitMan::savetofile(const Bitmap& picture, const std::string& filename) {
+    return savetofile(picture, filename, 0.0, 0.0, 0.0);
 }
 
-bool TbitMan::savetofile(const Bitmap& bm, const std::string& filename, double x1, double y1,
+bool TbitMan::savetofile(const Bitmap& picture, const std::string& filename, double x1, double y1,
                          double mp) {
-    return savetofile(bm, filename, x1, y1, mp, false);
+    return savetofile(picture, filename, x1, y1, mp, false);
 }
 
-bool TbitMan::savetofile(const Bitmap& bm, const std::string& filename, double x1, double y1,
+bool TbitMan::savetofile(const Bitmap& picture, const std::string& filename, double x1, double y1,
                          double mp, bool UseQVcalibration) {
-    const double cx = x1 + (bm.width() - 1) * mp / 2.0;
-    const double cy = y1 + (bm.height() - 1) * mp / 2.0;
-    return savetofile(bm, filename, cx, cy, mp, 0.0, UseQVcalibration);
+    const double cx = x1 + (picture.width() - 1) * mp / 2.0;
+    const double cy = y1 + (picture.height() - 1) * mp / 2.0;
+    return savetofile(picture, filename, cx, cy, mp, 0.0, UseQVcalibration);
 }
 
-bool TbitMan::savetofile(const Bitmap& bm, const std::string& filename, double centrex,
+bool TbitMan::savetofile(const Bitmap& picture, const std::string& filename, double centrex,
                          double centrey, double mp, double rotation) {
-    return savetofile(bm, filename, centrex, centrey, mp, rotation, false);
+    return savetofile(picture, filename, centrex, centrey, mp, rotation, false);
 }
 
 } // namespace qv

@@ -14,12 +14,18 @@ namespace qv {
 
 namespace plat::gfx {
 class Bitmap;
+class Canvas;
 enum class PixelFormat;
 struct RGBQuad;
 } // namespace plat::gfx
 
+class TLLlink;
+class Tblend;
 class TcanvasBitmap;
+class Tstretch;
 class Ttile;
+class Tview;
+struct TProjParams;
 
 // The raster manager behind the raster utilities: for an image file of any supported type it
 // answers how large it is, how deep its pixels are and where it lies on the ground; it saves
@@ -199,6 +205,47 @@ public:
     // 6000, pale blue just below 0 to dark blue at -7000 and below.
     [[nodiscard]] static int32_t defaultZcolour(double z);
 
+    // ---- Rendering into views ----
+    //
+    // A tile is rendered through the manager's working bitmap `bm`: the pixels of the image that
+    // fall into the view are drawn at view resolution into it, then it is put into the view,
+    // turned with the view about the view box's centre, greyed, masked, made transparent or
+    // blended as the settings below say. A turned view gets the picture alone (greyed when
+    // set): masks, opacity and white transparency apply in unturned views.
+
+    // The tile listed under uid; nothing for a uid not in the list.
+    void RenderBitmap(Tview& view, uint32_t uid);
+    void RenderBitmap(Tview& view, Ttile& tile);
+    // calibrated false takes the image's pixels as ground units from (0, 0). A render whose
+    // working bitmap would exceed the printer's bitmap limit at 12 bytes a pixel is split into
+    // parts x parts smaller views covering the view's box.
+    void RenderBitmap(Tview& view, Ttile& tile, bool calibrated);
+    // The tile drawn through the conversion from its system (raw) to the view's (display), cell
+    // by cell as pairs of triangles.
+    void RenderBitmap(Tview& view, Ttile& tile, TLLlink& link);
+    // A georeferenced bitmap (lower-left corner x1, y1, ground units per pixel mp) at an opacity
+    // in percent.
+    void RenderBitmap(Tview& view, const plat::gfx::Bitmap& bitmap, double x1, double y1, double mp,
+                      double percent);
+    // The bitmap's (0, 0, width, height) put on the canvas at (x, y) through the mask settings.
+    void RenderBitmap(plat::gfx::Canvas& canvas, int32_t x, int32_t y, int32_t width,
+                      int32_t height, const plat::gfx::Bitmap& bitmap);
+    // Puts the rendered bitmap into the view's canvas at the box.
+    void refresh(Tview& view);
+    void refresh(Tview& view, const TRect& box, plat::gfx::Bitmap& bitmap);
+    // Turns the bitmap's (0, 0, width, height) grey, or into shades from the colour to white.
+    void MakeGray(plat::gfx::Bitmap& bitmap, int32_t width, int32_t height);
+    void MakeTint(plat::gfx::Bitmap& bitmap, int32_t width, int32_t height, uint8_t BlackRed,
+                  uint8_t BlackGreen, uint8_t BlackBlue);
+    // Warps the bitmap from the system pp to tpp through a 51 x 51 grid of control points: the
+    // target (24-bit, white where no source pixel lands) gets a margin of two pixels all round,
+    // and tx1, ty1 are its lower-left corner and tmp its pixel size. Grid points that do not
+    // convert leave their cells undrawn. False, with no target, for a missing record, a grid
+    // with fewer than two points that convert, or a target above 16 times the source's pixels.
+    bool Reproject(plat::gfx::Bitmap& bitmap, const TProjParams* pp, double x1, double y1,
+                   double mp, std::unique_ptr<plat::gfx::Bitmap>& target, const TProjParams* tpp,
+                   double& tx1, double& ty1, double& tmp);
+
     // ---- Palettes ----
 
     // Two entries: the colour (0x00BBGGRR) for black, then white.
@@ -232,6 +279,30 @@ public:
     bool blackTakesPrecedence = false;
     // Stop request of the filters.
     bool abort = false;
+
+    // View pixels covered by the last tile render, and the view's rotation held meanwhile.
+    TRect viewBox;
+    double saveR = 0;
+    // The mask polygon in ground units and, after a render in "vector" mode, in view pixels (all
+    // rings one after the other, with the point count of each ring).
+    TpolyXyValues xy;
+    Tpoints maskPt;
+    TiList maskPolys;
+    // Mask mode: empty (none), "vector" (the polygon xy), "bitmap" (maskBM as its owner prepared
+    // it, in view pixels), "colour" (the pixels of maskcolour).
+    std::string maskformat;
+    int32_t maskcolour = 0;
+    double maskx1 = 0, masky1 = 0, maskx2 = 0, masky2 = 0;
+    // Lower-left corner and ground units per pixel of the tile being rendered (the pixel size is
+    // the design's `mp`, renamed so that the many parameters of that name do not hide it).
+    double minx = 0, miny = 0, tileMp = 0;
+    bool grayscale = false;
+    bool whiteIsTransparent = false;
+    bool TransparentMerge = false;
+    // Opacity in percent inside and outside the mask.
+    int32_t percentInMask = 100;
+    int32_t percentOutMask = 0;
+    std::unique_ptr<plat::gfx::Bitmap> maskBM;
     // Preview handler of the filters: a partial result, or none at the end; false asks them to
     // stop.
     std::function<bool(const plat::gfx::Bitmap*)> onPreview;
@@ -241,8 +312,22 @@ private:
     bool fIsSid = false;
     std::vector<std::pair<uint32_t, std::unique_ptr<Ttile>>> tiles;
     std::unique_ptr<TcanvasBitmap> fzoomBm;
+    std::unique_ptr<TcanvasBitmap> bm;
+    std::unique_ptr<TcanvasBitmap> LLbm;
+    std::unique_ptr<plat::gfx::Bitmap> graybm;
+    std::unique_ptr<Tblend> blend;
+    std::unique_ptr<Tstretch> stretch;
+    void renderSplit(Tview& view, Ttile& tile, bool calibrated, uint64_t need, uint64_t limit);
+    void doExtract(Ttile& tile, TLLlink& link, Tview& view, double x1, double y1, double x2,
+                   double y2);
     uint32_t nextUid = 0;
 };
+
+namespace r_raster {
+// The largest bitmap, in bytes, that the printing code handles in one piece, as the print
+// settings hold it (0: no limit); none while there are no print settings.
+extern const uint32_t* printMaxBMsize;
+} // namespace r_raster
 
 // The file-type code of a name through the services object (r_BitBase's own list without one).
 [[nodiscard]] int32_t fileTypeOf(const std::string& filename);

@@ -21,7 +21,7 @@ using plat::gfx::ImageFormat;
 using plat::gfx::PixelFormat;
 using plat::gfx::RGB;
 
-constexpr int32_t kWhite = 0xFFFFFF;
+constexpr int32_t kBlankWhite = 0xFFFFFF;
 
 Bitmap filled(int w, int h, int32_t colour) {
     Bitmap b(w, h, PixelFormat::Bgr24);
@@ -36,7 +36,7 @@ TRect drawnBox(const Bitmap& b) {
     TRect r{b.width(), b.height(), 0, 0};
     for (int y = 0; y < b.height(); ++y)
         for (int x = 0; x < b.width(); ++x)
-            if (b.pixel(x, y) != kWhite) {
+            if (b.pixel(x, y) != kBlankWhite) {
                 r.left = std::min(r.left, x);
                 r.top = std::min(r.top, y);
                 r.right = std::max(r.right, x + 1);
@@ -56,7 +56,7 @@ protected:
         return home->path() + name;
     }
     TcanvasBitmap target{100, 100};
-    void clearTarget() { target.fill(kWhite); }
+    void clearTarget() { target.fill(kBlankWhite); }
 };
 
 TEST_F(TtileTest, SettersDescribeTheImage) {
@@ -159,7 +159,7 @@ TEST_F(TtileTest, FractionalAndOutsideEdgesMoveTheView) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         TcanvasBitmap view(60, 60);
-        view.fill(kWhite);
+        view.fill(kBlankWhite);
         EXPECT_TRUE(
             t.Draw(view.canvas(), 0, 0, r.viewwidth, r.viewheight, r.sx1, r.sy1, r.sx2, r.sy2));
         const TRect got = drawnBox(view.bitmap());
@@ -234,7 +234,7 @@ TEST_F(TtileTest, OneBitShrinkKeepsBlackLinesWhenBlackTakesPrecedence) {
         int touched = 0;
         for (int x = 0; x < 30; ++x) {
             blackInRow += target.bitmap().pixel(x, 15) == 0;
-            touched += target.bitmap().pixel(x, 15) != kWhite;
+            touched += target.bitmap().pixel(x, 15) != kBlankWhite;
         }
         EXPECT_EQ(blackInRow, black ? 1 : 0);
         EXPECT_GE(touched, 1);
@@ -250,7 +250,7 @@ TEST_F(TtileTest, UseAliasLeavesOrdinaryImagesOut) {
         theBitMan().useAlias = alias;
         clearTarget();
         EXPECT_TRUE(t.Draw(target.canvas(), 0, 0, 10, 10, TRect{0, 0, 10, 10}));
-        EXPECT_EQ(target.bitmap().pixel(5, 5), alias ? kWhite : RGB(0, 128, 0));
+        EXPECT_EQ(target.bitmap().pixel(5, 5), alias ? kBlankWhite : RGB(0, 128, 0));
     }
 }
 
