@@ -49,10 +49,6 @@ void finalization() {
 
 namespace {
 
-bool isPlainImage(int32_t type) {
-    return type == 3 || type == 4 || type == 5 || type == 140;
-}
-
 // The world file beside an image: its name up to and including the last "." and the extension.
 std::string worldName(const std::string& filename, const char* ext) {
     const std::size_t dot = filename.rfind('.');
@@ -165,6 +161,10 @@ bool writeWorldLines(const std::string& name, const double (&v)[6]) {
 }
 
 } // namespace
+
+bool isPlainImageType(int32_t type) {
+    return type == 3 || type == 4 || type == 5 || type == 140;
+}
 
 int32_t fileTypeOf(const std::string& filename) {
     return os ? os->getFileType(filename) : r_BitBase::getfiletype(filename);
@@ -566,7 +566,7 @@ bool TbitMan::savetofile(const Bitmap& picture, const std::string& filename, dou
         r_base::log("** TbitMan.savetofile " + filename + ": " + error);
         return false;
     }
-    if (!(mp > 0) || !isPlainImage(type))
+    if (!(mp > 0) || !isPlainImageType(type))
         return true;
     const double x = centrex - mp * (width - 1) / 2.0;
     const double y = centrey + mp * (height - 1) / 2.0;

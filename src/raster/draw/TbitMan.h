@@ -331,6 +331,8 @@ extern const uint32_t* printMaxBMsize;
 
 // The file-type code of a name through the services object (r_BitBase's own list without one).
 [[nodiscard]] int32_t fileTypeOf(const std::string& filename);
+// BMP, TIFF, JPEG or PNG: the types read through the platform's image codecs.
+[[nodiscard]] bool isPlainImageType(int32_t type);
 
 // The program's raster manager: made on first use, freed at program end.
 [[nodiscard]] TbitMan& theBitMan();

@@ -5,6 +5,7 @@
 #include "raster/draw/Ttile.h"
 
 #include "bitmap/Tblend.h"
+#include "bitmap/TosDraw.h"
 #include "bitmap/TrawBitmap24.h"
 #include "controls/TwaitMan.h"
 #include "foundation/Tos.h"
@@ -33,10 +34,6 @@ using plat::gfx::RGBQuad;
 namespace {
 
 constexpr int32_t kWhite = 0xFFFFFF;
-
-bool isPlainImage(int32_t type) {
-    return type == 3 || type == 4 || type == 5 || type == 140;
-}
 
 // The interval of previews: a twentieth (or twenty-fifth) of the rows, at least every row.
 int32_t previewEvery(int32_t height, int32_t parts) {
@@ -126,7 +123,7 @@ bool TbitMan::GetAsBmp(Bitmap& bitmap, const std::string& filename, double& x1, 
     Bitmap work;
     Bitmap& into = magnify == 1 ? bitmap : work;
     bool read = false;
-    if (isPlainImage(type)) {
+    if (isPlainImageType(type)) {
         read = loadPlain(filename, into);
     } else if (type == 100) {
         TecwDraw reader;
@@ -203,7 +200,7 @@ bool TbitMan::GetAsBmp(Bitmap& bitmap, const std::string& filename, const TRect&
         bitmap = *raw.getBitmap();
         return true;
     }
-    if (!isPlainImage(type) || !getWidthHeight(filename, w, h))
+    if (!isPlainImageType(type) || !getWidthHeight(filename, w, h))
         return false;
     const TRect cut{std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, w),
                     std::min(box.bottom, h)};
@@ -249,47 +246,7 @@ int32_t TbitMan::doSmoothen(const Bitmap* bitmap, bool smoothen, double x, doubl
         return kWhite;
     if (!smoothen)
         return bitmap->pixel(plat::trunc32(x), plat::trunc32(y));
-    int32_t xi = plat::round32(x);
-    double fx = x - xi;
-    if (fx < 0) {
-        --xi;
-        fx += 1;
-    }
-    int32_t yi = plat::round32(y);
-    double fy = y - yi;
-    if (fy < 0) {
-        --yi;
-        fy += 1;
-    }
-    const int32_t w = bitmap->width();
-    const int32_t h = bitmap->height();
-    auto wrap = [continuous](int32_t v, int32_t size) {
-        if (v < 0)
-            return continuous ? size - 1 : 0;
-        if (v >= size)
-            return continuous ? 0 : size - 1;
-        return v;
-    };
-    const struct {
-        int32_t c, r;
-        double weight;
-    } four[4] = {{xi, yi, (1 - fx) * (1 - fy)},
-                 {xi + 1, yi, fx * (1 - fy)},
-                 {xi, yi + 1, (1 - fx) * fy},
-                 {xi + 1, yi + 1, fx * fy}};
-    double sum[3] = {0, 0, 0};
-    double weights = 0;
-    for (const auto& p : four) {
-        const int32_t c = bitmap->pixel(wrap(p.c, w), wrap(p.r, h));
-        sum[0] += plat::roundEven(plat::gfx::getR(c) * p.weight);
-        sum[1] += plat::roundEven(plat::gfx::getG(c) * p.weight);
-        sum[2] += plat::roundEven(plat::gfx::getB(c) * p.weight);
-        weights += p.weight;
-    }
-    if (!(weights > 0))
-        return kWhite;
-    auto channel = [&](double s) { return std::min(255, plat::round32(s / weights)); };
-    return plat::gfx::RGB(channel(sum[0]), channel(sum[1]), channel(sum[2]));
+    return TosDraw::SmoothenColour(bitmap, x, y, continuous);
 }
 
 int32_t TbitMan::SmoothenColour(const Bitmap& bitmap, double x, double y) {

@@ -35,12 +35,6 @@ namespace {
 
 constexpr int32_t kWhite = 0xFFFFFF;
 
-std::string fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
-
 // Cuts the box (x1, y1, x2, y2) to another; false when nothing is left.
 bool cutTo(double& x1, double& y1, double& x2, double& y2, double l, double b, double r, double t) {
     x1 = std::max(x1, l);
@@ -82,7 +76,7 @@ void TbitMan::RenderBitmap(Tview& view, Ttile& tile) {
 void TbitMan::RenderBitmap(Tview& view, Ttile& tile, bool calibrated) {
     if (os)
         os->setabort(false);
-    r_base::log("tile mp = " + fixed(tile.mp, 6));
+    r_base::log("tile mp = " + Tos::DoubleToStringUK(6, tile.mp));
     if (!(tile.mp > 0) || !(view.mp() > 0) || !view.canvas)
         return;
     double x1 = 0, y1 = 0, x2 = tile.width, y2 = tile.height;
@@ -99,8 +93,8 @@ void TbitMan::RenderBitmap(Tview& view, Ttile& tile, bool calibrated) {
         miny = 0;
         tileMp = 1;
     }
-    r_base::log("tile: " + fixed(x1, 0) + " " + fixed(y1, 0) + " " + fixed(x2, 0) + " " +
-                fixed(y2, 0));
+    r_base::log("tile: " + Tos::DoubleToStringUK(0, x1) + " " + Tos::DoubleToStringUK(0, y1) + " " +
+                Tos::DoubleToStringUK(0, x2) + " " + Tos::DoubleToStringUK(0, y2));
     if (view.box.width() <= 0 || view.box.height() <= 0)
         return;
     KeptView kept(view);

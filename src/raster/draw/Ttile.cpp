@@ -28,10 +28,6 @@ using plat::gfx::PixelFormat;
 
 namespace {
 
-bool isPlainImage(int32_t type) {
-    return type == 3 || type == 4 || type == 5 || type == 140;
-}
-
 std::string sidFolder() {
     if (os && !os->addonDir.empty())
         return os->addonDir + "MrSid/";
@@ -158,7 +154,7 @@ void Ttile::setfile(const std::string& filename, int32_t fileType) {
     default:
         break;
     }
-    if (isPlainImage(fileType)) {
+    if (isPlainImageType(fileType)) {
         int32_t w = width, h = height;
         if (!theBitMan().calibrated(filename, w, h, x1, y1, x2, y2, mp)) {
             x1 = 0;
@@ -177,7 +173,7 @@ void Ttile::setfile(const std::string& filename, int32_t fileType, double ax1, d
     y1 = ay1;
     x2 = ax2;
     y2 = ay2;
-    if (isPlainImage(fileType) && width > 0)
+    if (isPlainImageType(fileType) && width > 0)
         mp = (x2 - x1) / width;
 }
 
@@ -190,7 +186,7 @@ void Ttile::setmem(int32_t fileType, std::string_view stream, double ax1, double
     clear();
     fname.clear();
     fType = fileType;
-    if (isPlainImage(fileType)) {
+    if (isPlainImageType(fileType)) {
         auto b = std::make_unique<Bitmap>();
         std::string error;
         plat::gfx::ImageInfo info;
@@ -296,7 +292,7 @@ bool Ttile::Draw(plat::gfx::Canvas& canvas, int32_t viewX, int32_t viewY, int32_
     }
     if (os && os->getabort())
         return false;
-    if (isPlainImage(fType) && bitdepth == 1) {
+    if (isPlainImageType(fType) && bitdepth == 1) {
         if (!monochromeBm) {
             auto b = std::make_unique<Bitmap>();
             std::string error;
@@ -308,7 +304,7 @@ bool Ttile::Draw(plat::gfx::Canvas& canvas, int32_t viewX, int32_t viewY, int32_
         }
         stretchMode = blackTakesPrecedence ? plat::gfx::BLACKONWHITE : -1;
         dostretch(*monochromeBm, sourcebox, canvas, viewX, viewY, viewwidth, viewheight);
-    } else if (isPlainImage(fType)) {
+    } else if (isPlainImageType(fType)) {
         if (theBitMan().useAlias)
             return true;
         if (!wic)
