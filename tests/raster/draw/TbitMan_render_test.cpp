@@ -207,6 +207,8 @@ TEST_F(TbitManRender, MasksAndOpacity) {
         {"vector", "vector", 100, 0, RGB(250, 10, 10), kGrey, RGB(10, 10, 250)},
         {"vector, half outside", "vector", 100, 50, RGB(250, 10, 10), half, RGB(10, 10, 250)},
         {"colour", "colour", 100, 0, RGB(250, 10, 10), RGB(250, 10, 10), kGrey},
+        // The owner's mask: white over the view's left half.
+        {"bitmap", "bitmap", 100, 0, RGB(250, 10, 10), RGB(250, 10, 10), kGrey},
         {"no mask at half", "", 50, 0, half, half, RGB(50, 50, 170)},
     };
     for (const Row& r : rows) {
@@ -220,6 +222,11 @@ TEST_F(TbitManRender, MasksAndOpacity) {
         man.masky1 = -100;
         man.maskx2 = 100;
         man.masky2 = 100;
+        man.maskBM->resize(40, 40, PixelFormat::Mono1);
+        man.maskBM->fillBytes(0);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 20; ++x)
+                man.maskBM->setRawPixel(x, y, 1);
         ViewFixture f(40, 40, 20, 20, 1);
         man.RenderBitmap(f.view, t);
         for (const auto& [gx, gy, want] :

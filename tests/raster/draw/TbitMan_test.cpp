@@ -345,6 +345,22 @@ TEST_F(TbitManTest, SavedImagesArePlacedAsGdalReadsThem) {
         const std::string bytes = readBytes(path(r.file));
         EXPECT_NE(bytes.substr(bytes.size() - 2), std::string("\x04\xed", 2));
     }
+    // Without georeference: the image alone, which GDAL places nowhere (a JPEG 2000 file always
+    // has a box in its header: pixels of 1 from the origin).
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string("plain ") + r.file);
+        const std::string f = path(std::string("plain_") + r.file);
+        ASSERT_TRUE(man.savetofile(b, f));
+        const GdalInfo g = gdalinfo(f);
+        EXPECT_EQ(g.width, w) << g.text;
+        if (std::string(r.file) == "a.jp2")
+            EXPECT_NE(g.text.find("Origin = (0.000000000000000,40.000000000000000)"),
+                      std::string::npos)
+                << g.text;
+        else
+            EXPECT_EQ(g.text.find("Origin"), std::string::npos) << g.text;
+        EXPECT_FALSE(std::filesystem::exists(path(std::string("plain_") + r.world)) && *r.world);
+    }
     // The pixels went through: the PNG decodes to the bitmap.
     Bitmap back;
     ASSERT_TRUE(plat::gfx::loadImage(path("a.png"), back));
