@@ -14,7 +14,6 @@
 #include "platform/gfx/GdiConst.h"
 #include "platform/gfx/Pen.h"
 #include "platform/gfx/Region.h"
-#include "raster/r_BitBase.h"
 
 #include <algorithm>
 #include <array>
@@ -1028,11 +1027,5 @@ void TBitOps::RenderBitmap(Tview& view, TcanvasBitmap& bm, double leftx, double 
     }
     drawn = target;
 }
-
-namespace r_raster {
-void finalization() {
-    r_BitBase::bitman.reset();
-}
-} // namespace r_raster
 
 } // namespace qv

@@ -226,9 +226,4 @@ private:
     void doTriPixel(plat::TObject* sender);
 };
 
-// The unit's end: frees the raster manager (r_BitBase::bitman).
-namespace r_raster {
-void finalization();
-} // namespace r_raster
-
 } // namespace qv

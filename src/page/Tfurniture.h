@@ -5,6 +5,7 @@
 #include "page/Tpageitem.h"
 #include "platform/base/Delegate.h"
 #include "platform/base/Geometry.h"
+#include "raster/draw/TbitMan.h"
 
 #include <cstdint>
 #include <memory>
@@ -173,6 +174,16 @@ private:
 class TPrint : public TqvObject {
 public:
     QV_CLASS_NAMES(TPrint, "r_print")
+    // The raster renderer reads the bitmap limit of the print settings while they exist.
+    TPrint() { r_raster::printMaxBMsize = &maxBMsize; }
+    ~TPrint() override {
+        if (r_raster::printMaxBMsize == &maxBMsize)
+            r_raster::printMaxBMsize = nullptr;
+    }
+    TPrint(const TPrint&) = delete;
+    TPrint& operator=(const TPrint&) = delete;
+    // The largest bitmap, in bytes, that printing handles in one piece; 0 is no limit.
+    uint32_t maxBMsize = 0;
     int32_t fdpi = 300;
     bool flandscape = false;
     [[nodiscard]] std::string getPrinterName() const { return {}; }

@@ -12,8 +12,6 @@
 
 namespace qv::r_BitBase {
 
-std::unique_ptr<TbitMan> bitman;
-
 namespace {
 
 uint32_t gLastDepth = 24;

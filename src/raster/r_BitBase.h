@@ -8,17 +8,6 @@
 
 namespace qv {
 
-// The program's raster manager. Only its lifetime is needed so far (the pixel operations free
-// the global at program end); the manager's layers, tiles and calibration come with the raster
-// subsystem.
-class TbitMan {
-public:
-    TbitMan() = default;
-    virtual ~TbitMan() = default;
-    TbitMan(const TbitMan&) = delete;
-    TbitMan& operator=(const TbitMan&) = delete;
-};
-
 // The first questions asked of a raster image file, answered from its header bytes without a
 // decoder (what it is, its size and depth), and where it lies on the ground. This folder sits
 // below the bitmap toolkit: it reads files and headers itself and needs nothing from the bitmap
@@ -32,9 +21,6 @@ public:
 // y2 top, with mp the ground size of one square pixel: x2 = x1 + width x mp and
 // y1 = y2 - height x mp.
 namespace r_BitBase {
-
-// The raster manager of the program, or none.
-extern std::unique_ptr<TbitMan> bitman;
 
 // ---- Type by name ----
 
