@@ -1,7 +1,8 @@
 // GeoPackage: writing and reading 100 000 polygons of 20 vertices with five attributes, ours
 // against GDAL's GeoPackage driver through the OGR C API; and box reads of 1 % of the extent,
 // our direct layer (spatial index, rows meeting the box fetched by id) against OGR with a
-// spatial filter. Every method reads every vertex and every attribute as text. After the runs a
+// spatial filter. Every method reads every vertex and every attribute as text; "ogr_kept" keeps
+// every feature until the layer is read, as our reader keeps every object. After the runs a
 // table gives each method's time and the peer's time over ours.
 //
 // --gpkg_polygons=N sets the number of polygons.
@@ -122,6 +123,10 @@ void BM_readOgr(benchmark::State& state) {
     bench::ogrReadWhole(state, ourFile());
 }
 
+void BM_readOgrKept(benchmark::State& state) {
+    bench::ogrReadWhole(state, ourFile(), true);
+}
+
 // --- Box reads: the same 1 % box (a tenth of the extent each way) near the middle. Ours moves
 // it by a hair every other run, as an unchanged box would read nothing.
 
@@ -155,6 +160,8 @@ void registerAll() {
     benchmark::RegisterBenchmark("write_polygons/ogr", BM_writeOgr)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("read_polygons/ours", BM_readOurs)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("read_polygons/ogr", BM_readOgr)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("read_polygons/ogr_kept", BM_readOgrKept)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("box_1pc/ours", BM_boxOurs)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("box_1pc/ogr", BM_boxOgr)->Unit(benchmark::kMillisecond);
 }

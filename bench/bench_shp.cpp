@@ -2,7 +2,9 @@
 // the OGR C API) and shapelib, on 1 000 000 points and 100 000 polygons of 20 vertices with five
 // attributes each; and area reading of a 1 % box, ours (box index, records meeting the box
 // decoded) against OGR with a spatial filter. Every method reads every vertex and every attribute
-// as text, or writes them from the same collection. After the runs a table gives each method's
+// as text, or writes them from the same collection. "ogr_kept" reads as OGR does but keeps every
+// feature until the layer is read, as our reader keeps every object in its collection (OGR alone
+// frees each feature at once and reuses its memory). After the runs a table gives each method's
 // time and the peer's time over ours.
 //
 // --shp_points=N and --shp_polygons=N set the numbers of objects.
@@ -109,6 +111,10 @@ void BM_readOurs(benchmark::State& state, const std::string& kind) {
 
 void BM_readOgr(benchmark::State& state, const std::string& kind) {
     bench::ogrReadWhole(state, fileOf(kind));
+}
+
+void BM_readOgrKept(benchmark::State& state, const std::string& kind) {
+    bench::ogrReadWhole(state, fileOf(kind), true);
 }
 
 void BM_readShapelib(benchmark::State& state, const std::string& kind) {
@@ -266,6 +272,8 @@ void registerAll() {
         benchmark::RegisterBenchmark(("read_" + kind + "/ogr").c_str(), BM_readOgr, kind)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("read_" + kind + "/shapelib").c_str(), BM_readShapelib, kind)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("read_" + kind + "/ogr_kept").c_str(), BM_readOgrKept, kind)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("write_" + kind + "/ours").c_str(), BM_writeOurs, kind)
             ->Unit(benchmark::kMillisecond);

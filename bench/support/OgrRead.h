@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace qv::bench {
 
@@ -27,7 +28,8 @@ inline void startServicesAndGdal() {
 }
 
 // Every feature's vertices (points, or the rings of polygons) and its first five fields as text.
-inline std::size_t readFeatures(OGRLayerH layer) {
+// With `kept`, each feature is kept there instead of freed at once.
+inline std::size_t readFeatures(OGRLayerH layer, std::vector<OGRFeatureH>* kept = nullptr) {
     std::size_t total = 0;
     OGRFeatureH feature = nullptr;
     while ((feature = OGR_L_GetNextFeature(layer)) != nullptr) {
@@ -46,7 +48,10 @@ inline std::size_t readFeatures(OGRLayerH layer) {
         }
         for (int f = 0; f < 5; ++f)
             total += std::strlen(OGR_F_GetFieldAsString(feature, f));
-        OGR_F_Destroy(feature);
+        if (kept)
+            kept->push_back(feature);
+        else
+            OGR_F_Destroy(feature);
     }
     return total;
 }
@@ -55,15 +60,24 @@ inline GDALDatasetH openOgr(const std::string& file) {
     return GDALOpenEx(file.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
 }
 
-// Opens the file and reads its first layer whole, each run.
-inline void ogrReadWhole(benchmark::State& state, const std::string& file) {
+// Opens the file and reads its first layer whole, each run. With keepAll every feature is kept
+// until the layer is read and then freed, within the run: the like-for-like measure against a
+// reader that makes each feature an object of a collection held in memory (OGR alone frees each
+// feature as soon as it is read, so its memory is used again at once).
+inline void ogrReadWhole(benchmark::State& state, const std::string& file, bool keepAll = false) {
+    std::vector<OGRFeatureH> kept;
     for (auto _ : state) {
         GDALDatasetH ds = openOgr(file);
         if (!ds) {
             state.SkipWithError("GDAL cannot open the file");
             return;
         }
-        benchmark::DoNotOptimize(readFeatures(GDALDatasetGetLayer(ds, 0)));
+        benchmark::DoNotOptimize(
+            readFeatures(GDALDatasetGetLayer(ds, 0), keepAll ? &kept : nullptr));
+        for (OGRFeatureH feature : kept)
+            OGR_F_Destroy(feature);
+        kept.clear();
+        kept.shrink_to_fit();
         GDALClose(ds);
     }
 }

@@ -3,6 +3,7 @@
 #include "foundation/Tos.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "platform/sys/TStringList.h"
 #include "storage/Tcolumns.h"
 #include "storage/TxmlLite.h"
 #include "storage/xmlText.h"
@@ -32,53 +33,108 @@ bool readId(const std::string& text, int64_t& id) {
     return !text.empty() && ec == std::errc() && end == text.data() + text.size();
 }
 
-} // namespace
-
-bool Tosm::doImport(TgobArray& collection, const std::string& name) {
-    features.clear();
-    error.clear();
-    collection.clear();
-    std::unordered_map<int64_t, xyrec> nodeTable;
-    std::unordered_map<std::string, int32_t> columnOf;
-    std::string item;
-    // First pass: the node positions and the keys that become columns.
-    try {
-        TxmlLite xml;
-        xml.setname(name);
-        while (xml.readNext(item)) {
-            const int32_t t = xml.xmlType();
-            if (t != kOpening && t != kEmpty)
-                continue;
-            const std::string tag = xml.getname();
-            if (tag == "node") {
-                int64_t nodeId = 0;
-                double lon = 0;
-                double lat = 0;
-                // A node without a usable position is no vertex: ways skip it.
-                if (readId(exchange::attribute(xml, "id"), nodeId) &&
-                    exchange::readNumber(exchange::attribute(xml, "lon"), lon) &&
-                    exchange::readNumber(exchange::attribute(xml, "lat"), lat))
-                    nodeTable.emplace(nodeId, xyrec{lon, lat});
-            } else if (tag == "tag") {
-                const std::string k = exchange::attribute(xml, "k");
-                if (isColumnKey(k) && !columnOf.contains(k)) {
-                    columnOf.emplace(k, static_cast<int32_t>(features.size()));
-                    features.push_back(k);
-                }
-            }
-        }
-    } catch (const EXmlError& e) {
-        error = e.what();
-    } catch (const std::exception& e) {
-        error = e.what();
-        log("doImport " + name + ": " + error);
-        return false;
+// Node positions by id. Extracts list their nodes by ascending id, so the positions are kept in
+// one array in file order and searched; a file in another order is sorted once, stably,
+// so that of repeated ids the first in the file is the one found. For a million nodes the array
+// takes a third of the memory a hash map's nodes would, and is filled without an allocation per
+// node.
+class TnodeTable {
+public:
+    void add(int64_t id, const xyrec& at) {
+        if (!nodes.empty() && id < nodes.back().id)
+            ordered = false;
+        nodes.push_back({id, at});
     }
-    for (const std::string& f : features)
-        collection.addColumn(f, "", 1);
+    // Makes the table ready for find after the last add.
+    void seal() {
+        if (!ordered)
+            std::stable_sort(nodes.begin(), nodes.end(),
+                             [](const Tnode& a, const Tnode& b) { return a.id < b.id; });
+        ordered = true;
+    }
+    // True while every id added came at or above the one before.
+    [[nodiscard]] bool inOrder() const { return ordered; }
+    // The position of the node, or nullptr. Extracts number their nodes closely, so the search
+    // starts where the id would lie were the ids spread evenly, and widens from there by doubling
+    // steps before halving: a look-up then touches a few entries near its node instead of some
+    // twenty spread over the whole table.
+    [[nodiscard]] const xyrec* find(int64_t id) const {
+        if (nodes.empty() || id < nodes.front().id || id > nodes.back().id)
+            return nullptr;
+        const std::size_t n = nodes.size();
+        const uint64_t span =
+            static_cast<uint64_t>(nodes.back().id) - static_cast<uint64_t>(nodes.front().id);
+        const uint64_t offset = static_cast<uint64_t>(id) - static_cast<uint64_t>(nodes.front().id);
+        std::size_t guess = 0;
+        if (span > 0)
+            guess = std::min(n - 1, static_cast<std::size_t>(static_cast<long double>(offset) /
+                                                             static_cast<long double>(span) *
+                                                             static_cast<long double>(n - 1)));
+        // The first entry not below the id lies in [low, high].
+        std::size_t low = 0;
+        std::size_t high = n;
+        std::size_t step = 1;
+        if (nodes[guess].id < id) {
+            low = guess + 1;
+            while (low + step - 1 < n && nodes[low + step - 1].id < id) {
+                low += step;
+                step *= 2;
+            }
+            high = std::min(n, low + step - 1);
+        } else {
+            high = guess;
+            while (high >= step && nodes[high - step].id >= id) {
+                high -= step;
+                step *= 2;
+            }
+            low = high >= step ? high - step + 1 : 0;
+        }
+        const auto first = nodes.begin() + static_cast<std::ptrdiff_t>(low);
+        const auto last = nodes.begin() + static_cast<std::ptrdiff_t>(high);
+        const auto it = std::lower_bound(
+            first, last, id, [](const Tnode& node, int64_t key) { return node.id < key; });
+        return it != nodes.end() && it->id == id ? &it->at : nullptr;
+    }
 
-    // Second pass: the objects.
+private:
+    struct Tnode {
+        int64_t id;
+        xyrec at;
+    };
+    std::vector<Tnode> nodes;
+    bool ordered = true;
+};
+
+// One import: the node positions, the keys that become columns and the objects, read from the
+// file in one pass or two.
+class TosmImport {
+public:
+    enum class Tresult {
+        complete, // read to the end, or to a break in the file that keeps what came before
+        failed,   // the file could not be read: nothing is kept
+        twoPasses // a node came after a way or relation, or below the id before it
+    };
+
+    TosmImport(TgobArray& target, std::vector<std::string>& keys)
+        : collection(target), features(keys) {}
+
+    // Reads the file: the node positions and column keys (positions), the objects (objects), or
+    // both at once; both at once gives up with twoPasses as soon as a node is out of order, as a
+    // way could then need a node that comes later. `why` gets the reason the reading stopped.
+    Tresult read(const std::string& name, bool positions, bool objects, std::string& why);
+    // The key columns, once the positions are read; with addedLate the objects already hold their
+    // values by column and their lists are made as long as the schema.
+    void addColumns(bool addedLate);
+
+private:
+    void finish();
+
+    TgobArray& collection;
+    std::vector<std::string>& features;
+    TnodeTable nodeTable;
+    std::unordered_map<std::string, int32_t> columnOf;
     std::unordered_map<int64_t, int32_t> wayTable;
+    // The element being read.
     int32_t kind = 0;
     int64_t wayId = 0;
     bool hasWayId = false;
@@ -86,53 +142,91 @@ bool Tosm::doImport(TgobArray& collection, const std::string& name) {
     TpolyXyValues parts;
     std::string caption;
     std::vector<std::pair<int32_t, std::string>> tagLines;
-    const auto finish = [&] {
-        Tgob* gob = nullptr;
-        if (kind == obPoint && (!caption.empty() || !tagLines.empty()))
-            gob = collection.addPoint(pending.x, pending.y);
-        else if (kind == obLine && !parts.empty() && !parts.front().empty()) {
-            gob = collection.add(obLine, TpolyXyValues{parts.front()});
-            if (hasWayId)
-                wayTable[wayId] = collection.getcount() - 1;
-        } else if (kind == obPolygon && !parts.empty() && !parts.front().empty())
-            gob = collection.add(obPolygon, parts);
-        if (gob) {
-            gob->setcol(gobcol::caption, caption);
-            for (const auto& [column, value] : tagLines)
-                gob->setcol(column, value);
-        }
-        kind = 0;
-        parts.clear();
-        caption.clear();
-        tagLines.clear();
-    };
+};
+
+void TosmImport::finish() {
+    Tgob* gob = nullptr;
+    if (kind == obPoint && (!caption.empty() || !tagLines.empty()))
+        gob = collection.addPoint(pending.x, pending.y);
+    else if (kind == obLine && !parts.empty() && !parts.front().empty()) {
+        parts.resize(1);
+        gob = collection.add(obLine, parts);
+        if (hasWayId)
+            wayTable[wayId] = collection.getcount() - 1;
+    } else if (kind == obPolygon && !parts.empty() && !parts.front().empty())
+        gob = collection.add(obPolygon, parts);
+    if (gob) {
+        gob->setcol(gobcol::caption, caption);
+        // Sized once for the keys known so far, as the schema will hold them all.
+        if (!tagLines.empty())
+            gob->getDataList().reserve(static_cast<int32_t>(features.size()));
+        for (const auto& [column, value] : tagLines)
+            gob->setcol(column, value);
+    }
+    kind = 0;
+    parts.clear();
+    caption.clear();
+    tagLines.clear();
+}
+
+TosmImport::Tresult TosmImport::read(const std::string& name, bool positions, bool objects,
+                                     std::string& why) {
+    const bool once = positions && objects;
+    bool afterWays = false;
+    std::string item;
     try {
         TxmlLite xml;
         xml.setname(name);
         while (xml.readNext(item)) {
             const int32_t t = xml.xmlType();
             if (t == kClosing) {
-                const std::string tag = xml.getname();
-                if (tag == "node" || tag == "way" || tag == "relation")
-                    finish();
+                if (objects) {
+                    const std::string tag = xml.getname();
+                    if (tag == "node" || tag == "way" || tag == "relation")
+                        finish();
+                }
                 continue;
             }
             if (t != kOpening && t != kEmpty)
                 continue;
             const std::string tag = xml.getname();
             if (tag == "node") {
+                if (!positions && t == kEmpty)
+                    continue;
+                double lon = 0;
+                double lat = 0;
+                const bool hasLon = exchange::readNumber(exchange::attribute(xml, "lon"), lon);
+                const bool hasLat = exchange::readNumber(exchange::attribute(xml, "lat"), lat);
+                int64_t nodeId = 0;
+                // A node without a usable position is no vertex: ways skip it.
+                if (positions && hasLon && hasLat &&
+                    readId(exchange::attribute(xml, "id"), nodeId)) {
+                    nodeTable.add(nodeId, xyrec{lon, lat});
+                    if (once && (afterWays || !nodeTable.inOrder()))
+                        return Tresult::twoPasses;
+                }
                 // A node written as an empty element only serves as a vertex.
-                if (t == kEmpty)
+                if (!objects || t == kEmpty)
                     continue;
                 finish();
                 kind = obPoint;
-                pending = {};
-                double v = 0;
-                if (exchange::readNumber(exchange::attribute(xml, "lon"), v))
-                    pending.x = v;
-                if (exchange::readNumber(exchange::attribute(xml, "lat"), v))
-                    pending.y = v;
+                pending = {hasLon ? lon : 0, hasLat ? lat : 0};
+            } else if (tag == "tag") {
+                const std::string k = exchange::attribute(xml, "k");
+                if (positions && isColumnKey(k) && !columnOf.contains(k)) {
+                    columnOf.emplace(k, static_cast<int32_t>(features.size()));
+                    features.push_back(k);
+                }
+                if (!objects || kind == 0)
+                    continue;
+                if (k == "name")
+                    caption = exchange::attribute(xml, "v");
+                else if (const auto it = columnOf.find(k); it != columnOf.end())
+                    tagLines.emplace_back(it->second, exchange::attribute(xml, "v"));
+            } else if (!objects) {
+                continue;
             } else if (tag == "way") {
+                afterWays = true;
                 if (t == kEmpty)
                     continue;
                 finish();
@@ -140,6 +234,7 @@ bool Tosm::doImport(TgobArray& collection, const std::string& name) {
                 hasWayId = readId(exchange::attribute(xml, "id"), wayId);
                 parts.assign(1, {});
             } else if (tag == "relation") {
+                afterWays = true;
                 if (t == kEmpty)
                     continue;
                 finish();
@@ -148,8 +243,8 @@ bool Tosm::doImport(TgobArray& collection, const std::string& name) {
             } else if (tag == "nd" && kind == obLine) {
                 int64_t ref = 0;
                 if (readId(exchange::attribute(xml, "ref"), ref))
-                    if (const auto it = nodeTable.find(ref); it != nodeTable.end())
-                        parts.front().push_back(it->second);
+                    if (const xyrec* at = nodeTable.find(ref))
+                        parts.front().push_back(*at);
             } else if (tag == "member" && kind == obPolygon) {
                 const std::string type = exchange::attribute(xml, "type");
                 int64_t ref = 0;
@@ -174,18 +269,80 @@ bool Tosm::doImport(TgobArray& collection, const std::string& name) {
                         parts.emplace_back();
                     parts.push_back(way->xy.front());
                 }
-            } else if (tag == "tag" && kind != 0) {
-                const std::string k = exchange::attribute(xml, "k");
-                if (k == "name")
-                    caption = exchange::attribute(xml, "v");
-                else if (const auto it = columnOf.find(k); it != columnOf.end())
-                    tagLines.emplace_back(it->second, exchange::attribute(xml, "v"));
             }
         }
+    } catch (const EXmlError& e) {
+        // A file that breaks off keeps the positions, keys and objects read before the break.
+        why = e.what();
     } catch (const std::exception& e) {
-        // A file that breaks off keeps the objects made so far.
-        error = e.what();
-        log("doImport " + name + ": " + error);
+        why = e.what();
+        // Only the positions' reading fails the import: objects made so far are kept.
+        if (positions)
+            return Tresult::failed;
+    }
+    nodeTable.seal();
+    return Tresult::complete;
+}
+
+void TosmImport::addColumns(bool addedLate) {
+    if (!addedLate) {
+        for (const std::string& f : features)
+            collection.addColumn(f, "", 1);
+        return;
+    }
+    // Added to the schema alone, then each object's list made as long as the schema in one go:
+    // adding them to the collection one by one would walk every object once per key.
+    Tcolumns& schema = collection.columns();
+    for (const std::string& f : features)
+        schema.Add(1, f)->decplaces = 2;
+    const int32_t count = schema.getcount();
+    if (count == 0)
+        return;
+    for (int32_t i = 0; i < collection.getcount(); ++i)
+        if (Tgob* gob = collection.slot(i)) {
+            plat::TStringList& list = gob->getDataList();
+            list.reserve(count);
+            for (int32_t c = list.count(); c < count; ++c)
+                list.add(schema.getitem(c)->default_);
+        }
+    collection.setChanged(true);
+}
+
+} // namespace
+
+bool Tosm::doImport(TgobArray& collection, const std::string& name) {
+    features.clear();
+    error.clear();
+    collection.clear();
+    // Extracts list every node before the ways and relations, by ascending id: one reading then
+    // finds every way's nodes already read. A file in another order is read twice, the first
+    // time for the node positions and the keys alone.
+    std::string why;
+    TosmImport::Tresult result = TosmImport::Tresult::twoPasses;
+    {
+        TosmImport once(collection, features);
+        result = once.read(name, true, true, why);
+        if (result == TosmImport::Tresult::complete)
+            once.addColumns(true);
+    }
+    if (result == TosmImport::Tresult::twoPasses) {
+        collection.clear();
+        features.clear();
+        why.clear();
+        TosmImport twice(collection, features);
+        result = twice.read(name, true, false, why);
+        if (result == TosmImport::Tresult::complete) {
+            twice.addColumns(false);
+            why.clear();
+            result = twice.read(name, false, true, why);
+        }
+    }
+    error = why;
+    if (!why.empty())
+        log("doImport " + name + ": " + why);
+    if (result == TosmImport::Tresult::failed) {
+        collection.clear();
+        return false;
     }
     collection.updateBounds();
     return true;

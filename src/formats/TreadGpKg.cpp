@@ -11,6 +11,8 @@
 #include "storage/TsqlBase.h"
 
 #include <charconv>
+#include <string_view>
+#include <utility>
 
 namespace qv {
 
@@ -75,35 +77,91 @@ double toDouble(const std::string& text) {
     return v;
 }
 
-// The row's values of the own columns set the object fields they keep.
-void setOwnField(Tgob& gob, const std::string& name, sqlite3_stmt* stmt, int col) {
-    if (name == "qv_caption") {
+// The object fields that the own columns keep; `none` for an own column this reader does not
+// know (a later version's), which is left unread.
+enum class TownField {
+    none,
+    caption,
+    id,
+    styleNumber,
+    labelX,
+    labelY,
+    tipX,
+    tipY,
+    rotation,
+    height,
+    hjustify,
+    vjustify
+};
+
+TownField ownFieldOf(std::string_view name) {
+    static constexpr std::pair<std::string_view, TownField> kFields[] = {
+        {"qv_caption", TownField::caption},
+        {"qv_id", TownField::id},
+        {"qv_style_number", TownField::styleNumber},
+        {"qv_label_x", TownField::labelX},
+        {"qv_label_y", TownField::labelY},
+        {"qv_tip_x", TownField::tipX},
+        {"qv_tip_y", TownField::tipY},
+        {"qv_rotation", TownField::rotation},
+        {"qv_height", TownField::height},
+        {"qv_hjustify", TownField::hjustify},
+        {"qv_vjustify", TownField::vjustify},
+    };
+    for (const auto& [text, field] : kFields)
+        if (name == text)
+            return field;
+    return TownField::none;
+}
+
+// The row's value of an own column sets the object field it keeps. The field is found once per
+// table, not once per row: a table of many rows would otherwise compare every own column's name
+// against each field's for every row.
+void setOwnField(Tgob& gob, TownField field, sqlite3_stmt* stmt, int col) {
+    switch (field) {
+    case TownField::none:
+        return;
+    case TownField::caption:
         gob.fcaption = gpkgdb::text(stmt, col);
         return;
-    }
-    if (name == "qv_id") {
+    case TownField::id:
         gob.fid = gpkgdb::text(stmt, col);
         return;
+    case TownField::styleNumber:
+        gob.styleNumber = sqlite3_column_int(stmt, col);
+        return;
+    case TownField::hjustify:
+        gob.fHjustify = sqlite3_column_int(stmt, col);
+        return;
+    case TownField::vjustify:
+        gob.fVjustify = sqlite3_column_int(stmt, col);
+        return;
+    default:
+        break;
     }
     const double v = sqlite3_column_double(stmt, col);
-    if (name == "qv_style_number")
-        gob.styleNumber = sqlite3_column_int(stmt, col);
-    else if (name == "qv_label_x")
+    switch (field) {
+    case TownField::labelX:
         gob.labelx = v;
-    else if (name == "qv_label_y")
+        break;
+    case TownField::labelY:
         gob.labely = v;
-    else if (name == "qv_tip_x")
+        break;
+    case TownField::tipX:
         gob.tipx = v;
-    else if (name == "qv_tip_y")
+        break;
+    case TownField::tipY:
         gob.tipy = v;
-    else if (name == "qv_rotation")
+        break;
+    case TownField::rotation:
         (gob.obType() == obText ? gob.textrotation : gob.labelRotation) = v;
-    else if (name == "qv_height")
+        break;
+    case TownField::height:
         gob.textheight = v;
-    else if (name == "qv_hjustify")
-        gob.fHjustify = sqlite3_column_int(stmt, col);
-    else if (name == "qv_vjustify")
-        gob.fVjustify = sqlite3_column_int(stmt, col);
+        break;
+    default:
+        break;
+    }
 }
 
 // The pass a table is read in: multipolygons, polygons, lines, points.
@@ -246,22 +304,23 @@ void TreadGpKg::readTable(TgobArray& collection, int32_t index) {
     // The values selected after the geometry and the feature id, and where each goes: an
     // attribute column of the collection, or (own) an object field.
     struct Target {
-        std::string name;
         int32_t column = -1;
         bool field = false;
+        TownField own = TownField::none;
     };
     std::vector<Target> targets;
     std::string sql = "SELECT " + gpkgdb::ident(t.geomColumn) + ", " +
                       (t.idColumn.empty() ? std::string("rowid") : gpkgdb::ident(t.idColumn));
     for (const TgpkgColumn& c : t.columns) {
         sql += ", " + gpkgdb::ident(c.name);
-        targets.push_back({c.name, collection.getColumns().indexOf(std::string_view(c.name))});
+        targets.push_back({collection.getColumns().indexOf(std::string_view(c.name))});
     }
     if (own)
-        for (const TgpkgColumn& c : t.qvColumns) {
-            sql += ", " + gpkgdb::ident(c.name);
-            targets.push_back({c.name, -1, true});
-        }
+        for (const TgpkgColumn& c : t.qvColumns)
+            if (const TownField field = ownFieldOf(c.name); field != TownField::none) {
+                sql += ", " + gpkgdb::ident(c.name);
+                targets.push_back({-1, true, field});
+            }
     sql += " FROM " + gpkgdb::ident(t.name);
     gpkgdb::Stmt stmt = gpkgdb::prepare(db->db.get(), sql);
     if (!stmt)
@@ -294,7 +353,7 @@ void TreadGpKg::readTable(TgobArray& collection, int32_t index) {
         for (size_t k = 0; k < targets.size(); ++k) {
             const int col = static_cast<int>(k) + 2;
             if (targets[k].field)
-                setOwnField(*gob, targets[k].name, stmt.get(), col);
+                setOwnField(*gob, targets[k].own, stmt.get(), col);
             else if (targets[k].column >= 0)
                 gob->setRawValue(targets[k].column, gpkgdb::text(stmt.get(), col));
         }

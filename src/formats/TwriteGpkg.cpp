@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -106,6 +107,77 @@ std::string insertStr(const std::string& table, const std::vector<std::string>& 
         s += (i ? "," : "") + values[i];
     return s + ")";
 }
+
+// An INSERT into one table, prepared once and run for each row with the row's values bound: a
+// table of many rows would otherwise parse and plan a statement of its own for every row. The
+// values come as the SQL literals a statement's text would hold (NULL, a quoted text, a number,
+// or "?" for the blob), and each is stored as the same literal in a statement would be: a whole
+// number as an integer, another number as its text, which the column's type turns into a number
+// exactly as it does a number written in a statement.
+class TrowInsert {
+public:
+    TrowInsert(sqlite3* db, const std::string& table, size_t columns) {
+        std::string sql = "INSERT INTO " + TsqlBase::quoteName(table) + " VALUES (";
+        for (size_t i = 0; i < columns; ++i)
+            sql += i ? ",?" : "?";
+        sql += ")";
+        if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) !=
+            SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            stmt = nullptr;
+        }
+    }
+    ~TrowInsert() { sqlite3_finalize(stmt); }
+    TrowInsert(const TrowInsert&) = delete;
+    TrowInsert& operator=(const TrowInsert&) = delete;
+
+    [[nodiscard]] bool valid() const { return stmt != nullptr; }
+
+    // Inserts one row; false when the row was not stored.
+    bool run(const std::vector<std::string>& values, const std::vector<uint8_t>* blob) {
+        if (!stmt || static_cast<int>(values.size()) != sqlite3_bind_parameter_count(stmt))
+            return false;
+        int rc = SQLITE_OK;
+        for (size_t i = 0; rc == SQLITE_OK && i < values.size(); ++i)
+            rc = bind(static_cast<int>(i) + 1, values[i], blob);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        return rc == SQLITE_DONE;
+    }
+
+private:
+    int bind(int at, const std::string& literal, const std::vector<uint8_t>* blob) {
+        if (literal == "?") {
+            if (!blob)
+                return sqlite3_bind_null(stmt, at);
+            return sqlite3_bind_blob64(stmt, at, blob->data(), blob->size(), SQLITE_STATIC);
+        }
+        if (literal == "NULL")
+            return sqlite3_bind_null(stmt, at);
+        if (literal.size() >= 2 && literal.front() == '\'' && literal.back() == '\'') {
+            std::string text;
+            text.reserve(literal.size() - 2);
+            for (size_t i = 1; i + 1 < literal.size(); ++i) {
+                text += literal[i];
+                if (literal[i] == '\'' && literal[i + 1] == '\'')
+                    ++i;
+            }
+            return sqlite3_bind_text64(stmt, at, text.data(), text.size(), SQLITE_TRANSIENT,
+                                       SQLITE_UTF8);
+        }
+        int64_t whole = 0;
+        const char* end = literal.data() + literal.size();
+        if (const auto r = std::from_chars(literal.data(), end, whole);
+            r.ec == std::errc() && r.ptr == end)
+            return sqlite3_bind_int64(stmt, at, whole);
+        return sqlite3_bind_text64(stmt, at, literal.data(), literal.size(), SQLITE_TRANSIENT,
+                                   SQLITE_UTF8);
+    }
+
+    sqlite3_stmt* stmt = nullptr;
+};
 
 // The `qv_` columns of a feature table of the kind, after the attribute columns.
 std::vector<std::pair<std::string, int32_t>> ownColumns(int32_t obtype) {
@@ -301,6 +373,10 @@ bool TwriteGpkg::addEpsg() {
 
 bool TwriteGpkg::makeTables(bool withMetadata) {
     bool ok = run("PRAGMA application_id = 1196437808");
+    // The library's own default page cache (2 MB) rather than the writing connection's large
+    // one: a cache as large as the file takes every page of a big layer fresh from memory, which
+    // costs more than writing spilled pages through the system's file cache.
+    ok = ok && run("PRAGMA cache_size = -2000");
     ok =
         ok && run(createStr("gpkg_contents",
                             {col("table_name", 1), col("data_type", 1), col("identifier", 1),
@@ -428,6 +504,8 @@ bool TwriteGpkg::doType(TgobArray& collection, int32_t obtype, bool selectedOnly
     double bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;
     int64_t n = 0;
     std::vector<int32_t> types;
+    std::optional<TrowInsert> rowInsert;
+    std::optional<TrowInsert> boxInsert;
     for (int32_t i = 0; ok && i < collection.count(); ++i) {
         Tgob* gob = collection.getItem(i);
         if (gob == nullptr || gob->obType() != obtype || (selectedOnly && gob->state != kSelected))
@@ -471,6 +549,8 @@ bool TwriteGpkg::doType(TgobArray& collection, int32_t obtype, bool selectedOnly
             db->beginUpdate();
             if (!ok)
                 break;
+            rowInsert.emplace(db->db(), table, defs.size());
+            boxInsert.emplace(db->db(), index, 5);
         }
         ++n;
         std::vector<std::string> values = {std::to_string(n), "?"};
@@ -486,9 +566,16 @@ bool TwriteGpkg::doType(TgobArray& collection, int32_t obtype, bool selectedOnly
         // The area may turn rings that run the wrong way, so the blob is made again after it.
         if (obtype == obPolygon)
             blob = r_gpkg::geomBlob(*gob, obtype, epsgCode);
-        ok = db->ExecSQL(insertStr(table, values), &blob);
-        ok = ok && run(insertStr(index, {std::to_string(n), num(6, gob->x1), num(6, gob->x2),
-                                         num(6, gob->y1), num(6, gob->y2)}));
+        ok = rowInsert->run(values, &blob) &&
+             boxInsert->run({std::to_string(n), num(6, gob->x1), num(6, gob->x2), num(6, gob->y1),
+                             num(6, gob->y2)},
+                            nullptr);
+        if (!ok) {
+            const std::string why = sqlite3_errmsg(db->db());
+            r_base::log("GeoPackage: " + why + ": a row of " + table + " was not stored");
+            if (dbFailure.empty())
+                dbFailure = why;
+        }
         bx1 = std::min<double>(bx1, gob->x1);
         by1 = std::min<double>(by1, gob->y1);
         bx2 = std::max<double>(bx2, gob->x2);

@@ -4,6 +4,7 @@
 #include "formats/Tosm.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "platform/sys/TStringList.h"
 #include "storage/Tcolumns.h"
 
 namespace qv::test {
@@ -106,6 +107,50 @@ TEST_F(TosmTest, NodesWaysAndRelationsBecomeObjects) {
                                        R"(<nd ref="1"/></way>)")));
     expectNear(gobNumbers(*g.getItem(0)), {2, 2, 1, 1}, 0, "64-bit refs");
     EXPECT_FALSE(reader.doImport(g, path("missing.osm")));
+}
+
+// An extract lists its nodes first, by ascending id; a file in another order (nodes descending,
+// or a node after the way that needs it) gives the same objects, values and columns. Every
+// object holds a value for every column, also for a key first met after the object was read.
+TEST_F(TosmTest, NodeOrderDoesNotChangeTheObjects) {
+    const std::string cafe =
+        R"(<node id="1" lat="1" lon="1"><tag k="amenity" v="cafe"/><tag k="name" v="Cafe"/>)"
+        R"(</node>)";
+    const std::string way = R"(<way id="10"><nd ref="2"/><nd ref="3"/><nd ref="4"/>)"
+                            R"(<tag k="highway" v="track"/><tag k="surface" v="a, b"/></way>)";
+    const std::string n2 = R"(<node id="2" lat="2" lon="2"/>)";
+    const std::string n3 = R"(<node id="3" lat="3" lon="3"/>)";
+    const std::string n4 = R"(<node id="4" lat="4" lon="4"/>)";
+    const struct {
+        const char* name;
+        std::string body;
+    } cases[] = {
+        {"extract order", cafe + n2 + n3 + n4 + way},
+        {"ids descending", n4 + n3 + n2 + cafe + way},
+        {"a node after its way", cafe + n2 + n3 + way + n4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TgobArray g;
+        Tosm reader;
+        ASSERT_TRUE(reader.doImport(g, osm(c.body)));
+        EXPECT_EQ(columnNames(g), (std::vector<std::string>{"amenity", "highway", "surface"}));
+        ASSERT_EQ(g.getcount(), 2);
+        EXPECT_EQ(g.getItem(0)->obType(), obPoint);
+        EXPECT_EQ(g.getItem(0)->getcaption(), "Cafe");
+        expectNear(gobNumbers(*g.getItem(0)), {1, 1}, 0, "point");
+        EXPECT_EQ(g.getItem(1)->obType(), obLine);
+        expectNear(gobNumbers(*g.getItem(1)), {2, 2, 3, 3, 4, 4}, 0, "line");
+        const std::vector<std::vector<std::string>> values = {{"cafe", "", ""},
+                                                              {"", "track", "a, b"}};
+        for (int32_t i = 0; i < 2; ++i) {
+            ASSERT_EQ(g.getItem(i)->getDataList().count(), 3) << i;
+            for (int32_t col = 0; col < 3; ++col)
+                EXPECT_EQ(g.getItem(i)->rawValue(col),
+                          values[static_cast<size_t>(i)][static_cast<size_t>(col)])
+                    << i << " " << col;
+        }
+    }
 }
 
 TEST_F(TosmTest, WritingNumbersNodesWaysAndRelations) {

@@ -137,6 +137,13 @@ TEST_F(TwriteGpkgTest, EveryKindReadsBackWithItsValuesGeometryAndIndex) {
     // The blank polygon's values: an empty text, and no value in the number column.
     EXPECT_EQ(sql(file, "SELECT fid, Name, typeof(Count), qv_hectares FROM Polygon_1"),
               "1|O'Brien's field|integer|0.995\n2||null|0.5\n");
+    // Every column keeps the storage class of its type: rows are inserted through bound values.
+    EXPECT_EQ(sql(file, "SELECT typeof(fid), typeof(geom), typeof(Name), typeof(Count), "
+                        "typeof(qv_minx), typeof(qv_caption), typeof(qv_style_number), "
+                        "typeof(qv_hectares), typeof(qv_hjustify) FROM Polygon_1 WHERE fid = 1"),
+              "integer|blob|text|integer|real|text|integer|real|integer\n");
+    EXPECT_EQ(sql(file, "SELECT typeof(id), typeof(minx), typeof(maxy) FROM rtree_Point_1_geom"),
+              "integer|real|real\n");
     EXPECT_EQ(sql(file, "SELECT qv_x, qv_y, qv_length IS NULL FROM Point_1, Line_1"),
               "412345.123456|98765.5|0\n");
     EXPECT_EQ(sql(file, "SELECT id, minx, maxx, miny, maxy FROM rtree_Polygon_1_geom"),
