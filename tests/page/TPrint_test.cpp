@@ -4,10 +4,10 @@
 #include "foundation/UiFixture.h"
 #include "foundation/r_base.h"
 #include "page/OutputPeers.h"
-#include "page/PrivateCups.h"
 #include "page/TPDF.h"
 #include "page/Tfurniture.h"
 #include "platform/gfx/Bitmap.h"
+#include "support/PrivateCups.h"
 
 #include <gtest/gtest.h>
 

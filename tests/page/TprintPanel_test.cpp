@@ -9,12 +9,12 @@
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "page/OutputPeers.h"
-#include "page/PrivateCups.h"
 #include "page/TPrint.h"
 #include "page/Tfurniture.h"
 #include "page/Tpageitem.h"
 #include "page/panels/TposterPanel.h"
 #include "platform/gfx/Bitmap.h"
+#include "support/PrivateCups.h"
 
 #include <gtest/gtest.h>
 

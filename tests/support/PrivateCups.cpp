@@ -1,4 +1,4 @@
-#include "page/PrivateCups.h"
+#include "support/PrivateCups.h"
 
 #include "support/Programs.h"
 
