@@ -14,6 +14,8 @@
 #include "page/Tpageitem.h"
 #include "page/panels/TposterPanel.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/ImageCodec.h"
+#include "support/Golden.h"
 #include "support/PrivateCups.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +178,26 @@ TEST_F(TprintPanelTest, PosterSheetsLaidOutLeftToRightAndAllSelected) {
     EXPECT_FALSE(pp.pd.getSel(1));
     EXPECT_TRUE(panel->allBut->enabled());
     EXPECT_EQ(panel->printBut->caption(), "Print selected sheets");
+    // A deselected sheet shows very light grey, a selected one white.
+    app->processMessages();
+    Bitmap s = shot();
+    EXPECT_EQ(s.pixel(200, 30), 245 | (245 << 8) | (245 << 16));
+    EXPECT_EQ(s.pixel(60, 30), white);
+    // The whole panel in its own layout, for people to look at.
+    form->setBounds(0, 0, 300, panel->height());
+    panel->doResize(panel.get());
+    (void)pp.updatePoster();
+    app->processMessages();
+    form->invalidate();
+    app->processMessages();
+    s = shot();
+    EXPECT_TRUE(plat::gfx::saveImage((testOutputFolder() / "print_panel_poster.png").string(), s,
+                                     plat::gfx::ImageFormat::Png));
+    pp.setBounds(0, 0, 300, 200);
+    ASSERT_TRUE(pp.updatePoster());
+    moveTo(10 + 200, 100);
+    down();
+    up();
     moveTo(10 + 201, 100);
     down();
     up();

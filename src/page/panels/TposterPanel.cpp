@@ -34,7 +34,7 @@ constexpr TColor markGrey = 160 | (160 << 8) | (160 << 16);
 TposterPanel::TposterPanel(plat::ui::TComponent* aowner) : TQVcontrol(aowner) {
     setBounds(0, 0, 300, gp(200));
     withBackground = true;
-    colour = plat::ui::clBtnFace;
+    colour = dlgColour;
 }
 
 TposterPanel::~TposterPanel() = default;

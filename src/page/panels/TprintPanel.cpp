@@ -7,6 +7,7 @@
 #include "controls/TwaitWin.h"
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
+#include "foundation/Tunits.h"
 #include "foundation/r_base.h"
 #include "page/TPrint.h"
 #include "page/Tfurniture.h"
@@ -42,7 +43,7 @@ constexpr int32_t resolutions[] = {150, 200, 300, 450, 600, 1200, 2400};
 TprintPanel::TprintPanel(plat::ui::TComponent* aowner) : TQVcontrol(aowner) {
     setBounds(0, 0, 300, gp(266));
     withBackground = true;
-    colour = plat::ui::clBtnFace;
+    colour = dlgColour;
     dpi = r_base::settings().readInteger("preferences", "dpi", 200);
     TPrint& p = r_print::ensurePrint();
     if (!p.onSetUp)
@@ -315,7 +316,17 @@ void TprintPanel::paint() {
     };
     line(p.printername());
     line(word("print", "paper") + ": " + p.papername());
-    line(p.papersize() + ", " + word("print", "up to") + " " + std::to_string(p.dpi()) + "dpi");
+    // The paper's size with one decimal, whatever the user's paper decimals are.
+    std::string size;
+    if (units) {
+        const int32_t decimals = units->PaperDecplaces;
+        units->PaperDecplaces = 1;
+        size = p.papersize();
+        units->PaperDecplaces = decimals;
+    } else {
+        size = p.papersize();
+    }
+    line(size + ", " + word("print", "up to") + " " + std::to_string(p.dpi()) + "dpi");
     if (root) {
         const double r = dpi / 25.4;
         const double mb = static_cast<double>(rnd(root->widthmm() * r)) *

@@ -20,11 +20,12 @@ struct DestInfoFree {
 };
 
 // A connection to the server that CUPS_SERVER names now (the library keeps the first server it
-// reads unless told to read it again); null when no server answers.
+// reads unless told to read it again); null when no server answers within 5 s, so that a
+// server that does not answer never holds the program up for long.
 Http connect() {
     cupsSetServer(nullptr);
     return Http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC,
-                             HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000, nullptr));
+                             HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr));
 }
 
 // The queues on the server, freed with the object.
