@@ -4,6 +4,7 @@
 #include "foundation/UiFixture.h"
 #include "foundation/r_base.h"
 #include "page/OutputPeers.h"
+#include "page/PrintPattern.h"
 #include "page/TPDF.h"
 #include "page/Tfurniture.h"
 #include "platform/gfx/Bitmap.h"
@@ -39,17 +40,6 @@ protected:
         UiFixture::TearDown();
     }
 };
-
-// A bitmap whose every pixel differs from its neighbours, so that a shifted or stretched copy
-// shows.
-Bitmap pattern(int32_t w, int32_t h) {
-    Bitmap bm(w, h, PixelFormat::Bgr24);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            bm.setPixel(x, y,
-                        ((x * 7) & 255) | (((y * 13) & 255) << 8) | ((((x + y) * 3) & 127) << 16));
-    return bm;
-}
 
 TEST_F(TPrintTest, PaperTableRowsCaptionsAndLookUp) {
     TPrint p;
@@ -226,7 +216,7 @@ TEST_F(TPrintCupsTest, PageBitmapJobIsThePaperWithThePageAtItsCorner) {
     TPrint p;
     ASSERT_EQ(p.getPrinterName(), "qa4");
     // 100 x 60 mm at the printer's 300 dpi: 1181 x 709 dots.
-    const Bitmap page = pattern(1181, 709);
+    const Bitmap page = printPattern(1181, 709);
     ASSERT_NE(p.start(), nullptr) << p.lasterror;
     p.PrintPageBitmap(page, 100, 60);
     ASSERT_TRUE(p.finish()) << p.lasterror;
@@ -256,7 +246,7 @@ TEST_F(TPrintCupsTest, RefusedJobIsReportedAndNothingIsPrinted) {
     TPrint p;
     ASSERT_TRUE(cups->reject("qa4"));
     ASSERT_NE(p.start(), nullptr);
-    p.PrintPageBitmap(pattern(20, 20), 2, 2);
+    p.PrintPageBitmap(printPattern(20, 20), 2, 2);
     EXPECT_FALSE(p.finish());
     EXPECT_FALSE(p.lasterror.empty());
     cups->waitIdle();

@@ -9,6 +9,7 @@
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "page/OutputPeers.h"
+#include "page/PrintPattern.h"
 #include "page/TPrint.h"
 #include "page/Tfurniture.h"
 #include "page/Tpageitem.h"
@@ -208,15 +209,6 @@ TEST_F(TprintPanelTest, PosterSheetsLaidOutLeftToRightAndAllSelected) {
     EXPECT_EQ(pp.pd.getSelCount(), 0);
 }
 
-// A bitmap whose every pixel differs from its neighbours.
-Bitmap pattern(int32_t w, int32_t h) {
-    Bitmap bm(w, h, PixelFormat::Bgr24);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            bm.setPixel(x, y, ((x * 7) & 255) | (((y * 13) & 255) << 8) | (((x + y) & 63) << 16));
-    return bm;
-}
-
 // A 380 x 500 mm poster on A4 at 10 dots per mm with no printable-area margins: two columns
 // (5 to 205 and 195 to 380 mm) and two rows (495 to 208 and 218 to 0 mm up). The first sheet's
 // 200 x 287 mm part lies from (50, 50) to (2050, 2920) dots; the last sheet's 185 x 218 mm part
@@ -231,7 +223,7 @@ TEST_F(TprintPanelTest, SheetJobsCentreTheirPartWithTrimMarksTowardsNeighbours) 
     ASSERT_EQ(pp.pd.fcount, 4);
     pp.pd.setSel(1, false);
     pp.pd.setSel(2, false);
-    Bitmap page = pattern(3800, 5000);
+    Bitmap page = printPattern(3800, 5000);
     ASSERT_TRUE(pp.PrintBitmap(page, 10)) << pp.lasterror;
     const std::vector<std::string> jobs = cups->waitJobs("q254", 2);
     ASSERT_EQ(jobs.size(), 2u);

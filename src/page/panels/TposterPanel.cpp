@@ -6,6 +6,7 @@
 #include "page/TPrint.h"
 #include "page/Tfurniture.h"
 #include "page/Tpageitem.h"
+#include "page/panels/r_printPanels_p.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
@@ -16,15 +17,10 @@
 
 namespace qv {
 
+using print_panels::gp;
+using print_panels::rnd;
+
 namespace {
-
-int32_t gp(double v) {
-    return os ? os->gp(v) : static_cast<int32_t>(std::nearbyint(v));
-}
-
-int32_t rnd(double v) {
-    return static_cast<int32_t>(std::nearbyint(v));
-}
 
 constexpr TColor red = 0x0000FF;
 constexpr TColor markGrey = 160 | (160 << 8) | (160 << 16);

@@ -14,6 +14,7 @@
 #include "page/Tpageitem.h"
 #include "page/panels/TposterPanel.h"
 #include "page/panels/TprinterDialog.h"
+#include "page/panels/r_printPanels_p.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Colors.h"
@@ -22,15 +23,10 @@
 
 namespace qv {
 
+using print_panels::gp;
+using print_panels::rnd;
+
 namespace {
-
-int32_t gp(double v) {
-    return os ? os->gp(v) : static_cast<int32_t>(std::nearbyint(v));
-}
-
-int32_t rnd(double v) {
-    return static_cast<int32_t>(std::nearbyint(v));
-}
 
 std::string twoDecimals(double v) {
     return os ? os->DoubleToStr(2, v) : Tos::DoubleToStrUK(2, v);

@@ -5,6 +5,7 @@
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "page/TPrint.h"
+#include "page/panels/r_printPanels_p.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
@@ -13,11 +14,7 @@
 
 namespace qv {
 
-namespace {
-int32_t gp(double v) {
-    return os ? os->gp(v) : static_cast<int32_t>(std::nearbyint(v));
-}
-} // namespace
+using print_panels::gp;
 
 TprinterDialog::TprinterDialog(TPrint& p) : print_(p) {
     title = word("print", "Printer");
