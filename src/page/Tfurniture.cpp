@@ -33,12 +33,7 @@ namespace qv {
 
 using plat::gfx::Canvas;
 
-TPrint* print = nullptr;
-
 namespace {
-
-// The one print settings object, kept until the program ends.
-std::unique_ptr<TPrint> printOwner;
 
 // The desk and shadow colours: the base faded towards white by a percent.
 constexpr TColor deskBase = 80 | (100 << 8) | (120 << 16);
@@ -80,10 +75,7 @@ Tfurniture::Tfurniture() {
     root->furniture = this;
     setsel(root.get());
     log("Tfurniture create");
-    if (!print) {
-        printOwner = std::make_unique<TPrint>();
-        print = printOwner.get();
-    }
+    r_print::ensurePrint();
     setRootPaper();
     if (os && !os->fconfig.empty())
         os->MakeDirectory(os->fconfig + "cache/");

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "foundation/TqvObject.h"
+#include "page/TPrint.h"
 #include "page/TmapBox.h"
 #include "page/Tpageitem.h"
 #include "platform/base/Delegate.h"
 #include "platform/base/Geometry.h"
-#include "raster/draw/TbitMan.h"
 
 #include <cstdint>
 #include <memory>
@@ -168,30 +168,5 @@ private:
     std::vector<Tkept> kept;
     std::set<std::string> reportedFiles;
 };
-
-// The print settings as far as the page uses them. Printing is not built yet: the paper is A4
-// portrait (210 x 297 mm) at 300 dpi and there is no printer.
-class TPrint : public TqvObject {
-public:
-    QV_CLASS_NAMES(TPrint, "r_print")
-    // The raster renderer reads the bitmap limit of the print settings while they exist.
-    TPrint() { r_raster::printMaxBMsize = &maxBMsize; }
-    ~TPrint() override {
-        if (r_raster::printMaxBMsize == &maxBMsize)
-            r_raster::printMaxBMsize = nullptr;
-    }
-    TPrint(const TPrint&) = delete;
-    TPrint& operator=(const TPrint&) = delete;
-    // The largest bitmap, in bytes, that printing handles in one piece; 0 is no limit.
-    uint32_t maxBMsize = 0;
-    int32_t fdpi = 300;
-    bool flandscape = false;
-    [[nodiscard]] std::string getPrinterName() const { return {}; }
-    [[nodiscard]] double getpaperwidth() const { return flandscape ? 297 : 210; }
-    [[nodiscard]] double getpaperheight() const { return flandscape ? 210 : 297; }
-};
-
-// The print settings; made by the first page model.
-extern TPrint* print;
 
 } // namespace qv

@@ -1,6 +1,7 @@
 #include "shell/TmapPage2.h"
 
 #include "bitmap/Tbm24.h"
+#include "bitmap/TosDraw.h"
 #include "bitmap/Twic.h"
 #include "controls/Tpick.h"
 #include "controls/Tsidemenu.h"
@@ -884,11 +885,26 @@ void TmapPage2::saveImage(int32_t kind, int32_t x, int32_t y) {
                 message(word("image", "No globe viewer opens KMZ files on this computer"));
             break;
         }
-        case 1000:
-            // The quick print goes through the printer object, which has no printer yet.
-            if (print == nullptr || print->getPrinterName().empty())
-                message(word("print", "No printer is set up"));
+        case 1000: {
+            // The quick print: the image fitted, in its proportions, within 10 mm of the
+            // paper's edges.
+            TPrint& pr = r_print::ensurePrint();
+            const double dpm = pr.dotsPermm();
+            const auto dots = [](double v) { return static_cast<int32_t>(std::nearbyint(v)); };
+            const int32_t m = dots(dpm * 10);
+            plat::gfx::Canvas* c = pr.start();
+            if (!c) {
+                message(pr.lasterror);
+                break;
+            }
+            TosDraw draw;
+            draw.BitmapToBox(
+                *c, bm,
+                TRect{m, m, dots(pr.paperWidth() * dpm) - m, dots(pr.paperHeight() * dpm) - m});
+            if (!pr.finish())
+                message(word("print", "Printing failed") + ": " + pr.lasterror);
             break;
+        }
         default:
             break;
         }

@@ -561,6 +561,11 @@ void writeMessages(std::ostream& out) {
         out << "message text=" << oneLine(yo->lab ? yo->lab->caption() : std::string()) << "\n";
         box(out, "message ok", *yo, yo->box1);
     }
+    // The OK button of a shown dialog that hosts a page (the image size page among them).
+    for (int f = 0; f < screen.formCount(); ++f)
+        if (const auto* d = dynamic_cast<const TQVdlg*>(screen.forms(f));
+            d && d->visible() && d->okbut && shown(d->okbut))
+            box(out, "dlg ok", *d->okbut, d->okbut->clientRect());
 }
 
 void writePicker(std::ostream& out) {

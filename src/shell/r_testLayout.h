@@ -85,7 +85,7 @@ void writeEditor(std::ostream& out, const TmapPage2& page);
 // <file type>"), its file-name edit ("pick name") and its dialog's OK button ("pick ok").
 void writePicker(std::ostream& out);
 // The program's message boxes while they show: the text of each ("message text=<text>", on one
-// line) and its first button ("message ok").
+// line) and its first button ("message ok"); the OK button of a shown dialog ("dlg ok").
 void writeMessages(std::ostream& out);
 // Looks at `probe` every 250 ms and calls `write` when its text changed: panels opening, menus
 // and pickers lay out nothing of the map page (and a picker's modal loop runs only timers). The

@@ -23,6 +23,8 @@
 #include "navigation/TshortMan.h"
 #include "objects/Tgob.h"
 #include "objects/r_DraFile.h"
+#include "page/OutputPeers.h"
+#include "page/TPrint.h"
 #include "project/Tlayer.h"
 #include "project/TlayerPanel.h"
 #include "project/Tlayers.h"
@@ -34,6 +36,7 @@
 #include "shell/TscalePanel.h"
 #include "shell/TsidePanel.h"
 #include "shell/TsidePanels.h"
+#include "support/PrivateCups.h"
 #include "view/TactionMan.h"
 #include "view/TbackUpLive.h"
 #include "view/Tmarkers.h"
@@ -1038,6 +1041,56 @@ TEST_F(MapPage, TheGoToMenuRunsThroughTheNavigationManagerWithTheSystemGazetteer
     ASSERT_TRUE(strip.onGoto);
     strip.onGoto(7, "250000,770000,25000");
     EXPECT_EQ(navman->lastCommand, 7);
+}
+
+// The quick print of the map, against a private print server with an A4 queue at 300 dpi: one
+// job, the map fitted within 10 mm (118 dots) of the paper's edges.
+TEST_F(MapPage, QuickPrintFitsTheMapWithinTenMillimetreMargins) {
+    auto server = std::make_unique<PrivateCups>(home->path());
+    PrivateCups& cups = *server;
+    ASSERT_TRUE(cups.running()) << cups.error();
+    ASSERT_TRUE(cups.addQueue("qa4", capturePpd(300, false, 12, 18), true)) << cups.error();
+    TPrint& pr = r_print::ensurePrint();
+    pr.flandscape = false;
+    pr.setPrinterName("qa4");
+    ASSERT_EQ(pr.dpi(), 300);
+    open();
+    runFor(300);
+    TmapPage2& p = page();
+    const std::string drawing = lineDrawing("line.dra", 0, 0, 1000, 500);
+    ASSERT_NE(project->layers->getLayer(project->layers->add(drawing)), nullptr);
+    p.view->centrex = 500;
+    p.view->centrey = 250;
+    p.view->setscale(10000);
+    p.doRedraw(&p);
+    runFor(300);
+    std::vector<std::string> messages;
+    p.onMessage = [&](const std::string& m) { messages.push_back(m); };
+    p.onImageSize = [&](r_imageSave::TimagePage&) { return true; };
+    p.saveImage(1000, 0, 0);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    const std::vector<std::string> jobs = cups.waitJobs("qa4", 1);
+    ASSERT_EQ(jobs.size(), 1u);
+    const std::string info = peer({"pdfinfo", jobs[0]}, home->path());
+    EXPECT_NE(info.find("595 x 842 pts (A4)"), std::string::npos) << info;
+    const plat::gfx::Bitmap paper = renderPdf(jobs[0], 300, home->path());
+    ASSERT_GE(paper.width(), 2479);
+    ASSERT_GE(paper.height(), 3508);
+    int32_t inMargin = 0;
+    int32_t inked = 0;
+    for (int32_t y = 0; y < 3508; ++y)
+        for (int32_t x = 0; x < 2479; ++x) {
+            const bool ink = paper.pixel(x, y) != 0xFFFFFF;
+            const bool margin = x < 118 || y < 118 || x >= 2480 - 118 || y >= 3508 - 118;
+            inMargin += ink && margin;
+            inked += ink;
+        }
+    EXPECT_EQ(inMargin, 0);
+    EXPECT_GT(inked, 0);
+    // The printer outlives the test: without the server it has no printer again.
+    server.reset();
+    pr.refresh();
+    EXPECT_FALSE(pr.present);
 }
 
 } // namespace

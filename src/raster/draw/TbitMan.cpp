@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 std::unique_ptr<TbitMan> bitman;
 
 namespace r_raster {
-const uint32_t* printMaxBMsize = nullptr;
+const uint64_t* printMaxBMsize = nullptr;
 } // namespace r_raster
 
 TbitMan& theBitMan() {

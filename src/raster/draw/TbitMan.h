@@ -326,7 +326,7 @@ private:
 namespace r_raster {
 // The largest bitmap, in bytes, that the printing code handles in one piece, as the print
 // settings hold it (0: no limit); none while there are no print settings.
-extern const uint32_t* printMaxBMsize;
+extern const uint64_t* printMaxBMsize;
 } // namespace r_raster
 
 // The file-type code of a name through the services object (r_BitBase's own list without one).

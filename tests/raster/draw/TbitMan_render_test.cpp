@@ -254,7 +254,7 @@ TEST_F(TbitManRender, ARenderSplitForPrintingEqualsTheWholeOne) {
     ViewFixture whole(100, 80, 60, 45, 1);
     man.RenderBitmap(whole.view, t);
     // 100 x 80 x 12 bytes against a limit of a third of it: 4 x 4 parts.
-    uint32_t limit = 100 * 80 * 12 / 3;
+    uint64_t limit = 100 * 80 * 12 / 3;
     r_raster::printMaxBMsize = &limit;
     ViewFixture split(100, 80, 60, 45, 1);
     man.RenderBitmap(split.view, t);

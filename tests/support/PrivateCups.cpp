@@ -1,0 +1,244 @@
+#include "support/PrivateCups.h"
+
+#include "support/Programs.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+extern char** environ;
+
+namespace qv::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+bool answers(const std::string& socketPath) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, socketPath.c_str(), sizeof a.sun_path - 1);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Polls a condition every 20 ms for at most a minute (a loaded machine starts cupsd in well under
+// a second).
+template <typename F> bool waitFor(F&& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+long jobNumber(const std::string& file) {
+    const std::string name = fs::path(file).filename().string();
+    return std::strtol(name.c_str() + 4, nullptr, 10);
+}
+
+// The capture backend: given no arguments it describes itself; otherwise it copies the job (the
+// file named by its sixth argument, else its standard input) into the folder of its device URI,
+// under a temporary name first so that a waiting test never reads half a job.
+const char* const kBackend = R"(#!/bin/sh
+if [ $# -eq 0 ]; then echo 'direct capture "Unknown" "Capture"'; exit 0; fi
+dir=${DEVICE_URI#capture:}
+if [ $# -ge 6 ]; then cat "$6" > "$dir/.job-$1"; else cat > "$dir/.job-$1"; fi || exit 1
+mv "$dir/.job-$1" "$dir/job-$1.pdf"
+)";
+
+} // namespace
+
+std::string capturePpd(int dpi, bool a3Default, double marginPt, double marginTopPt) {
+    auto num = [](double v) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.2f", v);
+        return std::string(b);
+    };
+    auto area = [&](double w, double h) {
+        return "\"" + num(marginPt) + " " + num(marginTopPt) + " " + num(w - marginPt) + " " +
+               num(h - marginTopPt) + "\"";
+    };
+    const std::string def = a3Default ? "A3" : "A4";
+    const std::string res = std::to_string(dpi) + "dpi";
+    return "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
+           "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n"
+           "*PCFileName: \"CAPTURE.PPD\"\n*Manufacturer: \"Test\"\n*Product: \"(Capture)\"\n"
+           "*ModelName: \"Capture\"\n*ShortNickName: \"Capture\"\n*NickName: \"Capture\"\n"
+           "*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: True\n"
+           "*DefaultColorSpace: RGB\n*FileSystem: False\n*Throughput: \"1\"\n"
+           "*LandscapeOrientation: Plus90\n*TTRasterizer: Type42\n*cupsVersion: 2.4\n"
+           "*cupsFilter2: \"application/pdf application/pdf 0 -\"\n"
+           "*OpenUI *PageSize/Media Size: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n"
+           "*DefaultPageSize: " +
+           def +
+           "\n*PageSize A4/A4: \"<</PageSize[595.28 841.89]>>setpagedevice\"\n"
+           "*PageSize A3/A3: \"<</PageSize[841.89 1190.55]>>setpagedevice\"\n"
+           "*CloseUI: *PageSize\n*OpenUI *PageRegion: PickOne\n"
+           "*OrderDependency: 10 AnySetup *PageRegion\n*DefaultPageRegion: " +
+           def +
+           "\n*PageRegion A4/A4: \"<</PageSize[595.28 841.89]>>setpagedevice\"\n"
+           "*PageRegion A3/A3: \"<</PageSize[841.89 1190.55]>>setpagedevice\"\n"
+           "*CloseUI: *PageRegion\n*DefaultImageableArea: " +
+           def + "\n*ImageableArea A4/A4: " + area(595.28, 841.89) +
+           "\n*ImageableArea A3/A3: " + area(841.89, 1190.55) + "\n*DefaultPaperDimension: " + def +
+           "\n*PaperDimension A4/A4: \"595.28 841.89\"\n"
+           "*PaperDimension A3/A3: \"841.89 1190.55\"\n"
+           "*OpenUI *Resolution/Resolution: PickOne\n*OrderDependency: 10 AnySetup *Resolution\n"
+           "*DefaultResolution: " +
+           res + "\n*Resolution " + res + "/" + res + ": \"<</HWResolution[" + std::to_string(dpi) +
+           " " + std::to_string(dpi) + "]>>setpagedevice\"\n" + "*CloseUI: *Resolution\n";
+}
+
+PrivateCups::PrivateCups(const std::string& dir) : dir_(dir + "cups/") {
+    if (const char* p = std::getenv("CUPS_SERVER")) {
+        previous_ = p;
+        hadPrevious_ = true;
+    }
+    for (const char* sub : {"conf", "spool/tmp", "cache", "state", "log", "bin/backend", "cap"})
+        fs::create_directories(dir_ + sub);
+    // The server's own programs, reached through a folder of links beside our backend.
+    for (const char* sub : {"daemon", "notifier", "filter", "monitor", "cgi-bin"})
+        if (fs::exists(std::string("/usr/lib/cups/") + sub))
+            fs::create_directory_symlink(std::string("/usr/lib/cups/") + sub, dir_ + "bin/" + sub);
+    writeText(dir_ + "bin/backend/capture", kBackend);
+    // Only the owner may run it: cupsd then runs it as the owner rather than as its own user.
+    ::chmod((dir_ + "bin/backend/capture").c_str(), 0700);
+
+    socket_ = dir_ + "cups.sock";
+    writeText(dir_ + "conf/cupsd.conf", "Listen " + socket_ +
+                                            "\nLogLevel info\nBrowsing Off\nWebInterface No\n"
+                                            "<Policy default>\n<Limit All>\nOrder deny,allow\n"
+                                            "</Limit>\n</Policy>\n<Location />\n"
+                                            "Order deny,allow\n</Location>\n");
+    std::string files = "ServerRoot " + dir_ + "conf\nServerBin " + dir_ + "bin\nRequestRoot " +
+                        dir_ + "spool\nTempDir " + dir_ + "spool/tmp\nCacheDir " + dir_ +
+                        "cache\nStateDir " + dir_ + "state\nAccessLog " + dir_ +
+                        "log/access_log\nErrorLog " + dir_ + "log/error_log\nPageLog " + dir_ +
+                        "log/page_log\nFileDevice No\nSandboxing Relaxed\n";
+    if (::getuid() != 0) {
+        // Run everything as the current user, as an unprivileged daemon must.
+        if (const passwd* pw = ::getpwuid(::getuid()))
+            files += std::string("User ") + pw->pw_name + "\n";
+        if (const group* gr = ::getgrgid(::getgid()))
+            files += std::string("Group ") + gr->gr_name + "\nSystemGroup " + gr->gr_name + "\n";
+    }
+    writeText(dir_ + "conf/cups-files.conf", files);
+
+    const std::string conf = dir_ + "conf/cupsd.conf";
+    const std::string filesConf = dir_ + "conf/cups-files.conf";
+    std::vector<std::string> args = {"/usr/sbin/cupsd", "-f", "-c", conf, "-s", filesConf};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    const std::string out = dir_ + "log/cupsd.out";
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    const int rc = posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) {
+        pid_ = -1;
+        error_ = "cupsd cannot start: " + std::string(std::strerror(rc));
+        return;
+    }
+    ::setenv("CUPS_SERVER", socket_.c_str(), 1);
+    int status = 0;
+    if (!waitFor([&] { return answers(socket_) || ::waitpid(pid_, &status, WNOHANG) == pid_; }) ||
+        !answers(socket_))
+        error_ = "cupsd does not answer: " + slurp(out) + slurp(dir_ + "log/error_log");
+}
+
+PrivateCups::~PrivateCups() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    if (hadPrevious_)
+        ::setenv("CUPS_SERVER", previous_.c_str(), 1);
+    else
+        ::unsetenv("CUPS_SERVER");
+}
+
+std::string PrivateCups::captureDir(const std::string& name) const {
+    return dir_ + "cap/" + name + "/";
+}
+
+bool PrivateCups::addQueue(const std::string& name, const std::string& ppd, bool isDefault) {
+    fs::create_directories(captureDir(name));
+    const std::string ppdFile = dir_ + name + ".ppd";
+    writeText(ppdFile, ppd);
+    const std::string log = dir_ + "log/lpadmin.log";
+    if (runProgram(
+            {"lpadmin", "-p", name, "-E", "-v", "capture:" + captureDir(name), "-P", ppdFile},
+            log) != 0) {
+        error_ = "lpadmin: " + slurp(log);
+        return false;
+    }
+    if (isDefault && runProgram({"lpadmin", "-d", name}, log) != 0) {
+        error_ = "lpadmin -d: " + slurp(log);
+        return false;
+    }
+    return true;
+}
+
+bool PrivateCups::reject(const std::string& name) {
+    return runProgram({"cupsreject", name}, dir_ + "log/lpadmin.log") == 0;
+}
+
+std::vector<std::string> PrivateCups::jobs(const std::string& name) const {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(captureDir(name), ec)) {
+        const std::string f = e.path().filename().string();
+        if (f.rfind("job-", 0) == 0)
+            files.push_back(e.path().string());
+    }
+    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+        return jobNumber(a) < jobNumber(b);
+    });
+    return files;
+}
+
+std::vector<std::string> PrivateCups::waitJobs(const std::string& name, std::size_t n) const {
+    (void)waitFor([&] { return jobs(name).size() >= n; });
+    return jobs(name);
+}
+
+void PrivateCups::waitIdle() const {
+    const std::string out = dir_ + "log/lpstat.out";
+    (void)waitFor([&] {
+        return runProgramSplit({"lpstat", "-o"}, out, out + ".err") == 0 && slurp(out).empty();
+    });
+}
+
+} // namespace qv::test

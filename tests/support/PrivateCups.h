@@ -1,0 +1,56 @@
+#pragma once
+
+// A print server of the test's own: cupsd started as the current user with its configuration,
+// spool, logs and listening socket in a folder of the test, and queues whose "capture" backend
+// copies each job into a folder, so that print tests never reach a system daemon or a printer.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace qv::test {
+
+// A PPD of a colour printer that takes PDF as it is, with A4 and A3 papers (A4 the default, or
+// A3 when `a3Default`), one resolution, and printable areas `marginPt` points in from the left
+// and right and `marginTopPt` from the top and bottom.
+[[nodiscard]] std::string capturePpd(int dpi, bool a3Default, double marginPt, double marginTopPt);
+
+class PrivateCups {
+public:
+    // Starts the daemon in `dir` (ending in "/") and points CUPS_SERVER at its socket.
+    explicit PrivateCups(const std::string& dir);
+    // Stops the daemon it started (by its process id) and restores CUPS_SERVER.
+    ~PrivateCups();
+    PrivateCups(const PrivateCups&) = delete;
+    PrivateCups& operator=(const PrivateCups&) = delete;
+
+    // True when the daemon answers; why not in error().
+    [[nodiscard]] bool running() const { return pid_ > 0 && error_.empty(); }
+    [[nodiscard]] const std::string& error() const { return error_; }
+    [[nodiscard]] const std::string& socket() const { return socket_; }
+
+    // Adds an enabled queue from a PPD's text (lpadmin); the default queue when `isDefault`.
+    [[nodiscard]] bool addQueue(const std::string& name, const std::string& ppd, bool isDefault);
+    // Stops the queue from taking jobs (cupsreject).
+    [[nodiscard]] bool reject(const std::string& name);
+    // The folder that the queue's jobs are copied into.
+    [[nodiscard]] std::string captureDir(const std::string& name) const;
+    // Waits until the queue has captured `n` jobs (bounded generously); the captured files in
+    // job order.
+    [[nodiscard]] std::vector<std::string> waitJobs(const std::string& name, std::size_t n) const;
+    // The jobs captured so far, in job order.
+    [[nodiscard]] std::vector<std::string> jobs(const std::string& name) const;
+    // Waits until the server has no job left to process.
+    void waitIdle() const;
+
+private:
+    std::string dir_;
+    std::string socket_;
+    std::string error_;
+    std::string previous_;
+    bool hadPrevious_ = false;
+    pid_t pid_ = -1;
+};
+
+} // namespace qv::test
