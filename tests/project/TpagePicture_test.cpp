@@ -91,6 +91,12 @@ TEST_F(PagePicture, APageWithPanelsPicturesAndTwoMaps) {
 
     // The main map: 1 m is 1 px at 1 : 10 000 and 10 px/mm; the road runs along its middle row.
     EXPECT_EQ(page.pixel(1000, 700), 0) << "the roads cross at the box centre";
+    // The square from (200, 100) to (350, 250) m is filled: its middle (275, 175) m lies at
+    // (775, 525) px, neither paper nor outline.
+    const int32_t fill = page.pixel(775, 525);
+    EXPECT_NE(fill, 0xFFFFFF) << "the square's fill";
+    EXPECT_NE(fill, 0) << "the square's fill";
+    EXPECT_EQ(page.pixel(760, 540), fill);
     // The locator at 1 : 50 000 shows the main map's 1800 x 1200 m as a dark red rectangle of
     // 360 x 240 px about its own centre (2435, 400): left edge at 2255.
     EXPECT_EQ(page.pixel(2255, 400), 128);
