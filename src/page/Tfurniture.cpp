@@ -270,7 +270,28 @@ void Tfurniture::drawDesk(Tview& view, const TRect& box) {
     c.fillRect(box);
 }
 
+namespace {
+
+// The project's style set as the style drawers' while an item is drawn. It is the project's and
+// may be replaced or freed once the drawing is over, so the set the drawers had comes back.
+class TprojectStylesScope {
+public:
+    explicit TprojectStylesScope(TmicroStyle* styles) : saved_(r_microLibrary::projectStyles) {
+        if (styles && styles->microLibrary)
+            r_microLibrary::projectStyles = styles->microLibrary.get();
+    }
+    ~TprojectStylesScope() { r_microLibrary::projectStyles = saved_; }
+    TprojectStylesScope(const TprojectStylesScope&) = delete;
+    TprojectStylesScope& operator=(const TprojectStylesScope&) = delete;
+
+private:
+    TmicroLibrary* saved_;
+};
+
+} // namespace
+
 void Tfurniture::itemPass(Tview& view, Tpageitem& item, bool withBoxes, bool isSelected) {
+    const TprojectStylesScope styles(projectStyles);
     if (&item == root.get()) {
         if (!fname.empty() && r_fileBase::FileExists(fname))
             r_microLibrary::projectStylefile = fname;
