@@ -1,5 +1,6 @@
 #include "ProjectFixture.h"
 
+#include "bitmap/r_office.h"
 #include "page/Tfurniture.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Brush.h"
@@ -7,16 +8,26 @@
 #include "platform/gfx/Metafile.h"
 #include "platform/gfx/MetafileDC.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace qv::test {
 namespace {
 
 using PagePicture = ProjectFixture;
 
+// How far a colour lies from white: the largest of its channels' distances.
+int channelDistance(int32_t c) {
+    int d = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        d = std::max(d, 255 - ((c >> shift) & 255));
+    return d;
+}
+
 // A page of the project's drawings for a person to look at: nested panels, a picture, an image,
-// and two map boxes of which one locates the other. The
+// a Word document and two map boxes of which one locates the other. The
 // picture is written under the build folder; the checks below hold whatever it looks like.
 TEST_F(PagePicture, APageWithPanelsPicturesAndTwoMaps) {
     Tproject& p = make();
@@ -81,7 +92,17 @@ TEST_F(PagePicture, APageWithPanelsPicturesAndTwoMaps) {
     picture.filename = path("page/flag.emf");
     Tpageitem& image = add(outer, piImage, 5, 85, 77, 30);
     image.filename = path("page/photo.bmp");
-    add(root, piPanel, 10, 140, 180, 60).colour = 0xE0E0E0;
+    // A Word document made by the office converter from an RTF text, in the grey panel.
+    std::ofstream(path("page/letter.rtf"))
+        << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs96 Hello page\\par}";
+    std::string error;
+    const std::string docx = r_office::convert(path("page/letter.rtf"), "docx", path("page/doc"),
+                                               path("page/profile"), "", error);
+    ASSERT_FALSE(docx.empty()) << error;
+    Tpageitem& grey = add(root, piPanel, 10, 140, 180, 60);
+    grey.colour = 0xE0E0E0;
+    Tpageitem& letter = add(grey, piWord, 5, 5, 100, 50);
+    letter.filename = docx;
 
     plat::gfx::Bitmap page;
     ASSERT_TRUE(f.saveToBitmap(page, 2970)) << f.lasterror;
@@ -110,6 +131,15 @@ TEST_F(PagePicture, APageWithPanelsPicturesAndTwoMaps) {
     EXPECT_EQ(page.pixel(2435, 1800), 0x00FFFF);
     EXPECT_EQ(page.pixel(2435, 1900), 0x00A000);
     EXPECT_EQ(page.pixel(2100, 1800), 0xFFFFFF) << "beside the fitted photo";
+    // The Word document's picture in its box (150, 1450)-(1150, 1950) px: its text is drawn
+    // there, and its picture is kept in the cache under the item's new identity.
+    int32_t text = 0;
+    for (int32_t y = 1450; y < 1950; ++y)
+        for (int32_t x = 150; x < 1150; ++x)
+            text += channelDistance(page.pixel(x, y)) > 0x60;
+    EXPECT_GT(text, 200) << "the document's text";
+    ASSERT_GT(letter.uid, 0);
+    EXPECT_TRUE(std::filesystem::exists(Tfurniture::cacheFile(letter.uid)));
 }
 
 } // namespace
