@@ -150,13 +150,19 @@ void pageOurs(benchmark::State& state) {
     }
 }
 
-// cairo's status after drawing, as an error for the run.
-bool cairoFailed(benchmark::State& state, cairo_t* cr, cairo_surface_t* surface) {
-    const cairo_status_t s = cr ? cairo_status(cr) : cairo_surface_status(surface);
+// Finishes cairo's PDF (the file is written then) and frees the drawing and the surface; false,
+// with the run marked failed, when cairo reports an error.
+bool finishPdf(benchmark::State& state, cairo_t* cr, cairo_surface_t* surface) {
+    cairo_status_t s = cairo_status(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
     if (s == CAIRO_STATUS_SUCCESS)
-        return false;
+        s = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    if (s == CAIRO_STATUS_SUCCESS)
+        return true;
     state.SkipWithError(cairo_status_to_string(s));
-    return true;
+    return false;
 }
 
 void pageCairo(benchmark::State& state) {
@@ -189,12 +195,7 @@ void pageCairo(benchmark::State& state) {
                                  ((s.colour >> 16) & 0xFF) / 255.0);
             cairo_fill(cr);
         }
-        const bool failed = cairoFailed(state, cr, nullptr);
-        cairo_destroy(cr);
-        cairo_surface_finish(surface);
-        const bool finishFailed = !failed && cairoFailed(state, nullptr, surface);
-        cairo_surface_destroy(surface);
-        if (failed || finishFailed)
+        if (!finishPdf(state, cr, surface))
             return;
     }
 }
@@ -255,12 +256,7 @@ void bitmapCairo(benchmark::State& state) {
         cairo_scale(cr, wPt / kBigW, hPt / kBigH);
         cairo_set_source_surface(cr, image, 0, 0);
         cairo_paint(cr);
-        const bool failed = cairoFailed(state, cr, nullptr);
-        cairo_destroy(cr);
-        cairo_surface_finish(surface);
-        const bool finishFailed = !failed && cairoFailed(state, nullptr, surface);
-        cairo_surface_destroy(surface);
-        if (failed || finishFailed)
+        if (!finishPdf(state, cr, surface))
             break;
     }
     cairo_surface_destroy(image);
