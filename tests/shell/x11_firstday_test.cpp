@@ -40,6 +40,8 @@
 namespace qv::test {
 namespace {
 
+std::string squaresProject(const std::string& dir);
+
 class FirstDayX11 : public MainWindowFixture {
 protected:
     void TearDown() override {
@@ -159,6 +161,20 @@ protected:
         (void)x11::screenshot(x11::sharedServer().display(), "firstday_close.png");
         ADD_FAILURE() << "the program did not end\n" << plat::readWholeFile(lf).value_or("");
         return false;
+    }
+
+    // Starts the program on the squares project (squaresProject) in the test's "run/" home;
+    // false when it did not start or never drew square A. `layout` is the layout then.
+    bool startOnSquares(Tlayout& layout) {
+        runHome_ = std::make_unique<TrunHome>(home->path());
+        const std::string geo = squaresProject(maps());
+        return start({geo}) && waitFor(
+                                   [&] {
+                                       layout = Tlayout::read(lf);
+                                       return layout.status == geo &&
+                                              inked(layout.screen(9500, 12200));
+                                   },
+                                   40s);
     }
 
     std::unique_ptr<TrunHome> runHome_;
@@ -302,17 +318,8 @@ std::string squaresProject(const std::string& dir) {
 TEST_F(FirstDayX11, TheHelpsKeysThePickersKeysAndTheSelectionsAttributes) {
     x11::Xvfb& xvfb = x11::sharedServer();
     ASSERT_TRUE(xvfb.running());
-    runHome_ = std::make_unique<TrunHome>(home->path());
-    const std::string geo = squaresProject(maps());
-    ASSERT_TRUE(start({geo}));
     Tlayout layout;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            layout = Tlayout::read(lf);
-            return layout.status == geo && inked(layout.screen(9500, 12500));
-        },
-        40s))
-        << plat::readWholeFile(lf).value_or("");
+    ASSERT_TRUE(startOnSquares(layout)) << plat::readWholeFile(lf).value_or("");
     const double mp0 = layout.mp;
     const TPoint overA = layout.screen(9500, 12500);
 
@@ -429,17 +436,8 @@ TEST_F(FirstDayX11, TheHelpsKeysThePickersKeysAndTheSelectionsAttributes) {
 TEST_F(FirstDayX11, TheViewLeavesAsAGeoreferencedJpegAndAPdf) {
     x11::Xvfb& xvfb = x11::sharedServer();
     ASSERT_TRUE(xvfb.running());
-    runHome_ = std::make_unique<TrunHome>(home->path());
-    const std::string geo = squaresProject(maps());
-    ASSERT_TRUE(start({geo}));
     Tlayout layout;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            layout = Tlayout::read(lf);
-            return layout.status == geo && inked(layout.screen(9500, 12200));
-        },
-        40s))
-        << plat::readWholeFile(lf).value_or("");
+    ASSERT_TRUE(startOnSquares(layout)) << plat::readWholeFile(lf).value_or("");
     ASSERT_TRUE(awaitSettled(run(), lf, layout)) << plat::readWholeFile(lf).value_or("");
     const TRect view = layout.boxes.at("view");
     const plat::gfx::Bitmap screen = x11::screenshot(xvfb.display());
