@@ -1,5 +1,6 @@
 #include "page/Tfurniture.h"
 
+#include "bitmap/Tbm24.h"
 #include "bitmap/TosDraw.h"
 #include "bitmap/r_office.h"
 #include "coords/TlatLong.h"
@@ -261,7 +262,28 @@ void Tfurniture::drawDesk(Tview& view, const TRect& box) {
     c.fillRect(box);
 }
 
+namespace {
+
+// The project's style set as the style drawers' while an item is drawn. It is the project's and
+// may be replaced or freed once the drawing is over, so the set the drawers had comes back.
+class TprojectStylesScope {
+public:
+    explicit TprojectStylesScope(TmicroStyle* styles) : saved_(r_microLibrary::projectStyles) {
+        if (styles && styles->microLibrary)
+            r_microLibrary::projectStyles = styles->microLibrary.get();
+    }
+    ~TprojectStylesScope() { r_microLibrary::projectStyles = saved_; }
+    TprojectStylesScope(const TprojectStylesScope&) = delete;
+    TprojectStylesScope& operator=(const TprojectStylesScope&) = delete;
+
+private:
+    TmicroLibrary* saved_;
+};
+
+} // namespace
+
 void Tfurniture::itemPass(Tview& view, Tpageitem& item, bool withBoxes, bool isSelected) {
+    const TprojectStylesScope styles(projectStyles);
     if (&item == root.get()) {
         if (!fname.empty() && r_fileBase::FileExists(fname))
             r_microLibrary::projectStylefile = fname;
@@ -697,19 +719,21 @@ bool Tfurniture::saveToBitmap(plat::gfx::Bitmap& bm, int32_t w) {
         log(lasterror);
         return false;
     }
-    plat::gfx::Bitmap fresh;
-    try {
-        fresh.resize(w, h, plat::gfx::PixelFormat::Bgr24);
-    } catch (const std::exception& e) {
+    // The map items' style drawers fill polygons and place symbols on the view's 24-bit bitmap
+    // object, not only through its canvas: the page is drawn on one, whose pixels it takes.
+    Tbm24 target;
+    target.setsize(w, h);
+    plat::gfx::Bitmap* made = target.getBitmap();
+    if (!made || made->width() != w || made->height() != h) {
         lasterror = "the page is too large to draw: " + size + " (" + std::to_string(w) + " x " +
                     std::to_string(h) + " pixels)";
         log(lasterror);
         return false;
     }
+    plat::gfx::Bitmap& fresh = *made;
     // Paper is white where nothing is drawn.
     fresh.fillBytes(0xFF);
-    plat::gfx::DC dc(&fresh);
-    Canvas canvas(&dc);
+    Canvas canvas(target.getBMdc());
     Tview view;
     view.box = {0, 0, w, h};
     view.setppmm(w / pw);
@@ -718,6 +742,7 @@ bool Tfurniture::saveToBitmap(plat::gfx::Bitmap& bm, int32_t w) {
     view.centrey = ph / 2000;
     view.canvas = &canvas;
     view.fbm = &fresh;
+    view.fbm24 = &target;
     const double keptMagnify = magnify;
     const bool keptPrinting = printing;
     magnify = 1;
@@ -734,7 +759,6 @@ bool Tfurniture::saveToBitmap(plat::gfx::Bitmap& bm, int32_t w) {
     printing = keptPrinting;
     pageView = nullptr;
     canvas.setHandle(nullptr);
-    dc.selectBitmap(nullptr);
     bm = std::move(fresh);
     lasterror.clear();
     return true;

@@ -64,6 +64,8 @@ public:
     double snapGrid = 0;
     Tview* projectView = nullptr;
     Tview* pageView = nullptr;
+    // The project's style set holder (its layers'), not owned: the style drawers' project style
+    // set while the page is drawn.
     TmicroStyle* projectStyles = nullptr;
     Tlayers* layers = nullptr;
     std::vector<std::unique_ptr<TboxRecPlus>> mapViews;

@@ -817,7 +817,8 @@ std::string TmapPage2::pickImageFile(int32_t type, const std::string& group, int
 
 void TmapPage2::doDrawImage(plat::gfx::Bitmap& bm) {
     if (view && viewpanel && project && project->layers)
-        r_imageSave::drawView(*view, viewpanel->width(), viewpanel->height(), *project->layers, bm);
+        r_imageSave::drawView(*view, viewpanel->width(), viewpanel->height(), *project->layers,
+                              project->live.get(), bm);
 }
 
 void TmapPage2::saveImage(int32_t kind, int32_t x, int32_t y) {
@@ -942,7 +943,7 @@ void TmapPage2::saveImage(const std::string& filename, int32_t width, int32_t he
         v.setscale(scale);
         v.centrex = x;
         v.centrey = y;
-        r_imageSave::drawView(v, width, height, *project->layers, bm);
+        r_imageSave::drawView(v, width, height, *project->layers, project->live.get(), bm);
         if (os->getFileType(filename) == 33) {
             TPDF pdf;
             pdf.BMtoPDF(bm, width / ppmm, filename);

@@ -40,6 +40,7 @@
 #include "navigation/TselPage2.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "page/panels/TimagePage.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ComboBox.h"
@@ -116,14 +117,15 @@ void menu(std::ostream& out, int32_t section, const Tsidemenu* m) {
     menu(out, std::to_string(section), m);
 }
 
-const Tpick* findPick(const plat::ui::TWinControl* c, int depth = 0) {
+// The first control of type T in the tree under c, a few levels deep.
+template <class T> const T* findIn(const plat::ui::TWinControl* c, int depth = 0) {
     if (!c || depth > 6)
         return nullptr;
-    if (const auto* p = dynamic_cast<const Tpick*>(c))
+    if (const auto* p = dynamic_cast<const T*>(c))
         return p;
     for (int i = 0; i < c->controlCount(); ++i)
-        if (const Tpick* p =
-                findPick(dynamic_cast<const plat::ui::TWinControl*>(c->controls(i)), depth + 1))
+        if (const T* p =
+                findIn<T>(dynamic_cast<const plat::ui::TWinControl*>(c->controls(i)), depth + 1))
             return p;
     return nullptr;
 }
@@ -490,7 +492,7 @@ const Tpick* shownPicker() {
         const plat::ui::TCustomForm* form = screen.forms(f);
         if (!form || !form->visible())
             continue;
-        if (const Tpick* p = findPick(form); p && shown(p))
+        if (const Tpick* p = findIn<Tpick>(form); p && shown(p))
             return p;
     }
     return nullptr;
@@ -589,6 +591,23 @@ void writePicker(std::ostream& out) {
             box(out, "pick name", *p->saveedit, p->saveedit->clientRect());
         if (p->dlg && p->dlg->okbut && shown(p->dlg->okbut))
             box(out, "pick ok", *p->dlg->okbut, p->dlg->okbut->clientRect());
+    }
+}
+
+void writeImageSize(std::ostream& out) {
+    auto& screen = plat::ui::application().screen();
+    for (int f = 0; f < screen.formCount(); ++f) {
+        const auto* dlg = dynamic_cast<const TQVdlg*>(screen.forms(f));
+        if (!dlg || !dlg->visible())
+            continue;
+        const auto* page = findIn<r_imageSave::TimagePage>(dlg);
+        if (!page || !shown(page))
+            continue;
+        if (page->widedit)
+            box(out, "image size width", *page->widedit, page->widedit->clientRect());
+        out << "image size=" << page->wid << "," << page->hei << "\n";
+        if (dlg->okbut && shown(dlg->okbut))
+            box(out, "image size ok", *dlg->okbut, dlg->okbut->clientRect());
     }
 }
 

@@ -87,6 +87,10 @@ void writePicker(std::ostream& out);
 // The program's message boxes while they show: the text of each ("message text=<text>", on one
 // line) and its first button ("message ok"); the OK button of a shown dialog ("dlg ok").
 void writeMessages(std::ostream& out);
+// The map view export's image size page while it shows: its width edit ("image size width"), the
+// width and height it will make ("image size=<w>,<h>") and its dialog's OK button ("image size
+// ok").
+void writeImageSize(std::ostream& out);
 // Looks at `probe` every 250 ms and calls `write` when its text changed: panels opening, menus
 // and pickers lay out nothing of the map page (and a picker's modal loop runs only timers). The
 // ticker belongs to the owner.

@@ -13,6 +13,7 @@
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Metafile.h"
 #include "platform/gfx/MetafileDC.h"
+#include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
 #include "support/TestHome.h"
 
@@ -285,10 +286,13 @@ public:
     std::vector<std::pair<double, double>> calls;
     std::vector<std::string> texts;
     int32_t fill = rgb(0, 0, 255);
+    // The style drawers' project style set at each call.
+    std::vector<TmicroLibrary*> styleSets;
     void drawMap(plat::TObject* sender) {
         auto* b = dynamic_cast<TmapBox*>(sender);
         ASSERT_NE(b, nullptr);
         calls.emplace_back(b->pendingX, b->pendingY);
+        styleSets.push_back(r_microLibrary::projectStyles);
         plat::gfx::Canvas& c = *b->pendingView->canvas;
         c.brush().setColor(fill);
         c.fillRect(b->pendingBox);
@@ -353,6 +357,24 @@ TEST(Tfurniture, AMapHalfOffTheViewDrawsItsVisiblePartAndCachesIt) {
     p.f.Draw(whole.view, true);
     EXPECT_TRUE(p.map.mapData->previewFull);
     EXPECT_DOUBLE_EQ(p.rec.calls.back().first, 1000);
+}
+
+TEST(Tfurniture, MapsAreDrawnWithTheProjectsStyleSet) {
+    MapPage p;
+    TmicroStyle projectStyles;
+    ASSERT_NE(projectStyles.microLibrary, nullptr);
+    View v(1000, 800, 10, 50, 40);
+    // Without a project style set the drawers keep theirs.
+    p.f.Draw(v.view, true);
+    ASSERT_EQ(p.rec.styleSets.size(), 1U);
+    EXPECT_EQ(p.rec.styleSets[0], nullptr);
+    // With one, it is theirs while the page is drawn, and theirs again comes back after.
+    p.f.projectStyles = &projectStyles;
+    p.map.mapData->forceRedraw = true;
+    p.f.Draw(v.view, true);
+    ASSERT_EQ(p.rec.styleSets.size(), 2U);
+    EXPECT_EQ(p.rec.styleSets[1], projectStyles.microLibrary.get());
+    EXPECT_EQ(r_microLibrary::projectStyles, nullptr);
 }
 
 TEST(Tfurniture, RedrawingOneMapItemShowsOnlyThePreviewsOfTheMapsInside) {

@@ -3,8 +3,15 @@
 #include "controls/ControlsFixture.h"
 #include "controls/Tedit.h"
 #include "foundation/Tos.h"
+#include "foundation/Tview.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "objects/r_DraFile.h"
 #include "page/OutputPeers.h"
 #include "platform/gfx/Bitmap.h"
+#include "project/Tlayers.h"
+#include "project/Tlivelayer.h"
+#include "project/Tproject.h"
 #include "raster/r_BitBase.h"
 #include "support/Programs.h"
 
@@ -121,6 +128,50 @@ TEST_F(TimagePageTest, CalibratedImageCarriesTrailerWorldFileAndBritishProjectio
 
     EXPECT_FALSE(r_imageSave::saveCalibrated(bm, dir + "none/v.jpg", 0, 0, 600, 2, false, why));
     EXPECT_FALSE(why.empty());
+}
+
+TEST_F(TimagePageTest, TheViewIsDrawnFromTheLayersWithTheLiveLayerOverThem) {
+    // A view 200 x 100 pixels of 2 m about (1000, 1000), drawn 400 pixels wide: 1 m a pixel,
+    // (800, 1100) at the top-left corner. A drawing layer's square from (850, 950) to
+    // (950, 1050) lies in pixels 50 to 150 across, the live layer's from (1050, 950) to
+    // (1150, 1050) in 250 to 350; both 50 to 150 down.
+    const auto square = [](double x) {
+        return Txyvalues{{x, 950}, {x, 1050}, {x + 100, 1050}, {x + 100, 950}, {x, 950}};
+    };
+    TgobArray drawing;
+    drawing.add(6, square(850))->updateBounds();
+    ASSERT_TRUE(r_Dra::SaveDraFile(drawing, dir + "square.dra"));
+    Tproject p(nullptr, nullptr);
+    ASSERT_GE(p.layers->add(dir + "square.dra"), 0);
+    p.live->fg->add(6, square(1050))->updateBounds();
+    Tview view;
+    view.centrex = 1000;
+    view.centrey = 1000;
+    view.setppmm(4);
+    view.setscale(8000);
+    ASSERT_DOUBLE_EQ(view.mp(), 2);
+    const auto inked = [](const plat::gfx::Bitmap& bm, int32_t x1, int32_t y1, int32_t x2,
+                          int32_t y2) {
+        int32_t n = 0;
+        for (int32_t y = y1; y < y2; ++y)
+            for (int32_t x = x1; x < x2; ++x)
+                n += (bm.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        return n;
+    };
+    // Ink within two pixels of each square, none elsewhere.
+    const auto outside = [&](const plat::gfx::Bitmap& bm) {
+        return inked(bm, 0, 0, 400, 48) + inked(bm, 0, 153, 400, 200) + inked(bm, 0, 48, 48, 153) +
+               inked(bm, 153, 48, 248, 153) + inked(bm, 353, 48, 400, 153);
+    };
+    plat::gfx::Bitmap with(400, 200, plat::gfx::PixelFormat::Bgr24);
+    r_imageSave::drawView(view, 200, 100, *p.layers, p.live.get(), with);
+    EXPECT_GT(inked(with, 48, 48, 153, 153), 400) << "the layer's square";
+    EXPECT_GT(inked(with, 248, 48, 353, 153), 400) << "the live square";
+    EXPECT_EQ(outside(with), 0);
+    plat::gfx::Bitmap without(400, 200, plat::gfx::PixelFormat::Bgr24);
+    r_imageSave::drawView(view, 200, 100, *p.layers, nullptr, without);
+    EXPECT_GT(inked(without, 48, 48, 153, 153), 400);
+    EXPECT_EQ(inked(without, 248, 48, 353, 153), 0);
 }
 
 } // namespace

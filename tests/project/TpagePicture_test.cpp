@@ -1,5 +1,6 @@
 #include "ProjectFixture.h"
 
+#include "bitmap/r_office.h"
 #include "page/Tfurniture.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Brush.h"
@@ -7,16 +8,26 @@
 #include "platform/gfx/Metafile.h"
 #include "platform/gfx/MetafileDC.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace qv::test {
 namespace {
 
 using PagePicture = ProjectFixture;
 
+// How far a colour lies from white: the largest of its channels' distances.
+int channelDistance(int32_t c) {
+    int d = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        d = std::max(d, 255 - ((c >> shift) & 255));
+    return d;
+}
+
 // A page of the project's drawings for a person to look at: nested panels, a picture, an image,
-// and two map boxes of which one locates the other. The
+// a Word document and two map boxes of which one locates the other. The
 // picture is written under the build folder; the checks below hold whatever it looks like.
 TEST_F(PagePicture, APageWithPanelsPicturesAndTwoMaps) {
     Tproject& p = make();
@@ -81,7 +92,17 @@ TEST_F(PagePicture, APageWithPanelsPicturesAndTwoMaps) {
     picture.filename = path("page/flag.emf");
     Tpageitem& image = add(outer, piImage, 5, 85, 77, 30);
     image.filename = path("page/photo.bmp");
-    add(root, piPanel, 10, 140, 180, 60).colour = 0xE0E0E0;
+    // A Word document made by the office converter from an RTF text, in the grey panel.
+    std::ofstream(path("page/letter.rtf"))
+        << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs96 Hello page\\par}";
+    std::string error;
+    const std::string docx = r_office::convert(path("page/letter.rtf"), "docx", path("page/doc"),
+                                               path("page/profile"), "", error);
+    ASSERT_FALSE(docx.empty()) << error;
+    Tpageitem& grey = add(root, piPanel, 10, 140, 180, 60);
+    grey.colour = 0xE0E0E0;
+    Tpageitem& letter = add(grey, piWord, 5, 5, 100, 50);
+    letter.filename = docx;
 
     plat::gfx::Bitmap page;
     ASSERT_TRUE(f.saveToBitmap(page, 2970)) << f.lasterror;
@@ -91,6 +112,12 @@ TEST_F(PagePicture, APageWithPanelsPicturesAndTwoMaps) {
 
     // The main map: 1 m is 1 px at 1 : 10 000 and 10 px/mm; the road runs along its middle row.
     EXPECT_EQ(page.pixel(1000, 700), 0) << "the roads cross at the box centre";
+    // The square from (200, 100) to (350, 250) m is filled: its middle (275, 175) m lies at
+    // (775, 525) px, neither paper nor outline.
+    const int32_t fill = page.pixel(775, 525);
+    EXPECT_NE(fill, 0xFFFFFF) << "the square's fill";
+    EXPECT_NE(fill, 0) << "the square's fill";
+    EXPECT_EQ(page.pixel(760, 540), fill);
     // The locator at 1 : 50 000 shows the main map's 1800 x 1200 m as a dark red rectangle of
     // 360 x 240 px about its own centre (2435, 400): left edge at 2255.
     EXPECT_EQ(page.pixel(2255, 400), 128);
@@ -104,6 +131,15 @@ TEST_F(PagePicture, APageWithPanelsPicturesAndTwoMaps) {
     EXPECT_EQ(page.pixel(2435, 1800), 0x00FFFF);
     EXPECT_EQ(page.pixel(2435, 1900), 0x00A000);
     EXPECT_EQ(page.pixel(2100, 1800), 0xFFFFFF) << "beside the fitted photo";
+    // The Word document's picture in its box (150, 1450)-(1150, 1950) px: its text is drawn
+    // there, and its picture is kept in the cache under the item's new identity.
+    int32_t text = 0;
+    for (int32_t y = 1450; y < 1950; ++y)
+        for (int32_t x = 150; x < 1150; ++x)
+            text += channelDistance(page.pixel(x, y)) > 0x60;
+    EXPECT_GT(text, 200) << "the document's text";
+    ASSERT_GT(letter.uid, 0);
+    EXPECT_TRUE(std::filesystem::exists(Tfurniture::cacheFile(letter.uid)));
 }
 
 } // namespace

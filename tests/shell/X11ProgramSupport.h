@@ -12,6 +12,7 @@
 #include "project/Tproject.h"
 #include "shell/Tautomation.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -156,6 +157,14 @@ inline std::optional<TPoint> awaitColour(const std::string& display, int32_t col
         },
         timeout);
     return found;
+}
+
+// The largest difference of one channel between two colours.
+inline int channelDiff(int32_t a, int32_t b) {
+    int d = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        d = std::max(d, std::abs(((a >> shift) & 255) - ((b >> shift) & 255)));
+    return d;
 }
 
 inline bool isWhite(int32_t c) {

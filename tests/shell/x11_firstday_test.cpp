@@ -4,6 +4,8 @@
 // the main keyboard, Shift+Home and Home, Delete on a selection, Ctrl+Z and Ctrl+Y) with the map
 // before and after each; Esc and Enter in the file picker; and "edit attributes" on a selection,
 // whose table shows the selected objects and whose close cross leaves the selection as it was.
+// Last, the map view exported as a georeferenced JPEG and as a PDF through the menus, the image
+// size page and the picker.
 
 #include "MainWindowFixture.h"
 #include "QuorvaneProgram.h"
@@ -13,12 +15,16 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/ImageCodec.h"
 #include "project/Tlivelayer.h"
 #include "project/Tproject.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -33,6 +39,8 @@
 
 namespace qv::test {
 namespace {
+
+std::string squaresProject(const std::string& dir);
 
 class FirstDayX11 : public MainWindowFixture {
 protected:
@@ -153,6 +161,20 @@ protected:
         (void)x11::screenshot(x11::sharedServer().display(), "firstday_close.png");
         ADD_FAILURE() << "the program did not end\n" << plat::readWholeFile(lf).value_or("");
         return false;
+    }
+
+    // Starts the program on the squares project (squaresProject) in the test's "run/" home;
+    // false when it did not start or never drew square A. `layout` is the layout then.
+    bool startOnSquares(Tlayout& layout) {
+        runHome_ = std::make_unique<TrunHome>(home->path());
+        const std::string geo = squaresProject(maps());
+        return start({geo}) && waitFor(
+                                   [&] {
+                                       layout = Tlayout::read(lf);
+                                       return layout.status == geo &&
+                                              inked(layout.screen(9500, 12200));
+                                   },
+                                   40s);
     }
 
     std::unique_ptr<TrunHome> runHome_;
@@ -296,17 +318,8 @@ std::string squaresProject(const std::string& dir) {
 TEST_F(FirstDayX11, TheHelpsKeysThePickersKeysAndTheSelectionsAttributes) {
     x11::Xvfb& xvfb = x11::sharedServer();
     ASSERT_TRUE(xvfb.running());
-    runHome_ = std::make_unique<TrunHome>(home->path());
-    const std::string geo = squaresProject(maps());
-    ASSERT_TRUE(start({geo}));
     Tlayout layout;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            layout = Tlayout::read(lf);
-            return layout.status == geo && inked(layout.screen(9500, 12500));
-        },
-        40s))
-        << plat::readWholeFile(lf).value_or("");
+    ASSERT_TRUE(startOnSquares(layout)) << plat::readWholeFile(lf).value_or("");
     const double mp0 = layout.mp;
     const TPoint overA = layout.screen(9500, 12500);
 
@@ -413,6 +426,122 @@ TEST_F(FirstDayX11, TheHelpsKeysThePickersKeysAndTheSelectionsAttributes) {
     EXPECT_EQ(text("select objects"), "2") << "the selection stays";
     EXPECT_EQ(text("select object 1") + text("select object 2"), "AB");
     shot("edit_attributes_closed.png");
+    EXPECT_TRUE(closeProgram());
+}
+
+// The map view leaves the program as a new user takes it out: the project panel's save menu,
+// "Save as a calibrated jpg file", the image size page with a width typed and OK, the picker with
+// a name typed; gdalinfo reads the image and its world file, and the squares stand in the image
+// where the world file puts their ground. Then "Save as a pdf file", read by pdfinfo.
+TEST_F(FirstDayX11, TheViewLeavesAsAGeoreferencedJpegAndAPdf) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    Tlayout layout;
+    ASSERT_TRUE(startOnSquares(layout)) << plat::readWholeFile(lf).value_or("");
+    ASSERT_TRUE(awaitSettled(run(), lf, layout)) << plat::readWholeFile(lf).value_or("");
+    const TRect view = layout.boxes.at("view");
+    const plat::gfx::Bitmap screen = x11::screenshot(xvfb.display());
+
+    // The image size page starts at the view's own width; 3000 typed over it.
+    ASSERT_TRUE(section(1));
+    ASSERT_TRUE(menu("menu 1.3", "quick 5"));
+    ASSERT_TRUE(await("image size ok"));
+    EXPECT_EQ(text("image size"),
+              std::to_string(view.width()) + "," + std::to_string(view.height()));
+    ASSERT_TRUE(clickKey("image size width"));
+    ASSERT_TRUE(keys({"ctrl+a"}));
+    ASSERT_TRUE(type("3000"));
+    const int32_t height =
+        static_cast<int32_t>(std::nearbyint(3000.0 * view.height() / view.width()));
+    ASSERT_TRUE(awaitText("image size", "3000," + std::to_string(height)));
+    shot("export_1_image_size.png");
+    ASSERT_TRUE(clickKey("image size ok"));
+    ASSERT_TRUE(clickKey("pick name"));
+    ASSERT_TRUE(keys({"ctrl+a"}));
+    ASSERT_TRUE(type("view"));
+    shot("export_2_picker.png");
+    ASSERT_TRUE(keys({"Return"}));
+    const std::string jpg = maps() + "view.jpg";
+    ASSERT_TRUE(awaitFile(maps() + "view.jgw"));
+    ASSERT_TRUE(awaitGone("pick ok"));
+    ASSERT_TRUE(awaitSettled(run(), lf, layout));
+    shot("export_3_saved.png");
+    // A British grid project: the projection file beside the image.
+    EXPECT_TRUE(std::filesystem::exists(maps() + "view.prj"));
+
+    // The image covers the view's ground: its pixel size is the view's over 3000 / view width,
+    // its top-left corner the view's.
+    const std::string info = run() + "gdalinfo.txt";
+    ASSERT_EQ(runProgram({"gdalinfo", jpg}, info), 0) << slurp(info);
+    const std::string out = slurp(info);
+    int32_t w = 0;
+    int32_t h = 0;
+    const std::size_t sizeAt = out.find("Size is ");
+    ASSERT_NE(sizeAt, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + sizeAt, "Size is %d, %d", &w, &h), 2) << out;
+    EXPECT_EQ(w, 3000);
+    EXPECT_EQ(h, height);
+    double ox = 0;
+    double oy = 0;
+    double px = 0;
+    double py = 0;
+    const std::size_t originAt = out.find("Origin = (");
+    const std::size_t pixelAt = out.find("Pixel Size = (");
+    ASSERT_NE(originAt, std::string::npos) << out;
+    ASSERT_NE(pixelAt, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + originAt, "Origin = (%lf,%lf)", &ox, &oy), 2) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + pixelAt, "Pixel Size = (%lf,%lf)", &px, &py), 2) << out;
+    const double mp = layout.mp * view.height() / height;
+    EXPECT_NEAR(px, mp, mp * 1e-6);
+    EXPECT_NEAR(py, -mp, mp * 1e-6);
+    // The world file holds the view's outer top-left corner, which GDAL reads as the centre of
+    // the top-left pixel: its origin is half a pixel further out.
+    EXPECT_NEAR(ox, layout.cx - 3000 / 2.0 * mp - mp / 2, mp * 1e-3);
+    EXPECT_NEAR(oy, layout.cy + height / 2.0 * mp + mp / 2, mp * 1e-3);
+    // The image shows what the screen showed at the same ground points (JPEG within 16 of each
+    // channel): inside squares A and B and in the gap between them; A's left outline, dark on
+    // the screen, within a pixel of where the world file puts it.
+    plat::gfx::Bitmap image;
+    ASSERT_TRUE(plat::gfx::decodeImage(slurp(jpg), image));
+    const auto imageAt = [&](double x, double y) {
+        return image.pixel(static_cast<int32_t>(std::floor((x - ox) / px)),
+                           static_cast<int32_t>(std::floor((y - oy) / py)));
+    };
+    const auto screenAt = [&](double x, double y) {
+        const TPoint p = layout.screen(x, y);
+        return screen.pixel(p.x, p.y);
+    };
+    ASSERT_GT(channelDiff(screenAt(9500, 12200), screenAt(10500, 12200)), 16)
+        << "the squares' fill stands out from the paper";
+    for (const double x : {9500.0, 10500.0, 11500.0})
+        EXPECT_LE(channelDiff(imageAt(x, 12200), screenAt(x, 12200)), 16) << "ground x " << x;
+    int darkest = 255;
+    for (const double dx : {-mp, 0.0, mp})
+        darkest = std::min(darkest, channelDiff(imageAt(9000 + dx, 12200), 0));
+    EXPECT_LE(darkest, 96) << "A's left outline";
+
+    // The PDF of the same view: 297 mm wide, in the image's proportions.
+    ASSERT_TRUE(menu("menu 1.3", "quick 33"));
+    ASSERT_TRUE(clickKey("image size ok"));
+    ASSERT_TRUE(clickKey("pick name"));
+    ASSERT_TRUE(keys({"ctrl+a"}));
+    ASSERT_TRUE(type("view"));
+    ASSERT_TRUE(keys({"Return"}));
+    const std::string pdf = maps() + "view.pdf";
+    ASSERT_TRUE(awaitFile(pdf));
+    ASSERT_TRUE(awaitGone("pick ok"));
+    ASSERT_TRUE(awaitSettled(run(), lf, layout));
+    shot("export_4_pdf.png");
+    const std::string pdfInfo = run() + "pdfinfo.txt";
+    ASSERT_EQ(runProgram({"pdfinfo", pdf}, pdfInfo), 0) << slurp(pdfInfo);
+    const std::string pages = slurp(pdfInfo);
+    const std::size_t pageAt = pages.find("Page size:");
+    ASSERT_NE(pageAt, std::string::npos) << pages;
+    double pw = 0;
+    double ph = 0;
+    ASSERT_EQ(std::sscanf(pages.c_str() + pageAt, "Page size: %lf x %lf", &pw, &ph), 2) << pages;
+    EXPECT_NEAR(pw, 297 / 25.4 * 72, 1);
+    EXPECT_NEAR(ph, 297 / 25.4 * 72 * view.height() / view.width(), 1);
     EXPECT_TRUE(closeProgram());
 }
 

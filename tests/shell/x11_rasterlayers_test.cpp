@@ -32,13 +32,6 @@ namespace {
 
 class RasterLayersX11 : public MainWindowFixture {};
 
-int channelDiff(int32_t a, int32_t b) {
-    int d = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-        d = std::max(d, std::abs(((a >> shift) & 255) - ((b >> shift) & 255)));
-    return d;
-}
-
 // The darkest and lightest red level in the 5 x 5 pixels about a point.
 std::pair<int, int> spread(const plat::gfx::Bitmap& shot, TPoint at) {
     int lo = 255, hi = 0;

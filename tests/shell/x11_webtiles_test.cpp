@@ -37,13 +37,6 @@ class WebTilesX11 : public MainWindowFixture {};
 // The download window's background.
 constexpr int32_t kDownloadBack = 128 | (128 << 8) | (140 << 16);
 
-int channelDiff(int32_t a, int32_t b) {
-    int d = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-        d = std::max(d, std::abs(((a >> shift) & 255) - ((b >> shift) & 255)));
-    return d;
-}
-
 int tileRequests(const WebServer& server) {
     int n = 0;
     for (const std::string& r : server.requests())

@@ -29,13 +29,6 @@ namespace {
 
 class WmsX11 : public MainWindowFixture {};
 
-int channelDiff(int32_t a, int32_t b) {
-    int d = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-        d = std::max(d, std::abs(((a >> shift) & 255) - ((b >> shift) & 255)));
-    return d;
-}
-
 TEST_F(WmsX11, AWmsLayerDrawsTheServersMapWhereItLies) {
     x11::Xvfb& xvfb = x11::sharedServer();
     ASSERT_TRUE(xvfb.running());

@@ -245,37 +245,13 @@ TEST_F(TWebTilesTest, ADrawingMatchesGdalsTileClientWarpedIntoTheSameView) {
     ASSERT_TRUE(plat::gfx::decodeImage(bytes, theirs));
     ASSERT_EQ(theirs.width(), 300);
     ASSERT_EQ(theirs.height(), 200);
-    // Where GDAL's picture is one colour over the pixels within two of a pixel (inside a tile),
-    // ours agrees within 2 of each channel. Elsewhere each of our channels lies within GDAL's
-    // range over those pixels: a tile's one-pixel border (47 m of ground here, at 40 m pixels),
-    // which our bilinear sampling blends over two pixels, lies where GDAL has it.
-    int32_t interior = 0;
-    for (int32_t y = 2; y < 198; ++y)
-        for (int32_t x = 2; x < 298; ++x) {
-            int lo[3] = {255, 255, 255};
-            int hi[3] = {0, 0, 0};
-            for (int32_t dy = -2; dy <= 2; ++dy)
-                for (int32_t dx = -2; dx <= 2; ++dx)
-                    for (int k = 0; k < 3; ++k) {
-                        const int v = (theirs.pixel(x + dx, y + dy) >> (8 * k)) & 255;
-                        lo[k] = std::min(lo[k], v);
-                        hi[k] = std::max(hi[k], v);
-                    }
-            const int32_t ours = view.bm.pixel(x, y);
-            if (lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2]) {
-                ++interior;
-                EXPECT_LE(tileChannelDiff(ours, theirs.pixel(x, y)), 2)
-                    << "pixel " << x << "," << y;
-                continue;
-            }
-            for (int k = 0; k < 3; ++k) {
-                const int v = (ours >> (8 * k)) & 255;
-                EXPECT_GE(v, lo[k] - 2) << "pixel " << x << "," << y;
-                EXPECT_LE(v, hi[k] + 2) << "pixel " << x << "," << y;
-            }
-        }
+    // Tile insides agree within 2 of each channel; a tile's one-pixel border (47 m of ground
+    // here, at 40 m pixels), which our bilinear sampling blends over two pixels, lies where GDAL
+    // has it, within two pixels.
+    const TpeerComparison c = compareWithPeer(view.bm, theirs, 2, 2);
+    EXPECT_EQ(c.wrong, 0) << "first at " << c.first;
     // Borders are one pixel wide: most of the picture is tile inside.
-    EXPECT_GT(interior, 296 * 196 * 3 / 4);
+    EXPECT_GT(c.interior, 296 * 196 * 3 / 4);
 }
 
 TEST_F(TWebTilesTest, RepliesThatAreNoTilesAreNeverDrawnFromTheCache) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 namespace qv::test {
 
@@ -44,5 +45,54 @@ struct TileView {
         return n;
     }
 };
+
+// How our picture of a view compares with a peer's picture of the same view and size. Where the
+// peer's picture is one colour over the pixels within `reach` of a pixel (inside a tile), ours must
+// agree within `tolerance` of each channel; elsewhere each of our channels must lie within the
+// peer's range over those pixels, give or take `tolerance`: a tile's border, which a stretch may
+// blend over two pixels, lies where the peer has it, within `reach` pixels.
+struct TpeerComparison {
+    int32_t interior = 0;
+    int32_t wrong = 0;
+    // The first pixel that does not agree, for the failure message.
+    std::string first;
+};
+
+inline TpeerComparison compareWithPeer(const plat::gfx::Bitmap& ours,
+                                       const plat::gfx::Bitmap& theirs, int32_t reach,
+                                       int tolerance) {
+    TpeerComparison out;
+    const auto fail = [&](int32_t x, int32_t y) {
+        if (out.wrong++ == 0)
+            out.first = std::to_string(x) + "," + std::to_string(y);
+    };
+    for (int32_t y = reach; y < ours.height() - reach; ++y)
+        for (int32_t x = reach; x < ours.width() - reach; ++x) {
+            int lo[3] = {255, 255, 255};
+            int hi[3] = {0, 0, 0};
+            for (int32_t dy = -reach; dy <= reach; ++dy)
+                for (int32_t dx = -reach; dx <= reach; ++dx)
+                    for (int k = 0; k < 3; ++k) {
+                        const int v = (theirs.pixel(x + dx, y + dy) >> (8 * k)) & 255;
+                        lo[k] = std::min(lo[k], v);
+                        hi[k] = std::max(hi[k], v);
+                    }
+            const int32_t mine = ours.pixel(x, y);
+            if (lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2]) {
+                ++out.interior;
+                if (tileChannelDiff(mine, theirs.pixel(x, y)) > tolerance)
+                    fail(x, y);
+                continue;
+            }
+            for (int k = 0; k < 3; ++k) {
+                const int v = (mine >> (8 * k)) & 255;
+                if (v < lo[k] - tolerance || v > hi[k] + tolerance) {
+                    fail(x, y);
+                    break;
+                }
+            }
+        }
+    return out;
+}
 
 } // namespace qv::test

@@ -9,6 +9,7 @@
 #include "foundation/UiFixture.h"
 #include "foundation/r_base.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/ImageCodec.h"
 #include "storage/TliteDB.h"
 #include "support/Programs.h"
 #include "web/TWebTiles.h"
@@ -20,8 +21,10 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -379,6 +382,90 @@ TEST_F(OsWmtsTest, KeyedLevelsAreEmptiedWithoutAUserKey) {
     EXPECT_NE(sql(file, "SELECT count(*) FROM \"11\""), "0");
     { TosWmtsDB free; }
     EXPECT_EQ(sql(file, "SELECT count(*) FROM \"11\""), "0");
+}
+
+TEST_F(OsWmtsTest, ADrawingMatchesGdalsWmtsClientOnTheSameMatrixSet) {
+    // GDAL's WMTS driver reads a capabilities document of the same matrix set (the free levels,
+    // top-left corner, 256-pixel tiles) whose tile template names the same server, and cuts the
+    // same box at the same size. At 5 m pixels both take level 8 (3.5 m) and stretch it.
+    TosWmtsDB m;
+    View view(400, 300, 400000, 299600, 5);
+    m.draw(view.v);
+    ASSERT_EQ(m.zoomLevel, 8);
+    std::ostringstream caps;
+    caps.precision(17);
+    caps << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<Capabilities xmlns=\"http://www.opengis.net/wmts/1.0\" "
+            "xmlns:ows=\"http://www.opengis.net/ows/1.1\" version=\"1.0.0\"><Contents>"
+            "<Layer><ows:Identifier>Road_27700</ows:Identifier>"
+            "<Style isDefault=\"true\"><ows:Identifier>default</ows:Identifier></Style>"
+            "<Format>image/png</Format><TileMatrixSetLink><TileMatrixSet>EPSG:27700"
+            "</TileMatrixSet></TileMatrixSetLink><ResourceURL format=\"image/png\" "
+            "resourceType=\"tile\" template=\""
+         << server->base()
+         << "/maps/raster/v1/wmts?tileMatrix={TileMatrix}&amp;tileRow={TileRow}&amp;"
+            "tileCol={TileCol}\"/></Layer><TileMatrixSet><ows:Identifier>EPSG:27700"
+            "</ows:Identifier><ows:SupportedCRS>urn:ogc:def:crs:EPSG::27700</ows:SupportedCRS>";
+    // The scale denominator of a level is its metres per pixel over 0.28 mm.
+    for (int32_t level = 0; level < m.levels; ++level) {
+        const auto& t = m.a[static_cast<std::size_t>(level)];
+        caps << "<TileMatrix><ows:Identifier>EPSG:27700:" << level
+             << "</ows:Identifier><ScaleDenominator>" << t.mp / 0.00028
+             << "</ScaleDenominator><TopLeftCorner>" << m.leftx << " " << m.topy
+             << "</TopLeftCorner><TileWidth>256</TileWidth><TileHeight>256</TileHeight>"
+                "<MatrixWidth>"
+             << t.cols << "</MatrixWidth><MatrixHeight>" << t.rows
+             << "</MatrixHeight></TileMatrix>";
+    }
+    caps << "</TileMatrixSet></Contents></Capabilities>\n";
+    std::ofstream(work + "/canned") << caps.str();
+    const std::string tif = work + "/gdal.tif";
+    // The view's box: 2000 x 1500 m about its centre.
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+    view.v.bounds(x1, y1, x2, y2);
+    ASSERT_DOUBLE_EQ(x2 - x1, 2000);
+    ASSERT_DOUBLE_EQ(y2 - y1, 1500);
+    const auto text = [](double v) { return std::to_string(v); };
+    ASSERT_EQ(runProgramSplit({"gdal_translate",
+                               "-q",
+                               "--config",
+                               "GDAL_ENABLE_WMS_CACHE",
+                               "NO",
+                               "-projwin",
+                               text(x1),
+                               text(y2),
+                               text(x2),
+                               text(y1),
+                               "-outsize",
+                               "400",
+                               "300",
+                               "-r",
+                               "nearest",
+                               "-b",
+                               "1",
+                               "-b",
+                               "2",
+                               "-b",
+                               "3",
+                               "WMTS:" + server->base() + "/canned/capabilities.xml",
+                               tif},
+                              work + "/gdal.out", work + "/gdal.err"),
+              0)
+        << slurp(work + "/gdal.err");
+    plat::gfx::Bitmap theirs;
+    ASSERT_TRUE(plat::gfx::decodeImage(slurp(tif), theirs));
+    ASSERT_EQ(theirs.width(), 400);
+    ASSERT_EQ(theirs.height(), 300);
+    // GDAL asked the same level's tiles.
+    EXPECT_FALSE(requestsOf("tileMatrix=EPSG:27700:8&").empty());
+    // Tile insides agree within 4 of each channel (our stretch averages); the one-pixel tile
+    // borders lie where GDAL has them, within one pixel.
+    const TpeerComparison c = compareWithPeer(view.bm, theirs, 1, 4);
+    EXPECT_EQ(c.wrong, 0) << "first at " << c.first;
+    EXPECT_GT(c.interior, 398 * 298 * 3 / 4);
 }
 
 TEST_F(OsWmtsTest, TheBatchFetchesBaseMapTilesToo) {

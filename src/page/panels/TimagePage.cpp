@@ -1,6 +1,7 @@
 #include "page/panels/TimagePage.h"
 
 #include "bitmap/Tblend.h"
+#include "bitmap/Tbm24.h"
 #include "bitmap/Twic.h"
 #include "controls/TQVdlg.h"
 #include "controls/Tedit.h"
@@ -14,6 +15,7 @@
 #include "platform/gfx/DC.h"
 #include "platform/sys/FileIO.h"
 #include "project/Tlayers.h"
+#include "project/Tlivelayer.h"
 #include "raster/r_BitBase.h"
 
 #include <charconv>
@@ -137,16 +139,19 @@ void TimagePage::paint() {
 }
 
 void drawView(const Tview& view, int32_t panelWidth, int32_t panelHeight, Tlayers& layers,
-              plat::gfx::Bitmap& bm) {
+              Tlivelayer* live, plat::gfx::Bitmap& bm) {
     if (panelWidth <= 0 || panelHeight <= 0)
         return;
     if (bm.width() <= 0)
         bm.resize(panelWidth, rnd(panelWidth / (static_cast<double>(panelWidth) / panelHeight)),
                   plat::gfx::PixelFormat::Bgr24);
     const double f = static_cast<double>(bm.width()) / panelWidth;
-    bm.fillBytes(0xFF);
-    plat::gfx::DC dc(&bm);
-    plat::gfx::Canvas canvas(&dc);
+    // The style drawers fill polygons and place symbols on the view's 24-bit bitmap object, not
+    // only through its canvas: the view is drawn on one, whose pixels then become the image.
+    Tbm24 target;
+    target.setsize(bm.width(), bm.height());
+    target.fillWhite();
+    plat::gfx::Canvas canvas(target.getBMdc());
     Tview v;
     v.box = {0, 0, bm.width(), bm.height()};
     v.setppmm(view.ppmm() * f);
@@ -154,8 +159,16 @@ void drawView(const Tview& view, int32_t panelWidth, int32_t panelHeight, Tlayer
     v.centrex = view.centrex;
     v.centrey = view.centrey;
     v.canvas = &canvas;
-    v.fbm = &bm;
+    v.fbm24 = &target;
+    v.fbm = target.getBitmap();
     layers.Draw(v);
+    if (live) {
+        // The live file's bounds are those its objects had when it was loaded: objects drawn or
+        // moved since would be taken as outside the view.
+        live->UpdateBounds();
+        live->Draw(v);
+    }
+    bm = *target.getBitmap();
 }
 
 bool saveGeoreferenced(const plat::gfx::Bitmap& bm, const std::string& file, double leftX,

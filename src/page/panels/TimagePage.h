@@ -11,6 +11,7 @@ namespace qv {
 
 class Tedit;
 class Tlayers;
+class Tlivelayer;
 class Tview;
 
 namespace r_imageSave {
@@ -51,11 +52,12 @@ public:
     void paint() override;
 };
 
-// The view drawn afresh into a bitmap from the project's layers, covering the view's ground
-// extent at bitmap width / panel width times its resolution. A bitmap without width takes the
-// panel's width, and its height follows the panel's proportions.
+// The view drawn afresh into a bitmap from the project's layers with the live layer over them (a
+// person's own drawing is part of the map they export), covering the view's ground extent at
+// bitmap width / panel width times its resolution. A bitmap without width takes the panel's
+// width, and its height follows the panel's proportions.
 void drawView(const Tview& view, int32_t panelWidth, int32_t panelHeight, Tlayers& layers,
-              plat::gfx::Bitmap& bm);
+              Tlivelayer* live, plat::gfx::Bitmap& bm);
 
 // Saves a picture of the view as a JPEG, TIFF or BMP image with the calibration trailer and the
 // world file: the view centred on (cx, cy) whose picture of pictureHeight pixels has viewMp
