@@ -618,8 +618,12 @@ void Tproject::doDrawMap(plat::TObject* sender) {
     } else {
         layers->innerbox = box->pendingInnerBox;
         layers->Draw(*view);
-        if (live)
+        if (live) {
+            // The live layer's box is the one its objects had when it was read or last drawn
+            // in the map window: objects drawn since would be taken as outside the page's map.
+            live->UpdateBounds();
             live->Draw(*view);
+        }
         layers->innerbox = {};
     }
     view->box = keptBox;

@@ -483,6 +483,27 @@ TEST_F(Project, PageMapBoxesDrawThroughTheProject) {
     EXPECT_GT(darkPixels(40), 0) << "the layer was drawn into the box";
 }
 
+// Objects drawn in the live layer since it was read lie outside the layer's box as it was then;
+// a page's map still shows them.
+TEST_F(Project, APageMapBoxDrawsLiveObjectsAddedSinceTheLayerWasRead) {
+    Tproject& p = make();
+    makeView(40, 5, 5);
+    p.live->fg->add(6, Txyvalues{{-30, -30}, {-30, -25}, {-25, -25}, {-25, -30}, {-30, -30}})
+        ->updateBounds();
+    p.live->UpdateBounds();
+    p.live->fg->add(6, Txyvalues{{2, 2}, {2, 8}, {8, 8}, {8, 2}, {2, 2}})->updateBounds();
+    Tpageitem item;
+    TmapBox box;
+    box.p = &item;
+    box.pendingView = &view;
+    box.pendingBox = {0, 0, 40, 40};
+    box.pendingX = 5;
+    box.pendingY = 5;
+    box.pendingMp = 1;
+    p.furniture->drawMapBox(box);
+    EXPECT_GT(darkPixels(40), 0) << "the live square was drawn into the box";
+}
+
 TEST_F(Project, APageMapBoxDrawsTheProjectAtItsScale) {
     Tproject& p = make();
     std::filesystem::create_directories(path("road"));
