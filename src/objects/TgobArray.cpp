@@ -72,6 +72,7 @@ TgobArray::TgobArray()
 
 TgobArray::~TgobArray() {
     try {
+        endRefill();
         clear();
         fhits.reset();
         if (fileList)
@@ -135,6 +136,41 @@ void TgobArray::clearObjects() {
     slotsChanged();
     hitIndex.reset();
     setChanged(true);
+}
+
+void TgobArray::clearForRefill() {
+    if (owned) {
+        try {
+            refill.reserve(refill.size() + a.size());
+            for (Tslot& s : a)
+                if (s.gob) {
+                    refill.push_back(s.gob);
+                    s.gob = nullptr;
+                }
+        } catch (...) {
+            // Without room to keep them the objects are freed, as clear frees them.
+        }
+    }
+    clear();
+}
+
+void TgobArray::endRefill() {
+    for (Tgob* gob : refill)
+        delete gob;
+    refill.clear();
+    refill.shrink_to_fit();
+}
+
+Tgob* TgobArray::newGob(TpolyXyValues* vertices) {
+    if (refill.empty())
+        return new Tgob();
+    Tgob* gob = refill.back();
+    refill.pop_back();
+    if (vertices)
+        *vertices = std::move(gob->xy);
+    // Destroyed and made again in place: nothing of the object it was survives.
+    gob->~Tgob();
+    return ::new (static_cast<void*>(gob)) Tgob();
 }
 
 void TgobArray::clearObjectsButNotArray() {
@@ -261,6 +297,10 @@ int32_t TgobArray::FindFromDataValue(const std::string& column, const std::strin
 }
 
 int32_t TgobArray::doAdd(int32_t i) {
+    return doAdd(i, nullptr);
+}
+
+int32_t TgobArray::doAdd(int32_t i, TpolyXyValues* vertices) {
     std::size_t k = 0;
     if (i < 0) {
         k = a.size();
@@ -274,7 +314,7 @@ int32_t TgobArray::doAdd(int32_t i) {
         a[k].gob = nullptr;
         slotsChanged();
     }
-    auto gob = std::make_unique<Tgob>();
+    std::unique_ptr<Tgob> gob(newGob(vertices));
     gob->uid = static_cast<uint32_t>(k);
     gob->index = static_cast<uint32_t>(k);
     gob->g = this;
@@ -306,10 +346,14 @@ Tgob* TgobArray::add(int32_t i) {
 }
 
 Tgob* TgobArray::add(int32_t obtype, const Txyvalues& vertices) {
-    const int32_t i = doAdd(-1);
+    // A renewed object's old vertex lists are copied over, so that their memory is used again.
+    TpolyXyValues storage;
+    const int32_t i = doAdd(-1, &storage);
     Tgob* gob = a[static_cast<std::size_t>(i)].gob;
     gob->setType(obtype);
-    gob->xy.assign(1, vertices);
+    storage.resize(1);
+    storage[0] = vertices;
+    gob->xy = std::move(storage);
     if (!vertices.empty()) {
         double bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;
         toolbox().bounds(bx1, by1, bx2, by2, vertices);

@@ -85,6 +85,13 @@ public:
     void clear();
     void clearObjects();
     void clearObjectsButNotArray();
+    // Empties the collection as clear does, but keeps the objects it owned for the adds that
+    // follow, which hand them out again as new objects (their memory, and a line's vertex
+    // storage, reused). For a collection refilled from scratch over and over, as the line work
+    // of every redraw is, instead of freeing and taking the memory again each time. endRefill
+    // frees the kept objects no add took.
+    void clearForRefill();
+    void endRefill();
     // Sets the number of slots; new slots are empty and stand for the record of their index;
     // objects in removed slots are not freed.
     void setlengthOfArray(int32_t value);
@@ -252,6 +259,8 @@ private:
         int32_t record = -1;
     };
     std::vector<Tslot> a;
+    // Objects kept by clearForRefill, owned, waiting for an add.
+    std::vector<Tgob*> refill;
     // Counts every change of the slots other than appending one at the end; the hit index is
     // rebuilt when it moves.
     uint64_t slotGeneration = 0;
@@ -262,6 +271,10 @@ private:
         return i >= 0 && static_cast<std::size_t>(i) < a.size();
     }
     void freeGob(Tgob* gob) const;
+    // A new object: a kept one renewed when there is one (its vertex lists moved to `vertices`
+    // first, when given), else one from the heap.
+    Tgob* newGob(TpolyXyValues* vertices);
+    int32_t doAdd(int32_t i, TpolyXyValues* vertices);
     Tgob* added(int32_t i);
     void copyFrom(TgobArray& source, bool (*keep)(const Tgob&, const void*), const void* context,
                   bool recomputeBox);

@@ -140,7 +140,8 @@ void Tlayers::Draw(Tview& view) {
     // The hourglass is the view's: its redraw shows it around this whole draw.
     if (os)
         os->drawCnt = plat::tickCount();
-    allLines->clear();
+    // Every redraw makes the line work again: the last one's objects are renewed, not remade.
+    allLines->clearForRefill();
     fview = &view;
     setabort();
     snapLayers->clear();
@@ -172,6 +173,7 @@ void Tlayers::Draw(Tview& view) {
     if (livelayer && livelayer->fg && livelayer->fg->getcount() == 0)
         DrawGrid(view);
     DrawCopyright(view);
+    allLines->endRefill();
     allLines->updateBounds();
 }
 

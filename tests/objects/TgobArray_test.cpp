@@ -887,6 +887,86 @@ TEST(TgobArray, ClearKeepsNumbersAndHandlersAndDropsTheRest) {
     EXPECT_EQ(r.changed, 1);
 }
 
+// The line work of a redraw is made again every time: the objects are kept and renewed. A renewed
+// object must be new in every respect, whatever the old one held, and the kept ones no add took
+// must be freed (the leak check of the test run sees them otherwise).
+TEST(TgobArray, ARefillHandsOutKeptObjectsAsNewOnes) {
+    TgobArray g;
+    g.addColumn("a", "x", 1);
+    g.add(obLine, Txyvalues{{0, 0}, {1, 1}});
+    Tgob* poly = g.add(obPolygon, TpolyXyValues{{{0, 0}, {9, 0}, {9, 9}, {0, 0}},
+                                                {{1, 1}, {2, 1}, {2, 2}, {1, 1}}});
+    poly->state = 4;
+    poly->fcaption = "old";
+    poly->fid = "id";
+    poly->notes = "note";
+    poly->symbolMultiply = 50;
+    poly->labelx = 3;
+    poly->microstyle.push_back({20013, 5});
+    poly->setcol(0, "changed");
+    poly->attachments = std::make_unique<plat::TStringList>();
+    poly->attachments->addObject("f", new TfileImage("f", 1));
+    const std::vector<const void*> before{g.slot(0), g.slot(1)};
+    Recorder r;
+    r.attach(g);
+
+    g.clearForRefill();
+    EXPECT_EQ(g.getcount(), 0);
+    EXPECT_EQ(r.changed, 1);
+    EXPECT_FALSE(g.hasColumns()); // emptied as clear empties it
+
+    const Txyvalues ring{{5, 7}, {2, 3}, {4, 8}};
+    Tgob* line = g.add(obLine, ring);
+    Tgob* blank = g.add();
+    Tgob* fresh = g.add(obLine, ring); // nothing kept is left: from the heap
+    EXPECT_EQ(r.order, "CACACAC");
+    EXPECT_NE(std::find(before.begin(), before.end(), line), before.end());
+    EXPECT_NE(std::find(before.begin(), before.end(), blank), before.end());
+    // The same adds on a collection that kept nothing make the objects to compare with.
+    TgobArray plain;
+    plain.addColumn("a", "x", 1);
+    plain.clear();
+    const Tgob* made[] = {plain.add(obLine, ring), plain.add(), plain.add(obLine, ring)};
+    for (Tgob* gob : {line, blank, fresh}) {
+        SCOPED_TRACE(gob->index);
+        const Tgob& want = *made[gob->index];
+        EXPECT_EQ(g.slot(static_cast<int32_t>(gob->index)), gob);
+        EXPECT_EQ(gob->uid, gob->index);
+        EXPECT_EQ(gob->g, &g);
+        EXPECT_EQ(gob->state, want.state);
+        EXPECT_EQ(gob->fcaption, want.fcaption);
+        EXPECT_EQ(gob->fid, want.fid);
+        EXPECT_EQ(gob->notes, want.notes);
+        EXPECT_EQ(gob->symbolMultiply, want.symbolMultiply);
+        EXPECT_EQ(gob->labelx, want.labelx);
+        EXPECT_TRUE(gob->microstyle.empty());
+        EXPECT_FALSE(gob->fdataList);
+        EXPECT_FALSE(gob->attachments);
+    }
+    // Numbered on from the collection's numbers, as any new object is, not with the old ones'.
+    EXPECT_EQ(line->dataid, 3u);
+    EXPECT_EQ(fresh->dataid, 4u);
+    EXPECT_TRUE(blank->xy.empty());
+    for (Tgob* gob : {line, fresh}) {
+        // The renewed polygon's second ring is gone with the rest.
+        ASSERT_EQ(gob->xy.size(), 1u);
+        EXPECT_EQ(gob->xy[0], ring);
+        EXPECT_EQ(gob->x1, 2.0);
+        EXPECT_EQ(gob->y1, 3.0);
+        EXPECT_EQ(gob->x2, 5.0);
+        EXPECT_EQ(gob->y2, 8.0);
+        EXPECT_EQ(gob->fobtype, obLine);
+    }
+
+    // Kept again, and this time only one is taken: the rest are freed by endRefill, and the
+    // ones kept by a collection that goes before endRefill by its destructor.
+    g.clearForRefill();
+    g.add(obLine, ring);
+    g.endRefill();
+    EXPECT_EQ(g.getcount(), 1);
+    g.clearForRefill();
+}
+
 TEST(TgobArray, Seeds) {
     TgobArray g;
     Tgob* point = g.addPoint(3, 4);
