@@ -3,6 +3,7 @@
 #include "objects/TgobArray.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/Popup.h"
 #include "platform/ui/Timer.h"
 #include "view/TbackUpLive.h"
 #include "view/TliveMan.h"
@@ -20,7 +21,7 @@
 #include <memory>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::x11_menu_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -65,31 +66,57 @@ TEST(MenuOnX11, ARightClickOnAVertexOpensTheMenuAndAKeyChoosesAnItem) {
         rec.m = &menu;
         menu.onMenu = {&rec, &Recorder::on};
         form->show();
-        session.pump(300);
+        session.pump(60000,
+                     [&] { return windowInfo(form->nativeWindow(), "Map State") == "IsViewable"; });
         tm.Redraw();
-        session.pump(200);
         tm.settool(12);
 
+        // The VERTEX heading's navy lies just below and right of the pointer.
+        auto navyOf = [](const plat::gfx::Bitmap& b) {
+            int navy = 0;
+            for (int32_t y = 230; y < 260; ++y)
+                for (int32_t x = 300; x < 380; ++x)
+                    navy += b.pixel(x, y) == (128 << 16) ? 1 : 0;
+            return navy;
+        };
+        // Each step is tried on every tick until it answers true: the keys go only to a menu
+        // that is on the screen and painted, however long a loaded machine takes for that. An
+        // open menu that never shows is given up after 200 ticks (a minute), so the keys still
+        // end its loop and the checks below fail.
         struct Driver {
-            std::vector<std::function<void()>> steps;
+            std::vector<std::function<bool()>> steps;
             std::size_t next = 0;
             plat::ui::TTimer* timer = nullptr;
             void tick(plat::TObject*) {
-                if (next < steps.size())
-                    steps[next++]();
-                else
+                if (next < steps.size()) {
+                    if (steps[next]())
+                        ++next;
+                } else {
                     timer->setEnabled(false);
+                }
             }
         } d;
         plat::gfx::Bitmap shot;
         bool open = false;
-        auto key = [](const char* k) { return [k] { (void)xdotool({"key", k}); }; };
+        int ticks = 0;
+        auto key = [](const char* k) {
+            return [k] {
+                (void)xdotool({"key", k});
+                return true;
+            };
+        };
         // The items: VERTEX, delete vertex, specify coordinates, place marker, ...
-        // The first tick waits for the click to open the menu.
-        d.steps = {[] {},
-                   [&] {
+        d.steps = {[&] {
                        open = menu.pm && menu.pm->menu != 0;
+                       const plat::ui::TPopupWindow* w = plat::ui::TPopupWindow::topmost();
+                       return open &&
+                              ((w && w->nativeWindow() &&
+                                windowInfo(w->nativeWindow(), "Map State") == "IsViewable") ||
+                               ++ticks >= 200);
+                   },
+                   [&] {
                        shot = screenshot(server.display(), "menu_x11_open.png");
+                       return navyOf(shot) > 100 || ++ticks >= 200;
                    },
                    key("Down"),
                    key("Down"),
@@ -99,10 +126,10 @@ TEST(MenuOnX11, ARightClickOnAVertexOpensTheMenuAndAKeyChoosesAnItem) {
         d.timer->setInterval(300);
         d.timer->setOnTimer({&d, &Driver::tick});
         EXPECT_TRUE(xdotool({"mousemove", "300", "230"}));
-        session.pump(200);
+        session.pump(60000, [&] { return tm.snapper->snapType == 3; });
         EXPECT_EQ(tm.snapper->snapType, 3);
         EXPECT_TRUE(xdotool({"click", "3"}));
-        session.pump(4000, [&] { return !rec.ids.empty(); });
+        session.pump(60000, [&] { return !rec.ids.empty(); });
         d.timer->setEnabled(false);
         EXPECT_TRUE(open);
         EXPECT_EQ(rec.ids, std::vector<int32_t>{140});
@@ -110,12 +137,7 @@ TEST(MenuOnX11, ARightClickOnAVertexOpensTheMenuAndAKeyChoosesAnItem) {
         EXPECT_EQ(menu.snapper, nullptr);
         EXPECT_EQ(menu.pm, nullptr);
         ASSERT_FALSE(shot.empty());
-        // The VERTEX heading's navy lies just below and right of the pointer.
-        int navy = 0;
-        for (int32_t y = 230; y < 260; ++y)
-            for (int32_t x = 300; x < 380; ++x)
-                navy += shot.pixel(x, y) == (128 << 16) ? 1 : 0;
-        EXPECT_GT(navy, 100);
+        EXPECT_GT(navyOf(shot), 100);
 
         tm.settool(1);
         owner.reset();
@@ -125,4 +147,4 @@ TEST(MenuOnX11, ARightClickOnAVertexOpensTheMenuAndAKeyChoosesAnItem) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_menu_test
