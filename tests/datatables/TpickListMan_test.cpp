@@ -3,12 +3,12 @@
 #include "data/TpickListMan.h"
 #include "platform/sys/Report.h"
 #include "support/AsUser.h"
+#include "support/TimeRatio.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -237,25 +237,27 @@ TEST_F(TpickListManTest, FailedSaveIsReported) {
     EXPECT_EQ(fileText(file), "[pick list:L]\r\n0=a\r\n");
 }
 
-// Membership goes through a hash: adding a column's many values is linear.
+// Membership goes through a hash: adding a column's many values is linear. The adding is timed
+// on this thread's processor clock, fastest of two, so that other work on the machine does not
+// count.
 TEST_F(TpickListManTest, AddingManyValuesGrowsLinearly) {
-    auto timeAdd = [this](int n) {
-        Values values;
-        for (int i = 0; i < n; ++i)
-            values.push_back("value " + std::to_string(i * 7919 % n));
-        TpickListMan m(folder + "many" + std::to_string(n) + ".txt");
-        const auto t0 = std::chrono::steady_clock::now();
-        m.addItems("Many", values);
-        m.addItems("Many", values);
-        const double s =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        EXPECT_EQ(m.getitem(0)->count(), n);
-        m.changed = false;
-        return s;
+    auto timeAdd = [this](int n) -> Tmeasure {
+        return [this, n] {
+            Values values;
+            for (int i = 0; i < n; ++i)
+                values.push_back("value " + std::to_string(i * 7919 % n));
+            TpickListMan m(folder + "many" + std::to_string(n) + ".txt");
+            const double s = cpuSeconds([&] {
+                m.addItems("Many", values);
+                m.addItems("Many", values);
+            });
+            EXPECT_EQ(m.getitem(0)->count(), n);
+            m.changed = false;
+            return s;
+        };
     };
-    const double small = timeAdd(50000);
-    const double large = timeAdd(100000);
-    EXPECT_LT(large, 3.0 * small) << small << " s for 50 000 values, " << large << " s for 100 000";
+    (void)expectRatioBelow(timeAdd(50000), timeAdd(100000), 3.0, 2,
+                           "adding 50 000 values against 100 000");
 }
 
 } // namespace
