@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::Tfurniture_test {
 namespace {
 
 using plat::gfx::Bitmap;
@@ -803,4 +803,4 @@ TEST(Tfurniture, NewPages) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tfurniture_test
