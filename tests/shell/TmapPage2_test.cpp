@@ -53,7 +53,7 @@
 
 #include <algorithm>
 
-namespace qv::test {
+namespace qv::test::TmapPage2_test {
 namespace {
 
 class MapPage : public MainWindowFixture {
@@ -1041,4 +1041,4 @@ TEST_F(MapPage, TheGoToMenuRunsThroughTheNavigationManagerWithTheSystemGazetteer
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TmapPage2_test

@@ -31,7 +31,7 @@
 // Last: the X11 headers define macros of common names.
 #include "XvfbScreenSize.h"
 
-namespace qv::test {
+namespace qv::test::x11_firstday_test {
 namespace {
 
 class FirstDayX11 : public MainWindowFixture {
@@ -417,4 +417,4 @@ TEST_F(FirstDayX11, TheHelpsKeysThePickersKeysAndTheSelectionsAttributes) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_firstday_test
