@@ -13,7 +13,7 @@
 
 #include <string>
 
-namespace qv::test {
+namespace qv::test::DrawSheet_test {
 namespace {
 
 using namespace plat::gfx;
@@ -189,4 +189,4 @@ TEST_F(DrawSheetTest, SheetOfTheHelpers) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::DrawSheet_test

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::TBitOps_test {
 namespace {
 
 using plat::gfx::Bitmap;
@@ -651,4 +651,4 @@ TEST_F(TBitOpsRender, BitmapIsPlacedByItsWorldBoxAndClipped) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TBitOps_test

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-namespace qv {
+namespace qv::TbitmapMono_test {
 namespace {
 
 uint32_t le32(const std::string& b, std::size_t at) {
@@ -274,4 +274,4 @@ TEST_F(MonoFiles, RefusedFilesLeaveTheBitmapAsItWas) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TbitmapMono_test

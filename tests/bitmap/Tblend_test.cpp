@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::Tblend_test {
 namespace {
 
 using namespace plat::gfx;
@@ -571,4 +571,4 @@ TEST(TblendRegions, MaskToRgnGivesTheRunsOfSetBits) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tblend_test

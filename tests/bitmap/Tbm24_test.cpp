@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace qv {
+namespace qv::Tbm24_test {
 namespace {
 
 // The pixels of a colour, row by row, as '#', others as '.'.
@@ -88,4 +88,4 @@ TEST(Tbm24, ChangeSizeHandlerIsBound) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::Tbm24_test

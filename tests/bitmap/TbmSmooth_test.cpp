@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::TbmSmooth_test {
 namespace {
 
 using plat::gfx::Bitmap;
@@ -196,4 +196,4 @@ TEST(TbmSmooth, ZeroSourceWidthDrawsNothing) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TbmSmooth_test

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace qv {
+namespace qv::TbmTriangle2_test {
 namespace {
 
 using plat::gfx::Bitmap;
@@ -151,4 +151,4 @@ TEST(TbmTriangle2, WarpSheet) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TbmTriangle2_test

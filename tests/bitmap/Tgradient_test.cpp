@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qv::test {
+namespace qv::test::Tgradient_test {
 namespace {
 
 using namespace plat::gfx;
@@ -106,4 +106,4 @@ TEST_F(TgradientTest, TrianglesBlendTheirCornerColours) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tgradient_test

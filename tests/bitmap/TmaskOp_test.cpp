@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace qv {
+namespace qv::TmaskOp_test {
 namespace {
 
 using plat::gfx::Bitmap;
@@ -189,4 +189,4 @@ TEST_F(TmaskOpTest, BitmapsOfOtherSizesAreReadOnlyWhereTheyHavePixels) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TmaskOp_test

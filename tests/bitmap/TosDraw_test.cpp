@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TosDraw_test {
 namespace {
 
 using namespace plat::gfx;
@@ -656,4 +656,4 @@ TEST(TosDrawServices, TheServicesObjectMakesAndFreesTheHelpers) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TosDraw_test

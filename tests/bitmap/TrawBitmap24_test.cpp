@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace qv {
+namespace qv::TrawBitmap24_test {
 namespace {
 
 constexpr Tbgr kWhite{255, 255, 255};
@@ -771,4 +771,4 @@ TEST_F(RawBitmapClipboard, SaveToClipboardPutsTheImageThere) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TrawBitmap24_test

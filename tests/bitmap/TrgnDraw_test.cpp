@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::TrgnDraw_test {
 namespace {
 
 using plat::gfx::Bitmap;
@@ -214,4 +214,4 @@ TEST_F(TrgnDrawTest, BrushMaskSheet) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TrgnDraw_test

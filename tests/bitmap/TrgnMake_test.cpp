@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace qv {
+namespace qv::TrgnMake_test {
 namespace {
 
 using plat::gfx::Bitmap;
@@ -456,4 +456,4 @@ TEST_F(TTidyLineTest, ScreenPointsBecomeWorldPointsThroughTheView) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TrgnMake_test

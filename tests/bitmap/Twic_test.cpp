@@ -17,7 +17,7 @@
 #include <sstream>
 #include <string>
 
-namespace qv {
+namespace qv::Twic_test {
 namespace {
 
 using plat::gfx::Bitmap;
@@ -252,4 +252,4 @@ TEST_F(TwicTest, MonochromeBitmapReadsBits) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::Twic_test

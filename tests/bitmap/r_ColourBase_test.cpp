@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace qv {
+namespace qv::r_ColourBase_test {
 namespace {
 
 using namespace r_ColourBase;
@@ -58,4 +58,4 @@ TEST(r_ColourBase, ColourValuesAndBytes) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::r_ColourBase_test

@@ -14,7 +14,7 @@
 
 #include <string>
 
-namespace qv::test {
+namespace qv::test::ControlLooks_test {
 namespace {
 
 // The pictures below hold antialiased text: a pixel differs when a channel is off by more than
@@ -102,4 +102,4 @@ TEST_F(GoldenLooksTest, PopUpList) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::ControlLooks_test

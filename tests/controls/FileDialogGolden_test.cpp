@@ -14,7 +14,7 @@
 #include <utime.h>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::FileDialogGolden_test {
 namespace {
 
 class GoldenTest : public ControlsFixture {
@@ -95,4 +95,4 @@ TEST_F(GoldenTest, RichTextEditorWithMixedStyles) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::FileDialogGolden_test

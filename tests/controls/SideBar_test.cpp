@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::SideBar_test {
 namespace {
 
 class SideBarTest : public SidePanelFixture {
@@ -346,4 +346,4 @@ TEST_F(SubSideBarTest, MoveBoxesSkipTheEndsAndRemoveAndReorderWaitFiftyMs) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::SideBar_test

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::SideMenu_test {
 namespace {
 
 class SideMenuTest : public SidePanelFixture {
@@ -798,4 +798,4 @@ TEST_F(PopOutTest, AValueEntryOpensItsPopOutAndTakesTheReportedValue) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::SideMenu_test

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::SmallPanels_test {
 namespace {
 
 using plat::TObject;
@@ -342,4 +342,4 @@ TEST_F(SmallPanelsTest, GoldenInformationPanel) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::SmallPanels_test

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TPickLatLong_test {
 namespace {
 
 using namespace plat::ui;
@@ -191,4 +191,4 @@ TEST_F(PickLatLongTest, ExpandingDialog) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TPickLatLong_test

@@ -17,7 +17,7 @@
 #include <cmath>
 #include <memory>
 
-namespace qv::test {
+namespace qv::test::TPopHint_test {
 namespace {
 
 using plat::TObject;
@@ -320,4 +320,4 @@ TEST_F(DoneBadgeTest, LongTranslationsShrinkAndAnEmptyOneFallsBack) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TPopHint_test

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::TPopList2_test {
 namespace {
 
 using plat::TObject;
@@ -171,4 +171,4 @@ TEST_F(TPopList2Test, CharacterPickerStartsOnTheFontsFirstCharacterWithout65) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TPopList2_test

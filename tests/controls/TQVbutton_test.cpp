@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TQVbutton_test {
 namespace {
 
 using plat::TObject;
@@ -384,4 +384,4 @@ TEST_F(TQVbuttonTest, GoldenSheetOfOptionsAndLooks) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TQVbutton_test

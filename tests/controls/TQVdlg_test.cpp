@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TQVdlg_test {
 namespace {
 
 using plat::TObject;
@@ -367,4 +367,4 @@ TEST_F(TVscrollControlTest, ChildrenMoveLastFirstWhenScrollingDown) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TQVdlg_test

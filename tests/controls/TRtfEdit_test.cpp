@@ -11,7 +11,7 @@
 
 #include "platform/x11_test_support.h"
 
-namespace qv::test {
+namespace qv::test::TRtfEdit_test {
 namespace {
 
 using plat::ui::TRichLineRule;
@@ -211,4 +211,4 @@ TEST_F(RtfEditTest, WordDocumentsGoThroughTheConverterIntoAPrivateFile) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TRtfEdit_test

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::TVscrollBar2_test {
 namespace {
 
 using namespace plat::ui;
@@ -434,4 +434,4 @@ TEST_F(TVscrollBar2Test, GoldenPageAndStepBars) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TVscrollBar2_test

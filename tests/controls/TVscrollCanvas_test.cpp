@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TVscrollCanvas_test {
 namespace {
 
 using namespace plat::ui;
@@ -207,4 +207,4 @@ TEST_F(TVscrollControl2Test, BarOnlyWhenNeededAndDisabledPosition) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TVscrollCanvas_test

@@ -21,7 +21,7 @@
 #include <sstream>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::TcharPickLt_test {
 namespace {
 
 constexpr const char* kFace = "Liberation Sans";
@@ -233,4 +233,4 @@ TEST_F(TcharPickLtTest, AClickOnACharacterClosesTheDialogWithIt) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TcharPickLt_test

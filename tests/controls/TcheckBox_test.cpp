@@ -8,7 +8,7 @@
 
 #include <set>
 
-namespace qv::test {
+namespace qv::test::TcheckBox_test {
 namespace {
 
 constexpr TColor rgb(int r, int g, int b) {
@@ -223,4 +223,4 @@ TEST_F(TcheckBoxTest, GoldenSheetOfLooks) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TcheckBox_test

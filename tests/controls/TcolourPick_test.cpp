@@ -28,7 +28,7 @@
 #include <memory>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::TcolourPick_test {
 namespace {
 
 using plat::TObject;
@@ -541,4 +541,4 @@ TEST_F(TcolourPickTest, HandEditedUserColourKeepsItsIntensityInRange) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TcolourPick_test

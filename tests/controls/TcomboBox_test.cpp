@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TcomboBox_test {
 namespace {
 
 using plat::TObject;
@@ -614,4 +614,4 @@ TEST_F(TcomboBoxTest, TheEditBoxOffersTheCharacterPickButton) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TcomboBox_test

@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace qv::test {
+namespace qv::test::TcoordEdit_test {
 namespace {
 
 using namespace plat::ui;
@@ -167,4 +167,4 @@ TEST_F(CoordEditTest, DistanceGolden) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TcoordEdit_test

@@ -21,7 +21,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace qv::test {
+namespace qv::test::TdirView_test {
 namespace {
 
 using plat::ui::TTreeNode;
@@ -294,4 +294,4 @@ TEST_F(DirTest, FolderBrowserWithAndWithoutNewFolderButton) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TdirView_test

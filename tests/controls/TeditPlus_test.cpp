@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TeditPlus_test {
 namespace {
 
 using plat::TObject;
@@ -503,4 +503,4 @@ TEST_F(TeditPlusTest, GoldenPictures) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TeditPlus_test

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::Tedit_test {
 namespace {
 
 using plat::TObject;
@@ -355,4 +355,4 @@ TEST_F(TeditPointerTest, DeactivationFreesThePointer) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tedit_test

@@ -20,7 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace qv::test {
+namespace qv::test::TfilePicker_test {
 namespace {
 
 class FilePickerTest : public ControlsFixture {
@@ -329,4 +329,4 @@ TEST_F(FilePickerTest, WithTheSwitchOnRunsGoToTheStandardDialogs) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TfilePicker_test

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TfontPick_test {
 namespace {
 
 using plat::TObject;
@@ -390,4 +390,4 @@ TEST_F(TfontPreviewTest, GoldenSheetOfSizeModes) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TfontPick_test

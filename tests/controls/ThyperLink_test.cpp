@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::ThyperLink_test {
 namespace {
 
 using namespace plat::ui;
@@ -150,4 +150,4 @@ TEST_F(LinkAndWaitTest, MessageWindowCentredAndSizedToItsText) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::ThyperLink_test

@@ -17,7 +17,7 @@
 
 #include <string>
 
-namespace qv::test {
+namespace qv::test::Tinput_test {
 namespace {
 
 using namespace plat::ui;
@@ -316,4 +316,4 @@ TEST_F(InputTest, MultilineAndPercent) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tinput_test

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TlistBox_test {
 namespace {
 
 using namespace plat::ui;
@@ -505,4 +505,4 @@ TEST_F(TlistBoxRows, PopUpBelowAScreenRectangleWithItsOwnLimit) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TlistBox_test

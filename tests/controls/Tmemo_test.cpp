@@ -11,7 +11,7 @@
 
 #include <string>
 
-namespace qv::test {
+namespace qv::test::Tmemo_test {
 namespace {
 
 using plat::TObject;
@@ -212,4 +212,4 @@ TEST_F(TmemoTest, LooksAndLineHeight) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tmemo_test

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TmodalControl_test {
 namespace {
 
 using plat::TObject;
@@ -182,4 +182,4 @@ TEST_F(TmodalControlTest, WheelHandlerIsReplacedDuringTheLoopOnly) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TmodalControl_test

@@ -21,7 +21,7 @@
 
 #include <string>
 
-namespace qv::test {
+namespace qv::test::TnewField_test {
 namespace {
 
 using namespace plat::ui;
@@ -303,4 +303,4 @@ TEST_F(StrEditTest, MemoLinesAndAbortButton) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TnewField_test

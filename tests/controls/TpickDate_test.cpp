@@ -24,7 +24,7 @@
 #include <string>
 #include <tuple>
 
-namespace qv::test {
+namespace qv::test::TpickDate_test {
 namespace {
 
 using namespace plat::ui;
@@ -332,4 +332,4 @@ TEST_F(PickDateTest, DateBoxTextAndPicker) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TpickDate_test

@@ -37,7 +37,7 @@
 #include <functional>
 #include <thread>
 
-namespace qv::test {
+namespace qv::test::TpickParts_test {
 namespace {
 
 class PickPartsTest : public PickFixture {
@@ -590,4 +590,4 @@ TEST_F(PickPartsTest, OddNamesAndAFolderOfThousandsOfFiles) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TpickParts_test

@@ -21,7 +21,7 @@
 #include <fstream>
 #include <map>
 
-namespace qv::test {
+namespace qv::test::Tpick_test {
 namespace {
 
 // A recent-files stand-in that records what the picker stores.
@@ -427,4 +427,4 @@ TEST_F(PickTest, APickerLeftWithItsOwnerIsFreedWithIt) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tpick_test

@@ -14,7 +14,7 @@
 
 #include <string>
 
-namespace qv::test {
+namespace qv::test::Tpickdate2_test {
 namespace {
 
 using namespace plat::ui;
@@ -138,4 +138,4 @@ TEST_F(Pickdate2Test, ValuePicker) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tpickdate2_test

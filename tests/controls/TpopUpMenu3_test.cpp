@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TpopUpMenu3_test {
 namespace {
 
 using plat::TObject;
@@ -482,4 +482,4 @@ TEST_F(TpopUpMenu3Absorb, NothingWaitsForAReleaseThatHasNotCome) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TpopUpMenu3_test

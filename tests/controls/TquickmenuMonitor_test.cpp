@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TquickmenuMonitor_test {
 namespace {
 
 // A stand-in quick menu: registers itself when made, unregisters when freed and frees its
@@ -92,4 +92,4 @@ TEST_F(QuickMenuMonitorTest, HoldsTheMouseActivityListenerUntilFreed) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TquickmenuMonitor_test

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::TsliderLite_test {
 namespace {
 
 using plat::TObject;
@@ -288,4 +288,4 @@ TEST_F(TsliderLiteTest, HoverHintShowsTheValueOverTheTrack) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TsliderLite_test

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::Tslider_test {
 namespace {
 
 using plat::TObject;
@@ -483,4 +483,4 @@ TEST_F(TvalueEditTest, ExecuteAtThePointerShowsTheValueAndReturnsOk) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tslider_test

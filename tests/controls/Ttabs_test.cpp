@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::Ttabs_test {
 namespace {
 
 constexpr TColor rgb(int r, int g, int b) {
@@ -453,4 +453,4 @@ TEST_F(TtabsTest, GoldenStrips) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Ttabs_test

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TtreeList_test {
 namespace {
 
 using namespace plat::ui;
@@ -244,4 +244,4 @@ TEST_F(TtreeListTest, GoldenOpenGroup) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TtreeList_test

@@ -12,7 +12,7 @@
 
 #include <map>
 
-namespace qv::test {
+namespace qv::test::TwinFilePicker_test {
 namespace {
 
 // A recent-files stand-in: group folders in memory, every store recorded.
@@ -217,4 +217,4 @@ TEST_F(TwinFilePickerTest, CancelLeavesTheNameAndFolderAndEmptiesTheLists) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TwinFilePicker_test

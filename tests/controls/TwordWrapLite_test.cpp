@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TwordWrapLite_test {
 namespace {
 
 using Rec = TwordWrapLite::Trec;
@@ -268,4 +268,4 @@ TEST_F(TwordWrapLiteTest, HitLabelFillsFramesAndGreysItsCaption) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TwordWrapLite_test

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::r_edit2_test {
 namespace {
 
 using plat::TObject;
@@ -312,4 +312,4 @@ TEST_F(PopMessageTest, GoldenQuestion) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::r_edit2_test

@@ -20,7 +20,7 @@
 #include <functional>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::x11_colour_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -182,4 +182,4 @@ TEST(ColourOnX11, SliderColourPickerAndDoneBadge) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_colour_test

@@ -20,7 +20,7 @@
 #include <functional>
 #include <thread>
 
-namespace qv::test {
+namespace qv::test::x11_controls_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -153,4 +153,4 @@ TEST(ControlsOnX11, ButtonsPopupAndWaitWindow) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_controls_test

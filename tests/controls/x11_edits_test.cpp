@@ -21,7 +21,7 @@
 #include <future>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::x11_edits_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -163,4 +163,4 @@ TEST(EditsOnX11, TypingFilteringCaretAndClipboard) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_edits_test

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::x11_filedialog_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -153,4 +153,4 @@ TEST(RtfEditOnX11, TypeBoldAndColour) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_filedialog_test

@@ -19,7 +19,7 @@
 #include <functional>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::x11_fontslider_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -104,4 +104,4 @@ TEST(FontsAndSlidersOnX11, ChooseAFontAndDragASlider) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_fontslider_test

@@ -18,7 +18,7 @@
 #include <functional>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::x11_lists_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -94,4 +94,4 @@ TEST(ListsOnX11, ComboListChosenWithTheMouse) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_lists_test

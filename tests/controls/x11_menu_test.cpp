@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::x11_menu_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -92,4 +92,4 @@ TEST(ControlsOnX11, AMenuWithASubMenuChosenWithDownAndReturn) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_menu_test

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::x11_pick_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -145,4 +145,4 @@ TEST(PickerOnX11, BrowseEnterPreviewAndWiden) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_pick_test

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::x11_popups_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -168,4 +168,4 @@ TEST(PopupsOnX11, DatePickerMemoAndInput) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_popups_test

@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::x11_question_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -65,4 +65,4 @@ TEST(ControlsOnX11, AQuestionAnsweredWithTheMouse) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_question_test

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::x11_scroll_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -187,4 +187,4 @@ TEST(ScrollOnX11, TreeBarsAndContainer) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_scroll_test

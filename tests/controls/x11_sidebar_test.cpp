@@ -15,7 +15,7 @@
 
 #include <string>
 
-namespace qv::test {
+namespace qv::test::x11_sidebar_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -164,4 +164,4 @@ TEST(SideBarOnX11, SectionsQuickMenuPopOutAndResize) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_sidebar_test

@@ -19,7 +19,7 @@
 #include <filesystem>
 #include <functional>
 
-namespace qv::test {
+namespace qv::test::x11_tabs_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -129,4 +129,4 @@ TEST(TabsOnX11, CheckBoxesSubTabsAndTheFilePicker) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_tabs_test

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TLLlink_test {
 namespace {
 
 class LinkPeer : public ::testing::Test {
@@ -132,4 +132,4 @@ TEST_F(LinkPeer, SameSystemsAndHandlers) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TLLlink_test

@@ -12,7 +12,7 @@
 #include <limits>
 #include <sstream>
 
-namespace qv::test {
+namespace qv::test::TLambertsConic_test {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -242,4 +242,4 @@ TEST(TLambertsConic, FailuresLeaveTheOutputs) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TLambertsConic_test

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::TProjParams_test {
 namespace {
 
 TProjParams read(const std::string& text) {
@@ -209,4 +209,4 @@ TEST(Definitions, AssignCopiesTheSystemOnly) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TProjParams_test

@@ -19,7 +19,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
-namespace qv::test {
+namespace qv::test::Tdatums_test {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -724,4 +724,4 @@ TEST_F(TdatumsPeer, TowgsTransformationsAgreeWithCct) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tdatums_test

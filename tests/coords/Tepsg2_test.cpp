@@ -20,7 +20,7 @@
 #define QV_EPSG_DB ""
 #endif
 
-namespace qv {
+namespace qv::Tepsg2_test {
 namespace {
 
 using test::TpeerPoint;
@@ -482,4 +482,4 @@ TEST(WktLists, DeepOrBrokenNestingStaysInBounds) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::Tepsg2_test

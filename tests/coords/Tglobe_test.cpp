@@ -11,7 +11,7 @@
 #include <cmath>
 #include <limits>
 
-namespace qv::test {
+namespace qv::test::Tglobe_test {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -182,4 +182,4 @@ TEST(Tglobe, FailuresLeaveTheOutputs) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tglobe_test

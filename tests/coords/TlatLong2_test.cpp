@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::TlatLong2_test {
 namespace {
 
 using test::TpeerPoint;
@@ -239,4 +239,4 @@ TEST_F(TlatLong2Test, BritishGridFallsBackWithoutOstn15) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TlatLong2_test

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::TlatLong_test {
 namespace {
 
 TEST(TlatLong, NewObjectIsTheBritishGrid) {
@@ -306,4 +306,4 @@ TEST(TlatLong, ClausesOtherProgramsWrite) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TlatLong_test

@@ -8,7 +8,7 @@
 #include <limits>
 #include <numbers>
 
-namespace qv {
+namespace qv::Tlunmere_test {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -193,4 +193,4 @@ TEST(Tlunmere, TheSeaOutlineIsClosedAndHoldsTheMap) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::Tlunmere_test

@@ -14,7 +14,7 @@
 #include <limits>
 #include <sstream>
 
-namespace qv::test {
+namespace qv::test::TobliqueStereo_test {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -162,4 +162,4 @@ TEST_F(StereoPeer, NetherlandsGridAgreesWithEpsg28992) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TobliqueStereo_test

@@ -16,7 +16,7 @@
 #include <numbers>
 #include <sstream>
 
-namespace qv::test {
+namespace qv::test::Tortho_test {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -235,4 +235,4 @@ TEST(Traw, LatitudeAndLongitudeOnADatum) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tortho_test

@@ -12,7 +12,7 @@
 #include <limits>
 #include <sstream>
 
-namespace qv {
+namespace qv::Tostn15_test {
 namespace {
 
 using test::TestHome;
@@ -335,4 +335,4 @@ TEST_F(Tostn15Peer, IrishGridsMatchPeer) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::Tostn15_test

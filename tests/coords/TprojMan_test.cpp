@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::TprojMan_test {
 namespace {
 
 std::vector<int32_t> ids(const plat::TStringList& list) {
@@ -97,4 +97,4 @@ TEST(ProjectionLists, DefaultProjectionNamingAnEpsgCode) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TprojMan_test

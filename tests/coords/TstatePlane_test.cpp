@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TstatePlane_test {
 namespace {
 
 struct Selected {
@@ -127,4 +127,4 @@ TEST(StatePlane, ChosenZonesConvertAsThePeer) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TstatePlane_test

@@ -13,7 +13,7 @@
 #include <limits>
 #include <memory>
 
-namespace qv::test {
+namespace qv::test::Ttm_test {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -282,4 +282,4 @@ TEST(Ttm, FailedConversionsLeaveTheOutputs) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Ttm_test

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-namespace qv {
+namespace qv::TukGridRef_test {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -278,4 +278,4 @@ console.log(out.join('\n'));
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TukGridRef_test

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TwhatThreeWords_test {
 namespace {
 
 class TwhatThreeWordsTest : public UiFixture {
@@ -137,4 +137,4 @@ TEST_F(TwhatThreeWordsTest, MembersSplitOutsideStringsAndBraces) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TwhatThreeWords_test

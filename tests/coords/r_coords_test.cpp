@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace qv {
+namespace qv::r_coords_test {
 namespace {
 
 // Every name written for a projection with no EPSG code, or with the one it stands for, reads
@@ -161,4 +161,4 @@ TEST(ValidLL, PlacesInsideAndOutsideEachProjectionsArea) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::r_coords_test

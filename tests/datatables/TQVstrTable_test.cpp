@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TQVstrTable_test {
 namespace {
 
 constexpr TColor rgb(int r, int g, int b) {
@@ -345,4 +345,4 @@ TEST_F(StrTableTest, NewColumnDefaultsFollowTheType) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TQVstrTable_test

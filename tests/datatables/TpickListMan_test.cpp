@@ -237,9 +237,11 @@ TEST_F(TpickListManTest, FailedSaveIsReported) {
     EXPECT_EQ(fileText(file), "[pick list:L]\r\n0=a\r\n");
 }
 
-// Membership goes through a hash: adding a column's many values is linear.
+// Membership goes through a hash: adding a column's many values is linear. The adding is timed
+// on this thread's processor clock, fastest of two, so that other work on the machine does not
+// count.
 TEST_F(TpickListManTest, AddingManyValuesGrowsLinearly) {
-    auto timeAdd = [this](int n) {
+    auto timeAdd = [this](int n) -> Tmeasure {
         return [this, n] {
             Values values;
             for (int i = 0; i < n; ++i)
@@ -254,8 +256,8 @@ TEST_F(TpickListManTest, AddingManyValuesGrowsLinearly) {
             return s;
         };
     };
-    (void)expectRatioBelow(timeAdd(50000), timeAdd(100000), 3.0, 3,
-                           "50 000 against 100 000 values");
+    (void)expectRatioBelow(timeAdd(50000), timeAdd(100000), 3.0, 2,
+                           "adding 50 000 values against 100 000");
 }
 
 } // namespace

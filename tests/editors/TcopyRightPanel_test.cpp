@@ -8,7 +8,7 @@
 
 #include <fstream>
 
-namespace qv::test {
+namespace qv::test::TcopyRightPanel_test {
 namespace {
 
 class CopyRightPanel : public EditorsFixture {
@@ -79,4 +79,4 @@ TEST_F(CopyRightPanel, ImportsFromTextAndProjectFilesAndExports) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TcopyRightPanel_test

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-namespace qv::test {
+namespace qv::test::TgobStyleEditor2_test {
 namespace {
 
 class TgobStyleEditor2Test : public EditorsFixture {
@@ -170,4 +170,4 @@ TEST_F(TgobStyleEditor2Test, RowsAndPreviewAreDrawn) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TgobStyleEditor2_test

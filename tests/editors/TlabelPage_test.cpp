@@ -12,7 +12,7 @@
 
 #include <string>
 
-namespace qv::test {
+namespace qv::test::TlabelPage_test {
 namespace {
 
 class TlabelPageTest : public EditorsFixture {
@@ -120,4 +120,4 @@ TEST_F(TlabelPageTest, NeverBoxFollowsTheHost) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TlabelPage_test

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TmicroSearch_test {
 namespace {
 
 class TmicroSearchTest : public EditorsFixture {
@@ -115,4 +115,4 @@ TEST_F(TmicroSearchTest, TypedValuesArriveAfterTheChangeDelay) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TmicroSearch_test

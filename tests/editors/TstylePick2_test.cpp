@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TstylePick2_test {
 namespace {
 
 class TstylePick2Test : public EditorsFixture {
@@ -144,4 +144,4 @@ TEST_F(TstylePick2Test, APickShowsTheEntryAndTakesTheSearchBack) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TstylePick2_test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qv::test {
+namespace qv::test::TstyleSetEdit_test {
 namespace {
 
 class StyleSetEdit : public EditorsFixture {
@@ -135,4 +135,4 @@ TEST_F(StyleSetEdit, DrawsCaptionBarCrossAndLegendRows) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TstyleSetEdit_test

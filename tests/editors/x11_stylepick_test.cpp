@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::x11_stylepick_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -96,4 +96,4 @@ TEST(StylePickOnX11, ThePopUpListOpensUpwardsAndPicks) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_stylepick_test

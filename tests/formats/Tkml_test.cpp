@@ -6,7 +6,7 @@
 #include "objects/TgobArray.h"
 #include "storage/Tcolumns.h"
 
-namespace qv::test {
+namespace qv::test::Tkml_test {
 namespace {
 
 class TkmlTest : public FoundationFixture {
@@ -207,4 +207,4 @@ TEST_F(TkmlTest, GdalsKmlReadsAsGdalListsIt) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tkml_test

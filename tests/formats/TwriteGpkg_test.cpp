@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace qv::test {
+namespace qv::test::TwriteGpkg_test {
 namespace {
 
 Txyvalues ring(std::initializer_list<xyrec> points) {
@@ -352,4 +352,4 @@ TEST_F(TwriteGpkgTest, AnExistingFileIsReplacedOnlyByACompleteOne) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TwriteGpkg_test

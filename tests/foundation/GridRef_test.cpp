@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::GridRef_test {
 namespace {
 
 using test::FoundationFixture;
@@ -517,4 +517,4 @@ TEST_F(GridRefTest, LengthUnits) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::GridRef_test

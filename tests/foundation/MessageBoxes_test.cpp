@@ -31,7 +31,7 @@
 #include <thread>
 #include <vector>
 
-namespace qv {
+namespace qv::MessageBoxes_test {
 namespace {
 
 using plat::ui::Application;
@@ -674,4 +674,4 @@ TEST_F(MessageBoxesDesk, AppcapPutsTheTickCountBeforeTheText) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::MessageBoxes_test

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace qv {
+namespace qv::PathTokens_test {
 namespace {
 
 using test::FoundationFixture;
@@ -212,4 +212,4 @@ TEST_F(PathTokensTest, MyDataFolderNameGoesThroughTheWordList) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::PathTokens_test

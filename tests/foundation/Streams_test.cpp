@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::Streams_test {
 namespace {
 
 class StreamsTest : public FoundationFixture {
@@ -371,4 +371,4 @@ TEST_F(StreamsTest, PtrStreamReadsBorrowedMemory) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Streams_test

@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-namespace qv {
+namespace qv::SymbolIcons_test {
 namespace {
 
 using namespace plat::gfx;
@@ -134,4 +134,4 @@ TEST(SymbolIcons, GlyphWhereTheFontHasItIconWhereItDoesNot) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::SymbolIcons_test

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-namespace qv::test {
+namespace qv::test::TDelayedEvent_test {
 namespace {
 
 using namespace plat::ui;
@@ -224,4 +224,4 @@ TEST_F(DelayedEvents, AreDroppedWhenTheirSenderOrHandlerIsFreedFirst) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TDelayedEvent_test

@@ -8,7 +8,7 @@
 #include "platform/gfx/GdiConst.h"
 #include "platform/ui/Timer.h"
 
-namespace qv::test {
+namespace qv::test::TQVcontrol_test {
 namespace {
 
 using namespace plat::ui;
@@ -220,4 +220,4 @@ TEST_F(VisualBase, PaintFillsTheBackgroundAroundVisibleChildrenInTheInterfaceFon
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TQVcontrol_test

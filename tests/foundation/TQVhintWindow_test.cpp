@@ -6,7 +6,7 @@
 #include "platform/gfx/DC.h"
 #include "platform/ui/HintWindow.h"
 
-namespace qv::test {
+namespace qv::test::TQVhintWindow_test {
 namespace {
 
 using namespace plat::ui;
@@ -125,4 +125,4 @@ TEST_F(HintOnTwoMonitors, AHintPlacedOffScreenComesBackInsideTheWorkArea) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TQVhintWindow_test

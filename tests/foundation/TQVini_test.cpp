@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::TQVini_test {
 namespace {
 
 using test::FoundationFixture;
@@ -781,4 +781,4 @@ TEST_F(TQViniTest, ReadingManySectionsGrowsLinearly) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TQVini_test

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::TcolourLibrary_test {
 namespace {
 
 constexpr TColor rgb(int r, int g, int b) {
@@ -187,4 +187,4 @@ TEST_F(TcolourLibraryTest, FinalizationFreesTheGlobalLibrary) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TcolourLibrary_test

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace qv::test {
+namespace qv::test::TdateMan_test {
 namespace {
 
 class TdateManTest : public FoundationFixture {
@@ -463,4 +463,4 @@ TEST_F(TdateManTest, StrToDate) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TdateMan_test

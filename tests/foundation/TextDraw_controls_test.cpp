@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::TextDraw_controls_test {
 namespace {
 
 using namespace plat::ui;
@@ -222,4 +222,4 @@ TEST_F(ControlText, StripsBesideAControlAreRepaintedAndNothingElse) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TextDraw_controls_test

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::TextDraw_test {
 namespace {
 
 using namespace plat::gfx;
@@ -754,4 +754,4 @@ TEST_F(TextDraw, ArcTextMatchesTheGoldenImage) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TextDraw_test

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::TfontMan_test {
 namespace {
 
 using plat::gfx::Bitmap;
@@ -374,4 +374,4 @@ TEST_F(TfontManServices, ServicesObjectOwnsTheRegistry) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TfontMan_test

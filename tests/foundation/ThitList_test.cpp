@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace qv {
+namespace qv::ThitList_test {
 namespace {
 
 // A record that counts its destruction, to see who frees it.
@@ -209,4 +209,4 @@ TEST(ThitList, IndexesOutsideTheListAreRefused) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::ThitList_test

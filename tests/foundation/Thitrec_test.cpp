@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qv {
+namespace qv::Thitrec_test {
 namespace {
 
 Thitrec filled() {
@@ -66,4 +66,4 @@ TEST(Thitrec, AssignCopiesAllButStyleAndNewVertexFlag) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::Thitrec_test

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TimeZones_test {
 namespace {
 
 // Makes `id` the computer's zone (TZ for the C library, the default zone for ICU) and puts the
@@ -329,4 +329,4 @@ TEST_F(TimeZonesTest, SeasonsAndZodiac) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TimeZones_test

@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-namespace qv::test {
+namespace qv::test::TlongTime_test {
 namespace {
 
 class TlongTimeTest : public FoundationFixture {
@@ -220,4 +220,4 @@ TEST_F(TlongTimeTest, AssignAndSystemTime) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TlongTime_test

@@ -8,7 +8,7 @@
 #include <map>
 #include <set>
 
-namespace qv::test {
+namespace qv::test::ToolCursors_test {
 namespace {
 
 using namespace plat::ui;
@@ -85,4 +85,4 @@ TEST_F(ToolCursors, SuppressedCursorsLeaveTheTableAlone) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::ToolCursors_test

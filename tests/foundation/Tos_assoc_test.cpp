@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::Tos_assoc_test {
 namespace {
 
 using Argv = std::vector<std::string>;
@@ -368,4 +368,4 @@ TEST_F(AssocTest, LinkFilesOpenTheirAddressOrDocument) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tos_assoc_test

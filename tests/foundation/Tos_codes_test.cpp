@@ -1,6 +1,6 @@
 #include "FoundationFixture.h"
 
-namespace qv::test {
+namespace qv::test::Tos_codes_test {
 namespace {
 
 using TosCodesTest = FoundationFixture;
@@ -133,4 +133,4 @@ TEST_F(TosCodesTest, GenericTypes) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tos_codes_test

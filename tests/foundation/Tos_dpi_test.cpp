@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-namespace qv::test {
+namespace qv::test::Tos_dpi_test {
 namespace {
 
 using namespace plat::ui;
@@ -344,4 +344,4 @@ TEST_F(WithoutApplication, JoinsAnApplicationMadeLater) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tos_dpi_test

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace qv::test {
+namespace qv::test::Tos_files_test {
 namespace {
 
 class TosFilesTest : public FoundationFixture {
@@ -600,4 +600,4 @@ TEST_F(TosFilesTest, SpecialFoldersAreTheProgramsFolders) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tos_files_test

@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-namespace qv::test {
+namespace qv::test::Tos_filetypes_test {
 namespace {
 
 using TosFileTypesTest = FoundationFixture;
@@ -237,4 +237,4 @@ TEST_F(TosFileTypesTest, Classes) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tos_filetypes_test

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <functional>
 
-namespace qv::test {
+namespace qv::test::Tos_hook_test {
 namespace {
 
 using namespace plat::ui;
@@ -598,4 +598,4 @@ TEST_F(TosHook, RightClickInADropDownListGoesToTheProgramsComboBox) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tos_hook_test

@@ -8,7 +8,7 @@
 #include <random>
 #include <sstream>
 
-namespace qv::test {
+namespace qv::test::Tos_numbers_test {
 namespace {
 
 using TosNumbersTest = FoundationFixture;
@@ -464,4 +464,4 @@ TEST_F(TosNumbersTest, NumberSort) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tos_numbers_test

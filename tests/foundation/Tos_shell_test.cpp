@@ -21,7 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::Tos_shell_test {
 namespace {
 
 using Argv = std::vector<std::string>;
@@ -463,4 +463,4 @@ TEST_F(ShellTest, MemoryStatusGivesMegabytes) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tos_shell_test

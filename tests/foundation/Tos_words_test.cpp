@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::Tos_words_test {
 namespace {
 
 using TosWordsTest = FoundationFixture;
@@ -376,4 +376,4 @@ TEST_F(TosWordsTest, Bits) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tos_words_test

@@ -1,6 +1,6 @@
 #include "FoundationFixture.h"
 
-namespace qv::test {
+namespace qv::test::TqvObject_test {
 namespace {
 
 using TqvObjectTest = FoundationFixture;
@@ -123,4 +123,4 @@ TEST_F(TqvObjectTest, LogLinesCarryUnitAndClass) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TqvObject_test

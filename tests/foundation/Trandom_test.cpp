@@ -7,7 +7,7 @@
 #include <charconv>
 #include <sstream>
 
-namespace qv::test {
+namespace qv::test::Trandom_test {
 namespace {
 
 using TrandomTest = FoundationFixture;
@@ -137,4 +137,4 @@ for line in sys.stdin:
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Trandom_test

@@ -10,7 +10,7 @@
 #include <functional>
 #include <numbers>
 
-namespace qv {
+namespace qv::Ttrans_test {
 namespace {
 
 using plat::gfx::Bitmap;
@@ -211,4 +211,4 @@ TEST(Ttrans, CanvasWithoutADeviceContextKeepsThePairsMatched) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::Ttrans_test

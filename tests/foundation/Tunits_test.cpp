@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::Tunits_test {
 namespace {
 
 using test::FoundationFixture;
@@ -576,4 +576,4 @@ TEST_F(TunitsTest, FactorsAgreeWithGnuUnits) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::Tunits_test

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace qv {
+namespace qv::Tutil_colours_test {
 namespace {
 
 constexpr TColor rgb(int r, int g, int b) {
@@ -81,4 +81,4 @@ TEST(TutilColours, ColourFromCMYK) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::Tutil_colours_test

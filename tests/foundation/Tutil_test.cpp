@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace qv {
+namespace qv::Tutil_test {
 namespace {
 
 const xyrec A{0, 0};
@@ -490,4 +490,4 @@ TEST_F(TutilTest, ReverseAndSwapInPlace) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::Tutil_test

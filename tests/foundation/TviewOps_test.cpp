@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::TviewOps_test {
 namespace {
 
 using test::FoundationFixture;
@@ -77,4 +77,4 @@ TEST_F(TviewOpsTest, ReleaseClearsTheStateAlsoWhenTheHandlerFails) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TviewOps_test

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::Tview_test {
 namespace {
 
 using test::FoundationFixture;
@@ -837,4 +837,4 @@ TEST_F(TviewTest, ReallyMovedNeedsMoreThanThreePixels) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::Tview_test

@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::Tzip_test {
 namespace {
 
 class TzipTest : public FoundationFixture {
@@ -415,4 +415,4 @@ TEST_F(TzipTest, UnzipGZRaisesOnMissingOrDamagedData) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tzip_test

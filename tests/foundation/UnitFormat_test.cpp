@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::UnitFormat_test {
 namespace {
 
 using test::FoundationFixture;
@@ -426,4 +426,4 @@ TEST_F(UnitFormatTest, AppropriateDimensions) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::UnitFormat_test

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace qv::test {
+namespace qv::test::r_colour_test {
 namespace {
 
 constexpr TColor rgb(int r, int g, int b) {
@@ -129,4 +129,4 @@ TEST_F(LevelColourTest, LevelColourFadesFromTheHighBaseColourByThreeTimesTheLeve
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::r_colour_test

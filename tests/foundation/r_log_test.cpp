@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <thread>
 
-namespace qv::test {
+namespace qv::test::r_log_test {
 namespace {
 
 class LogTest : public FoundationFixture {
@@ -359,4 +359,4 @@ TEST_F(LogTest, LastErrorMessageIsTheSystemTextWithoutTrailingStop) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::r_log_test

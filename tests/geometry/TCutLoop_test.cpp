@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-namespace qv {
+namespace qv::TCutLoop_test {
 namespace {
 
 using testing_lm::LineManTest;
@@ -184,4 +184,4 @@ TEST_F(CutPolyTest, AnEndOnNoRingCutsNothing) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TCutLoop_test

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace qv {
+namespace qv::Tbox_test {
 namespace {
 
 using testing_lm::LineManTest;
@@ -232,4 +232,4 @@ TEST_F(BoxTest, ClippingKeepsTheRingDirection) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::Tbox_test

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <numbers>
 
-namespace qv {
+namespace qv::TbufferLite_geos_test {
 namespace {
 
 using testing_geos::TgeosPeer;
@@ -248,4 +248,4 @@ TEST_F(BufferGeosTest, DenseWavyRingsGiveClosedRings) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TbufferLite_geos_test

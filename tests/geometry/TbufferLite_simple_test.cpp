@@ -11,7 +11,7 @@
 #include <numbers>
 #include <vector>
 
-namespace qv {
+namespace qv::TbufferLite_simple_test {
 namespace {
 
 constexpr double pi = std::numbers::pi;
@@ -210,4 +210,4 @@ TEST_F(SimpleOffsetTest, TinyStepsAreRefusedOrBounded) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TbufferLite_simple_test

@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-namespace qv {
+namespace qv::TbufferLite_test {
 namespace {
 
 constexpr double pi = std::numbers::pi;
@@ -274,4 +274,4 @@ TEST_F(BufferTest, ScreenPointsAreRoundedHalfToEven) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TbufferLite_test

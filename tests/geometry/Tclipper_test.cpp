@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::Tclipper_test {
 namespace {
 
 using testing_geos::TgeosPeer;
@@ -695,4 +695,4 @@ TEST_F(ClipperTest, ClippingIntoManyPiecesAroundAHoleGrowsNearLinearly) {
         150);
 }
 } // namespace
-} // namespace qv
+} // namespace qv::Tclipper_test

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace qv {
+namespace qv::TfourCorners_test {
 namespace {
 
 struct Quad {
@@ -136,4 +136,4 @@ TEST(TfourCorners, ValueFromTheFourCorners) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TfourCorners_test

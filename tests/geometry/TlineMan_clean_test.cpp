@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace qv {
+namespace qv::TlineMan_clean_test {
 namespace {
 
 using testing_lm::LineManTest;
@@ -194,4 +194,4 @@ TEST_F(LineManTest, SnapOrdinatesCutsTowardsZero) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TlineMan_clean_test

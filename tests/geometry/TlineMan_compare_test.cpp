@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::TlineMan_compare_test {
 namespace {
 
 using testing_geos::polygonWkt;
@@ -547,4 +547,4 @@ TEST_F(AdjacentJoinTest, EdgeSearchesGrowNearLinearly) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TlineMan_compare_test

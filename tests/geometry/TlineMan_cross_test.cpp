@@ -5,7 +5,7 @@
 #include <cmath>
 #include <optional>
 
-namespace qv {
+namespace qv::TlineMan_cross_test {
 namespace {
 
 using testing_lm::LineManTest;
@@ -429,4 +429,4 @@ TEST_F(LineManTest, PointOnVertexAndInsertVertex) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TlineMan_cross_test

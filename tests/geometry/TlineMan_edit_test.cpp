@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-namespace qv {
+namespace qv::TlineMan_edit_test {
 namespace {
 
 using testing_lm::LineManTest;
@@ -323,4 +323,4 @@ TEST_F(LineManTest, TransformsTurnClockwise) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TlineMan_edit_test

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-namespace qv {
+namespace qv::TlineMan_geos_test {
 namespace {
 
 using testing_lm::starRing;
@@ -228,4 +228,4 @@ TEST_F(LineManGeosTest, BoundingCircleWithinOnePercent) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TlineMan_geos_test

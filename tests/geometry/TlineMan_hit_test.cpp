@@ -3,7 +3,7 @@
 
 #include "LineManTestSupport.h"
 
-namespace qv {
+namespace qv::TlineMan_hit_test {
 namespace {
 
 using testing_lm::LineManTest;
@@ -268,4 +268,4 @@ TEST_F(LineManTest, LineHit) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TlineMan_hit_test

@@ -2,7 +2,7 @@
 
 #include "LineManTestSupport.h"
 
-namespace qv {
+namespace qv::TlineMan_inside_test {
 namespace {
 
 using testing_lm::LineManTest;
@@ -210,4 +210,4 @@ TEST_F(LineManTest, InOrOnPolygonTellsHolesFromOuterRings) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TlineMan_inside_test

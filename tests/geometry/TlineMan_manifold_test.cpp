@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::TlineMan_manifold_test {
 namespace {
 
 using testing_geos::TgeosPeer;
@@ -291,4 +291,4 @@ TEST_F(ManifoldTest, PlacingManyRingsGrowsNearLinearly) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TlineMan_manifold_test

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace qv {
+namespace qv::TlineMan_measure_test {
 namespace {
 
 using testing_lm::LineManTest;
@@ -247,4 +247,4 @@ TEST_F(LineManTest, LineFromEndStopsAtTheMiddle) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TlineMan_measure_test

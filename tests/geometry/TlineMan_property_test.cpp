@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace qv {
+namespace qv::TlineMan_property_test {
 namespace {
 
 using testing_lm::LineManTest;
@@ -100,4 +100,4 @@ TEST_F(LineManTest, ExtractAndTruncateAgreeWithLineLength) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TlineMan_property_test

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-namespace qv {
+namespace qv::TlineMan_repair_geos_test {
 namespace {
 
 using testing_geos::TgeosPeer;
@@ -183,4 +183,4 @@ TEST_F(RepairGeosTest, StitchLinesMatchesLineMerge) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TlineMan_repair_geos_test

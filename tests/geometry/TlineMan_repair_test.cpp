@@ -69,7 +69,7 @@ void* allocate(std::size_t n) {
     std::free(p);
 }
 
-namespace qv {
+namespace qv::TlineMan_repair_test {
 namespace {
 
 using testing_lm::LineManTest;
@@ -392,4 +392,4 @@ TEST_F(LineManTest, StitchLinesKeepsEveryLineWhenItFails) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TlineMan_repair_test

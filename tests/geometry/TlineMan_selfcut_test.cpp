@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::TlineMan_selfcut_test {
 namespace {
 
 using testing_geos::lineWkt;
@@ -211,4 +211,4 @@ TEST_F(SelfCutTest, OrientationPutsTheLargestRingFirstClockwise) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TlineMan_selfcut_test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::TlineMan_sliver_test {
 namespace {
 
 using testing_lm::LineManTest;
@@ -166,4 +166,4 @@ TEST_F(SliverTest, SquaringLeavesRingsWithoutLength) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TlineMan_sliver_test

@@ -1,5 +1,7 @@
 #include "geometry/TlineMan.h"
 
+#include "LineManTestSupport.h"
+
 #include "geometry/Ttrig.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +11,7 @@
 #include <ostream>
 #include <vector>
 
-namespace qv {
-
-// Prints points in failure messages.
-static void PrintTo(const xyrec& p, std::ostream* os) {
-    *os << "(" << p.x << "," << p.y << ")";
-}
+namespace qv::TlineMan_test {
 
 namespace {
 
@@ -343,4 +340,4 @@ TEST_F(ParentPolysTest, ClosesRingsAndHandlesDegenerateInput) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TlineMan_test

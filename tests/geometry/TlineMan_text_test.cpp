@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::TlineMan_text_test {
 namespace {
 
 using testing_lm::LineManTest;
@@ -351,4 +351,4 @@ TEST_F(TextBoundsTest, PathOnACanvasIsLeftForTheCaller) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TlineMan_text_test

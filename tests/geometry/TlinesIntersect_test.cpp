@@ -9,7 +9,7 @@
 #include <numbers>
 #include <optional>
 
-namespace qv {
+namespace qv::TlinesIntersect_test {
 namespace {
 
 using testing_lm::LineManTest;
@@ -318,4 +318,4 @@ TEST_F(LinesIntersectTest, Distance) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TlinesIntersect_test

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-namespace qv {
+namespace qv::TloopIndex_test {
 namespace {
 
 using testing_lm::LineManTest;
@@ -108,4 +108,4 @@ TEST_F(LoopIndexTest, PolygonsWithHolesAndRingsThatAreNotFinite) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TloopIndex_test

@@ -17,7 +17,7 @@
 #include <numbers>
 #include <vector>
 
-namespace qv {
+namespace qv::TpolyIntersect_geos_test {
 namespace {
 
 using testing_lm::TrandomSource;
@@ -174,4 +174,4 @@ TEST_F(IntersectGeosTest, RandomWalks) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TpolyIntersect_geos_test

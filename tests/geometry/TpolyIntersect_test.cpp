@@ -12,7 +12,7 @@
 #include <numbers>
 #include <vector>
 
-namespace qv {
+namespace qv::TpolyIntersect_test {
 namespace {
 
 using testing_lm::LineManTest;
@@ -437,4 +437,4 @@ TEST_F(PolyIntersectTest, IndexedSearchMatchesThePlainWalk) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TpolyIntersect_test

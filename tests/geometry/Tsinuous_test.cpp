@@ -20,7 +20,7 @@
 #include <sstream>
 #include <string>
 
-namespace qv {
+namespace qv::Tsinuous_test {
 namespace {
 
 constexpr double pi = std::numbers::pi;
@@ -481,4 +481,4 @@ for line in sys.stdin:
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::Tsinuous_test

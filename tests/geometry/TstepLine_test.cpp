@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::TstepLine_test {
 namespace {
 
 struct Step {
@@ -378,4 +378,4 @@ TEST_F(StepLineTest, DegenerateLines) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TstepLine_test

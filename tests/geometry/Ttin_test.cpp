@@ -21,7 +21,7 @@
 #include <memory>
 #include <set>
 
-namespace qv {
+namespace qv::Ttin_test {
 namespace {
 
 using testing_lm::LineManTest;
@@ -842,4 +842,4 @@ TEST_F(TtinTest, SingleTriangle) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::Ttin_test

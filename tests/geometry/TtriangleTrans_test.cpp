@@ -9,7 +9,7 @@
 #include <map>
 #include <utility>
 
-namespace qv {
+namespace qv::TtriangleTrans_test {
 namespace {
 
 struct Tri {
@@ -179,4 +179,4 @@ TEST(TtriangleTrans, PixelWalkDrivesTheMapping) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TtriangleTrans_test

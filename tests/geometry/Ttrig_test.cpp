@@ -8,7 +8,7 @@
 #include <limits>
 #include <numbers>
 
-namespace qv {
+namespace qv::Ttrig_test {
 namespace {
 
 constexpr double pi = std::numbers::pi;
@@ -383,4 +383,4 @@ TEST_F(TtrigTest, TrianglesHoldTheirBorderForInOrOn) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::Ttrig_test

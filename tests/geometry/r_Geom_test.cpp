@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::r_Geom_test {
 namespace {
 
 // Each test starts and ends with no unit-wide objects; earlier tests' toolboxes may have made a
@@ -106,4 +106,4 @@ TEST_F(GeometryUnitTest, TheServicesObjectsFreeHookEndsTheGeometryEngineBeforeTr
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::r_Geom_test

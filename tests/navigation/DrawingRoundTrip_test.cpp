@@ -29,7 +29,7 @@
 #include <functional>
 #include <sstream>
 
-namespace qv {
+namespace qv::DrawingRoundTrip_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -392,4 +392,4 @@ TEST_F(DrawingRoundTrip, NewObjectsNeverTakeADataIdTheDrawingHolds) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::DrawingRoundTrip_test

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::SelectionSql_test {
 namespace {
 
 constexpr int32_t kObjects = 3000;
@@ -160,4 +160,4 @@ TEST_F(SelectionSql, TheGeneratorRepeatsItself) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::SelectionSql_test

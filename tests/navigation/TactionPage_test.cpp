@@ -40,7 +40,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TactionPage_test {
 namespace {
 
 using namespace plat::ui;
@@ -821,4 +821,4 @@ TEST_F(ActionPage, ThreeWordCaptionsStopAtEscAndKeepWhatWasDone) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TactionPage_test

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TcutterPopOut_test {
 
 namespace {
 
@@ -271,4 +271,4 @@ TEST_F(CutterPopOut, Cuts) {
 
 } // namespace
 
-} // namespace qv::test
+} // namespace qv::test::TcutterPopOut_test

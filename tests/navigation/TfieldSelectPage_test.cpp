@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TfieldSelectPage_test {
 
 namespace {
 
@@ -228,4 +228,4 @@ TEST_F(FieldSelect, FailedFilesAreReported) {
 
 } // namespace
 
-} // namespace qv::test
+} // namespace qv::test::TfieldSelectPage_test

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qv {
+namespace qv::Tfkey_test {
 namespace {
 
 class FkeyTest : public test::FoundationFixture {};
@@ -101,4 +101,4 @@ TEST_F(FkeyTest, GazetteersLoadOnlyQualifyingSectionsAndWriteTheFileForm) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::Tfkey_test

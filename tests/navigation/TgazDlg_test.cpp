@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TgazDlg_test {
 namespace {
 
 class GazDlg : public NavFixture {
@@ -332,4 +332,4 @@ TEST_F(GazSearch, TheCoordinateAndSearchFacesLookAsBefore) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TgazDlg_test

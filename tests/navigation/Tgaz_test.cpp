@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace qv {
+namespace qv::Tgaz_test {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -427,4 +427,4 @@ TEST_F(GazTest, AFileThatCannotBeReadIsNeverWrittenOver) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::Tgaz_test

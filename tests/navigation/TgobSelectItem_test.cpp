@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TgobSelectItem_test {
 namespace {
 
 // Six objects with a text, an integer, a real (two decimals) and a yes/no column.
@@ -296,4 +296,4 @@ TEST_F(CriterionRow, ManualRowKeepsOnlyItsColumnIndex) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TgobSelectItem_test

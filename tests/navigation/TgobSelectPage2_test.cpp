@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TgobSelectPage2_test {
 namespace {
 
 using Slots = std::vector<int32_t>;
@@ -490,4 +490,4 @@ TEST_F(CriteriaPage, LoadStopsAtAHundredRows) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TgobSelectPage2_test

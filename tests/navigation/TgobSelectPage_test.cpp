@@ -17,7 +17,7 @@
 
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TgobSelectPage_test {
 namespace {
 
 using Slots = std::vector<int32_t>;
@@ -232,4 +232,4 @@ TEST_F(Selector, ScrollButtonsShowWhenTheRowsDoNotFit) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TgobSelectPage_test

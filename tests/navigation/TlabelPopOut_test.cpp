@@ -21,7 +21,7 @@
 #include <functional>
 #include <sstream>
 
-namespace qv::test {
+namespace qv::test::TlabelPopOut_test {
 namespace {
 
 using namespace plat::ui;
@@ -300,4 +300,4 @@ TEST_F(LabelPopOutTest, LabelAmendments) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TlabelPopOut_test

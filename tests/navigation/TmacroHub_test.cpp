@@ -27,7 +27,7 @@
 #include <filesystem>
 #include <limits>
 
-namespace qv {
+namespace qv::TmacroHub_test {
 namespace {
 
 class HubCommands : public test::ProjectFixture {
@@ -859,4 +859,4 @@ TEST_F(HubCommands, DeletingAndSeekingManyObjectsGrowsLinearly) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TmacroHub_test

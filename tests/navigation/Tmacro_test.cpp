@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
-namespace qv {
+namespace qv::Tmacro_test {
 namespace {
 
 class MacroTest : public test::FoundationFixture {
@@ -662,4 +662,4 @@ TEST_F(MacroTest, ALongScriptRunsInLinearTime) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::Tmacro_test

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TnavMan_test {
 namespace {
 
 // A three-word service that knows two addresses: one in Great Britain, one in France.
@@ -464,4 +464,4 @@ TEST_F(NavMan, AThreeWordAddressGoesThereOnlyWhenItResolvesInsideTheGrid) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TnavMan_test

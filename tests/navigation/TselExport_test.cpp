@@ -15,7 +15,7 @@
 
 #include <string>
 
-namespace qv::test {
+namespace qv::test::TselExport_test {
 
 namespace {
 
@@ -211,4 +211,4 @@ TEST_F(SelExport, WritesNothingItCannotWrite) {
 
 } // namespace
 
-} // namespace qv::test
+} // namespace qv::test::TselExport_test

@@ -42,7 +42,7 @@
 #include <thread>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TselPage2_test {
 namespace {
 
 // The selection panel over a project of two drawing layers ("roads": three squares, "docs":
@@ -536,4 +536,4 @@ TEST_F(SelPanelTest, TableEditsOfALayersSelectionAreWrittenBackOnCloseAndTheLive
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TselPage2_test

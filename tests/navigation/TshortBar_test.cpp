@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TshortBar_test {
 namespace {
 
 int32_t rgb(int32_t r, int32_t g, int32_t b) {
@@ -342,4 +342,4 @@ TEST_F(ShortEditor, AFieldEditRebuildsTheLineAndKeepsItsKind) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TshortBar_test

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TshortMan_test {
 namespace {
 
 std::vector<std::string> linesOf(const plat::TStringList& l) {
@@ -504,4 +504,4 @@ TEST_F(ShortMan, MenuIdsImportExportEditAndAdd) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TshortMan_test

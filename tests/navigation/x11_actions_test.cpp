@@ -21,7 +21,7 @@
 
 #include <string>
 
-namespace qv::test {
+namespace qv::test::x11_actions_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -102,4 +102,4 @@ TEST(ActionsOnX11, DeleteByMouseThenShiftThroughThePopOut) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_actions_test

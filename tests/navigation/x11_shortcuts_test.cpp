@@ -19,7 +19,7 @@
 
 #include <string>
 
-namespace qv::test {
+namespace qv::test::x11_shortcuts_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -93,4 +93,4 @@ TEST(ShortcutsOnX11, TheEditorChangesAHintAndMovesAShortcutAndTheBarFollows) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_shortcuts_test

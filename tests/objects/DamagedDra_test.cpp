@@ -14,7 +14,7 @@
 
 #include <random>
 
-namespace qv::test {
+namespace qv::test::DamagedDra_test {
 namespace {
 
 // Without a message loop: readers then keep no timers, which thousands of files would pile up.
@@ -212,4 +212,4 @@ TEST_F(DamagedDra, IndexingTimeGrowsLinearlyWithTheRecords) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::DamagedDra_test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::Interfaces_test {
 namespace {
 
 struct FakeWaiter : r_wait2::Twaiter {
@@ -130,4 +130,4 @@ TEST(HigherServices, NoneUntilInstalled) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::Interfaces_test

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::Real48_test {
 namespace {
 
 using Six = std::vector<uint8_t>;
@@ -123,4 +123,4 @@ TEST(Real48, FreePascalReadsOurBytesAsTheSameDoubles) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Real48_test

@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-namespace qv::test {
+namespace qv::test::TGobCsv_test {
 namespace {
 
 class TGobCsvTest : public CsvFixture {
@@ -334,4 +334,4 @@ TEST_F(TGobCsvTest, ThreeWordAddressesOnlyWithAServiceAndAProjection) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TGobCsv_test

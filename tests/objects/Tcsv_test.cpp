@@ -11,7 +11,7 @@
 
 #include <sys/stat.h>
 
-namespace qv::test {
+namespace qv::test::Tcsv_test {
 namespace {
 
 class TcsvTest : public CsvFixture {
@@ -237,4 +237,4 @@ TEST_F(TcsvTest, AFailedWriteKeepsTheOldFileAndSaysSo) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tcsv_test

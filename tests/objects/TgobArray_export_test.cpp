@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::TgobArray_export_test {
 
 namespace {
 
@@ -212,4 +212,4 @@ TEST_F(Export, NothingToWriteAndUnwritableFiles) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TgobArray_export_test

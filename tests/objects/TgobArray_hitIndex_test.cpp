@@ -20,7 +20,7 @@
 #include <tuple>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TgobArray_hitIndex_test {
 namespace {
 
 // What a hit test leaves behind: its answer, the collection's summary and every record.
@@ -440,4 +440,4 @@ TEST_F(HitIndex, PointTestsGrowSlowerThanTheCollection) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TgobArray_hitIndex_test

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TgobArray_hit_shapely_test {
 namespace {
 
 using wkt::lineWkt;
@@ -168,4 +168,4 @@ TEST_F(HitsAgainstShapely, CircleBoxAndPolygonHitsMatchGeos) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TgobArray_hit_shapely_test

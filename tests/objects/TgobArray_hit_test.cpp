@@ -15,7 +15,7 @@
 #include <random>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TgobArray_hit_test {
 namespace {
 
 using testing_geos::TgeosPeer;
@@ -316,4 +316,4 @@ TEST_F(Hits, AgreesWithGeos) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TgobArray_hit_test

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::TgobArray_test {
 namespace {
 
 using test::square;
@@ -1005,4 +1005,4 @@ TEST(TgobArrays, ListsCollectionsAndFreesThemOnlyWhenOwned) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TgobArray_test

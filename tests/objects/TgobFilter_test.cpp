@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TgobFilter_test {
 namespace {
 
 // Five objects with a text, an integer, a yes/no and a real column; the user writes decimals
@@ -209,4 +209,4 @@ TEST_F(Filter, CriterionTypesAndDelimiters) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TgobFilter_test

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace qv {
+namespace qv::TgobPool_test {
 namespace {
 
 std::uintptr_t addressOf(const void* p) {
@@ -160,4 +160,4 @@ TEST(TgobPool, CollectionsMakeAndFreeWholeObjects) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TgobPool_test

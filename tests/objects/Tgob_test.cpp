@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::Tgob_test {
 namespace {
 
 using test::square;
@@ -403,4 +403,4 @@ TEST(Tgob, DataByName) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::Tgob_test

@@ -19,7 +19,7 @@
 #include <functional>
 #include <utility>
 
-namespace qv::test {
+namespace qv::test::TreadDra2_test {
 namespace {
 
 class ReadDra : public DraFixture {
@@ -660,4 +660,4 @@ TEST_F(ReadDra, VersionsBelowFiveMapTheirJustifications) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TreadDra2_test

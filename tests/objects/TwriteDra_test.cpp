@@ -11,7 +11,7 @@
 #include <functional>
 #include <limits>
 
-namespace qv::test {
+namespace qv::test::TwriteDra_test {
 namespace {
 
 using WriteDra = DraFixture;
@@ -335,4 +335,4 @@ TEST_F(WriteDra, AnAbortedStreamRemovesTheIncompleteFileAndReportsFailure) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TwriteDra_test

@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::r_DraFile_test {
 namespace {
 
 class DraFile : public ObjectsFixture {
@@ -299,4 +299,4 @@ TEST_F(DraFile, QuickDrawOutlines) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::r_DraFile_test

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-namespace qv {
+namespace qv::r_Dra_test {
 namespace {
 
 TEST(r_Dra, TypeWords) {
@@ -250,4 +250,4 @@ TEST_F(SharedSymbols, ALentSymbolIsWrittenOnlyOnceTheUserMakesItTheirs) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::r_Dra_test

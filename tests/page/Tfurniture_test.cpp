@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::Tfurniture_test {
 namespace {
 
 using plat::gfx::Bitmap;
@@ -825,4 +825,4 @@ TEST(Tfurniture, NewPages) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tfurniture_test

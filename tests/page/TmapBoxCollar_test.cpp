@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TmapBoxCollar_test {
 namespace {
 
 using plat::gfx::Bitmap;
@@ -368,4 +368,4 @@ TEST(TmapBoxCollar, CollarTypesAgainstGoldenPictures) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TmapBoxCollar_test

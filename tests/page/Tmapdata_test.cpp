@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace qv::test {
+namespace qv::test::Tmapdata_test {
 namespace {
 
 TStringList lines(const char* text) {
@@ -179,4 +179,4 @@ TEST(Tmapdata, ProjectCentreFromAStoredView) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tmapdata_test

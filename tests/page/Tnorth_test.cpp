@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::Tnorth_test {
 namespace {
 
 using plat::gfx::Bitmap;
@@ -245,4 +245,4 @@ TEST(Tnorth, AWideBoxKeepsTheRoseSquareAndCentred) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tnorth_test

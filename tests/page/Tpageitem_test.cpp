@@ -6,7 +6,7 @@
 
 #include <limits>
 
-namespace qv::test {
+namespace qv::test::Tpageitem_test {
 namespace {
 
 // A page of 200 x 100 mm with one child panel at (10, 20) mm, 50 x 40 mm.
@@ -339,4 +339,4 @@ TEST(PanelData, ClearKeepsTheListedFields) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tpageitem_test

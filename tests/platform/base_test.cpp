@@ -11,7 +11,7 @@
 #include <memory>
 #include <sstream>
 
-namespace qv::plat {
+namespace qv::plat::base_test {
 namespace {
 
 TEST(Utf8, CountsAndCutsByCodePoint) {
@@ -167,4 +167,4 @@ TEST(Delegate, ComparesByObjectAndMethodAndRaisesOnlyWhenSet) {
 }
 
 } // namespace
-} // namespace qv::plat
+} // namespace qv::plat::base_test

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace gfx_blit_test {
+
 using namespace qv::plat;
 using namespace qv::plat::gfx;
 
@@ -915,3 +917,5 @@ TEST(BlitTransparent, SkipsTheTransparentColourWhileStretching) {
 
     EXPECT_FALSE(blit::transparentBlt(dst, 6, 0, -6, 1, src, 0, 0, 3, 1, kMagenta, {}));
 }
+
+} // namespace gfx_blit_test

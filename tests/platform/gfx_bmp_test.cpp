@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::gfx {
+namespace qv::plat::gfx::gfx_bmp_test {
 namespace {
 
 // Runs a command and returns what it wrote to standard output (binary safe).
@@ -448,4 +448,4 @@ TEST(BmpFile, SaveRefusesEmptyBitmapsAndMissingFolders) {
 }
 
 } // namespace
-} // namespace qv::plat::gfx
+} // namespace qv::plat::gfx::gfx_bmp_test

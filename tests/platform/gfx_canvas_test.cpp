@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::gfx {
+namespace qv::plat::gfx::gfx_canvas_test {
 namespace {
 
 // A white Bgr24 surface with a canvas over its DC.
@@ -388,4 +388,4 @@ TEST(GfxCanvas, CanvasWithoutDCRefusesToDraw) {
 }
 
 } // namespace
-} // namespace qv::plat::gfx
+} // namespace qv::plat::gfx::gfx_canvas_test

@@ -23,7 +23,7 @@
 // Image codecs checked against ImageMagick: it reads what we write, and what it writes we read.
 // Every picture is made by the test in its own temporary folder.
 
-namespace qv::plat::gfx {
+namespace qv::plat::gfx::gfx_codec_test {
 namespace {
 
 struct Shell {
@@ -1116,4 +1116,4 @@ TEST_F(ImageCodecTest, DamagedFilesGiveAnError) {
 }
 
 } // namespace
-} // namespace qv::plat::gfx
+} // namespace qv::plat::gfx::gfx_codec_test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::gfx {
+namespace qv::plat::gfx::gfx_dc_test {
 namespace {
 
 // A white surface and a DC on it; '#' marks pixels that are no longer white.
@@ -910,4 +910,4 @@ TEST(GfxDc, BlitsMapOriginsAndKeepToTheClip) {
 }
 
 } // namespace
-} // namespace qv::plat::gfx
+} // namespace qv::plat::gfx::gfx_dc_test

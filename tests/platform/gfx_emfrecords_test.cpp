@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace qv::plat::gfx {
+namespace qv::plat::gfx::gfx_emfrecords_test {
 namespace {
 
 std::string runCapture(const std::string& cmd) {
@@ -107,4 +107,4 @@ TEST(EmfRecords, HeaderRefusals) {
 }
 
 } // namespace
-} // namespace qv::plat::gfx
+} // namespace qv::plat::gfx::gfx_emfrecords_test

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::gfx {
+namespace qv::plat::gfx::gfx_font_test {
 namespace {
 
 constexpr const char* kLiberationSans =
@@ -1138,4 +1138,4 @@ TEST(GfxFontTest, SampleMatchesTheGoldenImage) {
 }
 
 } // namespace
-} // namespace qv::plat::gfx
+} // namespace qv::plat::gfx::gfx_font_test

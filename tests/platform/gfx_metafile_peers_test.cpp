@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::gfx {
+namespace qv::plat::gfx::gfx_metafile_peers_test {
 namespace {
 
 using qv::test::onPath;
@@ -291,4 +291,4 @@ TEST(ImageMagickPeer, ReadsOurMetafilesWhereItHasAnEmfReader) {
 }
 
 } // namespace
-} // namespace qv::plat::gfx
+} // namespace qv::plat::gfx::gfx_metafile_peers_test

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::gfx {
+namespace qv::plat::gfx::gfx_metafile_roundtrip_test {
 namespace {
 
 // 192 x 144 pixels at 96 ppi is exactly 5080 x 3810 hundredths of a millimetre, so the frame
@@ -398,4 +398,4 @@ TEST(MetafileRoundTrip, PlaysScaledIntoALargerRectangle) {
 }
 
 } // namespace
-} // namespace qv::plat::gfx
+} // namespace qv::plat::gfx::gfx_metafile_roundtrip_test

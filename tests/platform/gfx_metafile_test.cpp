@@ -25,7 +25,7 @@
 #include <functional>
 #include <string>
 
-namespace qv::plat::gfx {
+namespace qv::plat::gfx::gfx_metafile_test {
 namespace {
 
 // The bytes the fixture script builds from a Python expression over its record functions.
@@ -899,4 +899,4 @@ TEST(Metafile, SaveIntoAFolderWithoutWriteAccessKeepsTheOldFile) {
 }
 
 } // namespace
-} // namespace qv::plat::gfx
+} // namespace qv::plat::gfx::gfx_metafile_test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::gfx {
+namespace qv::plat::gfx::gfx_metafiledc_test {
 namespace {
 
 struct Record {
@@ -270,4 +270,4 @@ TEST(MetafileDC, TextCarriesOurAdvancesPerUtf16Unit) {
 }
 
 } // namespace
-} // namespace qv::plat::gfx
+} // namespace qv::plat::gfx::gfx_metafiledc_test

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::gfx {
+namespace qv::plat::gfx::gfx_path_test {
 namespace {
 
 using Types = std::vector<uint8_t>;
@@ -375,4 +375,4 @@ TEST(GfxPath, OutlinesAppendClosedFigures) {
 }
 
 } // namespace
-} // namespace qv::plat::gfx
+} // namespace qv::plat::gfx::gfx_path_test

@@ -24,6 +24,9 @@ void PrintTo(const Span& s, std::ostream* os) {
     *os << "row " << s.y << ": [" << s.x0 << ", " << s.x1 << ")";
 }
 } // namespace raster
+} // namespace qv::plat::gfx
+
+namespace qv::plat::gfx::gfx_region_test {
 
 namespace {
 
@@ -785,4 +788,4 @@ TEST(GfxRegion, RectanglesFromAFileAreBoundedInComplexity) {
 }
 
 } // namespace
-} // namespace qv::plat::gfx
+} // namespace qv::plat::gfx::gfx_region_test

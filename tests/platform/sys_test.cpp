@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace qv::plat {
+namespace qv::plat::sys_test {
 namespace {
 
 TEST(Clock, VirtualTicksWrapAndIntervalsSurviveTheWrap) {
@@ -302,4 +302,4 @@ TEST(WindowMessages, RegisteredIdsAreStablePerName) {
 }
 
 } // namespace
-} // namespace qv::plat
+} // namespace qv::plat::sys_test

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::ui_combobox_test {
 namespace {
 
 // What the combo's handlers saw, kept apart from the combo so that it outlives it.
@@ -422,4 +422,4 @@ TEST_F(UiComboBox, IndicesOutsideTheItemsDoNothing) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::ui_combobox_test

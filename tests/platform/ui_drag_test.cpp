@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::ui_drag_test {
 namespace {
 
 // Every event of the drag, as "who:what", in order.
@@ -448,4 +448,4 @@ TEST_F(UiDrag, AListBoxDraggedAutomaticallyStillSelectsTheRowPressed) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::ui_drag_test

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::ui_edit_test {
 namespace {
 
 TPoint operator+(TPoint a, TPoint b) {
@@ -953,4 +953,4 @@ TEST_F(UiEdit, TypingIntoALongMemoScalesLinearly) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::ui_edit_test

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::ui_filedialog_test {
 namespace {
 
 struct UiFileDialog : ::testing::Test {
@@ -220,4 +220,4 @@ TEST_F(UiFileDialog, FolderBrowserChoosesTheTreesFolder) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::ui_filedialog_test

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::ui_forms_test {
 namespace {
 
 std::vector<MonitorInfo> twoMonitors() {
@@ -386,4 +386,4 @@ TEST_F(UiForms, ClipboardHoldsTextOrAnImage) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::ui_forms_test

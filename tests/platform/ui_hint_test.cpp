@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::ui_hint_test {
 namespace {
 
 // A hint window without the frame, that notes what it was asked to show.
@@ -141,4 +141,4 @@ TEST_F(UiHint, TheHintWindowClassAndTheShowHintEventCanBeReplaced) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::ui_hint_test

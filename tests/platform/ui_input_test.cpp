@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::ui_input_test {
 namespace {
 
 // A message as a control got it, and whether the control was already gone (which must never
@@ -334,9 +334,9 @@ TEST_F(UiInput, CaptureKeepsThePointerOutsideAndEndsOnRelease) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::ui_input_test
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::ui_input_test {
 namespace {
 
 TEST(UiInputLatency, TheFirstPresentAfterAnInputLogsHowLongTheScreenTookOnlyWhenAsked) {
@@ -379,4 +379,4 @@ TEST(UiInputLatency, TheFirstPresentAfterAnInputLogsHowLongTheScreenTookOnlyWhen
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::ui_input_test

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::ui_layout_test {
 namespace {
 
 constexpr int32_t kFace = 0xF0F0F0;   // clBtnFace
@@ -701,4 +701,4 @@ TEST_F(UiLayout, GoldenFormWithAlignedPanelsAndButtons) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::ui_layout_test

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::ui_listbox_test {
 namespace {
 
 // The list sits at (10, 10), 120 x 100, with a 2-pixel edge: its client area starts at (12, 12)
@@ -406,4 +406,4 @@ TEST_F(UiListBox, GoldenImageOfAnOwnerDrawnList) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::ui_listbox_test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::ui_listview_test {
 namespace {
 
 // The list sits at (10, 10) with a 2-pixel edge: the header starts at (12, 12) on the screen,
@@ -206,4 +206,4 @@ TEST_F(UiListView, ItemAtPointAndDoubleClick) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::ui_listview_test

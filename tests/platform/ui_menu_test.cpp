@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::ui_menu_test {
 namespace {
 
 using gfx::RGB;
@@ -588,4 +588,4 @@ TEST_F(UiMenu, DestroyingTheMenuWhileItIsTrackedEndsTheTracking) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::ui_menu_test

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::ui_modal_test {
 namespace {
 
 struct UiModal : ::testing::Test {
@@ -210,4 +210,4 @@ TEST_F(UiModal, RepeatingTimerDoesNotMakeUpMissedTicks) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::ui_modal_test

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::ui_paint_test {
 namespace {
 
 constexpr int32_t kRed = 0x0000FF;
@@ -302,4 +302,4 @@ TEST_F(UiPaint, PanelDrawsItsBevelsAndCaption) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::ui_paint_test

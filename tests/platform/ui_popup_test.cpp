@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::ui_popup_test {
 namespace {
 
 // A windowed control that notes the messages it gets.
@@ -206,4 +206,4 @@ TEST_F(UiPopup, TheFormLosingTheKeyboardClosesEveryPopup) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::ui_popup_test

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::ui_queue_test {
 namespace {
 
 // Every message the hook sees; the hook swallows one message number when asked.
@@ -244,4 +244,4 @@ TEST_F(UiQueue, ExceptionsFromHandlersGoToTheExceptionEventAndTheLoopGoesOn) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::ui_queue_test

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::ui_repaint_test {
 namespace {
 
 constexpr int32_t kRed = 0x0000FF;
@@ -361,4 +361,4 @@ TEST_F(UiRepaint, ACanvasTakenAfterTheControlsScrollBarAppearsKeepsOffTheBar) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::ui_repaint_test

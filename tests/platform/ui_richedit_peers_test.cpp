@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::ui_richedit_peers_test {
 namespace {
 
 using test::onPath;
@@ -387,4 +387,4 @@ TEST_F(RichTextAuditDocuments, WordsAndParagraphsAreLibreOfficesText) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::ui_richedit_peers_test

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::ui_richedit_test {
 namespace {
 
 std::string textOf(const TRichText& doc) {
@@ -759,4 +759,4 @@ TEST_F(RichEditBox, FilesThatCannotBeReadOrWritten) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::ui_richedit_test

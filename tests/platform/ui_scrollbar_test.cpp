@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::ui_scrollbar_test {
 namespace {
 
 // One scroll code as the window got it, with the tracking position it could read then.
@@ -401,4 +401,4 @@ TEST_F(UiScrollBar, ScrollBarControlThumbDrag) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::ui_scrollbar_test

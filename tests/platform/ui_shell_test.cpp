@@ -21,7 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::ui_shell_test {
 namespace {
 
 TEST(ShellVolumes, MountTableKeepsWhatAPersonBrowses) {
@@ -285,4 +285,4 @@ TEST_F(ShellFixture, AccessChecksFollowTheUsersRights) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::ui_shell_test

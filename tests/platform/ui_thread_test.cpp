@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::ui_thread_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -284,4 +284,4 @@ TEST_F(UiThread, AConfinementEndsWhenTheFocusGoesToAnotherProgram) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::ui_thread_test

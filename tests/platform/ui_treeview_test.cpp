@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::ui_treeview_test {
 namespace {
 
 // The tree sits at (10, 10) with a 2-pixel edge: its client area starts at (12, 12) on the
@@ -285,4 +285,4 @@ TEST_F(UiTreeView, ManyChildrenCostInProportionToTheirNumber) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::ui_treeview_test

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::x11_application_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -198,4 +198,4 @@ TEST_F(X11Application, APainterThreadDrawsWhileTheMainThreadRunsTheLoop) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::x11_application_test

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace qv::plat::backend {
+namespace qv::plat::backend::x11_clipboard_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -183,4 +183,4 @@ TEST_F(X11Clipboard, ClearingOrLeavingEmptiesTheClipboard) {
 }
 
 } // namespace
-} // namespace qv::plat::backend
+} // namespace qv::plat::backend::x11_clipboard_test

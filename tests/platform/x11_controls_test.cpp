@@ -20,7 +20,7 @@
 #include <functional>
 #include <string>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::x11_controls_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -193,4 +193,4 @@ TEST_F(X11Controls, EveryControlTakesTheUsersClicksAndKeysOnTheDisplay) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::x11_controls_test

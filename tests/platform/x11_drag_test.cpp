@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::x11_drag_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -95,4 +95,4 @@ TEST(X11Drag, PressMovePastTheThresholdAndReleaseOverATargetInAnotherForm) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::x11_drag_test

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::x11_edit_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -88,4 +88,4 @@ TEST_F(X11Edit, ADeadKeyAndALetterArriveAsOneComposedCharacter) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::x11_edit_test

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace qv::plat::backend {
+namespace qv::plat::backend::x11_input_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -357,4 +357,4 @@ TEST_F(X11Input, KeyPollReadsTheConnectionOnlyEveryFewMilliseconds) {
 }
 
 } // namespace
-} // namespace qv::plat::backend
+} // namespace qv::plat::backend::x11_input_test

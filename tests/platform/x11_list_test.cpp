@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::x11_list_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -87,4 +87,4 @@ TEST_F(X11Lists, ScrollChooseAndDropDownOnTheDisplay) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::x11_list_test

@@ -11,7 +11,7 @@
 
 #include <string>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::x11_menu_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -72,4 +72,4 @@ TEST(X11Menu, TheMenuWindowIsOverrideRedirectAndAClickChoosesAnItem) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::x11_menu_test

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::x11_portal_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -328,4 +328,4 @@ TEST(FilePortalUri, LocalPathsAreDecoded) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::x11_portal_test

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <string>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::x11_repaint_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -80,4 +80,4 @@ TEST_F(X11Repaint, AnEarlyRepaintOnAHostThatPaintsOverItEndsAsANormalPaint) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::x11_repaint_test

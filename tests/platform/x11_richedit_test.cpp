@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::x11_richedit_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -84,4 +84,4 @@ TEST(X11RichEdit, ShowsMixedStylesAndTakesTyping) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::x11_richedit_test

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::plat::backend {
+namespace qv::plat::backend::x11_screen_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -331,4 +331,4 @@ TEST(X11Formats, CursorsHaveABlackOutlineAndAHotSpotInside) {
 }
 
 } // namespace
-} // namespace qv::plat::backend
+} // namespace qv::plat::backend::x11_screen_test

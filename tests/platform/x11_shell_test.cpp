@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::x11_shell_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -75,4 +75,4 @@ TEST(X11Shell, FolderTreeAndFileListOnTheDisplay) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::x11_shell_test

@@ -22,7 +22,7 @@
 
 extern char** environ;
 
-namespace qv::plat::ui {
+namespace qv::plat::ui::x11_window_states_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -348,4 +348,4 @@ TEST(X11WindowStates, TabShiftTabAndEnterFromTheKeyboard) {
 }
 
 } // namespace
-} // namespace qv::plat::ui
+} // namespace qv::plat::ui::x11_window_states_test

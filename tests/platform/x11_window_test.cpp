@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace qv::plat::backend {
+namespace qv::plat::backend::x11_window_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -564,4 +564,4 @@ TEST(X11Window, SaysWhyThereIsNoDisplay) {
 }
 
 } // namespace
-} // namespace qv::plat::backend
+} // namespace qv::plat::backend::x11_window_test

@@ -40,7 +40,7 @@
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
-namespace qv::test {
+namespace qv::test::LargeDrawing_test {
 namespace {
 
 // The bytes the heap holds for the program now: what was asked for under AddressSanitizer, the
@@ -181,4 +181,4 @@ TEST_F(LargeDrawing, AnOpenedSmallPolygonHoldsABoundedNumberOfBytes) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::LargeDrawing_test

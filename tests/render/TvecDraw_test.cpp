@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TvecDraw_test {
 namespace {
 
 // The renderer with a narrow stand-in for the style object's drawing: it records which object
@@ -569,4 +569,4 @@ TEST_F(VecDrawTest, PreviewOfNothingOrOnePointDrawsNothing) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TvecDraw_test

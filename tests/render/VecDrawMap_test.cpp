@@ -21,7 +21,7 @@
 #include <random>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::VecDrawMap_test {
 namespace {
 
 // Style codes the map uses.
@@ -259,4 +259,4 @@ TEST_F(VecDrawMap, ToolRefusesWhatItCannotRead) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::VecDrawMap_test

@@ -26,7 +26,7 @@
 
 #include <functional>
 
-namespace qv::test {
+namespace qv::test::TVantorForm_test {
 namespace {
 
 class MainWindow : public MainWindowFixture {};
@@ -606,4 +606,4 @@ TEST_F(MainWindow, APressOnTheMapTakesTheFocusFromATextBox) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TVantorForm_test

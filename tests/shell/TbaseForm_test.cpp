@@ -10,7 +10,7 @@
 
 #include <stdexcept>
 
-namespace qv::test {
+namespace qv::test::TbaseForm_test {
 namespace {
 
 using namespace plat::ui;
@@ -496,4 +496,4 @@ TEST_F(BaseForm, StatusTextIsKeptWhileTheLineIsTooNarrow) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TbaseForm_test

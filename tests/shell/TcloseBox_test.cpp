@@ -20,7 +20,7 @@
 #include <cctype>
 #include <sys/stat.h>
 
-namespace qv::test {
+namespace qv::test::TcloseBox_test {
 namespace {
 
 // A case's name for the test's name: letters and digits, blanks as "_".
@@ -392,4 +392,4 @@ TEST_F(ExitDialog, ASaveIntoAFolderTheUserMayNotWriteKeepsTheDialogOpenAndSaysWh
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TcloseBox_test

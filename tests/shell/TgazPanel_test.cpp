@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TgazPanel_test {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -457,4 +457,4 @@ TEST_F(GazManager, TheResourcesTabHostsTheManagerOnItsGazetteersItem) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TgazPanel_test

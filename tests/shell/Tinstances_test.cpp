@@ -25,7 +25,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace qv::shell {
+namespace qv::shell::Tinstances_test {
 namespace {
 
 bool exists(const std::string& path) {
@@ -467,4 +467,4 @@ TEST_F(ChannelOnLoop, TheProgramTemporaryFolderIsEmptiedOnlyWhenAlone) {
 }
 
 } // namespace
-} // namespace qv::shell
+} // namespace qv::shell::Tinstances_test

@@ -39,7 +39,7 @@
 
 #include <filesystem>
 
-namespace qv::test {
+namespace qv::test::TlayerCommands_test {
 namespace {
 
 class LayerCommands : public MainWindowFixture {
@@ -449,4 +449,4 @@ TEST_F(LayerCommands, StyleFileEditorSavesOnceWhenHiddenAndGoesHalfASecondLater)
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TlayerCommands_test

@@ -24,7 +24,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qv::test {
+namespace qv::test::TlayerPanel_files_test {
 namespace {
 
 class LayerFiles : public MainWindowFixture {
@@ -113,4 +113,4 @@ TEST_F(LayerFiles, TheFirstDrawingOfAnEmptyMapIsFittedUnlessTheLiveLayerHoldsWor
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TlayerPanel_files_test

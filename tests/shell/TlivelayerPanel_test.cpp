@@ -47,7 +47,7 @@
 #include <filesystem>
 #include <functional>
 
-namespace qv::test {
+namespace qv::test::TlivelayerPanel_test {
 namespace {
 
 class LivePanel : public MainWindowFixture {
@@ -697,4 +697,4 @@ TEST_F(LivePanel, CursorOverPanelFollowsThePointerOverTheMap) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TlivelayerPanel_test

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qv::shell {
+namespace qv::shell::TmacroCommands_test {
 namespace {
 
 // The main window's actions, recorded.
@@ -132,4 +132,4 @@ TEST_F(MacroCommandsTest, EachTextRunsAsOneBatch) {
 }
 
 } // namespace
-} // namespace qv::shell
+} // namespace qv::shell::TmacroCommands_test

@@ -42,7 +42,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace qv::test {
+namespace qv::test::TmapPage2_layerEdit_test {
 namespace {
 
 using E = TlayerEdit;
@@ -255,4 +255,4 @@ TEST_F(MapLayerEdit, ALayersStylesPageOpensItsOwnStyleSetEditor) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TmapPage2_layerEdit_test

@@ -56,7 +56,7 @@
 
 #include <algorithm>
 
-namespace qv::test {
+namespace qv::test::TmapPage2_test {
 namespace {
 
 class MapPage : public MainWindowFixture {
@@ -1094,4 +1094,4 @@ TEST_F(MapPage, QuickPrintFitsTheMapWithinTenMillimetreMargins) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TmapPage2_test

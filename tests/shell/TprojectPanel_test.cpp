@@ -40,7 +40,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace qv::test {
+namespace qv::test::TprojectPanel_test {
 namespace {
 
 class ProjectPanel : public MainWindowFixture {
@@ -645,4 +645,4 @@ TEST_F(ProjectPanel, TheEpsgEntryOpensThePopUpAtTheMenuPoint) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TprojectPanel_test

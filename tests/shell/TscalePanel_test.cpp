@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TscalePanel_test {
 namespace {
 
 constexpr int32_t kBase = TscalePanel::goToBase;
@@ -261,4 +261,4 @@ TEST_F(TscalePanelTest, CoordinatesKeepTheColoursSetForThem) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TscalePanel_test

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TsidePanel_test {
 namespace {
 
 TEST(TnoticeJoin, ProvidersJoinAsASentence) {
@@ -369,4 +369,4 @@ TEST_F(TsidePanelTest, TheSelectionFollowsTheSelectToolAndTheDrawingManager) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TsidePanel_test

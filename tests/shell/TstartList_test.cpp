@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qv::test {
+namespace qv::test::TstartList_test {
 namespace {
 
 class StartList : public MainWindowFixture {
@@ -271,4 +271,4 @@ TEST_F(StartList, AClickOutsideFreesItAndOneInsideDoesNot) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TstartList_test

@@ -33,7 +33,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace qv::test {
+namespace qv::test::TsystemPage_test {
 namespace {
 
 // Two monitors side by side, the second one larger.
@@ -607,4 +607,4 @@ TEST_F(UpdateCheckTest, NoUpdateWithoutALaterDateOrAServer) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TsystemPage_test

@@ -24,7 +24,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
-namespace qv {
+namespace qv::Tsystem_test {
 namespace {
 
 struct FileId {
@@ -190,4 +190,4 @@ TEST_F(SystemTest, IsUkInTheSettingsTurnsTheUkServicesOn) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::Tsystem_test

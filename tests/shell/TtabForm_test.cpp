@@ -6,7 +6,7 @@
 #include "shell/TbaseForm_p.h"
 #include "shell/TtabForm.h"
 
-namespace qv::test {
+namespace qv::test::TtabForm_test {
 namespace {
 
 using namespace plat::ui;
@@ -289,4 +289,4 @@ TEST_F(TabForm, LeftButtonsSitLeftOfTheDivide) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TtabForm_test

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TutilityPage_test {
 namespace {
 
 class UtilityPageTest : public PanelsFixture {
@@ -187,4 +187,4 @@ TEST_F(UtilityPageTest, TheLandPageHasItsGroupsAndAnEmptyView) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TutilityPage_test

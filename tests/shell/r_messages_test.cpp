@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace qv::test {
+namespace qv::test::r_messages_test {
 namespace {
 
 TEST(MessageName, NamesTheTableAndNothingElse) {
@@ -52,4 +52,4 @@ TEST(MessageName, EveryNamedNumberLiesInTheFirstSlots) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::r_messages_test

@@ -29,7 +29,7 @@
 
 extern char** environ;
 
-namespace qv::test {
+namespace qv::test::smoke_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -644,4 +644,4 @@ TEST(QuorvaneSmoke, WithoutADisplayItSaysSoAndFails) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::smoke_test

@@ -26,7 +26,7 @@
 
 extern char** environ;
 
-namespace qv::test {
+namespace qv::test::smoke_unreadable_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -122,4 +122,4 @@ TEST(QuorvaneSmokeSettings, AnUnreadableSettingsFileIsReportedAndKept) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::smoke_unreadable_test

@@ -24,7 +24,7 @@
 // Last: the X11 headers define macros of common names.
 #include "XvfbScreenSize.h"
 
-namespace qv::test {
+namespace qv::test::x11_dialogs_test {
 namespace {
 
 // The program's windows besides its main form and the map (menus and dialogs), by their
@@ -309,4 +309,4 @@ TEST_F(DialogsX11, CutBufferAndMarkerDialogsThroughTheProgram) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_dialogs_test

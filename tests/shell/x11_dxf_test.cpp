@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-namespace qv::test {
+namespace qv::test::x11_dxf_test {
 namespace {
 
 class DxfX11 : public GridLayerX11 {
@@ -162,4 +162,4 @@ TEST_F(DxfX11, ADxfLayerIsConvertedDrawnAndShowsLayerAndAttributeWhenClicked) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_dxf_test

@@ -37,7 +37,7 @@
 // Last: the X11 headers define macros of common names.
 #include "XvfbScreenSize.h"
 
-namespace qv::test {
+namespace qv::test::x11_firstday_test {
 namespace {
 
 std::string squaresProject(const std::string& dir);
@@ -546,4 +546,4 @@ TEST_F(FirstDayX11, TheViewLeavesAsAGeoreferencedJpegAndAPdf) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_firstday_test

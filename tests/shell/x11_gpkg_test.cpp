@@ -7,7 +7,7 @@
 
 #include "formats/r_vectors.h"
 
-namespace qv::test {
+namespace qv::test::x11_gpkg_test {
 namespace {
 
 class GeoPackageX11 : public GridLayerX11 {};
@@ -24,4 +24,4 @@ TEST_F(GeoPackageX11, FiftyThousandPolygonsAreDrawnDirectlyZoomedAndShowTheirVal
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_gpkg_test

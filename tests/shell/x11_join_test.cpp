@@ -27,7 +27,7 @@
 // Last: the X11 headers define macros of common names.
 #include "XvfbScreenSize.h"
 
-namespace qv::test {
+namespace qv::test::x11_join_test {
 namespace {
 
 // Clockwise rings in metres about the view's centre (10000, 12500): a comb whose teeth end at
@@ -129,4 +129,4 @@ TEST_F(JoinX11, AJoinNeverLosesAPolygonAndTheSavedLayerHoldsTheUnion) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_join_test

@@ -31,7 +31,7 @@
 // Last: the X11 headers define macros of common names.
 #include "XvfbScreenSize.h"
 
-namespace qv::test {
+namespace qv::test::x11_layeredit_test {
 namespace {
 
 // The lines of the layout that carry a text ("key=text"), by key.
@@ -515,4 +515,4 @@ TEST_F(LayerEditX11, ADrawingReplacedFromOutsideIsNotWrittenOverAndTheEditsGoBes
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_layeredit_test

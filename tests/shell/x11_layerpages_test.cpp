@@ -26,7 +26,7 @@
 // Last: the X11 headers define macros of common names.
 #include "XvfbScreenSize.h"
 
-namespace qv::test {
+namespace qv::test::x11_layerpages_test {
 namespace {
 
 // Pixels of the box, clipped to the shot, whose colour passes the test.
@@ -419,4 +419,4 @@ TEST_F(LayerPagesX11, ADropOutScaleHidesTheLayerOnceTheWheelZoomsOutPastIt) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_layerpages_test

@@ -22,7 +22,7 @@
 // Last: the X11 headers define macros of common names.
 #include "XvfbScreenSize.h"
 
-namespace qv::test {
+namespace qv::test::x11_layers_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -261,4 +261,4 @@ TEST_F(LayersOnX11, NewProjectSecondLayerHideDragAndSaveAs) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_layers_test

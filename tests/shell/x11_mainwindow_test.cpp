@@ -39,7 +39,7 @@
 // Last: the X11 headers define macros of common names.
 #include "XvfbScreenSize.h"
 
-namespace qv::test {
+namespace qv::test::x11_mainwindow_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -1714,4 +1714,4 @@ TEST_F(MainWindowX11, ANewPolygonGetsItsCaptionAndStyleInTheObjectEditor) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_mainwindow_test

@@ -22,10 +22,12 @@
 #include <memory>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::x11_panels_test {
 namespace {
 
 using namespace qv::test::x11;
+// The controls session's click (a count of clicks), not the program tests' (a button).
+using x11::clickAt;
 
 // Pixels of a screenshot in a rectangle whose channels are all below `most` (dark), or whose
 // brightest channel is above 100 and the two others below 30 (deep red, green or blue).
@@ -150,4 +152,4 @@ TEST(PanelsOnX11, SidePanelScaleStripAndNotice) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_panels_test

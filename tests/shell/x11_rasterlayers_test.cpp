@@ -27,7 +27,7 @@
 // Last: the X11 headers define macros of common names.
 #include "XvfbScreenSize.h"
 
-namespace qv::test {
+namespace qv::test::x11_rasterlayers_test {
 namespace {
 
 class RasterLayersX11 : public MainWindowFixture {};
@@ -139,4 +139,4 @@ TEST_F(RasterLayersX11, ImagesJpeg2000AndTileSetsDrawWhereTheyLie) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_rasterlayers_test

@@ -22,7 +22,7 @@
 // Last: the X11 headers define macros of common names.
 #include "XvfbScreenSize.h"
 
-namespace qv::test {
+namespace qv::test::x11_recovery_test {
 namespace {
 
 class RecoveryX11 : public MainWindowFixture {
@@ -214,4 +214,4 @@ TEST_F(RecoveryX11, ADamagedLiveObjectsFileIsNamedAndStaysByteForByte) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_recovery_test

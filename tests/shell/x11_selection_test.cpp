@@ -31,7 +31,7 @@
 // Last: the X11 headers define macros of common names.
 #include "XvfbScreenSize.h"
 
-namespace qv::test {
+namespace qv::test::x11_selection_test {
 namespace {
 
 class SelectionX11 : public MainWindowFixture {
@@ -446,4 +446,4 @@ TEST_F(SelectionX11, ACriterionNarrowsTheBoxedSquaresAndInvertKeepsTheRest) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_selection_test

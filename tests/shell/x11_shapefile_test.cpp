@@ -7,7 +7,7 @@
 
 #include "formats/TwriteSHP.h"
 
-namespace qv::test {
+namespace qv::test::x11_shapefile_test {
 namespace {
 
 class ShapefileX11 : public GridLayerX11 {};
@@ -25,4 +25,4 @@ TEST_F(ShapefileX11, TwentyThousandPolygonsAreDrawnZoomedAndShowTheirValuesWhenC
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_shapefile_test

@@ -22,7 +22,7 @@
 // Last: the X11 headers define macros of common names.
 #include "XvfbScreenSize.h"
 
-namespace qv::test {
+namespace qv::test::x11_wait_test {
 namespace {
 
 // Enough cells that one redraw in the sanitizer build takes seconds, however quickly the cells'
@@ -111,4 +111,4 @@ TEST_F(WaitWindowX11, APanThatDrawsForLongShowsTheWaitWindowAndEscStopsIt) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_wait_test

@@ -29,7 +29,7 @@
 // Last: the X11 headers define macros of common names.
 #include "XvfbScreenSize.h"
 
-namespace qv::test {
+namespace qv::test::x11_webtiles_test {
 namespace {
 
 class WebTilesX11 : public MainWindowFixture {};
@@ -144,4 +144,4 @@ TEST_F(WebTilesX11, TheDownloadWindowShowsEscapeStopsItAndARestartDrawsFromTheCa
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_webtiles_test

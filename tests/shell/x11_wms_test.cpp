@@ -24,7 +24,7 @@
 // Last: the X11 headers define macros of common names.
 #include "XvfbScreenSize.h"
 
-namespace qv::test {
+namespace qv::test::x11_wms_test {
 namespace {
 
 class WmsX11 : public MainWindowFixture {};
@@ -80,4 +80,4 @@ TEST_F(WmsX11, AWmsLayerDrawsTheServersMapWhereItLies) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_wms_test

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace qv::test {
+namespace qv::test::DbfPeers_test {
 namespace {
 
 class DbfPeersTest : public DbfFixture {
@@ -308,4 +308,4 @@ TEST_F(DbfPeersTest, CodePageFilesNameTheWindowsPages) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::DbfPeers_test

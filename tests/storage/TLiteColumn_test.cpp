@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace qv::test {
+namespace qv::test::TLiteColumn_test {
 namespace {
 
 // A table of every generic type and a reader on it.
@@ -238,4 +238,4 @@ TEST_F(TLiteColumnTest, XYBlobs) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TLiteColumn_test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::Tcolumns_test {
 namespace {
 
 class TcolumnsTest : public FoundationFixture {
@@ -326,4 +326,4 @@ TEST_F(TcolumnsTest, BadIndexesChangeNothing) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tcolumns_test

@@ -6,7 +6,7 @@
 
 #include <sys/stat.h>
 
-namespace qv::test {
+namespace qv::test::TdbfMake_test {
 namespace {
 
 class TdbfMakeTest : public DbfFixture {
@@ -230,4 +230,4 @@ TEST_F(TdbfMakeTest, ReadsADefinitionText) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TdbfMake_test

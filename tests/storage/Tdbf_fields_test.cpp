@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace qv::test {
+namespace qv::test::Tdbf_fields_test {
 namespace {
 
 class TdbfFieldsTest : public DbfFixture {
@@ -475,4 +475,4 @@ TEST_F(TdbfFieldsTest, DefinitionTextsAndAppendedFields) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tdbf_fields_test

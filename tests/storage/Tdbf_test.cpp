@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <tuple>
 
-namespace qv::test {
+namespace qv::test::Tdbf_test {
 namespace {
 
 class TdbfTest : public DbfFixture {
@@ -649,4 +649,4 @@ TEST_F(TdbfTest, DamagedBytesNeverCrashTheReaders) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tdbf_test

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <fstream>
 
-namespace qv::test {
+namespace qv::test::TliteDB_copy_test {
 namespace {
 
 // Another database file, made by our layer (UTF-16 text) or by the sqlite3 program (UTF-8): the
@@ -298,4 +298,4 @@ TEST_F(TliteDBCopy, MergingAddsColumnsAndNeverCopiesKeys) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TliteDB_copy_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qv::test {
+namespace qv::test::TliteDB_rows_test {
 namespace {
 
 class TliteDBRows : public LiteDBFixture {
@@ -145,4 +145,4 @@ TEST_F(TliteDBRows, CopyingAndSwappingRowsKeepsValuesExactly) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TliteDB_rows_test

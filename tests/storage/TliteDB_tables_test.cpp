@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qv::test {
+namespace qv::test::TliteDB_tables_test {
 namespace {
 
 class TliteDBTables : public LiteDBFixture {
@@ -403,4 +403,4 @@ TEST_F(TliteDBTables, AddcolumnsAddsThePendingDefinitions) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TliteDB_tables_test

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <fstream>
 
-namespace qv::test {
+namespace qv::test::TliteDB_test {
 namespace {
 
 class TliteDBTest : public LiteDBFixture {
@@ -398,4 +398,4 @@ TEST_F(TliteDBTest, SaveAsCopiesTheFile) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TliteDB_test

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace qv::test {
+namespace qv::test::TliteDB_values_test {
 namespace {
 
 class TliteDBValues : public LiteDBFixture {
@@ -241,4 +241,4 @@ TEST_F(TliteDBValues, KeyValueTables) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TliteDB_values_test

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-namespace qv::test {
+namespace qv::test::TliteRead_test {
 namespace {
 
 class TliteReadTest : public LiteDBFixture {
@@ -342,4 +342,4 @@ TEST_F(TliteReadTest, DeletesAndCounts) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TliteRead_test

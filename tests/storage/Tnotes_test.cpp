@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <set>
 
-namespace qv::test {
+namespace qv::test::Tnotes_test {
 namespace {
 
 // A table with a notes column, and files to store in notes.
@@ -174,4 +174,4 @@ TEST_F(TnotesTest, TextsOfOlderNotesDatabasesKeepTheirDoubledQuotes) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tnotes_test

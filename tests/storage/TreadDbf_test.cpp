@@ -2,7 +2,7 @@
 
 #include "storage/TreadDbf.h"
 
-namespace qv::test {
+namespace qv::test::TreadDbf_test {
 namespace {
 
 class TreadDbfTest : public DbfFixture {};
@@ -157,4 +157,4 @@ TEST_F(TreadDbfTest, DamagedOrMissingFilesGiveNoRows) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TreadDbf_test

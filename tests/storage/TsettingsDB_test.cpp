@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-namespace qv::test {
+namespace qv::test::TsettingsDB_test {
 namespace {
 
 class TsettingsDBTest : public LiteDBFixture {
@@ -225,4 +225,4 @@ TEST_F(TsettingsDBTest, AClosedDatabaseGivesDefaultsAndDropsWrites) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TsettingsDB_test

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <cstring>
 
-namespace qv::test {
+namespace qv::test::TsqlBase_test {
 namespace {
 
 struct TypeRow {
@@ -249,4 +249,4 @@ TEST_F(TsqlBaseFiles, FailedCopyKeepsTheOriginal) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TsqlBase_test

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TxlsxRead_test {
 namespace {
 
 // Makes the fixture workbooks with openpyxl (inline strings, no spans) and xlsxwriter (shared
@@ -663,4 +663,4 @@ TEST_F(TxlsxTextsTest, DbfOfTextsBeyondTheCodePagesIsUtfEight) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TxlsxRead_test

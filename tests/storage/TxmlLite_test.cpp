@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TxmlLite_test {
 namespace {
 
 std::string runCommand(const std::string& command, int& status) {
@@ -680,4 +680,4 @@ TEST_F(TxmlLiteTest, ReadingTimeGrowsLinearlyOnUnusualDocuments) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TxmlLite_test

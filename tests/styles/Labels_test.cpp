@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::Labels_test {
 namespace {
 
 // A white 640 x 400 bitmap under a view of 4 pixels a millimetre at 1 : 1000 (a quarter metre
@@ -466,4 +466,4 @@ TEST_F(LabelsTest, LabelSheetMatchesTheGoldenImage) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Labels_test

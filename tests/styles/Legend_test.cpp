@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::Legend_test {
 namespace {
 
 // A white bitmap with a canvas, a style object and a style set whose entries the tests add.
@@ -356,4 +356,4 @@ TEST_F(LegendTest, ScreenListGolden) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Legend_test

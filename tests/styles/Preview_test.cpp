@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::Preview_test {
 namespace {
 
 // A style pair from its key and value text ("line.width", "0.5").
@@ -301,4 +301,4 @@ TEST_F(PreviewTest, SheetOfEveryKind) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Preview_test

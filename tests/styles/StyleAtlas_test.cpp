@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::StyleAtlas_test {
 namespace {
 
 namespace g = plat::gfx;
@@ -445,4 +445,4 @@ TEST_F(StyleAtlas, EveryStyleAtBothScalesMatchesTheReviewedPictures) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::StyleAtlas_test

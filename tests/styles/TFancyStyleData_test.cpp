@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::TFancyStyleData_test {
 namespace {
 
 using Tsnap = std::map<std::string, std::string>;
@@ -435,4 +435,4 @@ TEST_F(StyleRecords, LoadCaptionTouchesOnlyLabelsPointSymbolAndGroundSizes) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TFancyStyleData_test

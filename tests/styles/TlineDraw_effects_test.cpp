@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TlineDraw_effects_test {
 namespace {
 
 // At 5 pixels a millimetre the thin motif pen (0.2 mm) is one pixel wide: strokes are cosmetic
@@ -687,4 +687,4 @@ TEST_F(TlineDrawSymbols, Alignments) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TlineDraw_effects_test

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TlineDraw_test {
 namespace {
 
 TEST(TlineDraw, SizesToPixels) {
@@ -132,4 +132,4 @@ TEST(TlineDraw, EachTranslucentStrokeStartsFromAClearMask) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TlineDraw_test

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::TmicroArray_test {
 namespace {
 
 struct Tentries {
@@ -231,4 +231,4 @@ TEST(StyleNumbers, FreeNumbersRenumberingAndReordering) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TmicroArray_test

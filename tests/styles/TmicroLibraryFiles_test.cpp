@@ -19,7 +19,7 @@
 #include <map>
 #include <set>
 
-namespace qv {
+namespace qv::TmicroLibraryFiles_test {
 namespace {
 
 using test::StylesFixture;
@@ -627,4 +627,4 @@ TEST_F(StyleFiles, CommaSeparatedReadingForms) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TmicroLibraryFiles_test

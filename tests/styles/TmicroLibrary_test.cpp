@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <set>
 
-namespace qv {
+namespace qv::TmicroLibrary_test {
 namespace {
 
 using test::StylesFixture;
@@ -358,4 +358,4 @@ TEST_F(StyleSet, UpdateLegendFromNewerFilesAndTheProjectStyles) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TmicroLibrary_test

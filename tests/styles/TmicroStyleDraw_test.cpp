@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TmicroStyleDraw_test {
 namespace {
 
 std::string symbolsFile() {
@@ -747,4 +747,4 @@ TEST_F(DrawTest, GivenStylesReplaceTheObjectsOwn) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TmicroStyleDraw_test

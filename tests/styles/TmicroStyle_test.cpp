@@ -14,7 +14,7 @@
 
 #include <filesystem>
 
-namespace qv {
+namespace qv::TmicroStyle_test {
 namespace {
 
 using test::StylesFixture;
@@ -233,4 +233,4 @@ TEST_F(StyleValues, AStylesFileThatFailedToLoadIsNeverReplaced) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TmicroStyle_test

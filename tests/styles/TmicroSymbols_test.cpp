@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TmicroSymbols_test {
 namespace {
 
 namespace g = plat::gfx;
@@ -805,4 +805,4 @@ TEST(TmicroSymbols, HugeShapesCostNoMoreThanTheCanvas) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TmicroSymbols_test

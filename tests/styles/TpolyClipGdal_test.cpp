@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TpolyClipGdal_test {
 namespace {
 
 // An outer ring around (cx, cy) with random radii and a hole of the same shape at a third of
@@ -150,4 +150,4 @@ TEST(TpolyClipGdal, MaskAgreesWithGdalRasterizeExceptAtTheBoundary) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TpolyClipGdal_test

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TpolyClipSymbols_test {
 namespace {
 
 using Pixels = std::set<std::pair<int32_t, int32_t>>;
@@ -353,4 +353,4 @@ TEST(TpolyClipSymbols, HugeSymbolsCostNoMoreThanTheBitmap) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TpolyClipSymbols_test

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TpolyClip_test {
 namespace {
 
 using Pixels = std::set<std::pair<int32_t, int32_t>>;
@@ -788,4 +788,4 @@ TEST(TpolyClip, SizesToPixels) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TpolyClip_test

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::Tstl_test {
 namespace {
 
 using test::pascalReals;
@@ -506,4 +506,4 @@ TEST(TstyleMan, NamesAlignmentsColoursAndObjectTypes) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::Tstl_test

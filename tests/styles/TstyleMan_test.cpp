@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qv::test {
+namespace qv::test::TstyleMan_test {
 namespace {
 
 TEST(TstyleManColour, ColourTextsGiveColourAndTint) {
@@ -41,4 +41,4 @@ TEST(TstyleManColour, TcolourSeenIsWhiteFadedTowardsTheBase) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TstyleMan_test

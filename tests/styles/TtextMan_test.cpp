@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TtextMan_test {
 namespace {
 
 constexpr int32_t kGrey = 0x808080;
@@ -568,4 +568,4 @@ TEST_F(TtextManTest, BoundsAndJustificationChanges) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TtextMan_test

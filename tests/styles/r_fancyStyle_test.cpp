@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-namespace qv {
+namespace qv::r_fancyStyle_test {
 namespace {
 
 using namespace r_fancyStyle;
@@ -312,4 +312,4 @@ TEST(StyleCodes, PropertyDumpEqualsTheReviewedFile) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::r_fancyStyle_test

@@ -12,7 +12,7 @@
 #include <set>
 #include <sys/stat.h>
 
-namespace qv::test {
+namespace qv::test::TcustomSymbols_test {
 namespace {
 
 class TcustomSymbolsTest : public FoundationFixture {
@@ -232,4 +232,4 @@ TEST_F(TcustomSymbolsTest, LoadingGrowsWithTheNumberOfLines) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TcustomSymbols_test

@@ -22,7 +22,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TsymbSet_test {
 namespace {
 
 namespace g = plat::gfx;
@@ -379,4 +379,4 @@ TEST_F(SymbolSetFile, RandomTablesNeverReadPastTheFile) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TsymbSet_test

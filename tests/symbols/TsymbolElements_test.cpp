@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <set>
 
-namespace qv::test {
+namespace qv::test::TsymbolElements_test {
 namespace {
 
 class TsymbolElementsTest : public FoundationFixture {};
@@ -292,4 +292,4 @@ TEST_F(TsymbolElementsTest, ReadingGrowsWithTheLengthOfTheText) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TsymbolElements_test

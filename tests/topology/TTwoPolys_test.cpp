@@ -13,7 +13,7 @@
 #include <numbers>
 #include <random>
 
-namespace qv {
+namespace qv::TTwoPolys_test {
 namespace {
 
 using test::randomStar;
@@ -270,4 +270,4 @@ TEST_F(OverlayTest, RandomPairsMatchGeos) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TTwoPolys_test

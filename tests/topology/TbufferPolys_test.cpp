@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TbufferPolys_test {
 namespace {
 
 using testing_geos::TgeosPeer;
@@ -209,4 +209,4 @@ TEST_F(BufferPolysTest, ScatteredPointsCostLinearTime) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TbufferPolys_test

@@ -8,7 +8,7 @@
 
 #include <random>
 
-namespace qv {
+namespace qv::Tcrop_test {
 namespace {
 
 using test::randomStar;
@@ -188,4 +188,4 @@ TEST_F(CropTest, ToAClipperOnRandomDrawingsMatchesGeos) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::Tcrop_test

@@ -13,7 +13,7 @@
 
 #include <cmath>
 
-namespace qv {
+namespace qv::TlineNet_TpolyNet_test {
 namespace {
 
 using test::square;
@@ -255,4 +255,4 @@ TEST_F(PolyNetTest, BorderLevels) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TlineNet_TpolyNet_test

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TpolyTidy_test {
 namespace {
 
 using testing_geos::TgeosPeer;
@@ -256,4 +256,4 @@ TEST_F(PolyTidyTest, EliminatingOverlapsTakesTimeInProportionToThePolygons) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TpolyTidy_test

@@ -12,7 +12,7 @@
 #include <random>
 #include <set>
 
-namespace qv {
+namespace qv::TvertexTidy_test {
 namespace {
 
 using test::TopologyFixture;
@@ -101,4 +101,4 @@ TEST_F(VertexTidyTest, CrossingStepGrowsWithTheLineWork) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TvertexTidy_test

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace qv {
+namespace qv::r_nodesLinks_assemble_test {
 namespace {
 
 using test::square;
@@ -221,4 +221,4 @@ TEST_F(AssemblyTest, ExternalOutlinesOnePerRegion) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::r_nodesLinks_assemble_test

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace qv {
+namespace qv::r_nodesLinks_test {
 namespace {
 
 using test::cpuSeconds;
@@ -264,4 +264,4 @@ TEST_F(NetworkTest, SharedSideSearchGrowsLinearly) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::r_nodesLinks_test

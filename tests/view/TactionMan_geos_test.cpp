@@ -12,7 +12,7 @@
 #include <cmath>
 #include <string>
 
-namespace qv {
+namespace qv::TactionMan_geos_test {
 namespace {
 
 using test::TopologyFixture;
@@ -97,4 +97,4 @@ TEST_F(LineBufferGeos, ZonesAndOffsetsMatchGeos) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TactionMan_geos_test

@@ -29,7 +29,7 @@
 #include <numbers>
 #include <tuple>
 
-namespace qv::test {
+namespace qv::test::TactionMan_test {
 namespace {
 
 using testing_geos::TgeosPeer;
@@ -1068,4 +1068,4 @@ TEST_F(Actions, SnapsAndPolygonCutsAreTheOverlayEnginesOwn) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TactionMan_test

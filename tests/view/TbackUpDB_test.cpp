@@ -15,7 +15,7 @@
 
 #include <utime.h>
 
-namespace qv::test {
+namespace qv::test::TbackUpDB_test {
 namespace {
 
 std::string names(TgobArray& g) {
@@ -213,4 +213,4 @@ TEST_F(BackUpStore, NumberedCopiesUndoRedoAndDropTheRedoBranch) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TbackUpDB_test

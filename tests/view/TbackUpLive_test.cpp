@@ -25,7 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace qv::test {
+namespace qv::test::TbackUpLive_test {
 namespace {
 
 // The captions of the layer's objects, joined by blanks.
@@ -724,4 +724,4 @@ TEST_F(UndoStore, LargeLayersRoundTripAtTheSameCostPerObject) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TbackUpLive_test

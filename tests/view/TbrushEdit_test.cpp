@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace qv::test {
+namespace qv::test::TbrushEdit_test {
 namespace {
 
 class TbrushEditTest : public ViewFixture {
@@ -133,4 +133,4 @@ TEST_F(TbrushEditTest, LaysOutItsControlsAndPaintsTheCaptions) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TbrushEdit_test

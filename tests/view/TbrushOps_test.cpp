@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TbrushOps_test {
 namespace {
 
 using testing_geos::TgeosPeer;
@@ -566,4 +566,4 @@ TEST_F(BrushTool, AJoinReleasedInAHoleOfTheStartPolygonFillsIt) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TbrushOps_test

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-namespace qv {
+namespace qv::TbufLine_test {
 namespace {
 
 namespace gfx = plat::gfx;
@@ -275,4 +275,4 @@ TEST(TbufLine, TextoutPlacesItsBoxByTheJustification) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::TbufLine_test

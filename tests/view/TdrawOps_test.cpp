@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TdrawOps_test {
 namespace {
 
 // The drawing tool with the pointer moved as the view control moves it: the screen position and
@@ -471,4 +471,4 @@ TEST_F(DrawMove, ViewKeysGoToTheNavigationToolAndTheDrawingFollows) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TdrawOps_test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TeditOps_labels_test {
 namespace {
 
 // The edit tool over the snapper's live layer, driven as the view control drives it: the pointer
@@ -387,4 +387,4 @@ TEST_F(EditLabels, AMarkerDragsWithThePointerAndAClickOpensIt) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TeditOps_labels_test

@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::TeditOps_plus_test {
 namespace {
 
 constexpr TColor kRed = 0x0000FF, kBlue = 0xFF0000, kBlack = 0, kWhite = 0xFFFFFF;
@@ -582,4 +582,4 @@ TEST_F(EditPlus, PaintsTheOutlineVerticesDashedBoxAndHandles) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TeditOps_plus_test

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TeditOps_test {
 namespace {
 
 using plat::ui::TShiftState;
@@ -578,9 +578,9 @@ TEST_F(EditTool, TheEndOfADragIsAMinorEditSnapshot) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TeditOps_test
 
-namespace qv::test {
+namespace qv::test::TeditOps_test {
 namespace {
 
 TEST_F(EditTool, APointOrATextBodyIsDraggedWhole) {
@@ -819,4 +819,4 @@ TEST_F(EditTool, AnObjectPutIntoEditModeAfterItsCaptionTakesOverFromTheOneBefore
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TeditOps_test

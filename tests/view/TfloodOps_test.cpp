@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TfloodOps_test {
 namespace {
 
 using testing_geos::TgeosPeer;
@@ -287,4 +287,4 @@ TEST_F(FloodTool, ARightClickEndsInTheSnapperAndNavigationKeysMoveTheView) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TfloodOps_test

@@ -19,7 +19,7 @@
 #include <set>
 #include <sstream>
 
-namespace qv::test {
+namespace qv::test::TgobMem_test {
 namespace {
 
 using Snapshot = GobMemFixture;
@@ -635,4 +635,4 @@ TEST_F(Snapshot, TimePerObjectDoesNotGrowWithTheLayer) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TgobMem_test

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TliveMan_test {
 namespace {
 
 // The renderer as the drawing manager uses it, with the style's drawing replaced by a fill of
@@ -722,4 +722,4 @@ TEST_F(LiveManTest, GoldenHighlightAndSelectionBox) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TliveMan_test

@@ -19,7 +19,7 @@
 #include <sstream>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::Tmarkers_test {
 namespace {
 
 namespace gfx = plat::gfx;
@@ -365,4 +365,4 @@ TEST_F(MarkersTest, UnreadableOrDamagedFilesGiveAnErrorAndKeepTheMarkers) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tmarkers_test

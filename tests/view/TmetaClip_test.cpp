@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::TmetaClip_test {
 namespace {
 
 namespace gfx = plat::gfx;
@@ -389,4 +389,4 @@ TEST_F(MaskTest, BadOrUnreadableMaskFilesLeaveAnEmptyMask) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TmetaClip_test

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TnavOps_test {
 namespace {
 
 namespace ui = plat::ui;
@@ -337,4 +337,4 @@ TEST_F(NavTest, LeavingTheViewMovesTheMarksOffIt) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TnavOps_test

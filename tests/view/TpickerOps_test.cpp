@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TpickerOps_test {
 namespace {
 
 using plat::ui::TShiftState;
@@ -433,4 +433,4 @@ TEST_F(BoxTool, ThePaintShowsTheBoxInRedOverTheLiveLayer) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TpickerOps_test

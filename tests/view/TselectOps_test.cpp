@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TselectOps_test {
 namespace {
 
 using plat::ui::TMouseButton;
@@ -374,4 +374,4 @@ TEST_F(SelectTool, ShiftTogglingStaysLinearInTheSizeOfTheSelection) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TselectOps_test

@@ -9,7 +9,7 @@
 #include <numbers>
 #include <random>
 
-namespace qv::test {
+namespace qv::test::Tsnapper_geos_test {
 namespace {
 
 // GEOS as the judge of where an object snap lands: the foot point of a segment snap must be
@@ -161,4 +161,4 @@ TEST_F(SnapperGeosTest, SegmentFootPointsAreGeosNearestPointsAndVertexSnapsAreEx
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tsnapper_geos_test

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <iostream>
 
-namespace qv::test {
+namespace qv::test::Tsnapper_paint_test {
 namespace {
 
 using Bgr = std::array<uint8_t, 3>; // red, green, blue
@@ -288,4 +288,4 @@ TEST_F(PaintTest, TheDetailedZoomBanner) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tsnapper_paint_test

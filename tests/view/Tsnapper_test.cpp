@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::Tsnapper_test {
 namespace {
 
 TQVini iniOf(const std::string& text) {
@@ -576,4 +576,4 @@ TEST_F(GuideTest, WithGuidesAGridMakesSegmentsWholeSteps) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::Tsnapper_test

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TtoolDlg_test {
 namespace {
 
 using namespace plat::ui;
@@ -442,4 +442,4 @@ TEST_F(ToolDialogs, SliverDialog) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TtoolDlg_test

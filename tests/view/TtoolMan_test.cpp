@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TtoolMan_test {
 namespace {
 
 TEST_F(ToolMan, AMissingOptionsFileGivesMetresHectaresAndTwoDecimals) {
@@ -1133,4 +1133,4 @@ TEST_F(DrawTool, AFinishAddsRaisesRepaintsRaisesAgainThenStoresTheSnapshot) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TtoolMan_test

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::TtoolOptions_test {
 namespace {
 
 TQVini iniOf(const std::string& text) {
@@ -127,4 +127,4 @@ TEST(ToolKeys, WritesGoToTheKeysSectionAndANumberThatIsNotFiniteIsNeverWritten) 
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TtoolOptions_test

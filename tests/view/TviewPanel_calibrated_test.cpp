@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 
-namespace qv::test {
+namespace qv::test::TviewPanel_calibrated_test {
 namespace {
 
 using plat::gfx::Bitmap;
@@ -233,4 +233,4 @@ TEST_F(CalibratedImage, AnImageWithoutScaleOrPixelsIsSkipped) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TviewPanel_calibrated_test

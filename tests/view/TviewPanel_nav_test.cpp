@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-namespace qv::test {
+namespace qv::test::TviewPanel_nav_test {
 namespace {
 
 using plat::gfx::Bitmap;
@@ -353,4 +353,4 @@ TEST_F(DrawGob, TextsBelowThreePixelsAreSkippedAndRotatedTextsTurn) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TviewPanel_nav_test

@@ -6,7 +6,7 @@
 #include "platform/ui/Screen.h"
 #include "support/BitmapInk.h"
 
-namespace qv::test {
+namespace qv::test::TviewPanel_paint_test {
 namespace {
 
 using plat::gfx::Bitmap;
@@ -230,4 +230,4 @@ TEST_F(ViewPaint, RedrawFillsWhiteAndRaisesViewChangedOnlyForAChangedView) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TviewPanel_paint_test

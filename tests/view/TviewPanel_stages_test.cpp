@@ -3,7 +3,7 @@
 #include "foundation/r_base.h"
 #include "platform/ui/Timer.h"
 
-namespace qv::test {
+namespace qv::test::TviewPanel_stages_test {
 namespace {
 
 // Handlers that note their stage in one trail.
@@ -243,9 +243,9 @@ TEST_F(ViewStages, PanModeMovesTheCentreByEachMovesOwnIncrement) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TviewPanel_stages_test
 
-namespace qv::test {
+namespace qv::test::TviewPanel_stages_test {
 namespace {
 
 TEST_F(ViewStages, EnterAndLeaveFollowThePointerAndReachTheOperation) {
@@ -287,4 +287,4 @@ TEST_F(ViewStages, EnterAndLeaveFollowThePointerAndReachTheOperation) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TviewPanel_stages_test

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace qv::test {
+namespace qv::test::TviewScroll_test {
 namespace {
 
 using plat::ui::TScrollCode;
@@ -176,4 +176,4 @@ TEST_F(ViewFrame, TakingTheViewOutHidesItAndLeavesTheFrameIdle) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::TviewScroll_test

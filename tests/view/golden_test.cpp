@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace qv::test {
+namespace qv::test::golden_test {
 namespace {
 
 using plat::gfx::Bitmap;
@@ -120,4 +120,4 @@ TEST_F(ViewGolden, SelectPanelRubberBands) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::golden_test

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::markers_mask_golden_test {
 namespace {
 
 // Pictures of the markers and of the site mask on a 240 x 160 view at 10 metres a pixel centred
@@ -92,4 +92,4 @@ TEST_F(MarkersMaskGolden, HatchedMaskWithItsBand) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::markers_mask_golden_test

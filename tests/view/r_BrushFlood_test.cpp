@@ -13,7 +13,7 @@
 #include <cmath>
 #include <vector>
 
-namespace qv {
+namespace qv::r_BrushFlood_test {
 namespace {
 
 using test::TopologyFixture;
@@ -168,4 +168,4 @@ TEST_F(BrushFloodTest, TheWorkRasterIsTheLineRasterInsideTheDiscAndWhiteOutside)
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::r_BrushFlood_test

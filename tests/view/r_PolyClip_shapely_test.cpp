@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+namespace qv::r_PolyClip_shapely_test {
 namespace {
 
 using test::reversed;
@@ -594,4 +594,4 @@ TEST_F(OverlayAgainstShapely, EditsMatchGeosAtBritishNationalGridCoordinates) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::r_PolyClip_shapely_test

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <random>
 
-namespace qv {
+namespace qv::r_PolyClip_test {
 namespace {
 
 using test::randomStar;
@@ -618,4 +618,4 @@ TEST_F(PolyClipTest, OutlineCodes) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::r_PolyClip_test

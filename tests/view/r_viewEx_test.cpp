@@ -3,7 +3,7 @@
 #include "platform/gfx/GdiConst.h"
 #include "view/r_viewEx.h"
 
-namespace qv::test {
+namespace qv::test::r_viewEx_test {
 namespace {
 
 using plat::gfx::Bitmap;
@@ -430,4 +430,4 @@ TEST_F(SelectPanel, BackspaceDeleteAndEscapeEditTheShapeInProgress) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::r_viewEx_test

@@ -19,7 +19,7 @@
 #include <cmath>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::x11_brush_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -170,4 +170,4 @@ TEST(BrushOnX11, AStrokeAndACutAcrossTwoPolygons) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_brush_test

@@ -13,7 +13,7 @@
 
 #include <string>
 
-namespace qv::test {
+namespace qv::test::x11_draw_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -98,4 +98,4 @@ TEST(DrawOnX11, ShiftDrawsWithThePencilAndARightClickClosesThePolygon) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_draw_test

@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::x11_edit_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -210,4 +210,4 @@ TEST(EditOnX11, APolygonIsDrawnAVertexDraggedAnotherDeletedAndTheWholeMovedByIts
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_edit_test

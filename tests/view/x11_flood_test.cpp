@@ -24,7 +24,7 @@
 #include <memory>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::x11_flood_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -160,4 +160,4 @@ TEST(FloodOnX11, ThePreviewShowsInRedAClickAddsThePolygonAndTheBrushDiscStopsAtA
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_flood_test

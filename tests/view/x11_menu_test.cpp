@@ -3,6 +3,7 @@
 #include "objects/TgobArray.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/Popup.h"
 #include "platform/ui/Timer.h"
 #include "view/TbackUpLive.h"
 #include "view/TliveMan.h"
@@ -20,7 +21,7 @@
 #include <memory>
 #include <string>
 
-namespace qv::test {
+namespace qv::test::x11_menu_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -65,14 +66,23 @@ TEST(MenuOnX11, ARightClickOnAVertexOpensTheMenuAndAKeyChoosesAnItem) {
         rec.m = &menu;
         menu.onMenu = {&rec, &Recorder::on};
         form->show();
-        session.pump(300);
+        session.pump(60000,
+                     [&] { return windowInfo(form->nativeWindow(), "Map State") == "IsViewable"; });
         tm.Redraw();
-        session.pump(200);
         tm.settool(12);
 
-        // The menu runs its own loop inside the click, so a timer drives the keys from there. Each
-        // step answers whether it is done; the keys go only once the menu is on screen with its
-        // heading drawn, however long a loaded machine takes to show it.
+        // The VERTEX heading's navy lies just below and right of the pointer.
+        auto navyOf = [](const plat::gfx::Bitmap& b) {
+            int navy = 0;
+            for (int32_t y = 230; y < 260; ++y)
+                for (int32_t x = 300; x < 380; ++x)
+                    navy += b.pixel(x, y) == (128 << 16) ? 1 : 0;
+            return navy;
+        };
+        // Each step is tried on every tick until it answers true: the keys go only to a menu
+        // that is on the screen and painted, however long a loaded machine takes for that. An
+        // open menu that never shows is given up after 200 ticks (a minute), so the keys still
+        // end its loop and the checks below fail.
         struct Driver {
             std::vector<std::function<bool()>> steps;
             std::size_t next = 0;
@@ -88,33 +98,32 @@ TEST(MenuOnX11, ARightClickOnAVertexOpensTheMenuAndAKeyChoosesAnItem) {
         } d;
         plat::gfx::Bitmap shot;
         bool open = false;
+        int ticks = 0;
         auto key = [](const char* k) {
             return [k] {
                 (void)xdotool({"key", k});
                 return true;
             };
         };
-        // The VERTEX heading's navy lies just below and right of the pointer.
-        auto navyBelowPointer = [](const plat::gfx::Bitmap& b) {
-            int navy = 0;
-            if (b.empty())
-                return navy;
-            for (int32_t y = 230; y < 260; ++y)
-                for (int32_t x = 300; x < 380; ++x)
-                    navy += b.pixel(x, y) == (128 << 16) ? 1 : 0;
-            return navy;
-        };
         // The items: VERTEX, delete vertex, specify coordinates, place marker, ...
         d.steps = {[&] {
                        open = menu.pm && menu.pm->menu != 0;
-                       if (!open)
-                           return false;
-                       shot = screenshot(server.display(), "menu_x11_open.png");
-                       return navyBelowPointer(shot) > 100;
+                       const plat::ui::TPopupWindow* w = plat::ui::TPopupWindow::topmost();
+                       return open &&
+                              ((w && w->nativeWindow() &&
+                                windowInfo(w->nativeWindow(), "Map State") == "IsViewable") ||
+                               ++ticks >= 200);
                    },
-                   key("Down"), key("Down"), key("Down"), key("Return")};
+                   [&] {
+                       shot = screenshot(server.display(), "menu_x11_open.png");
+                       return navyOf(shot) > 100 || ++ticks >= 200;
+                   },
+                   key("Down"),
+                   key("Down"),
+                   key("Down"),
+                   key("Return")};
         d.timer = new plat::ui::TTimer(form.get());
-        d.timer->setInterval(100);
+        d.timer->setInterval(300);
         d.timer->setOnTimer({&d, &Driver::tick});
         EXPECT_TRUE(xdotool({"mousemove", "300", "230"}));
         session.pump(60000, [&] { return tm.snapper->snapType == 3; });
@@ -128,7 +137,7 @@ TEST(MenuOnX11, ARightClickOnAVertexOpensTheMenuAndAKeyChoosesAnItem) {
         EXPECT_EQ(menu.snapper, nullptr);
         EXPECT_EQ(menu.pm, nullptr);
         ASSERT_FALSE(shot.empty());
-        EXPECT_GT(navyBelowPointer(shot), 100);
+        EXPECT_GT(navyOf(shot), 100);
 
         tm.settool(1);
         owner.reset();
@@ -138,4 +147,4 @@ TEST(MenuOnX11, ARightClickOnAVertexOpensTheMenuAndAKeyChoosesAnItem) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_menu_test

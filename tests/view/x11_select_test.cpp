@@ -15,7 +15,7 @@
 
 #include <string>
 
-namespace qv::test {
+namespace qv::test::x11_select_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -129,4 +129,4 @@ TEST(SelectOnX11, ABoxDraggedOverObjectsSelectsThem) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_select_test

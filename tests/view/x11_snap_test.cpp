@@ -6,7 +6,7 @@
 #include <chrono>
 #include <functional>
 
-namespace qv::test {
+namespace qv::test::x11_snap_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -76,4 +76,4 @@ TEST(SnapOnX11, ThePointerSnapsToAVertexASegmentAndAMarker) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_snap_test

@@ -17,7 +17,7 @@
 #include <functional>
 #include <memory>
 
-namespace qv::test {
+namespace qv::test::x11_toolman_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -122,4 +122,4 @@ TEST(ToolManOnX11, TheLayersMarkersAndResultsShowAndThePickerFollowsThePointer) 
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_toolman_test

@@ -19,7 +19,7 @@
 #include <chrono>
 #include <functional>
 
-namespace qv::test {
+namespace qv::test::x11_view_test {
 namespace {
 
 using namespace qv::test::x11;
@@ -130,4 +130,4 @@ TEST(ViewOnX11, PanModeDragsAndKeypadPlusMoveTheMap) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_view_test
