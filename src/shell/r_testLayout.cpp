@@ -12,6 +12,7 @@
 #include "controls/TlistBox.h"
 #include "controls/Tmemo.h"
 #include "controls/TmenuItem3.h"
+#include "controls/TmodalControl.h"
 #include "controls/Tpick.h"
 #include "controls/TpopUpMenu3.h"
 #include "controls/TquickMenu.h"
@@ -20,9 +21,13 @@
 #include "controls/Ttabs.h"
 #include "controls/r_edit2.h"
 #include "data/TQVgrid.h"
+#include "data/TQVstrTable.h"
+#include "data/TcolumnDialogs.h"
 #include "data/TdataEntry.h"
 #include "data/TdataPage.h"
 #include "data/TdataTable.h"
+#include "data/TfilterDlg.h"
+#include "data/TgridLists.h"
 #include "data/TmultiDataEntry.h"
 #include "drawman/TCaptionEdit.h"
 #include "drawman/TdrawMan.h"
@@ -86,18 +91,19 @@ bool shown(const plat::ui::TControl* c) {
     return true;
 }
 
-void quick(std::ostream& out, const TquickMenu* m, int depth = 0) {
+void quick(std::ostream& out, const TquickMenu* m, int depth = 0,
+           const std::string& prefix = "quick") {
     if (!m || !shown(m) || depth > 8)
         return;
     for (const Tquickmenuitem* item : m->a) {
         if (!item || !item->mi)
             continue;
         if (item->mi->id != 0)
-            box(out, "quick " + std::to_string(item->mi->id), *item, item->clientRect());
+            box(out, prefix + " " + std::to_string(item->mi->id), *item, item->clientRect());
         else if (!item->mi->caption.empty() && item->mi->caption != "-")
             // Entries without an id (a menu's "Browse for file") go by their caption.
-            box(out, "quick text " + item->mi->caption, *item, item->clientRect());
-        quick(out, item->qm, depth + 1);
+            box(out, prefix + " text " + item->mi->caption, *item, item->clientRect());
+        quick(out, item->qm, depth + 1, prefix);
     }
 }
 
@@ -188,6 +194,16 @@ void writeLayerPagesA(std::ostream& out, const TlayerEdit& e) {
     for (int32_t col = 0; col < static_cast<int32_t>(titles.size()); ++col)
         out << "layer column " << col << " text=" << oneLine(titles[static_cast<std::size_t>(col)])
             << "\n";
+    // The arrows that open the header menus, the open menu's entries by command code, and
+    // how many rows show and whether they are filtered.
+    if (const TcolList* header = table.tb->colList; header && shown(header)) {
+        for (int32_t col = 0; col < table.grid().colCount(); ++col)
+            if (const TgridCol* gc = table.grid().col(col); gc && !gc->menuBox.isEmpty())
+                box(out, "layer column " + std::to_string(col) + " menu", *header, gc->menuBox);
+        quick(out, header->qm, 0, "layer menu");
+    }
+    out << "layer table rows=" << table.rowCount() << "\n";
+    out << "layer table filtered=" << (table.grid().filtered ? 1 : 0) << "\n";
     // The table's scroll bar across, while the columns are wider than the table.
     if (const THscrollBar2& across = table.grid().hBar(); shown(&across))
         box(out, "layer table across", across, across.clientRect());
@@ -549,6 +565,30 @@ void writeEditor(std::ostream& out, const TmapPage2& page) {
         for (int32_t i = 0; i < list->items().count(); ++i)
             box(out, "editor style " + std::to_string(i + 1), *list, list->itemRect(i));
         out << "editor style chosen=" << list->itemIndex() + 1 << "\n";
+    }
+}
+
+void writeDataDialogs(std::ostream& out) {
+    auto& screen = plat::ui::application().screen();
+    for (int f = 0; f < screen.formCount(); ++f) {
+        const auto* d = dynamic_cast<const TmodalControl*>(screen.forms(f));
+        if (!d || !d->visible())
+            continue;
+        if (const auto* filter = dynamic_cast<const TfilterDlg*>(d)) {
+            control(out, "dialog filter add", filter->addBut);
+            for (std::size_t i = 0; i < filter->rows.size(); ++i) {
+                const r_data::TfilterItem* row = filter->rows[i];
+                control(out, "dialog filter value " + std::to_string(i),
+                        row ? row->control : nullptr);
+            }
+        } else if (const auto* added = dynamic_cast<const TnewCol*>(d)) {
+            control(out, "dialog column name", added->nameEdit);
+        } else if (const auto* named = dynamic_cast<const TnameCol*>(d)) {
+            control(out, "dialog column name", named->nameEdit);
+        } else {
+            continue;
+        }
+        control(out, "dialog ok", d->okbut);
     }
 }
 

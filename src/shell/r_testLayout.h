@@ -87,6 +87,10 @@ void writePicker(std::ostream& out);
 // The program's message boxes while they show: the text of each ("message text=<text>", on one
 // line) and its first button ("message ok").
 void writeMessages(std::ostream& out);
+// The data table's pop-ups while one shows: the filter dialog's "Add filter" button ("dialog
+// filter add") and each condition's value box ("dialog filter value <n>"), the column dialogs'
+// name box ("dialog column name"), and their OK button ("dialog ok"), each with its enabled state.
+void writeDataDialogs(std::ostream& out);
 // Looks at `probe` every 250 ms and calls `write` when its text changed: panels opening, menus
 // and pickers lay out nothing of the map page (and a picker's modal loop runs only timers). The
 // ticker belongs to the owner.
