@@ -14,6 +14,7 @@
 #include "controls/TmenuItem3.h"
 #include "controls/TmodalControl.h"
 #include "controls/Tpick.h"
+#include "controls/TpickPath.h"
 #include "controls/TpopUpMenu3.h"
 #include "controls/TquickMenu.h"
 #include "controls/TsideBar.h"
@@ -622,6 +623,11 @@ void writePicker(std::ostream& out) {
             }
         if (p->saveedit && shown(p->saveedit))
             box(out, "pick name", *p->saveedit, p->saveedit->clientRect());
+        if (p->pp && shown(p->pp)) {
+            box(out, "pick preview", *p->pp, p->pp->clientRect());
+            out << "pick preview file=" << p->pp->fname << "\n";
+            out << "pick preview drawn=" << p->pp->drawCount << "\n";
+        }
         if (p->dlg && p->dlg->okbut && shown(p->dlg->okbut))
             box(out, "pick ok", *p->dlg->okbut, p->dlg->okbut->clientRect());
     }

@@ -82,7 +82,8 @@ void writeLivePanelB(std::ostream& out, const TmapPage2& page);
 // chosen=<n>").
 void writeEditor(std::ostream& out, const TmapPage2& page);
 // An open file picker: its file rows ("pick file <name>"), its file type rows ("pick type
-// <file type>"), its file-name edit ("pick name") and its dialog's OK button ("pick ok").
+// <file type>"), its file-name edit ("pick name"), its preview pane ("pick preview", with the
+// file it shows and how many pictures it drew) and its dialog's OK button ("pick ok").
 void writePicker(std::ostream& out);
 // The program's message boxes while they show: the text of each ("message text=<text>", on one
 // line) and its first button ("message ok").
