@@ -3,7 +3,6 @@
 #include "formats/Tgml2.h"
 #include "formats/r_vectors.h"
 #include "objects/TgobArray.h"
-#include "objects/TwriteDra.h"
 #include "platform/sys/TStringList.h"
 
 #include <exception>
@@ -34,14 +33,7 @@ bool convertFile(const std::string& gmlName, const std::string& draName) {
         r_formats::lasterror = error;
         return false;
     }
-    TwriteDra writer;
-    if (!writer.write(collection, draName)) {
-        r_formats::lasterror =
-            writer.err.empty() ? "the drawing could not be written: " + draName : writer.err;
-        return false;
-    }
-    r_formats::lasterror.clear();
-    return true;
+    return r_vecUtil::saveConverted(collection, draName);
 }
 
 } // namespace qv::r_gmlImport

@@ -113,6 +113,14 @@ protected:
         return out;
     }
     void choose(int32_t id) { editor->tabs->setSel(editor->tab(id)); }
+    // The editor shown on the layer's attribute page: its table, or none.
+    TdataTable* attributesOf(Tlayer& layer) {
+        editor->setlayer(&layer);
+        editor->setVisible(true);
+        choose(TlayerEdit::kAttributes);
+        auto* page = dynamic_cast<TdataTablePage*>(editor->page(TlayerEdit::kAttributes));
+        return page ? page->dataPage->table : nullptr;
+    }
     static std::string changedFlag() {
         return r_base::settings().readString("settings", "changed", "");
     }
@@ -611,12 +619,9 @@ TEST_F(TlayerEditTest, AttributeEditsReachTheFileOnClosingAndOnSaving) {
     const std::string file = home->path() + "fields.dra";
     ASSERT_TRUE(r_Dra::SaveDraFile(g, file));
     Tlayer& d = *proj->layers->getLayer(proj->layers->add(file));
-    editor->setlayer(&d);
-    editor->setVisible(true);
-    choose(E::kAttributes);
-    auto* page = dynamic_cast<TdataTablePage*>(editor->page(E::kAttributes));
-    ASSERT_NE(page, nullptr);
-    TdataTable& table = *page->dataPage->table;
+    TdataTable* shown = attributesOf(d);
+    ASSERT_NE(shown, nullptr);
+    TdataTable& table = *shown;
     const auto& codes = table.columnCodes();
     const auto column =
         static_cast<int32_t>(std::find(codes.begin(), codes.end(), 0) - codes.begin());
@@ -663,12 +668,9 @@ TEST_F(TlayerEditTest, LinkedCellEditsReachTheLinkedTableOnClosing) {
     d.dataLink = std::make_unique<TdataLinkLite>();
     d.dataLink->loadFromStr("file=" + dbf + ",ext field=KEY,field=col_id");
     ASSERT_TRUE(d.dataLink->hasTable());
-    editor->setlayer(&d);
-    editor->setVisible(true);
-    choose(E::kAttributes);
-    auto* page = dynamic_cast<TdataTablePage*>(editor->page(E::kAttributes));
-    ASSERT_NE(page, nullptr);
-    TdataTable& table = *page->dataPage->table;
+    TdataTable* shown = attributesOf(d);
+    ASSERT_NE(shown, nullptr);
+    TdataTable& table = *shown;
     const auto titles = table.columnTitles();
     const auto owner =
         static_cast<int32_t>(std::find(titles.begin(), titles.end(), "OWNER") - titles.begin());

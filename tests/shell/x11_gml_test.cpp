@@ -38,25 +38,9 @@ protected:
 
 TEST_F(GmlX11, AGmlFileShowsInThePreviewAndIsDrawnWhereItLies) {
     std::filesystem::create_directories(maps());
-    {
-        Tproject p(nullptr, nullptr);
-        p.live->fg
-            ->add(6,
-                  Txyvalues{
-                      {9000, 12000}, {10000, 12000}, {10000, 13000}, {9000, 13000}, {9000, 12000}})
-            ->updateBounds();
-        ASSERT_TRUE(saveInView(p, maps() + "p.geo"));
-        writeGml(maps() + "cells.gml");
-    }
-    runHome = std::make_unique<TrunHome>(home->path());
-    xvfb = &x11::sharedServer();
-    ASSERT_TRUE(xvfb->running());
-    program = std::make_unique<Program>(runHome->run + "stderr.txt", true,
-                                        std::vector<std::string>{maps() + "p.geo"});
-    ASSERT_TRUE(program->started());
-    const std::optional<Tlayout> shown = awaitShown(runHome->layoutFile, {"side 4"}, 9100, 12900);
-    ASSERT_TRUE(shown) << dump();
-    layout = *shown;
+    writeGml(maps() + "cells.gml");
+    startOnSquare();
+    ASSERT_FALSE(HasFatalFailure());
     const double right = kLeft + kColumns * kPitchX, top = kBottom + kRows * kPitchY;
     ASSERT_EQ(ink(x11::screenshot(xvfb->display()), kLeft, kBottom, right, top).second, 0);
 
@@ -86,13 +70,7 @@ TEST_F(GmlX11, AGmlFileShowsInThePreviewAndIsDrawnWhereItLies) {
     (void)x11::screenshot(xvfb->display(), "quorvane_gml_preview.png");
 
     ASSERT_TRUE(clickKey("pick ok"));
-    ASSERT_TRUE(waitFor(
-        [&] {
-            layout = Tlayout::read(runHome->layoutFile);
-            return layout.boxes.count("row 0") && !layout.boxes.count("pick ok");
-        },
-        60s))
-        << dump();
+    ASSERT_TRUE(awaitPickerGone()) << dump();
     // The import leaves the drawing beside the GML, every cell in it.
     TgobArray back;
     ASSERT_TRUE(r_Dra::ReadDra(back, maps() + "cells.dra"));

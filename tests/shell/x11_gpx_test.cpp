@@ -52,14 +52,6 @@ protected:
 TEST_F(GpxX11, ANewProjectFromATrackDrawsTheTrackWhereItLies) {
     std::filesystem::create_directories(maps());
     {
-        // A project to start from: a square far from the track.
-        Tproject p(nullptr, nullptr);
-        p.live->fg
-            ->add(6,
-                  Txyvalues{
-                      {9000, 12000}, {10000, 12000}, {10000, 13000}, {9000, 13000}, {9000, 12000}})
-            ->updateBounds();
-        ASSERT_TRUE(saveInView(p, maps() + "p.geo"));
         std::ofstream gpx(maps() + "walk.gpx");
         gpx << "<?xml version=\"1.0\"?>\n<gpx version=\"1.0\" creator=\"test\" "
                "xmlns=\"http://www.topografix.com/GPX/1/0\">\n<trk><name>walk</name><trkseg>\n";
@@ -69,23 +61,10 @@ TEST_F(GpxX11, ANewProjectFromATrackDrawsTheTrackWhereItLies) {
     }
     const std::vector<std::pair<double, double>> grid = onGrid();
     ASSERT_EQ(grid.size(), std::size(kTrack));
-
-    runHome = std::make_unique<TrunHome>(home->path());
-    xvfb = &x11::sharedServer();
-    ASSERT_TRUE(xvfb->running());
-    program = std::make_unique<Program>(runHome->run + "stderr.txt", true,
-                                        std::vector<std::string>{maps() + "p.geo"});
-    ASSERT_TRUE(program->started());
-    const std::optional<Tlayout> shown = awaitShown(runHome->layoutFile, {"side 1"}, 9100, 12900);
-    ASSERT_TRUE(shown) << dump();
-    layout = *shown;
-
-    ASSERT_TRUE(openSideSection(runHome->layoutFile, 1,
-                                [this](const std::string& key) { return clickKey(key); }));
-    ASSERT_TRUE(clickKey("menu 1.1"));
-    ASSERT_TRUE(clickKey("quick 246"));
-    ASSERT_TRUE(clickKey("pick file walk.gpx"));
-    ASSERT_TRUE(clickKey("pick ok"));
+    // A project to start from, far from the track; the new project replaces it.
+    startOnSquare();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(pickFromMenu(1, "quick 246", "walk.gpx"));
 
     // The map goes to the track: every point of it is drawn, and the ground 200 m south of its
     // first stretch is not.
