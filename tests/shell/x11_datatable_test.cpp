@@ -231,8 +231,10 @@ TEST_F(DataTableX11, LinkedOwnersAreSortedFilteredAndEditedAndBothFilesGetTheEdi
     std::string rows;
     EXPECT_TRUE(waitFor(
         [&] {
-            rows = runProgram({"python3", "-c", kReadScript, owners}, read) == 0 ? slurp(read) : "";
-            return rows == "K3=Cy\nK1=Ann\nK2=Roberta\n";
+            // Debian's python3, which has dbfread, whatever the PATH says.
+            const int status = runProgram({"/usr/bin/python3", "-c", kReadScript, owners}, read);
+            rows = slurp(read);
+            return status == 0 && rows == "K3=Cy\nK1=Ann\nK2=Roberta\n";
         },
         10s))
         << rows;
