@@ -419,7 +419,7 @@ void Tpick::setExtList(const TpickTypes& types, std::string& list, int32_t& coun
     for (int32_t code = 0; code < 256; ++code) {
         if (!types.test(static_cast<std::size_t>(code)))
             continue;
-        if (code != 1 && code != 3 && code != 4 && code != 5 && code != 6)
+        if (!TpickPreview::previews(code))
             withPreview = false;
         ++count;
         typeList.emplace_back(os ? os->fileDescription(code) : Tos::getEXT(code), code);

@@ -6,6 +6,7 @@
 #include "bitmap/TosDraw.h"
 #include "bitmap/Twic.h"
 #include "formats/TReadShp.h"
+#include "formats/r_gmlImport.h"
 #include "foundation/Streams.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
@@ -15,6 +16,8 @@
 #include "foundation/r_base_boxes.h"
 #include "foundation/r_colour.h"
 #include "objects/TdraRecords.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
 #include "objects/TveryFastDra.h"
 #include "platform/base/Messages.h"
 #include "platform/gfx/Canvas.h"
@@ -35,6 +38,8 @@ namespace qv {
 using plat::gfx::Canvas;
 
 namespace {
+
+constexpr int32_t kGml = 73;
 
 int32_t gp(double v) {
     return os ? os->gp(v) : static_cast<int32_t>(std::lround(v));
@@ -261,6 +266,9 @@ void TpickPreview::setname(const std::string& file) {
             case 6:
                 drawShapefile(file);
                 break;
+            case kGml:
+                drawGml(file);
+                break;
             default:
                 break;
             }
@@ -358,6 +366,28 @@ void TpickPreview::drawShapefile(const std::string& file) {
     }
     if (!reader.error.empty() && n == 0)
         showMessage("The shapefile is damaged");
+}
+
+void TpickPreview::drawGml(const std::string& file) {
+    TgobArray g;
+    std::string error;
+    if (!r_gmlImport::read(file, g, error)) {
+        showMessage("Not a GML file that can be read");
+        return;
+    }
+    g.updateBounds();
+    vectorPens();
+    fitView(g.x1, g.y1, g.x2, g.y2);
+    for (int32_t i = 0; i < g.count(); ++i)
+        if (const Tgob* gob = g.getItem(i)) {
+            // Texts are left out, multilines drawn as lines.
+            const int32_t t = gob->obType() == 4 ? 2 : gob->obType();
+            drawParts(t, gob->xy, t != 1);
+        }
+}
+
+bool TpickPreview::previews(int32_t fileType) {
+    return (fileType >= 3 && fileType <= 6) || fileType == 1 || fileType == kGml;
 }
 
 void TpickPreview::drawImage(const std::string& file, int32_t type) {

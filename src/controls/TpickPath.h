@@ -49,12 +49,15 @@ private:
     void setHit(int32_t value);
 };
 
-// The file picker's preview pane: a quick picture of a drawing file, a shapefile or an image
-// (BMP, TIFF, JPEG). A file that cannot be shown leaves a short message in the pane instead.
+// The file picker's preview pane: a quick picture of a drawing file, a shapefile, a GML file or
+// an image (BMP, TIFF, JPEG). A file that cannot be shown leaves a short message in the pane
+// instead.
 class TpickPreview : public TQVcontrol {
 public:
     QV_CLASS_NAMES(TpickPreview, "r_pick")
 
+    // Whether files of the type are previewed.
+    [[nodiscard]] static bool previews(int32_t fileType);
     // Images at or above this many bytes, or of more pixels than this, are not previewed.
     static constexpr int64_t kMaxBytes = 25000000;
     static constexpr int64_t kMaxPixels = 25000000;
@@ -85,6 +88,8 @@ private:
     void vectorPens();
     void drawDrawing(const std::string& file);
     void drawShapefile(const std::string& file);
+    // A GML file, read whole by the importer of its product.
+    void drawGml(const std::string& file);
     void drawImage(const std::string& file, int32_t type);
     // Fits the view to a box of world coordinates with the 1.05 margin.
     void fitView(double x1, double y1, double x2, double y2);

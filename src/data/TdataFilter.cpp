@@ -202,20 +202,23 @@ bool TdataFilterItem::passes(int32_t rawrow) const {
 bool TdataFilterItem::passes(int32_t rawrow, Tdata& table) const {
     double number = 0;
     std::string text;
-    if (colIndex < 0) {
+    if (valueOf) {
+        text = valueOf(rawrow);
+    } else if (colIndex < 0) {
         const TpseudoValue v = pseudoValue(table, colIndex, rawrow);
         number = v.number;
         text = v.text;
     } else {
         text = table.getRawItem(colIndex, rawrow);
     }
+    const bool pseudo = colIndex < 0 && !valueOf;
     switch (ftType) {
     case kInteger: {
-        const int32_t cell = colIndex < 0 ? static_cast<int32_t>(number) : Tos::StrToInt(text);
+        const int32_t cell = pseudo ? static_cast<int32_t>(number) : Tos::StrToInt(text);
         return compare(op, cell, iValue);
     }
     case kDouble:
-        return compare(op, colIndex < 0 ? number : pointNumberOrZero(text), dValue);
+        return compare(op, pseudo ? number : pointNumberOrZero(text), dValue);
     case kYesNo:
         if (op == opEquals || op == opNotEqual)
             return compare(op, Tos::StrAsBool(text), bValue);
@@ -263,8 +266,25 @@ TdataFilterItem* TdataFilter::item(int32_t index) const {
 }
 
 TdataFilterItem* TdataFilter::add(int32_t colIndex) {
-    items.push_back(std::make_unique<TdataFilterItem>(data, colIndex));
+    if (linked && linkedValue && colIndex >= linkedFrom) {
+        const int32_t col = colIndex - linkedFrom;
+        auto item = std::make_unique<TdataFilterItem>(linked, col);
+        // Known by its id in this filter, so that clearing a column's conditions finds it.
+        item->colIndex = colIndex;
+        item->valueOf = [value = linkedValue, col](int32_t rawrow) { return value(rawrow, col); };
+        items.push_back(std::move(item));
+    } else {
+        items.push_back(std::make_unique<TdataFilterItem>(data, colIndex));
+    }
     return items.back().get();
+}
+
+void TdataFilter::setLinkedColumns(
+    int32_t firstId, Tdata* table,
+    std::function<std::string(int32_t rawrow, int32_t col)> valueOf) {
+    linkedFrom = firstId;
+    linked = table;
+    linkedValue = table ? std::move(valueOf) : nullptr;
 }
 
 void TdataFilter::Delete(int32_t index) {

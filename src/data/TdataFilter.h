@@ -3,6 +3,7 @@
 #include "foundation/TqvObject.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,9 @@ public:
     bool bValue = false;
     int32_t iValue = 0;
     int32_t op = opEquals;
+    // When set, a row's text comes from here instead of the table: the value of another table
+    // that the row shows (a linked column), asked with the row's raw number.
+    std::function<std::string(int32_t rawrow)> valueOf;
 
     // Whether raw row `rawrow` of `table` meets the condition.
     [[nodiscard]] bool passes(int32_t rawrow, Tdata& table) const;
@@ -76,7 +80,14 @@ public:
     void setData(Tdata* table);
     [[nodiscard]] int32_t count() const { return static_cast<int32_t>(items.size()); }
     [[nodiscard]] TdataFilterItem* item(int32_t index) const;
+    // A condition on a column of the table, or on a linked column (see setLinkedColumns).
     TdataFilterItem* add(int32_t colIndex);
+    // Columns from `firstId` up are those of another table (`linked`, column id - firstId) as
+    // each row of this table shows them: `valueOf` answers a raw row's text of a linked column.
+    // Their conditions are met by the rows of this table, so a search still selects its rows.
+    // A null table takes the linked columns away.
+    void setLinkedColumns(int32_t firstId, Tdata* linked,
+                          std::function<std::string(int32_t rawrow, int32_t col)> valueOf);
     void Delete(int32_t index);
     void Delete(const TdataFilterItem* f);
     // Removes the items on the column, then searches with the rest.
@@ -104,6 +115,9 @@ public:
 private:
     Tdata* data = nullptr;
     std::vector<std::unique_ptr<TdataFilterItem>> items;
+    int32_t linkedFrom = 0;
+    Tdata* linked = nullptr;
+    std::function<std::string(int32_t rawrow, int32_t col)> linkedValue;
 };
 
 namespace r_dataFilter {

@@ -208,6 +208,13 @@ void TdataTable::settable(const std::string& value) {
     RefreshColList();
     log("setTable b");
     ffilter->setData(fdata.get());
+    // A condition on a linked column is met by the value each row shows from the linked table
+    // (for a keyed link, the row of its key), never by the linked table's row of the same number.
+    ffilter->setLinkedColumns(kLinked, fLink && fLink->hasTable() ? fLink->data.get() : nullptr,
+                              [this](int32_t raw, int32_t col) {
+                                  bool found = true;
+                                  return linkedText(raw, col, found);
+                              });
     fdata->filter = ffilter.get();
     tb->g->filtered = false;
     const bool edits = tb->withEditing;
@@ -365,6 +372,10 @@ void TdataTable::RefreshColList() {
     }
 }
 
+int32_t TdataTable::filterId(const Tvis& v) {
+    return v.set > 0 ? kLinked + v.code : v.code;
+}
+
 const TdataTable::Tvis* TdataTable::vis(int32_t viscol) const {
     return viscol >= 0 && viscol < static_cast<int32_t>(visible.size())
                ? &visible[static_cast<std::size_t>(viscol)]
@@ -374,7 +385,7 @@ const TdataTable::Tvis* TdataTable::vis(int32_t viscol) const {
 std::vector<int32_t> TdataTable::columnCodes() const {
     std::vector<int32_t> out;
     for (const Tvis& v : visible)
-        out.push_back(v.set > 0 ? kLinked + v.code : v.code);
+        out.push_back(filterId(v));
     return out;
 }
 
@@ -439,14 +450,20 @@ std::string TdataTable::cellText(int32_t viscol, int32_t row, bool& valid) {
     }
     if (v->set == 0)
         return fdata->getRawItem(v->code, raw);
+    const std::string text = linkedText(raw, v->code, valid);
+    return valid ? text : noDataStr;
+}
+
+std::string TdataTable::linkedText(int32_t raw, int32_t col, bool& found) {
+    found = true;
     if (!fLink || !fLink->hasTable())
         return {};
     Tgob* ob = objectAt(raw);
     if (fLink->fserial || !ob)
-        return fLink->data->getitem(v->code, raw);
-    const std::string text = fLink->getValue(*ob, v->code);
-    valid = fLink->found;
-    return valid ? text : noDataStr;
+        return fLink->data->getitem(col, raw);
+    std::string text = fLink->getValue(*ob, col);
+    found = fLink->found;
+    return found ? text : std::string();
 }
 
 std::string TdataTable::cell(int32_t row, int32_t col) {
@@ -633,15 +650,12 @@ void TdataTable::sortCommand(const Tvis& v, int32_t viscol, bool ascending) {
 
 void TdataTable::filterCommand(const Tvis& v, int32_t viscol) {
     TQVgrid& g = *tb->g;
-    TfilterDlg dlg(ffilter.get(), v.code);
+    TfilterDlg dlg(ffilter.get(), filterId(v));
     if (dlg.execute(g.pendingBox)) {
         g.filtered = true;
         if (TgridCol* gc = g.col(viscol))
             gc->filtered = true;
-        if (v.set > 0 && fLink && fLink->hasTable())
-            (void)ffilter->search(*fLink->data);
-        else
-            (void)ffilter->search();
+        (void)ffilter->search();
         tb->setRows(static_cast<int32_t>(ffilter->selected.size()));
         g.scrollToTop();
     }
@@ -872,7 +886,7 @@ void TdataTable::doCommand(plat::TObject* /*sender*/) {
             filterCommand(v, viscol);
             break;
         case 21:
-            ffilter->clearFilterOnCol(c);
+            ffilter->clearFilterOnCol(filterId(v));
             tb->setRows(static_cast<int32_t>(sel.size()));
             g.filtered = ffilter->filtered;
             if (TgridCol* gc = g.col(viscol))

@@ -126,6 +126,11 @@ private:
     [[nodiscard]] const Tvis* vis(int32_t viscol) const;
     [[nodiscard]] Tgob* objectAt(int32_t rawrow) const;
     [[nodiscard]] std::string cellText(int32_t viscol, int32_t row, bool& valid);
+    // The text of linked column `col` that raw row `raw` shows; `found` false (and the text
+    // empty) when a keyed link finds no row for it.
+    [[nodiscard]] std::string linkedText(int32_t raw, int32_t col, bool& found);
+    // The column's identifier in the row filter and in columnCodes.
+    [[nodiscard]] static int32_t filterId(const Tvis& v);
     void writeCell(int32_t viscol, int32_t row, const std::string& value);
     void showRows(int32_t count);
     void pickListCommand(const Tvis& v, int32_t viscol, int32_t command);

@@ -129,6 +129,10 @@ bool convertFile(const std::string& dxfName, const std::string& draName) {
         r_formats::lasterror = reader.ferr;
         return false;
     }
+    return saveConverted(collection, draName);
+}
+
+bool saveConverted(TgobArray& collection, const std::string& draName) {
     TwriteDra writer;
     if (!writer.write(collection, draName)) {
         r_formats::lasterror =

@@ -60,5 +60,9 @@ namespace qv::r_vecUtil {
 // file. False, with the reason in r_formats::lasterror, when the DXF cannot be read or the
 // drawing cannot be written (an existing drawing is then left as it was).
 bool convertFile(const std::string& dxfName, const std::string& draName);
+// Saves a converted collection as a drawing file; false, with the reason in
+// r_formats::lasterror, when it could not be written (an existing drawing is then left as it
+// was).
+bool saveConverted(TgobArray& collection, const std::string& draName);
 
 } // namespace qv::r_vecUtil

@@ -62,11 +62,16 @@ TdataTablePage::~TdataTablePage() {
 }
 
 bool TdataTablePage::writeBack() {
+    bool ok = true;
+    // Edits of linked cells go into the linked table's working copy: its file gets them here
+    // (a table that cannot be written says so and keeps them).
+    if (flayer && flayer->dataLink && flayer->dataLink->data && flayer->dataLink->data->fchanged)
+        ok = flayer->dataLink->data->updateOriginal();
     TlayerFile* file = firstFile(flayer);
     if (!file || file->isLive || !file->changed)
-        return true;
+        return ok;
     if (file->updatefile())
-        return true;
+        return ok;
     plat::report(plat::ReportKind::Error,
                  "The attributes could not be written to " + file->fname + ": " + file->lasterror);
     return false;

@@ -30,8 +30,9 @@ public:
 
     // Binds the table to the layer (the edits of the layer shown before are written back first).
     void setLayer(Tlayer* layer);
-    // Writes the file of a layer (not the live layer) whose objects the table changed; false,
-    // with the user told why, when it could not be written (the edits then stay marked).
+    // Writes the file of a layer (not the live layer) whose objects the table changed, and the
+    // linked table when its cells were edited; false, with the user told why, when one could not
+    // be written (the edits then stay marked).
     bool writeBack();
     void doClick(plat::TObject* sender);
     void doExtClick(plat::TObject* sender);

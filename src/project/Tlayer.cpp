@@ -191,7 +191,8 @@ void Tlayer::prepareVector() {
 
 int32_t Tlayer::add(const std::string& filename, const std::string& tablename) {
     const int32_t type = os ? os->getFileType(filename) : 0;
-    const int32_t asType = type == 7 ? 1 : type;
+    // DXF and GML files are drawn from the drawing files made of them.
+    const int32_t asType = type == 7 || type == 73 ? 1 : type;
     if (ftype != 0 && asType != ftype && type != 186)
         return -1;
     const int32_t keepType = ftype;

@@ -5,6 +5,7 @@
 #include "formats/TGpkgLayerDirect.h"
 #include "formats/Tgpx.h"
 #include "formats/TreadShp2.h"
+#include "formats/r_gmlImport.h"
 #include "formats/r_vectors.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
@@ -31,6 +32,7 @@ namespace {
 constexpr int32_t kDrawing = 1;
 constexpr int32_t kShapefile = 6;
 constexpr int32_t kDxf = 7;
+constexpr int32_t kGml = 73;
 constexpr int32_t kGpx = 146;
 constexpr int32_t kWms = 166;
 constexpr int32_t kGeoPackage = 211;
@@ -61,9 +63,11 @@ TlayerFile::TlayerFile(const std::string& filename, bool /*asFastDra*/,
     }
     ftype = os ? os->getFileType(filename) : 0;
     readName = filename;
-    if (ftype == kDxf) {
+    if (ftype == kDxf || ftype == kGml) {
+        // Drawn from the drawing file made beside it on first use.
         readName = filename.substr(0, filename.size() - 3) + "dra";
-        if (!isFile(readName) && !r_vecUtil::convertFile(filename, readName)) {
+        if (!isFile(readName) && !(ftype == kDxf ? r_vecUtil::convertFile(filename, readName)
+                                                 : r_gmlImport::convertFile(filename, readName))) {
             refuse(r_formats::lasterror);
             return;
         }

@@ -168,6 +168,7 @@ void TlayerPanel::buildAddMenus() {
         auto type = [&](int32_t code) { root.add(describe(code), 100 + code); };
         type(1);
         type(7);
+        type(73);
         type(6);
         type(211);
         root.add(word("Bitmap tiles") + " (bmp,tif,jpg,ecw,j2k)", 98);

@@ -52,7 +52,7 @@ bool fileExists(const std::string& name) {
 
 int32_t typeOfExt(std::string ext) {
     ext = plat::asciiLower(ext);
-    if (ext == "dxf" || ext.empty())
+    if (ext == "dxf" || ext == "gml" || ext.empty())
         ext = "dra";
     return os ? os->getFileType("a." + ext) : 0;
 }

@@ -427,6 +427,7 @@ void TVantorForm::doNeedpage(TObject* sender) {
                     r_testLayout::writePicker(probe);
                     r_testLayout::writeMessages(probe);
                     r_testLayout::writeImageSize(probe);
+                    r_testLayout::writeDataDialogs(probe);
                     return probe.str();
                 },
                 [this] { writeTestLayout(this); });
@@ -968,6 +969,7 @@ void TVantorForm::writeTestLayout(TObject* sender) {
     r_testLayout::writePicker(out);
     r_testLayout::writeMessages(out);
     r_testLayout::writeImageSize(out);
+    r_testLayout::writeDataDialogs(out);
     // Where the map is: the centre and the metres per pixel of the view.
     if (const Tview* v = mapPage->view) {
         char map[96];

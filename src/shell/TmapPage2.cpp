@@ -382,8 +382,7 @@ void TmapPage2::doFirstNavigate(plat::TObject* sender) {
             view->setmp(2 * layer->imageDir->fmp);
         // An image whose detail is not known keeps the view's scale.
         view->setscale(Tunits::NeatScale(view->scale()));
-        if (project)
-            project->redraw();
+        redrawSurely();
         return;
     }
     log("doFirstNavigate a");
@@ -497,8 +496,7 @@ void TmapPage2::doNavigate(plat::TObject* sender) {
         g->updateBounds();
         view->extent = {g->x1, g->y2, g->x2, g->y1};
         view->ZoomToExtentPlus();
-        if (project)
-            project->redraw();
+        redrawSurely();
     } else if (auto* layer = dynamic_cast<Tlayer*>(sender)) {
         log("doNavigate a");
         layer->UpdateBounds();
@@ -507,8 +505,9 @@ void TmapPage2::doNavigate(plat::TObject* sender) {
         log("doNavigate c");
         view->ZoomToExtentPlus();
         log("doNavigate d");
-        if (project)
-            project->redraw();
+        // A layer just added comes right after the redraw of its new project: the view it moves
+        // to must be drawn all the same.
+        redrawSurely();
         log("doNavigate e");
     } else if (auto* sm = dynamic_cast<TshortMan*>(sender)) {
         doShortcut(*sm);

@@ -12,7 +12,9 @@
 #include "controls/TlistBox.h"
 #include "controls/Tmemo.h"
 #include "controls/TmenuItem3.h"
+#include "controls/TmodalControl.h"
 #include "controls/Tpick.h"
+#include "controls/TpickPath.h"
 #include "controls/TpopUpMenu3.h"
 #include "controls/TquickMenu.h"
 #include "controls/TsideBar.h"
@@ -20,9 +22,13 @@
 #include "controls/Ttabs.h"
 #include "controls/r_edit2.h"
 #include "data/TQVgrid.h"
+#include "data/TQVstrTable.h"
+#include "data/TcolumnDialogs.h"
 #include "data/TdataEntry.h"
 #include "data/TdataPage.h"
 #include "data/TdataTable.h"
+#include "data/TfilterDlg.h"
+#include "data/TgridLists.h"
 #include "data/TmultiDataEntry.h"
 #include "drawman/TCaptionEdit.h"
 #include "drawman/TdrawMan.h"
@@ -87,18 +93,19 @@ bool shown(const plat::ui::TControl* c) {
     return true;
 }
 
-void quick(std::ostream& out, const TquickMenu* m, int depth = 0) {
+void quick(std::ostream& out, const TquickMenu* m, int depth = 0,
+           const std::string& prefix = "quick") {
     if (!m || !shown(m) || depth > 8)
         return;
     for (const Tquickmenuitem* item : m->a) {
         if (!item || !item->mi)
             continue;
         if (item->mi->id != 0)
-            box(out, "quick " + std::to_string(item->mi->id), *item, item->clientRect());
+            box(out, prefix + " " + std::to_string(item->mi->id), *item, item->clientRect());
         else if (!item->mi->caption.empty() && item->mi->caption != "-")
             // Entries without an id (a menu's "Browse for file") go by their caption.
-            box(out, "quick text " + item->mi->caption, *item, item->clientRect());
-        quick(out, item->qm, depth + 1);
+            box(out, prefix + " text " + item->mi->caption, *item, item->clientRect());
+        quick(out, item->qm, depth + 1, prefix);
     }
 }
 
@@ -190,6 +197,16 @@ void writeLayerPagesA(std::ostream& out, const TlayerEdit& e) {
     for (int32_t col = 0; col < static_cast<int32_t>(titles.size()); ++col)
         out << "layer column " << col << " text=" << oneLine(titles[static_cast<std::size_t>(col)])
             << "\n";
+    // The arrows that open the header menus, the open menu's entries by command code, and
+    // how many rows show and whether they are filtered.
+    if (const TcolList* header = table.tb->colList; header && shown(header)) {
+        for (int32_t col = 0; col < table.grid().colCount(); ++col)
+            if (const TgridCol* gc = table.grid().col(col); gc && !gc->menuBox.isEmpty())
+                box(out, "layer column " + std::to_string(col) + " menu", *header, gc->menuBox);
+        quick(out, header->qm, 0, "layer menu");
+    }
+    out << "layer table rows=" << table.rowCount() << "\n";
+    out << "layer table filtered=" << (table.grid().filtered ? 1 : 0) << "\n";
     // The table's scroll bar across, while the columns are wider than the table.
     if (const THscrollBar2& across = table.grid().hBar(); shown(&across))
         box(out, "layer table across", across, across.clientRect());
@@ -554,6 +571,30 @@ void writeEditor(std::ostream& out, const TmapPage2& page) {
     }
 }
 
+void writeDataDialogs(std::ostream& out) {
+    auto& screen = plat::ui::application().screen();
+    for (int f = 0; f < screen.formCount(); ++f) {
+        const auto* d = dynamic_cast<const TmodalControl*>(screen.forms(f));
+        if (!d || !d->visible())
+            continue;
+        if (const auto* filter = dynamic_cast<const TfilterDlg*>(d)) {
+            control(out, "dialog filter add", filter->addBut);
+            for (std::size_t i = 0; i < filter->rows.size(); ++i) {
+                const r_data::TfilterItem* row = filter->rows[i];
+                control(out, "dialog filter value " + std::to_string(i),
+                        row ? row->control : nullptr);
+            }
+        } else if (const auto* added = dynamic_cast<const TnewCol*>(d)) {
+            control(out, "dialog column name", added->nameEdit);
+        } else if (const auto* named = dynamic_cast<const TnameCol*>(d)) {
+            control(out, "dialog column name", named->nameEdit);
+        } else {
+            continue;
+        }
+        control(out, "dialog ok", d->okbut);
+    }
+}
+
 void writeMessages(std::ostream& out) {
     auto& screen = plat::ui::application().screen();
     for (int f = 0; f < screen.formCount(); ++f) {
@@ -589,6 +630,11 @@ void writePicker(std::ostream& out) {
             }
         if (p->saveedit && shown(p->saveedit))
             box(out, "pick name", *p->saveedit, p->saveedit->clientRect());
+        if (p->pp && shown(p->pp)) {
+            box(out, "pick preview", *p->pp, p->pp->clientRect());
+            out << "pick preview file=" << p->pp->fname << "\n";
+            out << "pick preview drawn=" << p->pp->drawCount << "\n";
+        }
         if (p->dlg && p->dlg->okbut && shown(p->dlg->okbut))
             box(out, "pick ok", *p->dlg->okbut, p->dlg->okbut->clientRect());
     }

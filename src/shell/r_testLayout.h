@@ -82,7 +82,8 @@ void writeLivePanelB(std::ostream& out, const TmapPage2& page);
 // chosen=<n>").
 void writeEditor(std::ostream& out, const TmapPage2& page);
 // An open file picker: its file rows ("pick file <name>"), its file type rows ("pick type
-// <file type>"), its file-name edit ("pick name") and its dialog's OK button ("pick ok").
+// <file type>"), its file-name edit ("pick name"), its preview pane ("pick preview", with the
+// file it shows and how many pictures it drew) and its dialog's OK button ("pick ok").
 void writePicker(std::ostream& out);
 // The program's message boxes while they show: the text of each ("message text=<text>", on one
 // line) and its first button ("message ok"); the OK button of a shown dialog ("dlg ok").
@@ -91,6 +92,10 @@ void writeMessages(std::ostream& out);
 // width and height it will make ("image size=<w>,<h>") and its dialog's OK button ("image size
 // ok").
 void writeImageSize(std::ostream& out);
+// The data table's pop-ups while one shows: the filter dialog's "Add filter" button ("dialog
+// filter add") and each condition's value box ("dialog filter value <n>"), the column dialogs'
+// name box ("dialog column name"), and their OK button ("dialog ok"), each with its enabled state.
+void writeDataDialogs(std::ostream& out);
 // Looks at `probe` every 250 ms and calls `write` when its text changed: panels opening, menus
 // and pickers lay out nothing of the map page (and a picker's modal loop runs only timers). The
 // ticker belongs to the owner.

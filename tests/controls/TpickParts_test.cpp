@@ -266,6 +266,41 @@ TEST_F(PickPartsTest, PreviewFitsADrawingWithItsMarginAndDrawsAFileOnce) {
     EXPECT_GT(inkBox(*pv.bm, back).width(), 0) << "the point is drawn";
 }
 
+// A plain GML file: a 1000 by 500 m polygon and a line along its diagonal.
+const char* const kPlanGml = R"(<?xml version="1.0"?>
+<ogr:FeatureCollection xmlns:ogr="http://ogr.maptools.org/" xmlns:gml="http://www.opengis.net/gml">
+<gml:featureMember><ogr:plan><ogr:geometryProperty><gml:Polygon><gml:outerBoundaryIs>
+<gml:LinearRing><gml:coordinates>0,0 1000,0 1000,500 0,500 0,0</gml:coordinates></gml:LinearRing>
+</gml:outerBoundaryIs></gml:Polygon></ogr:geometryProperty></ogr:plan></gml:featureMember>
+<gml:featureMember><ogr:plan><ogr:geometryProperty><gml:LineString>
+<gml:coordinates>0,0 1000,500</gml:coordinates></gml:LineString></ogr:geometryProperty></ogr:plan>
+</gml:featureMember>
+</ogr:FeatureCollection>
+)";
+
+TEST_F(PickPartsTest, PreviewOfAGmlFileFitsItsObjectsAndGmlIsAPreviewType) {
+    TpickPreview pv(form.get());
+    pv.setParent(form.get());
+    pv.setBounds(0, 0, 210, 110);
+    app->processMessages();
+    pv.setname(file("plan.gml", kPlanGml));
+    EXPECT_TRUE(pv.message.empty()) << pv.message;
+    // As for a drawing of the same box: 5 m a pixel, 200 by 100 pixels, centred.
+    const TRect ink = inkBox(*pv.bm, r_colour::FadeColour(dlgColour, 0xFFFFFF, 50));
+    EXPECT_NEAR(ink.width(), 201, 1);
+    EXPECT_NEAR(ink.height(), 101, 1);
+    EXPECT_NEAR(ink.left, 5, 1);
+    EXPECT_DOUBLE_EQ(pv.view->fmp, 5.0);
+    // Markup without any object says so.
+    pv.setname(file("empty.gml", "<gml:FeatureCollection xmlns:gml=\"g\"/>"));
+    EXPECT_EQ(pv.message, "Not a GML file that can be read");
+    // The preview types: drawings, images, shapefiles and GML files, nothing else.
+    for (const int32_t type : {1, 3, 4, 5, 6, 73})
+        EXPECT_TRUE(TpickPreview::previews(type)) << type;
+    for (const int32_t type : {0, 7, 146, 211})
+        EXPECT_FALSE(TpickPreview::previews(type)) << type;
+}
+
 TEST_F(PickPartsTest, PreviewOfBrokenAndUnsuitableFilesGivesAMessage) {
     TpickPreview pv(form.get());
     pv.setParent(form.get());

@@ -2,15 +2,22 @@
 #include "controls/ControlsFixture.h"
 #include "support/TimeRatio.h"
 
+#include "controls/TQVbutton.h"
 #include "controls/TcomboBox.h"
+#include "controls/Tedit.h"
+#include "controls/TeditPlus.h"
+#include "controls/Tmemo.h"
 #include "data/TQVgrid.h"
 #include "data/TQVstrTable.h"
+#include "data/TattEdit.h"
 #include "data/TcolumnDialogs.h"
 #include "data/Tdata.h"
 #include "data/TdataFilter.h"
 #include "data/TdataLinkLite.h"
 #include "data/TdataTable.h"
+#include "data/TfilterDlg.h"
 #include "data/TgridLists.h"
+#include "data/TpickListMan.h"
 #include "geometry/TlineMan.h"
 #include "geometry/Ttrig.h"
 #include "objects/Tgob.h"
@@ -22,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +100,37 @@ public:
         table->doCommand(&grid);
     }
     std::vector<std::string> columnTexts(int32_t viscol) { return table->displayedTexts(viscol); }
+    // The pop-up the command shows, once it shows.
+    template <class T> static T* dialog() {
+        auto* dlg = dynamic_cast<T*>(plat::ui::application().activeForm());
+        EXPECT_NE(dlg, nullptr);
+        return dlg;
+    }
+    // Runs a command whose pop-up `answer` fills in; the pop-up is closed with OK when `ok`.
+    template <class T>
+    void commandThrough(int32_t code, int32_t viscol, const std::function<void(T&)>& answer,
+                        bool ok = true) {
+        hb->script([&] {
+            if (T* dlg = dialog<T>()) {
+                answer(*dlg);
+                dlg->setModalResult(ok ? plat::ui::mrOk : plat::ui::mrCancel);
+            }
+        });
+        command(code, viscol);
+        EXPECT_EQ(hb->scriptSteps(), 0u) << "the pop-up of command " << code << " never showed";
+    }
+    // Links the squares by their ids to the parcels table: P1 to Ann (the first of two P1
+    // rows), p2 to Bob, P3 to none. The ids are given so that the squares lie in another order
+    // than the rows they find: Bob's square first, then Ann's, then the one without a row.
+    void linkParcels(TdataLinkLite& link) {
+        const char* ids[] = {"p2", "P1", "P3"};
+        for (int32_t i = 0; i < 3; ++i)
+            g.getItem(i)->fid = ids[i];
+        link.loadFromStr("file=" + folder + "parcels.dbf,ext field=PARCEL,field=col_id");
+        ASSERT_TRUE(link.hasTable());
+        table->setg(&g);
+        table->setLink(&link);
+    }
 
     std::string folder;
     TgobArray g;
@@ -262,6 +301,161 @@ TEST_F(DataTableTest, RedrawFetchesOnlyTheVisibleCells) {
     };
     expectRatioBelow(redraw(table), redraw(other), 1.5, 5, "redraw of 1,000,000 rows");
     delete other;
+}
+
+TEST_F(DataTableTest, FilterOnAKeyedLinkedColumnComparesTheValueEachRowShows) {
+    TdataLinkLite link;
+    linkParcels(link);
+    ASSERT_FALSE(HasFatalFailure());
+    const int32_t owner = colOf("OWNER");
+    const int32_t name = colOf("NAME");
+    ASSERT_GE(owner, 0);
+    ASSERT_EQ(columnTexts(owner), (std::vector<std::string>{"Bob", "Ann", ""}));
+    // Each owner selects the square that shows it, whatever row of the table holds it; "Dup"
+    // is in the table but no square shows it.
+    struct Case {
+        const char* value;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {{"Bob", {"b"}}, {"Ann", {"a"}}, {"Dup", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        commandThrough<TfilterDlg>(20, owner, [&](TfilterDlg& dlg) {
+            dlg.doClick(dlg.addBut);
+            ASSERT_EQ(dlg.rows.size(), 1u);
+            auto* edit = dynamic_cast<TeditPlus*>(dlg.rows[0]->control);
+            ASSERT_NE(edit, nullptr);
+            edit->setText(c.value);
+            dlg.rows[0]->doClick(edit);
+        });
+        EXPECT_EQ(table->rowCount(), static_cast<int32_t>(c.names.size()));
+        EXPECT_EQ(columnTexts(name), c.names);
+        EXPECT_TRUE(table->grid().filtered);
+        // Clearing the linked column's filter shows every square again.
+        command(21, owner);
+        EXPECT_EQ(table->rowCount(), 3);
+        EXPECT_FALSE(table->grid().filtered);
+    }
+
+    // A condition on the linked column and one on the squares' own column hold together; an
+    // edit in the filtered table reaches the row the square shows.
+    commandThrough<TfilterDlg>(20, owner, [](TfilterDlg& dlg) {
+        dlg.doClick(dlg.addBut);
+        auto* edit = dynamic_cast<TeditPlus*>(dlg.rows[0]->control);
+        ASSERT_NE(edit, nullptr);
+        dlg.rows[0]->opBox->setselid(TdataFilterItem::opNotEqual);
+        dlg.rows[0]->doClick(dlg.rows[0]->opBox);
+        edit->setText("Bob");
+        dlg.rows[0]->doClick(edit);
+    });
+    EXPECT_EQ(columnTexts(name), (std::vector<std::string>{"a", "B"}));
+    commandThrough<TfilterDlg>(20, name, [](TfilterDlg& dlg) {
+        dlg.doClick(dlg.addBut);
+        auto* edit = dynamic_cast<TeditPlus*>(dlg.rows[0]->control);
+        ASSERT_NE(edit, nullptr);
+        edit->setText("a");
+        dlg.rows[0]->doClick(edit);
+    });
+    ASSERT_EQ(columnTexts(name), (std::vector<std::string>{"a"}));
+    ASSERT_TRUE(table->setCell(0, owner, "Anne"));
+    EXPECT_EQ(link.data->getitem(1, 0), "Anne");
+    EXPECT_EQ(link.data->getitem(1, 2), "Dup");
+    // Clearing the squares' own column keeps the linked condition.
+    command(21, name);
+    EXPECT_EQ(columnTexts(name), (std::vector<std::string>{"a", "B"}));
+}
+
+TEST_F(DataTableTest, ColumnsAreAddedInsertedAndRenamedThroughTheirPopUps) {
+    table->setg(&g);
+    const auto typed = [](Tedit& edit, const std::string& text) { edit.settext(text); };
+    // Added at the end: a decimal number column whose default fills every row.
+    commandThrough<TnewCol>(3, colOf("NAME"), [&](TnewCol& dlg) {
+        typed(*dlg.nameEdit, "WIDTH");
+        dlg.doClick(dlg.nameEdit);
+        dlg.typeBox->setselid(6);
+        dlg.doClick(dlg.typeBox);
+    });
+    ASSERT_EQ(table->columnTitles().back(), "WIDTH");
+    EXPECT_EQ(g.columns().getitem(2)->fttype, 6);
+    EXPECT_EQ(columnTexts(colOf("WIDTH")), (std::vector<std::string>{"0", "0", "0"}));
+    // Inserted before the column it was asked on.
+    commandThrough<TnewCol>(2, colOf("SIZE"), [&](TnewCol& dlg) {
+        typed(*dlg.nameEdit, "KIND");
+        dlg.doClick(dlg.nameEdit);
+    });
+    EXPECT_EQ(colOf("KIND") + 1, colOf("SIZE"));
+    EXPECT_EQ(colOf("NAME") + 1, colOf("KIND"));
+    // A taken name, in any case, keeps OK off; cancelling changes nothing.
+    const std::vector<std::string> before = table->columnTitles();
+    commandThrough<TnewCol>(
+        3, colOf("NAME"),
+        [&](TnewCol& dlg) {
+            typed(*dlg.nameEdit, "size");
+            dlg.doClick(dlg.nameEdit);
+            EXPECT_FALSE(dlg.okbut->enabled());
+        },
+        false);
+    EXPECT_EQ(table->columnTitles(), before);
+    // Renamed: the values stay with the column.
+    commandThrough<TnameCol>(9, colOf("NAME"), [&](TnameCol& dlg) {
+        typed(*dlg.nameEdit, "kind");
+        dlg.doChange(dlg.nameEdit);
+        EXPECT_FALSE(dlg.okbut->enabled());
+        typed(*dlg.nameEdit, "TITLE");
+        dlg.doChange(dlg.nameEdit);
+        EXPECT_TRUE(dlg.okbut->enabled());
+    });
+    EXPECT_EQ(colOf("NAME"), -1);
+    EXPECT_EQ(columnTexts(colOf("TITLE")), (std::vector<std::string>{"b", "a", "B"}));
+}
+
+TEST_F(DataTableTest, SetAllValuesNumbersTheRowsShownInTheirOrder) {
+    table->setg(&g);
+    const int32_t name = colOf("NAME");
+    // Sorted by name (a, b, B): serial numbers from 100 follow the displayed order.
+    command(28, name);
+    commandThrough<TattEdit>(23, colOf("default caption"), [](TattEdit& dlg) {
+        dlg.combos[0]->setselid(TattEdit::termConstant);
+        dlg.doClick(dlg.combos[0]);
+        dlg.edit[0]->settext("T-");
+        dlg.combos[1]->setselid(TattEdit::termSerial);
+        dlg.doClick(dlg.combos[1]);
+        dlg.edit[1]->settext("100");
+    });
+    EXPECT_EQ(g.getItem(1)->fcaption, "T-100");
+    EXPECT_EQ(g.getItem(0)->fcaption, "T-101");
+    EXPECT_EQ(g.getItem(2)->fcaption, "T-102");
+}
+
+TEST_F(DataTableTest, PickListsAreMadeFromTheValuesShownAndEditedThroughTheirPopUp) {
+    TpickListMan man(home->path() + "pickLists.txt");
+    pickListMan = &man;
+    TdataLinkLite link;
+    linkParcels(link);
+    ASSERT_FALSE(HasFatalFailure());
+    const int32_t owner = colOf("OWNER");
+    // From the linked values the squares show: Ann and Bob, not Dup, no blank.
+    std::vector<std::string> offered;
+    commandThrough<TpicklistDlg>(53, owner, [&](TpicklistDlg& dlg) {
+        for (int i = 0; i < dlg.memo->lines().count(); ++i)
+            offered.push_back(dlg.memo->lines().strings(i));
+        dlg.nameedit->setText("Owners");
+    });
+    EXPECT_EQ(offered, (std::vector<std::string>{"Ann", "Bob"}));
+    ASSERT_GE(man.find("Owners"), 0);
+    EXPECT_EQ(table->grid().col(owner)->pickListName, "Owners");
+    EXPECT_EQ(table->visColumns->getitem(owner)->pickListName, "Owners");
+
+    // Editing the column's list shows its items and adds the new one; cancelling adds nothing.
+    commandThrough<TpicklistDlg>(52, owner, [&](TpicklistDlg& dlg) {
+        EXPECT_EQ(dlg.nameedit->getText(), "Owners");
+        dlg.memo->lines().add("Cy");
+    });
+    EXPECT_EQ(man.getitem(man.find("Owners"))->count(), 3);
+    commandThrough<TpicklistDlg>(
+        52, owner, [](TpicklistDlg& dlg) { dlg.memo->lines().add("Dee"); }, false);
+    EXPECT_EQ(man.getitem(man.find("Owners"))->count(), 3);
+    pickListMan = nullptr;
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "controls/Tedit.h"
 #include "controls/TfileButton.h"
 #include "controls/Ttabs.h"
+#include "data/Tdata.h"
+#include "data/TdataLinkLite.h"
 #include "data/TdataPage.h"
 #include "data/TdataTable.h"
 #include "objects/Tgob.h"
@@ -25,6 +27,8 @@
 #include "project/Tproject.h"
 #include "project/TstyleChoice.h"
 #include "project/TstylePage2.h"
+#include "storage/Tdbf.h"
+#include "storage/TdbfMake.h"
 #include "ukdata/TprojectionBase.h"
 #include "view/TbackUpLive.h"
 
@@ -109,6 +113,14 @@ protected:
         return out;
     }
     void choose(int32_t id) { editor->tabs->setSel(editor->tab(id)); }
+    // The editor shown on the layer's attribute page: its table, or none.
+    TdataTable* attributesOf(Tlayer& layer) {
+        editor->setlayer(&layer);
+        editor->setVisible(true);
+        choose(TlayerEdit::kAttributes);
+        auto* page = dynamic_cast<TdataTablePage*>(editor->page(TlayerEdit::kAttributes));
+        return page ? page->dataPage->table : nullptr;
+    }
     static std::string changedFlag() {
         return r_base::settings().readString("settings", "changed", "");
     }
@@ -607,12 +619,9 @@ TEST_F(TlayerEditTest, AttributeEditsReachTheFileOnClosingAndOnSaving) {
     const std::string file = home->path() + "fields.dra";
     ASSERT_TRUE(r_Dra::SaveDraFile(g, file));
     Tlayer& d = *proj->layers->getLayer(proj->layers->add(file));
-    editor->setlayer(&d);
-    editor->setVisible(true);
-    choose(E::kAttributes);
-    auto* page = dynamic_cast<TdataTablePage*>(editor->page(E::kAttributes));
-    ASSERT_NE(page, nullptr);
-    TdataTable& table = *page->dataPage->table;
+    TdataTable* shown = attributesOf(d);
+    ASSERT_NE(shown, nullptr);
+    TdataTable& table = *shown;
     const auto& codes = table.columnCodes();
     const auto column =
         static_cast<int32_t>(std::find(codes.begin(), codes.end(), 0) - codes.begin());
@@ -632,6 +641,55 @@ TEST_F(TlayerEditTest, AttributeEditsReachTheFileOnClosingAndOnSaving) {
     ASSERT_TRUE(proj->saveAs(home->path() + "p.geo"));
     EXPECT_EQ(onDisk(), "third");
     EXPECT_FALSE(d.getItem(0)->changed);
+}
+
+// An edit of a linked cell reaches the linked dBase file when the editor closes; the other
+// rows and the layer's own file stay as they were.
+TEST_F(TlayerEditTest, LinkedCellEditsReachTheLinkedTableOnClosing) {
+    TgobArray g;
+    g.add(obPolygon, {{0, 0}, {0, 10}, {10, 10}, {0, 0}})->fid = "K2";
+    const std::string file = home->path() + "keyed.dra";
+    ASSERT_TRUE(r_Dra::SaveDraFile(g, file));
+    const std::string dbf = home->path() + "owners.dbf";
+    {
+        TdbfMake make;
+        make.add("KEY", "C", 10, 0);
+        make.add("OWNER", "C", 20, 0);
+        ASSERT_TRUE(make.save(dbf));
+        Tdbf t;
+        t.setfname(dbf);
+        for (const auto& [key, owner] : {std::pair{"K1", "Ann"}, std::pair{"K2", "Bob"}}) {
+            const int32_t row = t.addrow();
+            t.setStringValue(0, row, key);
+            t.setStringValue(1, row, owner);
+        }
+    }
+    Tlayer& d = *proj->layers->getLayer(proj->layers->add(file));
+    d.dataLink = std::make_unique<TdataLinkLite>();
+    d.dataLink->loadFromStr("file=" + dbf + ",ext field=KEY,field=col_id");
+    ASSERT_TRUE(d.dataLink->hasTable());
+    TdataTable* shown = attributesOf(d);
+    ASSERT_NE(shown, nullptr);
+    TdataTable& table = *shown;
+    const auto titles = table.columnTitles();
+    const auto owner =
+        static_cast<int32_t>(std::find(titles.begin(), titles.end(), "OWNER") - titles.begin());
+    ASSERT_LT(owner, static_cast<int32_t>(titles.size()));
+    auto onDisk = [&dbf] {
+        Tdbf t;
+        t.setfname(dbf);
+        std::string out;
+        for (int32_t r = 0; r < t.records(); ++r)
+            out += (r ? "," : "") + t.getString(1, r);
+        return out;
+    };
+
+    ASSERT_TRUE(table.setCell(0, owner, "Robert"));
+    EXPECT_EQ(onDisk(), "Ann,Bob");
+    editor->doClick(editor);
+    EXPECT_FALSE(editor->visible());
+    EXPECT_EQ(onDisk(), "Ann,Robert");
+    EXPECT_FALSE(d.dataLink->data->fchanged);
 }
 
 } // namespace

@@ -275,6 +275,31 @@ TEST_F(TlayerFileTest, ADxfIsReadThroughTheDrawingBesideIt) {
     EXPECT_EQ(countOnDisk(path("site.dra")), 3);
 }
 
+TEST_F(TlayerFileTest, AGmlFileIsDrawnFromADrawingMadeBesideIt) {
+    const std::string gml = home->writeFile(
+        "plan.gml", "<?xml version=\"1.0\"?>\n<c xmlns:gml=\"g\"><m><gml:LineString>"
+                    "<gml:coordinates>0,0 100,50</gml:coordinates></gml:LineString></m><m>"
+                    "<gml:Point><gml:pos>20 30</gml:pos></gml:Point></m></c>");
+    const std::string gmlBytes = bytesOf(gml);
+    TlayerFile f(gml);
+    ASSERT_TRUE(f.fvalid) << f.lasterror;
+    EXPECT_EQ(f.ftype, 1);
+    EXPECT_EQ(f.fname, gml);
+    ASSERT_EQ(f.count(), 2);
+    EXPECT_DOUBLE_EQ(f.x2, 100);
+    EXPECT_EQ(countOnDisk(path("plan.dra")), 2);
+    f.fg->addPoint(1, 1);
+    f.changed = true;
+    ASSERT_TRUE(f.updatefile()) << f.lasterror;
+    EXPECT_EQ(bytesOf(gml), gmlBytes) << "the GML itself is never written over";
+    EXPECT_EQ(countOnDisk(path("plan.dra")), 3);
+    // A file without objects is refused and leaves no drawing.
+    TlayerFile none(home->writeFile("none.gml", "<c xmlns:gml=\"g\"/>"));
+    EXPECT_FALSE(none.fvalid);
+    EXPECT_NE(none.lasterror.find("no objects"), std::string::npos) << none.lasterror;
+    EXPECT_FALSE(std::filesystem::exists(path("none.dra")));
+}
+
 TEST_F(TlayerFileTest, ANewerFileOnDiskIsReadAgainBeforeTheNextDraw) {
     const std::string roads = drawing("roads.dra", 2);
     TlayerFile f(roads);

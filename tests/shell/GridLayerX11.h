@@ -57,6 +57,49 @@ protected:
                 cell->setRawValue(0, "cell " + std::to_string(r) + "," + std::to_string(c));
             }
     }
+    // Starts the program on a project of a 1 km square in the live layer west of the grid, the
+    // view at 1:25000 centred on (10000, 12500); returns once the square is seen drawn, with
+    // `layout` read then.
+    void startOnSquare() {
+        std::filesystem::create_directories(maps());
+        {
+            Tproject p(nullptr, nullptr);
+            p.live->fg
+                ->add(6, Txyvalues{{9000, 12000},
+                                   {10000, 12000},
+                                   {10000, 13000},
+                                   {9000, 13000},
+                                   {9000, 12000}})
+                ->updateBounds();
+            ASSERT_TRUE(saveInView(p, maps() + "p.geo"));
+        }
+        runHome = std::make_unique<TrunHome>(home->path());
+        xvfb = &x11::sharedServer();
+        ASSERT_TRUE(xvfb->running());
+        program = std::make_unique<Program>(runHome->run + "stderr.txt", true,
+                                            std::vector<std::string>{maps() + "p.geo"});
+        ASSERT_TRUE(program->started());
+        const std::optional<Tlayout> shown =
+            awaitShown(runHome->layoutFile, {"side 1", "side 4"}, 9100, 12900);
+        ASSERT_TRUE(shown) << dump();
+        layout = *shown;
+    }
+    // Opens the side section's first menu, chooses the entry and picks the file of maps().
+    bool pickFromMenu(int32_t section, const std::string& entry, const std::string& file) {
+        return openSideSection(runHome->layoutFile, section,
+                               [this](const std::string& key) { return clickKey(key); }) &&
+               clickKey("menu " + std::to_string(section) + ".1") && clickKey(entry) &&
+               clickKey("pick file " + file) && clickKey("pick ok");
+    }
+    // The picker closes once the layer is read; until then it covers the map.
+    bool awaitPickerGone() {
+        return waitFor(
+            [&] {
+                layout = Tlayout::read(runHome->layoutFile);
+                return layout.boxes.count("row 0") && !layout.boxes.count("pick ok");
+            },
+            60s);
+    }
     // Writes the grid's file into maps() with `write`, then runs the scenario.
     void addDrawZoomAndClick(const Scenario& s,
                              const std::function<bool(TgobArray&, const std::string&)>& write);
@@ -130,45 +173,19 @@ inline void GridLayerX11::addDrawZoomAndClick(
     const int32_t kColumns = scenario.columns, kRows = scenario.rows;
     std::filesystem::create_directories(maps());
     {
-        // The project: a 1 km square in the live layer west of the grid, the view at 1:25000.
-        Tproject p(nullptr, nullptr);
-        p.live->fg
-            ->add(6,
-                  Txyvalues{
-                      {9000, 12000}, {10000, 12000}, {10000, 13000}, {9000, 13000}, {9000, 12000}})
-            ->updateBounds();
-        ASSERT_TRUE(saveInView(p, maps() + "p.geo"));
         TgobArray cells;
         grid(cells, kColumns, kRows);
         ASSERT_TRUE(write(cells, maps() + scenario.file));
     }
-    runHome = std::make_unique<TrunHome>(home->path());
-    xvfb = &x11::sharedServer();
-    ASSERT_TRUE(xvfb->running());
-    program = std::make_unique<Program>(runHome->run + "stderr.txt", true,
-                                        std::vector<std::string>{maps() + "p.geo"});
-    ASSERT_TRUE(program->started());
-    const std::optional<Tlayout> shown = awaitShown(runHome->layoutFile, {"side 4"}, 9100, 12900);
-    ASSERT_TRUE(shown) << dump();
-    layout = *shown;
+    startOnSquare();
+    ASSERT_FALSE(HasFatalFailure());
+    const Tlayout shown = layout;
     const double right = kLeft + kColumns * kPitchX, top = kBottom + kRows * kPitchY;
     ASSERT_EQ(ink(x11::screenshot(xvfb->display()), kLeft, kBottom, right, top).second, 0);
 
     // The layer from the layers panel's menu and the picker.
-    ASSERT_TRUE(openSideSection(runHome->layoutFile, 4,
-                                [this](const std::string& key) { return clickKey(key); }));
-    ASSERT_TRUE(clickKey("menu 4.1"));
-    ASSERT_TRUE(clickKey(scenario.menuEntry));
-    ASSERT_TRUE(clickKey("pick file " + scenario.file));
-    ASSERT_TRUE(clickKey("pick ok"));
-    // The picker closes once the layer is read; until then it covers the map.
-    ASSERT_TRUE(waitFor(
-        [&] {
-            layout = Tlayout::read(runHome->layoutFile);
-            return layout.boxes.count("row 0") && !layout.boxes.count("pick ok");
-        },
-        60s))
-        << dump();
+    ASSERT_TRUE(pickFromMenu(4, scenario.menuEntry, scenario.file));
+    ASSERT_TRUE(awaitPickerGone()) << dump();
     std::pair<int, int> drawn;
     ASSERT_TRUE(waitFor(
         [&] {
@@ -243,7 +260,7 @@ inline void GridLayerX11::addDrawZoomAndClick(
 
     // And out again past the first scale: the whole grid drawn.
     const double zoomedIn = layout.mp;
-    for (int notch = 0; notch < 16 && layout.mp < shown->mp * 1.5; ++notch)
+    for (int notch = 0; notch < 16 && layout.mp < shown.mp * 1.5; ++notch)
         ASSERT_TRUE(wheel(cx, cy, 5)) << "the wheel did not zoom\n" << dump();
     ASSERT_GT(layout.mp, zoomedIn);
     const auto out = ink(x11::screenshot(xvfb->display(), scenario.shots + "_zoomed_out.png"),

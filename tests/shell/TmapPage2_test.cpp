@@ -263,6 +263,27 @@ TEST_F(MapPage, AFirstViewTooSoonAfterALayoutIsStillDrawn) {
     EXPECT_GT(tools.redrawsRun, runs);
 }
 
+// A new project made from a file redraws as it starts and then moves to its layer at once: the
+// move is drawn once the interval has passed.
+TEST_F(MapPage, ALayerNavigatedToRightAfterARedrawIsStillDrawn) {
+    open();
+    runFor(500);
+    const TtoolMan& tools = *page().drawman->toolMan;
+    TgobArray g;
+    g.add(2, Txyvalues{{0, 0}, {1000, 500}})->updateBounds();
+    const std::string file = home->path() + "line.dra";
+    ASSERT_TRUE(r_Dra::SaveDraFile(g, file));
+    Tlayer* layer = project->layers->getLayer(project->layers->add(file));
+    ASSERT_NE(layer, nullptr);
+    project->redraw();
+    const int32_t runs = tools.redrawsRun;
+    page().doFirstNavigate(layer);
+    EXPECT_NEAR(page().view->centrex, 500, 1e-6);
+    EXPECT_EQ(tools.redrawsRun, runs) << "dropped for coming too soon";
+    runFor(300);
+    EXPECT_GT(tools.redrawsRun, runs);
+}
+
 TEST_F(MapPage, CrashRestoreCentresTheRecoveredObjectsAndSaysSoLater) {
     struct Row {
         const char* name;

@@ -71,44 +71,19 @@ protected:
 TEST_F(DxfX11, ADxfLayerIsConvertedDrawnAndShowsLayerAndAttributeWhenClicked) {
     std::filesystem::create_directories(maps());
     {
-        Tproject p(nullptr, nullptr);
-        p.live->fg
-            ->add(6,
-                  Txyvalues{
-                      {9000, 12000}, {10000, 12000}, {10000, 13000}, {9000, 13000}, {9000, 12000}})
-            ->updateBounds();
-        ASSERT_TRUE(saveInView(p, maps() + "p.geo"));
         std::FILE* f = std::fopen((maps() + "cells.dxf").c_str(), "wb");
         ASSERT_NE(f, nullptr);
         const std::string text = drawing();
         ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
         ASSERT_EQ(std::fclose(f), 0);
     }
-    runHome = std::make_unique<TrunHome>(home->path());
-    xvfb = &x11::sharedServer();
-    ASSERT_TRUE(xvfb->running());
-    program = std::make_unique<Program>(runHome->run + "stderr.txt", true,
-                                        std::vector<std::string>{maps() + "p.geo"});
-    ASSERT_TRUE(program->started());
-    const std::optional<Tlayout> shown = awaitShown(runHome->layoutFile, {"side 4"}, 9100, 12900);
-    ASSERT_TRUE(shown) << dump();
-    layout = *shown;
+    startOnSquare();
+    ASSERT_FALSE(HasFatalFailure());
     const double right = kLeft + kColumns * kPitchX, top = kBottom + kRows * kPitchY;
     ASSERT_EQ(ink(x11::screenshot(xvfb->display()), kLeft, kBottom, right, top).second, 0);
 
-    ASSERT_TRUE(openSideSection(runHome->layoutFile, 4,
-                                [this](const std::string& key) { return clickKey(key); }));
-    ASSERT_TRUE(clickKey("menu 4.1"));
-    ASSERT_TRUE(clickKey("quick 107"));
-    ASSERT_TRUE(clickKey("pick file cells.dxf"));
-    ASSERT_TRUE(clickKey("pick ok"));
-    ASSERT_TRUE(waitFor(
-        [&] {
-            layout = Tlayout::read(runHome->layoutFile);
-            return layout.boxes.count("row 0") && !layout.boxes.count("pick ok");
-        },
-        60s))
-        << dump();
+    ASSERT_TRUE(pickFromMenu(4, "quick 107", "cells.dxf"));
+    ASSERT_TRUE(awaitPickerGone()) << dump();
     // The conversion leaves the drawing beside the DXF.
     EXPECT_TRUE(std::filesystem::exists(maps() + "cells.dra"));
     // The cells are drawn where they lie.

@@ -4,9 +4,7 @@
 // the project saved; the drawing file read back from disk holds the new value. A drawing that
 // another program replaced before the program writes it back is left as that program wrote it,
 // and the edits go to a file beside it.
-#include "MainWindowFixture.h"
-#include "QuorvaneProgram.h"
-#include "X11ProgramSupport.h"
+#include "LayerEditorX11.h"
 
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
@@ -34,109 +32,11 @@
 namespace qv::test::x11_layeredit_test {
 namespace {
 
-// The lines of the layout that carry a text ("key=text"), by key.
-std::map<std::string, std::string> readTexts(const std::string& file) {
-    std::map<std::string, std::string> texts;
-    std::istringstream in(plat::readWholeFile(file).value_or(""));
-    for (std::string line; std::getline(in, line);)
-        if (const auto eq = line.find('='); eq != std::string::npos)
-            texts[line.substr(0, eq)] = line.substr(eq + 1);
-    return texts;
-}
-
 // The owners of the three paths, by object.
 const char* const kOwners[] = {"Ann", "Bob", "Cy"};
 
-class LayerEditX11 : public MainWindowFixture {
+class LayerEditX11 : public LayerEditorX11 {
 protected:
-    // Waits until the layout shows the key; its rectangle.
-    std::optional<TRect> await(const std::string& key, std::chrono::milliseconds timeout = 10s) {
-        if (std::optional<TRect> found = awaitBox(layoutFile, key, timeout))
-            return found;
-        (void)x11::screenshot(xvfb->display(), "quorvane_layeredit_missing.png");
-        ADD_FAILURE() << "not shown: " << key << "\n"
-                      << plat::readWholeFile(layoutFile).value_or("");
-        return std::nullopt;
-    }
-    // Waits until the layout's text line of the key reads the text.
-    bool awaitText(const std::string& key, const std::string& text) {
-        std::string last;
-        if (waitFor(
-                [&] {
-                    const auto texts = readTexts(layoutFile);
-                    const auto it = texts.find(key);
-                    last = it == texts.end() ? "(none)" : it->second;
-                    return it != texts.end() && it->second == text;
-                },
-                10s))
-            return true;
-        ADD_FAILURE() << key << " reads " << last << ", not " << text << "\n"
-                      << plat::readWholeFile(layoutFile).value_or("");
-        return false;
-    }
-    static TPoint centre(const TRect& r) {
-        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    }
-    bool clickKey(const std::string& key) {
-        const std::optional<TRect> r = await(key);
-        return r && clickAt(centre(*r));
-    }
-    bool openSection(int32_t code) {
-        if (openSideSection(layoutFile, code,
-                            [this](const std::string& key) { return clickKey(key); }))
-            return true;
-        ADD_FAILURE() << "the section " << code << " did not open\n"
-                      << plat::readWholeFile(layoutFile).value_or("");
-        return false;
-    }
-    // Clicks the scroll bar across the attribute table near its right end, a page a click, as a
-    // person does, until the column's first cell shows; false when it never does.
-    bool scrollAcrossTo(int32_t col) {
-        const std::string first = "layer cell 0," + std::to_string(col);
-        for (int32_t page = 0; page < 10; ++page) {
-            if (readTexts(layoutFile).count(first + " text"))
-                return true;
-            const Tlayout now = Tlayout::read(layoutFile);
-            const auto bar = now.boxes.find("layer table across");
-            if (bar == now.boxes.end())
-                break;
-            const TRect b = bar->second;
-            if (!clickAt({b.right - b.height() - 4, (b.top + b.bottom) / 2}) ||
-                !programCaughtUp(runHome->run))
-                break;
-        }
-        ADD_FAILURE() << "column " << col << " never showed\n"
-                      << plat::readWholeFile(layoutFile).value_or("");
-        return false;
-    }
-    // Chooses a tab of the editor: true once its page shows.
-    bool chooseTab(int32_t id) {
-        const std::string page = "layer page " + std::to_string(id);
-        return clickKey("layer tab " + std::to_string(id)) && await(page).has_value() &&
-               awaitText("layer tab chosen", std::to_string(id));
-    }
-    // The whole screen under the build folder, and the editor cut out of it by ImageMagick;
-    // the screenshot.
-    plat::gfx::Bitmap keepShot(const std::string& name) {
-        EXPECT_TRUE(programCaughtUp(runHome->run)); // the page's first paint
-        const std::optional<TRect> r = await("layer editor");
-        plat::gfx::Bitmap shot = x11::screenshot(xvfb->display(), name + ".png");
-        EXPECT_GT(shot.width(), 0);
-        const char* build = std::getenv("QV_BUILD_DIR");
-        if (!r || !build)
-            return shot;
-        const std::string out = std::string(build) + "/test-output/";
-        const std::string log = home->path() + "crop.log";
-        EXPECT_EQ(runProgram({"convert", out + name + ".png", "-crop",
-                              std::to_string(r->width()) + "x" + std::to_string(r->height()) + "+" +
-                                  std::to_string(r->left) + "+" + std::to_string(r->top),
-                              "+repage", out + name + "_editor.png"},
-                             log),
-                  0)
-            << slurp(log);
-        return shot;
-    }
-
     // A drawing of three paths with an owner column, the one layer of a project that the
     // program opens; returns once the paths are seen drawn.
     void startOnPaths() {
@@ -160,65 +60,18 @@ protected:
             p.layers->add(drawing);
             ASSERT_TRUE(saveInView(p, dir + "p.geo"));
         }
-        runHome = std::make_unique<TrunHome>(home->path());
-        layoutFile = runHome->layoutFile;
-        program = std::make_unique<Program>(runHome->run + "stderr.txt", true,
-                                            std::vector<std::string>{dir + "p.geo"});
-        ASSERT_TRUE(program->started());
-        // Ready once the middle path is seen drawn: the project opens after the window shows.
-        const bool drawn = waitFor(
-            [&] {
-                const Tlayout l = Tlayout::read(layoutFile);
-                if (l.mp <= 0 || !l.boxes.count("view") || !l.boxes.count("side 4") ||
-                    l.status.rfind(dir + "p.geo", 0) != 0)
-                    return false;
-                const plat::gfx::Bitmap shot = x11::screenshot(xvfb->display());
-                for (double x = 9000; x <= 11000; x += 500) {
-                    const TPoint p = l.screen(x, 12000);
-                    for (int32_t dy = -1; dy <= 1; ++dy)
-                        if (p.x >= 0 && p.x < shot.width() && p.y + dy >= 0 &&
-                            p.y + dy < shot.height() && !isWhite(shot.pixel(p.x, p.y + dy)))
-                            return true;
-                }
-                return false;
-            },
-            40s);
-        ASSERT_TRUE(drawn) << "the paths were not seen drawn\n"
-                           << plat::readWholeFile(layoutFile).value_or("") << "\n"
-                           << stderrText();
-        Tlayout settled;
-        ASSERT_TRUE(awaitSettled(runHome->run, layoutFile, settled));
+        // Ready once the middle path is seen drawn.
+        startOn(dir + "p.geo", [](const Tlayout& l, const plat::gfx::Bitmap& shot) {
+            for (double x = 9000; x <= 11000; x += 500) {
+                const TPoint p = l.screen(x, 12000);
+                for (int32_t dy = -1; dy <= 1; ++dy)
+                    if (p.x >= 0 && p.x < shot.width() && p.y + dy >= 0 &&
+                        p.y + dy < shot.height() && !isWhite(shot.pixel(p.x, p.y + dy)))
+                        return true;
+            }
+            return false;
+        });
     }
-    // The editor from a click on the layer row's name.
-    void openEditor() {
-        ASSERT_TRUE(openSection(4));
-        const std::optional<TRect> row = await("row 0");
-        ASSERT_TRUE(row);
-        ASSERT_TRUE(clickAt({row->left + row->width() / 3, (row->top + row->bottom) / 2}));
-        ASSERT_TRUE(await("layer editor"));
-        ASSERT_TRUE(awaitText("layer tab chosen", "2"));
-    }
-    // Closes the editor with the cross at its top right.
-    void closeEditor() {
-        const std::optional<TRect> e = await("layer editor");
-        ASSERT_TRUE(e);
-        ASSERT_TRUE(clickAt({e->right - 12, e->top + 12}));
-        EXPECT_TRUE(waitFor(
-            [&] { return Tlayout::read(layoutFile).boxes.count("layer editor") == 0; }, 10s))
-            << "the editor did not close\n"
-            << plat::readWholeFile(layoutFile).value_or("");
-    }
-    [[nodiscard]] std::string stderrText() const {
-        return runHome ? plat::readWholeFile(runHome->run + "stderr.txt").value_or("")
-                       : std::string();
-    }
-
-    x11::Xvfb* xvfb = nullptr;
-    std::string layoutFile;
-    std::string dir;
-    std::string drawing;
-    std::unique_ptr<TrunHome> runHome;
-    std::unique_ptr<Program> program;
 };
 
 // Pixels of the box that are neither white nor black.
