@@ -1,12 +1,12 @@
 #include "bitmap/TbmTriangle2.h"
 
 #include "bitmap/Tbm24.h"
+#include "geometry/r_Geom3D.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/GdiConst.h"
 #include "platform/gfx/Region.h"
-#include "terrain/TplaneMin.h"
 
 #include <algorithm>
 #include <vector>
