@@ -513,8 +513,9 @@ bool TbitMan::CalibrateAllWays(const std::string& filename, int32_t width, int32
                                double centrex, double centrey, double mp, double rotation) {
     bool ok = MakeWorldFile(filename, width, height, centrex, centrey, mp, rotation);
     if (rotation == 0) {
-        const double x = centrex - mp * (width - 1) / 2.0;
-        const double y = centrey + mp * (height - 1) / 2.0;
+        // At the outer top-left corner, as the world file.
+        const double x = centrex - mp * width / 2.0;
+        const double y = centrey + mp * height / 2.0;
         if (fileTypeOf(filename) == 4) {
             TgeoTiff g;
             ok = g.setcalibration(filename, mp, x, y) && ok;
@@ -568,8 +569,11 @@ bool TbitMan::savetofile(const Bitmap& picture, const std::string& filename, dou
     }
     if (!(mp > 0) || !isPlainImageType(type))
         return true;
-    const double x = centrex - mp * (width - 1) / 2.0;
-    const double y = centrey + mp * (height - 1) / 2.0;
+    // The trailer and the GeoTIFF tie point hold the image's outer top-left corner, where the
+    // world file puts it and where the program's own reading of both (and GDAL's of the tie
+    // point) takes it: the top-left pixel's centre there would place the image half a pixel off.
+    const double x = centrex - mp * width / 2.0;
+    const double y = centrey + mp * height / 2.0;
     if (UseQVcalibration && type != 140)
         return QVcalibrate(filename, width, height, x, y, mp);
     bool ok = MakeWorldFile(filename, width, height, centrex, centrey, mp, rotation);

@@ -125,9 +125,8 @@ public:
                     double centrey, double mp, double rotation, bool UseQVcalibration);
     // Without georeference.
     bool savetofile(const plat::gfx::Bitmap& bm, const std::string& filename);
-    // (x1, y1) is the centre of the lower-left pixel: the world file's corner is at
-    // (x1 - mp / 2, y1 + (height - 1/2) x mp), the trailer and the GeoTIFF tie point at
-    // (x1, y1 + (height - 1) x mp).
+    // (x1, y1) is the centre of the lower-left pixel: the world file's corner, the trailer's and
+    // the GeoTIFF tie point are the outer top-left corner (x1 - mp / 2, y1 + (height - 1/2) x mp).
     bool savetofile(const plat::gfx::Bitmap& bm, const std::string& filename, double x1, double y1,
                     double mp);
     bool savetofile(const plat::gfx::Bitmap& bm, const std::string& filename, double x1, double y1,

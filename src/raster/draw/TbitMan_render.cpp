@@ -21,6 +21,7 @@
 #include "platform/gfx/DC.h"
 #include "platform/gfx/GdiConst.h"
 #include "platform/gfx/Region.h"
+#include "platform/ui/Application.h"
 
 #include <algorithm>
 #include <cmath>
@@ -178,6 +179,10 @@ void TbitMan::RenderBitmap(Tview& view, Ttile& tile, bool calibrated) {
     } catch (const std::exception& e) {
         r_base::log(std::string("** RenderBitmap: ") + e.what());
     }
+    // Input and timers run between tiles; the services' abort flag is how they stop a long
+    // render.
+    if (plat::ui::hasApplication())
+        plat::ui::application().processMessages();
     kept.restore();
     if (turned) {
         // The square's pixels measured from its middle, turned with the view (clockwise on the

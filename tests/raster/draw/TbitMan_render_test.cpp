@@ -9,8 +9,10 @@
 #include "coords/TlatLong.h"
 #include "foundation/FoundationFixture.h"
 #include "foundation/Tview.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/ImageCodec.h"
+#include "platform/ui/Application.h"
 #include "raster/RasterTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +29,8 @@ using plat::gfx::RGB;
 
 constexpr int32_t kPaper = 0xFFFFFF;
 constexpr int32_t kGrey = RGB(90, 90, 90);
+// A thread message of the application's own range, posted to see when the queue is handled.
+constexpr uint32_t kRenderProbe = 0x8000 + 77;
 
 // Blocks of 8 x 8 pixels, each of its own colour.
 int32_t blockColour(int bx, int by) {
@@ -103,6 +107,32 @@ TEST_F(TbitManRender, TilesLandOnTheirGroundPointsTurnedOrNot) {
             }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// Messages waiting when a tile is drawn are handled before the render returns: input and timers
+// go on between tiles of a long render.
+TEST_F(TbitManRender, PendingMessagesRunAfterEachTile) {
+    plat::backend::HeadlessBackend backend(plat::backend::HeadlessBackend::defaultMonitors());
+    plat::ui::Application app(backend);
+    struct Hook {
+        int seen = 0;
+        void on(plat::ui::TMsg& msg, bool& handled) {
+            if (msg.message == kRenderProbe) {
+                ++seen;
+                handled = true;
+            }
+        }
+    } hook;
+    app.onMessage = {&hook, &Hook::on};
+    const Bitmap image = blocks(64, 64);
+    Ttile t;
+    Bitmap lent = image;
+    t.setBm(&lent, 0, 0, 1);
+    ViewFixture f(40, 30, 32, 32, 1);
+    ASSERT_TRUE(app.postMessage(0, kRenderProbe));
+    man.RenderBitmap(f.view, t);
+    EXPECT_EQ(hook.seen, 1);
+    app.onMessage = {};
 }
 
 TEST_F(TbitManRender, TilesDrawThroughAConversionIntoAnotherSystem) {

@@ -307,13 +307,14 @@ TEST_F(TbitManTest, SavedImagesArePlacedAsGdalReadsThem) {
         double left, top;
     };
     // The world file holds the outer corner, which gdalinfo reads as the centre of the top-left
-    // pixel; the GeoTIFF tie point and the JPEG 2000 header are read as they are written.
+    // pixel; the GeoTIFF tie point (the same outer corner) and the JPEG 2000 header are read as
+    // they are written.
     const double worldLeft = x1 - mp / 2, worldTop = y1 + (h - 0.5) * mp;
     const std::vector<Row> rows = {
         {"a.bmp", "a.bpw", worldLeft - mp / 2, worldTop + mp / 2},
         {"a.jpg", "a.jgw", worldLeft - mp / 2, worldTop + mp / 2},
         {"a.png", "a.pgw", worldLeft - mp / 2, worldTop + mp / 2},
-        {"a.tif", "a.tfw", x1, y1 + (h - 1) * mp},
+        {"a.tif", "a.tfw", worldLeft, worldTop},
         {"a.jp2", "", worldLeft, worldTop},
         {"a.gif", "", 0, 0},
     };
@@ -396,14 +397,25 @@ TEST_F(TbitManTest, CalibrationChoices) {
     EXPECT_TRUE(std::filesystem::exists(path("q.pgw")));
     std::string bytes = readBytes(path("q.png"));
     EXPECT_NE(bytes.substr(bytes.size() - 2), std::string("\x04\xed", 2));
-    // Other types get the trailer, at the centre of the top-left pixel, and no world file.
+    // Other types get the trailer, at the outer top-left corner, and no world file; the program
+    // reads it back as the box the lower-left pixel's centre (100, 200) gave.
     ASSERT_TRUE(man.savetofile(b, path("q.bmp"), 100.0, 200.0, 2.0, true));
     EXPECT_FALSE(std::filesystem::exists(path("q.bpw")));
     double x1 = 0, y2 = 0, mp = 0;
     ASSERT_TRUE(r_BitBase::getQVcalibration(path("q.bmp"), x1, y2, mp));
-    EXPECT_DOUBLE_EQ(x1, 100);
-    EXPECT_DOUBLE_EQ(y2, 200 + 9 * 2);
+    EXPECT_DOUBLE_EQ(x1, 99);
+    EXPECT_DOUBLE_EQ(y2, 200 + 9 * 2 + 1);
     EXPECT_NEAR(mp, 2, 1e-9);
+    {
+        double bx1 = 0, by1 = 0, bx2 = 0, by2 = 0, bmp = 0;
+        ASSERT_TRUE(man.calibrated(path("q.bmp"), bx1, by1, bx2, by2, bmp));
+        EXPECT_EQ(man.calibType, 4);
+        // The trailer keeps six-byte reals.
+        EXPECT_NEAR(bx1, 99, 1e-6);
+        EXPECT_NEAR(by1, 199, 1e-6);
+        EXPECT_NEAR(bx2, 139, 1e-6);
+        EXPECT_NEAR(by2, 219, 1e-6);
+    }
     // mp 0 writes the image alone.
     ASSERT_TRUE(man.savetofile(b, path("z.tif")));
     ASSERT_TRUE(man.savetofile(b, path("z.bmp"), 1.0, 1.0, 0.0, true));
@@ -415,16 +427,16 @@ TEST_F(TbitManTest, CalibrationChoices) {
     EXPECT_FALSE(man.savetofile(b, path("z.ecw"), 1.0, 1.0, 1.0));
     EXPECT_FALSE(man.savetofile(b, path("z.dxf")));
     EXPECT_FALSE(std::filesystem::exists(path("z.ecw")));
-    // Every way at once, unrotated: world file, tags and trailer agree on the tie point.
+    // Every way at once, unrotated: world file, tags and trailer agree on the outer corner.
     const std::string t = save("all.tif", b, ImageFormat::Tiff);
     EXPECT_TRUE(TbitMan::CalibrateAllWays(t, 20, 10, 119.0, 209.0, 2.0, 0.0));
     TgeoTiff g;
     ASSERT_TRUE(g.getcalibration(t, mp, x1, y2));
-    EXPECT_DOUBLE_EQ(x1, 100);
-    EXPECT_DOUBLE_EQ(y2, 218);
+    EXPECT_DOUBLE_EQ(x1, 99);
+    EXPECT_DOUBLE_EQ(y2, 219);
     ASSERT_TRUE(r_BitBase::getQVcalibration(t, x1, y2, mp));
-    EXPECT_DOUBLE_EQ(x1, 100);
-    EXPECT_DOUBLE_EQ(y2, 218);
+    EXPECT_DOUBLE_EQ(x1, 99);
+    EXPECT_DOUBLE_EQ(y2, 219);
     EXPECT_TRUE(std::filesystem::exists(path("all.tfw")));
     // A world file needs a size and a pixel size.
     EXPECT_FALSE(TbitMan::MakeWorldFile(path("v.png"), 0, 10, 1.0, 1.0, 1.0, 0.0));
