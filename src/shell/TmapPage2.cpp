@@ -53,6 +53,7 @@
 #include "project/TstyleChoice.h"
 #include "project/TvisPage.h"
 #include "project/r_layers.h"
+#include "raster/draw/TbitMan.h"
 #include "raster/draw/TimageDir.h"
 #include "shell/TliveReport.h"
 #include "shell/TlivelayerPanel.h"
@@ -948,11 +949,13 @@ void TmapPage2::saveImage(const std::string& filename, int32_t width, int32_t he
             pdf.BMtoPDF(bm, width / ppmm, filename);
             return;
         }
+        // The raster manager saves the image by its type with its world file (and a TIFF its tags),
+        // placed by the centre of the lower-left pixel: half a pixel in from the view's corner.
         const double mp = v.mp();
-        std::string why;
-        if (!r_imageSave::saveGeoreferenced(bm, filename, x - width / 2.0 * mp,
-                                            y - height / 2.0 * mp, mp, why))
-            log("save screen: " + why);
+        const double left = x - width / 2.0 * mp;
+        const double bottom = y - height / 2.0 * mp;
+        if (!theBitMan().savetofile(bm, filename, left + mp / 2, bottom + mp / 2, mp))
+            log("save screen: the image " + filename + " could not be written");
     } catch (const std::exception& e) {
         log(std::string("save screen: ") + e.what());
     }
