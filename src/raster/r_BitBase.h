@@ -98,6 +98,11 @@ bool getWorldFile(const std::string& worldFile, double& x1, double& y2, double& 
 bool MakeWorldFile(const std::string& filename, int32_t width, int32_t height, double leftx,
                    double bottomy, double pixelSize);
 
+// Writes the six lines of a world file whole to `name`: each number with 8 decimals right-aligned
+// in 20 characters, ended by `lineEnd`. False, logged for `who`, when it cannot be written.
+bool writeWorldLines(const std::string& name, const double (&values)[6], const char* lineEnd,
+                     const std::string& who);
+
 // The world file name MakeWorldFile writes for an image, or empty for other types.
 [[nodiscard]] std::string worldFileName(const std::string& filename);
 

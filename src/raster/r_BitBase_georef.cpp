@@ -274,15 +274,21 @@ bool MakeWorldFile(const std::string& filename, int32_t /*width*/, int32_t heigh
     const std::string name = worldFileName(filename);
     if (name.empty())
         return false;
+    const double values[6] = {pixelSize, 0.0, 0.0, -pixelSize, leftx, bottomy + height * pixelSize};
+    return writeWorldLines(name, values, "\n", "r_BitBase.MakeWorldFile");
+}
+
+bool writeWorldLines(const std::string& name, const double (&values)[6], const char* lineEnd,
+                     const std::string& who) {
     std::string text;
-    for (double v : {pixelSize, 0.0, 0.0, -pixelSize, leftx, bottomy + height * pixelSize}) {
+    for (double v : values) {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%20.8f\n", v);
+        std::snprintf(buf, sizeof buf, "%20.8f%s", v, lineEnd);
         text += buf;
     }
     std::string error;
     if (!plat::writeFileAtomic(name, text, &error)) {
-        r_base::log("** r_BitBase.MakeWorldFile: " + error);
+        r_base::log("** " + who + ": " + error);
         return false;
     }
     return true;

@@ -144,20 +144,9 @@ bool lastTwoBytes(const std::string& name, uint8_t& a, uint8_t& b, bool& opened)
     return true;
 }
 
-// World file lines: each number with 8 decimals right-aligned in 20 characters, CR LF ended.
+// World file lines as the raster manager writes them, CR LF ended.
 bool writeWorldLines(const std::string& name, const double (&v)[6]) {
-    std::string text;
-    for (double d : v) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%20.8f\r\n", d);
-        text += buf;
-    }
-    std::string error;
-    if (!plat::writeFileAtomic(name, text, &error)) {
-        r_base::log("** TbitMan.MakeWorldFile: " + error);
-        return false;
-    }
-    return true;
+    return r_BitBase::writeWorldLines(name, v, "\r\n", "TbitMan.MakeWorldFile");
 }
 
 } // namespace
