@@ -39,6 +39,9 @@ struct Drawing {
     TviewPanel* panel = nullptr;
     TgobArray* g = nullptr;
     int draws = 0;
+    // Paints of the view that reached its window.
+    int paints = 0;
+    void painted(plat::TObject*) { ++paints; }
     void draw(plat::TObject*) {
         ++draws;
         plat::gfx::Canvas& cv = *panel->view->canvas;
@@ -63,9 +66,9 @@ TEST(FrameAndBackupOnX11, ZoomTheFrameAndPreviewASavedVersion) {
     double now = dateman->EncodeDateTime(2026, 5, 1, 12, 0, 0);
     r_backUp::nowHook = [&now] { return now; };
     {
-        auto pump = [&](
-                        int ms, const std::function<bool()>& done = [] { return false; }) {
-            return session.pump(ms, done);
+        // Runs the program's messages until `done` holds; false when the wait's bound passed.
+        auto pumpUntil = [&](const std::function<bool()>& done) {
+            return session.pump(kWaitLimitMs, done);
         };
         const TestHome& home = session.home;
         // The drawing: a field, a lane and a well, saved twice.
@@ -88,6 +91,7 @@ TEST(FrameAndBackupOnX11, ZoomTheFrameAndPreviewASavedVersion) {
         view->view->extent = boxrec{g.x1, g.y2, g.x2, g.y1};
         Drawing d{view, &g};
         view->onDraw = TNotifyEvent(&d, &Drawing::draw);
+        view->onPaintDone = TNotifyEvent(&d, &Drawing::painted);
         view->forcerefresh = true;
         frame->setPP(view);
 
@@ -98,51 +102,47 @@ TEST(FrameAndBackupOnX11, ZoomTheFrameAndPreviewASavedVersion) {
         backup->reenter();
         backup->setBounds(420, 0, 570, 600);
         form->show();
-        pump(300);
+        // The view's first paint: the form is on the screen.
+        ASSERT_TRUE(pumpUntil([&] { return d.paints > 0; }));
+        const int paintsBefore = d.paints;
         view->redraw();
         view->refresh();
-        pump(200);
+        // The drawing drawn into the view's bitmap and painted again.
+        ASSERT_TRUE(pumpUntil([&] { return d.draws > 0 && d.paints > paintsBefore; }));
 
         // The whole drawing fits: both bars off. The zoom-in button halves metres per pixel.
         EXPECT_FALSE(frame->hscroll->enabled());
         const double mp = view->view->mp();
-        const plat::TPoint plus = frame->plusBut->clientToScreen({os->gp(9), os->gp(9)});
-        ASSERT_TRUE(xdotool({"mousemove", std::to_string(plus.x), std::to_string(plus.y)}));
-        pump(100);
-        ASSERT_TRUE(xdotool({"click", "1"}));
-        pump(500, [&] { return view->view->mp() != mp; });
+        ASSERT_TRUE(clickAt(frame->plusBut->clientToScreen({os->gp(9), os->gp(9)})));
+        ASSERT_TRUE(pumpUntil([&] { return view->view->mp() != mp; }));
         EXPECT_DOUBLE_EQ(view->view->mp(), mp / 2);
         EXPECT_TRUE(frame->hscroll->enabled());
 
         // Open the drawing's group, then pick its newest version (listed first).
         const int32_t row = os->gp(18);
-        const plat::TPoint groupRow = backup->treeBox->clientToScreen({40, row / 2});
-        ASSERT_TRUE(xdotool({"mousemove", std::to_string(groupRow.x), std::to_string(groupRow.y)}));
-        pump(100);
-        ASSERT_TRUE(xdotool({"click", "1"}));
-        pump(400);
-        const plat::TPoint versionRow = backup->treeBox->clientToScreen({60, row + row / 2});
+        ASSERT_TRUE(clickAt(backup->treeBox->clientToScreen({40, row / 2})));
         ASSERT_TRUE(
-            xdotool({"mousemove", std::to_string(versionRow.x), std::to_string(versionRow.y)}));
-        pump(100);
-        ASSERT_TRUE(xdotool({"click", "1"}));
-        pump(800, [&] { return backup->g != nullptr; });
-        ASSERT_NE(backup->g, nullptr);
+            pumpUntil([&] { return backup->treeBox->fopen && backup->treeBox->findex == 0; }));
+        ASSERT_TRUE(clickAt(backup->treeBox->clientToScreen({60, row + row / 2})));
+        ASSERT_TRUE(pumpUntil([&] { return backup->g != nullptr; }));
         EXPECT_EQ(backup->g->count(), 3);
         EXPECT_TRUE(backup->loadBut->enabled());
-        pump(300);
 
+        // The preview's fill colour shows inside the panel's preview box once it is painted.
+        const TRect pb = backup->previewBox;
+        const plat::TPoint origin = backup->clientToScreen({pb.left, pb.top});
+        auto filled = [&](const plat::gfx::Bitmap& shot) {
+            int n = 0;
+            for (int32_t y = origin.y; y < origin.y + pb.height(); y += 2)
+                for (int32_t x = origin.x; x < origin.x + pb.width(); x += 2)
+                    n += shot.pixel(x, y) == 0xDCDCDC;
+            return n;
+        };
+        EXPECT_TRUE(pumpUntil([&] { return filled(screenshot(session.server.display())) > 100; }));
         const plat::gfx::Bitmap shot =
             screenshot(session.server.display(), "view_frame_backup_x11.png");
         ASSERT_FALSE(shot.empty());
-        // The preview's fill colour shows inside the panel's preview box.
-        int filled = 0;
-        const TRect pb = backup->previewBox;
-        const plat::TPoint origin = backup->clientToScreen({pb.left, pb.top});
-        for (int32_t y = origin.y; y < origin.y + pb.height(); y += 2)
-            for (int32_t x = origin.x; x < origin.x + pb.width(); x += 2)
-                filled += shot.pixel(x, y) == 0xDCDCDC;
-        EXPECT_GT(filled, 100);
+        EXPECT_GT(filled(shot), 100);
         frame->setPP(nullptr);
     }
     r_backUp::nowHook = nullptr;

@@ -41,6 +41,13 @@ using Ms = std::chrono::milliseconds;
 using plat::TPoint;
 using plat::TRect;
 
+// The bound on a wait for something a test drives the program to do. It is generous because a
+// machine loaded with other builds and tests, running the sanitized program, can be many times
+// slower than an idle one; a wait still ends as soon as what it waits for comes.
+inline constexpr std::chrono::seconds kWaitLimit{120};
+// The same bound for the loops that count it in milliseconds.
+inline constexpr int kWaitLimitMs = static_cast<int>(Ms(kWaitLimit).count());
+
 // A program that ran: its exit status (-1 when it could not start or was stopped) and output.
 struct RunResult {
     int status = -1;
@@ -239,6 +246,18 @@ inline Xvfb& sharedServer() {
     return server;
 }
 
+// The folder that keeps what tests leave to look at (screenshots): "test-output" of the build
+// folder that ./test.sh names in QV_BUILD_DIR, or beside the test program when run otherwise (as
+// ctest does); made when missing.
+inline std::filesystem::path testOutputDir() {
+    const char* build = std::getenv("QV_BUILD_DIR");
+    std::filesystem::path dir = build ? std::filesystem::path(build)
+                                      : std::filesystem::path(plat::executablePath()).parent_path();
+    dir /= "test-output";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
 // The screen as ImageMagick's import reads it from the server (Bgr24); empty on failure. The
 // picture comes through a pipe: no file is made unless it is kept (`keepAs`, under test-output).
 inline gfx::Bitmap screenshot(const std::string& display, const std::string& keepAs = {}) {
@@ -251,15 +270,8 @@ inline gfx::Bitmap screenshot(const std::string& display, const std::string& kee
     std::string error;
     if (!gfx::decodeImage(shot.out, image, gfx::PixelFormat::Bgr24, &error))
         ADD_FAILURE() << "the screenshot could not be read: " << error;
-    if (!keepAs.empty()) {
-        const char* build = std::getenv("QV_BUILD_DIR");
-        std::filesystem::path dir =
-            build ? std::filesystem::path(build)
-                  : std::filesystem::path(plat::executablePath()).parent_path();
-        dir /= "test-output";
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir / keepAs, std::ios::binary | std::ios::trunc) << shot.out;
-    }
+    if (!keepAs.empty())
+        std::ofstream(testOutputDir() / keepAs, std::ios::binary | std::ios::trunc) << shot.out;
     return image;
 }
 

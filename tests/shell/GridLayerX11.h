@@ -98,7 +98,7 @@ protected:
                 layout = Tlayout::read(runHome->layoutFile);
                 return layout.boxes.count("row 0") && !layout.boxes.count("pick ok");
             },
-            60s);
+            x11::kWaitLimit);
     }
     // Writes the grid's file into maps() with `write`, then runs the scenario.
     void addDrawZoomAndClick(const Scenario& s,
@@ -152,7 +152,7 @@ protected:
                 layout = Tlayout::read(runHome->layoutFile);
                 return layout.mp != before;
             },
-            30s);
+            x11::kWaitLimit);
         std::this_thread::sleep_for(1500ms);
         layout = Tlayout::read(runHome->layoutFile);
         return changed;
@@ -197,7 +197,7 @@ inline void GridLayerX11::addDrawZoomAndClick(
             const auto strip = ink(s, 9400, 14600, 12000, 14620);
             return strip.first > 0 && strip.second == 0 && drawn.second > drawn.first / 2;
         },
-        30s))
+        x11::kWaitLimit))
         << "the grid was not drawn: " << drawn.second << " of " << drawn.first << "\n"
         << dump();
     ASSERT_GT(drawn.first, 10000) << "the grid is not in view\n" << dump();
@@ -231,7 +231,7 @@ inline void GridLayerX11::addDrawZoomAndClick(
                     queryRow = key;
             return !queryRow.empty();
         },
-        10s);
+        x11::kWaitLimit);
     ASSERT_TRUE(listed) << "the grid is not offered as a query layer\n" << dump();
     ASSERT_TRUE(clickKey(queryRow));
     ASSERT_TRUE(awaitSettled(runHome->run, runHome->layoutFile, layout)) << dump();
@@ -246,7 +246,7 @@ inline void GridLayerX11::addDrawZoomAndClick(
                 return text("select objects") == "1" && text("select field NAME") == name &&
                        text("select field id") == id;
             },
-            10s);
+            x11::kWaitLimit);
         (void)x11::screenshot(xvfb->display(), scenario.shots + "_clicked.png");
         EXPECT_TRUE(reported) << "objects " << text("select objects") << ", NAME \""
                               << text("select field NAME") << "\", id \"" << text("select field id")

@@ -37,7 +37,8 @@ inline std::map<std::string, std::string> readTexts(const std::string& file) {
 class LayerEditorX11 : public MainWindowFixture {
 protected:
     // Waits until the layout shows the key; its rectangle.
-    std::optional<TRect> await(const std::string& key, std::chrono::milliseconds timeout = 10s) {
+    std::optional<TRect> await(const std::string& key,
+                               std::chrono::milliseconds timeout = x11::kWaitLimit) {
         if (std::optional<TRect> found = awaitBox(layoutFile, key, timeout))
             return found;
         (void)x11::screenshot(xvfb->display(), "quorvane_layeredit_missing.png");
@@ -55,7 +56,7 @@ protected:
                     last = it == texts.end() ? "(none)" : it->second;
                     return it != texts.end() && it->second == text;
                 },
-                10s))
+                x11::kWaitLimit))
             return true;
         ADD_FAILURE() << key << " reads " << last << ", not " << text << "\n"
                       << plat::readWholeFile(layoutFile).value_or("");
@@ -109,10 +110,9 @@ protected:
         const std::optional<TRect> r = await("layer editor");
         plat::gfx::Bitmap shot = x11::screenshot(xvfb->display(), name + ".png");
         EXPECT_GT(shot.width(), 0);
-        const char* build = std::getenv("QV_BUILD_DIR");
-        if (!r || !build)
+        if (!r)
             return shot;
-        const std::string out = std::string(build) + "/test-output/";
+        const std::string out = x11::testOutputDir().string() + "/";
         const std::string log = home->path() + "crop.log";
         EXPECT_EQ(runProgram({"convert", out + name + ".png", "-crop",
                               std::to_string(r->width()) + "x" + std::to_string(r->height()) + "+" +
@@ -141,7 +141,7 @@ protected:
                     return false;
                 return ready(l, x11::screenshot(xvfb->display()));
             },
-            40s);
+            x11::kWaitLimit);
         ASSERT_TRUE(shown) << "the project was not seen drawn\n"
                            << plat::readWholeFile(layoutFile).value_or("") << "\n"
                            << stderrText();
@@ -166,8 +166,9 @@ protected:
         const std::optional<TRect> e = await("layer editor");
         ASSERT_TRUE(e);
         ASSERT_TRUE(clickAt({e->right - 12, e->top + 12}));
-        EXPECT_TRUE(waitFor(
-            [&] { return Tlayout::read(layoutFile).boxes.count("layer editor") == 0; }, 10s))
+        EXPECT_TRUE(
+            waitFor([&] { return Tlayout::read(layoutFile).boxes.count("layer editor") == 0; },
+                    x11::kWaitLimit))
             << "the editor did not close\n"
             << plat::readWholeFile(layoutFile).value_or("");
     }

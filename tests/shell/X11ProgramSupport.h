@@ -96,13 +96,13 @@ inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds
 // `runHome` is the program's home (QUORVANE_HOME).
 inline bool programCaughtUp(const std::string& runHome, int32_t window = 1) {
     return shell::sendMessage(runHome + "tmp/", "window-" + std::to_string(window) + ".sock",
-                              shell::TmessageKind::CopyData, "", 30000);
+                              shell::TmessageKind::CopyData, "", x11::kWaitLimitMs);
 }
 
 // Waits until the layout written to the file shows the key; its rectangle, or none when the time
 // is up (the caller says what was missing).
 inline std::optional<TRect> awaitBox(const std::string& layoutFile, const std::string& key,
-                                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+                                     std::chrono::milliseconds timeout = x11::kWaitLimit) {
     std::optional<TRect> found;
     waitFor(
         [&] {
@@ -129,7 +129,7 @@ inline bool openSideSection(const std::string& layoutFile, int32_t code,
                             const std::function<bool(const std::string&)>& clickKey) {
     const std::string panel = "panel " + std::to_string(code);
     auto open = [&] { return Tlayout::read(layoutFile).boxes.count(panel) > 0; };
-    return open() || (clickKey("side " + std::to_string(code)) && waitFor(open, 5s));
+    return open() || (clickKey("side " + std::to_string(code)) && waitFor(open, x11::kWaitLimit));
 }
 
 // The middle of the first run of at least `length` pixels of `colour` in a row of the shot; none
@@ -176,7 +176,7 @@ inline bool isWhite(int32_t c) {
 // time is up.
 inline std::optional<Tlayout> awaitShown(const std::string& layoutFile,
                                          const std::vector<std::string>& keys, double x, double y,
-                                         std::chrono::milliseconds timeout = 40s) {
+                                         std::chrono::milliseconds timeout = x11::kWaitLimit) {
     std::optional<Tlayout> shown;
     waitFor(
         [&] {
@@ -238,7 +238,7 @@ inline void closeProgram(std::unique_ptr<Program>& program, std::unique_ptr<Trun
 // Waits until the program has settled: its main thread answers and no deferred call is left to
 // fire, as the layout written while the empty message is handled says. `layout` is read then.
 inline bool awaitSettled(const std::string& runHome, const std::string& layoutFile, Tlayout& layout,
-                         std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+                         std::chrono::milliseconds timeout = x11::kWaitLimit) {
     return waitFor(
         [&] {
             if (!programCaughtUp(runHome))

@@ -123,7 +123,7 @@ protected:
                     last = texts(col);
                     return last == expected;
                 },
-                10s))
+                x11::kWaitLimit))
             return true;
         std::string shown;
         for (const std::string& t : last)
@@ -212,7 +212,7 @@ TEST_F(DataTableX11, LinkedOwnersAreSortedFilteredAndEditedAndBothFilesGetTheEdi
                     return true;
             return false;
         },
-        10s))
+        x11::kWaitLimit))
         << "the column was not added\n"
         << plat::readWholeFile(layoutFile).value_or("");
 
@@ -236,7 +236,7 @@ TEST_F(DataTableX11, LinkedOwnersAreSortedFilteredAndEditedAndBothFilesGetTheEdi
             rows = slurp(read);
             return status == 0 && rows == "K3=Cy\nK1=Ann\nK2=Roberta\n";
         },
-        10s))
+        x11::kWaitLimit))
         << rows;
     TgobArray back;
     ASSERT_TRUE(r_Dra::ReadDra(back, drawing));
@@ -262,7 +262,7 @@ TEST_F(DataTableX11, LinkedOwnersAreSortedFilteredAndEditedAndBothFilesGetTheEdi
                 (void)clickAt(l.centreOf("exit projBut"));
             return false;
         },
-        30s))
+        x11::kWaitLimit))
         << stderrText();
     EXPECT_EQ(*status, 0) << stderrText();
 }

@@ -55,12 +55,12 @@ std::optional<TRect> waitForPopup() {
                 found = p.front();
             return found.has_value();
         },
-        10s);
+        x11::kWaitLimit);
     return found;
 }
 
 bool waitForNoPopup() {
-    return waitFor([] { return popups().empty(); }, 10s);
+    return waitFor([] { return popups().empty(); }, x11::kWaitLimit);
 }
 
 // The navy heading rows of a menu on the screen, top to bottom.
@@ -133,7 +133,7 @@ TEST_F(DialogsX11, CutBufferAndMarkerDialogsThroughTheProgram) {
             return fieldCorner.x < shot.width() && fieldCorner.y < shot.height() &&
                    (shot.pixel(fieldCorner.x, fieldCorner.y) & 0xFFFFFF) != 0xFFFFFF;
         },
-        40s);
+        x11::kWaitLimit);
     if (!ready) {
         (void)x11::screenshot(xvfb.display(), "quorvane_dialogs_not_ready.png");
         FAIL() << "the live layer was not seen drawn\n"
@@ -197,7 +197,7 @@ TEST_F(DialogsX11, CutBufferAndMarkerDialogsThroughTheProgram) {
             afterCut = x11::screenshot(xvfb.display());
             return afterCut.pixel(inStrip.x, inStrip.y + 2) != afterCut.pixel(inField.x, inField.y);
         },
-        5s))
+        x11::kWaitLimit))
         << "the cut was not seen";
     (void)x11::screenshot(xvfb.display(), "quorvane_after_cut.png");
 
@@ -221,7 +221,7 @@ TEST_F(DialogsX11, CutBufferAndMarkerDialogsThroughTheProgram) {
             const plat::gfx::Bitmap shot = x11::screenshot(xvfb.display());
             return (shot.pixel(nearLine.x, nearLine.y) & 0xFFFFFF) != white;
         },
-        5s))
+        x11::kWaitLimit))
         << "the buffer was not seen";
     (void)x11::screenshot(xvfb.display(), "quorvane_after_buffer.png");
 
@@ -240,7 +240,8 @@ TEST_F(DialogsX11, CutBufferAndMarkerDialogsThroughTheProgram) {
                            noMarker.pixel(spot.x + dx, spot.y + dy);
         return changed;
     };
-    ASSERT_TRUE(waitFor([&] { return markerInk(x11::screenshot(xvfb.display())) > 20; }, 5s))
+    ASSERT_TRUE(
+        waitFor([&] { return markerInk(x11::screenshot(xvfb.display())) > 20; }, x11::kWaitLimit))
         << "no marker was placed";
     auto openMarker = [&]() -> std::optional<TRect> {
         (void)x11::xdotool({"mousemove", std::to_string(spot.x - 2), std::to_string(spot.y)});
@@ -265,19 +266,20 @@ TEST_F(DialogsX11, CutBufferAndMarkerDialogsThroughTheProgram) {
     ASSERT_TRUE(clickAt({dlg->left + 22, dlg->bottom - 14}));
     ASSERT_TRUE(waitForNoPopup());
     (void)x11::xdotool({"mousemove", "5", "400"});
-    EXPECT_TRUE(waitFor([&] { return markerInk(x11::screenshot(xvfb.display())) == 0; }, 5s))
+    EXPECT_TRUE(
+        waitFor([&] { return markerInk(x11::screenshot(xvfb.display())) == 0; }, x11::kWaitLimit))
         << "the deleted marker is still shown";
 
     // Saved and closed: the answers are remembered and the live layer holds the results.
     const auto geoTime = std::filesystem::last_write_time(dir + "p.geo");
     ASSERT_TRUE(x11::xdotool({"key", "F1"}));
-    EXPECT_TRUE(
-        waitFor([&] { return std::filesystem::last_write_time(dir + "p.geo") != geoTime; }, 10s))
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::last_write_time(dir + "p.geo") != geoTime; },
+                        x11::kWaitLimit))
         << "F1 did not save the project";
     // The done badge holds the program after the save.
     ASSERT_TRUE(programCaughtUp(runHome.run));
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    const std::optional<int> status = program.waitExit(10s);
+    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
     ASSERT_TRUE(status.has_value()) << "the program did not end after its close button";
     EXPECT_EQ(*status, 0) << plat::readWholeFile(runHome.run + "stderr.txt").value_or("");
 

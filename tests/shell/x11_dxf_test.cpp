@@ -94,7 +94,7 @@ TEST_F(DxfX11, ADxfLayerIsConvertedDrawnAndShowsLayerAndAttributeWhenClicked) {
             drawn = ink(x11::screenshot(xvfb->display()), kLeft, kBottom, right, top);
             return drawn.first > 0 && drawn.second > drawn.first / 10;
         },
-        30s))
+        x11::kWaitLimit))
         << "the cells were not drawn: " << drawn.second << " of " << drawn.first << "\n"
         << dump();
     (void)x11::screenshot(xvfb->display(), "quorvane_dxf_layer.png");
@@ -117,7 +117,7 @@ TEST_F(DxfX11, ADxfLayerIsConvertedDrawnAndShowsLayerAndAttributeWhenClicked) {
                     queryRow = key;
             return !queryRow.empty();
         },
-        10s))
+        x11::kWaitLimit))
         << "the drawing is not offered as a query layer\n"
         << dump();
     ASSERT_TRUE(clickKey(queryRow));
@@ -128,7 +128,7 @@ TEST_F(DxfX11, ADxfLayerIsConvertedDrawnAndShowsLayerAndAttributeWhenClicked) {
             return text("select objects") == "1" && text("select field feature") == "Cells" &&
                    text("select field name") == "cell 10,20";
         },
-        10s);
+        x11::kWaitLimit);
     (void)x11::screenshot(xvfb->display(), "quorvane_dxf_clicked.png");
     EXPECT_TRUE(reported) << "objects " << text("select objects") << ", feature \""
                           << text("select field feature") << "\", name \""

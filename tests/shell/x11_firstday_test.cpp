@@ -63,7 +63,7 @@ protected:
                                              return l.mp > 0 && l.boxes.count("view") &&
                                                     l.boxes.count("tool 21");
                                          },
-                                         40s);
+                                         x11::kWaitLimit);
     }
     // The program's home folders.
     [[nodiscard]] std::string run() const { return runHome_ ? runHome_->run : home->path(); }
@@ -103,7 +103,7 @@ protected:
         return {};
     }
     bool awaitText(const std::string& key, const std::string& want) {
-        if (waitFor([&] { return text(key) == want; }, 10s))
+        if (waitFor([&] { return text(key) == want; }, x11::kWaitLimit))
             return true;
         ADD_FAILURE() << key << " is \"" << text(key) << "\", not \"" << want << "\"\n"
                       << plat::readWholeFile(lf).value_or("");
@@ -111,7 +111,7 @@ protected:
     }
     // Waits until the layout no longer shows the key.
     bool awaitGone(const std::string& key) {
-        if (waitFor([&] { return Tlayout::read(lf).boxes.count(key) == 0; }, 10s))
+        if (waitFor([&] { return Tlayout::read(lf).boxes.count(key) == 0; }, x11::kWaitLimit))
             return true;
         ADD_FAILURE() << "still shown: " << key;
         return false;
@@ -130,7 +130,7 @@ protected:
     }
     // Waits for the file; false (with what the program said) when it did not come.
     bool awaitFile(const std::string& file) {
-        if (waitFor([&] { return std::filesystem::exists(file); }, 10s))
+        if (waitFor([&] { return std::filesystem::exists(file); }, x11::kWaitLimit))
             return true;
         ADD_FAILURE() << file << " was not written\n"
                       << plat::readWholeFile(lf).value_or("") << "\n"
@@ -153,9 +153,9 @@ protected:
                 status = running->waitExit(0ms);
                 return status.has_value() || Tlayout::read(lf).boxes.count("exit projBut") > 0;
             },
-            20s);
+            x11::kWaitLimit);
         if (!status && clickKey("exit projBut"))
-            status = running->waitExit(20s);
+            status = running->waitExit(x11::kWaitLimit);
         if (status == 0)
             return true;
         (void)x11::screenshot(x11::sharedServer().display(), "firstday_close.png");
@@ -174,7 +174,7 @@ protected:
                                        return layout.status == geo &&
                                               inked(layout.screen(9500, 12200));
                                    },
-                                   40s);
+                                   x11::kWaitLimit);
     }
 
     std::unique_ptr<TrunHome> runHome_;
@@ -248,7 +248,7 @@ TEST_F(FirstDayX11, TheReadmesFirstMapStepByStep) {
     ASSERT_TRUE(closeProgram());
     ASSERT_TRUE(start({geo}));
     ASSERT_TRUE(awaitText("status", geo));
-    ASSERT_TRUE(waitFor([&] { return inked(mid); }, 20s)) << "the polygon is not drawn";
+    ASSERT_TRUE(waitFor([&] { return inked(mid); }, x11::kWaitLimit)) << "the polygon is not drawn";
     shot("readme_5_reopen.png");
     {
         TgobArray live;
@@ -285,7 +285,7 @@ TEST_F(FirstDayX11, TheReadmesFirstMapStepByStep) {
                     shp = e.path().string();
             return !shp.empty();
         },
-        10s))
+        x11::kWaitLimit))
         << plat::readWholeFile(lf).value_or("");
     shot("readme_7_export.png");
     const std::string info = home->path() + "ogrinfo.txt";
@@ -326,7 +326,7 @@ TEST_F(FirstDayX11, TheHelpsKeysThePickersKeysAndTheSelectionsAttributes) {
     // Plus and minus of the main keyboard: twice closer, then back.
     auto mp = [&] { return Tlayout::read(lf).mp; };
     auto awaitMp = [&](double want) {
-        if (waitFor([&] { return std::abs(mp() - want) < want * 1e-6; }, 10s))
+        if (waitFor([&] { return std::abs(mp() - want) < want * 1e-6; }, x11::kWaitLimit))
             return true;
         ADD_FAILURE() << "metres per pixel " << mp() << ", not " << want;
         return false;
@@ -371,19 +371,20 @@ TEST_F(FirstDayX11, TheHelpsKeysThePickersKeysAndTheSelectionsAttributes) {
     shot("keys_delete_before.png");
     ASSERT_TRUE(keys({"Delete"}));
     ASSERT_TRUE(awaitText("select objects", "0"));
-    EXPECT_TRUE(waitFor([&] { return !inked(a) && !inked(b) && inked(c); }, 10s))
+    EXPECT_TRUE(waitFor([&] { return !inked(a) && !inked(b) && inked(c); }, x11::kWaitLimit))
         << "A and B are still drawn";
     shot("keys_delete_after.png");
 
     // Ctrl+Z brings them back, Ctrl+Y takes them away again.
     ASSERT_TRUE(keys({"ctrl+z"}));
-    EXPECT_TRUE(waitFor([&] { return inked(a) && inked(b); }, 10s)) << "undo";
+    EXPECT_TRUE(waitFor([&] { return inked(a) && inked(b); }, x11::kWaitLimit)) << "undo";
     shot("keys_ctrl_z_after.png");
     ASSERT_TRUE(keys({"ctrl+y"}));
-    EXPECT_TRUE(waitFor([&] { return !inked(a) && !inked(b) && inked(c); }, 10s)) << "redo";
+    EXPECT_TRUE(waitFor([&] { return !inked(a) && !inked(b) && inked(c); }, x11::kWaitLimit))
+        << "redo";
     shot("keys_ctrl_y_after.png");
     ASSERT_TRUE(keys({"ctrl+z"}));
-    ASSERT_TRUE(waitFor([&] { return inked(a) && inked(b); }, 10s));
+    ASSERT_TRUE(waitFor([&] { return inked(a) && inked(b); }, x11::kWaitLimit));
 
     // The file picker: Esc closes it as Cancel does; Enter in its name field saves.
     ASSERT_TRUE(section(1));
@@ -422,7 +423,7 @@ TEST_F(FirstDayX11, TheHelpsKeysThePickersKeysAndTheSelectionsAttributes) {
     ASSERT_TRUE(clickKey("attributes close"));
     ASSERT_TRUE(awaitGone("attributes panel"));
     // The map drawn again where the panel was, the selection as it was.
-    EXPECT_TRUE(waitFor([&] { return inked(a) && inked(b); }, 10s));
+    EXPECT_TRUE(waitFor([&] { return inked(a) && inked(b); }, x11::kWaitLimit));
     EXPECT_EQ(text("select objects"), "2") << "the selection stays";
     EXPECT_EQ(text("select object 1") + text("select object 2"), "AB");
     shot("edit_attributes_closed.png");

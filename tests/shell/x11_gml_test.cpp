@@ -50,7 +50,8 @@ TEST_F(GmlX11, AGmlFileShowsInThePreviewAndIsDrawnWhereItLies) {
     ASSERT_TRUE(clickKey("quick 173"));
     ASSERT_TRUE(clickKey("pick file cells.gml"));
     // The preview pane shows the file: the cells drawn dark on its light background.
-    ASSERT_TRUE(waitFor([&] { return text("pick preview file") == maps() + "cells.gml"; }, 10s))
+    ASSERT_TRUE(
+        waitFor([&] { return text("pick preview file") == maps() + "cells.gml"; }, x11::kWaitLimit))
         << dump();
     const std::optional<TRect> pane = await("pick preview");
     ASSERT_TRUE(pane);
@@ -64,7 +65,7 @@ TEST_F(GmlX11, AGmlFileShowsInThePreviewAndIsDrawnWhereItLies) {
                     dark += (s.pixel(x, y) & 0xFF) < 64 ? 1 : 0;
             return dark > pane->width() * pane->height() / 20;
         },
-        10s))
+        x11::kWaitLimit))
         << "the preview shows " << dark << " dark pixels\n"
         << dump();
     (void)x11::screenshot(xvfb->display(), "quorvane_gml_preview.png");
@@ -83,7 +84,7 @@ TEST_F(GmlX11, AGmlFileShowsInThePreviewAndIsDrawnWhereItLies) {
             drawn = ink(x11::screenshot(xvfb->display()), kLeft, kBottom, right, top);
             return drawn.first > 0 && drawn.second > drawn.first / 10;
         },
-        30s))
+        x11::kWaitLimit))
         << "the cells were not drawn: " << drawn.second << " of " << drawn.first << "\n"
         << dump();
     (void)x11::screenshot(xvfb->display(), "quorvane_gml_layer.png");

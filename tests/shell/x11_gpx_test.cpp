@@ -88,7 +88,7 @@ TEST_F(GpxX11, ANewProjectFromATrackDrawsTheTrackWhereItLies) {
             return drawn && layout.boxes.at("view").contains(layout.screen(awayX, awayY)) &&
                    !inkedNear(shot, awayX, awayY);
         },
-        40s);
+        x11::kWaitLimit);
     (void)x11::screenshot(xvfb->display(), "quorvane_gpx_track.png");
     ASSERT_TRUE(shownWhole) << "track points drawn: " << testing::PrintToString(seen) << "\n"
                             << dump();

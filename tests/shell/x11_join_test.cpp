@@ -77,8 +77,9 @@ TEST_F(JoinX11, AJoinNeverLosesAPolygonAndTheSavedLayerHoldsTheUnion) {
     }
     Tlayout layout = *shown;
     ASSERT_TRUE(clickAt(layout.centreOf("tool 56")));
-    ASSERT_TRUE(waitFor(
-        [&] { return Tlayout::read(runHome.layoutFile).values["current tool"] == 56; }, 10s));
+    ASSERT_TRUE(
+        waitFor([&] { return Tlayout::read(runHome.layoutFile).values["current tool"] == 56; },
+                x11::kWaitLimit));
     layout = Tlayout::read(runHome.layoutFile);
 
     // From the comb's foot into the bar, then from the bar into the square.
@@ -88,8 +89,8 @@ TEST_F(JoinX11, AJoinNeverLosesAPolygonAndTheSavedLayerHoldsTheUnion) {
     // F1 saves the project with its live layer, then the program closes.
     const auto geoTime = std::filesystem::last_write_time(dir + "p.geo");
     ASSERT_TRUE(x11::xdotool({"key", "F1"}));
-    EXPECT_TRUE(
-        waitFor([&] { return std::filesystem::last_write_time(dir + "p.geo") != geoTime; }, 10s))
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::last_write_time(dir + "p.geo") != geoTime; },
+                        x11::kWaitLimit))
         << "F1 did not save the project";
     (void)x11::screenshot(xvfb.display(), "quorvane_join_saved.png");
     layout = Tlayout::read(runHome.layoutFile);

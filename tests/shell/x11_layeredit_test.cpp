@@ -190,7 +190,7 @@ TEST_F(LayerEditX11, AnAttributeEditedInTheTableIsWrittenToTheDrawingFile) {
     // The caption says the project is not saved.
     EXPECT_TRUE(waitFor(
         [&] { return Tlayout::read(layoutFile).status.find("not saved") != std::string::npos; },
-        10s))
+        x11::kWaitLimit))
         << Tlayout::read(layoutFile).status;
     (void)x11::screenshot(xvfb->display(), "quorvane_layeredit_closed.png");
 
@@ -200,7 +200,7 @@ TEST_F(LayerEditX11, AnAttributeEditedInTheTableIsWrittenToTheDrawingFile) {
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
     ASSERT_TRUE(await("exit projBut")) << "closing did not ask about the changed project";
     ASSERT_TRUE(clickKey("exit projBut"));
-    const std::optional<int> status = program->waitExit(15s);
+    const std::optional<int> status = program->waitExit(x11::kWaitLimit);
     ASSERT_TRUE(status.has_value()) << "the program did not end after saving";
     EXPECT_EQ(*status, 0) << stderrText();
 
@@ -255,15 +255,15 @@ TEST_F(LayerEditX11, ALabelChosenOnTheLabelsPageIsDrawnAndSaved) {
             after = inked(x11::screenshot(xvfb->display()), view);
             return after > before + 60;
         },
-        10s))
+        x11::kWaitLimit))
         << "no labels seen: " << before << " inked pixels before, " << after << " after";
     (void)x11::screenshot(xvfb->display(), "quorvane_layeredit_labelled.png");
 
     // F1 saves the project with the label choice, as python reads it.
     const auto geoTime = std::filesystem::last_write_time(dir + "p.geo");
     ASSERT_TRUE(x11::xdotool({"key", "F1"}));
-    ASSERT_TRUE(
-        waitFor([&] { return std::filesystem::last_write_time(dir + "p.geo") != geoTime; }, 10s))
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::last_write_time(dir + "p.geo") != geoTime; },
+                        x11::kWaitLimit))
         << "F1 did not save the project";
     const std::string out = home->path() + "label.txt";
     ASSERT_EQ(runProgram({"python3", "-c",
@@ -280,7 +280,7 @@ TEST_F(LayerEditX11, ALabelChosenOnTheLabelsPageIsDrawnAndSaved) {
     // The done badge holds the program after the save.
     ASSERT_TRUE(programCaughtUp(runHome->run));
     ASSERT_TRUE(clickKey("close"));
-    const std::optional<int> status = program->waitExit(15s);
+    const std::optional<int> status = program->waitExit(x11::kWaitLimit);
     ASSERT_TRUE(status.has_value()) << "the program did not end after its close button";
     EXPECT_EQ(*status, 0) << stderrText();
 }
@@ -325,12 +325,12 @@ TEST_F(LayerEditX11, ADrawingReplacedFromOutsideIsNotWrittenOverAndTheEditsGoBes
     // it and the report says so.
     closeEditor();
     const std::optional<TPoint> report =
-        awaitColour(xvfb->display(), plat::gfx::RGB(0, 0, 128), 100, 20s);
+        awaitColour(xvfb->display(), plat::gfx::RGB(0, 0, 128), 100, x11::kWaitLimit);
     ASSERT_TRUE(report) << "no report was seen\n" << stderrText();
     (void)x11::screenshot(xvfb->display(), "quorvane_layeredit_replaced.png");
     ASSERT_TRUE(clickAt(*report, 3));
     // The editor's write-back then says that the attributes did not reach the file.
-    ASSERT_TRUE(await("message ok", 20s)) << stderrText();
+    ASSERT_TRUE(await("message ok", x11::kWaitLimit)) << stderrText();
     ASSERT_TRUE(clickKey("message ok"));
 
     // Closing the program then loses nothing either: whatever it still says is acknowledged,
@@ -348,7 +348,7 @@ TEST_F(LayerEditX11, ADrawingReplacedFromOutsideIsNotWrittenOverAndTheEditsGoBes
                 (void)clickAt(l.centreOf("exit projBut"));
             return false;
         },
-        60s))
+        x11::kWaitLimit))
         << "the program did not end\n"
         << stderrText();
     EXPECT_EQ(*status, 0) << stderrText();

@@ -81,7 +81,7 @@ protected:
                 return corner.x < shot.width() && corner.y < shot.height() &&
                        !isWhite(shot.pixel(corner.x, corner.y));
             },
-            40s);
+            x11::kWaitLimit);
         if (!ready) {
             (void)x11::screenshot(xvfb->display(), "quorvane_layerpages_not_ready.png");
             ADD_FAILURE() << "the live layer was not seen drawn\n" << dump();
@@ -102,7 +102,7 @@ protected:
                 const auto it = layout.values.find(key);
                 return it != layout.values.end() && it->second == value;
             },
-            10s);
+            x11::kWaitLimit);
         if (!seen)
             ADD_FAILURE() << "not " << value << ": " << key << "\n" << dump();
         return seen;
@@ -210,7 +210,7 @@ TEST_F(LayerPagesX11, ShowGridOnTheLiveOptionsPageDrawsTheGridAtOnce) {
                     return false;
             return true;
         },
-        10s);
+        x11::kWaitLimit);
     const plat::gfx::Bitmap after = shot("quorvane_layerpages_grid.png");
     EXPECT_TRUE(drawn) << "grid lines not drawn\n" << dump();
     for (const int32_t x : columns) {
@@ -295,7 +295,7 @@ TEST_F(LayerPagesX11, ASiteMaskChosenInTheFileDialogHatchesTheMapOutsideIt) {
             insideHatch = count(s, in, hatch);
             return outside > out.width() * out.height() / 8;
         },
-        10s);
+        x11::kWaitLimit);
     (void)shot("quorvane_layerpages_mask.png");
     EXPECT_TRUE(hatched) << "hatched pixels outside " << outside << " of "
                          << out.width() * out.height() << "\n"
@@ -354,7 +354,7 @@ TEST_F(LayerPagesX11, ADropOutScaleHidesTheLayerOnceTheWheelZoomsOutPastIt) {
             drawn = ink(shot());
             return drawn.inked > 500;
         },
-        10s))
+        x11::kWaitLimit))
         << "the paths were not drawn\n"
         << dump();
     ASSERT_NEAR(scale(), 25000, 1) << "the new layer moved the view";
@@ -385,7 +385,7 @@ TEST_F(LayerPagesX11, ADropOutScaleHidesTheLayerOnceTheWheelZoomsOutPastIt) {
             layout = Tlayout::read(runHome->layoutFile);
             return layout.boxes.count("layer editor") == 0;
         },
-        10s))
+        x11::kWaitLimit))
         << dump();
     ASSERT_TRUE(awaitSettled(runHome->run, runHome->layoutFile, layout));
     EXPECT_GT(ink(shot()).inked, 500) << "gone at 1:25000";
@@ -401,7 +401,7 @@ TEST_F(LayerPagesX11, ADropOutScaleHidesTheLayerOnceTheWheelZoomsOutPastIt) {
                 layout = Tlayout::read(runHome->layoutFile);
                 return layout.mp != before;
             },
-            10s))
+            x11::kWaitLimit))
             << "the wheel did not zoom\n"
             << dump();
         ASSERT_GT(layout.mp, before) << "the wheel zoomed in";

@@ -48,7 +48,8 @@ std::map<std::string, TRect> readBoxes(const std::string& file) {
 class LayersOnX11 : public MainWindowFixture {
 protected:
     // Waits until the layout shows the key; its rectangle.
-    std::optional<TRect> await(const std::string& key, std::chrono::milliseconds timeout = 10s) {
+    std::optional<TRect> await(const std::string& key,
+                               std::chrono::milliseconds timeout = x11::kWaitLimit) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
             boxes = readBoxes(layoutFile);
@@ -88,7 +89,7 @@ protected:
                 return true;
             if (!clickKey("side " + std::to_string(code)))
                 return false;
-            const auto deadline = std::chrono::steady_clock::now() + 15s;
+            const auto deadline = std::chrono::steady_clock::now() + x11::kWaitLimit;
             while (std::chrono::steady_clock::now() < deadline) {
                 if (readBoxes(layoutFile).count(key))
                     return true;
@@ -132,9 +133,7 @@ protected:
         ASSERT_GT(shot.width(), 0);
         const std::optional<TRect> r = await(key);
         ASSERT_TRUE(r);
-        const char* build = std::getenv("QV_BUILD_DIR");
-        ASSERT_NE(build, nullptr);
-        const std::string dir = std::string(build) + "/test-output/";
+        const std::string dir = x11::testOutputDir().string() + "/";
         const std::string log = home->path() + "crop.log";
         EXPECT_EQ(runProgram({"convert", dir + name + ".png", "-crop",
                               std::to_string(r->width()) + "x" + std::to_string(r->height()) + "+" +
@@ -223,7 +222,7 @@ TEST_F(LayersOnX11, NewProjectSecondLayerHideDragAndSaveAs) {
     ASSERT_TRUE(x11::xdotool({"type", "--delay", "20", "trip.geo"}));
     ASSERT_TRUE(clickKey("pick ok"));
     const std::string geo = maps + "trip.geo";
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + x11::kWaitLimit;
     while (!std::filesystem::exists(geo) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(100ms);
     ASSERT_TRUE(std::filesystem::exists(geo))

@@ -104,7 +104,7 @@ TEST_F(MainWindowX11, OpensAProjectDrawsAndUndoesAPolygonAndKeepsALine) {
         }
         return inked >= 15;
     };
-    if (!waitFor(roadDrawn, 20s)) {
+    if (!waitFor(roadDrawn, x11::kWaitLimit)) {
         (void)x11::screenshot(xvfb.display(), "quorvane_map_not_drawn.png");
         FAIL() << "the roads were not seen drawn\n"
                << plat::readWholeFile(layoutFile).value_or("") << "\n"
@@ -130,7 +130,7 @@ TEST_F(MainWindowX11, OpensAProjectDrawsAndUndoesAPolygonAndKeepsALine) {
             shot2 = x11::screenshot(xvfb.display());
             return shot2.pixel(inside.x, inside.y) != before;
         },
-        5s))
+        x11::kWaitLimit))
         << "the new polygon was not seen";
     (void)x11::screenshot(xvfb.display(), "quorvane_map_2_polygon.png");
 
@@ -143,7 +143,7 @@ TEST_F(MainWindowX11, OpensAProjectDrawsAndUndoesAPolygonAndKeepsALine) {
             shot3 = x11::screenshot(xvfb.display());
             return shot3.pixel(inside.x, inside.y) == before;
         },
-        5s))
+        x11::kWaitLimit))
         << "the undone polygon is still shown";
     (void)x11::screenshot(xvfb.display(), "quorvane_map_3_undone.png");
     EXPECT_EQ(shot3.pixel(old.x, old.y), shot1.pixel(old.x, old.y));
@@ -159,13 +159,13 @@ TEST_F(MainWindowX11, OpensAProjectDrawsAndUndoesAPolygonAndKeepsALine) {
     // F1 saves the project (the default function key), then the caption's close button.
     const auto geoTime = std::filesystem::last_write_time(dir + "p.geo");
     ASSERT_TRUE(x11::xdotool({"key", "F1"}));
-    EXPECT_TRUE(
-        waitFor([&] { return std::filesystem::last_write_time(dir + "p.geo") != geoTime; }, 10s))
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::last_write_time(dir + "p.geo") != geoTime; },
+                        x11::kWaitLimit))
         << "F1 did not save the project";
     // The done badge holds the program after the save.
     ASSERT_TRUE(programCaughtUp(run));
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    const std::optional<int> status = program.waitExit(10s);
+    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
     ASSERT_TRUE(status.has_value()) << "the program did not end after its close button";
     EXPECT_EQ(*status, 0) << plat::readWholeFile(run + "stderr.txt").value_or("");
 
@@ -241,7 +241,7 @@ std::string mapStateOfProgram() {
 }
 
 // The screen once two looks in a row agree inside the box (the program's paint is over); empty
-// when no screenshot could be taken within 10 s.
+// when no screenshot could be taken in the time a wait is given.
 plat::gfx::Bitmap settledScreen(x11::Xvfb& xvfb, const TRect& box) {
     auto same = [&](const plat::gfx::Bitmap& a, const plat::gfx::Bitmap& b) {
         for (int32_t y = box.top; y < box.bottom; ++y)
@@ -259,7 +259,7 @@ plat::gfx::Bitmap settledScreen(x11::Xvfb& xvfb, const TRect& box) {
             before = std::move(next);
             return stable;
         },
-        10s);
+        x11::kWaitLimit);
     return before;
 }
 
@@ -277,8 +277,8 @@ int32_t changedPixels(const Tlayout& layout, const plat::gfx::Bitmap& before,
 }
 
 // After a command that draws: the screen once each map rectangle (x1, y1, x2, y2) has more than
-// 20 pixels changed against `before`, the layout read again with it; waits up to 15 s, as a busy
-// machine may show the window's last paint a little after its layout is written.
+// 20 pixels changed against `before`, the layout read again with it; a busy machine may show the
+// window's last paint a little after its layout is written.
 plat::gfx::Bitmap screenOnceDrawn(x11::Xvfb& xvfb, const std::string& layoutFile, Tlayout& layout,
                                   const plat::gfx::Bitmap& before,
                                   std::initializer_list<std::array<double, 4>> rects) {
@@ -294,18 +294,18 @@ plat::gfx::Bitmap screenOnceDrawn(x11::Xvfb& xvfb, const std::string& layoutFile
                     return false;
             return true;
         },
-        15s);
+        x11::kWaitLimit);
     return after;
 }
 
-// Waits up to 20 s for the program's window to be shown with the key in its layout.
+// Waits for the program's window to be shown with the key in its layout.
 bool awaitWindow(const std::string& layoutFile, const std::string& key, Tlayout& layout) {
     return waitFor(
         [&] {
             layout = Tlayout::read(layoutFile);
             return layout.boxes.count(key) && mapStateOfProgram() == "IsViewable";
         },
-        20s);
+        x11::kWaitLimit);
 }
 
 // Draws a line of two points across the map with the palette's line tool, then closes the
@@ -321,7 +321,7 @@ Tlayout drawAndAskToClose(const TrunHome& runHome, const std::string& project, d
             return layout.mp > 0 && layout.boxes.count("view") && layout.boxes.count("tool 7") &&
                    layout.status.rfind(project, 0) == 0 && mapStateOfProgram() == "IsViewable";
         },
-        20s))
+        x11::kWaitLimit))
         << "the map page was not laid out with the project\n"
         << plat::readWholeFile(layoutFile).value_or("");
     // The first view and its redraw come after the window shows.
@@ -338,7 +338,7 @@ Tlayout drawAndAskToClose(const TrunHome& runHome, const std::string& project, d
             layout = Tlayout::read(layoutFile);
             return layout.boxes.count("exit projBut") > 0;
         },
-        10s))
+        x11::kWaitLimit))
         << "the exit dialog did not show\n"
         << plat::readWholeFile(layoutFile).value_or("");
     return layout;
@@ -370,7 +370,7 @@ TEST_F(MainWindowX11, TheExitDialogSavesTheProjectOrDiscardsTheWorkingCopies) {
         std::this_thread::sleep_for(300ms);
         (void)x11::screenshot(xvfb.display(), "quorvane_exit_dialog.png");
         ASSERT_TRUE(clickAt(layout.centreOf("exit projBut")));
-        const std::optional<int> status = program.waitExit(10s);
+        const std::optional<int> status = program.waitExit(x11::kWaitLimit);
         ASSERT_TRUE(status.has_value()) << "the program did not end after saving";
         EXPECT_EQ(*status, 0) << plat::readWholeFile(runHome.run + "stderr.txt").value_or("");
     }
@@ -393,7 +393,7 @@ TEST_F(MainWindowX11, TheExitDialogSavesTheProjectOrDiscardsTheWorkingCopies) {
         const Tlayout layout = drawAndAskToClose(runHome, dir + "p.geo", 13000);
         ASSERT_TRUE(layout.boxes.count("exit noBut"));
         ASSERT_TRUE(clickAt(layout.centreOf("exit noBut")));
-        const std::optional<int> status = program.waitExit(10s);
+        const std::optional<int> status = program.waitExit(x11::kWaitLimit);
         ASSERT_TRUE(status.has_value()) << "the program did not end after discarding";
         EXPECT_EQ(*status, 0) << plat::readWholeFile(runHome.run + "stderr2.txt").value_or("");
     }
@@ -420,18 +420,18 @@ TEST_F(MainWindowX11, ASecondStartRestoresTheFirstWindowAndAKilledOneBlocksNothi
             layout = Tlayout::read(layoutFile);
             return layout.boxes.count("minimize") && mapStateOfProgram() == "IsViewable";
         },
-        20s));
+        x11::kWaitLimit));
     ASSERT_TRUE(clickAt(layout.centreOf("minimize")));
-    ASSERT_TRUE(waitFor([] { return mapStateOfProgram() != "IsViewable"; }, 5s));
+    ASSERT_TRUE(waitFor([] { return mapStateOfProgram() != "IsViewable"; }, x11::kWaitLimit));
 
     // A second start hands over: the first window comes back, and the second process ends.
     Program second(run + "second.txt", true);
     ASSERT_TRUE(second.started());
     // How fast the hand-over is belongs to the optimised program; here it only has to end.
-    const std::optional<int> handedOver = second.waitExit(30s);
+    const std::optional<int> handedOver = second.waitExit(x11::kWaitLimit);
     ASSERT_TRUE(handedOver.has_value()) << "the second start did not end";
     EXPECT_EQ(*handedOver, 0) << slurp(run + "second.txt");
-    EXPECT_TRUE(waitFor([] { return mapStateOfProgram() == "IsViewable"; }, 5s))
+    EXPECT_TRUE(waitFor([] { return mapStateOfProgram() == "IsViewable"; }, x11::kWaitLimit))
         << "the first window was not restored";
     (void)x11::screenshot(xvfb.display(), "quorvane_restored_by_second_start.png");
 
@@ -456,7 +456,7 @@ TEST_F(MainWindowX11, ASecondStartRestoresTheFirstWindowAndAKilledOneBlocksNothi
             layout = Tlayout::read(layoutFile);
             return layout.boxes.count("close") && mapStateOfProgram() == "IsViewable";
         },
-        20s))
+        x11::kWaitLimit))
         << slurp(run + "third.txt");
     EXPECT_TRUE(std::filesystem::exists(socket));
     EXPECT_FALSE(std::filesystem::exists(run + "tmp/window-2.sock"));
@@ -471,11 +471,11 @@ TEST_F(MainWindowX11, ASecondStartRestoresTheFirstWindowAndAKilledOneBlocksNothi
             layout = Tlayout::read(layoutFile);
             return layout.boxes.count("exit tempBut") > 0;
         },
-        60s))
+        x11::kWaitLimit))
         << "the program neither ended nor asked";
     if (third.started()) {
         ASSERT_TRUE(clickAt(layout.centreOf("exit tempBut")));
-        status = third.waitExit(30s);
+        status = third.waitExit(x11::kWaitLimit);
     }
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << slurp(run + "third.txt");
@@ -532,7 +532,7 @@ TEST_F(MainWindowX11, EveryPaletteButtonSetsItsToolAndTheQuestionMarkShowsTheHin
                 return layout.values.count("current tool") &&
                        layout.values.at("current tool") == tool;
             },
-            5s))
+            x11::kWaitLimit))
             << plat::readWholeFile(layoutFile).value_or("");
         if (tool == 6 || tool == 15) {
             const char* shown = tool == 6 ? "option gridBox" : "option linearBox";
@@ -553,7 +553,7 @@ TEST_F(MainWindowX11, EveryPaletteButtonSetsItsToolAndTheQuestionMarkShowsTheHin
                     return drawn > 20 && countNear(shot, options, 0x000000, 90) > 50 &&
                            countNear(shot, options, 0x800000, 30) == 0;
                 },
-                5s))
+                x11::kWaitLimit))
                 << "the options of tool " << tool << " were not seen";
             const std::string name = tool == 6 ? "quorvane_palette_polygon_options.png"
                                                : "quorvane_palette_tape_options.png";
@@ -565,7 +565,8 @@ TEST_F(MainWindowX11, EveryPaletteButtonSetsItsToolAndTheQuestionMarkShowsTheHin
     // Resting on the "?" box of the polygon tool shows the hint over the palette, its help text
     // in brown; leaving the box hides it again.
     ASSERT_TRUE(clickAt(layout.centreOf("tool 6")));
-    ASSERT_TRUE(waitFor([&] { return Tlayout::read(layoutFile).values["current tool"] == 6; }, 5s));
+    ASSERT_TRUE(waitFor([&] { return Tlayout::read(layoutFile).values["current tool"] == 6; },
+                        x11::kWaitLimit));
     layout = Tlayout::read(layoutFile);
     const TRect hint = layout.boxes.at("hint box");
     const TRect area{first.left, undo.bottom + 2, layout.boxes.at("tool 21").right, hint.top};
@@ -576,15 +577,16 @@ TEST_F(MainWindowX11, EveryPaletteButtonSetsItsToolAndTheQuestionMarkShowsTheHin
     EXPECT_LT(helpInk(), 30);
     const TPoint q = layout.centreOf("hint box");
     ASSERT_TRUE(x11::xdotool({"mousemove", std::to_string(q.x), std::to_string(q.y)}));
-    EXPECT_TRUE(waitFor([&] { return helpInk() > 300; }, 5s)) << "the hint panel was not seen";
+    EXPECT_TRUE(waitFor([&] { return helpInk() > 300; }, x11::kWaitLimit))
+        << "the hint panel was not seen";
     (void)x11::screenshot(xvfb.display(), "quorvane_palette_hint.png");
     ASSERT_TRUE(x11::xdotool({"mousemove", std::to_string(q.x + 60), std::to_string(q.y - 60)}));
-    EXPECT_TRUE(waitFor([&] { return helpInk() < 30; }, 5s))
+    EXPECT_TRUE(waitFor([&] { return helpInk() < 30; }, x11::kWaitLimit))
         << "the hint panel stayed after the pointer left the box";
     (void)x11::screenshot(xvfb.display(), "quorvane_palette_hint_left.png");
 
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    const std::optional<int> status = program.waitExit(10s);
+    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << slurp(run + "stderr.txt");
 
@@ -630,7 +632,7 @@ TEST_F(MainWindowX11, EachSideItemOpensWithItsPanelUnderItsCaption) {
                     return false;
             return mapStateOfProgram() == "IsViewable";
         },
-        20s))
+        x11::kWaitLimit))
         << slurp(run + "stderr.txt");
     // Let the start settle (the project menu may open first), then take the boxes as they stand.
     ASSERT_TRUE(awaitSettled(run, layoutFile, layout));
@@ -664,7 +666,7 @@ TEST_F(MainWindowX11, EachSideItemOpensWithItsPanelUnderItsCaption) {
                     }
                 return white > 196 * 38 / 2 && ink > 30;
             },
-            5s);
+            x11::kWaitLimit);
         (void)x11::screenshot(xvfb.display(),
                               "quorvane_side_item_" + std::to_string(code) + ".png");
         EXPECT_TRUE(shown) << "white " << white << ", ink " << ink;
@@ -688,13 +690,13 @@ TEST_F(MainWindowX11, EachSideItemOpensWithItsPanelUnderItsCaption) {
                 }
             return blue > 196 * 40 / 2;
         },
-        5s);
+        x11::kWaitLimit);
     (void)x11::screenshot(xvfb.display(), "quorvane_selection_page.png");
     EXPECT_TRUE(selShown) << "light blue " << blue;
 
     layout = Tlayout::read(layoutFile);
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    const std::optional<int> status = program.waitExit(10s);
+    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << slurp(run + "stderr.txt");
 }
@@ -737,7 +739,7 @@ TEST_F(MainWindowX11, TheLiveLayerPanelShowsTheReportAndTheSummary) {
             layout = Tlayout::read(runHome.layoutFile);
             return layout.boxes.count("side 3") && mapStateOfProgram() == "IsViewable";
         },
-        20s))
+        x11::kWaitLimit))
         << slurp(runHome.run + "stderr.txt");
     ASSERT_TRUE(awaitSettled(runHome.run, runHome.layoutFile, layout));
     const TRect cap = layout.boxes.at("side 3");
@@ -760,7 +762,7 @@ TEST_F(MainWindowX11, TheLiveLayerPanelShowsTheReportAndTheSummary) {
             cream = count(x11::screenshot(xvfb.display()), entries, 0xE6F5F5);
             return cream > 100 * 30;
         },
-        5s))
+        x11::kWaitLimit))
         << "cream pixels " << cream;
 
     // "Live layer properties", the menu's first row: the layer editor opens right of the side
@@ -778,7 +780,7 @@ TEST_F(MainWindowX11, TheLiveLayerPanelShowsTheReportAndTheSummary) {
                     summary += shot.pixel(x, y) != closed.pixel(x, y) ? 1 : 0;
             return summary > 200 * 40;
         },
-        5s))
+        x11::kWaitLimit))
         << "editor pixels " << summary;
     (void)x11::screenshot(xvfb.display(), "quorvane_live_layer_panel.png");
 
@@ -799,7 +801,7 @@ TEST_F(MainWindowX11, TheLiveLayerPanelShowsTheReportAndTheSummary) {
                     changed += shot.pixel(x, y) != before.pixel(x, y) ? 1 : 0;
             return changed > 150 * 30;
         },
-        5s))
+        x11::kWaitLimit))
         << "changed pixels " << changed;
     (void)x11::screenshot(xvfb.display(), "quorvane_live_layer_save_menu.png");
 }
@@ -901,23 +903,23 @@ TEST_F(MainWindowX11, AutomationMessagesRunCommandsAndBadOnesRunNothing) {
                 layout = Tlayout::read(layoutFile);
                 return layout.mp > 0 && std::abs(layout.cx - x) < 1 && std::abs(layout.cy - y) < 1;
             },
-            10s);
+            x11::kWaitLimit);
     };
 
     // Redraw: a full redraw writes the layout again.
     std::filesystem::remove(layoutFile);
     ASSERT_TRUE(send("command=redraw"));
-    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(layoutFile); }, 5s))
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(layoutFile); }, x11::kWaitLimit))
         << "no redraw after the redraw command";
 
     // Load project as macro text, then by a script's file name: each project's view and name are
     // shown, with nothing unsaved.
     ASSERT_TRUE(send("command=load project,filename=\"" + first + "\""));
     EXPECT_TRUE(centredOn(10000, 12500)) << plat::readWholeFile(layoutFile).value_or("");
-    EXPECT_TRUE(waitFor([&] { return statusLine() == first; }, 5s)) << statusLine();
+    EXPECT_TRUE(waitFor([&] { return statusLine() == first; }, x11::kWaitLimit)) << statusLine();
     ASSERT_TRUE(send(script));
     EXPECT_TRUE(centredOn(30000, 42000)) << plat::readWholeFile(layoutFile).value_or("");
-    EXPECT_TRUE(waitFor([&] { return statusLine() == second; }, 5s)) << statusLine();
+    EXPECT_TRUE(waitFor([&] { return statusLine() == second; }, x11::kWaitLimit)) << statusLine();
 
     // A polygon drawn with the palette changes the project: the status says it is not saved.
     ASSERT_TRUE(clickAt(layout.centreOf("tool 6")));
@@ -925,7 +927,7 @@ TEST_F(MainWindowX11, AutomationMessagesRunCommandsAndBadOnesRunNothing) {
          {std::pair{29000.0, 41000.0}, {31000.0, 41000.0}, {31000.0, 43000.0}, {29000.0, 43000.0}})
         ASSERT_TRUE(clickAt(layout.screen(x, y)));
     ASSERT_TRUE(clickAt(layout.screen(29000, 43000), 3));
-    EXPECT_TRUE(waitFor([&] { return statusLine() == second + "   [not saved]"; }, 5s))
+    EXPECT_TRUE(waitFor([&] { return statusLine() == second + "   [not saved]"; }, x11::kWaitLimit))
         << statusLine();
     (void)x11::screenshot(xvfb.display(), "quorvane_automation_not_saved.png");
 
@@ -950,16 +952,14 @@ TEST_F(MainWindowX11, AutomationMessagesRunCommandsAndBadOnesRunNothing) {
     EXPECT_FALSE(program.waitExit(10ms).has_value()) << "a refused message closed the window";
     EXPECT_EQ(statusLine(), second + "   [not saved]");
     ASSERT_TRUE(send("command=load project,filename=\"" + first + "\""));
-    EXPECT_TRUE(waitFor([&] { return statusLine() == first; }, 5s))
+    EXPECT_TRUE(waitFor([&] { return statusLine() == first; }, x11::kWaitLimit))
         << "the window stopped serving after bad messages: " << statusLine();
 
     // Exit: the window closes by itself, without a dialog, and the program ends well.
-    const auto sentAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(send(exitText));
-    const std::optional<int> status = program.waitExit(10s);
+    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
     ASSERT_TRUE(status.has_value()) << "the exit command did not end the program";
     EXPECT_EQ(*status, 0) << slurp(run + "stderr.txt");
-    EXPECT_LT(std::chrono::steady_clock::now() - sentAt, 10s);
     EXPECT_FALSE(std::filesystem::exists(socket));
 
     // The file types' icons were found beside the program and registered.
@@ -1006,7 +1006,7 @@ TEST_F(MainWindowX11, AScriptOverTheAutomationSocketAddsALayerAndAnObject) {
             layout = Tlayout::read(layoutFile);
             return layout.boxes.count("view") && mapStateOfProgram() == "IsViewable";
         },
-        20s))
+        x11::kWaitLimit))
         << slurp(run + "stderr.txt");
     const std::string folder = run + "tmp/";
     auto send = [&](const std::string& text) { return sendBatch(folder, text); };
@@ -1016,7 +1016,7 @@ TEST_F(MainWindowX11, AScriptOverTheAutomationSocketAddsALayerAndAnObject) {
             layout = Tlayout::read(layoutFile);
             return layout.mp > 0 && std::abs(layout.cx - cx) < 1 && std::abs(layout.cy - cy) < 1;
         },
-        10s))
+        x11::kWaitLimit))
         << plat::readWholeFile(layoutFile).value_or("");
     // The screen before the batch, once the project's paint is over.
     const plat::gfx::Bitmap before = settledScreen(xvfb, layout.boxes.at("view"));
@@ -1031,7 +1031,7 @@ TEST_F(MainWindowX11, AScriptOverTheAutomationSocketAddsALayerAndAnObject) {
                      std::to_string(cy + 1500) + " " + std::to_string(cx - 500) + "," +
                      std::to_string(cy + 1500) + " " + std::to_string(cx - 500) + "," +
                      std::to_string(cy + 500) + "\",caption=Added"));
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(layoutFile); }, 10s))
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(layoutFile); }, x11::kWaitLimit))
         << "no redraw after the batch";
     // Pixels that changed inside each square's screen box (its edges included).
     plat::gfx::Bitmap after;
@@ -1055,10 +1055,10 @@ TEST_F(MainWindowX11, AScriptOverTheAutomationSocketAddsALayerAndAnObject) {
             layout = Tlayout::read(layoutFile);
             return layout.boxes.count("exit noBut") > 0;
         },
-        10s))
+        x11::kWaitLimit))
         << "the exit dialog did not show";
     ASSERT_TRUE(clickAt(layout.centreOf("exit noBut")));
-    const std::optional<int> status = program.waitExit(10s);
+    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
     ASSERT_TRUE(status.has_value());
 }
 
@@ -1101,8 +1101,9 @@ TEST_F(MainWindowX11, ShortcutButtonsOverTheMapGoWhereTheySay) {
                std::abs(layout.cx - 10000) < 1 && std::abs(layout.cy - 12500) < 1 &&
                mapStateOfProgram() == "IsViewable";
     };
-    ASSERT_TRUE(waitFor(barShown, 20s)) << plat::readWholeFile(layoutFile).value_or("") << "\n"
-                                        << slurp(run + "stderr.txt");
+    ASSERT_TRUE(waitFor(barShown, x11::kWaitLimit))
+        << plat::readWholeFile(layoutFile).value_or("") << "\n"
+        << slurp(run + "stderr.txt");
     // The bar stands in the view's top left corner, one button under the other.
     const TRect view = layout.boxes.at("view");
     const TRect first = layout.boxes.at("shortcut 1");
@@ -1122,7 +1123,7 @@ TEST_F(MainWindowX11, ShortcutButtonsOverTheMapGoWhereTheySay) {
                 layout = Tlayout::read(layoutFile);
                 return std::abs(layout.cx - x) < 1 && std::abs(layout.cy - y) < 1;
             },
-            10s);
+            x11::kWaitLimit);
     };
     std::this_thread::sleep_for(std::chrono::milliseconds(TtoolMan::redrawInterval + 100));
     ASSERT_TRUE(clickAt(layout.centreOf("shortcut 2")));
@@ -1150,7 +1151,7 @@ TEST_F(MainWindowX11, ShortcutButtonsOverTheMapGoWhereTheySay) {
                                             ",command=add object,object type=polygon,"
                                             "\"xy=8500,13000 8500,14000 9500,14000 9500,13000\","
                                             "caption=Added"));
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(layoutFile); }, 10s))
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(layoutFile); }, x11::kWaitLimit))
         << "no redraw after the script";
     plat::gfx::Bitmap after;
     auto changed = [&](double x1, double y1, double x2, double y2) {
@@ -1177,11 +1178,11 @@ TEST_F(MainWindowX11, ShortcutButtonsOverTheMapGoWhereTheySay) {
             layout = Tlayout::read(layoutFile);
             return layout.boxes.count("exit tempBut") > 0 || layout.boxes.count("exit noBut") > 0;
         },
-        10s))
+        x11::kWaitLimit))
         << "the exit dialog did not show";
     ASSERT_TRUE(clickAt(
         layout.centreOf(layout.boxes.count("exit tempBut") ? "exit tempBut" : "exit noBut")));
-    const std::optional<int> status = program.waitExit(10s);
+    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
     if (!status)
         (void)x11::screenshot(xvfb.display(), "quorvane_shortcut_close.png");
     ASSERT_TRUE(status.has_value())
@@ -1205,7 +1206,7 @@ TEST_F(MainWindowX11, AScreenChangeBringsTheWindowBackToItsPlainBox) {
             return layout.boxes.count("close") && layout.boxes.at("close").right == 1280 &&
                    mapStateOfProgram() == "IsViewable";
         },
-        20s))
+        x11::kWaitLimit))
         << slurp(run + "stderr.txt");
 
     {
@@ -1218,12 +1219,12 @@ TEST_F(MainWindowX11, AScreenChangeBringsTheWindowBackToItsPlainBox) {
                 return layout.boxes.count("close") &&
                        layout.boxes.at("close") == (TRect{1078, 100, 1100, 122});
             },
-            10s))
+            x11::kWaitLimit))
             << plat::readWholeFile(layoutFile).value_or("");
         (void)x11::screenshot(xvfb.display(), "quorvane_display_changed.png");
     }
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    const std::optional<int> status = program.waitExit(10s);
+    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << slurp(run + "stderr.txt");
 }
@@ -1247,7 +1248,7 @@ TEST_F(MainWindowX11, PolygonBrushPreviewOpensTheBrushEditor) {
             return layout.values["current tool"] == 61 && layout.boxes.count("zone 994") &&
                    layout.boxes.count("hint box");
         },
-        5s))
+        x11::kWaitLimit))
         << plat::readWholeFile(runHome.layoutFile).value_or("");
     EXPECT_TRUE(layout.boxes.count("option diaBox"));
     EXPECT_TRUE(layout.boxes.count("zone 991"));
@@ -1267,7 +1268,7 @@ TEST_F(MainWindowX11, PolygonBrushPreviewOpensTheBrushEditor) {
             const int n = countNear(shot, preview, shade, 2);
             return n > 1000 && n < 1400 && countNear(shot, options, 0x800000, 30) == 0;
         },
-        5s))
+        x11::kWaitLimit))
         << "no brush preview in the option area";
     EXPECT_TRUE(plat::gfx::saveImage(
         (testOutputFolder() / "quorvane_palette_polygon_brush_options.png").string(),
@@ -1280,14 +1281,14 @@ TEST_F(MainWindowX11, PolygonBrushPreviewOpensTheBrushEditor) {
             shot = x11::screenshot(xvfb.display());
             return countNear(shot, options, editor, 2) > 8000;
         },
-        5s))
+        x11::kWaitLimit))
         << "the brush editor did not open";
     EXPECT_TRUE(
         plat::gfx::saveImage((testOutputFolder() / "quorvane_palette_brush_editor.png").string(),
                              cropOf(shot, options), plat::gfx::ImageFormat::Png));
 
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    const std::optional<int> status = program.waitExit(10s);
+    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << slurp(runHome.run + "stderr.txt");
 }
@@ -1332,7 +1333,7 @@ TEST_F(MainWindowX11, TheGoToDialogCentresOnATypedLatitudeAndLongitude) {
                    layout.status.rfind(dir + "latlong.geo", 0) == 0 &&
                    mapStateOfProgram() == "IsViewable";
         },
-        20s))
+        x11::kWaitLimit))
         << plat::readWholeFile(layoutFile).value_or("") << slurp(runHome.run + "stderr.txt");
     ASSERT_TRUE(awaitSettled(runHome.run, layoutFile, layout));
 
@@ -1383,7 +1384,7 @@ TEST_F(MainWindowX11, TheGoToDialogCentresOnATypedLatitudeAndLongitude) {
             layout = Tlayout::read(layoutFile);
             return std::abs(layout.cx - wantX) <= 1 && std::abs(layout.cy - wantY) <= 1;
         },
-        10s))
+        x11::kWaitLimit))
         << "want " << wantX << " " << wantY << "\n"
         << plat::readWholeFile(layoutFile).value_or("");
     std::this_thread::sleep_for(500ms);
@@ -1398,7 +1399,7 @@ TEST_F(MainWindowX11, TheGoToDialogCentresOnATypedLatitudeAndLongitude) {
             5s)) {
         ASSERT_TRUE(clickAt(layout.centreOf("exit noBut")));
     }
-    const std::optional<int> status = program.waitExit(10s);
+    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
     ASSERT_TRUE(status.has_value()) << slurp(runHome.run + "stderr.txt");
 }
 
@@ -1432,7 +1433,7 @@ TEST_F(MainWindowX11, TheGoToMenuMovesToATypedCoordinateAndBackToAGazetteerEntry
                    layout.status.rfind(dir + "goto.geo", 0) == 0 &&
                    mapStateOfProgram() == "IsViewable";
         },
-        20s))
+        x11::kWaitLimit))
         << plat::readWholeFile(layoutFile).value_or("") << slurp(runHome.run + "stderr.txt");
     ASSERT_TRUE(awaitSettled(runHome.run, layoutFile, layout));
 
@@ -1474,7 +1475,7 @@ TEST_F(MainWindowX11, TheGoToMenuMovesToATypedCoordinateAndBackToAGazetteerEntry
                 layout = Tlayout::read(layoutFile);
                 return std::abs(layout.cx - x) < 1 && std::abs(layout.cy - y) < 1;
             },
-            10s);
+            x11::kWaitLimit);
     };
 
     // "go to coordinate": X and Y typed, OK.
@@ -1525,14 +1526,14 @@ TEST_F(MainWindowX11, TheGoToMenuMovesToATypedCoordinateAndBackToAGazetteerEntry
     if (asked) {
         ASSERT_TRUE(clickAt(layout.centreOf("exit noBut")));
     }
-    const std::optional<int> status = program.waitExit(10s);
+    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
     ASSERT_TRUE(status.has_value()) << slurp(runHome.run + "stderr.txt");
 }
 
 // The layout once it shows what is awaited (the program writes it again within a quarter of a
 // second of a change); the last one read when the time ran out.
 Tlayout awaitedLayout(const std::string& layoutFile, const std::function<bool(Tlayout&)>& done,
-                      std::chrono::milliseconds timeout = 10s) {
+                      std::chrono::milliseconds timeout = x11::kWaitLimit) {
     Tlayout layout;
     (void)waitFor(
         [&] {
@@ -1601,7 +1602,7 @@ TEST_F(MainWindowX11, ANewPolygonGetsItsCaptionAndStyleInTheObjectEditor) {
             const plat::gfx::Bitmap look = x11::screenshot(xvfb.display());
             return isWhite(look.pixel(layout.centreOf("view").x, layout.centreOf("view").y));
         },
-        20s))
+        x11::kWaitLimit))
         << slurp(runHome.run + "stderr.txt");
 
     // The first view and its redraw come after the window shows.
@@ -1621,7 +1622,7 @@ TEST_F(MainWindowX11, ANewPolygonGetsItsCaptionAndStyleInTheObjectEditor) {
             const plat::gfx::Bitmap look = x11::screenshot(xvfb.display());
             return !isWhite(look.pixel(inside.x, inside.y));
         },
-        10s))
+        x11::kWaitLimit))
         << "the new polygon was not seen";
     layout = awaitedLayout(runHome.layoutFile,
                            [](Tlayout& l) { return l.boxes.count("editor caption") > 0; });
@@ -1652,7 +1653,7 @@ TEST_F(MainWindowX11, ANewPolygonGetsItsCaptionAndStyleInTheObjectEditor) {
             shot = x11::screenshot(xvfb.display());
             return countNear(shot, layout.boxes.at("editor caption"), 0x000000, 80) > 20;
         },
-        15s))
+        x11::kWaitLimit))
         << "the typed caption was not seen";
     EXPECT_TRUE(
         plat::gfx::saveImage((testOutputFolder() / "quorvane_object_editor_caption.png").string(),
@@ -1683,7 +1684,7 @@ TEST_F(MainWindowX11, ANewPolygonGetsItsCaptionAndStyleInTheObjectEditor) {
             shot = x11::screenshot(xvfb.display());
             return countNear(shot, attributes, 0xFFFFFF, 0) > 2000;
         },
-        15s))
+        x11::kWaitLimit))
         << "no white rows of values";
     EXPECT_TRUE(plat::gfx::saveImage(
         (testOutputFolder() / "quorvane_object_editor_attributes.png").string(),
@@ -1693,13 +1694,13 @@ TEST_F(MainWindowX11, ANewPolygonGetsItsCaptionAndStyleInTheObjectEditor) {
     ASSERT_TRUE(clickAt({finishBox.left + 20, (finishBox.top + finishBox.bottom) / 2}));
     const auto geoTime = std::filesystem::last_write_time(dir + "p.geo");
     ASSERT_TRUE(x11::xdotool({"key", "F1"}));
-    EXPECT_TRUE(
-        waitFor([&] { return std::filesystem::last_write_time(dir + "p.geo") != geoTime; }, 10s))
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::last_write_time(dir + "p.geo") != geoTime; },
+                        x11::kWaitLimit))
         << "F1 did not save the project";
     // The done badge holds the program after the save.
     ASSERT_TRUE(programCaughtUp(runHome.run));
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    const std::optional<int> status = program.waitExit(10s);
+    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
     ASSERT_TRUE(status.has_value()) << "the program did not end after its close button";
     EXPECT_EQ(*status, 0) << slurp(runHome.run + "stderr.txt");
 

@@ -114,7 +114,7 @@ TEST_F(RasterLayersX11, ImagesJpeg2000AndTileSetsDrawWhereTheyLie) {
                 layout = Tlayout::read(runHome.layoutFile);
                 return layout.mp > 0 && layout.mp < before;
             },
-            10s))
+            x11::kWaitLimit))
             << "the wheel did not zoom in\n"
             << programOutput(runHome);
         ASSERT_TRUE(awaitSettled(runHome.run, runHome.layoutFile, layout));
@@ -130,7 +130,7 @@ TEST_F(RasterLayersX11, ImagesJpeg2000AndTileSetsDrawWhereTheyLie) {
             fine = spread(near, settled.screen(500750, 199500));
             return fine->second - fine->first > 150;
         },
-        20s))
+        x11::kWaitLimit))
         << "the finest level's black and white did not show: levels " << fine->first << " to "
         << fine->second;
     const TPoint close = settled.centreOf("close");

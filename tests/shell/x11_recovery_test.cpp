@@ -47,12 +47,12 @@ protected:
                     layout = Tlayout::read(layoutFile);
                     return text.find(part) != std::string::npos && layout.boxes.count("message ok");
                 },
-                30s))
+                x11::kWaitLimit))
             return {};
         std::this_thread::sleep_for(300ms); // the box paints after it is laid out
         (void)x11::screenshot(xvfb.display(), shot);
         EXPECT_TRUE(clickAt(layout.centreOf("message ok")));
-        EXPECT_TRUE(waitFor([&] { return messageText(layoutFile).empty(); }, 10s))
+        EXPECT_TRUE(waitFor([&] { return messageText(layoutFile).empty(); }, x11::kWaitLimit))
             << "the message box stayed";
         return text;
     }
@@ -69,7 +69,7 @@ protected:
                        std::abs(layout.cx - 10000) < 10 && std::abs(layout.cy - 12500) < 10 &&
                        layout.status == status;
             },
-            40s))
+            x11::kWaitLimit))
             << "the project " << geo << " was not shown with the status \"" << status << "\"\n"
             << plat::readWholeFile(layoutFile).value_or("");
         return layout;
@@ -121,7 +121,7 @@ TEST_F(RecoveryX11, ALineSurvivesTwoKillsComesBackUnsavedAndTheCloseAsks) {
     ASSERT_TRUE(clickAt(layout.screen(9000, 12500)));
     ASSERT_TRUE(clickAt(layout.screen(11000, 12500)));
     ASSERT_TRUE(clickAt(layout.screen(11000, 12500), 3));
-    ASSERT_TRUE(waitFor([&] { return storeRows(store) >= 1; }, 20s))
+    ASSERT_TRUE(waitFor([&] { return storeRows(store) >= 1; }, x11::kWaitLimit))
         << "no snapshot of the line in " << store;
     EXPECT_GT(inkAround(xvfb, layout, 10000, 12500), 0) << "the line is not drawn";
     (void)x11::screenshot(xvfb.display(), "quorvane_recovery_drawn.png");
@@ -156,7 +156,7 @@ TEST_F(RecoveryX11, ALineSurvivesTwoKillsComesBackUnsavedAndTheCloseAsks) {
     std::this_thread::sleep_for(300ms); // the dialog paints after it is laid out
     (void)x11::screenshot(xvfb.display(), "quorvane_recovered_exit_dialog.png");
     ASSERT_TRUE(clickAt({(save->left + save->right) / 2, (save->top + save->bottom) / 2}));
-    const std::optional<int> status = program->waitExit(20s);
+    const std::optional<int> status = program->waitExit(x11::kWaitLimit);
     ASSERT_TRUE(status.has_value()) << "the program did not end after saving";
     EXPECT_EQ(*status, 0) << slurp(runHome.run + "stderr-second.txt");
     std::filesystem::copy_file(dir + "p.livelayer", home->path() + "saved.dra");
@@ -201,11 +201,12 @@ TEST_F(RecoveryX11, ADamagedLiveObjectsFileIsNamedAndStaysByteForByte) {
     ASSERT_TRUE(x11::xdotool({"mousemove", std::to_string(layout.centreOf("view").x),
                               std::to_string(layout.centreOf("view").y)}));
     ASSERT_TRUE(x11::xdotool({"key", "F1"}));
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::last_write_time(geo) != before; }, 20s))
+    ASSERT_TRUE(
+        waitFor([&] { return std::filesystem::last_write_time(geo) != before; }, x11::kWaitLimit))
         << "F1 did not save the project";
     EXPECT_EQ(slurp(live), damaged);
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
-    const std::optional<int> status = program.waitExit(20s);
+    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
     ASSERT_TRUE(status.has_value()) << "the program did not end\n"
                                     << plat::readWholeFile(layoutFile).value_or("");
     EXPECT_EQ(*status, 0) << slurp(runHome.run + "stderr.txt");

@@ -70,7 +70,7 @@ protected:
     }
     // Waits until the layout's line for the key reads the text.
     bool awaitText(const std::string& layoutFile, const std::string& key, const std::string& want) {
-        if (waitFor([&] { return text(layoutFile, key) == want; }, 10s))
+        if (waitFor([&] { return text(layoutFile, key) == want; }, x11::kWaitLimit))
             return true;
         ADD_FAILURE() << key << " is \"" << text(layoutFile, key) << "\", not \"" << want << "\"\n"
                       << plat::readWholeFile(layoutFile).value_or("");
@@ -102,7 +102,7 @@ protected:
                 return corner.x < shot.width() && corner.y < shot.height() &&
                        !isWhite(shot.pixel(corner.x, corner.y));
             },
-            40s);
+            x11::kWaitLimit);
         return ready && awaitSettled(runHome.run, layoutFile, layout);
     }
     // Starts the program on squaresProject() and waits until its live layer is drawn; false
@@ -200,7 +200,7 @@ TEST_F(SelectionX11, TheSelectToolFillsThePanelAndTheHoverPanelStandsInWhileNoth
             });
             return red > 2000;
         },
-        10s);
+        x11::kWaitLimit);
     (void)x11::screenshot(xvfb.display(), "quorvane_selection_panel.png");
     EXPECT_TRUE(selected) << "record strip pixels " << red;
 
@@ -221,7 +221,7 @@ TEST_F(SelectionX11, TheSelectToolFillsThePanelAndTheHoverPanelStandsInWhileNoth
             blue = count(shot, body, lightBlue);
             return blue < 50 && count(shot, body, [](int32_t c) { return !isWhite(c); }) > 500;
         },
-        10s);
+        x11::kWaitLimit);
     (void)x11::screenshot(xvfb.display(), "quorvane_selection_hover.png");
     EXPECT_TRUE(hovering) << "light blue pixels " << blue;
 
@@ -248,7 +248,7 @@ TEST_F(SelectionX11, TheSelectionIsShiftedThroughTheActionsAndItsAttributesExpor
     auto actionsShown = [&] { return Tlayout::read(lf).boxes.count("menu select.8") > 0; };
     for (int attempt = 0; attempt < 2 && !actionsShown(); ++attempt) {
         ASSERT_TRUE(clickKey(lf, "select section 3"));
-        if (waitFor(actionsShown, 10s))
+        if (waitFor(actionsShown, x11::kWaitLimit))
             break;
     }
     const std::optional<TRect> transform = await(lf, "menu select.8");
@@ -283,7 +283,7 @@ TEST_F(SelectionX11, TheSelectionIsShiftedThroughTheActionsAndItsAttributesExpor
                     csv = e.path().string();
             return !csv.empty();
         },
-        10s);
+        x11::kWaitLimit);
     if (!exported)
         (void)x11::screenshot(xvfb.display(), "quorvane_actions_not_exported.png");
     ASSERT_TRUE(exported) << plat::readWholeFile(lf).value_or("") << "\n"
@@ -300,7 +300,7 @@ TEST_F(SelectionX11, TheSelectionIsShiftedThroughTheActionsAndItsAttributesExpor
     auto saved = [&] { return std::filesystem::last_write_time(squares + "p.geo") != geoTime; };
     ASSERT_TRUE(programCaughtUp(runHome_->run));
     ASSERT_TRUE(x11::xdotool({"key", "F1"}));
-    const bool wasSaved = waitFor(saved, 10s);
+    const bool wasSaved = waitFor(saved, x11::kWaitLimit);
     EXPECT_TRUE(wasSaved) << "F1 did not save the project";
     ASSERT_TRUE(programCaughtUp(runHome_->run));
     layout = Tlayout::read(lf);
@@ -368,7 +368,7 @@ TEST_F(SelectionX11, ACriterionNarrowsTheBoxedSquaresAndInvertKeepsTheRest) {
                     seen = outlines();
                     return seen == want;
                 },
-                5s))
+                x11::kWaitLimit))
             return true;
         ADD_FAILURE() << "outlined squares " << seen << ", not " << want;
         return false;
@@ -435,7 +435,7 @@ TEST_F(SelectionX11, ACriterionNarrowsTheBoxedSquaresAndInvertKeepsTheRest) {
             hoverAt(over);
             return text(lf, "select hover") == "1";
         },
-        10s);
+        x11::kWaitLimit);
     std::this_thread::sleep_for(300ms);
     (void)x11::screenshot(xvfb.display(), "quorvane_selection_criteria_hover.png");
     EXPECT_TRUE(hovering) << plat::readWholeFile(lf).value_or("");

@@ -80,7 +80,7 @@ TEST_F(StylesPanelX11, AStyleDraggedOntoALivePolygonRestylesIt) {
             layout = Tlayout::read(layoutFile);
             return layout.mp > 0 && layout.boxes.count("view") && layout.boxes.count("side 7");
         },
-        20s))
+        x11::kWaitLimit))
         << slurp(run + "stderr.txt");
     ASSERT_TRUE(awaitSettled(run, layoutFile, layout));
 
@@ -113,7 +113,7 @@ TEST_F(StylesPanelX11, AStyleDraggedOntoALivePolygonRestylesIt) {
             layout = Tlayout::read(layoutFile);
             return layout.values["current tool"] == 6 && layout.values["style selected"] == 1;
         },
-        5s))
+        x11::kWaitLimit))
         << plat::readWholeFile(layoutFile).value_or("");
     (void)x11::screenshot(xvfb.display(), "quorvane_styles_2_polygon_tool.png");
 
@@ -143,14 +143,14 @@ TEST_F(StylesPanelX11, AStyleDraggedOntoALivePolygonRestylesIt) {
             return std::filesystem::exists(liveFile) &&
                    std::filesystem::last_write_time(liveFile) != before;
         },
-        10s))
+        x11::kWaitLimit))
         << "F1 did not save the live layer";
     // The done badge holds the program after the save.
     ASSERT_TRUE(programCaughtUp(run));
     layout = Tlayout::read(layoutFile);
     ASSERT_TRUE(moveTo(layout.centreOf("close")));
     ASSERT_TRUE(pointer({"click", "1"}));
-    const std::optional<int> status = program.waitExit(10s);
+    const std::optional<int> status = program.waitExit(x11::kWaitLimit);
     ASSERT_TRUE(status.has_value()) << "the program did not end after its close button";
     EXPECT_EQ(*status, 0) << slurp(run + "stderr.txt");
 

@@ -47,7 +47,7 @@ protected:
     // Waits until no wait panel is on the screen.
     static bool awaitPanelGone(const std::string& display) {
         return waitFor([&] { return !findRun(x11::screenshot(display), kWaitPanel, kPanelRun); },
-                       60s);
+                       x11::kWaitLimit);
     }
 
     std::unique_ptr<TrunHome> runHome;

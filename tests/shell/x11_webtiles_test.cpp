@@ -77,9 +77,10 @@ TEST_F(WebTilesX11, TheDownloadWindowShowsEscapeStopsItAndARestartDrawsFromTheCa
     {
         Program program(runHome.run + "stderr1.txt", true, {dir + "p.geo"});
         ASSERT_TRUE(program.started());
-        ASSERT_TRUE(waitFor([&] { return tileRequests(server) > 0; }, 60s))
+        ASSERT_TRUE(waitFor([&] { return tileRequests(server) > 0; }, x11::kWaitLimit))
             << programOutput(runHome);
-        const std::optional<TPoint> window = awaitColour(xvfb.display(), kDownloadBack, 200, 20s);
+        const std::optional<TPoint> window =
+            awaitColour(xvfb.display(), kDownloadBack, 200, x11::kWaitLimit);
         (void)x11::screenshot(xvfb.display(), "quorvane_webtiles_downloading.png");
         ASSERT_TRUE(window) << "no download window while the tiles come in";
         // Keys go to the window under the pointer: the download window.
@@ -101,7 +102,7 @@ TEST_F(WebTilesX11, TheDownloadWindowShowsEscapeStopsItAndARestartDrawsFromTheCa
     {
         Program program(runHome.run + "stderr2.txt", true, {dir + "p.geo"});
         ASSERT_TRUE(program.started());
-        layout = awaitShown(runHome.layoutFile, {}, kCx, kCy, 120s);
+        layout = awaitShown(runHome.layoutFile, {}, kCx, kCy);
         ASSERT_TRUE(layout) << programOutput(runHome);
         ASSERT_TRUE(programCaughtUp(runHome.run));
         ASSERT_TRUE(clickAt(layout->centreOf("close")));
@@ -114,7 +115,7 @@ TEST_F(WebTilesX11, TheDownloadWindowShowsEscapeStopsItAndARestartDrawsFromTheCa
     {
         Program program(runHome.run + "stderr3.txt", true, {dir + "p.geo"});
         ASSERT_TRUE(program.started());
-        layout = awaitShown(runHome.layoutFile, {}, kCx, kCy, 60s);
+        layout = awaitShown(runHome.layoutFile, {}, kCx, kCy);
         ASSERT_TRUE(layout) << programOutput(runHome);
         ASSERT_TRUE(programCaughtUp(runHome.run));
         const plat::gfx::Bitmap shot =
