@@ -138,6 +138,20 @@ protected:
             }
         return {pixels, inked};
     }
+    // Waits until a tenth of the map box (x1, y1)-(x2, y2) or more is inked, reading the layout
+    // afresh each time; fails the test with the count and the program's output when it never is.
+    void awaitInked(double x1, double y1, double x2, double y2) {
+        std::pair<int, int> drawn;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                layout = Tlayout::read(runHome->layoutFile);
+                drawn = ink(x11::screenshot(xvfb->display()), x1, y1, x2, y2);
+                return drawn.first > 0 && drawn.second > drawn.first / 10;
+            },
+            x11::kWaitLimit))
+            << "the cells were not drawn: " << drawn.second << " of " << drawn.first << "\n"
+            << dump();
+    }
     // One wheel notch at the map point; true once the scale changed.
     bool wheel(double x, double y, int button) {
         const double before = layout.mp;

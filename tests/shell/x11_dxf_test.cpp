@@ -87,16 +87,7 @@ TEST_F(DxfX11, ADxfLayerIsConvertedDrawnAndShowsLayerAndAttributeWhenClicked) {
     // The conversion leaves the drawing beside the DXF.
     EXPECT_TRUE(std::filesystem::exists(maps() + "cells.dra"));
     // The cells are drawn where they lie.
-    std::pair<int, int> drawn;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            layout = Tlayout::read(runHome->layoutFile);
-            drawn = ink(x11::screenshot(xvfb->display()), kLeft, kBottom, right, top);
-            return drawn.first > 0 && drawn.second > drawn.first / 10;
-        },
-        x11::kWaitLimit))
-        << "the cells were not drawn: " << drawn.second << " of " << drawn.first << "\n"
-        << dump();
+    ASSERT_NO_FATAL_FAILURE(awaitInked(kLeft, kBottom, right, top));
     (void)x11::screenshot(xvfb->display(), "quorvane_dxf_layer.png");
 
     // The wheel over the cell to be clicked until a metre is a pixel or more.

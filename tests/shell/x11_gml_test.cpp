@@ -77,16 +77,7 @@ TEST_F(GmlX11, AGmlFileShowsInThePreviewAndIsDrawnWhereItLies) {
     ASSERT_TRUE(r_Dra::ReadDra(back, maps() + "cells.dra"));
     EXPECT_EQ(back.count(), kColumns * kRows);
     // The cells are drawn where they lie.
-    std::pair<int, int> drawn;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            layout = Tlayout::read(runHome->layoutFile);
-            drawn = ink(x11::screenshot(xvfb->display()), kLeft, kBottom, right, top);
-            return drawn.first > 0 && drawn.second > drawn.first / 10;
-        },
-        x11::kWaitLimit))
-        << "the cells were not drawn: " << drawn.second << " of " << drawn.first << "\n"
-        << dump();
+    ASSERT_NO_FATAL_FAILURE(awaitInked(kLeft, kBottom, right, top));
     (void)x11::screenshot(xvfb->display(), "quorvane_gml_layer.png");
     // Nothing is drawn beside the grid, north of it.
     EXPECT_EQ(ink(x11::screenshot(xvfb->display()), kLeft, top + 100, right, top + 300).second, 0);
