@@ -7,7 +7,7 @@
 #include <limits>
 #include <numbers>
 
-namespace qv {
+namespace qv::r_Geom3D_test {
 namespace {
 
 constexpr double pi = std::numbers::pi;
@@ -244,4 +244,4 @@ TEST(TplaneLite, LineIntersectionsAndDistances) {
 }
 
 } // namespace
-} // namespace qv
+} // namespace qv::r_Geom3D_test

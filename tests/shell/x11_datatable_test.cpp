@@ -23,7 +23,7 @@
 // Last: the X11 headers define macros of common names.
 #include "XvfbScreenSize.h"
 
-namespace qv::test {
+namespace qv::test::x11_datatable_test {
 namespace {
 
 // The owners' table in row order: keys K3, K1, K2 (not the parcels' order), owners Cy, Ann and
@@ -268,4 +268,4 @@ TEST_F(DataTableX11, LinkedOwnersAreSortedFilteredAndEditedAndBothFilesGetTheEdi
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_datatable_test

@@ -8,7 +8,7 @@
 
 #include <fstream>
 
-namespace qv::test {
+namespace qv::test::x11_gml_test {
 namespace {
 
 class GmlX11 : public GridLayerX11 {
@@ -84,4 +84,4 @@ TEST_F(GmlX11, AGmlFileShowsInThePreviewAndIsDrawnWhereItLies) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_gml_test

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <vector>
 
-namespace qv::test {
+namespace qv::test::x11_gpx_test {
 namespace {
 
 // The track's points, latitude and longitude: west to east along 51.5° N, then north.
@@ -101,4 +101,4 @@ TEST_F(GpxX11, ANewProjectFromATrackDrawsTheTrackWhereItLies) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_gpx_test

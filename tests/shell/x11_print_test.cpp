@@ -28,7 +28,7 @@
 // Last: the X11 headers define macros of common names.
 #include "XvfbScreenSize.h"
 
-namespace qv::test {
+namespace qv::test::x11_print_test {
 namespace {
 
 class PrintX11 : public MainWindowFixture {};
@@ -110,4 +110,4 @@ TEST_F(PrintX11, QuickPrintOfTheMapLandsAsOneJob) {
 }
 
 } // namespace
-} // namespace qv::test
+} // namespace qv::test::x11_print_test
