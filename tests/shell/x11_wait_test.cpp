@@ -25,9 +25,11 @@
 namespace qv::test::x11_wait_test {
 namespace {
 
-// Enough cells that one redraw in the sanitizer build takes seconds, however quickly the cells'
-// one-pixel outlines are set into the bitmap.
+// Enough cells, shown as several layers of the one file, that one redraw in the sanitizer build
+// takes seconds however quickly the cells' one-pixel outlines are set into the bitmap: a redraw of
+// a little over a second shows the panel for too short a time to be seen.
 constexpr int32_t kWaitCells = 200000;
+constexpr int32_t kWaitLayers = 4;
 // The wait window's panel colour, and the shortest run of it that is the panel (the panel is at
 // least 200 px wide; nothing else on the screen has the colour).
 constexpr int32_t kWaitPanel = plat::gfx::RGB(60, 80, 120);
@@ -67,7 +69,8 @@ TEST_F(WaitWindowX11, APanThatDrawsForLongShowsTheWaitWindowAndEscStopsIt) {
     ASSERT_TRUE(cells::writeDra(maps + "cells.dra", grid));
     {
         Tproject p(nullptr, nullptr);
-        ASSERT_GE(p.layers->add(maps + "cells.dra"), 0);
+        for (int32_t i = 0; i < kWaitLayers; ++i)
+            ASSERT_GE(p.layers->add(maps + "cells.dra"), 0);
         ASSERT_TRUE(saveInView(p, maps + "p.geo", cx, cy, 10000));
     }
     runHome = std::make_unique<TrunHome>(home->path());
