@@ -93,7 +93,12 @@ public:
     uint32_t parentuid = 0;
     uint32_t index = 0;
     int32_t styleNumber = 0;
-    std::unique_ptr<plat::TStringList> fdataList;
+    // The attribute values; made by getDataList (from the pool in pooled builds, which is why
+    // the list brings its own deleter).
+    struct TvalueListDeleter {
+        void operator()(plat::TStringList* list) const noexcept;
+    };
+    std::unique_ptr<plat::TStringList, TvalueListDeleter> fdataList;
     int32_t state = 0;
     int32_t fHjustify = 6;
     int32_t fVjustify = 6;
