@@ -112,7 +112,6 @@ bool TGpkgLayerDirect::open(const std::string& name, const std::string& table) {
     rawObType = rec->rawObtype;
     obtype = rec->obType;
     epsgCode = rec->epsg;
-    fObCnt = rec->records;
     minx = rec->minx;
     miny = rec->miny;
     maxx = rec->maxx;
@@ -134,6 +133,12 @@ bool TGpkgLayerDirect::open(const std::string& name, const std::string& table) {
             hasBounds = gpkgdb::extentRow(b.get(), minx, miny, maxx, maxy);
         }
     }
+    // Counted here, not when the file is listed: a count walks every page of the table, which
+    // a whole-file read has no use for.
+    if (gpkgdb::Stmt n =
+            gpkgdb::prepare(fresh->db.get(), "SELECT count(*) FROM " + gpkgdb::ident(layerName));
+        n && sqlite3_step(n.get()) == SQLITE_ROW)
+        fObCnt = sqlite3_column_int64(n.get(), 0);
     const std::string index = "rtree_" + layerName + "_" + geomColumn;
     indexed = gpkgdb::tableExists(fresh->db.get(), index);
     if (indexed)

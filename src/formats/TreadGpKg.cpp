@@ -228,7 +228,7 @@ bool TreadGpKg::setname(const std::string& name) {
         if (!(fversion > 0))
             fversion = 1;
     }
-    (void)r_gpkg::gpkgBounds(name, fminx, fminy, fmaxx, fmaxy);
+    (void)gpkgdb::contentsExtent(d, fminx, fminy, fmaxx, fmaxy);
     gpkgdb::Stmt list = gpkgdb::prepare(d, "SELECT table_name, column_name, geometry_type_name, "
                                            "srs_id FROM gpkg_geometry_columns ORDER BY rowid");
     while (list && sqlite3_step(list.get()) == SQLITE_ROW) {
@@ -260,9 +260,6 @@ bool TreadGpKg::setname(const std::string& name) {
         // A table that is not there, or lacks its geometry column, reads nothing.
         if (!hasGeom)
             t->rawObtype = t->obType = 0;
-        if (gpkgdb::Stmt n = gpkgdb::prepare(d, "SELECT count(*) FROM " + gpkgdb::ident(t->name));
-            n && sqlite3_step(n.get()) == SQLITE_ROW)
-            t->records = sqlite3_column_int64(n.get(), 0);
         gpkgdb::Stmt b = gpkgdb::prepare(
             d, "SELECT min_x, min_y, max_x, max_y FROM gpkg_contents WHERE table_name = ?1");
         if (b) {

@@ -37,7 +37,6 @@ struct TtableRec {
     int32_t rawObtype = 0;
     int32_t obType = 0;
     int32_t epsg = 0;
-    int64_t records = 0;
     double minx = 0, miny = 0, maxx = 0, maxy = 0;
     std::vector<TgpkgColumn> columns;
     std::vector<TgpkgColumn> qvColumns;

@@ -81,6 +81,13 @@ bool extentRow(sqlite3_stmt* stmt, double& minx, double& miny, double& maxx, dou
     return true;
 }
 
+bool contentsExtent(sqlite3* db, double& minx, double& miny, double& maxx, double& maxy) {
+    Stmt stmt = prepare(db, "SELECT min(min_x), min(min_y), max(max_x), max(max_y) FROM "
+                            "gpkg_contents WHERE min_x IS NOT NULL AND min_y IS NOT NULL AND "
+                            "max_x IS NOT NULL AND max_y IS NOT NULL");
+    return extentRow(stmt.get(), minx, miny, maxx, maxy);
+}
+
 std::vector<ColumnInfo> tableColumns(sqlite3* db, const std::string& table) {
     std::vector<ColumnInfo> out;
     Stmt stmt = prepare(db, "SELECT name, type, pk FROM pragma_table_info(?1)");

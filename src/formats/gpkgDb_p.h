@@ -44,6 +44,9 @@ void bindText(sqlite3_stmt* stmt, int param, const std::string& value);
 // Steps the statement and reads its first four columns as min x, min y, max x, max y; false, the
 // outputs untouched, when there is no row or its first value is NULL.
 bool extentRow(sqlite3_stmt* stmt, double& minx, double& miny, double& maxx, double& maxy);
+// The extent of every table that `gpkg_contents` gives one for (rows with a NULL side left
+// out); false, the outputs untouched, when none does.
+bool contentsExtent(sqlite3* db, double& minx, double& miny, double& maxx, double& maxy);
 
 struct ColumnInfo {
     std::string name;

@@ -439,13 +439,7 @@ bool blobEnvelope(std::span<const uint8_t> blob, double& minx, double& maxx, dou
 bool gpkgBounds(const std::string& filename, double& minx, double& miny, double& maxx,
                 double& maxy) {
     gpkgdb::Db db = gpkgdb::openReadOnly(filename);
-    if (!db)
-        return false;
-    gpkgdb::Stmt stmt = gpkgdb::prepare(
-        db.get(), "SELECT min(min_x), min(min_y), max(max_x), max(max_y) FROM gpkg_contents "
-                  "WHERE min_x IS NOT NULL AND min_y IS NOT NULL AND max_x IS NOT NULL AND "
-                  "max_y IS NOT NULL");
-    return gpkgdb::extentRow(stmt.get(), minx, miny, maxx, maxy);
+    return db && gpkgdb::contentsExtent(db.get(), minx, miny, maxx, maxy);
 }
 
 } // namespace qv::r_gpkg
