@@ -2,6 +2,7 @@
 
 #include "foundation/r_base.h"
 
+#include <charconv>
 #include <filesystem>
 #include <system_error>
 
@@ -53,6 +54,14 @@ bool tableExists(sqlite3* db, const std::string& name) {
 }
 
 std::string text(sqlite3_stmt* stmt, int col) {
+    // An integer is written as SQLite would write it ("%lld"), without asking SQLite to turn the
+    // value into text inside the row (a conversion and an allocation per value).
+    if (sqlite3_column_type(stmt, col) == SQLITE_INTEGER) {
+        char digits[24];
+        const auto end =
+            std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(stmt, col)).ptr;
+        return {digits, end};
+    }
     const unsigned char* t = sqlite3_column_text(stmt, col);
     if (!t)
         return {};
