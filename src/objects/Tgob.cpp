@@ -12,7 +12,6 @@
 #include "symbols/TsymbolElements.h"
 
 #include <algorithm>
-#include <new>
 
 namespace qv {
 
@@ -63,13 +62,6 @@ TgobPool& gobPool() {
     return *pool;
 }
 
-// The value lists of objects, one per object that has values: as many as the objects, so they
-// come from blocks of their own too.
-TgobPool& valueListPool() {
-    static TgobPool* pool = new TgobPool(sizeof(plat::TStringList));
-    return *pool;
-}
-
 } // namespace
 
 void* Tgob::operator new(std::size_t size) {
@@ -83,15 +75,6 @@ void Tgob::operator delete(void* p, std::size_t size) noexcept {
         gobPool().deallocate(p);
     else
         ::operator delete(p);
-}
-
-void Tgob::TvalueListDeleter::operator()(plat::TStringList* list) const noexcept {
-    if (!kPooled) {
-        delete list;
-        return;
-    }
-    list->~TStringList();
-    valueListPool().deallocate(list);
 }
 
 Tgob::Tgob() = default;
@@ -123,19 +106,8 @@ void Tgob::setType(int32_t value) {
 }
 
 plat::TStringList& Tgob::getDataList() {
-    if (fdataList)
-        return *fdataList;
-    if (!kPooled) {
-        fdataList.reset(new plat::TStringList());
-        return *fdataList;
-    }
-    void* slot = valueListPool().allocate();
-    try {
-        fdataList.reset(::new (slot) plat::TStringList());
-    } catch (...) {
-        valueListPool().deallocate(slot);
-        throw;
-    }
+    if (!fdataList)
+        fdataList = std::make_unique<plat::TStringList>();
     return *fdataList;
 }
 

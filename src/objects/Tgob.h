@@ -93,12 +93,7 @@ public:
     uint32_t parentuid = 0;
     uint32_t index = 0;
     int32_t styleNumber = 0;
-    // The attribute values; made by getDataList (from the pool in pooled builds, which is why
-    // the list brings its own deleter).
-    struct TvalueListDeleter {
-        void operator()(plat::TStringList* list) const noexcept;
-    };
-    std::unique_ptr<plat::TStringList, TvalueListDeleter> fdataList;
+    std::unique_ptr<plat::TStringList> fdataList;
     int32_t state = 0;
     int32_t fHjustify = 6;
     int32_t fVjustify = 6;
