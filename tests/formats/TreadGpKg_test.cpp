@@ -557,6 +557,32 @@ TEST_F(GpkgReadTest, TablesSplitMultiPartsJoinSchemasAndKnowTexts) {
     EXPECT_FALSE(r_formats::getGpkg(kept, path("missing.gpkg")));
 }
 
+// Values read as text are the text SQLite itself makes of them, whatever their storage class:
+// integers of every size and sign (the reader writes those without SQLite), reals, texts, NULL.
+TEST_F(GpkgReadTest, ValuesReadAsTheTextSqliteMakesOfThem) {
+    const std::string expected =
+        python("pt = ('Point', (3,4))\n"
+               "vals = [0, -1, 42, 9223372036854775807, -9223372036854775808, 2.5, 1e300, 'abc', "
+               "'12', None]\n"
+               "db = create('v.gpkg')\n"
+               "add_table(db, 'vals', 'POINT', [('n','INTEGER'),('t','TEXT'),('a','')], "
+               "[(i + 1, blob(*pt), bbox(*pt), v, v, v) for i, v in enumerate(vals)])\n"
+               "db.commit()\n"
+               "for row in db.execute('SELECT CAST(n AS TEXT), CAST(t AS TEXT), CAST(a AS TEXT), "
+               "CAST(fid AS TEXT) FROM vals ORDER BY fid'):\n"
+               "    print('|'.join('' if x is None else x for x in row))\n");
+    TgobArray g;
+    ASSERT_TRUE(r_formats::getGpkg(g, path("v.gpkg")));
+    std::string got;
+    for (int32_t i = 0; i < g.getcount(); ++i) {
+        const Tgob& gob = *g.getItem(i);
+        got +=
+            gob.rawValue(0) + "|" + gob.rawValue(1) + "|" + gob.rawValue(2) + "|" + gob.fid + "\n";
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_NE(expected.find("-9223372036854775808|-9223372036854775808|"), std::string::npos);
+}
+
 // ---- The direct layer.
 
 // The ids a read holds, sorted and joined.
