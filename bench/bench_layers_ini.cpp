@@ -16,6 +16,7 @@
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
+#include "platform/sys/FolderListing.h"
 #include "project/Tlayer.h"
 #include "project/Tlayers.h"
 #include "project/r_layers.h"
@@ -56,6 +57,8 @@ void BM_LayersLoad(benchmark::State& state) {
     for (auto _ : state) {
         qv::TQVini ini(benchFile, true);
         qv::Tlayers layers;
+        // As a project loads its layers: each folder of their files listed once.
+        const qv::plat::TfolderListingScope listings;
         for (int i = 0; i < kLayers; ++i)
             (void)layers.add("Map-layer " + std::to_string(i), ini, 5);
         benchmark::DoNotOptimize(layers.getcount());

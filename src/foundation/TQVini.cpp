@@ -616,11 +616,11 @@ bool TQVini::saveAs(const std::string& fileName) {
     for (const Tsection& s : sec) {
         if (s.lines->empty())
             continue;
-        text += "[" + s.name + "]\r\n";
+        text.append("[").append(s.name).append("]\r\n");
         for (int i = 0; i < s.lines->count(); ++i) {
             const std::string& line = (*s.lines)[i];
             if (!line.empty())
-                text += line + "\r\n";
+                text.append(line).append("\r\n");
         }
         text += "\r\n";
     }
@@ -664,9 +664,17 @@ void TQVini::saveToList(TStringList& list) const {
 }
 
 std::string TQVini::asText() const {
-    TStringList list;
-    saveToList(list);
-    return list.text("\r\n");
+    // The text of saveToList's lines, written straight into one string.
+    std::string text;
+    for (const Tsection& s : sec) {
+        if (s.lines->empty())
+            continue;
+        text.append("[").append(s.name).append("]\r\n");
+        for (int i = 0; i < s.lines->count(); ++i)
+            text.append((*s.lines)[i]).append("\r\n");
+        text.append("\r\n");
+    }
+    return text;
 }
 
 } // namespace qv

@@ -258,6 +258,33 @@ template <class Part> int indexOfPart(const TStringList* list, std::string_view 
     return -1;
 }
 
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether the line's trimmed key is `wanted` (A-Z folded), for a key without blanks or codes up
+// to 32 at its ends and without "=": read from the line's start, so that most lines are told
+// apart at their first character instead of after a search for their "=".
+bool keyIs(std::string_view line, std::string_view wanted) {
+    std::size_t i = 0;
+    while (i < line.size() && static_cast<unsigned char>(line[i]) <= 32)
+        ++i;
+    if (line.size() - i < wanted.size())
+        return false;
+    for (const char c : wanted)
+        if (lowerAscii(line[i++]) != lowerAscii(c))
+            return false;
+    while (i < line.size() && static_cast<unsigned char>(line[i]) <= 32)
+        ++i;
+    return i < line.size() && line[i] == '=';
+}
+
+// A key keyIs can look for.
+bool plainKey(std::string_view key) {
+    return !key.empty() && static_cast<unsigned char>(key.front()) > 32 &&
+           static_cast<unsigned char>(key.back()) > 32 && key.find('=') == std::string_view::npos;
+}
+
 bool isYesWord(const std::string& lower) {
     return lower == "yes" || lower == "true" || lower == "1" || lower == "y" || lower == "t";
 }
@@ -449,7 +476,12 @@ bool Tos::isEqual(double a, double b, double tolerance) {
 // ---- key-value lists ----
 
 int Tos::IndexOfKey(const TStringList* list, std::string_view keyName) {
-    return indexOfPart(list, keyName, lineKey);
+    if (!list || !plainKey(keyName))
+        return indexOfPart(list, keyName, lineKey);
+    for (int i = 0; i < list->count(); ++i)
+        if (keyIs((*list)[i], keyName))
+            return i;
+    return -1;
 }
 
 int Tos::IndexOfValue(const TStringList* list, std::string_view value) {

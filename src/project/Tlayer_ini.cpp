@@ -7,6 +7,7 @@
 #include "foundation/r_base.h"
 #include "objects/TgobArray.h"
 #include "platform/base/Utf8.h"
+#include "platform/sys/FolderListing.h"
 #include "platform/sys/TStringList.h"
 #include "project/TclickChoice.h"
 #include "project/Tlayer.h"
@@ -22,9 +23,7 @@
 #include "view/r_backUp.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <stdexcept>
-#include <system_error>
 
 namespace qv {
 
@@ -46,8 +45,7 @@ bool isFileLine(const std::string& line) {
 }
 
 bool fileExists(const std::string& name) {
-    std::error_code ec;
-    return !name.empty() && std::filesystem::is_regular_file(name, ec);
+    return plat::regularFileExists(name);
 }
 
 int32_t typeOfExt(std::string ext) {

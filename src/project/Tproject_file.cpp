@@ -17,6 +17,7 @@
 #include "page/TtokenMan.h"
 #include "platform/base/Utf8.h"
 #include "platform/sys/FileIO.h"
+#include "platform/sys/FolderListing.h"
 #include "platform/sys/Report.h"
 #include "project/Tlayer.h"
 #include "project/TlayerFile.h"
@@ -218,10 +219,15 @@ void Tproject::readProject(TQVini& ini, const std::string& opened, bool isNew, b
     // Layers, bottom first; a count beyond the sections present is not followed.
     const int32_t count = std::min(std::max(ini.readInteger(sec.map, "layers", 0), 0),
                                    highestNumbered(ini, sec.layerPrefix));
-    for (int32_t n = 1; n <= count; ++n) {
-        const std::string section = sec.layerPrefix + std::to_string(n);
-        if (ini.sectionExists(section))
-            layers->add(section, ini, projectVersion);
+    {
+        // The layers name their files folder by folder: each folder is listed once rather than
+        // asked about every file.
+        const plat::TfolderListingScope listings;
+        for (int32_t n = 1; n <= count; ++n) {
+            const std::string section = sec.layerPrefix + std::to_string(n);
+            if (ini.sectionExists(section))
+                layers->add(section, ini, projectVersion);
+        }
     }
 
     // Copyright lines.

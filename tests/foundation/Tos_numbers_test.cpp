@@ -366,6 +366,13 @@ TEST_F(TosNumbersTest, KeysCompareTrimmedAndFolded) {
     EXPECT_EQ(Tos::IndexOfKey(&l, " width"), -1); // the wanted key is not trimmed
     EXPECT_EQ(Tos::IndexOfKey(&l, ""), 1);        // a line without "=" has an empty key
     EXPECT_EQ(Tos::IndexOfKey(nullptr, "width"), -1);
+    // A key matches whole: not a beginning or an extension of the line's key, and never across
+    // the line's "=".
+    EXPECT_EQ(Tos::IndexOfKey(&l, "Nam"), -1);
+    EXPECT_EQ(Tos::IndexOfKey(&l, "Names"), -1);
+    EXPECT_EQ(Tos::IndexOfKey(&l, "name=Ann"), -1);
+    EXPECT_EQ(Tos::IndexOfKey(&l, "width "), -1);
+    EXPECT_EQ(Tos::IndexOfKey(&l, "noequals"), -1);
     EXPECT_EQ(Tos::IndexOfValue(&l, "ANN=BO"), 4);
     EXPECT_EQ(Tos::IndexOfValue(&l, "12"), 0);
     EXPECT_EQ(Tos::ReadS(&l, "width", "d"), "12");

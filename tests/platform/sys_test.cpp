@@ -1,5 +1,6 @@
 #include "platform/sys/Clock.h"
 #include "platform/sys/FileIO.h"
+#include "platform/sys/FolderListing.h"
 #include "platform/sys/Folders.h"
 #include "platform/sys/Paths.h"
 #include "platform/sys/Report.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include <sys/stat.h>
@@ -234,6 +236,71 @@ TEST(FileIO, ReadingTellsAMissingFileFromOneThatCannotBeRead) {
         EXPECT_NE(error, 0);
         EXPECT_EQ(isMissingFileError(error), row.missing);
     }
+}
+
+// Every question is asked several times, so that the folder is listed inside the scope and the
+// later answers come from the listing.
+TEST(FolderListing, AnswersAsAStatWouldWithAndWithoutAScope) {
+    test::TestHome home;
+    const std::string dir = home.path();
+    const std::string file = home.writeFile("a.dra", "x");
+    std::filesystem::create_directory(dir + "sub");
+    std::filesystem::create_symlink(file, dir + "link.dra");
+    std::filesystem::create_symlink(dir + "gone.dra", dir + "dead.dra");
+    std::filesystem::create_directory_symlink(dir + "sub", dir + "subLink");
+    struct Row {
+        const char* name;
+        std::string path;
+        bool file;
+    };
+    const Row rows[] = {
+        {.name = "a file", .path = file, .file = true},
+        {.name = "a link to a file", .path = dir + "link.dra", .file = true},
+        {.name = "a missing file", .path = dir + "gone.dra", .file = false},
+        {.name = "the name in another case", .path = dir + "A.dra", .file = false},
+        {.name = "a folder", .path = dir + "sub", .file = false},
+        {.name = "a link to a folder", .path = dir + "subLink", .file = false},
+        {.name = "a link to nothing", .path = dir + "dead.dra", .file = false},
+        {.name = "a file used as a folder", .path = file + "/x.dra", .file = false},
+        {.name = "a file reached through a parent", .path = dir + "sub/../a.dra", .file = true},
+        {.name = "a folder's own name", .path = dir + "sub/.", .file = false},
+        {.name = "a missing folder", .path = dir + "none/a.dra", .file = false},
+        {.name = "no path", .path = "", .file = false},
+    };
+    for (const bool scoped : {false, true}) {
+        std::optional<TfolderListingScope> scope;
+        if (scoped)
+            scope.emplace();
+        for (int round = 0; round < 6; ++round)
+            for (const Row& row : rows) {
+                SCOPED_TRACE(std::string(row.name) + (scoped ? " (scoped)" : ""));
+                EXPECT_EQ(regularFileExists(row.path), row.file);
+            }
+    }
+}
+
+TEST(FolderListing, ListingsLastOnlyAsLongAsTheirScope) {
+    test::TestHome home;
+    const std::string dir = home.path();
+    (void)home.writeFile("a.dra", "x");
+    const std::string later = dir + "later.dra";
+    {
+        const TfolderListingScope outer;
+        for (int round = 0; round < 6; ++round)
+            EXPECT_FALSE(regularFileExists(later));
+        (void)home.writeFile("later.dra", "x");
+        {
+            // An inner scope lists the folder afresh.
+            const TfolderListingScope inner;
+            for (int round = 0; round < 6; ++round)
+                EXPECT_TRUE(regularFileExists(later));
+            std::filesystem::remove(later);
+        }
+    }
+    // Without a scope every question goes to the file system.
+    EXPECT_FALSE(regularFileExists(later));
+    (void)home.writeFile("later.dra", "x");
+    EXPECT_TRUE(regularFileExists(later));
 }
 
 TEST(TStringList, SortedListsNamesValuesAndText) {

@@ -69,6 +69,15 @@ std::optional<std::string> fromUtf8(std::string_view utf8, CodePage cp) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            // A run of ASCII is the same bytes in both code pages.
+            std::size_t end = i + 1;
+            while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80)
+                ++end;
+            out.append(utf8.substr(i, end - i));
+            i = end;
+            continue;
+        }
         const int b = reverseLookup(cp, decodeAt(utf8, i));
         if (b < 0)
             return std::nullopt;
