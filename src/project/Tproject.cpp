@@ -329,18 +329,19 @@ void Tproject::LoadFromFile(const std::string& name, bool isNew, double startx, 
         os->setproc("Project.Loadfromfile a");
     clear();
     std::string opened = fileName;
+    std::string temp;
     std::unique_ptr<TQVini> ini;
     if (!fileName.empty()) {
         if (!exists(fileName))
             return;
-        // Read whole into memory and never written back, so that the file is not held open
-        // while the project loads and needs no copy of its own.
-        ini = std::make_unique<TQVini>(fileName, true);
-        if (!ini->readError.empty()) {
-            log("could not read " + fileName + ": " + ini->readError);
+        temp = os ? os->tempfilename("geo") : std::string();
+        if (temp.empty() || !os->copyfile(fileName, temp)) {
+            log("could not copy " + fileName + " to a temporary file");
+            removeFile(temp);
             return;
         }
-        // The name, so that "<root>" stands for the folder of the file opened.
+        ini = std::make_unique<TQVini>(temp, true);
+        // "<root>" stands for the folder of the file the user opened, not the copy's.
         ini->setname(fileName);
     } else {
         if (projectStack.count() > 0)
@@ -372,6 +373,8 @@ void Tproject::LoadFromFile(const std::string& name, bool isNew, double startx, 
         ini->changed = false;
         ini.reset();
     }
+    if (!temp.empty())
+        removeFile(temp);
     layers->updateIsLL();
     initialized = true;
     loadTickCount = plat::tickCount();
