@@ -30,6 +30,9 @@ namespace {
 // a little over a second shows the panel for too short a time to be seen.
 constexpr int32_t kWaitCells = 200000;
 constexpr int32_t kWaitLayers = 4;
+// Reading the four layers and drawing them in the sanitizer build on a machine busy with other
+// test programs can take minutes: the waits for the program's own steps give up only after this.
+constexpr auto kSlowStep = 3 * x11::kWaitLimit;
 // The wait window's panel colour, and the shortest run of it that is the panel (the panel is at
 // least 200 px wide; nothing else on the screen has the colour).
 constexpr int32_t kWaitPanel = plat::gfx::RGB(60, 80, 120);
@@ -79,10 +82,10 @@ TEST_F(WaitWindowX11, APanThatDrawsForLongShowsTheWaitWindowAndEscStopsIt) {
     ASSERT_TRUE(program->started());
     // The first draw shows the cells (and may show the wait window on its way); then the program
     // settles with no panel left on the screen.
-    const std::optional<Tlayout> shown = awaitShown(runHome->layoutFile, {}, cx, cy, 180s);
+    const std::optional<Tlayout> shown = awaitShown(runHome->layoutFile, {}, cx, cy, kSlowStep);
     ASSERT_TRUE(shown) << dump();
     Tlayout layout;
-    ASSERT_TRUE(awaitSettled(runHome->run, runHome->layoutFile, layout, 180s)) << dump();
+    ASSERT_TRUE(awaitSettled(runHome->run, runHome->layoutFile, layout, kSlowStep)) << dump();
     ASSERT_TRUE(awaitPanelGone(xvfb.display())) << "the wait window stayed after the first draw\n"
                                                 << dump();
 
@@ -108,7 +111,7 @@ TEST_F(WaitWindowX11, APanThatDrawsForLongShowsTheWaitWindowAndEscStopsIt) {
                                                     << dump();
         (void)x11::screenshot(xvfb.display(),
                               "quorvane_wait_window_gone_" + std::to_string(pan) + ".png");
-        ASSERT_TRUE(awaitSettled(runHome->run, runHome->layoutFile, layout, 180s)) << dump();
+        ASSERT_TRUE(awaitSettled(runHome->run, runHome->layoutFile, layout, kSlowStep)) << dump();
         EXPECT_GT(layout.cx, before) << dump();
     }
 }
