@@ -15,9 +15,6 @@ namespace qv {
 
 namespace {
 
-// A header is a few short lines; getBounds looks no further than this into a file.
-constexpr size_t headerWindow = 64 * 1024;
-
 std::optional<double> readNumber(std::string_view s) {
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
@@ -115,9 +112,7 @@ bool TArcGrid::setname(const std::string& name) {
 bool TArcGrid::fail(Tgrid& grid, const std::string& why) {
     lastError = why;
     log(why);
-    grid.gmem.clear();
-    grid.fcols = 0;
-    grid.frows = 0;
+    grid.clearSamples();
     return false;
 }
 
@@ -181,9 +176,20 @@ bool TArcGrid::getBounds(const std::string& filename, double& minx, double& miny
     std::ifstream in(filename, std::ios::binary);
     if (!in)
         return false;
-    std::string head(headerWindow, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<size_t>(in.gcount()));
+    // The header lines and the start of the first data line: as far as the header parser reads,
+    // without loading the data.
+    std::string head;
+    bool lineStarted = false;
+    for (int ch = in.get(); ch != EOF; ch = in.get()) {
+        head += static_cast<char>(ch);
+        if (ch == '\n') {
+            lineStarted = false;
+        } else if (!lineStarted && ch != ' ' && ch != '\t' && ch != '\r') {
+            lineStarted = true;
+            if (!isLetter(static_cast<char>(ch)))
+                break;
+        }
+    }
     const AscHeader h = parseHeader(head);
     if (!h.usable())
         return false;

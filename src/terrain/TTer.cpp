@@ -153,9 +153,7 @@ bool TTer::setname(const std::string& name) {
 bool TTer::fail(Tgrid& grid, const std::string& why) {
     lastError = why;
     log(why);
-    grid.gmem.clear();
-    grid.fcols = 0;
-    grid.frows = 0;
+    grid.clearSamples();
     return false;
 }
 

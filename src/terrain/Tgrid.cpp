@@ -37,6 +37,13 @@ void Tgrid::resize(uint32_t cols, uint32_t rows, double minx, double miny, doubl
     g2.reset();
 }
 
+void Tgrid::clearSamples() {
+    gmem.clear();
+    fcols = 0;
+    frows = 0;
+    g2.reset();
+}
+
 double Tgrid::getItem(int64_t col, int64_t row) const {
     if (fcols == 0 || frows == 0 || gmem.size() < static_cast<size_t>(fcols) * frows)
         return nullvalue;

@@ -68,6 +68,9 @@ public:
     // store (every sample null). Throws std::bad_alloc when the store cannot be had.
     void resize(uint32_t cols, uint32_t rows, double minx, double miny, double cellsize);
 
+    // Drops every sample and the size: what a reader leaves when its file does not read.
+    void clearSamples();
+
     // The stored sample, indexes clamped into the grid; nullvalue for an empty grid.
     [[nodiscard]] double getItem(int64_t col, int64_t row) const;
     // Ignores indexes outside the grid.

@@ -3,6 +3,7 @@
 #include "geometry/r_Geom3D.h"
 #include "support/Programs.h"
 #include "support/TestHome.h"
+#include "terrain/GdaldemHill.h"
 #include "terrain/TArcGrid.h"
 #include "terrain/TTer.h"
 
@@ -249,68 +250,32 @@ TEST(Tgrid, NeighboursOfATileSetServeSamplesBeyondTheEdges) {
     }
 }
 
-// A smooth hill given to GDAL as an ASCII grid: slope and aspect of the grid's curved surface at
-// interior nodes match gdaldem's (Horn's 3 × 3 differences), within 0.5° of slope and, where the
-// slope exceeds 2°, 2° of bearing.
+// The hill of GdaldemHill.h read through the ASCII grid reader: slope and bearing of the grid's
+// curved surface at interior nodes match gdaldem's (Horn's 3 × 3 differences), within 0.5° of
+// slope and, where the slope exceeds 2°, 2° of bearing.
 TEST(Tgrid, SlopeAndBearingMatchGdaldemOnAHill) {
-    ASSERT_TRUE(test::onPath("gdaldem")) << "gdaldem (gdal-bin) is required";
     test::TestHome home;
-    constexpr int n = 200;
-    constexpr double cell = 10;
-    std::ostringstream asc;
-    asc << "ncols " << n << "\nnrows " << n << "\nxllcenter 1000\nyllcenter 2000\ncellsize " << cell
-        << "\n";
-    asc.precision(17);
-    for (int r = n - 1; r >= 0; --r) {
-        for (int c = 0; c < n; ++c) {
-            const double dx = (c - 100.0) * cell;
-            const double dy = (r - 95.0) * cell;
-            asc << 300 * std::exp(-(dx * dx + dy * dy) / (2 * 450.0 * 450.0))
-                << (c + 1 < n ? " " : "\n");
-        }
-    }
-    const std::string src = home.writeFile("hill.asc", asc.str());
-    const std::string log = home.path() + "gdal.log";
-    const std::string slopeFile = home.path() + "slope.asc";
-    const std::string aspectFile = home.path() + "aspect.asc";
-    ASSERT_EQ(test::runProgram({"gdaldem", "slope", "-q", "-of", "AAIGrid", src, slopeFile}, log),
-              0)
-        << test::slurp(log);
-    ASSERT_EQ(test::runProgram({"gdaldem", "aspect", "-q", "-of", "AAIGrid", src, aspectFile}, log),
-              0)
-        << test::slurp(log);
+    const std::string failed = test::makeGdaldemHill(home);
+    ASSERT_EQ(failed, "");
     TArcGrid hill;
     TArcGrid slopes;
     TArcGrid aspects;
-    ASSERT_TRUE(hill.setname(src));
-    ASSERT_TRUE(slopes.setname(slopeFile));
-    ASSERT_TRUE(aspects.setname(aspectFile));
-    ASSERT_EQ(slopes.fcols, static_cast<uint32_t>(n));
-    ASSERT_EQ(aspects.frows, static_cast<uint32_t>(n));
-
-    constexpr double degrees = 180 / std::numbers::pi;
-    double worstSlope = 0;
-    double worstAspect = 0;
-    int compared = 0;
-    for (int r = 2; r < n - 2; r += 3) {
-        for (int c = 2; c < n - 2; c += 3) {
+    ASSERT_TRUE(hill.setname(home.path() + "hill.asc"));
+    ASSERT_TRUE(slopes.setname(home.path() + "slope.asc"));
+    ASSERT_TRUE(aspects.setname(home.path() + "aspect.asc"));
+    ASSERT_EQ(slopes.fcols, static_cast<uint32_t>(test::hillSide));
+    ASSERT_EQ(aspects.frows, static_cast<uint32_t>(test::hillSide));
+    const test::HillComparison k = test::compareWithGdaldem(
+        [&](int32_t c, int32_t r, double& s, double& b) {
             double z = 0;
-            double s = 0;
-            double b = 0;
-            ASSERT_TRUE(hill.GetZ(z, s, b, 1000 + c * cell, 2000 + r * cell));
-            const double gdalSlope = slopes.getItem(c, r);
-            worstSlope = std::max(worstSlope, std::fabs(s * degrees - gdalSlope));
-            // gdaldem's aspect is the downhill direction clockwise from north in 0..360.
-            if (gdalSlope > 2) {
-                const double d = std::remainder(b * degrees - aspects.getItem(c, r), 360.0);
-                worstAspect = std::max(worstAspect, std::fabs(d));
-                ++compared;
-            }
-        }
-    }
-    EXPECT_GT(compared, 1000);
-    EXPECT_LT(worstSlope, 0.5);
-    EXPECT_LT(worstAspect, 2.0);
+            ASSERT_TRUE(hill.GetZ(z, s, b, test::hillX + c * test::hillCell,
+                                  test::hillY + r * test::hillCell));
+        },
+        [&](int32_t c, int32_t r) { return slopes.getItem(c, r); },
+        [&](int32_t c, int32_t r) { return aspects.getItem(c, r); });
+    EXPECT_GT(k.compared, 1000);
+    EXPECT_LT(k.worstSlope, 0.5);
+    EXPECT_LT(k.worstAspect, 2.0);
 }
 
 TEST(TerBounds, ReadsEachKindOfFileByItsHeader) {
