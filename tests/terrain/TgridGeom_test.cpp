@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <set>
 #include <sstream>
@@ -208,6 +209,22 @@ TEST(TgridGeom3, StepsMissingNodesAndEdges) {
     EXPECT_NEAR(e.findZ(0, chord), 0, 1e-12);
     EXPECT_NEAR(e.findZ(1, chord), 3, 1e-12);
     EXPECT_DOUBLE_EQ(chord, 3);
+}
+
+TEST(TgridGeom, PositionsFarBeyondAnyGridAnswerWithoutOverflow) {
+    GeomGridOwner owner{[](int32_t, int32_t) { return 5.0; }, {}};
+    TgridGeom2 g2(owner.handler(), 1);
+    g2.smoothen = true;
+    TgridGeom3 g3(owner.handler(), "");
+    for (const double far : {3.4e37, -4.1e41, std::numeric_limits<double>::quiet_NaN()}) {
+        (void)g2.getCurvedZ(far, 2.5);
+        (void)g3.getZ(2.5, far);
+    }
+    for (const auto& [c, r] : owner.asked) {
+        EXPECT_LE(std::abs(c), (1 << 30) + 4);
+        EXPECT_LE(std::abs(r), (1 << 30) + 4);
+    }
+    EXPECT_FALSE(owner.asked.empty());
 }
 
 TEST(TgridGeom2, FacetsSplitAlongTheDiagonal) {
