@@ -114,4 +114,9 @@ done
 for reader in gridref projdef wkt; do
   fuzz "$reader" 5
 done
+# The terrain grids: ASCII grids whole and for their bounds, XYZ lattices, .ter files loaded whole
+# and read sample by sample.
+for reader in arcgrid xyzgrid ter terread; do
+  fuzz "$reader" 5
+done
 step_done fuzz

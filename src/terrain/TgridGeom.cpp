@@ -28,8 +28,13 @@ double patchZ(const std::array<double, 16>& p, double s, double t) {
     return getBez(r[0], r[1], r[2], r[3], t);
 }
 
+// A position beyond any grid (a file's tiny spacing makes huge indexes) is held 2^30 cells out,
+// where its cell's neighbours and lattices are still representable; not a number is cell 0.
 int32_t truncCell(double v) {
-    return static_cast<int32_t>(std::trunc(v));
+    constexpr double farthest = 1 << 30;
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int32_t>(std::clamp(std::trunc(v), -farthest, farthest));
 }
 
 } // namespace

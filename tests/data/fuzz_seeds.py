@@ -500,6 +500,32 @@ def exchange():
           '[[[1,1],[2,2]],[[3,3]]]}}]}\n')
 
 
+# ---- terrain grids -------------------------------------------------------------------------
+
+def ter(flags, rows, cols, samples, trailer=None, step=5.0):
+    head = struct.pack("<4B6f2i", 3, flags, 0, 0, 100.0, 200.0, 0.0, 0.0, step, step, rows, cols)
+    body = struct.pack("<%d%s" % (len(samples), "f" if flags & 2 else "H"), *samples)
+    return head + body + (b"" if trailer is None else struct.pack("<if", 8, trailer))
+
+
+def terrain():
+    write("arcgrid", "corner.asc", "ncols 3\nnrows 2\nxllcorner 10\nyllcorner 20\ncellsize 5\n"
+          "NODATA_value -9999\n1 2 -9999\n4.5 -5e1 6\n")
+    write("arcgrid", "centre_crlf.asc", "NCOLS\t2\r\nNROWS\t2\r\nXLLCENTER 0\r\nYLLCENTER 0\r\n"
+          "CELLSIZE 0.5\r\n-1 2\r\n3 4")
+    write("arcgrid", "short.asc", "ncols 4\nnrows 4\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2 x\t3\n")
+    write("arcgrid", "huge.asc", "ncols 100000\nnrows 100000\ncellsize 1\n1\n")
+    write("xyzgrid", "lattice.xyz", "0,0,1\n10,0,2\n20,0,3\n0,10,4\n10,10,5\n20,10,6\n")
+    write("xyzgrid", "decimetre.xyz", "0.2,5.1,1\r\n0.1,5.1,2\r\n0.1,5.0,4\r\n0.2,5.0,5\r\n")
+    write("xyzgrid", "one_column.xyz", "1\n2\n3\n")
+    for target in ("ter", "terread"):
+        write(target, "float.ter", ter(2, 2, 3, [1, 2, 3, 4, -999, 6], -999.0))
+        write(target, "codes.ter", ter(0, 1, 3, [40000, 7202, 10000]))
+        write(target, "codes_trailer.ter", ter(0, 2, 2, [9000, 10000, 65535, 0], 3000.0))
+        write(target, "too_many.ter", ter(2, 1000, 1000, [1, 2, 3, 4]))
+        write(target, "nan_step.ter", ter(2, 2, 2, [1, 2, 3, 4], step=float("nan")))
+
+
 def main():
     drawings()
     projects()
@@ -515,6 +541,7 @@ def main():
     gml()
     dxf()
     exchange()
+    terrain()
 
 
 main()

@@ -3,6 +3,7 @@
 #include "geometry/r_Geom3D.h"
 #include "support/Programs.h"
 #include "support/TestHome.h"
+#include "terrain/GdaldemHill.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <set>
 #include <sstream>
@@ -209,6 +211,22 @@ TEST(TgridGeom3, StepsMissingNodesAndEdges) {
     EXPECT_DOUBLE_EQ(chord, 3);
 }
 
+TEST(TgridGeom, PositionsFarBeyondAnyGridAnswerWithoutOverflow) {
+    GeomGridOwner owner{[](int32_t, int32_t) { return 5.0; }, {}};
+    TgridGeom2 g2(owner.handler(), 1);
+    g2.smoothen = true;
+    TgridGeom3 g3(owner.handler(), "");
+    for (const double far : {3.4e37, -4.1e41, std::numeric_limits<double>::quiet_NaN()}) {
+        (void)g2.getCurvedZ(far, 2.5);
+        (void)g3.getZ(2.5, far);
+    }
+    for (const auto& [c, r] : owner.asked) {
+        EXPECT_LE(std::abs(c), (1 << 30) + 4);
+        EXPECT_LE(std::abs(r), (1 << 30) + 4);
+    }
+    EXPECT_FALSE(owner.asked.empty());
+}
+
 TEST(TgridGeom2, FacetsSplitAlongTheDiagonal) {
     GeomGridOwner owner{[](int32_t c, int32_t r) { return c == 1 && r == 1 ? 4.0 : 0.0; }, {}};
     TgridGeom2 g(owner.handler(), 1);
@@ -247,68 +265,32 @@ std::vector<double> readAscValues(const std::string& path, int& cols, int& rows,
 }
 
 TEST(TgridGeom2, SlopeAndAspectMatchGdaldemOnAHill) {
-    ASSERT_TRUE(test::onPath("gdaldem")) << "gdaldem (gdal-bin) is required";
     test::TestHome home;
-    constexpr int n = 200;
-    constexpr double cell = 10;
-    const auto hill = [](int32_t c, int32_t r) {
-        const double dx = (c - 100.0) * cell;
-        const double dy = (r - 95.0) * cell;
-        return 300 * std::exp(-(dx * dx + dy * dy) / (2 * 450.0 * 450.0));
-    };
-    // North row first; node (0, 0) is the south-west sample, at its centre.
-    std::ostringstream asc;
-    asc << "ncols " << n << "\nnrows " << n << "\nxllcenter 1000\nyllcenter 2000\ncellsize " << cell
-        << "\n";
-    asc.precision(17);
-    for (int r = n - 1; r >= 0; --r) {
-        for (int c = 0; c < n; ++c)
-            asc << hill(c, r) << (c + 1 < n ? " " : "\n");
-    }
-    const std::string src = home.writeFile("hill.asc", asc.str());
-    const std::string log = home.path() + "gdal.log";
-    const std::string slopeFile = home.path() + "slope.asc";
-    const std::string aspectFile = home.path() + "aspect.asc";
-    ASSERT_EQ(test::runProgram({"gdaldem", "slope", "-q", "-of", "AAIGrid", src, slopeFile}, log),
-              0)
-        << test::slurp(log);
-    ASSERT_EQ(test::runProgram({"gdaldem", "aspect", "-q", "-of", "AAIGrid", src, aspectFile}, log),
-              0)
-        << test::slurp(log);
+    const std::string failed = test::makeGdaldemHill(home);
+    ASSERT_EQ(failed, "");
     int cols = 0;
     int rows = 0;
     double nodata = 0;
-    const auto slopes = readAscValues(slopeFile, cols, rows, nodata);
-    ASSERT_EQ(cols, n);
-    ASSERT_EQ(rows, n);
-    ASSERT_EQ(slopes.size(), static_cast<size_t>(n * n));
-    const auto aspects = readAscValues(aspectFile, cols, rows, nodata);
-    ASSERT_EQ(aspects.size(), static_cast<size_t>(n * n));
+    const auto slopes = readAscValues(home.path() + "slope.asc", cols, rows, nodata);
+    ASSERT_EQ(cols, test::hillSide);
+    ASSERT_EQ(rows, test::hillSide);
+    ASSERT_EQ(slopes.size(), static_cast<size_t>(cols * rows));
+    const auto aspects = readAscValues(home.path() + "aspect.asc", cols, rows, nodata);
+    ASSERT_EQ(aspects.size(), slopes.size());
+    // gdaldem's files hold the north row first.
+    const auto at = [](int32_t c, int32_t r) {
+        return static_cast<size_t>((test::hillSide - 1 - r) * test::hillSide + c);
+    };
 
-    GeomGridOwner owner{hill, {}};
-    TgridGeom2 g(owner.handler(), cell);
-    constexpr double degrees = 180 / std::numbers::pi;
-    double worstSlope = 0;
-    double worstAspect = 0;
-    int compared = 0;
-    for (int r = 2; r < n - 2; r += 3) {
-        for (int c = 2; c < n - 2; c += 3) {
-            const size_t i = static_cast<size_t>((n - 1 - r) * n + c);
-            double s = 0;
-            double b = 0;
-            (void)g.getCurvedZ(s, b, c, r);
-            worstSlope = std::max(worstSlope, std::fabs(s * degrees - slopes[i]));
-            // gdaldem's aspect is the downhill direction clockwise from north in 0..360.
-            if (slopes[i] > 2) {
-                const double d = std::remainder(b * degrees - aspects[i], 360.0);
-                worstAspect = std::max(worstAspect, std::fabs(d));
-                ++compared;
-            }
-        }
-    }
-    EXPECT_GT(compared, 1000);
-    EXPECT_LT(worstSlope, 0.5);
-    EXPECT_LT(worstAspect, 2.0);
+    GeomGridOwner owner{test::hillHeight, {}};
+    TgridGeom2 g(owner.handler(), test::hillCell);
+    const test::HillComparison k = test::compareWithGdaldem(
+        [&](int32_t c, int32_t r, double& s, double& b) { (void)g.getCurvedZ(s, b, c, r); },
+        [&](int32_t c, int32_t r) { return slopes[at(c, r)]; },
+        [&](int32_t c, int32_t r) { return aspects[at(c, r)]; });
+    EXPECT_GT(k.compared, 1000);
+    EXPECT_LT(k.worstSlope, 0.5);
+    EXPECT_LT(k.worstAspect, 2.0);
 }
 
 } // namespace
