@@ -199,7 +199,8 @@ bool TpolyClip::Polygon(Tview& view, const TpolyXyValues& xy, double minx, doubl
             double y1 = 0;
             toScreen(ring[0].x, ring[0].y, x1, y1);
             for (std::size_t i = 0; i < segs; ++i) {
-                const xyrec& p2 = ring[(i + 1) % n];
+                // Only an open ring's closing segment wraps round to the first vertex.
+                const xyrec& p2 = ring[i + 1 == n ? 0 : i + 1];
                 double x2 = 0;
                 double y2 = 0;
                 toScreen(p2.x, p2.y, x2, y2);
