@@ -320,6 +320,7 @@ bool TpolyClip::doPixel(int32_t x, int32_t y, bool isLastRow) {
     return inside;
 }
 
+// The segment's ends are whole pixels within the coordinate limit, as doSegment rounds them.
 void TpolyClip::add(double x1, double y1, double x2, double y2) {
     if (lines.size() <= k_) {
         while (lines.size() <= k_) {
@@ -334,8 +335,8 @@ void TpolyClip::add(double x1, double y1, double x2, double y2) {
             linesD.resize(k_ + 1);
     }
     Tpoints& line = lines[k_];
-    const TPoint p1{toInt(x1), toInt(y1)};
-    const TPoint p2{toInt(x2), toInt(y2)};
+    const TPoint p1{static_cast<int32_t>(x1), static_cast<int32_t>(y1)};
+    const TPoint p2{static_cast<int32_t>(x2), static_cast<int32_t>(y2)};
     if (line.empty() || !(line.back().x == p1.x && line.back().y == p1.y)) {
         line.push_back(p1);
         if (wantWorldXY)
