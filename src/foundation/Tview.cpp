@@ -3,6 +3,7 @@
 #include "foundation/Angles.h"
 #include "foundation/TlongTime.h"
 #include "foundation/Tos.h"
+#include "foundation/TscreenMap.h"
 #include "foundation/Tunits.h"
 #include "foundation/r_base.h"
 #include "platform/base/DelphiMath.h"
@@ -133,11 +134,14 @@ void Tview::rotateXY(double& x, double& y) const {
         turnAbout(centrex, centrey, -rotation * kDegToRad, x, y);
 }
 
+TscreenMap::TscreenMap(const Tview& view)
+    : turned(view.rotation != 0), left(view.leftx()), top(view.topy()), mp(view.mp()),
+      mpy(view.mpy != 0 ? view.mpy : view.mp()), boxLeft(view.box.left), boxTop(view.box.top) {}
+
 void Tview::screenXYd(double x, double y, double& xd, double& yd) const {
     if (rotation != 0)
         turnAbout(centrex, centrey, rotation * kDegToRad, x, y);
-    xd = (x - leftx()) / fmp + box.left;
-    yd = (topy() - y) / mpY() + box.top;
+    TscreenMap(*this).apply(x, y, xd, yd);
 }
 
 void Tview::screenXYd(const Txyvalues& world, Txyvalues& screen) const {

@@ -1,6 +1,7 @@
 #include "styles/TpolyClip.h"
 
 #include "bitmap/TrawBitmap24.h"
+#include "foundation/TscreenMap.h"
 #include "foundation/Tview.h"
 #include "geometry/Ttrig.h"
 #include "objects/Tgob.h"
@@ -27,14 +28,27 @@ namespace {
 // left for the +-1 arithmetic on them.
 constexpr double kCoordLimit = 1.0e9;
 
+// Halves to even, as plat::roundEven (std::nearbyint in the default rounding mode, which the
+// program never changes) gives it, sign of zero included, without a library call per pixel:
+// adding and taking away 1.5 x 2^52 leaves the nearest whole number, ties to even, for any
+// magnitude below 2^51. Larger magnitudes, infinities and NaN are returned as they are, as
+// nearbyint returns them.
+double roundHalfEven(double v) {
+    constexpr double kWhole = 2251799813685248.0; // 2^51
+    constexpr double kShift = 6755399441055744.0; // 1.5 x 2^52
+    if (!(std::fabs(v) < kWhole))
+        return v;
+    return std::copysign((v + kShift) - kShift, v);
+}
+
 int32_t toInt(double v) {
     if (std::isnan(v))
         return 0;
-    return static_cast<int32_t>(std::clamp(plat::roundEven(v), -kCoordLimit, kCoordLimit));
+    return static_cast<int32_t>(std::clamp(roundHalfEven(v), -kCoordLimit, kCoordLimit));
 }
 
 uint8_t fadeByte(uint8_t p, uint8_t c, double alpha) {
-    const double v = plat::roundEven(p + (c - p) * alpha);
+    const double v = roundHalfEven(p + (c - p) * alpha);
     return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
 }
 
@@ -127,13 +141,22 @@ bool TpolyClip::Polygon(Tview& view, const TpolyXyValues& xy, double minx, doubl
         k_ = 0;
         box_ = view.box;
 
+        // Every vertex becomes a pixel through the view's mapping taken once here; a turned view
+        // turns each through its own.
+        const TscreenMap map(view);
+        const auto toScreen = [&](double x, double y, double& xd, double& yd) {
+            if (map.turned)
+                view.screenXYd(x, y, xd, yd);
+            else
+                map.apply(x, y, xd, yd);
+        };
         // The screen extent of the world box (from its four corners, so a turned view keeps it).
         double sx[4] = {};
         double sy[4] = {};
-        view.screenXYd(minx, maxy, sx[0], sy[0]);
-        view.screenXYd(maxx, miny, sx[1], sy[1]);
-        view.screenXYd(minx, miny, sx[2], sy[2]);
-        view.screenXYd(maxx, maxy, sx[3], sy[3]);
+        toScreen(minx, maxy, sx[0], sy[0]);
+        toScreen(maxx, miny, sx[1], sy[1]);
+        toScreen(minx, miny, sx[2], sy[2]);
+        toScreen(maxx, maxy, sx[3], sy[3]);
         TRect s{toInt(*std::min_element(sx, sx + 4)), toInt(*std::min_element(sy, sy + 4)),
                 toInt(*std::max_element(sx, sx + 4)) + 1, toInt(*std::max_element(sy, sy + 4)) + 1};
         if (s.right > s.left || s.bottom > s.top) {
@@ -174,12 +197,13 @@ bool TpolyClip::Polygon(Tview& view, const TpolyXyValues& xy, double minx, doubl
             const std::size_t segs = closed ? n - 1 : n;
             double x1 = 0;
             double y1 = 0;
-            view.screenXYd(ring[0].x, ring[0].y, x1, y1);
+            toScreen(ring[0].x, ring[0].y, x1, y1);
             for (std::size_t i = 0; i < segs; ++i) {
-                const xyrec& p2 = ring[(i + 1) % n];
+                // Only an open ring's closing segment wraps round to the first vertex.
+                const xyrec& p2 = ring[i + 1 == n ? 0 : i + 1];
                 double x2 = 0;
                 double y2 = 0;
-                view.screenXYd(p2.x, p2.y, x2, y2);
+                toScreen(p2.x, p2.y, x2, y2);
                 w1_ = ring[i];
                 w2_ = p2;
                 if (!(std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) &&
@@ -212,10 +236,10 @@ bool TpolyClip::Polygon(Tview& view, const TpolyXyValues& xy, double minx, doubl
 
 void TpolyClip::doSegment(bool isLast, double x1, double y1, double x2, double y2) {
     // Rounded, and clamped far outside the box so that no conversion overflows.
-    x1 = std::clamp(plat::roundEven(x1), -kCoordLimit, kCoordLimit);
-    y1 = std::clamp(plat::roundEven(y1), -kCoordLimit, kCoordLimit);
-    x2 = std::clamp(plat::roundEven(x2), -kCoordLimit, kCoordLimit);
-    y2 = std::clamp(plat::roundEven(y2), -kCoordLimit, kCoordLimit);
+    x1 = std::clamp(roundHalfEven(x1), -kCoordLimit, kCoordLimit);
+    y1 = std::clamp(roundHalfEven(y1), -kCoordLimit, kCoordLimit);
+    x2 = std::clamp(roundHalfEven(x2), -kCoordLimit, kCoordLimit);
+    y2 = std::clamp(roundHalfEven(y2), -kCoordLimit, kCoordLimit);
     const double sx1 = x1;
     const double sy1 = y1;
     const double sx2 = x2;
@@ -240,7 +264,15 @@ void TpolyClip::doSegment(bool isLast, double x1, double y1, double x2, double y
     const int32_t to = std::min(iy2, box_.bottom - 1);
     bool any = false;
     for (int32_t y = from; y <= to; ++y) {
-        const double x = x1 + (x2 - x1) * (y - y1) / (y2 - y1);
+        // The ends are whole pixels, and the interpolation gives them back within far less than
+        // half a pixel: the first and last rows take them as they are, without a division.
+        double x = 0;
+        if (y == iy1)
+            x = x1;
+        else if (y == iy2)
+            x = x2;
+        else
+            x = x1 + (x2 - x1) * (y - y1) / (y2 - y1);
         if (doPixel(toInt(std::clamp(x, box_.left - 2.0, box_.right + 2.0)), y, y == iy2))
             any = true;
     }
@@ -288,6 +320,7 @@ bool TpolyClip::doPixel(int32_t x, int32_t y, bool isLastRow) {
     return inside;
 }
 
+// The segment's ends are whole pixels within the coordinate limit, as doSegment rounds them.
 void TpolyClip::add(double x1, double y1, double x2, double y2) {
     if (lines.size() <= k_) {
         while (lines.size() <= k_) {
@@ -302,8 +335,8 @@ void TpolyClip::add(double x1, double y1, double x2, double y2) {
             linesD.resize(k_ + 1);
     }
     Tpoints& line = lines[k_];
-    const TPoint p1{toInt(x1), toInt(y1)};
-    const TPoint p2{toInt(x2), toInt(y2)};
+    const TPoint p1{static_cast<int32_t>(x1), static_cast<int32_t>(y1)};
+    const TPoint p2{static_cast<int32_t>(x2), static_cast<int32_t>(y2)};
     if (line.empty() || !(line.back().x == p1.x && line.back().y == p1.y)) {
         line.push_back(p1);
         if (wantWorldXY)
@@ -475,14 +508,58 @@ void TpolyClip::Fill(TrawBitmap24& bm24, TColor colour, double percent, int32_t 
         r = clipToBitmap({r.left - m, r.top - m, r.right + m, r.bottom + m}, bw, bh);
     // Nothing blended at no opacity leaves every pixel as it was. A table costs about as much as
     // blending a few hundred pixels: a small polygon whose blend is not kept blends directly.
+    // Many small polygons in one tint make its table too, once their pixels together are worth it.
     const bool tint = alpha != 0;
     const auto area = (int64_t{r.right} - r.left + 1) * (int64_t{r.bottom} - r.top + 1);
-    const FadeTable* fade = tint ? fadeTable(colour, alpha, area >= 256) : nullptr;
+    bool makeTable = area >= kTableArea;
+    if (tint && !makeTable) {
+        if (directColour_ != colour || directAlpha_ != alpha) {
+            directColour_ = colour;
+            directAlpha_ = alpha;
+            directArea_ = 0;
+        }
+        directArea_ += area;
+        makeTable = directArea_ >= kTableArea;
+    }
+    const FadeTable* fade = tint ? fadeTable(colour, alpha, makeTable) : nullptr;
     const Bgr c = bgrOf(colour);
     const Bgr e = bgrOf(edgecolour);
+    if (!haveEdge) {
+        // Only the inside changes: each row walks the part of the mask it shares with the box.
+        if (!tint)
+            return;
+        for (int32_t y = r.top; y <= r.bottom; ++y) {
+            int32_t first = 0;
+            int32_t last = -1;
+            const uint8_t* inside = maskRow(y, first, last);
+            if (inside == nullptr)
+                continue;
+            uint8_t* row = bm24.rowPt(y);
+            const int32_t from = std::max(r.left, first);
+            const int32_t to = std::min(r.right, last);
+            if (fade != nullptr) {
+                const uint8_t* tb = fade->bgr[0].data();
+                const uint8_t* tg = fade->bgr[1].data();
+                const uint8_t* tr = fade->bgr[2].data();
+                for (int32_t x = from; x <= to; ++x) {
+                    if (inside[x - first] == 0)
+                        continue;
+                    uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 3;
+                    p[0] = tb[p[0]];
+                    p[1] = tg[p[1]];
+                    p[2] = tr[p[2]];
+                }
+            } else {
+                for (int32_t x = from; x <= to; ++x)
+                    if (inside[x - first] != 0)
+                        fadePixel(row + static_cast<std::ptrdiff_t>(x) * 3, c, alpha);
+            }
+        }
+        return;
+    }
     for (int32_t y = r.top; y <= r.bottom; ++y) {
         uint8_t* row = bm24.rowPt(y);
-        const uint8_t* mrow = haveEdge ? bm8->scanLine(y) : nullptr;
+        const uint8_t* mrow = bm8->scanLine(y);
         int32_t first = 0;
         int32_t last = -1;
         const uint8_t* inside = maskRow(y, first, last);

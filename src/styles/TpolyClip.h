@@ -150,6 +150,12 @@ private:
     };
     std::array<FadeTable, 8> fades_;
     std::size_t nextFade_ = 0;
+    // The pixels a table is worth making for, and those blended directly, without a table, in
+    // the latest colour and opacity so blended.
+    static constexpr int64_t kTableArea = 256;
+    TColor directColour_ = -1;
+    double directAlpha_ = -1;
+    int64_t directArea_ = 0;
     // The kept table of the colour and opacity; made when `make` is set and none is kept, else
     // null.
     const FadeTable* fadeTable(TColor colour, double alpha, bool make);

@@ -359,6 +359,44 @@ TEST(BlitFormats, ConversionsBetweenFormats) {
     }
 }
 
+TEST(BlitFormats, PlainCopiesBetweenColourFormatsWriteWhatTheGeneralPathWrites) {
+    // The general path is taken through a mask that is set everywhere: every pixel gets the
+    // foreground copy, with the per-pixel operation that a plain copy goes without. Both go
+    // through the same clip, with the source reaching only part of the target.
+    const PixelFormat formats[] = {PixelFormat::Bgr24, PixelFormat::Bgrx32, PixelFormat::Bgra32};
+    const std::vector<TRect> clip{{1, 0, 20, 9}, {4, 9, 30, 40}};
+    Bitmap mask(30, 30, PixelFormat::Mono1);
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 30; ++x)
+            mask.setRawPixel(x, y, 1);
+    const auto bytesOf = [](const Bitmap& bm) {
+        std::vector<uint8_t> out;
+        const auto rowBytes =
+            static_cast<std::size_t>(bm.width()) * static_cast<std::size_t>(bm.bpp() / 8);
+        for (int32_t y = 0; y < bm.height(); ++y)
+            out.insert(out.end(), bm.scanLine(y), bm.scanLine(y) + rowBytes);
+        return out;
+    };
+    BlitContext ctx;
+    ctx.clip = &clip;
+    for (const PixelFormat from : formats)
+        for (const PixelFormat to : formats) {
+            Bitmap src = noise(from, 37, 23, 11);
+            if (from == PixelFormat::Bgra32)
+                for (int32_t y = 0; y < src.height(); ++y)
+                    for (int32_t x = 0; x < src.width(); ++x)
+                        src.scanLine(y)[x * 4 + 3] = static_cast<uint8_t>(x * 7 + y * 13);
+            Bitmap plain = filled(to, 30, 30, kMagenta);
+            Bitmap general = filled(to, 30, 30, kMagenta);
+            ASSERT_TRUE(blit::bitBlt(plain, 2, 1, 28, 28, &src, -3, 0, SRCCOPY, ctx));
+            ASSERT_TRUE(blit::maskBlt(general, 2, 1, 28, 28, &src, -3, 0, &mask, 0, 0,
+                                      MAKEROP4(SRCCOPY, BLACKNESS), ctx));
+            EXPECT_EQ(bytesOf(plain), bytesOf(general))
+                << "from format " << static_cast<int>(from) << " to " << static_cast<int>(to);
+            EXPECT_NE(pixels(plain), pixels(filled(to, 30, 30, kMagenta)));
+        }
+}
+
 TEST(BlitFormats, PalettesMapByColourUnlessEqual) {
     Bitmap src(3, 1, PixelFormat::Pal8);
     src.palette()[1] = RGBQuad{0, 0, 255, 0};     // red

@@ -127,6 +127,14 @@ std::vector<MaskCase> maskCases() {
              return p;
          }()},
         {"open ring is closed", {{{2, -2}, {6, -2}, {6, -6}, {2, -6}}}, rect(3, 2, 6, 5)},
+        // Vertices on half pixels go to the even neighbour: 2.5 to 2, 7.5 to 8, 1.5 to 2, 6.5
+        // to 6, and on the left -2.5 to -2 and -1.5 to -2.
+        {"half pixels round to even",
+         {ring({{2.5, 1.5}, {7.5, 1.5}, {7.5, 6.5}, {2.5, 6.5}})},
+         rect(3, 2, 8, 5)},
+        {"half pixels left of the bitmap round to even",
+         {ring({{-2.5, 2.5}, {5.5, 2.5}, {5.5, 5.5}, {-1.5, 5.5}})},
+         rect(-1, 2, 6, 5)},
         {"crossing the right and bottom edges",
          {ring({{8, 7}, {40, 7}, {40, 30}, {8, 30}})},
          rect(9, 7, 40, 29)},
@@ -385,6 +393,52 @@ TEST(TpolyClip, TintedFillsBlendEveryByteWithTheirOwnColourAndOpacity) {
                     << "pixel " << x << "," << y;
             }
     }
+}
+
+TEST(TpolyClip, ManySmallTintedPolygonsBlendAsOneLargeOne) {
+    // Squares of 3 x 3 pixels tiling the bitmap, each tinted alone: a table of blends is worth
+    // making only once many of them have been blended, and each pixel must come out the same
+    // before and after.
+    constexpr int32_t w = 48;
+    constexpr int32_t h = 48;
+    constexpr TColor colour = 0x3080F0;
+    constexpr double percent = 35;
+    Tview v;
+    setupView(v, {0, 0, w, h});
+    TrawBitmap24 bm;
+    bm.setsize(w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            bm.setPixel(x, y, static_cast<uint8_t>(x * 5 + y), static_cast<uint8_t>(255 - x * 3),
+                        static_cast<uint8_t>(y * 5));
+    const auto blend = [](uint8_t p, uint32_t c) {
+        return static_cast<uint8_t>(std::nearbyint(p + (static_cast<int32_t>(c) - p) * 0.35));
+    };
+    std::vector<std::array<uint8_t, 3>> expected;
+    const auto cv = static_cast<uint32_t>(colour);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            uint8_t r = 0, g = 0, b = 0;
+            bm.getPixel(x, y, r, g, b);
+            expected.push_back(
+                {blend(r, cv & 0xFF), blend(g, (cv >> 8) & 0xFF), blend(b, (cv >> 16) & 0xFF)});
+        }
+    TpolyClip pc;
+    for (int32_t y = 0; y < h; y += 3)
+        for (int32_t x = 0; x < w; x += 3) {
+            // Columns x to x + 2 and rows y to y + 2, by the mask's rules.
+            const double l = x - 1;
+            const double t = y;
+            ASSERT_TRUE(polygon(pc, v, {ring({{l, t}, {l + 3, t}, {l + 3, t + 3}, {l, t + 3}})}));
+            pc.Fill(bm, colour, percent);
+        }
+    std::size_t k = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x, ++k) {
+            uint8_t r = 0, g = 0, b = 0;
+            bm.getPixel(x, y, r, g, b);
+            ASSERT_EQ((std::array<uint8_t, 3>{r, g, b}), expected[k]) << "pixel " << x << "," << y;
+        }
 }
 
 TEST(TpolyClip, EdgeBandsAndTheirGreys) {

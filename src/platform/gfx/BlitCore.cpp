@@ -186,9 +186,15 @@ bool runRop(const RopJob& job) {
     const PixelFormat fmt = dst.format();
     const uint32_t vmask = valueMask(fmt);
 
-    // Plain copies between equal formats move bytes.
+    // Plain copies between equal formats move bytes; between colour formats (a 24-bit drawing
+    // shown on a 32-bit window) each pixel's colour word is written as the general loop below
+    // writes it, without the per-pixel source, pattern and operation look-ups.
+    const bool sameFormat = usesS && sameFormatCopy(*src, dst);
+    const bool colourCopy =
+        usesS && !sameFormat && kindOf(src->format()) == Kind::Rgb && kindOf(fmt) == Kind::Rgb;
     if (usesS && !useMask && job.fore == 0xCC && mode == COLORONCOLOR && ax.S == ax.W &&
-        ay.S == ay.W && !ax.mirror && !ay.mirror && sameFormatCopy(*src, dst)) {
+        ay.S == ay.W && !ax.mirror && !ay.mirror && (sameFormat || colourCopy)) {
+        const PixelFormat sfmt = src->format();
         const auto bytes = static_cast<std::size_t>(dst.bpp() / 8);
         const int64_t dx = ax.src0 - ax.dst0;
         const int64_t dy = ay.src0 - ay.dst0;
@@ -204,6 +210,24 @@ bool runRop(const RopJob& job) {
                     const int64_t x1 = std::min<int64_t>(sp.x1, srcW - dx);
                     if (x0 >= x1)
                         continue;
+                    if (sfmt == PixelFormat::Bgr24 && fmt == PixelFormat::Bgrx32) {
+                        // The window's usual case, spelt out: three bytes, and 0 in the fourth.
+                        const uint8_t* sp3 = srow + static_cast<std::size_t>(x0 + dx) * 3;
+                        uint8_t* dp4 = drow + static_cast<std::size_t>(x0) * 4;
+                        for (int64_t n = x1 - x0; n > 0; --n, sp3 += 3, dp4 += 4) {
+                            dp4[0] = sp3[0];
+                            dp4[1] = sp3[1];
+                            dp4[2] = sp3[2];
+                            dp4[3] = 0;
+                        }
+                        continue;
+                    }
+                    if (colourCopy) {
+                        for (auto X = static_cast<int32_t>(x0); X < x1; ++X)
+                            writeRaw(drow, X, fmt,
+                                     readRaw(srow, static_cast<int32_t>(X + dx), sfmt) & vmask);
+                        continue;
+                    }
                     std::memcpy(drow + static_cast<std::size_t>(x0) * bytes,
                                 srow + static_cast<std::size_t>(x0 + dx) * bytes,
                                 static_cast<std::size_t>(x1 - x0) * bytes);
