@@ -157,8 +157,9 @@ public:
     // when there is no printer or the paper's bitmap cannot be held.
     plat::gfx::Canvas* start();
     [[nodiscard]] plat::gfx::Canvas* canvas() const { return fcanvas.get(); }
-    // Ends the job and sends it to the queue titled "Quorvane". False, with lasterror saying
-    // why, when it could not be written or the queue did not take it.
+    // Ends the job and sends it to the queue titled "Quorvane", on the chosen paper, and waits
+    // for the queue to print it. False, with lasterror saying why, when it could not be written,
+    // the queue did not take it, or the queue took it and then failed it.
     [[nodiscard]] bool finish();
     // Stretches the whole bitmap into a rectangle of the job's canvas.
     void PrintBitmap(const TRect& DestRect, const plat::gfx::Bitmap& Bitmap);
