@@ -202,7 +202,11 @@ void TPrint::refresh() {
     // The queue's paper has no driver code: sizes come from its media.
     fsizecode = 0;
     shadecaps = 0;
-    const auto m = plat::sys::printerMetrics(fqueue);
+    const auto m = plat::sys::printerMetrics(fqueue, fmedia);
+    // The chosen paper by the queue's own name for it; a paper the queue no longer offers gives
+    // way to its default paper.
+    if (m && !fmedia.empty())
+        fmedia = m->media;
     if (!m || m->pixelWidth <= 0 || m->pixelHeight <= 0 || m->dpi <= 0) {
         const bool land = flandscape;
         noPrinter();
@@ -245,6 +249,9 @@ void TPrint::setPrinterName(const std::string& name) {
     for (std::size_t i = 0; i < list.size(); ++i)
         if (list[i] == name) {
             log("setPrinterName " + std::to_string(i));
+            // A paper chosen for one queue means nothing to another.
+            if (fqueue != name)
+                fmedia.clear();
             fqueue = name;
             try {
                 r_base::settings().writestring("settings", "current printer", name);
@@ -264,6 +271,17 @@ bool TPrint::setUp() {
         return false;
     refresh();
     return true;
+}
+
+std::vector<plat::sys::PrinterMedia> TPrint::mediaList() const {
+    if (fqueue.empty())
+        return {};
+    return plat::sys::printerMedia(fqueue);
+}
+
+void TPrint::setMedia(const std::string& name) {
+    fmedia = name;
+    refresh();
 }
 
 void TPrint::setlandscape(bool value) {
@@ -352,7 +370,7 @@ bool TPrint::finish() {
             std::remove(file.c_str());
         return false;
     }
-    lasterror = plat::sys::printPdfFile(fqueue, file, "Quorvane");
+    lasterror = plat::sys::printPdfFile(fqueue, file, "Quorvane", fmedia);
     // CUPS keeps its own copy of a job it took.
     std::remove(file.c_str());
     if (!lasterror.empty())

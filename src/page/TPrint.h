@@ -2,6 +2,7 @@
 
 #include "foundation/TqvObject.h"
 #include "foundation/r_types.h"
+#include "platform/sys/Printing.h"
 
 #include <cstdint>
 #include <functional>
@@ -116,6 +117,13 @@ public:
     [[nodiscard]] std::vector<std::string> printerList() const;
     [[nodiscard]] std::string printername() { return getPrinterName(); }
     bool setUp();
+    // The papers the selected queue offers; empty without a printer.
+    [[nodiscard]] std::vector<plat::sys::PrinterMedia> mediaList() const;
+    // Prints on the queue's paper of that media name from now on (empty: the queue's default
+    // paper), then refreshes. A name the queue does not offer leaves its default paper.
+    void setMedia(const std::string& name);
+    // The chosen paper's media name; empty for the queue's default paper.
+    [[nodiscard]] const std::string& media() const { return fmedia; }
 
     // ---- paper and orientation
     void setlandscape(bool value);
@@ -149,8 +157,9 @@ public:
     // when there is no printer or the paper's bitmap cannot be held.
     plat::gfx::Canvas* start();
     [[nodiscard]] plat::gfx::Canvas* canvas() const { return fcanvas.get(); }
-    // Ends the job and sends it to the queue titled "Quorvane". False, with lasterror saying
-    // why, when it could not be written or the queue did not take it.
+    // Ends the job and sends it to the queue titled "Quorvane", on the chosen paper, and waits
+    // for the queue to print it. False, with lasterror saying why, when it could not be written,
+    // the queue did not take it, or the queue took it and then failed it.
     [[nodiscard]] bool finish();
     // Stretches the whole bitmap into a rectangle of the job's canvas.
     void PrintBitmap(const TRect& DestRect, const plat::gfx::Bitmap& Bitmap);
@@ -165,6 +174,8 @@ private:
 
     // The selected queue; empty for none.
     std::string fqueue;
+    // The paper chosen for the selected queue; empty for its default paper.
+    std::string fmedia;
     std::unique_ptr<plat::gfx::Bitmap> fpage;
     std::unique_ptr<plat::gfx::DC> fdc;
     std::unique_ptr<plat::gfx::Canvas> fcanvas;

@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -257,6 +259,104 @@ TEST_F(TPrintCupsTest, RefusedJobIsReportedAndNothingIsPrinted) {
     EXPECT_FALSE(p.lasterror.empty());
     cups->waitIdle();
     EXPECT_TRUE(cups->jobs("qa4").empty());
+}
+
+TEST_F(TPrintCupsTest, PaperChosenForTheQueueIsTheJobsPaper) {
+    TPrint p;
+    ASSERT_EQ(p.getPrinterName(), "qa4");
+    EXPECT_TRUE(p.media().empty());
+    const auto list = p.mediaList();
+    auto named = [&](const std::string& prefix) {
+        const auto it = std::find_if(list.begin(), list.end(),
+                                     [&](const auto& m) { return m.name.rfind(prefix, 0) == 0; });
+        return it == list.end() ? std::string() : it->name;
+    };
+    const std::string a3 = named("iso_a3");
+    ASSERT_FALSE(a3.empty());
+    ASSERT_FALSE(named("iso_a4").empty());
+
+    // The queue's A3 with its printable area: 12 pt and 18 pt in at 300 dpi.
+    p.setMedia(a3);
+    EXPECT_EQ(p.media(), a3);
+    EXPECT_DOUBLE_EQ(p.rawPaperWidth(), 297);
+    EXPECT_DOUBLE_EQ(p.rawPaperHeight(), 420);
+    EXPECT_EQ(p.pixelwidth, 3508);
+    EXPECT_EQ(p.pixelheight, 4961);
+    EXPECT_EQ(p.xmargin, 50);
+    EXPECT_EQ(p.ymargin, 75);
+
+    // The job is the A3 paper and asks the queue for A3.
+    ASSERT_NE(p.start(), nullptr) << p.lasterror;
+    p.PrintPageBitmap(printPattern(40, 40), 4, 4);
+    ASSERT_TRUE(p.finish()) << p.lasterror;
+    const std::vector<std::string> jobs = cups->waitJobs("qa4", 1);
+    ASSERT_EQ(jobs.size(), 1u);
+    const std::string info = peer({"pdfinfo", jobs[0]}, home->path());
+    EXPECT_NE(info.find("842 x 1191 pts (A3)"), std::string::npos) << info;
+    const std::string options = cups->jobOptions(jobs[0]);
+    EXPECT_NE(options.find("media=" + a3), std::string::npos) << options;
+
+    // Another queue starts from its own default paper; a paper it does not offer leaves it.
+    p.setPrinterName("qa3");
+    EXPECT_TRUE(p.media().empty());
+    p.setMedia("na_index-4x6_4x6in");
+    EXPECT_DOUBLE_EQ(p.rawPaperWidth(), 297);
+    EXPECT_DOUBLE_EQ(p.rawPaperHeight(), 420);
+    EXPECT_EQ(p.media(), a3);
+}
+
+// A queue that takes a job and then fails it in its backend: the job was not printed, and the
+// caller hears why.
+TEST_F(TPrintCupsTest, JobFailingInItsBackendIsReported) {
+    struct Case {
+        const char* policy;
+        const char* says;
+    };
+    const Case cases[] = {
+        {.policy = "abort-job", .says = "could not print"},
+        {.policy = "stop-printer", .says = "is stopped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.policy);
+        const std::string queue = std::string("fail-") + c.policy;
+        ASSERT_TRUE(cups->addFailingQueue(queue, capturePpd(300, false, 0, 0), c.policy))
+            << cups->error();
+        TPrint p;
+        p.setPrinterName(queue);
+        ASSERT_EQ(p.getPrinterName(), queue);
+        ASSERT_NE(p.start(), nullptr) << p.lasterror;
+        p.PrintPageBitmap(printPattern(20, 20), 2, 2);
+        EXPECT_FALSE(p.finish());
+        EXPECT_NE(p.lasterror.find(c.says), std::string::npos) << p.lasterror;
+        // The backend's own words.
+        EXPECT_NE(p.lasterror.find("jammed"), std::string::npos) << p.lasterror;
+    }
+}
+
+// A test run as root starts the server as an unprivileged user, as every other user would run
+// it; jobs still go through.
+TEST_F(TPrintTest, PrintServerOfAnUnprivilegedUserTakesJobs) {
+    PrivateCups cups(home->path(), "nobody");
+    ASSERT_TRUE(cups.running()) << cups.error();
+    std::ifstream status("/proc/" + std::to_string(cups.pid()) + "/status");
+    std::string line;
+    std::string uid;
+    while (std::getline(status, line))
+        if (line.rfind("Uid:", 0) == 0)
+            uid = line;
+    ASSERT_FALSE(uid.empty());
+    EXPECT_EQ(uid.find("\t0\t"), std::string::npos) << uid;
+
+    ASSERT_TRUE(cups.addQueue("qa4", capturePpd(300, false, 12, 18), true)) << cups.error();
+    TPrint p;
+    ASSERT_EQ(p.getPrinterName(), "qa4");
+    EXPECT_EQ(p.xmargin, 50);
+    ASSERT_NE(p.start(), nullptr) << p.lasterror;
+    p.PrintPageBitmap(printPattern(20, 20), 2, 2);
+    ASSERT_TRUE(p.finish()) << p.lasterror;
+    const std::vector<std::string> jobs = cups.waitJobs("qa4", 1);
+    ASSERT_EQ(jobs.size(), 1u);
+    (void)peer({"qpdf", "--check", jobs[0]}, home->path());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "page/Tfurniture.h"
 #include "page/Tpageitem.h"
 #include "page/panels/TposterPanel.h"
+#include "page/panels/TprinterDialog.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/ImageCodec.h"
 #include "support/Golden.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -320,6 +322,64 @@ TEST_F(TprintPanelTest, RefusedJobIsReportedToTheUser) {
     EXPECT_NE(messages[0].find("Printing failed"), std::string::npos) << messages[0];
     cups->waitIdle();
     EXPECT_TRUE(cups->jobs("qa4").empty());
+}
+
+TEST_F(TprintPanelTest, PrinterSetUpChoosesQueuePaperAndOrientationForTheJobs) {
+    makePanel(200, 150);
+    TPrint& p = *print;
+    TprinterDialog dlg(p);
+    const std::vector<std::string> queues = p.printerList();
+    const auto qa3 = std::find(queues.begin(), queues.end(), "qa3");
+    ASSERT_NE(qa3, queues.end());
+    std::vector<std::string> offered;
+    std::string shown;
+    hb->script([&] {
+        // The dialog opens on the printer's queue; choosing another lists that queue's papers
+        // with its default (A3) selected.
+        shown = dlg.paperBox->gettext();
+        dlg.printerBox->setselid(static_cast<int32_t>(qa3 - queues.begin()));
+        dlg.doPrinterClick(dlg.printerBox);
+        for (const auto& m : dlg.papers())
+            offered.push_back(m.name.substr(0, 6));
+        offered.push_back(dlg.paperBox->gettext());
+        for (std::size_t i = 0; i < dlg.papers().size(); ++i)
+            if (dlg.papers()[i].name.rfind("iso_a4", 0) == 0)
+                dlg.paperBox->setselid(static_cast<int32_t>(i));
+        dlg.landBox->setchecked(true);
+        dlg.setModalResult(plat::ui::mrOk);
+    });
+    ASSERT_TRUE(dlg.run(10, 10));
+    EXPECT_EQ(shown, "A4  (210 x 297mm)");
+    EXPECT_EQ(offered, (std::vector<std::string>{"iso_a4", "iso_a3", "A3  (297 x 420mm)"}));
+
+    // The queue's A4 at its 600 dpi, turned.
+    EXPECT_EQ(p.getPrinterName(), "qa3");
+    EXPECT_EQ(r_base::settings().readString("settings", "current printer", ""), "qa3");
+    EXPECT_EQ(p.dpi(), 600);
+    EXPECT_TRUE(p.landscape());
+    EXPECT_DOUBLE_EQ(p.paperWidth(), 297);
+    EXPECT_DOUBLE_EQ(p.paperHeight(), 210);
+
+    panel->refreshDpi();
+    panel->dpi = 150;
+    ASSERT_TRUE(panel->printPage()) << (messages.empty() ? "" : messages.back());
+    const std::vector<std::string> jobs = cups->waitJobs("qa3", 1);
+    ASSERT_EQ(jobs.size(), 1u);
+    const std::string info = peer({"pdfinfo", jobs[0]}, home->path());
+    EXPECT_NE(info.find("842 x 595 pts (A4)"), std::string::npos) << info;
+    EXPECT_NE(cups->jobOptions(jobs[0]).find("media=iso_a4"), std::string::npos)
+        << cups->jobOptions(jobs[0]);
+}
+
+TEST_F(TprintPanelTest, JobFailingAfterTheQueueTookItIsReportedToTheUser) {
+    ASSERT_TRUE(cups->addFailingQueue("jam", capturePpd(300, false, 0, 0), "abort-job"))
+        << cups->error();
+    print->setPrinterName("jam");
+    makePanel(200, 280);
+    panel->dpi = 150;
+    EXPECT_FALSE(panel->printPage());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Printing failed"), std::string::npos) << messages[0];
 }
 
 } // namespace

@@ -70,7 +70,17 @@ const char* const kBackend = R"(#!/bin/sh
 if [ $# -eq 0 ]; then echo 'direct capture "Unknown" "Capture"'; exit 0; fi
 dir=${DEVICE_URI#capture:}
 if [ $# -ge 6 ]; then cat "$6" > "$dir/.job-$1"; else cat > "$dir/.job-$1"; fi || exit 1
+printf '%s\n' "$5" > "$dir/opts-$1.txt" || exit 1
 mv "$dir/.job-$1" "$dir/job-$1.pdf"
+)";
+
+// The failing backend: it reads the job, says why it fails as a printer's backend does, and
+// exits with the code of a failed job.
+const char* const kFailingBackend = R"(#!/bin/sh
+if [ $# -eq 0 ]; then echo 'direct failing "Unknown" "Failing"'; exit 0; fi
+if [ $# -lt 6 ]; then cat > /dev/null; fi
+echo 'ERROR: The test printer has jammed' >&2
+exit 1
 )";
 
 } // namespace
@@ -116,7 +126,7 @@ std::string capturePpd(int dpi, bool a3Default, double marginPt, double marginTo
            " " + std::to_string(dpi) + "]>>setpagedevice\"\n" + "*CloseUI: *Resolution\n";
 }
 
-PrivateCups::PrivateCups(const std::string& dir) : dir_(dir + "cups/") {
+PrivateCups::PrivateCups(const std::string& dir, const std::string& user) : dir_(dir + "cups/") {
     if (const char* p = std::getenv("CUPS_SERVER")) {
         previous_ = p;
         hadPrevious_ = true;
@@ -127,9 +137,26 @@ PrivateCups::PrivateCups(const std::string& dir) : dir_(dir + "cups/") {
     for (const char* sub : {"daemon", "notifier", "filter", "monitor", "cgi-bin"})
         if (fs::exists(std::string("/usr/lib/cups/") + sub))
             fs::create_directory_symlink(std::string("/usr/lib/cups/") + sub, dir_ + "bin/" + sub);
-    writeText(dir_ + "bin/backend/capture", kBackend);
-    // Only the owner may run it: cupsd then runs it as the owner rather than as its own user.
-    ::chmod((dir_ + "bin/backend/capture").c_str(), 0700);
+    // Only the owner may run them: cupsd then runs them as the owner rather than as its own
+    // user.
+    for (const auto& [name, text] :
+         {std::pair{"capture", kBackend}, std::pair{"failing", kFailingBackend}}) {
+        writeText(dir_ + "bin/backend/" + name, text);
+        ::chmod((dir_ + "bin/backend/" + name).c_str(), 0700);
+    }
+
+    // Who the daemon runs as: the current user, or the named one when the test runs as root.
+    uid_t uid = ::getuid();
+    gid_t gid = ::getgid();
+    if (uid == 0 && !user.empty()) {
+        const passwd* pw = ::getpwnam(user.c_str());
+        if (!pw) {
+            error_ = "no user " + user;
+            return;
+        }
+        uid = pw->pw_uid;
+        gid = pw->pw_gid;
+    }
 
     socket_ = dir_ + "cups.sock";
     writeText(dir_ + "conf/cupsd.conf", "Listen " + socket_ +
@@ -142,18 +169,37 @@ PrivateCups::PrivateCups(const std::string& dir) : dir_(dir + "cups/") {
                         "cache\nStateDir " + dir_ + "state\nAccessLog " + dir_ +
                         "log/access_log\nErrorLog " + dir_ + "log/error_log\nPageLog " + dir_ +
                         "log/page_log\nFileDevice No\nSandboxing Relaxed\n";
-    if (::getuid() != 0) {
-        // Run everything as the current user, as an unprivileged daemon must.
-        if (const passwd* pw = ::getpwuid(::getuid()))
+    if (uid != 0) {
+        // Run everything as the daemon's own user, as an unprivileged daemon must.
+        if (const passwd* pw = ::getpwuid(uid))
             files += std::string("User ") + pw->pw_name + "\n";
-        if (const group* gr = ::getgrgid(::getgid()))
+        if (const group* gr = ::getgrgid(gid))
             files += std::string("Group ") + gr->gr_name + "\nSystemGroup " + gr->gr_name + "\n";
     }
     writeText(dir_ + "conf/cups-files.conf", files);
+    if (uid != ::getuid()) {
+        // The daemon's user owns its folder and may pass through the test's folder to it.
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(dir_, ec))
+            if (::lchown(e.path().c_str(), uid, gid) != 0)
+                ec = std::error_code(errno, std::generic_category());
+        if (!ec && ::lchown(dir_.c_str(), uid, gid) != 0)
+            ec = std::error_code(errno, std::generic_category());
+        if (!ec)
+            fs::permissions(dir, fs::perms::group_exec | fs::perms::others_exec,
+                            fs::perm_options::add, ec);
+        if (ec) {
+            error_ = "the daemon's folder cannot be given to " + user;
+            return;
+        }
+    }
 
     const std::string conf = dir_ + "conf/cupsd.conf";
     const std::string filesConf = dir_ + "conf/cups-files.conf";
     std::vector<std::string> args = {"/usr/sbin/cupsd", "-f", "-c", conf, "-s", filesConf};
+    if (uid != ::getuid())
+        args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid),
+                                   "--regid=" + std::to_string(gid), "--clear-groups"});
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
@@ -195,12 +241,30 @@ std::string PrivateCups::captureDir(const std::string& name) const {
 
 bool PrivateCups::addQueue(const std::string& name, const std::string& ppd, bool isDefault) {
     fs::create_directories(captureDir(name));
+    // The capture folder belongs to whoever the daemon runs as.
+    struct stat owner {};
+    if (::stat(dir_.c_str(), &owner) != 0 ||
+        ::chown(captureDir(name).c_str(), owner.st_uid, owner.st_gid) != 0) {
+        error_ = "the capture folder of " + name + " cannot be made";
+        return false;
+    }
+    return lpadmin(name, ppd, "capture:" + captureDir(name), {}, isDefault);
+}
+
+bool PrivateCups::addFailingQueue(const std::string& name, const std::string& ppd,
+                                  const std::string& errorPolicy) {
+    return lpadmin(name, ppd, "failing:/", {"-o", "printer-error-policy=" + errorPolicy}, false);
+}
+
+bool PrivateCups::lpadmin(const std::string& name, const std::string& ppd,
+                          const std::string& device, const std::vector<std::string>& options,
+                          bool isDefault) {
     const std::string ppdFile = dir_ + name + ".ppd";
     writeText(ppdFile, ppd);
     const std::string log = dir_ + "log/lpadmin.log";
-    if (runProgram(
-            {"lpadmin", "-p", name, "-E", "-v", "capture:" + captureDir(name), "-P", ppdFile},
-            log) != 0) {
+    std::vector<std::string> args = {"lpadmin", "-p", name, "-E", "-v", device, "-P", ppdFile};
+    args.insert(args.end(), options.begin(), options.end());
+    if (runProgram(args, log) != 0) {
         error_ = "lpadmin: " + slurp(log);
         return false;
     }
@@ -227,6 +291,12 @@ std::vector<std::string> PrivateCups::jobs(const std::string& name) const {
         return jobNumber(a) < jobNumber(b);
     });
     return files;
+}
+
+std::string PrivateCups::jobOptions(const std::string& jobFile) const {
+    const fs::path job(jobFile);
+    return slurp(
+        (job.parent_path() / ("opts-" + std::to_string(jobNumber(jobFile)) + ".txt")).string());
 }
 
 std::vector<std::string> PrivateCups::waitJobs(const std::string& name, std::size_t n) const {

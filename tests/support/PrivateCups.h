@@ -1,8 +1,9 @@
 #pragma once
 
-// A print server of the test's own: cupsd started as the current user with its configuration,
-// spool, logs and listening socket in a folder of the test, and queues whose "capture" backend
-// copies each job into a folder, so that print tests never reach a system daemon or a printer.
+// A print server of the test's own: cupsd started as the current user (or, for a test run as
+// root, as an unprivileged user it names) with its configuration, spool, logs and listening
+// socket in a folder of the test, and queues whose "capture" backend copies each job into a
+// folder, so that print tests never reach a system daemon or a printer.
 
 #include <sys/types.h>
 
@@ -18,8 +19,10 @@ namespace qv::test {
 
 class PrivateCups {
 public:
-    // Starts the daemon in `dir` (ending in "/") and points CUPS_SERVER at its socket.
-    explicit PrivateCups(const std::string& dir);
+    // Starts the daemon in `dir` (ending in "/") and points CUPS_SERVER at its socket. When the
+    // test runs as root and names a `user`, the daemon and its backends run as that user, `dir`
+    // then letting others pass through it to the daemon's folder.
+    explicit PrivateCups(const std::string& dir, const std::string& user = {});
     // Stops the daemon it started (by its process id) and restores CUPS_SERVER.
     ~PrivateCups();
     PrivateCups(const PrivateCups&) = delete;
@@ -29,9 +32,16 @@ public:
     [[nodiscard]] bool running() const { return pid_ > 0 && error_.empty(); }
     [[nodiscard]] const std::string& error() const { return error_; }
     [[nodiscard]] const std::string& socket() const { return socket_; }
+    // The daemon's process id.
+    [[nodiscard]] pid_t pid() const { return pid_; }
 
     // Adds an enabled queue from a PPD's text (lpadmin); the default queue when `isDefault`.
     [[nodiscard]] bool addQueue(const std::string& name, const std::string& ppd, bool isDefault);
+    // Adds an enabled queue whose backend takes each job and then fails it, as a printer that
+    // jams would; `errorPolicy` is the queue's printer-error-policy ("abort-job",
+    // "stop-printer").
+    [[nodiscard]] bool addFailingQueue(const std::string& name, const std::string& ppd,
+                                       const std::string& errorPolicy);
     // Stops the queue from taking jobs (cupsreject).
     [[nodiscard]] bool reject(const std::string& name);
     // The folder that the queue's jobs are copied into.
@@ -41,10 +51,15 @@ public:
     [[nodiscard]] std::vector<std::string> waitJobs(const std::string& name, std::size_t n) const;
     // The jobs captured so far, in job order.
     [[nodiscard]] std::vector<std::string> jobs(const std::string& name) const;
+    // The options the backend was given with a captured job ("media=iso_a3_297x420mm ...").
+    [[nodiscard]] std::string jobOptions(const std::string& jobFile) const;
     // Waits until the server has no job left to process.
     void waitIdle() const;
 
 private:
+    [[nodiscard]] bool lpadmin(const std::string& name, const std::string& ppd,
+                               const std::string& device, const std::vector<std::string>& options,
+                               bool isDefault);
     std::string dir_;
     std::string socket_;
     std::string error_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/TmodalControl.h"
+#include "platform/sys/Printing.h"
 
 #include <string>
 #include <vector>
@@ -11,8 +12,8 @@ class TPrint;
 class TcheckBox;
 class TcomboBox;
 
-// The printer set-up dialog: the print queue and the orientation. The paper is the queue's own
-// default paper, shown for reference.
+// The printer set-up dialog: the print queue, the paper among those the queue offers, and the
+// orientation.
 class TprinterDialog : public TmodalControl {
 public:
     QV_CLASS_NAMES(TprinterDialog, "r_print")
@@ -21,21 +22,26 @@ public:
     ~TprinterDialog() override;
 
     TcomboBox* printerBox = nullptr;
+    TcomboBox* paperBox = nullptr;
     TcheckBox* landBox = nullptr;
 
-    // Offers the queues; on OK the chosen queue and orientation become the printer's. True when
-    // confirmed.
+    // Offers the queues; on OK the chosen queue, paper and orientation become the printer's. True
+    // when confirmed.
     bool run(int32_t x, int32_t y);
+    // Lists the papers of the queue chosen in printerBox, the printer's paper selected when it is
+    // that queue's, else the queue's default paper.
+    void doPrinterClick(plat::TObject* sender);
+    // The papers listed in paperBox, by its item ids.
+    [[nodiscard]] const std::vector<plat::sys::PrinterMedia>& papers() const { return media; }
     // The dialog shown in the middle of the screen for the printer's set-up.
     static bool choose(TPrint& p);
-
-protected:
-    void paint() override;
 
 private:
     void doLayout(plat::TObject* sender);
     TPrint& print_;
+    [[nodiscard]] std::string chosenQueue() const;
     std::vector<std::string> names;
+    std::vector<plat::sys::PrinterMedia> media;
 };
 
 } // namespace qv
