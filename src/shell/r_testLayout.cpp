@@ -377,7 +377,7 @@ void writeCriteria(std::ostream& out, const TselPage2& sel) {
         if (const TdataEntry* de = dp->dataEntry->de)
             for (const TdataField* f : de->fields)
                 if (f && shown(f))
-                    out << "select field " << oneLine(f->caption) << "=" << oneLine(f->getval())
+                    out << "select field " << oneLine(f->key) << "=" << oneLine(f->getval())
                         << "\n";
     }
     const TgobSelectPage2* gsp = sel.gsp;
