@@ -94,13 +94,16 @@ std::vector<Tpseudo> pseudoColumns() {
     return out;
 }
 
-// The object of a hit result: the hit tests of a collection leave its address in the tag.
-Tgob* hitObject(const Thitrec& h) {
+} // namespace
+
+Tgob* TdataEntry::hitObject(const Thitrec& h) {
     if (h.tag == 0)
         return nullptr;
     auto* g = reinterpret_cast<TgobArray*>(h.tag);
     return h.index >= 0 && h.index < g->count() ? g->getItem(h.index) : nullptr;
 }
+
+namespace {
 
 std::string decimals(const Tgob& gob, int32_t TgobArray::*places, double value) {
     const int32_t n = gob.g ? gob.g->*places : 2;

@@ -23,6 +23,7 @@ class Tedit;
 class Tgob;
 class TgobArray;
 class ThitList;
+class Thitrec;
 class TmultiLine;
 class Tquicklist;
 
@@ -165,6 +166,9 @@ public:
     [[nodiscard]] std::vector<Tgob*> targets();
     // The object a current value is read from; none when none is left.
     [[nodiscard]] Tgob* sourceObject();
+    // The object of a hit result: the hit tests of a collection leave its address in the tag
+    // and the object's position in the index.
+    [[nodiscard]] static Tgob* hitObject(const Thitrec& h);
     // The value of a row for one object, as shown.
     [[nodiscard]] std::string valueOf(TdataField& row, Tgob& gob);
 

@@ -86,11 +86,8 @@ void TmultiDataEntry::setFname(const std::string& afname) {
 Tgob* TmultiDataEntry::objectAt(int32_t i) const {
     if (fg)
         return i >= 0 && i < fg->count() ? fg->getItem(i) : nullptr;
-    if (fhits && i >= 0 && i < fhits->count()) {
-        const Thitrec& h = fhits->getitem(i);
-        auto* g = reinterpret_cast<TgobArray*>(h.tag);
-        return g && h.index >= 0 && h.index < g->count() ? g->getItem(h.index) : nullptr;
-    }
+    if (fhits && i >= 0 && i < fhits->count())
+        return TdataEntry::hitObject(fhits->getitem(i));
     return i == 0 ? fgob : nullptr;
 }
 
