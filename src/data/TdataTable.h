@@ -161,6 +161,14 @@ struct Thooks {
                        Tcolumns& columns) = nullptr;
     // Stores a column's layout.
     void (*updateCol)(const Tcolumn& column) = nullptr;
+    // The live layer's display options: the section "live field options" of the store.
+    std::string (*liveOption)(const std::string& key, const std::string& def) = nullptr;
+    void (*setLiveOption)(const std::string& key, const std::string& value) = nullptr;
+    // Stores an option by name, width and type: in the list when given, else in the store.
+    void (*updateOption)(plat::TStringList* list, const std::string& set, bool visible,
+                         int32_t width, uint32_t type, const std::string& key) = nullptr;
+    // Writes the store's file now (replaced only when complete); false when it was not written.
+    bool (*saveLayout)() = nullptr;
 };
 void install(const Thooks& hooks);
 [[nodiscard]] const Thooks& hooks();

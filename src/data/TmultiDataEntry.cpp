@@ -1,10 +1,18 @@
 #include "data/TmultiDataEntry.h"
 
+#include "bitmap/TosDraw.h"
+#include "controls/TQVbutton.h"
 #include "controls/TmenuItem3.h"
 #include "controls/TquickMenu.h"
+#include "controls/TsliderLite.h"
 #include "data/TdataEntry.h"
-#include "data/r_data_p.h"
+#include "data/TdataLinkLite.h"
+#include "data/TdataOptions.h"
+#include "foundation/ThitList.h"
+#include "foundation/Thitrec.h"
 #include "foundation/Tos.h"
+#include "foundation/r_base.h"
+#include "foundation/r_colour.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/base/DelphiMath.h"
@@ -12,24 +20,50 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/GdiConst.h"
+#include "storage/Tcolumns.h"
 
 #include <algorithm>
 
 namespace qv {
 
-using namespace r_data_detail;
+namespace {
+
+constexpr TColor kIdle = plat::gfx::RGB(220, 220, 220);
+constexpr TColor kActive = plat::gfx::RGB(172, 200, 234);
+
+TColor activeHover() {
+    return r_colour::FadeColour(kActive, plat::gfx::RGB(255, 0, 0), 4);
+}
+
+} // namespace
 
 TmultiDataEntry::TmultiDataEntry(plat::ui::TComponent* aowner) : TQVcontrol(aowner) {
-    withBackground = true;
-    colour = plat::gfx::RGB(255, 255, 255);
-    activeColour = plat::gfx::RGB(255, 128, 128);
-    setBounds(0, 0, gp(260), gp(200));
+    activeColour = kActive;
     de = new TdataEntry(this);
     de->setParent(this);
-    de->onChanged = {this, &TmultiDataEntry::doFieldChanged};
-    onMouseDown = {this, &TmultiDataEntry::doMouseDown};
+    allBut = new Tbutton(this);
+    allBut->setParent(this);
+    allBut->setCaption(word("general", "All"));
+    allBut->colour = kIdle;
+    allBut->onClick = {this, &TmultiDataEntry::doClick};
+    for (std::size_t i = 0; i < recordButtons.size(); ++i) {
+        auto* b = new Tbutton(this);
+        b->setParent(this);
+        b->setCaption(std::to_string(i + 1));
+        b->tag = static_cast<intptr_t>(i);
+        b->colour = kIdle;
+        b->setVisible(false);
+        b->onClick = {this, &TmultiDataEntry::doClick};
+        recordButtons[i] = b;
+    }
+    slider = new TsliderLite(this);
+    slider->setParent(this);
+    slider->backColour = plat::gfx::RGB(192, 192, 192);
+    slider->setVisible(false);
+    slider->onChange = {this, &TmultiDataEntry::doClick};
+    root = std::make_unique<TmenuItem3>();
     onResize = {this, &TmultiDataEntry::doResize};
-    doResize(this);
+    onMouseMove = {this, &TmultiDataEntry::doMouseMove};
 }
 
 TmultiDataEntry::~TmultiDataEntry() {
@@ -40,86 +74,211 @@ TmultiDataEntry::~TmultiDataEntry() {
 void TmultiDataEntry::notification(plat::ui::TComponent* component,
                                    plat::ui::TOperation operation) {
     TQVcontrol::notification(component, operation);
-    if (operation == plat::ui::TOperation::opRemove && component == qm_)
-        qm_ = nullptr;
+    if (operation == plat::ui::TOperation::opRemove && component == qm)
+        qm = nullptr;
 }
 
-int32_t TmultiDataEntry::stripHeight() const {
-    return gp(22);
+void TmultiDataEntry::setFname(const std::string& afname) {
+    fname = afname;
+    de->setGroup(afname.empty() ? std::string(r_dataOptions::liveGroup) : afname);
 }
 
-TRect TmultiDataEntry::stripBox(int32_t i) const {
-    const int32_t h = stripHeight();
-    const int32_t w = gp(22);
-    switch (i) {
-    case 0:
-        return {0, 0, w, h};
-    case 1:
-        return {w, 0, 2 * w, h};
-    case 2:
-        return {width() - 2 * w, 0, width() - w, h};
-    default:
-        return {width() - w, 0, width(), h};
-    }
+Tgob* TmultiDataEntry::objectAt(int32_t i) const {
+    if (fg)
+        return i >= 0 && i < fg->count() ? fg->getItem(i) : nullptr;
+    if (fhits && i >= 0 && i < fhits->count())
+        return TdataEntry::hitObject(fhits->getitem(i));
+    return i == 0 ? fgob : nullptr;
 }
 
-void TmultiDataEntry::setG(TgobArray* value) {
-    fg = value;
-    setRecords(fg ? fg->count() : 0);
-    setRecord(frecords > 0 ? 0 : -1);
-}
-
-void TmultiDataEntry::setRecords(int32_t count) {
-    frecords = std::max(count, 0);
-    if (frecord >= frecords)
-        frecord = frecords - 1;
+void TmultiDataEntry::setRecords(int32_t n) {
+    frecords = n;
+    allBut->setCaption(word("general", "All") + " " + std::to_string(n));
+    allBut->colour = kIdle;
+    allBut->hovercolour = 0;
     invalidate();
 }
 
-void TmultiDataEntry::markStates() {
-    if (!fg)
-        return;
-    for (int32_t i = 0; i < fg->count(); ++i) {
-        // A lazy collection may fail while it is read: the marking stops there.
-        Tgob* g = nullptr;
-        try {
-            g = fg->getItem(i);
-        } catch (...) {
-            return;
+int32_t TmultiDataEntry::getDataHeight(TgobArray* c) const {
+    int32_t rows = 0;
+    for (bool on :
+         {de->withType, de->withId, de->withStyle, de->withStylename, de->withArea, de->withLength})
+        rows += on ? 1 : 0;
+    if (de->withCaption)
+        rows += de->multiLineCaption ? 3 : 1;
+    if (c && c->hasColumns())
+        for (const Tcolumn* col : c->columns().a)
+            rows += col->hidden ? 0 : 1;
+    if (dataLink && dataLink->hasTable())
+        for (const auto& column : dataLink->visibleColumns()) {
+            (void)column;
+            ++rows;
         }
-        if (g)
-            g->state = i == frecord ? 4 : 3;
-    }
+    return rows * de->itemheight;
 }
 
-void TmultiDataEntry::setRecord(int32_t value) {
-    frecord = frecords == 0 || value < 0 ? -1 : std::min(value, frecords - 1);
-    markStates();
-    Tgob* shown = nullptr;
-    if (fg && frecords > 0)
-        shown = fg->getItem(frecord < 0 ? 0 : frecord);
-    de->setGob(shown);
+void TmultiDataEntry::setG(TgobArray* objects) {
+    fg = objects;
+    fhits = nullptr;
+    de->lastObType = 0;
+    setRecords(fg ? fg->count() : 0);
+    de->fnHeight = getDataHeight(fg);
     doResize(this);
-    invalidate();
+    de->onChanged = onChanged;
+    de->onExtChanged = onExtChanged;
+    if (!fg || fg->count() == 0) {
+        de->fg = nullptr;
+        de->fhits = nullptr;
+        de->setGob(nullptr);
+        return;
+    }
+    if (fg->getItem(0) == de->fgob) {
+        // The display stays; objects new to the set still take their marks.
+        markStates();
+        return;
+    }
+    de->dataLink = dataLink;
+    de->fg = nullptr;
+    de->fhits = nullptr;
+    de->setGob(fg->getItem(0));
+    setRecord(0);
+    de->doResize(this);
+}
+
+void TmultiDataEntry::setRecord(int32_t i) {
+    frecord = i;
+    if (frecords > 9) {
+        slider->setPos(i + 1);
+    } else {
+        for (std::size_t b = 0; b < recordButtons.size(); ++b) {
+            Tbutton* but = recordButtons[b];
+            const bool shown = static_cast<int32_t>(b) == i;
+            but->colour = shown ? activeColour : kIdle;
+            but->hovercolour = shown ? activeHover() : 0;
+            but->invalidate();
+        }
+    }
+    allBut->colour = i == -1 ? kActive : kIdle;
+    allBut->hovercolour = i == -1 ? activeHover() : 0;
+    allBut->invalidate();
+    markStates();
     onRecord.raise(this);
 }
 
-void TmultiDataEntry::setSize(int32_t maxHeight) {
-    const int32_t h = std::max(std::min(getNheight(), maxHeight), stripHeight());
-    if (h != height()) {
-        setBounds(left(), top(), width(), h);
-        onSizeChanged.raise(this);
-    }
-}
-
-void TmultiDataEntry::setFname(const std::string& value) {
-    fname_ = value;
-    // The live layer keeps the common options; a file keeps its own group.
-    de->group = value.empty() ? std::string("data options") : "data options " + value;
+void TmultiDataEntry::markStates() {
+    if (fg)
+        for (int32_t k = 0; k < fg->count(); ++k)
+            if (Tgob* g = fg->getItem(k))
+                g->state = k == frecord ? 4 : 3;
 }
 
 int32_t TmultiDataEntry::getNheight() const {
-    return stripHeight() + de->rowsHeight() + gp(4);
+    return frecords == 0 ? 30 : 24 + de->getNheight();
+}
+
+void TmultiDataEntry::setSize(int32_t aleft, int32_t atop, int32_t aheight, int32_t awidth) {
+    if (aheight == height() && awidth == width())
+        doResize(this);
+    else
+        setBounds(aleft, atop, awidth, aheight);
+}
+
+void TmultiDataEntry::doResize(plat::TObject*) {
+    try {
+        withOptions = true;
+        if (firstLayout) {
+            firstLayout = false;
+            optBut = new Tbutton(this);
+            optBut->setParent(this);
+            optBut->option = 23;
+            optBut->setHint(word("general", "options"));
+            optBut->setShowHint(true);
+            optBut->extraMargin = -3;
+            optBut->onClick = {this, &TmultiDataEntry::doClick};
+        }
+        int32_t x = 2;
+        if (frecords < 2) {
+            optBut->setBounds(2, 2, 22, 20);
+            allBut->setVisible(false);
+            for (Tbutton* b : recordButtons)
+                b->setVisible(false);
+            slider->setVisible(false);
+        } else {
+            optBut->setBounds(x, 2, 22, 20);
+            x += 24;
+            butWid = static_cast<int16_t>(canvas().textWidth(word("data", "Show one")) + 10);
+            allBut->autoSize = false;
+            allBut->setBounds(x, 2, butWid, 20);
+            allBut->setVisible(true);
+            x += butWid;
+            slider->rightMargin = 24;
+            slider->setBounds(x + 8, 6, std::max(width() - x - 28, 1), 12);
+            slider->min = 1;
+            slider->max = frecords;
+            for (std::size_t i = 0; i < recordButtons.size(); ++i) {
+                Tbutton* b = recordButtons[i];
+                b->setBounds(x, 2, b->width(), 20);
+                b->setVisible(static_cast<int32_t>(i) < frecords && frecords < 10);
+                x += b->width();
+            }
+            slider->setVisible(frecords > 9 && frecord >= 0);
+        }
+        de->setSize(0, 24, std::max(height() - 24, 0), width());
+        de->setVisible(true);
+    } catch (const std::exception& e) {
+        r_base::log(std::string("TmultiDataEntry layout: ") + e.what());
+    }
+}
+
+void TmultiDataEntry::loadRecord(int32_t i) {
+    de->fg = nullptr;
+    de->fhits = nullptr;
+    de->setGob(objectAt(i));
+}
+
+void TmultiDataEntry::setAllCaption(bool showOne) {
+    allBut->setCaption(showOne ? word("data", "Show one")
+                               : word("general", "All") + " " + std::to_string(frecords));
+    allBut->setBounds(allBut->left(), allBut->top(), butWid, allBut->height());
+}
+
+void TmultiDataEntry::doClick(plat::TObject* sender) {
+    if (sender == slider) {
+        const int32_t i = slider->getPosi() - 1;
+        setRecord(i);
+        loadRecord(i);
+    } else if (sender == allBut && frecord < 0) {
+        const int32_t i = frecords > 9 ? slider->getPosi() - 1 : 0;
+        setRecord(i);
+        loadRecord(i);
+        setAllCaption(false);
+        slider->setVisible(frecords > 9);
+    } else if (sender == allBut) {
+        setRecord(-1);
+        slider->setVisible(false);
+        de->fhits = fhits;
+        de->fg = fg;
+        de->setGob(nullptr);
+        setAllCaption(true);
+        invalidate();
+    } else if (sender == optBut) {
+        TdataOptions dialog(de, fg && fg->hasColumns() ? &fg->columns() : nullptr, fname,
+                            de->fieldOptions);
+        if (dialog.execute(*optBut) == 1) {
+            Tgob* first = fg && fg->count() > 0 ? fg->getItem(0) : objectAt(0);
+            de->fg = nullptr;
+            de->fhits = nullptr;
+            de->setGob(first ? first : fgob);
+            onSizeChanged.raise(this);
+        }
+    } else if (auto* b = dynamic_cast<Tbutton*>(sender)) {
+        const auto i = static_cast<int32_t>(b->tag);
+        if (frecord < 0)
+            setAllCaption(false);
+        setRecord(i);
+        loadRecord(i);
+        invalidate();
+    }
 }
 
 std::vector<std::pair<int32_t, std::string>> TmultiDataEntry::menuEntries() const {
@@ -132,9 +291,9 @@ std::vector<std::pair<int32_t, std::string>> TmultiDataEntry::menuEntries() cons
     if (isLive) {
         const std::string move = word("data", "move object") + " " + n + " ";
         if (frecord < frecords - 1)
-            out.emplace_back(actUp, move + word("data", "up"));
+            out.emplace_back(actUp, move + word("general", "up"));
         if (frecord > 0)
-            out.emplace_back(actDown, move + word("data", "down"));
+            out.emplace_back(actDown, move + word("general", "down"));
         out.emplace_back(actDelete, word("data", "permanently delete object") + " " + n);
     }
     return out;
@@ -144,100 +303,70 @@ void TmultiDataEntry::choose(int32_t code) {
     for (const auto& [c, caption] : menuEntries())
         if (c == code) {
             action = code;
+            closeMenu();
             onAction.raise(this);
             return;
         }
 }
 
 std::string TmultiDataEntry::recordText() const {
-    if (frecords == 0)
-        return word("data", "No records") + " 0";
     if (frecord < 0)
-        return word("data", "all") + " " + std::to_string(frecords);
-    return word("data", "record") + " " + std::to_string(frecord + 1) + " " + word("data", "of") +
-           " " + std::to_string(frecords);
-}
-
-void TmultiDataEntry::doFieldChanged(plat::TObject* /*sender*/) {
-    if (de->changedField && de->changedField->columnCode >= 1000)
-        onExtChanged.raise(this);
-    onChanged.raise(this);
+        return word("general", "All") + " " + std::to_string(frecords);
+    return std::to_string(frecord + 1) + " " + word("data", "of") + " " + std::to_string(frecords);
 }
 
 void TmultiDataEntry::closeMenu() {
-    if (qm_) {
-        TquickMenu* m = qm_;
-        qm_ = nullptr;
-        delete m;
-    }
-}
-
-void TmultiDataEntry::doMenu(plat::TObject* sender) {
-    auto* item = dynamic_cast<TmenuItem3*>(sender);
-    if (!item)
+    if (!qm)
         return;
-    const int32_t code = item->id;
-    closeMenu();
-    choose(code);
+    TquickMenu* m = qm;
+    qm = nullptr;
+    m->onMenuClick = {};
+    m->onMouseleave2 = {};
+    delete m;
 }
 
-void TmultiDataEntry::doLeaveMenu(plat::TObject* /*sender*/) {
-    closeMenu();
-}
-
-void TmultiDataEntry::doMouseDown(plat::TObject* /*sender*/, plat::ui::TMouseButton /*button*/,
-                                  plat::ui::TShiftState /*shift*/, int32_t x, int32_t y) {
-    int32_t hit = -1;
-    for (int32_t i = 0; i < 4; ++i) {
-        const TRect r = stripBox(i);
-        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
-            hit = i;
-    }
-    if (hit < 0 || frecords == 0)
+void TmultiDataEntry::doMouseMove(plat::TObject*, plat::ui::TShiftState, int32_t x, int32_t y) {
+    if (!menuBox.contains({x, y})) {
+        closeMenu();
+        sethand(false);
         return;
-    if (hit == 0)
-        setRecord(frecord <= 0 ? 0 : frecord - 1);
-    else if (hit == 1)
-        setRecord(frecord < 0 ? 0 : std::min(frecord + 1, frecords - 1));
-    else if (hit == 2)
-        setRecord(frecord < 0 ? 0 : -1);
-    else if (!qm_) {
-        const auto entries = menuEntries();
-        if (entries.empty())
-            return;
-        menu_ = std::make_unique<TmenuItem3>();
-        for (const auto& [code, caption] : entries)
-            menu_->add(caption, code);
-        qm_ = new TquickMenu(this, menu_.get());
-        qm_->freeNotification(this);
-        qm_->onMenuClick = {this, &TmultiDataEntry::doMenu};
-        qm_->onMouseleave2 = {this, &TmultiDataEntry::doLeaveMenu};
-        const TPoint p = clientToScreen({stripBox(3).left, stripBox(3).bottom});
-        qm_->show(p.x, p.y);
     }
+    sethand(true);
+    if (qm)
+        return;
+    const auto entries = menuEntries();
+    if (entries.empty())
+        return;
+    root = std::make_unique<TmenuItem3>();
+    for (const auto& [code, caption] : entries)
+        root->add(caption, code);
+    qm = new TquickMenu(this, root.get());
+    qm->freeNotification(this);
+    qm->onMenuClick = {this, &TmultiDataEntry::doMenuClick};
+    qm->onMouseleave2 = {this, &TmultiDataEntry::doLeaveMenu};
+    const TPoint p = clientToScreen({menuBox.left, menuBox.bottom});
+    qm->show(p.x, p.y);
 }
 
-void TmultiDataEntry::doResize(plat::TObject* /*sender*/) {
-    if (de)
-        de->setBounds(0, stripHeight(), width(), std::max(height() - stripHeight(), 0));
+void TmultiDataEntry::doMenuClick(plat::TObject* sender) {
+    if (auto* item = dynamic_cast<TmenuItem3*>(sender))
+        choose(item->id);
+}
+
+void TmultiDataEntry::doLeaveMenu(plat::TObject*) {
+    closeMenu();
 }
 
 void TmultiDataEntry::paint() {
-    TQVcontrol::paint();
     plat::gfx::Canvas& c = canvas();
-    const int32_t h = stripHeight();
-    c.brush().setColor(frecord >= 0 ? activeColour : plat::gfx::RGB(230, 230, 230));
-    c.fillRect({0, 0, width(), h});
-    c.handle()->setBkMode(plat::gfx::TRANSPARENT);
-    c.font().setColor(plat::gfx::RGB(0, 0, 0));
-    const char* marks[4] = {"<", ">", "*", "="};
-    for (int32_t i = 0; i < 4; ++i) {
-        const TRect r = stripBox(i);
-        c.textOut(r.left + (r.right - r.left - c.textWidth(marks[i])) / 2,
-                  (h - c.textHeight(marks[i])) / 2, marks[i]);
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+    c.brush().setColor(plat::gfx::RGB(192, 192, 192));
+    c.fillRect({0, 0, width(), std::min(50, height())});
+    menuBox = {};
+    if ((frecords > 1 || (withOptions && frecords > 0)) && frecord >= 0) {
+        c.font().setColor(plat::gfx::RGB(0, 0, 128));
+        TosDraw::drawRightArrow(c, {0, 2, width(), 22}, false, menuBox);
     }
-    const std::string text = recordText();
-    c.textOut(stripBox(1).right + gp(6), (h - c.textHeight(text)) / 2, text);
 }
 
 } // namespace qv

@@ -3,6 +3,7 @@
 #include "foundation/TQVcontrol.h"
 #include "foundation/r_types.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,20 +12,22 @@
 
 namespace qv {
 
+class Tbutton;
 class TdataEntry;
 class TdataLinkLite;
+class Tgob;
 class TgobArray;
+class ThitList;
 class TmenuItem3;
 class TquickMenu;
+class TsliderLite;
 
-// The record editor of several objects: a record strip (previous, "record n of m", next, all,
-// and the record menu) over the data-entry panel of the current record. The current record's
-// object is marked with state 4 and the other objects shown with state 3, so that the map can
-// draw them apart.
-//
-// Record menu codes (the choice is left in `action` and raised as onAction): 1 de-select the
-// object, 2 go to it, and for the live layer only 10 move it up (one step later in drawing
-// order; not for the last record), 11 move it down (not for the first) and 12 delete it.
+// The data panel of a set of objects: a strip of record controls over the data entry panel.
+// The user steps through the objects with numbered buttons (up to nine) or a slider (ten or
+// more), or shows them all at once with "All", when differing values read "Various" and a value
+// typed is written to every object. The shown object has the state 4 and the others of the set
+// 3, so that the map draws it apart. A small menu on the strip hands actions on the shown object
+// to the host through onAction.
 class TmultiDataEntry : public TQVcontrol {
 public:
     QV_CLASS_NAMES(TmultiDataEntry, "r_dataEntry")
@@ -38,62 +41,67 @@ public:
     explicit TmultiDataEntry(plat::ui::TComponent* aowner);
     ~TmultiDataEntry() override;
 
-    TdataEntry* de = nullptr;
-    // The current record; -1 when all records are shown at once.
-    int32_t frecord = -1;
-    int32_t frecords = 0;
-    // The record-menu code last chosen.
-    int32_t action = 0;
-    bool isLive = false;
-    TdataLinkLite* dataLink = nullptr;
-    // The objects shown (not owned).
+    ThitList* fhits = nullptr;
+    Tgob* fgob = nullptr;
     TgobArray* fg = nullptr;
-    // The colour of the current record's strip.
+    std::string fname;
+    int32_t frecords = 0;
+    // The object shown; -1 while all are shown.
+    int32_t frecord = -1;
+    int16_t butWid = 0;
+    TRect menuBox{};
+    Tbutton* allBut = nullptr;
+    Tbutton* optBut = nullptr;
+    std::array<Tbutton*, 9> recordButtons{};
+    TsliderLite* slider = nullptr;
+    TquickMenu* qm = nullptr;
+    TdataEntry* de = nullptr;
     TColor activeColour = 0;
-    TNotifyEvent onChanged;    // a value of the current object changed (sender: this)
-    TNotifyEvent onExtChanged; // a linked value changed
-    TNotifyEvent onRecord;     // the current record changed
-    TNotifyEvent onSizeChanged;
-    TNotifyEvent onAction; // a record-menu choice (code in `action`)
+    plat::TNotifyEvent onChanged;
+    plat::TNotifyEvent onExtChanged;
+    plat::TNotifyEvent onSizeChanged;
+    plat::TNotifyEvent onRecord;
+    plat::TNotifyEvent onAction;
+    bool withOptions = false;
+    bool isLive = false;
+    int32_t action = 0;
+    TdataLinkLite* dataLink = nullptr;
 
-    // Shows a collection with its first record current (none for an empty one).
-    void setG(TgobArray* value);
-    void setRecords(int32_t count);
-    // Makes a record current (clamped to the records; -1 shows all) and raises onRecord.
-    void setRecord(int32_t value);
-    // Sizes the editor to its natural height within the height given.
-    void setSize(int32_t maxHeight);
-    // The file name that selects the options group; empty for the live layer.
-    void setFname(const std::string& value);
+    void setFname(const std::string& afname);
+    void setG(TgobArray* objects);
+    void setRecords(int32_t n);
+    void setRecord(int32_t i);
     [[nodiscard]] int32_t getNheight() const;
-    // The record menu of the current record: code and caption of each entry.
+    void setSize(int32_t aleft, int32_t atop, int32_t aheight, int32_t awidth);
+    // The entry panel's natural height for a collection, from its flags and the columns shown.
+    [[nodiscard]] int32_t getDataHeight(TgobArray* c) const;
+    // The record menu of the shown object: each entry's action and caption.
     [[nodiscard]] std::vector<std::pair<int32_t, std::string>> menuEntries() const;
-    // Takes a record-menu choice as the menu does.
+    // A record-menu choice: `action` is set and onAction raised (an action not offered is
+    // ignored).
     void choose(int32_t code);
-    // The record strip's text.
+    // The strip's state in words: "n of m", or "All m" while all are shown.
     [[nodiscard]] std::string recordText() const;
 
-    void doFieldChanged(plat::TObject* sender);
-    void doMenu(plat::TObject* sender);
-    void doLeaveMenu(plat::TObject* sender);
-    void doMouseDown(plat::TObject* sender, plat::ui::TMouseButton button,
-                     plat::ui::TShiftState shift, int32_t x, int32_t y);
     void doResize(plat::TObject* sender);
+    void doClick(plat::TObject* sender);
+    void doMouseMove(plat::TObject* sender, plat::ui::TShiftState shift, int32_t x, int32_t y);
+    void doMenuClick(plat::TObject* sender);
+    void doLeaveMenu(plat::TObject* sender);
 
 protected:
     void paint() override;
     void notification(plat::ui::TComponent* component, plat::ui::TOperation operation) override;
 
 private:
-    [[nodiscard]] int32_t stripHeight() const;
-    // Boxes of the strip: 0 previous, 1 next, 2 all, 3 menu.
-    [[nodiscard]] TRect stripBox(int32_t i) const;
+    std::unique_ptr<TmenuItem3> root;
+    bool firstLayout = true;
+    [[nodiscard]] Tgob* objectAt(int32_t i) const;
+    void loadRecord(int32_t i);
+    void setAllCaption(bool showOne);
+    // The shown object 4, the others of the collection 3.
     void markStates();
     void closeMenu();
-
-    std::string fname_;
-    std::unique_ptr<TmenuItem3> menu_;
-    TquickMenu* qm_ = nullptr;
 };
 
 } // namespace qv

@@ -3,6 +3,7 @@
 #include "controls/TQVbutton.h"
 #include "controls/TnewField.h"
 #include "data/TdataEntry.h"
+#include "data/TdataOptions.h"
 #include "drawman/TgobEdit.h"
 #include "drawman/TtoolPick_p.h"
 #include "foundation/r_base.h"
@@ -60,7 +61,7 @@ void TattributeEdit::doClick(plat::TObject* sender) {
             setGob(fgob);
     } else if (sender == optBut) {
         Tcolumns* columns = fgob->g ? &fgob->g->columns() : nullptr;
-        auto dialog = std::make_unique<TdataOptions>(nullptr, columns, "data options", nullptr);
+        auto dialog = std::make_unique<TdataOptions>(dataEntry, columns, "data options", nullptr);
         if (dialog->execute(*optBut) == 1)
             setGob(fgob);
     }

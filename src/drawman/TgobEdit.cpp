@@ -311,7 +311,7 @@ void TgobEdit::loadDataEntry() {
     // The style is read from a field only under options 2 and 3.
     const int32_t option = styleOption();
     fDataEntry->fieldid = option == 2 || option == 3 ? fieldID : -99;
-    fDataEntry->fieldOptions = fieldOptions;
+    fDataEntry->fieldOptions = &fieldOptions;
     fDataEntry->dataLink = dataLink;
 }
 

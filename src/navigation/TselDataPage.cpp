@@ -77,7 +77,7 @@ void TselDataPage::setlay(Tlayer* layer) {
     if (originalg && originalg->hasColumns())
         fg->getColumns().assign(originalg->getColumns());
     dataEntry->isLive = flay->fIsLive;
-    dataEntry->de->fieldOptions = flay->dataLink->fieldOptions();
+    dataEntry->de->fieldOptions = &flay->dataLink->ffieldOptions;
     dataEntry->setFname(flay->fIsLive || !file ? std::string() : file->fname);
     dataEntry->dataLink = flay->dataLink.get();
     dataEntry->de->dataLink = flay->dataLink.get();
@@ -93,8 +93,13 @@ void TselDataPage::setlay(Tlayer* layer) {
 }
 
 void TselDataPage::sizeEditor() {
-    dataEntry->setBounds(0, 0, width(), dataEntry->height());
-    dataEntry->setSize(roomHeight > 0 ? roomHeight : dataEntry->getNheight());
+    // The panel takes its natural height, within the room the side bar leaves.
+    const int32_t natural = dataEntry->getNheight();
+    const int32_t h = std::max(roomHeight > 0 ? std::min(natural, roomHeight) : natural, 30);
+    const bool grew = h != dataEntry->height();
+    dataEntry->setSize(0, 0, h, width());
+    if (grew)
+        onSizeChange.raise(this);
 }
 
 std::string TselDataPage::countCaption(int32_t count) {
@@ -160,7 +165,7 @@ void TselDataPage::doChanged(plat::TObject* /*sender*/) {
             setproc("c2");
             flay->styleChoice->doNeedStylename(*g);
             setproc("c3");
-            if (TdataField* nameField = dataEntry->de->styleNameField)
+            if (TdataField* nameField = dataEntry->de->fieldOf(-16))
                 nameField->setval(g->lastStyleName);
         }
         setproc("d");

@@ -2,8 +2,8 @@
 
 #include "controls/TQVbutton.h"
 #include "data/Tdata.h"
-#include "data/TdataEntry.h"
 #include "data/TdataLinkLite.h"
+#include "data/TdataOptions.h"
 #include "data/TdataPage.h"
 #include "data/TdataTable.h"
 #include "foundation/Tos.h"

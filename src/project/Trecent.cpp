@@ -498,6 +498,22 @@ void tableGetColumns(plat::TStringList* list, const std::string& set, Tcolumns& 
 void tableUpdateCol(const Tcolumn& column) {
     obtainRecent().updateCol(column);
 }
+std::string liveOption(const std::string& key, const std::string& def) {
+    return obtainRecent().dataSettings().readString("live field options", key, def);
+}
+void setLiveOption(const std::string& key, const std::string& value) {
+    TQVini& ini = obtainRecent().dataSettings();
+    ini.writestring("live field options", key, value);
+    ini.changed = true;
+}
+void updateOption(plat::TStringList* list, const std::string& set, bool visible, int32_t width,
+                  uint32_t type, const std::string& key) {
+    obtainRecent().updateCol(list, set, visible, width, type, key);
+}
+bool saveLayout() {
+    TQVini& ini = obtainRecent().dataSettings();
+    return !ini.changed || ini.save();
+}
 } // namespace
 
 Trecent& obtainRecent() {
@@ -509,8 +525,8 @@ Trecent& obtainRecent() {
 void initialization() {
     r_recentLink::install({&existingLink, &obtainLink});
     r_dataLink::setColumnLayout(&linkedColumnLayout);
-    r_dataTable::install(
-        {&tableDefaultColumns, &tableColVisible, &tableGetColumns, &tableUpdateCol});
+    r_dataTable::install({&tableDefaultColumns, &tableColVisible, &tableGetColumns, &tableUpdateCol,
+                          &liveOption, &setLiveOption, &updateOption, &saveLayout});
 }
 
 void finalization() {

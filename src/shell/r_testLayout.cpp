@@ -38,6 +38,7 @@
 #include "editors/TpredefinedPage.h"
 #include "editors/TstyleSetEdit.h"
 #include "foundation/Tyo.h"
+#include "foundation/r_base.h"
 #include "navigation/TactionPage.h"
 #include "navigation/TgobSelectItem.h"
 #include "navigation/TgobSelectPage2.h"
@@ -377,7 +378,8 @@ void writeCriteria(std::ostream& out, const TselPage2& sel) {
         if (const TdataEntry* de = dp->dataEntry->de)
             for (const TdataField* f : de->fields)
                 if (f && shown(f))
-                    out << "select field " << oneLine(f->caption) << "=" << oneLine(f->getval())
+                    out << "select field " << oneLine(f->key) << "="
+                        << oneLine(f->showsVarious() ? qv::word("data", "Various") : f->getval())
                         << "\n";
     }
     const TgobSelectPage2* gsp = sel.gsp;

@@ -1,6 +1,9 @@
 #include "foundation/UiFixture.h"
 
+#include "controls/TQVbutton.h"
 #include "controls/Tedit.h"
+#include "controls/TmenuItem3.h"
+#include "controls/TsliderLite.h"
 #include "data/TdataEntry.h"
 #include "data/TdataTable.h"
 #include "data/TmultiDataEntry.h"
@@ -73,45 +76,90 @@ protected:
     std::vector<std::string> trail;
 };
 
-TEST_F(MultiDataTest, TheCurrentRecordIsMarkedFourAndTheOtherShownObjectsThree) {
-    me->setG(&sel);
-    EXPECT_EQ(me->frecords, 3);
-    EXPECT_EQ(me->frecord, 0);
-    EXPECT_EQ(states(), (std::vector<int32_t>{4, 3, 3, 0}));
-    EXPECT_EQ(me->de->fgob, layer.getItem(0));
-    EXPECT_EQ(me->recordText(), "record 1 of 3");
-
-    me->setRecord(2);
-    EXPECT_EQ(states(), (std::vector<int32_t>{3, 3, 4, 0}));
-    EXPECT_EQ(me->de->fgob, layer.getItem(2));
-    me->setRecord(9); // clamped to the last
-    EXPECT_EQ(me->frecord, 2);
-    me->setRecord(-1); // all shown: none current, edits go to the first
-    EXPECT_EQ(states(), (std::vector<int32_t>{3, 3, 3, 0}));
-    EXPECT_EQ(me->de->fgob, layer.getItem(0));
-    EXPECT_EQ(trail, (std::vector<std::string>{"record 0", "record 2", "record 2", "record -1"}));
-
-    TgobArray none;
-    me->setG(&none);
-    EXPECT_EQ(me->frecord, -1);
-    EXPECT_EQ(me->de->fgob, nullptr);
-    EXPECT_EQ(me->recordText(), "No records 0");
+TEST_F(MultiDataTest, TheStripOffersButtonsUpToNineObjectsAndASliderFromTen) {
+    struct Case {
+        int32_t objects;
+        bool all;
+        int32_t buttons;
+        bool slider;
+    };
+    for (const Case& c :
+         {Case{1, false, 0, false}, Case{9, true, 9, false}, Case{10, true, 0, true}}) {
+        TgobArray many;
+        many.owned = false;
+        many.inheritColumns(layer);
+        for (int32_t i = 0; i < c.objects; ++i)
+            (void)many.addKeeping(layer.addPoint(i, 0));
+        me->setG(&many);
+        app->processMessages();
+        ASSERT_NE(me->optBut, nullptr);
+        EXPECT_TRUE(me->optBut->visible()) << c.objects;
+        EXPECT_EQ(me->allBut->visible(), c.all) << c.objects;
+        int32_t shown = 0;
+        for (const Tbutton* b : me->recordButtons)
+            if (b->visible()) {
+                ++shown;
+                EXPECT_EQ(b->caption(), std::to_string(shown)) << c.objects;
+            }
+        EXPECT_EQ(shown, c.buttons) << c.objects;
+        EXPECT_EQ(me->slider->visible(), c.slider) << c.objects;
+        if (c.slider) {
+            EXPECT_EQ(me->slider->min, 1);
+            EXPECT_EQ(me->slider->max, 10);
+        }
+        me->setG(nullptr);
+    }
 }
 
-TEST_F(MultiDataTest, TheRecordStripStepsThroughTheRecords) {
+TEST_F(MultiDataTest, RecordButtonsAndAllChooseWhatTheEntryPanelShows) {
     me->setG(&sel);
-    const auto press = [&](int32_t box) {
-        const TPoint p = me->clientToScreen({11 + 22 * box, 11});
-        hb->click(p.x, p.y);
-        app->processMessages();
-    };
-    press(1);
-    press(1);
-    press(1); // stays on the last
-    EXPECT_EQ(me->frecord, 2);
-    press(0);
-    EXPECT_EQ(me->frecord, 1);
-    EXPECT_EQ(states(), (std::vector<int32_t>{3, 4, 3, 0}));
+    EXPECT_EQ(me->frecord, 0);
+    EXPECT_EQ(me->de->fgob, layer.getItem(0));
+    EXPECT_EQ(states(), (std::vector<int32_t>{4, 3, 3, 0}));
+    me->doClick(me->recordButtons[2]);
+    EXPECT_EQ(me->de->fgob, layer.getItem(2));
+    EXPECT_EQ(me->de->fieldOf(0)->getval(), "p2");
+    EXPECT_EQ(states(), (std::vector<int32_t>{3, 3, 4, 0}));
+    EXPECT_EQ(me->recordButtons[2]->colour, me->activeColour);
+    EXPECT_EQ(me->recordButtons[0]->colour, plat::gfx::RGB(220, 220, 220));
+
+    // All: no record, every object 3, no record arrow; differing names read "Various".
+    me->doClick(me->allBut);
+    EXPECT_EQ(me->frecord, -1);
+    EXPECT_EQ(me->de->fgob, nullptr);
+    EXPECT_EQ(me->de->fg, &sel);
+    EXPECT_TRUE(me->de->fieldOf(0)->showsVarious());
+    EXPECT_EQ(states(), (std::vector<int32_t>{3, 3, 3, 0}));
+    EXPECT_EQ(me->allBut->caption(), "Show one");
+    me->repaint();
+    app->processMessages();
+    EXPECT_TRUE(me->menuBox.isEmpty());
+    EXPECT_TRUE(me->menuEntries().empty());
+
+    // Show one: back to the first object.
+    me->doClick(me->allBut);
+    EXPECT_EQ(me->frecord, 0);
+    EXPECT_EQ(me->de->fgob, layer.getItem(0));
+    EXPECT_EQ(me->allBut->caption(), "All 3");
+    me->repaint();
+    app->processMessages();
+    EXPECT_FALSE(me->menuBox.isEmpty());
+    EXPECT_EQ(trail, (std::vector<std::string>{"record 0", "record 2", "record -1", "record 0"}));
+}
+
+TEST_F(MultiDataTest, ShowingTheSameFirstObjectAgainKeepsTheDisplay) {
+    me->setG(&sel);
+    const std::vector<TdataField*> rows = me->de->fields;
+    trail.clear();
+    me->setG(&sel);
+    EXPECT_EQ(me->de->fgob, layer.getItem(0));
+    EXPECT_EQ(me->de->fields, rows) << "the rows were not rebuilt";
+    EXPECT_TRUE(trail.empty()) << "no record change";
+    // Another first object is shown from its first record.
+    sel.Exchange(0, 1);
+    me->setG(&sel);
+    EXPECT_EQ(me->de->fgob, layer.getItem(1));
+    EXPECT_EQ(trail, (std::vector<std::string>{"record 0"}));
 }
 
 TEST_F(MultiDataTest, RecordMenuOffersMovesAndDeleteOnlyForTheLiveLayerAndWhereTheyCanMove) {
@@ -144,26 +192,36 @@ TEST_F(MultiDataTest, RecordMenuOffersMovesAndDeleteOnlyForTheLiveLayerAndWhereT
             captions.push_back(caption);
         EXPECT_EQ(captions, c.captions) << c.live << " " << c.record;
     }
-    // Only an offered entry is taken: "up" is not offered on the last record.
+    // The pointer over the arrow opens the menu; a click hands its action to the host.
+    me->setRecord(1);
+    me->repaint();
+    app->processMessages();
+    ASSERT_FALSE(me->menuBox.isEmpty());
+    const TPoint p = me->clientToScreen(
+        {(me->menuBox.left + me->menuBox.right) / 2, (me->menuBox.top + me->menuBox.bottom) / 2});
+    hb->mouseMove(p.x, p.y);
+    app->processMessages();
+    ASSERT_NE(me->qm, nullptr);
     trail.clear();
+    TmenuItem3 item;
+    item.id = TmultiDataEntry::actDown;
+    me->doMenuClick(&item);
+    EXPECT_EQ(me->qm, nullptr);
+    // Only an offered entry is taken: "up" is not offered on the last record.
+    me->setRecord(2);
     me->choose(TmultiDataEntry::actUp);
-    me->choose(TmultiDataEntry::actDown);
     me->isLive = false;
     me->choose(TmultiDataEntry::actDelete);
     me->choose(TmultiDataEntry::actGoto);
-    EXPECT_EQ(trail, (std::vector<std::string>{"action 11", "action 2"}));
-    me->setRecord(-1);
-    EXPECT_TRUE(me->menuEntries().empty());
+    EXPECT_EQ(trail, (std::vector<std::string>{"action 11", "record 2", "action 2"}));
 }
 
-TEST_F(MultiDataTest, TheNaturalHeightFollowsTheRowsAndSetSizeCapsIt) {
+TEST_F(MultiDataTest, TheNaturalHeightCountsTheRowsTheFlagsAndColumnsGive) {
+    EXPECT_EQ(me->getNheight(), 30);
     me->setG(&sel);
-    const int32_t natural = me->getNheight();
-    EXPECT_GT(natural, me->de->rowsHeight());
-    me->setSize(10000);
-    EXPECT_EQ(me->height(), natural);
-    me->setSize(natural / 2);
-    EXPECT_EQ(me->height(), natural / 2);
+    // Object type, id, style number, caption (three rows high), area, length, NAME and HEIGHT.
+    EXPECT_EQ(me->de->fnHeight, 10 * me->de->itemheight);
+    EXPECT_EQ(me->getNheight(), 24 + me->de->fnHeight);
 }
 
 // The table of a collection: visible columns, cells that may be edited, edits into the objects.

@@ -4,10 +4,12 @@
 #include "controls/TcheckBox.h"
 #include "controls/Tedit.h"
 #include "controls/TeditPlus.h"
+#include "controls/TlistBox.h"
 #include "controls/TnewField.h"
 #include "controls/TsideBar.h"
 #include "controls/TsliderLite.h"
 #include "data/TdataEntry.h"
+#include "data/TdataOptions.h"
 #include "drawman/TCaptionEdit.h"
 #include "drawman/TattributeEdit.h"
 #include "drawman/TgobEdit.h"
@@ -55,6 +57,16 @@ protected:
         e->selectAll();
         hb->typeText(text);
         app->processMessages();
+    }
+    // Clicks a row's value box, which opens the panel's shared editor over it.
+    Tedit* editorOf(TdataField* f) {
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return nullptr;
+        f->dataEntry->doClick(f);
+        app->processMessages();
+        EXPECT_TRUE(f->dataEntry->edit->visible());
+        return f->dataEntry->edit;
     }
     void typeAtEnd(Tedit* e, const std::string& text) {
         e->setFocus();
@@ -158,7 +170,6 @@ TEST_F(ObjectPanelsTest, SlidersSetRotationAndSizeAndFinishingDropsAPendingRepor
 TEST_F(ObjectPanelsTest, AttributeSectionEditsTheObjectAndACaptionReachesTheCaptionSection) {
     live->styleChoice->option = 2;
     ed->fieldID = 0;
-    ed->fieldOptions = {"QV:10=yes", "QV:16=yes"};
     liveG.addColumn("KIND", "", 1);
     Tgob* p = addPolygon();
     p->fcaption = "Wood";
@@ -166,20 +177,23 @@ TEST_F(ObjectPanelsTest, AttributeSectionEditsTheObjectAndACaptionReachesTheCapt
     openSection(3);
     ASSERT_NE(ed->ae, nullptr);
     TdataEntry& de = *ed->fDataEntry;
+    de.withStylename = true;
+    ed->ae->setGob(p);
     EXPECT_EQ(de.fgob, p);
     EXPECT_FALSE(de.multiLineCaption);
     EXPECT_TRUE(de.fieldOf(0)->isStyleLink) << "the style comes from KIND";
     EXPECT_EQ(de.fieldOf(-16)->getval(), "named 0");
-    typeAtEnd(de.fieldOf(0)->edit, "a");
+    typeAtEnd(editorOf(de.fieldOf(0)), "a");
     EXPECT_EQ(p->getcol(0), "a");
     EXPECT_EQ(trail, (std::vector<std::string>{"change"}));
 
     trail.clear();
-    typeAtEnd(de.fieldOf(-10)->edit, "s");
+    typeAtEnd(editorOf(de.fieldOf(-10)), "s");
     EXPECT_EQ(p->fcaption, "Woods");
     ASSERT_NE(ed->ce, nullptr);
     EXPECT_EQ(ed->ce->memo->getbartext(), "Woods");
-    EXPECT_EQ(trail, (std::vector<std::string>{"change", "change", "redraw"}));
+    // The caption event comes with the write, the panel's change after it.
+    EXPECT_EQ(trail, (std::vector<std::string>{"change", "redraw", "change"}));
 
     // Under a layer that gives each object its own style no field drives it.
     live->styleChoice->option = 4;
@@ -206,7 +220,7 @@ TEST_F(ObjectPanelsTest, AddAttributeShowsTheNewFieldAndCancelChangesNothing) {
         EXPECT_EQ(col >= 0, ok);
         EXPECT_EQ(ae.dataEntry->fieldOf(0) != nullptr, ok);
         if (ok) {
-            EXPECT_EQ(ae.dataEntry->fieldOf(0)->caption, "OWNER");
+            EXPECT_EQ(ae.dataEntry->fieldOf(0)->key, "OWNER");
         }
     }
 }
@@ -221,10 +235,13 @@ TEST_F(ObjectPanelsTest, DataOptionsHideAFieldOnOk) {
     hb->script([&] {
         auto* d = dynamic_cast<TdataOptions*>(app->activeForm());
         ASSERT_NE(d, nullptr);
-        EXPECT_EQ(d->group, "data options");
-        EXPECT_EQ(d->fieldOptions, nullptr);
-        ASSERT_EQ(d->columnBoxes.size(), 1u);
-        d->columnBoxes[0]->setchecked(false);
+        EXPECT_EQ(d->fgroup, "data options");
+        EXPECT_EQ(d->de, ae.dataEntry);
+        ASSERT_NE(d->listBox, nullptr);
+        ASSERT_EQ(d->listBox->count(), 1);
+        EXPECT_TRUE(d->listBox->selected(0));
+        d->listBox->setSelected(0, false);
+        d->doListClick(d->listBox);
         clickOn(*d->okbut);
     });
     clickOn(*ae.optBut);
@@ -255,6 +272,8 @@ TEST_F(ObjectPanelsTest, APolygonReshapedByTheEditToolShowsItsNewArea) {
     Tgob* p = addPolygon();
     open(p);
     openSection(3);
+    ed->fDataEntry->withHectares = false;
+    ed->ae->setGob(p);
     TdataField* area = ed->fDataEntry->fieldOf(-5);
     ASSERT_NE(area, nullptr);
     const std::string before = area->getval();
@@ -262,6 +281,9 @@ TEST_F(ObjectPanelsTest, APolygonReshapedByTheEditToolShowsItsNewArea) {
         v.x = v.x * 2;
     p->updateBounds();
     ed->doModifyGob(p);
+    // Every load builds the rows anew.
+    area = ed->fDataEntry->fieldOf(-5);
+    ASSERT_NE(area, nullptr);
     EXPECT_NE(area->getval(), before);
     EXPECT_EQ(area->getval(), p->getcol(-5));
     EXPECT_TRUE(trail.empty()) << "a refresh is no edit";
@@ -271,10 +293,10 @@ TEST_F(ObjectPanelsTest, PanelsNeverWriteAnObjectThatLeftTheLiveLayer) {
     Tgob* pt = addPoint(1000, 2000);
     pointSection(pt);
     openSection(3);
-    TdataField* id = ed->fDataEntry->fieldOf(-4);
+    Tedit* id = editorOf(ed->fDataEntry->fieldOf(-4));
     ASSERT_NE(id, nullptr);
     liveG.clear();
-    typeAtEnd(id->edit, "q");
+    typeAtEnd(id, "q");
     ed->pe->xedit->settext("5");
     ed->pe->doClick(ed->pe->xedit);
     hb->advance(1000);

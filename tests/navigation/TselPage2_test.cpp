@@ -4,6 +4,7 @@
 #include "controls/TeditPlus.h"
 #include "controls/Tmemo.h"
 #include "controls/TsideBar.h"
+#include "data/TQVgrid.h"
 #include "data/TdataEntry.h"
 #include "data/TdataTable.h"
 #include "data/TmultiDataEntry.h"
@@ -121,17 +122,25 @@ protected:
         return s ? s->code : 0;
     }
     // The user clicks into the field's box, goes to its end and types.
+    // A multi-line caption's editor writes when it closes.
     void typeInto(TdataField* f, const std::string& text) {
         ASSERT_NE(f, nullptr);
-        if (f->edit) {
-            f->edit->setFocus();
-            f->edit->setSelStart(static_cast<int32_t>(f->edit->text().size()));
-        } else {
-            ASSERT_NE(f->memo, nullptr);
-            ASSERT_NE(f->memo->memo, nullptr);
-            f->memo->memo->setFocus();
+        TdataEntry& de = *f->dataEntry;
+        de.doClick(f);
+        app->processMessages();
+        if (de.edit->visible()) {
+            de.edit->setFocus();
+            de.edit->setSelStart(static_cast<int32_t>(de.edit->text().size()));
+            hb->typeText(text);
+            app->processMessages();
+            return;
         }
+        ASSERT_TRUE(de.memo->visible());
+        ASSERT_NE(de.memo->memo, nullptr);
+        de.memo->memo->setFocus();
         hb->typeText(text);
+        app->processMessages();
+        de.doClick(de.memo);
         app->processMessages();
     }
     void runFor(uint32_t ms) {

@@ -187,22 +187,25 @@ TEST_F(SelectionX11, TheSelectToolFillsThePanelAndTheHoverPanelStandsInWhileNoth
     const TRect side = layout.boxes.at("side 1");
     ASSERT_TRUE(clickAt(layout.centreOf("tool 21")));
 
-    // A box over the first two squares: the record strip (light red) of two records shows.
+    // A box over the first two squares: the grey record strip of two records shows.
     ASSERT_TRUE(boxFirstTwoSquares(layout));
     const TRect panelTop{side.left, side.top, side.left + 280, side.top + 120};
     int red = 0;
+    int grey = 0;
     const bool selected = waitFor(
         [&] {
-            red = count(x11::screenshot(xvfb.display()), panelTop, [](int32_t c) {
+            const plat::gfx::Bitmap shot = x11::screenshot(xvfb.display());
+            red = count(shot, panelTop, [](int32_t c) {
                 return plat::gfx::getR(c) > 240 && plat::gfx::getG(c) > 100 &&
                        plat::gfx::getG(c) < 160 && plat::gfx::getB(c) > 100 &&
                        plat::gfx::getB(c) < 160;
             });
-            return red > 2000;
+            grey = count(shot, panelTop, [](int32_t c) { return c == 0xC0C0C0; });
+            return grey > 1000;
         },
         x11::kWaitLimit);
     (void)x11::screenshot(xvfb.display(), "quorvane_selection_panel.png");
-    EXPECT_TRUE(selected) << "record strip pixels " << red;
+    EXPECT_TRUE(selected) << "record button pixels " << red << ", strip pixels " << grey;
 
     // A click on empty ground clears the selection; the pointer over the third square then
     // shows it in the cursor-over panel, which hides the sections' light blue captions.
