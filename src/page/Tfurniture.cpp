@@ -474,14 +474,17 @@ void Tfurniture::drawText(Tview& view, Tpageitem& item, const TRect& content) {
     c.font().setColor(0);
 }
 
-void Tfurniture::drawRichText(Tview& view, Tpageitem& item, const TRect& content) {
-    if (!item.rtfData)
-        return;
+TrtfDraw& Tfurniture::rtfDrawer(const TrtfData& settings) {
     if (!rtfDraw)
         rtfDraw = std::make_unique<TrtfDraw>();
     rtfDraw->onTokens = onDetoken;
-    rtfDraw->assign(*item.rtfData);
-    rtfDraw->Draw(*view.canvas, content, view.ppmm() * magnify);
+    rtfDraw->assign(settings);
+    return *rtfDraw;
+}
+
+void Tfurniture::drawRichText(Tview& view, Tpageitem& item, const TRect& content) {
+    if (item.rtfData)
+        rtfDrawer(*item.rtfData).Draw(*view.canvas, content, view.ppmm() * magnify);
 }
 
 void Tfurniture::drawLegend(Tview& view, Tpageitem& item, const TRect& content) {
@@ -502,10 +505,7 @@ void Tfurniture::drawLegend(Tview& view, Tpageitem& item, const TRect& content) 
 int32_t Tfurniture::drawCaption(Tview& view, Tpageitem& item, const TRect& content) {
     if (!item.rtfData || item.rtfData->getEmpty() || content.isEmpty())
         return content.bottom;
-    if (!rtfDraw)
-        rtfDraw = std::make_unique<TrtfDraw>();
-    rtfDraw->onTokens = onDetoken;
-    rtfDraw->assign(*item.rtfData);
+    (void)rtfDrawer(*item.rtfData);
     const double P = view.ppmm() * magnify;
     TRect box = content;
     if (item.fixedwidth && item.imageOb >= 0) {

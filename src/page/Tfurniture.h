@@ -158,6 +158,8 @@ private:
     void drawScaleBar(Tview& view, Tpageitem& item, const TRect& content);
     void drawText(Tview& view, Tpageitem& item, const TRect& content);
     void drawRichText(Tview& view, Tpageitem& item, const TRect& content);
+    // The rich-text drawer with the page's token hook and the settings copied in.
+    TrtfDraw& rtfDrawer(const TrtfData& settings);
     void drawLegend(Tview& view, Tpageitem& item, const TRect& content);
     // Draws an image item's caption at the bottom of the content and answers the bottom left for
     // the image.

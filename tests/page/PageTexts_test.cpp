@@ -5,12 +5,16 @@
 #include "foundation/r_Font.h"
 #include "page/TtokenMan.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/BmpFile.h"
 #include "styles/StylesFixture.h"
 #include "styles/TmicroLibrary.h"
 #include "support/Golden.h"
 
+#include "page/PageDrawing.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,12 +28,9 @@ class PageTexts : public StylesFixture {
 protected:
     void SetUp() override {
         StylesFixture::SetUp();
-        fonts = std::make_unique<TfontMan>(std::vector<std::string>{"Arial"});
-        kept = fontman;
-        fontman = fonts.get();
+        fonts = std::make_unique<ScopedFonts>();
     }
     void TearDown() override {
-        fontman = kept;
         fonts.reset();
         StylesFixture::TearDown();
     }
@@ -41,8 +42,7 @@ protected:
         it.fheight = h;
         return it;
     }
-    std::unique_ptr<TfontMan> fonts;
-    TfontMan* kept = nullptr;
+    std::unique_ptr<ScopedFonts> fonts;
 };
 
 // The three text items of a page drawn by the page model at 8 pixels per mm. Text is
@@ -88,6 +88,44 @@ TEST_F(PageTexts, TextRichTextAndLegendAsTheGoldenPictures) {
     Bitmap bm;
     ASSERT_TRUE(f.saveToBitmap(bm, 1200)) << f.lasterror;
     expectMatchesGolden(bm, "page/page_texts.png", 64, 2);
+}
+
+// An image item's caption stands at the bottom of its content, and the image is fitted into
+// what is left above it.
+TEST_F(PageTexts, ImageCaptionsStandAtTheBottom) {
+    Bitmap red(40, 20, plat::gfx::PixelFormat::Bgr24);
+    for (int32_t y = 0; y < 20; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            red.setPixel(x, y, 0x0000FF);
+    const std::string image = home->path() + "red.bmp";
+    ASSERT_TRUE(plat::gfx::saveBmp(image, red));
+
+    Tfurniture f;
+    f.root->fwidth = 100;
+    f.root->fheight = 100;
+    Tpageitem& it = add(f, piImage, 10, 10, 80, 80);
+    it.colour = -1;
+    it.marginmm = 0;
+    it.filename = image;
+    it.rtfData->settext(R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\pard\qc\fs24 Caption line\par})");
+    Bitmap bm;
+    ASSERT_TRUE(f.saveToBitmap(bm, 800)) << f.lasterror;
+    // The item's content runs from 80 to 720 pixels down.
+    int32_t lowestRed = -1, lowestDark = -1, highestDark = 800;
+    for (int32_t y = 0; y < bm.height(); ++y)
+        for (int32_t x = 0; x < bm.width(); ++x) {
+            const int32_t p = bm.pixel(x, y);
+            if (p == 0x0000FF)
+                lowestRed = std::max(lowestRed, y);
+            else if (p != 0xFFFFFF) {
+                lowestDark = std::max(lowestDark, y);
+                highestDark = std::min(highestDark, y);
+            }
+        }
+    ASSERT_GE(lowestRed, 0) << "the image is drawn";
+    ASSERT_GE(lowestDark, 0) << "the caption is drawn";
+    EXPECT_EQ(lowestDark, 719) << "the caption's lowest ink on the content's last row";
+    EXPECT_LT(lowestRed, highestDark) << "the image stands above the caption";
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
 
+#include "page/PageDrawing.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,12 +37,9 @@ class TlegendTest : public StylesFixture {
 protected:
     void SetUp() override {
         StylesFixture::SetUp();
-        fonts = std::make_unique<TfontMan>(std::vector<std::string>{"Arial"});
-        kept = fontman;
-        fontman = fonts.get();
+        fonts = std::make_unique<ScopedFonts>();
     }
     void TearDown() override {
-        fontman = kept;
         fonts.reset();
         StylesFixture::TearDown();
     }
@@ -64,19 +63,10 @@ protected:
         EXPECT_TRUE(lib.savetofile(file));
         return file;
     }
-    struct Sheet {
-        Bitmap bm;
-        plat::gfx::DC dc{&bm};
-        plat::gfx::Canvas canvas{&dc};
-        Sheet(int32_t w, int32_t h) : bm(w, h, PixelFormat::Bgr24), dc(&bm), canvas(&dc) {
-            bm.fillBytes(0xFF);
-        }
+    struct Sheet : InkSheet {
+        using InkSheet::InkSheet;
         [[nodiscard]] bool inkIn(int32_t x0, int32_t x1) const {
-            for (int32_t y = 0; y < bm.height(); ++y)
-                for (int32_t x = std::max(0, x0); x < std::min(x1, bm.width()); ++x)
-                    if (bm.pixel(x, y) != 0xFFFFFF)
-                        return true;
-            return false;
+            return ink({x0, 0, x1, bm.height()}).right >= 0;
         }
         // The longest run of black pixels in a row between x0 and x1.
         [[nodiscard]] int32_t blackRun(int32_t y, int32_t x0, int32_t x1) const {
@@ -88,8 +78,7 @@ protected:
             return best;
         }
     };
-    std::unique_ptr<TfontMan> fonts;
-    TfontMan* kept = nullptr;
+    std::unique_ptr<ScopedFonts> fonts;
 };
 
 TEST_F(TlegendTest, ColumnsShareTheWholeWidth) {

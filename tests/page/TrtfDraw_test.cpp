@@ -10,6 +10,8 @@
 #include "platform/ui/RichLayout.h"
 #include "support/Programs.h"
 
+#include "page/PageDrawing.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,17 +85,13 @@ class RtfFixture : public FoundationFixture {
 protected:
     void SetUp() override {
         FoundationFixture::SetUp();
-        fonts = std::make_unique<TfontMan>(std::vector<std::string>{"Arial"});
-        kept = fontman;
-        fontman = fonts.get();
+        fonts = std::make_unique<ScopedFonts>();
     }
     void TearDown() override {
-        fontman = kept;
         fonts.reset();
         FoundationFixture::TearDown();
     }
-    std::unique_ptr<TfontMan> fonts;
-    TfontMan* kept = nullptr;
+    std::unique_ptr<ScopedFonts> fonts;
 };
 
 class TrtfDrawTest : public RtfFixture {};

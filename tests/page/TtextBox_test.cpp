@@ -3,6 +3,7 @@
 #include "foundation/FoundationFixture.h"
 #include "foundation/TfontMan.h"
 #include "foundation/r_Font.h"
+#include "page/PageDrawing.h"
 #include "page/Tmapdata.h"
 #include "page/Tpageitem.h"
 #include "platform/gfx/Bitmap.h"
@@ -23,28 +24,12 @@ namespace {
 using plat::gfx::Bitmap;
 using plat::gfx::PixelFormat;
 
-struct Sheet {
-    Bitmap bm;
-    plat::gfx::DC dc{&bm};
-    plat::gfx::Canvas canvas{&dc};
-    Sheet(int32_t w, int32_t h) : bm(w, h, PixelFormat::Bgr24), dc(&bm), canvas(&dc) {
-        bm.fillBytes(0xFF);
+// A sheet with the canvas font set for the word wrap: Arial 40 pixels high, no background.
+struct Sheet : InkSheet {
+    Sheet(int32_t w, int32_t h) : InkSheet(w, h) {
         canvas.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
         canvas.font().setName("Arial");
         canvas.font().setHeight(-40);
-    }
-    // The ink's box (right and bottom inclusive); left > right when there is none.
-    [[nodiscard]] TRect ink(TRect in = {0, 0, 1 << 20, 1 << 20}) const {
-        TRect r{bm.width(), bm.height(), -1, -1};
-        for (int32_t y = std::max(0, in.top); y < std::min(bm.height(), in.bottom); ++y)
-            for (int32_t x = std::max(0, in.left); x < std::min(bm.width(), in.right); ++x)
-                if (bm.pixel(x, y) != 0xFFFFFF) {
-                    r.left = std::min(r.left, x);
-                    r.top = std::min(r.top, y);
-                    r.right = std::max(r.right, x);
-                    r.bottom = std::max(r.bottom, y);
-                }
-        return r;
     }
 };
 
@@ -60,17 +45,14 @@ class TextFixture : public FoundationFixture {
 protected:
     void SetUp() override {
         FoundationFixture::SetUp();
-        fonts = std::make_unique<TfontMan>(std::vector<std::string>{"Arial", "Liberation Serif"});
-        kept = fontman;
-        fontman = fonts.get();
+        fonts =
+            std::make_unique<ScopedFonts>(std::vector<std::string>{"Arial", "Liberation Serif"});
     }
     void TearDown() override {
-        fontman = kept;
         fonts.reset();
         FoundationFixture::TearDown();
     }
-    std::unique_ptr<TfontMan> fonts;
-    TfontMan* kept = nullptr;
+    std::unique_ptr<ScopedFonts> fonts;
 };
 
 class TwordWrapTest : public TextFixture {};
