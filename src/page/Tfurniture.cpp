@@ -338,9 +338,16 @@ void Tfurniture::itemPass(Tview& view, Tpageitem& item, bool withBoxes, bool isS
         case piScaleBar:
             drawScaleBar(view, item, content);
             break;
+        case piText:
+            drawText(view, item, content);
+            break;
+        case piRichText:
+            drawRichText(view, item, content);
+            break;
+        case piLegend:
+            drawLegend(view, item, content);
+            break;
         default:
-            // Rich texts, texts and legends are drawn by their own drawers, which are not built
-            // yet: they draw nothing.
             break;
         }
         drawBorder(view, item, box);
@@ -453,6 +460,66 @@ void Tfurniture::drawScaleBar(Tview& view, Tpageitem& item, const TRect& content
     c.pen().setWidth(1);
 }
 
+void Tfurniture::drawText(Tview& view, Tpageitem& item, const TRect& content) {
+    if (!item.textData)
+        return;
+    if (!textBox)
+        textBox = std::make_unique<TtextBox>();
+    Canvas& c = *view.canvas;
+    textBox->assign(*item.textData);
+    textBox->wordWrap->onDetoken = onDetoken;
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+    textBox->Draw(c, content, view.ppmm() * magnify);
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+    c.font().setColor(0);
+}
+
+TrtfDraw& Tfurniture::rtfDrawer(const TrtfData& settings) {
+    if (!rtfDraw)
+        rtfDraw = std::make_unique<TrtfDraw>();
+    rtfDraw->onTokens = onDetoken;
+    rtfDraw->assign(settings);
+    return *rtfDraw;
+}
+
+void Tfurniture::drawRichText(Tview& view, Tpageitem& item, const TRect& content) {
+    if (item.rtfData)
+        rtfDrawer(*item.rtfData).Draw(*view.canvas, content, view.ppmm() * magnify);
+}
+
+void Tfurniture::drawLegend(Tview& view, Tpageitem& item, const TRect& content) {
+    if (item.filename.empty() || content.isEmpty())
+        return;
+    if (!legend)
+        legend = std::make_unique<Tlegend>(systemMs);
+    if (item.legendData)
+        legend->assign(*item.legendData);
+    legend->fms = systemMs;
+    legend->stylesetsymbols = projectStyles && projectStyles->microLibrary
+                                  ? projectStyles->microLibrary->getSSS()
+                                  : nullptr;
+    legend->scaleForLegend = r_microStyle::scaleForLegend;
+    legend->Draw(*view.canvas, content, item.filename, view.ppmm() * magnify);
+}
+
+int32_t Tfurniture::drawCaption(Tview& view, Tpageitem& item, const TRect& content) {
+    if (!item.rtfData || item.rtfData->getEmpty() || content.isEmpty())
+        return content.bottom;
+    (void)rtfDrawer(*item.rtfData);
+    const double P = view.ppmm() * magnify;
+    TRect box = content;
+    if (item.fixedwidth && item.imageOb >= 0) {
+        const int32_t h = rtfDraw->getHeight(box.width(), box.height(), P);
+        if (TimageOb* ob = theImageMan().getItem(item.imageOb); ob && ob->height > 0) {
+            const TRect placed =
+                imagePlacement(box, static_cast<double>(ob->width) / ob->height, true);
+            if (placed.bottom + h < box.bottom)
+                box.bottom = placed.bottom + h;
+        }
+    }
+    return rtfDraw->DrawAtBottom(*view.canvas, box, P);
+}
+
 void Tfurniture::drawUnreadable(Tview& view, Tpageitem& item, const TRect& content) {
     if (content.isEmpty())
         return;
@@ -520,6 +587,10 @@ void Tfurniture::drawFileContent(Tview& view, Tpageitem& item, TRect content) {
             drawMetafile(view, item, content);
         return;
     }
+    if (item.ftype == piImage)
+        content.bottom = drawCaption(view, item, content);
+    if (content.height() <= 0)
+        return;
     if (item.emf) {
         drawMetafile(view, item, content);
         return;

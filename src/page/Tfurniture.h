@@ -73,6 +73,9 @@ public:
     std::unique_ptr<TmapBox> mapBox;
     std::unique_ptr<Tnorth> north;
     std::unique_ptr<TscaleBar> scalebar;
+    std::unique_ptr<TtextBox> textBox;
+    std::unique_ptr<TrtfDraw> rtfDraw;
+    std::unique_ptr<Tlegend> legend;
     plat::TNotifyEvent onDetoken;
     plat::TNotifyEvent onSelChange;
     plat::TNotifyEvent onDrawMap; // sender: the map drawer
@@ -153,6 +156,14 @@ private:
     void drawMapContent(Tview& view, Tpageitem& item, const TRect& box);
     void drawNorth(Tview& view, Tpageitem& item, const TRect& content);
     void drawScaleBar(Tview& view, Tpageitem& item, const TRect& content);
+    void drawText(Tview& view, Tpageitem& item, const TRect& content);
+    void drawRichText(Tview& view, Tpageitem& item, const TRect& content);
+    // The rich-text drawer with the page's token hook and the settings copied in.
+    TrtfDraw& rtfDrawer(const TrtfData& settings);
+    void drawLegend(Tview& view, Tpageitem& item, const TRect& content);
+    // Draws an image item's caption at the bottom of the content and answers the bottom left for
+    // the image.
+    int32_t drawCaption(Tview& view, Tpageitem& item, const TRect& content);
     void drawFileContent(Tview& view, Tpageitem& item, TRect content);
     void drawMetafile(Tview& view, Tpageitem& item, const TRect& content);
     void drawUnreadable(Tview& view, Tpageitem& item, const TRect& content);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // Reading the values of page item keys: every number that reaches a field is finite, and sizes
@@ -44,6 +45,17 @@ template <class List, class F> void forEachKey(const List& list, F&& f) {
             continue;
         f(line.substr(0, eq), line.substr(eq + 1));
     }
+}
+
+} // namespace qv::r_pageKeys
+
+namespace qv::r_pageKeys {
+
+// A number with fixed decimals and "." as the decimal point, as page keys store numbers.
+inline std::string fixedText(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
 }
 
 } // namespace qv::r_pageKeys

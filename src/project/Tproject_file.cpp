@@ -301,6 +301,7 @@ void Tproject::readProject(TQVini& ini, const std::string& opened, bool isNew, b
     if (tokenman) {
         tokenman->projectName = title;
         tokenman->projectNotes = notes;
+        tokenman->projectFile = fname;
         tokenman->projectTokens.clear();
         for (int i = 0; i < tokens.count(); ++i)
             tokenman->projectTokens.add(tokens[i]);

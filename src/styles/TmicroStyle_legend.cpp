@@ -110,6 +110,13 @@ void TmicroStyle::DrawLegendItem(Canvas& canvas, int32_t left, int32_t top, doub
         if (eraseBackground)
             canvas.fillRect(
                 {left, top, left + column, top + px(e.heightmm + e.legGap + lib.legSpace, k)});
+        if (e.withLine) {
+            canvas.pen().setStyle(plat::gfx::TPenStyle::psSolid);
+            canvas.pen().setColor(0);
+            canvas.pen().setWidth(1);
+            canvas.moveTo(left, top + gap / 2);
+            canvas.lineTo(left + column, top + gap / 2);
+        }
         top += gap;
     } else {
         const int32_t t = px(lib.legTitleSize * 1.7, k);

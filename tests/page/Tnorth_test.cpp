@@ -4,6 +4,7 @@
 #include "foundation/Tos.h"
 #include "foundation/r_Font.h"
 #include "foundation/r_base.h"
+#include "page/PageDrawing.h"
 #include "page/Tmapdata.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
@@ -46,26 +47,7 @@ struct Services {
     }
 };
 
-struct Sheet {
-    Bitmap bm;
-    plat::gfx::DC dc{&bm};
-    plat::gfx::Canvas canvas{&dc};
-    Sheet(int32_t w, int32_t h) : bm(w, h, PixelFormat::Bgr24), dc(&bm), canvas(&dc) {
-        bm.fillBytes(0xFF);
-    }
-    [[nodiscard]] TRect ink() const {
-        TRect r{bm.width(), bm.height(), -1, -1};
-        for (int32_t y = 0; y < bm.height(); ++y)
-            for (int32_t x = 0; x < bm.width(); ++x)
-                if (bm.pixel(x, y) != 0xFFFFFF) {
-                    r.left = std::min(r.left, x);
-                    r.top = std::min(r.top, y);
-                    r.right = std::max(r.right, x);
-                    r.bottom = std::max(r.bottom, y);
-                }
-        return r;
-    }
-};
+using Sheet = InkSheet;
 
 bool samePixels(const Bitmap& a, const Bitmap& b) {
     for (int32_t y = 0; y < a.height(); ++y)

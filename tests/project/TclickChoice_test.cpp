@@ -34,7 +34,7 @@ class FakeTokens : public TclickTokens {
 public:
     std::map<std::string, std::string> values{{"project", "Demo"}, {"height", "tall"}};
     bool tokenExists(const std::string& name) const override { return values.count(name) > 0; }
-    std::string getToken(const std::string& name) const override {
+    std::string getToken(const std::string& name) override {
         const auto it = values.find(name);
         return it == values.end() ? std::string() : it->second;
     }

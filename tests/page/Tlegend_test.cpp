@@ -1,0 +1,180 @@
+#include "page/Tlegend.h"
+
+#include "foundation/TfontMan.h"
+#include "foundation/r_Font.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/DC.h"
+#include "styles/StylesFixture.h"
+#include "styles/TmicroLibrary.h"
+#include "styles/TmicroStyle.h"
+
+#include "page/PageDrawing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv::test::Tlegend_test {
+namespace {
+
+using plat::gfx::Bitmap;
+using plat::gfx::PixelFormat;
+
+constexpr double P = 4; // pixels per mm
+
+struct Entry {
+    std::string name;
+    bool withLine = false;
+    bool withBreak = false;
+};
+
+class TlegendTest : public StylesFixture {
+protected:
+    void SetUp() override {
+        StylesFixture::SetUp();
+        fonts = std::make_unique<ScopedFonts>();
+    }
+    void TearDown() override {
+        fonts.reset();
+        StylesFixture::TearDown();
+    }
+    // A style set file of polygon entries 10 mm high, font 3 mm, columns 40 mm wide with 5 mm
+    // patches.
+    std::string styleFile(const std::vector<Entry>& entries, const std::string& name = "l.styles") {
+        TmicroLibrary lib;
+        lib.clearDefaults();
+        lib.legFontSize = 3;
+        lib.legColumnWidth = 40;
+        lib.legPatchWidth = 5;
+        for (const Entry& e : entries) {
+            TmicroLibraryItem& item = *lib.getItem(lib.add(3));
+            item.name = e.name;
+            item.heightmm = 10;
+            item.legGap = 2;
+            item.withLine = e.withLine;
+            item.withBreak = e.withBreak;
+        }
+        const std::string file = home->path() + name;
+        EXPECT_TRUE(lib.savetofile(file));
+        return file;
+    }
+    struct Sheet : InkSheet {
+        using InkSheet::InkSheet;
+        [[nodiscard]] bool inkIn(int32_t x0, int32_t x1) const {
+            return ink({x0, 0, x1, bm.height()}).right >= 0;
+        }
+        // The longest run of black pixels in a row between x0 and x1.
+        [[nodiscard]] int32_t blackRun(int32_t y, int32_t x0, int32_t x1) const {
+            int32_t best = 0, run = 0;
+            for (int32_t x = x0; x < x1; ++x) {
+                run = bm.pixel(x, y) == 0 ? run + 1 : 0;
+                best = std::max(best, run);
+            }
+            return best;
+        }
+    };
+    std::unique_ptr<ScopedFonts> fonts;
+};
+
+TEST_F(TlegendTest, ColumnsShareTheWholeWidth) {
+    struct Case {
+        const char* name;
+        double font, column, width;
+        int32_t n;
+        double pitch;
+    };
+    const Case cases[] = {
+        {.name = "two columns", .font = 3, .column = 40, .width = 100, .n = 2, .pitch = 51.5},
+        {.name = "narrower than a column",
+         .font = 3,
+         .column = 40,
+         .width = 20,
+         .n = 1,
+         .pitch = 23},
+        {.name = "no width per column", .font = 0, .column = 0, .width = 100, .n = 1, .pitch = 100},
+        {.name = "negative width per column",
+         .font = 2,
+         .column = -5,
+         .width = 100,
+         .n = 1,
+         .pitch = 102},
+    };
+    for (const Case& c : cases) {
+        int32_t n = 0;
+        double pitch = 0;
+        Tlegend::columns(c.font, c.column, c.width, n, pitch);
+        EXPECT_EQ(n, c.n) << c.name;
+        EXPECT_DOUBLE_EQ(pitch, c.pitch) << c.name;
+    }
+}
+
+TEST_F(TlegendTest, NothingWithoutAFileOrEntries) {
+    Tlegend legend(nullptr);
+    Sheet s(400, 200);
+    legend.Draw(s.canvas, {0, 0, 400, 200}, "", P);
+    legend.Draw(s.canvas, {0, 0, 400, 200}, styleFile({}), P);
+    EXPECT_FALSE(s.inkIn(0, 400));
+}
+
+TEST_F(TlegendTest, EntriesFillColumnsAndTheStoredWidthStays) {
+    // 100 mm wide, 25 mm high: two entries of 10 mm in a column, so three take two columns.
+    const std::string file = styleFile({{"Heath"}, {"Marsh"}, {"Woodland"}});
+    Tlegend legend(nullptr);
+    Sheet s(420, 120);
+    legend.Draw(s.canvas, {0, 0, 400, 100}, file, P);
+    EXPECT_TRUE(s.inkIn(0, 190));
+    EXPECT_TRUE(s.inkIn(206, 400)) << "the second column starts at 51.5 mm";
+    EXPECT_DOUBLE_EQ(legend.localMs->microLibrary->legColumnWidth, 40)
+        << "the drawing's column width is put back";
+    TmicroLibrary back(file);
+    EXPECT_DOUBLE_EQ(back.legColumnWidth, 40) << "and the file is not written";
+
+    Sheet narrow(420, 120);
+    legend.Draw(narrow.canvas, {0, 0, 80, 100}, file, P);
+    EXPECT_TRUE(narrow.inkIn(0, 80));
+    EXPECT_FALSE(narrow.inkIn(80, 420)) << "one column, clipped to the box";
+}
+
+TEST_F(TlegendTest, ABreakFirstInItsColumnLeavesNoEmptyColumn) {
+    // 150 mm: three columns at 51 mm. The third entry overflows into the second column and is
+    // also marked as a break: it stays there, and the fourth joins it.
+    const std::string file =
+        styleFile({{"Heath"}, {"Marsh"}, {"Woodland", false, true}, {"Scrub"}});
+    Tlegend legend(nullptr);
+    Sheet s(620, 120);
+    legend.Draw(s.canvas, {0, 0, 600, 100}, file, P);
+    EXPECT_TRUE(s.inkIn(204, 400));
+    EXPECT_FALSE(s.inkIn(408, 620)) << "no entry in the third column";
+}
+
+TEST_F(TlegendTest, TheFirstEntryOfAColumnHasNoSeparator) {
+    const std::string file = styleFile({{"Heath", true}, {"Marsh", true}, {"Woodland", true}});
+    Tlegend legend(nullptr);
+    Sheet s(420, 120);
+    legend.Draw(s.canvas, {0, 0, 400, 100}, file, P);
+    // The separator sits halfway into the entry's 2 mm gap: 4 pixels below its top.
+    const int32_t column = static_cast<int32_t>(std::nearbyint(48.5 * P));
+    EXPECT_GT(s.blackRun(40 + 4, 0, 200), column * 9 / 10) << "the second entry's line";
+    EXPECT_LT(s.blackRun(4, 0, 200), column / 2) << "none over the first";
+    EXPECT_LT(s.blackRun(4, 206, 410), column / 2) << "none over the second column's first";
+}
+
+TEST_F(TlegendTest, AChangedStyleFileShowsAtTheNextDrawing) {
+    const std::string file = styleFile({{"Heath"}});
+    Tlegend legend(nullptr);
+    Sheet before(420, 120);
+    legend.Draw(before.canvas, {0, 0, 400, 100}, file, P);
+    EXPECT_FALSE(before.inkIn(206, 420));
+    (void)styleFile({{"Heath"}, {"Marsh"}, {"Woodland"}});
+    Sheet after(420, 120);
+    legend.Draw(after.canvas, {0, 0, 400, 100}, file, P);
+    EXPECT_TRUE(after.inkIn(206, 420));
+}
+
+} // namespace
+} // namespace qv::test::Tlegend_test
