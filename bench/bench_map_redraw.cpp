@@ -61,6 +61,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -377,12 +378,22 @@ void stepOpen(benchmark::State& state, int32_t n, bool live) {
     }
 }
 
+// The CPU time of this thread in seconds: on a loaded machine the wall time of a step also
+// counts the time others had the core.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 template <void (MapPage::*Step)()> void stepTimed(benchmark::State& state, int32_t n, bool live) {
     MapPage& p = pageOf(n, live);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpu = cpuSeconds();
         (p.*Step)();
         state.SetIterationTime(seconds(start));
+        state.counters["cpu_ms"] = (cpuSeconds() - cpu) * 1000;
     }
 }
 

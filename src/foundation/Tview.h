@@ -119,6 +119,14 @@ public:
     TRect xyBox;
     TRect rawXYbox;
     bool recordViews = false;
+    // While not empty, the part of box that a drawing must make right: what lies wholly outside
+    // it may be left out (a pan keeps the rest of the map it drew before). The mapping stays the
+    // view's whole box.
+    TRect drawWindow{};
+    // Set by a drawing that places pixels by the window rather than by the map (text at a fixed
+    // place, patterns aligned to the bitmap, labels placed against each other, images): what it
+    // drew cannot be moved with the map.
+    bool windowAnchored = false;
     std::string coordstr;
     std::string shortCoordStr;
     std::string latlongstr;

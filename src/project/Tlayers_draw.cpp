@@ -97,6 +97,12 @@ void Tlayers::drawLayer(Tlayer& layer, Tview& view) {
         smooth = std::make_unique<TbmSmooth>();
     TmaskBase& sm = smooth->mask();
     const bool masked = (mask.requiresmask() && !raster) || layer.ftype == 166;
+    // Only plain vector layers are known to draw every pixel by the map: images are resampled
+    // against the window, and a mask's look is laid over the whole window.
+    const bool vector = layer.predefined <= 0 && (layer.ftype == 1 || layer.ftype == 6 ||
+                                                  layer.ftype == 146 || layer.ftype == 211);
+    if (!vector || mask.requiresmask())
+        view.windowAnchored = true;
     if (masked && view.fbm && view.box.width() > 0 && view.box.height() > 0) {
         mask.m.isVector = layer.fileClass == 1;
         const TRect box = view.box;
@@ -180,6 +186,8 @@ void Tlayers::Draw(Tview& view) {
 void Tlayers::DrawCopyright(Tview& view) {
     if ((copyrightmessages.empty() && !usingArcGIS) || !view.canvas || !view.fbm)
         return;
+    // The block sits at the window's corner, whatever the map under it.
+    view.windowAnchored = true;
     const double ppmm = view.fppmm * view.magnify;
     auto px = [ppmm](double mm) {
         const double v = std::nearbyint(mm * ppmm);
@@ -390,11 +398,15 @@ void Tlayers::DrawGrid(Tview& view) {
         // Lines closer than two screen pixels would blend the whole view into the grid colour.
         if (view.mp() > 0 && step / view.mp() >= 2) {
             drawGridLines(view, step);
-            if (flags->showGridNum && view.canvas)
+            if (flags->showGridNum && view.canvas) {
+                // The numbers keep to the window's edges.
+                view.windowAnchored = true;
                 drawGridLabels(view);
+            }
         }
     }
     if (centre && view.canvas && os && view.fppmm == os->getppmm()) {
+        view.windowAnchored = true;
         plat::gfx::Canvas& c = *view.canvas;
         int32_t cx = 0;
         int32_t cy = 0;

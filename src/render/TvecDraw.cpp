@@ -109,6 +109,33 @@ struct ViewBox {
         if (y1 > y2)
             std::swap(y1, y2);
     }
+    [[nodiscard]] bool meets(const Tgob& gob) const { return boxMeets(gob, x1, y1, x2, y2); }
+};
+
+// The part of the view that lines and polygons must be drawn for: the view's box cut to its draw
+// window grown by a margin that covers how far a line's width, casing or round end reaches past
+// the line (16 mm, at least 64 pixels). Points and texts reach past their anchor by a symbol's or
+// a text's size, so they are drawn whenever they meet the view. Two boxes an object's box meets
+// meet it in their common part, so one test on the cut box does for both.
+struct WindowBox : ViewBox {
+    explicit WindowBox(const Tview& v) : ViewBox(v) {
+        const TRect& w = v.drawWindow;
+        if (w.isEmpty() || v.rotation != 0)
+            return;
+        const double px = std::max(64.0, std::ceil(16 * v.fppmm * v.magnify));
+        double wx1 = 0, wy1 = 0, wx2 = 0, wy2 = 0;
+        v.worldXY(wx1, wy1, w.left - px, w.bottom + px);
+        v.worldXY(wx2, wy2, w.right + px, w.top - px);
+        x1 = std::max(x1, std::min(wx1, wx2));
+        x2 = std::min(x2, std::max(wx1, wx2));
+        y1 = std::max(y1, std::min(wy1, wy2));
+        y2 = std::min(y2, std::max(wy1, wy2));
+    }
+    // Whether an object of this type is drawn: lines and polygons by the window, every other type
+    // by the view.
+    [[nodiscard]] bool keeps(int32_t type, const Tgob& gob, const ViewBox& view) const {
+        return type == obPolygon || type == obLine ? meets(gob) : view.meets(gob);
+    }
 };
 
 // The procedure name of a draw, popped again when it ends however it ends.
@@ -277,12 +304,18 @@ void TvecDraw::Draw(Tview& view, TgobArray& objects, const TgroupSet& groups) {
     clearAbort();
     clearEntries();
     const ViewBox vb(view);
+    const WindowBox wb(view);
     std::vector<int32_t> seen;
     const int32_t n = objects.getcount();
     for (int32_t i = 0; i < n; ++i) {
         Tgob* gob = objects.getItem(i);
-        if (!gob || !drawnType(gob->obType()) || !boxMeets(*gob, vb.x1, vb.y1, vb.x2, vb.y2))
+        if (!gob || !drawnType(gob->obType()))
             continue;
+        if (!wb.keeps(gob->obType(), *gob, vb)) {
+            if (vb.meets(*gob) && !skipLive(*gob) && inGroups(*gob, &groups))
+                keepLines(*gob);
+            continue;
+        }
         Entry e;
         e.index = i;
         e.type = gob->obType();
@@ -358,6 +391,8 @@ void TvecDraw::Draw(Tview& view, TgobArray& objects, const TgroupSet& groups) {
 void TvecDraw::labelEntries(Tview& view, TgobArray& objects, const TgroupSet* groups,
                             bool loadedOnly) {
     if (groupLabels) {
+        // Group labels are placed against each other across the whole view.
+        view.windowAnchored = true;
         groupLabels->Draw(view, 0xFFFFFF, 70);
         return;
     }
@@ -389,7 +424,9 @@ void TvecDraw::labelEntries(Tview& view, TgobArray& objects, const TgroupSet* gr
                 continue;
             if (aborted())
                 return;
-            (void)doLabel(view, *gob);
+            // A label drawn was placed against the others and the view's edges.
+            if (!doLabel(view, *gob).isEmpty())
+                view.windowAnchored = true;
         }
     };
     r_base::log("doObs A");
@@ -423,6 +460,7 @@ void TvecDraw::Draw(Tview& view, TreadDra2& reader) {
         return;
     TgobArray& objects = *reader.g;
     const ViewBox vb(view);
+    const WindowBox wb(view);
     std::error_code ec;
     const bool large =
         reader.flargefile || (!reader.fname.empty() &&
@@ -443,6 +481,13 @@ void TvecDraw::Draw(Tview& view, TreadDra2& reader) {
         Entry e;
         e.index = i;
         e.type = reader.getType(i);
+        // Outside the draw window but in the view: left out of this draw, kept loaded.
+        if ((e.type == obPolygon || e.type == obLine) &&
+            !reader.inView(i, wb.x1, wb.y1, wb.x2, wb.y2)) {
+            if (Tgob* gob = reader.getOb(i); gob && !skipLive(*gob))
+                keepLines(*gob);
+            continue;
+        }
         if (onWantStyle.assigned())
             if (Tgob* gob = reader.getOb(i))
                 askStyle(*gob, e);
@@ -529,8 +574,8 @@ void TvecDraw::Draw(Tview& view, TreadShp2& reader, int32_t pass) {
             idIndex = i;
             doDraw(view, *gob);
             showPartial(view);
-        } else if (gob->obType() != obText) {
-            (void)doLabel(view, *gob);
+        } else if (gob->obType() != obText && !doLabel(view, *gob).isEmpty()) {
+            view.windowAnchored = true;
         }
     }
 }
@@ -722,6 +767,12 @@ int32_t TvecDraw::GetPriority(Tgob& gob) {
     pendingGob = &gob;
     onWantStyle(this);
     return priorityOf(pendingStyles);
+}
+
+void TvecDraw::keepLines(Tgob& gob) {
+    // The line work holds every line in the view, drawn this time or moved with a pan.
+    if (!onlyShowLabels && ms)
+        doAllLines(gob);
 }
 
 void TvecDraw::doAllLines(Tgob& gob) {

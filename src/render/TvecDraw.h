@@ -89,6 +89,9 @@ public:
     TRect doLabel(Tview& view, Tgob& gob);
     [[nodiscard]] int32_t GetPriority(Tgob& gob);
     void doAllLines(Tgob& gob);
+    // The object's lines into the line work as its drawing would put them there, for an object
+    // in the view that a draw window leaves out.
+    void keepLines(Tgob& gob);
 
     // The colour that encodes an object index in the id bitmap; white (no object) for an index
     // that does not fit below it.

@@ -281,6 +281,8 @@ void TmicroStyle::drawPolygon(Tview& view, Tgob& gob) {
 
         // Pattern over the base fill.
         if (f.filltype != 0 && f.filltype != 1) {
+            // Hatches, dots and symbols line up with the bitmap's rows and columns, not the map.
+            view.windowAnchored = true;
             pc->asmetres = fsd->fmetres;
             struct Unset {
                 TpolyClip* p;

@@ -42,6 +42,20 @@ void copyPixels(const plat::gfx::Bitmap& from, plat::gfx::Bitmap& to) {
     std::memcpy(to.bits(), from.bits(), from.sizeBytes());
 }
 
+// The metres a pixel of the view measures up and down.
+double verticalMp(const Tview& v) {
+    return v.mpy != 0 ? v.mpy : v.mp();
+}
+
+// A distance in metres as the nearest even number of pixels of mp metres; none for a distance
+// or a pixel size that is not a number. Pixels are whole coordinates rounded half to even, which
+// a move by an even number keeps: the map drawn before then lines up with the moved view pixel
+// for pixel.
+int32_t evenPixels(double metres, double mp) {
+    const double px = 2 * std::nearbyint(metres / mp / 2);
+    return std::isfinite(px) ? static_cast<int32_t>(std::clamp(px, -1e9, 1e9)) : 0;
+}
+
 } // namespace
 
 TnavOps::TnavOps(TbackUpLive* undo) : bul(undo) {}
@@ -264,6 +278,15 @@ void TnavOps::doPaint2(TObject* /*Sender*/) {
     setproc("");
 }
 
+void TnavOps::panPixels(int32_t east, int32_t north) {
+    Tview& v = *fview;
+    v.centrex += east * v.mp();
+    v.centrey += north * verticalMp(v);
+    panned = true;
+    redraw();
+    panned = false;
+}
+
 void TnavOps::doKeyDown(TObject* /*Sender*/, uint16_t& /*Key*/, ui::TShiftState /*Shift*/) {}
 
 void TnavOps::doKeyUp(TObject* /*Sender*/, uint16_t& Key, ui::TShiftState keyUpShift) {
@@ -339,20 +362,16 @@ void TnavOps::doKeyUp(TObject* /*Sender*/, uint16_t& Key, ui::TShiftState keyUpS
         }
         break;
     case ui::VK_LEFT:
-        v.centrex -= f * wm;
-        redraw();
+        panPixels(-evenPixels(f * wm, v.mp()), 0);
         break;
     case ui::VK_RIGHT:
-        v.centrex += f * wm;
-        redraw();
+        panPixels(evenPixels(f * wm, v.mp()), 0);
         break;
     case ui::VK_UP:
-        v.centrey += f * hm;
-        redraw();
+        panPixels(0, evenPixels(f * hm, verticalMp(v)));
         break;
     case ui::VK_DOWN:
-        v.centrey -= f * hm;
-        redraw();
+        panPixels(0, -evenPixels(f * hm, verticalMp(v)));
         break;
     case vkM:
         if (pointerOverView() && snapper && snapper->markers) {

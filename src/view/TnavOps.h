@@ -88,6 +88,9 @@ public:
     TgobArray* g = nullptr;
     Tsnapper* snapper = nullptr;
     TviewHistory* viewHistory = nullptr;
+    // True while the redraw asked for only moved the view by an even number of pixels: the map
+    // drawn before may be moved with it.
+    bool panned = false;
 
     void doMouseDown2(TObject* Sender) override;
     void doMouseUp2(TObject* Sender) override;
@@ -108,6 +111,8 @@ private:
     bool anyKeyHandled = false;
 
     void redraw();
+    // Moves the view by pixels east and north (even numbers) and asks for the redraw of a pan.
+    void panPixels(int32_t east, int32_t north);
     void repaint();
     [[nodiscard]] bool pointerOverView() const;
     // Moves the mouse pointer to a pixel of the view control.

@@ -27,7 +27,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -90,6 +93,56 @@ private:
     double x_;
     double y_;
 };
+
+// Copies `from` moved by (dx, dy) pixels into `to`, a bitmap of the same size and maybe the
+// same one; the pixels nothing moves onto are left as they were. Rows are taken in the order
+// that reads each before it is written over.
+void moveInto(Tbm24& from, Tbm24& to, int32_t dx, int32_t dy) {
+    const int32_t w = from.width();
+    const int32_t h = from.height();
+    if (to.width() != w || to.height() != h || std::abs(dx) >= w || std::abs(dy) >= h)
+        return;
+    const auto bytes = static_cast<std::size_t>(w - std::abs(dx)) * 3;
+    const auto fromX = static_cast<std::size_t>(std::max(-dx, 0)) * 3;
+    const auto toX = static_cast<std::size_t>(std::max(dx, 0)) * 3;
+    const auto row = [&](int32_t y) {
+        std::memmove(to.rowPt(y + dy) + toX, from.rowPt(y) + fromX, bytes);
+    };
+    if (dy > 0)
+        for (int32_t y = h - 1 - dy; y >= 0; --y)
+            row(y);
+    else
+        for (int32_t y = -dy; y < h; ++y)
+            row(y);
+}
+
+// Makes a rectangle inside the bitmap white.
+void fillWhite(Tbm24& bm, const TRect& r) {
+    const auto bytes = static_cast<std::size_t>(r.width()) * 3;
+    const auto x = static_cast<std::size_t>(r.left) * 3;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        std::memset(bm.rowPt(y) + x, 0xFF, bytes);
+}
+
+// Copies the pixels of a rectangle inside both bitmaps from one to the other.
+void copyRect(Tbm24& from, Tbm24& to, const TRect& r) {
+    const auto bytes = static_cast<std::size_t>(r.width()) * 3;
+    const auto x = static_cast<std::size_t>(r.left) * 3;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        std::memcpy(to.rowPt(y) + x, from.rowPt(y) + x, bytes);
+}
+
+// The pixels that a move of the centre by `metres` shifts the map by, when that is an even number
+// to within rounding: whole coordinates are rounded half to even, so only a move by an even number
+// of pixels moves every pixel of the map drawn before exactly as far.
+bool evenPixels(double metres, double mp, int32_t& px) {
+    const double v = metres / mp;
+    const double r = 2 * std::nearbyint(v / 2);
+    if (!std::isfinite(r) || std::fabs(v - r) > 1e-6 || std::fabs(r) > 1e9)
+        return false;
+    px = static_cast<int32_t>(r);
+    return true;
+}
 
 } // namespace
 
@@ -435,6 +488,7 @@ void TtoolMan::doResize(plat::TObject*) {
     };
     remake(liveCanvas, *liveBm);
     remake(baseCanvas, *basebm);
+    baseMovable = false;
     if (showOverlaps)
         snapper->cntBuf.init(w, h, 1);
     liveMan->checksize();
@@ -488,6 +542,11 @@ void TtoolMan::doGobBounds(plat::TObject*) {
 }
 
 void TtoolMan::Redraw() {
+    // Any other request may come from a change of what the layers show: the base drawn before
+    // is stale from then on, even when this request is dropped.
+    const bool pan = navOps && navOps->panned;
+    if (!pan)
+        baseMovable = false;
     // Unsigned, so that the tick counter's wrap is harmless.
     if ((ranOnce && plat::tickCount() - lastRedraw < redrawInterval) || supressRedraw) {
         ++redrawsDropped;
@@ -507,17 +566,7 @@ void TtoolMan::Redraw() {
     }
     seterr("b");
     if (v) {
-        basebm->fillWhite();
-        if (onRedraw) {
-            // The layers draw into the base bitmap through the view.
-            const ViewTarget target(*v, *basebm, baseCanvas.get());
-            onRedraw.raise(v);
-            seterr("c");
-            if (project.exists && project.liveMask && project.liveMask->fclipG) {
-                project.liveMask->refreshClip(*v);
-                project.liveMask->DrawBoundary(*v);
-            }
-        }
+        drawBase(*v, project, pan);
         basebm->Draw(*liveBm, 0, 0, 100.0);
     }
     seterr("d");
@@ -535,6 +584,98 @@ void TtoolMan::Redraw() {
     lastRedraw = plat::tickCount();
     onDrawn.raise(this);
     setproc("");
+}
+
+bool TtoolMan::panOf(const Tview& v, int32_t& dx, int32_t& dy) const {
+    const BaseView& b = baseView;
+    if (v.rotation != 0 || b.rotation != 0 || v.fscale != b.scale || v.fppmm != b.ppmm ||
+        v.mpy != b.mpy || v.magnify != b.magnify || v.box != b.box)
+        return false;
+    const double mpY = v.mpy != 0 ? v.mpy : v.mp();
+    if (!evenPixels(b.centrex - v.centrex, v.mp(), dx) ||
+        !evenPixels(v.centrey - b.centrey, mpY, dy))
+        return false;
+    // One axis at a time: the strip is then one rectangle.
+    return (dx == 0) != (dy == 0) && std::abs(dx) < v.box.width() && std::abs(dy) < v.box.height();
+}
+
+bool TtoolMan::drawStrip(Tview& v, int32_t dx, int32_t dy) {
+    const int32_t w = basebm->width();
+    const int32_t h = basebm->height();
+    if (v.box != TRect{0, 0, w, h})
+        return false;
+    if (!panBm)
+        panBm = std::make_unique<Tbm24>();
+    if (panBm->width() != w || panBm->height() != h || !panCanvas) {
+        panBm->setsize(w, h);
+        panCanvas.reset();
+        if (plat::gfx::DC* dc = panBm->getBMdc())
+            panCanvas = std::make_unique<plat::gfx::Canvas>(dc);
+    }
+    // A polygon's edge band is drawn along the view's right and bottom edges where the polygon
+    // runs on past them, so the band of pixels inside those edges is drawn again as well: at
+    // the far side of a pan to the right or down, and as part of the strip otherwise.
+    const int32_t band = std::max(64, static_cast<int32_t>(std::ceil(16 * v.fppmm * v.magnify)));
+    std::vector<TRect> windows;
+    if (dx > 0)
+        windows = {TRect{0, 0, dx, h}, TRect{std::max(dx, w - band), 0, w, h}};
+    else if (dx < 0)
+        windows = {TRect{std::max(0, w + dx - band), 0, w, h}};
+    else if (dy > 0)
+        windows = {TRect{0, 0, w, dy}, TRect{0, std::max(dy, h - band), w, h}};
+    else
+        windows = {TRect{0, std::max(0, h + dy - band), w, h}};
+    // For each window the layers draw every object that reaches it whole, with the view's own
+    // mapping, over white in a copy of the moved base: the window's pixels then come out as a
+    // full redraw makes them, while what an object draws outside the window is never copied
+    // back. A partial showing of the draw shows the moved map with the strip filling in.
+    moveInto(*basebm, *panBm, dx, dy);
+    moveInto(*basebm, *basebm, dx, dy);
+    for (const TRect& r : windows) {
+        if (r.isEmpty())
+            continue;
+        fillWhite(*panBm, r);
+        v.drawWindow = r;
+        v.windowAnchored = false;
+        {
+            const ViewTarget target(v, *panBm, panCanvas.get());
+            onRedraw.raise(&v);
+        }
+        v.drawWindow = {};
+        // A draw stopped with Esc keeps what it drew, as a full one does.
+        if (v.windowAnchored)
+            return false;
+        copyRect(*panBm, *basebm, r);
+    }
+    return true;
+}
+
+void TtoolMan::drawBase(Tview& v, const TtoolProject& project, bool pan) {
+    // The live mask's boundary is drawn by the window's box each time.
+    const bool boundary = project.exists && project.liveMask && project.liveMask->fclipG;
+    int32_t dx = 0, dy = 0;
+    bool moved = false;
+    if (pan && baseMovable && onRedraw && !boundary && panOf(v, dx, dy)) {
+        moved = drawStrip(v, dx, dy);
+        if (moved)
+            ++stripPans;
+    }
+    if (!moved) {
+        basebm->fillWhite();
+        v.windowAnchored = false;
+        if (onRedraw) {
+            // The layers draw into the base bitmap through the view.
+            const ViewTarget target(v, *basebm, baseCanvas.get());
+            onRedraw.raise(&v);
+            seterr("c");
+            if (boundary) {
+                project.liveMask->refreshClip(v);
+                project.liveMask->DrawBoundary(v);
+            }
+        }
+    }
+    baseView = {v.centrex, v.centrey, v.rotation, v.fscale, v.fppmm, v.mpy, v.magnify, v.box};
+    baseMovable = !v.windowAnchored && !boundary && !(os && os->getabort());
 }
 
 void TtoolMan::RedrawLive(plat::TObject* sender) {

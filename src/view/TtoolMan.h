@@ -114,8 +114,10 @@ public:
     bool showOverlaps = false;
     // The view's screen rectangle, recomputed on each live repaint.
     TRect viewRect{};
-    // Full redraws run, redraw requests dropped, view repaints asked for.
+    // Full redraws run (pans among them), redraw requests dropped, view repaints asked for.
     int32_t redrawsRun = 0;
+    // Pans that moved the map drawn before and drew only the strip they uncovered.
+    int32_t stripPans = 0;
     int32_t redrawsDropped = 0;
     int32_t refreshes = 0;
     int32_t settingChanges = 0;
@@ -169,6 +171,13 @@ public:
     // A full redraw: the base bitmap filled white, onRedraw with the view (the layers), then
     // the live repaint and a view repaint. Dropped when the last one ended less than 200 ms ago
     // or while supressRedraw is set.
+    //
+    // After a pan of the navigation keys (every request since the last drawing of the base was
+    // a pan, the view only moved by an even number of pixels along one axis, unturned) the base
+    // drawn before is moved with the map and onRedraw draws with the view's drawWindow set to the
+    // strip it uncovered. The pixels come out as a full redraw would make them; a drawing that
+    // places anything by the window (view.windowAnchored) cannot be moved, so it is drawn in full,
+    // and so is the next pan after it.
     void Redraw();
     void doRedraw(plat::TObject* /*sender*/) { Redraw(); }
     // The live repaint and a view repaint. From the undo store (an undo or redo replaced the
@@ -202,11 +211,27 @@ public:
 private:
     bool ranOnce = false;
     uint32_t lastRedraw = 0;
+    // The view the base bitmap shows, and whether a pan may move what it shows.
+    struct BaseView {
+        double centrex = 0, centrey = 0, rotation = 0, scale = 0, ppmm = 0, mpy = 0, magnify = 0;
+        TRect box{};
+    } baseView;
+    bool baseMovable = false;
+    // The base moved by a pan with the strip drawn into it, made on the first pan.
+    std::unique_ptr<Tbm24> panBm;
+    std::unique_ptr<plat::gfx::Canvas> panCanvas;
     TviewOps* current = nullptr;
     // The canvas over the base bitmap that the layers draw into, remade with its size.
     std::unique_ptr<plat::gfx::Canvas> baseCanvas;
     std::unique_ptr<TBitOps> bo;
     [[nodiscard]] TtoolProject getProject();
+    // The even number of pixels the view moved the map by since the base was drawn, along one
+    // axis; false when it did anything else.
+    [[nodiscard]] bool panOf(const Tview& v, int32_t& dx, int32_t& dy) const;
+    // The base moved by (dx, dy) with the uncovered strip drawn; false when the layers drew
+    // something that cannot be moved (the base must then be drawn in full).
+    [[nodiscard]] bool drawStrip(Tview& v, int32_t dx, int32_t dy);
+    void drawBase(Tview& v, const TtoolProject& project, bool pan);
     void highlightResults();
     void bind(TviewOps& ops, int32_t tool);
     void liveRepaint();

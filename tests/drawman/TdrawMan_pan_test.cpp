@@ -1,0 +1,293 @@
+#include "DrawManFixture.h"
+
+#include "bitmap/Tbm24.h"
+#include "foundation/Tview.h"
+#include "objects/r_DraFile.h"
+#include "view/TnavOps.h"
+
+#include <cstring>
+#include <functional>
+#include <set>
+
+namespace qv::test::TdrawMan_pan_test {
+namespace {
+
+// Style codes of an object's own style.
+constexpr int32_t kFillType = 601;
+constexpr int32_t kFillOpacity = 602;
+constexpr int32_t kFillColour = 603;
+constexpr int32_t kEdgeWidth = 610;
+constexpr int32_t kEdgeColour = 611;
+constexpr int32_t kHatchColour = 2007;
+constexpr int32_t kHatchSpacing = 2005;
+constexpr int32_t kLineWidth = 10001;
+constexpr int32_t kLineColour = 10007;
+constexpr int32_t kSymbolType = 8001;
+constexpr int32_t kSymbolSize = 8002;
+constexpr int32_t kSymbolColour = 8005;
+
+TColor rgb(int32_t r, int32_t g, int32_t b) {
+    return static_cast<TColor>(r | (g << 8) | (b << 16));
+}
+
+Txyvalues ring(double cx, double cy, double h) {
+    return {
+        {cx - h, cy - h}, {cx + h, cy - h}, {cx + h, cy + h}, {cx - h, cy + h}, {cx - h, cy - h}};
+}
+
+// The map page with one drawing layer, its view 203 x 101 pixels at half a metre a pixel: the
+// arrow keys move it by 40 and 20 pixels, a fifth of the view rounded to even pixels, and with
+// an odd size the centre sits on a half pixel, so that many vertices fall on half pixels, where
+// rounding to even decides. The pan tool is chosen, as when the map page starts.
+class Pan : public DrawManFixture {
+protected:
+    void SetUp() override {
+        DrawManFixture::SetUp();
+        dm->onRedraw = {layers.get(), &Tlayers::doDraw};
+        panel->setBounds(0, 0, 203, 101);
+        app->processMessages();
+        panel->view->setmp(0.5);
+        pick->setTool(1);
+        app->processMessages();
+    }
+    // Saves the objects as a drawing and adds it as the layer list's only layer.
+    void addLayer(TgobArray& g) {
+        for (int32_t i = 0; i < g.count(); ++i)
+            g.getItem(i)->updateBounds();
+        const std::string file = home->path() + "/pan" + std::to_string(++files) + ".dra";
+        ASSERT_TRUE(r_Dra::SaveDraFile(g, file));
+        ASSERT_GE(layers->add(file), 0);
+    }
+    int32_t files = 0;
+    TtoolMan& tm() { return *dm->toolMan; }
+    void redraw() {
+        hb->advance(250);
+        tm().Redraw();
+    }
+    void key(uint16_t vk) {
+        hb->advance(250);
+        panel->setFocus();
+        hb->mouseMove(100, 50);
+        app->processMessages();
+        const int32_t before = tm().redrawsRun;
+        hb->keyUp(vk);
+        app->processMessages();
+        ASSERT_EQ(tm().redrawsRun, before + 1) << "the key did not redraw the map";
+    }
+    [[nodiscard]] std::vector<uint8_t> base() {
+        Tbm24& b = *tm().basebm;
+        std::vector<uint8_t> out;
+        for (int32_t y = 0; y < b.height(); ++y)
+            out.insert(out.end(), b.rowPt(y), b.rowPt(y) + static_cast<std::size_t>(b.width()) * 3);
+        return out;
+    }
+    [[nodiscard]] std::set<TColor> colours() {
+        std::set<TColor> out;
+        Tbm24& b = *tm().basebm;
+        for (int32_t y = 0; y < b.height(); ++y)
+            for (int32_t x = 0; x < b.width(); ++x) {
+                TColor c = 0;
+                b.getPixel(x, y, c);
+                out.insert(c);
+            }
+        return out;
+    }
+    // Where the base after a pan differs from a full redraw: the first pixels, as (x, y), and
+    // how many differ.
+    static std::string differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                                   int32_t width) {
+        if (a.size() != b.size())
+            return "sizes differ";
+        std::string out;
+        int32_t n = 0;
+        for (std::size_t i = 0; i + 2 < a.size(); i += 3)
+            if (std::memcmp(&a[i], &b[i], 3) != 0 && ++n <= 10) {
+                const auto px = static_cast<int32_t>(i / 3);
+                out += "(" + std::to_string(px % width) + ", " + std::to_string(px / width) + ") ";
+            }
+        return out + std::to_string(n) + " pixels";
+    }
+};
+
+// Gives the object a style of its own: an entry of the style set under a new style number.
+void styled(Tgob* gob, Tpoints codes) {
+    static int32_t number = 1000;
+    TmicroLibrary& lib = *r_microStyle::sysMs->microLibrary;
+    TmicroLibraryItem* e = lib.getItem(lib.add(gob->obType()));
+    e->UserStyleNum = ++number;
+    e->codes = std::move(codes);
+    gob->styleNumber = number;
+}
+
+// A drawing larger than the view whichever way it pans: fills, outlines, lines and points that
+// overlap each other and cross the view's edges and the strip's.
+struct Layer {
+    const char* name;
+    std::function<void(TgobArray&)> make;
+};
+
+void polygons(TgobArray& g) {
+    // Translucent fills overlap: an object drawn twice, or half, would show.
+    for (int32_t i = 0; i < 14; ++i)
+        for (int32_t k = 0; k < 9; ++k) {
+            Tgob* p = g.add(obPolygon, ring(870 + i * 19.25, 1930 + k * 16.75, 7.25 + (i + k) % 4));
+            styled(p, {{kFillOpacity, 40 + 10 * ((i + k) % 5)},
+                       {kFillColour, rgb(40 * (i % 6), 200 - 20 * (k % 9), 90)},
+                       {kEdgeWidth, 25 + 25 * (k % 3)},
+                       {kEdgeColour, rgb(0, 0, 120 + 10 * (i % 10))}});
+        }
+    // One that covers more than the view, its edges far outside.
+    styled(g.add(obPolygon,
+                 Txyvalues{{700, 1800}, {1300, 1825}, {1250, 2210}, {690, 2190}, {700, 1800}}),
+           {{kFillOpacity, 30}, {kFillColour, rgb(250, 200, 0)}});
+}
+
+void lines(TgobArray& g) {
+    // Long lines across the whole view, thin and wide, and short ones near the strips' edges.
+    for (int32_t i = 0; i < 12; ++i) {
+        Tgob* l = g.add(obLine, Txyvalues{{600.25 + 37 * i, 1850}, {1400.0 - 23 * i, 2150.75}});
+        styled(l, {{kLineWidth, 10 + 60 * (i % 4)}, {kLineColour, rgb(20 * i, 0, 200)}});
+    }
+    for (int32_t i = 0; i < 40; ++i) {
+        const double x = 880 + 6.5 * i;
+        Tgob* l = g.add(obLine,
+                        Txyvalues{{x, 1960.0 + i % 7}, {x + 3.25, 2030.0 - i % 5}, {x + 9, 2001}});
+        styled(l, {{kLineWidth, 40 * (i % 3)}, {kLineColour, rgb(0, 150, 10 * (i % 20))}});
+    }
+}
+
+void points(TgobArray& g) {
+    for (int32_t i = 0; i < 30; ++i)
+        for (int32_t k = 0; k < 6; ++k)
+            styled(g.add(obPoint, Txyvalues{{880 + 8.25 * i, 1950 + 17.5 * k}}),
+                   {{kSymbolType, 1 + (i + k) % 3},
+                    {kSymbolSize, 150 + 100 * (i % 4)},
+                    {kSymbolColour, rgb(200, 10 * k, 0)}});
+}
+
+// A pan of the arrow keys moves the map drawn before and draws only the strip it uncovers; the
+// map comes out byte for byte as a full redraw of the same view draws it, through pans one after
+// another in every direction.
+TEST_F(Pan, StripPanMatchesAFullRedraw) {
+    const Layer cases[] = {
+        {"translucent outlined polygons", polygons},
+        {"thin and wide lines", lines},
+        {"point symbols", points},
+        {"everything at once",
+         [](TgobArray& g) {
+             polygons(g);
+             lines(g);
+             points(g);
+         }},
+    };
+    for (const Layer& c : cases) {
+        SCOPED_TRACE(c.name);
+        layers->clear();
+        TgobArray g;
+        c.make(g);
+        addLayer(g);
+        panel->view->centrex = 1000;
+        panel->view->centrey = 2000;
+        redraw();
+        // The layer drew: it is not an empty map that trivially matches.
+        ASSERT_GT(colours().size(), 1U);
+        const uint16_t keys[] = {plat::ui::VK_LEFT,  plat::ui::VK_LEFT, plat::ui::VK_UP,
+                                 plat::ui::VK_RIGHT, plat::ui::VK_DOWN, plat::ui::VK_DOWN,
+                                 plat::ui::VK_LEFT};
+        for (const uint16_t k : keys) {
+            SCOPED_TRACE(k);
+            const int32_t strips = tm().stripPans;
+            const double x = panel->view->centrex;
+            const double y = panel->view->centrey;
+            key(k);
+            // Even pixels: a fifth of 203 and of 101 rounded.
+            const double moved =
+                std::fabs(panel->view->centrex - x) + std::fabs(panel->view->centrey - y);
+            EXPECT_EQ(moved,
+                      k == plat::ui::VK_LEFT || k == plat::ui::VK_RIGHT ? 40 * 0.5 : 20 * 0.5);
+            EXPECT_EQ(tm().stripPans, strips + 1);
+            const std::vector<uint8_t> panned = base();
+            redraw();
+            EXPECT_EQ(tm().stripPans, strips + 1);
+            const std::vector<uint8_t> full = base();
+            ASSERT_EQ(panned, full) << differences(panned, full, 203);
+        }
+    }
+}
+
+// What is placed by the window and not by the map cannot move with it: such a map is drawn in
+// full on every pan, and still comes out as a full redraw.
+TEST_F(Pan, WindowPlacedDrawingIsDrawnInFull) {
+    struct Case {
+        const char* name;
+        std::function<void(Tlayers&, TgobArray&)> setUp;
+    };
+    const Case cases[] = {
+        {"copyright block",
+         [](Tlayers& l, TgobArray& g) {
+             polygons(g);
+             l.copyrightmessages = "Crown copyright";
+         }},
+        {"hatched fill",
+         [](Tlayers&, TgobArray& g) {
+             polygons(g);
+             styled(g.add(obPolygon, ring(1003.25, 2001.5, 30)),
+                    {{kFillType, 7}, {kHatchColour, rgb(0, 0, 255)}, {kHatchSpacing, 150}});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        layers->clear();
+        layers->copyrightmessages.clear();
+        TgobArray g;
+        c.setUp(*layers, g);
+        addLayer(g);
+        panel->view->centrex = 1000;
+        panel->view->centrey = 2000;
+        redraw();
+        for (const uint16_t k : {plat::ui::VK_LEFT, plat::ui::VK_UP}) {
+            const int32_t strips = tm().stripPans;
+            key(k);
+            EXPECT_EQ(tm().stripPans, strips);
+            const std::vector<uint8_t> panned = base();
+            redraw();
+            EXPECT_EQ(panned, base());
+        }
+    }
+}
+
+// The map drawn before is only moved while nothing but pans asked for a redraw since: a redraw
+// asked for by anything else, even one the throttle drops, or a change of scale makes the next
+// pan draw in full and show the change.
+TEST_F(Pan, AnyOtherRedrawRequestMakesTheNextPanFull) {
+    TgobArray g;
+    polygons(g);
+    addLayer(g);
+    redraw();
+    key(plat::ui::VK_LEFT);
+    ASSERT_EQ(tm().stripPans, 1);
+
+    // The layer is hidden and its redraw asked for inside the throttle: dropped.
+    layers->getLayer(0)->fhidden = true;
+    const int32_t dropped = tm().redrawsDropped;
+    tm().Redraw();
+    ASSERT_EQ(tm().redrawsDropped, dropped + 1);
+    key(plat::ui::VK_RIGHT);
+    EXPECT_EQ(tm().stripPans, 1);
+    EXPECT_EQ(colours(), std::set<TColor>{0xFFFFFF});
+
+    layers->getLayer(0)->fhidden = false;
+    redraw();
+    key(plat::ui::VK_RIGHT);
+    EXPECT_EQ(tm().stripPans, 2);
+    // The scale changed with no redraw of the pan's own: drawn in full.
+    panel->view->setmp(0.25);
+    key(plat::ui::VK_LEFT);
+    EXPECT_EQ(tm().stripPans, 2);
+    const std::vector<uint8_t> zoomed = base();
+    redraw();
+    EXPECT_EQ(zoomed, base());
+}
+
+} // namespace
+} // namespace qv::test::TdrawMan_pan_test
