@@ -55,6 +55,24 @@ Bitmap ramps(int w, int h) {
     return b;
 }
 
+// The pixels of a target of the source's size, `margin` in from its edges, that are neither the
+// source's own nor, where a cell edge rounds, a neighbour's; pixels that `skip` names are left out.
+template <typename Skip>
+int misplaced(const Bitmap& out, const Bitmap& image, int margin, Skip skip) {
+    int wrong = 0;
+    for (int y = margin; y < out.height() - margin; ++y)
+        for (int x = margin; x < out.width() - margin; ++x) {
+            if (skip(x, y))
+                continue;
+            bool ok = false;
+            for (int j = -1; j <= 1 && !ok; ++j)
+                for (int i = -1; i <= 1 && !ok; ++i)
+                    ok = out.pixel(x, y) == image.pixel(x + i, y + j);
+            wrong += !ok;
+        }
+    return wrong;
+}
+
 std::string num(double v) {
     char s[40];
     std::snprintf(s, sizeof s, "%.10f", v);
@@ -154,18 +172,7 @@ TEST_F(TLLbitsTest, TheSameSystemBothSidesGivesTheSourceBackWithTwoProgressRuns)
     bits.onPercent = plat::TNotifyEvent(&seen, &PercentLog::onPercent);
     bits.convert();
 
-    // Each pixel is the source's own or, where a cell edge rounds, a neighbour's.
-    const Bitmap& out = *bits.target();
-    int wrong = 0;
-    for (int y = 0; y < 150; ++y)
-        for (int x = 0; x < 200; ++x) {
-            bool ok = false;
-            for (int j = -1; j <= 1 && !ok; ++j)
-                for (int i = -1; i <= 1 && !ok; ++i)
-                    ok = out.pixel(x, y) == image.pixel(x + i, y + j);
-            wrong += !ok;
-        }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(misplaced(*bits.target(), image, 0, [](int, int) { return false; }), 0);
 
     // Two runs from 0 rising towards 50, then 0.
     ASSERT_GE(seen.size(), 3U);
@@ -324,18 +331,8 @@ TEST_F(TLLbitsTest, CellsWithACornerThatDoesNotConvertStayWhite) {
     // The middle of the hole is white; away from it the source is drawn as it was.
     for (const auto& [x, y] : {std::pair{100, 75}, std::pair{95, 70}, std::pair{105, 80}})
         EXPECT_EQ(out.pixel(x, y), kPaper) << x << "," << y;
-    int wrong = 0;
-    for (int y = 2; y < 148; ++y)
-        for (int x = 2; x < 198; ++x) {
-            if (std::hypot(x - 100, y - 75) < 40)
-                continue;
-            bool ok = false;
-            for (int j = -1; j <= 1 && !ok; ++j)
-                for (int i = -1; i <= 1 && !ok; ++i)
-                    ok = out.pixel(x, y) == image.pixel(x + i, y + j);
-            wrong += !ok;
-        }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(
+        misplaced(out, image, 2, [](int x, int y) { return std::hypot(x - 100, y - 75) < 40; }), 0);
 }
 
 } // namespace
