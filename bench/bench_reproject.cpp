@@ -1,16 +1,20 @@
 // Reprojection of a 4000 x 4000 picture of 10 m pixels from the British grid to UTM zone 30:
 // the raster manager's warp through its 51 x 51 grid of control points and triangle blits,
 // against GDAL's warper (gdalwarp's library call, bilinear) making a target of the same size and
-// extent from the same pixels in memory. After the runs a table gives each time and the peer's
-// time over ours.
+// extent from the same pixels in memory. The same picture also goes to latitude and longitude
+// through TLLbits (its 20 x 20 mesh of clipped parallelogram blits, nearest pixel), against
+// GDAL's warper (nearest) onto TLLbits's target box and size. After the runs a table gives each
+// time and the peer's time over ours.
 //
 // --reproject_side=N sets the picture's side in pixels.
 
 #include "coords/TProjParams.h"
 #include "coords/TlatLong.h"
+#include "coords/TlatLong2.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "platform/gfx/Bitmap.h"
+#include "raster/draw/TLLbits.h"
 #include "raster/draw/TbitMan.h"
 #include "support/BenchSupport.h"
 
@@ -37,6 +41,7 @@ const char* const kBng =
     "+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy "
     "+towgs84=446.448,-125.157,542.06,0.15,0.247,0.842,-20.489 +units=m +no_defs";
 const char* const kUtm30 = "+proj=utm +zone=30 +datum=WGS84 +units=m +no_defs";
+const char* const kWgs84 = "+proj=longlat +datum=WGS84 +no_defs";
 
 std::unique_ptr<qv::plat::gfx::Bitmap> picture;
 qv::TProjParams from;
@@ -45,6 +50,12 @@ qv::TProjParams to;
 int targetW = 0;
 int targetH = 0;
 double targetX1 = 0, targetY1 = 0, targetMp = 0;
+// The latitude/longitude target of TLLbits: top-left corner, pixel size and size.
+int llW = 0;
+int llH = 0;
+double llX1 = 0, llY2 = 0, llMp = 0;
+std::unique_ptr<qv::TlatLong2> grid;
+std::unique_ptr<qv::TlatLong2> latLong;
 
 void makePicture() {
     picture =
@@ -84,7 +95,24 @@ GDALDatasetH memDataset(int w, int h, const double (&gt)[6], const char* srs) {
     return ds;
 }
 
-void peer(benchmark::State& state) {
+void llbitsOurs(benchmark::State& state) {
+    for (auto _ : state) {
+        qv::TLLbits bits;
+        bits.sLL = grid.get();
+        bits.tLL = latLong.get();
+        if (!bits.setsource(*picture, kX1, kY1, kMp)) {
+            state.SkipWithError("setsource failed");
+            return;
+        }
+        bits.convert();
+        benchmark::DoNotOptimize(bits.target()->bits());
+    }
+}
+
+// GDAL's warper from the picture in the British grid onto a target of the given system, box
+// (geotransform) and size.
+void peerWarp(benchmark::State& state, const char* targetSrs, const double (&tgt)[6], int w, int h,
+              const char* resampling) {
     const double sgt[6] = {kX1, kMp, 0, kY1 + side * kMp, 0, -kMp};
     GDALDatasetH src = memDataset(side, side, sgt, kUtm30);
     {
@@ -109,14 +137,13 @@ void peer(benchmark::State& state) {
             return;
         }
     }
-    const double tgt[6] = {targetX1, targetMp, 0, targetY1 + targetH * targetMp, 0, -targetMp};
     char** argv = nullptr;
     argv = CSLAddString(argv, "-r");
-    argv = CSLAddString(argv, "bilinear");
+    argv = CSLAddString(argv, resampling);
     GDALWarpAppOptions* options = GDALWarpAppOptionsNew(argv, nullptr);
     CSLDestroy(argv);
     for (auto _ : state) {
-        GDALDatasetH dst = memDataset(targetW, targetH, tgt, kUtm30);
+        GDALDatasetH dst = memDataset(w, h, tgt, targetSrs);
         int usageError = 0;
         GDALDatasetH result = GDALWarp(nullptr, dst, 1, &src, options, &usageError);
         if (!result || usageError) {
@@ -130,11 +157,24 @@ void peer(benchmark::State& state) {
     GDALClose(src);
 }
 
+void peer(benchmark::State& state) {
+    const double tgt[6] = {targetX1, targetMp, 0, targetY1 + targetH * targetMp, 0, -targetMp};
+    peerWarp(state, kUtm30, tgt, targetW, targetH, "bilinear");
+}
+
+void llbitsPeer(benchmark::State& state) {
+    const double tgt[6] = {llX1, llMp, 0, llY2, 0, -llMp};
+    peerWarp(state, kWgs84, tgt, llW, llH, "near");
+}
+
 void printTable(const bench::Times& ms) {
     bench::printPairs("Reprojection of " + std::to_string(side) + " x " + std::to_string(side) +
                           " pixels, British grid to UTM zone 30, into " + std::to_string(targetW) +
                           " x " + std::to_string(targetH),
                       "ms", {{"bilinear warp", ms["reproject/ours"], ms["reproject/gdalwarp"]}});
+    bench::printPairs("TLLbits of the same picture, British grid to latitude/longitude, into " +
+                          std::to_string(llW) + " x " + std::to_string(llH),
+                      "ms", {{"mesh warp", ms["llbits/ours"], ms["llbits/gdalwarp"]}});
 }
 
 } // namespace
@@ -143,6 +183,8 @@ int main(int argc, char** argv) {
     side = bench::takeCount(argc, argv, "--reproject_side=", side);
     benchmark::RegisterBenchmark("reproject/ours", ours)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("reproject/gdalwarp", peer)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("llbits/ours", llbitsOurs)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("llbits/gdalwarp", llbitsPeer)->Unit(benchmark::kMillisecond);
     return bench::runProgram(argc, argv,
                              {.folder = "qv_bench_reproject",
                               .setUp =
@@ -163,10 +205,25 @@ int main(int argc, char** argv) {
                                           return false;
                                       targetW = out->width();
                                       targetH = out->height();
+                                      grid = std::make_unique<qv::TlatLong2>();
+                                      latLong = std::make_unique<qv::TlatLong2>();
+                                      latLong->setProj(101);
+                                      qv::TLLbits bits;
+                                      bits.sLL = grid.get();
+                                      bits.tLL = latLong.get();
+                                      if (!bits.setsource(*picture, kX1, kY1, kMp))
+                                          return false;
+                                      llW = bits.target()->width();
+                                      llH = bits.target()->height();
+                                      llX1 = bits.tx1;
+                                      llY2 = bits.ty2;
+                                      llMp = bits.tmp;
                                       return true;
                                   },
                               .tearDown =
                                   [] {
+                                      grid.reset();
+                                      latLong.reset();
                                       qv::r_raster::finalization();
                                       qv::r_base::finalization();
                                   },
