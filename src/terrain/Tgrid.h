@@ -106,7 +106,8 @@ public:
     // it, crossings are interpolated along the triangle edges, pieces shorter than 1e-8 are
     // dropped and the pieces are joined into lines (closed where they come back). A triangle with
     // a null corner has no contour. With subdivide k > 1 each cell is first split into k × k
-    // cells of curved heights, null where the curved surface would read a null sample. The box form
+    // cells of curved heights, null where the curved surface would read a null sample; a lattice
+    // of more than 64 Mi nodes is refused (logged, no lines). The box form
     // traces only the cells that meet the box (x1, y1)-(x2, y2), given in world units either way
     // round.
     void GetContour(double z, TpolyXyValues& lines, int32_t subdivide = 1);

@@ -1,6 +1,7 @@
 // The grid's own sample operations: raw reads, planes at samples, the height range, contours,
 // line intersections and re-sampling.
 
+#include "foundation/r_base.h"
 #include "geometry/TlineMan.h"
 #include "geometry/Ttrig.h"
 #include "geometry/r_Geom3D.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <new>
 #include <set>
+#include <string>
 #include <utility>
 
 namespace qv {
@@ -50,6 +52,7 @@ void Tgrid::updateMinMax() {
 namespace {
 
 constexpr double mergeDistance = 1e-8;
+constexpr double maxCurvedNodes = 64.0 * 1024 * 1024;
 
 // Traces the contour at `level` through a lattice of nc × nr nodes (node (i, j) at
 // (x0 + i·step, y0 + j·step), height node(i, j)) into loose two-point pieces. A node equal to the
@@ -152,8 +155,13 @@ void Tgrid::GetContour(double z, TpolyXyValues& lines, double x1, double y1, dou
     } else {
         const int64_t nc = static_cast<int64_t>(c1 - c0) * k + 1;
         const int64_t nr = static_cast<int64_t>(r1 - r0) * k + 1;
-        if (nc > INT32_MAX || nr > INT32_MAX)
+        // The curved lattice is held whole; beyond half a gigabyte of it the request is refused
+        // rather than exhausting memory.
+        if (static_cast<double>(nc) * static_cast<double>(nr) > maxCurvedNodes) {
+            r_base::log("contours on " + std::to_string(nc) + " x " + std::to_string(nr) +
+                        " curved nodes are refused: trace a smaller box or fewer sub-cells");
             return;
+        }
         std::vector<double> nodes(static_cast<size_t>(nc) * static_cast<size_t>(nr));
         for (int64_t j = 0; j < nr; ++j) {
             for (int64_t i = 0; i < nc; ++i)

@@ -71,6 +71,11 @@ TEST(TgridContour, ConeGivesOneClosedCircleAndCurvedSubcellsFollowItCloser) {
     EXPECT_TRUE(closed(fine[0]));
     EXPECT_GT(fine[0].size(), 3 * plain[0].size());
     EXPECT_LT(worstRadialError(fine[0], 520, 1020, 10), plainError / 2);
+
+    // A lattice of sub-cells too large to hold is refused, not attempted.
+    TpolyXyValues huge;
+    g->GetContour(90, huge, 1000);
+    EXPECT_TRUE(huge.empty());
 }
 
 TEST(TgridContour, PlanesGiveExactStraightLinesAlsoThroughSamplesAtTheLevel) {
