@@ -1,5 +1,6 @@
 #include "terrain/TTer.h"
 
+#include "foundation/r_base.h"
 #include "geometry/r_Geom3D.h"
 #include "platform/sys/FileIO.h"
 #include "terrain/TgridGeom.h"
@@ -306,6 +307,28 @@ TTerWrite::TTerWrite(const std::string& filename, int32_t cols, int32_t rows, do
     if (written)
         writeAt(trailer, sizeof trailer, TERhead::size + head.blockBytes());
     bufrow = 0;
+}
+
+bool TTerWrite::create(const std::string& filename, const Tgrid& grid) {
+    if (grid.fcols > static_cast<uint32_t>(INT32_MAX) ||
+        grid.frows > static_cast<uint32_t>(INT32_MAX) ||
+        grid.gmem.size() < static_cast<size_t>(grid.fcols) * grid.frows) {
+        r_base::log("the grid cannot be written as a terrain file: " + filename);
+        return false;
+    }
+    TTerWrite w(filename, static_cast<int32_t>(grid.fcols), static_cast<int32_t>(grid.frows),
+                grid.fminx, grid.fminy, grid.fstep);
+    for (int32_t r = 0; w.ok() && r < static_cast<int32_t>(grid.frows); ++r) {
+        for (int32_t c = 0; c < static_cast<int32_t>(grid.fcols); ++c) {
+            const double z = grid.directZ(c, r);
+            w.setZ(c, r, z == grid.nullvalue ? fileNull : z);
+        }
+    }
+    if (!w.ok()) {
+        r_base::log("the terrain file was not saved: " + w.lastError);
+        return false;
+    }
+    return w.close();
 }
 
 TTerWrite::~TTerWrite() {

@@ -89,6 +89,9 @@ public:
               double cellsize, size_t bufferBytes = defaultBufferBytes);
     // Closes when the caller did not, and logs a failure.
     ~TTerWrite() override;
+    // Writes the whole grid as a new .ter file, its null samples as the file's null. False, any
+    // old file kept, when the grid cannot be written.
+    [[nodiscard]] static bool create(const std::string& filename, const Tgrid& grid);
     TTerWrite(const TTerWrite&) = delete;
     TTerWrite& operator=(const TTerWrite&) = delete;
 

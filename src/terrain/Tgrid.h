@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/TqvObject.h"
+#include "foundation/r_types.h"
 
 #include <cstdint>
 #include <memory>
@@ -91,10 +92,48 @@ public:
     // The sample handler of g2.
     void doGetZ(TObject* sender);
 
+    // The stored sample at an index, not clamped: nullvalue outside the grid.
+    [[nodiscard]] double directZ(int64_t col, int64_t row) const;
+    // The plane through sample (col, row) whose gradient is the central difference of its four
+    // neighbours (read through gridZ, so edges extrapolate); none for an index outside the grid.
+    // It is the object getPlane returns, overwritten by the next call of either.
+    [[nodiscard]] TplaneMin* gridPlane(int32_t col, int32_t row);
+    // Recounts fminz and fmaxz over every non-null sample; the empty range when there is none.
+    void updateMinMax();
+
+    // The contour lines at height z in world units, appended to lines. Each cell is cut into two
+    // triangles along its south-west to north-east diagonal; a sample equal to z counts as above
+    // it, crossings are interpolated along the triangle edges, pieces shorter than 1e-8 are
+    // dropped and the pieces are joined into lines (closed where they come back). A triangle with
+    // a null corner has no contour. With subdivide k > 1 each cell is first split into k × k
+    // cells of curved heights, null where the curved surface would read a null sample; a lattice
+    // of more than 64 Mi nodes is refused (logged, no lines). The box form
+    // traces only the cells that meet the box (x1, y1)-(x2, y2), given in world units either way
+    // round.
+    void GetContour(double z, TpolyXyValues& lines, int32_t subdivide = 1);
+    void GetContour(double z, TpolyXyValues& lines, double x1, double y1, double x2, double y2,
+                    int32_t subdivide = 1);
+
+    // Where the line from (x1, y1, z1) to (x2, y2, z2) first meets the curved surface, walking
+    // from its first point in steps of fstep and turning back with a quarter of the step each
+    // time the line crosses the surface, until the step is under 0.1. False when the line does
+    // not cross the surface before its end or leaves the grid first.
+    [[nodiscard]] bool GetIntersection(double x1, double y1, double z1, double x2, double y2,
+                                       double z2, double& x, double& y, double& z);
+
+    // Re-samples the grid at spacing newstep from the same south-west sample over the same
+    // extent: a whole multiple k of fstep keeps every k-th sample, any other spacing takes curved
+    // heights at the new nodes (null where the curved surface would read a null sample). False, the
+    // grid unchanged, for a spacing that is not finite and above 0 or an empty grid.
+    bool resample(double newstep);
+
 private:
     [[nodiscard]] double tileSetZ(int32_t col, int32_t row, int32_t C, int32_t R);
     [[nodiscard]] double extrapolatedZ(int32_t col, int32_t row, int32_t C, int32_t R) const;
     TgridGeom2& evaluator();
+    // The curved height at fractional indexes, or nullvalue when a sample the surface reads there
+    // is null.
+    [[nodiscard]] double curvedOrNull(double colF, double rowF);
 };
 
 // The extent, size and spacing of a terrain file (.ter, .xyz or .asc, by its extension) without
