@@ -1,22 +1,86 @@
 #include "styles/TstyleMan.h"
 
 #include "foundation/Tos.h"
+#include "foundation/r_base.h"
 #include "foundation/r_colour.h"
-#include "platform/sys/TStringList.h"
+#include "platform/base/DelphiMath.h"
+#include "styles/legacy/Tstyledef.h"
 
 #include <cctype>
+#include <cmath>
 #include <limits>
 
 namespace qv {
 
 TstyleMan* styleman = nullptr;
 
+TstyleMan::TstyleMan() {
+    // First, so that the definitions and renderers made below find this manager and make none of
+    // their own.
+    styleman = this;
+    defStyleDef = std::make_unique<r_style::Tstyledef>();
+    fstyleDef = defStyleDef.get();
+    for (int32_t code = 0; code <= 15; ++code) {
+        const std::string name = FillName(code);
+        if (!name.empty())
+            ffillTypes.setTag(ffillTypes.add(name), code);
+    }
+    // "none" once: the vocabulary also answers "none" for the codes it has no name for.
+    flineTypes.setTag(flineTypes.add(lineName(19)), 19);
+    for (int32_t code = 20; code <= 30; ++code) {
+        const std::string name = lineName(code);
+        if (name != lineName(19))
+            flineTypes.setTag(flineTypes.add(name), code);
+    }
+}
+
+TstyleMan::~TstyleMan() {
+    if (styleman == this)
+        styleman = nullptr;
+}
+
 TstyleMan& TstyleMan::ensure() {
-    // Stateless, so one object of static storage serves the whole run and needs no freeing.
-    static TstyleMan one;
-    if (!styleman)
-        styleman = &one;
+    if (!styleman) {
+        new TstyleMan(); // sets styleman
+        // Freed by the services object's shutdown, before the font registry: never by a static
+        // destructor, which could run after the font registry is gone.
+        serviceHooks().freeStyleMan = [] {
+            TstyleMan* dying = styleman;
+            styleman = nullptr;
+            delete dying;
+        };
+    }
     return *styleman;
+}
+
+void TstyleMan::setStyleDef(r_style::Tstyledef* def) {
+    fstyleDef = def ? def : defStyleDef.get();
+}
+
+double TstyleMan::PixelWidthD(double mms, double min) {
+    double px = 0;
+    if (fstyleDef && fstyleDef->sizeOnTheGround) {
+        // A scale that is not a positive finite number would give an infinite or meaningless
+        // size: such a scale counts as one metre per pixel.
+        if (!(currentMp > 0) || !std::isfinite(currentMp))
+            currentMp = 1;
+        px = mms / currentMp;
+    } else {
+        px = mms * ppmm;
+    }
+    if (px < min && mms > 0)
+        px = min;
+    return px;
+}
+
+int32_t TstyleMan::PixelWidth(double mms) {
+    return plat::round32(PixelWidthD(mms));
+}
+
+void TstyleMan::setProgress(double value) {
+    setpercent(plat::round32(value * 100));
+    if (onPercent.assigned())
+        onPercent(this);
 }
 
 namespace {

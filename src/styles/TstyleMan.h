@@ -1,30 +1,111 @@
 #pragma once
 
+#include "foundation/TqvObject.h"
 #include "foundation/r_types.h"
+#include "platform/sys/TStringList.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace qv {
 
-namespace plat {
-class TStringList;
+namespace r_style {
+class Tstyledef;
 }
 
-// The manager of the older style model: its colour reading and colour names, and the words its
-// style texts and files were written with. The name, code and word operations are class-level:
-// the import of older style files calls them through `styleman` whether a manager exists or not.
-// The one manager (`styleman`) is made by its first user with ensure().
-class TstyleMan {
+// The manager of the older style model: the defaults new style records start from, the current
+// drawing settings, the fill-type and line-type lists, its colour reading and colour names, and
+// the words its style texts and files were written with. The name, code and word operations are
+// class-level: the import of older style files calls them through `styleman` whether a manager
+// exists or not.
+//
+// One manager serves the process: ensure() makes it for its first user (a colour button) and it
+// lives until the services object shuts down, which frees it before the font registry.
+class TstyleMan : public TqvObject {
 public:
+    QV_CLASS_NAMES(TstyleMan, "r_style")
+
+    // Makes itself `styleman` before anything else, so that what it makes finds it there.
+    TstyleMan();
+    // Leaves `styleman` empty when it was this manager.
+    ~TstyleMan() override;
+
     // Makes `styleman` when it does not exist yet; answers it.
     static TstyleMan& ensure();
+
+    // ---- defaults of new style records
+    double defLineWidth = 0.2;
+    double defLineGap = 1.0;
+    double defLineDot = 0.5;
+    double defLineDash = 2.0;
+    TColor defaultColour = 0xDCFFFF; // fill colour: light yellow
+    int32_t defOpacity = 60;         // fill opacity, percent
+    std::string defFontName = "Arial";
+    std::string defLegendCaption = "Abc";
+    double defFontSize = 2.0;
+    double defSymbolSize = 4.0;
+    int32_t defSymbolCode = 1; // solid circle
+    double defPointLabelOffset = 8.0;
+
+    // ---- the current drawing
+    double ppmm = 4.0;      // pixels per millimetre, for sizes on paper
+    double currentMp = 1.0; // metres per pixel, for sizes on the ground
+    std::string currentPolygonStyle = "none";
+    std::string currentLinestyle = "none";
+    std::string currentPointstyle = "none";
+    std::string currentTextStyle = "none";
+    TColor ghostcolour = 0xDCDCDC;
+    int32_t showvertices = 0;
+    int32_t roadstatus = 0;
+    int32_t mintextheight = 6;
+    bool quickpolys = false;
+    bool ghost = false;
+    bool showLineEnds = false;
+    bool quicktransparent = false;
+    bool invisible = false;
+    bool supressBoundaries = false;
+    bool actualSizePointsInPatch = false;
+    bool selectedShowVertices = false;
+    bool selected = false;
+    bool focused = false;
+    bool fillOnly = false;
+    bool withpolys = true;
+    bool withlines = true;
+    bool withpoints = true;
+    bool withtext = true;
+    std::string defaultStylefile;
+    std::string fstyle; // the current style name
 
     // Colours are read as grey (the average of red, green and blue in all three bytes).
     bool grayscale = false;
     // The last colour taken from the map, -1 for none; nothing sets it.
     TColor lastcolour = -1;
+
+    // ---- style definitions, type lists, sizes and progress
+
+    // The current definition: the default one, or the one a caller set.
+    [[nodiscard]] r_style::Tstyledef* styleDef() const { return fstyleDef; }
+    [[nodiscard]] r_style::Tstyledef& defaultStyleDef() const { return *defStyleDef; }
+    // Makes `def` current, the default definition for nullptr.
+    void setStyleDef(r_style::Tstyledef* def);
+
+    // The fill types 0 to 11 and the line types with names of their own, in code order ("none"
+    // 19 first); each line's tag is its code.
+    [[nodiscard]] const plat::TStringList& filltypes() const { return ffillTypes; }
+    [[nodiscard]] const plat::TStringList& linetypes() const { return flineTypes; }
+
+    // A size in pixels: millimetres on paper times ppmm, or metres on the ground over currentMp
+    // when the current definition's sizes are on the ground. A positive size never comes out
+    // below `min`; a size of 0 or below is returned as it is.
+    [[nodiscard]] double PixelWidthD(double mms, double min = 1.0);
+    // PixelWidthD rounded (halves to even), held within 32 bits; NaN gives 0.
+    [[nodiscard]] int32_t PixelWidth(double mms);
+
+    // Progress as a fraction 0 to 1: the percent goes the base object's way (its event, else the
+    // services object), and the manager's event hears it once more.
+    void setProgress(double value);
 
     // ---- colours (codes 2001 to 2023 name 23 colours; 2004 "light gray" is the fallback) ----
 
@@ -143,9 +224,16 @@ public:
     [[nodiscard]] static std::string FromMetric(double millimetres);
     [[nodiscard]] static std::string worldUnitStr();
     [[nodiscard]] static std::string UnitStr(bool sizeOnTheGround);
+
+private:
+    std::unique_ptr<r_style::Tstyledef> defStyleDef;
+    r_style::Tstyledef* fstyleDef = nullptr; // not owned unless it is defStyleDef
+    plat::TStringList ffillTypes;
+    plat::TStringList flineTypes;
 };
 
-// The one legacy style manager; nullptr until TstyleMan::ensure makes it.
+// The one legacy style manager; nullptr until TstyleMan::ensure makes it and again once the
+// services object's shutdown has freed it.
 extern TstyleMan* styleman;
 
 } // namespace qv

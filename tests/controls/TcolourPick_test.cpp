@@ -295,6 +295,10 @@ TEST_F(TcolourPickTest, ButtonKeepsVisibleColourAndHatchesNone) {
     TcolourPickTest* self = this;
     b->onSelect = {self, &TcolourPickTest::selected};
     EXPECT_NE(styleman, nullptr);
+    // A second button finds the manager the first one made.
+    TstyleMan* const first = styleman;
+    new TcolourButton(form.get()); // the form owns it
+    EXPECT_EQ(styleman, first);
     EXPECT_EQ(b->selectedColour, 0);
     EXPECT_EQ(b->selectedTint, 50);
     b->setcolour(0x0000FF, 50);

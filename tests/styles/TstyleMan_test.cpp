@@ -1,12 +1,18 @@
 #include "styles/Tcolour.h"
 #include "styles/TstyleMan.h"
 
-#include "coords/CommaNumbers.h"
-#include "foundation/Tunits.h"
+#include "foundation/Tos.h"
+#include "foundation/r_Font.h"
+#include "foundation/r_base.h"
 #include "platform/sys/TStringList.h"
+#include "styles/legacy/Tstyledef.h"
+#include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -165,6 +171,150 @@ TEST(TstyleManColour, TcolourFadesAndKeepsItsText) {
     EXPECT_EQ(t.getS(), "255:40");
     t.setColour(255, 100);
     EXPECT_EQ(t.getS(), "255");
+}
+
+} // namespace
+} // namespace qv::test::TstyleMan_test
+
+namespace qv::test::TstyleMan_test {
+namespace {
+
+// A services object on a temporary home and a manager made afresh for each test.
+class TstyleManObject : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = std::make_unique<TestHome>();
+        os = new Tos();
+        delete styleman; // one left by an earlier test
+        man = &TstyleMan::ensure();
+    }
+    void TearDown() override {
+        r_base::finalization();
+        home.reset();
+    }
+
+    std::unique_ptr<TestHome> home;
+    TstyleMan* man = nullptr;
+};
+
+TEST_F(TstyleManObject, FreshManagerHasItsDefaultsAndTypeLists) {
+    EXPECT_EQ(styleman, man);
+    EXPECT_EQ(man->styleDef(), &man->defaultStyleDef());
+    EXPECT_EQ(man->ppmm, 4.0);
+    EXPECT_EQ(man->currentMp, 1.0);
+    EXPECT_EQ(man->defLineWidth, 0.2);
+    EXPECT_EQ(man->defaultColour, 0xDCFFFF);
+    EXPECT_EQ(man->defOpacity, 60);
+    EXPECT_EQ(man->defFontName, "Arial");
+    EXPECT_EQ(man->lastcolour, -1);
+    EXPECT_EQ(man->ghostcolour, 0xDCDCDC);
+    EXPECT_EQ(man->currentLinestyle, "none");
+    EXPECT_FALSE(man->grayscale);
+
+    const plat::TStringList& fills = man->filltypes();
+    ASSERT_EQ(fills.count(), 12);
+    for (int i = 0; i < fills.count(); ++i) {
+        EXPECT_EQ(fills.tag(i), i);
+        EXPECT_EQ(fills[i], TstyleMan::FillName(i));
+    }
+    EXPECT_EQ(fills[11], "bitmap");
+
+    const plat::TStringList& lines = man->linetypes();
+    const std::vector<std::pair<intptr_t, std::string>> want = {
+        {19, "none"},     {20, "solid"},        {21, "dashed"}, {22, "dots"},
+        {23, "dot dash"}, {24, "dot dot dash"}, {25, "symbol"}, {26, "zig-zag"},
+        {27, "wavy"},     {29, "random wavy"},  {30, "custom"}};
+    ASSERT_EQ(lines.count(), static_cast<int>(want.size()));
+    for (int i = 0; i < lines.count(); ++i) {
+        EXPECT_EQ(lines.tag(i), want[static_cast<std::size_t>(i)].first);
+        EXPECT_EQ(lines[i], want[static_cast<std::size_t>(i)].second);
+    }
+
+    // Later users find the same manager.
+    EXPECT_EQ(&TstyleMan::ensure(), man);
+    Tcolour c;
+    c.setS("red:40");
+    EXPECT_EQ(styleman, man);
+}
+
+TEST_F(TstyleManObject, PixelWidthsOnPaperAndOnTheGround) {
+    struct Case {
+        double mms;
+        double min;
+        double px;
+        int32_t rounded;
+    };
+    const Case paper[] = {
+        {1.0, 1.0, 4.0, 4},    {0.1, 1.0, 1.0, 1},   {0.1, 0.25, 0.4, 0},  {0.0, 1.0, 0.0, 0},
+        {-1.0, 1.0, -4.0, -4}, {0.625, 1.0, 2.5, 2}, {0.875, 1.0, 3.5, 4}, {0.3, 1.0, 1.2, 1},
+    };
+    for (const Case& c : paper) {
+        SCOPED_TRACE(c.mms);
+        EXPECT_DOUBLE_EQ(man->PixelWidthD(c.mms, c.min), c.px);
+        if (c.min == 1.0) {
+            EXPECT_EQ(man->PixelWidth(c.mms), c.rounded);
+        }
+    }
+
+    // Sizes from files may be anything: the whole pixels stay within 32 bits, NaN gives 0.
+    EXPECT_EQ(man->PixelWidth(1e300), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(man->PixelWidth(-1e300), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(man->PixelWidth(std::nan("")), 0);
+
+    r_style::Tstyledef ground;
+    ground.sizeOnTheGround = true;
+    man->setStyleDef(&ground);
+    EXPECT_EQ(man->styleDef(), &ground);
+    man->currentMp = 0.5;
+    EXPECT_DOUBLE_EQ(man->PixelWidthD(5), 10.0);
+    man->currentMp = 0;
+    EXPECT_DOUBLE_EQ(man->PixelWidthD(5), 5.0);
+    EXPECT_EQ(man->currentMp, 1.0);
+    man->currentMp = 1e-320; // a scale too fine for the size: no wrap, the largest width
+    EXPECT_EQ(man->PixelWidth(5), std::numeric_limits<int32_t>::max());
+    for (double bad : {-2.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+        man->currentMp = bad;
+        EXPECT_DOUBLE_EQ(man->PixelWidthD(5), 5.0) << bad;
+        EXPECT_EQ(man->currentMp, 1.0);
+    }
+    man->setStyleDef(nullptr);
+    EXPECT_EQ(man->styleDef(), &man->defaultStyleDef());
+    EXPECT_DOUBLE_EQ(man->PixelWidthD(5), 20.0);
+}
+
+struct ProgressHeard {
+    std::vector<std::pair<plat::TObject*, int32_t>> calls;
+    void heard(plat::TObject* sender) {
+        calls.emplace_back(sender, dynamic_cast<TqvObject*>(sender)->percent());
+    }
+};
+
+TEST_F(TstyleManObject, ProgressReachesTheServicesObjectOrTheManagersEvent) {
+    man->setProgress(0.125); // 12.5 goes to the even 12
+    EXPECT_EQ(man->percent(), 12);
+    EXPECT_EQ(os->percent(), 12);
+
+    ProgressHeard heard;
+    man->onPercent = {&heard, &ProgressHeard::heard};
+    man->setProgress(0.5);
+    // Once as the base object passes it on, once more as the manager's own.
+    ASSERT_EQ(heard.calls.size(), 2u);
+    for (const auto& [sender, percent] : heard.calls) {
+        EXPECT_EQ(sender, man);
+        EXPECT_EQ(percent, 50);
+    }
+    EXPECT_EQ(os->percent(), 12);
+}
+
+// The manager goes with the services object, before the font registry, and a later user makes
+// a new one.
+TEST_F(TstyleManObject, ShutdownFreesTheManagerBeforeTheFontRegistry) {
+    ASSERT_NE(fontman, nullptr);
+    r_base::finalization();
+    EXPECT_EQ(styleman, nullptr);
+    EXPECT_EQ(fontman, nullptr);
+    EXPECT_EQ(TstyleMan::ensure().lastcolour, -1);
+    EXPECT_NE(styleman, nullptr);
 }
 
 } // namespace
