@@ -225,7 +225,34 @@ public:
     [[nodiscard]] static std::string worldUnitStr();
     [[nodiscard]] static std::string UnitStr(bool sizeOnTheGround);
 
+    // ---- property keys: dotted paths whose first component names the record ("fill", "line",
+    // "symbol", "caption", "text"; none for the definition's own keys)
+
+    // The value type of a key, by its last component: 1 text, 3 integer, 5 yes/no, 6 real,
+    // 51 colour.
+    [[nodiscard]] static int32_t PropertyType(std::string_view key);
+    // The built-in default of a key for an object type (1 point, 2 line, 6 polygon, 20 text);
+    // empty for a key no table names. Numbers from the manager's defaults have six decimals.
+    [[nodiscard]] std::string defProp(int32_t obType, std::string_view prop) const;
+    // The based-on lines' value when they hold the key (in any case), else the built-in default.
+    [[nodiscard]] std::string defProp(int32_t obType, std::string_view prop,
+                                      const plat::TStringList* basedOn) const;
+    // The built-in default for a polygon style.
+    [[nodiscard]] std::string defProp(std::string_view prop) const;
+    // The polygon default as a number; 0 when it is not one.
+    [[nodiscard]] int32_t defPropI(std::string_view prop) const;
+    [[nodiscard]] double defPropD(std::string_view prop) const;
+    // A definition's value: its modifiers, then its own lines, then its based-on lines, then the
+    // polygon default whatever the definition's own object type.
+    [[nodiscard]] std::string getProperty(const r_style::Tstyledef& def,
+                                          std::string_view prop) const;
+
 private:
+    [[nodiscard]] std::string symbolDefault(std::string_view prop) const;
+    [[nodiscard]] std::string fontDefault(int32_t obType, std::string_view prop) const;
+    // The line keys under `rest`, with `lineType` the default of "type".
+    [[nodiscard]] std::string lineDefault(std::string_view rest, std::string_view lineType) const;
+
     std::unique_ptr<r_style::Tstyledef> defStyleDef;
     r_style::Tstyledef* fstyleDef = nullptr; // not owned unless it is defStyleDef
     plat::TStringList ffillTypes;

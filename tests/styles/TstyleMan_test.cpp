@@ -319,3 +319,167 @@ TEST_F(TstyleManObject, ShutdownFreesTheManagerBeforeTheFontRegistry) {
 
 } // namespace
 } // namespace qv::test::TstyleMan_test
+
+namespace qv::test::TstyleMan_test {
+namespace {
+
+TEST(TstyleManProperties, ValueTypeFollowsTheLastComponent) {
+    const std::pair<const char*, int32_t> cases[] = {
+        {"opacity", 3},
+        {"fill.edge opacity", 3},
+        {"colour", 51},
+        {"dot colour", 51},
+        {"back colour", 51},
+        {"outline colour", 51},
+        {"edge colour", 51},
+        {"autocolour", 51},
+        {"caption.panel.border.colour", 51},
+        {"line.symbol orientation", 1},
+        {"symbol orientation", 1},
+        {"type", 1},
+        {"line.start.type", 1},
+        {"attribute name", 1},
+        {"caption", 1},
+        {"text.hjustify", 1},
+        {"caption.description x", 6}, // "is", not "contains"
+        {"line.back line", 5},
+        {"size on ground", 5},
+        {"show in legend", 5},
+        {"priority", 3},
+        {"style number", 6},
+        {"fill.edge graded", 5},
+        {"has second hatch", 5},
+        {"curved", 5},
+        {"fill.symbols spill out", 5},
+        {"rectangular preview", 5},
+        {"text.arrow", 1},
+        {"arrow path", 1},
+        {"caption.bold", 5},
+        {"text.bold", 5},
+        {"filename", 1},
+        {"font", 1},
+        {"start", 1},
+        {"finish colour", 1}, // a later rule wins over "colour"
+        {"transparent", 5},
+        {"edge tint", 6},
+        {"percent size", 6},
+        {"random width", 6},
+        {"width", 6},
+        {"size", 6},
+        {"rotation", 6},
+        {"name", 6},
+        {"based on", 6},
+        {"category", 6},
+        {"hidden", 6},
+        {"max gap", 6},
+        {"preview scale", 6},
+    };
+    for (const auto& [key, type] : cases)
+        EXPECT_EQ(TstyleMan::PropertyType(key), type) << key;
+}
+
+TEST_F(TstyleManObject, BuiltInDefaultsByObjectType) {
+    struct Case {
+        int32_t obType;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {6, "line.width", "0.200000"},
+        {6, "line.type", "solid"},
+        {6, "line.dash", "2.000000"},
+        {6, "line.right.type", "none"},
+        {6, "line.right.width", "0.200000"},
+        {6, "line.left.centre.type", "none"},
+        {6, "line.right.effect.width", "6.000000"},
+        {6, "line.effect.spacing", "10.000000"},
+        {6, "line.effect.random width", "0.000000"},
+        {6, "line.effect.type", "none"},
+        {6, "line.start.type", "none"},
+        {6, "line.start.size", ""},
+        {6, "line.symbol.type", "solid circle"},
+        {6, "line.symbol orientation", "upright"},
+        {6, "line.curved", "no"},
+        {6, "line.nothing", ""},
+        {6, "fill.hatch.type", "solid"},
+        {6, "fill.hatch2.width", "0.200000"},
+        {6, "fill.symbol2.size", "4.000000"},
+        {6, "fill.other.type", ""},
+        {6, "fill.colour", "14483455"},
+        {6, "fill.opacity", "60"},
+        {6, "fill.dot size", "0.3"},
+        {6, "fill.edge colour", "green:100"},
+        {6, "fill.has second symbol", "no"},
+        {6, "symbol.size", "4.000000"},
+        {6, "symbol.type", "solid circle"},
+        {6, "symbol.a.type", ""},
+        {1, "text.offset y", "-8"},
+        {6, "text.offset y", "0"},
+        {6, "text.font", "Arial"},
+        {6, "text.height", "2.000000"},
+        {6, "text.arrow path", "curved line"},
+        {6, "caption.bold", "no"},
+        {6, "caption.symbol.type", ""},
+        {6, "caption.arrow.type", ""},
+        {6, "caption.panel.shadow", ""},
+        {6, "caption.panel.type", "rectangular panel"},
+        {6, "caption.panel.border.type", "solid"},
+        {6, "caption.panel.border.width", "0.200000"},
+        {6, "caption.panel.edge.type", ""},
+        {2, "rectangular preview", "no"},
+        {6, "rectangular preview", "yes"},
+        {1, "rectangular preview", ""},
+        {20, "rectangular preview", ""},
+        {2, "type", "polygon"},
+        {6, "based on", "none"},
+        {6, "preview scale", "10000"},
+        {6, "caption", ""},
+        {6, "unknown", ""},
+        {6, "other.type", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(man->defProp(c.obType, c.key), c.value) << c.obType << " " << c.key;
+
+    // The defaults that come from the manager follow it.
+    man->defLineWidth = 0.35;
+    man->defaultColour = 255;
+    EXPECT_EQ(man->defProp(6, "line.width"), "0.350000");
+    EXPECT_EQ(man->defProp(6, "fill.colour"), "255");
+
+    // A key alone is a polygon style's.
+    EXPECT_EQ(man->defProp("text.offset y"), "0");
+    EXPECT_EQ(man->defPropI("priority"), 0);
+    EXPECT_EQ(man->defPropI("fill.opacity"), 60);
+    EXPECT_EQ(man->defPropI("fill.colour"), 255);
+    EXPECT_DOUBLE_EQ(man->defPropD("line.width"), 0.35);
+    EXPECT_DOUBLE_EQ(man->defPropD("fill.dot size"), 0.3);
+    EXPECT_EQ(man->defPropI("text.font"), 0);
+    EXPECT_EQ(man->defPropD("nothing"), 0.0);
+}
+
+TEST_F(TstyleManObject, BasedOnLinesAndDefinitionLayers) {
+    plat::TStringList basedOn;
+    basedOn.add("Line.Width=0.7");
+    basedOn.add("fill.colour=red");
+    EXPECT_EQ(man->defProp(6, "line.width", &basedOn), "0.7"); // the key matches in any case
+    EXPECT_EQ(man->defProp(6, "fill.colour", &basedOn), "red");
+    EXPECT_EQ(man->defProp(1, "text.offset y", &basedOn), "-8");
+    EXPECT_EQ(man->defProp(6, "line.width", nullptr), "0.200000");
+
+    r_style::Tstyledef def;
+    def.modifiers.add("fill.colour=blue");
+    def.thisdef.add("fill.colour=green");
+    def.thisdef.add("fill.opacity=30");
+    def.basedondef.add("fill.opacity=20");
+    def.basedondef.add("line.width=0.5=x"); // the value is all after the first "="
+    EXPECT_EQ(man->getProperty(def, "fill.colour"), "blue");
+    EXPECT_EQ(man->getProperty(def, "fill.opacity"), "30");
+    EXPECT_EQ(man->getProperty(def, "line.width"), "0.5=x");
+    // Not in any layer: the polygon default, whatever kind of style this is.
+    def.thisdef.add("type=point");
+    EXPECT_EQ(man->getProperty(def, "text.offset y"), "0");
+    EXPECT_EQ(man->getProperty(def, "rectangular preview"), "yes");
+}
+
+} // namespace
+} // namespace qv::test::TstyleMan_test
