@@ -4,9 +4,9 @@
 #include "styles/TstyleMan.h"
 
 #include "foundation/Tos.h"
+#include "platform/base/Utf8.h"
 #include "styles/legacy/Tstyledef.h"
 
-#include <cctype>
 #include <initializer_list>
 #include <utility>
 
@@ -47,23 +47,13 @@ std::string sixDecimals(double v) {
     return Tos::DoubleToStrUK(6, v);
 }
 
-bool sameKeyIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // The value of the first line whose key (the text before its first "=") is `key`, in any case.
 bool findLine(const plat::TStringList& lines, std::string_view key, std::string& value) {
     for (int i = 0; i < lines.count(); ++i) {
         const std::string& line = lines[i];
         const std::size_t eq = line.find('=');
         if (eq != std::string::npos &&
-            sameKeyIgnoringCase(std::string_view(line).substr(0, eq), key)) {
+            plat::sameTextAscii(std::string_view(line).substr(0, eq), key)) {
             value = line.substr(eq + 1);
             return true;
         }

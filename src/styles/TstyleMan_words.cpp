@@ -5,6 +5,7 @@
 #include "foundation/Tos.h"
 #include "foundation/Tunits.h"
 #include "foundation/r_base.h"
+#include "platform/base/Utf8.h"
 
 #include <span>
 #include <string_view>
@@ -32,15 +33,6 @@ int32_t codeOf(Twords words, std::string_view text, int32_t fallback) {
         if (w.word == text)
             return w.code;
     return fallback;
-}
-
-// Only the letters A to Z are folded: the words are plain English.
-std::string lowerAZ(std::string_view text) {
-    std::string s(text);
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 constexpr Tword arrows[]{{0, "none"},        {1, "simple"}, {2, "bubble"}, {3, "arrow"},
@@ -389,13 +381,13 @@ std::string TstyleMan::SymbolName(int32_t code) {
     return nameOf(symbols, code, "");
 }
 int32_t TstyleMan::SymbolCode(std::string_view text) {
-    return codeOf(symbols, lowerAZ(text), 3);
+    return codeOf(symbols, plat::asciiLower(text), 3);
 }
 std::string TstyleMan::TreeFromCode(int32_t code) {
     return nameOf(trees, code, "");
 }
 int32_t TstyleMan::TreeFromName(std::string_view text) {
-    return codeOf(trees, lowerAZ(text), 0);
+    return codeOf(trees, plat::asciiLower(text), 0);
 }
 std::string TstyleMan::ObjectName(int32_t obType) {
     return nameOf(objects, obType, "");
