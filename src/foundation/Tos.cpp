@@ -243,6 +243,8 @@ Tos::~Tos() {
     unassign(util);
     if (auto& hook = serviceHooks().freeTrig)
         hook();
+    if (auto& hook = serviceHooks().freeStyleMan)
+        hook();
     unassign(fontman);
     unassign(units);
     log("destroyed Tos");

@@ -52,6 +52,8 @@ struct TserviceHooks {
     std::function<void()> freeTrig;
     std::function<void()> createBlend;
     std::function<void()> freeBlend;
+    // Frees the older style model's manager, which must go before the font registry.
+    std::function<void()> freeStyleMan;
 };
 TserviceHooks& serviceHooks();
 

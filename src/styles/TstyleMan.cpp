@@ -1,74 +1,186 @@
 #include "styles/TstyleMan.h"
 
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
 #include "foundation/r_colour.h"
+#include "platform/base/DelphiMath.h"
+#include "styles/legacy/Tstyledef.h"
+
+#include <cctype>
+#include <cmath>
+#include <limits>
 
 namespace qv {
 
 TstyleMan* styleman = nullptr;
 
+TstyleMan::TstyleMan() {
+    // First, so that the definitions and renderers made below find this manager and make none of
+    // their own.
+    styleman = this;
+    defStyleDef = std::make_unique<r_style::Tstyledef>();
+    fstyleDef = defStyleDef.get();
+    for (int32_t code = 0; code <= 15; ++code) {
+        const std::string name = FillName(code);
+        if (!name.empty())
+            ffillTypes.setTag(ffillTypes.add(name), code);
+    }
+    // "none" once: the vocabulary also answers "none" for the codes it has no name for.
+    flineTypes.setTag(flineTypes.add(lineName(19)), 19);
+    for (int32_t code = 20; code <= 30; ++code) {
+        const std::string name = lineName(code);
+        if (name != lineName(19))
+            flineTypes.setTag(flineTypes.add(name), code);
+    }
+}
+
+TstyleMan::~TstyleMan() {
+    if (styleman == this)
+        styleman = nullptr;
+}
+
 TstyleMan& TstyleMan::ensure() {
-    // Stateless, so one object of static storage serves the whole run and needs no freeing.
-    static TstyleMan one;
-    if (!styleman)
-        styleman = &one;
+    if (!styleman) {
+        new TstyleMan(); // sets styleman
+        // Freed by the services object's shutdown, before the font registry: never by a static
+        // destructor, which could run after the font registry is gone.
+        serviceHooks().freeStyleMan = [] {
+            TstyleMan* dying = styleman;
+            styleman = nullptr;
+            delete dying;
+        };
+    }
     return *styleman;
 }
 
-bool TstyleMan::colourFromName(std::string_view text, TColor& colour, int32_t& tint) {
-    r_colour::colourAndTint(text, colour, tint);
+void TstyleMan::setStyleDef(r_style::Tstyledef* def) {
+    fstyleDef = def ? def : defStyleDef.get();
+}
+
+double TstyleMan::PixelWidthD(double mms, double min) {
+    double px = 0;
+    if (fstyleDef && fstyleDef->sizeOnTheGround) {
+        // A scale that is not a positive finite number would give an infinite or meaningless
+        // size: such a scale counts as one metre per pixel.
+        if (!(currentMp > 0) || !std::isfinite(currentMp))
+            currentMp = 1;
+        px = mms / currentMp;
+    } else {
+        px = mms * ppmm;
+    }
+    if (px < min && mms > 0)
+        px = min;
+    return px;
+}
+
+int32_t TstyleMan::PixelWidth(double mms) {
+    return plat::round32(PixelWidthD(mms));
+}
+
+void TstyleMan::setProgress(double value) {
+    setpercent(plat::round32(value * 100));
+    if (onPercent.assigned())
+        onPercent(this);
+}
+
+namespace {
+
+constexpr int32_t firstColourCode = 2001;
+constexpr int32_t lastColourCode = 2023;
+
+// An integer read without a validity test: the whole text when it is an integer, else the value
+// of the decimal digits after any blanks and sign, without the sign (so "-5x" is 5); 0 when there
+// are none. A run of digits too long for 32 bits stops at the largest value.
+int32_t leadingInteger(std::string_view text) {
+    int32_t whole = 0;
+    if (Tos::StrToInt(text, whole))
+        return whole;
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    int64_t v = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+        v = std::min<int64_t>(v * 10 + (text[i] - '0'), std::numeric_limits<int32_t>::max());
+    return static_cast<int32_t>(v);
+}
+
+// Red, green and blue separated by ","; a fourth field that is wholly a number becomes the tint.
+TColor readRGBList(std::string_view text, int32_t& tint) {
+    std::string rest(text);
+    TColor colour = 0;
+    for (int shift = 0; shift <= 16; shift += 8)
+        colour |= (leadingInteger(Tos::getnext(rest)) & 0xFF) << shift;
+    int32_t fourth = 0;
+    if (!rest.empty() && Tos::StrToInt(rest, fourth))
+        tint = fourth;
+    return colour;
+}
+
+} // namespace
+
+bool TstyleMan::colourFromName(std::string_view text, TColor& colour, int32_t& tint) const {
+    tint = 100;
+    if (text == "none") {
+        colour = -1;
+        return true;
+    }
+    const std::size_t colon = text.find(':');
+    if (colon != std::string_view::npos) {
+        tint = leadingInteger(text.substr(colon + 1));
+        text = text.substr(0, colon);
+    }
+    if (!Tos::StrToInt(text, colour)) {
+        if (text.find(',') != std::string_view::npos)
+            colour = readRGBList(text, tint);
+        else
+            colour = colourFromCode(colourCodeFromName(text));
+    }
+    if (grayscale)
+        colour = colourToGray(colour);
     return true;
 }
 
-std::string TstyleMan::alignmentName(int32_t code) {
-    switch (code) {
-    case 0:
-        return "upright";
-    case 1:
-        return "vertical axis follows line";
-    case 2:
-        return "horizontal axis follows line";
-    default:
-        return {};
-    }
+TColor TstyleMan::colourFromName(std::string_view text) const {
+    TColor colour = 0;
+    int32_t tint = 100;
+    colourFromName(text, colour, tint);
+    if (tint >= 100)
+        return colour;
+    return r_colour::FadeColour(0xFFFFFF, colour, tint);
 }
 
-std::string TstyleMan::colourNameFromRGB(int32_t colour) {
-    return r_colour::colourNameFromRGB(colour);
+int32_t TstyleMan::colourCodeFromName(std::string_view name) {
+    return r_colour::colourCodeFromName(name);
 }
 
-std::string TstyleMan::ObjectName(int32_t obType) {
-    switch (obType) {
-    case 0:
-        return "empty";
-    case 1:
-        return "point";
-    case 2:
-        return "line";
-    case 6:
-        return "polygon";
-    case 14:
-        return "range";
-    case 15:
-        return "chart";
-    case 16:
-        return "legend";
-    case 17:
-        return "symbol";
-    case 18:
-        return "atlas";
-    case 19:
-        return "division";
-    case 20:
-        return "text";
-    case 53:
-        return "compound style";
-    case 54:
-        return "attribute";
-    case 101:
-        return "header";
-    default:
-        return {};
-    }
+TColor TstyleMan::colourFromCode(int32_t code) {
+    return r_colour::colourFromCode(code);
+}
+
+std::string TstyleMan::colourNameFromCode(int32_t code) {
+    return r_colour::colourNameFromCode(code);
+}
+
+std::string TstyleMan::colourNameFromRGB(TColor rgb) {
+    return r_colour::colourNameFromRGB(rgb);
+}
+
+int32_t TstyleMan::colourCodeFromRGB(TColor rgb) {
+    // Without a match the name is the colour in decimal, which names no colour: 2004 then.
+    return colourCodeFromName(colourNameFromRGB(rgb));
+}
+
+TColor TstyleMan::colourToGray(TColor rgb) {
+    const int32_t g = ((rgb & 0xFF) + ((rgb >> 8) & 0xFF) + ((rgb >> 16) & 0xFF)) / 3;
+    return g * 0x010101;
+}
+
+void TstyleMan::colourList(plat::TStringList& strings) {
+    strings.clear();
+    for (int32_t code = firstColourCode; code <= lastColourCode; ++code)
+        strings.add(colourNameFromCode(code));
 }
 
 } // namespace qv

@@ -1,36 +1,266 @@
 #pragma once
 
+#include "foundation/TqvObject.h"
 #include "foundation/r_types.h"
+#include "platform/sys/TStringList.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace qv {
 
-// The services of the older style model that the style code and the colour button still need: the
-// words and colour names its files were written with. It keeps no state; the one manager
-// (`styleman`) is made by its first user with ensure().
-class TstyleMan {
+namespace r_style {
+class Tstyledef;
+}
+
+// The manager of the older style model: the defaults new style records start from, the current
+// drawing settings, the fill-type and line-type lists, its colour reading and colour names, and
+// the words its style texts and files were written with. The name, code and word operations are
+// class-level: the import of older style files calls them through `styleman` whether a manager
+// exists or not.
+//
+// One manager serves the process: ensure() makes it for its first user (a colour button) and it
+// lives until the services object shuts down, which frees it before the font registry.
+class TstyleMan : public TqvObject {
 public:
+    QV_CLASS_NAMES(TstyleMan, "r_style")
+
+    // Makes itself `styleman` before anything else, so that what it makes finds it there.
+    TstyleMan();
+    // Leaves `styleman` empty when it was this manager.
+    ~TstyleMan() override;
+
     // Makes `styleman` when it does not exist yet; answers it.
     static TstyleMan& ensure();
 
-    // 0 "upright", 1 "vertical axis follows line", 2 "horizontal axis follows line"; empty for
-    // any other code.
+    // ---- defaults of new style records
+    double defLineWidth = 0.2;
+    double defLineGap = 1.0;
+    double defLineDot = 0.5;
+    double defLineDash = 2.0;
+    TColor defaultColour = 0xDCFFFF; // fill colour: light yellow
+    int32_t defOpacity = 60;         // fill opacity, percent
+    std::string defFontName = "Arial";
+    std::string defLegendCaption = "Abc";
+    double defFontSize = 2.0;
+    double defSymbolSize = 4.0;
+    int32_t defSymbolCode = 1; // solid circle
+    double defPointLabelOffset = 8.0;
+
+    // ---- the current drawing
+    double ppmm = 4.0;      // pixels per millimetre, for sizes on paper
+    double currentMp = 1.0; // metres per pixel, for sizes on the ground
+    std::string currentPolygonStyle = "none";
+    std::string currentLinestyle = "none";
+    std::string currentPointstyle = "none";
+    std::string currentTextStyle = "none";
+    TColor ghostcolour = 0xDCDCDC;
+    int32_t showvertices = 0;
+    int32_t roadstatus = 0;
+    int32_t mintextheight = 6;
+    bool quickpolys = false;
+    bool ghost = false;
+    bool showLineEnds = false;
+    bool quicktransparent = false;
+    bool invisible = false;
+    bool supressBoundaries = false;
+    bool actualSizePointsInPatch = false;
+    bool selectedShowVertices = false;
+    bool selected = false;
+    bool focused = false;
+    bool fillOnly = false;
+    bool withpolys = true;
+    bool withlines = true;
+    bool withpoints = true;
+    bool withtext = true;
+    std::string defaultStylefile;
+    std::string fstyle; // the current style name
+
+    // Colours are read as grey (the average of red, green and blue in all three bytes).
+    bool grayscale = false;
+    // The last colour taken from the map, -1 for none; nothing sets it.
+    TColor lastcolour = -1;
+
+    // ---- style definitions, type lists, sizes and progress
+
+    // The current definition: the default one, or the one a caller set.
+    [[nodiscard]] r_style::Tstyledef* styleDef() const { return fstyleDef; }
+    [[nodiscard]] r_style::Tstyledef& defaultStyleDef() const { return *defStyleDef; }
+    // Makes `def` current, the default definition for nullptr.
+    void setStyleDef(r_style::Tstyledef* def);
+
+    // The fill types 0 to 11 and the line types with names of their own, in code order ("none"
+    // 19 first); each line's tag is its code.
+    [[nodiscard]] const plat::TStringList& filltypes() const { return ffillTypes; }
+    [[nodiscard]] const plat::TStringList& linetypes() const { return flineTypes; }
+
+    // A size in pixels: millimetres on paper times ppmm, or metres on the ground over currentMp
+    // when the current definition's sizes are on the ground. A positive size never comes out
+    // below `min`; a size of 0 or below is returned as it is.
+    [[nodiscard]] double PixelWidthD(double mms, double min = 1.0);
+    // PixelWidthD rounded (halves to even), held within 32 bits; NaN gives 0.
+    [[nodiscard]] int32_t PixelWidth(double mms);
+
+    // Progress as a fraction 0 to 1: the percent goes the base object's way (its event, else the
+    // services object), and the manager's event hears it once more.
+    void setProgress(double value);
+
+    // ---- colours (codes 2001 to 2023 name 23 colours; 2004 "light gray" is the fallback) ----
+
+    // The colour and tint of a colour text: "none" (-1 at 100), a number, red, green and blue
+    // separated by "," (a fourth field that is wholly a number is the tint), or a colour name;
+    // any of them but "none" may be followed by ":" and the tint (100 without one). The colour
+    // is not faded. Always true.
+    bool colourFromName(std::string_view text, TColor& colour, int32_t& tint) const;
+    // The colour of a colour text faded towards white by its tint.
+    [[nodiscard]] TColor colourFromName(std::string_view text) const;
+    [[nodiscard]] static int32_t colourCodeFromName(std::string_view name);
+    [[nodiscard]] static TColor colourFromCode(int32_t code);
+    [[nodiscard]] static std::string colourNameFromCode(int32_t code);
+    // The name of the last named colour equal to the colour, else the colour in decimal.
+    [[nodiscard]] static std::string colourNameFromRGB(TColor rgb);
+    // The code of the last named colour equal to the colour, else 2004.
+    [[nodiscard]] static int32_t colourCodeFromRGB(TColor rgb);
+    // The grey of equal brightness; the top byte is ignored, so -1 gives white.
+    [[nodiscard]] static TColor colourToGray(TColor rgb);
+    // Replaces the list's lines with the 23 names in code order.
+    static void colourList(plat::TStringList& strings);
+
+    // ---- words of the enumerated style properties: code to word and word to code. Words are
+    // matched exactly unless said otherwise; each direction has its own fallback. ----
+
+    [[nodiscard]] static std::string arrowName(int32_t code);
+    [[nodiscard]] static int32_t arrowCode(std::string_view text);
+    [[nodiscard]] static std::string arrowPathName(int32_t code);
+    [[nodiscard]] static int32_t arrowPathCode(std::string_view text);
+    [[nodiscard]] static std::string captionbackName(int32_t code);
+    [[nodiscard]] static int32_t captionbackCode(std::string_view text);
+    [[nodiscard]] static std::string captionfillName(int32_t code);
+    [[nodiscard]] static int32_t captionfillCode(std::string_view text);
+    [[nodiscard]] static std::string captionName(int32_t code);
+    [[nodiscard]] static int32_t captionCode(std::string_view text);
+    [[nodiscard]] static std::string captionChoiceName(int32_t code);
+    // A text beginning "data" or "external data" (a column may follow) gives 21 or 22.
+    [[nodiscard]] static int32_t captionChoiceCode(std::string_view text);
+    [[nodiscard]] static std::string lineName(int32_t code);
+    [[nodiscard]] static int32_t lineCode(std::string_view text);
     [[nodiscard]] static std::string alignmentName(int32_t code);
-    // The name of the last named colour (codes 2001 to 2023) equal to the colour, else the
-    // colour in decimal.
-    [[nodiscard]] static std::string colourNameFromRGB(int32_t colour);
-    // The word for an object type code; empty for a code that has none.
+    [[nodiscard]] static int32_t alignmentCode(std::string_view text);
+    [[nodiscard]] static std::string FillName(int32_t code);
+    // -1 for the empty text, 0 for any other unknown word.
+    [[nodiscard]] static int32_t FillCode(std::string_view text);
+    [[nodiscard]] static bool isHatchFill(int32_t code);
+    [[nodiscard]] static std::string JustifyName(int32_t code);
+    [[nodiscard]] static int32_t JustifyCode(std::string_view text);
+    [[nodiscard]] static std::string lineJustifyName(int32_t code);
+    [[nodiscard]] static int32_t lineJustifyCode(std::string_view text);
+    [[nodiscard]] static std::string textName(int32_t code);
+    [[nodiscard]] static int32_t textCode(std::string_view text);
+    [[nodiscard]] static std::string endtypeName(int32_t code);
+    [[nodiscard]] static int32_t endtypeCode(std::string_view text);
+    [[nodiscard]] static std::string anchorName(int32_t code);
+    [[nodiscard]] static int32_t anchorCode(std::string_view text);
+    [[nodiscard]] static std::string borderName(int32_t code);
+    [[nodiscard]] static int32_t borderCode(std::string_view text);
+    [[nodiscard]] static std::string furnitureName(int32_t code);
+    [[nodiscard]] static int32_t furnitureCode(std::string_view text);
+    [[nodiscard]] static std::string paperName(int32_t code);
+    [[nodiscard]] static int32_t paperCode(std::string_view text);
+    [[nodiscard]] static std::string SymbolName(int32_t code);
+    // The letters A to Z match in either case.
+    [[nodiscard]] static int32_t SymbolCode(std::string_view text);
+    [[nodiscard]] static std::string TreeFromCode(int32_t code);
+    // The letters A to Z match in either case.
+    [[nodiscard]] static int32_t TreeFromName(std::string_view text);
     [[nodiscard]] static std::string ObjectName(int32_t obType);
-    // The colour and tint of a colour text: a colour name or a number, either optionally followed
-    // by ":" and the tint (100 without one); "none" gives -1 and 100. The colour is not faded.
-    // Always true.
-    static bool colourFromName(std::string_view text, TColor& colour, int32_t& tint);
+    // "fill" is a polygon too, and so is any unknown word.
+    [[nodiscard]] static int32_t ObjectCode(std::string_view text);
+    // The plural of the drawable types: "points", "lines", "polygons", "text".
+    [[nodiscard]] static std::string ObjectNames(int32_t obType);
+    [[nodiscard]] static std::string ModName(int32_t code);
+    [[nodiscard]] static int32_t ModCode(std::string_view text);
+    [[nodiscard]] static std::string labelName(int32_t code);
+    [[nodiscard]] static int32_t labelCode(std::string_view text);
+    [[nodiscard]] static std::string EffectFromCode(int32_t code);
+    [[nodiscard]] static int32_t EffectFromName(std::string_view text);
+    [[nodiscard]] static std::string TextEffectFromCode(int32_t code);
+    [[nodiscard]] static int32_t TextEffectFromName(std::string_view text);
+    [[nodiscard]] static std::string sizeFromCode(int32_t code);
+    [[nodiscard]] static int32_t sizeFromName(std::string_view text);
+    [[nodiscard]] static std::string criteriaFromCode(int32_t code);
+    [[nodiscard]] static int32_t criteriaFromName(std::string_view text);
+    [[nodiscard]] static std::string RelationFromCode(int32_t code);
+    // "inside" and "all inside" are accepted as 8 and 9.
+    [[nodiscard]] static int32_t RelationFromName(std::string_view text);
+    [[nodiscard]] static std::string FindFromCode(int32_t code);
+    [[nodiscard]] static int32_t FindFromName(std::string_view text);
+    [[nodiscard]] static std::string NameFromCollar(int32_t code);
+    [[nodiscard]] static int32_t CollarFromName(std::string_view text);
+    [[nodiscard]] static std::string NameFromGrid(int32_t code);
+    [[nodiscard]] static int32_t gridFromName(std::string_view text);
+    [[nodiscard]] static std::string NameFromTime(int32_t code);
+    [[nodiscard]] static int32_t TimeFromName(std::string_view text);
+    [[nodiscard]] static std::string toolname(int32_t code);
+    [[nodiscard]] static int32_t ToolCode(std::string_view text);
+    [[nodiscard]] static std::string opStr(int32_t code);
+    [[nodiscard]] static int32_t OpCode(std::string_view text);
+    [[nodiscard]] static std::string DataRuleName(int32_t code);
+    [[nodiscard]] static int32_t DataRuleCode(std::string_view text);
+    [[nodiscard]] static std::string TokenName(int32_t code);
+    [[nodiscard]] static int32_t TokenCode(std::string_view text);
+
+    // ---- unit texts: the user's units (`units`) against the metric values styles store; the
+    // texts written always use "." ----
+
+    // A ground length in the user's ground unit to metres, 6 decimals.
+    [[nodiscard]] static std::string worldToMetric(std::string_view text);
+    // A paper size in the user's paper unit to millimetres, 6 decimals.
+    [[nodiscard]] static std::string ToMetric(std::string_view text);
+    // Metres to the user's ground unit, 2 decimals.
+    [[nodiscard]] static std::string worldFromMetric(double metres);
+    // Millimetres to the user's paper unit, 2 decimals.
+    [[nodiscard]] static std::string FromMetric(double millimetres);
+    [[nodiscard]] static std::string worldUnitStr();
+    [[nodiscard]] static std::string UnitStr(bool sizeOnTheGround);
+
+    // ---- property keys: dotted paths whose first component names the record ("fill", "line",
+    // "symbol", "caption", "text"; none for the definition's own keys)
+
+    // The value type of a key, by its last component: 1 text, 3 integer, 5 yes/no, 6 real,
+    // 51 colour.
+    [[nodiscard]] static int32_t PropertyType(std::string_view key);
+    // The built-in default of a key for an object type (1 point, 2 line, 6 polygon, 20 text);
+    // empty for a key no table names. Numbers from the manager's defaults have six decimals.
+    [[nodiscard]] std::string defProp(int32_t obType, std::string_view prop) const;
+    // The based-on lines' value when they hold the key (in any case), else the built-in default.
+    [[nodiscard]] std::string defProp(int32_t obType, std::string_view prop,
+                                      const plat::TStringList* basedOn) const;
+    // The built-in default for a polygon style.
+    [[nodiscard]] std::string defProp(std::string_view prop) const;
+    // The polygon default as a number; 0 when it is not one.
+    [[nodiscard]] int32_t defPropI(std::string_view prop) const;
+    [[nodiscard]] double defPropD(std::string_view prop) const;
+    // A definition's value: its modifiers, then its own lines, then its based-on lines, then the
+    // polygon default whatever the definition's own object type.
+    [[nodiscard]] std::string getProperty(const r_style::Tstyledef& def,
+                                          std::string_view prop) const;
+
+private:
+    [[nodiscard]] std::string symbolDefault(std::string_view prop) const;
+    [[nodiscard]] std::string fontDefault(int32_t obType, std::string_view prop) const;
+    // The line keys under `rest`, with `lineType` the default of "type".
+    [[nodiscard]] std::string lineDefault(std::string_view rest, std::string_view lineType) const;
+
+    std::unique_ptr<r_style::Tstyledef> defStyleDef;
+    r_style::Tstyledef* fstyleDef = nullptr; // not owned unless it is defStyleDef
+    plat::TStringList ffillTypes;
+    plat::TStringList flineTypes;
 };
 
-// The one legacy style manager; nullptr until TstyleMan::ensure makes it.
+// The one legacy style manager; nullptr until TstyleMan::ensure makes it and again once the
+// services object's shutdown has freed it.
 extern TstyleMan* styleman;
 
 } // namespace qv

@@ -295,6 +295,10 @@ TEST_F(TcolourPickTest, ButtonKeepsVisibleColourAndHatchesNone) {
     TcolourPickTest* self = this;
     b->onSelect = {self, &TcolourPickTest::selected};
     EXPECT_NE(styleman, nullptr);
+    // A second button finds the manager the first one made.
+    TstyleMan* const first = styleman;
+    new TcolourButton(form.get()); // the form owns it
+    EXPECT_EQ(styleman, first);
     EXPECT_EQ(b->selectedColour, 0);
     EXPECT_EQ(b->selectedTint, 50);
     b->setcolour(0x0000FF, 50);
@@ -306,6 +310,14 @@ TEST_F(TcolourPickTest, ButtonKeepsVisibleColourAndHatchesNone) {
     EXPECT_EQ(b->fstr, "green:20");
     EXPECT_EQ(b->getcol().base, r_colour::colourFromName("green"));
     EXPECT_EQ(b->getcol().tint, 20);
+    // A fourth red-green-blue field is the tint; a tint with trailing characters keeps its digits.
+    b->setstr("0,0,255,40");
+    EXPECT_EQ(b->getcol().base, 0xFF0000);
+    EXPECT_EQ(b->getcol().tint, 40);
+    EXPECT_EQ(b->getcolI(), 0xFF9999);
+    b->setstr("red:50x");
+    EXPECT_EQ(b->getcol().base, 0x0000FF);
+    EXPECT_EQ(b->getcol().tint, 50);
 
     // The swatch: the visible colour, the grey hatch for none, the orange hatch for mixed values.
     auto swatchAt = [&](int32_t dx, int32_t dy) {
