@@ -7,6 +7,7 @@
 #include "foundation/Tos.h"
 
 #include "platform/base/DelphiMath.h"
+#include "platform/base/Hex.h"
 #include "platform/base/Utf8.h"
 #include "platform/gfx/Canvas.h"
 
@@ -30,13 +31,7 @@ bool isDigit(char c) {
 }
 
 int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    return plat::hexDigitValue(c);
 }
 
 // The fixed form. The value's first 18 significant decimal digits (correctly rounded from the

@@ -12,6 +12,7 @@
 #include "foundation/r_base_boxes.h"
 #include "foundation/r_fileBase.h"
 #include "platform/base/DelphiMath.h"
+#include "platform/base/Hex.h"
 #include "platform/base/Utf8.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/BmpFile.h"
@@ -146,13 +147,7 @@ constexpr std::array<std::string_view, 40> kRunnableExtensions{
     "ps1",     "appimage",  "run", "bin",  "so",  "deb", "flatpakref", "flatpakrepo"};
 
 int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return plat::hexDigitValue(c);
 }
 
 std::string percentDecode(std::string_view s) {

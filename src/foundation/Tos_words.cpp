@@ -9,10 +9,12 @@
 #include "foundation/r_base.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/base/Hex.h"
 #include "platform/base/Utf8.h"
 #include "platform/sys/FileIO.h"
 #include "platform/sys/Report.h"
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstring>
@@ -477,15 +479,8 @@ std::string Tos::hexFromMem(const std::vector<uint8_t>& mem) {
 
 // Lower-case digits count as well as upper-case ones: hand-edited files use both.
 void Tos::memFromHex(std::vector<uint8_t>& mem, std::string_view hex, std::size_t start) {
-    const auto digit = [](char c) -> uint8_t {
-        if (c >= '0' && c <= '9')
-            return static_cast<uint8_t>(c - '0');
-        if (c >= 'A' && c <= 'F')
-            return static_cast<uint8_t>(c - 'A' + 10);
-        if (c >= 'a' && c <= 'f')
-            return static_cast<uint8_t>(c - 'a' + 10);
-        return 0;
-    };
+    // A character that is no digit counts as 0.
+    const auto digit = [](char c) { return std::max(0, plat::hexDigitValue(c)); };
     const std::string_view h = start < hex.size() ? hex.substr(start) : std::string_view();
     mem.resize(h.size() / 2);
     for (std::size_t i = 0; i < mem.size(); ++i)

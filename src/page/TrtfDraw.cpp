@@ -3,6 +3,7 @@
 #include "foundation/Tos.h"
 #include "page/r_pageKeys_p.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/Hex.h"
 #include "platform/sys/FileIO.h"
 
 #include <filesystem>
@@ -28,19 +29,10 @@ std::string TrtfData::hexOf(std::string_view bytes) {
 std::optional<std::string> TrtfData::bytesOfHex(std::string_view hex) {
     if (hex.size() % 2 != 0)
         return std::nullopt;
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    };
     std::string out;
     out.reserve(hex.size() / 2);
     for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int hi = digit(hex[i]), lo = digit(hex[i + 1]);
+        const int hi = plat::hexDigitValue(hex[i]), lo = plat::hexDigitValue(hex[i + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         out += static_cast<char>(hi * 16 + lo);

@@ -1,6 +1,7 @@
 #pragma once
 
-// Helpers of the page drawing tests: the font registry for a test's lifetime, and a white sheet
+// Helpers of the page drawing tests: the font registry for a test's lifetime (alone or with the
+// styles fixture), and a white sheet
 // with a canvas whose ink can be found.
 
 #include "foundation/TfontMan.h"
@@ -8,6 +9,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
+#include "styles/StylesFixture.h"
 
 #include <algorithm>
 #include <climits>
@@ -31,6 +33,20 @@ public:
 private:
     std::unique_ptr<TfontMan> fonts_;
     TfontMan* kept_;
+};
+
+// The styles fixture with the Arial font registry installed for each test.
+class StylesWithFonts : public StylesFixture {
+protected:
+    void SetUp() override {
+        StylesFixture::SetUp();
+        fonts = std::make_unique<ScopedFonts>();
+    }
+    void TearDown() override {
+        fonts.reset();
+        StylesFixture::TearDown();
+    }
+    std::unique_ptr<ScopedFonts> fonts;
 };
 
 // A white 24-bit sheet with a canvas.

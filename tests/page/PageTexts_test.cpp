@@ -24,16 +24,8 @@ namespace {
 
 using plat::gfx::Bitmap;
 
-class PageTexts : public StylesFixture {
+class PageTexts : public StylesWithFonts {
 protected:
-    void SetUp() override {
-        StylesFixture::SetUp();
-        fonts = std::make_unique<ScopedFonts>();
-    }
-    void TearDown() override {
-        fonts.reset();
-        StylesFixture::TearDown();
-    }
     Tpageitem& add(Tfurniture& f, int32_t type, double left, double top, double w, double h) {
         Tpageitem& it = *f.root->getItem(f.root->add(type));
         it.leftmm = left;
@@ -42,7 +34,6 @@ protected:
         it.fheight = h;
         return it;
     }
-    std::unique_ptr<ScopedFonts> fonts;
 };
 
 // The three text items of a page drawn by the page model at 8 pixels per mm. Text is

@@ -33,16 +33,8 @@ struct Entry {
     bool withBreak = false;
 };
 
-class TlegendTest : public StylesFixture {
+class TlegendTest : public StylesWithFonts {
 protected:
-    void SetUp() override {
-        StylesFixture::SetUp();
-        fonts = std::make_unique<ScopedFonts>();
-    }
-    void TearDown() override {
-        fonts.reset();
-        StylesFixture::TearDown();
-    }
     // A style set file of polygon entries 10 mm high, font 3 mm, columns 40 mm wide with 5 mm
     // patches.
     std::string styleFile(const std::vector<Entry>& entries, const std::string& name = "l.styles") {
@@ -78,7 +70,6 @@ protected:
             return best;
         }
     };
-    std::unique_ptr<ScopedFonts> fonts;
 };
 
 TEST_F(TlegendTest, ColumnsShareTheWholeWidth) {

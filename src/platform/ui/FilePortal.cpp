@@ -1,5 +1,7 @@
 #include "platform/ui/FilePortal.h"
 
+#include "platform/base/Hex.h"
+
 #include <dbus/dbus.h>
 
 #include <cstdlib>
@@ -220,13 +222,7 @@ void readResponse(DBusMessage* signal, const FilePortalRequest& request, FilePor
 }
 
 int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return hexDigitValue(c);
 }
 
 } // namespace
