@@ -147,22 +147,27 @@ void TmultiDataEntry::setG(TgobArray* objects) {
 
 void TmultiDataEntry::setRecord(int32_t i) {
     frecord = i;
-    if (frecords > 9) {
+    if (frecords > 9)
         slider->setPos(i + 1);
-    } else {
+    recordColours();
+    markStates();
+    onRecord.raise(this);
+}
+
+// A button placed again takes its face from the panel's colour, so every layout gives the record
+// buttons and "All" their colours back after placing them.
+void TmultiDataEntry::recordColours() {
+    if (frecords <= 9)
         for (std::size_t b = 0; b < recordButtons.size(); ++b) {
             Tbutton* but = recordButtons[b];
-            const bool shown = static_cast<int32_t>(b) == i;
+            const bool shown = static_cast<int32_t>(b) == frecord;
             but->colour = shown ? activeColour : kIdle;
             but->hovercolour = shown ? activeHover() : 0;
             but->invalidate();
         }
-    }
-    allBut->colour = i == -1 ? kActive : kIdle;
-    allBut->hovercolour = i == -1 ? activeHover() : 0;
+    allBut->colour = frecord == -1 ? kActive : kIdle;
+    allBut->hovercolour = frecord == -1 ? activeHover() : 0;
     allBut->invalidate();
-    markStates();
-    onRecord.raise(this);
 }
 
 void TmultiDataEntry::markStates() {
@@ -222,6 +227,7 @@ void TmultiDataEntry::doResize(plat::TObject*) {
                 x += b->width();
             }
             slider->setVisible(frecords > 9 && frecord >= 0);
+            recordColours();
         }
         de->setSize(0, 24, std::max(height() - 24, 0), width());
         de->setVisible(true);
@@ -240,6 +246,7 @@ void TmultiDataEntry::setAllCaption(bool showOne) {
     allBut->setCaption(showOne ? word("data", "Show one")
                                : word("general", "All") + " " + std::to_string(frecords));
     allBut->setBounds(allBut->left(), allBut->top(), butWid, allBut->height());
+    recordColours();
 }
 
 void TmultiDataEntry::doClick(plat::TObject* sender) {

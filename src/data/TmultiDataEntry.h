@@ -101,6 +101,7 @@ private:
     void setAllCaption(bool showOne);
     // The shown object 4, the others of the collection 3.
     void markStates();
+    void recordColours();
     void closeMenu();
 };
 

@@ -187,7 +187,8 @@ TEST_F(SelectionX11, TheSelectToolFillsThePanelAndTheHoverPanelStandsInWhileNoth
     const TRect side = layout.boxes.at("side 1");
     ASSERT_TRUE(clickAt(layout.centreOf("tool 21")));
 
-    // A box over the first two squares: the grey record strip of two records shows.
+    // A box over the first two squares: the grey record strip of two records shows, the shown
+    // record's button light red.
     ASSERT_TRUE(boxFirstTwoSquares(layout));
     const TRect panelTop{side.left, side.top, side.left + 280, side.top + 120};
     int red = 0;
@@ -201,7 +202,8 @@ TEST_F(SelectionX11, TheSelectToolFillsThePanelAndTheHoverPanelStandsInWhileNoth
                        plat::gfx::getB(c) < 160;
             });
             grey = count(shot, panelTop, [](int32_t c) { return c == 0xC0C0C0; });
-            return grey > 1000;
+            // The strip, and on it the first record's button in the selection's light red.
+            return grey > 1000 && red > 100;
         },
         x11::kWaitLimit);
     (void)x11::screenshot(xvfb.display(), "quorvane_selection_panel.png");
