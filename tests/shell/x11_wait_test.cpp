@@ -1,6 +1,6 @@
 // The built program under Xvfb with a drawing layer large enough that a redraw passes a second:
-// an arrow-key pan brings the wait window onto the screen while the main thread draws, Esc stops
-// the drawing and the window goes, and the program answers and pans again afterwards.
+// a zoom out by the minus key brings the wait window onto the screen while the main thread draws,
+// Esc stops the drawing and the window goes, and the program answers and zooms again afterwards.
 
 #include "MainWindowFixture.h"
 #include "QuorvaneProgram.h"
@@ -59,7 +59,7 @@ protected:
     std::unique_ptr<Program> program;
 };
 
-TEST_F(WaitWindowX11, APanThatDrawsForLongShowsTheWaitWindowAndEscStopsIt) {
+TEST_F(WaitWindowX11, ARedrawThatTakesLongShowsTheWaitWindowAndEscStopsIt) {
     x11::Xvfb& xvfb = x11::sharedServer();
     ASSERT_TRUE(xvfb.running());
     const std::string maps = home->path() + "maps/";
@@ -93,26 +93,26 @@ TEST_F(WaitWindowX11, APanThatDrawsForLongShowsTheWaitWindowAndEscStopsIt) {
     const TPoint mid = layout.centreOf("view");
     ASSERT_TRUE(x11::xdotool({"mousemove", std::to_string(mid.x), std::to_string(mid.y)}));
     for (const int pan : {1, 2}) {
-        SCOPED_TRACE("pan " + std::to_string(pan));
-        const double before = layout.cx;
-        // An arrow key pans and redraws every cell: past a second the panel is on the screen
-        // while the map is still being drawn.
-        ASSERT_TRUE(x11::xdotool({"key", "Right"}));
+        SCOPED_TRACE("zoom " + std::to_string(pan));
+        const double before = layout.mp;
+        // The minus key zooms out and redraws every cell (an arrow key's pan draws only the strip
+        // it uncovers): past a second the panel is on the screen while the map is being drawn.
+        ASSERT_TRUE(x11::xdotool({"key", "minus"}));
         ASSERT_TRUE(awaitColour(xvfb.display(), kWaitPanel, kPanelRun, 120s))
-            << "no wait window during the pan\n"
+            << "no wait window during the redraw\n"
             << dump();
         (void)x11::screenshot(xvfb.display(),
                               "quorvane_wait_window_" + std::to_string(pan) + ".png");
 
         // Esc stops the drawing: the panel goes, and the main thread answers again with the
-        // view moved east by the pan.
+        // view zoomed out.
         ASSERT_TRUE(x11::xdotool({"key", "Escape"}));
         ASSERT_TRUE(awaitPanelGone(xvfb.display())) << "the wait window stayed after Esc\n"
                                                     << dump();
         (void)x11::screenshot(xvfb.display(),
                               "quorvane_wait_window_gone_" + std::to_string(pan) + ".png");
         ASSERT_TRUE(awaitSettled(runHome->run, runHome->layoutFile, layout, kSlowStep)) << dump();
-        EXPECT_GT(layout.cx, before) << dump();
+        EXPECT_GT(layout.mp, before) << dump();
     }
 }
 
