@@ -124,7 +124,7 @@ bool TtokenMan::validValue(const std::string& value) {
 }
 
 bool TtokenMan::tokenExists(const std::string& name) const {
-    return indexOfToken(projectTokens, name) >= 0 || indexOfToken(list, name) >= 0 ||
+    return indexOfToken(projectList(), name) >= 0 || indexOfToken(list, name) >= 0 ||
            indexOfToken(fixed, name) >= 0;
 }
 
@@ -142,8 +142,8 @@ void TtokenMan::getToken(const std::string& name, std::string& value) {
         // A column value of the current map object: the layers' click commands answer these
         // before they get here; on a page there is no current object, so the text is empty.
         value.clear();
-    } else if ((i = indexOfToken(projectTokens, name)) >= 0) {
-        value = valueOf(projectTokens[i]);
+    } else if ((i = indexOfToken(projectList(), name)) >= 0) {
+        value = valueOf(projectList()[i]);
     } else if ((i = indexOfToken(list, name)) >= 0) {
         value = valueOf(list[i]);
     } else {
@@ -235,8 +235,9 @@ void TtokenMan::doDetoken(TObject* sender) {
 
 plat::TStringList& TtokenMan::getAll() {
     flist.clear();
-    for (int i = 0; i < projectTokens.count(); ++i)
-        Tos::addListID(flist, projectTokens[i], idProject);
+    const plat::TStringList& project = projectList();
+    for (int i = 0; i < project.count(); ++i)
+        Tos::addListID(flist, project[i], idProject);
     for (int i = 0; i < list.count(); ++i)
         Tos::addListID(flist, list[i], idCustom);
     for (int i = 0; i < fixed.count(); ++i)
@@ -255,8 +256,9 @@ plat::TStringList& TtokenMan::getSys() {
 
 void TtokenMan::addQueryTokens(plat::TStringList& lines) const {
     lines.add("<project name>");
-    for (int i = 0; i < projectTokens.count(); ++i)
-        lines.add("<" + nameOf(projectTokens[i]) + ">");
+    const plat::TStringList& project = projectList();
+    for (int i = 0; i < project.count(); ++i)
+        lines.add("<" + nameOf(project[i]) + ">");
     for (int i = 0; i < list.count(); ++i)
         lines.add("<" + nameOf(list[i]) + ">");
 }

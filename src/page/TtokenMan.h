@@ -76,7 +76,15 @@ public:
     std::string projectName;
     std::string projectNotes;
     std::string projectFile;
-    plat::TStringList projectTokens;
+    // The open project's token lines, owned by the project (nullptr: no project is open).
+    plat::TStringList* projectTokens = nullptr;
+    // The project's token lines, or an empty list when no project is open.
+    [[nodiscard]] plat::TStringList& projectList() {
+        return projectTokens ? *projectTokens : noProject;
+    }
+    [[nodiscard]] const plat::TStringList& projectList() const {
+        return projectTokens ? *projectTokens : noProject;
+    }
     std::string namedLocation;
     // The built-in tokens with their stored values.
     plat::TStringList fixed;
@@ -86,6 +94,7 @@ public:
     bool unreadable = false;
 
 private:
+    plat::TStringList noProject;
     [[nodiscard]] std::string builtIn(const std::string& lowerName);
 };
 

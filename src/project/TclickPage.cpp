@@ -170,8 +170,8 @@ std::vector<std::string> TclickPage::tokens() const {
                 if (c)
                     out.push_back("<data:" + c->name + ">");
     if (tokenman)
-        for (int i = 0; i < tokenman->projectTokens.count(); ++i) {
-            const std::string token = tokenman->projectTokens.names(i);
+        for (int i = 0; i < tokenman->projectList().count(); ++i) {
+            const std::string token = tokenman->projectList().names(i);
             if (!token.empty())
                 out.push_back("<" + token + ">");
         }

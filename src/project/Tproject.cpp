@@ -166,6 +166,8 @@ Tproject::~Tproject() {
     } catch (const std::exception& e) {
         log(std::string("Tproject destroy: ") + e.what());
     }
+    if (tokenman && tokenman->projectTokens == &tokens)
+        tokenman->projectTokens = nullptr;
     if (layers)
         layers->livelayer = nullptr;
     viewHistory.reset();

@@ -302,9 +302,8 @@ void Tproject::readProject(TQVini& ini, const std::string& opened, bool isNew, b
         tokenman->projectName = title;
         tokenman->projectNotes = notes;
         tokenman->projectFile = fname;
-        tokenman->projectTokens.clear();
-        for (int i = 0; i < tokens.count(); ++i)
-            tokenman->projectTokens.add(tokens[i]);
+        // The manager works on the project's own list: token edits are saved with the project.
+        tokenman->projectTokens = &tokens;
     }
     if (os)
         os->setproc("Project.Loadfromfile g");

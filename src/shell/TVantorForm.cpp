@@ -28,6 +28,7 @@
 #include "navigation/TselPage2.h"
 #include "navigation/TshortGroup.h"
 #include "objects/TgobArray.h"
+#include "page/TtokenMan.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/sys/FileIO.h"
@@ -228,6 +229,8 @@ void TVantorForm::FormCreate() {
     log2.log("project create");
     project = new Tproject(nullptr, sys->ms.get());
     log2.log("project created");
+    if (tokenman)
+        tokenman->projectTokens = &project->tokens;
     // Loading the start project clears the live layer, which counts as a change: a close before
     // the deferred start step would then ask about changes nobody made. What the last run left
     // stands from here on.

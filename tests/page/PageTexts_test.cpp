@@ -41,7 +41,7 @@ protected:
 // pixels in a thousand may differ (glyph rasterising across FreeType versions).
 TEST_F(PageTexts, TextRichTextAndLegendAsTheGoldenPictures) {
     TtokenMan tokens("", false);
-    tokens.projectTokens.add("farm=Hilltop Farm");
+    tokens.projectList().add("farm=Hilltop Farm");
     Tfurniture f;
     f.root->fwidth = 150;
     f.root->fheight = 100;

@@ -170,7 +170,7 @@ TEST_F(TrtfDrawTest, HeightIsTheLowestInkAndCaptionsStandAtTheBottom) {
 
 TEST_F(TrtfDrawTest, TokensShowTheirValuesWhileThePageKeepsItsBytes) {
     TtokenMan tokens("", false);
-    tokens.projectTokens.add("owner=Zoë Hart");
+    tokens.projectList().add("owner=Zoë Hart");
     TrtfDraw d;
     const std::string source = R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\pard\fs24 By <owner>.\par})";
     d.settext(source);

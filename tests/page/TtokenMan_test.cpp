@@ -28,8 +28,8 @@ class TtokenManTest : public FoundationFixture {};
 TEST_F(TtokenManTest, SubstitutesTokensInTexts) {
     TtokenMan t(home->path() + "system.tokens", false);
     t.projectName = "Farm";
-    t.projectTokens.add("Owner=J. Smith");
-    t.projectTokens.add("shared=from the project");
+    t.projectList().add("Owner=J. Smith");
+    t.projectList().add("shared=from the project");
     t.list.add("shared=from the system");
     t.list.add("road=A1");
     struct Case {
@@ -107,7 +107,7 @@ TEST_F(TtokenManTest, GazetteerLocationAsksTheNavigation) {
 
 TEST_F(TtokenManTest, ListsAndQueryTokens) {
     TtokenMan t("", false);
-    t.projectTokens.add("p=1");
+    t.projectList().add("p=1");
     t.list.add("s=2");
     plat::TStringList& all = t.getAll();
     ASSERT_EQ(all.count(), 2 + t.fixed.count());

@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         ControlsFixture::SetUp();
         tokens = std::make_unique<TtokenMan>(home->path() + "system.tokens", false);
-        tokens->projectTokens.add("owner=J. Smith");
+        tokens->projectList().add("owner=J. Smith");
         tokens->list.add("road=A1");
         tokens->list.add("river=Ouse");
     }
@@ -66,13 +66,13 @@ TEST_F(TtokenPageTest, RowsAreEditableByMode) {
 TEST_F(TtokenPageTest, AddingInProjectModeGoesAboveTheCustomRows) {
     TtokenPage* p = page(true);
     p->doClick(p->addBut);
-    EXPECT_EQ(tokens->projectTokens.text("|"), "owner=J. Smith|new=|");
+    EXPECT_EQ(tokens->projectList().text("|"), "owner=J. Smith|new=|");
     EXPECT_EQ(p->listBox->items()[1], "new=");
     EXPECT_EQ(p->listBox->items()[2], "road=A1");
     EXPECT_EQ(p->listBox->itemIndex(), 1);
     EXPECT_TRUE(p->setkey("surveyor"));
     EXPECT_TRUE(p->setvalue("A. Jones"));
-    EXPECT_EQ(tokens->projectTokens[1], "surveyor=A. Jones");
+    EXPECT_EQ(tokens->projectList()[1], "surveyor=A. Jones");
     EXPECT_FALSE(tokens->changed) << "project tokens are saved with the project";
 }
 
@@ -98,11 +98,11 @@ TEST_F(TtokenPageTest, ImportsMergeProjectTokensAndKeepSystemTokens) {
     const std::string file =
         home->writeFile("in.tokens", "OWNER=K. Brown\r\narea=North\r\nbad<name=x\r\n");
     ASSERT_TRUE(panel.importTokens(file));
-    EXPECT_EQ(tokens->projectTokens.text("|"), "OWNER=K. Brown|area=North|");
+    EXPECT_EQ(tokens->projectList().text("|"), "OWNER=K. Brown|area=North|");
     EXPECT_EQ(p->listBox->items()[1], "area=North") << "the page is refilled";
 
     panel.importSystemTokens();
-    EXPECT_EQ(tokens->projectTokens.text("|"), "OWNER=K. Brown|area=North|road=A1|river=Ouse|");
+    EXPECT_EQ(tokens->projectList().text("|"), "OWNER=K. Brown|area=North|road=A1|river=Ouse|");
 
     TtokenPanel system(form.get(), false, *tokens);
     ASSERT_TRUE(system.importTokens(file));

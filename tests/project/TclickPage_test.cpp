@@ -132,7 +132,7 @@ TEST_F(TclickPageTest, OnlyValidTextsAreStored) {
 // tokens, the layer's columns and the project tokens.
 TEST_F(TclickPageTest, TheTokenListFollowsTheAction) {
     TtokenMan tm(home->path() + "tokens.txt", true);
-    tm.projectTokens.add("client=Parish council");
+    tm.projectList().add("client=Parish council");
     TtokenMan* saved = tokenman;
     tokenman = &tm;
     const std::vector<std::string> common = {"<qv_id>", "<qv_caption>", "<qv_stylenum>", "<parish>",

@@ -99,8 +99,8 @@ TEST_F(TlayerFileTest, AClickChoiceFillsItsTokensFromTheLayerAndTheTokenManager)
     TlayerFile f(drawing("roads.dra", 2));
     ASSERT_TRUE(f.fvalid) << f.lasterror;
     TtokenMan tokens("", false);
-    tokens.projectTokens.add("Owner=Council");
-    tokens.projectTokens.add("name=fallback");
+    tokens.projectList().add("Owner=Council");
+    tokens.projectList().add("name=fallback");
     TclickChoice click;
     click.option = TclickChoice::kWeb;
     click.layer = &f;

@@ -2,6 +2,7 @@
 
 #include "foundation/Tos.h"
 #include "page/Tfurniture.h"
+#include "page/TtokenMan.h"
 #include "project/Tlayer.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
@@ -292,6 +293,28 @@ TEST_F(ProjectFile, LineBreaksInTextsStayInsideTheirLine) {
     EXPECT_EQ(q.gaz.count(), 1);
     EXPECT_EQ(q.tokens.count(), 0);
     EXPECT_EQ(q.layers->copyrightmessages, "c [page]");
+}
+
+TEST_F(ProjectFile, TokensEditedThroughTheManagerAreTheProjectsOwn) {
+    TtokenMan tm("", false);
+    TtokenMan* saved = tokenman;
+    tokenman = &tm;
+    std::filesystem::create_directories(path("t"));
+    Tproject& p = make();
+    p.tokens.add("client=Parish council");
+    ASSERT_TRUE(p.saveAs(path("t/a.geo")));
+    p.Open(path("t/a.geo"));
+    EXPECT_EQ(tm.getToken("client"), "Parish council");
+    // An edit made through the manager (the token page's way) is saved with the project.
+    tm.projectList().add("surveyor=A. Jones");
+    ASSERT_TRUE(p.saveAs(path("t/b.geo")));
+    Tproject& q = make();
+    q.Open(path("t/b.geo"));
+    EXPECT_EQ(q.tokens.text("|"), "client=Parish council|surveyor=A. Jones|");
+    // A new project leaves the manager with no project tokens; a freed project is not used.
+    q.clear();
+    EXPECT_FALSE(tm.tokenExists("client"));
+    tokenman = saved;
 }
 
 TEST_F(ProjectFile, LargeStyleSetsGoToTheirOwnFile) {

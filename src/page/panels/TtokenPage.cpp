@@ -63,7 +63,7 @@ TtokenPage::TtokenPage(plat::ui::TComponent* aowner, bool projectMode, TtokenMan
 TtokenPage::~TtokenPage() = default;
 
 plat::TStringList& TtokenPage::modeList() const {
-    return withprojectTokens ? tokenman.projectTokens : tokenman.list;
+    return withprojectTokens ? tokenman.projectList() : tokenman.list;
 }
 
 void TtokenPage::resize() {
@@ -173,7 +173,7 @@ bool TtokenPage::setvalue(const std::string& text) {
         tokenman.list.setString(row, line);
         tokenman.changed = true;
     } else {
-        tokenman.projectTokens.setString(row, line);
+        tokenman.projectList().setString(row, line);
     }
     return true;
 }
@@ -271,7 +271,7 @@ void TtokenPanel::doResize() {
 void TtokenPanel::reenter() {
     if (!withprojectTokens)
         return;
-    sidemenu->enable(idExport, !tokenman.projectTokens.empty());
+    sidemenu->enable(idExport, !tokenman.projectList().empty());
     sidemenu->enable(idImportSystem, !tokenman.list.empty());
 }
 
@@ -282,7 +282,7 @@ void TtokenPanel::doProjectChanged() {
 }
 
 bool TtokenPanel::exportTokens(const std::string& fileName) {
-    const plat::TStringList& l = withprojectTokens ? tokenman.projectTokens : tokenman.list;
+    const plat::TStringList& l = withprojectTokens ? tokenman.projectList() : tokenman.list;
     std::string error;
     if (!plat::writeFileAtomic(fileName, plat::encode8bit(l.text("\r\n")), &error)) {
         tokenman.log("cannot export tokens to " + fileName + ": " + error);
@@ -303,7 +303,7 @@ bool TtokenPanel::importTokens(const std::string& fileName) {
         if (!read[i].empty() && TtokenMan::validName(TtokenMan::nameOf(read[i])))
             lines.add(read[i]);
     if (withprojectTokens) {
-        TtokenMan::mergeTokens(tokenman.projectTokens, lines);
+        TtokenMan::mergeTokens(tokenman.projectList(), lines);
     } else {
         tokenman.list.clear();
         for (int i = 0; i < lines.count(); ++i)
@@ -318,7 +318,7 @@ bool TtokenPanel::importTokens(const std::string& fileName) {
 }
 
 void TtokenPanel::importSystemTokens() {
-    TtokenMan::mergeTokens(tokenman.projectTokens, tokenman.list);
+    TtokenMan::mergeTokens(tokenman.projectList(), tokenman.list);
     if (tokenpage)
         tokenpage->refill();
     reenter();
