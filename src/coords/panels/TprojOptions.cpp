@@ -36,6 +36,8 @@ int32_t gp(double v) {
 constexpr int32_t kLatLong = 101;
 constexpr int32_t kDrawing = 1, kShape = 6, kKml = 125, kGpx = 146;
 constexpr int32_t kBmp = 3, kTiff = 4, kJpeg = 5;
+// Degrees in converted KML and GPX files to the millimetre, as fine as the grid they came from.
+constexpr int32_t kDegreeDecimals = 8;
 
 struct TlistEntry {
     const char* caption;
@@ -346,12 +348,14 @@ bool TprojOptions::save(const std::string& fileName) {
             break;
         case kKml: {
             TkmlWrite writer(fileName);
+            writer.decplace = kDegreeDecimals;
             writer.write(copy, -2, -7, -10);
             written = writer.save();
             break;
         }
         case kGpx: {
             TgpxWrite writer(fileName);
+            writer.decplace = kDegreeDecimals;
             writer.write(copy, -2, -7, -10);
             written = writer.save();
             break;

@@ -40,9 +40,11 @@ protected:
     // The British grid point of a WGS84 (taken as ETRS89) point by the Perl module.
     std::pair<double, double> osgb(double lon, double lat) {
         const std::string dir = home->path();
-        const std::string script = "my($e,$n)=ll_to_grid(" + std::to_string(lat) + "," +
-                                   std::to_string(lon) +
-                                   ",{shape=>'ETRS89'});printf \"%.4f %.4f\\n\",$e,$n";
+        char script[200];
+        std::snprintf(script, sizeof script,
+                      "my($e,$n)=ll_to_grid(%.12f,%.12f,{shape=>'ETRS89'});"
+                      "printf \"%%.4f %%.4f\\n\",$e,$n",
+                      lat, lon);
         const int status =
             runProgramSplit({"perl", "-MGeo::Coordinates::OSGB=ll_to_grid", "-e", script},
                             dir + "osgb.out", dir + "osgb.err");

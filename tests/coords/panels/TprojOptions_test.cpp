@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -83,7 +84,13 @@ protected:
         std::istringstream lines(slurp(out));
         const std::regex pair(
             R"((-?[0-9.]+(?:e-?[0-9]+)?) (-?[0-9.]+(?:e-?[0-9]+)?)(?: -?[0-9.]+)?)");
+        bool skip = false;
         for (std::string line; std::getline(lines, line);) {
+            // GPX's point layers of routes and tracks repeat the vertices of the lines.
+            if (line.rfind("Layer name: ", 0) == 0)
+                skip = line.find("_points") != std::string::npos;
+            if (skip)
+                continue;
             const auto open = line.find('(');
             if (line.find("POINT") == std::string::npos &&
                 line.find("LINESTRING") == std::string::npos)
@@ -106,14 +113,23 @@ TEST_F(ProjOptions, AGridDrawingWrittenInLatitudeAndLongitudeMatchesThePeer) {
     p->setOption(3);
     p->reenter();
     ASSERT_EQ(p->projType, 0);
-    const std::vector<xyrec> want =
+    std::vector<xyrec> want =
         perl({{530000, 180000}, {531234.5, 181000.25}, {326000, 673000}, {651409.903, 313177.270}});
     ASSERT_EQ(want.size(), 4u);
+    std::sort(want.begin(), want.end(), [](const xyrec& a, const xyrec& b) { return a.x < b.x; });
     for (const char* ext : {".kml", ".gpx", ".shp"}) {
         SCOPED_TRACE(ext);
         const std::string file = home->path() + "out" + ext;
         ASSERT_TRUE(p->save(file));
-        const std::vector<xyrec> got = ogrinfo(file);
+        std::vector<xyrec> got = ogrinfo(file);
+        if (std::string(ext) == ".shp") {
+            // Shapefiles hold one kind of object each: the points go beside the lines.
+            const std::vector<xyrec> points = ogrinfo(home->path() + "out-points.shp");
+            got.insert(got.end(), points.begin(), points.end());
+        }
+        // GPX lists its waypoints before its routes: compare in one order.
+        auto byPlace = [](const xyrec& a, const xyrec& b) { return a.x < b.x; };
+        std::sort(got.begin(), got.end(), byPlace);
         ASSERT_EQ(got.size(), want.size());
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_NEAR(got[i].x, want[i].x, 1e-7) << i;
