@@ -640,9 +640,9 @@ TEST_F(ProjectPanel, TheEpsgEntryOpensThePopUpAtTheMenuPoint) {
         box->setTopIndex(row);
         app->processMessages();
         const int32_t shown = row - box->topIndex();
-        const TPoint at = box->clientToScreen(
+        const TPoint row2 = box->clientToScreen(
             {20, box->height() + 1 + shown * box->itemHeight() + box->itemHeight() / 2});
-        hb->click(at.x, at.y);
+        hb->click(row2.x, row2.y);
     });
     click(9, 10000);
     EXPECT_EQ(at.left, 200);

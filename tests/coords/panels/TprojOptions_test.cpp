@@ -11,6 +11,7 @@
 #include "foundation/TQVini.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "platform/gfx/Bitmap.h"
 #include "support/Programs.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +271,43 @@ TEST_F(ProjOptions, TheSingleChooserHidesItsSavePart) {
     EXPECT_FALSE(p->saveBut->visible());
     pick(p->projBox, 6);
     EXPECT_EQ(setting("projection"), "Unspecified XY");
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST_F(ProjOptions, AnImageInTheGridBecomesOneThatGdalPlacesInLatitudeAndLongitude) {
+    auto* p = make<TprojOptions2>();
+    p->setOption(3);
+    p->reenter();
+    plat::gfx::Bitmap image(40, 30, plat::gfx::PixelFormat::Bgr24);
+    p->bm = &image;
+    p->sx1 = 530000;
+    p->sy1 = 180000;
+    p->smp = 10;
+    TpickTypes offered;
+    for (int i : {3, 4, 5})
+        offered.set(static_cast<size_t>(i));
+    EXPECT_EQ(p->fileTypes(), offered);
+    const std::string file = home->path() + "image.tif";
+    ASSERT_TRUE(p->save(file));
+
+    const std::string out = home->path() + "gdalinfo.out";
+    ASSERT_EQ(runProgramSplit({"gdalinfo", file}, out, out + ".err"), 0) << slurp(out + ".err");
+    const std::string info = slurp(out);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(info, m, std::regex(R"(Origin = \(([-0-9.e]+),([-0-9.e]+)\))")))
+        << info;
+    const double west = std::stod(m[1]);
+    const double north = std::stod(m[2]);
+    // The source's north-west and south-west corners by the peer bound the target's box.
+    const std::vector<xyrec> corners = perl({{530000, 180300}, {530000, 180000}});
+    ASSERT_EQ(corners.size(), 2u);
+    EXPECT_NEAR(west, std::min(corners[0].x, corners[1].x), 1e-4);
+    EXPECT_NEAR(north, corners[0].y, 1e-4);
 }
 
 } // namespace
