@@ -7,6 +7,7 @@
 #include "coords/TlatLong.h"
 #include "coords/TlatLong2.h"
 #include "coords/panels/TprojPanelLite.h"
+#include "coords/panels/panels_p.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
 #include "foundation/r_Font.h"
@@ -22,9 +23,7 @@ namespace qv {
 
 namespace {
 
-int32_t gp(double v) {
-    return os ? os->gp(v) : static_cast<int32_t>(std::lround(v));
-}
+using coordsPanels::gp;
 
 std::string numberText(int32_t decimals, double v) {
     return os ? os->DoubleToString(decimals, v) : Tos::DoubleToStringUK(decimals, v);

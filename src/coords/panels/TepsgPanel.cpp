@@ -5,6 +5,7 @@
 #include "controls/TrecentLink.h"
 #include "controls/TvalueEdit.h"
 #include "coords/Tepsg2.h"
+#include "coords/panels/panels_p.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "platform/gfx/Canvas.h"
@@ -17,9 +18,7 @@ namespace qv {
 
 namespace {
 
-int32_t gp(double v) {
-    return os ? os->gp(v) : static_cast<int32_t>(std::lround(v));
-}
+using coordsPanels::gp;
 
 // The recent-files object's latest EPSG codes, most recent first, as numbers.
 std::vector<int32_t> recentCodes() {

@@ -3,6 +3,7 @@
 #include "bitmap/TosDraw.h"
 #include "controls/TcomboBox.h"
 #include "coords/panels/TepsgPanel.h"
+#include "coords/panels/panels_p.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "platform/base/Messages.h"
@@ -15,9 +16,7 @@ namespace qv {
 
 namespace {
 
-int32_t gp(double v) {
-    return os ? os->gp(v) : static_cast<int32_t>(std::lround(v));
-}
+using coordsPanels::gp;
 
 } // namespace
 

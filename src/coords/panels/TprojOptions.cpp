@@ -6,6 +6,7 @@
 #include "controls/r_edit.h"
 #include "coords/TlatLong2.h"
 #include "coords/panels/TepsgPanel.h"
+#include "coords/panels/panels_p.h"
 #include "coords/panels/r_LL.h"
 #include "coords/r_coords.h"
 #include "formats/Tgpx.h"
@@ -29,9 +30,7 @@ namespace qv {
 
 namespace {
 
-int32_t gp(double v) {
-    return os ? os->gp(v) : static_cast<int32_t>(std::lround(v));
-}
+using coordsPanels::gp;
 
 constexpr int32_t kLatLong = 101;
 constexpr int32_t kDrawing = 1, kShape = 6, kKml = 125, kGpx = 146;

@@ -3,6 +3,8 @@
 #include "controls/TcomboBox.h"
 #include "coords/TlatLong2.h"
 #include "coords/panels/TepsgPanel.h"
+#include "coords/panels/panels_p.h"
+#include "coords/r_coords.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
 #include "foundation/r_Font.h"
@@ -15,9 +17,7 @@ namespace qv {
 
 namespace {
 
-int32_t gp(double v) {
-    return os ? os->gp(v) : static_cast<int32_t>(std::lround(v));
-}
+using coordsPanels::gp;
 
 constexpr int32_t kEpsgChoice = 10000;
 
@@ -40,24 +40,7 @@ constexpr TnamedSystem kNamed[] = {
 } // namespace
 
 int32_t TprojPanelLite::namedEpsg(int32_t projection) {
-    switch (projection) {
-    case 0:
-        return 27700;
-    case 66:
-        return 29902;
-    case 67:
-        return 2157;
-    case 69:
-        return 3857;
-    case 70:
-        return 28992;
-    case 101:
-        return 4326;
-    case 500:
-        return 2154;
-    default:
-        return 0;
-    }
+    return projection == kEpsgChoice ? 0 : projEpsg(projection, 0);
 }
 
 TprojPanelLite::TprojPanelLite(plat::ui::TComponent* aowner, TlatLong2& converter)
