@@ -1,5 +1,16 @@
 #include "controls/TrecentLink.h"
 
+namespace qv {
+
+const std::vector<std::string>& TrecentLink::recentEPSG(int32_t /*count*/) {
+    static const std::vector<std::string> none;
+    return none;
+}
+
+void TrecentLink::addEPSG(int32_t /*code*/) {}
+
+} // namespace qv
+
 namespace qv::r_recentLink {
 
 namespace {

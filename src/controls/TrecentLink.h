@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ public:
     virtual void addMultifile(const std::string& group, const std::string& barlist) = 0;
     // The group's recent files that exist, newest first; valid until the next call.
     virtual const std::vector<std::string>& getGroup(const std::string& group) = 0;
+    // The EPSG codes used lately, most recent first, at most `count`; none where the object
+    // keeps no such list.
+    virtual const std::vector<std::string>& recentEPSG(int32_t count);
+    // Records the use of an EPSG code now.
+    virtual void addEPSG(int32_t code);
 };
 
 namespace r_recentLink {

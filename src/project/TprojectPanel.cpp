@@ -9,6 +9,8 @@
 #include "controls/Ttabs.h"
 #include "controls/r_edit.h"
 #include "controls/r_sidePanel_p.h"
+#include "coords/Tepsg2.h"
+#include "coords/panels/TepsgPopup.h"
 #include "coords/r_coords.h"
 #include "editors/TcopyRightPanel.h"
 #include "formats/r_gpx.h"
@@ -19,7 +21,6 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/WinApi.h"
-#include "project/TepsgPopup.h"
 #include "project/Tlayer.h"
 #include "project/TlayerPanel.h"
 #include "project/Tlayers.h"
@@ -730,8 +731,7 @@ void TprojectPanel::clickProjection(int32_t id) {
         } else {
             TepsgPopup pop;
             pop.setCode(layers.epsgCode);
-            if (pop.execute(TepsgPopup::table(os ? os->epsgDir : std::string()), sideMenu->fx,
-                            sideMenu->fy))
+            if (pop.execute(sharedEpsg(), sideMenu->fx, sideMenu->fy))
                 code = pop.getCode();
         }
         if (code <= 0)

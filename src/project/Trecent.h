@@ -86,8 +86,8 @@ public:
 
     // The EPSG codes used in the last 30 days, at most `count`, in descending order of the code
     // text; older codes and those past `count` are erased from the file.
-    const std::vector<std::string>& recentEPSG(int32_t count = 12);
-    void addEPSG(int32_t code);
+    const std::vector<std::string>& recentEPSG(int32_t count = 12) override;
+    void addEPSG(int32_t code) override;
 
     // There are no mapped network drives here: the list stays empty and paths come back as given.
     void getMappedDrives() { mappedDrives.clear(); }

@@ -13,6 +13,7 @@
 #include "controls/TwaitCursor.h"
 #include "controls/r_sidePanel_p.h"
 #include "coords/TlatLong2.h"
+#include "coords/panels/TprojPanelLite.h"
 #include "coords/r_coords.h"
 #include "foundation/TQVini.h"
 #include "foundation/TmyMonitors.h"
@@ -32,7 +33,6 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/Screen.h"
-#include "shell/TprojPanelLite.h"
 #include "shell/TukHelpPanel.h"
 #include "shell/r_calibration.h"
 #include "web/ThttpDownload.h"
@@ -449,9 +449,8 @@ void TsystemPage::makePreferences() {
 
     // The chooser works on a converter of its own: the open project keeps its projection.
     converter_ = std::make_unique<TlatLong2>();
-    projPanel = new TprojPanelLite(this, converter_.get());
+    projPanel = new TprojPanelLite(this, *converter_);
     projPanel->setParent(this);
-    projPanel->caption = word("general", "map projection for new projects");
     projPanel->onChange = {this, &TsystemPage::doClick};
 
     w3wEdit = new Tedit(this);
@@ -497,9 +496,21 @@ void TsystemPage::showPreferences() {
     showmenuBox->setchecked(ini.readString("preferences", "show project menu", "yes") == "yes");
     overwriteBox->setchecked(ini.readString("settings", "allow overwrite", "no") != "yes");
     maxBox->setchecked(ini.readString("preferences", "maximized", "yes") == "yes");
-    projPanel->setText(ini.readString("preferences", "projection", "Great Britain National Grid"));
-    if (converter_)
-        converter_->setProj(projPanel->projType());
+    {
+        // A text that names no system falls back on the British grid.
+        int32_t code = 0;
+        int32_t epsg = 27700;
+        if (!projCode(ini.readString("preferences", "projection", "Great Britain National Grid"),
+                      code, epsg) ||
+            code < 0) {
+            code = 0;
+            epsg = 27700;
+        }
+        converter_->setProj(code);
+        if (code == 10000)
+            converter_->setEpsg(epsg);
+        projPanel->setLL(*converter_);
+    }
     w3wEdit->settext(ini.readString("settings", "w3w key", ""));
     for (std::size_t i = 0; i < fk.size(); ++i) {
         fk[i]->setselid(fkeys ? fkeys->getkey(static_cast<int32_t>(i) + 1) : 0);
@@ -603,7 +614,8 @@ void TsystemPage::doClick(plat::TObject* control) {
                           : filename.empty()   ? "none"
                                                : filename);
     } else if (control == projPanel) {
-        ini.writestring("preferences", "projection", projPanel->text());
+        ini.writestring("preferences", "projection",
+                        projString(converter_->projType(), converter_->epsgcode()));
     } else if (control == w3wEdit) {
         ini.writestring("settings", "w3w key", w3wEdit->gettext());
     } else {
@@ -660,7 +672,7 @@ void TsystemPage::layout() {
             namedBox->setBounds(x, y0 + gp(54), namedBox->getNwidth(), gp(18));
             overwriteBox->setBounds(x, y0 + gp(54 + 36), overwriteBox->getNwidth(), gp(18));
             maxBox->setBounds(x, y0 + gp(108), maxBox->getNwidth(), gp(18));
-            projPanel->setBounds(x, y0 + gp(150), gp(288), gp(42));
+            projPanel->setBounds(x, y0 + gp(150), gp(288), projPanel->height());
             w3wEdit->setBounds(px + gp(176), y0 + gp(200), gp(120), gp(20));
             monitorBox->setBounds(x, y0 + gp(252), gp(300), gp(22));
             for (std::size_t i = 0; i < fk.size(); ++i)

@@ -20,7 +20,7 @@ class TprojPanelLite;
 class TQVbutton;
 class TsliderLite;
 class TukHelpPanel;
-class TlatLongConverter;
+class TlatLong2;
 
 // The facts of the computer that the system data lists.
 struct TsystemFacts {
@@ -125,7 +125,7 @@ protected:
                    int32_t y) override;
 
 private:
-    std::unique_ptr<TlatLongConverter> converter_;
+    std::unique_ptr<TlatLong2> converter_;
     bool filling_ = false;
     void makeSystemData();
     void makeCalibration();

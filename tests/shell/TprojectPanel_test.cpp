@@ -4,12 +4,15 @@
 #include "MainWindowFixture.h"
 
 #include "controls/TPopList2.h"
+#include "controls/TcomboBox.h"
 #include "controls/TeditPlus.h"
 #include "controls/TfontPick.h"
 #include "controls/TlistBox.h"
 #include "controls/TmenuItem3.h"
 #include "controls/TsideBar.h"
 #include "controls/Tsidemenu.h"
+#include "coords/panels/TepsgPanel.h"
+#include "coords/panels/TepsgPopup.h"
 #include "coords/r_coords.h"
 #include "editors/TcopyRightPanel.h"
 #include "editors/TstyleSetEdit.h"
@@ -20,7 +23,6 @@
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
 #include "page/TtokenMan.h"
-#include "project/TepsgPopup.h"
 #include "project/Tlayer.h"
 #include "project/TlayerPanel.h"
 #include "project/Tlayers.h"
@@ -621,20 +623,26 @@ TEST_F(ProjectPanel, TheEpsgEntryOpensThePopUpAtTheMenuPoint) {
     TprojectPanel& p = panel();
     p.sideMenu->fx = 200;
     p.sideMenu->fy = 150;
-    const std::vector<TepsgEntry> table = TepsgPopup::table(os->epsgDir);
-    int32_t row = -1;
-    for (size_t i = 0; i < table.size(); ++i)
-        if (table[i].code == 3857)
-            row = static_cast<int32_t>(i);
-    ASSERT_GE(row, 0);
     TRect at;
     hb->script([&] {
-        auto* list = dynamic_cast<TPopList2*>(app->activeForm());
-        ASSERT_NE(list, nullptr);
-        at = list->boundsRect();
-        list->lb->setTopIndex(row);
-        const TPoint q = list->lb->clientToScreen({30, list->lb->itemRect(row).top + 3});
-        hb->click(q.x, q.y);
+        auto* pop = dynamic_cast<TepsgPopup*>(app->activeForm());
+        ASSERT_NE(pop, nullptr);
+        at = pop->boundsRect();
+        TcomboBox* box = pop->ep->epsgBox;
+        int32_t row = -1;
+        for (int32_t i = 0; i < box->count() && row < 0; ++i)
+            if (box->getID(i) == 3857)
+                row = i;
+        ASSERT_GT(row, 0);
+        const TPoint face = box->clientToScreen({10, box->height() / 2});
+        hb->click(face.x, face.y);
+        app->processMessages();
+        box->setTopIndex(row);
+        app->processMessages();
+        const int32_t shown = row - box->topIndex();
+        const TPoint row2 = box->clientToScreen(
+            {20, box->height() + 1 + shown * box->itemHeight() + box->itemHeight() / 2});
+        hb->click(row2.x, row2.y);
     });
     click(9, 10000);
     EXPECT_EQ(at.left, 200);

@@ -11,6 +11,10 @@
 #include "controls/Tmemo.h"
 #include "controls/TsideBar.h"
 #include "controls/TsliderLite.h"
+#include "coords/TlatLong2.h"
+#include "coords/panels/TepsgPanel.h"
+#include "coords/panels/TprojPanelLite.h"
+#include "coords/r_coords.h"
 #include "foundation/TmyMonitors.h"
 #include "foundation/r_log.h"
 #include "navigation/Tfkey.h"
@@ -19,7 +23,6 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/WinApi.h"
-#include "shell/TprojPanelLite.h"
 #include "shell/TsystemPage.h"
 #include "shell/TutilityPage.h"
 #include "shell/r_calibration.h"
@@ -342,11 +345,12 @@ TEST_F(HelpPageTest, EachPreferenceIsWrittenAsItChanges) {
     EXPECT_EQ(setting("settings", "w3w key"), "my key");
 
     // The projection chooser: the key of a named projection as its name.
-    chooseRow(page->projPanel->box, 3);
+    chooseRow(page->projPanel->projBox, 3);
     const std::string chosen = setting("preferences", "projection");
-    EXPECT_NE(chosen, "<none>");
-    EXPECT_EQ(chosen, page->projPanel->text());
-    EXPECT_NE(page->projPanel->projType(), 0);
+    const TlatLong2& ll = *page->projPanel->latLong();
+    EXPECT_EQ(chosen, "Netherlands RD New");
+    EXPECT_EQ(chosen, projString(ll.projType(), ll.epsgcode()));
+    EXPECT_EQ(ll.projType(), 70);
 }
 
 TEST_F(HelpPageTest, AStoredProjectionIsShownAndADamagedOneFallsBackToTheBritishGrid) {
@@ -365,9 +369,10 @@ TEST_F(HelpPageTest, AStoredProjectionIsShownAndADamagedOneFallsBackToTheBritish
         SCOPED_TRACE(c.stored);
         r_base::settings().writestring("preferences", "projection", c.stored);
         choose(4);
-        EXPECT_EQ(page->projPanel->projType(), c.code);
-        EXPECT_EQ(page->projPanel->epsgCode(), c.epsg);
-        EXPECT_EQ(page->projPanel->box->gettext(), page->projPanel->text());
+        EXPECT_EQ(page->projPanel->latLong()->projType(), c.code);
+        EXPECT_EQ(page->projPanel->latLong()->epsgcode(), c.epsg);
+        EXPECT_EQ(page->projPanel->projBox->getselId(), c.code);
+        EXPECT_EQ(page->projPanel->ep->fcode, c.epsg);
         choose(4);
     }
 }
