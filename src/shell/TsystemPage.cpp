@@ -673,8 +673,10 @@ void TsystemPage::layout() {
             overwriteBox->setBounds(x, y0 + gp(54 + 36), overwriteBox->getNwidth(), gp(18));
             maxBox->setBounds(x, y0 + gp(108), maxBox->getNwidth(), gp(18));
             projPanel->setBounds(x, y0 + gp(150), gp(288), projPanel->height());
-            w3wEdit->setBounds(px + gp(176), y0 + gp(200), gp(120), gp(20));
-            monitorBox->setBounds(x, y0 + gp(252), gp(300), gp(22));
+            // The key edit and the monitor box sit below the projection chooser, however high it is.
+            const int32_t below = prefsBelowProjection();
+            w3wEdit->setBounds(px + gp(176), below + gp(8), gp(120), gp(20));
+            monitorBox->setBounds(x, below + gp(60), gp(300), gp(22));
             for (std::size_t i = 0; i < fk.size(); ++i)
                 fk[i]->setBounds(px + gp(360), fkeyTop(i), gp(200), gp(20));
         }
@@ -682,6 +684,10 @@ void TsystemPage::layout() {
     default:
         break;
     }
+}
+
+int32_t TsystemPage::prefsBelowProjection() const {
+    return topY + gp(8 + 150) + std::max(projPanel ? projPanel->height() : 0, gp(42));
 }
 
 void TsystemPage::paint() {
@@ -741,9 +747,10 @@ void TsystemPage::paint() {
                       Tos::shortenedFilename(c, gp(340) - gp(24), filename));
         }
         c.font().setColor(0);
-        c.textOut(x, y0 + gp(202), word("general", "\"what3words\" key") + ":");
+        const int32_t below = prefsBelowProjection();
+        c.textOut(x, below + gp(10), word("general", "\"what3words\" key") + ":");
         if (monitorBox && monitorBox->visible())
-            c.textOut(x, y0 + gp(236), word("general", "start Quorvane on monitor:"));
+            c.textOut(x, below + gp(44), word("general", "start Quorvane on monitor:"));
         for (std::size_t i = 0; i < fk.size(); ++i) {
             const std::string cap = "F" + std::to_string(i + 1) + " =";
             c.textOut(px + gp(356) - c.textWidth(cap), fkeyTop(i) + gp(3), cap);

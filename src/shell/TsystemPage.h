@@ -139,6 +139,8 @@ private:
     void showStartProject();
     [[nodiscard]] std::string monitorBoxName() const;
     [[nodiscard]] int32_t fkeyTop(std::size_t index) const;
+    // The top of what follows the projection chooser on the preferences panel.
+    [[nodiscard]] int32_t prefsBelowProjection() const;
     [[nodiscard]] static std::string currentMonitorName();
 };
 

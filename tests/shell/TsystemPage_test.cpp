@@ -338,6 +338,21 @@ TEST_F(HelpPageTest, EachPreferenceIsWrittenAsItChanges) {
     clickBox(page->showmenuBox);
     EXPECT_EQ(setting("preferences", "show project menu"), "no");
 
+    // The preferences' controls lie apart: none covers another.
+    {
+        std::vector<plat::ui::TControl*> shown{page->projPanel, page->w3wEdit};
+        if (page->monitorBox->visible())
+            shown.push_back(page->monitorBox);
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            for (std::size_t j = i + 1; j < shown.size(); ++j) {
+                const auto a = shown[i]->boundsRect();
+                const auto b = shown[j]->boundsRect();
+                EXPECT_TRUE(a.bottom <= b.top || b.bottom <= a.top || a.right <= b.left ||
+                            b.right <= a.left)
+                    << i << " covers " << j;
+            }
+    }
+
     page->w3wEdit->setText("my key");
     app->processMessages();
     hb->advance(1000);
