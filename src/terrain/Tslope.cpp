@@ -13,8 +13,10 @@
 #include "terrain/TcntBuf.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 namespace qv {
@@ -162,8 +164,56 @@ void Tslope::LoadDefault() {
 
 // Every value is held to the range its option page offers: the contour spacing divides, the seed
 // spacing steps a loop, and the percents weigh colours.
+namespace {
+// The keys of the settings, in their written order.
+constexpr const char* kKeys[] = {"background colour",
+                                 "alt minus 100",
+                                 "alt minus 10",
+                                 "alt minus 0",
+                                 "alt 0",
+                                 "alt 150",
+                                 "alt 300",
+                                 "alt 450",
+                                 "contour colour",
+                                 "alt percent",
+                                 "contour percent",
+                                 "slope percent",
+                                 "direction percent",
+                                 "contour spacing",
+                                 "alt 1000",
+                                 "alt 1500",
+                                 "with altitude",
+                                 "with contours",
+                                 "with slope",
+                                 "with slope plus bearing",
+                                 "with direction",
+                                 "with force",
+                                 "force percent",
+                                 "force limit",
+                                 "force spacing",
+                                 "force min slope"};
+
+bool isKey(std::string key) {
+    while (!key.empty() && static_cast<unsigned char>(key.back()) <= ' ')
+        key.pop_back();
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return std::any_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return key == k; });
+}
+} // namespace
+
 void Tslope::loadfromIni(const TQVini& ini, const std::string& section) {
     LoadDefault();
+    // Lines of keys this renderer does not use go back with the section when it is written.
+    otherLines_.clear();
+    plat::TStringList lines;
+    ini.ReadSectionWithValues(section, lines);
+    for (int i = 0; i < lines.count(); ++i) {
+        const std::string& line = lines[i];
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos && !isKey(line.substr(0, eq)))
+            otherLines_.push_back(line);
+    }
     const auto colour = [&](const char* name, uint32_t& field) {
         field = ini.readRGB(section, name, static_cast<TColor>(field)) & 0xFFFFFF;
     };
@@ -234,6 +284,9 @@ void Tslope::saveToIni(TQVini& ini, const std::string& section) const {
     whole("force limit", forceLimit);
     ini.writeFloat(section, "force spacing", forceSpacingMM);
     ini.writeFloat(section, "force min slope", forceMinSlope);
+    for (const std::string& line : otherLines_)
+        if (ini.readString(section, line.substr(0, line.find('=')), "\x01") == "\x01")
+            ini.writestring(section, line);
 }
 
 void Tslope::initcolours() {

@@ -130,7 +130,8 @@ public:
 
     // The defaults of every setting, withBackground on, then the colour bands.
     void LoadDefault();
-    // LoadDefault, then every key present in the section, each clamped to its page's range.
+    // LoadDefault, then every key present in the section, each clamped to its page's range. The
+    // section's lines of other keys are kept and written back by saveToIni when missing there.
     void loadfromIni(const TQVini& ini, const std::string& section);
     // Writes every stored key in its fixed order.
     void saveToIni(TQVini& ini, const std::string& section) const;
@@ -169,6 +170,7 @@ public:
     }
 
 private:
+    std::vector<std::string> otherLines_;
     std::minstd_rand grain_;
     bool haveModel_ = false;
     double modelMp_ = 0;

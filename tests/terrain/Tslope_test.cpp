@@ -239,6 +239,11 @@ TEST(Tslope, ReadsTheLinesOfAnEarlierSettingsFile) {
     s.saveToIni(ini, "terraform");
     EXPECT_EQ(ini.readString("terraform", "shade", ""), "yes");
     EXPECT_EQ(ini.readString("terraform", "background colour", ""), "10,20,30");
+    // The key it does not use goes back also into a section written afresh.
+    TQVini fresh(plat::TStringList{});
+    s.saveToIni(fresh, "terraform");
+    EXPECT_EQ(fresh.readString("terraform", "shade", ""), "yes");
+    EXPECT_EQ(fresh.readString("terraform", "alt percent", ""), "45");
 }
 
 // ---- altitude colours
