@@ -162,46 +162,64 @@ void Tslope::LoadDefault() {
     initcolours();
 }
 
-// Every value is held to the range its option page offers: the contour spacing divides, the seed
-// spacing steps a loop, and the percents weigh colours.
 namespace {
-// The keys of the settings, in their written order.
-constexpr const char* kKeys[] = {"background colour",
-                                 "alt minus 100",
-                                 "alt minus 10",
-                                 "alt minus 0",
-                                 "alt 0",
-                                 "alt 150",
-                                 "alt 300",
-                                 "alt 450",
-                                 "contour colour",
-                                 "alt percent",
-                                 "contour percent",
-                                 "slope percent",
-                                 "direction percent",
-                                 "contour spacing",
-                                 "alt 1000",
-                                 "alt 1500",
-                                 "with altitude",
-                                 "with contours",
-                                 "with slope",
-                                 "with slope plus bearing",
-                                 "with direction",
-                                 "with force",
-                                 "force percent",
-                                 "force limit",
-                                 "force spacing",
-                                 "force min slope"};
+
+// One stored setting: its key, how it is written, its field and, for numbers, the range its page
+// offers. The table is in the written order.
+struct Tsetting {
+    enum Kind { colour, whole, yesNo, real };
+    const char* key;
+    Kind kind;
+    uint32_t Tslope::*u = nullptr;
+    bool Tslope::*b = nullptr;
+    double Tslope::*d = nullptr;
+    double lo = 0;
+    double hi = 0;
+};
+
+const Tsetting kSettings[] = {
+    {"background colour", Tsetting::colour, &Tslope::backColour},
+    {"alt minus 100", Tsetting::colour, &Tslope::mMinus100},
+    {"alt minus 10", Tsetting::colour, &Tslope::mMinus10},
+    {"alt minus 0", Tsetting::colour, &Tslope::mMinus0},
+    {"alt 0", Tsetting::colour, &Tslope::m0},
+    {"alt 150", Tsetting::colour, &Tslope::m150},
+    {"alt 300", Tsetting::colour, &Tslope::m300},
+    {"alt 450", Tsetting::colour, &Tslope::m450},
+    // The contour colour is a signed colour value; it has its own line below.
+    {"contour colour", Tsetting::colour},
+    {"alt percent", Tsetting::whole, &Tslope::altPercent, nullptr, nullptr, 0, 100},
+    {"contour percent", Tsetting::whole, &Tslope::contourPercent, nullptr, nullptr, 0, 100},
+    {"slope percent", Tsetting::whole, &Tslope::slopePercent, nullptr, nullptr, 0, 100},
+    {"direction percent", Tsetting::whole, &Tslope::directionPercent, nullptr, nullptr, 0, 100},
+    {"contour spacing", Tsetting::whole, &Tslope::contourSpacing, nullptr, nullptr, 1, 100},
+    {"alt 1000", Tsetting::colour, &Tslope::m1000},
+    {"alt 1500", Tsetting::colour, &Tslope::m1500},
+    {"with altitude", Tsetting::yesNo, nullptr, &Tslope::withalt},
+    {"with contours", Tsetting::yesNo, nullptr, &Tslope::withContours},
+    {"with slope", Tsetting::yesNo, nullptr, &Tslope::withSlope},
+    {"with slope plus bearing", Tsetting::yesNo, nullptr, &Tslope::withSlopePlus},
+    {"with direction", Tsetting::yesNo, nullptr, &Tslope::withDirection},
+    {"with force", Tsetting::yesNo, nullptr, &Tslope::withForce},
+    {"force percent", Tsetting::whole, &Tslope::forcePercent, nullptr, nullptr, 0, 100},
+    {"force limit", Tsetting::whole, &Tslope::forceLimit, nullptr, nullptr, 0, 100},
+    {"force spacing", Tsetting::real, nullptr, nullptr, &Tslope::forceSpacingMM, 0.4, 5},
+    {"force min slope", Tsetting::real, nullptr, nullptr, &Tslope::forceMinSlope, 0, 5},
+};
 
 bool isKey(std::string key) {
     while (!key.empty() && static_cast<unsigned char>(key.back()) <= ' ')
         key.pop_back();
     std::transform(key.begin(), key.end(), key.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return std::any_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return key == k; });
+    return std::any_of(std::begin(kSettings), std::end(kSettings),
+                       [&](const Tsetting& k) { return key == k.key; });
 }
+
 } // namespace
 
+// Every value is held to the range its option page offers: the contour spacing divides, the seed
+// spacing steps a loop, and the percents weigh colours.
 void Tslope::loadfromIni(const TQVini& ini, const std::string& section) {
     LoadDefault();
     // Lines of keys this renderer does not use go back with the section when it is written.
@@ -214,76 +232,47 @@ void Tslope::loadfromIni(const TQVini& ini, const std::string& section) {
         if (eq != std::string::npos && !isKey(line.substr(0, eq)))
             otherLines_.push_back(line);
     }
-    const auto colour = [&](const char* name, uint32_t& field) {
-        field = ini.readRGB(section, name, static_cast<TColor>(field)) & 0xFFFFFF;
-    };
-    colour("background colour", backColour);
-    colour("alt minus 100", mMinus100);
-    colour("alt minus 10", mMinus10);
-    colour("alt minus 0", mMinus0);
-    colour("alt 0", m0);
-    colour("alt 150", m150);
-    colour("alt 300", m300);
-    colour("alt 450", m450);
-    colour("alt 1000", m1000);
-    colour("alt 1500", m1500);
-    uint32_t c = static_cast<uint32_t>(contour);
-    colour("contour colour", c);
-    contour = static_cast<TColor>(c);
-    altPercent = readBounded(ini, section, "alt percent", altPercent, 0, 100);
-    contourPercent = readBounded(ini, section, "contour percent", contourPercent, 0, 100);
-    slopePercent = readBounded(ini, section, "slope percent", slopePercent, 0, 100);
-    directionPercent = readBounded(ini, section, "direction percent", directionPercent, 0, 100);
-    contourSpacing = readBounded(ini, section, "contour spacing", contourSpacing, 1, 100);
-    withalt = readYesNo(ini, section, "with altitude", withalt);
-    withContours = readYesNo(ini, section, "with contours", withContours);
-    withSlope = readYesNo(ini, section, "with slope", withSlope);
-    withSlopePlus = readYesNo(ini, section, "with slope plus bearing", withSlopePlus);
-    withDirection = readYesNo(ini, section, "with direction", withDirection);
-    withForce = readYesNo(ini, section, "with force", withForce);
-    forcePercent = readBounded(ini, section, "force percent", forcePercent, 0, 100);
-    forceSpacingMM = readBounded(ini, section, "force spacing", forceSpacingMM, 0.4, 5.0);
-    forceMinSlope = readBounded(ini, section, "force min slope", forceMinSlope, 0.0, 5.0);
-    forceLimit = readBounded(ini, section, "force limit", forceLimit, 0, 100);
+    for (const Tsetting& k : kSettings) {
+        switch (k.kind) {
+        case Tsetting::colour:
+            if (k.u)
+                this->*k.u =
+                    ini.readRGB(section, k.key, static_cast<TColor>(this->*k.u)) & 0xFFFFFF;
+            else
+                contour = ini.readRGB(section, k.key, contour) & 0xFFFFFF;
+            break;
+        case Tsetting::whole:
+            this->*k.u = readBounded(ini, section, k.key, this->*k.u, static_cast<int64_t>(k.lo),
+                                     static_cast<int64_t>(k.hi));
+            break;
+        case Tsetting::yesNo:
+            this->*k.b = readYesNo(ini, section, k.key, this->*k.b);
+            break;
+        case Tsetting::real:
+            this->*k.d = readBounded(ini, section, k.key, this->*k.d, k.lo, k.hi);
+            break;
+        }
+    }
     initcolours();
 }
 
 void Tslope::saveToIni(TQVini& ini, const std::string& section) const {
-    const auto colour = [&](const char* name, uint32_t value) {
-        ini.writeRGB(section, name, static_cast<TColor>(value));
-    };
-    const auto yesNo = [&](const char* name, bool value) {
-        ini.writestring(section, name, value ? "yes" : "no");
-    };
-    const auto whole = [&](const char* name, uint32_t value) {
-        ini.writestring(section, name, std::to_string(value));
-    };
-    colour("background colour", backColour);
-    colour("alt minus 100", mMinus100);
-    colour("alt minus 10", mMinus10);
-    colour("alt minus 0", mMinus0);
-    colour("alt 0", m0);
-    colour("alt 150", m150);
-    colour("alt 300", m300);
-    colour("alt 450", m450);
-    colour("contour colour", static_cast<uint32_t>(contour));
-    whole("alt percent", altPercent);
-    whole("contour percent", contourPercent);
-    whole("slope percent", slopePercent);
-    whole("direction percent", directionPercent);
-    whole("contour spacing", contourSpacing);
-    colour("alt 1000", m1000);
-    colour("alt 1500", m1500);
-    yesNo("with altitude", withalt);
-    yesNo("with contours", withContours);
-    yesNo("with slope", withSlope);
-    yesNo("with slope plus bearing", withSlopePlus);
-    yesNo("with direction", withDirection);
-    yesNo("with force", withForce);
-    whole("force percent", forcePercent);
-    whole("force limit", forceLimit);
-    ini.writeFloat(section, "force spacing", forceSpacingMM);
-    ini.writeFloat(section, "force min slope", forceMinSlope);
+    for (const Tsetting& k : kSettings) {
+        switch (k.kind) {
+        case Tsetting::colour:
+            ini.writeRGB(section, k.key, k.u ? static_cast<TColor>(this->*k.u) : contour);
+            break;
+        case Tsetting::whole:
+            ini.writestring(section, k.key, std::to_string(this->*k.u));
+            break;
+        case Tsetting::yesNo:
+            ini.writestring(section, k.key, this->*k.b ? "yes" : "no");
+            break;
+        case Tsetting::real:
+            ini.writeFloat(section, k.key, this->*k.d);
+            break;
+        }
+    }
     for (const std::string& line : otherLines_)
         if (ini.readString(section, line.substr(0, line.find('=')), "\x01") == "\x01")
             ini.writestring(section, line);
