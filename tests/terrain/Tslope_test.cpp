@@ -659,6 +659,17 @@ TEST(Tslope, RidgesAndValleysLieOnTheCrestsAndFloors) {
             lines += onMask;
         }
     EXPECT_GT(lines, W);
+
+    // A seed spacing that is not positive (a force spacing of 0 stored by hand) starts no trace.
+    for (double spacing : {0.0, -4.0, std::nan("")}) {
+        fill(src.bm, {255, 255, 255});
+        s.ApplyRidges(src.bm, 100, spacing);
+        s.ApplyTroughs(src.bm, 100, spacing);
+        s.ApplyDirection(src.bm, 100, spacing);
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x)
+                ASSERT_EQ(pixel(src.bm, x, y).g, 255) << spacing << " at " << x << "," << y;
+    }
 }
 
 // ---- the coarser mode
