@@ -56,7 +56,7 @@ Tsystem::Tsystem() {
     ukServices = os->isUK() || settings.readString("settings", "is uk", "no") == "yes";
     delete tokenman;
     tokenman = new TtokenMan(config + "system.tokens", ukServices);
-    slope = std::make_unique<Tslope>();
+    slope = &r_slope::ensure();
     slope->loadfromIni(settings, "terraform");
     r_Dra::setCustomSymbols(std::make_unique<TcustomSymbols>());
     (void)r_help::helpIni();
@@ -73,7 +73,7 @@ Tsystem::~Tsystem() {
     if (fkeys)
         fkeys->saveToIni(settings, "fkeys");
     slope->saveToIni(settings, "terraform");
-    slope.reset();
+    slope = nullptr;
     // The old file stays whole until the new one is complete.
     if (sysGaz && sysGaz->fchanged)
         (void)sysGaz->savetoFile(os->fconfig + "gazetteers.gaz");
@@ -101,6 +101,7 @@ void Tsystem::finalization() {
     delete fkeys;
     fkeys = nullptr;
     r_help::finalization();
+    r_slope::finalization();
 }
 
 } // namespace qv

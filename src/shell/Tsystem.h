@@ -34,14 +34,15 @@ public:
     int32_t projection = 0;
     // The Map page's view (not owned).
     Tview* view = nullptr;
-    // The terrain rendering settings, section [terraform] of the settings file.
-    std::unique_ptr<Tslope> slope;
+    // The terrain renderer with the user's settings (the global r_slope::slope, not owned),
+    // section [terraform] of the settings file.
+    Tslope* slope = nullptr;
     // Whether the UK services are on: the system's locale is the United Kingdom's, or [settings]
     // "is uk" is "yes".
     bool ukServices = false;
 
-    // The resources that outlive the system object (the macro record, the token manager and the
-    // function keys), freed at the program's end.
+    // The resources that outlive the system object (the macro record, the token manager, the
+    // function keys and the terrain renderer), freed at the program's end.
     static void finalization();
 };
 

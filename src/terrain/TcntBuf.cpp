@@ -1,9 +1,12 @@
 #include "terrain/TcntBuf.h"
 
+#include "geometry/TtriangleTrans.h"
+#include "geometry/r_Geom3D.h"
 #include "platform/gfx/GdiConst.h"
 #include "platform/gfx/Region.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace qv {
@@ -15,6 +18,9 @@ std::size_t offset(int32_t col, int32_t row, int32_t cols, int32_t size) {
            static_cast<std::size_t>(size);
 }
 } // namespace
+
+TcntBuf::TcntBuf() = default;
+TcntBuf::~TcntBuf() = default;
 
 void TcntBuf::init(int32_t acols, int32_t arows, int32_t asize) {
     size_ = (asize == 1 || asize == 4) ? asize : 2;
@@ -84,33 +90,154 @@ void TcntBuf::inc(int32_t col, int32_t row, int32_t step) {
     setcnt(col, row, static_cast<uint32_t>(getcnt(col, row)) + static_cast<uint32_t>(step));
 }
 
-void TcntBuf::incPolygon(const std::vector<TPoint>& pts, const std::vector<int32_t>& polys) {
+bool TcntBuf::regionInGrid(const std::vector<TPoint>& pts, const std::vector<int32_t>& polys,
+                           std::vector<TRect>& rects) const {
+    rects.clear();
     if (pts.size() < 3 || cols_ == 0 || rows_ == 0)
-        return;
+        return false;
     plat::gfx::Region shape;
     if (polys.size() > 1) {
         int64_t total = 0;
         for (int32_t n : polys) {
             if (n < 0)
-                return;
+                return false;
             total += n;
         }
         if (total != static_cast<int64_t>(pts.size()))
-            return; // ring lengths that do not add up to the points count nothing
+            return false; // ring lengths that do not add up to the points count nothing
         shape = plat::gfx::Region::polyPolygon(pts, polys, plat::gfx::WINDING);
     } else
         shape = plat::gfx::Region::polygon(pts, plat::gfx::WINDING);
     // Clipped to the buffer only where the shape reaches past it.
     const TRect b = shape.bounds();
-    const bool reachesOut = b.left < 0 || b.top < 0 || b.right > cols_ || b.bottom > rows_;
-    plat::gfx::Region inside;
-    if (reachesOut)
+    if (b.left < 0 || b.top < 0 || b.right > cols_ || b.bottom > rows_) {
+        plat::gfx::Region inside;
         inside.combine(shape, plat::gfx::Region(0, 0, cols_, rows_), plat::gfx::RGN_AND);
-    const plat::gfx::Region& counted = reachesOut ? inside : shape;
-    for (const TRect& r : counted.rects())
+        rects = inside.rects();
+    } else
+        rects = shape.rects();
+    return !rects.empty();
+}
+
+void TcntBuf::incPolygon(const std::vector<TPoint>& pts, const std::vector<int32_t>& polys) {
+    setPolygon(pts, polys, 0);
+}
+
+void TcntBuf::setPolygon(const std::vector<TPoint>& pts, const std::vector<int32_t>& polys,
+                         uint32_t value) {
+    std::vector<TRect> rects;
+    if (!regionInGrid(pts, polys, rects))
+        return;
+    for (const TRect& r : rects)
         for (int32_t row = r.top; row < r.bottom; ++row)
-            for (int32_t col = r.left; col < r.right; ++col)
-                inc(col, row);
+            for (int32_t col = r.left; col < r.right; ++col) {
+                if (value == 0)
+                    inc(col, row);
+                else
+                    setcnt(col, row, value);
+            }
+}
+
+void TcntBuf::incLine(const Tpoints& pts, int32_t step) {
+    lineCells(pts, 0, step);
+}
+
+void TcntBuf::setLine(const Tpoints& pts, uint32_t value) {
+    lineCells(pts, value, 0);
+}
+
+void TcntBuf::touch(int64_t col, int64_t row, uint32_t value, int32_t step) {
+    if (col < 0 || col >= cols_ || row < 0 || row >= rows_)
+        return;
+    const auto c = static_cast<int32_t>(col);
+    const auto r = static_cast<int32_t>(row);
+    if (step > 0)
+        inc(c, r, step);
+    else
+        setcnt(c, r, value);
+}
+
+void TcntBuf::lineCells(const Tpoints& pts, uint32_t value, int32_t step) {
+    if (pts.empty())
+        return;
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i)
+        segmentCells(pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y, value, step);
+    touch(pts.back().x, pts.back().y, value, step);
+}
+
+// The walk runs along the longer axis (the major coordinate) from the first point up to but not
+// including the second; the minor coordinate at each step is the exact one rounded half to even.
+// Only the steps whose cell can lie in the grid are taken: the major range is cut to the grid's
+// columns (or rows), and to where the minor coordinate lies within the grid grown by one cell, so
+// a segment of any length costs only its part inside while touching the same cells.
+void TcntBuf::segmentCells(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t value,
+                           int32_t step) {
+    const int64_t dx = std::llabs(x2 - x1);
+    const int64_t dy = std::llabs(y2 - y1);
+    if (dx == 0 && dy == 0)
+        return;
+    const bool alongX = dx >= dy;
+    // Major (a) and minor (b) coordinates of both ends, and the grid's extent along each.
+    const int64_t a1 = alongX ? x1 : y1;
+    const int64_t a2 = alongX ? x2 : y2;
+    const int64_t b1 = alongX ? y1 : x1;
+    const int64_t b2 = alongX ? y2 : x2;
+    const int64_t aCells = alongX ? cols_ : rows_;
+    const int64_t bCells = alongX ? rows_ : cols_;
+    // The steps of the walk: a1 .. a2 - 1 upwards, or a2 + 1 .. a1 downwards.
+    int64_t lo = a1 < a2 ? a1 : a2 + 1;
+    int64_t hi = a1 < a2 ? a2 - 1 : a1;
+    lo = std::max<int64_t>(lo, 0);
+    hi = std::min<int64_t>(hi, aCells - 1);
+    if (b1 != b2) {
+        // Where the minor coordinate passes -1.5 and bCells + 0.5, a cell beyond the grid's
+        // rounding reach on either side.
+        const double run = static_cast<double>(a2 - a1) / static_cast<double>(b2 - b1);
+        const double aLow = static_cast<double>(a1) + (-1.5 - static_cast<double>(b1)) * run;
+        const double aHigh = static_cast<double>(a1) +
+                             (static_cast<double>(bCells) + 0.5 - static_cast<double>(b1)) * run;
+        const double from = std::floor(std::min(aLow, aHigh)) - 1;
+        const double to = std::ceil(std::max(aLow, aHigh)) + 1;
+        if (from > static_cast<double>(hi) || to < static_cast<double>(lo))
+            return;
+        lo = std::max(lo, static_cast<int64_t>(std::max(from, static_cast<double>(lo))));
+        hi = std::min(hi, static_cast<int64_t>(std::min(to, static_cast<double>(hi))));
+    } else if (b1 < 0 || b1 >= bCells) {
+        return;
+    }
+    const double span = static_cast<double>(a2 - a1);
+    const double rise = static_cast<double>(b2 - b1);
+    for (int64_t a = lo; a <= hi; ++a) {
+        const double t = static_cast<double>(a - a1) / span;
+        const auto b = static_cast<int64_t>(std::nearbyint(static_cast<double>(b1) + rise * t));
+        if (alongX)
+            touch(a, b, value, step);
+        else
+            touch(b, a, value, step);
+    }
+}
+
+void TcntBuf::triangle(int32_t x1, int32_t y1, double d1, int32_t x2, int32_t y2, double d2,
+                       int32_t x3, int32_t y3, double d3,
+                       const plat::TNotifyEvent& onTrianglePixel) {
+    if (!pm)
+        pm = std::make_unique<TplaneMin>();
+    if (!tt)
+        tt = std::make_unique<TtriangleTrans>();
+    pm->init(x1, y1, d1, x2, y2, d2, x3, y3, d3);
+    tt->initSource(x1, y1, x2, y2, x3, y3);
+    std::vector<TRect> rects;
+    if (!regionInGrid({{x1, y1}, {x2, y2}, {x3, y3}, {x1, y1}}, {}, rects))
+        return;
+    for (const TRect& r : rects)
+        for (int32_t row = r.top; row < r.bottom; ++row)
+            for (int32_t col = r.left; col < r.right; ++col) {
+                pendingD = pm->z(col, row);
+                pendingCol = col;
+                pendingRow = row;
+                if (onTrianglePixel.assigned())
+                    onTrianglePixel(this);
+            }
 }
 
 } // namespace qv

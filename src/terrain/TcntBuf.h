@@ -2,11 +2,16 @@
 
 #include "foundation/TqvObject.h"
 #include "foundation/r_types.h"
+#include "platform/base/Delegate.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace qv {
+
+class TplaneMin;
+class TtriangleTrans;
 
 // A grid of per-cell counters, usually one cell per pixel, with 1, 2 or 4 bytes a cell. 1- and
 // 2-byte cells read unsigned and wrap on overflow (255 + 1 gives 0); 4-byte cells are signed.
@@ -16,7 +21,10 @@ class TcntBuf : public TqvObject {
 public:
     QV_CLASS_NAMES(TcntBuf, "r_Depth2")
 
-    TcntBuf() = default;
+    TcntBuf();
+    ~TcntBuf() override;
+    TcntBuf(const TcntBuf&) = delete;
+    TcntBuf& operator=(const TcntBuf&) = delete;
 
     // Sizes the grid and zeroes every cell. A width other than 1, 2 or 4 is taken as 2.
     void init(int32_t acols, int32_t arows, int32_t asize);
@@ -29,6 +37,31 @@ public:
     // in `polys` the points are rings of those vertex counts; otherwise one polygon. A cell is
     // counted once per call however many rings cover it.
     void incPolygon(const std::vector<TPoint>& pts, const std::vector<int32_t>& polys);
+    // The same cells set to `value`; a value of 0 adds 1 instead.
+    void setPolygon(const std::vector<TPoint>& pts, const std::vector<int32_t>& polys,
+                    uint32_t value);
+
+    // A polyline: each segment is walked from its first point up to but not including its last,
+    // one cell per step along its longer axis with the other coordinate rounded half to even,
+    // and the last point's cell is touched once at the end. A shared vertex inside the line is
+    // thus counted once, the first point of a closed ring twice. A step above 0 is added to each
+    // cell touched; a step of 0 or less sets the cells to 0.
+    void incLine(const Tpoints& pts, int32_t step = 1);
+    // The same cells set to `value`.
+    void setLine(const Tpoints& pts, uint32_t value);
+
+    // Raises onTrianglePixel (with this grid as sender) once for each cell of the triangle (the
+    // cells its polygon fill paints, inside the grid), with the cell in pendingCol and pendingRow
+    // and the height of the plane through the three corners at the cell's integer position in
+    // pendingD. Changes no counter.
+    void triangle(int32_t x1, int32_t y1, double d1, int32_t x2, int32_t y2, double d2, int32_t x3,
+                  int32_t y3, double d3, const plat::TNotifyEvent& onTrianglePixel);
+    // The plane and triangle of the last triangle walked, made on first use.
+    std::unique_ptr<TplaneMin> pm;
+    std::unique_ptr<TtriangleTrans> tt;
+    double pendingD = 0;
+    int32_t pendingCol = 0;
+    int32_t pendingRow = 0;
 
     // The clip rectangle, owned by the caller and read at every write; none when null.
     const TRect* cliprect = nullptr;
@@ -44,6 +77,13 @@ private:
     [[nodiscard]] bool inGrid(int32_t col, int32_t row) const {
         return col >= 0 && col < cols_ && row >= 0 && row < rows_;
     }
+    // The polygon set as a region inside the grid; false when it covers no cell of it.
+    [[nodiscard]] bool regionInGrid(const std::vector<TPoint>& pts,
+                                    const std::vector<int32_t>& polys,
+                                    std::vector<TRect>& rects) const;
+    void lineCells(const Tpoints& pts, uint32_t value, int32_t step);
+    void segmentCells(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t value, int32_t step);
+    void touch(int64_t col, int64_t row, uint32_t value, int32_t step);
 };
 
 } // namespace qv
