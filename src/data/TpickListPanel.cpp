@@ -37,21 +37,12 @@ TpickListMan& man() {
 
 // The lines of a text: CR LF, LF or CR end a line; a final line break adds no empty line.
 std::vector<std::string> textLines(const std::string& text) {
+    plat::TStringList list;
+    list.setText(text);
     std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char ch = text[i];
-        if (ch == '\r' || ch == '\n') {
-            lines.push_back(line);
-            line.clear();
-            if (ch == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            line += ch;
-        }
-    }
-    if (!line.empty())
-        lines.push_back(line);
+    lines.reserve(static_cast<std::size_t>(list.count()));
+    for (int i = 0; i < list.count(); ++i)
+        lines.push_back(list[i]);
     return lines;
 }
 

@@ -1,4 +1,5 @@
 #include "DataFixture.h"
+#include "RecentFiles.h"
 #include "controls/ControlsFixture.h"
 
 #include "controls/TQVbutton.h"
@@ -26,31 +27,6 @@ namespace {
 
 using Values = std::vector<std::string>;
 
-class Recent final : public TrecentLink {
-public:
-    Values added;
-    std::vector<std::string> none;
-    std::string docs = "/";
-    std::string getrecent(const std::string&) override { return "/"; }
-    void setRecent(const std::string&, const std::string&) override {}
-    const std::string& MyDocuments() const override { return docs; }
-    std::vector<std::string> recentFonts() const override { return {}; }
-    void addfont(const std::string&) override {}
-    void add(const std::string& group, const std::string& file) override {
-        added.push_back(group + " " + file);
-    }
-    void addMultifile(const std::string&, const std::string&) override {}
-    const std::vector<std::string>& getGroup(const std::string&) override { return none; }
-};
-
-Recent*& recent() {
-    static Recent* r = nullptr;
-    return r;
-}
-TrecentLink* recentLink() {
-    return recent();
-}
-
 // The data control hosted in a form beside a data page, as the resources tab hosts them.
 class DataControlTest : public ControlsFixture {
 protected:
@@ -59,8 +35,7 @@ protected:
         form->setBounds(0, 0, 900, 600);
         trig = new Ttrig();
         lineman = new TlineMan();
-        recent() = &links;
-        r_recentLink::install({&recentLink, &recentLink});
+        links.install();
         folder = home->path() + "tables/";
         os->MakeDirectory(folder);
         ASSERT_EQ(runPython(home->path(), kTablesScript, "'" + folder + "'"), "");
@@ -76,8 +51,7 @@ protected:
         delete control;
         delete page;
         r_sqlite::finalization();
-        r_recentLink::install({});
-        recent() = nullptr;
+        RecentFiles::uninstall();
         delete lineman;
         lineman = nullptr;
         delete trig;
@@ -109,7 +83,7 @@ protected:
         });
     }
 
-    Recent links;
+    RecentFiles links;
     std::string folder;
     TdataPage* page = nullptr;
     TdataControl* control = nullptr;

@@ -1,4 +1,5 @@
 #include "DataFixture.h"
+#include "RecentFiles.h"
 #include "controls/ControlsFixture.h"
 
 #include "controls/TQVbutton.h"
@@ -38,33 +39,6 @@ namespace {
 using Values = std::vector<std::string>;
 
 // The recent files as the panel stores and reads them.
-class Recent final : public TrecentLink {
-public:
-    std::map<std::string, std::vector<std::string>> groups;
-    std::string docs = "/";
-    std::string getrecent(const std::string&) override { return "/"; }
-    void setRecent(const std::string&, const std::string&) override {}
-    const std::string& MyDocuments() const override { return docs; }
-    std::vector<std::string> recentFonts() const override { return {}; }
-    void addfont(const std::string&) override {}
-    void add(const std::string& group, const std::string& file) override {
-        auto& g = groups[group];
-        std::erase(g, file);
-        g.insert(g.begin(), file);
-    }
-    void addMultifile(const std::string&, const std::string&) override {}
-    const std::vector<std::string>& getGroup(const std::string& group) override {
-        return groups[group];
-    }
-};
-
-Recent*& recent() {
-    static Recent* r = nullptr;
-    return r;
-}
-TrecentLink* recentLink() {
-    return recent();
-}
 
 // The panel in a form with its data page, over the tables of the link tests' Python script and
 // drawings made here. The file picker, the sheet menu, the badge and the message box are
@@ -76,8 +50,7 @@ protected:
         form->setBounds(0, 0, 1000, 700);
         trig = new Ttrig();
         lineman = new TlineMan();
-        recent() = &links;
-        r_recentLink::install({&recentLink, &recentLink});
+        links.install();
         folder = home->path() + "tables/";
         os->MakeDirectory(folder);
         ASSERT_EQ(runPython(home->path(), kTablesScript, "'" + folder + "'"), "");
@@ -110,8 +83,7 @@ protected:
         delete panel;
         panel = nullptr;
         r_sqlite::finalization();
-        r_recentLink::install({});
-        recent() = nullptr;
+        RecentFiles::uninstall();
         delete lineman;
         lineman = nullptr;
         delete trig;
@@ -171,7 +143,7 @@ protected:
         return folder + name;
     }
 
-    Recent links;
+    RecentFiles links;
     std::string folder;
     TdataPanel* panel = nullptr;
     Values answers;
