@@ -8,19 +8,28 @@ namespace qv {
 
 class TdataTable;
 
-// A page that holds one data table under a header strip its owner paints: the table fills the
-// page from `headerHeight` down.
+// The page that hosts one data table window without its "Menu" strip: the table fills the page.
+// Its owner sends it commands by number (21 clears the table's filters and sorts).
 class TdataPage : public TQVcontrol {
 public:
     QV_CLASS_NAMES(TdataPage, "r_dataEntry")
 
-    explicit TdataPage(plat::ui::TComponent* aowner);
+    static constexpr int32_t cmdClearFilters = 21;
 
-    // Owned through the component tree.
+    explicit TdataPage(plat::ui::TComponent* aowner);
+    // Frees the table first, so that its unsaved edits are written while the page still stands.
+    ~TdataPage() override;
+    TdataPage(const TdataPage&) = delete;
+    TdataPage& operator=(const TdataPage&) = delete;
+
     TdataTable* table = nullptr;
-    int32_t headerHeight = 0;
 
     void doResize(plat::TObject* sender);
+    // Carries out a command; the table's onUpdateButtons is raised afterwards whatever it was.
+    void doCommand(int32_t number);
+
+protected:
+    void paint() override;
 };
 
 } // namespace qv

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -221,7 +222,14 @@ bool Tos::FileInUse(const std::string& name) const {
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;
-    return ::fcntl(probe.fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    if (::fcntl(probe.fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK)
+        return true;
+    // Locks taken with flock are separate from record locks on Linux: a whole-file lock that
+    // cannot be had at once means another holder.
+    if (::flock(probe.fd, LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK;
+    (void)::flock(probe.fd, LOCK_UN);
+    return false;
 }
 
 bool Tos::readOnlyFile(const std::string& name) const {

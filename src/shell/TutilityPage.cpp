@@ -4,6 +4,7 @@
 #include "controls/TsideBar.h"
 #include "data/TdataPage.h"
 #include "data/TdataTable.h"
+#include "data/panels/TdataPanel.h"
 #include "foundation/Tos.h"
 #include "foundation/r_base.h"
 #include "shell/TsystemPage.h"
@@ -156,16 +157,19 @@ void TutilityPage::doNeedPanel(plat::TObject* sender) {
         break;
     case 6:
         if (!dataPanel) {
-            dataPanel = new TdataPanel(this);
-            auto* page = new TdataPage(this);
-            page->setParent(this);
-            page->setVisible(false);
+            dataPanel = new TdataPanel(this, this);
+            TdataPage* page = dataPanel->dataPage;
             page->table->onDataChanged = {dataPanel, &TdataPanel::doDataChanged};
             page->table->onLinkedDataChanged = {dataPanel, &TdataPanel::doDataChanged};
-            dataPanel->dataPage = page;
+            page->table->onUpdateButtons = {dataPanel, &TdataPanel::doFilter};
             fillRight(page);
         }
-        panel = dataPanel;
+        dataPanel->sidebar = fbar;
+        dataPanel->setPreview(preview);
+        dataPanel->item = item;
+        dataPanel->setWidth(fbar->width());
+        dataPanel->setHeight(dataPanel->naturalHeight());
+        item->setPanel(dataPanel);
         break;
     case 7:
         if (!terPanel)

@@ -11,8 +11,6 @@
 
 namespace qv {
 
-class TdataPage;
-
 class TsideBar;
 class TsidePage;
 class TviewScroll;
@@ -88,18 +86,6 @@ class TmacroEdit : public TmissingPanel {
 public:
     QV_CLASS_NAMES(TmacroEdit, "r_macroEdit")
     explicit TmacroEdit(plat::ui::TComponent* aowner);
-};
-
-// The databases utilities: attribute tables, data links and the data-table tools are not built
-// yet.
-class TdataPanel : public TutilityMenu {
-public:
-    QV_CLASS_NAMES(TdataPanel, "r_dataPanel")
-    explicit TdataPanel(plat::ui::TComponent* aowner);
-    TdataPage* dataPage = nullptr;
-    int32_t refreshed = 0;
-    void RefreshMenu() { ++refreshed; }
-    void doDataChanged(plat::TObject*) { RefreshMenu(); }
 };
 
 // The 3D terrain utilities: terrain grids, contours and hill shading are not built yet.

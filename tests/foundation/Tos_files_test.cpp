@@ -10,7 +10,9 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace qv::test::Tos_files_test {
@@ -341,6 +343,57 @@ TEST_F(TosFilesTest, FileInUseAndAppendRespectReadOnlyAndLocks) {
     EXPECT_FALSE(os->readOnlyFile(name));
     EXPECT_NE(modeOf(name) & S_IWUSR, 0u);
     EXPECT_FALSE(os->FileInUse(name));
+}
+
+// Another process takes a lock on the file (a record lock through fcntl, or a whole-file flock)
+// and holds it until the test lets it go: the file is in use exactly while the lock is held.
+TEST_F(TosFilesTest, FileInUseSeesLocksOfAnotherProcess) {
+    struct Case {
+        const char* name;
+        bool useFlock;
+    };
+    const Case cases[] = {{.name = "fcntl", .useFlock = false},
+                          {.name = "flock", .useFlock = true}};
+    const std::string name = home->path() + "table.dbf";
+    ASSERT_TRUE(os->WriteTextFile(name, "records"));
+    for (const Case& c : cases) {
+        int locked[2];
+        int release[2];
+        ASSERT_EQ(::pipe(locked), 0);
+        ASSERT_EQ(::pipe(release), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0) << c.name;
+        if (child == 0) {
+            ::close(locked[0]);
+            ::close(release[1]);
+            const int fd = ::open(name.c_str(), O_RDWR);
+            bool ok = fd >= 0;
+            if (ok && c.useFlock) {
+                ok = ::flock(fd, LOCK_EX) == 0;
+            } else if (ok) {
+                struct flock lock {};
+                lock.l_type = F_WRLCK;
+                lock.l_whence = SEEK_SET;
+                ok = ::fcntl(fd, F_SETLK, &lock) == 0;
+            }
+            const char state = ok ? 'L' : 'E';
+            (void)!::write(locked[1], &state, 1);
+            char none = 0;
+            (void)!::read(release[0], &none, 1); // returns when the parent closes its end
+            ::_exit(0);
+        }
+        ::close(locked[1]);
+        ::close(release[0]);
+        char state = 0;
+        ASSERT_EQ(::read(locked[0], &state, 1), 1) << c.name;
+        EXPECT_EQ(state, 'L') << c.name;
+        EXPECT_TRUE(os->FileInUse(name)) << c.name;
+        ::close(release[1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child) << c.name;
+        ::close(locked[0]);
+        EXPECT_FALSE(os->FileInUse(name)) << c.name;
+    }
 }
 
 TEST_F(TosFilesTest, IsDirectoryWriteableIgnoresAnExistingProbeName) {

@@ -2,14 +2,18 @@
 // side bar, and what closing a group hides.
 #include "PanelsFixture.h"
 
+#include "controls/TmenuItem3.h"
+#include "controls/TrecentLink.h"
 #include "controls/TsideBar.h"
 #include "data/TdataPage.h"
 #include "data/TdataTable.h"
+#include "data/panels/TdataPanel.h"
 #include "shell/TlandPage.h"
 #include "shell/TutilityPage.h"
 #include "shell/TutilityPanels.h"
 #include "view/TviewScroll.h"
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -84,11 +88,19 @@ TEST_F(UtilityPageTest, GroupsAreListedInOrderWithTheirHelpTopics) {
     EXPECT_FALSE(page->preview->visible());
 }
 
-TEST_F(UtilityPageTest, EachGroupOpensAMenuNamingWhatIsMissing) {
+TEST_F(UtilityPageTest, EachGroupOpensItsMenu) {
     for (TsideItem* item : std::vector<TsideItem*>(page->fbar->a)) {
         SCOPED_TRACE(item->caption);
         captions.clear();
         open(item->code);
+        if (item->code == 6) {
+            // The databases group has its own menu.
+            ASSERT_NE(page->dataPanel, nullptr);
+            EXPECT_EQ(item->fpanel, page->dataPanel);
+            EXPECT_EQ(page->dataPanel->item, item);
+            EXPECT_EQ(page->dataPanel->sidebar, page->fbar);
+            continue;
+        }
         auto* menu = dynamic_cast<TutilityMenu*>(item->fpanel);
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(menu->title(), item->caption);
@@ -116,17 +128,32 @@ TEST_F(UtilityPageTest, DatabasesOpenedTwiceMakeOnePanelAndOneDataPage) {
     ASSERT_NE(first, nullptr);
     ASSERT_NE(first->dataPage, nullptr);
     EXPECT_FALSE(first->dataPage->visible());
+    EXPECT_EQ(first->dataPage->parent(), page);
     EXPECT_EQ(first->dataPage->boundsRect(), rightOfBar());
-    const int32_t refreshed = first->refreshed;
+    EXPECT_EQ(first->preview, page->preview);
+    const std::string table = home->path() + "t.csv";
+    std::ofstream(table) << "A\n1\n";
+    TrecentLink* recentFiles = r_recentLink::obtain();
+    ASSERT_NE(recentFiles, nullptr);
+    recentFiles->add("database", table);
     open(1);
     open(6);
     EXPECT_EQ(page->dataPanel, first);
     EXPECT_EQ(count<TdataPanel>(), 1);
-    EXPECT_EQ(count<TdataPage>(), 1);
-    EXPECT_EQ(first->refreshed, refreshed + 1) << "the second opening refreshes the menu";
+    int pages = 0;
+    for (int i = 0; i < first->componentCount(); ++i)
+        pages += dynamic_cast<TdataPage*>(first->components(i)) ? 1 : 0;
+    EXPECT_EQ(pages, 1);
+    // The second opening rebuilt the menu: the recent table is offered.
+    const auto& subs = first->find(TdataPanel::cmdEdit)->menu->items;
+    ASSERT_FALSE(subs.empty());
+    EXPECT_EQ(subs.back()->hint, table);
     // The table's events reach the menu.
+    first->command(TdataPanel::cmdEdit, TdataPanel::subRecent, table);
+    ASSERT_EQ(first->ftype, 27);
+    EXPECT_TRUE(first->dataPage->visible());
     first->dataPage->table->onDataChanged(first->dataPage->table);
-    EXPECT_EQ(first->refreshed, refreshed + 2);
+    EXPECT_TRUE(first->find(TdataPanel::cmdUpdate)->bold);
 }
 
 TEST_F(UtilityPageTest, AResizeKeepsTheWorkAreaRightOfTheSideBar) {
