@@ -949,7 +949,7 @@ void TVantorForm::writeTestLayout(TObject* sender) {
                 if (c && c->visible())
                     box(std::string("gazdlg ") + field, *c, c->clientRect());
         }
-    // The expanded latitude or longitude picker's dialog: its degrees, minus box and OK.
+    // The expanded latitude or longitude picker's dialog: its degrees, minus box, OK and angle.
     for (int i = 0; i < plat::ui::screen().formCount(); ++i)
         if (const auto* d = dynamic_cast<const TQVdlg*>(plat::ui::screen().forms(i));
             d && d->visible())
@@ -961,6 +961,8 @@ void TVantorForm::writeTestLayout(TObject* sender) {
                 for (const auto& [field, c] : fields)
                     if (c && c->visible())
                         box(std::string("pickdlg ") + field, *c, c->clientRect());
+                // The angle the picker holds, once the degrees edit has reported what was typed.
+                out << "pickdlg angle=" << picker->fdecdegrees << "\n";
             }
     // The side bar's items by code: their caption rows.
     if (mapPage->sidepanel)

@@ -31,6 +31,7 @@
 #include "data/TgridLists.h"
 #include "data/TmultiDataEntry.h"
 #include "drawman/TCaptionEdit.h"
+#include "drawman/TattributeEdit.h"
 #include "drawman/TdrawMan.h"
 #include "drawman/TgobEdit.h"
 #include "drawman/TtoolPick.h"
@@ -359,6 +360,34 @@ void openList(std::ostream& out, const TcomboBox* combo) {
     }
 }
 
+// The rows of a data entry panel: "<p> field <label>=<value>" ("Various" where the objects
+// differ) for each shown row and "<p> value <label>" for the value box of each row that lies
+// inside the panel; while the panel's editor is open on a row, "<p> entry editing=<label>", the
+// multi-line editor's close cross "<p> entry close" and "<p> entry focused=1" once it has the
+// keyboard.
+void dataRows(std::ostream& out, const std::string& p, const TdataEntry& de) {
+    const TRect inside = de.clientRect();
+    for (const TdataField* f : de.fields) {
+        if (!f || !shown(f))
+            continue;
+        const std::string label = oneLine(f->key);
+        out << p << " field " << label << "="
+            << oneLine(f->showsVarious() ? qv::word("data", "Various") : f->getval()) << "\n";
+        const TRect r = f->boundsRect();
+        if (r.top >= inside.top && r.bottom <= inside.bottom)
+            box(out, p + " value " + label, *f, f->box);
+    }
+    const bool single = de.edit && de.edit->visible();
+    const bool multi = de.memo && de.memo->visible();
+    if (!de.df || (!single && !multi))
+        return;
+    out << p << " entry editing=" << oneLine(de.df->key) << "\n";
+    if (multi)
+        box(out, p + " entry close", *de.memo, de.memo->crossBox);
+    if ((single && de.edit->focused()) || (multi && de.memo->memo && de.memo->memo->focused()))
+        out << p << " entry focused=1\n";
+}
+
 // The selection panel's open section, the Criteria page's menu, invert box, refresh button,
 // count lines and rows with their controls, and the selection's objects by caption.
 void writeCriteria(std::ostream& out, const TselPage2& sel) {
@@ -372,15 +401,17 @@ void writeCriteria(std::ostream& out, const TselPage2& sel) {
             if (const Tgob* g = chosen->slot(i))
                 out << "select object " << i + 1 << "=" << g->fcaption << "\n";
     }
-    // The Selected objects page's record strip and the current record's values by caption.
+    // The Selected objects page's record strip with its buttons, and the current record's rows.
     if (const TselDataPage* dp = sel.dp; dp && dp->dataEntry && shown(dp->dataEntry)) {
-        out << "select record=" << dp->dataEntry->recordText() << "\n";
-        if (const TdataEntry* de = dp->dataEntry->de)
-            for (const TdataField* f : de->fields)
-                if (f && shown(f))
-                    out << "select field " << oneLine(f->key) << "="
-                        << oneLine(f->showsVarious() ? qv::word("data", "Various") : f->getval())
-                        << "\n";
+        const TmultiDataEntry& strip = *dp->dataEntry;
+        out << "select record=" << strip.recordText() << "\n";
+        if (shown(strip.allBut))
+            box(out, "select all", *strip.allBut, strip.allBut->clientRect());
+        for (std::size_t i = 0; i < strip.recordButtons.size(); ++i)
+            if (const Tbutton* b = strip.recordButtons[i]; b && shown(b))
+                box(out, "select record " + std::to_string(i + 1), *b, b->clientRect());
+        if (const TdataEntry* de = strip.de)
+            dataRows(out, "select", *de);
     }
     const TgobSelectPage2* gsp = sel.gsp;
     if (!gsp || !shown(gsp))
@@ -565,6 +596,8 @@ void writeEditor(std::ostream& out, const TmapPage2& page) {
         if (ge->ce->memo->memo && ge->ce->memo->memo->focused())
             out << "editor caption focused=1\n";
     }
+    if (ge->ae && ge->ae->dataEntry && shown(ge->ae))
+        dataRows(out, "editor", *ge->ae->dataEntry);
     if (const TlistBox* list = ge->gse2 && ge->gse2->pp ? ge->gse2->pp->listBox : nullptr;
         list && shown(list)) {
         for (int32_t i = 0; i < list->items().count(); ++i)

@@ -24,6 +24,7 @@
 #include "project/Trecent.h"
 #include "project/r_layers.h"
 #include "storage/Tcolumns.h"
+#include "support/Programs.h"
 #include "view/TbackUpLive.h"
 #include "view/TselectOps.h"
 
@@ -270,13 +271,8 @@ TEST_F(SelPanelTest, ALayerWithAClickActionRunsItWithThePanelHiddenAndAnEmptyCom
     EXPECT_EQ(hides, 1);
 
     panel->setmanual(&pick(queryOf("docs"), {1}));
-    std::string opened;
-    for (int i = 0; i < 100 && opened.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::ifstream in(record);
-        std::getline(in, opened);
-    }
-    EXPECT_EQ(opened, document);
+    const std::string opened = awaitFileText(record);
+    EXPECT_EQ(opened.substr(0, opened.find('\n')), document);
     EXPECT_FALSE(panel->visible());
     EXPECT_TRUE(panel->validObjects);
     EXPECT_EQ(panel->getsel()->count(), 0);

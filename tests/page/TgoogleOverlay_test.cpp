@@ -11,12 +11,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
-#include <thread>
 
 namespace qv::test {
 namespace {
@@ -188,11 +186,7 @@ TEST_F(TgoogleOverlayTest, LaunchStartsTheRegisteredViewerWithThePath) {
     ASSERT_TRUE(g.launch("t", -1.5, 51.2, -1.4, 51.3, 1));
     const std::string target = os->getTempDir() + "Quorvane View.kmz";
     EXPECT_FALSE(slurp(target).empty());
-    // Waits for the viewer's answer; the bound is far above what a loaded machine needs.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (slurp(got).empty() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(slurp(got), target);
+    EXPECT_EQ(awaitFileText(got), target) << "the viewer's answer";
 }
 
 } // namespace

@@ -275,6 +275,36 @@ inline gfx::Bitmap screenshot(const std::string& display, const std::string& kee
     return image;
 }
 
+// The screen once two looks in a row agree, inside `box` when one is given: a paint under way is
+// over. Kept under the test output as `keepAs` when named. The last look when the screen did not
+// settle within the wait.
+inline gfx::Bitmap steadyScreenshot(const std::string& display, const std::string& keepAs = {},
+                                    const TRect* box = nullptr) {
+    auto same = [&](const gfx::Bitmap& a, const gfx::Bitmap& b) {
+        if (a.empty() || b.empty() || a.width() != b.width() || a.height() != b.height())
+            return false;
+        const TRect all{0, 0, a.width(), a.height()};
+        const TRect r = box ? TRect::intersect(*box, all) : all;
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            for (int32_t x = r.left; x < r.right; ++x)
+                if (a.pixel(x, y) != b.pixel(x, y))
+                    return false;
+        return true;
+    };
+    gfx::Bitmap last = screenshot(display);
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        gfx::Bitmap next = screenshot(display);
+        const bool settled = same(last, next);
+        last = std::move(next);
+        if (settled)
+            break;
+    }
+    if (!keepAs.empty() && !last.empty())
+        (void)gfx::saveImage((testOutputDir() / keepAs).string(), last, gfx::ImageFormat::Png);
+    return last;
+}
+
 // Opens the backend on the test's display; fails the test when it cannot.
 inline std::unique_ptr<plat::backend::X11Backend> openBackend(bool sharedMemory = true) {
     std::string error;

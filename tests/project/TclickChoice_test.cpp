@@ -11,10 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <map>
-#include <thread>
 
 namespace qv::test {
 namespace {
@@ -269,11 +267,7 @@ TEST_F(TclickChoiceTest, ProgramsGetTheirArgumentsWholeAndNoShell) {
     const auto cwd = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     click.execute(cmd);
-    std::string out;
-    for (int i = 0; i < 400 && out.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        out = slurp(dir + "out.txt");
-    }
+    const std::string out = awaitFileText(dir + "out.txt");
     std::filesystem::current_path(cwd);
     EXPECT_EQ(out, "a b\nsay \"hi\"\n;touch x\n$(touch\ny)\n`touch\nz`\n");
     for (const char* f : {"x", "y", "z"})

@@ -167,9 +167,8 @@ protected:
                 return layout.mp != before;
             },
             x11::kWaitLimit);
-        std::this_thread::sleep_for(1500ms);
-        layout = Tlayout::read(runHome->layoutFile);
-        return changed;
+        // The layout once the redraw of the new scale and what it left to fire are over.
+        return awaitSettled(runHome->run, runHome->layoutFile, layout) && changed;
     }
     void TearDown() override {
         closeProgram(program, runHome);
@@ -223,7 +222,8 @@ inline void GridLayerX11::addDrawZoomAndClick(
     for (int notch = 0; notch < 20 && layout.mp > 1; ++notch)
         ASSERT_TRUE(wheel(cx + 4, cy + 8, 4)) << "the wheel did not zoom\n" << dump();
     ASSERT_LE(layout.mp, 1) << "the wheel did not zoom in far enough";
-    const plat::gfx::Bitmap in = x11::screenshot(xvfb->display(), scenario.shots + "_zoomed.png");
+    const plat::gfx::Bitmap in =
+        settledScreenshot(xvfb->display(), runHome->run, scenario.shots + "_zoomed.png");
     const TPoint inside = layout.screen(cx + 4, cy + 8);
     const TPoint gap = layout.screen(cx + 4, cy + 18);
     EXPECT_FALSE(isWhite(in.pixel(inside.x, inside.y))) << "the cell is not drawn";
@@ -277,8 +277,9 @@ inline void GridLayerX11::addDrawZoomAndClick(
     for (int notch = 0; notch < 16 && layout.mp < shown.mp * 1.5; ++notch)
         ASSERT_TRUE(wheel(cx, cy, 5)) << "the wheel did not zoom\n" << dump();
     ASSERT_GT(layout.mp, zoomedIn);
-    const auto out = ink(x11::screenshot(xvfb->display(), scenario.shots + "_zoomed_out.png"),
-                         kLeft, kBottom, right, top);
+    const auto out =
+        ink(settledScreenshot(xvfb->display(), runHome->run, scenario.shots + "_zoomed_out.png"),
+            kLeft, kBottom, right, top);
     EXPECT_GT(out.second, out.first / 2) << out.second << " of " << out.first;
 }
 

@@ -6,6 +6,7 @@
 #include "QuorvaneProgram.h"
 #include "foundation/Tview.h"
 #include "foundation/r_types.h"
+#include "platform/gfx/Bitmap.h"
 #include "platform/sys/FileIO.h"
 #include "platform/x11_test_support.h"
 #include "project/Tlivelayer.h"
@@ -248,6 +249,20 @@ inline bool awaitSettled(const std::string& runHome, const std::string& layoutFi
             return pending != layout.values.end() && pending->second == 0;
         },
         timeout);
+}
+
+// The screen once the program's painting is over: the program has settled (when its home
+// `runHome` is given, whose layout file is "layout.txt", as TrunHome makes it) and two looks in a
+// row agree, inside `box` when one is given. Kept under the test output as `keepAs` when named.
+inline plat::gfx::Bitmap settledScreenshot(const std::string& display,
+                                           const std::string& runHome = {},
+                                           const std::string& keepAs = {},
+                                           std::optional<TRect> box = std::nullopt) {
+    if (!runHome.empty()) {
+        Tlayout layout;
+        (void)awaitSettled(runHome, runHome + "layout.txt", layout);
+    }
+    return x11::steadyScreenshot(display, keepAs, box ? &*box : nullptr);
 }
 
 // Saves the project with the view it starts in: centred on 10000, 12500 at 1:25000.

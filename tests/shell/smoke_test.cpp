@@ -482,7 +482,7 @@ TEST(QuorvaneSmoke, AResizeByAnotherClientLeavesNothingBlack) {
             {"windowsize", std::to_string(window), std::to_string(w), std::to_string(h)}));
         ASSERT_TRUE(waitFor([&] { return boxOf(window).w == w && boxOf(window).h == h; }));
         // The repaint may take a while on a loaded machine: wait for a screen with nothing black,
-        // then check that it stays so once the program has settled.
+        // then check that it stays so once the screen has settled.
         const auto sample = [&] {
             return blackPixels(x11::screenshot(xvfb.display(), "quorvane_resized.png"),
                                boxOf(window));
@@ -491,8 +491,7 @@ TEST(QuorvaneSmoke, AResizeByAnotherClientLeavesNothingBlack) {
             const Tsamples t = sample();
             return t.pageBlack == 0 && t.rowBlack * 10 < t.row;
         });
-        std::this_thread::sleep_for(500ms);
-        const Tsamples s = sample();
+        const Tsamples s = blackPixels(x11::steadyScreenshot(xvfb.display()), boxOf(window));
         EXPECT_GT(s.page, 300);
         EXPECT_EQ(s.pageBlack, 0);
         EXPECT_LT(s.rowBlack * 10, s.row) << s.rowBlack << " of " << s.row;

@@ -119,14 +119,12 @@ protected:
     static bool keys(const std::vector<std::string>& strokes) {
         std::vector<std::string> args{"key", "--delay", "60"};
         args.insert(args.end(), strokes.begin(), strokes.end());
-        const bool ok = x11::xdotool(args);
-        std::this_thread::sleep_for(300ms);
-        return ok;
+        return x11::xdotool(args);
     }
     static bool type(const std::string& s) { return x11::xdotool({"type", "--delay", "30", s}); }
-    static void shot(const std::string& name) {
-        std::this_thread::sleep_for(500ms);
-        (void)x11::screenshot(x11::sharedServer().display(), name);
+    // The screen kept as `name` once the program has settled and its paint is over.
+    void shot(const std::string& name) const {
+        (void)settledScreenshot(x11::sharedServer().display(), run(), name);
     }
     // Waits for the file; false (with what the program said) when it did not come.
     bool awaitFile(const std::string& file) {

@@ -129,7 +129,7 @@ protected:
     // Keeps the screenshot under the build folder, and the rectangle of it cut out by
     // ImageMagick.
     void keepShot(const std::string& name, const std::string& key) {
-        const plat::gfx::Bitmap shot = x11::screenshot(xvfb->display(), name + ".png");
+        const plat::gfx::Bitmap shot = x11::steadyScreenshot(xvfb->display(), name + ".png");
         ASSERT_GT(shot.width(), 0);
         const std::optional<TRect> r = await(key);
         ASSERT_TRUE(r);
@@ -197,7 +197,6 @@ TEST_F(LayersOnX11, NewProjectSecondLayerHideDragAndSaveAs) {
     std::this_thread::sleep_for(100ms);
     ASSERT_TRUE(moveTo({top->right - 8, top->top + 6}));
     ASSERT_TRUE(clickKey("quick 2"));
-    std::this_thread::sleep_for(500ms);
     keepShot("quorvane_layers_hidden", "panel 4");
 
     // The bottom row (paths) dragged onto the upper half of the top row: paths on top.
@@ -212,7 +211,6 @@ TEST_F(LayersOnX11, NewProjectSecondLayerHideDragAndSaveAs) {
         std::this_thread::sleep_for(100ms);
     }
     ASSERT_TRUE(x11::xdotool({"mouseup", "1"}));
-    std::this_thread::sleep_for(500ms);
     keepShot("quorvane_layers_dragged", "panel 4");
 
     // "Save project as" with the name typed into the picker.
@@ -228,7 +226,7 @@ TEST_F(LayersOnX11, NewProjectSecondLayerHideDragAndSaveAs) {
     ASSERT_TRUE(std::filesystem::exists(geo))
         << plat::readWholeFile(layoutFile).value_or("") << "\n"
         << plat::readWholeFile(run + "stderr.txt").value_or("");
-    std::this_thread::sleep_for(2s); // the done badge
+    // The done badge holds the program after the save; the shot comes once it is over.
     keepShot("quorvane_project_saved", "panel 1");
 
     // The layers as python reads them: paths on top, roads below and hidden.

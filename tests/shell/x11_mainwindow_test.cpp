@@ -240,29 +240,6 @@ std::string mapStateOfProgram() {
     return info.out.substr(at + 11, info.out.find('\n', at) - at - 11);
 }
 
-// The screen once two looks in a row agree inside the box (the program's paint is over); empty
-// when no screenshot could be taken in the time a wait is given.
-plat::gfx::Bitmap settledScreen(x11::Xvfb& xvfb, const TRect& box) {
-    auto same = [&](const plat::gfx::Bitmap& a, const plat::gfx::Bitmap& b) {
-        for (int32_t y = box.top; y < box.bottom; ++y)
-            for (int32_t x = box.left; x < box.right; ++x)
-                if (a.pixel(x, y) != b.pixel(x, y))
-                    return false;
-        return true;
-    };
-    plat::gfx::Bitmap before;
-    (void)waitFor(
-        [&] {
-            std::this_thread::sleep_for(300ms);
-            plat::gfx::Bitmap next = x11::screenshot(xvfb.display());
-            const bool stable = !before.empty() && !next.empty() && same(before, next);
-            before = std::move(next);
-            return stable;
-        },
-        x11::kWaitLimit);
-    return before;
-}
-
 // Pixels that differ between two screens inside the screen box of a map rectangle (its edges
 // included).
 int32_t changedPixels(const Tlayout& layout, const plat::gfx::Bitmap& before,
@@ -367,8 +344,7 @@ TEST_F(MainWindowX11, TheExitDialogSavesTheProjectOrDiscardsTheWorkingCopies) {
         EXPECT_EQ(layout.boxes.count("exit tempBut"), 0U);
         for (const char* b : {"exit yesbut", "exit noBut", "exit cancelBut"})
             EXPECT_EQ(layout.boxes.count(b), 1U) << b;
-        std::this_thread::sleep_for(300ms);
-        (void)x11::screenshot(xvfb.display(), "quorvane_exit_dialog.png");
+        (void)settledScreenshot(xvfb.display(), runHome.run, "quorvane_exit_dialog.png");
         ASSERT_TRUE(clickAt(layout.centreOf("exit projBut")));
         const std::optional<int> status = program.waitExit(x11::kWaitLimit);
         ASSERT_TRUE(status.has_value()) << "the program did not end after saving";
@@ -823,6 +799,19 @@ std::string projectAround(const std::string& dir, const std::string& name, doubl
     return dir + name + ".geo";
 }
 
+// Waits until the layout shows the key, having the program write it afresh each time it has caught
+// up: a menu or a dialog that is open writes no layout of its own. `layout` is the last read.
+bool awaitShownWhileOpen(const std::string& run, const std::string& layoutFile, Tlayout& layout,
+                         const std::string& key) {
+    return waitFor(
+        [&] {
+            (void)programCaughtUp(run);
+            layout = Tlayout::read(layoutFile);
+            return layout.boxes.count(key) > 0;
+        },
+        x11::kWaitLimit);
+}
+
 // Sends macro text to the first window's automation socket in `folder`. The map view runs at
 // most one full redraw in its interval and drops the rest: each command that redraws is sent once
 // the last redraw's interval is over.
@@ -948,7 +937,8 @@ TEST_F(MainWindowX11, AutomationMessagesRunCommandsAndBadOnesRunNothing) {
         SCOPED_TRACE(b.what);
         EXPECT_EQ(sendRaw(socket, b.bytes), "closed");
     }
-    std::this_thread::sleep_for(500ms);
+    // The window still answers once it has handled what came before, and has not closed.
+    EXPECT_TRUE(programCaughtUp(run)) << "the window stopped answering after bad messages";
     EXPECT_FALSE(program.waitExit(10ms).has_value()) << "a refused message closed the window";
     EXPECT_EQ(statusLine(), second + "   [not saved]");
     ASSERT_TRUE(send("command=load project,filename=\"" + first + "\""));
@@ -1019,7 +1009,8 @@ TEST_F(MainWindowX11, AScriptOverTheAutomationSocketAddsALayerAndAnObject) {
         x11::kWaitLimit))
         << plat::readWholeFile(layoutFile).value_or("");
     // The screen before the batch, once the project's paint is over.
-    const plat::gfx::Bitmap before = settledScreen(xvfb, layout.boxes.at("view"));
+    const plat::gfx::Bitmap before =
+        settledScreenshot(xvfb.display(), run, {}, layout.boxes.at("view"));
     ASSERT_FALSE(before.empty());
 
     // One batch: a layer from the file and a polygon of the live layer north-west of the
@@ -1128,8 +1119,7 @@ TEST_F(MainWindowX11, ShortcutButtonsOverTheMapGoWhereTheySay) {
     std::this_thread::sleep_for(std::chrono::milliseconds(TtoolMan::redrawInterval + 100));
     ASSERT_TRUE(clickAt(layout.centreOf("shortcut 2")));
     EXPECT_TRUE(centredOn(30000, 42000)) << plat::readWholeFile(layoutFile).value_or("");
-    std::this_thread::sleep_for(500ms);
-    (void)x11::screenshot(xvfb.display(), "quorvane_shortcut_harbour.png");
+    (void)settledScreenshot(xvfb.display(), run, "quorvane_shortcut_harbour.png");
     std::this_thread::sleep_for(std::chrono::milliseconds(TtoolMan::redrawInterval + 100));
     ASSERT_TRUE(clickAt(layout.centreOf("shortcut 1")));
     EXPECT_TRUE(centredOn(10000, 12500)) << plat::readWholeFile(layoutFile).value_or("");
@@ -1144,7 +1134,8 @@ TEST_F(MainWindowX11, ShortcutButtonsOverTheMapGoWhereTheySay) {
         ->updateBounds();
     ASSERT_TRUE(r_Dra::SaveDraFile(square, dir + "square.dra"));
     // The screen before the script, once the paint is over.
-    const plat::gfx::Bitmap before = settledScreen(xvfb, layout.boxes.at("view"));
+    const plat::gfx::Bitmap before =
+        settledScreenshot(xvfb.display(), run, {}, layout.boxes.at("view"));
     ASSERT_FALSE(before.empty());
     std::filesystem::remove(layoutFile);
     ASSERT_TRUE(sendBatch(run + "tmp/", "command=add layer,filename=" + dir + "square.dra" +
@@ -1337,20 +1328,8 @@ TEST_F(MainWindowX11, TheGoToDialogCentresOnATypedLatitudeAndLongitude) {
         << plat::readWholeFile(layoutFile).value_or("") << slurp(runHome.run + "stderr.txt");
     ASSERT_TRUE(awaitSettled(runHome.run, layoutFile, layout));
 
-    // Rewrites the layout while a menu or a dialog is open, until the key is in it.
     auto layoutWith = [&](const std::string& key) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!sendBatch(runHome.run + "tmp/", "command=pan up,pan=0,command=redraw"))
-                return false;
-            if (waitFor(
-                    [&] {
-                        layout = Tlayout::read(layoutFile);
-                        return layout.boxes.count(key) > 0;
-                    },
-                    5s))
-                return true;
-        }
-        return false;
+        return awaitShownWhileOpen(runHome.run, layoutFile, layout, key);
     };
     // A picker opened, its degrees typed as decimal degrees and its dialog closed with OK.
     auto pick = [&](const std::string& picker, const std::string& degrees) {
@@ -1359,7 +1338,17 @@ TEST_F(MainWindowX11, TheGoToDialogCentresOnATypedLatitudeAndLongitude) {
         EXPECT_TRUE(clickAt(layout.centreOf("pickdlg degEdit")));
         EXPECT_TRUE(x11::xdotool({"key", "End", "shift+Home", "BackSpace"}));
         EXPECT_TRUE(x11::xdotool({"type", "--delay", "30", degrees}));
-        std::this_thread::sleep_for(900ms); // the degrees edit reports after half a second
+        // The degrees edit reports half a second after the last key: the picker's angle then
+        // has the size typed.
+        const double want = std::atof(degrees.c_str());
+        ASSERT_TRUE(waitFor(
+            [&] {
+                (void)programCaughtUp(runHome.run);
+                layout = Tlayout::read(layoutFile);
+                return std::abs(std::abs(layout.values["pickdlg angle"]) - want) < 1e-9;
+            },
+            x11::kWaitLimit))
+            << plat::readWholeFile(layoutFile).value_or("");
         ASSERT_TRUE(clickAt(layout.centreOf("pickdlg okbut")));
         ASSERT_TRUE(layoutWith("gazdlg okBut"));
     };
@@ -1369,7 +1358,6 @@ TEST_F(MainWindowX11, TheGoToDialogCentresOnATypedLatitudeAndLongitude) {
     const TRect strip = layout.boxes.at("scale");
     (void)x11::xdotool(
         {"mousemove", std::to_string(strip.right - 6), std::to_string(strip.top + 28)});
-    std::this_thread::sleep_for(1200ms);
     ASSERT_TRUE(layoutWith("goto 1")) << plat::readWholeFile(layoutFile).value_or("");
     ASSERT_TRUE(clickAt(layout.centreOf("goto 1")));
     ASSERT_TRUE(layoutWith("gazdlg latEdit")) << "the coordinate dialog did not show";
@@ -1387,8 +1375,7 @@ TEST_F(MainWindowX11, TheGoToDialogCentresOnATypedLatitudeAndLongitude) {
         x11::kWaitLimit))
         << "want " << wantX << " " << wantY << "\n"
         << plat::readWholeFile(layoutFile).value_or("");
-    std::this_thread::sleep_for(500ms);
-    (void)x11::screenshot(xvfb.display(), "quorvane_goto_latlong_moved.png");
+    (void)settledScreenshot(xvfb.display(), runHome.run, "quorvane_goto_latlong_moved.png");
 
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
     if (waitFor(
@@ -1437,20 +1424,8 @@ TEST_F(MainWindowX11, TheGoToMenuMovesToATypedCoordinateAndBackToAGazetteerEntry
         << plat::readWholeFile(layoutFile).value_or("") << slurp(runHome.run + "stderr.txt");
     ASSERT_TRUE(awaitSettled(runHome.run, layoutFile, layout));
 
-    // Rewrites the layout while a menu or the dialog is open, until the key is in it.
     auto layoutWith = [&](const std::string& key) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!sendBatch(runHome.run + "tmp/", "command=pan up,pan=0,command=redraw"))
-                return false;
-            if (waitFor(
-                    [&] {
-                        layout = Tlayout::read(layoutFile);
-                        return layout.boxes.count(key) > 0;
-                    },
-                    5s))
-                return true;
-        }
-        return false;
+        return awaitShownWhileOpen(runHome.run, layoutFile, layout, key);
     };
     // Rests the pointer on the strip's arrow until the go-to menu is open.
     auto openMenu = [&](const std::string& entry) {
@@ -1459,7 +1434,6 @@ TEST_F(MainWindowX11, TheGoToMenuMovesToATypedCoordinateAndBackToAGazetteerEntry
         const TRect strip = layout.boxes.at("scale");
         (void)x11::xdotool(
             {"mousemove", std::to_string(strip.right - 6), std::to_string(strip.top + 28)});
-        std::this_thread::sleep_for(1200ms);
         return layoutWith(entry);
     };
     // Replaces the text of a field of the dialog by typing.
@@ -1467,7 +1441,6 @@ TEST_F(MainWindowX11, TheGoToMenuMovesToATypedCoordinateAndBackToAGazetteerEntry
         EXPECT_TRUE(clickAt(layout.centreOf(field)));
         EXPECT_TRUE(x11::xdotool({"key", "End", "shift+Home", "BackSpace"}));
         EXPECT_TRUE(x11::xdotool({"type", "--delay", "30", text}));
-        std::this_thread::sleep_for(200ms);
     };
     auto centredOn = [&](double x, double y) {
         return waitFor(
@@ -1485,11 +1458,10 @@ TEST_F(MainWindowX11, TheGoToMenuMovesToATypedCoordinateAndBackToAGazetteerEntry
     ASSERT_TRUE(layoutWith("gazdlg yedit")) << "the coordinate dialog did not show";
     typeInto("gazdlg xedit", "20000");
     typeInto("gazdlg yedit", "30000");
-    (void)x11::screenshot(xvfb.display(), "quorvane_goto_coordinate_typed.png");
+    (void)settledScreenshot(xvfb.display(), runHome.run, "quorvane_goto_coordinate_typed.png");
     ASSERT_TRUE(clickAt(layout.centreOf("gazdlg okBut")));
     EXPECT_TRUE(centredOn(20000, 30000)) << plat::readWholeFile(layoutFile).value_or("");
-    std::this_thread::sleep_for(500ms);
-    (void)x11::screenshot(xvfb.display(), "quorvane_goto_coordinate_moved.png");
+    (void)settledScreenshot(xvfb.display(), runHome.run, "quorvane_goto_coordinate_moved.png");
 
     // "add this viewpoint to project gazetteer", named.
     ASSERT_TRUE(openMenu("goto 5"));
@@ -1497,7 +1469,13 @@ TEST_F(MainWindowX11, TheGoToMenuMovesToATypedCoordinateAndBackToAGazetteerEntry
     ASSERT_TRUE(layoutWith("gazdlg edit")) << "the name dialog did not show";
     typeInto("gazdlg edit", "Crossing");
     ASSERT_TRUE(clickAt(layout.centreOf("gazdlg okBut")));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            (void)programCaughtUp(runHome.run);
+            return Tlayout::read(layoutFile).boxes.count("gazdlg okBut") == 0;
+        },
+        x11::kWaitLimit))
+        << "the name dialog did not close";
 
     // Back to the start, then to the entry from the project gazetteer's sub-menu.
     ASSERT_TRUE(openMenu("goto 8"));
@@ -1508,13 +1486,11 @@ TEST_F(MainWindowX11, TheGoToMenuMovesToATypedCoordinateAndBackToAGazetteerEntry
     const TRect add = layout.boxes.at("goto 5");
     (void)x11::xdotool({"mousemove", std::to_string(add.left + 20),
                         std::to_string(add.bottom + add.height() / 2)});
-    std::this_thread::sleep_for(800ms);
     ASSERT_TRUE(layoutWith("goto 20")) << plat::readWholeFile(layoutFile).value_or("");
     (void)x11::screenshot(xvfb.display(), "quorvane_goto_project_gazetteer.png");
     ASSERT_TRUE(clickAt(layout.centreOf("goto 20")));
     EXPECT_TRUE(centredOn(20000, 30000)) << plat::readWholeFile(layoutFile).value_or("");
-    std::this_thread::sleep_for(500ms);
-    (void)x11::screenshot(xvfb.display(), "quorvane_goto_gazetteer_entry.png");
+    (void)settledScreenshot(xvfb.display(), runHome.run, "quorvane_goto_gazetteer_entry.png");
 
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
     const bool asked = waitFor(

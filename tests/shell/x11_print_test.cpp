@@ -80,8 +80,7 @@ TEST_F(PrintX11, QuickPrintOfTheMapLandsAsOneJob) {
     }
     ASSERT_TRUE(clickKey("quick 1000"));
     ASSERT_TRUE(awaitBox(lf, "dlg ok").has_value()) << plat::readWholeFile(lf).value_or("");
-    std::this_thread::sleep_for(500ms);
-    (void)x11::screenshot(xvfb.display(), "quorvane_quick_print_size.png");
+    (void)settledScreenshot(xvfb.display(), runHome.run, "quorvane_quick_print_size.png");
     ASSERT_TRUE(clickKey("dlg ok"));
 
     const std::vector<std::string> jobs = cups.waitJobs("qa4", 1);

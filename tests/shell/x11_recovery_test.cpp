@@ -49,8 +49,8 @@ protected:
                 },
                 x11::kWaitLimit))
             return {};
-        std::this_thread::sleep_for(300ms); // the box paints after it is laid out
-        (void)x11::screenshot(xvfb.display(), shot);
+        // The box paints after it is laid out.
+        (void)settledScreenshot(xvfb.display(), {}, shot);
         EXPECT_TRUE(clickAt(layout.centreOf("message ok")));
         EXPECT_TRUE(waitFor([&] { return messageText(layoutFile).empty(); }, x11::kWaitLimit))
             << "the message box stayed";
@@ -153,8 +153,8 @@ TEST_F(RecoveryX11, ALineSurvivesTwoKillsComesBackUnsavedAndTheCloseAsks) {
     const std::optional<TRect> save = awaitBox(layoutFile, "exit projBut");
     ASSERT_TRUE(save.has_value()) << "the exit dialog did not show\n"
                                   << plat::readWholeFile(layoutFile).value_or("");
-    std::this_thread::sleep_for(300ms); // the dialog paints after it is laid out
-    (void)x11::screenshot(xvfb.display(), "quorvane_recovered_exit_dialog.png");
+    // The dialog paints after it is laid out.
+    (void)settledScreenshot(xvfb.display(), runHome.run, "quorvane_recovered_exit_dialog.png");
     ASSERT_TRUE(clickAt({(save->left + save->right) / 2, (save->top + save->bottom) / 2}));
     const std::optional<int> status = program->waitExit(x11::kWaitLimit);
     ASSERT_TRUE(status.has_value()) << "the program did not end after saving";

@@ -49,10 +49,11 @@ protected:
                       << plat::readWholeFile(layoutFile).value_or("");
         return std::nullopt;
     }
-    // Drags the select tool's box over the first two squares of the live layer.
-    static bool boxFirstTwoSquares(const Tlayout& layout) {
+    // Drags the select tool's box from left of square A to the map's x `toX` (12200 takes in A and
+    // B, 14200 all three squares of the live layer).
+    static bool boxSquares(const Tlayout& layout, double toX = 12200) {
         const TPoint from = layout.screen(8800, 13300);
-        const TPoint to = layout.screen(12200, 11700);
+        const TPoint to = layout.screen(toX, 11700);
         const TPoint mid{(from.x + to.x) / 2, (from.y + to.y) / 2};
         return x11::xdotool({"mousemove", std::to_string(from.x), std::to_string(from.y)}) &&
                x11::xdotool({"mousedown", "1"}) &&
@@ -107,8 +108,8 @@ protected:
     }
     // Starts the program on squaresProject() and waits until its live layer is drawn; false
     // when it was not. The project's folder is `squares`, the program's layout file `lf`.
-    bool startOnSquares(Tlayout& layout) {
-        squares = squaresProject();
+    bool startOnSquares(Tlayout& layout, bool withOwners = false) {
+        squares = squaresProject(withOwners);
         runHome_ = std::make_unique<TrunHome>(home->path());
         lf = runHome_->layoutFile;
         running = std::make_unique<Program>(runHome_->run + "stderr.txt", true,
@@ -127,22 +128,54 @@ protected:
         return r && clickAt({(r->left + r->right) / 2, (r->top + r->bottom) / 2});
     }
     // A live layer of three 1 km squares side by side, captions A, B and C, saved as a project.
-    std::string squaresProject() {
+    // With owners, the squares also have the ids 101 to 103 and an "owner" attribute (kOwners),
+    // and the view takes in all three.
+    std::string squaresProject(bool withOwners = false) {
         const std::string dir = home->path() + "maps/";
         std::filesystem::create_directories(dir);
         Tproject p(nullptr, nullptr);
+        if (withOwners) {
+            EXPECT_EQ(p.live->fg->addColumn("owner", "", 1), 0);
+        }
         const char* captions[] = {"A", "B", "C"};
         int k = 0;
         for (const double x : {9000.0, 11000.0, 13000.0}) {
             Tgob* g = p.live->fg->add(
                 6, Txyvalues{
                        {x, 12000}, {x + 1000, 12000}, {x + 1000, 13000}, {x, 13000}, {x, 12000}});
+            if (withOwners) {
+                g->fid = std::to_string(101 + k);
+                g->setcol(0, kOwners[k]);
+            }
             g->fcaption = captions[k++];
             g->updateBounds();
         }
-        EXPECT_TRUE(saveInView(p, dir + "p.geo"));
+        EXPECT_TRUE(withOwners ? saveInView(p, dir + "p.geo", 11500, 12500, 30000)
+                               : saveInView(p, dir + "p.geo"));
         return dir;
     }
+    // The live layer of the project as the drawing reader reads it.
+    bool readLive(TgobArray& live, const std::string& copyName) const {
+        const std::string copy = home->path() + copyName;
+        std::filesystem::copy_file(squares + "p.livelayer", copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        return r_Dra::ReadDra(live, copy);
+    }
+    // F1 saves the project; true once the project file was written again and the program has
+    // finished the save. No text box may have the keyboard (function keys are its own then).
+    bool saveWithF1() {
+        const auto geoTime = std::filesystem::last_write_time(squares + "p.geo");
+        if (!programCaughtUp(runHome_->run) || !x11::xdotool({"key", "F1"}))
+            return false;
+        if (!waitFor([&] { return std::filesystem::last_write_time(squares + "p.geo") != geoTime; },
+                     x11::kWaitLimit)) {
+            ADD_FAILURE() << "F1 did not save the project";
+            return false;
+        }
+        return programCaughtUp(runHome_->run);
+    }
+
+    static constexpr const char* kOwners[] = {"Ash", "Birch", "Cedar"};
 
     std::unique_ptr<TrunHome> runHome_;
     std::unique_ptr<Program> running;
@@ -189,7 +222,7 @@ TEST_F(SelectionX11, TheSelectToolFillsThePanelAndTheHoverPanelStandsInWhileNoth
 
     // A box over the first two squares: the grey record strip of two records shows, the shown
     // record's button light red.
-    ASSERT_TRUE(boxFirstTwoSquares(layout));
+    ASSERT_TRUE(boxSquares(layout));
     const TRect panelTop{side.left, side.top, side.left + 280, side.top + 120};
     int red = 0;
     int grey = 0;
@@ -243,7 +276,7 @@ TEST_F(SelectionX11, TheSelectionIsShiftedThroughTheActionsAndItsAttributesExpor
     ASSERT_TRUE(clickAt(layout.centreOf("tool 21")));
 
     // The select tool boxes the first two squares.
-    ASSERT_TRUE(boxFirstTwoSquares(layout));
+    ASSERT_TRUE(boxSquares(layout));
 
     // Actions, "transform", "shift coordinates": 100 east.
     // The pick opens the selected objects' section first; then the Actions section opens.
@@ -379,7 +412,7 @@ TEST_F(SelectionX11, ACriterionNarrowsTheBoxedSquaresAndInvertKeepsTheRest) {
         return false;
     };
     ASSERT_TRUE(clickAt(layout.centreOf("tool 21")));
-    ASSERT_TRUE(boxFirstTwoSquares(layout));
+    ASSERT_TRUE(boxSquares(layout));
     ASSERT_TRUE(awaitText(lf, "select objects", "2"));
     EXPECT_EQ(selected(lf), "A|B");
 
@@ -441,13 +474,77 @@ TEST_F(SelectionX11, ACriterionNarrowsTheBoxedSquaresAndInvertKeepsTheRest) {
             return text(lf, "select hover") == "1";
         },
         x11::kWaitLimit);
-    std::this_thread::sleep_for(300ms);
-    (void)x11::screenshot(xvfb.display(), "quorvane_selection_criteria_hover.png");
+    (void)settledScreenshot(xvfb.display(), runHome_->run, "quorvane_selection_criteria_hover.png");
     EXPECT_TRUE(hovering) << plat::readWholeFile(lf).value_or("");
 
     layout = Tlayout::read(lf);
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
     (void)running->waitExit(10s);
+}
+
+// The select tool boxes all three squares; the Selected objects page shows the first, and "All"
+// shows the three at once with "Various" where they differ. A caption typed into the caption row
+// is written to all three; record 2 then shows its own id and owner under the new caption. The
+// project saved with F1 holds the three captions in its live layer.
+TEST_F(SelectionX11, TheDataPageShowsVariousAndWritesOneCaptionToAllThree) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    Tlayout layout;
+    ASSERT_TRUE(startOnSquares(layout, true)) << plat::readWholeFile(lf).value_or("");
+    ASSERT_TRUE(clickAt(layout.centreOf("tool 21")));
+    ASSERT_TRUE(layout.boxes.at("view").contains(layout.screen(14200, 11700)))
+        << "square C is not in view";
+    ASSERT_TRUE(boxSquares(layout, 14200));
+    ASSERT_TRUE(awaitText(lf, "select objects", "3"));
+    ASSERT_TRUE(awaitText(lf, "select record", "1 of 3"));
+    EXPECT_EQ(text(lf, "select field caption"), "A");
+    EXPECT_EQ(text(lf, "select field owner"), "Ash");
+
+    // "All": the three at once, "Various" where they differ.
+    ASSERT_TRUE(clickKey(lf, "select all"));
+    ASSERT_TRUE(awaitText(lf, "select record", "All 3"));
+    for (const char* row : {"caption", "id", "owner"})
+        EXPECT_TRUE(awaitText(lf, std::string("select field ") + row, "Various")) << row;
+    EXPECT_EQ(text(lf, "select field hectares"), "100.00") << "the same area is no Various";
+    (void)settledScreenshot(xvfb.display(), runHome_->run, "quorvane_data_page_various.png");
+
+    // A caption typed into the caption row's editor, closed with its cross: all three take it.
+    ASSERT_TRUE(clickKey(lf, "select value caption"));
+    ASSERT_TRUE(awaitText(lf, "select entry editing", "caption"));
+    ASSERT_TRUE(awaitText(lf, "select entry focused", "1"));
+    ASSERT_TRUE(x11::xdotool({"type", "--delay", "30", "Meadow"}));
+    (void)settledScreenshot(xvfb.display(), runHome_->run, "quorvane_data_page_typed.png");
+    ASSERT_TRUE(clickKey(lf, "select entry close"));
+    ASSERT_TRUE(awaitText(lf, "select field caption", "Meadow"));
+    EXPECT_TRUE(awaitText(lf, "select entry editing", ""));
+    EXPECT_EQ(selected(lf), "Meadow|Meadow|Meadow");
+    EXPECT_EQ(text(lf, "select field owner"), "Various") << "only the caption was written";
+
+    // Record 2: its own id and owner, and the caption written to all.
+    ASSERT_TRUE(clickKey(lf, "select record 2"));
+    ASSERT_TRUE(awaitText(lf, "select record", "2 of 3"));
+    EXPECT_EQ(text(lf, "select field caption"), "Meadow");
+    EXPECT_EQ(text(lf, "select field id"), "102");
+    EXPECT_EQ(text(lf, "select field owner"), "Birch");
+    (void)settledScreenshot(xvfb.display(), runHome_->run, "quorvane_data_page_record_2.png");
+
+    // Saved, the live layer holds the three captions.
+    ASSERT_TRUE(saveWithF1());
+    {
+        TgobArray live;
+        ASSERT_TRUE(readLive(live, "captions.dra"));
+        ASSERT_EQ(live.getcount(), 3);
+        for (int32_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(live.getItem(i)->fcaption, "Meadow");
+            EXPECT_EQ(live.getItem(i)->fid, std::to_string(101 + i));
+            EXPECT_EQ(live.getItem(i)->getcol(0), kOwners[i]);
+        }
+    }
+
+    layout = Tlayout::read(lf);
+    ASSERT_TRUE(clickAt(layout.centreOf("close")));
+    (void)running->waitExit(x11::kWaitLimit);
 }
 
 } // namespace

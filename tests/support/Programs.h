@@ -15,5 +15,8 @@ namespace qv::test {
 [[nodiscard]] bool onPath(const std::string& program);
 // The whole file, or an empty text.
 [[nodiscard]] std::string slurp(const std::string& path);
+// The whole file once it holds something, as a program started by the test writes it; an empty
+// text when nothing came within the bound, which is far above what a loaded machine needs.
+[[nodiscard]] std::string awaitFileText(const std::string& path, int seconds = 120);
 
 } // namespace qv::test
