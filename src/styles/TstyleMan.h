@@ -14,6 +14,12 @@ namespace qv {
 namespace r_style {
 class Tstyledef;
 }
+namespace plat::gfx {
+class Canvas;
+}
+namespace plat::ui {
+class TControl;
+}
 
 // The manager of the older style model: the defaults new style records start from, the current
 // drawing settings, the fill-type and line-type lists, its colour reading and colour names, and
@@ -224,6 +230,10 @@ public:
     [[nodiscard]] static std::string FromMetric(double millimetres);
     [[nodiscard]] static std::string worldUnitStr();
     [[nodiscard]] static std::string UnitStr(bool sizeOnTheGround);
+    // The caption (a word of the group "styles") left of the edit and the unit of its size
+    // (UnitStr) right of it, drawn on the canvas by the font registry; nothing without one.
+    static void SizeCaption(plat::gfx::Canvas& canvas, const plat::ui::TControl* edit,
+                            const std::string& caption, bool sizeOnGround);
 
     // ---- property keys: dotted paths whose first component names the record ("fill", "line",
     // "symbol", "caption", "text"; none for the definition's own keys)
