@@ -26,6 +26,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/ListBox.h"
+#include "styles/TstyleMan.h"
 
 #include <algorithm>
 #include <array>
@@ -48,6 +49,14 @@ constexpr TColor kValid = 0xFF0000;
 constexpr TColor kInvalid = 0x000080;
 constexpr int32_t kColourFileType = 130;
 const char* const kSection = "unnamed colour";
+// The list row of the colour last taken from the map; the user's colours carry their index.
+constexpr int32_t kMapColourId = -2;
+
+// The colour last taken from the map, offered at intensity 100; -1 when there is none (or no
+// style manager to hold one).
+TColor mapColour() {
+    return styleman && styleman->lastcolour >= 0 ? styleman->lastcolour : -1;
+}
 
 int32_t gp(double v) {
     return os ? os->gp(v) : plat::round32(v);
@@ -228,7 +237,7 @@ TcolourPick::TcolourPick(plat::ui::TComponent* aowner)
 
     seterr("f");
     baseHeight_ = gp(228);
-    if (colourLibrary && colourLibrary->getcount() > 0) {
+    if (mapColour() >= 0 || (colourLibrary && colourLibrary->getcount() > 0)) {
         fillList();
     } else {
         setHeight(baseHeight_ + gp(24));
@@ -452,8 +461,6 @@ void TcolourPick::fileSaved(plat::TObject* /*sender*/) {
 // ---- the user colour list
 
 void TcolourPick::fillList() {
-    if (!colourLibrary)
-        return;
     if (!list) {
         list = new TlistBox(this);
         list->hideFocusRect = true;
@@ -461,7 +468,9 @@ void TcolourPick::fillList() {
         list->onClick = {this, &TcolourPick::dochange};
     }
     list->items().clear();
-    const int32_t n = colourLibrary->getcount();
+    if (mapColour() >= 0)
+        list->add(word("styles", "last colour taken from the map"), kMapColourId);
+    const int32_t n = colourLibrary ? colourLibrary->getcount() : 0;
     for (int32_t i = 0; i < n; ++i)
         list->add(colourLibrary->getname(i), i);
     listHeight();
@@ -479,15 +488,21 @@ void TcolourPick::drawItem(plat::ui::TWinControl* /*control*/, int32_t index, TR
     c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
     c.brush().setColor(kWhite);
     c.fillRect(rect);
-    if (!colourLibrary)
+    const int32_t id = list->getID(index);
+    TColor swatch = -1;
+    if (id == kMapColourId)
+        swatch = mapColour();
+    else if (colourLibrary && id >= 0 && id < colourLibrary->getcount())
+        swatch = colourLibrary->colourI(id);
+    if (swatch < 0)
         return;
-    c.brush().setColor(colourLibrary->colourI(index));
+    c.brush().setColor(swatch);
     c.fillRect(TRect{rect.left + 1, rect.top + 1, rect.left + gp(40) - 1, rect.bottom - 1});
     c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
     c.font().setColor(0);
     if (fontman)
         fontman->VCentredText(c, rect.left + gp(40) + 4, (rect.top + rect.bottom) / 2,
-                              colourLibrary->getname(index));
+                              list->items()[index]);
     c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
 }
 
@@ -512,8 +527,12 @@ void TcolourPick::dochange(plat::TObject* sender) {
         setNoColour(noColourBox->checked());
     } else if (list && sender == list) {
         const int32_t i = list->itemIndex();
-        if (i >= 0 && colourLibrary) {
-            const uint32_t packed = colourLibrary->getcolour(i);
+        const int32_t id = i >= 0 ? list->getID(i) : -1;
+        if (id == kMapColourId && mapColour() >= 0) {
+            setintensity(100);
+            setcolour(mapColour());
+        } else if (colourLibrary && id >= 0 && id < colourLibrary->getcount()) {
+            const uint32_t packed = colourLibrary->getcolour(id);
             setintensity(static_cast<int32_t>(packed >> 24));
             setcolour(static_cast<TColor>(packed & 0xFFFFFF));
         }

@@ -23,7 +23,8 @@ class TsaveFileButton;
 // The colour picker: a panel of 560 x 228 design pixels, run in a base dialog, with a palette of
 // 25 x 5 cells (fadable towards white and towards black), red, green, blue and intensity sliders,
 // RGB and hexadecimal entries, lighter and darker steps, the selected and the previous colour,
-// the user's named colours and the colour files.
+// the user's named colours (led by the colour last taken from the map, when the style manager
+// holds one) and the colour files.
 //
 // Colour values are 0x00BBGGRR, -1 for no colour. The intensity (0 to 100) lays the colour over
 // white: the visible colour is white faded towards the colour by the intensity. The packed form

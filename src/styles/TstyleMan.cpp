@@ -4,7 +4,14 @@
 #include "foundation/r_base.h"
 #include "foundation/r_colour.h"
 #include "platform/base/DelphiMath.h"
+#include "styles/legacy/TFillData.h"
+#include "styles/legacy/TFontData.h"
+#include "styles/legacy/TLineData.h"
+#include "styles/legacy/TSymbolData.h"
+#include "styles/legacy/TarrowData.h"
 #include "styles/legacy/Tstyledef.h"
+#include "styles/legacy/Tsymbol.h"
+#include "styles/legacy/TsymbolMan.h"
 
 #include <cctype>
 #include <cmath>
@@ -19,7 +26,16 @@ TstyleMan::TstyleMan() {
     // their own.
     styleman = this;
     defStyleDef = std::make_unique<r_style::Tstyledef>();
-    fstyleDef = defStyleDef.get();
+    r_style::Tstyledef* sd = defStyleDef.get();
+    defLine = std::make_unique<r_style::TLineData>(sd);
+    defBlankLine = std::make_unique<r_style::TLineData>(sd);
+    defBlankLine->linetype = 19;
+    defFill = std::make_unique<r_style::TFillData>(sd);
+    defSymbol = std::make_unique<r_style::TSymbolData>(sd);
+    defFont = std::make_unique<r_style::TFontData>(sd);
+    defArrow = std::make_unique<r_style::TarrowData>(sd);
+    fstyleDef = sd;
+    fsym = std::make_unique<r_style::Tsymbol>();
     for (int32_t code = 0; code <= 15; ++code) {
         const std::string name = FillName(code);
         if (!name.empty())
@@ -32,9 +48,25 @@ TstyleMan::TstyleMan() {
         if (name != lineName(19))
             flineTypes.setTag(flineTypes.add(name), code);
     }
+    // The renderers and the style-set manager are not built yet; the
+    // manager makes them here, in that order, once they are.
+    basicStyle = std::make_unique<r_style::Tstyledef>();
 }
 
 TstyleMan::~TstyleMan() {
+    // The order the owned objects go in: what reads the default definition before it.
+    basicStyle.reset();
+    basicstyles.clear();
+    fsym.reset();
+    fsymbolMan.reset();
+    defFill.reset();
+    defLine.reset();
+    defBlankLine.reset();
+    defFont.reset();
+    defArrow.reset();
+    defSymbol.reset();
+    fstyleDef = nullptr;
+    defStyleDef.reset();
     if (styleman == this)
         styleman = nullptr;
 }
@@ -51,6 +83,12 @@ TstyleMan& TstyleMan::ensure() {
         };
     }
     return *styleman;
+}
+
+r_style::TsymbolMan& TstyleMan::symbolMan() {
+    if (!fsymbolMan)
+        fsymbolMan = std::make_unique<r_style::TsymbolMan>();
+    return *fsymbolMan;
 }
 
 void TstyleMan::setStyleDef(r_style::Tstyledef* def) {

@@ -12,7 +12,20 @@
 namespace qv {
 
 namespace r_style {
+class TFillData;
+class TFontData;
+class TLineData;
+class TSymbolData;
+class TarrowData;
 class Tstyledef;
+class Tsymbol;
+class TsymbolMan;
+} // namespace r_style
+namespace plat::gfx {
+class Canvas;
+}
+namespace plat::ui {
+class TControl;
 }
 
 // The manager of the older style model: the defaults new style records start from, the current
@@ -29,6 +42,8 @@ public:
 
     // Makes itself `styleman` before anything else, so that what it makes finds it there.
     TstyleMan();
+    TstyleMan(const TstyleMan&) = delete;
+    TstyleMan& operator=(const TstyleMan&) = delete;
     // Leaves `styleman` empty when it was this manager.
     ~TstyleMan() override;
 
@@ -82,6 +97,21 @@ public:
     bool grayscale = false;
     // The last colour taken from the map, -1 for none; nothing sets it.
     TColor lastcolour = -1;
+
+    // ---- the default records, bound to the default definition (the blank line's type is
+    // "none"), and the definition and list of the basic styles
+    std::unique_ptr<r_style::TLineData> defLine;
+    std::unique_ptr<r_style::TLineData> defBlankLine;
+    std::unique_ptr<r_style::TFillData> defFill;
+    std::unique_ptr<r_style::TSymbolData> defSymbol;
+    std::unique_ptr<r_style::TFontData> defFont;
+    std::unique_ptr<r_style::TarrowData> defArrow;
+    std::unique_ptr<r_style::Tstyledef> basicStyle;
+    plat::TStringList basicstyles;
+    // The working symbol of the symbol lookup.
+    std::unique_ptr<r_style::Tsymbol> fsym;
+    // The symbol library, made (with the basic symbols) on first use.
+    r_style::TsymbolMan& symbolMan();
 
     // ---- style definitions, type lists, sizes and progress
 
@@ -224,6 +254,10 @@ public:
     [[nodiscard]] static std::string FromMetric(double millimetres);
     [[nodiscard]] static std::string worldUnitStr();
     [[nodiscard]] static std::string UnitStr(bool sizeOnTheGround);
+    // The caption (a word of the group "styles") left of the edit and the unit of its size
+    // (UnitStr) right of it, drawn on the canvas by the font registry; nothing without one.
+    static void SizeCaption(plat::gfx::Canvas& canvas, const plat::ui::TControl* edit,
+                            const std::string& caption, bool sizeOnGround);
 
     // ---- property keys: dotted paths whose first component names the record ("fill", "line",
     // "symbol", "caption", "text"; none for the definition's own keys)
@@ -254,6 +288,7 @@ private:
     [[nodiscard]] std::string lineDefault(std::string_view rest, std::string_view lineType) const;
 
     std::unique_ptr<r_style::Tstyledef> defStyleDef;
+    std::unique_ptr<r_style::TsymbolMan> fsymbolMan;
     r_style::Tstyledef* fstyleDef = nullptr; // not owned unless it is defStyleDef
     plat::TStringList ffillTypes;
     plat::TStringList flineTypes;

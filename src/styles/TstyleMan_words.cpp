@@ -2,8 +2,10 @@
 
 #include "styles/TstyleMan.h"
 
+#include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
 #include "foundation/Tunits.h"
+#include "foundation/r_Font.h"
 #include "foundation/r_base.h"
 #include "platform/base/Utf8.h"
 
@@ -542,6 +544,14 @@ std::string TstyleMan::worldUnitStr() {
 
 std::string TstyleMan::UnitStr(bool sizeOnTheGround) {
     return unitName(sizeOnTheGround ? groundUnit() : paperUnit());
+}
+
+void TstyleMan::SizeCaption(plat::gfx::Canvas& canvas, const plat::ui::TControl* edit,
+                            const std::string& caption, bool sizeOnGround) {
+    if (!fontman)
+        return;
+    fontman->CaptionL(canvas, edit, word("styles", caption));
+    fontman->CaptionR(canvas, edit, UnitStr(sizeOnGround));
 }
 
 } // namespace qv

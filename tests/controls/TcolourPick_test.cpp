@@ -552,5 +552,63 @@ TEST_F(TcolourPickTest, HandEditedUserColourKeepsItsIntensityInRange) {
     r_colour::finalization();
 }
 
+// The colour last taken from the map is offered as the first row of the list, at intensity 100,
+// beside the user's colours; without one (-1, all the running program ever holds) the picker
+// looks as it did.
+TEST_F(TcolourPickTest, OffersTheColourLastTakenFromTheMap) {
+    TstyleMan& sm = TstyleMan::ensure();
+    const TColor kept = sm.lastcolour;
+    struct Row {
+        const char* name;
+        TColor last;
+        bool withLibrary;
+    };
+    const Row rows[] = {{"map colour alone", 0x3366AA, false},
+                        {"map colour before the user's", 0x3366AA, true},
+                        {"black is a colour", 0, false},
+                        {"none", -1, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.withLibrary) {
+            os->setconfig(home->path());
+            colourLibrary = new TcolourLibrary();
+            colourLibrary->add("brick", 0x2040B0, 60);
+        }
+        const int32_t userRows = colourLibrary ? colourLibrary->getcount() : 0;
+        sm.lastcolour = r.last;
+        TcolourPick* p = onForm();
+        if (r.last < 0) {
+            EXPECT_EQ(p->list, nullptr);
+            EXPECT_EQ(p->height(), os->gp(228 + 24));
+        } else {
+            ASSERT_NE(p->list, nullptr);
+            ASSERT_EQ(p->list->count(), userRows + 1);
+            EXPECT_EQ(p->list->items()[0], "last colour taken from the map");
+            // Its swatch shows the colour itself.
+            p->list->setTopIndex(0);
+            p->repaint();
+            app->processMessages();
+            const TRect row = p->list->itemRect(0);
+            const TPoint at = p->list->clientToScreen({row.left + 10, (row.top + row.bottom) / 2});
+            const TPoint origin = form->clientToScreen({0, 0});
+            EXPECT_EQ(shot().pixel(at.x - origin.x, at.y - origin.y), r.last);
+            p->setintensity(40);
+            p->setcolour(0x00FF00);
+            clickAt(*p->list, 60, row.top + 3);
+            EXPECT_EQ(p->fcolour, r.last);
+            EXPECT_EQ(p->fintensity, 100);
+            if (r.withLibrary) {
+                // The user's own colours still answer for their rows.
+                clickAt(*p->list, 60, p->list->itemRect(userRows).top + 3);
+                EXPECT_EQ(p->fcolour, 0x2040B0);
+                EXPECT_EQ(p->fintensity, 60);
+            }
+        }
+        delete p;
+        r_colour::finalization();
+    }
+    sm.lastcolour = kept;
+}
+
 } // namespace
 } // namespace qv::test::TcolourPick_test

@@ -2,14 +2,20 @@
 #include "styles/TstyleMan.h"
 
 #include "foundation/Tos.h"
+#include "foundation/Tunits.h"
 #include "foundation/r_Font.h"
 #include "foundation/r_base.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/DC.h"
 #include "platform/sys/TStringList.h"
+#include "platform/ui/Control.h"
 #include "styles/legacy/Tstyledef.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -315,6 +321,78 @@ TEST_F(TstyleManObject, ShutdownFreesTheManagerBeforeTheFontRegistry) {
     EXPECT_EQ(fontman, nullptr);
     EXPECT_EQ(TstyleMan::ensure().lastcolour, -1);
     EXPECT_NE(styleman, nullptr);
+}
+
+// A size edit's caption lies left of the edit and its unit right of it, the edit's own area left
+// untouched; the unit follows the size's kind, and a hidden edit has neither.
+TEST_F(TstyleManObject, SizeCaptionFlanksTheEdit) {
+    ASSERT_NE(units, nullptr);
+    const int32_t ground = units->LinearUnits;
+    const int32_t paper = units->PaperUnits;
+    units->LinearUnits = 53; // feet
+    units->PaperUnits = 55;  // points
+    plat::ui::TControl edit(nullptr);
+    edit.setBounds(120, 30, 60, 20);
+    const TRect box = edit.boundsRect();
+    struct Drawn {
+        TRect left, inside, right;
+        plat::gfx::Bitmap picture;
+    };
+    auto draw = [&](bool onGround) {
+        plat::gfx::Bitmap bm(320, 80, plat::gfx::PixelFormat::Bgr24);
+        bm.fillBytes(0xFF);
+        plat::gfx::DC dc(&bm);
+        plat::gfx::Canvas cv(&dc);
+        cv.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+        cv.font().setName("Arial");
+        cv.font().setSize(10);
+        TstyleMan::SizeCaption(cv, &edit, "width", onGround);
+        // The box of the ink between two columns.
+        auto ink = [&](int32_t x0, int32_t x1) {
+            TRect r{x1, bm.height(), x0, 0};
+            for (int32_t y = 0; y < bm.height(); ++y)
+                for (int32_t x = x0; x < x1; ++x)
+                    if (bm.pixel(x, y) != 0xFFFFFF)
+                        r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x + 1),
+                             std::max(r.bottom, y + 1)};
+            return r.isEmpty() ? TRect{} : r;
+        };
+        return Drawn{ink(0, box.left), ink(box.left, box.right), ink(box.right, bm.width()), bm};
+    };
+    for (bool onGround : {false, true}) {
+        SCOPED_TRACE(onGround ? "on the ground" : "on paper");
+        const Drawn d = draw(onGround);
+        EXPECT_FALSE(d.left.isEmpty());
+        EXPECT_TRUE(d.inside.isEmpty());
+        EXPECT_FALSE(d.right.isEmpty());
+        // Both sit on the edit's row, close to it.
+        for (const TRect& r : {d.left, d.right}) {
+            EXPECT_GE(r.top, box.top - 10);
+            EXPECT_LE(r.bottom, box.bottom + 10);
+        }
+        EXPECT_GT(d.left.right, box.left - 20);
+        EXPECT_LT(d.right.left, box.right + 20);
+    }
+    // The unit differs ("ft" against "pt") while the caption stays.
+    const Drawn paperSize = draw(false);
+    const Drawn groundSize = draw(true);
+    auto same = [&](int32_t x0, int32_t x1) {
+        for (int32_t y = 0; y < paperSize.picture.height(); ++y)
+            for (int32_t x = x0; x < x1; ++x)
+                if (paperSize.picture.pixel(x, y) != groundSize.picture.pixel(x, y))
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE(same(0, box.left));
+    EXPECT_FALSE(same(box.right, paperSize.picture.width()));
+    ASSERT_NE(units->shortUnitName(53), units->shortUnitName(55));
+
+    edit.setVisible(false);
+    const Drawn hidden = draw(true);
+    EXPECT_TRUE(hidden.left.isEmpty());
+    EXPECT_TRUE(hidden.right.isEmpty());
+    units->LinearUnits = ground;
+    units->PaperUnits = paper;
 }
 
 } // namespace

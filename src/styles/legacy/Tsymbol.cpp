@@ -1,0 +1,197 @@
+#include "styles/legacy/Tsymbol.h"
+
+#include "foundation/Tos.h"
+#include "styles/TstyleMan.h"
+#include "styles/legacy/Telement.h"
+
+#include <algorithm>
+
+namespace qv::r_style {
+
+namespace {
+
+// The lines of a text, split at CR, LF or CR LF; empty lines dropped.
+std::vector<std::string_view> linesOf(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find_first_of("\r\n");
+        if (end != 0)
+            lines.push_back(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    return lines;
+}
+
+bool isElementKey(std::string_view key) {
+    return key.substr(0, 7) == "element";
+}
+
+} // namespace
+
+Tsymbol::Tsymbol() = default;
+
+Tsymbol::~Tsymbol() = default;
+
+void Tsymbol::clear() {
+    elements.clear();
+    colour = -1;
+    description.clear();
+    fontname.clear();
+    transparent = true;
+    bold = false;
+    italic = false;
+    bm = nullptr;
+}
+
+int32_t Tsymbol::add() {
+    auto e = std::make_unique<Telement>();
+    e->parent = this;
+    e->index = count();
+    elements.push_back(std::move(e));
+    return count() - 1;
+}
+
+int32_t Tsymbol::duplicate(const Telement& ele) {
+    const int32_t i = add();
+    elements[static_cast<std::size_t>(i)]->assign(ele);
+    return i;
+}
+
+void Tsymbol::deleteElement(int32_t index) {
+    if (index < 0 || index >= count())
+        return;
+    elements.erase(elements.begin() + index);
+}
+
+int32_t Tsymbol::indexof(const Telement* ele) const {
+    for (int32_t i = 0; i < count(); ++i)
+        if (elements[static_cast<std::size_t>(i)].get() == ele)
+            return i;
+    return -1;
+}
+
+void Tsymbol::Swap(int32_t a, int32_t b) {
+    if (a < 0 || b < 0 || a >= count() || b >= count())
+        return;
+    std::swap(elements[static_cast<std::size_t>(a)], elements[static_cast<std::size_t>(b)]);
+}
+
+bool Tsymbol::containsSymbols() const {
+    return std::any_of(elements.begin(), elements.end(),
+                       [](const auto& e) { return e->obType == 8; });
+}
+
+bool Tsymbol::containsBitmaps() const {
+    return bm || std::any_of(elements.begin(), elements.end(),
+                             [](const auto& e) { return e->bm || !e->bitmapfile.empty(); });
+}
+
+std::string Tsymbol::symbolRefs() const {
+    std::string refs;
+    for (const auto& e : elements)
+        if (e->obType == 8) {
+            if (!refs.empty())
+                refs += '\r';
+            refs += e->symbolName;
+        }
+    return refs;
+}
+
+void Tsymbol::assign(const Tsymbol& source) {
+    clear();
+    uid = source.uid;
+    fname = source.fname;
+    colour = source.colour;
+    anchorx = source.anchorx;
+    anchory = source.anchory;
+    hidden = source.hidden;
+    if (uid == 15) {
+        fontname = source.fontname;
+        ch = source.ch;
+    }
+    if (uid == 18)
+        bm = source.bm;
+    for (const auto& e : source.elements)
+        duplicate(*e);
+}
+
+void Tsymbol::setProperty(std::string_view key, std::string_view value) {
+    if (isElementKey(key)) {
+        // "element.<position>.<key>"
+        std::string rest(key);
+        Tos::GetnextEx(rest, '.', false);
+        int32_t at = -1;
+        if (!Tos::StrToInt(Tos::GetnextEx(rest, '.', false), at) || at < 0 || at >= count())
+            return;
+        elements[static_cast<std::size_t>(at)]->setproperty(rest, value);
+        return;
+    }
+    if (key == "name") {
+        fname = std::string(value);
+    } else if (key == "cx") {
+        anchorx = Tos::StrToDoubleUK(value);
+    } else if (key == "cy") {
+        anchory = Tos::StrToDoubleUK(value);
+    } else if (key == "bold") {
+        bold = Tos::StrAsBool(value);
+    } else if (key == "italic") {
+        italic = Tos::StrAsBool(value);
+    } else if (key == "count") {
+        // A count from a file makes no more elements than the text has lines for.
+        const int32_t n = Tos::StrToInt(value);
+        const std::size_t want =
+            n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), countLimit_) : 0;
+        elements.clear();
+        for (std::size_t i = 0; i < want; ++i)
+            add();
+    } else if (key == "colour") {
+        TstyleMan::ensure().colourFromName(value, colourc, colourt);
+    } else if (key == "description") {
+        description = Tos::deBarText(value);
+    }
+}
+
+std::string Tsymbol::getdef() {
+    std::string out = "name=" + fname + "\r\n";
+    if (anchorx != 0)
+        out += "cx=" + Tos::DoubleToStrUK(2, anchorx) + "\r\n";
+    if (anchory != 0)
+        out += "cy=" + Tos::DoubleToStrUK(2, anchory) + "\r\n";
+    if (colourc >= 0)
+        out += "colour=" + std::to_string(colourc) + ":" + std::to_string(colourt) + "\r\n";
+    if (bold)
+        out += "bold=yes\r\n";
+    if (italic)
+        out += "italic=yes\r\n";
+    if (!description.empty())
+        out += "description=" + Tos::Bartext(description) + "\r\n";
+    out += "count=" + std::to_string(count()) + "\r\n";
+    for (int32_t i = 0; i < count(); ++i) {
+        Telement& e = *elements[static_cast<std::size_t>(i)];
+        e.parent = this;
+        e.index = i;
+        out += e.getdef();
+    }
+    return out;
+}
+
+void Tsymbol::setdef(std::string_view text) {
+    clear();
+    const std::vector<std::string_view> lines = linesOf(text);
+    countLimit_ =
+        static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](std::string_view l) {
+            return isElementKey(l.substr(0, l.find('=')));
+        }));
+    for (bool elementPass : {false, true})
+        for (std::string_view line : lines) {
+            const std::size_t eq = line.find('=');
+            const std::string_view key = line.substr(0, eq);
+            if (isElementKey(key) != elementPass)
+                continue;
+            setProperty(key,
+                        eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1));
+        }
+    countLimit_ = 100000;
+}
+
+} // namespace qv::r_style
