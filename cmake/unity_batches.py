@@ -1,0 +1,224 @@
+#!/usr/bin/env python3
+"""Groups a library's sources into unity batches whose files may share one translation unit.
+
+usage: unity_batches.py SIZE INCLUDE_ROOT SOURCE...
+
+Prints one batch a line, its files joined by "|", in the order given. A batch holds at most SIZE
+files, and no two of them define the same name at file scope with internal linkage (in an
+anonymous namespace, or `static`): such names may repeat from file to file, and in one unit they
+would clash. A file that defines a macro stays on its own, so that the macro never reaches
+another file. Files are placed first-fit, so a batch is stable while the files before it stay as
+they are.
+
+The scan reads declarations that start in the first column, which is where clang-format puts
+everything at namespace scope.
+"""
+import os
+import re
+import sys
+
+KEYWORDS = {
+    "if", "for", "while", "switch", "return", "sizeof", "alignof", "decltype", "alignas",
+    "noexcept", "static_assert", "operator", "const", "constexpr", "static", "inline",
+    "struct", "class", "enum", "union", "using", "typename", "template", "thread_local",
+    "volatile", "extern", "explicit", "default", "delete", "requires",
+}
+TYPE = re.compile(r"^(?:static\s+)?(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+(\w+)")
+NAMESPACE_OPEN = re.compile(r"^(?:inline\s+)?namespace\b\s*([\w:]*)\s*\{")
+USING_NAMESPACE = re.compile(r"^using\s+namespace\s+([\w:]+)\s*;")
+NAMESPACE_CLOSE = re.compile(r"^\}\s*//\s*namespace\b")
+STRING = re.compile(r'"(?:\\.|[^"\\])*"|\'(?:\\.|[^\'\\])*\'')
+
+
+def declared_names(line):
+    """Names a namespace-scope declaration on one line introduces: types, functions, variables."""
+    m = TYPE.match(line)
+    if m:
+        return {m.group(1)}
+    text = STRING.sub('""', line.split("//", 1)[0])
+    if re.search(r"\boperator\b", text):
+        return set()
+    names = set()
+    depth = 0
+    last = None  # the last plain identifier of the current declarator
+    naming = True  # before the declarator's initialiser, parameters or bounds
+    for m in re.finditer(r"\w+|::|->|[()\[\]{}<>=;,]", text):
+        token = m.group(0)
+        if token in "([{<" and token != "<" or token == "<" and depth == 0 and naming:
+            if depth == 0 and naming and last:
+                names.add(last)
+                naming = token == "<"
+            depth += 1
+            continue
+        if token == "<":
+            depth += 1
+            continue
+        if token in ")]}>":
+            depth = max(0, depth - 1)
+            continue
+        if depth:
+            continue
+        if token == "=" or token == ";" or token == ",":
+            if naming and last:
+                names.add(last)
+            naming = token == ","
+            last = None
+            continue
+        if token == "::":
+            last = None
+            continue
+        if naming and re.match(r"[A-Za-z_]\w*$", token) and token not in KEYWORDS:
+            if text[: m.start()].rstrip().endswith("::"):
+                last = None
+            else:
+                last = token
+    if naming and last and text.rstrip().endswith(("{", ";", ",", "=")):
+        names.add(last)
+    return names
+
+
+INCLUDE = re.compile(r'^#\s*include\s*"([^"]+)"')
+ENUMERATOR = re.compile(r"^\s+(\w+)\s*(?:=|,|$)")
+IDENTIFIER = re.compile(r"(?<![\w.>:])(?<!->)(?<!::)([A-Za-z_]\w*)")
+
+
+class Source:
+    """What one file declares at namespace scope and which identifiers it uses."""
+
+    def __init__(self, path):
+        self.path = path
+        self.names = set()  # declared at namespace scope, in the first column
+        self.internal = set()  # of those, the ones with internal linkage
+        self.includes = []  # project headers named in quotes
+        self.macro = False
+        self.uses = set()  # identifiers used unqualified
+        self.scopes = {""}  # namespaces whose names its unqualified identifiers may find
+        stack = []  # the namespaces open at a line, "" for an anonymous one
+        enum = None  # inside an unscoped enumeration: whether it is internal
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        for line in text.splitlines():
+            m = INCLUDE.match(line)
+            if m:
+                self.includes.append(m.group(1))
+                continue
+            if line.startswith(("#define", "#undef")) and not line.split()[1].endswith("_H"):
+                self.macro = True
+                continue
+            if enum is not None:
+                if line.startswith("}"):
+                    enum = None
+                    continue
+                m = ENUMERATOR.match(line)
+                if m:
+                    self.names.add((enum[0], m.group(1)))
+                    if enum[1]:
+                        self.internal.add((enum[0], m.group(1)))
+                continue
+            m = NAMESPACE_OPEN.match(line)
+            if m:
+                stack.append(m.group(1))
+                path = "::".join(n for n in stack if n)
+                parts = path.split("::")
+                self.scopes |= {"::".join(parts[:i]) for i in range(len(parts) + 1)}
+                continue
+            m = USING_NAMESPACE.match(line)
+            if m:
+                here = "::".join(n for n in stack if n)
+                self.scopes |= {m.group(1), f"{here}::{m.group(1)}".lstrip(":")}
+                continue
+            if NAMESPACE_CLOSE.match(line):
+                if stack:
+                    stack.pop()
+                continue
+            if not line[:1].isalpha() and not line.startswith("["):
+                continue
+            if line.startswith(("template", "extern ", "namespace", "#")):
+                continue
+            internal = "" in stack or line.startswith("static ")
+            if line.startswith("using ") and "=" not in line:
+                names = {re.split(r"\W+", line.rstrip().rstrip(";"))[-1]}
+            else:
+                names = declared_names(line)
+            here = "::".join(n for n in stack if n)
+            if re.match(r"^(?:static\s+)?enum\s+(?!class|struct)\w*\s*(?::[^{]*)?\{\s*$", line):
+                enum = (here, internal)
+            names = {(here, n) for n in names}
+            self.names |= names
+            if internal:
+                self.internal |= names
+        code = STRING.sub('""', re.sub(r"//[^\n]*", "", text))
+        self.uses = set(IDENTIFIER.findall(code))
+
+
+class Scanner:
+    def __init__(self, root):
+        self.root = root
+        self.headers = {}  # path: Source
+        self.closures = {}  # path: names its header and every header it includes declare
+
+    def resolve(self, source, name):
+        for folder in (os.path.dirname(source.path), self.root):
+            path = os.path.normpath(os.path.join(folder, name))
+            if os.path.isfile(path):
+                return path
+        return None
+
+    def closure(self, path):
+        if path not in self.closures:
+            self.closures[path] = frozenset()  # an include cycle stops here
+            header = self.headers.setdefault(path, Source(path))
+            self.closures[path] = frozenset(header.names | self.seen(header))
+        return self.closures[path]
+
+    def seen(self, source):
+        """Names a source sees declared in the project headers it includes, directly or not."""
+        names = set()
+        for name in source.includes:
+            path = self.resolve(source, name)
+            if path:
+                names |= self.closure(path)
+        return names
+
+
+def meets(a, b):
+    """Whether a name that source a brings into a unit may be found by source b's code there."""
+    for name in a.brought.keys() & b.uses:
+        if any(scope in b.scopes and (scope, name) not in b.sees for scope in a.brought[name]):
+            return True
+    return False
+
+
+def clash(a, b):
+    return bool(a.internal & b.internal) or meets(a, b) or meets(b, a)
+
+
+def main():
+    size = int(sys.argv[1])
+    root = sys.argv[2]
+    scanner = Scanner(root)
+    batches = []  # [sources] or None for a source on its own
+    for path in sys.argv[3:]:
+        source = Source(path)
+        source.sees = scanner.seen(source)
+        source.brought = {}  # name: the namespaces it is declared in
+        for scope, name in source.names | source.sees:
+            source.brought.setdefault(name, set()).add(scope)
+        if source.macro:
+            batches.append([source, None])
+            continue
+        for batch in batches:
+            if batch[1] is not None and len(batch[0]) < size and not any(
+                    clash(source, other) for other in batch[0]):
+                batch[0].append(source)
+                break
+        else:
+            batches.append([[source], True])
+    for sources, _ in batches:
+        if isinstance(sources, Source):
+            sources = [sources]
+        print("|".join(s.path for s in sources))
+
+
+if __name__ == "__main__":
+    main()
