@@ -93,6 +93,7 @@ class Source:
         self.macro = False
         self.uses = set()  # identifiers used unqualified
         self.scopes = {""}  # namespaces whose names its unqualified identifiers may find
+        self.directives = set()  # namespaces it names in a using-directive
         stack = []  # the namespaces open at a line, "" for an anonymous one
         enum = None  # inside an unscoped enumeration: whether it is internal
         with open(path, encoding="utf-8", errors="replace") as f:
@@ -125,7 +126,9 @@ class Source:
             m = USING_NAMESPACE.match(line)
             if m:
                 here = "::".join(n for n in stack if n)
-                self.scopes |= {m.group(1), f"{here}::{m.group(1)}".lstrip(":")}
+                named = {m.group(1), f"{here}::{m.group(1)}".lstrip(":")}
+                self.scopes |= named
+                self.directives |= named
                 continue
             if NAMESPACE_CLOSE.match(line):
                 if stack:
@@ -133,9 +136,10 @@ class Source:
                 continue
             if not line[:1].isalpha() and not line.startswith("["):
                 continue
-            if line.startswith(("template", "extern ", "namespace", "#")):
+            if line.startswith(("template", 'extern "', "namespace", "#")):
                 continue
             internal = "" in stack or line.startswith("static ")
+            line = line[len("extern "):] if line.startswith("extern ") else line
             if line.startswith("using ") and "=" not in line:
                 names = {re.split(r"\W+", line.rstrip().rstrip(";"))[-1]}
             else:
@@ -166,26 +170,41 @@ class Scanner:
 
     def closure(self, path):
         if path not in self.closures:
-            self.closures[path] = frozenset()  # an include cycle stops here
+            self.closures[path] = (frozenset(), frozenset())  # an include cycle stops here
             header = self.headers.setdefault(path, Source(path))
-            self.closures[path] = frozenset(header.names | self.seen(header))
+            names, uses = self.seen(header)
+            self.closures[path] = (frozenset(header.names | names), frozenset(header.uses | uses))
         return self.closures[path]
 
     def seen(self, source):
-        """Names a source sees declared in the project headers it includes, directly or not."""
+        """The names declared in the project headers a source includes, directly or not, and the
+        identifiers those headers use."""
         names = set()
+        uses = set()
         for name in source.includes:
             path = self.resolve(source, name)
             if path:
-                names |= self.closure(path)
-        return names
+                more_names, more_uses = self.closure(path)
+                names |= more_names
+                uses |= more_uses
+        return names, uses
 
 
 def meets(a, b):
-    """Whether a name that source a brings into a unit may be found by source b's code there."""
+    """Whether a name that source a brings into a unit may be found by source b's code there,
+    declared by a or by a header it includes, or made visible by its using-directives."""
     for name in a.brought.keys() & b.uses:
-        if any(scope in b.scopes and (scope, name) not in b.sees for scope in a.brought[name]):
-            return True
+        for scope in a.brought[name]:
+            if scope in b.scopes and ((scope, name) not in b.sees or (scope, name) in a.internal):
+                return True
+    # A using-directive may come before b's own (or b's headers') uses of names that a second
+    # namespace also declares.
+    for directive in a.directives:
+        names = a.by_scope.get(directive, set()) | b.by_scope.get(directive, set())
+        for name in names & (b.uses | b.header_uses):
+            scopes = a.brought.get(name, set()) | b.brought.get(name, set())
+            if any(scope != directive and scope in b.scopes for scope in scopes):
+                return True
     return False
 
 
@@ -200,10 +219,12 @@ def main():
     batches = []  # [sources] or None for a source on its own
     for path in sys.argv[3:]:
         source = Source(path)
-        source.sees = scanner.seen(source)
+        source.sees, source.header_uses = scanner.seen(source)
         source.brought = {}  # name: the namespaces it is declared in
+        source.by_scope = {}  # namespace: the names declared in it
         for scope, name in source.names | source.sees:
             source.brought.setdefault(name, set()).add(scope)
+            source.by_scope.setdefault(scope, set()).add(name)
         if source.macro:
             batches.append([source, None])
             continue
