@@ -67,8 +67,9 @@ function(qv_library name)
     # Batches whose files share no file-scope name of their own (see cmake/unity_batches.py).
     # The batches are worked out again at every configure, which every build command runs first.
     execute_process(
-      COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/cmake/unity_batches.py"
-              ${QV_LIBRARY_UNITY_BATCH} "${PROJECT_SOURCE_DIR}/src" ${sources}
+      COMMAND "${QV_PYTHON3}" "${PROJECT_SOURCE_DIR}/cmake/unity_batches.py"
+              ${QV_LIBRARY_UNITY_BATCH} "${PROJECT_SOURCE_DIR}/src"
+              "${CMAKE_BINARY_DIR}/unity_scan.cache" ${sources}
       OUTPUT_VARIABLE batches COMMAND_ERROR_IS_FATAL ANY)
     string(STRIP "${batches}" batches)
     string(REPLACE "\n" ";" batches "${batches}")

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Groups a library's sources into unity batches whose files may share one translation unit.
 
-usage: unity_batches.py SIZE INCLUDE_ROOT SOURCE...
+usage: unity_batches.py SIZE INCLUDE_ROOT CACHE_FILE SOURCE...
 
 Prints one batch a line, its files joined by "|", in the order given. A batch holds at most SIZE
 files, and no two of them define the same name at file scope with internal linkage (in an
@@ -10,10 +10,14 @@ would clash. A file that defines a macro stays on its own, so that the macro nev
 another file. Files are placed first-fit, so a batch is stable while the files before it stay as
 they are.
 
+What a file declares and uses is kept in CACHE_FILE by the file's size and time, so that a
+configure reads again only the files that changed.
+
 The scan reads declarations that start in the first column, which is where clang-format puts
 everything at namespace scope.
 """
 import os
+import pickle
 import re
 import sys
 
@@ -155,11 +159,46 @@ class Source:
         self.uses = set(IDENTIFIER.findall(code))
 
 
+    def __getstate__(self):
+        # Only what the file itself holds; the batching adds what its headers give.
+        keep = ("path", "names", "internal", "includes", "macro", "uses", "scopes", "directives")
+        return {key: self.__dict__[key] for key in keep}
+
+
 class Scanner:
-    def __init__(self, root):
+    def __init__(self, root, cache_file):
         self.root = root
+        self.cache_file = cache_file
         self.headers = {}  # path: Source
         self.closures = {}  # path: names its header and every header it includes declare
+        self.cache = {}  # path: (size, time, Source)
+        self.changed = False
+        try:
+            with open(cache_file, "rb") as f:
+                self.cache = pickle.load(f)
+        except (OSError, EOFError, pickle.UnpicklingError, AttributeError, ValueError):
+            self.cache = {}
+
+    def source(self, path):
+        st = os.stat(path)
+        kept = self.cache.get(path)
+        if kept and kept[0] == st.st_size and kept[1] == st.st_mtime_ns:
+            return kept[2]
+        source = Source(path)
+        self.cache[path] = (st.st_size, st.st_mtime_ns, source)
+        self.changed = True
+        return source
+
+    def save(self):
+        if not self.changed:
+            return
+        temporary = f"{self.cache_file}.{os.getpid()}"
+        try:
+            with open(temporary, "wb") as f:
+                pickle.dump(self.cache, f)
+            os.replace(temporary, self.cache_file)
+        except OSError:
+            pass  # the next configure scans again
 
     def resolve(self, source, name):
         for folder in (os.path.dirname(source.path), self.root):
@@ -171,7 +210,7 @@ class Scanner:
     def closure(self, path):
         if path not in self.closures:
             self.closures[path] = (frozenset(), frozenset())  # an include cycle stops here
-            header = self.headers.setdefault(path, Source(path))
+            header = self.headers.get(path) or self.headers.setdefault(path, self.source(path))
             names, uses = self.seen(header)
             self.closures[path] = (frozenset(header.names | names), frozenset(header.uses | uses))
         return self.closures[path]
@@ -214,11 +253,10 @@ def clash(a, b):
 
 def main():
     size = int(sys.argv[1])
-    root = sys.argv[2]
-    scanner = Scanner(root)
+    scanner = Scanner(sys.argv[2], sys.argv[3])
     batches = []  # [sources] or None for a source on its own
-    for path in sys.argv[3:]:
-        source = Source(path)
+    for path in sys.argv[4:]:
+        source = scanner.source(path)
         source.sees, source.header_uses = scanner.seen(source)
         source.brought = {}  # name: the namespaces it is declared in
         source.by_scope = {}  # namespace: the names declared in it
@@ -235,6 +273,7 @@ def main():
                 break
         else:
             batches.append([[source], True])
+    scanner.save()
     for sources, _ in batches:
         if isinstance(sources, Source):
             sources = [sources]
