@@ -63,6 +63,18 @@ function(qv_library name)
     get_filename_component(own_folder "${own_list}" DIRECTORY)
     list(FILTER sources EXCLUDE REGEX "^${own_folder}/")
   endforeach()
+  if(QV_LIBRARY_UNITY_BATCH GREATER 1 AND sources)
+    # Batches whose files share no file-scope name of their own (see cmake/unity_batches.py).
+    # The batches are worked out again at every configure, which every build command runs first.
+    execute_process(
+      COMMAND "${QV_PYTHON3}" "${PROJECT_SOURCE_DIR}/cmake/unity_batches.py"
+              ${QV_LIBRARY_UNITY_BATCH} "${PROJECT_SOURCE_DIR}/src"
+              "${CMAKE_BINARY_DIR}/unity_scan.cache" ${sources}
+      OUTPUT_VARIABLE batches COMMAND_ERROR_IS_FATAL ANY)
+    string(STRIP "${batches}" batches)
+    string(REPLACE "\n" ";" batches "${batches}")
+    qv_unity_units(sources ${name} ${batches})
+  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_SYSTEM})
@@ -72,29 +84,61 @@ function(qv_library name)
   endif()
 endfunction()
 
-# qv_unity_sources(out name sources...): source files for the program `name` that each include
-# QV_TEST_UNITY_BATCH of the sources. They name the sources by their path from the file's own
-# folder, not by absolute path, so that the compiler cache still hits in a clone in another
-# folder. A file is rewritten only when its list changes.
-function(qv_unity_sources out name)
+# qv_unity_units(out name batches...): the sources that compile the batches, each batch a list of
+# sources joined by "|". A batch of several sources becomes a file that includes them; a batch of
+# one stays that source. The files name the sources by their path from the file's own folder, not
+# by absolute path, so that the compiler cache still hits in a clone in another folder. A file is
+# rewritten only when its list changes.
+function(qv_unity_units out name)
   set(units "")
-  set(text "")
+  set(index 0)
+  foreach(batch ${ARGN})
+    string(REPLACE "|" ";" batch_sources "${batch}")
+    list(LENGTH batch_sources count)
+    if(count EQUAL 1)
+      list(APPEND units "${batch_sources}")
+      continue()
+    endif()
+    set(text "")
+    foreach(source ${batch_sources})
+      file(RELATIVE_PATH relative "${CMAKE_CURRENT_BINARY_DIR}" "${source}")
+      string(APPEND text "#include \"${relative}\"\n")
+    endforeach()
+    set(unit "${CMAKE_CURRENT_BINARY_DIR}/${name}_unity_${index}.cpp")
+    file(CONFIGURE OUTPUT "${unit}" CONTENT "${text}" @ONLY)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # GCC takes every source after the first as a header here, and a type of a source's own
+      # that holds a type from its anonymous namespace is fine in a source.
+      set_source_files_properties("${unit}" PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    endif()
+    list(APPEND units "${unit}")
+    math(EXPR index "${index} + 1")
+  endforeach()
+  set(${out} ${units} PARENT_SCOPE)
+endfunction()
+
+# qv_unity_sources(out name sources...): source files for the program `name` that each include
+# QV_TEST_UNITY_BATCH of the sources, in their order.
+function(qv_unity_sources out name)
+  set(batches "")
+  set(batch "")
   set(count 0)
-  list(LENGTH ARGN left)
   foreach(source ${ARGN})
-    file(RELATIVE_PATH relative "${CMAKE_CURRENT_BINARY_DIR}" "${source}")
-    string(APPEND text "#include \"${relative}\"\n")
+    if(count EQUAL 0)
+      set(batch "${source}")
+    else()
+      string(APPEND batch "|${source}")
+    endif()
     math(EXPR count "${count} + 1")
-    math(EXPR left "${left} - 1")
-    if(count EQUAL QV_TEST_UNITY_BATCH OR left EQUAL 0)
-      list(LENGTH units index)
-      set(unit "${CMAKE_CURRENT_BINARY_DIR}/${name}_unity_${index}.cpp")
-      file(CONFIGURE OUTPUT "${unit}" CONTENT "${text}" @ONLY)
-      list(APPEND units "${unit}")
-      set(text "")
+    if(count EQUAL QV_TEST_UNITY_BATCH)
+      list(APPEND batches "${batch}")
       set(count 0)
     endif()
   endforeach()
+  if(count GREATER 0)
+    list(APPEND batches "${batch}")
+  endif()
+  qv_unity_units(units ${name} ${batches})
   set(${out} ${units} PARENT_SCOPE)
 endfunction()
 
