@@ -299,10 +299,13 @@ bool TpolyClip::pixelsInside(const TscreenMap& map, const Txyvalues& ring) {
         double x = 0;
         double y = 0;
         map.apply(ring[i].x, ring[i].y, x, y);
+        // The clipping path leaves out a segment by its unrounded ends left of or above the
+        // box; the rounded ends must lie inside it. Written so that not-a-number fails too.
+        if (!(x >= box_.left && y >= box_.top))
+            return false;
         x = roundHalfEven(x);
         y = roundHalfEven(y);
-        // Written so that not-a-number fails too.
-        if (!(x >= box_.left && x < box_.right && y >= box_.top && y < box_.bottom))
+        if (!(x < box_.right && y < box_.bottom))
             return false;
         pixels_[i] = {static_cast<int32_t>(x), static_cast<int32_t>(y)};
     }
