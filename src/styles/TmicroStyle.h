@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv {
@@ -86,9 +87,9 @@ public:
     // other value none.
     int32_t borderOption = 0;
     // Where the last Draw was when it failed: the procedure name (empty once an object is done)
-    // and the step mark within it.
-    std::string procName;
-    std::string stepMark;
+    // and the step mark within it. Both name static texts: marking a step costs no copy.
+    std::string_view procName;
+    std::string_view stepMark;
 
     // Draws the object with its own style list (state 0), or selected (state 4).
     void Draw(Tview& view, Tgob& gob);

@@ -154,7 +154,7 @@ void TmicroStyle::Draw(Tview& view, Tgob& gob, int32_t state, const Tpoints* sty
     const bool keepBoundaries = showBoundaries;
     clear();
     showBoundaries = keepBoundaries;
-    stepMark = std::string("b ") + (styles != nullptr ? "yes" : "no");
+    stepMark = styles != nullptr ? "b yes" : "b no";
     if (styles != nullptr) {
         styles_.assign(styles->begin(), styles->end());
         fsd->load(gob.fobtype, styles_);
@@ -210,7 +210,7 @@ void TmicroStyle::Draw(Tview& view, Tgob& gob, int32_t state, const Tpoints* sty
     switch (gob.fobtype) {
     case 6:
         if (!(pc != nullptr && view.bm24() != nullptr)) {
-            procName.clear();
+            procName = {};
             return;
         }
         {
@@ -224,7 +224,7 @@ void TmicroStyle::Draw(Tview& view, Tgob& gob, int32_t state, const Tpoints* sty
             }
             pc->asmetres = false;
             if (!inView) {
-                procName.clear();
+                procName = {};
                 return;
             }
         }
@@ -245,7 +245,7 @@ void TmicroStyle::Draw(Tview& view, Tgob& gob, int32_t state, const Tpoints* sty
     }
     // States 3 and 4 would call the highlight hook here, which draws nothing.
     (void)state;
-    procName.clear();
+    procName = {};
 }
 
 void TmicroStyle::drawPolygon(Tview& view, Tgob& gob) {

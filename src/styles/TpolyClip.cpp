@@ -188,6 +188,9 @@ bool TpolyClip::Polygon(Tview& view, const TpolyXyValues& xy, double minx, doubl
         spareLinesFrom(0);
         linesD.clear();
 
+        // The usual ring lies wholly inside the box: its vertices are rounded once and scanned
+        // as whole pixels, without the clipping each segment needs otherwise.
+        const bool direct = !map.turned && !wantWorldXY;
         for (const Txyvalues& ring : xy) {
             const std::size_t n = ring.size();
             if (n < 2)
@@ -195,6 +198,11 @@ bool TpolyClip::Polygon(Tview& view, const TpolyXyValues& xy, double minx, doubl
             // An open ring is closed by one more segment.
             const bool closed = ring.front() == ring.back();
             const std::size_t segs = closed ? n - 1 : n;
+            if (direct && pixelsInside(map, ring)) {
+                scanInside(segs);
+                finishLine();
+                continue;
+            }
             double x1 = 0;
             double y1 = 0;
             toScreen(ring[0].x, ring[0].y, x1, y1);
@@ -285,6 +293,90 @@ void TpolyClip::doSegment(bool isLast, double x1, double y1, double x2, double y
     }
 }
 
+bool TpolyClip::pixelsInside(const TscreenMap& map, const Txyvalues& ring) {
+    pixels_.resize(ring.size());
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        double x = 0;
+        double y = 0;
+        map.apply(ring[i].x, ring[i].y, x, y);
+        // The clipping path leaves out a segment by its unrounded ends left of or above the
+        // box; the rounded ends must lie inside it. Written so that not-a-number fails too.
+        if (!(x >= box_.left && y >= box_.top))
+            return false;
+        x = roundHalfEven(x);
+        y = roundHalfEven(y);
+        if (!(x < box_.right && y < box_.bottom))
+            return false;
+        pixels_[i] = {static_cast<int32_t>(x), static_cast<int32_t>(y)};
+    }
+    return true;
+}
+
+// doSegment for every segment of a ring whose rounded vertices (pixels_) all lie inside the box:
+// no row is skipped, no column clamped and every crossing is inside, so only the arithmetic that
+// decides a pixel is left.
+void TpolyClip::scanInside(std::size_t segs) {
+    const std::size_t n = pixels_.size();
+    for (std::size_t i = 0; i < segs; ++i) {
+        const TPoint pa = pixels_[i];
+        const TPoint pb = pixels_[i + 1 == n ? 0 : i + 1];
+        if (pa.y == pb.y) {
+            if (pa.y < scope.top - 1 || pa.y >= scope.bottom + 1)
+                continue;
+            if (std::min(pa.x, pb.x) < scope.right + 1 && std::max(pa.x, pb.x) > scope.left - 1)
+                addPixels(pa, pb);
+            else
+                finishLine();
+            continue;
+        }
+        const TPoint lo = pa.y < pb.y ? pa : pb;
+        const TPoint hi = pa.y < pb.y ? pb : pa;
+        const auto x1 = static_cast<double>(lo.x);
+        const auto y1 = static_cast<double>(lo.y);
+        const auto x2 = static_cast<double>(hi.x);
+        const auto y2 = static_cast<double>(hi.y);
+        const int32_t c0 = scope.left - box_.left;
+        for (int32_t y = lo.y; y <= hi.y; ++y) {
+            int32_t x = 0;
+            if (y == lo.y)
+                x = lo.x;
+            else if (y == hi.y)
+                x = hi.x;
+            else
+                x = static_cast<int32_t>(roundHalfEven(x1 + (x2 - x1) * (y - y1) / (y2 - y1)));
+            if (y != hi.y && x >= scope.left) {
+                const int32_t row = y - box_.top;
+                const int32_t c1 = x - box_.left;
+                uint8_t* p =
+                    a.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
+                for (int32_t c = c0; c <= c1; ++c)
+                    p[c] = static_cast<uint8_t>(~p[c]);
+                if (dirty_.right < dirty_.left) {
+                    dirty_ = {c0, row, c1, row};
+                } else {
+                    dirty_.left = std::min(dirty_.left, c0);
+                    dirty_.right = std::max(dirty_.right, c1);
+                    dirty_.top = std::min(dirty_.top, row);
+                    dirty_.bottom = std::max(dirty_.bottom, row);
+                }
+            }
+            if (firstPixel_) {
+                bounds = {x, y, x, y};
+                firstPixel_ = false;
+            } else {
+                bounds.left = std::min(bounds.left, x);
+                bounds.top = std::min(bounds.top, y);
+                bounds.right = std::max(bounds.right, x);
+                bounds.bottom = std::max(bounds.bottom, y);
+            }
+        }
+        found = true;
+        addPixels(pa, pb);
+        if (i + 1 == segs)
+            finishLine();
+    }
+}
+
 bool TpolyClip::doPixel(int32_t x, int32_t y, bool isLastRow) {
     if (y < box_.top || y >= box_.bottom || x < box_.left)
         return false;
@@ -322,6 +414,11 @@ bool TpolyClip::doPixel(int32_t x, int32_t y, bool isLastRow) {
 
 // The segment's ends are whole pixels within the coordinate limit, as doSegment rounds them.
 void TpolyClip::add(double x1, double y1, double x2, double y2) {
+    addPixels({static_cast<int32_t>(x1), static_cast<int32_t>(y1)},
+              {static_cast<int32_t>(x2), static_cast<int32_t>(y2)});
+}
+
+void TpolyClip::addPixels(TPoint p1, TPoint p2) {
     if (lines.size() <= k_) {
         while (lines.size() <= k_) {
             if (spareLines_.empty()) {
@@ -335,8 +432,6 @@ void TpolyClip::add(double x1, double y1, double x2, double y2) {
             linesD.resize(k_ + 1);
     }
     Tpoints& line = lines[k_];
-    const TPoint p1{static_cast<int32_t>(x1), static_cast<int32_t>(y1)};
-    const TPoint p2{static_cast<int32_t>(x2), static_cast<int32_t>(y2)};
     if (line.empty() || !(line.back().x == p1.x && line.back().y == p1.y)) {
         line.push_back(p1);
         if (wantWorldXY)

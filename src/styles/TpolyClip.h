@@ -16,6 +16,7 @@ class TmicroStyle;
 class TrawBitmap24;
 class TFillData;
 class TgobArray;
+struct TscreenMap;
 namespace plat::gfx {
 class Bitmap;
 } // namespace plat::gfx
@@ -130,6 +131,10 @@ private:
     void doSegment(bool isLast, double x1, double y1, double x2, double y2);
     bool doPixel(int32_t x, int32_t y, bool isLastRow);
     void add(double x1, double y1, double x2, double y2);
+    void addPixels(TPoint p1, TPoint p2);
+    // Rounds the ring's vertices into pixels_; false when one of them falls outside the box.
+    bool pixelsInside(const TscreenMap& map, const Txyvalues& ring);
+    void scanInside(std::size_t segs);
     void finishLine();
     void clearMask();
     void setPixel(TrawBitmap24& bm24, int32_t x, int32_t y, TColor colour) const;
@@ -170,6 +175,8 @@ private:
     void spareLinesFrom(std::size_t keep);
 
     TRect box_;
+    // The rounded vertices of the ring being scanned by scanInside.
+    std::vector<TPoint> pixels_;
     std::size_t k_ = 0;
     bool firstPixel_ = true;
     // The segment being scanned, in world coordinates, for linesD.

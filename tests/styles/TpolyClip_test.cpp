@@ -841,5 +841,67 @@ TEST(TpolyClip, SizesToPixels) {
     EXPECT_EQ(counter.events, 0);
 }
 
+// A ring lying wholly inside the box is scanned in whole pixels without clipping; asking for the
+// world coordinates of the boundary takes the clipping path for every ring. Both must give the
+// same mask, extent and boundary lines for rings inside, across and outside the box, with
+// half-pixel ties, repeated vertices, flat runs, open rings and holes.
+TEST(TpolyClip, RingsInsideTheBoxScanAsTheClippingPathDoes) {
+    std::mt19937 rnd(20261214u);
+    const TRect box{0, 0, 40, 30};
+    Tview v;
+    setupView(v, box);
+    TpolyClip direct;
+    TpolyClip clipped;
+    clipped.wantWorldXY = true;
+    auto coordinate = [&](double lo, double hi) {
+        std::uniform_real_distribution<double> real(lo, hi);
+        const double x = real(rnd);
+        switch (rnd() % 3) {
+        case 0:
+            return std::floor(x);
+        case 1:
+            return std::floor(x) + 0.5;
+        default:
+            return x;
+        }
+    };
+    for (int k = 0; k < 3000; ++k) {
+        // Most inside the box, some across its edges.
+        const bool inside = k % 4 != 0;
+        const double lo = inside ? 0 : -4;
+        TpolyXyValues rings;
+        const int nRings = k % 7 == 0 ? 2 : 1;
+        for (int r = 0; r < nRings; ++r) {
+            const int n = 2 + static_cast<int>(rnd() % 10);
+            const double cx = coordinate(lo + 3, inside ? 36 : 43);
+            const double cy = coordinate(lo + 3, inside ? 26 : 33);
+            Txyvalues ring;
+            for (int i = 0; i < n; ++i) {
+                double x = std::clamp(cx + coordinate(-3, 3), lo, inside ? 39.4 : 44.0);
+                double y = std::clamp(cy + coordinate(-3, 3), lo, inside ? 29.4 : 34.0);
+                if (!ring.empty() && rnd() % 5 == 0)
+                    y = -ring.back().y; // a flat run
+                if (!ring.empty() && rnd() % 9 == 0) {
+                    x = ring.back().x; // a repeated vertex
+                    y = -ring.back().y;
+                }
+                ring.push_back({x, -y});
+            }
+            if (rnd() % 3 != 0)
+                ring.push_back(ring.front());
+            rings.push_back(std::move(ring));
+        }
+        SCOPED_TRACE(k);
+        ASSERT_EQ(polygon(direct, v, rings), polygon(clipped, v, rings));
+        ASSERT_EQ(direct.found, clipped.found);
+        ASSERT_EQ(direct.a, clipped.a);
+        ASSERT_EQ(direct.lines, clipped.lines);
+        if (!direct.found)
+            continue;
+        ASSERT_EQ(direct.scope, clipped.scope);
+        ASSERT_EQ(direct.bounds, clipped.bounds);
+    }
+}
+
 } // namespace
 } // namespace qv::test::TpolyClip_test

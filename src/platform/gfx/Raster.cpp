@@ -472,18 +472,6 @@ bool PixelBits::reset(int64_t left, int32_t top, int64_t right, int32_t bottom) 
     return true;
 }
 
-void PixelBits::set(int32_t y, int64_t x0, int64_t x1) {
-    uint64_t* row = &bits_[static_cast<std::size_t>(y - top_) * words_];
-    const int64_t end = x1 - left_;
-    for (int64_t at = x0 - left_; at < end;) {
-        const int64_t off = at & 63;
-        const int64_t n = std::min<int64_t>(64 - off, end - at);
-        const uint64_t ones = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
-        row[static_cast<std::size_t>(at >> 6)] |= ones << off;
-        at += n;
-    }
-}
-
 void PixelBits::spans(SpanList& out) const {
     for (int32_t r = 0; r < rows_; ++r) {
         const int32_t y = top_ + r;

@@ -17,6 +17,7 @@
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/GfxTypes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -81,8 +82,19 @@ public:
     // Rows [top, bottom] and columns [left, right); false (and nothing kept) when the area is
     // larger than this class is meant for.
     bool reset(int64_t left, int32_t top, int64_t right, int32_t bottom);
-    // Pixels [x0, x1) of row y, all inside the area.
-    void set(int32_t y, int64_t x0, int64_t x1);
+    // Pixels [x0, x1) of row y, all inside the area. Inline: a one-pixel stroke sets a short
+    // run or two for every segment.
+    void set(int32_t y, int64_t x0, int64_t x1) {
+        uint64_t* row = &bits_[static_cast<std::size_t>(y - top_) * words_];
+        const int64_t end = x1 - left_;
+        for (int64_t at = x0 - left_; at < end;) {
+            const int64_t off = at & 63;
+            const int64_t n = std::min<int64_t>(64 - off, end - at);
+            const uint64_t ones = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+            row[static_cast<std::size_t>(at >> 6)] |= ones << off;
+            at += n;
+        }
+    }
     void set(int32_t y, int64_t x) {
         bits_[static_cast<std::size_t>(y - top_) * words_ +
               static_cast<std::size_t>((x - left_) >> 6)] |= uint64_t{1} << ((x - left_) & 63);

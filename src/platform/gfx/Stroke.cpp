@@ -395,7 +395,9 @@ const KeptSegment& keptSegment(int32_t dx, int32_t dy) {
 }
 
 bool wholeWithin(double v) {
-    return std::fabs(v) < kOnePixelLimit && std::floor(v) == v;
+    // Below the limit the integer conversion is exact, and gives the value back only when it is
+    // whole: the same answer as floor without a library call for every coordinate.
+    return std::fabs(v) < kOnePixelLimit && static_cast<double>(static_cast<int64_t>(v)) == v;
 }
 
 } // namespace
