@@ -860,6 +860,7 @@ void Tfurniture::LoadNewPageWithMap(bool withCollar) {
         m.mapData->collarType = 1;
     }
     loading = false;
+    renumber();
 }
 
 void Tfurniture::clear() {

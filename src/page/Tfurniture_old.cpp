@@ -129,6 +129,20 @@ std::string legendStem(const std::string& fileName) {
     return fileName.substr(0, fileName.size() >= 4 ? fileName.size() - 4 : 0) + "V4";
 }
 
+// `loading` for the length of a conversion: the page is numbered and its map views found once at
+// the end, not at every box added.
+class TloadingScope {
+public:
+    explicit TloadingScope(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~TloadingScope() { flag_ = was_; }
+    TloadingScope(const TloadingScope&) = delete;
+    TloadingScope& operator=(const TloadingScope&) = delete;
+
+private:
+    bool& flag_;
+    bool was_;
+};
+
 } // namespace
 
 void Tfurniture::readV3Panel(Tpageitem& item, const TStringList& lines) {
@@ -186,7 +200,9 @@ bool Tfurniture::LoadFromV4(const std::string& fileName) {
     for (const fs::path& p : old)
         fs::remove(p, ec);
 
+    TloadingScope scope(loading);
     root->clear();
+    setRootPaper();
     mapBox.reset();
     mapViews.clear();
     fmainMap = nullptr;
@@ -200,8 +216,14 @@ bool Tfurniture::LoadFromV4(const std::string& fileName) {
         root->fwidth = w;
         root->fheight = h;
         for (const TQVini::Tsection& s : ini.sections())
-            if (s.name.rfind("furniture", 0) == 0)
-                convertV4Box(ini, fileName, sectionLines(ini, s.name), random);
+            if (s.name.rfind("furniture", 0) == 0 && s.lines) {
+                TStringList lines;
+                for (int32_t i = 0; i < s.lines->count(); ++i)
+                    lines.add((*s.lines)[i]);
+                convertV4Box(ini, fileName, lines, random);
+            }
+        loading = false;
+        renumber();
         UpdateMapViews();
         return true;
     }
@@ -219,6 +241,7 @@ bool Tfurniture::LoadFromV4(const std::string& fileName) {
         top.push_back(c.get());
     for (Tpageitem* it : top)
         checkParent(*it);
+    loading = false;
     renumber();
     UpdateMapViews();
     return !root->a.empty();
@@ -403,6 +426,7 @@ std::string Tfurniture::version4legend(const std::string& fileName, TmicroStyle*
 }
 
 bool Tfurniture::LoadFromV3(const std::string& fileName) {
+    TloadingScope scope(loading);
     mapBox.reset();
     std::mt19937 random(
         static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
@@ -467,6 +491,7 @@ bool Tfurniture::LoadFromV3(const std::string& fileName) {
             break;
         }
     }
+    loading = false;
     renumber();
     UpdateMapViews();
     return !root->a.empty();

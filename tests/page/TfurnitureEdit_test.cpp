@@ -348,8 +348,8 @@ TEST(TfurnitureArrows, HeadsByPixels) {
         {3, {{{152, 60}, true}, {{152, 58}, true}, {{152, 62}, true}, {{152, 55}, false}}},
         // pi/16: 1.6 px each side at 8 px back.
         {4, {{{152, 60}, true}, {{152, 57}, false}, {{152, 63}, false}}},
-        // A filled disc of radius 6.
-        {5, {{{160, 55}, true}, {{160, 65}, true}, {{165, 60}, true}, {{160, 67}, false}}},
+        // A filled disc of radius 6 (the region of the square (154, 54)-(166, 66)).
+        {5, {{{160, 55}, true}, {{160, 64}, true}, {{164, 60}, true}, {{160, 67}, false}}},
         // A ring of radius 6, the stem stopped at it.
         {6,
          {{{160, 54}, true},

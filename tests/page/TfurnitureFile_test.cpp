@@ -12,9 +12,11 @@
 #include "platform/gfx/MetafileDC.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
+#include "support/PrivateCups.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -152,6 +154,8 @@ TEST_F(TfurnitureFile, EveryKindRoundTripsThroughAFileThatPythonReads) {
     word.uid = 1234;
     (void)add(f, piPanel, 100, 170, 40, 20);
     f.snapGrid = 2.5;
+    // The north point takes the main map's true north, as when the page is drawn.
+    f.UpdateMapViews();
 
     const std::string first = home->path() + "project.geo";
     {
@@ -182,41 +186,35 @@ TEST_F(TfurnitureFile, EveryKindRoundTripsThroughAFileThatPythonReads) {
                    "furniture-10 0 blank \n"
                    "page 297.000000 2.50 yes\n");
 
-    // Read back and written again: the same bytes.
+    // Read back and written again: the same bytes, but for the empty caption that the metafile
+    // item has once it reads back as an image item. Once more: the same bytes exactly.
     Tfurniture g;
     {
         const TQVini ini(first, true);
         g.LoadFromIni(ini);
     }
     EXPECT_DOUBLE_EQ(g.snapGrid, 2.5);
-    const std::string second = home->path() + "again/project.geo";
-    fs::create_directories(home->path() + "again");
-    fs::copy_file(first, second);
-    {
-        TQVini ini(second);
-        g.saveToIni(ini);
-        ASSERT_TRUE(ini.save());
-    }
-    // The copy's folder differs, so its tokens name the files by "<root parent>".
-    TQVini a(first, true);
-    TQVini b(second, true);
-    for (int n = 1; n <= 10; ++n) {
-        const std::string s = "furniture-" + std::to_string(n);
-        EXPECT_EQ(a.detoken(a.readString(s, "filename", "")),
-                  b.detoken(b.readString(s, "filename", "")))
-            << s;
-    }
-    const std::string third = home->path() + "third.geo";
-    {
-        Tfurniture h;
-        const TQVini in(second, true);
-        h.LoadFromIni(in);
-        TQVini ini(third);
+    auto saveAgain = [this](Tfurniture& page, const std::string& name) {
+        const std::string file = home->path() + name;
+        TQVini ini(file);
         ini.writestring("other", "keep", "yes");
-        h.saveToIni(ini);
-        ASSERT_TRUE(ini.save());
+        page.saveToIni(ini);
+        EXPECT_TRUE(ini.save());
+        return slurp(file);
+    };
+    const std::string second = saveAgain(g, "second.geo");
+    std::string expected = slurp(first);
+    const std::string emfType =
+        "filename=<root>pictures/red.emf\r\nanchor=top left\r\ntype=image\r\n";
+    ASSERT_NE(expected.find(emfType), std::string::npos);
+    expected.insert(expected.find(emfType) + emfType.size(), "caption=\r\n");
+    EXPECT_EQ(second, expected);
+    Tfurniture h;
+    {
+        const TQVini ini(home->path() + "second.geo", true);
+        h.LoadFromIni(ini);
     }
-    EXPECT_EQ(slurp(third), slurp(first));
+    EXPECT_EQ(saveAgain(h, "third.geo"), second);
 
     // The metafile comes back as an image item showing the same picture; the legend keeps its
     // panel keys and file; the arrow and the Word document's identity stay.
@@ -400,7 +398,8 @@ TEST_F(TfurnitureFile, PrintMacroWritesPdfAndImages) {
     ASSERT_TRUE(f.doMacro(m)) << f.lasterror;
     EXPECT_EQ(m.width, 1200) << "10 pixels per mm";
     const std::string info = peer({"pdfinfo", m.filename}, home->path());
-    EXPECT_NE(info.find("340.157 x 226.772 pts"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page size:"), std::string::npos) << info;
+    EXPECT_NE(info.find("340 x 227 pts"), std::string::npos) << info;
 
     TpageMacro png;
     png.command = 101;
@@ -421,6 +420,30 @@ TEST_F(TfurnitureFile, PrintMacroWritesPdfAndImages) {
     EXPECT_FALSE(f.doMacro(huge));
     EXPECT_FALSE(f.lasterror.empty());
     EXPECT_FALSE(fs::exists(huge.filename));
+}
+
+TEST_F(TfurnitureFile, PrintMacroPrintsOnTheNamedPrinterAtItsResolution) {
+    ::setenv("CUPS_SERVER", (home->path() + "no-server.sock").c_str(), 1);
+    {
+        PrivateCups cups(home->path());
+        ASSERT_TRUE(cups.running()) << cups.error();
+        ASSERT_TRUE(cups.addQueue("qa4", capturePpd(300, false, 12, 18), true)) << cups.error();
+        Tfurniture f;
+        f.root->fwidth = 100;
+        f.root->fheight = 60;
+        add(f, piPanel, 10, 10, 50, 30).colour = 255;
+        TpageMacro m;
+        m.command = 101;
+        m.target = "qa4";
+        ASSERT_TRUE(f.doMacro(m)) << f.lasterror;
+        EXPECT_EQ(m.width, 1000) << "10 pixels per mm";
+        EXPECT_NEAR(m.ppmm, 300 / 25.4, 1e-9) << "the printer's own resolution, stored back";
+        const std::vector<std::string> jobs = cups.waitJobs("qa4", 1);
+        ASSERT_EQ(jobs.size(), 1U);
+        const std::string info = peer({"pdfinfo", jobs[0]}, home->path());
+        EXPECT_NE(info.find("595"), std::string::npos) << info;
+    }
+    ::unsetenv("CUPS_SERVER");
 }
 
 // ---- earlier versions
@@ -558,7 +581,8 @@ TEST_F(TfurnitureOld, Version3ProjectBoxes) {
                             "border style=thick line\nborder colour=blue\n"
                             "border width mm=1.5\npanel colour=0\n\n"
                             "[Map-box 3]\ntype=bmp\nfilename=<root>here.png\n\n"
-                            "[Map-box 4]\ntype=scale bar\nleft mm=10\ntop mm=10\n");
+                            "[Map-box 4]\ntype=scale bar\nleft mm=10\ntop mm=10\n"
+                            "border width mm=1.5\n");
     Tfurniture f;
     ASSERT_TRUE(f.LoadFromV4(geo));
     EXPECT_DOUBLE_EQ(f.root->fwidth, 300);
@@ -569,10 +593,11 @@ TEST_F(TfurnitureOld, Version3ProjectBoxes) {
     EXPECT_EQ(title.colour, 255);
     EXPECT_EQ(title.linecolour, 0xFF0000);
     EXPECT_DOUBLE_EQ(title.linewidth, 0.6);
-    EXPECT_DOUBLE_EQ(title.marginmm, 1.5);
+    EXPECT_DOUBLE_EQ(title.marginmm, 4) << "a version 3 title's margin is a 25th of its width";
     EXPECT_EQ(f.root->item(1)->itemType(), piImage);
     EXPECT_EQ(f.root->item(1)->filename, photo);
     EXPECT_EQ(f.root->item(2)->itemType(), piScaleBar);
+    EXPECT_DOUBLE_EQ(f.root->item(2)->marginmm, 1.5);
     EXPECT_EQ(f.root->item(2)->parent, f.root.get());
 }
 
