@@ -241,6 +241,8 @@ private:
 
     void readPageSection(Tpageitem& p, const TStringList& lines);
     void readV3Panel(Tpageitem& item, const TStringList& lines);
+    // The settings keys of the item's kind.
+    void readSettings(Tpageitem& item, const TStringList& lines);
     void convertV4Box(const TQVini& ini, const std::string& fileName, const TStringList& lines,
                       std::mt19937& random);
     void readItem(Tpageitem& item, const std::string& section, TStringList& lines,

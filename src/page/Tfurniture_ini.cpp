@@ -242,11 +242,17 @@ void Tfurniture::readItem(Tpageitem& item, const std::string& section, TStringLi
     }
     item.loadFromList(lines);
     item.onDetoken = onDetoken;
+    readSettings(item, lines);
+    if (item.ftype == piMap) {
+        item.arrowx = item.mapData->centrex;
+        item.arrowy = item.mapData->centrey;
+    }
+}
+
+void Tfurniture::readSettings(Tpageitem& item, const TStringList& lines) {
     switch (item.ftype) {
     case piMap:
         item.mapData->loadFromList(lines);
-        item.arrowx = item.mapData->centrex;
-        item.arrowy = item.mapData->centrey;
         break;
     case piRichText:
         item.rtfData->loadfromList(lines, false);
@@ -261,6 +267,7 @@ void Tfurniture::readItem(Tpageitem& item, const std::string& section, TStringLi
         item.scaledata->loadFromList(lines);
         break;
     case piText:
+        item.textData->p = &item;
         item.textData->loadFromList(lines);
         break;
     default:

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <random>
+#include <unordered_map>
 
 namespace qv {
 
@@ -51,46 +52,22 @@ TStringList sectionLines(const TQVini& ini, const std::string& name) {
     return lines;
 }
 
-int32_t v4Type(const std::string& word) {
-    if (word == "map")
-        return piMap;
-    if (word == "legend")
-        return piLegend;
-    if (word == "text")
-        return piText;
-    if (word == "scale bar")
-        return piScaleBar;
-    if (word == "rtf")
-        return piRichText;
-    if (word == "north")
-        return piNorth;
-    if (word == "image" || word == "emf")
-        return piImage;
-    if (word == "word")
-        return piWord;
-    return 0;
-}
-
-int32_t v3Type(const std::string& word) {
-    if (word == "map")
-        return piMap;
-    if (word == "legend")
-        return piLegend;
-    if (word == "title")
-        return piText;
-    if (word == "scale bar")
-        return piScaleBar;
-    if (word == "rtf")
-        return piRichText;
-    if (word == "north")
-        return piNorth;
-    if (word == "emf")
-        return piMetafile;
-    if (word == "bmp")
-        return piImage;
-    if (word == "doc")
-        return piWord;
-    return 0;
+// The type of a box by its type word; 0 for a word the version does not use.
+int32_t boxType(const std::string& word, bool version4) {
+    static const std::unordered_map<std::string, int32_t> both{{"map", piMap},
+                                                               {"legend", piLegend},
+                                                               {"scale bar", piScaleBar},
+                                                               {"rtf", piRichText},
+                                                               {"north", piNorth}};
+    static const std::unordered_map<std::string, int32_t> v4{
+        {"text", piText}, {"image", piImage}, {"emf", piImage}, {"word", piWord}};
+    static const std::unordered_map<std::string, int32_t> v3{
+        {"title", piText}, {"emf", piMetafile}, {"bmp", piImage}, {"doc", piWord}};
+    if (const auto it = both.find(word); it != both.end())
+        return it->second;
+    const auto& own = version4 ? v4 : v3;
+    const auto it = own.find(word);
+    return it == own.end() ? 0 : it->second;
 }
 
 bool needsFile(int32_t type) {
@@ -249,7 +226,7 @@ bool Tfurniture::LoadFromV4(const std::string& fileName) {
 
 void Tfurniture::convertV4Box(const TQVini& ini, const std::string& fileName,
                               const TStringList& lines, std::mt19937& random) {
-    int32_t type = v4Type(valueOf(lines, "type", ""));
+    int32_t type = boxType(valueOf(lines, "type", ""), true);
     if (type == 0)
         return;
     std::string file = valueOf(lines, "filename", "");
@@ -268,42 +245,17 @@ void Tfurniture::convertV4Box(const TQVini& ini, const std::string& fileName,
         item.opacity = 0;
     if (hasKey(lines, "filename"))
         item.filename = file;
-    switch (type) {
-    case piMap:
-        item.mapData->loadFromList(lines);
-        item.fanchor = anTopLeft | anTopRight | anBottomRight | anBottomLeft;
-        break;
-    case piRichText:
-        item.rtfData->loadfromList(lines, false);
-        break;
-    case piNorth:
-        item.northData->loadFromList(lines);
-        break;
-    case piScaleBar:
-        item.scaledata->loadFromList(lines);
-        break;
-    case piText:
-        if (hasKey(lines, "data")) {
-            item.setType(piRichText);
-            item.marginmm = 0;
-            item.rtfData->loadfromList(lines, false);
-        } else {
-            item.textData->p = &item;
-            item.textData->loadFromList(lines);
-        }
-        break;
-    case piLegend:
-        item.filename = version4legend(fileName, projectStyles, ini, lines);
-        break;
-    case piImage:
-        item.rtfData->loadfromList(lines, true);
-        break;
-    case piWord:
-        item.uid = randomUid(random);
-        break;
-    default:
-        break;
+    if (type == piText && hasKey(lines, "data")) {
+        item.setType(piRichText);
+        item.marginmm = 0;
     }
+    readSettings(item, lines);
+    if (type == piMap)
+        item.fanchor = anTopLeft | anTopRight | anBottomRight | anBottomLeft;
+    else if (type == piLegend)
+        item.filename = version4legend(fileName, projectStyles, ini, lines);
+    else if (type == piWord)
+        item.uid = randomUid(random);
     if (hasKey(lines, "parent")) {
         // An index that names no other child of the page leaves the box at the top.
         const int32_t index = r_pageKeys::intOf(valueOf(lines, "parent", ""));
@@ -443,7 +395,7 @@ bool Tfurniture::LoadFromV3(const std::string& fileName) {
         if (!ini.sectionExists(name))
             continue;
         const TStringList lines = sectionLines(ini, name);
-        const int32_t type = v3Type(valueOf(lines, "type", ""));
+        const int32_t type = boxType(valueOf(lines, "type", ""), false);
         if (type == 0)
             continue;
         if (needsFile(type)) {
@@ -460,36 +412,18 @@ bool Tfurniture::LoadFromV3(const std::string& fileName) {
         readV3Panel(item, lines);
         if (!item.filename.empty())
             item.filename = ini.detoken(item.filename);
-        switch (type) {
-        case piMap:
+        // Version 3 settings of maps, north points, scale bars and texts.
+        if (item.mapData)
             item.mapData->version = 3;
-            item.mapData->loadFromList(lines);
-            break;
-        case piNorth:
+        if (item.northData)
             item.northData->version = 3;
-            item.northData->loadFromList(lines);
-            break;
-        case piScaleBar:
+        if (item.scaledata)
             item.scaledata->version = 3;
-            item.scaledata->loadFromList(lines);
-            break;
-        case piText:
+        if (item.textData)
             item.textData->version = 3;
-            item.textData->p = &item;
-            item.textData->loadFromList(lines);
-            break;
-        case piRichText:
-            item.rtfData->loadfromList(lines, false);
-            break;
-        case piImage:
-            item.rtfData->loadfromList(lines, true);
-            break;
-        case piWord:
+        readSettings(item, lines);
+        if (type == piWord)
             item.uid = randomUid(random);
-            break;
-        default:
-            break;
-        }
     }
     loading = false;
     renumber();
