@@ -82,7 +82,7 @@ fuzz metafile 15
 fuzz snapshot 10
 # The macro language (command groups, script runs, batches) for a minute from the tests' scripts.
 fuzz macro 60
-for reader in dra project styles legacystyle syb stl dbf csv xml xlsx zip gpx png jpeg tiff gif bmp ico; do
+for reader in dra project page styles legacystyle syb stl dbf csv xml xlsx zip gpx png jpeg tiff gif bmp ico; do
   fuzz "$reader" 4
 done
 # The raster unit's readers: TIFF directories and GeoTIFF tags, the calibration trailer with its

@@ -42,10 +42,11 @@ TColor deskFade(double percent) {
     return r_colour::FadeColour(deskBase, 0xFFFFFF, percent);
 }
 
-void preOrder(Tpageitem& item, const std::function<void(Tpageitem&)>& visit) {
-    visit(item);
-    for (auto& c : item.a)
-        preOrder(*c, visit);
+template <class F> void preOrder(Tpageitem& item, F&& visit) {
+    item.walk([&visit](Tpageitem& it) {
+        visit(it);
+        return true;
+    });
 }
 
 bool isMetafileName(const std::string& name) {
@@ -220,14 +221,10 @@ void Tfurniture::Draw(Tview& view, bool withBoxes) {
 
 void Tfurniture::Draw(Tview& view, Tpageitem& item, bool withBoxes) {
     pageView = &view;
-    std::function<void(Tpageitem&)> tree = [&](Tpageitem& it) {
-        itemPass(view, it, withBoxes, &it == fselected);
-        for (std::size_t i = 0; i < it.a.size(); ++i)
-            tree(*it.a[i]);
-    };
-    tree(item);
-    // The callout arrows are drawn last, above everything; they come with the arrow drawer.
+    preOrder(item, [&](Tpageitem& it) { itemPass(view, it, withBoxes, &it == fselected); });
+    // The callout arrows are drawn last, above everything.
     fHasArrows = false;
+    DrawArrows(view);
 }
 
 void Tfurniture::DrawPageOnly(Tview& view) {
@@ -299,7 +296,10 @@ void Tfurniture::itemPass(Tview& view, Tpageitem& item, bool withBoxes, bool isS
             drawDesk(view, box);
     } else {
         if (item.colour >= 0 && item.opacity > 0) {
-            // The item's own callout arrow goes here, under the fill, once arrows are drawn.
+            // The item's own arrow first, under its fill, unless the tip lies within the box.
+            if (std::fabs(item.arrowxmm) > item.fwidth / 2 ||
+                std::fabs(item.arrowymm) > item.fheight / 2 || item.arrowx != 0 || item.arrowy != 0)
+                DrawArrow(view, box, false, item);
             if (item.opacity >= 100) {
                 c->brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
                 c->brush().setColor(item.colour);
@@ -860,61 +860,13 @@ void Tfurniture::LoadNewPageWithMap(bool withCollar) {
         m.mapData->collarType = 1;
     }
     loading = false;
-}
-
-// ---- the page's sections, kept as read
-
-bool Tfurniture::isPageSection(const std::string& name) {
-    const std::string n = plat::asciiLower(name);
-    return n == "page" || n.rfind("furniture", 0) == 0;
+    renumber();
 }
 
 void Tfurniture::clear() {
-    kept.clear();
-    root->clear();
-    setRootPaper();
+    LoadNewpage();
     mapViews.clear();
     fmainMap = nullptr;
-    setsel(root.get());
-}
-
-void Tfurniture::LoadFromV3(const std::string& fileName) {
-    clear();
-    log("the page of an older project is not read yet: " + fileName);
-}
-
-void Tfurniture::LoadFromV4(const std::string& fileName) {
-    clear();
-    log("the page of an older project is not read yet: " + fileName);
-}
-
-void Tfurniture::LoadFromIni(const TQVini& ini) {
-    clear();
-    for (const TQVini::Tsection& s : ini.sections()) {
-        if (!isPageSection(s.name))
-            continue;
-        Tkept k{s.name, {}};
-        if (s.lines)
-            for (int32_t i = 0; i < s.lines->count(); ++i)
-                k.lines.push_back((*s.lines)[i]);
-        kept.push_back(std::move(k));
-    }
-}
-
-void Tfurniture::saveToIni(TQVini& ini) const {
-    for (const Tkept& k : kept) {
-        TStringList lines;
-        for (const std::string& l : k.lines)
-            lines.add(l);
-        ini.WriteSection(k.name, &lines);
-    }
-}
-
-std::vector<std::string> Tfurniture::sectionNames() const {
-    std::vector<std::string> names;
-    for (const Tkept& k : kept)
-        names.push_back(k.name);
-    return names;
 }
 
 void Tfurniture::drawMapBox(TmapBox& box) {

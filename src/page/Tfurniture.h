@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,13 +39,20 @@ struct TboxRecPlus {
     Tpageitem* p = nullptr;
 };
 
+// A page macro command: 101 "print" (a bitmap `width` pixels wide, 0 for 10 pixels per mm,
+// written to `filename` or printed on the printer `target` at `ppmm`, 0 for the printer's own)
+// or 102 "load template" (`filename`). The width and resolution used are stored back.
+struct TpageMacro {
+    int32_t command = 0;
+    int32_t width = 0;
+    double ppmm = 0;
+    std::string filename;
+    std::string target;
+};
+
 // The page of a project: the tree of page items under the root (the sheet of paper), the map
 // items' view records and one drawer per item kind, and the drawing of the page into a page view
 // or a bitmap. A page view's world coordinates are page millimetres / 1000, y up.
-//
-// Loading and saving the tree from its sections is not built yet: the page's sections ([page]
-// and every section whose name begins "furniture") are kept as they were read and written back
-// unchanged, so a saved project loses nothing.
 class Tfurniture : public TqvObject {
 public:
     QV_CLASS_NAMES(Tfurniture, "r_furniture")
@@ -95,9 +103,40 @@ public:
     void parentScalebars();
     // Numbers every item in pre-order, the root 0.
     void renumber();
-    // Re-parents the page by containment after a drawing-order change. Hit testing and
-    // re-parenting come with the page designer; until then the tree keeps its parents.
-    void reparentAll() {}
+    // Re-parents the page by containment after a drawing-order change.
+    void reparentAll() { checkParents(); }
+
+    // ---- hit test, re-parenting and snap
+    // Hit codes: 0 nothing, 1 inside (move), 32 a map item's drag handle, 33 the arrow tip's
+    // handle; near an edge of any item but the root 2 left, 4 top, 8 right, 16 bottom are added.
+    static constexpr int32_t hitInside = 1, hitLeft = 2, hitTop = 4, hitRight = 8, hitBottom = 16,
+                             hitMapDrag = 32, hitArrow = 33;
+    // The hit code at the view's cursor and the item hit (left unchanged for 0). Later siblings
+    // lie on top and win; children win over their parent.
+    int32_t over(Tview& view, Tpageitem*& item);
+    // Moves one item under the innermost item that holds it (the root when none), keeping its
+    // page position. An item is never moved under one of its own descendants, and of two equal
+    // boxes the earlier in pre-order stays the parent.
+    void checkParent(Tpageitem& item);
+    // Re-parents every item under the smallest box that holds it, keeping page positions and
+    // the old order among siblings; the root's first child stays under the root.
+    void checkParents();
+    // Rounds the offsets and sizes of an item's subtree (the whole page without one) to
+    // multiples of snapGrid; nothing when the grid is 0.
+    void Updatesnap();
+    void Updatesnap(Tpageitem& item);
+
+    // ---- callout arrows
+    // Draws the arrow of every item that has one, in pre-order.
+    void DrawArrows(Tview& view);
+    // Draws one item's arrow from the centre of its screen box to its tip, and leaves the tip's
+    // screen position in arrowXi, arrowYi. While dragging the caller's pen is used.
+    void DrawArrow(Tview& view, const TRect& box, bool dragging, Tpageitem& item);
+    // The stroked path of a curved stem from (cx, cy) to the tip with the bulge k (per cent, the
+    // sign for the side): the start and 20 points on the arc. Only the start for k 0, |k| of
+    // 200 or more or a stem of no length.
+    [[nodiscard]] static std::vector<TPoint> arcPath(int32_t cx, int32_t cy, int32_t tx, int32_t ty,
+                                                     int32_t k);
 
     void Draw(Tview& view, bool withBoxes);
     void Draw(Tview& view, Tpageitem& item, bool withBoxes);
@@ -139,16 +178,38 @@ public:
     [[nodiscard]] static std::string cacheFolder();
     [[nodiscard]] static std::string cacheFile(int32_t uid);
 
-    // ---- the page's sections, kept as read
-    void LoadFromV3(const std::string& fileName);
-    void LoadFromV4(const std::string& fileName);
+    // ---- the page's sections
+    // The page text of an item's subtree ([page] with the item's size, then one [furniture-N]
+    // section per item in pre-order naming its parent's N); the root is renumbered first. With a
+    // folder, file names not yet holding "<" become path tokens against it.
+    void SaveToList(Tpageitem& item, TStringList& list);
+    void SaveToList(Tpageitem& item, const std::string& folder, TStringList& list);
+    // Replaces the page sections of a settings file ([page] and every "furniture-" section).
+    void saveToIni(TQVini& ini);
+    // Loads the page sections into an item (normally the root), replacing its children.
     void LoadFromIni(const TQVini& ini);
-    void saveToIni(TQVini& ini) const;
+    void LoadFromIni(Tpageitem& p, const TQVini& ini);
+    // Loads a page file into the root: false, the page unchanged, when the file is missing or
+    // holds no [page] section.
+    bool LoadFromFile(const std::string& fileName);
+    // Runs the page macros 101 "print" and 102 "load template"; false with lasterror on failure.
+    bool doMacro(TpageMacro& rec);
+    // Converts the page of a version 4 page file or project, or (through LoadFromV3) of a
+    // version 3 project; legends become legend style files beside the file, replacing those of
+    // an earlier conversion. False, the open page unchanged, when the file holds no page.
+    bool LoadFromV4(const std::string& fileName);
+    // Adds the boxes of a version 3 project to the sheet; whether the sheet then has items.
+    bool LoadFromV3(const std::string& fileName);
+    // Writes a version 4 legend box (its section lines) as a legend style file of the entries of
+    // `styles` it lists, named after the converted file; returns that name.
+    std::string version4legend(const std::string& fileName, TmicroStyle* styles, const TQVini& ini,
+                               const TStringList& lines);
+    // An empty sheet of the printer's paper.
     void clear();
+    // The names of the sections saveToIni writes.
     [[nodiscard]] std::vector<std::string> sectionNames() const;
     // Raises onDrawMap for a map drawer set up by the caller.
     void drawMapBox(TmapBox& box);
-    [[nodiscard]] static bool isPageSection(const std::string& name);
 
 private:
     void itemPass(Tview& view, Tpageitem& item, bool withBoxes, bool isSelected);
@@ -173,12 +234,19 @@ private:
     void drawBorder(Tview& view, Tpageitem& item, const TRect& box);
     void setRootPaper();
     void refreshRecord(TboxRecPlus& rec, Tpageitem& item);
+    void preOrderArrows(std::vector<Tpageitem*>& items);
+    // The start and end angles of a curved stem's arc, in the direction the arc runs.
+    static void arcAngles(int32_t cx, int32_t cy, int32_t tx, int32_t ty, int32_t k, double& a0,
+                          double& a1);
 
-    struct Tkept {
-        std::string name;
-        std::vector<std::string> lines;
-    };
-    std::vector<Tkept> kept;
+    void readPageSection(Tpageitem& p, const TStringList& lines);
+    void readV3Panel(Tpageitem& item, const TStringList& lines);
+    // The settings keys of the item's kind.
+    void readSettings(Tpageitem& item, const TStringList& lines);
+    void convertV4Box(const TQVini& ini, const std::string& fileName, const TStringList& lines,
+                      std::mt19937& random);
+    void readItem(Tpageitem& item, const std::string& section, TStringList& lines,
+                  const TQVini& ini, const std::string& folder);
     std::set<std::string> reportedFiles;
 };
 

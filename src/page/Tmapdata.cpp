@@ -279,7 +279,8 @@ void Tmapdata::loadFromList(const TStringList& list) {
 }
 
 void Tmapdata::saveToList(TStringList& list) const {
-    static const Tmapdata defaults;
+    // Made at each save: the default fonts follow the program's font, which may change.
+    const Tmapdata defaults;
     for (const TmapKey& mk : mapKeys()) {
         const std::string text = mk.text(*this);
         if (alwaysWritten(mk.key) || text != mk.text(defaults))

@@ -18,8 +18,24 @@ constexpr double minChildMM = 1;
 Tpageitem::Tpageitem() = default;
 
 Tpageitem::~Tpageitem() {
-    // Children go first: their settings may point at this item's.
+    freeChildren();
+}
+
+void Tpageitem::freeChildren() {
+    // The whole subtree is taken over first and freed deepest last-drawn first, so that children
+    // go before their parents (their settings may point at a parent's) and a deep tree does not
+    // recurse through the destructors.
+    std::vector<std::unique_ptr<Tpageitem>> subtree;
+    for (auto& c : a)
+        subtree.push_back(std::move(c));
     a.clear();
+    for (std::size_t i = 0; i < subtree.size(); ++i) {
+        for (auto& c : subtree[i]->a)
+            subtree.push_back(std::move(c));
+        subtree[i]->a.clear();
+    }
+    while (!subtree.empty())
+        subtree.pop_back();
 }
 
 void Tpageitem::dropContent() {
@@ -30,7 +46,7 @@ void Tpageitem::dropContent() {
 
 void Tpageitem::clear() {
     r_furniture::TpanelData::clear();
-    a.clear();
+    freeChildren();
     dropContent();
     rtfData.reset();
     arrowUsed = false;
@@ -49,8 +65,18 @@ Tpageitem& Tpageitem::root() {
     return *p;
 }
 
+std::vector<Tpageitem*> Tpageitem::subtree() {
+    std::vector<Tpageitem*> items;
+    walk([&items](Tpageitem& it) {
+        items.push_back(&it);
+        return true;
+    });
+    return items;
+}
+
 void Tpageitem::changed() {
-    if (furniture)
+    // A page being loaded is numbered once at the end.
+    if (furniture && !furniture->loading)
         furniture->renumber();
 }
 
@@ -203,42 +229,53 @@ void Tpageitem::sety(double y) {
 }
 
 void Tpageitem::setwidth(double w) {
-    if (!std::isfinite(w))
-        return;
-    const double d = w - fwidth;
-    fwidth = w;
-    for (auto& c : a) {
-        if (!(c->fanchor & (anTopRight | anBottomRight)))
-            continue;
-        if (c->fanchor & (anTopLeft | anBottomLeft))
-            c->setwidth(std::max(c->fwidth + d, minChildMM));
-        else
-            c->leftmm += d;
-    }
-    if (aspect > 0 && !fixedwidth && !changingAspect) {
-        changingAspect = true;
-        setheight(fwidth / aspect);
-        changingAspect = false;
-    }
+    resize(true, w);
 }
 
 void Tpageitem::setheight(double h) {
-    if (!std::isfinite(h))
-        return;
-    const double d = h - fheight;
-    fheight = h;
-    for (auto& c : a) {
-        if (!(c->fanchor & (anBottomLeft | anBottomRight)))
+    resize(false, h);
+}
+
+void Tpageitem::resize(bool width, double value) {
+    // The anchored children follow and an item with an aspect ratio takes the other side too
+    // (that coupled change does not couple back). The work list runs in the order a recursion
+    // would: an item's children, each with its whole subtree, before its coupled side.
+    struct Tresize {
+        Tpageitem* item;
+        bool width;
+        double value;
+        bool coupled;
+    };
+    std::vector<Tresize> work{{this, width, value, false}};
+    while (!work.empty()) {
+        const Tresize r = work.back();
+        work.pop_back();
+        if (!std::isfinite(r.value))
             continue;
-        if (c->fanchor & (anTopLeft | anTopRight))
-            c->setheight(std::max(c->fheight + d, minChildMM));
-        else
-            c->topmm += d;
-    }
-    if (aspect > 0 && !fixedwidth && !changingAspect) {
-        changingAspect = true;
-        setwidth(aspect * fheight);
-        changingAspect = false;
+        Tpageitem& it = *r.item;
+        double& size = r.width ? it.fwidth : it.fheight;
+        const double d = r.value - size;
+        size = r.value;
+        if (it.aspect > 0 && !it.fixedwidth && !r.coupled)
+            work.push_back(
+                {&it, !r.width, r.width ? it.fwidth / it.aspect : it.aspect * it.fheight, true});
+        const TanchorSet far =
+            r.width ? (anTopRight | anBottomRight) : (anBottomLeft | anBottomRight);
+        const TanchorSet near = r.width ? (anTopLeft | anBottomLeft) : (anTopLeft | anTopRight);
+        const std::size_t first = work.size();
+        for (auto& c : it.a) {
+            if (!(c->fanchor & far))
+                continue;
+            if (c->fanchor & near) {
+                const double now = r.width ? c->fwidth : c->fheight;
+                work.push_back({c.get(), r.width, std::max(now + d, minChildMM), false});
+            } else if (r.width) {
+                c->leftmm += d;
+            } else {
+                c->topmm += d;
+            }
+        }
+        std::reverse(work.begin() + static_cast<std::ptrdiff_t>(first), work.end());
     }
 }
 
@@ -287,7 +324,7 @@ void Tpageitem::setType(int32_t t) {
         mapData = std::make_unique<Tmapdata>();
         mapData->p = this;
         fanchor = anTopLeft | anTopRight | anBottomRight | anBottomLeft;
-        if (furniture)
+        if (furniture && !furniture->loading)
             furniture->UpdateMapViews();
         break;
     case piRichText:

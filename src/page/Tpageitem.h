@@ -123,8 +123,28 @@ public:
     // The root of the tree.
     [[nodiscard]] Tpageitem& root();
 
+    // Visits this item and its subtree in pre-order, children in drawing order, without
+    // recursion. visit(item) answers whether the item's children are visited; the tree must not
+    // change during the walk.
+    template <class F> void walk(F&& visit) {
+        std::vector<Tpageitem*> stack{this};
+        while (!stack.empty()) {
+            Tpageitem* it = stack.back();
+            stack.pop_back();
+            if (!visit(*it))
+                continue;
+            for (auto c = it->a.rbegin(); c != it->a.rend(); ++c)
+                stack.push_back(c->get());
+        }
+    }
+    // This item and its subtree in pre-order.
+    [[nodiscard]] std::vector<Tpageitem*> subtree();
+
 private:
     void dropContent();
+    // Frees the subtree without recursion.
+    void freeChildren();
+    void resize(bool width, double value);
     void changed();
 };
 

@@ -100,7 +100,8 @@ TanchorSet TpanelData::anchorFromText(std::string_view text) {
 }
 
 void TpanelData::loadFromList(const TStringList& list) {
-    clear();
+    // The panel defaults only: a page item's own clear would also free its children and content.
+    TpanelData::clear();
     TkeyValue kv;
     for (int i = 0; i < list.count(); ++i) {
         if (!splitLine(list[i], kv))

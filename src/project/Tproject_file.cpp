@@ -310,11 +310,14 @@ void Tproject::readProject(TQVini& ini, const std::string& opened, bool isNew, b
 
     // Page.
     furniture->projectStyles = projectStyles();
-    if (sec.version == 3)
+    if (sec.version == 3) {
+        // A version 3 page is added to the sheet, which starts empty.
+        furniture->clear();
         furniture->LoadFromV3(opened);
-    else if (sec.version == 4)
-        furniture->LoadFromV4(opened);
-    else
+    } else if (sec.version == 4) {
+        if (!furniture->LoadFromV4(opened))
+            furniture->clear();
+    } else
         furniture->LoadFromIni(ini);
 
     // Live objects.

@@ -144,9 +144,8 @@ bool TzipProject::saveas(const std::string& zipFile) {
         for (const std::string& name : project->furniture->sectionNames()) {
             if (name.rfind("furniture", 0) != 0)
                 continue;
-            // The page keeps its sections as read: their paths are the original file's.
-            const std::string file = os->detoken(os->ExtractFilePath(keptOriginal),
-                                                 ini.readString(name, "filename", ""));
+            // The page's file names are stored against the staged project's folder.
+            const std::string file = ini.detoken(ini.readString(name, "filename", ""));
             if (!exists(file))
                 continue;
             const std::string folder = component(name) + "/";

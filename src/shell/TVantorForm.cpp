@@ -28,6 +28,7 @@
 #include "navigation/TselPage2.h"
 #include "navigation/TshortGroup.h"
 #include "objects/TgobArray.h"
+#include "page/Tfurniture.h"
 #include "page/TtokenMan.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
@@ -767,8 +768,19 @@ void TVantorForm::saveImage(TmacroRec& rec) {
         mapPage->saveImage(rec.filename, rec.width, rec.height, rec.x, rec.y, rec.scale, rec.ppmm);
 }
 
-void TVantorForm::toPage(TmacroRec&) {
-    log("page command: the page designer is not built yet");
+void TVantorForm::toPage(TmacroRec& rec) {
+    if (!project || !project->furniture)
+        return;
+    TpageMacro m;
+    m.command = rec.command;
+    m.width = rec.width;
+    m.ppmm = rec.ppmm;
+    m.filename = rec.filename;
+    m.target = rec.target;
+    if (!project->furniture->doMacro(m) && !project->furniture->lasterror.empty())
+        log("page command: " + project->furniture->lasterror);
+    rec.width = m.width;
+    rec.ppmm = m.ppmm;
 }
 
 void TVantorForm::doHubClose(TObject*) {

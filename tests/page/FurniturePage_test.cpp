@@ -41,5 +41,25 @@ TEST(FurniturePage, TheToolDrawsCollarScaleBarAndRose) {
     EXPECT_EQ(inkIn(2300, 1200, 2900, 2000, -1), 0) << "nothing below them";
 }
 
+// A page file with every kind of item and arrows of each head, straight and curved both ways, read
+// through its sections. Text is antialiased by the platform's fonts: channels may differ by 48
+// and 1.5 % of the pixels by more.
+TEST(FurniturePage, EveryKindOfItemWithArrowsFromAPageFile) {
+    TestHome home;
+    const std::string out = outputFolder() + "/every_kind_page.png";
+    ASSERT_EQ(
+        runProgramSplit({QV_PAGE_PNG, goldenFolder() + "/page/every_kind.template", "1188", out},
+                        home.path() + "out.txt", home.path() + "err.txt"),
+        0)
+        << slurp(home.path() + "err.txt");
+    plat::gfx::Bitmap bm;
+    ASSERT_TRUE(plat::gfx::loadImage(out, bm));
+    ASSERT_EQ(bm.width(), 1188);
+    ASSERT_EQ(bm.height(), 840);
+    // Arrows: a straight one ending in a blob on the map's right edge, the ring's stem.
+    EXPECT_EQ(bm.pixel(658, 359), 0);
+    expectMatchesGolden(bm, "page/every_kind.png", 48, 15);
+}
+
 } // namespace
 } // namespace qv::test

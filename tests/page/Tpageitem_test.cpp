@@ -148,8 +148,16 @@ TEST(Tpageitem, SetTypeMakesTheSettingsAndMargins) {
 
 TEST(Tpageitem, DrawingOrderMovesAndAdoption) {
     Page p;
+    // Boxes apart from each other: the page re-parented by containment after each move keeps
+    // them all under the root.
     Tpageitem* b = p.root.getItem(p.root.add());
     Tpageitem* c = p.root.getItem(p.root.add());
+    for (Tpageitem* it : {b, c}) {
+        it->fwidth = 20;
+        it->fheight = 20;
+    }
+    b->leftmm = 100;
+    c->leftmm = 150;
     Tpageitem* a = p.child;
     EXPECT_FALSE(p.root.sendToBack(a)) << "already at the back";
     EXPECT_FALSE(p.root.bringToFront(c));

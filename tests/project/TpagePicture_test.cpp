@@ -52,6 +52,8 @@ TEST_F(PagePicture, APageWithPanelsPicturesAndTwoMaps) {
 
     Tfurniture& f = *p.furniture;
     f.projectView = nullptr;
+    // A sheet of its own in place of the new project's page from the default template.
+    f.LoadNewpage();
     Tpageitem& root = *f.root;
     auto add = [](Tpageitem& parent, int32_t type, double l, double t, double w,
                   double h) -> Tpageitem& {

@@ -240,6 +240,71 @@ TEST_F(ProjectFile, OlderVersionsReadTheirOwnSections) {
     EXPECT_EQ(q.projectStyles(), nullptr);
 }
 
+TEST_F(ProjectFile, APageStoredAsSectionsBeforeReadsBackThroughTheTree) {
+    // The page of a new project as projects were stored while their page sections were kept as
+    // text, with a picture in the project's folder.
+    const std::string picture = home->writeFile("pg/maps/a.png", "not read here");
+    const std::string geo = writeText(
+        "pg/old.geo",
+        "[Project]\npin=1\n\n[Map]\nlayers=0\n\n[page]\npaper width=420.000000\n"
+        "paper height=297.000000\n\n[furniture-1]\nparent=0\nid=1\nleft mm=12\ntop mm=12\n"
+        "width mm=396.000000\nheight mm=273.000000\nmargin mm=3.000000\nline width=0.200000\n"
+        "line colour=-1\npanel colour=16777215\npanel opacity=100\nedges=30\n"
+        "anchor=top left,top right,bottom left,bottom right\ntype=map\nscale=25000.000000\n"
+        "centre x=100000.000000\ncentre y=200000.000000\nshow preview=yes\ncollar type=4\n"
+        "outer collar=5\n\n[furniture-2]\nparent=1\nid=2\nleft mm=5\ntop mm=6\n"
+        "width mm=40\nheight mm=30\nfilename=<root>maps/a.png\ntype=image\n\n");
+    Tproject& p = make();
+    p.Open(geo);
+    Tfurniture& f = *p.furniture;
+    EXPECT_DOUBLE_EQ(f.root->fwidth, 420);
+    ASSERT_EQ(f.root->count(), 1);
+    Tpageitem& map = *f.root->item(0);
+    EXPECT_EQ(map.itemType(), piMap);
+    EXPECT_DOUBLE_EQ(map.mapData->scale, 25000);
+    EXPECT_DOUBLE_EQ(map.mapData->centrey, 200000);
+    EXPECT_EQ(map.mapData->collarType, 4);
+    EXPECT_DOUBLE_EQ(map.mapData->collarwidth, 5);
+    ASSERT_EQ(map.count(), 1);
+    EXPECT_EQ(map.item(0)->filename, picture);
+    TStringList before;
+    f.SaveToList(*f.root, before);
+
+    const std::string copy = path("pg/copy.geo");
+    ASSERT_TRUE(p.saveAs(copy));
+    const std::string text = slurp(copy);
+    EXPECT_NE(text.find("[furniture-2]\r\nparent=1\r\nid=2\r\n"), std::string::npos);
+    EXPECT_NE(text.find("filename=<root>maps/a.png"), std::string::npos);
+    EXPECT_NE(text.find("scale=25000.000000"), std::string::npos);
+    EXPECT_EQ(configparserReads(copy), "");
+    Tproject& q = make();
+    q.Open(copy);
+    TStringList after;
+    q.furniture->SaveToList(*q.furniture->root, after);
+    ASSERT_EQ(after.count(), before.count());
+    for (int i = 0; i < after.count(); ++i)
+        EXPECT_EQ(after[i], before[i]) << i;
+}
+
+TEST_F(ProjectFile, PagesOfOlderVersionsAreConvertedOnOpening) {
+    const std::string geo4 = writeText(
+        "v4p/old.geo", "[version 4 project]\npin=2000\npaper width=400\npaper height=300\n\n"
+                       "[map 1]\nboxes=2\n\n[furniture 1]\ntype=map\nleft mm=10\ntop mm=10\n"
+                       "width mm=200\nheight mm=150\n\n[furniture 2]\ntype=north\n"
+                       "left mm=20\ntop mm=20\nwidth mm=20\nheight mm=20\n\n");
+    Tproject& p = make();
+    p.Open(geo4);
+    ASSERT_EQ(p.furniture->root->count(), 1);
+    EXPECT_EQ(p.furniture->root->item(0)->count(), 1) << "the north point inside the map";
+    EXPECT_DOUBLE_EQ(p.furniture->root->fwidth, 400);
+
+    // A version 3 project without a page opens on an empty sheet.
+    const std::string geo3 = writeText("v3p/old.geo", "[Project]\ntype=map\n\n[Map]\nboxes=0\n");
+    Tproject& q = make();
+    q.Open(geo3);
+    EXPECT_EQ(q.furniture->root->count(), 0);
+}
+
 TEST_F(ProjectFile, WorstValuesReadAsDefaults) {
     for (const char* hex : {"ABC", "ZZ", "0G"}) {
         reports.clear();

@@ -515,6 +515,8 @@ TEST_F(Project, APageMapBoxDrawsTheProjectAtItsScale) {
     // at 10 px/mm the box is (100, 100)-(1600, 1100) and 1000 m is 40 mm, 400 pixels.
     Tfurniture& f = *p.furniture;
     f.projectView = nullptr;
+    // A sheet of its own in place of the new project's page from the default template.
+    f.LoadNewpage();
     Tpageitem& m = *f.root->getItem(f.root->add(piMap));
     m.leftmm = 10;
     m.topmm = 10;

@@ -1,6 +1,7 @@
 #include "ProjectFixture.h"
 
 #include "foundation/Tos.h"
+#include "page/Tfurniture.h"
 #include "project/Tlayer.h"
 
 namespace qv::test {
@@ -25,6 +26,9 @@ TEST_F(ZipProject, PacksTheProjectWithEveryFileItUses) {
     Tproject& p = make();
     p.Open(geo);
     ASSERT_EQ(p.layers->getcount(), 2);
+    // The page's sections are written again by the page, numbered afresh.
+    ASSERT_EQ(p.furniture->sectionNames(),
+              (std::vector<std::string>{"page", "furniture-1", "furniture-2"}));
     p.live->fg->add(6, square(0, 0, 4))->updateBounds();
     p.live->fg->setChanged(true);
     const std::string fnameBefore = p.fname;
@@ -64,7 +68,7 @@ TEST_F(ZipProject, PacksTheProjectWithEveryFileItUses) {
          {"Packed.geo", "Packed.livelayer", "Packed files/Map-layer 1/roads.dra",
           "Packed files/Map-layer 2/rivers.dra", "Packed files/shortcut 0/run.script",
           "Packed files/shortcut 1/view.geo", "Packed files/furniture-1/other.geo",
-          "Packed files/furniture-.._x/other.geo"})
+          "Packed files/furniture-2/other.geo"})
         EXPECT_NE(listing.find(std::string(name) + "\n"), std::string::npos) << name << listing;
     EXPECT_EQ(listing.find("shortcut 2"), std::string::npos);
     EXPECT_EQ(listing.find("../"), std::string::npos);

@@ -14,11 +14,14 @@
 //   left mm=10          then the item's panel keys, and for a map, scale bar or north point
 //   ...                 the keys of its kind
 //
-// Items are added in the order of their sections. Maps show no layers (no project is open), so
+// Items are added in the order of their sections. A file in the page sections of projects and
+// templates ([page] with "paper width", [furniture-N] sections) is read as a page file instead.
+// Maps show no layers (no project is open), so
 // they draw their placeholder; their collars, scale bars and north points are drawn on the
 // British National Grid with the platform's fonts.
 
 #include "coords/TlatLong.h"
+#include "foundation/TQVini.h"
 #include "foundation/TfontMan.h"
 #include "foundation/r_Font.h"
 #include "page/Tfurniture.h"
@@ -90,7 +93,11 @@ int main(int argc, char** argv) {
         Tfurniture f;
         f.LL = std::make_unique<TlatLong>();
         std::map<int, Tpageitem*> items{{0, f.root.get()}};
-        for (const Section& s : readSections(argv[1])) {
+        const TQVini pageFile(argv[1], true);
+        const bool sections = pageFile.valueExists("page", "paper width");
+        if (sections)
+            f.LoadFromIni(pageFile);
+        for (const Section& s : sections ? std::vector<Section>() : readSections(argv[1])) {
             if (s.name == "page") {
                 f.root->fwidth = number(s.lines, "width mm", f.root->fwidth);
                 f.root->fheight = number(s.lines, "height mm", f.root->fheight);
