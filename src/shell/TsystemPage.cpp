@@ -673,7 +673,8 @@ void TsystemPage::layout() {
             overwriteBox->setBounds(x, y0 + gp(54 + 36), overwriteBox->getNwidth(), gp(18));
             maxBox->setBounds(x, y0 + gp(108), maxBox->getNwidth(), gp(18));
             projPanel->setBounds(x, y0 + gp(150), gp(288), projPanel->height());
-            // The key edit and the monitor box sit below the projection chooser, however high it is.
+            // The key edit and the monitor box sit below the projection chooser, however high it
+            // is.
             const int32_t below = prefsBelowProjection();
             w3wEdit->setBounds(px + gp(176), below + gp(8), gp(120), gp(20));
             monitorBox->setBounds(x, below + gp(60), gp(300), gp(22));
