@@ -530,19 +530,23 @@ TEST_F(SelectionX11, TheDataPageShowsVariousAndWritesOneCaptionToAllThree) {
     EXPECT_EQ(text(lf, "select field owner"), "Birch");
     (void)settledScreenshot(xvfb.display(), runHome_->run, "quorvane_data_page_record_2.png");
 
-    // Saved, the live layer holds the three captions.
-    ASSERT_TRUE(saveWithF1());
-    {
+    // Saved with F1, the live layer read back: the three squares with the one caption, their own
+    // ids and the owners given.
+    auto savedAs = [&](const std::string& copyName, const std::vector<std::string>& owners) {
+        ASSERT_TRUE(saveWithF1());
         TgobArray live;
-        ASSERT_TRUE(readLive(live, "captions.dra"));
+        ASSERT_TRUE(readLive(live, copyName));
         ASSERT_EQ(live.getcount(), 3);
         for (int32_t i = 0; i < 3; ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(live.getItem(i)->fcaption, "Meadow");
             EXPECT_EQ(live.getItem(i)->fid, std::to_string(101 + i));
-            EXPECT_EQ(live.getItem(i)->getcol(0), kOwners[i]);
+            EXPECT_EQ(live.getItem(i)->getcol(0), owners[static_cast<std::size_t>(i)]);
         }
-    }
+    };
+    savedAs("captions.dra", {kOwners[0], kOwners[1], kOwners[2]});
+    if (HasFatalFailure())
+        return;
 
     // The edit tool and a click inside square C, clear of its outline (a drag there moves or
     // inserts vertices) and of its caption in the middle (a click there edits the caption): the
@@ -573,17 +577,9 @@ TEST_F(SelectionX11, TheDataPageShowsVariousAndWritesOneCaptionToAllThree) {
         waitFor([&] { return Tlayout::read(lf).boxes.count("editor") == 0; }, x11::kWaitLimit));
 
     // Saved again: C alone has the new owner.
-    ASSERT_TRUE(saveWithF1());
-    {
-        TgobArray live;
-        ASSERT_TRUE(readLive(live, "owner.dra"));
-        ASSERT_EQ(live.getcount(), 3);
-        for (int32_t i = 0; i < 3; ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(live.getItem(i)->fcaption, "Meadow");
-            EXPECT_EQ(live.getItem(i)->getcol(0), i == 2 ? "Hazel" : kOwners[i]);
-        }
-    }
+    savedAs("owner.dra", {kOwners[0], kOwners[1], "Hazel"});
+    if (HasFatalFailure())
+        return;
 
     layout = Tlayout::read(lf);
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
