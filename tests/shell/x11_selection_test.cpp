@@ -485,7 +485,9 @@ TEST_F(SelectionX11, ACriterionNarrowsTheBoxedSquaresAndInvertKeepsTheRest) {
 // The select tool boxes all three squares; the Selected objects page shows the first, and "All"
 // shows the three at once with "Various" where they differ. A caption typed into the caption row
 // is written to all three; record 2 then shows its own id and owner under the new caption. The
-// project saved with F1 holds the three captions in its live layer.
+// project saved with F1 holds the three captions in its live layer. Then the edit tool puts
+// square C into edit mode, and an owner typed into the object editor's attributes is saved for C
+// alone.
 TEST_F(SelectionX11, TheDataPageShowsVariousAndWritesOneCaptionToAllThree) {
     x11::Xvfb& xvfb = x11::sharedServer();
     ASSERT_TRUE(xvfb.running());
@@ -528,19 +530,56 @@ TEST_F(SelectionX11, TheDataPageShowsVariousAndWritesOneCaptionToAllThree) {
     EXPECT_EQ(text(lf, "select field owner"), "Birch");
     (void)settledScreenshot(xvfb.display(), runHome_->run, "quorvane_data_page_record_2.png");
 
-    // Saved, the live layer holds the three captions.
-    ASSERT_TRUE(saveWithF1());
-    {
+    // Saved with F1, the live layer read back: the three squares with the one caption, their own
+    // ids and the owners given.
+    auto savedAs = [&](const std::string& copyName, const std::vector<std::string>& owners) {
+        ASSERT_TRUE(saveWithF1());
         TgobArray live;
-        ASSERT_TRUE(readLive(live, "captions.dra"));
+        ASSERT_TRUE(readLive(live, copyName));
         ASSERT_EQ(live.getcount(), 3);
         for (int32_t i = 0; i < 3; ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(live.getItem(i)->fcaption, "Meadow");
             EXPECT_EQ(live.getItem(i)->fid, std::to_string(101 + i));
-            EXPECT_EQ(live.getItem(i)->getcol(0), kOwners[i]);
+            EXPECT_EQ(live.getItem(i)->getcol(0), owners[static_cast<std::size_t>(i)]);
         }
-    }
+    };
+    savedAs("captions.dra", {kOwners[0], kOwners[1], kOwners[2]});
+    if (HasFatalFailure())
+        return;
+
+    // The edit tool and a click inside square C, clear of its outline (a drag there moves or
+    // inserts vertices) and of its caption in the middle (a click there edits the caption): the
+    // object editor shows C in edit mode, and its attributes section takes a new owner for C
+    // alone.
+    layout = Tlayout::read(lf);
+    ASSERT_TRUE(clickKey(lf, "tool 12"));
+    ASSERT_TRUE(awaitText(lf, "current tool", "12"));
+    ASSERT_TRUE(clickAt(layout.screen(13250, 12250)));
+    const bool editorShown =
+        waitFor([&] { return Tlayout::read(lf).boxes.count("editor") > 0; }, x11::kWaitLimit);
+    (void)settledScreenshot(xvfb.display(), runHome_->run, "quorvane_edit_mode.png");
+    ASSERT_TRUE(editorShown) << programOutput(*runHome_);
+    ASSERT_TRUE(clickKey(lf, "editor section 3"));
+    ASSERT_TRUE(awaitText(lf, "editor open", "3"));
+    ASSERT_TRUE(awaitText(lf, "editor field caption", "Meadow"));
+    EXPECT_EQ(text(lf, "editor field owner"), "Cedar");
+    ASSERT_TRUE(clickKey(lf, "editor value owner"));
+    ASSERT_TRUE(awaitText(lf, "editor entry editing", "owner"));
+    ASSERT_TRUE(awaitText(lf, "editor entry focused", "1"));
+    ASSERT_TRUE(x11::xdotool({"key", "ctrl+a"}));
+    ASSERT_TRUE(x11::xdotool({"type", "--delay", "30", "Hazel"}));
+    ASSERT_TRUE(x11::xdotool({"key", "Return"}));
+    ASSERT_TRUE(awaitText(lf, "editor field owner", "Hazel"));
+    (void)settledScreenshot(xvfb.display(), runHome_->run, "quorvane_edit_attribute.png");
+    ASSERT_TRUE(clickKey(lf, "editor finish"));
+    ASSERT_TRUE(
+        waitFor([&] { return Tlayout::read(lf).boxes.count("editor") == 0; }, x11::kWaitLimit));
+
+    // Saved again: C alone has the new owner.
+    savedAs("owner.dra", {kOwners[0], kOwners[1], "Hazel"});
+    if (HasFatalFailure())
+        return;
 
     layout = Tlayout::read(lf);
     ASSERT_TRUE(clickAt(layout.centreOf("close")));
