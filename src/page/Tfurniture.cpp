@@ -183,9 +183,9 @@ void Tfurniture::UpdateMapViews() {
             }
             it.northData->trueNorth = std::isfinite(tn) ? tn : 0;
         });
-        r_microStyle::scaleForLegend = fmainMap->scale;
+        scaleForLegend = fmainMap->scale;
     } else {
-        r_microStyle::scaleForLegend = 10000;
+        scaleForLegend = 10000;
     }
     needUpdateMapViews = false;
 }
@@ -498,7 +498,7 @@ void Tfurniture::drawLegend(Tview& view, Tpageitem& item, const TRect& content) 
     legend->stylesetsymbols = projectStyles && projectStyles->microLibrary
                                   ? projectStyles->microLibrary->getSSS()
                                   : nullptr;
-    legend->scaleForLegend = r_microStyle::scaleForLegend;
+    legend->scaleForLegend = scaleForLegend;
     legend->Draw(*view.canvas, content, item.filename, view.ppmm() * magnify);
 }
 

@@ -90,6 +90,10 @@ public:
     double magnify = 1;
     bool printing = false;
     bool needUpdateMapViews = false;
+    // The main map's scale, handed to every legend the page draws (10000 without a map, 0 before
+    // the first rebuild). The style drawing's own legend scale stays 0 outside a legend's drawing:
+    // while it is above 0 no map label is drawn.
+    double scaleForLegend = 0;
     TmicroStyle* systemMs = nullptr;
     // Why the last saveToBitmap was refused.
     std::string lasterror;

@@ -513,7 +513,9 @@ TEST(Tfurniture, MainMapScaleForLegendAndScaleBarMaps) {
         Page p(200, 200);
         p.f.UpdateMapViews();
         EXPECT_EQ(p.f.mainMap(), nullptr);
-        EXPECT_DOUBLE_EQ(r_microStyle::scaleForLegend, 10000);
+        EXPECT_DOUBLE_EQ(p.f.scaleForLegend, 10000);
+        // The style drawing's legend scale is left alone: above 0 it would hide every map label.
+        EXPECT_DOUBLE_EQ(r_microStyle::scaleForLegend, 0);
     }
     struct Case {
         const char* what;
@@ -539,7 +541,8 @@ TEST(Tfurniture, MainMapScaleForLegendAndScaleBarMaps) {
         p.f.UpdateMapViews();
         ASSERT_NE(p.f.mainMap(), nullptr) << c.what;
         EXPECT_EQ(p.f.mainMap()->p, maps[static_cast<std::size_t>(c.main)]) << c.what;
-        EXPECT_DOUBLE_EQ(r_microStyle::scaleForLegend, 1000.0 * (c.main + 1)) << c.what;
+        EXPECT_DOUBLE_EQ(p.f.scaleForLegend, 1000.0 * (c.main + 1)) << c.what;
+        EXPECT_DOUBLE_EQ(r_microStyle::scaleForLegend, 0) << c.what;
         EXPECT_EQ(p.f.mapViews.size(), c.sizes.size());
     }
 
