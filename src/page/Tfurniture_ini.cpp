@@ -35,6 +35,21 @@ bool filenameLine(const std::string& line, std::string& value) {
     return true;
 }
 
+// A rich-text item reads the one "filename" key twice: as the panel's file and as the text's
+// own. The text's name, written last, is the one in use; an earlier copy is dropped so the
+// section names its file once.
+void keepLastFileName(TStringList& list, int first) {
+    int last = -1;
+    for (int i = list.count() - 1; i >= first; --i) {
+        if (!startsWith(list[i], "filename="))
+            continue;
+        if (last < 0)
+            last = i;
+        else
+            list.remove(i);
+    }
+}
+
 // A line whose file name becomes path tokens against the folder; others as they are.
 std::string tokenised(const std::string& line, const std::string& folder) {
     std::string value;
@@ -109,6 +124,7 @@ void Tfurniture::SaveToList(Tpageitem& item, TStringList& list) {
         if (it == &item)
             continue;
         number[it] = ++n;
+        const int first = list.count();
         list.add("[furniture-" + std::to_string(n) + "]");
         const auto parent = number.find(it->parent);
         list.add("parent=" + std::to_string(parent == number.end() ? 0 : parent->second));
@@ -140,6 +156,8 @@ void Tfurniture::SaveToList(Tpageitem& item, TStringList& list) {
         default:
             break;
         }
+        if (it->ftype == piRichText)
+            keepLastFileName(list, first);
         list.add("");
     }
 }

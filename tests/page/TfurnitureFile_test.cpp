@@ -264,6 +264,44 @@ TEST_F(TfurnitureFile, FileNamesInTheProjectFolderAreTokensAndMissingFilesKeepTh
     EXPECT_TRUE(has(linesOf(list), "filename=<root>maps/red.emf"));
 }
 
+TEST_F(TfurnitureFile, ARichTextItemNamesItsOwnFileOnce) {
+    const std::string notes = write("R/notes.rtf", "{\\rtf1 From the file}");
+    const std::string project = home->path() + "R/p.geo";
+    auto save = [](Tfurniture& page, const std::string& file) {
+        TQVini ini(file);
+        page.saveToIni(ini);
+        EXPECT_TRUE(ini.save());
+    };
+    auto fileLines = [&](const std::string& file) {
+        const TQVini ini(file, true);
+        TStringList lines;
+        ini.ReadSectionWithValues("furniture-1", lines);
+        int count = 0;
+        for (const std::string& line : linesOf(lines))
+            count += line.rfind("filename=", 0) == 0;
+        return count;
+    };
+    Tfurniture f;
+    Tpageitem& rich = add(f, piRichText, 10, 10, 60, 30);
+    ASSERT_TRUE(rich.rtfData->setname(notes));
+    save(f, project);
+    EXPECT_EQ(fileLines(project), 1);
+    // Read back, the item holds the name as its panel's file and as its text's; written again,
+    // the section still names it once, and a third round gives the same bytes.
+    Tfurniture g;
+    g.LoadFromIni(TQVini(project, true));
+    ASSERT_EQ(g.root->count(), 1);
+    EXPECT_EQ(g.root->item(0)->rtfData->gettext(), "{\\rtf1 From the file}");
+    save(g, home->path() + "R/second.geo");
+    EXPECT_EQ(fileLines(home->path() + "R/second.geo"), 1);
+    EXPECT_EQ(TQVini(home->path() + "R/second.geo", true).readString("furniture-1", "filename", ""),
+              "<root>notes.rtf");
+    Tfurniture h;
+    h.LoadFromIni(TQVini(home->path() + "R/second.geo", true));
+    save(h, home->path() + "R/third.geo");
+    EXPECT_EQ(slurp(home->path() + "R/third.geo"), slurp(home->path() + "R/second.geo"));
+}
+
 TEST_F(TfurnitureFile, APageSectionAfterTheItemsResizesThemByTheirAnchors) {
     const TQVini ini(listOf("[furniture-1]\nparent=0\nid=1\nleft mm=10\ntop mm=10\n"
                             "width mm=100\nheight mm=50\n"
