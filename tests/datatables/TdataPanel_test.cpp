@@ -29,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -346,6 +347,28 @@ TEST_F(DataPanelTest, ARecentWorkbookEntryWithoutASheetOffersTheSheets) {
     EXPECT_EQ(panel->status, folder + "book.xlsx - Other");
 }
 
+TEST_F(DataPanelTest, ADrawingReopenedFromTheRecentListShowsNoStyleNameColumn) {
+    const std::string dra = drawing("recent.dra", 2);
+    auto at = [](const std::vector<int32_t>& codes, int32_t code) {
+        const auto it = std::find(codes.begin(), codes.end(), code);
+        return it == codes.end() ? -1 : static_cast<int32_t>(it - codes.begin());
+    };
+    choose(TdataPanel::cmdEdit, 101, {dra});
+    const std::vector<int32_t> picked = table().columnCodes();
+    ASSERT_GE(at(picked, Tdata::colStyleName), 0);
+    choose(TdataPanel::cmdEdit, TdataPanel::subRecent, {}, dra);
+    ASSERT_EQ(panel->ftype, 1);
+    std::vector<int32_t> want = picked;
+    want.erase(want.begin() + at(picked, Tdata::colStyleName));
+    EXPECT_EQ(table().columnCodes(), want);
+    // The columns after the gap still show their own values.
+    EXPECT_EQ(table().cell(1, at(want, Tdata::colCaption)), "cap 2");
+    EXPECT_EQ(table().cell(1, at(want, 0)), "old 2");
+    // The picker shows the drawing with every property column again.
+    choose(TdataPanel::cmdEdit, 101, {dra});
+    EXPECT_EQ(table().columnCodes(), picked);
+}
+
 // Starts a transfer of the drawing with the table and answers for the options pop-out.
 class TransferTest : public DataPanelTest {
 protected:
@@ -450,6 +473,37 @@ TEST_F(TransferTest, UpdateWritesTheChosenDrawingFieldIntoTheSelectedDataField) 
               "['PARCEL', 'OWNER', 'AREA']\n[['P1', 'cap 1', 1.5], ['p2', 'cap 2', 2.0], "
               "['P1', 'cap 3', 3.0]]\n");
     letItClose();
+}
+
+TEST_F(TransferTest, DataFieldsPairedWithADrawingFieldAreTinted) {
+    const std::string dra = drawing("tint.dra", 3);
+    TdataExportOptions& o = start(TdataPanel::cmdUpdateField, 15, dra, folder + "parcels.dbf");
+    ASSERT_EQ(o.fieldBox->count(), 3);
+    // The background of each data field row, read from the screen at the row's right end.
+    auto backs = [&] {
+        app->processMessages();
+        const plat::gfx::Bitmap s = shot();
+        std::vector<int32_t> colours;
+        for (int32_t i = 0; i < o.fieldBox->count(); ++i) {
+            const TRect r = o.fieldBox->itemRect(i);
+            const TPoint p = form->screenToClient(
+                o.fieldBox->clientToScreen({r.right - 3, (r.top + r.bottom) / 2}));
+            colours.push_back(s.pixel(p.x, p.y) & 0xFFFFFF);
+        }
+        return colours;
+    };
+    const int32_t white = 0xFFFFFF;
+    const int32_t tint = TdataExportOptions::pairedColour;
+    const int32_t sel = os->selColour;
+    ASSERT_NE(tint, white);
+    EXPECT_EQ(backs(), (std::vector<int32_t>{sel, white, white})) << "nothing paired yet";
+    o.fieldBox->setItemIndex(1);
+    pick(o.intFieldBox, Tdata::colCaption, o);
+    o.fieldBox->setItemIndex(2);
+    EXPECT_EQ(backs(), (std::vector<int32_t>{white, tint, sel}));
+    pick(o.intFieldBox, Tdata::colId, o);
+    o.fieldBox->setItemIndex(0);
+    EXPECT_EQ(backs(), (std::vector<int32_t>{sel, tint, tint}));
 }
 
 TEST_F(TransferTest, ExportWritesTheTickedFieldsOnly) {

@@ -305,6 +305,7 @@ void TdataPanel::editTable(int32_t type) {
     const std::string file = pickFile(false, type, "database", "", sheet);
     if (file.empty())
         return;
+    dataPage->table->withStylename = true;
     // A workbook chosen without a sheet offers its sheets as a recent entry does.
     if (type == kWorkbook && sheet.empty())
         editRecent(file);
@@ -317,6 +318,8 @@ void TdataPanel::editRecent(const std::string& entry) {
     const std::string file = entry.substr(0, bar);
     std::string sheet = bar == std::string::npos ? std::string() : entry.substr(bar + 1);
     const int32_t type = typeOf(file);
+    // A table reopened from the recent list shows no style-name column.
+    dataPage->table->withStylename = type == kWorkbook;
     if (type == kWorkbook && sheet.empty()) {
         std::vector<std::string> sheets;
         {
@@ -650,6 +653,7 @@ TdataExportOptions::~TdataExportOptions() {
     for (TcomboBox* b : {intBox, intFieldBox})
         b->onClick = {};
     fieldBox->onClick = {};
+    fieldBox->onDrawItem = {};
     for (Tbutton* b : {applyBut, selAllBut, deselBut})
         b->onClick = {};
 }
@@ -681,11 +685,15 @@ bool TdataExportOptions::setOption(int32_t mode) {
         for (int32_t i = 0; i < cols.count(); ++i) {
             linkBox->add(cols.getName(i), i);
             fieldBox->add(cols.getName(i), i);
-            pairing.push_back(i);
+            pairing.push_back(serialOrder);
         }
         linkBox->setIndex(cols.count() > 0 ? 0 : -1);
         linkBox->setEnabled(false);
         fieldBox->setcheckList(mode == modeImport);
+        if (mode == modeUpdate)
+            fieldBox->onDrawItem = {this, &TdataExportOptions::doDrawField};
+        else
+            fieldBox->onDrawItem = {};
         if (mode == modeUpdate) {
             fieldBox->setItemIndex(cols.count() > 0 ? 0 : -1);
             intFieldBox->add("id", Tdata::colId);
@@ -702,6 +710,7 @@ bool TdataExportOptions::setOption(int32_t mode) {
         applyBut->setCaption(uword("Apply"));
     } else {
         data.reset();
+        fieldBox->onDrawItem = {};
         fieldBox->setcheckList(true);
         if (format != Tdata::typeDrawing) {
             fieldBox->add("id", Tdata::colId);
@@ -895,6 +904,31 @@ void TdataExportOptions::doClick(plat::TObject* sender) {
         if (onFinish)
             onFinish(this);
     }
+}
+
+void TdataExportOptions::doDrawField(plat::ui::TWinControl*, int32_t index, TRect rect,
+                                     plat::ui::TOwnerDrawState state) {
+    // The platform has set the list's font for the row.
+    plat::gfx::Canvas& c = fieldBox->canvas();
+    const bool selected = (state & plat::ui::odSelected) != 0;
+    const bool paired = index >= 0 && index < static_cast<int32_t>(pairing.size()) &&
+                        pairing[static_cast<std::size_t>(index)] != serialOrder;
+    TColor back = 0xFFFFFF;
+    if (selected)
+        back = os ? os->selColour : 0xFF0000;
+    else if (paired)
+        back = pairedColour;
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+    c.brush().setColor(back);
+    c.fillRect(rect);
+    fieldBox->defaultDraw(index, rect);
+    if (index < 0 || index >= fieldBox->count())
+        return;
+    const std::string& text = fieldBox->items()[index];
+    c.font().setColor(selected ? 0xFFFFFF : 0);
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+    c.textOut(rect.left + gp(4), rect.top + (rect.height() - c.textHeight("Xg")) / 2, text);
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
 }
 
 void TdataExportOptions::paint() {
