@@ -269,6 +269,24 @@ TEST_F(DataPanelTest, ExportOfAFilteredTableWritesOnlyItsRows) {
               "['PARCEL', 'OWNER', 'AREA']\n[['P1', 'Ann', 1.5], ['P1', 'Dup', 3.0]]\n");
 }
 
+TEST_F(DataPanelTest, AnExportThatCannotBeWrittenIsReportedWithoutTheBadge) {
+    choose(TdataPanel::cmdEdit, 115, {folder + "parcels.dbf"});
+    // A folder that is not there, and a name taken by a folder holding a file.
+    const std::string missing = folder + "missing/out.csv";
+    const std::string taken = folder + "taken.csv";
+    os->MakeDirectory(taken);
+    csv("taken.csv/keep.txt", "kept");
+    for (const std::string& target : {missing, taken}) {
+        SCOPED_TRACE(target);
+        messages.clear();
+        choose(TdataPanel::cmdExport, 27, {target});
+        EXPECT_EQ(dones, 0);
+        EXPECT_EQ(messages, (Values{"The file could not be written: " + target}));
+    }
+    EXPECT_FALSE(os->FileExists(missing));
+    EXPECT_EQ(os->ReadTextFile(taken + "/keep.txt"), "kept");
+}
+
 TEST_F(DataPanelTest, DeleteColumnsKeepsTheTickedOnes) {
     choose(TdataPanel::cmdEdit, 115, {folder + "parcels.dbf"});
     // The chooser: untick OWNER.
@@ -524,6 +542,17 @@ TEST_F(TransferTest, ExportWritesTheTickedFieldsOnly) {
     EXPECT_EQ(dones, 1);
     EXPECT_FALSE(os->FileExists(folder + "nothing.dbf"));
     letItClose();
+}
+
+TEST_F(TransferTest, AnAttributeExportThatCannotBeWrittenShowsNoBadge) {
+    const std::string dra = drawing("nowhere.dra", 2);
+    TdataExportOptions& o = start(TdataPanel::cmdExportAttributes, 27, dra);
+    const std::string target = folder + "missing/out.csv";
+    apply(o, {target});
+    EXPECT_EQ(dones, 0);
+    EXPECT_EQ(messages, (Values{"Nothing was written: " + target}));
+    letItClose();
+    EXPECT_EQ(panel->optPanel, nullptr);
 }
 
 TEST_F(TransferTest, RemoveUserDefinedAttributesLeavesNoColumns) {
