@@ -5,6 +5,7 @@
 // parcels, linked by the parcels' ids, and our reader reads the drawing back. Screenshots of each
 // step are kept in the build's test output.
 #include "LayerEditorX11.h"
+#include "datatables/DataFixture.h"
 
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
@@ -22,23 +23,6 @@
 
 namespace qv::test::x11_databases_test {
 namespace {
-
-// A dBase III table: the fields and rows given as Python literals in argv[2] and argv[3], every
-// field a character field.
-const char* const kWriteDbf = R"PY(
-import ast, struct, sys
-fields = ast.literal_eval(sys.argv[2])
-rows = ast.literal_eval(sys.argv[3])
-record = 1 + sum(w for _, w in fields)
-with open(sys.argv[1], "wb") as f:
-    f.write(struct.pack("<BBBBIHH20x", 3, 126, 12, 14, len(rows), 33 + 32 * len(fields), record))
-    for name, width in fields:
-        f.write(struct.pack("<11sc4xBB14x", name.encode(), b"C", width, 0))
-    f.write(b"\r")
-    for r in rows:
-        f.write(b" " + b"".join(v.encode().ljust(w) for v, (_, w) in zip(r, fields)))
-    f.write(b"\x1a")
-)PY";
 
 // The rows as dbfread reads them, one "PARCEL=OWNER" line each.
 const char* const kReadDbf = R"PY(
@@ -99,14 +83,10 @@ protected:
 TEST_F(DatabasesX11, ATableIsEditedAndUpdatedAndFieldsAreImportedIntoADrawing) {
     startNew();
     ASSERT_FALSE(HasFatalFailure());
-    const std::string owners = dir + "owners.dbf";
-    const std::string log = home->path() + "python.log";
-    ASSERT_EQ(
-        runProgram({"/usr/bin/python3", "-c", kWriteDbf, owners, "[('PARCEL', 8), ('OWNER', 16)]",
-                    "[('P1', 'Ann'), ('P2', 'Bob'), ('P3', 'Cy')]"},
-                   log),
-        0)
-        << slurp(log);
+    // The data tables' fixtures, written by Python: parcels.dbf holds the owners Ann, Bob and
+    // Dup of parcels P1, p2 and P1.
+    ASSERT_EQ(runPython(home->path(), kTablesScript, "'" + dir + "'"), "");
+    const std::string owners = dir + "parcels.dbf";
     const std::string parcels = dir + "parcels.dra";
     {
         TgobArray g;
@@ -135,7 +115,7 @@ TEST_F(DatabasesX11, ATableIsEditedAndUpdatedAndFieldsAreImportedIntoADrawing) {
 
     // "Edit data table", dBase: the owners' table opens in the data page.
     ASSERT_TRUE(menu("menu data.1", "quick 115"));
-    ASSERT_TRUE(pickFile("owners.dbf"));
+    ASSERT_TRUE(pickFile("parcels.dbf"));
     ASSERT_TRUE(awaitText("data cell 1,1 text", "Bob"));
     ASSERT_TRUE(awaitText("menu data.13 enabled", "1"));
     ASSERT_TRUE(awaitText("menu data.3 enabled", "0"));
@@ -161,7 +141,7 @@ TEST_F(DatabasesX11, ATableIsEditedAndUpdatedAndFieldsAreImportedIntoADrawing) {
         [&] {
             const int status = runProgram({"/usr/bin/python3", "-c", kReadDbf, owners}, read);
             rows = slurp(read);
-            return status == 0 && rows == "P1=Ann\nP2=Roberta\nP3=Cy\n";
+            return status == 0 && rows == "P1=Ann\np2=Roberta\nP1=Dup\n";
         },
         x11::kWaitLimit))
         << rows;
