@@ -257,7 +257,7 @@ void TdataPanel::closeTable() {
     RefreshMenu();
 }
 
-bool TdataPanel::openTable(const std::string& file, const std::string& sheet) {
+bool TdataPanel::openTable(const std::string& file, const std::string& sheet, bool fromRecent) {
     if (os && os->FileInUse(file)) {
         message(word("data", "File in use elsewhere"));
         return false;
@@ -266,6 +266,7 @@ bool TdataPanel::openTable(const std::string& file, const std::string& sheet) {
     if (type != kDrawing && type != kDbase && type != kCsv && type != kWorkbook)
         return false;
     TdataTable& table = *dataPage->table;
+    table.withStylename = !fromRecent || type == kWorkbook;
     r_wait2::wait(word("general", "loading"));
     try {
         table.setname(file);
@@ -305,7 +306,6 @@ void TdataPanel::editTable(int32_t type) {
     const std::string file = pickFile(false, type, "database", "", sheet);
     if (file.empty())
         return;
-    dataPage->table->withStylename = true;
     // A workbook chosen without a sheet offers its sheets as a recent entry does.
     if (type == kWorkbook && sheet.empty())
         editRecent(file);
@@ -318,8 +318,6 @@ void TdataPanel::editRecent(const std::string& entry) {
     const std::string file = entry.substr(0, bar);
     std::string sheet = bar == std::string::npos ? std::string() : entry.substr(bar + 1);
     const int32_t type = typeOf(file);
-    // A table reopened from the recent list shows no style-name column.
-    dataPage->table->withStylename = type == kWorkbook;
     if (type == kWorkbook && sheet.empty()) {
         std::vector<std::string> sheets;
         {
@@ -345,7 +343,7 @@ void TdataPanel::editRecent(const std::string& entry) {
         if (sheet.empty())
             return;
     }
-    (void)openTable(file, sheet);
+    (void)openTable(file, sheet, true);
 }
 
 void TdataPanel::exportTable(int32_t type) {

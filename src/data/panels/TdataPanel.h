@@ -98,8 +98,8 @@ public:
     // Carries out a menu choice: the entry, its sub-entry and the sub-entry's hint.
     void command(int32_t topId, int32_t subId, const std::string& value);
     // Opens a table in the data page (a workbook's sheet when given); false when it was refused
-    // or could not be read.
-    bool openTable(const std::string& file, const std::string& sheet);
+    // or could not be read. A table reopened from the recent list shows no style-name column.
+    bool openTable(const std::string& file, const std::string& sheet, bool fromRecent = false);
     void closeTable();
     // Ends a transfer: frees its options pop-out and drawing.
     void closeTransfer();
