@@ -319,6 +319,8 @@ void TdataTable::RefreshColList() {
                 defaults = ownDefaults.get();
             }
             for (const int32_t id : kProperties) {
+                if (id == Tdata::colStyleName && !withStylename)
+                    continue;
                 Tcolumn* col = nullptr;
                 for (Tcolumn* d : defaults->a)
                     if (d->rawIndex == id)

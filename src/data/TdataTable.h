@@ -56,6 +56,9 @@ public:
     std::string fgroup = "data options";
     TQVstrTable* tb = nullptr;
     bool withMenu = true;
+    // Whether an object source shows the style-name property column; a drawing opened as a
+    // plain file has no style to name its objects by.
+    bool withStylename = true;
     TNotifyEvent onUpdateButtons;
     TNotifyEvent onDataChanged;
     TNotifyEvent onLinkedDataChanged;

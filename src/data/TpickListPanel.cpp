@@ -333,9 +333,12 @@ void TpicklistPage::doClick(plat::TObject* sender) {
             listClicked();
         else if (sender == addbut) {
             addText(word("general", "new"));
-            itemEdit->setFocus();
-            if (itemEdit->edit)
+            // The keyboard goes to the text box inside, where typing replaces the new text.
+            if (itemEdit->edit) {
+                if (itemEdit->edit->canFocus())
+                    itemEdit->edit->setFocus();
                 itemEdit->edit->selectAll();
+            }
         } else if (sender == delBut)
             deleteItem();
         else if (sender == pasteBut)

@@ -30,6 +30,7 @@
 #include "data/TfilterDlg.h"
 #include "data/TgridLists.h"
 #include "data/TmultiDataEntry.h"
+#include "data/panels/TdataPanel.h"
 #include "drawman/TCaptionEdit.h"
 #include "drawman/TattributeEdit.h"
 #include "drawman/TdrawMan.h"
@@ -74,6 +75,7 @@
 #include "shell/TlivelayerPanel.h"
 #include "shell/TmapPage2.h"
 #include "shell/TsidePanel.h"
+#include "shell/TutilityPage.h"
 
 #include <string>
 #include <utility>
@@ -163,6 +165,47 @@ void listRows(std::ostream& out, const std::string& key, const TlistBox& list) {
     }
 }
 
+// A data table's columns and the cells in view, keys beginning with the prefix p: the column
+// titles ("<p> column <col> text=<title>"), the arrows that open the header menus ("<p> column
+// <col> menu") and the open menu's entries by command code ("<p> menu <code>"), how many rows
+// show and whether they are filtered ("<p> table rows=<n>", "<p> table filtered=<0|1>"), the
+// scroll bar across ("<p> table across"), the cells ("<p> cell <row>,<col>", "... text=<text>")
+// and an open cell edit box ("<p> cell edit", "... text=<text>", "... focused=1").
+void tableCells(std::ostream& out, const std::string& p, TdataTable& table) {
+    const auto& titles = table.columnTitles();
+    const TRect inside = table.clientRect();
+    for (int32_t col = 0; col < static_cast<int32_t>(titles.size()); ++col)
+        out << p << " column " << col << " text=" << oneLine(titles[static_cast<std::size_t>(col)])
+            << "\n";
+    if (const TcolList* header = table.tb->colList; header && shown(header)) {
+        for (int32_t col = 0; col < table.grid().colCount(); ++col)
+            if (const TgridCol* gc = table.grid().col(col); gc && !gc->menuBox.isEmpty())
+                box(out, p + " column " + std::to_string(col) + " menu", *header, gc->menuBox);
+        quick(out, header->qm, 0, p + " menu");
+    }
+    out << p << " table rows=" << table.rowCount() << "\n";
+    out << p << " table filtered=" << (table.grid().filtered ? 1 : 0) << "\n";
+    if (const THscrollBar2& across = table.grid().hBar(); shown(&across))
+        box(out, p + " table across", across, across.clientRect());
+    for (int32_t row = 0; row < table.rowCount(); ++row)
+        for (int32_t col = 0; col < static_cast<int32_t>(titles.size()); ++col) {
+            const TRect r = table.cellRect(row, col);
+            // Cells scrolled out of the table have no rectangle.
+            if (r.isEmpty() || r.top < inside.top || r.bottom > inside.bottom ||
+                r.left < inside.left || r.right > inside.right)
+                continue;
+            const std::string key = p + " cell " + std::to_string(row) + "," + std::to_string(col);
+            box(out, key, table, r);
+            out << key << " text=" << oneLine(table.cell(row, col)) << "\n";
+        }
+    if (const Tedit* edit = table.editBox(); edit && shown(edit)) {
+        box(out, p + " cell edit", *edit, edit->clientRect());
+        out << p << " cell edit text=" << oneLine(edit->gettext()) << "\n";
+        if (edit->focused())
+            out << p << " cell edit focused=1\n";
+    }
+}
+
 // The page of the editor's chosen tab ("layer page <id>") and what a test works with on the
 // styles, labels and attributes pages.
 void writeLayerPagesA(std::ostream& out, const TlayerEdit& e) {
@@ -194,41 +237,7 @@ void writeLayerPagesA(std::ostream& out, const TlayerEdit& e) {
     out << "layer table header=" << oneLine(attributes->headerText()) << "\n";
     TdataTable& table = *attributes->dataPage->table;
     out << "layer table group=" << oneLine(table.fgroup) << "\n";
-    const auto& titles = table.columnTitles();
-    const TRect inside = table.clientRect();
-    for (int32_t col = 0; col < static_cast<int32_t>(titles.size()); ++col)
-        out << "layer column " << col << " text=" << oneLine(titles[static_cast<std::size_t>(col)])
-            << "\n";
-    // The arrows that open the header menus, the open menu's entries by command code, and
-    // how many rows show and whether they are filtered.
-    if (const TcolList* header = table.tb->colList; header && shown(header)) {
-        for (int32_t col = 0; col < table.grid().colCount(); ++col)
-            if (const TgridCol* gc = table.grid().col(col); gc && !gc->menuBox.isEmpty())
-                box(out, "layer column " + std::to_string(col) + " menu", *header, gc->menuBox);
-        quick(out, header->qm, 0, "layer menu");
-    }
-    out << "layer table rows=" << table.rowCount() << "\n";
-    out << "layer table filtered=" << (table.grid().filtered ? 1 : 0) << "\n";
-    // The table's scroll bar across, while the columns are wider than the table.
-    if (const THscrollBar2& across = table.grid().hBar(); shown(&across))
-        box(out, "layer table across", across, across.clientRect());
-    for (int32_t row = 0; row < table.rowCount(); ++row)
-        for (int32_t col = 0; col < static_cast<int32_t>(titles.size()); ++col) {
-            const TRect r = table.cellRect(row, col);
-            // Cells scrolled out of the table have no rectangle.
-            if (r.isEmpty() || r.top < inside.top || r.bottom > inside.bottom ||
-                r.left < inside.left || r.right > inside.right)
-                continue;
-            const std::string key = "layer cell " + std::to_string(row) + "," + std::to_string(col);
-            box(out, key, table, r);
-            out << key << " text=" << oneLine(table.cell(row, col)) << "\n";
-        }
-    if (const Tedit* edit = table.editBox(); edit && shown(edit)) {
-        box(out, "layer cell edit", *edit, edit->clientRect());
-        out << "layer cell edit text=" << oneLine(edit->gettext()) << "\n";
-        if (edit->focused())
-            out << "layer cell edit focused=1\n";
-    }
+    tableCells(out, "layer", table);
 }
 
 // A control with its enabled state and, for a check box, whether it is checked.
@@ -345,8 +354,8 @@ void writeLayerEditor(std::ostream& out, const TmapPage2& page) {
     writeLayerPagesB(out, *e);
 }
 
-// The open list of a criterion row's drop-down: its visible rows by item id.
-void openList(std::ostream& out, const TcomboBox* combo) {
+// The open list of a drop-down: its visible rows by item id ("<key> <id>").
+void openList(std::ostream& out, const TcomboBox* combo, const std::string& key = "select list") {
     if (!combo || !combo->droppedDown())
         return;
     const plat::ui::TCustomListBox* list = combo->listControl();
@@ -356,7 +365,7 @@ void openList(std::ostream& out, const TcomboBox* combo) {
     for (int32_t i = 0; i < combo->count(); ++i) {
         const TRect r = list->itemRect(i);
         if (r.height() > 0 && r.top >= inside.top && r.bottom <= inside.bottom)
-            box(out, "select list " + std::to_string(combo->getID(i)), *list, r);
+            box(out, key + " " + std::to_string(combo->getID(i)), *list, r);
     }
 }
 
@@ -673,6 +682,46 @@ void writePicker(std::ostream& out) {
         if (p->dlg && p->dlg->okbut && shown(p->dlg->okbut))
             box(out, "pick ok", *p->dlg->okbut, p->dlg->okbut->clientRect());
     }
+}
+
+void writeUtilities(std::ostream& out, const TutilityPage& page) {
+    if (!shown(&page) || !page.fbar)
+        return;
+    for (const TsideItem* item : page.fbar->a)
+        box(out, "utility side " + std::to_string(item->code), *item,
+            {0, 0, item->width(), item->capHt});
+    const TdataPanel* panel = page.dataPanel;
+    if (!panel || !shown(panel))
+        return;
+    menu(out, "data", panel);
+    for (const Tsidemenuitem* e : panel->a) {
+        const std::string key = "menu data." + std::to_string(e->id);
+        out << key << " enabled=" << (e->fenabled ? 1 : 0) << "\n";
+        out << key << " bold=" << (e->bold ? 1 : 0) << "\n";
+        out << key << " colour=" << e->fontColour << "\n";
+    }
+    if (const TdataPage* data = panel->dataPage; data && shown(data) && data->table)
+        tableCells(out, "data", *data->table);
+    const TdataExportOptions* o = panel->optPanel;
+    if (!o || !shown(o))
+        return;
+    out << "data option mode=" << o->foption << "\n";
+    const std::pair<const char*, const TcomboBox*> combos[] = {
+        {"link", o->intBox}, {"key", o->linkBox}, {"use", o->intFieldBox}};
+    for (const auto& [name, combo] : combos) {
+        const std::string key = std::string("data option ") + name;
+        control(out, key, combo);
+        if (combo && shown(combo)) {
+            out << key << " chosen=" << combo->getselId() << "\n";
+            openList(out, combo, key + " list");
+        }
+    }
+    if (const TlistBox* fields = o->fieldBox; fields && shown(fields)) {
+        listRows(out, "data option field", *fields);
+        for (int32_t i = 0; i < fields->count(); ++i)
+            out << "data option field " << i << " ticked=" << (fields->selected(i) ? 1 : 0) << "\n";
+    }
+    control(out, "data option apply", o->applyBut);
 }
 
 void writeImageSize(std::ostream& out) {

@@ -12,6 +12,7 @@ namespace qv {
 
 class TlayerEdit;
 class TmapPage2;
+class TutilityPage;
 
 namespace plat::ui {
 class TComponent;
@@ -88,6 +89,17 @@ void writePicker(std::ostream& out);
 // The program's message boxes while they show: the text of each ("message text=<text>", on one
 // line) and its first button ("message ok"); the OK button of a shown dialog ("dlg ok").
 void writeMessages(std::ostream& out);
+// The Utilities tab while it shows: its groups' caption rows ("utility side <code>"); while the
+// Databases group shows, its menu entries ("menu data.<id>", each with "... enabled=<0|1>",
+// "... bold=<0|1>" and "... colour=<colour>") and the entries of an open sub-menu ("quick <id>");
+// the table of its data page as the layer editor's attributes page writes its own, under "data"
+// ("data column <col> text=<title>", "data cell <row>,<col>", "data cell edit" ...); and the
+// options pop-out of an attribute transfer: its mode ("data option mode=<1|2|3>"), the link
+// field lists ("data option link", "data option key", "data option use", each with its enabled
+// state, "... chosen=<id>" and the rows of its open drop-down by id, "data option link list
+// <id>"), the field list's rows ("data option field <i>", "... text=<text>", "... ticked=<0|1>")
+// and its Apply button ("data option apply").
+void writeUtilities(std::ostream& out, const TutilityPage& page);
 // The map view export's image size page while it shows: its width edit ("image size width"), the
 // width and height it will make ("image size=<w>,<h>") and its dialog's OK button ("image size
 // ok").

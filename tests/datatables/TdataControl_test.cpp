@@ -137,6 +137,10 @@ TEST_F(DataControlTest, ClearFiltersIsEnabledOnlyWhileFilteredAndClearsEveryMark
         EXPECT_FALSE(col->filtered);
     EXPECT_EQ(page->table->rowCount(), 3);
     EXPECT_FALSE(control->clearBut->enabled());
+    // A sort counts as a filter too.
+    filter.SortSelection(1, false, false);
+    page->doCommand(0);
+    EXPECT_TRUE(control->clearBut->enabled());
 }
 
 } // namespace

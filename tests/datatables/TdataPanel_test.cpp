@@ -29,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -268,6 +269,24 @@ TEST_F(DataPanelTest, ExportOfAFilteredTableWritesOnlyItsRows) {
               "['PARCEL', 'OWNER', 'AREA']\n[['P1', 'Ann', 1.5], ['P1', 'Dup', 3.0]]\n");
 }
 
+TEST_F(DataPanelTest, AnExportThatCannotBeWrittenIsReportedWithoutTheBadge) {
+    choose(TdataPanel::cmdEdit, 115, {folder + "parcels.dbf"});
+    // A folder that is not there, and a name taken by a folder holding a file.
+    const std::string missing = folder + "missing/out.csv";
+    const std::string taken = folder + "taken.csv";
+    os->MakeDirectory(taken);
+    csv("taken.csv/keep.txt", "kept");
+    for (const std::string& target : {missing, taken}) {
+        SCOPED_TRACE(target);
+        messages.clear();
+        choose(TdataPanel::cmdExport, 27, {target});
+        EXPECT_EQ(dones, 0);
+        EXPECT_EQ(messages, (Values{"The file could not be written: " + target}));
+    }
+    EXPECT_FALSE(os->FileExists(missing));
+    EXPECT_EQ(os->ReadTextFile(taken + "/keep.txt"), "kept");
+}
+
 TEST_F(DataPanelTest, DeleteColumnsKeepsTheTickedOnes) {
     choose(TdataPanel::cmdEdit, 115, {folder + "parcels.dbf"});
     // The chooser: untick OWNER.
@@ -344,6 +363,28 @@ TEST_F(DataPanelTest, ARecentWorkbookEntryWithoutASheetOffersTheSheets) {
     EXPECT_EQ(table().cell(0, 0), "k1");
     EXPECT_EQ(links.groups["database"].front(), folder + "book.xlsx|Other");
     EXPECT_EQ(panel->status, folder + "book.xlsx - Other");
+}
+
+TEST_F(DataPanelTest, ADrawingReopenedFromTheRecentListShowsNoStyleNameColumn) {
+    const std::string dra = drawing("recent.dra", 2);
+    auto at = [](const std::vector<int32_t>& codes, int32_t code) {
+        const auto it = std::find(codes.begin(), codes.end(), code);
+        return it == codes.end() ? -1 : static_cast<int32_t>(it - codes.begin());
+    };
+    choose(TdataPanel::cmdEdit, 101, {dra});
+    const std::vector<int32_t> picked = table().columnCodes();
+    ASSERT_GE(at(picked, Tdata::colStyleName), 0);
+    choose(TdataPanel::cmdEdit, TdataPanel::subRecent, {}, dra);
+    ASSERT_EQ(panel->ftype, 1);
+    std::vector<int32_t> want = picked;
+    want.erase(want.begin() + at(picked, Tdata::colStyleName));
+    EXPECT_EQ(table().columnCodes(), want);
+    // The columns after the gap still show their own values.
+    EXPECT_EQ(table().cell(1, at(want, Tdata::colCaption)), "cap 2");
+    EXPECT_EQ(table().cell(1, at(want, 0)), "old 2");
+    // The picker shows the drawing with every property column again.
+    choose(TdataPanel::cmdEdit, 101, {dra});
+    EXPECT_EQ(table().columnCodes(), picked);
 }
 
 // Starts a transfer of the drawing with the table and answers for the options pop-out.
@@ -452,6 +493,37 @@ TEST_F(TransferTest, UpdateWritesTheChosenDrawingFieldIntoTheSelectedDataField) 
     letItClose();
 }
 
+TEST_F(TransferTest, DataFieldsPairedWithADrawingFieldAreTinted) {
+    const std::string dra = drawing("tint.dra", 3);
+    TdataExportOptions& o = start(TdataPanel::cmdUpdateField, 15, dra, folder + "parcels.dbf");
+    ASSERT_EQ(o.fieldBox->count(), 3);
+    // The background of each data field row, read from the screen at the row's right end.
+    auto backs = [&] {
+        app->processMessages();
+        const plat::gfx::Bitmap s = shot();
+        std::vector<int32_t> colours;
+        for (int32_t i = 0; i < o.fieldBox->count(); ++i) {
+            const TRect r = o.fieldBox->itemRect(i);
+            const TPoint p = form->screenToClient(
+                o.fieldBox->clientToScreen({r.right - 3, (r.top + r.bottom) / 2}));
+            colours.push_back(s.pixel(p.x, p.y) & 0xFFFFFF);
+        }
+        return colours;
+    };
+    const int32_t white = 0xFFFFFF;
+    const int32_t tint = TdataExportOptions::pairedColour;
+    const int32_t sel = os->selColour;
+    ASSERT_NE(tint, white);
+    EXPECT_EQ(backs(), (std::vector<int32_t>{sel, white, white})) << "nothing paired yet";
+    o.fieldBox->setItemIndex(1);
+    pick(o.intFieldBox, Tdata::colCaption, o);
+    o.fieldBox->setItemIndex(2);
+    EXPECT_EQ(backs(), (std::vector<int32_t>{white, tint, sel}));
+    pick(o.intFieldBox, Tdata::colId, o);
+    o.fieldBox->setItemIndex(0);
+    EXPECT_EQ(backs(), (std::vector<int32_t>{sel, tint, tint}));
+}
+
 TEST_F(TransferTest, ExportWritesTheTickedFieldsOnly) {
     const std::string dra = drawing("ex.dra", 2);
     TdataExportOptions& o = start(TdataPanel::cmdExportAttributes, 15, dra);
@@ -470,6 +542,17 @@ TEST_F(TransferTest, ExportWritesTheTickedFieldsOnly) {
     EXPECT_EQ(dones, 1);
     EXPECT_FALSE(os->FileExists(folder + "nothing.dbf"));
     letItClose();
+}
+
+TEST_F(TransferTest, AnAttributeExportThatCannotBeWrittenShowsNoBadge) {
+    const std::string dra = drawing("nowhere.dra", 2);
+    TdataExportOptions& o = start(TdataPanel::cmdExportAttributes, 27, dra);
+    const std::string target = folder + "missing/out.csv";
+    apply(o, {target});
+    EXPECT_EQ(dones, 0);
+    EXPECT_EQ(messages, (Values{"Nothing was written: " + target}));
+    letItClose();
+    EXPECT_EQ(panel->optPanel, nullptr);
 }
 
 TEST_F(TransferTest, RemoveUserDefinedAttributesLeavesNoColumns) {

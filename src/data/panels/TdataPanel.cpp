@@ -257,7 +257,7 @@ void TdataPanel::closeTable() {
     RefreshMenu();
 }
 
-bool TdataPanel::openTable(const std::string& file, const std::string& sheet) {
+bool TdataPanel::openTable(const std::string& file, const std::string& sheet, bool fromRecent) {
     if (os && os->FileInUse(file)) {
         message(word("data", "File in use elsewhere"));
         return false;
@@ -266,6 +266,7 @@ bool TdataPanel::openTable(const std::string& file, const std::string& sheet) {
     if (type != kDrawing && type != kDbase && type != kCsv && type != kWorkbook)
         return false;
     TdataTable& table = *dataPage->table;
+    table.withStylename = !fromRecent || type == kWorkbook;
     r_wait2::wait(word("general", "loading"));
     try {
         table.setname(file);
@@ -342,7 +343,7 @@ void TdataPanel::editRecent(const std::string& entry) {
         if (sheet.empty())
             return;
     }
-    (void)openTable(file, sheet);
+    (void)openTable(file, sheet, true);
 }
 
 void TdataPanel::exportTable(int32_t type) {
@@ -650,6 +651,7 @@ TdataExportOptions::~TdataExportOptions() {
     for (TcomboBox* b : {intBox, intFieldBox})
         b->onClick = {};
     fieldBox->onClick = {};
+    fieldBox->onDrawItem = {};
     for (Tbutton* b : {applyBut, selAllBut, deselBut})
         b->onClick = {};
 }
@@ -681,11 +683,15 @@ bool TdataExportOptions::setOption(int32_t mode) {
         for (int32_t i = 0; i < cols.count(); ++i) {
             linkBox->add(cols.getName(i), i);
             fieldBox->add(cols.getName(i), i);
-            pairing.push_back(i);
+            pairing.push_back(serialOrder);
         }
         linkBox->setIndex(cols.count() > 0 ? 0 : -1);
         linkBox->setEnabled(false);
         fieldBox->setcheckList(mode == modeImport);
+        if (mode == modeUpdate)
+            fieldBox->onDrawItem = {this, &TdataExportOptions::doDrawField};
+        else
+            fieldBox->onDrawItem = {};
         if (mode == modeUpdate) {
             fieldBox->setItemIndex(cols.count() > 0 ? 0 : -1);
             intFieldBox->add("id", Tdata::colId);
@@ -702,6 +708,7 @@ bool TdataExportOptions::setOption(int32_t mode) {
         applyBut->setCaption(uword("Apply"));
     } else {
         data.reset();
+        fieldBox->onDrawItem = {};
         fieldBox->setcheckList(true);
         if (format != Tdata::typeDrawing) {
             fieldBox->add("id", Tdata::colId);
@@ -895,6 +902,31 @@ void TdataExportOptions::doClick(plat::TObject* sender) {
         if (onFinish)
             onFinish(this);
     }
+}
+
+void TdataExportOptions::doDrawField(plat::ui::TWinControl*, int32_t index, TRect rect,
+                                     plat::ui::TOwnerDrawState state) {
+    // The platform has set the list's font for the row.
+    plat::gfx::Canvas& c = fieldBox->canvas();
+    const bool selected = (state & plat::ui::odSelected) != 0;
+    const bool paired = index >= 0 && index < static_cast<int32_t>(pairing.size()) &&
+                        pairing[static_cast<std::size_t>(index)] != serialOrder;
+    TColor back = 0xFFFFFF;
+    if (selected)
+        back = os ? os->selColour : 0xFF0000;
+    else if (paired)
+        back = pairedColour;
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+    c.brush().setColor(back);
+    c.fillRect(rect);
+    fieldBox->defaultDraw(index, rect);
+    if (index < 0 || index >= fieldBox->count())
+        return;
+    const std::string& text = fieldBox->items()[index];
+    c.font().setColor(selected ? 0xFFFFFF : 0);
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
+    c.textOut(rect.left + gp(4), rect.top + (rect.height() - c.textHeight("Xg")) / 2, text);
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
 }
 
 void TdataExportOptions::paint() {

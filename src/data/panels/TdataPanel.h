@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/Tsidemenu.h"
+#include "platform/ui/ListBox.h"
 
 #include <cstdint>
 #include <functional>
@@ -97,8 +98,8 @@ public:
     // Carries out a menu choice: the entry, its sub-entry and the sub-entry's hint.
     void command(int32_t topId, int32_t subId, const std::string& value);
     // Opens a table in the data page (a workbook's sheet when given); false when it was refused
-    // or could not be read.
-    bool openTable(const std::string& file, const std::string& sheet);
+    // or could not be read. A table reopened from the recent list shows no style-name column.
+    bool openTable(const std::string& file, const std::string& sheet, bool fromRecent = false);
     void closeTable();
     // Ends a transfer: frees its options pop-out and drawing.
     void closeTransfer();
@@ -160,8 +161,11 @@ public:
     plat::TNotifyEvent onFinish;
     // Asked before fields that exist in the drawing are overwritten; true to go on.
     std::function<bool(const std::string& question)> onAsk;
-    // The stored pairing of mode 2: per data field entry, the DRA field chosen with it.
+    // The stored pairing of mode 2: per data field entry, the DRA field chosen with it
+    // (serialOrder while none was).
     std::vector<int32_t> pairing;
+    // The tint of a paired data field entry.
+    static constexpr TColor pairedColour = 0xF0FFF0;
 
     // Fills the controls for the mode; modes 1 and 2 open the outside table first. False when
     // the table could not be opened.
@@ -178,6 +182,9 @@ public:
     // The identifiers of the ticked fields.
     [[nodiscard]] std::vector<int32_t> tickedFields() const;
     void doClick(plat::TObject* sender);
+    // Draws a row of the data field list in mode 2: paired entries on the pale green tint.
+    void doDrawField(plat::ui::TWinControl* control, int32_t index, TRect rect,
+                     plat::ui::TOwnerDrawState state);
 
 protected:
     void paint() override;
