@@ -23,7 +23,6 @@
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
 #include "foundation/r_colour.h"
-#include "geometry/Ttrig.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
@@ -185,10 +184,13 @@ void TLLpanel::showPopOut(plat::ui::TControl* panel, const std::string& caption)
 void TLLpanel::showPreview() {
     if (!preview || !vp)
         return;
-    if (preview->viewPanel() != vp)
-        preview->setPP(vp);
+    // Taken up again each time: the area takes the scale of the view's new extent so.
+    preview->setPP(vp);
     preview->setVisible(true);
     preview->bringToFront();
+    // The options stay above the map they change.
+    if (popOut && popOut->visible())
+        popOut->bringToFront();
     vp->setVisible(true);
     vp->redraw();
     vp->invalidate();
@@ -227,6 +229,12 @@ void TLLpanel::doClick(plat::TObject* sender) {
             options->setOption(code);
             showPopOut(options, "World map");
             highlight(cmdWorld);
+            ll->setcode(code);
+            if (code == kOrtho && ll->ortho) {
+                // The orthographic map opens centred on the British Isles.
+                ll->ortho->setreflong(-5);
+                ll->ortho->setreflat(55);
+            }
             Redraw(code);
             showPreview();
             break;
@@ -497,14 +505,8 @@ void TLLpanel::buildSea(int32_t code) {
     case kOrtho: {
         const double r = Tortho::earthRadius;
         for (int32_t k = 0; k <= 180; ++k) {
-            double s = 0, c = 0;
-            if (trig)
-                trig->sinCos(2.0 * k, s, c);
-            else {
-                s = std::sin(2.0 * k * std::numbers::pi / 180);
-                c = std::cos(2.0 * k * std::numbers::pi / 180);
-            }
-            outline.push_back({r * s, r * c});
+            const double angle = 2.0 * k * std::numbers::pi / 180;
+            outline.push_back({r * std::sin(angle), r * std::cos(angle)});
         }
         break;
     }

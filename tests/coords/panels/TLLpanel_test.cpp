@@ -29,6 +29,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -183,7 +184,11 @@ TEST_F(LLpanelTest, MercatorStopsAt86Degrees) {
 
 TEST_F(LLpanelTest, OrthographicMapLeavesOutTheFarSide) {
     choose(TLLpanel::cmdWorld, 65);
-    EXPECT_NE(country(*panel->g, "United Kingdom"), nullptr);
+    // Centred on 5 W, 55 N: the United Kingdom lies about the middle of the disc.
+    Tgob* uk = country(*panel->g, "United Kingdom");
+    ASSERT_NE(uk, nullptr);
+    EXPECT_LT(std::fabs(uk->x1), 5e5);
+    EXPECT_LT(std::fabs(uk->y1), 7e5);
     EXPECT_NE(country(*panel->g, "Brazil"), nullptr) << "partly visible";
     EXPECT_EQ(country(*panel->g, "New Zealand"), nullptr);
     EXPECT_EQ(country(*panel->g, "Australia"), nullptr);
@@ -202,7 +207,19 @@ TEST_F(LLpanelTest, OrthographicMapLeavesOutTheFarSide) {
     }
     EXPECT_NE(parallels, 11);
     EXPECT_GT(parallels, 0);
-    EXPECT_EQ(panel->sea->getItem(0)->xy[0].size(), 181u);
+    // The sea is the globe's outline.
+    const Txyvalues& rim = panel->sea->getItem(0)->xy[0];
+    EXPECT_EQ(rim.size(), 181u);
+    for (std::size_t k = 0; k < rim.size(); ++k) {
+        ASSERT_NEAR(std::hypot(rim[k].x, rim[k].y), kEarth, 1);
+        // Every 2 degrees round.
+        if (k > 0) {
+            ASSERT_NEAR(std::hypot(rim[k].x - rim[k - 1].x, rim[k].y - rim[k - 1].y),
+                        2 * kEarth * std::sin(std::numbers::pi / 180), 1);
+        }
+    }
+    EXPECT_NEAR(panel->sea->x1, -kEarth, 1);
+    EXPECT_NEAR(panel->sea->y2, kEarth, 1);
 }
 
 TEST_F(LLpanelTest, LunmereAntarcticaIsSlitAlong20East) {
