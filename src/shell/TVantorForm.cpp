@@ -432,6 +432,8 @@ void TVantorForm::doNeedpage(TObject* sender) {
                     r_testLayout::writeMessages(probe);
                     r_testLayout::writeImageSize(probe);
                     r_testLayout::writeDataDialogs(probe);
+                    r_testLayout::writeUtilities(probe, *this,
+                                                 dynamic_cast<const TutilityPage*>(utilityPage));
                     return probe.str();
                 },
                 [this] { writeTestLayout(this); });
@@ -987,6 +989,7 @@ void TVantorForm::writeTestLayout(TObject* sender) {
     r_testLayout::writeMessages(out);
     r_testLayout::writeImageSize(out);
     r_testLayout::writeDataDialogs(out);
+    r_testLayout::writeUtilities(out, *this, dynamic_cast<const TutilityPage*>(utilityPage));
     // Where the map is: the centre and the metres per pixel of the view.
     if (const Tview* v = mapPage->view) {
         char map[96];

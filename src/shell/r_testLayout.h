@@ -12,6 +12,8 @@ namespace qv {
 
 class TlayerEdit;
 class TmapPage2;
+class TtabForm;
+class TutilityPage;
 
 namespace plat::ui {
 class TComponent;
@@ -101,6 +103,16 @@ void writeDataDialogs(std::ostream& out);
 // ticker belongs to the owner.
 void startTicker(plat::ui::TComponent* owner, std::function<std::string()> probe,
                  std::function<void()> write);
+
+// The main window's tabs by id ("tab <id>"). While the Utilities tab shows: its side bar's
+// caption rows by group code ("utility side <code>"); the Latitude and Longitude menu's entries
+// ("menu ll.<id>", with "quick <id>" for an open sub-menu); the world map options ("ll land",
+// "ll sea", "ll grid", "ll long", "ll lat", "ll refresh", "ll save"); the change-of-projection
+// panel's save button ("ll convert save"); the coordinate converter's degree edits ("ll latitude",
+// "ll longitude"), its West box ("ll west"), its easting and northing ("ll x", "ll y", each with
+// "... text=<text>") and copy buttons ("ll copy latlong", "ll copy xy"); the pop-out's caption
+// ("ll popout caption=<text>").
+void writeUtilities(std::ostream& out, const TtabForm& form, const TutilityPage* page);
 
 } // namespace r_testLayout
 } // namespace qv

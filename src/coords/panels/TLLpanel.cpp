@@ -154,11 +154,16 @@ void TLLpanel::notification(plat::ui::TComponent* component, plat::ui::TOperatio
         coordOptions = nullptr;
 }
 
-std::string TLLpanel::pickFile(bool save, const TpickTypes& types, const std::string& group) {
+std::string TLLpanel::pickFile(bool save, const TpickTypes& types, const std::string& group,
+                               const plat::ui::TControl* near) {
     if (onPickFile)
         return onPickFile(save, types, group);
     Tpick picker;
-    const bool ok = save ? picker.Save(fx, fy, types, group) : picker.Open(fx, fy, types, group);
+    bool ok = false;
+    if (near)
+        ok = save ? picker.Save(near, group, types) : picker.Open(near, group, types);
+    else
+        ok = save ? picker.Save(fx, fy, types, group) : picker.Open(fx, fy, types, group);
     return ok ? picker.getFname() : std::string();
 }
 
@@ -791,7 +796,7 @@ void TLLoptions::doClick(plat::TObject* sender) {
                 return;
             TpickTypes types;
             types.set(kDrawing);
-            const std::string file = llPanel->pickFile(true, types, "dra");
+            const std::string file = llPanel->pickFile(true, types, "dra", saveBut);
             if (!file.empty() && save(file))
                 r_edit::done();
             return;

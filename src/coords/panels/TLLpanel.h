@@ -91,8 +91,9 @@ public:
     bool openFile(int32_t id, const std::string& file);
     // The projection code of the map last built.
     [[nodiscard]] int32_t mapCode() const { return code_; }
-    [[nodiscard]] std::string pickFile(bool save, const TpickTypes& types,
-                                       const std::string& group);
+    // The file picker at the menu's click point, or next to `near` when given.
+    [[nodiscard]] std::string pickFile(bool save, const TpickTypes& types, const std::string& group,
+                                       const plat::ui::TControl* near = nullptr);
 
 protected:
     void notification(plat::ui::TComponent* component, plat::ui::TOperation operation) override;
