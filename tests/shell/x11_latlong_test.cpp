@@ -1,14 +1,17 @@
 // The built program under Xvfb: Utilities, Latitude and Longitude. An orthographic world map is
 // opened, drawn again about another centre and saved through the file picker (our reader finds
 // the countries of that side of the globe and not those of the other); a coordinate typed into
-// the converter comes out as British grid metres that pyproj agrees with, and its copy button puts
-// them on the clipboard as xclip reads it.
+// the converter comes out as the British grid metres of the Perl module (OSTN15), and its copy
+// button puts them on the clipboard as xclip reads it. A British grid drawing opened for a change
+// of projection is written as KML in latitude and longitude that ogrinfo reads within 1e-7 degrees
+// of the Perl module.
 
 #include "MainWindowFixture.h"
 #include "QuorvaneProgram.h"
 #include "X11ProgramSupport.h"
 #include "support/Programs.h"
 
+#include "coords/r_coords.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
@@ -19,9 +22,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -38,7 +43,8 @@ protected:
         MainWindowFixture::TearDown();
     }
     bool start() {
-        runHome = std::make_unique<TrunHome>(home->path());
+        if (!runHome)
+            runHome = std::make_unique<TrunHome>(home->path());
         lf = runHome->layoutFile;
         running = std::make_unique<Program>(runHome->run + "stderr.txt", true,
                                             std::vector<std::string>{});
@@ -138,15 +144,13 @@ TEST_F(LatLongX11, WorldMapRefreshedAndSavedAndACoordinateConverted) {
         x11::kWaitLimit);
     (void)settledScreenshot(xvfb.display(), runHome->run, "latlong_converter.png");
     ASSERT_TRUE(converted) << programOutput(*runHome);
-    const x11::RunResult peer = x11::run({"python3", "-c",
-                                          "from pyproj import Transformer\n"
-                                          "t = Transformer.from_crs(4326, 27700, always_xy=True)\n"
-                                          "print('%.3f %.3f' % t.transform(-1.5, 52.5))\n"});
+    const x11::RunResult peer = x11::run({"perl", "-MGeo::Coordinates::OSGB=ll_to_grid", "-e",
+                                          "printf \"%.3f %.3f\", ll_to_grid(52.5, -1.5)"});
     ASSERT_EQ(peer.status, 0) << peer.out;
     double px = 0, py = 0;
     std::istringstream(peer.out) >> px >> py;
-    EXPECT_NEAR(x, px, 5);
-    EXPECT_NEAR(y, py, 5);
+    EXPECT_NEAR(x, px, 0.0015);
+    EXPECT_NEAR(y, py, 0.0015);
     ASSERT_TRUE(click("ll copy xy"));
     std::string clip;
     const std::string expected = text("ll x text") + " " + text("ll y text");
@@ -157,6 +161,59 @@ TEST_F(LatLongX11, WorldMapRefreshedAndSavedAndACoordinateConverted) {
         },
         x11::kWaitLimit))
         << "[" << clip << "] [" << expected << "]";
+}
+
+TEST_F(LatLongX11, BritishGridDrawingChangedToLatitudeAndLongitudeAsKml) {
+    x11::Xvfb& xvfb = x11::sharedServer();
+    ASSERT_TRUE(xvfb.running());
+    runHome = std::make_unique<TrunHome>(home->path());
+    std::filesystem::create_directories(maps());
+    std::filesystem::create_directories(runHome->run + ".config/quorvane/");
+    // The source in the British grid, the target raw latitude and longitude, as a person chose
+    // them last time.
+    std::ofstream(runHome->run + ".config/quorvane/settings.ini")
+        << "[preferences]\r\nstart project=none\r\nprojection=" << projString(0, -1)
+        << "\r\nprojection2=" << projString(101, -1) << "\r\n";
+    {
+        TgobArray roads;
+        roads.add(obLine, TpolyXyValues{Txyvalues{{530000, 180000}, {531234.5, 181000.25}}});
+        ASSERT_TRUE(r_Dra::SaveDraFile(roads, maps() + "roads.dra"));
+    }
+    ASSERT_TRUE(start()) << programOutput(*runHome);
+    ASSERT_TRUE(click("tab 6"));
+    ASSERT_TRUE(click("utility side 4"));
+    ASSERT_TRUE(click("menu ll.5"));
+    ASSERT_TRUE(click("pick file roads.dra"));
+    ASSERT_TRUE(click("pick ok"));
+    ASSERT_TRUE(await("ll convert save"));
+    EXPECT_EQ(text("ll popout caption"), "Change projection");
+    (void)settledScreenshot(xvfb.display(), runHome->run, "latlong_change_projection.png");
+    ASSERT_TRUE(click("ll convert save"));
+    ASSERT_TRUE(click("pick type 125"));
+    ASSERT_TRUE(typeInto("pick name", "roads"));
+    ASSERT_TRUE(x11::xdotool({"key", "Return"}));
+    const std::string kml = maps() + "roads.kml";
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(kml); }, x11::kWaitLimit))
+        << programOutput(*runHome);
+    const x11::RunResult info = x11::run({"ogrinfo", "-ro", "-al", "-q", kml});
+    ASSERT_EQ(info.status, 0) << info.out;
+    const std::regex line(
+        R"(LINESTRING Z? ?\(([-0-9.]+) ([-0-9.]+)[ 0-9.]*,([-0-9.]+) ([-0-9.]+))");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(info.out, m, line)) << info.out;
+    // The Perl module for the British grid (OSTN15) gives the same degrees to the eighth decimal
+    // the file keeps.
+    const x11::RunResult peer =
+        x11::run({"perl", "-MGeo::Coordinates::OSGB=grid_to_ll", "-e",
+                  "for ([530000, 180000], [531234.5, 181000.25]) {"
+                  " my ($la, $lo) = grid_to_ll(@$_); printf \"%.9f %.9f\\n\", $lo, $la }"});
+    ASSERT_EQ(peer.status, 0) << peer.out;
+    double lon1 = 0, lat1 = 0, lon2 = 0, lat2 = 0;
+    std::istringstream(peer.out) >> lon1 >> lat1 >> lon2 >> lat2;
+    EXPECT_NEAR(std::stod(m[1]), lon1, 1e-7);
+    EXPECT_NEAR(std::stod(m[2]), lat1, 1e-7);
+    EXPECT_NEAR(std::stod(m[3]), lon2, 1e-7);
+    EXPECT_NEAR(std::stod(m[4]), lat2, 1e-7);
 }
 
 } // namespace
