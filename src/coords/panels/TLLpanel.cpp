@@ -219,7 +219,8 @@ void TLLpanel::doClick(plat::TObject* sender) {
         switch (top) {
         case cmdWorld: {
             if (projOptions) {
-                popOut->setwin(nullptr);
+                if (popOut && popOut->fwin == projOptions)
+                    popOut->setwin(nullptr);
                 delete projOptions;
                 projOptions = nullptr;
             }
