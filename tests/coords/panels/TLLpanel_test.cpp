@@ -3,6 +3,7 @@
 // of projection.
 #include "coords/panels/TLLpanel.h"
 
+#include "bitmap/TcanvasBitmap.h"
 #include "bitmap/Twic.h"
 #include "controls/TQVbutton.h"
 #include "controls/TcheckBox.h"
@@ -330,6 +331,29 @@ TEST_F(LLpanelTest, RefusedFilesKeepThePopOutClosedAndThePreviousFile) {
     openAs = dir + "plain.jpg";
     choose(TLLpanel::cmdChangeProjection, TLLpanel::cmdChangeProjection);
     EXPECT_EQ(panel->pg.get(), kept) << "the previous file stays loaded";
+}
+
+TEST_F(LLpanelTest, CalibratedImageIsShownWhereItLiesAndHandedOn) {
+    // A red picture of 20 x 10 pixels of 100 m with its top-left corner at (500000, 200000).
+    const std::string file = home->path() + "red.bmp";
+    plat::gfx::Bitmap image(20, 10, plat::gfx::PixelFormat::Bgr24);
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 20; ++x)
+            image.setPixel(x, y, 0x0000FF);
+    ASSERT_TRUE(r_wic::BMsave(image, file));
+    std::ofstream(home->path() + "red.bpw") << "100\n0\n0\n-100\n500000\n200000\n";
+    openAs = file;
+    choose(TLLpanel::cmdChangeProjection, TLLpanel::cmdChangeProjection);
+    ASSERT_TRUE(reports.empty()) << reports.front();
+    ASSERT_NE(panel->bm, nullptr);
+    EXPECT_EQ(panel->sx1, 500000);
+    EXPECT_EQ(panel->sy1, 199000);
+    EXPECT_EQ(panel->smp, 100);
+    ASSERT_NE(panel->projOptions, nullptr);
+    EXPECT_EQ(panel->projOptions->bm, &panel->bm->bitmap());
+    EXPECT_EQ(panel->projOptions->sy1, 199000);
+    EXPECT_FALSE(panel->projOptions->isLatLong);
+    EXPECT_EQ(previewColour(501000, 199500) & 0xFFFFFF, 0x0000FF);
 }
 
 TEST_F(LLpanelTest, KmlSourceIsFixedToLatitudeAndLongitude) {
