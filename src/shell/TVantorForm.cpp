@@ -432,8 +432,8 @@ void TVantorForm::doNeedpage(TObject* sender) {
                     r_testLayout::writeMessages(probe);
                     r_testLayout::writeImageSize(probe);
                     r_testLayout::writeDataDialogs(probe);
-                    if (const auto* utility = dynamic_cast<const TutilityPage*>(utilityPage))
-                        r_testLayout::writeUtilities(probe, *utility);
+                    r_testLayout::writeUtilities(probe, *this,
+                                                 dynamic_cast<const TutilityPage*>(utilityPage));
                     return probe.str();
                 },
                 [this] { writeTestLayout(this); });
@@ -989,12 +989,7 @@ void TVantorForm::writeTestLayout(TObject* sender) {
     r_testLayout::writeMessages(out);
     r_testLayout::writeImageSize(out);
     r_testLayout::writeDataDialogs(out);
-    // The window's tabs by id, and the Utilities tab's page once it was made.
-    for (int32_t i = 0; i < tabCount(); ++i)
-        if (const TformTab* tab = getTab(i); tab && tab->visible())
-            box("form tab " + std::to_string(tab->id), *tab, tab->clientRect());
-    if (const auto* utility = dynamic_cast<const TutilityPage*>(utilityPage))
-        r_testLayout::writeUtilities(out, *utility);
+    r_testLayout::writeUtilities(out, *this, dynamic_cast<const TutilityPage*>(utilityPage));
     // Where the map is: the centre and the metres per pixel of the view.
     if (const Tview* v = mapPage->view) {
         char map[96];

@@ -2,6 +2,7 @@
 
 #include "controls/TminiToolStrip.h"
 #include "controls/TsideBar.h"
+#include "coords/panels/TLLpanel.h"
 #include "data/TdataPage.h"
 #include "data/TdataTable.h"
 #include "data/panels/TdataPanel.h"
@@ -144,9 +145,15 @@ void TutilityPage::doNeedPanel(plat::TObject* sender) {
         panel = stylesPanel;
         break;
     case 4:
-        if (!LLpanel)
+        if (!LLpanel) {
             LLpanel = new TLLpanel(this);
-        panel = LLpanel;
+            LLpanel->sidebar = fbar;
+            LLpanel->setPreview(preview);
+            LLpanel->setPopOut(fout);
+        }
+        LLpanel->si = item;
+        LLpanel->setWidth(fbar->width());
+        item->setPanel(LLpanel);
         break;
     case 5:
         if (!macroPanel) {
@@ -258,6 +265,9 @@ void TutilityPage::doClose(plat::TObject*) {
         vecpanel->doClose();
     if (bitmappanel)
         bitmappanel->doClose();
+    // The side item's closing closes whatever latitude and longitude utility is open.
+    if (LLpanel)
+        LLpanel->doClose(this);
     log("doclose 2");
 }
 

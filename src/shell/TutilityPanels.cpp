@@ -20,11 +20,6 @@ Tbitmappanel::Tbitmappanel(plat::ui::TComponent* aowner)
 TstylesPanel::TstylesPanel(plat::ui::TComponent* aowner)
     : TutilityMenu(aowner, "Style sets", "The style-set and symbol-set tools are not built yet.") {}
 
-TLLpanel::TLLpanel(plat::ui::TComponent* aowner)
-    : TutilityMenu(aowner, "Latitude and Longitude",
-                   "Converting coordinates between systems and grid references is not built "
-                   "yet.") {}
-
 TmacroPanel::TmacroPanel(plat::ui::TComponent* aowner)
     : TutilityMenu(aowner, "Scripts", "Writing, loading and running scripts is not built yet.") {}
 

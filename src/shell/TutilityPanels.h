@@ -61,14 +61,6 @@ public:
     TsidePage* sidepage = nullptr;
 };
 
-// The latitude and longitude utilities: conversions between coordinate systems and grid
-// references are not built yet.
-class TLLpanel : public TutilityMenu {
-public:
-    QV_CLASS_NAMES(TLLpanel, "r_LLpanel")
-    explicit TLLpanel(plat::ui::TComponent* aowner);
-};
-
 class TmacroEdit;
 
 // The scripts menu: writing, loading and running scripts is not built yet.

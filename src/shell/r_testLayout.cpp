@@ -1,5 +1,6 @@
 #include "shell/r_testLayout.h"
 
+#include "controls/TPickLatLong.h"
 #include "controls/TQVbutton.h"
 #include "controls/TQVdlg.h"
 #include "controls/TVscrollBar2.h"
@@ -18,9 +19,13 @@
 #include "controls/TpopUpMenu3.h"
 #include "controls/TquickMenu.h"
 #include "controls/TsideBar.h"
+#include "controls/TsidePage.h"
 #include "controls/Tsidemenu.h"
 #include "controls/Ttabs.h"
 #include "controls/r_edit2.h"
+#include "coords/panels/TLLpanel.h"
+#include "coords/panels/TcoordPanel.h"
+#include "coords/panels/TprojOptions.h"
 #include "data/TQVgrid.h"
 #include "data/TQVstrTable.h"
 #include "data/TcolumnDialogs.h"
@@ -75,6 +80,7 @@
 #include "shell/TlivelayerPanel.h"
 #include "shell/TmapPage2.h"
 #include "shell/TsidePanel.h"
+#include "shell/TtabForm.h"
 #include "shell/TutilityPage.h"
 
 #include <string>
@@ -684,12 +690,27 @@ void writePicker(std::ostream& out) {
     }
 }
 
-void writeUtilities(std::ostream& out, const TutilityPage& page) {
-    if (!shown(&page) || !page.fbar)
-        return;
-    for (const TsideItem* item : page.fbar->a)
-        box(out, "utility side " + std::to_string(item->code), *item,
-            {0, 0, item->width(), item->capHt});
+void writeImageSize(std::ostream& out) {
+    auto& screen = plat::ui::application().screen();
+    for (int f = 0; f < screen.formCount(); ++f) {
+        const auto* dlg = dynamic_cast<const TQVdlg*>(screen.forms(f));
+        if (!dlg || !dlg->visible())
+            continue;
+        const auto* page = findIn<r_imageSave::TimagePage>(dlg);
+        if (!page || !shown(page))
+            continue;
+        if (page->widedit)
+            box(out, "image size width", *page->widedit, page->widedit->clientRect());
+        out << "image size=" << page->wid << "," << page->hei << "\n";
+        if (dlg->okbut && shown(dlg->okbut))
+            box(out, "image size ok", *dlg->okbut, dlg->okbut->clientRect());
+    }
+}
+
+namespace {
+
+// The Databases panel: its menu, the data page's cells and the export options.
+void writeDataPanel(std::ostream& out, const TutilityPage& page) {
     const TdataPanel* panel = page.dataPanel;
     if (!panel || !shown(panel))
         return;
@@ -724,20 +745,46 @@ void writeUtilities(std::ostream& out, const TutilityPage& page) {
     control(out, "data option apply", o->applyBut);
 }
 
-void writeImageSize(std::ostream& out) {
-    auto& screen = plat::ui::application().screen();
-    for (int f = 0; f < screen.formCount(); ++f) {
-        const auto* dlg = dynamic_cast<const TQVdlg*>(screen.forms(f));
-        if (!dlg || !dlg->visible())
-            continue;
-        const auto* page = findIn<r_imageSave::TimagePage>(dlg);
-        if (!page || !shown(page))
-            continue;
-        if (page->widedit)
-            box(out, "image size width", *page->widedit, page->widedit->clientRect());
-        out << "image size=" << page->wid << "," << page->hei << "\n";
-        if (dlg->okbut && shown(dlg->okbut))
-            box(out, "image size ok", *dlg->okbut, dlg->okbut->clientRect());
+} // namespace
+
+void writeUtilities(std::ostream& out, const TtabForm& form, const TutilityPage* page) {
+    for (const TformTab* tab : form.a)
+        if (tab && shown(tab))
+            box(out, "form tab " + std::to_string(tab->id), *tab, tab->clientRect());
+    if (!page || !shown(page) || !page->fbar)
+        return;
+    for (const TsideItem* item : page->fbar->a)
+        if (item && shown(item))
+            box(out, "utility side " + std::to_string(item->code), *item,
+                {0, 0, item->width(), item->capHt});
+    writeDataPanel(out, *page);
+    const TLLpanel* ll = page->LLpanel;
+    if (!ll)
+        return;
+    menu(out, "ll", ll);
+    if (ll->popOut && shown(ll->popOut))
+        out << "ll popout caption=" << ll->popOut->caption << "\n";
+    if (const TLLoptions* o = ll->options) {
+        control(out, "ll land", o->landBox);
+        control(out, "ll sea", o->seabox);
+        control(out, "ll grid", o->gridBox);
+        control(out, "ll long", o->longEdit);
+        control(out, "ll lat", o->latEdit);
+        control(out, "ll refresh", o->refreshBut);
+        control(out, "ll save", o->saveBut);
+    }
+    if (const TprojOptions2* p = ll->projOptions)
+        control(out, "ll convert save", p->saveBut);
+    if (const TcoordPanel* c = ll->coordOptions; c && shown(c)) {
+        control(out, "ll latitude", c->latEdit->degEdit);
+        control(out, "ll longitude", c->longEdit->degEdit);
+        control(out, "ll west", c->longEdit->minusBox);
+        control(out, "ll x", c->xedit);
+        control(out, "ll y", c->yEdit);
+        out << "ll x text=" << c->xedit->gettext() << "\n";
+        out << "ll y text=" << c->yEdit->gettext() << "\n";
+        control(out, "ll copy latlong", c->copyLLBut);
+        control(out, "ll copy xy", c->copyXYbut);
     }
 }
 

@@ -12,6 +12,7 @@ namespace qv {
 
 class TlayerEdit;
 class TmapPage2;
+class TtabForm;
 class TutilityPage;
 
 namespace plat::ui {
@@ -89,17 +90,6 @@ void writePicker(std::ostream& out);
 // The program's message boxes while they show: the text of each ("message text=<text>", on one
 // line) and its first button ("message ok"); the OK button of a shown dialog ("dlg ok").
 void writeMessages(std::ostream& out);
-// The Utilities tab while it shows: its groups' caption rows ("utility side <code>"); while the
-// Databases group shows, its menu entries ("menu data.<id>", each with "... enabled=<0|1>",
-// "... bold=<0|1>" and "... colour=<colour>") and the entries of an open sub-menu ("quick <id>");
-// the table of its data page as the layer editor's attributes page writes its own, under "data"
-// ("data column <col> text=<title>", "data cell <row>,<col>", "data cell edit" ...); and the
-// options pop-out of an attribute transfer: its mode ("data option mode=<1|2|3>"), the link
-// field lists ("data option link", "data option key", "data option use", each with its enabled
-// state, "... chosen=<id>" and the rows of its open drop-down by id, "data option link list
-// <id>"), the field list's rows ("data option field <i>", "... text=<text>", "... ticked=<0|1>")
-// and its Apply button ("data option apply").
-void writeUtilities(std::ostream& out, const TutilityPage& page);
 // The map view export's image size page while it shows: its width edit ("image size width"), the
 // width and height it will make ("image size=<w>,<h>") and its dialog's OK button ("image size
 // ok").
@@ -113,6 +103,24 @@ void writeDataDialogs(std::ostream& out);
 // ticker belongs to the owner.
 void startTicker(plat::ui::TComponent* owner, std::function<std::string()> probe,
                  std::function<void()> write);
+
+// The main window's tabs by id ("form tab <id>"). While the Utilities tab shows: its side bar's
+// caption rows by group code ("utility side <code>"). While the Databases group shows: its menu
+// entries ("menu data.<id>", each with "... enabled=<0|1>", "... bold=<0|1>" and "...
+// colour=<colour>") and the entries of an open sub-menu ("quick <id>"); the table of its data page
+// as the layer editor's attributes page writes its own, under "data" ("data column <col>
+// text=<title>", "data cell <row>,<col>", "data cell edit" ...); and the options pop-out of an
+// attribute transfer: its mode ("data option mode=<1|2|3>"), the link field lists ("data option
+// link", "data option key", "data option use", each with its enabled state, "... chosen=<id>" and
+// the rows of its open drop-down by id, "data option link list <id>"), the field list's rows ("data
+// option field <i>", "... text=<text>", "... ticked=<0|1>") and its Apply button ("data option
+// apply"). The Latitude and Longitude menu's entries ("menu ll.<id>", with "quick <id>" for an open
+// sub-menu); the world map options ("ll land", "ll sea", "ll grid", "ll long", "ll lat", "ll
+// refresh", "ll save"); the change-of-projection panel's save button ("ll convert save"); the
+// coordinate converter's degree edits ("ll latitude", "ll longitude"), its West box ("ll west"),
+// its easting and northing ("ll x", "ll y", each with "... text=<text>") and copy buttons ("ll copy
+// latlong", "ll copy xy"); the pop-out's caption ("ll popout caption=<text>").
+void writeUtilities(std::ostream& out, const TtabForm& form, const TutilityPage* page);
 
 } // namespace r_testLayout
 } // namespace qv

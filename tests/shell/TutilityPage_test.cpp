@@ -5,6 +5,7 @@
 #include "controls/TmenuItem3.h"
 #include "controls/TrecentLink.h"
 #include "controls/TsideBar.h"
+#include "coords/panels/TLLpanel.h"
 #include "data/TdataPage.h"
 #include "data/TdataTable.h"
 #include "data/panels/TdataPanel.h"
@@ -99,6 +100,16 @@ TEST_F(UtilityPageTest, EachGroupOpensItsMenu) {
             EXPECT_EQ(item->fpanel, page->dataPanel);
             EXPECT_EQ(page->dataPanel->item, item);
             EXPECT_EQ(page->dataPanel->sidebar, page->fbar);
+            continue;
+        }
+        if (item->code == 4) {
+            // So has the latitude and longitude group, which shows its work in the page's
+            // pop-out and preview area.
+            ASSERT_NE(page->LLpanel, nullptr);
+            EXPECT_EQ(item->fpanel, page->LLpanel);
+            EXPECT_EQ(page->LLpanel->si, item);
+            EXPECT_EQ(page->LLpanel->preview, page->preview);
+            EXPECT_EQ(page->LLpanel->popOut, page->fout);
             continue;
         }
         auto* menu = dynamic_cast<TutilityMenu*>(item->fpanel);
