@@ -214,13 +214,13 @@ void TterSet::doFetch(plat::TObject* sender) {
         validGG = false;
 }
 
-double TterSet::getZ(double x, double y) {
+template <class Evaluate> double TterSet::answer(Evaluate&& evaluate) {
     TgridGeom3& s = surface();
     validGG = true;
     fetched_ = false;
     double z = 0;
     try {
-        z = s.getZ(x / cellsize, y / cellsize);
+        z = evaluate(s);
     } catch (...) {
         validGG = false;
     }
@@ -233,21 +233,17 @@ double TterSet::getZ(double x, double y) {
     return validGG ? z : nullZ;
 }
 
+double TterSet::getZ(double x, double y) {
+    return answer([&](TgridGeom3& s) { return s.getZ(x / cellsize, y / cellsize); });
+}
+
 double TterSet::getZ(double& slope, double& bearing, double x, double y) {
-    TgridGeom3& s = surface();
-    validGG = true;
-    fetched_ = false;
-    double z = 0;
-    try {
-        z = s.getZ(slope, bearing, x / cellsize, y / cellsize, cellsize);
-    } catch (...) {
-        validGG = false;
-    }
-    if (fetched_)
-        cellValid_ = validGG;
-    else
-        validGG = validGG && cellValid_;
-    return s.valid && validGG ? z : nullZ;
+    return answer([&](TgridGeom3& s) {
+        const double z = s.getZ(slope, bearing, x / cellsize, y / cellsize, cellsize);
+        if (!s.valid)
+            validGG = false;
+        return z;
+    });
 }
 
 } // namespace r_TerLite

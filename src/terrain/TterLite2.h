@@ -97,6 +97,7 @@ private:
     // The node fetch of gg.
     void doFetch(plat::TObject* sender);
     TgridGeom3& surface();
+    template <class Evaluate> double answer(Evaluate&& evaluate);
     bool fetched_ = false;
     bool cellValid_ = false;
 };

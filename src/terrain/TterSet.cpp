@@ -2,8 +2,10 @@
 
 #include "coords/TukGridRef.h"
 #include "foundation/Tview.h"
+#include "objects/r_wait2.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Bitmap.h"
+#include "terrain/LineWalk_p.h"
 #include "terrain/TArcGrid.h"
 #include "terrain/TTer.h"
 #include "terrain/Tcontours.h"
@@ -382,6 +384,17 @@ int32_t TterSet::darkening(int32_t shadeOption, double value, int32_t strength) 
 
 namespace {
 
+// A coordinate snapped down, and up, to a multiple of the step (toward zero, then raised by a
+// step when a positive fraction is left).
+double snapDown(double v, double step) {
+    return std::trunc(v / step) * step;
+}
+
+double snapUp(double v, double step) {
+    const double q = v / step;
+    return (std::trunc(q) + (q - std::trunc(q) > 0 ? 1 : 0)) * step;
+}
+
 void darkenPixel(uint8_t* px, int32_t v) {
     for (int k = 0; k < 3; ++k)
         px[k] = static_cast<uint8_t>(plat::roundEven(px[k] * v / 255.0));
@@ -426,15 +439,10 @@ void TterSet::generateShade(Tview& view, int32_t resolution, int32_t shadeOption
     const double bottom = view.bottomy();
     initView(left - cellsize, bottom - cellsize, right + cellsize, top + cellsize);
     const double s = cellsize / resolution;
-    const auto snapDown = [s](double v) { return std::trunc(v / s) * s; };
-    const auto snapUp = [s](double v) {
-        const double q = v / s;
-        return (std::trunc(q) + (q - std::trunc(q) > 0 ? 1 : 0)) * s;
-    };
-    const double sx0 = snapDown(left);
-    const double sy0 = snapDown(bottom);
-    const double sx1 = snapUp(right);
-    const double sy1 = snapUp(top);
+    const double sx0 = snapDown(left, s);
+    const double sy0 = snapDown(bottom, s);
+    const double sx1 = snapUp(right, s);
+    const double sy1 = snapUp(top, s);
     const double fnx = plat::roundEven((sx1 - sx0) / s) + 1;
     const double fny = plat::roundEven((sy1 - sy0) / s) + 1;
     if (!(fnx >= 2 && fny >= 2) || fnx * fny > 1e8)
@@ -507,20 +515,15 @@ void TterSet::generateShade(Tview& view, int32_t resolution, int32_t shadeOption
 void TterSet::sample(
     double cs, int32_t steps, double minx, double miny, double maxx, double maxy,
     const std::function<void(const xyzrec&, const xyzrec&, const xyzrec&)>& triangle,
-    const std::function<void()>& rowDone) {
+    const std::function<void()>& rowDone, bool showProgress) {
     if (!(cs > 0) || steps < 1 || !std::isfinite(minx) || !std::isfinite(miny) ||
         !std::isfinite(maxx) || !std::isfinite(maxy))
         return;
     initView(minx - cs, miny - cs, maxx + cs, maxy + cs);
-    const auto down = [cs](double v) { return std::trunc(v / cs) * cs; };
-    const auto up = [cs](double v) {
-        const double q = v / cs;
-        return (std::trunc(q) + (q - std::trunc(q) > 0 ? 1 : 0)) * cs;
-    };
-    const double west = down(minx);
-    const double south = down(miny);
-    const double east = up(maxx);
-    const double north = up(maxy);
+    const double west = snapDown(minx, cs);
+    const double south = snapDown(miny, cs);
+    const double east = snapUp(maxx, cs);
+    const double north = snapUp(maxy, cs);
     const double d = cs / steps;
     const auto corner = [this](double x, double y, xyzrec& p) {
         p.x = x;
@@ -528,6 +531,8 @@ void TterSet::sample(
         return getZ(p.z, x, y);
     };
     for (double y = south; y < north; y += cs) {
+        if (showProgress)
+            r_wait2::wait(static_cast<int32_t>((y - south) * 100 / (north - south)));
         for (double x = west; x < east; x += cs) {
             for (int32_t i = 0; i < steps; ++i) {
                 const double ya = y + i * d;
@@ -576,7 +581,7 @@ void TterSet::generateVectorContours(Tcontours& collector, int32_t steps, double
                              collector.add(px, py, qx, qy, level);
                          });
         },
-        [&] { collector.tidy(); });
+        [&] { collector.tidy(); }, true);
 }
 
 void TterSet::generateContours(Tview& view, TColor colour, double interval, int32_t opacity) {
@@ -605,27 +610,7 @@ void penLine(Bitmap& bm, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t
             }
         }
     };
-    const int64_t dx = std::abs(static_cast<int64_t>(x1) - x0);
-    const int64_t dy = -std::abs(static_cast<int64_t>(y1) - y0);
-    const int32_t sx = x0 < x1 ? 1 : -1;
-    const int32_t sy = y0 < y1 ? 1 : -1;
-    int64_t err = dx + dy;
-    int32_t x = x0;
-    int32_t y = y0;
-    for (;;) {
-        dot(x, y);
-        if (x == x1 && y == y1)
-            break;
-        const int64_t e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
-    }
+    terrain_detail::walkLine(x0, y0, x1, y1, dot);
 }
 
 } // namespace
@@ -657,26 +642,27 @@ void TterSet::generateContours(Tview& view, int32_t steps, double interval, TCol
         px = static_cast<int32_t>(std::clamp(fx, -1e6, 1e6));
         py = static_cast<int32_t>(std::clamp(fy, -1e6, 1e6));
     };
-    sample(cellsize, steps, left, view.bottomy(), view.rightx(), top,
-           [&](const xyzrec& a, const xyzrec& b, const xyzrec& c) {
-               triangleStep(a, b, c, interval, true, false,
-                            [&](double px, double py, double qx, double qy, double level) {
-                                const double n = plat::roundEven(level / interval);
-                                const bool index = std::fmod(n, 10) == 0;
-                                const bool medium = !index && std::fmod(n, 5) == 0;
-                                const uint8_t grey = index ? 255 : medium ? 140 : 80;
-                                const int32_t w = index || medium ? wide : thin;
-                                int32_t ax = 0;
-                                int32_t ay = 0;
-                                int32_t bx = 0;
-                                int32_t by = 0;
-                                toPx(px, py, ax, ay);
-                                toPx(qx, qy, bx, by);
-                                penLine(*bm8, ax, ay, bx, by, w, grey);
-                                penLine(*bm8, bx, by, ax, ay, w, grey);
-                            });
-           },
-           {});
+    sample(
+        cellsize, steps, left, view.bottomy(), view.rightx(), top,
+        [&](const xyzrec& a, const xyzrec& b, const xyzrec& c) {
+            triangleStep(a, b, c, interval, true, false,
+                         [&](double px, double py, double qx, double qy, double level) {
+                             const double n = plat::roundEven(level / interval);
+                             const bool index = std::fmod(n, 10) == 0;
+                             const bool medium = !index && std::fmod(n, 5) == 0;
+                             const uint8_t grey = index ? 255 : medium ? 140 : 80;
+                             const int32_t w = index || medium ? wide : thin;
+                             int32_t ax = 0;
+                             int32_t ay = 0;
+                             int32_t bx = 0;
+                             int32_t by = 0;
+                             toPx(px, py, ax, ay);
+                             toPx(qx, qy, bx, by);
+                             penLine(*bm8, ax, ay, bx, by, w, grey);
+                             penLine(*bm8, bx, by, ax, ay, w, grey);
+                         });
+        },
+        {}, false);
     const int32_t k[3] = {(colour >> 16) & 0xff, (colour >> 8) & 0xff, colour & 0xff};
     for (int32_t y = 0; y < bm->height(); ++y) {
         const uint8_t* weights = bm8->scanLine(y);

@@ -153,9 +153,10 @@ private:
     void doOffWorld(plat::TObject* sender);
     // Runs the sampling grid over a box (widened by cs for initView, then snapped to cs),
     // handing each sub-cell's two triangles to `triangle`; `rowDone` follows every row of cells.
+    // With `showProgress` the wait window shows how far the rows have come.
     void sample(double cs, int32_t steps, double minx, double miny, double maxx, double maxy,
                 const std::function<void(const xyzrec&, const xyzrec&, const xyzrec&)>& triangle,
-                const std::function<void()>& rowDone);
+                const std::function<void()>& rowDone, bool showProgress);
 };
 
 template <class Segment>
