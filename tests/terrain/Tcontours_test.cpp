@@ -241,19 +241,21 @@ TEST(Tcontours, VectorContoursOfACoastAndASingleLevel) {
     }
 }
 
-// Raster contours over a rising plane: index lines every 50 m, medium every 25 m, thin ones
-// between, blended into a white map at 35 % in dark red.
+// Raster contours over a rising plane, blended into a white map at 35 % in dark red: index lines
+// (every 50 m) in grey 255 and medium ones (every 25 m) in grey 140, both 0.12 mm wide, thin
+// ones in grey 80 and 0.07 mm wide.
 TEST(Tcontours, RasterContoursBlendIndexMediumAndThinLines) {
     test::TestHome home;
     const std::string dir = home.path() + "ramp/";
-    test::writeTile(dir, "ramp", 0, 0, 81, 81, 50, [](double x, double) { return x * 0.05 - 30; });
+    test::writeTile(dir, "ramp", 0, 0, 81, 81, 50, [](double x, double) { return x * 0.1 - 120; });
     TterSet set(dir, "ter");
-    // 1:5000 at 10 pixels per mm: 0.5 m a pixel, lines of 1 and 2 pixels.
-    test::WhiteView v(400, 200, 5000, 1600, 2000, 10);
+    // 1:5000 at 20 pixels per mm: 0.25 m a pixel; 0.12 mm is 2 pixels and 0.07 mm 1 pixel. The
+    // view spans x 1425..1775, heights 22.5..57.5: levels 25 (medium), 50 (index) and five thin.
+    test::WhiteView v(1400, 100, 5000, 1600, 2000, 20);
     set.generateContours(v.view, 128, 5, 35);
     std::map<std::vector<int>, int> seen;
-    for (int32_t y = 0; y < 200; ++y)
-        for (int32_t x = 0; x < 400; ++x) {
+    for (int32_t y = 0; y < 100; ++y)
+        for (int32_t x = 0; x < 1400; ++x) {
             const uint8_t* p = v.px(x, y);
             ++seen[{p[2], p[1], p[0]}];
         }
@@ -264,11 +266,15 @@ TEST(Tcontours, RasterContoursBlendIndexMediumAndThinLines) {
     for (const auto& [colour, count] : seen)
         EXPECT_TRUE(colour == white || colour == index || colour == medium || colour == thin)
             << colour[0] << "," << colour[1] << "," << colour[2];
-    // The view spans x 1500..1700: heights 45..55, so levels 45, 50 (index) and 55 is its edge.
-    EXPECT_GT(seen[index], 0);
-    EXPECT_GT(seen[thin], 0);
-    // Index lines are 0.12 mm (1 pixel at 10 per mm rounds to 1): one column of the view each.
-    EXPECT_EQ(seen[index] % 200, 0);
+    EXPECT_EQ(seen[index], 2 * 100);
+    EXPECT_EQ(seen[medium], 2 * 100);
+    EXPECT_EQ(seen[thin], 5 * 100);
+    // No contour at 0 m or below: a view of heights from -6.5 to -1.5 m stays white.
+    test::WhiteView low(200, 100, 5000, 1160, 2000, 20);
+    set.generateContours(low.view, 128, 5, 35);
+    for (int32_t y = 0; y < 100; ++y)
+        for (int32_t x = 0; x < 200; ++x)
+            ASSERT_EQ(low.px(x, y)[0], 255) << x << "," << y;
 }
 
 // Our lines against gdal_contour on the same grid (an .asc of node-registered samples): on a

@@ -58,6 +58,14 @@ TEST(TterLite2, ChoosesTheFinestDatasetThatAnswers) {
     test::writeTerrainDb(home, file, twoDatasets());
     TterLite2 db(file);
     ASSERT_EQ(db.cellSize(), 50);
+    // Opening made the colours table the file lacked, with the default colours.
+    EXPECT_EQ(
+        test::python(home,
+                     "import sqlite3, sys\n"
+                     "db = sqlite3.connect(sys.argv[1])\n"
+                     "print(db.execute(\"SELECT count(*), sum(r) FROM colours\").fetchone())\n",
+                     {file}),
+        "(11, 1647)\n");
     ASSERT_TRUE(db.StartView(0, 0, 5000, 5000));
     struct Case {
         const char* name;
