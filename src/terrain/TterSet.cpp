@@ -350,6 +350,8 @@ double TterSet::gridZ(double x, double y) {
         lastG = tile;
         const double c = plat::roundEven((x - tile->x1) / cellsize);
         const double r = plat::roundEven((y - tile->y1) / cellsize);
+        if (std::isnan(c) || std::isnan(r))
+            return 0;
         return g->getItem(static_cast<int64_t>(std::clamp(c, -1e9, 1e9)),
                           static_cast<int64_t>(std::clamp(r, -1e9, 1e9)));
     } catch (...) {
@@ -393,6 +395,13 @@ double snapDown(double v, double step) {
 double snapUp(double v, double step) {
     const double q = v / step;
     return (std::trunc(q) + (q - std::trunc(q) > 0 ? 1 : 0)) * step;
+}
+
+// trunc of a pixel position, held within ±2^30.
+int32_t pixelOf(double v) {
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int32_t>(std::trunc(std::clamp(v, -1073741824.0, 1073741824.0)));
 }
 
 void darkenPixel(uint8_t* px, int32_t v) {
@@ -463,17 +472,21 @@ void TterSet::generateShade(Tview& view, int32_t resolution, int32_t shadeOption
     for (size_t i = 0; i + 1 < nx; ++i) {
         const double west = sx0 + static_cast<double>(i) * s;
         const double east = west + s;
-        const auto c0 = static_cast<int32_t>(std::trunc((west - left) / mp));
-        const auto c1 = static_cast<int32_t>(std::trunc((east - left) / mp)) - 1;
+        // Pixel columns and rows are held to the bitmap before the loops: at a very large scale
+        // a cell spans more pixels than an int holds.
+        const int32_t c0 = std::max(pixelOf((west - left) / mp), std::max(0, -box.left));
+        const int32_t c1 =
+            std::min(pixelOf((east - left) / mp) - 1, std::min(w, bm->width() - box.left) - 1);
         for (size_t j = 0; j + 1 < ny; ++j) {
             const double south = sy0 + static_cast<double>(j) * s;
             const double north = south + s;
-            auto r0 = static_cast<int32_t>(std::trunc((top - north) / mp)) + 1;
+            int32_t r0 = pixelOf((top - north) / mp) + 1;
             // Each cell takes the rows from its south edge up to below its north edge; the top
             // row of the view, which may lie on the last sample row, belongs to the top cell.
             if (j + 2 == ny)
                 r0 = std::min(r0, 0);
-            const auto r1 = static_cast<int32_t>(std::trunc((top - south) / mp));
+            r0 = std::max(r0, -box.top);
+            const int32_t r1 = std::min(pixelOf((top - south) / mp), bm->height() - box.top - 1);
             const double v00 = values[i][j];
             const double v10 = values[i + 1][j];
             const double v01 = values[i][j + 1];
