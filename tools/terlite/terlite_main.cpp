@@ -6,6 +6,7 @@
 #include "terrain/TterLite2.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -17,6 +18,11 @@ int main(int argc, char** argv) {
     if (kind != "ter" && kind != "asc") {
         std::fprintf(stderr, "qv_terlite: the file type is ter or asc, not %s\n", kind.c_str());
         return 2;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(argv[2], ec)) {
+        std::fprintf(stderr, "qv_terlite: %s is no folder\n", argv[2]);
+        return 1;
     }
     qv::TterLite2 db(argv[1]);
     if (!db.add(argv[2], argv[3], kind == "ter" ? 11 : 154)) {
