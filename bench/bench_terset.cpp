@@ -6,6 +6,7 @@
 // gives each time and the peer's time over ours.
 
 #include "foundation/Tview.h"
+#include "geometry/Ttrig.h"
 #include "platform/gfx/Bitmap.h"
 #include "support/BenchSupport.h"
 #include "terrain/TTer.h"
@@ -190,8 +191,15 @@ int main(int argc, char** argv) {
                               .setUp =
                                   [](const std::string& folder) {
                                       GDALAllRegister();
+                                      // The contour lines are stitched by the line toolbox,
+                                      // which measures with the global helper.
+                                      qv::trig = new qv::Ttrig();
                                       return makeTiles(folder);
                                   },
-                              .tearDown = {},
+                              .tearDown =
+                                  [] {
+                                      delete qv::trig;
+                                      qv::trig = nullptr;
+                                  },
                               .table = printTable});
 }

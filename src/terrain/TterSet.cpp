@@ -529,7 +529,7 @@ void TterSet::sample(
     double cs, int32_t steps, double minx, double miny, double maxx, double maxy,
     const std::function<void(const xyzrec&, const xyzrec&, const xyzrec&)>& triangle,
     const std::function<void()>& rowDone, bool showProgress) {
-    if (!(cs > 0) || steps < 1 || !std::isfinite(minx) || !std::isfinite(miny) ||
+    if (!(cs > 0) || steps < 1 || steps > 10000 || !std::isfinite(minx) || !std::isfinite(miny) ||
         !std::isfinite(maxx) || !std::isfinite(maxy))
         return;
     initView(minx - cs, miny - cs, maxx + cs, maxy + cs);
@@ -543,26 +543,36 @@ void TterSet::sample(
         p.y = y;
         return getZ(p.z, x, y);
     };
+    std::vector<xyzrec> row[2];
+    std::vector<bool> have[2];
+    for (int k = 0; k < 2; ++k) {
+        row[k].resize(static_cast<size_t>(steps) + 1);
+        have[k].resize(static_cast<size_t>(steps) + 1);
+    }
     for (double y = south; y < north; y += cs) {
         if (showProgress)
             r_wait2::wait(static_cast<int32_t>((y - south) * 100 / (north - south)));
         for (double x = west; x < east; x += cs) {
+            // The corners of a cell's sub-cells are fetched once each: a sub-row's top corners
+            // are the next sub-row's bottom ones.
+            for (int32_t k = 0; k <= steps; ++k)
+                have[1][static_cast<size_t>(k)] =
+                    corner(x + k * d, y, row[1][static_cast<size_t>(k)]);
             for (int32_t i = 0; i < steps; ++i) {
-                const double ya = y + i * d;
-                const double yb = ya + d;
-                for (int32_t j = 0; j < steps; ++j) {
-                    const double xa = x + j * d;
-                    const double xb = xa + d;
-                    xyzrec A;
-                    xyzrec B;
-                    xyzrec C;
-                    xyzrec D;
-                    const bool a = corner(xa, ya, A);
-                    const bool b = corner(xa, yb, B);
-                    const bool c = corner(xb, yb, C);
-                    const bool e = corner(xb, ya, D);
-                    if (!(a && b && c && e))
+                std::swap(row[0], row[1]);
+                std::swap(have[0], have[1]);
+                const double yb = y + (i + 1) * d;
+                for (int32_t k = 0; k <= steps; ++k)
+                    have[1][static_cast<size_t>(k)] =
+                        corner(x + k * d, yb, row[1][static_cast<size_t>(k)]);
+                for (size_t j = 0; j < static_cast<size_t>(steps); ++j) {
+                    // A south-west, B north-west, C north-east, D south-east.
+                    if (!(have[0][j] && have[1][j] && have[1][j + 1] && have[0][j + 1]))
                         continue;
+                    const xyzrec& A = row[0][j];
+                    const xyzrec& B = row[1][j];
+                    const xyzrec& C = row[1][j + 1];
+                    const xyzrec& D = row[0][j + 1];
                     triangle(A, B, C);
                     triangle(C, D, A);
                 }
