@@ -2,6 +2,7 @@
 
 #include "support/Programs.h"
 #include "support/TestHome.h"
+#include "terrain/GdaldemRelief.h"
 #include "terrain/TerrainDb.h"
 #include "terrain/TterLite2.h"
 
@@ -157,7 +158,6 @@ TEST(TaltColours, TintsOfHeights) {
 // Over heights from -100 to 1500 m, every channel within 1 of gdaldem color-relief given the same
 // anchors (with sea level a step from the sea tint to the land tint).
 TEST(TaltColours, TintsMatchGdaldemColorRelief) {
-    ASSERT_TRUE(test::onPath("gdaldem")) << "gdaldem (gdal-bin) is required";
     test::TestHome home;
     // Heights every 0.25 m: none falls inside the step just above sea level.
     constexpr int W = 6401;
@@ -176,24 +176,9 @@ TEST(TaltColours, TintsMatchGdaldemColorRelief) {
                                 line(300, c.m300) + line(450, c.m450) + line(1000, c.m1000) +
                                 line(1500, c.m1500);
     const std::string colourFile = home.writeFile("ramp.txt", anchors);
-    const std::string out = home.path() + "ramp.ppm";
-    ASSERT_EQ(
-        test::runProgram({"gdaldem", "color-relief", "-q", "-of", "PNM", grid, colourFile, out},
-                         home.path() + "gdal.log"),
-        0)
-        << test::slurp(home.path() + "gdal.log");
-    std::ifstream ppm(out, std::ios::binary);
-    std::string magic;
-    int w = 0;
-    int h = 0;
-    int maxval = 0;
-    ppm >> magic >> w >> h >> maxval;
-    ppm.get();
-    ASSERT_EQ(magic, "P6");
-    ASSERT_EQ(w, W);
-    std::vector<unsigned char> px(static_cast<size_t>(W) * 3);
-    ppm.read(reinterpret_cast<char*>(px.data()), static_cast<std::streamsize>(px.size()));
-    ASSERT_TRUE(ppm);
+    std::vector<uint8_t> px;
+    const std::string failed = test::gdaldemColorRelief(home, grid, colourFile, W, 1, px);
+    ASSERT_EQ(failed, "");
     int bad = 0;
     for (int i = 0; i < W && bad < 10; ++i) {
         Tbgr ours;
