@@ -3,6 +3,7 @@
 #include "support/TestHome.h"
 #include "terrain/TArcGrid.h"
 #include "terrain/TTer.h"
+#include "terrain/TerrainDb.h"
 #include "terrain/TerrainTiles.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,44 @@ TEST(TterSet, HillShadingOfAPlane) {
     const double slope = 20 * std::numbers::pi / 180;
     EXPECT_LT(TterSet::shadeValue(TterSet::ter_hybrid, slope, -std::numbers::pi / 4),
               TterSet::shadeValue(TterSet::ter_hybrid, slope, 3 * std::numbers::pi / 4));
+}
+
+// Over a terrain database the set answers through it, bearing downhill, and shades every pixel:
+// a 30° plane keeps 105/255 of the bitmap's brightness there too.
+TEST(TterSet, OverATerrainDatabase) {
+    test::TestHome home;
+    const std::string file = home.path() + "plane.db";
+    const double rise = std::tan(std::numbers::pi / 6);
+    test::DbDataset d{.name = "plane",
+                      .cellSize = 50,
+                      .minx = 0,
+                      .miny = 0,
+                      .maxx = 5000,
+                      .maxy = 5000,
+                      .tiles = {}};
+    d.tiles.push_back(
+        test::nodeTile(1, 0, 0, 100, 100, 50, [&](double x, double) { return x * rise; }));
+    test::writeTerrainDb(home, file, {d});
+    TterSet set(file);
+    EXPECT_TRUE(set.fIsSingle);
+    EXPECT_TRUE(set.files.empty());
+    test::WhiteView v(100, 60, 25000, 2500, 2500);
+    set.Draw(v.view);
+    for (int32_t y = 0; y < 60; ++y)
+        for (int32_t x = 0; x < 100; ++x)
+            ASSERT_NEAR(v.px(x, y)[1], 105, 1) << x << "," << y;
+    double z = 0;
+    double slope = 0;
+    double bearing = 0;
+    ASSERT_TRUE(set.getZ(z, slope, bearing, 2510, 2490));
+    EXPECT_NEAR(z, 2510 * rise, 0.05);
+    EXPECT_NEAR(slope, std::numbers::pi / 6, 0.02);
+    // The ground falls towards the west.
+    EXPECT_NEAR(bearing, -std::numbers::pi / 2, 0.05);
+    // The raw sample over a database is its height query.
+    EXPECT_NEAR(set.gridZ(2510, 2490), 2510 * rise, 0.05);
+    EXPECT_FALSE(set.getZ(z, 9000, 9000));
+    EXPECT_EQ(z, 0);
 }
 
 } // namespace ttterset_test
