@@ -119,4 +119,6 @@ done
 for reader in arcgrid xyzgrid ter terread; do
   fuzz "$reader" 5
 done
+# The terrain database: names, cell sizes, boxes, node counts and blobs of any value.
+fuzz terlite 5
 step_done fuzz

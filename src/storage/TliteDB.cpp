@@ -67,7 +67,9 @@ void TliteDB::setfile(const std::string& value) {
     sqlite3* handle = nullptr;
     const std::u16string wide = plat::toUtf16(value);
     // Opened through the UTF-16 name, the library makes a new file a UTF-16 database.
-    const int32_t rc = r_sqlite::binding().SQLite3_Open16(wide.c_str(), handle);
+    const int32_t rc = openReadOnly
+                           ? sqlite3_open_v2(value.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr)
+                           : r_sqlite::binding().SQLite3_Open16(wide.c_str(), handle);
     if (rc != SQLITE_OK) {
         ffailedToOpen = true;
         if (handle != nullptr)
@@ -122,6 +124,10 @@ void TliteDB::setfile(const std::string& value) {
     close();
     fname.clear();
     fvalid = false;
+}
+
+bool TliteDB::readOnly() const {
+    return fDB != nullptr && sqlite3_db_readonly(fDB, "main") == 1;
 }
 
 void TliteDB::close() {

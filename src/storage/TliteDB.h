@@ -56,6 +56,9 @@ public:
     bool debug = false;
     bool suppressErrorMessages = false;
     bool forWriting = false;
+    // The next files are opened read-only: nothing can be written and a missing file is not
+    // created (the opening fails).
+    bool openReadOnly = false;
     // Milliseconds the library waits for another connection's lock before a step answers busy;
     // taken when a file is opened.
     int32_t busyTimeout = 2000;
@@ -77,6 +80,9 @@ public:
     // The file of the last successful opening; empty after a failed opening.
     [[nodiscard]] const std::string& database() const { return fname; }
     [[nodiscard]] bool FailedToOpen() const { return ffailedToOpen; }
+    // The open file cannot be written through this connection (opened read-only, or the library
+    // fell back to reading a file it may not write).
+    [[nodiscard]] bool readOnly() const;
     [[nodiscard]] bool valid() const { return fvalid; }
     // 0 idle, 1 a transaction is open, 2 a reader is stepping a statement of its own.
     [[nodiscard]] int32_t state() const { return fstate; }

@@ -10,6 +10,7 @@
 #include "objects/r_wait2.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/sys/Report.h"
+#include "terrain/LineWalk_p.h"
 #include "terrain/TcntBuf.h"
 
 #include <algorithm>
@@ -94,27 +95,8 @@ void whiteDot(Bitmap& bm, int32_t x, int32_t y) {
 
 // A segment into a 1-bit mask, both ends included.
 void whiteLine(Bitmap& bm, TPoint a, TPoint b) {
-    const int64_t dx = std::llabs(static_cast<int64_t>(b.x) - a.x);
-    const int64_t dy = -std::llabs(static_cast<int64_t>(b.y) - a.y);
-    const int32_t sx = a.x < b.x ? 1 : -1;
-    const int32_t sy = a.y < b.y ? 1 : -1;
-    int64_t err = dx + dy;
-    int32_t x = a.x;
-    int32_t y = a.y;
-    for (;;) {
-        whiteDot(bm, x, y);
-        if (x == b.x && y == b.y)
-            break;
-        const int64_t e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
-    }
+    terrain_detail::walkLine(a.x, a.y, b.x, b.y,
+                             [&bm](int32_t x, int32_t y) { whiteDot(bm, x, y); });
 }
 
 } // namespace

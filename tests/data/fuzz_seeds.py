@@ -524,6 +524,18 @@ def terrain():
         write(target, "codes_trailer.ter", ter(0, 2, 2, [9000, 10000, 65535, 0], 3000.0))
         write(target, "too_many.ter", ter(2, 1000, 1000, [1, 2, 3, 4]))
         write(target, "nan_step.ter", ter(2, 2, 2, [1, 2, 3, 4], step=float("nan")))
+    # The terrain database target reads numbers as a kind byte and a 16-bit value times ten
+    # (kinds from 200 up take a raw double).
+    def number(v):
+        return struct.pack("<Bh", 1, int(v / 10))
+    blob = struct.pack("<16i", *[1000 * i for i in range(16)])
+    one = (bytes([0, 0, 0, 0]) + number(50) + number(0) + number(0) + number(1000) + number(1000)
+           + bytes([1, 1, 16, 0]) + blob + number(0) + number(0) + number(200) + number(200)
+           + struct.pack("<ii", 4, 4))
+    queries = number(0) + number(0) + number(1000) + number(1000) + number(60) + number(70)
+    write("terlite", "one_tile.bin", one + queries * 3)
+    odd = one.replace(bytes([0, 0, 0, 0]), bytes([1, 3, 1, 0x27, 1, 0x60, 0, 0]), 1)
+    write("terlite", "two_sets.bin", odd + number(10) + queries * 3)
 
 
 def main():

@@ -8,6 +8,7 @@
 
 #include "support/Programs.h"
 #include "support/TestHome.h"
+#include "terrain/GdaldemRelief.h"
 
 #include <gtest/gtest.h>
 
@@ -302,26 +303,9 @@ TEST(Tslope, AltitudeTintsMatchGdaldemColorRelief) {
                                 line(150, s.m150) + line(300, s.m300) + line(450, s.m450) +
                                 line(1000, s.m1000) + line(1500, s.m1500);
     const std::string colourFile = home.writeFile("colours.txt", colours);
-    const std::string out = home.path() + "relief.ppm";
-    ASSERT_EQ(
-        test::runProgram({"gdaldem", "color-relief", "-q", "-of", "PNM", gridFile, colourFile, out},
-                         home.path() + "gdal.log"),
-        0)
-        << test::slurp(home.path() + "gdal.log");
-    // A binary PPM: "P6", width, height, 255, then red, green, blue per pixel.
-    std::ifstream ppm(out, std::ios::binary);
-    std::string magic;
-    int w = 0;
-    int h = 0;
-    int maxval = 0;
-    ppm >> magic >> w >> h >> maxval;
-    ppm.get();
-    ASSERT_EQ(magic, "P6");
-    ASSERT_EQ(w, W);
-    ASSERT_EQ(h, H);
-    std::vector<uint8_t> gdal(static_cast<size_t>(W * H * 3));
-    ppm.read(reinterpret_cast<char*>(gdal.data()), static_cast<std::streamsize>(gdal.size()));
-    ASSERT_TRUE(ppm);
+    std::vector<uint8_t> gdal;
+    const std::string failed = test::gdaldemColorRelief(home, gridFile, colourFile, W, H, gdal);
+    ASSERT_EQ(failed, "");
 
     s.withalt = true;
     s.altPercent = 100;

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "foundation/TqvObject.h"
+#include "foundation/r_types.h"
+#include "platform/base/TObject.h"
+#include "storage/r_sqlite.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class TaltColours;
+class TgridGeom3;
+class TliteDB;
+class Tview;
+
+// A terrain database: one SQLite file of elevation tiles grouped in datasets of one cell size
+// each, with the altitude colours of the data.
+//
+// File format. Table `settings` (group, key, value) with the row general/type/terrain; table
+// `datasets` (name, cellSize, count, minx, miny, maxx, maxy), one row per dataset; per dataset a
+// table of its name (id INTEGER PRIMARY KEY, name, tile BLOB) and an index table of its name and
+// "_index" (id, minx, miny, maxx, maxy, columns, rows), one row per tile; table `colours`
+// (TaltColours). A tile blob holds columns × rows little-endian int32 heights in millimetres, row
+// 0 (the southern row) first, each row from column 0; −999000 is the null height. The node read
+// for (x, y) in a tile is column trunc((x − minx) / cellsize) and row trunc((y − miny) /
+// cellsize), clamped into the tile. Every dataset's node lattice is anchored at the origin of the
+// projection: node (c, r) lies at (c × cellsize, r × cellsize).
+namespace r_TerLite {
+
+// One open tile of a dataset. Boxes include their lower and exclude their upper bounds.
+struct terTile {
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+    double cellsize = 0;
+    int64_t id = 0;
+    int32_t cols = 0;
+    int32_t rows = 0;
+    bool used = false;
+    // The tile has no readable blob (its counts do not describe its blob, or it would not open).
+    bool empty = false;
+    sqlite3_blob* pt = nullptr;
+};
+
+// One dataset of a terrain database: keeps open the tiles that meet the current view and
+// answers curved heights between its nodes (TgridGeom3) fetched one 4-byte blob read at a time.
+class TterSet : public plat::TObject {
+public:
+    QV_CLASS_NAMES(TterSet, "r_TerLite")
+
+    static constexpr double nullZ = -999.0;
+
+    // Reads the dataset's row of `datasets`; the database is not owned.
+    TterSet(TliteDB* database, const std::string& datasetName);
+    ~TterSet() override;
+    TterSet(const TterSet&) = delete;
+    TterSet& operator=(const TterSet&) = delete;
+
+    TterSet* baseSet = nullptr;
+    bool validGG = false;
+    std::unique_ptr<TgridGeom3> gg;
+    int32_t lastTile = -1;
+    TliteDB* db = nullptr;
+    std::vector<terTile> a;
+    int32_t tiles = 0;
+    std::string name;
+    bool validValue = true;
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+    double cellsize = 0;
+    bool inView = false;
+    // Blob reads made since creation: what a view's queries cost.
+    int64_t nodeReads = 0;
+
+    // Opens the tiles that meet the box (strictly) and closes the others; true when any is open.
+    bool StartView(double minx, double miny, double maxx, double maxy);
+    // The first open tile holding the position; −1 for none.
+    [[nodiscard]] int32_t inTile(double x, double y) const;
+    // The stored node for a position in a tile; false (z = −999) when it cannot be read.
+    bool gridZ(int32_t tile, double& z, double x, double y);
+    // The curved height, −999 when a node the surface needs is missing or unreadable. A cell
+    // that met a missing node answers −999 for every query in it until the cell changes.
+    [[nodiscard]] double getZ(double x, double y);
+    // The same with slope and the bearing in which the ground rises (radians).
+    [[nodiscard]] double getZ(double& slope, double& bearing, double x, double y);
+    void setSteps(int32_t steps);
+    void clear();
+
+private:
+    // The node fetch of gg.
+    void doFetch(plat::TObject* sender);
+    TgridGeom3& surface();
+    template <class Evaluate> double answer(Evaluate&& evaluate);
+    bool fetched_ = false;
+    bool cellValid_ = false;
+};
+
+} // namespace r_TerLite
+
+// The terrain database of a file: chooses, for every position, the finest dataset that has data
+// there, and answers heights, slopes and bearings. Opened on first need: the fixed tables
+// (settings, datasets, colours) are made when missing, except in a file the user cannot write,
+// which is opened read-only and read as it is.
+class TterLite2 : public TqvObject {
+public:
+    QV_CLASS_NAMES(TterLite2, "r_TerLite")
+
+    explicit TterLite2(const std::string& filename);
+    ~TterLite2() override;
+    TterLite2(const TterLite2&) = delete;
+    TterLite2& operator=(const TterLite2&) = delete;
+
+    // The datasets, coarsest first.
+    std::vector<std::unique_ptr<r_TerLite::TterSet>> ts;
+    std::unique_ptr<TliteDB> db;
+    std::string fname;
+    std::unique_ptr<TaltColours> fcolours;
+    Tview* vw = nullptr;
+    double sx = 0;
+    double sy = 0;
+    double sz = 0;
+    boxrec lastBox{};
+    int32_t lastTile = -1;
+    r_TerLite::TterSet* lastset = nullptr;
+    double flastResolution = 0;
+    bool useFineSets = true;
+    double lastSlope = 0;
+    double lastBearing = 0;
+
+    [[nodiscard]] const std::string& filename() const { return fname; }
+    // The altitude colours (opening the database when needed).
+    TaltColours& colours();
+    [[nodiscard]] double lastResolution() const { return flastResolution; }
+    // The coarsest dataset's cell size; 0 for a database without datasets.
+    [[nodiscard]] double cellSize();
+
+    bool StartView(Tview& view);
+    bool StartView(double minx, double miny, double maxx, double maxy);
+    // The curved height from the finest dataset that answers; false and 0 when none does.
+    bool ViewZ(double& z, double x, double y);
+    // With slope and the bearing in which the ground falls (radians); all 0 when none answers.
+    bool ViewZ(double& z, double& slope, double& bearing, double x, double y);
+    // Degrees; azimuth clockwise from north.
+    void setSunPosition(double elevation, double azimuth);
+    void clear();
+    // Blob reads of every dataset so far.
+    [[nodiscard]] int64_t nodeReads() const;
+
+    // Fills (or replaces) dataset `name` from the terrain files of a folder: type 11 ".ter" or
+    // 154 ".asc". The first grid's cell size is the dataset's; files of another cell size and
+    // files that do not read are skipped. False, the file left as it was, when the database
+    // cannot be written or no file was accepted.
+    bool add(const std::string& folder, const std::string& name, int32_t fileType);
+    // Deletes the file and makes a new database with the fixed tables and no datasets.
+    bool remake();
+
+private:
+    bool open();
+    void makeFixedTables();
+    void reLoad();
+    r_TerLite::TterSet* findSet(double x, double y);
+    struct SourceFile {
+        std::string path;
+        std::string stem;
+    };
+    static std::vector<SourceFile> terrainFiles(const std::string& folder, const std::string& ext);
+    bool fill(const std::vector<SourceFile>& files, const std::string& name, int32_t fileType);
+    template <class Query> bool query(double& z, double x, double y, Query&& ask);
+};
+
+} // namespace qv

@@ -1,0 +1,707 @@
+#include "terrain/TterSet.h"
+
+#include "coords/TukGridRef.h"
+#include "foundation/Tview.h"
+#include "objects/r_wait2.h"
+#include "platform/base/DelphiMath.h"
+#include "platform/gfx/Bitmap.h"
+#include "terrain/LineWalk_p.h"
+#include "terrain/TArcGrid.h"
+#include "terrain/TTer.h"
+#include "terrain/Tcontours.h"
+#include "terrain/TterLite2.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+namespace qv {
+
+using plat::gfx::Bitmap;
+using plat::gfx::PixelFormat;
+
+TterTile::TterTile() = default;
+TterTile::~TterTile() = default;
+
+Tgrid* TterTile::loaded() const {
+    if (ter)
+        return ter.get();
+    return grid.get();
+}
+
+TterSet::TterSet() : ukGridRef(std::make_unique<TukGridRef>()) {}
+
+TterSet::TterSet(const std::string& folder, const std::string& extension)
+    : ukGridRef(std::make_unique<TukGridRef>()), fdir(folder), fext(extension) {
+    std::string lower = extension;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    ftype = lower == "ter" ? 11 : 154;
+    std::vector<std::string> found;
+    std::error_code ec;
+    if (!folder.empty()) {
+        for (auto it = std::filesystem::recursive_directory_iterator(
+                 folder, std::filesystem::directory_options::skip_permission_denied, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (!it->is_regular_file(ec))
+                continue;
+            std::string ext = it->path().extension().string();
+            std::transform(ext.begin(), ext.end(), ext.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (ext == "." + lower)
+                found.push_back(it->path().string());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    for (const std::string& f : found)
+        addTile(f);
+}
+
+TterSet::TterSet(const std::string& databaseFile)
+    : ukGridRef(std::make_unique<TukGridRef>()), fIsSingle(true),
+      terLite(std::make_unique<TterLite2>(databaseFile)) {}
+
+TterSet::~TterSet() {
+    clear();
+}
+
+void TterSet::addTile(const std::string& file) {
+    auto tile = std::make_unique<TterTile>();
+    const std::string stem = std::filesystem::path(file).stem().string();
+    double a = 0;
+    double b = 0;
+    double c = 0;
+    double d = 0;
+    if (ukGridRef->getTileBox(stem, a, b, c, d)) {
+        tile->x1 = a;
+        tile->y1 = b;
+        tile->x2 = c;
+        tile->y2 = d;
+    } else {
+        double cs = 0;
+        int32_t rows = 0;
+        int32_t cols = 0;
+        if (TerBounds(file, a, b, c, d, cs, rows, cols)) {
+            tile->x1 = a;
+            tile->y1 = b;
+            tile->x2 = a + (cols - 1) * cs;
+            tile->y2 = b + (rows - 1) * cs;
+        }
+        // A file that cannot be read keeps an empty box at the origin and never answers.
+    }
+    if (files.empty()) {
+        x1 = tile->x1;
+        y1 = tile->y1;
+        x2 = tile->x2;
+        y2 = tile->y2;
+    } else {
+        x1 = std::min(x1, tile->x1);
+        y1 = std::min(y1, tile->y1);
+        x2 = std::max(x2, tile->x2);
+        y2 = std::max(y2, tile->y2);
+    }
+    files.push_back(file);
+    tiles.push_back(std::move(tile));
+}
+
+TterTile* TterSet::getItem(int32_t index) const {
+    if (index < 0 || static_cast<size_t>(index) >= fsub.size())
+        return nullptr;
+    return fsub[static_cast<size_t>(index)];
+}
+
+void TterSet::unlinkGrid(const Tgrid* g) {
+    if (g == nullptr)
+        return;
+    // Links are one-way: any loaded grid may hold one to g, not only g's own neighbours.
+    for (const auto& t : tiles) {
+        for (Tgrid* other :
+             {static_cast<Tgrid*>(t->ter.get()), static_cast<Tgrid*>(t->grid.get())}) {
+            if (other == nullptr)
+                continue;
+            if (other->nGrid == g)
+                other->nGrid = nullptr;
+            if (other->eGrid == g)
+                other->eGrid = nullptr;
+            if (other->sGrid == g)
+                other->sGrid = nullptr;
+            if (other->wGrid == g)
+                other->wGrid = nullptr;
+        }
+    }
+}
+
+void TterSet::freeGrids(TterTile& tile) {
+    if (tile.ter) {
+        unlinkGrid(tile.ter.get());
+        tile.ter.reset();
+    }
+    if (tile.grid) {
+        unlinkGrid(tile.grid.get());
+        tile.grid.reset();
+    }
+}
+
+void TterSet::clear() {
+    if (files.empty() && tiles.empty()) {
+        values.clear();
+        return;
+    }
+    for (auto& t : tiles) {
+        try {
+            freeGrids(*t);
+        } catch (...) {
+            // The next tile is freed all the same.
+        }
+    }
+    fsub.clear();
+    lastG = nullptr;
+    tiles.clear();
+    files.clear();
+    fdir.clear();
+    values.clear();
+}
+
+void TterSet::initView(double minx, double miny, double maxx, double maxy) {
+    if (terLite)
+        return;
+    fsub.clear();
+    for (auto& t : tiles)
+        fsub.push_back(t.get());
+    for (auto& t : tiles) {
+        const bool meets = t->x1 <= maxx && minx <= t->x2 && t->y1 <= maxy && miny <= t->y2;
+        if (!meets)
+            freeGrids(*t);
+    }
+}
+
+Tgrid* TterSet::loadTile(TterTile& tile, bool asArcGrid) {
+    if (Tgrid* g = tile.loaded())
+        return g;
+    const auto it =
+        std::find_if(tiles.begin(), tiles.end(), [&](const auto& t) { return t.get() == &tile; });
+    if (it == tiles.end())
+        return nullptr;
+    const std::string& file = files[static_cast<size_t>(it - tiles.begin())];
+    Tgrid* g = nullptr;
+    if (asArcGrid) {
+        tile.grid = std::make_unique<TArcGrid>();
+        tile.grid->logging = false;
+        g = tile.grid.get();
+    } else {
+        tile.ter = std::make_unique<TTer>();
+        tile.ter->logging = false;
+        g = tile.ter.get();
+    }
+    g->onNeedNgrid = plat::TNotifyEvent(this, &TterSet::doNeedNgrid);
+    g->onNeedEgrid = plat::TNotifyEvent(this, &TterSet::doNeedEgrid);
+    g->onNeedSgrid = plat::TNotifyEvent(this, &TterSet::doNeedSgrid);
+    g->onNeedWgrid = plat::TNotifyEvent(this, &TterSet::doNeedWgrid);
+    g->onOffWorld = plat::TNotifyEvent(this, &TterSet::doOffWorld);
+    if (asArcGrid)
+        tile.grid->setname(file);
+    else
+        tile.ter->setname(file);
+    tile.falseedge = g->fmaxx != tile.x2;
+    if (tile.falseedge && g->fcols > 0) {
+        g->fmaxx = tile.x2;
+        g->fmaxy = tile.y2;
+    }
+    return g;
+}
+
+void TterSet::neighbour(plat::TObject* sender, int direction) {
+    auto* g = dynamic_cast<Tgrid*>(sender);
+    if (g == nullptr)
+        return;
+    const double s = g->fstep;
+    double px = 0;
+    double py = 0;
+    switch (direction) {
+    case 0:
+        px = g->fminx + 2 * s;
+        py = g->fmaxy + 3 * s;
+        break;
+    case 1:
+        px = g->fmaxx + 2 * s;
+        py = g->fminy + 2 * s;
+        break;
+    case 2:
+        px = g->fminx + 2 * s;
+        py = g->fminy - 3 * s;
+        break;
+    default:
+        px = g->fminx - 2 * s;
+        py = g->fminy + 2 * s;
+        break;
+    }
+    const bool arc = dynamic_cast<TArcGrid*>(g) != nullptr;
+    Tgrid** link = direction == 0   ? &g->nGrid
+                   : direction == 1 ? &g->eGrid
+                   : direction == 2 ? &g->sGrid
+                                    : &g->wGrid;
+    for (TterTile* t : fsub) {
+        if (!t->holds(px, py))
+            continue;
+        Tgrid* n = loadTile(*t, arc);
+        if (n != nullptr && n != g && n->fcols > 0) {
+            *link = n;
+            return;
+        }
+    }
+}
+
+void TterSet::doNeedNgrid(plat::TObject* sender) {
+    neighbour(sender, 0);
+}
+void TterSet::doNeedEgrid(plat::TObject* sender) {
+    neighbour(sender, 1);
+}
+void TterSet::doNeedSgrid(plat::TObject* sender) {
+    neighbour(sender, 2);
+}
+void TterSet::doNeedWgrid(plat::TObject* sender) {
+    neighbour(sender, 3);
+}
+
+void TterSet::doOffWorld(plat::TObject* sender) {
+    // Where no tile has data the ground is at sea level.
+    if (auto* g = dynamic_cast<Tgrid*>(sender))
+        g->pendingz = 0;
+}
+
+bool TterSet::lookup(double& z, double* slope, double* bearing, double x, double y) {
+    z = 0;
+    if (slope != nullptr)
+        *slope = 0;
+    if (bearing != nullptr)
+        *bearing = 0;
+    try {
+        if (terLite) {
+            if (slope != nullptr)
+                return terLite->ViewZ(z, *slope, *bearing, x, y);
+            return terLite->ViewZ(z, x, y);
+        }
+        if (imposedTer != nullptr) {
+            const TTerRead& r = *imposedTer;
+            if (x < r.minx || x > r.maxx || y < r.miny || y > r.maxy)
+                return false;
+            if (slope != nullptr)
+                return imposedTer->GetZ(z, *slope, *bearing, x, y);
+            return imposedTer->getZ(z, x, y);
+        }
+        const auto ask = [&](Tgrid& g) {
+            g.smoothen = smoothen;
+            if (slope != nullptr)
+                return g.GetZ(z, *slope, *bearing, x, y);
+            return g.GetZ(z, x, y);
+        };
+        if (lastG != nullptr && lastG->loaded() != nullptr && lastG->holds(x, y) &&
+            ask(*lastG->loaded()))
+            return true;
+        for (TterTile* t : fsub) {
+            if (!t->holds(x, y))
+                continue;
+            Tgrid* g = loadTile(*t, ftype != 11);
+            if (g == nullptr)
+                continue;
+            lastG = t;
+            if (ask(*g))
+                return true;
+        }
+    } catch (...) {
+    }
+    z = 0;
+    if (slope != nullptr)
+        *slope = 0;
+    if (bearing != nullptr)
+        *bearing = 0;
+    return false;
+}
+
+bool TterSet::getZ(double& z, double x, double y) {
+    return lookup(z, nullptr, nullptr, x, y);
+}
+
+bool TterSet::getZ(double& z, double& slope, double& bearing, double x, double y) {
+    return lookup(z, &slope, &bearing, x, y);
+}
+
+double TterSet::gridZ(double x, double y) {
+    try {
+        if (terLite) {
+            double z = 0;
+            terLite->ViewZ(z, x, y);
+            return z;
+        }
+        const double margin = cellsize / 3;
+        TterTile* tile = nullptr;
+        if (lastG != nullptr && lastG->holds(x, y, margin))
+            tile = lastG;
+        for (size_t i = 0; tile == nullptr && i < tiles.size(); ++i)
+            if (tiles[i]->holds(x, y, margin))
+                tile = tiles[i].get();
+        if (tile == nullptr)
+            return 0;
+        Tgrid* g = loadTile(*tile, ftype != 11);
+        if (g == nullptr)
+            return 0;
+        lastG = tile;
+        const double c = plat::roundEven((x - tile->x1) / cellsize);
+        const double r = plat::roundEven((y - tile->y1) / cellsize);
+        if (std::isnan(c) || std::isnan(r))
+            return 0;
+        return g->getItem(static_cast<int64_t>(std::clamp(c, -1e9, 1e9)),
+                          static_cast<int64_t>(std::clamp(r, -1e9, 1e9)));
+    } catch (...) {
+        return 0;
+    }
+}
+
+// ---- hill shading
+
+double TterSet::shadeValue(int32_t shadeOption, double slope, double bearing) {
+    const double deg = 180 / std::numbers::pi;
+    const double s = std::min(std::fabs(slope * deg), 30.0);
+    if (shadeOption != ter_hybrid)
+        return s;
+    double d = bearing * deg + 45;
+    if (d > 180)
+        d -= 360;
+    else if (d < -180)
+        d += 360;
+    const double t = s - 1.5;
+    if (!(t > 0))
+        return 0;
+    return std::min(25.0, 0.9 * 3 * t * (std::fabs(d) + 80) / 500);
+}
+
+int32_t TterSet::darkening(int32_t shadeOption, double value, int32_t strength) {
+    const double lost = shadeOption == ter_hybrid ? plat::roundEven(strength * value * 255 / 10000)
+                                                  : plat::roundEven(value * 5 * strength / 100);
+    const double v = std::clamp(255 - lost, 0.0, 255.0);
+    return static_cast<int32_t>(v);
+}
+
+namespace {
+
+// A coordinate snapped down, and up, to a multiple of the step (toward zero, then raised by a
+// step when a positive fraction is left).
+double snapDown(double v, double step) {
+    return std::trunc(v / step) * step;
+}
+
+double snapUp(double v, double step) {
+    const double q = v / step;
+    return (std::trunc(q) + (q - std::trunc(q) > 0 ? 1 : 0)) * step;
+}
+
+// trunc of a pixel position, held within ±2^30.
+int32_t pixelOf(double v) {
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int32_t>(std::trunc(std::clamp(v, -1073741824.0, 1073741824.0)));
+}
+
+void darkenPixel(uint8_t* px, int32_t v) {
+    for (int k = 0; k < 3; ++k)
+        px[k] = static_cast<uint8_t>(plat::roundEven(px[k] * v / 255.0));
+}
+
+} // namespace
+
+void TterSet::Draw(Tview& view) {
+    const double sc = view.scale();
+    const int32_t resolution = sc >= 25000 ? 1 : sc >= 10000 ? 2 : sc >= 1250 ? 5 : 10;
+    generateShade(view, resolution, option, intensity);
+}
+
+void TterSet::generateShade(Tview& view, int32_t resolution, int32_t shadeOption,
+                            int32_t strength) {
+    Bitmap* bm = view.getbm();
+    if (bm == nullptr || bm->format() != PixelFormat::Bgr24 || resolution < 1)
+        return;
+    const double mp = view.mp();
+    if (!(mp > 0))
+        return;
+    const double left = view.leftx();
+    const double top = view.topy();
+    const TRect box = view.box;
+    if (terLite) {
+        terLite->StartView(view);
+        for (int32_t row = std::max(box.top, 0); row < std::min(box.bottom, bm->height()); ++row) {
+            uint8_t* line = bm->scanLine(row);
+            for (int32_t col = std::max(box.left, 0); col < std::min(box.right, bm->width());
+                 ++col) {
+                double z = 0;
+                double sl = 0;
+                double be = 0;
+                terLite->ViewZ(z, sl, be, left + (col - box.left) * mp, top - (row - box.top) * mp);
+                darkenPixel(line + static_cast<size_t>(col) * 3,
+                            darkening(shadeOption, shadeValue(shadeOption, sl, be), strength));
+            }
+        }
+        return;
+    }
+    const double right = view.rightx();
+    const double bottom = view.bottomy();
+    initView(left - cellsize, bottom - cellsize, right + cellsize, top + cellsize);
+    const double s = cellsize / resolution;
+    const double sx0 = snapDown(left, s);
+    const double sy0 = snapDown(bottom, s);
+    const double sx1 = snapUp(right, s);
+    const double sy1 = snapUp(top, s);
+    const double fnx = plat::roundEven((sx1 - sx0) / s) + 1;
+    const double fny = plat::roundEven((sy1 - sy0) / s) + 1;
+    if (!(fnx >= 2 && fny >= 2) || fnx * fny > 1e8)
+        return;
+    const auto nx = static_cast<size_t>(fnx);
+    const auto ny = static_cast<size_t>(fny);
+    values.assign(nx, std::vector<double>(ny, 0));
+    for (size_t i = 0; i < nx; ++i) {
+        for (size_t j = 0; j < ny; ++j) {
+            double z = 0;
+            double sl = 0;
+            double be = 0;
+            getZ(z, sl, be, sx0 + static_cast<double>(i) * s, sy0 + static_cast<double>(j) * s);
+            values[i][j] = shadeValue(shadeOption, sl, be);
+        }
+    }
+    const int32_t w = box.width();
+    for (size_t i = 0; i + 1 < nx; ++i) {
+        const double west = sx0 + static_cast<double>(i) * s;
+        const double east = west + s;
+        // Pixel columns and rows are held to the bitmap before the loops: at a very large scale
+        // a cell spans more pixels than an int holds.
+        const int32_t c0 = std::max(pixelOf((west - left) / mp), std::max(0, -box.left));
+        const int32_t c1 =
+            std::min(pixelOf((east - left) / mp) - 1, std::min(w, bm->width() - box.left) - 1);
+        for (size_t j = 0; j + 1 < ny; ++j) {
+            const double south = sy0 + static_cast<double>(j) * s;
+            const double north = south + s;
+            int32_t r0 = pixelOf((top - north) / mp) + 1;
+            // Each cell takes the rows from its south edge up to below its north edge; the top
+            // row of the view, which may lie on the last sample row, belongs to the top cell.
+            if (j + 2 == ny)
+                r0 = std::min(r0, 0);
+            r0 = std::max(r0, -box.top);
+            const int32_t r1 = std::min(pixelOf((top - south) / mp), bm->height() - box.top - 1);
+            const double v00 = values[i][j];
+            const double v10 = values[i + 1][j];
+            const double v01 = values[i][j + 1];
+            const double v11 = values[i + 1][j + 1];
+            for (int32_t r = r0; r <= r1; ++r) {
+                const int32_t py = r + box.top;
+                if (py < 0 || py >= bm->height())
+                    continue;
+                uint8_t* line = bm->scanLine(py);
+                const double ty = ((top - r * mp) - south) / s;
+                for (int32_t c = c0; c <= c1; ++c) {
+                    if (c < 0 || c >= w)
+                        continue;
+                    const int32_t px = c + box.left;
+                    if (px < 0 || px >= bm->width())
+                        continue;
+                    const double tx = ((left + c * mp) - west) / s;
+                    double v = 0;
+                    if (ty <= 0) {
+                        v = v00 + (v10 - v00) * tx;
+                    } else if (ty >= 1) {
+                        v = v01 + (v11 - v01) * tx;
+                    } else {
+                        const double L = v00 + (v01 - v00) * ty;
+                        const double D = v00 + (v11 - v00) * ty;
+                        const double R = v10 + (v11 - v10) * ty;
+                        v = ty > tx ? L + (D - L) * tx / ty : R + (D - R) * (1 - tx) / (1 - ty);
+                    }
+                    darkenPixel(line + static_cast<size_t>(px) * 3,
+                                darkening(shadeOption, v, strength));
+                }
+            }
+        }
+    }
+}
+
+// ---- contours
+
+void TterSet::sample(
+    double cs, int32_t steps, double minx, double miny, double maxx, double maxy,
+    const std::function<void(const xyzrec&, const xyzrec&, const xyzrec&)>& triangle,
+    const std::function<void()>& rowDone, bool showProgress) {
+    if (!(cs > 0) || steps < 1 || steps > 10000 || !std::isfinite(minx) || !std::isfinite(miny) ||
+        !std::isfinite(maxx) || !std::isfinite(maxy))
+        return;
+    initView(minx - cs, miny - cs, maxx + cs, maxy + cs);
+    const double west = snapDown(minx, cs);
+    const double south = snapDown(miny, cs);
+    const double east = snapUp(maxx, cs);
+    const double north = snapUp(maxy, cs);
+    const double d = cs / steps;
+    const auto corner = [this](double x, double y, xyzrec& p) {
+        p.x = x;
+        p.y = y;
+        return getZ(p.z, x, y);
+    };
+    std::vector<xyzrec> row[2];
+    std::vector<bool> have[2];
+    for (int k = 0; k < 2; ++k) {
+        row[k].resize(static_cast<size_t>(steps) + 1);
+        have[k].resize(static_cast<size_t>(steps) + 1);
+    }
+    for (double y = south; y < north; y += cs) {
+        if (showProgress)
+            r_wait2::wait(static_cast<int32_t>((y - south) * 100 / (north - south)));
+        for (double x = west; x < east; x += cs) {
+            // The corners of a cell's sub-cells are fetched once each: a sub-row's top corners
+            // are the next sub-row's bottom ones.
+            for (int32_t k = 0; k <= steps; ++k)
+                have[1][static_cast<size_t>(k)] =
+                    corner(x + k * d, y, row[1][static_cast<size_t>(k)]);
+            for (int32_t i = 0; i < steps; ++i) {
+                std::swap(row[0], row[1]);
+                std::swap(have[0], have[1]);
+                const double yb = y + (i + 1) * d;
+                for (int32_t k = 0; k <= steps; ++k)
+                    have[1][static_cast<size_t>(k)] =
+                        corner(x + k * d, yb, row[1][static_cast<size_t>(k)]);
+                for (size_t j = 0; j < static_cast<size_t>(steps); ++j) {
+                    // A south-west, B north-west, C north-east, D south-east.
+                    if (!(have[0][j] && have[1][j] && have[1][j + 1] && have[0][j + 1]))
+                        continue;
+                    const xyzrec& A = row[0][j];
+                    const xyzrec& B = row[1][j];
+                    const xyzrec& C = row[1][j + 1];
+                    const xyzrec& D = row[0][j + 1];
+                    triangle(A, B, C);
+                    triangle(C, D, A);
+                }
+            }
+        }
+        if (rowDone)
+            rowDone();
+    }
+}
+
+void TterSet::generateVectorContours(Tcontours& collector, int32_t steps, double minx, double miny,
+                                     double maxx, double maxy, double interval, bool single,
+                                     bool seaLevel) {
+    // An interval that is not finite and above 0 would never rise to the next level.
+    if (!std::isfinite(interval) || (!single && !(interval > 0)))
+        return;
+    const double cs = imposedTer != nullptr ? imposedTer->cellsize : cellsize;
+    const auto lower = [seaLevel](xyzrec p) {
+        // Ground at sea level sinks just below the 0 m level, so that the coast is traced.
+        if (seaLevel && p.z > -5 && p.z < 5)
+            p.z -= 0.1;
+        return p;
+    };
+    sample(
+        cs, steps, minx, miny, maxx, maxy,
+        [&](const xyzrec& a, const xyzrec& b, const xyzrec& c) {
+            triangleStep(lower(a), lower(b), lower(c), interval, !seaLevel, single,
+                         [&](double px, double py, double qx, double qy, double level) {
+                             collector.add(px, py, qx, qy, level);
+                         });
+        },
+        [&] { collector.tidy(); }, true);
+}
+
+void TterSet::generateContours(Tview& view, TColor colour, double interval, int32_t opacity) {
+    const double sc = view.scale();
+    const int32_t steps = sc >= 25000 ? 1 : sc >= 12500 ? 2 : sc >= 7000 ? 3 : sc >= 2500 ? 5 : 8;
+    generateContours(view, steps, interval, colour, opacity);
+}
+
+namespace {
+
+// A line of a square pen `width` pixels wide into an 8-bit bitmap, every pixel set to `value`.
+void penLine(Bitmap& bm, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width,
+             uint8_t value) {
+    const int32_t lo = -(width - 1) / 2;
+    const int32_t hi = lo + width - 1;
+    const auto dot = [&](int32_t x, int32_t y) {
+        for (int32_t dy = lo; dy <= hi; ++dy) {
+            const int32_t yy = y + dy;
+            if (yy < 0 || yy >= bm.height())
+                continue;
+            uint8_t* line = bm.scanLine(yy);
+            for (int32_t dx = lo; dx <= hi; ++dx) {
+                const int32_t xx = x + dx;
+                if (xx >= 0 && xx < bm.width())
+                    line[xx] = value;
+            }
+        }
+    };
+    terrain_detail::walkLine(x0, y0, x1, y1, dot);
+}
+
+} // namespace
+
+void TterSet::generateContours(Tview& view, int32_t steps, double interval, TColor colour,
+                               int32_t opacity) {
+    Bitmap* bm = view.getbm();
+    if (bm == nullptr || bm->format() != PixelFormat::Bgr24 || bm->empty())
+        return;
+    if (!std::isfinite(interval) || !(interval > 0))
+        return;
+    const double mp = view.mp();
+    if (!(mp > 0))
+        return;
+    if (!bm8 || bm8->width() != bm->width() || bm8->height() != bm->height())
+        bm8 = std::make_unique<Bitmap>(bm->width(), bm->height(), PixelFormat::Pal8);
+    bm8->fillBytes(0);
+    const double left = view.leftx();
+    const double top = view.topy();
+    const TRect box = view.box;
+    const auto pixels = [&view](double mm) {
+        return static_cast<int32_t>(std::max(1.0, plat::roundEven(mm * view.fppmm)));
+    };
+    const int32_t wide = pixels(0.12);
+    const int32_t thin = pixels(0.07);
+    const auto toPx = [&](double x, double y, int32_t& px, int32_t& py) {
+        const double fx = plat::roundEven((x - left) / mp) + box.left;
+        const double fy = plat::roundEven((top - y) / mp) + box.top;
+        px = static_cast<int32_t>(std::clamp(fx, -1e6, 1e6));
+        py = static_cast<int32_t>(std::clamp(fy, -1e6, 1e6));
+    };
+    sample(
+        cellsize, steps, left, view.bottomy(), view.rightx(), top,
+        [&](const xyzrec& a, const xyzrec& b, const xyzrec& c) {
+            triangleStep(a, b, c, interval, true, false,
+                         [&](double px, double py, double qx, double qy, double level) {
+                             const double n = plat::roundEven(level / interval);
+                             const bool index = std::fmod(n, 10) == 0;
+                             const bool medium = !index && std::fmod(n, 5) == 0;
+                             const uint8_t grey = index ? 255 : medium ? 140 : 80;
+                             const int32_t w = index || medium ? wide : thin;
+                             int32_t ax = 0;
+                             int32_t ay = 0;
+                             int32_t bx = 0;
+                             int32_t by = 0;
+                             toPx(px, py, ax, ay);
+                             toPx(qx, qy, bx, by);
+                             penLine(*bm8, ax, ay, bx, by, w, grey);
+                             penLine(*bm8, bx, by, ax, ay, w, grey);
+                         });
+        },
+        {}, false);
+    const int32_t k[3] = {(colour >> 16) & 0xff, (colour >> 8) & 0xff, colour & 0xff};
+    for (int32_t y = 0; y < bm->height(); ++y) {
+        const uint8_t* weights = bm8->scanLine(y);
+        uint8_t* line = bm->scanLine(y);
+        for (int32_t x = 0; x < bm->width(); ++x) {
+            const uint8_t w = weights[x];
+            if (w == 0)
+                continue;
+            uint8_t* p = line + static_cast<size_t>(x) * 3;
+            for (int ch = 0; ch < 3; ++ch) {
+                const double moved =
+                    plat::roundEven(opacity / 100.0 * (w / 255.0) * (k[ch] - p[ch]));
+                p[ch] = static_cast<uint8_t>(std::clamp(p[ch] + moved, 0.0, 255.0));
+            }
+        }
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,215 @@
+#pragma once
+
+#include "foundation/TqvObject.h"
+#include "foundation/r_types.h"
+#include "platform/base/TObject.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+namespace plat::gfx {
+class Bitmap;
+}
+
+class TArcGrid;
+class Tcontours;
+class Tgrid;
+class TTer;
+class TTerRead;
+class TterLite2;
+class TukGridRef;
+class Tview;
+
+// One tile of a tile set: its box on the national grid and its grid, read on first use.
+class TterTile {
+public:
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+    // The grid's own eastern edge falls short of the tile box (a tile of 200 × 200 samples of a
+    // 10 km square); the grid then answers up to the box edge, reaching into its neighbours.
+    bool falseedge = false;
+    std::unique_ptr<TArcGrid> grid;
+    std::unique_ptr<TTer> ter;
+
+    TterTile();
+    ~TterTile();
+    TterTile(const TterTile&) = delete;
+    TterTile& operator=(const TterTile&) = delete;
+
+    // The loaded grid (ter before grid), or nullptr.
+    [[nodiscard]] Tgrid* loaded() const;
+    [[nodiscard]] bool holds(double x, double y, double margin = 0) const {
+        return x >= x1 - margin && x <= x2 + margin && y >= y1 - margin && y <= y2 + margin;
+    }
+};
+
+// The UK terrain tile set: how high the ground is anywhere on the national grid, from a folder of
+// terrain tiles (one grid file per grid square, named by the square's reference) or from a
+// terrain database. Tile grids are read when a lookup first needs them and freed when the view
+// moves away; a grid whose curved surface reaches beyond its edge asks the set for the
+// neighbouring tile's grid and keeps it as a link. On top of the lookups: hill shading of a view
+// and the sampling the contour generators run on.
+class TterSet : public TqvObject {
+public:
+    QV_CLASS_NAMES(TterSet, "r_osTer")
+
+    static constexpr int32_t ter_slope = 3;
+    static constexpr int32_t ter_hybrid = 5;
+
+    // Neither folder nor tiles: a set for an imposed single terrain file.
+    TterSet();
+    // Every file with the extension (without the point) under the folder and its subfolders.
+    TterSet(const std::string& folder, const std::string& extension);
+    // Over a terrain database.
+    explicit TterSet(const std::string& databaseFile);
+    ~TterSet() override;
+    TterSet(const TterSet&) = delete;
+    TterSet& operator=(const TterSet&) = delete;
+
+    std::unique_ptr<TukGridRef> ukGridRef;
+    std::string fdir;
+    std::string fext;
+    bool fIsSingle = false;
+    TterTile* lastG = nullptr;
+    // The tiles lookups search: every tile once initView has run, none before.
+    std::vector<TterTile*> fsub;
+    // Shade values of the last hill-shading pass, [column][row].
+    std::vector<std::vector<double>> values;
+    std::unique_ptr<plat::gfx::Bitmap> bm8;
+    std::unique_ptr<TterLite2> terLite;
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+    double cellsize = 50.0;
+    int32_t ftype = 0;
+    // Full path of every tile file, with its tile at the same index.
+    std::vector<std::string> files;
+    std::vector<std::unique_ptr<TterTile>> tiles;
+    TTerRead* imposedTer = nullptr;
+    bool smoothen = true;
+    int32_t intensity = 100;
+    int32_t option = ter_slope;
+
+    [[nodiscard]] TterTile* getItem(int32_t index) const;
+    // Frees every tile and forgets the files.
+    void clear();
+    // Frees the grids of the tiles outside the box; lookups search every tile from now on.
+    void initView(double minx, double miny, double maxx, double maxy);
+    // The interpolated height; false and 0 when no source has one.
+    bool getZ(double& z, double x, double y);
+    // With slope and bearing (radians, the bearing in which the ground falls); all 0 when none.
+    bool getZ(double& z, double& slope, double& bearing, double x, double y);
+    // The stored sample nearest to the point; 0 when no tile holds it.
+    [[nodiscard]] double gridZ(double x, double y);
+
+    // Hill shading of the view's bitmap at a sampling density chosen by the view scale.
+    void Draw(Tview& view);
+    void generateShade(Tview& view, int32_t resolution, int32_t shadeOption, int32_t strength);
+    // The shade value of a slope and bearing (radians) in a shading mode.
+    [[nodiscard]] static double shadeValue(int32_t shadeOption, double slope, double bearing);
+    // The factor 0..255 a pixel's bytes are scaled by for a shade value.
+    [[nodiscard]] static int32_t darkening(int32_t shadeOption, double value, int32_t strength);
+
+    // Raster contours blended into the view's bitmap; the sub-cell count follows the view scale.
+    void generateContours(Tview& view, TColor colour, double interval, int32_t opacity);
+    void generateContours(Tview& view, int32_t steps, double interval, TColor colour,
+                          int32_t opacity);
+    // Adds the contour segments of the box to the collector. With `single` the interval is the
+    // one height traced; with `seaLevel` ground at sea level is traced at 0 m.
+    void generateVectorContours(Tcontours& collector, int32_t steps, double minx, double miny,
+                                double maxx, double maxy, double interval, bool single,
+                                bool seaLevel);
+
+    // The triangle step: calls `segment` (x1, y1, x2, y2, level) for each level crossing the
+    // triangle, from the lowest to the highest vertex (a level at the highest vertex is not
+    // traced). `firstLevelAtLeastOne` raises a first level below the interval to the interval;
+    // with `single` the interval is the only level, traced when the triangle reaches it.
+    template <class Segment>
+    static void triangleStep(const xyzrec& a, const xyzrec& b, const xyzrec& c, double interval,
+                             bool firstLevelAtLeastOne, bool single, Segment&& segment);
+
+private:
+    void addTile(const std::string& file);
+    Tgrid* loadTile(TterTile& tile, bool asArcGrid);
+    // Forgets every link of a loaded grid to `g` before g is freed.
+    void unlinkGrid(const Tgrid* g);
+    void freeGrids(TterTile& tile);
+    bool lookup(double& z, double* slope, double* bearing, double x, double y);
+    void neighbour(plat::TObject* sender, int direction);
+    void doNeedNgrid(plat::TObject* sender);
+    void doNeedEgrid(plat::TObject* sender);
+    void doNeedSgrid(plat::TObject* sender);
+    void doNeedWgrid(plat::TObject* sender);
+    void doOffWorld(plat::TObject* sender);
+    // Runs the sampling grid over a box (widened by cs for initView, then snapped to cs),
+    // handing each sub-cell's two triangles to `triangle`; `rowDone` follows every row of cells.
+    // With `showProgress` the wait window shows how far the rows have come.
+    void sample(double cs, int32_t steps, double minx, double miny, double maxx, double maxy,
+                const std::function<void(const xyzrec&, const xyzrec&, const xyzrec&)>& triangle,
+                const std::function<void()>& rowDone, bool showProgress);
+};
+
+template <class Segment>
+void TterSet::triangleStep(const xyzrec& a, const xyzrec& b, const xyzrec& c, double interval,
+                           bool firstLevelAtLeastOne, bool single, Segment&& segment) {
+    const xyzrec* v[3] = {&a, &b, &c};
+    const double least = std::min({a.z, b.z, c.z});
+    const double most = std::max({a.z, b.z, c.z});
+    if (!(least < most) || !std::isfinite(interval) || (!single && !(interval > 0)))
+        return;
+    if (single && (least > interval || most < interval))
+        return;
+    int lo = 0;
+    while (v[lo]->z != least)
+        ++lo;
+    int hi = 0;
+    while (v[hi]->z != most)
+        ++hi;
+    const int mid = 3 - lo - hi;
+    const xyzrec& L = *v[lo];
+    const xyzrec& M = *v[mid];
+    const xyzrec& H = *v[hi];
+    double k = 0;
+    if (!single) {
+        const double q = L.z / interval;
+        k = std::trunc(q);
+        if (q - k > 0)
+            k += 1;
+        if (firstLevelAtLeastOne && k < 1)
+            k = 1;
+        // Levels are whole multiples of the interval, so that every triangle meets the same
+        // level values; a triangle that would need more than a million levels is not traced.
+        if ((H.z - k * interval) / interval > 1e6)
+            return;
+    }
+    for (double n = k;; n += 1) {
+        const double level = single ? interval : n * interval;
+        if (single ? n > k : !(level < H.z))
+            break;
+        double px = 0;
+        double py = 0;
+        if (level < M.z) {
+            const double t = (level - L.z) / (M.z - L.z);
+            px = L.x + (M.x - L.x) * t;
+            py = L.y + (M.y - L.y) * t;
+        } else {
+            const double t = (level - M.z) / (H.z - M.z);
+            px = M.x + (H.x - M.x) * t;
+            py = M.y + (H.y - M.y) * t;
+        }
+        const double t = (level - L.z) / (H.z - L.z);
+        segment(px, py, L.x + (H.x - L.x) * t, L.y + (H.y - L.y) * t, level);
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,408 @@
+#include "terrain/Tcontours.h"
+
+#include "geometry/Ttrig.h"
+#include "objects/Tgob.h"
+#include "objects/TgobArray.h"
+#include "support/Programs.h"
+#include "support/TestHome.h"
+#include "terrain/TerrainDb.h"
+#include "terrain/TerrainTiles.h"
+#include "terrain/TterSet.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qv {
+namespace tcontours_test {
+
+// The stitching of the line toolbox measures with the global trigonometry helper.
+struct WithTrig {
+    bool own = trig == nullptr;
+    WithTrig() {
+        if (own)
+            trig = new Ttrig();
+    }
+    ~WithTrig() {
+        if (own) {
+            delete trig;
+            trig = nullptr;
+        }
+    }
+    WithTrig(const WithTrig&) = delete;
+    WithTrig& operator=(const WithTrig&) = delete;
+};
+
+struct Seg {
+    double x1, y1, x2, y2, level;
+};
+
+std::vector<Seg> stepOf(xyzrec a, xyzrec b, xyzrec c, double interval, bool atLeastOne = true,
+                        bool single = false) {
+    std::vector<Seg> out;
+    TterSet::triangleStep(a, b, c, interval, atLeastOne, single,
+                          [&](double x1, double y1, double x2, double y2, double level) {
+                              out.push_back({x1, y1, x2, y2, level});
+                          });
+    return out;
+}
+
+TEST(Tcontours, TriangleStep) {
+    EXPECT_TRUE(stepOf({0, 0, 12}, {1, 0, 12}, {0, 1, 12}, 1).empty());
+    // 0.5, 0.7 and 2 cross the 1 m level once: from the edge 0.7-2 to the edge 0.5-2.
+    const auto one = stepOf({0, 0, 0.5}, {10, 0, 0.7}, {0, 10, 2}, 1);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].level, 1);
+    const double t = 0.3 / 1.3;
+    EXPECT_NEAR(one[0].x1, 10 - 10 * t, 1e-12);
+    EXPECT_NEAR(one[0].y1, 10 * t, 1e-12);
+    EXPECT_NEAR(one[0].x2, 0, 1e-12);
+    EXPECT_NEAR(one[0].y2, 10 * (0.5 / 1.5), 1e-12);
+    // A level at the highest vertex is not traced; one at the lowest is.
+    const auto top = stepOf({0, 0, 5}, {1, 0, 7}, {0, 1, 10}, 5);
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(top[0].level, 5);
+    // Levels below the interval rise to it unless the sea-level rule keeps them.
+    EXPECT_EQ(stepOf({0, 0, -12}, {1, 0, 3}, {0, 1, 7}, 5).size(), 1u);
+    EXPECT_EQ(stepOf({0, 0, -12}, {1, 0, 3}, {0, 1, 7}, 5, false).size(), 4u);
+    // The single level: traced only where the triangle reaches it.
+    EXPECT_EQ(stepOf({0, 0, 80}, {1, 0, 120}, {0, 1, 90}, 100, true, true).size(), 1u);
+    EXPECT_TRUE(stepOf({0, 0, 20}, {1, 0, 50}, {0, 1, 90}, 100, true, true).empty());
+    // An interval that is not finite and above 0 traces nothing.
+    for (const double bad : {0.0, -5.0, std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity()})
+        EXPECT_TRUE(stepOf({0, 0, 1}, {1, 0, 2}, {0, 1, 30}, bad).empty()) << bad;
+}
+
+TEST(Tcontours, SegmentsJoinIntoLinesAndSaveInHeightOrder) {
+    WithTrig withTrig;
+    Tcontours c;
+    c.add(0, 0, 10, 0, 12.5);
+    c.add(10.005, 0, 20, 0, 12.5);
+    c.add(5, 5, 5, 5, 12.5); // a point: dropped
+    ASSERT_EQ(c.find(12.5).lines.size(), 1u);
+    EXPECT_EQ(c.find(12.5).lines[0].size(), 3u);
+    // A second line, then a segment touching both: the first line in order takes it, and the
+    // tidy joins the two.
+    c.add(40, 0, 30, 0, 12.5);
+    c.add(20, 0, 30.004, 0, 12.5);
+    TcontourRec& r = c.find(12.5);
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[0].size(), 4u);
+    c.add(0, 5, 0, 9, 10);
+    c.tidy();
+    ASSERT_EQ(r.lines.size(), 1u);
+    const Txyvalues& joined = r.lines[0];
+    EXPECT_EQ(std::min(joined.front().x, joined.back().x), 0);
+    EXPECT_EQ(std::max(joined.front().x, joined.back().x), 40);
+    EXPECT_FALSE(r.changed);
+    ASSERT_EQ(c.zList.size(), 2u);
+    EXPECT_EQ(c.zList[0].y, 10);
+    TgobArray objects;
+    objects.addPoint(1, 1);
+    c.save(objects);
+    ASSERT_EQ(objects.count(), 2);
+    EXPECT_EQ(objects.item(0)->caption(), "10");
+    EXPECT_EQ(objects.item(0)->z, 10);
+    EXPECT_EQ(objects.item(0)->obType(), 2);
+    EXPECT_EQ(objects.item(1)->caption(), "12.5");
+}
+
+// The rules of a segment's join, each shown by where the new point goes.
+TEST(Tcontours, JoinRulesTakeTheFirstLineInOrder) {
+    struct Case {
+        const char* name;
+        Seg seg;
+        size_t line;
+        bool atFront;
+        xyrec added;
+    };
+    const Case cases[] = {
+        {.name = "first end at a first point",
+         .seg = {0, 0, -5, 0, 1},
+         .line = 0,
+         .atFront = true,
+         .added = {-5, 0}},
+        {.name = "second end at a first point",
+         .seg = {-5, 0, 0.009, 0, 1},
+         .line = 0,
+         .atFront = true,
+         .added = {-5, 0}},
+        {.name = "first end at a last point",
+         .seg = {10, 0, 15, 0, 1},
+         .line = 0,
+         .atFront = false,
+         .added = {15, 0}},
+        {.name = "second end at a last point",
+         .seg = {15, 0, 10, 0.009, 1},
+         .line = 0,
+         .atFront = false,
+         .added = {15, 0}},
+        {.name = "a later line's end",
+         .seg = {100, 0, 105, 0, 1},
+         .line = 1,
+         .atFront = false,
+         .added = {105, 0}},
+        {.name = "ends 0.02 apart do not meet",
+         .seg = {10.02, 0, 15, 0, 1},
+         .line = 2,
+         .atFront = true,
+         .added = {10.02, 0}},
+    };
+    for (const Case& k : cases) {
+        TcontourRec r;
+        r.add(0, 0, 10, 0);
+        r.add(90, 0, 100, 0);
+        r.add(k.seg.x1, k.seg.y1, k.seg.x2, k.seg.y2);
+        ASSERT_GT(r.lines.size(), k.line) << k.name;
+        const Txyvalues& l = r.lines[k.line];
+        const xyrec got = k.atFront ? l.front() : l.back();
+        EXPECT_EQ(got.x, k.added.x) << k.name;
+        EXPECT_EQ(got.y, k.added.y) << k.name;
+    }
+}
+
+TEST(Tcontours, VectorContoursOfACoastAndASingleLevel) {
+    WithTrig withTrig;
+    test::TestHome home;
+    const std::string dir = home.path() + "coast/";
+    // Sea (0 m) west of x = 1500, a cliff of 20 m and land rising east of it.
+    test::writeTile(dir, "coast", 1000, 1000, 41, 41, 25, [](double x, double y) {
+        (void)y;
+        return x < 1500 ? 0.0 : 20 + 0.4 * (x - 1500);
+    });
+    TterSet set(dir, "ter");
+    set.cellsize = 25;
+    struct Case {
+        const char* name;
+        double interval;
+        bool single;
+        bool sea;
+        double minLevel;
+        double maxLevel;
+        bool zeroLine;
+    };
+    const Case cases[] = {
+        {.name = "without the sea level",
+         .interval = 10,
+         .single = false,
+         .sea = false,
+         .minLevel = 10,
+         .maxLevel = 400,
+         .zeroLine = false},
+        {.name = "with the sea level",
+         .interval = 10,
+         .single = false,
+         .sea = true,
+         .minLevel = 0,
+         .maxLevel = 400,
+         .zeroLine = true},
+        {.name = "the single level 100",
+         .interval = 100,
+         .single = true,
+         .sea = false,
+         .minLevel = 100,
+         .maxLevel = 100,
+         .zeroLine = false},
+    };
+    for (const Case& k : cases) {
+        Tcontours c;
+        set.generateVectorContours(c, 2, 1100, 1100, 1900, 1900, k.interval, k.single, k.sea);
+        ASSERT_FALSE(c.zList.empty()) << k.name;
+        EXPECT_GE(c.zList.front().y, k.minLevel) << k.name;
+        EXPECT_LE(c.zList.back().y, k.maxLevel) << k.name;
+        EXPECT_EQ(c.zList.front().y == 0, k.zeroLine) << k.name;
+        if (k.zeroLine) {
+            // The coast line runs along the cliff at x = 1500, within the two cells of sea the
+            // curved surface rings over.
+            for (const auto& line : c.find(0).lines)
+                for (const xyrec& p : line)
+                    EXPECT_NEAR(p.x, 1500, 50) << k.name;
+        }
+    }
+    // A box below 100 m has no 100 m line; intervals that are not finite and above 0 trace
+    // nothing and end at once.
+    Tcontours low;
+    set.generateVectorContours(low, 2, 1100, 1100, 1490, 1900, 100, true, false);
+    EXPECT_TRUE(low.zList.empty());
+    for (const double bad : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
+        Tcontours none;
+        set.generateVectorContours(none, 2, 1100, 1100, 1900, 1900, bad, false, false);
+        EXPECT_TRUE(none.zList.empty()) << bad;
+    }
+}
+
+// Raster contours over a rising plane, blended into a white map at 35 % in dark red: index lines
+// (every 50 m) in grey 255 and medium ones (every 25 m) in grey 140, both 0.12 mm wide, thin
+// ones in grey 80 and 0.07 mm wide.
+TEST(Tcontours, RasterContoursBlendIndexMediumAndThinLines) {
+    test::TestHome home;
+    const std::string dir = home.path() + "ramp/";
+    test::writeTile(dir, "ramp", 0, 0, 81, 81, 50, [](double x, double) { return x * 0.1 - 120; });
+    TterSet set(dir, "ter");
+    // 1:5000 at 20 pixels per mm: 0.25 m a pixel; 0.12 mm is 2 pixels and 0.07 mm 1 pixel. The
+    // view spans x 1425..1775, heights 22.5..57.5: levels 25 (medium), 50 (index) and five thin.
+    test::WhiteView v(1400, 100, 5000, 1600, 2000, 20);
+    set.generateContours(v.view, 128, 5, 35);
+    std::map<std::vector<int>, int> seen;
+    for (int32_t y = 0; y < 100; ++y)
+        for (int32_t x = 0; x < 1400; ++x) {
+            const uint8_t* p = v.px(x, y);
+            ++seen[{p[2], p[1], p[0]}];
+        }
+    const std::vector<int> white{255, 255, 255};
+    const std::vector<int> index{211, 166, 166};
+    const std::vector<int> medium{231, 206, 206};
+    const std::vector<int> thin{241, 227, 227};
+    for (const auto& [colour, count] : seen)
+        EXPECT_TRUE(colour == white || colour == index || colour == medium || colour == thin)
+            << colour[0] << "," << colour[1] << "," << colour[2];
+    EXPECT_EQ(seen[index], 2 * 100);
+    EXPECT_EQ(seen[medium], 2 * 100);
+    EXPECT_EQ(seen[thin], 5 * 100);
+    // No contour at 0 m or below: a view of heights from -6.5 to -1.5 m stays white.
+    test::WhiteView low(200, 100, 5000, 1160, 2000, 20);
+    set.generateContours(low.view, 128, 5, 35);
+    for (int32_t y = 0; y < 100; ++y)
+        for (int32_t x = 0; x < 200; ++x)
+            ASSERT_EQ(low.px(x, y)[0], 255) << x << "," << y;
+}
+
+// Our lines against gdal_contour on the same grid (an .asc of node-registered samples): on a
+// tilted plane both trace the same straight lines; on a cone both lie within 2 m of the true
+// circles, and the length of each level agrees within 1 %.
+TEST(Tcontours, AgreeWithGdalContour) {
+    WithTrig withTrig;
+    ASSERT_TRUE(test::onPath("gdal_contour")) << "gdal_contour (gdal-bin) is required";
+    test::TestHome home;
+    struct Case {
+        const char* name;
+        double x0, y0, cell;
+        uint32_t n;
+        std::function<double(double, double)> z;
+        double interval;
+        int32_t steps;
+        double box[4];
+        const char* check;
+    };
+    const Case cases[] = {
+        {.name = "plane",
+         .x0 = 1000,
+         .y0 = 2000,
+         .cell = 10,
+         .n = 41,
+         .z = [](double x, double y) { return 3 + 0.3 * (x - 1000) + 0.2 * (y - 2000); },
+         .interval = 5,
+         .steps = 1,
+         .box = {1050, 2050, 1350, 2350},
+         .check = "plane"},
+        {.name = "cone",
+         .x0 = 0,
+         .y0 = 0,
+         .cell = 50,
+         .n = 81,
+         .z = [](double x, double y) { return 500 - 0.1 * std::hypot(x - 2000, y - 2000); },
+         .interval = 50,
+         .steps = 5,
+         .box = {200, 200, 3800, 3800},
+         .check = "cone"},
+    };
+    for (const Case& k : cases) {
+        const std::string dir = home.path() + k.name + "/";
+        test::writeTile(dir, k.name, k.x0, k.y0, k.n, k.n, k.cell, k.z);
+        std::ostringstream asc;
+        asc.precision(17);
+        asc << "ncols " << k.n << "\nnrows " << k.n << "\nxllcenter " << k.x0 << "\nyllcenter "
+            << k.y0 << "\ncellsize " << k.cell << "\n";
+        for (uint32_t r = k.n; r-- > 0;)
+            for (uint32_t c = 0; c < k.n; ++c)
+                asc << static_cast<float>(k.z(k.x0 + c * k.cell, k.y0 + r * k.cell))
+                    << (c + 1 < k.n ? " " : "\n");
+        const std::string grid = home.writeFile(std::string(k.name) + ".asc", asc.str());
+        const std::string gdal = home.path() + k.name + ".geojson";
+        ASSERT_EQ(test::runProgram({"gdal_contour", "-q", "-i", std::to_string(k.interval), "-a",
+                                    "elev", "-f", "GeoJSON", grid, gdal},
+                                   home.path() + "gdal.log"),
+                  0)
+            << test::slurp(home.path() + "gdal.log");
+        TterSet set(dir, "ter");
+        set.cellsize = k.cell;
+        Tcontours c;
+        set.generateVectorContours(c, k.steps, k.box[0], k.box[1], k.box[2], k.box[3], k.interval,
+                                   false, false);
+        ASSERT_FALSE(c.zList.empty()) << k.name;
+        std::ostringstream ours;
+        ours.precision(17);
+        for (const xyrec& e : c.zList)
+            for (const Txyvalues& line : c.a[static_cast<size_t>(e.x)]->lines) {
+                ours << e.y;
+                for (const xyrec& p : line)
+                    ours << " " << p.x << " " << p.y;
+                ours << "\n";
+            }
+        const std::string oursFile = home.writeFile(std::string(k.name) + ".txt", ours.str());
+        const std::string verdict = test::python(
+            home, R"PY(
+import json, math, sys
+kind, gdal_file, ours_file = sys.argv[1:4]
+box = [float(v) for v in sys.argv[4:8]]
+def inside(p):
+    return box[0] <= p[0] <= box[2] and box[1] <= p[1] <= box[3]
+gdal = {}
+for f in json.load(open(gdal_file))["features"]:
+    gdal.setdefault(round(f["properties"]["elev"], 6), []).append(f["geometry"]["coordinates"])
+ours = {}
+for line in open(ours_file):
+    v = [float(t) for t in line.split()]
+    ours.setdefault(round(v[0], 6), []).append(list(zip(v[1::2], v[2::2])))
+def seg_dist(p, a, b):
+    ax, ay = a[0], a[1]
+    dx, dy = b[0] - ax, b[1] - ay
+    L = dx * dx + dy * dy
+    t = 0 if L == 0 else max(0, min(1, ((p[0] - ax) * dx + (p[1] - ay) * dy) / L))
+    return math.hypot(p[0] - ax - t * dx, p[1] - ay - t * dy)
+def length(lines):
+    return sum(math.hypot(b[0] - a[0], b[1] - a[1]) for l in lines for a, b in zip(l, l[1:]))
+problems = []
+if kind == "plane":
+    for level, lines in ours.items():
+        segs = [(a, b) for l in gdal.get(level, []) for a, b in zip(l, l[1:])]
+        if not segs:
+            problems.append("gdal has no %g" % level)
+            continue
+        worst = max(min(seg_dist(p, a, b) for a, b in segs) for l in lines for p in l)
+        if worst > 0.001:
+            problems.append("level %g: %g m from gdal" % (level, worst))
+else:
+    for name, found in (("ours", ours), ("gdal", gdal)):
+        for level, lines in found.items():
+            radius = (500 - level) / 0.1
+            for l in lines:
+                for p in filter(inside, l):
+                    off = abs(math.hypot(p[0] - 2000, p[1] - 2000) - radius)
+                    if off > 2:
+                        problems.append("%s level %g off the circle by %g" % (name, level, off))
+                        break
+    for level in (350.0, 400.0, 450.0):
+        a, b = length(ours.get(level, [])), length(gdal.get(level, []))
+        if b == 0 or abs(a - b) > 0.01 * b:
+            problems.append("level %g: length %g against gdal %g" % (level, a, b))
+print("\n".join(problems[:10]))
+)PY",
+            {k.check, gdal, oursFile, std::to_string(k.box[0]), std::to_string(k.box[1]),
+             std::to_string(k.box[2]), std::to_string(k.box[3])});
+        EXPECT_EQ(verdict, "\n") << k.name;
+    }
+}
+
+} // namespace tcontours_test
+} // namespace qv

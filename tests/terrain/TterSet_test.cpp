@@ -1,0 +1,218 @@
+#include "terrain/TterSet.h"
+
+#include "support/TestHome.h"
+#include "terrain/TArcGrid.h"
+#include "terrain/TTer.h"
+#include "terrain/TerrainDb.h"
+#include "terrain/TerrainTiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+namespace qv {
+namespace ttterset_test {
+
+using test::writeTile;
+
+// Square SU (400 km east, 100 km north) and its 10 km squares.
+constexpr double SUx = 400000;
+constexpr double SUy = 100000;
+
+TEST(TterSet, TileBoxesComeFromGridReferencesOrHeaders) {
+    test::TestHome home;
+    const std::string dir = home.path() + "tiles/";
+    writeTile(dir, "SU12", SUx + 10000, SUy + 20000, 200, 200, 50,
+              [](double, double) { return 1; });
+    writeTile(dir + "sub/", "hill", 1000, 2000, 10, 12, 50, [](double, double) { return 2; });
+    TterSet set(dir, "ter");
+    ASSERT_EQ(set.files.size(), 2u);
+    EXPECT_EQ(set.ftype, 11);
+    const TterTile& su = *set.tiles[0];
+    EXPECT_EQ(su.x1, SUx + 10000);
+    EXPECT_EQ(su.y1, SUy + 20000);
+    EXPECT_EQ(su.x2, SUx + 20000);
+    EXPECT_EQ(su.y2, SUy + 30000);
+    const TterTile& hill = *set.tiles[1];
+    EXPECT_EQ(hill.x1, 1000);
+    EXPECT_EQ(hill.y1, 2000);
+    EXPECT_EQ(hill.x2, 1450);
+    EXPECT_EQ(hill.y2, 2550);
+    EXPECT_EQ(set.x1, 1000);
+    EXPECT_EQ(set.y2, SUy + 30000);
+}
+
+// A tile of 200 × 200 samples falls 50 m short of its square and answers up to the square's edge,
+// where open sea beyond it draws the ground down to 0; one of 201 × 201 reaches its edge.
+TEST(TterSet, EdgesOfTilesAndPlacesWithoutTiles) {
+    test::TestHome home;
+    struct Case {
+        const char* name;
+        uint32_t samples;
+        bool falseedge;
+    };
+    for (const Case& k : {Case{"200 samples", 200, true}, Case{"201 samples", 201, false}}) {
+        const std::string dir = home.path() + std::to_string(k.samples) + "/";
+        writeTile(dir, "SU00", SUx, SUy, k.samples, k.samples, 50, [](double x, double y) {
+            return 100 + (x - SUx) / 50 + 1000 * ((y - SUy) / 50);
+        });
+        TterSet set(dir, "ter");
+        set.initView(SUx, SUy, SUx + 10000, SUy + 10000);
+        double z = -1;
+        ASSERT_TRUE(set.getZ(z, SUx + 5000, SUy + 5000)) << k.name;
+        EXPECT_NEAR(z, 100 + 100 + 100000, 1e-4) << k.name;
+        const double inland = z;
+        EXPECT_EQ(set.tiles[0]->falseedge, k.falseedge) << k.name;
+        if (k.falseedge) {
+            // The east edge of the square is the first sample of the (missing) next tile: the
+            // ground there is drawn down towards sea level.
+            ASSERT_TRUE(set.getZ(z, SUx + 10000, SUy + 5000)) << k.name;
+            EXPECT_LT(z, 0.75 * inland) << k.name;
+        }
+        // A third of a cell outside the tile, the nearest sample of the tile answers.
+        EXPECT_EQ(set.gridZ(SUx - 16, SUy + 101), 100 + 0 + 2000) << k.name;
+        EXPECT_EQ(set.gridZ(SUx + 74, SUy - 16), 100 + 1 + 0) << k.name;
+        EXPECT_EQ(set.gridZ(SUx - 17, SUy + 101), 0) << k.name;
+        double slope = -1;
+        double bearing = -1;
+        EXPECT_FALSE(set.getZ(z, slope, bearing, SUx - 5000, SUy + 5000)) << k.name;
+        EXPECT_EQ(z, 0);
+        EXPECT_EQ(slope, 0);
+        EXPECT_EQ(bearing, 0);
+    }
+}
+
+// A cone cut into four tiles answers along a line across the tile edges exactly as the same cone
+// in one grid: the neighbour links carry the curved surface across. Moving the view away frees
+// tiles without leaving any grid a link to a freed one (a grid that linked one-way included).
+TEST(TterSet, NeighbourLinksJoinTilesAndDieWithThem) {
+    test::TestHome home;
+    const std::string dir = home.path() + "cone/";
+    const auto cone = [](double x, double y) {
+        return std::max(0.0, 600 - 0.05 * std::hypot(x - SUx - 10000, y - SUy - 10000));
+    };
+    for (int e = 0; e < 2; ++e)
+        for (int n = 0; n < 2; ++n)
+            writeTile(dir, "SU" + std::to_string(e) + std::to_string(n), SUx + 10000 * e,
+                      SUy + 10000 * n, 200, 200, 50, cone);
+    Tgrid merged(400, 400, SUx, SUy, 50);
+    for (uint32_t r = 0; r < 400; ++r)
+        for (uint32_t c = 0; c < 400; ++c)
+            // The tiles hold 32-bit floats.
+            merged.setItem(c, r, static_cast<float>(cone(SUx + 50 * c, SUy + 50 * r)));
+    merged.smoothen = true;
+    TterSet set(dir, "ter");
+    const auto compare = [&](const char* what) {
+        for (int i = 0; i <= 400; ++i) {
+            const double x = SUx + 5000 + i * 25.3;
+            const double y = SUy + 6000 + i * 19.7;
+            double ours = 0;
+            double theirs = 0;
+            ASSERT_TRUE(set.getZ(ours, x, y)) << what << " " << x << " " << y;
+            ASSERT_TRUE(merged.GetZ(theirs, x, y));
+            ASSERT_NEAR(ours, theirs, 1e-6) << what << " " << x << " " << y;
+        }
+    };
+    set.initView(SUx, SUy, SUx + 20000, SUy + 20000);
+    compare("first pass");
+    set.initView(SUx + 100000, SUy, SUx + 110000, SUy + 10000);
+    for (const auto& t : set.tiles)
+        EXPECT_EQ(t->loaded(), nullptr);
+    set.initView(SUx, SUy, SUx + 20000, SUy + 20000);
+    compare("after moving away and back");
+
+    // SU00 links east to SU10; SU10 never links back. Freeing SU10 must clear SU00's link.
+    TterSet oneWay(dir, "ter");
+    oneWay.initView(SUx, SUy, SUx + 20000, SUy + 20000);
+    double z = 0;
+    ASSERT_TRUE(oneWay.getZ(z, SUx + 9990, SUy + 5000));
+    TterTile& su00 = *oneWay.tiles[0];
+    TterTile& su10 = *oneWay.tiles[2];
+    ASSERT_NE(su00.loaded(), nullptr);
+    ASSERT_NE(su10.loaded(), nullptr);
+    EXPECT_EQ(su00.loaded()->eGrid, su10.loaded());
+    oneWay.initView(SUx, SUy, SUx + 5000, SUy + 5000);
+    EXPECT_EQ(su10.loaded(), nullptr);
+    EXPECT_EQ(su00.loaded()->eGrid, nullptr);
+    ASSERT_TRUE(oneWay.getZ(z, SUx + 9970, SUy + 6000));
+    double theirs = 0;
+    ASSERT_TRUE(merged.GetZ(theirs, SUx + 9970, SUy + 6000));
+    EXPECT_NEAR(z, theirs, 1e-6);
+    EXPECT_EQ(su00.loaded()->eGrid, su10.loaded());
+}
+
+// Hill shading: the sampling follows the scale, and at full intensity a 30° plane keeps 105/255
+// of the bitmap's brightness.
+TEST(TterSet, HillShadingOfAPlane) {
+    test::TestHome home;
+    const std::string dir = home.path() + "plane/";
+    const double rise = std::tan(std::numbers::pi / 6);
+    writeTile(dir, "SU00", SUx, SUy, 200, 200, 50,
+              [&](double x, double) { return (x - SUx) * rise; });
+    TterSet set(dir, "ter");
+    struct Case {
+        double scale;
+        double spacing;
+    };
+    for (const Case& k : {Case{25000, 50}, Case{10000, 25}, Case{1000, 5}}) {
+        // 200 × 100 pixels at 4 per mm.
+        test::WhiteView v(200, 100, k.scale, SUx + 5000, SUy + 5000);
+        set.Draw(v.view);
+        const double width = 200 * v.view.mp();
+        ASSERT_FALSE(set.values.empty());
+        EXPECT_NEAR(static_cast<double>(set.values.size()), width / k.spacing + 1, 2) << k.scale;
+        for (int32_t y = 0; y < 100; ++y)
+            for (int32_t x = 0; x < 200; ++x)
+                for (int ch = 0; ch < 3; ++ch)
+                    ASSERT_EQ(v.px(x, y)[ch], 105) << k.scale << " at " << x << "," << y;
+    }
+    EXPECT_EQ(TterSet::darkening(TterSet::ter_hybrid, 25, 100), 255 - 64);
+    EXPECT_EQ(TterSet::darkening(TterSet::ter_slope, 30, 100), 105);
+    // Ground falling to the north-west gets the least shade, to the south-east the most.
+    const double slope = 20 * std::numbers::pi / 180;
+    EXPECT_LT(TterSet::shadeValue(TterSet::ter_hybrid, slope, -std::numbers::pi / 4),
+              TterSet::shadeValue(TterSet::ter_hybrid, slope, 3 * std::numbers::pi / 4));
+}
+
+// Over a terrain database the set answers through it, bearing downhill, and shades every pixel:
+// a 30° plane keeps 105/255 of the bitmap's brightness there too.
+TEST(TterSet, OverATerrainDatabase) {
+    test::TestHome home;
+    const std::string file = home.path() + "plane.db";
+    const double rise = std::tan(std::numbers::pi / 6);
+    test::DbDataset d{.name = "plane",
+                      .cellSize = 50,
+                      .minx = 0,
+                      .miny = 0,
+                      .maxx = 5000,
+                      .maxy = 5000,
+                      .tiles = {}};
+    d.tiles.push_back(
+        test::nodeTile(1, 0, 0, 100, 100, 50, [&](double x, double) { return x * rise; }));
+    test::writeTerrainDb(home, file, {d});
+    TterSet set(file);
+    EXPECT_TRUE(set.fIsSingle);
+    EXPECT_TRUE(set.files.empty());
+    test::WhiteView v(100, 60, 25000, 2500, 2500);
+    set.Draw(v.view);
+    for (int32_t y = 0; y < 60; ++y)
+        for (int32_t x = 0; x < 100; ++x)
+            ASSERT_NEAR(v.px(x, y)[1], 105, 1) << x << "," << y;
+    double z = 0;
+    double slope = 0;
+    double bearing = 0;
+    ASSERT_TRUE(set.getZ(z, slope, bearing, 2510, 2490));
+    EXPECT_NEAR(z, 2510 * rise, 0.05);
+    EXPECT_NEAR(slope, std::numbers::pi / 6, 0.02);
+    // The ground falls towards the west.
+    EXPECT_NEAR(bearing, -std::numbers::pi / 2, 0.05);
+    // The raw sample over a database is its height query.
+    EXPECT_NEAR(set.gridZ(2510, 2490), 2510 * rise, 0.05);
+    EXPECT_FALSE(set.getZ(z, 9000, 9000));
+    EXPECT_EQ(z, 0);
+}
+
+} // namespace ttterset_test
+} // namespace qv
