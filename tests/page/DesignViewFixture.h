@@ -24,6 +24,8 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace qv::test {
 
@@ -152,6 +154,8 @@ protected:
         if (auto* mb = dynamic_cast<TmapBox*>(sender); mb && mb->p)
             ++mapTexts[mb->p];
         tv->doDetoken(sender);
+        if (auto* o = dynamic_cast<TqvObject*>(sender))
+            resolved.push_back(o->key);
     }
 
     std::unique_ptr<ScopedFonts> fonts;
@@ -169,6 +173,8 @@ protected:
     int renders = 0;
     int texts = 0;
     std::map<const Tpageitem*, int> mapTexts;
+    // The texts as drawn, in order.
+    std::vector<std::string> resolved;
 };
 
 } // namespace qv::test
