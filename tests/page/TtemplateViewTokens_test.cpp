@@ -27,6 +27,17 @@ protected:
         tokenman->view = kept;
         return s;
     }
+    // A map smaller than the first, which stays the main map, added after everything.
+    Tpageitem& secondMap() {
+        Tpageitem& second = add(*f->root, piMap, 20, 240, 60, 40);
+        Tmapdata& md = *second.mapData;
+        md.specifyCentre = true;
+        md.specifyScale = true;
+        md.centrex = 123456;
+        md.centrey = 654321;
+        md.scale = 5000;
+        return second;
+    }
 };
 
 TEST_F(TemplateTokensTest, ScanningTexts) {
@@ -60,14 +71,7 @@ TEST_F(TemplateTokensTest, ScaleWithoutAMapOrWithAMapOfScaleZero) {
 }
 
 TEST_F(TemplateTokensTest, CentresComeFromTheTextsMapAndScaleFromTheMainMap) {
-    // A smaller second map: the first stays the main map.
-    Tpageitem& second = add(*f->root, piMap, 20, 240, 60, 40);
-    Tmapdata& md = *second.mapData;
-    md.specifyCentre = true;
-    md.specifyScale = true;
-    md.centrex = 123456;
-    md.centrey = 654321;
-    md.scale = 5000;
+    Tpageitem& second = secondMap();
     Tview project;
     project.projection = "Irish Grid";
     f->projectView = &project;
@@ -99,13 +103,7 @@ TEST_F(TemplateTokensTest, PlaceNamesFollowTheWalk) {
     // map, A, second map, B in the page's order.
     Tpageitem& a = add(*f->root, piText, 150, 230, 40, 10);
     a.textData->text = "A=<gazetteer location>";
-    Tpageitem& second = add(*f->root, piMap, 20, 240, 60, 40);
-    Tmapdata& md = *second.mapData;
-    md.specifyCentre = true;
-    md.specifyScale = true;
-    md.centrex = 123456;
-    md.centrey = 654321;
-    md.scale = 5000;
+    (void)secondMap();
     Tpageitem& b = add(*f->root, piText, 150, 250, 40, 10);
     b.textData->text = "B=<gazetteer location>";
     TnavMan nav;

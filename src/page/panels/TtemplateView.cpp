@@ -104,18 +104,15 @@ TtemplateView::~TtemplateView() {
 
 void TtemplateView::setFurniture(Tfurniture* furniture, bool owned) {
     forgetBoxes();
-    if (furniture == f) {
-        furnitureOwned = owned && ownF.get() == f;
-        return;
+    if (ownF.get() == furniture) {
+        // The page the view made is handed over: its new holder frees it.
+        if (!owned)
+            (void)ownF.release();
+    } else {
+        ownF.reset(owned ? furniture : nullptr);
     }
-    if (ownF.get() != furniture)
-        ownF.reset();
     f = furniture;
-    furnitureOwned = owned;
-    if (owned && ownF.get() != furniture)
-        ownF.reset(furniture);
-    else if (!owned)
-        (void)ownF.release();
+    furnitureOwned = owned && furniture;
 }
 
 void TtemplateView::forgetBoxes() {

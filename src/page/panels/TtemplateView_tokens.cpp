@@ -58,33 +58,8 @@ void TtemplateView::doDetoken(plat::TObject* sender) {
 }
 
 std::string TtemplateView::scanTokens(const std::string& text, plat::TObject* sender) {
-    std::string out;
-    std::string token;
-    bool inside = false;
-    for (const char ch : text) {
-        if (ch == '<') {
-            token.clear();
-            if (inside) {
-                out += '<';
-                inside = false;
-            } else {
-                inside = true;
-            }
-        } else if (ch == '>') {
-            if (inside) {
-                out += resolveToken(token, sender);
-                inside = false;
-            } else {
-                out += '>';
-            }
-        } else if (inside) {
-            token += ch;
-        } else {
-            out += ch;
-        }
-    }
-    // A token left open at the end is dropped with its name.
-    return out;
+    return TtokenMan::replaceTokens(
+        text, [this, sender](const std::string& token) { return resolveToken(token, sender); });
 }
 
 std::string TtemplateView::resolveToken(const std::string& token, plat::TObject* sender) {
