@@ -89,13 +89,13 @@ TEST_F(TemplateTokensTest, CentresComeFromTheTextsMapAndScaleFromTheMainMap) {
 TEST_F(TemplateTokensTest, DetokenRunsTheTokenManagerAfterThePagesTokens) {
     tokenman->list.add("road=A1");
     plat::TNotifyEvent kept = tokenman->onNeedLocation;
-    text->textData->text = "<road> at <scale>";
+    text->textData->text = "<road> at <scale>, a << b";
     resolved.clear();
     tv->drawFurniture(true);
     bool found = false;
     for (const std::string& s : resolved)
-        found = found || s == "A1 at " + units->scalestr(25000);
-    EXPECT_TRUE(found);
+        found = found || s == "A1 at " + units->scalestr(25000) + ", a < b";
+    EXPECT_TRUE(found) << "a literal \"<\" survives the token manager's second scan";
     EXPECT_EQ(tokenman->onNeedLocation, kept) << "the location handler is put back";
 }
 

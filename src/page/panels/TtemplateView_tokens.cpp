@@ -12,6 +12,7 @@
 #include "platform/base/Utf8.h"
 
 #include <exception>
+#include <utility>
 
 namespace qv {
 
@@ -52,8 +53,17 @@ void TtemplateView::doDetoken(plat::TObject* sender) {
     if (f && f->projectView)
         tokenView->assign(*f->projectView);
     const TlocationHandlerScope scope(*tokenman, {this, &TtemplateView::doDetoken});
-    if (auto* o = dynamic_cast<TqvObject*>(sender))
-        o->key = scanTokens(o->key, sender);
+    if (auto* o = dynamic_cast<TqvObject*>(sender)) {
+        // The token manager scans the result again: every "<" left in it (a literal "<<" or one
+        // inside a value) is written doubled so that scan gives it back as it stands.
+        std::string escaped;
+        for (const char ch : scanTokens(o->key, sender)) {
+            escaped += ch;
+            if (ch == '<')
+                escaped += '<';
+        }
+        o->key = std::move(escaped);
+    }
     tokenman->doDetoken(sender);
 }
 
