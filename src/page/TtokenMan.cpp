@@ -193,6 +193,16 @@ std::string TtokenMan::builtIn(const std::string& lower) {
 }
 
 std::string TtokenMan::detoken(const std::string& text) {
+    return replaceTokens(text, [this](const std::string& name) {
+        std::string value;
+        getToken(name, value);
+        return value;
+    });
+}
+
+std::string
+TtokenMan::replaceTokens(const std::string& text,
+                         const std::function<std::string(const std::string&)>& resolve) {
     std::string result, name;
     bool open = false;
     for (const char ch : text) {
@@ -206,9 +216,7 @@ std::string TtokenMan::detoken(const std::string& text) {
             }
         } else if (ch == '>') {
             if (open) {
-                std::string value;
-                getToken(name, value);
-                result += value;
+                result += resolve(name);
                 open = false;
             } else {
                 result += '>';

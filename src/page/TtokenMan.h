@@ -5,6 +5,7 @@
 #include "platform/base/Delegate.h"
 #include "platform/sys/TStringList.h"
 
+#include <functional>
 #include <string>
 
 namespace qv {
@@ -42,6 +43,12 @@ public:
     void doDetoken(TObject* sender);
     // The substitution itself.
     [[nodiscard]] std::string detoken(const std::string& text);
+    // The text with every token written between "<" and ">" replaced by resolve(name): "<<"
+    // writes one "<", a ">" outside a token stays, and a token left open at the end is dropped
+    // with its name.
+    [[nodiscard]] static std::string
+    replaceTokens(const std::string& text,
+                  const std::function<std::string(const std::string&)>& resolve);
     [[nodiscard]] bool tokenExists(const std::string& name) const override;
 
     // The project tokens (id 2), the custom system tokens (id 0) and the built-ins (id 1), in
