@@ -368,6 +368,12 @@ void TdrawMan::doDrawLiveGob(plat::TObject* sender) {
     } else if (auto* gob = dynamic_cast<Tgob*>(sender)) {
         gob->transitoryIndex = vd->GetPriority(*gob);
     } else if (auto* view = dynamic_cast<Tview*>(sender); view && lm.pendingGob) {
+        // A pan draws only what reaches the part of the view it uncovered.
+        if (!view->drawWindow.isEmpty() && !TvecDraw::reachesWindow(*view, *lm.pendingGob)) {
+            vd->keepLines(*lm.pendingGob);
+            setproc("");
+            return;
+        }
         const captionBoxRec saved = lm.pendingBox;
         vd->supressLabels = groupLabelsOn;
         // The display has just set the object's index in the live collection; looking it up

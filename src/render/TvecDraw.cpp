@@ -580,6 +580,11 @@ void TvecDraw::Draw(Tview& view, TreadShp2& reader, int32_t pass) {
     }
 }
 
+bool TvecDraw::reachesWindow(const Tview& view, const Tgob& gob) {
+    const ViewBox vb(view);
+    return WindowBox(view).keeps(gob.obType(), gob, vb);
+}
+
 void TvecDraw::doDraw(Tview& view, Tgob& gob) {
     r_wait2::TlongStep::tick();
     if (onlyShowLabels || (gob.state == 1 && isLiveLayer))

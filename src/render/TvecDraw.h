@@ -84,6 +84,10 @@ public:
     void Draw(Tview& view, TreadShp2& reader, int32_t pass);
 
     void doDraw(Tview& view, Tgob& gob);
+    // Whether a draw with the view's drawWindow set draws the object: lines and polygons that
+    // reach the window or the margin their widths and ends may need, other types that meet the
+    // view.
+    [[nodiscard]] static bool reachesWindow(const Tview& view, const Tgob& gob);
     void doDrawRoadBase(Tview& view, Tgob& gob);
     // The area the label took; empty when nothing was drawn.
     TRect doLabel(Tview& view, Tgob& gob);

@@ -14,10 +14,12 @@
 #include "view/TbufLine.h"
 #include "view/Tmarkers.h"
 #include "view/TpolyAdd.h"
+#include "view/r_panMove.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 namespace qv {
@@ -75,7 +77,8 @@ bool boxesMeet(double ax1, double ay1, double ax2, double ay2, double bx1, doubl
 TliveMan::TliveMan()
     : ftempbm(std::make_unique<Tbm24>()), fidbm(std::make_unique<Tbm24>()),
       fbufLine(std::make_unique<TbufLine>()), fgroupLabels(std::make_unique<TgroupLabels>()),
-      fpolyAdd(std::make_unique<TpolyAdd>()), fmarkers(std::make_unique<Tmarkers>()) {
+      fpolyAdd(std::make_unique<TpolyAdd>()), fmarkers(std::make_unique<Tmarkers>()),
+      fidTarget(fidbm.get()) {
     vis.reserve(initialSlots);
     captionBoxes.reserve(initialSlots);
 }
@@ -192,7 +195,46 @@ void TliveMan::RedrawLive(const TRect& box, Tgob* exclude) {
     RedrawLive(std::vector<Tgob*>{exclude});
 }
 
+void TliveMan::baseRedrawn() {
+    ++baseVersion;
+    basePan = {};
+}
+
+void TliveMan::basePanned(int32_t dx, int32_t dy, const std::vector<TRect>& windows) {
+    basePan = {true, baseVersion, dx, dy, windows};
+    ++baseVersion;
+}
+
+bool TliveMan::canMove(const BasePan& pan, const std::vector<Tgob*>& exclude) const {
+    if (!pan.set || keptVersion == 0 || pan.from != keptVersion || keptLabelled ||
+        !exclude.empty() || !view || !basebm || !livebm)
+        return false;
+    const int32_t w = basebm->width();
+    const int32_t h = basebm->height();
+    if (livebm->width() != w || livebm->height() != h || fkeptbm->width() != w ||
+        fkeptbm->height() != h || idWidth != w || idHeight != h)
+        return false;
+    int32_t dx = 0, dy = 0;
+    return r_panMove::panOf(keptView, *view, dx, dy) && dx == pan.dx && dy == pan.dy;
+}
+
+void TliveMan::keepPicture(bool labelled) {
+    keptVersion = 0;
+    if (!view || !livebm || livebm->width() <= 0 || livebm->height() <= 0)
+        return;
+    if (!fkeptbm)
+        fkeptbm = std::make_unique<Tbm24>();
+    if (fkeptbm->width() != livebm->width() || fkeptbm->height() != livebm->height())
+        fkeptbm->setsize(livebm->width(), livebm->height());
+    r_panMove::copyRect(*livebm, *fkeptbm, TRect{0, 0, livebm->width(), livebm->height()});
+    keptVersion = baseVersion;
+    keptView = r_panMove::ViewState::of(*view);
+    keptLabelled = labelled;
+}
+
 void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
+    const BasePan pan = std::move(basePan);
+    basePan = {};
     pendingGob = nullptr;
     priorRect = {};
     const int32_t n = liveG ? liveG->count() : 0;
@@ -203,12 +245,45 @@ void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
         if (idWidth > 0 && idHeight > 0)
             fidbm->fillWhite();
         used = true;
+        keepPicture(false);
         return;
     }
     checksize();
-    if (idWidth > 0 && idHeight > 0)
-        fidbm->fillWhite();
-    copyBase();
+    if (fkeptbm && canMove(pan, exclude) && drawLive(exclude, &pan)) {
+        ++stripRedraws;
+        return;
+    }
+    (void)drawLive(exclude, nullptr);
+}
+
+bool TliveMan::drawLive(const std::vector<Tgob*>& exclude, const BasePan* pan) {
+    using r_panMove::copyRect;
+    using r_panMove::fillWhite;
+    const int32_t n = liveG->count();
+    if (pan) {
+        const int32_t w = livebm->width();
+        const int32_t h = livebm->height();
+        for (std::unique_ptr<Tbm24>* b : {&fworkbm, &fworkIdbm}) {
+            if (!*b)
+                *b = std::make_unique<Tbm24>();
+            if ((*b)->width() != w || (*b)->height() != h) {
+                (*b)->setsize(w, h);
+                if (b == &fworkbm)
+                    fworkCanvas.reset();
+            }
+        }
+        if (!fworkCanvas)
+            if (plat::gfx::DC* dc = fworkbm->getBMdc())
+                fworkCanvas = std::make_unique<plat::gfx::Canvas>(dc);
+        if (!fworkCanvas)
+            return false;
+        r_panMove::moveInto(*fkeptbm, *livebm, pan->dx, pan->dy);
+        r_panMove::moveInto(*fidbm, *fidbm, pan->dx, pan->dy);
+    } else {
+        if (idWidth > 0 && idHeight > 0)
+            fidbm->fillWhite();
+        copyBase();
+    }
     if (view && livebm) {
         view->fbm24 = livebm;
         view->fbm = livebm->getBitmap();
@@ -233,8 +308,12 @@ void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
     clearVis();
 
     log("Tliveman.redrawlive a1");
+    // A pan's windows paint their ids apart, so that an object reaching past a window leaves the
+    // ids outside it as they were.
+    fidTarget = pan ? fworkIdbm.get() : fidbm.get();
     if (onDrawLiveGob)
         onDrawLiveGob(nullptr);
+    fidTarget = fidbm.get();
     log("Tliveman.redrawlive ab");
     if (withGrouplabels) {
         withGrouplabels = false;
@@ -243,6 +322,9 @@ void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
             withGrouplabels = fgroupLabels->found;
         }
     }
+    // Group labels are placed against each other across the whole view.
+    if (pan && withGrouplabels)
+        return false;
 
     // One pass collects every object in view with its drawing order; the objects are then
     // bucketed by order once, each bucket keeping collection order.
@@ -271,27 +353,67 @@ void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
                      [](const Item& p, const Item& q) { return p.order < q.order; });
 
     log("Tliveman.redrawlive ad");
-    for (const Item& it : items) {
+    const auto draw = [&](const Item& it) {
         Tgob* g = liveG->getItem(it.index);
-        const int32_t r = addToVis(g);
         pendingGob = g;
         g->index = static_cast<uint32_t>(it.index);
         pendingBox = {};
         pendingBox.gob = g;
         if (view && onDrawLiveGob)
             onDrawLiveGob(view);
-        if (withCaptions)
-            captionBoxes[static_cast<size_t>(r)] = pendingBox;
+    };
+    bool moved = true;
+    if (pan) {
+        for (const Item& it : items)
+            (void)addToVis(liveG->getItem(it.index));
+        // Each window is drawn over the base's pixels in a bitmap of its own, with every object
+        // that reaches it drawn whole, and only the window's pixels are copied back: what an
+        // object draws outside the window is never kept.
+        for (const TRect& r : pan->windows) {
+            if (r.isEmpty() || !view)
+                continue;
+            copyRect(*basebm, *fworkbm, r);
+            fillWhite(*fworkIdbm, r);
+            view->drawWindow = r;
+            view->windowAnchored = false;
+            {
+                const r_panMove::ViewTarget target(*view, *fworkbm, fworkCanvas.get());
+                for (const Item& it : items)
+                    draw(it);
+            }
+            view->drawWindow = {};
+            if (view->windowAnchored) {
+                moved = false;
+                break;
+            }
+            copyRect(*fworkbm, *livebm, r);
+            copyRect(*fworkIdbm, *fidbm, r);
+        }
+    } else {
+        for (const Item& it : items) {
+            const int32_t r = addToVis(liveG->getItem(it.index));
+            draw(it);
+            if (withCaptions)
+                captionBoxes[static_cast<size_t>(r)] = pendingBox;
+        }
     }
     for (int32_t i = 0; i < n; ++i) {
         if (Tgob* g = liveG->getItem(i))
             g->transitoryIndex = 0;
     }
+    if (!moved)
+        return false;
 
     log("redrawLive e");
     if (withGrouplabels && view)
         fgroupLabels->Draw(*view, 0xFFFFFF, 100);
+    bool labelled = false;
     if (withCaptions && !vis.empty() && onDrawLiveCaption && view) {
+        // After a pan a label would be placed against the others across the view: one drawn
+        // (into the work bitmap, which is thrown away) sends the redraw to the whole view.
+        std::optional<r_panMove::ViewTarget> target;
+        if (pan)
+            target.emplace(*view, *fworkbm, fworkCanvas.get());
         for (size_t r = 0; r < vis.size(); ++r) {
             Tgob* g = vis[r];
             captionBoxRec& rec = captionBoxes[r];
@@ -309,11 +431,28 @@ void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
             pendingGob = g;
             onDrawLiveCaption(view);
             rec = pendingBox;
+            if (!rec.empty) {
+                labelled = true;
+                if (pan)
+                    return false;
+            }
         }
     }
     log("redrawlive e1");
-    if (withBlueDots && view && view->canvas)
-        drawBlueDots(*view->canvas);
+    if (withBlueDots && view && view->canvas) {
+        if (!pan) {
+            drawBlueDots(*view->canvas, nullptr);
+        } else {
+            // Over the objects of each window, as the whole view has them.
+            for (const TRect& r : pan->windows) {
+                if (r.isEmpty())
+                    continue;
+                copyRect(*livebm, *fworkbm, r);
+                drawBlueDots(*fworkCanvas, &r);
+                copyRect(*fworkbm, *livebm, r);
+            }
+        }
+    }
     log("redrawlive e2");
     if (view)
         lastViewBox = view->box;
@@ -323,7 +462,9 @@ void TliveMan::RedrawLive(const std::vector<Tgob*>& exclude) {
             exclude[i]->state = savedStates[i];
     }
     used = true;
+    keepPicture(labelled);
     log("redrawlive g");
+    return true;
 }
 
 void TliveMan::DrawToCanvas(plat::gfx::Canvas& canvas) {
@@ -413,13 +554,19 @@ TPoint TliveMan::labelPoint(Tgob& gob) {
     return p;
 }
 
-void TliveMan::drawBlueDots(plat::gfx::Canvas& c) {
+void TliveMan::drawBlueDots(plat::gfx::Canvas& c, const TRect* within) {
     const int32_t r = scaled(3);
     c.pen().setStyle(plat::gfx::TPenStyle::psSolid);
     c.pen().setColor(0xFF0000);
     c.pen().setWidth(1);
     c.brush().setColor(0xFFFF00);
-    auto dot = [&](TPoint p) { c.ellipse(p.x - r, p.y - r, p.x + r, p.y + r); };
+    auto dot = [&](TPoint p) {
+        // The pen reaches a pixel past the dot's box.
+        if (within && (p.x + r + 2 < within->left || p.x - r - 2 >= within->right ||
+                       p.y + r + 2 < within->top || p.y - r - 2 >= within->bottom))
+            return;
+        c.ellipse(p.x - r, p.y - r, p.x + r, p.y + r);
+    };
     const double mp = view->mp() > 0 ? view->mp() : 1;
     for (size_t i = 0; i < vis.size(); ++i) {
         Tgob* gob = vis[i];

@@ -4,6 +4,7 @@
 #include "foundation/r_types.h"
 #include "platform/base/Delegate.h"
 #include "platform/base/Geometry.h"
+#include "view/r_panMove.h"
 
 #include <array>
 #include <cstdint>
@@ -97,7 +98,9 @@ public:
     // which needs no extents, so nothing asks it.
     plat::TNotifyEvent onGobExtent;
 
-    [[nodiscard]] Tbm24& idbm() { return *fidbm; }
+    // The id bitmap the objects drawn next paint their ids into: the view's own, or while a pan
+    // draws its windows a bitmap of the windows alone.
+    [[nodiscard]] Tbm24& idbm() { return *fidTarget; }
     [[nodiscard]] Tbm24& tempbm() { return *ftempbm; }
     [[nodiscard]] TbufLine& bufLine() { return *fbufLine; }
     [[nodiscard]] TgroupLabels& groupLabels() { return *fgroupLabels; }
@@ -129,8 +132,19 @@ public:
 
     // The whole-view redraw leaving out excludeGob.
     void RedrawLive();
-    // The whole-view redraw leaving out the given objects.
+    // The whole-view redraw leaving out the given objects. Right after a pan of the base bitmap
+    // (basePanned) the picture of the redraw before, when it was drawn over the base as the pan
+    // found it, is moved with the map and only the live objects that reach the windows of the
+    // pan are drawn again; the picture, the ids, the visible objects and their caption records
+    // come out as the whole-view redraw makes them. Labels, group labels, objects left out
+    // and drawings placed by the window are drawn by the whole-view redraw.
     void RedrawLive(const std::vector<Tgob*>& exclude);
+    // The base bitmap was drawn afresh: the next redraw draws the whole view.
+    void baseRedrawn();
+    // The base bitmap was moved by (dx, dy) pixels and the windows drawn again in it.
+    void basePanned(int32_t dx, int32_t dy, const std::vector<TRect>& windows);
+    // Redraws that moved the picture drawn before and drew only the windows of a pan.
+    int32_t stripRedraws = 0;
 
     // The region forms repaint the whole view too, so that the captions and the id bitmap
     // always describe one consistent redraw: a screen box or a world box leaving out
@@ -209,10 +223,37 @@ private:
     std::vector<TiList> polys;
     int32_t idWidth = 0;
     int32_t idHeight = 0;
+    Tbm24* fidTarget = nullptr;
 
+    // The live picture of the last redraw (the base with the live objects, before anything the
+    // owner draws over it), the base it was drawn over and the view it was drawn at; and the
+    // bitmaps a pan draws its windows in.
+    std::unique_ptr<Tbm24> fkeptbm;
+    std::unique_ptr<Tbm24> fworkbm;
+    std::unique_ptr<Tbm24> fworkIdbm;
+    std::unique_ptr<plat::gfx::Canvas> fworkCanvas;
+    uint64_t baseVersion = 1;
+    // 0: no picture kept.
+    uint64_t keptVersion = 0;
+    r_panMove::ViewState keptView;
+    bool keptLabelled = false;
+    struct BasePan {
+        bool set = false;
+        uint64_t from = 0;
+        int32_t dx = 0;
+        int32_t dy = 0;
+        std::vector<TRect> windows;
+    } basePan;
+
+    // Draws the live objects; with a pan, only its windows, and false when the whole view must
+    // be drawn after all (nothing is left half done that the whole-view redraw would not undo).
+    bool drawLive(const std::vector<Tgob*>& exclude, const BasePan* pan);
+    [[nodiscard]] bool canMove(const BasePan& pan, const std::vector<Tgob*>& exclude) const;
+    void keepPicture(bool labelled);
     void copyBase();
-    // Blue dots at the label anchors and callout tips of the visible objects.
-    void drawBlueDots(plat::gfx::Canvas& c);
+    // Blue dots at the label anchors and callout tips of the visible objects (those that may
+    // reach the rectangle, when one is given).
+    void drawBlueDots(plat::gfx::Canvas& c, const TRect* within);
     // The object's label point on screen: a text's first vertex, else its seed point moved by
     // its label offset.
     [[nodiscard]] TPoint labelPoint(Tgob& gob);

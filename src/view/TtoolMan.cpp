@@ -24,6 +24,7 @@
 #include "view/TviewHistory.h"
 #include "view/TviewPanel.h"
 #include "view/r_backUp.h"
+#include "view/r_panMove.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,11 @@
 #include <vector>
 
 namespace qv {
+
+using r_panMove::copyRect;
+using r_panMove::fillWhite;
+using r_panMove::moveInto;
+using r_panMove::ViewTarget;
 
 namespace {
 
@@ -60,88 +66,6 @@ TRect screenRect(const Tview& v, double x1, double y1, double x2, double y2) {
     const int32_t mx = margin(std::max(box.left - left, right - box.right));
     const int32_t my = margin(std::max(box.top - top, bottom - box.bottom));
     return TRect{box.left - mx, box.top - my, box.right + mx, box.bottom + my};
-}
-
-// Points a view at a bitmap and a canvas over it for as long as it lives, and then gives the view
-// back its bitmap, canvas, screen box and centre, also when drawing through it failed.
-class ViewTarget {
-public:
-    ViewTarget(Tview& v, Tbm24& bm, plat::gfx::Canvas* canvas)
-        : v_(v), bm_(v.fbm), bm24_(v.fbm24), canvas_(v.canvas), box_(v.box), x_(v.centrex),
-          y_(v.centrey) {
-        v.fbm = bm.getBitmap();
-        v.fbm24 = &bm;
-        v.canvas = canvas;
-    }
-    ~ViewTarget() {
-        v_.fbm = bm_;
-        v_.fbm24 = bm24_;
-        v_.canvas = canvas_;
-        v_.box = box_;
-        v_.centrex = x_;
-        v_.centrey = y_;
-    }
-    ViewTarget(const ViewTarget&) = delete;
-    ViewTarget& operator=(const ViewTarget&) = delete;
-
-private:
-    Tview& v_;
-    plat::gfx::Bitmap* bm_;
-    Tbm24* bm24_;
-    plat::gfx::Canvas* canvas_;
-    TRect box_;
-    double x_;
-    double y_;
-};
-
-// Copies `from` moved by (dx, dy) pixels into `to`, a bitmap of the same size and maybe the
-// same one; the pixels nothing moves onto are left as they were. Rows are taken in the order
-// that reads each before it is written over.
-void moveInto(Tbm24& from, Tbm24& to, int32_t dx, int32_t dy) {
-    const int32_t w = from.width();
-    const int32_t h = from.height();
-    if (to.width() != w || to.height() != h || std::abs(dx) >= w || std::abs(dy) >= h)
-        return;
-    const auto bytes = static_cast<std::size_t>(w - std::abs(dx)) * 3;
-    const auto fromX = static_cast<std::size_t>(std::max(-dx, 0)) * 3;
-    const auto toX = static_cast<std::size_t>(std::max(dx, 0)) * 3;
-    const auto row = [&](int32_t y) {
-        std::memmove(to.rowPt(y + dy) + toX, from.rowPt(y) + fromX, bytes);
-    };
-    if (dy > 0)
-        for (int32_t y = h - 1 - dy; y >= 0; --y)
-            row(y);
-    else
-        for (int32_t y = -dy; y < h; ++y)
-            row(y);
-}
-
-// Makes a rectangle inside the bitmap white.
-void fillWhite(Tbm24& bm, const TRect& r) {
-    const auto bytes = static_cast<std::size_t>(r.width()) * 3;
-    const auto x = static_cast<std::size_t>(r.left) * 3;
-    for (int32_t y = r.top; y < r.bottom; ++y)
-        std::memset(bm.rowPt(y) + x, 0xFF, bytes);
-}
-
-// Copies the pixels of a rectangle inside both bitmaps from one to the other.
-void copyRect(Tbm24& from, Tbm24& to, const TRect& r) {
-    const auto bytes = static_cast<std::size_t>(r.width()) * 3;
-    const auto x = static_cast<std::size_t>(r.left) * 3;
-    for (int32_t y = r.top; y < r.bottom; ++y)
-        std::memcpy(to.rowPt(y) + x, from.rowPt(y) + x, bytes);
-}
-
-// The pixels that a move of the centre by `metres` shifts the map by, when that is an even number
-// to within rounding: whole coordinates are rounded half to even, so only a move by an even number
-// of pixels moves every pixel of the map drawn before exactly as far.
-bool evenPixels(double metres, double mp, int32_t& px) {
-    const double v = metres / mp;
-    const double r = 2 * std::nearbyint(v / 2);
-    if (!std::isfinite(r) || std::fabs(v - r) > 1e-6 || std::fabs(r) > 1e9)
-        return false;
-    px = static_cast<int32_t>(r);
-    return true;
 }
 
 } // namespace
@@ -586,19 +510,6 @@ void TtoolMan::Redraw() {
     setproc("");
 }
 
-bool TtoolMan::panOf(const Tview& v, int32_t& dx, int32_t& dy) const {
-    const BaseView& b = baseView;
-    if (v.rotation != 0 || b.rotation != 0 || v.fscale != b.scale || v.fppmm != b.ppmm ||
-        v.mpy != b.mpy || v.magnify != b.magnify || v.box != b.box)
-        return false;
-    const double mpY = v.mpy != 0 ? v.mpy : v.mp();
-    if (!evenPixels(b.centrex - v.centrex, v.mp(), dx) ||
-        !evenPixels(v.centrey - b.centrey, mpY, dy))
-        return false;
-    // One axis at a time: the strip is then one rectangle.
-    return (dx == 0) != (dy == 0) && std::abs(dx) < v.box.width() && std::abs(dy) < v.box.height();
-}
-
 bool TtoolMan::drawStrip(Tview& v, int32_t dx, int32_t dy) {
     const int32_t w = basebm->width();
     const int32_t h = basebm->height();
@@ -647,6 +558,7 @@ bool TtoolMan::drawStrip(Tview& v, int32_t dx, int32_t dy) {
             return false;
         copyRect(*panBm, *basebm, r);
     }
+    liveMan->basePanned(dx, dy, windows);
     return true;
 }
 
@@ -655,12 +567,13 @@ void TtoolMan::drawBase(Tview& v, const TtoolProject& project, bool pan) {
     const bool boundary = project.exists && project.liveMask && project.liveMask->fclipG;
     int32_t dx = 0, dy = 0;
     bool moved = false;
-    if (pan && baseMovable && onRedraw && !boundary && panOf(v, dx, dy)) {
+    if (pan && baseMovable && onRedraw && !boundary && r_panMove::panOf(baseView, v, dx, dy)) {
         moved = drawStrip(v, dx, dy);
         if (moved)
             ++stripPans;
     }
     if (!moved) {
+        liveMan->baseRedrawn();
         basebm->fillWhite();
         v.windowAnchored = false;
         if (onRedraw) {
@@ -674,7 +587,7 @@ void TtoolMan::drawBase(Tview& v, const TtoolProject& project, bool pan) {
             }
         }
     }
-    baseView = {v.centrex, v.centrey, v.rotation, v.fscale, v.fppmm, v.mpy, v.magnify, v.box};
+    baseView = r_panMove::ViewState::of(v);
     baseMovable = !v.windowAnchored && !boundary && !(os && os->getabort());
 }
 

@@ -11,6 +11,7 @@
 #include "view/TpickerOps.h"
 #include "view/TselectOps.h"
 #include "view/Tsnapper.h"
+#include "view/r_panMove.h"
 
 #include <cstdint>
 #include <memory>
@@ -212,10 +213,7 @@ private:
     bool ranOnce = false;
     uint32_t lastRedraw = 0;
     // The view the base bitmap shows, and whether a pan may move what it shows.
-    struct BaseView {
-        double centrex = 0, centrey = 0, rotation = 0, scale = 0, ppmm = 0, mpy = 0, magnify = 0;
-        TRect box{};
-    } baseView;
+    r_panMove::ViewState baseView;
     bool baseMovable = false;
     // The base moved by a pan with the strip drawn into it, made on the first pan.
     std::unique_ptr<Tbm24> panBm;
@@ -225,9 +223,6 @@ private:
     std::unique_ptr<plat::gfx::Canvas> baseCanvas;
     std::unique_ptr<TBitOps> bo;
     [[nodiscard]] TtoolProject getProject();
-    // The even number of pixels the view moved the map by since the base was drawn, along one
-    // axis; false when it did anything else.
-    [[nodiscard]] bool panOf(const Tview& v, int32_t& dx, int32_t& dy) const;
     // The base moved by (dx, dy) with the uncovered strip drawn; false when the layers drew
     // something that cannot be moved (the base must then be drawn in full).
     [[nodiscard]] bool drawStrip(Tview& v, int32_t dx, int32_t dy);

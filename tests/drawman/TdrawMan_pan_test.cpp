@@ -3,6 +3,7 @@
 #include "bitmap/Tbm24.h"
 #include "foundation/Tview.h"
 #include "objects/r_DraFile.h"
+#include "view/TliveMan.h"
 #include "view/TnavOps.h"
 
 #include <cstring>
@@ -74,8 +75,8 @@ protected:
         app->processMessages();
         ASSERT_EQ(tm().redrawsRun, before + 1) << "the key did not redraw the map";
     }
-    [[nodiscard]] std::vector<uint8_t> base() {
-        Tbm24& b = *tm().basebm;
+    [[nodiscard]] std::vector<uint8_t> base() { return pixels(*tm().basebm); }
+    [[nodiscard]] static std::vector<uint8_t> pixels(Tbm24& b) {
         std::vector<uint8_t> out;
         for (int32_t y = 0; y < b.height(); ++y)
             out.insert(out.end(), b.rowPt(y), b.rowPt(y) + static_cast<std::size_t>(b.width()) * 3);
@@ -213,6 +214,146 @@ TEST_F(Pan, StripPanMatchesAFullRedraw) {
             ASSERT_EQ(panned, full) << differences(panned, full, 203);
         }
     }
+}
+
+// What the live layer shows and records after a redraw: its picture over the base, the ids a
+// tool reads the object under the pointer from, and the visible objects with their caption
+// records.
+struct LiveShown {
+    std::vector<uint8_t> picture;
+    std::vector<uint8_t> ids;
+    std::vector<Tgob*> visible;
+    std::vector<std::string> captions;
+};
+
+std::string captionOf(const captionBoxRec& r) {
+    std::string out = std::to_string(r.inx) + "," + std::to_string(r.iny) + " " +
+                      std::to_string(r.box.left) + "," + std::to_string(r.box.top) + "," +
+                      std::to_string(r.box.right) + "," + std::to_string(r.box.bottom) +
+                      (r.empty ? " empty" : " label") + (r.gob ? " of an object" : "");
+    return out;
+}
+
+class LivePan : public Pan {
+protected:
+    LiveShown shown() {
+        TliveMan& lm = *tm().liveMan;
+        LiveShown s{pixels(*tm().liveBm), pixels(lm.idbm()), lm.visible(), {}};
+        for (int32_t i = 0; i < lm.captionCount(); ++i)
+            s.captions.push_back(captionOf(lm.captionBox(i)));
+        return s;
+    }
+    void fillLive(const std::function<void(TgobArray&)>& make) {
+        liveG.clear();
+        make(liveG);
+        for (int32_t i = 0; i < liveG.count(); ++i)
+            liveG.getItem(i)->updateBounds();
+    }
+};
+
+// The live layer after a pan of the arrow keys keeps the picture it drew before, moved with the
+// map, and draws only the objects that reach the strip the pan uncovered: its picture, its ids,
+// its visible objects and their caption records come out as a full redraw of the same view makes
+// them, over a passive layer that pans by strips as well. Labels are placed against each other
+// across the view: with labels shown the live layer is drawn in full, and still matches.
+TEST_F(LivePan, LiveLayerStripPanMatchesAFullRedraw) {
+    struct Case {
+        const char* name;
+        std::function<void(TgobArray&)> make;
+        bool strips;
+    };
+    const Case cases[] = {
+        {"outlined polygons, lines and points across the strip's edge",
+         [](TgobArray& g) {
+             polygons(g);
+             points(g);
+         },
+         true},
+        {"a selection among them",
+         [](TgobArray& g) {
+             polygons(g);
+             points(g);
+             for (int32_t i = 0; i < g.count(); i += 7)
+                 g.getItem(i)->state = 4;
+         },
+         true},
+        {"labelled objects",
+         [](TgobArray& g) {
+             polygons(g);
+             for (int32_t i = 0; i < g.count(); i += 3)
+                 g.getItem(i)->fcaption = "Field " + std::to_string(i);
+         },
+         false},
+    };
+    TgobArray passive;
+    lines(passive);
+    addLayer(passive);
+    live->styleChoice->labelOptions = {{"caption", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fillLive(c.make);
+        panel->view->centrex = 1000;
+        panel->view->centrey = 2000;
+        redraw();
+        // The live layer drew over the base: not a picture that trivially matches.
+        ASSERT_NE(pixels(*tm().liveBm), base());
+        ASSERT_GT(tm().liveMan->VisibleCount(), 0);
+        const uint16_t keys[] = {plat::ui::VK_LEFT,  plat::ui::VK_UP,   plat::ui::VK_RIGHT,
+                                 plat::ui::VK_RIGHT, plat::ui::VK_DOWN, plat::ui::VK_DOWN};
+        for (const uint16_t k : keys) {
+            SCOPED_TRACE(k);
+            const int32_t baseStrips = tm().stripPans;
+            const int32_t liveStrips = tm().liveMan->stripRedraws;
+            key(k);
+            EXPECT_EQ(tm().stripPans, baseStrips + 1);
+            EXPECT_EQ(tm().liveMan->stripRedraws, liveStrips + (c.strips ? 1 : 0));
+            const LiveShown panned = shown();
+            redraw();
+            const LiveShown full = shown();
+            ASSERT_EQ(panned.picture, full.picture)
+                << differences(panned.picture, full.picture, 203);
+            ASSERT_EQ(panned.ids, full.ids) << differences(panned.ids, full.ids, 203);
+            EXPECT_EQ(panned.visible, full.visible);
+            EXPECT_EQ(panned.captions, full.captions);
+        }
+    }
+}
+
+// The live picture kept from before is moved only when it was drawn at the view the pan started
+// from: a live repaint after the view moved without a redraw of the map (a dropped one) or a
+// change of the live layer since is not moved stale.
+TEST_F(LivePan, LiveLayerIsDrawnInFullAfterAChangeOrAMovedView) {
+    TgobArray passive;
+    lines(passive);
+    addLayer(passive);
+    fillLive(polygons);
+    redraw();
+    key(plat::ui::VK_LEFT);
+    ASSERT_EQ(tm().liveMan->stripRedraws, 1);
+
+    // A polygon is added and the live layer repainted: the next pan moves that picture.
+    Tgob* added = liveG.add(obPolygon, ring(panel->view->centrex, panel->view->centrey, 15));
+    added->updateBounds();
+    tm().RedrawLive();
+    key(plat::ui::VK_RIGHT);
+    EXPECT_EQ(tm().liveMan->stripRedraws, 2);
+    LiveShown panned = shown();
+    redraw();
+    EXPECT_EQ(panned.picture, shown().picture);
+
+    // The view moves with no redraw of the map (as when the throttle drops one) and the live
+    // layer is repainted at the moved view over the base that was not. The next pan moves the
+    // base by two steps, and the live picture, one step behind, is drawn in full.
+    const int32_t strips = tm().stripPans;
+    key(plat::ui::VK_LEFT);
+    panel->view->centrex -= 40 * 0.5;
+    tm().RedrawLive();
+    key(plat::ui::VK_LEFT);
+    ASSERT_EQ(tm().stripPans, strips + 2);
+    EXPECT_EQ(tm().liveMan->stripRedraws, 3);
+    panned = shown();
+    redraw();
+    EXPECT_EQ(panned.picture, shown().picture) << differences(panned.picture, shown().picture, 203);
 }
 
 // What is placed by the window and not by the map cannot move with it: such a map is drawn in

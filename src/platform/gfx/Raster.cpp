@@ -472,7 +472,21 @@ bool PixelBits::reset(int64_t left, int32_t top, int64_t right, int32_t bottom) 
     return true;
 }
 
+void PixelBits::setLong(int32_t y, int64_t start, int64_t end) {
+    uint64_t* row = &bits_[static_cast<std::size_t>(y - top_) * words_];
+    for (int64_t at = start; at < end;) {
+        const int64_t off = at & 63;
+        const int64_t n = std::min<int64_t>(64 - off, end - at);
+        const uint64_t ones = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+        row[static_cast<std::size_t>(at >> 6)] |= ones << off;
+        at += n;
+    }
+}
+
 void PixelBits::spans(SpanList& out) const {
+    // Runs of one row are apart, so only a run of the row out ends with may join a span before
+    // it.
+    const int32_t joinRow = out.empty() ? top_ - 1 : out.back().y;
     for (int32_t r = 0; r < rows_; ++r) {
         const int32_t y = top_ + r;
         const uint64_t* row = &bits_[static_cast<std::size_t>(r) * words_];
@@ -480,7 +494,7 @@ void PixelBits::spans(SpanList& out) const {
         int64_t start = 0;
         const auto put = [&](int64_t a, int64_t b) {
             const Span sp{y, static_cast<int32_t>(left_ + a), static_cast<int32_t>(left_ + b)};
-            if (!out.empty() && out.back().y == y && out.back().x1 >= sp.x0)
+            if (y == joinRow && out.back().y == y && out.back().x1 >= sp.x0)
                 out.back().x1 = std::max(out.back().x1, sp.x1);
             else
                 out.push_back(sp);

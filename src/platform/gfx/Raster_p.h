@@ -85,15 +85,15 @@ public:
     // Pixels [x0, x1) of row y, all inside the area. Inline: a one-pixel stroke sets a short
     // run or two for every segment.
     void set(int32_t y, int64_t x0, int64_t x1) {
-        uint64_t* row = &bits_[static_cast<std::size_t>(y - top_) * words_];
+        const int64_t start = x0 - left_;
         const int64_t end = x1 - left_;
-        for (int64_t at = x0 - left_; at < end;) {
-            const int64_t off = at & 63;
-            const int64_t n = std::min<int64_t>(64 - off, end - at);
-            const uint64_t ones = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
-            row[static_cast<std::size_t>(at >> 6)] |= ones << off;
-            at += n;
-        }
+        // Most runs lie within one word.
+        if (start < end && (start >> 6) == ((end - 1) >> 6))
+            bits_[static_cast<std::size_t>(y - top_) * words_ +
+                  static_cast<std::size_t>(start >> 6)] |= (~uint64_t{0} >> (64 - (end - start)))
+                                                           << (start & 63);
+        else
+            setLong(y, start, end);
     }
     void set(int32_t y, int64_t x) {
         bits_[static_cast<std::size_t>(y - top_) * words_ +
@@ -104,6 +104,8 @@ public:
     void spans(SpanList& out) const;
 
 private:
+    // Bits [start, end) of row y, counted from the left of the area.
+    void setLong(int32_t y, int64_t start, int64_t end);
     std::vector<uint64_t> bits_;
     std::size_t words_ = 0;
     int64_t left_ = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 #include <numbers>
 
@@ -372,10 +373,17 @@ struct KeptSegment {
     raster::SpanList spans; // rows and columns about the segment's start
 };
 
-const KeptSegment& keptSegment(int32_t dx, int32_t dy) {
-    constexpr int32_t side = 2 * kKeptReach + 1;
-    thread_local std::vector<KeptSegment> kept(static_cast<std::size_t>(side * side));
-    KeptSegment& k = kept[static_cast<std::size_t>((dy + kKeptReach) * side + dx + kKeptReach)];
+constexpr int32_t kKeptSide = 2 * kKeptReach + 1;
+
+// The kept segments of this thread, by (dy + kKeptReach) * kKeptSide + dx + kKeptReach.
+std::vector<KeptSegment>& keptSegments() {
+    thread_local std::vector<KeptSegment> kept(static_cast<std::size_t>(kKeptSide * kKeptSide));
+    return kept;
+}
+
+const KeptSegment& keptSegment(std::vector<KeptSegment>& kept, int32_t dx, int32_t dy) {
+    KeptSegment& k =
+        kept[static_cast<std::size_t>((dy + kKeptReach) * kKeptSide + dx + kKeptReach)];
     if (k.made)
         return k;
     k.made = true;
@@ -410,7 +418,11 @@ bool onePixelSpans(const std::vector<Path::Figure>& figs, const Affine& m, const
           wholeWithin(m.dy)))
         return false;
     // Every figure's points, cleaned as widen() cleans them, one after another.
-    thread_local std::vector<PointD> pts;
+    // Each point on the device, as whole numbers.
+    struct Whole {
+        int64_t x, y;
+    };
+    thread_local std::vector<Whole> pts;
     thread_local std::vector<std::size_t> ends;
     thread_local std::vector<bool> closedFig;
     thread_local std::vector<PointD> p;
@@ -432,13 +444,17 @@ bool onePixelSpans(const std::vector<Path::Figure>& figs, const Affine& m, const
             maxX = std::max(maxX, d.x);
             minY = std::min(minY, d.y);
             maxY = std::max(maxY, d.y);
-            pts.push_back(q);
+            pts.push_back({static_cast<int64_t>(d.x), static_cast<int64_t>(d.y)});
         }
         ends.push_back(pts.size());
         closedFig.push_back(f.closed && p.size() > 2);
     }
     if (pts.empty())
         return true;
+    // The map is a shift by whole pixels: a point's place before it.
+    const auto logical = [&](const Whole& w) {
+        return PointD{static_cast<double>(w.x) - m.dx, static_cast<double>(w.y) - m.dy};
+    };
     // Every piece lies within 1/2 + 1/32 of a pixel of the points.
     const auto r0 = static_cast<int32_t>(std::max<double>(minY - 1, box.top));
     const auto r1 = static_cast<int32_t>(std::min<double>(maxY + 1, box.bottom - 1.0));
@@ -451,24 +467,28 @@ bool onePixelSpans(const std::vector<Path::Figure>& figs, const Affine& m, const
     thread_local raster::PixelBits bits;
     if (!bits.reset(c0, r0, c1, r1))
         return false;
-    const auto dev = [&](const PointD& q) {
-        const PointD d = m.apply(q);
-        return std::pair<int64_t, int64_t>{static_cast<int64_t>(d.x), static_cast<int64_t>(d.y)};
-    };
+    // Every pixel lies within a pixel of the points: when those rows and columns are all inside
+    // the box, nothing is cut or clamped.
+    const bool whole = minY - 1 >= box.top && maxY + 1 <= box.bottom - 1.0 &&
+                       minX - 1 >= static_cast<double>(xLo) && maxX + 2 <= static_cast<double>(xHi);
     // The disc of a vertex or an end: the one pixel under it.
-    const auto pixel = [&](const PointD& q) {
-        const auto [x, y] = dev(q);
-        if (y < r0 || y > r1)
+    const auto pixel = [&](const Whole& q) {
+        if (whole) {
+            bits.set(static_cast<int32_t>(q.y), q.x);
             return;
-        const int64_t a = std::clamp(x, xLo, xHi), b = std::clamp(x + 1, xLo, xHi);
+        }
+        if (q.y < r0 || q.y > r1)
+            return;
+        const int64_t a = std::clamp(q.x, xLo, xHi), b = std::clamp(q.x + 1, xLo, xHi);
         if (a < b)
-            bits.set(static_cast<int32_t>(y), a, b);
+            bits.set(static_cast<int32_t>(q.y), a, b);
     };
+    std::vector<KeptSegment>& kept = keptSegments();
     thread_local raster::FixPolys fix;
     int sign = 0;
     std::size_t from = 0;
     for (std::size_t fi = 0; fi < ends.size(); ++fi) {
-        const PointD* f = &pts[from];
+        const Whole* f = &pts[from];
         const std::size_t n = ends[fi] - from;
         from = ends[fi];
         if (n == 0)
@@ -480,28 +500,32 @@ bool onePixelSpans(const std::vector<Path::Figure>& figs, const Affine& m, const
         const bool closed = closedFig[fi];
         const std::size_t nseg = closed ? n : n - 1;
         for (std::size_t i = 0; i < nseg; ++i) {
-            const PointD& a = f[i];
-            const PointD& b = f[i + 1 == n ? 0 : i + 1];
-            const double ddx = b.x - a.x, ddy = b.y - a.y;
-            if (std::fabs(ddx) <= kKeptReach && std::fabs(ddy) <= kKeptReach) {
+            const Whole& a = f[i];
+            const Whole& b = f[i + 1 == n ? 0 : i + 1];
+            const int64_t ddx = b.x - a.x, ddy = b.y - a.y;
+            if (std::abs(ddx) <= kKeptReach && std::abs(ddy) <= kKeptReach) {
                 const KeptSegment& k =
-                    keptSegment(static_cast<int32_t>(ddx), static_cast<int32_t>(ddy));
+                    keptSegment(kept, static_cast<int32_t>(ddx), static_cast<int32_t>(ddy));
                 if (!k.usable)
                     return false;
-                const auto [ax, ay] = dev(a);
+                if (whole) {
+                    for (const raster::Span& sp : k.spans)
+                        bits.set(static_cast<int32_t>(a.y + sp.y), a.x + sp.x0, a.x + sp.x1);
+                    continue;
+                }
                 for (const raster::Span& sp : k.spans) {
-                    const int64_t y = ay + sp.y;
+                    const int64_t y = a.y + sp.y;
                     if (y < r0 || y > r1)
                         continue;
-                    const int64_t x0 = std::clamp(ax + sp.x0, xLo, xHi);
-                    const int64_t x1 = std::clamp(ax + sp.x1, xLo, xHi);
+                    const int64_t x0 = std::clamp(a.x + sp.x0, xLo, xHi);
+                    const int64_t x1 = std::clamp(a.x + sp.x1, xLo, xHi);
                     if (x0 < x1)
                         bits.set(static_cast<int32_t>(y), x0, x1);
                 }
                 continue;
             }
             PointD rect[4];
-            segmentRect(a, b, 0.5, false, false, rect);
+            segmentRect(logical(a), logical(b), 0.5, false, false, rect);
             for (PointD& q : rect)
                 q = m.apply(q);
             fix.clear();
@@ -515,11 +539,11 @@ bool onePixelSpans(const std::vector<Path::Figure>& figs, const Affine& m, const
         const std::size_t first = closed ? 0 : 1;
         const std::size_t last = closed ? n : n - 1;
         for (std::size_t i = first; i < last; ++i) {
-            const PointD& v = f[i];
-            const PointD& u = f[i == 0 ? n - 1 : i - 1];
-            const PointD& w = f[i + 1 == n ? 0 : i + 1];
-            const auto d1x = static_cast<int64_t>(v.x - u.x), d1y = static_cast<int64_t>(v.y - u.y);
-            const auto d2x = static_cast<int64_t>(w.x - v.x), d2y = static_cast<int64_t>(w.y - v.y);
+            const Whole& v = f[i];
+            const Whole& u = f[i == 0 ? n - 1 : i - 1];
+            const Whole& w = f[i + 1 == n ? 0 : i + 1];
+            const int64_t d1x = v.x - u.x, d1y = v.y - u.y;
+            const int64_t d2x = w.x - v.x, d2y = w.y - v.y;
             if (d1x * d2y - d1y * d2x != 0 || d1x * d2x + d1y * d2y < 0)
                 pixel(v);
         }
