@@ -161,7 +161,8 @@ void Tstylesetrec::entryChanged(plat::TObject* /*sender*/) {
 
 // ---- files
 
-void Tstylesetrec::loadFromFile(const std::string& fileName) {
+void Tstylesetrec::loadFromFile(const std::string& name) {
+    const std::string fileName = name; // the name may be this set's own, which reading changes
     if (fileName.empty()) {
         const std::string def = os ? os->fappdir + kDefaultFile : std::string();
         if (!def.empty() && os->FileExists(def)) {
@@ -665,7 +666,8 @@ Tstylerec* Tstylesetrec::add(int32_t obType) {
 Tstylerec* Tstylesetrec::insert(int32_t index, int32_t obType) {
     if (index < 0 || index > getcount())
         return nullptr;
-    auto e = std::make_unique<Tstylerec>(this);
+    // Joined to the set only when placed, so that its new global id is indexed with it.
+    auto e = std::make_unique<Tstylerec>();
     e->obType = obType;
     e->uid = NextFreeName(obType);
     e->setGlobalUid(newGlobalUid());
