@@ -57,12 +57,14 @@ Tstyledef& Tstylesetrec::apply(Tstylerec& rec, Tstyledef& def) {
     def.ssr = this;
     def.obType = rec.obType;
     def.uid = rec.uid;
-    def.thisdef.clear();
-    for (int i = 0; i < rec.a.count(); ++i)
-        def.thisdef.add(rec.a[i]);
     def.name = rec.name();
     def.basedon = rec.value("based on");
     def.refresh();
+    // The own lines after the refresh, which clears them: an update writes them back to the
+    // entry, which would otherwise lose every line.
+    def.thisdef.clear();
+    for (int i = 0; i < rec.a.count(); ++i)
+        def.thisdef.add(rec.a[i]);
     TstyleMan::ensure().setStyleDef(&def);
     return def;
 }
