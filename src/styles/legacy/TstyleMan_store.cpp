@@ -294,10 +294,12 @@ void TstyleMan::deleteStyle(Tstylesetrec* ssr, int32_t obType, std::string_view 
 }
 
 int32_t TstyleMan::GetPriority(Tstylesetrec* ssr, std::string_view name, int32_t obType) {
+    // The resolved priority: the definition's own lines are not kept while it is resolved, so
+    // looking the key up in them would always find the default.
     Tstyledef def;
     if (!getStyle(ssr, name, obType, def))
         return 0;
-    return Tos::StrToInt(getProperty(def, "priority"));
+    return def.priority;
 }
 
 // ---- lists
