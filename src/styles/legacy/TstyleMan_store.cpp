@@ -53,14 +53,6 @@ constexpr std::array<std::pair<int32_t, const char*>, 18> kBasicStyles{{
 constexpr std::array<const char*, 8> kCharts{
     "table", "shop label", "pie", "histogram", "unit histogram", "graph", "rose", "split circle"};
 
-std::string lowerAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // ---- style list fields
 
 std::string csvField(std::string_view field) {
@@ -209,7 +201,7 @@ bool TstyleMan::CanBeBasedOn(Tstylesetrec* ssr, int32_t /*obType*/, std::string_
         return false;
     std::unordered_set<std::string> visited;
     std::string link(base);
-    while (visited.insert(lowerAscii(link)).second) {
+    while (visited.insert(plat::asciiLower(link)).second) {
         const Tstylerec* e = ssr->getrec(ssr->IndexOf(Tos::StrToInt(link)));
         if (!e)
             return false;
@@ -239,7 +231,7 @@ void TstyleMan::getAllowableBasedOn(Tstylesetrec* ssr, std::string_view uid,
         bool allowed = true;
         std::unordered_set<std::string> visited;
         while (!link.empty()) {
-            if (!visited.insert(lowerAscii(link)).second) {
+            if (!visited.insert(plat::asciiLower(link)).second) {
                 allowed = false; // a loop that never ends
                 break;
             }
@@ -384,7 +376,7 @@ void TstyleMan::Importstyles(Tstylesetrec& source, Tstylesetrec& target,
     while (!round.empty()) {
         std::vector<std::string> symbols;
         for (const std::string& uid : round) {
-            if (!copied.insert(lowerAscii(uid)).second)
+            if (!copied.insert(plat::asciiLower(uid)).second)
                 continue;
             const Tstylerec* src = source.getrec(source.IndexOfUid(uid));
             if (!src)
@@ -474,7 +466,7 @@ bool TstyleMan::ExportStyles(Tstylesetrec& ssr, const std::string& fileName,
             const std::string column = e.a[k].substr(0, e.a[k].find('='));
             if (column == "type")
                 continue;
-            if (seen.insert(lowerAscii(column)).second)
+            if (seen.insert(plat::asciiLower(column)).second)
                 columns.push_back(column);
         }
     }
@@ -513,11 +505,11 @@ bool TstyleMan::ExportStyles(Tstylesetrec& ssr, const plat::TStringList* names,
         return ssr.savetofile(fileName);
     std::unordered_set<std::string> wanted;
     for (int i = 0; i < names->count(); ++i)
-        wanted.insert(lowerAscii((*names)[i]));
+        wanted.insert(plat::asciiLower((*names)[i]));
     plat::TStringList uids;
     for (int32_t i = 0; i < ssr.getcount(); ++i) {
         const Tstylerec& e = *ssr.getrec(i);
-        if (wanted.contains(lowerAscii(ObjectName(e.obType) + "," + e.name())))
+        if (wanted.contains(plat::asciiLower(ObjectName(e.obType) + "," + e.name())))
             uids.add(e.uid);
     }
     return uids.count() > 0 && ssr.savetofile(fileName, &uids);

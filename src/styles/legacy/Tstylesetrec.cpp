@@ -21,28 +21,12 @@ constexpr const char* kStyles = "styles";
 constexpr const char* kBitmaps = "bitmaps";
 constexpr const char* kDefaultFile = "default styles.QVstyles";
 
-std::string lowered(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 std::string word(const char* group, const std::string& term) {
     return os ? os->wd(group, term) : term;
 }
 
 std::string hexOf(std::string_view bytes) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
+    return Tos::hexFromMem(std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
 } // namespace
@@ -378,12 +362,12 @@ void Tstylesetrec::savetofile(TQVini& ini, const plat::TStringList* uids) {
     std::unordered_set<std::string> wanted;
     if (uids)
         for (int i = 0; i < uids->count(); ++i)
-            wanted.insert(lowered((*uids)[i]));
+            wanted.insert(plat::asciiLower((*uids)[i]));
     const double n = std::max(1, getcount());
     TstyleMan& man = TstyleMan::ensure();
     for (int32_t i = 0; i < getcount(); ++i) {
         Tstylerec& e = *entries_[static_cast<std::size_t>(i)];
-        if (uids && !wanted.contains(lowered(e.uid)))
+        if (uids && !wanted.contains(plat::asciiLower(e.uid)))
             continue;
         man.setProgress(0.8 * i / n);
         if (e.globalUid() == 0)
@@ -466,7 +450,7 @@ void Tstylesetrec::ensureIndex() const {
 
 void Tstylesetrec::noteAppended(int32_t index) const {
     const Tstylerec& e = *entries_[static_cast<std::size_t>(index)];
-    byUid_.try_emplace(lowered(e.uid), index);
+    byUid_.try_emplace(plat::asciiLower(e.uid), index);
     if (e.globalUid() != 0)
         byGlobal_.try_emplace(e.globalUid(), index);
 }
@@ -508,7 +492,7 @@ int32_t Tstylesetrec::IndexOf(const Tstylerec* rec) const {
 
 int32_t Tstylesetrec::IndexOfUid(std::string_view uid) const {
     ensureIndex();
-    const auto it = byUid_.find(lowered(uid));
+    const auto it = byUid_.find(plat::asciiLower(uid));
     return it == byUid_.end() ? -1 : it->second;
 }
 

@@ -18,14 +18,6 @@ std::string lineKey(std::string_view line) {
     return std::string(line.substr(0, line.find('=')));
 }
 
-std::string lowerText(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // A filter other than "*": one beginning "*" must occur in the text, any other must begin it.
 bool passes(std::string_view filter, std::string_view text) {
     if (filter.empty() || filter == "*")
@@ -173,7 +165,7 @@ bool Tstylesetrec::select(const TobTypes& types, bool byType, bool sortByName, b
     selection.clear();
     if (entries_.empty())
         return false;
-    const std::string filter = lowerText(nameFilter);
+    const std::string filter = plat::asciiLower(nameFilter);
     const bool sorting = sortByName || sortByCategory;
     const auto pass = [&](const TobTypes& wanted) {
         std::vector<std::pair<std::string, int32_t>> keyed;
@@ -190,7 +182,7 @@ bool Tstylesetrec::select(const TobTypes& types, bool byType, bool sortByName, b
             if (sortByName || (!filter.empty() && filter != "*")) {
                 const std::string name = e.name();
                 key += name;
-                if (!passes(filter, lowerText(name)))
+                if (!passes(filter, plat::asciiLower(name)))
                     continue;
             }
             if (!passes(uidFilter, e.uid))

@@ -26,35 +26,7 @@ using r_style::Tstyledef;
 using r_style::Tstylerec;
 using r_style::Tstylesetrec;
 
-std::string fileText(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-class Resolution : public LegacyStyleFixture {
-protected:
-    void SetUp() override {
-        LegacyStyleFixture::SetUp();
-        os->setAppDir(home->path() + "app/");
-        set = std::make_unique<Tstylesetrec>(static_cast<TQVini*>(nullptr));
-    }
-    void TearDown() override {
-        set.reset();
-        LegacyStyleFixture::TearDown();
-    }
-
-    // An entry of the uid and type with the lines.
-    Tstylerec* entry(const char* uid, int32_t type, std::initializer_list<const char*> lines) {
-        Tstylerec* e = set->addWithUid(uid, type);
-        for (const char* l : lines)
-            e->a.add(l);
-        return e;
-    }
-
-    std::unique_ptr<Tstylesetrec> set;
-};
+using Resolution = LegacySetFixture;
 
 TEST_F(Resolution, ChainsModifiersAndCycles) {
     entry("0", 2, {"name=Root", "line.width=0.9", "line.gap=4"});

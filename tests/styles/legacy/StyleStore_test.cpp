@@ -23,60 +23,7 @@ using r_style::Tstyledef;
 using r_style::Tstylerec;
 using r_style::Tstylesetrec;
 
-std::string fileText(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-class StyleStore : public LegacyStyleFixture {
-protected:
-    void SetUp() override {
-        LegacyStyleFixture::SetUp();
-        os->setAppDir(home->path() + "app/");
-        set = std::make_unique<Tstylesetrec>(static_cast<TQVini*>(nullptr));
-    }
-    void TearDown() override {
-        set.reset();
-        LegacyStyleFixture::TearDown();
-    }
-
-    Tstylerec* entry(Tstylesetrec& s, const char* uid, int32_t type,
-                     std::initializer_list<const char*> lines) {
-        Tstylerec* e = s.addWithUid(uid, type);
-        for (const char* l : lines)
-            e->a.add(l);
-        return e;
-    }
-    Tstylerec* entry(const char* uid, int32_t type, std::initializer_list<const char*> lines) {
-        return entry(*set, uid, type, lines);
-    }
-
-    std::vector<std::string> uids(const Tstylesetrec& s) const {
-        std::vector<std::string> out;
-        for (int32_t i = 0; i < s.getcount(); ++i)
-            out.push_back(s.getrec(i)->uid);
-        return out;
-    }
-
-    std::string python(const std::string& script, const std::string& file) {
-        const std::string peer = home->writeFile("peer.py", script);
-        const std::string cmd = "python3 '" + peer + "' '" + file + "'";
-        std::FILE* p = ::popen(cmd.c_str(), "r");
-        std::string out;
-        if (!p)
-            return out;
-        char buf[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        EXPECT_EQ(::pclose(p), 0) << out;
-        return out;
-    }
-
-    std::unique_ptr<Tstylesetrec> set;
-};
+using StyleStore = LegacySetFixture;
 
 TEST_F(StyleStore, NameTables) {
     EXPECT_EQ(TstyleMan::BasicStyleName(5), "building");
@@ -104,7 +51,7 @@ with open(sys.argv[1], newline='', encoding='cp1252') as f:
     for row in csv.reader(f):
         print('|'.join(row))
 )",
-                                    file);
+                                    "'" + file + "'");
     EXPECT_EQ(rows, "id|type|back colour|colour|name|Width\n"
                     "0|polygon|blue|red|Field, north|\n"
                     "10000|line|||Road \"A\"|0.5\n"
@@ -118,7 +65,7 @@ with open(sys.argv[1], newline='', encoding='cp1252') as f:
     ASSERT_TRUE(man->ExportStyles(*set, file));
     Tstylesetrec back(static_cast<TQVini*>(nullptr));
     ASSERT_TRUE(man->importStyles(file, back));
-    ASSERT_EQ(uids(back), uids(*set));
+    ASSERT_EQ(uidsOf(back), uidsOf(*set));
     EXPECT_EQ(back.getrec(0)->a.text("\n"), "back colour=blue\ncolour=red\nname=Field, north\n");
     EXPECT_EQ(back.getrec(1)->obType, 2);
     EXPECT_EQ(back.getrec(1)->name(), "Road \"A\"");
@@ -142,7 +89,7 @@ TEST_F(StyleStore, ImportEdgeCases) {
         const std::string file = home->writeFile("in.csv", c.text);
         entry("99", 6, {"name=old"});
         EXPECT_EQ(man->importStyles(file, *set), c.ok) << c.text;
-        EXPECT_EQ(uids(*set), c.uids) << c.text;
+        EXPECT_EQ(uidsOf(*set), c.uids) << c.text;
     }
     // The trailing "," gave an empty width, so no width line.
     EXPECT_EQ(set->getrec(0)->a.text("\n"), "name=A\n");
@@ -214,7 +161,7 @@ TEST_F(StyleStore, RenameWriteDeleteAndLists) {
     EXPECT_EQ(list.text(","), "Forest,Park,Park,");
     EXPECT_EQ(list.tag(2), 2);
     man->deleteStyle(set.get(), 6, "Park");
-    EXPECT_EQ(uids(*set), (std::vector<std::string>{"1", "10000"}));
+    EXPECT_EQ(uidsOf(*set), (std::vector<std::string>{"1", "10000"}));
     Tstylerec* r = man->addRange("range", set.get(), "name=Heights\nbands=3");
     EXPECT_EQ(r->uid, "50000");
     EXPECT_EQ(r->a.text("\n"), "name=Heights\nbands=3\n");
@@ -259,7 +206,7 @@ TEST_F(StyleStore, CopyingStylesWithTheirSymbols) {
     list.add("20005");
     // Without overwriting, the target keeps its own entry and takes nothing more.
     man->Importstyles(source, target, list, false);
-    EXPECT_EQ(uids(target), std::vector<std::string>{"20005"});
+    EXPECT_EQ(uidsOf(target), std::vector<std::string>{"20005"});
     EXPECT_EQ(target.getrec(0)->name(), "Mine");
     // Overwriting copies the style, the symbol it names and the symbol that one names, each
     // once although the two name each other.
@@ -283,7 +230,7 @@ TEST_F(StyleStore, SubsetSavedAsStyleSet) {
     names.add("LINE,road");
     ASSERT_TRUE(man->ExportStyles(*set, &names, file));
     Tstylesetrec back(file);
-    EXPECT_EQ(uids(back), std::vector<std::string>{"10000"});
+    EXPECT_EQ(uidsOf(back), std::vector<std::string>{"10000"});
     back.clear();
     names.clear();
     names.add("point,none");
@@ -296,7 +243,7 @@ TEST_F(StyleStore, DefaultStylesWithoutADefaultFile) {
     const std::string file = home->writeFile("s.ini", "[styles]\nold=1\n[keep]\nx=1\n");
     man->SaveDefaultStyles(file);
     Tstylesetrec back(file);
-    ASSERT_EQ(uids(back), (std::vector<std::string>{"0", "10000", "20000", "30000"}));
+    ASSERT_EQ(uidsOf(back), (std::vector<std::string>{"0", "10000", "20000", "30000"}));
     EXPECT_EQ(back.getrec(0)->obType, 6);
     EXPECT_EQ(back.getrec(1)->obType, 2);
     EXPECT_EQ(back.getrec(2)->obType, 1);
@@ -310,7 +257,7 @@ TEST_F(StyleStore, DefaultStylesWithoutADefaultFile) {
     home->writeFile("app/default styles.QVstyles", "[styles]\n7.type=line\n7.name=Lane\n");
     man->SaveDefaultStyles(file);
     Tstylesetrec copied(file);
-    EXPECT_EQ(uids(copied), std::vector<std::string>{"7"});
+    EXPECT_EQ(uidsOf(copied), std::vector<std::string>{"7"});
     copied.clear();
 }
 

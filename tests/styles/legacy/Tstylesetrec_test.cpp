@@ -34,13 +34,6 @@ std::string hexOf(std::string_view bytes) {
     return out;
 }
 
-std::string readText(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 // The lines of one section of a written settings file, in order.
 std::vector<std::string> sectionLines(const std::string& text, const std::string& section) {
     std::vector<std::string> out;
@@ -60,35 +53,12 @@ std::vector<std::string> sectionLines(const std::string& text, const std::string
     return out;
 }
 
-std::vector<std::string> uidsOf(const Tstylesetrec& s) {
-    std::vector<std::string> out;
-    for (int32_t i = 0; i < s.getcount(); ++i)
-        out.push_back(s.getrec(i)->uid);
-    return out;
-}
-
 class StyleSets : public LegacyStyleFixture {
 protected:
     void SetUp() override {
         LegacyStyleFixture::SetUp();
         // The program folder, where a default style file may be put.
         os->setAppDir(home->path() + "app/");
-    }
-
-    // Runs a python3 script with the arguments; its standard output.
-    std::string python(const std::string& script, const std::string& args) {
-        const std::string file = home->writeFile("peer.py", script);
-        const std::string cmd = "python3 '" + file + "' " + args;
-        std::FILE* p = ::popen(cmd.c_str(), "r");
-        std::string out;
-        if (!p)
-            return out;
-        char buf[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        EXPECT_EQ(::pclose(p), 0) << out;
-        return out;
     }
 
     // A 3 x 2 bitmap in BMP form.
@@ -150,7 +120,7 @@ TEST_F(StyleSets, HandWrittenFileReadAndWrittenInOrder) {
         // Saved to another name, the set is still changed, and rewrites its own file when freed.
         EXPECT_TRUE(set.changed);
     }
-    const std::string text = readText(out);
+    const std::string text = fileText(out);
     const std::vector<std::string> styles = sectionLines(text, "styles");
     std::vector<std::string> expected{"polygon style=5", "line style=7", "point style=20000",
                                       "text style=30000", "5.type=polygon"};
@@ -185,7 +155,7 @@ print(b[:2].decode(), size == len(b), w, h)
 )",
                                     "'" + hand + "'");
     EXPECT_EQ(dump, "other,bitmaps,styles\nSecond five | 0.5 | me\nBM True 3 2\n");
-    EXPECT_EQ(sectionLines(readText(hand), "styles"), styles);
+    EXPECT_EQ(sectionLines(fileText(hand), "styles"), styles);
 }
 
 TEST_F(StyleSets, BadBitmapIsSkippedAndUnreadableFileLeavesTheSet) {
@@ -326,7 +296,7 @@ TEST_F(StyleSets, IdLinesInListAndFile) {
     ASSERT_TRUE(set.savetofile(file));
     const int32_t id = set.getrec(0)->globalUid();
     EXPECT_GE(id, 100000);
-    const std::vector<std::string> lines = sectionLines(readText(file), "styles");
+    const std::vector<std::string> lines = sectionLines(fileText(file), "styles");
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[5], "5.id=" + std::to_string(id));
     EXPECT_EQ(lines[8], "40000.id=" + std::to_string(set.getrec(1)->globalUid()));
@@ -334,7 +304,7 @@ TEST_F(StyleSets, IdLinesInListAndFile) {
     plat::TStringList only;
     only.add("40000");
     ASSERT_TRUE(set.savetofile(file, &only));
-    EXPECT_EQ(sectionLines(readText(file), "styles").size(), 7u);
+    EXPECT_EQ(sectionLines(fileText(file), "styles").size(), 7u);
     // A folder cannot be written over: the answer says so.
     std::filesystem::create_directory(home->path() + "dir.QVstyles");
     EXPECT_FALSE(set.savetofile(home->path() + "dir.QVstyles"));
@@ -346,14 +316,14 @@ TEST_F(StyleSets, ChangedSetWritesItselfBackWhenFreed) {
         Tstylesetrec set(file);
         set.getrec(0)->setValue("name", "kept");
     }
-    EXPECT_NE(readText(file).find("1.name=kept"), std::string::npos);
+    EXPECT_NE(fileText(file).find("1.name=kept"), std::string::npos);
     {
         Tstylesetrec set(file);
         set.getrec(0)->setValue("name", "dropped");
         set.reload();
         EXPECT_EQ(set.getrec(0)->name(), "kept");
     }
-    EXPECT_EQ(readText(file).find("dropped"), std::string::npos);
+    EXPECT_EQ(fileText(file).find("dropped"), std::string::npos);
 }
 
 TEST_F(StyleSets, ReloadAfterTheFileLostItsStyles) {
