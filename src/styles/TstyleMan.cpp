@@ -9,6 +9,7 @@
 #include "styles/legacy/TLineData.h"
 #include "styles/legacy/TSymbolData.h"
 #include "styles/legacy/TarrowData.h"
+#include "styles/legacy/TstyleSetMan.h"
 #include "styles/legacy/Tstyledef.h"
 #include "styles/legacy/Tsymbol.h"
 #include "styles/legacy/TsymbolMan.h"
@@ -35,6 +36,7 @@ TstyleMan::TstyleMan() {
     defFont = std::make_unique<r_style::TFontData>(sd);
     defArrow = std::make_unique<r_style::TarrowData>(sd);
     fstyleDef = sd;
+    styleSetMan = std::make_unique<r_style::TstyleSetMan>();
     fsym = std::make_unique<r_style::Tsymbol>();
     for (int32_t code = 0; code <= 15; ++code) {
         const std::string name = FillName(code);
@@ -48,8 +50,7 @@ TstyleMan::TstyleMan() {
         if (name != lineName(19))
             flineTypes.setTag(flineTypes.add(name), code);
     }
-    // The renderers and the style-set manager are not built yet; the
-    // manager makes them here, in that order, once they are.
+    // The renderers are not built yet; the manager makes them here once they are.
     basicStyle = std::make_unique<r_style::Tstyledef>();
 }
 
@@ -67,6 +68,7 @@ TstyleMan::~TstyleMan() {
     defSymbol.reset();
     fstyleDef = nullptr;
     defStyleDef.reset();
+    styleSetMan.reset();
     if (styleman == this)
         styleman = nullptr;
 }

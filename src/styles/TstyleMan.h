@@ -4,12 +4,15 @@
 #include "foundation/r_types.h"
 #include "platform/sys/TStringList.h"
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace qv {
+
+class TQVini;
 
 namespace r_style {
 class TFillData;
@@ -18,6 +21,9 @@ class TLineData;
 class TSymbolData;
 class TarrowData;
 class Tstyledef;
+class Tstylerec;
+class Tstylesetrec;
+class TstyleSetMan;
 class Tsymbol;
 class TsymbolMan;
 } // namespace r_style
@@ -108,6 +114,8 @@ public:
     std::unique_ptr<r_style::TarrowData> defArrow;
     std::unique_ptr<r_style::Tstyledef> basicStyle;
     plat::TStringList basicstyles;
+    // The style-set manager: the open style sets by file name.
+    std::unique_ptr<r_style::TstyleSetMan> styleSetMan;
     // The working symbol of the symbol lookup.
     std::unique_ptr<r_style::Tsymbol> fsym;
     // The symbol library, made (with the basic symbols) on first use.
@@ -280,6 +288,87 @@ public:
     // polygon default whatever the definition's own object type.
     [[nodiscard]] std::string getProperty(const r_style::Tstyledef& def,
                                           std::string_view prop) const;
+
+    // ---- the style store: entries of a style set found, resolved, listed, edited, drawn as
+    // previews and exchanged with style list files (comma-separated, one entry a row) ----
+
+    [[nodiscard]] static std::string BasicStyleName(int32_t code);
+    [[nodiscard]] static int32_t BasicStyleCode(std::string_view name);
+    [[nodiscard]] static std::string ChartName(int32_t code);
+    [[nodiscard]] static int32_t ChartCode(std::string_view name);
+
+    // Whether the first entry of the uid has the type.
+    [[nodiscard]] bool styleExists(const r_style::Tstylesetrec* ssr, int32_t obType,
+                                   std::string_view uid) const;
+    // Resolves the entry of the name and type into the definition; false when there is none.
+    bool getStyle(r_style::Tstylesetrec* ssr, std::string_view name, int32_t obType,
+                  r_style::Tstyledef& def, const plat::TStringList* modifiers = nullptr);
+    // As getStyle, but a name of no entry gives a new, empty style of that name and true.
+    bool getStyleOrNew(r_style::Tstylesetrec* ssr, std::string_view name, int32_t obType,
+                       r_style::Tstyledef& def);
+    bool getStyle(r_style::Tstylesetrec* ssr, std::string_view name, r_style::Tstyledef& def,
+                  const plat::TStringList* modifiers, int32_t obType, bool allowNew);
+    // The entry of the uid, with its own type.
+    bool getStyleByUid(r_style::Tstylesetrec* ssr, std::string_view uid, r_style::Tstyledef& def);
+    void quickGetStyle(r_style::Tstylesetrec* ssr, std::string_view name, int32_t obType,
+                       r_style::Tstyledef& def);
+    // The entry of the uid written as the number, else the first entry; an empty set clears the
+    // definition.
+    void quickGetStyle(r_style::Tstylesetrec* ssr, int32_t number, r_style::Tstyledef& def);
+    void getDefaultStyle(int32_t obType, r_style::Tstyledef& def);
+
+    // The entries of the style's type it may be based on, each its uid with the entry.
+    void getAllowableBasedOn(r_style::Tstylesetrec* ssr, std::string_view uid,
+                             plat::TStringList& list);
+    [[nodiscard]] bool CanBeBasedOn(r_style::Tstylesetrec* ssr, int32_t obType,
+                                    std::string_view uid, std::string_view base);
+    bool RenameStyle(r_style::Tstylesetrec* ssr, int32_t obType, std::string_view oldName,
+                     std::string_view newName);
+    void setProperty(r_style::Tstylesetrec* ssr, std::string_view uid, std::string_view prop,
+                     std::string_view value);
+    void setProperty(r_style::Tstylesetrec* ssr, int32_t obType, std::string_view name,
+                     std::string_view prop, std::string_view value);
+    void deleteStyle(r_style::Tstylesetrec* ssr, int32_t obType, std::string_view name);
+    [[nodiscard]] int32_t GetPriority(r_style::Tstylesetrec* ssr, std::string_view name,
+                                      int32_t obType);
+    // Each entry's name tagged with its type; no set leaves the list as it is.
+    void getStyleList(const r_style::Tstylesetrec* ssr, plat::TStringList& list);
+    void getTypeList(int32_t obType, const r_style::Tstylesetrec* ssr, plat::TStringList& list);
+    void getTypeList(const std::bitset<256>& types, const r_style::Tstylesetrec* ssr,
+                     plat::TStringList& list);
+    r_style::Tstylerec* addRange(std::string_view typeName, r_style::Tstylesetrec* ssr,
+                                 std::string_view definition);
+
+    // The entry's preview: 140 pixels wide, 50 high (66 for a polygon, inset by 8); nothing for
+    // an entry that is no polygon, line, point or text style.
+    void UpdatePreview(r_style::Tstylerec& rec);
+    void UpdatePreviews(r_style::Tstylesetrec& ssr);
+
+    // Copies the entries of the uids, and the symbol entries they name, each uid once.
+    void Importstyles(r_style::Tstylesetrec& source, r_style::Tstylesetrec& target,
+                      const plat::TStringList& uids, bool overwrite);
+    // Empties the set and reads the style list file into it; false for a file that is no style
+    // list or a row of another field count (the rows before it stay).
+    bool importStyles(const std::string& listFile, r_style::Tstylesetrec& ssr);
+    // Converts a style list file into a style-set file; nothing is written when it fails.
+    bool importStyles(const std::string& listFile, const std::string& styleSetFile);
+    // Writes the entries (of the types; none means all) as a style list file, through a
+    // temporary file; true when it was written.
+    bool ExportStyles(r_style::Tstylesetrec& ssr, const std::string& fileName,
+                      const std::bitset<256>& types = {});
+    // Saves the set, or only the entries named "type,name" in the list, as a style-set file.
+    bool ExportStyles(r_style::Tstylesetrec& ssr, const plat::TStringList* names,
+                      const std::string& fileName);
+    // Copies the default styles into section [styles].
+    void SaveDefaultStyles(TQVini& ini);
+    void SaveDefaultStyles(const std::string& fileName);
+
+    // The manager's one working symbol, filled from the entry (overwritten by the next call).
+    r_style::Tsymbol& getSymbol(r_style::Tstylesetrec* ssr, const r_style::Tstylerec& rec);
+    // The symbol of a name: an entry of that number (false), else the basic symbol of the name,
+    // "solid circle" for an unknown one (true).
+    bool getSymbol(r_style::Tstylesetrec* ssr, std::string_view name, r_style::Tsymbol*& out);
+    r_style::TsymbolMan& getSymbolMan() { return symbolMan(); }
 
 private:
     [[nodiscard]] std::string symbolDefault(std::string_view prop) const;

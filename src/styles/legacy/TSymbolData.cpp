@@ -2,15 +2,20 @@
 
 #include "styles/TstyleMan.h"
 #include "styles/legacy/Tstyledef.h"
+#include "styles/legacy/Tstylesetrec.h"
+#include "styles/legacy/Tsymbol.h"
 #include "styles/legacy/r_styleValues_p.h"
 
 namespace qv::r_style {
 
 using namespace values;
 
-TSymbolData::TSymbolData(Tstyledef* sd) : fsd(sd), ssr(sd ? sd->ssr : nullptr) {
+TSymbolData::TSymbolData(Tstyledef* sd)
+    : fsd(sd), ssr(sd ? sd->ssr : nullptr), symb(std::make_unique<Tsymbol>()) {
     clear();
 }
+
+TSymbolData::~TSymbolData() = default;
 
 void TSymbolData::clear() {
     const TstyleMan& man = TstyleMan::ensure();
@@ -34,6 +39,11 @@ void TSymbolData::setProperty(std::string_view key, std::string_view value) {
         return;
     if (key == "type") {
         symbolType = std::string(value);
+        // The set's symbol of that name or number, else a basic symbol.
+        Tsymbol* found = nullptr;
+        TstyleMan::ensure().getSymbol(fsd->ssr, value, found);
+        if (found && found != symb.get())
+            symb->assign(*found);
     } else if (key == "size") {
         const double v = real(value);
         if (v > 0)
@@ -56,6 +66,8 @@ void TSymbolData::setProperty(std::string_view key, std::string_view value) {
         ch = std::string(value);
     } else if (key == "filename") {
         filename = std::string(value);
+        if (TsharedBitmap held = fsd->ssr->bitmap(filename))
+            bm = std::move(held);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/base/TObject.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,7 @@ namespace qv::r_style {
 
 class Tstyledef;
 class Tstylesetrec;
+class Tsymbol;
 
 // A point symbol, the symbols along a line or in a fill, or a label's symbol. Its keys mean
 // something only within a style set, whose symbols and bitmaps they name: a record whose
@@ -27,6 +29,9 @@ public:
     QV_CLASS_NAMES(TSymbolData, "r_style")
 
     explicit TSymbolData(Tstyledef* sd);
+    ~TSymbolData() override;
+    TSymbolData(const TSymbolData&) = delete;
+    TSymbolData& operator=(const TSymbolData&) = delete;
 
     Tstyledef* fsd = nullptr;
     // The symbol's name or style-set identifier, as the value wrote it.
@@ -36,10 +41,10 @@ public:
     Tstylesetrec* ssr = nullptr;
     std::string ch = " ";
     std::string filename;
-    // A bitmap of the style set's bitmap list (not owned). Looking symbols and bitmaps up in a
-    // set is not built yet: the style sets and the symbol objects that would fill this and the
-    // record's drawing elements come later, so a "type" or "filename" is only kept as text.
-    plat::gfx::Bitmap* bm = nullptr;
+    // The symbol's drawing elements, copied from the symbol the set names by "type".
+    std::unique_ptr<Tsymbol> symb;
+    // A bitmap of the style set's library, shared with it.
+    std::shared_ptr<plat::gfx::Bitmap> bm;
     TColor colour = 0;
     int32_t tint = 100;
     bool transparent = true;

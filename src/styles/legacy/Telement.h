@@ -3,6 +3,7 @@
 #include "foundation/r_types.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,8 +30,8 @@ public:
     Tsymbol* parent = nullptr;
     int32_t tag = 0;
     std::string symbolName;
-    // The bitmap of an image element, shared (owned by the style set).
-    plat::gfx::Bitmap* bm = nullptr;
+    // The bitmap of an image element, shared with the style set's library.
+    std::shared_ptr<plat::gfx::Bitmap> bm;
     int32_t obType = -1;
     std::string text;
     std::string fontname = "Arial";

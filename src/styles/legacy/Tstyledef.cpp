@@ -8,6 +8,7 @@
 #include "styles/legacy/TFontData.h"
 #include "styles/legacy/TSymbolData.h"
 #include "styles/legacy/TcaptionData.h"
+#include "styles/legacy/Tstylesetrec.h"
 #include "styles/legacy/r_styleValues_p.h"
 
 namespace qv::r_style {
@@ -189,10 +190,11 @@ void Tstyledef::setProperty(std::string_view key, std::string_view value) {
     }
     if (prefix == "fill") {
         needFill().setProperty(rest, value);
-        if (rest == "second fill" && !Fill->secondSD) {
-            // The second fill's definition. Resolving the named polygon style of the set into
-            // it comes with the style sets, which are not built yet.
-            Fill->secondSD = std::make_unique<Tstyledef>();
+        if (rest == "second fill") {
+            if (!Fill->secondSD)
+                Fill->secondSD = std::make_unique<Tstyledef>();
+            // A second fill that leads back to a style being resolved is left unresolved.
+            TstyleMan::ensure().getStyle(ssr, Fill->secondfill, 6, *Fill->secondSD);
         }
     } else if (prefix == "line") {
         needLine().setProperty(rest, value);
@@ -280,8 +282,21 @@ void Tstyledef::refresh() {
         r_base::yo("Tstyledef.refresh needs styles");
         return;
     }
-    // Resolving the named style of the set into the definition comes with the style sets and
-    // their resolution, which are not built yet: a definition has no set until then.
+    const plat::TNotifyEvent keepChanged = onChanged;
+    const bool keepStore = storeValues;
+    const bool keepModified = storeModifiedValues;
+    onChanged.clear();
+    storeValues = false;
+    storeModifiedValues = false;
+    // The set clears the definition: the modifier lines go over as a copy.
+    plat::TStringList mods;
+    for (int i = 0; i < modifiers.count(); ++i)
+        mods.add(modifiers[i]);
+    const std::string ownName = name;
+    ssr->getStyleDef(*this, obType, &mods, ownName);
+    storeValues = keepStore;
+    storeModifiedValues = keepModified;
+    onChanged = keepChanged;
 }
 
 } // namespace qv::r_style

@@ -1,6 +1,7 @@
 #include "styles/legacy/Tsymbol.h"
 
 #include "foundation/Tos.h"
+#include "platform/gfx/Bitmap.h"
 #include "styles/TstyleMan.h"
 #include "styles/legacy/Telement.h"
 
@@ -28,7 +29,7 @@ bool isElementKey(std::string_view key) {
 
 } // namespace
 
-Tsymbol::Tsymbol() = default;
+Tsymbol::Tsymbol() : preview(std::make_unique<plat::gfx::Bitmap>()) {}
 
 Tsymbol::~Tsymbol() = default;
 
@@ -111,6 +112,8 @@ void Tsymbol::assign(const Tsymbol& source) {
     }
     if (uid == 18)
         bm = source.bm;
+    if (source.preview)
+        *preview = *source.preview;
     for (const auto& e : source.elements)
         duplicate(*e);
 }

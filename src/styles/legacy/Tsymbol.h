@@ -34,11 +34,12 @@ public:
     int32_t uid = 0;
     bool isPredefined = false;
     Tstylesetrec* ssr = nullptr;
-    // The preview picture is not kept yet: nothing draws symbols of this model so far.
+    // The symbol's picture, owned; empty until something draws it.
+    std::unique_ptr<plat::gfx::Bitmap> preview;
     int32_t listHeight = 0;
     std::string description;
     std::string fontname;
-    plat::gfx::Bitmap* bm = nullptr; // shared with the style set
+    std::shared_ptr<plat::gfx::Bitmap> bm; // shared with the style set's library
     std::string ch;
     std::vector<std::unique_ptr<Telement>> elements;
     TColor colour = -1;

@@ -4,11 +4,16 @@
 #include "foundation/r_base.h"
 #include "platform/sys/Report.h"
 #include "styles/TstyleMan.h"
+#include "styles/legacy/Tstylesetrec.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <initializer_list>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,9 +37,70 @@ protected:
         home.reset();
     }
 
+    // Runs a python3 script with the arguments (quoted by the caller); its standard output.
+    std::string python(const std::string& script, const std::string& args) {
+        const std::string file = home->writeFile("peer.py", script);
+        const std::string cmd = "python3 '" + file + "' " + args;
+        std::FILE* p = ::popen(cmd.c_str(), "r");
+        std::string out;
+        if (!p)
+            return out;
+        char buf[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        EXPECT_EQ(::pclose(p), 0) << out;
+        return out;
+    }
+
+    static std::string fileText(const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+
     std::unique_ptr<TestHome> home;
     TstyleMan* man = nullptr;
     std::vector<std::string> reports;
+};
+
+// The uids of a set's entries in order.
+inline std::vector<std::string> uidsOf(const r_style::Tstylesetrec& s) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < s.getcount(); ++i)
+        out.push_back(s.getrec(i)->uid);
+    return out;
+}
+
+// A style set without a file, on a program folder of the home where a default style file may be
+// put.
+class LegacySetFixture : public LegacyStyleFixture {
+protected:
+    void SetUp() override {
+        LegacyStyleFixture::SetUp();
+        os->setAppDir(home->path() + "app/");
+        set = std::make_unique<r_style::Tstylesetrec>(static_cast<TQVini*>(nullptr));
+    }
+    void TearDown() override {
+        set.reset();
+        LegacyStyleFixture::TearDown();
+    }
+
+    // An entry of the uid and type with the lines, appended to the set.
+    static r_style::Tstylerec* entry(r_style::Tstylesetrec& s, const char* uid, int32_t type,
+                                     std::initializer_list<const char*> lines) {
+        r_style::Tstylerec* e = s.addWithUid(uid, type);
+        for (const char* l : lines)
+            e->a.add(l);
+        return e;
+    }
+    r_style::Tstylerec* entry(const char* uid, int32_t type,
+                              std::initializer_list<const char*> lines) {
+        return entry(*set, uid, type, lines);
+    }
+
+    std::unique_ptr<r_style::Tstylesetrec> set;
 };
 
 } // namespace qv::test
