@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <sstream>
@@ -419,6 +420,19 @@ DbDataset saddle() {
     return d;
 }
 
+// A 50 m dataset of one 100 × 100 tile over (0, 0)-(5000, 5000), heights from a function.
+DbDataset fiftyMetres(const std::string& name, const std::function<double(double, double)>& z) {
+    DbDataset d{.name = name,
+                .cellSize = 50,
+                .minx = 0,
+                .miny = 0,
+                .maxx = 5000,
+                .maxy = 5000,
+                .tiles = {}};
+    d.tiles.push_back(nodeTile(1, 0, 0, 100, 100, 50, z));
+    return d;
+}
+
 double saddleNode(double x, double y) {
     return 50 + 0.001 * (x - 1000) * (y - 2000) + 0.3 * (x - 1000);
 }
@@ -429,15 +443,8 @@ double saddleNode(double x, double y) {
 TEST(TterLite2, FacetHeightsComeFromTheTriangleOfTheCell) {
     test::TestHome home;
     const std::string file = home.path() + "facet.db";
-    DbDataset coarse{.name = "coarse",
-                     .cellSize = 50,
-                     .minx = 0,
-                     .miny = 0,
-                     .maxx = 5000,
-                     .maxy = 5000,
-                     .tiles = {}};
-    coarse.tiles.push_back(nodeTile(1, 0, 0, 100, 100, 50,
-                                    [](double x, double y) { return 7 + 0.01 * x - 0.02 * y; }));
+    const DbDataset coarse =
+        fiftyMetres("coarse", [](double x, double y) { return 7 + 0.01 * x - 0.02 * y; });
     test::writeTerrainDb(home, file, {coarse, saddle()});
     TterLite2 db(file);
     ASSERT_TRUE(db.StartView(0, 0, 5000, 5000));
@@ -531,15 +538,8 @@ TEST(TterLite2, AngleToTheSunFollowsTheGroundAndTheSunPosition) {
     const std::string file = home.path() + "sun.db";
     const double a = 0.3;
     const double b = -0.2;
-    DbDataset d{.name = "plane",
-                .cellSize = 50,
-                .minx = 0,
-                .miny = 0,
-                .maxx = 5000,
-                .maxy = 5000,
-                .tiles = {}};
-    d.tiles.push_back(
-        nodeTile(1, 0, 0, 100, 100, 50, [&](double x, double y) { return 1000 + a * x + b * y; }));
+    const DbDataset d =
+        fiftyMetres("plane", [&](double x, double y) { return 1000 + a * x + b * y; });
     test::writeTerrainDb(home, file, {d});
     TterLite2 db(file);
     ASSERT_TRUE(db.StartView(0, 0, 5000, 5000));
@@ -586,14 +586,7 @@ TEST(TterLite2, PixelWalkVisitsEveryPixelOnceCellByCell) {
     const auto hill = [](double x, double y) {
         return std::round((200 + 80 * std::sin(x / 170) * std::cos(y / 230)) * 1000) / 1000;
     };
-    DbDataset d{.name = "hill",
-                .cellSize = 50,
-                .minx = 0,
-                .miny = 0,
-                .maxx = 5000,
-                .maxy = 5000,
-                .tiles = {}};
-    d.tiles.push_back(nodeTile(1, 0, 0, 100, 100, 50, hill));
+    const DbDataset d = fiftyMetres("hill", hill);
     test::writeTerrainDb(home, file, {d});
     Tview view;
     const int32_t w = 120;
@@ -644,15 +637,7 @@ TEST(TterLite2, SecondFileJoinsAndAnotherFileReplaces) {
     test::TestHome home;
     const std::string first = home.path() + "first.db";
     const std::string second = home.path() + "second.db";
-    DbDataset coarse{.name = "coarse",
-                     .cellSize = 50,
-                     .minx = 0,
-                     .miny = 0,
-                     .maxx = 5000,
-                     .maxy = 5000,
-                     .tiles = {}};
-    coarse.tiles.push_back(
-        nodeTile(1, 0, 0, 100, 100, 50, [](double x, double) { return 10 + 0.01 * x; }));
+    const DbDataset coarse = fiftyMetres("coarse", [](double x, double) { return 10 + 0.01 * x; });
     test::writeTerrainDb(home, first, {coarse});
     test::writeTerrainDb(home, second, {saddle()});
     TterLite2 db(first);
@@ -671,10 +656,7 @@ TEST(TterLite2, SecondFileJoinsAndAnotherFileReplaces) {
 
     // Another file: its datasets, with the second file's still joined.
     const std::string third = home.path() + "third.db";
-    DbDataset other = coarse;
-    other.name = "other";
-    other.tiles[0] =
-        nodeTile(1, 0, 0, 100, 100, 50, [](double, double y) { return 300 + 0.01 * y; });
+    const DbDataset other = fiftyMetres("other", [](double, double y) { return 300 + 0.01 * y; });
     test::writeTerrainDb(home, third, {other});
     db.setFilename(third);
     EXPECT_EQ(db.filename(), third);
