@@ -1,6 +1,7 @@
 // libFuzzer target: a terrain database whose datasets, index rows and tile blobs come from the
-// input (any names, cell sizes, boxes, node counts and blob lengths), then view starts and height
-// queries over it. Whatever the file holds, a query answers a finite height or false with 0.
+// input (any names, cell sizes, boxes, node counts and blob lengths), then view starts and height,
+// facet and node queries over it. Whatever the file holds, a query answers a finite height or false
+// with 0.
 
 #include "FuzzFiles.h"
 
@@ -98,6 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             double bearing = 1;
             if (!terrain.ViewZ(z, slope, bearing, x, y))
                 fuzz::check(z == 0 && slope == 0 && bearing == 0);
+            if (!terrain.FacetZ(z, slope, bearing, x, y))
+                fuzz::check(z == 0 && slope == 0 && bearing == 0);
+            if (!terrain.GridZ(z, x, y))
+                fuzz::check(z == 0);
         }
     }
     return 0;

@@ -2,6 +2,7 @@
 
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
+#include "geometry/r_Geom3D.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/sys/Volumes.h"
 #include "storage/TliteDB.h"
@@ -18,6 +19,22 @@
 #include <numbers>
 
 namespace qv {
+
+namespace {
+
+std::string fixed(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+// The bearing up a slope turned to the one down it, in −π..π.
+double downhill(double uphill) {
+    const double b = uphill + std::numbers::pi;
+    return b > std::numbers::pi ? b - 2 * std::numbers::pi : b;
+}
+
+} // namespace
 
 namespace r_TerLite {
 
@@ -59,6 +76,7 @@ void TterSet::clear() {
         closeBlob(t);
     a.clear();
     lastTile = -1;
+    lastCol = -1;
 }
 
 TgridGeom3& TterSet::surface() {
@@ -81,6 +99,7 @@ bool TterSet::StartView(double minx, double miny, double maxx, double maxy) {
     for (terTile& t : a)
         t.used = false;
     lastTile = -1;
+    lastCol = -1;
     const std::string sql = "SELECT * FROM " + TsqlBase::quoteName(name + "_index") +
                             " WHERE minx<? AND miny<? AND maxx>? AND maxy>?";
     if (sqlite3_stmt* st = db != nullptr ? db->start(sql, {maxx, maxy, minx, miny}) : nullptr) {
@@ -178,6 +197,67 @@ bool TterSet::gridZ(int32_t tile, double& z, double x, double y) {
     return true;
 }
 
+double TterSet::gridZ(double x, double y) {
+    double z = nullZ;
+    const int32_t t = inTile(x, y);
+    if (t < 0 || !gridZ(t, z, x, y))
+        return nullZ;
+    return z;
+}
+
+bool TterSet::initPlane(double x, double y) {
+    if (!pm)
+        pm = std::make_unique<TplaneMin>();
+    const double fc = (x - x1) / cellsize;
+    const double fr = (y - y1) / cellsize;
+    const double tc = std::trunc(fc);
+    const double tr = std::trunc(fr);
+    if (!(std::fabs(tc) < INT32_MAX && std::fabs(tr) < INT32_MAX))
+        return false;
+    const auto col = static_cast<int32_t>(tc);
+    const auto row = static_cast<int32_t>(tr);
+    const bool lower = fr - tr <= fc - tc;
+    if (lastCol >= 0 && col == lastCol && row == lastRow && lower == lastLowerLeft)
+        return true;
+    lastCol = -1;
+    // Corners in cell units from the cell's south-west corner.
+    const int corners[2][3][2] = {{{0, 0}, {0, 1}, {1, 1}}, {{0, 0}, {1, 1}, {1, 0}}};
+    double p[3][3];
+    for (int k = 0; k < 3; ++k) {
+        const int* c = corners[lower ? 1 : 0][k];
+        p[k][0] = x1 + (col + c[0]) * cellsize;
+        p[k][1] = y1 + (row + c[1]) * cellsize;
+        p[k][2] = gridZ(p[k][0], p[k][1]);
+        // A plane through a missing corner would tilt towards −999 m.
+        if (p[k][2] == nullZ)
+            return false;
+    }
+    pm->init(p[0][0], p[0][1], p[0][2], p[1][0], p[1][1], p[1][2], p[2][0], p[2][1], p[2][2]);
+    lastCol = col;
+    lastRow = row;
+    lastLowerLeft = lower;
+    return true;
+}
+
+bool TterSet::FacetZ(double& z, double& slope, double& bearing, double x, double y) {
+    z = nullZ;
+    slope = 0;
+    bearing = 0;
+    bool ok = false;
+    try {
+        ok = initPlane(x, y);
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok) {
+        r_base::log(fixed(x, 3) + " " + fixed(y, 3));
+        return false;
+    }
+    z = pm->z(x, y);
+    pm->slopeBearing(slope, bearing);
+    return true;
+}
+
 void TterSet::doFetch(plat::TObject* sender) {
     auto* g = dynamic_cast<TgridGeom3*>(sender);
     if (g == nullptr)
@@ -256,6 +336,7 @@ TterLite2::~TterLite2() {
     clear();
     fcolours.reset();
     db.reset();
+    db2.reset();
 }
 
 void TterLite2::clear() {
@@ -286,71 +367,102 @@ bool canWrite(const std::string& file) {
     return !std::filesystem::exists(p, ec) || plat::writeAccess(file);
 }
 
-std::string fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
-
 } // namespace
+
+std::unique_ptr<TliteDB> TterLite2::openDatabase(const std::string& file) {
+    auto base = std::make_unique<TliteDB>();
+    base->openReadOnly = !canWrite(file);
+    if (!file.empty())
+        base->setfile(file);
+    if (base->valid() && !base->readOnly())
+        makeFixedTables(*base);
+    return base;
+}
 
 bool TterLite2::open() {
     if (db)
         return db->valid();
-    db = std::make_unique<TliteDB>();
-    db->openReadOnly = !canWrite(fname);
-    if (!fname.empty())
-        db->setfile(fname);
-    if (db->valid() && !db->readOnly())
-        makeFixedTables();
+    db = openDatabase(fname);
     reLoad();
     fcolours = std::make_unique<TaltColours>(db->valid() ? db.get() : nullptr);
     return db->valid();
 }
 
-void TterLite2::makeFixedTables() {
-    if (!db->tableExists("settings")) {
-        db->startTable("settings");
-        db->addField("group", 1);
-        db->addField("key", 1);
-        db->addField("value", 1);
-        if (db->finishTable() >= 0)
-            db->addnewRow("settings", "'general','type','terrain'");
+void TterLite2::setFilename(const std::string& value) {
+    clear();
+    fcolours.reset();
+    db.reset();
+    fname = value;
+    std::error_code ec;
+    if (!value.empty() && std::filesystem::exists(value, ec))
+        open();
+}
+
+bool TterLite2::addSecondFile(const std::string& filename) {
+    db2.reset();
+    auto second = openDatabase(filename);
+    if (!second->valid())
+        return false;
+    db2 = std::move(second);
+    // The datasets are read again with the second file's joined to them.
+    if (db)
+        reLoad();
+    return true;
+}
+
+void TterLite2::makeFixedTables(TliteDB& base) {
+    if (!base.tableExists("settings")) {
+        base.startTable("settings");
+        base.addField("group", 1);
+        base.addField("key", 1);
+        base.addField("value", 1);
+        if (base.finishTable() >= 0)
+            base.addnewRow("settings", "'general','type','terrain'");
     }
-    if (!db->tableExists("datasets")) {
-        db->startTable("datasets");
-        db->addField("name", 1);
-        db->addField("cellSize", 6, "0");
-        db->addField("count", 3, "0");
-        db->addField("minx", 6, "0");
-        db->addField("miny", 6, "0");
-        db->addField("maxx", 6, "0");
-        db->addField("maxy", 6, "0");
-        db->finishTable();
+    if (!base.tableExists("datasets")) {
+        base.startTable("datasets");
+        base.addField("name", 1);
+        base.addField("cellSize", 6, "0");
+        base.addField("count", 3, "0");
+        base.addField("minx", 6, "0");
+        base.addField("miny", 6, "0");
+        base.addField("maxx", 6, "0");
+        base.addField("maxy", 6, "0");
+        base.finishTable();
     }
 }
 
 void TterLite2::reLoad() {
     clear();
-    if (!db->valid() || !db->tableExists("datasets"))
-        return;
-    std::vector<std::pair<std::string, std::string>> keys;
-    if (sqlite3_stmt* st = db->start("SELECT * FROM datasets")) {
-        while (db->getnext(st)) {
-            const double cell = db->getdouble(st, 1);
+    struct Key {
+        std::string key;
+        std::string name;
+        TliteDB* base;
+    };
+    std::vector<Key> keys;
+    for (TliteDB* base : {db.get(), db2.get()}) {
+        if (base == nullptr || !base->valid() || !base->tableExists("datasets"))
+            continue;
+        sqlite3_stmt* st = base->start("SELECT * FROM datasets");
+        if (st == nullptr)
+            continue;
+        while (base->getnext(st)) {
+            const double cell = base->getdouble(st, 1);
             // A cell size that is not finite and above 0 would divide every position by zero.
             if (!std::isfinite(cell) || cell <= 0 || cell > 1e12)
                 continue;
             std::string sortKey = fixed(cell, 1);
             while (sortKey.size() <= 6)
                 sortKey.insert(sortKey.begin(), '0');
-            keys.emplace_back(sortKey + "=" + db->getstr(st, 0), db->getstr(st, 0));
+            const std::string name = base->getstr(st, 0);
+            keys.push_back({sortKey + "=" + name, name, base});
         }
-        db->finish(st);
+        base->finish(st);
     }
-    std::sort(keys.begin(), keys.end());
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const Key& l, const Key& r) { return l.key < r.key; });
     for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
-        auto set = std::make_unique<r_TerLite::TterSet>(db.get(), it->second);
+        auto set = std::make_unique<r_TerLite::TterSet>(it->base, it->name);
         if (!ts.empty())
             set->baseSet = ts.front().get();
         ts.push_back(std::move(set));
@@ -470,10 +582,110 @@ bool TterLite2::ViewZ(double& z, double& slope, double& bearing, double x, doubl
     slope = sl;
     // The curved surface gives the bearing up the slope; every terrain source answers the one
     // in which the ground falls.
-    bearing = be + std::numbers::pi;
-    if (bearing > std::numbers::pi)
-        bearing -= 2 * std::numbers::pi;
+    bearing = downhill(be);
     return true;
+}
+
+bool TterLite2::ViewZ(double& z, double& angleToSun, double x, double y) {
+    angleToSun = 0;
+    double sl = 0;
+    double be = 0;
+    const bool ok = query(z, x, y, [&](r_TerLite::TterSet& s) { return s.getZ(sl, be, x, y); });
+    if (!ok || lastset == nullptr || !lastset->gg)
+        return false;
+    // The slope form left the surface's plane at the position in the dataset's surface.
+    angleToSun = std::fabs(lastset->gg->plane().angleToLine(0, 0, 0, sx, sy, sz));
+    return true;
+}
+
+bool TterLite2::FacetZ(double& z, double& slope, double& bearing, double x, double y) {
+    double sl = 0;
+    double be = 0;
+    const bool ok = query(z, x, y, [&](r_TerLite::TterSet& s) {
+        double v = r_TerLite::TterSet::nullZ;
+        return s.FacetZ(v, sl, be, x, y) ? v : r_TerLite::TterSet::nullZ;
+    });
+    // The facet's plane gives the bearing up the slope, as the curved surface does.
+    slope = ok ? sl : 0;
+    bearing = ok ? downhill(be) : 0;
+    return ok;
+}
+
+void TterLite2::DrawView(const plat::TNotifyEvent& handler) {
+    if (vw == nullptr || !(vw->mp() > 0))
+        return;
+    open();
+    const TRect box = vw->box;
+    const double mp = vw->mp();
+    const double left = vw->leftx();
+    const double bottom = vw->bottomy();
+    // The coarsest dataset's cells group the pixels, so that the finer surfaces too mostly stay
+    // in one cell from pixel to pixel.
+    const double cell = ts.empty() ? 0 : ts.front()->cellsize;
+    const auto worldX = [&](int32_t col) { return left + (col - box.left) * mp; };
+    const auto worldY = [&](int32_t row) { return bottom + (box.bottom - row) * mp; };
+    const auto cellOf = [cell](double v) { return cell > 0 ? std::floor(v / cell) : 0.0; };
+    // Runs of columns, west to east, and of rows, bottom to top, each within one cell.
+    std::vector<std::pair<int32_t, int32_t>> colRuns;
+    for (int32_t c = box.left; c < box.right;) {
+        int32_t e = c + 1;
+        while (e < box.right && cellOf(worldX(e)) == cellOf(worldX(c)))
+            ++e;
+        colRuns.emplace_back(c, e);
+        c = e;
+    }
+    for (int32_t r = box.bottom - 1; r >= box.top;) {
+        int32_t e = r - 1;
+        while (e >= box.top && cellOf(worldY(e)) == cellOf(worldY(r)))
+            --e;
+        for (const auto& [c0, c1] : colRuns) {
+            for (int32_t row = r; row > e; --row) {
+                for (int32_t col = c0; col < c1; ++col) {
+                    ViewZ(pendingZ, pendingSlope, pendingBearing, worldX(col), worldY(row));
+                    pendingcol = col;
+                    pendingRow = row;
+                    if (handler)
+                        handler(this);
+                }
+            }
+        }
+        r = e;
+    }
+}
+
+bool TterLite2::GridZ(double& z, double x, double y) {
+    z = 0;
+    open();
+    for (auto it = ts.rbegin(); it != ts.rend(); ++it) {
+        const double v = (*it)->gridZ(x, y);
+        if (v != r_TerLite::TterSet::nullZ) {
+            z = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+double TterLite2::getZ(double& slope, double& bearing, double x, double y) {
+    double z = 0;
+    if (draft)
+        FacetZ(z, slope, bearing, x, y);
+    else
+        ViewZ(z, slope, bearing, x, y);
+    return z;
+}
+
+double TterLite2::getZ(double x, double y) {
+    return getZ(lastSlope, lastBearing, x, y);
+}
+
+double TterLite2::SlopeShade(double maxSlope, double slope, double bearing) {
+    const double deg = 180 / std::numbers::pi;
+    const double b = std::remainder(bearing * deg + 45, 360);
+    const double s = std::min(std::fabs(slope * deg), maxSlope) - 1.5;
+    if (!(s > 0))
+        return 0;
+    return std::min(25.0, 0.9 * (std::fabs(b) + 80) * 3 * s / 500);
 }
 
 bool TterLite2::remake() {

@@ -2,6 +2,7 @@
 
 #include "foundation/TqvObject.h"
 #include "foundation/r_types.h"
+#include "platform/base/Delegate.h"
 #include "platform/base/TObject.h"
 #include "storage/r_sqlite.h"
 
@@ -15,6 +16,7 @@ namespace qv {
 class TaltColours;
 class TgridGeom3;
 class TliteDB;
+class TplaneMin;
 class Tview;
 
 // A terrain database: one SQLite file of elevation tiles grouped in datasets of one cell size
@@ -64,6 +66,12 @@ public:
     TterSet* baseSet = nullptr;
     bool validGG = false;
     std::unique_ptr<TgridGeom3> gg;
+    // The flat facet of the last facet query: its cell and triangle (fy ≤ fx, the lower-right
+    // one); lastCol is −1 when pm holds none.
+    std::unique_ptr<TplaneMin> pm;
+    int32_t lastCol = -1;
+    int32_t lastRow = -1;
+    bool lastLowerLeft = false;
     int32_t lastTile = -1;
     TliteDB* db = nullptr;
     std::vector<terTile> a;
@@ -85,6 +93,16 @@ public:
     [[nodiscard]] int32_t inTile(double x, double y) const;
     // The stored node for a position in a tile; false (z = −999) when it cannot be read.
     bool gridZ(int32_t tile, double& z, double x, double y);
+    // The stored node for a position in whichever open tile holds it; −999 when none does or it
+    // cannot be read.
+    [[nodiscard]] double gridZ(double x, double y);
+    // Fits pm to the flat facet holding the position: the cell from the dataset's south-west
+    // corner split along its south-west to north-east diagonal. False when a corner node is
+    // missing, null or unreadable (pm then holds no facet).
+    bool initPlane(double x, double y);
+    // The height, slope and bearing of the plane pm of the position's facet; false (z = −999)
+    // when the facet has no plane.
+    bool FacetZ(double& z, double& slope, double& bearing, double x, double y);
     // The curved height, −999 when a node the surface needs is missing or unreadable. A cell
     // that met a missing node answers −999 for every query in it until the cell changes.
     [[nodiscard]] double getZ(double x, double y);
@@ -120,6 +138,8 @@ public:
     // The datasets, coarsest first.
     std::vector<std::unique_ptr<r_TerLite::TterSet>> ts;
     std::unique_ptr<TliteDB> db;
+    // A second database whose datasets join those of the first.
+    std::unique_ptr<TliteDB> db2;
     std::string fname;
     std::unique_ptr<TaltColours> fcolours;
     Tview* vw = nullptr;
@@ -130,11 +150,24 @@ public:
     int32_t lastTile = -1;
     r_TerLite::TterSet* lastset = nullptr;
     double flastResolution = 0;
+    // The pixel handed to the handler of DrawView.
+    double pendingZ = 0;
+    double pendingSlope = 0;
+    double pendingBearing = 0;
+    int32_t pendingcol = 0;
+    int32_t pendingRow = 0;
     bool useFineSets = true;
+    // getZ answers flat-facet heights instead of curved ones.
+    bool draft = false;
     double lastSlope = 0;
     double lastBearing = 0;
 
     [[nodiscard]] const std::string& filename() const { return fname; }
+    // Frees the datasets, the colours and the database, then opens the new file when it exists.
+    void setFilename(const std::string& value);
+    // Opens a second database (made with the fixed tables when missing) whose datasets join
+    // those of the first; false when it cannot be opened.
+    bool addSecondFile(const std::string& filename);
     // The altitude colours (opening the database when needed).
     TaltColours& colours();
     [[nodiscard]] double lastResolution() const { return flastResolution; }
@@ -147,6 +180,28 @@ public:
     bool ViewZ(double& z, double x, double y);
     // With slope and the bearing in which the ground falls (radians); all 0 when none answers.
     bool ViewZ(double& z, double& slope, double& bearing, double x, double y);
+    // The curved height and the absolute angle (radians) between the surface plane there and
+    // the line from the origin towards the sun (sx, sy, sz); both 0 when no dataset answers.
+    bool ViewZ(double& z, double& angleToSun, double x, double y);
+    // The flat-facet height, slope and bearing in which the ground falls, from the finest dataset
+    // whose facet there has all its corners; all 0 when none has.
+    bool FacetZ(double& z, double& slope, double& bearing, double x, double y);
+    // Calls the handler once for every pixel of the view of the last StartView(view), with the
+    // pixel in pendingcol, pendingRow and its ViewZ answer in pendingZ, pendingSlope and
+    // pendingBearing (0 where nothing answers). Pixels are visited from the bottom row up, in
+    // blocks that share a cell of the coarsest dataset, so that each cell's nodes are read once.
+    void DrawView(const plat::TNotifyEvent& handler);
+    // The stored node, without interpolation, from the finest dataset that has one there; false
+    // and 0 when none has.
+    bool GridZ(double& z, double x, double y);
+    // The height (flat-facet with draft, else curved), slope and bearing in which the ground
+    // falls; 0 when nothing answers. The plain form keeps slope and bearing in lastSlope and
+    // lastBearing.
+    double getZ(double x, double y);
+    double getZ(double& slope, double& bearing, double x, double y);
+    // A shade from slope and bearing (radians): the slope in degrees, capped at maxSlope, less
+    // 1.5, weighted by the bearing so that ground falling to the south-east is darkest; 0 to 25.
+    [[nodiscard]] static double SlopeShade(double maxSlope, double slope, double bearing);
     // Degrees; azimuth clockwise from north.
     void setSunPosition(double elevation, double azimuth);
     void clear();
@@ -163,7 +218,8 @@ public:
 
 private:
     bool open();
-    void makeFixedTables();
+    static std::unique_ptr<TliteDB> openDatabase(const std::string& file);
+    static void makeFixedTables(TliteDB& base);
     void reLoad();
     r_TerLite::TterSet* findSet(double x, double y);
     struct SourceFile {

@@ -366,15 +366,7 @@ double TterSet::shadeValue(int32_t shadeOption, double slope, double bearing) {
     const double s = std::min(std::fabs(slope * deg), 30.0);
     if (shadeOption != ter_hybrid)
         return s;
-    double d = bearing * deg + 45;
-    if (d > 180)
-        d -= 360;
-    else if (d < -180)
-        d += 360;
-    const double t = s - 1.5;
-    if (!(t > 0))
-        return 0;
-    return std::min(25.0, 0.9 * 3 * t * (std::fabs(d) + 80) / 500);
+    return TterLite2::SlopeShade(30, slope, bearing);
 }
 
 int32_t TterSet::darkening(int32_t shadeOption, double value, int32_t strength) {

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <sstream>
@@ -396,4 +397,306 @@ for tid, name, blob in db.execute("SELECT id, name, tile FROM dtm ORDER BY id"):
 }
 
 } // namespace tterlite2_test
+
+namespace tterlite2_more_test {
+
+using test::DbDataset;
+using test::nodeTile;
+
+// One 10 m dataset of 20 × 20 nodes from (1000, 2000) whose nodes are not on a plane, so that the
+// two triangles of a cell differ; node (5, 5) is null.
+DbDataset saddle() {
+    DbDataset d{.name = "saddle",
+                .cellSize = 10,
+                .minx = 1000,
+                .miny = 2000,
+                .maxx = 1200,
+                .maxy = 2200,
+                .tiles = {}};
+    d.tiles.push_back(nodeTile(1, 1000, 2000, 20, 20, 10, [](double x, double y) {
+        return 50 + 0.001 * (x - 1000) * (y - 2000) + 0.3 * (x - 1000);
+    }));
+    d.tiles[0].mm[5 * 20 + 5] = -999000;
+    return d;
+}
+
+// A 50 m dataset of one 100 × 100 tile over (0, 0)-(5000, 5000), heights from a function.
+DbDataset fiftyMetres(const std::string& name, const std::function<double(double, double)>& z) {
+    DbDataset d{.name = name,
+                .cellSize = 50,
+                .minx = 0,
+                .miny = 0,
+                .maxx = 5000,
+                .maxy = 5000,
+                .tiles = {}};
+    d.tiles.push_back(nodeTile(1, 0, 0, 100, 100, 50, z));
+    return d;
+}
+
+double saddleNode(double x, double y) {
+    return 50 + 0.001 * (x - 1000) * (y - 2000) + 0.3 * (x - 1000);
+}
+
+// Flat facets: the height of the triangle of the cell's three corners, chosen by the
+// south-west to north-east diagonal; a facet with a missing corner falls back to the coarser
+// dataset, and the bearing is the one in which the ground falls.
+TEST(TterLite2, FacetHeightsComeFromTheTriangleOfTheCell) {
+    test::TestHome home;
+    const std::string file = home.path() + "facet.db";
+    const DbDataset coarse =
+        fiftyMetres("coarse", [](double x, double y) { return 7 + 0.01 * x - 0.02 * y; });
+    test::writeTerrainDb(home, file, {coarse, saddle()});
+    TterLite2 db(file);
+    ASSERT_TRUE(db.StartView(0, 0, 5000, 5000));
+    // The expected height from the corners by barycentric weights, not through a plane.
+    const auto facet = [](double x, double y) {
+        const double c0 = 1000 + std::floor((x - 1000) / 10) * 10;
+        const double r0 = 2000 + std::floor((y - 2000) / 10) * 10;
+        const double fx = (x - c0) / 10;
+        const double fy = (y - r0) / 10;
+        const double z00 = saddleNode(c0, r0);
+        const double z11 = saddleNode(c0 + 10, r0 + 10);
+        if (fy <= fx)
+            return z00 + fx * (saddleNode(c0 + 10, r0) - z00) +
+                   fy * (z11 - saddleNode(c0 + 10, r0));
+        return z00 + fy * (saddleNode(c0, r0 + 10) - z00) + fx * (z11 - saddleNode(c0, r0 + 10));
+    };
+    struct Case {
+        const char* name;
+        double x;
+        double y;
+        bool fine;
+    };
+    const Case cases[] = {
+        {"lower-right triangle", 1123, 2071, true},
+        {"upper-left triangle, same cell", 1121, 2078, true},
+        {"on the diagonal", 1125, 2075, true},
+        {"at a node", 1130, 2080, true},
+        {"a cell with the null corner", 1052, 2054, false},
+        {"west of the fine dataset", 800, 2100, false},
+    };
+    for (const Case& k : cases) {
+        double z = 0;
+        double slope = 0;
+        double bearing = 0;
+        ASSERT_TRUE(db.FacetZ(z, slope, bearing, k.x, k.y)) << k.name;
+        if (k.fine) {
+            EXPECT_EQ(db.lastResolution(), 10) << k.name;
+            EXPECT_NEAR(z, facet(k.x, k.y), 1e-6) << k.name;
+        } else {
+            EXPECT_EQ(db.lastResolution(), 50) << k.name;
+            EXPECT_NEAR(z, 7 + 0.01 * k.x - 0.02 * k.y, 1e-6) << k.name;
+            // The coarse plane rises to the east and to the south: the ground falls towards
+            // the north-north-west.
+            EXPECT_NEAR(std::tan(slope), std::hypot(0.01, 0.02), 1e-9) << k.name;
+            EXPECT_NEAR(bearing, std::atan2(-0.01, 0.02), 1e-9) << k.name;
+        }
+    }
+    double z = -1;
+    double slope = -1;
+    double bearing = -1;
+    EXPECT_FALSE(db.FacetZ(z, slope, bearing, 9000, 100));
+    EXPECT_EQ(z, 0);
+    EXPECT_EQ(slope, 0);
+    EXPECT_EQ(bearing, 0);
+    // The draft form of getZ answers the facets and keeps slope and bearing.
+    db.draft = true;
+    EXPECT_NEAR(db.getZ(1123, 2071), facet(1123, 2071), 1e-6);
+    EXPECT_NEAR(db.getZ(200, 300), 7 + 2 - 6, 1e-6);
+    EXPECT_NEAR(db.lastBearing, std::atan2(-0.01, 0.02), 1e-9);
+    db.draft = false;
+    EXPECT_NEAR(db.getZ(200, 300), 7 + 2 - 6, 0.02);
+    EXPECT_NEAR(db.lastBearing, std::atan2(-0.01, 0.02), 0.05);
+    EXPECT_EQ(db.getZ(9000, 100), 0);
+    EXPECT_EQ(db.lastSlope, 0);
+    // Stored nodes, the finest dataset first, the coarser where its node is null.
+    struct Node {
+        double x;
+        double y;
+        bool found;
+        double z;
+    };
+    for (const Node& n :
+         {Node{1037, 2041, true, saddleNode(1030, 2040)},
+          Node{1051, 2052, true, 7 + 0.01 * 1050 - 0.02 * 2050}, Node{9000, 100, false, 0}}) {
+        z = -1;
+        EXPECT_EQ(db.GridZ(z, n.x, n.y), n.found) << n.x << " " << n.y;
+        EXPECT_NEAR(z, n.z, 1e-9) << n.x << " " << n.y;
+    }
+    // The one-argument node read finds the tile itself.
+    r_TerLite::TterSet& fine = *db.ts.back();
+    EXPECT_NEAR(fine.gridZ(1037, 2041), saddleNode(1030, 2040), 1e-9);
+    EXPECT_EQ(fine.gridZ(1051, 2052), r_TerLite::TterSet::nullZ);
+    EXPECT_EQ(fine.gridZ(999, 2041), r_TerLite::TterSet::nullZ);
+}
+
+// The angle between the ground's plane and the line to the sun: on a plane z = ax + by with the
+// upward normal n = (−a, −b, 1), asin(|n · sun| / (|n| |sun|)); the ground falling along bearing
+// β at slope s has n = (tan s sin β, tan s cos β, 1).
+TEST(TterLite2, AngleToTheSunFollowsTheGroundAndTheSunPosition) {
+    test::TestHome home;
+    const std::string file = home.path() + "sun.db";
+    const double a = 0.3;
+    const double b = -0.2;
+    const DbDataset d =
+        fiftyMetres("plane", [&](double x, double y) { return 1000 + a * x + b * y; });
+    test::writeTerrainDb(home, file, {d});
+    TterLite2 db(file);
+    ASSERT_TRUE(db.StartView(0, 0, 5000, 5000));
+    const double deg = std::numbers::pi / 180;
+    for (const auto& [elevation, azimuth] :
+         std::vector<std::pair<double, double>>{{30, 135}, {45, 315}, {10, 0}, {60, 240}}) {
+        db.setSunPosition(elevation, azimuth);
+        const double sx = std::sin(azimuth * deg);
+        const double sy = std::cos(azimuth * deg);
+        const double sz = std::tan(elevation * deg);
+        const auto angleFrom = [&](double na, double nb) {
+            return std::asin(
+                std::fabs(na * sx + nb * sy + sz) /
+                (std::sqrt(na * na + nb * nb + 1) * std::sqrt(sx * sx + sy * sy + sz * sz)));
+        };
+        double z = 0;
+        double angle = -1;
+        ASSERT_TRUE(db.ViewZ(z, angle, 2013, 1507)) << elevation << " " << azimuth;
+        EXPECT_NEAR(z, 1000 + a * 2013 + b * 1507, 0.05);
+        // Against the true plane, to the accuracy of the curved surface's slope there.
+        EXPECT_NEAR(angle, angleFrom(-a, -b), 1e-2) << elevation << " " << azimuth;
+        // Exactly the plane whose slope and downhill bearing the surface answers.
+        double slope = 0;
+        double bearing = 0;
+        ASSERT_TRUE(db.ViewZ(z, slope, bearing, 2013, 1507));
+        EXPECT_NEAR(
+            angle,
+            angleFrom(std::tan(slope) * std::sin(bearing), std::tan(slope) * std::cos(bearing)),
+            1e-9)
+            << elevation << " " << azimuth;
+    }
+    double z = -1;
+    double angle = -1;
+    EXPECT_FALSE(db.ViewZ(z, angle, 8000, 100));
+    EXPECT_EQ(z, 0);
+    EXPECT_EQ(angle, 0);
+}
+
+// The pixel walk hands every pixel of the view to the handler once, with the height of its
+// world position, and reads each cell's nodes once rather than once per pixel row.
+TEST(TterLite2, PixelWalkVisitsEveryPixelOnceCellByCell) {
+    test::TestHome home;
+    const std::string file = home.path() + "walk.db";
+    const auto hill = [](double x, double y) {
+        return std::round((200 + 80 * std::sin(x / 170) * std::cos(y / 230)) * 1000) / 1000;
+    };
+    const DbDataset d = fiftyMetres("hill", hill);
+    test::writeTerrainDb(home, file, {d});
+    Tview view;
+    const int32_t w = 120;
+    const int32_t h = 90;
+    view.box = TRect{0, 0, w, h};
+    view.setppmm(4);
+    view.setmp(2.5);
+    view.centrex = 2010;
+    view.centrey = 2520;
+    TterLite2 db(file);
+    ASSERT_TRUE(db.StartView(view));
+    struct Sink : plat::TObject {
+        TterLite2* db = nullptr;
+        std::vector<int> seen;
+        std::vector<double> z;
+        int32_t w = 0;
+        void pixel(plat::TObject*) {
+            const auto i = static_cast<size_t>(db->pendingRow * w + db->pendingcol);
+            ++seen.at(i);
+            z.at(i) = db->pendingZ;
+        }
+    } sink;
+    sink.db = &db;
+    sink.w = w;
+    sink.seen.assign(static_cast<size_t>(w * h), 0);
+    sink.z.assign(static_cast<size_t>(w * h), 0);
+    const int64_t before = db.nodeReads();
+    db.DrawView(plat::TNotifyEvent(&sink, &Sink::pixel));
+    const int64_t reads = db.nodeReads() - before;
+    // 300 × 225 m over 50 m cells: at most 7 × 6 cells, twelve nodes each.
+    EXPECT_LE(reads, 12 * 7 * 6);
+    TterLite2 check(file);
+    ASSERT_TRUE(check.StartView(view));
+    for (int32_t row = 0; row < h; ++row) {
+        for (int32_t col = 0; col < w; ++col) {
+            const auto i = static_cast<size_t>(row * w + col);
+            ASSERT_EQ(sink.seen[i], 1) << col << " " << row;
+            double z = 0;
+            ASSERT_TRUE(check.ViewZ(z, view.leftx() + col * 2.5, view.topy() - row * 2.5));
+            EXPECT_NEAR(sink.z[i], z, 1e-9) << col << " " << row;
+        }
+    }
+}
+
+// A second file's datasets join the first's in order of cell size, and reading another file
+// starts afresh from it.
+TEST(TterLite2, SecondFileJoinsAndAnotherFileReplaces) {
+    test::TestHome home;
+    const std::string first = home.path() + "first.db";
+    const std::string second = home.path() + "second.db";
+    const DbDataset coarse = fiftyMetres("coarse", [](double x, double) { return 10 + 0.01 * x; });
+    test::writeTerrainDb(home, first, {coarse});
+    test::writeTerrainDb(home, second, {saddle()});
+    TterLite2 db(first);
+    ASSERT_EQ(db.cellSize(), 50);
+    ASSERT_TRUE(db.addSecondFile(second));
+    ASSERT_EQ(db.ts.size(), 2u);
+    EXPECT_EQ(db.ts[0]->name, "coarse");
+    EXPECT_EQ(db.ts[1]->name, "saddle");
+    ASSERT_TRUE(db.StartView(0, 0, 5000, 5000));
+    double z = 0;
+    ASSERT_TRUE(db.ViewZ(z, 1130, 2080));
+    EXPECT_EQ(db.lastResolution(), 10);
+    EXPECT_NEAR(z, saddleNode(1130, 2080), 0.02);
+    ASSERT_TRUE(db.ViewZ(z, 3000, 100));
+    EXPECT_NEAR(z, 40, 0.02);
+
+    // Another file: its datasets, with the second file's still joined.
+    const std::string third = home.path() + "third.db";
+    const DbDataset other = fiftyMetres("other", [](double, double y) { return 300 + 0.01 * y; });
+    test::writeTerrainDb(home, third, {other});
+    db.setFilename(third);
+    EXPECT_EQ(db.filename(), third);
+    ASSERT_EQ(db.ts.size(), 2u);
+    EXPECT_EQ(db.ts[0]->name, "other");
+    ASSERT_TRUE(db.StartView(0, 0, 5000, 5000));
+    ASSERT_TRUE(db.ViewZ(z, 3000, 100));
+    EXPECT_NEAR(z, 301, 0.02);
+    // A file that does not exist is not made until it is needed.
+    const std::string absent = home.path() + "absent.db";
+    db.setFilename(absent);
+    EXPECT_FALSE(std::filesystem::exists(absent));
+    EXPECT_TRUE(db.ts.empty());
+}
+
+// The slope shade: the slope in degrees capped and less 1.5, weighted by the bearing turned by
+// 45° into −180..180, capped at 25.
+TEST(TterLite2, SlopeShadeTable) {
+    const double deg = std::numbers::pi / 180;
+    struct Case {
+        double maxSlope;
+        double slopeDeg;
+        double bearingDeg;
+        double shade;
+    };
+    const Case cases[] = {
+        {30, 10, 135, 0.9 * 260 * 3 * 8.5 / 500}, // falling south-east: the most shade
+        {30, 10, -45, 0.9 * 80 * 3 * 8.5 / 500},  // falling north-west: the least
+        {30, -10, -45, 0.9 * 80 * 3 * 8.5 / 500}, // the slope's sign does not count
+        {30, 40, 135, 25},                        // capped at 25
+        {5, 10, 170, 0.9 * 225 * 3 * 3.5 / 500},  // 215° turns to −145°
+        {30, 10, 495, 0.9 * 260 * 3 * 8.5 / 500}, // a bearing past a full turn
+        {30, 1.5, 135, 0},                        // flat enough: no shade
+        {30, 1, 0, 0},
+    };
+    for (const Case& k : cases)
+        EXPECT_NEAR(TterLite2::SlopeShade(k.maxSlope, k.slopeDeg * deg, k.bearingDeg * deg),
+                    k.shade, 1e-9)
+            << k.maxSlope << " " << k.slopeDeg << " " << k.bearingDeg;
+}
+
+} // namespace tterlite2_more_test
 } // namespace qv
