@@ -13,6 +13,7 @@
 #include "controls/TsideBar.h"
 #include "drawman/TdrawMan.h"
 #include "drawman/TtoolPick.h"
+#include "editors/resources/TresourcePage.h"
 #include "foundation/TDelayedEvent.h"
 #include "foundation/TQVini.h"
 #include "foundation/TmyMonitors.h"
@@ -50,7 +51,6 @@
 #include "shell/TcloseBox.h"
 #include "shell/Tinstances.h"
 #include "shell/TmapPage2.h"
-#include "shell/TresourcePage.h"
 #include "shell/TscalePanel.h"
 #include "shell/TsidePanel.h"
 #include "shell/TstartList.h"
@@ -441,9 +441,12 @@ void TVantorForm::doNeedpage(TObject* sender) {
     case 2:
         pagepage = page = new TemptyPage(this, "The page designer is not built yet.");
         break;
-    case 5:
-        resourcePage = page = new TresourcePage(this);
+    case 5: {
+        auto* resources = new TresourcePage(this, sys ? sys->ms.get() : nullptr);
+        resources->setOnCaption({this, &TVantorForm::doCaption});
+        resourcePage = page = resources;
         break;
+    }
     case 6: {
         auto* utility = new TutilityPage(this, sys ? sys->ms.get() : nullptr);
         utility->onCaption = {this, &TVantorForm::doCaption};
@@ -470,6 +473,9 @@ void TVantorForm::doSelect(TObject* sender) {
         close();
         return;
     }
+    if (priorTab && priorTab != tab && priorTab->id == 5)
+        if (auto* resources = dynamic_cast<TresourcePage*>(resourcePage))
+            resources->leave();
     setRStatus("");
     RefreshButtons();
     if (tab->id != 1 && mapPage)
@@ -478,6 +484,13 @@ void TVantorForm::doSelect(TObject* sender) {
     if (tab->id == 1 && mapPage && mapPage->view && mapPage->view->changed) {
         mapPage->doRedraw(this);
         mapPage->view->changed = false;
+    }
+    if (tab->id == 5) {
+        if (auto* resources = dynamic_cast<TresourcePage*>(resourcePage)) {
+            resources->fbar->setWidth(os->gp(fx));
+            resources->doResize(resources);
+            resources->reenter();
+        }
     }
     if (tab->id == 6) {
         if (auto* utility = dynamic_cast<TutilityPage*>(utilityPage)) {

@@ -35,7 +35,7 @@
 #include "shell/TmapPage2.h"
 #include "shell/TreportPanel.h"
 #include "shell/TsidePanel.h"
-#include "shell/TsidePanels.h"
+#include "controls/TmissingPanel.h"
 #include "view/TactionMan.h"
 #include "view/TbackUpDB.h"
 #include "view/TbackUpLive.h"

@@ -59,7 +59,7 @@
 #include "shell/TlivelayerPanel.h"
 #include "shell/TscalePanel.h"
 #include "shell/TsidePanel.h"
-#include "shell/TsidePanels.h"
+#include "controls/TmissingPanel.h"
 #include "shell/TtabForm.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"

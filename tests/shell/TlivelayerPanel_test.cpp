@@ -29,7 +29,7 @@
 #include "shell/TlivelayerPanel.h"
 #include "shell/TreportPanel.h"
 #include "shell/TsidePanel.h"
-#include "shell/TsidePanels.h"
+#include "controls/TmissingPanel.h"
 #include "storage/Tcolumns.h"
 #include "storage/TliteDB.h"
 #include "styles/TmicroLibrary.h"

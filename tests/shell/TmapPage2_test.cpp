@@ -35,7 +35,7 @@
 #include "shell/TlivelayerPanel.h"
 #include "shell/TscalePanel.h"
 #include "shell/TsidePanel.h"
-#include "shell/TsidePanels.h"
+#include "controls/TmissingPanel.h"
 #include "support/PrivateCups.h"
 #include "view/TactionMan.h"
 #include "view/TbackUpLive.h"
