@@ -428,6 +428,8 @@ void TVantorForm::doNeedpage(TObject* sender) {
                         r_testLayout::writePanels(probe, *mapPage);
                         r_testLayout::writeEditor(probe, *mapPage);
                     }
+                    r_testLayout::writeResources(probe, *this,
+                                                 dynamic_cast<TresourcePage*>(resourcePage));
                     r_testLayout::writePicker(probe);
                     r_testLayout::writeMessages(probe);
                     r_testLayout::writeImageSize(probe);
@@ -994,6 +996,7 @@ void TVantorForm::writeTestLayout(TObject* sender) {
         for (const TsideItem* item : mapPage->sidepanel->a)
             box("side " + std::to_string(item->code), *item, {0, 0, item->width(), item->capHt});
     r_testLayout::writePanels(out, *mapPage);
+    r_testLayout::writeResources(out, *this, dynamic_cast<TresourcePage*>(resourcePage));
     r_testLayout::writeQueryLayers(out, *mapPage);
     r_testLayout::writeEditor(out, *mapPage);
     r_testLayout::writePicker(out);

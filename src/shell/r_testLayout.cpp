@@ -35,9 +35,16 @@
 #include "drawman/TdrawMan.h"
 #include "drawman/TgobEdit.h"
 #include "drawman/TtoolPick.h"
+#include "editors/TcopyRightPanel.h"
 #include "editors/TgobStyleEditor2.h"
 #include "editors/TpredefinedPage.h"
 #include "editors/TstyleSetEdit.h"
+#include "editors/resources/TattPanel.h"
+#include "editors/resources/TcolourPanel.h"
+#include "editors/resources/TcopyPanel.h"
+#include "editors/resources/ToptionsPanel.h"
+#include "editors/resources/TresourcePage.h"
+#include "editors/resources/TstylesPage.h"
 #include "foundation/Tyo.h"
 #include "foundation/r_base.h"
 #include "navigation/TactionPage.h"
@@ -74,6 +81,7 @@
 #include "shell/TlivelayerPanel.h"
 #include "shell/TmapPage2.h"
 #include "shell/TsidePanel.h"
+#include "shell/TtabForm.h"
 
 #include <string>
 #include <utility>
@@ -459,6 +467,76 @@ void writeCriteria(std::ostream& out, const TselPage2& sel) {
 void writeQueryLayers(std::ostream& out, const TmapPage2& page) {
     if (page.toolPick && page.toolPick->queryBox)
         listRows(out, "query", *page.toolPick->queryBox);
+}
+
+void writeResources(std::ostream& out, const TtabForm& form, const TresourcePage* page) {
+    for (const TformTab* tab : form.a)
+        if (tab && tab->visible())
+            box(out, "maintab " + std::to_string(tab->id), *tab, tab->clientRect());
+    if (!page || !shown(page))
+        return;
+    for (const TsideItem* item : page->fbar->a)
+        if (item && shown(item))
+            box(out, "resource item " + std::to_string(item->code), *item,
+                {0, 0, item->width(), item->capHt});
+    const TsideItem* open = page->fbar->getSel();
+    if (!open)
+        return;
+    out << "resource open=" << open->code << "\n";
+    const plat::ui::TControl* panel = open->fpanel;
+    if (!panel || !shown(panel))
+        return;
+    box(out, "resource panel " + std::to_string(open->code), *panel, panel->clientRect());
+    const auto control = [&](const std::string& key, const plat::ui::TControl* c) {
+        if (!c || !shown(c))
+            return;
+        box(out, key, *c, c->clientRect());
+        out << key << " enabled=" << (c->enabled() ? 1 : 0) << "\n";
+        if (const auto* check = dynamic_cast<const TcheckBox*>(c))
+            out << key << " checked=" << (check->fchecked ? 1 : 0) << "\n";
+    };
+    if (const auto* p = dynamic_cast<const TstylesPage*>(panel))
+        menu(out, "resource", p->sidemenu);
+    if (const auto* p = dynamic_cast<const Tsidemenu*>(panel))
+        menu(out, "resource", p);
+    if (const auto* p = dynamic_cast<const ToptionsPanel*>(panel)) {
+        const std::pair<const char*, const plat::ui::TControl*> fields[] = {
+            {"gridBox", p->gridBox},     {"stepBox", p->stepBox},
+            {"colourBut", p->colourBut}, {"centreBox", p->centreBox},
+            {"vBox", p->vBox},           {"overlapBox", p->overlapBox},
+            {"autoBox", p->autoBox},     {"prefixedit", p->prefixedit}};
+        for (const auto& [field, c] : fields)
+            control(std::string("resource control ") + field, c);
+        if (p->stepBox->droppedDown())
+            for (int32_t i = 0; i < p->stepBox->items().count(); ++i)
+                out << "resource spacing " << i << "=" << p->stepBox->getID(i) << "\n";
+    }
+    if (const auto* p = dynamic_cast<const TattPanel*>(panel)) {
+        const std::pair<const char*, const plat::ui::TControl*> fields[] = {
+            {"defListBox", p->defListBox}, {"listBox", p->listBox}, {"addbut", p->addbut},
+            {"editBut", p->editBut},       {"delBut", p->delBut},   {"importBut", p->importBut}};
+        for (const auto& [field, c] : fields)
+            control(std::string("resource control ") + field, c);
+        for (int32_t i = 0; i < p->defListBox->count(); ++i)
+            box(out, "resource field " + std::to_string(-p->defListBox->getID(i)), *p->defListBox,
+                p->defListBox->itemRect(i));
+    }
+    if (const auto* p = dynamic_cast<const TcopyPanel*>(panel))
+        control("resource control memo", p->cp);
+    if (const TcolourPage* c = page->colourPage; c && shown(c)) {
+        const std::pair<const char*, const plat::ui::TControl*> fields[] = {
+            {"addBut", c->addBut},
+            {"editBut", c->editBut},
+            {"delBut", c->delBut},
+            {"nameEdit", c->nameEdit},
+            {"listBox", c->listBox}};
+        for (const auto& [field, ctl] : fields)
+            control(std::string("colour ") + field, ctl);
+    }
+    if (const TstyleSetEdit* e = page->sse; e && shown(e)) {
+        box(out, "resource style set editor", *e, e->clientRect());
+        box(out, "resource style set editor close", *e, e->closeBox());
+    }
 }
 
 void writePanels(std::ostream& out, const TmapPage2& page) {

@@ -12,6 +12,8 @@ namespace qv {
 
 class TlayerEdit;
 class TmapPage2;
+class TresourcePage;
+class TtabForm;
 
 namespace plat::ui {
 class TComponent;
@@ -58,6 +60,14 @@ namespace r_testLayout {
 // close"), the table's row count ("attributes rows=<n>") and column titles ("attributes
 // columns=<title>|<title>...").
 void writePanels(std::ostream& out, const TmapPage2& page);
+// The main window's tabs by id ("maintab <id>"). While the Resources tab shows: its side items'
+// caption rows by code ("resource item <code>"), the open item ("resource open=<code>"), the
+// open panel ("resource panel <code>") with its menu entries ("menu resource.<id>", and "quick
+// <id>" for an open sub-menu) and its controls by field ("resource control <field>", with
+// "... enabled=<0|1>" and, for a check box, "... checked=<0|1>"), the colour page's controls
+// ("colour <field>") while it shows, and the floating style-set editor ("resource style set
+// editor") with its close box ("resource style set editor close").
+void writeResources(std::ostream& out, const TtabForm& form, const TresourcePage* page);
 // The select tool's list of query layers while it shows: the list with its scroll bar ("querys"),
 // each row's text ("query <index> text=<text>") and the rows in view ("query <index>").
 void writeQueryLayers(std::ostream& out, const TmapPage2& page);
