@@ -13,6 +13,7 @@
 #include "controls/Tmemo.h"
 #include "controls/TmenuItem3.h"
 #include "controls/TmodalControl.h"
+#include "controls/TnewField.h"
 #include "controls/Tpick.h"
 #include "controls/TpickPath.h"
 #include "controls/TpopUpMenu3.h"
@@ -507,9 +508,19 @@ void writeResources(std::ostream& out, const TtabForm& form, const TresourcePage
             {"autoBox", p->autoBox},     {"prefixedit", p->prefixedit}};
         for (const auto& [field, c] : fields)
             control(std::string("resource control ") + field, c);
+        // The rows of the open spacing list in view, by their spacing in metres.
         if (p->stepBox->droppedDown())
-            for (int32_t i = 0; i < p->stepBox->items().count(); ++i)
-                out << "resource spacing " << i << "=" << p->stepBox->getID(i) << "\n";
+            if (const plat::ui::TCustomListBox* list = p->stepBox->listControl();
+                list && shown(list)) {
+                const TRect inside = list->clientRect();
+                for (int32_t i = 0; i < list->count(); ++i) {
+                    const TRect r = list->itemRect(i);
+                    if (r.top >= inside.top && r.bottom <= inside.bottom && r.height() > 0)
+                        box(out, "resource spacing " + std::to_string(p->stepBox->getID(i)), *list,
+                            r);
+                }
+            }
+        out << "resource spacing chosen=" << p->stepBox->getselId() << "\n";
     }
     if (const auto* p = dynamic_cast<const TattPanel*>(panel)) {
         const std::pair<const char*, const plat::ui::TControl*> fields[] = {
@@ -701,6 +712,8 @@ void writeDataDialogs(std::ostream& out) {
             control(out, "dialog column name", added->nameEdit);
         } else if (const auto* named = dynamic_cast<const TnameCol*>(d)) {
             control(out, "dialog column name", named->nameEdit);
+        } else if (const auto* field = dynamic_cast<const TnewField*>(d)) {
+            control(out, "dialog field name", field->nameedit);
         } else {
             continue;
         }

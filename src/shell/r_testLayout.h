@@ -64,7 +64,10 @@ void writePanels(std::ostream& out, const TmapPage2& page);
 // caption rows by code ("resource item <code>"), the open item ("resource open=<code>"), the
 // open panel ("resource panel <code>") with its menu entries ("menu resource.<id>", and "quick
 // <id>" for an open sub-menu) and its controls by field ("resource control <field>", with
-// "... enabled=<0|1>" and, for a check box, "... checked=<0|1>"), the colour page's controls
+// "... enabled=<0|1>" and, for a check box, "... checked=<0|1>"), the open grid spacing list's
+// rows in view by metres ("resource spacing <metres>") and the chosen spacing ("resource spacing
+// chosen=<metres>"), the default fields' check rows by key number ("resource field <n>"), the
+// colour page's controls
 // ("colour <field>") while it shows, and the floating style-set editor ("resource style set
 // editor") with its close box ("resource style set editor close").
 void writeResources(std::ostream& out, const TtabForm& form, const TresourcePage* page);
@@ -104,7 +107,8 @@ void writeMessages(std::ostream& out);
 void writeImageSize(std::ostream& out);
 // The data table's pop-ups while one shows: the filter dialog's "Add filter" button ("dialog
 // filter add") and each condition's value box ("dialog filter value <n>"), the column dialogs'
-// name box ("dialog column name"), and their OK button ("dialog ok"), each with its enabled state.
+// name box ("dialog column name"), the new field pop-up's name box ("dialog field name"), and
+// their OK button ("dialog ok"), each with its enabled state.
 void writeDataDialogs(std::ostream& out);
 // Looks at `probe` every 250 ms and calls `write` when its text changed: panels opening, menus
 // and pickers lay out nothing of the map page (and a picker's modal loop runs only timers). The
