@@ -319,6 +319,40 @@ TEST_F(ResourcesTest, ACsvFileLockedElsewhereIsRefused) {
     EXPECT_FALSE(enabled(s, TstylesPage::idSaveAs));
 }
 
+TEST_F(ResourcesTest, ReplaceWritesOnlyWhenItsEditorClosesAndExportsReadAsCsvAndSettings) {
+    const std::string file = os->fconfig + "styles.ini";
+    ASSERT_TRUE(os->WriteTextFile(file, "[0]\r\ntype=polygon\r\nuid=5\r\nname=Old\r\n"));
+    const std::string before = readAll(file);
+    answer = home->path() + "other.styles";
+    ASSERT_TRUE(os->WriteTextFile(answer, "[0]\r\ntype=line\r\nuid=1000000007\r\nname=New\r\n"));
+    TstylesPage& s = styles();
+    choose(s, TstylesPage::idReplace);
+    ASSERT_NE(page->sse, nullptr);
+    EXPECT_GE(ms->microLibrary->find("New", 2), 0);
+    EXPECT_EQ(readAll(file), before) << "nothing written before the editor closes";
+    // The open editor's set goes out as a CSV list and as a style file.
+    answer = home->path() + "list.csv";
+    choose(s, TstylesPage::idExportCsv);
+    EXPECT_EQ(python("import csv\nrows = list(csv.reader(open(r'" + answer +
+                     "', newline='', encoding='latin-1')))\n"
+                     "print(rows[0][:2], sorted(r[0] for r in rows[1:]))\n"),
+              "['name', 'type'] ['New']\n");
+    answer = home->path() + "properties.txt";
+    choose(s, TstylesPage::idExportProperties);
+    EXPECT_EQ(
+        python(
+            "import configparser\nc = configparser.ConfigParser(strict=False, allow_no_value=True, "
+            "interpolation=None)\nc.read(r'" +
+            answer +
+            "', encoding='latin-1')\nprint(c['property names']['name'], "
+            "len(c['property names']) > 20)\n"),
+        "string True\n");
+    EXPECT_EQ(dones, 2);
+    s.doSystem(page->sse);
+    EXPECT_NE(readAll(file).find("name=New"), std::string::npos);
+    EXPECT_EQ(readAll(file).find("name=Old"), std::string::npos);
+}
+
 // ==== colours ====
 
 class ColoursTest : public ResourcesTest {

@@ -33,30 +33,11 @@ bool startsWith(const std::string& text, const std::string& head) {
 }
 
 std::string typeWord(int32_t type) {
-    switch (type) {
-    case 3:
-        return "integer";
-    case 5:
-        return "boolean";
-    case 6:
-        return "real";
-    case 9:
-        return "date";
-    default:
-        return "string";
-    }
+    return Trecent::fieldTypeWord(static_cast<uint32_t>(type));
 }
 
 int32_t typeOfWord(const std::string& word) {
-    if (word == "boolean")
-        return 5;
-    if (word == "integer")
-        return 3;
-    if (word == "real")
-        return 6;
-    if (word == "date")
-        return 9;
-    return 1;
+    return static_cast<int32_t>(Trecent::fieldTypeOfWord(word));
 }
 
 // A row's text and id (the field's type code).

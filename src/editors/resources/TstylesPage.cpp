@@ -89,14 +89,7 @@ void TstylesPage::doResize(plat::TObject*) {
 std::string TstylesPage::pick(bool save, const std::vector<int32_t>& types) {
     if (onPickFile)
         return onPickFile(save, types);
-    Tpick picker;
-    TpickTypes set;
-    for (const int32_t t : types)
-        if (t >= 0 && t < 256)
-            set.set(static_cast<std::size_t>(t));
-    const bool ok = save ? picker.Save(sidemenu->fx, sidemenu->fy, set, "styles")
-                         : picker.Open(sidemenu->fx, sidemenu->fy, set, "styles");
-    return ok ? picker.getFname() : std::string();
+    return Tpick::fileAt(sidemenu->fx, sidemenu->fy, save, types, "styles");
 }
 
 void TstylesPage::message(const std::string& text) {
