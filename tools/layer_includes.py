@@ -36,12 +36,15 @@ PLATFORM = {"base": "qv_base", "sys": "qv_sys", "gfx": "qv_gfx", "ui": "qv_ui",
 
 
 def library_of_header(path):
-    m = re.search(r"(?:^|/)src/(platform/backend/\w+/|platform/\w+/|\w+/panels/|\w+/)", path)
+    m = re.search(r"(?:^|/)src/(platform/backend/\w+/|platform/\w+/|\w+/panels/|editors/resources/|\w+/)",
+                  path)
     if not m:
         return None
     parts = m.group(1).rstrip("/").split("/")
     if parts[0] == "platform":
         return PLATFORM.get(parts[-1])
+    if parts == ["editors", "resources"]:
+        return "qv_resources"
     if parts[-1] == "panels":
         return "qv_" + parts[0] + "_panels"
     return "qv_" + parts[0]

@@ -104,6 +104,8 @@ void TnewField::doLayout(plat::TObject*) {
 }
 
 bool TnewField::acceptable(const std::string& aname) const {
+    if (nameAllowed && !nameAllowed(aname))
+        return false;
     if (columns)
         return !aname.empty() && columns->indexOf(aname) < 0;
     if (fList) {

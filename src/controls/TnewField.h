@@ -3,6 +3,7 @@
 #include "controls/TmodalControl.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace qv {
@@ -46,6 +47,8 @@ public:
     TdateBox* dateBox = nullptr;
     TcheckBox* visBox = nullptr;
     bool withVisible = false;
+    // When set, a further test of the name: a name it refuses keeps OK disabled.
+    std::function<bool(const std::string&)> nameAllowed;
 
     bool execute(int32_t x, int32_t y);
     // At the button's top right corner.

@@ -1135,3 +1135,18 @@ bool OverwriteOK(int32_t x, int32_t y, const std::string& file) {
 } // namespace r_pick
 
 } // namespace qv
+
+namespace qv {
+
+std::string Tpick::fileAt(int32_t x, int32_t y, bool save, const std::vector<int32_t>& types,
+                          const std::string& group) {
+    Tpick picker;
+    TpickTypes set;
+    for (const int32_t t : types)
+        if (t >= 0 && t < 256)
+            set.set(static_cast<std::size_t>(t));
+    const bool ok = save ? picker.Save(x, y, set, group) : picker.Open(x, y, set, group);
+    return ok ? picker.getFname() : std::string();
+}
+
+} // namespace qv

@@ -138,6 +138,11 @@ public:
     // Whether a typed save name stays inside the current folder: not empty, not "." or "..",
     // and without "/" or NUL.
     [[nodiscard]] static bool saveNameAllowed(const std::string& typed);
+    // Runs a picker at a screen point to open or save a file of the types (codes outside 0 to
+    // 255 are left out) in the recent-folder group; the chosen name, empty when cancelled.
+    [[nodiscard]] static std::string fileAt(int32_t x, int32_t y, bool save,
+                                            const std::vector<int32_t>& types,
+                                            const std::string& group);
 
     // Handlers, public so that tests and the dialog can reach them.
     void doClick(plat::TObject* sender);

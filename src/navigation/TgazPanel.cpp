@@ -190,14 +190,7 @@ void Tgazpanel::doClose(TObject*) {
 std::string Tgazpanel::pick(bool save, const std::vector<int32_t>& types) {
     if (onPickFile)
         return onPickFile(save, types);
-    Tpick picker;
-    TpickTypes set;
-    for (const int32_t t : types)
-        if (t >= 0 && t < 256)
-            set.set(static_cast<std::size_t>(t));
-    const bool ok = save ? picker.Save(sidemenu->fx, sidemenu->fy, set, "gazetteers")
-                         : picker.Open(sidemenu->fx, sidemenu->fy, set, "gazetteers");
-    return ok ? picker.getFname() : std::string();
+    return Tpick::fileAt(sidemenu->fx, sidemenu->fy, save, types, "gazetteers");
 }
 
 void Tgazpanel::message(const std::string& text) {

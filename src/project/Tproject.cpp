@@ -227,8 +227,10 @@ void Tproject::clear() {
     if (live && live->fg) {
         live->fg->clearObjects();
         live->fg->columns().clear();
-        Trecent::getDefaultAttributes(r_base::settings(), "live", live->fieldOptions,
-                                      live->fg->columns());
+        // The default fields live in the column settings file, where the Resources tab
+        // edits them.
+        Trecent::getDefaultAttributes(r_File::obtainRecent().dataSettings(), "live",
+                                      live->fieldOptions, live->fg->columns());
         live->fg->setChanged(false);
     }
     layers->clear();

@@ -126,6 +126,10 @@ public:
     }
     // The default display width of a column type: 200 string, 50 boolean, 110 datetime, else 80.
     [[nodiscard]] static int32_t defaultWidth(uint32_t type);
+    // The type word of a default attribute line ("string", "integer", "boolean", "real", "date")
+    // and back (an unknown word is a string, 1).
+    [[nodiscard]] static std::string fieldTypeWord(uint32_t type);
+    [[nodiscard]] static uint32_t fieldTypeOfWord(const std::string& word);
 
     // ---- default attributes, in a settings file the caller gives ----
     // Lines "field:NAME=type word,yes|no,width,default value" and "field:QV:option=value".

@@ -292,6 +292,14 @@ void Trecent::getcolumns(plat::TStringList* layout, const std::string& filename,
     }
 }
 
+std::string Trecent::fieldTypeWord(uint32_t type) {
+    return typeWord(type);
+}
+
+uint32_t Trecent::fieldTypeOfWord(const std::string& word) {
+    return typeOfWord(word);
+}
+
 void Trecent::getDefaultAttributes(const TQVini& ini, const std::string& group,
                                    plat::TStringList& fieldOptions, Tcolumns& columns) {
     columns.clear();

@@ -13,6 +13,7 @@
 #include "controls/TsideBar.h"
 #include "drawman/TdrawMan.h"
 #include "drawman/TtoolPick.h"
+#include "editors/resources/TresourcePage.h"
 #include "foundation/TDelayedEvent.h"
 #include "foundation/TQVini.h"
 #include "foundation/TmyMonitors.h"
@@ -50,7 +51,6 @@
 #include "shell/TcloseBox.h"
 #include "shell/Tinstances.h"
 #include "shell/TmapPage2.h"
-#include "shell/TresourcePage.h"
 #include "shell/TscalePanel.h"
 #include "shell/TsidePanel.h"
 #include "shell/TstartList.h"
@@ -428,11 +428,13 @@ void TVantorForm::doNeedpage(TObject* sender) {
                         r_testLayout::writePanels(probe, *mapPage);
                         r_testLayout::writeEditor(probe, *mapPage);
                     }
+                    r_testLayout::writeTabs(probe, *this);
+                    r_testLayout::writeResources(probe, dynamic_cast<TresourcePage*>(resourcePage));
                     r_testLayout::writePicker(probe);
                     r_testLayout::writeMessages(probe);
                     r_testLayout::writeImageSize(probe);
                     r_testLayout::writeDataDialogs(probe);
-                    r_testLayout::writeUtilities(probe, *this,
+                    r_testLayout::writeUtilities(probe,
                                                  dynamic_cast<const TutilityPage*>(utilityPage));
                     return probe.str();
                 },
@@ -443,9 +445,12 @@ void TVantorForm::doNeedpage(TObject* sender) {
     case 2:
         pagepage = page = new TemptyPage(this, "The page designer is not built yet.");
         break;
-    case 5:
-        resourcePage = page = new TresourcePage(this);
+    case 5: {
+        auto* resources = new TresourcePage(this, sys ? sys->ms.get() : nullptr);
+        resources->setOnCaption({this, &TVantorForm::doCaption});
+        resourcePage = page = resources;
         break;
+    }
     case 6: {
         auto* utility = new TutilityPage(this, sys ? sys->ms.get() : nullptr);
         utility->onCaption = {this, &TVantorForm::doCaption};
@@ -472,6 +477,9 @@ void TVantorForm::doSelect(TObject* sender) {
         close();
         return;
     }
+    if (priorTab && priorTab != tab && priorTab->id == 5)
+        if (auto* resources = dynamic_cast<TresourcePage*>(resourcePage))
+            resources->leave();
     setRStatus("");
     RefreshButtons();
     if (tab->id != 1 && mapPage)
@@ -480,6 +488,13 @@ void TVantorForm::doSelect(TObject* sender) {
     if (tab->id == 1 && mapPage && mapPage->view && mapPage->view->changed) {
         mapPage->doRedraw(this);
         mapPage->view->changed = false;
+    }
+    if (tab->id == 5) {
+        if (auto* resources = dynamic_cast<TresourcePage*>(resourcePage)) {
+            resources->fbar->setWidth(os->gp(fx));
+            resources->doResize(resources);
+            resources->reenter();
+        }
     }
     if (tab->id == 6) {
         if (auto* utility = dynamic_cast<TutilityPage*>(utilityPage)) {
@@ -983,13 +998,15 @@ void TVantorForm::writeTestLayout(TObject* sender) {
         for (const TsideItem* item : mapPage->sidepanel->a)
             box("side " + std::to_string(item->code), *item, {0, 0, item->width(), item->capHt});
     r_testLayout::writePanels(out, *mapPage);
+    r_testLayout::writeTabs(out, *this);
+    r_testLayout::writeResources(out, dynamic_cast<TresourcePage*>(resourcePage));
     r_testLayout::writeQueryLayers(out, *mapPage);
     r_testLayout::writeEditor(out, *mapPage);
     r_testLayout::writePicker(out);
     r_testLayout::writeMessages(out);
     r_testLayout::writeImageSize(out);
     r_testLayout::writeDataDialogs(out);
-    r_testLayout::writeUtilities(out, *this, dynamic_cast<const TutilityPage*>(utilityPage));
+    r_testLayout::writeUtilities(out, dynamic_cast<const TutilityPage*>(utilityPage));
     // Where the map is: the centre and the metres per pixel of the view.
     if (const Tview* v = mapPage->view) {
         char map[96];

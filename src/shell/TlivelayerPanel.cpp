@@ -1,6 +1,7 @@
 #include "shell/TlivelayerPanel.h"
 
 #include "controls/TmenuItem3.h"
+#include "controls/TmissingPanel.h"
 #include "controls/Tpick.h"
 #include "controls/Tsidemenu.h"
 #include "controls/r_edit.h"
@@ -35,7 +36,6 @@
 #include "shell/TmapPage2.h"
 #include "shell/TreportPanel.h"
 #include "shell/TsidePanel.h"
-#include "shell/TsidePanels.h"
 #include "view/TactionMan.h"
 #include "view/TbackUpDB.h"
 #include "view/TbackUpLive.h"

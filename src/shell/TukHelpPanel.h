@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/TsidePanels.h"
+#include "controls/TmissingPanel.h"
 
 namespace qv {
 

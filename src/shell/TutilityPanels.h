@@ -4,7 +4,7 @@
 // group; until that work is built, a group's panel shows its title and names what is missing.
 // The fields and calls here are the ones the Utilities tab uses.
 
-#include "shell/TsidePanels.h"
+#include "controls/TmissingPanel.h"
 
 #include <cstdint>
 #include <string>

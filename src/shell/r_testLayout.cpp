@@ -14,6 +14,7 @@
 #include "controls/Tmemo.h"
 #include "controls/TmenuItem3.h"
 #include "controls/TmodalControl.h"
+#include "controls/TnewField.h"
 #include "controls/Tpick.h"
 #include "controls/TpickPath.h"
 #include "controls/TpopUpMenu3.h"
@@ -41,9 +42,16 @@
 #include "drawman/TdrawMan.h"
 #include "drawman/TgobEdit.h"
 #include "drawman/TtoolPick.h"
+#include "editors/TcopyRightPanel.h"
 #include "editors/TgobStyleEditor2.h"
 #include "editors/TpredefinedPage.h"
 #include "editors/TstyleSetEdit.h"
+#include "editors/resources/TattPanel.h"
+#include "editors/resources/TcolourPanel.h"
+#include "editors/resources/TcopyPanel.h"
+#include "editors/resources/ToptionsPanel.h"
+#include "editors/resources/TresourcePage.h"
+#include "editors/resources/TstylesPage.h"
 #include "foundation/Tyo.h"
 #include "foundation/r_base.h"
 #include "navigation/TactionPage.h"
@@ -476,6 +484,89 @@ void writeQueryLayers(std::ostream& out, const TmapPage2& page) {
         listRows(out, "query", *page.toolPick->queryBox);
 }
 
+void writeTabs(std::ostream& out, const TtabForm& form) {
+    for (const TformTab* tab : form.a)
+        if (tab && shown(tab))
+            box(out, "form tab " + std::to_string(tab->id), *tab, tab->clientRect());
+}
+
+void writeResources(std::ostream& out, const TresourcePage* page) {
+    if (!page || !shown(page))
+        return;
+    for (const TsideItem* item : page->fbar->a)
+        if (item && shown(item))
+            box(out, "resource item " + std::to_string(item->code), *item,
+                {0, 0, item->width(), item->capHt});
+    const TsideItem* open = page->fbar->getSel();
+    if (!open)
+        return;
+    out << "resource open=" << open->code << "\n";
+    const plat::ui::TControl* panel = open->fpanel;
+    if (!panel || !shown(panel))
+        return;
+    box(out, "resource panel " + std::to_string(open->code), *panel, panel->clientRect());
+    const auto control = [&](const std::string& key, const plat::ui::TControl* c) {
+        if (!c || !shown(c))
+            return;
+        box(out, key, *c, c->clientRect());
+        out << key << " enabled=" << (c->enabled() ? 1 : 0) << "\n";
+        if (const auto* check = dynamic_cast<const TcheckBox*>(c))
+            out << key << " checked=" << (check->fchecked ? 1 : 0) << "\n";
+    };
+    if (const auto* p = dynamic_cast<const TstylesPage*>(panel))
+        menu(out, "resource", p->sidemenu);
+    if (const auto* p = dynamic_cast<const Tsidemenu*>(panel))
+        menu(out, "resource", p);
+    if (const auto* p = dynamic_cast<const ToptionsPanel*>(panel)) {
+        const std::pair<const char*, const plat::ui::TControl*> fields[] = {
+            {"gridBox", p->gridBox},     {"stepBox", p->stepBox},
+            {"colourBut", p->colourBut}, {"centreBox", p->centreBox},
+            {"vBox", p->vBox},           {"overlapBox", p->overlapBox},
+            {"autoBox", p->autoBox},     {"prefixedit", p->prefixedit}};
+        for (const auto& [field, c] : fields)
+            control(std::string("resource control ") + field, c);
+        // The rows of the open spacing list in view, by their spacing in metres.
+        if (p->stepBox->droppedDown())
+            if (const plat::ui::TCustomListBox* list = p->stepBox->listControl();
+                list && shown(list)) {
+                const TRect inside = list->clientRect();
+                for (int32_t i = 0; i < list->count(); ++i) {
+                    const TRect r = list->itemRect(i);
+                    if (r.top >= inside.top && r.bottom <= inside.bottom && r.height() > 0)
+                        box(out, "resource spacing " + std::to_string(p->stepBox->getID(i)), *list,
+                            r);
+                }
+            }
+        out << "resource spacing chosen=" << p->stepBox->getselId() << "\n";
+    }
+    if (const auto* p = dynamic_cast<const TattPanel*>(panel)) {
+        const std::pair<const char*, const plat::ui::TControl*> fields[] = {
+            {"defListBox", p->defListBox}, {"listBox", p->listBox}, {"addbut", p->addbut},
+            {"editBut", p->editBut},       {"delBut", p->delBut},   {"importBut", p->importBut}};
+        for (const auto& [field, c] : fields)
+            control(std::string("resource control ") + field, c);
+        for (int32_t i = 0; i < p->defListBox->count(); ++i)
+            box(out, "resource field " + std::to_string(-p->defListBox->getID(i)), *p->defListBox,
+                p->defListBox->itemRect(i));
+    }
+    if (const auto* p = dynamic_cast<const TcopyPanel*>(panel))
+        control("resource control memo", p->cp);
+    if (const TcolourPage* c = page->colourPage; c && shown(c)) {
+        const std::pair<const char*, const plat::ui::TControl*> fields[] = {
+            {"addBut", c->addBut},
+            {"editBut", c->editBut},
+            {"delBut", c->delBut},
+            {"nameEdit", c->nameEdit},
+            {"listBox", c->listBox}};
+        for (const auto& [field, ctl] : fields)
+            control(std::string("colour ") + field, ctl);
+    }
+    if (const TstyleSetEdit* e = page->sse; e && shown(e)) {
+        box(out, "resource style set editor", *e, e->clientRect());
+        box(out, "resource style set editor close", *e, e->closeBox());
+    }
+}
+
 void writePanels(std::ostream& out, const TmapPage2& page) {
     const TsidePanel* side = page.sidepanel;
     if (!side)
@@ -638,6 +729,8 @@ void writeDataDialogs(std::ostream& out) {
             control(out, "dialog column name", added->nameEdit);
         } else if (const auto* named = dynamic_cast<const TnameCol*>(d)) {
             control(out, "dialog column name", named->nameEdit);
+        } else if (const auto* field = dynamic_cast<const TnewField*>(d)) {
+            control(out, "dialog field name", field->nameedit);
         } else {
             continue;
         }
@@ -747,10 +840,7 @@ void writeDataPanel(std::ostream& out, const TutilityPage& page) {
 
 } // namespace
 
-void writeUtilities(std::ostream& out, const TtabForm& form, const TutilityPage* page) {
-    for (const TformTab* tab : form.a)
-        if (tab && shown(tab))
-            box(out, "form tab " + std::to_string(tab->id), *tab, tab->clientRect());
+void writeUtilities(std::ostream& out, const TutilityPage* page) {
     if (!page || !shown(page) || !page->fbar)
         return;
     for (const TsideItem* item : page->fbar->a)

@@ -12,6 +12,7 @@ namespace qv {
 
 class TlayerEdit;
 class TmapPage2;
+class TresourcePage;
 class TtabForm;
 class TutilityPage;
 
@@ -60,6 +61,18 @@ namespace r_testLayout {
 // close"), the table's row count ("attributes rows=<n>") and column titles ("attributes
 // columns=<title>|<title>...").
 void writePanels(std::ostream& out, const TmapPage2& page);
+// The main window's tabs by id ("form tab <id>").
+void writeTabs(std::ostream& out, const TtabForm& form);
+// While the Resources tab shows: its side items' caption rows by code ("resource item <code>"), the
+// open item ("resource open=<code>"), the open panel ("resource panel <code>") with its menu
+// entries ("menu resource.<id>", and "quick <id>" for an open sub-menu) and its controls by field
+// ("resource control <field>", with "... enabled=<0|1>" and, for a check box, "... checked=<0|1>"),
+// the open grid spacing list's rows in view by metres ("resource spacing <metres>") and the chosen
+// spacing ("resource spacing chosen=<metres>"), the default fields' check rows by key number
+// ("resource field <n>"), the colour page's controls ("colour <field>") while it shows, and the
+// floating style-set editor ("resource style set editor") with its close box ("resource style set
+// editor close").
+void writeResources(std::ostream& out, const TresourcePage* page);
 // The select tool's list of query layers while it shows: the list with its scroll bar ("querys"),
 // each row's text ("query <index> text=<text>") and the rows in view ("query <index>").
 void writeQueryLayers(std::ostream& out, const TmapPage2& page);
@@ -96,7 +109,8 @@ void writeMessages(std::ostream& out);
 void writeImageSize(std::ostream& out);
 // The data table's pop-ups while one shows: the filter dialog's "Add filter" button ("dialog
 // filter add") and each condition's value box ("dialog filter value <n>"), the column dialogs'
-// name box ("dialog column name"), and their OK button ("dialog ok"), each with its enabled state.
+// name box ("dialog column name"), the new field pop-up's name box ("dialog field name"), and
+// their OK button ("dialog ok"), each with its enabled state.
 void writeDataDialogs(std::ostream& out);
 // Looks at `probe` every 250 ms and calls `write` when its text changed: panels opening, menus
 // and pickers lay out nothing of the map page (and a picker's modal loop runs only timers). The
@@ -104,23 +118,22 @@ void writeDataDialogs(std::ostream& out);
 void startTicker(plat::ui::TComponent* owner, std::function<std::string()> probe,
                  std::function<void()> write);
 
-// The main window's tabs by id ("form tab <id>"). While the Utilities tab shows: its side bar's
-// caption rows by group code ("utility side <code>"). While the Databases group shows: its menu
-// entries ("menu data.<id>", each with "... enabled=<0|1>", "... bold=<0|1>" and "...
-// colour=<colour>") and the entries of an open sub-menu ("quick <id>"); the table of its data page
-// as the layer editor's attributes page writes its own, under "data" ("data column <col>
-// text=<title>", "data cell <row>,<col>", "data cell edit" ...); and the options pop-out of an
-// attribute transfer: its mode ("data option mode=<1|2|3>"), the link field lists ("data option
-// link", "data option key", "data option use", each with its enabled state, "... chosen=<id>" and
-// the rows of its open drop-down by id, "data option link list <id>"), the field list's rows ("data
-// option field <i>", "... text=<text>", "... ticked=<0|1>") and its Apply button ("data option
-// apply"). The Latitude and Longitude menu's entries ("menu ll.<id>", with "quick <id>" for an open
-// sub-menu); the world map options ("ll land", "ll sea", "ll grid", "ll long", "ll lat", "ll
-// refresh", "ll save"); the change-of-projection panel's save button ("ll convert save"); the
-// coordinate converter's degree edits ("ll latitude", "ll longitude"), its West box ("ll west"),
-// its easting and northing ("ll x", "ll y", each with "... text=<text>") and copy buttons ("ll copy
-// latlong", "ll copy xy"); the pop-out's caption ("ll popout caption=<text>").
-void writeUtilities(std::ostream& out, const TtabForm& form, const TutilityPage* page);
+// While the Utilities tab shows: its side bar's caption rows by group code ("utility side <code>").
+// While the Databases group shows: its menu entries ("menu data.<id>", each with "...
+// enabled=<0|1>", "... bold=<0|1>" and "... colour=<colour>") and the entries of an open sub-menu
+// ("quick <id>"); the table of its data page as the layer editor's attributes page writes its own,
+// under "data" ("data column <col> text=<title>", "data cell <row>,<col>", "data cell edit" ...);
+// and the options pop-out of an attribute transfer: its mode ("data option mode=<1|2|3>"), the link
+// field lists ("data option link", "data option key", "data option use", each with its enabled
+// state, "... chosen=<id>" and the rows of its open drop-down by id, "data option link list <id>"),
+// the field list's rows ("data option field <i>", "... text=<text>", "... ticked=<0|1>") and its
+// Apply button ("data option apply"). The Latitude and Longitude menu's entries ("menu ll.<id>",
+// with "quick <id>" for an open sub-menu); the world map options ("ll land", "ll sea", "ll grid",
+// "ll long", "ll lat", "ll refresh", "ll save"); the change-of-projection panel's save button ("ll
+// convert save"); the coordinate converter's degree edits ("ll latitude", "ll longitude"), its West
+// box ("ll west"), its easting and northing ("ll x", "ll y", each with "... text=<text>") and copy
+// buttons ("ll copy latlong", "ll copy xy"); the pop-out's caption ("ll popout caption=<text>").
+void writeUtilities(std::ostream& out, const TutilityPage* page);
 
 } // namespace r_testLayout
 } // namespace qv

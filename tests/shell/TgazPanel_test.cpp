@@ -10,6 +10,7 @@
 #include "controls/TmenuItem3.h"
 #include "controls/TsideBar.h"
 #include "controls/Tsidemenu.h"
+#include "editors/resources/TresourcePage.h"
 #include "formats/TwriteSHP.h"
 #include "navigation/Tgaz.h"
 #include "navigation/TgazDlg.h"
@@ -18,7 +19,6 @@
 #include "objects/TgobArray.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
-#include "shell/TresourcePage.h"
 #include "storage/Tcolumns.h"
 #include "support/Programs.h"
 
@@ -433,26 +433,26 @@ TEST_F(GazManager, TheCloseCrossClosesTheEditor) {
 }
 
 TEST_F(GazManager, TheResourcesTabHostsTheManagerOnItsGazetteersItem) {
-    auto* resources = new TresourcePage(form.get());
+    auto* resources = new TresourcePage(form.get(), nullptr);
     resources->setBounds(0, 0, 900, 600);
     ASSERT_NE(resources->fbar->find(61), nullptr);
-    EXPECT_EQ(resources->gazPanel, nullptr);
+    EXPECT_EQ(resources->gazpanel, nullptr);
     resources->fbar->open(61);
     app->processMessages();
-    ASSERT_NE(resources->gazPanel, nullptr);
+    ASSERT_NE(resources->gazpanel, nullptr);
     ASSERT_NE(resources->gazPage, nullptr);
-    EXPECT_EQ(resources->gazPanel->gazPage, resources->gazPage);
-    EXPECT_EQ(resources->gazPage->panel, resources->gazPanel);
+    EXPECT_EQ(resources->gazpanel->gazPage, resources->gazPage);
+    EXPECT_EQ(resources->gazPage->panel, resources->gazpanel);
     EXPECT_FALSE(resources->gazPage->visible());
     EXPECT_EQ(resources->gazPage->left(), resources->fbar->width());
     // The page's close cross reaches the menu.
     EXPECT_TRUE(resources->gazPage->onClose ==
-                plat::TNotifyEvent(resources->gazPanel, &Tgazpanel::doClose));
+                plat::TNotifyEvent(resources->gazpanel, &Tgazpanel::doClose));
     // Opened again, the same panel is used.
-    Tgazpanel* first = resources->gazPanel;
+    Tgazpanel* first = resources->gazpanel;
     resources->fbar->open(61);
     app->processMessages();
-    EXPECT_EQ(resources->gazPanel, first);
+    EXPECT_EQ(resources->gazpanel, first);
     delete resources;
 }
 

@@ -6,6 +6,7 @@
 
 #include "controls/TQVbutton.h"
 #include "controls/Tedit.h"
+#include "controls/TmissingPanel.h"
 #include "controls/r_edit2.h"
 #include "data/TdataTable.h"
 #include "drawman/TdrawMan.h"
@@ -35,7 +36,6 @@
 #include "shell/TlivelayerPanel.h"
 #include "shell/TscalePanel.h"
 #include "shell/TsidePanel.h"
-#include "shell/TsidePanels.h"
 #include "support/PrivateCups.h"
 #include "view/TactionMan.h"
 #include "view/TbackUpLive.h"

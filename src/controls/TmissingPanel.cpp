@@ -1,4 +1,4 @@
-#include "shell/TsidePanels.h"
+#include "controls/TmissingPanel.h"
 
 #include "foundation/Tos.h"
 #include "platform/gfx/Bitmap.h"

@@ -10,7 +10,7 @@ namespace qv {
 class TsideItem;
 
 // A side-bar panel whose working is not built yet: it shows its title and a line saying what is
-// missing, so that opening its item shows where the panel will be. The map page makes one for
+// missing, so that opening its item shows where the panel will be. The side pages make one for
 // each side-bar item whose panel is not built.
 class TmissingPanel : public TQVcontrol {
 public:

@@ -1,0 +1,309 @@
+#include "editors/resources/TresourcePage.h"
+
+#include "controls/TmissingPanel.h"
+#include "controls/TsideBar.h"
+#include "data/TpickListMan.h"
+#include "data/TpickListPanel.h"
+#include "editors/TstyleSetEdit.h"
+#include "editors/resources/TattPanel.h"
+#include "editors/resources/TcolourPanel.h"
+#include "editors/resources/TcopyPanel.h"
+#include "editors/resources/ToptionsPanel.h"
+#include "editors/resources/TstylesPage.h"
+#include "foundation/Tos.h"
+#include "foundation/r_base.h"
+#include "navigation/TgazPanel.h"
+#include "page/TtokenMan.h"
+#include "page/panels/TtokenPage.h"
+#include "platform/gfx/Bitmap.h"
+#include "project/Trecent.h"
+#include "ukdata/TprojectionBase.h"
+#include "ukdata/r_basemap2.h"
+
+namespace qv {
+
+TresourcePage* resourcePage = nullptr;
+
+namespace {
+
+struct Titem {
+    const char* caption;
+    const char* group;
+    int32_t code;
+    const char* help;
+};
+
+// The side bar's items in their order; the UK basemap library comes last and only with the UK
+// flag.
+constexpr Titem kItems[] = {
+    {"Styles", "styles", TresourcePage::codeStyles, "resource-styles|menu"},
+    {"Colours", "styles", TresourcePage::codeColours, "resource-colours|menu"},
+    {"Legends", "styles", TresourcePage::codeLegends, "resource-legend|menu"},
+    {"Pick lists", "styles", TresourcePage::codePickLists, "resource-pick|menu"},
+    {"Page templates", "styles", TresourcePage::codeTemplates, "resource-template|menu"},
+    {"System tokens", "styles", TresourcePage::codeTokens, "resource-tokens|menu"},
+    {"Gazetteers", "data", TresourcePage::codeGazetteers, "resource-gaz|menu"},
+    {"Copyright text", "styles", TresourcePage::codeCopyright, ""},
+    {"Live layer options", "styles", TresourcePage::codeLiveOptions, ""},
+    {"Default live layer attributes", "data", TresourcePage::codeAttributes, ""},
+};
+
+bool ukFlag() {
+    return projection ? projection->fukenabled : r_basemap2::ukEnabled();
+}
+
+} // namespace
+
+TresourcePage::TresourcePage(plat::ui::TComponent* aowner, TmicroStyle* styles)
+    : TsidePage(aowner), ms(styles) {
+    if (auto* w = dynamic_cast<plat::ui::TWinControl*>(aowner))
+        setParent(w);
+    resourcePage = this;
+    onNeedPage = {this, &TresourcePage::doNeedPage};
+    onNeedPanel = {this, &TresourcePage::doNeedPanel};
+    sh = new TsideHeader(fbar);
+    sh->caption = word("resource", "Resources are those elements which are used by all new "
+                                   "projects or which you expect to use in more than one project");
+    sh->setHeight(sh->getHeight());
+    fbar->topPanel = sh;
+    fbar->colour = plat::gfx::RGB(80, 20, 62);
+    for (const Titem& it : kItems) {
+        TsideItem* item = fbar->add(word(it.group, it.caption), it.code);
+        item->helpString = it.help;
+    }
+    if (ukFlag())
+        fbar->add(word("data", "UK basemap library"), codeBasemaps);
+    fbar->onClose = {this, &TresourcePage::doClose};
+    onOpen = {this, &TresourcePage::doOpen};
+    // Items copy the bar's panel request when they are added: give it to those made above.
+    fbar->onNeedPanel = onNeedPanel;
+    for (TsideItem* s : fbar->a)
+        s->onNeedPanel = onNeedPanel;
+}
+
+TresourcePage::~TresourcePage() {
+    markDestroying();
+    onNeedPage = {};
+    onNeedPanel = {};
+    onOpen = {};
+    if (fbar) {
+        fbar->onClose = {};
+        fbar->onNeedPanel = {};
+        for (TsideItem* s : fbar->a)
+            s->onNeedPanel = {};
+    }
+    // The editor is owned by the page but edits the system set through the styles panel: free it
+    // before the panels go.
+    freeEditor();
+    if (os) {
+        os->unassign(symbolPanel);
+        os->unassign(gbPanel);
+    }
+    if (resourcePage == this)
+        resourcePage = nullptr;
+}
+
+void TresourcePage::freeEditor() {
+    if (!sse)
+        return;
+    if (os)
+        os->unassign(sse);
+    else {
+        delete sse;
+        sse = nullptr;
+    }
+}
+
+void TresourcePage::setOnCaption(plat::TNotifyEvent handler) {
+    fonCaption = handler;
+    onCaption = handler;
+    fbar->onStatus = handler;
+}
+
+void TresourcePage::reenter() {
+    // The legend editor's own re-entry comes with the legend editor.
+    if (TsideItem* s = fbar->getSel(); s && s->code == codeLegends)
+        log("reenter legends");
+}
+
+void TresourcePage::leave() {
+    // The legend panel's own leave comes with the legend editor.
+    if (TsideItem* s = fbar->getSel(); s && s->code == codeLegends)
+        log("leave legends");
+}
+
+void TresourcePage::doCommand(int32_t command) {
+    if (command != 3)
+        return;
+    TsideItem* item = fbar->find(codeLegends);
+    if (!item)
+        return;
+    // Loading the legend box's legend file comes with the legend editor; until then the item
+    // opens on its stand-in.
+    if (!item->fpanel)
+        doNeedPanel(item);
+    fbar->setSel(item);
+}
+
+TmissingPanel* TresourcePage::missing(const std::string& title, const std::string& what) {
+    auto* panel = new TmissingPanel(this, title, what);
+    panel->setParent(this);
+    panel->setVisible(false);
+    return panel;
+}
+
+void TresourcePage::doNeedPanel(plat::TObject* sender) {
+    auto* item = dynamic_cast<TsideItem*>(sender);
+    if (!item)
+        return;
+    if (!item->fpanel) {
+        plat::ui::TControl* panel = nullptr;
+        switch (item->code) {
+        case codeStyles:
+            stylesPage = new TstylesPage(this, ms);
+            stylesPage->item = item;
+            item->setStatus(word("general", "Editing") + ": " + word("styles", "System styles"));
+            panel = stylesPage;
+            break;
+        case codeLegends:
+            legendPanel = missing(item->caption, "Editing legends is not built yet.");
+            legendPanel->item = item;
+            item->sidebar = fbar;
+            panel = legendPanel;
+            break;
+        case codeSymbols:
+            symbolPanel = missing(item->caption, "The symbol panel is not built yet.");
+            symbolPanel->item = item;
+            panel = symbolPanel;
+            break;
+        case codeColours:
+            colourPanel = new TcolourPanel(this);
+            item->sidebar = fbar;
+            colourPanel->item = item;
+            colourPanel->sidebar = fbar;
+            panel = colourPanel;
+            break;
+        case codeCopyright:
+            copyPanel = new TcopyPanel(this);
+            copyPanel->item = item;
+            panel = copyPanel;
+            break;
+        case codeAttributes:
+            attPanel = new TattPanel(this, &r_File::obtainRecent().dataSettings());
+            attPanel->item = item;
+            panel = attPanel;
+            break;
+        case codeLiveOptions:
+            optPanel = new ToptionsPanel(this);
+            optPanel->item = item;
+            panel = optPanel;
+            break;
+        case codePickLists:
+            pickpanel = new TpickListPanel(this);
+            pickpanel->sideItem = item;
+            panel = pickpanel;
+            break;
+        case codeTemplates:
+            log("template a");
+            templatePanel = missing(item->caption, "Designing page templates is not built yet.");
+            templatePanel->item = item;
+            panel = templatePanel;
+            log("template d");
+            break;
+        case codeTokens:
+            if (tokenman) {
+                tokenPanel = new TtokenPanel(this, false, *tokenman);
+                panel = tokenPanel;
+            }
+            break;
+        case codeData:
+            dataControl = missing(item->caption, "The attribute table is not hosted here yet.");
+            dataControl->item = item;
+            panel = dataControl;
+            break;
+        case codeGazetteers:
+            gazpanel = new Tgazpanel(this);
+            gazpanel->si = item;
+            panel = gazpanel;
+            break;
+        case codeBasemaps:
+            gbPanel = missing(item->caption, "The UK basemap library is not built yet.");
+            gbPanel->item = item;
+            panel = gbPanel;
+            break;
+        default:
+            break;
+        }
+        if (panel) {
+            if (auto* w = dynamic_cast<plat::ui::TWinControl*>(panel); w && !w->parent())
+                w->setParent(this);
+            panel->setWidth(fbar->width());
+            item->setPanel(panel);
+            fbar->setSel(item);
+        }
+    }
+}
+
+void TresourcePage::doNeedPage(plat::TObject* sender) {
+    auto* item = dynamic_cast<TsideItem*>(sender);
+    if (!item || item->fpage)
+        return;
+    switch (item->code) {
+    case codeColours:
+        colourPage = new TcolourPage(this);
+        colourPage->setParent(this);
+        item->setPage(colourPage);
+        if (colourPanel)
+            colourPanel->colourpage = colourPage;
+        item->hidepage = true;
+        break;
+    case codePickLists:
+        pickPage = new TpicklistPage(this);
+        pickPage->setParent(this);
+        item->setPage(pickPage);
+        if (pickpanel) {
+            pickpanel->picklistPage = pickPage;
+            pickPage->panel = pickpanel;
+        }
+        break;
+    case codeTokens:
+        if (tokenman) {
+            tokenpage = new TtokenPage(this, false, *tokenman);
+            tokenpage->setParent(this);
+            item->setPage(tokenpage);
+            if (tokenPanel)
+                tokenPanel->tokenpage = tokenpage;
+        }
+        break;
+    case codeGazetteers:
+        gazPage = new TgazPage(this);
+        gazPage->setParent(this);
+        item->setPage(gazPage);
+        gazPage->setVisible(false);
+        if (gazpanel) {
+            gazPage->onClose = {gazpanel, &Tgazpanel::doClose};
+            gazpanel->gazPage = gazPage;
+            gazPage->panel = gazpanel;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TresourcePage::doOpen(plat::TObject* sender) {
+    auto* item = dynamic_cast<TsideItem*>(sender);
+    if (!item || item != fbar->getSel() || !item->fpage)
+        return;
+    if (item->code == codePickLists)
+        item->fpage->setVisible(pickListMan && pickListMan->current >= 0 &&
+                                pickListMan->current < pickListMan->getcount());
+    else if (item->code == codeGazetteers && gazPage)
+        gazPage->setVisible(!gazPage->fname.empty());
+}
+
+void TresourcePage::doClose(plat::TObject*) {
+    freeEditor();
+}
+
+} // namespace qv

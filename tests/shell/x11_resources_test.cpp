@@ -1,0 +1,192 @@
+// The built program under Xvfb, driven as a person would through the Resources tab: the live
+// layer options, the copyright text, the default live-layer fields, the colour list and the
+// system style set's editor. The files the program writes at its end are read by python3's
+// configparser, and a new map started afterwards shows the chosen grid. Screenshots go to the
+// build's test output.
+
+#include "X11ProgramSupport.h"
+#include "foundation/UiFixture.h"
+#include "support/Programs.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Last: the X11 headers define macros of common names.
+#include "XvfbScreenSize.h"
+
+namespace qv::test::x11_resources_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ResourcesX11 : public UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        (void)x11::sharedServer();
+    }
+    void TearDown() override {
+        closeProgram(running, runHome_);
+        UiFixture::TearDown();
+    }
+    bool start() {
+        if (!runHome_)
+            runHome_ = std::make_unique<TrunHome>(home->path());
+        lf = runHome_->layoutFile;
+        std::filesystem::remove(lf);
+        running = std::make_unique<Program>(runHome_->run + "stderr.txt", true,
+                                            std::vector<std::string>{"0"});
+        return running->started() && waitFor(
+                                         [&] {
+                                             const Tlayout l = Tlayout::read(lf);
+                                             return l.boxes.count("view") &&
+                                                    l.boxes.count("form tab 5");
+                                         },
+                                         x11::kWaitLimit);
+    }
+    std::optional<TRect> await(const std::string& key) {
+        if (std::optional<TRect> found = awaitBox(lf, key))
+            return found;
+        (void)x11::screenshot(x11::sharedServer().display(), "resources_missing.png");
+        ADD_FAILURE() << "not shown: " << key << "\n" << programOutput(*runHome_);
+        return std::nullopt;
+    }
+    bool clickKey(const std::string& key, int32_t dx = 0) {
+        const std::optional<TRect> r = await(key);
+        return r && clickAt({dx > 0 ? r->left + dx : (r->left + r->right) / 2,
+                             (r->top + r->bottom) / 2});
+    }
+    [[nodiscard]] std::string text(const std::string& key) const {
+        std::istringstream in(plat::readWholeFile(lf).value_or(""));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(key + "=", 0) == 0)
+                return line.substr(key.size() + 1);
+        return {};
+    }
+    bool awaitText(const std::string& key, const std::string& want) {
+        if (waitFor([&] { return text(key) == want; }, x11::kWaitLimit))
+            return true;
+        ADD_FAILURE() << key << " is \"" << text(key) << "\", not \"" << want << "\"\n"
+                      << programOutput(*runHome_);
+        return false;
+    }
+    bool item(int32_t code) {
+        return clickKey("resource item " + std::to_string(code), 60) &&
+               awaitText("resource open", std::to_string(code));
+    }
+    static bool type(const std::string& s) { return x11::xdotool({"type", "--delay", "40", s}); }
+    std::string python(const std::string& script) {
+        const std::string out = home->path() + "py.out";
+        const std::string err = home->path() + "py.err";
+        EXPECT_EQ(runProgramSplit({"python3", "-c", script}, out, err), 0) << slurp(err);
+        return slurp(out);
+    }
+    std::unique_ptr<Program> running;
+    std::unique_ptr<TrunHome> runHome_;
+    std::string lf;
+};
+
+TEST_F(ResourcesX11, ThePanelsWriteWhatANewProjectStartsWith) {
+    ASSERT_TRUE(start()) << (runHome_ ? programOutput(*runHome_) : "");
+    const std::string display = x11::sharedServer().display();
+    Tlayout started;
+    ASSERT_TRUE(awaitSettled(runHome_->run, lf, started));
+    ASSERT_TRUE(clickKey("form tab 5"));
+    ASSERT_TRUE(await("resource item 8"));
+    (void)settledScreenshot(display, runHome_->run, "resources_tab.png");
+
+    // Live layer options: show the grid at 100 m.
+    ASSERT_TRUE(item(8));
+    ASSERT_TRUE(clickKey("resource control gridBox", 6));
+    ASSERT_TRUE(awaitText("resource control stepBox enabled", "1"));
+    ASSERT_TRUE(clickKey("resource control stepBox"));
+    ASSERT_TRUE(clickKey("resource spacing 100"));
+    ASSERT_TRUE(awaitText("resource spacing chosen", "100"));
+
+    // Copyright text: a line typed into the memo.
+    ASSERT_TRUE(item(6));
+    ASSERT_TRUE(clickKey("resource control memo"));
+    ASSERT_TRUE(type("Map data (c) Example Survey"));
+
+    // Default live layer attributes: untick "area in m2", add "Owner".
+    ASSERT_TRUE(item(7));
+    ASSERT_TRUE(clickKey("resource field 5", 8));
+    ASSERT_TRUE(clickKey("resource control addbut"));
+    ASSERT_TRUE(await("dialog field name"));
+    ASSERT_TRUE(type("Owner"));
+    ASSERT_TRUE(awaitText("dialog ok enabled", "1"));
+    ASSERT_TRUE(clickKey("dialog ok"));
+    (void)settledScreenshot(display, runHome_->run, "resources_fields.png");
+
+    // Colours: Manage colours, Add, OK.
+    ASSERT_TRUE(item(5));
+    ASSERT_TRUE(clickKey("menu resource.1"));
+    ASSERT_TRUE(clickKey("colour addBut"));
+    ASSERT_TRUE(clickKey("dlg ok"));
+    ASSERT_TRUE(awaitText("colour editBut enabled", "1"));
+    (void)settledScreenshot(display, runHome_->run, "resources_colours.png");
+
+    // Styles: edit the system style set and close its editor.
+    ASSERT_TRUE(item(1));
+    ASSERT_TRUE(clickKey("menu resource.1"));
+    ASSERT_TRUE(await("resource style set editor"));
+    (void)settledScreenshot(display, runHome_->run, "resources_styles.png");
+    ASSERT_TRUE(clickKey("resource style set editor close"));
+    ASSERT_TRUE(waitFor([&] { return !Tlayout::read(lf).boxes.count("resource style set editor"); },
+                        x11::kWaitLimit));
+
+    const std::string config = runHome_->run + ".config/quorvane/";
+    closeProgram(running, runHome_);
+    runHome_ = std::make_unique<TrunHome>(home->path());
+    const std::string script =
+        "import configparser, glob\n"
+        "def rd(f):\n"
+        "    p = configparser.ConfigParser(strict=False, interpolation=None, delimiters=('=',))\n"
+        "    p.optionxform = str\n"
+        "    p.read(f, encoding='latin-1')\n"
+        "    return p\n"
+        "c = r'" +
+        config +
+        "'\n"
+        "s = rd(c + 'settings.ini')\n"
+        "print(s['live']['show grid'], s['live']['grid step'])\n"
+        "print(s['preferences']['copyright messages'])\n"
+        "d = rd(glob.glob(c + '*columns.ini')[0])\n"
+        "print(d['live']['field:QV:5'], d['live']['field:QV:6'], d['live']['field:Owner'])\n"
+        "k = rd(c + 'colours.ini')\n"
+        "print(list(k['colours'].items()))\n"
+        "t = rd(c + 'styles.ini')\n"
+        "print(sorted(t[x]['name'] for x in t.sections() if 'name' in t[x])[:2])\n";
+    EXPECT_EQ(python(script), "yes 100\n"
+                              "Map data (c) Example Survey\n"
+                              "no,80 yes,80 string,yes,200,\n"
+                              "[('unnamed', 'yellow:25')]\n"
+                              "['Boundary', 'Grassland']\n");
+
+    // A new map started now shows the grid.
+    ASSERT_TRUE(start()) << programOutput(*runHome_);
+    Tlayout layout;
+    ASSERT_TRUE(awaitSettled(runHome_->run, lf, layout));
+    const TRect view = layout.boxes.at("view");
+    const plat::gfx::Bitmap shot = settledScreenshot(display, runHome_->run, "resources_grid.png");
+    // Along a row through the middle of the empty map the grid's lines cross many times.
+    const int32_t y = (view.top + view.bottom) / 2;
+    int32_t lines = 0;
+    bool inLine = false;
+    for (int32_t x = view.left + 2; x < view.right - 2; ++x) {
+        const bool ink = !isWhite(shot.pixel(x, y)) && !isWhite(shot.pixel(x, y - 1));
+        if (ink && !inLine)
+            ++lines;
+        inLine = ink;
+    }
+    EXPECT_GE(lines, 10) << "grid lines along the middle row";
+}
+
+} // namespace
+} // namespace qv::test::x11_resources_test
