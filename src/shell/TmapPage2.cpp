@@ -1361,6 +1361,10 @@ void TmapPage2::doPostMacro(plat::TObject*) {
     // itself (a second request here would be dropped by the tool manager's throttle, and with it
     // the hub's own); the moves to the live layer leave the redraw to the page.
     const int32_t command = macroHub->lastCommand;
+    // A project loaded or cleared by a script frees the style set the drawing side was given:
+    // everything holding it takes the new project's set before anything draws or edits.
+    if (command == 62 || command == 180)
+        followProject();
     if (command >= 42 && command <= 48) {
         doHideLayerEdit(this);
         if (auto* panel = dynamic_cast<TlayerPanel*>(sidepanel ? sidepanel->layerPanel : nullptr))
