@@ -122,9 +122,8 @@ void TsymbolEditPage::doclick(plat::TObject* sender) {
         sm->setIndex(listBox->itemIndex());
         if (se != nullptr && tabs->fsel != nullptr && tabs->fsel->id == 2)
             se->setIndex(sm->findex);
-    } else if (sender == tabs) {
-        if (tabs->fsel != nullptr && tabs->fsel->id == 2)
-            showEditPage();
+    } else if (auto* tab = dynamic_cast<Ttab*>(sender); tab != nullptr && tab->id == 2) {
+        showEditPage();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "SymbolEditFixture.h"
 
 #include "bitmap/TcanvasBitmap.h"
+#include "controls/TQVbutton.h"
 #include "controls/TsliderLite.h"
 #include "platform/base/Messages.h"
 
