@@ -59,10 +59,6 @@ std::string afterCode(const std::string& line) {
     return eq == std::string::npos ? line : line.substr(eq + 1);
 }
 
-int32_t codeOfId(const plat::TStringList& names, int32_t i) {
-    return static_cast<int32_t>(reinterpret_cast<intptr_t>(names.objects(i)));
-}
-
 } // namespace
 
 TsymManage::TsymManage(plat::ui::TComponent* aowner, TmicroStyle* style)
@@ -483,12 +479,7 @@ void TsymManage::doresize(plat::TObject*) {
     copyBut->setBounds(gp(4), gp(194), cw, gp(20));
     listBox2->setBounds(cw + gp(12), gp(144), L, std::max(H - gp(148), 1));
     listBox3->setBounds(std::max(W - L - gp(4), 0), gp(20), L, std::max(H - gp(24), 1));
-    if (listBox3->count() == 0 && fms != nullptr && fms->fsymbols) {
-        plat::TStringList names;
-        fms->fsymbols->getSymbolNames(names);
-        for (int32_t i = 0; i < names.count(); ++i)
-            listBox3->add(names[i], codeOfId(names, i));
-    }
+    r_symbolEdit::fillStandardSymbols(*listBox3, fms != nullptr ? fms->fsymbols.get() : nullptr);
     UpdateButtons();
 }
 
@@ -516,12 +507,7 @@ void TsymManage::dodrawItem(plat::ui::TWinControl* control, int32_t index, TRect
 
 void TsymManage::paint() {
     plat::gfx::Canvas& c = canvas();
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-    c.brush().setColor(dlgColour);
-    c.fillRect(clientRect());
-    c.font().setName(r_symbolEdit::uiFont());
-    c.font().setSize(os ? os->fontsize() : 8);
-    c.font().setColor(0);
+    r_symbolEdit::paintPageBackground(c, clientRect());
     if (!listBox2->visible()) {
         c.pen().setColor(0xC0C0C0);
         c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);

@@ -132,13 +132,7 @@ void TsymbolEditPage::doresize(plat::TObject*) {
     const int32_t H = height();
     listBox->setBounds(gp(4), gp(18), gp(200), std::max(H - gp(22), 1));
     listBox3->setBounds(std::max(W - gp(204), 0), gp(18), gp(200), std::max(H - gp(22), 1));
-    if (listBox3->count() == 0 && ms != nullptr && ms->fsymbols) {
-        plat::TStringList names;
-        ms->fsymbols->getSymbolNames(names);
-        for (int32_t i = 0; i < names.count(); ++i)
-            listBox3->add(names[i],
-                          static_cast<int32_t>(reinterpret_cast<intptr_t>(names.objects(i))));
-    }
+    r_symbolEdit::fillStandardSymbols(*listBox3, ms != nullptr ? ms->fsymbols.get() : nullptr);
     tabs->setBounds(gp(208), 0, std::max(W - gp(208), 1), std::max(H, 1));
     sm->onChanged = onChanged;
 }
@@ -169,12 +163,7 @@ void TsymbolEditPage::dodrawItem(plat::ui::TWinControl* control, int32_t index, 
 
 void TsymbolEditPage::paint() {
     plat::gfx::Canvas& c = canvas();
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-    c.brush().setColor(dlgColour);
-    c.fillRect(clientRect());
-    c.font().setName(r_symbolEdit::uiFont());
-    c.font().setSize(os ? os->fontsize() : 8);
-    c.font().setColor(0);
+    r_symbolEdit::paintPageBackground(c, clientRect());
     std::string caption = "custom symbols available";
     if (option == 1)
         caption = "symbols in the system symbol set";

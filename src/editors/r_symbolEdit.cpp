@@ -1,8 +1,11 @@
+#include "controls/TlistBox.h"
 #include "editors/r_symbolEdit_p.h"
 #include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
 #include "foundation/r_Font.h"
+#include "foundation/r_base.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/sys/TStringList.h"
 #include "styles/TmicroSymbols.h"
 
 #include <algorithm>
@@ -15,6 +18,24 @@ int32_t gp(double pixels) {
 
 std::string uiFont() {
     return os && !os->fontname().empty() ? os->fontname() : std::string("Arial");
+}
+
+void paintPageBackground(plat::gfx::Canvas& c, const TRect& rect) {
+    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
+    c.brush().setColor(dlgColour);
+    c.fillRect(rect);
+    c.font().setName(uiFont());
+    c.font().setSize(os ? os->fontsize() : 8);
+    c.font().setColor(0);
+}
+
+void fillStandardSymbols(TlistBox& list, TmicroSymbols* set) {
+    if (list.count() > 0 || set == nullptr)
+        return;
+    plat::TStringList names;
+    set->getSymbolNames(names);
+    for (int32_t i = 0; i < names.count(); ++i)
+        list.add(names[i], static_cast<int32_t>(reinterpret_cast<intptr_t>(names.objects(i))));
 }
 
 void drawSymbolRow(plat::gfx::Canvas& c, const TRect& rect, const std::string& text,

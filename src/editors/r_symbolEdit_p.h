@@ -7,6 +7,7 @@
 
 namespace qv {
 
+class TlistBox;
 class TmicroSymbols;
 class TsymbolElements;
 namespace plat::gfx {
@@ -31,6 +32,10 @@ struct TsymbolRow {
     TColor colour = -1;
     TColor fillColour = -1;
 };
+// Fills a page with the dialog colour and readies the interface font in black.
+void paintPageBackground(plat::gfx::Canvas& canvas, const TRect& rect);
+// The symbol set's names and codes (font symbols included) into an empty list.
+void fillStandardSymbols(TlistBox& list, TmicroSymbols* set);
 void drawSymbolRow(plat::gfx::Canvas& canvas, const TRect& rect, const std::string& text,
                    TmicroSymbols* set, TsymbolElements* symbol, const TsymbolRow& how);
 

@@ -1,10 +1,12 @@
 #include "EditorsFixture.h"
 
+#include "bitmap/TcanvasBitmap.h"
 #include "controls/TlistBox.h"
 #include "editors/TsymManage.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "platform/sys/FileIO.h"
+#include "styles/TmicroSymbols.h"
 #include "symbols/TcustomSymbols.h"
 #include "symbols/TsymbolElements.h"
 
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace qv::test::TsymManage_test {
 namespace {
@@ -193,6 +196,56 @@ TEST_F(SymbolManager, FontCharactersBecomePolygonsWithHoles) {
         }
     EXPECT_NEAR(lo, -100, 1e-6);
     EXPECT_NEAR(hi, 100, 1e-6);
+}
+
+// Each glyph made into a symbol and drawn filled 400 pixels high agrees with ImageMagick's
+// rendering of the same glyph (Arial's twin) trimmed to its ink and scaled into the same box.
+TEST_F(SymbolManager, FontSymbolsMatchImageMagicksGlyphs) {
+    const std::string font = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+    ASSERT_TRUE(std::filesystem::exists(font));
+    for (const char ch : {'A', 'i', '8', 'g'}) {
+        SCOPED_TRACE(ch);
+        std::unique_ptr<TgobArray> d =
+            TsymManage::LoadChar(static_cast<char32_t>(ch), "Arial", false, false);
+        ASSERT_NE(d, nullptr);
+        TsymbolElements sym;
+        sym.setdef("1000001=" + TsymManage::saveg(*d, "g"));
+        TcanvasBitmap ours(400, 400);
+        ours.fill(0xFFFFFF);
+        TmicroSymbols set;
+        set.DrawSymbol(ours.canvas(), 200, 200, 400, 1, 0, 0, 0.0, &sym);
+
+        const std::string out = folder() + "glyph.pgm";
+        const std::string cmd = std::string("convert -size 1600x1600 xc:white -font '") + font +
+                                "' -pointsize 1000 -fill black -annotate +300+1200 '" + ch +
+                                "' -trim +repage -resize 400x400 -background white -gravity "
+                                "center -extent 400x400 -colorspace Gray -compress none '" +
+                                out + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        std::ifstream in(out);
+        std::string magic;
+        int32_t w = 0;
+        int32_t h = 0;
+        int32_t maxv = 0;
+        in >> magic >> w >> h >> maxv;
+        ASSERT_EQ(magic, "P2");
+        ASSERT_EQ(w, 400);
+        ASSERT_EQ(h, 400);
+        int32_t agree = 0;
+        int32_t inkedTheirs = 0;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                int32_t v = 0;
+                in >> v;
+                const bool theirs = v < maxv / 2;
+                const int32_t p = ours.bitmap().pixel(x, y);
+                const bool mine = (p & 0xFF) < 128;
+                inkedTheirs += theirs ? 1 : 0;
+                agree += theirs == mine ? 1 : 0;
+            }
+        EXPECT_GT(inkedTheirs, 4000);
+        EXPECT_GE(agree, 400 * 400 * 97 / 100);
+    }
 }
 
 TEST_F(SymbolManager, ExportReadsBackAndImportReplacesTheSameCodeInPlace) {
