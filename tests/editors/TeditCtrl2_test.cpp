@@ -158,15 +158,41 @@ TEST_F(ElementEditor, PageListsTheSourceLibraryAndPickersCancelCleanly) {
         app->processMessages();
         ASSERT_NE(p->se, nullptr);
         EXPECT_EQ(p->se->felements, p->symbols->getItem(0));
+        // Back on the manager's tab a choice changes the selection only.
+        p->listBox->add("second", 5);
+        p->tabs->setSel(p->manageT);
+        app->processMessages();
+        p->listBox->setItemIndex(-1);
+        p->doclick(p->listBox);
+        EXPECT_EQ(p->sm->findex, -1);
+        EXPECT_EQ(p->se->felements, p->symbols->getItem(0));
+        p->listBox->items().remove(1);
+        // A new source reaches the existing edit page too.
+        TcustomSymbols* before = p->se->symbols;
+        TmicroStyle other;
+        p->setMs(&other);
+        ASSERT_NE(p->symbols, nullptr);
+        EXPECT_NE(p->symbols, before);
+        EXPECT_EQ(p->se->symbols, p->symbols);
+        EXPECT_EQ(p->se->felements, nullptr);
+        EXPECT_EQ(p->listBox->count(), p->symbols->getcount());
         delete p;
     }
-    // A picker closed without a choice returns false and keeps its results.
+    // Pickers closed without a choice return false and keep their results.
     TpickSymbol pick(10, 10, ms->fsymbols.get());
+    ASSERT_GT(pick.lb->count(), 10);
     pick.fresultid = 42;
     hb->script([&] { pick.close(); });
     EXPECT_FALSE(pick.execute());
     EXPECT_EQ(pick.fresultid, 42);
     EXPECT_EQ(pick.sy, nullptr);
+    TpickSymbol2 pick2(ms->microLibrary->intStyleSetSymbols.get());
+    ASSERT_EQ(pick2.lb->count(), 1);
+    pick2.fresultid = 7;
+    hb->script([&] { pick2.close(); });
+    EXPECT_FALSE(pick2.execute(*form));
+    EXPECT_EQ(pick2.fresultid, 7);
+    EXPECT_EQ(pick2.sy, nullptr);
 }
 
 } // namespace

@@ -276,6 +276,8 @@ TEST_F(SymbolManager, ExportReadsBackAndImportReplacesTheSameCodeInPlace) {
     for (int32_t i = 0; i < library->getcount(); ++i)
         expect += library->list[i] + "\n";
     EXPECT_EQ(out, expect);
+    // A file that cannot be written is no success.
+    EXPECT_FALSE(sm->exportFile(folder() + "no such folder/out.symbols"));
     // Our own reader agrees.
     TcustomSymbols back(file);
     ASSERT_EQ(back.getcount(), 2);

@@ -3,6 +3,7 @@
 #include "bitmap/TcanvasBitmap.h"
 #include "controls/TQVbutton.h"
 #include "controls/TsliderLite.h"
+#include "objects/r_Dra.h"
 #include "platform/base/Messages.h"
 
 #include <gtest/gtest.h>
@@ -413,6 +414,40 @@ TEST_F(SymbolCanvas, WithoutAnElementEditorItOnlyShows) {
     app->processMessages();
     EXPECT_EQ(alone->hit, -1);
     delete alone;
+}
+
+// A selected unfilled shape shows its anchor glyph below its left corner; the pointer on it,
+// off the shape, takes hold of the whole element.
+TEST_F(SymbolCanvas, AnchorGlyphOfASelectedElementMovesIt) {
+    define("c;circle,0.00,0.00,22.00,255:255,yes,1.00");
+    element(0).selected = true;
+    canvas->redraw();
+    ASSERT_NE(element(0).anchorx, -100);
+    const TPoint anchor{element(0).anchorx, element(0).anchory};
+    move(anchor);
+    EXPECT_EQ(canvas->hit, 0);
+    EXPECT_EQ(canvas->boxHit, TsymbolEditor::kHitAnchor);
+    drag(anchor, {anchor.x + 45, anchor.y});
+    EXPECT_NEAR(element(0).cx, 22, 1e-9);
+}
+
+// A pop-up canvas writes its symbol back into the shared library as it hides.
+TEST_F(SymbolCanvas, HidingAPopUpCanvasWritesTheSharedLibrary) {
+    auto shared = TcustomSymbols::createEmpty();
+    TcustomSymbols* sharedLib = shared.get();
+    TsymbolElements* mine = sharedLib->getItem(sharedLib->add(std::string("pop")));
+    r_Dra::setCustomSymbols(std::move(shared));
+    TsymbolEditor* alone = new TsymbolEditor(form.get());
+    alone->setParent(form.get());
+    alone->ms = ms.get();
+    alone->setBounds(0, 0, 102, 102);
+    alone->setelements(mine);
+    alone->setvis(true);
+    mine->name = "renamed";
+    alone->setvis(false);
+    EXPECT_NE(sharedLib->list[0].find("=renamed"), std::string::npos);
+    delete alone;
+    r_Dra::setCustomSymbols(nullptr);
 }
 
 // Every non-white pixel of the picking bitmap names an element that covers it, and every
