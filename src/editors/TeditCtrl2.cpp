@@ -244,8 +244,7 @@ void TeditCtrl2::setele(TelementRec* e) {
                 plat::TStringList names;
                 ms->fsymbols->getSymbolNames(names, false, false);
                 for (int32_t k = 0; k < names.count(); ++k)
-                    symbolBox->add(names[k], static_cast<int32_t>(
-                                                 reinterpret_cast<intptr_t>(names.objects(k))));
+                    symbolBox->add(names[k], static_cast<int32_t>(names.tag(k)));
                 symbolsFilled_ = true;
             }
             int32_t row = 0;

@@ -27,7 +27,7 @@ void fillFrom(TlistBox& lb, TmicroSymbols& set) {
     plat::TStringList names;
     set.getSymbolNames(names, false, false);
     for (int32_t i = 0; i < names.count(); ++i)
-        lb.add(names[i], static_cast<int32_t>(reinterpret_cast<intptr_t>(names.objects(i))));
+        lb.add(names[i], static_cast<int32_t>(names.tag(i)));
 }
 
 void drawRow(TlistBox& lb, TmicroSymbols* set, int32_t index, const TRect& rect,

@@ -35,7 +35,7 @@ void fillStandardSymbols(TlistBox& list, TmicroSymbols* set) {
     plat::TStringList names;
     set->getSymbolNames(names);
     for (int32_t i = 0; i < names.count(); ++i)
-        list.add(names[i], static_cast<int32_t>(reinterpret_cast<intptr_t>(names.objects(i))));
+        list.add(names[i], static_cast<int32_t>(names.tag(i)));
 }
 
 void drawSymbolRow(plat::gfx::Canvas& c, const TRect& rect, const std::string& text,

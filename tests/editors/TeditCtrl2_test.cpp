@@ -102,6 +102,24 @@ TEST_F(ElementEditor, PropertyChangesReachTheElementWithOneFinishEach) {
     EXPECT_EQ(&element(2), &poly);
     EXPECT_EQ(ctrl->fele, &poly);
     EXPECT_EQ(finishes, 3);
+    // A character picked for the text; a symbol type picked for the point, the width slider
+    // following whether the new symbol has lines.
+    TelementRec& text = element(1);
+    ASSERT_EQ(text.obType, symbolKind::text);
+    ctrl->setele(&text);
+    ctrl->charBox->setselid('B');
+    ctrl->doclick(ctrl->charBox);
+    EXPECT_EQ(text.textstr, "B");
+    TelementRec& point = element(3);
+    ASSERT_EQ(point.obType, symbolKind::symbol);
+    ctrl->setele(&point);
+    EXPECT_FALSE(ctrl->widBox->visible());
+    ctrl->symbolBox->setselid(4); // the empty square: an outline
+    ctrl->doclick(ctrl->symbolBox);
+    EXPECT_EQ(point.symbol, 4u);
+    EXPECT_TRUE(ctrl->widBox->visible());
+    ctrl->setele(&poly);
+    finishes = 3;
     // Delete: the element goes and nothing is current.
     ctrl->doclick(ctrl->delBut);
     EXPECT_EQ(count(), 4);
@@ -181,6 +199,9 @@ TEST_F(ElementEditor, PageListsTheSourceLibraryAndPickersCancelCleanly) {
     // Pickers closed without a choice return false and keep their results.
     TpickSymbol pick(10, 10, ms->fsymbols.get());
     ASSERT_GT(pick.lb->count(), 10);
+    // Rows carry the symbols' codes.
+    EXPECT_EQ(pick.lb->getID(0), ms->fsymbols->getSymbolFromIndex(0)->code);
+    EXPECT_NE(pick.lb->getID(1), 0);
     pick.fresultid = 42;
     hb->script([&] { pick.close(); });
     EXPECT_FALSE(pick.execute());

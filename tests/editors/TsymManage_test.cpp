@@ -5,6 +5,7 @@
 #include "editors/TsymManage.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
+#include "objects/TwriteDra.h"
 #include "platform/sys/FileIO.h"
 #include "styles/TmicroSymbols.h"
 #include "symbols/TcustomSymbols.h"
@@ -149,6 +150,15 @@ TEST_F(SymbolManager, DrawingConversionScalesOntoTheDesignSquare) {
     sm->refreshlist();
     EXPECT_FALSE(sm->fromDrawing(folder() + "missing.dra"));
     EXPECT_EQ(library->getcount(), 0);
+    // The same drawing through a drawing file: the symbol takes the file's name.
+    TwriteDra writer;
+    ASSERT_TRUE(writer.write(drawing, folder() + "plan view.dra"));
+    ASSERT_TRUE(sm->fromDrawing(folder() + "plan view.dra"));
+    ASSERT_EQ(library->getcount(), 1);
+    TsymbolElements& fromFile = *library->getItem(0);
+    EXPECT_EQ(fromFile.name, "plan view");
+    ASSERT_EQ(fromFile.getcount(), 2);
+    EXPECT_EQ(fromFile.getitem(1)->xy.size(), poly.xy.size());
 }
 
 TEST_F(SymbolManager, FontCharactersBecomePolygonsWithHoles) {
