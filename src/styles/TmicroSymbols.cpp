@@ -574,6 +574,14 @@ bool TmicroSymbols::drawNested(Telement& t, TRect& box) {
         Keep<double> keepWidth(fixedwidth);
         Keep<int32_t> keepIx(insertionx);
         Keep<int32_t> keepIy(insertiony);
+        Keep<bool> keepOverride(overrideColours);
+        Keep<TColor> keepForced(forcedColour);
+        // In the picking picture the nested symbol's own colours must not show: all of it is
+        // this element's index.
+        if (d.picking) {
+            overrideColours = true;
+            forcedColour = t.pen;
+        }
         fixedwidth = e.linewidth;
         insertionx = 0;
         insertiony = 0;
@@ -827,11 +835,12 @@ bool TmicroSymbols::drawPicture(Telement& t, TRect& box) {
         return false;
     const TRect dest{left, top, left + rw, top + rh};
     const g::XFORM xf = d.dc.worldTransform();
-    if (solidPictures && overrideColours && !d.picking) {
-        // Every pixel of the picture's rectangle (turned with the symbol) in one colour.
+    if (solidPictures && (overrideColours || d.picking)) {
+        // Every pixel of the picture's rectangle (turned with the symbol) in one colour: the
+        // forced colour, or the element's index in the picking picture.
         cv.pen().setStyle(g::TPenStyle::psClear);
         cv.brush().setStyle(g::TBrushStyle::bsSolid);
-        cv.brush().setColor(forcedColour);
+        cv.brush().setColor(d.picking ? t.brush : forcedColour);
         d.dc.beginPath();
         d.dc.moveTo(dest.left, dest.top);
         d.dc.lineTo(dest.right, dest.top);

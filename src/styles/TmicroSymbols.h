@@ -58,7 +58,8 @@ public:
     TColor forcedColour = 0;
     // Set while the object-id bitmap is painted (with overrideColours): bitmap and metafile
     // elements fill their rectangle in forcedColour instead of showing their picture, and the
-    // grey disc of a missing symbol takes forcedColour too.
+    // grey disc of a missing symbol takes forcedColour too. In the picking picture (colour -2)
+    // pictures fill their rectangle in their index instead.
     bool solidPictures = false;
     // Shift of the symbol's origin in design units.
     int32_t insertionx = 0;
