@@ -120,6 +120,20 @@ int32_t TtextDraw::haloWidth(Canvas& cv) const {
     return 0;
 }
 
+int32_t TtextDraw::haloCount(int32_t e) {
+    return std::clamp(e / 3, 3, 10);
+}
+
+int32_t TtextDraw::haloStep(int32_t count, bool earlier) {
+    if (!earlier)
+        return round32(10 - (6.0 * count - 18) / 7);
+    if (count <= 3)
+        return 40;
+    if (count >= 10)
+        return 25;
+    return round32(40 - 15.0 * (count - 3) / 7);
+}
+
 int32_t TtextDraw::outlinePen(int32_t h) const {
     if (outlinePixelwidth >= 1)
         return outlinePixelwidth;
@@ -400,16 +414,8 @@ void TtextDraw::doeffect(Canvas& cv, int32_t x, int32_t y, const std::string& li
         return;
     }
     const int32_t e = haloWidth(cv);
-    const int32_t count = std::clamp(e / 3, 3, 10);
-    double p = 0;
-    if (!oldConstants)
-        p = round32(10 - (6.0 * count - 18) / 7);
-    else if (count == 3)
-        p = 40;
-    else if (count == 10)
-        p = 25;
-    else
-        p = round32(40 - 15.0 * (count - 3) / 7);
+    const int32_t count = haloCount(e);
+    const double p = haloStep(count, oldConstants);
     for (int32_t i = 1; i <= count; ++i) {
         traceText(cv, x, y, line);
         cv.pen().setWidth(round32(static_cast<double>(e) * (count - i + 1) / count));

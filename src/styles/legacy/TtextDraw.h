@@ -94,8 +94,12 @@ public:
                   int32_t vjustify, double rotation, const std::string& value, Tview* view,
                   const TRect* pbox, double maxgap, const Txyvalues* original, bool justExtent);
 
+    // Soft halos: the number of strokes for a widest stroke of e pixels, and the percent by
+    // which each stroke is faded back (the earlier drawing has its own constants).
+    [[nodiscard]] static int32_t haloCount(int32_t e);
+    [[nodiscard]] static int32_t haloStep(int32_t count, bool earlier);
+
 private:
-    struct Tline;
     void setFont(plat::gfx::Canvas& cv);
     [[nodiscard]] int32_t outlinePen(int32_t h) const;
     // The widest stroke of the effect (0 without one).

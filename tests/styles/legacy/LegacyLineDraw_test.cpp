@@ -27,7 +27,7 @@
 #include <vector>
 
 namespace qv::test {
-namespace {
+namespace legacy_line_draw {
 
 using r_style::TlineDraw;
 using r_style::TlineEnd;
@@ -556,5 +556,5 @@ TEST_F(LegacyLineDraw, HierarchyLevels) {
     }
 }
 
-} // namespace
+} // namespace legacy_line_draw
 } // namespace qv::test
