@@ -242,7 +242,10 @@ TEST_F(LegacyLineDraw, EndShapesAtSize12) {
         {"fine arrow", 6, {{0, 4}}, {{-2, 4}, {2, 3}}},
         {"hammerhead", 10, {{-5, 0}, {4, 0}, {0, 2}}, {{0, -3}, {-5, 3}, {5, 3}}},
         {"tail", 11, {{-1, 5}, {1, 5}, {-1, 8}}, {{0, 0}, {0, 2}}},
+        {"none", 0, {}, {{0, 0}, {0, 3}}},
         {"junction", 7, {}, {{0, 0}, {0, 3}}},
+        {"road junction", 8, {}, {{0, 0}, {0, 3}}},
+        {"roundabout", 9, {}, {{0, 0}, {0, 3}}},
     };
     for (const Case& c : cases) {
         for (bool horizontal : {true, false}) {

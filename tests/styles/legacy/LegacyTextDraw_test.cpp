@@ -6,15 +6,18 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/DC.h"
+#include "platform/gfx/ImageCodec.h"
 #include "platform/sys/TStringList.h"
 #include "styles/TstyleMan.h"
 #include "styles/legacy/LegacyStyleFixture.h"
 #include "styles/legacy/TtextDraw.h"
 #include "support/BitmapInk.h"
+#include "support/Golden.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <numbers>
 #include <string>
@@ -376,6 +379,20 @@ TEST_F(LegacyTextDraw, HaloSteps) {
     EXPECT_EQ(TtextDraw::haloCount(6), 3);
     EXPECT_EQ(TtextDraw::haloCount(21), 7);
     EXPECT_EQ(TtextDraw::haloCount(40), 10);
+}
+
+// The sheet of legacy line and text styles, drawn by its tool, against its golden picture; the
+// picture drawn is kept under the build's test output for a person to look at. Lines are
+// aliased, so only text edges may differ: by at most 48 in a channel on at most 0.5 % of the
+// pixels.
+TEST_F(LegacyTextDraw, SheetOfStylesMatchesItsGoldenPicture) {
+    const std::string out = home->path() + "sheet.png";
+    const std::string cmd = std::string("'") + QV_LEGACY_SHEET + "' '" + out + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    plat::gfx::Bitmap sheet;
+    ASSERT_TRUE(plat::gfx::loadImage(out, sheet));
+    expectGolden(sheet, "legacy_style_sheet_golden.png", 48,
+                 static_cast<int64_t>(sheet.width()) * sheet.height() / 200);
 }
 
 } // namespace legacy_text_draw
