@@ -184,13 +184,12 @@ void TSimplelineDraw::doline(const Tpoints& xy, int32_t pass, bool twoPass) {
 
     canvas.moveTo(xy[0].x, xy[0].y);
     for (size_t i = 0; i + 1 < xy.size(); ++i) {
-        const double x1 = xy[i].x;
-        const double y1 = xy[i].y;
-        const double x2 = xy[i + 1].x;
-        const double y2 = xy[i + 1].y;
-        const double len = std::hypot(x2 - x1, y2 - y1);
-        const double ux = len > 0 ? (x2 - x1) / len : 0;
-        const double uy = len > 0 ? (y2 - y1) / len : 0;
+        const draw_p::Tsegment sg = draw_p::segmentOf(xy, i);
+        const double x1 = sg.x1;
+        const double y1 = sg.y1;
+        const double len = sg.len;
+        const double ux = sg.ux;
+        const double uy = sg.uy;
         auto pointAt = [&](double d, double side) {
             return TPoint{plat::round32(x1 + d * ux - side * uy),
                           plat::round32(y1 + d * uy + side * ux)};
@@ -199,7 +198,7 @@ void TSimplelineDraw::doline(const Tpoints& xy, int32_t pass, bool twoPass) {
             symboldx = ux;
             symboldy = uy;
         }
-        const draw_p::Twindow w = draw_p::segmentWindow(x1, y1, x2, y2, len, box, margin);
+        const draw_p::Twindow w = draw_p::segmentWindow(x1, y1, sg.x2, sg.y2, len, box, margin);
         while (p < len) {
             if (index >= 0) {
                 double k = 0;

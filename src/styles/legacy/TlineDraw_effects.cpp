@@ -107,18 +107,15 @@ void TlineDraw::doLine(Tmarks& mk, const Tpoints& xy) {
     const int32_t randomSpacing = mk.effect->randomspacing;
     double p = 0;
     for (size_t i = 0; i + 1 < xy.size(); ++i) {
-        const double x1 = xy[i].x;
-        const double y1 = xy[i].y;
-        const double x2 = xy[i + 1].x;
-        const double y2 = xy[i + 1].y;
-        const double len = std::hypot(x2 - x1, y2 - y1);
-        if (!(len > 0)) {
-            p -= len;
+        const draw_p::Tsegment sg = draw_p::segmentOf(xy, i);
+        const double x1 = sg.x1;
+        const double y1 = sg.y1;
+        const double len = sg.len;
+        if (!(len > 0))
             continue;
-        }
-        mk.ux = (x2 - x1) / len;
-        mk.uy = (y2 - y1) / len;
-        const draw_p::Twindow w = draw_p::segmentWindow(x1, y1, x2, y2, len, box, margin);
+        mk.ux = sg.ux;
+        mk.uy = sg.uy;
+        const draw_p::Twindow w = draw_p::segmentWindow(x1, y1, sg.x2, sg.y2, len, box, margin);
         while (p < len) {
             // Marks that cannot reach the canvas are skipped a whole number of spacings at a
             // time; the mark count moves on with them.

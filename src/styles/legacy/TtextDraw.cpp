@@ -140,6 +140,40 @@ int32_t TtextDraw::outlinePen(int32_t h) const {
     return std::max(1, round32(h * outlinewidth / 100));
 }
 
+bool TtextDraw::prepareStraight(Canvas& cv, const Tpoints& a, int32_t h, int32_t& hjustify,
+                                double& rotation, double maxgap, const std::string& value) {
+    if (a.size() >= 2) {
+        const double dy = a[1].y - a[0].y;
+        const double dx = a[1].x - a[0].x;
+        rotation = trig ? trig->arcTan(dy, dx) : std::atan2(dy, dx);
+    }
+    if (!isTextObject)
+        opacity = 100;
+    setFont(cv);
+    foutlineWidth = 1;
+    if (outline || outlinePixelwidth > 0) {
+        outline = true;
+        foutlineWidth = outlinePen(h);
+        cv.pen().setColor(outlinecolour);
+        cv.pen().setWidth(foutlineWidth);
+    }
+    if (h <= 3) {
+        int32_t fh = heightFor(cv, h);
+        if (fh == 0)
+            fh = 1;
+        doMiniLine(cv, a, fh, hjustify, rotation, value);
+        return false;
+    }
+    cv.font().setHeight(heightFor(cv, h));
+    cv.handle()->setBkMode(TRANSPARENT);
+    const size_t chars = plat::cpLength(value);
+    if (chars == 1 && hjustify == 1000)
+        hjustify = 1;
+    if (hjustify < 3 && maxgap != 0 && chars > 1)
+        cv.handle()->setTextCharacterExtra(round32(h / 100.0 * maxgap));
+    return true;
+}
+
 void TtextDraw::traceText(Canvas& cv, int32_t x, int32_t y, const std::string& line) {
     plat::gfx::DC& dc = *cv.handle();
     dc.beginPath();
@@ -206,33 +240,9 @@ bool TtextDraw::Draw(Canvas* canvas, const Tpoints& a, int32_t TextHeight, int32
             // The curved path keeps the font it set.
             restore = false;
         } else {
-            if (a.size() >= 2) {
-                const double dy = a[1].y - a[0].y;
-                const double dx = a[1].x - a[0].x;
-                rotation = trig ? trig->arcTan(dy, dx) : std::atan2(dy, dx);
-            }
-            if (!isTextObject)
-                opacity = 100;
-            setFont(cv);
-            if (outline || outlinePixelwidth > 0) {
-                outline = true;
-                cv.pen().setColor(outlinecolour);
-                cv.pen().setWidth(outlinePen(h));
-            }
-            if (h <= 3) {
-                int32_t fh = heightFor(cv, h);
-                if (fh == 0)
-                    fh = 1;
-                doMiniLine(cv, a, fh, hjustify, rotation, value);
+            if (!prepareStraight(cv, a, h, hjustify, rotation, maxgap, value)) {
                 restore = false;
             } else {
-                cv.font().setHeight(heightFor(cv, h));
-                dc.setBkMode(TRANSPARENT);
-                const size_t chars = plat::cpLength(value);
-                if (chars == 1 && hjustify == 1000)
-                    hjustify = 1;
-                if (hjustify < 3 && maxgap != 0 && chars > 1)
-                    dc.setTextCharacterExtra(round32(h / 100.0 * maxgap));
                 const int32_t n = list ? list->count() : 0;
                 const int32_t H = n >= 2 ? n * h + round32((n - 1) * h * 0.4) : h;
                 int32_t V = (-H) / 2;

@@ -101,6 +101,12 @@ public:
 
 private:
     void setFont(plat::gfx::Canvas& cv);
+    // The steps both generations take before a straight text: the baseline's direction, the
+    // opacity of a text that is no text object, the font and outline pen, the mini line of a
+    // text of 3 pixels or less (false: nothing more to draw), the font height and the letter
+    // spacing.
+    bool prepareStraight(plat::gfx::Canvas& cv, const Tpoints& a, int32_t h, int32_t& hjustify,
+                         double& rotation, double maxgap, const std::string& value);
     [[nodiscard]] int32_t outlinePen(int32_t h) const;
     // The widest stroke of the effect (0 without one).
     [[nodiscard]] int32_t haloWidth(plat::gfx::Canvas& cv) const;

@@ -52,7 +52,6 @@ bool TtextDraw::Draw_old(Canvas* canvas, const Tpoints& a, int32_t TextHeight, i
     if (!canvas || !canvas->handle())
         return false;
     Canvas& cv = *canvas;
-    plat::gfx::DC& dc = *cv.handle();
     bool result = false;
     try {
         pass = 0;
@@ -65,36 +64,8 @@ bool TtextDraw::Draw_old(Canvas* canvas, const Tpoints& a, int32_t TextHeight, i
                         original, justExtent, true);
             return result;
         }
-        if (a.size() >= 2) {
-            const double dy = a[1].y - a[0].y;
-            const double dx = a[1].x - a[0].x;
-            rotation = trig ? trig->arcTan(dy, dx) : std::atan2(dy, dx);
-        }
-        if (!isTextObject)
-            opacity = 100;
-        setFont(cv);
-        foutlineWidth = 1;
-        if (outline || outlinePixelwidth > 0) {
-            outline = true;
-            foutlineWidth = outlinePen(h);
-            cv.pen().setColor(outlinecolour);
-            cv.pen().setWidth(foutlineWidth);
-        }
-        if (h <= 3) {
-            int32_t fh = fontman ? fontman->fontHeight(cv, h) : -h;
-            if (fh == 0)
-                fh = 1;
-            if (!a.empty())
-                doMiniLine(cv, a, fh, hjustify, rotation, value);
+        if (a.empty() || !prepareStraight(cv, a, h, hjustify, rotation, maxgap, value))
             return result;
-        }
-        cv.font().setHeight(fontman ? fontman->fontHeight(cv, h) : -h);
-        dc.setBkMode(TRANSPARENT);
-        const size_t chars = plat::cpLength(value);
-        if (chars == 1 && hjustify == 1000)
-            hjustify = 1;
-        if (hjustify < 3 && maxgap != 0 && chars > 1)
-            dc.setTextCharacterExtra(round32(h / 100.0 * maxgap));
         int32_t W = 0;
         if (list && list->count() > 0) {
             for (int32_t i = 0; i < list->count(); ++i)

@@ -11,6 +11,20 @@
 
 namespace qv::r_style::draw_p {
 
+Tsegment segmentOf(const Tpoints& xy, size_t i) {
+    Tsegment s;
+    s.x1 = xy[i].x;
+    s.y1 = xy[i].y;
+    s.x2 = xy[i + 1].x;
+    s.y2 = xy[i + 1].y;
+    s.len = std::hypot(s.x2 - s.x1, s.y2 - s.y1);
+    if (s.len > 0) {
+        s.ux = (s.x2 - s.x1) / s.len;
+        s.uy = (s.y2 - s.y1) / s.len;
+    }
+    return s;
+}
+
 Twindow segmentWindow(double x1, double y1, double x2, double y2, double len, const TRect& box,
                       double margin) {
     // Liang-Barsky clipping of the parameter range 0..1 against the grown box.

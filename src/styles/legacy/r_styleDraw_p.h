@@ -4,6 +4,7 @@
 
 #include "foundation/r_types.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qv::plat::gfx {
@@ -11,6 +12,18 @@ class Canvas;
 }
 
 namespace qv::r_style::draw_p {
+
+// Segment i of a screen polyline: its ends, length and unit direction (0, 0 without length).
+struct Tsegment {
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+    double len = 0;
+    double ux = 0;
+    double uy = 0;
+};
+[[nodiscard]] Tsegment segmentOf(const Tpoints& xy, size_t i);
 
 // The distances along the segment (x1, y1)-(x2, y2) of length len between which it lies inside
 // the box grown by margin on every side: lo = hi = len when it misses the box. A pattern or mark
