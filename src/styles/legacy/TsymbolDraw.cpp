@@ -9,7 +9,16 @@
 #include "styles/legacy/TSymbolData.h"
 #include "styles/legacy/Tsymbol.h"
 
+#include <algorithm>
+
 namespace qv::r_style {
+
+namespace {
+
+constexpr double kMaxRadius = 1 << 24;
+constexpr int32_t kMaxSmoothRadius = 1024;
+
+} // namespace
 
 TsymbolDraw::TsymbolDraw() : trans(std::make_unique<Ttrans>()) {}
 
@@ -63,14 +72,17 @@ void TsymbolDraw::Draw(plat::gfx::Canvas& cv, int32_t x, int32_t y) {
     canvas = &cv;
     xi = x;
     yi = y;
-    const int32_t r = plat::round32(size / 2);
+    // A size on the ground in a close view can be any number of pixels: the radius is held where
+    // the box's corners still fit in 32 bits.
+    const int32_t r = plat::round32(std::clamp(size / 2, 0.0, kMaxRadius));
     extent = {x - r, y - r, x + r, y + r};
     if (styleman && styleman->onSymbolDraw.assigned()) {
         styleman->onSymbolDraw(this);
         return;
     }
     cv.brush().setColor(0xC0C0C0);
-    if (osDraw)
+    // The smoothed circle is drawn at twice its size on a work bitmap: only small ones are.
+    if (osDraw && r <= kMaxSmoothRadius)
         osDraw->Ellipse(cv, x - r, y - r, x + r, y + r);
     else
         cv.ellipse(x - r, y - r, x + r, y + r);

@@ -166,6 +166,15 @@ TEST_F(LegacyLineDraw, SymbolNoneLoadsAsACircleButSetDirectlyDrawsNothing) {
     EXPECT_TRUE(b.ink().isEmpty());
 }
 
+TEST_F(LegacyLineDraw, SymbolsOfAnySizeDrawWithinTheCanvas) {
+    TsymbolDraw sd;
+    sd.clear();
+    sd.size = 1e12;
+    WhiteSheet s(40, 30);
+    sd.Draw(s.cv, 20, 15);
+    EXPECT_EQ(countPixels(s.bm, 0xC0C0C0), 40 * 30);
+}
+
 TEST_F(LegacyLineDraw, BackLineAndLineFollowTheRoadPass) {
     struct Case {
         int32_t roadstatus;
