@@ -280,6 +280,32 @@ TEST_F(LegacyLineDraw, EndShapesAtSize12) {
     }
 }
 
+TEST_F(LegacyLineDraw, RingCarriesTheSideLinesRoundItsFarSide) {
+    // A line running down from the ring: its right side is to the left on the screen.
+    EndLine el;
+    el.line.right->settype(20);
+    el.line.right->colour = kRed;
+    el.line.left->settype(20);
+    el.line.left->colour = kGreen;
+    TlineEnd& end = *el.line.start;
+    end.endType = 2;
+    end.size = 20;
+    WhiteSheet s(40, 40);
+    end.PreDraw(s.cv, 20, 20, 20, 40);
+    end.Draw(s.cv, 20, 20, 20, 40);
+    const TRect red = pixelBox(s.bm, [](int32_t c) { return c == kRed; });
+    const TRect green = pixelBox(s.bm, [](int32_t c) { return c == kGreen; });
+    ASSERT_FALSE(red.isEmpty());
+    ASSERT_FALSE(green.isEmpty());
+    EXPECT_LE(red.right, 21);
+    EXPECT_GE(green.left, 20);
+    // Both arcs start at the far point and end beside the line, below the centre.
+    EXPECT_LE(red.top, 11);
+    EXPECT_GE(red.bottom, 28);
+    EXPECT_LE(green.top, 11);
+    EXPECT_GE(green.bottom, 28);
+}
+
 TEST_F(LegacyLineDraw, ArrowIsWidenedToHalfTheLineWidth) {
     EndLine el(10);
     TlineEnd& end = *el.line.start;

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <numbers>
 #include <string>
@@ -357,12 +358,12 @@ TEST_F(LegacyTextDraw, EarlierDrawingSpacesLinesByTheTextHeight) {
 
 TEST_F(LegacyTextDraw, EarlierDrawingTurnsItsExtentAboutTheAnchor) {
     WhiteSheet s(300, 300);
-    td.Draw_old(&s.cv, Tpoints{{100, 100}}, 20, 1, 0, 0, "HHH", nullptr, nullptr, 0, nullptr,
-                false);
+    td.Draw_old(&s.cv, Tpoints{{100, 100}}, 20, 1, 0, 0, "HH", nullptr, nullptr, 0, nullptr, false);
     const int32_t w = td.strWidth;
     WhiteSheet turned(300, 300);
-    td.Draw_old(&turned.cv, Tpoints{{100, 100}}, 20, 1, 0, std::numbers::pi / 2, "HHH", nullptr,
+    td.Draw_old(&turned.cv, Tpoints{{100, 100}}, 20, 1, 0, std::numbers::pi / 2, "HH", nullptr,
                 nullptr, 0, nullptr, false);
+    // The block from (0, -10) to (w, 10) turned a quarter clockwise about (100, 100).
     EXPECT_EQ(td.fextent, (TRect{90, 100, 110, 100 + w}));
 }
 
