@@ -9,10 +9,13 @@
 #include "styles/legacy/TLineData.h"
 #include "styles/legacy/TSymbolData.h"
 #include "styles/legacy/TarrowData.h"
+#include "styles/legacy/TlineDraw.h"
 #include "styles/legacy/TstyleSetMan.h"
 #include "styles/legacy/Tstyledef.h"
 #include "styles/legacy/Tsymbol.h"
+#include "styles/legacy/TsymbolDraw.h"
 #include "styles/legacy/TsymbolMan.h"
+#include "styles/legacy/TtextDraw.h"
 
 #include <cctype>
 #include <cmath>
@@ -50,7 +53,16 @@ TstyleMan::TstyleMan() {
         if (name != lineName(19))
             flineTypes.setTag(flineTypes.add(name), code);
     }
-    // The renderers are not built yet; the manager makes them here once they are.
+    // The renderers clear themselves through the pixel widths, which read the manager and its
+    // current definition: both are set by now.
+    line = std::make_unique<r_style::TlineDraw>();
+    symbol = std::make_unique<r_style::TsymbolDraw>();
+    symbol->clear();
+    text = std::make_unique<r_style::TtextDraw>();
+    text->isTextObject = true;
+    LineHierarchy = std::make_unique<r_style::ThierarchyLines>();
+    LineHierarchy->line = line.get();
+    LineHierarchy->styledef = fstyleDef;
     basicStyle = std::make_unique<r_style::Tstyledef>();
 }
 
@@ -60,6 +72,7 @@ TstyleMan::~TstyleMan() {
     basicstyles.clear();
     fsym.reset();
     fsymbolMan.reset();
+    LineHierarchy.reset();
     defFill.reset();
     defLine.reset();
     defBlankLine.reset();
@@ -69,6 +82,9 @@ TstyleMan::~TstyleMan() {
     fstyleDef = nullptr;
     defStyleDef.reset();
     styleSetMan.reset();
+    line.reset();
+    symbol.reset();
+    text.reset();
     if (styleman == this)
         styleman = nullptr;
 }
@@ -95,6 +111,12 @@ r_style::TsymbolMan& TstyleMan::symbolMan() {
 
 void TstyleMan::setStyleDef(r_style::Tstyledef* def) {
     fstyleDef = def ? def : defStyleDef.get();
+    if (line)
+        line->clear();
+    if (symbol)
+        symbol->load(nullptr);
+    if (text)
+        text->load(nullptr);
 }
 
 double TstyleMan::PixelWidthD(double mms, double min) {
@@ -160,32 +182,32 @@ TColor readRGBList(std::string_view text, int32_t& tint) {
 
 } // namespace
 
-bool TstyleMan::colourFromName(std::string_view text, TColor& colour, int32_t& tint) const {
+bool TstyleMan::colourFromName(std::string_view txt, TColor& colour, int32_t& tint) const {
     tint = 100;
-    if (text == "none") {
+    if (txt == "none") {
         colour = -1;
         return true;
     }
-    const std::size_t colon = text.find(':');
+    const std::size_t colon = txt.find(':');
     if (colon != std::string_view::npos) {
-        tint = leadingInteger(text.substr(colon + 1));
-        text = text.substr(0, colon);
+        tint = leadingInteger(txt.substr(colon + 1));
+        txt = txt.substr(0, colon);
     }
-    if (!Tos::StrToInt(text, colour)) {
-        if (text.find(',') != std::string_view::npos)
-            colour = readRGBList(text, tint);
+    if (!Tos::StrToInt(txt, colour)) {
+        if (txt.find(',') != std::string_view::npos)
+            colour = readRGBList(txt, tint);
         else
-            colour = colourFromCode(colourCodeFromName(text));
+            colour = colourFromCode(colourCodeFromName(txt));
     }
     if (grayscale)
         colour = colourToGray(colour);
     return true;
 }
 
-TColor TstyleMan::colourFromName(std::string_view text) const {
+TColor TstyleMan::colourFromName(std::string_view txt) const {
     TColor colour = 0;
     int32_t tint = 100;
-    colourFromName(text, colour, tint);
+    colourFromName(txt, colour, tint);
     if (tint >= 100)
         return colour;
     return r_colour::FadeColour(0xFFFFFF, colour, tint);

@@ -26,6 +26,10 @@ class Tstylesetrec;
 class TstyleSetMan;
 class Tsymbol;
 class TsymbolMan;
+class TlineDraw;
+class ThierarchyLines;
+class TsymbolDraw;
+class TtextDraw;
 } // namespace r_style
 namespace plat::gfx {
 class Canvas;
@@ -121,12 +125,24 @@ public:
     // The symbol library, made (with the basic symbols) on first use.
     r_style::TsymbolMan& symbolMan();
 
+    // ---- the renderers, made with the manager (the fill and caption renderers are not built
+    // yet)
+    std::unique_ptr<r_style::TlineDraw> line;
+    std::unique_ptr<r_style::TsymbolDraw> symbol;
+    // The text renderer of text objects (its isTextObject set).
+    std::unique_ptr<r_style::TtextDraw> text;
+    std::unique_ptr<r_style::ThierarchyLines> LineHierarchy;
+    // Draws a loaded symbol for the symbol renderer (the sender); none is set in this model, and
+    // the renderer then draws a silver circle.
+    plat::TNotifyEvent onSymbolDraw;
+
     // ---- style definitions, type lists, sizes and progress
 
     // The current definition: the default one, or the one a caller set.
     [[nodiscard]] r_style::Tstyledef* styleDef() const { return fstyleDef; }
     [[nodiscard]] r_style::Tstyledef& defaultStyleDef() const { return *defStyleDef; }
-    // Makes `def` current, the default definition for nullptr.
+    // Makes `def` current, the default definition for nullptr, and resets the renderers to
+    // their defaults.
     void setStyleDef(r_style::Tstyledef* def);
 
     // The fill types 0 to 11 and the line types with names of their own, in code order ("none"

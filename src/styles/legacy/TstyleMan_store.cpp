@@ -388,11 +388,11 @@ void TstyleMan::Importstyles(Tstylesetrec& source, Tstylesetrec& target,
                 dst = target.add(src->obType);
             dst->assign(*src);
             for (int k = 0; k < dst->a.count(); ++k) {
-                const std::string& line = dst->a[k];
-                if (line.find("symbol.type") == std::string::npos)
+                const std::string& entryLine = dst->a[k];
+                if (entryLine.find("symbol.type") == std::string::npos)
                     continue;
-                const std::size_t eq = line.find('=');
-                const std::string name = eq == std::string::npos ? "" : line.substr(eq + 1);
+                const std::size_t eq = entryLine.find('=');
+                const std::string name = eq == std::string::npos ? "" : entryLine.substr(eq + 1);
                 if (std::find(symbols.begin(), symbols.end(), name) == symbols.end())
                     symbols.push_back(name);
             }
@@ -474,25 +474,25 @@ bool TstyleMan::ExportStyles(Tstylesetrec& ssr, const std::string& fileName,
                      [](const std::string& a, const std::string& b) {
                          return plat::compareTextAscii(a, b) < 0;
                      });
-    std::string text = "id,type";
+    std::string csv = "id,type";
     for (const std::string& c : columns)
-        text += "," + csvField(c);
-    text += "\r\n";
+        csv += "," + csvField(c);
+    csv += "\r\n";
     for (int32_t i = 0; i < ssr.getcount(); ++i) {
         const Tstylerec& e = *ssr.getrec(i);
         if (!wanted(e))
             continue;
         setProgress(static_cast<double>(i) / ssr.getcount());
-        text += csvField(e.uid) + "," + csvField(ObjectName(e.obType));
+        csv += csvField(e.uid) + "," + csvField(ObjectName(e.obType));
         for (const std::string& c : columns) {
             std::string v;
             valueIgnoringCase(e, c, v);
-            text += "," + csvField(v);
+            csv += "," + csvField(v);
         }
-        text += "\r\n";
+        csv += "\r\n";
     }
     std::string why;
-    const bool written = plat::writeFileAtomic(fileName, plat::encode8bit(text), &why);
+    const bool written = plat::writeFileAtomic(fileName, plat::encode8bit(csv), &why);
     if (!written)
         r_base::log("The style list " + fileName + " was not written: " + why);
     setProgress(0);
@@ -541,10 +541,10 @@ void TstyleMan::SaveDefaultStyles(TQVini& ini) {
         }
     }
     for (int i = 0; i < lines.count(); ++i) {
-        const std::string& line = lines[i];
-        const std::size_t eq = line.find('=');
-        ini.writestring("styles", line.substr(0, eq),
-                        eq == std::string::npos ? std::string() : line.substr(eq + 1));
+        const std::string& entryLine = lines[i];
+        const std::size_t eq = entryLine.find('=');
+        ini.writestring("styles", entryLine.substr(0, eq),
+                        eq == std::string::npos ? std::string() : entryLine.substr(eq + 1));
     }
 }
 
