@@ -192,12 +192,21 @@ TEST_F(WmsUtilities, ANewServerIsTypedChosenAndSavedWithItsAddressAndTitle) {
     EXPECT_NE(panel->wms->serverURL().find("map=" + work + "/fixture.map"), std::string::npos)
         << "the server's own parameter is kept";
 
-    // Now it has a file: "Save" writes there and closes the editor.
+    // "Save as" writes another file and keeps the editor open.
     chooseLayer("relief");
+    saveAs = work + "/other.wms";
+    panel->edit->doClick(panel->edit->saveAsBut);
+    settle();
+    ASSERT_NE(panel->edit, nullptr);
+    EXPECT_EQ(serverFile(saveAs), panel->wms->serverURL() + "\nRelief & hills\n");
+
+    // Now the server has a file: "Save" writes there and closes the editor.
+    chooseLayer("parcels");
+    saveAs.clear();
     panel->edit->doClick(panel->edit->saveBut);
     settle();
     EXPECT_EQ(panel->edit, nullptr);
-    EXPECT_EQ(serverFile(saveAs), panel->wms->serverURL() + "\nRelief & hills\n");
+    EXPECT_EQ(serverFile(work + "/other.wms"), panel->wms->serverURL() + "\nParcels\n");
 }
 
 TEST_F(WmsUtilities, RefreshKeepsTheLayerWhoseTitleIsStillOffered) {
