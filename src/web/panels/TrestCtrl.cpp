@@ -25,7 +25,6 @@ namespace {
 
 using webPanels::gp;
 
-constexpr TColor kNavy = 0x800000;
 constexpr TColor kBlue = 0xFF0000;
 constexpr int32_t kLowestLevel = 8;
 constexpr int32_t kHighestLevel = 20;
@@ -38,10 +37,8 @@ std::bitset<256> serviceFiles() {
 
 } // namespace
 
-TrestCtrl::TrestCtrl(plat::ui::TComponent* aowner) : TQVcontrol(aowner) {
+TrestCtrl::TrestCtrl(plat::ui::TComponent* aowner) : TwebToolPanel(aowner) {
     (void)r_wmts::writeDefaults(true);
-    withBackground = true;
-    colour = webPanels::panelColour();
     listBox = new TlistBox(this);
     listBox->setParent(this);
     listBox->setStyle(plat::ui::TListBoxStyle::lbOwnerDrawFixed);
@@ -271,7 +268,7 @@ void TrestCtrl::doClick(plat::TObject* sender) {
 }
 
 void TrestCtrl::resize() {
-    TQVcontrol::resize();
+    TwebToolPanel::resize();
     doResize();
 }
 
@@ -328,21 +325,10 @@ void TrestCtrl::doDrawItem(plat::ui::TWinControl*, int32_t index, TRect rect,
 }
 
 void TrestCtrl::paint() {
-    TQVcontrol::paint();
+    TwebToolPanel::paint();
+    paintTitle("Web Map Tile Services (RESTful XYZ protocol)");
     plat::gfx::Canvas& c = canvas();
-    const int32_t w = width();
-    c.pen().setColor(0);
     c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
-    c.rectangle({0, 0, w, height()});
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-    c.brush().setColor(kNavy);
-    c.fillRect({1, 1, w - 1, gp(20)});
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
-    const std::string title = "Web Map Tile Services (RESTful XYZ protocol)";
-    c.font().setColor(0xFFFFFF);
-    c.textOut(gp(4), gp(10) - c.textHeight(title) / 2, title);
-    c.pen().setColor(0xFFFFFF);
-    webPanels::closeCross(c, closeBox);
     c.font().setColor(0);
     c.textOut(nameEdit->left(), nameEdit->top() - gp(16), word("utility", "Name"));
     c.textOut(urlEdit->left(), urlEdit->top() - gp(16), "URL");
@@ -355,18 +341,6 @@ void TrestCtrl::paint() {
                         "data providers terms.",
                         urlEdit->left(), gp(22), gp(300), kBlue);
     c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-}
-
-void TrestCtrl::mouseMove(plat::ui::TShiftState shift, int32_t x, int32_t y) {
-    TQVcontrol::mouseMove(shift, x, y);
-    hit = closeBox.contains({x, y}) ? 1 : 0;
-    sethand(hit == 1);
-}
-
-void TrestCtrl::click() {
-    TQVcontrol::click();
-    if (hit == 1)
-        onClose.raise(this);
 }
 
 } // namespace qv

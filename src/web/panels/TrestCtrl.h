@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/TQVcontrol.h"
 #include "platform/ui/ListBox.h"
+#include "web/panels/TwebToolPanel.h"
 
 #include <cstdint>
 #include <string>
@@ -22,7 +22,7 @@ class TsaveFileButton;
 //
 // The list goes back to "WMTS.ini" when the panel is freed, and only when the person changed it,
 // so that a file the panel could not read is never replaced by an empty list.
-class TrestCtrl : public TQVcontrol {
+class TrestCtrl : public TwebToolPanel {
 public:
     QV_CLASS_NAMES(TrestCtrl, "r_wmts")
 
@@ -43,9 +43,6 @@ public:
     TopenFileButton* importBut = nullptr;
     TsaveFileButton* exportBut = nullptr;
     int32_t xdivide = 250;
-    TRect closeBox;
-    int32_t hit = 0;
-    plat::TNotifyEvent onClose;
     // The list differs from what was last read from or written to "WMTS.ini".
     bool changed = false;
 
@@ -76,8 +73,6 @@ public:
 protected:
     void paint() override;
     void resize() override;
-    void mouseMove(plat::ui::TShiftState shift, int32_t x, int32_t y) override;
-    void click() override;
 
 private:
     void doDrawItem(plat::ui::TWinControl* control, int32_t index, TRect rect,

@@ -22,9 +22,7 @@ using webPanels::gp;
 
 } // namespace
 
-TwmsEdit::TwmsEdit(plat::ui::TComponent* aowner) : TQVcontrol(aowner) {
-    withBackground = true;
-    colour = webPanels::panelColour();
+TwmsEdit::TwmsEdit(plat::ui::TComponent* aowner) : TwebToolPanel(aowner) {
     urlEdit = new Tedit(this);
     urlEdit->setParent(this);
     urlEdit->onReturn = {this, &TwmsEdit::doClick};
@@ -165,7 +163,7 @@ void TwmsEdit::doClick(plat::TObject* sender) {
 }
 
 void TwmsEdit::resize() {
-    TQVcontrol::resize();
+    TwebToolPanel::resize();
     doResize();
 }
 
@@ -187,7 +185,7 @@ void TwmsEdit::doResize() {
 }
 
 void TwmsEdit::paint() {
-    TQVcontrol::paint();
+    TwebToolPanel::paint();
     plat::gfx::Canvas& c = canvas();
     c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
     c.font().setColor(0);
@@ -196,18 +194,6 @@ void TwmsEdit::paint() {
     c.textOut(memo->left(), memo->top() - gp(16), word("layers", "description of layer"));
     webPanels::closeCross(c, closeBox);
     c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-}
-
-void TwmsEdit::mouseMove(plat::ui::TShiftState shift, int32_t x, int32_t y) {
-    TQVcontrol::mouseMove(shift, x, y);
-    hit = closeBox.contains({x, y}) ? 1 : 0;
-    sethand(hit == 1);
-}
-
-void TwmsEdit::click() {
-    TQVcontrol::click();
-    if (hit == 1)
-        onClose.raise(this);
 }
 
 } // namespace qv

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/TQVcontrol.h"
+#include "web/panels/TwebToolPanel.h"
 #include "web/panels/TwmsTileCtrl.h"
 
 #include <cstdint>
@@ -19,7 +19,7 @@ class TwmsLayer2;
 // the chosen layer's description, and "Refresh layers", "Save" and "Save as". The capabilities
 // are fetched when the person presses Enter in the address or leaves it after typing, and by
 // "Refresh layers": a fetch blocks the program, so not on every keystroke.
-class TwmsEdit : public TQVcontrol {
+class TwmsEdit : public TwebToolPanel {
 public:
     QV_CLASS_NAMES(TwmsEdit, "r_utility")
 
@@ -28,8 +28,6 @@ public:
     explicit TwmsEdit(plat::ui::TComponent* aowner);
     ~TwmsEdit() override;
 
-    int32_t hit = 0;
-    TRect closeBox;
     // The server shown (owned by the panel that opened the editor) and its chosen layer.
     Twms2* fwms = nullptr;
     TwmsLayer2* flay = nullptr;
@@ -40,7 +38,6 @@ public:
     TlistBox* layerBox = nullptr;
     Tmemo* memo = nullptr;
     plat::TNotifyEvent onChange;
-    plat::TNotifyEvent onClose;
     TpickFileHook onPickFile;
 
     // Shows the server and selects the layer of that name (letter case ignored), or none.
@@ -53,8 +50,6 @@ public:
 protected:
     void paint() override;
     void resize() override;
-    void mouseMove(plat::ui::TShiftState shift, int32_t x, int32_t y) override;
-    void click() override;
 
 private:
     void fillLayers();

@@ -39,9 +39,7 @@ constexpr TColor kRed = 0x0000FF;
 
 } // namespace
 
-TwmsTileCtrl::TwmsTileCtrl(plat::ui::TComponent* aowner) : TQVcontrol(aowner) {
-    withBackground = true;
-    colour = webPanels::panelColour();
+TwmsTileCtrl::TwmsTileCtrl(plat::ui::TComponent* aowner) : TwebToolPanel(aowner) {
     auto list = [this] {
         auto* l = new TlistBox(this);
         l->setParent(this);
@@ -390,7 +388,7 @@ std::string TwmsTileCtrl::imageText() const {
 }
 
 void TwmsTileCtrl::paint() {
-    TQVcontrol::paint();
+    TwebToolPanel::paint();
     if (!lay)
         return;
     plat::gfx::Canvas& c = canvas();
@@ -415,18 +413,6 @@ void TwmsTileCtrl::paint() {
                         limitText().empty() ? kBlue : kRed);
     webPanels::closeCross(c, closeBox);
     c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-}
-
-void TwmsTileCtrl::mouseMove(plat::ui::TShiftState shift, int32_t x, int32_t y) {
-    TQVcontrol::mouseMove(shift, x, y);
-    hit = closeBox.contains({x, y}) ? 1 : 0;
-    sethand(hit == 1);
-}
-
-void TwmsTileCtrl::click() {
-    TQVcontrol::click();
-    if (hit == 1)
-        onClose.raise(this);
 }
 
 } // namespace qv

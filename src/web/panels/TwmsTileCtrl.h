@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/Tpick.h"
-#include "foundation/TQVcontrol.h"
+#include "web/panels/TwebToolPanel.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,7 +28,7 @@ using TpickFileHook =
 //
 // The sizes come from what the person types: every product and count is worked out in 64 bits
 // from finite values, so that no overflow can pass the limits.
-class TwmsTileCtrl : public TQVcontrol {
+class TwmsTileCtrl : public TwebToolPanel {
 public:
     QV_CLASS_NAMES(TwmsTileCtrl, "r_wmsCtrl")
 
@@ -40,8 +40,6 @@ public:
     std::string fname;
     std::unique_ptr<Twms2> wms;
     TwmsLayer2* lay = nullptr;
-    int32_t hit = 0;
-    TRect closeBox;
     int64_t cols = 0;
     int64_t rows = 0;
     int32_t EPSGcode = 0;
@@ -66,7 +64,6 @@ public:
     TQVbutton* extentBut = nullptr;
     bool asSingle = false;
     int32_t edge = 500;
-    plat::TNotifyEvent onClose;
     TpickFileHook onPickFile;
     // The tiles of the last export that could not be fetched or read, and how many it asked.
     int32_t failedTiles = 0;
@@ -96,8 +93,6 @@ public:
 
 protected:
     void paint() override;
-    void mouseMove(plat::ui::TShiftState shift, int32_t x, int32_t y) override;
-    void click() override;
 
 private:
     void chooseLayer();

@@ -36,7 +36,6 @@ using webPanels::gp;
 
 constexpr int32_t kDrawing = 1, kBmp = 3, kTiff = 4, kJpeg = 5;
 constexpr int32_t kEpsgSystem = 10000;
-constexpr TColor kNavy = 0x800000;
 constexpr TColor kBlue = 0xFF0000;
 constexpr TColor kRed = 0x0000FF;
 const char* const kSection = "wmts";
@@ -68,9 +67,7 @@ std::string numberText(int32_t decimals, double v) {
 } // namespace
 
 TwmtsImageCtrl::TwmtsImageCtrl(plat::ui::TComponent* aowner)
-    : TQVcontrol(aowner), latLong(std::make_unique<TlatLong2>()), vw(std::make_unique<Tview>()) {
-    withBackground = true;
-    colour = webPanels::panelColour();
+    : TwebToolPanel(aowner), latLong(std::make_unique<TlatLong2>()), vw(std::make_unique<Tview>()) {
     TQVini& ini = r_base::settings();
     const int32_t code = Tos::StrToInt(ini.readString(kSection, "projection", "0"));
     latLong->setProj(code);
@@ -229,7 +226,7 @@ void TwmtsImageCtrl::doClick(plat::TObject* sender) {
 }
 
 void TwmtsImageCtrl::resize() {
-    TQVcontrol::resize();
+    TwebToolPanel::resize();
     doResize();
 }
 
@@ -250,21 +247,10 @@ void TwmtsImageCtrl::doResize() {
 }
 
 void TwmtsImageCtrl::paint() {
-    TQVcontrol::paint();
+    TwebToolPanel::paint();
+    paintTitle("Web Map Tile Services image - " + fname);
     plat::gfx::Canvas& c = canvas();
-    const int32_t w = width();
-    c.pen().setColor(0);
     c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
-    c.rectangle({0, 0, w, height()});
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-    c.brush().setColor(kNavy);
-    c.fillRect({1, 1, w - 1, gp(20)});
-    c.brush().setStyle(plat::gfx::TBrushStyle::bsClear);
-    const std::string title = "Web Map Tile Services image - " + fname;
-    c.font().setColor(0xFFFFFF);
-    c.textOut(gp(4), gp(10) - c.textHeight(title) / 2, title);
-    c.pen().setColor(0xFFFFFF);
-    webPanels::closeCross(c, closeBox);
     c.font().setColor(0);
     const char* left[] = {"centre x", "centre y", "resolution", "image width", "image height"};
     const char* right[] = {"metres", "metres", "metres per pixel", "pixels", "pixels"};
@@ -290,18 +276,6 @@ void TwmtsImageCtrl::paint() {
     }
     c.font().setColor(0);
     c.brush().setStyle(plat::gfx::TBrushStyle::bsSolid);
-}
-
-void TwmtsImageCtrl::mouseMove(plat::ui::TShiftState shift, int32_t x, int32_t y) {
-    TQVcontrol::mouseMove(shift, x, y);
-    hit = closeBox.contains({x, y}) ? 1 : 0;
-    sethand(hit == 1);
-}
-
-void TwmtsImageCtrl::click() {
-    TQVcontrol::click();
-    if (hit == 1)
-        onClose.raise(this);
 }
 
 } // namespace qv

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/TQVcontrol.h"
+#include "web/panels/TwebToolPanel.h"
 #include "web/panels/TwmsTileCtrl.h"
 
 #include <cstdint>
@@ -20,7 +20,7 @@ class Tview;
 // file), and "Save image" draws the service into an off-screen view of that size, saves it as
 // BMP, TIFF or JPEG with its world file and shows it. The last values are kept in the settings
 // file, section "wmts".
-class TwmtsImageCtrl : public TQVcontrol {
+class TwmtsImageCtrl : public TwebToolPanel {
 public:
     QV_CLASS_NAMES(TwmtsImageCtrl, "r_wmsCtrl")
 
@@ -45,9 +45,6 @@ public:
     Tedit* heiEdit = nullptr;
     TQVbutton* extentBut = nullptr;
     TQVbutton* okBut = nullptr;
-    TRect closeBox;
-    int32_t hit = 0;
-    plat::TNotifyEvent onClose;
     TpickFileHook onPickFile;
     // The image's size as typed (64 bits, bounded) and the tiles the last image lacks.
     int64_t imageWidth = 0;
@@ -69,8 +66,6 @@ public:
 protected:
     void paint() override;
     void resize() override;
-    void mouseMove(plat::ui::TShiftState shift, int32_t x, int32_t y) override;
-    void click() override;
 
 private:
     [[nodiscard]] std::string pickFile(bool save, const TpickTypes& types,
