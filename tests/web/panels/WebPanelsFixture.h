@@ -28,13 +28,8 @@ protected:
         std::filesystem::create_directories(os->fconfig);
         os->fbasedir = std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/";
         os->commonDataDir = home->path() + "common data/";
-        const char* data = std::getenv("QV_TEST_DATA");
-        ASSERT_EQ(
-            runProgram({"/usr/bin/python3",
-                        std::string(data ? data : "tests/data") + "/wms/make_fixture.py", work},
-                       work + "/fixture.log"),
-            0)
-            << slurp(work + "/fixture.log");
+        const std::string made = makeWmsFixture(work);
+        ASSERT_TRUE(made.empty()) << made;
         server = std::make_unique<WebServer>(work);
         ASSERT_TRUE(server->running());
         address = server->base() + "/wms?map=" + work + "/fixture.map";
