@@ -11,6 +11,7 @@
 #include "shell/TsystemPage.h"
 #include "shell/TutilityPanels.h"
 #include "view/TviewScroll.h"
+#include "web/panels/TwmsPanel.h"
 
 namespace qv {
 
@@ -189,9 +190,15 @@ void TutilityPage::doNeedPanel(plat::TObject* sender) {
         panel = legacyPanel;
         break;
     case 10:
-        if (!wmsPanel)
+        if (!wmsPanel) {
+            // Its tools open on this page beside the menu.
             wmsPanel = new TwmsPanel(this);
-        panel = wmsPanel;
+            wmsPanel->sidebar = fbar;
+        }
+        wmsPanel->si = item;
+        wmsPanel->setWidth(fbar->width());
+        wmsPanel->setHeight(wmsPanel->naturalHeight());
+        item->setPanel(wmsPanel);
         break;
     default:
         break;
@@ -247,6 +254,10 @@ void TutilityPage::doOpen(plat::TObject* sender) {
             if (terPanel)
                 terPanel->reenter();
             break;
+        case 10:
+            if (wmsPanel)
+                wmsPanel->refreshMenus();
+            break;
         default:
             break;
         }
@@ -268,6 +279,8 @@ void TutilityPage::doClose(plat::TObject*) {
     // The side item's closing closes whatever latitude and longitude utility is open.
     if (LLpanel)
         LLpanel->doClose(this);
+    if (wmsPanel)
+        wmsPanel->doClose(this);
     log("doclose 2");
 }
 

@@ -35,8 +35,4 @@ TlegacyPanel::TlegacyPanel(plat::ui::TComponent* aowner)
     : TutilityMenu(aowner, "Quorvane versions 3 & 4",
                    "Importing projects and resources of earlier versions is not built yet.") {}
 
-TwmsPanel::TwmsPanel(plat::ui::TComponent* aowner)
-    : TutilityMenu(aowner, "Web Map Services",
-                   "Web map services, tile servers and their image export are not built yet.") {}
-
 } // namespace qv

@@ -94,11 +94,4 @@ public:
     explicit TlegacyPanel(plat::ui::TComponent* aowner);
 };
 
-// The web map services utilities: WMS, WMTS and tile servers are not built yet.
-class TwmsPanel : public TutilityMenu {
-public:
-    QV_CLASS_NAMES(TwmsPanel, "r_wmsPanel")
-    explicit TwmsPanel(plat::ui::TComponent* aowner);
-};
-
 } // namespace qv

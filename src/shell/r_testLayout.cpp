@@ -90,6 +90,12 @@
 #include "shell/TsidePanel.h"
 #include "shell/TtabForm.h"
 #include "shell/TutilityPage.h"
+#include "web/panels/TpreviewImage.h"
+#include "web/panels/TrestCtrl.h"
+#include "web/panels/TwmsEdit.h"
+#include "web/panels/TwmsPanel.h"
+#include "web/panels/TwmsTileCtrl.h"
+#include "web/panels/TwmtsImageCtrl.h"
 
 #include <string>
 #include <utility>
@@ -838,6 +844,44 @@ void writeDataPanel(std::ostream& out, const TutilityPage& page) {
     control(out, "data option apply", o->applyBut);
 }
 
+// The Web Map Services group: its menu ("menu wms.<id>"), the open tools' controls and the
+// image preview while it shows.
+void writeWmsPanel(std::ostream& out, const TwmsPanel* w) {
+    if (!w)
+        return;
+    menu(out, "wms", w);
+    if (const TwmsEdit* e = w->edit; e && shown(e)) {
+        control(out, "wms address", e->urlEdit);
+        control(out, "wms refresh", e->refreshBut);
+        control(out, "wms save", e->saveBut);
+        control(out, "wms save as", e->saveAsBut);
+        listRows(out, "wms layer", *e->layerBox);
+    }
+    if (const TwmsTileCtrl* t = w->tileCtrl; t && shown(t)) {
+        control(out, "wms export width", t->wedit);
+        control(out, "wms export height", t->hedit);
+        control(out, "wms export resolution", t->mpEdit);
+        control(out, "wms export save", t->saveBut);
+        out << "wms export pixels=" << t->px << "x" << t->py << "\n";
+    }
+    if (const TrestCtrl* r = w->rc; r && shown(r)) {
+        control(out, "wmts new", r->newBut);
+        control(out, "wmts name", r->nameEdit);
+        control(out, "wmts url", r->urlEdit);
+        box(out, "wmts close", *r, r->closeBox);
+        listRows(out, "wmts service", *r->listBox);
+    }
+    if (const TwmtsImageCtrl* m = w->wmtsCtrl; m && shown(m)) {
+        control(out, "wmts image width", m->widedit);
+        control(out, "wmts image height", m->heiEdit);
+        control(out, "wmts image save", m->okBut);
+    }
+    if (const TpreviewImage* p = r_wicPreview::shownPreview(); p && shown(p)) {
+        box(out, "preview close", *p, p->closeBox);
+        out << "preview file=" << p->filename() << "\n";
+    }
+}
+
 } // namespace
 
 void writeUtilities(std::ostream& out, const TutilityPage* page) {
@@ -848,6 +892,7 @@ void writeUtilities(std::ostream& out, const TutilityPage* page) {
             box(out, "utility side " + std::to_string(item->code), *item,
                 {0, 0, item->width(), item->capHt});
     writeDataPanel(out, *page);
+    writeWmsPanel(out, page->wmsPanel);
     const TLLpanel* ll = page->LLpanel;
     if (!ll)
         return;

@@ -137,6 +137,7 @@ void TWebTiles::Draw(Tview& view, TlatLong2& target) {
     log("b0");
     log("b1");
     fileList.clear();
+    failedCnt = 0;
     log("TwebTiles.draw b");
     int32_t missing = 0;
     const auto now = fs::file_time_type::clock::now();
@@ -186,8 +187,10 @@ void TWebTiles::Draw(Tview& view, TlatLong2& target) {
     plat::gfx::Bitmap image;
     std::string bytes;
     for (std::size_t i = 0; i < fileList.size(); ++i) {
-        if (!flags[i])
+        if (!flags[i]) {
+            ++failedCnt;
             continue;
+        }
         const int32_t col = range.col1 + static_cast<int32_t>(i) % (range.col2 - range.col1 + 1);
         const int32_t row = range.row1 + static_cast<int32_t>(i) / (range.col2 - range.col1 + 1);
         if (!readFile(fileList[i].name, bytes) || !plat::gfx::decodeImage(bytes, image)) {
@@ -195,6 +198,7 @@ void TWebTiles::Draw(Tview& view, TlatLong2& target) {
             std::error_code ec;
             fs::remove(fileList[i].name, ec);
             log("web tiles: " + fileList[i].name + " does not decode");
+            ++failedCnt;
             continue;
         }
         (void)warp(view, target, image, col, row);

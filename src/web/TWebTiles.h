@@ -38,6 +38,9 @@ public:
     std::vector<TcacheFile> fileList;
     int32_t downloadCnt = 0;
     int32_t downloadIndex = 0;
+    // The tiles of the last drawing left out: not fetched (Escape, a failed download, a reply
+    // that is no tile) or not decodable.
+    int32_t failedCnt = 0;
 
     // The cache file of a tile at the current zoom.
     [[nodiscard]] std::string cacheFile(int32_t col, int32_t row) const;

@@ -2,9 +2,12 @@
 
 #include "foundation/TQVini.h"
 #include "foundation/Tos.h"
+#include "web/TtileGrid.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 
 namespace qv::r_wmts {
 
@@ -14,11 +17,37 @@ std::string servicesFile() {
     return os->fconfig + "WMTS.ini";
 }
 
+std::vector<TdefaultService> defaultServices() {
+    // The agency's road template is the one the tile services give the built-in key and the
+    // zoom limit 16.
+    return {{"Open Street Map", "http://tile.openstreetmap.org/{Z}/{X}/{Y}.png", 19},
+            {"Open Street Map - no labels",
+             "https://tiles.wmflabs.org/osm-no-labels/{Z}/{X}/{Y}.png", 19},
+            {"Ordnance Survey", r_tiles::roadTemplate(), 16}};
+}
+
+bool writeDefaults(bool withLevels) {
+    const std::string file = servicesFile();
+    std::error_code ec;
+    if (file.empty() || std::filesystem::exists(file, ec) || ec)
+        return false;
+    std::unique_ptr<TQVini> ini = TQVini::createEmpty();
+    for (const TdefaultService& s : defaultServices()) {
+        ini->writestring(s.name, "url", s.url);
+        if (withLevels)
+            ini->writeInteger(s.name, "level", s.level);
+    }
+    const bool saved = ini->saveAs(file);
+    ini->changed = false;
+    return saved;
+}
+
 void getWMTSlist(std::vector<std::string>& list) {
     list.clear();
     const std::string file = servicesFile();
     if (file.empty())
         return;
+    (void)writeDefaults(false);
     const TQVini ini(file, true);
     for (const TQVini::Tsection& s : ini.sections())
         if (!s.name.empty())

@@ -13,6 +13,7 @@
 #include "shell/TutilityPage.h"
 #include "shell/TutilityPanels.h"
 #include "view/TviewScroll.h"
+#include "web/panels/TwmsPanel.h"
 
 #include <fstream>
 #include <string>
@@ -110,6 +111,14 @@ TEST_F(UtilityPageTest, EachGroupOpensItsMenu) {
             EXPECT_EQ(page->LLpanel->si, item);
             EXPECT_EQ(page->LLpanel->preview, page->preview);
             EXPECT_EQ(page->LLpanel->popOut, page->fout);
+            continue;
+        }
+        if (item->code == 10) {
+            // The web map services group opens its tools on the page beside its menu.
+            ASSERT_NE(page->wmsPanel, nullptr);
+            EXPECT_EQ(item->fpanel, page->wmsPanel);
+            EXPECT_EQ(page->wmsPanel->si, item);
+            EXPECT_EQ(page->wmsPanel->owner(), page);
             continue;
         }
         auto* menu = dynamic_cast<TutilityMenu*>(item->fpanel);

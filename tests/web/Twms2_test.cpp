@@ -44,11 +44,6 @@ int channelDiff(int32_t a, int32_t b) {
     return d;
 }
 
-std::string dataDir() {
-    const char* d = std::getenv("QV_TEST_DATA");
-    return d ? d : "tests/data";
-}
-
 // A MapServer over a GeoTIFF and a shapefile, behind the loopback web server.
 class Twms2Test : public UiFixture {
 protected:
@@ -56,10 +51,8 @@ protected:
         UiFixture::SetUp();
         work = home->path() + "work";
         std::filesystem::create_directories(work);
-        ASSERT_EQ(runProgram({"/usr/bin/python3", dataDir() + "/wms/make_fixture.py", work},
-                             work + "/fixture.log"),
-                  0)
-            << slurp(work + "/fixture.log");
+        const std::string made = makeWmsFixture(work);
+        ASSERT_TRUE(made.empty()) << made;
         server = std::make_unique<WebServer>(work);
         ASSERT_TRUE(server->running());
         address = server->base() + "/wms?map=" + work + "/fixture.map";

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -276,6 +277,17 @@ std::vector<std::string> WebServer::requests() const {
 
 void WebServer::clearRequests() const {
     std::ofstream(work_ + "/webserver.log", std::ios::trunc).flush();
+}
+
+std::string makeWmsFixture(const std::string& work) {
+    const char* data = std::getenv("QV_TEST_DATA");
+    const std::string log = work + "/fixture.log";
+    if (runProgram({"/usr/bin/python3",
+                    std::string(data ? data : "tests/data") + "/wms/make_fixture.py", work},
+                   log) == 0)
+        return {};
+    const std::string text = slurp(log);
+    return text.empty() ? std::string("the WMS fixture was not made") : text;
 }
 
 } // namespace qv::test

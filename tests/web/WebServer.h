@@ -52,6 +52,11 @@ private:
 // The inner colour (0xBBGGRR) of the server's PNG tile of zoom z, column x, row y.
 [[nodiscard]] int32_t tileColour(int32_t z, int32_t x, int32_t y);
 
+// Makes the WMS fixture of tests/data/wms in the folder (a GeoTIFF and a shapefile in the British
+// grid, the mapfile that serves them and MapServer's configuration); empty when it was made, else
+// what went wrong.
+[[nodiscard]] std::string makeWmsFixture(const std::string& work);
+
 // The body the server sends for N bytes.
 [[nodiscard]] std::string patternBody(std::size_t n);
 

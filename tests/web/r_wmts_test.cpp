@@ -1,9 +1,12 @@
 #include "foundation/FoundationFixture.h"
+#include "support/Programs.h"
 
+#include "web/TtileGrid.h"
 #include "web/r_wmts.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@ protected:
     void SetUp() override {
         FoundationFixture::SetUp();
         os->fconfig = home->path() + "config/";
+        std::filesystem::create_directories(os->fconfig);
     }
     void services(const std::string& text) const { home->writeFile("config/WMTS.ini", text); }
     [[nodiscard]] static std::vector<std::string> names() {
@@ -24,17 +28,40 @@ protected:
     }
 };
 
-TEST_F(TileServices, NoFileOrAFileNotInSettingsFormHoldsNoServices) {
-    EXPECT_TRUE(names().empty());
+TEST_F(TileServices, AFileNotInSettingsFormHoldsNoServicesAndIsKept) {
     for (const char* text : {"", "url=x\n[A]\nurl=y\n", "\xff\xfe[binary"}) {
         services(text);
         EXPECT_TRUE(names().empty()) << text;
+        EXPECT_EQ(slurp(home->path() + "config/WMTS.ini"), text);
     }
     int32_t level = 0;
     std::string url = "x";
     EXPECT_FALSE(r_wmts::getUrl("A", level, url));
     EXPECT_EQ(url, "");
     EXPECT_EQ(level, r_wmts::kDefaultLevel);
+}
+
+TEST_F(TileServices, WithoutAFileTheDefaultsAreWrittenOnceWithoutLevels) {
+    EXPECT_EQ(names(), (std::vector<std::string>{"Open Street Map", "Open Street Map - no labels",
+                                                 "Ordnance Survey"}));
+    const std::string written = slurp(home->path() + "config/WMTS.ini");
+    EXPECT_EQ(written.find("level="), std::string::npos) << written;
+    int32_t level = 0;
+    std::string url;
+    ASSERT_TRUE(r_wmts::getUrl("Ordnance Survey", level, url));
+    EXPECT_EQ(url, r_tiles::roadTemplate()) << "the template the built-in key is given to";
+    EXPECT_EQ(level, 19);
+    ASSERT_TRUE(r_wmts::getUrl("Open Street Map", level, url));
+    EXPECT_TRUE(url.ends_with("/{Z}/{X}/{Y}.png")) << url;
+    ASSERT_TRUE(r_wmts::getUrl("Open Street Map - no labels", level, url));
+    EXPECT_TRUE(url.starts_with("https://") && url.ends_with("/osm-no-labels/{Z}/{X}/{Y}.png"))
+        << url;
+    // The editor's form of the defaults carries the levels.
+    std::filesystem::remove(home->path() + "config/WMTS.ini");
+    EXPECT_TRUE(r_wmts::writeDefaults(true));
+    EXPECT_FALSE(r_wmts::writeDefaults(true)) << "an existing file is never replaced";
+    ASSERT_TRUE(r_wmts::getUrl("Ordnance Survey", level, url));
+    EXPECT_EQ(level, 16);
 }
 
 TEST_F(TileServices, TheServicesInFileOrderWithTheirTemplatesAndLevels) {
