@@ -49,7 +49,7 @@ TEST_F(TlabelPageTest, ShowsTheEntrysCodes) {
     label->setvalue(1202, 1);
     label->setvalue(1206, 0x0000FF);
     page->setmli(label);
-    EXPECT_EQ(page->sizeEdit->gettext(), "3.5");
+    EXPECT_EQ(page->sizeEdit->gettext(), "3.50");
     EXPECT_TRUE(page->boldBox->checked());
     EXPECT_FALSE(page->haloBox->checked());
     EXPECT_EQ(page->colourBut->getcolI(), 0x0000FFu);
@@ -57,7 +57,7 @@ TEST_F(TlabelPageTest, ShowsTheEntrysCodes) {
 
     TmicroLibraryItem& plain = entry(6, "Plain", 2);
     page->setmli(&plain);
-    EXPECT_EQ(page->sizeEdit->gettext(), "2") << "the default caption height";
+    EXPECT_EQ(page->sizeEdit->gettext(), "2.00") << "the default caption height";
     EXPECT_FALSE(page->boldBox->checked());
     EXPECT_EQ(changes, 0) << "showing an entry is no edit";
 
@@ -73,8 +73,8 @@ TEST_F(TlabelPageTest, EditsWriteTheirCodes) {
     click(*page->boldBox);
     EXPECT_EQ(label->getvalue(1202), 1);
     EXPECT_EQ(changes, 1);
-    click(*page->haloBox);
-    EXPECT_EQ(label->getvalue(1216), 1);
+    click(*page->italicBox);
+    EXPECT_EQ(label->getvalue(1203), 1);
     EXPECT_EQ(changes, 2);
     click(*page->boldBox);
     EXPECT_EQ(label->getvalue(1202), 0);
@@ -96,11 +96,12 @@ TEST_F(TlabelPageTest, EditsWriteTheirCodes) {
     EXPECT_TRUE(label->changed);
 }
 
-// Sizes that are not positive finite numbers leave the code and raise nothing.
+// Sizes that are not positive finite numbers, or whose hundredths do not fit, leave the code
+// and raise nothing.
 TEST_F(TlabelPageTest, BadSizesAreIgnored) {
     label->setvalue(1210, 300);
     page->setmli(label);
-    for (const char* text : {"", "abc", "0", "-2", "1e999", "nan", "inf"}) {
+    for (const char* text : {"", "abc", "0", "-2", "1e999", "nan", "inf", "30000000"}) {
         SCOPED_TRACE(text);
         type(text);
         EXPECT_EQ(label->getvalue(1210), 300);
