@@ -406,7 +406,7 @@ void TlabelPage::doResize(plat::TObject* /*sender*/) {
     autoHeightBox->setVisible(text);
     fixedHeight->setVisible(text);
     if (!text)
-        sizeEdit->setBounds(left + gp(70), y - rowH - gp(4), gp(44), rowH);
+        sizeEdit->setBounds(W - m - gp(84), y - rowH - gp(4), gp(44), rowH);
     y += rowH + gp(6);
     if (text) {
         y += capH;
