@@ -397,7 +397,7 @@ void TlabelPage::doResize(plat::TObject* /*sender*/) {
     }
     const int32_t top = y;
     y += capH;
-    const int32_t left = text ? W - 2 * m : W * 6 / 10;
+    const int32_t left = text ? W - 2 * m : W / 2;
     fontPick->setBounds(m, y, left - m, rowH);
     y += rowH + gp(4);
     colourBut->setBounds(m, y, left - m, rowH);
