@@ -1,5 +1,6 @@
 #include "editors/StylePageFixture.h"
 
+#include "controls/TfontPick.h"
 #include "editors/TlabelPage.h"
 #include "editors/TpolyPage.h"
 #include "editors/TsimpleLinePage.h"
@@ -15,6 +16,78 @@ namespace qv::test::TstylePropertyPage_test {
 namespace {
 
 class StyleSetRoundTrip : public StylePageFixture {};
+
+class VariousStates : public StylePageFixture {};
+
+// With several entries a control whose property differs among them shows mixed values and takes
+// no value; one entry or an object never shows mixed values.
+TEST_F(VariousStates, EachPageShowsMixedValues) {
+    struct Case {
+        const char* name;
+        int32_t obtype;
+        int32_t code;
+        int32_t a, b;
+        std::function<plat::ui::TControl*(plat::ui::TComponent*)> make;
+        std::function<void(plat::ui::TControl*, Sources&, Binder)> bind;
+        std::function<bool(plat::ui::TControl*)> various;
+    };
+    auto binder = [this](auto* page, Sources& s, Binder b) { bind(*page, s, b); };
+    const Case cases[] = {
+        {"dot size", 6, 606, 100, 300, [](plat::ui::TComponent* o) { return new TdotPage(o); },
+         [binder](plat::ui::TControl* c, Sources& s, Binder b) {
+             binder(static_cast<TdotPage*>(c), s, b);
+         },
+         [](plat::ui::TControl* c) { return static_cast<TdotPage*>(c)->size->fVarious; }},
+        {"line width", 2, 10001, 35, 50,
+         [](plat::ui::TComponent* o) { return new TsimpleLinePage(o, 10000); },
+         [binder](plat::ui::TControl* c, Sources& s, Binder b) {
+             binder(static_cast<TsimpleLinePage*>(c), s, b);
+         },
+         [](plat::ui::TControl* c) { return static_cast<TsimpleLinePage*>(c)->width->fVarious; }},
+        {"hatch colour", 6, 2007, 0xFF, 0xFF00,
+         [](plat::ui::TComponent* o) { return new TsimpleLinePage(o, 2000); },
+         [binder](plat::ui::TControl* c, Sources& s, Binder b) {
+             binder(static_cast<TsimpleLinePage*>(c), s, b);
+         },
+         [](plat::ui::TControl* c) {
+             return static_cast<TsimpleLinePage*>(c)->lineColour->fvarious;
+         }},
+        {"symbol", 1, 8101, 3, 5, [](plat::ui::TComponent* o) { return new TsymbolPage(o, 8101); },
+         [binder](plat::ui::TControl* c, Sources& s, Binder b) {
+             binder(static_cast<TsymbolPage*>(c), s, b);
+         },
+         [](plat::ui::TControl* c) { return static_cast<TsymbolPage*>(c)->symbolList->fvarious; }},
+        {"label font", 1, 1201, 0, 7,
+         [](plat::ui::TComponent* o) { return new TlabelPage(o, 1201); },
+         [binder](plat::ui::TControl* c, Sources& s, Binder b) {
+             binder(static_cast<TlabelPage*>(c), s, b);
+         },
+         [](plat::ui::TControl* c) { return static_cast<TlabelPage*>(c)->fontPick->fvarious; }},
+        {"text bold", 20, 7202, 0, 1,
+         [](plat::ui::TComponent* o) { return new TlabelPage(o, 7201); },
+         [binder](plat::ui::TControl* c, Sources& s, Binder b) {
+             binder(static_cast<TlabelPage*>(c), s, b);
+         },
+         [](plat::ui::TControl* c) { return static_cast<TlabelPage*>(c)->boldBox->fvarious; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = sources(c.obtype);
+        s->first->setvalue(c.code, c.a);
+        s->second->setvalue(c.code, c.b);
+        s->gob->microstyle = s->first->codes;
+        plat::ui::TControl* page = c.make(form.get());
+        page->setParent(form.get());
+        page->setBounds(0, 0, 400, 300);
+        c.bind(page, *s, Binder::entries);
+        EXPECT_TRUE(c.various(page));
+        c.bind(page, *s, Binder::entry);
+        EXPECT_FALSE(c.various(page));
+        c.bind(page, *s, Binder::object);
+        EXPECT_FALSE(c.various(page));
+        delete page;
+    }
+}
 
 // A style set edited through the pages and saved as ".styles" holds the dotted keys and values
 // the pages wrote, as python's configparser reads them, and our reader brings back the same

@@ -93,6 +93,39 @@ TEST(StylePagesOnX11, PagesDrawAndTakeThePointer) {
         delete symbol;
         delete line;
         delete fill;
+
+        // The other pages: dots, a hatch line, a fill symbol and the text page.
+        field.codes = {{601, 10},  {605, 0x008000},  {606, 80},
+                       {2000, 20}, {2007, 0x800080}, {4101, 1}};
+        TmicroLibraryItem& note = add(20, "Note");
+        auto* dots = new TdotPage(&form);
+        auto* hatch = new TsimpleLinePage(&form, 2000);
+        auto* fillSymbol = new TsymbolPage(&form, 4101);
+        auto* text = new TlabelPage(&form, 7201);
+        x = 0;
+        for (TstylePropertyPage* p :
+             std::initializer_list<TstylePropertyPage*>{dots, hatch, fillSymbol, text}) {
+            p->setParent(&form);
+            p->ms = ms.get();
+            p->setBounds(x, 0, 305, 460);
+            x += 310;
+        }
+        dots->setmli(&field);
+        hatch->setmli(&field);
+        fillSymbol->setmli(&field);
+        text->setmli(&note);
+        session.pump(400);
+        ASSERT_TRUE(
+            clickAt(dots->polygonalBox->clientToScreen({6, dots->polygonalBox->height() / 2})));
+        EXPECT_TRUE(session.pump(8000, [&] { return field.getvalue(622) == 1; }));
+        ASSERT_TRUE(clickAt(text->outlineBox->clientToScreen({6, text->outlineBox->height() / 2})));
+        EXPECT_TRUE(session.pump(8000, [&] { return note.getvalue(7204) == 1; }));
+        session.pump(300);
+        (void)steadyScreenshot(session.server.display(), "editors_x11_stylepages_more.png");
+        delete text;
+        delete fillSymbol;
+        delete hatch;
+        delete dots;
     }
     delete lineman;
     lineman = nullptr;
