@@ -84,12 +84,9 @@ TlabelPage::TlabelPage(plat::ui::TComponent* aowner, int32_t agroup)
     panelType = makeCombo(click);
     addCaption(panelType, styles("panel style"), Side::above);
     panelColour = makeColourButton(click, styles("Colour"));
-    panelOpacity = makeSlider(click, 0, 100, 0, 1, "%", false);
-    addCaption(panelOpacity, styles("opacity"), Side::above);
-    margin = makeSlider(click, 10, 100, 0, 1, "%", false);
-    addCaption(margin, styles("margin"), Side::above);
-    shadow = makeSlider(click, 0, 6, 1, 0.1, "mm", false);
-    addCaption(shadow, styles("shadow"), Side::above);
+    panelOpacity = makeSlider(click, 0, 100, 0, 1, "%", false, styles("opacity"), Side::above);
+    margin = makeSlider(click, 10, 100, 0, 1, "%", false, styles("margin"), Side::above);
+    shadow = makeSlider(click, 0, 6, 1, 0.1, "mm", false, styles("shadow"), Side::above);
     arrowColour = makeColourButton(click, styles("Colour"));
     arrowSize = edit();
     addCaption(arrowSize, styles("size"), Side::left);
@@ -102,8 +99,8 @@ TlabelPage::TlabelPage(plat::ui::TComponent* aowner, int32_t agroup)
         arrowType->add(r_fancyStyle::codeToEnumerationStr(kArrowEnumeration, id), id);
     arrowType->add(style("grocer's label"), 7);
     addCaption(arrowType, styles("default arrow type"), Side::left);
-    spacing = makeSlider(click, 0, 50, 0, 1, "%", false);
-    addCaption(spacing, styles("extra inter-character spacing"), Side::above);
+    spacing = makeSlider(click, 0, 50, 0, 1, "%", false, styles("extra inter-character spacing"),
+                         Side::above);
     haloBox = makeBox(click, style("with text halo"));
     outlineBox = makeBox(click, style("outline"));
     autoHeightBox = makeBox(click, style("automatic height for new text objects"));
@@ -124,28 +121,6 @@ TlabelPage::TlabelPage(plat::ui::TComponent* aowner, int32_t agroup)
 }
 
 TlabelPage::~TlabelPage() = default;
-
-void TlabelPage::setmli(TmicroLibraryItem* entry) {
-    bindEntry(entry);
-    if (isText())
-        obType = 20;
-    updatevalues();
-}
-
-void TlabelPage::setMicroArray(TmicroArray* entries) {
-    if (!bindArray(entries))
-        return;
-    if (isText())
-        obType = 20;
-    updatevalues();
-}
-
-void TlabelPage::setgob(Tgob* object) {
-    bindObject(object);
-    if (isText())
-        obType = 20;
-    updatevalues();
-}
 
 void TlabelPage::fillPanels() {
     panelType->clear();
@@ -173,6 +148,12 @@ void TlabelPage::loadEdit(Tedit& e, int32_t c, bool various) {
     if (!various)
         e.settext(os ? os->DoubleToStr(2, getValue(c) / 100.0)
                      : Tos::DoubleToStrUK(2, getValue(c) / 100.0));
+}
+
+void TlabelPage::showBinding(bool /*entryBinding*/) {
+    if (isText())
+        obType = 20;
+    updatevalues();
 }
 
 void TlabelPage::updatevalues() {
@@ -461,12 +442,7 @@ void TlabelPage::doResize(plat::TObject* /*sender*/) {
             c->setVisible(false);
     copyButton->setBounds(m, std::max(y, py), W - 2 * m, rowH);
     copyButton->setVisible(asStyleSet && !text);
-    if (bm)
-        previewBox = TRect{gp(12), H - gp(12) - bm->height(), gp(12) + bm->width(), H - gp(12)};
-    else
-        previewBox = TRect{gp(12), H - gp(12) - gp(130), W - gp(12), H - gp(12)};
-    if (previewBox.bottom <= previewBox.top || previewBox.right <= previewBox.left)
-        previewBox = TRect{};
+    placePreview(TRect{gp(12), H - gp(12) - gp(130), W - gp(12), H - gp(12)});
     doTab(this);
 }
 

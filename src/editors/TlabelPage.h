@@ -62,9 +62,6 @@ public:
     // The code of a label property in this page's group.
     [[nodiscard]] int32_t code(int32_t labelCode) const;
 
-    void setmli(TmicroLibraryItem* entry);
-    void setMicroArray(TmicroArray* entries);
-    void setgob(Tgob* object);
     void updatevalues();
     void updateButtons();
     void doTab(plat::TObject* sender);
@@ -72,6 +69,7 @@ public:
     void doResize(plat::TObject* sender);
 
 protected:
+    void showBinding(bool entryBinding) override;
     void paint() override;
 
 private:

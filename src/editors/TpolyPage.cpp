@@ -29,13 +29,12 @@ TpolyPage::TpolyPage(plat::ui::TComponent* aowner) : TstylePropertyPage(aowner) 
     const plat::TNotifyEvent click{this, &TpolyPage::doClick};
     fillType = makeCombo(click, 16);
     addCaption(fillType, styles("Fill style"), Side::above);
-    opacity = makeSlider(click, 0, 100, 0, 1, "%", false);
-    addCaption(opacity, styles("Opacity"), Side::above);
+    opacity = makeSlider(click, 0, 100, 0, 1, "%", false, styles("Opacity"), Side::above);
     fillColour = makeColourButton(click, styles("Fill colour"));
-    edgeWidth = makeSlider(click, 0, 20, 1, 0.5, "mm", false);
-    addCaption(edgeWidth, styles("Edge band width"), Side::above);
-    edgeOpacity = makeSlider(click, 0, 100, 0, 1, "%", false);
-    addCaption(edgeOpacity, styles("Edge band opacity"), Side::above);
+    edgeWidth =
+        makeSlider(click, 0, 20, 1, 0.5, "mm", false, styles("Edge band width"), Side::above);
+    edgeOpacity =
+        makeSlider(click, 0, 100, 0, 1, "%", false, styles("Edge band opacity"), Side::above);
     edgeColour = makeColourButton(click, styles("Edge band colour"));
     gradedBox = makeBox(click, styles("Edge band graded"));
     outsideBox = makeBox(click, styles("Edge band outside"));
@@ -82,28 +81,19 @@ void TpolyPage::fillLists() {
         trim->add(styles(text), id);
 }
 
-void TpolyPage::setmli(TmicroLibraryItem* entry) {
-    bindEntry(entry);
-    updatevalues();
-}
-
-void TpolyPage::setMicroArray(TmicroArray* entries) {
-    if (!bindArray(entries)) {
-        microArray = entries;
-        return;
-    }
-    updatevalues();
-}
-
-void TpolyPage::setgob(Tgob* object) {
-    bindObject(object);
-    updatevalues();
-}
-
 void TpolyPage::edgeUnits() {
     const bool ground = onGround();
     setRange(*edgeWidth, 0, ground ? 1000 : 20, 1, 0.5, ground ? "m" : "mm", ground, false);
     edgeWidth->setPos(getValue(610) / 100.0);
+}
+
+void TpolyPage::showBinding(bool /*entryBinding*/) {
+    updatevalues();
+}
+
+void TpolyPage::emptyArray(TmicroArray* entries) {
+    // Remembered, so that a later resize binds it once it holds entries.
+    microArray = entries;
 }
 
 void TpolyPage::updatevalues() {
@@ -196,12 +186,7 @@ void TpolyPage::doResize(plat::TObject* /*sender*/) {
     separator2_ = edgeColour->top() + rowH + gp(6);
     y = outsideBox->top() + outsideBox->height() + gp(12);
     trim->setBounds(half, y, half - m, gp(22));
-    if (bm)
-        previewBox = TRect{gp(12), H - gp(12) - bm->height(), gp(12) + bm->width(), H - gp(12)};
-    else
-        previewBox = TRect{gp(12), trim->top() + gp(30), W - gp(12), H - gp(12)};
-    if (previewBox.bottom <= previewBox.top || previewBox.right <= previewBox.left)
-        previewBox = TRect{};
+    placePreview(TRect{gp(12), trim->top() + gp(30), W - gp(12), H - gp(12)});
     if (microArray && microArray->getcount() > 0)
         setMicroArray(microArray);
 }
@@ -219,14 +204,10 @@ TdotPage::TdotPage(plat::ui::TComponent* aowner) : TstylePropertyPage(aowner) {
     const plat::TNotifyEvent click{this, &TdotPage::doClick};
     const auto general = [](const char* term) { return styleWord("general", term); };
     dotColour = makeColourButton(click, general("Colour"));
-    size = makeSlider(click, 0.1, 25, 2, 0.05, "mm", true);
-    addCaption(size, general("size"), Side::left);
-    spacing = makeSlider(click, 0.5, 100, 1, 0.1, "mm", true);
-    addCaption(spacing, general("spacing"), Side::left);
-    spaceRandom = makeSlider(click, 0, 100, 0, 1, "%", false);
-    addCaption(spaceRandom, general("spacing randomness"), Side::left);
-    sizeRandom = makeSlider(click, 0, 100, 0, 1, "%", false);
-    addCaption(sizeRandom, general("size randomness"), Side::left);
+    size = makeSlider(click, 0.1, 25, 2, 0.05, "mm", true, general("size"));
+    spacing = makeSlider(click, 0.5, 100, 1, 0.1, "mm", true, general("spacing"));
+    spaceRandom = makeSlider(click, 0, 100, 0, 1, "%", false, general("spacing randomness"));
+    sizeRandom = makeSlider(click, 0, 100, 0, 1, "%", false, general("size randomness"));
     squareBox = makeBox(click, styles("Square spacing"));
     polygonalBox = makeBox(click, styles("Polygonal dots"));
     solidBox = makeBox(click, styles("...with solid fill"));
@@ -238,18 +219,7 @@ TdotPage::TdotPage(plat::ui::TComponent* aowner) : TstylePropertyPage(aowner) {
 
 TdotPage::~TdotPage() = default;
 
-void TdotPage::setmli(TmicroLibraryItem* entry) {
-    bindEntry(entry);
-    updatevalues();
-}
-
-void TdotPage::setMicroArray(TmicroArray* entries) {
-    if (bindArray(entries))
-        updatevalues();
-}
-
-void TdotPage::setgob(Tgob* object) {
-    bindObject(object);
+void TdotPage::showBinding(bool /*entryBinding*/) {
     updatevalues();
 }
 

@@ -31,16 +31,14 @@ public:
     // Raised after the fill type changed.
     plat::TNotifyEvent onFillChange;
 
-    void setmli(TmicroLibraryItem* entry);
-    // An empty array is only remembered.
-    void setMicroArray(TmicroArray* entries);
-    void setgob(Tgob* object);
     void updatevalues();
     void updateButtons();
     void doClick(plat::TObject* sender);
     void doResize(plat::TObject* sender);
 
 protected:
+    void showBinding(bool entryBinding) override;
+    void emptyArray(TmicroArray* entries) override;
     void paint() override;
 
 private:
@@ -71,12 +69,12 @@ public:
     TcheckBox* polygonalBox = nullptr;
     TcheckBox* solidBox = nullptr;
 
-    void setmli(TmicroLibraryItem* entry);
-    void setMicroArray(TmicroArray* entries);
-    void setgob(Tgob* object);
     void updatevalues();
     void doClick(plat::TObject* sender);
     void doResize(plat::TObject* sender);
+
+protected:
+    void showBinding(bool entryBinding) override;
 };
 
 } // namespace qv

@@ -61,26 +61,19 @@ TsimpleLinePage::TsimpleLinePage(plat::ui::TComponent* aowner, int32_t agroup)
                      {24, "dot dot dash line"}});
     addCaption(lineType, styles(title), Side::above);
     lineColour = makeColourButton(click, styles("Colour"));
-    width = makeSlider(click, 0.1, 5, 2, 0.05, "mm", false);
-    addCaption(width, styles("Width"), Side::left);
-    dash = makeSlider(click, 0.5, 10, 1, 0.1, "mm", false);
-    addCaption(dash, styles("Dash"), Side::left);
-    dot = makeSlider(click, 0.5, 5, 1, 0.1, "mm", false);
-    addCaption(dot, styles("Dot"), Side::left);
-    gap = makeSlider(click, 0.5, 10, 1, 0.1, "mm", false);
-    addCaption(gap, styles("Gap"), Side::left);
+    width = makeSlider(click, 0.1, 5, 2, 0.05, "mm", false, styles("Width"));
+    dash = makeSlider(click, 0.5, 10, 1, 0.1, "mm", false, styles("Dash"));
+    dot = makeSlider(click, 0.5, 5, 1, 0.1, "mm", false, styles("Dot"));
+    gap = makeSlider(click, 0.5, 10, 1, 0.1, "mm", false, styles("Gap"));
     if (isHatch()) {
-        spacing = makeSlider(click, 1, 10, 1, 0.1, "mm", false);
-        addCaption(spacing, styles("Spacing"), Side::left);
+        spacing = makeSlider(click, 1, 10, 1, 0.1, "mm", false, styles("Spacing"));
     }
     if (isHatch() || group == 10000) {
-        opacity = makeSlider(click, 0, 100, 0, 1, "%", false);
-        addCaption(opacity, styles("Opacity"), Side::left);
+        opacity = makeSlider(click, 0, 100, 0, 1, "%", false, styles("Opacity"));
     }
     if (group == 10000) {
         backBox = makeBox(click, styles("With background line"));
-        extraWidth = makeSlider(click, 0, 5, 1, 0.1, "mm", false);
-        addCaption(extraWidth, styles("Extra width"), Side::left);
+        extraWidth = makeSlider(click, 0, 5, 1, 0.1, "mm", false, styles("Extra width"));
         backColour = makeColourButton(click, styles("Background colour"));
         const std::initializer_list<std::pair<int32_t, const char*>> ends = {
             {0, "none"},        {1, "blob"},         {2, "ring"},      {3, "arrow"},
@@ -88,13 +81,11 @@ TsimpleLinePage::TsimpleLinePage(plat::ui::TComponent* aowner, int32_t agroup)
         startEnd = makeCombo(click);
         fill(*startEnd, ends);
         addCaption(startEnd, styles("Line start end"), Side::above);
-        startSize = makeSlider(click, 1, 15, 1, 0.2, "mm", false);
-        addCaption(startSize, styles("Size"), Side::left);
+        startSize = makeSlider(click, 1, 15, 1, 0.2, "mm", false, styles("Size"));
         finishEnd = makeCombo(click);
         fill(*finishEnd, ends);
         addCaption(finishEnd, styles("Line finish end"), Side::above);
-        finishSize = makeSlider(click, 1, 15, 1, 0.2, "mm", false);
-        addCaption(finishSize, styles("Size"), Side::left);
+        finishSize = makeSlider(click, 1, 15, 1, 0.2, "mm", false, styles("Size"));
         symbolsBox = makeBox(click, styles("With symbols"));
         copyButton = new Tbutton(this);
         copyButton->setParent(this);
@@ -118,14 +109,10 @@ TsimpleLinePage::TsimpleLinePage(plat::ui::TComponent* aowner, int32_t agroup)
                                            : "Centre line effect"),
                    Side::above);
         effectColour = makeColourButton(click, styles("Colour"));
-        effectSize = makeSlider(click, 0.6, 10, 1, 0.2, "mm", true);
-        addCaption(effectSize, styles("Size"), Side::left);
-        effectSpacing = makeSlider(click, 0.6, 20, 1, 0.2, "mm", true);
-        addCaption(effectSpacing, styles("Spacing"), Side::left);
-        randomness = makeSlider(click, 0, 100, 0, 1, "%", false);
-        addCaption(randomness, styles("Random"), Side::left);
-        effectOpacity = makeSlider(click, 0, 100, 0, 1, "%", false);
-        addCaption(effectOpacity, styles("Opacity"), Side::left);
+        effectSize = makeSlider(click, 0.6, 10, 1, 0.2, "mm", true, styles("Size"));
+        effectSpacing = makeSlider(click, 0.6, 20, 1, 0.2, "mm", true, styles("Spacing"));
+        randomness = makeSlider(click, 0, 100, 0, 1, "%", false, styles("Random"));
+        effectOpacity = makeSlider(click, 0, 100, 0, 1, "%", false, styles("Opacity"));
     }
     for (TsliderLite* s : sliders())
         s->rightMargin = gp(44);
@@ -142,26 +129,6 @@ std::vector<TsliderLite*> TsimpleLinePage::sliders() const {
         if (s)
             out.push_back(s);
     return out;
-}
-
-void TsimpleLinePage::setmli(TmicroLibraryItem* entry) {
-    bindEntry(entry);
-    doUnits(onGround());
-    doResize(this);
-    updatevalues();
-}
-
-void TsimpleLinePage::setMicroArray(TmicroArray* entries) {
-    if (!bindArray(entries))
-        return;
-    doResize(this);
-    updatevalues();
-}
-
-void TsimpleLinePage::setgob(Tgob* object) {
-    bindObject(object);
-    doResize(this);
-    updatevalues();
 }
 
 void TsimpleLinePage::doUnits(bool on) {
@@ -190,6 +157,14 @@ void TsimpleLinePage::doUnits(bool on) {
         setRange(*effectSpacing, on ? 1 : 0.6, on ? 500 : 20, 1, on ? 0.5 : 0.2, on ? "m" : "mm",
                  true, false);
     }
+}
+
+void TsimpleLinePage::showBinding(bool entryBinding) {
+    // Only an entry of its own sets the slider ranges; the others switch unit captions.
+    if (entryBinding)
+        doUnits(onGround());
+    doResize(this);
+    updatevalues();
 }
 
 void TsimpleLinePage::updatevalues() {
@@ -412,12 +387,7 @@ void TsimpleLinePage::doResize(plat::TObject* /*sender*/) {
         pair(randomness, effectOpacity);
     }
     const int32_t edge = group == 10000 ? gp(8) : gp(12);
-    if (bm)
-        previewBox = TRect{gp(12), H - gp(12) - bm->height(), gp(12) + bm->width(), H - gp(12)};
-    else
-        previewBox = TRect{edge, y, W - edge, H - edge};
-    if (previewBox.bottom <= previewBox.top || previewBox.right <= previewBox.left)
-        previewBox = TRect{};
+    placePreview(TRect{edge, y, W - edge, H - edge});
 }
 
 void TsimpleLinePage::paint() {

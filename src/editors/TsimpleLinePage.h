@@ -67,10 +67,6 @@ public:
     [[nodiscard]] bool isEdge() const { return effectCode() != 0; }
     [[nodiscard]] bool isBorder() const { return group == 10000 && obType == 6; }
 
-    // One entry; its size on ground sets the slider ranges first.
-    void setmli(TmicroLibraryItem* entry);
-    void setMicroArray(TmicroArray* entries);
-    void setgob(Tgob* object);
     // Slider ranges for metres on the ground (on) or millimetres on paper.
     void doUnits(bool on);
     void updatevalues();
@@ -79,6 +75,7 @@ public:
     void doResize(plat::TObject* sender);
 
 protected:
+    void showBinding(bool entryBinding) override;
     void paint() override;
 
 private:

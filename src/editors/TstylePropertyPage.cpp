@@ -112,14 +112,35 @@ void TstyleSource::bindObject(Tgob* object) {
     obType = object ? object->fobtype : 0;
 }
 
+void TstylePropertyPage::setmli(TmicroLibraryItem* entry) {
+    bindEntry(entry);
+    showBinding(true);
+}
+
+void TstylePropertyPage::setMicroArray(TmicroArray* entries) {
+    if (!bindArray(entries)) {
+        emptyArray(entries);
+        return;
+    }
+    showBinding(false);
+}
+
+void TstylePropertyPage::setgob(Tgob* object) {
+    bindObject(object);
+    showBinding(false);
+}
+
 TsliderLite* TstylePropertyPage::makeSlider(plat::TNotifyEvent handler, double min, double max,
                                             int32_t decimals, double step, const std::string& units,
-                                            bool logarithmic) {
+                                            bool logarithmic, const std::string& caption,
+                                            Side side) {
     auto* s = new TsliderLite(this);
     s->setParent(this);
     s->backColour = colour;
     setRange(*s, min, max, decimals, step, units, logarithmic, false);
     s->onChange = handler;
+    if (!caption.empty())
+        addCaption(s, caption, side);
     return s;
 }
 
@@ -206,6 +227,14 @@ void TstylePropertyPage::paintPreview() {
     ms->ovalPreview = true;
     ms->DrawPreview(c, box, false, os ? os->getppmm() : 96 / 25.4, *mli);
     ms->ovalPreview = false;
+}
+
+void TstylePropertyPage::placePreview(const TRect& plain) {
+    const int32_t H = clientHeight();
+    previewBox =
+        bm ? TRect{gp(12), H - gp(12) - bm->height(), gp(12) + bm->width(), H - gp(12)} : plain;
+    if (previewBox.bottom <= previewBox.top || previewBox.right <= previewBox.left)
+        previewBox = TRect{};
 }
 
 void TstylePropertyPage::changed() {

@@ -85,16 +85,30 @@ public:
     // Raised with the page as sender after every change a control makes.
     plat::TNotifyEvent onchange;
 
+    // The binders, each followed by a refresh of the page: one entry, several entries (nothing
+    // for no array or an empty one), one object.
+    void setmli(TmicroLibraryItem* entry);
+    void setMicroArray(TmicroArray* entries);
+    void setgob(Tgob* object);
+
 protected:
+    // Shows a source just bound; `entryBinding` is set for one entry bound by setmli.
+    virtual void showBinding(bool entryBinding) = 0;
+    // No array or an empty one was given to setMicroArray.
+    virtual void emptyArray(TmicroArray* /*entries*/) {}
+
+    // Where a caption is written beside its control.
+    enum class Side { above, left, right };
+
     // Control makers: each control is a child of the page with its change event on `handler`.
+    // A caption, when given, is written at the slider's left.
     TsliderLite* makeSlider(plat::TNotifyEvent handler, double min, double max, int32_t decimals,
-                            double step, const std::string& units, bool logarithmic);
+                            double step, const std::string& units, bool logarithmic,
+                            const std::string& caption = {}, Side side = Side::left);
     TcomboBox* makeCombo(plat::TNotifyEvent handler, int32_t dropDown = 8);
     TcheckBox* makeBox(plat::TNotifyEvent handler, const std::string& caption);
     TcolourButton* makeColourButton(plat::TNotifyEvent handler, const std::string& caption);
 
-    // Where a caption is written beside its control.
-    enum class Side { above, left, right };
     struct Caption {
         plat::ui::TControl* control = nullptr;
         std::string text;
@@ -112,6 +126,9 @@ protected:
     void paintPreview();
     // The page's changes reach the host.
     void changed();
+    // The preview box: with a picture, the picture's size 12 pixels from the left and bottom
+    // edges, else `plain`; empty when it has no room.
+    void placePreview(const TRect& plain);
 
     // Sets a slider up for a range and scale.
     static void setRange(TsliderLite& s, double min, double max, int32_t decimals, double step,

@@ -171,20 +171,16 @@ TsymbolPage::TsymbolPage(plat::ui::TComponent* aowner, int32_t agroup)
     symbolColour = makeColourButton(click, styles("Colour"));
     symbolColour->withNoColour = true;
     symbolColour->setcolour(-1, 100);
-    size = makeSlider(click, 0.4, 15, 1, 0.2, "mm", false);
-    addCaption(size, styles("Size"), Side::left);
+    size = makeSlider(click, 0.4, 15, 1, 0.2, "mm", false, styles("Size"));
     if (group != 8101 && group != 5101) {
-        spacing = makeSlider(click, 1, 50, 1, 0.2, "mm", true);
-        addCaption(spacing, styles("Spacing"), Side::left);
+        spacing = makeSlider(click, 1, 50, 1, 0.2, "mm", true, styles("Spacing"));
     }
     if (group == 4101) {
-        randomness = makeSlider(click, 0, 100, 0, 1, "%", false);
-        addCaption(randomness, styles("Randomness"), Side::left);
+        randomness = makeSlider(click, 0, 100, 0, 1, "%", false, styles("Randomness"));
         squareBox = makeBox(click, styles("Square spacing"));
     }
     if (group == 5101) {
-        mix = makeSlider(click, 0, 100, 0, 1, "%", false);
-        addCaption(mix, styles("Proportion of mix"), Side::left);
+        mix = makeSlider(click, 0, 100, 0, 1, "%", false, styles("Proportion of mix"));
     }
     if (isFill()) {
         trim = makeCombo(click);
@@ -193,8 +189,7 @@ TsymbolPage::TsymbolPage(plat::ui::TComponent* aowner, int32_t agroup)
         trim->add(styles("wholly contained symbols only"), 2);
         addCaption(trim, styles("symbol trimming at boundaries"), Side::left);
     }
-    rotation = makeSlider(click, -180, 180, 0, 1, "\u00B0", false);
-    addCaption(rotation, styles("Rotation"), Side::left);
+    rotation = makeSlider(click, -180, 180, 0, 1, "\u00B0", false, styles("Rotation"));
     fontPick = new TfontPick(this);
     fontPick->setParent(this);
     fontPick->onClick = click;
@@ -230,26 +225,6 @@ TsymbolPage::TsymbolPage(plat::ui::TComponent* aowner, int32_t agroup)
 }
 
 TsymbolPage::~TsymbolPage() = default;
-
-void TsymbolPage::setmli(TmicroLibraryItem* entry) {
-    bindEntry(entry);
-    doUnits(onGround());
-    doResize(this);
-    updatevalues();
-}
-
-void TsymbolPage::setMicroArray(TmicroArray* entries) {
-    if (!bindArray(entries))
-        return;
-    doResize(this);
-    updatevalues();
-}
-
-void TsymbolPage::setgob(Tgob* object) {
-    bindObject(object);
-    doResize(this);
-    updatevalues();
-}
 
 void TsymbolPage::reenter() {
     symbolList->clear();
@@ -310,6 +285,14 @@ void TsymbolPage::refreshFont() {
         mli->setvalue(code(8110), charList->getID(0));
     else if (gob && ms)
         ms->setvalue(*gob, code(8110), charList->getID(0));
+}
+
+void TsymbolPage::showBinding(bool entryBinding) {
+    // Only an entry of its own sets the slider ranges; the others switch unit captions.
+    if (entryBinding)
+        doUnits(onGround());
+    doResize(this);
+    updatevalues();
 }
 
 void TsymbolPage::updatevalues() {
@@ -573,12 +556,7 @@ void TsymbolPage::doResize(plat::TObject* /*sender*/) {
         insertionControl->setBounds(fontW, fontTop, side, side);
         y = std::max(y, fontTop + side + m);
     }
-    if (bm)
-        previewBox = TRect{gp(12), H - gp(12) - bm->height(), gp(12) + bm->width(), H - gp(12)};
-    else
-        previewBox = TRect{gp(12), H - gp(12) - gp(130), W - gp(12), H - gp(12)};
-    if (previewBox.bottom <= previewBox.top || previewBox.right <= previewBox.left)
-        previewBox = TRect{};
+    placePreview(TRect{gp(12), H - gp(12) - gp(130), W - gp(12), H - gp(12)});
 }
 
 void TsymbolPage::paint() {

@@ -81,9 +81,6 @@ public:
     [[nodiscard]] bool isLine() const { return group == 18101 || group == 19101; }
     [[nodiscard]] bool isFill() const { return group == 4101 || group == 5101; }
 
-    void setmli(TmicroLibraryItem* entry);
-    void setMicroArray(TmicroArray* entries);
-    void setgob(Tgob* object);
     // Fills the symbol list again from the symbol set and the style set's symbols.
     void reenter();
     // Slider ranges for metres on the ground (on) or millimetres on paper.
@@ -97,6 +94,7 @@ public:
     void doResize(plat::TObject* sender);
 
 protected:
+    void showBinding(bool entryBinding) override;
     void paint() override;
 
 private:
