@@ -20,12 +20,10 @@
 namespace qv {
 
 using r_styleEdit2::gp;
+using r_styleEdit2::styles;
 
 namespace {
 
-std::string styles(const std::string& term) {
-    return styleWord("styles", term);
-}
 std::string style(const std::string& term) {
     return styleWord("style", term);
 }

@@ -11,12 +11,9 @@
 namespace qv {
 
 using r_styleEdit2::gp;
+using r_styleEdit2::styles;
 
 namespace {
-
-std::string styles(const std::string& term) {
-    return styleWord("styles", term);
-}
 
 // Fill types whose symbols may be trimmed at the boundary: symbols and the pictorial fills.
 bool trimmable(int32_t fillType) {

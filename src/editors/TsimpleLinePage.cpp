@@ -15,12 +15,9 @@
 namespace qv {
 
 using r_styleEdit2::gp;
+using r_styleEdit2::styles;
 
 namespace {
-
-std::string styles(const std::string& term) {
-    return styleWord("styles", term);
-}
 
 constexpr int32_t kNoLine = 19;
 

@@ -29,12 +29,9 @@
 namespace qv {
 
 using r_styleEdit2::gp;
+using r_styleEdit2::styles;
 
 namespace {
-
-std::string styles(const std::string& term) {
-    return styleWord("styles", term);
-}
 
 constexpr int32_t kFontSymbol = 15;
 constexpr int32_t kNoSymbol = 1000;
