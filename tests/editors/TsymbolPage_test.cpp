@@ -1,5 +1,6 @@
 #include "editors/StylePageFixture.h"
 
+#include "bitmap/TcanvasBitmap.h"
 #include "controls/TfontPick.h"
 #include "editors/TsymbolPage.h"
 #include "platform/base/Messages.h"
@@ -24,6 +25,16 @@ protected:
             p->setBounds(0, 0, 400, 300);
             return p;
         };
+    }
+    // Pixels of the insertion control's picture in the symbol's light greys, below its
+    // caption.
+    static int greyPixels(TinsertionControl& c) {
+        int n = 0;
+        const plat::gfx::Bitmap& b = c.picture->bitmap();
+        for (int32_t y = b.height() / 4; y < b.height(); ++y)
+            for (int32_t x = 0; x < b.width(); ++x)
+                n += b.pixel(x, y) == 0xDCDCDC || b.pixel(x, y) == 0xD2D2D2;
+        return n;
     }
     // A press on the insertion control at a client point, as the window system sends it.
     static void press(TinsertionControl& c, int32_t x, int32_t y) {
@@ -125,6 +136,9 @@ TEST_F(TsymbolPageTest, SymbolChoiceAndInsertionPoint) {
     EXPECT_EQ(s->first->getvalue(8101), 987654);
     EXPECT_EQ(s->first->getvalue(8114), 0);
     EXPECT_EQ(s->first->getvalue(8115), 0);
+    EXPECT_EQ(greyPixels(*p->insertionControl), 0) << "nothing drawn for a missing definition";
+    pick(*p, p->symbolList, 1);
+    EXPECT_GT(greyPixels(*p->insertionControl), 100) << "the solid circle drawn grey";
 
     s->second->setvalue(8101, 555555);
     bind(*p, *s, Binder::entry);
