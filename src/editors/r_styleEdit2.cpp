@@ -3,6 +3,7 @@
 #include "bitmap/TcanvasBitmap.h"
 #include "controls/TlistBox.h"
 #include "foundation/Tos.h"
+#include "foundation/r_base.h"
 #include "platform/base/DelphiMath.h"
 #include "platform/gfx/Canvas.h"
 #include "styles/TmicroStyle.h"
@@ -19,6 +20,10 @@ void interfaceFont(plat::gfx::Canvas& c) {
 
 int32_t gp(double pixels) {
     return os ? os->gp(pixels) : plat::round32(pixels);
+}
+
+std::string styles(const std::string& term) {
+    return word("styles", term);
 }
 
 int32_t rowHeight(TcanvasBitmap& bm, TmicroStyle* ms, const TmicroLibraryItem* e) {

@@ -6,6 +6,7 @@
 #include "foundation/r_types.h"
 
 #include <cstdint>
+#include <string>
 
 namespace qv {
 
@@ -21,6 +22,8 @@ inline constexpr int32_t notesWidth = 120;
 
 // Design pixels in screen pixels.
 [[nodiscard]] int32_t gp(double pixels);
+// A caption of the style editor through the translation table ("styles").
+[[nodiscard]] std::string styles(const std::string& term);
 // The height of an entry's row (0 for no entry or style), measured in the interface font.
 [[nodiscard]] int32_t rowHeight(TcanvasBitmap& bm, TmicroStyle* ms, const TmicroLibraryItem* e);
 // Draws an entry's row into `bm` and copies it onto the list at `rect`; the space below the

@@ -151,7 +151,6 @@ void TlabelPage2::setLayer(Tlayer* layer) {
     mli->codes = sc->labelCodes;
     const TmicroLibrary* set = sc->getms();
     mli->ms = set ? set->ms : nullptr;
-    styleTabs->isGroupEdit = false;
     styleTabs->setmli(mli.get());
     styleTabs->onchange = {this, &TlabelPage2::doClick};
     // 2 and 3. The lists; stored options the layer no longer offers are left out.

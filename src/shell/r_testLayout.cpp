@@ -44,6 +44,7 @@
 #include "drawman/TtoolPick.h"
 #include "editors/TcopyRightPanel.h"
 #include "editors/TgobStyleEditor2.h"
+#include "editors/TlabelPage.h"
 #include "editors/TpredefinedPage.h"
 #include "editors/TstyleSetEdit.h"
 #include "editors/resources/TattPanel.h"
@@ -228,6 +229,9 @@ void tableCells(std::ostream& out, const std::string& p, TdataTable& table) {
 
 // The page of the editor's chosen tab ("layer page <id>") and what a test works with on the
 // styles, labels and attributes pages.
+void control(std::ostream& out, const std::string& key, const plat::ui::TControl* c);
+void openList(std::ostream& out, const TcomboBox* combo, const std::string& key);
+
 void writeLayerPagesA(std::ostream& out, const TlayerEdit& e) {
     if (!e.lastTab || !e.lastTab->fpage || !shown(e.lastTab->fpage))
         return;
@@ -249,6 +253,12 @@ void writeLayerPagesA(std::ostream& out, const TlayerEdit& e) {
     if (const auto* labels = dynamic_cast<const TlabelPage2*>(page)) {
         listRows(out, "layer label option", *labels->listBox);
         listRows(out, "layer label chosen", *labels->listBox2);
+        control(out, "layer label back", labels->backBox);
+        openList(out, labels->backBox, "layer label back list");
+        if (const TlabelPage* one = labels->styleTabs; one && shown(one)) {
+            control(out, "layer label height", one->sizeEdit);
+            control(out, "layer label bold", one->boldBox);
+        }
         return;
     }
     const auto* attributes = dynamic_cast<const TdataTablePage*>(page);

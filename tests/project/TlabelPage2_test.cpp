@@ -358,7 +358,7 @@ TEST_F(TlabelPage2Test, OneStyleEditsTheLabelCodes) {
     sc->labelCodes = {{1210, 400}};
     sc->labelBackground = TlabelPage2::kOneStyle;
     page->setLayer(layer);
-    EXPECT_EQ(page->styleTabs->sizeEdit->gettext(), "4");
+    EXPECT_EQ(page->styleTabs->sizeEdit->gettext(), "4.00");
     EXPECT_FALSE(page->styleTabs->neverBox->visible());
     page->styleTabs->boldBox->setchecked(true);
     page->styleTabs->doClick(page->styleTabs->boldBox);

@@ -12,13 +12,16 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/r_DraFile.h"
+#include "project/TlabelPage2.h"
 #include "project/TlayerEdit.h"
 #include "project/Tlivelayer.h"
 #include "project/Tproject.h"
+#include "project/TstyleChoice.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -48,8 +51,9 @@ protected:
     std::string maps() const { return home->path() + "run/Documents/Quorvane/My Maps/"; }
 
     // Starts the program on a project whose live layer holds one 1 km square west of the view's
-    // centre (10000, 12500 at 1:25000); true once the square is seen drawn.
-    bool start() {
+    // centre (10000, 12500 at 1:25000), with what `more` adds; true once the square is seen
+    // drawn.
+    bool start(const std::function<void(Tproject&)>& more = {}) {
         std::filesystem::create_directories(maps());
         {
             Tproject p(nullptr, nullptr);
@@ -60,6 +64,8 @@ protected:
                                    {9000, 13000},
                                    {9000, 12000}})
                 ->updateBounds();
+            if (more)
+                more(p);
             EXPECT_TRUE(saveInView(p, maps() + "p.geo"));
         }
         runHome = std::make_unique<TrunHome>(home->path());
@@ -416,6 +422,104 @@ TEST_F(LayerPagesX11, ADropOutScaleHidesTheLayerOnceTheWheelZoomsOutPastIt) {
         }
     }
     EXPECT_TRUE(gone) << "the wheel never zoomed out past 1:45000";
+}
+
+// The live layer's labels restyled on the labels page of its editor as a person does it: "Apply
+// one style", a font height of 3.5 mm typed and bold checked; after "Refresh map" the labels
+// draw larger, and the project saved under a new name holds the layer's new label codes.
+TEST_F(LayerPagesX11, OneLabelStyleTypedOnTheLabelsPageDrawsLargerLabels) {
+    // Three labelled points south-east of the centre, below where the editor opens.
+    const double x1 = 10500, y1 = 10000, x2 = 13000, y2 = 11500;
+    ASSERT_TRUE(start([&](Tproject& p) {
+        const char* names[] = {"Church", "Mill", "Farm"};
+        for (int i = 0; i < 3; ++i) {
+            Tgob* g = p.live->fg->add(1, Txyvalues{{10900 + 800.0 * i, 10400 + 400.0 * i}});
+            g->fcaption = names[i];
+            g->updateBounds();
+        }
+        p.live->styleChoice->labelOptions = {{"caption", 1}};
+    }));
+    // Dark pixels of the labels' box, left of or below the editor.
+    auto ink = [&](const plat::gfx::Bitmap& s) {
+        const TRect editor =
+            layout.boxes.count("layer editor") ? layout.boxes.at("layer editor") : TRect{};
+        const TRect view = layout.boxes.at("view");
+        const TPoint a = layout.screen(x1, y2);
+        const TPoint b = layout.screen(x2, y1);
+        int n = 0;
+        for (int32_t y = std::max(a.y, view.top); y < std::min(b.y, view.bottom); ++y)
+            for (int32_t x = std::max(a.x, view.left); x < std::min(b.x, view.right); ++x) {
+                const int32_t c = s.pixel(x, y);
+                n += !inside(editor, {x, y}) && plat::gfx::getR(c) < 100 &&
+                     plat::gfx::getG(c) < 100 && plat::gfx::getB(c) < 100;
+            }
+        return n;
+    };
+    int before = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            before = ink(shot());
+            return before > 30;
+        },
+        x11::kWaitLimit))
+        << "no labels drawn\n"
+        << dump();
+    (void)shot("quorvane_labelstyle_before.png");
+
+    ASSERT_TRUE(openLiveEditorOn(TlayerEdit::kLabels));
+    ASSERT_TRUE(clickKey("layer label back"));
+    ASSERT_TRUE(clickKey("layer label back list " + std::to_string(TlabelPage2::kOneStyle)));
+    ASSERT_TRUE(clickKey("layer label height"));
+    std::vector<std::string> keys{"key", "End"};
+    for (int i = 0; i < 8; ++i)
+        keys.push_back("BackSpace");
+    ASSERT_TRUE(x11::xdotool(keys));
+    ASSERT_TRUE(x11::xdotool({"type", "--delay", "30", "3.5"}));
+    ASSERT_TRUE(clickKey("layer label bold"));
+    ASSERT_TRUE(awaitValue("layer label bold checked", 1));
+    (void)shot("quorvane_labelstyle_page.png");
+    ASSERT_TRUE(awaitValue("layer refresh enabled", 1));
+    ASSERT_TRUE(clickKey("layer refresh"));
+    int after = 0;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            layout = Tlayout::read(runHome->layoutFile);
+            after = ink(shot());
+            return after > before * 3 / 2;
+        },
+        x11::kWaitLimit))
+        << "labels not larger: " << before << " dark pixels before, " << after << " after\n"
+        << dump();
+    (void)shot("quorvane_labelstyle_after.png");
+
+    // "Save project as" with a name typed into the picker; python reads the layer's codes.
+    ASSERT_TRUE(openSection(1));
+    ASSERT_TRUE(clickKey("menu 1.3"));
+    ASSERT_TRUE(clickKey("quick 301"));
+    ASSERT_TRUE(clickKey("pick name"));
+    // The picker offers the project's own name: it goes first.
+    std::vector<std::string> erase{"key", "End"};
+    for (int i = 0; i < 12; ++i)
+        erase.push_back("BackSpace");
+    ASSERT_TRUE(x11::xdotool(erase));
+    ASSERT_TRUE(x11::xdotool({"type", "--delay", "20", "labels.geo"}));
+    ASSERT_TRUE(clickKey("pick ok"));
+    const std::string geo = maps() + "labels.geo";
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(geo); }, x11::kWaitLimit)) << dump();
+    const std::string out = home->path() + "codes.txt";
+    ASSERT_EQ(runProgram({"python3", "-c",
+                          "import configparser,sys\n"
+                          "c=configparser.ConfigParser(strict=False,interpolation=None)\n"
+                          "c.optionxform=str\n"
+                          "c.read(sys.argv[1],encoding='cp1252')\n"
+                          "for s in c.sections():\n"
+                          "  if 'label codes' in c[s]:\n"
+                          "    print(' '.join(sorted(c[s]['label codes'].split())))\n",
+                          geo},
+                         out),
+              0)
+        << slurp(out);
+    EXPECT_EQ(slurp(out), "1202,1 1210,350\n");
 }
 
 } // namespace
