@@ -4,12 +4,16 @@
 // objects with feature codes, GeoPackage tiles of the VectorMap Local layout and shapefiles made
 // by Python, and a services object on a temporary home.
 
+#include "bitmap/Tbm24.h"
 #include "foundation/Tos.h"
+#include "foundation/Tview.h"
 #include "foundation/r_base.h"
 #include "geometry/Ttrig.h"
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/TwriteDra.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Canvas.h"
 #include "platform/sys/Report.h"
 #include "support/Programs.h"
 #include "support/TestHome.h"
@@ -52,6 +56,32 @@ inline void writeDraTile(const std::string& name, const std::vector<TileObject>&
     TwriteDra w;
     ASSERT_TRUE(w.write(g, name)) << w.err;
 }
+
+// A white w x h bitmap under a view of `mp` metres a pixel and `ppmm` pixels a millimetre,
+// centred on (cx, cy), with a canvas over it.
+struct UkView {
+    Tbm24 bm;
+    std::unique_ptr<plat::gfx::Canvas> canvas;
+    Tview view;
+    UkView(int32_t w, int32_t h, double mp, double cx, double cy, double ppmm = 4) {
+        bm.setsize(w, h);
+        bm.fillWhite();
+        canvas = std::make_unique<plat::gfx::Canvas>(bm.getBMdc());
+        view.box = {0, 0, w, h};
+        view.setppmm(ppmm);
+        view.setmp(mp);
+        view.centrex = cx;
+        view.centrey = cy;
+        view.canvas = canvas.get();
+        view.fbm24 = &bm;
+        view.fbm = bm.getBitmap();
+    }
+    ~UkView() { view.canvas = nullptr; }
+    UkView(const UkView&) = delete;
+    UkView& operator=(const UkView&) = delete;
+    [[nodiscard]] const plat::gfx::Bitmap& bitmap() { return *bm.getBitmap(); }
+    [[nodiscard]] int32_t at(int32_t x, int32_t y) { return bm.getBitmap()->pixel(x, y); }
+};
 
 // A services object on a temporary home, the log recorded.
 class UkFixture : public ::testing::Test {
