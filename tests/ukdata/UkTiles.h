@@ -37,6 +37,15 @@ struct TileObject {
     std::string caption;
 };
 
+inline TileObject obj(int32_t type, uint32_t code, Txyvalues xy, std::string caption = {}) {
+    TileObject o;
+    o.type = type;
+    o.code = code;
+    o.xy = std::move(xy);
+    o.caption = std::move(caption);
+    return o;
+}
+
 inline Txyvalues squareRing(double x, double y, double size) {
     return {{x, y}, {x, y + size}, {x + size, y + size}, {x + size, y}, {x, y}};
 }

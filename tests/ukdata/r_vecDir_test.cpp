@@ -72,24 +72,17 @@ protected:
     // nothing inside it, "B1" lies in it, the ornament and settlement tiles too, "Z9" far away.
     void writeFolder() {
         const std::string d = path("tiles/");
-        writeDraTile(
-            d + "A1_Road.dra",
-            {{.type = 2, .code = 15710, .xy = {{1000, 3000}, {2000, 3000}}, .caption = "a-far"},
-             {.type = 2, .code = 15720, .xy = {{1500, 0}, {2000, 500}}, .caption = "a-off"}});
-        writeDraTile(
-            d + "B1_Road.dra",
-            {{.type = 2, .code = 15710, .xy = {{100, 100}, {200, 200}}, .caption = "b1"},
-             {.type = 2, .code = 15720, .xy = {{300, 100}, {400, 200}}, .caption = "b2"},
-             {.type = 6, .code = 15014, .xy = squareRing(500, 500, 50), .caption = "b3"},
-             {.type = 1, .code = 15104, .xy = {{700, 700}}, .caption = "b4"},
-             {.type = 2, .code = 15710, .xy = {{900, 1500}, {990, 1800}}, .caption = "b-out"}});
-        writeDraTile(d + "Ornament/SU_Ornament.dra",
-                     {{.type = 6, .code = 1, .xy = squareRing(10, 10, 20), .caption = "orn"}});
+        writeDraTile(d + "A1_Road.dra", {obj(2, 15710, {{1000, 3000}, {2000, 3000}}, "a-far"),
+                                         obj(2, 15720, {{1500, 0}, {2000, 500}}, "a-off")});
+        writeDraTile(d + "B1_Road.dra", {obj(2, 15710, {{100, 100}, {200, 200}}, "b1"),
+                                         obj(2, 15720, {{300, 100}, {400, 200}}, "b2"),
+                                         obj(6, 15014, squareRing(500, 500, 50), "b3"),
+                                         obj(1, 15104, {{700, 700}}, "b4"),
+                                         obj(2, 15710, {{900, 1500}, {990, 1800}}, "b-out")});
+        writeDraTile(d + "Ornament/SU_Ornament.dra", {obj(6, 1, squareRing(10, 10, 20), "orn")});
         writeDraTile(d + "Settlement/SU_Settlement_Area.dra",
-                     {{.type = 6, .code = 2, .xy = squareRing(40, 40, 20), .caption = "set"}});
-        writeDraTile(
-            d + "Z9_Road.dra",
-            {{.type = 2, .code = 15710, .xy = {{5000, 5000}, {6000, 6000}}, .caption = "z"}});
+                     {obj(6, 2, squareRing(40, 40, 20), "set")});
+        writeDraTile(d + "Z9_Road.dra", {obj(2, 15710, {{5000, 5000}, {6000, 6000}}, "z")});
     }
 };
 
@@ -281,13 +274,9 @@ TEST_F(VecDirTest, ATypedReadOverGeoPackageTilesGivesItsKindAndGoesOnThroughEver
 
 TEST_F(VecDirTest, AnIndexFileGivesBackTheNamesBoxesAndCategoriesCommasAndQuotesIncluded) {
     const std::string odd = path("Maps, 2024/say \"hi\", twice/");
-    writeDraTile(
-        odd + "SU_Ornament.dra",
-        {{.type = 2, .code = 1, .xy = {{10.37, 20.41}, {30.13, 1e5 + 0.07}}, .caption = ""}});
-    writeDraTile(path("plain/SU12_Road.dra"),
-                 {{.type = 2, .code = 1, .xy = {{-5.5, -6.25}, {7.75, 8}}, .caption = ""}});
-    writeDraTile(path("plain/x/Settlement.dra"),
-                 {{.type = 2, .code = 1, .xy = {{1, 2}, {3, 4}}, .caption = ""}});
+    writeDraTile(odd + "SU_Ornament.dra", {obj(2, 1, {{10.37, 20.41}, {30.13, 1e5 + 0.07}})});
+    writeDraTile(path("plain/SU12_Road.dra"), {obj(2, 1, {{-5.5, -6.25}, {7.75, 8}})});
+    writeDraTile(path("plain/x/Settlement.dra"), {obj(2, 1, {{1, 2}, {3, 4}})});
     TvecDir a(path(""), 1, true);
     ASSERT_EQ(a.count(), 3);
     const std::string index = path("tiles.idx");
