@@ -2,7 +2,9 @@
 // and drawing order, the symbol and text steps, the forestry, forest road, Land Registry, water
 // and terrain drawings.
 #include "formats/TreadShp2.h"
+#include "ostiles/OsTiles.h"
 #include "support/BitmapInk.h"
+#include "support/Golden.h"
 #include "terrain/TerrainTiles.h"
 #include "terrain/TterSet.h"
 #include "ukdata/UkTiles.h"
@@ -461,6 +463,45 @@ TEST_F(OsDrawTest, WaterIsFilledWithoutOutlineAndTerrainNeedsShadingOrContours) 
     UkView none(100, 100, 1, 500, 500);
     r.DrawTerrain(none.view, nullptr);
     EXPECT_EQ(countPixels(none.bitmap(), white), 100 * 100);
+}
+
+// A synthetic Open Map Local view: every road class crossing every other, buildings (one under a
+// wood), sea, inland water, rivers, green space, symbols, the extras, Land Registry, the terrain's
+// shading and contours, and the product's woodland or the forestry layer with forest roads. The
+// drawing is aliased and matches its golden image exactly; the second view carries the title
+// numbers, antialiased text, and allows the pixels of two short labels to differ.
+TEST_F(OsDrawTest, ASyntheticOpenMapLocalViewMatchesItsGoldenImages) {
+    ostiles::Tscene scene;
+    std::string error;
+    ASSERT_TRUE(ostiles::writeScene(path("scene/"), scene, error)) << error;
+    ostiles::Trender options;
+    options.cx = scene.x0 + scene.size / 2;
+    options.cy = scene.y0 + scene.size / 2;
+    options.mp = 2;
+    options.extras = scene.extras;
+    options.landreg = scene.landreg;
+    options.terrain = scene.terrain;
+    options.shading = true;
+    options.contours = true;
+    Tbm24 off;
+    ASSERT_TRUE(ostiles::render(scene.oml, options, off, error)) << error;
+    expectGolden(*off.getBitmap(), "ukdata/oml_forestry_off.png", 0, 0);
+
+    options.forestry = scene.forestry;
+    options.forestRoads = scene.forestRoads;
+    options.landregIds = true;
+    Tbm24 on;
+    ASSERT_TRUE(ostiles::render(scene.oml, options, on, error)) << error;
+    expectGolden(*on.getBitmap(), "ukdata/oml_forestry_on.png", 48, 120);
+    // The forestry layer changed the woodland and nothing of the roads or buildings.
+    int32_t changed = 0;
+    for (int32_t y = 0; y < 600; ++y)
+        for (int32_t x = 0; x < 600; ++x)
+            changed += on.getBitmap()->pixel(x, y) != off.getBitmap()->pixel(x, y);
+    EXPECT_GT(changed, 1000);
+    for (int32_t y = 300; y < 600; ++y)
+        for (int32_t x = 0; x < 240; ++x)
+            ASSERT_EQ(on.getBitmap()->pixel(x, y), off.getBitmap()->pixel(x, y)) << x << "," << y;
 }
 
 } // namespace
