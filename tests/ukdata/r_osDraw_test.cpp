@@ -253,6 +253,14 @@ TEST_F(OsDrawTest, RoadsAreCasedFilledFromTheLowestClassUpAndFilledOncePerClass)
     // The motorway's fill (white) is drawn last, over the A road's.
     EXPECT_EQ(at(v, 500, 500), white);
     EXPECT_EQ(at(v, 503, 500), white);
+    // At 100 m a pixel the motorway's fill would be no pixel wide: its casing alone is drawn.
+    writeDraTile(path("wide/SU00_Road.dra"), {obj(2, 15710, {{-20000, 500}, {20000, 500}})});
+    TvecDir wide(path("wide/"), 1, false);
+    UkView small(100, 20, 100, 500, 500);
+    r.DrawOpenMap2(small.view, wide, nullptr);
+    EXPECT_EQ(r.filledRoads, std::vector<int32_t>{15710});
+    EXPECT_EQ(runs(column(small, 0, 1400, -400)),
+              (std::vector<std::pair<int32_t, int>>{{white, 8}, {0, 2}, {white, 9}}));
     // 15604 lines are 0.5 mm wide (4 pixels) in their colour.
     const auto water = runs(column(v, 450, 440, 420));
     EXPECT_EQ(water[1], (std::pair<int32_t, int>{rgb(220, 220, 255), 4}));

@@ -272,6 +272,34 @@ TEST_F(VecDirTest, ATypedReadOverGeoPackageTilesGivesItsKindAndGoesOnThroughEver
     EXPECT_EQ(types, (std::vector<int32_t>{6, 2, 20, 20, 6, 2, 20, 20}));
 }
 
+TEST_F(VecDirTest, GmlTilesAreConvertedIntoTheProductsFolderAndReadFromThere) {
+    const char* data = std::getenv("QV_TEST_DATA");
+    std::filesystem::create_directories(path("gml"));
+    std::filesystem::copy_file(std::string(data ? data : "tests/data") + "/gml_seeds/openmap.gml",
+                               path("gml/TQ38_Mixed.gml"));
+    const std::string target = path("docs/Quorvane/UK tiles/OpenMap Local/TQ38_Mixed.dra");
+    TvecDir dir(path("gml/"), 73, 1, false);
+    ASSERT_EQ(dir.count(), 1);
+    EXPECT_EQ(dir.gmlTarget(dir.fnames[0]), target);
+    ASSERT_TRUE(std::filesystem::exists(target));
+    EXPECT_TRUE(logged("Importing TQ38_Mixed.gml"));
+    const TvecTile* t = dir.getTile(0);
+    EXPECT_EQ(std::vector<double>({t->x1, t->y1}), std::vector<double>({530000, 180000}));
+    dir.listInView(t->x1, t->y1, t->x2, t->y2);
+    ASSERT_TRUE(dir.startRead(-1));
+    std::vector<uint32_t> codes;
+    Tgob* gob = nullptr;
+    while (dir.getnext(gob))
+        codes.push_back(gob->dataid);
+    EXPECT_FALSE(codes.empty());
+    EXPECT_EQ(codes.front(), 15014u);
+    // A drawing file newer than its GML is not made again.
+    logLines.clear();
+    TvecDir again(path("gml/"), 73, 1, false);
+    EXPECT_EQ(again.count(), 1);
+    EXPECT_FALSE(logged("Importing"));
+}
+
 TEST_F(VecDirTest, AnIndexFileGivesBackTheNamesBoxesAndCategoriesCommasAndQuotesIncluded) {
     const std::string odd = path("Maps, 2024/say \"hi\", twice/");
     writeDraTile(odd + "SU_Ornament.dra", {obj(2, 1, {{10.37, 20.41}, {30.13, 1e5 + 0.07}})});
