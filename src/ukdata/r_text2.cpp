@@ -33,11 +33,7 @@ xyrec bezier(const std::array<xyrec, 4>& b, double t) {
 }
 
 double inPi(double a) {
-    while (a > std::numbers::pi)
-        a -= 2 * std::numbers::pi;
-    while (a < -std::numbers::pi)
-        a += 2 * std::numbers::pi;
-    return a;
+    return std::remainder(a, 2 * std::numbers::pi);
 }
 
 // Code points of a UTF-8 text, each as its own UTF-8 piece.

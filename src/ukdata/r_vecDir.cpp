@@ -414,31 +414,32 @@ bool TvecDir::nextGpkgTile() {
     return true;
 }
 
+template <class ReadOne> bool TvecDir::throughTiles(ReadOne readOne) {
+    for (;;) {
+        if (fcnt >= 0 && fcnt < fsubsub.count() && readOne())
+            return true;
+        if (!nextTile())
+            return false;
+    }
+}
+
 bool TvecDir::getnext(Tgob*& gob) {
     switch (ftype) {
     case kindDra:
     case kindGml:
-        if (!fdra)
-            return false;
-        for (;;) {
-            if (fcnt >= 0 && fcnt < fsubsub.count() && fdra->getNext(*fgob, fx1, fy1, fx2, fy2)) {
-                gob = fgob.get();
-                return true;
-            }
-            if (!nextTile())
-                return false;
-        }
+        return fdra && throughTiles([&] {
+                   if (!fdra->getNext(*fgob, fx1, fy1, fx2, fy2))
+                       return false;
+                   gob = fgob.get();
+                   return true;
+               });
     case kindShp:
-        if (!fg)
-            return false;
-        for (;;) {
-            if (fcnt >= 0 && fcnt < fsubsub.count() && fobcnt < fg->getcount()) {
-                gob = fg->getItem(fobcnt++);
-                return true;
-            }
-            if (!nextTile())
-                return false;
-        }
+        return fg && throughTiles([&] {
+                   if (fobcnt >= fg->getcount())
+                       return false;
+                   gob = fg->getItem(fobcnt++);
+                   return true;
+               });
     case kindGpkg:
         if (!fvml)
             return false;
@@ -481,17 +482,12 @@ bool TvecDir::getnext(Tgob*& gob, int32_t obType, const std::vector<int32_t>& da
     switch (ftype) {
     case kindDra:
     case kindGml:
-        if (!fdra)
-            return false;
-        for (;;) {
-            if (fcnt >= 0 && fcnt < fsubsub.count() &&
-                fdra->getNext(*fgob, obType, fx1, fy1, fx2, fy2, dataids, styles)) {
-                gob = fgob.get();
-                return true;
-            }
-            if (!nextTile())
-                return false;
-        }
+        return fdra && throughTiles([&] {
+                   if (!fdra->getNext(*fgob, obType, fx1, fy1, fx2, fy2, dataids, styles))
+                       return false;
+                   gob = fgob.get();
+                   return true;
+               });
     case kindGpkg:
         if (!fvml)
             return false;

@@ -130,6 +130,9 @@ private:
     [[nodiscard]] std::string readName(int32_t index) const;
     // The next tile of the pass for drawing files and shapefiles; false past the end.
     bool nextTile();
+    // Reads with readOne from the open tile, moving on through the tiles of the pass until it
+    // finds an object; false when the tiles run out.
+    template <class ReadOne> bool throughTiles(ReadOne readOne);
     // GeoPackage tiles: moves to the next tile of the pass and queries the reading box unless
     // the reader holds that tile's objects for that box already; false past the end.
     bool nextGpkgTile();
