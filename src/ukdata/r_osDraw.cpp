@@ -42,7 +42,6 @@ constexpr TColor rgb(int r, int g, int b) {
 constexpr int32_t obPoint = 1;
 constexpr int32_t obLine = 2;
 constexpr int32_t obPolygon = 6;
-constexpr int32_t obText = 20;
 
 // Sizes to pixels: rounded half to even; a positive size that rounds to 0 gives 1.
 int32_t sizePixels(double v) {

@@ -105,7 +105,7 @@ TvecDir::TvecDir(const std::string& dir, int32_t fType, bool withSubDirs)
 TvecDir::TvecDir(const std::string& dir, int32_t fType, int32_t aSubType, bool withSubDirs)
     : subType(aSubType), ftype(fType) {
     if (ftype == kindShp)
-        shp = std::make_unique<TReadShp>();
+        makeShapeReader();
     Refresh(dir, withSubDirs);
 }
 
@@ -126,7 +126,7 @@ TvecDir::TvecDir(const std::string& indexfile) {
         if (fnames.count() == 0) {
             ftype = kind;
             if (ftype == kindShp)
-                shp = std::make_unique<TReadShp>();
+                makeShapeReader();
         } else if (kind != ftype) {
             r_base::log("TvecDir: index line " + std::to_string(i + 1) +
                         " names a file of another kind: " + name);
@@ -146,6 +146,13 @@ TvecDir::TvecDir(const std::string& indexfile) {
 }
 
 TvecDir::~TvecDir() = default;
+
+void TvecDir::makeShapeReader() {
+    shp = std::make_unique<TReadShp>();
+    // A tile that cannot be read is skipped while drawing; it is logged, not shown in a box at
+    // every redraw.
+    shp->report = false;
+}
 
 void TvecDir::clearTiles() {
     fnames.clear();
@@ -375,7 +382,11 @@ bool TvecDir::nextTile() {
             fobcnt = 0;
             const std::string& name = fsubsub[fcnt];
             shp->indexFile = name.size() >= 3 ? name.substr(0, name.size() - 3) + "index" : name;
-            if (shp->Open(*fg, name) && shp->Refresh(fx1, fy1, fx2, fy2) && fg->getcount() > 0)
+            if (!shp->Open(*fg, name) || !shp->Refresh(fx1, fy1, fx2, fy2)) {
+                r_base::log("TvecDir: cannot read the tile " + name + ": " + shp->error);
+                continue;
+            }
+            if (fg->getcount() > 0)
                 return true;
             continue;
         }

@@ -120,6 +120,7 @@ public:
     [[nodiscard]] std::string gmlTarget(const std::string& gmlName) const;
 
 private:
+    void makeShapeReader();
     void clearTiles();
     void addTile(const std::string& name, const TvecTile& tile);
     void computeBox();
