@@ -70,6 +70,8 @@ bool isRoadCentre(uint32_t code) {
 
 TosDraw::TosDraw() {
     ms = std::make_unique<TmicroStyle>(os ? os->fconfig + "styles.ini" : std::string());
+    // Only its symbols and clipper are used: the user's style set is never written from here.
+    ms->readOnly = true;
     st = std::make_unique<TsimpleText>();
     pc = std::make_unique<TpolyClip>();
     regDir = std::make_unique<TvecDir>(
