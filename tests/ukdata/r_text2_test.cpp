@@ -107,24 +107,29 @@ TEST_F(TextTest, TheHaloIsASixthOfTheHeightMadeEven) {
     };
     for (const Case& c : {Case{15, 2}, Case{18, 4}, Case{9, 2}, Case{21, 4}, Case{24, 4}})
         EXPECT_EQ(TsimpleText::haloWidth(c.pixels), c.width) << c.pixels;
-    // The halo is drawn around the letters, in its colour, only when asked for.
-    for (bool halo : {false, true}) {
+    // The halo is drawn around the letters, in its colour, only when asked for: its pen
+    // reaches half its width beyond the outline on every side.
+    struct Drawn {
+        double height;
+        bool halo;
+        int32_t beyond;
+    };
+    for (const Drawn& d : {Drawn{18, false, 0}, Drawn{15, true, 1}, Drawn{18, true, 2}}) {
         UkView v(200, 100, 1, 0, 0);
         TsimpleText t;
-        t.setHeight(18);
-        t.highLit = halo;
+        t.setHeight(d.height);
+        t.highLit = d.halo;
         t.highlightColour = 0x0000FF;
         t.Draw(v.view, 100, "HEH", 50);
         const plat::TRect text = t.Bounds(*v.canvas, 100, 50, "HEH");
         const plat::TRect red = pixelBox(v.bitmap(), [](int32_t c) { return c == 0x0000FF; });
-        if (!halo) {
+        if (!d.halo) {
             EXPECT_TRUE(red.isEmpty());
             continue;
         }
-        // A 4-pixel pen reaches 2 pixels beyond the outline on every side.
-        EXPECT_EQ(text.left - red.left, 2);
-        EXPECT_EQ(red.right - text.right, 2);
-        EXPECT_EQ(text.top - red.top, 2);
+        EXPECT_EQ(text.left - red.left, d.beyond) << d.height;
+        EXPECT_EQ(red.right - text.right, d.beyond) << d.height;
+        EXPECT_EQ(text.top - red.top, d.beyond) << d.height;
     }
 }
 
