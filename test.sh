@@ -121,4 +121,6 @@ for reader in arcgrid xyzgrid ter terread; do
 done
 # The terrain database: names, cell sizes, boxes, node counts and blobs of any value.
 fuzz terlite 5
+# The index file of a vector tile folder, read and written back.
+fuzz vecindex 5
 step_done fuzz

@@ -538,6 +538,18 @@ def terrain():
     write("terlite", "two_sets.bin", odd + number(10) + queries * 3)
 
 
+# ---- vector tile folder index files ----------------------------------------------------------
+
+def vector_indexes():
+    write("vecindex", "drawings.idx",
+          "/data/SU12_Road.dra,412000.000000,121000.000000,413000.000000,122000.000000,0\r\n"
+          "/data/Ornament/SU_Ornament.dra,-5.250000,-6.125000,7.750000,8.000000,13\r\n")
+    write("vecindex", "quoted.idx",
+          "\"/data/Maps, 2024/say \"\"hi\"\".dra\",1.000000,2.000000,3.000000,4.000000,14\r\n"
+          ",1,2,3,4,0\r\n/data/other.shp,1,2,3,4,0\r\n\"/data/open.dra,x,1e308,-inf,nan,zz\r\n")
+    write("vecindex", "geopackages.idx", "/data/a.gpkg,0,0,10,10,0\n/data/b.gpkg,5,5,20,20,7")
+
+
 def main():
     drawings()
     projects()
@@ -554,6 +566,7 @@ def main():
     dxf()
     exchange()
     terrain()
+    vector_indexes()
 
 
 main()
