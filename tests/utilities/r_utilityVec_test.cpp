@@ -140,13 +140,11 @@ TEST_F(UtilityVecTest, ConversionsBetweenPointsLinesPolygonsAndTexts) {
     }
 }
 
-TEST_F(UtilityVecTest, CodesNotBuiltAnswerWithTheirNameAndChangeNothing) {
+TEST_F(UtilityVecTest, CodesWithoutEngineWorkOnlyTidyAndNoBufferCodeIsRefused) {
     TgobArray g;
     put(g, obPolygon, {square(0, 0, 10)});
-    for (const int32_t code : {1017, 1018, 1101, 602}) {
-        EXPECT_FALSE(engine.Transform(g, code)) << code;
-        EXPECT_NE(engine.ferr.find(r_utilityVec::VecCodetoStr(code)), std::string::npos)
-            << engine.ferr;
+    for (const int32_t code : {1018, 504, 1008, 10}) {
+        EXPECT_TRUE(engine.Transform(g, code)) << code;
         EXPECT_EQ(g.getcount(), 1);
         EXPECT_EQ(g.getItem(0)->xy, (TpolyXyValues{square(0, 0, 10)}));
     }
