@@ -683,7 +683,11 @@ bool TutilityVec::Transform(TgobArray& g, int32_t code) {
     }
     g.updateBounds();
     log("transform end");
+    // Leaving the procedure clears the error: a refusal keeps its reason.
+    const std::string why = ferr;
     setproc("");
+    if (!ok)
+        seterr(why);
     return ok;
 }
 
@@ -1064,8 +1068,8 @@ bool TutilityVec::doBuffer(TgobArray& g, int32_t code, bool keepResidue, double 
     }
     // No zone at all: g stays as it was.
     if (results.getcount() == 0) {
-        seterr(word("utility", "no buffer zone"));
         setproc("");
+        seterr(word("utility", "no buffer zone"));
         return false;
     }
     g.clearObjects();
