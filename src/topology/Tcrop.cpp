@@ -293,6 +293,87 @@ private:
     void put(const xyrec& v) { cells_[key(cell(v.x), cell(v.y))].push_back(v); }
 };
 
+// A single closed ring that turns one way only (straight runs allowed).
+bool convexRing(const TpolyXyValues& rings) {
+    if (rings.size() != 1 || rings[0].size() < 4)
+        return false;
+    const Txyvalues& r = rings[0];
+    if (r.front().x != r.back().x || r.front().y != r.back().y)
+        return false;
+    const size_t n = r.size() - 1;
+    int sign = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const xyrec& a = r[i];
+        const xyrec& b = r[(i + 1) % n];
+        const xyrec& c = r[(i + 2) % n];
+        const double cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+        const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+        if (s != 0) {
+            if (sign != 0 && s != sign)
+                return false;
+            sign = s;
+        }
+    }
+    return sign != 0;
+}
+
+// A convex ring clipped to the box, side by side (Sutherland-Hodgman): exact, and for a convex
+// ring the result is one convex ring. Empty when no area is left.
+Txyvalues clipConvex(const Txyvalues& ring, double x1, double y1, double x2, double y2) {
+    Txyvalues cur(ring.begin(), ring.end() - 1);
+    for (int side = 0; side < 4 && !cur.empty(); ++side) {
+        const auto inside = [&](const xyrec& v) {
+            switch (side) {
+            case 0:
+                return v.x >= x1;
+            case 1:
+                return v.x <= x2;
+            case 2:
+                return v.y >= y1;
+            default:
+                return v.y <= y2;
+            }
+        };
+        const auto cut = [&](const xyrec& p, const xyrec& q) -> xyrec {
+            if (side < 2) {
+                const double sx = side == 0 ? x1 : x2;
+                return {sx, p.y + (sx - p.x) * (q.y - p.y) / (q.x - p.x)};
+            }
+            const double sy = side == 2 ? y1 : y2;
+            return {p.x + (sy - p.y) * (q.x - p.x) / (q.y - p.y), sy};
+        };
+        Txyvalues next;
+        for (size_t i = 0; i < cur.size(); ++i) {
+            const xyrec& p = cur[i];
+            const xyrec& q = cur[(i + 1) % cur.size()];
+            const bool pin = inside(p), qin = inside(q);
+            if (pin)
+                next.push_back(p);
+            if (pin != qin)
+                next.push_back(cut(p, q));
+        }
+        cur.swap(next);
+    }
+    Txyvalues out;
+    for (const xyrec& v : cur)
+        if (out.empty() || out.back().x != v.x || out.back().y != v.y)
+            out.push_back(v);
+    while (out.size() > 1 && out.front().x == out.back().x && out.front().y == out.back().y)
+        out.pop_back();
+    if (out.size() < 3)
+        return {};
+    double a = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const xyrec& p = out[i];
+        const xyrec& q = out[(i + 1) % out.size()];
+        a += p.x * q.y - q.x * p.y;
+    }
+    if (a == 0)
+        return {};
+    out.push_back(out.front());
+    return out;
+}
+
 } // namespace
 
 void Tcrop::cropToBox(TgobArray& source, TgobArray& target, double x1, double y1, double x2,
@@ -322,6 +403,12 @@ void Tcrop::cropToBox(TgobArray& source, TgobArray& target, double x1, double y1
             break;
         }
         case obPolygon: {
+            if (convexRing(gob->xy)) {
+                Txyvalues ring = clipConvex(gob->xy[0], x1, y1, x2, y2);
+                if (!ring.empty())
+                    addCopy(target, *gob, obPolygon, {ring});
+                break;
+            }
             if (!tp)
                 tp = std::make_unique<TTwoPolys>();
             tp->loadForA(gob->xy, box, bx1, by1, bx2, by2);

@@ -214,6 +214,10 @@ bool TtwoFiles::intersect(TgobArray& A, TgobArray& B) {
         lil->onPercent = {this, &TtwoFiles::doPercent};
         lil->MakeFromLines(lines);
         TgobArray& faces = lil->allPolys();
+        // Every face is classified before any is added: adding writes boxes, after which the
+        // next hit test would bring the drawings' indexes up to date slot by slot.
+        std::vector<std::pair<int32_t, int32_t>> tags(static_cast<size_t>(faces.getcount()),
+                                                      {-1, -1});
         for (int32_t f = 0; f < faces.getcount(); ++f) {
             Tgob* face = faces.getItem(f);
             if (!face || face->xy.empty())
@@ -221,8 +225,13 @@ bool TtwoFiles::intersect(TgobArray& A, TgobArray& B) {
             double x = 0, y = 0;
             if (!interiorPoint(face->xy, x, y))
                 seedOf(faces, *face, x, y);
-            const int32_t ia = A.hitPoly(x, y);
-            const int32_t ib = B.hitPoly(x, y);
+            tags[static_cast<size_t>(f)] = {A.hitPoly(x, y), B.hitPoly(x, y)};
+        }
+        for (int32_t f = 0; f < faces.getcount(); ++f) {
+            Tgob* face = faces.getItem(f);
+            if (!face || face->xy.empty())
+                continue;
+            const auto [ia, ib] = tags[static_cast<size_t>(f)];
             if (ia < 0 && ib < 0) {
                 if (!holes)
                     holes = std::make_unique<TgobArray>();
@@ -236,6 +245,8 @@ bool TtwoFiles::intersect(TgobArray& A, TgobArray& B) {
     }
 
     if (aOthers) {
+        // Found first, added after, for the same reason as the faces.
+        pending_.clear();
         for (int32_t r = 0; r < A.getcount(); ++r) {
             Tgob* gob = A.getItem(r);
             if (!gob || gob->xy.empty() || gob->xy[0].empty())
@@ -244,7 +255,7 @@ bool TtwoFiles::intersect(TgobArray& A, TgobArray& B) {
             case obPoint:
             case obText: {
                 const xyrec& p = gob->xy[0][0];
-                addTagged(*source, gob->obType(), gob->xy, r, B.hitPoly(p.x, p.y));
+                pending_.push_back({gob->obType(), gob->xy, r, B.hitPoly(p.x, p.y)});
                 break;
             }
             case obLine:
@@ -254,6 +265,9 @@ bool TtwoFiles::intersect(TgobArray& A, TgobArray& B) {
                 break;
             }
         }
+        for (const Tpiece& p : pending_)
+            addTagged(*source, p.type, p.parts, p.a, p.b);
+        pending_.clear();
     }
     source->updateBounds();
     setproc("");
@@ -293,10 +307,10 @@ void TtwoFiles::addLines(TgobArray& /*A*/, TgobArray& B, int32_t r, Tgob& line) 
             const int32_t s =
                 B.hitPoly((piece[0].x + piece[1].x) / 2, (piece[0].y + piece[1].y) / 2);
             if (s >= 0)
-                addTagged(*source, obLine, {piece}, r, s);
+                pending_.push_back({obLine, {piece}, r, s});
         }
     } else if (const int32_t s = B.hitPoly(mx, my); s >= 0) {
-        addTagged(*source, obLine, line.xy, r, s);
+        pending_.push_back({obLine, line.xy, r, s});
     }
 }
 

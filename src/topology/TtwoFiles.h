@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace qv {
 
@@ -82,6 +83,13 @@ public:
 
 private:
     std::unique_ptr<TpolyIntersect> pi_;
+    // Points and line pieces of A found, waiting to be added to source.
+    struct Tpiece {
+        int32_t type;
+        TpolyXyValues parts;
+        int32_t a, b;
+    };
+    std::vector<Tpiece> pending_;
     plat::TObject* tidier_ = nullptr;
 
     TgobArray& view(std::unique_ptr<TgobArray>& v, const std::function<bool(Tgob&)>& test);
