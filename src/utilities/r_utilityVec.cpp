@@ -1,6 +1,7 @@
 #include "utilities/r_utilityVec.h"
 
 #include "foundation/Tos.h"
+#include "foundation/Tview.h"
 #include "foundation/r_base.h"
 #include "geometry/TlineMan.h"
 #include "geometry/TstepLine.h"
@@ -8,6 +9,7 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/TreadDra2.h"
+#include "platform/gfx/Canvas.h"
 #include "storage/Tcolumns.h"
 #include "topology/TbufferPolys.h"
 #include "topology/Tcrop.h"
@@ -1136,6 +1138,112 @@ void TutilityVec::doNeedLevel(TlinkLite& link) {
          ++i)
         ++level;
     link.level = level;
+}
+
+void TutilityVec::drawInRed(Tview& view, TgobArray& g) {
+    plat::gfx::Canvas& c = *view.canvas;
+    c.pen().setStyle(plat::gfx::TPenStyle::psSolid);
+    c.pen().setColor(255);
+    c.pen().setWidth(1);
+    Tpoints pts;
+    for (int32_t i = 0; i < g.getcount(); ++i) {
+        Tgob* gob = g.getItem(i);
+        if (!gob || gob->xy.empty() || gob->xy[0].empty())
+            continue;
+        switch (gob->obType()) {
+        case obPoint: {
+            int32_t x = 0, y = 0;
+            view.screenXY(gob->xy[0][0].x, gob->xy[0][0].y, x, y);
+            c.ellipse(x - 4, y - 4, x + 4, y + 4);
+            break;
+        }
+        case obLine:
+            if (view.screenXY(gob->xy[0], pts))
+                c.polyline(pts);
+            break;
+        case obPolygon:
+            // The rings' outlines; the translucent fill comes with the preview's polygon
+            // drawing.
+            for (const Txyvalues& ring : gob->xy)
+                if (view.screenXY(ring, pts))
+                    c.polyline(pts);
+            break;
+        case obText:
+            c.pen().setColor(16711680);
+            if (gob->xy[0].size() == 1) {
+                int32_t x = 0, y = 0;
+                view.screenXY(gob->xy[0][0].x, gob->xy[0][0].y, x, y);
+                c.ellipse(x - 2, y - 2, x + 2, y + 2);
+            } else if (view.screenXY(gob->xy[0], pts)) {
+                c.polyline(pts);
+            }
+            c.pen().setColor(255);
+            break;
+        default:
+            break;
+        }
+    }
+    c.pen().setColor(0);
+    c.pen().setWidth(1);
+}
+
+void TutilityVec::Draw(Tview& view) {
+    if (!view.canvas)
+        return;
+    setproc("Draw");
+    plat::gfx::Canvas& c = *view.canvas;
+    Tpoints pts;
+    if (topid == 5 && id == 502 && lil) {
+        for (const auto& link : lil->links) {
+            using plat::gfx::TPenStyle;
+            TPenStyle style = TPenStyle::psSolid;
+            int32_t colour = 0, width = 1;
+            switch (link->level) {
+            case 0:
+                width = 3;
+                break;
+            case 1:
+                colour = 8421504;
+                width = 2;
+                break;
+            case 2:
+                colour = 8421504;
+                style = TPenStyle::psDot;
+                break;
+            case 3:
+                colour = 255;
+                break;
+            case 4:
+                colour = 12632256;
+                break;
+            default:
+                break;
+            }
+            c.pen().setStyle(style);
+            c.pen().setColor(colour);
+            c.pen().setWidth(width);
+            if (view.screenXY(link->xy, pts))
+                c.polyline(pts);
+        }
+        c.pen().setStyle(plat::gfx::TPenStyle::psSolid);
+        c.pen().setColor(0);
+        c.pen().setWidth(1);
+    } else if (topid == 6 && id == 602 && fg2) {
+        c.pen().setColor(255);
+        c.pen().setWidth(2);
+        for (int32_t i = 0; i < fg2->getcount(); ++i)
+            if (Tgob* gob = fg2->getItem(i); gob && gob->obType() == obPolygon)
+                for (const Txyvalues& ring : gob->xy)
+                    if (view.screenXY(ring, pts))
+                        c.polyline(pts);
+        c.pen().setColor(0);
+        c.pen().setWidth(1);
+    } else if ((topid == 9 || topid == 13) && fg2 && fg2->getcount() > 0) {
+        drawInRed(view, *fg2);
+    } else if (topid == 10 && id == 1021 && fOriginal) {
+        drawInRed(view, *fOriginal);
+    }
+    setproc("");
 }
 
 void TutilityVec::polygonsFromSpaghetti(TgobArray& g) {

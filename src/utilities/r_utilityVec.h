@@ -36,6 +36,7 @@ void stretchCoordinates(TgobArray& g, double cx, double cy, double f, double r);
 class TlinksLite;
 class TlinkLite;
 class TtwoFiles;
+class Tview;
 
 // The vector operations engine. On the vector page it runs an operation in up to three steps:
 // step1 reads a drawing and prepares the operation, step2 takes the second drawing where the
@@ -148,6 +149,11 @@ public:
     // The level of a link of the hierarchy: 0 on the outside, else one more than the number of
     // leading level parts its two polygons share.
     void doNeedLevel(TlinkLite& link);
+    // The engine's marks on the preview: the hierarchy's links with a pen by level (502), the
+    // clipping polygons in red (602), the second collection (groups 9 and 13) and the untouched
+    // source (1021) in red. The overlap tint of 501, the level parts of 502 and the labels of
+    // group 11 come with the vector page's preview.
+    void Draw(Tview& view);
     // Polygons from crossing lines: the lines split into a network, then its faces.
     void polygonsFromSpaghetti(TgobArray& g);
     // Overlapping polygons cut into pieces that do not overlap: g becomes the faces of its
@@ -163,6 +169,7 @@ private:
     void texts(TgobArray& g, int32_t code);
     void clipToPolygons(TgobArray& g);
     void slivers();
+    void drawInRed(Tview& view, TgobArray& g);
 };
 
 } // namespace qv

@@ -7,10 +7,14 @@
 #include "support/Wkt.h"
 #include "topology/TopologyFixture.h"
 
+#include "bitmap/Tbm24.h"
+#include "bitmap/r_ColourBase.h"
 #include "formats/TwriteSHP.h"
 #include "formats/r_vectors.h"
+#include "foundation/Tview.h"
 #include "objects/TreadDra2.h"
 #include "objects/TwriteDra.h"
+#include "platform/gfx/Canvas.h"
 #include "storage/Tcolumns.h"
 #include "topology/TtwoFiles.h"
 #include "topology/r_nodesLinks.h"
@@ -742,6 +746,56 @@ TEST_F(EngineTest, ConvertFileReadsADxfAndRefusesOtherFiles) {
     EXPECT_FALSE(r_vecUtil::convertFile(shp, notDxf));
     std::ifstream probe(notDxf);
     EXPECT_FALSE(probe.good());
+}
+
+// The preview marks as pixels: the hierarchy's pens by level, the second collection in red.
+TEST_F(EngineTest, DrawMarksThePreview) {
+    Tbm24 bm;
+    bm.setsize(100, 100);
+    bm.fillWhite();
+    auto canvas = std::make_unique<plat::gfx::Canvas>(bm.getBMdc());
+    Tview view;
+    view.box = {0, 0, 100, 100};
+    view.setppmm(1);
+    view.setscale(250); // 0.25 m a pixel
+    view.centrex = 10;
+    view.centrey = 5;
+    view.canvas = canvas.get();
+    view.fbm24 = &bm;
+    view.fbm = bm.getBitmap();
+    const auto at = [&](int32_t x, int32_t y) {
+        Tbgr c;
+        bm.getPixel(x, y, c);
+        return c;
+    };
+    const auto anyIn = [&](int32_t x1, int32_t x2, int32_t y, Tbgr want) {
+        for (int32_t x = x1; x <= x2; ++x)
+            if (at(x, y) == want)
+                return true;
+        return false;
+    };
+    const Tbgr black{0, 0, 0}, grey{128, 128, 128}, red{0, 0, 255}, white{255, 255, 255};
+
+    TgobArray src;
+    put(src, obPolygon, {square(0, 0, 10)}, "A");
+    put(src, obPolygon, {square(10, 0, 10)}, "B");
+    std::unique_ptr<TgobArray> g;
+    ASSERT_TRUE(engine.step1(5, 502, g, save(src, "levels.dra")));
+    engine.Draw(view);
+    // World x 0 is pixel column 10, x 10 column 50; y 5 is row 50.
+    EXPECT_TRUE(anyIn(8, 12, 50, black)); // the outside, level 0
+    EXPECT_TRUE(anyIn(48, 52, 50, grey)); // A against B, level 1
+    EXPECT_FALSE(anyIn(48, 52, 50, black));
+    EXPECT_EQ(at(30, 50), white);
+
+    bm.fillWhite();
+    ASSERT_TRUE(engine.step1(13, 13, g, save(src, "merge.dra")));
+    engine.fg2 = std::make_unique<TgobArray>();
+    put(*engine.fg2, obLine, {{{0, 5}, {20, 5}}});
+    engine.Draw(view);
+    EXPECT_EQ(at(30, 50), red);
+    EXPECT_EQ(at(30, 40), white);
+    EXPECT_EQ(canvas->pen().color(), 0);
 }
 
 } // namespace
