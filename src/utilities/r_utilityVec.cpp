@@ -304,6 +304,19 @@ void stretchCoordinates(TgobArray& g, double cx, double cy, double f, double r) 
         [](Tgob& gob) { gob.updateBounds(); });
 }
 
+void labelInside(Tgob& polygon) {
+    double x = 0, y = 0;
+    if (toolbox().seedPoint(x, y, polygon.xy)) {
+        polygon.seedx = x;
+        polygon.seedy = y;
+    }
+    polygon.labelx = 0;
+    polygon.labely = 0;
+    polygon.labelJustify = 1;
+    polygon.setHjustify(6);
+    polygon.setVjustify(6);
+}
+
 } // namespace r_utilityVec
 
 TutilityVec::TutilityVec() = default;
@@ -448,18 +461,8 @@ bool TutilityVec::step1(int32_t atopid, int32_t aid, std::unique_ptr<TgobArray>&
         case 1107:
             for (int32_t i = 0; i < fg1->getcount(); ++i) {
                 Tgob* gob = fg1->getItem(i);
-                if (!gob || gob->obType() != obPolygon)
-                    continue;
-                double x = 0, y = 0;
-                if (toolbox().seedPoint(x, y, gob->xy)) {
-                    gob->seedx = x;
-                    gob->seedy = y;
-                }
-                gob->labelx = 0;
-                gob->labely = 0;
-                gob->labelJustify = 1;
-                gob->setHjustify(6);
-                gob->setVjustify(6);
+                if (gob && gob->obType() == obPolygon)
+                    r_utilityVec::labelInside(*gob);
             }
             break;
         case 1108:

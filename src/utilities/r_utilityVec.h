@@ -31,6 +31,9 @@ void shiftCoordinates(TgobArray& g, double dx, double dy);
 // Every vertex of g's objects scaled by f and turned clockwise by r radians about (cx, cy); bounds
 // recomputed and seed points marked for recomputing. Nothing with f equal to 0.
 void stretchCoordinates(TgobArray& g, double cx, double cy, double f, double r);
+// A polygon's label put inside it: its seed point recomputed, no label offset, the label
+// justified to the seed and centred both ways.
+void labelInside(Tgob& polygon);
 } // namespace r_utilityVec
 
 class TlinksLite;
