@@ -1,5 +1,6 @@
 #include "utilities/r_utilityVec.h"
 
+#include "bitmap/Tblend.h"
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
 #include "foundation/r_base.h"
@@ -9,7 +10,10 @@
 #include "objects/Tgob.h"
 #include "objects/TgobArray.h"
 #include "objects/TreadDra2.h"
+#include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/GdiConst.h"
+#include "platform/gfx/Region.h"
 #include "storage/Tcolumns.h"
 #include "topology/TbufferPolys.h"
 #include "topology/Tcrop.h"
@@ -1190,13 +1194,66 @@ void TutilityVec::drawInRed(Tview& view, TgobArray& g) {
     c.pen().setWidth(1);
 }
 
+void TutilityVec::findOverlap(Tview& view, TgobArray& g) {
+    if (!view.canvas)
+        return;
+    const int32_t w = view.box.right - view.box.left;
+    const int32_t h = view.box.bottom - view.box.top;
+    if (w <= 0 || h <= 0)
+        return;
+    double vx1 = 0, vy1 = 0, vx2 = 0, vy2 = 0;
+    view.bounds(vx1, vy1, vx2, vy2);
+    // Each polygon's pixels that earlier polygons already cover join the overlap.
+    plat::gfx::Region covered, overlap;
+    bool any = false;
+    Tpoints pts;
+    TiList counts;
+    for (int32_t i = 0; i < g.getcount(); ++i) {
+        Tgob* gob = g.getItem(i);
+        if (!gob || gob->obType() != obPolygon ||
+            !trig->BoxesIntersect(gob->x1, gob->y1, gob->x2, gob->y2, vx1, vy1, vx2, vy2) ||
+            !view.screenXY(gob->xy, pts, counts))
+            continue;
+        const plat::gfx::Region r =
+            counts.size() == 1 ? plat::gfx::Region::polygon(pts, plat::gfx::ALTERNATE)
+                               : plat::gfx::Region::polyPolygon(pts, counts, plat::gfx::ALTERNATE);
+        if (any) {
+            plat::gfx::Region both;
+            both.combine(r, covered, plat::gfx::RGN_AND);
+            overlap.combine(overlap, both, plat::gfx::RGN_OR);
+            covered.combine(covered, r, plat::gfx::RGN_OR);
+        } else {
+            covered = r;
+            any = true;
+        }
+    }
+    overlapBm = std::make_unique<plat::gfx::Bitmap>(w, h, plat::gfx::PixelFormat::Mono1);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            overlapBm->setPixel(x, y, 0);
+    bool marked = false;
+    for (const TRect& r : overlap.rects())
+        for (int32_t y = std::max(r.top, 0); y < std::min(r.bottom, h); ++y)
+            for (int32_t x = std::max(r.left, 0); x < std::min(r.right, w); ++x) {
+                overlapBm->setPixel(x, y, 0xFFFFFF);
+                marked = true;
+            }
+    if (marked) {
+        Tblend blend;
+        blend.Tint(*view.canvas, w, h, 255, 50, overlapBm.get());
+    }
+}
+
 void TutilityVec::Draw(Tview& view) {
     if (!view.canvas)
         return;
     setproc("Draw");
     plat::gfx::Canvas& c = *view.canvas;
     Tpoints pts;
-    if (topid == 5 && id == 502 && lil) {
+    if (topid == 5 && id == 501) {
+        if (TgobArray* g = getG())
+            findOverlap(view, *g);
+    } else if (topid == 5 && id == 502 && lil) {
         for (const auto& link : lil->links) {
             using plat::gfx::TPenStyle;
             TPenStyle style = TPenStyle::psSolid;

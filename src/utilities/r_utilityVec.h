@@ -40,6 +40,9 @@ class TlinksLite;
 class TlinkLite;
 class TtwoFiles;
 class Tview;
+namespace plat::gfx {
+class Bitmap;
+}
 
 // The vector operations engine. On the vector page it runs an operation in up to three steps:
 // step1 reads a drawing and prepares the operation, step2 takes the second drawing where the
@@ -152,11 +155,16 @@ public:
     // The level of a link of the hierarchy: 0 on the outside, else one more than the number of
     // leading level parts its two polygons share.
     void doNeedLevel(TlinkLite& link);
-    // The engine's marks on the preview: the hierarchy's links with a pen by level (502), the
-    // clipping polygons in red (602), the second collection (groups 9 and 13) and the untouched
-    // source (1021) in red. The overlap tint of 501, the level parts of 502 and the labels of
-    // group 11 come with the vector page's preview.
+    // The engine's marks on the preview: the overlap tint (501), the hierarchy's links with a pen
+    // by level (502), the clipping polygons in red (602), the second collection (groups 9 and
+    // 13) and the untouched source (1021) in red. The level parts of 502 and the labels of group
+    // 11, which need the preview's fonts, come with the vector page's preview.
     void Draw(Tview& view);
+    // Tints the view 50 percent towards red wherever two or more polygons of g (those whose
+    // bounds meet the view) cover the same pixel.
+    void findOverlap(Tview& view, TgobArray& g);
+    // The 1-bit mask of the overlaps, made by the first findOverlap.
+    std::unique_ptr<plat::gfx::Bitmap> overlapBm;
     // Polygons from crossing lines: the lines split into a network, then its faces.
     void polygonsFromSpaghetti(TgobArray& g);
     // Overlapping polygons cut into pieces that do not overlap: g becomes the faces of its

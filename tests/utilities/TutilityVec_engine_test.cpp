@@ -796,6 +796,20 @@ TEST_F(EngineTest, DrawMarksThePreview) {
     EXPECT_EQ(at(30, 50), red);
     EXPECT_EQ(at(30, 40), white);
     EXPECT_EQ(canvas->pen().color(), 0);
+
+    // 501: where two polygons overlap the preview is tinted half way to red, nowhere else.
+    bm.fillWhite();
+    TgobArray over;
+    put(over, obPolygon, {square(0, 0, 10)});
+    put(over, obPolygon, {square(5, 0, 10)});
+    ASSERT_TRUE(engine.step1(5, 501, g, save(over, "over.dra")));
+    engine.Draw(view);
+    const Tbgr inside = at(40, 50); // world (7.5, 5): in both
+    EXPECT_EQ(inside.r, 255);
+    EXPECT_NEAR(inside.g, 128, 1);
+    EXPECT_NEAR(inside.b, 128, 1);
+    EXPECT_EQ(at(20, 50), white); // world (2.5, 5): in one only
+    EXPECT_EQ(at(80, 50), white);
 }
 
 } // namespace
