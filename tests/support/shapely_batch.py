@@ -23,6 +23,7 @@ Every input line is one question: fields separated by tabs, the first naming the
   boundaries G              the length of the union of the boundaries of G's members.
   unionarea G               the area of the union of G's members.
   interpolate L D           the point at distance D along line L: x and y.
+  contains G X Y            1 when geometry G contains the point (X, Y), else 0.
 
 The depth is the Hausdorff distance between our answer and GEOS's once slivers thinner than TOL are
 set aside (the program closes up what lies within its tolerance, GEOS keeps it): the radius, to a
@@ -137,6 +138,10 @@ def answer(line):
         return [unary_union([m.boundary for m in members(g)]).length]
     if kind == "unionarea":
         return [unary_union(list(members(wkt.loads(fields[1])))).area]
+    if kind == "contains":
+        from shapely.geometry import Point
+
+        return [1 if wkt.loads(fields[1]).contains(Point(float(fields[2]), float(fields[3]))) else 0]
     if kind == "interpolate":
         p = wkt.loads(fields[1]).interpolate(float(fields[2]))
         return [p.x, p.y]

@@ -631,7 +631,24 @@ TEST_F(EngineTest, TransformsAgainstShapelyAndGeosop) {
         qPts.push_back(batch.ask({"interpolate", wkt::lineWkt(road), Tos::DoubleToStrUK(6, d)}));
         EXPECT_EQ(pts.getItem(i)->fcaption, "road");
     }
+    // 1001: every polygon's point lies inside it, concave shapes included.
+    TgobArray stars;
+    for (int k = 0; k < 20; ++k)
+        put(stars, obPolygon, test::randomStar(rng));
+    TgobArray seeds;
+    seeds.copy(stars);
+    ASSERT_TRUE(engine.Transform(seeds, 1001));
+    ASSERT_EQ(seeds.getcount(), stars.getcount());
+    std::vector<size_t> qSeeds;
+    for (int32_t i = 0; i < seeds.getcount(); ++i) {
+        ASSERT_EQ(seeds.getItem(i)->obType(), obPoint);
+        const xyrec p = seeds.getItem(i)->xy[0][0];
+        qSeeds.push_back(batch.ask({"contains", wkt::polygonWkt(stars.getItem(i)->xy),
+                                    Tos::DoubleToStrUK(9, p.x), Tos::DoubleToStrUK(9, p.y)}));
+    }
     ASSERT_TRUE(batch.run()) << batch.error();
+    for (size_t k = 0; k < qSeeds.size(); ++k)
+        EXPECT_EQ(batch.number(qSeeds[k], 0), 1) << batch.question(qSeeds[k]);
     EXPECT_NEAR(length(b1), batch.number(qBoundary, 0), 1e-9 * batch.number(qBoundary, 0));
     EXPECT_NEAR(length(b2), batch.number(qBoundary, 0), 1e-9 * batch.number(qBoundary, 0));
     EXPECT_NEAR(area(m), batch.number(qUnion, 0), 1e-9 * batch.number(qUnion, 0));
