@@ -1,8 +1,10 @@
 #include "utilities/r_utilityVec.h"
 
 #include "bitmap/Tblend.h"
+#include "foundation/TfontMan.h"
 #include "foundation/Tos.h"
 #include "foundation/Tview.h"
+#include "foundation/r_Font.h"
 #include "foundation/r_base.h"
 #include "geometry/TlineMan.h"
 #include "geometry/TstepLine.h"
@@ -1288,6 +1290,27 @@ void TutilityVec::Draw(Tview& view) {
         c.pen().setStyle(plat::gfx::TPenStyle::psSolid);
         c.pen().setColor(0);
         c.pen().setWidth(1);
+        // Each polygon's level parts one under another from its seed point, centred.
+        TgobArray* g = getG();
+        if (g && fontman) {
+            const uint32_t old = TfontMan::align(c, plat::gfx::TA_CENTER);
+            for (int32_t i = 0; i < g->getcount(); ++i) {
+                Tgob* gob = g->getItem(i);
+                if (!gob || gob->obType() != obPolygon)
+                    continue;
+                g->getseed(*gob);
+                if (gob->seedx == seedNotComputed)
+                    continue;
+                getLevelCaption(rightList, *gob);
+                int32_t x = 0, y = 0;
+                view.screenXY(gob->seedx, gob->seedy, x, y);
+                for (const std::string& part : rightList) {
+                    fontman->VCentredText(c, x, y, part);
+                    y += 14;
+                }
+            }
+            (void)TfontMan::align(c, old);
+        }
     } else if (topid == 6 && id == 602 && fg2) {
         c.pen().setColor(255);
         c.pen().setWidth(2);

@@ -156,9 +156,9 @@ public:
     // leading level parts its two polygons share.
     void doNeedLevel(TlinkLite& link);
     // The engine's marks on the preview: the overlap tint (501), the hierarchy's links with a pen
-    // by level (502), the clipping polygons in red (602), the second collection (groups 9 and
-    // 13) and the untouched source (1021) in red. The level parts of 502 and the labels of group
-    // 11, which need the preview's fonts, come with the vector page's preview.
+    // by level and each polygon's level parts (502), the clipping polygons in red (602), the
+    // second collection (groups 9 and 13) and the untouched source (1021) in red. The labels of
+    // group 11 as they will be come with the vector page's preview.
     void Draw(Tview& view);
     // Tints the view 50 percent towards red wherever two or more polygons of g (those whose
     // bounds meet the view) cover the same pixel.

@@ -803,7 +803,13 @@ TEST_F(EngineTest, DrawMarksThePreview) {
     EXPECT_TRUE(anyIn(8, 12, 50, black)); // the outside, level 0
     EXPECT_TRUE(anyIn(48, 52, 50, grey)); // A against B, level 1
     EXPECT_FALSE(anyIn(48, 52, 50, black));
-    EXPECT_EQ(at(30, 50), white);
+    // Each polygon's level part written at its seed point (world (5, 5): pixel (30, 50)).
+    int32_t ink = 0;
+    for (int32_t y = 42; y <= 58; ++y)
+        for (int32_t x = 22; x <= 38; ++x)
+            ink += at(x, y) == white ? 0 : 1;
+    EXPECT_GT(ink, 5);
+    EXPECT_EQ(at(30, 80), white);
 
     bm.fillWhite();
     ASSERT_TRUE(engine.step1(13, 13, g, save(src, "merge.dra")));
