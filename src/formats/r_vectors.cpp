@@ -122,6 +122,11 @@ bool writeGpkg(TgobArray& collection, int32_t epsg, const std::string& name, boo
 namespace qv::r_vecUtil {
 
 bool convertFile(const std::string& dxfName, const std::string& draName) {
+    // Only a DXF file is converted; anything else writes nothing.
+    if (!os || os->getFileType(dxfName) != 7) {
+        r_formats::lasterror = "not a DXF file: " + dxfName;
+        return false;
+    }
     TgobArray collection;
     TReadDxf reader(collection);
     reader.fname = dxfName;

@@ -57,8 +57,9 @@ bool writeGpkg(TgobArray& collection, int32_t epsg, const std::string& name, boo
 namespace qv::r_vecUtil {
 
 // Reads a DXF file and saves its objects, with their layer as the "feature" column, as a drawing
-// file. False, with the reason in r_formats::lasterror, when the DXF cannot be read or the
-// drawing cannot be written (an existing drawing is then left as it was).
+// file. False, with the reason in r_formats::lasterror and nothing written, for a name that is
+// not a DXF file and when the DXF cannot be read; false too when the drawing cannot be written
+// (an existing drawing is then left as it was). The drawing is written whole or not at all.
 bool convertFile(const std::string& dxfName, const std::string& draName);
 // Saves a converted collection as a drawing file; false, with the reason in
 // r_formats::lasterror, when it could not be written (an existing drawing is then left as it

@@ -686,19 +686,8 @@ void TactionPage::amendLabels(int32_t code) {
     if (code == 1107) {
         for (int32_t k = 0; k < fg->getcount(); ++k) {
             Tgob* gob = fg->slot(k);
-            if (!gob || gob->obType() != obPolygon)
-                continue;
-            double sx = 0;
-            double sy = 0;
-            if (toolbox().seedPoint(sx, sy, gob->xy)) {
-                gob->seedx = sx;
-                gob->seedy = sy;
-            }
-            gob->labelx = 0;
-            gob->labely = 0;
-            gob->labelJustify = 1;
-            gob->setHjustify(6);
-            gob->setVjustify(6);
+            if (gob && gob->obType() == obPolygon)
+                r_utilityVec::labelInside(*gob);
         }
         changed = true;
         raise(onRefreshMap);

@@ -25,6 +25,7 @@
 #include "render/TvecDraw.h"
 #include "styles/TmicroLibrary.h"
 #include "styles/TmicroStyle.h"
+#include "topology/Tcrop.h"
 #include "ukdata/TpredefinedOptions.h"
 #include "ukdata/TprojectionBase.h"
 #include "web/TWebTiles.h"
@@ -321,12 +322,15 @@ void Tlayer::drawBorders(Tview& view, TmicroStyle& ms) {
 }
 
 void Tlayer::extractOne(TgobArray& from, TgobArray& g, double x1, double y1, double x2, double y2) {
-    for (int32_t k = 0; k < from.getcount(); ++k) {
-        Tgob* ob = from.getItem(k);
-        if (!ob || !(ob->x1 <= x2 && x1 <= ob->x2 && ob->y1 <= y2 && y1 <= ob->y2))
+    // The file's objects cut to the box (the clip to a box of the vector operations, without
+    // tidying the layer's own coordinates), then copied with their descriptions.
+    TgobArray cut;
+    Tcrop crop;
+    crop.cropToBox(from, cut, x1, y1, x2, y2, false);
+    for (int32_t k = 0; k < cut.getcount(); ++k) {
+        Tgob* ob = cut.getItem(k);
+        if (!ob)
             continue;
-        // Objects that reach past the box are copied whole: the clip of the vector utilities
-        // that would cut them to the box is not built yet.
         Tgob* n = g.add(ob->fobtype, ob->xy);
         n->fid = ob->fid;
         n->fcaption = ob->fcaption;

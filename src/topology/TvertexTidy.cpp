@@ -185,7 +185,12 @@ void TvertexTidy::snapVertexToVertex() {
         const double bx1 = gj->x1 - snap, by1 = gj->y1 - snap, bx2 = gj->x2 + snap,
                      by2 = gj->y2 + snap;
         xyi.clear();
-        for (int32_t k = j + 1; k < count; ++k) {
+        // Only objects whose boxes may meet this one's, in ascending order as a full walk
+        // would visit them.
+        g.boxCandidates(bx1, by1, bx2, by2, candidates_);
+        for (const int32_t k : candidates_) {
+            if (k <= j)
+                continue;
             Tgob* gk = g.getItem(k);
             if (!gk || !trig->BoxesIntersect(bx1, by1, bx2, by2, gk->x1, gk->y1, gk->x2, gk->y2))
                 continue;
@@ -221,7 +226,8 @@ void TvertexTidy::snapVertexToSegment() {
         const double bx1 = gj->x1 - snap, by1 = gj->y1 - snap, bx2 = gj->x2 + snap,
                      by2 = gj->y2 + snap;
         xyi.clear();
-        for (int32_t k = 0; k < count; ++k) {
+        g.boxCandidates(bx1, by1, bx2, by2, candidates_);
+        for (const int32_t k : candidates_) {
             Tgob* gk = k == j ? nullptr : g.getItem(k);
             if (!gk || !trig->BoxesIntersect(bx1, by1, bx2, by2, gk->x1, gk->y1, gk->x2, gk->y2))
                 continue;

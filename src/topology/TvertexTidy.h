@@ -73,6 +73,7 @@ private:
 
     TgobArray* fg = nullptr;
     bool built_ = false;
+    std::vector<int32_t> candidates_;
 };
 
 } // namespace qv

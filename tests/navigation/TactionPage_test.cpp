@@ -603,8 +603,8 @@ TEST_F(ActionPage, OverlappingPolygonsDropAnEnclosedGap) {
     EXPECT_EQ(page->fg->getcount(), 0);
 }
 
-// A code the engine refuses, and lines that enclose nothing: the selection stays as it was and
-// the user is told.
+// Inner buffer bands of a line, which make no zone, and lines that enclose nothing: the selection
+// stays as it was and the user is told.
 TEST_F(ActionPage, AFailedTransformLeavesTheOriginals) {
     put(live, obPolygon, rect(0, 0, 10, 10), "a");
     put(live, obPolygon, rect(20, 0, 30, 10), "b");
@@ -614,7 +614,11 @@ TEST_F(ActionPage, AFailedTransformLeavesTheOriginals) {
         int32_t code;
         const char* said;
     };
-    for (const Case& c : std::vector<Case>{{1, 1017, "not built"}, {2, 1007, "no result"}}) {
+    page->onPickValue = [](const std::string&, const std::string&, double, double& value) {
+        value = 10;
+        return true;
+    };
+    for (const Case& c : std::vector<Case>{{2, 902, "no buffer zone"}, {2, 1007, "no result"}}) {
         messages.clear();
         select(live, {c.slot});
         Tgob* before = live.item(c.slot);

@@ -2,6 +2,7 @@
 
 #include "foundation/TQVini.h"
 #include "objects/TreadDra2.h"
+#include "objects/r_DraFile.h"
 #include "project/Tlayer.h"
 #include "project/TlayerFile.h"
 #include "project/Tlayers.h"
@@ -566,6 +567,35 @@ TEST_F(TlayerTest, TheLiveLayerTakesItsOptionsFromTheSettingsThenTheProject) {
     Tlayer off;
     EXPECT_FALSE(off.autoId);
     EXPECT_EQ(off.autoIDprefix, "");
+}
+
+// The extract for the view cuts what reaches past the view's box, keeps what lies inside and
+// leaves the layer's own objects as they were.
+TEST_F(TlayerTest, AnExtractIsCutToTheViewsBox) {
+    TgobArray g;
+    g.add(obLine, TpolyXyValues{{{-50, 0}, {50, 0}}})->updateBounds();
+    g.add(obPolygon, {square(-5, -5, 10)})->updateBounds();
+    g.add(obPolygon, {square(15, -5, 30)})->updateBounds();
+    g.addPoint(100, 100)->updateBounds();
+    g.getItem(0)->fcaption = "road";
+    ASSERT_TRUE(r_Dra::SaveDraFile(g, path("x.dra")));
+    Tlayer* layer = nullptr;
+    (void)roundTrip({"name=X", "file type=dra", "directory=$D", "files=1", "file 1=x.dra"}, 5,
+                    &layer);
+    ASSERT_NE(layer, nullptr);
+    makeView(40, 0, 0);
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    view.bounds(x1, y1, x2, y2);
+    TgobArray extract;
+    layer->saveExtract(view, extract);
+    ASSERT_EQ(extract.getcount(), 3);
+    EXPECT_EQ(extract.getItem(0)->fcaption, "road");
+    EXPECT_NEAR(extract.getItem(0)->getlength(), x2 - x1, 1e-9);
+    EXPECT_NEAR(extract.getItem(1)->getarea(), 100, 1e-9);
+    EXPECT_NEAR(extract.getItem(2)->getarea(), (x2 - 15) * (y2 + 5), 1e-9);
+    ASSERT_FALSE(layer->a.empty());
+    ASSERT_NE(layer->a[0]->fg, nullptr);
+    EXPECT_EQ(layer->a[0]->fg->getItem(0)->xy, (TpolyXyValues{{{-50, 0}, {50, 0}}}));
 }
 
 } // namespace

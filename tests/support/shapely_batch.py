@@ -13,6 +13,17 @@ Every input line is one question: fields separated by tabs, the first naming the
                             distance between them and the length of boundary they share.
   distance G P              the distance between two geometries.
   intersects G H            1 when the geometries intersect, else 0.
+  area OP A B               the area of GEOS's OP (as for overlay) of the unions of A and B.
+  first P G H               a point inside polygon P (its representative point), then the index
+                            of the first member of G that contains it and the same for H (-1
+                            for none).
+  tagarea A B I J           the area of the overlay of collections A and B that lies in A's
+                            member I and B's member J, a member owning only what no earlier
+                            member of its collection covers; -1 for outside every member.
+  boundaries G              the length of the union of the boundaries of G's members.
+  unionarea G               the area of the union of G's members.
+  interpolate L D           the point at distance D along line L: x and y.
+  contains G X Y            1 when geometry G contains the point (X, Y), else 0.
 
 The depth is the Hausdorff distance between our answer and GEOS's once slivers thinner than TOL are
 set aside (the program closes up what lies within its tolerance, GEOS keeps it): the radius, to a
@@ -107,7 +118,50 @@ def answer(line):
     if kind == "intersects":
         g, h = (wkt.loads(f) for f in fields[1:3])
         return [1 if g.intersects(h) else 0]
+    if kind == "area":
+        a, b = (unary_union(list(members(wkt.loads(f)))) for f in fields[2:4])
+        return [areal(expected(fields[1], a, b)).area]
+    if kind == "first":
+        p, g, h = (wkt.loads(f) for f in fields[1:4])
+        inside = p.representative_point()
+        return [first(g, inside), first(h, inside)]
+    if kind == "tagarea":
+        a, b = (wkt.loads(f) for f in fields[1:3])
+        i, j = int(fields[3]), int(fields[4])
+        if i >= 0 and j >= 0:
+            return [areal(owned(a, i).intersection(owned(b, j))).area]
+        if i >= 0:
+            return [areal(owned(a, i).difference(unary_union(members(b)))).area]
+        return [areal(owned(b, j).difference(unary_union(members(a)))).area]
+    if kind == "boundaries":
+        g = wkt.loads(fields[1])
+        return [unary_union([m.boundary for m in members(g)]).length]
+    if kind == "unionarea":
+        return [unary_union(list(members(wkt.loads(fields[1])))).area]
+    if kind == "contains":
+        from shapely.geometry import Point
+
+        return [1 if wkt.loads(fields[1]).contains(Point(float(fields[2]), float(fields[3]))) else 0]
+    if kind == "interpolate":
+        p = wkt.loads(fields[1]).interpolate(float(fields[2]))
+        return [p.x, p.y]
     raise ValueError("unknown question " + kind)
+
+
+def members(g):
+    return [m for m in getattr(g, "geoms", [g]) if not m.is_empty]
+
+
+def owned(g, i):
+    ms = members(g)
+    return ms[i].difference(unary_union(ms[:i])) if i else ms[i]
+
+
+def first(g, point):
+    for i, m in enumerate(members(g)):
+        if m.contains(point):
+            return i
+    return -1
 
 
 def text(v):

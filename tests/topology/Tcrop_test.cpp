@@ -4,7 +4,13 @@
 #include "TopologyFixture.h"
 #include "geometry/GeosPeer.h"
 
+#include "formats/TwriteSHP.h"
+#include "storage/Tcolumns.h"
+#include "support/Programs.h"
 #include "topology/Tcrop.h"
+
+#include <map>
+#include <sstream>
 
 #include <random>
 
@@ -183,6 +189,179 @@ TEST_F(CropTest, ToAClipperOnRandomDrawingsMatchesGeos) {
         EXPECT_EQ(kept, a > 1e-9) << round;
         if (kept) {
             EXPECT_NEAR(areaOf(g), a, 1e-6) << round;
+        }
+    }
+}
+
+// The areas and lengths per name that ogr2ogr's clip to a box leaves of a shapefile.
+std::map<std::string, std::pair<double, double>> ogrClip(const std::string& dir,
+                                                         const std::string& shp, double x1,
+                                                         double y1, double x2, double y2) {
+    std::map<std::string, std::pair<double, double>> out;
+    const std::string csv = dir + "/clipped.csv";
+    std::remove(csv.c_str());
+    const auto num = [](double v) {
+        std::ostringstream s;
+        s.precision(17);
+        s << v;
+        return s.str();
+    };
+    EXPECT_EQ(test::runProgram({"ogr2ogr", "-f", "CSV", "-lco", "GEOMETRY=AS_WKT", "-clipsrc",
+                                num(x1), num(y1), num(x2), num(y2), csv, shp},
+                               dir + "/ogr.log"),
+              0)
+        << test::slurp(dir + "/ogr.log");
+    const std::string sums = dir + "/sums.txt";
+    EXPECT_EQ(test::runProgramSplit(
+                  {"python3", "-c",
+                   "import csv,sys\n"
+                   "from shapely import wkt\n"
+                   "t={}\n"
+                   "for r in csv.DictReader(open(sys.argv[1])):\n"
+                   "  g=wkt.loads(r['WKT']); n=r.get('name') or r.get('NAME')\n"
+                   "  a,l=t.get(n,(0.0,0.0))\n"
+                   "  if g.geom_type in ('Polygon','MultiPolygon'): a+=g.area\n"
+                   "  elif g.geom_type in ('LineString','MultiLineString'): l+=g.length\n"
+                   "  else:\n"
+                   "    for p in getattr(g,'geoms',[]):\n"
+                   "      if p.geom_type=='Polygon': a+=p.area\n"
+                   "      elif p.geom_type=='LineString': l+=p.length\n"
+                   "  t[n]=(a,l)\n"
+                   "for n,(a,l) in t.items(): print(n,repr(a),repr(l))\n",
+                   csv},
+                  sums, dir + "/py.log"),
+              0)
+        << test::slurp(dir + "/py.log");
+    std::istringstream in(test::slurp(sums));
+    std::string name;
+    double a = 0, l = 0;
+    while (in >> name >> a >> l)
+        out[name] = {a, l};
+    return out;
+}
+
+TEST_F(CropTest, ToABoxMatchesOgrClipOfTheSameDrawing) {
+    std::mt19937 rng(11);
+    TgobArray g;
+    withName(g);
+    for (int k = 0; k < 12; ++k)
+        put(g, obPolygon, randomStar(rng), "p" + std::to_string(k));
+    std::uniform_real_distribution<double> at(-2, 22);
+    for (int k = 0; k < 12; ++k)
+        put(g, obLine, {{{at(rng), at(rng)}, {at(rng), at(rng)}, {at(rng), at(rng)}}},
+            "l" + std::to_string(k));
+    const double x1 = 5, y1 = 4, x2 = 15, y2 = 16;
+    // Touching the box: a polygon along its right side, a line along its top.
+    put(g, obPolygon, {square(15, 6, 3)}, "touch");
+    put(g, obLine, {{{0, 16}, {20, 16}}}, "ontop");
+    const std::string dir = home->path();
+    TwriteSHP polys, lines;
+    ASSERT_TRUE(polys.Write(g, obPolygon, dir + "/polys.shp"));
+    ASSERT_TRUE(lines.Write(g, obLine, dir + "/lines.shp"));
+    auto want = ogrClip(dir, dir + "/polys.shp", x1, y1, x2, y2);
+    for (const auto& [n, v] : ogrClip(dir, dir + "/lines.shp", x1, y1, x2, y2))
+        want[n] = v;
+
+    std::map<std::string, int32_t> styleOf;
+    for (int32_t i = 0; i < g.getcount(); ++i)
+        styleOf[g.getItem(i)->getcol(0)] = g.getItem(i)->styleNumber;
+    TgobArray target;
+    crop.cropToBox(g, target, x1, y1, x2, y2, false);
+    ASSERT_TRUE(target.hasColumns());
+    EXPECT_EQ(target.getColumns().getName(0), "name");
+    std::map<std::string, std::pair<double, double>> got;
+    for (int32_t i = 0; i < target.getcount(); ++i) {
+        Tgob& gob = *target.getItem(i);
+        for (const Txyvalues& part : gob.xy)
+            for (const xyrec& v : part) {
+                EXPECT_GE(v.x, x1);
+                EXPECT_LE(v.x, x2);
+                EXPECT_GE(v.y, y1);
+                EXPECT_LE(v.y, y2);
+            }
+        auto& slot = got[gob.getcol(0)];
+        (gob.obType() == obPolygon ? slot.first : slot.second) +=
+            gob.obType() == obPolygon ? gob.getarea() : gob.getlength();
+        EXPECT_EQ(gob.styleNumber, styleOf[gob.getcol(0)]);
+    }
+    EXPECT_NEAR(got["ontop"].second, 10, 1e-9);
+    EXPECT_EQ(got.count("touch"), 0u);
+    int compared = 0;
+    for (const auto& [n, v] : want) {
+        if (v.first == 0 && v.second == 0)
+            continue;
+        SCOPED_TRACE(n);
+        ++compared;
+        EXPECT_NEAR(got[n].first, v.first, 1e-9 * std::max(1.0, v.first));
+        EXPECT_NEAR(got[n].second, v.second, 1e-9 * std::max(1.0, v.second));
+    }
+    for (const auto& [n, v] : got)
+        EXPECT_TRUE(want.count(n) > 0 || v.first + v.second == 0) << n;
+    EXPECT_GT(compared, 10);
+}
+
+TEST_F(CropTest, ToABoxInPlaceKeepsTheSchemaAndWhatLiesInside) {
+    TgobArray g;
+    withName(g);
+    put(g, obPoint, {{{2, 2}}}, "inside");
+    put(g, obPoint, {{{20, 20}}}, "outside");
+    put(g, obPolygon, {square(-5, -5, 30)}, "around");
+    crop.cropToBox(g, 0, 0, 10, 10, false);
+    ASSERT_TRUE(g.hasColumns());
+    EXPECT_EQ(g.getColumns().getName(0), "name");
+    ASSERT_EQ(g.getcount(), 2);
+    EXPECT_EQ(g.getItem(0)->getcol(0), "inside");
+    EXPECT_EQ(g.getItem(1)->getcol(0), "around");
+    EXPECT_NEAR(g.getItem(1)->getarea(), 100, 1e-9);
+    EXPECT_EQ(g.getItem(1)->styleNumber, 43);
+}
+
+TEST_F(CropTest, BoundingBoxAddsTheStretchesNoObjectTraces) {
+    struct Row {
+        const char* name;
+        TpolyPolyXYvalues lines; // drawn as lines
+        TpolyPolyXYvalues polys; // drawn as polygons
+        std::vector<Txyvalues> added;
+    };
+    const Row rows[] = {
+        {.name = "a diagonal line: one line per side, clockwise",
+         .lines = {{{{0, 0}, {10, 20}}}},
+         .polys = {},
+         .added = {{{0, 0}, {0, 20}}, {{0, 20}, {10, 20}}, {{10, 20}, {10, 0}}, {{10, 0}, {0, 0}}}},
+        {.name = "the left side traced already",
+         .lines = {{{{0, 0}, {0, 20}}}, {{{0, 0}, {10, 20}}}},
+         .polys = {},
+         .added = {{{0, 20}, {10, 20}}, {{10, 20}, {10, 0}}, {{10, 0}, {0, 0}}}},
+        {.name = "a polygon whose closing edge lies on the bottom",
+         .lines = {},
+         .polys = {{{{0, 0}, {0, 5}, {4, 5}, {4, 0}, {0, 0}}},
+                   {{{6, 8}, {6, 10}, {10, 10}, {10, 8}, {6, 8}}}},
+         .added = {{{0, 5}, {0, 10}}, {{0, 10}, {6, 10}}, {{10, 8}, {10, 0}}, {{10, 0}, {4, 0}}}},
+        {.name = "no height", .lines = {{{{0, 3}, {10, 3}}}}, .polys = {}, .added = {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TgobArray g;
+        for (const auto& l : r.lines)
+            g.add(obLine, l)->updateBounds();
+        for (const auto& p : r.polys)
+            g.add(obPolygon, p)->updateBounds();
+        const int32_t before = g.getcount();
+        const double tolerance = trig->equality;
+        crop.addBoundingBox(g);
+        EXPECT_EQ(trig->equality, tolerance);
+        ASSERT_EQ(g.getcount() - before, static_cast<int32_t>(r.added.size()));
+        for (size_t k = 0; k < r.added.size(); ++k) {
+            Tgob& made = *g.getItem(before + static_cast<int32_t>(k));
+            EXPECT_EQ(made.obType(), obLine);
+            ASSERT_EQ(made.xy.size(), 1u);
+            // The drawing is snapped to the grid of its box first (2^32 steps), so ends agree
+            // to a few of its steps.
+            ASSERT_EQ(made.xy[0].size(), 2u);
+            for (size_t v = 0; v < 2; ++v) {
+                EXPECT_NEAR(made.xy[0][v].x, r.added[k][v].x, 1e-8) << k;
+                EXPECT_NEAR(made.xy[0][v].y, r.added[k][v].y, 1e-8) << k;
+            }
         }
     }
 }

@@ -54,16 +54,74 @@ protected:
 
 TEST(VecCodetoStr, CaptionsAndTheTransformFallback) {
     const std::vector<std::pair<int32_t, std::string>> cases{
-        {1011, "shift coordinates"},
-        {1012, "stretch or rotate coordinates"},
-        {1018, "points to circles"},
-        {1104, "reduce number of labels"},
-        {1110, "set labels to \"what3words\" values"},
-        {1111, "set arrows to one type"},
+        {3, "extract objects"},
+        {5, "polygon topology"},
+        {6, "clip"},
+        {7, "intersect files"},
+        {8, "inherit attributes"},
         {9, "buffer zones"},
         {10, "transform"},
+        {11, "amend labels"},
+        {12, "eliminate duplicates"},
+        {13, "merge two files"},
+        {14, "resample lines"},
+        {301, "extract objects by criteria"},
+        {302, "extract and separate all objects by value"},
+        {501, "eliminate overlaps and slivers"},
+        {502, "hierarchy"},
+        {503, "snap gaps"},
+        {504, "merge polygons by criteria"},
+        {505, "outside boundary of polygons"},
+        {601, "clip to box"},
+        {602, "clip to polygons"},
+        {801, "from polygons"},
+        {802, "from lines (mid-points)"},
+        {803, "from points"},
+        {901, "buffer zones around lines and points"},
+        {902, "buffer zones inside polygons"},
+        {903, "buffer zones outside polygons"},
+        {1001, "polygons to seed points"},
+        {1003, "polygon and line vertices to points"},
+        {1004, "points to a line"},
+        {1007, "lines to polygons"},
+        {1008, "polygons to lines"},
+        {1009, "well formed polygons to lines"},
+        {1010, "bad or uncertain polygons to lines"},
+        {1011, "shift coordinates"},
+        {1012, "stretch or rotate coordinates"},
+        {1013, "stitch lines together"},
+        {1014, "spaghetti"},
+        {1016, "merge adjacent polygons"},
+        {1017, "make polygons square"},
+        {1018, "points to circles"},
+        {1021, "polygons and lines to points"},
+        {1101, "rotate labels"},
+        {1102, "shift location of labels"},
+        {1103, "set justification of labels"},
+        {1104, "reduce number of labels"},
+        {1105, "set all default captions"},
+        {1107, "ensure polygon labels are inside"},
+        {1108, "set line labels along line"},
+        {1109, "restore all labels to their default position"},
+        {1110, "set labels to \"what3words\" values"},
+        {1111, "set arrows to one type"},
+        {1401, "uniform spacing"},
+        {1402, "keep existing vertices"},
+        {1601, "convert text objects to points"},
+        {1602, "convert points to text objects"},
+        {1603, "set height of text objects"},
+        {1604, "set rotation of text objects"},
+        {1605, "set justification of text objects"},
+        // Codes without a caption of their own read as group 10.
+        {4, "transform"},
+        {15, "transform"},
         {16, "transform"},
+        {1002, "transform"},
+        {1005, "transform"},
+        {1006, "transform"},
+        {1015, "transform"},
         {1019, "transform"},
+        {1020, "transform"},
         {1106, "transform"},
         {-3, "transform"},
     };
@@ -140,13 +198,11 @@ TEST_F(UtilityVecTest, ConversionsBetweenPointsLinesPolygonsAndTexts) {
     }
 }
 
-TEST_F(UtilityVecTest, CodesNotBuiltAnswerWithTheirNameAndChangeNothing) {
+TEST_F(UtilityVecTest, CodesWithoutEngineWorkOnlyTidyAndNoBufferCodeIsRefused) {
     TgobArray g;
     put(g, obPolygon, {square(0, 0, 10)});
-    for (const int32_t code : {1017, 1018, 1101, 602}) {
-        EXPECT_FALSE(engine.Transform(g, code)) << code;
-        EXPECT_NE(engine.ferr.find(r_utilityVec::VecCodetoStr(code)), std::string::npos)
-            << engine.ferr;
+    for (const int32_t code : {1018, 504, 1008, 10}) {
+        EXPECT_TRUE(engine.Transform(g, code)) << code;
         EXPECT_EQ(g.getcount(), 1);
         EXPECT_EQ(g.getItem(0)->xy, (TpolyXyValues{square(0, 0, 10)}));
     }
