@@ -167,12 +167,13 @@ TEST_F(ProjectPanel, MenusOfferTheirEntriesWithRecentSourcesAndShortcuts) {
     std::vector<int32_t> newIds;
     for (const auto& [caption, id] : newMenu)
         newIds.push_back(id);
-    ASSERT_GE(newIds.size(), 17U);
-    EXPECT_EQ(std::vector<int32_t>(newIds.begin(), newIds.begin() + 17),
+    // The tile services are the three a new user's list starts with.
+    ASSERT_GE(newIds.size(), 18U);
+    EXPECT_EQ(std::vector<int32_t>(newIds.begin(), newIds.begin() + 18),
               (std::vector<int32_t>{0, -10, 101, 106, 311, 104, 105, 103, 114, 310, 246, 266, 1001,
-                                    1002, 315, 252, 0}));
+                                    1002, 1003, 315, 252, 0}));
     std::vector<std::string> recentCaptions;
-    for (size_t i = 18; i < newMenu.size(); ++i)
+    for (size_t i = 19; i < newMenu.size(); ++i)
         recentCaptions.push_back(newMenu[i].first);
     EXPECT_EQ(recentCaptions,
               (std::vector<std::string>{data + " - jpg various", data + "tiles - .tif",
